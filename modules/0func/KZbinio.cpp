@@ -1,0 +1,293 @@
+#include "KZbinio.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kz {
+
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+
+namespace {
+
+template <class T>
+T to_le(T v) {
+    if constexpr (std::endian::native == std::endian::big) {
+        unsigned char b[sizeof(T)];
+        std::memcpy(b, &v, sizeof(T));
+        for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(b[i], b[sizeof(T) - 1 - i]);
+        std::memcpy(&v, b, sizeof(T));
+    }
+    return v;
+}
+
+template <class T>
+void swap_array(T* p, std::size_t n) {
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::size_t i = 0; i < n; ++i) p[i] = to_le(p[i]);
+    } else {
+        (void)p;
+        (void)n;
+    }
+}
+
+}  // namespace
+
+// ---------------- BinReader ----------------
+
+BinReader::~BinReader() { close(); }
+
+bool BinReader::open(const std::string& path) {
+    close();
+    fp_ = std::fopen(path.c_str(), "rb");
+    if (!fp_) return false;
+    struct stat st {};
+    if (fstat(fileno(fp_), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(fp_);
+        fp_ = nullptr;
+        return false;
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    pos_ = 0;
+    ok_ = true;
+    return true;
+}
+
+void BinReader::close() {
+    if (fp_) std::fclose(fp_);
+    fp_ = nullptr;
+    ok_ = false;
+    size_ = pos_ = 0;
+}
+
+bool BinReader::fits(std::int64_t count, std::uint64_t elem_size) const {
+    if (count < 0) return false;
+    if (elem_size == 0) return true;
+    const std::uint64_t c = static_cast<std::uint64_t>(count);
+    if (c > std::numeric_limits<std::uint64_t>::max() / elem_size) return false;
+    return c * elem_size <= remaining();
+}
+
+bool BinReader::seek(std::uint64_t offset) {
+    if (!ok()) return false;
+    if (offset > size_ || offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        ok_ = false;
+        return false;
+    }
+    if (fseeko(fp_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        ok_ = false;
+        return false;
+    }
+    pos_ = offset;
+    return true;
+}
+
+bool BinReader::skip(std::uint64_t n) {
+    if (!ok()) return false;
+    if (n > remaining()) {
+        ok_ = false;
+        return false;
+    }
+    return seek(pos_ + n);
+}
+
+bool BinReader::bytes(void* dst, std::size_t n) {
+    if (!ok()) return false;
+    if (n == 0) return true;
+    if (n > remaining()) {
+        ok_ = false;
+        return false;
+    }
+    const std::size_t got = std::fread(dst, 1, n, fp_);
+    pos_ += got;
+    if (got != n) {
+        ok_ = false;
+        return false;
+    }
+    return true;
+}
+
+#define KZ_READ_SCALAR(name, T)        \
+    bool BinReader::name(T& v) {       \
+        T t{};                         \
+        if (!bytes(&t, sizeof(T))) return false; \
+        v = to_le(t);                  \
+        return true;                   \
+    }
+KZ_READ_SCALAR(i16, std::int16_t)
+KZ_READ_SCALAR(u16, std::uint16_t)
+KZ_READ_SCALAR(i32, std::int32_t)
+KZ_READ_SCALAR(u32, std::uint32_t)
+KZ_READ_SCALAR(i64, std::int64_t)
+KZ_READ_SCALAR(f32, float)
+KZ_READ_SCALAR(f64, double)
+#undef KZ_READ_SCALAR
+
+#define KZ_READ_ARRAY(name, T)                                           \
+    bool BinReader::name(T* dst, std::size_t count) {                    \
+        if (!fits(static_cast<std::int64_t>(count), sizeof(T))) {        \
+            ok_ = false;                                                 \
+            return false;                                                \
+        }                                                                \
+        if (!bytes(dst, count * sizeof(T))) return false;               \
+        swap_array(dst, count);                                          \
+        return true;                                                     \
+    }
+KZ_READ_ARRAY(i16s, std::int16_t)
+KZ_READ_ARRAY(i32s, std::int32_t)
+KZ_READ_ARRAY(i64s, std::int64_t)
+KZ_READ_ARRAY(f32s, float)
+KZ_READ_ARRAY(f64s, double)
+#undef KZ_READ_ARRAY
+
+// ---------------- BinWriter ----------------
+
+bool BinWriter::bytes(const void* src, std::size_t n) {
+    if (!ok_) return false;
+    if (n == 0) return true;
+    if (std::fwrite(src, 1, n, fp_) != n) {
+        ok_ = false;
+        return false;
+    }
+    written_ += n;
+    return true;
+}
+
+bool BinWriter::zeros(std::size_t n) {
+    static const char z[4096] = {};
+    while (n > 0 && ok_) {
+        const std::size_t k = n < sizeof(z) ? n : sizeof(z);
+        bytes(z, k);
+        n -= k;
+    }
+    return ok_;
+}
+
+#define KZ_WRITE_SCALAR(name, T)          \
+    bool BinWriter::name(T v) {           \
+        const T t = to_le(v);             \
+        return bytes(&t, sizeof(T));      \
+    }
+KZ_WRITE_SCALAR(i16, std::int16_t)
+KZ_WRITE_SCALAR(u16, std::uint16_t)
+KZ_WRITE_SCALAR(i32, std::int32_t)
+KZ_WRITE_SCALAR(u32, std::uint32_t)
+KZ_WRITE_SCALAR(i64, std::int64_t)
+KZ_WRITE_SCALAR(f32, float)
+KZ_WRITE_SCALAR(f64, double)
+#undef KZ_WRITE_SCALAR
+
+#define KZ_WRITE_ARRAY(name, T, one)                                  \
+    bool BinWriter::name(const T* src, std::size_t count) {           \
+        if (count == 0) return ok_;                                   \
+        if (!src) {                                                   \
+            ok_ = false;                                              \
+            return false;                                             \
+        }                                                             \
+        if constexpr (std::endian::native == std::endian::little) {   \
+            return bytes(src, count * sizeof(T));                     \
+        } else {                                                      \
+            for (std::size_t i = 0; i < count && ok_; ++i) one(src[i]); \
+            return ok_;                                               \
+        }                                                             \
+    }
+KZ_WRITE_ARRAY(i16s, std::int16_t, i16)
+KZ_WRITE_ARRAY(i32s, std::int32_t, i32)
+KZ_WRITE_ARRAY(i64s, std::int64_t, i64)
+KZ_WRITE_ARRAY(f32s, float, f32)
+KZ_WRITE_ARRAY(f64s, double, f64)
+#undef KZ_WRITE_ARRAY
+
+bool BinWriter::text(const char* src, std::size_t n) {
+    std::size_t len = 0;
+    if (src) {
+        while (len < n && src[len] != '\0') ++len;
+    }
+    if (!bytes(src, len)) return false;
+    return zeros(n - len);
+}
+
+// ---------------- AtomicFile ----------------
+
+AtomicFile::~AtomicFile() { abandon(); }
+
+bool AtomicFile::open(const std::string& target, bool text_mode) {
+    (void)text_mode;  // no text/binary distinction on this platform
+    abandon();
+    target_ = target;
+    std::string templ = target + ".tmpXXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    const int fd = mkstemp(buf.data());
+    if (fd < 0) return false;
+    // keep the usual permissions of a newly created file
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    fp_ = fdopen(fd, "wb");
+    tmp_ = buf.data();
+    if (!fp_) {
+        ::close(fd);
+        std::remove(tmp_.c_str());
+        tmp_.clear();
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::commit() {
+    if (!fp_) return false;
+    bool ok = std::fflush(fp_) == 0 && !std::ferror(fp_);
+    ok = (std::fclose(fp_) == 0) && ok;
+    fp_ = nullptr;
+    if (ok) ok = std::rename(tmp_.c_str(), target_.c_str()) == 0;
+    if (!ok) std::remove(tmp_.c_str());
+    tmp_.clear();
+    return ok;
+}
+
+void AtomicFile::abandon() {
+    if (fp_) {
+        std::fclose(fp_);
+        fp_ = nullptr;
+    }
+    if (!tmp_.empty()) {
+        std::remove(tmp_.c_str());
+        tmp_.clear();
+    }
+}
+
+// ---------------- whole files ----------------
+
+bool read_file_bytes(const std::string& path, std::vector<unsigned char>& out) {
+    BinReader r;
+    if (!r.open(path)) return false;
+    if (r.size() > std::numeric_limits<std::size_t>::max() / 2) return false;
+    out.resize(static_cast<std::size_t>(r.size()));
+    return r.bytes(out.data(), out.size());
+}
+
+bool write_file_atomic(const std::string& path, const void* data, std::size_t n) {
+    AtomicFile f(path);
+    if (!f.is_open()) return false;
+    BinWriter w(f.handle());
+    if (!w.bytes(data, n)) return false;
+    return f.commit();
+}
+
+std::int64_t file_size64(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace kz

@@ -1,0 +1,134 @@
+// Little-endian binary reading and writing, field by field, and the atomic file replace
+// used by every file reader and writer of the library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kz {
+
+// Reads little-endian fields from a file. Every read reports success; a short read marks the
+// reader failed and every later read fails too. Counts taken from a file are checked with
+// fits() against the bytes that remain before anything is allocated.
+class BinReader {
+public:
+    BinReader() = default;
+    explicit BinReader(const std::string& path) { open(path); }
+    ~BinReader();
+    BinReader(const BinReader&) = delete;
+    BinReader& operator=(const BinReader&) = delete;
+
+    // false when the file cannot be opened (callers then answer "missing": 0).
+    bool open(const std::string& path);
+    bool is_open() const { return fp_ != nullptr; }
+    void close();
+
+    bool ok() const { return fp_ != nullptr && ok_; }
+    void fail() { ok_ = false; }
+    std::uint64_t size() const { return size_; }
+    std::uint64_t tell() const { return pos_; }
+    std::uint64_t remaining() const { return pos_ <= size_ ? size_ - pos_ : 0; }
+    // true when count items of elem_size bytes are still in the file (no overflow, count >= 0).
+    bool fits(std::int64_t count, std::uint64_t elem_size) const;
+
+    bool seek(std::uint64_t offset);
+    bool skip(std::uint64_t n);
+
+    bool bytes(void* dst, std::size_t n);
+    bool u8(std::uint8_t& v) { return bytes(&v, 1); }
+    bool i8(std::int8_t& v) { return bytes(&v, 1); }
+    bool i16(std::int16_t& v);
+    bool u16(std::uint16_t& v);
+    bool i32(std::int32_t& v);
+    bool u32(std::uint32_t& v);
+    bool i64(std::int64_t& v);
+    bool f32(float& v);
+    bool f64(double& v);
+
+    // Arrays of count items; fail without reading when the file is too short.
+    bool i16s(std::int16_t* dst, std::size_t count);
+    bool i32s(std::int32_t* dst, std::size_t count);
+    bool i64s(std::int64_t* dst, std::size_t count);
+    bool f32s(float* dst, std::size_t count);
+    bool f64s(double* dst, std::size_t count);
+
+    // A fixed text field of n bytes, kept byte for byte (NUL padding included).
+    bool text(char* dst, std::size_t n) { return bytes(dst, n); }
+
+    std::FILE* handle() { return fp_; }
+
+private:
+    std::FILE* fp_ = nullptr;
+    std::uint64_t size_ = 0;
+    std::uint64_t pos_ = 0;
+    bool ok_ = false;
+};
+
+// Writes little-endian fields to a FILE*. A failed write marks the writer failed.
+class BinWriter {
+public:
+    explicit BinWriter(std::FILE* fp) : fp_(fp), ok_(fp != nullptr) {}
+    bool ok() const { return ok_; }
+    void fail() { ok_ = false; }
+    std::uint64_t written() const { return written_; }
+
+    bool bytes(const void* src, std::size_t n);
+    bool zeros(std::size_t n);
+    bool u8(std::uint8_t v) { return bytes(&v, 1); }
+    bool i16(std::int16_t v);
+    bool u16(std::uint16_t v);
+    bool i32(std::int32_t v);
+    bool u32(std::uint32_t v);
+    bool i64(std::int64_t v);
+    bool f32(float v);
+    bool f64(double v);
+    bool i16s(const std::int16_t* src, std::size_t count);
+    bool i32s(const std::int32_t* src, std::size_t count);
+    bool i64s(const std::int64_t* src, std::size_t count);
+    bool f32s(const float* src, std::size_t count);
+    bool f64s(const double* src, std::size_t count);
+    // A fixed text field of n bytes: the text's bytes, cut at n, NUL padded.
+    bool text(const char* src, std::size_t n);
+
+private:
+    std::FILE* fp_;
+    bool ok_;
+    std::uint64_t written_ = 0;
+};
+
+// Writes a file under a temporary name in the target's folder and renames it over the target
+// on commit(), so a failed write never destroys the previous copy. Without commit() the
+// temporary file is removed.
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    explicit AtomicFile(const std::string& target, bool text_mode = false) { open(target, text_mode); }
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool open(const std::string& target, bool text_mode = false);
+    bool is_open() const { return fp_ != nullptr; }
+    std::FILE* handle() { return fp_; }
+    const std::string& temp_path() const { return tmp_; }
+    // Flushes, closes (checked) and renames. false when anything failed; the target is then unchanged.
+    bool commit();
+    void abandon();
+
+private:
+    std::FILE* fp_ = nullptr;
+    std::string target_;
+    std::string tmp_;
+};
+
+// Whole-file helpers.
+bool read_file_bytes(const std::string& path, std::vector<unsigned char>& out);
+bool write_file_atomic(const std::string& path, const void* data, std::size_t n);
+// 64-bit size of a regular file; -1 when it does not exist or is no regular file.
+std::int64_t file_size64(const std::string& path);
+bool file_exists(const std::string& path);
+
+}  // namespace kz

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds everything (programs, examples, benchmarks) and runs the sample project example.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+JOBS=$(nproc)
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_BUILD_TESTS=OFF >/dev/null
+cmake --build build/release -j "$JOBS"
+OUT="${1:-build/sample}"
+./build/release/sample_project "$OUT"

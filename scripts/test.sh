@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the tests under AddressSanitizer and UndefinedBehaviorSanitizer and runs them all.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+JOBS=$(nproc)
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKZ_SANITIZE=ON -DKZ_BUILD_BENCH=OFF >/dev/null
+cmake --build build/test -j "$JOBS"
+cd build/test
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest -j "$JOBS" --output-on-failure --timeout 600

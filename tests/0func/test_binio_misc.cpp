@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "KZbinio.h"
+#include "KZmisc.h"
+#include "test_util.h"
+
+namespace fs = std::filesystem;
+
+TEST(BinIo, RoundTripIsLittleEndianFieldByField) {
+    kz_test::TempDir dir;
+    const std::string path = dir.file("a.bin");
+    {
+        kz::AtomicFile f(path);
+        ASSERT_TRUE(f.is_open());
+        kz::BinWriter w(f.handle());
+        w.i32(0x01020304);
+        w.f32(1.5f);
+        w.f64(-2.25);
+        w.i16(-2);
+        w.text("ABC", 8);
+        const int32_t arr[3] = {7, 8, 9};
+        w.i32s(arr, 3);
+        ASSERT_TRUE(w.ok());
+        ASSERT_TRUE(f.commit());
+    }
+    std::vector<unsigned char> raw;
+    ASSERT_TRUE(kz::read_file_bytes(path, raw));
+    ASSERT_EQ(raw.size(), 4u + 4 + 8 + 2 + 8 + 12);
+    EXPECT_EQ(raw[0], 0x04);
+    EXPECT_EQ(raw[3], 0x01);
+    EXPECT_EQ(raw[18], 'A');
+    EXPECT_EQ(raw[21], 0);
+
+    kz::BinReader r(path);
+    int32_t i = 0;
+    float f = 0;
+    double d = 0;
+    int16_t s = 0;
+    char t[8];
+    int32_t back[3];
+    ASSERT_TRUE(r.i32(i) && r.f32(f) && r.f64(d) && r.i16(s) && r.text(t, 8) && r.i32s(back, 3));
+    EXPECT_EQ(i, 0x01020304);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(d, -2.25);
+    EXPECT_EQ(s, -2);
+    EXPECT_STREQ(t, "ABC");
+    EXPECT_EQ(back[2], 9);
+    EXPECT_EQ(r.remaining(), 0u);
+    // reading past the end fails and the reader stays failed
+    EXPECT_FALSE(r.i32(i));
+    EXPECT_FALSE(r.ok());
+}
+
+TEST(BinIo, CountsFromFilesAreBoundedByTheRemainingBytes) {
+    kz_test::TempDir dir;
+    const std::string path = dir.file("b.bin");
+    ASSERT_TRUE(kz::write_file_atomic(path, "12345678", 8));
+    kz::BinReader r(path);
+    EXPECT_TRUE(r.fits(2, 4));
+    EXPECT_FALSE(r.fits(3, 4));
+    EXPECT_FALSE(r.fits(-1, 4));
+    EXPECT_FALSE(r.fits(INT64_MAX, 8));  // overflow of count * size
+    float big[4];
+    EXPECT_FALSE(r.f32s(big, 4));  // refused before reading
+    EXPECT_FALSE(r.ok());
+}
+
+TEST(BinIo, FailedAtomicWriteKeepsThePreviousFile) {
+    kz_test::TempDir dir;
+    const std::string path = dir.file("keep.txt");
+    ASSERT_TRUE(kz::write_file_atomic(path, "old", 3));
+    {
+        kz::AtomicFile f(path);
+        ASSERT_TRUE(f.is_open());
+        std::fputs("new and unfinished", f.handle());
+        // no commit: destroyed without renaming
+    }
+    std::vector<unsigned char> raw;
+    ASSERT_TRUE(kz::read_file_bytes(path, raw));
+    EXPECT_EQ(std::string(raw.begin(), raw.end()), "old");
+    // the temporary file is gone
+    int n = 0;
+    for (auto& e : fs::directory_iterator(dir.path())) (void)e, ++n;
+    EXPECT_EQ(n, 1);
+    // a folder that does not exist cannot be written
+    kz::AtomicFile g(dir.file("no/such/dir/x"));
+    EXPECT_FALSE(g.is_open());
+}
+
+TEST(Misc, AllocationAndRelease) {
+    int* p = reinterpret_cast<int*>(0x1);
+    EXPECT_EQ(do_K_ALLOC(&p, 4, 0), 1);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(do_K_ALLOC(&p, 4, -3), 1);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(do_K_ALLOC(&p, 4, 5), 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[4], 0);
+    Kfree(&p);
+    EXPECT_EQ(p, nullptr);
+    Kfree(&p);  // second release does nothing
+    EXPECT_EQ(do_K_ALLOC_raw(nullptr, 4, 5), -1);
+    // a product beyond the address space is refused, not wrapped
+    double* q = nullptr;
+    if (sizeof(size_t) == 4) EXPECT_EQ(do_K_ALLOC(&q, 0x10000, 0x10000), -1);
+}
+
+TEST(Misc, CountedString) {
+    Kstring s{0, nullptr};
+    set_string(&s, "");
+    EXPECT_EQ(s.len, 1);
+    ASSERT_NE(s.str, nullptr);
+    EXPECT_EQ(s.str[0], '\0');
+    set_string(&s, "truss");
+    EXPECT_EQ(s.len, 6);
+    EXPECT_STREQ(s.str, "truss");
+    free_string(&s);
+    EXPECT_EQ(s.len, 0);
+    EXPECT_EQ(s.str, nullptr);
+    free_string(&s);
+}
+
+TEST(Misc, TrimmingKeepsWholeCharacters) {
+    char out[64];
+    struct Case {
+        const char* in;
+        uint64_t limit;
+        const char* mode;
+        const char* want;
+        long measure;
+    } cases[] = {
+        {"abc", 3, "w", "abc", 3},
+        {"abc", 2, "w", "ab", 2},
+        {"\xE6\x97\xA5\xE6\x9C\xAC" "a", 3, "w", "\xE6\x97\xA5", 2},
+        {"\xE6\x97\xA5\xE6\x9C\xAC" "a", 4, "w", "\xE6\x97\xA5\xE6\x9C\xAC", 4},
+        {"\xE6\x97\xA5\xE6\x9C\xAC", 5, "b", "\xE6\x97\xA5", 3},  // never half a character
+        {"", 5, "b", "", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trim_mbs(c.in, c.limit, out, sizeof out, c.mode), c.measure) << c.in;
+        EXPECT_STREQ(out, c.want);
+    }
+    EXPECT_EQ(trim_mbs_by_width(nullptr, 3, out, sizeof out), -1);
+    EXPECT_EQ(trim_mbs_by_bytes("\xFF\xFE", 3, out, sizeof out), -1);  // invalid sequence
+    char same[] = "abcdef";
+    EXPECT_EQ(trim_mbs_by_bytes(same, 3, same, sizeof same), 3);  // in place
+    EXPECT_STREQ(same, "abc");
+}
+
+TEST(Misc, LanguageCheckIsExactAndNotCached) {
+    const char* old = std::getenv("XP_LANG");
+    std::string saved = old ? old : "";
+    for (auto [val, want] : {std::pair<const char*, int>{"C", 1}, {"c", 0}, {"C ", 0}, {"ja", 0}}) {
+        setenv("XP_LANG", val, 1);
+        EXPECT_EQ(KZlang_check_lang(), want) << val;
+    }
+    unsetenv("XP_LANG");
+    EXPECT_EQ(KZlang_check_lang(), 0);
+    if (old) setenv("XP_LANG", saved.c_str(), 1);
+    EXPECT_GE(get_number_of_processors(), 1);
+}
+
+namespace {
+std::string g_reported;
+void capture(const std::string& t) { g_reported += t; }
+}  // namespace
+
+TEST(Misc, CheckReportGoesThroughTheHookOnly) {
+    g_reported.clear();
+    kz::set_check_reporter(nullptr);
+    EXPECT_EQ(do_K_CHECK(1, "x > 0", "C:\\src\\a.c", 12, "f"), 1);
+    EXPECT_TRUE(g_reported.empty());
+    kz::set_check_reporter(capture);
+    EXPECT_EQ(do_K_CHECK(0, "x > 0", "C:\\src\\a.c", 12, "f"), 0);
+    EXPECT_TRUE(g_reported.empty());
+    EXPECT_EQ(do_K_CHECK(1, "x > 0", "C:\\src\\a.c", 12, "f"), 1);
+    EXPECT_EQ(g_reported, "a.c: In function `f':\na.c:12: error: x > 0\n");
+    kz::set_check_reporter(nullptr);
+}

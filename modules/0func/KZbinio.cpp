@@ -261,6 +261,18 @@ void AtomicFile::abandon() {
     }
 }
 
+// ---------------- magic ----------------
+
+bool write_magic(BinWriter& w, const char* magic) { return w.text(magic, 8); }
+
+bool read_magic(BinReader& r, const char* want, std::size_t ncmp, char* out) {
+    char m[9] = {};
+    if (!r.bytes(m, 8)) return false;
+    if (out) std::memcpy(out, m, 9);
+    if (ncmp > 8) ncmp = 8;
+    return std::strncmp(m, want, ncmp) == 0;
+}
+
 // ---------------- whole files ----------------
 
 bool read_file_bytes(const std::string& path, std::vector<unsigned char>& out) {

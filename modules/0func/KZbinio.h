@@ -124,6 +124,12 @@ private:
     std::string tmp_;
 };
 
+// The 8-byte magic that opens every binary project file: the text NUL padded to 8 bytes.
+bool write_magic(BinWriter& w, const char* magic);
+// Reads the 8-byte magic into out (9 bytes, NUL-terminated) and compares its first ncmp bytes
+// with want. false on a short read or a different magic.
+bool read_magic(BinReader& r, const char* want, std::size_t ncmp, char* out = nullptr);
+
 // Whole-file helpers.
 bool read_file_bytes(const std::string& path, std::vector<unsigned char>& out);
 bool write_file_atomic(const std::string& path, const void* data, std::size_t n);

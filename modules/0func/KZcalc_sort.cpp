@@ -1,0 +1,267 @@
+#include "KZcalc_sort.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace kz {
+namespace {
+
+// Key access for the sorts: W values per key, compared by less().
+struct IntKey {
+    static constexpr int W = 1;
+    using T = int;
+    bool less(const int* a, const int* b) const { return a[0] < b[0]; }
+};
+struct FloatKey {
+    static constexpr int W = 1;
+    using T = float;
+    bool less(const float* a, const float* b) const { return a[0] < b[0]; }
+};
+struct IntPair {
+    static constexpr int W = 2;
+    using T = int;
+    bool less(const int* a, const int* b) const {
+        if (a[0] != b[0]) return a[0] < b[0];
+        return a[1] < b[1];
+    }
+};
+struct IntTriple {
+    static constexpr int W = 3;
+    using T = int;
+    bool less(const int* a, const int* b) const {
+        if (a[0] != b[0]) return a[0] < b[0];
+        if (a[1] != b[1]) return a[1] < b[1];
+        return a[2] < b[2];
+    }
+};
+struct FloatTriple {
+    static constexpr int W = 3;
+    using T = float;
+    int c0, c1, c2;
+    bool less(const float* a, const float* b) const {
+        if (a[c0] < b[c0]) return true;
+        if (b[c0] < a[c0]) return false;
+        if (a[c1] < b[c1]) return true;
+        if (b[c1] < a[c1]) return false;
+        return a[c2] < b[c2];
+    }
+};
+
+template <class K>
+void swap_at(typename K::T* keys, int* payload, int a, int b) {
+    for (int c = 0; c < K::W; ++c) {
+        typename K::T t = keys[K::W * a + c];
+        keys[K::W * a + c] = keys[K::W * b + c];
+        keys[K::W * b + c] = t;
+    }
+    int t = payload[a];
+    payload[a] = payload[b];
+    payload[b] = t;
+}
+
+// Partition sort: recursion into the left part, loop over the right part.
+template <class K>
+void partition_sort(const K& k, typename K::T* keys, int* payload, int lo, int hi) {
+    using T = typename K::T;
+    while (lo < hi) {
+        T pivot[K::W];
+        const int p = lo + (hi - lo) / 2;
+        for (int c = 0; c < K::W; ++c) pivot[c] = keys[K::W * p + c];
+        int i = lo, j = hi;
+        do {
+            while (i < hi && k.less(keys + K::W * i, pivot)) ++i;
+            while (j > lo && k.less(pivot, keys + K::W * j)) --j;
+            if (i <= j) {
+                swap_at<K>(keys, payload, i, j);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (lo < j) partition_sort(k, keys, payload, lo, j);
+        if (i >= hi) return;
+        lo = i;
+    }
+}
+
+// Merge sort of two partition-sorted parts; the first part is buffered, the second sorted in place.
+// first_wins: on equal keys the first part's element comes first (single keys); otherwise the
+// second part's (pairs and triples).
+template <class K>
+int merge_sort(const K& k, typename K::T* keys, int* payload, int n, bool first_wins) {
+    using T = typename K::T;
+    if (n < 2 || !keys || !payload) return 1;
+    const int m = n < 3 ? 1 : (n - 1) / 2;
+    T* kb = static_cast<T*>(std::calloc(static_cast<std::size_t>(m) * K::W, sizeof(T)));
+    int* pb = static_cast<int*>(std::calloc(static_cast<std::size_t>(m), sizeof(int)));
+    if (!kb || !pb) {
+        std::free(kb);
+        std::free(pb);
+        return -1;
+    }
+    std::memcpy(kb, keys, sizeof(T) * K::W * static_cast<std::size_t>(m));
+    std::memcpy(pb, payload, sizeof(int) * static_cast<std::size_t>(m));
+    partition_sort(k, kb, pb, 0, m - 1);
+    partition_sort(k, keys, payload, m, n - 1);
+    int i = m, j = 0;
+    while (i < n && j < m) {
+        const int out = i + j - m;
+        const T* a = keys + K::W * i;  // second part
+        const T* b = kb + K::W * j;    // buffer
+        const bool take_second = first_wins ? k.less(a, b) : !k.less(b, a);
+        if (take_second) {
+            for (int c = 0; c < K::W; ++c) keys[K::W * out + c] = a[c];
+            payload[out] = payload[i];
+            ++i;
+        } else {
+            for (int c = 0; c < K::W; ++c) keys[K::W * out + c] = b[c];
+            payload[out] = pb[j];
+            ++j;
+        }
+    }
+    for (; j < m; ++j) {
+        const int out = i + j - m;
+        for (int c = 0; c < K::W; ++c) keys[K::W * out + c] = kb[K::W * j + c];
+        payload[out] = pb[j];
+    }
+    std::free(kb);
+    std::free(pb);
+    return 1;
+}
+
+FloatTriple float_triple(const int* order) {
+    auto ok = [](int c) { return c >= 0 && c <= 2 ? c : 0; };
+    if (!order) return FloatTriple{0, 1, 2};
+    return FloatTriple{ok(order[0]), ok(order[1]), ok(order[2])};
+}
+
+bool triple_eq(const int* a, const int* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+// Steps 1 and 3 of the triple search; step 2 (ends equal) is the caller's.
+int bisect3(const int* key, const int* t, int n) {
+    IntTriple k;
+    int lo = 0, hi = n - 1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (triple_eq(t + 3 * mid, key)) return mid;
+        if (k.less(t + 3 * mid, key))
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return -1;
+}
+
+template <class T>
+int interval_search(const T* x, const T* v, int n, T* frac) {
+    if (frac) *frac = 0;
+    if (!x || !v || n < 2) return -1;
+    const T xv = *x;
+    if (!(xv >= v[0]) || !(xv <= v[n - 1])) return -1;  // also refuses NaN
+    int lo = 0, hi = n - 2;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const T a = v[mid], b = v[mid + 1];
+        if (xv > b)
+            lo = mid + 1;
+        else if (xv < a) {
+            if (mid == hi) break;  // a grid that is not ascending
+            hi = mid;
+        } else {
+            if (frac) *frac = b > a ? (xv - a) / (b - a) : T(0);
+            return mid;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+}  // namespace kz
+
+int KZcalc_qsort(int* keys, int* payload, int n) { return kz::merge_sort(kz::IntKey{}, keys, payload, n, true); }
+int KZcalc_qsortf(float* keys, int* payload, int n) {
+    return kz::merge_sort(kz::FloatKey{}, keys, payload, n, true);
+}
+int KZcalc_qsort2(int* pairs, int* payload, int n) {
+    return kz::merge_sort(kz::IntPair{}, pairs, payload, n, false);
+}
+int KZcalc_qsort3(int* triples, int* payload, int n) {
+    return kz::merge_sort(kz::IntTriple{}, triples, payload, n, false);
+}
+int KZcalc_qsortf3(float* triples, int* payload, int n, const int* order) {
+    return kz::merge_sort(kz::float_triple(order), triples, payload, n, false);
+}
+
+void KZcalc_qsort_sub(int* keys, int* payload, int lo, int hi) { kz::partition_sort(kz::IntKey{}, keys, payload, lo, hi); }
+void KZcalc_qsortf_sub(float* keys, int* payload, int lo, int hi) {
+    kz::partition_sort(kz::FloatKey{}, keys, payload, lo, hi);
+}
+void KZcalc_qsort2_sub(int* pairs, int* payload, int lo, int hi) {
+    kz::partition_sort(kz::IntPair{}, pairs, payload, lo, hi);
+}
+void KZcalc_qsort3_sub(int* triples, int* payload, int lo, int hi) {
+    kz::partition_sort(kz::IntTriple{}, triples, payload, lo, hi);
+}
+void KZcalc_qsortf3_sub(float* triples, int* payload, int lo, int hi, const int* order) {
+    kz::partition_sort(kz::float_triple(order), triples, payload, lo, hi);
+}
+
+int KZcalc_bsearch(int key, const int* v, int n) {
+    if (!v || n < 1) return -1;
+    if (v[0] == key) return 0;
+    if (v[0] > key) return -1;
+    if (v[n - 1] == key) return n - 1;
+    if (v[n - 1] < key) return -1;
+    int lo = 0, hi = n - 1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (v[mid] == key) return mid;
+        if (v[mid] < key)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return -1;
+}
+
+int KZcalc_bsearchf(const float* key, const float* v, int n) {
+    if (!key || !v || n < 1) return -1;
+    const float x = *key;
+    if (v[0] >= x) return 0;
+    if (x >= v[n - 1]) return n - 1;
+    int lo = 0, hi = n - 1, mid = 0;
+    do {
+        mid = lo + (hi - lo) / 2;
+        if (v[mid] == x) break;
+        if (x > v[mid])
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    } while (lo < hi);
+    return mid;
+}
+
+int KZcalc_bsearch3(const int* key, const int* t, int n) {
+    if (!key || !t || n < 1) return -1;
+    kz::IntTriple k;
+    if (k.less(key, t) || k.less(t + 3 * (n - 1), key)) return -1;
+    if (kz::triple_eq(key, t)) return 0;
+    if (kz::triple_eq(key, t + 3 * (n - 1))) return n - 1;
+    return kz::bisect3(key, t, n);
+}
+
+int KZcalc_bsearch3_first(const int* key, const int* t, int n) {
+    if (!key || !t || n < 1) return -1;
+    kz::IntTriple k;
+    if (k.less(key, t) || k.less(t + 3 * (n - 1), key)) return -1;
+    int idx = kz::bisect3(key, t, n);
+    if (idx < 0) return -1;
+    while (idx > 0 && kz::triple_eq(t + 3 * (idx - 1), key)) --idx;
+    return idx;
+}
+
+int KZcalc_binsearch_interval(const float* x, const float* grid, int n, float* frac) {
+    return kz::interval_search(x, grid, n, frac);
+}
+int KZcalc_binsearch_intervald(const double* x, const double* grid, int n, double* frac) {
+    return kz::interval_search(x, grid, n, frac);
+}

@@ -1,0 +1,78 @@
+// File names and paths: double-byte aware scanning of path text, project file names built from
+// a project path, temporary names, directory listing and single-file operations.
+//
+// Paths use '/' as separator; a backslash that is a single-byte character counts as a separator
+// too (paths from other installations). Output buffers hold KZ_PATH_LEN bytes; a path (with an
+// appended extension or name) longer than KZ_PATH_LEN - 1 bytes is refused, never truncated.
+// No function changes the process's current directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#define KZ_PATH_LEN 512
+#define KZ_DIRINFO_MAX 5000
+#define KZ_DIRINFO_NAMELEN 256
+
+// Directory listing: plain files of one directory.
+struct KdirInfo {
+    int32_t nfile;                         // names held, at most KZ_DIRINFO_MAX
+    char dirname[KZ_PATH_LEN];             // the directory listed
+    char* filename[KZ_DIRINFO_MAX];        // heap blocks of KZ_DIRINFO_NAMELEN bytes; null beyond nfile
+};
+
+// ---- double-byte scanning ----
+int KZfutil_check_kanji(const char* text, int pos);
+void KZfutil_check_kanji_list(const char* text, char* classes);
+const char* KZfutil_avsbug_strrchr(const char* text, int c);
+
+// ---- copies with conversion (output emptied when the result would not fit KZ_PATH_LEN) ----
+void KZfutil_avsbug_copy_string(const char* in, char* out);
+void KZfutil_avsbug_added_string(const char* in, char* out);
+void KZfutil_avsbug_copy_addyen(const char* in, char* out);
+void KZfutil_avsbug_copy_addyen2ascii(const char* in, char* out);
+void KZfutil_avsbug_copy_addunix(const char* in, char* out);
+void KZfutil_reset_fname_tounix(const char* in, char* out);
+void KZfutil_reset_file_pcunix(const char* value, char* out);
+
+// ---- name derivation: 1, or 0 when the input is null, empty or the result too long ----
+int KZfutil_get_filname(const char* path, const char* ext, char* out);
+int KZfutil_get_name(const char* path, char* out);
+int KZfutil_get_name_proj(const char* path, char* out);
+int KZfutil_get_name_file(const char* path, char* out);
+int KZfutil_get_filtype(const char* path, char* out);  // -1 when there is no extension
+int KZfutil_get_dirname(const char* path, char* out);
+int KZfutil_get_dirname_unix(const char* path, char* out);
+
+// ---- temporary names: 1; 0 for a bad argument or a too long name; -1 when the directory is missing ----
+int KZfutil_get_tmpname(const char* dir, char* out);
+int KZfutil_get_numtmpname(const char* dir, int num, char* out);
+int KZfutil_get_arbtmpname(const char* dir, const char* name, const char* ext, char* out);
+
+// ---- directory listing ----
+void KZfutil_dirinfo_init(KdirInfo* info);
+void KZfutil_dirinfo_free(KdirInfo* info);
+int KZfutil_get_allname(const char* dir, KdirInfo* info);
+
+// ---- single files ----
+int KZfutil_exist_file(const char* path);
+int KZfutil_exist_filesize(const char* path, float* size);
+int KZfutil_exist_filedate(const char* path, char* date);
+int KZfutil_copy_file(const char* src, const char* dst);
+int KZfutil_delete_file(const char* path);
+int KZfutil_move_file(const char* src, const char* dst);
+int KZfutil_add_file(const char* src, const char* dst);
+int KZfutil_swap_file(const char* first, const char* second);
+
+namespace kz {
+// Leading "$XP_PATH" replaced through the installed expander; the path unchanged otherwise.
+std::string expand_xp_path(const char* path);
+// The project file name of one kind built from a project path (KZfutil_get_filname); false when it
+// cannot be built.
+bool filname(const std::string& path, const char* ext, std::string& out);
+// 1 when the path is an existing regular file (stat), else 0.
+bool is_regular_file(const std::string& path);
+// The swap by three renames through a free temporary name, undoing the earlier renames when a
+// later one fails. Used where the file system cannot exchange two names at once.
+int swap_by_renames(const std::string& first, const std::string& second);
+}  // namespace kz

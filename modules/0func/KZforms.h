@@ -55,6 +55,22 @@ enum {
     fs_rst_idx
 };
 
+// Bone-axes block, the same at the end of the FE model file and of the surface-mesh file:
+// five axis_calc words, then five axis parts of 444 bytes each.
+struct KaxisPart {
+    int32_t axistype;
+    double point[30];
+    double vector[15];
+    double alpha[5];
+    double beta[5];
+};
+#define KZ_NAXIS 5
+
+namespace kz {
+bool read_bone_axes(BinReader& r, int32_t axis_calc[KZ_NAXIS], KaxisPart axis[KZ_NAXIS]);
+bool write_bone_axes(BinWriter& w, const int32_t axis_calc[KZ_NAXIS], const KaxisPart axis[KZ_NAXIS]);
+}  // namespace kz
+
 int KZforms_read_system(const char* path, PRJform_sys* sys);
 int KZforms_write_system(const char* path, const PRJform_sys* sys);
 int KZforms_rewrite_system_edition(const char* path, int32_t edition);

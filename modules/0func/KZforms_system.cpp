@@ -108,3 +108,31 @@ int KZforms_refresh_system(const char* path, PRJform_sys* sys) {
     }
     return KZforms_write_system(sysname.c_str(), sys) == 1 ? 1 : -1;
 }
+
+namespace kz {
+
+bool read_bone_axes(BinReader& r, int32_t axis_calc[KZ_NAXIS], KaxisPart axis[KZ_NAXIS]) {
+    if (!r.i32s(axis_calc, KZ_NAXIS)) return false;
+    for (int i = 0; i < KZ_NAXIS; ++i) {
+        KaxisPart& a = axis[i];
+        if (!r.i32(a.axistype) || !r.f64s(a.point, 30) || !r.f64s(a.vector, 15) || !r.f64s(a.alpha, 5) ||
+            !r.f64s(a.beta, 5))
+            return false;
+    }
+    return true;
+}
+
+bool write_bone_axes(BinWriter& w, const int32_t axis_calc[KZ_NAXIS], const KaxisPart axis[KZ_NAXIS]) {
+    w.i32s(axis_calc, KZ_NAXIS);
+    for (int i = 0; i < KZ_NAXIS; ++i) {
+        const KaxisPart& a = axis[i];
+        w.i32(a.axistype);
+        w.f64s(a.point, 30);
+        w.f64s(a.vector, 15);
+        w.f64s(a.alpha, 5);
+        w.f64s(a.beta, 5);
+    }
+    return w.ok();
+}
+
+}  // namespace kz

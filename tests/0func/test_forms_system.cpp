@@ -173,3 +173,31 @@ TEST(FormsSystem, ModelReconstructionFlag) {
     write_bytes(g, {'G', 'E', 'O', '1', '3', '0', 0, 0, 1});
     EXPECT_EQ(KZforms_read_geom_reconst(g.c_str(), &flag), -1);
 }
+
+TEST(FormsSystem, BoneAxesBlockIs2240Bytes) {
+    kz_test::TempDir dir;
+    const std::string path = dir.file("axes.bin");
+    int32_t calc[KZ_NAXIS] = {1, 0, 0, 0, 5};
+    KaxisPart axis[KZ_NAXIS] {};
+    axis[4].axistype = 3;
+    axis[4].beta[4] = -2.5;
+    {
+        kz::AtomicFile f(path);
+        kz::BinWriter w(f.handle());
+        ASSERT_TRUE(kz::write_bone_axes(w, calc, axis));
+        ASSERT_TRUE(f.commit());
+    }
+    EXPECT_EQ(kz::file_size64(path), 20 + 5 * 444);
+    int32_t calc2[KZ_NAXIS] = {};
+    KaxisPart axis2[KZ_NAXIS] {};
+    kz::BinReader r(path);
+    ASSERT_TRUE(kz::read_bone_axes(r, calc2, axis2));
+    EXPECT_EQ(calc2[4], 5);
+    EXPECT_EQ(axis2[4].axistype, 3);
+    EXPECT_EQ(axis2[4].beta[4], -2.5);
+    std::vector<unsigned char> raw = bytes_of(path);
+    raw.pop_back();
+    write_bytes(path, raw);
+    kz::BinReader r2(path);
+    EXPECT_FALSE(kz::read_bone_axes(r2, calc2, axis2));
+}

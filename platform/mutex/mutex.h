@@ -1,0 +1,31 @@
+// Machine-wide named mutexes: an flock lock on a file named after the mutex in the runtime
+// folder ($XDG_RUNTIME_DIR, else /tmp). The kernel drops the lock when the holder ends, so a
+// crashed holder leaves no stale lock.
+#pragma once
+
+#include <string>
+
+namespace kz::pf {
+
+class NamedMutex {
+public:
+    NamedMutex() = default;
+    ~NamedMutex() { release(); }
+    NamedMutex(const NamedMutex&) = delete;
+    NamedMutex& operator=(const NamedMutex&) = delete;
+
+    // One atomic try: true when this object now holds the mutex, false when another holder
+    // has it or the lock file cannot be made. A name with '/' or control characters, or an
+    // empty one, is refused.
+    bool try_acquire(const std::string& name);
+    void release();
+    bool held() const { return fd_ >= 0; }
+
+    // The lock file of a name, in the runtime folder.
+    static std::string lock_path(const std::string& name);
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace kz::pf

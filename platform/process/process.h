@@ -1,0 +1,80 @@
+// Outside programs: started from an argument vector (never through a shell) in a given work
+// folder, in a process group of their own, standard output on a non-blocking pipe. The group
+// stands in for a job object: stopping the run signals every program the child started.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "clock/clock.h"
+
+namespace kz::pf {
+
+class Process {
+public:
+    Process() = default;
+    ~Process();  // a child still running is stopped (group TERM, then KILL) and reaped
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // Starts argv[0] (a path; no search of PATH) with argv, current folder work_dir (empty:
+    // inherited). With pipe_stdout the child's standard output goes to a pipe that read_some
+    // reads; otherwise it is inherited. Standard input is /dev/null, standard error inherited.
+    // False with a reason in *error when the program cannot be started (missing, not executable).
+    bool start(const std::vector<std::string>& argv, const std::string& work_dir, bool pipe_stdout,
+               std::string* error = nullptr);
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+
+    // Polls for the end without blocking; true while the child has not ended.
+    bool running();
+    bool ended() { return started() && !running(); }
+    // After the end: true for a normal exit with status 0; a death by signal is a failure.
+    bool succeeded() const { return reaped_ && !signaled_ && exit_code_ == 0; }
+    bool signaled() const { return reaped_ && signaled_; }
+    // Exit status of a normal exit; -1 before the end or after a death by signal.
+    int exit_code() const { return reaped_ && !signaled_ ? exit_code_ : -1; }
+
+    // Bytes waiting on the pipe (0 when none or no pipe).
+    long available() const;
+    // Reads at most max bytes without blocking: the count read, 0 when nothing is waiting or
+    // the pipe has reached its end, -1 on error.
+    long read_some(char* buf, size_t max);
+    void close_pipe();
+    bool has_pipe() const { return pipe_fd_ >= 0; }
+
+    // Stops the whole group: TERM, then KILL once grace_ms have passed on the clock without the
+    // child's end; always reaps the child.
+    void stop(Clock& clock, Millis grace_ms = 2000);
+    // Waits for the end, polling every step_ms on the clock, at most timeout_ms (< 0: no bound).
+    bool wait(Clock& clock, Millis timeout_ms, Millis step_ms = 100);
+
+private:
+    void reap(bool block);
+    pid_t pid_ = -1;
+    int pipe_fd_ = -1;
+    bool reaped_ = false;
+    bool signaled_ = false;
+    int exit_code_ = -1;
+};
+
+// Keeps the incomplete last line of a stream between reads, so a line cut at a chunk edge is
+// seen whole on the next read. take() returns the carried text plus the complete lines of the
+// chunk (everything when at_end); a carried line longer than max_carry is given out as it is.
+class LineCarry {
+public:
+    explicit LineCarry(size_t max_carry = 65536) : max_carry_(max_carry) {}
+    std::string take(std::string_view chunk, bool at_end = false);
+    const std::string& pending() const { return carry_; }
+    void clear() { carry_.clear(); }
+
+private:
+    std::string carry_;
+    size_t max_carry_;
+};
+
+}  // namespace kz::pf

@@ -1,0 +1,120 @@
+// A stand-in for an outside program, driven by a plan file. The plan is "<program path>.plan"
+// beside the program (so one copy or link per name plays that program), or the file named by
+// KZ_FAKE_PLAN. Each run also writes "<program path>.args": the current folder on the first
+// line, then one argument per line.
+//
+// Plan lines (blank lines and lines starting with '#' are skipped):
+//   print TEXT             TEXT and a line end on standard output (flushed)
+//   printraw TEXT          TEXT without a line end
+//   sleep MS               wait MS milliseconds
+//   write PATH TEXT        write TEXT ("\n" means a line end) to PATH (relative: current folder)
+//   append PATH TEXT       append likewise
+//   copy SRC DST           copy a file
+//   delete PATH            remove a file
+//   require PATH           exit 3 unless PATH exists
+//   spawn_child PIDFILE    start a child of its own that sleeps for a minute; its pid goes to PIDFILE
+//   exit CODE              end with CODE (the default end is 0)
+//   signal                 end by SIGKILL of itself
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+void sleep_ms(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string self = argv[0];
+    const char* env = std::getenv("KZ_FAKE_PLAN");
+    std::string plan_path = env && *env ? env : self + ".plan";
+    {
+        std::ofstream args(self + ".args", std::ios::app);
+        char cwd[4096] = {};
+        if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
+        args << "cwd=" << cwd << "\n";
+        for (int i = 1; i < argc; ++i) args << argv[i] << "\n";
+        args << "--\n";
+    }
+    std::ifstream plan(plan_path);
+    if (!plan) {
+        std::cerr << "fake: no plan " << plan_path << "\n";
+        return 2;
+    }
+    std::string line;
+    while (std::getline(plan, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream is(line);
+        std::string cmd;
+        is >> cmd;
+        std::string rest;
+        std::getline(is, rest);
+        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        if (cmd == "print") {
+            std::cout << rest << "\n" << std::flush;
+        } else if (cmd == "printraw") {
+            std::cout << rest << std::flush;
+        } else if (cmd == "sleep") {
+            sleep_ms(std::atol(rest.c_str()));
+        } else if (cmd == "write" || cmd == "append") {
+            std::istringstream rs(rest);
+            std::string path;
+            rs >> path;
+            std::string text;
+            std::getline(rs, text);
+            if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+            std::ofstream f(path, cmd == "write" ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
+            f << unescape(text);
+        } else if (cmd == "copy") {
+            std::istringstream rs(rest);
+            std::string a, b;
+            rs >> a >> b;
+            std::ifstream in(a, std::ios::binary);
+            std::ofstream out(b, std::ios::binary | std::ios::trunc);
+            out << in.rdbuf();
+        } else if (cmd == "delete") {
+            std::remove(rest.c_str());
+        } else if (cmd == "require") {
+            struct stat st;
+            if (stat(rest.c_str(), &st) != 0) return 3;
+        } else if (cmd == "spawn_child") {
+            pid_t pid = fork();
+            if (pid == 0) {
+                for (int i = 0; i < 600; ++i) sleep_ms(100);
+                _exit(0);
+            }
+            std::ofstream(rest) << pid << "\n";
+        } else if (cmd == "exit") {
+            std::cout << std::flush;
+            return std::atoi(rest.c_str());
+        } else if (cmd == "signal") {
+            std::cout << std::flush;
+            kill(getpid(), SIGKILL);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,139 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "gpu/gpu.h"
+#include "mutex/mutex.h"
+#include "net/net.h"
+#include "test_util.h"
+
+using namespace kz::pf;
+
+TEST(NamedMutex, HeldMutexRefusesASecondHolder) {
+    kz_test::TempDir dir;
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    EXPECT_EQ(NamedMutex::lock_path("VX_BATCH"), dir.file("VX_BATCH.lock"));
+    NamedMutex a, b, c;
+    ASSERT_TRUE(a.try_acquire("VX_BATCH"));
+    EXPECT_FALSE(b.try_acquire("VX_BATCH"));
+    EXPECT_TRUE(c.try_acquire("VX_RBATCH"));  // another name is another mutex
+    a.release();
+    EXPECT_TRUE(b.try_acquire("VX_BATCH"));
+    NamedMutex d;
+    EXPECT_FALSE(d.try_acquire("../escape"));
+    EXPECT_FALSE(d.try_acquire(""));
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(NamedMutex::lock_path("X"), "/tmp/X.lock");
+}
+
+namespace {
+struct Listener {
+    int fd = -1;
+    int port = 0;
+    Listener() {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd, 4);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~Listener() { close(fd); }
+};
+}  // namespace
+
+TEST(TcpClient, LoopbackExchangeAndBoundedWaits) {
+    Listener l;
+    std::thread server([&] {
+        int c = accept(l.fd, nullptr, nullptr);
+        char buf[5];
+        size_t got = 0;
+        while (got < 5) {
+            ssize_t n = recv(c, buf + got, 5 - got, 0);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        send(c, buf, got, 0);
+        char wait;
+        recv(c, &wait, 1, 0);  // holds the connection open until the client closes
+        close(c);
+    });
+    TcpClient client;
+    ASSERT_TRUE(client.connect("127.0.0.1", l.port)) << client.last_error();
+    EXPECT_EQ(client.local_address(), "127.0.0.1");
+    ASSERT_TRUE(client.send_all("hello", 5));
+    char back[5];
+    ASSERT_TRUE(client.recv_exact(back, 5));
+    EXPECT_EQ(std::string(back, 5), "hello");
+
+    // nothing more arrives: the 30-second wait ends on the virtual clock
+    VirtualClock vclock;
+    TcpClient idle(vclock);
+    {
+        Listener l2;
+        ASSERT_TRUE(idle.connect("localhost", l2.port, 30000)) << idle.last_error();
+        char x;
+        EXPECT_EQ(idle.recv_some(&x, 1, 30000), -1);
+        EXPECT_TRUE(idle.timed_out());
+        EXPECT_GE(vclock.now_ms(), 30000);
+    }
+    client.close();
+    server.join();
+
+    TcpClient bad;
+    EXPECT_FALSE(bad.connect("127.0.0.1", 70000));
+    EXPECT_NE(bad.last_error().find("error"), std::string::npos);
+    EXPECT_FALSE(bad.connect("", 80));
+}
+
+namespace {
+class FakeRuntime : public GpuRuntime {
+public:
+    int count = 0;
+    int count_rc = 0;
+    std::vector<GpuDevice> devs;
+    int device_count(int* c) override { *c = count; return count_rc; }
+    int device_properties(int i, GpuDevice* out) override {
+        if (i >= static_cast<int>(devs.size())) return 1;
+        *out = devs[static_cast<size_t>(i)];
+        return 0;
+    }
+    int driver_version(int* v) override { *v = 12000; return 0; }
+    int runtime_version(int* v) override { *v = 11080; return 0; }
+};
+}  // namespace
+
+TEST(Gpu, DeviceListAndNoDeviceCases) {
+    FakeRuntime rt;
+    rt.count = 7;
+    for (int i = 0; i < 7; ++i) rt.devs.push_back({"Card " + std::to_string(i), 8, 6, 1ull << 33, 40});
+    GpuInfo info = query_gpus(&rt);
+    ASSERT_EQ(info.devices.size(), 5u);  // at most five listed
+    EXPECT_EQ(info.devices[1].name, "Card 1");
+    EXPECT_EQ(info.driver_version, 12000);
+    EXPECT_TRUE(info.status.empty());
+
+    rt.devs[0].major = rt.devs[0].minor = 9999;
+    EXPECT_EQ(query_gpus(&rt).status, "There is no device supporting CUDA.");
+    rt.count_rc = 35;
+    info = query_gpus(&rt);
+    EXPECT_TRUE(info.count_failed);
+    EXPECT_EQ(info.status, "cudaGetDeviceCount FAILED CUDA Driver and Runtime version may be mismatched.");
+    EXPECT_EQ(query_gpus(nullptr).status, "There is no device supporting CUDA.");
+
+    EXPECT_EQ(gpu_choice_text(0, "Card"), "GPU No.0 (Card)");
+    EXPECT_EQ(gpu_choice_text(1, std::string(200, 'x')).size(), std::string("GPU No.1 ()").size() + 120);
+
+    // the real runtime, when the machine has one, answers without crashing
+    auto cuda = load_cuda_runtime();
+    GpuInfo real = query_gpus(cuda.get());
+    EXPECT_LE(real.devices.size(), 5u);
+}

@@ -1,0 +1,436 @@
+// Iso-lines, iso-surfaces, cuts and contour bands: one pass over the cells, marching tetrahedra and
+// triangles (marching squares for quads in iso-lines), new nodes shared through a hashed edge table.
+#include <algorithm>
+#include <cmath>
+
+#include "util_detail.h"
+#include "util_map.h"
+
+namespace kz::util {
+
+using detail::EdgeTable;
+
+namespace {
+
+bool check_cells(const Mesh& mesh) {
+    if (mesh.nnodes < 0 || mesh.nsets < 0 || (mesh.nsets > 0 && !mesh.sets)) return false;
+    if (mesh.nspace < 1 || mesh.nspace > 3) return false;
+    for (int s = 0; s < mesh.nsets; ++s) {
+        const CellSet& cs = mesh.sets[s];
+        if (cs.ncells < 0) return false;
+        if (cs.ncells == 0) continue;
+        if (!cs.conn || cs.nnodes < 1) return false;
+        int need = cell_corner_count(cs.type);
+        if (need > 0 && cs.nnodes < need) return false;
+        const int64_t len = cs.ncells * cs.nnodes;
+        for (int64_t i = 0; i < len; ++i)
+            if (cs.conn[i] < 0 || cs.conn[i] >= mesh.nnodes) return false;
+    }
+    return true;
+}
+
+// Marks with 1 the nodes for which pred(value) holds.
+template <class Pred>
+bool classify(int dtype, const void* values, int64_t n, std::vector<uint8_t>& flag, Pred pred) {
+    flag.assign(static_cast<size_t>(n), 0);
+    return detail::with_values(dtype, values, [&](auto* v) {
+        for (int64_t i = 0; i < n; ++i) flag[i] = pred(static_cast<double>(v[i])) ? 1 : 0;
+    });
+}
+
+// Clips a tetrahedron to the nodes for which in(id) holds; nn(inside, outside) gives the node on that
+// edge; emit(const int64_t[4]) receives each piece.
+template <class In, class NewNode, class Emit>
+inline void clip_tet(const int64_t* t, In&& in, NewNode&& nn, Emit&& emit) {
+    int ins[4], outs[4], ni = 0, no = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (in(t[i])) ins[ni++] = i;
+        else outs[no++] = i;
+    }
+    if (ni == 0) return;
+    if (ni == 4) { emit(t); return; }
+    if (ni == 1) {
+        const int64_t p = t[ins[0]];
+        const int64_t tet[4] = {p, nn(p, t[outs[0]]), nn(p, t[outs[1]]), nn(p, t[outs[2]])};
+        emit(tet);
+        return;
+    }
+    int64_t prism[6];
+    if (ni == 3) {
+        const int64_t q = t[outs[0]], p = t[ins[0]], r = t[ins[1]], s = t[ins[2]];
+        const int64_t w[6] = {p, r, s, nn(p, q), nn(r, q), nn(s, q)};
+        std::copy(w, w + 6, prism);
+    } else {
+        const int64_t p = t[ins[0]], q = t[ins[1]], r = t[outs[0]], s = t[outs[1]];
+        const int64_t w[6] = {p, nn(p, r), nn(p, s), q, nn(q, r), nn(q, s)};
+        std::copy(w, w + 6, prism);
+    }
+    int64_t tets[12];
+    detail::split_prism(prism, tets);
+    for (int i = 0; i < 3; ++i) emit(tets + i * 4);
+}
+
+// The same for a triangle.
+template <class In, class NewNode, class Emit>
+inline void clip_tri(const int64_t* t, In&& in, NewNode&& nn, Emit&& emit) {
+    int ins[3], outs[3], ni = 0, no = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (in(t[i])) ins[ni++] = i;
+        else outs[no++] = i;
+    }
+    if (ni == 0) return;
+    if (ni == 3) { emit(t); return; }
+    if (ni == 1) {
+        const int64_t p = t[ins[0]];
+        const int64_t tri[3] = {p, nn(p, t[outs[0]]), nn(p, t[outs[1]])};
+        emit(tri);
+        return;
+    }
+    // keep the corner order of the input triangle around the quad
+    int64_t p = t[ins[0]], q = t[ins[1]];
+    const int64_t r = t[outs[0]];
+    if (ins[0] == 0 && ins[1] == 2) std::swap(p, q);  // inside corners 2, 0 follow each other
+    const int64_t quad[4] = {p, q, nn(q, r), nn(p, r)};
+    int64_t tris[6];
+    detail::split_quad(quad, tris);
+    emit(tris);
+    emit(tris + 3);
+}
+
+// A cell's tetrahedra or triangles: solids split into tets, quads into triangles.
+inline int pieces(int type, const int64_t* c, int64_t* buf) {
+    if (cell_ndim(type) == 3) return detail::split_solid(type, c, buf);
+    if (type == kTri) { std::copy(c, c + 3, buf); return 1; }
+    if (type == kQuad) { detail::split_quad(c, buf); return 2; }
+    return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+
+bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool with_surfaces, bool with_sources,
+         IsoResult& out) {
+    out = IsoResult();
+    if (!check_cells(mesh) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values)) return false;
+    const bool orient = with_surfaces && mesh.nspace == 3 && mesh.coord;
+    std::vector<uint8_t> above;
+    classify(dtype, values, mesh.nnodes, above, [level](double v) { return v > level; });
+    if (with_sources) out.src.resize(mesh.nsets);
+
+    EdgeTable edges(4096);
+    std::vector<float> pos;  // coordinates of the new nodes, for orienting triangles
+    auto node = [&](int64_t a, int64_t b) -> int64_t {
+        if (a > b) std::swap(a, b);
+        bool added;
+        int64_t id = edges.find_or_add(a, b, static_cast<int64_t>(out.node_a.size()), added);
+        if (added) {
+            out.node_a.push_back(a);
+            out.node_b.push_back(b);
+            if (orient) {
+                double va = value_at(dtype, values, a), vb = value_at(dtype, values, b);
+                float t = vb != va ? static_cast<float>((level - va) / (vb - va)) : 0.0f;
+                const float* pa = mesh.coord + a * 3;
+                const float* pb = mesh.coord + b * 3;
+                for (int k = 0; k < 3; ++k) pos.push_back(pa[k] + t * (pb[k] - pa[k]));
+            }
+        }
+        return id;
+    };
+    auto add_tri = [&](int64_t n0, int64_t n1, int64_t n2, int64_t high) {
+        if (orient) {
+            const float* p0 = &pos[n0 * 3];
+            const float* p1 = &pos[n1 * 3];
+            const float* p2 = &pos[n2 * 3];
+            const float* h = mesh.coord + high * 3;
+            double e1[3], e2[3], d[3];
+            for (int k = 0; k < 3; ++k) {
+                e1[k] = p1[k] - p0[k];
+                e2[k] = p2[k] - p0[k];
+                d[k] = h[k] - p0[k];
+            }
+            double nx = e1[1] * e2[2] - e1[2] * e2[1];
+            double ny = e1[2] * e2[0] - e1[0] * e2[2];
+            double nz = e1[0] * e2[1] - e1[1] * e2[0];
+            if (nx * d[0] + ny * d[1] + nz * d[2] < 0) std::swap(n1, n2);
+        }
+        out.tris.push_back(n0);
+        out.tris.push_back(n1);
+        out.tris.push_back(n2);
+    };
+
+    for (int s = 0; s < mesh.nsets; ++s) {
+        const CellSet& cs = mesh.sets[s];
+        const int nd = cell_ndim(cs.type);
+        std::vector<int64_t>* src = with_sources ? &out.src[s] : nullptr;
+        if (nd == 2) {
+            for (int64_t c = 0; c < cs.ncells; ++c) {
+                const int64_t* v = cs.conn + c * cs.nnodes;
+                if (cs.type == kTri) {
+                    int m = above[v[0]] | above[v[1]] << 1 | above[v[2]] << 2;
+                    if (m == 0 || m == 7) continue;
+                    // the lone corner is the one whose side differs from the other two
+                    int lone = (m == 1 || m == 6) ? 0 : (m == 2 || m == 5) ? 1 : 2;
+                    int64_t l = v[lone], o1 = v[(lone + 1) % 3], o2 = v[(lone + 2) % 3];
+                    out.lines.push_back(node(l, o1));
+                    out.lines.push_back(node(l, o2));
+                    if (src) src->push_back(c);
+                } else if (cs.type == kQuad) {
+                    int m = above[v[0]] | above[v[1]] << 1 | above[v[2]] << 2 | above[v[3]] << 3;
+                    if (m == 0 || m == 15) continue;
+                    int64_t e[4];  // crossing node on edge i (corner i to i+1), or -1
+                    int ncross = 0;
+                    for (int i = 0; i < 4; ++i) {
+                        int j = (i + 1) & 3;
+                        e[i] = (above[v[i]] != above[v[j]]) ? node(v[i], v[j]) : -1;
+                        ncross += e[i] >= 0;
+                    }
+                    if (ncross == 2) {
+                        int64_t ab[2], k = 0;
+                        for (int i = 0; i < 4; ++i)
+                            if (e[i] >= 0) ab[k++] = e[i];
+                        out.lines.push_back(ab[0]);
+                        out.lines.push_back(ab[1]);
+                        if (src) src->push_back(c);
+                    } else {
+                        // saddle: the centre value decides which corners are cut off
+                        double centre = 0;
+                        for (int i = 0; i < 4; ++i) centre += value_at(dtype, values, v[i]);
+                        bool centre_above = centre / 4 > level;
+                        for (int i = 0; i < 4; ++i) {
+                            if (static_cast<bool>(above[v[i]]) == centre_above) continue;
+                            out.lines.push_back(e[(i + 3) & 3]);
+                            out.lines.push_back(e[i]);
+                            if (src) src->push_back(c);
+                        }
+                    }
+                }
+            }
+        } else if (nd == 3 && with_surfaces) {
+            int64_t tets[24];
+            for (int64_t c = 0; c < cs.ncells; ++c) {
+                const int64_t* cell = cs.conn + c * cs.nnodes;
+                int nt = (cs.type == kTet) ? 1 : detail::split_solid(cs.type, cell, tets);
+                const int64_t* tp = (cs.type == kTet) ? cell : tets;
+                for (int k = 0; k < nt; ++k) {
+                    const int64_t* v = tp + k * 4;
+                    int m = above[v[0]] | above[v[1]] << 1 | above[v[2]] << 2 | above[v[3]] << 3;
+                    if (m == 0 || m == 15) continue;
+                    int nab = (m & 1) + (m >> 1 & 1) + (m >> 2 & 1) + (m >> 3 & 1);
+                    if (nab == 2) {
+                        int hi[2], lo[2], h = 0, l = 0;
+                        for (int i = 0; i < 4; ++i) {
+                            if (m >> i & 1) hi[h++] = i;
+                            else lo[l++] = i;
+                        }
+                        int64_t p = v[hi[0]], q = v[hi[1]], r = v[lo[0]], s2 = v[lo[1]];
+                        int64_t n0 = node(p, r), n1 = node(p, s2), n2 = node(q, s2), n3 = node(q, r);
+                        add_tri(n0, n1, n2, p);
+                        add_tri(n0, n2, n3, p);
+                        if (src) { src->push_back(c); src->push_back(c); }
+                    } else {
+                        // one corner alone on its side
+                        int lone = 0;
+                        for (int i = 0; i < 4; ++i)
+                            if (static_cast<int>(m >> i & 1) == (nab == 1 ? 1 : 0)) lone = i;
+                        int64_t l = v[lone];
+                        int64_t o[3], k2 = 0;
+                        for (int i = 0; i < 4; ++i)
+                            if (i != lone) o[k2++] = v[i];
+                        int64_t high = (nab == 1) ? l : o[0];
+                        add_tri(node(l, o[0]), node(l, o[1]), node(l, o[2]), high);
+                        if (src) src->push_back(c);
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+bool cut(const Mesh& mesh, int dtype, const void* values, double level, int side, CutResult& out) {
+    out = CutResult();
+    if (!check_cells(mesh) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values) || side == 0) return false;
+    const int64_t N = mesh.nnodes;
+    std::vector<uint8_t> keep;
+    if (side > 0) classify(dtype, values, N, keep, [level](double v) { return v >= level; });
+    else classify(dtype, values, N, keep, [level](double v) { return v <= level; });
+    out.set_count.assign(static_cast<size_t>(mesh.nsets) * kNumSlots, 0);
+
+    // While cutting, new nodes are numbered N, N+1, ... so that every id can be compared with every other
+    // (the splits choose diagonals by the smallest id); the numbering is compacted at the end.
+    std::vector<uint8_t> used(static_cast<size_t>(N), 0);
+    EdgeTable edges(4096);
+    auto nn = [&](int64_t in, int64_t outside) -> int64_t {
+        int64_t a = std::min(in, outside), b = std::max(in, outside);
+        bool added;
+        int64_t id = edges.find_or_add(a, b, N + static_cast<int64_t>(out.node_a.size()), added);
+        if (added) {
+            out.node_a.push_back(a);
+            out.node_b.push_back(b);
+        }
+        return id;
+    };
+    auto is_in = [&](int64_t id) { return id >= N || keep[id]; };
+
+    for (int s = 0; s < mesh.nsets; ++s) {
+        const CellSet& cs = mesh.sets[s];
+        const int nd = cell_ndim(cs.type);
+        const int slot = cell_slot(cs.type);
+        const int ncorner = cell_corner_count(cs.type);
+        if (slot < 0 || ncorner == 0) continue;  // points and poly cells have no slot
+        int64_t* counts = &out.set_count[static_cast<size_t>(s) * kNumSlots];
+        int64_t buf[24];
+        int64_t cur = 0;
+        auto emit_to = [&](int sl, const int64_t* v, int n) {
+            for (int i = 0; i < n; ++i) {
+                out.conn[sl].push_back(v[i]);
+                if (v[i] < N) used[v[i]] = 1;
+            }
+            out.src[sl].push_back(cur);
+            ++counts[sl];
+        };
+        for (int64_t c = 0; c < cs.ncells; ++c) {
+            const int64_t* cell = cs.conn + c * cs.nnodes;
+            cur = c;
+            int nkeep = 0;
+            for (int i = 0; i < ncorner; ++i) nkeep += keep[cell[i]];
+            if (nkeep == 0) continue;
+            if (nkeep == ncorner) {
+                emit_to(slot, cell, ncorner);
+                continue;
+            }
+            if (nd == 1) {
+                int64_t p = keep[cell[0]] ? cell[0] : cell[1];
+                int64_t q = keep[cell[0]] ? cell[1] : cell[0];
+                int64_t seg[2] = {p, nn(p, q)};
+                if (p != cell[0]) std::swap(seg[0], seg[1]);
+                emit_to(kSlotLine, seg, 2);
+                continue;
+            }
+            int np = pieces(cs.type, cell, buf);
+            if (nd == 3) {
+                for (int k = 0; k < np; ++k)
+                    clip_tet(buf + k * 4, is_in, nn, [&](const int64_t* t) { emit_to(kSlotTet, t, 4); });
+            } else {
+                for (int k = 0; k < np; ++k)
+                    clip_tri(buf + k * 3, is_in, nn, [&](const int64_t* t) { emit_to(kSlotTri, t, 3); });
+            }
+        }
+    }
+
+    std::vector<int64_t> map(static_cast<size_t>(N), -1);
+    for (int64_t i = 0; i < N; ++i) {
+        if (!used[i]) continue;
+        map[i] = static_cast<int64_t>(out.kept.size());
+        out.kept.push_back(i);
+    }
+    const int64_t nk = static_cast<int64_t>(out.kept.size());
+    for (auto& list : out.conn)
+        for (auto& id : list) id = id < N ? map[id] : nk + (id - N);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+bool band(const Mesh& mesh, int dtype, const void* values, double lo, double hi, BandResult& out) {
+    out = BandResult();
+    if (!check_cells(mesh) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && (!values || !mesh.coord)))
+        return false;
+    const int64_t N = mesh.nnodes;
+    const int ns = mesh.nspace;
+    std::vector<double> val(static_cast<size_t>(N));
+    detail::with_values(dtype, values, [&](auto* v) {
+        for (int64_t i = 0; i < N; ++i) val[i] = static_cast<double>(v[i]);
+    });
+    // nodes made on edges: ids N, N+1, ...; their value and coordinates
+    std::vector<double> dval;
+    std::vector<float> dpos;
+    auto value = [&](int64_t id) { return id < N ? val[id] : dval[id - N]; };
+    auto position = [&](int64_t id) { return id < N ? mesh.coord + id * ns : &dpos[(id - N) * ns]; };
+    EdgeTable lo_edges(4096), hi_edges(4096);
+    auto make = [&](EdgeTable& table, double level, int64_t p, int64_t q) -> int64_t {
+        int64_t a = std::min(p, q), b = std::max(p, q);
+        bool added;
+        int64_t id = table.find_or_add(a, b, N + static_cast<int64_t>(dval.size()), added);
+        if (added) {
+            double va = value(a), vb = value(b);
+            double t = vb != va ? (level - va) / (vb - va) : 0.0;
+            float pa[3], pb[3];
+            std::copy(position(a), position(a) + ns, pa);
+            std::copy(position(b), position(b) + ns, pb);
+            for (int k = 0; k < ns; ++k) dpos.push_back(static_cast<float>(pa[k] + t * (pb[k] - pa[k])));
+            dval.push_back(level);
+        }
+        return id;
+    };
+    auto nn_lo = [&](int64_t p, int64_t q) { return make(lo_edges, lo, p, q); };
+    auto nn_hi = [&](int64_t p, int64_t q) { return make(hi_edges, hi, p, q); };
+    auto in_lo = [&](int64_t id) { return value(id) >= lo; };
+    auto in_hi = [&](int64_t id) { return value(id) <= hi; };
+
+    std::vector<int64_t> tmp[kNumSlots];
+    for (int s = 0; s < mesh.nsets; ++s) {
+        const CellSet& cs = mesh.sets[s];
+        const int nd = cell_ndim(cs.type);
+        const int slot = cell_slot(cs.type);
+        const int ncorner = cell_corner_count(cs.type);
+        if (nd < 2 || slot < 0) continue;
+        int64_t buf[24];
+        for (int64_t c = 0; c < cs.ncells; ++c) {
+            const int64_t* cell = cs.conn + c * cs.nnodes;
+            int nin = 0, nbelow = 0, nabove = 0;
+            for (int i = 0; i < ncorner; ++i) {
+                double v = val[cell[i]];
+                if (v < lo) ++nbelow;
+                else if (v > hi) ++nabove;
+                else ++nin;
+            }
+            if (nin == ncorner) {
+                tmp[slot].insert(tmp[slot].end(), cell, cell + ncorner);
+                continue;
+            }
+            if (nbelow == ncorner || nabove == ncorner) continue;
+            int np = pieces(cs.type, cell, buf);
+            if (nd == 3) {
+                auto emit = [&](const int64_t* t) { tmp[kSlotTet].insert(tmp[kSlotTet].end(), t, t + 4); };
+                for (int k = 0; k < np; ++k)
+                    clip_tet(buf + k * 4, in_lo, nn_lo,
+                             [&](const int64_t* t) { clip_tet(t, in_hi, nn_hi, emit); });
+            } else {
+                auto emit = [&](const int64_t* t) { tmp[kSlotTri].insert(tmp[kSlotTri].end(), t, t + 3); };
+                for (int k = 0; k < np; ++k)
+                    clip_tri(buf + k * 3, in_lo, nn_lo,
+                             [&](const int64_t* t) { clip_tri(t, in_hi, nn_hi, emit); });
+            }
+        }
+    }
+
+    // number the used nodes: band nodes of the input first, then the new ones in order of creation
+    const int64_t nd_total = static_cast<int64_t>(dval.size());
+    std::vector<int64_t> map(static_cast<size_t>(N + nd_total), -1);
+    for (auto& list : tmp)
+        for (int64_t id : list) map[id] = 0;
+    for (int64_t i = 0; i < N; ++i) {
+        if (map[i] < 0) continue;
+        map[i] = static_cast<int64_t>(out.kept.size());
+        out.kept.push_back(i);
+        out.coord.insert(out.coord.end(), mesh.coord + i * ns, mesh.coord + (i + 1) * ns);
+    }
+    int64_t next = static_cast<int64_t>(out.kept.size());
+    for (int64_t j = 0; j < nd_total; ++j) {
+        if (map[N + j] < 0) continue;
+        map[N + j] = next++;
+        out.coord.insert(out.coord.end(), dpos.begin() + j * ns, dpos.begin() + (j + 1) * ns);
+        ++out.nnew;
+    }
+    for (int sl = 0; sl < kNumSlots; ++sl) {
+        out.conn[sl].resize(tmp[sl].size());
+        for (size_t i = 0; i < tmp[sl].size(); ++i) out.conn[sl][i] = map[tmp[sl][i]];
+    }
+    return true;
+}
+
+}  // namespace kz::util

@@ -1,0 +1,380 @@
+// Mapping algorithms: cell tables, value access, external faces, cell-to-node and new-node helpers.
+#include "util_map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "util_detail.h"
+
+namespace kz::util {
+
+int cell_ndim(int type) {
+    switch (type) {
+    case kPoint: return 0;
+    case kLine: case kPolyline: return 1;
+    case kTri: case kQuad: return 2;
+    case kTet: case kPyr: case kPrism: case kHex: return 3;
+    default: return -1;
+    }
+}
+
+int cell_corner_count(int type) {
+    switch (type) {
+    case kPoint: return 1;
+    case kLine: return 2;
+    case kTri: return 3;
+    case kQuad: return 4;
+    case kTet: return 4;
+    case kPyr: return 5;
+    case kPrism: return 6;
+    case kHex: return 8;
+    default: return 0;
+    }
+}
+
+int cell_slot(int type) {
+    switch (type) {
+    case kTet: return kSlotTet;
+    case kPrism: return kSlotPrism;
+    case kPyr: return kSlotPyr;
+    case kHex: return kSlotHex;
+    case kTri: return kSlotTri;
+    case kQuad: return kSlotQuad;
+    case kLine: return kSlotLine;
+    default: return -1;
+    }
+}
+
+size_t dtype_size(int dtype) {
+    switch (dtype) {
+    case 0: case 1: return 1;
+    case 2: return 2;
+    case 3: case 4: return 4;
+    case 5: case 6: return 8;
+    default: return 0;
+    }
+}
+
+double value_at(int dtype, const void* values, int64_t i) {
+    switch (dtype) {
+    case 0: return static_cast<const int8_t*>(values)[i];
+    case 1: return static_cast<const uint8_t*>(values)[i];
+    case 2: return static_cast<const int16_t*>(values)[i];
+    case 3: return static_cast<const int32_t*>(values)[i];
+    case 4: return static_cast<const float*>(values)[i];
+    case 5: return static_cast<const double*>(values)[i];
+    case 6: return static_cast<double>(static_cast<const int64_t*>(values)[i]);
+    default: return 0.0;
+    }
+}
+
+namespace {
+template <class T>
+T to_int(double v) {
+    if (!(v == v)) return 0;
+    double r = std::nearbyint(v);
+    constexpr double lo = static_cast<double>(std::numeric_limits<T>::lowest());
+    constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
+    if (r <= lo) return std::numeric_limits<T>::lowest();
+    if (r >= hi) return std::numeric_limits<T>::max();
+    return static_cast<T>(r);
+}
+}  // namespace
+
+void store_value(int dtype, void* values, int64_t i, double v) {
+    switch (dtype) {
+    case 0: static_cast<int8_t*>(values)[i] = to_int<int8_t>(v); break;
+    case 1: static_cast<uint8_t*>(values)[i] = to_int<uint8_t>(v); break;
+    case 2: static_cast<int16_t*>(values)[i] = to_int<int16_t>(v); break;
+    case 3: static_cast<int32_t*>(values)[i] = to_int<int32_t>(v); break;
+    case 4: static_cast<float*>(values)[i] = static_cast<float>(v); break;
+    case 5: static_cast<double*>(values)[i] = v; break;
+    case 6: static_cast<int64_t*>(values)[i] = to_int<int64_t>(v); break;
+    default: break;
+    }
+}
+
+namespace detail {
+
+void split_quad(const int64_t* v, int64_t* out) {
+    // diagonal through the smallest id: 0-2 when v0 or v2 holds it, else 1-3
+    if (std::min(v[0], v[2]) < std::min(v[1], v[3])) {
+        const int64_t t[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+        std::copy(t, t + 6, out);
+    } else {
+        const int64_t t[6] = {v[1], v[2], v[3], v[1], v[3], v[0]};
+        std::copy(t, t + 6, out);
+    }
+}
+
+void split_prism(const int64_t* v, int64_t* out) {
+    // rotate the smallest id to position 0, keeping the prism's edge structure
+    static const int perm[6][6] = {{0, 1, 2, 3, 4, 5}, {1, 2, 0, 4, 5, 3}, {2, 0, 1, 5, 3, 4},
+                                   {3, 5, 4, 0, 2, 1}, {4, 3, 5, 1, 0, 2}, {5, 4, 3, 2, 1, 0}};
+    int m = 0;
+    for (int i = 1; i < 6; ++i)
+        if (v[i] < v[m]) m = i;
+    int64_t w[6];
+    for (int i = 0; i < 6; ++i) w[i] = v[perm[m][i]];
+    if (std::min(w[1], w[5]) < std::min(w[2], w[4])) {
+        const int64_t t[12] = {w[0], w[1], w[2], w[5], w[0], w[1], w[5], w[4], w[0], w[4], w[5], w[3]};
+        std::copy(t, t + 12, out);
+    } else {
+        const int64_t t[12] = {w[0], w[1], w[2], w[4], w[0], w[4], w[2], w[5], w[0], w[4], w[5], w[3]};
+        std::copy(t, t + 12, out);
+    }
+}
+
+int split_solid(int type, const int64_t* c, int64_t* out) {
+    switch (type) {
+    case kTet:
+        std::copy(c, c + 4, out);
+        return 1;
+    case kPyr:
+        if (std::min(c[0], c[2]) < std::min(c[1], c[3])) {
+            const int64_t t[8] = {c[0], c[1], c[2], c[4], c[0], c[2], c[3], c[4]};
+            std::copy(t, t + 8, out);
+        } else {
+            const int64_t t[8] = {c[1], c[2], c[3], c[4], c[1], c[3], c[0], c[4]};
+            std::copy(t, t + 8, out);
+        }
+        return 2;
+    case kPrism:
+        split_prism(c, out);
+        return 3;
+    case kHex: {
+        // six tetrahedra around the diagonal 0-6; the ring 1-2-3-7-4-5 runs over hexahedron edges
+        static const int ring[7] = {1, 2, 3, 7, 4, 5, 1};
+        for (int i = 0; i < 6; ++i) {
+            out[i * 4 + 0] = c[0];
+            out[i * 4 + 1] = c[ring[i]];
+            out[i * 4 + 2] = c[ring[i + 1]];
+            out[i * 4 + 3] = c[6];
+        }
+        return 6;
+    }
+    default:
+        return 0;
+    }
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------------------------
+// External faces: every face is filed under its smallest corner node (a counting sort over the nodes), so
+// two faces can only match inside one small bucket. One pass to count, one to file, one to match, one to
+// write the unmatched faces in cell order.
+
+namespace {
+
+int face_type_of(int nnodes, int ncorners) {
+    if (ncorners == nnodes && nnodes >= 1 && nnodes <= 4) return nnodes;
+    if (ncorners == 3 && nnodes == 6) return 6;
+    if (ncorners == 4 && nnodes == 8) return 8;
+    return 0;
+}
+
+template <class K>
+bool external_faces_impl(int64_t nnodes, int64_t ncells, int npc, const int64_t* conn, int nfaces,
+                         const int* face_nnodes, const int* face_ncorners, const int64_t* face_table,
+                         const std::vector<int64_t>& face_start, const std::vector<int>& face_set,
+                         std::vector<FaceSet>& out) {
+    const int64_t total = ncells * nfaces;
+    std::vector<K> start(static_cast<size_t>(nnodes) + 1, 0);
+
+    // sorted corners of face f of cell c; returns the corner count
+    auto key = [&](int64_t c, int f, K* k) {
+        const int64_t* cell = conn + c * npc;
+        const int64_t* pos = face_table + face_start[f];
+        int n = face_ncorners[f];
+        for (int i = 0; i < n; ++i) k[i] = static_cast<K>(cell[pos[i]]);
+        for (int i = 1; i < n; ++i) {
+            K x = k[i];
+            int j = i - 1;
+            while (j >= 0 && k[j] > x) { k[j + 1] = k[j]; --j; }
+            k[j + 1] = x;
+        }
+        return n;
+    };
+
+    for (int64_t c = 0; c < ncells; ++c) {
+        const int64_t* cell = conn + c * npc;
+        for (int i = 0; i < npc; ++i)
+            if (cell[i] < 0 || cell[i] >= nnodes) return false;
+        for (int f = 0; f < nfaces; ++f) {
+            K k[4];
+            key(c, f, k);
+            ++start[static_cast<size_t>(k[0]) + 1];
+        }
+    }
+    for (int64_t i = 0; i < nnodes; ++i) start[i + 1] += start[i];
+
+    // bucket entries: face id and the remaining three sorted corners (unused ones set to the largest K)
+    struct Entry { K id; K rest[3]; };
+    std::vector<Entry> bucket(static_cast<size_t>(total));
+    {
+        std::vector<K> fillp(start.begin(), start.end() - 1);
+        for (int64_t c = 0; c < ncells; ++c) {
+            for (int f = 0; f < nfaces; ++f) {
+                K k[4];
+                int n = key(c, f, k);
+                Entry& e = bucket[fillp[k[0]]++];
+                e.id = static_cast<K>(c * nfaces + f);
+                for (int i = 0; i < 3; ++i) e.rest[i] = (i + 1 < n) ? k[i + 1] : std::numeric_limits<K>::max();
+            }
+        }
+    }
+
+    std::vector<uint8_t> shared(static_cast<size_t>(total), 0);
+    for (int64_t b = 0; b < nnodes; ++b) {
+        const K lo = start[b], hi = start[b + 1];
+        for (K i = lo; i + 1 < hi; ++i) {
+            const Entry& e = bucket[i];
+            for (K j = i + 1; j < hi; ++j) {
+                const Entry& g = bucket[j];
+                if (e.rest[0] == g.rest[0] && e.rest[1] == g.rest[1] && e.rest[2] == g.rest[2]) {
+                    shared[e.id] = 1;
+                    shared[g.id] = 1;
+                }
+            }
+        }
+    }
+    bucket.clear();
+    bucket.shrink_to_fit();
+
+    for (int64_t c = 0; c < ncells; ++c) {
+        const int64_t* cell = conn + c * npc;
+        for (int f = 0; f < nfaces; ++f) {
+            if (shared[c * nfaces + f]) continue;
+            FaceSet& s = out[face_set[f]];
+            const int64_t* pos = face_table + face_start[f];
+            for (int i = 0; i < face_nnodes[f]; ++i) s.conn.push_back(cell[pos[i]]);
+            s.src_cell.push_back(c);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool external_faces(int64_t nnodes, int64_t ncells, int nodes_per_cell, const int64_t* conn, int nfaces,
+                    const int* face_nnodes, const int* face_ncorners, const int64_t* face_table,
+                    std::vector<FaceSet>& out) {
+    out.clear();
+    if (nnodes < 0 || ncells < 0 || nodes_per_cell < 1 || nfaces < 1 || !face_nnodes || !face_ncorners ||
+        !face_table || (ncells > 0 && !conn))
+        return false;
+    if (ncells > std::numeric_limits<int64_t>::max() / nfaces / nodes_per_cell) return false;
+    std::vector<int64_t> face_start(nfaces + 1, 0);
+    std::vector<int> face_set(nfaces, 0);
+    for (int f = 0; f < nfaces; ++f) {
+        int nn = face_nnodes[f], nc = face_ncorners[f];
+        int type = face_type_of(nn, nc);
+        if (type == 0) return false;
+        face_start[f + 1] = face_start[f] + nn;
+        for (int i = 0; i < nn; ++i) {
+            int64_t p = face_table[face_start[f] + i];
+            if (p < 0 || p >= nodes_per_cell) return false;
+        }
+        int s = 0;
+        while (s < static_cast<int>(out.size()) && out[s].face_type != type) ++s;
+        if (s == static_cast<int>(out.size())) {
+            out.emplace_back();
+            out.back().face_type = type;
+            out.back().nodes_per_face = nn;
+        }
+        face_set[f] = s;
+    }
+    const int64_t total = ncells * nfaces;
+    bool ok;
+    if (nnodes < (int64_t{1} << 32) - 1 && total < (int64_t{1} << 32) - 1)
+        ok = external_faces_impl<uint32_t>(nnodes, ncells, nodes_per_cell, conn, nfaces, face_nnodes,
+                                           face_ncorners, face_table, face_start, face_set, out);
+    else
+        ok = external_faces_impl<uint64_t>(nnodes, ncells, nodes_per_cell, conn, nfaces, face_nnodes,
+                                           face_ncorners, face_table, face_start, face_set, out);
+    if (!ok) out.clear();
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* cell_values, void* node_values) {
+    if (set < 0 || set >= mesh.nsets || veclen < 1 || dtype_size(dtype) == 0 || mesh.nnodes < 0) return false;
+    const CellSet& cs = mesh.sets[set];
+    if (cs.ncells > 0 && (!cs.conn || !cell_values || cs.nnodes < 1)) return false;
+    if (mesh.nnodes > 0 && !node_values) return false;
+    const int64_t n = mesh.nnodes;
+    std::vector<double> sum(static_cast<size_t>(n) * veclen, 0.0);
+    std::vector<int32_t> cnt(static_cast<size_t>(n), 0);
+    for (int64_t c = 0; c < cs.ncells; ++c) {
+        const int64_t* cell = cs.conn + c * cs.nnodes;
+        for (int i = 0; i < cs.nnodes; ++i)
+            if (cell[i] < 0 || cell[i] >= n) return false;
+    }
+    detail::with_values(dtype, cell_values, [&](auto* v) {
+        for (int64_t c = 0; c < cs.ncells; ++c) {
+            const int64_t* cell = cs.conn + c * cs.nnodes;
+            for (int i = 0; i < cs.nnodes; ++i) {
+                // a node listed twice by one cell counts once
+                bool again = false;
+                for (int j = 0; j < i; ++j) again = again || cell[j] == cell[i];
+                if (again) continue;
+                double* s = &sum[static_cast<size_t>(cell[i]) * veclen];
+                for (int k = 0; k < veclen; ++k) s[k] += static_cast<double>(v[c * veclen + k]);
+                ++cnt[cell[i]];
+            }
+        }
+    });
+    for (int64_t i = 0; i < n; ++i) {
+        if (cnt[i] == 0) continue;
+        for (int k = 0; k < veclen; ++k)
+            store_value(dtype, node_values, i * veclen + k, sum[static_cast<size_t>(i) * veclen + k] / cnt[i]);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+void get_param(int64_t n, int dtype, const void* values, double level, const int64_t* a, const int64_t* b,
+               float* t) {
+    for (int64_t i = 0; i < n; ++i) {
+        double va = value_at(dtype, values, a[i]);
+        double vb = value_at(dtype, values, b[i]);
+        t[i] = (vb != va) ? static_cast<float>((level - va) / (vb - va)) : 0.0f;
+    }
+}
+
+void eval_coord(int nspace, const float* coord, int64_t n, const int64_t* a, const int64_t* b, const float* t,
+                float* out) {
+    for (int64_t i = 0; i < n; ++i) {
+        const float* pa = coord + a[i] * nspace;
+        const float* pb = coord + b[i] * nspace;
+        for (int k = 0; k < nspace; ++k) out[i * nspace + k] = pa[k] + t[i] * (pb[k] - pa[k]);
+    }
+}
+
+void eval_param(int64_t n, const int64_t* a, const int64_t* b, const float* t, int veclen, int dtype,
+                const void* values, void* out) {
+    for (int64_t i = 0; i < n; ++i) {
+        for (int k = 0; k < veclen; ++k) {
+            double va = value_at(dtype, values, a[i] * veclen + k);
+            double vb = value_at(dtype, values, b[i] * veclen + k);
+            store_value(dtype, out, i * veclen + k, va + t[i] * (vb - va));
+        }
+    }
+}
+
+int64_t gather(int64_t n, const int64_t* list, const void* in, size_t width, void* out) {
+    const char* src = static_cast<const char*>(in);
+    char* dst = static_cast<char*>(out);
+    for (int64_t i = 0; i < n; ++i) std::memcpy(dst + i * width, src + list[i] * width, width);
+    return n * static_cast<int64_t>(width);
+}
+
+void fill(void* array, int64_t n, int dtype, double value) {
+    for (int64_t i = 0; i < n; ++i) store_value(dtype, array, i, value);
+}
+
+}  // namespace kz::util

@@ -1,0 +1,153 @@
+// Mapping algorithms of the kit over plain arrays: external faces, cell-to-node averaging, iso-lines and
+// iso-surfaces, cuts, contour bands, resampling and glyph placement. The UTIL entry points wrap these for
+// the field library; tests and benchmarks call them directly.
+//
+// Conventions
+// - Connectivity is int64, 0-based node indexes, nodes-per-cell entries per cell.
+// - Coordinates are float32, nspace per node.
+// - Values are arrays of one of the kit's data types (codes 0-6: char, byte, short, int32, float32,
+//   float64, int64), read through value_at().
+// - Numeric cell types: 1 Point, 2 Line, 3 Polyline, 4 Tri, 5 Quad, 6 Tet, 7 Pyr, 8 Prism, 9 Hex.
+//   Corner orders: Tri 0-1-2; Quad 0-1-2-3 around; Tet 0-3; Pyr base 0-1-2-3 around, apex 4; Prism
+//   triangles 0-1-2 and 3-4-5 with edges 0-3, 1-4, 2-5; Hex bottom 0-1-2-3, top 4-5-6-7 with 4 above 0.
+// - Solids other than tetrahedra are split into tetrahedra where they are cut: pyramids into 2, prisms
+//   into 3 (quad faces split by the diagonal through their smallest node id, so that neighbouring cells
+//   agree), hexahedra into 6 around the diagonal 0-6. Quads are split by the diagonal through their
+//   smallest node id. New nodes on an edge are created once per edge (hashed by its two end nodes) and
+//   shared by every cell that crosses that edge, so the results are watertight.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kz::util {
+
+enum CellType : int {
+    kPoint = 1, kLine = 2, kPolyline = 3, kTri = 4, kQuad = 5, kTet = 6, kPyr = 7, kPrism = 8, kHex = 9
+};
+
+// Output slots of cut and contour, in this order.
+enum Slot : int { kSlotTet = 0, kSlotPrism, kSlotPyr, kSlotHex, kSlotTri, kSlotQuad, kSlotLine, kNumSlots };
+
+struct CellSet {
+    int type = 0;             // numeric cell type
+    int nnodes = 0;           // nodes per cell
+    int64_t ncells = 0;
+    const int64_t* conn = nullptr;
+};
+
+struct Mesh {
+    int64_t nnodes = 0;
+    int nspace = 3;
+    const float* coord = nullptr;  // nspace per node
+    const CellSet* sets = nullptr;
+    int nsets = 0;
+};
+
+int cell_ndim(int type);         // 0 point, 1 line, 2 surface, 3 solid, -1 unknown
+int cell_corner_count(int type); // nodes per cell of the type, 0 unknown
+int cell_slot(int type);         // output slot of the type, -1 none
+size_t dtype_size(int dtype);    // bytes per value, 0 for an unknown code
+double value_at(int dtype, const void* values, int64_t i);
+void store_value(int dtype, void* values, int64_t i, double v);  // integers rounded to nearest
+
+// ---- external faces ----
+struct FaceSet {
+    int face_type = 0;                 // 1 Point, 2 Line, 3 Tri, 4 Quad, 6 Tri2, 8 Quad2
+    int nodes_per_face = 0;
+    std::vector<int64_t> conn;         // nodes_per_face per face, in the cell's face order
+    std::vector<int64_t> src_cell;     // cell of each face
+};
+// Faces used by exactly one cell. face_nnodes[f] nodes of face f are listed in face_table (positions in the
+// cell); the first face_ncorners[f] of them identify the face. One result set per face type, in the order in
+// which the types first occur in the face table. False on bad input.
+bool external_faces(int64_t nnodes, int64_t ncells, int nodes_per_cell, const int64_t* conn, int nfaces,
+                    const int* face_nnodes, const int* face_ncorners, const int64_t* face_table,
+                    std::vector<FaceSet>& out);
+
+// ---- cell to node ----
+// node value = mean over the cells of the set that use the node (per vector component); nodes that no cell
+// uses keep their value. False on bad input.
+bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* cell_values, void* node_values);
+
+// ---- iso-lines and iso-surfaces ----
+struct IsoResult {
+    std::vector<int64_t> node_a, node_b;   // per new node: the end nodes of its edge (a < b)
+    std::vector<int64_t> lines;            // 2 per segment, from surface cells
+    std::vector<int64_t> tris;             // 3 per triangle, from solid cells
+    std::vector<std::vector<int64_t>> src; // per cell set: source cell of every new cell made from it
+};
+// with_surfaces: triangles from solid cells as well (iso-surface); otherwise only segments (iso-lines).
+// Triangles face the side of the higher values. with_sources fills src.
+bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool with_surfaces,
+         bool with_sources, IsoResult& out);
+
+// ---- cut and contour band ----
+struct CutResult {
+    std::vector<int64_t> kept;             // input nodes kept, ascending; output nodes 0..kept-1
+    std::vector<int64_t> node_a, node_b;   // new nodes on cut edges; output nodes kept..kept+new-1
+    std::vector<int64_t> conn[kNumSlots];  // per slot, over the output numbering
+    std::vector<int64_t> src[kNumSlots];   // per slot, source cell (index in its set) of every output cell
+    std::vector<int64_t> set_count;        // nsets * kNumSlots: output cells per (input set, slot); the
+                                           // cells of one set follow those of the sets before it
+};
+// side > 0 keeps value >= level, side < 0 keeps value <= level.
+bool cut(const Mesh& mesh, int dtype, const void* values, double level, int side, CutResult& out);
+
+struct BandResult {
+    std::vector<int64_t> kept;             // input nodes inside the band, ascending
+    int64_t nnew = 0;                      // nodes made on band edges
+    std::vector<float> coord;              // nspace per node, kept first then new
+    std::vector<int64_t> conn[kNumSlots];  // per slot (Line unused), over the band's own numbering
+};
+// The parts of the cells where lo <= value <= hi.
+bool band(const Mesh& mesh, int dtype, const void* values, double lo, double hi, BandResult& out);
+
+// ---- new-node helpers ----
+// t = (level - v[a]) / (v[b] - v[a]) per node (0 where v[a] == v[b]).
+void get_param(int64_t n, int dtype, const void* values, double level, const int64_t* a, const int64_t* b,
+               float* t);
+// out = c[a] + t (c[b] - c[a]), nspace per node.
+void eval_coord(int nspace, const float* coord, int64_t n, const int64_t* a, const int64_t* b, const float* t,
+                float* out);
+// values of new nodes by linear interpolation, veclen per node, in the values' type.
+void eval_param(int64_t n, const int64_t* a, const int64_t* b, const float* t, int veclen, int dtype,
+                const void* values, void* out);
+// gathers the listed items (width bytes each) in list order; returns bytes written.
+int64_t gather(int64_t n, const int64_t* list, const void* in, size_t width, void* out);
+void fill(void* array, int64_t n, int dtype, double value);
+
+// ---- resampling ----
+// Linear interpolation along each axis, first and last samples of the input and output mapped onto each
+// other (an output of one sample takes the first input sample). dims x fastest. False on bad input.
+bool resample(int ndim, const int64_t* in_dims, const int64_t* out_dims, int veclen, int dtype,
+              const void* in, void* out);
+
+// ---- glyphs ----
+struct GlyphArgs {
+    int64_t n = 0;                 // input nodes
+    int in_nspace = 3;
+    const float* in_coord = nullptr;
+    const float* in_xform = nullptr;     // 4x4 row-vector transform of the input, or null
+    const float* dir = nullptr;          // 3 per node, direction of the copy
+    const float* mag = nullptr;          // 3 per node, vector whose length sizes the copy
+    const float* val = nullptr;          // 3 per node, vector whose length is the output value
+    bool has_null = false;
+    float null_value = 0.0f;             // vectors with all components equal to it get no glyph
+    bool normalize = false;
+    double scale = 1.0;
+    int64_t g = 0;                 // glyph nodes
+    int glyph_nspace = 3;
+    const float* glyph_coord = nullptr;
+    const float* glyph_xform = nullptr;  // 4x4, or null
+    int out_nspace = 3;
+    float* out_coord = nullptr;          // n * g * out_nspace
+    float* out_val = nullptr;            // n * g, or null
+};
+// Copy i of the glyph: glyph transform, then scale by scale * (normalize ? 1 : |mag_i|), then the rotation
+// that takes +x onto dir_i (the smallest rotation; +x itself when dir_i is zero), then translation to node
+// i (input transform applied to the node, its rotation part to the direction). Output value |val_i|.
+bool glyph(const GlyphArgs& a);
+
+}  // namespace kz::util

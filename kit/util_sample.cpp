@@ -1,0 +1,189 @@
+// Resampling of regular arrays and glyph placement.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "util_detail.h"
+#include "util_map.h"
+
+namespace kz::util {
+
+namespace {
+
+struct AxisMap {
+    std::vector<int64_t> i0;
+    std::vector<float> w;  // weight of sample i0 + 1
+};
+
+// Output sample i sits at input position i (nin - 1) / (nout - 1); one output sample takes position 0.
+AxisMap axis_map(int64_t nin, int64_t nout) {
+    AxisMap m;
+    m.i0.resize(static_cast<size_t>(nout));
+    m.w.resize(static_cast<size_t>(nout));
+    for (int64_t i = 0; i < nout; ++i) {
+        double pos = nout > 1 ? static_cast<double>(i) * static_cast<double>(nin - 1) / static_cast<double>(nout - 1) : 0.0;
+        int64_t j = static_cast<int64_t>(std::floor(pos));
+        if (j > nin - 2) j = nin - 2;
+        if (j < 0) j = 0;
+        double w = pos - static_cast<double>(j);
+        if (nin == 1) w = 0.0;
+        m.i0[i] = j;
+        m.w[i] = static_cast<float>(w);
+    }
+    return m;
+}
+
+template <class T>
+T from_double(double v) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return static_cast<T>(v);
+    } else {
+        double r = std::nearbyint(v);
+        if (r <= static_cast<double>(std::numeric_limits<T>::lowest())) return std::numeric_limits<T>::lowest();
+        if (r >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+        return static_cast<T>(r);
+    }
+}
+
+template <class T>
+void resample_typed(const int64_t* din, const int64_t* dout, int veclen, const T* in, T* out) {
+    AxisMap mx = axis_map(din[0], dout[0]), my = axis_map(din[1], dout[1]), mz = axis_map(din[2], dout[2]);
+    const int64_t sx = veclen, sy = din[0] * veclen, sz = din[0] * din[1] * veclen;
+    const int64_t step_x = din[0] > 1 ? sx : 0, step_y = din[1] > 1 ? sy : 0, step_z = din[2] > 1 ? sz : 0;
+    int64_t o = 0;
+    for (int64_t z = 0; z < dout[2]; ++z) {
+        const double wz = mz.w[z];
+        const int64_t bz = mz.i0[z] * sz;
+        for (int64_t y = 0; y < dout[1]; ++y) {
+            const double wy = my.w[y];
+            const int64_t by = bz + my.i0[y] * sy;
+            for (int64_t x = 0; x < dout[0]; ++x) {
+                const double wx = mx.w[x];
+                const int64_t b = by + mx.i0[x] * sx;
+                for (int k = 0; k < veclen; ++k) {
+                    const T* p = in + b + k;
+                    double c00 = p[0] + wx * (static_cast<double>(p[step_x]) - p[0]);
+                    double c10 = p[step_y] + wx * (static_cast<double>(p[step_y + step_x]) - p[step_y]);
+                    double c01 = p[step_z] + wx * (static_cast<double>(p[step_z + step_x]) - p[step_z]);
+                    double c11 = p[step_z + step_y] +
+                                 wx * (static_cast<double>(p[step_z + step_y + step_x]) - p[step_z + step_y]);
+                    double c0 = c00 + wy * (c10 - c00);
+                    double c1 = c01 + wy * (c11 - c01);
+                    out[o++] = from_double<T>(c0 + wz * (c1 - c0));
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool resample(int ndim, const int64_t* in_dims, const int64_t* out_dims, int veclen, int dtype, const void* in,
+              void* out) {
+    if (ndim < 1 || ndim > 3 || !in_dims || !out_dims || veclen < 1 || dtype_size(dtype) == 0) return false;
+    int64_t din[3] = {1, 1, 1}, dout[3] = {1, 1, 1};
+    for (int i = 0; i < ndim; ++i) {
+        if (in_dims[i] < 1 || out_dims[i] < 1) return false;
+        din[i] = in_dims[i];
+        dout[i] = out_dims[i];
+    }
+    if (!in || !out) return false;
+    bool ok = detail::with_values(dtype, in, [&](auto* p) {
+        using T = std::remove_const_t<std::remove_pointer_t<decltype(p)>>;
+        resample_typed<T>(din, dout, veclen, p, static_cast<T*>(out));
+    });
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+void xform_point(const float* m, const double p[3], double out[3]) {
+    for (int j = 0; j < 3; ++j) out[j] = p[0] * m[j] + p[1] * m[4 + j] + p[2] * m[8 + j] + m[12 + j];
+}
+void xform_dir(const float* m, const double p[3], double out[3]) {
+    for (int j = 0; j < 3; ++j) out[j] = p[0] * m[j] + p[1] * m[4 + j] + p[2] * m[8 + j];
+}
+
+// Rotation (applied as R·v) that takes +x onto the unit vector u.
+void rotation_from_x(const double u[3], double r[3][3]) {
+    const double c = u[0];
+    if (c < -1.0 + 1e-12) {
+        const double flip[3][3] = {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) r[i][j] = flip[i][j];
+        return;
+    }
+    // axis k = x × u (length sin θ); R = I + [k]x + [k]x² / (1 + c)
+    const double kx = 0.0, ky = -u[2], kz = u[1];
+    const double K[3][3] = {{0, -kz, ky}, {kz, 0, -kx}, {-ky, kx, 0}};
+    double K2[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) K2[i][j] = K[i][0] * K[0][j] + K[i][1] * K[1][j] + K[i][2] * K[2][j];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i][j] = (i == j ? 1.0 : 0.0) + K[i][j] + K2[i][j] / (1.0 + c);
+}
+
+}  // namespace
+
+bool glyph(const GlyphArgs& a) {
+    if (a.n < 0 || a.g < 0 || a.in_nspace < 1 || a.in_nspace > 3 || a.glyph_nspace < 1 || a.glyph_nspace > 3 ||
+        a.out_nspace < 1 || a.out_nspace > 3)
+        return false;
+    if (a.n == 0 || a.g == 0) return true;
+    if (!a.in_coord || !a.dir || !a.glyph_coord || !a.out_coord) return false;
+    const float* mag = a.mag ? a.mag : a.dir;
+    const float* val = a.val ? a.val : a.dir;
+
+    // glyph nodes after the glyph's own transform
+    std::vector<double> g(static_cast<size_t>(a.g) * 3, 0.0);
+    for (int64_t j = 0; j < a.g; ++j) {
+        double p[3] = {0, 0, 0};
+        for (int k = 0; k < a.glyph_nspace; ++k) p[k] = a.glyph_coord[j * a.glyph_nspace + k];
+        if (a.glyph_xform) xform_point(a.glyph_xform, p, &g[j * 3]);
+        else for (int k = 0; k < 3; ++k) g[j * 3 + k] = p[k];
+    }
+
+    for (int64_t i = 0; i < a.n; ++i) {
+        double p[3] = {0, 0, 0}, d[3], base[3];
+        for (int k = 0; k < a.in_nspace; ++k) p[k] = a.in_coord[i * a.in_nspace + k];
+        for (int k = 0; k < 3; ++k) d[k] = a.dir[i * 3 + k];
+        bool is_null = a.has_null && a.dir[i * 3] == a.null_value && a.dir[i * 3 + 1] == a.null_value &&
+                       a.dir[i * 3 + 2] == a.null_value;
+        if (a.in_xform) {
+            xform_point(a.in_xform, p, base);
+            double dd[3];
+            xform_dir(a.in_xform, d, dd);
+            for (int k = 0; k < 3; ++k) d[k] = dd[k];
+        } else {
+            for (int k = 0; k < 3; ++k) base[k] = p[k];
+        }
+        const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        const float* mv = mag + i * 3;
+        const double mlen = std::sqrt(double(mv[0]) * mv[0] + double(mv[1]) * mv[1] + double(mv[2]) * mv[2]);
+        double s = a.scale * (a.normalize ? 1.0 : mlen);
+        double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        if (is_null || len == 0.0 || !std::isfinite(len)) {
+            s = 0.0;
+        } else {
+            const double u[3] = {d[0] / len, d[1] / len, d[2] / len};
+            rotation_from_x(u, r);
+        }
+        float value = a.null_value;
+        if (!is_null) {
+            const float* vv = val + i * 3;
+            value = static_cast<float>(std::sqrt(double(vv[0]) * vv[0] + double(vv[1]) * vv[1] + double(vv[2]) * vv[2]));
+        }
+        for (int64_t j = 0; j < a.g; ++j) {
+            const double* q = &g[j * 3];
+            float* o = a.out_coord + (i * a.g + j) * a.out_nspace;
+            for (int k = 0; k < a.out_nspace; ++k)
+                o[k] = static_cast<float>(base[k] + s * (r[k][0] * q[0] + r[k][1] * q[1] + r[k][2] * q[2]));
+            if (a.out_val) a.out_val[i * a.g + j] = value;
+        }
+    }
+    return true;
+}
+
+}  // namespace kz::util

@@ -1,0 +1,350 @@
+// Mapping algorithms on small meshes with known answers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "grid_mesh.h"
+#include "util_map.h"
+
+using namespace kz::util;
+
+namespace {
+
+const int kTetFaceN[4] = {3, 3, 3, 3};
+const int64_t kTetFaces[12] = {1, 2, 0, 2, 3, 0, 3, 1, 0, 1, 3, 2};
+
+struct Vec { double x, y, z; };
+Vec at(const std::vector<float>& c, int64_t i) { return {c[i * 3], c[i * 3 + 1], c[i * 3 + 2]}; }
+Vec sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+double tet_volume(const std::vector<float>& c, const int64_t* t) {
+    Vec a = at(c, t[0]);
+    return std::fabs(dot(cross(sub(at(c, t[1]), a), sub(at(c, t[2]), a)), sub(at(c, t[3]), a))) / 6.0;
+}
+
+// Coordinates of a cut's output nodes: kept nodes, then new nodes interpolated on their edges.
+std::vector<float> cut_coords(const CutResult& r, const std::vector<float>& coord, const std::vector<float>& val,
+                              double level) {
+    std::vector<float> out;
+    for (int64_t k : r.kept) out.insert(out.end(), coord.begin() + k * 3, coord.begin() + k * 3 + 3);
+    const int64_t n = static_cast<int64_t>(r.node_a.size());
+    std::vector<float> t(n), p(n * 3);
+    get_param(n, 4, val.data(), level, r.node_a.data(), r.node_b.data(), t.data());
+    eval_coord(3, coord.data(), n, r.node_a.data(), r.node_b.data(), t.data(), p.data());
+    out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(UtilExternalFaces, TetrahedraKeepTheirFaceOrder) {
+    const int64_t one[4] = {0, 1, 2, 3};
+    std::vector<FaceSet> sets;
+    ASSERT_TRUE(external_faces(4, 1, 4, one, 4, kTetFaceN, kTetFaceN, kTetFaces, sets));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].face_type, 3);
+    EXPECT_EQ(sets[0].conn, (std::vector<int64_t>{1, 2, 0, 2, 3, 0, 3, 1, 0, 1, 3, 2}));
+
+    // two tetrahedra sharing the face 1-2-3: that face disappears from both
+    const int64_t two[8] = {0, 1, 2, 3, 4, 3, 2, 1};
+    ASSERT_TRUE(external_faces(5, 2, 4, two, 4, kTetFaceN, kTetFaceN, kTetFaces, sets));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].conn.size(), 18u);
+    EXPECT_EQ(sets[0].src_cell, (std::vector<int64_t>{0, 0, 0, 1, 1, 1}));
+    for (size_t f = 0; f < 6; ++f) {
+        std::set<int64_t> face(sets[0].conn.begin() + f * 3, sets[0].conn.begin() + f * 3 + 3);
+        EXPECT_NE(face, (std::set<int64_t>{1, 2, 3}));
+    }
+}
+
+TEST(UtilExternalFaces, GridSurfacesAndBadInput) {
+    // 3x2x2 cubes as tetrahedra: the outside is 2·(3·2 + 3·2 + 2·2) unit squares of 2 triangles
+    auto m = kz_test::grid_mesh(3, 2, 2, true);
+    std::vector<FaceSet> sets;
+    ASSERT_TRUE(external_faces(m.nnodes, m.ncells, 4, m.conn.data(), 4, kTetFaceN, kTetFaceN, kTetFaces, sets));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].conn.size() / 3, 2u * 2 * (6 + 6 + 4));
+    // every outer triangle lies on the box surface
+    for (size_t f = 0; f < sets[0].conn.size() / 3; ++f) {
+        std::map<int, int> on;
+        for (int k = 0; k < 3; ++k) {
+            Vec p = at(m.coord, sets[0].conn[f * 3 + k]);
+            on[0] += p.x == 0 || p.x == 3;
+            on[1] += p.y == 0 || p.y == 2;
+            on[2] += p.z == 0 || p.z == 2;
+        }
+        EXPECT_TRUE(on[0] == 3 || on[1] == 3 || on[2] == 3);
+    }
+
+    // hexahedra with quad faces: two cubes side by side give 10 quads
+    auto h = kz_test::grid_mesh(2, 1, 1, false);
+    const int qn[6] = {4, 4, 4, 4, 4, 4};
+    const int64_t hex_faces[24] = {0, 3, 2, 1, 4, 5, 6, 7, 0, 1, 5, 4, 1, 2, 6, 5, 2, 3, 7, 6, 3, 0, 4, 7};
+    ASSERT_TRUE(external_faces(h.nnodes, h.ncells, 8, h.conn.data(), 6, qn, qn, hex_faces, sets));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].face_type, 4);
+    EXPECT_EQ(sets[0].conn.size(), 40u);
+
+    // a node index outside the mesh, a face position outside the cell, a face of 5 corners: refused
+    const int64_t bad[4] = {0, 1, 2, 9};
+    EXPECT_FALSE(external_faces(4, 1, 4, bad, 4, kTetFaceN, kTetFaceN, kTetFaces, sets));
+    const int64_t badpos[12] = {1, 2, 0, 2, 3, 0, 3, 1, 0, 1, 3, 4};
+    EXPECT_FALSE(external_faces(4, 1, 4, bad, 4, kTetFaceN, kTetFaceN, badpos, sets));
+    const int five[1] = {5};
+    EXPECT_FALSE(external_faces(4, 1, 4, bad, 1, five, five, kTetFaces, sets));
+}
+
+TEST(UtilIso, LinearFieldThroughCubeOfTetrahedra) {
+    // f = x + y + z over the unit cube; the level 1.5 cuts a regular hexagon of area 3·sqrt(3)/4
+    auto m = kz_test::grid_mesh(4, 4, 4, true, 0.25f);
+    std::vector<float> val(m.nnodes);
+    for (int64_t i = 0; i < m.nnodes; ++i) val[i] = m.coord[i * 3] + m.coord[i * 3 + 1] + m.coord[i * 3 + 2];
+    CellSet cs{kTet, 4, m.ncells, m.conn.data()};
+    Mesh mesh{m.nnodes, 3, m.coord.data(), &cs, 1};
+    IsoResult r;
+    ASSERT_TRUE(iso(mesh, 4, val.data(), 1.5, true, true, r));
+    EXPECT_TRUE(r.lines.empty());
+    const int64_t n = static_cast<int64_t>(r.node_a.size());
+    std::vector<float> t(n), p(n * 3);
+    get_param(n, 4, val.data(), 1.5, r.node_a.data(), r.node_b.data(), t.data());
+    eval_coord(3, m.coord.data(), n, r.node_a.data(), r.node_b.data(), t.data(), p.data());
+    for (int64_t i = 0; i < n; ++i) {
+        EXPECT_LT(r.node_a[i], r.node_b[i]);
+        EXPECT_NEAR(p[i * 3] + p[i * 3 + 1] + p[i * 3 + 2], 1.5, 1e-5);
+    }
+    double area = 0;
+    std::map<std::pair<int64_t, int64_t>, int> edge_use;
+    for (size_t f = 0; f < r.tris.size() / 3; ++f) {
+        const int64_t* tr = &r.tris[f * 3];
+        Vec nrm = cross(sub(at(p, tr[1]), at(p, tr[0])), sub(at(p, tr[2]), at(p, tr[0])));
+        area += std::sqrt(dot(nrm, nrm)) / 2;
+        if (dot(nrm, nrm) > 1e-12) {
+            EXPECT_GT(dot(nrm, {1, 1, 1}), 0) << "triangles face the higher values";
+        }
+        for (int k = 0; k < 3; ++k) {
+            int64_t a = tr[k], b = tr[(k + 1) % 3];
+            ++edge_use[{std::min(a, b), std::max(a, b)}];
+        }
+    }
+    EXPECT_NEAR(area, 3 * std::sqrt(3.0) / 4, 1e-4);
+    // watertight: an edge used once lies on the cube's surface, no edge is used more than twice
+    for (const auto& [e, uses] : edge_use) {
+        EXPECT_LE(uses, 2);
+        if (uses == 1) {
+            Vec a = at(p, e.first), b = at(p, e.second);
+            bool on_face = false;
+            for (double c : {0.0, 1.0})
+                on_face = on_face || (std::fabs(a.x - c) < 1e-6 && std::fabs(b.x - c) < 1e-6) ||
+                          (std::fabs(a.y - c) < 1e-6 && std::fabs(b.y - c) < 1e-6) ||
+                          (std::fabs(a.z - c) < 1e-6 && std::fabs(b.z - c) < 1e-6);
+            EXPECT_TRUE(on_face);
+        }
+    }
+    ASSERT_EQ(r.src.size(), 1u);
+    EXPECT_EQ(r.src[0].size(), r.tris.size() / 3);
+    EXPECT_TRUE(std::is_sorted(r.src[0].begin(), r.src[0].end()));
+
+    // the same level through hexahedra (split internally) gives the same surface
+    auto hx = kz_test::grid_mesh(4, 4, 4, false, 0.25f);
+    CellSet hs{kHex, 8, hx.ncells, hx.conn.data()};
+    Mesh hmesh{hx.nnodes, 3, hx.coord.data(), &hs, 1};
+    IsoResult rh;
+    ASSERT_TRUE(iso(hmesh, 4, val.data(), 1.5, true, false, rh));
+    EXPECT_EQ(rh.tris.size(), r.tris.size());
+    EXPECT_EQ(rh.node_a.size(), r.node_a.size());
+}
+
+TEST(UtilIso, LinesOnSurfaceCells) {
+    // two triangles and a quad with a saddle: f = 1 at corners 0 and 2 of the quad, 0 at 1 and 3
+    const std::vector<float> coord = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0};
+    const std::vector<int64_t> tris = {0, 1, 2, 1, 4, 2};
+    const std::vector<int64_t> quad = {0, 1, 2, 3};
+    CellSet sets[2] = {{kTri, 3, 2, tris.data()}, {kQuad, 4, 1, quad.data()}};
+    Mesh mesh{5, 3, coord.data(), sets, 2};
+    const int32_t val[5] = {1, 0, 1, 0, 0};  // int32 values, as the slicing modules pass them
+    IsoResult r;
+    ASSERT_TRUE(iso(mesh, 3, val, 0.5, false, true, r));
+    ASSERT_EQ(r.src.size(), 2u);
+    EXPECT_EQ(r.src[0], (std::vector<int64_t>{0, 1}));
+    // the quad's centre value 0.5 is not above the level: corners 0 and 2 are cut off
+    EXPECT_EQ(r.src[1], (std::vector<int64_t>{0, 0}));
+    EXPECT_EQ(r.lines.size(), 8u);
+    // edges 0-1 and 1-2 are shared by a triangle and the quad: one node each
+    EXPECT_EQ(r.node_a.size(), 5u);  // on edges 0-1, 1-2, 2-4, 2-3, 3-0
+}
+
+TEST(UtilCut, PlaneThroughHexahedra) {
+    // two unit cubes along x, f = x, cut at 0.25
+    auto h = kz_test::grid_mesh(2, 1, 1, false);
+    std::vector<float> val(h.nnodes);
+    for (int64_t i = 0; i < h.nnodes; ++i) val[i] = h.coord[i * 3];
+    CellSet cs{kHex, 8, h.ncells, h.conn.data()};
+    Mesh mesh{h.nnodes, 3, h.coord.data(), &cs, 1};
+
+    struct Case { int side; double volume; size_t whole_hex; };
+    for (Case c : {Case{1, 1.75, 1}, Case{-1, 0.25, 0}}) {
+        CutResult r;
+        ASSERT_TRUE(cut(mesh, 4, val.data(), 0.25, c.side, r));
+        EXPECT_EQ(r.conn[kSlotHex].size() / 8, c.whole_hex);
+        auto p = cut_coords(r, h.coord, val, 0.25);
+        const int64_t nk = static_cast<int64_t>(r.kept.size());
+        double vol = 0;
+        for (size_t i = 0; i < r.conn[kSlotTet].size() / 4; ++i) vol += tet_volume(p, &r.conn[kSlotTet][i * 4]);
+        vol += static_cast<double>(c.whole_hex);
+        EXPECT_NEAR(vol, c.volume, 1e-6) << "side " << c.side;
+        for (int64_t i = 0; i < static_cast<int64_t>(p.size() / 3); ++i) {
+            if (i >= nk) EXPECT_NEAR(p[i * 3], 0.25, 1e-6);
+            else EXPECT_TRUE(c.side > 0 ? p[i * 3] >= 0.25 : p[i * 3] <= 0.25);
+        }
+        // kept nodes ascending, every output node used
+        EXPECT_TRUE(std::is_sorted(r.kept.begin(), r.kept.end()));
+        std::set<int64_t> used;
+        for (auto& l : r.conn) used.insert(l.begin(), l.end());
+        EXPECT_EQ(used.size(), p.size() / 3);
+        // per input set and slot counts match the output and the source lists
+        for (int sl = 0; sl < kNumSlots; ++sl) {
+            EXPECT_EQ(r.set_count[sl], static_cast<int64_t>(r.src[sl].size()));
+        }
+        EXPECT_EQ(r.src[kSlotHex], c.whole_hex ? std::vector<int64_t>{1} : std::vector<int64_t>{});
+    }
+}
+
+TEST(UtilCut, SurfaceAndLineCellsAndBadInput) {
+    const std::vector<float> coord = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    const std::vector<int64_t> quad = {0, 1, 2, 3};
+    const std::vector<int64_t> line = {0, 1};
+    CellSet sets[2] = {{kQuad, 4, 1, quad.data()}, {kLine, 2, 1, line.data()}};
+    Mesh mesh{4, 3, coord.data(), sets, 2};
+    const float val[4] = {0, 1, 1, 0};  // f = x
+    CutResult r;
+    ASSERT_TRUE(cut(mesh, 4, val, 0.5, 1, r));
+    EXPECT_EQ(r.kept, (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(r.node_a.size(), 3u);            // on edges 0-1 and 2-3 and the split diagonal 0-2
+    // the kept half of the quad as triangles of total area 0.5
+    std::vector<float> v(val, val + 4);
+    auto p = cut_coords(r, coord, v, 0.5);
+    double area = 0;
+    for (size_t i = 0; i < r.conn[kSlotTri].size() / 3; ++i) {
+        const int64_t* t = &r.conn[kSlotTri][i * 3];
+        Vec n = cross(sub(at(p, t[1]), at(p, t[0])), sub(at(p, t[2]), at(p, t[0])));
+        area += std::sqrt(dot(n, n)) / 2;
+    }
+    EXPECT_NEAR(area, 0.5, 1e-6);
+    EXPECT_EQ(r.set_count[0 * kNumSlots + kSlotTri], static_cast<int64_t>(r.conn[kSlotTri].size() / 3));
+    EXPECT_EQ(r.conn[kSlotLine].size(), 2u);    // the line shortened, keeping its direction
+    EXPECT_EQ(r.set_count[1 * kNumSlots + kSlotLine], 1);
+    EXPECT_EQ(r.conn[kSlotLine][1], 0);         // kept node 1 -> output node 0, at the line's end
+
+    const int64_t bad[4] = {0, 1, 2, 7};
+    CellSet bs{kQuad, 4, 1, bad};
+    Mesh bm{4, 3, coord.data(), &bs, 1};
+    EXPECT_FALSE(cut(bm, 4, val, 0.5, 1, r));
+    EXPECT_FALSE(cut(mesh, 9, val, 0.5, 1, r));
+}
+
+TEST(UtilBand, SlabOfACube) {
+    auto m = kz_test::grid_mesh(3, 3, 3, true, 1.0f / 3);
+    std::vector<float> val(m.nnodes);
+    for (int64_t i = 0; i < m.nnodes; ++i) val[i] = m.coord[i * 3];
+    CellSet cs{kTet, 4, m.ncells, m.conn.data()};
+    Mesh mesh{m.nnodes, 3, m.coord.data(), &cs, 1};
+    BandResult r;
+    ASSERT_TRUE(band(mesh, 4, val.data(), 0.2, 0.5, r));
+    const int64_t nodes = static_cast<int64_t>(r.kept.size()) + r.nnew;
+    ASSERT_EQ(static_cast<int64_t>(r.coord.size()), nodes * 3);
+    double vol = 0;
+    for (size_t i = 0; i < r.conn[kSlotTet].size() / 4; ++i) vol += tet_volume(r.coord, &r.conn[kSlotTet][i * 4]);
+    EXPECT_NEAR(vol, 0.3, 1e-5);
+    for (int64_t i = 0; i < nodes; ++i) {
+        EXPECT_GE(r.coord[i * 3], 0.2f - 1e-6f);
+        EXPECT_LE(r.coord[i * 3], 0.5f + 1e-6f);
+    }
+    for (int64_t id : r.conn[kSlotTet]) EXPECT_LT(id, nodes);
+}
+
+TEST(UtilCellToNode, MeanOfIncidentCells) {
+    const std::vector<int64_t> tris = {0, 1, 2, 1, 3, 2};
+    CellSet cs{kTri, 3, 2, tris.data()};
+    Mesh mesh{5, 3, nullptr, &cs, 1};
+    const float cells[2] = {1.0f, 3.0f};
+    float nodes[5] = {0, 0, 0, 0, -7};
+    ASSERT_TRUE(cell_to_node(mesh, 0, 4, 1, cells, nodes));
+    EXPECT_EQ(std::vector<float>(nodes, nodes + 5), (std::vector<float>{1, 2, 2, 3, -7}));
+    // vectors and integer types
+    const int32_t vec[4] = {1, 10, 2, 20};
+    int32_t out[10] = {};
+    ASSERT_TRUE(cell_to_node(mesh, 0, 3, 2, vec, out));
+    EXPECT_EQ(out[2], 2);  // node 1: (1 + 2) / 2 rounded
+    EXPECT_EQ(out[3], 15);
+    EXPECT_FALSE(cell_to_node(mesh, 1, 4, 1, cells, nodes));
+}
+
+TEST(UtilResample, LinearWithEndsOnEnds) {
+    // 1-D point list of 3 points to 5
+    const float pts[9] = {0, 0, 0, 2, 4, 0, 4, 0, 8};
+    float out[15];
+    const int64_t din1[1] = {3}, dout1[1] = {5};
+    ASSERT_TRUE(resample(1, din1, dout1, 3, 4, pts, out));
+    EXPECT_EQ(std::vector<float>(out, out + 15), (std::vector<float>{0, 0, 0, 1, 2, 0, 2, 4, 0, 3, 2, 4, 4, 0, 8}));
+
+    // 3-D short volume 2x2x2 to 3x3x3: corners kept, centre the mean
+    const int16_t vol[8] = {0, 100, 200, 300, 400, 500, 600, 700};
+    int16_t big[27];
+    const int64_t din[3] = {2, 2, 2}, dout[3] = {3, 3, 3};
+    ASSERT_TRUE(resample(3, din, dout, 1, 2, vol, big));
+    EXPECT_EQ(big[0], 0);
+    EXPECT_EQ(big[26], 700);
+    EXPECT_EQ(big[13], 350);
+    EXPECT_EQ(big[1], 50);
+
+    // a single sample in and out
+    const uint8_t one[1] = {9};
+    uint8_t many[4];
+    const int64_t d1[1] = {1}, d4[1] = {4};
+    ASSERT_TRUE(resample(1, d1, d4, 1, 1, one, many));
+    EXPECT_EQ(many[3], 9);
+    const int64_t d0[1] = {0};
+    EXPECT_FALSE(resample(1, d0, d4, 1, 1, one, many));
+    EXPECT_FALSE(resample(4, din, dout, 1, 1, one, many));
+}
+
+TEST(UtilGlyph, CopiesDirectedAndSized) {
+    const float node[6] = {1, 1, 1, 5, 5, 5};
+    const float vec[6] = {0, 2, 0, 0, 0, 0};
+    const float arrow[6] = {0, 0, 0, 1, 0, 0};
+    float coord[12], val[4];
+    GlyphArgs a;
+    a.n = 2;
+    a.in_coord = node;
+    a.dir = a.mag = a.val = vec;
+    a.g = 2;
+    a.glyph_coord = arrow;
+    a.out_coord = coord;
+    a.out_val = val;
+    ASSERT_TRUE(glyph(a));
+    const float want[12] = {1, 1, 1, 1, 3, 1, 5, 5, 5, 5, 5, 5};  // zero vector: zero-sized copy
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(coord[i], want[i], 1e-6) << i;
+    EXPECT_EQ(val[0], 2.0f);
+    EXPECT_EQ(val[3], 0.0f);
+
+    // normalised and scaled, node moved by the input's transform
+    const float shift[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1};
+    a.normalize = true;
+    a.scale = 0.5;
+    a.in_xform = shift;
+    ASSERT_TRUE(glyph(a));
+    EXPECT_NEAR(coord[3], 11, 1e-6);
+    EXPECT_NEAR(coord[4], 1.5, 1e-6);
+
+    // a vector pointing along -x is turned around, not lost
+    const float back[6] = {-3, 0, 0, -3, 0, 0};
+    a.in_xform = nullptr;
+    a.dir = a.mag = a.val = back;
+    ASSERT_TRUE(glyph(a));
+    EXPECT_NEAR(coord[3], 0.5, 1e-6);
+}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #define KZ_PATH_LEN 512
@@ -64,6 +65,42 @@ int KZfutil_move_file(const char* src, const char* dst);
 int KZfutil_add_file(const char* src, const char* dst);
 int KZfutil_swap_file(const char* first, const char* second);
 
+// ---- byte-order file I/O ----
+int KZfutil_fread_swap(void* buf, int32_t size, int32_t count, std::FILE* fp);
+int KZfutil_fwrite_swap(const void* data, int32_t size, int32_t count, std::FILE* fp);
+int KZfutil_copy_ascii_swap(const char* src, const char* dst, const char* ext);
+
+// ---- project file sets ----
+// Choice of kinds, in the order of the system file's flags; non-zero means chosen.
+struct KfileFlags {
+    int32_t fs_sys;
+    int32_t fs_set;
+    int32_t fs_pai;
+    int32_t fs_ctm;
+    int32_t fs_roi;
+    int32_t fs_mesh;
+    int32_t fs_geom;
+    int32_t fs_prop;
+    int32_t fs_forc;
+    int32_t fs_cond;
+    int32_t fs_soln;
+    int32_t fs_solc;
+    int32_t fs_phan;
+    int32_t fs_log;
+    int32_t fs_rst;
+};
+
+// Whole-project copies and replaces are all or nothing: the new files are staged under temporary
+// names and renamed into place with the system file last; when a counting step fails the target
+// project is left exactly as it was and the result is -1.
+int KZfutil_project_copy(const char* src, const char* dst);
+int KZfutil_project_replace(const KfileFlags* copy, const char* src, const KfileFlags* del, const char* dst);
+int KZfutil_project_delete(const char* path);
+int KZfutil_copy_filtype(const char* src, const char* dst, const char* ext);
+int KZfutil_delete_filtype(const char* path, const char* ext);
+int KZfutil_exist_filtype(const char* path, const char* ext);
+int KZfutil_move_filtype(const char* src, const char* dst, const char* ext);
+
 namespace kz {
 // Leading "$XP_PATH" replaced through the installed expander; the path unchanged otherwise.
 std::string expand_xp_path(const char* path);
@@ -72,6 +109,11 @@ std::string expand_xp_path(const char* path);
 bool filname(const std::string& path, const char* ext, std::string& out);
 // 1 when the path is an existing regular file (stat), else 0.
 bool is_regular_file(const std::string& path);
+// Copies src to a new temporary file in dst's folder (checked reads, writes and close); false
+// (nothing left behind) on any failure. The caller renames tmp over dst or removes it.
+bool copy_to_temp(const std::string& src, const std::string& dst, std::string& tmp);
+// Creates an empty file with a free name target + tag + 6 characters, for a later rename over it.
+bool make_temp_beside(const std::string& target, const char* tag, std::string& tmp);
 // The swap by three renames through a free temporary name, undoing the earlier renames when a
 // later one fails. Used where the file system cannot exchange two names at once.
 int swap_by_renames(const std::string& first, const std::string& second);

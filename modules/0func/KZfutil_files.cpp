@@ -59,8 +59,6 @@ bool pump(std::FILE* in, Put put, long long limit) {
     return true;
 }
 
-bool put_file(std::FILE* out, const char* p, std::size_t n) { return std::fwrite(p, 1, n, out) == n; }
-
 bool put_fd(int fd, const char* p, std::size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, p, n);
@@ -82,6 +80,42 @@ bool lexists(const std::string& p) {
 bool is_regular_file(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool make_temp_beside(const std::string& target, const char* tag, std::string& tmp) {
+    std::string templ = target + tag + "XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    const int fd = mkstemp(buf.data());
+    if (fd < 0) return false;
+    close(fd);
+    tmp = buf.data();
+    return true;
+}
+
+bool copy_to_temp(const std::string& src, const std::string& dst, std::string& tmp) {
+    std::FILE* in = std::fopen(src.c_str(), "rb");
+    if (!in) return false;
+    std::string name = dst + ".tmpXXXXXX";
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
+    const int fd = mkstemp(buf.data());
+    if (fd < 0) {
+        std::fclose(in);
+        return false;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    const bool copied = pump(in, [fd](const char* p, std::size_t n) { return put_fd(fd, p, n); }, -1);
+    std::fclose(in);
+    const bool closed = close(fd) == 0;
+    if (!copied || !closed) {
+        std::remove(buf.data());
+        return false;
+    }
+    tmp = buf.data();
+    return true;
 }
 
 int swap_by_renames(const std::string& first, const std::string& second) {
@@ -193,18 +227,13 @@ int KZfutil_exist_filedate(const char* path, char* date) {
 
 int KZfutil_copy_file(const char* src, const char* dst) {
     if (!kz::path_ok(src) || !kz::path_ok(dst)) return -1;
-    std::FILE* in = std::fopen(src, "rb");
-    if (!in) return -1;
-    kz::AtomicFile out(dst);
-    if (!out.is_open()) {
-        std::fclose(in);
+    std::string tmp;
+    if (!kz::copy_to_temp(src, dst, tmp)) return -1;
+    if (std::rename(tmp.c_str(), dst) != 0) {
+        std::remove(tmp.c_str());
         return -1;
     }
-    std::FILE* o = out.handle();
-    const bool ok = kz::pump(in, [o](const char* p, std::size_t n) { return kz::put_file(o, p, n); }, -1);
-    std::fclose(in);
-    if (!ok) return -1;  // the temporary file goes, the target stays as it was
-    return out.commit() ? 1 : -1;
+    return 1;
 }
 
 int KZfutil_delete_file(const char* path) {

@@ -11,21 +11,12 @@
 #include "KZbinio.h"
 #include "KZfutil.h"
 #include "KZmisc.h"
+#include "files_test_util.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void write_text(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read_text(const std::string& path) {
-    std::vector<unsigned char> b;
-    if (!kz::read_file_bytes(path, b)) return "<missing>";
-    return std::string(b.begin(), b.end());
-}
 
 // "\x95\x5C" is a double-byte character whose second byte is a backslash.
 const char* const kKanji5C = "\x95\x5C";
@@ -189,9 +180,9 @@ TEST(FutilNames, TemporaryNames) {
 
 TEST(FutilDir, ListsPlainFilesSortedAndCapped) {
     kz_test::TempDir dir;
-    write_text(dir.file("b.sys"), "b");
-    write_text(dir.file("a.set"), "a");
-    write_text(dir.file(".hidden"), "h");
+    kz_test::put_file(dir.file("b.sys"), "b");
+    kz_test::put_file(dir.file("a.set"), "a");
+    kz_test::put_file(dir.file(".hidden"), "h");
     fs::create_directory(dir.file("sub"));
     KdirInfo info;
     KZfutil_dirinfo_init(&info);
@@ -226,7 +217,7 @@ TEST(FutilDir, ListsPlainFilesSortedAndCapped) {
 TEST(FutilFiles, ExistenceSizeAndDate) {
     kz_test::TempDir dir;
     const std::string f = dir.file("a.bin");
-    write_text(f, "12345");
+    kz_test::put_file(f, "12345");
     EXPECT_EQ(KZfutil_exist_file(f.c_str()), 1);
     EXPECT_EQ(KZfutil_exist_file(dir.path().c_str()), -1);
     EXPECT_EQ(KZfutil_exist_file(dir.file("none").c_str()), -1);
@@ -238,7 +229,7 @@ TEST(FutilFiles, ExistenceSizeAndDate) {
     EXPECT_EQ(size, 0.0f);
     // Sizes beyond 4 GiB (a sparse file takes no space).
     const std::string big = dir.file("big.bin");
-    write_text(big, "");
+    kz_test::put_file(big, "");
     ASSERT_EQ(truncate(big.c_str(), 5LL << 30), 0);
     EXPECT_EQ(KZfutil_exist_filesize(big.c_str(), &size), 1);
     EXPECT_EQ(size, static_cast<float>(5LL << 30));
@@ -257,23 +248,23 @@ TEST(FutilFiles, CopyReplacesOnlyOnSuccess) {
     const std::string src = dir.file("src.bin"), dst = dir.file("dst.bin");
     std::string payload(3 * 1000 * 1000, '\0');
     for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7);
-    write_text(src, payload);
-    write_text(dst, "old target");
+    kz_test::put_file(src, payload);
+    kz_test::put_file(dst, "old target");
     EXPECT_EQ(KZfutil_copy_file(src.c_str(), dst.c_str()), 1);
-    EXPECT_EQ(read_text(dst), payload);
+    EXPECT_EQ(kz_test::file_text(dst), payload);
 
-    write_text(dst, "old target");
+    kz_test::put_file(dst, "old target");
     EXPECT_EQ(KZfutil_copy_file(dir.file("missing").c_str(), dst.c_str()), -1);
-    EXPECT_EQ(read_text(dst), "old target");
+    EXPECT_EQ(kz_test::file_text(dst), "old target");
     // A read error (the source is a folder) is a failure, not a short copy reported as success.
     fs::create_directory(dir.file("folder"));
     EXPECT_EQ(KZfutil_copy_file(dir.file("folder").c_str(), dst.c_str()), -1);
-    EXPECT_EQ(read_text(dst), "old target");
+    EXPECT_EQ(kz_test::file_text(dst), "old target");
     // Copy into a missing folder fails; nothing is left behind anywhere.
     EXPECT_EQ(KZfutil_copy_file(src.c_str(), dir.file("no/dst.bin").c_str()), -1);
     // Copy onto itself keeps the content.
     EXPECT_EQ(KZfutil_copy_file(dst.c_str(), dst.c_str()), 1);
-    EXPECT_EQ(read_text(dst), "old target");
+    EXPECT_EQ(kz_test::file_text(dst), "old target");
     int n = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) n += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(n, 2);
@@ -282,27 +273,27 @@ TEST(FutilFiles, CopyReplacesOnlyOnSuccess) {
 TEST(FutilFiles, DeleteMoveAppend) {
     kz_test::TempDir dir;
     const std::string a = dir.file("a"), b = dir.file("b");
-    write_text(a, "AAA");
+    kz_test::put_file(a, "AAA");
     EXPECT_EQ(KZfutil_delete_file(dir.path().c_str()), 0);
     EXPECT_EQ(KZfutil_delete_file(dir.file("none").c_str()), 0);
 
-    write_text(b, "old");
+    kz_test::put_file(b, "old");
     EXPECT_EQ(KZfutil_move_file(a.c_str(), b.c_str()), 1);
-    EXPECT_EQ(read_text(b), "AAA");
+    EXPECT_EQ(kz_test::file_text(b), "AAA");
     EXPECT_FALSE(fs::exists(a));
     // A missing source leaves the target alone.
     EXPECT_EQ(KZfutil_move_file(a.c_str(), b.c_str()), -1);
-    EXPECT_EQ(read_text(b), "AAA");
+    EXPECT_EQ(kz_test::file_text(b), "AAA");
 
-    write_text(a, "xy");
+    kz_test::put_file(a, "xy");
     EXPECT_EQ(KZfutil_add_file(a.c_str(), b.c_str()), 1);
-    EXPECT_EQ(read_text(b), "AAAxy");
+    EXPECT_EQ(kz_test::file_text(b), "AAAxy");
     EXPECT_EQ(KZfutil_add_file(a.c_str(), dir.file("new").c_str()), 1);
-    EXPECT_EQ(read_text(dir.file("new")), "xy");
+    EXPECT_EQ(kz_test::file_text(dir.file("new")), "xy");
     EXPECT_EQ(KZfutil_add_file(b.c_str(), b.c_str()), 1);  // ends after one copy of itself
-    EXPECT_EQ(read_text(b), "AAAxyAAAxy");
+    EXPECT_EQ(kz_test::file_text(b), "AAAxyAAAxy");
     EXPECT_EQ(KZfutil_add_file(dir.file("none").c_str(), b.c_str()), -1);
-    EXPECT_EQ(read_text(b), "AAAxyAAAxy");
+    EXPECT_EQ(kz_test::file_text(b), "AAAxyAAAxy");
 
     EXPECT_EQ(KZfutil_delete_file(b.c_str()), 1);
     EXPECT_FALSE(fs::exists(b));
@@ -315,18 +306,18 @@ TEST(FutilFiles, SwapExchangesOrLeavesBothUnchanged) {
     const SwapFn ways[] = {[](const std::string& x, const std::string& y) { return KZfutil_swap_file(x.c_str(), y.c_str()); },
                            kz::swap_by_renames};
     for (SwapFn swap : ways) {
-        write_text(a, "first");
-        write_text(b, "second");
-        write_text(b + ".tt", "bystander");
+        kz_test::put_file(a, "first");
+        kz_test::put_file(b, "second");
+        kz_test::put_file(b + ".tt", "bystander");
         EXPECT_EQ(swap(a, b), 1);
-        EXPECT_EQ(read_text(a), "second");
-        EXPECT_EQ(read_text(b), "first");
-        EXPECT_EQ(read_text(b + ".tt"), "bystander");
+        EXPECT_EQ(kz_test::file_text(a), "second");
+        EXPECT_EQ(kz_test::file_text(b), "first");
+        EXPECT_EQ(kz_test::file_text(b + ".tt"), "bystander");
 
         // A missing first file: the second keeps its name and content, no temporary name remains.
         fs::remove(a);
         EXPECT_EQ(swap(a, b), -1);
-        EXPECT_EQ(read_text(b), "first");
+        EXPECT_EQ(kz_test::file_text(b), "first");
         EXPECT_FALSE(fs::exists(a));
         int n = 0;
         for (const auto& e : fs::directory_iterator(dir.path())) n += e.is_regular_file() ? 1 : 0;

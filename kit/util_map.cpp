@@ -162,9 +162,10 @@ int split_solid(int type, const int64_t* c, int64_t* out) {
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------------------
-// External faces: every face is filed under its smallest corner node (a counting sort over the nodes), so
-// two faces can only match inside one small bucket. One pass to count, one to file, one to match, one to
-// write the unmatched faces in cell order.
+// External faces in one pass over the cells: a face is entered into a hash table of open faces (keyed by
+// its sorted corner nodes) when first met and removed when a second cell brings it again, so the table only
+// holds the faces on the front of the cells visited so far. The faces left at the end are the external
+// ones, written in cell order. (On a non-manifold input a face met a third time opens again.)
 
 namespace {
 
@@ -175,83 +176,123 @@ int face_type_of(int nnodes, int ncorners) {
     return 0;
 }
 
-template <class K>
+template <class K, int NC>
+class OpenFaces {
+public:
+    struct Entry { K key[NC]; K id; };
+    static constexpr K kEmpty = std::numeric_limits<K>::max();
+
+    OpenFaces() { rehash(1024); }
+
+    // Adds the face, or removes it when it is already open.
+    void toggle(const K* key, K id) {
+        if ((count_ + 1) * 2 > cap_) rehash(cap_ * 2);
+        size_t i = hash(key) & mask_;
+        for (;;) {
+            Entry& e = tab_[i];
+            if (e.id == kEmpty) {
+                std::copy(key, key + NC, e.key);
+                e.id = id;
+                ++count_;
+                return;
+            }
+            if (same(e.key, key)) {
+                erase(i);
+                return;
+            }
+            i = (i + 1) & mask_;
+        }
+    }
+    template <class F>
+    void each(F&& f) const {
+        for (const Entry& e : tab_)
+            if (e.id != kEmpty) f(e.id);
+    }
+
+private:
+    static bool same(const K* a, const K* b) {
+        for (int i = 0; i < NC; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    static size_t hash(const K* k) {
+        static const uint64_t mul[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL,
+                                        0x27D4EB2F165667C5ULL};
+        uint64_t h = 0;
+        for (int i = 0; i < NC; ++i) h = (h ^ static_cast<uint64_t>(k[i])) * mul[i] + (h >> 29);
+        h ^= h >> 32;
+        return static_cast<size_t>(h);
+    }
+    // linear probing with backward-shift deletion: no tombstones
+    void erase(size_t i) {
+        size_t j = i;
+        for (;;) {
+            j = (j + 1) & mask_;
+            if (tab_[j].id == kEmpty) break;
+            size_t home = hash(tab_[j].key) & mask_;
+            bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
+            if (stays) continue;
+            tab_[i] = tab_[j];
+            i = j;
+        }
+        tab_[i].id = kEmpty;
+        --count_;
+    }
+    void rehash(size_t cap) {
+        std::vector<Entry> old = std::move(tab_);
+        Entry empty{};
+        empty.id = kEmpty;
+        tab_.assign(cap, empty);
+        cap_ = cap;
+        mask_ = cap - 1;
+        count_ = 0;
+        for (const Entry& e : old) {
+            if (e.id == kEmpty) continue;
+            size_t i = hash(e.key) & mask_;
+            while (tab_[i].id != kEmpty) i = (i + 1) & mask_;
+            tab_[i] = e;
+            ++count_;
+        }
+    }
+    std::vector<Entry> tab_;
+    size_t cap_ = 0, mask_ = 0, count_ = 0;
+};
+
+template <class K, int NC>
 bool external_faces_impl(int64_t nnodes, int64_t ncells, int npc, const int64_t* conn, int nfaces,
                          const int* face_nnodes, const int* face_ncorners, const int64_t* face_table,
                          const std::vector<int64_t>& face_start, const std::vector<int>& face_set,
                          std::vector<FaceSet>& out) {
-    const int64_t total = ncells * nfaces;
-    std::vector<K> start(static_cast<size_t>(nnodes) + 1, 0);
-
-    // sorted corners of face f of cell c; returns the corner count
-    auto key = [&](int64_t c, int f, K* k) {
-        const int64_t* cell = conn + c * npc;
-        const int64_t* pos = face_table + face_start[f];
-        int n = face_ncorners[f];
-        for (int i = 0; i < n; ++i) k[i] = static_cast<K>(cell[pos[i]]);
-        for (int i = 1; i < n; ++i) {
-            K x = k[i];
-            int j = i - 1;
-            while (j >= 0 && k[j] > x) { k[j + 1] = k[j]; --j; }
-            k[j + 1] = x;
-        }
-        return n;
-    };
-
+    OpenFaces<K, NC> open;
     for (int64_t c = 0; c < ncells; ++c) {
         const int64_t* cell = conn + c * npc;
         for (int i = 0; i < npc; ++i)
             if (cell[i] < 0 || cell[i] >= nnodes) return false;
         for (int f = 0; f < nfaces; ++f) {
-            K k[4];
-            key(c, f, k);
-            ++start[static_cast<size_t>(k[0]) + 1];
-        }
-    }
-    for (int64_t i = 0; i < nnodes; ++i) start[i + 1] += start[i];
-
-    // bucket entries: face id and the remaining three sorted corners (unused ones set to the largest K)
-    struct Entry { K id; K rest[3]; };
-    std::vector<Entry> bucket(static_cast<size_t>(total));
-    {
-        std::vector<K> fillp(start.begin(), start.end() - 1);
-        for (int64_t c = 0; c < ncells; ++c) {
-            for (int f = 0; f < nfaces; ++f) {
-                K k[4];
-                int n = key(c, f, k);
-                Entry& e = bucket[fillp[k[0]]++];
-                e.id = static_cast<K>(c * nfaces + f);
-                for (int i = 0; i < 3; ++i) e.rest[i] = (i + 1 < n) ? k[i + 1] : std::numeric_limits<K>::max();
-            }
-        }
-    }
-
-    std::vector<uint8_t> shared(static_cast<size_t>(total), 0);
-    for (int64_t b = 0; b < nnodes; ++b) {
-        const K lo = start[b], hi = start[b + 1];
-        for (K i = lo; i + 1 < hi; ++i) {
-            const Entry& e = bucket[i];
-            for (K j = i + 1; j < hi; ++j) {
-                const Entry& g = bucket[j];
-                if (e.rest[0] == g.rest[0] && e.rest[1] == g.rest[1] && e.rest[2] == g.rest[2]) {
-                    shared[e.id] = 1;
-                    shared[g.id] = 1;
-                }
-            }
-        }
-    }
-    bucket.clear();
-    bucket.shrink_to_fit();
-
-    for (int64_t c = 0; c < ncells; ++c) {
-        const int64_t* cell = conn + c * npc;
-        for (int f = 0; f < nfaces; ++f) {
-            if (shared[c * nfaces + f]) continue;
-            FaceSet& s = out[face_set[f]];
+            // sorted corners; unused places hold the largest K
+            K k[4] = {OpenFaces<K, NC>::kEmpty, OpenFaces<K, NC>::kEmpty, OpenFaces<K, NC>::kEmpty, OpenFaces<K, NC>::kEmpty};
             const int64_t* pos = face_table + face_start[f];
-            for (int i = 0; i < face_nnodes[f]; ++i) s.conn.push_back(cell[pos[i]]);
-            s.src_cell.push_back(c);
+            const int n = face_ncorners[f];
+            for (int i = 0; i < n; ++i) {
+                K x = static_cast<K>(cell[pos[i]]);
+                int j = i - 1;
+                while (j >= 0 && k[j] > x) { k[j + 1] = k[j]; --j; }
+                k[j + 1] = x;
+            }
+            open.toggle(k, static_cast<K>(c * nfaces + f));
         }
+    }
+    std::vector<K> ids;
+    open.each([&](K id) { ids.push_back(id); });
+    std::sort(ids.begin(), ids.end());
+    for (K id : ids) {
+        const int64_t c = static_cast<int64_t>(id) / nfaces;
+        const int f = static_cast<int>(static_cast<int64_t>(id) % nfaces);
+        const int64_t* cell = conn + c * npc;
+        FaceSet& s = out[face_set[f]];
+        const int64_t* pos = face_table + face_start[f];
+        for (int i = 0; i < face_nnodes[f]; ++i) s.conn.push_back(cell[pos[i]]);
+        s.src_cell.push_back(c);
     }
     return true;
 }
@@ -287,13 +328,15 @@ bool external_faces(int64_t nnodes, int64_t ncells, int nodes_per_cell, const in
         face_set[f] = s;
     }
     const int64_t total = ncells * nfaces;
+    const bool small = nnodes < (int64_t{1} << 32) - 1 && total < (int64_t{1} << 32) - 1;
+    const bool three = *std::max_element(face_ncorners, face_ncorners + nfaces) <= 3;
     bool ok;
-    if (nnodes < (int64_t{1} << 32) - 1 && total < (int64_t{1} << 32) - 1)
-        ok = external_faces_impl<uint32_t>(nnodes, ncells, nodes_per_cell, conn, nfaces, face_nnodes,
-                                           face_ncorners, face_table, face_start, face_set, out);
-    else
-        ok = external_faces_impl<uint64_t>(nnodes, ncells, nodes_per_cell, conn, nfaces, face_nnodes,
-                                           face_ncorners, face_table, face_start, face_set, out);
+    auto run = [&](auto impl) {
+        return impl(nnodes, ncells, nodes_per_cell, conn, nfaces, face_nnodes, face_ncorners, face_table,
+                    face_start, face_set, out);
+    };
+    if (small) ok = three ? run(external_faces_impl<uint32_t, 3>) : run(external_faces_impl<uint32_t, 4>);
+    else ok = three ? run(external_faces_impl<uint64_t, 3>) : run(external_faces_impl<uint64_t, 4>);
     if (!ok) out.clear();
     return ok;
 }

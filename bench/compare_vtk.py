@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""Compares the kit's mapping routines with the nearest equivalents of VTK's Python package on the same mesh
+(55^3 cubes, six tetrahedra each, scalar = distance from the box centre) in the same run.
+
+    python3 bench/compare_vtk.py [path/to/bench_kit_mapping]
+
+Runs the Google Benchmark program for our times, builds the same mesh in VTK and times
+  iso-surface    vtkContour3DLinearGrid (and vtkContourFilter) at 0.35
+  cut            vtkTableBasedClipDataSet keeping values <= 0.35
+  external faces vtkGeometryFilter (and vtkDataSetSurfaceFilter)
+and prints the ratios VTK time / our time. Skips cleanly (exit 0) when VTK is not installed.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+N = 55
+LEVEL = 0.35
+REPEAT = 5
+
+
+def our_times(bench):
+    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_min_time=0.5"],
+                         check=True, capture_output=True, text=True).stdout
+    res = {}
+    for b in json.loads(out)["benchmarks"]:
+        ms = b["real_time"] * {"ms": 1.0, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
+        res[b["name"]] = ms
+    return res
+
+
+def build_grid(vtk, numpy_support, np):
+    n = N
+    h = 1.0 / n
+    i, j, k = np.meshgrid(np.arange(n + 1), np.arange(n + 1), np.arange(n + 1), indexing="ij")
+    # node id = i + (n+1)(j + (n+1)k), x fastest
+    pts = np.stack([i.transpose(2, 1, 0).ravel() * h, j.transpose(2, 1, 0).ravel() * h,
+                    k.transpose(2, 1, 0).ravel() * h], axis=1).astype(np.float32)
+
+    def nid(a, b, c):
+        return a + (n + 1) * (b + (n + 1) * c)
+
+    ci, cj, ck = np.meshgrid(np.arange(n), np.arange(n), np.arange(n), indexing="ij")
+    ci, cj, ck = (x.transpose(2, 1, 0).ravel() for x in (ci, cj, ck))
+    c = [nid(ci, cj, ck), nid(ci + 1, cj, ck), nid(ci + 1, cj + 1, ck), nid(ci, cj + 1, ck),
+         nid(ci, cj, ck + 1), nid(ci + 1, cj, ck + 1), nid(ci + 1, cj + 1, ck + 1), nid(ci, cj + 1, ck + 1)]
+    ring = [1, 2, 3, 7, 4, 5, 1]
+    tets = np.stack([np.stack([c[0], c[ring[t]], c[ring[t + 1]], c[6]], axis=1) for t in range(6)], axis=1)
+    tets = tets.reshape(-1, 4).astype(np.int64)
+    ntet = tets.shape[0]
+
+    grid = vtk.vtkUnstructuredGrid()
+    points = vtk.vtkPoints()
+    points.SetData(numpy_support.numpy_to_vtk(pts, deep=True))
+    grid.SetPoints(points)
+    conn = numpy_support.numpy_to_vtkIdTypeArray(tets.ravel().copy(), deep=True)
+    offsets = numpy_support.numpy_to_vtkIdTypeArray(np.arange(0, 4 * ntet + 1, 4, dtype=np.int64), deep=True)
+    cells = vtk.vtkCellArray()
+    cells.SetData(offsets, conn)
+    grid.SetCells(vtk.VTK_TETRA, cells)
+    d = np.sqrt(((pts - 0.5) ** 2).sum(axis=1)).astype(np.float32)
+    arr = numpy_support.numpy_to_vtk(d, deep=True)
+    arr.SetName("dist")
+    grid.GetPointData().SetScalars(arr)
+    return grid, ntet
+
+
+def best_ms(fn):
+    best = None
+    for _ in range(REPEAT):
+        t = time.perf_counter()
+        fn()
+        ms = (time.perf_counter() - t) * 1e3
+        best = ms if best is None else min(best, ms)
+    return best
+
+
+def main():
+    try:
+        import numpy as np
+        import vtk
+        from vtk.util import numpy_support
+    except ImportError:
+        # the Debian package lives in the system interpreter, which may not be the first python3 on PATH
+        system = "/usr/bin/python3"
+        if os.path.exists(system) and os.path.realpath(sys.executable) != os.path.realpath(system) \
+                and not os.environ.get("KZ_COMPARE_REEXEC"):
+            env = dict(os.environ, KZ_COMPARE_REEXEC="1")
+            return subprocess.run([system, os.path.abspath(__file__)] + sys.argv[1:], env=env).returncode
+        print("VTK's Python package (python3-vtk9) is not installed: comparison skipped")
+        return 0
+    here = os.path.dirname(os.path.abspath(__file__))
+    bench = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build", "release", "bench",
+                                                               "bench_kit_mapping")
+    if not os.path.exists(bench):
+        print(f"benchmark program not found: {bench}")
+        return 1
+    ours = our_times(bench)
+    grid, ntet = build_grid(vtk, numpy_support, np)
+    vtk.vtkObject.GlobalWarningDisplayOff()
+
+    def contour3d():
+        f = vtk.vtkContour3DLinearGrid()
+        f.SetInputData(grid)
+        f.SetValue(0, LEVEL)
+        f.MergePointsOn()
+        f.SetSequentialProcessing(True)
+        f.Update()
+        return f.GetOutput()
+
+    def contour():
+        f = vtk.vtkContourFilter()
+        f.SetInputData(grid)
+        f.SetValue(0, LEVEL)
+        f.Update()
+        return f.GetOutput()
+
+    def clip():
+        f = vtk.vtkTableBasedClipDataSet()
+        f.SetInputData(grid)
+        f.SetValue(LEVEL)
+        f.InsideOutOn()  # keep values <= level
+        f.Update()
+        return f.GetOutput()
+
+    def geometry():
+        f = vtk.vtkGeometryFilter()
+        f.SetInputData(grid)
+        f.Update()
+        return f.GetOutput()
+
+    def surface():
+        f = vtk.vtkDataSetSurfaceFilter()
+        f.SetInputData(grid)
+        f.Update()
+        return f.GetOutput()
+
+    rows = [
+        ("iso-surface", "BM_IsoSurface", [("vtkContour3DLinearGrid", contour3d), ("vtkContourFilter", contour)]),
+        ("cut", "BM_Cut", [("vtkTableBasedClipDataSet", clip)]),
+        ("external faces", "BM_ExternalFaces", [("vtkGeometryFilter", geometry),
+                                                ("vtkDataSetSurfaceFilter", surface)]),
+    ]
+    print(f"mesh: {ntet} tetrahedra; VTK {vtk.vtkVersion.GetVTKVersion()}; best of {REPEAT}; "
+          f"ratio = VTK time / our time (above 1: ours is faster)")
+    for what, ours_name, vtk_runs in rows:
+        mine = ours.get(ours_name)
+        for vtk_name, fn in vtk_runs:
+            out = fn()
+            ms = best_ms(fn)
+            print(f"{what:15s} ours {mine:8.1f} ms   {vtk_name:26s} {ms:8.1f} ms   ratio {ms / mine:5.2f}   "
+                  f"({out.GetNumberOfCells()} cells)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "KZforms.h"
+
 #define KZ_COND_MAXKUKAN 11
 
 struct PRJform_cond_case {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "KZforms.h"
+
 struct PRJform_force {
     int32_t type;
     int32_t flags[3];

@@ -78,17 +78,7 @@ bool read_counts(BinReader& r, PRJform_geom* g) {
     return fixed <= r.remaining();
 }
 
-bool read_axes(BinReader& r, PRJform_geom* g) {
-    r.i32s(g->axis_calc, 5);
-    for (auto& a : g->axis) {
-        r.i32(a.axistype);
-        r.f64s(a.point, 30);
-        r.f64s(a.vector, 15);
-        r.f64s(a.alpha, 5);
-        r.f64s(a.beta, 5);
-    }
-    return r.ok();
-}
+bool read_axes(BinReader& r, PRJform_geom* g) { return read_bone_axes(r, g->axis_calc, g->axis); }
 
 template <class T>
 bool alloc(T** p, int64_t n) {

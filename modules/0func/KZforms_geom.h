@@ -4,16 +4,9 @@
 
 #include <cstdint>
 
-#define KZ_GEOM_MAXTRUSS 300
+#include "KZforms.h"
 
-// One of the five bone-axis parts (444 bytes in the file).
-struct PRJform_geom_axis {
-    int32_t axistype;
-    double point[30];
-    double vector[15];
-    double alpha[5];
-    double beta[5];
-};
+#define KZ_GEOM_MAXTRUSS 300
 
 struct PRJform_geom {
     char magic[8];
@@ -39,8 +32,8 @@ struct PRJform_geom {
     int32_t* touchpairs;  // 2 x ntouchs[2]
     int32_t trussnum[KZ_GEOM_MAXTRUSS];
     int32_t* trusslist[KZ_GEOM_MAXTRUSS];  // 2 x trussnum each
-    int32_t axis_calc[5];
-    PRJform_geom_axis axis[5];
+    int32_t axis_calc[KZ_NAXIS];
+    KaxisPart axis[KZ_NAXIS];
 };
 
 // which: coordinate set 0, 1 or 2. 1; 0 when the file cannot be opened; -1 otherwise.

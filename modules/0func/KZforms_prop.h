@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "KZforms.h"
 #include <cstdio>
 
 #include "KZmisc.h"

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "KZforms.h"
+
 // Fields in the order of the studio settings group; the file order differs for the six bone,
 // bone-shell and other-material property values, the six bone law codes and out_after_break.
 struct PRJform_set {

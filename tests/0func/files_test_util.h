@@ -20,4 +20,14 @@ inline std::string file_text(const std::string& path) {
     return std::string(b.begin(), b.end());
 }
 
+inline std::vector<unsigned char> file_bytes(const std::string& path) {
+    std::vector<unsigned char> b;
+    kz::read_file_bytes(path, b);
+    return b;
+}
+
+inline bool put_bytes(const std::string& path, const std::vector<unsigned char>& b) {
+    return kz::write_file_atomic(path, b.data(), b.size());
+}
+
 }  // namespace kz_test

@@ -7,19 +7,10 @@
 
 #include "KZbinio.h"
 #include "KZforms.h"
+#include "files_test_util.h"
 #include "test_util.h"
 
 namespace {
-
-std::vector<unsigned char> bytes_of(const std::string& path) {
-    std::vector<unsigned char> b;
-    kz::read_file_bytes(path, b);
-    return b;
-}
-
-void write_bytes(const std::string& path, const std::vector<unsigned char>& b) {
-    ASSERT_TRUE(kz::write_file_atomic(path, b.data(), b.size()));
-}
 
 PRJform_sys sample(const char* magic) {
     PRJform_sys s {};
@@ -47,7 +38,7 @@ TEST(FormsSystem, WritesEightyEightBytesAndReadsThemBack) {
     const std::string path = dir.file("case.sys");
     const PRJform_sys s = sample("SYS130d");
     ASSERT_EQ(KZforms_write_system(path.c_str(), &s), 1);
-    const auto raw = bytes_of(path);
+    const auto raw = kz_test::file_bytes(path);
     ASSERT_EQ(raw.size(), 88u);
     EXPECT_EQ(std::memcmp(raw.data(), "SYS130d\0", 8), 0);
     EXPECT_EQ(raw[8 + 4 * 1], 1);     // flag 1, little-endian
@@ -72,22 +63,22 @@ TEST(FormsSystem, ReaderResultsForShortStrangeAndOldFiles) {
 
     const PRJform_sys s = sample("SYS6.1");
     ASSERT_EQ(KZforms_write_system(path.c_str(), &s), 1);
-    auto raw = bytes_of(path);
+    auto raw = kz_test::file_bytes(path);
     ASSERT_EQ(KZforms_read_system(path.c_str(), &r), 1);
     EXPECT_EQ(r.major, 6);
     EXPECT_EQ(r.minor, 1);
 
     raw.push_back(9);  // trailing bytes are ignored
-    write_bytes(path, raw);
+    ASSERT_TRUE(kz_test::put_bytes(path, raw));
     EXPECT_EQ(KZforms_read_system(path.c_str(), &r), 1);
 
     raw.resize(87);
-    write_bytes(path, raw);
+    ASSERT_TRUE(kz_test::put_bytes(path, raw));
     EXPECT_EQ(KZforms_read_system(path.c_str(), &r), -1);
 
     raw.resize(88);
     std::memcpy(raw.data(), "SYS4.0\0\0", 8);  // unknown version: read, version kept
-    write_bytes(path, raw);
+    ASSERT_TRUE(kz_test::put_bytes(path, raw));
     r.major = 77;
     r.minor = 7;
     EXPECT_EQ(KZforms_read_system(path.c_str(), &r), 1);
@@ -95,7 +86,7 @@ TEST(FormsSystem, ReaderResultsForShortStrangeAndOldFiles) {
     EXPECT_EQ(r.minor, 7);
 
     std::memcpy(raw.data(), "SET130\0\0", 8);
-    write_bytes(path, raw);
+    ASSERT_TRUE(kz_test::put_bytes(path, raw));
     EXPECT_EQ(KZforms_read_system(path.c_str(), &r), -1);
 }
 
@@ -110,7 +101,7 @@ TEST(FormsSystem, EditionStampKeepsFlags) {
     for (const auto& c : table) {
         ASSERT_EQ(KZforms_write_system(path.c_str(), &s), 1);
         ASSERT_EQ(KZforms_rewrite_system_edition(path.c_str(), c.code), 1) << c.code;
-        const auto raw = bytes_of(path);
+        const auto raw = kz_test::file_bytes(path);
         ASSERT_EQ(raw.size(), 88u);
         EXPECT_EQ(std::memcmp(raw.data(), c.magic, 8), 0) << c.code;
         PRJform_sys r {};
@@ -121,9 +112,9 @@ TEST(FormsSystem, EditionStampKeepsFlags) {
     EXPECT_EQ(KZforms_rewrite_system_edition(dir.file("none.sys").c_str(), 1), -1);
     // A file that is no system file stays as it was.
     const std::vector<unsigned char> other = {'G', 'E', 'O', '1', '3', '0', 0, 0, 1, 2, 3};
-    write_bytes(dir.file("x.sys"), other);
+    ASSERT_TRUE(kz_test::put_bytes(dir.file("x.sys"), other));
     EXPECT_EQ(KZforms_rewrite_system_edition(dir.file("x.sys").c_str(), 1), -1);
-    EXPECT_EQ(bytes_of(dir.file("x.sys")), other);
+    EXPECT_EQ(kz_test::file_bytes(dir.file("x.sys")), other);
 }
 
 TEST(FormsSystem, RefreshSetsFlagsFromFilesThatExist) {
@@ -132,8 +123,8 @@ TEST(FormsSystem, RefreshSetsFlagsFromFilesThatExist) {
     PRJform_sys s = sample("SYS130b");
     for (int32_t& f : s.flags) f = 9;  // stale flags, 15-17 included
     ASSERT_EQ(KZforms_write_system((base + ".sys").c_str(), &s), 1);
-    for (const char* ext : {".set", ".ctm", ".Bdsp", ".log", ".rst"}) write_bytes(base + ext, {1});
-    write_bytes(base + ".Astr", {1});  // no flag of its own
+    for (const char* ext : {".set", ".ctm", ".Bdsp", ".log", ".rst"}) ASSERT_TRUE(kz_test::put_bytes(base + ext, {1}));
+    ASSERT_TRUE(kz_test::put_bytes(base + ".Astr", {1}));  // no flag of its own
 
     struct {
         const char* what;
@@ -170,7 +161,7 @@ TEST(FormsSystem, ModelReconstructionFlag) {
     write_geom(g, "GEO110", 4);
     EXPECT_EQ(KZforms_read_geom_reconst(g.c_str(), &flag), -1);
     EXPECT_EQ(flag, 4);  // stored all the same
-    write_bytes(g, {'G', 'E', 'O', '1', '3', '0', 0, 0, 1});
+    ASSERT_TRUE(kz_test::put_bytes(g, {'G', 'E', 'O', '1', '3', '0', 0, 0, 1}));
     EXPECT_EQ(KZforms_read_geom_reconst(g.c_str(), &flag), -1);
 }
 
@@ -195,9 +186,9 @@ TEST(FormsSystem, BoneAxesBlockIs2240Bytes) {
     EXPECT_EQ(calc2[4], 5);
     EXPECT_EQ(axis2[4].axistype, 3);
     EXPECT_EQ(axis2[4].beta[4], -2.5);
-    std::vector<unsigned char> raw = bytes_of(path);
+    std::vector<unsigned char> raw = kz_test::file_bytes(path);
     raw.pop_back();
-    write_bytes(path, raw);
+    ASSERT_TRUE(kz_test::put_bytes(path, raw));
     kz::BinReader r2(path);
     EXPECT_FALSE(kz::read_bone_axes(r2, calc2, axis2));
 }

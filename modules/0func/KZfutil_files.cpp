@@ -2,6 +2,8 @@
 // append and swap. Copies go to a temporary name beside the target and are renamed over it, so
 // a failed copy never leaves a half-written target.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -82,39 +84,49 @@ bool is_regular_file(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Creates a new file named target + tag + a unique suffix with the usual permissions of a new
+// file (0666 less the process's mask, applied by the system); its descriptor, or -1.
+int create_temp_beside(const std::string& target, const char* tag, std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, "%ld.%u.%d", static_cast<long>(getpid()), counter++,
+                      static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFF));
+        std::string n = target + tag + suffix;
+        const int fd = open(n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            name = std::move(n);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
 bool make_temp_beside(const std::string& target, const char* tag, std::string& tmp) {
-    std::string templ = target + tag + "XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    const int fd = mkstemp(buf.data());
+    const int fd = create_temp_beside(target, tag, tmp);
     if (fd < 0) return false;
     close(fd);
-    tmp = buf.data();
     return true;
 }
 
 bool copy_to_temp(const std::string& src, const std::string& dst, std::string& tmp) {
     std::FILE* in = std::fopen(src.c_str(), "rb");
     if (!in) return false;
-    std::string name = dst + ".tmpXXXXXX";
-    std::vector<char> buf(name.begin(), name.end());
-    buf.push_back('\0');
-    const int fd = mkstemp(buf.data());
+    std::string name;
+    const int fd = create_temp_beside(dst, ".tmp", name);
     if (fd < 0) {
         std::fclose(in);
         return false;
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
     const bool copied = pump(in, [fd](const char* p, std::size_t n) { return put_fd(fd, p, n); }, -1);
     std::fclose(in);
     const bool closed = close(fd) == 0;
     if (!copied || !closed) {
-        std::remove(buf.data());
+        std::remove(name.c_str());
         return false;
     }
-    tmp = buf.data();
+    tmp = std::move(name);
     return true;
 }
 

@@ -1,0 +1,305 @@
+// The kit's image-format libraries, resolved by name in a table and decoded and encoded with OpenCV.
+#include "kitimg.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "KZbinio.h"
+
+namespace {
+
+enum Kind { kAvsx, kBmp, kJpeg, kPbm, kSunRas, kTiff, kPng };
+
+struct Handle {
+    explicit Handle(Kind k) : kind(k) {}
+    Kind kind;
+    int mode = 0;               // 1 read, 2 write
+    std::string path;
+    int width = 0, height = 0;
+    std::vector<unsigned char> argb;
+    int file_type = 0, depth = 0, color_type = 0, compression = 0, quality = 0, reduction = 0;
+};
+
+Handle* as_handle(void* h) { return static_cast<Handle*>(h); }
+
+std::mutex g_err_mutex;
+std::string g_error;
+
+void set_error(const std::string& text) {
+    std::lock_guard<std::mutex> lock(g_err_mutex);
+    g_error = text;
+}
+
+// ---- reading ----
+
+bool signature_ok(Kind kind, const std::vector<unsigned char>& b) {
+    auto has = [&](std::initializer_list<int> bytes) {
+        if (b.size() < bytes.size()) return false;
+        size_t i = 0;
+        for (int x : bytes)
+            if (b[i++] != static_cast<unsigned char>(x)) return false;
+        return true;
+    };
+    switch (kind) {
+    case kBmp: return has({0x42, 0x4D});
+    case kJpeg: return has({0xFF, 0xD8, 0xFF});
+    case kPbm: return b.size() >= 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6';
+    case kSunRas: return b.size() >= 4 && b[0] == 0x59 && (b[1] & 0x7F) == 0x26 && b[2] == 0x6A && (b[3] & 0x7F) == 0x15;
+    case kTiff: return has({0x4D, 0x4D}) || has({0x49, 0x49});
+    case kPng: return has({0x89, 0x50, 0x4E, 0x47});
+    case kAvsx: return true;
+    }
+    return false;
+}
+
+uint32_t be32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+bool decode_avsx(const std::vector<unsigned char>& b, Handle& h) {
+    if (b.size() < 8) return false;
+    const uint32_t w = be32(b.data()), hgt = be32(b.data() + 4);
+    if (w == 0 || hgt == 0 || w > 0x7FFFFFFF || hgt > 0x7FFFFFFF) return false;
+    const uint64_t bytes = uint64_t(w) * hgt * 4;
+    if (bytes > b.size() - 8) return false;  // short file
+    h.width = static_cast<int>(w);
+    h.height = static_cast<int>(hgt);
+    h.argb.assign(b.begin() + 8, b.begin() + 8 + static_cast<std::ptrdiff_t>(bytes));
+    return true;
+}
+
+bool decode_cv(const std::vector<unsigned char>& b, Handle& h) {
+    cv::Mat img;
+    try {
+        img = cv::imdecode(b, cv::IMREAD_UNCHANGED);
+    } catch (const cv::Exception&) {
+        return false;
+    }
+    if (img.empty() || img.dims != 2) return false;
+    if (img.depth() == CV_16U) img.convertTo(img, CV_8U, 1.0 / 256.0);
+    else if (img.depth() != CV_8U) img.convertTo(img, CV_8U);
+    const int ch = img.channels();
+    if (ch != 1 && ch != 3 && ch != 4) return false;
+    h.width = img.cols;
+    h.height = img.rows;
+    h.argb.resize(size_t(img.cols) * img.rows * 4);
+    unsigned char* o = h.argb.data();
+    for (int y = 0; y < img.rows; ++y) {
+        const unsigned char* p = img.ptr<unsigned char>(y);
+        for (int x = 0; x < img.cols; ++x, p += ch, o += 4) {
+            if (ch == 1) { o[0] = 255; o[1] = o[2] = o[3] = p[0]; }
+            else { o[0] = ch == 4 ? p[3] : 255; o[1] = p[2]; o[2] = p[1]; o[3] = p[0]; }  // BGR(A) to ARGB
+        }
+    }
+    return true;
+}
+
+// ---- writing ----
+
+bool write_image(Handle& h, const unsigned char* pixels, int flip) {
+    if (h.width < 1 || h.height < 1 || !pixels) return false;
+    const size_t row = size_t(h.width) * 4;
+    std::vector<unsigned char> bytes;
+    auto src_row = [&](int y) { return pixels + row * size_t(flip ? y : h.height - 1 - y); };
+    if (h.kind == kAvsx) {
+        bytes.resize(8 + row * h.height);
+        const uint32_t dims[2] = {uint32_t(h.width), uint32_t(h.height)};
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 4; ++k) bytes[i * 4 + k] = static_cast<unsigned char>(dims[i] >> (24 - 8 * k));
+        for (int y = 0; y < h.height; ++y) std::memcpy(&bytes[8 + row * y], src_row(y), row);
+        return kz::write_file_atomic(h.path, bytes.data(), bytes.size());
+    }
+    bool grey = true;
+    for (int y = 0; y < h.height && grey; ++y) {
+        const unsigned char* p = src_row(y);
+        for (int x = 0; x < h.width; ++x, p += 4)
+            if (p[1] != p[2] || p[2] != p[3]) { grey = false; break; }
+    }
+    const bool as_grey = grey && (h.kind == kPbm);
+    cv::Mat img(h.height, h.width, as_grey ? CV_8UC1 : CV_8UC3);
+    for (int y = 0; y < h.height; ++y) {
+        const unsigned char* p = src_row(y);
+        unsigned char* o = img.ptr<unsigned char>(y);
+        for (int x = 0; x < h.width; ++x, p += 4) {
+            if (as_grey) { *o++ = p[1]; continue; }
+            *o++ = p[3];
+            *o++ = p[2];
+            *o++ = p[1];
+        }
+    }
+    std::string ext;
+    std::vector<int> params;
+    switch (h.kind) {
+    case kBmp: ext = ".bmp"; break;
+    case kJpeg:
+        ext = ".jpg";
+        if (h.quality >= 1 && h.quality <= 100) params = {cv::IMWRITE_JPEG_QUALITY, h.quality};
+        break;
+    case kPbm: ext = as_grey ? ".pgm" : ".ppm"; break;
+    case kTiff: ext = ".tiff"; break;
+    case kPng: ext = ".png"; break;
+    default: return false;
+    }
+    try {
+        if (!cv::imencode(ext, img, bytes, params)) return false;
+    } catch (const cv::Exception&) {
+        return false;
+    }
+    return kz::write_file_atomic(h.path, bytes.data(), bytes.size());
+}
+
+// ---- the library functions, one instance per library kind ----
+
+template <Kind K>
+void* lib_open(const char* path, int mode) {
+    if (!path || !*path || (mode != 1 && mode != 2)) return nullptr;
+    auto* h = new Handle(K);
+    h->mode = mode;
+    h->path = path;
+    if (mode == 1) {
+        std::vector<unsigned char> bytes;
+        bool ok = kz::read_file_bytes(path, bytes) && signature_ok(K, bytes) &&
+                  (K == kAvsx ? decode_avsx(bytes, *h) : decode_cv(bytes, *h));
+        if (!ok) {
+            delete h;
+            return nullptr;
+        }
+    }
+    return h;
+}
+
+void lib_close(void* h) { delete as_handle(h); }
+
+int lib_get_width(void* h, int* v) {
+    if (!h || !v || as_handle(h)->mode != 1) return 0;
+    *v = as_handle(h)->width;
+    return 1;
+}
+int lib_get_height(void* h, int* v) {
+    if (!h || !v || as_handle(h)->mode != 1) return 0;
+    *v = as_handle(h)->height;
+    return 1;
+}
+int lib_get_argb(void* h, unsigned char** pixels) {
+    if (!h || !pixels || as_handle(h)->mode != 1 || as_handle(h)->argb.empty()) return 0;
+    *pixels = as_handle(h)->argb.data();
+    return 1;
+}
+
+template <int Handle::*Member>
+int lib_set(void* h, int v) {
+    if (!h || as_handle(h)->mode != 2) return 0;
+    as_handle(h)->*Member = v;
+    return 1;
+}
+int lib_set_compression(void* h, int type, int quality) {
+    if (!h || as_handle(h)->mode != 2) return 0;
+    as_handle(h)->compression = type;
+    as_handle(h)->quality = quality;
+    return 1;
+}
+int lib_set_argb(void* h, unsigned char* pixels, int flip) {
+    if (!h || as_handle(h)->mode != 2) return 0;
+    return write_image(*as_handle(h), pixels, flip) ? 1 : 0;
+}
+
+struct Function { const char* suffix; void* fn; };
+struct Library {
+    const char* name;
+    const char* prefix;
+    const char* open_name;   // suffix of the open and close functions
+    const char* close_name;
+    Kind kind;
+    bool reads, writes;
+};
+
+const Library kLibraries[] = {
+    {"avsx", "avs", "Open", "Close", kAvsx, true, true},
+    {"xpbmp", "bmp", "Open", "Close", kBmp, true, true},
+    {"xpjpeg", "jpeg", "Open", "Close", kJpeg, true, true},
+    {"pbm", "pbm", "Open", "Close", kPbm, true, true},
+    {"sunrs", "SunRas", "Open", "Close", kSunRas, true, false},
+    {"xptif", "TIFF", "Begin", "End", kTiff, true, false},
+    {"xptiff", "TIFF", "Begin", "End", kTiff, false, true},
+    {"xppng", "PNG", "Open", "Close", kPng, true, true},
+};
+
+void* open_of(Kind k) {
+    switch (k) {
+    case kAvsx: return reinterpret_cast<void*>(&lib_open<kAvsx>);
+    case kBmp: return reinterpret_cast<void*>(&lib_open<kBmp>);
+    case kJpeg: return reinterpret_cast<void*>(&lib_open<kJpeg>);
+    case kPbm: return reinterpret_cast<void*>(&lib_open<kPbm>);
+    case kSunRas: return reinterpret_cast<void*>(&lib_open<kSunRas>);
+    case kTiff: return reinterpret_cast<void*>(&lib_open<kTiff>);
+    case kPng: return reinterpret_cast<void*>(&lib_open<kPng>);
+    }
+    return nullptr;
+}
+
+void* find_function(const Library& lib, const char* name) {
+    const std::string prefix = lib.prefix;
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return nullptr;
+    const std::string f = name + prefix.size();
+    if (f == lib.open_name) return open_of(lib.kind);
+    if (f == lib.close_name) return reinterpret_cast<void*>(&lib_close);
+    if (lib.reads) {
+        if (f == "GetWidth") return reinterpret_cast<void*>(&lib_get_width);
+        if (f == "GetHeight") return reinterpret_cast<void*>(&lib_get_height);
+        if (f == "GetARGBImage") return reinterpret_cast<void*>(&lib_get_argb);
+    }
+    if (lib.writes) {
+        if (f == "SetWidth") return reinterpret_cast<void*>(&lib_set<&Handle::width>);
+        if (f == "SetHeight") return reinterpret_cast<void*>(&lib_set<&Handle::height>);
+        if (f == "SetFileType") return reinterpret_cast<void*>(&lib_set<&Handle::file_type>);
+        if (f == "SetDepth") return reinterpret_cast<void*>(&lib_set<&Handle::depth>);
+        if (f == "SetColorType") return reinterpret_cast<void*>(&lib_set<&Handle::color_type>);
+        if (f == "SetReductionType") return reinterpret_cast<void*>(&lib_set<&Handle::reduction>);
+        if (f == "SetCompressionType") return reinterpret_cast<void*>(&lib_set_compression);
+        if (f == "SetARGBImage") return reinterpret_cast<void*>(&lib_set_argb);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void* KITimglib_load(const char* name) {
+    if (name) {
+        for (const Library& lib : kLibraries) {
+            if (std::strcmp(lib.name, name) == 0) {
+                set_error("");
+                return const_cast<Library*>(&lib);
+            }
+        }
+    }
+    set_error(std::string(name ? name : "(null)") + ": image-format library not available");
+    return nullptr;
+}
+
+void* KITimglib_symbol(void* library, const char* function) {
+    if (!library || !function) {
+        set_error("no library or function name");
+        return nullptr;
+    }
+    const Library* lib = static_cast<const Library*>(library);
+    void* fn = find_function(*lib, function);
+    if (!fn) set_error(std::string(lib->name) + ": undefined symbol: " + function);
+    else set_error("");
+    return fn;
+}
+
+void KITimglib_unload(void*) {}
+
+const char* KITimglib_error(void) {
+    static thread_local std::string copy;
+    std::lock_guard<std::mutex> lock(g_err_mutex);
+    copy = g_error;
+    return copy.c_str();
+}

@@ -13,6 +13,7 @@
 //   delete PATH            remove a file
 //   require PATH           exit 3 unless PATH exists
 //   spawn_child PIDFILE    start a child of its own that sleeps for a minute; its pid goes to PIDFILE
+//   skip_if_exists PATH N  skip the next N plan lines when PATH exists (a second run differs)
 //   exit CODE              end with CODE (the default end is 0)
 //   signal                 end by SIGKILL of itself
 #include <signal.h>
@@ -101,6 +102,15 @@ int main(int argc, char** argv) {
         } else if (cmd == "require") {
             struct stat st;
             if (stat(rest.c_str(), &st) != 0) return 3;
+        } else if (cmd == "skip_if_exists") {
+            std::istringstream rs(rest);
+            std::string path;
+            int n = 0;
+            rs >> path >> n;
+            struct stat st;
+            if (stat(path.c_str(), &st) == 0)
+                for (int i = 0; i < n && std::getline(plan, line); ++i) {
+                }
         } else if (cmd == "spawn_child") {
             pid_t pid = fork();
             if (pid == 0) {

@@ -137,3 +137,27 @@ TEST(Gpu, DeviceListAndNoDeviceCases) {
     GpuInfo real = query_gpus(cuda.get());
     EXPECT_LE(real.devices.size(), 5u);
 }
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/fake_helpers.h"
+#include "sysinfo/sysinfo.h"
+
+TEST(SysInfo, MemoryAndDocumentOpener) {
+    std::uint64_t total = 0, avail = 0;
+    ASSERT_TRUE(memory_mb(&total, &avail));
+    EXPECT_GT(total, 0u);
+    EXPECT_LE(avail, total);
+
+    kz_test::TempDir dir;
+    std::string opener = kz_test::install_fake(dir.path(), "opener", "exit 0\n");
+    std::ofstream(dir.file("report.csv")) << "a,b\n";
+    std::ofstream(dir.file("run.sh")) << "echo\n";
+    EXPECT_TRUE(shell_open(dir.file("report.csv"), opener));
+    EXPECT_EQ(kz_test::read_text(opener + ".args"), "cwd=" + std::filesystem::current_path().string() + "\n" +
+                                                        dir.file("report.csv") + "\n--\n");
+    EXPECT_FALSE(shell_open(dir.file("run.sh"), opener));     // scripts are not opened
+    EXPECT_FALSE(shell_open(opener, opener));                 // nor executables
+    EXPECT_FALSE(shell_open(dir.file("missing.csv"), opener));
+}

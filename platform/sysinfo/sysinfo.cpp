@@ -1,0 +1,62 @@
+#include "sysinfo/sysinfo.h"
+
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "process/process.h"
+
+namespace kz::pf {
+
+bool memory_mb(std::uint64_t* total_mb, std::uint64_t* available_mb) {
+    std::ifstream f("/proc/meminfo");
+    std::uint64_t total = 0, avail = 0;
+    bool have_total = false, have_avail = false;
+    std::string line;
+    while (std::getline(f, line)) {
+        std::istringstream is(line);
+        std::string key;
+        std::uint64_t kb = 0;
+        is >> key >> kb;
+        if (key == "MemTotal:") {
+            total = kb * 1024;
+            have_total = true;
+        } else if (key == "MemAvailable:") {
+            avail = kb * 1024;
+            have_avail = true;
+        }
+    }
+    if (!have_total || !have_avail) {
+        struct sysinfo si;
+        if (sysinfo(&si) != 0) return false;
+        total = static_cast<std::uint64_t>(si.totalram) * si.mem_unit;
+        avail = static_cast<std::uint64_t>(si.freeram + si.bufferram) * si.mem_unit;
+    }
+    *total_mb = total / 1048576;
+    *available_mb = avail / 1048576;
+    return true;
+}
+
+bool shell_open(const std::string& path, const std::string& opener) {
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+    if (S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) return false;
+    std::string ext = path.substr(path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* bad : {".sh", ".bat", ".cmd", ".exe", ".com", ".desktop", ".py", ".pl", ".run", ".appimage", ".jar"})
+        if (ext == bad) return false;
+    // "--" is not understood by every opener: a leading '-' is made a relative path instead
+    std::string arg = path[0] == '-' ? "./" + path : path;
+    Process p;
+    if (!p.start({opener, arg}, "", false)) return false;
+    // the opener returns quickly; it is waited for so it leaves no zombie behind
+    p.wait(system_clock(), 10000, 20);
+    return true;
+}
+
+}  // namespace kz::pf

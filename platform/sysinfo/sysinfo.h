@@ -1,0 +1,18 @@
+// Machine facts the programs show or estimate with: physical memory, and opening a document
+// with the desktop's default application.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kz::pf {
+
+// Total and available physical memory in MB (bytes / 1048576). False when unknown.
+bool memory_mb(std::uint64_t* total_mb, std::uint64_t* available_mb);
+
+// Hands a document to the desktop's opener (xdg-open, from an argument vector). Refuses a
+// missing file and anything executable (an executable file or a script extension). The
+// opener runs detached; true when it was started.
+bool shell_open(const std::string& path, const std::string& opener = "/usr/bin/xdg-open");
+
+}  // namespace kz::pf

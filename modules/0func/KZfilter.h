@@ -149,3 +149,36 @@ int KZfilter_reconstruct_cluster(int nsolid, const int* solist, int* ncluster, i
 int KZfilter_reconstruct_clusternode(int nnodes, int nsolid, const int* solist, int* ncluster, int** nodeclust);
 int KZfilter_reconstruct_solid2shell(int nsolid, const int* solist, const int* sokind, int* nshell, int** shlist,
                                      int** shkind);
+
+// ---- surface and edge extraction (masks: one byte per node, group or solid) ----
+int KZfilter_extract_surfnodes(int nnodes, int nsolid, const int* solist, unsigned char* nodemask);
+// Outer faces of the selected solids (solmask non-zero selects; null selects all) with the solid of each.
+int KZfilter_extract_surf(int nnodes, int nsolid, const int* solist, const unsigned char* solmask, int* nsurf_tri,
+                          int** solseq, int** surf_tris);
+// Faces whose three nodes all carry a value of the (node, value) pairs: three nodes, three values each.
+int KZfilter_extract_surf_matchs(int nnodes, int nsolid, int npair, const int* solist, const int* pairs, int* count,
+                                 int** matches);
+// Grow the node mask (1 seed, 2 grown, 0 free) by one ring over the triangles and list nodes or triangles.
+int KZfilter_expansion_shell_node(int flag, int nnodes, int nshell, const int* shlist, unsigned char* nodemask,
+                                  int* count, int** nodes);
+int KZfilter_expansion_shell_cell(int flag, int nshell, const int* shlist, unsigned char* nodemask, int* count,
+                                  int** tris);
+// Group 0 and every group joined to it by coinciding triangles get 1, others 0.
+int KZfilter_extract_match_shell(int ntri, int ngroup, const int* tris, const int* group, unsigned char* groupmask);
+// Nodes of border edges (edges used by one triangle only).
+int KZfilter_extract_edgenodes(int nnodes, int nshell, const int* shlist, unsigned char* nodemask);
+
+// ---- plane slicing and offset surfaces ----
+// Section of the solids (mask per solid or null) at the level of a node value: points in coords,
+// triangles in solist/soprop (nsolid), quadrilaterals in shlist/shprop (nrubb).
+int KZfilter_slice_solid2plane(const KfilterMesh* mesh, const unsigned char* mask, const float* values, float level,
+                               KfilterMesh* section);
+int KZfilter_offset_surf(int nnodes, int nshell, const float* coords, const int* shlist, float distance,
+                         float** newcoords);
+
+// ---- separation of a mesher model into the analysis model ----
+int KZfilter_separate_and_reconstruct_create(KfilterDetailMesh* dmesh, KfilterMesh* mesh, KfilterSpec* spec);
+int KZfilter_separate_and_reconstruct_chgnode(int oldnode, int newnode, int nprop, const int* props,
+                                              KfilterDetailMesh* dmesh);
+// Unit normal of the surface at pair[0] and the areas belonging to pair[0] and pair[1].
+int KZfilter_separate_and_reconstruct_normarea(const KfilterMesh* mesh, const int* pair, float* normal, float* area);

@@ -50,6 +50,25 @@ inline bool same_set(const int* a, const int* b) {
 bool sorted_faces(int nsolid, const int* solist, const unsigned char* select, std::vector<int>& keys,
                   std::vector<int>& faces);
 
+// Walks the sorted faces; for each face i, the later faces j of the same key in sorted order,
+// skipping those for which skip(fi, fj) holds, and calls match(fi, fj) for every one with the same
+// node set (face numbers 4s + f); the walk from face i stops when match returns true.
+template <class Skip, class Match>
+void walk_equal_faces(const int* solist, const std::vector<int>& keys, const std::vector<int>& faces, Skip skip,
+                      Match match) {
+    const std::size_t n = faces.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        int ti[3];
+        face_nodes(solist, faces[i], ti);
+        for (std::size_t j = i + 1; j < n && keys[j] == keys[i]; ++j) {
+            if (skip(faces[i], faces[j])) continue;
+            int tj[3];
+            face_nodes(solist, faces[j], tj);
+            if (same_set(ti, tj) && match(faces[i], faces[j])) break;
+        }
+    }
+}
+
 // Faces matched as the boundary-triangle extraction does: each face gets the pair (kind of its
 // solid, kind on the other side or -1); faces between solids of equal kind are dropped. Output:
 // the remaining faces in sorted key order as node triples with their pairs. false on failure.

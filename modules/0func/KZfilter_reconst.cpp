@@ -52,23 +52,15 @@ bool boundary_faces(int nsolid, const int* solist, const int* kind, std::vector<
     }
     const std::size_t n = faces.size();
     // other[] and flag[] are indexed by the face number 4s + f.
-    for (std::size_t i = 0; i < n; ++i) {
-        int ti[3];
-        face_nodes(solist, faces[i], ti);
-        for (std::size_t j = i + 1; j < n && keys[j] == keys[i]; ++j) {
-            const int fj = faces[j];
-            if (flag[fj] != 0) continue;
-            int tj[3];
-            face_nodes(solist, fj, tj);
-            if (!same_set(ti, tj)) continue;
-            const int fi = faces[i];
+    walk_equal_faces(
+        solist, keys, faces, [&](int, int fj) { return flag[fj] != 0; },
+        [&](int fi, int fj) {
             const int ki = kind[fi / 4], kj = kind[fj / 4];
             other[fi] = kj;
             other[fj] = ki;
             flag[fi] = flag[fj] = (ki == kj) ? 2 : 1;
-            break;
-        }
-    }
+            return true;
+        });
     std::size_t count = 0;
     for (std::size_t i = 0; i < n; ++i)
         if (flag[faces[i]] != 2) ++count;

@@ -1,6 +1,8 @@
 #include "KZbinio.h"
 
+#include <atomic>
 #include <bit>
+#include <fcntl.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -219,15 +221,21 @@ bool AtomicFile::open(const std::string& target, bool text_mode) {
     (void)text_mode;  // no text/binary distinction on this platform
     abandon();
     target_ = target;
-    std::string templ = target + ".tmpXXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    const int fd = mkstemp(buf.data());
+    // A fresh name beside the target, created exclusively with the usual mode (the process's
+    // umask applies, as for any new file).
+    static std::atomic<unsigned> counter{0};
+    int fd = -1;
+    std::string name;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(getpid()), counter++);
+        name = target + suffix;
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
     if (fd < 0) return false;
-    // keep the usual permissions of a newly created file
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
     fp_ = fdopen(fd, "wb");
     tmp_ = buf.data();
     if (!fp_) {

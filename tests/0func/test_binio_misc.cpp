@@ -108,7 +108,9 @@ TEST(Misc, AllocationAndRelease) {
     EXPECT_EQ(do_K_ALLOC_raw(nullptr, 4, 5), -1);
     // a product beyond the address space is refused, not wrapped
     double* q = nullptr;
-    if (sizeof(size_t) == 4) EXPECT_EQ(do_K_ALLOC(&q, 0x10000, 0x10000), -1);
+    if (sizeof(size_t) == 4) {
+        EXPECT_EQ(do_K_ALLOC(&q, 0x10000, 0x10000), -1);
+    }
 }
 
 TEST(Misc, CountedString) {

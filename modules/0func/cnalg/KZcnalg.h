@@ -1,0 +1,68 @@
+// Inside/outside test of many points against several closed triangulated surfaces.
+// A point is answered with the index of the first added surface that contains it, or -1.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Solves the 3 x 3 system mat (row by row) * ans = vec by LU decomposition with partial pivoting.
+// 1 when solved, -1 when the matrix is singular (ans is then not written).
+int solve_equation(const double mat[9], const double vec[3], double ans[3]);
+
+// Uniform grid of one surface: the triangles whose box overlaps each cell, ascending per cell.
+struct SurfaceGrid {
+    float min[3] = {0, 0, 0};
+    float max[3] = {0, 0, 0};
+    int32_t counts[3] = {0, 0, 0};
+    float cell_size[3] = {0, 0, 0};
+    // The cell lists, stored compactly: the list of cell c is cells[offsets[c] .. offsets[c + 1]).
+    std::vector<int64_t> offsets;
+    std::vector<int64_t> cells;
+
+    int64_t cell_index(int ix, int iy, int iz) const {
+        return (static_cast<int64_t>(ix) * counts[1] + iy) * counts[2] + iz;
+    }
+};
+
+class CrossingNumberAlgorithm {
+public:
+    // Largest number of cells per axis a surface grid gets, whatever its triangle count.
+    static constexpr int kMaxCellsPerAxis = 100;
+    // Entries all cell lists of one surface may hold before the grid is made coarser.
+    static constexpr int64_t kMaxGridEntries = int64_t{1} << 26;
+
+    void add_surface(const float* points, int64_t npoints, const int32_t* triangles, int64_t ntri);
+    void add_surface(const float* points, int64_t npoints, const int64_t* triangles, int64_t ntri);
+
+    int index_of_point(const float point[3]) const;
+    int thread_index_of_point(const float* points, int64_t n, int nthreads, int32_t* results) const;
+    int index_of_points(const float* points, int64_t n, int32_t* results) const;
+    bool is_inside(const float point[3], int surface) const;
+
+    // Whether the line through point along direction meets the triangle (vertices row by row),
+    // edges and corners included; writes the crossing point and, when t is given, its parameter.
+    static bool line_tri_relation(const float point[3], const double direction[3], const double triangle[9],
+                                  double crossing[3], double* t = nullptr);
+
+    int surface_count() const { return static_cast<int>(grids.size()); }
+    const SurfaceGrid& grid(int surface) const { return grids[static_cast<std::size_t>(surface)]; }
+
+private:
+    std::vector<SurfaceGrid> grids;
+    std::vector<std::vector<double>> boxes;      // [ntri][2][3]
+    std::vector<std::vector<float>> points;      // [npoints][3]
+    std::vector<std::vector<int64_t>> triangles; // [ntri][3]
+
+    template <class Index>
+    void add_surface_impl(const float* pts, int64_t npoints, const Index* tris, int64_t ntri);
+};
+
+// Plain entry points over an opaque object.
+CrossingNumberAlgorithm* CNA_create();
+void CNA_call_add_surface(CrossingNumberAlgorithm* cna, const float* points, int npoints, const int32_t* triangles,
+                          int ntri);
+int CNA_call_index_of_point(CrossingNumberAlgorithm* cna, const float point[3]);
+int CNA_call_thread_index_of_point(CrossingNumberAlgorithm* cna, const float* points, int n, int nthreads,
+                                   int32_t* results);
+void CNA_delete(CrossingNumberAlgorithm* cna);

@@ -1,0 +1,81 @@
+// Inside/outside classification of one million points against a closed surface of about
+// 200,000 triangles (a latitude-longitude sphere), on 1 to all processors.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "cnalg/KZcnalg.h"
+
+namespace {
+
+constexpr int kLat = 317, kLon = 317;  // 2 * 317 * 316 = 200,344 triangles
+constexpr float kRadius = 50.0f;
+constexpr int64_t kPoints = 1000000;
+
+struct Scene {
+    CrossingNumberAlgorithm cna;
+    std::vector<float> pts;
+    Scene() {
+        std::vector<float> v;
+        std::vector<int64_t> t;
+        const double pi = 3.14159265358979323846;
+        v.insert(v.end(), {0, 0, kRadius});
+        for (int i = 1; i < kLat; ++i)
+            for (int j = 0; j < kLon; ++j) {
+                const double th = pi * i / kLat, ph = 2 * pi * j / kLon;
+                v.insert(v.end(), {static_cast<float>(kRadius * std::sin(th) * std::cos(ph)),
+                                   static_cast<float>(kRadius * std::sin(th) * std::sin(ph)),
+                                   static_cast<float>(kRadius * std::cos(th))});
+            }
+        const int64_t south = static_cast<int64_t>(v.size() / 3);
+        v.insert(v.end(), {0, 0, -kRadius});
+        auto id = [](int i, int j) { return static_cast<int64_t>(1 + (i - 1) * kLon + (j % kLon)); };
+        for (int j = 0; j < kLon; ++j) {
+            t.insert(t.end(), {0, id(1, j), id(1, j + 1)});
+            t.insert(t.end(), {south, id(kLat - 1, j + 1), id(kLat - 1, j)});
+            for (int i = 1; i < kLat - 1; ++i)
+                t.insert(t.end(), {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+        }
+        cna.add_surface(v.data(), static_cast<int64_t>(v.size() / 3), t.data(), static_cast<int64_t>(t.size() / 3));
+        std::mt19937 rng(1);
+        std::uniform_real_distribution<float> u(-1.2f * kRadius, 1.2f * kRadius);
+        pts.resize(kPoints * 3);
+        for (auto& p : pts) p = u(rng);
+    }
+};
+
+Scene& scene() {
+    static Scene s;
+    return s;
+}
+
+void BM_ClassifyMillionPoints(benchmark::State& state) {
+    Scene& s = scene();
+    std::vector<int32_t> res(kPoints);
+    for (auto _ : state) {
+        s.cna.thread_index_of_point(s.pts.data(), kPoints, static_cast<int>(state.range(0)), res.data());
+        benchmark::DoNotOptimize(res.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_AddSurface200kTriangles(benchmark::State& state) {
+    for (auto _ : state) {
+        Scene s;
+        benchmark::DoNotOptimize(&s);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ClassifyMillionPoints)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(static_cast<int>(std::thread::hardware_concurrency()))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_AddSurface200kTriangles)->Unit(benchmark::kMillisecond)->Iterations(2);

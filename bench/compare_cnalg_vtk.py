@@ -1,0 +1,100 @@
+#!/usr/bin/python3
+"""Compares the inside/outside classification with VTK's vtkSelectEnclosedPoints on the same
+surface (a latitude-longitude sphere of 200,344 triangles, radius 50) and one million random
+points in the cube of half-width 60, in the same run.
+
+    /usr/bin/python3 bench/compare_cnalg_vtk.py [path/to/bench_cnalg]
+
+Prints our times for 1 to all processors, VTK's single-threaded time, and the ratios.
+Skips cleanly (exit 0) when VTK or numpy is not installed.
+"""
+import json
+import math
+import os
+import subprocess
+import sys
+import time
+
+LAT, LON, R, NPTS = 317, 317, 50.0, 1000000
+
+
+def our_times(bench):
+    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_filter=Classify"],
+                         check=True, capture_output=True, text=True).stdout
+    return {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+
+
+def main():
+    try:
+        import numpy as np
+        import vtk
+        from vtk.util import numpy_support
+    except ImportError as e:
+        print(f"skipped: {e}")
+        return 0
+    bench = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "release", "bench", "bench_cnalg")
+    if not os.path.exists(bench):
+        print(f"skipped: {bench} not built (bash scripts/run.sh builds it)")
+        return 0
+
+    verts = [(0.0, 0.0, R)]
+    for i in range(1, LAT):
+        th = math.pi * i / LAT
+        for j in range(LON):
+            ph = 2 * math.pi * j / LON
+            verts.append((R * math.sin(th) * math.cos(ph), R * math.sin(th) * math.sin(ph), R * math.cos(th)))
+    south = len(verts)
+    verts.append((0.0, 0.0, -R))
+
+    def vid(i, j):
+        return 1 + (i - 1) * LON + (j % LON)
+
+    tris = []
+    for j in range(LON):
+        tris.append((0, vid(1, j), vid(1, j + 1)))
+        tris.append((south, vid(LAT - 1, j + 1), vid(LAT - 1, j)))
+        for i in range(1, LAT - 1):
+            tris.append((vid(i, j), vid(i + 1, j), vid(i + 1, j + 1)))
+            tris.append((vid(i, j), vid(i + 1, j + 1), vid(i, j + 1)))
+
+    surf = vtk.vtkPolyData()
+    p = vtk.vtkPoints()
+    p.SetData(numpy_support.numpy_to_vtk(np.array(verts, dtype=np.float32), deep=True))
+    surf.SetPoints(p)
+    t = np.array(tris, dtype=np.int64)
+    cells = vtk.vtkCellArray()
+    cells.SetData(numpy_support.numpy_to_vtkIdTypeArray(np.arange(0, 3 * len(t) + 1, 3, dtype=np.int64), deep=True),
+                  numpy_support.numpy_to_vtkIdTypeArray(t.ravel().copy(), deep=True))
+    surf.SetPolys(cells)
+
+    rng = np.random.default_rng(1)
+    q = rng.uniform(-1.2 * R, 1.2 * R, size=(NPTS, 3)).astype(np.float32)
+    qp = vtk.vtkPoints()
+    qp.SetData(numpy_support.numpy_to_vtk(q, deep=True))
+    qd = vtk.vtkPolyData()
+    qd.SetPoints(qp)
+
+    sel = vtk.vtkSelectEnclosedPoints()
+    sel.SetInputData(qd)
+    sel.SetSurfaceData(surf)
+    t0 = time.perf_counter()
+    sel.Update()
+    vtk_ms = (time.perf_counter() - t0) * 1e3
+    inside = numpy_support.vtk_to_numpy(sel.GetOutput().GetPointData().GetArray("SelectedPoints"))
+    d = np.linalg.norm(q, axis=1)
+    far = np.abs(d - R) > 0.1
+    agree = np.mean((inside[far] == 1) == (d[far] < R))
+
+    ours = our_times(bench)
+    print(f"VTK vtkSelectEnclosedPoints: {vtk_ms:.0f} ms (agreement with the distance test {agree:.4f})")
+    one = None
+    for name, ms in ours.items():
+        threads = int(name.split("/")[1])
+        one = ms if threads == 1 else one
+        print(f"ours, {threads} thread(s): {ms:.0f} ms  VTK/ours = {vtk_ms / ms:.1f}"
+              + (f"  speed-up over 1 thread = {one / ms:.1f}" if one else ""))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -278,3 +278,56 @@ TEST(FtetJob, ShellJobQuotesAndStopsAtFirstFailure) {
     in.workdir = dir.file("missing");
     EXPECT_EQ(in.write(), -1);
 }
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "KZfilter_ixforms.h"
+
+// Runs fn in a child whose files may not grow beyond limit bytes; its result code.
+static int with_file_limit(rlim_t limit, int (*fn)(const std::string&), const std::string& arg) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit rl{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        _exit(fn(arg) + 1);  // -1, 0, 1 as 0, 1, 2
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) - 1 : 99;
+}
+
+// A write that fails half way is reported, and the file written before stays as it was.
+TEST(MesherFiles, FailedWritesAreReportedAndKeepThePreviousFile) {
+    kz_test::TempDir dir;
+    static std::vector<float> coords;
+    static std::vector<int> tris;
+    for (int i = 0; i < 300; ++i) {
+        coords.insert(coords.end(), {static_cast<float>(i), 0, 0});
+        tris.insert(tris.end(), {i, (i + 1) % 300, (i + 2) % 300});
+    }
+    const std::string stl = dir.file("p.stl"), med = dir.file("replay.med");
+    ASSERT_EQ(KZixforms_write_stl_binary(stl.c_str(), 1, coords.data(), tris.data()), 1);
+    const std::string before = slurp(stl);
+    auto bin = [](const std::string& p) { return KZixforms_write_stl_binary(p.c_str(), 300, coords.data(), tris.data()); };
+    auto txt = [](const std::string& p) { return KZixforms_write_stl_ascii(p.c_str(), 300, coords.data(), tris.data()); };
+    auto icem = [](const std::string& p) {
+        Icem in;
+        in.parts = {0, 1, 2, 3, 4, 5};
+        return in.write(p);
+    };
+    auto ftet = [](const std::string& p) {
+        Ftet in;
+        in.workdir = p;
+        return in.write();
+    };
+    EXPECT_EQ(with_file_limit(4096, bin, stl), -1);
+    EXPECT_EQ(with_file_limit(4096, txt, stl), -1);
+    EXPECT_EQ(slurp(stl), before);
+    EXPECT_EQ(with_file_limit(2048, icem, med), -1);
+    EXPECT_FALSE(std::filesystem::exists(med));
+    EXPECT_EQ(with_file_limit(100, ftet, dir.path()), -1);
+    EXPECT_EQ(with_file_limit(1 << 20, ftet, dir.path()), 1);
+}

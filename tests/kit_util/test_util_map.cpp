@@ -8,6 +8,7 @@
 
 #include "grid_mesh.h"
 #include "util_map.h"
+#include "util_mat.h"
 
 using namespace kz::util;
 
@@ -347,4 +348,31 @@ TEST(UtilGlyph, CopiesDirectedAndSized) {
     a.dir = a.mag = a.val = back;
     ASSERT_TRUE(glyph(a));
     EXPECT_NEAR(coord[3], 0.5, 1e-6);
+}
+
+TEST(UtilMat, RowVectorTransforms) {
+    const float id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float near_id[16];
+    std::copy(id, id + 16, near_id);
+    near_id[5] = 1.0000001f;
+    EXPECT_NE(MATmat_is_identity(id), 0);
+    EXPECT_NE(MATmat_is_identity(near_id), 0);
+    // rotation of 90 degrees about z (x -> y), then a translation by (1, 2, 3)
+    const float rot[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float tr[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+    float m[16];
+    MATmat4_multiply(rot, tr, m);
+    EXPECT_EQ(MATmat_is_identity(m), 0);
+    const float p[3] = {1, 0, 0};
+    float q[3];
+    MATvec3_mat4_multiply(p, m, q);
+    EXPECT_EQ(std::vector<float>(q, q + 3), (std::vector<float>{1, 3, 3}));
+    const float v[2][3] = {{1, 0, 0}, {0, 0, 2}};
+    float w[2][3];
+    MATxform_vecs(2, v, m, w);
+    EXPECT_EQ(std::vector<float>(w[0], w[0] + 3), (std::vector<float>{0, 1, 0}));  // no translation
+    EXPECT_EQ(std::vector<float>(w[1], w[1] + 3), (std::vector<float>{0, 0, 2}));
+    // a 2D input stays 2D unless the transform lifts it out of z = 0
+    EXPECT_EQ(MATmat4_xform_dim(m), 3);  // translation in z
+    EXPECT_EQ(MATmat4_xform_dim(rot), 2);
 }

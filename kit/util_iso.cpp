@@ -210,6 +210,13 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
             int64_t tets[24];
             for (int64_t c = 0; c < cs.ncells; ++c) {
                 const int64_t* cell = cs.conn + c * cs.nnodes;
+                if (cs.type != kTet) {
+                    // most cells of a volume grid lie on one side: skip them before splitting
+                    const int n = cell_corner_count(cs.type);
+                    int na = 0;
+                    for (int i = 0; i < n; ++i) na += above[cell[i]];
+                    if (na == 0 || na == n) continue;
+                }
                 int nt = (cs.type == kTet) ? 1 : detail::split_solid(cs.type, cell, tets);
                 const int64_t* tp = (cs.type == kTet) ? cell : tets;
                 for (int k = 0; k < nt; ++k) {

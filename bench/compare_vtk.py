@@ -8,7 +8,8 @@ Runs the Google Benchmark program for our times, builds the same mesh in VTK and
   iso-surface    vtkContour3DLinearGrid (and vtkContourFilter) at 0.35
   cut            vtkTableBasedClipDataSet keeping values <= 0.35
   external faces vtkGeometryFilter (and vtkDataSetSurfaceFilter)
-and prints the ratios VTK time / our time. Skips cleanly (exit 0) when VTK is not installed.
+and prints the ratios VTK time / our time, for wall time and for processor time (all threads; ours run on one
+thread, some VTK filters use several). Skips cleanly (exit 0) when VTK is not installed.
 """
 import json
 import os
@@ -26,8 +27,8 @@ def our_times(bench):
                          check=True, capture_output=True, text=True).stdout
     res = {}
     for b in json.loads(out)["benchmarks"]:
-        ms = b["real_time"] * {"ms": 1.0, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
-        res[b["name"]] = ms
+        unit = {"ms": 1.0, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
+        res[b["name"]] = (b["real_time"] * unit, b["cpu_time"] * unit)
     return res
 
 
@@ -68,13 +69,15 @@ def build_grid(vtk, numpy_support, np):
 
 
 def best_ms(fn):
-    best = None
+    """Best wall and best processor time (all threads) of REPEAT runs, in ms."""
+    wall = cpu = None
     for _ in range(REPEAT):
-        t = time.perf_counter()
+        w, c = time.perf_counter(), time.process_time()
         fn()
-        ms = (time.perf_counter() - t) * 1e3
-        best = ms if best is None else min(best, ms)
-    return best
+        w, c = (time.perf_counter() - w) * 1e3, (time.process_time() - c) * 1e3
+        wall = w if wall is None else min(wall, w)
+        cpu = c if cpu is None else min(cpu, c)
+    return wall, cpu
 
 
 def main():
@@ -143,15 +146,16 @@ def main():
         ("external faces", "BM_ExternalFaces", [("vtkGeometryFilter", geometry),
                                                 ("vtkDataSetSurfaceFilter", surface)]),
     ]
-    print(f"mesh: {ntet} tetrahedra; VTK {vtk.vtkVersion.GetVTKVersion()}; best of {REPEAT}; "
-          f"ratio = VTK time / our time (above 1: ours is faster)")
+    print(f"mesh: {ntet} tetrahedra; VTK {vtk.vtkVersion.GetVTKVersion()}; best of {REPEAT} (VTK) / benchmark mean "
+          f"(ours); ratio = VTK time / our time, above 1: ours is faster")
+    print(f"{'':15s} {'ours wall/cpu ms':>18s}   {'VTK filter':26s} {'wall/cpu ms':>16s}   ratio wall / cpu")
     for what, ours_name, vtk_runs in rows:
-        mine = ours.get(ours_name)
+        mw, mc = ours[ours_name]
         for vtk_name, fn in vtk_runs:
             out = fn()
-            ms = best_ms(fn)
-            print(f"{what:15s} ours {mine:8.1f} ms   {vtk_name:26s} {ms:8.1f} ms   ratio {ms / mine:5.2f}   "
-                  f"({out.GetNumberOfCells()} cells)")
+            vw, vc = best_ms(fn)
+            print(f"{what:15s} {mw:8.1f} / {mc:7.1f}   {vtk_name:26s} {vw:7.1f} / {vc:7.1f}   "
+                  f"{vw / mw:5.2f} / {vc / mc:5.2f}   ({out.GetNumberOfCells()} cells)")
     return 0
 
 

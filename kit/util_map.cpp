@@ -184,10 +184,13 @@ public:
 
     OpenFaces() { rehash(1024); }
 
-    // Adds the face, or removes it when it is already open.
-    void toggle(const K* key, K id) {
+    static size_t hash_of(const K* key) { return hash(key); }
+    void prefetch(size_t h) const { __builtin_prefetch(&tab_[h & mask_]); }
+
+    // Adds the face (h = hash_of(key)), or removes it when it is already open.
+    void toggle(const K* key, size_t h, K id) {
         if ((count_ + 1) * 2 > cap_) rehash(cap_ * 2);
-        size_t i = hash(key) & mask_;
+        size_t i = h & mask_;
         for (;;) {
             Entry& e = tab_[i];
             if (e.id == kEmpty) {
@@ -264,6 +267,18 @@ bool external_faces_impl(int64_t nnodes, int64_t ncells, int npc, const int64_t*
                          const std::vector<int64_t>& face_start, const std::vector<int>& face_set,
                          std::vector<FaceSet>& out) {
     OpenFaces<K, NC> open;
+    // faces wait in a short queue between hashing (with a prefetch of their slot) and their toggle, so that
+    // the table's cache misses overlap; the order of the toggles is kept
+    struct Pending { K key[4]; size_t h; K id; };
+    constexpr int kQueue = 16;
+    Pending queue[kQueue];
+    int qhead = 0, qlen = 0;
+    auto drain_one = [&]() {
+        Pending& p = queue[qhead];
+        open.toggle(p.key, p.h, p.id);
+        qhead = (qhead + 1) % kQueue;
+        --qlen;
+    };
     for (int64_t c = 0; c < ncells; ++c) {
         const int64_t* cell = conn + c * npc;
         for (int i = 0; i < npc; ++i)
@@ -273,15 +288,26 @@ bool external_faces_impl(int64_t nnodes, int64_t ncells, int npc, const int64_t*
             K k[4] = {OpenFaces<K, NC>::kEmpty, OpenFaces<K, NC>::kEmpty, OpenFaces<K, NC>::kEmpty, OpenFaces<K, NC>::kEmpty};
             const int64_t* pos = face_table + face_start[f];
             const int n = face_ncorners[f];
-            for (int i = 0; i < n; ++i) {
-                K x = static_cast<K>(cell[pos[i]]);
-                int j = i - 1;
-                while (j >= 0 && k[j] > x) { k[j + 1] = k[j]; --j; }
-                k[j + 1] = x;
-            }
-            open.toggle(k, static_cast<K>(c * nfaces + f));
+            for (int i = 0; i < n; ++i) k[i] = static_cast<K>(cell[pos[i]]);
+            // sorting network (compare-exchanges without branches)
+            auto cx = [&k](int a, int b) {
+                K lo = std::min(k[a], k[b]), hi = std::max(k[a], k[b]);
+                k[a] = lo;
+                k[b] = hi;
+            };
+            if (n == 3) { cx(0, 1); cx(1, 2); cx(0, 1); }
+            else if (n == 4) { cx(0, 1); cx(2, 3); cx(0, 2); cx(1, 3); cx(1, 2); }
+            else if (n == 2) { cx(0, 1); }
+            if (qlen == kQueue) drain_one();
+            Pending& p = queue[(qhead + qlen) % kQueue];
+            std::copy(k, k + 4, p.key);
+            p.h = OpenFaces<K, NC>::hash_of(k);
+            p.id = static_cast<K>(c * nfaces + f);
+            open.prefetch(p.h);
+            ++qlen;
         }
     }
+    while (qlen > 0) drain_one();
     std::vector<K> ids;
     open.each([&](K id) { ids.push_back(id); });
     std::sort(ids.begin(), ids.end());

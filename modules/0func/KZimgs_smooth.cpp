@@ -1,0 +1,238 @@
+// Noise filters of float slices: median, box means, Gaussians, bilateral, and Gaussian kernels.
+// Every filter copies the source and recomputes the pixels whose window lies inside the slice.
+#include "KZimgs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace kz {
+namespace {
+
+using f4 = float __attribute__((vector_size(16)));
+using d4 = double __attribute__((vector_size(32)));
+
+inline f4 load4(const float* p) {
+    f4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float* p, f4 v) { std::memcpy(p, &v, sizeof v); }
+
+inline float vmin(float a, float b) { return b < a ? b : a; }
+inline float vmax(float a, float b) { return a < b ? b : a; }
+inline f4 vmin(f4 a, f4 b) { return b < a ? b : a; }
+inline f4 vmax(f4 a, f4 b) { return a < b ? b : a; }
+
+template <class T>
+inline void sort3(T& a, T& b, T& c) {
+    T lo = vmin(a, b), hi = vmax(a, b);
+    a = lo;
+    b = hi;
+    lo = vmin(b, c);
+    c = vmax(b, c);
+    b = lo;
+    lo = vmin(a, b);
+    b = vmax(a, b);
+    a = lo;
+}
+
+template <class T>
+inline T med3(T a, T b, T c) {
+    return vmax(vmin(a, b), vmin(vmax(a, b), c));
+}
+
+// Copies src to dst and tells whether the window of half-width m fits into the slice.
+bool prepare(KimgDims d, int m, const float* src, float* dst) {
+    if (d.nx < 1 || d.ny < 1 || !src || !dst) return false;
+    if (dst != src) std::memcpy(dst, src, static_cast<size_t>(static_cast<int64_t>(d.nx) * d.ny) * sizeof(float));
+    return d.nx >= 2 * m + 1 && d.ny >= 2 * m + 1;
+}
+
+// Weighted window sum, products and sum in double, rounded to single, window in row-major order;
+// four pixels at a time, each with the same order of additions as one pixel alone.
+void weighted_window(KimgDims d, int m, const double* w, const float* src, float* dst) {
+    const int64_t nx = d.nx, ny = d.ny, k = 2 * m + 1;
+    for (int64_t y = m; y < ny - m; ++y) {
+        int64_t x = m;
+        for (; x + 4 <= nx - m; x += 4) {
+            d4 acc = {0, 0, 0, 0};
+            for (int64_t dy = -m; dy <= m; ++dy) {
+                const float* s = src + (y + dy) * nx + x;
+                const double* wr = w + (dy + m) * k + m;
+                for (int64_t dx = -m; dx <= m; ++dx) acc += __builtin_convertvector(load4(s + dx), d4) * wr[dx];
+            }
+            store4(dst + y * nx + x, __builtin_convertvector(acc, f4));
+        }
+        for (; x < nx - m; ++x) {
+            double acc = 0.0;
+            for (int64_t dy = -m; dy <= m; ++dy) {
+                const float* s = src + (y + dy) * nx + x;
+                const double* wr = w + (dy + m) * k + m;
+                for (int64_t dx = -m; dx <= m; ++dx) acc += static_cast<double>(s[dx]) * wr[dx];
+            }
+            dst[y * nx + x] = static_cast<float>(acc);
+        }
+    }
+}
+
+// Box mean: the window summed in single precision in row-major order, divided by its count.
+void box_mean(KimgDims d, int m, const float* src, float* dst) {
+    const int64_t nx = d.nx, ny = d.ny;
+    const float div = static_cast<float>((2 * m + 1) * (2 * m + 1));
+    for (int64_t y = m; y < ny - m; ++y) {
+        int64_t x = m;
+        for (; x + 4 <= nx - m; x += 4) {
+            f4 acc = {0, 0, 0, 0};
+            for (int64_t dy = -m; dy <= m; ++dy) {
+                const float* s = src + (y + dy) * nx + x;
+                for (int64_t dx = -m; dx <= m; ++dx) acc += load4(s + dx);
+            }
+            store4(dst + y * nx + x, acc / div);
+        }
+        for (; x < nx - m; ++x) {
+            float acc = 0.0f;
+            for (int64_t dy = -m; dy <= m; ++dy) {
+                const float* s = src + (y + dy) * nx + x;
+                for (int64_t dx = -m; dx <= m; ++dx) acc += s[dx];
+            }
+            dst[y * nx + x] = acc / div;
+        }
+    }
+}
+
+// Weights of the Gaussian types by squared distance.
+const double* gauss_table(int type, int& m) {
+    static const double t1[19] = {0.331911, 0.122103, 0.044919};
+    static const double t2[19] = {0.092198, 0.071804, 0.055921, 0, 0.033918, 0.026415, 0, 0, 0.012478};
+    static const double t3[19] = {0.032434, 0.03043,  0.02855, 0, 0.025131, 0.023578, 0, 0, 0.019472, 0.018269,
+                                  0.017141, 0,        0,       0.014156, 0, 0, 0, 0, 0.010291};
+    switch (type) {
+    case 1: m = 1; return t1;
+    case 2: m = 2; return t2;
+    case 3: m = 3; return t3;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+}  // namespace kz
+
+void KZimgs_image_kernel2d(int r, const double* sigma, double* kernel) {
+    if (r < 0 || !sigma || !kernel) return;
+    const int k = 2 * r + 1;
+    const double s = *sigma;
+    double sum = 0.0;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            const double w = (dx == 0 && dy == 0) ? 1.0 : std::exp((dx * dx + dy * dy) / (s * (-2.0) * s));
+            kernel[(dy + r) * k + (dx + r)] = w;
+            sum += w;
+        }
+    const double inv = 1.0 / sum;
+    for (int i = 0; i < k * k; ++i) kernel[i] *= inv;
+}
+
+// 3 x 3 median: each column of three is sorted once and shared by the three windows that hold
+// it; the median of nine is then the median of (largest low, median of middles, smallest high).
+void KZimgs_image_smooth_median(KimgDims dims, const float* src, float* dst) {
+    if (!kz::prepare(dims, 1, src, dst)) return;
+    const int64_t nx = dims.nx, ny = dims.ny;
+    std::vector<float> lo(static_cast<size_t>(nx)), mid(static_cast<size_t>(nx)), hi(static_cast<size_t>(nx));
+    for (int64_t y = 1; y < ny - 1; ++y) {
+        const float* a = src + (y - 1) * nx;
+        const float* b = a + nx;
+        const float* c = b + nx;
+        int64_t x = 0;
+        for (; x + 4 <= nx; x += 4) {
+            kz::f4 p = kz::load4(a + x), q = kz::load4(b + x), r = kz::load4(c + x);
+            kz::sort3(p, q, r);
+            kz::store4(&lo[x], p);
+            kz::store4(&mid[x], q);
+            kz::store4(&hi[x], r);
+        }
+        for (; x < nx; ++x) {
+            float p = a[x], q = b[x], r = c[x];
+            kz::sort3(p, q, r);
+            lo[x] = p;
+            mid[x] = q;
+            hi[x] = r;
+        }
+        float* d = dst + y * nx;
+        x = 1;
+        for (; x + 4 <= nx - 1; x += 4) {
+            const kz::f4 l = kz::vmax(kz::vmax(kz::load4(&lo[x - 1]), kz::load4(&lo[x])), kz::load4(&lo[x + 1]));
+            const kz::f4 h = kz::vmin(kz::vmin(kz::load4(&hi[x - 1]), kz::load4(&hi[x])), kz::load4(&hi[x + 1]));
+            const kz::f4 m = kz::med3(kz::load4(&mid[x - 1]), kz::load4(&mid[x]), kz::load4(&mid[x + 1]));
+            kz::store4(d + x, kz::med3(l, m, h));
+        }
+        for (; x < nx - 1; ++x) {
+            const float l = kz::vmax(kz::vmax(lo[x - 1], lo[x]), lo[x + 1]);
+            const float h = kz::vmin(kz::vmin(hi[x - 1], hi[x]), hi[x + 1]);
+            const float m = kz::med3(mid[x - 1], mid[x], mid[x + 1]);
+            d[x] = kz::med3(l, m, h);
+        }
+    }
+}
+
+void KZimgs_image_smooth_average(KimgDims dims, int mode, const float* src, float* dst) {
+    const int m = mode == 0 ? 1 : mode == 1 ? 2 : -1;
+    if (!kz::prepare(dims, m < 0 ? 0 : m, src, dst) || m < 0) return;
+    kz::box_mean(dims, m, src, dst);
+}
+
+void KZimgs_image_smooth_gauss(KimgDims dims, int type, const float* src, float* dst) {
+    int m = 0;
+    const double* table = kz::gauss_table(type, m);
+    if (!kz::prepare(dims, m, src, dst) || !table) return;
+    const int k = 2 * m + 1;
+    double w[49];
+    for (int dy = -m; dy <= m; ++dy)
+        for (int dx = -m; dx <= m; ++dx) w[(dy + m) * k + dx + m] = table[dx * dx + dy * dy];
+    kz::weighted_window(dims, m, w, src, dst);
+}
+
+// Bilateral filter; a pixel whose neighbour weights all vanish keeps its source value.
+void KZimgs_image_smooth_bilateral(KimgDims dims, int type, const float* src, float* dst) {
+    static const double sigmas[4] = {0.7, 1.4, 2.8, 5.6};
+    static const double divisors[4] = {50, 200, 800, 1800};
+    const int m = (type >= 1 && type <= 4) ? type : 0;
+    if (!kz::prepare(dims, m, src, dst) || m == 0) return;
+    const int k = 2 * m + 1;
+    std::vector<double> spatial(static_cast<size_t>(k * k)), w(static_cast<size_t>(k * k));
+    KZimgs_image_kernel2d(m, &sigmas[m - 1], spatial.data());
+    const double D = divisors[m - 1];
+    const int64_t nx = dims.nx, ny = dims.ny;
+    for (int64_t y = m; y < ny - m; ++y)
+        for (int64_t x = m; x < nx - m; ++x) {
+            const float c = src[y * nx + x];
+            double sum = 0.0;
+            for (int dy = -m; dy <= m; ++dy) {
+                const float* s = src + (y + dy) * nx + x;
+                for (int dx = -m; dx <= m; ++dx) {
+                    const int i = (dy + m) * k + dx + m;
+                    if (dx == 0 && dy == 0) {
+                        w[static_cast<size_t>(i)] = 0.0;
+                        continue;
+                    }
+                    const float diff = s[dx] - c;
+                    const float sq = diff * diff;
+                    const double wi = std::exp(-static_cast<double>(sq) / D) * spatial[static_cast<size_t>(i)];
+                    w[static_cast<size_t>(i)] = wi;
+                    sum += wi;
+                }
+            }
+            if (!(sum > 0.0)) continue;  // nothing to average: keep the source value
+            float acc = 0.0f;
+            for (int dy = -m; dy <= m; ++dy) {
+                const float* s = src + (y + dy) * nx + x;
+                for (int dx = -m; dx <= m; ++dx) {
+                    if (dx == 0 && dy == 0) continue;
+                    const double wn = w[static_cast<size_t>((dy + m) * k + dx + m)] / sum;
+                    acc = static_cast<float>(acc + static_cast<double>(s[dx]) * wn);
+                }
+            }
+            dst[y * nx + x] = acc;
+        }
+}

@@ -1,0 +1,369 @@
+#include "KZforms_ctm.h"
+#include "KZforms_roi.h"
+#include "KZbinio.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using kz_test::TempDir;
+
+std::vector<unsigned char> bytes_of(const std::string& p) {
+    std::vector<unsigned char> b;
+    kz::read_file_bytes(p, b);
+    return b;
+}
+void put_bytes(const std::string& p, const std::vector<unsigned char>& b) { kz::write_file_atomic(p, b.data(), b.size()); }
+void put_i32(std::vector<unsigned char>& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); }
+
+// A CT record of nx x ny x nz with value 100 * z + 10 * y + x (minus an offset when signed).
+struct Ct {
+    PRJform_ctm c{};
+    std::vector<double> dk;
+    std::vector<int16_t> vol, mx, my, mz;
+    Ct(int nx, int ny, int nz, int sign) {
+        std::memcpy(c.magic, "CTM120\0\0", 8);
+        c.dims[0] = nx, c.dims[1] = ny, c.dims[2] = nz;
+        c.origin[0] = -1.5, c.origin[1] = 2.5, c.dij[0] = 0.5, c.dij[1] = 0.75;
+        for (int k = 0; k < nz; ++k) dk.push_back(10.0 + k);
+        c.iminmax[1] = nx - 1, c.jminmax[1] = ny - 1, c.kminmax[1] = nz - 1;
+        c.signed_ = sign;
+        c.mmxval[0] = 0, c.mmxval[1] = 255;
+        vol.resize(static_cast<size_t>(nx) * ny * nz);
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    vol[x + nx * (y + ny * z)] = static_cast<int16_t>(100 * z + 10 * y + x - (sign ? 1024 : 0));
+        mx.assign(static_cast<size_t>(ny) * nz, 1);
+        my.assign(static_cast<size_t>(nx) * nz, 2);
+        mz.assign(static_cast<size_t>(nx) * ny, 3);
+        c.dk = dk.data();
+        c.volume = vol.data();
+        c.mipx = mx.data(), c.mipy = my.data(), c.mipz = mz.data();
+    }
+};
+
+TEST(FormsCtm, WriteAndReadBack) {
+    TempDir t;
+    const std::string p = t.file("a.ctm");
+    Ct ct(7, 5, 30, 1);
+    ASSERT_EQ(KZforms_write_ctm(p.c_str(), &ct.c), 1);
+    PRJform_ctm r{};
+    ASSERT_EQ(KZforms_read_ctm(p.c_str(), &r), 1);
+    EXPECT_EQ(std::memcmp(r.magic, "CTM120\0\0", 8), 0);
+    EXPECT_EQ(r.dims[2], 30);
+    EXPECT_EQ(r.origin[0], -1.5);
+    EXPECT_EQ(r.dk[29], 39.0);
+    EXPECT_EQ(std::vector<int16_t>(r.volume, r.volume + ct.vol.size()), ct.vol);
+    EXPECT_EQ(std::vector<int16_t>(r.mipy, r.mipy + 7 * 30), ct.my);
+    EXPECT_EQ(r.offsets[0], 0);
+    EXPECT_EQ(r.offsets[1], r.sizes[0]);
+    EXPECT_EQ(r.mipdims[0], 5);
+    EXPECT_EQ(r.mipdims[1], 30);
+    EXPECT_EQ(r.mipdims[4], 7);
+    KZforms_free_ctm(&r);
+    KZforms_free_ctm(&r);  // harmless twice
+    int32_t hl = 0;
+    ASSERT_EQ(KZforms_read_ctm_head(p.c_str(), &r, &hl), 1);
+    EXPECT_EQ(hl, 136 + 16 * 30);
+    EXPECT_EQ(r.volume, nullptr);
+    KZforms_free_ctm(&r);
+    EXPECT_EQ(KZforms_read_ctm(t.file("missing.ctm").c_str(), &r), 0);
+    // header length of a 2 x 2 x 1 volume
+    Ct small(2, 2, 1, 0);
+    ASSERT_EQ(KZforms_write_ctm(p.c_str(), &small.c), 1);
+    ASSERT_EQ(KZforms_read_ctm_head(p.c_str(), &r, &hl), 1);
+    EXPECT_EQ(hl, 152);
+    KZforms_free_ctm(&r);
+    EXPECT_EQ(KZforms_write_ctm(t.file("no/such/dir.ctm").c_str(), &small.c), 0);
+}
+
+TEST(FormsCtm, SlicesAndDisplayBytes) {
+    TempDir t;
+    const std::string p = t.file("s.ctm");
+    Ct ct(6, 4, 25, 0);
+    ct.c.iminmax[0] = 1, ct.c.iminmax[1] = 3;
+    ct.c.jminmax[0] = 2, ct.c.jminmax[1] = 3;
+    ct.c.kminmax[0] = 10, ct.c.kminmax[1] = 20;
+    ASSERT_EQ(KZforms_write_ctm(p.c_str(), &ct.c), 1);
+    struct Case {
+        int mode, slice, want_z;
+    } cases[] = {{1, -5, 0}, {1, 28, 24}, {1, 7, 7}, {0, 0, 10}, {0, 15, 20}, {0, -2, 10}};
+    for (const auto& cs : cases) {
+        PRJform_ctm r{};
+        int16_t* img = nullptr;
+        ASSERT_EQ(KZforms_read_ctm_zslice(p.c_str(), cs.mode, cs.slice, &r, &img), 1);
+        const int w = cs.mode ? 6 : 3, h = cs.mode ? 4 : 2, x0 = cs.mode ? 0 : 1, y0 = cs.mode ? 0 : 2;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                EXPECT_EQ(img[x + y * w], 100 * cs.want_z + 10 * (y + y0) + x + x0) << cs.mode << " " << cs.slice;
+        std::free(img);
+        KZforms_free_ctm(&r);
+    }
+    // display bytes with the range (0, 255): the low bytes of the values
+    PRJform_ctm r{};
+    unsigned char* b = nullptr;
+    ASSERT_EQ(KZforms_read_ctm_zslicechar(p.c_str(), 1, 3, &r, &b), 1);
+    EXPECT_EQ(b[5 + 6 * 3], static_cast<unsigned char>(300 + 30 + 5));
+    std::free(b);
+    KZforms_free_ctm(&r);
+    unsigned char *px = nullptr, *py = nullptr, *pz = nullptr;
+    ASSERT_EQ(KZforms_read_ctm_mipchar(p.c_str(), &r, &px, &py, &pz), 1);
+    EXPECT_EQ(px[4 * 25 - 1], 1);
+    EXPECT_EQ(py[0], 2);
+    EXPECT_EQ(pz[23], 3);
+    std::free(px), std::free(py), std::free(pz);
+    KZforms_free_ctm(&r);
+    // a signed volume: -1024 maps to 0 and 3071 to 255
+    Ct sg(2, 1, 1, 1);
+    sg.vol = {-1024, 3071};
+    sg.c.volume = sg.vol.data();
+    sg.c.mmxval[0] = -1024, sg.c.mmxval[1] = 3071;
+    ASSERT_EQ(KZforms_write_ctm(p.c_str(), &sg.c), 1);
+    ASSERT_EQ(KZforms_read_ctm_zslicechar(p.c_str(), 1, 0, &r, &b), 1);
+    EXPECT_EQ(b[0], 0);
+    EXPECT_EQ(b[1], 255);
+    std::free(b);
+    KZforms_free_ctm(&r);
+    // the header can be rewritten in place: a new display range
+    ASSERT_EQ(KZforms_read_ctm_head(p.c_str(), &r, nullptr), 1);
+    r.mmxval[0] = 100, r.mmxval[1] = 100;
+    ASSERT_EQ(KZforms_rewrite_ctm_head(p.c_str(), &r), 1);
+    KZforms_free_ctm(&r);
+    ASSERT_EQ(KZforms_read_ctm_zslicechar(p.c_str(), 1, 0, &r, &b), 1);
+    EXPECT_EQ(r.mmxval[0], 100);
+    EXPECT_EQ(b[0], static_cast<unsigned char>(-1124));  // scale 1.0, not clamped
+    std::free(b);
+    KZforms_free_ctm(&r);
+}
+
+TEST(FormsCtm, DamagedFilesAreRefused) {
+    TempDir t;
+    const std::string p = t.file("d.ctm");
+    Ct ct(5, 4, 3, 0);
+    ASSERT_EQ(KZforms_write_ctm(p.c_str(), &ct.c), 1);
+    const auto good = bytes_of(p);
+    const size_t nz = 3, sizes_at = 88 + 8 * nz, offsets_at = 88 + 12 * nz, mip_at = 88 + 16 * nz;
+    struct Damage {
+        const char* what;
+        std::function<void(std::vector<unsigned char>&)> f;
+    } cases[] = {
+        {"magic", [](auto& b) { b[2] = 'X'; }},
+        {"cut in the header", [](auto& b) { b.resize(60); }},
+        {"cut in the images", [](auto& b) { b.resize(b.size() - 1); }},
+        {"zero tables", [&](auto& b) { std::memset(&b[sizes_at], 0, 8 * nz); }},
+        {"slice larger than its buffer", [&](auto& b) { put_i32(b, sizes_at, 3 * 20 + 1); }},
+        {"offset off its slice", [&](auto& b) { put_i32(b, offsets_at + 4, 1); }},
+        {"projection sizes", [&](auto& b) { put_i32(b, mip_at, 6); }},
+        {"negative slice count", [](auto& b) { put_i32(b, 16, -3); }},
+        {"huge slice count", [](auto& b) { put_i32(b, 16, 0x7FFFFFFF); }},
+        {"huge row length", [](auto& b) { put_i32(b, 8, 0x40000000); }},
+    };
+    for (const auto& d : cases) {
+        auto b = good;
+        d.f(b);
+        put_bytes(p, b);
+        PRJform_ctm r{};
+        EXPECT_EQ(KZforms_read_ctm(p.c_str(), &r), -1) << d.what;
+        EXPECT_EQ(r.dk, nullptr);
+        EXPECT_EQ(r.volume, nullptr);
+        int16_t* img = reinterpret_cast<int16_t*>(1);
+        EXPECT_EQ(KZforms_read_ctm_zslice(p.c_str(), 1, 0, &r, &img), 0) << d.what;
+        EXPECT_EQ(img, nullptr);
+    }
+    // a coded slice whose tokens do not use up its stated size
+    auto b = good;
+    int32_t got = 0;  // slice 0 codes to 3 + 19 one-byte tokens
+    std::memcpy(&got, &b[sizes_at], 4);
+    ASSERT_EQ(got, 22);
+    b[mip_at + 48 + 3] = 0x7F;  // the second token of slice 0 becomes a 3-byte token
+    put_bytes(p, b);
+    PRJform_ctm r{};
+    EXPECT_EQ(KZforms_read_ctm(p.c_str(), &r), -1);
+    int16_t* img = nullptr;
+    EXPECT_EQ(KZforms_read_ctm_zslice(p.c_str(), 1, 0, &r, &img), -1);
+    EXPECT_EQ(img, nullptr);
+    EXPECT_EQ(KZforms_read_ctm_zslice(p.c_str(), 1, 1, &r, &img), 1);  // other slices stay readable
+    std::free(img);
+    KZforms_free_ctm(&r);
+}
+
+TEST(FormsCtm, FailedWriteKeepsThePreviousFile) {
+    TempDir t;
+    const std::string p = t.file("k.ctm");
+    Ct ct(4, 4, 2, 0);
+    ASSERT_EQ(KZforms_write_ctm(p.c_str(), &ct.c), 1);
+    const auto before = bytes_of(p);
+    Ct bad(4, 4, 2, 0);
+    bad.c.mipz = nullptr;  // incomplete record
+    EXPECT_EQ(KZforms_write_ctm(p.c_str(), &bad.c), -1);
+    EXPECT_EQ(bytes_of(p), before);
+    // rewriting a header of another slice count would overwrite the images: refused
+    PRJform_ctm r{};
+    ASSERT_EQ(KZforms_read_ctm_head(p.c_str(), &r, nullptr), 1);
+    r.dims[2] = 1;
+    EXPECT_EQ(KZforms_rewrite_ctm_head(p.c_str(), &r), -1);
+    EXPECT_EQ(bytes_of(p), before);
+    EXPECT_EQ(KZforms_rewrite_ctm_head(t.file("none.ctm").c_str(), &r), 0);
+    KZforms_free_ctm(&r);
+}
+
+// ---------------- ROI ----------------
+
+struct Roi {
+    PRJform_roi r{};
+    std::vector<double> dk;
+    std::vector<unsigned char> vol;
+    Roi(int nx, int ny, int nz) {
+        r.dims[0] = nx, r.dims[1] = ny, r.dims[2] = nz;
+        r.origin[0] = 1.0, r.origin[1] = 2.0, r.dij[0] = 0.5, r.dij[1] = 0.25;
+        for (int k = 0; k < nz; ++k) dk.push_back(5.0 + k);
+        r.ctm_i[0] = 2, r.ctm_j[0] = 4;
+        r.grpflag[0] = 1;
+        vol.assign(static_cast<size_t>(nx) * ny * nz, 0);
+        r.dk = dk.data();
+        r.volume = vol.data();
+    }
+};
+
+TEST(FormsRoi, RunStreamLayoutAndRoundTrip) {
+    TempDir t;
+    const std::string p = t.file("a.roi");
+    Roi roi(2, 2, 1);
+    roi.vol = {1, 0x81, 3, 3};
+    roi.r.volume = roi.vol.data();
+    ASSERT_EQ(KZforms_write_roi(p.c_str(), &roi.r), 1);
+    const auto b = bytes_of(p);
+    ASSERT_EQ(b.size(), 196u + 10u);
+    EXPECT_EQ(std::vector<unsigned char>(b.begin() + 196, b.end()),
+              (std::vector<unsigned char>{1, 2, 0, 0, 0, 3, 2, 0, 0, 0}));
+    EXPECT_EQ(std::memcmp(b.data(), "ROI120\0\0", 8), 0);
+    PRJform_roi r{};
+    ASSERT_EQ(KZforms_read_roi(p.c_str(), &r), 1);
+    EXPECT_EQ(std::vector<unsigned char>(r.volume, r.volume + 4), (std::vector<unsigned char>{1, 1, 3, 3}));
+    EXPECT_EQ(r.dk[0], 5.0);
+    KZforms_free_roi(&r);
+    int32_t hl = 0;
+    ASSERT_EQ(KZforms_read_roi_head(p.c_str(), &r, &hl), 1);
+    EXPECT_EQ(hl, 196);
+    EXPECT_EQ(r.volume, nullptr);
+    KZforms_free_roi(&r);
+    EXPECT_EQ(KZforms_read_roi(t.file("none.roi").c_str(), &r), 0);
+
+    Roi big(13, 7, 9);
+    for (size_t i = 0; i < big.vol.size(); ++i) big.vol[i] = static_cast<unsigned char>((i / 17) % 5 * 6);
+    big.r.volume = big.vol.data();
+    ASSERT_EQ(KZforms_write_roi(p.c_str(), &big.r), 1);
+    ASSERT_EQ(KZforms_read_roi(p.c_str(), &r), 1);
+    EXPECT_EQ(std::vector<unsigned char>(r.volume, r.volume + big.vol.size()), big.vol);
+    KZforms_free_roi(&r);
+    // slices: clamped, whole bytes or only region 1
+    for (int s : {-1, 4, 20}) {
+        unsigned char* img = nullptr;
+        ASSERT_EQ(KZforms_read_roi_zslice(p.c_str(), 1, s, &r, &img), 1);
+        const int k = s < 0 ? 0 : s > 8 ? 8 : s;
+        EXPECT_EQ(std::vector<unsigned char>(img, img + 91),
+                  std::vector<unsigned char>(big.vol.begin() + 91 * k, big.vol.begin() + 91 * (k + 1)));
+        std::free(img);
+        KZforms_free_roi(&r);
+    }
+    big.r.grpflag[3] = 1;
+    big.vol.assign(big.vol.size(), 0x06);
+    ASSERT_EQ(KZforms_write_roi(p.c_str(), &big.r), 1);
+    unsigned char* img = nullptr;
+    ASSERT_EQ(KZforms_read_roi_zslice(p.c_str(), 0, 2, &r, &img), 1);
+    EXPECT_EQ(std::vector<unsigned char>(img, img + 91), std::vector<unsigned char>(91, 0));
+    EXPECT_EQ(r.grpflag[0], 1);
+    EXPECT_EQ(r.grpflag[3], 0);
+    std::free(img);
+    KZforms_free_roi(&r);
+}
+
+TEST(FormsRoi, BitVolumesAndCheck) {
+    TempDir t;
+    const std::string p = t.file("b.roi");
+    Roi roi(10, 2, 2);
+    roi.r.grpflag[1] = 1;
+    roi.vol[8] = 2;           // slice 0, row 0, voxel 9
+    roi.vol[9] = 3;           // voxel 10
+    roi.vol[20 + 10] = 2;     // slice 1, row 1, voxel 1
+    ASSERT_EQ(KZforms_write_roi(p.c_str(), &roi.r), 1);
+    PRJform_roibit bit{};
+    const unsigned char m2 = 2;
+    ASSERT_EQ(KZforms_read_roibit(p.c_str(), &m2, &bit), 1);
+    EXPECT_EQ(bit.rowbytes, 2);
+    EXPECT_EQ(bit.nrow, 2);
+    EXPECT_EQ(bit.nslice, 2);
+    EXPECT_EQ(bit.mask, 2);
+    EXPECT_EQ(std::vector<unsigned char>(bit.bits, bit.bits + 8),
+              (std::vector<unsigned char>{0, 0xC0, 0, 0, 0, 0, 0x80, 0}));
+    EXPECT_DOUBLE_EQ(bit.x[0], 1.0 + 2 * 0.5);
+    EXPECT_DOUBLE_EQ(bit.y[1], 2.0 + 5 * 0.25);
+    EXPECT_DOUBLE_EQ(bit.z[1], 6.0);
+    KZforms_free_roibit(&bit);
+    KZforms_free_roibit(&bit);
+    const unsigned char m0 = 0, m3 = 3, m128 = 128;
+    ASSERT_EQ(KZforms_read_roibit(p.c_str(), &m0, &bit), 1);
+    EXPECT_EQ(std::vector<unsigned char>(bit.bits, bit.bits + 8), std::vector<unsigned char>(8, 0));
+    KZforms_free_roibit(&bit);
+    EXPECT_EQ(KZforms_read_roibit(p.c_str(), &m3, &bit), -1);
+    EXPECT_EQ(KZforms_read_roibit(p.c_str(), &m128, &bit), -1);
+    EXPECT_EQ(KZforms_read_roibit(t.file("none.roi").c_str(), &m2, &bit), 0);
+    int32_t used = -1;
+    KZforms_read_roi_check(p.c_str(), &used);
+    EXPECT_EQ(used, 1);
+    roi.r.grpflag[0] = 0;
+    ASSERT_EQ(KZforms_write_roi(p.c_str(), &roi.r), 1);
+    KZforms_read_roi_check(p.c_str(), &used);
+    EXPECT_EQ(used, 0);
+    KZforms_read_roi_check(t.file("none.roi").c_str(), &used);
+    EXPECT_EQ(used, 0);
+}
+
+TEST(FormsRoi, ShortOrBadRunsAreFailures) {
+    TempDir t;
+    const std::string p = t.file("c.roi");
+    Roi roi(4, 3, 2);
+    for (size_t i = 0; i < roi.vol.size(); ++i) roi.vol[i] = static_cast<unsigned char>(i / 5 % 2);
+    ASSERT_EQ(KZforms_write_roi(p.c_str(), &roi.r), 1);
+    const auto good = bytes_of(p);
+    const size_t runs_at = 188 + 8 * 2;
+    struct Damage {
+        const char* what;
+        std::function<void(std::vector<unsigned char>&)> f;
+    } cases[] = {
+        {"runs end early", [](auto& b) { b.resize(b.size() - 5); }},
+        {"run cut", [](auto& b) { b.resize(b.size() - 2); }},
+        {"zero count", [&](auto& b) { put_i32(b, runs_at + 1, 0); }},
+        {"negative count", [&](auto& b) { put_i32(b, runs_at + 1, -7); }},
+        {"cut header", [](auto& b) { b.resize(100); }},
+        {"huge dims", [](auto& b) { put_i32(b, 8, 0x7FFFFFFF), put_i32(b, 12, 0x7FFFFFFF); }},
+    };
+    for (const auto& d : cases) {
+        auto b = good;
+        d.f(b);
+        put_bytes(p, b);
+        PRJform_roi r{};
+        EXPECT_EQ(KZforms_read_roi(p.c_str(), &r), -1) << d.what;
+        EXPECT_EQ(r.volume, nullptr);
+        PRJform_roibit bit{};
+        const unsigned char m = 1;
+        EXPECT_EQ(KZforms_read_roibit(p.c_str(), &m, &bit), -1) << d.what;
+        EXPECT_EQ(bit.bits, nullptr);
+    }
+    // a failed write leaves the previous file and reports -1
+    put_bytes(p, good);
+    Roi bad(4, 3, 2);
+    bad.r.volume = nullptr;
+    EXPECT_EQ(KZforms_write_roi(p.c_str(), &bad.r), -1);
+    EXPECT_EQ(bytes_of(p), good);
+    EXPECT_EQ(KZforms_write_roi(t.file("no/dir/x.roi").c_str(), &roi.r), 0);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "KZimgs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<float> random_slice(int nx, int ny, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<float> s(nx * ny);
+    for (auto& v : s) v = static_cast<float>(static_cast<int>(rng() % 4000) - 1000) * 0.37f;
+    return s;
+}
+
+TEST(ImgsSmooth, MedianMeanAndGaussianMatchTheirWindows) {
+    const int nx = 23, ny = 17;  // odd widths exercise the tails of the four-pixel loops
+    const auto src = random_slice(nx, ny, 5);
+    std::vector<float> med(nx * ny), avg(nx * ny), avg5(nx * ny);
+    KZimgs_image_smooth_median(KimgDims{nx, ny, 0}, src.data(), med.data());
+    KZimgs_image_smooth_average(KimgDims{nx, ny, 0}, 0, src.data(), avg.data());
+    KZimgs_image_smooth_average(KimgDims{nx, ny, 0}, 1, src.data(), avg5.data());
+    const double g1[3] = {0.331911, 0.122103, 0.044919};
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            const int i = x + y * nx;
+            if (x < 1 || y < 1 || x >= nx - 1 || y >= ny - 1) {
+                EXPECT_EQ(med[i], src[i]);
+                EXPECT_EQ(avg[i], src[i]);
+                continue;
+            }
+            std::vector<float> w;
+            float sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    w.push_back(src[i + dx + dy * nx]);
+                    sum += src[i + dx + dy * nx];
+                }
+            std::sort(w.begin(), w.end());
+            EXPECT_EQ(med[i], w[4]);
+            EXPECT_EQ(avg[i], sum / 9.0f);
+            if (x >= 2 && y >= 2 && x < nx - 2 && y < ny - 2) {
+                float s5 = 0;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) s5 += src[i + dx + dy * nx];
+                EXPECT_EQ(avg5[i], s5 / 25.0f);
+            }
+        }
+    std::vector<float> g(nx * ny);
+    KZimgs_image_smooth_gauss(KimgDims{nx, ny, 0}, 1, src.data(), g.data());
+    for (int y = 1; y < ny - 1; ++y)
+        for (int x = 1; x < nx - 1; ++x) {
+            double acc = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) acc += src[x + dx + (y + dy) * nx] * g1[dx * dx + dy * dy];
+            EXPECT_EQ(g[x + y * nx], static_cast<float>(acc));
+        }
+}
+
+TEST(ImgsSmooth, ConstantAndTooSmallSlices) {
+    const int n = 12;
+    std::vector<float> c(n * n, 42.0f), d(n * n);
+    for (int t = 1; t <= 3; ++t) {
+        KZimgs_image_smooth_gauss(KimgDims{n, n, 0}, t, c.data(), d.data());
+        for (float v : d) EXPECT_NEAR(v, 42.0f, 1e-3f);
+    }
+    for (int t = 1; t <= 4; ++t) {
+        KZimgs_image_smooth_bilateral(KimgDims{n, n, 0}, t, c.data(), d.data());
+        for (float v : d) EXPECT_NEAR(v, 42.0f, 1e-3f);
+    }
+    // a 5 x 5 slice under a 7 x 7 window, and unknown types, leave the copy of the source
+    const auto s = random_slice(5, 5, 9);
+    std::vector<float> o(25);
+    KZimgs_image_smooth_gauss(KimgDims{5, 5, 0}, 3, s.data(), o.data());
+    EXPECT_EQ(o, s);
+    KZimgs_image_smooth_bilateral(KimgDims{5, 5, 0}, 3, s.data(), o.data());
+    EXPECT_EQ(o, s);
+    KZimgs_image_smooth_gauss(KimgDims{5, 5, 0}, 4, s.data(), o.data());
+    EXPECT_EQ(o, s);
+    KZimgs_image_smooth_average(KimgDims{5, 5, 0}, 2, s.data(), o.data());
+    EXPECT_EQ(o, s);
+}
+
+TEST(ImgsSmooth, BilateralAndKernel) {
+    double k1 = 0;
+    const double sigma = 1.0;
+    KZimgs_image_kernel2d(0, &sigma, &k1);
+    EXPECT_EQ(k1, 1.0);
+    double k[9];
+    KZimgs_image_kernel2d(1, &sigma, k);
+    double sum = 0;
+    for (double v : k) sum += v;
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(k[0] / k[4], std::exp(-1.0));
+    // a bright pixel: its own value has no weight, so it takes the mean of its equal neighbours
+    std::vector<float> s(25, 10.0f), d(25);
+    s[12] = 20.0f;
+    KZimgs_image_smooth_bilateral(KimgDims{5, 5, 0}, 1, s.data(), d.data());
+    EXPECT_NEAR(d[12], 10.0f, 1e-4f);
+    // a pixel whose neighbour weights all vanish keeps its value
+    std::vector<float> far(25, 0.0f);
+    far[12] = 1e6f;
+    KZimgs_image_smooth_bilateral(KimgDims{5, 5, 0}, 1, far.data(), d.data());
+    EXPECT_EQ(d[12], 1e6f);
+    KZimgs_image_smooth_median(KimgDims{5, 5, 0}, far.data(), d.data());
+    EXPECT_EQ(d[12], 0.0f);
+}
+
+}  // namespace

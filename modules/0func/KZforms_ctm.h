@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "KZforms.h"
+
 struct PRJform_ctm {
     char magic[8];         // "CTM120"
     int32_t dims[3];       // nx, ny, nz

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "KZforms.h"
+
 struct PRJform_roi {
     char magic[8];          // "ROI120"
     int32_t dims[3];        // nx, ny, nz of the ROI volume

@@ -7,26 +7,40 @@
 #include <cstring>
 #include <vector>
 
+// The vector helpers below are always inlined, so no 32-byte vector is ever passed between the
+// AVX2 and the plain builds of a function (their calling conventions differ).
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define KZ_VEC_INLINE inline __attribute__((always_inline))
+
 namespace kz {
 namespace {
 
 using f4 = float __attribute__((vector_size(16)));
 using d4 = double __attribute__((vector_size(32)));
+using f8 = float __attribute__((vector_size(32)));
 
-inline f4 load4(const float* p) {
+KZ_VEC_INLINE f4 load4(const float* p) {
     f4 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void store4(float* p, f4 v) { std::memcpy(p, &v, sizeof v); }
+KZ_VEC_INLINE void store4(float* p, f4 v) { std::memcpy(p, &v, sizeof v); }
+KZ_VEC_INLINE f8 load8(const float* p) {
+    f8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+KZ_VEC_INLINE void store8(float* p, f8 v) { std::memcpy(p, &v, sizeof v); }
 
-inline float vmin(float a, float b) { return b < a ? b : a; }
-inline float vmax(float a, float b) { return a < b ? b : a; }
-inline f4 vmin(f4 a, f4 b) { return b < a ? b : a; }
-inline f4 vmax(f4 a, f4 b) { return a < b ? b : a; }
+KZ_VEC_INLINE float vmin(float a, float b) { return b < a ? b : a; }
+KZ_VEC_INLINE float vmax(float a, float b) { return a < b ? b : a; }
+KZ_VEC_INLINE f4 vmin(f4 a, f4 b) { return b < a ? b : a; }
+KZ_VEC_INLINE f4 vmax(f4 a, f4 b) { return a < b ? b : a; }
+KZ_VEC_INLINE f8 vmin(f8 a, f8 b) { return b < a ? b : a; }
+KZ_VEC_INLINE f8 vmax(f8 a, f8 b) { return a < b ? b : a; }
 
 template <class T>
-inline void sort3(T& a, T& b, T& c) {
+KZ_VEC_INLINE void sort3(T& a, T& b, T& c) {
     T lo = vmin(a, b), hi = vmax(a, b);
     a = lo;
     b = hi;
@@ -39,7 +53,7 @@ inline void sort3(T& a, T& b, T& c) {
 }
 
 template <class T>
-inline T med3(T a, T b, T c) {
+KZ_VEC_INLINE T med3(T a, T b, T c) {
     return vmax(vmin(a, b), vmin(vmax(a, b), c));
 }
 
@@ -50,20 +64,41 @@ bool prepare(KimgDims d, int m, const float* src, float* dst) {
     return d.nx >= 2 * m + 1 && d.ny >= 2 * m + 1;
 }
 
-// Weighted window sum, products and sum in double, rounded to single, window in row-major order;
-// four pixels at a time, each with the same order of additions as one pixel alone.
-void weighted_window(KimgDims d, int m, const double* w, const float* src, float* dst) {
+// Weighted window sum, products and sum in double, rounded to single, window in row-major order.
+// Sixteen pixels go side by side in independent accumulators, each pixel with the same order of
+// additions as alone; the AVX2 build of it is chosen at run time where the processor has it.
+__attribute__((target_clones("avx2", "default"))) void weighted_window(KimgDims d, int m, const double* w,
+                                                                         const float* src, float* dst) {
     const int64_t nx = d.nx, ny = d.ny, k = 2 * m + 1;
     for (int64_t y = m; y < ny - m; ++y) {
         int64_t x = m;
-        for (; x + 4 <= nx - m; x += 4) {
-            d4 acc = {0, 0, 0, 0};
+        for (; x + 16 <= nx - m; x += 16) {
+            d4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0;
             for (int64_t dy = -m; dy <= m; ++dy) {
                 const float* s = src + (y + dy) * nx + x;
                 const double* wr = w + (dy + m) * k + m;
-                for (int64_t dx = -m; dx <= m; ++dx) acc += __builtin_convertvector(load4(s + dx), d4) * wr[dx];
+                for (int64_t dx = -m; dx <= m; ++dx) {
+                    const double wt = wr[dx];
+                    a0 += __builtin_convertvector(load4(s + dx), d4) * wt;
+                    a1 += __builtin_convertvector(load4(s + dx + 4), d4) * wt;
+                    a2 += __builtin_convertvector(load4(s + dx + 8), d4) * wt;
+                    a3 += __builtin_convertvector(load4(s + dx + 12), d4) * wt;
+                }
             }
-            store4(dst + y * nx + x, __builtin_convertvector(acc, f4));
+            float* o = dst + y * nx + x;
+            store4(o, __builtin_convertvector(a0, f4));
+            store4(o + 4, __builtin_convertvector(a1, f4));
+            store4(o + 8, __builtin_convertvector(a2, f4));
+            store4(o + 12, __builtin_convertvector(a3, f4));
+        }
+        for (; x + 4 <= nx - m; x += 4) {
+            d4 a0 = {0, 0, 0, 0};
+            for (int64_t dy = -m; dy <= m; ++dy) {
+                const float* s = src + (y + dy) * nx + x;
+                const double* wr = w + (dy + m) * k + m;
+                for (int64_t dx = -m; dx <= m; ++dx) a0 += __builtin_convertvector(load4(s + dx), d4) * wr[dx];
+            }
+            store4(dst + y * nx + x, __builtin_convertvector(a0, f4));
         }
         for (; x < nx - m; ++x) {
             double acc = 0.0;
@@ -136,44 +171,54 @@ void KZimgs_image_kernel2d(int r, const double* sigma, double* kernel) {
 
 // 3 x 3 median: each column of three is sorted once and shared by the three windows that hold
 // it; the median of nine is then the median of (largest low, median of middles, smallest high).
-void KZimgs_image_smooth_median(KimgDims dims, const float* src, float* dst) {
-    if (!kz::prepare(dims, 1, src, dst)) return;
+namespace kz {
+namespace {
+__attribute__((target_clones("avx2", "default"))) void median_rows(KimgDims dims, const float* src, float* dst,
+                                                                     float* lo, float* mid, float* hi) {
     const int64_t nx = dims.nx, ny = dims.ny;
-    std::vector<float> lo(static_cast<size_t>(nx)), mid(static_cast<size_t>(nx)), hi(static_cast<size_t>(nx));
     for (int64_t y = 1; y < ny - 1; ++y) {
         const float* a = src + (y - 1) * nx;
         const float* b = a + nx;
         const float* c = b + nx;
         int64_t x = 0;
-        for (; x + 4 <= nx; x += 4) {
-            kz::f4 p = kz::load4(a + x), q = kz::load4(b + x), r = kz::load4(c + x);
-            kz::sort3(p, q, r);
-            kz::store4(&lo[x], p);
-            kz::store4(&mid[x], q);
-            kz::store4(&hi[x], r);
+        for (; x + 8 <= nx; x += 8) {
+            f8 p = load8(a + x), q = load8(b + x), r = load8(c + x);
+            sort3(p, q, r);
+            store8(lo + x, p);
+            store8(mid + x, q);
+            store8(hi + x, r);
         }
         for (; x < nx; ++x) {
             float p = a[x], q = b[x], r = c[x];
-            kz::sort3(p, q, r);
+            sort3(p, q, r);
             lo[x] = p;
             mid[x] = q;
             hi[x] = r;
         }
         float* d = dst + y * nx;
         x = 1;
-        for (; x + 4 <= nx - 1; x += 4) {
-            const kz::f4 l = kz::vmax(kz::vmax(kz::load4(&lo[x - 1]), kz::load4(&lo[x])), kz::load4(&lo[x + 1]));
-            const kz::f4 h = kz::vmin(kz::vmin(kz::load4(&hi[x - 1]), kz::load4(&hi[x])), kz::load4(&hi[x + 1]));
-            const kz::f4 m = kz::med3(kz::load4(&mid[x - 1]), kz::load4(&mid[x]), kz::load4(&mid[x + 1]));
-            kz::store4(d + x, kz::med3(l, m, h));
+        for (; x + 8 <= nx - 1; x += 8) {
+            const f8 l = vmax(vmax(load8(lo + x - 1), load8(lo + x)), load8(lo + x + 1));
+            const f8 h = vmin(vmin(load8(hi + x - 1), load8(hi + x)), load8(hi + x + 1));
+            const f8 m = med3(load8(mid + x - 1), load8(mid + x), load8(mid + x + 1));
+            store8(d + x, med3(l, m, h));
         }
         for (; x < nx - 1; ++x) {
-            const float l = kz::vmax(kz::vmax(lo[x - 1], lo[x]), lo[x + 1]);
-            const float h = kz::vmin(kz::vmin(hi[x - 1], hi[x]), hi[x + 1]);
-            const float m = kz::med3(mid[x - 1], mid[x], mid[x + 1]);
-            d[x] = kz::med3(l, m, h);
+            const float l = vmax(vmax(lo[x - 1], lo[x]), lo[x + 1]);
+            const float h = vmin(vmin(hi[x - 1], hi[x]), hi[x + 1]);
+            const float m = med3(mid[x - 1], mid[x], mid[x + 1]);
+            d[x] = med3(l, m, h);
         }
     }
+}
+}  // namespace
+}  // namespace kz
+
+void KZimgs_image_smooth_median(KimgDims dims, const float* src, float* dst) {
+    if (!kz::prepare(dims, 1, src, dst)) return;
+    const size_t nx = static_cast<size_t>(dims.nx);
+    std::vector<float> lo(nx), mid(nx), hi(nx);
+    kz::median_rows(dims, src, dst, lo.data(), mid.data(), hi.data());
 }
 
 void KZimgs_image_smooth_average(KimgDims dims, int mode, const float* src, float* dst) {

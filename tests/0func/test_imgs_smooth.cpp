@@ -17,13 +17,12 @@ std::vector<float> random_slice(int nx, int ny, unsigned seed) {
 }
 
 TEST(ImgsSmooth, MedianMeanAndGaussianMatchTheirWindows) {
-    const int nx = 23, ny = 17;  // odd widths exercise the tails of the four-pixel loops
+    const int nx = 23, ny = 17;  // odd widths exercise the tails of the vector loops
     const auto src = random_slice(nx, ny, 5);
     std::vector<float> med(nx * ny), avg(nx * ny), avg5(nx * ny);
     KZimgs_image_smooth_median(KimgDims{nx, ny, 0}, src.data(), med.data());
     KZimgs_image_smooth_average(KimgDims{nx, ny, 0}, 0, src.data(), avg.data());
     KZimgs_image_smooth_average(KimgDims{nx, ny, 0}, 1, src.data(), avg5.data());
-    const double g1[3] = {0.331911, 0.122103, 0.044919};
     for (int y = 0; y < ny; ++y)
         for (int x = 0; x < nx; ++x) {
             const int i = x + y * nx;
@@ -49,15 +48,30 @@ TEST(ImgsSmooth, MedianMeanAndGaussianMatchTheirWindows) {
                 EXPECT_EQ(avg5[i], s5 / 25.0f);
             }
         }
-    std::vector<float> g(nx * ny);
-    KZimgs_image_smooth_gauss(KimgDims{nx, ny, 0}, 1, src.data(), g.data());
-    for (int y = 1; y < ny - 1; ++y)
-        for (int x = 1; x < nx - 1; ++x) {
-            double acc = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) acc += src[x + dx + (y + dy) * nx] * g1[dx * dx + dy * dy];
-            EXPECT_EQ(g[x + y * nx], static_cast<float>(acc));
-        }
+    // Gaussians: every pixel is the double sum of its window's products in row-major order
+    const double tables[3][19] = {
+        {0.331911, 0.122103, 0.044919},
+        {0.092198, 0.071804, 0.055921, 0, 0.033918, 0.026415, 0, 0, 0.012478},
+        {0.032434, 0.03043, 0.02855, 0, 0.025131, 0.023578, 0, 0, 0.019472, 0.018269, 0.017141, 0, 0, 0.014156, 0, 0,
+         0, 0, 0.010291}};
+    const int wide = 45;  // wide enough for the sixteen-pixel blocks and every tail
+    const auto src2 = random_slice(wide, 11, 8);
+    for (int t = 1; t <= 3; ++t) {
+        std::vector<float> g(wide * 11);
+        KZimgs_image_smooth_gauss(KimgDims{wide, 11, 0}, t, src2.data(), g.data());
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < wide; ++x) {
+                if (x < t || y < t || x >= wide - t || y >= 11 - t) {
+                    EXPECT_EQ(g[x + y * wide], src2[x + y * wide]);
+                    continue;
+                }
+                double acc = 0;
+                for (int dy = -t; dy <= t; ++dy)
+                    for (int dx = -t; dx <= t; ++dx)
+                        acc += static_cast<double>(src2[x + dx + (y + dy) * wide]) * tables[t - 1][dx * dx + dy * dy];
+                ASSERT_EQ(g[x + y * wide], static_cast<float>(acc)) << t << " " << x << "," << y;
+            }
+    }
 }
 
 TEST(ImgsSmooth, ConstantAndTooSmallSlices) {
@@ -107,6 +121,40 @@ TEST(ImgsSmooth, BilateralAndKernel) {
     EXPECT_EQ(d[12], 1e6f);
     KZimgs_image_smooth_median(KimgDims{5, 5, 0}, far.data(), d.data());
     EXPECT_EQ(d[12], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImgsSmooth, EdgePreservingMeanKeepsASide) {
+    // vertical step 0 | 10 between columns 3 and 4, with a little texture on the left
+    const int nx = 9, ny = 9;
+    std::vector<float> s(nx * ny);
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) s[x + y * nx] = x < 4 ? static_cast<float>((x + y) % 2) * 0.5f : 10.0f;
+    std::vector<float> d(nx * ny);
+    for (int type = 1; type <= 3; ++type) {
+        KZimgs_image_smooth_edge(KimgDims{nx, ny, 0}, type, s.data(), d.data());
+        // the pixel right of the step takes the mean of a region wholly on its side
+        EXPECT_EQ(d[4 + 4 * nx], 10.0f) << type;
+        // the pixel left of the step takes a mean of its textured side
+        EXPECT_LE(d[3 + 4 * nx], 0.5f) << type;
+        EXPECT_EQ(d[0], s[0]);
+    }
+    // a constant slice: every region has range 0, region 1 is taken, the value stays
+    std::vector<float> c(nx * ny, 3.25f);
+    KZimgs_image_smooth_edge(KimgDims{nx, ny, 0}, 3, c.data(), d.data());
+    EXPECT_EQ(d, c);
+    // type 1: ties of range take the first region in the listed order
+    std::vector<float> t = {1, 0, 5,  //
+                            1, 2, 5,  //
+                            1, 0, 5};
+    std::vector<float> o(9);
+    KZimgs_image_smooth_edge(KimgDims{3, 3, 0}, 1, t.data(), o.data());
+    // region 1 (centre + left column) range 1, mean 1.25; regions 3/4 (centre + top or bottom row)
+    // range 5; region 5 (0,-1),(0,0),(-1,-1),(-1,0): range 2
+    EXPECT_EQ(o[4], 1.25f);
 }
 
 }  // namespace

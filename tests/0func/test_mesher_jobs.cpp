@@ -29,7 +29,7 @@ int count_of(const std::string& text, const std::string& what) {
 }
 
 struct Icem {
-    std::string stlbase = "vx_tmp", bindir = "C:\\Ansys Inc\\v190\\icemcfd", outbase = "vx_tmp";
+    std::string stlbase = "vx_tmp", bindir = "C:\\Mesher Tools\\icem", outbase = "vx_tmp";
     int vers = 3, emphasis = 0, stock = 0, npoints = 0;
     std::vector<int> parts{5};
     double size[3] = {2, 4, 1};
@@ -72,7 +72,7 @@ TEST(IcemReplay, OnePartCodeThree) {
     EXPECT_NE(s.find("ic_run_tetra vx_tmp.tin ./vx_tmp.uns run_cutter 1 delete_auto 1 run_smoother 0 n_processors 4 "
                      "in_process 1 auto_vol 1 log ./icem.log\n"),
               std::string::npos);
-    EXPECT_NE(s.find("ic_exec {C:/Ansys Inc/v190/icemcfd/icemcfd/output-interfaces/fidap} -dom ./vx_tmp.uns -b "
+    EXPECT_NE(s.find("ic_exec {C:/Mesher Tools/icem/icemcfd/output-interfaces/fidap} -dom ./vx_tmp.uns -b "
                      "vx_tmp.fbc -o ./vx_tmp -tol 0.0 -fam\n"),
               std::string::npos);
     EXPECT_NE(s.find("cmd_rm \"./vx_tmp.fbc_old\"\nexit\n"), std::string::npos);
@@ -95,7 +95,7 @@ TEST(IcemReplay, IntersectionsEmphasisAndCodes) {
         EXPECT_NE(s.find("{MOVED_ORFN1/0 MOVED_ORFN3/0}"), std::string::npos);
         EXPECT_NE(s.find("{MOVED_ORFN2/0 MOVED_ORFN3/0}"), std::string::npos);
         EXPECT_NE(s.find("ic_point {} GEOM pnt.00 1.000000,2.000000,3.000000\n"), std::string::npos);
-        EXPECT_NE(s.find("ic_exec \"C:/Ansys Inc/v190/icemcfd/icemcfd/output-interfaces/fidap\" -dom"), std::string::npos);
+        EXPECT_NE(s.find("ic_exec \"C:/Mesher Tools/icem/icemcfd/output-interfaces/fidap\" -dom"), std::string::npos);
         EXPECT_NE(s.find("ic_save_tetin vx_tmp.tin\n"), std::string::npos);
     }
     {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "KZcalc_geom.h"
+
 namespace kz {
 namespace {
 
@@ -10,15 +12,8 @@ constexpr double kTiny = 1e-20;
 
 double clamp1(double c) { return std::clamp(c, -1.0, 1.0); }
 
-// Unit vector with the sum of squares in the vector's own precision and the division in double.
-template <class T>
-bool unit3(const T* v, T* u) {
-    const T s = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-    if (static_cast<double>(s) < kTiny) return false;
-    const double len = std::sqrt(static_cast<double>(s));
-    for (int j = 0; j < 3; j++) u[j] = static_cast<T>(v[j] / len);
-    return true;
-}
+bool unit3(const float* v, float* u) { return KZcalc_measure_vector_norm(v, u) == 1; }
+bool unit3(const double* v, double* u) { return KZcalc_measure_vector_normd(v, u) == 1; }
 
 template <class T>
 int angle_between(const T* a, const T* b, T* deg) {

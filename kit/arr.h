@@ -1,0 +1,26 @@
+// Kit arrays: allocation with a registry of live kit arrays, release (which also commits arrays handed out for
+// writing), and the sizes of the data type codes.
+#pragma once
+
+#include "om.h"
+
+// A new zero-filled kit array of count elements of a type code, or NULL. The first and fourth arguments are unused.
+void* ARRalloc_f(void* unused, int type, xp_long count, int flags, const char* file, int line);
+#define ARRalloc(p, type, count, flags) ARRalloc_f((p), (type), (count), (flags), __FILE__, __LINE__)
+// Releases any array the kit handed out (array fetches, field arrays, ARRalloc_f, mapping results). A pointer from
+// a write or read-write fetch is committed first. NULL is a no-op; a pointer the kit does not know is logged and
+// left alone.
+void ARRfree_f(void* ptr, const char* file, int line);
+void ARRfree(void* ptr);
+// Non-zero only for a live kit array (allocated or handed out and not yet released).
+int ARRvalid(void* ptr);
+// Bytes of one element of a type code (0 for an unknown code).
+int DTYPEtype_size(int type);
+
+namespace kz::kit {
+// Number of live kit arrays (allocations and outstanding fetches); tests check that every path releases.
+size_t live_arrays();
+// Takes ownership of a registered ARRalloc_f block (unregisters it); the caller frees it with free().
+// Plain malloc blocks pass through unchanged.
+void* adopt_array(void* ptr);
+}  // namespace kz::kit

@@ -1,0 +1,294 @@
+// Field library: meshes with nodes and coordinates, cell sets, node data and cell data, uniform, rectilinear and
+// structured grids and transforms, over objects of the object manager. The same data are visible as members by
+// name ("nnodes", "nspace", "coordinates.values", "ncell_sets", "cell_set[i].node_connect_list",
+// "nnode_data", "node_data[i].values", "ndim", "dims", "npoints", "points", "xform.mat").
+// Every call returns 1 on success and anything else on failure, unless said otherwise.
+#pragma once
+
+#include "om.h"
+#include "omx.h"
+
+#include <string>
+#include <vector>
+
+// Cell types
+#define FLD_CELL_POINT 1
+#define FLD_CELL_LINE 2
+#define FLD_CELL_POLYLINE 3
+#define FLD_CELL_TRI 4
+#define FLD_CELL_QUAD 5
+#define FLD_CELL_TET 6
+#define FLD_CELL_PYR 7
+#define FLD_CELL_PRISM 8
+#define FLD_CELL_HEX 9
+#define FLD_CELL_POLYTRI 10
+#define FLD_CELL_TRI2 11
+#define FLD_CELL_QUAD2 12
+#define FLD_CELL_POLYHEDRON 19
+
+// Data ids
+#define FLD_ID_RGB 667
+#define FLD_ID_RADIUS 668
+#define FLD_ID_COLOR_IMAGE 669
+#define FLD_ID_GLYPH_INDEX 671
+
+int FLDfunc_init(void* a1, void* a2);
+
+// ---- nodes, grids, coordinates, transforms ----
+int FLDget_nnodes(OMobj_id field, int* n);
+int FLDget_nnodes_n(OMobj_id field, xp_long* n);
+int FLDset_nnodes(OMobj_id field, xp_long n);
+int FLDget_nspace(OMobj_id field, int* nspace);
+int FLDset_nspace(OMobj_id field, int nspace);
+int FLDget_ndim(OMobj_id field, int* ndim);
+int FLDset_ndim(OMobj_id field, int ndim);
+int FLDget_dims(OMobj_id field, int** dims, int* ndim);
+int FLDget_dims_n(OMobj_id field, xp_long** dims, int* ndim);
+int FLDset_dims(OMobj_id field, const int* dims);
+int FLDset_dims_n(OMobj_id field, const xp_long* dims);
+int FLDget_npoints(OMobj_id field, xp_long* n);
+int FLDset_npoints(OMobj_id field, xp_long n);
+int FLDget_points(OMobj_id field, float** points, int* size, int mode);
+int FLDget_points_n(OMobj_id field, float** points, xp_long* size, int mode);
+int FLDset_points(OMobj_id field, float* points, xp_long size, int mode);
+int FLDget_coord(OMobj_id field, float** coord, int* size, int mode);
+int FLDget_coord_n(OMobj_id field, float** coord, xp_long* size, int mode);
+int FLDset_coord(OMobj_id field, float* coord, xp_long size, int mode);
+int FLDget_coord_extent(OMobj_id field, float* min, float* max);
+int FLDset_coord_extent(OMobj_id field, const float* min, const float* max);
+int FLDreset_coord_extent(OMobj_id field);
+int FLDget_coord_units(OMobj_id field, char* buf, int size);
+int FLDset_coord_units(OMobj_id field, const char* units);
+// < 0 failure, 0 no transform (identity), > 0 present.
+int FLDget_xform(OMobj_id field, float* mat);
+int FLDset_xform(OMobj_id field, const float* mat);
+
+// ---- cell sets and connectivity ----
+int FLDget_ncell_sets(OMobj_id field, int* n);
+int FLDset_ncell_sets(OMobj_id field, int n);
+int FLDadd_cell_set(OMobj_id field, const char* type_name);
+int FLDget_cell_set(OMobj_id field, int index, OMobj_id* cell_set);
+int FLDset_cell_set(OMobj_id cell_set, const char* type_name);
+int FLDget_cell_set_name(OMobj_id cell_set, char* buf, int size);
+int FLDget_cell_set_user_name(OMobj_id cell_set, char* buf, int size);
+int FLDset_cell_set_user_name(OMobj_id cell_set, const char* name);
+int FLDget_cell_type(OMobj_id cell_set, int* type);
+int FLDget_cell_ndim(OMobj_id cell_set, int* ndim);
+int FLDget_cell_set_nnodes(OMobj_id cell_set, int* nnodes);
+int FLDget_cell_order(OMobj_id cell_set, int* order);
+int FLDget_ncells(OMobj_id cell_set, int* n);
+int FLDget_ncells_n(OMobj_id cell_set, xp_long* n);
+int FLDset_ncells(OMobj_id cell_set, xp_long n);
+int FLDget_node_connect(OMobj_id cell_set, int** conn, int* size, int mode);
+int FLDget_node_connect_n(OMobj_id cell_set, int** conn, xp_long* size, int mode);
+int FLDget_node_connect_w(OMobj_id cell_set, xp_long** conn, xp_long* size, int mode);
+int FLDset_node_connect(OMobj_id cell_set, int* conn, xp_long size, int mode);
+int FLDset_node_connect_n(OMobj_id cell_set, int* conn, xp_long size, int mode);
+int FLDset_node_connect_w(OMobj_id cell_set, xp_long* conn, xp_long size, int mode);
+int FLDget_poly_flag(OMobj_id cell_set, int* flag);
+int FLDset_poly_flag(OMobj_id cell_set, int flag);
+int FLDget_npolys(OMobj_id cell_set, int* n);
+int FLDget_npolys_n(OMobj_id cell_set, xp_long* n);
+int FLDset_npolys(OMobj_id cell_set, xp_long n);
+int FLDget_poly_connect(OMobj_id cell_set, xp_long** conn, xp_long* size, int mode);
+int FLDget_poly_connect_w(OMobj_id cell_set, xp_long** conn, xp_long* size, int mode);
+int FLDset_poly_connect(OMobj_id cell_set, xp_long* conn, xp_long size, int mode);
+int FLDget_poly_nnodes(OMobj_id cell_set, int** counts, int* size, int mode);
+int FLDget_poly_nnodes_n(OMobj_id cell_set, int** counts, xp_long* size, int mode);
+int FLDset_poly_nnodes(OMobj_id cell_set, int* counts, xp_long size, int mode);
+// Face description of the set's cell type; the three arrays are kit arrays released with ARRfree_f.
+int FLDget_cell_faces_n(OMobj_id cell_set, int* nfaces, int** face_nnodes, int** face_ncorners, int** face_table,
+                        int* table_len);
+
+// ---- node data ----
+int FLDget_node_data_ncomp(OMobj_id field, int* ncomp);
+int FLDset_node_data_ncomp(OMobj_id field, int ncomp);
+int FLDset_node_data_comp(OMobj_id field, int comp, int veclen, const char* label, const char* units);
+int FLDget_node_data_veclen(OMobj_id field, int comp, int* veclen);
+int FLDset_node_data_veclen(OMobj_id field, int comp, int veclen);
+int FLDget_node_data_type(OMobj_id field, int comp, int* type);
+int FLDset_node_data_type(OMobj_id field, int comp, int type);
+int FLDget_node_data_label(OMobj_id field, int comp, char* buf, int size);
+int FLDset_node_data_label(OMobj_id field, int comp, const char* label);
+int FLDget_node_data_units(OMobj_id field, int comp, char* buf, int size);
+int FLDset_node_data_units(OMobj_id field, int comp, const char* units);
+int FLDget_node_data_id(OMobj_id field, int comp, int* id);
+int FLDset_node_data_id(OMobj_id field, int comp, int id);
+int FLDget_node_data(OMobj_id field, int comp, int* type, char** data, int* size, int mode);
+int FLDget_node_data_n(OMobj_id field, int comp, int* type, char** data, xp_long* size, int mode);
+int FLDset_node_data(OMobj_id field, int comp, char* values, int type, xp_long size, int mode);
+int FLDget_sub_node_data(OMobj_id field, int comp, int* type, int ndim, int* dims, int* lo, int* hi, char* out);
+int FLDget_sub_node_data_n(OMobj_id field, int comp, int* type, int ndim, xp_long* dims, xp_long* lo, xp_long* hi,
+                           char* out);
+int FLDget_node_data_minmax(OMobj_id field, int comp, char* min, char* max);
+int FLDset_node_data_minmax(OMobj_id field, int comp, char* min, char* max, int type);
+int FLDget_node_data_minmax_vec(OMobj_id field, int comp, float** min_vec, float** max_vec, int mode);
+int FLDcopy_node_minmax(OMobj_id in_field, OMobj_id out_field, int comp_in, int comp_out);
+int FLDcopy_node_minmax_vec(OMobj_id in_field, OMobj_id out_field, int comp_in, int comp_out);
+int FLDget_node_null_data(OMobj_id field, int comp, int* flag, char* value);
+int FLDset_node_null_flag(OMobj_id field, int comp, int flag);
+int FLDset_node_null_data(OMobj_id field, int comp, char* value, int type);
+
+// ---- cell data (per cell set) ----
+int FLDget_cell_data_ncomp(OMobj_id cell_set, int* ncomp);
+int FLDset_cell_data_ncomp(OMobj_id cell_set, int ncomp);
+int FLDset_cell_data_comp(OMobj_id cell_set, int comp, int veclen, const char* label, const char* units);
+int FLDget_cell_data_veclen(OMobj_id cell_set, int comp, int* veclen);
+int FLDset_cell_data_veclen(OMobj_id cell_set, int comp, int veclen);
+int FLDget_cell_data_type(OMobj_id cell_set, int comp, int* type);
+int FLDset_cell_data_type(OMobj_id cell_set, int comp, int type);
+int FLDget_cell_data_label(OMobj_id cell_set, int comp, char* buf, int size);
+int FLDset_cell_data_label(OMobj_id cell_set, int comp, const char* label);
+int FLDget_cell_data_units(OMobj_id cell_set, int comp, char* buf, int size);
+int FLDset_cell_data_units(OMobj_id cell_set, int comp, const char* units);
+int FLDget_cell_data_id(OMobj_id cell_set, int comp, int* id);
+int FLDset_cell_data_id(OMobj_id cell_set, int comp, int id);
+int FLDget_cell_data(OMobj_id cell_set, int comp, int* type, char** data, int* size, int mode);
+int FLDget_cell_data_n(OMobj_id cell_set, int comp, int* type, char** data, xp_long* size, int mode);
+int FLDset_cell_data(OMobj_id cell_set, int comp, char* values, int type, xp_long size, int mode);
+int FLDget_cell_data_minmax(OMobj_id cell_set, int comp, char* min, char* max);
+int FLDset_cell_data_minmax(OMobj_id cell_set, int comp, char* min, char* max, int type);
+int FLDget_cell_data_minmax_total(OMobj_id field, int comp, char* min, char* max);
+int FLDcopy_cell_minmax(OMobj_id cs_in, OMobj_id cs_out, int comp_in, int comp_out);
+int FLDget_cell_null_data(OMobj_id cell_set, int comp, int* flag, char* value);
+int FLDset_cell_null_flag(OMobj_id cell_set, int comp, int flag);
+int FLDset_cell_null_data(OMobj_id cell_set, int comp, char* value, int type);
+
+// ---- named values on parameter objects ----
+int FLDset_int(OMobj_id obj, const char* name, int val);
+int FLDget_int(OMobj_id obj, const char* name, int* val);
+int FLDset_long(OMobj_id obj, const char* name, xp_long val);
+int FLDget_long(OMobj_id obj, const char* name, xp_long* val);
+int FLDset_array_long(OMobj_id obj, const char* name, xp_long count, xp_long* array, int mode);
+int FLDset_array_float(OMobj_id obj, const char* name, xp_long count, float* array, int mode);
+int FLDget_array_float(OMobj_id obj, const char* name, float** array, int* count, int mode);
+int FLDget_array_float_n(OMobj_id obj, const char* name, float** array, xp_long* count, int mode);
+int FLDget_array_long(OMobj_id obj, const char* name, xp_long** array, xp_long* count, int mode);
+int FLDadd_float_array(OMobj_id obj, const char* name, xp_long count);
+
+// ---- sequence numbers of a field's parts ("Mesh", "Node_Data") ----
+int FLDget_subelem_seq(OMobj_id field, const char* part, int* seq);
+
+// ---- mesh information for the mapping routines ----
+// A snapshot of nodes, coordinates and cell sets at the time of the call, valid until FLDfree_mesh_info.
+struct FLDmesh_cell_set {
+    int cell_type = 0;
+    int cell_ndim = 0;
+    int cell_nnodes = 0;
+    int cell_order = 1;
+    int poly_flag = 0;
+    xp_long ncells = 0;
+    std::vector<xp_long> connect;       // ncells * cell_nnodes (poly sets: poly connectivity)
+    std::vector<int> poly_nnodes;       // nodes per polygon (type 19)
+    xp_long npolys = 0;
+    std::string name;
+    std::string user_name;
+};
+struct FLDmesh_info {
+    xp_long nnodes = 0;
+    int nspace = 3;
+    std::vector<float> coord;           // nnodes * nspace
+    std::vector<FLDmesh_cell_set> cell_sets;
+};
+// Returns 1 and a handle, or 0 (handle NULL) when the field has no nodes or no cell sets.
+int FLDget_mesh_info(OMobj_id field, void** handle);
+void FLDfree_mesh_info(void* handle);
+
+namespace kz::kit {
+// Number and names of cell types: "Point" 1 ... "Hex" 9, "Tetra" = "Tet"; 0 / NULL when unknown.
+int fld_cell_type_from_name(const char* name);
+const char* fld_cell_type_name(int type);
+int fld_cell_type_ndim(int type);
+int fld_cell_type_nnodes(int type);
+}  // namespace kz::kit
+
+// ---- field classes (views for the binding classes) ----
+class FLD_Data_Array : public virtual OMXgroup {
+public:
+    FLD_Data_Array(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type = "Data_Array");
+    void* named_class_ptr(const char* name) override;
+    OMXint veclen;
+    OMXobj values;
+    OMXstr labels;
+    OMXstr units;
+    OMXint id;
+    OMXint null_flag;
+};
+
+class FLD_Data_Array_array : public OMXgroup_array {
+public:
+    FLD_Data_Array_array(OMobj_id parent, const char* name, int mode, OMXobj* parent_view)
+        : OMXgroup_array(parent, name, mode, parent_view) {}
+    OMXobj* create_element(OMobj_id elem) override;
+    FLD_Data_Array* operator[](int64_t index);
+};
+
+class FLD_Cell_Set : public virtual OMXgroup {
+public:
+    FLD_Cell_Set(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type = "Cell_Set");
+    void* named_class_ptr(const char* name) override;
+    OMXstr cell_name;
+    OMXstr user_name;
+    OMXint cell_type;
+    OMXint cell_ndim;
+    OMXint cell_nnodes;
+    OMXint cell_order;
+    OMXint poly_flag;
+    OMXlong ncells;
+    OMXobj node_connect_list;
+    OMXint ncell_data;
+    FLD_Data_Array_array cell_data;
+};
+
+class FLD_Cell_Set_array : public OMXgroup_array {
+public:
+    FLD_Cell_Set_array(OMobj_id parent, const char* name, int mode, OMXobj* parent_view)
+        : OMXgroup_array(parent, name, mode, parent_view) {}
+    OMXobj* create_element(OMobj_id elem) override;
+    FLD_Cell_Set* operator[](int64_t index);
+};
+
+class FLD_Mesh : public virtual OMXgroup {
+public:
+    FLD_Mesh(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type = "Mesh");
+    void* named_class_ptr(const char* name) override;
+    OMXlong nnodes;
+    OMXint nspace;
+    OMXobj coordinates_values;
+    OMXint ncell_sets;
+    FLD_Cell_Set_array cell_set;
+};
+
+class FLD_Mesh_Rect : public virtual OMXgroup {
+public:
+    FLD_Mesh_Rect(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type = "Mesh_Rect");
+    void* named_class_ptr(const char* name) override;
+    OMXlong nnodes;
+    OMXint nspace;
+    OMXint ndim;
+    OMXobj dims;
+    OMXlong npoints;
+    OMXobj points;
+    OMXint ncell_sets;
+    FLD_Cell_Set_array cell_set;
+};
+
+class FLD_Node_Data : public virtual OMXgroup {
+public:
+    FLD_Node_Data(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type = "Node_Data");
+    void* named_class_ptr(const char* name) override;
+    OMXint nnode_data;
+    FLD_Data_Array_array node_data;
+};
+
+class FLD_Cell_Data : public virtual OMXgroup {
+public:
+    FLD_Cell_Data(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type = "Cell_Data");
+    void* named_class_ptr(const char* name) override;
+};
+
+class FLD_Field : public FLD_Mesh, public FLD_Node_Data {
+public:
+    FLD_Field(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type = "Field");
+    void* named_class_ptr(const char* name) override;
+};

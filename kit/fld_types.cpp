@@ -1,0 +1,119 @@
+// V types of the field library, loaded into every fresh object manager.
+#include "om_internal.h"
+
+namespace kz::kit::detail {
+
+namespace {
+
+const char* kFieldTypes = R"V(
+group Xform {
+  float mat[16] = {1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1};
+  float xlate[3];
+  float center[3];
+  float ocenter[3];
+  float dcenter[3];
+  int xform_set = 0;
+};
+group Data_Array {
+  long nvals = 0;
+  int veclen = 1;
+  int id = 0;
+  string labels = "";
+  string units = "";
+  float values[nvals][veclen];
+  int null_flag = 0;
+  double null_value = 0;
+  int minmax_set = 0;
+  double min = 0;
+  double max = 0;
+  int minmax_vec_set = 0;
+  float min_vec[veclen];
+  float max_vec[veclen];
+};
+group Cell_Set {
+  string cell_name = "";
+  string user_name = "";
+  int cell_type = 0;
+  int cell_ndim = 0;
+  int cell_nnodes = 0;
+  int cell_order = 1;
+  int poly_flag = 0;
+  int cell_data_set = 0;
+  long ncells = 0;
+  long node_connect_list[ncells * cell_nnodes];
+  long npolys = 0;
+  long poly_connect_list[];
+  int poly_nnodes[npolys];
+  int cell_data_type = 4;
+  int ncell_data = 0;
+  Data_Array cell_data[ncell_data] { nvals => <-.<-.ncells; };
+};
+group Grid {
+  int grid_type = 0;
+  long nnodes = 0;
+  int nspace = 3;
+  group coordinates {
+    float values[nnodes][nspace];
+    string units = "";
+    int extent_set = 0;
+    float min[3];
+    float max[3];
+  };
+  Xform xform;
+};
+group Grid_Unif : Grid {
+  grid_type = 1;
+  int ndim = 3;
+  int dims[ndim];
+  long npoints = 2;
+  float points[npoints][nspace];
+  group coordinates {
+    float values[];
+    string units = "";
+    int extent_set = 0;
+    float min[3];
+    float max[3];
+  };
+};
+group Grid_Rect : Grid_Unif {
+  grid_type = 2;
+  npoints = 0;
+};
+group Grid_Struct : Grid {
+  grid_type = 3;
+  int ndim = 3;
+  int dims[ndim];
+};
+group Cells {
+  int ncell_sets = 0;
+  Cell_Set cell_set[ncell_sets];
+};
+group Node_Data {
+  int node_data_type = 4;
+  int nnode_data = 0;
+  Data_Array node_data[nnode_data] { nvals => <-.<-.nnodes; };
+};
+group Cell_Data { };
+group Mesh : Grid, Cells { };
+group Mesh_Unif : Grid_Unif, Cells { };
+group Mesh_Rect : Grid_Rect, Cells { };
+group Mesh_Struct : Grid_Struct, Cells { };
+group Field : Mesh, Node_Data, Cell_Data { };
+group Field_Unif : Mesh_Unif, Node_Data, Cell_Data { };
+group Field_Rect : Mesh_Rect, Node_Data, Cell_Data { };
+group Field_Struct : Mesh_Struct, Node_Data, Cell_Data { };
+)V";
+
+}  // namespace
+
+void load_prelude() {
+    bool ok = true;
+    auto stmts = parse_v(kFieldTypes, "field types", true, ok);
+    ExecCtx ctx;
+    ctx.loader = true;
+    ctx.origin = "field types";
+    exec_stmts(at(S().root), stmts, ctx);
+    if (!ok || !ctx.ok) kit_report("the field types did not load");
+}
+
+}  // namespace kz::kit::detail

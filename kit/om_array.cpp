@@ -1,0 +1,628 @@
+// Value arrays, string arrays and group arrays: sizing by dims expressions, fetches that hand out the storage,
+// commit on release, and the registry of kit arrays.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "om_internal.h"
+
+namespace kz::kit::detail {
+
+int dtype_size(int type) {
+    switch (type) {
+    case DTYPE_CHAR:
+    case DTYPE_BYTE:
+        return 1;
+    case DTYPE_SHORT:
+        return 2;
+    case DTYPE_INT:
+    case DTYPE_FLOAT:
+        return 4;
+    case DTYPE_DOUBLE:
+    case DTYPE_LONG:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+template <class T>
+double load(const void* p, xp_long i) {
+    return static_cast<double>(static_cast<const T*>(p)[i]);
+}
+
+template <class D>
+void store_all(const void* src, int st, D* dst, xp_long n) {
+    switch (st) {
+    case DTYPE_CHAR: for (xp_long i = 0; i < n; ++i) dst[i] = static_cast<D>(static_cast<const char*>(src)[i]); break;
+    case DTYPE_BYTE: for (xp_long i = 0; i < n; ++i) dst[i] = static_cast<D>(static_cast<const uint8_t*>(src)[i]); break;
+    case DTYPE_SHORT: for (xp_long i = 0; i < n; ++i) dst[i] = static_cast<D>(static_cast<const int16_t*>(src)[i]); break;
+    case DTYPE_INT: for (xp_long i = 0; i < n; ++i) dst[i] = static_cast<D>(static_cast<const int32_t*>(src)[i]); break;
+    case DTYPE_FLOAT: for (xp_long i = 0; i < n; ++i) dst[i] = static_cast<D>(static_cast<const float*>(src)[i]); break;
+    case DTYPE_DOUBLE: for (xp_long i = 0; i < n; ++i) dst[i] = static_cast<D>(static_cast<const double*>(src)[i]); break;
+    case DTYPE_LONG: for (xp_long i = 0; i < n; ++i) dst[i] = static_cast<D>(static_cast<const int64_t*>(src)[i]); break;
+    default: break;
+    }
+}
+
+template <class D>
+void store_from_float(const void* src, int st, D* dst, xp_long n) {
+    // float to integer: round toward zero, clamp into range, NaN becomes 0
+    for (xp_long i = 0; i < n; ++i) {
+        double v = st == DTYPE_FLOAT ? static_cast<double>(static_cast<const float*>(src)[i])
+                                     : static_cast<const double*>(src)[i];
+        if (std::isnan(v)) v = 0;
+        double lo = static_cast<double>(std::numeric_limits<D>::lowest());
+        double hi = static_cast<double>(std::numeric_limits<D>::max());
+        dst[i] = v <= lo ? std::numeric_limits<D>::lowest() : v >= hi ? std::numeric_limits<D>::max() : static_cast<D>(v);
+    }
+}
+
+}  // namespace
+
+void convert(const void* src, int st, void* dst, int dt, xp_long n) {
+    if (n <= 0) return;
+    if (st == dt) {
+        std::memcpy(dst, src, static_cast<size_t>(n) * dtype_size(st));
+        return;
+    }
+    bool from_float = st == DTYPE_FLOAT || st == DTYPE_DOUBLE;
+    switch (dt) {
+    case DTYPE_CHAR:
+        if (from_float) store_from_float(src, st, static_cast<char*>(dst), n); else store_all(src, st, static_cast<char*>(dst), n);
+        break;
+    case DTYPE_BYTE:
+        if (from_float) store_from_float(src, st, static_cast<uint8_t*>(dst), n); else store_all(src, st, static_cast<uint8_t*>(dst), n);
+        break;
+    case DTYPE_SHORT:
+        if (from_float) store_from_float(src, st, static_cast<int16_t*>(dst), n); else store_all(src, st, static_cast<int16_t*>(dst), n);
+        break;
+    case DTYPE_INT:
+        if (from_float) store_from_float(src, st, static_cast<int32_t*>(dst), n); else store_all(src, st, static_cast<int32_t*>(dst), n);
+        break;
+    case DTYPE_LONG:
+        if (from_float) store_from_float(src, st, static_cast<int64_t*>(dst), n); else store_all(src, st, static_cast<int64_t*>(dst), n);
+        break;
+    case DTYPE_FLOAT: store_all(src, st, static_cast<float*>(dst), n); break;
+    case DTYPE_DOUBLE: store_all(src, st, static_cast<double*>(dst), n); break;
+    default: break;
+    }
+}
+
+uint64_t hash_bytes(const void* p, size_t n) {
+    // four independent lanes over 8-byte words, then the tail
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    const uint64_t k = 0x9E3779B97F4A7C15ull;
+    uint64_t h[4] = {n, k, ~n, k ^ n};
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        for (int l = 0; l < 4; ++l) {
+            uint64_t w;
+            std::memcpy(&w, b + i + 8 * l, 8);
+            h[l] = (h[l] ^ w) * k;
+            h[l] ^= h[l] >> 29;
+        }
+    }
+    uint64_t r = h[0] ^ (h[1] * 3) ^ (h[2] * 5) ^ (h[3] * 7);
+    for (; i < n; ++i) r = (r ^ b[i]) * k;
+    return r ^ (r >> 31);
+}
+
+// ---- dims expressions ----
+
+bool eval_expr(Obj* base, const Expr& e, double& out, uint64_t dep_slot) {
+    double a = 0, b = 0;
+    switch (e.op) {
+    case Expr::Num:
+        out = e.num;
+        return true;
+    case Expr::Ref: {
+        auto dep = [&](Obj* x) {
+            if (!dep_slot || !x) return;
+            for (auto s : x->size_deps)
+                if (s == dep_slot) return;
+            x->size_deps.push_back(dep_slot);
+        };
+        if (!e.path.empty() && e.path.back().op == Step::Index) {
+            // element of a value array: "ntouchs[2]"
+            Path p(e.path.begin(), e.path.end() - 1);
+            Obj* r = base ? resolve_path(base, p, true) : nullptr;
+            Obj* a = deref(r);
+            if (a && a->kind == Kind::Array) {
+                dep(r);
+                dep(a);
+                ensure_size(a);
+                xp_long i = e.path.back().index;
+                if (i < 0 || i >= a->arr->count) return false;
+                convert(static_cast<char*>(a->arr->data) + i * dtype_size(a->arr->type), a->arr->type, &out,
+                        DTYPE_DOUBLE, 1);
+                return true;
+            }
+        }
+        Obj* r = base ? resolve_path(base, e.path, true) : nullptr;
+        if (!r) return false;
+        dep(r);
+        Obj* v = deref(r);
+        if (!v) return false;
+        if (v != r) dep(v);
+        if (!v->has_value) return false;
+        if (v->kind == Kind::Int || v->kind == Kind::Long) out = static_cast<double>(v->ival);
+        else if (v->kind == Kind::Real) out = v->rval;
+        else return false;
+        return true;
+    }
+    case Expr::Neg:
+        if (!eval_expr(base, *e.a, a, dep_slot)) return false;
+        out = -a;
+        return true;
+    default:
+        if (!eval_expr(base, *e.a, a, dep_slot) || !eval_expr(base, *e.b, b, dep_slot)) return false;
+        switch (e.op) {
+        case Expr::Add: out = a + b; break;
+        case Expr::Sub: out = a - b; break;
+        case Expr::Mul: out = a * b; break;
+        case Expr::Div:
+            if (b == 0) return false;
+            out = std::trunc(a / b);
+            break;
+        default: return false;
+        }
+        return true;
+    }
+}
+
+static bool eval_dims(Obj* o, const std::vector<ExprP>& dims, xp_long& n) {
+    Obj* base = at(o->parent);
+    xp_long total = 1;
+    for (auto& d : dims) {
+        if (!d) return false;
+        double v;
+        if (!eval_expr(base, *d, v, o->self)) return false;
+        if (!std::isfinite(v) || v < 0) v = 0;
+        total *= static_cast<xp_long>(v);
+    }
+    n = total;
+    return true;
+}
+
+bool ensure_size(Obj* o) {
+    if (!o) return false;
+    if (o->kind == Kind::Array) {
+        if (o->arr->dims.empty()) return true;
+        xp_long n;
+        if (!eval_dims(o, o->arr->dims, n)) return false;
+        if (n != o->arr->count) array_resize(o, n);
+        return true;
+    }
+    if (o->kind == Kind::StrArray || o->kind == Kind::GroupArray) {
+        if (o->str_dims.empty()) return true;
+        xp_long n;
+        if (!eval_dims(o, o->str_dims, n)) return false;
+        xp_long cur = o->kind == Kind::StrArray ? static_cast<xp_long>(o->strs.size()) : static_cast<xp_long>(o->kids.size());
+        if (n != cur) array_resize(o, n);
+        return true;
+    }
+    return true;
+}
+
+void orphan_block(Obj* o) {
+    auto& st = S();
+    auto it = st.hand.find(o->arr->data);
+    if (it != st.hand.end() && it->second.src == HandEntry::Direct)
+        it->second.orphaned = true;
+    else
+        std::free(o->arr->data);
+    o->arr->outstanding = 0;
+}
+
+bool array_resize(Obj* o, xp_long n) {
+    if (n < 0) return false;
+    if (o->kind == Kind::Array) {
+        ArrayStore& a = *o->arr;
+        if (n == a.count) return true;
+        int es = dtype_size(a.type);
+        void* nd = n ? std::calloc(static_cast<size_t>(n), static_cast<size_t>(es)) : nullptr;
+        if (n && !nd) return false;
+        xp_long keep = std::min(n, a.count);
+        if (keep > 0) std::memcpy(nd, a.data, static_cast<size_t>(keep) * es);
+        if (a.outstanding > 0)
+            orphan_block(o);
+        else
+            std::free(a.data);
+        a.data = nd;
+        a.count = n;
+        return true;
+    }
+    if (o->kind == Kind::StrArray) {
+        o->strs.resize(static_cast<size_t>(n));
+        return true;
+    }
+    if (o->kind == Kind::GroupArray) {
+        while (static_cast<xp_long>(o->kids.size()) > n) destroy(at(o->kids.back().second));
+        ExecCtx ctx;
+        while (static_cast<xp_long>(o->kids.size()) < n) {
+            Obj* e = create(o, o->name, o->type && o->type->k == TypeDef::Module ? Kind::Module : Kind::Group);
+            if (o->type) instantiate(e, o->type, ctx);
+            if (!o->elem_body.empty()) exec_stmts(e, o->elem_body, ctx);
+            ctx.created.push_back(e->self);
+        }
+        finish_created(ctx);
+        return true;
+    }
+    return false;
+}
+
+bool array_retype(Obj* o, int type) {
+    ArrayStore& a = *o->arr;
+    if (a.type == type) return true;
+    if (!dtype_size(type)) return false;
+    void* nd = a.count ? std::malloc(static_cast<size_t>(a.count) * dtype_size(type)) : nullptr;
+    if (a.count && !nd) return false;
+    convert(a.data, a.type, nd, type, a.count);
+    if (a.outstanding > 0)
+        orphan_block(o);
+    else
+        std::free(a.data);
+    a.data = nd;
+    a.type = type;
+    return true;
+}
+
+int fetch_array(Obj* o, int req_type, int mode, bool retype_on_write, void** ptr, xp_long* count) {
+    if (ptr) *ptr = nullptr;
+    if (count) *count = 0;
+    if (!o || o->kind != Kind::Array || !ptr) return 0;
+    if (!ensure_size(o)) return 0;
+    ArrayStore& a = *o->arr;
+    if (req_type <= 0) req_type = a.type;
+    if (!dtype_size(req_type)) return 0;
+    if (mode == OM_GET_ARRAY_WR && retype_on_write && req_type != a.type) {
+        if (!array_retype(o, req_type)) return 0;
+    }
+    if (count) *count = a.count;
+    if (a.count == 0) return 1;
+    auto& st = S();
+    OMobj_id id = id_of(o->self);
+    if (req_type == a.type && mode != OM_GET_ARRAY_COPY) {
+        HandEntry& e = st.hand[a.data];
+        if (e.recs.empty()) {
+            e = HandEntry{};
+            e.src = HandEntry::Direct;
+            e.obj = id;
+            e.type = a.type;
+            e.count = a.count;
+        }
+        HandRec r;
+        r.mode = mode;
+        r.count = a.count;
+        if (mode == OM_GET_ARRAY_RW) r.hash = hash_bytes(a.data, static_cast<size_t>(a.count) * dtype_size(a.type));
+        e.recs.push_back(r);
+        a.outstanding++;
+        *ptr = a.data;
+        return 1;
+    }
+    void* buf = std::malloc(static_cast<size_t>(a.count) * dtype_size(req_type));
+    if (!buf) return 0;
+    convert(a.data, a.type, buf, req_type, a.count);
+    HandEntry& e = st.hand[buf];
+    e = HandEntry{};
+    e.src = HandEntry::Copy;
+    e.obj = mode == OM_GET_ARRAY_COPY ? OMnull_obj : id;
+    e.type = req_type;
+    e.store_type = a.type;
+    e.count = a.count;
+    HandRec r;
+    r.mode = mode == OM_GET_ARRAY_COPY ? OM_GET_ARRAY_RD : mode;
+    r.count = a.count;
+    if (mode == OM_GET_ARRAY_RW) r.hash = hash_bytes(buf, static_cast<size_t>(a.count) * dtype_size(req_type));
+    e.recs.push_back(r);
+    *ptr = buf;
+    return 1;
+}
+
+int store_array(Obj* o, int type, void* array, xp_long count, int mode) {
+    if (!o || o->kind != Kind::Array || count < 0 || (count > 0 && !array) || !dtype_size(type)) {
+        if (mode == OM_SET_ARRAY_FREE && array) ARRfree_f(array, __FILE__, __LINE__);
+        return 0;
+    }
+    ArrayStore& a = *o->arr;
+    bool sized = !a.dims.empty();
+    if (sized) ensure_size(o);
+    if (!sized || a.count == count) {
+        if (mode == OM_SET_ARRAY_FREE) {
+            void* own = kz::kit::adopt_array(array);
+            if (a.outstanding > 0) orphan_block(o); else std::free(a.data);
+            a.data = count ? own : nullptr;
+            if (!count) std::free(own);
+            a.type = type;
+            a.count = count;
+        } else {
+            if (!array_resize(o, 0)) return 0;
+            a.type = type;
+            if (!array_resize(o, count)) return 0;
+            convert(array, type, a.data, type, count);
+        }
+    } else {
+        // the size follows the V definition: copy what fits, zero the rest
+        if (!array_retype(o, type)) return 0;
+        xp_long n = std::min(count, a.count);
+        if (a.outstanding > 0) {
+            xp_long keep = a.count;
+            array_resize(o, 0);
+            array_resize(o, keep);
+        } else if (a.count) {
+            std::memset(a.data, 0, static_cast<size_t>(a.count) * dtype_size(a.type));
+        }
+        convert(array, type, a.data, a.type, n);
+        kit_report("array %s: %lld values given for %lld elements", name_str(o->name).c_str(),
+                   static_cast<long long>(count), static_cast<long long>(a.count));
+        if (mode == OM_SET_ARRAY_FREE) ARRfree_f(array, __FILE__, __LINE__);
+    }
+    touch(o);
+    return 1;
+}
+
+}  // namespace kz::kit::detail
+
+using namespace kz::kit::detail;
+
+// ---- registry ----
+
+void* ARRalloc_f(void*, int type, xp_long count, int, const char*, int) {
+    int es = dtype_size(type);
+    if (!es || count < 0) return nullptr;
+    void* p = std::calloc(static_cast<size_t>(count ? count : 1), static_cast<size_t>(es));
+    if (!p) return nullptr;
+    HandEntry& e = S().hand[p];
+    e = HandEntry{};
+    e.src = HandEntry::Alloc;
+    e.type = type;
+    e.count = count;
+    return p;
+}
+
+void* kz::kit::adopt_array(void* ptr) {
+    auto& st = S();
+    auto it = st.hand.find(ptr);
+    if (it != st.hand.end()) {
+        if (it->second.src == HandEntry::Alloc) {
+            st.hand.erase(it);
+            return ptr;
+        }
+        // a handed-out block cannot change owner: take a copy of it
+        HandEntry& e = it->second;
+        size_t bytes = static_cast<size_t>(e.count) * dtype_size(e.type);
+        void* c = std::malloc(bytes ? bytes : 1);
+        if (c) std::memcpy(c, ptr, bytes);
+        ARRfree_f(ptr, __FILE__, __LINE__);
+        return c;
+    }
+    return ptr;
+}
+
+static void commit_rec(HandEntry& e, const HandRec& r, void* ptr) {
+    if (r.mode != OM_GET_ARRAY_WR && r.mode != OM_GET_ARRAY_RW) return;
+    Obj* o = get(e.obj);
+    size_t bytes = static_cast<size_t>(e.count) * dtype_size(e.type);
+    bool changed = r.mode == OM_GET_ARRAY_WR || hash_bytes(ptr, bytes) != r.hash;
+    if (!o || o->kind != Kind::Array) return;
+    ArrayStore& a = *o->arr;
+    if (e.src == HandEntry::Direct && !e.orphaned) {
+        if (changed) touch(o);
+        return;
+    }
+    if (!changed) return;
+    xp_long n = std::min(e.count, a.count);
+    if (n != e.count || a.count != e.count)
+        kit_report("array %s: %lld elements handed out, %lld now; %lld committed", name_str(o->name).c_str(),
+                   static_cast<long long>(e.count), static_cast<long long>(a.count), static_cast<long long>(n));
+    convert(ptr, e.type, a.data, a.type, n);
+    touch(o);
+}
+
+void ARRfree_f(void* ptr, const char*, int) {
+    if (!ptr) return;
+    auto& st = S();
+    auto it = st.hand.find(ptr);
+    if (it == st.hand.end()) {
+        kit_report("ARRfree: %p is not a kit array; ignored", ptr);
+        return;
+    }
+    HandEntry& e = it->second;
+    if (e.src == HandEntry::Alloc) {
+        st.hand.erase(it);
+        std::free(ptr);
+        return;
+    }
+    HandRec r = e.recs.back();
+    e.recs.pop_back();
+    if (e.src == HandEntry::Direct && !e.orphaned) {
+        if (Obj* o = get(e.obj); o && o->arr && o->arr->data == ptr && o->arr->outstanding > 0) o->arr->outstanding--;
+    }
+    commit_rec(e, r, ptr);
+    it = st.hand.find(ptr);  // commit may have changed the registry
+    if (it == st.hand.end()) return;
+    if (it->second.recs.empty()) {
+        bool own = it->second.src == HandEntry::Copy || it->second.orphaned;
+        st.hand.erase(it);
+        if (own) std::free(ptr);
+    }
+}
+
+void ARRfree(void* ptr) { ARRfree_f(ptr, nullptr, 0); }
+
+int ARRvalid(void* ptr) { return ptr && S().hand.count(ptr) ? 1 : 0; }
+
+int DTYPEtype_size(int type) { return dtype_size(type); }
+
+size_t kz::kit::live_arrays() { return S().hand.size(); }
+
+// ---- OM array calls ----
+
+int OMget_array_sz_n(OMobj_id obj, int* type, void** ptr, xp_long* count, int mode) {
+    Obj* o = deref(get(obj));
+    int req = type ? *type : 0;
+    void* p = nullptr;
+    xp_long n = 0;
+    int r = fetch_array(o, req, mode, true, &p, &n);
+    if (ptr) *ptr = p;
+    if (count) *count = n;
+    if (r == 1 && type) *type = req > 0 ? req : o->arr->type;
+    return r;
+}
+
+int OMget_array_sz(OMobj_id obj, int* type, void** ptr, int* count, int mode) {
+    xp_long n = 0;
+    int r = OMget_array_sz_n(obj, type, ptr, &n, mode);
+    if (count) *count = static_cast<int>(n);
+    return r;
+}
+
+void* OMret_array_ptr_n(OMobj_id obj, int mode, xp_long* count, int* type) {
+    int t = 0;
+    void* p = nullptr;
+    xp_long n = 0;
+    if (OMget_array_sz_n(obj, &t, &p, &n, mode) != 1) {
+        if (count) *count = 0;
+        return nullptr;
+    }
+    if (count) *count = n;
+    if (type) *type = t;
+    return p;
+}
+
+void* OMret_array_ptr(OMobj_id obj, int mode, int* count, int* type) {
+    xp_long n = 0;
+    void* p = OMret_array_ptr_n(obj, mode, &n, type);
+    if (count) *count = static_cast<int>(n);
+    return p;
+}
+
+void* OMret_name_array_ptr_n(OMobj_id parent, OMobj_name name, int mode, xp_long* count, int* type) {
+    return OMret_array_ptr_n(OMfind_subobj(parent, name, OM_OBJ_RD), mode, count, type);
+}
+
+int OMget_array_size_n(OMobj_id obj, xp_long* count) {
+    Obj* o = deref(get(obj));
+    if (!o || !count) return 0;
+    if (!ensure_size(o)) return 0;
+    switch (o->kind) {
+    case Kind::Array: *count = o->arr->count; return 1;
+    case Kind::StrArray: *count = static_cast<xp_long>(o->strs.size()); return 1;
+    case Kind::GroupArray: *count = static_cast<xp_long>(o->kids.size()); return 1;
+    case Kind::RefList: *count = static_cast<xp_long>(o->refs.size()); return 1;
+    default: return 0;
+    }
+}
+
+int OMget_array_size(OMobj_id obj, int* count) {
+    xp_long n = 0;
+    int r = OMget_array_size_n(obj, &n);
+    if (r == 1 && count) *count = static_cast<int>(n);
+    return count ? r : 0;
+}
+
+int OMget_array_type(OMobj_id obj, int* type) {
+    Obj* o = deref(get(obj));
+    if (!o || !type || o->kind != Kind::Array) return 0;
+    *type = o->arr->type;
+    return 1;
+}
+
+int OMset_array_size(OMobj_id obj, xp_long count) {
+    Obj* o = deref(get(obj));
+    if (!o || count < 0) return 0;
+    const std::vector<ExprP>* dims = o->kind == Kind::Array ? &o->arr->dims : &o->str_dims;
+    if (o->kind != Kind::Array && o->kind != Kind::StrArray && o->kind != Kind::GroupArray) return 0;
+    if (!dims->empty()) {
+        // a size that follows one count member is set through that member
+        if (dims->size() == 1 && (*dims)[0] && (*dims)[0]->op == Expr::Ref &&
+            (*dims)[0]->path.back().op != Step::Index) {
+            Obj* c = deref(resolve_path(at(o->parent), (*dims)[0]->path, true));
+            if (!c) return 0;
+            if (c->kind == Kind::Int || c->kind == Kind::Long) {
+                if (c->kind == Kind::Int && count > std::numeric_limits<int>::max()) return 0;
+                c->ival = count;
+                c->has_value = true;
+                touch(c);
+                ensure_size(o);
+                touch(o);
+                return 1;
+            }
+            return 0;
+        }
+        xp_long n;
+        if (!OMget_array_size_n(obj, &n)) return 0;
+        return n == count ? 1 : 0;
+    }
+    if (!array_resize(o, count)) return 0;
+    touch(o);
+    return 1;
+}
+
+int OMset_array(OMobj_id obj, int type, void* array, xp_long count, int mode) {
+    return store_array(deref(get(obj)), type, array, count, mode);
+}
+
+int OMset_name_array(OMobj_id parent, OMobj_name name, int type, void* array, xp_long count, int mode) {
+    Obj* p = deref(get(parent));
+    Obj* o = p ? deref(child(p, static_cast<uint32_t>(name))) : nullptr;
+    return store_array(o, type, array, count, mode);
+}
+
+int OMget_iarray_val(OMobj_id array, int index, int* val) {
+    Obj* o = deref(get(array));
+    if (!o || !val || o->kind != Kind::Array || !ensure_size(o)) return 0;
+    if (index < 0 || index >= o->arr->count) return 0;
+    double d;
+    convert(static_cast<char*>(o->arr->data) + static_cast<size_t>(index) * dtype_size(o->arr->type), o->arr->type, &d,
+            DTYPE_DOUBLE, 1);
+    if (!std::isfinite(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()) return 0;
+    *val = static_cast<int>(d);
+    return 1;
+}
+
+int OMset_iarray_val(OMobj_id array, int index, int val) {
+    Obj* o = deref(get(array));
+    if (!o || o->kind != Kind::Array || !ensure_size(o)) return 0;
+    if (index < 0 || index >= o->arr->count) return 0;
+    convert(&val, DTYPE_INT, static_cast<char*>(o->arr->data) + static_cast<size_t>(index) * dtype_size(o->arr->type),
+            o->arr->type, 1);
+    touch(o);
+    return 1;
+}
+
+int OMget_str_array_val(OMobj_id obj, int index, char** buf, int maxlen) {
+    Obj* o = deref(get(obj));
+    if (!o || o->kind != Kind::StrArray || !buf || !ensure_size(o)) return 0;
+    if (index < 0 || static_cast<size_t>(index) >= o->strs.size()) return 0;
+    const std::string& s = o->strs[index];
+    if (*buf == nullptr) {
+        if (maxlen != 0) return 0;
+        char* p = static_cast<char*>(std::malloc(s.size() + 1));
+        if (!p) return 0;
+        std::memcpy(p, s.c_str(), s.size() + 1);
+        *buf = p;
+        return 1;
+    }
+    if (maxlen <= 0) return 0;
+    size_t n = std::min(s.size(), static_cast<size_t>(maxlen - 1));
+    std::memcpy(*buf, s.data(), n);
+    (*buf)[n] = '\0';
+    return 1;
+}
+
+int OMset_str_array_val(OMobj_id obj, int index, const char* val) {
+    Obj* o = deref(get(obj));
+    if (!o || o->kind != Kind::StrArray || !val || index < 0 || !ensure_size(o)) return 0;
+    if (static_cast<size_t>(index) >= o->strs.size()) {
+        if (!o->str_dims.empty()) return 0;
+        o->strs.resize(static_cast<size_t>(index) + 1);
+    }
+    o->strs[index] = val;
+    touch(o);
+    return 1;
+}

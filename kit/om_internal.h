@@ -1,0 +1,240 @@
+// Internal data of the object manager, shared by the kit's source files.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kit.h"
+
+namespace kz::kit::detail {
+
+enum class Kind : uint8_t { Group, Module, Int, Real, Long, Str, Ptr, Array, StrArray, GroupArray, Ref, RefList };
+
+// A path of a V link, a dims expression or a statement: steps from a base object.
+struct Step {
+    enum Op : uint8_t { Parent, Name, Index } op;
+    uint32_t name = 0;
+    xp_long index = 0;
+};
+using Path = std::vector<Step>;
+
+struct Expr;
+using ExprP = std::shared_ptr<Expr>;
+struct Expr {
+    enum Op : uint8_t { Num, Ref, Add, Sub, Mul, Div, Neg } op = Num;
+    double num = 0;
+    Path path;
+    ExprP a, b;
+};
+
+// A V value literal.
+struct Value {
+    enum K : uint8_t { None, Num, Str, List, Members } k = None;
+    double num = 0;
+    bool integral = false;
+    std::string str;
+    std::vector<Value> items;                               // List
+    std::vector<std::pair<uint32_t, Value>> members;        // Members: {m=v, ...}
+};
+
+struct TypeDef;
+struct Stmt;
+using StmtP = std::shared_ptr<Stmt>;
+
+struct Stmt {
+    enum K : uint8_t { Decl, Assign, Link, Open, Destroy, Define } k = Decl;
+    int line = 0;
+    // Decl
+    std::string type_name;
+    const TypeDef* inline_type = nullptr;
+    bool is_ref = false;
+    bool ref_list = false;
+    uint32_t name = 0;
+    bool has_dims = false;
+    std::vector<ExprP> dims;     // an empty entry ([]) = free size
+    std::map<std::string, std::string> attrs;
+    // Assign / Link / Open / Destroy target
+    Path path;
+    bool has_value = false;
+    Value value;
+    bool has_link = false;
+    Path link;
+    bool has_body = false;
+    std::vector<StmtP> body;
+    // Define
+    TypeDef* def = nullptr;
+};
+
+struct TypeDef {
+    std::string name;
+    enum K : uint8_t { Group, Module, Macro } k = Group;
+    std::vector<const TypeDef*> bases;
+    std::map<std::string, std::string> attrs;
+    std::vector<StmtP> body;
+};
+
+struct ArrayStore {
+    int type = DTYPE_FLOAT;
+    xp_long count = 0;
+    void* data = nullptr;          // malloc'd, count elements
+    std::vector<ExprP> dims;       // empty: size set by calls
+    bool fixed = false;            // every dim a constant
+    int outstanding = 0;           // handouts of `data` not yet released
+};
+
+struct ModuleInst {
+    const TypeDef* type = nullptr;
+    uint64_t order = 0;
+    OMupdate_func update = nullptr;
+    OMupdate_func del = nullptr;
+    OMcstruct_func s_update = nullptr;
+    OMcstruct_func s_del = nullptr;
+    const OMcstruct_desc* desc = nullptr;
+    void* cstruct = nullptr;
+    OMXupd_func c_update = nullptr;
+    int last_seq = 0;
+    unsigned pending_mask = 0;
+    bool queued = false;
+    int runs = 0;                  // runs within the current cascade (loop guard)
+};
+
+struct Obj {
+    uint32_t name = 0;
+    Kind kind = Kind::Group;
+    bool has_value = false;
+    bool notify = false;
+    bool output = false;
+    bool nosave = false;
+    bool linked = false;           // a link/reference: reads and writes go to the target
+    uint64_t parent = 0;           // slot
+    int64_t stamp = 0;
+    int64_t eff = 0;               // latest stamp of itself, its members and what it links to
+    int64_t ival = 0;
+    double rval = 0;
+    void* pval = nullptr;
+    std::string sval;
+    std::unique_ptr<ArrayStore> arr;
+    std::vector<std::string> strs;
+    std::vector<ExprP> str_dims;   // StrArray sizing (empty: grows)
+    std::vector<std::pair<uint32_t, uint64_t>> kids;  // (name, slot), V order; elements for GroupArray
+    std::unique_ptr<std::unordered_map<uint32_t, uint64_t>> kid_index;
+    OMobj_id target = OMnull_obj;  // link/reference target
+    Path link_path;                // unresolved link: resolved from this object's parent
+    std::vector<OMobj_id> refs;    // RefList
+    std::vector<uint64_t> linked_by;   // slots of links/references/lists pointing here (may be stale)
+    std::vector<uint64_t> size_deps;   // arrays whose dims use this object
+    const TypeDef* type = nullptr;     // group / module / element type
+    std::vector<StmtP> elem_body;      // GroupArray: body applied to every new element
+    std::unique_ptr<ModuleInst> mod;
+    uint64_t notify_of = 0;            // module slot for a notifying input
+    OMXobj* binding = nullptr;
+    OMXfree_func binding_free = nullptr;
+    int atts = 0;
+    uint64_t created = 0;              // creation order
+    uint64_t self = 0;                 // own slot
+};
+
+struct Slot {
+    std::unique_ptr<Obj> obj;
+    uint64_t gen = 1;
+};
+
+// Kit arrays handed out and allocated.
+struct HandRec {
+    int mode = 0;
+    xp_long count = 0;
+    uint64_t hash = 0;
+};
+struct HandEntry {
+    enum Src : uint8_t { Direct, Copy, Alloc } src = Direct;
+    OMobj_id obj = OMnull_obj;     // array object (Direct, Copy)
+    int type = 0;                  // element type of the block
+    int store_type = 0;            // Copy: the array's type to convert back to
+    xp_long count = 0;
+    bool orphaned = false;         // Direct: the array moved on; the block is ours to free
+    std::vector<HandRec> recs;
+};
+
+// Everything the object manager holds.
+struct State {
+    std::vector<Slot> slots;
+    std::vector<uint64_t> free_slots;
+    uint64_t root = 0;
+    int64_t seq = 0;
+    uint64_t created = 0;
+    uint64_t module_order = 0;
+    std::map<std::string, std::unique_ptr<TypeDef>> types;
+    std::vector<std::unique_ptr<TypeDef>> anon_types;
+    std::map<uint64_t, uint64_t> pending;     // module order -> slot
+    uint64_t round_pos = 0;
+    bool running = false;
+    std::vector<uint64_t> running_stack;      // module slots whose update/delete/callback runs
+    struct Ctx {
+        uint64_t module;
+        int mask;
+    };
+    std::vector<Ctx> ctx;
+    std::unordered_map<void*, HandEntry> hand;
+    std::unordered_map<void*, uint64_t> cstructs;  // struct -> module slot
+    int guard_trips = 0;
+    std::vector<uint64_t> resize_queue;
+};
+
+State& S();
+Obj* get(OMobj_id id);
+Obj* at(uint64_t slot);
+OMobj_id id_of(uint64_t slot);
+uint64_t slot_of(const Obj* o);
+Obj* child(Obj* parent, uint32_t name);
+Obj* deref(Obj* o);                     // follows links; nullptr when unresolved
+Obj* resolve_path(Obj* base, const Path& path, bool scope_search);
+uint32_t intern(const std::string& s);
+const std::string& name_str(uint32_t n);
+
+Obj* create(Obj* parent, uint32_t name, Kind kind);
+void destroy(Obj* o);                   // runs delete functions and __free, frees the subtree
+void touch(Obj* o, unsigned mask = OM_EVENT_VAL);
+void stamp_quiet(Obj* o);               // stamps without queueing (instantiation)
+void queue_module(Obj* m, unsigned mask);
+void set_link(Obj* o, OMobj_id target);
+void add_linked_by(Obj* target, uint64_t link_slot);
+
+// arrays
+int dtype_size(int type);
+void convert(const void* src, int st, void* dst, int dt, xp_long n);
+bool ensure_size(Obj* o);               // re-evaluates dims; false when they cannot be evaluated
+bool array_resize(Obj* o, xp_long n);   // values, strings or group elements
+bool array_retype(Obj* o, int type);
+int fetch_array(Obj* o, int req_type, int mode, bool retype_on_write, void** ptr, xp_long* count);
+int store_array(Obj* o, int type, void* array, xp_long count, int mode);
+void orphan_block(Obj* o);
+uint64_t hash_bytes(const void* p, size_t n);
+bool eval_expr(Obj* base, const Expr& e, double& out, uint64_t dep_slot);
+
+// group arrays
+Obj* new_element(Obj* array);
+
+// V text
+struct ExecCtx {
+    bool loader = false;               // type definitions allowed at this level
+    bool ok = true;
+    std::string origin;
+    std::vector<uint64_t> created;     // group/module objects created, in order (bindings, first updates)
+};
+std::vector<StmtP> parse_v(const std::string& text, const std::string& origin, bool loader, bool& ok);
+void exec_stmts(Obj* scope, const std::vector<StmtP>& stmts, ExecCtx& ctx);
+void instantiate(Obj* o, const TypeDef* t, ExecCtx& ctx);
+void finish_created(ExecCtx& ctx);     // bindings (__inst) and first updates
+const TypeDef* find_type(const std::string& name);
+void load_prelude();
+
+// modules
+void remove_timers_of(uint64_t module_slot);
+uint64_t current_module();
+void* named_func(const std::string& name);
+
+}  // namespace kz::kit::detail
+using kz::kit::kit_report;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <stdexcept>
 
 namespace kz::forms {
 
@@ -334,6 +335,43 @@ int Form::message_box(const std::string& text, MsgType type, unsigned buttons, c
 
 void Form::show_message(const std::string& text, const std::string& caption) {
     message_box(text, MsgType::Custom, mbOK, caption);
+}
+
+// ---- application ----
+bool Application::guarded(const std::function<void()>& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        MessageBox b;
+        b.caption = title;
+        b.text = e.what();
+        b.type = MsgType::Error;
+        b.buttons = standard_buttons(mbOK);
+        front_->message_box(b);
+    } catch (...) {
+        MessageBox b;
+        b.caption = title;
+        b.text = "Unknown exception";
+        b.type = MsgType::Error;
+        b.buttons = standard_buttons(mbOK);
+        front_->message_box(b);
+    }
+    return false;
+}
+
+void Application::run(Form& main_form) {
+    guarded([&] { main_form.show(); });
+    loop_->run_until([&] { return main_form.closed(); });
+}
+
+void Application::show_message(const std::string& text) {
+    MessageBox b;
+    b.caption = title;
+    b.text = text;
+    b.type = MsgType::Custom;
+    b.buttons = standard_buttons(mbOK);
+    front_->message_box(b);
 }
 
 // ---- run-time library ----

@@ -322,6 +322,25 @@ protected:
     bool modal_ = false;
 };
 
+// The application object of a form program: its title, its main form and the guard that shows
+// an escaped exception in the framework's error box instead of ending the program.
+class Application {
+public:
+    Application(FrontEnd& front, EventLoop& loop) : front_(&front), loop_(&loop) {}
+    std::string title;
+    // Runs fn; an exception that escapes it is shown in an error box. False when one escaped.
+    bool guarded(const std::function<void()>& fn);
+    // Shows the main form and runs the event loop until the form is closed (or nothing is
+    // left to wait for).
+    void run(Form& main_form);
+    // The plain information box, titled with the application title.
+    void show_message(const std::string& text);
+
+private:
+    FrontEnd* front_;
+    EventLoop* loop_;
+};
+
 // Button labels of the platform box, by button set, in order.
 std::vector<std::pair<int, std::string>> standard_buttons(unsigned buttons);
 

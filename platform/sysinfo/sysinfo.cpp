@@ -42,6 +42,12 @@ bool memory_mb(std::uint64_t* total_mb, std::uint64_t* available_mb) {
     return true;
 }
 
+std::string own_program_path(const std::string& fallback) {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : fallback;
+}
+
 bool shell_open(const std::string& path, const std::string& opener) {
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0) return false;

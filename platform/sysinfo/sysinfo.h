@@ -10,6 +10,9 @@ namespace kz::pf {
 // Total and available physical memory in MB (bytes / 1048576). False when unknown.
 bool memory_mb(std::uint64_t* total_mb, std::uint64_t* available_mb);
 
+// The program file of this process (absolute), or fallback when it cannot be found.
+std::string own_program_path(const std::string& fallback = {});
+
 // Hands a document to the desktop's opener (xdg-open, from an argument vector). Refuses a
 // missing file and anything executable (an executable file or a script extension). The
 // opener runs detached; true when it was started.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "forms/forms.h"
 
 using namespace kz::forms;
@@ -133,4 +135,27 @@ TEST(FormsRtl, FloatToStrAndNumbers) {
     EXPECT_FALSE(parse_int("12.7", &i));
     EXPECT_EQ(format_fixed(0.333, 2), "0.33");
     EXPECT_EQ(now_stamp().size(), 19u);
+}
+
+TEST(FormsApplication, EscapedExceptionShowsTheErrorBox) {
+    VirtualClock clock;
+    EventLoop loop(clock);
+    ScriptedFrontEnd front(&loop);
+    Application app(front, loop);
+    app.title = "Update";
+    EXPECT_FALSE(app.guarded([] { throw std::runtime_error("disk full"); }));
+    ASSERT_EQ(front.boxes.size(), 1u);
+    EXPECT_EQ(front.boxes[0].caption, "Update");
+    EXPECT_EQ(front.boxes[0].text, "disk full");
+    EXPECT_EQ(front.boxes[0].type, MsgType::Error);
+    EXPECT_TRUE(app.guarded([] {}));
+
+    Form main(front);
+    Timer closer(loop);
+    closer.set_interval(1000);
+    closer.on_timer = [&] { main.close(); };
+    closer.set_enabled(true);
+    app.run(main);  // returns once the main form is closed
+    EXPECT_TRUE(main.closed());
+    EXPECT_EQ(clock.now_ms(), 1000);
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -364,6 +366,34 @@ TEST(FormsRoi, ShortOrBadRunsAreFailures) {
     EXPECT_EQ(KZforms_write_roi(p.c_str(), &bad.r), -1);
     EXPECT_EQ(bytes_of(p), good);
     EXPECT_EQ(KZforms_write_roi(t.file("no/dir/x.roi").c_str(), &roi.r), 0);
+}
+
+// Writes that fail midway (the file size limit stops them) report -1 and keep the previous file.
+TEST(FormsCtmRoi, WritesCutByTheFileSizeLimitFail) {
+    TempDir t;
+    const std::string pc = t.file("lim.ctm"), pr = t.file("lim.roi");
+    Ct small(4, 4, 2, 0);
+    Roi rsmall(4, 4, 2);
+    ASSERT_EQ(KZforms_write_ctm(pc.c_str(), &small.c), 1);
+    ASSERT_EQ(KZforms_write_roi(pr.c_str(), &rsmall.r), 1);
+    const auto ctm_before = bytes_of(pc), roi_before = bytes_of(pr);
+    Ct big(64, 64, 8, 0);
+    Roi rbig(64, 64, 8);
+    for (size_t i = 0; i < rbig.vol.size(); ++i) rbig.vol[i] = static_cast<unsigned char>(i % 3);
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto prev = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    lim.rlim_cur = 4096;  // the headers fit, the images and runs do not
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    const int rc = KZforms_write_ctm(pc.c_str(), &big.c);
+    const int rr = KZforms_write_roi(pr.c_str(), &rbig.r);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, prev);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(rr, -1);
+    EXPECT_EQ(bytes_of(pc), ctm_before);
+    EXPECT_EQ(bytes_of(pr), roi_before);
 }
 
 }  // namespace

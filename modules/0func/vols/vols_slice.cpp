@@ -1,0 +1,216 @@
+// Plane cuts and slab projections of byte, 16-bit and ROI volumes.
+#include <cstdlib>
+#include <cstring>
+
+#include "KZvols.h"
+#include "vols_internal.h"
+
+namespace {
+
+// The box, the cut axis and the image geometry of one cut.
+struct Cut {
+    int32_t lo[3], hi[3];  // inclusive box
+    int axis;              // cut axis (0 x, 1 y, 2 z)
+    int col, row;          // image column and row axes
+    int32_t width, height;
+    int64_t stride[3];     // element step per axis
+};
+
+bool make_cut(const int32_t* dims, const int32_t* xr, const int32_t* yr, const int32_t* zr, int orient, Cut& c) {
+    if (!kz::vols::dims_ok(dims) || !xr || !yr || !zr) return false;
+    const int32_t* r[3] = {xr, yr, zr};
+    for (int a = 0; a < 3; ++a) {
+        if (r[a][0] < 0 || r[a][1] >= dims[a] || r[a][1] < r[a][0]) return false;
+        c.lo[a] = r[a][0];
+        c.hi[a] = r[a][1];
+    }
+    c.axis = orient;
+    c.col = orient == 0 ? 1 : 0;
+    c.row = orient == 2 ? 1 : 2;
+    c.width = c.hi[c.col] - c.lo[c.col] + 1;
+    c.height = c.hi[c.row] - c.lo[c.row] + 1;
+    c.stride[0] = 1;
+    c.stride[1] = dims[0];
+    c.stride[2] = int64_t{dims[0]} * dims[1];
+    return true;
+}
+
+// Index of the absolute plane of offset k along the cut axis, or -1 outside the box.
+int32_t plane_of(const Cut& c, int32_t k) {
+    const int64_t p = int64_t{c.lo[c.axis]} + k;
+    return (k < 0 || p > c.hi[c.axis]) ? -1 : static_cast<int32_t>(p);
+}
+
+// Calls f(pixel index, voxel index) for every pixel of the cut at absolute plane p.
+template <class F>
+void each_pixel(const Cut& c, int32_t p, F&& f) {
+    const int64_t base = p * c.stride[c.axis];
+    int64_t pix = 0;
+    for (int32_t r = 0; r < c.height; ++r) {
+        const int64_t rowbase = base + (int64_t{c.lo[c.row]} + r) * c.stride[c.row];
+        for (int32_t q = 0; q < c.width; ++q)
+            f(pix++, rowbase + (int64_t{c.lo[c.col]} + q) * c.stride[c.col]);
+    }
+}
+
+template <class T>
+T* alloc_image(const Cut& c) {
+    const std::size_t n = static_cast<std::size_t>(int64_t{c.width} * c.height);
+    return static_cast<T*>(std::malloc(n * sizeof(T)));
+}
+
+inline int32_t value_of(const int16_t* vol, int64_t i, int sign) {
+    return sign ? int32_t{vol[i]} : int32_t{static_cast<uint16_t>(vol[i])};
+}
+
+// Window scaling: (v - lo) * f in single precision, truncated, clamped to a byte.
+struct Window {
+    int32_t lo;
+    float f;
+    explicit Window(const int32_t* w) : lo(w[0]) {
+        const float span = static_cast<float>(w[1] - w[0]);
+        f = w[1] - w[0] <= 0 ? 1.0f : static_cast<float>(255.0 / static_cast<double>(span));
+    }
+    unsigned char operator()(int32_t v) const {
+        const float s = static_cast<float>(v - lo) * f;
+        if (!(s > 0.0f)) return 0;
+        if (s >= 255.0f) return 255;
+        return static_cast<unsigned char>(static_cast<int>(s));
+    }
+};
+
+void zero(int32_t* odims) {
+    if (odims) odims[0] = odims[1] = 0;
+}
+
+bool orient_ok(int orient) { return orient >= 0 && orient <= 2; }
+
+template <class T>
+int fail(int32_t* odims, T** image) {
+    zero(odims);
+    if (image) *image = nullptr;
+    return -1;
+}
+
+// Cut of a box at offset k0 or, for k1 > k0, the per-pixel largest (by key) over the offsets k0 .. k1
+// (k1 beyond the box stops at its end). value(voxel index) gives the pixel value.
+template <class T, class Value, class Key>
+int cut_box(const int32_t* dims, bool have_input, const int32_t* xr, const int32_t* yr, const int32_t* zr,
+            int orient, int32_t k0, int32_t k1, int32_t* odims, T** image, Value value, Key key) {
+    zero(odims);
+    if (!image || !odims) return -1;
+    *image = nullptr;
+    if (!have_input) return -1;
+    if (!orient_ok(orient)) return kz::vols::dims_ok(dims) ? 1 : -1;
+    Cut c;
+    if (!make_cut(dims, xr, yr, zr, orient, c)) return -1;
+    const int32_t p0 = plane_of(c, k0);
+    if (p0 < 0) return -1;
+    const int32_t p1 = k1 <= k0 ? p0 : (plane_of(c, k1) < 0 ? c.hi[c.axis] : plane_of(c, k1));
+    odims[0] = c.width;
+    odims[1] = c.height;
+    T* img = alloc_image<T>(c);
+    if (!img) return -1;
+    each_pixel(c, p0, [&](int64_t px, int64_t v) { img[px] = value(v); });
+    for (int32_t p = p0 + 1; p <= p1; ++p)
+        each_pixel(c, p, [&](int64_t px, int64_t v) {
+            const T t = value(v);
+            if (key(t) > key(img[px])) img[px] = t;
+        });
+    *image = img;
+    return 1;
+}
+
+}  // namespace
+
+int KZvols_slice_char(const int32_t* dims, const unsigned char* vol, int orient, int32_t index, int32_t* odims,
+                      unsigned char** image) {
+    zero(odims);
+    if (!image || !odims) return -1;
+    *image = nullptr;
+    if (!vol || !kz::vols::dims_ok(dims)) return -1;
+    if (!orient_ok(orient)) return 1;
+    const int32_t xr[2] = {0, dims[0] - 1}, yr[2] = {0, dims[1] - 1}, zr[2] = {0, dims[2] - 1};
+    Cut c;
+    if (!make_cut(dims, xr, yr, zr, orient, c) || index < 0 || index >= dims[orient]) return -1;
+    odims[0] = c.width;
+    odims[1] = c.height;
+    unsigned char* img = alloc_image<unsigned char>(c);
+    if (!img) return -1;
+    if (orient == 2) {
+        std::memcpy(img, vol + index * c.stride[2], static_cast<std::size_t>(c.stride[2]));
+    } else if (orient == 1) {
+        for (int32_t r = 0; r < c.height; ++r)
+            std::memcpy(img + int64_t{r} * dims[0], vol + int64_t{r} * c.stride[2] + int64_t{index} * dims[0],
+                        static_cast<std::size_t>(dims[0]));
+    } else {
+        each_pixel(c, index, [&](int64_t px, int64_t v) { img[px] = vol[v]; });
+    }
+    *image = img;
+    return 1;
+}
+
+int KZvols_slice_short(const int32_t* dims, const int16_t* vol, const int32_t* xr, const int32_t* yr,
+                       const int32_t* zr, int orient, int32_t k, int32_t* odims, int16_t** image) {
+    return cut_box(dims, vol != nullptr, xr, yr, zr, orient, k, k, odims, image,
+                   [vol](int64_t v) { return vol[v]; }, [](int16_t a) { return int32_t{a}; });
+}
+
+int KZvols_slice_short2char(const int32_t* dims, const int16_t* vol, int sign, const int32_t* xr,
+                            const int32_t* yr, const int32_t* zr, const int32_t* window, int orient, int32_t k,
+                            int32_t* odims, unsigned char** image) {
+    if (!window) return fail(odims, image);
+    const Window w(window);
+    return cut_box(dims, vol != nullptr, xr, yr, zr, orient, k, k, odims, image,
+                   [&](int64_t v) { return w(value_of(vol, v, sign)); }, [](unsigned char a) { return a; });
+}
+
+int KZvols_slice_float(const int32_t* dims, const int16_t* vol, int sign, const int32_t* xr, const int32_t* yr,
+                       const int32_t* zr, int orient, int32_t k, int32_t* odims, float** image) {
+    return cut_box(dims, vol != nullptr, xr, yr, zr, orient, k, k, odims, image,
+                   [&](int64_t v) { return static_cast<float>(value_of(vol, v, sign)); }, [](float a) { return a; });
+}
+
+int KZvols_slice_short_mip(int32_t nx, int32_t ny, int32_t nz, const int16_t* vol, int sign, const int32_t* xr,
+                           const int32_t* yr, const int32_t* zr, int orient, int32_t k0, int32_t k1,
+                           int32_t* odims, int16_t** image) {
+    const int32_t dims[3] = {nx, ny, nz};
+    return cut_box(dims, vol != nullptr, xr, yr, zr, orient, k0, k1, odims, image,
+                   [vol](int64_t v) { return vol[v]; },
+                   [sign](int16_t a) { return sign ? int32_t{a} : int32_t{static_cast<uint16_t>(a)}; });
+}
+
+int KZvols_slice_volume2imgchar(int32_t nx, int32_t ny, int32_t nz, const int16_t* vol, int sign,
+                                const int32_t* xr, const int32_t* yr, const int32_t* zr, const int32_t* window,
+                                int orient, int32_t k0, int32_t k1, int32_t* odims, unsigned char** image) {
+    if (!window) return fail(odims, image);
+    const int32_t dims[3] = {nx, ny, nz};
+    const Window w(window);
+    return cut_box(dims, vol != nullptr, xr, yr, zr, orient, k0, k1, odims, image,
+                   [&](int64_t v) { return w(value_of(vol, v, sign)); }, [](unsigned char a) { return a; });
+}
+
+int KZvols_slice_roivol2img(const int32_t* dims, const unsigned char* vol, int orient, int32_t a, int32_t b,
+                            int32_t* odims, unsigned char** image) {
+    zero(odims);
+    if (!image || !odims) return -1;
+    *image = nullptr;
+    if (!vol || !kz::vols::dims_ok(dims)) return -1;
+    if (!orient_ok(orient)) return 1;
+    const int32_t xr[2] = {0, dims[0] - 1}, yr[2] = {0, dims[1] - 1}, zr[2] = {0, dims[2] - 1};
+    Cut c;
+    make_cut(dims, xr, yr, zr, orient, c);
+    odims[0] = c.width;
+    odims[1] = c.height;
+    unsigned char* img = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(int64_t{c.width} * c.height), 1));
+    if (!img) return -1;
+    const int32_t last = dims[orient] - 1;
+    a = a < 0 ? 0 : a;
+    b = b > last ? last : b;
+    for (int32_t p = a; p <= b; ++p)
+        each_pixel(c, p, [&](int64_t px, int64_t v) {
+            if (vol[v] > img[px]) img[px] = vol[v];
+        });
+    *image = img;
+    return 1;
+}

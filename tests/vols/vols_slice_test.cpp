@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "vols/KZvols.h"
+
+namespace {
+
+// Voxel value x + 10 y + 100 z, so every pixel tells which voxel it came from.
+struct Ct {
+    int32_t dims[3] = {4, 3, 5};
+    std::vector<int16_t> v;
+    Ct() {
+        for (int z = 0; z < 5; ++z)
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 4; ++x) v.push_back(static_cast<int16_t>(x + 10 * y + 100 * z));
+    }
+};
+
+const int32_t kX[2] = {1, 3}, kY[2] = {0, 2}, kZ[2] = {1, 4};
+
+TEST(VolsSlice, OrientationsMapPixelsToVoxels) {
+    Ct ct;
+    struct Case {
+        int orient;
+        int32_t k, w, h;
+        int16_t first, last;  // pixel (0, 0) and the last pixel
+    };
+    const Case cases[] = {
+        {0, 1, 3, 4, 2 + 0 + 100, 2 + 20 + 400},  // cut at x = 2: columns y 0..2, rows z 1..4
+        {1, 2, 3, 4, 1 + 20 + 100, 3 + 20 + 400},  // cut at y = 2
+        {2, 0, 3, 3, 1 + 0 + 100, 3 + 20 + 100},   // cut at z = 1
+    };
+    for (const auto& c : cases) {
+        int32_t od[2];
+        int16_t* img = nullptr;
+        ASSERT_EQ(KZvols_slice_short(ct.dims, ct.v.data(), kX, kY, kZ, c.orient, c.k, od, &img), 1);
+        EXPECT_EQ(od[0], c.w);
+        EXPECT_EQ(od[1], c.h);
+        EXPECT_EQ(img[0], c.first) << c.orient;
+        EXPECT_EQ(img[c.w * c.h - 1], c.last) << c.orient;
+        std::free(img);
+    }
+    // The byte cut takes the whole plane.
+    std::vector<unsigned char> bytes(ct.v.begin(), ct.v.end());
+    int32_t od[2];
+    unsigned char* b = nullptr;
+    ASSERT_EQ(KZvols_slice_char(ct.dims, bytes.data(), 1, 2, od, &b), 1);
+    EXPECT_EQ(od[0], 4);
+    EXPECT_EQ(od[1], 5);
+    EXPECT_EQ(b[4 * 4 + 3], static_cast<unsigned char>(3 + 20 + 400));
+    std::free(b);
+    ASSERT_EQ(KZvols_slice_char(ct.dims, bytes.data(), 0, 3, od, &b), 1);
+    EXPECT_EQ(b[2 + 3 * 4], static_cast<unsigned char>(3 + 10 * 2 + 100 * 4));
+    std::free(b);
+}
+
+TEST(VolsSlice, IndicesOutsideTheVolumeAreRefused) {
+    Ct ct;
+    int32_t od[2] = {9, 9};
+    int16_t* img = nullptr;
+    const int32_t bad_x[2] = {2, 4}, rev_x[2] = {3, 1};
+    EXPECT_EQ(KZvols_slice_short(ct.dims, ct.v.data(), bad_x, kY, kZ, 2, 0, od, &img), -1);
+    EXPECT_EQ(KZvols_slice_short(ct.dims, ct.v.data(), rev_x, kY, kZ, 2, 0, od, &img), -1);
+    EXPECT_EQ(KZvols_slice_short(ct.dims, ct.v.data(), kX, kY, kZ, 2, 4, od, &img), -1);  // z 1 + 4 > 4
+    EXPECT_EQ(KZvols_slice_short(ct.dims, ct.v.data(), kX, kY, kZ, 2, -1, od, &img), -1);
+    EXPECT_EQ(img, nullptr);
+    EXPECT_EQ(KZvols_slice_short_mip(4, 3, 5, ct.v.data(), 1, kX, kY, kZ, 0, 3, 1, od, &img), -1);  // x 1 + 3 > 3
+    std::vector<unsigned char> bytes(ct.v.size());
+    unsigned char* b = nullptr;
+    EXPECT_EQ(KZvols_slice_char(ct.dims, bytes.data(), 2, 5, od, &b), -1);
+    // Orientation 3: 1 with an image of 0 x 0 pixels.
+    EXPECT_EQ(KZvols_slice_short(ct.dims, ct.v.data(), kX, kY, kZ, 3, 0, od, &img), 1);
+    EXPECT_EQ(od[0], 0);
+    EXPECT_EQ(od[1], 0);
+    EXPECT_EQ(KZvols_slice_roivol2img(ct.dims, bytes.data(), 3, 0, 4, od, &b), 1);
+    EXPECT_EQ(b, nullptr);
+}
+
+TEST(VolsSlice, WindowAndSignedReadings) {
+    const int32_t dims[3] = {4, 1, 1}, r0[2] = {0, 0}, rx[2] = {0, 3};
+    const std::vector<int16_t> v = {-5, 100, 300, static_cast<int16_t>(0xFFFF)};
+    int32_t od[2];
+    unsigned char* b = nullptr;
+    const int32_t flat[2] = {10, 10}, win[2] = {0, 200};
+    ASSERT_EQ(KZvols_slice_short2char(dims, v.data(), 1, rx, r0, r0, flat, 2, 0, od, &b), 1);
+    EXPECT_EQ(std::vector<int>(b, b + 4), (std::vector<int>{0, 90, 255, 0}));  // hi = lo scales by 1
+    std::free(b);
+    ASSERT_EQ(KZvols_slice_short2char(dims, v.data(), 0, rx, r0, r0, win, 2, 0, od, &b), 1);
+    EXPECT_EQ(std::vector<int>(b, b + 4), (std::vector<int>{255, 127, 255, 255}));  // unsigned: -5 is 65531
+    std::free(b);
+    float* f = nullptr;
+    ASSERT_EQ(KZvols_slice_float(dims, v.data(), 0, rx, r0, r0, 2, 0, od, &f), 1);
+    EXPECT_EQ(f[3], 65535.0f);
+    std::free(f);
+    ASSERT_EQ(KZvols_slice_float(dims, v.data(), 1, rx, r0, r0, 2, 0, od, &f), 1);
+    EXPECT_EQ(f[3], -1.0f);
+    std::free(f);
+}
+
+TEST(VolsSlice, Projections) {
+    Ct ct;
+    int32_t od[2];
+    int16_t *mip = nullptr, *cut = nullptr;
+    ASSERT_EQ(KZvols_slice_short_mip(4, 3, 5, ct.v.data(), 1, kX, kY, kZ, 2, 1, 1, od, &mip), 1);
+    ASSERT_EQ(KZvols_slice_short(ct.dims, ct.v.data(), kX, kY, kZ, 2, 1, od, &cut), 1);
+    EXPECT_EQ(std::vector<int16_t>(mip, mip + 9), std::vector<int16_t>(cut, cut + 9));
+    std::free(mip);
+    // Over the slab across z the largest value is the top plane's.
+    ASSERT_EQ(KZvols_slice_short_mip(4, 3, 5, ct.v.data(), 1, kX, kY, kZ, 2, 0, 3, od, &mip), 1);
+    EXPECT_EQ(mip[0], 1 + 400);
+    std::free(mip);
+    std::free(cut);
+    unsigned char* b = nullptr;
+    const int32_t win[2] = {0, 510};
+    ASSERT_EQ(KZvols_slice_volume2imgchar(4, 3, 5, ct.v.data(), 1, kX, kY, kZ, win, 0, 0, 2, od, &b), 1);
+    EXPECT_EQ(b[0], static_cast<unsigned char>((3 + 100) / 2));  // x 1 .. 3: largest at x = 3
+    std::free(b);
+
+    const int32_t dims[3] = {2, 1, 3};
+    const std::vector<unsigned char> roi = {1, 0, 2, 0, 1, 4};
+    ASSERT_EQ(KZvols_slice_roivol2img(dims, roi.data(), 2, 0, 1, od, &b), 1);
+    EXPECT_EQ(b[0], 2);
+    EXPECT_EQ(b[1], 0);
+    std::free(b);
+    ASSERT_EQ(KZvols_slice_roivol2img(dims, roi.data(), 2, -3, 9, od, &b), 1);  // clamped to 0 .. 2
+    EXPECT_EQ(b[1], 4);
+    std::free(b);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The kit's 2D drawing into a view, as recording stand-ins: every call is kept, with its arguments, in the
+// view's call list, which tests read. Nothing is shown on screen.
+//
+// A view record (GDget_local) carries the window record (width and height in pixels) and the 2D drawing
+// state that the GD2d_* calls take. Both are missing until a window is attached to the view (the display
+// front end or a test does so with kz::gfx::attach_window); modules then draw nothing and return quietly.
+//
+// Points are 16-bit pixel pairs (x, y), origin at the top left, y downwards; n counts points in every
+// GD2d_* call: a polyline joins them, lines take them in pairs (one segment per pair), rectangles take
+// them in pairs of opposite corners.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "om.h"
+
+struct GDwinfo {
+    int w = 0;  // width in pixels
+    int h = 0;  // height in pixels
+};
+
+struct GDview;
+
+struct GDstate {
+    GDview* view = nullptr;
+    // current settings (kept so that a stack push/pop restores them)
+    float color[3] = {1.0f, 1.0f, 1.0f};
+    int line_width = 1;
+    int draw_mode = 0;
+    int line_style = 0;
+    std::string font;
+    int drawable = 0;
+};
+
+struct GDview {
+    OMobj_id obj = OMnull_obj;
+    GDwinfo* Winfo = nullptr;   // NULL while no window is attached
+    GDstate* State = nullptr;   // NULL while no window is attached
+};
+
+// The view initialiser (also registered by name at start-up): creates the view record of obj.
+int GDview_init(OMobj_id obj, unsigned event_mask, int seq_num);
+typedef int (*GDinit_func)(OMobj_id obj, unsigned event_mask, int seq_num);
+
+// The local record of a view object (a link is followed to its target), created on first use with the
+// initialiser; NULL for the null object or a stale id.
+GDview* GDget_local(OMobj_id view_obj, GDinit_func init);
+
+int GDview_call_func(GDview* view, const char* func, int arg);
+int GDstate_set_drawable(GDview* view, int on);
+int GDstack_push(GDview* view);
+int GDstack_pop(GDview* view);
+int GDstate_set_color(GDview* view, const float* rgb);
+int GDstate_set_line_width(GDview* view, int width);
+int GDstate_set_draw_mode(GDview* view, int mode);
+int GDstate_set_line_style(GDview* view, int style);
+int GDstate_set_font(GDview* view, const char* font_name);
+
+int GD2d_draw_polyline(GDstate* state, int n, const short* xy, const float* colors = nullptr,
+                       const void* extra = nullptr, int flags = 0);
+int GD2d_draw_lines(GDstate* state, int n, const short* xy, const float* colors = nullptr,
+                    const void* extra = nullptr, int flags = 0);
+int GD2d_draw_rects(GDstate* state, int n, const short* xy, const float* colors = nullptr,
+                    const void* extra = nullptr, int flags = 0);
+int GD2d_draw_fillrects(GDstate* state, int n, const short* xy, const float* colors = nullptr,
+                        const void* extra = nullptr, int flags = 0);
+int GD2d_draw_text(GDstate* state, const char* text, const short* pos, const void* extra = nullptr,
+                   int flags = 0);
+
+namespace kz::gfx {
+
+// One recorded call. Drawing calls carry the state's colour, width and font at the time of the call.
+struct Call {
+    std::string name;            // e.g. "GD2d_draw_polyline"
+    std::vector<int> ints;       // integer arguments; for drawing calls the points x0, y0, x1, y1, ...
+    std::vector<float> floats;   // colour arguments; for drawing calls the current colour
+    std::string text;            // text, font or function name
+    int line_width = 0;          // drawing calls: the current line width
+    std::string font;            // drawing calls: the current font
+};
+
+// Gives the view a window of w × h pixels (creating its record); w or h below 1 removes the window.
+void attach_window(OMobj_id view_obj, int w, int h);
+// The calls recorded on the view so far (empty for an unknown view).
+std::vector<Call> calls(OMobj_id view_obj);
+void clear_calls(OMobj_id view_obj);
+// Drops every view record.
+void reset();
+
+}  // namespace kz::gfx

@@ -1,0 +1,346 @@
+// The UTIL entry points: mesh information to plain arrays, algorithms of util_map.h, results to kit arrays.
+#include "util.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "arr.h"
+#include "fld.h"
+#include "util_map.h"
+
+namespace {
+
+using kz::util::CellSet;
+using kz::util::kNumSlots;
+
+// A plain view of a mesh information handle; false when the handle is unusable.
+struct MeshView {
+    std::vector<CellSet> sets;
+    kz::util::Mesh mesh;
+    bool ok = false;
+
+    explicit MeshView(void* handle) {
+        const auto* info = static_cast<const FLDmesh_info*>(handle);
+        if (!info || info->nnodes < 0 || info->nspace < 1 || info->nspace > 3) return;
+        if (static_cast<xp_long>(info->coord.size()) < info->nnodes * info->nspace) return;
+        for (const FLDmesh_cell_set& cs : info->cell_sets) {
+            CellSet v;
+            v.type = cs.cell_type;
+            v.nnodes = cs.cell_nnodes;
+            v.ncells = cs.ncells;
+            v.conn = cs.connect.data();
+            if (cs.poly_flag || kz::util::cell_corner_count(cs.cell_type) == 0 || cs.cell_nnodes < 1 ||
+                cs.ncells < 0 || static_cast<xp_long>(cs.connect.size()) < cs.ncells * cs.cell_nnodes)
+                v.ncells = 0;  // poly sets and sets the mapping routines cannot read
+            sets.push_back(v);
+        }
+        mesh.nnodes = info->nnodes;
+        mesh.nspace = info->nspace;
+        mesh.coord = info->coord.data();
+        mesh.sets = sets.data();
+        mesh.nsets = static_cast<int>(sets.size());
+        ok = true;
+    }
+};
+
+// Kit arrays handed out by one call; all released again unless the call succeeds.
+class Outputs {
+public:
+    ~Outputs() {
+        if (keep_) return;
+        for (void* p : kit_) ARRfree(p);
+        for (void* p : plain_) std::free(p);
+    }
+    template <class T>
+    bool kit(const std::vector<T>& v, int type, T** out) {
+        *out = nullptr;
+        if (v.empty()) return true;
+        void* p = ARRalloc_f(nullptr, type, static_cast<xp_long>(v.size()), 0, __FILE__, __LINE__);
+        if (!p) return false;
+        std::memcpy(p, v.data(), v.size() * sizeof(T));
+        kit_.push_back(p);
+        *out = static_cast<T*>(p);
+        return true;
+    }
+    template <class T>
+    bool plain(const std::vector<T>& v, T** out) {
+        *out = nullptr;
+        if (v.empty()) return true;
+        void* p = std::malloc(v.size() * sizeof(T));
+        if (!p) return false;
+        std::memcpy(p, v.data(), v.size() * sizeof(T));
+        plain_.push_back(p);
+        *out = static_cast<T*>(p);
+        return true;
+    }
+    void keep() { keep_ = true; }
+
+private:
+    std::vector<void*> kit_, plain_;
+    bool keep_ = false;
+};
+
+constexpr int kTypeLong = 6;
+constexpr int kTypeFloat = 4;
+
+}  // namespace
+
+int UTILcontour(void* mesh, const void* values, int dtype, int, double*, double lo, double hi, xp_long* n_kept,
+                void** kept_list, xp_long* n_new, void** aux1, void** aux2, void** aux3, xp_long* counts,
+                xp_long** conn, xp_long* lengths, int nspace, float** coords, void*, void** aux20, void*,
+                void** aux22) {
+    for (void** p : {kept_list, aux1, aux2, aux3, aux20, aux22})
+        if (p) *p = nullptr;
+    if (!n_kept || !kept_list || !n_new || !counts || !conn || !lengths || !coords || nspace < 1 || nspace > 3)
+        return 0;
+    *n_kept = *n_new = 0;
+    *coords = nullptr;
+    for (int s = 0; s < 6; ++s) { counts[s] = lengths[s] = 0; conn[s] = nullptr; }
+    MeshView mv(mesh);
+    kz::util::BandResult r;
+    if (!mv.ok || !kz::util::band(mv.mesh, dtype, values, lo, hi, r)) return 0;
+    // coordinates in the caller's nspace
+    const int ms = mv.mesh.nspace;
+    const int64_t nodes = static_cast<int64_t>(r.kept.size()) + r.nnew;
+    std::vector<float> c(static_cast<size_t>(nodes) * nspace, 0.0f);
+    for (int64_t i = 0; i < nodes; ++i)
+        for (int k = 0; k < nspace && k < ms; ++k) c[i * nspace + k] = r.coord[i * ms + k];
+    Outputs out;
+    xp_long* kept = nullptr;
+    if (!out.plain(r.kept, &kept) || !out.kit(c, kTypeFloat, coords)) return 0;
+    static const int nodes_per[6] = {4, 6, 5, 8, 3, 4};
+    for (int s = 0; s < 6; ++s) {
+        if (!out.kit(r.conn[s], kTypeLong, &conn[s])) return 0;
+        lengths[s] = static_cast<xp_long>(r.conn[s].size());
+        counts[s] = lengths[s] / nodes_per[s];
+    }
+    out.keep();
+    *kept_list = kept;
+    *n_kept = static_cast<xp_long>(r.kept.size());
+    *n_new = r.nnew;
+    return 1;
+}
+
+int UTILcut(void* mesh, const void* values, int dtype, int, double*, double level, int side, xp_long* n_kept,
+            xp_long** kept_list, xp_long* n_new, xp_long** node_a, xp_long** node_b, xp_long* counts,
+            xp_long** conn, xp_long* lengths, xp_long* set_counts, xp_long** set_lists) {
+    if (!n_kept || !kept_list || !n_new || !node_a || !node_b || !counts || !conn || !lengths) return 0;
+    *n_kept = *n_new = 0;
+    *kept_list = *node_a = *node_b = nullptr;
+    for (int s = 0; s < kNumSlots; ++s) { counts[s] = lengths[s] = 0; conn[s] = nullptr; }
+    MeshView mv(mesh);
+    if (!mv.ok) return 0;
+    const int b = mv.mesh.nsets;
+    for (int i = 0; i < b * kNumSlots; ++i) {
+        if (set_counts) set_counts[i] = 0;
+        if (set_lists) set_lists[i] = nullptr;
+    }
+    kz::util::CutResult r;
+    if (side == 0 || !kz::util::cut(mv.mesh, dtype, values, level, side, r)) return 0;
+    Outputs out;
+    if (!out.plain(r.kept, kept_list) || !out.kit(r.node_a, kTypeLong, node_a) ||
+        !out.kit(r.node_b, kTypeLong, node_b))
+        return 0;
+    static const int nodes_per[kNumSlots] = {4, 6, 5, 8, 3, 4, 2};
+    for (int s = 0; s < kNumSlots; ++s) {
+        if (!out.kit(r.conn[s], kTypeLong, &conn[s])) return 0;
+        lengths[s] = static_cast<xp_long>(r.conn[s].size());
+        counts[s] = lengths[s] / nodes_per[s];
+    }
+    if (set_counts || set_lists) {
+        std::vector<xp_long> first(kNumSlots, 0);
+        for (int j = 0; j < b; ++j) {
+            for (int s = 0; s < kNumSlots; ++s) {
+                const xp_long n = r.set_count[static_cast<size_t>(j) * kNumSlots + s];
+                if (set_counts) set_counts[j * kNumSlots + s] = n;
+                if (set_lists && n > 0) {
+                    std::vector<xp_long> list(r.src[s].begin() + first[s], r.src[s].begin() + first[s] + n);
+                    if (!out.kit(list, kTypeLong, &set_lists[j * kNumSlots + s])) return 0;
+                }
+                first[s] += n;
+            }
+        }
+    }
+    out.keep();
+    *n_kept = static_cast<xp_long>(r.kept.size());
+    *n_new = static_cast<xp_long>(r.node_a.size());
+    return 1;
+}
+
+namespace {
+
+bool iso_entry(void* mesh, const void* values, int dtype, double level, bool surfaces, kz::util::IsoResult& r,
+               bool sources) {
+    MeshView mv(mesh);
+    return mv.ok && kz::util::iso(mv.mesh, dtype, values, level, surfaces, sources, r);
+}
+
+}  // namespace
+
+int UTILisoline(void* mesh, const void* values, int dtype, int, double*, double level, xp_long* n_points,
+                xp_long** node_a, xp_long** node_b, xp_long* n_lines, xp_long** conn, xp_long* length, int, int) {
+    if (!n_points || !node_a || !node_b || !n_lines || !conn || !length) return 0;
+    *n_points = *n_lines = *length = 0;
+    *node_a = *node_b = *conn = nullptr;
+    kz::util::IsoResult r;
+    if (!iso_entry(mesh, values, dtype, level, false, r, false)) return 0;
+    Outputs out;
+    if (!out.kit(r.node_a, kTypeLong, node_a) || !out.kit(r.node_b, kTypeLong, node_b) ||
+        !out.kit(r.lines, kTypeLong, conn))
+        return 0;
+    out.keep();
+    *n_points = static_cast<xp_long>(r.node_a.size());
+    *length = static_cast<xp_long>(r.lines.size());
+    *n_lines = *length / 2;
+    return 1;
+}
+
+int UTILisosurf(void* mesh, const void* values, int dtype, int, double*, double level, xp_long* n_nodes,
+                xp_long** min_node, xp_long** max_node, xp_long* n_lines, xp_long** line_conn, void*,
+                xp_long* n_tris, xp_long** tri_conn, void*, xp_long* set_counts, xp_long** set_lists) {
+    if (!n_nodes || !min_node || !max_node || !n_lines || !line_conn || !n_tris || !tri_conn) return 0;
+    *n_nodes = *n_lines = *n_tris = 0;
+    *min_node = *max_node = *line_conn = *tri_conn = nullptr;
+    MeshView mv(mesh);
+    if (!mv.ok) return 0;
+    const bool sources = set_counts || set_lists;
+    for (int j = 0; j < mv.mesh.nsets; ++j) {
+        if (set_counts) set_counts[j] = 0;
+        if (set_lists) set_lists[j] = nullptr;
+    }
+    kz::util::IsoResult r;
+    if (!kz::util::iso(mv.mesh, dtype, values, level, true, sources, r)) return 0;
+    Outputs out;
+    if (!out.kit(r.node_a, kTypeLong, min_node) || !out.kit(r.node_b, kTypeLong, max_node) ||
+        !out.kit(r.lines, kTypeLong, line_conn) || !out.kit(r.tris, kTypeLong, tri_conn))
+        return 0;
+    for (int j = 0; j < mv.mesh.nsets && sources; ++j) {
+        if (set_counts) set_counts[j] = static_cast<xp_long>(r.src[j].size());
+        if (set_lists && !out.kit(r.src[j], kTypeLong, &set_lists[j])) return 0;
+    }
+    out.keep();
+    *n_nodes = static_cast<xp_long>(r.node_a.size());
+    *n_lines = static_cast<xp_long>(r.lines.size() / 2);
+    *n_tris = static_cast<xp_long>(r.tris.size() / 3);
+    return 1;
+}
+
+int UTILget_param(xp_long count, int dtype, const void* values, double level, const xp_long* a, const xp_long* b,
+                  float* t) {
+    if (count < 0 || (count > 0 && (!values || !a || !b || !t)) || kz::util::dtype_size(dtype) == 0) return 0;
+    kz::util::get_param(count, dtype, values, level, a, b, t);
+    return 1;
+}
+
+int UTILeval_coord(void* mesh, xp_long count, const xp_long* a, const xp_long* b, const float* t, float* out) {
+    MeshView mv(mesh);
+    if (!mv.ok || count < 0 || (count > 0 && (!a || !b || !t || !out))) return 0;
+    for (xp_long i = 0; i < count; ++i)
+        if (a[i] < 0 || a[i] >= mv.mesh.nnodes || b[i] < 0 || b[i] >= mv.mesh.nnodes) return 0;
+    kz::util::eval_coord(mv.mesh.nspace, mv.mesh.coord, count, a, b, t, out);
+    return 1;
+}
+
+int UTILeval_param(xp_long count, const xp_long* a, const xp_long* b, const float* t, const void* values,
+                   int veclen, int dtype, void* out, xp_long byte_offset) {
+    if (count < 0 || veclen < 1 || byte_offset < 0 || kz::util::dtype_size(dtype) == 0) return 0;
+    if (count > 0 && (!a || !b || !t || !values || !out)) return 0;
+    kz::util::eval_param(count, a, b, t, veclen, dtype, values, static_cast<char*>(out) + byte_offset);
+    return 1;
+}
+
+int UTILget_coord_list(xp_long count, const xp_long* list, int nspace, const float* coords, float* out) {
+    if (count < 0 || nspace < 1 || (count > 0 && (!list || !coords || !out))) return 0;
+    kz::util::gather(count, list, coords, sizeof(float) * nspace, out);
+    return 1;
+}
+
+xp_long UTILget_data_list(xp_long count, const xp_long* list, const void* values, int veclen, int dtype, void* out) {
+    const size_t size = kz::util::dtype_size(dtype);
+    if (count < 0 || veclen < 1 || size == 0 || (count > 0 && (!list || !values || !out))) return 0;
+    return kz::util::gather(count, list, values, size * veclen, out);
+}
+
+int UTILinit_array(void* array, xp_long count, int dtype, double value) {
+    if (count < 0 || (count > 0 && !array) || kz::util::dtype_size(dtype) == 0) return 0;
+    kz::util::fill(array, count, dtype, value);
+    return 1;
+}
+
+int UTILexternal_faces(xp_long nnodes, xp_long ncells, int nodes_per_cell, const xp_long* conn, int nfaces,
+                       const int* face_nnodes, const int* face_ncorners, const xp_long* face_table, int room,
+                       int* n_sets, xp_long* set_nfaces, int* set_types, xp_long** set_cells, xp_long** set_conn,
+                       xp_long* set_lengths) {
+    if (!n_sets || !set_nfaces || !set_types || !set_cells || !set_conn || !set_lengths || room < 1) return 0;
+    *n_sets = 0;
+    std::vector<kz::util::FaceSet> sets;
+    if (!kz::util::external_faces(nnodes, ncells, nodes_per_cell, conn, nfaces, face_nnodes, face_ncorners,
+                                  face_table, sets) ||
+        static_cast<int>(sets.size()) > room)
+        return 0;
+    Outputs out;
+    for (size_t s = 0; s < sets.size(); ++s) {
+        if (!out.kit(sets[s].src_cell, kTypeLong, &set_cells[s]) || !out.kit(sets[s].conn, kTypeLong, &set_conn[s]))
+            return 0;
+        set_nfaces[s] = static_cast<xp_long>(sets[s].src_cell.size());
+        set_types[s] = sets[s].face_type;
+        set_lengths[s] = static_cast<xp_long>(sets[s].conn.size());
+    }
+    out.keep();
+    *n_sets = static_cast<int>(sets.size());
+    return 1;
+}
+
+int UTILcell_to_node(void* mesh, int set, int dtype, const void* cell_values, int veclen, int, double*, int,
+                     void* node_values, void*, void*) {
+    MeshView mv(mesh);
+    if (!mv.ok) return 0;
+    return kz::util::cell_to_node(mv.mesh, set, dtype, veclen, cell_values, node_values) ? 1 : 0;
+}
+
+int UTILcopy_array_list(xp_long src_count, int veclen, int dtype, const void* src, xp_long list_len,
+                        const xp_long* list, void* dst) {
+    const size_t size = kz::util::dtype_size(dtype);
+    if (src_count < 0 || list_len < 0 || veclen < 1 || size == 0) return 0;
+    if (list_len == 0) return 1;
+    if (!src || !list || !dst) return 0;
+    for (xp_long i = 0; i < list_len; ++i)
+        if (list[i] < 0 || list[i] >= src_count) return 0;
+    kz::util::gather(list_len, list, src, size * veclen, dst);
+    return 1;
+}
+
+int UTILresample(int ndim, const xp_long* in_dims, const xp_long* out_dims, int veclen, int dtype, const void* in,
+                 void* out) {
+    return kz::util::resample(ndim, in_dims, out_dims, veclen, dtype, in, out) ? 1 : 0;
+}
+
+int UTILglyph_func(void* mesh, int dtype, int veclen, const void* vectors, int null_flag, const void* null_value,
+                   int veclen2, int veclen3, const void* vectors2, const void* vectors3, int, int, int normalize,
+                   double scale, const int*, const float* in_xform, xp_long glyph_nnodes, int glyph_nspace,
+                   const float* glyph_coords, const float* glyph_xform, int out_nspace, float* out_coords,
+                   float* out_values) {
+    MeshView mv(mesh);
+    if (!mv.ok || dtype != kTypeFloat || veclen != 3 || veclen2 != 3 || veclen3 != 3) return 0;
+    kz::util::GlyphArgs a;
+    a.n = mv.mesh.nnodes;
+    a.in_nspace = mv.mesh.nspace;
+    a.in_coord = mv.mesh.coord;
+    a.in_xform = in_xform;
+    a.dir = static_cast<const float*>(vectors);
+    a.mag = static_cast<const float*>(vectors2 ? vectors2 : vectors);
+    a.val = static_cast<const float*>(vectors3 ? vectors3 : vectors);
+    a.has_null = null_flag != 0 && null_value;
+    if (a.has_null) a.null_value = *static_cast<const float*>(null_value);
+    a.normalize = normalize != 0;
+    a.scale = scale;
+    a.g = glyph_nnodes;
+    a.glyph_nspace = glyph_nspace;
+    a.glyph_coord = glyph_coords;
+    a.glyph_xform = glyph_xform;
+    a.out_nspace = out_nspace;
+    a.out_coord = out_coords;
+    a.out_val = out_values;
+    return kz::util::glyph(a) ? 1 : 0;
+}

@@ -1,0 +1,189 @@
+#include "KZforms_bdsp.h"
+
+namespace kz {
+namespace {
+
+struct Layout {
+    int version;      // 0 or 1
+    int header_skip;  // words skipped before the flags
+    int nflags;       // 4 or 5
+    int head_words;   // step header words
+};
+constexpr Layout kV1{0, 2, 4, 8};
+constexpr Layout kV2{1, 0, 5, 7};
+
+bool open_layout(BinReader& r, const char* path, int32_t* version, int* rc) {
+    *rc = 0;
+    if (!r.open(path)) return false;
+    char magic[9];
+    *rc = -1;
+    if (!read_magic(r, "", 0, magic)) return false;
+    if (std::memcmp(magic, "BDO6.2", 6) == 0)
+        *version = 1;
+    else if (std::memcmp(magic, "BDS8.0", 6) == 0)
+        *version = 2;
+    else
+        return false;
+    *rc = 1;
+    return true;
+}
+
+bool read_file_header(BinReader& r, const Layout& L, int32_t flags[5]) {
+    return r.skip(4ull * L.header_skip) && r.i32s(flags, static_cast<size_t>(L.nflags));
+}
+
+// Step header after its first word; counts = nnodes, nl[0..3].
+bool read_step_rest(BinReader& r, const Layout& L, int32_t first, int32_t head[2], int32_t counts[5]) {
+    int32_t w[8] = {first, 0, 0, 0, 0, 0, 0, 0};
+    if (!r.i32s(w + 1, static_cast<size_t>(L.head_words - 1))) return false;
+    head[0] = w[0];
+    head[1] = w[1];
+    counts[0] = w[2];
+    for (int k = 0; k < 4; ++k) counts[1 + k] = (k < L.nflags - 1) ? w[3 + k] : 0;
+    return true;
+}
+
+int64_t data_size(const Layout& L, const int32_t flags[5], const int32_t counts[5]) {
+    int64_t entries = 0;
+    for (int k = 0; k < L.nflags; ++k) {
+        if (!flags[k]) continue;
+        if (counts[k] < 0) return -1;
+        entries += counts[k];
+    }
+    return 16 * entries;
+}
+
+int search(BinReader& r, const Layout& L, int32_t* out) {
+    *out = 0;
+    int32_t flags[5] = {1, 1, 1, 1, 1};
+    if (!read_file_header(r, L, flags)) return -1;
+    int32_t first = 0;
+    while (r.remaining() >= 4 && r.i32(first)) {
+        int32_t head[2], counts[5];
+        if (!read_step_rest(r, L, first, head, counts)) break;
+        const int64_t size = data_size(L, flags, counts);
+        if (!step_complete(r, size) || !r.skip(static_cast<uint64_t>(size))) break;
+        ++*out;
+    }
+    return 1;
+}
+
+int read_step(BinReader& r, const Layout& L, int32_t step, PRJform_bdsp* rec) {
+    rec->version = L.version;
+    if (step < 0 || !read_file_header(r, L, rec->flags)) return -1;
+    int32_t counts[5] = {0, 0, 0, 0, 0};
+    for (int32_t s = 0;; ++s) {
+        int32_t first = 0;
+        if (!r.i32(first) || !read_step_rest(r, L, first, rec->head, counts)) return -1;
+        if (s == step) break;
+        const int64_t size = data_size(L, rec->flags, counts);
+        if (!step_complete(r, size) || !r.skip(static_cast<uint64_t>(size))) return -1;
+    }
+    rec->nnodes = counts[0];
+    for (int k = 0; k < 4; ++k) rec->nl[k] = counts[1 + k];
+    if (rec->nnodes <= 0) return -1;
+    const int64_t size = data_size(L, rec->flags, counts);
+    if (!step_complete(r, size)) return -1;
+    const int32_t nn = rec->nnodes;
+    bool ok = true;
+    if (rec->flags[0]) {
+        ok = nn <= INT32_MAX / 3 && do_K_ALLOC(&rec->disp, 4, 3 * nn) == K_SUCCESS;
+        // entries are placed by node number, which must lie in 1..nnodes
+        ok = ok && for_each_record(r, nn, 16, [&](const unsigned char* p) {
+                 const int32_t node = le_i32(p);
+                 if (node < 1 || node > nn) return false;
+                 float* d = rec->disp + 3 * static_cast<int64_t>(node - 1);
+                 d[0] = le_f32(p + 4);
+                 d[1] = le_f32(p + 8);
+                 d[2] = le_f32(p + 12);
+                 return true;
+             });
+    }
+    for (int k = 0; ok && k < L.nflags - 1; ++k) {
+        const int32_t n = rec->nl[k];
+        if (!rec->flags[1 + k] || n <= 0) continue;
+        ok = n <= INT32_MAX / 3 && do_K_ALLOC(&rec->lindex[k], 4, n) == K_SUCCESS &&
+             do_K_ALLOC(&rec->lvalue[k], 4, 3 * n) == K_SUCCESS;
+        int64_t i = 0;
+        ok = ok && for_each_record(r, n, 16, [&](const unsigned char* p) {
+                 rec->lindex[k][i] = le_i32(p) - 1;
+                 float* v = rec->lvalue[k] + 3 * i;
+                 v[0] = le_f32(p + 4);
+                 v[1] = le_f32(p + 8);
+                 v[2] = le_f32(p + 12);
+                 ++i;
+                 return true;
+             });
+    }
+    if (!ok) {
+        KZforms_free_bdsp(rec);
+        return -1;
+    }
+    return 1;
+}
+
+void reset(PRJform_bdsp* rec) {
+    rec->version = 0;
+    for (auto& f : rec->flags) f = 1;
+    rec->head[0] = rec->head[1] = 0;
+    rec->nnodes = 0;
+    for (int k = 0; k < 4; ++k) {
+        rec->nl[k] = 0;
+        rec->lindex[k] = nullptr;
+        rec->lvalue[k] = nullptr;
+    }
+    rec->disp = nullptr;
+}
+
+}  // namespace
+}  // namespace kz
+
+int KZforms_version_bdsp(const char* path, int32_t* out) {
+    if (!out) return -1;
+    *out = 0;
+    kz::BinReader r;
+    int rc = 0;
+    int32_t v = 0;
+    if (!path || !kz::open_layout(r, path, &v, &rc)) return rc;
+    *out = v;
+    return 1;
+}
+
+int KZforms_search_bdsp_v1(kz::BinReader& file, int32_t* out) { return kz::search(file, kz::kV1, out); }
+int KZforms_search_bdsp_v2(kz::BinReader& file, int32_t* out) { return kz::search(file, kz::kV2, out); }
+
+int KZforms_search_bdsp(const char* path, int32_t* out) {
+    if (!out) return -1;
+    *out = 0;
+    kz::BinReader r;
+    int rc = 0;
+    int32_t v = 0;
+    if (!path || !kz::open_layout(r, path, &v, &rc)) return rc;
+    return v == 1 ? KZforms_search_bdsp_v1(r, out) : KZforms_search_bdsp_v2(r, out);
+}
+
+int KZforms_read_step_bdsp_v1(kz::BinReader& file, int32_t step, PRJform_bdsp* rec) {
+    return kz::read_step(file, kz::kV1, step, rec);
+}
+int KZforms_read_step_bdsp_v2(kz::BinReader& file, int32_t step, PRJform_bdsp* rec) {
+    return kz::read_step(file, kz::kV2, step, rec);
+}
+
+int KZforms_read_step_bdsp(const char* path, int32_t step, PRJform_bdsp* rec) {
+    if (!rec) return -1;
+    kz::reset(rec);
+    kz::BinReader r;
+    int rc = 0;
+    int32_t v = 0;
+    if (!path || !kz::open_layout(r, path, &v, &rc)) return rc;
+    return v == 1 ? KZforms_read_step_bdsp_v1(r, step, rec) : KZforms_read_step_bdsp_v2(r, step, rec);
+}
+
+void KZforms_free_bdsp(PRJform_bdsp* rec) {
+    if (!rec) return;
+    Kfree(&rec->disp);
+    for (int k = 0; k < 4; ++k) {
+        Kfree(&rec->lindex[k]);
+        Kfree(&rec->lvalue[k]);
+    }
+}

@@ -1,0 +1,401 @@
+#include "KZforms_bstr.h"
+
+#include "KZforms_bdsp.h"
+#include "KZforms_prop.h"
+#include "KZforms_set.h"
+
+namespace kz {
+namespace {
+
+constexpr float kPi = 3.141592653589f;
+
+bool open_layout(BinReader& r, const char* path, int32_t* version, int* rc) {
+    *rc = 0;
+    if (!path || !r.open(path)) return false;
+    char magic[9];
+    *rc = -1;
+    if (!read_magic(r, "", 0, magic)) return false;
+    if (std::memcmp(magic, "BSO6.2", 6) == 0)
+        *version = 1;
+    else if (std::memcmp(magic, "BST8.0", 6) == 0)
+        *version = 2;
+    else
+        return false;
+    *rc = 1;
+    return true;
+}
+
+// Layout 1 record sizes by the item flags.
+int64_t v1_shell_size(const int32_t f[9]) {
+    auto b = [&](int i) { return f[i - 1] ? 1 : 0; };
+    return 28 + 12 * ((b(1) | b(4)) + (b(3) | b(6)) + b(1) + b(3) + b(4) + b(6) + b(7) + b(8) + b(9));
+}
+int64_t v1_solid_size(const int32_t f[9]) {
+    auto b = [&](int i) { return f[i - 1] ? 1 : 0; };
+    int64_t sum = 0;
+    for (int i = 1; i <= 9; ++i) sum += b(i);
+    return 12 + 12 * ((b(1) | b(4)) + (b(2) | b(5)) + (b(3) | b(6))) + 4 * sum;
+}
+
+// A step: head words, element counts and data size; -1 size for invalid counts.
+struct Step {
+    int32_t head[2];
+    int32_t nshell, nsolid1, nrubb, nextra;
+    int64_t size;
+};
+
+bool read_step_header(BinReader& r, int version, const int32_t items[9], Step& s) {
+    s.nrubb = s.nextra = 0;
+    if (version == 1) {
+        int32_t w[4];
+        if (!r.i32s(w, 4)) return false;
+        s.head[0] = w[0];
+        s.head[1] = w[1];
+        s.nshell = w[2];
+        s.nsolid1 = w[3];
+        s.size = (s.nshell < 0 || s.nsolid1 < 0) ? -1 : v1_shell_size(items) * s.nshell + v1_solid_size(items) * s.nsolid1;
+    } else {
+        int32_t w[6];
+        if (!r.i32s(w, 6)) return false;
+        s.head[0] = w[0];
+        s.head[1] = w[1];
+        s.nshell = w[2];
+        s.nsolid1 = w[3];
+        s.nrubb = w[4];
+        s.nextra = w[5];
+        s.size = (s.nshell < 0 || s.nsolid1 < 0 || s.nrubb < 0 || s.nextra < 0)
+                     ? -1
+                     : 124ll * s.nshell + 92ll * s.nsolid1 + 68ll * s.nrubb + 12ll * s.nextra;
+    }
+    return true;
+}
+
+bool read_file_header(BinReader& r, int version, int32_t items[9], int32_t lead[2]) {
+    if (version == 1 && !r.i32s(lead, 2)) return false;
+    return r.i32s(items, 9);
+}
+
+// Walks the complete steps; fn(step) for each.
+template <class Fn>
+void walk(BinReader& r, int version, const int32_t items[9], Fn fn) {
+    while (r.remaining() >= 4) {
+        Step s;
+        if (!read_step_header(r, version, items, s)) break;
+        if (!step_complete(r, s.size) || !r.skip(static_cast<uint64_t>(s.size))) break;
+        if (!fn(s)) break;
+    }
+}
+
+int search(BinReader& r, int version, int32_t* out) {
+    *out = 0;
+    int32_t items[9], lead[2];
+    if (!read_file_header(r, version, items, lead)) return -1;
+    walk(r, version, items, [&](const Step&) {
+        ++*out;
+        return true;
+    });
+    return 1;
+}
+
+int count(BinReader& r, int version, int32_t* info, int32_t* nsolid, int32_t* nrubb, int32_t* nshell,
+          int32_t* nsteps, int32_t* w0, int32_t* w1) {
+    int32_t items[9], lead[2];
+    if (!read_file_header(r, version, items, lead)) return -1;
+    if (version == 1 && info) {
+        info[1] = lead[0];
+        info[2] = lead[1];
+    }
+    walk(r, version, items, [&](const Step& s) {
+        w0[*nsteps] = s.head[0];
+        w1[*nsteps] = s.head[1];
+        *nshell = s.nshell;
+        *nsolid = s.nsolid1 + s.nrubb;
+        *nrubb = s.nrubb;
+        return ++*nsteps < KZ_BSTR_MAXSTEPS;
+    });
+    return *nsteps > 0 ? 1 : -1;
+}
+
+// Strength ratio in percent: 0 for no strength, 100 when the code marks the element, else
+// the value against the strength, never negative.
+float ratio(float value, float strength, bool marked) {
+    if (!(strength > 0.0f)) return 0.0f;
+    if (marked) return 100.0f;
+    const double r = static_cast<double>(value) * 100.0 / static_cast<double>(strength);
+    return r > 0.0 ? static_cast<float>(r) : 0.0f;
+}
+
+template <class T>
+bool alloc(T** p, int64_t n) {
+    if (n < 1) return true;
+    return n <= INT32_MAX && do_K_ALLOC(p, static_cast<int32_t>(sizeof(T)), static_cast<int32_t>(n)) == K_SUCCESS;
+}
+
+bool alloc_shells(PRJform_bstr* rec, PRJform_bstropt* opt, int64_t n, int codes) {
+    return alloc(&rec->sh_codes, codes * n) && alloc(&rec->sh_w0, 6 * n) && alloc(&rec->sh_w1, 6 * n) &&
+           alloc(&rec->sh_w2, 3 * n) && alloc(&rec->sh_w3, 3 * n) && alloc(&rec->sh_w4, 3 * n) &&
+           alloc(&rec->sh_ssr1, 3 * n) && alloc(&rec->sh_ssr2, 3 * n) && (!opt || alloc(&opt->sh_extra, 6 * n));
+}
+
+bool alloc_solids(PRJform_bstr* rec, PRJform_bstropt* opt, int64_t n, int codes) {
+    return alloc(&rec->so_codes, codes * n) && alloc(&rec->so_w0, 3 * n) && alloc(&rec->so_w1, 3 * n) &&
+           alloc(&rec->so_w2, n) && alloc(&rec->so_w3, n) && alloc(&rec->so_w4, n) && alloc(&rec->so_ssr1, n) &&
+           alloc(&rec->so_ssr2, n) && (!opt || alloc(&opt->so_extra, 9 * n));
+}
+
+// strengths: shell critical, shell yield, solid critical, solid yield
+int read_step(BinReader& r, int version, int32_t step, const float* const st[4], int32_t pns, int32_t pnsh,
+              PRJform_bstr* rec, PRJform_bstropt* opt) {
+    int32_t lead[2];
+    if (step < 0 || !read_file_header(r, version, rec->items, lead)) return -1;
+    rec->version = version - 1;
+    Step s;
+    for (int32_t k = 0;; ++k) {
+        if (!read_step_header(r, version, rec->items, s) || s.size < 0) return -1;
+        if (k == step) break;
+        if (!step_complete(r, s.size) || !r.skip(static_cast<uint64_t>(s.size))) return -1;
+    }
+    if (version == 1)
+        for (int i = 0; i < 9; ++i)
+            if (rec->items[i] != 1) return -1;  // steps are read in the full form only
+    rec->head[0] = s.head[0];
+    rec->head[1] = s.head[1];
+    rec->nshell = s.nshell;
+    rec->nsolid = s.nsolid1 + s.nrubb;
+    rec->nrubb = s.nrubb;
+    if (version == 1 ? rec->nsolid < 1 : rec->nsolid == 0) return -1;
+    if (!step_complete(r, s.size)) return -1;
+    const int64_t nsh = s.nshell, nso = rec->nsolid;
+    bool ok = true;
+    if (nsh > 0) {
+        const int codes = version == 1 ? 6 : 3;
+        ok = nsh == pnsh && alloc_shells(rec, opt, nsh, codes);
+        const size_t size = version == 1 ? 136 : 124;
+        ok = ok && for_each_record(r, nsh, size, [&](const unsigned char* p) {
+                 const int32_t e = le_i32(p);
+                 if (e < 1 || e > nsh) return false;
+                 const int64_t i = e - 1;
+                 // layers in record order: C, B, A (layout 1) or 3, 2, 1 (layout 2); stored A/1 first
+                 for (int l = 0; l < 3; ++l) {
+                     const unsigned char* L;
+                     int32_t c1 = 0, c2 = 0;
+                     if (version == 1) {
+                         L = p + 4 + (2 - l) * 44;
+                         c1 = le_i32(L);
+                         c2 = le_i32(L + 4);
+                         L += 8;
+                         rec->sh_codes[6 * i + 2 * l] = c1;
+                         rec->sh_codes[6 * i + 2 * l + 1] = c2;
+                     } else {
+                         L = p + 4 + (2 - l) * 40;
+                         c1 = le_i32(L);
+                         L += 4;
+                         rec->sh_codes[3 * i + l] = c1;
+                     }
+                     auto v = [&](int k) { return le_f32(L + 4 * k); };
+                     float* w0 = rec->sh_w0 + 6 * i + 2 * l;
+                     float* w1 = rec->sh_w1 + 6 * i + 2 * l;
+                     const int64_t j = 3 * i + l;
+                     float extra0, extra1;
+                     bool mark1, mark2;
+                     if (version == 1) {
+                         w0[0] = v(0);
+                         w0[1] = v(1);
+                         w1[0] = v(2);
+                         w1[1] = v(3);
+                         rec->sh_w2[j] = v(4);
+                         rec->sh_w3[j] = v(5);
+                         rec->sh_w4[j] = v(6);
+                         extra0 = v(7);
+                         extra1 = v(8);
+                         mark1 = c2 == 1 || c2 == 11;
+                         mark2 = c1 > 0;
+                     } else {
+                         w0[0] = v(0);
+                         w0[1] = v(1);
+                         w1[0] = v(3);
+                         w1[1] = v(4);
+                         rec->sh_w2[j] = v(7);
+                         rec->sh_w3[j] = v(8);
+                         rec->sh_w4[j] = v(5);
+                         extra0 = v(2);
+                         extra1 = v(2) * kPi;
+                         mark1 = c1 == 1;
+                         mark2 = c1 == 2 || c1 == 3;
+                     }
+                     if (opt) {
+                         opt->sh_extra[6 * i + 2 * l] = extra0;
+                         opt->sh_extra[6 * i + 2 * l + 1] = extra1;
+                     }
+                     rec->sh_ssr1[j] = ratio(v(0), st[0][i], mark1);
+                     rec->sh_ssr2[j] = ratio(rec->sh_w2[j], st[1][i], mark2);
+                 }
+                 return true;
+             });
+    }
+    ok = ok && nso == pns && alloc_solids(rec, opt, nso, version == 1 ? 2 : 1);
+    auto solid = [&](int64_t i, int32_t k1, int32_t k2, const unsigned char* S, bool rubber) {
+        auto v = [&](int k) { return le_f32(S + 4 * k); };
+        const int w1 = version == 1 ? 3 : 12;
+        for (int k = 0; k < 3; ++k) {
+            rec->so_w0[3 * i + k] = v(k);
+            rec->so_w1[3 * i + k] = v(w1 + k);
+        }
+        if (opt)
+            for (int k = 0; k < 9; ++k) opt->so_extra[9 * i + k] = v((version == 1 ? 9 : 3) + k);
+        if (version == 1) {
+            rec->so_codes[2 * i] = k1;
+            rec->so_codes[2 * i + 1] = k2;
+            rec->so_w2[i] = v(6);
+            rec->so_w3[i] = v(7);
+            rec->so_w4[i] = v(8);
+            rec->so_ssr1[i] = ratio(v(0), st[2][i], k2 == 1 || k2 == 11 || k2 == 111);
+            rec->so_ssr2[i] = ratio(v(6), st[3][i], k1 > 0);
+            return;
+        }
+        rec->so_w4[i] = v(15);
+        if (rubber) {
+            rec->so_codes[i] = 0;
+            rec->so_w2[i] = rec->so_w3[i] = rec->so_ssr1[i] = rec->so_ssr2[i] = 0.0f;
+            return;
+        }
+        rec->so_codes[i] = k1;
+        rec->so_w2[i] = v(19);
+        rec->so_w3[i] = v(20);
+        rec->so_ssr1[i] = ratio(v(0), st[2][i], k1 == 1);
+        rec->so_ssr2[i] = ratio(v(19), st[3][i], k1 == 2 || k1 == 3);
+    };
+    if (version == 1) {
+        ok = ok && for_each_record(r, nso, 84, [&](const unsigned char* p) {
+                 const int32_t e = le_i32(p);
+                 if (e < 1 || e > nso) return false;
+                 solid(e - 1, le_i32(p + 4), le_i32(p + 8), p + 12, false);
+                 return true;
+             });
+    } else {
+        const int64_t n1 = s.nsolid1, nr = s.nrubb;
+        ok = ok && for_each_record(r, n1, 92, [&](const unsigned char* p) {
+                 const int32_t e = le_i32(p);
+                 if (e < 1 || e > n1) return false;
+                 solid(e - 1, le_i32(p + 4), 0, p + 8, false);
+                 return true;
+             });
+        ok = ok && for_each_record(r, nr, 68, [&](const unsigned char* p) {
+                 const int32_t e = le_i32(p);
+                 if (e < 1 || e > nr) return false;
+                 solid(n1 + e - 1, 0, 0, p + 4, true);
+                 return true;
+             });
+    }
+    if (!ok) {
+        KZforms_free_bstr(rec);
+        KZforms_free_bstropt(opt);
+        return -1;
+    }
+    return 1;
+}
+
+void reset(PRJform_bstr* rec) {
+    std::memset(rec, 0, sizeof(*rec));
+    for (auto& i : rec->items) i = 1;
+}
+
+}  // namespace
+}  // namespace kz
+
+int KZforms_version_bstr(const char* path, int32_t* out) {
+    if (!out) return -1;
+    *out = 0;
+    kz::BinReader r;
+    int rc = 0;
+    int32_t v = 0;
+    if (!kz::open_layout(r, path, &v, &rc)) return rc;
+    *out = v;
+    return 1;
+}
+
+int KZforms_search_bstr_v1(kz::BinReader& file, int32_t* out) { return kz::search(file, 1, out); }
+int KZforms_search_bstr_v2(kz::BinReader& file, int32_t* out) { return kz::search(file, 2, out); }
+
+int KZforms_search_bstr(const char* path, int32_t* out) {
+    if (!out) return -1;
+    *out = 0;
+    kz::BinReader r;
+    int rc = 0;
+    int32_t v = 0;
+    if (!kz::open_layout(r, path, &v, &rc)) return rc;
+    return v == 1 ? KZforms_search_bstr_v1(r, out) : KZforms_search_bstr_v2(r, out);
+}
+
+int KZforms_count_bstr_v1(kz::BinReader& file, int32_t* info, int32_t* nsolid, int32_t* nrubb, int32_t* nshell,
+                          int32_t* nsteps, int32_t* stepw0, int32_t* stepw1) {
+    return kz::count(file, 1, info, nsolid, nrubb, nshell, nsteps, stepw0, stepw1);
+}
+
+int KZforms_count_bstr_v2(kz::BinReader& file, int32_t* nsolid, int32_t* nrubb, int32_t* nshell, int32_t* nsteps,
+                          int32_t* stepw0, int32_t* stepw1) {
+    return kz::count(file, 2, nullptr, nsolid, nrubb, nshell, nsteps, stepw0, stepw1);
+}
+
+int KZforms_count_bstr(const char* path, const char* setpath, int32_t* info, int32_t* nsolid, int32_t* nrubb,
+                       int32_t* nshell, int32_t* nsteps, int32_t* stepw0, int32_t* stepw1) {
+    if (!info || !nsolid || !nrubb || !nshell || !nsteps || !stepw0 || !stepw1) return -1;
+    *nsolid = *nrubb = *nshell = *nsteps = 0;
+    info[0] = 1;
+    kz::BinReader r;
+    int rc = 0;
+    int32_t v = 0;
+    if (!kz::open_layout(r, path, &v, &rc)) return rc;
+    info[0] = v;
+    if (v == 1) return KZforms_count_bstr_v1(r, info, nsolid, nrubb, nshell, nsteps, stepw0, stepw1);
+    PRJform_set set;
+    if (!setpath || KZforms_read_set(setpath, &set) != K_SUCCESS) return -1;
+    info[1] = set.solver2[0];
+    info[2] = set.solver2[1];
+    info[3] = set.solver2[2];
+    return KZforms_count_bstr_v2(r, nsolid, nrubb, nshell, nsteps, stepw0, stepw1);
+}
+
+int KZforms_read_step_bstr_v1(kz::BinReader& file, int32_t step, const float* const strengths[4], int32_t prop_nsolid,
+                              int32_t prop_nshell, PRJform_bstr* rec, PRJform_bstropt* opt) {
+    return kz::read_step(file, 1, step, strengths, prop_nsolid, prop_nshell, rec, opt);
+}
+
+int KZforms_read_step_bstr_v2(kz::BinReader& file, int32_t step, const float* const strengths[4], int32_t prop_nsolid,
+                              int32_t prop_nshell, PRJform_bstr* rec, PRJform_bstropt* opt) {
+    return kz::read_step(file, 2, step, strengths, prop_nsolid, prop_nshell, rec, opt);
+}
+
+int KZforms_read_step_bstr(const char* path, int32_t step, PRJform_bstr* rec, PRJform_bstropt* opt) {
+    if (!rec) return -1;
+    kz::reset(rec);
+    if (opt) opt->sh_extra = opt->so_extra = nullptr;
+    char proppath[KZ_PATH_LEN];
+    if (!path || KZfutil_get_filname(path, PROP_NM, proppath) != 1) return -1;
+    kz::BinReader r;
+    int rc = 0;
+    int32_t v = 0;
+    if (!kz::open_layout(r, path, &v, &rc)) return rc;
+    PRJform_prop prop;
+    if (KZforms_read_prop(proppath, &prop) != K_SUCCESS) return -1;
+    const float* const strengths[4] = {prop.shdat[2], prop.shdat[3], prop.sodat[2], prop.sodat[3]};
+    const int result = v == 1 ? KZforms_read_step_bstr_v1(r, step, strengths, prop.nsolid, prop.nshell, rec, opt)
+                              : KZforms_read_step_bstr_v2(r, step, strengths, prop.nsolid, prop.nshell, rec, opt);
+    KZforms_free_prop(&prop);
+    return result;
+}
+
+void KZforms_free_bstr(PRJform_bstr* rec) {
+    if (!rec) return;
+    Kfree(&rec->sh_codes);
+    for (float** a : {&rec->sh_w0, &rec->sh_w1, &rec->sh_w2, &rec->sh_w3, &rec->sh_w4, &rec->sh_ssr1, &rec->sh_ssr2,
+                      &rec->so_w0, &rec->so_w1, &rec->so_w2, &rec->so_w3, &rec->so_w4, &rec->so_ssr1, &rec->so_ssr2})
+        Kfree(a);
+    Kfree(&rec->so_codes);
+}
+
+void KZforms_free_bstropt(PRJform_bstropt* opt) {
+    if (!opt) return;
+    Kfree(&opt->sh_extra);
+    Kfree(&opt->so_extra);
+}

@@ -1,0 +1,61 @@
+// Stress result file ".Bstr" ("BSO6.2" layout 1, "BST8.0" layout 2), written by the solver:
+// layout probe, step count and list, and the reading of one step with the strength ratios of
+// every element derived from the project's material properties.
+#pragma once
+
+#include <cstdint>
+
+#include "KZforms.h"
+
+#define KZ_BSTR_MAXSTEPS 5000
+
+struct PRJform_bstr {
+    int32_t version;   // 0 layout 1, 1 layout 2
+    int32_t items[9];  // the file header's nine words
+    int32_t head[2];
+    int32_t nshell, nsolid, nrubb;
+    // shells, entries of element e at (e - 1) x width
+    int32_t* sh_codes;  // 6 per shell (layout 1) or 3 (layout 2)
+    float* sh_w0;       // 6 per shell
+    float* sh_w1;       // 6
+    float* sh_w2;       // 3
+    float* sh_w3;       // 3
+    float* sh_w4;       // 3
+    float* sh_ssr1;     // 3
+    float* sh_ssr2;     // 3
+    // solids
+    int32_t* so_codes;  // 2 per solid (layout 1) or 1 (layout 2)
+    float* so_w0;       // 3
+    float* so_w1;       // 3
+    float* so_w2;
+    float* so_w3;
+    float* so_w4;
+    float* so_ssr1;
+    float* so_ssr2;
+};
+
+struct PRJform_bstropt {
+    float* sh_extra;  // 6 per shell
+    float* so_extra;  // 9 per solid
+};
+
+int KZforms_version_bstr(const char* path, int32_t* out);
+int KZforms_search_bstr(const char* path, int32_t* out);
+// Lists at most 5000 complete steps: stepw0/stepw1 receive the two head words of each.
+int KZforms_count_bstr(const char* path, const char* setpath, int32_t* info, int32_t* nsolid, int32_t* nrubb,
+                       int32_t* nshell, int32_t* nsteps, int32_t* stepw0, int32_t* stepw1);
+int KZforms_read_step_bstr(const char* path, int32_t step, PRJform_bstr* rec, PRJform_bstropt* opt);
+void KZforms_free_bstr(PRJform_bstr* rec);
+void KZforms_free_bstropt(PRJform_bstropt* opt);
+
+// Layout workers on the open file positioned after the magic.
+int KZforms_search_bstr_v1(kz::BinReader& file, int32_t* out);
+int KZforms_search_bstr_v2(kz::BinReader& file, int32_t* out);
+int KZforms_count_bstr_v1(kz::BinReader& file, int32_t* info, int32_t* nsolid, int32_t* nrubb, int32_t* nshell,
+                          int32_t* nsteps, int32_t* stepw0, int32_t* stepw1);
+int KZforms_count_bstr_v2(kz::BinReader& file, int32_t* nsolid, int32_t* nrubb, int32_t* nshell, int32_t* nsteps,
+                          int32_t* stepw0, int32_t* stepw1);
+int KZforms_read_step_bstr_v1(kz::BinReader& file, int32_t step, const float* const strengths[4], int32_t prop_nsolid,
+                              int32_t prop_nshell, PRJform_bstr* rec, PRJform_bstropt* opt);
+int KZforms_read_step_bstr_v2(kz::BinReader& file, int32_t step, const float* const strengths[4], int32_t prop_nsolid,
+                              int32_t prop_nshell, PRJform_bstr* rec, PRJform_bstropt* opt);

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "KZforms_bdsp.h"
+#include "KZforms_bstr.h"
+#include "KZforms_set.h"
+#include "forms_fixture.h"
+#include "results_fixture.h"
+#include "test_util.h"
+
+namespace {
+
+using kz_test::BdspStep;
+using kz_test::BstrStep;
+
+TEST(FormsBdsp, StepsAreCountedAndReadByNodeNumber) {
+    kz_test::TempDir dir;
+    const std::string path = dir.file("r.Bdsp");
+    // L2 has a count but its flag is 0: it takes no bytes
+    const std::vector<BdspStep> steps = {{{1, 2}, 4, {2, 5, 1, 3}}, {{3, 4}, 4, {1, 5, 0, 0}}, {{5, 6}, 3, {0, 0, 0, 2}}};
+    ASSERT_TRUE(kz_test::write_bdsp(path, 2, {1, 1, 0, 1, 1}, steps));
+    int32_t v = 0, n = 0;
+    EXPECT_EQ(KZforms_version_bdsp(path.c_str(), &v), 1);
+    EXPECT_EQ(v, 2);
+    ASSERT_EQ(KZforms_search_bdsp(path.c_str(), &n), 1);
+    EXPECT_EQ(n, 3);
+    PRJform_bdsp rec;
+    ASSERT_EQ(KZforms_read_step_bdsp(path.c_str(), 0, &rec), 1);
+    EXPECT_EQ(rec.version, 1);
+    EXPECT_EQ(rec.head[1], 2);
+    EXPECT_EQ(rec.nl[1], 5);
+    EXPECT_EQ(rec.disp[3 * 2 + 0], 3.0f);  // node 3, written in reverse order
+    EXPECT_EQ(rec.disp[3 * 3 + 1], -4.0f);
+    EXPECT_EQ(rec.lindex[0][1], 1);
+    EXPECT_EQ(rec.lvalue[0][3], 2.0f);
+    EXPECT_EQ(rec.lindex[1], nullptr);  // flag 0
+    EXPECT_EQ(rec.lindex[3][2], 2);
+    KZforms_free_bdsp(&rec);
+    KZforms_free_bdsp(&rec);
+    ASSERT_EQ(KZforms_read_step_bdsp(path.c_str(), 2, &rec), 1);
+    EXPECT_EQ(rec.disp[2], 2.0f);  // values of step 2
+    EXPECT_EQ(rec.lindex[0], nullptr);
+    KZforms_free_bdsp(&rec);
+    EXPECT_EQ(KZforms_read_step_bdsp(path.c_str(), 3, &rec), -1);
+    EXPECT_EQ(KZforms_read_step_bdsp(path.c_str(), -1, &rec), -1);
+
+    // cut inside the last step: only the complete ones count
+    std::vector<unsigned char> raw;
+    ASSERT_TRUE(kz::read_file_bytes(path, raw));
+    ASSERT_TRUE(kz::write_file_atomic(path, raw.data(), raw.size() - 1));
+    ASSERT_EQ(KZforms_search_bdsp(path.c_str(), &n), 1);
+    EXPECT_EQ(n, 2);
+    ASSERT_TRUE(kz::write_file_atomic(path, raw.data(), 8 + 20));  // header only
+    ASSERT_EQ(KZforms_search_bdsp(path.c_str(), &n), 1);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(KZforms_search_bdsp(dir.file("none").c_str(), &n), 0);
+    EXPECT_EQ(KZforms_version_bdsp(dir.file("none").c_str(), &v), 0);
+    EXPECT_EQ(v, 0);
+}
+
+TEST(FormsBdsp, LayoutOneAndBadNodeNumbers) {
+    kz_test::TempDir dir;
+    const std::string path = dir.file("r.Bdsp");
+    ASSERT_TRUE(kz_test::write_bdsp(path, 1, {1, 0, 0, 1}, {{{0, 0}, 2, {1, 1, 2, 9}}}));
+    int32_t v = 0;
+    EXPECT_EQ(KZforms_version_bdsp(path.c_str(), &v), 1);
+    EXPECT_EQ(v, 1);
+    PRJform_bdsp rec;
+    ASSERT_EQ(KZforms_read_step_bdsp(path.c_str(), 0, &rec), 1);
+    EXPECT_EQ(rec.version, 0);
+    EXPECT_EQ(rec.flags[4], 1);
+    EXPECT_EQ(rec.nl[3], 0);
+    EXPECT_EQ(rec.lindex[3], nullptr);
+    EXPECT_EQ(rec.lindex[2][1], 1);
+    KZforms_free_bdsp(&rec);
+    // a node number beyond the step's node count is refused, not stored
+    std::vector<unsigned char> raw;
+    ASSERT_TRUE(kz::read_file_bytes(path, raw));
+    const int32_t bad = 3;
+    std::memcpy(&raw[8 + 24 + 32], &bad, 4);
+    ASSERT_TRUE(kz::write_file_atomic(path, raw.data(), raw.size()));
+    EXPECT_EQ(KZforms_read_step_bdsp(path.c_str(), 0, &rec), -1);
+    EXPECT_EQ(rec.disp, nullptr);
+    raw[3] = 'X';
+    ASSERT_TRUE(kz::write_file_atomic(path, raw.data(), raw.size()));
+    EXPECT_EQ(KZforms_version_bdsp(path.c_str(), &v), -1);
+    ASSERT_TRUE(kz_test::write_bdsp(path, 2, {1, 1, 1, 1, 1}, {{{0, 0}, 3, {2, 1, 1, 1}}, {{0, 0}, 3, {1, 1, 1, 1}}}));
+    kz_test::fuzz_file(path, [](const char* p) {
+        PRJform_bdsp r;
+        const int rc = KZforms_read_step_bdsp(p, 1, &r);
+        if (rc == 1) KZforms_free_bdsp(&r);
+        return rc;
+    });
+}
+
+class FormsBstr : public testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.file("p.Bstr");
+        kz_test::make_prop(&prop, 3, 2);
+        // strengths: shells (critical, yield), solids (critical, yield)
+        prop.shdat[2][0] = 0.0f;  // shell 1: no critical strength
+        prop.shdat[2][1] = 200.0f;
+        prop.shdat[3][1] = 400.0f;
+        prop.sodat[2][0] = 50.0f;
+        prop.sodat[3][0] = 100.0f;
+        prop.sodat[2][1] = 1000.0f;
+        prop.sodat[3][1] = 1000.0f;
+        kz_test::make_proplimit(&lim);
+        ASSERT_EQ(KZforms_write_prop(dir.file("p.prop").c_str(), &prop, &lim), 1);
+    }
+    void TearDown() override {
+        KZforms_free_prop(&prop);
+        KZforms_free_proplimit(&lim);
+    }
+    kz_test::TempDir dir;
+    std::string path;
+    PRJform_prop prop;
+    PRJform_proplimit lim;
+};
+
+TEST_F(FormsBstr, LayoutTwoPlacesRecordsAndDerivesRatios) {
+    // element 1: code 1 (marked cracked), element 2: code 0
+    ASSERT_TRUE(kz_test::write_bstr2(path, {{2, 2, 1, 2}, {2, 2, 1, 0}}, [](int32_t e) { return e == 1 ? 1 : 0; }));
+    int32_t n = 0;
+    ASSERT_EQ(KZforms_search_bstr(path.c_str(), &n), 1);
+    EXPECT_EQ(n, 2);
+    PRJform_bstr rec;
+    PRJform_bstropt opt;
+    ASSERT_EQ(KZforms_read_step_bstr(path.c_str(), 1, &rec, &opt), 1);
+    EXPECT_EQ(rec.version, 1);
+    EXPECT_EQ(rec.items[8], 9);
+    EXPECT_EQ(rec.head[1], 10);
+    EXPECT_EQ(rec.nsolid, 3);
+    EXPECT_EQ(rec.nrubb, 1);
+    // shell 2, layer 1 (stored first): L1[k] = 200 + 10 + k
+    EXPECT_EQ(rec.sh_codes[3 * 1 + 0], 0);
+    EXPECT_EQ(rec.sh_w0[6 * 1 + 0], 210.0f);
+    EXPECT_EQ(rec.sh_w1[6 * 1 + 1], 214.0f);
+    EXPECT_EQ(rec.sh_w2[3 * 1 + 2], 237.0f);  // layer 3, L3[7]
+    EXPECT_EQ(rec.sh_w4[3 * 1 + 0], 215.0f);
+    EXPECT_FLOAT_EQ(opt.sh_extra[6 * 1 + 1], 212.0f * 3.141592653589f);
+    EXPECT_FLOAT_EQ(rec.sh_ssr1[3 * 1 + 0], static_cast<float>(210.0 * 100.0 / 200.0));
+    EXPECT_FLOAT_EQ(rec.sh_ssr2[3 * 1 + 0], static_cast<float>(217.0 * 100.0 / 400.0));
+    EXPECT_EQ(rec.sh_ssr1[0], 0.0f);    // shell 1 has no critical strength
+    EXPECT_FLOAT_EQ(rec.sh_ssr2[0], static_cast<float>(117.0 * 100.0 / 8000.0));  // code 1 marks a crack only
+    // solids: 1 marked (code 1), 2 computed, 3 rubber
+    EXPECT_EQ(rec.so_ssr1[0], 100.0f);
+    EXPECT_FLOAT_EQ(rec.so_ssr2[0], static_cast<float>(119.0 * 100.0 / 100.0));
+    EXPECT_FLOAT_EQ(rec.so_ssr1[1], static_cast<float>(200.0 * 100.0 / 1000.0));
+    EXPECT_EQ(rec.so_w1[3 * 1 + 0], 212.0f);
+    EXPECT_EQ(rec.so_w2[1], 219.0f);
+    EXPECT_EQ(rec.so_w4[1], 215.0f);
+    EXPECT_EQ(opt.so_extra[9 * 1 + 8], 211.0f);
+    EXPECT_EQ(rec.so_codes[2], 0);  // rubber
+    EXPECT_EQ(rec.so_w0[3 * 2 + 1], -101.0f);
+    EXPECT_EQ(rec.so_ssr1[2], 0.0f);  // negative stress and rubber: 0
+    EXPECT_EQ(rec.so_w3[2], 0.0f);
+    KZforms_free_bstr(&rec);
+    KZforms_free_bstropt(&opt);
+    ASSERT_EQ(KZforms_read_step_bstr(path.c_str(), 0, &rec, nullptr), 1);  // companion omitted
+    KZforms_free_bstr(&rec);
+    EXPECT_EQ(KZforms_read_step_bstr(path.c_str(), 2, &rec, nullptr), -1);
+}
+
+TEST_F(FormsBstr, CountsThatDisagreeOrElementsOutOfRangeAreRefused) {
+    ASSERT_TRUE(kz_test::write_bstr2(path, {{2, 1, 1, 0}}, [](int32_t) { return 0; }));  // 2 solids, prop has 3
+    PRJform_bstr rec;
+    EXPECT_EQ(KZforms_read_step_bstr(path.c_str(), 0, &rec, nullptr), -1);
+    ASSERT_TRUE(kz_test::write_bstr2(path, {{2, 2, 1, 0}}, [](int32_t) { return 0; }));
+    std::vector<unsigned char> raw;
+    ASSERT_TRUE(kz::read_file_bytes(path, raw));
+    const int32_t bad = 3;  // shell element number beyond the two shells
+    std::memcpy(&raw[8 + 36 + 24], &bad, 4);
+    ASSERT_TRUE(kz::write_file_atomic(path, raw.data(), raw.size()));
+    PRJform_bstropt opt;
+    EXPECT_EQ(KZforms_read_step_bstr(path.c_str(), 0, &rec, &opt), -1);
+    EXPECT_EQ(rec.sh_w0, nullptr);
+    EXPECT_EQ(opt.sh_extra, nullptr);
+    std::remove(dir.file("p.prop").c_str());
+    ASSERT_TRUE(kz_test::write_bstr2(path, {{2, 2, 1, 0}}, [](int32_t) { return 0; }));
+    EXPECT_EQ(KZforms_read_step_bstr(path.c_str(), 0, &rec, nullptr), -1);
+    EXPECT_EQ(KZforms_read_step_bstr(dir.file("none.Bstr").c_str(), 0, &rec, nullptr), 0);
+}
+
+TEST_F(FormsBstr, LayoutOneFullForm) {
+    kz::AtomicFile f(path);
+    ASSERT_TRUE(f.is_open());
+    kz::BinWriter w(f.handle());
+    kz::write_magic(w, "BSO6.2");
+    w.i32(77);
+    w.i32(88);
+    for (int k = 0; k < 9; ++k) w.i32(1);
+    const int32_t h[4] = {1, 2, 1, 3};
+    w.i32s(h, 4);
+    w.i32(1);  // shell 1: layers C, B, A
+    for (int layer = 0; layer < 3; ++layer) {
+        w.i32(layer == 2 ? 1 : 0);   // first code: yield mark on layer A
+        w.i32(layer == 1 ? 11 : 0);  // second code: crack mark on layer B
+        for (int k = 0; k < 9; ++k) w.f32(static_cast<float>((3 - layer) * 10 + k));  // A = 1x, B = 2x, C = 3x
+    }
+    for (int32_t e = 3; e >= 1; --e) {
+        w.i32(e);
+        w.i32(0);
+        w.i32(e == 2 ? 111 : 0);
+        for (int k = 0; k < 18; ++k) w.f32(static_cast<float>(e * 100 + k));
+    }
+    ASSERT_TRUE(w.ok());
+    ASSERT_TRUE(f.commit());
+    KZforms_free_prop(&prop);
+    kz_test::make_prop(&prop, 3, 1);
+    prop.shdat[2][0] = 10.0f;
+    prop.shdat[3][0] = 10.0f;
+    ASSERT_EQ(KZforms_write_prop(dir.file("p.prop").c_str(), &prop, &lim), 1);
+    PRJform_bstr rec;
+    PRJform_bstropt opt;
+    ASSERT_EQ(KZforms_read_step_bstr(path.c_str(), 0, &rec, &opt), 1);
+    EXPECT_EQ(rec.version, 0);
+    EXPECT_EQ(rec.sh_codes[0], 1);   // a1
+    EXPECT_EQ(rec.sh_codes[3], 11);  // b2
+    EXPECT_EQ(rec.sh_w0[0], 10.0f);  // A[0]
+    EXPECT_EQ(rec.sh_w1[4], 32.0f);  // C[2]
+    EXPECT_EQ(opt.sh_extra[5], 38.0f);
+    EXPECT_EQ(rec.sh_ssr2[0], 100.0f);  // layer A yield mark
+    EXPECT_EQ(rec.sh_ssr1[1], 100.0f);  // layer B crack mark
+    EXPECT_FLOAT_EQ(rec.sh_ssr1[2], 300.0f);
+    EXPECT_EQ(rec.so_codes[3], 111);
+    EXPECT_EQ(rec.so_ssr1[1], 100.0f);
+    EXPECT_EQ(rec.so_w1[2], 105.0f);
+    EXPECT_EQ(opt.so_extra[9 * 2 + 8], 317.0f);
+    KZforms_free_bstr(&rec);
+    KZforms_free_bstropt(&opt);
+    int32_t info[4] = {0, 0, 0, -5}, ns, nr, nsh, nst;
+    std::vector<int32_t> w0(KZ_BSTR_MAXSTEPS), w1(KZ_BSTR_MAXSTEPS);
+    ASSERT_EQ(KZforms_count_bstr(path.c_str(), nullptr, info, &ns, &nr, &nsh, &nst, w0.data(), w1.data()), 1);
+    EXPECT_EQ(info[0], 1);
+    EXPECT_EQ(info[1], 77);
+    EXPECT_EQ(info[3], -5);
+    EXPECT_EQ(nst, 1);
+    EXPECT_EQ(ns, 3);
+}
+
+TEST_F(FormsBstr, ListingStopsAtFiveThousandStepsAndReadsTheSettings) {
+    std::vector<BstrStep> steps(KZ_BSTR_MAXSTEPS + 2, {0, 1, 0, 0});
+    ASSERT_TRUE(kz_test::write_bstr2(path, steps, [](int32_t) { return 0; }));
+    PRJform_set set;
+    std::memset(&set, 0, sizeof(set));
+    set.solver2[0] = 4;
+    set.solver2[2] = 6;
+    const std::string setpath = dir.file("p.set");
+    ASSERT_EQ(KZforms_write_set(setpath.c_str(), &set), 1);
+    int32_t info[4], ns, nr, nsh, nst;
+    std::vector<int32_t> w0(KZ_BSTR_MAXSTEPS), w1(KZ_BSTR_MAXSTEPS);
+    EXPECT_EQ(KZforms_count_bstr(path.c_str(), dir.file("none.set").c_str(), info, &ns, &nr, &nsh, &nst, w0.data(),
+                                 w1.data()),
+              -1);
+    ASSERT_EQ(KZforms_count_bstr(path.c_str(), setpath.c_str(), info, &ns, &nr, &nsh, &nst, w0.data(), w1.data()), 1);
+    EXPECT_EQ(nst, KZ_BSTR_MAXSTEPS);
+    EXPECT_EQ(w1[4999], 49990);
+    EXPECT_EQ(info[0], 2);
+    EXPECT_EQ(info[1], 4);
+    EXPECT_EQ(info[3], 6);
+    int32_t n = 0;
+    ASSERT_EQ(KZforms_search_bstr(path.c_str(), &n), 1);
+    EXPECT_EQ(n, KZ_BSTR_MAXSTEPS + 2);
+    // no complete step: -1
+    std::vector<unsigned char> raw;
+    ASSERT_TRUE(kz::read_file_bytes(path, raw));
+    ASSERT_TRUE(kz::write_file_atomic(path, raw.data(), 8 + 36 + 24 + 50));
+    EXPECT_EQ(KZforms_count_bstr(path.c_str(), setpath.c_str(), info, &ns, &nr, &nsh, &nst, w0.data(), w1.data()), -1);
+}
+
+TEST_F(FormsBstr, TruncatedAndCorruptedFilesNeverCrash) {
+    ASSERT_TRUE(kz_test::write_bstr2(path, {{2, 2, 1, 1}, {2, 2, 1, 0}}, [](int32_t e) { return e; }));
+    kz_test::fuzz_file(path, [](const char* p) {
+        PRJform_bstr r;
+        PRJform_bstropt o;
+        const int rc = KZforms_read_step_bstr(p, 1, &r, &o);
+        if (rc == 1) {
+            KZforms_free_bstr(&r);
+            KZforms_free_bstropt(&o);
+        }
+        return rc;
+    });
+}
+
+}  // namespace

@@ -24,15 +24,12 @@ std::map<Key, std::unique_ptr<ViewRec>>& views() {
     return v;
 }
 
-OMobj_id resolve(OMobj_id obj) {
-    OMobj_id target;
-    if (OMget_obj_val(obj, &target) == OM_STAT_SUCCESS && OMvalid_obj(target)) return target;
-    return obj;
-}
-
 ViewRec* record(OMobj_id obj, bool create) {
     if (OMis_null_obj(obj) || !OMvalid_obj(obj)) return nullptr;
-    obj = resolve(obj);
+    // links and references stand for their target; one that refers to nothing has no view
+    OMobj_id target;
+    if (OMget_obj_val(obj, &target) != OM_STAT_SUCCESS || !OMvalid_obj(target)) return nullptr;
+    obj = target;
     auto& v = views();
     Key k{obj.slot, obj.gen};
     auto it = v.find(k);

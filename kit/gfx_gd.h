@@ -44,8 +44,8 @@ struct GDview {
 int GDview_init(OMobj_id obj, unsigned event_mask, int seq_num);
 typedef int (*GDinit_func)(OMobj_id obj, unsigned event_mask, int seq_num);
 
-// The local record of a view object (a link is followed to its target), created on first use with the
-// initialiser; NULL for the null object or a stale id.
+// The local record of a view object (a link or reference is followed to its target), created on first use
+// with the initialiser; NULL for the null object, a stale id, or a link or reference to nothing.
 GDview* GDget_local(OMobj_id view_obj, GDinit_func init);
 
 int GDview_call_func(GDview* view, const char* func, int arg);

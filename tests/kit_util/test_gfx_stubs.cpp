@@ -16,7 +16,7 @@ protected:
         kz::kit::reset();
         kz::gfx::reset();
         kz::kit::set_error_sink([this](const kz::kit::ErrorRecord& r) { errors.push_back(r.text); });
-        ASSERT_EQ(kz::kit::load_v_text("int win; int loose; int link => win;"), 1);
+        ASSERT_EQ(kz::kit::load_v_text("int win; int loose; int link => win; int &nowhere;"), 1);
     }
     void TearDown() override {
         kz::gfx::reset();
@@ -36,6 +36,7 @@ TEST_F(GfxTest, DrawingIsRecordedWithTheStateInForce) {
     EXPECT_EQ(v->Winfo, nullptr);
     EXPECT_EQ(v->State, nullptr);
     EXPECT_EQ(GDget_local(OMnull_obj, GDview_init), nullptr);
+    EXPECT_EQ(GDget_local(obj("nowhere"), GDview_init), nullptr);
 
     kz::gfx::attach_window(obj("win"), 320, 200);
     ASSERT_NE(v->Winfo, nullptr);

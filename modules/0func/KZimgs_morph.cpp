@@ -41,8 +41,8 @@ int KZimgs_morph_length_image_standard(KimgDims dims, const unsigned char* image
         int32_t* d = dist + static_cast<int64_t>(y) * nx;
         const int32_t* up = d - nx;
         const unsigned char* s = image + static_cast<int64_t>(y) * nx;
-        for (int32_t x = 1; x < nx; ++x)
-            d[x] = kz::is_object(s[x], inverse) ? std::min(d[x - 1], up[x]) + 1 : 0;
+        int32_t left = 0;  // column 0 keeps 0
+        for (int32_t x = 1; x < nx; ++x) d[x] = left = kz::is_object(s[x], inverse) ? std::min(left, up[x]) + 1 : 0;
     }
     // the output's last row and last column stay 0
     std::memset(dist + static_cast<int64_t>(ny - 1) * nx, 0, static_cast<size_t>(nx) * sizeof(int32_t));
@@ -50,7 +50,12 @@ int KZimgs_morph_length_image_standard(KimgDims dims, const unsigned char* image
     for (int32_t y = ny - 2; y >= 0; --y) {
         int32_t* d = dist + static_cast<int64_t>(y) * nx;
         const int32_t* dn = d + nx;
-        for (int32_t x = nx - 2; x >= 0; --x) d[x] = std::min({d[x], d[x + 1] + 1, dn[x] + 1});
+        int32_t right = 0;  // the last column stays 0
+        for (int32_t x = nx - 2; x >= 0; --x) {
+            const int32_t v = d[x];
+            // a pixel at 0 (background, first row or first column) stays 0
+            d[x] = right = v == 0 ? 0 : std::min(v, std::min(right, dn[x]) + 1);
+        }
     }
     return 1;
 }
@@ -92,11 +97,8 @@ int KZimgs_morph_length_image_perfect(KimgDims dims, const unsigned char* image,
         const int32_t* dn = y < ny - 1 ? d + nx : nullptr;
         int32_t right = kFar;
         for (int32_t x = nx - 1; x >= 0; --x) {
-            int32_t v = d[x];
-            if (right + 1 < v) v = right + 1;
-            if (dn && dn[x] + 1 < v) v = dn[x] + 1;
-            d[x] = v;
-            right = v;
+            const int32_t v = d[x];  // background stays 0
+            d[x] = right = v == 0 ? 0 : std::min(v, std::min(right, dn ? dn[x] : kFar) + 1);
         }
     }
     return 1;

@@ -59,6 +59,34 @@ TEST(ImgsMorph, PerfectEqualsLayerPeeling) {
     }
 }
 
+// The standard method exactly as described: forward pass into a work slice, backward pass into
+// the output, last row and column of the output left at 0.
+Dist standard_reference(const Img& img, int nx, int ny, int inverse) {
+    auto obj = [&](int i) { return inverse ? img[i] == 0 : img[i] != 0; };
+    Dist D(nx * ny, 0), out(nx * ny, 0);
+    for (int y = 1; y < ny; ++y)
+        for (int x = 1; x < nx; ++x)
+            if (obj(x + y * nx)) D[x + y * nx] = std::min(D[x - 1 + y * nx], D[x + (y - 1) * nx]) + 1;
+    for (int y = ny - 2; y >= 0; --y)
+        for (int x = nx - 2; x >= 0; --x)
+            out[x + y * nx] = std::min({D[x + y * nx], out[x + 1 + y * nx] + 1, out[x + (y + 1) * nx] + 1});
+    return out;
+}
+
+TEST(ImgsMorph, StandardEqualsItsTwoPasses) {
+    std::mt19937 rng(12);
+    for (int trial = 0; trial < 30; ++trial) {
+        const int nx = 1 + static_cast<int>(rng() % 30), ny = 1 + static_cast<int>(rng() % 30);
+        Img img(nx * ny);
+        for (auto& p : img) p = rng() % 100 < 85 ? 1 : 0;
+        for (int inv = 0; inv < 2; ++inv) {
+            Dist d(nx * ny, -1);
+            ASSERT_EQ(KZimgs_morph_length_image_standard(KimgDims{nx, ny, 0}, img.data(), inv, d.data()), 1);
+            EXPECT_EQ(d, standard_reference(img, nx, ny, inv)) << nx << "x" << ny << " inverse " << inv;
+        }
+    }
+}
+
 TEST(ImgsMorph, StandardMethodsTreatTheBorderAsBackground) {
     const int nx = 7, ny = 6;
     Img all(nx * ny, 1);

@@ -325,7 +325,7 @@ int fetch_array(Obj* o, int req_type, int mode, bool retype_on_write, void** ptr
 
 int store_array(Obj* o, int type, void* array, xp_long count, int mode) {
     if (!o || o->kind != Kind::Array || count < 0 || (count > 0 && !array) || !dtype_size(type)) {
-        if (mode == OM_SET_ARRAY_FREE && array) ARRfree_f(array, __FILE__, __LINE__);
+        if (mode == OM_SET_ARRAY_FREE && array) std::free(kz::kit::adopt_array(array));
         return 0;
     }
     ArrayStore& a = *o->arr;
@@ -359,7 +359,7 @@ int store_array(Obj* o, int type, void* array, xp_long count, int mode) {
         convert(array, type, a.data, a.type, n);
         kit_report("array %s: %lld values given for %lld elements", name_str(o->name).c_str(),
                    static_cast<long long>(count), static_cast<long long>(a.count));
-        if (mode == OM_SET_ARRAY_FREE) ARRfree_f(array, __FILE__, __LINE__);
+        if (mode == OM_SET_ARRAY_FREE) std::free(kz::kit::adopt_array(array));
     }
     touch(o);
     return 1;

@@ -25,6 +25,11 @@ KZ_VEC_INLINE f4 load4(const float* p) {
     return v;
 }
 KZ_VEC_INLINE void store4(float* p, f4 v) { std::memcpy(p, &v, sizeof v); }
+KZ_VEC_INLINE d4 load4d(const double* p) {
+    d4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 KZ_VEC_INLINE f8 load8(const float* p) {
     f8 v;
     std::memcpy(&v, p, sizeof v);
@@ -67,22 +72,57 @@ bool prepare(KimgDims d, int m, const float* src, float* dst) {
 // Weighted window sum, products and sum in double, rounded to single, window in row-major order.
 // Sixteen pixels go side by side in independent accumulators, each pixel with the same order of
 // additions as alone; the AVX2 build of it is chosen at run time where the processor has it.
+// ring holds k rows of nx doubles: the source rows of the window, converted once per row.
 __attribute__((target_clones("avx2", "default"))) void weighted_window(KimgDims d, int m, const double* w,
-                                                                         const float* src, float* dst) {
+                                                                         const float* src, float* dst, double* ring) {
     const int64_t nx = d.nx, ny = d.ny, k = 2 * m + 1;
+    auto convert_row = [&](int64_t row) {
+        double* r = ring + (row % k) * nx;
+        const float* s = src + row * nx;
+        for (int64_t x = 0; x < nx; ++x) r[x] = s[x];
+    };
+    for (int64_t row = 0; row < k - 1 && row < ny; ++row) convert_row(row);
     for (int64_t y = m; y < ny - m; ++y) {
+        convert_row(y + m);
         int64_t x = m;
-        for (; x + 16 <= nx - m; x += 16) {
-            d4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0;
+        for (; x + 32 <= nx - m; x += 32) {
+            d4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
             for (int64_t dy = -m; dy <= m; ++dy) {
-                const float* s = src + (y + dy) * nx + x;
+                const double* s = ring + ((y + dy) % k) * nx + x;
                 const double* wr = w + (dy + m) * k + m;
                 for (int64_t dx = -m; dx <= m; ++dx) {
                     const double wt = wr[dx];
-                    a0 += __builtin_convertvector(load4(s + dx), d4) * wt;
-                    a1 += __builtin_convertvector(load4(s + dx + 4), d4) * wt;
-                    a2 += __builtin_convertvector(load4(s + dx + 8), d4) * wt;
-                    a3 += __builtin_convertvector(load4(s + dx + 12), d4) * wt;
+                    a0 += load4d(s + dx) * wt;
+                    a1 += load4d(s + dx + 4) * wt;
+                    a2 += load4d(s + dx + 8) * wt;
+                    a3 += load4d(s + dx + 12) * wt;
+                    a4 += load4d(s + dx + 16) * wt;
+                    a5 += load4d(s + dx + 20) * wt;
+                    a6 += load4d(s + dx + 24) * wt;
+                    a7 += load4d(s + dx + 28) * wt;
+                }
+            }
+            float* o = dst + y * nx + x;
+            store4(o, __builtin_convertvector(a0, f4));
+            store4(o + 4, __builtin_convertvector(a1, f4));
+            store4(o + 8, __builtin_convertvector(a2, f4));
+            store4(o + 12, __builtin_convertvector(a3, f4));
+            store4(o + 16, __builtin_convertvector(a4, f4));
+            store4(o + 20, __builtin_convertvector(a5, f4));
+            store4(o + 24, __builtin_convertvector(a6, f4));
+            store4(o + 28, __builtin_convertvector(a7, f4));
+        }
+        for (; x + 16 <= nx - m; x += 16) {
+            d4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0;
+            for (int64_t dy = -m; dy <= m; ++dy) {
+                const double* s = ring + ((y + dy) % k) * nx + x;
+                const double* wr = w + (dy + m) * k + m;
+                for (int64_t dx = -m; dx <= m; ++dx) {
+                    const double wt = wr[dx];
+                    a0 += load4d(s + dx) * wt;
+                    a1 += load4d(s + dx + 4) * wt;
+                    a2 += load4d(s + dx + 8) * wt;
+                    a3 += load4d(s + dx + 12) * wt;
                 }
             }
             float* o = dst + y * nx + x;
@@ -235,7 +275,8 @@ void KZimgs_image_smooth_gauss(KimgDims dims, int type, const float* src, float*
     double w[49];
     for (int dy = -m; dy <= m; ++dy)
         for (int dx = -m; dx <= m; ++dx) w[(dy + m) * k + dx + m] = table[dx * dx + dy * dy];
-    kz::weighted_window(dims, m, w, src, dst);
+    std::vector<double> ring(static_cast<size_t>(k) * static_cast<size_t>(dims.nx));
+    kz::weighted_window(dims, m, w, src, dst, ring.data());
 }
 
 // Bilateral filter; a pixel whose neighbour weights all vanish keeps its source value.

@@ -54,7 +54,7 @@ TEST(ImgsSmooth, MedianMeanAndGaussianMatchTheirWindows) {
         {0.092198, 0.071804, 0.055921, 0, 0.033918, 0.026415, 0, 0, 0.012478},
         {0.032434, 0.03043, 0.02855, 0, 0.025131, 0.023578, 0, 0, 0.019472, 0.018269, 0.017141, 0, 0, 0.014156, 0, 0,
          0, 0, 0.010291}};
-    const int wide = 45;  // wide enough for the sixteen-pixel blocks and every tail
+    const int wide = 61;  // blocks of 32, 16 and 4 pixels and a scalar tail in every row
     const auto src2 = random_slice(wide, 11, 8);
     for (int t = 1; t <= 3; ++t) {
         std::vector<float> g(wide * 11);

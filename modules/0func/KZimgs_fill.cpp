@@ -138,7 +138,8 @@ int KZimgs_paint_imageint_count(KimgDims dims, int x, int y, int value, int32_t*
 
 int KZimgs_paint_image_all_rtn(int x, int y, int label, KimgDims dims, const unsigned char* image, int32_t* labels,
                                int* flag) {
-    if (!image || !labels || !kz::inside(dims, x, y)) return -1;
+    // label 0 would leave the labelled pixels fillable and the fill would never end
+    if (!image || !labels || label == 0 || !kz::inside(dims, x, y)) return -1;
     int enclosed = 1;
     const int32_t nx = dims.nx, ny = dims.ny;
     const int r = kz::scan_fill(

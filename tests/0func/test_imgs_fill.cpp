@@ -105,6 +105,7 @@ TEST(ImgsFill, SmallCasesAndSeedChecks) {
     EXPECT_EQ(KZimgs_paint_imageint_count(KimgDims{5, 5, 0}, 9, 9, 1, li.data(), &count), -1);
     int flag = 0;
     EXPECT_EQ(KZimgs_paint_image_all_rtn(5, 0, 1, KimgDims{5, 5, 0}, cb.data(), li.data(), &flag), -1);
+    EXPECT_EQ(KZimgs_paint_image_all_rtn(0, 0, 0, KimgDims{5, 5, 0}, cb.data(), li.data(), &flag), -1);  // label 0
     EXPECT_EQ(KZimgs_paint_image_pick(KimgDims{0, 5, 0}, 0, 0, &v, c2.data()), -1);
     EXPECT_EQ(c2, cb);
 }

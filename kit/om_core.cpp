@@ -70,7 +70,7 @@ OMobj_id id_of(uint64_t slot) {
 }
 
 Obj* child(Obj* parent, uint32_t name) {
-    if (!parent || !name) return nullptr;
+    if (!parent || !name || parent->kind == Kind::GroupArray) return nullptr;
     if (parent->kid_index) {
         auto it = parent->kid_index->find(name);
         return it == parent->kid_index->end() ? nullptr : at(it->second);
@@ -284,6 +284,8 @@ void destroy(Obj* o) {
             if (it != parent->kid_index->end() && it->second == os) parent->kid_index->erase(it);
         }
     }
+    for (Obj* x : all)
+        for (auto ls : x->linked_by) st.unresolved.push_back(ls);
     for (Obj* x : all) {
         uint64_t xs = slot_of(x);
         if (x->mod && x->mod->cstruct) {

@@ -551,6 +551,7 @@ void kz::kit::reset() {
     st.anon_types.clear();
     st.guard_trips = 0;
     st.resize_queue.clear();
+    st.unresolved.clear();
     L().timers.clear();
     L().quit = false;
     ST().ranges.clear();

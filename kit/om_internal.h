@@ -181,6 +181,7 @@ struct State {
     std::unordered_map<void*, uint64_t> cstructs;  // struct -> module slot
     int guard_trips = 0;
     std::vector<uint64_t> resize_queue;
+    std::vector<uint64_t> unresolved;         // links to retry after a load, parse or destroy
 };
 
 State& S();
@@ -227,7 +228,7 @@ struct ExecCtx {
 std::vector<StmtP> parse_v(const std::string& text, const std::string& origin, bool loader, bool& ok);
 void exec_stmts(Obj* scope, const std::vector<StmtP>& stmts, ExecCtx& ctx);
 void instantiate(Obj* o, const TypeDef* t, ExecCtx& ctx);
-void finish_created(ExecCtx& ctx);     // bindings (__inst) and first updates
+void finish_created(ExecCtx& ctx);     // links, bindings (__inst) and first updates
 const TypeDef* find_type(const std::string& name);
 void load_prelude();
 

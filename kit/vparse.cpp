@@ -756,7 +756,7 @@ void exec_one(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
             o->target = OMnull_obj;
             o->link_path = s.link;
             o->linked = true;
-            deref(o);  // resolves now when it can, registering the link with its target
+            if (!deref(o)) S().unresolved.push_back(o->self);  // resolves now when it can
             mark(o, notify);
             return;
         }
@@ -855,7 +855,7 @@ void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
     if (s.has_link) {
         o->link_path = s.link;
         o->linked = true;
-        deref(o);
+        if (!deref(o)) S().unresolved.push_back(o->self);
     }
     if (s.has_value && !assign_value(o, s.value, false))
         report_stmt(ctx, s, "value does not fit member " + name_str(s.name));
@@ -952,6 +952,13 @@ void exec_stmts(Obj* scope, const std::vector<StmtP>& stmts, ExecCtx& ctx) {
 }
 
 void finish_created(ExecCtx& ctx) {
+    auto& st = S();
+    auto pending = std::move(st.unresolved);
+    st.unresolved.clear();
+    for (auto slot : pending) {
+        Obj* l = at(slot);
+        if (l && l->linked && !l->link_path.empty() && !deref(l)) st.unresolved.push_back(slot);
+    }
     auto created = std::move(ctx.created);
     ctx.created.clear();
     for (auto slot : created)

@@ -1,0 +1,84 @@
+// The mapping routines on a field built through the field library: mesh information, face tables and the
+// kit arrays they hand out, as the iso-surface and outer-face wrappers use them.
+#include <cmath>
+#include <vector>
+
+#include "grid_mesh.h"
+#include "kit/kit_fixture.h"
+#include "util.h"
+
+namespace {
+
+class UtilField : public KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        load("Field in;");
+        f = find("in");
+        m = kz_test::grid_mesh(3, 3, 3, true, 1.0f / 3);
+        ASSERT_EQ(FLDset_nnodes(f, m.nnodes), 1);
+        ASSERT_EQ(FLDset_nspace(f, 3), 1);
+        ASSERT_EQ(FLDset_coord(f, m.coord.data(), static_cast<xp_long>(m.coord.size()), OM_SET_ARRAY_COPY), 1);
+        ASSERT_EQ(FLDset_ncell_sets(f, 0), 1);
+        ASSERT_EQ(FLDadd_cell_set(f, "Tet"), 1);
+        OMobj_id cs;
+        ASSERT_EQ(FLDget_cell_set(f, 0, &cs), 1);
+        ASSERT_EQ(FLDset_ncells(cs, m.ncells), 1);
+        xp_long* conn = static_cast<xp_long*>(ARRalloc_f(nullptr, DTYPE_LONG, m.conn.size(), 0, __FILE__, __LINE__));
+        std::copy(m.conn.begin(), m.conn.end(), conn);
+        ASSERT_EQ(FLDset_node_connect_w(cs, conn, static_cast<xp_long>(m.conn.size()), OM_SET_ARRAY_FREE), 1);
+        for (xp_long i = 0; i < m.nnodes; ++i) val.push_back(m.coord[i * 3] + m.coord[i * 3 + 1] + m.coord[i * 3 + 2]);
+    }
+    OMobj_id f;
+    kz_test::GridMesh m;
+    std::vector<float> val;
+};
+
+}  // namespace
+
+TEST_F(UtilField, IsoSurfaceAndOuterFacesOfAFieldOfTetrahedra) {
+    const size_t live = kz::kit::live_arrays();
+    void* mesh = nullptr;
+    ASSERT_EQ(FLDget_mesh_info(f, &mesh), 1);
+
+    double zero = 0;
+    xp_long nn = 0, nl = 0, nt = 0;
+    xp_long *amin = nullptr, *amax = nullptr, *lines = nullptr, *tris = nullptr;
+    ASSERT_EQ(UTILisosurf(mesh, val.data(), DTYPE_FLOAT, 0, &zero, 1.5, &nn, &amin, &amax, &nl, &lines, nullptr, &nt,
+                          &tris, nullptr, nullptr, nullptr),
+              1);
+    std::vector<float> t(nn), p(nn * 3);
+    ASSERT_EQ(UTILget_param(nn, DTYPE_FLOAT, val.data(), 1.5, amin, amax, t.data()), 1);
+    ASSERT_EQ(UTILeval_coord(mesh, nn, amin, amax, t.data(), p.data()), 1);
+    double area = 0;
+    for (xp_long k = 0; k < nt; ++k) {
+        const float* a = &p[tris[k * 3] * 3];
+        const float* b = &p[tris[k * 3 + 1] * 3];
+        const float* c = &p[tris[k * 3 + 2] * 3];
+        double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        area += std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+    }
+    EXPECT_NEAR(area, 3 * std::sqrt(3.0) / 4, 1e-4);
+    for (void* q : {(void*)amin, (void*)amax, (void*)lines, (void*)tris}) ARRfree(q);
+
+    // outer faces with the cell set's own face table, widened to 64 bits as the wrapper does
+    OMobj_id cs;
+    ASSERT_EQ(FLDget_cell_set(f, 0, &cs), 1);
+    int nfaces = 0, table_len = 0;
+    int *fnn = nullptr, *fnc = nullptr, *ftab = nullptr;
+    ASSERT_EQ(FLDget_cell_faces_n(cs, &nfaces, &fnn, &fnc, &ftab, &table_len), 1);
+    std::vector<xp_long> table(ftab, ftab + table_len);
+    int nsets = 0, types[256];
+    xp_long nf[256], lens[256];
+    xp_long *cells[256], *faces[256];
+    ASSERT_EQ(UTILexternal_faces(m.nnodes, m.ncells, 4, m.conn.data(), nfaces, fnn, fnc, table.data(), 256, &nsets,
+                                 nf, types, cells, faces, lens),
+              1);
+    ASSERT_EQ(nsets, 1);
+    EXPECT_EQ(types[0], 3);
+    EXPECT_EQ(nf[0], 6 * 9 * 2);  // six sides of 3 x 3 squares, two triangles each
+    for (void* q : {(void*)fnn, (void*)fnc, (void*)ftab, (void*)cells[0], (void*)faces[0]}) ARRfree(q);
+    FLDfree_mesh_info(mesh);
+    EXPECT_EQ(kz::kit::live_arrays(), live);
+}

@@ -96,3 +96,174 @@ int KZvacs_get_phaninf_graph(OMobj_id obj, double* xsize, double* ysize, double*
 int KZvacs_set_phaninf_graph(OMobj_id obj, const double* xsize, const double* ysize, const double* a,
                              const double* b, const int* ct_range, int zero_dens);
 int KZvacs_set_phaninf_init(OMobj_id obj);
+
+// ---- geometry before material assignment (KgeomBeforeForm, KgeomSpecForm entries) ----
+int KZvacs_get_geom_before_param(OMobj_id obj, int* nnodes, int* nsolid, int* nshell, int* nkind, int* nneighb,
+                                 int* nshkey, int* nspeckey);
+int KZvacs_set_geom_before_param(OMobj_id obj, int nnodes, int nsolid, int nshell, int nkind, int nneighb,
+                                 int nshkey, int nspeckey);
+int KZvacs_getp_geom_before_kind2prop(OMobj_id obj, int** kind2prop);
+int KZvacs_setp_geom_before_kind2prop(OMobj_id obj, int** kind2prop);
+int KZvacs_getp_geom_before_sokind(OMobj_id obj, int** sokind);
+int KZvacs_setp_geom_before_sokind(OMobj_id obj, int** sokind);
+int KZvacs_getp_geom_before_shkind(OMobj_id obj, int** shkind);
+int KZvacs_setp_geom_before_shkind(OMobj_id obj, int** shkind);
+int KZvacs_getp_geom_before_shneighbor(OMobj_id obj, int** shneighbor);
+int KZvacs_setp_geom_before_shneighbor(OMobj_id obj, int** shneighbor);
+int KZvacs_getp_geom_before_shkeylists(OMobj_id obj, int** shkeylists);
+int KZvacs_setp_geom_before_shkeylists(OMobj_id obj, int** shkeylists);
+int KZvacs_get_geom_before_matrix(OMobj_id obj, double* centre, double* matrix);
+int KZvacs_set_geom_before_matrix(OMobj_id obj, const double* centre, const double* matrix);
+int KZvacs_get_geom_before_spec_param(OMobj_id obj, int i, int* bprop, int* type);
+int KZvacs_set_geom_before_spec_param(OMobj_id obj, int i, const int* bprop, int type);
+int KZvacs_set_geom_before_spec_init(OMobj_id obj, int i);
+int KZvacs_get_geom_before_specnum(OMobj_id obj, int i, int* count1, int* count2, int* width1, int* width2);
+int KZvacs_getp_geom_before_spec_value(OMobj_id obj, int i, int* count1, int* count2, int* width1, int* width2,
+                                       int** list1, int** list2);
+int KZvacs_setp_geom_before_spec_value(OMobj_id obj, int i, int count1, int count2, int** list1, int** list2);
+// Rebuilds the shell keys from the shells' kinds; 1 done, 0 when there are no nodes or no shells, -1 on failure.
+int KZvacs_set_geom_before_shkeylists(OMobj_id obj);
+
+// ---- analysis-model geometry (KgeomAfterForm) ----
+int KZvacs_get_geom_after_changed(OMobj_id obj, int* changed);
+int KZvacs_set_geom_after_changed(OMobj_id obj, int changed);
+int KZvacs_get_geom_after_param(OMobj_id obj, int* nnodes, int* nsolid, int* nrubb, int* nshell, int* ngaps,
+                                int* ntouchs, int* nprop);
+int KZvacs_set_geom_after_param(OMobj_id obj, int nnodes, int nsolid, int nrubb, int nshell, const int* ngaps,
+                                const int* ntouchs, int nprop);
+int KZvacs_get_geom_after_truss_param(OMobj_id obj, int* ntruss);
+int KZvacs_set_geom_after_truss_param(OMobj_id obj, const int* ntruss);
+int KZvacs_get_geom_after_items(OMobj_id obj, int* bones_solid, int* bones_shell, int* others_solid,
+                                int* others_shell, int* rubb_solid);
+int KZvacs_set_geom_after_items(OMobj_id obj, const int* bones_solid, const int* bones_shell,
+                                const int* others_solid, const int* others_shell, const int* rubb_solid);
+int KZvacs_getp_geom_after_soprop(OMobj_id obj, int** soprop);
+int KZvacs_setp_geom_after_soprop(OMobj_id obj, int** soprop);
+int KZvacs_getp_geom_after_shprop(OMobj_id obj, int** shprop);
+int KZvacs_setp_geom_after_shprop(OMobj_id obj, int** shprop);
+int KZvacs_get_geom_after_gapnum(OMobj_id obj, int i, int* ngapnd, int* ngapsh);
+int KZvacs_getp_geom_after_gapvalue(OMobj_id obj, int i, int* ngapnd, int* ngapsh, int** gandlist, float** ganorm,
+                                    float** gaarea, int** gashlist);
+int KZvacs_setp_geom_after_gapvalue(OMobj_id obj, int i, int ngapnd, int ngapsh, int** gandlist, float** ganorm,
+                                    float** gaarea, int** gashlist);
+int KZvacs_get_geom_after_touchnum(OMobj_id obj, int i, int* ntouch);
+int KZvacs_getp_geom_after_touchvalue(OMobj_id obj, int i, int* ntouch, int** touchmlist, int** touchslist);
+int KZvacs_setp_geom_after_touchvalue(OMobj_id obj, int i, const int* ntouch, int** touchmlist, int** touchslist);
+int KZvacs_get_geom_after_trussnum(OMobj_id obj, int i, int* trussnum);
+int KZvacs_getp_geom_after_trussvalue(OMobj_id obj, int i, int* trussnum, int** trusslist);
+int KZvacs_setp_geom_after_trussvalue(OMobj_id obj, int i, int trussnum, int** trusslist);
+int KZvacs_getp_geom_after_splimit(OMobj_id obj, int** sp_limit);
+int KZvacs_setp_geom_after_splimit(OMobj_id obj, int** sp_limit);
+
+// ---- bone axes (KbaxisForm) ----
+int KZvacs_get_baxis_calc(OMobj_id obj, int* axis_calc);
+int KZvacs_set_baxis_calc(OMobj_id obj, const int* axis_calc);
+int KZvacs_get_baxis_parts(OMobj_id obj, int i, int* axistype, double* point, double* vector, double* alpha,
+                           double* beta);
+int KZvacs_set_baxis_parts(OMobj_id obj, int i, int axistype, const double* point, const double* vector,
+                           const double* alpha, const double* beta);
+int KZvacs_set_baxis_init(OMobj_id obj);
+
+// ---- extracted model (KmodelForm), clusters, model summary ----
+int KZvacs_get_model_param(OMobj_id obj, int* accept, int* nnodes, int* nshell, int* nsolid, int* sh_plane,
+                           int* ngroup);
+int KZvacs_set_model_param(OMobj_id obj, int accept, int nnodes, int nshell, int nsolid, int sh_plane, int ngroup);
+int KZvacs_getp_model_ndlist(OMobj_id obj, int** nd_numbs, int** nd_group);
+int KZvacs_setp_model_ndlist(OMobj_id obj, int** nd_numbs, int** nd_group);
+int KZvacs_getp_model_shlist(OMobj_id obj, int** sh_numbs, int** sh_group, int** sh_lists);
+int KZvacs_setp_model_shlist(OMobj_id obj, int** sh_numbs, int** sh_group, int** sh_lists);
+int KZvacs_getp_model_solist(OMobj_id obj, int** so_numbs, int** so_group, int** so_lists);
+int KZvacs_setp_model_solist(OMobj_id obj, int** so_numbs, int** so_group, int** so_lists);
+int KZvacs_get_model_all(OMobj_id obj, int* all_nnodes, int* all_nshell, int* all_nsolid);
+int KZvacs_set_model_all(OMobj_id obj, int all_nnodes, int all_nshell, int all_nsolid);
+int KZvacs_set_model_clear(OMobj_id obj);
+
+int KZvacs_get_cluster_param(OMobj_id obj, int* nnodes, int* nshell, int* nsolid, int* ncluster);
+int KZvacs_set_cluster_param(OMobj_id obj, int nnodes, int nshell, int nsolid, int ncluster);
+int KZvacs_getp_cluster_ndclus(OMobj_id obj, unsigned char** nd_faces, int** nd_clust);
+int KZvacs_setp_cluster_ndclus(OMobj_id obj, unsigned char** nd_faces, int** nd_clust);
+int KZvacs_getp_cluster_shclus(OMobj_id obj, int** sh_clust);
+int KZvacs_setp_cluster_shclus(OMobj_id obj, int** sh_clust);
+int KZvacs_getp_cluster_soclus(OMobj_id obj, int** so_clust);
+int KZvacs_setp_cluster_soclus(OMobj_id obj, int** so_clust);
+
+int KZvacs_get_modelsum_accep(OMobj_id obj, int* accept);
+int KZvacs_get_modelsum_param(OMobj_id obj, int i, int* accept, int* nnodes, int* nshell, int* nsolid,
+                              int* sh_plane, int* ngroup);
+int KZvacs_getp_modelsum_ndlist(OMobj_id obj, int i, int** nd_numbs, int** nd_group);
+int KZvacs_getp_modelsum_shlist(OMobj_id obj, int i, int** sh_numbs, int** sh_group, int** sh_lists);
+int KZvacs_getp_modelsum_solist(OMobj_id obj, int i, int** so_numbs, int** so_group, int** so_lists);
+int KZvacs_set_modelsum_param(OMobj_id obj, int i, int accept, int nnodes, int nshell, int nsolid, int sh_plane,
+                              int ngroup);
+int KZvacs_setp_modelsum_ndlist(OMobj_id obj, int i, int** nd_numbs, int** nd_group);
+int KZvacs_set_modelsum_shlist(OMobj_id obj, int i, int** sh_numbs, int** sh_group, int** sh_lists);
+int KZvacs_set_modelsum_solist(OMobj_id obj, int i, int** so_numbs, int** so_group, int** so_lists);
+int KZvacs_set_modelsum_clear(OMobj_id obj, int i);
+int KZvacs_set_modelsum_refresh(OMobj_id obj);
+int KZvacs_set_modelsum_init(OMobj_id obj);
+
+// ---- material properties: bone, other and rubber entries ----
+int KZvacs_get_prop_bones_mode(OMobj_id obj, int i, int* proptype);
+int KZvacs_set_prop_bones_mode(OMobj_id obj, int i, int proptype);
+int KZvacs_get_prop_bones_kvalues(OMobj_id obj, int i, double* values);
+int KZvacs_set_prop_bones_kvalues(OMobj_id obj, int i, const double* values);
+int KZvacs_get_prop_bones_hvalues(OMobj_id obj, int i, int* laws);
+int KZvacs_set_prop_bones_hvalues(OMobj_id obj, int i, const int* laws);
+int KZvacs_getp_prop_bones_harray_young(OMobj_id obj, int i, int* did, int* n, double** rows, int* type);
+int KZvacs_set_prop_bones_harray_young(OMobj_id obj, int i, int did, int n, const double* rows, int type);
+int KZvacs_getp_prop_bones_harray_poisson(OMobj_id obj, int i, int* did, int* n, double** rows, int* type);
+int KZvacs_set_prop_bones_harray_poisson(OMobj_id obj, int i, int did, int n, const double* rows, int type);
+int KZvacs_getp_prop_bones_harray_stress(OMobj_id obj, int i, int* did, int* n, double** rows, int* type);
+int KZvacs_set_prop_bones_harray_stress(OMobj_id obj, int i, int did, int n, const double* rows, int type);
+int KZvacs_getp_prop_bones_harray_yield(OMobj_id obj, int i, int* did, int* n, double** rows, int* type);
+int KZvacs_set_prop_bones_harray_yield(OMobj_id obj, int i, int did, int n, const double* rows, int type);
+int KZvacs_getp_prop_bones_harray_relax(OMobj_id obj, int i, int* did, int* n, double** rows, int* type);
+int KZvacs_set_prop_bones_harray_relax(OMobj_id obj, int i, int did, int n, const double* rows, int type);
+int KZvacs_get_prop_bones_opt_density(OMobj_id obj, int i, double* dens_a, double* dens_b, int* dens_lim1,
+                                      double* dens_val1, int* dens_lim2, double* dens_val2);
+int KZvacs_set_prop_bones_opt_density(OMobj_id obj, int i, const double* dens_a, const double* dens_b, int dens_lim1,
+                                      const double* dens_val1, int dens_lim2, const double* dens_val2);
+int KZvacs_get_prop_bones_opt_young(OMobj_id obj, int i, int* yong_lim1, double* yong_val1, int* yong_lim2,
+                                    double* yong_val2);
+int KZvacs_set_prop_bones_opt_young(OMobj_id obj, int i, int yong_lim1, const double* yong_val1, int yong_lim2,
+                                    const double* yong_val2);
+int KZvacs_get_prop_bones_solid_opt(OMobj_id obj, int i, int* f_yieldlim, int* f_yieldfunc, double* block);
+int KZvacs_set_prop_bones_solid_opt(OMobj_id obj, int i, int f_yieldlim, int f_yieldfunc, const double* block);
+int KZvacs_get_prop_bones_ctpos(OMobj_id obj, int i, int* f_ctpos, int* f_refimp);
+int KZvacs_set_prop_bones_ctpos(OMobj_id obj, int i, int f_ctpos, int f_refimp);
+int KZvacs_get_prop_bones_shell(OMobj_id obj, int i, double* sh_thick, int* sh_method, double* sh_cortex,
+                                double* sh_cortex_dens, double* values, int* sh_dens_lim1, double* sh_dens_val1,
+                                int* sh_dens_lim2, double* sh_dens_val2, int* sh_yong_lim1, double* sh_yong_val1,
+                                int* sh_yong_lim2, double* sh_yong_val2);
+int KZvacs_set_prop_bones_shell(OMobj_id obj, int i, const double* sh_thick, int sh_method, const double* sh_cortex,
+                                const double* sh_cortex_dens, const double* values, int sh_dens_lim1,
+                                const double* sh_dens_val1, int sh_dens_lim2, const double* sh_dens_val2,
+                                int sh_yong_lim1, const double* sh_yong_val1, int sh_yong_lim2,
+                                const double* sh_yong_val2);
+int KZvacs_get_prop_bones_shell_opt(OMobj_id obj, int i, int* sh_yieldfunc, double* block);
+int KZvacs_set_prop_bones_shell_opt(OMobj_id obj, int i, int sh_yieldfunc, const double* block);
+int KZvacs_get_prop_others_kinds(OMobj_id obj, int i, int* mat_kinds);
+int KZvacs_set_prop_others_kinds(OMobj_id obj, int i, int mat_kinds);
+int KZvacs_get_prop_others_solid(OMobj_id obj, int i, double* values, int* so_yieldfunc, double* block);
+int KZvacs_set_prop_others_solid(OMobj_id obj, int i, const double* values, int so_yieldfunc, const double* block);
+int KZvacs_get_prop_others_shell(OMobj_id obj, int i, double* sh_thick, int* sh_method, double* values,
+                                 int* sh_yieldfunc, double* block);
+int KZvacs_set_prop_others_shell(OMobj_id obj, int i, const double* sh_thick, int sh_method, const double* values,
+                                 int sh_yieldfunc, const double* block);
+int KZvacs_get_prop_rubber(OMobj_id obj, int i, int* rubb_kinds, double* block);
+int KZvacs_set_prop_rubber(OMobj_id obj, int i, int rubb_kinds, const double* block);
+int KZvacs_set_prop_init(OMobj_id obj);
+
+// ---- material properties: gaps, contacts, trusses ----
+int KZvacs_get_prop_spec_ngrp(OMobj_id obj, int* gaps, int* contacts, int* trusses);
+int KZvacs_set_prop_spec_ngrp(OMobj_id obj, int gaps, int contacts, int trusses);
+int KZvacs_get_prop_gap_param(OMobj_id obj, int i, int* gap_lencalc, double* gap_minleng, double* gap_fixleng,
+                              int* gap_select_l, double* gap_param_l, double* gap_coeff, float* gap_fric,
+                              float* gap_speed);
+int KZvacs_set_prop_gap_param(OMobj_id obj, int i, int gap_lencalc, const double* gap_minleng,
+                              const double* gap_fixleng, int gap_select_l, const double* gap_param_l,
+                              const double* gap_coeff, const float* gap_fric, const float* gap_speed);
+int KZvacs_get_prop_touch_param(OMobj_id obj, int i, float* touch_fric, float* touch_speed);
+int KZvacs_set_prop_touch_param(OMobj_id obj, int i, const float* touch_fric, const float* touch_speed);
+int KZvacs_get_prop_truss_param(OMobj_id obj, int i, PRJform_prop_truss* truss);
+int KZvacs_set_prop_truss_param(OMobj_id obj, int i, const PRJform_prop_truss* truss);

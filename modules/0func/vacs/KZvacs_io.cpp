@@ -6,6 +6,7 @@
 #include "KZmisc.h"
 #include "KZvacs.h"
 #include "arr.h"
+#include "fld.h"
 
 namespace kz::vacs {
 
@@ -151,15 +152,13 @@ OMobj_id child(OMobj_id group, const char* name, bool set) {
 }
 
 int field_counts(OMobj_id field, int64_t* nnodes, int* ncell_sets, int64_t* ncells0) {
-    xp_long nn = 0;
+    xp_long nn = 0, nc = 0;
     int ns = 0;
-    if (OMget_name_long_val(field, OMstr_to_name("nnodes"), &nn) != OM_STAT_SUCCESS) return -1;
-    if (nn < 1) return -1;
-    if (OMget_name_int_val(field, OMstr_to_name("ncell_sets"), &ns) != OM_STAT_SUCCESS) return -1;
-    if (ns < 1) return -1;
-    OMobj_id cs = element(field, "cell_set", 0, false);
-    xp_long nc = 0;
-    if (OMget_name_long_val(cs, OMstr_to_name("ncells"), &nc) != OM_STAT_SUCCESS) return -1;
+    if (FLDget_nnodes_n(field, &nn) != OM_STAT_SUCCESS || nn < 1) return -1;
+    if (FLDget_ncell_sets(field, &ns) != OM_STAT_SUCCESS || ns < 1) return -1;
+    OMobj_id cs = OMnull_obj;
+    if (FLDget_cell_set(field, 0, &cs) != OM_STAT_SUCCESS) return -1;
+    if (FLDget_ncells_n(cs, &nc) != OM_STAT_SUCCESS) return -1;
     *nnodes = nn;
     *ncell_sets = ns;
     *ncells0 = nc;
@@ -167,9 +166,9 @@ int field_counts(OMobj_id field, int64_t* nnodes, int* ncell_sets, int64_t* ncel
 }
 
 int field_clear(OMobj_id field) {
-    if (OMset_name_int_val(field, OMstr_to_name("ncell_sets"), 0) != OM_STAT_SUCCESS) return -1;
-    if (OMset_name_long_val(field, OMstr_to_name("nnodes"), 0) != OM_STAT_SUCCESS) return -1;
-    if (OMset_name_int_val(field, OMstr_to_name("nspace"), 3) != OM_STAT_SUCCESS) return -1;
+    if (FLDset_ncell_sets(field, 0) != OM_STAT_SUCCESS) return -1;
+    if (FLDset_nnodes(field, 0) != OM_STAT_SUCCESS) return -1;
+    if (FLDset_nspace(field, 3) != OM_STAT_SUCCESS) return -1;
     return K_SUCCESS;
 }
 

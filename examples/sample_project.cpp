@@ -1,21 +1,269 @@
-// The main road as far as it is built: creates a sample project folder from a small synthetic
-// bone model and reports each step it carries out.
+// The main road of an analysis as far as the common library carries it: builds a sample project
+// on disk from a small synthetic bone model (system, settings, FE model, material-property, load
+// and time-condition files), writes its binary analysis input "EXEC.BINP", reads it back and
+// reports what happened.
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "KZmisc.h"
+#include "KZbinio.h"
+#include "KZcalc_mat.h"
+#include "KZcalcprop.h"
+#include "KZforms.h"
+#include "KZforms_exbin.h"
+
+namespace {
+
+// A bar of bone, 4 x 4 x 10 cells of 2 mm, each cell split into six tetrahedra; a shell layer of
+// bone on the face x = 0. CT values fall from cortical bone at the rim to marrow on the axis.
+struct Model {
+    int nx = 4, ny = 4, nz = 10;
+    double cell = 2.0;
+    std::vector<float> coords;
+    std::vector<int32_t> solist, soprop, shlist, shprop;
+    std::vector<double> ct;  // per solid
+    int node(int i, int j, int k) const { return i + (nx + 1) * (j + (ny + 1) * k); }
+    int nnodes() const { return static_cast<int>(coords.size() / 3); }
+    int nsolid() const { return static_cast<int>(soprop.size()); }
+    int nshell() const { return static_cast<int>(shprop.size()); }
+
+    void build() {
+        for (int k = 0; k <= nz; ++k)
+            for (int j = 0; j <= ny; ++j)
+                for (int i = 0; i <= nx; ++i)
+                    for (double v : {i * cell, j * cell, k * cell}) coords.push_back(static_cast<float>(v));
+        static const int tets[6][4] = {{0, 1, 3, 7}, {0, 1, 5, 7}, {0, 2, 3, 7}, {0, 2, 6, 7}, {0, 4, 5, 7}, {0, 4, 6, 7}};
+        const double cx = nx * cell / 2, cy = ny * cell / 2, rmax = std::hypot(cx, cy);
+        for (int k = 0; k < nz; ++k)
+            for (int j = 0; j < ny; ++j)
+                for (int i = 0; i < nx; ++i) {
+                    int c[8];
+                    for (int b = 0; b < 8; ++b) c[b] = node(i + (b & 1), j + ((b >> 1) & 1), k + ((b >> 2) & 1));
+                    const double r = std::hypot((i + 0.5) * cell - cx, (j + 0.5) * cell - cy) / rmax;
+                    const double hu = r < 0.3 ? -50.0 : 150.0 + 1350.0 * (r - 0.3) / 0.7;
+                    for (const auto& t : tets) {
+                        for (int v : t) solist.push_back(c[v]);
+                        soprop.push_back(1 << 1);  // bone group 1
+                        ct.push_back(hu);
+                    }
+                    if (i == 0)  // the face x = 0, split like the cells next to it
+                        for (int v : {c[0], c[2], c[6], c[0], c[4], c[6]}) shlist.push_back(v);
+                    if (i == 0) shprop.insert(shprop.end(), {1 << 1, 1 << 1});
+                }
+    }
+};
+
+bool write_geom(const std::string& path, const Model& m) {
+    kz::AtomicFile f(path);
+    if (!f.is_open()) return false;
+    kz::BinWriter w(f.handle());
+    kz::write_magic(w, "GEO130");
+    w.i32(1);  // reconstructed model follows
+    const int32_t mesher[6] = {m.nnodes(), m.nsolid(), m.nshell(), 1, 1, 0};
+    w.i32s(mesher, 6);
+    w.i32(1);  // kind 0: bone group 1
+    w.f32s(m.coords.data(), m.coords.size());
+    w.i32s(m.solist.data(), m.solist.size());
+    w.zeros(4ull * m.nsolid());
+    w.i32s(m.shlist.data(), m.shlist.size());
+    for (int s = 0; s < m.nshell(); ++s) {
+        w.i32(0);
+        w.i32(-1);
+    }
+    const int32_t key[3] = {0, -1, 1};
+    w.i32s(key, 3);
+    KmatD identity;
+    KZcalc_dmat_init(identity);
+    w.zeros(3 * 8);
+    w.f64s(identity, 16);
+    const int32_t counts[4] = {m.nnodes(), m.nsolid(), 0, m.nshell()};
+    w.i32s(counts, 4);
+    w.zeros(4 * 8);  // no gap, contact or truss groups
+    w.i32(1);        // one material group holds elements
+    int32_t groups[50] = {};
+    groups[1] = m.nsolid();
+    groups[10 + 1] = m.nshell();
+    w.i32s(groups, 50);
+    for (int set = 0; set < 3; ++set) w.f32s(m.coords.data(), m.coords.size());  // identity transform
+    w.i32s(m.solist.data(), m.solist.size());
+    w.i32s(m.soprop.data(), m.soprop.size());
+    w.i32s(m.shlist.data(), m.shlist.size());
+    w.i32s(m.shprop.data(), m.shprop.size());
+    int32_t axis_calc[KZ_NAXIS] = {};
+    KaxisPart axes[KZ_NAXIS] = {};
+    kz::write_bone_axes(w, axis_calc, axes);
+    return w.ok() && f.commit();
+}
+
+// Properties by the published relations from the calibrated CT values.
+bool write_prop(const std::string& path, const Model& m, double* dmax, double* emin, double* emax) {
+    PRJform_prop p;
+    KZforms_init_prop(&p);
+    p.nsolid = m.nsolid();
+    p.nrubb = 0;
+    p.nshell = m.nshell();
+    p.ngap = p.ngapsh = p.ntouchgrp = p.ntrussgrp = 0;
+    bool ok = do_K_ALLOC(&p.rubbflag, 1, p.nsolid) == K_SUCCESS && do_K_ALLOC(&p.soyieldfunc, 4, p.nsolid) == K_SUCCESS &&
+              do_K_ALLOC(&p.shyieldfunc, 4, p.nshell) == K_SUCCESS;
+    for (auto& a : p.sodat) ok = ok && do_K_ALLOC(&a, 4, p.nsolid) == K_SUCCESS;
+    for (auto& a : p.sooptparam) ok = ok && do_K_ALLOC(&a, 4, p.nsolid) == K_SUCCESS;
+    for (auto& a : p.shdat) ok = ok && do_K_ALLOC(&a, 4, p.nshell) == K_SUCCESS;
+    for (auto& a : p.shoptparam) ok = ok && do_K_ALLOC(&a, 4, p.nshell) == K_SUCCESS;
+    const double slope = 0.8, intercept = 10.0;  // calibration phantom line, mg/cm3 per CT value
+    const int32_t limflag[2] = {0, 0};
+    const double limval[2] = {0.0, 0.0};
+    *dmax = 0.0;
+    *emin = 1e30;
+    *emax = 0.0;
+    for (int e = 0; ok && e < p.nsolid; ++e) {
+        const double d = KZcalcprop_phantom(&m.ct[e], &slope, &intercept);
+        const double young = KZcalcprop_young(&d, KLAW_KEYAK1998, 0, nullptr, limflag, limval, 1);
+        const double yield = KZcalcprop_yield(&d, KLAW_KEYAK1998, 0, nullptr, 0, 1);
+        p.sodat[0][e] = static_cast<float>(young);
+        p.sodat[1][e] = static_cast<float>(KZcalcprop_poisson(&d, 5, 0, nullptr, 1));
+        p.sodat[2][e] = static_cast<float>(KZcalcprop_stress(&yield, &d, 1, 0, nullptr, 1));
+        p.sodat[3][e] = static_cast<float>(yield);
+        p.sodat[4][e] = static_cast<float>(KZcalcprop_relax(&d, 1, 0, nullptr, 1));
+        p.sodat[5][e] = static_cast<float>(d);
+        *dmax = std::max(*dmax, d);
+        *emin = std::min(*emin, young);
+        *emax = std::max(*emax, young);
+    }
+    for (int s = 0; ok && s < p.nshell; ++s) {
+        for (int k = 0; k < 6; ++k) p.shdat[k][s] = p.sodat[k][0];
+        p.shdat[6][s] = 0.5f;  // shell thickness
+    }
+    static PRJform_proplimit lim;
+    std::memset(&lim, 0, sizeof(lim));
+    KZforms_init_proplimit(&lim);
+    lim.bones.proptype[1] = 1;
+    lim.bones.f_young[1] = lim.bones.f_young_did[1] = KLAW_KEYAK1998;
+    lim.bones.sh_method[1] = 2;  // shells take the values of the solid under them
+    ok = ok && KZforms_write_prop(path.c_str(), &p, &lim) == K_SUCCESS;
+    KZforms_free_prop(&p);
+    return ok;
+}
+
+// A load of 100 kgf pressing on the top face along -z, the bottom face fixed, one time section.
+bool write_loads(const std::string& forcpath, const std::string& condpath, const Model& m) {
+    PRJform_forc f;
+    if (KZforms_init_forc(&f) != K_SUCCESS) return false;
+    std::vector<int32_t> top, bottom;
+    for (int j = 0; j <= m.ny; ++j)
+        for (int i = 0; i <= m.nx; ++i) {
+            top.push_back(m.node(i, j, m.nz));
+            bottom.push_back(m.node(i, j, 0));
+        }
+    PRJform_force& load = f.force[0];
+    load.type = 0;
+    load.nnodes = static_cast<int32_t>(top.size());
+    load.units[2] = -1.0;
+    std::snprintf(load.name, sizeof(load.name), "%s", "axial load");
+    bool ok = do_K_ALLOC(&load.para_val, 8, load.nnodes) == K_SUCCESS &&
+              do_K_ALLOC(&load.area_val, 8, load.nnodes) == K_SUCCESS &&
+              do_K_ALLOC(&load.weight_val, 8, load.nnodes) == K_SUCCESS &&
+              do_K_ALLOC(&load.nlists, 4, load.nnodes) == K_SUCCESS;
+    for (int32_t i = 0; ok && i < load.nnodes; ++i) {
+        load.para_val[i] = 100.0 / load.nnodes;
+        load.weight_val[i] = 1.0;
+        load.nlists[i] = top[i];
+    }
+    PRJform_limit& fix = f.limit[0];
+    fix.nnodes = static_cast<int32_t>(bottom.size());
+    fix.lx_val = fix.ly_val = fix.lz_val = fix.lx_rot = fix.ly_rot = fix.lz_rot = 1;
+    ok = ok && do_K_ALLOC(&fix.nlists, 4, fix.nnodes) == K_SUCCESS;
+    if (ok) std::memcpy(fix.nlists, bottom.data(), 4 * bottom.size());
+    ok = ok && KZforms_write_forc(forcpath.c_str(), &f) == K_SUCCESS;
+
+    PRJform_cond c {};
+    c.send_time = c.dend_time = 1.0;
+    c.kukan = 2;
+    c.times[1] = 1.0;
+    c.divide[1] = 10;
+    c.ncase = f.nforce;
+    ok = ok && do_K_ALLOC(&c.cases, static_cast<int32_t>(sizeof(PRJform_cond_case)), c.ncase) == K_SUCCESS;
+    if (ok) {
+        PRJform_cond_case& cs = c.cases[0];
+        cs.base_used = 1;
+        cs.ntimes = 2;
+        ok = do_K_ALLOC(&cs.time_loadno, 4, 2) == K_SUCCESS;
+        for (double** a : {&cs.time_table, &cs.base_magnify, &cs.rot_magnify, &cs.disp_magnify, &cs.pres_magnify})
+            ok = ok && do_K_ALLOC(a, 8, 2) == K_SUCCESS;
+        if (ok) cs.time_table[1] = cs.base_magnify[1] = 1.0;
+        ok = ok && KZforms_write_cond(condpath.c_str(), &c) == K_SUCCESS;
+    }
+    KZforms_free_cond(&c);
+    KZforms_free_forc(&f);
+    return ok;
+}
+
+int fail(const char* what) {
+    std::fprintf(stderr, "failed: %s\n", what);
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : "build/sample";
     std::error_code ec;
-    std::filesystem::create_directories(out, ec);
+    std::filesystem::create_directories(out + "/work", ec);
     if (ec) {
         std::fprintf(stderr, "cannot create %s: %s\n", out.c_str(), ec.message().c_str());
         return 1;
     }
-    std::printf("sample project folder: %s\n", out.c_str());
-    std::printf("language: %s\n", KZlang_check_lang() ? "English" : "Japanese");
-    std::printf("processors: %d\n", get_number_of_processors());
+    const std::string base = out + "/femur_bar";
+    Model m;
+    m.build();
+
+    PRJform_sys sys {};
+    std::memcpy(sys.magic, "SYS130", 6);
+    if (KZforms_write_system((base + SYSTEM_NM).c_str(), &sys) != 1) return fail("system file");
+    static PRJform_set set;
+    std::memset(&set, 0, sizeof(set));
+    set.meshertype = 3;
+    set.solver_type = 1;
+    set.solver2[2] = 1;  // second-generation solver with the minimum-density rule
+    set.limden = 1;
+    set.limden_mult = 0.02;
+    set.solvloop = 100;
+    set.solv_kind = 1;
+    set.solv_corenum = 4;
+    set.outputstep = 1;
+    set.coeff_dec = 0.5;
+    if (KZforms_write_set((base + ".set").c_str(), &set) != 1) return fail("settings file");
+    if (!write_geom(base + GEOM_NM, m)) return fail("FE model file");
+    double dmax = 0, emin = 0, emax = 0;
+    if (!write_prop(base + PROP_NM, m, &dmax, &emin, &emax)) return fail("material-property file");
+    if (!write_loads(base + ".forc", base + ".cond", m)) return fail("load and time-condition files");
+    if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("system file refresh");
+
+    const std::string binp = out + "/work/" KZ_EXBIN_NAME;
+    if (KZforms_rewrite_exbinproj(base.c_str(), binp.c_str()) != 1) return fail("writing " KZ_EXBIN_NAME);
+    PRJform_exbin x;
+    if (KZforms_read_exbin(binp.c_str(), &x) != 1) return fail("reading " KZ_EXBIN_NAME " back");
+    PRJform_set after;
+    if (KZforms_read_set((base + ".set").c_str(), &after) != 1) return fail("settings file read back");
+
+    int present = 0;
+    for (int k = 0; k < KZ_SYS_NKIND; ++k) present += sys.flags[k] ? 1 : 0;
+    std::printf("project %s: %d files flagged in %s (model flag %d)\n", base.c_str(), present, SYSTEM_NM,
+                sys.flags[fs_geom_idx]);
+    std::printf("model: %d nodes, %d solids, %d shells; density up to %.3g g/cm3, Young's modulus %.3g-%.4g kgf/mm2 (%s)\n",
+                m.nnodes(), m.nsolid(), m.nshell(), dmax * 1e6, emin, emax, KZcalcprop_law_name(KLAW_KEYAK1998));
+    std::printf("minimum-density rule: %d solids and %d shells raised to at least %.3g kg/mm3\n", after.limden_nso[0],
+                after.limden_nso[1], after.limden_val1[0]);
+    std::printf("%s: %lld bytes written and read back: %d nodes, %d solids, %d shells, load entries %d, "
+                "constraint entries %d, end time %g over %d time points\n",
+                binp.c_str(), static_cast<long long>(kz::file_size64(binp)), x.nnodes, x.nsolid, x.nshell, x.nload,
+                x.nconst, x.endtime, x.kukan);
+    float lo = x.sodat[5][0];
+    for (int e = 0; e < x.nsolid; ++e) lo = std::min(lo, x.sodat[5][e]);
+    std::printf("lowest solid density in %s: %.3g kg/mm3 (the project's property file keeps its own values)\n",
+                KZ_EXBIN_NAME, lo);
+    KZforms_free_exbin(&x);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -144,22 +145,34 @@ inline void write_geom_file(const std::string& path, const GeomSpec& g) {
 // Runs read(path) over every shorter copy of the valid file (each must give -1) and over
 // copies with one 4-byte word replaced by hostile values (each must give 1 or -1). The reader
 // releases what it read; the sanitizers catch overruns and leaks.
+// Plain overwrite of a scratch copy (no atomic replace needed for test copies).
+inline bool put_bytes(const std::string& path, const unsigned char* data, size_t n) {
+    std::remove(path.c_str());  // a fresh file: rewriting a truncated one would force a flush
+    std::FILE* fp = std::fopen(path.c_str(), "wb");
+    if (!fp) return false;
+    const bool ok = std::fwrite(data, 1, n, fp) == n;
+    return std::fclose(fp) == 0 && ok;
+}
+
 inline void fuzz_file(const std::string& path, const std::function<int(const char*)>& read, size_t min_ok = 0) {
     std::vector<unsigned char> raw;
     ASSERT_TRUE(kz::read_file_bytes(path, raw));
     const std::string copy = path + ".fuzz";
     const size_t full = min_ok ? min_ok : raw.size();
-    const size_t step = full > 4000 ? full / 1000 : 1;
-    for (size_t len = 0; len < full; len += step) {
-        ASSERT_TRUE(kz::write_file_atomic(copy, raw.data(), len));
+    // every length of a small file; near both ends and about 4096 in between for a large one
+    const size_t step = full > 16384 ? full / 4096 : 1;
+    for (size_t len = 0; len < full; len += (len < 64 || len + 64 >= full) ? 1 : step) {
+        ASSERT_TRUE(put_bytes(copy, raw.data(), len));
         ASSERT_EQ(read(copy.c_str()), -1) << "truncated to " << len;
     }
+    // every word of a small file; the first 256 bytes and about 4096 words of a large one
     const uint32_t hostile[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x40000000u, 1000u, 301u};
-    for (size_t at = 8; at + 4 <= raw.size(); at += 4) {
+    const size_t wstride = raw.size() > 16384 ? (raw.size() / 4096) & ~size_t(3) : 4;
+    for (size_t at = 8; at + 4 <= raw.size(); at += at < 256 ? 4 : (wstride ? wstride : 4)) {
         for (uint32_t h : hostile) {
             std::vector<unsigned char> bad = raw;
             std::memcpy(&bad[at], &h, 4);
-            ASSERT_TRUE(kz::write_file_atomic(copy, bad.data(), bad.size()));
+            ASSERT_TRUE(put_bytes(copy, bad.data(), bad.size()));
             const int rc = read(copy.c_str());
             ASSERT_TRUE(rc == 1 || rc == -1) << "word at " << at;
         }

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "KZforms_roi.h"
+
 // ---------------- bit-volume file and byte working file ----------------
 
 // Reads an "XYZ5.2" file. The header's dims must be positive and its bit dims must be (ceil(nx / 8), ny,
@@ -41,6 +43,11 @@ int KZvols_files_bytes_write_planes(const char* path, const int32_t* dims, int32
 void KZvols_roibit_unpack(const unsigned char* bits, int extent, const int32_t* dims, unsigned char* bytes);
 void KZvols_roibit_pack(const unsigned char* bytes, int extent, const int32_t* dims, const unsigned char* mask,
                         unsigned char* bits);
+
+// One voxel of a bit volume record; each index is clamped into the volume first. get: 0 or 1 (0 for an
+// empty record). set: on sets the bit, off clears it, the byte's other bits stay.
+int KZvols_roibit_get(const PRJform_roibit* roi, int32_t x, int32_t y, int32_t z);
+void KZvols_roibit_set(PRJform_roibit* roi, int32_t x, int32_t y, int32_t z, int on);
 
 // ---------------- region fills ----------------
 
@@ -112,3 +119,22 @@ int KZvols_follow_roi_byregion(const int32_t* dims, int32_t x, int32_t y, int32_
                                const unsigned char* value, unsigned char* vol);
 int KZvols_follow_roi_bytotal(const int32_t* dims, int32_t z, const float* ratios, const unsigned char* value,
                               unsigned char* vol);
+
+// ---------------- bit-volume resampling and smoothing ----------------
+// Each step fills a new "ROI120" record from a source record; a source without voxels gives an empty
+// record and 1. -1 on failure, with the new record released. A margin adds 8 clear voxels before and after
+// in x and 4 in y and z.
+
+// Method 0 copies the planes; methods 1 and 2 put 1 or 2 new planes between two source planes, found from
+// the signed distance maps of the two planes.
+int KZvols_roibits_upsize_0(const PRJform_roibit* src, int margin, PRJform_roibit* out);
+int KZvols_roibits_upsize_1(const PRJform_roibit* src, int margin, PRJform_roibit* out);
+int KZvols_roibits_upsize_2(const PRJform_roibit* src, int margin, PRJform_roibit* out);
+// Subsampling: kind 1 every 2nd voxel, 2 every 3rd, 3 and 4 the same in x and y only; other kinds copy.
+int KZvols_roibits_downsize(const PRJform_roibit* src, int kind, PRJform_roibit* out);
+// Float twin: inner voxels take the share of set voxels among their 6 (kind 1), 18 (2) or 26 (3)
+// neighbours, or their own bit (0); the voxels on the faces of the box take their own bit.
+int KZvols_roibits_smooth_2roifloats(const PRJform_roibit* src, int kind, PRJform_roifloat* out);
+// Signed distance map of plane k (positive inside the region, negative outside, in pixel steps).
+// 1, or -1 with the plane set to 0.
+int KZvols_roibits_plane_distance(const PRJform_roibit* src, int32_t k, float* plane);

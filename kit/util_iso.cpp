@@ -15,6 +15,15 @@ namespace {
 bool check_cells(const Mesh& mesh) {
     if (mesh.nnodes < 0 || mesh.nsets < 0 || (mesh.nsets > 0 && !mesh.sets)) return false;
     if (mesh.nspace < 1 || mesh.nspace > 3) return false;
+    if (mesh.grid_ndim != 0) {
+        if (mesh.grid_ndim != 2 && mesh.grid_ndim != 3) return false;
+        int64_t n = 1;
+        for (int i = 0; i < mesh.grid_ndim; ++i) {
+            if (mesh.grid_dims[i] < 2) return false;
+            n *= mesh.grid_dims[i];
+        }
+        return n == mesh.nnodes;
+    }
     for (int s = 0; s < mesh.nsets; ++s) {
         const CellSet& cs = mesh.sets[s];
         if (cs.ncells < 0) return false;
@@ -116,7 +125,7 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
     const bool orient = with_surfaces && mesh.nspace == 3 && mesh.coord;
     std::vector<uint8_t> above;
     classify(dtype, values, mesh.nnodes, above, [level](double v) { return v > level; });
-    if (with_sources) out.src.resize(mesh.nsets);
+    if (with_sources) out.src.resize(mesh.grid_ndim > 0 ? 1 : mesh.nsets);
 
     EdgeTable edges(4096);
     std::vector<float> pos;  // coordinates of the new nodes, for orienting triangles
@@ -159,97 +168,119 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
         out.tris.push_back(n2);
     };
 
+    // one surface cell (triangle or quadrilateral): segments
+    auto surface_cell = [&](int type, const int64_t* v, int64_t c, std::vector<int64_t>* src) {
+        if (type == kTri) {
+            int m = above[v[0]] | above[v[1]] << 1 | above[v[2]] << 2;
+            if (m == 0 || m == 7) return;
+            // the lone corner is the one whose side differs from the other two
+            int lone = (m == 1 || m == 6) ? 0 : (m == 2 || m == 5) ? 1 : 2;
+            int64_t l = v[lone], o1 = v[(lone + 1) % 3], o2 = v[(lone + 2) % 3];
+            out.lines.push_back(node(l, o1));
+            out.lines.push_back(node(l, o2));
+            if (src) src->push_back(c);
+            return;
+        }
+        if (type != kQuad) return;
+        int m = above[v[0]] | above[v[1]] << 1 | above[v[2]] << 2 | above[v[3]] << 3;
+        if (m == 0 || m == 15) return;
+        int64_t e[4];  // crossing node on edge i (corner i to i+1), or -1
+        int ncross = 0;
+        for (int i = 0; i < 4; ++i) {
+            int j = (i + 1) & 3;
+            e[i] = (above[v[i]] != above[v[j]]) ? node(v[i], v[j]) : -1;
+            ncross += e[i] >= 0;
+        }
+        if (ncross == 2) {
+            int64_t ab[2], k = 0;
+            for (int i = 0; i < 4; ++i)
+                if (e[i] >= 0) ab[k++] = e[i];
+            out.lines.push_back(ab[0]);
+            out.lines.push_back(ab[1]);
+            if (src) src->push_back(c);
+            return;
+        }
+        // saddle: the centre value decides which corners are cut off
+        double centre = 0;
+        for (int i = 0; i < 4; ++i) centre += value_at(dtype, values, v[i]);
+        bool centre_above = centre / 4 > level;
+        for (int i = 0; i < 4; ++i) {
+            if (static_cast<bool>(above[v[i]]) == centre_above) continue;
+            out.lines.push_back(e[(i + 3) & 3]);
+            out.lines.push_back(e[i]);
+            if (src) src->push_back(c);
+        }
+    };
+
+    // one solid cell: triangles of its tetrahedra
+    int64_t tets[24];
+    auto solid_cell = [&](int type, const int64_t* cell, int64_t c, std::vector<int64_t>* src) {
+        if (type != kTet) {
+            // most cells of a volume grid lie on one side: skip them before splitting
+            const int n = cell_corner_count(type);
+            int na = 0;
+            for (int i = 0; i < n; ++i) na += above[cell[i]];
+            if (na == 0 || na == n) return;
+        }
+        int nt = (type == kTet) ? 1 : detail::split_solid(type, cell, tets);
+        const int64_t* tp = (type == kTet) ? cell : tets;
+        for (int k = 0; k < nt; ++k) {
+            const int64_t* v = tp + k * 4;
+            int m = above[v[0]] | above[v[1]] << 1 | above[v[2]] << 2 | above[v[3]] << 3;
+            if (m == 0 || m == 15) continue;
+            int nab = (m & 1) + (m >> 1 & 1) + (m >> 2 & 1) + (m >> 3 & 1);
+            if (nab == 2) {
+                int hi[2], lo[2], h = 0, l = 0;
+                for (int i = 0; i < 4; ++i) {
+                    if (m >> i & 1) hi[h++] = i;
+                    else lo[l++] = i;
+                }
+                int64_t p = v[hi[0]], q = v[hi[1]], r = v[lo[0]], s2 = v[lo[1]];
+                int64_t n0 = node(p, r), n1 = node(p, s2), n2 = node(q, s2), n3 = node(q, r);
+                add_tri(n0, n1, n2, p);
+                add_tri(n0, n2, n3, p);
+                if (src) { src->push_back(c); src->push_back(c); }
+            } else {
+                // one corner alone on its side
+                int lone = 0;
+                for (int i = 0; i < 4; ++i)
+                    if (static_cast<int>(m >> i & 1) == (nab == 1 ? 1 : 0)) lone = i;
+                int64_t l = v[lone];
+                int64_t o[3], k2 = 0;
+                for (int i = 0; i < 4; ++i)
+                    if (i != lone) o[k2++] = v[i];
+                int64_t high = (nab == 1) ? l : o[0];
+                add_tri(node(l, o[0]), node(l, o[1]), node(l, o[2]), high);
+                if (src) src->push_back(c);
+            }
+        }
+    };
+
+    if (mesh.grid_ndim > 0) {
+        // the grid's own cells, numbered x fastest: quads (2D) or hexahedra (3D)
+        std::vector<int64_t>* src = with_sources ? &out.src[0] : nullptr;
+        const int64_t nx = mesh.grid_dims[0], ny = mesh.grid_dims[1];
+        const int64_t cx = nx - 1, cy = ny - 1, cz = mesh.grid_ndim == 3 ? mesh.grid_dims[2] - 1 : 1;
+        int64_t c = 0;
+        for (int64_t k = 0; k < cz; ++k)
+            for (int64_t j = 0; j < cy; ++j)
+                for (int64_t i = 0; i < cx; ++i, ++c) {
+                    const int64_t n0 = i + nx * (j + ny * k);
+                    const int64_t q[8] = {n0, n0 + 1, n0 + 1 + nx, n0 + nx,
+                                          n0 + nx * ny, n0 + 1 + nx * ny, n0 + 1 + nx + nx * ny, n0 + nx + nx * ny};
+                    if (mesh.grid_ndim == 2) surface_cell(kQuad, q, c, src);
+                    else if (with_surfaces) solid_cell(kHex, q, c, src);
+                }
+        return true;
+    }
     for (int s = 0; s < mesh.nsets; ++s) {
         const CellSet& cs = mesh.sets[s];
         const int nd = cell_ndim(cs.type);
         std::vector<int64_t>* src = with_sources ? &out.src[s] : nullptr;
         if (nd == 2) {
-            for (int64_t c = 0; c < cs.ncells; ++c) {
-                const int64_t* v = cs.conn + c * cs.nnodes;
-                if (cs.type == kTri) {
-                    int m = above[v[0]] | above[v[1]] << 1 | above[v[2]] << 2;
-                    if (m == 0 || m == 7) continue;
-                    // the lone corner is the one whose side differs from the other two
-                    int lone = (m == 1 || m == 6) ? 0 : (m == 2 || m == 5) ? 1 : 2;
-                    int64_t l = v[lone], o1 = v[(lone + 1) % 3], o2 = v[(lone + 2) % 3];
-                    out.lines.push_back(node(l, o1));
-                    out.lines.push_back(node(l, o2));
-                    if (src) src->push_back(c);
-                } else if (cs.type == kQuad) {
-                    int m = above[v[0]] | above[v[1]] << 1 | above[v[2]] << 2 | above[v[3]] << 3;
-                    if (m == 0 || m == 15) continue;
-                    int64_t e[4];  // crossing node on edge i (corner i to i+1), or -1
-                    int ncross = 0;
-                    for (int i = 0; i < 4; ++i) {
-                        int j = (i + 1) & 3;
-                        e[i] = (above[v[i]] != above[v[j]]) ? node(v[i], v[j]) : -1;
-                        ncross += e[i] >= 0;
-                    }
-                    if (ncross == 2) {
-                        int64_t ab[2], k = 0;
-                        for (int i = 0; i < 4; ++i)
-                            if (e[i] >= 0) ab[k++] = e[i];
-                        out.lines.push_back(ab[0]);
-                        out.lines.push_back(ab[1]);
-                        if (src) src->push_back(c);
-                    } else {
-                        // saddle: the centre value decides which corners are cut off
-                        double centre = 0;
-                        for (int i = 0; i < 4; ++i) centre += value_at(dtype, values, v[i]);
-                        bool centre_above = centre / 4 > level;
-                        for (int i = 0; i < 4; ++i) {
-                            if (static_cast<bool>(above[v[i]]) == centre_above) continue;
-                            out.lines.push_back(e[(i + 3) & 3]);
-                            out.lines.push_back(e[i]);
-                            if (src) src->push_back(c);
-                        }
-                    }
-                }
-            }
+            for (int64_t c = 0; c < cs.ncells; ++c) surface_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
         } else if (nd == 3 && with_surfaces) {
-            int64_t tets[24];
-            for (int64_t c = 0; c < cs.ncells; ++c) {
-                const int64_t* cell = cs.conn + c * cs.nnodes;
-                if (cs.type != kTet) {
-                    // most cells of a volume grid lie on one side: skip them before splitting
-                    const int n = cell_corner_count(cs.type);
-                    int na = 0;
-                    for (int i = 0; i < n; ++i) na += above[cell[i]];
-                    if (na == 0 || na == n) continue;
-                }
-                int nt = (cs.type == kTet) ? 1 : detail::split_solid(cs.type, cell, tets);
-                const int64_t* tp = (cs.type == kTet) ? cell : tets;
-                for (int k = 0; k < nt; ++k) {
-                    const int64_t* v = tp + k * 4;
-                    int m = above[v[0]] | above[v[1]] << 1 | above[v[2]] << 2 | above[v[3]] << 3;
-                    if (m == 0 || m == 15) continue;
-                    int nab = (m & 1) + (m >> 1 & 1) + (m >> 2 & 1) + (m >> 3 & 1);
-                    if (nab == 2) {
-                        int hi[2], lo[2], h = 0, l = 0;
-                        for (int i = 0; i < 4; ++i) {
-                            if (m >> i & 1) hi[h++] = i;
-                            else lo[l++] = i;
-                        }
-                        int64_t p = v[hi[0]], q = v[hi[1]], r = v[lo[0]], s2 = v[lo[1]];
-                        int64_t n0 = node(p, r), n1 = node(p, s2), n2 = node(q, s2), n3 = node(q, r);
-                        add_tri(n0, n1, n2, p);
-                        add_tri(n0, n2, n3, p);
-                        if (src) { src->push_back(c); src->push_back(c); }
-                    } else {
-                        // one corner alone on its side
-                        int lone = 0;
-                        for (int i = 0; i < 4; ++i)
-                            if (static_cast<int>(m >> i & 1) == (nab == 1 ? 1 : 0)) lone = i;
-                        int64_t l = v[lone];
-                        int64_t o[3], k2 = 0;
-                        for (int i = 0; i < 4; ++i)
-                            if (i != lone) o[k2++] = v[i];
-                        int64_t high = (nab == 1) ? l : o[0];
-                        add_tri(node(l, o[0]), node(l, o[1]), node(l, o[2]), high);
-                        if (src) src->push_back(c);
-                    }
-                }
-            }
+            for (int64_t c = 0; c < cs.ncells; ++c) solid_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
         }
     }
     return true;

@@ -43,6 +43,11 @@ struct Mesh {
     const float* coord = nullptr;  // nspace per node
     const CellSet* sets = nullptr;
     int nsets = 0;
+    // A structured grid instead of cell sets (iso() only): grid_ndim 2 or 3 and its node dims, x fastest;
+    // its cells are the quadrilaterals or hexahedra between neighbouring nodes, one implicit set, cell
+    // (i, j, k) numbered i + (nx-1) (j + (ny-1) k). nnodes must be the product of the dims.
+    int grid_ndim = 0;
+    int64_t grid_dims[3] = {0, 0, 0};
 };
 
 int cell_ndim(int type);         // 0 point, 1 line, 2 surface, 3 solid, -1 unknown

@@ -158,6 +158,27 @@ TEST(UtilIso, LinearFieldThroughCubeOfTetrahedra) {
     ASSERT_TRUE(iso(hmesh, 4, val.data(), 1.5, true, false, rh));
     EXPECT_EQ(rh.tris.size(), r.tris.size());
     EXPECT_EQ(rh.node_a.size(), r.node_a.size());
+
+    // and through the implicit cells of a structured grid, numbered like the hexahedra above
+    Mesh grid{hx.nnodes, 3, hx.coord.data(), nullptr, 0, 3, {5, 5, 5}};
+    IsoResult rg;
+    ASSERT_TRUE(iso(grid, 4, val.data(), 1.5, true, true, rg));
+    EXPECT_EQ(rg.tris, rh.tris);
+    EXPECT_EQ(rg.node_a, rh.node_a);
+    ASSERT_EQ(rg.src.size(), 1u);
+    EXPECT_EQ(rg.src[0].size(), rg.tris.size() / 3);
+    // the bottom plane as a 2D grid gives iso-lines; a grid whose dims do not match its nodes is refused
+    Mesh plane{25, 3, hx.coord.data(), nullptr, 0, 2, {5, 5, 0}};
+    IsoResult rl;
+    ASSERT_TRUE(iso(plane, 4, val.data(), 0.6, false, false, rl));
+    EXPECT_FALSE(rl.lines.empty());
+    for (size_t i = 0; i < rl.node_a.size(); ++i) {
+        float t = (0.6f - val[rl.node_a[i]]) / (val[rl.node_b[i]] - val[rl.node_a[i]]);
+        EXPECT_GE(t, 0.0f);
+        EXPECT_LE(t, 1.0f);
+    }
+    Mesh bad{24, 3, hx.coord.data(), nullptr, 0, 2, {5, 5, 0}};
+    EXPECT_FALSE(iso(bad, 4, val.data(), 0.6, false, false, rl));
 }
 
 TEST(UtilIso, LinesOnSurfaceCells) {

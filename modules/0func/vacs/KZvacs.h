@@ -267,3 +267,87 @@ int KZvacs_get_prop_touch_param(OMobj_id obj, int i, float* touch_fric, float* t
 int KZvacs_set_prop_touch_param(OMobj_id obj, int i, const float* touch_fric, const float* touch_speed);
 int KZvacs_get_prop_truss_param(OMobj_id obj, int i, PRJform_prop_truss* truss);
 int KZvacs_set_prop_truss_param(OMobj_id obj, int i, const PRJform_prop_truss* truss);
+
+// ---- load cases (KforceForm) ----
+int KZvacs_get_force_ncase(OMobj_id obj, int* n);
+int KZvacs_set_force_ncase(OMobj_id obj, int n);
+int KZvacs_get_force_param(OMobj_id obj, int i, int* type, int* flags, int* nnodes, int* subnum, double* units,
+                           double* matrix, double* rotate, double* displace, double* sums);
+int KZvacs_set_force_param(OMobj_id obj, int i, int type, const int* flags, int nnodes, int subnum,
+                           const double* units, const double* matrix, const double* rotate, const double* displace,
+                           const double* sums);
+int KZvacs_get_force_nnodes(OMobj_id obj, int i, int* n);
+int KZvacs_set_force_nnodes(OMobj_id obj, int i, int n);
+int KZvacs_get_force_subnum(OMobj_id obj, int i, int* n);
+int KZvacs_set_force_subnum(OMobj_id obj, int i, int n);
+int KZvacs_get_force_direction(OMobj_id obj, int i, double* units, double* matrix);
+int KZvacs_set_force_direction(OMobj_id obj, int i, const double* units, const double* matrix);
+int KZvacs_getp_force_para(OMobj_id obj, int i, double** para_val);
+int KZvacs_setp_force_para(OMobj_id obj, int i, double** para_val);
+int KZvacs_getp_force_area(OMobj_id obj, int i, double** area_val);
+int KZvacs_setp_force_area(OMobj_id obj, int i, double** area_val);
+int KZvacs_getp_force_weight(OMobj_id obj, int i, double** weight_val);
+int KZvacs_setp_force_weight(OMobj_id obj, int i, double** weight_val);
+int KZvacs_getp_force_nlists(OMobj_id obj, int i, int** nlists);
+int KZvacs_setp_force_nlists(OMobj_id obj, int i, int** nlists);
+// Copies the sub-loads out and lists the active ones: 0 for the main load, then each switched-on sub-load (1-10).
+int KZvacs_get_force_subval(OMobj_id obj, int i, int* subflag, double* subunit, double* submat, int* count,
+                            int* list);
+int KZvacs_set_force_subval(OMobj_id obj, int i, const int* subflag, const double* subunit, const double* submat);
+int KZvacs_get_force_inform(OMobj_id obj, int i, int* inf_id, int* accept);
+int KZvacs_set_force_inform(OMobj_id obj, int i, int inf_id, int accept);
+int KZvacs_get_force_dtype(OMobj_id obj, int i, int* display_type);
+int KZvacs_set_force_dtype(OMobj_id obj, int i, int display_type);
+int KZvacs_get_force_visible(OMobj_id obj, int i, int* visible);
+int KZvacs_get_force_nodenum(OMobj_id obj, int i, int* nodenum);
+int KZvacs_set_force_nodenum(OMobj_id obj, int i, const int* nodenum);
+// The case name: at most 100 characters; the reader's buffer holds at least 101 bytes.
+int KZvacs_get_force_name(OMobj_id obj, int i, char* name);
+int KZvacs_set_force_name(OMobj_id obj, int i, const char* name);
+int KZvacs_set_force_init(OMobj_id obj);
+
+// ---- constraint cases (KlimitForm) and initial velocities (KvelocForm) ----
+int KZvacs_get_limit_value(OMobj_id obj, int i, int* lx_val, int* ly_val, int* lz_val, int* lx_rot, int* ly_rot,
+                           int* lz_rot);
+int KZvacs_set_limit_value(OMobj_id obj, int i, int lx_val, int ly_val, int lz_val, int lx_rot, int ly_rot,
+                           int lz_rot);
+int KZvacs_get_limit_nnodes(OMobj_id obj, int i, int* n);
+int KZvacs_set_limit_nnodes(OMobj_id obj, int i, int n);
+int KZvacs_getp_limit_nlists(OMobj_id obj, int i, int** nlists);
+int KZvacs_setp_limit_nlists(OMobj_id obj, int i, int** nlists);
+int KZvacs_get_limit_inform(OMobj_id obj, int i, int* inf_id, int* accept);
+int KZvacs_set_limit_inform(OMobj_id obj, int i, int inf_id, int accept);
+int KZvacs_set_limit_init(OMobj_id obj);
+int KZvacs_get_veloc_item(OMobj_id obj, int i, int* nsolid, int* nshell, double* units, double* matrix,
+                          double* magvalue);
+int KZvacs_set_veloc_item(OMobj_id obj, int i, int nsolid, int nshell, const double* units, const double* matrix,
+                          const double* magvalue);
+int KZvacs_getp_veloc_solidno(OMobj_id obj, int i, int** solidno);
+int KZvacs_setp_veloc_solidno(OMobj_id obj, int i, int** solidno);
+int KZvacs_getp_veloc_shellno(OMobj_id obj, int i, int** shellno);
+int KZvacs_setp_veloc_shellno(OMobj_id obj, int i, int** shellno);
+int KZvacs_get_veloc_inform(OMobj_id obj, int i, int* inf_id, int* accept, int* sequence);
+int KZvacs_set_veloc_inform(OMobj_id obj, int i, int inf_id, int accept, int sequence);
+int KZvacs_get_veloc_dtype(OMobj_id obj, int i, int* display_type);
+int KZvacs_set_veloc_dtype(OMobj_id obj, int i, int display_type);
+int KZvacs_get_veloc_visible(OMobj_id obj, int i, int* visible);
+int KZvacs_set_veloc_init(OMobj_id obj);
+
+// ---- analysis time (KtimesForm) and the result step; tables hold at most 11 entries ----
+int KZvacs_get_times_now(OMobj_id obj, int* step);
+int KZvacs_set_times_now(OMobj_id obj, int step);
+int KZvacs_get_times_time(OMobj_id obj, double* start, double* send, double* dend);
+int KZvacs_set_times_time(OMobj_id obj, const double* start, const double* send, const double* dend);
+int KZvacs_get_times_kukan(OMobj_id obj, int* kukan, double* times, int* divide);
+int KZvacs_set_times_kukan(OMobj_id obj, int kukan, const double* times, const int* divide);
+int KZvacs_get_times_ncase(OMobj_id obj, int* n);
+int KZvacs_set_times_ncase(OMobj_id obj, int n);
+int KZvacs_get_times_used(OMobj_id obj, int i, int* base, int* rot, int* disp, int* pres);
+int KZvacs_set_times_used(OMobj_id obj, int i, int base, int rot, int disp, int pres);
+int KZvacs_get_times_magnify(OMobj_id obj, int i, int* ntimes, int* loadno, double* time_table, double* base,
+                             double* rot, double* disp, double* pres);
+int KZvacs_set_times_magnify(OMobj_id obj, int i, const int* loadno, const double* base, const double* rot,
+                             const double* disp, const double* pres);
+int KZvacs_set_times_init(OMobj_id obj);
+int KZvacs_get_step_item(OMobj_id obj, int* step, double* time);
+int KZvacs_set_step_item(OMobj_id obj, int step, const double* time);

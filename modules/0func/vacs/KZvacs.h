@@ -351,3 +351,110 @@ int KZvacs_set_times_magnify(OMobj_id obj, int i, const int* loadno, const doubl
 int KZvacs_set_times_init(OMobj_id obj);
 int KZvacs_get_step_item(OMobj_id obj, int* step, double* time);
 int KZvacs_set_step_item(OMobj_id obj, int step, const double* time);
+
+// ---- animation key frames, placement transforms and the default transform (float32 arrays) ----
+int KZvacs_get_anim_nanim(OMobj_id obj, int* n);
+int KZvacs_set_anim_nanim(OMobj_id obj, int n);
+int KZvacs_get_anim_xform(OMobj_id obj, int i, float* mat, float* xlate, float* center, float* ocenter,
+                          float* dcenter);
+int KZvacs_set_anim_xform(OMobj_id obj, int i, const float* mat, const float* xlate, const float* center,
+                          const float* ocenter, const float* dcenter);
+int KZvacs_get_anim_divide(OMobj_id obj, int i, int* divide);
+int KZvacs_set_anim_divide(OMobj_id obj, int i, int divide);
+int KZvacs_get_matrix_value(OMobj_id obj, float* trans, float* matrix, float* scale);
+int KZvacs_set_matrix_value(OMobj_id obj, const float* trans, const float* matrix, const float* scale);
+int KZvacs_get_default_xform(OMobj_id obj, float* mat, float* xlate, float* center);
+int KZvacs_get_default_xform_detail(OMobj_id obj, float* mat, float* xlate, float* center, float* ocenter,
+                                    float* dcenter);
+int KZvacs_set_default_xform(OMobj_id obj, const float* mat, const float* xlate, const float* center);
+int KZvacs_set_default_xform_detail(OMobj_id obj, const float* mat, const float* xlate, const float* center,
+                                    const float* ocenter, const float* dcenter);
+
+// ---- imported surfaces: one surface, ten surface slots, the pick display ----
+int KZvacs_get_surfbase_size(OMobj_id obj, int* nnodes, int* ntri);
+int KZvacs_set_surfbase_size(OMobj_id obj, int nnodes, int ntri);
+int KZvacs_getp_surfbase_coord(OMobj_id obj, float** coord);
+int KZvacs_setp_surfbase_coord(OMobj_id obj, float** coord);
+int KZvacs_get_surfbase_extents(OMobj_id obj, float* extents);
+int KZvacs_set_surfbase_extents(OMobj_id obj, const float* extents);
+int KZvacs_getp_surfbase_trilist(OMobj_id obj, int** tri_list);
+int KZvacs_setp_surfbase_trilist(OMobj_id obj, int** tri_list);
+int KZvacs_get_multisurfbase_used(OMobj_id obj, int* used, int* count);
+int KZvacs_set_multisurfbase_used(OMobj_id obj, const int* used);
+int KZvacs_get_multisurfbase_size(OMobj_id obj, int slot, int* nnodes, int* ntri);
+int KZvacs_set_multisurfbase_size(OMobj_id obj, int slot, int nnodes, int ntri);
+int KZvacs_getp_multisurfbase_coord(OMobj_id obj, int slot, float** coord);
+int KZvacs_setp_multisurfbase_coord(OMobj_id obj, int slot, float** coord);
+int KZvacs_get_multisurfbase_extents(OMobj_id obj, int slot, float* extents);
+int KZvacs_set_multisurfbase_extents(OMobj_id obj, int slot, const float* extents);
+int KZvacs_getp_multisurfbase_trilist(OMobj_id obj, int slot, int** tri_list);
+int KZvacs_setp_multisurfbase_trilist(OMobj_id obj, int slot, int** tri_list);
+int KZvacs_get_multisurfbase_allsize(OMobj_id obj, int* all_nnodes, int* all_ntri, float* all_extents);
+int KZvacs_set_multisurfbase_allsize(OMobj_id obj, int all_nnodes, int all_ntri, const float* all_extents);
+int KZvacs_set_multisurfbase_init(OMobj_id obj);
+// Recomputes the totals over the used slots; 1 done, -1 when a read or the write fails.
+int KZvacs_set_multisurfbase_refresh(OMobj_id obj);
+int KZvacs_get_surfdraw_param(OMobj_id obj, int* visible, int* type, int* npick, float* picks, float* pick_radii);
+int KZvacs_set_surfdraw_param(OMobj_id obj, const int* visible, int type, int npick, const float* picks,
+                              const float* pick_radii);
+
+// ---- primitive solids and their pick display ----
+int KZvacs_get_primbase_size(OMobj_id obj, int* nnodes, int* ntetra, int* nprism, int* nhexa);
+int KZvacs_set_primbase_size(OMobj_id obj, int nnodes, int ntetra, int nprism, int nhexa);
+int KZvacs_getp_primbase_coord(OMobj_id obj, float** coord);
+int KZvacs_setp_primbase_coord(OMobj_id obj, float** coord);
+int KZvacs_get_primbase_extents(OMobj_id obj, float* extents);
+int KZvacs_set_primbase_extents(OMobj_id obj, const float* extents);
+int KZvacs_getp_primbase_tetralist(OMobj_id obj, int** tetra_list);
+int KZvacs_setp_primbase_tetralist(OMobj_id obj, int** tetra_list);
+int KZvacs_getp_primbase_prismlist(OMobj_id obj, int** prism_list);
+int KZvacs_setp_primbase_prismlist(OMobj_id obj, int** prism_list);
+int KZvacs_getp_primbase_hexalist(OMobj_id obj, int** hexa_list);
+int KZvacs_setp_primbase_hexalist(OMobj_id obj, int** hexa_list);
+int KZvacs_get_primbase_localvec(OMobj_id obj, float* xvec, float* yvec, float* zvec);
+int KZvacs_set_primbase_localvec(OMobj_id obj, const float* xvec, const float* yvec, const float* zvec);
+int KZvacs_get_primbase_cent_size(OMobj_id obj, int* nnodes, int* nlines, float* base);
+int KZvacs_set_primbase_cent_size(OMobj_id obj, int nnodes, int nlines, const float* base);
+int KZvacs_getp_primbase_cent_array(OMobj_id obj, float** coord, float** color, int** lists);
+int KZvacs_setp_primbase_cent_array(OMobj_id obj, float** coord, float** color, int** lists);
+int KZvacs_get_primbase_disp_size(OMobj_id obj, int* nnodes, int* nlines, float* base);
+int KZvacs_set_primbase_disp_size(OMobj_id obj, int nnodes, int nlines, const float* base);
+int KZvacs_getp_primbase_disp_array(OMobj_id obj, float** coord, float** color, int** lists);
+int KZvacs_setp_primbase_disp_array(OMobj_id obj, float** coord, float** color, int** lists);
+int KZvacs_set_primbase_init(OMobj_id obj);
+int KZvacs_get_primdraw_param(OMobj_id obj, int* visible, int* type, int* npick, float* picks, float* pick_radii);
+int KZvacs_set_primdraw_param(OMobj_id obj, const int* visible, int type, int npick, const float* picks,
+                              const float* pick_radii);
+
+// ---- graph data ----
+// Texts are read up to 63 characters; the caller's buffers hold at least 64.
+int KZvacs_get_gdraw_main(OMobj_id obj, int* ndata, char* title, char* xlabel, char* ylabel);
+int KZvacs_set_gdraw_main(OMobj_id obj, int ndata, const char* title, const char* xlabel, const char* ylabel);
+int KZvacs_get_gdraw_data_npnt(OMobj_id obj, int i, int* npnt);
+int KZvacs_set_gdraw_data_npnt(OMobj_id obj, int i, int npnt);
+int KZvacs_getp_gdraw_data_points(OMobj_id obj, int i, int* no, float** xval, float** yval);
+int KZvacs_setp_gdraw_data_points(OMobj_id obj, int i, int no, float** xval, float** yval);
+int KZvacs_set_gdraw_init(OMobj_id obj);
+int KZvacs_set_gdraw_label_refresh(OMobj_id obj);
+
+// ---- surface offset: placement frame of imported surfaces and its markers ----
+int KZvacs_get_surfoff_localvec(OMobj_id obj, float* basesize, float* pointsize, float* xvec, float* yvec,
+                                float* zvec);
+int KZvacs_set_surfoff_localvec(OMobj_id obj, const float* basesize, const float* pointsize, const float* xvec,
+                                const float* yvec, const float* zvec);
+int KZvacs_get_surfoff_axis(OMobj_id obj, int* axis_on, int* axis_num, float* axis_coord);
+int KZvacs_set_surfoff_axis(OMobj_id obj, int axis_on, int axis_num, const float* axis_coord);
+int KZvacs_get_surfoff_cent_size(OMobj_id obj, int* nnodes, int* nlines, float* point, float* base);
+int KZvacs_set_surfoff_cent_size(OMobj_id obj, int nnodes, int nlines, const float* point, const float* base);
+int KZvacs_getp_surfoff_cent_array(OMobj_id obj, float** coord, float** color, int** lists);
+int KZvacs_setp_surfoff_cent_array(OMobj_id obj, float** coord, float** color, int** lists);
+int KZvacs_get_surfoff_disp_size(OMobj_id obj, int* nnodes, int* nlines, float* point, float* base);
+int KZvacs_set_surfoff_disp_size(OMobj_id obj, int nnodes, int nlines, const float* point, const float* base);
+int KZvacs_getp_surfoff_disp_array(OMobj_id obj, float** coord, float** color, int** lists);
+int KZvacs_setp_surfoff_disp_array(OMobj_id obj, float** coord, float** color, int** lists);
+int KZvacs_get_surfoff_original_data(OMobj_id obj, float* xvec, float* yvec, float* zvec, float* cent_base);
+int KZvacs_set_surfoff_original_data(OMobj_id obj, const float* xvec, const float* yvec, const float* zvec,
+                                     const float* cent_base);
+int KZvacs_set_surfoff_init(OMobj_id obj);
+// Frame, axis and markers derived from a box (min x, y, z, max x, y, z) and a glyph factor.
+int KZvacs_set_surfoff_defaultset(const float* box, const float* factor, OMobj_id obj);

@@ -151,6 +151,12 @@ OMobj_id child(OMobj_id group, const char* name, bool set) {
     return OMfind_subobj(group, OMstr_to_name(name), set ? OM_OBJ_RW : OM_OBJ_RD);
 }
 
+int64_t item_size(OMobj_id group, const char* name) {
+    xp_long n = 0;
+    if (OMget_array_size_n(OMfind_subobj(group, OMstr_to_name(name), OM_OBJ_RD), &n) != OM_STAT_SUCCESS) return -1;
+    return n;
+}
+
 int field_counts(OMobj_id field, int64_t* nnodes, int* ncell_sets, int64_t* ncells0) {
     xp_long nn = 0, nc = 0;
     int ns = 0;

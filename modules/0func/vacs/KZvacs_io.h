@@ -87,6 +87,9 @@ OMobj_id element(OMobj_id group, const char* name, int i, bool set);
 // Sub-group "name" of a group.
 OMobj_id child(OMobj_id group, const char* name, bool set);
 
+// Element count of an array item (-1 when it cannot be had).
+int64_t item_size(OMobj_id group, const char* name);
+
 // Field slots: the kit's field members by name.
 int field_counts(OMobj_id field, int64_t* nnodes, int* ncell_sets, int64_t* ncells0);
 int field_clear(OMobj_id field);

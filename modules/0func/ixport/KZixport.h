@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "om.h"
+
 // ---------------- registration transform ----------------
 struct KregistXform {
     float offset[3];
@@ -51,3 +53,17 @@ int KZixport_write_imp_param(const char* path, int m, int n, const float* points
 // of each group, in sorted order) and c indexes (the group of each corner, in input order). 1, or -1 out
 // of memory (outputs 0 and none).
 int KZixport_merge_points(int c, const float* corners, int* m, float** points, int** indexes);
+
+// ---------------- surface parts and kit mesh fields ----------------
+
+// Readers into a mesh field: the merged points (with one "RGB" colour per point when colour is given) and
+// one "Tri" cell set. Dispatcher: 1 or -1; single readers: 1, 0 cannot open, -1 failure.
+int KZixport_read_stls(const char* path, const float* colour, OMobj_id field);
+int KZixport_read_stl_ascii(const char* path, const float* colour, OMobj_id field);
+int KZixport_read_stl_binary(const char* path, const float* colour, OMobj_id field);
+// Writers of the one triangle or quadrilateral cell set of a mesh field (quadrilaterals as two triangles).
+// 1 written; 0 nothing to write or the file cannot be created; -1 a refused field, a node index outside the
+// field, a failed kit call or a failed write (an existing file then stays as it was).
+int KZixport_write_stl_ascii(const char* path, OMobj_id field, int reverse);
+int KZixport_write_stl_binary(const char* path, OMobj_id field, int swap, int reverse);
+int KZixport_write_dxf(const char* path, OMobj_id field);

@@ -29,7 +29,7 @@ bool read_geometry(BinReader& r, PRJform_exbin* x) {
     const int64_t nn = x->nnodes, ns = x->nsolid, nsh = x->nshell, ng = x->ngapnodes, ngs = x->ngapshells,
                   nt = x->ntrussmem;
     // the geometry block alone must fit before anything is allocated
-    const uint64_t need = 12ull * nn + 24ull * ns + 28ull * nsh + 24ull * ng + 32ull * ngs + 12ull * nt;
+    const uint64_t need = 12ull * nn + 24ull * ns + 24ull * nsh + 24ull * ng + 32ull * ngs + 12ull * nt;
     if (need > r.remaining()) return false;
     if (!take_f32(r, &x->coords, 3 * nn) || !take_i32(r, &x->so_matno, ns) || !take_i32(r, &x->so_isbone, ns) ||
         !take_i32(r, &x->solist, 4 * ns))

@@ -125,7 +125,7 @@ bool read_block(BinReader& r, int32_t& did, int32_t& type, int32_t& n, double*& 
     if (!r.i32(did) || !r.i32(type) || !r.i32(n)) return false;
     if (n <= 0) return true;
     const int32_t width = type == 2 ? 5 : 2;
-    if (!r.fits(n, 8u * width)) return false;
+    if (n > INT32_MAX / width || !r.fits(n, 8u * width)) return false;
     if (do_K_ALLOC(&pnt, 8, n * width) != K_SUCCESS) return false;
     return r.f64s(pnt, static_cast<size_t>(n) * width);
 }

@@ -15,7 +15,7 @@
 
 namespace kz_test {
 
-struct GeomSpec {
+struct GeomModel {
     std::vector<float> coords;  // set 0; sets 1 and 2 are shifted by (100, 200, 300)
     std::vector<int32_t> solist, soprop, shlist, shprop;
     struct Gap {
@@ -39,8 +39,8 @@ struct GeomSpec {
 };
 
 // Two tetrahedra sharing the face (1, 2, 3), one shell on a face of the first.
-inline GeomSpec small_model() {
-    GeomSpec g;
+inline GeomModel small_model() {
+    GeomModel g;
     g.coords = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1};
     g.solist = {0, 1, 2, 3, 1, 2, 3, 4};
     g.soprop = {1 << 1, 1 << 2};
@@ -49,7 +49,7 @@ inline GeomSpec small_model() {
     return g;
 }
 
-inline void write_geom_file(const std::string& path, const GeomSpec& g) {
+inline void write_geom_file(const std::string& path, const GeomModel& g) {
     kz::AtomicFile f(path);
     ASSERT_TRUE(f.is_open());
     kz::BinWriter w(f.handle());

@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         base = dir.file("p");
         out = dir.file("EXEC.BINP");
-        kz_test::GeomSpec g = kz_test::small_model();
+        kz_test::GeomModel g = kz_test::small_model();
         g.solist = {0, 1, 2, 3, 1, 2, 3, 4, 0, 1, 2, 3, 0, 1, 2, 3};
         g.soprop = {1 << 1, (1 << 13), (1 << 27), 3};
         g.shlist = {0, 1, 2, 1, 2, 3};

@@ -6,10 +6,10 @@
 
 namespace {
 
-using kz_test::GeomSpec;
+using kz_test::GeomModel;
 
-GeomSpec full_model() {
-    GeomSpec g = kz_test::small_model();
+GeomModel full_model() {
+    GeomModel g = kz_test::small_model();
     g.gaps = {{{0, 4, 1, 4}, {}}, {{}, {0, 1, 2, 1, 2, 3, 2, 3, 4, 0, 0, 0}}};
     g.touches = {{{0, 1, 2}, {1, 2, 3, 2, 3, 4}}, {{0, 1, 3}, {}}};
     g.touchpairs = {0, 1};
@@ -21,8 +21,8 @@ GeomSpec full_model() {
 TEST(FormsGeom, ReadsEveryGroupAtItsRunningOffsetAndTheChosenSet) {
     kz_test::TempDir dir;
     const std::string path = dir.file("m.geom");
-    const GeomSpec spec = full_model();
-    kz_test::write_geom_file(path, spec);
+    const GeomModel model = full_model();
+    kz_test::write_geom_file(path, model);
     static PRJform_geom g;
     ASSERT_EQ(KZforms_read_geom(path.c_str(), 0, &g), 1);
     EXPECT_EQ(g.nnodes, 5);
@@ -68,10 +68,10 @@ TEST(FormsGeom, ReadsEveryGroupAtItsRunningOffsetAndTheChosenSet) {
 TEST(FormsGeom, ModelWithoutShellsOrGroups) {
     kz_test::TempDir dir;
     const std::string path = dir.file("m.geom");
-    GeomSpec spec = kz_test::small_model();
-    spec.shlist.clear();
-    spec.shprop.clear();
-    kz_test::write_geom_file(path, spec);
+    GeomModel model = kz_test::small_model();
+    model.shlist.clear();
+    model.shprop.clear();
+    kz_test::write_geom_file(path, model);
     static PRJform_geom g;
     ASSERT_EQ(KZforms_read_geom(path.c_str(), 1, &g), 1);
     EXPECT_EQ(g.shlist, nullptr);
@@ -84,22 +84,22 @@ TEST(FormsGeom, RefusesMesherOnlyBadSpecialAndMissing) {
     kz_test::TempDir dir;
     static PRJform_geom g;
     EXPECT_EQ(KZforms_read_geom(dir.file("none.geom").c_str(), 0, &g), 0);
-    GeomSpec spec = kz_test::small_model();
-    spec.reconst = 0;
-    kz_test::write_geom_file(dir.file("a.geom"), spec);
+    GeomModel model = kz_test::small_model();
+    model.reconst = 0;
+    kz_test::write_geom_file(dir.file("a.geom"), model);
     EXPECT_EQ(KZforms_read_geom(dir.file("a.geom").c_str(), 0, &g), -1);
     EXPECT_EQ(KZforms_read_geom_head(dir.file("a.geom").c_str(), &g), -1);
-    spec = kz_test::small_model();
-    spec.special_types = {5};
-    kz_test::write_geom_file(dir.file("b.geom"), spec);
+    model = kz_test::small_model();
+    model.special_types = {5};
+    kz_test::write_geom_file(dir.file("b.geom"), model);
     EXPECT_EQ(KZforms_read_geom(dir.file("b.geom").c_str(), 0, &g), -1);
 }
 
 TEST(FormsGeom, GroupSumsAboveTheTotalsAndTooManyTrussGroupsAreRefused) {
     kz_test::TempDir dir;
-    GeomSpec spec = full_model();
+    GeomModel model = full_model();
     const std::string path = dir.file("m.geom");
-    kz_test::write_geom_file(path, spec);
+    kz_test::write_geom_file(path, model);
     std::vector<unsigned char> raw;
     ASSERT_TRUE(kz::read_file_bytes(path, raw));
     // analysis counts follow the mesher part; find them by their known values

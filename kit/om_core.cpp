@@ -127,6 +127,19 @@ Obj* resolve_path(Obj* base, const Path& path, bool scope_search) {
                 ensure_size(d);
                 cur = s.index >= 0 && static_cast<size_t>(s.index) < d->kids.size() ? at(d->kids[s.index].second)
                                                                                      : nullptr;
+            } else if (d->kind == Kind::Array && s.index >= 0) {
+                cur = nullptr;
+                for (auto& k : d->kids)
+                    if (Obj* e = at(k.second); e && e->elem_index == s.index) cur = e;
+                if (!cur) {
+                    int t = d->arr->type;
+                    cur = create(d, 0, t == DTYPE_FLOAT || t == DTYPE_DOUBLE ? Kind::Real
+                                       : t == DTYPE_LONG                  ? Kind::Long
+                                                                          : Kind::Int);
+                    cur->elem_of = d->self;
+                    cur->elem_index = s.index;
+                    cur->has_value = true;
+                }
             } else {
                 return nullptr;
             }
@@ -164,7 +177,7 @@ Obj* create(Obj* parent, uint32_t name, Kind kind) {
         parent->kids.emplace_back(name, slot);
         if (parent->kid_index) {
             parent->kid_index->emplace(name, slot);
-        } else if (parent->kids.size() > 8 && parent->kind != Kind::GroupArray) {
+        } else if (parent->kids.size() > 8 && (parent->kind == Kind::Group || parent->kind == Kind::Module)) {
             parent->kid_index = std::make_unique<std::unordered_map<uint32_t, uint64_t>>();
             for (auto& k : parent->kids) parent->kid_index->emplace(k.first, k.second);
         }
@@ -217,10 +230,40 @@ static void flush_resizes() {
 void touch(Obj* o, unsigned mask) {
     if (!o) return;
     auto& st = S();
+    if (o->elem_of) o = at(o->elem_of);  // an element view changes its array
+    if (!o) return;
     int64_t s = ++st.seq;
     o->stamp = s;
     propagate(o, s, mask, 0);
+    if (o->kind == Kind::Array)
+        for (auto& k : o->kids)
+            if (Obj* e = at(k.second)) {
+                e->stamp = s;
+                e->eff = 0;
+                propagate(e, s, mask, 0);
+            }
     flush_resizes();
+}
+
+bool elem_load(Obj* p) {
+    Obj* a = at(p->elem_of);
+    if (!a || a->kind != Kind::Array || !ensure_size(a) || p->elem_index >= a->arr->count) return false;
+    const char* src = static_cast<const char*>(a->arr->data) + p->elem_index * dtype_size(a->arr->type);
+    if (p->kind == Kind::Real)
+        convert(src, a->arr->type, &p->rval, DTYPE_DOUBLE, 1);
+    else
+        convert(src, a->arr->type, &p->ival, DTYPE_LONG, 1);
+    return true;
+}
+
+void elem_store(Obj* p) {
+    Obj* a = at(p->elem_of);
+    if (!a || a->kind != Kind::Array || !ensure_size(a) || p->elem_index >= a->arr->count) return;
+    char* dst = static_cast<char*>(a->arr->data) + p->elem_index * dtype_size(a->arr->type);
+    if (p->kind == Kind::Real)
+        convert(&p->rval, DTYPE_DOUBLE, dst, a->arr->type, 1);
+    else
+        convert(&p->ival, DTYPE_LONG, dst, a->arr->type, 1);
 }
 
 void stamp_quiet(Obj* o) {
@@ -517,7 +560,7 @@ Obj* value_obj(OMobj_id id) {
 }
 
 bool read_int64(Obj* o, int64_t lo, int64_t hi, int64_t& out) {
-    if (!o || !o->has_value) return false;
+    if (!o || !o->has_value || (o->elem_of && !elem_load(o))) return false;
     switch (o->kind) {
     case Kind::Int:
     case Kind::Long:
@@ -556,6 +599,7 @@ int write_number(Obj* o, double rv, int64_t iv, bool is_real) {
         return 0;
     }
     o->has_value = true;
+    if (o->elem_of) elem_store(o);
     touch(o);
     return 1;
 }
@@ -598,7 +642,7 @@ int OMset_int_val(OMobj_id obj, int val) { return write_number(value_obj(obj), 0
 
 int OMget_real_val(OMobj_id obj, double* val) {
     Obj* o = value_obj(obj);
-    if (!o || !val || !o->has_value) return 0;
+    if (!o || !val || !o->has_value || (o->elem_of && !elem_load(o))) return 0;
     if (o->kind == Kind::Real) {
         *val = o->rval;
         return 1;

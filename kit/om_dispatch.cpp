@@ -19,13 +19,19 @@ std::unordered_map<uint32_t, void*>& funcs() {
     return f;
 }
 
+// The same functions by text, so that probing for class stubs interns no names.
+std::unordered_map<std::string, void*>& funcs_by_text() {
+    static std::unordered_map<std::string, void*> f;
+    return f;
+}
+
 const int kLoopGuard = 100;
 
 }  // namespace
 
 void* named_func(const std::string& name) {
-    auto& f = funcs();
-    auto it = f.find(intern(name));
+    auto& f = funcs_by_text();
+    auto it = f.find(name);
     return it == f.end() ? nullptr : it->second;
 }
 
@@ -162,6 +168,7 @@ int OMpop_ctx(OMobj_id module) {
 int OMadd_named_func(void* func, OMobj_name name) {
     if (!func || name <= 0) return 0;
     funcs()[static_cast<uint32_t>(name)] = func;
+    funcs_by_text()[name_str(static_cast<uint32_t>(name))] = func;
     return 1;
 }
 

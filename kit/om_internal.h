@@ -135,6 +135,8 @@ struct Obj {
     int atts = 0;
     uint64_t created = 0;              // creation order
     uint64_t self = 0;                 // own slot
+    uint64_t elem_of = 0;              // element view of a value array (link target "a[i]")
+    xp_long elem_index = 0;
 };
 
 struct Slot {
@@ -191,6 +193,8 @@ OMobj_id id_of(uint64_t slot);
 uint64_t slot_of(const Obj* o);
 Obj* child(Obj* parent, uint32_t name);
 Obj* deref(Obj* o);                     // follows links; nullptr when unresolved
+bool elem_load(Obj* p);                 // element view: value from its array
+void elem_store(Obj* p);                // element view: value into its array (a change of the array)
 Obj* resolve_path(Obj* base, const Path& path, bool scope_search);
 uint32_t intern(const std::string& s);
 const std::string& name_str(uint32_t n);

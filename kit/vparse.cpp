@@ -639,6 +639,7 @@ bool num_into(Obj* o, const Value& v) {
     default: return false;
     }
     o->has_value = true;
+    if (o->elem_of) elem_store(o);
     return true;
 }
 

@@ -222,6 +222,26 @@ TEST_F(OmDispatch, ParsedTextAppliesStatementsInAContext) {
     EXPECT_EQ(geti("app.Execution.Delete1"), 1);
 }
 
+TEST_F(OmDispatch, LinksToArrayElementsReadAndWriteTheElement) {
+    kz::kit::run_updates();
+    OMobj_id a = find("app");
+    ASSERT_EQ(OMparse_buffer(a, "KvantorRoi {\n probe {\n  in => <-.<-.Execution.Delete[2];\n };\n};", 0), 1);
+    kz::kit::run_updates();
+    EXPECT_EQ(geti("app.KvantorRoi.probe.seen"), 2);
+    g_calls.clear();
+    OMobj_id del = find("app.Execution.Delete");
+    ASSERT_EQ(OMset_iarray_val(del, 2, 7), 1);  // a change of the array reaches the linked input
+    kz::kit::run_updates();
+    EXPECT_EQ(count("dst"), 1);
+    EXPECT_EQ(geti("app.KvantorRoi.probe.seen"), 7);
+    ASSERT_EQ(OMset_int_val(find("app.KvantorRoi.probe.in"), 9), 1);  // written through into the array
+    int v = 0;
+    ASSERT_EQ(OMget_iarray_val(del, 2, &v), 1);
+    EXPECT_EQ(v, 9);
+    EXPECT_EQ(OMget_iarray_val(del, 1, &v), 1);
+    EXPECT_EQ(v, 1);
+}
+
 TEST_F(OmDispatch, DeclareAndDestroyPanelsAtRunTime) {
     kz::kit::run_updates();
     g_calls.clear();

@@ -260,10 +260,14 @@ int main(int argc, char** argv) {
                 "constraint entries %d, end time %g over %d time points\n",
                 binp.c_str(), static_cast<long long>(kz::file_size64(binp)), x.nnodes, x.nsolid, x.nshell, x.nload,
                 x.nconst, x.endtime, x.kukan);
-    float lo = x.sodat[5][0];
+    PRJform_prop stored;
+    if (KZforms_read_prop((base + PROP_NM).c_str(), &stored) != 1) return fail("material-property file read back");
+    float lo = x.sodat[5][0], lo_stored = stored.sodat[5][0];
     for (int e = 0; e < x.nsolid; ++e) lo = std::min(lo, x.sodat[5][e]);
-    std::printf("lowest solid density in %s: %.3g kg/mm3 (the project's property file keeps its own values)\n",
-                KZ_EXBIN_NAME, lo);
+    for (int e = 0; e < stored.nsolid; ++e) lo_stored = std::min(lo_stored, stored.sodat[5][e]);
+    std::printf("lowest solid density: %.3g kg/mm3 in %s, %.3g kg/mm3 in the project's %s file\n", lo, KZ_EXBIN_NAME,
+                lo_stored, PROP_NM);
+    KZforms_free_prop(&stored);
     KZforms_free_exbin(&x);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "KZforms_bstr.h"
 
+#include <algorithm>
+
 #include "KZforms_bdsp.h"
 #include "KZforms_prop.h"
 #include "KZforms_set.h"
@@ -109,7 +111,7 @@ int count(BinReader& r, int version, int32_t* info, int32_t* nsolid, int32_t* nr
         w0[*nsteps] = s.head[0];
         w1[*nsteps] = s.head[1];
         *nshell = s.nshell;
-        *nsolid = s.nsolid1 + s.nrubb;
+        *nsolid = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(s.nsolid1) + s.nrubb, INT32_MAX));
         *nrubb = s.nrubb;
         return ++*nsteps < KZ_BSTR_MAXSTEPS;
     });
@@ -161,6 +163,7 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
     rec->head[0] = s.head[0];
     rec->head[1] = s.head[1];
     rec->nshell = s.nshell;
+    if (static_cast<int64_t>(s.nsolid1) + s.nrubb > INT32_MAX) return -1;
     rec->nsolid = s.nsolid1 + s.nrubb;
     rec->nrubb = s.nrubb;
     if (version == 1 ? rec->nsolid < 1 : rec->nsolid == 0) return -1;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 
 #include "KZforms_bdsp.h"
@@ -180,6 +181,12 @@ TEST_F(FormsBstr, CountsThatDisagreeOrElementsOutOfRangeAreRefused) {
     EXPECT_EQ(KZforms_read_step_bstr(path.c_str(), 0, &rec, &opt), -1);
     EXPECT_EQ(rec.sh_w0, nullptr);
     EXPECT_EQ(opt.sh_extra, nullptr);
+    ASSERT_TRUE(kz_test::write_bstr2(path, {{2, 2, 1, 0}}, [](int32_t) { return 0; }));
+    ASSERT_TRUE(kz::read_file_bytes(path, raw));
+    const int32_t huge = INT32_MAX;  // solid counts whose sum leaves int32
+    std::memcpy(&raw[8 + 36 + 12], &huge, 4);
+    ASSERT_TRUE(kz::write_file_atomic(path, raw.data(), raw.size()));
+    EXPECT_EQ(KZforms_read_step_bstr(path.c_str(), 0, &rec, nullptr), -1);
     std::remove(dir.file("p.prop").c_str());
     ASSERT_TRUE(kz_test::write_bstr2(path, {{2, 2, 1, 0}}, [](int32_t) { return 0; }));
     EXPECT_EQ(KZforms_read_step_bstr(path.c_str(), 0, &rec, nullptr), -1);

@@ -1,6 +1,9 @@
 // Places the plan-driven fake program under a chosen name with its plan.
 #pragma once
 
+#include <signal.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +24,16 @@ inline std::string install_fake(const std::string& dir, const std::string& name,
 inline std::string read_text(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// True when the process has ended (gone, or a zombie waiting for its new parent).
+inline bool pid_gone(pid_t pid) {
+    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+    std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
+    std::string s;
+    std::getline(st, s);
+    size_t p = s.rfind(')');
+    return p != std::string::npos && p + 2 < s.size() && s[p + 2] == 'Z';
 }
 
 }  // namespace kz_test

@@ -16,15 +16,6 @@ using kz::pf::VirtualClock;
 
 namespace {
 
-bool pid_gone(pid_t pid) {
-    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-    // a zombie waiting for its new parent counts as ended
-    std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
-    std::string s;
-    std::getline(st, s);
-    size_t p = s.rfind(')');
-    return p != std::string::npos && p + 2 < s.size() && s[p + 2] == 'Z';
-}
 
 std::string drain(Process& p, SystemClock& clock) {
     std::string out;
@@ -106,13 +97,13 @@ TEST(Process, StopEndsTheProgramAndItsOwnChild) {
     pid_t child = 0;
     std::ifstream(pidfile) >> child;
     ASSERT_GT(child, 0);
-    ASSERT_FALSE(pid_gone(child));
+    ASSERT_FALSE(kz_test::pid_gone(child));
     VirtualClock clock;  // the grace period passes virtually
     p.stop(clock, 2000);
     EXPECT_FALSE(p.running());
     EXPECT_FALSE(p.succeeded());
-    for (int i = 0; i < 500 && !pid_gone(child); ++i) real.sleep_ms(10);
-    EXPECT_TRUE(pid_gone(child));
+    for (int i = 0; i < 500 && !kz_test::pid_gone(child); ++i) real.sleep_ms(10);
+    EXPECT_TRUE(kz_test::pid_gone(child));
 }
 
 TEST(LineCarry, KeepsALineCutAtTheChunkEdge) {

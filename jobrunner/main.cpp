@@ -1,0 +1,3 @@
+#include "runpanel.h"
+
+int main(int argc, char** argv) { return jobrunner_main(argc, argv); }

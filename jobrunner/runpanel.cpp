@@ -1,0 +1,279 @@
+// Program entry, main form set-up and tear-down.
+#include "runpanel.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "KZixforms_pref.h"
+#include "ParamUI.h"
+#include "ZfilesData.h"
+#include "mutex/mutex.h"
+#include "sysinfo/sysinfo.h"
+
+namespace fs = std::filesystem;
+using namespace kz::forms;
+
+namespace {
+
+std::string expanded(const std::string& p) {
+    std::error_code ec;
+    fs::path a = fs::absolute(fs::path(p), ec);
+    if (ec) a = fs::path(p);
+    return a.lexically_normal().string();
+}
+
+std::string with_slash(std::string s) {
+    if (s.empty() || s.back() != '/') s += '/';
+    return s;
+}
+
+bool is_dir(const std::string& p) {
+    struct stat st;
+    return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool file_exists(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+TMainForm::TMainForm(FrontEnd& front, EventLoop& loop, const std::string& exe_path, TParameterUI* param_ui)
+    : Form(front), SyncTimer(loop), loop_(&loop), param_ui_(param_ui) {
+    // design
+    name = "MainForm";
+    caption = "バッチ解析＆バッチメッシュ生成処理プログラム（v13用）";
+    width = 491;
+    height = 558;
+    ProjectGrp.caption = "プロジェクト指定";
+    InfileName.caption = "入力プロジェクト名 :";
+    AddBtn.caption = "↓　追加";
+    DelBtn.caption = "× 削除";
+    PrmBtn.caption = "設定";
+    PrmBtn.visible = false;
+    SeqLab.caption = "処理順";
+    UpBtn.caption = "↑";
+    DownBtn.caption = "↓";
+    ProjectLab.caption = "処理実行プロジェクトリスト";
+    ProjectLab.color = 0x000000;
+    ProjectLab.font_color = 0xFFFFFF;
+    ProjectLab.bold = true;
+    ProjectList.item_height = 12;
+    LogGrp.caption = "実行結果ログ";
+    SoundOn.caption = "音で知らせる";
+    SoundOn.checked = true;
+    CurrLogStr.caption = "状態 :";
+    LogProcess.set_position(100);
+    ExecuteBtn.caption = "処理実行";
+    ExecuteBtn.kind = ButtonKind::Ok;
+    InteruptBtn.caption = "強制中止";
+    InteruptBtn.kind = ButtonKind::Abort;
+    CloseBtn.caption = "閉じる";
+    CloseBtn.kind = ButtonKind::Close;
+    InfileDialog.file_name = "*.sys";
+    InfileDialog.filter = "VXプロジェクトファイル(*.sys)|*.sys";
+    SyncTimer.set_interval(5000);
+    on_show = [this] { FormShow(); };
+    on_close = [this](CloseAction& a) { FormClose(a); };
+    InBtn.on_click = [this] { InBtnClick(); };
+    AddBtn.on_click = [this] { AddBtnClick(); };
+    DelBtn.on_click = [this] { DelBtnClick(); };
+    PrmBtn.on_click = [this] { PrmBtnClick(); };
+    UpBtn.on_click = [this] { UpBtnClick(); };
+    DownBtn.on_click = [this] { DownBtnClick(); };
+    ProjectList.on_click = [this] { ProjectListClick(); };
+    SoundOn.on_click = [this] { SoundOnClick(); };
+    ExecuteBtn.on_click = [this] { ExecuteBtnClick(); };
+    InteruptBtn.on_click = [this] { InteruptBtnClick(); };
+    CloseBtn.on_click = [this] { close(); };
+    SyncTimer.on_timer = [this] { SyncTimerTimer(); };
+    texts.setFrontEnd(&front);
+
+    // installation layout
+    std::string prog_dir = with_slash(fs::path(expanded(exe_path)).parent_path().string());
+    exe_dir = with_slash(expanded(prog_dir));
+    info_dir = expanded(prog_dir + "../../vx_info");
+    avsenv_path = expanded(prog_dir + "../../avsenv");
+    install_dir = with_slash(fs::path(info_dir).parent_path().string());
+
+    // work folder: the preferences' batch folder when it names an existing folder, else the
+    // installation's "temp_batch" (made when missing)
+    std::string default_work = install_dir + "temp_batch/";
+    work_dir = default_work;
+    std::string pref_path = expanded(prog_dir + "../../temp/pref.ini");
+    if (file_exists(pref_path)) {
+        auto pref = std::make_unique<KprefData>();
+        std::memset(static_cast<void*>(pref.get()), 0, sizeof(KprefData));
+        if (KZixforms_read_pref(pref_path.c_str(), pref.get()) == 1) {
+            std::string b(pref->batchtemp_dir, strnlen(pref->batchtemp_dir, sizeof pref->batchtemp_dir));
+            // an empty value (read as the root) or a missing folder keeps the installation's own
+            std::string norm = b;
+            while (norm.size() > 1 && norm.back() == '/') norm.pop_back();
+            if (norm != "/" && is_dir(norm)) work_dir = b;
+        }
+    }
+    work_dir = with_slash(work_dir);
+    if (work_dir == default_work && !is_dir(work_dir)) {
+        std::error_code ec;
+        fs::create_directories(work_dir, ec);
+    }
+
+    cellforge_path = exe_dir + "cellforge.exe";
+    ftet_bat_path = work_dir + "ftet.bat";
+    base_name = "vx_tmp";
+    replay_path = work_dir + "replay.med";
+    fdneut_path = work_dir + "vx_tmp.FDNEUT";
+    fea_core_path = exe_dir + "fea_core.exe";
+    fea_core2_path = exe_dir + "fea_core2.exe";
+    solver_path = fea_core2_path;
+    deckgen_path = exe_dir + "deckgen.exe";
+    exec_binp_path = work_dir + "EXEC.BINP";
+    exec_inp_path = work_dir + "EXEC.INP";
+    exec_rst1_path = work_dir + "EXEC.RST1";
+    exec_sol_path = work_dir + "EXEC.SOL";
+    exec_shl_path = work_dir + "EXEC.SHL";
+    exec_bdsp_path = work_dir + "EXEC.Bdsp";
+    exec_bstr_path = work_dir + "EXEC.Bstr";
+    // the after-run clean-up leaves these names (one spelling on a case-sensitive file system)
+    tmp_bdsp_path = work_dir + "vx_tmp.Bdsp";
+    tmp_bstr_path = work_dir + "vx_tmp.Bstr";
+    tmp_rst_path = work_dir + "vx_tmp.rst";
+    tmp_sol_path = work_dir + "vx_tmp.sol";
+    tmp_shl_path = work_dir + "vx_tmp.shl";
+    solver_log_path = work_dir + "solver.log";
+    sound_ok_path = exe_dir + "wavcomplet.w";
+    sound_fail_path = exe_dir + "wavfail.w";
+
+    get_prefer();
+    clear_logfile();
+}
+
+TMainForm::~TMainForm() {
+    stop_child();
+    for (auto* d : item_data) delete d;
+    item_data.clear();
+}
+
+void TMainForm::get_prefer() {
+    icem_version = 3;
+    icem_dir = "c:\\program files\\ansys inc\\v110\\icemcfd\\win";
+    icem_batch_path = "c:\\program files\\ansys inc\\v110\\icemcfd\\win\\bin\\med_batch.exe";
+    std::ifstream f(install_dir + "temp/pref.ini", std::ios::binary);
+    if (!f) return;
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.size() > 499) line.resize(499);
+        // the length counts the line end, as a line read with its line end does
+        if (line.empty() || line[0] == '#' || line.size() + 1 <= 4) continue;
+        std::string word = line.substr(0, line.find_first_of(" \t\r"));
+        if (word.compare(0, 8, "MESH_DIR") == 0) {
+            std::string next;
+            if (!std::getline(f, next)) break;  // no value: the defaults stay
+            if (next.size() > 510) next.resize(510);
+            char out[512];
+            get_prefer_rtn(next.c_str(), out);
+            if (out[0] == '\0') continue;  // an empty value keeps the default
+            icem_dir = out;
+            icem_batch_path = icem_dir + "/bin/med_batch.exe";
+        } else if (word.compare(0, 9, "ICEM_VERS") == 0) {
+            const char* p = line.c_str() + 9;
+            while (*p == ' ' || *p == '\t' || *p == '=') ++p;
+            int v;
+            if (std::sscanf(p, "%d", &v) == 1) icem_version = v;
+        }
+    }
+}
+
+void TMainForm::get_prefer_rtn(const char* value, char* out) {
+    std::string s = value ? value : "";
+    if (s.size() > 510) s.resize(510);
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    while (s.size() >= 2 && (s.back() == '\n' || s.back() == '\r' || s.back() == '/' || s.back() == ' '))
+        s.pop_back();
+    if (s.size() == 1 && (s[0] == '\n' || s[0] == '\r' || s[0] == ' ')) s.clear();
+    std::memcpy(out, s.c_str(), s.size() + 1);
+}
+
+void TMainForm::clear_logfile() {
+    for (int n = 0; n <= 999; ++n) {
+        char a[32], b[32];
+        std::snprintf(a, sizeof a, "solv_log.%03d", n);
+        std::snprintf(b, sizeof b, "mesh_log.%03d", n);
+        unlink((work_dir + a).c_str());
+        unlink((work_dir + b).c_str());
+    }
+}
+
+void TMainForm::FormShow() {
+    if (!texts.readEnv(avsenv_path.c_str())) {
+        message_box("Could not open avsenv file.", MsgType::Error, mbOK);
+        close();
+        return;
+    }
+    if (texts.lang() < 0) {
+        message_box("Incorrect language setting.", MsgType::Error, mbOK);
+        close();
+        return;
+    }
+    Localize();
+    LogStr.lines.clear();
+    DrawList();
+}
+
+void TMainForm::FormClose(CloseAction& action) {
+    if (running) {
+        if (texts.MessageDlg("現在実行中です。強制終了しますか？", MsgType::Warning, mbYes | mbNo) != mrYes) {
+            action = CloseAction::None;
+            return;
+        }
+        // the question asks to stop: end the program and everything it started
+        stop_child();
+        SyncTimer.set_enabled(false);
+        running = false;
+    }
+    item_paths.clear();
+    item_kinds.clear();
+    for (auto* d : item_data) delete d;
+    item_data.clear();
+    item_count = 0;
+}
+
+void TMainForm::stop_child() {
+    if (child_process && child_process->started()) child_process->stop(loop_->clock());
+    if (child_process) child_process->close_pipe();
+}
+
+void TMainForm::info_box(const char* key) { show_message(text(key)); }
+
+int jobrunner_main(int argc, char** argv) {
+    kz::pf::NamedMutex mutex;
+    if (!mutex.try_acquire("VX_BATCH")) return 1;
+    EventLoop loop;
+    QuietFrontEnd front;
+    std::string exe = kz::pf::own_program_path(argv[0]);
+    Application app(front, loop);
+    app.title = "Batch Program (Mesh/Analysis)";
+    TParameterUI param(front);
+    TMainForm form(front, loop, exe, &param);
+    app.guarded([&] { form.show(); });
+    if (form.closed()) return 0;
+    // batch mode: the projects named on the command line are queued and run to the end
+    for (int i = 1; i < argc; ++i) {
+        std::cerr << "jobrunner: " << argv[i] << "\n";
+        form.check_input(argv[i]);
+        if (form.input_ok) form.AddBtnClick();
+    }
+    if (form.item_count == 0) return 0;
+    form.ExecuteBtnClick();
+    loop.run_until([&] { return !form.running; });
+    for (const auto& l : form.LogStr.lines) std::cout << l << "\n";
+    return form.item_count == 0 ? 0 : 2;
+}

@@ -1,0 +1,260 @@
+// Dispatch of the head item and the launch of the outside mesher or solver.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "KZfilter_ixforms.h"
+#include "KZforms_mesh.h"
+#include "KZforms_after.h"
+#include "KZforms_set.h"
+#include "KZfutil.h"
+#include "KZixforms_mesher.h"
+#include "ZfilesData.h"
+#include "runpanel.h"
+#include "shscript/shscript.h"
+
+using namespace kz::forms;
+
+namespace {
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+std::string no_slash(std::string s) {
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+// Releases a surface-mesh record on every way out.
+struct MeshHolder {
+    PRJform_mesh mesh;
+    bool read = false;
+    MeshHolder() { std::memset(static_cast<void*>(&mesh), 0, sizeof mesh); }
+    ~MeshHolder() {
+        if (read) KZforms_free_mesh(&mesh);
+    }
+    bool load(const std::string& path) {
+        read = true;  // a failed read leaves nothing allocated; freeing null pointers is harmless
+        return KZforms_read_mesh(path.c_str(), &mesh) == 1;
+    }
+};
+
+}  // namespace
+
+std::string TMainForm::item_project_file(const char* ext) const {
+    std::string out;
+    if (item_paths.empty() || !kz::filname(item_paths[0], ext, out)) return {};
+    return out;
+}
+
+int TMainForm::item_meshertype() {
+    if (item_data.empty() || !item_data[0]->GetSetdat()) return 0;
+    return item_data[0]->GetSetdat()->meshertype;
+}
+
+bool TMainForm::run_process(int repeat_flag, int repeat_count) {
+    if (item_count < 1) return false;
+    CZfilesData* data = item_data[0];
+    if (!data->IsReadData()) {
+        std::string path = item_paths[0].substr(0, 511);
+        data->ReadData(path.c_str());
+    }
+    const std::string& kind = item_kinds[0];
+    // an analysis needs every record; a mesh run needs at least the settings
+    if ((kind == "type_3" && !data->IsReadData()) || (kind != "type_3" && !data->HasSettings())) {
+        info_box("プロジェクトファイルの読み込みに失敗しました");
+        return false;
+    }
+    int mt = data->GetSetdat()->meshertype;
+    if (kind == "type_1" && mt == 3) {
+        if (!create_process_mesher1()) {
+            info_box("メッシュ生成実行に失敗しました");
+            return false;
+        }
+    } else if (kind == "type_1") {
+        if (!create_mesher_inputfile()) {
+            info_box("メッシャー入力ファイル(1)生成に失敗しました");
+            return false;
+        }
+        if (!create_stlfile()) {
+            info_box("メッシャー入力ファイル(2)生成に失敗しました");
+            return false;
+        }
+        if (!create_process_mesher2()) {
+            info_box("メッシュ生成実行に失敗しました");
+            return false;
+        }
+    } else {
+        if (!create_exbinfile(repeat_count)) {
+            info_box("ソルバー入力ファイル(1)生成に失敗しました");
+            return false;
+        }
+        if (!create_exinpfile()) {
+            info_box("ソルバー入力ファイル(2)生成に失敗しました");
+            return false;
+        }
+        if (!create_process_solv(repeat_flag)) {
+            info_box("ソルバー実行に失敗しました");
+            return false;
+        }
+    }
+    running = true;
+    SyncTimer.set_enabled(true);
+    return true;
+}
+
+void TMainForm::InteruptBtnClick() {
+    stop_request = true;
+    CurrLogStr.font_color = 0x0000FF;  // red
+    CurrLogStr.caption = text("状態 : 実行プログラム強制終了中");
+}
+
+bool TMainForm::start_watched(const std::vector<std::string>& argv, int start_value, const char* running_key) {
+    if (child_process) {
+        child_process->stop(loop_->clock());
+        child_process.reset();
+    }
+    auto proc = std::make_unique<kz::pf::Process>();
+    std::string err;
+    if (!proc->start(argv, work_dir, true, &err)) {
+        info_box(err.rfind("pipe:", 0) == 0 ? "パイプ生成に失敗しました" : "プロセス生成に失敗しました");
+        return false;
+    }
+    child_process = std::move(proc);
+    child_pid = child_process->pid();
+    carry_.clear();
+    LogProcess.set_position(start_value);
+    char line[64];
+    std::snprintf(line, sizeof line, "NO.%d ", done_count + 1);
+    LogStr.lines.push_back(line + item_paths[0]);
+    CurrLogStr.font_color = 0;
+    CurrLogStr.caption = text(running_key);
+    return true;
+}
+
+bool TMainForm::create_process_mesher1() {
+    if (item_count < 1) return false;
+    std::string mesh = item_project_file(".mesh"), geom = item_project_file(".geom");
+    if (mesh.empty() || geom.empty()) return false;
+    char size[64];
+    std::snprintf(size, sizeof size, "%6.3f", static_cast<double>(static_cast<float>(item_data[0]->GetSetdat()->sh_size[1])));
+    // the command line's blanks only separated the words: the program sees the number alone
+    std::string size_text = size;
+    size_text.erase(0, size_text.find_first_not_of(' '));
+    return start_watched({cellforge_path, mesh, geom, info_dir, size_text}, 0, "状態 : メッシュ生成プログラム処理中");
+}
+
+bool TMainForm::create_mesher_inputfile() {
+    if (item_count < 1) return false;
+    MeshHolder mh;
+    if (!mh.load(item_project_file(".mesh"))) return false;
+    int parts[14], nparts = 0;
+    for (int i = 0; i < 14; ++i)
+        if (mh.mesh.partflag[i] != 0) parts[nparts++] = i;
+    const PRJform_set* s = item_data[0]->GetSetdat();
+    int rc = 1;
+    if (s->meshertype == 1) {
+        double size[3] = {s->so_base, s->so_max, s->so_min};
+        rc = KZixforms_write_icem_med(replay_path.c_str(), base_name.c_str(), icem_dir.c_str(), base_name.c_str(),
+                                      icem_version, nparts, parts, s->so_auto == 2 ? 1 : 0, size, s->so_edge, s->so_mag,
+                                      s->so_maxsiz, s->so_maxon, 0, "", s->so_corenum, s->so_criterion,
+                                      mh.mesh.npoints, mh.mesh.points);
+    } else if (s->meshertype == 2) {
+        rc = KZixforms_write_ftetwild_input(no_slash(exe_dir).c_str(), no_slash(work_dir).c_str(), s->ftw_parts,
+                                            s->ftw_global_idealsize, s->ftw_global_tolerance, s->ftw_simplify,
+                                            s->ftw_idealsize, s->ftw_tolerance, s->ftw_stop_energy, s->ftw_max_iter,
+                                            s->so_corenum, s->ftw_winding_flg, nparts, parts);
+    }
+    return rc == 1;
+}
+
+bool TMainForm::create_stlfile() {
+    if (item_count < 1) return false;
+    MeshHolder mh;
+    if (!mh.load(item_project_file(".mesh"))) return false;
+    std::string base = work_dir + base_name;
+    for (int i = 0; i < 14; ++i) {
+        if (mh.mesh.partflag[i] == 0 || mh.mesh.nnodes[i] <= 0 || mh.mesh.nshell[i] <= 0) continue;
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%02d.stl", i);
+        std::string name;
+        if (!kz::filname(base, suffix, name)) continue;
+        if (KZixforms_write_stl_binary(name.c_str(), mh.mesh.nshell[i], mh.mesh.coords[i], mh.mesh.shlist[i]) != 1)
+            return false;
+    }
+    return true;
+}
+
+bool TMainForm::create_process_mesher2() {
+    int mt = item_meshertype();
+    std::vector<std::string> argv;
+    if (mt == 1) {
+        argv = {icem_batch_path, "-script", replay_path};
+    } else if (mt == 2) {
+        argv = kz::pf::sh_argv(ftet_bat_path);
+        argv.push_back("-script");
+        argv.push_back(replay_path);
+    } else {
+        info_box("プロセス生成に失敗しました");
+        return false;
+    }
+    return start_watched(argv, 10, "状態 : メッシュ生成プログラム処理中");
+}
+
+bool TMainForm::create_exbinfile(int n) {
+    if (item_count < 1) return false;
+    std::string out = exec_binp_path.substr(0, 511), proj = item_paths[0].substr(0, 511);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (item_data[0]->WriteInputData(out.c_str(), proj.c_str(), n) == 1) return true;
+        if (attempt < 2) loop_->clock().sleep_ms(1000);
+    }
+    return false;
+}
+
+bool TMainForm::create_exinpfile() {
+    if (!exists(exec_binp_path)) return false;
+    kz::pf::Process deck;
+    if (!deck.start({deckgen_path, "EXEC.BINP", "EXEC.INP"}, work_dir, false)) {
+        info_box("プロセス生成に失敗しました");
+        return false;
+    }
+    deck.wait(loop_->clock(), -1, 500);
+    unlink(exec_binp_path.c_str());
+    if (!deck.succeeded()) return false;
+    if (!exists(exec_inp_path) || exists(exec_binp_path)) return false;
+    std::ifstream f(exec_inp_path, std::ios::binary);
+    if (!f) return false;
+    std::string first;
+    std::getline(f, first);
+    if (first.size() > 509) first.resize(509);
+    if (first.compare(0, 12, "TITLE VXv1.0") == 0)
+        solver_path = fea_core_path;
+    else if (first.compare(0, 12, "TITLE VXv2.0") == 0)
+        solver_path = fea_core2_path;
+    else
+        return false;  // never run a deck with the solver of the item before
+    if (item_data[0]->GetSetdat()->use_restart == 0) return true;
+    std::string rst = item_project_file(".rst");
+    if (rst.empty() || !exists(rst)) return false;
+    if (KZfutil_copy_file(rst.c_str(), exec_rst1_path.c_str()) != 1) return false;
+    int version = 0;
+    if (KZforms_version_rst(rst.c_str(), &version) != 1) return false;
+    if (version == 2) {
+        std::string sol = item_project_file(".sol"), shl = item_project_file(".shl");
+        if (KZfutil_copy_file(sol.c_str(), exec_sol_path.c_str()) != 1) return false;
+        if (KZfutil_copy_file(shl.c_str(), exec_shl_path.c_str()) != 1) return false;
+    }
+    return true;
+}
+
+bool TMainForm::create_process_solv(int repeat) {
+    return start_watched({solver_path}, 0,
+                         repeat == 1 ? "状態 : 解析プログラム処理中(破壊進行初期で計算不能のため再実行)"
+                                     : "状態 : 解析プログラム処理中");
+}

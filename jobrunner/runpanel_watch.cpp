@@ -1,0 +1,321 @@
+// The 5-second watch of the running outside program: progress, stop, outcome and result
+// codes, results back into the project, next item.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "KZforms_after.h"
+#include "KZforms_bdsp.h"
+#include "KZforms_bstr.h"
+#include "KZforms_set.h"
+#include "KZfutil.h"
+#include "ZfilesData.h"
+#include "runpanel.h"
+
+using namespace kz::forms;
+
+namespace {
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+// Reason text of a solver end code, for runs with stored results and without.
+struct Outcome {
+    int h;
+    bool coded_with;        // code shown on a run with results
+    const char* with_text;  // reason on a run with results (null: code only)
+    const char* without_text;
+};
+
+const Outcome kOutcomes[] = {
+    {-2, false, nullptr, "入力データエラー"},
+    {-3, true, nullptr, "要素形状が解析に適しません"},
+    {-4, true, nullptr, "拘束条件が不安定です"},
+    {-5, true, "メモリ不足により中断しました", "メモリ不足により実行できません"},
+    {-6, false, nullptr, "最初のステップで計算不能"},
+    {-7, false, nullptr, "初期で解析不能になりました"},
+    {-8, true, nullptr, "ＣＧ法で解が得られませんでした"},
+    {-9, true, nullptr, "非線形の繰返し計算が未収束でした"},
+    {-100, true, "中止までの途中結果です", "中止ボタンにより強制終了しました"},
+};
+
+}  // namespace
+
+bool TMainForm::get_stdin(const char* text, std::string* word, int* number, int* flag) {
+    word->clear();
+    *number = 0;
+    *flag = 0;
+    size_t len = text ? std::strlen(text) : 0;
+    if (len < 5) return false;
+    for (size_t p = len - 5 + 1; p-- > 0;) {
+        const char* s = text + p;
+        bool sv = std::strncmp(s, "##$$ExSv", 8) == 0;
+        if (!sv && std::strncmp(s, "##$$ExJp4", 9) != 0 && std::strncmp(s, "##$$ExCommon", 12) != 0) continue;
+        // bounded parse of the tagged line: tag, word, number [, flag]
+        std::string line(s, strcspn(s, "\r\n"));
+        std::istringstream is(line);
+        std::string tag, w;
+        is >> tag >> w;
+        if (w.size() > 63) w.resize(63);
+        *word = w;
+        long n = 0, f = 0;
+        if (is >> n) {
+            *number = static_cast<int>(n);
+            if (sv && (is >> f)) *flag = static_cast<int>(f);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool TMainForm::solver_check() {
+    int steps = 0;
+    if (KZforms_search_bdsp(exec_bdsp_path.c_str(), &steps) != 1 || steps <= 0) return false;
+    steps = 0;
+    return KZforms_search_bstr(exec_bstr_path.c_str(), &steps) == 1 && steps > 0;
+}
+
+bool TMainForm::solver_interupt(const char* set_path, int value) {
+    auto set = std::make_unique<PRJform_set>();
+    std::memset(static_cast<void*>(set.get()), 0, sizeof(PRJform_set));
+    if (KZforms_read_set(set_path, set.get()) != 1) return false;
+    set->interupted = value;
+    return KZforms_write_set(set_path, set.get()) == 1;
+}
+
+void TMainForm::SoundOnClick() { sound_on = SoundOn.checked; }
+
+void TMainForm::close_run(int bar) {
+    running = false;
+    SyncTimer.set_enabled(false);
+    if (child_process) {
+        // the end handling moves the program's files: it must have ended first
+        if (child_process->running()) child_process->wait(loop_->clock(), 5000, 100);
+        if (child_process->running()) child_process->stop(loop_->clock());
+        child_process->close_pipe();
+    }
+    LogProcess.set_position(bar);
+}
+
+void TMainForm::log_line(const std::string& outcome, const std::string& suffix) {
+    char head[32];
+    std::snprintf(head, sizeof head, "NO.%d (", done_count + 1);
+    std::string line = head + now_stamp() + ") " + outcome;
+    if (!suffix.empty()) line += " " + suffix;
+    LogStr.lines.push_back(line);
+}
+
+void TMainForm::finish_state(const char* key) {
+    CurrLogStr.font_color = 0;
+    CurrLogStr.caption = text(key);
+}
+
+void TMainForm::advance(bool ok_sound) {
+    ++done_count;
+    DeleteProject(0);
+    if (item_count > 0 && !run_process(0, 0)) {
+        DrawList();
+        return;
+    }
+    advance_tail(ok_sound);
+}
+
+void TMainForm::advance_tail(bool ok_sound) {
+    stop_request = false;
+    if (sound_on) front().play_sound(ok_sound ? sound_ok_path : sound_fail_path);
+    DrawList();
+}
+
+void TMainForm::SyncTimerTimer() {
+    if (!running || !child_process || item_count < 1) return;
+    kz::pf::Clock& clock = loop_->clock();
+    char buf[1024] = {};
+    std::string chunk;
+    if (child_process->running()) {
+        if (stop_request) {
+            child_process->stop(clock);  // the program and everything it started
+            chunk = "NO";
+        } else {
+            long n = child_process->read_some(buf, 1000);
+            if (n > 0) chunk = carry_.take(std::string_view(buf, static_cast<size_t>(n)));
+            if (chunk.empty()) chunk = "NO";
+        }
+    } else {
+        long n = child_process->read_some(buf, 1000);
+        if (n > 0) {
+            chunk = carry_.take(std::string_view(buf, static_cast<size_t>(n)));
+            if (chunk.empty()) chunk = "NO";
+        } else {
+            chunk = carry_.take({}, true);
+            if (chunk.empty()) chunk = "##$$ExCommon end -1 0";
+        }
+    }
+
+    std::string word;
+    int number = 0, flag = 0;
+    int h = 0;
+    int results = 0;
+    if (get_stdin(chunk.c_str(), &word, &number, &flag)) {
+        if (word == "end") {
+            h = number >= 0 ? 1 : number;
+            results = flag;  // stored results count only on an end line
+        } else if (word == "proc") {
+            LogProcess.set_position(number);
+        }
+    }
+    const std::string kind = item_kinds[0];
+    if (stop_request && kind == "type_3") {
+        if (child_process->running()) child_process->stop(clock);
+        h = -100;
+        results = solver_check() ? 1 : 0;
+    }
+
+    const std::string path = item_paths[0];
+    std::string P;
+    kz::filname(path, "", P);
+    int mt = item_meshertype();
+
+    if (kind == "type_1" && mt == 3) {
+        if (h == 0) return;
+        close_run(100);
+        if (h > 0) {
+            log_line(text("メッシュ生成・正常終了"));
+            finish_state("状態 : メッシュ生成プログラム終了");
+            if (KZforms_rewrite_batch_sync_mesher2(path.c_str()) == 1) {
+                advance(true);
+            } else {
+                info_box("プロジェクトファイルの再構成に失敗しました");
+                DrawList();
+            }
+        } else {
+            log_line(text("メッシュ生成・異常終了"));
+            finish_state("状態 : メッシュ生成プログラム終了");
+            if (!stop_request)
+                advance(false);
+            else
+                advance_tail(false);
+        }
+        return;
+    }
+
+    if (kind == "type_1") {
+        if (h == 0) return;
+        close_run(70);
+        // a mesh that cannot be turned into the project's model is a failed run
+        bool ok = exists(fdneut_path) && fidap_filechg();
+        log_line(text(ok ? "メッシュ生成・正常終了" : "メッシュ生成・異常終了"));
+        LogProcess.set_position(100);
+        finish_state("状態 : メッシュ生成プログラム終了");
+        delete_file_type2();
+        if (ok && KZforms_rewrite_batch_sync_mesher(path.c_str()) != 1) {
+            info_box("プロジェクトファイルの再構成に失敗しました");
+            DrawList();
+            return;
+        }
+        if (!stop_request)
+            advance(ok);
+        else
+            advance_tail(ok);
+        return;
+    }
+
+    // analysis
+    if (h == 0 || (h > 0 && results != 1)) return;
+    auto suffix = [&](bool with) -> std::string {
+        for (const auto& o : kOutcomes) {
+            if (o.h != h) continue;
+            const char* reason = with ? o.with_text : o.without_text;
+            if (with && !o.coded_with) return {};
+            std::string s = "(code:" + std::to_string(-h);
+            if (reason) s += " " + text(reason);
+            return s + ")";
+        }
+        return {};
+    };
+    auto copy_log = [&] {
+        return KZfutil_copy_file(solver_log_path.c_str(), (P + ".log").c_str()) == 1;
+    };
+    // a run without results: the work folder is cleaned and the log kept with the project
+    auto clean_without_results = [&] {
+        const char* failure = nullptr;
+        if (KZform_after_solver_clean(-1, work_dir.c_str()) != 1)
+            failure = "解析処理後のファイル削除に失敗しました";
+        else if (!copy_log())
+            failure = "終了後処理に失敗しました";
+        if (!failure) return true;
+        info_box(failure);
+        DrawList();
+        return false;
+    };
+
+    if (h <= -9000) {
+        close_run(100);
+        if (h >= -9001)
+            log_line(text("解析・異常終了"), "(code:6 " + text("最初のステップで計算不能") + ")");
+        else
+            log_line(text("解析・プログラム処理中(破壊進行初期で計算不能のため再実行)"));
+        finish_state("状態 : 解析プログラム終了");
+        if (!clean_without_results()) return;
+        if (h >= -9001) {
+            advance(false);
+            return;
+        }
+        int n = -9001 - h;
+        if (!run_process(1, n)) {
+            DrawList();
+            return;
+        }
+        stop_request = false;
+        if (sound_on) front().play_sound(sound_fail_path);
+        DrawList();
+        return;
+    }
+
+    if (results == 1) {
+        close_run(100);
+        log_line(text("解析・正常終了"), suffix(true));
+        finish_state("状態 : 解析プログラム終了");
+        if (KZform_after_solver_clean(1, work_dir.c_str()) != 1) {
+            info_box("解析処理後のファイル削除に失敗しました");
+            DrawList();
+            return;
+        }
+        int errors = 0;
+        bool failed = false;
+        if (!copy_log()) ++errors;
+        if (!RenameOverFile(tmp_bdsp_path, P + ".Bdsp")) ++errors;
+        if (!RenameOverFile(tmp_bstr_path, P + ".Bstr")) ++errors;
+        if (exists(tmp_rst_path)) {
+            if (!RenameOverFile(tmp_rst_path, P + ".rst")) ++errors;
+            if (exists(tmp_sol_path) && !RenameOverFile(tmp_sol_path, P + ".sol")) ++errors;
+            if (exists(tmp_shl_path) && !RenameOverFile(tmp_shl_path, P + ".shl")) failed = true;
+        }
+        if (errors > 0 || failed) {
+            info_box("終了後処理に失敗しました");
+            DrawList();
+            return;
+        }
+        if (KZforms_rewrite_batch_sync_solver(path.c_str()) != 1) {
+            info_box("プロジェクトファイルの再構成に失敗しました");
+            DrawList();
+            return;
+        }
+        solver_interupt((P + ".set").c_str(), h == -1 ? 1 : 0);
+        advance(true);
+        return;
+    }
+
+    // ended without stored results
+    close_run(100);
+    log_line(text("解析・異常終了"), suffix(false));
+    finish_state("状態 : 解析プログラム終了");
+    if (!clean_without_results()) return;
+    if (!stop_request)
+        advance(false);
+    else
+        advance_tail(false);
+}

@@ -1,0 +1,239 @@
+#include <signal.h>
+
+#include <cerrno>
+
+#include "jobrunner_fixture.h"
+
+using namespace jr_test;
+using namespace kz::forms;
+
+namespace {
+
+const char* kDeckV2 = "require EXEC.BINP\nwrite EXEC.INP TITLE VXv2.0\\nCNTND\\n\n";
+const char* kSolverOk =
+    "print ##$$ExSv proc 40 0\nwrite EXEC.Bdsp B\nwrite EXEC.Bstr S\nwrite EXEC.LOG log\nprint ##$$ExSv end 0 1\n";
+
+
+int sys_flag(const std::string& sys_path, int i) {
+    PRJform_sys sys;
+    std::memset(&sys, 0, sizeof sys);
+    EXPECT_EQ(KZforms_read_system(sys_path.c_str(), &sys), 1);
+    return sys.flags[i];
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(RunpanelBatch, MeshAndAnalysisItemsRunToTheEnd) {
+    Install in;
+    std::string cellforge = in.fake("cellforge.exe", "print ##$$ExJp4 proc 50\nsleep 50\nprint ##$$ExJp4 end 0\n");
+    std::string deckgen = in.fake("deckgen.exe", kDeckV2);
+    in.fake("fea_core2.exe", kSolverOk);
+    Runner r(in);
+    std::string mesh = make_project(in, "mesh", {Kind::Mesh, 3});
+    std::string ana = make_project(in, "ana", {Kind::Analysis});
+    r.add(mesh);
+    r.add(ana);
+    r.form->ExecuteBtn.click();
+    EXPECT_TRUE(r.form->running);
+    EXPECT_EQ(r.form->CurrLogStr.caption, "State : Meshing is running");
+    ASSERT_TRUE(r.run_batch());
+    EXPECT_EQ(r.form->item_count, 0);
+    std::string log = r.log();
+    EXPECT_TRUE(contains(log, "NO.1 " + mesh + "\n")) << log;
+    EXPECT_TRUE(contains(log, ") Meshing successful.\n")) << log;
+    EXPECT_TRUE(contains(log, "NO.2 " + ana + "\n")) << log;
+    EXPECT_TRUE(contains(log, ") Analysis successful.\n")) << log;
+    EXPECT_TRUE(r.front.boxes.empty()) << r.front.boxes[0].text;
+    EXPECT_EQ(r.front.sounds, (std::vector<std::string>{in.prog + "/wavcomplet.w", in.prog + "/wavcomplet.w"}));
+    EXPECT_EQ(r.form->CurrLogStr.caption, "State : Analysis finish.");
+    EXPECT_TRUE(r.form->ExecuteBtn.enabled == false && r.form->CloseBtn.enabled);
+
+    // the mesher got its arguments as separate words, the size without the blank
+    EXPECT_EQ(kz_test::read_text(cellforge + ".args"),
+              "cwd=" + in.root + "/temp_batch\n" + in.project_path("mesh") + ".mesh\n" + in.project_path("mesh") +
+                  ".geom\n" + in.root + "/vx_info\n2.500\n--\n");
+    EXPECT_EQ(kz_test::read_text(deckgen + ".args"), "cwd=" + in.root + "/temp_batch\nEXEC.BINP\nEXEC.INP\n--\n");
+    EXPECT_EQ(sys_flag(mesh, 6), 2);
+    EXPECT_EQ(sys_flag(ana, 10), 1);
+    EXPECT_EQ(sys_flag(ana, 11), 1);
+    EXPECT_EQ(kz_test::read_text(in.project_path("ana") + ".Bdsp"), "B");
+    EXPECT_EQ(kz_test::read_text(in.project_path("ana") + ".log"), "log");
+    EXPECT_FALSE(fs::exists(in.work + "EXEC.BINP"));
+}
+
+TEST(RunpanelBatch, SolverErrorCodesAndTheNextItem) {
+    Install in;
+    in.fake("deckgen.exe", kDeckV2);
+    in.fake("fea_core2.exe", "write EXEC.LOG log\nprint ##$$ExSv end -3 0\n");
+    Runner r(in);
+    r.add(make_project(in, "a", {Kind::Analysis}));
+    r.add(make_project(in, "b", {Kind::Analysis}));
+    r.form->ExecuteBtnClick();
+    ASSERT_TRUE(r.run_batch());
+    std::string log = r.log();
+    EXPECT_TRUE(contains(log, "NO.1 (")) << log;
+    EXPECT_TRUE(contains(log, ") Analysis failed. (code:3 Element shape is not suitable for analysis)\n")) << log;
+    EXPECT_TRUE(contains(log, "NO.2 (")) << log;
+    EXPECT_EQ(r.form->item_count, 0);
+    EXPECT_EQ(r.front.sounds.back(), in.prog + "/wavfail.w");
+    EXPECT_EQ(kz_test::read_text(in.project_path("b") + ".log"), "log");
+}
+
+TEST(RunpanelBatch, RepeatRunKeepsTheItemAndRunsAgain) {
+    Install in;
+    std::string deckgen = in.fake("deckgen.exe", kDeckV2);
+    in.fake("fea_core2.exe",
+            std::string("skip_if_exists repeat.flag 4\nwrite repeat.flag 1\nwrite EXEC.LOG first\n"
+                        "print ##$$ExSv end -9002 0\nexit 0\n") +
+                kSolverOk);
+    Runner r(in);
+    std::string a = make_project(in, "a", {Kind::Analysis});
+    r.add(a);
+    r.form->SoundOn.toggle();
+    EXPECT_FALSE(r.form->sound_on);
+    r.form->SoundOn.toggle();  // back on through the check box
+    EXPECT_TRUE(r.form->sound_on);
+    r.form->ExecuteBtnClick();
+    ASSERT_TRUE(r.run_batch());
+    std::string log = r.log();
+    EXPECT_TRUE(contains(log, ") Analysis is running (recalculate because of failed to calculate on early step of "
+                              "fracture beginning)\n"))
+        << log;
+    EXPECT_TRUE(contains(log, ") Analysis successful.\n")) << log;
+    EXPECT_EQ(r.form->item_count, 0);
+    // the input was written and converted twice
+    std::string args = kz_test::read_text(deckgen + ".args");
+    size_t runs = 0;
+    for (size_t p = args.find("--\n"); p != std::string::npos; p = args.find("--\n", p + 1)) ++runs;
+    EXPECT_EQ(runs, 2u) << args;
+}
+
+TEST(RunpanelBatch, StopEndsTheSolverAndItsChildAndKeepsTheItem) {
+    Install in;
+    in.fake("deckgen.exe", kDeckV2);
+    in.fake("fea_core2.exe", "write EXEC.LOG log\nspawn_child child.pid\nprint ##$$ExSv proc 10 0\nsleep 60000\n");
+    Runner r(in);
+    r.add(make_project(in, "a", {Kind::Analysis}));
+    r.form->ExecuteBtnClick();
+    ASSERT_TRUE(r.loop.run_until([&] { return r.form->LogProcess.position == 10; }, 50'000'000));
+    pid_t child = 0;
+    std::ifstream(in.work + "child.pid") >> child;
+    ASSERT_GT(child, 0);
+    r.form->InteruptBtn.click();
+    EXPECT_EQ(r.form->CurrLogStr.caption, "State : Killing execution process.");
+    EXPECT_EQ(r.form->CurrLogStr.font_color, 0x0000FFu);
+    ASSERT_TRUE(r.run_batch());
+    EXPECT_FALSE(r.form->child_process->running());
+    for (int i = 0; i < 500 && !kz_test::pid_gone(child); ++i) kz::pf::system_clock().sleep_ms(10);
+    EXPECT_TRUE(kz_test::pid_gone(child));
+    EXPECT_TRUE(contains(r.log(), ") Analysis failed. (code:100 Forced termination by stop button)\n")) << r.log();
+    EXPECT_EQ(r.form->item_count, 1);
+    EXPECT_FALSE(r.form->stop_request);
+    EXPECT_TRUE(r.form->ExecuteBtn.enabled);
+}
+
+TEST(RunpanelBatch, StartFailuresLeaveTheItemFirst) {
+    Install in;
+    Runner r(in);
+    r.add(make_project(in, "a", {Kind::Analysis}));
+    // no converter at all
+    r.form->ExecuteBtnClick();
+    EXPECT_EQ(r.front.texts(), (std::vector<std::string>{"Process creation failed.", "Solver input file(2) generation failed."}));
+    EXPECT_FALSE(r.form->running);
+    EXPECT_FALSE(r.form->SyncTimer.enabled());
+    EXPECT_TRUE(r.form->ExecuteBtn.enabled);
+    // a deck without a known title card is never run with another item's solver
+    in.fake("deckgen.exe", "write EXEC.INP TITLE OTHER\\n\n");
+    r.front.boxes.clear();
+    r.form->ExecuteBtnClick();
+    EXPECT_EQ(r.front.texts(), (std::vector<std::string>{"Solver input file(2) generation failed."}));
+    // a converter that fails is not trusted with its deck
+    in.fake("deckgen.exe", "write EXEC.INP TITLE VXv2.0\\n\nexit 1\n");
+    r.front.boxes.clear();
+    r.form->ExecuteBtnClick();
+    EXPECT_EQ(r.front.texts(), (std::vector<std::string>{"Solver input file(2) generation failed."}));
+    // no solver program
+    in.fake("deckgen.exe", kDeckV2);
+    r.front.boxes.clear();
+    r.form->ExecuteBtnClick();
+    EXPECT_EQ(r.front.texts(), (std::vector<std::string>{"Process creation failed.", "Solver execution failed."}));
+    EXPECT_EQ(r.form->item_count, 1);
+    // an analysis item whose records cannot all be read writes no input
+    std::string b = make_project(in, "b", {Kind::Analysis});
+    fs::remove(in.project_path("b") + ".cond");
+    r.add(b);
+    r.form->DeleteProject(0);
+    r.front.boxes.clear();
+    r.form->ExecuteBtnClick();
+    EXPECT_EQ(r.front.texts(), (std::vector<std::string>{"Failed to read this project file."}));
+    EXPECT_FALSE(fs::exists(in.work + "EXEC.BINP"));
+    // a mesh item whose settings cannot be read
+    std::string m = make_project(in, "m", {Kind::Mesh, 3});
+    r.add(m);
+    r.form->DeleteProject(0);
+    fs::remove(in.project_path("m") + ".set");
+    r.front.boxes.clear();
+    r.form->ExecuteBtnClick();
+    EXPECT_EQ(r.front.texts(), (std::vector<std::string>{"Failed to read this project file."}));
+}
+
+TEST(RunpanelBatch, IcemRunTurnsTheFidapMeshIntoTheModel) {
+    Install in;
+    in.pref("MESH_DIR\n" + in.root + "/icem\n");
+    fs::create_directories(in.root + "/icem/bin");
+    std::string fdneut = in.root + "/mesh.FDNEUT";
+    write_text(fdneut, fidap_two_tets());
+    std::string icem = kz_test::install_fake(in.root + "/icem/bin", "med_batch.exe", "copy " + fdneut + " vx_tmp.FDNEUT\n");
+    Runner r(in);
+    std::string good = make_project(in, "good", {Kind::Mesh, 1});
+    std::string none = make_project(in, "none", {Kind::Mesh, 1});
+    r.add(good);
+    r.form->ExecuteBtnClick();
+    ASSERT_TRUE(r.run_batch());
+    EXPECT_TRUE(contains(r.log(), ") Meshing successful.\n")) << r.log();
+    EXPECT_EQ(kz_test::read_text(icem + ".args"), "cwd=" + in.work.substr(0, in.work.size() - 1) + "\n-script\n" +
+                                                      in.work + "replay.med\n--\n");
+    EXPECT_TRUE(fs::exists(in.work + "vx_tmp00.stl"));
+    EXPECT_FALSE(fs::exists(in.work + "replay.med"));
+    EXPECT_FALSE(fs::exists(in.work + "vx_tmp.FDNEUT"));
+    EXPECT_EQ(sys_flag(good, 6), 1);
+    std::vector<unsigned char> geom;
+    ASSERT_TRUE(kz::read_file_bytes(in.project_path("good") + ".geom", geom));
+    ASSERT_GE(geom.size(), 40u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(geom.data()), 6), "GEO130");
+    int32_t head[7];
+    std::memcpy(head, geom.data() + 8, sizeof head);
+    EXPECT_EQ(head[0], 0);  // no reconstructed model follows
+    EXPECT_EQ(head[1], 5);
+    EXPECT_EQ(head[2], 2);
+    EXPECT_EQ(head[4], 2);  // clusters
+    EXPECT_EQ(head[6], 0);
+    int32_t table[2];
+    std::memcpy(table, geom.data() + 36, sizeof table);
+    EXPECT_EQ(table[0], -1);
+    EXPECT_EQ(table[1], -1);
+    double last = 0;
+    std::memcpy(&last, geom.data() + geom.size() - 8, 8);
+    EXPECT_EQ(last, 1.0);  // identity transform ends the file
+
+    // a mesh that cannot be read is a failed run: the model is not replaced
+    std::string bad = make_project(in, "bad", {Kind::Mesh, 1});
+    write_text(in.project_path("bad") + ".geom", "previous");
+    write_text(fdneut, "** FIDAP NEUTRAL FILE\ncut short\n");
+    r.add(bad);
+    r.form->ExecuteBtnClick();
+    ASSERT_TRUE(r.run_batch());
+    EXPECT_TRUE(contains(r.log(), "NO.1 (") && contains(r.log(), ") Meshing failed.\n")) << r.log();
+    EXPECT_EQ(kz_test::read_text(in.project_path("bad") + ".geom"), "previous");
+    EXPECT_EQ(sys_flag(bad, 6), 0);
+
+    // the mesher left no mesh: a failed run that keeps nothing
+    kz_test::install_fake(in.root + "/icem/bin", "med_batch.exe", "exit 0\n");
+    r.add(none);
+    r.form->ExecuteBtnClick();
+    ASSERT_TRUE(r.run_batch());
+    EXPECT_TRUE(contains(r.log(), ") Meshing failed.\n")) << r.log();
+    EXPECT_EQ(sys_flag(none, 6), 0);
+}

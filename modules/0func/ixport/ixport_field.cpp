@@ -194,8 +194,10 @@ int KZixport_write_dxf(const char* path, OMobj_id field) {
         t += "  0\n3DFACE\n  8\n0\n";
         for (int corner = 0; corner < 4; ++corner) {
             const float* p = c + 3 * (corner < 3 ? corner : 2);  // the fourth corner repeats the third
-            for (int a = 0; a < 3; ++a)
-                t += " " + std::to_string(10 * (a + 1) + corner) + "\n" + kz::format_fixed6(p[a]) + "\n";
+            for (int a = 0; a < 3; ++a) {
+                const char code[] = {' ', static_cast<char>('1' + a), static_cast<char>('0' + corner), '\n', '\0'};
+                t.append(code).append(kz::format_fixed6(p[a])).append(1, '\n');
+            }
         }
     }
     t += "  0\nENDSEC\n  0\nEOF";

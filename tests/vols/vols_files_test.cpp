@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "KZbinio.h"
@@ -194,6 +195,22 @@ TEST(VolsFiles, ByteFileRoundTripAndPlaneAccess) {
     EXPECT_EQ(KZvols_files_bytes2roibit(bytes.c_str(), v.dims, bd, 1, v.x.data(), v.y.data(),
                                         v.z.data(), &mask, out.c_str()),
               -1);
+}
+
+TEST(VolsFiles, PlanesBeyondTwoGibibytes) {
+    kz_test::TempDir d;
+    const std::string p = d.file("big.tmp");
+    const int32_t dims[3] = {512, 512, 8200};  // the last plane starts beyond 2^31 bytes
+    { std::ofstream(p, std::ios::binary); }
+    std::filesystem::resize_file(p, std::uintmax_t{512} * 512 * 8200);  // sparse
+    std::vector<unsigned char> plane(512 * 512, 0), back(512 * 512, 1);
+    plane[0] = 7;
+    plane[512 * 512 - 1] = 9;
+    ASSERT_EQ(KZvols_files_bytes_write_planes(p.c_str(), dims, 8199, 8199, plane.data()), 1);
+    ASSERT_EQ(KZvols_files_bytes_read_planes(p.c_str(), dims, 8199, 8199, back.data()), 1);
+    EXPECT_EQ(back, plane);
+    ASSERT_EQ(KZvols_files_bytes_read_planes(p.c_str(), dims, 0, 0, back.data()), 1);
+    EXPECT_EQ(back[0], 0);  // the first plane is untouched
 }
 
 TEST(VolsFiles, PackUnpackInMemory) {

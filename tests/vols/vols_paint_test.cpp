@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "kit.h"
 #include "test_util.h"
 #include "vols/KZvols.h"
 
@@ -182,6 +183,27 @@ TEST(VolsPaint, ExtractionThroughWorkingFile) {
     EXPECT_EQ(b.extract(1, 6, 3, 3, out), 0);
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_FALSE(std::filesystem::exists(tmp));
+}
+
+TEST(VolsPaint, SerpentineNeedsManyCyclesAndProgressStaysBelowTheEnd) {
+    // Vertical legs joined alternately at the top and the bottom: every leg takes a pass of its own.
+    Vol v(24, 1, 4);
+    for (int leg = 0; leg < 12; ++leg) {
+        for (int z = 0; z < 4; ++z) v.at(2 * leg, 0, z) = 1;
+        if (leg < 11) v.at(2 * leg + 1, 0, leg % 2 == 0 ? 3 : 0) = 1;
+    }
+    std::vector<int> seen;
+    kz::kit::reset();
+    kz::kit::set_status_sink([&seen](int percent, const std::string&) { seen.push_back(percent); });
+    kz_test::TempDir d;
+    const std::string out = d.file("s.xyz");
+    ASSERT_EQ(Bits(v).extract(0, 0, 0, 0, out), 1);
+    kz::kit::set_status_sink(nullptr);
+    EXPECT_EQ(read_bits(out), Bits(v).bits);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.back(), 100);
+    for (size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_LT(seen[i], 100) << i;
+    kz::kit::reset();
 }
 
 TEST(VolsPaint, ExtractionMatchesReferenceOnRandomVolumes) {

@@ -285,13 +285,11 @@ int KZvols_paint_roibit_write(const unsigned char* bits, const int32_t* dims, co
     }
     work.path = work_name;
 
-    if (opening) {
-        push_status(0, 50);
-        const int rc = KZvols_files_morph_opening(work_name, dims);
-        status(100);
-        pop_status();
-        if (rc != 1) return -1;
-    }
+    push_status(0, 50);
+    const int opened = opening ? KZvols_files_morph_opening(work_name, dims) : 1;
+    status(100);
+    pop_status();
+    if (opened != 1) return -1;
 
     const int64_t plane = int64_t{nx} * ny;
     std::vector<unsigned char> cur;

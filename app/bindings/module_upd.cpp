@@ -1,0 +1,24 @@
+// upd of the module classes whose modules this build does not have yet: each reports "not available" and
+// returns 0. A module that arrives defines its class's upd in its own source and drops its line here.
+#include "bindings/modules.h"
+#include "registry.h"
+
+#define KZ_UPD_STANDIN(C) \
+    int C::upd(unsigned, int) { return kz::studio::report_not_available(#C); }
+
+KZ_UPD_STANDIN(KZexternal_ftetwild)
+KZ_UPD_STANDIN(KZexternal_autosegment)
+KZ_UPD_STANDIN(KZgpgpu_roiai)
+KZ_UPD_STANDIN(KZrw_geomsetextend)
+KZ_UPD_STANDIN(KZrw_ctmtomhd)
+KZ_UPD_STANDIN(KZrw_rawtoroi)
+KZ_UPD_STANDIN(KZwrite_roiai_input)
+KZ_UPD_STANDIN(KZwrite_mesher_input)
+KZ_UPD_STANDIN(KZrw_contour_slice)
+KZ_UPD_STANDIN(KZcell2node_procvis)
+KZ_UPD_STANDIN(KZresult_procvis)
+KZ_UPD_STANDIN(KZsplit_imp_meshes)
+KZ_UPD_STANDIN(KZsort_rule_edit)
+KZ_UPD_STANDIN(KZsort_mat_surf)
+KZ_UPD_STANDIN(KZprocvis_calc)
+KZ_UPD_STANDIN(KZlist_selection)

@@ -1,0 +1,80 @@
+// studio's start-up: arguments, callbacks, type definitions, hooks of the common library, exit codes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "KZmisc.h"
+#include "misc/KZpaths.h"
+#include "app_fixture.h"
+#include "kit.h"
+#include "studio.h"
+
+namespace {
+
+class Startup : public AppTest {
+protected:
+    void TearDown() override {
+        PCdelete_argv();
+        kz::kit::set_path(0, "");
+        AppTest::TearDown();
+    }
+    std::vector<char*> args(int n) {
+        texts.clear();
+        for (int i = 0; i < n; ++i) texts.push_back(i == 0 ? "studio" : "arg" + std::to_string(i));
+        std::vector<char*> v;
+        for (auto& t : texts) v.push_back(t.data());
+        return v;
+    }
+    std::vector<std::string> texts;
+};
+
+}  // namespace
+
+TEST_F(Startup, ComesUpWithAtMostThirtyArgumentsAndEndsWithZero) {
+    auto v = args(40);
+    void* handle = kz::studio::start(static_cast<int>(v.size()), v.data());
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(PCget_argc(), 30);
+    EXPECT_STREQ(PCget_argv()[29], "arg29");
+    // the second callback ran: names registered and the program's types loaded
+    EXPECT_NE(OMfind_named_func(OMstr_to_name("KsetForm__inst")), nullptr);
+    EXPECT_NE(OMfind_named_func(OMstr_to_name("KZread_info_update")), nullptr);
+    EXPECT_TRUE(kz::kit::has_type("KsetForm"));
+    EXPECT_TRUE(kz::kit::has_type("KZlist_selection"));
+    EXPECT_TRUE(errors.empty()) << errors.front().text;
+    EXPECT_EQ(kz::studio::run_loop(handle), 0);
+    EXPECT_EQ(PCget_argc(), 0);
+}
+
+TEST_F(Startup, FailedInitialisationIsReportedAndEndsNonZero) {
+    auto v = args(1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kz::studio::start_with_types(1, v.data(), "group Broken : NoSuchBase { int a; };\n"), nullptr);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("studio"), std::string::npos);
+    EXPECT_EQ(PCget_argc(), 0);
+}
+
+TEST_F(Startup, HooksOfTheCommonLibrary) {
+    auto v = args(1);
+    void* handle = kz::studio::start(1, v.data());
+    ASSERT_NE(handle, nullptr);
+    errors.clear();
+
+    EXPECT_EQ(do_K_CHECK(7, "p == NULL", "/src/modules/rd_trspp.cpp", 42, "KZfunc_read"), 7);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].flags, 66);
+    EXPECT_EQ(errors[0].text, "rd_trspp.cpp: In function `KZfunc_read':\nrd_trspp.cpp:42: error: p == NULL\n");
+    EXPECT_EQ(do_K_CHECK(0, "fine", "x.cpp", 1, "f"), 0);
+    EXPECT_EQ(errors.size(), 1u);
+
+    EXPECT_TRUE(kz::copy_solver_log());
+
+    kz::kit::set_path(0, "/opt/inst/lib;/other");
+    std::string out;
+    ASSERT_NE(kz::xp_path_expander(), nullptr);
+    ASSERT_TRUE(kz::xp_path_expander()("$XP_PATH/../data/ct", out));
+    EXPECT_EQ(out, "/opt/inst/lib/data/ct");
+    EXPECT_EQ(kz::studio::run_loop(handle), 0);
+}

@@ -10,7 +10,8 @@
 //     L(name, default, attrs)               long view (OMXlong, "long")
 //     A(name, elem, dims, default, attrs)   array view (OMXobj, no type string); elem is the V element type
 //     G(name, Class, attrs)                 nested binding of an own type
-//     F(name, KitClass, vtype, attrs)       a member of one of the kit's field types
+//     F(name, KitClass, vtype, vextra, attrs)  a member of one of the kit's field types; vextra holds V member
+//                                           declarations added to the kit type in this place ("" for none)
 //     Y(name, ArrayClass, dims, attrs)      group array
 // The same list expands into the member declarations, the constructor's member initialisers, the walk over
 // the member views and the V text of the type, so the binding and its V definition cannot disagree.
@@ -59,6 +60,22 @@ inline void v_value_member(std::string& out, const char* vtype, const char* name
     if (!def.empty()) {
         out += " = ";
         out += def;
+    }
+    out += ";\n";
+}
+
+// A member of a kit field type, with the V members that this place adds to it.
+inline void v_field_member(std::string& out, const char* vtype, const char* name, const char* extra, const char* attrs) {
+    if (from_kit_base(attrs)) return;
+    out += "  ";
+    out += vtype;
+    out += ' ';
+    out += name;
+    out += attrs;
+    if (*extra) {
+        out += " {\n    ";
+        out += extra;
+        out += "\n  }";
     }
     out += ";\n";
 }
@@ -122,7 +139,7 @@ inline std::string v_repeat(const char* items, int n) {
 #define KZ_DECL_L(n, d, a) OMXlong n;
 #define KZ_DECL_A(n, e, dims, d, a) OMXobj n;
 #define KZ_DECL_G(n, C, a) C n;
-#define KZ_DECL_F(n, C, t, a) C n;
+#define KZ_DECL_F(n, C, t, x, a) C n;
 #define KZ_DECL_Y(n, C, dims, a) C n;
 #define KZ_MEMBER_DECLS(LIST) \
     LIST(KZ_DECL_I, KZ_DECL_R, KZ_DECL_S, KZ_DECL_L, KZ_DECL_A, KZ_DECL_G, KZ_DECL_F, KZ_DECL_Y)
@@ -133,7 +150,7 @@ inline std::string v_repeat(const char* items, int n) {
 #define KZ_INIT_L(n, d, a) , n(obj_id(1), #n, 2, ret_OMXobj_this(), "long")
 #define KZ_INIT_A(n, e, dims, d, a) , n(obj_id(1), #n, 2, ret_OMXobj_this(), nullptr)
 #define KZ_INIT_G(n, C, a) , n(obj_id(1), #n, 2, ret_OMXobj_this(), C::k_vpath)
-#define KZ_INIT_F(n, C, t, a) , n(obj_id(1), #n, 2, ret_OMXobj_this(), t)
+#define KZ_INIT_F(n, C, t, x, a) , n(obj_id(1), #n, 2, ret_OMXobj_this(), t)
 #define KZ_INIT_Y(n, C, dims, a) , n(obj_id(1), #n, 2, ret_OMXobj_this())
 #define KZ_MEMBER_INITS(LIST) \
     LIST(KZ_INIT_I, KZ_INIT_R, KZ_INIT_S, KZ_INIT_L, KZ_INIT_A, KZ_INIT_G, KZ_INIT_F, KZ_INIT_Y)
@@ -144,7 +161,7 @@ inline std::string v_repeat(const char* items, int n) {
 #define KZ_EACH_L(n, d, a) f(kz::studio::MemberRef{#n, kz::studio::MemberKind::Long, &n});
 #define KZ_EACH_A(n, e, dims, d, a) f(kz::studio::MemberRef{#n, kz::studio::MemberKind::Array, &n});
 #define KZ_EACH_G(n, C, a) f(kz::studio::MemberRef{#n, kz::studio::MemberKind::Group, n.ret_OMXobj_this()});
-#define KZ_EACH_F(n, C, t, a) f(kz::studio::MemberRef{#n, kz::studio::MemberKind::Field, n.ret_OMXobj_this()});
+#define KZ_EACH_F(n, C, t, x, a) f(kz::studio::MemberRef{#n, kz::studio::MemberKind::Field, n.ret_OMXobj_this()});
 #define KZ_EACH_Y(n, C, dims, a) f(kz::studio::MemberRef{#n, kz::studio::MemberKind::GroupArray, &n});
 #define KZ_MEMBER_EACH(LIST) \
     LIST(KZ_EACH_I, KZ_EACH_R, KZ_EACH_S, KZ_EACH_L, KZ_EACH_A, KZ_EACH_G, KZ_EACH_F, KZ_EACH_Y)
@@ -155,7 +172,7 @@ inline std::string v_repeat(const char* items, int n) {
 #define KZ_V_L(n, d, a) kz::studio::v_value_member(s, "long", #n, "", d, a);
 #define KZ_V_A(n, e, dims, d, a) kz::studio::v_value_member(s, e, #n, dims, d, a);
 #define KZ_V_G(n, C, a) kz::studio::v_own_member<C>(s, #n, "", a);
-#define KZ_V_F(n, C, t, a) kz::studio::v_value_member(s, t, #n, "", "", a);
+#define KZ_V_F(n, C, t, x, a) kz::studio::v_field_member(s, t, #n, x, a);
 #define KZ_V_Y(n, C, dims, a) C::v_decl(s, #n, dims, a);
 #define KZ_MEMBER_VTEXT(LIST) LIST(KZ_V_I, KZ_V_R, KZ_V_S, KZ_V_L, KZ_V_A, KZ_V_G, KZ_V_F, KZ_V_Y)
 

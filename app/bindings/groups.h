@@ -250,15 +250,17 @@ public:
 
 KZ_GROUP_ARRAY(KresultBase_cell_set_array, KresultBase_cell_set, "KresultBase.cell_set", "KresultBase_cell_set")
 
+// An extra node-data group holds its own node count: the nodes of the subset it carries values for.
+#define KZ_NODE_SUBSET "long nnodes = 0;"
 #define KZ_MEMBERS_KresultBase(I, R, S, L, A, G, F, Y)                           \
     L(nnodes, "0", KZ_FROM_KIT_BASE)                                             \
     I(ncell_sets, "0", KZ_FROM_KIT_BASE)                                         \
     Y(cell_set, KresultBase_cell_set_array, "[ncell_sets]", KZ_FROM_KIT_BASE)    \
     I(solver_version, "1", "")                                                   \
-    F(L1_data, FLD_Node_Data, "Node_Data", "")                                   \
-    F(L2_data, FLD_Node_Data, "Node_Data", "")                                   \
-    F(L3_data, FLD_Node_Data, "Node_Data", "")                                   \
-    F(L4_data, FLD_Node_Data, "Node_Data", "")
+    F(L1_data, FLD_Node_Data, "Node_Data", KZ_NODE_SUBSET, "")                                   \
+    F(L2_data, FLD_Node_Data, "Node_Data", KZ_NODE_SUBSET, "")                                   \
+    F(L3_data, FLD_Node_Data, "Node_Data", KZ_NODE_SUBSET, "")                                   \
+    F(L4_data, FLD_Node_Data, "Node_Data", KZ_NODE_SUBSET, "")
 class KresultBase : public virtual OMXgroup, public FLD_Mesh, public FLD_Cell_Data, public FLD_Node_Data {
 public:
     KresultBase(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type = "KresultBase")

@@ -68,7 +68,7 @@ KZ_GROUP_BINDING(KZcell2node_procvis_calc_in, "KZcell2node_procvis.calc_in", "gr
                  KZ_MEMBERS_KZcell2node_procvis_calc_in)
 
 #define KZ_MEMBERS_KZcell2node_procvis(I, R, S, L, A, G, F, Y) \
-    F(in, FLD_Mesh, "Mesh", "<notify>")                        \
+    F(in, FLD_Mesh, "Mesh", "", "<notify>")                        \
     G(geom_in, KgeomAfterForm, "")                             \
     G(calc_in, KZcell2node_procvis_calc_in, "<notify>")        \
     I(active, "0", "<notify>")                                 \
@@ -80,7 +80,7 @@ KZ_GROUP_BINDING(KZcell2node_procvis_calc_in, "KZcell2node_procvis.calc_in", "gr
     I(unit_pres, "0", "<notify>")                              \
     I(unit_load, "0", "<notify>")                              \
     I(order, "0", "<notify>")                                  \
-    F(out, FLD_Field, "Field", "<output>")
+    F(out, FLD_Field, "Field", "", "<output>")
 KZ_MODULE_BINDING(KZcell2node_procvis, KZ_MEMBERS_KZcell2node_procvis)
 
 #define KZ_MEMBERS_KZresult_procvis_out(I, R, S, L, A, G, F, Y) \
@@ -255,7 +255,7 @@ KZ_GROUP_ARRAY(KZsort_mat_surf_rule_array, KsurfMatMap, "KsurfMatMap", "KsurfMat
 #define KZ_MEMBERS_KZsort_mat_surf(I, R, S, L, A, G, F, Y) \
     G(surf_mesh, KmultiBase, "<notify>")                   \
     Y(rule, KZsort_mat_surf_rule_array, "[]", "<notify>")  \
-    F(mesh, FLD_Mesh, "Mesh", "<notify>")                  \
+    F(mesh, FLD_Mesh, "Mesh", "", "<notify>")                  \
     I(go, "0", "<notify>")                                 \
     I(end, "0", "<output>")                                \
     G(mat_conf, KgeomBeforeForm, "")                       \

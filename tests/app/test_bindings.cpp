@@ -425,3 +425,51 @@ TEST_F(Bindings, ModuleUpdatesReachUpdThroughTheStub) {
     reinterpret_cast<OMXfree_func>(OMfind_named_func(OMstr_to_name("KsetForm__free")))(o);
     fr(b);
 }
+
+TEST_F(Bindings, ObjectManagerBindsEveryTypeThroughItsFactory) {
+    KZapp_add_named_funcs(nullptr, nullptr);
+    load(kInstances);
+    const std::vector<std::pair<std::string, std::string>> bound = {
+        {"surface", "Ksurface"},          {"material", "Kmaterial"},
+        {"rule", "KsurfMatMap"},          {"spec", "KgeomSpecForm"},
+        {"geom_before", "KgeomBeforeForm"}, {"geom_before.rule[0]", "KsurfMatMap"},
+        {"geom_before.spec[0]", "KgeomSpecForm"}, {"geom_after", "KgeomAfterForm"},
+        {"model", "KmodelForm"},          {"baxis", "KbaxisForm"},
+        {"roi", "KroiForm"},              {"multi", "KmultiBase"},
+        {"result", "KresultBase"},        {"set", "KsetForm"},
+        {"menu", "KmenuStatus"},          {"procvis_calc.fld_in", "KresultBase"},
+        {"ftetwild.menuStatus", "KmenuStatus"}, {"mesher_input.inform", "KsetForm"}};
+    for (auto& [path, cls] : bound) {
+        kz::kit::detail::Obj* o = kz::kit::detail::get(find(path));
+        ASSERT_NE(o, nullptr) << path;
+        ASSERT_NE(o->binding, nullptr) << path;
+        EXPECT_STREQ(o->binding->class_name(), cls.c_str()) << path;
+        EXPECT_NE(o->binding->named_class_ptr(cls.c_str()), nullptr) << path;
+    }
+#define KZ_MODULE_BOUND(C)                                                  \
+    {                                                                       \
+        int found = 0;                                                      \
+        for (auto& k : kz::kit::detail::at(kz::kit::detail::S().root)->kids) \
+            if (auto* o = kz::kit::detail::at(k.second); o && o->binding &&  \
+                                                       o->binding->named_class_ptr(#C)) \
+                ++found;                                                    \
+        EXPECT_EQ(found, 1) << #C;                                          \
+    }
+    KZ_MODULE_CLASSES(KZ_MODULE_BOUND)
+#undef KZ_MODULE_BOUND
+}
+
+TEST_F(Bindings, ExtraNodeDataGroupsCarryTheirOwnNodeCount) {
+    load("KresultBase r;\n");
+    KresultBase r(find("r"), nullptr, 3, nullptr, "KresultBase");
+    EXPECT_EQ(r.named_class_ptr("KresultBase"), static_cast<void*>(&r));
+    ASSERT_EQ(OMset_long_val(find("r.L4_data.nnodes"), 5), 1);
+    r.L4_data.nnode_data = 1;
+    ASSERT_EQ(OMset_int_val(find("r.L4_data.node_data[0].veclen"), 3), 1);
+    xp_long n = 0;
+    ASSERT_EQ(OMget_array_size_n(find("r.L4_data.node_data[0].values"), &n), 1);
+    EXPECT_EQ(n, 15);
+    r.nnodes = 9;  // the mesh's own node count is another
+    ASSERT_EQ(OMget_array_size_n(find("r.L4_data.node_data[0].values"), &n), 1);
+    EXPECT_EQ(n, 15);
+}

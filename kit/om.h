@@ -188,6 +188,8 @@ int PCget_argc();
 char** PCget_argv();
 void OMset_init_funcs(OMinit_func cb1, OMinit_func cb2);
 void* OMmain_init(int flags, int argc, char** argv);
+// Runs queued updates and due timers until OMprocess_exit or quit_main_loop, or until nothing is left that
+// could ever run (no timer, no queued update).
 void OMmain_loop(void* handle);
 int OMset_my_proc_name(OMobj_name name);
 int OMset_init_state(int state);

@@ -222,6 +222,28 @@ TEST_F(OmDispatch, ParsedTextAppliesStatementsInAContext) {
     EXPECT_EQ(geti("app.Execution.Delete1"), 1);
 }
 
+TEST_F(OmDispatch, DottedAssignmentsAndDeepOpens) {
+    ASSERT_EQ(kz::kit::load_v_text("group Kcam { double red = 0; double green = 0; double blue = 0; };\n"
+                                   "group Kv { group KsceneUI { group Status { Kcam Cameras; }; }; };\n"
+                                   "group Kedit { int absolute = 1; double x_rot = 0; };\n"
+                                   "group Kann { group Status { Kcolor color[3]; }; };\n"
+                                   "Kv Kview3Dc; Kedit GDxform_edit; Kann Kbounds;"),
+              1)
+        << dump_errors();
+    const char* text =
+        "Kview3Dc {\n KsceneUI {\n  Status {\n   Cameras {\n    red   = 0.5;\n    blue  = 1.0;\n   };\n  };\n };\n};\n"
+        "Kbounds {\n Status.color = {{red=1.0,green=0.5,blue=0.0},{red=0.1,green=0.2,blue=0.3},{red=0.0,green=0.0,blue=1.0}};\n};";
+    ASSERT_EQ(OMparse_buffer(root(), text, 0), 1) << dump_errors();
+    double d = 0;
+    ASSERT_EQ(OMget_real_val(find("Kview3Dc.KsceneUI.Status.Cameras.blue"), &d), 1);
+    EXPECT_EQ(d, 1.0);
+    ASSERT_EQ(OMget_real_val(find("Kbounds.Status.color[2].blue"), &d), 1);
+    EXPECT_EQ(d, 1.0);
+    // command strings of the view editor: dotted assignments without blanks
+    ASSERT_EQ(OMparse_buffer(root(), "GDxform_edit.absolute=0;GDxform_edit.x_rot=12.50;", 0), 1);
+    EXPECT_EQ(geti("GDxform_edit.absolute"), 0);
+}
+
 TEST_F(OmDispatch, LinksToArrayElementsReadAndWriteTheElement) {
     kz::kit::run_updates();
     OMobj_id a = find("app");

@@ -244,8 +244,8 @@ bool array_resize(Obj* o, xp_long n) {
         while (static_cast<xp_long>(o->kids.size()) > n) destroy(at(o->kids.back().second));
         ExecCtx ctx;
         while (static_cast<xp_long>(o->kids.size()) < n) {
-            Obj* e = create(o, o->name, o->type && o->type->k == TypeDef::Module ? Kind::Module : Kind::Group);
-            if (o->type) instantiate(e, o->type, ctx);
+            Obj* e = create(o, o->name, Kind::Group);
+            if (o->type) instantiate_new(e, o->type, ctx);
             if (!o->elem_body.empty()) exec_stmts(e, o->elem_body, ctx);
             ctx.created.push_back(e->self);
         }

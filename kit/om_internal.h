@@ -232,6 +232,8 @@ struct ExecCtx {
 std::vector<StmtP> parse_v(const std::string& text, const std::string& origin, bool loader, bool& ok);
 void exec_stmts(Obj* scope, const std::vector<StmtP>& stmts, ExecCtx& ctx);
 void instantiate(Obj* o, const TypeDef* t, ExecCtx& ctx);
+// A new object of a type: a module instance when the type is (or derives from) a module type.
+void instantiate_new(Obj* o, const TypeDef* t, ExecCtx& ctx);
 void finish_created(ExecCtx& ctx);     // links, bindings (__inst) and first updates
 const TypeDef* find_type(const std::string& name);
 void load_prelude();

@@ -822,8 +822,7 @@ void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
             if (s.has_body) o->elem_body = s.body;
         } else {
             o = create(scope, s.name, Kind::Group);
-            if (is_module_type(t)) setup_module(o, t, ctx);
-            instantiate(o, t, ctx);
+            instantiate_new(o, t, ctx);
             ctx.created.push_back(o->self);
         }
     } else {
@@ -946,6 +945,11 @@ void instantiate(Obj* o, const TypeDef* t, ExecCtx& ctx) {
     for (auto* b : t->bases) instantiate(o, b, ctx);
     for (auto& s : t->body) exec_one(o, *s, ctx, 1);
     o->type = t;
+}
+
+void instantiate_new(Obj* o, const TypeDef* t, ExecCtx& ctx) {
+    if (is_module_type(t)) setup_module(o, t, ctx);
+    instantiate(o, t, ctx);
 }
 
 void exec_stmts(Obj* scope, const std::vector<StmtP>& stmts, ExecCtx& ctx) {

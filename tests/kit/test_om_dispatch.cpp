@@ -172,6 +172,18 @@ TEST_F(OmDispatch, OwnWritesRequeueWithoutNesting) {
     for (size_t i = 1; i < g_calls.size(); ++i) EXPECT_GT(g_calls[i].seq, g_calls[i - 1].seq);
 }
 
+TEST_F(OmDispatch, ModuleElementsOfGroupArraysAreInstances) {
+    kz::kit::run_updates();
+    g_calls.clear();
+    ASSERT_EQ(kz::kit::load_v_text("group Kbank { int n = 2; KZtest_src srcs[n]; };\nKbank bank;"), 1);
+    kz::kit::run_updates();
+    EXPECT_EQ(count("src"), 2);
+    ASSERT_EQ(OMset_int_val(find("bank.n"), 3), 1);
+    kz::kit::run_updates();
+    EXPECT_EQ(count("src"), 3);
+    EXPECT_EQ(geti("bank.srcs[2].out"), 1);
+}
+
 TEST_F(OmDispatch, LoopGuardStopsRunawayCycles) {
     ASSERT_EQ(kz::kit::load_v_text("KZtest_loop spin;"), 1);
     kz::kit::run_updates();

@@ -125,9 +125,9 @@ void Process::close_pipe() {
 }
 
 void Process::stop(Clock& clock, Millis grace_ms) {
-    if (!started()) return;
-    // The group id stays reserved while the leader is unreaped or any member lives.
-    if (!reaped_) reap(false);
+    // Once the leader is reaped its group id may be given to another program's group: only a
+    // child not yet reaped (running or a zombie, which keeps the id reserved) is signalled.
+    if (!started() || reaped_) return;
     killpg(pid_, SIGTERM);
     if (!reaped_) kill(pid_, SIGCONT);
     Millis start = clock.now_ms();

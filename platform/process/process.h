@@ -48,7 +48,7 @@ public:
     bool has_pipe() const { return pipe_fd_ >= 0; }
 
     // Stops the whole group: TERM, then KILL once grace_ms have passed on the clock without the
-    // child's end; always reaps the child.
+    // child's end; always reaps the child. A child already reaped is left alone.
     void stop(Clock& clock, Millis grace_ms = 2000);
     // Waits for the end, polling every step_ms on the clock, at most timeout_ms (< 0: no bound).
     bool wait(Clock& clock, Millis timeout_ms, Millis step_ms = 100);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "om_internal.h"
 
@@ -129,6 +130,15 @@ bool read_doubles(Obj* a, std::vector<double>& out) {
     return true;
 }
 
+// Reads a whole value array as one element type (a plain copy when it already has that type).
+template <class T>
+bool read_typed(Obj* a, int type, std::vector<T>& out) {
+    if (!a || !ensure_size(a)) return false;
+    out.resize(static_cast<size_t>(a->arr->count));
+    convert(a->arr->data, a->arr->type, out.data(), type, a->arr->count);
+    return true;
+}
+
 // Stores values into an array, keeping the array's element type (connectivity stays 64-bit).
 int store_keep_type(Obj* a, void* src, int src_type, xp_long count, int mode) {
     if (!a) {
@@ -138,7 +148,10 @@ int store_keep_type(Obj* a, void* src, int src_type, xp_long count, int mode) {
     if (src_type == a->arr->type || count == 0) return store_array(a, src_type, src, count, mode);
     int es = dtype_size(a->arr->type);
     void* buf = std::malloc(static_cast<size_t>(count) * es);
-    if (!buf) return 0;
+    if (!buf) {
+        if (mode == OM_SET_ARRAY_FREE && src) std::free(kz::kit::adopt_array(src));
+        return 0;
+    }
     convert(src, src_type, buf, a->arr->type, count);
     if (mode == OM_SET_ARRAY_FREE && src) std::free(kz::kit::adopt_array(src));
     return store_array(a, a->arr->type, buf, count, OM_SET_ARRAY_FREE);
@@ -486,11 +499,14 @@ bool grid_coords(Obj* f, std::vector<float>& out) {
     xp_long nn = 1;
     for (auto d : dims) nn *= std::max<xp_long>(d, 0);
     out.assign(static_cast<size_t>(nn * nspace), 0.0f);
-    for (xp_long i = 0; i < nn; ++i) {
-        xp_long rem = i;
-        for (int a = 0; a < nd && a < nspace; ++a) {
-            xp_long idx = rem % dims[a];
-            rem /= dims[a];
+    if (nn == 0) return true;
+    // positions along each axis, then the nodes x fastest
+    std::vector<std::vector<float>> axis(static_cast<size_t>(nd));
+    for (int a = 0; a < nd && a < nspace; ++a) {
+        axis[a].assign(static_cast<size_t>(dims[a]), 0.0f);
+        xp_long off = 0;
+        for (int b = 0; b < a; ++b) off += dims[b];
+        for (xp_long idx = 0; idx < dims[a]; ++idx) {
             double x = 0;
             if (gt == 1) {
                 if (pts.size() >= static_cast<size_t>(2 * nspace)) {
@@ -498,12 +514,20 @@ bool grid_coords(Obj* f, std::vector<float>& out) {
                     x = dims[a] > 1 ? lo + (hi - lo) * static_cast<double>(idx) / static_cast<double>(dims[a] - 1) : lo;
                 }
             } else {
-                xp_long off = 0;
-                for (int b = 0; b < a; ++b) off += dims[b];
                 size_t k = static_cast<size_t>((off + idx) * nspace + a);
                 if (k < pts.size()) x = pts[k];
             }
-            out[static_cast<size_t>(i * nspace + a)] = static_cast<float>(x);
+            axis[a][static_cast<size_t>(idx)] = static_cast<float>(x);
+        }
+    }
+    const int used = std::min(nd, nspace);
+    std::vector<xp_long> at(static_cast<size_t>(nd), 0);
+    for (xp_long i = 0; i < nn; ++i) {
+        float* o = &out[static_cast<size_t>(i * nspace)];
+        for (int a = 0; a < used; ++a) o[a] = axis[a][static_cast<size_t>(at[a])];
+        for (int a = 0; a < nd; ++a) {
+            if (++at[a] < dims[a]) break;
+            at[a] = 0;
         }
     }
     return true;
@@ -1277,15 +1301,27 @@ int FLDget_mesh_info(OMobj_id field, void** handle) {
     if (!f || !handle) return 0;
     int64_t nn = num_or(f, "nnodes", 0);
     int ncs = static_cast<int>(num_or(f, "ncell_sets", 0));
-    if (nn < 1 || ncs < 1) return 0;
-    auto* info = new FLDmesh_info;
+    // a 2D or 3D grid without cell sets: its cells are implicit between neighbouring nodes
+    const int gt = grid_type(f);
+    std::vector<xp_long> dims;
+    if (ncs < 1 && gt >= 1 && gt <= 3) {
+        dims = grid_dims(f);
+        xp_long prod = 1;
+        for (xp_long d : dims) prod = d >= 2 ? prod * d : 0;
+        if ((dims.size() != 2 && dims.size() != 3) || prod != nn) return 0;
+    }
+    if (nn < 1 || (ncs < 1 && dims.empty())) return 0;
+    auto info = std::make_unique<FLDmesh_info>();
     info->nnodes = nn;
     info->nspace = static_cast<int>(num_or(f, "nspace", 3));
-    float* c = nullptr;
-    xp_long cn = 0;
-    if (FLDget_coord_n(field, &c, &cn, OM_GET_ARRAY_RD) == 1 && c) {
-        info->coord.assign(c, c + cn);
-        ARRfree(c);
+    if (!dims.empty()) {
+        info->grid_ndim = static_cast<int>(dims.size());
+        std::copy(dims.begin(), dims.end(), info->grid_dims);
+    }
+    if (gt == 1 || gt == 2) {
+        grid_coords(f, info->coord);
+    } else {
+        read_typed(coords(f), DTYPE_FLOAT, info->coord);
     }
     for (int i = 0; i < ncs; ++i) {
         OMobj_id cs;
@@ -1302,15 +1338,11 @@ int FLDget_mesh_info(OMobj_id field, void** handle) {
         char buf[256];
         if (get_str(s, "cell_name", buf, sizeof buf)) m.name = buf;
         if (get_str(s, "user_name", buf, sizeof buf)) m.user_name = buf;
-        std::vector<double> d;
-        Obj* conn = arr(s, m.poly_flag ? "poly_connect_list" : "node_connect_list");
-        if (read_doubles(conn, d))
-            for (double x : d) m.connect.push_back(static_cast<xp_long>(x));
-        if (read_doubles(arr(s, "poly_nnodes"), d))
-            for (double x : d) m.poly_nnodes.push_back(static_cast<int>(x));
+        read_typed(arr(s, m.poly_flag ? "poly_connect_list" : "node_connect_list"), DTYPE_LONG, m.connect);
+        read_typed(arr(s, "poly_nnodes"), DTYPE_INT, m.poly_nnodes);
         info->cell_sets.push_back(std::move(m));
     }
-    *handle = info;
+    *handle = info.release();
     return 1;
 }
 

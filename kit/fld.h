@@ -187,10 +187,15 @@ struct FLDmesh_cell_set {
 struct FLDmesh_info {
     xp_long nnodes = 0;
     int nspace = 3;
-    std::vector<float> coord;           // nnodes * nspace
+    std::vector<float> coord;           // nnodes * nspace (computed for uniform and rectilinear grids)
     std::vector<FLDmesh_cell_set> cell_sets;
+    // A 2D or 3D grid without cell sets (uniform, rectilinear or structured): its node dims, x fastest.
+    // Its cells are the quadrilaterals or hexahedra between neighbouring nodes; no connectivity is built.
+    int grid_ndim = 0;
+    xp_long grid_dims[3] = {0, 0, 0};
 };
-// Returns 1 and a handle, or 0 (handle NULL) when the field has no nodes or no cell sets.
+// Returns 1 and a handle, or 0 (handle NULL) when the field has no nodes, or neither cell sets nor grid
+// dims of 2 or 3 axes of at least 2 nodes each whose product is nnodes.
 int FLDget_mesh_info(OMobj_id field, void** handle);
 void FLDfree_mesh_info(void* handle);
 

@@ -347,7 +347,10 @@ int store_array(Obj* o, int type, void* array, xp_long count, int mode) {
         }
     } else {
         // the size follows the V definition: copy what fits, zero the rest
-        if (!array_retype(o, type)) return 0;
+        if (!array_retype(o, type)) {
+            if (mode == OM_SET_ARRAY_FREE) std::free(kz::kit::adopt_array(array));
+            return 0;
+        }
         xp_long n = std::min(count, a.count);
         if (a.outstanding > 0) {
             xp_long keep = a.count;

@@ -2,7 +2,10 @@
 // are in util_map.h; these entry points take and hand out the kit's arrays.
 //
 // Common rules
-// - mesh: the handle of FLDget_mesh_info. Poly cell sets are skipped.
+// - mesh: the handle of FLDget_mesh_info. Poly cell sets are skipped. The mesh of a grid field (implicit
+//   quadrilaterals or hexahedra between neighbouring nodes) is read by UTILisoline, UTILisosurf (the grid's
+//   cells are one source set, not reported in set_counts/set_lists), UTILeval_coord and UTILglyph_func; the
+//   other routines fail on it.
 // - values/dtype: one scalar node-data component and its type code.
 // - Arguments "zero" and "zero_value" (always 0 and the address of a float64 0.0) are not used.
 // - Arrays handed out are kit arrays (ARRalloc_f; release with ARRfree_f) unless said "plain memory"

@@ -14,15 +14,21 @@ namespace {
 using kz::util::CellSet;
 using kz::util::kNumSlots;
 
-// A plain view of a mesh information handle; false when the handle is unusable.
+// A plain view of a mesh information handle; not ok when the handle is unusable, or when it describes a
+// grid (implicit cells) and the routine reads explicit cell sets only.
 struct MeshView {
     std::vector<CellSet> sets;
     kz::util::Mesh mesh;
     bool ok = false;
 
-    explicit MeshView(void* handle) {
+    explicit MeshView(void* handle, bool grid_cells = false) {
         const auto* info = static_cast<const FLDmesh_info*>(handle);
         if (!info || info->nnodes < 0 || info->nspace < 1 || info->nspace > 3) return;
+        if (info->grid_ndim != 0) {
+            if (!grid_cells) return;
+            mesh.grid_ndim = info->grid_ndim;
+            for (int i = 0; i < 3; ++i) mesh.grid_dims[i] = info->grid_dims[i];
+        }
         if (static_cast<xp_long>(info->coord.size()) < info->nnodes * info->nspace) return;
         for (const FLDmesh_cell_set& cs : info->cell_sets) {
             CellSet v;
@@ -172,7 +178,7 @@ namespace {
 
 bool iso_entry(void* mesh, const void* values, int dtype, double level, bool surfaces, kz::util::IsoResult& r,
                bool sources) {
-    MeshView mv(mesh);
+    MeshView mv(mesh, true);
     return mv.ok && kz::util::iso(mv.mesh, dtype, values, level, surfaces, sources, r);
 }
 
@@ -202,7 +208,7 @@ int UTILisosurf(void* mesh, const void* values, int dtype, int, double*, double 
     if (!n_nodes || !min_node || !max_node || !n_lines || !line_conn || !n_tris || !tri_conn) return 0;
     *n_nodes = *n_lines = *n_tris = 0;
     *min_node = *max_node = *line_conn = *tri_conn = nullptr;
-    MeshView mv(mesh);
+    MeshView mv(mesh, true);
     if (!mv.ok) return 0;
     const bool sources = set_counts || set_lists;
     for (int j = 0; j < mv.mesh.nsets; ++j) {
@@ -234,7 +240,7 @@ int UTILget_param(xp_long count, int dtype, const void* values, double level, co
 }
 
 int UTILeval_coord(void* mesh, xp_long count, const xp_long* a, const xp_long* b, const float* t, float* out) {
-    MeshView mv(mesh);
+    MeshView mv(mesh, true);
     if (!mv.ok || count < 0 || (count > 0 && (!a || !b || !t || !out))) return 0;
     for (xp_long i = 0; i < count; ++i)
         if (a[i] < 0 || a[i] >= mv.mesh.nnodes || b[i] < 0 || b[i] >= mv.mesh.nnodes) return 0;
@@ -321,7 +327,7 @@ int UTILglyph_func(void* mesh, int dtype, int veclen, const void* vectors, int n
                    double scale, const int*, const float* in_xform, xp_long glyph_nnodes, int glyph_nspace,
                    const float* glyph_coords, const float* glyph_xform, int out_nspace, float* out_coords,
                    float* out_values) {
-    MeshView mv(mesh);
+    MeshView mv(mesh, true);
     if (!mv.ok || dtype != kTypeFloat || veclen != 3 || veclen2 != 3 || veclen3 != 3) return 0;
     kz::util::GlyphArgs a;
     a.n = mv.mesh.nnodes;

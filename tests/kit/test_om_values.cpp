@@ -243,6 +243,50 @@ TEST_F(OmValues, WholeArraySetAdoptsOrCopiesAndNeverOverruns) {
     EXPECT_EQ(n, 0);
 }
 
+// A block handed over with OM_SET_ARRAY_FREE belongs to the kit whatever happens to its values: plain heap
+// blocks, kit arrays and fetched arrays, into a sized array of another count or type, or into no array at all.
+// LeakSanitizer reports any block that is dropped.
+TEST_F(OmValues, HandedOverBlocksAreReleasedWhenTheCountDiffers) {
+    OMobj_id fixed = OMfind_subobj(store, nm("fixed"), OM_OBJ_RD);
+    OMobj_id open = OMfind_subobj(store, nm("open"), OM_OBJ_RD);
+    const size_t live = kz::kit::live_arrays();
+    auto plain = [](int n, float first) {
+        float* p = static_cast<float*>(std::malloc(n * sizeof(float)));
+        for (int i = 0; i < n; ++i) p[i] = first + static_cast<float>(i);
+        return p;
+    };
+    auto expect_fixed = [&](float first, float last) {
+        xp_long n = 0;
+        int type = 0;
+        void* f = OMret_array_ptr_n(fixed, OM_GET_ARRAY_RD, &n, &type);  // the array takes the type given
+        ASSERT_EQ(n, 4);
+        auto at = [&](int i) { return type == DTYPE_DOUBLE ? static_cast<double*>(f)[i] : static_cast<float*>(f)[i]; };
+        EXPECT_EQ(at(0), first);
+        EXPECT_EQ(at(3), last);
+        ARRfree(f);
+    };
+    ASSERT_EQ(OMset_array(fixed, DTYPE_FLOAT, plain(6, 1), 6, OM_SET_ARRAY_FREE), 1);  // more than fits
+    expect_fixed(1, 4);
+    ASSERT_EQ(OMset_array(fixed, DTYPE_FLOAT, plain(2, 7), 2, OM_SET_ARRAY_FREE), 1);  // fewer: zero-filled
+    expect_fixed(7, 0);
+    double* d = static_cast<double*>(std::malloc(3 * sizeof(double)));
+    d[0] = 5;
+    d[1] = d[2] = 6;
+    ASSERT_EQ(OMset_array(fixed, DTYPE_DOUBLE, d, 3, OM_SET_ARRAY_FREE), 1);  // another type
+    expect_fixed(5, 0);
+    float* k = static_cast<float*>(ARRalloc_f(nullptr, DTYPE_FLOAT, 5, 0, __FILE__, __LINE__));
+    k[0] = 9;
+    ASSERT_EQ(OMset_array(fixed, DTYPE_FLOAT, k, 5, OM_SET_ARRAY_FREE), 1);  // a kit array
+    expect_fixed(9, 0);
+    ASSERT_EQ(OMset_array_size(open, 3), 1);
+    double* got = static_cast<double*>(OMret_array_ptr_n(open, OM_GET_ARRAY_RW, nullptr));
+    got[0] = 2;
+    ASSERT_EQ(OMset_array(fixed, DTYPE_DOUBLE, got, 3, OM_SET_ARRAY_FREE), 1);  // another array's fetched block
+    expect_fixed(2, 0);
+    EXPECT_EQ(OMset_name_array(store, nm("n"), DTYPE_FLOAT, plain(4, 0), 4, OM_SET_ARRAY_FREE), 0);  // no array
+    EXPECT_EQ(kz::kit::live_arrays(), live);
+}
+
 TEST_F(OmValues, StringAndGroupArrays) {
     OMobj_id labels = OMfind_subobj(store, nm("labels"), OM_OBJ_RD);
     EXPECT_EQ(OMset_str_array_val(labels, 1, "second"), 1);

@@ -82,3 +82,85 @@ TEST_F(UtilField, IsoSurfaceAndOuterFacesOfAFieldOfTetrahedra) {
     FLDfree_mesh_info(mesh);
     EXPECT_EQ(kz::kit::live_arrays(), live);
 }
+
+// Grid fields carry no connectivity: the mapping routines use the grid's implicit quads and hexahedra and the
+// coordinates computed from its corners.
+TEST_F(KitTest, IsoLinesAndSurfacesOfUniformGridFields) {
+    load("Field_Unif vol;\nField_Unif img { nspace = 2; ndim = 2; };");
+    const size_t live = kz::kit::live_arrays();
+    double zero = 0;
+
+    // 3D: corners (1,-1,0) and (3,2,8) over 3 x 4 x 5 nodes; value = x, level 1.5 -> the plane x = 1.5
+    OMobj_id vol = find("vol");
+    ASSERT_EQ(FLDset_dims(vol, std::vector<int>{3, 4, 5}.data()), 1);
+    float corners[6] = {1, -1, 0, 3, 2, 8};
+    ASSERT_EQ(FLDset_points(vol, corners, 2, OM_SET_ARRAY_COPY), 1);
+    std::vector<float> v(60);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = 1.0f + static_cast<float>(i % 3);
+    void* mesh = nullptr;
+    ASSERT_EQ(FLDget_mesh_info(vol, &mesh), 1);
+    xp_long nn = 0, nl = 0, nt = 0;
+    xp_long *amin = nullptr, *amax = nullptr, *lines = nullptr, *tris = nullptr;
+    ASSERT_EQ(UTILisosurf(mesh, v.data(), DTYPE_FLOAT, 0, &zero, 1.5, &nn, &amin, &amax, &nl, &lines, nullptr, &nt,
+                          &tris, nullptr, nullptr, nullptr),
+              1);
+    ASSERT_GT(nt, 0);
+    EXPECT_EQ(nl, 0);
+    std::vector<float> t(nn), p(nn * 3);
+    ASSERT_EQ(UTILget_param(nn, DTYPE_FLOAT, v.data(), 1.5, amin, amax, t.data()), 1);
+    ASSERT_EQ(UTILeval_coord(mesh, nn, amin, amax, t.data(), p.data()), 1);
+    for (xp_long i = 0; i < nn; ++i) {
+        EXPECT_NEAR(p[i * 3], 1.5f, 1e-5);
+        EXPECT_TRUE(p[i * 3 + 1] >= -1 && p[i * 3 + 1] <= 2 && p[i * 3 + 2] >= 0 && p[i * 3 + 2] <= 8);
+    }
+    double area = 0;
+    for (xp_long k = 0; k < nt; ++k) {
+        const float* a = &p[tris[k * 3] * 3];
+        const float* b = &p[tris[k * 3 + 1] * 3];
+        const float* c = &p[tris[k * 3 + 2] * 3];
+        double nx = (b[1] - a[1]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[1] - a[1]);
+        EXPECT_GT(nx, 0) << "triangle " << k << " does not face the higher values";
+        area += std::fabs(nx) / 2;
+    }
+    EXPECT_NEAR(area, 3.0 * 8.0, 1e-4);
+    for (void* q : {(void*)amin, (void*)amax, (void*)lines, (void*)tris}) ARRfree(q);
+    // routines that read explicit cell sets refuse a grid instead of answering with nothing
+    xp_long nk = 0, nw = 0, counts[7], lens[7];
+    xp_long *kept = nullptr, *conn[7];
+    EXPECT_EQ(UTILcut(mesh, v.data(), DTYPE_FLOAT, 0, &zero, 1.5, 1, &nk, &kept, &nw, &amin, &amax, counts, conn,
+                      lens, nullptr, nullptr),
+              0);
+    FLDfree_mesh_info(mesh);
+
+    // 2D image: corners (0,0) and (4,2) over 5 x 3 nodes; value = x + y, level 3 -> from (3,0) to (1,2)
+    OMobj_id img = find("img");
+    ASSERT_EQ(FLDset_dims(img, std::vector<int>{5, 3}.data()), 1);
+    float c2[4] = {0, 0, 4, 2};
+    ASSERT_EQ(FLDset_points(img, c2, 2, OM_SET_ARRAY_COPY), 1);
+    std::vector<double> w(15);
+    for (size_t i = 0; i < w.size(); ++i) w[i] = static_cast<double>(i % 5 + i / 5);
+    ASSERT_EQ(FLDget_mesh_info(img, &mesh), 1);
+    xp_long *seg = nullptr, len = 0;
+    ASSERT_EQ(UTILisoline(mesh, w.data(), DTYPE_DOUBLE, 0, &zero, 3.0, &nn, &amin, &amax, &nl, &seg, &len, 0, 0), 1);
+    ASSERT_EQ(len, 2 * nl);
+    t.assign(nn, 0);
+    p.assign(nn * 2, 0);
+    ASSERT_EQ(UTILget_param(nn, DTYPE_DOUBLE, w.data(), 3.0, amin, amax, t.data()), 1);
+    ASSERT_EQ(UTILeval_coord(mesh, nn, amin, amax, t.data(), p.data()), 1);
+    double length = 0;
+    for (xp_long k = 0; k < nl; ++k) {
+        const float* a = &p[seg[k * 2] * 2];
+        const float* b = &p[seg[k * 2 + 1] * 2];
+        EXPECT_NEAR(a[0] + a[1], 3.0, 1e-5);
+        length += std::hypot(b[0] - a[0], b[1] - a[1]);
+    }
+    EXPECT_NEAR(length, 2 * std::sqrt(2.0), 1e-5);
+    for (void* q : {(void*)amin, (void*)amax, (void*)seg}) ARRfree(q);
+    FLDfree_mesh_info(mesh);
+
+    // dims that do not describe a 2D/3D grid of the node count give no mesh information
+    ASSERT_EQ(FLDset_dims(img, std::vector<int>{5, 1}.data()), 1);
+    EXPECT_EQ(FLDget_mesh_info(img, &mesh), 0);
+    EXPECT_EQ(mesh, nullptr);
+    EXPECT_EQ(kz::kit::live_arrays(), live);
+}

@@ -16,12 +16,20 @@ struct SurfaceGrid {
     float max[3] = {0, 0, 0};
     int32_t counts[3] = {0, 0, 0};
     float cell_size[3] = {0, 0, 0};
+    // The axis that queries cast their ray along: the one with the smallest cell size, the
+    // lowest axis among equals.
+    int ray_axis = 0;
     // The cell lists, stored compactly: the list of cell c is cells[offsets[c] .. offsets[c + 1]).
+    // Cells are numbered with the ray axis varying fastest, so the column a query looks at is
+    // one contiguous run of lists.
     std::vector<int64_t> offsets;
     std::vector<int64_t> cells;
 
     int64_t cell_index(int ix, int iy, int iz) const {
-        return (static_cast<int64_t>(ix) * counts[1] + iy) * counts[2] + iz;
+        const int i[3] = {ix, iy, iz};
+        const int b1 = ray_axis == 0 ? 1 : 0;
+        const int b2 = ray_axis == 2 ? 1 : 2;
+        return (static_cast<int64_t>(i[b1]) * counts[b2] + i[b2]) * counts[ray_axis] + i[ray_axis];
     }
 };
 

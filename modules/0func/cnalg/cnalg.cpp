@@ -127,6 +127,9 @@ void CrossingNumberAlgorithm::add_surface_impl(const float* pts, int64_t npoints
             g.counts[k] = cells;
             g.cell_size[k] = (g.max[k] - g.min[k]) / static_cast<float>(cells);
         }
+        g.ray_axis = 0;
+        for (int k = 1; k < 3; ++k)
+            if (g.cell_size[k] < g.cell_size[g.ray_axis]) g.ray_axis = k;
     };
     auto range = [&](int64_t j, int lo[3], int hi[3]) {
         for (int k = 0; k < 3; ++k) {
@@ -190,24 +193,24 @@ bool CrossingNumberAlgorithm::is_inside(const float P[3], int surface) const {
     const int n = g.counts[0];
     int cell[3];
     for (int k = 0; k < 3; ++k) cell[k] = cell_of<float>(P[k], g.min[k], g.max[k], g.cell_size[k], n);
-    int a = 0;
-    for (int k = 1; k < 3; ++k)
-        if (g.cell_size[k] < g.cell_size[a]) a = k;
+    const int a = g.ray_axis;
     const int b1 = a == 0 ? 1 : 0;
     const int b2 = a == 2 ? 1 : 2;
 
-    // Candidates: the column of cells through P along the ray axis. Cells well behind P cannot
-    // hold a crossing ahead of it; one cell of margin covers mixed-precision placement.
+    // Candidates: the column of cells through P along the ray axis, one contiguous run of lists.
+    // Cells well behind P cannot hold a crossing ahead of it; one cell of margin covers
+    // mixed-precision placement.
     thread_local std::vector<int64_t> cand;
-    cand.clear();
-    const int start = std::max(0, cell[a] - 1);
-    for (int i = start; i < n; ++i) {
-        int idx[3] = {cell[0], cell[1], cell[2]};
-        idx[a] = i;
-        const int64_t c = g.cell_index(idx[0], idx[1], idx[2]);
-        cand.insert(cand.end(), g.cells.begin() + g.offsets[static_cast<size_t>(c)],
-                    g.cells.begin() + g.offsets[static_cast<size_t>(c + 1)]);
-    }
+    int first[3] = {cell[0], cell[1], cell[2]};
+    first[a] = std::max(0, cell[a] - 1);
+    int last[3] = {cell[0], cell[1], cell[2]};
+    last[a] = n - 1;
+    const int64_t c0 = g.cell_index(first[0], first[1], first[2]);
+    const int64_t c1 = g.cell_index(last[0], last[1], last[2]);
+    const auto lo = g.cells.begin() + g.offsets[static_cast<size_t>(c0)];
+    const auto hi = g.cells.begin() + g.offsets[static_cast<size_t>(c1 + 1)];
+    if (lo == hi) return false;
+    cand.assign(lo, hi);
     std::sort(cand.begin(), cand.end());
     cand.erase(std::unique(cand.begin(), cand.end()), cand.end());
 

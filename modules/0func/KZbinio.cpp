@@ -59,8 +59,23 @@ bool BinReader::open(const std::string& path) {
     return true;
 }
 
+bool BinReader::attach(std::FILE* fp) {
+    close();
+    if (!fp) return false;
+    struct stat st {};
+    const off_t pos = ftello(fp);
+    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) || pos < 0) return false;
+    fp_ = fp;
+    owned_ = false;
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    pos_ = static_cast<std::uint64_t>(pos);
+    ok_ = true;
+    return true;
+}
+
 void BinReader::close() {
-    if (fp_) std::fclose(fp_);
+    if (fp_ && owned_) std::fclose(fp_);
+    owned_ = true;
     fp_ = nullptr;
     ok_ = false;
     size_ = pos_ = 0;

@@ -23,6 +23,9 @@ public:
 
     // false when the file cannot be opened (callers then answer "missing": 0).
     bool open(const std::string& path);
+    // Reads from a caller's open file, from its current position; the file stays the caller's
+    // (close() leaves it open) and its position moves with the reads.
+    bool attach(std::FILE* fp);
     bool is_open() const { return fp_ != nullptr; }
     void close();
 
@@ -65,6 +68,7 @@ private:
     std::uint64_t size_ = 0;
     std::uint64_t pos_ = 0;
     bool ok_ = false;
+    bool owned_ = true;
 };
 
 // Writes little-endian fields to a FILE*. A failed write marks the writer failed.

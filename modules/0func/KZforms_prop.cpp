@@ -2,52 +2,11 @@
 
 #include <cstring>
 #include <limits>
-#include <sys/stat.h>
 
 #include "KZbinio.h"
 
 namespace kz {
 namespace {
-
-// Bounded little-endian reading from a caller's FILE* (the truss routines take an open file).
-class FileIn {
-public:
-    explicit FileIn(std::FILE* fp) : fp_(fp) {
-        struct stat st {};
-        if (fp_ && fstat(fileno(fp_), &st) == 0 && S_ISREG(st.st_mode)) {
-            size_ = static_cast<uint64_t>(st.st_size);
-            const off_t pos = ftello(fp_);
-            ok_ = pos >= 0;
-            pos_ = ok_ ? static_cast<uint64_t>(pos) : 0;
-        }
-    }
-    bool ok() const { return ok_; }
-    bool fits(int64_t count, uint64_t elem) const {
-        if (count < 0) return false;
-        if (elem == 0) return true;
-        const uint64_t rem = pos_ <= size_ ? size_ - pos_ : 0;
-        return static_cast<uint64_t>(count) <= rem / elem;
-    }
-    bool bytes(void* dst, size_t n) {
-        if (!ok_ || !fits(static_cast<int64_t>(n), 1)) return ok_ = false;
-        if (n && std::fread(dst, 1, n, fp_) != n) return ok_ = false;
-        pos_ += n;
-        return true;
-    }
-    bool i32(int32_t& v) { return bytes(&v, 4); }
-    bool f64(double& v) { return bytes(&v, 8); }
-    bool skip(uint64_t n) {
-        if (!ok_ || !fits(static_cast<int64_t>(n), 1)) return ok_ = false;
-        if (fseeko(fp_, static_cast<off_t>(pos_ + n), SEEK_SET) != 0) return ok_ = false;
-        pos_ += n;
-        return true;
-    }
-
-private:
-    std::FILE* fp_;
-    uint64_t size_ = 0, pos_ = 0;
-    bool ok_ = false;
-};
 
 // ---- truss records ----
 
@@ -362,13 +321,15 @@ void free_group_trusses(int32_t ngroups, PRJform_truss_dbgroup** p_groups) {
 }
 
 int KZforms_read_prop_truss(int32_t n, PRJform_prop_truss** p, std::FILE* fp) {
-    kz::FileIn in(fp);
+    kz::BinReader in;
+    in.attach(fp);
     if (!in.ok()) return -1;
     return kz::read_trusses(in, n, p, true);
 }
 
 int KZforms_read_prop_trussv100(int32_t n, PRJform_prop_truss** p, std::FILE* fp) {
-    kz::FileIn in(fp);
+    kz::BinReader in;
+    in.attach(fp);
     if (!in.ok()) return -1;
     return kz::read_trusses(in, n, p, false);
 }
@@ -382,7 +343,8 @@ int KZforms_write_prop_truss(int32_t n, const PRJform_prop_truss* trusses, std::
 int io_prop_tension_table(PRJform_tension_table* tbl, std::FILE* fp, const char* mode) {
     if (!tbl || !fp || !mode) return -1;
     if (std::strcmp(mode, "r") == 0) {
-        kz::FileIn in(fp);
+        kz::BinReader in;
+        in.attach(fp);
         if (!in.ok()) return -1;
         if (!kz::read_table(in, tbl)) {
             Kfree(&tbl->rows);
@@ -407,7 +369,8 @@ int io_prop_tension_table(PRJform_tension_table* tbl, std::FILE* fp, const char*
 int io_prop_truss(int32_t n, PRJform_prop_truss* trusses, std::FILE* fp, const char* mode) {
     if (!fp || !mode || n < 0 || (n > 0 && !trusses)) return -1;
     if (std::strcmp(mode, "r") == 0) {
-        kz::FileIn in(fp);
+        kz::BinReader in;
+        in.attach(fp);
         if (!in.ok()) return -1;
         for (int32_t i = 0; i < n; ++i) {
             init_prop_truss(&trusses[i]);

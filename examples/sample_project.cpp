@@ -210,7 +210,7 @@ int fail(const char* what) {
 int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : "build/sample";
     std::error_code ec;
-    std::filesystem::create_directories(out + "/work", ec);
+    std::filesystem::create_directories(out + "/solver_run", ec);
     if (ec) {
         std::fprintf(stderr, "cannot create %s: %s\n", out.c_str(), ec.message().c_str());
         return 1;
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
     if (!write_loads(base + ".forc", base + ".cond", m)) return fail("load and time-condition files");
     if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("system file refresh");
 
-    const std::string binp = out + "/work/" KZ_EXBIN_NAME;
+    const std::string binp = out + "/solver_run/" KZ_EXBIN_NAME;
     if (KZforms_rewrite_exbinproj(base.c_str(), binp.c_str()) != 1) return fail("writing " KZ_EXBIN_NAME);
     PRJform_exbin x;
     if (KZforms_read_exbin(binp.c_str(), &x) != 1) return fail("reading " KZ_EXBIN_NAME " back");

@@ -195,11 +195,11 @@ TEST_F(Bindings, MemberOrderAndKindsOfTheStateGroup) {
                                                 "menuStatus", "edition"}));
     EXPECT_EQ(f.pipe_read, nullptr);
     EXPECT_EQ(f.job, nullptr);
-    f.menuStatus.temp_dir = "/work/tmp";
+    f.menuStatus.temp_dir = "/srv/project/tmp";
     EXPECT_STREQ(m.temp_dir.c_str(), "");  // another object
     char* s = nullptr;
     ASSERT_EQ(OMget_str_val(find("ftetwild.menuStatus.temp_dir"), &s, 0), 1);
-    EXPECT_STREQ(s, "/work/tmp");
+    EXPECT_STREQ(s, "/srv/project/tmp");
     std::free(s);
 }
 

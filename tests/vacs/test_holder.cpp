@@ -137,7 +137,7 @@ TEST_F(Holder, PathsFromTheKitPathList) {
         {"", "/"},
         {"$XP_PATH/..\\data/ct\\\n", inst + "/data/ct"},
         {"$XP_PATH", inst},  // shorter than its prefix: never read past the end
-        {"d:/work/ ", "d:/work"},
+        {"d:/projects/ ", "d:/projects"},
         {"\\", "/"},
     };
     for (const auto& c : cases) {

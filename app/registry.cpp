@@ -48,17 +48,3 @@ void KZapp_add_named_funcs(void* a1, void* a2) {
     // The program's own V types, ready before the kit builds the application's network.
     kz::studio::load_type_definitions();
 }
-
-int kz::studio::report_not_available(const char* registered_name) {
-    std::string module = registered_name ? registered_name : "";
-    if (module.rfind("KZ", 0) == 0) module.erase(0, 2);
-    for (const char* suffix : {"_update", "_delete"}) {
-        size_t n = std::strlen(suffix);
-        if (module.size() > n && module.compare(module.size() - n, n, suffix) == 0) {
-            module.erase(module.size() - n);
-            break;
-        }
-    }
-    ERRverror("", 96, " %s : Error!! %s", module.c_str(), "not available");
-    return 0;
-}

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "bindings/not_available.h"
+
 // The second start-up callback: the whole registration sequence.
 void KZapp_add_named_funcs(void* a1, void* a2);
 // The block of the small generic modules, called by KZapp_add_named_funcs.
@@ -33,9 +35,5 @@ struct RegEntry {
 
 // The registration sequence, in registration order.
 std::span<const RegEntry> registry_table();
-
-// Reports " <module> : Error!! not available" on the kit's error channel for a registered name whose function
-// is not part of this build, and returns 0.
-int report_not_available(const char* registered_name);
 
 }  // namespace kz::studio

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The first start-up callback: process name "express", initial state 4, the kit's field functions.
 int KZapp_init_process(void* a1, void* a2);
@@ -20,12 +21,23 @@ constexpr int kInitFlags = 0x80200;
 void* start(int argc, char** argv);
 // start with other V type definitions in place of the program's own.
 void* start_with_types(int argc, char** argv, const std::string& type_text);
+void* start_types(int argc, char** argv, bool program_types, const std::string& type_text);
 // Runs the object manager's main loop with the handle, then releases the arguments. Returns the exit code.
 int run_loop(void* handle);
-// start and run_loop: the whole program. 0 when the loop ended, 1 when initialisation failed.
+// The whole program: start, then every network file named on the command line (the arguments that are not
+// options) loaded in order, then run_loop until nothing is queued and no timer is left. 0 when the loop
+// ended, 1 when initialisation failed or a network file is missing or does not load (reported with its name).
 int run(int argc, char** argv);
 
-// Loads the program's V type definitions; a failure is remembered for start.
+// The network files among the arguments: every argument after the program name that is not an option.
+std::vector<std::string> network_files(int argc, char** argv);
+// Loads the files in order; 1 when all loaded, -1 when one is unreadable or does not load (each reported).
+int load_network_files(const std::vector<std::string>& files);
+
+// Loads the program's own V types: the group and module-class types, then every function module's type.
+// 1 when all loaded, -1 otherwise (the kit reports what failed).
+int load_program_types();
+// Loads the V type definitions of the start in progress; a failure is remembered for start.
 void load_type_definitions();
 
 }  // namespace kz::studio

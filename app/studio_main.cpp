@@ -3,6 +3,7 @@
 #include "studio.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "KZmisc.h"
 #include "err.h"
@@ -11,12 +12,15 @@
 #include "misc/KZcheck.h"
 #include "misc/KZpaths.h"
 #include "registry.h"
+#include "module_types.h"
+#include "vparse.h"
 #include "vdefs/studio_types.h"
 
 namespace {
 
 bool g_types_failed = false;
 std::string g_type_text;
+bool g_program_types = true;
 
 int add_named_funcs(void* a1, void* a2) {
     KZapp_add_named_funcs(a1, a2);
@@ -33,14 +37,27 @@ int KZapp_init_process(void* a1, void* a2) {
 
 namespace kz::studio {
 
-void load_type_definitions() {
-    const std::string text = g_type_text.empty() ? v_type_definitions() : g_type_text;
-    g_types_failed = kz::kit::load_v_text(text, "studio types") != 1;
+int load_program_types() {
+    int rc = kz::kit::load_v_text(v_type_definitions(), "studio types") == 1 ? 1 : -1;
+    for (const ModuleVType& t : module_v_types())
+        if (kz::kit::load_v_text(t.text, t.file) != 1) rc = -1;
+    return rc;
 }
 
-void* start(int argc, char** argv) { return start_with_types(argc, argv, v_type_definitions()); }
+void load_type_definitions() {
+    if (g_program_types)
+        g_types_failed = load_program_types() != 1;
+    else
+        g_types_failed = kz::kit::load_v_text(g_type_text, "studio types") != 1;
+}
+
+void* start(int argc, char** argv) { return start_types(argc, argv, true, {}); }
 
 void* start_with_types(int argc, char** argv, const std::string& type_text) {
+    return start_types(argc, argv, false, type_text);
+}
+
+void* start_types(int argc, char** argv, bool program_types, const std::string& type_text) {
     kz::install_check_reporter();
     kz::install_xp_path_expander();
     kz::set_copy_solver_log(true);
@@ -49,6 +66,7 @@ void* start_with_types(int argc, char** argv, const std::string& type_text) {
     PCcreate_argv(&count, argv, kMaxArgs);
     OMset_init_funcs(KZapp_init_process, add_named_funcs);
     g_types_failed = false;
+    g_program_types = program_types;
     g_type_text = type_text;
     void* handle = OMmain_init(kInitFlags, PCget_argc(), PCget_argv());
     g_type_text.clear();
@@ -68,9 +86,42 @@ int run_loop(void* handle) {
     return 0;
 }
 
+std::vector<std::string> network_files(int argc, char** argv) {
+    std::vector<std::string> files;
+    for (int i = 1; i < argc && i < kMaxArgs; ++i)
+        if (argv[i] && argv[i][0] && argv[i][0] != '-') files.emplace_back(argv[i]);
+    return files;
+}
+
+int load_network_files(const std::vector<std::string>& files) {
+    int rc = 1;
+    for (const std::string& f : files) {
+        if (FILE* fp = std::fopen(f.c_str(), "rb")) {
+            std::fclose(fp);
+        } else {
+            std::fprintf(stderr, "%s: %s\n",
+                         KZlang_text("studio: cannot read the network file", "studio: ネットワークファイルを読めません"),
+                         f.c_str());
+            rc = -1;
+            continue;
+        }
+        if (kz::kit::load_v_file(f) != 1) {
+            std::fprintf(stderr, "%s: %s\n",
+                         KZlang_text("studio: the network file did not load", "studio: ネットワークファイルを読み込めませんでした"),
+                         f.c_str());
+            rc = -1;
+        }
+    }
+    return rc;
+}
+
 int run(int argc, char** argv) {
     void* handle = start(argc, argv);
     if (!handle) return 1;
+    if (load_network_files(network_files(argc, argv)) != 1) {
+        PCdelete_argv();
+        return 1;
+    }
     return run_loop(handle);
 }
 

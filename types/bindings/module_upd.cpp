@@ -1,7 +1,7 @@
 // upd of the module classes whose modules this build does not have yet: each reports "not available" and
 // returns 0. A module that arrives defines its class's upd in its own source and drops its line here.
 #include "bindings/modules.h"
-#include "registry.h"
+#include "bindings/not_available.h"
 
 #define KZ_UPD_STANDIN(C) \
     int C::upd(unsigned, int) { return kz::studio::report_not_available(#C); }

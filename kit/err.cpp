@@ -18,6 +18,7 @@ struct Channel {
     std::mutex mu;
     std::function<void(const kz::kit::ErrorRecord&)> sink;
     std::function<int(const char*, const char*)> yesno;
+    bool yesno_terminal = false;
 };
 
 Channel& C() {
@@ -84,7 +85,7 @@ void ERRerror(const char* module_text, int, int flags, const char* fmt, ...) {
     emit(module_text, flags, std::move(s));
 }
 
-void ERRout_of_memory(const char* text) { emit("", 0, std::string("out of memory: ") + (text ? text : "")); }
+void ERRout_of_memory(const char* text) { emit("", 0, text ? text : ""); }
 
 void kz::kit::kit_report(const char* fmt, ...) {
     if (ERRerror_squashed > 0) return;
@@ -93,6 +94,15 @@ void kz::kit::kit_report(const char* fmt, ...) {
     std::string s = vformat(fmt, ap);
     va_end(ap);
     emit("kit", 0, std::move(s));
+}
+
+void kz::kit::kit_report_flags(int flags, const char* fmt, ...) {
+    if (ERRerror_squashed > 0) return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = vformat(fmt, ap);
+    va_end(ap);
+    emit("kit", flags, std::move(s));
 }
 
 void kz::kit::set_error_sink(std::function<void(const ErrorRecord&)> sink) {
@@ -105,10 +115,12 @@ void kz::kit::set_yesno_handler(std::function<int(const char*, const char*)> han
     C().yesno = std::move(handler);
 }
 
+void kz::kit::set_yesno_terminal(bool on) { C().yesno_terminal = on; }
+
 int ERRsync_yesno_dialog(int, const char* title, const char* text) {
     auto& c = C();
     if (c.yesno) return c.yesno(title ? title : "", text ? text : "");
-    if (isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) {
+    if (c.yesno_terminal && isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) {
         std::cerr << (title ? title : "") << ": " << (text ? text : "") << " [y/N] " << std::flush;
         std::string line;
         if (!std::getline(std::cin, line)) return 0;

@@ -29,9 +29,19 @@ struct ErrorRecord {
 // Receives every message (from any thread, one at a time). Empty = write to stderr.
 void set_error_sink(std::function<void(const ErrorRecord&)> sink);
 // The kit's own diagnostics (parser, dispatcher, array registry) go through here; suppressed while squashed.
+// They carry module "kit".
 void kit_report(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The same with flags on the record (still suppressed while squashed).
+void kit_report_flags(int flags, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-// Answers ERRsync_yesno_dialog. Empty = ask on the terminal when one is attached, else log and answer 0.
+// Flag of the kit's own line "update of X returned N" (a module's update reported failure), so that readers of
+// the error channel can tell it from the texts the modules report themselves. Higher than any flag a module uses.
+inline constexpr int kUpdateResultFlag = 0x10000;
+
+// Answers ERRsync_yesno_dialog. Empty = no handler: see set_yesno_terminal.
 void set_yesno_handler(std::function<int(const char* title, const char* text)> handler);
+// Without a handler the dialog answers no and logs the question, unless the program opted in here to ask on the
+// terminal (only when standard input and standard error are terminals). Off by default; reset() keeps it.
+void set_yesno_terminal(bool on);
 
 }  // namespace kz::kit

@@ -200,9 +200,26 @@ const char* OMget_path(int kind);
 // ---- substitute-only controls (tests, start-up code) ----
 namespace kz::kit {
 
-// Drops every object, type, module queue, timer, context and status range and starts from an empty root.
+// Drops every object, type, module queue, timer, context and status range, the graphics records of the views,
+// the path overrides (set_path) and the network-file list (add_network_file), and starts from an empty root.
 // Registered named functions and installed hooks stay.
 void reset();
+
+// One module update run by the kit, as the trace hook sees it after the update returned.
+struct UpdateTrace {
+    OMobj_id module;      // the module instance (may be stale when the update destroyed it)
+    std::string name;     // its V name
+    std::string path;     // its path below the root, e.g. "net.reader" ("" when it no longer exists)
+    unsigned mask = 0;    // event mask passed (OM_EVENT_INST on the first run)
+    int seq = 0;          // sequence number passed
+    int result = 0;       // what the update returned (1 success)
+};
+// Receives every module update the kit runs (function, structure and class modules), in the order they ran.
+// Empty = no trace. Kept across reset().
+void set_update_trace(std::function<void(const UpdateTrace&)> hook);
+
+// Path of an object below the root ("a.b.c", group-array elements as "list[2]"); "" for the root or a stale id.
+std::string path_of(OMobj_id obj);
 
 // Runs queued module updates (in declaration order, round by round) until none is pending. Returns the number of
 // updates run. Never call it from inside an update.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "gfx_gd.h"
 #include "om_internal.h"
 
 namespace kz::kit::detail {
@@ -26,6 +27,11 @@ std::unordered_map<std::string, void*>& funcs_by_text() {
 }
 
 const int kLoopGuard = 100;
+
+std::function<void(const kz::kit::UpdateTrace&)>& trace_hook() {
+    static std::function<void(const kz::kit::UpdateTrace&)> h;
+    return h;
+}
 
 }  // namespace
 
@@ -92,10 +98,20 @@ static void run_module(Obj* m) {
         r = mi.c_update(m->binding, mask, seq);
     }
     st.running_stack.pop_back();
-    if (r != 1) {
-        Obj* again = get(id);
-        kit_report("update of %s returned %d", again ? name_str(again->name).c_str() : "?", r);
+    Obj* again = get(id);
+    if (trace_hook()) {
+        kz::kit::UpdateTrace t;
+        t.module = id;
+        t.name = again ? name_str(again->name) : std::string();
+        t.path = kz::kit::path_of(id);
+        t.mask = mask;
+        t.seq = seq;
+        t.result = r;
+        trace_hook()(t);
     }
+    if (r != 1)
+        kz::kit::kit_report_flags(kz::kit::kUpdateResultFlag, "update of %s returned %d",
+                                  again ? name_str(again->name).c_str() : "?", r);
 }
 
 }  // namespace kz::kit::detail
@@ -141,6 +157,26 @@ int kz::kit::run_updates() {
 }
 
 int kz::kit::loop_guard_trips() { return S().guard_trips; }
+
+void kz::kit::set_update_trace(std::function<void(const UpdateTrace&)> hook) { trace_hook() = std::move(hook); }
+
+std::string kz::kit::path_of(OMobj_id obj) {
+    auto& st = S();
+    std::string out;
+    for (Obj* x = get(obj); x && x->self != st.root; x = at(x->parent)) {
+        Obj* p = at(x->parent);
+        if (!p) return {};
+        std::string part = name_str(x->name);
+        if (p->kind == Kind::GroupArray) {  // an element: the array's name and the element's index
+            size_t i = 0;
+            while (i < p->kids.size() && p->kids[i].second != x->self) ++i;
+            part += "[" + std::to_string(i) + "]";
+            x = p;
+        }
+        out = out.empty() ? part : part + "." + out;
+    }
+    return out;
+}
 
 // ---- contexts ----
 
@@ -565,6 +601,9 @@ void kz::kit::reset() {
     ST().stop = false;
     ST().percent = 0;
     ST().text.clear();
+    for (int k = 0; k < 3; ++k) path_override(k).clear();
+    SU().network_files.clear();
+    kz::gfx::reset();
     Obj* root = create(nullptr, intern("Root"), Kind::Group);
     st.root = root->self;
     load_prelude();

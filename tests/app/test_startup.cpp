@@ -78,3 +78,47 @@ TEST_F(Startup, HooksOfTheCommonLibrary) {
     EXPECT_EQ(out, "/opt/inst/lib/data/ct");
     EXPECT_EQ(kz::studio::run_loop(handle), 0);
 }
+
+namespace {
+
+class NetworkFiles : public Startup {
+protected:
+    int run_studio(std::vector<std::string> a) {
+        a.insert(a.begin(), "studio");
+        std::vector<char*> v;
+        for (auto& t : a) v.push_back(t.data());
+        testing::internal::CaptureStderr();
+        int rc = kz::studio::run(static_cast<int>(v.size()), v.data());
+        err = testing::internal::GetCapturedStderr();
+        return rc;
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        std::string p = testing::TempDir() + name;
+        FILE* f = std::fopen(p.c_str(), "wb");
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        return p;
+    }
+    std::string err;
+};
+
+}  // namespace
+
+TEST_F(NetworkFiles, TheExampleNetworkLoadsAndRunsToIdle) {
+    EXPECT_EQ(run_studio({KZ_SOURCE_DIR "/examples/first_network.v"}), 0) << err;
+    EXPECT_TRUE(errors.empty()) << report();
+    char* dir = nullptr;
+    ASSERT_EQ(OMget_str_val(OMfind_str_subobj(OMroot_obj(), "work_dir", OM_OBJ_RD), &dir, 0), 1);
+    EXPECT_STREQ(dir, "temp");
+    std::free(dir);
+}
+
+TEST_F(NetworkFiles, MissingOrBrokenFilesEndWithOneAndTheirName) {
+    EXPECT_EQ(run_studio({"/nonexistent/net.v"}), 1);
+    EXPECT_NE(err.find("/nonexistent/net.v"), std::string::npos) << err;
+    std::string broken = write("broken_net.v", "NoSuchType x;\n");
+    EXPECT_EQ(run_studio({broken}), 1);
+    EXPECT_NE(err.find(broken), std::string::npos) << err;
+    // options are not network files
+    EXPECT_EQ(run_studio({"-quiet"}), 0) << err;
+}

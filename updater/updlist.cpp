@@ -93,6 +93,7 @@ std::vector<std::string> words_of(const std::string& text) {
 }
 
 bool entry_stays_inside(const std::string& entry) {
+    if (entry.find('\0') != std::string::npos) return false;  // no file name holds one: the path would be cut
     if (!entry.empty() && (entry[0] == '/' || entry[0] == '\\')) return false;
     if (entry.size() >= 2 && std::isalpha(static_cast<unsigned char>(entry[0])) && entry[1] == ':') return false;
     size_t b = 0;

@@ -37,7 +37,7 @@ struct UpdatePackage {
 int read_update_list(const std::string& path, UpdatePackage* pkg);
 
 // True for an entry that names a place below the folder it is joined to: not absolute (no
-// leading '/' or '\', no drive prefix such as "C:") and without a ".." component.
+// leading '/' or '\', no drive prefix such as "C:"), without a ".." component and without a NUL.
 bool entry_stays_inside(const std::string& entry);
 
 // The entry as a path of this system: '\' is a separator like '/'.

@@ -42,6 +42,7 @@ TEST(UpdateList, EdgeCasesAsOneTable) {
         {"an absolute entry", "VX_UPD 1\n/etc/x\n", -1, 0, 0, 0},
         {"a leading backslash", "VX_UPD 1\n\\x.dll\n", -1, 0, 0, 0},
         {"a drive prefix", "VX_NEW 1\nC:\\x\n", -1, 0, 0, 0},
+        {"a NUL byte cuts no entry short", std::string("VX_NEW 1\n..\0x.dll\n", 18), -1, 0, 0, 0},
         {"names that only begin with dots are fine", "VX_NEW 2\n..x.dll\nbin/...\n", 1, 0, 2, 0},
         {"indented '#' is an ignored key line", " # comment\nVX_DIR 1\na\n", 1, 1, 0, 0},
         {"a comment hides its key", "#VX_DIR 1\nVX_NEW 1\na\n", 1, 0, 1, 0},

@@ -69,8 +69,8 @@ int read_version_file(const std::string& path, VersionInfo* info) {
     if (!f) return 0;
     *info = VersionInfo{};
     std::string line1, line2;
-    read_piece(f.get(), 500, &line1);
-    read_piece(f.get(), 500, &line2);
+    read_chunk(f.get(), 500, &line1);
+    read_chunk(f.get(), 500, &line2);
     std::vector<std::string> w1 = words_of(line1), w2 = words_of(line2);
     if (w1.size() >= 4)
         for (int e = 0; e < 4; ++e)

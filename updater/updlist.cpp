@@ -61,7 +61,7 @@ struct FileCloser {
 
 }  // namespace
 
-bool read_piece(std::FILE* f, size_t size, std::string* out) {
+bool read_chunk(std::FILE* f, size_t size, std::string* out) {
     out->clear();
     if (size < 2) return false;
     int c = 0;
@@ -128,7 +128,7 @@ int read_update_list(const std::string& path, UpdatePackage* pkg) {
     if (!f) return 0;
     bool broken = false;
     std::string line;
-    while (!broken && read_piece(f.get(), 500, &line)) {
+    while (!broken && read_chunk(f.get(), 500, &line)) {
         if (line[0] == '#' || line.size() <= 4) continue;
         std::vector<std::string> w = words_of(line);
         if (w.empty() || w[0].size() > kWordMax) continue;
@@ -164,7 +164,7 @@ int read_update_list(const std::string& path, UpdatePackage* pkg) {
         }
         for (int i = 0; i < n; ++i) {
             std::string entry;
-            if (!read_piece(f.get(), 510, &entry)) {
+            if (!read_chunk(f.get(), 510, &entry)) {
                 broken = true;  // the file ends inside the list
                 break;
             }

@@ -49,10 +49,10 @@ std::string last_component(const std::string& path);
 // "(rev.%03d)": revision 5 reads (rev.005), -1 reads (rev.-01).
 std::string rev_text(int revision);
 
-// One piece of a text line as the line reader of the list and version files gives it: at most
+// One chunk of a text line as the line reader of the list and version files gives it: at most
 // size - 1 characters, up to and including the line end ('\n'; a CR LF line end arrives as one
-// '\n'). The rest of a longer line comes as the next piece. False at the end of the file.
-bool read_piece(std::FILE* f, size_t size, std::string* out);
+// '\n'). The rest of a longer line comes as the next chunk. False at the end of the file.
+bool read_chunk(std::FILE* f, size_t size, std::string* out);
 
 // The blank-delimited words of a text ("C" locale white space).
 std::vector<std::string> words_of(const std::string& text);

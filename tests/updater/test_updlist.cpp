@@ -123,7 +123,7 @@ TEST(UpdateList, MissingListAndMissingKeysKeepTheStartValues) {
 }
 
 TEST(UpdateList, LongKeyLineGoesOnAsTheNextLine) {
-    // a key line is read in pieces of 499 characters: the rest of a longer one is a line of its own
+    // a key line is read in chunks of 499 characters: the rest of a longer one is a line of its own
     Folders f;
     f.list("VX_VERSION 1.0" + std::string(499 - 14, ' ') + "VX_DIR 1\nbin\n");
     UpdatePackage pkg;

@@ -14,7 +14,7 @@ endfunction()
 # Every library target that exists, in link order (highest layer first).
 function(kz_all_libs out)
   set(_l)
-  foreach(t jobrunner_core jobclient_core updater_core studio_core studio_modules studio_types studio_shared platform kitimg kit kzcommon)
+  foreach(t jobrunner_core jobclient_core updater_core studio_core formshared studio_modules studio_types studio_shared platform kitimg kit kzcommon)
     if(TARGET ${t})
       list(APPEND _l ${t})
     endif()
@@ -23,11 +23,12 @@ function(kz_all_libs out)
 endfunction()
 
 # A program: everything in <dir> but main.cpp becomes <name>_core; main.cpp the executable.
+# Further arguments name libraries the program links before the common ones (e.g. formshared).
 function(kz_program name dir)
   file(GLOB_RECURSE _s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   list(FILTER _s EXCLUDE REGEX "/${dir}/main\\.cpp$")
   set(_libs)
-  foreach(t studio_modules studio_types studio_shared platform kitimg kit kzcommon)
+  foreach(t ${ARGN} studio_modules studio_types studio_shared platform kitimg kit kzcommon)
     if(TARGET ${t})
       list(APPEND _libs ${t})
     endif()

@@ -1,39 +1,22 @@
 // Settings files of every older version written from their layouts, with a different value in every field,
 // upgraded in place and compared field by field with what the current file must hold.
-#include <gtest/gtest.h>
-
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
-#include <string>
 #include <sys/stat.h>
 #include <utime.h>
-#include <vector>
 
-#include "KZforms_set.h"
-#include "files/KZfiles.h"
-#include "test_util.h"
+#include "set_fixture.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using set_test::Bytes;
+using set_test::read_bytes;
+using set_test::write_bytes;
 using Values = std::vector<std::pair<std::string, std::vector<double>>>;
 using Record = std::map<std::string, std::vector<double>>;
-
-Bytes read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const std::string& path, const Bytes& b) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
 
 // ---- the current layout: the fields in file order, "name kind" with i/r and an element count ----
 

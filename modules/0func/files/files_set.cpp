@@ -1,12 +1,10 @@
-// Settings file <-> settings group: one table of members per part, each entry naming its record field, so the
-// name, the element type and the array length can never disagree with the record.
-#include <cstddef>
+// Settings file <-> settings group, part by part over the one member table.
 #include <cstdint>
 #include <cstring>
 #include <span>
-#include <type_traits>
 
 #include "KZfiles.h"
+#include "files_set_table.h"
 #include "KZmisc.h"
 #include "vacs/KZvacs_io.h"
 
@@ -14,91 +12,28 @@ namespace kz::files {
 
 namespace {
 
-enum class Kind { Int, Real, Ints, Reals, Check };
-
-struct Member {
-    const char* name;
-    Kind kind;
-    size_t offset;
-    int count;
-};
-
-template <class T>
-constexpr Member member(const char* name, size_t offset) {
-    using E = std::remove_extent_t<T>;
-    static_assert(std::is_same_v<E, int32_t> || std::is_same_v<E, double>, "settings fields are int32 or double");
-    constexpr bool is_int = std::is_same_v<E, int32_t>;
-    if constexpr (std::is_array_v<T>)
-        return {name, is_int ? Kind::Ints : Kind::Reals, offset, static_cast<int>(std::extent_v<T>)};
-    else
-        return {name, is_int ? Kind::Int : Kind::Real, offset, 1};
-}
-
-#define F(f) member<decltype(PRJform_set::f)>(#f, offsetof(PRJform_set, f))
-constexpr Member CHECK{nullptr, Kind::Check, 0, 0};
-
-constexpr Member kPhantom[] = {F(phantom), CHECK};
-
-// The shape arrays go before "meshertype".
-constexpr Member kMesher[] = {
-    F(sh_create), F(sh_size), F(sh_iso1), F(sh_iso2), F(sh_iso3),
-    F(meshertype), F(so_auto), F(so_base), F(so_min), F(so_max), CHECK,
-    F(so_edge), F(so_mag), F(so_maxsiz), F(so_maxon), F(so_criterion), F(so_corenum), CHECK,
-    F(ftw_global_idealsize), F(ftw_global_tolerance),
-    F(ftw_parts), F(ftw_idealsize), F(ftw_simplify), F(ftw_tolerance),
-    F(ftw_stop_energy), F(ftw_max_iter), F(ftw_winding_flg), CHECK,
-};
-
-constexpr Member kMaterial[] = {
-    F(b_proptype), F(b_poissonval), F(b_youngval), F(b_densityval), F(b_stressval), F(b_yieldval), F(b_relaxval),
-    F(b_poissonflg), F(b_youngflg), F(b_densityflg), F(b_stressflg), F(b_yieldflg), F(b_relaxflg),
-    F(b_dens_a), F(b_dens_b), F(b_dens_lim1), F(b_dens_val1), F(b_dens_lim2), F(b_dens_val2),
-    F(b_yong_lim1), F(b_yong_val1), F(b_yong_lim2), F(b_yong_val2), F(b_yieldlim), F(b_yieldfunc),
-    F(b_ten_rel), F(b_com_rel), F(b_brstrain), F(b_mass1), F(b_mass2),
-    F(bsh_thick), F(bsh_method), F(bsh_cortex), F(bsh_cortex_dens),
-    F(bsh_poisson), F(bsh_young), F(bsh_density), F(bsh_stress), F(bsh_yield), F(bsh_relax),
-    F(bsh_dens_lim1), F(bsh_dens_val1), F(bsh_dens_lim2), F(bsh_dens_val2),
-    F(bsh_yong_lim1), F(bsh_yong_val1), F(bsh_yong_lim2), F(bsh_yong_val2), F(bsh_yieldfunc),
-    F(bsh_ten_rel), F(bsh_com_rel), F(bsh_brstrain), F(bsh_mass1), F(bsh_mass2),
-    F(o_mat_kinds), F(oso_poisson), F(oso_young), F(oso_density), F(oso_stress), F(oso_yield), F(oso_relax),
-    F(oso_yieldfunc), F(oso_ten_rel), F(oso_com_rel), F(oso_brstrain), F(oso_mass1), F(oso_mass2),
-    F(osh_thick), F(osh_method), F(osh_poisson), F(osh_young), F(osh_density), F(osh_stress), F(osh_yield),
-    F(osh_relax), F(osh_yieldfunc), F(osh_ten_rel), F(osh_com_rel), F(osh_brstrain), F(osh_mass1), F(osh_mass2),
-    F(gap_interval), F(gap_select_l), F(gap_param_l), F(gap_coeff),
-    F(rubb_kinds), F(rubb_c1), F(rubb_c2), F(rubb_young), F(rubb_density), F(rubb_mass1), F(rubb_mass2),
-    CHECK,
-};
-
-// Any failure here ends the part at once.
-constexpr Member kLoadkind[] = {F(forckinds), F(velokinds), F(disp_nodes)};
-
-constexpr Member kSolver[] = {
-    F(solver_type), F(solver_fix), F(solver1), F(solver2), F(total_time), F(sloopauto), F(solvloop),
-    F(thres_range), F(analstep), F(elemnum), F(interval_type), F(outputstep), F(outputtime), F(asciiout),
-    F(printout), F(solv_kind), F(solv_gpu), F(solv_corenum), F(solv_mem), F(break_strain), F(preprocess),
-    F(preprocess2), F(allowinvert), F(coeff_dec), F(solalpha), F(arc_length), F(arc_step), F(brkloop),
-    F(tochloop), F(substep), F(loop_method), F(limden), F(limden_mult), F(limden_exe), F(limden_nso),
-    F(limden_org), F(limden_val1), F(limden_val2), F(lim_break), F(lim_bsolid), F(lim_bshell),
-    F(out_after_break), F(out_item), F(out_nditem), F(out_clitem), F(out_restart), F(use_restart),
-    F(batch_flag), F(interupted), CHECK,
-};
-#undef F
-
-constexpr std::span<const Member> kParts[] = {kPhantom, kMesher, kMaterial, kLoadkind, kSolver};
-
-constexpr int count_members() {
-    int n = 0;
-    for (auto part : kParts)
-        for (const Member& m : part) n += m.kind != Kind::Check;
-    return n;
-}
-static_assert(count_members() == 170, "the settings group has 170 members");
-
-bool is_array(Kind k) { return k == Kind::Ints || k == Kind::Reals; }
-
 int array_type(const Member& m) { return m.kind == Kind::Ints ? OM_TYPE_INT : OM_TYPE_DOUBLE; }
 
-// An array moves exactly its field's length and fails, copying nothing, when the group's array is shorter.
+// Sets one part's members from the record. A scalar that fails is counted and the next member taken; an array
+// that fails ends the part; a check point ends it when anything failed so far.
+int read_part(const PRJform_set* set, OMobj_id settings, std::span<const Member> part, bool stop_at_first) {
+    if (!set) return -1;
+    const char* base = reinterpret_cast<const char*>(set);
+    int failed = 0;
+    for (const Member& m : part) {
+        if (m.kind == Kind::Check) {
+            if (failed > 0) return -1;
+            continue;
+        }
+        if (set_member(settings, m, base + m.offset)) continue;
+        if (stop_at_first || is_array(m.kind)) return -1;
+        ++failed;
+    }
+    return failed > 0 ? -1 : K_SUCCESS;
+}
+
+}  // namespace
+
 bool set_member(OMobj_id settings, const Member& m, const char* field) {
     if (is_array(m.kind)) {
         OMobj_id arr = OMfind_subobj(settings, OMstr_to_name(m.name), OM_OBJ_RW);
@@ -135,25 +70,14 @@ bool get_member(OMobj_id settings, const Member& m, char* field) {
     return true;
 }
 
-// Sets one part's members from the record. A scalar that fails is counted and the next member taken; an array
-// that fails ends the part; a check point ends it when anything failed so far.
-int read_part(const PRJform_set* set, OMobj_id settings, std::span<const Member> part, bool stop_at_first) {
-    if (!set) return -1;
-    const char* base = reinterpret_cast<const char*>(set);
+// Every member is attempted, whatever failed before it: nothing is written from a record that misses one.
+int get_part(OMobj_id settings, std::span<const Member> part, PRJform_set* set) {
+    char* base = reinterpret_cast<char*>(set);
     int failed = 0;
-    for (const Member& m : part) {
-        if (m.kind == Kind::Check) {
-            if (failed > 0) return -1;
-            continue;
-        }
-        if (set_member(settings, m, base + m.offset)) continue;
-        if (stop_at_first || is_array(m.kind)) return -1;
-        ++failed;
-    }
-    return failed > 0 ? -1 : K_SUCCESS;
+    for (const Member& m : part)
+        if (m.kind != Kind::Check && !get_member(settings, m, base + m.offset)) ++failed;
+    return failed;
 }
-
-}  // namespace
 
 }  // namespace kz::files
 
@@ -188,11 +112,8 @@ int KZfiles_read_set(const char* path, OMobj_id settings) {
 int KZfiles_write_set(const char* path, OMobj_id settings) {
     PRJform_set set{};
     std::memcpy(set.magic, "SET130", 6);
-    char* base = reinterpret_cast<char*>(&set);
     int failed = 0;
-    for (auto part : kz::files::kParts)
-        for (const kz::files::Member& m : part)
-            if (m.kind != kz::files::Kind::Check && !kz::files::get_member(settings, m, base + m.offset)) ++failed;
+    for (auto part : kz::files::kParts) failed += kz::files::get_part(settings, part, &set);
     if (failed > 0) return -1;
     return KZforms_write_set(path, &set) == K_SUCCESS ? K_SUCCESS : -1;
 }

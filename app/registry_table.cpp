@@ -18,6 +18,10 @@
 #include "standins.h"
 #include "timelag.h"
 
+// Update and delete functions of the function modules built so far, each defined in its module's source under
+// modules/ (one line per function, in the order of the table below).
+#define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
+
 namespace kz::studio {
 
 namespace {

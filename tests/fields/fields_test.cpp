@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "module_fixture.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,18 +11,15 @@
 
 namespace {
 
-class Fields : public ::testing::Test {
+class Fields : public KitFixture {
 protected:
     void SetUp() override {
-        kz::kit::reset();
+        KitFixture::SetUp();
         ASSERT_EQ(kz::kit::load_v_text("Field a;\nField b;\n"), 1);
         a = OMfind_str_subobj(OMroot_obj(), "a", OM_OBJ_RD);
         b = OMfind_str_subobj(OMroot_obj(), "b", OM_OBJ_RD);
     }
-    void TearDown() override {
-        EXPECT_EQ(kz::kit::live_arrays(), 0u);
-        kz::kit::reset();
-    }
+    void TearDown() override { KitFixture::TearDown(); }
     void nodes(OMobj_id f, int n) {
         ASSERT_EQ(FLDset_nnodes(f, n), 1);
         ASSERT_EQ(FLDset_nspace(f, 3), 1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "module_fixture.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -10,15 +12,15 @@
 
 namespace {
 
-class Geom : public ::testing::Test {
+class Geom : public KitFixture {
 protected:
     void SetUp() override {
-        kz::kit::reset();
+        KitFixture::SetUp();
         ASSERT_EQ(kz::kit::load_v_text("Field out;\nMesh labels { string text_values[]; };\n"), 1);
         out = OMfind_str_subobj(OMroot_obj(), "out", OM_OBJ_RD);
         labels = OMfind_str_subobj(OMroot_obj(), "labels", OM_OBJ_RD);
     }
-    void TearDown() override { kz::kit::reset(); }
+    void TearDown() override { KitFixture::TearDown(); }
     int ncell_sets() {
         int n = -1;
         FLDget_ncell_sets(out, &n);

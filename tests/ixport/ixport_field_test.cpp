@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "module_fixture.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,18 +28,15 @@ size_t count_of(const std::string& s, const std::string& what) {
     return n;
 }
 
-class IxportField : public ::testing::Test {
+class IxportField : public KitFixture {
 protected:
     void SetUp() override {
-        kz::kit::reset();
+        KitFixture::SetUp();
         ASSERT_EQ(kz::kit::load_v_text("Field mesh;\nField back;\n"), 1);
         mesh = OMfind_str_subobj(OMroot_obj(), "mesh", OM_OBJ_RD);
         back = OMfind_str_subobj(OMroot_obj(), "back", OM_OBJ_RD);
     }
-    void TearDown() override {
-        EXPECT_EQ(kz::kit::live_arrays(), 0u);
-        kz::kit::reset();
-    }
+    void TearDown() override { KitFixture::TearDown(); }
     // A unit square of two quadrilaterals (or, with type "Tri", one degenerate and one proper triangle).
     void build(const char* type, int ncells, std::vector<int> conn) {
         ASSERT_EQ(FLDset_nnodes(mesh, 6), 1);

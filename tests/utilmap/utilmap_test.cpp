@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "module_fixture.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -11,10 +13,10 @@
 
 namespace {
 
-class Utilmap : public ::testing::Test {
+class Utilmap : public KitFixture {
 protected:
     void SetUp() override {
-        kz::kit::reset();
+        KitFixture::SetUp();
         ASSERT_EQ(kz::kit::load_v_text("Field in;\nField out;\nField out2;\n"
                                        "group Kiso { long nnodes = 0; long min_node[]; long max_node[]; float tpar[]; };\n"
                                        "Kiso interp;\ngroup Krefs { group &cell_set[]; };\nKrefs refs;\n"),
@@ -23,10 +25,7 @@ protected:
         out = find("out");
         out2 = find("out2");
     }
-    void TearDown() override {
-        EXPECT_EQ(kz::kit::live_arrays(), 0u);
-        kz::kit::reset();
-    }
+    void TearDown() override { KitFixture::TearDown(); }
     OMobj_id find(const char* p) { return OMfind_str_subobj(OMroot_obj(), p, OM_OBJ_RD); }
     // A row of nodes along x carrying the value 10 x, meshed by the given cells.
     void build(int nnodes, const char* type, std::vector<int> conn, int npc, int veclen = 1) {

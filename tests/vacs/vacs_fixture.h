@@ -8,27 +8,11 @@
 #include <vector>
 
 #include "kit.h"
+#include "module_fixture.h"
 #include "vacs/KZvacs.h"
 
-class VacsTest : public ::testing::Test {
+class VacsTest : public KitFixture {
 protected:
-    void SetUp() override {
-        kz::kit::reset();
-        kz::kit::set_error_sink([this](const kz::kit::ErrorRecord& r) { errors.push_back(r); });
-        live0_ = kz::kit::live_arrays();
-    }
-    void TearDown() override {
-        EXPECT_EQ(kz::kit::live_arrays(), live0_) << "a kit array was not released";
-        kz::kit::reset();
-        kz::kit::set_error_sink(nullptr);
-    }
-    void load(const std::string& text) { ASSERT_EQ(kz::kit::load_v_text(text), 1) << messages(); }
-    OMobj_id find(const char* path) { return OMfind_str_subobj(OMroot_obj(), path, OM_OBJ_RD); }
-    OMobj_id obj(const char* path) {
-        OMobj_id o = find(path);
-        EXPECT_FALSE(OMis_null_obj(o)) << path;
-        return o;
-    }
     int geti(OMobj_id g, const char* name) {
         int v = -999;
         EXPECT_EQ(OMget_int_val(OMfind_str_subobj(g, name, OM_OBJ_RD), &v), 1) << name;
@@ -51,11 +35,6 @@ protected:
         ARRfree(p);
         return out;
     }
-    std::string messages() const {
-        std::string s;
-        for (auto& e : errors) s += e.module + ": " + e.text + "\n";
-        return s;
-    }
     // Distinct values for filling records: every call gives a new one.
     int next_int() { return ++counter_; }
     double next_real() { return ++counter_ + 0.25; }
@@ -64,9 +43,8 @@ protected:
         for (int k = 0; k < n; ++k) v[k] = static_cast<T>(++counter_ + (std::is_floating_point_v<T> ? 0.5 : 0));
     }
 
-    std::vector<kz::kit::ErrorRecord> errors;
+    std::vector<kz::kit::ErrorRecord>& errors = records;
 
 private:
-    size_t live0_ = 0;
     int counter_ = 0;
 };

@@ -165,7 +165,7 @@ bool TMainForm::command_send_getstk(int entry, const char* path, int kind) {
             discard();
             return false;
         }
-        bool ok = true, first = true, refused = false;
+        bool ok = true, first = true;
         for (;;) {
             int end = 0;
             const int n = command_recv(kRecvPiece, piece, &end);
@@ -178,25 +178,20 @@ bool TMainForm::command_send_getstk(int entry, const char* path, int kind) {
                 const long long room = free_bytes(dir);
                 if (room >= 0 && recv_expected > room) {
                     ok = false;
-                    refused = true;
                     break;
                 }
             }
             first = false;
             if (n > 0 && std::fwrite(piece, 1, static_cast<size_t>(n), fp) != static_cast<size_t>(n)) {
                 ok = false;
-                refused = true;
                 break;
             }
             if (end == 1) break;
         }
-        if (std::fclose(fp) != 0 && ok) {
-            ok = false;
-            refused = true;
-        }
+        if (std::fclose(fp) != 0) ok = false;
         if (!ok) {
             discard();
-            if (!refused) getstk_fail_key_ = rf.fail_key;
+            getstk_fail_key_ = rf.fail_key;
             return false;
         }
     }

@@ -19,7 +19,7 @@
 //   on CMD N SWITCH [ARG]           a hostile switch for the N-th CMD (INFSCHE, GETSTK, ...) of the
 //                                   run, counted over all connections; N 0: every one
 // Switches:
-//   linelen N     the reply's first message is a line of N bytes
+//   linelen N     the reply's first message is a line of N bytes (NOWSCHE: one more line)
 //   len N         the reply's first message has the length N: up to 8192 body bytes follow, then
 //                 the connection closes
 //   neg N         N negative lengths before the reply; 0: an endless run until the client goes
@@ -264,6 +264,8 @@ void serve(int fd, const std::string& peer) {
                                  s.path});
             reply = list_reply(cmd, occ, pairs, true);
         } else if (cmd == "NOWSCHE") {
+            if (const Switch* s = switch_for(cmd, occ, "linelen"))
+                reply += message(std::string(static_cast<size_t>(s->arg), 'x'));
             for (const auto& l : g_now) reply += message(l);
             if (!switch_for(cmd, occ, "noend")) reply += message("##$$SVCOMM_SEND");
         } else if (cmd == "GETSTK") {

@@ -225,6 +225,11 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::FormClose(CloseAction& action) {
+    // an exchange in progress (a box of it is open) finishes first
+    if (busy_) {
+        action = CloseAction::None;
+        return;
+    }
     if (texts.MessageDlg("終了しますか？", MsgType::Information, mbYes | mbNo) != mrYes) {
         action = CloseAction::None;
         return;

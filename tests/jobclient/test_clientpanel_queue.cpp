@@ -169,11 +169,19 @@ TEST(ClientSubmit, KindsOneTwoThreeSendTheProjectsFiles) {
         c->check_input(p);
         c->AddBtnClick();
     }
-    // records edited in the parameter dialog travel as edited
-    CZfilesData* first = c->item_data[0];
-    ASSERT_EQ(first->ReadData(p1.c_str()), 1);
-    first->GetSetdat()->solvloop = 42;
+    // records edited in the parameter dialog travel as edited; the project's files stay
+    const std::string set_before = read_all(base_of(p1) + ".set");
+    c->ProjectList.choose(0);
+    c.front.modal([](Form& f) {
+        auto& ui = dynamic_cast<TParameterUI&>(f);
+        ui.MaxIteration.replace_typed("42");
+        ui.MaxIteration.leave();
+        ui.SetBtn.click();
+    });
+    c->PrmBtnClick();
+    EXPECT_EQ(c->item_data[0]->GetSetdat()->solvloop, 42);
     c->ExecuteBtn.click();
+    EXPECT_EQ(read_all(base_of(p1) + ".set"), set_before);
     EXPECT_TRUE(c.boxes().empty()) << c.last_box();
     EXPECT_TRUE(c->connected);
     EXPECT_TRUE(c->SyncTimer.enabled());
@@ -291,6 +299,7 @@ TEST(ClientSubmit, NoExchangeStartsInsideARunningOne) {
         c->SolvScheduleList.choose(1);
         c->InteruptProjBtnClick();
         c->ConnectBtnClick();
+        EXPECT_FALSE(c->close());
     };
     c.front.push(a);
     c->ExecuteBtn.click();

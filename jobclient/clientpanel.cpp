@@ -52,7 +52,7 @@ TMainForm::TMainForm(FrontEnd& front, EventLoop& loop, const std::string& exe_pa
       param_ui_(param_ui) {
     // design
     name = "MainForm";
-    caption = "リモートバッチ解析プログラム";
+    caption = "Remote Batch Program";
     left = 343;
     top = 309;
     width = 841;

@@ -33,10 +33,13 @@ const char* as_file(const std::uint8_t* data, std::size_t size, const char* suff
     auto it = f.find(suffix);
     if (it == f.end()) {
         if (f.empty()) std::atexit(remove_files);
+        // in memory where the system offers it ($TMPDIR, when set, decides)
         std::error_code ec;
-        const fs::path tmp = fs::temp_directory_path(ec);
+        fs::path tmp = !std::getenv("TMPDIR") && fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm")
+                                                                                   : fs::temp_directory_path(ec);
+        if (ec) tmp = "/tmp";
         const std::string name = "kzfuzz-" + std::to_string(getpid()) + "-" + std::to_string(f.size()) + suffix;
-        it = f.emplace(suffix, ((ec ? fs::path("/tmp") : tmp) / name).string()).first;
+        it = f.emplace(suffix, (tmp / name).string()).first;
     }
     std::FILE* fp = std::fopen(it->second.c_str(), "wb");
     if (!fp) {

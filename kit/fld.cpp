@@ -66,18 +66,7 @@ int64_t num_or(Obj* o, const char* name, int64_t dflt) {
 
 bool set_num(Obj* o, const char* name, int64_t v) {
     Obj* m = mem(o, name);
-    if (!m) return false;
-    if (m->kind == Kind::Int) {
-        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
-        m->ival = v;
-    } else if (m->kind == Kind::Long) {
-        m->ival = v;
-    } else if (m->kind == Kind::Real) {
-        m->rval = static_cast<double>(v);
-    } else {
-        return false;
-    }
-    m->has_value = true;
+    if (!store_number(m, 0, v, false)) return false;
     touch(m);
     return true;
 }
@@ -110,11 +99,8 @@ bool set_str(Obj* o, const char* name, const char* v) {
 
 int get_str(Obj* o, const char* name, char* buf, int size) {
     Obj* m = mem(o, name);
-    if (!m || m->kind != Kind::Str || !m->has_value || !buf || size <= 0) return 0;
-    size_t n = std::min(m->sval.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buf, m->sval.data(), n);
-    buf[n] = '\0';
-    return 1;
+    if (!m || m->kind != Kind::Str || !m->has_value || !buf) return 0;
+    return copy_out_str(m->sval, &buf, size);
 }
 
 Obj* arr(Obj* o, const char* name) {

@@ -217,13 +217,29 @@ static void propagate(Obj* o, int64_t s, unsigned mask, int depth) {
     }
 }
 
+static xp_long element_count(const Obj* a) {
+    switch (a->kind) {
+    case Kind::Array: return a->arr->count;
+    case Kind::StrArray: return static_cast<xp_long>(a->strs.size());
+    case Kind::GroupArray: return static_cast<xp_long>(a->kids.size());
+    default: return 0;
+    }
+}
+
+// Arrays whose dims use a changed object take their new size; a value or string array that changed size is
+// itself a change (its notify input queues its module, OMchanged sees it).
 static void flush_resizes() {
     auto& st = S();
     while (!st.resize_queue.empty()) {
         auto q = std::move(st.resize_queue);
         st.resize_queue.clear();
-        for (auto s : q)
-            if (Obj* a = at(s)) ensure_size(a);
+        for (auto s : q) {
+            Obj* a = at(s);
+            if (!a) continue;
+            xp_long before = element_count(a);
+            ensure_size(a);
+            if ((a->kind == Kind::Array || a->kind == Kind::StrArray) && element_count(a) != before) touch(a);
+        }
     }
 }
 
@@ -549,7 +565,8 @@ namespace {
 bool real_to_int64(double v, int64_t lo, int64_t hi, int64_t& out) {
     if (!std::isfinite(v)) return false;
     double t = std::trunc(v);
-    if (t < static_cast<double>(lo) || t > static_cast<double>(hi)) return false;
+    // INT64_MAX rounds up to 2^63 as a double, which no int64 holds
+    if (t < static_cast<double>(lo) || t > static_cast<double>(hi) || t >= 9223372036854775808.0) return false;
     out = static_cast<int64_t>(t);
     return true;
 }
@@ -575,20 +592,31 @@ bool read_int64(Obj* o, int64_t lo, int64_t hi, int64_t& out) {
 }
 
 int write_number(Obj* o, double rv, int64_t iv, bool is_real) {
-    if (!o) return 0;
+    if (!store_number(o, rv, iv, is_real)) return 0;
+    if (o->elem_of) elem_store(o);
+    touch(o);
+    return 1;
+}
+
+Obj* named(OMobj_id parent, OMobj_name name) {
+    Obj* p = deref(get(parent));
+    if (!p) return nullptr;
+    return deref(child(p, static_cast<uint32_t>(name)));
+}
+
+}  // namespace
+
+bool kz::kit::detail::store_number(Obj* o, double rv, int64_t iv, bool is_real) {
+    if (!o) return false;
     switch (o->kind) {
-    case Kind::Int: {
-        int64_t v = iv;
-        if (is_real && !real_to_int64(rv, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v))
-            return 0;
-        if (!is_real && (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())) return 0;
-        o->ival = v;
-        break;
-    }
+    case Kind::Int:
     case Kind::Long: {
+        const bool narrow = o->kind == Kind::Int;
+        const int64_t lo = narrow ? std::numeric_limits<int>::min() : std::numeric_limits<int64_t>::min();
+        const int64_t hi = narrow ? std::numeric_limits<int>::max() : std::numeric_limits<int64_t>::max();
         int64_t v = iv;
-        if (is_real && !real_to_int64(rv, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), v))
-            return 0;
+        if (is_real && !real_to_int64(rv, lo, hi, v)) return false;
+        if (v < lo || v > hi) return false;
         o->ival = v;
         break;
     }
@@ -596,18 +624,15 @@ int write_number(Obj* o, double rv, int64_t iv, bool is_real) {
         o->rval = is_real ? rv : static_cast<double>(iv);
         break;
     default:
-        return 0;
+        return false;
     }
     o->has_value = true;
-    if (o->elem_of) elem_store(o);
-    touch(o);
-    return 1;
+    return true;
 }
 
-int copy_out_str(const std::string& s, char** buf, int maxlen) {
+int kz::kit::detail::copy_out_str(const std::string& s, char** buf, int maxlen) {
     if (!buf) return 0;
-    if (*buf == nullptr) {
-        if (maxlen != 0) return 0;
+    if (*buf == nullptr) {  // the kit allocates (whatever maxlen says); the caller frees with free()
         char* p = static_cast<char*>(std::malloc(s.size() + 1));
         if (!p) return 0;
         std::memcpy(p, s.data(), s.size());
@@ -621,14 +646,6 @@ int copy_out_str(const std::string& s, char** buf, int maxlen) {
     (*buf)[n] = '\0';
     return 1;
 }
-
-Obj* named(OMobj_id parent, OMobj_name name) {
-    Obj* p = deref(get(parent));
-    if (!p) return nullptr;
-    return deref(child(p, static_cast<uint32_t>(name)));
-}
-
-}  // namespace
 
 int OMget_int_val(OMobj_id obj, int* val) {
     int64_t v;

@@ -205,6 +205,13 @@ void touch(Obj* o, unsigned mask = OM_EVENT_VAL);
 void stamp_quiet(Obj* o);               // stamps without queueing (instantiation)
 void queue_module(Obj* m, unsigned mask);
 void set_link(Obj* o, OMobj_id target);
+// Stores a number into an int, long or real object with the kit's range checks (an int takes what fits in 32
+// bits; a real going into an integer is cut toward zero). No stamp. False when it does not fit or the object
+// holds no number.
+bool store_number(Obj* o, double rv, int64_t iv, bool is_real);
+// A string out to a caller: into the buffer (at most maxlen - 1 characters and the terminator) or, when *buf is
+// NULL, into a new malloc'd copy that the caller frees.
+int copy_out_str(const std::string& s, char** buf, int maxlen);
 void add_linked_by(Obj* target, uint64_t link_slot);
 
 // arrays

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "cell_types.h"
 #include "om_internal.h"
 
 using namespace kz::kit::detail;
@@ -16,25 +17,8 @@ namespace {
 
 // ---- cell types ----
 
-struct CellType {
-    int type;
-    const char* name;
-    int ndim;
-    int nnodes;
-};
-const CellType kCellTypes[] = {{1, "Point", 0, 1},   {2, "Line", 1, 2},      {3, "Polyline", 1, 2},
-                               {4, "Tri", 2, 3},     {5, "Quad", 2, 4},      {6, "Tet", 3, 4},
-                               {7, "Pyr", 3, 5},     {8, "Prism", 3, 6},     {9, "Hex", 3, 8},
-                               {10, "Polytri", 2, 3}, {11, "Tri2", 2, 6},    {12, "Quad2", 2, 8},
-                               {19, "Polyhedron", 3, 0}};
-
-const CellType* cell_type(int t) {
-    for (auto& c : kCellTypes)
-        if (c.type == t) return &c;
-    return nullptr;
-}
-
-bool is_poly(int t) { return t == 3 || t == 10 || t == 19; }
+using kz::kit::CellTypeInfo;
+using kz::kit::cell_type_info;
 
 // ---- member access ----
 
@@ -789,25 +773,22 @@ int FLDset_xform(OMobj_id field, const float* mat) {
 // ---------------------------------------------------------------- cell sets
 
 int kz::kit::fld_cell_type_from_name(const char* name) {
-    if (!name) return 0;
-    if (std::strcmp(name, "Tetra") == 0) return FLD_CELL_TET;
-    for (auto& c : kCellTypes)
-        if (std::strcmp(c.name, name) == 0) return c.type;
-    return 0;
+    const CellTypeInfo* c = cell_type_by_name(name);
+    return c ? c->type : 0;
 }
 
 const char* kz::kit::fld_cell_type_name(int type) {
-    const CellType* c = cell_type(type);
+    const CellTypeInfo* c = cell_type_info(type);
     return c ? c->name : nullptr;
 }
 
 int kz::kit::fld_cell_type_ndim(int type) {
-    const CellType* c = cell_type(type);
+    const CellTypeInfo* c = cell_type_info(type);
     return c ? c->ndim : 0;
 }
 
 int kz::kit::fld_cell_type_nnodes(int type) {
-    const CellType* c = cell_type(type);
+    const CellTypeInfo* c = cell_type_info(type);
     return c ? c->nnodes : 0;
 }
 
@@ -834,12 +815,11 @@ int FLDset_cell_set(OMobj_id cell_set, const char* type_name) {
     Obj* c = fobj(cell_set);
     if (!c || !type_name) return 0;
     if (std::strcmp(type_name, "Cell_Data_Set") == 0) return set_num(c, "cell_data_set", 1) ? 1 : 0;
-    int t = kz::kit::fld_cell_type_from_name(type_name);
-    const CellType* ct = cell_type(t);
+    const CellTypeInfo* ct = kz::kit::cell_type_by_name(type_name);
     if (!ct) return 0;
-    bool ok = set_num(c, "cell_type", t) && set_num(c, "cell_ndim", ct->ndim) &&
+    bool ok = set_num(c, "cell_type", ct->type) && set_num(c, "cell_ndim", ct->ndim) &&
               set_num(c, "cell_nnodes", ct->nnodes) && set_str(c, "cell_name", type_name) &&
-              set_num(c, "poly_flag", is_poly(t) ? 1 : 0);
+              set_num(c, "poly_flag", ct->poly ? 1 : 0);
     return ok ? 1 : 0;
 }
 
@@ -866,7 +846,21 @@ static int cs_int(OMobj_id cs, const char* name, int* v) {
     return get_num(fobj(cs), name, x) ? out_int(x, v) : 0;
 }
 
-int FLDget_cell_type(OMobj_id cell_set, int* type) { return cs_int(cell_set, "cell_type", type); }
+// The type of a cell set; a set written member by member states only its dimension and nodes per cell.
+static int set_cell_type(Obj* s) {
+    int t = static_cast<int>(num_or(s, "cell_type", 0));
+    if (t != 0) return t;
+    return kz::kit::cell_type_from_shape(static_cast<int>(num_or(s, "cell_ndim", -1)),
+                                         static_cast<int>(num_or(s, "cell_nnodes", -1)), num_or(s, "poly_flag", 0) != 0);
+}
+
+int FLDget_cell_type(OMobj_id cell_set, int* type) {
+    Obj* s = fobj(cell_set);
+    int64_t x;
+    if (!s || !type || !get_num(s, "cell_type", x)) return 0;
+    *type = set_cell_type(s);
+    return 1;
+}
 int FLDget_cell_ndim(OMobj_id cell_set, int* ndim) { return cs_int(cell_set, "cell_ndim", ndim); }
 int FLDget_cell_set_nnodes(OMobj_id cell_set, int* nnodes) { return cs_int(cell_set, "cell_nnodes", nnodes); }
 int FLDget_cell_order(OMobj_id cell_set, int* order) { return cs_int(cell_set, "cell_order", order); }
@@ -1314,7 +1308,7 @@ int FLDget_mesh_info(OMobj_id field, void** handle) {
         if (FLDget_cell_set(field, i, &cs) != 1) continue;
         Obj* s = fobj(cs);
         FLDmesh_cell_set m;
-        m.cell_type = static_cast<int>(num_or(s, "cell_type", 0));
+        m.cell_type = set_cell_type(s);
         m.cell_ndim = static_cast<int>(num_or(s, "cell_ndim", 0));
         m.cell_nnodes = static_cast<int>(num_or(s, "cell_nnodes", 0));
         m.cell_order = static_cast<int>(num_or(s, "cell_order", 1));

@@ -929,3 +929,21 @@ std::string kz::kit::dump(OMobj_id obj) {
 }
 
 int kz::kit::current_seq() { return static_cast<int>(S().seq); }
+
+std::string kz::kit::path_of(OMobj_id obj) {
+    auto& st = S();
+    std::string out;
+    for (Obj* x = get(obj); x && x->self != st.root; x = at(x->parent)) {
+        Obj* p = at(x->parent);
+        if (!p) return {};
+        std::string part = name_str(x->name);
+        if (p->kind == Kind::GroupArray) {  // an element: the array's name and the element's index
+            size_t i = 0;
+            while (i < p->kids.size() && p->kids[i].second != x->self) ++i;
+            part += "[" + std::to_string(i) + "]";
+            x = p;
+        }
+        out = out.empty() ? part : part + "." + out;
+    }
+    return out;
+}

@@ -275,6 +275,13 @@ void load_prelude();
 void remove_timers_of(uint64_t module_slot);
 uint64_t current_module();
 void* named_func(const std::string& name);
+void copy_struct_from_om(Obj* m);       // structure module: V values into its C struct
+
+// each part's state back to empty (reset)
+void reset_event_loop();
+void reset_status();
+void reset_paths();
+void reset_startup();
 
 }  // namespace kz::kit::detail
 using kz::kit::kit_report;

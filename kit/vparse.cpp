@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "om_internal.h"
@@ -131,11 +132,37 @@ bool is_prim(const std::string& t) {
     return false;
 }
 
+// The attributes V text may carry: flags on member declarations, function names on type definitions.
+struct AttrRule {
+    const char* name;
+    bool on_type;      // written on a type definition (else on a member declaration)
+    bool takes_name;   // "<name=F>" (else a flag without a value)
+};
+constexpr AttrRule kAttrRules[] = {
+    {"notify", false, false}, {"output", false, false}, {"nosave", false, false},
+    {"update", true, true},   {"delete", true, true},   {"struct", true, true},
+};
+
+// Empty when the attribute is allowed in its place, else why not.
+std::string attr_problem(const std::string& key, const std::string& value, bool has_value, bool on_type) {
+    for (const AttrRule& r : kAttrRules) {
+        if (key != r.name) continue;
+        if (r.on_type != on_type)
+            return "attribute " + key + (r.on_type ? " belongs on a type definition" : " belongs on a member");
+        if (r.takes_name && (!has_value || value.empty() || value[0] == '-'))
+            return "attribute " + key + " needs a function name";
+        if (!r.takes_name && has_value) return "attribute " + key + " takes no value";
+        return {};
+    }
+    return "unknown attribute " + key;
+}
+
 // ---------------------------------------------------------------- parser
 
 class Parser {
 public:
-    Parser(std::vector<Tok>& toks, std::string origin) : t_(toks), origin_(std::move(origin)) {}
+    Parser(std::vector<Tok>& toks, std::string origin)
+        : t_(toks), origin_(std::make_shared<const std::string>(std::move(origin))) {}
 
     bool ok = true;
 
@@ -164,7 +191,8 @@ public:
                 out.push_back(s);
             } else {
                 ok = false;
-                recover(start);
+                if (!dropped_) recover(start);
+                dropped_ = false;
             }
         }
     }
@@ -177,7 +205,9 @@ public:
 private:
     std::vector<Tok>& t_;
     size_t p_ = 0;
-    std::string origin_;
+    std::shared_ptr<const std::string> origin_;
+    int errors_ = 0;
+    bool dropped_ = false;  // the failed statement was read to its end and left out whole
 
     const Tok& cur() const { return t_[p_]; }
     const Tok& peek(size_t k) const { return t_[std::min(p_ + k, t_.size() - 1)]; }
@@ -196,7 +226,25 @@ private:
     }
     void fail(const std::string& what) {
         ok = false;
-        kit_report("V text %s, line %d: %s near '%s'", origin_.c_str(), cur().line, what.c_str(), cur().text.c_str());
+        ++errors_;
+        kit_report("V text %s, line %d: %s near '%s'", origin_->c_str(), cur().line, what.c_str(), cur().text.c_str());
+    }
+    void fail_at(int line, const std::string& what) {
+        ok = false;
+        ++errors_;
+        kit_report("V text %s, line %d: %s", origin_->c_str(), line, what.c_str());
+    }
+    StmtP new_stmt(Stmt::K k) {
+        auto s = std::make_shared<Stmt>();
+        s->k = k;
+        s->line = cur().line;
+        s->origin = origin_;
+        return s;
+    }
+    // A statement that was read to its end but whose body failed: left out whole, nothing after it skipped.
+    StmtP drop() {
+        dropped_ = true;
+        return nullptr;
     }
     // Skips to the end of the failed statement: past the next ';' at the same brace level.
     void recover(size_t start) {
@@ -359,7 +407,10 @@ private:
         return false;
     }
 
-    bool attrs(std::map<std::string, std::string>& out) {
+    // "<a, b=v, ...>": every attribute is checked against the ones allowed in its place (a type definition
+    // or a member declaration). A wrong one is reported and counts as an error of the statement, which is
+    // read on so that its other faults are reported too; false only when the list itself is malformed.
+    bool attrs(std::map<std::string, std::string>& out, bool on_type) {
         if (!accept("<")) return true;
         for (;;) {
             if (cur().k != Tok::Ident) {
@@ -367,6 +418,8 @@ private:
                 return false;
             }
             std::string k = cur().text, v = "1";
+            int line = cur().line;
+            bool has_value = false;
             ++p_;
             if (accept("=")) {
                 bool neg = accept("-");
@@ -375,8 +428,11 @@ private:
                     return false;
                 }
                 v = (neg ? "-" : "") + cur().text;
+                has_value = true;
                 ++p_;
             }
+            std::string problem = attr_problem(k, v, has_value, on_type);
+            if (!problem.empty()) fail_at(line, problem);
             out[k] = v;
             if (accept(",")) continue;
             return expect(">");
@@ -409,8 +465,7 @@ private:
     }
 
     StmtP stmt(bool loader) {
-        auto s = std::make_shared<Stmt>();
-        s->line = cur().line;
+        StmtP s = new_stmt(Stmt::Decl);
         if (is("-") && peek(1).k == Tok::Ident) {
             ++p_;
             s->k = Stmt::Destroy;
@@ -444,9 +499,8 @@ private:
     }
 
     StmtP define() {
-        auto s = std::make_shared<Stmt>();
-        s->k = Stmt::Define;
-        s->line = cur().line;
+        int errors = errors_;
+        StmtP s = new_stmt(Stmt::Define);
         auto def = std::make_unique<TypeDef>();
         const std::string& kw = cur().text;
         def->k = kw == "module" ? TypeDef::Module : kw == "macro" ? TypeDef::Macro : TypeDef::Group;
@@ -465,7 +519,7 @@ private:
                 if (!accept(",")) break;
             }
         }
-        if (!attrs(def->attrs)) return nullptr;
+        if (!attrs(def->attrs, true)) return nullptr;
         for (auto& b : base_names) {
             const TypeDef* bt = find_type(b);
             if (!bt) {
@@ -480,17 +534,21 @@ private:
             if (!expect("}")) return nullptr;
         }
         if (!end_stmt(true)) return nullptr;
-        // registered at once so later definitions of the same text can use it
+        if (errors_ != errors) return drop();  // a type is defined whole or not at all
+        // registered at once so later definitions of the same text can use it; a type defined again keeps
+        // its earlier definition alive for the types and objects made from it
+        auto& types = S().types;
+        auto it = types.find(def->name);
+        if (it != types.end()) S().anon_types.push_back(std::move(it->second));
         TypeDef* raw = def.get();
-        S().types[def->name] = std::move(def);
+        types[def->name] = std::move(def);
         s->def = raw;
         return s;
     }
 
     StmtP decl(bool) {
-        auto s = std::make_shared<Stmt>();
-        s->k = Stmt::Decl;
-        s->line = cur().line;
+        int errors = errors_;
+        StmtP s = new_stmt(Stmt::Decl);
         s->type_name = cur().text;
         ++p_;
         if (accept("&")) s->is_ref = true;
@@ -511,7 +569,7 @@ private:
             if (!e || !expect("]")) return nullptr;
             s->dims.push_back(e);
         }
-        if (!attrs(s->attrs)) return nullptr;
+        if (!attrs(s->attrs, false)) return nullptr;
         if (accept("=")) {
             s->has_value = true;
             if (!value(s->value)) return nullptr;
@@ -527,14 +585,23 @@ private:
             if (!expect("}")) return nullptr;
             s->inline_type = def.get();
             S().anon_types.push_back(std::move(def));
-            return end_stmt(true) ? s : nullptr;
+            if (!end_stmt(true)) return nullptr;
+            return errors_ == errors ? s : drop();  // declared whole or not at all
         }
         if (!body(*s, false)) return nullptr;
-        return end_stmt(s->has_body) ? s : nullptr;
+        if (!end_stmt(s->has_body)) return nullptr;
+        return errors_ == errors ? s : drop();
     }
 };
 
 // ---------------------------------------------------------------- executor
+
+// Failed statements and module set-ups, counted across nested runs (group-array elements run their own), so a
+// declaration can tell whether anything inside it failed.
+uint64_t g_failures = 0;
+// Above 0 while a type's body is tried out in a scratch object: modules get no functions, nothing is bound or
+// queued, and every group array gets one element so its element body is tried too.
+int g_checking = 0;
 
 Obj* module_of(Obj* scope) {
     for (Obj* x = scope; x; x = at(x->parent))
@@ -568,12 +635,14 @@ void setup_module(Obj* o, const TypeDef* t, ExecCtx& ctx) {
     ModuleInst& m = *o->mod;
     m.type = t;
     m.order = ++st.module_order;
+    if (g_checking) return;
     std::string upd = attr_of(t, "update"), del = attr_of(t, "delete"), str = attr_of(t, "struct");
     auto need = [&](const std::string& n) -> void* {
         void* f = named_func(n);
         if (!f) {
             kit_report("module %s: function %s is not registered", t->name.c_str(), n.c_str());
             ctx.ok = false;
+            ++g_failures;
         }
         return f;
     };
@@ -722,10 +791,15 @@ bool assign_value(Obj* target, const Value& v, bool notify) {
     return true;
 }
 
+// Reports with the statement's own text and line: a type's body statement names the text that defined it.
 void report_stmt(ExecCtx& ctx, const Stmt& s, const std::string& what) {
     ctx.ok = false;
-    kit_report("V text %s, line %d: %s", ctx.origin.c_str(), s.line, what.c_str());
+    ++g_failures;
+    const std::string& origin = s.origin ? *s.origin : ctx.origin;
+    kit_report("V text %s, line %d: %s", origin.c_str(), s.line, what.c_str());
 }
+
+bool is_kind_word(const std::string& t) { return t == "group" || t == "module" || t == "macro"; }
 
 void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth);
 
@@ -809,6 +883,12 @@ void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
         t = find_type(s.type_name);
         if (!t) return report_stmt(ctx, s, "unknown type " + s.type_name);
     }
+    if (s.is_ref && !is_prim(s.type_name) && !is_kind_word(s.type_name) && !find_type(s.type_name))
+        return report_stmt(ctx, s, "unknown type " + s.type_name);
+    // the object is declared whole or not at all: a failure anywhere inside it removes it again
+    uint64_t failures = g_failures;
+    size_t created = ctx.created.size();
+    size_t unresolved = S().unresolved.size();
     Obj* o = nullptr;
     if (s.is_ref) {
         o = create(scope, s.name, s.ref_list ? Kind::RefList : Kind::Ref);
@@ -861,9 +941,40 @@ void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
         report_stmt(ctx, s, "value does not fit member " + name_str(s.name));
     if (s.has_body && o->kind != Kind::GroupArray)
         for (auto& b : s.body) exec_one(o, *b, ctx, type_depth);
+    if (g_checking && o->kind == Kind::GroupArray && o->kids.empty() && (o->type || !o->elem_body.empty()))
+        array_resize(o, 1);  // tries the element type and the element body
+    if (g_failures != failures) {
+        destroy(o);
+        if (ctx.created.size() > created) ctx.created.resize(created);
+        if (S().unresolved.size() > unresolved) S().unresolved.resize(unresolved);
+        ctx.ok = false;
+        return;
+    }
     if (o->kind == Kind::Ptr) o->has_value = true;
     stamp_quiet(o);
 }
+
+// Tries a type's body where it is defined: instantiates it in a scratch object that belongs to no tree, with
+// no functions, bindings or first updates, and removes it again. What fails is reported by the failing
+// statement with its own text and line.
+}  // namespace
+
+void check_type(const TypeDef& t, ExecCtx& ctx) {
+    auto& st = S();
+    size_t unresolved = st.unresolved.size();
+    uint64_t failures = g_failures;
+    ++g_checking;
+    Obj* scratch = create(nullptr, intern(t.name), Kind::Group);
+    ExecCtx c;
+    c.origin = ctx.origin;
+    instantiate_new(scratch, &t, c);
+    destroy(scratch);
+    --g_checking;
+    if (st.unresolved.size() > unresolved) st.unresolved.resize(unresolved);
+    if (g_failures != failures) ctx.ok = false;
+}
+
+namespace {
 
 std::string rel_path(Obj* from, Obj* to) {
     std::vector<std::string> parts;
@@ -956,8 +1067,16 @@ void exec_stmts(Obj* scope, const std::vector<StmtP>& stmts, ExecCtx& ctx) {
     for (auto& s : stmts) exec_one(scope, *s, ctx, 0);
 }
 
-void finish_created(ExecCtx& ctx) {
+namespace {
+
+// Links that can resolve now, then the bindings (__inst) of the new objects, then (when asked) their modules'
+// first updates.
+void finish_objects(ExecCtx& ctx, bool first_updates) {
     auto& st = S();
+    if (g_checking) {
+        ctx.created.clear();
+        return;
+    }
     auto pending = std::move(st.unresolved);
     st.unresolved.clear();
     for (auto slot : pending) {
@@ -968,11 +1087,45 @@ void finish_created(ExecCtx& ctx) {
     ctx.created.clear();
     for (auto slot : created)
         if (Obj* o = at(slot); o && !o->binding) bind(o);
+    if (!first_updates) return;
     for (auto slot : created)
         if (Obj* o = at(slot); o && o->mod) {
             o->mod->last_seq = 0;
             queue_module(o, OM_EVENT_INST);
         }
+}
+
+}  // namespace
+
+void finish_created(ExecCtx& ctx) { finish_objects(ctx, true); }
+
+// The functions a loaded module type names: its update (or its class's update stub when it names none), its
+// delete function and its structure descriptor.
+std::vector<std::string> module_functions(const TypeDef& t) {
+    std::vector<std::string> out;
+    std::string upd = attr_of(&t, "update"), del = attr_of(&t, "delete"), str = attr_of(&t, "struct");
+    out.push_back(upd.empty() ? t.name + "__upd__stub" : upd);
+    if (!del.empty()) out.push_back(del);
+    if (!str.empty()) out.push_back(str);
+    return out;
+}
+
+int instantiate_scratch(const std::string& type_name) {
+    const TypeDef* t = find_type(type_name);
+    if (!t) {
+        kit_report("type %s is not defined", type_name.c_str());
+        return 0;
+    }
+    uint64_t failures = g_failures;
+    ExecCtx ctx;
+    ctx.origin = "scratch";
+    Obj* scratch = create(nullptr, intern("scratch"), Kind::Group);
+    Obj* o = create(scratch, intern(type_name), Kind::Group);
+    instantiate_new(o, t, ctx);
+    ctx.created.push_back(o->self);
+    finish_objects(ctx, false);
+    destroy(scratch);
+    return g_failures == failures ? 1 : 0;
 }
 
 }  // namespace kz::kit::detail
@@ -1005,6 +1158,8 @@ int kz::kit::load_v_text(const std::string& text, const std::string& origin) {
     ctx.loader = true;
     ctx.origin = origin;
     exec_stmts(at(S().root), stmts, ctx);
+    for (auto& s : stmts)
+        if (s->k == Stmt::Define && s->def) check_type(*s->def, ctx);
     finish_created(ctx);
     return ok && ctx.ok ? 1 : 0;
 }
@@ -1021,6 +1176,29 @@ int kz::kit::load_v_file(const std::string& path) {
 }
 
 bool kz::kit::has_type(const std::string& name) { return find_type(name) != nullptr; }
+
+std::vector<std::string> kz::kit::type_names() {
+    ensure_init();
+    std::vector<std::string> out;
+    for (auto& t : S().types) out.push_back(t.first);
+    return out;
+}
+
+int kz::kit::check_type_functions(std::vector<std::string>* missing) {
+    ensure_init();
+    std::set<std::string> lost;
+    for (auto& t : S().types)
+        if (is_module_type(t.second.get()))
+            for (auto& f : module_functions(*t.second))
+                if (!named_func(f)) lost.insert(f);
+    if (missing) missing->assign(lost.begin(), lost.end());
+    return lost.empty() ? 1 : 0;
+}
+
+int kz::kit::instantiate_type(const std::string& type_name) {
+    ensure_init();
+    return instantiate_scratch(type_name);
+}
 
 bool kz::kit::v_escape(std::string_view in, std::string& out) {
     std::string r;

@@ -31,13 +31,19 @@ struct Expr {
 };
 
 // A V value literal.
+struct ValueMember;
 struct Value {
     enum K : uint8_t { None, Num, Str, List, Members } k = None;
     double num = 0;
     bool integral = false;
     std::string str;
     std::vector<Value> items;                               // List
-    std::vector<std::pair<uint32_t, Value>> members;        // Members: {m=v, ...}
+    std::vector<ValueMember> members;                       // Members: {m=v, ...}
+};
+// One "m=v" of a member list (a named struct, not a pair: a pair of the incomplete Value is ill-formed).
+struct ValueMember {
+    uint32_t name = 0;
+    Value value;
 };
 
 struct TypeDef;

@@ -3,6 +3,7 @@
 // bindings, first updates).
 #include <cmath>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "vparse_internal.h"
 
@@ -12,6 +13,45 @@ uint64_t v_failures = 0;
 int v_checking = 0;
 
 namespace {
+
+// While a type's body is tried: the member names that the statements of the types instantiated so far reach
+// into. A member of a defined type that no statement reaches into, declared without a value, link or body, is
+// left an empty placeholder (its type is tried where it is defined), and so are the elements of a group array
+// without an element body: a type of a few thousand objects is tried with a few dozen.
+std::unordered_set<uint32_t> g_reached;
+
+void reach_path(const Path& p) {
+    for (auto& step : p)
+        if (step.op == Step::Name) g_reached.insert(step.name);
+}
+
+void reach_expr(const Expr* e) {
+    if (!e) return;
+    if (e->op == Expr::Ref) reach_path(e->path);
+    reach_expr(e->a.get());
+    reach_expr(e->b.get());
+}
+
+void reach_body(const std::vector<StmtP>& body) {
+    for (auto& s : body) {
+        reach_path(s->path);
+        reach_path(s->link);
+        for (auto& d : s->dims) reach_expr(d.get());
+        reach_body(s->body);
+        if (s->inline_type) reach_body(s->inline_type->body);
+    }
+}
+
+void reach_type(const TypeDef* t) {
+    for (auto* b : t->bases) reach_type(b);
+    reach_body(t->body);
+}
+
+// A member that a type's trial may leave empty (see g_reached).
+bool placeholder(const Stmt& s, const TypeDef* t) {
+    return v_checking && t && !t->name.empty() && !s.has_value && !s.has_link && !s.has_body &&
+           !g_reached.count(s.name);
+}
 
 const char* kPrims[] = {"int", "double", "real", "float", "long", "short", "byte", "char", "string", "str",
                         "ptr", "enum", "boolean"};
@@ -256,9 +296,18 @@ void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
         if (s.has_dims) {
             o = create(scope, s.name, Kind::GroupArray);
             o->type = t;
-            for (auto& d : s.dims)
-                if (d) o->str_dims.push_back(d);
-            if (s.has_body) o->elem_body = s.body;
+            if (v_checking && !g_reached.count(s.name)) {
+                // one element tries the element body (or an inline element type); none is needed otherwise
+                if (s.has_body) o->elem_body = s.body;
+                if (s.has_body || t->name.empty()) array_resize(o, 1);
+            } else {
+                for (auto& d : s.dims)
+                    if (d) o->str_dims.push_back(d);
+                if (s.has_body) o->elem_body = s.body;
+            }
+        } else if (placeholder(s, t)) {
+            o = create(scope, s.name, Kind::Group);
+            o->type = t;
         } else {
             o = create(scope, s.name, Kind::Group);
             instantiate_new(o, t, ctx);
@@ -300,8 +349,6 @@ void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
         report_stmt(ctx, s, "value does not fit member " + name_str(s.name));
     if (s.has_body && o->kind != Kind::GroupArray)
         for (auto& b : s.body) exec_one(o, *b, ctx, type_depth);
-    if (v_checking && o->kind == Kind::GroupArray && o->kids.empty() && (o->type || !o->elem_body.empty()))
-        array_resize(o, 1);  // tries the element type and the element body
     if (v_failures != failures) {
         destroy(o);
         if (ctx.created.size() > created) ctx.created.resize(created);
@@ -320,17 +367,20 @@ void check_type(const TypeDef& t, ExecCtx& ctx) {
     size_t unresolved = st.unresolved.size();
     uint64_t failures = v_failures;
     ++v_checking;
+    g_reached.clear();
     Obj* scratch = create(nullptr, intern(t.name), Kind::Group);
     ExecCtx c;
     c.origin = ctx.origin;
     instantiate_new(scratch, &t, c);
     destroy(scratch);
     --v_checking;
+    g_reached.clear();
     if (st.unresolved.size() > unresolved) st.unresolved.resize(unresolved);
     if (v_failures != failures) ctx.ok = false;
 }
 
 void instantiate(Obj* o, const TypeDef* t, ExecCtx& ctx) {
+    if (v_checking) reach_type(t);
     for (auto* b : t->bases) instantiate(o, b, ctx);
     for (auto& s : t->body) exec_one(o, *s, ctx, 1);
     o->type = t;

@@ -113,11 +113,20 @@ TEST_F(VText, SoundBodiesLoadQuietly) {
          "group B { int x = 1; double v[x]; };\n"
          "module Km<update=Knot_registered> { int go<notify> = 0; int in => <-.<-.src.out; group &r; };\n"
          "group Kwith { Km m; };\n"
-         "group C : A { n = 3; };\n");
+         "group C : A { n = 3; };\n"
+         "group P { int x = 0; };\n"
+         "group Q { P p; P arr[3]; P pv = {x=2}; P big[500]; };\n"
+         "group R : Q { p.x = 1; arr[2].x = 5; };\n"   // reaches into members its base declares
+         "group S { R r; r { arr[1] { x = 4; }; }; };\n");
     EXPECT_TRUE(errors.empty()) << texts();
-    load("C c;");
+    load("C c;\nS s;");
     EXPECT_EQ(geti("c.list[2].x"), 3);
     EXPECT_EQ(geti("c.b.x"), 1);
+    EXPECT_EQ(geti("s.r.p.x"), 1);
+    EXPECT_EQ(geti("s.r.arr[2].x"), 5);
+    EXPECT_EQ(geti("s.r.arr[1].x"), 4);
+    EXPECT_EQ(geti("s.r.pv.x"), 2);
+    EXPECT_EQ(geti("s.r.big[499].x"), 0);
 }
 
 // Declarations whose inside fails leave nothing behind and fail the call, also while reports are squashed.

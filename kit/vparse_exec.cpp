@@ -269,6 +269,14 @@ void exec_one(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
     }
 }
 
+// The module instances of a declaration that is taken back never had a first update: they go without their
+// delete functions.
+void never_started(Obj* o) {
+    if (o->mod) o->mod->del = nullptr, o->mod->s_del = nullptr;
+    for (auto& k : o->kids)
+        if (Obj* c = at(k.second)) never_started(c);
+}
+
 void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
     bool in_type = type_depth > 0;
     Obj* existing = child(scope, s.name);
@@ -350,6 +358,7 @@ void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
     if (s.has_body && o->kind != Kind::GroupArray)
         for (auto& b : s.body) exec_one(o, *b, ctx, type_depth);
     if (v_failures != failures) {
+        never_started(o);
         destroy(o);
         if (ctx.created.size() > created) ctx.created.resize(created);
         if (S().unresolved.size() > unresolved) S().unresolved.resize(unresolved);

@@ -132,7 +132,8 @@ TEST_F(VText, SoundBodiesLoadQuietly) {
 // Declarations whose inside fails leave nothing behind and fail the call, also while reports are squashed.
 TEST_F(VText, DeclarationsAreWholeOrAbsent) {
     OMadd_named_func(reinterpret_cast<void*>(Kvp_update), OMstr_to_name("Kvp_update"));
-    load("module Kok<update=Kvp_update> { int go<notify> = 0; };\n"
+    OMadd_named_func(reinterpret_cast<void*>(Kvp_delete), OMstr_to_name("Kvp_delete"));
+    load("module Kok<update=Kvp_update, delete=Kvp_delete> { int go<notify> = 0; };\n"
          "module Klost<update=Knot_registered> { int go<notify> = 0; };\n"
          "group E { int v = 0; };\n"
          "group Kholder { Kok first; int n = 1; E e[n]; };\n");
@@ -154,9 +155,10 @@ TEST_F(VText, DeclarationsAreWholeOrAbsent) {
             EXPECT_EQ(errors.empty(), squashed) << text << "\n" << texts();
         }
     }
-    // nothing of the failed ones runs; what was declared whole does
+    // nothing of the failed ones runs, not even its delete function; what was declared whole does
     kz::kit::run_updates();
     EXPECT_EQ(g_runs, 0);
+    EXPECT_EQ(g_deletes, 0);
     ASSERT_EQ(OMparse_buffer(root(), "Kholder h { n = 2; };", 0), 1);
     EXPECT_EQ(geti("h.e[1].v"), 0);
     kz::kit::run_updates();

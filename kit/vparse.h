@@ -12,10 +12,11 @@
 // on type definitions; any other attribute, or one out of its place, fails the statement with a report naming
 // the text and the line.
 // Checks: load_v_text tries the body of every type its text defines (in a scratch object outside the tree, without
-// functions, bindings or first updates), so an unknown type or member in it is reported with the defining text and
-// line; a statement run later as part of a type's body reports the same. A declaration is made whole or not at all: when anything inside it fails (its type's body, its value,
-// an element of it, its module's functions) the object is removed again and the load or parse returns 0, also
-// while reports are squashed. A type definition whose body does not parse is left out whole.
+// functions, bindings or first updates), so an unknown type or member in it is reported with the defining text
+// and line; a statement run later as part of a type's body reports the same. A declaration is made whole or not
+// at all: when anything inside it fails (its type's body, its value, an element of it, its module's functions)
+// the object is removed again (its modules without their delete functions) and the load or parse returns 0,
+// also while reports are squashed. A type definition whose body does not parse is left out whole.
 // Values: numbers, "strings" (\\ \" \n \t \r), {a, b, ...} arrays, {{m=v, ...}, ...} group lists.
 #pragma once
 

@@ -56,6 +56,7 @@ using StmtP = std::shared_ptr<Stmt>;
 struct Stmt {
     enum K : uint8_t { Decl, Assign, Link, Open, Destroy, Define } k = Decl;
     int line = 0;
+    std::shared_ptr<const std::string> origin;  // name of the text the statement was written in
     // Decl
     std::string type_name;
     const TypeDef* inline_type = nullptr;

@@ -119,6 +119,7 @@ struct Image {
     bool lossless = false;
     int predictor = 1, point_transform = 0, precision = 0;  // precision 0: bits stored
     int sof_rows = -1, sof_cols = -1;                        // frame header size; -1: the image's
+    int code_rows = -1, code_cols = -1;                      // size of the coded samples; -1: the image's
     std::function<void(DataSet&)> before_pixels;              // extra elements before the pixel data
     std::function<void(DataSet&)> after_pixels;
 
@@ -339,7 +340,8 @@ inline Bytes make_file(const Image& im) {
     if (im.before_pixels) im.before_pixels(d);
     const std::vector<uint32_t> px = im.samples_or_ramp();
     if (im.lossless) {
-        Bytes frag = encode_lossless(px, im.cols, im.rows, im.precision ? im.precision : im.bits_stored,
+        Bytes frag = encode_lossless(px, im.code_cols < 0 ? im.cols : im.code_cols,
+                                     im.code_rows < 0 ? im.rows : im.code_rows, im.precision ? im.precision : im.bits_stored,
                                      im.predictor, im.point_transform, im.sof_rows, im.sof_cols);
         if (frag.size() % 2) frag.push_back(0);
         DataSet e;  // items of encapsulated data are little-endian

@@ -214,5 +214,7 @@ int KZdicom_read_tags(const char* path, uint8_t mode, const char* tsyntax, Kdico
         else
             KZdicom_skip_value(f, mode, g, e, len, vr);
     }
-    return met ? 1 : 0;
+    if (!met) return 0;
+    // pixels asked for and met only as other elements of the group (such as its group length): none to give
+    return with_pixels && im->pixels.empty() ? -1 : 1;
 }

@@ -18,8 +18,8 @@ struct SampleRule {
     int32_t shift = 0;
     double slope = 1, intercept = 0;
 
-    int16_t operator()(uint32_t raw) const {
-        uint32_t v = (raw >> shift) & mask;
+    uint32_t stored(uint32_t raw) const { return (raw >> shift) & mask; }
+    int16_t value(uint32_t v) const {
         if (v & sign) v |= extend;
         const double r = (sign ? static_cast<double>(static_cast<int32_t>(v)) : static_cast<double>(v)) * slope +
                          intercept;
@@ -28,6 +28,7 @@ struct SampleRule {
         if (r <= -32768.0) return -32768;
         return static_cast<int16_t>(std::trunc(r));
     }
+    int16_t operator()(uint32_t raw) const { return value(stored(raw)); }
 };
 
 bool sample_rule(const KdicomImage* im, SampleRule* rule) {
@@ -38,16 +39,17 @@ bool sample_rule(const KdicomImage* im, SampleRule* rule) {
     return true;
 }
 
-// n stored samples into the image's values; a table of every possible value when the image is large.
-template <class T>
-void convert_samples(const SampleRule& rule, const T* raw, int64_t n, int16_t* out) {
-    constexpr int64_t kValues = int64_t{1} << (8 * sizeof(T));
-    if (n > kValues / 2) {
-        std::vector<int16_t> table(static_cast<size_t>(kValues));
-        for (int64_t v = 0; v < kValues; ++v) table[static_cast<size_t>(v)] = rule(static_cast<uint32_t>(v));
-        for (int64_t i = 0; i < n; ++i) out[i] = table[raw[i]];
+// n samples into the image's values; raw(i) gives sample i as stored. A large image goes through a table of
+// every stored value. out may share memory with the samples as long as sample i lies at or after out[i]'s bytes.
+template <class Raw>
+void convert_samples(const SampleRule& rule, int64_t n, Raw raw, int16_t* out) {
+    const int64_t values = int64_t{rule.mask} + 1;
+    if (n > values / 2) {
+        std::vector<int16_t> table(static_cast<size_t>(values));
+        for (int64_t v = 0; v < values; ++v) table[static_cast<size_t>(v)] = rule.value(static_cast<uint32_t>(v));
+        for (int64_t i = 0; i < n; ++i) out[i] = table[rule.stored(raw(i))];
     } else {
-        for (int64_t i = 0; i < n; ++i) out[i] = rule(raw[i]);
+        for (int64_t i = 0; i < n; ++i) out[i] = rule(raw(i));
     }
 }
 
@@ -56,7 +58,7 @@ void convert_samples(const SampleRule& rule, const T* raw, int64_t n, int16_t* o
 bool kzdicom::convert_u16(const KdicomImage* im, const uint16_t* raw, int64_t n, int16_t* out) {
     SampleRule rule;
     if (!sample_rule(im, &rule)) return false;
-    convert_samples(rule, raw, n, out);
+    convert_samples(rule, n, [raw](int64_t i) -> uint32_t { return raw[i]; }, out);
     return true;
 }
 
@@ -128,24 +130,28 @@ int KZdicom_read_pixels(BinReader& f, uint8_t mode, uint16_t element, uint32_t l
     if (need > length || need > f.remaining()) return -1;
     SampleRule rule;
     if (!sample_rule(im, &rule)) return -1;
-    std::vector<uint8_t> raw(static_cast<size_t>(need));
-    if (!f.bytes(raw.data(), raw.size())) return -1;
-    skip_bounded(f, length - need);
-    im->pixels.assign(static_cast<size_t>(n), 0);
-    int16_t* out = im->pixels.data();
-    if (rgb) {
-        for (int64_t i = 0; i < n; ++i) {
-            const uint8_t* c = &raw[static_cast<size_t>(3 * i)];
-            out[i] = static_cast<int16_t>((30 * c[0] + 59 * c[1] + 11 * c[2]) / 100);
-        }
-    } else if (im->bits_allocated == 8) {
-        convert_samples(rule, raw.data(), n, out);
+    if (im->bits_allocated == 16 && !rgb) {
+        // read into the pixels and convert in place: sample i's bytes are out[i]'s
+        im->pixels.resize(static_cast<size_t>(n));
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(im->pixels.data());
+        if (!f.bytes(im->pixels.data(), static_cast<size_t>(need))) return -1;
+        if (mode & KZ_DICOM_SWAP)
+            convert_samples(rule, n, [b](int64_t i) -> uint32_t { return be16(b + 2 * i); }, im->pixels.data());
+        else
+            convert_samples(rule, n, [b](int64_t i) -> uint32_t { return le16(b + 2 * i); }, im->pixels.data());
     } else {
-        std::vector<uint16_t> s(static_cast<size_t>(n));
-        const bool swap = mode & KZ_DICOM_SWAP;
-        for (int64_t i = 0; i < n; ++i) s[i] = swap ? be16(&raw[2 * i]) : le16(&raw[2 * i]);
-        convert_samples(rule, s.data(), n, out);
+        std::vector<uint8_t> raw(static_cast<size_t>(need));
+        if (!f.bytes(raw.data(), raw.size())) return -1;
+        im->pixels.assign(static_cast<size_t>(n), 0);
+        int16_t* out = im->pixels.data();
+        const uint8_t* c = raw.data();
+        if (rgb) {
+            for (int64_t i = 0; i < n; ++i, c += 3) out[i] = static_cast<int16_t>((30 * c[0] + 59 * c[1] + 11 * c[2]) / 100);
+        } else {
+            convert_samples(rule, n, [c](int64_t i) -> uint32_t { return c[i]; }, out);
+        }
     }
+    skip_bounded(f, length - need);
     return KZdicom_post_process(im);
 }
 

@@ -20,8 +20,8 @@ bool skip_bounded(kz::BinReader& f, uint64_t n);
 double c_atof(const char* s);
 int32_t c_atoi(const char* s);
 
-// n stored 16-bit samples into the image's values (stored bits, sign, rescale, saturated); false when the
-// image's bits allocated have no layout.
-bool convert_u16(const KdicomImage* im, const uint16_t* raw, int64_t n, int16_t* out);
+// n stored 16-bit samples, each shifted left by shl (modulo 2^16), into the image's values (stored bits, sign,
+// rescale, saturated); out may be the samples' own memory. false when the bits allocated have no layout.
+bool convert_u16(const KdicomImage* im, const uint16_t* raw, int32_t shl, int64_t n, int16_t* out);
 
 }  // namespace kzdicom

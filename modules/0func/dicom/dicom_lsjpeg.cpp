@@ -219,7 +219,6 @@ int KZdicom_lsjpeg_decode(const uint8_t* data, uint64_t length, KdicomImage* im)
     KZdicom_lsjpeg_clear(&js);
     js.data = data;
     js.length = length;
-    std::vector<uint16_t> buf;
     int result = 1;
     while (js.pos < js.length && result == 1) {
         const uint8_t b = js.data[js.pos++];
@@ -231,31 +230,32 @@ int KZdicom_lsjpeg_decode(const uint8_t* data, uint64_t length, KdicomImage* im)
             case 0xFF: --js.pos; break;  // a fill byte before a marker
             case 0xC3: result = KZdicom_lsjpeg_read_sof3(&js); break;
             case 0xC4: result = KZdicom_lsjpeg_read_dht(&js); break;
-            case 0xDA:
+            case 0xDA: {
                 result = KZdicom_lsjpeg_read_sos(&js);
                 if (result != 1) break;
                 if (js.scomp != 1) {  // interleaved components are not one gray image
                     result = -1;
                     break;
                 }
-                buf.resize(static_cast<size_t>(n));
-                if (KZdicom_lsjpeg_scan(&js, n, buf.data()) != 1 ||
-                    KZdicom_lsjpeg_undifference(&js, im->columns, im->rows, buf.data()) != 1) {
+                // differences, samples and values all live in the image's pixels, sample i in element i
+                im->pixels.resize(static_cast<size_t>(n));
+                uint16_t* buf = reinterpret_cast<uint16_t*>(im->pixels.data());
+                if (KZdicom_lsjpeg_scan(&js, n, buf) != 1 ||
+                    KZdicom_lsjpeg_undifference(&js, im->columns, im->rows, buf) != 1) {
                     result = -1;
                     break;
                 }
                 // the point transform scales the samples back
-                if (js.al > 0)
-                    for (uint16_t& v : buf) v = static_cast<uint16_t>(v << js.al);
-                im->pixels.assign(static_cast<size_t>(n), 0);
-                if (!kzdicom::convert_u16(im, buf.data(), n, im->pixels.data())) result = -1;
+                if (!kzdicom::convert_u16(im, buf, js.al, n, im->pixels.data())) result = -1;
                 ++js.nscans;
                 break;
+            }
             default: break;
         }
     }
     // a fragment without a decoded scan holds no image
     if (result == 1 && js.nscans == 0) result = -1;
+    if (result != 1) KZdicom_image_free(im);
     KZdicom_lsjpeg_free(&js);
     return result;
 }

@@ -55,10 +55,13 @@ void convert_samples(const SampleRule& rule, int64_t n, Raw raw, int16_t* out) {
 
 }  // namespace
 
-bool kzdicom::convert_u16(const KdicomImage* im, const uint16_t* raw, int64_t n, int16_t* out) {
+bool kzdicom::convert_u16(const KdicomImage* im, const uint16_t* raw, int32_t shl, int64_t n, int16_t* out) {
     SampleRule rule;
     if (!sample_rule(im, &rule)) return false;
-    convert_samples(rule, n, [raw](int64_t i) -> uint32_t { return raw[i]; }, out);
+    if (shl == 0)
+        convert_samples(rule, n, [raw](int64_t i) -> uint32_t { return raw[i]; }, out);
+    else
+        convert_samples(rule, n, [raw, shl](int64_t i) -> uint32_t { return (uint32_t{raw[i]} << shl) & 0xFFFF; }, out);
     return true;
 }
 
@@ -170,9 +173,13 @@ int KZdicom_read_lsjpeg(BinReader& f, uint8_t mode, const char* tsyntax, KdicomI
     if (len == 0 || len == KZ_DICOM_UNDEFINED || len > f.remaining()) return -1;
     // every sample takes at least one bit of the fragment
     if (static_cast<uint64_t>(im->columns) * static_cast<uint64_t>(im->rows) > 8ull * len) return -1;
-    std::vector<uint8_t> frag(len);
-    if (!f.bytes(frag.data(), len)) return -1;
-    if (KZdicom_lsjpeg_decode(frag.data(), len, im) != 1) return -1;
+    // one fragment buffer per thread, kept between files of a series unless it grew large
+    thread_local std::vector<uint8_t> frag;
+    if (frag.size() < len) frag.resize(len);
+    const bool read = f.bytes(frag.data(), len);
+    const int decoded = read ? KZdicom_lsjpeg_decode(frag.data(), len, im) : -1;
+    if (frag.size() > (16u << 20)) std::vector<uint8_t>().swap(frag);
+    if (decoded != 1) return -1;
     KZdicom_skip_undefined(f, 0);
     return KZdicom_post_process(im);
 }

@@ -208,6 +208,20 @@ TEST(DicomLossless, FrameSizeFromTheHeaderAndMirroring) {
     EXPECT_EQ(read_pixels(dir, im), (std::vector<int16_t>{2, 1, 0, 5, 4, 3}));
 }
 
+// The first sample is predicted from the frame's precision, not from the header's bits stored.
+TEST(DicomLossless, FirstPredictionFromTheFramePrecision) {
+    kz_test::TempDir dir;
+    Image native;
+    native.pixels = {100, 4095, 0, 7, 2048, 1};
+    native.rows = 2;
+    native.cols = 3;
+    const std::vector<int16_t> want = read_pixels(dir, native);
+    Image im = native;
+    im.lossless = true;
+    im.precision = 16;  // bits stored stays 12
+    EXPECT_EQ(read_pixels(dir, im), want);
+}
+
 TEST(DicomLossless, RefusedEncapsulations) {
     kz_test::TempDir dir;
     struct Case {

@@ -33,7 +33,7 @@ inline int decode_symbol(KdicomLsjpeg* js) {
         const int32_t code16 = static_cast<int32_t>((js->acc >> (js->nbits - 16)) & 0xFFFF);
         for (len = kLookBits + 1; len <= 16; ++len) {
             const int32_t c = code16 >> (16 - len);
-            if (c <= js->maxcode[len]) {
+            if (c <= js->maxcode[len] && c >= js->mincode[len]) {
                 sym = js->symbols[js->valptr[len] + c - js->mincode[len]];
                 break;
             }

@@ -130,7 +130,7 @@ inline Geom make_geom(const Options& o, Counter& c) {
         s.bprop[0] = c.i(), s.bprop[1] = c.i();
         s.type = t;
         s.counts[0] = 2;
-        s.counts[1] = t == 0 || t == 3 ? 0 : 1;
+        s.counts[1] = t == 0 || t == 3 ? 0 : (t == 4 ? 4 : 1);  // type 4: two picked nodes an element
         s.list1 = c.many<int32_t>(s.counts[0] * spec_width(t, 0));
         s.list2 = c.many<int32_t>(s.counts[1] * spec_width(t, 1));
         g.spec.push_back(s);

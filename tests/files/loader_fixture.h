@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,18 @@
 #include "test_util.h"
 #include "vacs/KZvacs_io.h"
 #include "vdefs/studio_types.h"
+
+namespace kz_test {
+// Whole files as bytes, for cut and spoiled copies.
+using Bytes = std::vector<char>;
+inline Bytes read_bytes(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+inline void write_bytes(const std::string& p, const Bytes& b) {
+    std::ofstream(p, std::ios::binary).write(b.data(), static_cast<std::streamsize>(b.size()));
+}
+}  // namespace kz_test
 
 class LoaderTest : public ::testing::Test {
 protected:

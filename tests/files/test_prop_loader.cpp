@@ -10,12 +10,9 @@
 
 namespace {
 
-using Bytes = std::vector<char>;
-Bytes read_bytes(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-void write_bytes(const std::string& p, const Bytes& b) { std::ofstream(p, std::ios::binary).write(b.data(), b.size()); }
+using kz_test::Bytes;
+using kz_test::read_bytes;
+using kz_test::write_bytes;
 
 class PropLoad : public LoaderTest {
 protected:

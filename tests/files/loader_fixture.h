@@ -99,7 +99,8 @@ KtimesForm times;
 KgeomBeforeForm geom_before;
 KgeomAfterForm geom_after;
 Field model;
-Field_Rect volume { ndim = 3; nspace = 3; };
+Field_Rect volume { ndim = 3; nspace = 3; node_data_type = 2; };
+Field_Rect roivol { ndim = 3; nspace = 3; node_data_type = 1; };
 )V";
 
 private:

@@ -88,6 +88,17 @@ bool field_add_cells(OMobj_id field, const char* type, const char* user, const i
     return true;
 }
 
+bool copy_range(std::FILE* in, std::FILE* out, uint64_t from, uint64_t to) {
+    if (fseeko(in, static_cast<off_t>(from), SEEK_SET) != 0) return false;
+    std::vector<char> buf(1 << 20);
+    for (uint64_t left = to - from; left > 0;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, buf.size()));
+        if (std::fread(buf.data(), 1, n, in) != n || std::fwrite(buf.data(), 1, n, out) != n) return false;
+        left -= n;
+    }
+    return true;
+}
+
 bool holds(OMobj_id grp, const char* name, int64_t n) { return n <= 0 || kz::vacs::item_size(grp, name) >= n; }
 
 }  // namespace kz::files

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "KZbinio.h"
 #include "om.h"
@@ -63,6 +64,9 @@ bool field_set_coords(OMobj_id field, const float* xyz, int64_t n);
 bool field_read_cells(OMobj_id field, BinReader& r, const char* type, const char* user, int64_t ncells, int nper);
 bool field_add_cells(OMobj_id field, const char* type, const char* user, const int32_t* conn, int64_t ncells,
                      int nper);
+
+// Copies the bytes [from, to) of in to out, at out's position.
+bool copy_range(std::FILE* in, std::FILE* out, uint64_t from, uint64_t to);
 
 // ---- arrays of the parameter store ----
 

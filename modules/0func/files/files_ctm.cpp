@@ -119,11 +119,12 @@ int KZfiles_read_ctm(const char* path, int mode, OMobj_id field, OMobj_id ctminf
     }
     const int64_t ext[3] = {hi[0] - lo[0] + 1, hi[1] - lo[1] + 1, hi[2] - lo[2] + 1};
     const xp_long dims[3] = {ext[0], ext[1], ext[2]};
-    if (FLDset_dims_n(field, dims) != 1 || !set_points(field, c, lo, ext)) return -1;
+    // the component is set up before the dimensions size its values, so they are allocated once, as 16-bit
     if (FLDset_node_data_ncomp(field, 1) != 1 || FLDset_node_data_comp(field, 0, 1, "", c.signed_ ? "signed" : "unsigned") != 1)
         return -1;
     int type = -1;
     if (FLDget_node_data_type(field, 0, &type) != 1 || type != DTYPE_SHORT) return -1;
+    if (FLDset_dims_n(field, dims) != 1 || !set_points(field, c, lo, ext)) return -1;
     char* data = nullptr;
     xp_long size = 0;
     type = DTYPE_SHORT;

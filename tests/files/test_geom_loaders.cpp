@@ -193,6 +193,25 @@ TEST_F(GeomLoad, InconsistentFilesAreRefused) {
     EXPECT_EQ(info[3], 0);
 }
 
+// The group and count readers test fewer counts than the model reader.
+TEST_F(GeomLoad, GroupAndCountReadersAcceptWhatTheModelReaderRefuses) {
+    write();
+    g.nprop = 0;
+    ASSERT_TRUE(kz_fixture::write_geom(geo, g));
+    KgeomAfterInfo info;
+    EXPECT_EQ(KZfiles_read_geom_after(geo.c_str(), 0, obj("model"), obj("geom_after"), info), -1);
+    ASSERT_EQ(KZfiles_read_geom_after_param(geo.c_str(), obj("geom_after")), 1);
+    EXPECT_EQ(values<int>(obj("geom_after"), "soprop"), g.soprop);
+    // before counts of 0: the counts alone still load
+    g.nnodes = g.nsolid = g.nshell = g.nkind = g.nshkey = 0;
+    g.coords.clear(), g.solist.clear(), g.sokind.clear(), g.shlist.clear(), g.shpairs.clear(), g.kind2prop.clear();
+    g.shkeylists.clear();
+    ASSERT_TRUE(kz_fixture::write_geom(geo, g));
+    ASSERT_EQ(KZfiles_read_geom_after_info(geo.c_str(), info), 1);
+    EXPECT_EQ(std::vector<int32_t>(info, info + 4), std::vector<int32_t>(4, 0));
+    EXPECT_EQ(info[8], g.a_nnodes);
+}
+
 // Copies cut short (at every length through the headers, sampled beyond): no reader crashes, none succeeds
 // before its part is complete.
 TEST_F(GeomLoad, TruncatedCopiesFailCleanly) {

@@ -1,6 +1,8 @@
 // Loading a project's large files into the object manager: an analysis model of about one million
 // tetrahedra with shells and gap groups (coordinate set 2, then its properties as cell data), and a
 // 512 x 512 x 300 CT volume (crop box and whole volume) against decompressing the same slices alone.
+// Each load is timed into fields whose arrays already have their size (one load before the timing): the
+// kit's first allocation of a field's arrays is not the loader's work.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -77,6 +79,7 @@ void BM_ReadModel(benchmark::State& st) {
     kit_setup();
     const std::string geom = model_base() + ".geom";
     KgeomAfterInfo info;
+    KZfiles_read_geom_after(geom.c_str(), 2, obj("model"), obj("geom_after"), info);  // arrays sized once
     for (auto _ : st)
         if (KZfiles_read_geom_after(geom.c_str(), 2, obj("model"), obj("geom_after"), info) != 1) st.SkipWithError("read");
     st.counters["solids"] = info[10];
@@ -99,6 +102,8 @@ BENCHMARK(BM_ReadModelAndProperties)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_ReadCtm(benchmark::State& st) {
     kit_setup();
     const std::string& f = ct_path();
+    // one load outside the timing: the kit allocates the field's arrays once for a volume of this size
+    KZfiles_read_ctm(f.c_str(), static_cast<int>(st.range(0)), obj("volume"), obj("ctminf"));
     for (auto _ : st)
         if (KZfiles_read_ctm(f.c_str(), static_cast<int>(st.range(0)), obj("volume"), obj("ctminf")) != 1)
             st.SkipWithError("read");
@@ -118,8 +123,9 @@ void BM_UncompressSlices(benchmark::State& st) {
     const KimgDims d{c.dims[0], c.dims[1], 1};
     for (auto _ : st)
         for (int k = k0; k <= k1; ++k)
-            KZimgs_image_uncompress(d, c.signed_, bytes.data() + head + c.offsets[k], c.sizes[k],
-                                    out.data() + size_t(k - k0) * c.dims[0] * c.dims[1]);
+            if (KZimgs_image_uncompress(d, c.signed_, bytes.data() + head + c.offsets[k], c.sizes[k],
+                                        out.data() + size_t(k - k0) * c.dims[0] * c.dims[1]) < 0)
+                st.SkipWithError("slice");
     KZforms_free_ctm(&c);
 }
 BENCHMARK(BM_UncompressSlices)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(12);

@@ -1,7 +1,8 @@
 // The main road of an analysis as far as the common library carries it: builds a sample project
 // on disk from a small synthetic bone model (system, settings, FE model, material-property, load
-// and time-condition files), writes its binary analysis input "EXEC.BINP", reads it back and
-// reports what happened.
+// and time-condition files), writes its binary analysis input "EXEC.BINP", reads it back, reads the project
+// back through studio's loaders, and reports what happened.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,11 @@
 #include "KZcalcprop.h"
 #include "KZforms.h"
 #include "KZforms_exbin.h"
+#include "arr.h"
+#include "files/KZfiles.h"
+#include "fld.h"
+#include "kit.h"
+#include "vdefs/studio_types.h"
 
 namespace {
 
@@ -245,6 +251,57 @@ int fail(const char* what) {
     return 1;
 }
 
+// The project read back through the loaders of studio into the program's own groups and a model field, as
+// opening the project does; prints what was loaded. 1 when every file loaded.
+int report_loaded(const std::string& base) {
+    kz::kit::reset();
+    if (kz::kit::load_v_text(kz::studio::v_type_definitions(), "studio types") != 1 ||
+        kz::kit::load_v_text("Field model;\nKgeomAfterForm geom_after;\nKsetForm set;\nKpropForm prop;\n"
+                             "KforceForm force;\nKlimitForm limit;\nKvelocForm veloc;\nKtimesForm times;\n") != 1)
+        return fail("the program's types");
+    auto obj = [](const char* name) { return OMfind_str_subobj(OMroot_obj(), name, OM_OBJ_RW); };
+    auto geti = [&](const char* path, const char* name) {
+        int v = 0;
+        OMget_int_val(OMfind_str_subobj(obj(path), name, OM_OBJ_RD), &v);
+        return v;
+    };
+    auto getr = [&](const char* path, const char* name) {
+        double v = 0;
+        OMget_real_val(OMfind_str_subobj(obj(path), name, OM_OBJ_RD), &v);
+        return v;
+    };
+    KgeomAfterInfo info;
+    if (KZfiles_read_geom_after((base + GEOM_NM).c_str(), 2, obj("model"), obj("geom_after"), info) != 1)
+        return fail("KZfiles_read_geom_after");
+    if (KZfiles_read_set((base + ".set").c_str(), obj("set")) != 1) return fail("KZfiles_read_set");
+    if (KZfiles_read_prop((base + PROP_NM).c_str(), info, obj("model")) != 1) return fail("KZfiles_read_prop");
+    if (KZfiles_read_prop_param((base + PROP_NM).c_str(), obj("prop")) != 1) return fail("KZfiles_read_prop_param");
+    int nforce = 0, nlimit = 0, nveloc = 0;
+    if (KZfiles_read_forc((base + ".forc").c_str(), obj("force"), obj("limit"), obj("veloc"), &nforce, &nlimit,
+                          &nveloc) != 1)
+        return fail("KZfiles_read_forc");
+    if (KZfiles_read_cond((base + ".cond").c_str(), obj("times")) != 1) return fail("KZfiles_read_cond");
+    OMobj_id solids;
+    float lo = 0, hi = 0;
+    int type = DTYPE_FLOAT;
+    char* young = nullptr;
+    xp_long n = 0;
+    if (FLDget_cell_set(obj("model"), 0, &solids) == 1 &&
+        FLDget_cell_data_n(solids, 0, &type, &young, &n, OM_GET_ARRAY_RD) == 1 && young && n > 0) {
+        const float* y = reinterpret_cast<const float*>(young);
+        lo = *std::min_element(y, y + n), hi = *std::max_element(y, y + n);
+    }
+    if (young) ARRfree(young);
+    std::printf("loaded back: model of %d nodes, %d solids, %d shells (coordinate set 3), %d material groups in use; "
+                "solver type %d, mesher %d\n",
+                info[8], info[10], info[9], info[5], geti("set", "solver_type"), geti("set", "meshertype"));
+    std::printf("loaded back: Young's modulus %.3g-%.4g kgf/mm2 as cell data, bone group 1 law %d; "
+                "%d load case(s) with nodes, %d constraint(s); %d time points ending at %g\n",
+                lo, hi, geti("prop.bones[1]", "f_young"), nforce, nlimit, geti("times", "kukan"),
+                getr("times", "send_time"));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,5 +378,5 @@ int main(int argc, char** argv) {
     KZforms_free_exbin(&x);
     if (!agree) return fail("property values that their settings do not give");
     std::printf("every solid's stored properties follow from the settings part of %s\n", PROP_NM);
-    return 0;
+    return report_loaded(base);
 }

@@ -218,18 +218,37 @@ void io_gap(S& s, G& x) {
 
 }  // namespace
 
-bool read_proplimit_part(BinReader& r, PRJform_proplimit* lim) {
+bool read_proplimit_bone(BinReader& r, PRJform_proplimit* lim, int g) {
     PRJform_proplimit_bones& b = lim->bones;
-    for (int g = 0; g < 10; ++g) {
-        io_bone_head(r, b, g);
-        if (!read_block(r, b.f_young_did[g], b.f_young_type[g], b.f_young_n[g], b.f_young_pnt[g]) ||
-            !read_block(r, b.f_poisson_did[g], b.f_poisson_type[g], b.f_poisson_n[g], b.f_poisson_pnt[g]) ||
-            !read_block(r, b.f_stress_did[g], b.f_stress_type[g], b.f_stress_n[g], b.f_stress_pnt[g]) ||
-            !read_block(r, b.f_yield_did[g], b.f_yield_type[g], b.f_yield_n[g], b.f_yield_pnt[g]) ||
-            !read_block(r, b.f_relax_did[g], b.f_relax_type[g], b.f_relax_n[g], b.f_relax_pnt[g]))
-            return false;
-        io_bone_tail(r, b, g);
-    }
+    io_bone_head(r, b, g);
+    if (!read_block(r, b.f_young_did[g], b.f_young_type[g], b.f_young_n[g], b.f_young_pnt[g]) ||
+        !read_block(r, b.f_poisson_did[g], b.f_poisson_type[g], b.f_poisson_n[g], b.f_poisson_pnt[g]) ||
+        !read_block(r, b.f_stress_did[g], b.f_stress_type[g], b.f_stress_n[g], b.f_stress_pnt[g]) ||
+        !read_block(r, b.f_yield_did[g], b.f_yield_type[g], b.f_yield_n[g], b.f_yield_pnt[g]) ||
+        !read_block(r, b.f_relax_did[g], b.f_relax_type[g], b.f_relax_n[g], b.f_relax_pnt[g]))
+        return false;
+    io_bone_tail(r, b, g);
+    return r.ok();
+}
+
+bool read_proplimit_other(BinReader& r, PRJform_proplimit* lim, int g) {
+    io_other(r, lim->others, g);
+    return r.ok();
+}
+
+bool read_proplimit_rubber(BinReader& r, PRJform_proplimit* lim, int g) {
+    io_rubber(r, lim->rubber, g);
+    return r.ok();
+}
+
+bool read_proplimit_gap(BinReader& r, PRJform_gapgroup* gap) {
+    io_gap(r, *gap);
+    return r.ok();
+}
+
+bool read_proplimit_part(BinReader& r, PRJform_proplimit* lim) {
+    for (int g = 0; g < 10; ++g)
+        if (!read_proplimit_bone(r, lim, g)) return false;
     for (int g = 0; g < 10; ++g) io_other(r, lim->others, g);
     for (int g = 0; g < 10; ++g) io_rubber(r, lim->rubber, g);
     int32_t n = 0;

@@ -165,6 +165,12 @@ class BinWriter;
 // Reads or writes the settings part (material-group settings) at the current position.
 bool read_proplimit_part(BinReader& r, PRJform_proplimit* lim);
 bool write_proplimit_part(BinWriter& w, const PRJform_proplimit* lim);
+// One entry of the settings part at the current position (a bone entry's law tables are allocated into the
+// record and released with KZforms_free_proplimit); a gap entry is 48 bytes, field by field.
+bool read_proplimit_bone(BinReader& r, PRJform_proplimit* lim, int g);
+bool read_proplimit_other(BinReader& r, PRJform_proplimit* lim, int g);
+bool read_proplimit_rubber(BinReader& r, PRJform_proplimit* lim, int g);
+bool read_proplimit_gap(BinReader& r, PRJform_gapgroup* gap);
 // Skips rows 3-11 of a property file whose seven counts have just been read.
 bool skip_prop_rows(BinReader& r, const int32_t counts[7]);
 }  // namespace kz

@@ -120,6 +120,10 @@ void v_array_member(std::string& out, const char* etype, const char* name, const
         v_value_member(out, etype, name, dims, "", attrs);
 }
 
+// A group-array member whose V name is a C++ keyword is declared with a trailing underscore ("case_" is the V
+// member "case").
+inline const char* v_name(const char* member) { return std::strcmp(member, "case_") == 0 ? "case" : member; }
+
 // Repeats a comma-separated value list n times (array defaults).
 inline std::string v_repeat(const char* items, int n) {
     std::string s = "{";
@@ -151,7 +155,7 @@ inline std::string v_repeat(const char* items, int n) {
 #define KZ_INIT_A(n, e, dims, d, a) , n(obj_id(1), #n, 2, ret_OMXobj_this(), nullptr)
 #define KZ_INIT_G(n, C, a) , n(obj_id(1), #n, 2, ret_OMXobj_this(), C::k_vpath)
 #define KZ_INIT_F(n, C, t, x, a) , n(obj_id(1), #n, 2, ret_OMXobj_this(), t)
-#define KZ_INIT_Y(n, C, dims, a) , n(obj_id(1), #n, 2, ret_OMXobj_this())
+#define KZ_INIT_Y(n, C, dims, a) , n(obj_id(1), kz::studio::v_name(#n), 2, ret_OMXobj_this())
 #define KZ_MEMBER_INITS(LIST) \
     LIST(KZ_INIT_I, KZ_INIT_R, KZ_INIT_S, KZ_INIT_L, KZ_INIT_A, KZ_INIT_G, KZ_INIT_F, KZ_INIT_Y)
 
@@ -162,7 +166,7 @@ inline std::string v_repeat(const char* items, int n) {
 #define KZ_EACH_A(n, e, dims, d, a) f(kz::studio::MemberRef{#n, kz::studio::MemberKind::Array, &n});
 #define KZ_EACH_G(n, C, a) f(kz::studio::MemberRef{#n, kz::studio::MemberKind::Group, n.ret_OMXobj_this()});
 #define KZ_EACH_F(n, C, t, x, a) f(kz::studio::MemberRef{#n, kz::studio::MemberKind::Field, n.ret_OMXobj_this()});
-#define KZ_EACH_Y(n, C, dims, a) f(kz::studio::MemberRef{#n, kz::studio::MemberKind::GroupArray, &n});
+#define KZ_EACH_Y(n, C, dims, a) f(kz::studio::MemberRef{kz::studio::v_name(#n), kz::studio::MemberKind::GroupArray, &n});
 #define KZ_MEMBER_EACH(LIST) \
     LIST(KZ_EACH_I, KZ_EACH_R, KZ_EACH_S, KZ_EACH_L, KZ_EACH_A, KZ_EACH_G, KZ_EACH_F, KZ_EACH_Y)
 
@@ -173,7 +177,7 @@ inline std::string v_repeat(const char* items, int n) {
 #define KZ_V_A(n, e, dims, d, a) kz::studio::v_value_member(s, e, #n, dims, d, a);
 #define KZ_V_G(n, C, a) kz::studio::v_own_member<C>(s, #n, "", a);
 #define KZ_V_F(n, C, t, x, a) kz::studio::v_field_member(s, t, #n, x, a);
-#define KZ_V_Y(n, C, dims, a) C::v_decl(s, #n, dims, a);
+#define KZ_V_Y(n, C, dims, a) C::v_decl(s, kz::studio::v_name(#n), dims, a);
 #define KZ_MEMBER_VTEXT(LIST) LIST(KZ_V_I, KZ_V_R, KZ_V_S, KZ_V_L, KZ_V_A, KZ_V_G, KZ_V_F, KZ_V_Y)
 
 // What every binding class has besides its constructor, cast and members: its names, its V text and the

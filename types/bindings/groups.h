@@ -553,3 +553,260 @@ KZ_GROUP_BINDING(KsetForm, "KsetForm", "KsetForm", KZ_MEMBERS_KsetForm)
     I(fs_rst, "0", "")
 
 KZ_GROUP_BINDING(KmenuStatus, "KmenuStatus", "KmenuStatus", KZ_MEMBERS_KmenuStatus)
+
+// ---------------- CT volume information ----------------
+
+#define KZ_MEMBERS_KctmForm(I, R, S, L, A, G, F, Y) \
+    A(dims, "int", "[3]", "{0, 0, 0}", "")          \
+    I(dpixel, "0", "")                              \
+    A(dij, "double", "[2]", "{0, 0}", "")           \
+    A(dk, "double", "[dims[2]]", "", "")            \
+    A(origin, "double", "[2]", "{0, 0}", "")        \
+    A(iminmax, "int", "[2]", "{0, 0}", "")          \
+    A(jminmax, "int", "[2]", "{0, 0}", "")          \
+    A(kminmax, "int", "[2]", "{0, 0}", "")          \
+    I(pm, "0", "")                                  \
+    A(mmx_val, "int", "[2]", "{0, 0}", "")
+KZ_GROUP_BINDING(KctmForm, "KctmForm", "KctmForm", KZ_MEMBERS_KctmForm)
+
+// ---------------- phantom calibration ----------------
+
+// One measurement per slice and rod; the V defaults are the reset state of a case.
+#define KZ_MEMBERS_KphanForm_case(I, R, S, L, A, G, F, Y) \
+    I(setrod, "0", "")                                    \
+    A(coord, "int", "[2]", "{0, 0}", "")                  \
+    I(pixel, "1", "")                                     \
+    R(average, "0", "")                                   \
+    I(gused, "0", "")
+KZ_GROUP_BINDING(KphanForm_case, "KphanForm.case", "group", KZ_MEMBERS_KphanForm_case)
+
+#define KZ_MEMBERS_KphanForm_graph(I, R, S, L, A, G, F, Y) \
+    A(xsize, "double", "[2]", "{0, 0}", "")                \
+    A(ysize, "double", "[2]", "{0, 0}", "")                \
+    R(a, "0", "")                                          \
+    R(b, "0", "")                                          \
+    A(ct_range, "int", "[2]", "{0, 0}", "")                \
+    I(zero_dens, "0", "")
+KZ_GROUP_BINDING(KphanForm_graph, "KphanForm.graph", "group", KZ_MEMBERS_KphanForm_graph)
+
+KZ_GROUP_ARRAY(KphanForm_case_array, KphanForm_case, "KphanForm.case", "KphanForm_case")
+
+#define KZ_MEMBERS_KphanForm(I, R, S, L, A, G, F, Y)             \
+    I(phantype, "0", "")                                         \
+    A(setting, "int", "[3]", "{0, 0, 0}", "")                    \
+    I(nslice, "0", "")                                           \
+    A(slicearr, "int", "[nslice]", "", "")                       \
+    I(nrod, "0", "")                                             \
+    A(rodarr, "double", "[nrod]", "", "")                        \
+    Y(case_, KphanForm_case_array, "[nslice * nrod]", "")         \
+    G(graph, KphanForm_graph, "")
+KZ_GROUP_BINDING(KphanForm, "KphanForm", "KphanForm", KZ_MEMBERS_KphanForm)
+
+// ---------------- surface-mesh summary ----------------
+
+// The name lists are packed: the names of the slots in use only ("impname": up to 20 a slot).
+#define KZ_MEMBERS_KmeshForm(I, R, S, L, A, G, F, Y) \
+    A(roi_grp, "int", "[7]", "", "")                 \
+    A(roi_nnodes, "int", "[7]", "", "")              \
+    A(roi_nshell, "int", "[7]", "", "")              \
+    A(imp_grp, "int", "[7]", "", "")                 \
+    A(imp_nnodes, "int", "[7]", "", "")              \
+    A(imp_nshell, "int", "[7]", "", "")              \
+    A(roiname, "string", "[7]", "", "")              \
+    A(impname, "string", "[140]", "", "")
+KZ_GROUP_BINDING(KmeshForm, "KmeshForm", "KmeshForm", KZ_MEMBERS_KmeshForm)
+
+// ---------------- material properties ----------------
+
+// A law table holds n rows of 5 values (table type 2) or 2 values (other types); its row item is sized for
+// the longer form.
+#define KZ_LAW_TABLE(I, A, p)                                \
+    I(f_##p##_type, "0", "")                                 \
+    I(f_##p##_did, "0", "")                                  \
+    I(f_##p##_n, "0", "")                                    \
+    A(f_##p##_pnt, "double", "[f_" #p "_n * 5]", "", "")
+
+#define KZ_MEMBERS_KpropForm_bones(I, R, S, L, A, G, F, Y)                                          \
+    I(proptype, "1", "")                                                                            \
+    R(k_young, "0", "") R(k_poisson, "0", "") R(k_stress, "0", "") R(k_yield, "0", "")              \
+    R(k_relax, "0", "") R(k_density, "0", "")                                                       \
+    I(f_young, "0", "") I(f_poisson, "0", "") I(f_stress, "0", "") I(f_yield, "0", "")              \
+    I(f_relax, "0", "") I(f_density, "0", "")                                                       \
+    KZ_LAW_TABLE(I, A, young) KZ_LAW_TABLE(I, A, poisson) KZ_LAW_TABLE(I, A, stress)                \
+    KZ_LAW_TABLE(I, A, yield) KZ_LAW_TABLE(I, A, relax)                                             \
+    R(dens_a, "0", "") R(dens_b, "0", "") I(dens_lim1, "0", "") R(dens_val1, "0", "")               \
+    I(dens_lim2, "0", "") R(dens_val2, "0", "")                                                     \
+    I(yong_lim1, "0", "") R(yong_val1, "0", "") I(yong_lim2, "0", "") R(yong_val2, "0", "")         \
+    I(f_yieldlim, "0", "") I(f_yieldfunc, "0", "")                                                  \
+    R(f_ten_rel, "0", "") R(f_com_rel, "0", "") R(f_brstrain, "0", "") R(f_mass1, "0", "")          \
+    R(f_mass2, "0", "") I(f_ctpos, "0", "") I(f_refimp, "-1", "")                                   \
+    R(sh_thick, "0", "") I(sh_method, "0", "") R(sh_cortex, "0", "") R(sh_cortex_dens, "0", "")     \
+    R(sh_young, "0", "") R(sh_poisson, "0", "") R(sh_stress, "0", "") R(sh_yield, "0", "")          \
+    R(sh_relax, "0", "") R(sh_density, "0", "")                                                     \
+    I(sh_dens_lim1, "0", "") R(sh_dens_val1, "0", "") I(sh_dens_lim2, "0", "")                      \
+    R(sh_dens_val2, "0", "")                                                                        \
+    I(sh_yong_lim1, "0", "") R(sh_yong_val1, "0", "") I(sh_yong_lim2, "0", "")                      \
+    R(sh_yong_val2, "0", "")                                                                        \
+    I(sh_yieldfunc, "0", "")                                                                        \
+    R(sh_ten_rel, "0", "") R(sh_com_rel, "0", "") R(sh_brstrain, "0", "") R(sh_mass1, "0", "")      \
+    R(sh_mass2, "0", "")
+KZ_GROUP_BINDING(KpropForm_bones, "KpropForm.bones", "group", KZ_MEMBERS_KpropForm_bones)
+
+#define KZ_MEMBERS_KpropForm_others(I, R, S, L, A, G, F, Y)                                         \
+    I(mat_kinds, "0", "")                                                                           \
+    R(so_young, "0", "") R(so_poisson, "0", "") R(so_stress, "0", "") R(so_yield, "0", "")          \
+    R(so_relax, "0", "") R(so_density, "0", "") I(so_yieldfunc, "0", "")                            \
+    R(so_ten_rel, "0", "") R(so_com_rel, "0", "") R(so_brstrain, "0", "") R(so_mass1, "0", "")      \
+    R(so_mass2, "0", "")                                                                            \
+    R(sh_thick, "0", "") I(sh_method, "0", "")                                                      \
+    R(sh_young, "0", "") R(sh_poisson, "0", "") R(sh_stress, "0", "") R(sh_yield, "0", "")          \
+    R(sh_relax, "0", "") R(sh_density, "0", "") I(sh_yieldfunc, "0", "")                            \
+    R(sh_ten_rel, "0", "") R(sh_com_rel, "0", "") R(sh_brstrain, "0", "") R(sh_mass1, "0", "")      \
+    R(sh_mass2, "0", "")
+KZ_GROUP_BINDING(KpropForm_others, "KpropForm.others", "group", KZ_MEMBERS_KpropForm_others)
+
+#define KZ_MEMBERS_KpropForm_rubber(I, R, S, L, A, G, F, Y)                                         \
+    I(rubb_kinds, "0", "")                                                                          \
+    R(rubb_c1, "0", "") R(rubb_c2, "0", "") R(rubb_young, "0", "") R(rubb_density, "0", "")         \
+    R(rubb_mass1, "0", "") R(rubb_mass2, "0", "")
+KZ_GROUP_BINDING(KpropForm_rubber, "KpropForm.rubber", "group", KZ_MEMBERS_KpropForm_rubber)
+
+// "gap_select_l" is read as an integer and written as a real: a double holds both.
+#define KZ_MEMBERS_KpropForm_gaps(I, R, S, L, A, G, F, Y)                                           \
+    I(gap_lencalc, "0", "") R(gap_minleng, "0", "") R(gap_fixleng, "0", "")                         \
+    R(gap_select_l, "0", "") R(gap_param_l, "0", "") R(gap_coeff, "0", "")                          \
+    R(gap_fric, "0", "") R(gap_speed, "0", "")
+KZ_GROUP_BINDING(KpropForm_gaps, "KpropForm.gaps", "group", KZ_MEMBERS_KpropForm_gaps)
+
+#define KZ_MEMBERS_KpropForm_touchs(I, R, S, L, A, G, F, Y) \
+    R(touch_fric, "0", "")                                  \
+    R(touch_speed, "0", "")
+KZ_GROUP_BINDING(KpropForm_touchs, "KpropForm.touchs", "group", KZ_MEMBERS_KpropForm_touchs)
+
+// One row of a truss tension table.
+#define KZ_MEMBERS_KpropForm_table(I, R, S, L, A, G, F, Y) \
+    R(strain, "0", "")                                     \
+    R(tension, "0", "")
+KZ_GROUP_BINDING(KpropForm_table, "KpropForm.trusses.tension.table", "group", KZ_MEMBERS_KpropForm_table)
+
+KZ_GROUP_ARRAY(KpropForm_table_array, KpropForm_table, "KpropForm.trusses.tension.table", "KpropForm_table")
+
+#define KZ_MEMBERS_KpropForm_tension(I, R, S, L, A, G, F, Y) \
+    I(id, "0", "")                                           \
+    S(name, "\"\"", "")                                      \
+    R(mag, "1", "")                                          \
+    Y(table, KpropForm_table_array, "[]", "")
+KZ_GROUP_BINDING(KpropForm_tension, "KpropForm.trusses.tension", "group", KZ_MEMBERS_KpropForm_tension)
+
+#define KZ_MEMBERS_KpropForm_trusses(I, R, S, L, A, G, F, Y) G(tension, KpropForm_tension, "")
+KZ_GROUP_BINDING(KpropForm_trusses, "KpropForm.trusses", "group", KZ_MEMBERS_KpropForm_trusses)
+
+KZ_GROUP_ARRAY(KpropForm_bones_array, KpropForm_bones, "KpropForm.bones", "KpropForm_bones")
+KZ_GROUP_ARRAY(KpropForm_others_array, KpropForm_others, "KpropForm.others", "KpropForm_others")
+KZ_GROUP_ARRAY(KpropForm_rubber_array, KpropForm_rubber, "KpropForm.rubber", "KpropForm_rubber")
+KZ_GROUP_ARRAY(KpropForm_gaps_array, KpropForm_gaps, "KpropForm.gaps", "KpropForm_gaps")
+KZ_GROUP_ARRAY(KpropForm_touchs_array, KpropForm_touchs, "KpropForm.touchs", "KpropForm_touchs")
+KZ_GROUP_ARRAY(KpropForm_trusses_array, KpropForm_trusses, "KpropForm.trusses", "KpropForm_trusses")
+
+// The truss array follows "truss_ngrp": resizing the array sets the count.
+#define KZ_MEMBERS_KpropForm(I, R, S, L, A, G, F, Y)                \
+    Y(bones, KpropForm_bones_array, "[10]", "")                     \
+    Y(others, KpropForm_others_array, "[10]", "")                   \
+    Y(rubber, KpropForm_rubber_array, "[10]", "")                   \
+    I(gap_ngrp, "0", "")                                            \
+    I(touch_ngrp, "0", "")                                          \
+    I(truss_ngrp, "0", "")                                          \
+    Y(gaps, KpropForm_gaps_array, "[gap_ngrp]", "")                 \
+    Y(touchs, KpropForm_touchs_array, "[touch_ngrp]", "")           \
+    Y(trusses, KpropForm_trusses_array, "[truss_ngrp]", "")
+KZ_GROUP_BINDING(KpropForm, "KpropForm", "KpropForm", KZ_MEMBERS_KpropForm)
+
+// ---------------- loads, constraints, initial velocities, analysis time ----------------
+
+#define KZ_MEMBERS_KforceForm_case(I, R, S, L, A, G, F, Y)                              \
+    I(type, "0", "")                                                                    \
+    A(flags, "int", "[3]", "{0, 0, 0}", "")                                             \
+    I(nnodes, "0", "")                                                                  \
+    I(subnum, "0", "")                                                                  \
+    A(units, "double", "[3]", "{0, 0, 1}", "")                                          \
+    A(matrix, "double", "[16]", "{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}", "") \
+    A(rotate, "double", "[3]", "{0, 0, 0}", "")                                         \
+    R(displace, "0", "")                                                                \
+    A(sums, "double", "[3]", "{0, 0, 0}", "")                                           \
+    A(nodenum, "int", "[2]", "{0, 0}", "")                                              \
+    I(display_type, "0", "")                                                            \
+    S(name, "\"\"", "")                                                                 \
+    A(para_val, "double", "[nnodes]", "", "")                                           \
+    A(area_val, "double", "[nnodes]", "", "")                                           \
+    A(weight_val, "double", "[nnodes]", "", "")                                         \
+    A(nlists, "int", "[nnodes]", "", "")                                                \
+    A(subflag, "int", "[10]", "", "")                                                   \
+    A(subunit, "double", "[30]", "", "")                                                \
+    A(submat, "double", "[160]", "", "")                                                \
+    I(inf_id, "0", "")                                                                  \
+    I(accept, "0", "")                                                                  \
+    I(visible, "1", "")
+KZ_GROUP_BINDING(KforceForm_case, "KforceForm.case", "group", KZ_MEMBERS_KforceForm_case)
+KZ_GROUP_ARRAY(KforceForm_case_array, KforceForm_case, "KforceForm.case", "KforceForm_case")
+
+#define KZ_MEMBERS_KforceForm(I, R, S, L, A, G, F, Y) \
+    I(ncase, "20", "")                                \
+    Y(case_, KforceForm_case_array, "[20]", "")
+KZ_GROUP_BINDING(KforceForm, "KforceForm", "KforceForm", KZ_MEMBERS_KforceForm)
+
+#define KZ_MEMBERS_KlimitForm_case(I, R, S, L, A, G, F, Y) \
+    I(lx_val, "1", "") I(ly_val, "1", "") I(lz_val, "1", "")   \
+    I(lx_rot, "1", "") I(ly_rot, "1", "") I(lz_rot, "1", "")   \
+    I(nnodes, "0", "")                                     \
+    A(nlists, "int", "[nnodes]", "", "")                   \
+    I(inf_id, "0", "")                                     \
+    I(accept, "0", "")
+KZ_GROUP_BINDING(KlimitForm_case, "KlimitForm.case", "group", KZ_MEMBERS_KlimitForm_case)
+KZ_GROUP_ARRAY(KlimitForm_case_array, KlimitForm_case, "KlimitForm.case", "KlimitForm_case")
+
+#define KZ_MEMBERS_KlimitForm(I, R, S, L, A, G, F, Y) Y(case_, KlimitForm_case_array, "[20]", "")
+KZ_GROUP_BINDING(KlimitForm, "KlimitForm", "KlimitForm", KZ_MEMBERS_KlimitForm)
+
+#define KZ_MEMBERS_KvelocForm_case(I, R, S, L, A, G, F, Y)                              \
+    I(nsolid, "0", "")                                                                  \
+    I(nshell, "0", "")                                                                  \
+    A(units, "double", "[3]", "{0, 0, 1}", "")                                          \
+    A(matrix, "double", "[16]", "{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}", "") \
+    R(magvalue, "0", "")                                                                \
+    A(solidno, "int", "[nsolid]", "", "")                                               \
+    A(shellno, "int", "[nshell]", "", "")                                               \
+    I(inf_id, "0", "")                                                                  \
+    I(accept, "0", "")                                                                  \
+    I(sequence, "0", "")                                                                \
+    I(display_type, "0", "")                                                            \
+    I(visible, "1", "")
+KZ_GROUP_BINDING(KvelocForm_case, "KvelocForm.case", "group", KZ_MEMBERS_KvelocForm_case)
+KZ_GROUP_ARRAY(KvelocForm_case_array, KvelocForm_case, "KvelocForm.case", "KvelocForm_case")
+
+#define KZ_MEMBERS_KvelocForm(I, R, S, L, A, G, F, Y) Y(case_, KvelocForm_case_array, "[5]", "")
+KZ_GROUP_BINDING(KvelocForm, "KvelocForm", "KvelocForm", KZ_MEMBERS_KvelocForm)
+
+// Interval tables and time histories hold at most 11 entries.
+#define KZ_MEMBERS_KtimesForm_case(I, R, S, L, A, G, F, Y) \
+    I(base_used, "0", "") I(rot_used, "0", "") I(disp_used, "0", "") I(pres_used, "0", "") \
+    I(ntimes, "0", "")                                     \
+    A(time_loadno, "int", "[11]", "", "")                  \
+    A(time_table, "double", "[11]", "", "")                \
+    A(base_magnify, "double", "[11]", "", "")              \
+    A(rot_magnify, "double", "[11]", "", "")               \
+    A(disp_magnify, "double", "[11]", "", "")              \
+    A(pres_magnify, "double", "[11]", "", "")
+KZ_GROUP_BINDING(KtimesForm_case, "KtimesForm.case", "group", KZ_MEMBERS_KtimesForm_case)
+KZ_GROUP_ARRAY(KtimesForm_case_array, KtimesForm_case, "KtimesForm.case", "KtimesForm_case")
+
+#define KZ_MEMBERS_KtimesForm(I, R, S, L, A, G, F, Y) \
+    I(nowstep, "0", "")                               \
+    R(start_time, "0", "")                            \
+    R(send_time, "1", "")                             \
+    R(dend_time, "0.05", "")                          \
+    I(kukan, "0", "")                                 \
+    A(times, "double", "[11]", "", "")                \
+    A(divide, "int", "[11]", "", "")                  \
+    I(ncase, "20", "")                                \
+    Y(case_, KtimesForm_case_array, "[20]", "")
+KZ_GROUP_BINDING(KtimesForm, "KtimesForm", "KtimesForm", KZ_MEMBERS_KtimesForm)

@@ -40,6 +40,14 @@ std::string v_type_definitions() {
     define<KresultBase>(s, "group");
     define<KsetForm>(s, "group");
     define<KmenuStatus>(s, "group");
+    define<KctmForm>(s, "group");
+    define<KphanForm>(s, "group");
+    define<KmeshForm>(s, "group");
+    define<KpropForm>(s, "group");
+    define<KforceForm>(s, "group");
+    define<KlimitForm>(s, "group");
+    define<KvelocForm>(s, "group");
+    define<KtimesForm>(s, "group");
 #define KZ_DEFINE_MODULE(C) define<C>(s, "module");
     KZ_MODULE_CLASSES(KZ_DEFINE_MODULE)
 #undef KZ_DEFINE_MODULE

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "err.h"
@@ -34,6 +35,18 @@ bool Params::set(const char* name, double v) const {
     if (OMset_name_real_val(obj_, OMstr_to_name(name), v) == OM_STAT_SUCCESS) return true;
     fail(std::string("set parameter(") + name + ")");
     return false;
+}
+
+void order_window(int& a, int& b, int n) {
+    a = std::clamp(a, 0, n - 1);
+    b = std::clamp(b, 0, n - 1);
+    if (a > b) std::swap(a, b);
+    if (a == b) {
+        if (a == 0)
+            b = 1;
+        else
+            --a;
+    }
 }
 
 int view_of(OMobj_id module, const char* name, View& v) {

@@ -104,6 +104,31 @@ private:
     OMobj_id module_;
 };
 
+// ---------------- windows of a histogram or profile ----------------
+
+// The ends a <= b of a window of at least two of n points (n >= 2): held within 0 ... n - 1, put in order,
+// and equal ends widened down by one, or up from 0.
+void order_window(int& a, int& b, int n);
+
+// Copies points a ... b of (sx, sy) into (ox, oy) and sets the window's range: first abscissa, smallest
+// ordinate, last abscissa, largest ordinate.
+template <class T>
+void copy_window(const T* sx, const T* sy, int a, int b, T* ox, T* oy, T* range) {
+    for (int i = a; i <= b; ++i) {
+        ox[i - a] = sx[i];
+        oy[i - a] = sy[i];
+    }
+    T lo = oy[0], hi = oy[0];
+    for (int i = 1; i <= b - a; ++i) {
+        if (oy[i] < lo) lo = oy[i];
+        if (oy[i] > hi) hi = oy[i];
+    }
+    range[0] = sx[a];
+    range[1] = lo;
+    range[2] = sx[b];
+    range[3] = hi;
+}
+
 // ---------------- graphs ----------------
 
 // A view to draw into: its record and the window's width and height in pixels.

@@ -9,7 +9,9 @@
 #include "manipul/ctstat/KZctstat.h"
 #include "manipul/std_cal/KZstandard_calc.h"
 
+using kz::ctstat::copy_window;
 using kz::ctstat::MemberArray;
+using kz::ctstat::order_window;
 using kz::ctstat::Params;
 using kz::ctstat::sub;
 
@@ -138,28 +140,14 @@ int KZfunc_standard_calc_out(OMobj_id stock, float* permin, float* permax, OMobj
     const float last = static_cast<float>(npnt - 1);
     int lo = static_cast<int>(static_cast<double>(*permin * last) / 100.0);
     int hi = static_cast<int>(static_cast<double>(*permax * last) / 100.0);
-    lo = std::clamp(lo, 0, npnt - 1);
-    hi = std::clamp(hi, 0, npnt - 1);
-    if (lo > hi) std::swap(lo, hi);
-    if (lo == hi) {
-        if (lo == 0)
-            hi = 1;
-        else
-            --lo;
-    }
+    order_window(lo, hi, npnt);
     const int m = hi - lo + 1;
     if (!o.set("npnt", m)) return -1;
     MemberArray<int> ox, oy, orange;
     if (!ox.fetch(out, "xval", OM_GET_ARRAY_RW, m)) return o.fail("set parameter(xval)");
     if (!oy.fetch(out, "yval", OM_GET_ARRAY_RW, m)) return o.fail("set parameter(yval)");
     if (!orange.fetch(out, "range", OM_GET_ARRAY_RW, 4)) return o.fail("set parameter(range)");
-    std::copy(sx.data() + lo, sx.data() + hi + 1, ox.data());
-    std::copy(sy.data() + lo, sy.data() + hi + 1, oy.data());
-    const auto [ymin, ymax] = std::minmax_element(oy.data(), oy.data() + m);
-    orange[0] = sx[lo];
-    orange[1] = *ymin;
-    orange[2] = sx[hi];
-    orange[3] = *ymax;
+    copy_window(sx.data(), sy.data(), lo, hi, ox.data(), oy.data(), orange.data());
     return 1;
 }
 

@@ -225,3 +225,28 @@ TEST_F(MultiCalc, OneColumnCropBoxGivesNoProfile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MultiCalc, TheGraphShowsTheWindow) {
+    files.ct(4, 4, 1, [](int i, int, int) { return 10 * i; }, {0, 3, 0, 3, 0, 0});
+    start(2);
+    set("calc.divide", 4);
+    open_project();
+    load("group view_group { };\nview_group view;");
+    kz::gfx::attach_window(obj("view"), 120, 70);
+    add("multi_hist", "graph", "in => <-.calc.out; view_in => <-.view;");
+    line(0, 1, 3, 1);
+    auto ran = run();
+    ASSERT_EQ(names(ran), (std::vector<std::string>{"calc", "graph"}));
+    EXPECT_EQ(geti("graph.info.mode"), 2);
+    EXPECT_EQ(geti("graph.info.nnodes"), 4);
+    EXPECT_DOUBLE_EQ(getr("graph.info.mode2_max"), 3.0);
+    set("calc.permin", 50);  // the window: samples 1 ... 3
+    run();
+    EXPECT_EQ(geti("graph.info.nnodes"), 3);
+    EXPECT_DOUBLE_EQ(getr("graph.info.mode2_min"), 1.0);
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+}  // namespace

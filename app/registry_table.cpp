@@ -21,6 +21,12 @@
 // Update and delete functions of the function modules built so far, each defined in its module's source under
 // modules/ (one line per function, in the order of the table below).
 #define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
+KZ_MODULE_FUNC(KZedit_ctm_update);
+KZ_MODULE_FUNC(KZmulti_calc_update);
+KZ_MODULE_FUNC(KZmulti_hist_update);
+KZ_MODULE_FUNC(KZstandard_calc_update);
+KZ_MODULE_FUNC(KZstandard_graph_update);
+KZ_MODULE_FUNC(KZstandard_hist_update);
 
 namespace kz::studio {
 
@@ -296,16 +302,16 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZwrite_image_update),
     KZ_DELETE_STANDIN(KZwrite_image_delete),
     // subsystem 11
-    KZ_UPDATE_STANDIN(KZedit_ctm_update),
-    KZ_UPDATE_STANDIN(KZmulti_calc_update),
-    KZ_UPDATE_STANDIN(KZmulti_hist_update),
+    KZ_UPDATE(KZedit_ctm_update),
+    KZ_UPDATE(KZmulti_calc_update),
+    KZ_UPDATE(KZmulti_hist_update),
     KZ_UPDATE_STANDIN(KZroi_2d_control_update),
     KZ_UPDATE_STANDIN(KZroi_3d_control_update),
     KZ_UPDATE_STANDIN(KZroi_ai3d_control_update),
     KZ_UPDATE_STANDIN(KZroi_effect_update),
-    KZ_UPDATE_STANDIN(KZstandard_calc_update),
-    KZ_UPDATE_STANDIN(KZstandard_graph_update),
-    KZ_UPDATE_STANDIN(KZstandard_hist_update),
+    KZ_UPDATE(KZstandard_calc_update),
+    KZ_UPDATE(KZstandard_graph_update),
+    KZ_UPDATE(KZstandard_hist_update),
     // subsystem 12
     KZ_UPDATE_STANDIN(KZedit_material_update),
     KZ_UPDATE_STANDIN(KZedit_materialextend_update),

@@ -1,0 +1,30 @@
+group KprofileForm {
+  int mode = 0;
+  int md1_npnt = 0;
+  int md1_xval[md1_npnt];
+  int md1_yval[md1_npnt];
+  int md1_range[4] = {0, 0, 0, 0};
+  int md2_npnt = 0;
+  int md2_xval[md2_npnt];
+  int md2_yval[md2_npnt];
+  int md2_range[4] = {0, 0, 0, 0};
+  int md3_npnt = 0;
+  float md3_xval[md3_npnt];
+  float md3_yval[md3_npnt];
+  float md3_range[4] = {0, 0, 0, 0};
+};
+module multi_calc<update=KZmulti_calc_update> {
+  string filename<notify> = "";
+  int refresh<notify> = 0;
+  Field_Struct area_in<notify>;
+  Field line_in<notify>;
+  int mode<notify> = 0;
+  int permin<notify> = 0;
+  int permax<notify> = 100;
+  int plane<notify> = 0;
+  int divide<notify> = 100;
+  KprofileForm stock<output>;
+  KprofileForm out<output>;
+  int init_sync<output> = 0;
+  int zdims<output> = 1;
+};

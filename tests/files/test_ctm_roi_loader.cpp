@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "KZforms_ctm.h"
 #include "KZforms_roi.h"
 #include "files/KZfiles.h"
 #include "fld.h"
@@ -123,7 +124,15 @@ TEST_F(Volumes, CtVolumeRefusals) {
     EXPECT_EQ(KZfiles_read_ctm(path.c_str(), 2, v, g), -1);
     EXPECT_EQ(dims(v), (std::vector<int64_t>{6, 5, 4}));  // untouched by the refusals before it
     EXPECT_EQ(KZfiles_read_ctm(dir.file("none.ctm").c_str(), 1, v, g), 0);
-    for (size_t n = 0; n < whole.size(); n += n < 300 ? 3 : 17) {
+    // cut inside the header or the slices (what follows the last slice, the projections, is not read)
+    PRJform_ctm head{};
+    int32_t head_len = 0;
+    ASSERT_EQ(KZforms_read_ctm_head(path.c_str(), &head, &head_len), 1);
+    size_t slices_end = 0;
+    for (int k = 0; k < head.dims[2]; ++k)
+        slices_end = std::max(slices_end, size_t(head_len) + size_t(head.offsets[k]) + size_t(head.sizes[k]));
+    KZforms_free_ctm(&head);
+    for (size_t n = 0; n < slices_end; n += n < 300 ? 3 : 17) {
         write_bytes(bad, Bytes(whole.begin(), whole.begin() + n));
         EXPECT_NE(KZfiles_read_ctm(bad.c_str(), 1, v, g), 1) << n;
     }

@@ -43,6 +43,17 @@ int set_group(const PRJform_ctm& c, OMobj_id ctminf) {
 
 bool range_ok(const int32_t* r, int32_t n) { return r[0] >= 0 && r[0] <= r[1] && r[1] < n; }
 
+// Every coded slice of planes lo..hi fits the slice buffer (3 bytes a pixel at most) and lies inside the file.
+bool slices_fit(const char* path, const PRJform_ctm& c, int32_t head_len, int32_t lo, int32_t hi) {
+    const int64_t file = kz::file_size64(path), cap = 3 * int64_t{c.dims[0]} * c.dims[1];
+    if (file < 0 || !c.sizes || !c.offsets) return false;
+    for (int32_t k = lo; k <= hi; ++k)
+        if (c.sizes[k] <= 0 || c.sizes[k] > cap || c.offsets[k] < 0 ||
+            int64_t{head_len} + c.offsets[k] + c.sizes[k] > file)
+            return false;
+    return true;
+}
+
 // Points of a rectilinear field over the box: one per x index, one per y index, one per slice.
 bool set_points(OMobj_id field, const PRJform_ctm& c, const int32_t* lo, const int64_t* ext) {
     float* pts = nullptr;
@@ -111,12 +122,13 @@ int KZfiles_read_ctm(const char* path, int mode, OMobj_id field, OMobj_id ctminf
         lo[a] = mode == 1 ? 0 : box[a][0];
         hi[a] = mode == 1 ? c.dims[a] - 1 : box[a][1];
     }
-    // an unknown mode or a box outside the volume never reaches the field
+    // an unknown mode, a box outside the volume or a slice that cannot be read never reaches the field
     if (mode != 0 && mode != 1) return -1;
     for (int a = 0; a < 3; ++a) {
         const int32_t r[2] = {lo[a], hi[a]};
         if (!range_ok(r, c.dims[a])) return -1;
     }
+    if (!slices_fit(path, c, h.head_len, lo[2], hi[2])) return -1;
     const int64_t ext[3] = {hi[0] - lo[0] + 1, hi[1] - lo[1] + 1, hi[2] - lo[2] + 1};
     const xp_long dims[3] = {ext[0], ext[1], ext[2]};
     // the component is set up before the dimensions size its values, so they are allocated once, as 16-bit

@@ -48,6 +48,12 @@ KZ_MODULE_FUNC(KZsyncval_update);
 KZ_MODULE_FUNC(KZswitch_update);
 KZ_MODULE_FUNC(KZtwoway_update);
 KZ_MODULE_FUNC(KZthreeway_update);
+KZ_MODULE_FUNC(KZunit_change_update);
+KZ_MODULE_FUNC(KZunit_label_update);
+KZ_MODULE_FUNC(KZunit_specdens_update);
+KZ_MODULE_FUNC(KZchange_color_update);
+KZ_MODULE_FUNC(KZformatted_str_update);
+KZ_MODULE_FUNC(KZviewrot_comm_update);
 
 namespace kz::studio {
 
@@ -373,7 +379,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZexternal_if_update),
     KZ_UPDATE_STANDIN(KZexternal_mesh_update),
     KZ_UPDATE_STANDIN(KZexternal_solver_update),
-    KZ_UPDATE_STANDIN(KZchange_color_update),
+    KZ_UPDATE(KZchange_color_update),
     KZ_UPDATE_STANDIN(KZcontrol_module_update),
     KZ_UPDATE_STANDIN(KZcontrol_post_update),
     KZ_UPDATE_STANDIN(KZcontrol_pre1_update),
@@ -388,17 +394,17 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZmenu_volume_update),
     KZ_UPDATE_STANDIN(KZfile_check_update),
     KZ_UPDATE_STANDIN(KZfile_proc_update),
-    KZ_UPDATE_STANDIN(KZformatted_str_update),
+    KZ_UPDATE(KZformatted_str_update),
     KZ_UPDATE_STANDIN(KZgpgpu_update),
     KZ_UPDATE_STANDIN(KZmemories_update),
     KZ_UPDATE_STANDIN(KZproc_stat_update),
     KZ_UPDATE_STANDIN(KZproj_check_update),
     KZ_UPDATE_STANDIN(KZsave_check_update),
-    KZ_UPDATE_STANDIN(KZunit_change_update),
-    KZ_UPDATE_STANDIN(KZunit_label_update),
-    KZ_UPDATE_STANDIN(KZunit_specdens_update),
+    KZ_UPDATE(KZunit_change_update),
+    KZ_UPDATE(KZunit_label_update),
+    KZ_UPDATE(KZunit_specdens_update),
     KZ_UPDATE_STANDIN(KZunvisible_update),
-    KZ_UPDATE_STANDIN(KZviewrot_comm_update),
+    KZ_UPDATE(KZviewrot_comm_update),
     // subsystem 17
     KZ_UPDATE_STANDIN(KZcolormap_update),
     KZ_UPDATE_STANDIN(KZread_solvpre_update),

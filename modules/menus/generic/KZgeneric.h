@@ -52,6 +52,20 @@ int KZminmax_short2char_update(OMobj_id obj, unsigned event_mask, int seq_num);
 int KZnumeric_short2char_update(OMobj_id obj, unsigned event_mask, int seq_num);
 int KZavsbug_update(OMobj_id obj, unsigned event_mask, int seq_num);
 
+// ---- units ----
+int KZunit_change_update(OMobj_id obj, unsigned event_mask, int seq_num);
+int KZunit_label_update(OMobj_id obj, unsigned event_mask, int seq_num);
+int KZunit_specdens_update(OMobj_id obj, unsigned event_mask, int seq_num);
+
+// ---- display text ----
+int KZchange_color_update(OMobj_id obj, unsigned event_mask, int seq_num);
+// Recolours the switched objects below `relative` by V text parsed in a quiet context of `module`; 1, or -1
+// after reporting a colour code outside 0-8.
+int KZfunc_change_color(OMobj_id module, OMobj_id relative, int foreground, int background, int bounds,
+                        int edge_group, int offset, int labels, int view3d);
+int KZformatted_str_update(OMobj_id obj, unsigned event_mask, int seq_num);
+int KZviewrot_comm_update(OMobj_id obj, unsigned event_mask, int seq_num);
+
 namespace kz::menus {
 
 // A module's parameters read and written by name. A failed access is reported on the kit's error channel as
@@ -64,6 +78,10 @@ public:
     bool get(const std::string& name, double& v) const;
     bool set(const std::string& name, int v) const;
     bool set(const std::string& name, double v) const;
+    bool get(const std::string& name, std::string& v) const;
+    bool set(const std::string& name, const std::string& v) const;
+    // Whether the member changed since `seq` (false when it is missing).
+    bool changed(const std::string& name, int seq) const;
     // Reports " <module> : Error!! <text>"; returns 0, the update's failure result.
     int fail(const std::string& text) const;
 
@@ -71,6 +89,10 @@ private:
     OMobj_id obj_;
     const char* module_;
 };
+
+// Writes a converted value only when it differs from the one held by more than 1e-20, so that the module's own
+// write-back does not keep the other side of a two-sided value changing.
+bool set_if_differs(const GenericParams& p, const std::string& name, double now, double v);
 
 // "<prefix><i>", the name of a numbered parameter.
 std::string numbered(const char* prefix, int i);

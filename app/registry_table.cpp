@@ -54,6 +54,12 @@ KZ_MODULE_FUNC(KZunit_specdens_update);
 KZ_MODULE_FUNC(KZchange_color_update);
 KZ_MODULE_FUNC(KZformatted_str_update);
 KZ_MODULE_FUNC(KZviewrot_comm_update);
+KZ_MODULE_FUNC(KZunvisible_update);
+KZ_MODULE_FUNC(KZmouse_ui_update);
+KZ_MODULE_FUNC(KZplay_set_update);
+KZ_MODULE_FUNC(KZmulti_label_ui_update);
+KZ_MODULE_FUNC(KZmove_proc_update);
+KZ_MODULE_FUNC(KZshell_execute_update);
 
 namespace kz::studio {
 
@@ -254,14 +260,14 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZchanged_boolean_update),
     KZ_UPDATE(KZonetime_update),
     KZ_UPDATE(KZonetime_switch_update),
-    KZ_UPDATE_STANDIN(KZplay_set_update),
-    KZ_UPDATE_STANDIN(KZmulti_label_ui_update),
+    KZ_UPDATE(KZplay_set_update),
+    KZ_UPDATE(KZmulti_label_ui_update),
     KZ_UPDATE(KZmultiway_update),
-    KZ_UPDATE_STANDIN(KZmove_proc_update),
+    KZ_UPDATE(KZmove_proc_update),
     KZ_UPDATE(KZmux_update),
     KZ_UPDATE(KZmux_twoway_update),
     KZ_UPDATE(KZmux_model_update),
-    KZ_UPDATE_STANDIN(KZmouse_ui_update),
+    KZ_UPDATE(KZmouse_ui_update),
     KZ_UPDATE(KZdiff_range_update),
     KZ_UPDATE(KZdiff_size_update),
     KZ_UPDATE(KZselector_update),
@@ -269,7 +275,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZminmax_short2char_update),
     KZ_UPDATE(KZnumeric_short2char_update),
     KZ_UPDATE(KZsetTF_update),
-    KZ_UPDATE_STANDIN(KZshell_execute_update),
+    KZ_UPDATE(KZshell_execute_update),
     KZ_UPDATE(KZsyncway_update),
     KZ_UPDATE(KZsyncval_update),
     KZ_UPDATE(KZswitch_update),
@@ -403,7 +409,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZunit_change_update),
     KZ_UPDATE(KZunit_label_update),
     KZ_UPDATE(KZunit_specdens_update),
-    KZ_UPDATE_STANDIN(KZunvisible_update),
+    KZ_UPDATE(KZunvisible_update),
     KZ_UPDATE(KZviewrot_comm_update),
     // subsystem 17
     KZ_UPDATE_STANDIN(KZcolormap_update),

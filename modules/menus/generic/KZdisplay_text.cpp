@@ -7,7 +7,9 @@
 #include "err.h"
 #include "menus/generic/KZgeneric.h"
 
+using kz::menus::format;
 using kz::menus::GenericParams;
+using kz::menus::text_or_empty;
 
 namespace {
 
@@ -19,17 +21,6 @@ struct Rgb {
 constexpr Rgb kColours[] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}, {1.0, 1.0, 0.0}, {0.0, 1.0, 1.0},
                             {1.0, 0.0, 1.0}, {1.0, 1.0, 1.0}, {0.5, 0.5, 0.5}, {0.0, 0.0, 0.0}};
 constexpr int kColourCount = static_cast<int>(std::size(kColours));
-
-// printf into a std::string; the formats here are the module's own.
-template <class... A>
-std::string format(const char* fmt, A... args) {
-    const int n = std::snprintf(nullptr, 0, fmt, args...);
-    if (n <= 0) return {};
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(s.data(), s.size(), fmt, args...);
-    s.resize(static_cast<size_t>(n));
-    return s;
-}
 
 std::string triple(const char* member, const Rgb& c) {
     return format("  %s => {%.1f, %.1f, %.1f};\n", member, c.red, c.green, c.blue);
@@ -109,10 +100,7 @@ int KZformatted_str_update(OMobj_id obj, unsigned, int) {
     GenericParams p(obj, "formatted_str");
     int type = 0, column = 0;
     if (!p.get("type", type) || !p.get("column", column)) return 0;
-    std::string added;
-    char* text = nullptr;
-    if (OMget_name_str_val(obj, OMstr_to_name("added_str"), &text, 0) == 1 && text) added = text;
-    std::free(text);
+    std::string added = text_or_empty(obj, "added_str");
     if (added.size() > 16) added.resize(16);
     // The added text is the format's own: each of its percent signs stands for itself, never for a conversion.
     std::string literal;

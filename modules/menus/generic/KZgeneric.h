@@ -2,6 +2,7 @@
 // Each keeps nothing beyond its V parameters, apart from the time lag's structure.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "om.h"
@@ -66,7 +67,27 @@ int KZfunc_change_color(OMobj_id module, OMobj_id relative, int foreground, int 
 int KZformatted_str_update(OMobj_id obj, unsigned event_mask, int seq_num);
 int KZviewrot_comm_update(OMobj_id obj, unsigned event_mask, int seq_num);
 
+// ---- visibility, range bar and panel support ----
+int KZunvisible_update(OMobj_id obj, unsigned event_mask, int seq_num);
+struct GDview;
+int KZmouse_ui_update(OMobj_id obj, unsigned event_mask, int seq_num);
+// Maps the pointer onto the working values (value1, value2, tmpval, tmpsw); 0 for an empty or reversed scale.
+int KZfunc_mouse_ui_value(GDview* view, int mouseX, int mouseState, double lo, double hi, int graphType, int mode,
+                          double* value1, double* value2, double* tmpval, int* tmpsw);
+// Draws the bar, its markers and labels into the view; 1 when drawn.
+int KZfunc_mouse_ui_draw(GDview* view, double lo, double hi, int graphType, int mode, double value1, double value2,
+                         int title_type, const std::string& title1, const std::string& title2);
+int KZplay_set_update(OMobj_id obj, unsigned event_mask, int seq_num);
+int KZmulti_label_ui_update(OMobj_id obj, unsigned event_mask, int seq_num);
+int KZmove_proc_update(OMobj_id obj, unsigned event_mask, int seq_num);
+int KZshell_execute_update(OMobj_id obj, unsigned event_mask, int seq_num);
+
 namespace kz::menus {
+
+// The program that shell_execute hands documents to (the desktop's opener unless set).
+void set_document_opener(const std::string& opener);
+const std::string& document_opener();
+
 
 // A module's parameters read and written by name. A failed access is reported on the kit's error channel as
 // " <module> : Error!! get parameter(<name>)" (or "set parameter(...)") and answers false.
@@ -93,6 +114,20 @@ private:
 // Writes a converted value only when it differs from the one held by more than 1e-20, so that the module's own
 // write-back does not keep the other side of a two-sided value changing.
 bool set_if_differs(const GenericParams& p, const std::string& name, double now, double v);
+
+// A string parameter, whole; the empty text when it cannot be read (such reads are not reported).
+std::string text_or_empty(OMobj_id obj, const std::string& name);
+
+// printf into a string of the needed length, for the modules' own formats.
+template <class... A>
+std::string format(const char* fmt, A... args) {
+    const int n = std::snprintf(nullptr, 0, fmt, args...);
+    if (n <= 0) return {};
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(s.data(), s.size(), fmt, args...);
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
 
 // "<prefix><i>", the name of a numbered parameter.
 std::string numbered(const char* prefix, int i);

@@ -70,6 +70,14 @@ bool set_if_differs(const GenericParams& p, const std::string& name, double now,
     return p.set(name, v);
 }
 
+std::string text_or_empty(OMobj_id obj, const std::string& name) {
+    char* text = nullptr;
+    std::string s;
+    if (OMget_name_str_val(obj, name_of(name), &text, 0) == 1 && text) s = text;
+    std::free(text);
+    return s;
+}
+
 std::string numbered(const char* prefix, int i) { return prefix + std::to_string(i); }
 
 }  // namespace kz::menus

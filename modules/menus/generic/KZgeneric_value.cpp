@@ -97,11 +97,8 @@ int KZnumeric_short2char_update(OMobj_id obj, unsigned, int) {
 int KZavsbug_update(OMobj_id obj, unsigned, int) {
     GenericParams p(obj, "avsbug");
     // The name is read whole: one longer than the copy's buffer gives an empty copy, never a cut one.
-    char* in_name = nullptr;
-    if (OMget_name_str_val(obj, OMstr_to_name("in_name"), &in_name, 0) != 1) in_name = nullptr;
     char out_name[KZ_PATH_LEN] = {};
-    KZfutil_avsbug_copy_string(in_name ? in_name : "", out_name);
-    std::free(in_name);
+    KZfutil_avsbug_copy_string(kz::menus::text_or_empty(obj, "in_name").c_str(), out_name);
     if (OMset_name_str_val(obj, OMstr_to_name("out_name"), out_name) != 1)
         return p.fail("set parameter(out_name)");
     return 1;

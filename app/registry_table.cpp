@@ -8,6 +8,7 @@
 //   KZ_UPDATE_STANDIN(f)          update function of a module not in this build yet (swap for KZ_UPDATE(f))
 //   KZ_DELETE_STANDIN(f)          delete function of a module not in this build yet (swap for KZ_DELETE(f))
 //   KZ_CSTRUCT_*_STANDIN(f)       update and delete functions of the structure module not in this build yet
+//   KZ_CSTRUCT_UPDATE(f) / KZ_CSTRUCT_DELETE(f)  update and delete functions of a built structure module
 //   KZ_DESC(f)                    descriptor stub of a structure module
 //   KZ_CLASS(C)                   C__free and C__inst of a binding class
 //   KZ_MODULE_CLASS(C)            C__upd__stub, C__free and C__inst of a module class
@@ -15,8 +16,50 @@
 
 #include "bindings/stubs.h"
 #include "kit_libfuncs.h"
+#include "menus/generic/KZgeneric.h"
 #include "standins.h"
-#include "timelag.h"
+
+// Update and delete functions of the function modules built in studio_modules.
+#ifndef KZ_MODULE_FUNC
+#define KZ_MODULE_FUNC(f) int f(OMobj_id, unsigned, int)
+#endif
+
+// generic modules of the V network
+KZ_MODULE_FUNC(KZandor_update);
+KZ_MODULE_FUNC(KZavsbug_update);
+KZ_MODULE_FUNC(KZauto_value_update);
+KZ_MODULE_FUNC(KZclosed_update);
+KZ_MODULE_FUNC(KZchanged_boolean_update);
+KZ_MODULE_FUNC(KZonetime_update);
+KZ_MODULE_FUNC(KZonetime_switch_update);
+KZ_MODULE_FUNC(KZmultiway_update);
+KZ_MODULE_FUNC(KZmux_update);
+KZ_MODULE_FUNC(KZmux_twoway_update);
+KZ_MODULE_FUNC(KZmux_model_update);
+KZ_MODULE_FUNC(KZdiff_range_update);
+KZ_MODULE_FUNC(KZdiff_size_update);
+KZ_MODULE_FUNC(KZselector_update);
+KZ_MODULE_FUNC(KZminmax_normal_update);
+KZ_MODULE_FUNC(KZminmax_short2char_update);
+KZ_MODULE_FUNC(KZnumeric_short2char_update);
+KZ_MODULE_FUNC(KZsetTF_update);
+KZ_MODULE_FUNC(KZsyncway_update);
+KZ_MODULE_FUNC(KZsyncval_update);
+KZ_MODULE_FUNC(KZswitch_update);
+KZ_MODULE_FUNC(KZtwoway_update);
+KZ_MODULE_FUNC(KZthreeway_update);
+KZ_MODULE_FUNC(KZunit_change_update);
+KZ_MODULE_FUNC(KZunit_label_update);
+KZ_MODULE_FUNC(KZunit_specdens_update);
+KZ_MODULE_FUNC(KZchange_color_update);
+KZ_MODULE_FUNC(KZformatted_str_update);
+KZ_MODULE_FUNC(KZviewrot_comm_update);
+KZ_MODULE_FUNC(KZunvisible_update);
+KZ_MODULE_FUNC(KZmouse_ui_update);
+KZ_MODULE_FUNC(KZplay_set_update);
+KZ_MODULE_FUNC(KZmulti_label_ui_update);
+KZ_MODULE_FUNC(KZmove_proc_update);
+KZ_MODULE_FUNC(KZshell_execute_update);
 
 // Update and delete functions of the function modules built so far, each defined in its module's source under
 // modules/ (one line per function, in the order of the table below).
@@ -59,6 +102,8 @@ void init_with_values(void* a1, void* a2) {
 #define KZ_DELETE_STANDIN(f) RegEntry{RegKind::Delete, #f, fn(&standin_update<#f>)}
 #define KZ_CSTRUCT_UPDATE_STANDIN(f) RegEntry{RegKind::Update, #f, fn(&standin_cstruct<#f>)}
 #define KZ_CSTRUCT_DELETE_STANDIN(f) RegEntry{RegKind::Delete, #f, fn(&standin_cstruct<#f>)}
+#define KZ_CSTRUCT_UPDATE(f) RegEntry{RegKind::Update, #f, fn(&f)}
+#define KZ_CSTRUCT_DELETE(f) RegEntry{RegKind::Delete, #f, fn(&f)}
 #define KZ_DESC(f) RegEntry{RegKind::Descriptor, #f, fn(&f)}
 #define KZ_CLASS(C) \
     RegEntry{RegKind::ClassFree, #C "__free", fn(&C##__free)}, RegEntry{RegKind::ClassInst, #C "__inst", fn(&C##__inst)}
@@ -216,36 +261,36 @@ const RegEntry kRegistry[] = {
     KZ_CLASS(KresultBase),
     KZ_MARK("block 2"),
     KZ_DESC(TimelagStruct_Desc__stub),
-    KZ_CSTRUCT_UPDATE_STANDIN(KZtimelag_update),
-    KZ_CSTRUCT_DELETE_STANDIN(KZtimelag_delete),
-    KZ_UPDATE_STANDIN(KZandor_update),
-    KZ_UPDATE_STANDIN(KZavsbug_update),
-    KZ_UPDATE_STANDIN(KZauto_value_update),
-    KZ_UPDATE_STANDIN(KZclosed_update),
-    KZ_UPDATE_STANDIN(KZchanged_boolean_update),
-    KZ_UPDATE_STANDIN(KZonetime_update),
-    KZ_UPDATE_STANDIN(KZonetime_switch_update),
-    KZ_UPDATE_STANDIN(KZplay_set_update),
-    KZ_UPDATE_STANDIN(KZmulti_label_ui_update),
-    KZ_UPDATE_STANDIN(KZmultiway_update),
-    KZ_UPDATE_STANDIN(KZmove_proc_update),
-    KZ_UPDATE_STANDIN(KZmux_update),
-    KZ_UPDATE_STANDIN(KZmux_twoway_update),
-    KZ_UPDATE_STANDIN(KZmux_model_update),
-    KZ_UPDATE_STANDIN(KZmouse_ui_update),
-    KZ_UPDATE_STANDIN(KZdiff_range_update),
-    KZ_UPDATE_STANDIN(KZdiff_size_update),
-    KZ_UPDATE_STANDIN(KZselector_update),
-    KZ_UPDATE_STANDIN(KZminmax_normal_update),
-    KZ_UPDATE_STANDIN(KZminmax_short2char_update),
-    KZ_UPDATE_STANDIN(KZnumeric_short2char_update),
-    KZ_UPDATE_STANDIN(KZsetTF_update),
-    KZ_UPDATE_STANDIN(KZshell_execute_update),
-    KZ_UPDATE_STANDIN(KZsyncway_update),
-    KZ_UPDATE_STANDIN(KZsyncval_update),
-    KZ_UPDATE_STANDIN(KZswitch_update),
-    KZ_UPDATE_STANDIN(KZtwoway_update),
-    KZ_UPDATE_STANDIN(KZthreeway_update),
+    KZ_CSTRUCT_UPDATE(KZtimelag_update),
+    KZ_CSTRUCT_DELETE(KZtimelag_delete),
+    KZ_UPDATE(KZandor_update),
+    KZ_UPDATE(KZavsbug_update),
+    KZ_UPDATE(KZauto_value_update),
+    KZ_UPDATE(KZclosed_update),
+    KZ_UPDATE(KZchanged_boolean_update),
+    KZ_UPDATE(KZonetime_update),
+    KZ_UPDATE(KZonetime_switch_update),
+    KZ_UPDATE(KZplay_set_update),
+    KZ_UPDATE(KZmulti_label_ui_update),
+    KZ_UPDATE(KZmultiway_update),
+    KZ_UPDATE(KZmove_proc_update),
+    KZ_UPDATE(KZmux_update),
+    KZ_UPDATE(KZmux_twoway_update),
+    KZ_UPDATE(KZmux_model_update),
+    KZ_UPDATE(KZmouse_ui_update),
+    KZ_UPDATE(KZdiff_range_update),
+    KZ_UPDATE(KZdiff_size_update),
+    KZ_UPDATE(KZselector_update),
+    KZ_UPDATE(KZminmax_normal_update),
+    KZ_UPDATE(KZminmax_short2char_update),
+    KZ_UPDATE(KZnumeric_short2char_update),
+    KZ_UPDATE(KZsetTF_update),
+    KZ_UPDATE(KZshell_execute_update),
+    KZ_UPDATE(KZsyncway_update),
+    KZ_UPDATE(KZsyncval_update),
+    KZ_UPDATE(KZswitch_update),
+    KZ_UPDATE(KZtwoway_update),
+    KZ_UPDATE(KZthreeway_update),
     KZ_MODULE_CLASS(KZlist_selection),
     KZ_MARK("block 3"),
     // subsystem 8
@@ -350,7 +395,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZexternal_if_update),
     KZ_UPDATE_STANDIN(KZexternal_mesh_update),
     KZ_UPDATE_STANDIN(KZexternal_solver_update),
-    KZ_UPDATE_STANDIN(KZchange_color_update),
+    KZ_UPDATE(KZchange_color_update),
     KZ_UPDATE_STANDIN(KZcontrol_module_update),
     KZ_UPDATE_STANDIN(KZcontrol_post_update),
     KZ_UPDATE_STANDIN(KZcontrol_pre1_update),
@@ -365,17 +410,17 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZmenu_volume_update),
     KZ_UPDATE_STANDIN(KZfile_check_update),
     KZ_UPDATE_STANDIN(KZfile_proc_update),
-    KZ_UPDATE_STANDIN(KZformatted_str_update),
+    KZ_UPDATE(KZformatted_str_update),
     KZ_UPDATE_STANDIN(KZgpgpu_update),
     KZ_UPDATE_STANDIN(KZmemories_update),
     KZ_UPDATE_STANDIN(KZproc_stat_update),
     KZ_UPDATE_STANDIN(KZproj_check_update),
     KZ_UPDATE_STANDIN(KZsave_check_update),
-    KZ_UPDATE_STANDIN(KZunit_change_update),
-    KZ_UPDATE_STANDIN(KZunit_label_update),
-    KZ_UPDATE_STANDIN(KZunit_specdens_update),
-    KZ_UPDATE_STANDIN(KZunvisible_update),
-    KZ_UPDATE_STANDIN(KZviewrot_comm_update),
+    KZ_UPDATE(KZunit_change_update),
+    KZ_UPDATE(KZunit_label_update),
+    KZ_UPDATE(KZunit_specdens_update),
+    KZ_UPDATE(KZunvisible_update),
+    KZ_UPDATE(KZviewrot_comm_update),
     // subsystem 17
     KZ_UPDATE_STANDIN(KZcolormap_update),
     KZ_UPDATE_STANDIN(KZread_solvpre_update),

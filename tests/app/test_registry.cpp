@@ -11,8 +11,8 @@
 #include "bindings/views.h"
 #include "kit.h"
 #include "kit_libfuncs.h"
+#include "menus/generic/KZgeneric.h"
 #include "registry.h"
-#include "timelag.h"
 
 using kz::studio::RegEntry;
 using kz::studio::RegKind;

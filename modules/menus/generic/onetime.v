@@ -1,0 +1,4 @@
+module onetime<update=KZonetime_update> {
+  int in_sync<notify> = 0;
+  int out_sync<output> = 0;
+};

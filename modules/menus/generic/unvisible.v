@@ -1,0 +1,24 @@
+module unvisible<update=KZunvisible_update> {
+  int go<notify> = 0;
+  int menu = 0;
+  int post_type = 0;
+  int edge_disp<output> = 0;
+  int cext_disp<output> = 0;
+  int gprb_disp<output> = 0;
+  int pfri_disp<output> = 0;
+  int pprb_disp<output> = 0;
+  int off1_disp<output> = 0;
+  int off2_disp<output> = 0;
+  int frin_disp<output> = 0;
+  int crac_disp<output> = 0;
+  int tens_disp<output> = 0;
+  int vect_disp<output> = 0;
+  int prob_disp<output> = 0;
+  int volm_disp<output> = 0;
+  int baxs_disp<output> = 0;
+  int meas_disp<output> = 0;
+  int modl_disp<output> = 0;
+  int prv1_disp<output> = 0;
+  int prv2_disp<output> = 0;
+  int prv3_disp<output> = 0;
+};

@@ -19,10 +19,9 @@
 #include "menus/generic/KZgeneric.h"
 #include "standins.h"
 
-// Update and delete functions of the function modules built in studio_modules.
-#ifndef KZ_MODULE_FUNC
-#define KZ_MODULE_FUNC(f) int f(OMobj_id, unsigned, int)
-#endif
+// Update and delete functions of the function modules, each defined in its module's source under modules/
+// (one line per function, grouped by module family).
+#define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
 
 // generic modules of the V network
 KZ_MODULE_FUNC(KZandor_update);
@@ -61,9 +60,7 @@ KZ_MODULE_FUNC(KZmulti_label_ui_update);
 KZ_MODULE_FUNC(KZmove_proc_update);
 KZ_MODULE_FUNC(KZshell_execute_update);
 
-// Update and delete functions of the function modules built so far, each defined in its module's source under
-// modules/ (one line per function, in the order of the table below).
-#define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
+// CT statistics modules
 KZ_MODULE_FUNC(KZedit_ctm_update);
 KZ_MODULE_FUNC(KZmulti_calc_update);
 KZ_MODULE_FUNC(KZmulti_hist_update);

@@ -21,6 +21,7 @@
 // Update and delete functions of the function modules built so far, each defined in its module's source under
 // modules/ (one line per function, in the order of the table below).
 #define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
+KZ_MODULE_FUNC(KZedit_material_update);
 
 namespace kz::studio {
 
@@ -307,7 +308,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZstandard_graph_update),
     KZ_UPDATE_STANDIN(KZstandard_hist_update),
     // subsystem 12
-    KZ_UPDATE_STANDIN(KZedit_material_update),
+    KZ_UPDATE(KZedit_material_update),
     KZ_UPDATE_STANDIN(KZedit_materialextend_update),
     KZ_UPDATE_STANDIN(KZedit_spec_material_update),
     KZ_UPDATE_STANDIN(KZedit_prop_update),

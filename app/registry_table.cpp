@@ -22,6 +22,7 @@
 // modules/ (one line per function, in the order of the table below).
 #define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
 KZ_MODULE_FUNC(KZedit_material_update);
+KZ_MODULE_FUNC(KZedit_materialextend_update);
 
 namespace kz::studio {
 
@@ -309,7 +310,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZstandard_hist_update),
     // subsystem 12
     KZ_UPDATE(KZedit_material_update),
-    KZ_UPDATE_STANDIN(KZedit_materialextend_update),
+    KZ_UPDATE(KZedit_materialextend_update),
     KZ_UPDATE_STANDIN(KZedit_spec_material_update),
     KZ_UPDATE_STANDIN(KZedit_prop_update),
     KZ_UPDATE_STANDIN(KZphan_control_update),

@@ -60,6 +60,13 @@ bool set_int(OMobj_id parent, const char* name, int v, const char* module) {
     return false;
 }
 
+bool set_own_int(OMobj_id module, const char* name, int v) {
+    OMpush_ctx(module, 0, 0, 0);
+    const bool ok = set_int(module, name, v);
+    OMpop_ctx(module);
+    return ok;
+}
+
 xp_long member_size(OMobj_id parent, const char* name) {
     xp_long n = 0;
     OMobj_id o = sub(parent, name);

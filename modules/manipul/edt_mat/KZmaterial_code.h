@@ -37,6 +37,9 @@ OMobj_id sub(OMobj_id parent, const char* name);
 // a module is given.
 bool get_int(OMobj_id parent, const char* name, int& v, const char* module = nullptr);
 bool set_int(OMobj_id parent, const char* name, int v, const char* module = nullptr);
+// A selection the module moves itself: written without queueing the module again (the user's own changes of
+// it still run the module).
+bool set_own_int(OMobj_id module, const char* name, int v);
 // The element count of an array member (0 when it cannot be read).
 xp_long member_size(OMobj_id parent, const char* name);
 

@@ -4,7 +4,7 @@ module edit_material<update=KZedit_material_update> {
   KgeomBeforeForm iout;
   int factor_type<notify> = 0;
   int so_select<notify> = 0;
-  int sh_select = 0;
+  int sh_select<notify> = 0;
   int sh_set<notify> = 0;
   Field out_geom<output>;
   group info {

@@ -316,8 +316,8 @@ int KZedit_material_update(OMobj_id obj, unsigned, int seq) {
     int switch_result = 0;
     if (!step(KZfunc_edit_material_info(iout, sh_select, info, &switch_result), "KZfunc_edit_material_info"))
         return 0;
-    if (switch_result == 1) set_int(obj, "sh_select", 1);
-    if (switch_result == 2) set_int(obj, "sh_select", 0);
+    if (switch_result == 1) kz::material::set_own_int(obj, "sh_select", 1);
+    if (switch_result == 2) kz::material::set_own_int(obj, "sh_select", 0);
     if (factor_type == 0) {
         if (!step(KZfunc_edit_material_draw_solid(in, iout, info, so_select, out_geom),
                   "KZfunc_edit_material_draw_solid"))

@@ -22,6 +22,8 @@
 // Update and delete functions of the function modules, each defined in its module's source under modules/
 // (one line per function, grouped by module family).
 #define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
+KZ_MODULE_FUNC(KZedit_material_update);
+KZ_MODULE_FUNC(KZedit_materialextend_update);
 
 // generic modules of the V network
 KZ_MODULE_FUNC(KZandor_update);
@@ -355,8 +357,8 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZstandard_graph_update),
     KZ_UPDATE(KZstandard_hist_update),
     // subsystem 12
-    KZ_UPDATE_STANDIN(KZedit_material_update),
-    KZ_UPDATE_STANDIN(KZedit_materialextend_update),
+    KZ_UPDATE(KZedit_material_update),
+    KZ_UPDATE(KZedit_materialextend_update),
     KZ_UPDATE_STANDIN(KZedit_spec_material_update),
     KZ_UPDATE_STANDIN(KZedit_prop_update),
     KZ_UPDATE_STANDIN(KZphan_control_update),

@@ -1,7 +1,9 @@
 // The main road of an analysis as far as the common library carries it: builds a sample project
 // on disk from a small synthetic bone model (system, settings, FE model, material-property, load
 // and time-condition files), writes its binary analysis input "EXEC.BINP", reads it back, reads the project
-// back through studio's loaders, and reports what happened.
+// back through studio's loaders, and reports what happened. The material of the model's kind comes from a
+// rule list, through studio's rule-assignment module on the object manager: a closed ROI surface around the
+// bone gives bone 1, a surface around everything after it gives "not used" to whatever the first one leaves out.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +21,8 @@
 #include "files/KZfiles.h"
 #include "fld.h"
 #include "kit.h"
+#include "registry.h"
+#include "studio.h"
 #include "vdefs/studio_types.h"
 
 namespace {
@@ -31,6 +35,7 @@ struct Model {
     std::vector<float> coords;
     std::vector<int32_t> solist, soprop, shlist, shprop;
     std::vector<double> ct;  // per solid
+    int kind_group = 1;      // bone group of the model's one kind (bone number n is group n)
     int node(int i, int j, int k) const { return i + (nx + 1) * (j + (ny + 1) * k); }
     int nnodes() const { return static_cast<int>(coords.size() / 3); }
     int nsolid() const { return static_cast<int>(soprop.size()); }
@@ -62,6 +67,81 @@ struct Model {
     }
 };
 
+// A closed box surface (8 corners, 12 triangles) around [lo, hi] into a mesh-block slot.
+void box_slot(OMobj_id f, const float lo[3], const float hi[3]) {
+    std::vector<float> xyz;
+    for (int c = 0; c < 8; ++c)
+        for (int a = 0; a < 3; ++a) xyz.push_back((c >> a) & 1 ? hi[a] : lo[a]);
+    std::vector<xp_long> tri = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    FLDset_nnodes(f, 8);
+    FLDset_nspace(f, 3);
+    FLDset_coord(f, xyz.data(), 24, OM_SET_ARRAY_COPY);
+    FLDset_ncell_sets(f, 0);
+    FLDadd_cell_set(f, "Tri");
+    OMobj_id cs;
+    FLDget_cell_set(f, 0, &cs);
+    FLDset_ncells(cs, 12);
+    FLDset_node_connect_w(cs, tri.data(), 36, OM_SET_ARRAY_COPY);
+}
+
+OMobj_id at(const std::string& path) { return OMfind_str_subobj(OMroot_obj(), path.c_str(), OM_OBJ_RD); }
+
+// The material codes of the model's kinds (one kind: the bar) from the rule list, by KZsort_mat_surf.
+bool assign_by_rules(const Model& m, std::vector<int>& kind2prop) {
+    KZapp_add_named_funcs(nullptr, nullptr);
+    if (kz::studio::load_program_types() != 1) return false;
+    if (kz::kit::load_v_text("KmultiBase mb; Field model; KgeomBeforeForm geom;\n"
+                             "KZsort_mat_surf ms { surf_mesh => <-.mb; mesh => <-.model; mat_conf => <-.geom; };") != 1)
+        return false;
+    OMobj_id model = at("model");
+    std::vector<float> xyz = m.coords;
+    FLDset_nnodes(model, m.nnodes());
+    FLDset_nspace(model, 3);
+    FLDset_coord(model, xyz.data(), static_cast<xp_long>(xyz.size()), OM_SET_ARRAY_COPY);
+    FLDset_ncell_sets(model, 0);
+    FLDadd_cell_set(model, "Tet");
+    OMobj_id cs;
+    FLDget_cell_set(model, 0, &cs);
+    FLDset_ncells(cs, m.nsolid());
+    std::vector<xp_long> conn(m.solist.begin(), m.solist.end());
+    FLDset_node_connect_w(cs, conn.data(), static_cast<xp_long>(conn.size()), OM_SET_ARRAY_COPY);
+
+    OMobj_id geom = at("geom");
+    OMset_name_int_val(geom, OMstr_to_name("nnodes"), m.nnodes());
+    OMset_name_int_val(geom, OMstr_to_name("nsolid"), m.nsolid());
+    OMset_name_int_val(geom, OMstr_to_name("nkind"), 1);
+    std::vector<int> sokind(static_cast<size_t>(m.nsolid()), 0), unset = {-1};
+    OMset_array(at("geom.sokind"), OM_TYPE_INT, sokind.data(), m.nsolid(), OM_SET_ARRAY_COPY);
+    OMset_array(at("geom.kind2prop"), OM_TYPE_INT, unset.data(), 1, OM_SET_ARRAY_COPY);
+
+    const float top[3] = {static_cast<float>(m.nx * m.cell), static_cast<float>(m.ny * m.cell),
+                          static_cast<float>(m.nz * m.cell)};
+    const float bone_lo[3] = {-1, -1, -1}, bone_hi[3] = {top[0] + 1, top[1] + 1, top[2] + 1};
+    const float all_lo[3] = {-50, -50, -50}, all_hi[3] = {top[0] + 50, top[1] + 50, top[2] + 50};
+    box_slot(at("mb.fields[0]"), bone_lo, bone_hi);
+    box_slot(at("mb.fields[1]"), all_lo, all_hi);
+    // rules in priority order: ROI group 1 -> bone 1, ROI group 2 -> not used
+    const int rules[2][5] = {{0, 0, 0, 0, 0}, {0, 1, 0, 3, -1}};
+    OMset_array_size(at("ms.rule"), 2);
+    for (int r = 0; r < 2; ++r) {
+        const std::string p = "ms.rule[" + std::to_string(r) + "].";
+        const char* names[5] = {"surf.type", "surf.group", "surf.sub", "mat.type", "mat.number"};
+        for (int k = 0; k < 5; ++k) OMset_int_val(at(p + names[k]), rules[r][k]);
+    }
+    kz::kit::run_until_idle();
+    OMset_int_val(at("ms.go"), 1);
+    kz::kit::run_until_idle();
+    int* codes = nullptr;
+    xp_long n = 0;
+    int type = OM_TYPE_INT;
+    if (OMget_array_sz_n(at("geom.kind2prop"), &type, reinterpret_cast<void**>(&codes), &n, OM_GET_ARRAY_RD) != 1)
+        return false;
+    kind2prop.assign(codes, codes + n);
+    ARRfree(codes);
+    return true;
+}
+
 bool write_geom(const std::string& path, const Model& m) {
     kz::AtomicFile f(path);
     if (!f.is_open()) return false;
@@ -70,7 +150,7 @@ bool write_geom(const std::string& path, const Model& m) {
     w.i32(1);  // reconstructed model follows
     const int32_t mesher[6] = {m.nnodes(), m.nsolid(), m.nshell(), 1, 1, 0};
     w.i32s(mesher, 6);
-    w.i32(1);  // kind 0: bone group 1
+    w.i32(m.kind_group);  // kind 0: its bone group
     w.f32s(m.coords.data(), m.coords.size());
     w.i32s(m.solist.data(), m.solist.size());
     w.zeros(4ull * m.nsolid());
@@ -90,8 +170,8 @@ bool write_geom(const std::string& path, const Model& m) {
     w.zeros(4 * 8);  // no gap, contact or truss groups
     w.i32(1);        // one material group holds elements
     int32_t groups[50] = {};
-    groups[1] = m.nsolid();
-    groups[10 + 1] = m.nshell();
+    groups[m.kind_group] = m.nsolid();
+    groups[10 + m.kind_group] = m.nshell();
     w.i32s(groups, 50);
     for (int set = 0; set < 3; ++set) w.f32s(m.coords.data(), m.coords.size());  // identity transform
     w.i32s(m.solist.data(), m.solist.size());
@@ -315,6 +395,16 @@ int main(int argc, char** argv) {
     const std::string base = out + "/femur_bar";
     Model m;
     m.build();
+    // the kind's material from the rule list: bone n (code n - 1) is bone group n
+    std::vector<int> kind2prop;
+    if (!assign_by_rules(m, kind2prop) || kind2prop.size() != 1) return fail("material codes by the rule list");
+    std::printf("kind2prop by 2 rules (ROI around the bone -> bone 1, ROI around all -> not used):");
+    for (int c : kind2prop) std::printf(" %d", c);
+    std::printf("\n");
+    if (kind2prop[0] < 0 || kind2prop[0] > 9) return fail("the bone kind is no bone material");
+    m.kind_group = kind2prop[0] + 1;
+    for (int32_t& p : m.soprop) p = 1 << m.kind_group;
+    for (int32_t& p : m.shprop) p = 1 << m.kind_group;
 
     PRJform_sys sys {};
     std::memcpy(sys.magic, "SYS130", 6);

@@ -140,8 +140,8 @@ const char* TMget_translation(const char* key) {
     static const Entry table[] = {
         {"NLSC_MATEL_B", "Bone", "骨"},
         {"NLSC_MATEL_O", "Other", "その他"},
-        {"NLSC_MATEL_R", "Rigid body", "剛体"},
-        {"NLSC_MATEL_N", "None", "なし"},
+        {"NLSC_MATEL_R", "Rubber", "ゴム"},
+        {"NLSC_MATEL_N", "Not used", "未使用"},
         {"NLSC_BASE_SET0", "Not set", "未設定"},
         {"NLS7_SKM_CALCINDEX", "Calculating the surface index", "表面インデックスを計算中"},
         {"NLS7_SKM_CALCMAT", "Assigning the materials", "材料を割り当て中"},

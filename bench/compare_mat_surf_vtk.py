@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""Compares the material assignment by rules with VTK's vtkSelectEnclosedPoints in the same run and on the
+same data: seven closed ellipsoid surfaces of about 200,000 triangles each (the rule surfaces) and the
+representative points of the 20 kinds of a model of about 1,000,000 tetrahedra, as bench_mat_surf wrote
+them (raw files from fixed shapes).
+
+    /usr/bin/python3 bench/compare_mat_surf_vtk.py [path/to/bench_mat_surf]
+
+Runs our benchmark (which writes the data into a temporary folder), then VTK with each rule surface and the
+same points (first enclosing surface per point, as the rules take it), and prints both times, the ratio, the
+time split of our run and the scaling of the inside test. Skips cleanly (exit 0) when VTK or numpy is missing.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def main():
+    try:
+        import numpy as np
+        import vtk
+        from vtk.util import numpy_support
+    except ImportError as e:
+        print(f"skipped: {e}")
+        return 0
+    bench = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "release", "bench", "bench_mat_surf")
+    if not os.path.exists(bench):
+        print(f"skipped: {bench} not built (bash scripts/run.sh builds it)")
+        return 0
+
+    with tempfile.TemporaryDirectory() as data:
+        out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True,
+                             env=dict(os.environ, KZ_BENCH_DATA=data)).stdout
+        ours = {b["name"]: b["real_time"] * (1e-3 if b["time_unit"] == "us" else 1.0)
+                for b in json.loads(out)["benchmarks"]}
+        pts = np.fromfile(os.path.join(data, "points.f32"), dtype=np.float32).reshape(-1, 3)
+        our_found = np.fromfile(os.path.join(data, "ours.i32"), dtype=np.int32)
+        surfaces = []
+        for s in range(7):
+            p = np.fromfile(os.path.join(data, f"surf{s}_points.f32"), dtype=np.float32).reshape(-1, 3)
+            t = np.fromfile(os.path.join(data, f"surf{s}_tris.i64"), dtype=np.int64)
+            surfaces.append((p, t))
+
+    qp = vtk.vtkPoints()
+    qp.SetData(numpy_support.numpy_to_vtk(pts, deep=True))
+    qd = vtk.vtkPolyData()
+    qd.SetPoints(qp)
+    polys = []
+    for p, t in surfaces:
+        poly = vtk.vtkPolyData()
+        vp = vtk.vtkPoints()
+        vp.SetData(numpy_support.numpy_to_vtk(p, deep=True))
+        poly.SetPoints(vp)
+        cells = vtk.vtkCellArray()
+        cells.SetData(numpy_support.numpy_to_vtkIdTypeArray(np.arange(0, len(t) + 1, 3, dtype=np.int64), deep=True),
+                      numpy_support.numpy_to_vtkIdTypeArray(t.copy(), deep=True))
+        poly.SetPolys(cells)
+        polys.append(poly)
+
+    t0 = time.perf_counter()
+    found = np.full(len(pts), -1, dtype=np.int32)
+    for s, poly in enumerate(polys):
+        sel = vtk.vtkSelectEnclosedPoints()
+        sel.SetInputData(qd)
+        sel.SetSurfaceData(poly)
+        sel.Update()
+        inside = numpy_support.vtk_to_numpy(sel.GetOutput().GetPointData().GetArray("SelectedPoints"))
+        found[(found < 0) & (inside == 1)] = s
+    vtk_ms = (time.perf_counter() - t0) * 1e3
+
+    grids_test = ours["BM_Grids/real_time"] + ours["BM_Test/1/real_time"]
+    print(f"VTK vtkSelectEnclosedPoints, 7 surfaces x {len(pts)} points: {vtk_ms:.0f} ms")
+    print(f"ours, one upd from go to kind2prop: {ours['BM_Upd/real_time']:.0f} ms  VTK/ours = "
+          f"{vtk_ms / ours['BM_Upd/real_time']:.2f}")
+    print(f"ours, grids + test on 1 thread: {grids_test:.0f} ms  VTK/ours = {vtk_ms / grids_test:.2f}")
+    print(f"split: copies {ours['BM_Copies/real_time']:.1f} ms, grids {ours['BM_Grids/real_time']:.0f} ms, "
+          f"walk {ours['BM_Walk/real_time']:.2f} ms, test {ours['BM_Test/1/real_time']:.2f} ms on 1 thread / "
+          f"{ours['BM_Test/0/real_time']:.2f} ms on all processors")
+    print(f"stock rebuild of the extended editor: {ours['BM_StockRebuild/real_time']:.0f} ms")
+    print(f"same first surface as VTK for {int(np.sum(found == our_found))} of {len(pts)} points")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

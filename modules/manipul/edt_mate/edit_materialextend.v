@@ -1,0 +1,46 @@
+module edit_materialextend<update=KZedit_materialextend_update> {
+  Mesh in<notify>;
+  KgeomBeforeForm iout;
+  int factor_type<notify> = 0;
+  int next = 0;
+  int grpno_select<notify> = 0;
+  int so_select<notify> = -1;
+  int sh_select<notify> = -1;
+  int disp<notify> = 0;
+  int so_set<notify> = 0;
+  int so_set_all<notify> = 0;
+  int so_setnone<notify> = 0;
+  int so_setnone_all<notify> = 0;
+  int so_setnone_clust<notify> = 0;
+  int sh_setused<notify> = 0;
+  int sh_setused_all<notify> = 0;
+  int sh_setnone<notify> = 0;
+  int sh_setnone_all<notify> = 0;
+  int solid_changed<output> = 0;
+  group stock<output> {
+    Mesh stk_solid;
+    Mesh stk_shell;
+    int somenu_end = 0;
+    int shmenu_end = 0;
+  };
+  Field out_geom1<output>;
+  Field out_geom2<output>;
+  Field out_geom3<output>;
+  group out_info<output> {
+    int so_addflag = 0;
+    int sh_addflag = 0;
+    int so_material = 0;
+    int so_num = 0;
+    string so_labels[so_num];
+    int so_setmater = 0;
+    int so_complete = 0;
+    int so_actbone[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    int so_actothe[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    int so_actrubb[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    int sh_material = 0;
+    int sh_num = 0;
+    string sh_labels[sh_num];
+    int sh_setmater = 0;
+    int sh_complete = 0;
+  };
+};

@@ -21,6 +21,8 @@
 // Update and delete functions of the function modules built so far, each defined in its module's source under
 // modules/ (one line per function, in the order of the table below).
 #define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
+KZ_MODULE_FUNC(KZread_mdbase_update);
+KZ_MODULE_FUNC(KZread_truss_prop_update);
 
 namespace kz::studio {
 
@@ -287,8 +289,8 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZread_ctmshort_update),
     KZ_UPDATE_STANDIN(KZread_ctmbyteunif_update),
     KZ_UPDATE_STANDIN(KZread_dicom_update),
-    KZ_UPDATE_STANDIN(KZread_mdbase_update),
-    KZ_UPDATE_STANDIN(KZread_truss_prop_update),
+    KZ_UPDATE(KZread_mdbase_update),
+    KZ_UPDATE(KZread_truss_prop_update),
     KZ_UPDATE_STANDIN(KZread_roiempt_update),
     KZ_UPDATE_STANDIN(KZread_roimesh_update),
     KZ_UPDATE_STANDIN(KZread_pai_dicom_update),

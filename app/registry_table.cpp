@@ -23,6 +23,10 @@
 #define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
 KZ_MODULE_FUNC(KZread_mdbase_update);
 KZ_MODULE_FUNC(KZread_truss_prop_update);
+KZ_MODULE_FUNC(KZwrite_graph_update);
+KZ_MODULE_FUNC(KZread_image_update);
+KZ_MODULE_FUNC(KZwrite_image_update);
+KZ_MODULE_FUNC(KZwrite_image_delete);
 
 namespace kz::studio {
 
@@ -269,7 +273,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZwrite_cond_update),
     KZ_UPDATE_STANDIN(KZwrite_export_update),
     KZ_UPDATE_STANDIN(KZwrite_forc_update),
-    KZ_UPDATE_STANDIN(KZwrite_graph_update),
+    KZ_UPDATE(KZwrite_graph_update),
     KZ_UPDATE_STANDIN(KZwrite_imp_update),
     KZ_UPDATE_STANDIN(KZwrite_mesh_update),
     KZ_UPDATE_STANDIN(KZwrite_phan_update),
@@ -283,7 +287,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZpref_set_update),
     KZ_UPDATE_STANDIN(KZpref_phan_update),
     KZ_UPDATE_STANDIN(KZpref_setsolv_update),
-    KZ_UPDATE_STANDIN(KZread_image_update),
+    KZ_UPDATE(KZread_image_update),
     KZ_UPDATE_STANDIN(KZread_isoroi_update),
     KZ_UPDATE_STANDIN(KZread_ctroi_update),
     KZ_UPDATE_STANDIN(KZread_ctmshort_update),
@@ -295,8 +299,8 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZread_roimesh_update),
     KZ_UPDATE_STANDIN(KZread_pai_dicom_update),
     KZ_UPDATE_STANDIN(KZread_phan_update),
-    KZ_UPDATE_STANDIN(KZwrite_image_update),
-    KZ_DELETE_STANDIN(KZwrite_image_delete),
+    KZ_UPDATE(KZwrite_image_update),
+    KZ_DELETE(KZwrite_image_delete),
     // subsystem 11
     KZ_UPDATE_STANDIN(KZedit_ctm_update),
     KZ_UPDATE_STANDIN(KZmulti_calc_update),

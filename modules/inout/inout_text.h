@@ -2,6 +2,7 @@
 // character boundary and string values read into a bounded buffer.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,13 @@ inline std::string first_token(const char* p, const char** after = nullptr) {
     while (*p && !(*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')) ++p;
     if (after) *after = p;
     return std::string(b, p);
+}
+
+// A number in the general notation with six significant digits ("%g"), "C" notation whatever the locale.
+inline std::string format_g6(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+    return std::string(buf, r.ptr);
 }
 
 // The string value of obj, at most maxlen - 1 bytes, into out; false (out empty) when it cannot be read.

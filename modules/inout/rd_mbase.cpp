@@ -228,7 +228,7 @@ int KZfunc_read_material_dbase_read(const char* basicfile, const char* userfile,
     if (rc == 1) {
         OMobj_id names = OMfind_subobj(info, OMstr_to_name("nameArr"), OM_OBJ_RW);
         bool all = !OMis_null_obj(names);
-        for (int i = 0; all && i < mdata; ++i) {  // every entry is attempted
+        for (int i = 0; !OMis_null_obj(names) && i < mdata; ++i) {  // every entry is attempted
             const char* text = i == 0                  ? hand
                                : i <= basic.count      ? basic.names + static_cast<size_t>(i - 1) * kNameSlot
                                                        : user.names + static_cast<size_t>(i - 1 - basic.count) * kNameSlot;

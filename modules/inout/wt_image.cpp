@@ -237,7 +237,9 @@ int KZwrite_image_update(OMobj_id obj, unsigned, int seq_num) {
         if (KZfutil_get_name_proj(tic.c_str(), base) != 1 || KZfutil_get_dirname(tic.c_str(), dir) != 1) return 0;
         char numbered[KZ_PATH_LEN + 16];
         std::snprintf(numbered, sizeof numbered, "%s_%03d", base, count);
-        name = std::string(dir) + "/" + numbered;
+        // a name without a folder part stays without one
+        const bool has_folder = tic.find_first_of("/\\") != std::string::npos;
+        name = has_folder ? std::string(dir) + "/" + numbered : std::string(numbered);
         series = true;
     } else {
         return 1;  // a new field or setting alone writes nothing

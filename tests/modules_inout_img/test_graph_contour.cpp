@@ -150,6 +150,12 @@ TEST_F(ContourSlice, ReadsLeaveMembersAloneWhenTheyCannot) {
     EXPECT_EQ(run().at(0).result, 0);
     EXPECT_EQ(reports(), std::vector<std::string>{" rw_contour_slice : Error!! KZfunc_read_file"});
     EXPECT_EQ(read_back(), before);
+    clear_records();
+
+    // a cleared name names no file
+    set("cs.in_file", "");
+    EXPECT_EQ(run().at(0).result, 1);
+    EXPECT_TRUE(reports().empty()) << messages();
 
     // a new input file and go_write in one event: the write to the fixed file wins
     set("cs.in_file", dir.file("short.txt"));

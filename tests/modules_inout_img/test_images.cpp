@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "KZbinio.h"
 #include "inout/rd_image.h"
 #include "module_fixture.h"
 #include "test_util.h"
@@ -217,6 +218,26 @@ TEST_F(WriteImages, WritesGreyFieldsSinglyAndAsSeries) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("series2_000.png")));
     EXPECT_EQ(geti("wi.count"), 0);
     EXPECT_TRUE(reports().empty()) << messages();
+}
+
+TEST_F(WriteImages, QualityIsTruncatedAndSeriesNamesWithoutFolderStayPlain) {
+    set("wi.compressqual", 75.9);
+    ASSERT_EQ(write("filename", dir.file("q1.jpg"), 3), 1);
+    set("wi.compressqual", 75.0);
+    ASSERT_EQ(write("filename", dir.file("q2.jpg"), 3), 1);
+    set("wi.compressqual", 10.0);
+    ASSERT_EQ(write("filename", dir.file("q3.jpg"), 3), 1);
+    std::vector<unsigned char> q[3];
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(kz::read_file_bytes(dir.file("q" + std::to_string(i + 1) + ".jpg"), q[i]));
+    EXPECT_EQ(q[0], q[1]);
+    EXPECT_NE(q[0], q[2]);
+
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const int rc = write("filename_tic", "clip.png", 8);
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(rc, 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("clip_000.png")));
 }
 
 TEST_F(WriteImages, RefusedFormatsAndFieldsLeaveFilesAlone) {

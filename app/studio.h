@@ -34,8 +34,10 @@ std::vector<std::string> network_files(int argc, char** argv);
 // Loads the files in order; 1 when all loaded, -1 when one is unreadable or does not load (each reported).
 int load_network_files(const std::vector<std::string>& files);
 
-// Loads the program's own V types: the group and module-class types, then every function module's type.
-// 1 when all loaded, -1 otherwise (the kit reports what failed).
+// Loads the program's own V types: the group and module-class types, then every function module's type, and
+// checks that every function they name is registered (call it after the registration). 1 when all loaded and
+// every function is there, -1 otherwise (the kit reports what failed to load; each missing function is
+// reported by name).
 int load_program_types();
 // Loads the V type definitions of the start in progress; a failure is remembered for start.
 void load_type_definitions();

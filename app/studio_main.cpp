@@ -41,6 +41,13 @@ int load_program_types() {
     int rc = kz::kit::load_v_text(v_type_definitions(), "studio types") == 1 ? 1 : -1;
     for (const ModuleVType& t : module_v_types())
         if (kz::kit::load_v_text(t.text, t.file) != 1) rc = -1;
+    // Every update, delete and structure function the types name must be registered by now.
+    std::vector<std::string> missing;
+    if (kz::kit::check_type_functions(&missing) != 1) {
+        for (const std::string& name : missing)
+            ERRverror("", 96, " %s : Error!! %s %s", "studio", "function not registered:", name.c_str());
+        rc = -1;
+    }
     return rc;
 }
 

@@ -98,6 +98,12 @@ bool write_geom(const std::string& path, const Model& m) {
     return w.ok() && f.commit();
 }
 
+// How the bone's properties are obtained: the calibration line of the phantom and the relation
+// code of each property. The property file's settings part and the project settings say the same.
+constexpr double kDensSlope = 0.8, kDensIntercept = 10.0;  // mg/cm3 per CT value
+constexpr int32_t kLawYoung = KLAW_KEYAK1998, kLawPoisson = 5, kLawStress = 1, kLawYield = KLAW_KEYAK1998,
+                  kLawRelax = 1, kLawDensity = 1;  // density from the group's own calibration line
+
 // Properties by the published relations from the calibrated CT values.
 bool write_prop(const std::string& path, const Model& m, double* dmax, double* emin, double* emax) {
     PRJform_prop p;
@@ -112,7 +118,7 @@ bool write_prop(const std::string& path, const Model& m, double* dmax, double* e
     for (auto& a : p.sooptparam) ok = ok && do_K_ALLOC(&a, 4, p.nsolid) == K_SUCCESS;
     for (auto& a : p.shdat) ok = ok && do_K_ALLOC(&a, 4, p.nshell) == K_SUCCESS;
     for (auto& a : p.shoptparam) ok = ok && do_K_ALLOC(&a, 4, p.nshell) == K_SUCCESS;
-    const double slope = 0.8, intercept = 10.0;  // calibration phantom line, mg/cm3 per CT value
+    const double slope = kDensSlope, intercept = kDensIntercept;
     const int32_t limflag[2] = {0, 0};
     const double limval[2] = {0.0, 0.0};
     *dmax = 0.0;
@@ -120,13 +126,13 @@ bool write_prop(const std::string& path, const Model& m, double* dmax, double* e
     *emax = 0.0;
     for (int e = 0; ok && e < p.nsolid; ++e) {
         const double d = KZcalcprop_phantom(&m.ct[e], &slope, &intercept);
-        const double young = KZcalcprop_young(&d, KLAW_KEYAK1998, 0, nullptr, limflag, limval, 1);
-        const double yield = KZcalcprop_yield(&d, KLAW_KEYAK1998, 0, nullptr, 0, 1);
+        const double young = KZcalcprop_young(&d, kLawYoung, 0, nullptr, limflag, limval, 1);
+        const double yield = KZcalcprop_yield(&d, kLawYield, 0, nullptr, 0, 1);
         p.sodat[0][e] = static_cast<float>(young);
-        p.sodat[1][e] = static_cast<float>(KZcalcprop_poisson(&d, 5, 0, nullptr, 1));
-        p.sodat[2][e] = static_cast<float>(KZcalcprop_stress(&yield, &d, 1, 0, nullptr, 1));
+        p.sodat[1][e] = static_cast<float>(KZcalcprop_poisson(&d, kLawPoisson, 0, nullptr, 1));
+        p.sodat[2][e] = static_cast<float>(KZcalcprop_stress(&yield, &d, kLawStress, 0, nullptr, 1));
         p.sodat[3][e] = static_cast<float>(yield);
-        p.sodat[4][e] = static_cast<float>(KZcalcprop_relax(&d, 1, 0, nullptr, 1));
+        p.sodat[4][e] = static_cast<float>(KZcalcprop_relax(&d, kLawRelax, 0, nullptr, 1));
         p.sodat[5][e] = static_cast<float>(d);
         *dmax = std::max(*dmax, d);
         *emin = std::min(*emin, young);
@@ -139,9 +145,17 @@ bool write_prop(const std::string& path, const Model& m, double* dmax, double* e
     static PRJform_proplimit lim;
     std::memset(&lim, 0, sizeof(lim));
     KZforms_init_proplimit(&lim);
-    lim.bones.proptype[1] = 1;
-    lim.bones.f_young[1] = lim.bones.f_young_did[1] = KLAW_KEYAK1998;
-    lim.bones.sh_method[1] = 2;  // shells take the values of the solid under them
+    PRJform_proplimit_bones& b = lim.bones;
+    b.proptype[1] = 1;
+    b.f_young[1] = b.f_young_did[1] = kLawYoung;
+    b.f_poisson[1] = kLawPoisson;
+    b.f_stress[1] = kLawStress;
+    b.f_yield[1] = kLawYield;
+    b.f_relax[1] = kLawRelax;
+    b.f_density[1] = kLawDensity;
+    b.dens_a[1] = kDensSlope;
+    b.dens_b[1] = kDensIntercept;
+    b.sh_method[1] = 2;  // shells take the values of the solid under them
     ok = ok && KZforms_write_prop(path.c_str(), &p, &lim) == K_SUCCESS;
     KZforms_free_prop(&p);
     return ok;
@@ -200,6 +214,32 @@ bool write_loads(const std::string& forcpath, const std::string& condpath, const
     return ok;
 }
 
+// Recomputes each solid's properties from the settings part that the property file holds and
+// compares them with its stored values.
+bool values_follow_settings(const char* path, const Model& m, const PRJform_prop& stored) {
+    PRJform_proplimit lim;
+    KZforms_init_proplimit(&lim);
+    bool ok = KZforms_read_proplimit(path, &lim) == K_SUCCESS;
+    const PRJform_proplimit_bones& b = lim.bones;
+    const int g = 1;
+    const int32_t limflag[2] = {b.yong_lim1[g], b.yong_lim2[g]};
+    const double limval[2] = {b.yong_val1[g], b.yong_val2[g]};
+    for (int e = 0; ok && e < stored.nsolid; ++e) {
+        const double d = b.f_density[g] ? KZcalcprop_phantom(&m.ct[e], &b.dens_a[g], &b.dens_b[g]) : b.k_density[g];
+        const double yield = KZcalcprop_yield(&d, b.f_yield[g], b.f_yield_n[g], b.f_yield_pnt[g], 0, b.f_yield_type[g]);
+        const double want[6] = {
+            KZcalcprop_young(&d, b.f_young[g], b.f_young_n[g], b.f_young_pnt[g], limflag, limval, b.f_young_type[g]),
+            KZcalcprop_poisson(&d, b.f_poisson[g], b.f_poisson_n[g], b.f_poisson_pnt[g], b.f_poisson_type[g]),
+            KZcalcprop_stress(&yield, &d, b.f_stress[g], b.f_stress_n[g], b.f_stress_pnt[g], b.f_stress_type[g]),
+            yield,
+            KZcalcprop_relax(&d, b.f_relax[g], b.f_relax_n[g], b.f_relax_pnt[g], b.f_relax_type[g]),
+            d};
+        for (int k = 0; k < 6; ++k) ok = ok && stored.sodat[k][e] == static_cast<float>(want[k]);
+    }
+    KZforms_free_proplimit(&lim);
+    return ok;
+}
+
 int fail(const char* what) {
     std::fprintf(stderr, "failed: %s\n", what);
     return 1;
@@ -234,6 +274,15 @@ int main(int argc, char** argv) {
     set.solv_corenum = 4;
     set.outputstep = 1;
     set.coeff_dec = 0.5;
+    set.b_proptype = 1;
+    set.b_youngflg = kLawYoung;
+    set.b_poissonflg = kLawPoisson;
+    set.b_stressflg = kLawStress;
+    set.b_yieldflg = kLawYield;
+    set.b_relaxflg = kLawRelax;
+    set.b_densityflg = kLawDensity;
+    set.b_dens_a = kDensSlope;
+    set.b_dens_b = kDensIntercept;
     if (KZforms_write_set((base + ".set").c_str(), &set) != 1) return fail("settings file");
     if (!write_geom(base + GEOM_NM, m)) return fail("FE model file");
     double dmax = 0, emin = 0, emax = 0;
@@ -253,7 +302,7 @@ int main(int argc, char** argv) {
     std::printf("project %s: %d files flagged in %s (model flag %d)\n", base.c_str(), present, SYSTEM_NM,
                 sys.flags[fs_geom_idx]);
     std::printf("model: %d nodes, %d solids, %d shells; density up to %.3g g/cm3, Young's modulus %.3g-%.4g kgf/mm2 (%s)\n",
-                m.nnodes(), m.nsolid(), m.nshell(), dmax * 1e6, emin, emax, KZcalcprop_law_name(KLAW_KEYAK1998));
+                m.nnodes(), m.nsolid(), m.nshell(), dmax * 1e6, emin, emax, KZcalcprop_law_name(kLawYoung));
     std::printf("minimum-density rule: %d solids and %d shells raised to at least %.3g kg/mm3\n", after.limden_nso[0],
                 after.limden_nso[1], after.limden_val1[0]);
     std::printf("%s: %lld bytes written and read back: %d nodes, %d solids, %d shells, load entries %d, "
@@ -267,7 +316,10 @@ int main(int argc, char** argv) {
     for (int e = 0; e < stored.nsolid; ++e) lo_stored = std::min(lo_stored, stored.sodat[5][e]);
     std::printf("lowest solid density: %.3g kg/mm3 in %s, %.3g kg/mm3 in the project's %s file\n", lo, KZ_EXBIN_NAME,
                 lo_stored, PROP_NM);
+    const bool agree = values_follow_settings((base + PROP_NM).c_str(), m, stored);
     KZforms_free_prop(&stored);
     KZforms_free_exbin(&x);
+    if (!agree) return fail("property values that their settings do not give");
+    std::printf("every solid's stored properties follow from the settings part of %s\n", PROP_NM);
     return 0;
 }

@@ -264,7 +264,9 @@ int jobrunner_main(int argc, char** argv) {
     TParameterUI param(front);
     TMainForm form(front, loop, exe, &param);
     app.guarded([&] { form.show(); });
-    if (form.closed()) return 0;
+    // the form closes at start-up only when it cannot start (no environment file, a language it
+    // does not know): a batch run then ends with a failure code that scripts can see
+    if (form.closed()) return 1;
     // batch mode: the projects named on the command line are queued and run to the end
     for (int i = 1; i < argc; ++i) {
         std::cerr << "jobrunner: " << argv[i] << "\n";

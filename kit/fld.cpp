@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 
+#include "cell_types.h"
+#include "fld_names.h"
 #include "om_internal.h"
 
 using namespace kz::kit::detail;
@@ -16,25 +18,9 @@ namespace {
 
 // ---- cell types ----
 
-struct CellType {
-    int type;
-    const char* name;
-    int ndim;
-    int nnodes;
-};
-const CellType kCellTypes[] = {{1, "Point", 0, 1},   {2, "Line", 1, 2},      {3, "Polyline", 1, 2},
-                               {4, "Tri", 2, 3},     {5, "Quad", 2, 4},      {6, "Tet", 3, 4},
-                               {7, "Pyr", 3, 5},     {8, "Prism", 3, 6},     {9, "Hex", 3, 8},
-                               {10, "Polytri", 2, 3}, {11, "Tri2", 2, 6},    {12, "Quad2", 2, 8},
-                               {19, "Polyhedron", 3, 0}};
-
-const CellType* cell_type(int t) {
-    for (auto& c : kCellTypes)
-        if (c.type == t) return &c;
-    return nullptr;
-}
-
-bool is_poly(int t) { return t == 3 || t == 10 || t == 19; }
+namespace fldn = kz::kit::fldn;
+using kz::kit::CellTypeInfo;
+using kz::kit::cell_type_info;
 
 // ---- member access ----
 
@@ -66,18 +52,7 @@ int64_t num_or(Obj* o, const char* name, int64_t dflt) {
 
 bool set_num(Obj* o, const char* name, int64_t v) {
     Obj* m = mem(o, name);
-    if (!m) return false;
-    if (m->kind == Kind::Int) {
-        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
-        m->ival = v;
-    } else if (m->kind == Kind::Long) {
-        m->ival = v;
-    } else if (m->kind == Kind::Real) {
-        m->rval = static_cast<double>(v);
-    } else {
-        return false;
-    }
-    m->has_value = true;
+    if (!store_number(m, 0, v, false)) return false;
     touch(m);
     return true;
 }
@@ -110,11 +85,8 @@ bool set_str(Obj* o, const char* name, const char* v) {
 
 int get_str(Obj* o, const char* name, char* buf, int size) {
     Obj* m = mem(o, name);
-    if (!m || m->kind != Kind::Str || !m->has_value || !buf || size <= 0) return 0;
-    size_t n = std::min(m->sval.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buf, m->sval.data(), n);
-    buf[n] = '\0';
-    return 1;
+    if (!m || m->kind != Kind::Str || !m->has_value || !buf) return 0;
+    return copy_out_str(m->sval, &buf, size);
 }
 
 Obj* arr(Obj* o, const char* name) {
@@ -170,8 +142,8 @@ struct Side {
     const char* deftype;
     const char* nvals;
 };
-const Side kNode = {"node_data", "nnode_data", "node_data_type", "nnodes"};
-const Side kCell = {"cell_data", "ncell_data", "cell_data_type", "ncells"};
+const Side kNode = {fldn::node_data, fldn::nnode_data, fldn::node_data_type, fldn::nnodes};
+const Side kCell = {fldn::cell_data, fldn::ncell_data, fldn::cell_data_type, fldn::ncells};
 
 Obj* comp_obj(Obj* holder, const Side& s, int comp) {
     Obj* ga = mem(holder, s.array);
@@ -182,8 +154,8 @@ Obj* comp_obj(Obj* holder, const Side& s, int comp) {
 
 void clear_pins(Obj* c) {
     if (!c) return;
-    if (num_or(c, "minmax_set", 0)) set_num(c, "minmax_set", 0);
-    if (num_or(c, "minmax_vec_set", 0)) set_num(c, "minmax_vec_set", 0);
+    if (num_or(c, fldn::minmax_set, 0)) set_num(c, fldn::minmax_set, 0);
+    if (num_or(c, fldn::minmax_vec_set, 0)) set_num(c, fldn::minmax_vec_set, 0);
 }
 
 void clear_all_pins(Obj* holder, const Side& s) {
@@ -210,22 +182,22 @@ int set_ncomp(Obj* holder, const Side& s, int n) {
     int type = static_cast<int>(num_or(holder, s.deftype, DTYPE_FLOAT));
     for (int i = static_cast<int>(old); i < n; ++i)
         if (Obj* c = comp_obj(holder, s, i))
-            if (Obj* v = arr(c, "values")) array_retype(v, type);
+            if (Obj* v = arr(c, fldn::values)) array_retype(v, type);
     return 1;
 }
 
 int set_comp(Obj* holder, const Side& s, int comp, int veclen, const char* label, const char* units) {
     Obj* c = comp_obj(holder, s, comp);
     if (!c || veclen < 1) return 0;
-    bool ok = set_num(c, "veclen", veclen);
-    ok = set_str(c, "labels", label ? label : "") && ok;
-    ok = set_str(c, "units", units ? units : "") && ok;
-    set_num(c, "null_flag", 0);
+    bool ok = set_num(c, fldn::veclen, veclen);
+    ok = set_str(c, fldn::labels, label ? label : "") && ok;
+    ok = set_str(c, fldn::units, units ? units : "") && ok;
+    set_num(c, fldn::null_flag, 0);
     clear_pins(c);
     return ok ? 1 : 0;
 }
 
-int comp_veclen(Obj* c) { return static_cast<int>(num_or(c, "veclen", 1)); }
+int comp_veclen(Obj* c) { return static_cast<int>(num_or(c, fldn::veclen, 1)); }
 
 int get_comp_int(Obj* holder, const Side& s, int comp, const char* name, int* v) {
     Obj* c = comp_obj(holder, s, comp);
@@ -239,12 +211,12 @@ int set_veclen(Obj* holder, const Side& s, int comp, int veclen) {
     Obj* c = comp_obj(holder, s, comp);
     if (!c || veclen < 1) return 0;
     clear_pins(c);
-    return set_num(c, "veclen", veclen) ? 1 : 0;
+    return set_num(c, fldn::veclen, veclen) ? 1 : 0;
 }
 
 int get_type(Obj* holder, const Side& s, int comp, int* type) {
     Obj* c = comp_obj(holder, s, comp);
-    Obj* v = arr(c, "values");
+    Obj* v = arr(c, fldn::values);
     if (!v || !type) return 0;
     *type = v->arr->type;
     return 1;
@@ -252,7 +224,7 @@ int get_type(Obj* holder, const Side& s, int comp, int* type) {
 
 int set_type(Obj* holder, const Side& s, int comp, int type) {
     Obj* c = comp_obj(holder, s, comp);
-    Obj* v = arr(c, "values");
+    Obj* v = arr(c, fldn::values);
     if (!v || !dtype_size(type)) return 0;
     if (!array_retype(v, type)) return 0;
     clear_pins(c);
@@ -263,7 +235,7 @@ int set_type(Obj* holder, const Side& s, int comp, int type) {
 int get_data(Obj* holder, const Side& s, int comp, int* type, char** data, xp_long* size, int mode) {
     if (data) *data = nullptr;
     if (size) *size = 0;
-    Obj* v = arr(comp_obj(holder, s, comp), "values");
+    Obj* v = arr(comp_obj(holder, s, comp), fldn::values);
     if (!v || !data) return 0;
     int req = type ? *type : 0;
     void* p = nullptr;
@@ -276,7 +248,7 @@ int get_data(Obj* holder, const Side& s, int comp, int* type, char** data, xp_lo
 }
 
 int set_data(Obj* holder, const Side& s, int comp, char* values, int type, xp_long size, int mode) {
-    Obj* v = arr(comp_obj(holder, s, comp), "values");
+    Obj* v = arr(comp_obj(holder, s, comp), fldn::values);
     if (!v) {
         if (mode == OM_SET_ARRAY_FREE && values) std::free(kz::kit::adopt_array(values));
         return 0;
@@ -287,15 +259,15 @@ int set_data(Obj* holder, const Side& s, int comp, char* values, int type, xp_lo
 // Range of a component (null values left out): pinned or computed.
 bool comp_range(Obj* c, double& lo, double& hi) {
     if (!c) return false;
-    if (num_or(c, "minmax_set", 0)) {
-        lo = real_or(c, "min", 0);
-        hi = real_or(c, "max", 0);
+    if (num_or(c, fldn::minmax_set, 0)) {
+        lo = real_or(c, fldn::min, 0);
+        hi = real_or(c, fldn::max, 0);
         return true;
     }
-    Obj* v = arr(c, "values");
+    Obj* v = arr(c, fldn::values);
     if (!v || !ensure_size(v)) return false;
-    bool null_on = num_or(c, "null_flag", 0) != 0;
-    double nullv = real_or(c, "null_value", 0);
+    bool null_on = num_or(c, fldn::null_flag, 0) != 0;
+    double nullv = real_or(c, fldn::null_value, 0);
     lo = 0;
     hi = 0;
     bool any = false;
@@ -335,7 +307,7 @@ bool comp_range(Obj* c, double& lo, double& hi) {
 }
 
 int comp_type(Obj* c) {
-    Obj* v = arr(c, "values");
+    Obj* v = arr(c, fldn::values);
     return v ? v->arr->type : DTYPE_FLOAT;
 }
 
@@ -355,22 +327,22 @@ int set_minmax(Obj* holder, const Side& s, int comp, char* min, char* max, int t
     double lo, hi;
     convert(min, type, &lo, DTYPE_DOUBLE, 1);
     convert(max, type, &hi, DTYPE_DOUBLE, 1);
-    bool ok = set_real(c, "min", lo) && set_real(c, "max", hi) && set_num(c, "minmax_set", 1);
+    bool ok = set_real(c, fldn::min, lo) && set_real(c, fldn::max, hi) && set_num(c, fldn::minmax_set, 1);
     return ok ? 1 : 0;
 }
 
 // Fills min_vec / max_vec from the values unless pinned.
 bool fill_minmax_vec(Obj* c) {
-    Obj* mn = arr(c, "min_vec");
-    Obj* mx = arr(c, "max_vec");
+    Obj* mn = arr(c, fldn::min_vec);
+    Obj* mx = arr(c, fldn::max_vec);
     if (!mn || !mx || !ensure_size(mn) || !ensure_size(mx)) return false;
-    if (num_or(c, "minmax_vec_set", 0)) return true;
+    if (num_or(c, fldn::minmax_vec_set, 0)) return true;
     int vl = comp_veclen(c);
     std::vector<double> vals;
-    if (!read_doubles(arr(c, "values"), vals)) return false;
+    if (!read_doubles(arr(c, fldn::values), vals)) return false;
     std::vector<float> lo(static_cast<size_t>(vl), 0.0f), hi(static_cast<size_t>(vl), 0.0f);
-    bool null_on = num_or(c, "null_flag", 0) != 0;
-    double nullv = real_or(c, "null_value", 0);
+    bool null_on = num_or(c, fldn::null_flag, 0) != 0;
+    double nullv = real_or(c, fldn::null_value, 0);
     xp_long n = static_cast<xp_long>(vals.size()) / std::max(1, vl);
     for (int k = 0; k < vl; ++k) {
         bool any = false;
@@ -401,12 +373,12 @@ int get_minmax_vec(Obj* holder, const Side& s, int comp, float** min_vec, float*
     void* a = nullptr;
     void* b = nullptr;
     xp_long n;
-    if (fetch_array(arr(c, "min_vec"), DTYPE_FLOAT, mode, false, &a, &n) != 1) return 0;
-    if (fetch_array(arr(c, "max_vec"), DTYPE_FLOAT, mode, false, &b, &n) != 1) {
+    if (fetch_array(arr(c, fldn::min_vec), DTYPE_FLOAT, mode, false, &a, &n) != 1) return 0;
+    if (fetch_array(arr(c, fldn::max_vec), DTYPE_FLOAT, mode, false, &b, &n) != 1) {
         ARRfree(a);
         return 0;
     }
-    if (mode != OM_GET_ARRAY_RD) set_num(c, "minmax_vec_set", 1);
+    if (mode != OM_GET_ARRAY_RD) set_num(c, fldn::minmax_vec_set, 1);
     *min_vec = static_cast<float*>(a);
     *max_vec = static_cast<float*>(b);
     return 1;
@@ -417,7 +389,7 @@ int copy_minmax(Obj* in, Obj* out, const Side& s, int cin, int cout) {
     Obj* b = comp_obj(out, s, cout);
     double lo, hi;
     if (!a || !b || !comp_range(a, lo, hi)) return 0;
-    bool ok = set_real(b, "min", lo) && set_real(b, "max", hi) && set_num(b, "minmax_set", 1);
+    bool ok = set_real(b, fldn::min, lo) && set_real(b, fldn::max, hi) && set_num(b, fldn::minmax_set, 1);
     return ok ? 1 : 0;
 }
 
@@ -425,7 +397,7 @@ int copy_minmax_vec(Obj* in, Obj* out, const Side& s, int cin, int cout) {
     Obj* a = comp_obj(in, s, cin);
     Obj* b = comp_obj(out, s, cout);
     if (!a || !b || !fill_minmax_vec(a)) return 0;
-    for (const char* nm : {"min_vec", "max_vec"}) {
+    for (const char* nm : {fldn::min_vec, fldn::max_vec}) {
         Obj* src = arr(a, nm);
         Obj* dst = arr(b, nm);
         if (!src || !dst || !ensure_size(dst)) return 0;
@@ -436,15 +408,15 @@ int copy_minmax_vec(Obj* in, Obj* out, const Side& s, int cin, int cout) {
         convert(w.data(), DTYPE_DOUBLE, dst->arr->data, dst->arr->type, dst->arr->count);
         touch(dst);
     }
-    return set_num(b, "minmax_vec_set", 1) ? 1 : 0;
+    return set_num(b, fldn::minmax_vec_set, 1) ? 1 : 0;
 }
 
 int get_null(Obj* holder, const Side& s, int comp, int* flag, char* value) {
     Obj* c = comp_obj(holder, s, comp);
     if (!c || !flag) return 0;
-    *flag = static_cast<int>(num_or(c, "null_flag", 0));
+    *flag = static_cast<int>(num_or(c, fldn::null_flag, 0));
     if (value) {
-        double v = real_or(c, "null_value", 0);
+        double v = real_or(c, fldn::null_value, 0);
         convert(&v, DTYPE_DOUBLE, value, comp_type(c), 1);
     }
     return 1;
@@ -452,7 +424,7 @@ int get_null(Obj* holder, const Side& s, int comp, int* flag, char* value) {
 
 int set_null_flag(Obj* holder, const Side& s, int comp, int flag) {
     Obj* c = comp_obj(holder, s, comp);
-    return c && set_num(c, "null_flag", flag) ? 1 : 0;
+    return c && set_num(c, fldn::null_flag, flag) ? 1 : 0;
 }
 
 int set_null_data(Obj* holder, const Side& s, int comp, char* value, int type) {
@@ -460,7 +432,7 @@ int set_null_data(Obj* holder, const Side& s, int comp, char* value, int type) {
     if (!c || !value || !dtype_size(type)) return 0;
     double v;
     convert(value, type, &v, DTYPE_DOUBLE, 1);
-    return set_real(c, "null_value", v) ? 1 : 0;
+    return set_real(c, fldn::null_value, v) ? 1 : 0;
 }
 
 int out_int(int64_t v, int* out) {
@@ -476,14 +448,14 @@ void* hand_copy(const void* src, int st, int type, xp_long n) {
     return p;
 }
 
-int grid_type(Obj* f) { return static_cast<int>(num_or(f, "grid_type", 0)); }
+int grid_type(Obj* f) { return static_cast<int>(num_or(f, fldn::grid_type, 0)); }
 
-Obj* coords(Obj* f) { return arr(mem(f, "coordinates"), "values"); }
+Obj* coords(Obj* f) { return arr(mem(f, fldn::coordinates), fldn::values); }
 
 std::vector<xp_long> grid_dims(Obj* f) {
     std::vector<double> d;
     std::vector<xp_long> out;
-    if (read_doubles(arr(f, "dims"), d))
+    if (read_doubles(arr(f, fldn::dims), d))
         for (double x : d) out.push_back(static_cast<xp_long>(x));
     return out;
 }
@@ -491,10 +463,10 @@ std::vector<xp_long> grid_dims(Obj* f) {
 // Explicit coordinates of a uniform or rectilinear grid, nspace floats per node, x fastest.
 bool grid_coords(Obj* f, std::vector<float>& out) {
     int gt = grid_type(f);
-    int nspace = static_cast<int>(num_or(f, "nspace", 3));
+    int nspace = static_cast<int>(num_or(f, fldn::nspace, 3));
     std::vector<xp_long> dims = grid_dims(f);
     std::vector<double> pts;
-    if (!read_doubles(arr(f, "points"), pts) || dims.empty() || nspace < 1) return false;
+    if (!read_doubles(arr(f, fldn::points), pts) || dims.empty() || nspace < 1) return false;
     int nd = static_cast<int>(dims.size());
     xp_long nn = 1;
     for (auto d : dims) nn *= std::max<xp_long>(d, 0);
@@ -541,45 +513,45 @@ int FLDfunc_init(void*, void*) { return 1; }
 
 int FLDget_nnodes_n(OMobj_id field, xp_long* n) {
     int64_t v;
-    if (!n || !get_num(fobj(field), "nnodes", v)) return 0;
+    if (!n || !get_num(fobj(field), fldn::nnodes, v)) return 0;
     *n = v;
     return 1;
 }
 
 int FLDget_nnodes(OMobj_id field, int* n) {
     int64_t v;
-    return get_num(fobj(field), "nnodes", v) ? out_int(v, n) : 0;
+    return get_num(fobj(field), fldn::nnodes, v) ? out_int(v, n) : 0;
 }
 
 int FLDset_nnodes(OMobj_id field, xp_long n) {
     Obj* f = fobj(field);
     if (!f || n < 0) return 0;
-    if (!set_num(f, "nnodes", n)) return 0;
+    if (!set_num(f, fldn::nnodes, n)) return 0;
     clear_all_pins(f, kNode);
     return 1;
 }
 
 int FLDget_nspace(OMobj_id field, int* nspace) {
     int64_t v;
-    return get_num(fobj(field), "nspace", v) ? out_int(v, nspace) : 0;
+    return get_num(fobj(field), fldn::nspace, v) ? out_int(v, nspace) : 0;
 }
 
 int FLDset_nspace(OMobj_id field, int nspace) {
-    return nspace >= 1 && nspace <= 3 && set_num(fobj(field), "nspace", nspace) ? 1 : 0;
+    return nspace >= 1 && nspace <= 3 && set_num(fobj(field), fldn::nspace, nspace) ? 1 : 0;
 }
 
 int FLDget_ndim(OMobj_id field, int* ndim) {
     int64_t v;
-    return get_num(fobj(field), "ndim", v) ? out_int(v, ndim) : 0;
+    return get_num(fobj(field), fldn::ndim, v) ? out_int(v, ndim) : 0;
 }
 
 int FLDset_ndim(OMobj_id field, int ndim) {
-    return ndim >= 1 && ndim <= 3 && set_num(fobj(field), "ndim", ndim) ? 1 : 0;
+    return ndim >= 1 && ndim <= 3 && set_num(fobj(field), fldn::ndim, ndim) ? 1 : 0;
 }
 
 int FLDget_dims_n(OMobj_id field, xp_long** dims, int* ndim) {
     Obj* f = fobj(field);
-    Obj* d = arr(f, "dims");
+    Obj* d = arr(f, fldn::dims);
     if (!d || !dims || !ensure_size(d)) return 0;
     *dims = static_cast<xp_long*>(hand_copy(d->arr->data, d->arr->type, DTYPE_LONG, d->arr->count));
     if (!*dims) return 0;
@@ -589,7 +561,7 @@ int FLDget_dims_n(OMobj_id field, xp_long** dims, int* ndim) {
 
 int FLDget_dims(OMobj_id field, int** dims, int* ndim) {
     Obj* f = fobj(field);
-    Obj* d = arr(f, "dims");
+    Obj* d = arr(f, fldn::dims);
     if (!d || !dims || !ensure_size(d)) return 0;
     *dims = static_cast<int*>(hand_copy(d->arr->data, d->arr->type, DTYPE_INT, d->arr->count));
     if (!*dims) return 0;
@@ -599,7 +571,7 @@ int FLDget_dims(OMobj_id field, int** dims, int* ndim) {
 
 int FLDset_dims_n(OMobj_id field, const xp_long* dims) {
     Obj* f = fobj(field);
-    Obj* d = arr(f, "dims");
+    Obj* d = arr(f, fldn::dims);
     if (!d || !dims || !ensure_size(d)) return 0;
     xp_long nd = d->arr->count;
     xp_long nn = 1, sum = 0;
@@ -611,13 +583,13 @@ int FLDset_dims_n(OMobj_id field, const xp_long* dims) {
     convert(dims, DTYPE_LONG, d->arr->data, d->arr->type, nd);
     touch(d);
     int gt = grid_type(f);
-    if (gt == 1) set_num(f, "npoints", 2);
-    if (gt == 2) set_num(f, "npoints", sum);
+    if (gt == 1) set_num(f, fldn::npoints, 2);
+    if (gt == 2) set_num(f, fldn::npoints, sum);
     return FLDset_nnodes(field, nn);
 }
 
 int FLDset_dims(OMobj_id field, const int* dims) {
-    Obj* d = arr(fobj(field), "dims");
+    Obj* d = arr(fobj(field), fldn::dims);
     if (!d || !dims || !ensure_size(d)) return 0;
     std::vector<xp_long> w(dims, dims + d->arr->count);
     return FLDset_dims_n(field, w.data());
@@ -625,15 +597,15 @@ int FLDset_dims(OMobj_id field, const int* dims) {
 
 int FLDget_npoints(OMobj_id field, xp_long* n) {
     int64_t v;
-    if (!n || !get_num(fobj(field), "npoints", v)) return 0;
+    if (!n || !get_num(fobj(field), fldn::npoints, v)) return 0;
     *n = v;
     return 1;
 }
 
-int FLDset_npoints(OMobj_id field, xp_long n) { return n >= 0 && set_num(fobj(field), "npoints", n) ? 1 : 0; }
+int FLDset_npoints(OMobj_id field, xp_long n) { return n >= 0 && set_num(fobj(field), fldn::npoints, n) ? 1 : 0; }
 
 int FLDget_points_n(OMobj_id field, float** points, xp_long* size, int mode) {
-    Obj* p = arr(fobj(field), "points");
+    Obj* p = arr(fobj(field), fldn::points);
     if (!points) return 0;
     void* q = nullptr;
     int r = fetch_array(p, DTYPE_FLOAT, mode, true, &q, size);
@@ -650,12 +622,12 @@ int FLDget_points(OMobj_id field, float** points, int* size, int mode) {
 
 int FLDset_points(OMobj_id field, float* points, xp_long size, int mode) {
     Obj* f = fobj(field);
-    Obj* p = arr(f, "points");
+    Obj* p = arr(f, fldn::points);
     if (!p) {
         if (mode == OM_SET_ARRAY_FREE && points) std::free(kz::kit::adopt_array(points));
         return 0;
     }
-    xp_long n = float_count(size, num_or(f, "npoints", 0), static_cast<int>(num_or(f, "nspace", 3)));
+    xp_long n = float_count(size, num_or(f, fldn::npoints, 0), static_cast<int>(num_or(f, fldn::nspace, 3)));
     return store_array(p, DTYPE_FLOAT, points, n, mode);
 }
 
@@ -694,17 +666,17 @@ int FLDset_coord(OMobj_id field, float* coord, xp_long size, int mode) {
         if (mode == OM_SET_ARRAY_FREE && coord) std::free(kz::kit::adopt_array(coord));
         return 0;
     }
-    xp_long n = float_count(size, num_or(f, "nnodes", 0), static_cast<int>(num_or(f, "nspace", 3)));
+    xp_long n = float_count(size, num_or(f, fldn::nnodes, 0), static_cast<int>(num_or(f, fldn::nspace, 3)));
     return store_keep_type(c, coord, DTYPE_FLOAT, n, mode);
 }
 
 int FLDget_coord_extent(OMobj_id field, float* min, float* max) {
     Obj* f = fobj(field);
-    Obj* co = mem(f, "coordinates");
+    Obj* co = mem(f, fldn::coordinates);
     if (!f || !min || !max) return 0;
-    if (num_or(co, "extent_set", 0)) {
+    if (num_or(co, fldn::extent_set, 0)) {
         std::vector<double> a, b;
-        if (!read_doubles(arr(co, "min"), a) || !read_doubles(arr(co, "max"), b) || a.size() < 3 || b.size() < 3)
+        if (!read_doubles(arr(co, fldn::min), a) || !read_doubles(arr(co, fldn::max), b) || a.size() < 3 || b.size() < 3)
             return 0;
         for (int i = 0; i < 3; ++i) {
             min[i] = static_cast<float>(a[i]);
@@ -712,7 +684,7 @@ int FLDget_coord_extent(OMobj_id field, float* min, float* max) {
         }
         return 1;
     }
-    int nspace = static_cast<int>(num_or(f, "nspace", 3));
+    int nspace = static_cast<int>(num_or(f, fldn::nspace, 3));
     std::vector<float> grid;
     const float* c = nullptr;
     xp_long n = 0;
@@ -720,7 +692,7 @@ int FLDget_coord_extent(OMobj_id field, float* min, float* max) {
     std::vector<double> pts;
     if (gt == 1 || gt == 2) {
         // corners of the grid: the range of each axis' positions
-        if (!read_doubles(arr(f, "points"), pts)) return 0;
+        if (!read_doubles(arr(f, fldn::points), pts)) return 0;
         std::vector<xp_long> dims = grid_dims(f);
         for (int a = 0; a < 3; ++a) min[a] = max[a] = 0;
         xp_long off = 0;
@@ -756,33 +728,33 @@ int FLDget_coord_extent(OMobj_id field, float* min, float* max) {
 }
 
 int FLDset_coord_extent(OMobj_id field, const float* min, const float* max) {
-    Obj* co = mem(fobj(field), "coordinates");
-    Obj* a = arr(co, "min");
-    Obj* b = arr(co, "max");
+    Obj* co = mem(fobj(field), fldn::coordinates);
+    Obj* a = arr(co, fldn::min);
+    Obj* b = arr(co, fldn::max);
     if (!a || !b || !min || !max || !ensure_size(a) || !ensure_size(b)) return 0;
     convert(min, DTYPE_FLOAT, a->arr->data, a->arr->type, std::min<xp_long>(3, a->arr->count));
     convert(max, DTYPE_FLOAT, b->arr->data, b->arr->type, std::min<xp_long>(3, b->arr->count));
     touch(a);
     touch(b);
-    return set_num(co, "extent_set", 1) ? 1 : 0;
+    return set_num(co, fldn::extent_set, 1) ? 1 : 0;
 }
 
 int FLDreset_coord_extent(OMobj_id field) {
-    Obj* co = mem(fobj(field), "coordinates");
-    return co && set_num(co, "extent_set", 0) ? 1 : 0;
+    Obj* co = mem(fobj(field), fldn::coordinates);
+    return co && set_num(co, fldn::extent_set, 0) ? 1 : 0;
 }
 
 int FLDget_coord_units(OMobj_id field, char* buf, int size) {
-    return get_str(mem(fobj(field), "coordinates"), "units", buf, size);
+    return get_str(mem(fobj(field), fldn::coordinates), fldn::units, buf, size);
 }
 
 int FLDset_coord_units(OMobj_id field, const char* units) {
-    return set_str(mem(fobj(field), "coordinates"), "units", units ? units : "") ? 1 : 0;
+    return set_str(mem(fobj(field), fldn::coordinates), fldn::units, units ? units : "") ? 1 : 0;
 }
 
 int FLDget_xform(OMobj_id field, float* mat) {
-    Obj* x = mem(fobj(field), "xform");
-    Obj* m = arr(x, "mat");
+    Obj* x = mem(fobj(field), fldn::xform);
+    Obj* m = arr(x, fldn::mat);
     if (!m || !mat || !ensure_size(m) || m->arr->count < 16) return -1;
     convert(m->arr->data, m->arr->type, mat, DTYPE_FLOAT, 16);
     for (int i = 0; i < 16; ++i)
@@ -791,55 +763,52 @@ int FLDget_xform(OMobj_id field, float* mat) {
 }
 
 int FLDset_xform(OMobj_id field, const float* mat) {
-    Obj* x = mem(fobj(field), "xform");
-    Obj* m = arr(x, "mat");
+    Obj* x = mem(fobj(field), fldn::xform);
+    Obj* m = arr(x, fldn::mat);
     if (!m || !mat || !ensure_size(m) || m->arr->count < 16) return 0;
     convert(mat, DTYPE_FLOAT, m->arr->data, m->arr->type, 16);
     touch(m);
-    set_num(x, "xform_set", 1);
+    set_num(x, fldn::xform_set, 1);
     return 1;
 }
 
 // ---------------------------------------------------------------- cell sets
 
 int kz::kit::fld_cell_type_from_name(const char* name) {
-    if (!name) return 0;
-    if (std::strcmp(name, "Tetra") == 0) return FLD_CELL_TET;
-    for (auto& c : kCellTypes)
-        if (std::strcmp(c.name, name) == 0) return c.type;
-    return 0;
+    const CellTypeInfo* c = cell_type_by_name(name);
+    return c ? c->type : 0;
 }
 
 const char* kz::kit::fld_cell_type_name(int type) {
-    const CellType* c = cell_type(type);
+    const CellTypeInfo* c = cell_type_info(type);
     return c ? c->name : nullptr;
 }
 
 int kz::kit::fld_cell_type_ndim(int type) {
-    const CellType* c = cell_type(type);
+    const CellTypeInfo* c = cell_type_info(type);
     return c ? c->ndim : 0;
 }
 
 int kz::kit::fld_cell_type_nnodes(int type) {
-    const CellType* c = cell_type(type);
+    const CellTypeInfo* c = cell_type_info(type);
     return c ? c->nnodes : 0;
 }
 
 int FLDget_ncell_sets(OMobj_id field, int* n) {
     int64_t v;
-    return get_num(fobj(field), "ncell_sets", v) ? out_int(v, n) : 0;
+    return get_num(fobj(field), fldn::ncell_sets, v) ? out_int(v, n) : 0;
 }
 
 int FLDset_ncell_sets(OMobj_id field, int n) {
     Obj* f = fobj(field);
-    if (!f || n < 0 || !set_num(f, "ncell_sets", n)) return 0;
-    if (Obj* ga = mem(f, "cell_set")) ensure_size(ga);
+    if (!f || n < 0 || !set_num(f, fldn::ncell_sets, n)) return 0;
+    if (Obj* ga = mem(f, fldn::cell_set)) ensure_size(ga);
     return 1;
 }
 
 int FLDget_cell_set(OMobj_id field, int index, OMobj_id* cs) {
     Obj* f = fobj(field);
-    Obj* ga = mem(f, "cell_set");
+    Obj* ga = mem(f, fldn::cell_set);
     if (!ga || !cs) return 0;
     return OMget_array_val(id_of(ga->self), index, cs, OM_OBJ_RD);
 }
@@ -847,32 +816,31 @@ int FLDget_cell_set(OMobj_id field, int index, OMobj_id* cs) {
 int FLDset_cell_set(OMobj_id cell_set, const char* type_name) {
     Obj* c = fobj(cell_set);
     if (!c || !type_name) return 0;
-    if (std::strcmp(type_name, "Cell_Data_Set") == 0) return set_num(c, "cell_data_set", 1) ? 1 : 0;
-    int t = kz::kit::fld_cell_type_from_name(type_name);
-    const CellType* ct = cell_type(t);
+    if (std::strcmp(type_name, "Cell_Data_Set") == 0) return set_num(c, fldn::cell_data_set, 1) ? 1 : 0;
+    const CellTypeInfo* ct = kz::kit::cell_type_by_name(type_name);
     if (!ct) return 0;
-    bool ok = set_num(c, "cell_type", t) && set_num(c, "cell_ndim", ct->ndim) &&
-              set_num(c, "cell_nnodes", ct->nnodes) && set_str(c, "cell_name", type_name) &&
-              set_num(c, "poly_flag", is_poly(t) ? 1 : 0);
+    bool ok = set_num(c, fldn::cell_type, ct->type) && set_num(c, fldn::cell_ndim, ct->ndim) &&
+              set_num(c, fldn::cell_nnodes, ct->nnodes) && set_str(c, fldn::cell_name, type_name) &&
+              set_num(c, fldn::poly_flag, ct->poly ? 1 : 0);
     return ok ? 1 : 0;
 }
 
 int FLDadd_cell_set(OMobj_id field, const char* type_name) {
     Obj* f = fobj(field);
     if (!f || !type_name || !kz::kit::fld_cell_type_from_name(type_name)) return 0;
-    int n = static_cast<int>(num_or(f, "ncell_sets", 0));
+    int n = static_cast<int>(num_or(f, fldn::ncell_sets, 0));
     if (FLDset_ncell_sets(field, n + 1) != 1) return 0;
     OMobj_id cs;
     if (FLDget_cell_set(field, n, &cs) != 1) return 0;
     return FLDset_cell_set(cs, type_name);
 }
 
-int FLDget_cell_set_name(OMobj_id cell_set, char* buf, int size) { return get_str(fobj(cell_set), "cell_name", buf, size); }
+int FLDget_cell_set_name(OMobj_id cell_set, char* buf, int size) { return get_str(fobj(cell_set), fldn::cell_name, buf, size); }
 int FLDget_cell_set_user_name(OMobj_id cell_set, char* buf, int size) {
-    return get_str(fobj(cell_set), "user_name", buf, size);
+    return get_str(fobj(cell_set), fldn::user_name, buf, size);
 }
 int FLDset_cell_set_user_name(OMobj_id cell_set, const char* name) {
-    return set_str(fobj(cell_set), "user_name", name ? name : "") ? 1 : 0;
+    return set_str(fobj(cell_set), fldn::user_name, name ? name : "") ? 1 : 0;
 }
 
 static int cs_int(OMobj_id cs, const char* name, int* v) {
@@ -880,22 +848,36 @@ static int cs_int(OMobj_id cs, const char* name, int* v) {
     return get_num(fobj(cs), name, x) ? out_int(x, v) : 0;
 }
 
-int FLDget_cell_type(OMobj_id cell_set, int* type) { return cs_int(cell_set, "cell_type", type); }
-int FLDget_cell_ndim(OMobj_id cell_set, int* ndim) { return cs_int(cell_set, "cell_ndim", ndim); }
-int FLDget_cell_set_nnodes(OMobj_id cell_set, int* nnodes) { return cs_int(cell_set, "cell_nnodes", nnodes); }
-int FLDget_cell_order(OMobj_id cell_set, int* order) { return cs_int(cell_set, "cell_order", order); }
-int FLDget_ncells(OMobj_id cell_set, int* n) { return cs_int(cell_set, "ncells", n); }
+// The type of a cell set; a set written member by member states only its dimension and nodes per cell.
+static int set_cell_type(Obj* s) {
+    int t = static_cast<int>(num_or(s, fldn::cell_type, 0));
+    if (t != 0) return t;
+    return kz::kit::cell_type_from_shape(static_cast<int>(num_or(s, fldn::cell_ndim, -1)),
+                                         static_cast<int>(num_or(s, fldn::cell_nnodes, -1)), num_or(s, fldn::poly_flag, 0) != 0);
+}
+
+int FLDget_cell_type(OMobj_id cell_set, int* type) {
+    Obj* s = fobj(cell_set);
+    int64_t x;
+    if (!s || !type || !get_num(s, fldn::cell_type, x)) return 0;
+    *type = set_cell_type(s);
+    return 1;
+}
+int FLDget_cell_ndim(OMobj_id cell_set, int* ndim) { return cs_int(cell_set, fldn::cell_ndim, ndim); }
+int FLDget_cell_set_nnodes(OMobj_id cell_set, int* nnodes) { return cs_int(cell_set, fldn::cell_nnodes, nnodes); }
+int FLDget_cell_order(OMobj_id cell_set, int* order) { return cs_int(cell_set, fldn::cell_order, order); }
+int FLDget_ncells(OMobj_id cell_set, int* n) { return cs_int(cell_set, fldn::ncells, n); }
 
 int FLDget_ncells_n(OMobj_id cell_set, xp_long* n) {
     int64_t v;
-    if (!n || !get_num(fobj(cell_set), "ncells", v)) return 0;
+    if (!n || !get_num(fobj(cell_set), fldn::ncells, v)) return 0;
     *n = v;
     return 1;
 }
 
 int FLDset_ncells(OMobj_id cell_set, xp_long n) {
     Obj* c = fobj(cell_set);
-    if (!c || n < 0 || !set_num(c, "ncells", n)) return 0;
+    if (!c || n < 0 || !set_num(c, fldn::ncells, n)) return 0;
     clear_all_pins(c, kCell);
     return 1;
 }
@@ -903,7 +885,7 @@ int FLDset_ncells(OMobj_id cell_set, xp_long n) {
 int FLDget_node_connect_w(OMobj_id cell_set, xp_long** conn, xp_long* size, int mode) {
     if (!conn) return 0;
     void* p = nullptr;
-    int r = fetch_array(arr(fobj(cell_set), "node_connect_list"), DTYPE_LONG, mode, false, &p, size);
+    int r = fetch_array(arr(fobj(cell_set), fldn::node_connect_list), DTYPE_LONG, mode, false, &p, size);
     *conn = static_cast<xp_long*>(p);
     return r;
 }
@@ -911,7 +893,7 @@ int FLDget_node_connect_w(OMobj_id cell_set, xp_long** conn, xp_long* size, int 
 int FLDget_node_connect_n(OMobj_id cell_set, int** conn, xp_long* size, int mode) {
     if (!conn) return 0;
     void* p = nullptr;
-    int r = fetch_array(arr(fobj(cell_set), "node_connect_list"), DTYPE_INT, mode, false, &p, size);
+    int r = fetch_array(arr(fobj(cell_set), fldn::node_connect_list), DTYPE_INT, mode, false, &p, size);
     *conn = static_cast<int*>(p);
     return r;
 }
@@ -924,7 +906,7 @@ int FLDget_node_connect(OMobj_id cell_set, int** conn, int* size, int mode) {
 }
 
 int FLDset_node_connect_n(OMobj_id cell_set, int* conn, xp_long size, int mode) {
-    return store_keep_type(arr(fobj(cell_set), "node_connect_list"), conn, DTYPE_INT, size, mode);
+    return store_keep_type(arr(fobj(cell_set), fldn::node_connect_list), conn, DTYPE_INT, size, mode);
 }
 
 int FLDset_node_connect(OMobj_id cell_set, int* conn, xp_long size, int mode) {
@@ -932,26 +914,26 @@ int FLDset_node_connect(OMobj_id cell_set, int* conn, xp_long size, int mode) {
 }
 
 int FLDset_node_connect_w(OMobj_id cell_set, xp_long* conn, xp_long size, int mode) {
-    return store_keep_type(arr(fobj(cell_set), "node_connect_list"), conn, DTYPE_LONG, size, mode);
+    return store_keep_type(arr(fobj(cell_set), fldn::node_connect_list), conn, DTYPE_LONG, size, mode);
 }
 
-int FLDget_poly_flag(OMobj_id cell_set, int* flag) { return cs_int(cell_set, "poly_flag", flag); }
-int FLDset_poly_flag(OMobj_id cell_set, int flag) { return set_num(fobj(cell_set), "poly_flag", flag) ? 1 : 0; }
-int FLDget_npolys(OMobj_id cell_set, int* n) { return cs_int(cell_set, "npolys", n); }
+int FLDget_poly_flag(OMobj_id cell_set, int* flag) { return cs_int(cell_set, fldn::poly_flag, flag); }
+int FLDset_poly_flag(OMobj_id cell_set, int flag) { return set_num(fobj(cell_set), fldn::poly_flag, flag) ? 1 : 0; }
+int FLDget_npolys(OMobj_id cell_set, int* n) { return cs_int(cell_set, fldn::npolys, n); }
 
 int FLDget_npolys_n(OMobj_id cell_set, xp_long* n) {
     int64_t v;
-    if (!n || !get_num(fobj(cell_set), "npolys", v)) return 0;
+    if (!n || !get_num(fobj(cell_set), fldn::npolys, v)) return 0;
     *n = v;
     return 1;
 }
 
-int FLDset_npolys(OMobj_id cell_set, xp_long n) { return n >= 0 && set_num(fobj(cell_set), "npolys", n) ? 1 : 0; }
+int FLDset_npolys(OMobj_id cell_set, xp_long n) { return n >= 0 && set_num(fobj(cell_set), fldn::npolys, n) ? 1 : 0; }
 
 int FLDget_poly_connect_w(OMobj_id cell_set, xp_long** conn, xp_long* size, int mode) {
     if (!conn) return 0;
     void* p = nullptr;
-    int r = fetch_array(arr(fobj(cell_set), "poly_connect_list"), DTYPE_LONG, mode, false, &p, size);
+    int r = fetch_array(arr(fobj(cell_set), fldn::poly_connect_list), DTYPE_LONG, mode, false, &p, size);
     *conn = static_cast<xp_long*>(p);
     return r;
 }
@@ -961,13 +943,13 @@ int FLDget_poly_connect(OMobj_id cell_set, xp_long** conn, xp_long* size, int mo
 }
 
 int FLDset_poly_connect(OMobj_id cell_set, xp_long* conn, xp_long size, int mode) {
-    return store_keep_type(arr(fobj(cell_set), "poly_connect_list"), conn, DTYPE_LONG, size, mode);
+    return store_keep_type(arr(fobj(cell_set), fldn::poly_connect_list), conn, DTYPE_LONG, size, mode);
 }
 
 int FLDget_poly_nnodes_n(OMobj_id cell_set, int** counts, xp_long* size, int mode) {
     if (!counts) return 0;
     void* p = nullptr;
-    int r = fetch_array(arr(fobj(cell_set), "poly_nnodes"), DTYPE_INT, mode, false, &p, size);
+    int r = fetch_array(arr(fobj(cell_set), fldn::poly_nnodes), DTYPE_INT, mode, false, &p, size);
     *counts = static_cast<int*>(p);
     return r;
 }
@@ -980,7 +962,7 @@ int FLDget_poly_nnodes(OMobj_id cell_set, int** counts, int* size, int mode) {
 }
 
 int FLDset_poly_nnodes(OMobj_id cell_set, int* counts, xp_long size, int mode) {
-    return store_keep_type(arr(fobj(cell_set), "poly_nnodes"), counts, DTYPE_INT, size, mode);
+    return store_keep_type(arr(fobj(cell_set), fldn::poly_nnodes), counts, DTYPE_INT, size, mode);
 }
 
 int FLDget_cell_faces_n(OMobj_id cell_set, int* nfaces, int** face_nnodes, int** face_ncorners, int** face_table,
@@ -1026,25 +1008,25 @@ int FLDset_node_data_ncomp(OMobj_id f, int n) { return set_ncomp(fobj(f), kNode,
 int FLDset_node_data_comp(OMobj_id f, int c, int veclen, const char* label, const char* units) {
     return set_comp(fobj(f), kNode, c, veclen, label, units);
 }
-int FLDget_node_data_veclen(OMobj_id f, int c, int* v) { return get_comp_int(fobj(f), kNode, c, "veclen", v); }
+int FLDget_node_data_veclen(OMobj_id f, int c, int* v) { return get_comp_int(fobj(f), kNode, c, fldn::veclen, v); }
 int FLDset_node_data_veclen(OMobj_id f, int c, int v) { return set_veclen(fobj(f), kNode, c, v); }
 int FLDget_node_data_type(OMobj_id f, int c, int* t) { return get_type(fobj(f), kNode, c, t); }
 int FLDset_node_data_type(OMobj_id f, int c, int t) { return set_type(fobj(f), kNode, c, t); }
 int FLDget_node_data_label(OMobj_id f, int c, char* buf, int size) {
-    return get_str(comp_obj(fobj(f), kNode, c), "labels", buf, size);
+    return get_str(comp_obj(fobj(f), kNode, c), fldn::labels, buf, size);
 }
 int FLDset_node_data_label(OMobj_id f, int c, const char* label) {
-    return set_str(comp_obj(fobj(f), kNode, c), "labels", label ? label : "") ? 1 : 0;
+    return set_str(comp_obj(fobj(f), kNode, c), fldn::labels, label ? label : "") ? 1 : 0;
 }
 int FLDget_node_data_units(OMobj_id f, int c, char* buf, int size) {
-    return get_str(comp_obj(fobj(f), kNode, c), "units", buf, size);
+    return get_str(comp_obj(fobj(f), kNode, c), fldn::units, buf, size);
 }
 int FLDset_node_data_units(OMobj_id f, int c, const char* units) {
-    return set_str(comp_obj(fobj(f), kNode, c), "units", units ? units : "") ? 1 : 0;
+    return set_str(comp_obj(fobj(f), kNode, c), fldn::units, units ? units : "") ? 1 : 0;
 }
-int FLDget_node_data_id(OMobj_id f, int c, int* id) { return get_comp_int(fobj(f), kNode, c, "id", id); }
+int FLDget_node_data_id(OMobj_id f, int c, int* id) { return get_comp_int(fobj(f), kNode, c, fldn::id, id); }
 int FLDset_node_data_id(OMobj_id f, int c, int id) {
-    return set_num(comp_obj(fobj(f), kNode, c), "id", id) ? 1 : 0;
+    return set_num(comp_obj(fobj(f), kNode, c), fldn::id, id) ? 1 : 0;
 }
 int FLDget_node_data_n(OMobj_id f, int c, int* type, char** data, xp_long* size, int mode) {
     return get_data(fobj(f), kNode, c, type, data, size, mode);
@@ -1080,7 +1062,7 @@ int FLDset_node_null_data(OMobj_id f, int c, char* value, int type) {
 int FLDget_sub_node_data_n(OMobj_id field, int comp, int* type, int ndim, xp_long* dims, xp_long* lo, xp_long* hi,
                            char* out) {
     Obj* c = comp_obj(fobj(field), kNode, comp);
-    Obj* v = arr(c, "values");
+    Obj* v = arr(c, fldn::values);
     if (!v || !dims || !lo || !hi || !out || ndim < 1 || ndim > 8 || !ensure_size(v)) return 0;
     xp_long total = 1, block = 1;
     for (int d = 0; d < ndim; ++d) {
@@ -1132,24 +1114,24 @@ int FLDset_cell_data_ncomp(OMobj_id cs, int n) { return set_ncomp(fobj(cs), kCel
 int FLDset_cell_data_comp(OMobj_id cs, int c, int veclen, const char* label, const char* units) {
     return set_comp(fobj(cs), kCell, c, veclen, label, units);
 }
-int FLDget_cell_data_veclen(OMobj_id cs, int c, int* v) { return get_comp_int(fobj(cs), kCell, c, "veclen", v); }
+int FLDget_cell_data_veclen(OMobj_id cs, int c, int* v) { return get_comp_int(fobj(cs), kCell, c, fldn::veclen, v); }
 int FLDset_cell_data_veclen(OMobj_id cs, int c, int v) { return set_veclen(fobj(cs), kCell, c, v); }
 int FLDget_cell_data_type(OMobj_id cs, int c, int* t) { return get_type(fobj(cs), kCell, c, t); }
 int FLDset_cell_data_type(OMobj_id cs, int c, int t) { return set_type(fobj(cs), kCell, c, t); }
 int FLDget_cell_data_label(OMobj_id cs, int c, char* buf, int size) {
-    return get_str(comp_obj(fobj(cs), kCell, c), "labels", buf, size);
+    return get_str(comp_obj(fobj(cs), kCell, c), fldn::labels, buf, size);
 }
 int FLDset_cell_data_label(OMobj_id cs, int c, const char* label) {
-    return set_str(comp_obj(fobj(cs), kCell, c), "labels", label ? label : "") ? 1 : 0;
+    return set_str(comp_obj(fobj(cs), kCell, c), fldn::labels, label ? label : "") ? 1 : 0;
 }
 int FLDget_cell_data_units(OMobj_id cs, int c, char* buf, int size) {
-    return get_str(comp_obj(fobj(cs), kCell, c), "units", buf, size);
+    return get_str(comp_obj(fobj(cs), kCell, c), fldn::units, buf, size);
 }
 int FLDset_cell_data_units(OMobj_id cs, int c, const char* units) {
-    return set_str(comp_obj(fobj(cs), kCell, c), "units", units ? units : "") ? 1 : 0;
+    return set_str(comp_obj(fobj(cs), kCell, c), fldn::units, units ? units : "") ? 1 : 0;
 }
-int FLDget_cell_data_id(OMobj_id cs, int c, int* id) { return get_comp_int(fobj(cs), kCell, c, "id", id); }
-int FLDset_cell_data_id(OMobj_id cs, int c, int id) { return set_num(comp_obj(fobj(cs), kCell, c), "id", id) ? 1 : 0; }
+int FLDget_cell_data_id(OMobj_id cs, int c, int* id) { return get_comp_int(fobj(cs), kCell, c, fldn::id, id); }
+int FLDset_cell_data_id(OMobj_id cs, int c, int id) { return set_num(comp_obj(fobj(cs), kCell, c), fldn::id, id) ? 1 : 0; }
 int FLDget_cell_data_n(OMobj_id cs, int c, int* type, char** data, xp_long* size, int mode) {
     return get_data(fobj(cs), kCell, c, type, data, size, mode);
 }
@@ -1177,7 +1159,7 @@ int FLDset_cell_null_data(OMobj_id cs, int c, char* value, int type) {
 
 int FLDget_cell_data_minmax_total(OMobj_id field, int comp, char* min, char* max) {
     Obj* f = fobj(field);
-    Obj* ga = mem(f, "cell_set");
+    Obj* ga = mem(f, fldn::cell_set);
     if (!ga || ga->kind != Kind::GroupArray || !ensure_size(ga)) return 0;
     bool any = false;
     double lo = 0, hi = 0;
@@ -1275,8 +1257,8 @@ int FLDadd_float_array(OMobj_id obj, const char* name, xp_long count) {
 int FLDget_subelem_seq(OMobj_id field, const char* part, int* seq) {
     Obj* f = fobj(field);
     if (!f || !part || !seq) return 0;
-    static const char* mesh[] = {"nnodes", "nspace", "coordinates", "ncell_sets", "cell_set", "dims", "points", "xform"};
-    static const char* data[] = {"nnode_data", "node_data"};
+    static const char* mesh[] = {fldn::nnodes, fldn::nspace, fldn::coordinates, fldn::ncell_sets, fldn::cell_set, fldn::dims, fldn::points, fldn::xform};
+    static const char* data[] = {fldn::nnode_data, fldn::node_data};
     const char* const* names;
     size_t n;
     if (std::strcmp(part, "Mesh") == 0) {
@@ -1299,8 +1281,8 @@ int FLDget_mesh_info(OMobj_id field, void** handle) {
     if (handle) *handle = nullptr;
     Obj* f = fobj(field);
     if (!f || !handle) return 0;
-    int64_t nn = num_or(f, "nnodes", 0);
-    int ncs = static_cast<int>(num_or(f, "ncell_sets", 0));
+    int64_t nn = num_or(f, fldn::nnodes, 0);
+    int ncs = static_cast<int>(num_or(f, fldn::ncell_sets, 0));
     // a 2D or 3D grid without cell sets: its cells are implicit between neighbouring nodes
     const int gt = grid_type(f);
     std::vector<xp_long> dims;
@@ -1313,7 +1295,7 @@ int FLDget_mesh_info(OMobj_id field, void** handle) {
     if (nn < 1 || (ncs < 1 && dims.empty())) return 0;
     auto info = std::make_unique<FLDmesh_info>();
     info->nnodes = nn;
-    info->nspace = static_cast<int>(num_or(f, "nspace", 3));
+    info->nspace = static_cast<int>(num_or(f, fldn::nspace, 3));
     if (!dims.empty()) {
         info->grid_ndim = static_cast<int>(dims.size());
         std::copy(dims.begin(), dims.end(), info->grid_dims);
@@ -1328,18 +1310,18 @@ int FLDget_mesh_info(OMobj_id field, void** handle) {
         if (FLDget_cell_set(field, i, &cs) != 1) continue;
         Obj* s = fobj(cs);
         FLDmesh_cell_set m;
-        m.cell_type = static_cast<int>(num_or(s, "cell_type", 0));
-        m.cell_ndim = static_cast<int>(num_or(s, "cell_ndim", 0));
-        m.cell_nnodes = static_cast<int>(num_or(s, "cell_nnodes", 0));
-        m.cell_order = static_cast<int>(num_or(s, "cell_order", 1));
-        m.poly_flag = static_cast<int>(num_or(s, "poly_flag", 0));
-        m.ncells = num_or(s, "ncells", 0);
-        m.npolys = num_or(s, "npolys", 0);
+        m.cell_type = set_cell_type(s);
+        m.cell_ndim = static_cast<int>(num_or(s, fldn::cell_ndim, 0));
+        m.cell_nnodes = static_cast<int>(num_or(s, fldn::cell_nnodes, 0));
+        m.cell_order = static_cast<int>(num_or(s, fldn::cell_order, 1));
+        m.poly_flag = static_cast<int>(num_or(s, fldn::poly_flag, 0));
+        m.ncells = num_or(s, fldn::ncells, 0);
+        m.npolys = num_or(s, fldn::npolys, 0);
         char buf[256];
-        if (get_str(s, "cell_name", buf, sizeof buf)) m.name = buf;
-        if (get_str(s, "user_name", buf, sizeof buf)) m.user_name = buf;
-        read_typed(arr(s, m.poly_flag ? "poly_connect_list" : "node_connect_list"), DTYPE_LONG, m.connect);
-        read_typed(arr(s, "poly_nnodes"), DTYPE_INT, m.poly_nnodes);
+        if (get_str(s, fldn::cell_name, buf, sizeof buf)) m.name = buf;
+        if (get_str(s, fldn::user_name, buf, sizeof buf)) m.user_name = buf;
+        read_typed(arr(s, m.poly_flag ? fldn::poly_connect_list : fldn::node_connect_list), DTYPE_LONG, m.connect);
+        read_typed(arr(s, fldn::poly_nnodes), DTYPE_INT, m.poly_nnodes);
         info->cell_sets.push_back(std::move(m));
     }
     *handle = info.release();
@@ -1359,12 +1341,12 @@ static bool name_in(const char* name, std::initializer_list<const char*> names) 
 
 FLD_Data_Array::FLD_Data_Array(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type)
     : OMXgroup(parent, name, mode, parent_view, type),
-      veclen(obj_id(), "veclen", 2, this),
-      values(obj_id(), "values", 2, this),
-      labels(obj_id(), "labels", 2, this),
-      units(obj_id(), "units", 2, this),
-      id(obj_id(), "id", 2, this),
-      null_flag(obj_id(), "null_flag", 2, this) {}
+      veclen(obj_id(), fldn::veclen, 2, this),
+      values(obj_id(), fldn::values, 2, this),
+      labels(obj_id(), fldn::labels, 2, this),
+      units(obj_id(), fldn::units, 2, this),
+      id(obj_id(), fldn::id, 2, this),
+      null_flag(obj_id(), fldn::null_flag, 2, this) {}
 
 void* FLD_Data_Array::named_class_ptr(const char* name) {
     return name_in(name, {"FLD_Data_Array"}) ? static_cast<FLD_Data_Array*>(this) : nullptr;
@@ -1381,17 +1363,17 @@ FLD_Data_Array* FLD_Data_Array_array::operator[](int64_t index) {
 
 FLD_Cell_Set::FLD_Cell_Set(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type)
     : OMXgroup(parent, name, mode, parent_view, type),
-      cell_name(obj_id(), "cell_name", 2, this),
-      user_name(obj_id(), "user_name", 2, this),
-      cell_type(obj_id(), "cell_type", 2, this),
-      cell_ndim(obj_id(), "cell_ndim", 2, this),
-      cell_nnodes(obj_id(), "cell_nnodes", 2, this),
-      cell_order(obj_id(), "cell_order", 2, this),
-      poly_flag(obj_id(), "poly_flag", 2, this),
-      ncells(obj_id(), "ncells", 2, this),
-      node_connect_list(obj_id(), "node_connect_list", 2, this),
-      ncell_data(obj_id(), "ncell_data", 2, this),
-      cell_data(obj_id(), "cell_data", 2, this) {}
+      cell_name(obj_id(), fldn::cell_name, 2, this),
+      user_name(obj_id(), fldn::user_name, 2, this),
+      cell_type(obj_id(), fldn::cell_type, 2, this),
+      cell_ndim(obj_id(), fldn::cell_ndim, 2, this),
+      cell_nnodes(obj_id(), fldn::cell_nnodes, 2, this),
+      cell_order(obj_id(), fldn::cell_order, 2, this),
+      poly_flag(obj_id(), fldn::poly_flag, 2, this),
+      ncells(obj_id(), fldn::ncells, 2, this),
+      node_connect_list(obj_id(), fldn::node_connect_list, 2, this),
+      ncell_data(obj_id(), fldn::ncell_data, 2, this),
+      cell_data(obj_id(), fldn::cell_data, 2, this) {}
 
 void* FLD_Cell_Set::named_class_ptr(const char* name) {
     return name_in(name, {"FLD_Cell_Set"}) ? static_cast<FLD_Cell_Set*>(this) : nullptr;
@@ -1408,11 +1390,11 @@ FLD_Cell_Set* FLD_Cell_Set_array::operator[](int64_t index) {
 
 FLD_Mesh::FLD_Mesh(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type)
     : OMXgroup(parent, name, mode, parent_view, type),
-      nnodes(obj_id(), "nnodes", 2, this),
-      nspace(obj_id(), "nspace", 2, this),
+      nnodes(obj_id(), fldn::nnodes, 2, this),
+      nspace(obj_id(), fldn::nspace, 2, this),
       coordinates_values(obj_id(), "coordinates.values", 2, this),
-      ncell_sets(obj_id(), "ncell_sets", 2, this),
-      cell_set(obj_id(), "cell_set", 2, this) {}
+      ncell_sets(obj_id(), fldn::ncell_sets, 2, this),
+      cell_set(obj_id(), fldn::cell_set, 2, this) {}
 
 void* FLD_Mesh::named_class_ptr(const char* name) {
     return name_in(name, {"FLD_Mesh", "FLD_Grid", "FLD_Cells", "FLD_Xform"}) ? static_cast<FLD_Mesh*>(this) : nullptr;
@@ -1420,14 +1402,14 @@ void* FLD_Mesh::named_class_ptr(const char* name) {
 
 FLD_Mesh_Rect::FLD_Mesh_Rect(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type)
     : OMXgroup(parent, name, mode, parent_view, type),
-      nnodes(obj_id(), "nnodes", 2, this),
-      nspace(obj_id(), "nspace", 2, this),
-      ndim(obj_id(), "ndim", 2, this),
-      dims(obj_id(), "dims", 2, this),
-      npoints(obj_id(), "npoints", 2, this),
-      points(obj_id(), "points", 2, this),
-      ncell_sets(obj_id(), "ncell_sets", 2, this),
-      cell_set(obj_id(), "cell_set", 2, this) {}
+      nnodes(obj_id(), fldn::nnodes, 2, this),
+      nspace(obj_id(), fldn::nspace, 2, this),
+      ndim(obj_id(), fldn::ndim, 2, this),
+      dims(obj_id(), fldn::dims, 2, this),
+      npoints(obj_id(), fldn::npoints, 2, this),
+      points(obj_id(), fldn::points, 2, this),
+      ncell_sets(obj_id(), fldn::ncell_sets, 2, this),
+      cell_set(obj_id(), fldn::cell_set, 2, this) {}
 
 void* FLD_Mesh_Rect::named_class_ptr(const char* name) {
     return name_in(name, {"FLD_Mesh_Rect", "FLD_Grid_Rect", "FLD_Grid_Struct", "FLD_Grid", "FLD_Cells_Struct",
@@ -1438,8 +1420,8 @@ void* FLD_Mesh_Rect::named_class_ptr(const char* name) {
 
 FLD_Node_Data::FLD_Node_Data(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type)
     : OMXgroup(parent, name, mode, parent_view, type),
-      nnode_data(obj_id(), "nnode_data", 2, this),
-      node_data(obj_id(), "node_data", 2, this) {}
+      nnode_data(obj_id(), fldn::nnode_data, 2, this),
+      node_data(obj_id(), fldn::node_data, 2, this) {}
 
 void* FLD_Node_Data::named_class_ptr(const char* name) {
     return name_in(name, {"FLD_Node_Data"}) ? static_cast<FLD_Node_Data*>(this) : nullptr;

@@ -1,11 +1,16 @@
 // V types of the field library, loaded into every fresh object manager.
+#include <string_view>
+
+#include "fld_names.h"
 #include "om_internal.h"
 
 namespace kz::kit::detail {
 
 namespace {
 
-const char* kFieldTypes = R"V(
+namespace fldn = kz::kit::fldn;
+
+constexpr std::string_view kFieldTypes = R"V(
 group Xform {
   float mat[16] = {1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1};
   float xlate[3];
@@ -104,11 +109,28 @@ group Field_Rect : Mesh_Rect, Node_Data, Cell_Data { };
 group Field_Struct : Mesh_Struct, Node_Data, Cell_Data { };
 )V";
 
+// Whether the schema declares a member of that name: the name as a word, followed by its dims, value, body or end.
+constexpr bool declares(std::string_view schema, std::string_view name) {
+    auto word = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+    for (size_t at = schema.find(name); at != std::string_view::npos; at = schema.find(name, at + 1)) {
+        if (at > 0 && word(schema[at - 1])) continue;
+        size_t end = at + name.size();
+        while (end < schema.size() && schema[end] == ' ') ++end;
+        if (end < schema.size() && (schema[end] == '[' || schema[end] == '=' || schema[end] == ';' || schema[end] == '{'))
+            return true;
+    }
+    return false;
+}
+
+#define KZ_FLD_DECLARED(n) static_assert(declares(kFieldTypes, fldn::n), "the field types do not declare " #n);
+KZ_FLD_MEMBER_NAMES(KZ_FLD_DECLARED)
+#undef KZ_FLD_DECLARED
+
 }  // namespace
 
 void load_prelude() {
     bool ok = true;
-    auto stmts = parse_v(kFieldTypes, "field types", true, ok);
+    auto stmts = parse_v(std::string(kFieldTypes), "field types", true, ok);
     ExecCtx ctx;
     ctx.loader = true;
     ctx.origin = "field types";

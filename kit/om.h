@@ -82,6 +82,9 @@ OMobj_id OMret_obj_parent(OMobj_id obj);
 OMobj_name OMret_obj_name(OMobj_id obj);
 OMobj_id OMroot_obj();
 int OMget_obj_val(OMobj_id ref, OMobj_id* target);
+// Links and references: a link whose path runs through another link follows that link when it is re-pointed or
+// destroyed (its reads and change notices move to the new target). A link whose path runs through itself is
+// reported as a cycle and dropped; link chains are bounded in depth.
 int OMget_obj_ref(OMobj_id elem, OMobj_id* target);
 int OMset_obj_ref(OMobj_id ref, OMobj_id target, int mode = 0);
 int OMadd_obj_ref(OMobj_id list, OMobj_id target, int mode = 0);
@@ -101,6 +104,8 @@ int OMget_real_val(OMobj_id obj, double* val);
 int OMset_real_val(OMobj_id obj, double val);
 int OMget_long_val(OMobj_id obj, xp_long* val);
 int OMset_long_val(OMobj_id obj, xp_long val);
+// String getters (also OMget_name_str_val, OMget_str_array_val): *buf NULL = a malloc'd copy of the whole text
+// (free it with free()), whatever maxlen; else at most maxlen - 1 characters and the terminator into *buf.
 int OMget_str_val(OMobj_id obj, char** buf, int maxlen);
 int OMset_str_val(OMobj_id obj, const char* val);
 int OMget_ptr_val(OMobj_id obj, void** val);
@@ -129,8 +134,12 @@ void* OMret_array_ptr_n(OMobj_id obj, int mode, xp_long* count = nullptr, int* t
 void* OMret_name_array_ptr_n(OMobj_id parent, OMobj_name name, int mode, xp_long* count = nullptr, int* type = nullptr);
 int OMget_array_size_n(OMobj_id obj, xp_long* count);
 int OMget_array_size(OMobj_id obj, int* count);
+// The size of an array whose dims follow a count member is set through that member; in more than one dimension
+// (coords[ncoord][3]) count is the first dimension's. A fixed size succeeds only when it already is count.
 int OMset_array_size(OMobj_id obj, xp_long count);
 int OMget_array_type(OMobj_id obj, int* type);
+// Whole-array set. An array sized by its V dims that does not have count elements takes what fits (the rest
+// zero-filled), logs the difference and returns failure.
 int OMset_array(OMobj_id obj, int type, void* array, xp_long count, int mode);
 int OMset_name_array(OMobj_id parent, OMobj_name name, int type, void* array, xp_long count, int mode);
 int OMget_str_array_val(OMobj_id obj, int index, char** buf, int maxlen);

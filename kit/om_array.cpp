@@ -331,7 +331,8 @@ int store_array(Obj* o, int type, void* array, xp_long count, int mode) {
     ArrayStore& a = *o->arr;
     bool sized = !a.dims.empty();
     if (sized) ensure_size(o);
-    if (!sized || a.count == count) {
+    bool fits = !sized || a.count == count;
+    if (fits) {
         if (mode == OM_SET_ARRAY_FREE) {
             void* own = kz::kit::adopt_array(array);
             if (a.outstanding > 0) orphan_block(o); else std::free(a.data);
@@ -365,7 +366,7 @@ int store_array(Obj* o, int type, void* array, xp_long count, int mode) {
         if (mode == OM_SET_ARRAY_FREE) std::free(kz::kit::adopt_array(array));
     }
     touch(o);
-    return 1;
+    return fits ? 1 : 0;  // cut or padded data is stored, but never reported as success
 }
 
 }  // namespace kz::kit::detail
@@ -541,24 +542,24 @@ int OMset_array_size(OMobj_id obj, xp_long count) {
     const std::vector<ExprP>* dims = o->kind == Kind::Array ? &o->arr->dims : &o->str_dims;
     if (o->kind != Kind::Array && o->kind != Kind::StrArray && o->kind != Kind::GroupArray) return 0;
     if (!dims->empty()) {
-        // a size that follows one count member is set through that member
-        if (dims->size() == 1 && (*dims)[0] && (*dims)[0]->op == Expr::Ref &&
-            (*dims)[0]->path.back().op != Step::Index) {
-            Obj* c = deref(resolve_path(at(o->parent), (*dims)[0]->path, true));
-            if (!c) return 0;
-            if (c->kind == Kind::Int || c->kind == Kind::Long) {
-                if (c->kind == Kind::Int && count > std::numeric_limits<int>::max()) return 0;
-                c->ival = count;
-                c->has_value = true;
-                touch(c);
-                ensure_size(o);
-                touch(o);
-                return 1;
-            }
-            return 0;
+        // a size that follows a count member is set through that member; in more than one dimension
+        // (coords[ncoord][3]) the count is the first dimension's
+        const ExprP& first = (*dims)[0];
+        if (first && first->op == Expr::Ref && first->path.back().op != Step::Index) {
+            Obj* c = deref(resolve_path(at(o->parent), first->path, true));
+            if (!c || !store_number(c, 0, count, false)) return 0;
+            touch(c);
+            ensure_size(o);
+            touch(o);
+            return 1;
         }
         xp_long n;
         if (!OMget_array_size_n(obj, &n)) return 0;
+        if (dims->size() > 1) {
+            double rows;
+            if (!first || !eval_expr(at(o->parent), *first, rows, 0)) return 0;
+            n = static_cast<xp_long>(rows);
+        }
         return n == count ? 1 : 0;
     }
     if (!array_resize(o, count)) return 0;
@@ -602,20 +603,7 @@ int OMget_str_array_val(OMobj_id obj, int index, char** buf, int maxlen) {
     Obj* o = deref(get(obj));
     if (!o || o->kind != Kind::StrArray || !buf || !ensure_size(o)) return 0;
     if (index < 0 || static_cast<size_t>(index) >= o->strs.size()) return 0;
-    const std::string& s = o->strs[index];
-    if (*buf == nullptr) {
-        if (maxlen != 0) return 0;
-        char* p = static_cast<char*>(std::malloc(s.size() + 1));
-        if (!p) return 0;
-        std::memcpy(p, s.c_str(), s.size() + 1);
-        *buf = p;
-        return 1;
-    }
-    if (maxlen <= 0) return 0;
-    size_t n = std::min(s.size(), static_cast<size_t>(maxlen - 1));
-    std::memcpy(*buf, s.data(), n);
-    (*buf)[n] = '\0';
-    return 1;
+    return copy_out_str(o->strs[index], buf, maxlen);
 }
 
 int OMset_str_array_val(OMobj_id obj, int index, const char* val) {

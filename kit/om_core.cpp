@@ -80,24 +80,112 @@ Obj* child(Obj* parent, uint32_t name) {
     return nullptr;
 }
 
-static Obj* link_target(Obj* o) {
-    Obj* t = get(o->target);
-    if (t) return t;
-    if (o->link_path.empty()) return nullptr;
-    Obj* base = at(o->parent);
-    t = base ? resolve_path(base, o->link_path, true) : nullptr;
-    if (t && t != o) {
-        o->target = id_of(slot_of(t));
-        add_linked_by(t, slot_of(o));
-        return t;
+namespace {
+
+const int kMaxLinkDepth = 64;  // nested link resolutions in one chain
+
+// A fault of link resolution: reported, and the V texts being run fail.
+void link_fault(Obj* o, const char* what) {
+    kit_report("link %s: %s", kz::kit::path_of(id_of(o->self)).c_str(), what);
+    for (ExecCtx* c : S().exec_stack) c->ok = false;
+}
+
+void flush_relinks();
+
+// Link l points elsewhere now (or is gone): the path links resolved through it follow.
+void relinked(Obj* l) {
+    auto& st = S();
+    ++st.link_epoch;
+    if (l && !l->path_users.empty()) {
+        st.relink_queue.insert(st.relink_queue.end(), l->path_users.begin(), l->path_users.end());
+        l->path_users.clear();
     }
-    return nullptr;
+    if (st.link_depth == 0) flush_relinks();
+}
+
+Obj* link_target(Obj* o) {
+    auto& st = S();
+    Obj* t = get(o->target);
+    if (o->link_path.empty() || (t && !(o->via_link && o->link_epoch != st.link_epoch))) return t;
+    if (o->resolving) {
+        // the path runs through this link itself: it can never resolve, so it is dropped
+        link_fault(o, "its path runs through the link itself (a cycle); the link is dropped");
+        o->link_path.clear();
+        return nullptr;
+    }
+    if (st.link_depth >= kMaxLinkDepth) {
+        link_fault(o, "the chain of links is too long");
+        return nullptr;
+    }
+    const bool had_target = t != nullptr || !o->path_users.empty();
+    Obj* base = at(o->parent);
+    std::vector<uint64_t> via;
+    std::vector<uint64_t>* outer = st.via;
+    st.via = &via;
+    o->resolving = true;
+    ++st.link_depth;
+    Obj* nt = base ? resolve_path(base, o->link_path, true) : nullptr;
+    --st.link_depth;
+    o->resolving = false;
+    st.via = outer;
+    if (nt == o) nt = nullptr;
+    o->target = nt ? id_of(nt->self) : OMnull_obj;
+    o->link_epoch = st.link_epoch;
+    o->via_link = !via.empty();
+    if (nt) {
+        add_linked_by(nt, o->self);
+        for (auto v : via)
+            if (Obj* l = at(v); l && l != o && std::find(l->path_users.begin(), l->path_users.end(), o->self) ==
+                                                   l->path_users.end())
+                l->path_users.push_back(o->self);
+    }
+    if (had_target && nt != t) relinked(o);
+    if (st.link_depth == 0 && !st.relink_queue.empty()) flush_relinks();
+    return nt;
+}
+
+void flush_relinks() {
+    auto& st = S();
+    if (st.relinking) return;
+    st.relinking = true;
+    for (size_t guard = 0; !st.relink_queue.empty() && guard < 1000000; ++guard) {
+        uint64_t u = st.relink_queue.back();
+        st.relink_queue.pop_back();
+        Obj* uo = at(u);
+        if (!uo || !uo->linked || uo->link_path.empty()) continue;
+        Obj* old = get(uo->target);
+        auto users = std::move(uo->path_users);
+        uo->path_users.clear();
+        uo->target = OMnull_obj;
+        Obj* nt = link_target(uo);
+        if (!nt) st.unresolved.push_back(u);
+        if (nt == old) {
+            uo->path_users.insert(uo->path_users.end(), users.begin(), users.end());
+            continue;
+        }
+        st.relink_queue.insert(st.relink_queue.end(), users.begin(), users.end());
+        touch(uo);  // its value is another object's now: a change, registered at the new target
+    }
+    st.relink_queue.clear();
+    st.relinking = false;
+}
+
+}  // namespace
+
+ExecCtx::ExecCtx() { S().exec_stack.push_back(this); }
+
+ExecCtx::~ExecCtx() {
+    auto& v = S().exec_stack;
+    auto it = std::find(v.begin(), v.end(), this);
+    if (it != v.end()) v.erase(it);
 }
 
 Obj* deref(Obj* o) {
+    auto& st = S();
     for (int depth = 0; o && o->linked; ++depth) {
         if (depth > 32) return nullptr;
         if (o->kind == Kind::RefList) return o;
+        if (st.via) st.via->push_back(o->self);
         o = link_target(o);
     }
     return o;
@@ -217,13 +305,29 @@ static void propagate(Obj* o, int64_t s, unsigned mask, int depth) {
     }
 }
 
+static xp_long element_count(const Obj* a) {
+    switch (a->kind) {
+    case Kind::Array: return a->arr->count;
+    case Kind::StrArray: return static_cast<xp_long>(a->strs.size());
+    case Kind::GroupArray: return static_cast<xp_long>(a->kids.size());
+    default: return 0;
+    }
+}
+
+// Arrays whose dims use a changed object take their new size; a value or string array that changed size is
+// itself a change (its notify input queues its module, OMchanged sees it).
 static void flush_resizes() {
     auto& st = S();
     while (!st.resize_queue.empty()) {
         auto q = std::move(st.resize_queue);
         st.resize_queue.clear();
-        for (auto s : q)
-            if (Obj* a = at(s)) ensure_size(a);
+        for (auto s : q) {
+            Obj* a = at(s);
+            if (!a) continue;
+            xp_long before = element_count(a);
+            ensure_size(a);
+            if ((a->kind == Kind::Array || a->kind == Kind::StrArray) && element_count(a) != before) touch(a);
+        }
     }
 }
 
@@ -277,7 +381,9 @@ void set_link(Obj* o, OMobj_id target) {
     o->link_path.clear();
     o->target = target;
     o->linked = true;
+    o->via_link = false;
     if (Obj* t = get(target)) add_linked_by(t, slot_of(o));
+    relinked(o);
 }
 
 // ---- destruction ----
@@ -327,8 +433,11 @@ void destroy(Obj* o) {
             if (it != parent->kid_index->end() && it->second == os) parent->kid_index->erase(it);
         }
     }
-    for (Obj* x : all)
+    std::vector<uint64_t> users;  // path links resolved through a destroyed link
+    for (Obj* x : all) {
         for (auto ls : x->linked_by) st.unresolved.push_back(ls);
+        users.insert(users.end(), x->path_users.begin(), x->path_users.end());
+    }
     for (Obj* x : all) {
         uint64_t xs = slot_of(x);
         if (x->mod && x->mod->cstruct) {
@@ -346,6 +455,8 @@ void destroy(Obj* o) {
         st.slots[xs].gen++;
         st.free_slots.push_back(xs);
     }
+    st.relink_queue.insert(st.relink_queue.end(), users.begin(), users.end());
+    relinked(nullptr);
 }
 
 }  // namespace kz::kit::detail
@@ -419,8 +530,7 @@ int OMget_obj_val(OMobj_id ref, OMobj_id* target) {
 int OMget_obj_ref(OMobj_id elem, OMobj_id* target) {
     Obj* o = get(elem);
     if (!o || !target || !o->linked || o->kind == Kind::RefList) return 0;
-    Obj* t = get(o->target);
-    if (!t && !o->link_path.empty()) t = deref(o) ? get(o->target) : nullptr;
+    Obj* t = link_target(o);
     if (!t) {
         *target = OMnull_obj;
         return 0;
@@ -447,6 +557,7 @@ int OMset_obj_ref(OMobj_id ref, OMobj_id target, int) {
         o->link_path.clear();
         // a reference stays a reference (now empty); a typed member becomes a plain value again
         o->linked = (o->kind == Kind::Ref);
+        relinked(o);
         touch(o);
         return 1;
     }
@@ -549,7 +660,8 @@ namespace {
 bool real_to_int64(double v, int64_t lo, int64_t hi, int64_t& out) {
     if (!std::isfinite(v)) return false;
     double t = std::trunc(v);
-    if (t < static_cast<double>(lo) || t > static_cast<double>(hi)) return false;
+    // INT64_MAX rounds up to 2^63 as a double, which no int64 holds
+    if (t < static_cast<double>(lo) || t > static_cast<double>(hi) || t >= 9223372036854775808.0) return false;
     out = static_cast<int64_t>(t);
     return true;
 }
@@ -575,20 +687,31 @@ bool read_int64(Obj* o, int64_t lo, int64_t hi, int64_t& out) {
 }
 
 int write_number(Obj* o, double rv, int64_t iv, bool is_real) {
-    if (!o) return 0;
+    if (!store_number(o, rv, iv, is_real)) return 0;
+    if (o->elem_of) elem_store(o);
+    touch(o);
+    return 1;
+}
+
+Obj* named(OMobj_id parent, OMobj_name name) {
+    Obj* p = deref(get(parent));
+    if (!p) return nullptr;
+    return deref(child(p, static_cast<uint32_t>(name)));
+}
+
+}  // namespace
+
+bool kz::kit::detail::store_number(Obj* o, double rv, int64_t iv, bool is_real) {
+    if (!o) return false;
     switch (o->kind) {
-    case Kind::Int: {
-        int64_t v = iv;
-        if (is_real && !real_to_int64(rv, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v))
-            return 0;
-        if (!is_real && (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())) return 0;
-        o->ival = v;
-        break;
-    }
+    case Kind::Int:
     case Kind::Long: {
+        const bool narrow = o->kind == Kind::Int;
+        const int64_t lo = narrow ? std::numeric_limits<int>::min() : std::numeric_limits<int64_t>::min();
+        const int64_t hi = narrow ? std::numeric_limits<int>::max() : std::numeric_limits<int64_t>::max();
         int64_t v = iv;
-        if (is_real && !real_to_int64(rv, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), v))
-            return 0;
+        if (is_real && !real_to_int64(rv, lo, hi, v)) return false;
+        if (v < lo || v > hi) return false;
         o->ival = v;
         break;
     }
@@ -596,18 +719,15 @@ int write_number(Obj* o, double rv, int64_t iv, bool is_real) {
         o->rval = is_real ? rv : static_cast<double>(iv);
         break;
     default:
-        return 0;
+        return false;
     }
     o->has_value = true;
-    if (o->elem_of) elem_store(o);
-    touch(o);
-    return 1;
+    return true;
 }
 
-int copy_out_str(const std::string& s, char** buf, int maxlen) {
+int kz::kit::detail::copy_out_str(const std::string& s, char** buf, int maxlen) {
     if (!buf) return 0;
-    if (*buf == nullptr) {
-        if (maxlen != 0) return 0;
+    if (*buf == nullptr) {  // the kit allocates (whatever maxlen says); the caller frees with free()
         char* p = static_cast<char*>(std::malloc(s.size() + 1));
         if (!p) return 0;
         std::memcpy(p, s.data(), s.size());
@@ -621,14 +741,6 @@ int copy_out_str(const std::string& s, char** buf, int maxlen) {
     (*buf)[n] = '\0';
     return 1;
 }
-
-Obj* named(OMobj_id parent, OMobj_name name) {
-    Obj* p = deref(get(parent));
-    if (!p) return nullptr;
-    return deref(child(p, static_cast<uint32_t>(name)));
-}
-
-}  // namespace
 
 int OMget_int_val(OMobj_id obj, int* val) {
     int64_t v;
@@ -817,3 +929,21 @@ std::string kz::kit::dump(OMobj_id obj) {
 }
 
 int kz::kit::current_seq() { return static_cast<int>(S().seq); }
+
+std::string kz::kit::path_of(OMobj_id obj) {
+    auto& st = S();
+    std::string out;
+    for (Obj* x = get(obj); x && x->self != st.root; x = at(x->parent)) {
+        Obj* p = at(x->parent);
+        if (!p) return {};
+        std::string part = name_str(x->name);
+        if (p->kind == Kind::GroupArray) {  // an element: the array's name and the element's index
+            size_t i = 0;
+            while (i < p->kids.size() && p->kids[i].second != x->self) ++i;
+            part += "[" + std::to_string(i) + "]";
+            x = p;
+        }
+        out = out.empty() ? part : part + "." + out;
+    }
+    return out;
+}

@@ -31,13 +31,22 @@ struct Expr {
 };
 
 // A V value literal.
+struct ValueMember;
 struct Value {
     enum K : uint8_t { None, Num, Str, List, Members } k = None;
     double num = 0;
     bool integral = false;
     std::string str;
     std::vector<Value> items;                               // List
-    std::vector<std::pair<uint32_t, Value>> members;        // Members: {m=v, ...}
+    std::vector<ValueMember> members;                       // Members: {m=v, ...}
+};
+// One m=v of a member list. (A std::pair of the still incomplete Value inside Value is refused by some
+// standard libraries; a vector of an incomplete type is allowed.)
+struct ValueMember {
+    uint32_t first = 0;  // member name
+    Value second;
+    ValueMember() = default;
+    ValueMember(uint32_t name, Value value) : first(name), second(std::move(value)) {}
 };
 
 struct TypeDef;
@@ -47,6 +56,7 @@ using StmtP = std::shared_ptr<Stmt>;
 struct Stmt {
     enum K : uint8_t { Decl, Assign, Link, Open, Destroy, Define } k = Decl;
     int line = 0;
+    std::shared_ptr<const std::string> origin;  // name of the text the statement was written in
     // Decl
     std::string type_name;
     const TypeDef* inline_type = nullptr;
@@ -137,6 +147,11 @@ struct Obj {
     uint64_t self = 0;                 // own slot
     uint64_t elem_of = 0;              // element view of a value array (link target "a[i]")
     xp_long elem_index = 0;
+    // links whose path runs through other links
+    std::vector<uint64_t> path_users;  // path links resolved through this link (re-resolved when it moves)
+    uint64_t link_epoch = 0;           // link epoch in which the cached target was resolved
+    bool via_link = false;             // the path ran through a link: the target holds for its epoch only
+    bool resolving = false;            // resolution of this link's path in progress (cycle check)
 };
 
 struct Slot {
@@ -184,6 +199,13 @@ struct State {
     int guard_trips = 0;
     std::vector<uint64_t> resize_queue;
     std::vector<uint64_t> unresolved;         // links to retry after a load, parse or destroy
+    // link resolution
+    uint64_t link_epoch = 1;                  // moves on every re-point or destroy of a link
+    int link_depth = 0;                       // nested link resolutions of the chain being resolved
+    std::vector<uint64_t>* via = nullptr;     // links passed by the path being resolved
+    std::vector<uint64_t> relink_queue;       // path links to resolve again
+    bool relinking = false;
+    std::vector<struct ExecCtx*> exec_stack;  // V texts being run, innermost last
 };
 
 State& S();
@@ -205,6 +227,13 @@ void touch(Obj* o, unsigned mask = OM_EVENT_VAL);
 void stamp_quiet(Obj* o);               // stamps without queueing (instantiation)
 void queue_module(Obj* m, unsigned mask);
 void set_link(Obj* o, OMobj_id target);
+// Stores a number into an int, long or real object with the kit's range checks (an int takes what fits in 32
+// bits; a real going into an integer is cut toward zero). No stamp. False when it does not fit or the object
+// holds no number.
+bool store_number(Obj* o, double rv, int64_t iv, bool is_real);
+// A string out to a caller: into the buffer (at most maxlen - 1 characters and the terminator) or, when *buf is
+// NULL, into a new malloc'd copy that the caller frees.
+int copy_out_str(const std::string& s, char** buf, int maxlen);
 void add_linked_by(Obj* target, uint64_t link_slot);
 
 // arrays
@@ -228,6 +257,11 @@ struct ExecCtx {
     bool ok = true;
     std::string origin;
     std::vector<uint64_t> created;     // group/module objects created, in order (bindings, first updates)
+    // Registered while it lives, so that a fault found below the statements (a link cycle) fails the text.
+    ExecCtx();
+    ~ExecCtx();
+    ExecCtx(const ExecCtx&) = delete;
+    ExecCtx& operator=(const ExecCtx&) = delete;
 };
 std::vector<StmtP> parse_v(const std::string& text, const std::string& origin, bool loader, bool& ok);
 void exec_stmts(Obj* scope, const std::vector<StmtP>& stmts, ExecCtx& ctx);
@@ -242,6 +276,13 @@ void load_prelude();
 void remove_timers_of(uint64_t module_slot);
 uint64_t current_module();
 void* named_func(const std::string& name);
+void copy_struct_from_om(Obj* m);       // structure module: V values into its C struct
+
+// each part's state back to empty (reset)
+void reset_event_loop();
+void reset_status();
+void reset_paths();
+void reset_startup();
 
 }  // namespace kz::kit::detail
 using kz::kit::kit_report;

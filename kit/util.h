@@ -2,7 +2,10 @@
 // are in util_map.h; these entry points take and hand out the kit's arrays.
 //
 // Common rules
-// - mesh: the handle of FLDget_mesh_info. Poly cell sets are skipped. The mesh of a grid field (implicit
+// - mesh: the handle of FLDget_mesh_info. Poly cell sets are skipped. A routine that reads cell sets (all of
+//   them; UTILcell_to_node only its `set`) fails when one cannot be read: no linear type (a set written member by
+//   member takes its type from cell_ndim and cell_nnodes), fewer nodes per cell than the type's corners, or
+//   connectivity shorter than its cells. The mesh of a grid field (implicit
 //   quadrilaterals or hexahedra between neighbouring nodes) is read by UTILisoline, UTILisosurf (the grid's
 //   cells are one source set, not reported in set_counts/set_lists), UTILeval_coord and UTILglyph_func; the
 //   other routines fail on it.

@@ -14,14 +14,19 @@ namespace {
 using kz::util::CellSet;
 using kz::util::kNumSlots;
 
-// A plain view of a mesh information handle; not ok when the handle is unusable, or when it describes a
-// grid (implicit cells) and the routine reads explicit cell sets only.
+// Which cell sets a routine reads: all of them, one by index, or none (nodes only).
+constexpr int kAllSets = -1;
+constexpr int kNoSets = -2;
+
+// A plain view of a mesh information handle; not ok when the handle is unusable, when it describes a grid
+// (implicit cells) and the routine reads explicit cell sets only, or when a cell set the routine reads cannot be
+// read (an unknown type, too few nodes per cell, connectivity shorter than the cells). Poly sets are skipped.
 struct MeshView {
     std::vector<CellSet> sets;
     kz::util::Mesh mesh;
     bool ok = false;
 
-    explicit MeshView(void* handle, bool grid_cells = false) {
+    explicit MeshView(void* handle, bool grid_cells = false, int wanted = kAllSets) {
         const auto* info = static_cast<const FLDmesh_info*>(handle);
         if (!info || info->nnodes < 0 || info->nspace < 1 || info->nspace > 3) return;
         if (info->grid_ndim != 0) {
@@ -36,9 +41,15 @@ struct MeshView {
             v.nnodes = cs.cell_nnodes;
             v.ncells = cs.ncells;
             v.conn = cs.connect.data();
-            if (cs.poly_flag || kz::util::cell_corner_count(cs.cell_type) == 0 || cs.cell_nnodes < 1 ||
-                cs.ncells < 0 || static_cast<xp_long>(cs.connect.size()) < cs.ncells * cs.cell_nnodes)
-                v.ncells = 0;  // poly sets and sets the mapping routines cannot read
+            const int corners = kz::util::cell_corner_count(cs.cell_type);
+            if (cs.poly_flag) {
+                v.ncells = 0;
+            } else if (corners == 0 || cs.cell_nnodes < corners || cs.ncells < 0 ||
+                       static_cast<xp_long>(cs.connect.size()) < cs.ncells * cs.cell_nnodes) {
+                const int index = static_cast<int>(sets.size());
+                if (wanted == kAllSets || wanted == index) return;
+                v.ncells = 0;
+            }
             sets.push_back(v);
         }
         mesh.nnodes = info->nnodes;
@@ -240,7 +251,7 @@ int UTILget_param(xp_long count, int dtype, const void* values, double level, co
 }
 
 int UTILeval_coord(void* mesh, xp_long count, const xp_long* a, const xp_long* b, const float* t, float* out) {
-    MeshView mv(mesh, true);
+    MeshView mv(mesh, true, kNoSets);
     if (!mv.ok || count < 0 || (count > 0 && (!a || !b || !t || !out))) return 0;
     for (xp_long i = 0; i < count; ++i)
         if (a[i] < 0 || a[i] >= mv.mesh.nnodes || b[i] < 0 || b[i] >= mv.mesh.nnodes) return 0;
@@ -300,7 +311,7 @@ int UTILexternal_faces(xp_long nnodes, xp_long ncells, int nodes_per_cell, const
 
 int UTILcell_to_node(void* mesh, int set, int dtype, const void* cell_values, int veclen, int, double*, int,
                      void* node_values, void*, void*) {
-    MeshView mv(mesh);
+    MeshView mv(mesh, false, set);
     if (!mv.ok) return 0;
     return kz::util::cell_to_node(mv.mesh, set, dtype, veclen, cell_values, node_values) ? 1 : 0;
 }
@@ -327,7 +338,7 @@ int UTILglyph_func(void* mesh, int dtype, int veclen, const void* vectors, int n
                    double scale, const int*, const float* in_xform, xp_long glyph_nnodes, int glyph_nspace,
                    const float* glyph_coords, const float* glyph_xform, int out_nspace, float* out_coords,
                    float* out_values) {
-    MeshView mv(mesh, true);
+    MeshView mv(mesh, true, kNoSets);
     if (!mv.ok || dtype != kTypeFloat || veclen != 3 || veclen2 != 3 || veclen3 != 3) return 0;
     kz::util::GlyphArgs a;
     a.n = mv.mesh.nnodes;

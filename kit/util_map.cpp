@@ -5,32 +5,19 @@
 #include <cmath>
 #include <limits>
 
+#include "cell_types.h"
 #include "util_detail.h"
 
 namespace kz::util {
 
 int cell_ndim(int type) {
-    switch (type) {
-    case kPoint: return 0;
-    case kLine: case kPolyline: return 1;
-    case kTri: case kQuad: return 2;
-    case kTet: case kPyr: case kPrism: case kHex: return 3;
-    default: return -1;
-    }
+    const kz::kit::CellTypeInfo* c = kz::kit::cell_type_info(type);
+    return c && (c->linear || type == kPolyline) ? c->ndim : -1;
 }
 
 int cell_corner_count(int type) {
-    switch (type) {
-    case kPoint: return 1;
-    case kLine: return 2;
-    case kTri: return 3;
-    case kQuad: return 4;
-    case kTet: return 4;
-    case kPyr: return 5;
-    case kPrism: return 6;
-    case kHex: return 8;
-    default: return 0;
-    }
+    const kz::kit::CellTypeInfo* c = kz::kit::cell_type_info(type);
+    return c && c->linear ? c->nnodes : 0;
 }
 
 int cell_slot(int type) {

@@ -8,12 +8,21 @@
 //   <path> = <value>;  <path> => <path or constant>;  <path> { <body> };  -<name>;
 // Types: int, double (real), float, long, short, byte, char, string, ptr, enum, a defined type, or
 // "group <name> { ... }" inline. Dims: constants and expressions over members (+, -, *, /, parentheses,
-// names, <-, '.', [i]). Attributes: <notify>, <output>, <nosave>, <update=F>, <delete=F>, <struct=F>.
+// names, <-, '.', [i]). Attributes: <notify>, <output>, <nosave> on members, <update=F>, <delete=F>, <struct=F>
+// on type definitions; any other attribute, or one out of its place, fails the statement with a report naming
+// the text and the line.
+// Checks: load_v_text tries the body of every type its text defines (in a scratch object outside the tree, without
+// functions, bindings or first updates), so an unknown type or member in it is reported with the defining text
+// and line; a statement run later as part of a type's body reports the same. A declaration is made whole or not
+// at all: when anything inside it fails (its type's body, its value, an element of it, its module's functions)
+// the object is removed again (its modules without their delete functions) and the load or parse returns 0,
+// also while reports are squashed. A type definition whose body does not parse is left out whole.
 // Values: numbers, "strings" (\\ \" \n \t \r), {a, b, ...} arrays, {{m=v, ...}, ...} group lists.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "om.h"
 
@@ -26,6 +35,20 @@ int load_v_file(const std::string& path);
 // V definition files that OMmain_init loads after the init callbacks, in this order.
 void add_network_file(const std::string& path);
 bool has_type(const std::string& name);
+// Names of every loaded type (the kit's field types and every type loaded since the last reset), sorted.
+std::vector<std::string> type_names();
+
+// Lists (sorted, each once) the functions named by the loaded module types that have no registered named
+// function: each module type's update (or "<Type>__upd__stub" when it names none, the update of a module
+// class), its delete function and its structure descriptor stub, inherited names included. Reports nothing.
+// Returns 1 when every one is registered, else 0. `missing` may be null.
+int check_type_functions(std::vector<std::string>* missing);
+
+// Instantiates the type once in a scratch object outside the tree, as a declaration would (module set-up with
+// its functions, links, bindings through "__inst"), without queueing a first update, then destroys it (delete
+// functions and "__free" run). Returns 1 when that went through without any failure, else 0 (each failure
+// reported on the error channel, as is an unknown type).
+int instantiate_type(const std::string& type_name);
 
 // Escapes a value for the inside of a double-quoted V string (\ " and line ends). Returns false (out untouched)
 // for bytes that cannot be carried (NUL and other control characters but tab, CR and LF).

@@ -1,6 +1,7 @@
 // Helpers shared by the tests: a temporary folder removed at the end of the test.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -29,5 +30,16 @@ public:
 private:
     std::string path_;
 };
+
+// The files kept under tests/data/fuzz-regress/<reader>/ (inputs that once broke that reader),
+// sorted by name.
+inline std::vector<std::string> regress_inputs(const std::string& reader) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(KZ_TEST_DATA_DIR) + "/fuzz-regress/" + reader, ec))
+        if (e.is_regular_file()) out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 }  // namespace kz_test

@@ -325,4 +325,11 @@ bool file_exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+bool memory_can_hold(std::uint64_t bytes) {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page <= 0) return true;
+    return bytes / static_cast<std::uint64_t>(page) <= static_cast<std::uint64_t>(pages);
+}
+
 }  // namespace kz

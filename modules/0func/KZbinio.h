@@ -140,5 +140,8 @@ bool write_file_atomic(const std::string& path, const void* data, std::size_t n)
 // 64-bit size of a regular file; -1 when it does not exist or is no regular file.
 std::int64_t file_size64(const std::string& path);
 bool file_exists(const std::string& path);
+// Whether the machine's memory could hold an allocation of this many bytes (true when the
+// memory size is unknown); readers ask before they allocate what a file's header claims.
+bool memory_can_hold(std::uint64_t bytes);
 
 }  // namespace kz

@@ -105,8 +105,11 @@ int read_step(BinReader& r, const Layout& L, int32_t step, PRJform_bdsp* rec) {
         ok = n <= INT32_MAX / 3 && do_K_ALLOC(&rec->lindex[k], 4, n) == K_SUCCESS &&
              do_K_ALLOC(&rec->lvalue[k], 4, 3 * n) == K_SUCCESS;
         int64_t i = 0;
+        // node numbers count from 1; anything below cannot become a 0-based index
         ok = ok && for_each_record(r, n, 16, [&](const unsigned char* p) {
-                 rec->lindex[k][i] = le_i32(p) - 1;
+                 const int32_t node = le_i32(p);
+                 if (node < 1) return false;
+                 rec->lindex[k][i] = node - 1;
                  float* v = rec->lvalue[k] + 3 * i;
                  v[0] = le_f32(p + 4);
                  v[1] = le_f32(p + 8);

@@ -42,10 +42,10 @@ struct CtmLayout {
     int64_t mip_pos[3] = {0, 0, 0};
     int64_t mip_pixels[3] = {0, 0, 0};
     int64_t max_coded = 0;
+    int64_t end = 0;  // where the images end when they lie back to back
 };
 
-// Reads and checks the header: sizes within what nx * ny pixels can code to, the projection sizes
-// those of the volume, positions that follow from the sizes, and every coded image inside the file.
+// Reads the header: the magic, the fields and the tables; nothing else is required of the file.
 bool read_header(BinReader& r, PRJform_ctm* c, CtmLayout& lay) {
     char magic[9] = {};
     if (!read_magic(r, kCtmMagic, 6, magic)) return false;
@@ -64,6 +64,17 @@ bool read_header(BinReader& r, PRJform_ctm* c, CtmLayout& lay) {
         !r.i32s(c->mipdims, 6) || !r.i32s(c->mipsizes, 3) || !r.i32s(c->mipoffsets, 3))
         return false;
     lay.head_len = head_length(nz);
+    return true;
+}
+
+// A coded image of n pixels takes between n and 3 n bytes.
+inline bool coded_size_ok(int64_t size, int64_t pixels) { return size >= pixels && size <= 3 * pixels; }
+
+// Checked before any image is read or allocated: every coded size is one its image can have and the
+// projections have the sizes of the volume. The positions follow from the sizes, the images back to
+// back; positions past 2 GiB only keep their low 32 bits in the tables.
+bool plan_images(const PRJform_ctm* c, CtmLayout& lay) {
+    const int64_t nx = c->dims[0], ny = c->dims[1], nz = c->dims[2];
     const int64_t px = nx * ny;
     const int32_t want[6] = {c->dims[1], c->dims[2], c->dims[0], c->dims[2], c->dims[0], c->dims[1]};
     for (int i = 0; i < 6; ++i)
@@ -73,7 +84,7 @@ bool read_header(BinReader& r, PRJform_ctm* c, CtmLayout& lay) {
     lay.max_coded = 0;
     for (int64_t k = 0; k < nz; ++k) {
         const int64_t s = c->sizes[k];
-        if (s < px || s > 3 * px || c->offsets[k] != low32(pos)) return false;
+        if (!coded_size_ok(s, px)) return false;
         lay.slice_pos[static_cast<size_t>(k)] = pos;
         lay.max_coded = std::max(lay.max_coded, s);
         pos += s;
@@ -81,13 +92,33 @@ bool read_header(BinReader& r, PRJform_ctm* c, CtmLayout& lay) {
     const int64_t mp[3] = {ny * nz, nx * nz, nx * ny};
     for (int i = 0; i < 3; ++i) {
         const int64_t s = c->mipsizes[i];
-        if (s < mp[i] || s > 3 * mp[i] || c->mipoffsets[i] != low32(pos)) return false;
+        if (!coded_size_ok(s, mp[i])) return false;
         lay.mip_pos[i] = pos;
         lay.mip_pixels[i] = mp[i];
         lay.max_coded = std::max(lay.max_coded, s);
         pos += s;
     }
-    return static_cast<uint64_t>(pos) <= r.remaining();
+    lay.end = pos;
+    return true;
+}
+
+// Where the single-image reads find their images: the position tables of the file when they
+// differ from the back-to-back sequence, else the 64-bit positions computed from the sizes.
+void use_stored_positions(const PRJform_ctm* c, CtmLayout& lay) {
+    const int64_t nz = c->dims[2];
+    bool back_to_back = true;
+    for (int64_t k = 0; back_to_back && k < nz; ++k)
+        back_to_back = c->offsets[k] == low32(lay.slice_pos[static_cast<size_t>(k)]);
+    for (int i = 0; back_to_back && i < 3; ++i) back_to_back = c->mipoffsets[i] == low32(lay.mip_pos[i]);
+    if (back_to_back) return;
+    for (int64_t k = 0; k < nz; ++k) lay.slice_pos[static_cast<size_t>(k)] = c->offsets[k];
+    for (int i = 0; i < 3; ++i) lay.mip_pos[i] = c->mipoffsets[i];
+}
+
+// Whether size bytes at pos (counted from the end of the header) lie inside the file.
+inline bool inside(const BinReader& r, const CtmLayout& lay, int64_t pos, int64_t size) {
+    return pos >= 0 && static_cast<uint64_t>(lay.head_len) + static_cast<uint64_t>(pos) + static_cast<uint64_t>(size) <=
+                           r.size();
 }
 
 // Reads count coded bytes at the current position and decodes them; the stream must be used up
@@ -133,17 +164,22 @@ int read_window(const char* path, int mode, int slice, PRJform_ctm* c, int16_t**
     if (mode == 0) {
         i0 = c->iminmax[0], i1 = c->iminmax[1], j0 = c->jminmax[0], j1 = c->jminmax[1];
         k0 = c->kminmax[0], k1 = c->kminmax[1];
-    } else if (mode != 1) {
+    }
+    const bool box_ok =
+        i0 >= 0 && j0 >= 0 && k0 >= 0 && i1 < nx && j1 < ny && k1 < nz && i1 >= i0 && j1 >= j0 && k1 >= k0;
+    if ((mode != 0 && mode != 1) || !box_ok || !plan_images(c, lay)) {
         KZforms_free_ctm(c);
         return -1;
     }
-    if (i0 < 0 || j0 < 0 || k0 < 0 || i1 >= nx || j1 >= ny || k1 >= nz || i1 < i0 || j1 < j0 || k1 < k0) {
-        KZforms_free_ctm(c);
-        return -1;
-    }
+    use_stored_positions(c, lay);
     int64_t k = slice < 0 ? 0 : slice;
     if (k > k1 - k0) k = k1 - k0;
     k += k0;
+    // only the wanted slice has to be in the file
+    if (!inside(r, lay, lay.slice_pos[static_cast<size_t>(k)], c->sizes[k])) {
+        KZforms_free_ctm(c);
+        return -1;
+    }
     w = i1 - i0 + 1;
     h = j1 - j0 + 1;
     const bool whole = w == nx && h == ny;
@@ -199,6 +235,11 @@ int KZforms_read_ctm(const char* path, PRJform_ctm* c) {
     kz::CtmLayout lay;
     const int res = kz::open_header(path, c, r, lay);
     if (res != 1) return res;
+    // the images are read back to back from the sizes; all of them must be in the file
+    if (!kz::plan_images(c, lay) || static_cast<uint64_t>(lay.end) > r.remaining()) {
+        KZforms_free_ctm(c);
+        return -1;
+    }
     const int32_t nx = c->dims[0], ny = c->dims[1], nz = c->dims[2];
     const int64_t px = static_cast<int64_t>(nx) * ny;
     c->volume = kz::alloc_array<int16_t>(px * nz);
@@ -253,10 +294,16 @@ int KZforms_read_ctm_mipchar(const char* path, PRJform_ctm* c, unsigned char** m
     kz::BinReader r;
     kz::CtmLayout lay;
     if (kz::open_header(path, c, r, lay) != 1) return 0;
+    bool ok = kz::plan_images(c, lay);
+    if (ok) kz::use_stored_positions(c, lay);
+    for (int i = 0; ok && i < 3; ++i) ok = kz::inside(r, lay, lay.mip_pos[i], c->mipsizes[i]);
+    if (!ok) {
+        KZforms_free_ctm(c);
+        return -1;
+    }
     unsigned char* imgs[3] = {};
-    bool ok = true;
     try {
-        std::vector<unsigned char> buf(static_cast<size_t>(lay.max_coded));
+        std::vector<unsigned char> buf(static_cast<size_t>(std::max({c->mipsizes[0], c->mipsizes[1], c->mipsizes[2]})));
         std::vector<int16_t> raw;
         for (int i = 0; ok && i < 3; ++i) {
             imgs[i] = kz::alloc_array<unsigned char>(lay.mip_pixels[i]);

@@ -49,15 +49,6 @@ bool read_roi_header(BinReader& r, PRJform_roi* roi) {
     return read_roi_fields(r, roi);
 }
 
-// Whether the runs left in the file can cover the volume at all (each run of 5 bytes covers at
-// most an int32 count of voxels); checked before the volume is allocated.
-bool runs_can_cover(const BinReader& r, const int32_t* dims) {
-    const int64_t n = voxel_count(dims);
-    const uint64_t runs = r.remaining() / 5;
-    return n >= 0 && static_cast<uint64_t>(n) / static_cast<uint64_t>(INT32_MAX) <= runs &&
-           (runs > 0 || n == 0);
-}
-
 // Walks the run stream in volume order. Each run is one value byte and an int32 count > 0.
 class RunStream {
 public:
@@ -134,6 +125,28 @@ private:
     int64_t at_ = 0;
 };
 
+// The largest volume the readers accept: one a CT header could describe (at most 2^31 voxels)
+// and that the machine's memory can hold.
+constexpr int64_t kMaxVoxels = int64_t{1} << 31;
+
+// Checked before anything of the volume is allocated: the volume is within the limit and the
+// run stream from the current position covers exactly its voxels, no fewer and no more. The
+// reader is left where it was.
+bool runs_cover_volume(BinReader& r, const int32_t* dims) {
+    const int64_t n = voxel_count(dims);
+    if (n < 1 || n > kMaxVoxels || !memory_can_hold(static_cast<uint64_t>(n))) return false;
+    const uint64_t start = r.tell();
+    int64_t covered = 0;
+    {
+        RunStream runs(r);
+        unsigned char value = 0;
+        int64_t count = 0;
+        while (covered <= n && runs.next(value, count)) covered += count;
+        if (runs.bad()) return false;
+    }
+    return covered == n && r.seek(start);
+}
+
 }  // namespace
 }  // namespace kz
 
@@ -184,7 +197,7 @@ int KZforms_read_roi(const char* path, PRJform_roi* roi) {
     roi->volume = nullptr;
     kz::BinReader r;
     if (!path || !r.open(path)) return 0;
-    bool ok = kz::read_roi_header(r, roi) && kz::runs_can_cover(r, roi->dims);
+    bool ok = kz::read_roi_header(r, roi) && kz::runs_cover_volume(r, roi->dims);
     if (ok) {
         const int64_t n = kz::voxel_count(roi->dims);
         roi->volume = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(n)));
@@ -210,6 +223,10 @@ int KZforms_read_roi_zslice(const char* path, int full, int slice, PRJform_roi* 
     if (!kz::read_roi_header(r, roi)) {
         KZforms_free_roi(roi);
         return 0;
+    }
+    if (!kz::runs_cover_volume(r, roi->dims)) {
+        KZforms_free_roi(roi);
+        return -1;
     }
     const int64_t plane = static_cast<int64_t>(roi->dims[0]) * roi->dims[1];
     const int64_t k = std::clamp<int64_t>(slice, 0, roi->dims[2] - 1);
@@ -255,7 +272,7 @@ int KZforms_read_roibit(const char* path, const unsigned char* mask, PRJform_roi
     bool ok = kz::read_magic(r, kz::kRoiMagic, 6, magic);
     if (ok) {
         std::memcpy(bit->magic, magic, 8);
-        ok = kz::read_roi_fields(r, &roi) && kz::runs_can_cover(r, roi.dims);
+        ok = kz::read_roi_fields(r, &roi) && kz::runs_cover_volume(r, roi.dims);
     }
     std::vector<unsigned char> slice;
     if (ok) {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-// The vector helpers below are always inlined, so no 32-byte vector is ever passed between the
-// AVX2 and the plain builds of a function (their calling conventions differ).
-#pragma GCC diagnostic ignored "-Wpsabi"
+// Vector loads, stores, minima and maxima are plain expressions (macros), never calls: a 32-byte
+// vector passed to or returned from a function has another calling convention in the AVX2 build
+// of a function than in its plain build, which compilers refuse or warn about.
 #define KZ_VEC_INLINE inline __attribute__((always_inline))
 
 namespace kz {
@@ -18,48 +18,32 @@ namespace {
 using f4 = float __attribute__((vector_size(16)));
 using d4 = double __attribute__((vector_size(32)));
 using f8 = float __attribute__((vector_size(32)));
+// Unaligned views of float and double arrays.
+using f4u = float __attribute__((vector_size(16), aligned(4), may_alias));
+using f8u = float __attribute__((vector_size(32), aligned(4), may_alias));
+using d4u = double __attribute__((vector_size(32), aligned(8), may_alias));
 
-KZ_VEC_INLINE f4 load4(const float* p) {
-    f4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-KZ_VEC_INLINE void store4(float* p, f4 v) { std::memcpy(p, &v, sizeof v); }
-KZ_VEC_INLINE d4 load4d(const double* p) {
-    d4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-KZ_VEC_INLINE f8 load8(const float* p) {
-    f8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-KZ_VEC_INLINE void store8(float* p, f8 v) { std::memcpy(p, &v, sizeof v); }
-
-KZ_VEC_INLINE float vmin(float a, float b) { return b < a ? b : a; }
-KZ_VEC_INLINE float vmax(float a, float b) { return a < b ? b : a; }
-KZ_VEC_INLINE f4 vmin(f4 a, f4 b) { return b < a ? b : a; }
-KZ_VEC_INLINE f4 vmax(f4 a, f4 b) { return a < b ? b : a; }
-KZ_VEC_INLINE f8 vmin(f8 a, f8 b) { return b < a ? b : a; }
-KZ_VEC_INLINE f8 vmax(f8 a, f8 b) { return a < b ? b : a; }
+#define KZ_LOAD4(p) (*reinterpret_cast<const f4u*>(p))
+#define KZ_STORE4(p, v) (*reinterpret_cast<f4u*>(p) = (v))
+#define KZ_LOAD8(p) (*reinterpret_cast<const f8u*>(p))
+#define KZ_STORE8(p, v) (*reinterpret_cast<f8u*>(p) = (v))
+#define KZ_LOAD4D(p) (*reinterpret_cast<const d4u*>(p))
+// Element-wise for vectors, as for scalars.
+#define KZ_VMIN(a, b) ((b) < (a) ? (b) : (a))
+#define KZ_VMAX(a, b) ((a) < (b) ? (b) : (a))
+#define KZ_MED3(a, b, c) KZ_VMAX(KZ_VMIN(a, b), KZ_VMIN(KZ_VMAX(a, b), c))
 
 template <class T>
 KZ_VEC_INLINE void sort3(T& a, T& b, T& c) {
-    T lo = vmin(a, b), hi = vmax(a, b);
+    T lo = KZ_VMIN(a, b), hi = KZ_VMAX(a, b);
     a = lo;
     b = hi;
-    lo = vmin(b, c);
-    c = vmax(b, c);
+    lo = KZ_VMIN(b, c);
+    c = KZ_VMAX(b, c);
     b = lo;
-    lo = vmin(a, b);
-    b = vmax(a, b);
+    lo = KZ_VMIN(a, b);
+    b = KZ_VMAX(a, b);
     a = lo;
-}
-
-template <class T>
-KZ_VEC_INLINE T med3(T a, T b, T c) {
-    return vmax(vmin(a, b), vmin(vmax(a, b), c));
 }
 
 // Copies src to dst and tells whether the window of half-width m fits into the slice.
@@ -92,25 +76,25 @@ __attribute__((target_clones("avx2", "default"))) void weighted_window(KimgDims 
                 const double* wr = w + (dy + m) * k + m;
                 for (int64_t dx = -m; dx <= m; ++dx) {
                     const double wt = wr[dx];
-                    a0 += load4d(s + dx) * wt;
-                    a1 += load4d(s + dx + 4) * wt;
-                    a2 += load4d(s + dx + 8) * wt;
-                    a3 += load4d(s + dx + 12) * wt;
-                    a4 += load4d(s + dx + 16) * wt;
-                    a5 += load4d(s + dx + 20) * wt;
-                    a6 += load4d(s + dx + 24) * wt;
-                    a7 += load4d(s + dx + 28) * wt;
+                    a0 += KZ_LOAD4D(s + dx) * wt;
+                    a1 += KZ_LOAD4D(s + dx + 4) * wt;
+                    a2 += KZ_LOAD4D(s + dx + 8) * wt;
+                    a3 += KZ_LOAD4D(s + dx + 12) * wt;
+                    a4 += KZ_LOAD4D(s + dx + 16) * wt;
+                    a5 += KZ_LOAD4D(s + dx + 20) * wt;
+                    a6 += KZ_LOAD4D(s + dx + 24) * wt;
+                    a7 += KZ_LOAD4D(s + dx + 28) * wt;
                 }
             }
             float* o = dst + y * nx + x;
-            store4(o, __builtin_convertvector(a0, f4));
-            store4(o + 4, __builtin_convertvector(a1, f4));
-            store4(o + 8, __builtin_convertvector(a2, f4));
-            store4(o + 12, __builtin_convertvector(a3, f4));
-            store4(o + 16, __builtin_convertvector(a4, f4));
-            store4(o + 20, __builtin_convertvector(a5, f4));
-            store4(o + 24, __builtin_convertvector(a6, f4));
-            store4(o + 28, __builtin_convertvector(a7, f4));
+            KZ_STORE4(o, __builtin_convertvector(a0, f4));
+            KZ_STORE4(o + 4, __builtin_convertvector(a1, f4));
+            KZ_STORE4(o + 8, __builtin_convertvector(a2, f4));
+            KZ_STORE4(o + 12, __builtin_convertvector(a3, f4));
+            KZ_STORE4(o + 16, __builtin_convertvector(a4, f4));
+            KZ_STORE4(o + 20, __builtin_convertvector(a5, f4));
+            KZ_STORE4(o + 24, __builtin_convertvector(a6, f4));
+            KZ_STORE4(o + 28, __builtin_convertvector(a7, f4));
         }
         for (; x + 16 <= nx - m; x += 16) {
             d4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0;
@@ -119,26 +103,26 @@ __attribute__((target_clones("avx2", "default"))) void weighted_window(KimgDims 
                 const double* wr = w + (dy + m) * k + m;
                 for (int64_t dx = -m; dx <= m; ++dx) {
                     const double wt = wr[dx];
-                    a0 += load4d(s + dx) * wt;
-                    a1 += load4d(s + dx + 4) * wt;
-                    a2 += load4d(s + dx + 8) * wt;
-                    a3 += load4d(s + dx + 12) * wt;
+                    a0 += KZ_LOAD4D(s + dx) * wt;
+                    a1 += KZ_LOAD4D(s + dx + 4) * wt;
+                    a2 += KZ_LOAD4D(s + dx + 8) * wt;
+                    a3 += KZ_LOAD4D(s + dx + 12) * wt;
                 }
             }
             float* o = dst + y * nx + x;
-            store4(o, __builtin_convertvector(a0, f4));
-            store4(o + 4, __builtin_convertvector(a1, f4));
-            store4(o + 8, __builtin_convertvector(a2, f4));
-            store4(o + 12, __builtin_convertvector(a3, f4));
+            KZ_STORE4(o, __builtin_convertvector(a0, f4));
+            KZ_STORE4(o + 4, __builtin_convertvector(a1, f4));
+            KZ_STORE4(o + 8, __builtin_convertvector(a2, f4));
+            KZ_STORE4(o + 12, __builtin_convertvector(a3, f4));
         }
         for (; x + 4 <= nx - m; x += 4) {
             d4 a0 = {0, 0, 0, 0};
             for (int64_t dy = -m; dy <= m; ++dy) {
                 const float* s = src + (y + dy) * nx + x;
                 const double* wr = w + (dy + m) * k + m;
-                for (int64_t dx = -m; dx <= m; ++dx) a0 += __builtin_convertvector(load4(s + dx), d4) * wr[dx];
+                for (int64_t dx = -m; dx <= m; ++dx) a0 += __builtin_convertvector(KZ_LOAD4(s + dx), d4) * wr[dx];
             }
-            store4(dst + y * nx + x, __builtin_convertvector(a0, f4));
+            KZ_STORE4(dst + y * nx + x, __builtin_convertvector(a0, f4));
         }
         for (; x < nx - m; ++x) {
             double acc = 0.0;
@@ -162,9 +146,9 @@ void box_mean(KimgDims d, int m, const float* src, float* dst) {
             f4 acc = {0, 0, 0, 0};
             for (int64_t dy = -m; dy <= m; ++dy) {
                 const float* s = src + (y + dy) * nx + x;
-                for (int64_t dx = -m; dx <= m; ++dx) acc += load4(s + dx);
+                for (int64_t dx = -m; dx <= m; ++dx) acc += KZ_LOAD4(s + dx);
             }
-            store4(dst + y * nx + x, acc / div);
+            KZ_STORE4(dst + y * nx + x, acc / div);
         }
         for (; x < nx - m; ++x) {
             float acc = 0.0f;
@@ -222,11 +206,11 @@ __attribute__((target_clones("avx2", "default"))) void median_rows(KimgDims dims
         const float* c = b + nx;
         int64_t x = 0;
         for (; x + 8 <= nx; x += 8) {
-            f8 p = load8(a + x), q = load8(b + x), r = load8(c + x);
+            f8 p = KZ_LOAD8(a + x), q = KZ_LOAD8(b + x), r = KZ_LOAD8(c + x);
             sort3(p, q, r);
-            store8(lo + x, p);
-            store8(mid + x, q);
-            store8(hi + x, r);
+            KZ_STORE8(lo + x, p);
+            KZ_STORE8(mid + x, q);
+            KZ_STORE8(hi + x, r);
         }
         for (; x < nx; ++x) {
             float p = a[x], q = b[x], r = c[x];
@@ -238,16 +222,16 @@ __attribute__((target_clones("avx2", "default"))) void median_rows(KimgDims dims
         float* d = dst + y * nx;
         x = 1;
         for (; x + 8 <= nx - 1; x += 8) {
-            const f8 l = vmax(vmax(load8(lo + x - 1), load8(lo + x)), load8(lo + x + 1));
-            const f8 h = vmin(vmin(load8(hi + x - 1), load8(hi + x)), load8(hi + x + 1));
-            const f8 m = med3(load8(mid + x - 1), load8(mid + x), load8(mid + x + 1));
-            store8(d + x, med3(l, m, h));
+            const f8 l = KZ_VMAX(KZ_VMAX(KZ_LOAD8(lo + x - 1), KZ_LOAD8(lo + x)), KZ_LOAD8(lo + x + 1));
+            const f8 h = KZ_VMIN(KZ_VMIN(KZ_LOAD8(hi + x - 1), KZ_LOAD8(hi + x)), KZ_LOAD8(hi + x + 1));
+            const f8 m = KZ_MED3(KZ_LOAD8(mid + x - 1), KZ_LOAD8(mid + x), KZ_LOAD8(mid + x + 1));
+            KZ_STORE8(d + x, KZ_MED3(l, m, h));
         }
         for (; x < nx - 1; ++x) {
-            const float l = vmax(vmax(lo[x - 1], lo[x]), lo[x + 1]);
-            const float h = vmin(vmin(hi[x - 1], hi[x]), hi[x + 1]);
-            const float m = med3(mid[x - 1], mid[x], mid[x + 1]);
-            d[x] = med3(l, m, h);
+            const float l = KZ_VMAX(KZ_VMAX(lo[x - 1], lo[x]), lo[x + 1]);
+            const float h = KZ_VMIN(KZ_VMIN(hi[x - 1], hi[x]), hi[x + 1]);
+            const float m = KZ_MED3(mid[x - 1], mid[x], mid[x + 1]);
+            d[x] = KZ_MED3(l, m, h);
         }
     }
 }

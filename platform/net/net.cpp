@@ -16,6 +16,7 @@ namespace kz::pf {
 
 bool TcpClient::fail(const std::string& what, int err) {
     error_ = what + " (error " + std::to_string(err) + ")";
+    errno_ = err;
     return false;
 }
 
@@ -35,7 +36,9 @@ int TcpClient::wait_ready(short events, Millis timeout_ms) {
 bool TcpClient::connect(const std::string& host, int port, Millis timeout_ms) {
     close();
     timed_out_ = false;
+    step_ = Step::Connect;
     if (port < 1 || port > 65535) return fail("invalid port " + std::to_string(port), EINVAL);
+    step_ = Step::Host;
     if (host.empty()) return fail("no host", EINVAL);
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -47,8 +50,10 @@ bool TcpClient::connect(const std::string& host, int port, Millis timeout_ms) {
     std::memcpy(&addr, res->ai_addr, std::min<size_t>(sizeof addr, res->ai_addrlen));
     freeaddrinfo(res);
 
+    step_ = Step::Socket;
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd_ < 0) return fail("socket", errno);
+    step_ = Step::Connect;
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         if (errno != EINPROGRESS) {
             int e = errno;
@@ -69,6 +74,7 @@ bool TcpClient::connect(const std::string& host, int port, Millis timeout_ms) {
             return fail("connect", soerr);
         }
     }
+    step_ = Step::None;
     return true;
 }
 

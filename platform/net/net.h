@@ -34,6 +34,10 @@ public:
     const std::string& last_error() const { return error_; }
     // True when the last failure was a timeout.
     bool timed_out() const { return timed_out_; }
+    // Which step of the last connect failed, and the error number of the last failure.
+    enum class Step { None, Host, Socket, Connect };
+    Step failed_step() const { return step_; }
+    int last_errno() const { return errno_; }
 
 private:
     // 1 ready, 0 timeout, -1 error.
@@ -43,6 +47,8 @@ private:
     int fd_ = -1;
     std::string error_;
     bool timed_out_ = false;
+    Step step_ = Step::None;
+    int errno_ = 0;
 };
 
 }  // namespace kz::pf

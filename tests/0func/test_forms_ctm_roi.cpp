@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -152,32 +154,40 @@ TEST(FormsCtm, DamagedFilesAreRefused) {
     ASSERT_EQ(KZforms_write_ctm(p.c_str(), &ct.c), 1);
     const auto good = bytes_of(p);
     const size_t nz = 3, sizes_at = 88 + 8 * nz, offsets_at = 88 + 12 * nz, mip_at = 88 + 16 * nz;
+    // whole-volume result, slice result (0: the header cannot be read)
     struct Damage {
         const char* what;
+        int whole, slice;
         std::function<void(std::vector<unsigned char>&)> f;
     } cases[] = {
-        {"magic", [](auto& b) { b[2] = 'X'; }},
-        {"cut in the header", [](auto& b) { b.resize(60); }},
-        {"cut in the images", [](auto& b) { b.resize(b.size() - 1); }},
-        {"zero tables", [&](auto& b) { std::memset(&b[sizes_at], 0, 8 * nz); }},
-        {"slice larger than its buffer", [&](auto& b) { put_i32(b, sizes_at, 3 * 20 + 1); }},
-        {"offset off its slice", [&](auto& b) { put_i32(b, offsets_at + 4, 1); }},
-        {"projection sizes", [&](auto& b) { put_i32(b, mip_at, 6); }},
-        {"negative slice count", [](auto& b) { put_i32(b, 16, -3); }},
-        {"huge slice count", [](auto& b) { put_i32(b, 16, 0x7FFFFFFF); }},
-        {"huge row length", [](auto& b) { put_i32(b, 8, 0x40000000); }},
+        {"magic", -1, 0, [](auto& b) { b[2] = 'X'; }},
+        {"cut in the header", -1, 0, [](auto& b) { b.resize(60); }},
+        {"cut in the last projection", -1, 1, [](auto& b) { b.resize(b.size() - 1); }},
+        {"zero tables", -1, -1, [&](auto& b) { std::memset(&b[sizes_at], 0, 8 * nz); }},
+        {"slice larger than its buffer", -1, -1, [&](auto& b) { put_i32(b, sizes_at, 3 * 20 + 1); }},
+        {"slice 0 placed past the end", 1, -1, [&](auto& b) { put_i32(b, offsets_at, 1 << 20); }},
+        {"slice 0 at a negative offset", 1, -1, [&](auto& b) { put_i32(b, offsets_at, -4); }},
+        {"projection sizes", -1, -1, [&](auto& b) { put_i32(b, mip_at, 6); }},
+        {"negative slice count", -1, 0, [](auto& b) { put_i32(b, 16, -3); }},
+        {"huge slice count", -1, 0, [](auto& b) { put_i32(b, 16, 0x7FFFFFFF); }},
+        {"huge row length", -1, -1, [](auto& b) { put_i32(b, 8, 0x40000000); }},
     };
     for (const auto& d : cases) {
         auto b = good;
         d.f(b);
         put_bytes(p, b);
         PRJform_ctm r{};
-        EXPECT_EQ(KZforms_read_ctm(p.c_str(), &r), -1) << d.what;
-        EXPECT_EQ(r.dk, nullptr);
-        EXPECT_EQ(r.volume, nullptr);
+        EXPECT_EQ(KZforms_read_ctm(p.c_str(), &r), d.whole) << d.what;
+        if (d.whole != 1) {
+            EXPECT_EQ(r.dk, nullptr);
+            EXPECT_EQ(r.volume, nullptr);
+        }
+        KZforms_free_ctm(&r);
         int16_t* img = reinterpret_cast<int16_t*>(1);
-        EXPECT_EQ(KZforms_read_ctm_zslice(p.c_str(), 1, 0, &r, &img), 0) << d.what;
-        EXPECT_EQ(img, nullptr);
+        EXPECT_EQ(KZforms_read_ctm_zslice(p.c_str(), 1, 0, &r, &img), d.slice) << d.what;
+        if (d.slice != 1) EXPECT_EQ(img, nullptr);
+        std::free(img);
+        KZforms_free_ctm(&r);
     }
     // a coded slice whose tokens do not use up its stated size
     auto b = good;
@@ -194,6 +204,78 @@ TEST(FormsCtm, DamagedFilesAreRefused) {
     EXPECT_EQ(KZforms_read_ctm_zslice(p.c_str(), 1, 1, &r, &img), 1);  // other slices stay readable
     std::free(img);
     KZforms_free_ctm(&r);
+}
+
+// The header read needs only the header; the whole-volume read follows the sizes and ignores the
+// offset table; the single-slice reads follow the offset table when it is not the back-to-back
+// sequence, and need only the images they read.
+TEST(FormsCtm, OffsetsAndMissingImagesOnlyMatterToTheReadsThatUseThem) {
+    TempDir t;
+    const std::string p = t.file("o.ctm");
+    Ct ct(5, 4, 3, 1);
+    ASSERT_EQ(KZforms_write_ctm(p.c_str(), &ct.c), 1);
+    const auto good = bytes_of(p);
+    const size_t nz = 3, head = 136 + 16 * nz, sizes_at = 88 + 8 * nz, offsets_at = 88 + 12 * nz;
+    int32_t size[3];
+    std::memcpy(size, &good[sizes_at], sizeof size);
+    auto slice_is = [&](int k, int want_z) {
+        PRJform_ctm r{};
+        int16_t* img = nullptr;
+        ASSERT_EQ(KZforms_read_ctm_zslice(p.c_str(), 1, k, &r, &img), 1) << k;
+        const size_t px = 20;
+        EXPECT_EQ(std::vector<int16_t>(img, img + px),
+                  std::vector<int16_t>(ct.vol.begin() + px * want_z, ct.vol.begin() + px * (want_z + 1)));
+        std::free(img);
+        KZforms_free_ctm(&r);
+    };
+    // the offset table cleared: the whole volume reads as written
+    auto b = good;
+    std::memset(&b[offsets_at], 0, 4 * nz);
+    put_bytes(p, b);
+    PRJform_ctm r{};
+    ASSERT_EQ(KZforms_read_ctm(p.c_str(), &r), 1);
+    EXPECT_EQ(std::vector<int16_t>(r.volume, r.volume + ct.vol.size()), ct.vol);
+    KZforms_free_ctm(&r);
+    slice_is(0, 0);
+    // the slices stored in the order 2, 0, 1 with an offset table that says so
+    b = good;
+    const size_t at0 = head, at1 = at0 + size[0], at2 = at1 + size[1];
+    std::vector<unsigned char> moved(b.begin() + at2, b.begin() + at2 + size[2]);
+    moved.insert(moved.end(), b.begin() + at0, b.begin() + at2);
+    std::copy(moved.begin(), moved.end(), b.begin() + at0);
+    put_i32(b, offsets_at, size[2]);
+    put_i32(b, offsets_at + 4, size[2] + size[0]);
+    put_i32(b, offsets_at + 8, 0);
+    put_bytes(p, b);
+    for (int k = 0; k < 3; ++k) slice_is(k, k);
+    // a file that holds its header and slice 0 only
+    b = good;
+    b.resize(head + size[0]);
+    put_bytes(p, b);
+    int32_t hl = 0;
+    ASSERT_EQ(KZforms_read_ctm_head(p.c_str(), &r, &hl), 1);
+    EXPECT_EQ(hl, static_cast<int32_t>(head));
+    EXPECT_EQ(r.sizes[2], size[2]);
+    KZforms_free_ctm(&r);
+    slice_is(0, 0);
+    int16_t* img = reinterpret_cast<int16_t*>(1);
+    EXPECT_EQ(KZforms_read_ctm_zslice(p.c_str(), 1, 1, &r, &img), -1);
+    EXPECT_EQ(img, nullptr);
+    EXPECT_EQ(KZforms_read_ctm(p.c_str(), &r), -1);
+    EXPECT_EQ(r.volume, nullptr);
+    unsigned char *mx = nullptr, *my = nullptr, *mz = nullptr;
+    EXPECT_EQ(KZforms_read_ctm_mipchar(p.c_str(), &r, &mx, &my, &mz), -1);
+    EXPECT_EQ(mx, nullptr);
+    EXPECT_EQ(r.dk, nullptr);
+    // the header alone
+    b.resize(head);
+    put_bytes(p, b);
+    ASSERT_EQ(KZforms_read_ctm_head(p.c_str(), &r, &hl), 1);
+    KZforms_free_ctm(&r);
+    b.resize(head - 1);
+    put_bytes(p, b);
+    EXPECT_EQ(KZforms_read_ctm_head(p.c_str(), &r, &hl), -1);
+    EXPECT_EQ(r.sizes, nullptr);
 }
 
 TEST(FormsCtm, FailedWriteKeepsThePreviousFile) {
@@ -366,6 +448,60 @@ TEST(FormsRoi, ShortOrBadRunsAreFailures) {
     EXPECT_EQ(KZforms_write_roi(p.c_str(), &bad.r), -1);
     EXPECT_EQ(bytes_of(p), good);
     EXPECT_EQ(KZforms_write_roi(t.file("no/dir/x.roi").c_str(), &roi.r), 0);
+}
+
+// Every reader of the file refuses, before it allocates the volume or a slice, a volume beyond
+// 2^31 voxels and a run list that covers more or fewer voxels than the volume; the inputs found by
+// fuzzing (run-length bombs, a slice of 2^62 bytes) are refused the same way.
+TEST(FormsRoi, RunLengthBombsAndFuzzedInputsAreRefused) {
+    TempDir t;
+    const std::string p = t.file("bomb.roi");
+    Roi roi(4, 3, 2);
+    ASSERT_EQ(KZforms_write_roi(p.c_str(), &roi.r), 1);
+    const auto good = bytes_of(p);
+    const size_t runs_at = 188 + 8 * 2;
+    auto runs = [&](std::vector<unsigned char>& b, std::initializer_list<int32_t> counts) {
+        b.resize(runs_at);
+        for (const int32_t c : counts) {
+            b.push_back(1);
+            b.resize(b.size() + 4);
+            put_i32(b, b.size() - 4, c);
+        }
+    };
+    struct Damage {
+        const char* what;
+        std::function<void(std::vector<unsigned char>&)> f;
+    } cases[] = {
+        {"2^32 voxels, covered by three runs",
+         [&](auto& b) { put_i32(b, 8, 1 << 16), put_i32(b, 12, 1 << 15), runs(b, {INT32_MAX, INT32_MAX, 2}); }},
+        {"a run beyond the volume", [&](auto& b) { runs(b, {24, 1}); }},
+        {"runs short of the volume", [&](auto& b) { runs(b, {12, 11}); }},
+        {"one run past the end", [&](auto& b) { runs(b, {25}); }},
+        {"slices of 2^62 voxels", [](auto& b) { put_i32(b, 8, INT32_MAX), put_i32(b, 12, INT32_MAX); }},
+    };
+    auto refused = [](const std::string& path, const std::string& what) {
+        PRJform_roi r{};
+        EXPECT_EQ(KZforms_read_roi(path.c_str(), &r), -1) << what;
+        EXPECT_EQ(r.volume, nullptr);
+        EXPECT_EQ(r.dk, nullptr);
+        unsigned char* img = reinterpret_cast<unsigned char*>(1);
+        EXPECT_LE(KZforms_read_roi_zslice(path.c_str(), 1, 0, &r, &img), 0) << what;
+        EXPECT_EQ(img, nullptr);
+        EXPECT_EQ(r.dk, nullptr);
+        PRJform_roibit bit{};
+        const unsigned char m = 1;
+        EXPECT_EQ(KZforms_read_roibit(path.c_str(), &m, &bit), -1) << what;
+        EXPECT_EQ(bit.bits, nullptr);
+    };
+    for (const auto& d : cases) {
+        auto b = good;
+        d.f(b);
+        put_bytes(p, b);
+        refused(p, d.what);
+    }
+    const auto inputs = kz_test::regress_inputs("roi");
+    ASSERT_EQ(inputs.size(), 4u);
+    for (const auto& in : inputs) refused(in, in);
 }
 
 // Writes that fail midway (the file size limit stops them) report -1 and keep the previous file.

@@ -97,6 +97,34 @@ TEST(FormsBdsp, LayoutOneAndBadNodeNumbers) {
     });
 }
 
+// A list block's node number below 1 (the fuzzed input holds INT32_MIN) is refused like a bad
+// node-block number; the record keeps no arrays.
+TEST(FormsBdsp, ListNodeNumbersBelowOneAndFuzzedInputs) {
+    kz_test::TempDir dir;
+    const std::string path = dir.file("l.Bdsp");
+    ASSERT_TRUE(kz_test::write_bdsp(path, 2, {0, 1, 0, 0, 0}, {{{0, 0}, 1, {2, 0, 0, 0}}}));
+    std::vector<unsigned char> good;
+    ASSERT_TRUE(kz::read_file_bytes(path, good));
+    const size_t first_entry = 8 + 20 + 28;
+    for (const int32_t node : {0, -1, INT32_MIN}) {
+        auto raw = good;
+        std::memcpy(&raw[first_entry + 16], &node, 4);
+        ASSERT_TRUE(kz::write_file_atomic(path, raw.data(), raw.size()));
+        PRJform_bdsp rec;
+        EXPECT_EQ(KZforms_read_step_bdsp(path.c_str(), 0, &rec), -1) << node;
+        EXPECT_EQ(rec.lindex[0], nullptr);
+        EXPECT_EQ(rec.lvalue[0], nullptr);
+    }
+    const auto inputs = kz_test::regress_inputs("bdsp");
+    ASSERT_FALSE(inputs.empty());
+    for (const auto& p : inputs) {
+        PRJform_bdsp rec;
+        EXPECT_EQ(KZforms_read_step_bdsp(p.c_str(), 0, &rec), -1) << p;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(rec.lindex[k], nullptr) << p;
+        EXPECT_EQ(rec.disp, nullptr);
+    }
+}
+
 class FormsBstr : public testing::Test {
 protected:
     void SetUp() override {

@@ -66,12 +66,20 @@ TEST_F(EveryType, InstantiatesOnceWithoutReport) {
         SCOPED_TRACE(type);
         ASSERT_TRUE(kz::kit::has_type(type));
         clear_records();
-        EXPECT_EQ(kz::kit::load_v_text(type + " kz_scratch;", "every type"), 1);
-        EXPECT_FALSE(OMis_null_obj(find("kz_scratch")));
-        EXPECT_EQ(kz::kit::load_v_text("-kz_scratch;", "every type"), 1);
+        EXPECT_EQ(kz::kit::instantiate_type(type), 1);
         run();
         EXPECT_TRUE(records.empty()) << messages();
     }
+    std::vector<std::string> missing;
+    EXPECT_EQ(kz::kit::check_type_functions(&missing), 1);
+    EXPECT_TRUE(missing.empty()) << missing.front();
+}
+
+TEST_F(EveryType, AnUnregisteredFunctionFailsTheTypeLoading) {
+    load("module kz_orphan<update=KZno_such_function_update> { int go<notify> = 0; };");
+    EXPECT_EQ(kz::studio::load_program_types(), -1);
+    ASSERT_FALSE(reports().empty());
+    EXPECT_NE(reports().back().find("KZno_such_function_update"), std::string::npos) << messages();
 }
 
 TEST(EveryTypeText, FindsTopLevelDefinitionsOnly) {

@@ -2,6 +2,7 @@
 
 #include "jobrunner_fixture.h"
 #include "mutex/mutex.h"
+#include "sysinfo/sysinfo.h"
 
 using namespace jr_test;
 using namespace kz::forms;
@@ -112,6 +113,19 @@ TEST(RunpanelSetup, SecondInstanceEndsAtOnce) {
     setenv("XDG_RUNTIME_DIR", rt.path().c_str(), 1);
     kz::pf::NamedMutex held;
     ASSERT_TRUE(held.try_acquire("VX_BATCH"));
+    char name[] = "jobrunner";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(jobrunner_main(1, argv), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Outside an installation (no environment file two folders above the program) the batch run
+// cannot start and says so with its end code.
+TEST(RunpanelSetup, BatchRunThatCannotStartFails) {
+    const fs::path avsenv = fs::path(kz::pf::own_program_path("")).parent_path() / "../../avsenv";
+    if (fs::exists(avsenv)) GTEST_SKIP() << avsenv << " exists";
+    kz_test::TempDir rt;
+    setenv("XDG_RUNTIME_DIR", rt.path().c_str(), 1);
     char name[] = "jobrunner";
     char* argv[] = {name, nullptr};
     EXPECT_EQ(jobrunner_main(1, argv), 1);

@@ -118,9 +118,9 @@ TEST_F(Fld, ConnectivityThroughBothWidths) {
     ASSERT_EQ(FLDget_node_connect_w(cs, &c64, &n, OM_GET_ARRAY_RD), 1);
     EXPECT_EQ(c64[0], 1);
     ARRfree(c64);
-    // too many values never run past the set's storage
+    // too many values never run past the set's storage, and the cut is a failure
     std::vector<int> big(100, 3);
-    ASSERT_EQ(FLDset_node_connect_n(cs, big.data(), 100, OM_SET_ARRAY_COPY), 1);
+    ASSERT_EQ(FLDset_node_connect_n(cs, big.data(), 100, OM_SET_ARRAY_COPY), 0);
     ASSERT_EQ(FLDget_node_connect_w(cs, &c64, &n, OM_GET_ARRAY_RD), 1);
     EXPECT_EQ(n, 8);
     ARRfree(c64);

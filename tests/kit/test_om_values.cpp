@@ -1,6 +1,7 @@
 // Object tree, scalar values, links, arrays and the array registry.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "kit_fixture.h"
 
@@ -219,16 +220,16 @@ TEST_F(OmValues, WholeArraySetAdoptsOrCopiesAndNeverOverruns) {
     EXPECT_EQ(OMret_array_ptr_n(open, OM_GET_ARRAY_RD, &n), mine);  // adopted, not copied
     ARRfree(mine);
     EXPECT_EQ(n, 5);
-    // a fixed array takes what fits and zero-fills
+    // a fixed array takes what fits and zero-fills, and reports the wrong count as a failure
     float src[6] = {1, 2, 3, 4, 5, 6};
-    ASSERT_EQ(OMset_name_array(store, nm("fixed"), DTYPE_FLOAT, src, 6, OM_SET_ARRAY_COPY), 1);
+    ASSERT_EQ(OMset_name_array(store, nm("fixed"), DTYPE_FLOAT, src, 6, OM_SET_ARRAY_COPY), 0);
     OMobj_id fixed = OMfind_subobj(store, nm("fixed"), OM_OBJ_RD);
     float* f = static_cast<float*>(OMret_array_ptr_n(fixed, OM_GET_ARRAY_RD, &n));
     ASSERT_EQ(n, 4);
     EXPECT_EQ(f[3], 4.0f);
     ARRfree(f);
     float two[2] = {9, 8};
-    ASSERT_EQ(OMset_name_array(store, nm("fixed"), DTYPE_FLOAT, two, 2, OM_SET_ARRAY_COPY), 1);
+    ASSERT_EQ(OMset_name_array(store, nm("fixed"), DTYPE_FLOAT, two, 2, OM_SET_ARRAY_COPY), 0);
     f = static_cast<float*>(OMret_array_ptr_n(fixed, OM_GET_ARRAY_RD, &n));
     EXPECT_EQ(n, 4);
     EXPECT_EQ(f[1], 8.0f);
@@ -265,23 +266,23 @@ TEST_F(OmValues, HandedOverBlocksAreReleasedWhenTheCountDiffers) {
         EXPECT_EQ(at(3), last);
         ARRfree(f);
     };
-    ASSERT_EQ(OMset_array(fixed, DTYPE_FLOAT, plain(6, 1), 6, OM_SET_ARRAY_FREE), 1);  // more than fits
+    ASSERT_EQ(OMset_array(fixed, DTYPE_FLOAT, plain(6, 1), 6, OM_SET_ARRAY_FREE), 0);  // more than fits
     expect_fixed(1, 4);
-    ASSERT_EQ(OMset_array(fixed, DTYPE_FLOAT, plain(2, 7), 2, OM_SET_ARRAY_FREE), 1);  // fewer: zero-filled
+    ASSERT_EQ(OMset_array(fixed, DTYPE_FLOAT, plain(2, 7), 2, OM_SET_ARRAY_FREE), 0);  // fewer: zero-filled
     expect_fixed(7, 0);
     double* d = static_cast<double*>(std::malloc(3 * sizeof(double)));
     d[0] = 5;
     d[1] = d[2] = 6;
-    ASSERT_EQ(OMset_array(fixed, DTYPE_DOUBLE, d, 3, OM_SET_ARRAY_FREE), 1);  // another type
+    ASSERT_EQ(OMset_array(fixed, DTYPE_DOUBLE, d, 3, OM_SET_ARRAY_FREE), 0);  // another type
     expect_fixed(5, 0);
     float* k = static_cast<float*>(ARRalloc_f(nullptr, DTYPE_FLOAT, 5, 0, __FILE__, __LINE__));
     k[0] = 9;
-    ASSERT_EQ(OMset_array(fixed, DTYPE_FLOAT, k, 5, OM_SET_ARRAY_FREE), 1);  // a kit array
+    ASSERT_EQ(OMset_array(fixed, DTYPE_FLOAT, k, 5, OM_SET_ARRAY_FREE), 0);  // a kit array
     expect_fixed(9, 0);
     ASSERT_EQ(OMset_array_size(open, 3), 1);
     double* got = static_cast<double*>(OMret_array_ptr_n(open, OM_GET_ARRAY_RW, nullptr));
     got[0] = 2;
-    ASSERT_EQ(OMset_array(fixed, DTYPE_DOUBLE, got, 3, OM_SET_ARRAY_FREE), 1);  // another array's fetched block
+    ASSERT_EQ(OMset_array(fixed, DTYPE_DOUBLE, got, 3, OM_SET_ARRAY_FREE), 0);  // another array's fetched block
     expect_fixed(2, 0);
     EXPECT_EQ(OMset_name_array(store, nm("n"), DTYPE_FLOAT, plain(4, 0), 4, OM_SET_ARRAY_FREE), 0);  // no array
     EXPECT_EQ(kz::kit::live_arrays(), live);
@@ -311,6 +312,63 @@ TEST_F(OmValues, StringAndGroupArrays) {
     EXPECT_EQ(geti("store.items[2].type"), -1);
     OMobj_id e3;
     EXPECT_EQ(OMget_array_val(items, 3, &e3, OM_OBJ_RD), 0);
+}
+
+TEST_F(OmValues, ArraysResizedByTheirCountAreChanges) {
+    OMobj_id vals = OMfind_subobj(store, nm("vals"), OM_OBJ_RD);      // float vals[n][3]
+    OMobj_id labels = OMfind_subobj(store, nm("labels"), OM_OBJ_RD);  // string labels[n]
+    struct Case {
+        int n;
+        bool changed;
+    };
+    // shrink to nothing, grow again, the same count once more
+    for (Case c : {Case{0, true}, Case{4, true}, Case{4, false}}) {
+        int seq = kz::kit::current_seq();
+        ASSERT_EQ(OMset_name_int_val(store, nm("n"), c.n), 1);
+        xp_long size = -1;
+        ASSERT_EQ(OMget_array_size_n(vals, &size), 1);
+        EXPECT_EQ(size, 3 * c.n);
+        ASSERT_EQ(OMget_array_size_n(labels, &size), 1);
+        EXPECT_EQ(size, c.n);
+        EXPECT_EQ(OMchanged(vals, seq), c.changed ? 1 : 0) << c.n;
+        EXPECT_EQ(OMchanged(labels, seq), c.changed ? 1 : 0) << c.n;
+    }
+}
+
+TEST_F(OmValues, SetArraySizeOfACountedArrayInSeveralDimensionsSetsTheFirst) {
+    OMobj_id vals = OMfind_subobj(store, nm("vals"), OM_OBJ_RD);  // float vals[n][3]
+    ASSERT_EQ(OMset_array_size(vals, 5), 1);
+    EXPECT_EQ(geti("store.n"), 5);
+    xp_long size = 0;
+    ASSERT_EQ(OMget_array_size_n(vals, &size), 1);
+    EXPECT_EQ(size, 15);
+    OMobj_id fixed = OMfind_subobj(store, nm("fixed"), OM_OBJ_RD);  // float fixed[4]: only its own size
+    EXPECT_EQ(OMset_array_size(fixed, 4), 1);
+    EXPECT_EQ(OMset_array_size(fixed, 5), 0);
+}
+
+TEST_F(OmValues, StringGettersAllocateForANullPointerWhateverTheLength) {
+    OMobj_id name = OMfind_subobj(store, nm("name"), OM_OBJ_RD);
+    OMobj_id labels = OMfind_subobj(store, nm("labels"), OM_OBJ_RD);
+    ASSERT_EQ(OMset_str_val(name, "tibia"), 1);
+    ASSERT_EQ(OMset_str_array_val(labels, 0, "tibia"), 1);
+    struct Getter {
+        const char* what;
+        std::function<int(char**, int)> get;
+    };
+    const Getter getters[] = {
+        {"OMget_str_val", [&](char** p, int m) { return OMget_str_val(name, p, m); }},
+        {"OMget_name_str_val", [&](char** p, int m) { return OMget_name_str_val(store, nm("name"), p, m); }},
+        {"OMget_str_array_val", [&](char** p, int m) { return OMget_str_array_val(labels, 0, p, m); }},
+    };
+    for (const Getter& g : getters)
+        for (int maxlen : {0, 3, 512}) {
+            char* p = nullptr;
+            ASSERT_EQ(g.get(&p, maxlen), 1) << g.what << " " << maxlen;
+            ASSERT_NE(p, nullptr);
+            EXPECT_STREQ(p, "tibia") << g.what << " " << maxlen;  // the whole text, as with maxlen 0
+            std::free(p);
+        }
 }
 
 TEST_F(OmValues, RegistryKnowsKitArraysOnly) {

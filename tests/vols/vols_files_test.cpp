@@ -116,6 +116,25 @@ TEST(VolsFiles, ReaderRefusesBadHeadersAndShortFiles) {
     EXPECT_EQ(missing.rc, -1);
 }
 
+// Sizes whose product does not fit 64 bits are refused by the reader and the merge reader, without
+// arithmetic overflow.
+TEST(VolsFiles, HeaderSizesBeyondSixtyFourBitsAreRefused) {
+    kz_test::TempDir d;
+    const std::string p = d.file("huge.xyz"), po = d.file("o.xyz");
+    const int32_t n = 0x7FFFFFFF;
+    const int32_t head[7] = {n, n, n, n / 8 + 1, n, n, 1};
+    std::vector<unsigned char> b(36 + 64, 0);
+    std::memcpy(b.data(), "XYZ5.2", 6);
+    std::memcpy(&b[8], head, sizeof head);
+    ASSERT_TRUE(kz::write_file_atomic(p, b.data(), b.size()));
+    ReadBack r(p);
+    EXPECT_EQ(r.rc, -1);
+    EXPECT_EQ(r.bits, nullptr);
+    unsigned char buf[8] = {};
+    EXPECT_EQ(KZvols_files_roibit_merge_read(p.c_str(), p.c_str(), p.c_str(), 0, po.c_str(), buf, 8), -1);
+    EXPECT_FALSE(std::filesystem::exists(po));
+}
+
 TEST(VolsFiles, MergeVotes) {
     kz_test::TempDir d;
     BitVol a(10, 3, 3), b(10, 3, 3), c(10, 3, 3);

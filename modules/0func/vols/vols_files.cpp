@@ -39,9 +39,11 @@ bool header_consistent(const XyzHeader& h, const kz::BinReader& r) {
     if (h.bdims[0] != kz::vols::row_bytes(h.dims[0]) || h.bdims[1] != h.dims[1] || h.bdims[2] != h.dims[2])
         return false;
     const int64_t ncoord = int64_t{h.dims[0]} + h.dims[1] + h.dims[2];
-    const int64_t nbits = int64_t{h.bdims[0]} * h.bdims[1] * h.bdims[2];
-    return r.fits(ncoord, 8) && r.remaining() - static_cast<std::uint64_t>(ncoord) * 8 >=
-                                    static_cast<std::uint64_t>(nbits);
+    if (!r.fits(ncoord, 8)) return false;
+    // the bits, plane by plane: the product of all three sizes may not fit 64 bits
+    const std::uint64_t left = r.remaining() - static_cast<std::uint64_t>(ncoord) * 8;
+    const std::uint64_t plane = static_cast<std::uint64_t>(h.bdims[0]) * static_cast<std::uint64_t>(h.bdims[1]);
+    return plane <= left && static_cast<std::uint64_t>(h.bdims[2]) <= left / plane;
 }
 
 bool write_header(kz::BinWriter& w, const char* magic8, const int32_t* dims, const int32_t* bdims, int32_t nsub) {

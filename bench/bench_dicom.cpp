@@ -1,0 +1,176 @@
+// The DICOM reader on a CT-like series of 512 x 512 x 300 slices, written once by this program (native 16-bit
+// samples and lossless JPEG): the folder scan with the headers of every file, and every file's pixels. When GDCM
+// is found at build time, its image reader reads the same files in the same run.
+//
+// KZ_DICOM_BENCH_DIR names a folder that keeps the series (for bench/compare_dicom.py); without it the series is
+// written to a temporary folder and removed at the end.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "dicom/KZdicom.h"
+#include "dicom_writer.h"
+
+#ifdef KZ_HAVE_GDCM
+#include <gdcmImageReader.h>
+#include <gdcmReader.h>
+#endif
+
+namespace {
+
+constexpr int kSize = 512;
+constexpr int kSlices = 300;
+
+struct Series {
+    std::string root;
+    bool owned = false;
+    std::vector<std::string> native, lossless;
+
+    Series() {
+        const char* keep = std::getenv("KZ_DICOM_BENCH_DIR");
+        if (keep && *keep) {
+            root = keep;
+        } else {
+            std::string t = (std::filesystem::temp_directory_path() / "kzdicom_bench.XXXXXX").string();
+            root = mkdtemp(t.data()) ? t : "";
+            owned = true;
+        }
+        std::filesystem::create_directories(root + "/native");
+        std::filesystem::create_directories(root + "/lossless");
+        std::mt19937 rng(7);
+        for (int k = 0; k < kSlices; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "CT%04d.dcm", k);
+            native.push_back(root + "/native/" + name);
+            lossless.push_back(root + "/lossless/" + name);
+            if (std::filesystem::exists(native.back()) && std::filesystem::exists(lossless.back())) continue;
+            dcmtest::Image im = slice(k, rng);
+            dcmtest::write_bytes(native.back(), dcmtest::make_file(im));
+            im.lossless = true;
+            im.series_uid += ".1";
+            dcmtest::write_bytes(lossless.back(), dcmtest::make_file(im));
+        }
+    }
+    ~Series() {
+        std::error_code ec;
+        if (owned && !root.empty()) std::filesystem::remove_all(root, ec);
+    }
+
+    // A body of soft tissue with a ring of bone, air around it, and noise: 12 bits stored, rescale -1024.
+    static dcmtest::Image slice(int k, std::mt19937& rng) {
+        dcmtest::Image im;
+        im.rows = im.cols = kSize;
+        im.series_uid = "1.2.826.0.1.3680043.9999.1";
+        im.location = std::to_string(0.5 * k);
+        im.position = "-150\\-150\\" + im.location;
+        im.pixels.resize(static_cast<size_t>(kSize) * kSize);
+        std::normal_distribution<double> noise(0, 12);
+        for (int r = 0; r < kSize; ++r)
+            for (int c = 0; c < kSize; ++c) {
+                const double d = std::hypot(r - 256.0, c - 250.0 - 20 * std::sin(k * 0.05));
+                double v = d < 200 ? 1064 : 24;
+                if (d > 60 && d < 80) v = 1024 + 900 + 200 * std::cos(d);
+                v += noise(rng);
+                im.pixels[static_cast<size_t>(r) * kSize + c] = static_cast<uint32_t>(std::clamp(v, 0.0, 4095.0));
+            }
+        return im;
+    }
+};
+
+Series& series() {
+    static Series s;
+    return s;
+}
+
+void folder_and_name(const std::string& path, std::string* folder, std::string* name) {
+    const size_t sep = path.rfind('/');
+    *folder = path.substr(0, sep);
+    *name = path.substr(sep + 1);
+}
+
+// The scan of the folder, then every file's header as the import panel reads them to order the slices.
+void BM_DicomScanHeaders(benchmark::State& state) {
+    const std::vector<std::string>& files = series().native;
+    std::string folder, name;
+    folder_and_name(files[0], &folder, &name);
+    for (auto _ : state) {
+        KdicomSeriesList list;
+        if (KZdicom_get_series_list(folder.c_str(), name.c_str(), &list) != 1 || list.nfiles != kSlices)
+            state.SkipWithError("scan failed");
+        for (const std::string& p : list.paths) {
+            std::string f, n;
+            folder_and_name(p, &f, &n);
+            KdicomImage im;
+            if (KZdicom_read_fileinfo(f.c_str(), n.c_str(), &im, 0) != 1) state.SkipWithError("header failed");
+            benchmark::DoNotOptimize(im.slice_location);
+        }
+    }
+    state.counters["files"] = kSlices;
+}
+
+void read_all_pixels(benchmark::State& state, const std::vector<std::string>& files) {
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const std::string& p : files) {
+            std::string f, n;
+            folder_and_name(p, &f, &n);
+            KdicomImage im;
+            if (KZdicom_read_fileinfo(f.c_str(), n.c_str(), &im, 1) != 1) state.SkipWithError("read failed");
+            sum += im.pixels[static_cast<size_t>(kSize) * 256 + 256];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kSlices * kSize * kSize);
+}
+
+void BM_DicomPixelsNative(benchmark::State& state) { read_all_pixels(state, series().native); }
+void BM_DicomPixelsLossless(benchmark::State& state) { read_all_pixels(state, series().lossless); }
+
+BENCHMARK(BM_DicomScanHeaders)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DicomPixelsNative)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DicomPixelsLossless)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#ifdef KZ_HAVE_GDCM
+void BM_GdcmHeaders(benchmark::State& state) {
+    const std::vector<std::string>& files = series().native;
+    for (auto _ : state) {
+        for (const std::string& p : files) {
+            gdcm::Reader r;
+            r.SetFileName(p.c_str());
+            if (!r.ReadUpToTag(gdcm::Tag(0x7FE0, 0x0010))) state.SkipWithError("gdcm header failed");
+            benchmark::DoNotOptimize(r.GetFile().GetDataSet().Size());
+        }
+    }
+    state.counters["files"] = kSlices;
+}
+
+void gdcm_pixels(benchmark::State& state, const std::vector<std::string>& files) {
+    std::vector<char> buf;
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const std::string& p : files) {
+            gdcm::ImageReader r;
+            r.SetFileName(p.c_str());
+            if (!r.Read()) state.SkipWithError("gdcm read failed");
+            const gdcm::Image& im = r.GetImage();
+            buf.resize(im.GetBufferLength());
+            if (!im.GetBuffer(buf.data())) state.SkipWithError("gdcm decode failed");
+            sum += buf[static_cast<size_t>(kSize) * 512 + 512];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kSlices * kSize * kSize);
+}
+
+void BM_GdcmPixelsNative(benchmark::State& state) { gdcm_pixels(state, series().native); }
+void BM_GdcmPixelsLossless(benchmark::State& state) { gdcm_pixels(state, series().lossless); }
+
+BENCHMARK(BM_GdcmHeaders)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GdcmPixelsNative)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GdcmPixelsLossless)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
+
+}  // namespace

@@ -1,0 +1,333 @@
+// Program entry, main form set-up, the connection file, the host and port edits, the refresh of
+// the form and the close.
+#include "clientpanel.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "KZbinio.h"
+#include "KZixforms_pref.h"
+#include "ParamUI.h"
+#include "ZfilesData.h"
+#include "mutex/mutex.h"
+#include "sysinfo/sysinfo.h"
+
+namespace fs = std::filesystem;
+using namespace kz::forms;
+
+namespace jobclient {
+
+namespace {
+
+std::string expanded(const std::string& p) {
+    std::error_code ec;
+    fs::path a = fs::absolute(fs::path(p), ec);
+    if (ec) a = fs::path(p);
+    return a.lexically_normal().string();
+}
+
+std::string with_slash(std::string s) {
+    if (s.empty() || s.back() != '/') s += '/';
+    return s;
+}
+
+// The first blank-separated word of a line and the word after it.
+void two_words(const std::string& line, std::string* first, std::string* second) {
+    std::istringstream is(line);
+    first->clear();
+    second->clear();
+    is >> *first >> *second;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(FrontEnd& front, EventLoop& loop, const std::string& exe_path, TParameterUI* param_ui,
+                     kz::pf::Clock* net_clock)
+    : Form(front), SyncTimer(loop), sock(net_clock ? *net_clock : kz::pf::system_clock()), loop_(&loop),
+      param_ui_(param_ui) {
+    // design
+    name = "MainForm";
+    caption = "Remote Batch Program";
+    left = 343;
+    top = 309;
+    width = 841;
+    height = 630;
+    RemoteGrp.caption = "リモート設定";
+    ServerLab.caption = "サーバーホスト名";
+    PortLab.caption = "ポート番号";
+    PortStr.text = std::to_string(kDefaultPort);
+    ConnectBtn.caption = "サーバーに接続する";
+    ConnectStr.caption = "状態 : 未接続";
+    ConnectStr.bold = true;
+    SetBtn.caption = "設定値を保存する";
+    CommunBar.color = 0x000000;
+    ProjectGrp.caption = "解析プロジェクト指定";
+    InfileName.caption = "入力プロジェクト名 :";
+    AddBtn.caption = "↓　追加";
+    DelBtn.caption = "× 削除";
+    PrmBtn.caption = "設定";
+    PrmBtn.visible = false;
+    SeqLab.caption = "解析順";
+    UpBtn.caption = "↑";
+    DownBtn.caption = "↓";
+    ProjectLab.caption = "解析実行プロジェクトリスト";
+    ProjectLab.color = 0x000000;
+    ProjectLab.font_color = 0xFFFFFF;
+    ProjectLab.bold = true;
+    ProjectList.item_height = 12;
+    ExecuteBtn.caption = "プロジェクトを解析スケジュールに追加する";
+    ExecuteBtn.kind = ButtonKind::Ok;
+    LogGrp.caption = "解析実行結果ログ";
+    CurrLogStr.caption = "状態 :";
+    LogProcess.set_position(100);
+    ServerGrp.caption = "サーバー情報";
+    SolvScheduleLab.caption = "解析スケジュール";
+    SolvScheduleList.item_height = 12;
+    InteruptBtn.caption = "全解析を中止する";
+    InteruptBtn.kind = ButtonKind::Abort;
+    InteruptProjBtn.caption = "選択プロジェクトを中止する";
+    InteruptProjBtn.kind = ButtonKind::Abort;
+    SolvAfterLab.caption = "解析済みプロジェクト一覧(未返送プロジェクト)";
+    CloseBtn.caption = "閉じる";
+    CloseBtn.kind = ButtonKind::Close;
+    InfileDialog.file_name = "*.sys";
+    InfileDialog.filter = "VXプロジェクトファイル(*.sys)|*.sys";
+    SyncTimer.set_interval(5000);
+    on_show = [this] { FormShow(); };
+    on_close = [this](CloseAction& a) { FormClose(a); };
+    ServerStr.on_change = [this] { ServerStrChange(); };
+    PortStr.on_change = [this] { PortStrChange(); };
+    PortStr.on_key_press = [this](char& k) { PortStrKeyPress(k); };
+    ConnectBtn.on_click = [this] { ConnectBtnClick(); };
+    SetBtn.on_click = [this] { SetBtnClick(); };
+    InBtn.on_click = [this] { InBtnClick(); };
+    AddBtn.on_click = [this] { AddBtnClick(); };
+    DelBtn.on_click = [this] { DelBtnClick(); };
+    PrmBtn.on_click = [this] { PrmBtnClick(); };
+    UpBtn.on_click = [this] { UpBtnClick(); };
+    DownBtn.on_click = [this] { DownBtnClick(); };
+    ProjectList.on_click = [this] { ProjectListClick(); };
+    ExecuteBtn.on_click = [this] { ExecuteBtnClick(); };
+    SolvScheduleList.on_click = [this] { SolvScheduleListClick(); };
+    InteruptBtn.on_click = [this] { InteruptBtnClick(); };
+    InteruptProjBtn.on_click = [this] { InteruptProjBtnClick(); };
+    CloseBtn.on_click = [this] { close(); };
+    SyncTimer.on_timer = [this] { SyncTimerTimer(); };
+    texts.setFrontEnd(&front);
+
+    // installation layout: the program lies two folder levels below the root
+    std::string prog_dir = with_slash(fs::path(expanded(exe_path)).parent_path().string());
+    exe_dir = with_slash(expanded(prog_dir));
+    info_dir = expanded(prog_dir + "../../vx_info");
+    install_dir = with_slash(fs::path(info_dir).parent_path().string());
+    work_file = expanded(install_dir + "temp_batch/EXEC.BINP");
+    work_dir = with_slash(fs::path(work_file).parent_path().string());
+    ini_path = expanded(install_dir + "temp/jobclient.ini");
+    avsenv_path = expanded(prog_dir + "../../avsenv");
+    sent_path = expanded(install_dir + "temp/jobclient.sent");
+
+    // old solver logs of the installation's own work folder
+    clear_logfile();
+
+    if (!texts.readEnv(avsenv_path.c_str())) {
+        message_box("Could not open avsenv file.", MsgType::Error, mbOK);
+        start_failed = true;
+        return;
+    }
+    if (texts.lang() < 0) {
+        message_box("Incorrect language setting.", MsgType::Error, mbOK);
+        start_failed = true;
+        return;
+    }
+    Localize();
+
+    // the connection file; only when it exists do the preferences move the work folder
+    std::vector<unsigned char> raw;
+    if (!kz::read_file_bytes(ini_path, raw)) return;
+    read_connection_file(std::string(raw.begin(), raw.end()));
+    std::string pref_path = install_dir + "temp/pref.ini";
+    if (kz::is_regular_file(pref_path)) {
+        auto pref = std::make_unique<KprefData>();
+        std::memset(static_cast<void*>(pref.get()), 0, sizeof(KprefData));
+        if (KZixforms_read_pref(pref_path.c_str(), pref.get()) == 1) {
+            std::string b(pref->batchtemp_dir, strnlen(pref->batchtemp_dir, sizeof pref->batchtemp_dir));
+            for (char& c : b)
+                if (c == '\\') c = '/';
+            // an empty batch folder (which the reader gives as the root) and the reader's own
+            // default, a drive path of another platform, keep the installation's own
+            std::string norm = b;
+            while (norm.size() > 1 && norm.back() == '/') norm.pop_back();
+            if (!norm.empty() && norm[0] == '/' && norm != "/") work_dir = b;
+        }
+    }
+    work_dir = with_slash(work_dir);
+    work_file = work_dir + "EXEC.BINP";
+}
+
+TMainForm::~TMainForm() {
+    for (auto* d : item_data) delete d;
+    item_data.clear();
+}
+
+void TMainForm::read_connection_file(const std::string& content) {
+    std::istringstream in(content);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() > 499) line.resize(499);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // the length counts the line end, as a line read with its line end does
+        if (line.empty() || line[0] == '#' || line.size() + 1 <= 4) continue;
+        std::string word, value;
+        two_words(line, &word, &value);
+        if (word.compare(0, 8, "HOSTNAME") == 0) {
+            if (!value.empty()) host_name = value.substr(0, kMaxHost);
+        } else if (word.compare(0, 6, "PORTNO") == 0) {
+            long long v = 0;
+            if (std::sscanf(value.c_str(), "%lld", &v) == 1 && v >= INT32_MIN && v <= INT32_MAX)
+                port_no = static_cast<int>(v);
+        }
+    }
+}
+
+bool TMainForm::write_connection_file() const {
+    kz::AtomicFile f(ini_path, true);
+    if (!f.is_open()) return false;
+    std::string t = "#\n# Remote-Host setting\n#\n";
+    t += "HOSTNAME  " + host_name + "\n";
+    t += "PORTNO    " + std::to_string(port_no) + "\n";
+    if (std::fwrite(t.data(), 1, t.size(), f.handle()) != t.size()) {
+        f.abandon();
+        return false;
+    }
+    return f.commit();
+}
+
+void TMainForm::clear_logfile() {
+    for (int n = 0; n <= 999; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "solv_log.%03d", n);
+        unlink((work_dir + name).c_str());
+    }
+}
+
+void TMainForm::FormShow() {
+    ServerStr.set_text(host_name);
+    PortStr.set_text(std::to_string(port_no));
+    LogStr.lines.clear();
+    SolvScheduleList.clear();
+    SolvAfterStr.lines.clear();
+    DrawList();
+}
+
+void TMainForm::FormClose(CloseAction& action) {
+    // an exchange in progress (a box of it is open) finishes first
+    if (busy_) {
+        action = CloseAction::None;
+        return;
+    }
+    if (texts.MessageDlg("終了しますか？", MsgType::Information, mbYes | mbNo) != mrYes) {
+        action = CloseAction::None;
+        return;
+    }
+    SyncTimer.set_enabled(false);
+    if (connected) {
+        command_send_end();
+        sock.close();
+        connected = false;
+    }
+    if (save_flag) write_connection_file();
+    item_paths.clear();
+    for (auto* d : item_data) delete d;
+    item_data.clear();
+    item_count = 0;
+}
+
+void TMainForm::ServerStrChange() { host_name = ServerStr.text.substr(0, kMaxHost); }
+
+void TMainForm::PortStrChange() {
+    if (PortStr.text.empty()) return;
+    long long v = 0;
+    if (std::sscanf(PortStr.text.c_str(), "%lld", &v) != 1)
+        port_no = 1;
+    else if (v < 0)
+        port_no = 0;
+    else
+        port_no = static_cast<int>(std::min<long long>(v, INT32_MAX));
+}
+
+void TMainForm::PortStrKeyPress(char& key) {
+    if (key >= '0' && key <= '9') return;
+    if (key == '\b') return;
+    if (key == '\r') PortStr.set_text(std::to_string(port_no));
+    key = 0;  // Enter has done its work; any other key is swallowed
+}
+
+void TMainForm::SetBtnClick() { save_flag = SetBtn.checked; }
+
+void TMainForm::DrawList() {
+    if (connected) {
+        ServerStr.enabled = PortStr.enabled = false;
+        ConnectBtn.caption = text("サーバーから切断する");
+        ConnectStr.caption = text("状態 : 接続済み");
+    } else {
+        ServerStr.enabled = PortStr.enabled = true;
+        ConnectBtn.caption = text("サーバーに接続する");
+        ConnectStr.caption = text("状態 : 未接続");
+    }
+    InBtn.enabled = connected;
+    InfileName.caption = text("入力プロジェクト名 : ") + input_project;
+    if (input_ok == 1)
+        InfileInfo.caption = text("☆☆　プロジェクトリストに追加できます　☆☆");
+    else if (input_project.size() >= 2)
+        InfileInfo.caption = text("■■　追加できないプロジェクトです　■■");
+    else
+        InfileInfo.caption.clear();
+    ProjectList.clear();
+    for (int i = 0; i < item_count; ++i) ProjectList.items.push_back(item_paths[static_cast<size_t>(i)]);
+    if (item_count > 0 && selected >= 0) ProjectList.set_index(selected);
+    AddBtn.enabled = connected && input_ok == 1;
+    DelBtn.enabled = PrmBtn.enabled = connected && selected >= 0 && selected < item_count;
+    UpBtn.enabled = connected && selected > 0;
+    DownBtn.enabled = connected && selected >= 0 && selected < item_count - 1;
+    ExecuteBtn.enabled = connected && item_count > 0;
+    const int lines = static_cast<int>(SolvScheduleList.items.size());
+    InteruptBtn.enabled = lines >= 2;
+    InteruptProjBtn.enabled = lines >= 2 && SolvScheduleList.item_index >= 1;
+}
+
+void TMainForm::lamp(bool on) {
+    CommunBar.color = on ? 0x00FF00 : 0x000000;
+    repaint();
+}
+
+void TMainForm::info_box(const std::string& key) { show_message(text(key)); }
+
+}  // namespace jobclient
+
+int jobclient_main(int argc, char** argv) {
+    (void)argc;
+    kz::pf::NamedMutex mutex;
+    if (!mutex.try_acquire("VX_RBATCH")) return 1;
+    EventLoop loop;
+    QuietFrontEnd front;
+    std::string exe = kz::pf::own_program_path(argv[0]);
+    Application app(front, loop);
+    app.title = "Remote Batch Program";
+    int rc = 0;
+    app.guarded([&] {
+        TParameterUI param(front);
+        jobclient::TMainForm form(front, loop, exe, &param);
+        if (form.start_failed) {
+            rc = 2;
+            return;
+        }
+        // without a display nobody can use the form: the start-up shows it once and ends
+        form.show();
+    });
+    return rc;
+}

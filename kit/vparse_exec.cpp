@@ -1,0 +1,451 @@
+// V text: the executor. Applies parsed statements to the object tree (declarations, values, links, opened
+// objects, destroys), instantiates types, tries type bodies in a scratch object, and finishes new objects (links,
+// bindings, first updates).
+#include <cmath>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "vparse_internal.h"
+
+namespace kz::kit::detail {
+
+uint64_t v_failures = 0;
+int v_checking = 0;
+
+namespace {
+
+// While a type's body is tried: the member names that the statements of the types instantiated so far reach
+// into. A member of a defined type that no statement reaches into, declared without a value, link or body, is
+// left an empty placeholder (its type is tried where it is defined), and so are the elements of a group array
+// without an element body: a type of a few thousand objects is tried with a few dozen.
+std::unordered_set<uint32_t> g_reached;
+
+void reach_path(const Path& p) {
+    for (auto& step : p)
+        if (step.op == Step::Name) g_reached.insert(step.name);
+}
+
+void reach_expr(const Expr* e) {
+    if (!e) return;
+    if (e->op == Expr::Ref) reach_path(e->path);
+    reach_expr(e->a.get());
+    reach_expr(e->b.get());
+}
+
+void reach_body(const std::vector<StmtP>& body) {
+    for (auto& s : body) {
+        reach_path(s->path);
+        reach_path(s->link);
+        for (auto& d : s->dims) reach_expr(d.get());
+        reach_body(s->body);
+        if (s->inline_type) reach_body(s->inline_type->body);
+    }
+}
+
+void reach_type(const TypeDef* t) {
+    for (auto* b : t->bases) reach_type(b);
+    reach_body(t->body);
+}
+
+// A member that a type's trial may leave empty (see g_reached).
+bool placeholder(const Stmt& s, const TypeDef* t) {
+    return v_checking && t && !t->name.empty() && !s.has_value && !s.has_link && !s.has_body &&
+           !g_reached.count(s.name);
+}
+
+const char* kPrims[] = {"int", "double", "real", "float", "long", "short", "byte", "char", "string", "str",
+                        "ptr", "enum", "boolean"};
+
+bool is_prim(const std::string& t) {
+    for (const char* p : kPrims)
+        if (t == p) return true;
+    return false;
+}
+
+Kind prim_kind(const std::string& t, bool array, int& dtype) {
+    dtype = DTYPE_INT;
+    if (t == "string" || t == "str") return array ? Kind::StrArray : Kind::Str;
+    if (t == "ptr") return Kind::Ptr;
+    if (t == "double" || t == "real") {
+        dtype = DTYPE_DOUBLE;
+        return array ? Kind::Array : Kind::Real;
+    }
+    if (t == "float") {
+        dtype = DTYPE_FLOAT;
+        return array ? Kind::Array : Kind::Real;
+    }
+    if (t == "long") {
+        dtype = DTYPE_LONG;
+        return array ? Kind::Array : Kind::Long;
+    }
+    if (t == "short") dtype = DTYPE_SHORT;
+    if (t == "byte") dtype = DTYPE_BYTE;
+    if (t == "char") dtype = DTYPE_CHAR;
+    return array ? Kind::Array : Kind::Int;
+}
+
+void mark(Obj* o, bool notify) {
+    if (notify)
+        touch(o);
+    else
+        stamp_quiet(o);
+}
+
+bool num_into(Obj* o, const Value& v) {
+    if (v.k != Value::Num) return false;
+    switch (o->kind) {
+    case Kind::Int:
+    case Kind::Long: {
+        if (!std::isfinite(v.num)) return false;
+        double t = std::trunc(v.num);
+        double lim = o->kind == Kind::Int ? 2147483647.0 : 9.2e18;
+        if (t > lim || t < -lim - 1) return false;
+        o->ival = static_cast<int64_t>(t);
+        break;
+    }
+    case Kind::Real: o->rval = v.num; break;
+    default: return false;
+    }
+    o->has_value = true;
+    if (o->elem_of) elem_store(o);
+    return true;
+}
+
+bool assign_value(Obj* target, const Value& v, bool notify) {
+    Obj* o = deref(target);
+    if (!o) return false;
+    switch (o->kind) {
+    case Kind::Int:
+    case Kind::Long:
+    case Kind::Real:
+        if (!num_into(o, v)) return false;
+        break;
+    case Kind::Str:
+        if (v.k != Value::Str) return false;
+        o->sval = v.str;
+        o->has_value = true;
+        break;
+    case Kind::Array: {
+        std::vector<double> vals;
+        if (v.k == Value::Num) {
+            vals.push_back(v.num);
+        } else if (v.k == Value::List) {
+            for (auto& it : v.items) {
+                if (it.k != Value::Num) return false;
+                vals.push_back(it.num);
+            }
+        } else {
+            return false;
+        }
+        ArrayStore& a = *o->arr;
+        if (a.dims.empty()) {
+            array_resize(o, 0);
+            array_resize(o, static_cast<xp_long>(vals.size()));
+        } else if (!ensure_size(o)) {
+            return false;
+        }
+        xp_long n = std::min<xp_long>(a.count, static_cast<xp_long>(vals.size()));
+        if (v.k == Value::Num) n = 0;
+        convert(vals.data(), DTYPE_DOUBLE, a.data, a.type, n);
+        if (v.k == Value::Num)  // one number fills the whole array
+            for (xp_long i = 0; i < a.count; ++i)
+                convert(vals.data(), DTYPE_DOUBLE, static_cast<char*>(a.data) + i * dtype_size(a.type), a.type, 1);
+        break;
+    }
+    case Kind::StrArray: {
+        if (v.k != Value::List) return false;
+        for (auto& it : v.items)
+            if (it.k != Value::Str) return false;
+        if (o->str_dims.empty())
+            o->strs.resize(v.items.size());
+        else if (!ensure_size(o))
+            return false;
+        for (size_t i = 0; i < v.items.size() && i < o->strs.size(); ++i) o->strs[i] = v.items[i].str;
+        break;
+    }
+    case Kind::GroupArray: {
+        if (v.k != Value::List) return false;
+        if (o->str_dims.empty()) array_resize(o, static_cast<xp_long>(v.items.size()));
+        ensure_size(o);
+        bool ok = true;
+        for (size_t i = 0; i < v.items.size() && i < o->kids.size(); ++i)
+            ok = assign_value(at(o->kids[i].second), v.items[i], notify) && ok;
+        if (!ok) return false;
+        break;
+    }
+    case Kind::Group:
+    case Kind::Module: {
+        if (v.k != Value::Members) return false;
+        bool ok = true;
+        for (auto& [name, value] : v.members) {
+            Obj* c = child(o, name);
+            ok = c && assign_value(c, value, notify) && ok;
+        }
+        return ok;
+    }
+    default:
+        return false;
+    }
+    mark(o, notify);
+    return true;
+}
+
+// Reports with the statement's own text and line: a type's body statement names the text that defined it.
+void report_stmt(ExecCtx& ctx, const Stmt& s, const std::string& what) {
+    ctx.ok = false;
+    ++v_failures;
+    const std::string& origin = s.origin ? *s.origin : ctx.origin;
+    kit_report("V text %s, line %d: %s", origin.c_str(), s.line, what.c_str());
+}
+
+bool is_kind_word(const std::string& t) { return t == "group" || t == "module" || t == "macro"; }
+
+void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth);
+
+void exec_one(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
+    bool notify = type_depth == 0;
+    switch (s.k) {
+    case Stmt::Define:
+        if (!ctx.loader) report_stmt(ctx, s, "type definitions are only allowed at the top level");
+        return;
+    case Stmt::Decl:
+        exec_decl(scope, s, ctx, type_depth);
+        return;
+    case Stmt::Assign: {
+        Obj* o = resolve_path(scope, s.path, false);
+        if (!o) return report_stmt(ctx, s, "unknown member " + name_str(s.path.back().name));
+        if (!assign_value(o, s.value, notify))
+            return report_stmt(ctx, s, "value does not fit member " + name_str(o->name));
+        return;
+    }
+    case Stmt::Link: {
+        Obj* o = resolve_path(scope, s.path, false);
+        if (!o) {
+            if (s.path.size() != 1 || s.path[0].op != Step::Name || !scope)
+                return report_stmt(ctx, s, "unknown member");
+            o = create(scope, s.path[0].name, Kind::Ref);
+            o->linked = true;
+        }
+        if (s.has_link) {
+            o->target = OMnull_obj;
+            o->link_path = s.link;
+            o->linked = true;
+            if (!deref(o)) S().unresolved.push_back(o->self);  // resolves now when it can
+            mark(o, notify);
+            return;
+        }
+        // a constant cuts the link and gives the member its own value
+        if (o->kind == Kind::Ref) {
+            const Value& v = s.value;
+            if (v.k == Value::Num) o->kind = v.integral ? Kind::Int : Kind::Real;
+            else if (v.k == Value::Str) o->kind = Kind::Str;
+            else if (v.k == Value::List) {
+                o->kind = Kind::Array;
+                o->arr = std::make_unique<ArrayStore>();
+                o->arr->type = DTYPE_DOUBLE;
+            } else return report_stmt(ctx, s, "value does not fit member " + name_str(o->name));
+        }
+        o->linked = false;
+        o->target = OMnull_obj;
+        o->link_path.clear();
+        if (!assign_value(o, s.value, notify))
+            return report_stmt(ctx, s, "value does not fit member " + name_str(o->name));
+        return;
+    }
+    case Stmt::Open: {
+        Obj* o = deref(resolve_path(scope, s.path, false));
+        if (!o) return report_stmt(ctx, s, "unknown object " + name_str(s.path.back().name));
+        for (auto& b : s.body) exec_one(o, *b, ctx, type_depth);
+        return;
+    }
+    case Stmt::Destroy: {
+        Obj* o = resolve_path(scope, s.path, false);
+        if (!o || o == scope || o->self == S().root) return report_stmt(ctx, s, "nothing to destroy");
+        Obj* parent = at(o->parent);
+        destroy(o);
+        if (parent) mark(parent, notify);
+        return;
+    }
+    }
+}
+
+// The module instances of a declaration that is taken back never had a first update: they go without their
+// delete functions.
+void never_started(Obj* o) {
+    if (o->mod) o->mod->del = nullptr, o->mod->s_del = nullptr;
+    for (auto& k : o->kids)
+        if (Obj* c = at(k.second)) never_started(c);
+}
+
+void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
+    bool in_type = type_depth > 0;
+    Obj* existing = child(scope, s.name);
+    if (existing) {
+        if (!in_type) return report_stmt(ctx, s, "name already taken: " + name_str(s.name));
+        // a derived type's declaration replaces the base's member
+        destroy(existing);
+    }
+    const TypeDef* t = s.inline_type ? s.inline_type : nullptr;
+    if (!t && !s.is_ref && !is_prim(s.type_name)) {
+        t = find_type(s.type_name);
+        if (!t) return report_stmt(ctx, s, "unknown type " + s.type_name);
+    }
+    if (s.is_ref && !is_prim(s.type_name) && !is_kind_word(s.type_name) && !find_type(s.type_name))
+        return report_stmt(ctx, s, "unknown type " + s.type_name);
+    // the object is declared whole or not at all: a failure anywhere inside it removes it again
+    uint64_t failures = v_failures;
+    size_t created = ctx.created.size();
+    size_t unresolved = S().unresolved.size();
+    Obj* o = nullptr;
+    if (s.is_ref) {
+        o = create(scope, s.name, s.ref_list ? Kind::RefList : Kind::Ref);
+        o->linked = true;
+    } else if (t) {
+        if (s.has_dims) {
+            o = create(scope, s.name, Kind::GroupArray);
+            o->type = t;
+            if (v_checking && !g_reached.count(s.name)) {
+                // one element tries the element body (or an inline element type); none is needed otherwise
+                if (s.has_body) o->elem_body = s.body;
+                if (s.has_body || t->name.empty()) array_resize(o, 1);
+            } else {
+                for (auto& d : s.dims)
+                    if (d) o->str_dims.push_back(d);
+                if (s.has_body) o->elem_body = s.body;
+            }
+        } else if (placeholder(s, t)) {
+            o = create(scope, s.name, Kind::Group);
+            o->type = t;
+        } else {
+            o = create(scope, s.name, Kind::Group);
+            instantiate_new(o, t, ctx);
+            ctx.created.push_back(o->self);
+        }
+    } else {
+        int dtype;
+        Kind k = prim_kind(s.type_name, s.has_dims, dtype);
+        o = create(scope, s.name, k);
+        if (k == Kind::Array) {
+            o->arr->type = dtype;
+            bool fixed = true;
+            for (auto& d : s.dims) {
+                if (d) o->arr->dims.push_back(d);
+                fixed = fixed && d && d->op == Expr::Num;
+            }
+            o->arr->fixed = fixed && !o->arr->dims.empty();
+        } else if (k == Kind::StrArray) {
+            for (auto& d : s.dims)
+                if (d) o->str_dims.push_back(d);
+        }
+    }
+    if (s.attrs.count("notify")) {
+        o->notify = true;
+        if (Obj* m = module_of(scope)) o->notify_of = m->self;
+    }
+    if (s.attrs.count("output")) o->output = true;
+    if (s.attrs.count("nosave")) {
+        o->nosave = true;
+        o->atts |= OM_OBJ_NOSAVE;
+    }
+    if (o->kind == Kind::Array || o->kind == Kind::StrArray || o->kind == Kind::GroupArray) ensure_size(o);
+    if (s.has_link) {
+        o->link_path = s.link;
+        o->linked = true;
+        if (!deref(o)) S().unresolved.push_back(o->self);
+    }
+    if (s.has_value && !assign_value(o, s.value, false))
+        report_stmt(ctx, s, "value does not fit member " + name_str(s.name));
+    if (s.has_body && o->kind != Kind::GroupArray)
+        for (auto& b : s.body) exec_one(o, *b, ctx, type_depth);
+    if (v_failures != failures) {
+        never_started(o);
+        destroy(o);
+        if (ctx.created.size() > created) ctx.created.resize(created);
+        if (S().unresolved.size() > unresolved) S().unresolved.resize(unresolved);
+        ctx.ok = false;
+        return;
+    }
+    if (o->kind == Kind::Ptr) o->has_value = true;
+    stamp_quiet(o);
+}
+
+}  // namespace
+
+void check_type(const TypeDef& t, ExecCtx& ctx) {
+    auto& st = S();
+    size_t unresolved = st.unresolved.size();
+    uint64_t failures = v_failures;
+    ++v_checking;
+    g_reached.clear();
+    Obj* scratch = create(nullptr, intern(t.name), Kind::Group);
+    ExecCtx c;
+    c.origin = ctx.origin;
+    instantiate_new(scratch, &t, c);
+    destroy(scratch);
+    --v_checking;
+    g_reached.clear();
+    if (st.unresolved.size() > unresolved) st.unresolved.resize(unresolved);
+    if (v_failures != failures) ctx.ok = false;
+}
+
+void instantiate(Obj* o, const TypeDef* t, ExecCtx& ctx) {
+    if (v_checking) reach_type(t);
+    for (auto* b : t->bases) instantiate(o, b, ctx);
+    for (auto& s : t->body) exec_one(o, *s, ctx, 1);
+    o->type = t;
+}
+
+void instantiate_new(Obj* o, const TypeDef* t, ExecCtx& ctx) {
+    if (is_module_type(t)) setup_module(o, t, ctx);
+    instantiate(o, t, ctx);
+}
+
+void exec_stmts(Obj* scope, const std::vector<StmtP>& stmts, ExecCtx& ctx) {
+    for (auto& s : stmts) exec_one(scope, *s, ctx, 0);
+}
+
+void finish_objects(ExecCtx& ctx, bool first_updates) {
+    auto& st = S();
+    if (v_checking) {
+        ctx.created.clear();
+        return;
+    }
+    auto pending = std::move(st.unresolved);
+    st.unresolved.clear();
+    for (auto slot : pending) {
+        Obj* l = at(slot);
+        if (l && l->linked && !l->link_path.empty() && !deref(l)) st.unresolved.push_back(slot);
+    }
+    auto created = std::move(ctx.created);
+    ctx.created.clear();
+    for (auto slot : created)
+        if (Obj* o = at(slot); o && !o->binding) bind(o);
+    if (!first_updates) return;
+    for (auto slot : created)
+        if (Obj* o = at(slot); o && o->mod) {
+            o->mod->last_seq = 0;
+            queue_module(o, OM_EVENT_INST);
+        }
+}
+
+void finish_created(ExecCtx& ctx) { finish_objects(ctx, true); }
+
+int instantiate_scratch(const std::string& type_name) {
+    const TypeDef* t = find_type(type_name);
+    if (!t) {
+        kit_report("type %s is not defined", type_name.c_str());
+        return 0;
+    }
+    uint64_t failures = v_failures;
+    ExecCtx ctx;
+    ctx.origin = "scratch";
+    Obj* scratch = create(nullptr, intern("scratch"), Kind::Group);
+    Obj* o = create(scratch, intern(type_name), Kind::Group);
+    instantiate_new(o, t, ctx);
+    ctx.created.push_back(o->self);
+    finish_objects(ctx, false);
+    destroy(scratch);
+    return v_failures == failures ? 1 : 0;
+}
+
+}  // namespace kz::kit::detail

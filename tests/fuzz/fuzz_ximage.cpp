@@ -1,0 +1,43 @@
+// The kit's ".x" image (big-endian width and height, then ARGB bytes), read through its library.
+#include <vector>
+
+#include "fuzz_common.h"
+#include "kitimg.h"
+
+namespace {
+template <class F>
+F fn(void* lib, const char* name) {
+    return reinterpret_cast<F>(KITimglib_symbol(lib, name));
+}
+}  // namespace
+
+void kz_fuzz::write_seeds(const std::string& dir) {
+    void* lib = KITimglib_load("avsx");
+    if (!lib) return;
+    std::vector<unsigned char> argb(5 * 3 * 4);
+    for (size_t i = 0; i < argb.size(); ++i) argb[i] = static_cast<unsigned char>(i * 17);
+    void* h = fn<KITimg_open_fn>(lib, "avsOpen")(in(dir, "five-by-three.x").c_str(), 2);
+    if (h) {
+        fn<KITimg_set_int_fn>(lib, "avsSetWidth")(h, 5);
+        fn<KITimg_set_int_fn>(lib, "avsSetHeight")(h, 3);
+        fn<KITimg_set_argb_fn>(lib, "avsSetARGBImage")(h, argb.data(), 0);
+        fn<KITimg_close_fn>(lib, "avsClose")(h);
+    }
+    KITimglib_unload(lib);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static void* lib = KITimglib_load("avsx");
+    void* h = fn<KITimg_open_fn>(lib, "avsOpen")(kz_fuzz::as_file(data, size, ".x"), 1);
+    if (!h) return 0;
+    int w = 0, ht = 0;
+    unsigned char* px = nullptr;
+    if (fn<KITimg_get_int_fn>(lib, "avsGetWidth")(h, &w) && fn<KITimg_get_int_fn>(lib, "avsGetHeight")(h, &ht) &&
+        fn<KITimg_get_argb_fn>(lib, "avsGetARGBImage")(h, &px) && px) {
+        // every pixel the sizes promise must be there
+        volatile unsigned sum = 0;
+        for (size_t i = 0; i < static_cast<size_t>(w) * static_cast<size_t>(ht) * 4; ++i) sum = sum + px[i];
+    }
+    fn<KITimg_close_fn>(lib, "avsClose")(h);
+    return 0;
+}

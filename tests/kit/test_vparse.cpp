@@ -1,0 +1,224 @@
+// Checks of V text at load: attributes, type bodies, declarations that are whole or absent, the functions the
+// loaded module types name, and instantiating a type once in a scratch object.
+#include <algorithm>
+
+#include "kit_fixture.h"
+#include "vparse.h"
+
+namespace {
+
+int g_runs = 0;
+int g_deletes = 0;
+int Kvp_update(OMobj_id, unsigned, int) { return ++g_runs, 1; }
+int Kvp_delete(OMobj_id, unsigned, int) { return ++g_deletes, 1; }
+
+class VText : public KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        g_runs = g_deletes = 0;
+    }
+    // Every error text, one a line.
+    std::string texts() {
+        std::string s;
+        for (auto& e : errors) s += e.text + "\n";
+        return s;
+    }
+    bool exists(const char* path) { return !OMis_null_obj(find(path)); }
+
+    struct BadText {
+        const char* text;
+        std::vector<const char*> reports;  // each must appear among the reports
+    };
+    // Each text, loaded alone into a fresh object manager, fails with its reports and leaves no object G.
+    template <size_t N>
+    void expect_failures(const BadText (&cases)[N], const char* origin) {
+        for (const BadText& c : cases) {
+            kz::kit::reset();
+            errors.clear();
+            EXPECT_EQ(kz::kit::load_v_text(c.text, origin), 0) << c.text;
+            for (const char* r : c.reports) EXPECT_NE(texts().find(r), std::string::npos) << c.text << "\n" << texts();
+            EXPECT_FALSE(exists("G")) << c.text;
+        }
+    }
+};
+
+// Every attribute in a wrong place or spelt wrong fails its statement with the text's name and the line.
+TEST_F(VText, UnknownOrMisplacedAttributesAreRejectedWithTextAndLine) {
+    const BadText cases[] = {
+        {"module Km<update=xx, udpate=yy> { int go<notfy> = 0; };",
+         {"V text km.v, line 1: unknown attribute udpate", "V text km.v, line 1: unknown attribute notfy"}},
+        {"group G {\n  int a;\n  int b<notify, ouput>;\n};", {"V text km.v, line 3: unknown attribute ouput"}},
+        {"int top<notify>;\nint x<update=f>;", {"line 2: attribute update belongs on a type definition"}},
+        {"group G<notify> { int a; };", {"line 1: attribute notify belongs on a member"}},
+        {"module M<update> { int a; };", {"line 1: attribute update needs a function name"}},
+        {"module M<delete=-1> { int a; };", {"line 1: attribute delete needs a function name"}},
+        {"int x<output=1>;", {"line 1: attribute output takes no value"}},
+    };
+    expect_failures(cases, "km.v");
+    // the statement that carries the fault is left out whole: no type, no member, no object
+    kz::kit::reset();
+    EXPECT_EQ(kz::kit::load_v_text("module Km<update=xx, udpate=yy> { int go = 0; };\n"
+                                   "group G { int a; int b<notfy>; };\nint x<output=1>;\nint y<output>;",
+                                   "km.v"),
+              0);
+    EXPECT_FALSE(kz::kit::has_type("Km"));
+    EXPECT_FALSE(kz::kit::has_type("G"));
+    EXPECT_FALSE(exists("x"));
+    EXPECT_TRUE(exists("y"));  // the statement after the faulty ones still applies
+    // the same at run time
+    errors.clear();
+    EXPECT_EQ(OMparse_buffer(root(), "int z<notfy> = 1;\nint w = 2;", 0), 0);
+    EXPECT_FALSE(exists("z"));
+    EXPECT_EQ(geti("w"), 2);
+    EXPECT_NE(texts().find("V text OMparse_buffer, line 1: unknown attribute notfy"), std::string::npos);
+}
+
+// Every attribute the program's V text uses loads in its place.
+TEST_F(VText, KnownAttributesLoadInTheirPlaces) {
+    load("module Kok<update=Kvp_update, delete=Kvp_delete> { int go<notify> = 0; int out<output> = 0; };\n"
+         "module Kst<struct=Kvp_desc, update=Kvp_update> { int a<nosave>; };\n"
+         "group Kg { int a<notify,output>; double b<nosave> = 1; };\n");
+    EXPECT_TRUE(kz::kit::has_type("Kok"));
+    EXPECT_TRUE(kz::kit::has_type("Kst"));
+    EXPECT_TRUE(errors.empty()) << texts();
+}
+
+// A faulty body is found where its type is defined, reported with the defining text and line.
+TEST_F(VText, TypeBodiesAreCheckedWhenDefined) {
+    const BadText cases[] = {
+        {"group G {\n  int a;\n  Nosuch b;\n};", {"V text types.v, line 3: unknown type Nosuch"}},
+        {"group G {\n  Nosuch &r;\n};", {"line 2: unknown type Nosuch"}},
+        {"group G {\n  int a;\n  nosuch = 1;\n};", {"line 3: unknown member nosuch"}},
+        {"group G {\n  nosuch { a = 1; };\n};", {"line 2: unknown object nosuch"}},
+        {"group G {\n  int a = \"text\";\n};", {"line 2: value does not fit member a"}},
+        {"group G {\n  group inner {\n    Nosuch x;\n  };\n};", {"line 3: unknown type Nosuch"}},
+        {"group E { int v; };\ngroup G {\n  int n = 0;\n  E e[n] { nosuch = 1; };\n};", {"line 4: unknown member nosuch"}},
+        {"group B { int a; };\ngroup D : B {\n  a = \"text\";\n};", {"line 3: value does not fit member a"}},
+        {"group E { Nosuch x; };\ngroup G { E e[2]; };", {"line 1: unknown type Nosuch"}},
+    };
+    expect_failures(cases, "types.v");  // the check leaves no object behind
+    // a later instance reports the statement with the defining text, not the instantiating one
+    errors.clear();
+    EXPECT_EQ(kz::kit::load_v_text("G g;", "net.v"), 0);
+    EXPECT_NE(texts().find("V text types.v, line 1: unknown type Nosuch"), std::string::npos) << texts();
+    EXPECT_EQ(texts().find("net.v, line 1: unknown type"), std::string::npos) << texts();
+    EXPECT_FALSE(exists("g"));
+}
+
+// Bodies that are right load quietly, links that resolve only in an instance and types used before their
+// definition in the same text included; a module's functions are not needed to define it.
+TEST_F(VText, SoundBodiesLoadQuietly) {
+    load("group A { B b; int n = 2; B list[n] { x => <-.<-.n; }; };\n"
+         "group B { int x = 1; double v[x]; };\n"
+         "module Km<update=Knot_registered> { int go<notify> = 0; int in => <-.<-.src.out; group &r; };\n"
+         "group Kwith { Km m; };\n"
+         "group C : A { n = 3; };\n"
+         "group P { int x = 0; };\n"
+         "group Q { P p; P arr[3]; P pv = {x=2}; P big[500]; };\n"
+         "group R : Q { p.x = 1; arr[2].x = 5; };\n"   // reaches into members its base declares
+         "group S { R r; r { arr[1] { x = 4; }; }; };\n");
+    EXPECT_TRUE(errors.empty()) << texts();
+    load("C c;\nS s;");
+    EXPECT_EQ(geti("c.list[2].x"), 3);
+    EXPECT_EQ(geti("c.b.x"), 1);
+    EXPECT_EQ(geti("s.r.p.x"), 1);
+    EXPECT_EQ(geti("s.r.arr[2].x"), 5);
+    EXPECT_EQ(geti("s.r.arr[1].x"), 4);
+    EXPECT_EQ(geti("s.r.pv.x"), 2);
+    EXPECT_EQ(geti("s.r.big[499].x"), 0);
+}
+
+// Declarations whose inside fails leave nothing behind and fail the call, also while reports are squashed.
+TEST_F(VText, DeclarationsAreWholeOrAbsent) {
+    OMadd_named_func(reinterpret_cast<void*>(Kvp_update), OMstr_to_name("Kvp_update"));
+    OMadd_named_func(reinterpret_cast<void*>(Kvp_delete), OMstr_to_name("Kvp_delete"));
+    load("module Kok<update=Kvp_update, delete=Kvp_delete> { int go<notify> = 0; };\n"
+         "module Klost<update=Knot_registered> { int go<notify> = 0; };\n"
+         "group E { int v = 0; };\n"
+         "group Kholder { Kok first; int n = 1; E e[n]; };\n");
+    const char* cases[] = {
+        "Kholder h { first { nosuch = 1; }; };",   // a body statement fails
+        "Kholder h { n = \"text\"; };",            // a value does not fit
+        "Kholder h { Klost m; };",                 // a module's function is missing
+        "int h = \"text\";",                        // a plain value does not fit
+        "Kholder h { e { nosuch = 2; }; };",       // an element fails
+        "Kholder h { group g { Nosuch x; }; };",   // an inline group's member has no type
+    };
+    for (bool squashed : {false, true}) {
+        for (const char* text : cases) {
+            errors.clear();
+            ERRerror_squashed = squashed;
+            EXPECT_EQ(OMparse_buffer(root(), text, 0), 0) << text;
+            ERRerror_squashed = 0;
+            EXPECT_FALSE(exists("h")) << text;
+            EXPECT_EQ(errors.empty(), squashed) << text << "\n" << texts();
+        }
+    }
+    // nothing of the failed ones runs, not even its delete function; what was declared whole does
+    kz::kit::run_updates();
+    EXPECT_EQ(g_runs, 0);
+    EXPECT_EQ(g_deletes, 0);
+    ASSERT_EQ(OMparse_buffer(root(), "Kholder h { n = 2; };", 0), 1);
+    EXPECT_EQ(geti("h.e[1].v"), 0);
+    kz::kit::run_updates();
+    EXPECT_EQ(g_runs, 1);
+}
+
+// Defining a type again keeps the types and objects made from the earlier definition working.
+TEST_F(VText, RedefinedTypeKeepsItsUsersWhole) {
+    load("group B { int x = 1; };\ngroup D : B { int y = 2; };\nB b;\n");
+    load("group B { int z = 3; };\n");
+    load("D d;\nB c;\n");
+    EXPECT_EQ(geti("d.x"), 1);
+    EXPECT_EQ(geti("d.y"), 2);
+    EXPECT_EQ(geti("c.z"), 3);
+    EXPECT_EQ(geti("b.x"), 1);
+}
+
+TEST_F(VText, CheckTypeFunctionsListsEveryUnregisteredName) {
+    std::vector<std::string> missing{"stale"};
+    EXPECT_EQ(kz::kit::check_type_functions(&missing), 1);  // the kit's own types name no functions
+    EXPECT_TRUE(missing.empty());
+    OMadd_named_func(reinterpret_cast<void*>(Kvp_update), OMstr_to_name("Kvp_update"));
+    OMadd_named_func(reinterpret_cast<void*>(Kvp_update), OMstr_to_name("Kclass__upd__stub"));
+    load("module Kfull<update=Kvp_update, delete=Kvp_gone> { int go<notify> = 0; };\n"
+         "module Kderived : Kfull { int more = 0; };\n"           // inherits both names
+         "module Kstruct<struct=Kvp_desc__stub, update=Kvp_upd2> { };\n"
+         "module Kclass { int go<notify> = 0; };\n"               // a module class: its update stub is registered
+         "module Kbare { int go<notify> = 0; };\n"                // names nothing and has no stub
+         "group Kgroup { Kfull inner; };\n");
+    EXPECT_EQ(kz::kit::check_type_functions(&missing), 0);
+    EXPECT_EQ(missing, (std::vector<std::string>{"Kbare__upd__stub", "Kvp_desc__stub", "Kvp_gone", "Kvp_upd2"}));
+    EXPECT_EQ(kz::kit::check_type_functions(nullptr), 0);
+    EXPECT_TRUE(errors.empty()) << texts();
+}
+
+// Every type once in a scratch object: the kit's own field types, and a module with its functions.
+TEST_F(VText, InstantiateTypeOnceInScratch) {
+    std::vector<std::string> names = kz::kit::type_names();
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_NE(std::find(names.begin(), names.end(), "Field"), names.end());
+    for (auto& n : names) EXPECT_EQ(kz::kit::instantiate_type(n), 1) << n << "\n" << texts();
+    EXPECT_TRUE(errors.empty()) << texts();
+
+    OMadd_named_func(reinterpret_cast<void*>(Kvp_update), OMstr_to_name("Kvp_update"));
+    OMadd_named_func(reinterpret_cast<void*>(Kvp_delete), OMstr_to_name("Kvp_delete"));
+    load("module Kok<update=Kvp_update, delete=Kvp_delete> { int go<notify> = 1; int in => <-.<-.src.out; };\n"
+         "module Klost<update=Knot_registered> { int go<notify> = 0; };\n"
+         "group Kuses { Kok m; };\n");
+    EXPECT_EQ(kz::kit::instantiate_type("Kuses"), 1) << texts();
+    EXPECT_EQ(kz::kit::instantiate_type("Kok"), 1) << texts();
+    kz::kit::run_updates();
+    EXPECT_EQ(g_runs, 0);     // no first update of a scratch instance
+    EXPECT_EQ(g_deletes, 2);  // its delete function ran when it went
+    EXPECT_FALSE(exists("Kuses") || exists("Kok") || exists("scratch") || exists("m"));
+    EXPECT_TRUE(errors.empty()) << texts();
+    EXPECT_EQ(kz::kit::instantiate_type("Klost"), 0);
+    EXPECT_NE(texts().find("Knot_registered is not registered"), std::string::npos) << texts();
+    errors.clear();
+    EXPECT_EQ(kz::kit::instantiate_type("Nosuch"), 0);
+    EXPECT_NE(texts().find("type Nosuch is not defined"), std::string::npos) << texts();
+}
+
+}  // namespace

@@ -70,6 +70,14 @@ KZ_MODULE_FUNC(KZstandard_calc_update);
 KZ_MODULE_FUNC(KZstandard_graph_update);
 KZ_MODULE_FUNC(KZstandard_hist_update);
 
+// readers and writers of databases, images and graphs
+KZ_MODULE_FUNC(KZread_mdbase_update);
+KZ_MODULE_FUNC(KZread_truss_prop_update);
+KZ_MODULE_FUNC(KZwrite_graph_update);
+KZ_MODULE_FUNC(KZread_image_update);
+KZ_MODULE_FUNC(KZwrite_image_update);
+KZ_MODULE_FUNC(KZwrite_image_delete);
+
 namespace kz::studio {
 
 namespace {
@@ -317,7 +325,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZwrite_cond_update),
     KZ_UPDATE_STANDIN(KZwrite_export_update),
     KZ_UPDATE_STANDIN(KZwrite_forc_update),
-    KZ_UPDATE_STANDIN(KZwrite_graph_update),
+    KZ_UPDATE(KZwrite_graph_update),
     KZ_UPDATE_STANDIN(KZwrite_imp_update),
     KZ_UPDATE_STANDIN(KZwrite_mesh_update),
     KZ_UPDATE_STANDIN(KZwrite_phan_update),
@@ -331,20 +339,20 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZpref_set_update),
     KZ_UPDATE_STANDIN(KZpref_phan_update),
     KZ_UPDATE_STANDIN(KZpref_setsolv_update),
-    KZ_UPDATE_STANDIN(KZread_image_update),
+    KZ_UPDATE(KZread_image_update),
     KZ_UPDATE_STANDIN(KZread_isoroi_update),
     KZ_UPDATE_STANDIN(KZread_ctroi_update),
     KZ_UPDATE_STANDIN(KZread_ctmshort_update),
     KZ_UPDATE_STANDIN(KZread_ctmbyteunif_update),
     KZ_UPDATE_STANDIN(KZread_dicom_update),
-    KZ_UPDATE_STANDIN(KZread_mdbase_update),
-    KZ_UPDATE_STANDIN(KZread_truss_prop_update),
+    KZ_UPDATE(KZread_mdbase_update),
+    KZ_UPDATE(KZread_truss_prop_update),
     KZ_UPDATE_STANDIN(KZread_roiempt_update),
     KZ_UPDATE_STANDIN(KZread_roimesh_update),
     KZ_UPDATE_STANDIN(KZread_pai_dicom_update),
     KZ_UPDATE_STANDIN(KZread_phan_update),
-    KZ_UPDATE_STANDIN(KZwrite_image_update),
-    KZ_DELETE_STANDIN(KZwrite_image_delete),
+    KZ_UPDATE(KZwrite_image_update),
+    KZ_DELETE(KZwrite_image_delete),
     // subsystem 11
     KZ_UPDATE(KZedit_ctm_update),
     KZ_UPDATE(KZmulti_calc_update),

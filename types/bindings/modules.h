@@ -173,7 +173,7 @@ KZ_MODULE_BINDING(KZwrite_roiai_input, KZ_MEMBERS_KZwrite_roiai_input)
     I(above, "0", "")                                         \
     S(filename, "\"\"", "<output>")                           \
     S(filename_tmp, "\"\"", "<notify>")
-KZ_MODULE_BINDING(KZrw_contour_slice, KZ_MEMBERS_KZrw_contour_slice)
+KZ_MODULE_BINDING(KZrw_contour_slice, KZ_MEMBERS_KZrw_contour_slice, int KZfunc_read_file(); int KZfunc_write_file();)
 
 KZ_RECT_VOLUME_BINDING(KZrw_ctmtomhd_ctm_in, "KZrw_ctmtomhd.ctm_in")
 

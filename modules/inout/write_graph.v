@@ -1,0 +1,5 @@
+module write_graph<update=KZwrite_graph_update> {
+  group &in;
+  string filename = "";
+  int go_write<notify> = 0;
+};

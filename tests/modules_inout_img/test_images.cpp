@@ -1,0 +1,285 @@
+// read_image and write_image: format recognition, images read into ARGB fields, fields written as single files
+// and numbered series, refused formats and fields.
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "KZbinio.h"
+#include "inout/rd_image.h"
+#include "module_fixture.h"
+#include "test_util.h"
+
+namespace {
+
+// A 3 x 2 colour image: row 0 red, green, blue; row 1 white, black, grey.
+cv::Mat sample() {
+    cv::Mat m(2, 3, CV_8UC3);
+    const cv::Vec3b bgr[6] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}, {0, 0, 0}, {128, 128, 128}};
+    for (int i = 0; i < 6; ++i) m.at<cv::Vec3b>(i / 3, i % 3) = bgr[i];
+    return m;
+}
+
+void bytes(const std::string& path, const std::vector<unsigned char>& b) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                static_cast<std::streamsize>(b.size()));
+}
+
+class Images : public ModuleTest {
+protected:
+    void SetUp() override {
+        ModuleTest::SetUp();
+        add("read_image", "ri");
+    }
+    // The ARGB bytes of "ri.out".
+    std::vector<unsigned char> pixels() {
+        int type = DTYPE_BYTE;
+        char* p = nullptr;
+        xp_long n = 0;
+        std::vector<unsigned char> out;
+        if (FLDget_node_data_n(obj("ri.out"), 0, &type, &p, &n, OM_GET_ARRAY_RD) != 1) return out;
+        out.assign(p, p + n);
+        ARRfree(p);
+        return out;
+    }
+    int read(const std::string& path, int format = 0, int flip = 1) {
+        {
+            Quiet q(obj("ri"));
+            set("ri.format", format);
+            set("ri.flip", flip);
+        }
+        set("ri.filename", path);
+        auto ran = run();
+        return ran.size() == 1 ? ran[0].result : -9;
+    }
+    kz_test::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(Images, RecognisesFormatsByTheirFirstBytes) {
+    const cv::Mat img = sample();
+    for (const char* ext : {".bmp", ".jpg", ".png", ".tif", ".pbm"})
+        ASSERT_TRUE(cv::imwrite(dir.file(std::string("a") + ext), ext == std::string(".pbm") ? cv::Mat(2, 3, CV_8UC1, cv::Scalar(0)) : img));
+    auto pad = [](std::vector<unsigned char> b) { b.resize(16, 0); return b; };
+    bytes(dir.file("a.gif"), pad({'G', 'I', 'F', '8', '9', 'a'}));
+    bytes(dir.file("a.rgb"), pad({0x01, 0xDA}));
+    bytes(dir.file("b.rgb"), pad({0xDA, 0x01}));
+    bytes(dir.file("a.ras"), pad({0x59, 0xA6, 0x6A, 0x95}));
+    bytes(dir.file("a.ps"), pad({'%', '!'}));
+    bytes(dir.file("a.rle"), pad({0x52, 0xCC}));
+    bytes(dir.file("a.Z"), pad({0x1F, 0x9D}));
+    bytes(dir.file("a.gz"), pad({0x1F, 0x8B}));
+    bytes(dir.file("plain.X"), pad({'x'}));
+    bytes(dir.file("gif.x"), pad({'G', 'I', 'F', '8', '7', 'a'}));
+    bytes(dir.file("short.x"), {'G', 'I', 'F'});
+    bytes(dir.file("other.dat"), pad({'?'}));
+    const std::vector<std::pair<const char*, int>> cases = {
+        {"a.bmp", 2}, {"a.gif", 3},  {"a.jpg", 4},  {"a.pbm", 5},   {"a.rgb", 6},   {"b.rgb", 6},
+        {"a.ras", 7}, {"a.tif", 8},  {"a.png", 9},  {"a.ps", 10},   {"a.rle", 11},  {"a.Z", 12},
+        {"a.gz", 13}, {"plain.X", 1}, {"gif.x", 3}, {"short.x", -2}, {"other.dat", -2}, {"missing.png", -1}};
+    for (auto& [name, code] : cases) EXPECT_EQ(KZfunc_read_image_type(dir.file(name).c_str()), code) << name;
+    char buf[32];
+    EXPECT_EQ(KZfunc_read_image_typename(13, buf), 1);
+    EXPECT_STREQ(buf, "gzip compressed");
+    EXPECT_EQ(KZfunc_read_image_typename(14, buf), 0);
+    EXPECT_STREQ(buf, "<unknown>");
+}
+
+TEST_F(Images, ReadsAnImageIntoAnArgbField) {
+    ASSERT_TRUE(cv::imwrite(dir.file("s.png"), sample()));
+    ASSERT_EQ(read(dir.file("s.png")), 1);
+    EXPECT_TRUE(reports().empty()) << messages();
+    int* dims = nullptr;
+    int nd = 0;
+    ASSERT_EQ(FLDget_dims(obj("ri.out"), &dims, &nd), 1);
+    EXPECT_EQ(std::vector<int>(dims, dims + nd), (std::vector<int>{3, 2}));
+    ARRfree(dims);
+    EXPECT_EQ(values("ri.out.points"), (std::vector<double>{0, 0, 2, 1}));
+    EXPECT_EQ(gets("ri.info.mess"), "PNG 3x2");
+    EXPECT_EQ(geti("ri.info.x_dim") * 10 + geti("ri.info.y_dim"), 32);
+    EXPECT_EQ(geti("ri.info.init_xmax") * 10 + geti("ri.info.init_ymax"), 21);
+    EXPECT_EQ(geti("ri.info.readed"), 1);
+    const std::vector<unsigned char> top = {255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255};
+    const std::vector<unsigned char> bottom = {255, 255, 255, 255, 255, 0, 0, 0, 255, 128, 128, 128};
+    std::vector<unsigned char> want = top;
+    want.insert(want.end(), bottom.begin(), bottom.end());
+    EXPECT_EQ(pixels(), want);
+    // flip 0: the library's first row becomes the field's last row
+    set("ri.flip", 0);
+    run();
+    want = bottom;
+    want.insert(want.end(), top.begin(), top.end());
+    EXPECT_EQ(pixels(), want);
+}
+
+TEST_F(Images, RefusesFormatsItCannotRead) {
+    ASSERT_TRUE(cv::imwrite(dir.file("s.jpg"), sample()));
+    std::vector<unsigned char> gif = {'G', 'I', 'F', '8', '9', 'a'};
+    gif.resize(32, 0);
+    bytes(dir.file("g.x"), gif);
+    bytes(dir.file("z.gz"), {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3});
+    bytes(dir.file("t.x"), {1, 2});
+    struct Case {
+        std::string file;
+        int format;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"g.x", 1, "Not read: format selected is 'AVSX', but file is of format 'GIF'?"},
+        {"s.jpg", 12, "Not read: format selected is '<unknown>', but file is of format 'JPEG'?"},
+        {"missing.png", 9, "Not read: format selected is 'PNG', but file is of format '<unknown>'?"},
+        {"t.x", 0, "File is of unknown format: " + dir.file("t.x")},
+        {"z.gz", 0, "File format is not supported"},
+        // GIF is recognised but its library is not there
+        {"g.x", 0, "Cannot open library 'xpgif'.  Most likely cause is an unset or incorrectly set 'PATH' "
+                   "environment variable: please see the System Prerequisites Document.  The system error "
+                   "message is:\n'DL_FUNCTION_FAILED'\n and GetLastError number is "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(read(dir.file(c.file), c.format), 0);
+        const auto r = reports();
+        ASSERT_EQ(r.size(), 1u) << messages();
+        EXPECT_EQ(r[0].substr(0, c.text.size()), c.text);
+        xp_long n = -1;
+        EXPECT_EQ(FLDget_nnodes_n(obj("ri.out"), &n), 1);
+        EXPECT_EQ(n, 0);  // the field was emptied
+        clear_records();
+    }
+    EXPECT_EQ(read(dir.file("missing.png")), 0);  // format 0: a file that is not there fails without a report
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+namespace {
+
+class WriteImages : public ModuleTest {
+protected:
+    void SetUp() override {
+        ModuleTest::SetUp();
+        image2d("img", 3, 2, {0, 50, 100, 150, 200, 250});
+        w = add("write_image", "wi", "in => <-.img;");
+    }
+    int write(const char* member, const std::string& name, int format) {
+        {
+            Quiet q(w);
+            set("wi.format", format);
+        }
+        set(std::string("wi.") + member, name);
+        auto ran = run();
+        return ran.size() == 1 ? ran[0].result : -9;
+    }
+    OMobj_id w;
+    kz_test::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(WriteImages, WritesGreyFieldsSinglyAndAsSeries) {
+    ASSERT_EQ(write("filename", dir.file("pic.jpeg"), 8), 1);  // the format's extension replaces the name's
+    cv::Mat back = cv::imread(dir.file("pic.png"), cv::IMREAD_UNCHANGED);
+    ASSERT_FALSE(back.empty());
+    ASSERT_EQ(back.channels(), 3);
+    // flip 1: rows in the field's order
+    EXPECT_EQ(back.at<cv::Vec3b>(0, 1), cv::Vec3b(50, 50, 50));
+    EXPECT_EQ(back.at<cv::Vec3b>(1, 2), cv::Vec3b(250, 250, 250));
+    EXPECT_TRUE(reports().empty()) << messages();
+
+    {
+        Quiet q(w);
+        set("wi.count", 7);
+    }
+    ASSERT_EQ(write("filename_tic", dir.file("frame.png"), 8), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("frame_007.png")));
+    EXPECT_EQ(geti("wi.count"), 8);
+    {
+        Quiet q(w);
+        set("wi.count", 999);
+    }
+    ASSERT_EQ(write("filename_tic", dir.file("frame.bmp"), 1), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("frame_999.bmp")));
+    EXPECT_EQ(geti("wi.count"), 0);
+
+    // both names in one event: the single file only, the counter stays
+    {
+        Quiet q(w);
+        set("wi.filename_tic", dir.file("series.png"));
+        set("wi.format", 8);
+    }
+    set("wi.filename", dir.file("single.png"));
+    set("wi.filename_tic", dir.file("series2.png"));
+    run();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("single.png")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("series2_000.png")));
+    EXPECT_EQ(geti("wi.count"), 0);
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+TEST_F(WriteImages, QualityIsTruncatedAndSeriesNamesWithoutFolderStayPlain) {
+    set("wi.compressqual", 75.9);
+    ASSERT_EQ(write("filename", dir.file("q1.jpg"), 3), 1);
+    set("wi.compressqual", 75.0);
+    ASSERT_EQ(write("filename", dir.file("q2.jpg"), 3), 1);
+    set("wi.compressqual", 10.0);
+    ASSERT_EQ(write("filename", dir.file("q3.jpg"), 3), 1);
+    std::vector<unsigned char> q[3];
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(kz::read_file_bytes(dir.file("q" + std::to_string(i + 1) + ".jpg"), q[i]));
+    EXPECT_EQ(q[0], q[1]);
+    EXPECT_NE(q[0], q[2]);
+
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const int rc = write("filename_tic", "clip.png", 8);
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(rc, 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("clip_000.png")));
+}
+
+TEST_F(WriteImages, RefusedFormatsAndFieldsLeaveFilesAlone) {
+    for (int format : {6, 9}) {
+        EXPECT_EQ(write("filename", dir.file("f" + std::to_string(format) + ".png"), format), 0);
+        EXPECT_EQ(reports(), std::vector<std::string>{" write_image : Error!! file format is not supported."});
+        clear_records();
+    }
+    std::ofstream(dir.file("old.png")) << "earlier";
+    struct Case {
+        const char* field;
+        const char* text;
+    };
+    load("Field_Unif flt { nspace = 2; ndim = 2; };\nField_Unif vol { nspace = 3; ndim = 3; };\n"
+         "Field_Unif vec3 { nspace = 2; ndim = 2; };");
+    const int d2[2] = {2, 1}, d3[3] = {2, 1, 1};
+    float fv[2] = {1, 2};
+    unsigned char bv[6] = {1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(FLDset_dims(obj("flt"), d2), 1);
+    ASSERT_EQ(FLDset_node_data_ncomp(obj("flt"), 1), 1);
+    ASSERT_EQ(FLDset_node_data(obj("flt"), 0, reinterpret_cast<char*>(fv), DTYPE_FLOAT, 2, OM_SET_ARRAY_COPY), 1);
+    ASSERT_EQ(FLDset_dims(obj("vol"), d3), 1);
+    ASSERT_EQ(FLDset_dims(obj("vec3"), d2), 1);
+    ASSERT_EQ(FLDset_node_data_ncomp(obj("vec3"), 1), 1);
+    ASSERT_EQ(FLDset_node_data_veclen(obj("vec3"), 0, 3), 1);
+    ASSERT_EQ(FLDset_node_data(obj("vec3"), 0, reinterpret_cast<char*>(bv), DTYPE_BYTE, 6, OM_SET_ARRAY_COPY), 1);
+    const std::vector<Case> cases = {{"flt", "Sorry, can only write BYTE data currently"},
+                                     {"vol", "ndim must equal 2"},
+                                     {"vec3", "veclen of scalar data must be 1"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        load(std::string("wi.in => ") + c.field + ";");
+        run();
+        clear_records();
+        EXPECT_EQ(write("filename", dir.file("old." + std::to_string(n++)), 8), 0);  // old.png
+        EXPECT_EQ(reports(), (std::vector<std::string>{std::string(" write_image : Error!! ") + c.text,
+                                                       " write_image : Error!! Invalid field data"}));
+        clear_records();
+    }
+    std::ifstream f(dir.file("old.png"));
+    std::string s;
+    f >> s;
+    EXPECT_EQ(s, "earlier");
+}

@@ -22,6 +22,9 @@
 // modules/ (one line per function, in the order of the table below).
 #define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
 
+// slice editor of ROIs
+KZ_MODULE_FUNC(KZroi_2d_control_update);
+
 namespace kz::studio {
 
 namespace {
@@ -299,7 +302,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZedit_ctm_update),
     KZ_UPDATE_STANDIN(KZmulti_calc_update),
     KZ_UPDATE_STANDIN(KZmulti_hist_update),
-    KZ_UPDATE_STANDIN(KZroi_2d_control_update),
+    KZ_UPDATE(KZroi_2d_control_update),
     KZ_UPDATE_STANDIN(KZroi_3d_control_update),
     KZ_UPDATE_STANDIN(KZroi_ai3d_control_update),
     KZ_UPDATE_STANDIN(KZroi_effect_update),

@@ -1,0 +1,115 @@
+// What the steps of the slice editor share: the failure report, group masks, slice planes of a volume (their
+// dims, the plane read through the field library and the walk that writes a plane back) and the checks of the
+// ROI field.
+//
+// Plane order: axis 0 holds the voxels i = slice with pixel (u, v) = voxel (slice, u, v), dims (ny, nz);
+// axis 1 holds j = slice, pixel (u, v) = voxel (u, slice, v), dims (nx, nz); axis 2 holds k = slice,
+// pixel (u, v) = voxel (u, v, slice), dims (nx, ny). Pixel (u, v) has index u + v * w.
+#pragma once
+
+#include "arr.h"
+#include "om.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kz::roi2d {
+
+inline constexpr const char* kModule = "roi_2d_control";
+
+// " roi_2d_control : Error!! <text>" on the kit's error channel.
+void report(const char* text);
+
+// The set mask of group g (1..7); 0 for any other group.
+inline unsigned char group_mask(int g) { return g >= 1 && g <= 7 ? static_cast<unsigned char>(1u << (g - 1)) : 0; }
+
+// Volume dims of a 3D grid (nx, ny, nz).
+struct Vol {
+    xp_long n[3] = {0, 0, 0};
+    xp_long voxels() const { return n[0] * n[1] * n[2]; }
+    // Plane dims (w, h) of an axis; false for an axis other than 0, 1 and 2.
+    bool plane(int axis, xp_long* w, xp_long* h) const;
+    // Planes along an axis (0 for another axis).
+    xp_long planes(int axis) const { return axis >= 0 && axis <= 2 ? n[axis] : 0; }
+    // The slice lies inside the volume along a valid axis.
+    bool inside(int axis, int slice) const { return slice >= 0 && slice < planes(axis); }
+};
+
+// Reads the dims of a field into vol; 1, or 0 when they cannot be read or the field has fewer than 3 or any
+// dim below 0. The kit's dims array is released.
+int read_dims(OMobj_id field, Vol* vol);
+
+// Reads the plane of component 0 of a byte field into out (w*h bytes) with the kit's sub-array read.
+// 1, or 0 when the kit refuses.
+int read_plane(OMobj_id field, const Vol& vol, int axis, int slice, unsigned char* out);
+
+// Calls op(voxel, pixel) for every pixel of the plane, in plane order, with its voxel of vol_bytes.
+template <class Op>
+void walk_plane(unsigned char* vol_bytes, const Vol& vol, int axis, int slice, const unsigned char* img, Op op) {
+    const xp_long nx = vol.n[0], ny = vol.n[1], nz = vol.n[2], nxy = nx * ny;
+    if (axis == 2) {
+        unsigned char* base = vol_bytes + static_cast<size_t>(slice) * static_cast<size_t>(nxy);
+        for (xp_long p = 0; p < nxy; ++p) op(base[p], img[p]);
+    } else if (axis == 1) {
+        for (xp_long v = 0; v < nz; ++v) {
+            unsigned char* row = vol_bytes + static_cast<size_t>(slice * nx + v * nxy);
+            const unsigned char* src = img + v * nx;
+            for (xp_long u = 0; u < nx; ++u) op(row[u], src[u]);
+        }
+    } else if (axis == 0) {
+        for (xp_long v = 0; v < nz; ++v) {
+            unsigned char* col = vol_bytes + static_cast<size_t>(slice + v * nxy);
+            const unsigned char* src = img + v * ny;
+            for (xp_long u = 0; u < ny; ++u) op(col[u * nx], src[u]);
+        }
+    }
+}
+
+// Component comp of a field holds scalar bytes: vector length 1 and the byte type, each failure reported with its
+// text ("FLDget_node_data_veclen", "node_data is not scalar.", "FLDget_node_data_type",
+// "node_data_type is not BYTE."). 1 or -1.
+int check_scalar_bytes(OMobj_id field, int comp);
+
+// Checks a ROI field against the CT node count as the editing steps do (node count equal, at least one node and
+// one component, component 0 scalar bytes); each failure is reported with its text. 1 or -1.
+int check_roi(OMobj_id roi_data, xp_long ct_nnodes);
+
+// Node count of a field; false when it cannot be read or is below 1.
+bool has_nodes(OMobj_id field, xp_long* n = nullptr);
+
+// A kit array released on every way out.
+class KitArray {
+public:
+    KitArray() = default;
+    explicit KitArray(void* p) : p_(p) {}
+    ~KitArray() { reset(); }
+    KitArray(const KitArray&) = delete;
+    KitArray& operator=(const KitArray&) = delete;
+    void reset(void* p = nullptr) {
+        if (p_) ARRfree_f(p_, __FILE__, __LINE__);
+        p_ = p;
+    }
+    template <class T>
+    T* as() const {
+        return static_cast<T*>(p_);
+    }
+    void* get() const { return p_; }
+
+private:
+    void* p_ = nullptr;
+};
+
+// The first point (x, y) of a 2D points field. 1 with the point, 0 when the field has no points or is not 2D,
+// -1 after reporting "FLDget_coord". With all set, every coordinate value is copied into *values (n values,
+// owned by the caller: free()); an allocation failure reports "memory allocation(rp_coord)".
+int read_points(OMobj_id in_pic, float* x, float* y, float** values = nullptr, xp_long* n = nullptr);
+
+// The CT field of a picked or drawn step: 1 with its node count and dims, 0 when it has no nodes or is not 3D,
+// -1 after reporting "FLDget_ndim" or "FLDget_dims".
+int read_ct3(OMobj_id in_org, xp_long* nnodes, Vol* vol);
+
+// Pixel (u, v) of a point in plane pixel coordinates: x + 0.5 and y + 0.5 truncated toward zero, then clamped
+// into the plane.
+void pick_pixel(float x, float y, xp_long w, xp_long h, xp_long* u, xp_long* v);
+
+}  // namespace kz::roi2d

@@ -55,10 +55,12 @@ protected:
         roi_volume("roi", x, y, z, roi);
         image2d("mask", x, y, Bytes(static_cast<size_t>(x * y), 0));
         load("Field pic { nspace = 2; };\n"
-             "group ctm { int pm = 1; int mmx_val[2] = {-1000, 3000}; };\n"
-             "group filt { int p1_clamp = 0; float p1_clampval[2] = {0, 100}; int p2_process = 0; int p2_insert = 0;\n"
-             "  int p2_smooth = 0; int p2_edge = 0; int p3_merge = 0; double p3_mergeval = 0; int p4_bitmerge = 0;\n"
-             "  int p5_linkmode = 0; int p6_setmode = 0; };\n"
+             "group Kroi2dCtm { int pm = 1; int mmx_val[2] = {-1000, 3000}; };\n"
+             "Kroi2dCtm ctm;\n"
+             "group Kroi2dFilter { int p1_clamp = 0; float p1_clampval[2] = {0, 100}; int p2_process = 0;\n"
+             "  int p2_insert = 0; int p2_smooth = 0; int p2_edge = 0; int p3_merge = 0; double p3_mergeval = 0;\n"
+             "  int p4_bitmerge = 0; int p5_linkmode = 0; int p6_setmode = 0; };\n"
+             "Kroi2dFilter filt;\n"
              "KroiForm roiform { thres = {1, 2, 3, 4, 5, 6, 7};\n"
              "  all_thval = {100, 200, 110, 210, 120, 220, 130, 230, 140, 240, 150, 250, 160, 260}; };\n");
         ed = add("roi_2d_control", "ed",

@@ -99,13 +99,11 @@ int picked(PickOp op, OMobj_id ct, OMobj_id pic, int grp, int axis, int slice, i
     if (KZimgs_paint_image_pick(d, static_cast<int>(u), static_cast<int>(v), &fill, img.get()) != 1)
         return report("KZimgs_paint_image_pick"), -1;
 
-    char* data = nullptr;
-    int type = DTYPE_BYTE;
+    unsigned char* bytes = nullptr;
     xp_long count = 0;
-    if (FLDget_node_data_n(roi, 0, &type, &data, &count, OM_GET_ARRAY_RW) != 1) return report("FLDget_node_data"), -1;
-    KitArray hold(data);
+    if (open_bytes(roi, &bytes, &count) != 1) return report("FLDget_node_data"), -1;
+    KitArray hold(bytes);
     if (count != vol.voxels()) return report("un'match nnodes."), -1;
-    auto* bytes = reinterpret_cast<unsigned char*>(data);
     const unsigned char clear = static_cast<unsigned char>(~m);
     switch (op) {
     case PickOp::Add:

@@ -87,13 +87,11 @@ int iproc(Proc step, OMobj_id ct, int grp, int axis, int slice, int setting, int
         break;
     }
 
-    char* data = nullptr;
-    int type = DTYPE_BYTE;
+    unsigned char* bytes = nullptr;
     xp_long count = 0;
-    if (FLDget_node_data_n(roi, 0, &type, &data, &count, OM_GET_ARRAY_RW) != 1) return report("FLDget_node_data"), -1;
-    KitArray hold(data);
+    if (open_bytes(roi, &bytes, &count) != 1) return report("FLDget_node_data"), -1;
+    KitArray hold(bytes);
     if (count != vol.voxels()) return report("un'match nnodes."), -1;
-    auto* bytes = reinterpret_cast<unsigned char*>(data);
     if (add) {
         walk_plane(bytes, vol, axis, slice, img.get(), [](unsigned char& b, unsigned char p) { b |= p; });
     } else {

@@ -78,12 +78,9 @@ int KZfunc_roi_2d_control_getoutp(OMobj_id roi, xp_long* nnodes, unsigned char**
     if (FLDget_node_data_ncomp(roi, &ncomp) != 1) return report("FLDget_node_data_ncomp"), -1;
     if (ncomp < 1) return report("node_data_ncomp is under 1."), -1;
     if (check_scalar_bytes(roi, 0) != 1) return -1;
-    char* data = nullptr;
-    int type = DTYPE_BYTE;
     xp_long count = 0;
-    if (FLDget_node_data_n(roi, 0, &type, &data, &count, OM_GET_ARRAY_RW) != 1) return report("FLDget_node_data"), -1;
-    // The bytes handed out are the array's; its length bounds the node count the caller relies on.
+    if (open_bytes(roi, bytes, &count) != 1) return report("FLDget_node_data"), -1;
+    // The length of the bytes handed out bounds the node count the caller relies on.
     *nnodes = std::min(nn, count);
-    *bytes = reinterpret_cast<unsigned char*>(data);
     return 1;
 }

@@ -45,6 +45,19 @@ int read_plane(OMobj_id field, const Vol& vol, int axis, int slice, unsigned cha
     return FLDget_sub_node_data_n(field, 0, &type, 4, dims, lo, hi, reinterpret_cast<char*>(out)) == 1 ? 1 : 0;
 }
 
+int open_bytes(OMobj_id field, unsigned char** bytes, xp_long* count) {
+    char* data = nullptr;
+    int type = DTYPE_BYTE;
+    *bytes = nullptr;
+    *count = 0;
+    // a write fetch of another type would retype the stored array: bytes only
+    int stored = 0;
+    if (FLDget_node_data_type(field, 0, &stored) != 1 || stored != DTYPE_BYTE) return 0;
+    if (FLDget_node_data_n(field, 0, &type, &data, count, OM_GET_ARRAY_WR) != 1) return 0;
+    *bytes = reinterpret_cast<unsigned char*>(data);
+    return 1;
+}
+
 bool has_nodes(OMobj_id field, xp_long* n) {
     xp_long c = 0;
     if (FLDget_nnodes_n(field, &c) != 1 || c < 1) return false;

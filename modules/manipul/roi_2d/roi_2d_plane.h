@@ -43,32 +43,45 @@ int read_dims(OMobj_id field, Vol* vol);
 // 1, or 0 when the kit refuses.
 int read_plane(OMobj_id field, const Vol& vol, int axis, int slice, unsigned char* out);
 
+// Calls op(voxel index, pixel index) for every pixel of the plane, in plane order.
+template <class Op>
+void walk_index(const Vol& vol, int axis, int slice, Op op) {
+    const size_t nx = static_cast<size_t>(vol.n[0]), ny = static_cast<size_t>(vol.n[1]);
+    const size_t nz = static_cast<size_t>(vol.n[2]), nxy = nx * ny, s = static_cast<size_t>(slice);
+    if (axis == 2) {
+        const size_t base = s * nxy;
+        for (size_t p = 0; p < nxy; ++p) op(base + p, p);
+    } else if (axis == 1) {
+        size_t p = 0;
+        for (size_t v = 0; v < nz; ++v) {
+            const size_t row = s * nx + v * nxy;
+            for (size_t u = 0; u < nx; ++u) op(row + u, p++);
+        }
+    } else if (axis == 0) {
+        size_t p = 0;
+        for (size_t v = 0; v < nz; ++v) {
+            const size_t col = s + v * nxy;
+            for (size_t u = 0; u < ny; ++u) op(col + u * nx, p++);
+        }
+    }
+}
+
 // Calls op(voxel, pixel) for every pixel of the plane, in plane order, with its voxel of vol_bytes.
 template <class Op>
 void walk_plane(unsigned char* vol_bytes, const Vol& vol, int axis, int slice, const unsigned char* img, Op op) {
-    const xp_long nx = vol.n[0], ny = vol.n[1], nz = vol.n[2], nxy = nx * ny;
-    if (axis == 2) {
-        unsigned char* base = vol_bytes + static_cast<size_t>(slice) * static_cast<size_t>(nxy);
-        for (xp_long p = 0; p < nxy; ++p) op(base[p], img[p]);
-    } else if (axis == 1) {
-        for (xp_long v = 0; v < nz; ++v) {
-            unsigned char* row = vol_bytes + static_cast<size_t>(slice * nx + v * nxy);
-            const unsigned char* src = img + v * nx;
-            for (xp_long u = 0; u < nx; ++u) op(row[u], src[u]);
-        }
-    } else if (axis == 0) {
-        for (xp_long v = 0; v < nz; ++v) {
-            unsigned char* col = vol_bytes + static_cast<size_t>(slice + v * nxy);
-            const unsigned char* src = img + v * ny;
-            for (xp_long u = 0; u < ny; ++u) op(col[u * nx], src[u]);
-        }
-    }
+    walk_index(vol, axis, slice, [&](size_t vox, size_t pix) { op(vol_bytes[vox], img[pix]); });
 }
 
 // Component comp of a field holds scalar bytes: vector length 1 and the byte type, each failure reported with its
 // text ("FLDget_node_data_veclen", "node_data is not scalar.", "FLDget_node_data_type",
 // "node_data_type is not BYTE."). 1 or -1.
 int check_scalar_bytes(OMobj_id field, int comp);
+
+// Opens component 0 of a byte field to edit it in place: 1 with the stored bytes and their count, 0 when the
+// kit refuses. The fetch is a write fetch of the stored type, which hands out the stored bytes themselves (so a
+// plane edited in them keeps every other byte) and announces the change on release without comparing the whole
+// volume: editing one plane costs one plane. Release with ARRfree_f (KitArray).
+int open_bytes(OMobj_id field, unsigned char** bytes, xp_long* count);
 
 // Checks a ROI field against the CT node count as the editing steps do (node count equal, at least one node and
 // one component, component 0 scalar bytes); each failure is reported with its text. 1 or -1.

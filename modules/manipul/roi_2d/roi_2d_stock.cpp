@@ -141,18 +141,16 @@ int KZfunc_roi_2d_control_undo(OMobj_id ct, int axis, int slice, OMobj_id stk, O
     if (snodes != w * h || !vol.inside(axis, slice) || vol.voxels() != nn) return 0;
 
     char* level = nullptr;
-    char* bytes = nullptr;
+    unsigned char* bytes = nullptr;
     int type = DTYPE_BYTE;
     xp_long lcount = 0, rcount = 0;
     if (FLDget_node_data_n(stk, m - 1, &type, &level, &lcount, OM_GET_ARRAY_RD) != 1)
         return report("FLDget_node_data"), -1;
     KitArray hl(level);
-    type = DTYPE_BYTE;
-    if (FLDget_node_data_n(roi, 0, &type, &bytes, &rcount, OM_GET_ARRAY_RW) != 1)
-        return report("FLDget_node_data"), -1;
+    if (open_bytes(roi, &bytes, &rcount) != 1) return report("FLDget_node_data"), -1;
     KitArray hr(bytes);
     if (lcount != snodes || rcount != nn) return 0;
-    walk_plane(reinterpret_cast<unsigned char*>(bytes), vol, axis, slice, reinterpret_cast<unsigned char*>(level),
+    walk_plane(bytes, vol, axis, slice, reinterpret_cast<unsigned char*>(level),
                [](unsigned char& voxel, unsigned char pixel) { voxel = pixel; });
     hl.reset();
     hr.reset();

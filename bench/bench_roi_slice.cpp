@@ -1,6 +1,7 @@
 // The slice editor's slab runs on a CT-sized volume, through the module's update so that the plane reads and
 // write-backs count: hole filling, opening, closing, erosion, dilation ("areaval" 3), small-region fill and
-// small-island removal ("fine_areaval" 50) over every plane along axis 2 and along axis 0.
+// small-island removal ("fine_areaval" 50) over every plane along axis 2 and along axis 0; the whole-volume
+// threshold copy with and without hole filling.
 //
 // The data: a synthetic 512 x 512 x 300 CT volume (two bone-like tubes with a marrow cavity, cortical pores and
 // bright specks, Gaussian noise, fixed seed) and its ROI volume (group 1 where the CT value is at least 400).
@@ -157,7 +158,43 @@ void BM_SlabStep(benchmark::State& state) {
     state.SetLabel("proc" + std::to_string(step) + " axis " + std::to_string(axis));
 }
 
+// The whole-volume threshold copy (group 1 from CT 400 upward, confirmation answered yes) over the 300 planes
+// along axis 2, without (apaint 0) and with hole filling of every plane (apaint 1).
+void BM_WholeCopy(benchmark::State& state) {
+    const int apaint = static_cast<int>(state.range(0));
+    network();
+    kz::kit::set_yesno_handler([](const char*, const char*) { return 1; });
+    int lo[7] = {400, 0, 0, 0, 0, 0, 0}, hi[7] = {32767, 0, 0, 0, 0, 0, 0};
+    OMset_array(find("ed.thres_min"), OM_TYPE_INT, lo, 7, OM_SET_ARRAY_COPY);
+    OMset_array(find("ed.thres_max"), OM_TYPE_INT, hi, 7, OM_SET_ARRAY_COPY);
+    set_int("ed.axis", 2);
+    set_int("ed.data", 0);
+    set_int("ed.apaint", apaint);
+    kz::kit::run_updates();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        set_int("ed.reset_all", 0);
+        kz::kit::run_updates();
+        state.ResumeTiming();
+        set_int("ed.reset_all", ++n);
+        kz::kit::run_updates();
+    }
+    kz::kit::set_yesno_handler(nullptr);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kVoxels));
+    state.SetLabel(apaint ? "copy with hole filling" : "copy");
+}
+
 }  // namespace
+
+BENCHMARK(BM_WholeCopy)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("apaint")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK(BM_SlabStep)
     ->ArgsProduct({{1, 2, 3, 4, 5, 6, 7}, {2, 0}})

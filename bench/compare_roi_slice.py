@@ -7,7 +7,8 @@ raw files from a fixed seed), in the same run.
 
 Runs our benchmark first (it writes the raw files into $KZ_ROI_BENCH_DIR, default /tmp/kz_roi_slice), then
 every plane along axis 2 (300 planes of 512 x 512) and along axis 0 (512 planes of 512 x 300) with OpenCV and
-scipy (each plane cut out, processed and written back, as the editor does), and prints the times and the ratios ours / OpenCV and ours / scipy. Skips cleanly (exit 0) when numpy,
+scipy (each plane cut out, processed and written back, as the editor does), and the whole-volume threshold
+copy (cv2.inRange, with and without the same hole filling; numpy and scipy.ndimage.binary_fill_holes), and prints the times and the ratios ours / OpenCV and ours / scipy. Skips cleanly (exit 0) when numpy,
 OpenCV or scipy is missing or the benchmark is not built.
 """
 import json
@@ -23,15 +24,16 @@ STEPS = {1: "fill holes", 2: "open 3", 3: "close 3", 4: "erode 3", 5: "dilate 3"
 
 
 def our_times(bench):
-    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_filter=BM_SlabStep"],
-                         check=True, capture_output=True, text=True).stdout
+    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     times = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") != "median":
             continue
-        # BM_SlabStep/step:1/axis:2/iterations:1/repeats:3_median
-        parts = dict(p.split(":") for p in b["run_name"].split("/")[1:3])
-        times[(int(parts["step"]), int(parts["axis"]))] = b["real_time"] / 1000.0
+        # BM_SlabStep/step:1/axis:2/iterations:1/repeats:3_median, BM_WholeCopy/apaint:1/...
+        name = b["run_name"].split("/")
+        parts = dict(p.split(":") for p in name[1:] if ":" in p and not p.startswith(("iterations", "repeats")))
+        key = ("copy", int(parts["apaint"])) if name[0] == "BM_WholeCopy" else (int(parts["step"]), int(parts["axis"]))
+        times[key] = b["real_time"] / 1000.0
     return times
 
 
@@ -131,6 +133,18 @@ def main():
             t_cv, t_sp = timed(np, cvs[step], roi, axis), timed(np, sps[step], roi, axis)
             t = ours.get((step, axis), float("nan"))
             print(f"{name:18s} {axis:4d} {t:8.3f} {t_cv:9.3f} {t_sp:8.3f} {t / t_cv:8.2f} {t / t_sp:7.2f}")
+    ct = np.fromfile(os.path.join(folder, "ct_512x512x300_s16.raw"), dtype="<i2").reshape(NZ, NY, NX)
+    cv_fill, sp_fill = cvs[1], sps[1]
+    copies = {
+        0: (lambda c: cv2.inRange(c, 400, 32767) // 255, lambda c: ((c >= 400) & (c <= 32767)).astype(np.uint8)),
+        1: (lambda c: cv_fill(cv2.inRange(c, 400, 32767) // 255),
+            lambda c: sp_fill(((c >= 400) & (c <= 32767)).astype(np.uint8))),
+    }
+    for apaint, (cv_fn, sp_fn) in copies.items():
+        name = "copy + fill holes" if apaint else "copy"
+        t_cv, t_sp = timed(np, cv_fn, ct, 2), timed(np, sp_fn, ct, 2)
+        t = ours.get(("copy", apaint), float("nan"))
+        print(f"{name:18s} {2:4d} {t:8.3f} {t_cv:9.3f} {t_sp:8.3f} {t / t_cv:8.2f} {t / t_sp:7.2f}")
     for step, name in STEPS.items():
         a2, a0 = ours.get((step, 2)), ours.get((step, 0))
         if a2 and a0:

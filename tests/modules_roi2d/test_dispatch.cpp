@@ -18,6 +18,7 @@ struct DispatchCase {
     float px, py;
     std::set<int> changed;  // slices along the axis that the run changed
     int undo_count;
+    bool ask = false;  // the run asks a yes/no question, answered yes
 };
 
 const std::vector<DispatchCase> kCases = {
@@ -58,6 +59,15 @@ const std::vector<DispatchCase> kCases = {
     {"small-region fill", {}, {{"proc6", 1}}, Touch::None, 0, 0, {3}, 2},
     {"small-island removal", {{"fine_areaval", 2}}, {{"proc7", 1}}, Touch::None, 0, 0, {3}, 2},
     {"undo", {}, {{"undo", 1}}, Touch::None, 0, 0, {}, 0},
+    {"whole-volume threshold copy", {}, {{"reset_all", 1}}, Touch::None, 0, 0, {0, 1, 2, 3, 4, 5, 6}, 1, true},
+    {"threshold copy of the current slice", {}, {{"reset", 1}}, Touch::None, 0, 0, {3}, 2},
+    {"threshold copy over the slab", {{"data", 2}, {"thick1", 1}, {"thick2", 2}}, {{"reset", 1}}, Touch::None, 0, 0,
+     {1, 2}, 0},
+    {"drawn line added", {{"roimode", 3}}, {}, Touch::Pic, 9, 2, {3}, 2},
+    {"drawn line added over the slab", {{"roimode", 3}, {"data", 2}, {"thick1", 5}, {"thick2", 6}}, {}, Touch::Pic,
+     9, 2, {5, 6}, 0},
+    {"drawn line erased", {{"roimode", 3}, {"mode", 1}}, {}, Touch::Pic, 2, 4, {3}, 2},
+    {"points with roimode 3 and mode 3: nothing", {{"roimode", 3}, {"mode", 3}}, {}, Touch::Pic, 2, 2, {}, 1},
     {"group outside 1..7: no edit", {{"roigrp", 9}}, {{"proc5", 1}}, Touch::None, 0, 0, {}, 1},
     {"group outside 1..7: undo still runs", {{"roigrp", 9}}, {{"undo", 1}}, Touch::None, 0, 0, {}, 0},
     {"slice beyond the axis: no edit", {{"slice", 7}}, {{"proc5", 1}}, Touch::None, 0, 0, {}, 0},
@@ -108,6 +118,7 @@ TEST_F(Roi2dTest, EachChangeRunsItsOneStepOnItsSlices) {
         case Touch::MaskLeft: set_mask(12, 9, left); break;
         case Touch::Pic: set_pic({c.px, c.py}); break;
         }
+        if (c.ask) answer(true);
         auto ran = run();
         ASSERT_EQ(ran.size(), 1u);
         EXPECT_EQ(ran[0].result, 1);

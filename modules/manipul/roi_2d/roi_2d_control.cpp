@@ -278,17 +278,7 @@ int KZfunc_roi_2d_control_init(OMobj_id ct, OMobj_id roi) {
     if (FLDget_node_data_type(ct, 0, &type) != 1) return report("FLDget_node_data_type"), -1;
     if (type != DTYPE_SHORT) return report("node_data_type is not SHORT."), -1;
 
-    xp_long rn = 0;
-    int rcomp = 0, rveclen = 0, rtype = 0;
-    if (FLDget_nnodes_n(roi, &rn) != 1) return report("FLDget_nnodes"), -1;
-    if (rn != nn) return report("un'match nnodes."), -1;
-    if (FLDget_node_data_ncomp(roi, &rcomp) != 1) return report("FLDget_node_data_ncomp"), -1;
-    if (rcomp != ncomp) return report("un'match node_data_ncomp."), -1;
-    if (FLDget_node_data_veclen(roi, 0, &rveclen) != 1) return report("FLDget_node_data_veclen"), -1;
-    if (rveclen != veclen) return report("un'match node_data_veclen."), -1;
-    if (FLDget_node_data_type(roi, 0, &rtype) != 1) return report("FLDget_node_data_type"), -1;
-    if (rtype != DTYPE_BYTE) return report("node_data_type is not BYTE."), -1;
-    return 1;
+    return check_roi_matches(roi, nn, ncomp, veclen) == 1 ? 1 : -1;
 }
 
 int KZfunc_roi_2d_control_range(OMobj_id ct, int data, int axis, int slice, int thick1, int thick2, int* first,

@@ -24,9 +24,8 @@ int painted(MaskOp op, OMobj_id ct, OMobj_id mask, int grp, int axis, int slice,
     if (r != 1) return report("KZfunc_roi_2d_control_checks"), -1;
     Vol vol;
     for (int i = 0; i < 3; ++i) vol.n[i] = vd[i];
+    if (out_of_reach(vol, grp, axis, slice)) return 0;
     const unsigned char m = group_mask(grp);
-    // Another group, or a slice outside the volume, has nothing to edit.
-    if (m == 0 || (axis >= 0 && axis <= 2 && !vol.inside(axis, slice))) return 0;
 
     if (slab == 0 && KZfunc_roi_2d_control_stock(axis, slice, stk, roi) != 1)
         return report("KZfunc_roi_2d_control_stock"), -1;
@@ -76,13 +75,10 @@ int picked(PickOp op, OMobj_id ct, OMobj_id pic, int grp, int axis, int slice, i
     float x = 0, y = 0;
     r = read_points(pic, &x, &y);
     if (r != 1) return r == 0 ? 1 : -1;
-    if (m == 0 || (op == PickOp::Change && tm == 0) || (axis >= 0 && axis <= 2 && !vol.inside(axis, slice)))
-        return 0;
-
-    if (KZfunc_roi_2d_control_stock(axis, slice, stk, roi) != 1) return report("KZfunc_roi_2d_control_stock"), -1;
-    if (check_roi(roi, ct_nodes) != 1) return -1;
+    if (out_of_reach(vol, grp, axis, slice) || (op == PickOp::Change && tm == 0)) return 0;
     xp_long w = 0, h = 0;
-    if (!vol.plane(axis, &w, &h)) return 0;
+    r = begin_plane_edit(vol, ct_nodes, axis, slice, 0, stk, roi, &w, &h);
+    if (r != 1) return r;
 
     std::unique_ptr<unsigned char[]> img(new (std::nothrow) unsigned char[static_cast<size_t>(w * h)]);
     if (!img) return report("memory allocation error."), -1;

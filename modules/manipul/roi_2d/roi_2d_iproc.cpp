@@ -41,14 +41,11 @@ int iproc(Proc step, OMobj_id ct, int grp, int axis, int slice, int setting, int
     if (!has_nodes(ct, &ct_nodes)) return 1;
     Vol vol;
     if (read_dims(ct, &vol) != 1) return report("FLDget_dims"), -1;
+    if (out_of_reach(vol, grp, axis, slice)) return 0;
     const unsigned char m = group_mask(grp);
-    // Another group, or a slice outside the volume, has nothing to clean up.
-    if (m == 0 || (axis >= 0 && axis <= 2 && !vol.inside(axis, slice))) return 0;
-    if (slab == 0 && KZfunc_roi_2d_control_stock(axis, slice, stk, roi) != 1)
-        return report("KZfunc_roi_2d_control_stock"), -1;
-    if (check_roi(roi, ct_nodes) != 1) return -1;
     xp_long w = 0, h = 0;
-    if (!vol.plane(axis, &w, &h)) return 0;
+    const int r = begin_plane_edit(vol, ct_nodes, axis, slice, slab, stk, roi, &w, &h);
+    if (r != 1) return r;
 
     const size_t np = static_cast<size_t>(w * h);
     const bool two = step == Proc::FillSmall || step == Proc::RemoveSmall;

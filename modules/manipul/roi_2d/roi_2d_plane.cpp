@@ -7,6 +7,7 @@
 
 #include "err.h"
 #include "fld.h"
+#include "roi_2d.h"
 
 namespace kz::roi2d {
 
@@ -73,6 +74,28 @@ int check_roi(OMobj_id roi_data, xp_long ct_nnodes) {
     if (FLDget_node_data_ncomp(roi_data, &ncomp) != 1) return report("FLDget_node_data_ncomp"), -1;
     if (nn < 1 || ncomp < 1) return report("nnodes or ncomp is different size"), -1;
     return check_scalar_bytes(roi_data, 0);
+}
+
+int check_roi_matches(OMobj_id roi, xp_long ct_nodes, int ct_ncomp, int ct_veclen) {
+    xp_long nn = 0;
+    if (FLDget_nnodes_n(roi, &nn) != 1) return report("FLDget_nnodes"), -1;
+    if (nn != ct_nodes) return report("un'match nnodes."), -1;
+    int ncomp = 0, veclen = 0, type = 0;
+    if (FLDget_node_data_ncomp(roi, &ncomp) != 1) return report("FLDget_node_data_ncomp"), -1;
+    if (ncomp != ct_ncomp) return report("un'match node_data_ncomp."), -1;
+    if (FLDget_node_data_veclen(roi, 0, &veclen) != 1) return report("FLDget_node_data_veclen"), -1;
+    if (veclen != ct_veclen) return report("un'match node_data_veclen."), -1;
+    if (FLDget_node_data_type(roi, 0, &type) != 1) return report("FLDget_node_data_type"), -1;
+    if (type != DTYPE_BYTE) return report("node_data_type is not BYTE."), -1;
+    return 1;
+}
+
+int begin_plane_edit(const Vol& vol, xp_long ct_nodes, int axis, int slice, int slab, OMobj_id stk, OMobj_id roi,
+                     xp_long* w, xp_long* h) {
+    if (slab == 0 && KZfunc_roi_2d_control_stock(axis, slice, stk, roi) != 1)
+        return report("KZfunc_roi_2d_control_stock"), -1;
+    if (check_roi(roi, ct_nodes) != 1) return -1;
+    return vol.plane(axis, w, h) ? 1 : 0;
 }
 
 int check_scalar_bytes(OMobj_id field, int comp) {

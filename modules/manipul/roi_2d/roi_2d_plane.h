@@ -87,6 +87,21 @@ int open_bytes(OMobj_id field, unsigned char** bytes, xp_long* count);
 // one component, component 0 scalar bytes); each failure is reported with its text. 1 or -1.
 int check_roi(OMobj_id roi_data, xp_long ct_nnodes);
 
+// The ROI field matches the CT field in node count, component count and vector length of component 0, and holds
+// bytes; each failure reported with its text ("un'match nnodes.", "un'match node_data_ncomp.", ...). 1 or -1.
+int check_roi_matches(OMobj_id roi_data, xp_long ct_nnodes, int ct_ncomp, int ct_veclen);
+
+// Nothing to edit: a group outside 1..7, or a slice outside the volume along one of the axes 0, 1 and 2.
+inline bool out_of_reach(const Vol& vol, int grp, int axis, int slice) {
+    return group_mask(grp) == 0 || (axis >= 0 && axis <= 2 && !vol.inside(axis, slice));
+}
+
+// The start of a step that edits one plane: stocks the slice in a single-slice run (slab 0), checks the ROI field
+// against the CT node count and gives the plane dims. 1 go on; 0 an axis other than 0, 1 and 2 (nothing done,
+// nothing reported); -1 after a report.
+int begin_plane_edit(const Vol& vol, xp_long ct_nnodes, int axis, int slice, int slab, OMobj_id stk_data,
+                     OMobj_id roi_data, xp_long* w, xp_long* h);
+
 // Node count of a field; false when it cannot be read or is below 1.
 bool has_nodes(OMobj_id field, xp_long* n = nullptr);
 

@@ -113,7 +113,9 @@ void network() {
         const Data& d = data();
         volume("ct", DTYPE_SHORT, d.ct.data());
         volume("roi", DTYPE_BYTE, d.roi.data());
-        kz::kit::load_v_text("group ctm { int pm = 1; int mmx_val[2] = {-1000, 3000}; }; KroiForm roiform;\n"
+        kz::kit::load_v_text("group CtInfo { int pm = 1; int mmx_val[2] = {-1000, 3000}; }; CtInfo ctm;\n"
+                             "KroiForm roiform { thres = {0, 0, 0, 0, 0, 0, 0};\n"
+                             "  all_thval = {400, 32767, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; };\n"
                              "roi_2d_control ed { in_org => <-.ct; in_ctm => <-.ctm; roi_data => <-.roi; "
                              "status => <-.roiform; roigrp = 1; areaval = 3; fine_areaval = 50; };",
                              "bench");

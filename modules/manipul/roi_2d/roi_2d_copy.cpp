@@ -52,18 +52,16 @@ int KZfunc_roi_2d_control_copy(OMobj_id ct, OMobj_id ctm, int grp, OMobj_id filt
     if (check_roi_matches(roi, nn, ncomp, veclen) != 1) return -1;
 
     char* ctp = nullptr;
-    char* rp = nullptr;
     xp_long nct = 0, nroi = 0;
     type = DTYPE_SHORT;
     if (FLDget_node_data_n(ct, 0, &type, &ctp, &nct, OM_GET_ARRAY_RD) != 1) return report("FLDget_node_data"), -1;
     KitArray hct(ctp);
-    type = DTYPE_BYTE;
-    if (FLDget_node_data_n(roi, 0, &type, &rp, &nroi, OM_GET_ARRAY_RW) != 1) return report("FLDget_node_data"), -1;
-    KitArray hroi(rp);
+    unsigned char* rv = nullptr;
+    if (open_bytes(roi, &rv, &nroi) != 1) return report("FLDget_node_data"), -1;
+    KitArray hroi(rv);
     // The arrays must hold the whole grid the plane is taken from.
     if (nct != vol.voxels() || nroi != vol.voxels()) return report("un'match nnodes."), -1;
     const auto* cv = reinterpret_cast<const int16_t*>(ctp);
-    auto* rv = reinterpret_cast<unsigned char*>(rp);
 
     if ((data >= 0 && data <= 3) && !vol.inside(axis, slice)) return report("unknown axis."), -1;
     if (data >= 0 && data <= 2) {

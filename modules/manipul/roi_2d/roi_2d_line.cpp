@@ -128,13 +128,11 @@ int KZfunc_roi_2d_control_add_del3(OMobj_id ct, OMobj_id pic, int grp, int axis,
     }
     canvas.reset();
 
-    char* data = nullptr;
-    int type = DTYPE_BYTE;
+    unsigned char* bytes = nullptr;
     xp_long count = 0;
-    if (FLDget_node_data_n(roi, 0, &type, &data, &count, OM_GET_ARRAY_RW) != 1) return report("FLDget_node_data"), -1;
-    KitArray hold(data);
+    if (open_bytes(roi, &bytes, &count) != 1) return report("FLDget_node_data"), -1;
+    KitArray hold(bytes);
     if (count != vol.voxels()) return report("un'match nnodes."), -1;
-    auto* bytes = reinterpret_cast<unsigned char*>(data);
     if (erase) {
         walk_plane(bytes, vol, axis, slice, group.get(),
                    [](unsigned char& b, unsigned char p) { b = static_cast<unsigned char>(b & ~p); });

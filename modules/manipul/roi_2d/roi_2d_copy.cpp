@@ -22,7 +22,8 @@ void threshold(unsigned char* roi, const Vol& vol, int axis, int slice, unsigned
     const unsigned char clear = static_cast<unsigned char>(~m);
     walk_index(vol, axis, slice, [&](size_t vox, size_t pix) {
         const int v = value(vox, pix);
-        roi[vox] = static_cast<unsigned char>(v < lo || v > hi ? roi[vox] & clear : roi[vox] | m);
+        const unsigned char in = static_cast<unsigned char>((v >= lo) & (v <= hi));
+        roi[vox] = static_cast<unsigned char>((roi[vox] & clear) | (in * m));
     });
 }
 

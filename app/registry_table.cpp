@@ -78,6 +78,9 @@ KZ_MODULE_FUNC(KZread_image_update);
 KZ_MODULE_FUNC(KZwrite_image_update);
 KZ_MODULE_FUNC(KZwrite_image_delete);
 
+// slice editor of ROIs
+KZ_MODULE_FUNC(KZroi_2d_control_update);
+
 namespace kz::studio {
 
 namespace {
@@ -357,7 +360,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZedit_ctm_update),
     KZ_UPDATE(KZmulti_calc_update),
     KZ_UPDATE(KZmulti_hist_update),
-    KZ_UPDATE_STANDIN(KZroi_2d_control_update),
+    KZ_UPDATE(KZroi_2d_control_update),
     KZ_UPDATE_STANDIN(KZroi_3d_control_update),
     KZ_UPDATE_STANDIN(KZroi_ai3d_control_update),
     KZ_UPDATE_STANDIN(KZroi_effect_update),

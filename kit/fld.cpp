@@ -1077,25 +1077,52 @@ int FLDget_sub_node_data_n(OMobj_id field, int comp, int* type, int ndim, xp_lon
     if (block == 0) return 1;
     int es = dtype_size(v->arr->type), os = dtype_size(req);
     const char* src = static_cast<const char*>(v->arr->data);
-    // runs along dimension 0 are contiguous
-    xp_long run = hi[0] - lo[0];
-    std::vector<xp_long> idx(static_cast<size_t>(ndim), 0);
-    for (int d = 0; d < ndim; ++d) idx[d] = lo[d];
+    // A dimension taken whole merges with the next one (its elements lie contiguous within each of the next
+    // one's steps), so that the runs along dimension 0 are as long as they can be.
+    xp_long md[8], ml[8], mh[8];
+    int nd = 0;
+    for (int d = 0; d < ndim; ++d) {
+        if (nd > 0 && ml[nd - 1] == 0 && mh[nd - 1] == md[nd - 1]) {
+            const xp_long n = md[nd - 1];
+            md[nd - 1] = n * dims[d], ml[nd - 1] = n * lo[d], mh[nd - 1] = n * hi[d];
+        } else {
+            md[nd] = dims[d], ml[nd] = lo[d], mh[nd] = hi[d];
+            ++nd;
+        }
+    }
+    // runs along dimension 0 are contiguous; runs of one element step along dimension 1 with its stride
+    const xp_long run = mh[0] - ml[0];
+    const bool strided = run == 1 && nd > 1;
+    const int outer = strided ? 2 : 1;
+    const xp_long steps = strided ? mh[1] - ml[1] : 1, step = strided ? md[0] : 0;
+    const bool same = req == v->arr->type;
+    xp_long idx[8];
+    for (int d = 0; d < nd; ++d) idx[d] = ml[d];
     xp_long written = 0;
     for (;;) {
         xp_long off = 0, stride = 1;
-        for (int d = 0; d < ndim; ++d) {
+        for (int d = 0; d < nd; ++d) {
             off += idx[d] * stride;
-            stride *= dims[d];
+            stride *= md[d];
         }
-        convert(src + off * es, v->arr->type, out + written * os, req, run);
-        written += run;
-        int d = 1;
-        for (; d < ndim; ++d) {
-            if (++idx[d] < hi[d]) break;
-            idx[d] = lo[d];
+        if (!strided) {
+            convert(src + off * es, v->arr->type, out + written * os, req, run);
+            written += run;
+        } else if (same && es == 1) {
+            for (xp_long t = 0; t < steps; ++t) out[written++] = src[off + t * step];
+        } else if (same) {
+            for (xp_long t = 0; t < steps; ++t, ++written)
+                std::memcpy(out + written * os, src + (off + t * step) * es, static_cast<size_t>(es));
+        } else {
+            for (xp_long t = 0; t < steps; ++t, ++written)
+                convert(src + (off + t * step) * es, v->arr->type, out + written * os, req, 1);
         }
-        if (d == ndim) break;
+        int d = outer;
+        for (; d < nd; ++d) {
+            if (++idx[d] < mh[d]) break;
+            idx[d] = ml[d];
+        }
+        if (d >= nd) break;
     }
     return 1;
 }

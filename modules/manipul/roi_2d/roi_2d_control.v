@@ -1,0 +1,42 @@
+// The slice editor of ROI volumes: edits the ROI volume "roi_data" (on the grid of the CT volume "in_org") one
+// slice plane at a time, with an undo stock "stk_data" of up to 10 single-slice edits.
+module roi_2d_control<update=KZroi_2d_control_update> {
+  Field &in_org<notify>;
+  group &in_ctm;
+  Field &in_roi<notify>;
+  Field &in_pic<notify>;
+  group &in_filter;
+  int reset_all<notify> = 0;
+  int reset<notify> = 0;
+  int undo<notify> = 0;
+  int proc1<notify> = 0;
+  int proc2<notify> = 0;
+  int proc3<notify> = 0;
+  int proc4<notify> = 0;
+  int proc5<notify> = 0;
+  int proc6<notify> = 0;
+  int proc7<notify> = 0;
+  int data<notify> = 0;
+  int axis<notify> = 2;
+  int slice<notify> = 0;
+  int thick1<notify> = 0;
+  int thick2<notify> = 0;
+  int roigrp = 1;
+  int apaint = 0;
+  int areaval = 1;
+  int fine_areaval = 10;
+  int mode = 0;
+  int roimode = 0;
+  int to_roigrp = 1;
+  int line_thickness = 1;
+  int roipaint = 0;
+  int thres_type[7] = {0, 0, 0, 0, 0, 0, 0};
+  int thres_min[7] = {0, 0, 0, 0, 0, 0, 0};
+  int thres_max[7] = {0, 0, 0, 0, 0, 0, 0};
+  int fil_thres_type = 0;
+  int fil_thresval = 0;
+  Field &roi_data<output>;
+  Field stk_data<output>;
+  KroiForm &status<output>;
+  int undo_count<output> = 0;
+};

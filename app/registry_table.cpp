@@ -22,6 +22,9 @@
 // modules/ (one line per function, in the order of the table below).
 #define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
 
+// DICOM import panel
+KZ_MODULE_FUNC(KZread_dicom_update);
+
 namespace kz::studio {
 
 namespace {
@@ -286,7 +289,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZread_ctroi_update),
     KZ_UPDATE_STANDIN(KZread_ctmshort_update),
     KZ_UPDATE_STANDIN(KZread_ctmbyteunif_update),
-    KZ_UPDATE_STANDIN(KZread_dicom_update),
+    KZ_UPDATE(KZread_dicom_update),
     KZ_UPDATE_STANDIN(KZread_mdbase_update),
     KZ_UPDATE_STANDIN(KZread_truss_prop_update),
     KZ_UPDATE_STANDIN(KZread_roiempt_update),

@@ -81,6 +81,9 @@ KZ_MODULE_FUNC(KZwrite_image_delete);
 // slice editor of ROIs
 KZ_MODULE_FUNC(KZroi_2d_control_update);
 
+// DICOM import panel
+KZ_MODULE_FUNC(KZread_dicom_update);
+
 namespace kz::studio {
 
 namespace {
@@ -347,7 +350,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZread_ctroi_update),
     KZ_UPDATE_STANDIN(KZread_ctmshort_update),
     KZ_UPDATE_STANDIN(KZread_ctmbyteunif_update),
-    KZ_UPDATE_STANDIN(KZread_dicom_update),
+    KZ_UPDATE(KZread_dicom_update),
     KZ_UPDATE(KZread_mdbase_update),
     KZ_UPDATE(KZread_truss_prop_update),
     KZ_UPDATE_STANDIN(KZread_roiempt_update),

@@ -12,3 +12,8 @@ OUT="${1:-build/sample}"
 ./build/release/roi_threshold "$OUT" examples/roi_threshold.v
 # studio without a display: load the example network, run until idle.
 ./build/release/studio examples/first_network.v && echo "studio: examples/first_network.v ran to idle"
+# The DICOM road: a synthetic CT series written with pydicom; studio's read_dicom orders its slices and writes
+# the DICOM list file; the fake DICOM interface builds the working project's CT volume from it.
+/usr/bin/python3 examples/make_dicom_series.py "$OUT/dicom"
+mkdir -p "$OUT/work"
+./build/release/studio_dicom_import "$OUT/dicom/CT0001" "$OUT/work" build/release/fakes/fake_scanlink

@@ -29,6 +29,8 @@
 #include <string>
 #include <thread>
 
+#include "fake_args.h"
+
 namespace {
 
 std::string unescape(const std::string& s) {
@@ -52,14 +54,7 @@ int main(int argc, char** argv) {
     std::string self = argv[0];
     const char* env = std::getenv("KZ_FAKE_PLAN");
     std::string plan_path = env && *env ? env : self + ".plan";
-    {
-        std::ofstream args(self + ".args", std::ios::app);
-        char cwd[4096] = {};
-        if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
-        args << "cwd=" << cwd << "\n";
-        for (int i = 1; i < argc; ++i) args << argv[i] << "\n";
-        args << "--\n";
-    }
+    fake_record_args(self, argc, argv);
     std::ifstream plan(plan_path);
     if (!plan) {
         std::cerr << "fake: no plan " << plan_path << "\n";

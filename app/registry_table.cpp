@@ -21,6 +21,8 @@
 // Update and delete functions of the function modules built so far, each defined in its module's source under
 // modules/ (one line per function, in the order of the table below).
 #define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
+KZ_MODULE_FUNC(KZwrite_cond_update);
+KZ_MODULE_FUNC(KZwrite_forc_update);
 
 namespace kz::studio {
 
@@ -264,9 +266,9 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZrw_phan_update),
     KZ_UPDATE_STANDIN(KZrw_set_update),
     KZ_UPDATE_STANDIN(KZrw_xform_update),
-    KZ_UPDATE_STANDIN(KZwrite_cond_update),
+    KZ_UPDATE(KZwrite_cond_update),
     KZ_UPDATE_STANDIN(KZwrite_export_update),
-    KZ_UPDATE_STANDIN(KZwrite_forc_update),
+    KZ_UPDATE(KZwrite_forc_update),
     KZ_UPDATE_STANDIN(KZwrite_graph_update),
     KZ_UPDATE_STANDIN(KZwrite_imp_update),
     KZ_UPDATE_STANDIN(KZwrite_mesh_update),

@@ -84,6 +84,10 @@ KZ_MODULE_FUNC(KZroi_2d_control_update);
 // DICOM import panel
 KZ_MODULE_FUNC(KZread_dicom_update);
 
+// writers of load and step files
+KZ_MODULE_FUNC(KZwrite_cond_update);
+KZ_MODULE_FUNC(KZwrite_forc_update);
+
 namespace kz::studio {
 
 namespace {
@@ -328,9 +332,9 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZrw_phan_update),
     KZ_UPDATE_STANDIN(KZrw_set_update),
     KZ_UPDATE_STANDIN(KZrw_xform_update),
-    KZ_UPDATE_STANDIN(KZwrite_cond_update),
+    KZ_UPDATE(KZwrite_cond_update),
     KZ_UPDATE_STANDIN(KZwrite_export_update),
-    KZ_UPDATE_STANDIN(KZwrite_forc_update),
+    KZ_UPDATE(KZwrite_forc_update),
     KZ_UPDATE(KZwrite_graph_update),
     KZ_UPDATE_STANDIN(KZwrite_imp_update),
     KZ_UPDATE_STANDIN(KZwrite_mesh_update),

@@ -131,3 +131,15 @@ int KZfiles_convert_phan_v30(const char* name);
 int KZfiles_read_mesh(const char* path, OMobj_id mblock, OMobj_id baxis, KmeshSummary summary);
 int KZfiles_read_mesh_param(const char* path, OMobj_id meshform);
 int KZfiles_read_mesh_baxis(const char* path, OMobj_id baxis);
+
+// ---------------- load and analysis-step files written from their groups ----------------
+// Both write through a temporary file renamed over the target at the end, so a failure leaves the previous
+// file as it was. Results: 1 written completely; 0 the file cannot be created; -1 a read from a group or a
+// write failed (nothing is reported here).
+
+// Load file (magic "FOC110"): "ncase" load records, then 20 constraint and 5 initial-velocity records. A case
+// whose "accept" is 0 is filed with no nodes (no node or element lists); every other value as it stands.
+int KZfiles_write_forc(const char* path, OMobj_id force, OMobj_id limit, OMobj_id veloc);
+// Analysis-step file (magic "CND110") from the time group. -1 without creating anything also when "kukan" is
+// below 2 or above 11, or a case has more time points than "kukan".
+int KZfiles_write_cond(const char* path, OMobj_id times);

@@ -21,6 +21,16 @@
 // Update and delete functions of the function modules built so far, each defined in its module's source under
 // modules/ (one line per function, in the order of the table below).
 #define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
+KZ_MODULE_FUNC(KZread_info_update);
+KZ_MODULE_FUNC(KZread_set_update);
+KZ_MODULE_FUNC(KZread_mesh_update);
+KZ_MODULE_FUNC(KZread_before_geom_update);
+KZ_MODULE_FUNC(KZread_after_geom_update);
+KZ_MODULE_FUNC(KZread_geoprop_update);
+KZ_MODULE_FUNC(KZread_prop_update);
+KZ_MODULE_FUNC(KZread_propforc_update);
+KZ_MODULE_FUNC(KZread_forc_update);
+KZ_MODULE_FUNC(KZread_cond_update);
 
 namespace kz::studio {
 
@@ -243,18 +253,18 @@ const RegEntry kRegistry[] = {
     KZ_MODULE_CLASS(KZlist_selection),
     KZ_MARK("block 3"),
     // subsystem 8
-    KZ_UPDATE_STANDIN(KZread_info_update),
+    KZ_UPDATE(KZread_info_update),
     KZ_UPDATE_STANDIN(KZread_custom_update),
     KZ_UPDATE_STANDIN(KZread_voxelan_update),
-    KZ_UPDATE_STANDIN(KZread_set_update),
-    KZ_UPDATE_STANDIN(KZread_mesh_update),
-    KZ_UPDATE_STANDIN(KZread_before_geom_update),
-    KZ_UPDATE_STANDIN(KZread_after_geom_update),
-    KZ_UPDATE_STANDIN(KZread_geoprop_update),
-    KZ_UPDATE_STANDIN(KZread_prop_update),
-    KZ_UPDATE_STANDIN(KZread_propforc_update),
-    KZ_UPDATE_STANDIN(KZread_forc_update),
-    KZ_UPDATE_STANDIN(KZread_cond_update),
+    KZ_UPDATE(KZread_set_update),
+    KZ_UPDATE(KZread_mesh_update),
+    KZ_UPDATE(KZread_before_geom_update),
+    KZ_UPDATE(KZread_after_geom_update),
+    KZ_UPDATE(KZread_geoprop_update),
+    KZ_UPDATE(KZread_prop_update),
+    KZ_UPDATE(KZread_propforc_update),
+    KZ_UPDATE(KZread_forc_update),
+    KZ_UPDATE(KZread_cond_update),
     // subsystem 9
     KZ_UPDATE_STANDIN(KZrw_allinfo_update),
     KZ_UPDATE_STANDIN(KZrw_after_geom_update),

@@ -63,6 +63,28 @@ bool Module::changed_flag(OMobj_id out2, int changed_type) const {
     return step(KZvacs_set_geom_after_changed(out2, changed_type ? 1 : 0), "KZvacs_set_geom_after_changed");
 }
 
+bool Module::model_counts(OMobj_id info, const KgeomAfterInfo model) const {
+    return set_int(info, "nnodes", model[8]) && set_int(info, "nshell", model[9]) && set_int(info, "nsolid", model[10]);
+}
+
+bool Module::case_used(OMobj_id force, OMobj_id times, int i, bool* has_nodes) const {
+    int type = 0, flags[3], nnodes = 0, subnum = 0;
+    double units[3], matrix[16], rotate[3], displace = 0, sums[3];
+    *has_nodes = false;
+    if (!step(KZvacs_get_force_param(force, i, &type, flags, &nnodes, &subnum, units, matrix, rotate, &displace, sums),
+              "KZvacs_get_force_param"))
+        return false;
+    if (nnodes < 1) return true;
+    *has_nodes = true;
+    const UsedFlags f = used_flags(type, sums[0]);
+    return step(KZvacs_set_times_used(times, i, f.base, f.rot, f.disp, f.pres), "KZvacs_set_times_used");
+}
+
+bool Module::case_counts(OMobj_id info, int nforce, int nlimit, int nveloc) const {
+    return set_int(info, "force_grp", nforce) && set_int(info, "limit_grp", nlimit) &&
+           set_int(info, "veloc_grp", nveloc);
+}
+
 bool project_file(const char* filename, const char* ext, char (&out)[KZ_PATH_LEN]) {
     out[0] = 0;
     return KZfutil_get_filname(filename, ext, out) == 1;

@@ -38,6 +38,13 @@ struct Module {
                     OMobj_id baxis) const;
     // The model group's "changed": 1 when changed_type is non-zero, else 0.
     bool changed_flag(OMobj_id out2, int changed_type) const;
+    // "nnodes", "nshell" and "nsolid" of the count group from the model read.
+    bool model_counts(OMobj_id info, const KgeomAfterInfo model) const;
+    // Load case i read from the load-case group; when it has nodes, its used flags in the time group follow
+    // its type (see used_flags) and *has_nodes is true.
+    bool case_used(OMobj_id force, OMobj_id times, int i, bool* has_nodes) const;
+    // "force_grp", "limit_grp" and "veloc_grp" of the count group from the load-file read.
+    bool case_counts(OMobj_id info, int nforce, int nlimit, int nveloc) const;
 };
 
 // The project file of one kind: "filename" with its extension replaced; false for an empty name.

@@ -71,20 +71,10 @@ int KZfunc_read_cond(const char* filename, int changed_type, OMobj_id out, OMobj
                     "KZvacs_set_times_magnify"))
             return -1;
     for (int i = 0; i < ncase; ++i) {
-        int type = 0, flags[3], nnodes = 0, subnum = 0;
-        double units[3], matrix[16], rotate[3], displace = 0, sums[3];
-        if (!m.step(KZvacs_get_force_param(out3, i, &type, flags, &nnodes, &subnum, units, matrix, rotate, &displace,
-                                           sums),
-                    "KZvacs_get_force_param"))
-            return -1;
-        if (nnodes < 1) continue;
-        const kz::readers::UsedFlags f = kz::readers::used_flags(type, sums[0]);
-        if (!m.step(KZvacs_set_times_used(out6, i, f.base, f.rot, f.disp, f.pres), "KZvacs_set_times_used"))
-            return -1;
+        bool has_nodes = false;
+        if (!m.case_used(out3, out6, i, &has_nodes)) return -1;
     }
-    if (!m.set_int(out_info, "nnodes", info[8]) || !m.set_int(out_info, "nshell", info[9]) ||
-        !m.set_int(out_info, "nsolid", info[10]) || !m.set_int(out_info, "force_grp", nforce) ||
-        !m.set_int(out_info, "limit_grp", nlimit) || !m.set_int(out_info, "veloc_grp", nveloc) ||
+    if (!m.model_counts(out_info, info) || !m.case_counts(out_info, nforce, nlimit, nveloc) ||
         !m.set_int(out_info, "disp_nodes", settings->disp_nodes))
         return -1;
     return 1;

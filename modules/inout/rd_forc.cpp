@@ -29,10 +29,7 @@ int KZfunc_read_forc(const char* filename, int changed_type, OMobj_id out, OMobj
     if (KZfutil_exist_file(forc) == 1 &&
         !m.step(KZfiles_read_forc(forc, out4, out5, out6, &nforce, &nlimit, &nveloc), "KZfiles_read_forc"))
         return -1;
-    if (!m.set_int(out_info, "nnodes", info[8]) || !m.set_int(out_info, "nshell", info[9]) ||
-        !m.set_int(out_info, "nsolid", info[10]) || !m.set_int(out_info, "force_grp", nforce) ||
-        !m.set_int(out_info, "limit_grp", nlimit) || !m.set_int(out_info, "veloc_grp", nveloc))
-        return -1;
+    if (!m.model_counts(out_info, info) || !m.case_counts(out_info, nforce, nlimit, nveloc)) return -1;
     if (!roi_read) return 1;
     kz::readers::project_file(filename, ".roi", roi);
     if (KZfutil_exist_file(roi) != 1) {

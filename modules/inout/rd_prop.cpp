@@ -17,9 +17,7 @@ int KZfunc_read_prop(const char* filename, int changed_type, OMobj_id out, OMobj
     kz::readers::project_file(filename, ".prop", prop);
     if (!m.step(KZfiles_read_prop(prop, info, out), "KZfiles_read_prop") || !m.changed_flag(out2, changed_type))
         return -1;
-    if (!m.set_int(out_info, "nnodes", info[8]) || !m.set_int(out_info, "nshell", info[9]) ||
-        !m.set_int(out_info, "nsolid", info[10]))
-        return -1;
+    if (!m.model_counts(out_info, info)) return -1;
     return 1;
 }
 

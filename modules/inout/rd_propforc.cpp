@@ -34,22 +34,13 @@ int KZfunc_read_propforc(const char* filename, int changed_type, OMobj_id out, O
         !m.step(KZvacs_set_times_ncase(out7, ncase), "KZvacs_set_times_ncase"))
         return -1;
     for (int i = 0; i < ncase; ++i) {
-        int type = 0, flags[3], nnodes = 0, subnum = 0;
-        double units[3], matrix[16], rotate[3], displace = 0, sums[3];
-        if (!m.step(KZvacs_get_force_param(out4, i, &type, flags, &nnodes, &subnum, units, matrix, rotate, &displace,
-                                           sums),
-                    "KZvacs_get_force_param"))
-            return -1;
-        if (nnodes < 1) continue;
-        const kz::readers::UsedFlags f = kz::readers::used_flags(type, sums[0]);
-        if (!m.step(KZvacs_set_times_used(out7, i, f.base, f.rot, f.disp, f.pres), "KZvacs_set_times_used") ||
+        bool has_nodes = false;
+        if (!m.case_used(out4, out7, i, &has_nodes)) return -1;
+        if (has_nodes &&
             !m.step(KZvacs_set_times_magnify(out7, i, loadno, ramp, ramp, ramp, ramp), "KZvacs_set_times_magnify"))
             return -1;
     }
-    if (!m.set_int(out_info, "nnodes", info[8]) || !m.set_int(out_info, "nshell", info[9]) ||
-        !m.set_int(out_info, "nsolid", info[10]) || !m.set_int(out_info, "force_grp", nforce) ||
-        !m.set_int(out_info, "limit_grp", nlimit) || !m.set_int(out_info, "veloc_grp", nveloc))
-        return -1;
+    if (!m.model_counts(out_info, info) || !m.case_counts(out_info, nforce, nlimit, nveloc)) return -1;
     return 1;
 }
 

@@ -88,6 +88,18 @@ KZ_MODULE_FUNC(KZread_dicom_update);
 KZ_MODULE_FUNC(KZwrite_cond_update);
 KZ_MODULE_FUNC(KZwrite_forc_update);
 
+// readers of an open project
+KZ_MODULE_FUNC(KZread_info_update);
+KZ_MODULE_FUNC(KZread_set_update);
+KZ_MODULE_FUNC(KZread_mesh_update);
+KZ_MODULE_FUNC(KZread_before_geom_update);
+KZ_MODULE_FUNC(KZread_after_geom_update);
+KZ_MODULE_FUNC(KZread_geoprop_update);
+KZ_MODULE_FUNC(KZread_prop_update);
+KZ_MODULE_FUNC(KZread_propforc_update);
+KZ_MODULE_FUNC(KZread_forc_update);
+KZ_MODULE_FUNC(KZread_cond_update);
+
 namespace kz::studio {
 
 namespace {
@@ -311,18 +323,18 @@ const RegEntry kRegistry[] = {
     KZ_MODULE_CLASS(KZlist_selection),
     KZ_MARK("block 3"),
     // subsystem 8
-    KZ_UPDATE_STANDIN(KZread_info_update),
+    KZ_UPDATE(KZread_info_update),
     KZ_UPDATE_STANDIN(KZread_custom_update),
     KZ_UPDATE_STANDIN(KZread_voxelan_update),
-    KZ_UPDATE_STANDIN(KZread_set_update),
-    KZ_UPDATE_STANDIN(KZread_mesh_update),
-    KZ_UPDATE_STANDIN(KZread_before_geom_update),
-    KZ_UPDATE_STANDIN(KZread_after_geom_update),
-    KZ_UPDATE_STANDIN(KZread_geoprop_update),
-    KZ_UPDATE_STANDIN(KZread_prop_update),
-    KZ_UPDATE_STANDIN(KZread_propforc_update),
-    KZ_UPDATE_STANDIN(KZread_forc_update),
-    KZ_UPDATE_STANDIN(KZread_cond_update),
+    KZ_UPDATE(KZread_set_update),
+    KZ_UPDATE(KZread_mesh_update),
+    KZ_UPDATE(KZread_before_geom_update),
+    KZ_UPDATE(KZread_after_geom_update),
+    KZ_UPDATE(KZread_geoprop_update),
+    KZ_UPDATE(KZread_prop_update),
+    KZ_UPDATE(KZread_propforc_update),
+    KZ_UPDATE(KZread_forc_update),
+    KZ_UPDATE(KZread_cond_update),
     // subsystem 9
     KZ_UPDATE_STANDIN(KZrw_allinfo_update),
     KZ_UPDATE_STANDIN(KZrw_after_geom_update),

@@ -2,7 +2,9 @@
 // main thread for its event loop. Everything else the program does runs as a callback of that loop.
 #include "studio.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "KZmisc.h"
@@ -122,6 +124,38 @@ int load_network_files(const std::vector<std::string>& files) {
     return rc;
 }
 
+std::vector<std::string> print_paths(int argc, char** argv) {
+    static const std::string kOption = "-print=";
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc && i < kMaxArgs; ++i)
+        if (argv[i] && std::string(argv[i]).rfind(kOption, 0) == 0) paths.emplace_back(argv[i] + kOption.size());
+    return paths;
+}
+
+int print_values(const std::vector<std::string>& paths) {
+    int rc = 1;
+    for (const std::string& path : paths) {
+        OMobj_id o = OMfind_str_subobj(OMroot_obj(), path.c_str(), OM_OBJ_RD);
+        double v = 0;
+        char* text = nullptr;
+        if (!OMis_null_obj(o) && OMget_real_val(o, &v) == OM_STAT_SUCCESS) {
+            char num[64];
+            const auto end = std::to_chars(num, num + sizeof num - 1, v, std::chars_format::general, 10).ptr;
+            *end = 0;
+            std::printf("%s = %s\n", path.c_str(), num);
+        } else if (!OMis_null_obj(o) && OMget_str_val(o, &text, 0) == OM_STAT_SUCCESS && text) {
+            std::printf("%s = %s\n", path.c_str(), text);
+        } else {
+            std::fprintf(stderr, "%s: %s\n", KZlang_text("studio: no value to print", "studio: 表示する値がありません"),
+                         path.c_str());
+            rc = -1;
+        }
+        std::free(text);
+    }
+    std::fflush(stdout);
+    return rc;
+}
+
 int run(int argc, char** argv) {
     void* handle = start(argc, argv);
     if (!handle) return 1;
@@ -129,7 +163,9 @@ int run(int argc, char** argv) {
         PCdelete_argv();
         return 1;
     }
-    return run_loop(handle);
+    const std::vector<std::string> prints = print_paths(argc, argv);
+    const int rc = run_loop(handle);
+    return print_values(prints) == 1 ? rc : 1;
 }
 
 }  // namespace kz::studio

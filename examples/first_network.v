@@ -1,9 +1,30 @@
 // The first network of studio: the shared status group and the settings group of a project, joined by a
-// link, as the application's network declares them. studio loads it, runs until nothing is left to do and
-// ends with 0:   build/release/studio examples/first_network.v
+// link, as the application's network declares them, and the readers that deliver the open project (named by
+// menuStatus.filename, its path without extension) to the rest of the network: settings, analysis model,
+// properties, loads and analysis steps, each with the counts it publishes. With no project named the readers
+// load nothing. studio loads it, runs until nothing is left to do and ends with 0:
+//     build/release/studio examples/first_network.v
 KmenuStatus menuStatus {
   temp_dir = "temp";
   prjname = "vx_tmp";
 };
 KsetForm settings;
 string work_dir => menuStatus.temp_dir;
+read_set settings_reader {
+  filename => <-.menuStatus.filename;
+  visible = 1;
+  mode = 1;
+};
+read_after_geom model_reader {
+  filename => <-.menuStatus.filename;
+  with_baxis = 1;
+};
+read_prop prop_reader {
+  filename => <-.menuStatus.filename;
+};
+read_forc forc_reader {
+  filename => <-.menuStatus.filename;
+};
+read_cond cond_reader {
+  filename => <-.menuStatus.filename;
+};

@@ -12,6 +12,16 @@ OUT="${1:-build/sample}"
 ./build/release/roi_threshold "$OUT" examples/roi_threshold.v
 # studio without a display: load the example network, run until idle.
 ./build/release/studio examples/first_network.v && echo "studio: examples/first_network.v ran to idle"
+# The same network with the sample project open: its readers load the project and print the counts they publish.
+case "$OUT" in /*) BASE="$OUT/femur_bar" ;; *) BASE="$PWD/$OUT/femur_bar" ;; esac
+printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&/g')" > "$OUT/open_project.v"
+./build/release/studio examples/first_network.v "$OUT/open_project.v" \
+  -print=settings_reader.param.solver_type \
+  -print=model_reader.out_info.nnodes -print=model_reader.out_info.nsolid -print=model_reader.out_info.nshell \
+  -print=model_reader.out_info.nprop \
+  -print=prop_reader.out_info.nnodes -print=prop_reader.out_info.nsolid -print=prop_reader.out_info.nshell \
+  -print=forc_reader.out_info.force_grp -print=forc_reader.out_info.limit_grp -print=forc_reader.out_info.veloc_grp \
+  -print=cond_reader.out_info.force_grp -print=cond_reader.out_info.disp_nodes -print=cond_reader.out6.kukan
 # The DICOM road: a synthetic CT series written with pydicom; studio's read_dicom orders its slices and writes
 # the DICOM list file; the fake DICOM interface builds the working project's CT volume from it.
 /usr/bin/python3 examples/make_dicom_series.py "$OUT/dicom"

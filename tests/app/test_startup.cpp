@@ -122,3 +122,14 @@ TEST_F(NetworkFiles, MissingOrBrokenFilesEndWithOneAndTheirName) {
     // options are not network files
     EXPECT_EQ(run_studio({"-quiet"}), 0) << err;
 }
+
+TEST_F(NetworkFiles, PrintOptionsShowValuesOnceIdle) {
+    std::string net = write("print_net.v", "int n = 7;\ndouble x = 0.05;\nstring s = \"sample\";\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_studio({net, "-print=n", "-print=x", "-print=s"}), 0) << err;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "n = 7\nx = 0.05\ns = sample\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_studio({write("print_net2.v", "int m = 1;\n"), "-print=missing.value"}), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(err.find("missing.value"), std::string::npos) << err;
+}

@@ -1,0 +1,14 @@
+module read_after_geom<update=KZread_after_geom_update> {
+  string filename<notify> = "";
+  int changed_type<notify> = 0;
+  int with_baxis<notify> = 0;
+  Field out<output>;
+  KgeomAfterForm out2<output>;
+  KbaxisForm out3<output>;
+  group out_info<output> {
+    int nnodes = 0;
+    int nshell = 0;
+    int nsolid = 0;
+    int nprop = 0;
+  };
+};

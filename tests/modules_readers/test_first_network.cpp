@@ -1,0 +1,34 @@
+// The example network of the main job on a synthetic project: the readers deliver settings, model,
+// properties, loads and steps, and publish their counts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "readers_fixture.h"
+
+TEST_F(ReaderTest, TheExampleNetworkDeliversTheOpenProject) {
+    std::ifstream in(KZ_SOURCE_DIR "/examples/first_network.v");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(text.empty());
+    load(text);
+    auto ran = run();
+    EXPECT_EQ(ran.size(), 5u);
+    for (auto& r : ran) EXPECT_EQ(r.result, 1) << r.name;
+    EXPECT_TRUE(reports().empty()) << messages();  // no project named: nothing loaded, nothing reported
+    EXPECT_EQ(geti("model_reader.out_info.nnodes"), 0);
+
+    const std::string base = write();
+    set("menuStatus.filename", base);
+    ran = run();
+    EXPECT_EQ(ran.size(), 5u);
+    for (auto& r : ran) EXPECT_EQ(r.result, 1) << r.name;
+    EXPECT_TRUE(reports().empty()) << messages();
+    EXPECT_EQ(getr("settings_reader.param.total_time"), p.set.total_time);
+    EXPECT_EQ(geti("model_reader.out_info.nnodes"), p.geom.a_nnodes);
+    EXPECT_EQ(geti("model_reader.out_info.nprop"), p.geom.nprop);
+    EXPECT_EQ(geti("prop_reader.out_info.nsolid"), p.geom.a_nsolid);
+    EXPECT_EQ(geti("forc_reader.out_info.force_grp"), 1);
+    EXPECT_EQ(geti("cond_reader.out_info.veloc_grp"), 1);
+    EXPECT_EQ(geti("cond_reader.out6.kukan"), 3);
+}

@@ -21,6 +21,7 @@
 // Update and delete functions of the function modules built so far, each defined in its module's source under
 // modules/ (one line per function, in the order of the table below).
 #define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
+KZ_MODULE_FUNC(KZsurf_mesh_update);
 
 namespace kz::studio {
 
@@ -322,7 +323,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZimport_control_update),
     KZ_UPDATE_STANDIN(KZmeshed_offset_update),
     KZ_UPDATE_STANDIN(KZmesh_size_update),
-    KZ_UPDATE_STANDIN(KZsurf_mesh_update),
+    KZ_UPDATE(KZsurf_mesh_update),
     // subsystem 14
     KZ_UPDATE_STANDIN(KZauto_cond_update),
     KZ_UPDATE_STANDIN(KZcustom_cond_update),

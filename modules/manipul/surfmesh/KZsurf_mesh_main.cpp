@@ -2,6 +2,7 @@
 // grid cell is cut into five tetrahedra, the tetrahedra inside the region are kept and their free faces become
 // the surface, which is then relaxed and freed of crossings.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,25 @@ void locate_axis(const double* c, int n, const float* g, int ng, int32_t* index,
             }
         }
     }
+}
+
+// The box of the set voxels (voxel indexes, inclusive); empty (lo > hi) when no voxel is set.
+void set_voxel_box(const PRJform_roibit* r, int32_t* lo, int32_t* hi) {
+    for (int a = 0; a < 3; ++a) lo[a] = INT32_MAX, hi[a] = -1;
+    for (int32_t k = 0; k < r->dims[2]; ++k)
+        for (int32_t j = 0; j < r->dims[1]; ++j) {
+            const unsigned char* b = r->bits + r->rowbytes * (j + int64_t{r->nrow} * k);
+            for (int32_t q = 0; q < r->rowbytes; ++q) {
+                if (!b[q]) continue;
+                for (int bit = 0; bit < 8; ++bit) {
+                    const int32_t i = 8 * q + bit;
+                    if (i >= r->dims[0] || !(b[q] & (0x80u >> bit))) continue;
+                    lo[0] = std::min(lo[0], i), hi[0] = std::max(hi[0], i);
+                    lo[1] = std::min(lo[1], j), hi[1] = std::max(hi[1], j);
+                    lo[2] = std::min(lo[2], k), hi[2] = std::max(hi[2], k);
+                }
+            }
+        }
 }
 
 // Runs body(lo, hi) over [0, n) in slices on the available cores (the calling thread takes one slice).
@@ -214,7 +234,14 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
         locate_axis(c[a], n[a], g[a], dims[a], index[a], frac[a]);
     }
 
-    // 6. values, x fastest; the z layers are shared out among threads in blocks of five
+    // 6. values, x fastest; the z layers are shared out among threads in blocks of five. A grid point whose
+    // eight voxels all lie outside the box of the set voxels is 0 without interpolation.
+    int32_t lo_set[3], hi_set[3];
+    set_voxel_box(roibit, lo_set, hi_set);
+    auto near_box = [&](int a, int m) {
+        const int32_t q = index[a][m];
+        return q + 1 >= lo_set[a] && q <= hi_set[a];
+    };
     const int64_t layer = int64_t{dims[0]} * dims[1];
     for (int k0 = 0; k0 < dims[2]; k0 += 5) {
         const int k1 = std::min(dims[2], k0 + 5);
@@ -223,9 +250,12 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
                 const int k = k0 + static_cast<int>(r / dims[1]);
                 const int j = static_cast<int>(r % dims[1]);
                 float* out = vals + layer * k + int64_t{dims[0]} * j;
+                const bool row = near_box(1, j) && near_box(2, k);
                 for (int i = 0; i < dims[0]; ++i)
-                    out[i] = KZfunc_surf_mesh_bitinterp(index[0][i], index[1][j], index[2][k], frac[0][i],
-                                                        frac[1][j], frac[2][k], roibit);
+                    out[i] = row && near_box(0, i)
+                                 ? KZfunc_surf_mesh_bitinterp(index[0][i], index[1][j], index[2][k], frac[0][i],
+                                                              frac[1][j], frac[2][k], roibit)
+                                 : 0.0f;
             }
         });
         progress(k0 * 100 / dims[2]);
@@ -257,10 +287,23 @@ int KZfunc_surf_mesh_chktri(const int32_t* dims, int i, int j, int k, const int 
 
 int KZfunc_surf_mesh_extrtri(const int32_t* dims, const float* values, unsigned char* cellmask) {
     const int cx = dims[0] - 1, cy = dims[1] - 1, cz = dims[2] - 1;
+    // grid rows (j, k) holding an inside point: the corners of a tetrahedron lie on at least three of the four
+    // rows of its cell (two rows hold only coplanar corners), so a cell row with fewer such rows keeps nothing
+    std::vector<unsigned char> row_in(static_cast<size_t>(dims[1]) * dims[2], 0);
+    for (int64_t r = 0; r < int64_t{dims[1]} * dims[2]; ++r) {
+        const float* v = values + r * dims[0];
+        for (int i = 0; i < dims[0] && !row_in[static_cast<size_t>(r)]; ++i) row_in[static_cast<size_t>(r)] = v[i] >= 0.5f;
+    }
+    auto row = [&](int j, int k) { return row_in[static_cast<size_t>(j + int64_t{dims[1]} * k)] != 0; };
     for (int k = 0; k < cz; ++k) {
         for (int j = 0; j < cy; ++j) {
+            unsigned char* cells = cellmask + int64_t{cx} * (j + int64_t{cy} * k);
+            if (row(j, k) + row(j + 1, k) + row(j, k + 1) + row(j + 1, k + 1) < 3) {
+                std::memset(cells, 0, static_cast<size_t>(cx));
+                continue;
+            }
             for (int i = 0; i < cx; ++i) {
-                unsigned char& mask = cellmask[i + int64_t{cx} * (j + int64_t{cy} * k)];
+                unsigned char& mask = cells[i];
                 mask = 0;
                 const int par = parity(i, j, k);
                 bool in[8];
@@ -286,9 +329,52 @@ namespace {
 // The surface under construction: points keyed by grid point (one surface point per grid point, in the order of
 // first use) and triangles in the order of emission.
 struct SurfaceAccum {
-    std::vector<int32_t> point_of;  // per grid point: its surface point, or -1
+    // open-addressing table of grid point index -> surface point, grown before it is half full
+    std::vector<int64_t> keys;
+    std::vector<int32_t> point_of;
+    size_t used = 0;
     std::vector<float> points;
     std::vector<int32_t> tris;
+
+    SurfaceAccum() : keys(1024, -1), point_of(1024, -1) {}
+    static size_t slot_of(int64_t key, size_t mask) {
+        return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    }
+    // The surface point of grid point `key`; the point is appended on first use.
+    int32_t point(int64_t key, float x, float y, float z) {
+        size_t mask = keys.size() - 1;
+        size_t h = slot_of(key, mask);
+        while (keys[h] >= 0) {
+            if (keys[h] == key) return point_of[h];
+            h = (h + 1) & mask;
+        }
+        if (2 * (used + 1) > keys.size()) {
+            grow();
+            mask = keys.size() - 1;
+            h = slot_of(key, mask);
+            while (keys[h] >= 0) h = (h + 1) & mask;
+        }
+        const int32_t p = static_cast<int32_t>(points.size() / 3);
+        keys[h] = key;
+        point_of[h] = p;
+        ++used;
+        points.insert(points.end(), {x, y, z});
+        return p;
+    }
+    void grow() {
+        std::vector<int64_t> k2(keys.size() * 2, -1);
+        std::vector<int32_t> p2(keys.size() * 2, -1);
+        const size_t mask = k2.size() - 1;
+        for (size_t q = 0; q < keys.size(); ++q) {
+            if (keys[q] < 0) continue;
+            size_t h = slot_of(keys[q], mask);
+            while (k2[h] >= 0) h = (h + 1) & mask;
+            k2[h] = keys[q];
+            p2[h] = point_of[q];
+        }
+        keys.swap(k2);
+        point_of.swap(p2);
+    }
 };
 
 // The free faces of one kept tetrahedron of cell (i, j, k); *nfaces receives how many were emitted.
@@ -304,12 +390,7 @@ int addtri(SurfaceAccum& s, const int32_t* dims, const float* xs, const float* y
         for (int q = 0; q < 3; ++q) {
             const int* off = kCorner[tet.faces[f][q]];
             const int gi = i + off[0], gj = j + off[1], gk = k + off[2];
-            int32_t& p = s.point_of[static_cast<size_t>(grid_index(dims, gi, gj, gk))];
-            if (p < 0) {
-                p = static_cast<int32_t>(s.points.size() / 3);
-                s.points.insert(s.points.end(), {xs[gi], ys[gj], zs[gk]});
-            }
-            s.tris.push_back(p);
+            s.tris.push_back(s.point(grid_index(dims, gi, gj, gk), xs[gi], ys[gj], zs[gk]));
         }
         ++*nfaces;
     }
@@ -323,7 +404,6 @@ int KZfunc_surf_mesh_maketri(const int32_t* dims, const float* xs, const float* 
     const int cx = dims[0] - 1, cy = dims[1] - 1, cz = dims[2] - 1;
     SurfaceAccum s;
     try {
-        s.point_of.assign(static_cast<size_t>(int64_t{dims[0]} * dims[1] * dims[2]), -1);
         for (int k = 0; k < cz; ++k) {
             for (int j = 0; j < cy; ++j) {
                 for (int i = 0; i < cx; ++i) {

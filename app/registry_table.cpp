@@ -22,6 +22,7 @@
 // modules/ (one line per function, in the order of the table below).
 #define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
 KZ_MODULE_FUNC(KZsurf_mesh_update);
+KZ_MODULE_FUNC(KZwrite_stls_update);
 
 namespace kz::studio {
 
@@ -319,7 +320,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZread_import_simple_update),
     KZ_UPDATE_STANDIN(KZread_import_complex_update),
     KZ_UPDATE_STANDIN(KZread_stl_update),
-    KZ_UPDATE_STANDIN(KZwrite_stls_update),
+    KZ_UPDATE(KZwrite_stls_update),
     KZ_UPDATE_STANDIN(KZimport_control_update),
     KZ_UPDATE_STANDIN(KZmeshed_offset_update),
     KZ_UPDATE_STANDIN(KZmesh_size_update),

@@ -23,6 +23,7 @@
 #define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
 KZ_MODULE_FUNC(KZsurf_mesh_update);
 KZ_MODULE_FUNC(KZwrite_stls_update);
+KZ_MODULE_FUNC(KZmesh_size_update);
 
 namespace kz::studio {
 
@@ -323,7 +324,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZwrite_stls_update),
     KZ_UPDATE_STANDIN(KZimport_control_update),
     KZ_UPDATE_STANDIN(KZmeshed_offset_update),
-    KZ_UPDATE_STANDIN(KZmesh_size_update),
+    KZ_UPDATE(KZmesh_size_update),
     KZ_UPDATE(KZsurf_mesh_update),
     // subsystem 14
     KZ_UPDATE_STANDIN(KZauto_cond_update),

@@ -49,17 +49,8 @@ bool read_array(OMobj_id parent, const char* name, int om_type, int n, std::vect
     return true;
 }
 
-bool read_int(OMobj_id parent, const char* name, int& v) {
-    if (OMget_name_int_val(parent, OMstr_to_name(name), &v) == 1) return true;
-    KZmodule_error_get(kName, name);
-    return false;
-}
-
-bool read_real(OMobj_id parent, const char* name, double& v) {
-    if (OMget_name_real_val(parent, OMstr_to_name(name), &v) == 1) return true;
-    KZmodule_error_get(kName, name);
-    return false;
-}
+bool read_int(OMobj_id parent, const char* name, int& v) { return KZmodule_get_int(kName, parent, name, v); }
+bool read_real(OMobj_id parent, const char* name, double& v) { return KZmodule_get_real(kName, parent, name, v); }
 
 bool is_folder(const std::string& path) {
     struct stat st {};

@@ -251,7 +251,12 @@ void KZfunc_surf_mesh_pullback(const float* saved, const float* start, float* pt
     for (int a = 0; a < 3; ++a) pt[a] = static_cast<float>(pt[a] - kPullBack * (saved[a] - start[a]));
 }
 
-int KZfunc_surf_mesh_chkcross(const KgeomBuilder* builder, const int32_t* order, int lo, int hi, int t, double h) {
+namespace {
+
+// Whether triangle t crosses one of the candidates that `candidates` hands to its visitor (each candidate u at
+// most once is enough; the visitor answers true to stop). -1 crossing (or t degenerate), 1 none.
+template <class Candidates>
+int cross_test(const KgeomBuilder* builder, int t, double h, Candidates candidates) {
     const int32_t* tt = tri(builder, t);
     const float* tp[3] = {point(builder, tt[0]), point(builder, tt[1]), point(builder, tt[2])};
     const double margin = kNear * h;
@@ -266,22 +271,18 @@ int KZfunc_surf_mesh_chkcross(const KgeomBuilder* builder, const int32_t* order,
         for (int a = 0; a < 3; ++a) T[3 * c + a] = static_cast<double>(tp[c][a]) - tp[0][a];
     KZfunc_surf_mesh_enlarge(T);
     double nt[3];
-    bool prepared = false;
+    // a degenerate triangle counts as crossing whatever its candidates
+    if (KZcalc_measure_unit_normd(T, nt) != 1) return -1;
 
-    for (int w = lo; w < hi; ++w) {
-        const int u = order[w];
-        if (u == t) continue;
+    bool crossed = false;
+    candidates(bmin, bmax, [&](int u) {
+        if (u == t) return false;
         const int32_t* uu = tri(builder, u);
         const float* up[3] = {point(builder, uu[0]), point(builder, uu[1]), point(builder, uu[2])};
-        bool apart = false;
-        for (int a = 0; a < 3 && !apart; ++a) {
-            apart = (bmin[a] > up[0][a] && bmin[a] > up[1][a] && bmin[a] > up[2][a]) ||
-                    (up[0][a] > bmax[a] && up[1][a] > bmax[a] && up[2][a] > bmax[a]);
-        }
-        if (apart) continue;
-        if (!prepared) {
-            if (KZcalc_measure_unit_normd(T, nt) != 1) return -1;
-            prepared = true;
+        for (int a = 0; a < 3; ++a) {
+            if ((bmin[a] > up[0][a] && bmin[a] > up[1][a] && bmin[a] > up[2][a]) ||
+                (up[0][a] > bmax[a] && up[1][a] > bmax[a] && up[2][a] > bmax[a]))
+                return false;
         }
         bool u_shared[3], t_shared[3];
         int shared = 0;
@@ -290,35 +291,105 @@ int KZfunc_surf_mesh_chkcross(const KgeomBuilder* builder, const int32_t* order,
             t_shared[c] = tt[c] == uu[0] || tt[c] == uu[1] || tt[c] == uu[2];
             shared += u_shared[c];
         }
-        if (shared >= 2) continue;
+        if (shared >= 2) return false;
         double U[9];
         for (int c = 0; c < 3; ++c)
             for (int a = 0; a < 3; ++a) U[3 * c + a] = static_cast<double>(up[c][a]) - tp[0][a];
         KZfunc_surf_mesh_enlarge(U);
         const int r = edges_through(U, u_shared, T, nt, margin);
-        if (r == 1) return -1;
-        if (r == 2) continue;
+        if (r == 2) return false;
         double nu[3];
-        if (KZcalc_measure_unit_normd(U, nu) != 1) return -1;
-        if (edges_through(T, t_shared, U, nu, margin) == 1) return -1;
+        crossed = r == 1 || KZcalc_measure_unit_normd(U, nu) != 1 || edges_through(T, t_shared, U, nu, margin) == 1;
+        return crossed;
+    });
+    return crossed ? -1 : 1;
+}
+
+// Triangles by the cells of a uniform grid that their boxes touch, for finding the triangles whose boxes meet
+// a given box without walking the whole window.
+struct TriangleGrid {
+    double origin[3] = {}, cell = 1.0;
+    int64_t n[3] = {1, 1, 1};
+    std::vector<int64_t> start;  // per cell, its first entry in `tris` (CSR)
+    std::vector<int32_t> tris;
+
+    int64_t at(int a, double x) const {
+        const int64_t c = static_cast<int64_t>(std::floor((x - origin[a]) / cell));
+        return std::clamp<int64_t>(c, 0, n[a] - 1);
     }
-    // a degenerate triangle counts as crossing even without candidates
-    if (!prepared && KZcalc_measure_unit_normd(T, nt) != 1) return -1;
-    return 1;
+    template <class F>
+    void cells(const double* lo, const double* hi, F f) const {
+        const int64_t i0 = at(0, lo[0]), i1 = at(0, hi[0]), j0 = at(1, lo[1]), j1 = at(1, hi[1]);
+        const int64_t k0 = at(2, lo[2]), k1 = at(2, hi[2]);
+        for (int64_t k = k0; k <= k1; ++k)
+            for (int64_t j = j0; j <= j1; ++j)
+                for (int64_t i = i0; i <= i1; ++i) f(i + n[0] * (j + n[1] * k));
+    }
+    void build(const KgeomBuilder* b, double h) {
+        const int np = b->point_count, nt = b->lists[KGEOM_TRI].count;
+        double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+        for (int p = 0; p < np; ++p)
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], static_cast<double>(b->points[3 * p + a]));
+                hi[a] = std::max(hi[a], static_cast<double>(b->points[3 * p + a]));
+            }
+        cell = std::max(2.0 * h, 1e-9);
+        for (;;) {
+            int64_t total = 1;
+            for (int a = 0; a < 3; ++a) {
+                origin[a] = np ? lo[a] : 0.0;
+                n[a] = np ? static_cast<int64_t>((hi[a] - lo[a]) / cell) + 1 : 1;
+                total *= n[a];
+            }
+            if (total <= std::max<int64_t>(int64_t{4} * nt, 1 << 16)) break;
+            cell *= 2.0;
+        }
+        start.assign(static_cast<size_t>(n[0] * n[1] * n[2] + 1), 0);
+        auto each = [&](auto f) {
+            for (int t = 0; t < nt; ++t) {
+                const int32_t* c = tri(b, t);
+                double tlo[3], thi[3];
+                for (int a = 0; a < 3; ++a) {
+                    tlo[a] = std::min({point(b, c[0])[a], point(b, c[1])[a], point(b, c[2])[a]});
+                    thi[a] = std::max({point(b, c[0])[a], point(b, c[1])[a], point(b, c[2])[a]});
+                }
+                cells(tlo, thi, [&](int64_t q) { f(t, q); });
+            }
+        };
+        each([&](int, int64_t q) { ++start[static_cast<size_t>(q) + 1]; });
+        for (size_t q = 1; q < start.size(); ++q) start[q] += start[q - 1];
+        tris.resize(static_cast<size_t>(start.back()));
+        std::vector<int64_t> fill(start.begin(), start.end() - 1);
+        each([&](int t, int64_t q) { tris[static_cast<size_t>(fill[static_cast<size_t>(q)]++)] = t; });
+    }
+};
+
+}  // namespace
+
+int KZfunc_surf_mesh_chkcross(const KgeomBuilder* builder, const int32_t* order, int lo, int hi, int t, double h) {
+    return cross_test(builder, t, h, [&](const double*, const double*, auto visit) {
+        for (int w = lo; w < hi; ++w)
+            if (visit(order[w])) return;
+    });
 }
 
 namespace {
 
 // The crossing verdicts of the sorted positions in `positions` (each tested with its window), computed on the
 // available cores; crossing[w] receives 1 for a crossing.
+// With a grid (built on the current points), the window's triangles whose boxes meet t's are found through it:
+// the same candidates, so the same verdicts. pos[u] is the sorted position of triangle u.
 void cross_verdicts(const KgeomBuilder* b, const int32_t* order, const float* zc, int nt, double h,
-                    const std::vector<int>& positions, std::vector<unsigned char>& crossing) {
+                    const std::vector<int>& positions, std::vector<unsigned char>& crossing,
+                    const TriangleGrid* grid = nullptr, const int32_t* pos = nullptr) {
     crossing.assign(positions.size(), 0);
     const int64_t n = static_cast<int64_t>(positions.size());
     unsigned nth = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
     if (n < 2048) nth = 1;
     std::atomic<int64_t> next{0};
     auto work = [&] {
+        std::vector<int32_t> seen;
+        if (grid) seen.assign(static_cast<size_t>(nt), -1);
         for (;;) {
             const int64_t lo = next.fetch_add(256);
             if (lo >= n) return;
@@ -328,7 +399,24 @@ void cross_verdicts(const KgeomBuilder* b, const int32_t* order, const float* zc
                 const float khi = static_cast<float>(zc[s] + kWindow * h);
                 const int wlo = KZcalc_bsearchf(&klo, zc, nt);
                 const int whi = KZcalc_bsearchf(&khi, zc, nt);
-                crossing[static_cast<size_t>(w)] = KZfunc_surf_mesh_chkcross(b, order, wlo, whi, order[s], h) != 1;
+                const int t = order[s];
+                if (!grid) {
+                    crossing[static_cast<size_t>(w)] = KZfunc_surf_mesh_chkcross(b, order, wlo, whi, t, h) != 1;
+                    continue;
+                }
+                crossing[static_cast<size_t>(w)] =
+                    cross_test(b, t, h, [&](const double* lo, const double* hi, auto visit) {
+                        bool stop = false;
+                        grid->cells(lo, hi, [&](int64_t q) {
+                            for (int64_t e = grid->start[static_cast<size_t>(q)];
+                                 !stop && e < grid->start[static_cast<size_t>(q) + 1]; ++e) {
+                                const int32_t u = grid->tris[static_cast<size_t>(e)];
+                                if (seen[static_cast<size_t>(u)] == t) continue;
+                                seen[static_cast<size_t>(u)] = t;
+                                if (pos[u] >= wlo && pos[u] < whi) stop = visit(u);
+                            }
+                        });
+                    }) != 1;
             }
         }
     };
@@ -421,14 +509,19 @@ int KZfunc_surf_mesh_movepnt(const PRJform_roibit* roibit, double h, KgeomBuilde
         report("KZcalc_qsortf");
         return -1;
     }
+    TriangleGrid grid;
+    std::vector<int32_t> pos;
     try {
+        grid.build(builder, h);
+        pos.resize(static_cast<size_t>(nt));
+        for (int w = 0; w < nt; ++w) pos[static_cast<size_t>(order[w])] = w;
         // positions in blocks, so that progress is reported from this thread as the scan goes on
         const int block = 16384;
         for (int s0 = 0; s0 < nt; s0 += block) {
             const int s1 = std::min(nt, s0 + block);
             all.resize(static_cast<size_t>(s1 - s0));
             for (int s = s0; s < s1; ++s) all[static_cast<size_t>(s - s0)] = s;
-            cross_verdicts(builder, order.data(), zc.data(), nt, h, all, crossing);
+            cross_verdicts(builder, order.data(), zc.data(), nt, h, all, crossing, &grid, pos.data());
             for (int s = s0; s < s1; ++s) {
                 if (crossing[static_cast<size_t>(s - s0)]) bad.push_back(s);
                 if (s % 100 == 0) progress(50 + static_cast<int>(int64_t{s} * 50 / nt));

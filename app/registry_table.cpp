@@ -100,6 +100,11 @@ KZ_MODULE_FUNC(KZread_propforc_update);
 KZ_MODULE_FUNC(KZread_forc_update);
 KZ_MODULE_FUNC(KZread_cond_update);
 
+// surface meshing and mesher input
+KZ_MODULE_FUNC(KZsurf_mesh_update);
+KZ_MODULE_FUNC(KZwrite_stls_update);
+KZ_MODULE_FUNC(KZmesh_size_update);
+
 namespace kz::studio {
 
 namespace {
@@ -398,11 +403,11 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZread_import_simple_update),
     KZ_UPDATE_STANDIN(KZread_import_complex_update),
     KZ_UPDATE_STANDIN(KZread_stl_update),
-    KZ_UPDATE_STANDIN(KZwrite_stls_update),
+    KZ_UPDATE(KZwrite_stls_update),
     KZ_UPDATE_STANDIN(KZimport_control_update),
     KZ_UPDATE_STANDIN(KZmeshed_offset_update),
-    KZ_UPDATE_STANDIN(KZmesh_size_update),
-    KZ_UPDATE_STANDIN(KZsurf_mesh_update),
+    KZ_UPDATE(KZmesh_size_update),
+    KZ_UPDATE(KZsurf_mesh_update),
     // subsystem 14
     KZ_UPDATE_STANDIN(KZauto_cond_update),
     KZ_UPDATE_STANDIN(KZcustom_cond_update),

@@ -148,7 +148,7 @@ TEST_F(Bindings, EveryBindingMatchesItsVType) {
     KZ_CASE(KZexternal_autosegment, "autosegment", 5)
     KZ_CASE(KZexternal_ftetwild, "ftetwild", 7)
     KZ_CASE(KZgpgpu_roiai, "gpgpu", 3)
-    KZ_CASE(KZwrite_mesher_input, "mesher_input", 10)
+    KZ_CASE(KZwrite_mesher_input, "mesher_input", 11)
     KZ_CASE(KZwrite_roiai_input, "roiai_input", 5)
     KZ_CASE(KZrw_contour_slice, "contour_slice", 15)
     KZ_CASE(KZrw_ctmtomhd, "ctmtomhd", 15)

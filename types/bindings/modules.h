@@ -146,8 +146,9 @@ KZ_MODULE_BINDING(KZgpgpu_roiai, KZ_MEMBERS_KZgpgpu_roiai)
     I(icem_vers, "0", "<notify>")                               \
     I(icem_stock, "0", "<notify>")                              \
     S(icem_prjname, "\"\"", "<notify>")                         \
-    I(end, "0", "<output>")
-KZ_MODULE_BINDING(KZwrite_mesher_input, KZ_MEMBERS_KZwrite_mesher_input)
+    I(end, "0", "<output>")                                     \
+    S(temp_dir, "\"\"", "<notify>")
+KZ_MODULE_BINDING(KZwrite_mesher_input, KZ_MEMBERS_KZwrite_mesher_input, int construct();)
 
 #define KZ_MEMBERS_KZwrite_roiai_input(I, R, S, L, A, G, F, Y) \
     I(go_write, "0", "<notify>")                               \

@@ -1,0 +1,19 @@
+// What every module of studio shares: its failure report on the kit's error channel and the trigger test.
+#pragma once
+
+#include "om.h"
+
+// " <module> : Error!! <text>" on the kit's error channel.
+void KZmodule_error(const char* module, const char* text);
+// " <module> : Error!! get parameter(<name>)" and " <module> : Error!! set parameter(<name>)".
+void KZmodule_error_get(const char* module, const char* name);
+void KZmodule_error_set(const char* module, const char* name);
+// 1 when a trigger fires: the member changed in the event being handled (since seq) and its value is not 0.
+int KZmodule_triggered(OMobj_id member, int seq, int value);
+
+// Reads or writes a scalar parameter by name; a failure is reported as "get parameter(<name>)" or
+// "set parameter(<name>)" of the module and answers false.
+bool KZmodule_get_int(const char* module, OMobj_id parent, const char* name, int& value);
+bool KZmodule_get_real(const char* module, OMobj_id parent, const char* name, double& value);
+bool KZmodule_set_int(const char* module, OMobj_id parent, const char* name, int value);
+bool KZmodule_set_real(const char* module, OMobj_id parent, const char* name, double value);

@@ -1,0 +1,37 @@
+module mesh_size<update=KZmesh_size_update> {
+  Field in<notify>;
+  KmultiBase multibase<notify>;
+  Field out<output>;
+  group info {
+    int ncolumn = 1;
+    string comment[ncolumn];
+    int active = 0;
+    int edge_val = 0;
+    double mag_val = 1;
+    double maxsiz_val = 1;
+    int maxon_val = 0;
+    int parts_val<notify> = 0;
+    int simplify_val = 0;
+    double idealsize_val = 1;
+    double tolerance_val = 0.001;
+  };
+  int mesher_type<notify> = 1;
+  int so_auto<notify> = 0;
+  double sh_size[8]<notify> = {1, 1, 1, 1, 1, 1, 1, 1};
+  int selected<notify> = 0;
+  int dpos<notify> = 0;
+  int change<notify> = 0;
+  double so_base = 1;
+  double so_min = 1;
+  double so_max = 4;
+  int so_edge[14] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  double so_mag[14] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  double so_maxsiz[14] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  int so_maxon[14] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  int ftw_parts[14] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  int ftw_simplify[14] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  double ftw_idealsize[14] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  double ftw_tolerance[14] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  double ftw_global_idealsize = 0;
+  double ftw_global_tolerance = 0;
+};

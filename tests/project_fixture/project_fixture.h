@@ -94,7 +94,7 @@ struct Geom {
     KaxisPart axes[KZ_NAXIS] = {};
 };
 
-// Bytes per special-material item list entry, by type.
+// Bytes of one entry of a special-material item list, by type.
 inline int spec_width(int type, int list) {
     static const int w[5][2] = {{1, 0}, {1, 3}, {3, 3}, {0, 0}, {2, 1}};
     return type >= 0 && type < 5 ? w[type][list] : 0;

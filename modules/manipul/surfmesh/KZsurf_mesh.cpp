@@ -328,8 +328,10 @@ int KZsurf_mesh_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     char filename[KZ_PATH_LEN];
     char* fp = filename;
     filename[0] = '\0';
-    if (OMget_name_str_val(obj, OMstr_to_name("filename"), &fp, static_cast<int>(sizeof filename)) != 1)
-        filename[0] = '\0';
+    if (OMget_name_str_val(obj, OMstr_to_name("filename"), &fp, static_cast<int>(sizeof filename)) != 1) {
+        report_get("filename");
+        return 0;
+    }
     int go_calc = 0, go_clear = 0, mode = 0, oversize = 0, grpno = 0;
     struct IntParam {
         const char* name;

@@ -63,6 +63,7 @@ TEST(ClientConnect, ConnectShowsBothListsAndDisconnectAsks) {
     EXPECT_EQ(c->ConnectBtn.caption, "Connect to server");
     EXPECT_TRUE(c->ServerStr.enabled);
     EXPECT_TRUE(srv.saw("##$$SVCOMM_END"));
+    EXPECT_TRUE(srv.saw("-- closed"));  // the fake notes the close after it reads the end of the stream
     EXPECT_EQ(srv.commands(), (std::vector<std::string>{"##$$SVCOMM_INFSCHE", "##$$SVCOMM_INFSTK", "##$$SVCOMM_INFSCHE",
                                                         "##$$SVCOMM_DELPROJ 12", "##$$SVCOMM_INFSCHE",
                                                         "##$$SVCOMM_END", "-- closed"}));

@@ -79,11 +79,10 @@ def main():
         from vtk.util import numpy_support
     except ImportError:
         # the Debian package lives in the system interpreter, which may not be the first python3 on PATH
-        system = "/usr/bin/python3"
-        if os.path.exists(system) and os.path.realpath(sys.executable) != os.path.realpath(system) \
-                and not os.environ.get("KZ_COMPARE_REEXEC"):
-            env = dict(os.environ, KZ_COMPARE_REEXEC="1")
-            return subprocess.run([system, os.path.abspath(__file__)] + sys.argv[1:], env=env).returncode
+        from kz_compare import rerun_with_system_python
+        rc = rerun_with_system_python(__file__)
+        if rc is not None:
+            return rc
         print("VTK's Python package (python3-vtk9) is not installed: comparison skipped")
         return 0
     here = os.path.dirname(os.path.abspath(__file__))

@@ -1,0 +1,16 @@
+"""Helpers shared by the comparison scripts of bench/."""
+import os
+import subprocess
+import sys
+
+
+def rerun_with_system_python(script):
+    """Runs script again under the system interpreter, where Debian's Python packages live, when this is
+    another python3 (for example a version manager's shim). Returns its exit code, or None when there is no
+    other interpreter to try (then the caller reports the missing package)."""
+    system = "/usr/bin/python3"
+    if os.path.exists(system) and os.path.realpath(sys.executable) != os.path.realpath(system) \
+            and not os.environ.get("KZ_COMPARE_REEXEC"):
+        env = dict(os.environ, KZ_COMPARE_REEXEC="1")
+        return subprocess.run([system, os.path.abspath(script)] + sys.argv[1:], env=env).returncode
+    return None

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_kit.h"
 #include "fld.h"
 #include "kit.h"
 #include "manipul/roi_2d/roi_2d.h"
@@ -89,27 +90,14 @@ const Data& data() {
     return d;
 }
 
-OMobj_id find(const char* path) { return OMfind_str_subobj(OMroot_obj(), path, OM_OBJ_RD); }
+using kz_bench::find;
 
-void volume(const char* name, int dtype, const void* values) {
-    kz::kit::load_v_text(std::string("Field_Unif ") + name + " { nspace = 3; ndim = 3; };", "bench");
-    OMobj_id f = find(name);
-    int dims[3] = {kNx, kNy, kNz};
-    FLDset_dims(f, dims);
-    float pts[6] = {0, 0, 0, kNx - 1.0f, kNy - 1.0f, kNz - 1.0f};
-    FLDset_points(f, pts, 2, OM_SET_ARRAY_COPY);
-    FLDset_node_data_ncomp(f, 1);
-    FLDset_node_data_comp(f, 0, 1, "", "");
-    FLDset_node_data(f, 0, static_cast<char*>(const_cast<void*>(values)), dtype, static_cast<xp_long>(kVoxels),
-                     OM_SET_ARRAY_COPY);
-}
+void volume(const char* name, int dtype, const void* values) { kz_bench::volume(name, kNx, kNy, kNz, dtype, values); }
 
 // The editor on the CT and ROI volumes; built once.
 void network() {
     static const bool built = [] {
-        KZapp_add_named_funcs(nullptr, nullptr);
-        kz::kit::reset();
-        kz::studio::load_program_types();
+        kz_bench::start_program();
         const Data& d = data();
         volume("ct", DTYPE_SHORT, d.ct.data());
         volume("roi", DTYPE_BYTE, d.roi.data());

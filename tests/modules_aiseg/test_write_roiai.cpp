@@ -14,12 +14,7 @@
 
 namespace {
 
-std::string read_text(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using kz_test::read_text;
 
 class WriteRoiai : public ModuleTest {
 protected:

@@ -194,7 +194,7 @@ KZ_RECT_VOLUME_BINDING(KZrw_ctmtomhd_ctm_in, "KZrw_ctmtomhd.ctm_in")
     I(kmin, "0", "<notify>")                             \
     I(kmax, "0", "<notify>")                             \
     I(end, "0", "<output>")
-KZ_MODULE_BINDING(KZrw_ctmtomhd, KZ_MEMBERS_KZrw_ctmtomhd)
+KZ_MODULE_BINDING(KZrw_ctmtomhd, KZ_MEMBERS_KZrw_ctmtomhd, int KZrw_ctmtomhd_write_mhd();)
 
 #define KZ_MEMBERS_KZrw_geomsetextend(I, R, S, L, A, G, F, Y) \
     I(go_rewrite, "0", "<notify>")                            \
@@ -247,7 +247,7 @@ KZ_RECT_VOLUME_BINDING(KZrw_rawtoroi_roitmp2_in, "KZrw_rawtoroi.roitmp2_in")
     A(orgroi_labels, "string", "[]", "", "")             \
     A(gflag, "int", "[7]", "", "<output>")               \
     I(end, "0", "<output>")
-KZ_MODULE_BINDING(KZrw_rawtoroi, KZ_MEMBERS_KZrw_rawtoroi)
+KZ_MODULE_BINDING(KZrw_rawtoroi, KZ_MEMBERS_KZrw_rawtoroi, int KZrw_rawtoroi_read_mhd(); int KZrw_rawtoroi_write_mhd();)
 
 // ---------------- material rules, imported meshes and list selection ----------------
 

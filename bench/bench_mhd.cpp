@@ -1,0 +1,111 @@
+// The MetaImage exchange of the AI segmentation on a CT-sized volume: the export of a 512 x 512 x 300 CT box
+// through KZrw_ctmtomhd's update, and the read of a 512 x 512 x 300 label volume with three classes onto the ROI
+// grid through KZrw_rawtoroi's read step.
+//
+// The data (fixed seed) go to $KZ_MHD_BENCH_DIR (default /tmp/kz_mhd): ct_512x512x300_s16.raw (int16 little-
+// endian, x fastest) and the label pair label.mhd / label.raw, so that bench/compare_mhd_vtk.py measures VTK's
+// MetaImage writer and reader on the same data. The export writes export.mhd / export.raw there.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "arr.h"
+#include "bindings/modules.h"
+#include "bench_kit.h"
+#include "fld.h"
+#include "kit.h"
+#include "registry.h"
+#include "studio.h"
+
+namespace {
+
+constexpr int kNx = 512, kNy = 512, kNz = 300;
+constexpr size_t kVoxels = static_cast<size_t>(kNx) * kNy * kNz;
+
+std::string dir() {
+    const char* env = std::getenv("KZ_MHD_BENCH_DIR");
+    return env && *env ? env : "/tmp/kz_mhd";
+}
+
+void write_file(const std::string& path, const void* p, size_t bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(p, 1, bytes, f);
+    std::fclose(f);
+}
+
+// CT values with noise, and a label volume of three blocks (labels 1, 2, 3) over background.
+const std::vector<int16_t>& ct() {
+    static const std::vector<int16_t> v = [] {
+        std::vector<int16_t> v(kVoxels);
+        std::mt19937 rng(20261217);
+        std::uniform_int_distribution<int> u(-1024, 2000);
+        for (auto& x : v) x = static_cast<int16_t>(u(rng));
+        std::filesystem::create_directories(dir());
+        write_file(dir() + "/ct_512x512x300_s16.raw", v.data(), kVoxels * 2);
+        std::vector<uint16_t> lab(kVoxels, 0);
+        for (int k = 0; k < kNz; ++k)
+            for (int j = 100; j < 400; ++j)
+                for (int i = 100; i < 400; ++i) lab[i + size_t(kNx) * (j + size_t(kNy) * k)] = 1 + (k * 3) / kNz;
+        write_file(dir() + "/label.raw", lab.data(), kVoxels * 2);
+        const std::string head = "ObjectType = Image\nNDims = 3\nBinaryData = True\nBinaryDataByteOrderMSB = False\n"
+                                 "CompressedData = False\nOffset = 0 0 0\nElementSpacing = 1 1 1\n"
+                                 "DimSize = 512 512 300\nElementType = MET_SHORT\nElementDataFile = label.raw\n"
+                                 "BoneType = 2\n";
+        write_file(dir() + "/label.mhd", head.data(), head.size());
+        return v;
+    }();
+    return v;
+}
+
+using kz_bench::find;
+
+void volume(const char* name, int dtype, const void* values) { kz_bench::volume(name, kNx, kNy, kNz, dtype, values); }
+
+void network() {
+    static const bool built = [] {
+        kz_bench::start_program();
+        volume("ct", DTYPE_SHORT, ct().data());
+        const std::vector<unsigned char> roi(kVoxels, 1);
+        volume("roi", DTYPE_BYTE, roi.data());
+        kz::kit::load_v_text("KroiForm rf { ctm_i = {0, 511}; ctm_j = {0, 511}; ctm_k = {0, 299}; };\n"
+                             "KZrw_ctmtomhd m { ctm_in => <-.ct; roiform_in => <-.rf; sysname = \"" +
+                                 dir() + "/export.sys\"; pixelx = 0.48828125; pixely = 0.48828125; thick = 1; "
+                                         "imin = 0; imax = 511; jmin = 0; jmax = 511; kmin = 0; kmax = 299; };\n"
+                                         "KZrw_rawtoroi raw { roi_in => <-.roi; roiform_in => <-.rf; };",
+                             "bench");
+        kz::kit::run_updates();
+        return true;
+    }();
+    (void)built;
+}
+
+void BM_ExportCtBox(benchmark::State& state) {
+    network();
+    int n = 0;
+    for (auto _ : state) {
+        OMset_int_val(find("m.go_write"), ++n);
+        kz::kit::run_updates();
+    }
+    if (std::filesystem::file_size(dir() + "/export.raw") != kVoxels * 2) state.SkipWithError("export failed");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kVoxels) * 2);
+}
+
+void BM_ReadLabels(benchmark::State& state) {
+    network();
+    KZrw_rawtoroi raw(find("raw"), nullptr, 3, nullptr, "KZrw_rawtoroi");
+    raw.in_mhdname = dir() + "/label.mhd";
+    for (auto _ : state)
+        if (raw.KZrw_rawtoroi_read_mhd() != 1 || static_cast<int>(raw.bone_num) != 3) state.SkipWithError("read failed");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kVoxels) * 2);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ExportCtBox)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_ReadLabels)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();

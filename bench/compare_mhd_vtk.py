@@ -1,0 +1,87 @@
+#!/usr/bin/python3
+"""Compares the MetaImage export of a CT box and the label read of the AI segmentation exchange with VTK's
+MetaImage writer (uncompressed) and reader, on the data the benchmark writes, in the same run.
+
+    /usr/bin/python3 bench/compare_mhd_vtk.py [path/to/bench_mhd]
+
+Runs our benchmark first (it writes the 512 x 512 x 300 CT volume and the label pair into $KZ_MHD_BENCH_DIR,
+default /tmp/kz_mhd), then vtkMetaImageWriter on the CT volume and vtkMetaImageReader on the label pair, and
+prints the times and the ratios ours / VTK. Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark
+is not built.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
+
+NX, NY, NZ = 512, 512, 300
+
+
+def our_times(bench):
+    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    times = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            times[b["run_name"].split("/")[0]] = b["real_time"] / 1000.0
+    return times
+
+
+def best(f, n=3):
+    t = []
+    for _ in range(n):
+        t0 = time.perf_counter()
+        f()
+        t.append(time.perf_counter() - t0)
+    return sorted(t)[len(t) // 2]
+
+
+def main():
+    try:
+        import numpy as np
+        from vtkmodules.vtkIOImage import vtkMetaImageReader, vtkMetaImageWriter
+        from vtkmodules.vtkCommonDataModel import vtkImageData
+        from vtkmodules.util.numpy_support import numpy_to_vtk
+        from vtkmodules.util.vtkConstants import VTK_SHORT
+    except ImportError as e:
+        rc = kz_compare.rerun_with_system_python(__file__)
+        if rc is not None:
+            return rc
+        print("skipped: %s" % e)
+        return 0
+    bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/bench_mhd"
+    if not os.path.exists(bench):
+        print("skipped: %s is not built" % bench)
+        return 0
+    ours = our_times(bench)
+    d = os.environ.get("KZ_MHD_BENCH_DIR", "/tmp/kz_mhd")
+    ct = np.fromfile(os.path.join(d, "ct_512x512x300_s16.raw"), dtype="<i2")
+    img = vtkImageData()
+    img.SetDimensions(NX, NY, NZ)
+    img.GetPointData().SetScalars(numpy_to_vtk(ct, deep=1, array_type=VTK_SHORT))
+
+    def write():
+        w = vtkMetaImageWriter()
+        w.SetCompression(False)
+        w.SetFileName(os.path.join(d, "vtk_export.mhd"))
+        w.SetRAWFileName(os.path.join(d, "vtk_export.raw"))
+        w.SetInputData(img)
+        w.Write()
+
+    def read():
+        r = vtkMetaImageReader()
+        r.SetFileName(os.path.join(d, "label.mhd"))
+        r.Update()
+
+    vtk = {"BM_ExportCtBox": best(write), "BM_ReadLabels": best(read)}
+    for k, label in (("BM_ExportCtBox", "export of the CT box"), ("BM_ReadLabels", "label volume read")):
+        print("%-22s ours %8.1f ms   VTK %8.1f ms   ratio %.2f" % (label, ours[k] * 1e3, vtk[k] * 1e3,
+                                                                    ours[k] / vtk[k]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

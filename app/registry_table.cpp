@@ -84,6 +84,13 @@ KZ_MODULE_FUNC(KZroi_2d_control_update);
 // DICOM import panel
 KZ_MODULE_FUNC(KZread_dicom_update);
 
+// preference panels
+KZ_MODULE_FUNC(KZprefer_update);
+KZ_MODULE_FUNC(KZpref_rd_update);
+KZ_MODULE_FUNC(KZpref_set_update);
+KZ_MODULE_FUNC(KZpref_setsolv_update);
+KZ_MODULE_FUNC(KZpref_phan_update);
+
 // writers of load and step files
 KZ_MODULE_FUNC(KZwrite_cond_update);
 KZ_MODULE_FUNC(KZwrite_forc_update);
@@ -361,11 +368,11 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZwrite_roi_update),
     // subsystem 10
     KZ_UPDATE_STANDIN(KZfirst_ctif_update),
-    KZ_UPDATE_STANDIN(KZprefer_update),
-    KZ_UPDATE_STANDIN(KZpref_rd_update),
-    KZ_UPDATE_STANDIN(KZpref_set_update),
-    KZ_UPDATE_STANDIN(KZpref_phan_update),
-    KZ_UPDATE_STANDIN(KZpref_setsolv_update),
+    KZ_UPDATE(KZprefer_update),
+    KZ_UPDATE(KZpref_rd_update),
+    KZ_UPDATE(KZpref_set_update),
+    KZ_UPDATE(KZpref_phan_update),
+    KZ_UPDATE(KZpref_setsolv_update),
     KZ_UPDATE(KZread_image_update),
     KZ_UPDATE_STANDIN(KZread_isoroi_update),
     KZ_UPDATE_STANDIN(KZread_ctroi_update),

@@ -1,0 +1,27 @@
+module pref_rd<update=KZpref_rd_update> {
+  int edition<notify> = 1;
+  int extended_first<output> = 0;
+  int complete<output> = 0;
+  int screen_width = 1280;
+  int screen_height = 1024;
+  int child_width = 1024;
+  int child_height = 768;
+  int child_saved = 0;
+  int view_2d_render = 0;
+  int view_3d_render = 1;
+  int view_cache = 24;
+  int unit_type1 = 0;
+  int unit_type2 = 0;
+  int unit_type3 = 0;
+  int unit_type4 = 0;
+  int unit_type5 = 0;
+  int unit_type6 = 0;
+  int def_corenum = 1;
+  string dicom_dir = "";
+  string project_dir = "";
+  string temp_dir = "";
+  string batchtemp_dir = "";
+  string mesh_dir = "";
+  int icem_vers = 5;
+  int mesher_type = 1;
+};

@@ -91,6 +91,9 @@ KZ_MODULE_FUNC(KZpref_set_update);
 KZ_MODULE_FUNC(KZpref_setsolv_update);
 KZ_MODULE_FUNC(KZpref_phan_update);
 
+// project information report
+KZ_MODULE_FUNC(KZrw_allinfo_update);
+
 // writers of load and step files
 KZ_MODULE_FUNC(KZwrite_cond_update);
 KZ_MODULE_FUNC(KZwrite_forc_update);
@@ -348,7 +351,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZread_forc_update),
     KZ_UPDATE(KZread_cond_update),
     // subsystem 9
-    KZ_UPDATE_STANDIN(KZrw_allinfo_update),
+    KZ_UPDATE(KZrw_allinfo_update),
     KZ_UPDATE_STANDIN(KZrw_after_geom_update),
     KZ_UPDATE_STANDIN(KZrw_ctm_update),
     KZ_UPDATE_STANDIN(KZrw_geomset_update),

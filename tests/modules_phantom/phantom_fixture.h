@@ -97,9 +97,9 @@ protected:
     }
 
     // ---- the group of the module instance `m` ----
-    std::string g(const std::string& member) const { return module_ + ".phan_data." + member; }
+    std::string g(const std::string& member) const { return group_ + "." + member; }
     std::string info(const std::string& member) const { return module_ + ".info." + member; }
-    OMobj_id group() { return obj(module_ + ".phan_data"); }
+    OMobj_id group() { return obj(group_); }
 
     std::vector<int> ints(const std::string& path) {
         auto v = values(path);
@@ -161,7 +161,13 @@ protected:
         return r;
     }
 
+    void set_graph(std::vector<double> xsize, std::vector<double> ysize, double a, double b, std::vector<int> range,
+                   int zd) {
+        ASSERT_EQ(KZvacs_set_phaninf_graph(group(), xsize.data(), ysize.data(), &a, &b, range.data(), zd), 1);
+    }
+
     std::string module_ = "ctl";
+    std::string group_ = "ctl.phan_data";
 
 private:
     kz_test::TempDir install_, project_;

@@ -382,9 +382,7 @@ TEST_F(PhanControl, ListTextsAndUnits) {
         EXPECT_EQ(strings(info("p2_label2")), (std::vector<std::string>{"No.01-** ", "No.02-OK"}));
 
         // g/cm3: the density 0.2 right-aligned, a shown as 0.001
-        const double xs[2] = {0, 1}, a = 1.0, b = 0.0;
-        const int range[2] = {0, 1};
-        ASSERT_EQ(KZvacs_set_phaninf_graph(group(), xs, xs, &a, &b, range, 0), 1);
+        set_graph({0, 1}, {0, 1}, 1.0, 0.0, {0, 1}, 0);
         set("ctl.units", 4);
         run();
         EXPECT_EQ(strings(info("p2_label1"))[0], "No.01-ROD.1(red) OK val(     0.2) aveCT(  231.4)");

@@ -96,7 +96,16 @@ protected:
         ASSERT_EQ(KZforms_write_phan(path.c_str(), &p), 1);
     }
 
-    // ---- the group of the module instance `m` ----
+    // Presses a button of the module: set to 1, run, back to 0, run. The result of the press's update.
+    int press(const std::string& button) {
+        set(module_ + "." + button, 1);
+        auto ran = run();
+        set(module_ + "." + button, 0);
+        run();
+        return ran.empty() ? -1 : ran[0].result;
+    }
+
+    // ---- the group of the module instance ----
     std::string g(const std::string& member) const { return group_ + "." + member; }
     std::string info(const std::string& member) const { return module_ + ".info." + member; }
     OMobj_id group() { return obj(group_); }

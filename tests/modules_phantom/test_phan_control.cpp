@@ -22,14 +22,6 @@ protected:
         ASSERT_EQ(ran.size(), 1u);
         EXPECT_EQ(ran[0].result, 1) << messages();
     }
-    // Presses a button: set to 1, run, back to 0, run. Returns the result of the press's update.
-    int press(const std::string& button) {
-        set("ctl." + button, 1);
-        auto ran = run();
-        set("ctl." + button, 0);
-        run();
-        return ran.empty() ? -1 : ran[0].result;
-    }
     int run_one() {
         auto ran = run();
         EXPECT_EQ(ran.size(), 1u);

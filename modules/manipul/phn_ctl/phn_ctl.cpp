@@ -104,13 +104,6 @@ bool read_head(const char* path, CtHead& h) {
     return r == 1;
 }
 
-// The radius of a known phantom model on pixels of dij mm: the circle across in pixels, halved.
-int model_radius(int type, double dij) {
-    const double across = type == 1 ? 14.4 : 12.0;
-    if (!(dij > 0)) return 0;
-    return static_cast<int>(across / dij) / 2;
-}
-
 bool set_values(const Params& info, const double* v) {
     static const char* names[6] = {"p2_value", "p2_value1", "p2_value2", "p2_value3", "p2_value4", "p2_value5"};
     for (int i = 0; i < 6; ++i)

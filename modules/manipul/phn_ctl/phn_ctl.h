@@ -72,6 +72,9 @@ bool put_point(OMobj_id group, int i, const Point& p);
 bool reset_points(OMobj_id group, int from, int to, int radius);
 // The radius of point 0 when the list has points (nslice * nrod > 0), else `otherwise`; false after a report.
 bool current_radius(OMobj_id group, int nslice, int nrod, int otherwise, int& radius);
+// The measuring radius of a known phantom model (type 1 or 2) on pixels of dij mm: the circle across in
+// pixels, halved; 0 for another type.
+int model_radius(int type, double dij);
 // The completion flags written back with flags 1 and 2 (or 2 alone) cleared; false after a report.
 bool clear_flags(OMobj_id group, bool rods_too);
 

@@ -250,3 +250,30 @@ TEST_F(PhanRods, HandSetRods) {
 }
 
 }  // namespace
+
+namespace {
+
+// The region of the locator step: a single row finds no window, values that are not bytes are refused.
+TEST_F(PhanRods, RegionChecks) {
+    write_ct(16, 16, 2, 0.5, 1.0, -1000, 3000);
+    open_with_entries(2);
+    set("ctl.mode", 1);
+    run();
+    set(info("p2_phantype"), 1);
+    press("m1_phanchg");
+    std::vector<unsigned char> row(16 * 16, 0);
+    for (int x = 2; x < 12; ++x) row[5 * 16 + x] = 1;
+    image2d("one_row", 16, 16, row);
+    load("ctl { in_roi => <-.one_row; };");
+    EXPECT_EQ(run().at(0).result, 1);
+    EXPECT_EQ(point(0).setrod, 0);
+    EXPECT_TRUE(reports().empty()) << messages();
+
+    ct_volume("shorts", 16, 16, 1, std::vector<short>(256, 1));
+    load("ctl { in_roi => <-.shorts; };");
+    EXPECT_EQ(run().at(0).result, 0);
+    EXPECT_EQ(reports(), (std::vector<std::string>{" phan_control : Error!! node_data_type is not BYTE.",
+                                                   " phan_control : Error!! KZfunc_phan_control_m200set"}));
+}
+
+}  // namespace

@@ -62,6 +62,11 @@ KZ_MODULE_FUNC(KZmulti_label_ui_update);
 KZ_MODULE_FUNC(KZmove_proc_update);
 KZ_MODULE_FUNC(KZshell_execute_update);
 
+// phantom calibration modules
+KZ_MODULE_FUNC(KZphan_control_update);
+KZ_MODULE_FUNC(KZphan_hist_update);
+KZ_MODULE_FUNC(KZphan_info_update);
+
 // CT statistics modules
 KZ_MODULE_FUNC(KZedit_ctm_update);
 KZ_MODULE_FUNC(KZmulti_calc_update);
@@ -406,9 +411,9 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZedit_materialextend_update),
     KZ_UPDATE_STANDIN(KZedit_spec_material_update),
     KZ_UPDATE_STANDIN(KZedit_prop_update),
-    KZ_UPDATE_STANDIN(KZphan_control_update),
-    KZ_UPDATE_STANDIN(KZphan_hist_update),
-    KZ_UPDATE_STANDIN(KZphan_info_update),
+    KZ_UPDATE(KZphan_control_update),
+    KZ_UPDATE(KZphan_hist_update),
+    KZ_UPDATE(KZphan_info_update),
     // subsystem 13
     KZ_UPDATE_STANDIN(KZread_import_simple_update),
     KZ_UPDATE_STANDIN(KZread_import_complex_update),

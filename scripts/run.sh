@@ -27,3 +27,7 @@ printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&
 /usr/bin/python3 examples/make_dicom_series.py "$OUT/dicom"
 mkdir -p "$OUT/work"
 ./build/release/studio_dicom_import "$OUT/dicom/CT0001" "$OUT/work" build/release/fakes/fake_scanlink
+# Density calibration: a QRM-BDC phantom drawn into three slices of a synthetic CT volume (its template drawn into
+# a temporary installation folder); studio's phan_control locates and measures the rods in every slice entry,
+# fits and accepts the line density = a * CT + b, and the example prints a and b beside the values drawn.
+./build/release/phantom_calibration "$OUT"

@@ -82,6 +82,7 @@ KZ_MODULE_FUNC(KZwrite_image_delete);
 KZ_MODULE_FUNC(KZread_import_simple_update);
 KZ_MODULE_FUNC(KZread_stl_update);
 KZ_MODULE_FUNC(KZmeshed_offset_update);
+KZ_MODULE_FUNC(KZimport_control_update);
 
 // slice editor of ROIs
 KZ_MODULE_FUNC(KZroi_2d_control_update);
@@ -409,7 +410,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZread_import_complex_update),
     KZ_UPDATE(KZread_stl_update),
     KZ_UPDATE(KZwrite_stls_update),
-    KZ_UPDATE_STANDIN(KZimport_control_update),
+    KZ_UPDATE(KZimport_control_update),
     KZ_UPDATE(KZmeshed_offset_update),
     KZ_UPDATE(KZmesh_size_update),
     KZ_UPDATE(KZsurf_mesh_update),

@@ -83,6 +83,7 @@ KZ_MODULE_FUNC(KZread_import_simple_update);
 KZ_MODULE_FUNC(KZread_stl_update);
 KZ_MODULE_FUNC(KZmeshed_offset_update);
 KZ_MODULE_FUNC(KZimport_control_update);
+KZ_MODULE_FUNC(KZread_import_complex_update);
 
 // slice editor of ROIs
 KZ_MODULE_FUNC(KZroi_2d_control_update);
@@ -407,7 +408,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZphan_info_update),
     // subsystem 13
     KZ_UPDATE(KZread_import_simple_update),
-    KZ_UPDATE_STANDIN(KZread_import_complex_update),
+    KZ_UPDATE(KZread_import_complex_update),
     KZ_UPDATE(KZread_stl_update),
     KZ_UPDATE(KZwrite_stls_update),
     KZ_UPDATE(KZimport_control_update),

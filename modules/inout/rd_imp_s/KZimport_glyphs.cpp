@@ -1,5 +1,7 @@
-// The placement glyphs of an imported surface: the centre diamond and the direction arrows, written into the
-// surface-offset group and turned into the surface's local axes.
+// What the import modules share: surface files read into arrays, and the placement glyphs of an imported
+// surface (the centre diamond and the direction arrows) written into the surface-offset group and turned
+// into the surface's local axes.
+#include <cstdlib>
 #include <cstring>
 
 #include "KZcalc_glyph.h"
@@ -7,6 +9,7 @@
 #include "KZcalc_rot.h"
 #include "KZread_import_simple.h"
 #include "arr.h"
+#include "ixport/KZixport.h"
 #include "misc/KZmodule.h"
 #include "vacs/KZvacs.h"
 
@@ -59,12 +62,66 @@ int put_glyph(const char* module, OMobj_id offset, const Glyph& g, const float* 
 
 }  // namespace
 
+KimportFile::~KimportFile() {
+    std::free(coord);
+    std::free(tris);
+}
+
+int KimportFile::read_stl(const char* module, const char* path) {
+    if (KZixport_read_stls_param(path, &nnodes, &ntri, &coord, &tris) == 1) return 1;
+    KZmodule_error(module, "KZixport_read_stls_param");
+    return -1;
+}
+
+int KimportFile::read_imp(const char* module, const char* path) {
+    if (KZixport_read_imp_param(path, &nnodes, &ntri, &coord, &tris, axis, &cent_point, cent_base, &disp_point,
+                                disp_base, &basesize, axes, cent_org, axes_org) == 1)
+        return 1;
+    KZmodule_error(module, "KZixport_read_imp_param");
+    return -1;
+}
+
 int KZfunc_import_glyphs(const char* module, OMobj_id offset, const float* axes, float cent_point,
                          const float* cent_base, float disp_point, const float* disp_base, float base, float scale) {
     const float length = base * scale;
     const float diamond = static_cast<float>(length * 0.5);
     if (put_glyph(module, offset, kCentre, axes, cent_point, cent_base, diamond) != 1) return -1;
     return put_glyph(module, offset, kDisplay, axes, disp_point, disp_base, length);
+}
+
+int KZfunc_import_glyphs_resize(const char* module, OMobj_id offset, float base, float scale) {
+    float basesize = 0, pointsize = 0, axes[9];
+    if (KZvacs_get_surfoff_localvec(offset, &basesize, &pointsize, axes, axes + 3, axes + 6) != 1) {
+        KZmodule_error(module, "KZvacs_get_surfoff_localvec");
+        return -1;
+    }
+    int n = 0, l = 0;
+    float cent_point = 0, cent_base[3], disp_point = 0, disp_base[3];
+    if (KZvacs_get_surfoff_cent_size(offset, &n, &l, &cent_point, cent_base) != 1) {
+        KZmodule_error(module, "KZvacs_get_surfoff_cent_size");
+        return -1;
+    }
+    if (KZvacs_get_surfoff_disp_size(offset, &n, &l, &disp_point, disp_base) != 1) {
+        KZmodule_error(module, "KZvacs_get_surfoff_disp_size");
+        return -1;
+    }
+    return KZfunc_import_glyphs(module, offset, axes, cent_point, cent_base, disp_point, disp_base,
+                                base < 0.0f ? basesize : base, scale);
+}
+
+int KZfunc_import_offset_from_file(const char* module, OMobj_id offset, const float* axis, float cent_point,
+                                   const float* cent_base, float disp_point, const float* disp_base, float basesize,
+                                   const float* axes, float scale) {
+    const float point = static_cast<float>(basesize / 50.0);
+    if (KZvacs_set_surfoff_localvec(offset, &basesize, &point, axes, axes + 3, axes + 6) != 1) {
+        KZmodule_error(module, "KZvacs_set_surfoff_localvec");
+        return -1;
+    }
+    if (KZvacs_set_surfoff_axis(offset, 1, 0, axis) != 1) {
+        KZmodule_error(module, "KZvacs_set_surfoff_axis");
+        return -1;
+    }
+    return KZfunc_import_glyphs(module, offset, axes, cent_point, cent_base, disp_point, disp_base, basesize, scale);
 }
 
 float KZfunc_import_largest_side(const float* e) {

@@ -25,17 +25,6 @@ void report(const char* text) { KZmodule_error(kName, text); }
 
 const float kUnitAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-// Node and triangle arrays handed out by the readers (malloc).
-struct Surface {
-    int nnodes = 0, ntri = 0;
-    float* coord = nullptr;
-    int* tris = nullptr;
-    ~Surface() {
-        std::free(coord);
-        std::free(tris);
-    }
-};
-
 int write_info(OMobj_id info, int nnodes, int ntri) {
     if (OMset_name_int_val(info, OMstr_to_name("nnodes"), nnodes) != 1) {
         KZmodule_error_set(kName, "nnodes");
@@ -172,11 +161,8 @@ int KZfunc_read_import_simple_stl(const char* name, int icentre, float size, OMo
         report("KZfutil_get_filname");
         return -1;
     }
-    Surface s;
-    if (KZixport_read_stls_param(path, &s.nnodes, &s.ntri, &s.coord, &s.tris) != 1) {
-        report("KZixport_read_stls_param");
-        return -1;
-    }
+    KimportFile s;
+    if (s.read_stl(kName, path) != 1) return -1;
     if (s.nnodes < 1 || s.ntri < 1) return 1;
     float extents[6];
     KZfunc_import_extents(s.nnodes, s.coord, extents);
@@ -213,29 +199,16 @@ int KZfunc_read_import_simple_imp(const char* name, float size, OMobj_id base, O
         report("KZfutil_get_filname");
         return -1;
     }
-    Surface s;
-    float axis[6], cent_point, cent_base[3], disp_point, disp_base[3], basesize, axes[9], cent_org[3], axes_org[9];
-    if (KZixport_read_imp_param(path, &s.nnodes, &s.ntri, &s.coord, &s.tris, axis, &cent_point, cent_base,
-                                &disp_point, disp_base, &basesize, axes, cent_org, axes_org) != 1) {
-        report("KZixport_read_imp_param");
-        return -1;
-    }
+    KimportFile s;
+    if (s.read_imp(kName, path) != 1) return -1;
     if (s.nnodes < 1 || s.ntri < 1) return 1;
     float extents[6];
     KZfunc_import_extents(s.nnodes, s.coord, extents);
     if (write_base(base, s.nnodes, s.ntri, s.coord, s.tris, extents) != 1) return -1;
-    const float point = static_cast<float>(basesize / 50.0);
-    if (KZvacs_set_surfoff_localvec(offset, &basesize, &point, axes, axes + 3, axes + 6) != 1) {
-        report("KZvacs_set_surfoff_localvec");
+    if (KZfunc_import_offset_from_file(kName, offset, s.axis, s.cent_point, s.cent_base, s.disp_point, s.disp_base,
+                                       s.basesize, s.axes, size) != 1)
         return -1;
-    }
-    if (KZvacs_set_surfoff_axis(offset, 1, 0, axis) != 1) {
-        report("KZvacs_set_surfoff_axis");
-        return -1;
-    }
-    if (KZfunc_import_glyphs(kName, offset, axes, cent_point, cent_base, disp_point, disp_base, basesize, size) != 1)
-        return -1;
-    KZvacs_set_surfoff_original_data(offset, axes_org, axes_org + 3, axes_org + 6, cent_org);
+    KZvacs_set_surfoff_original_data(offset, s.axes_org, s.axes_org + 3, s.axes_org + 6, s.cent_org);
     return write_info(info, s.nnodes, s.ntri);
 }
 
@@ -246,23 +219,7 @@ int KZfunc_read_import_simple_imp_change(OMobj_id base, float size, OMobj_id off
         return -1;
     }
     if (nnodes < 1 || ntri < 1) return 1;
-    float basesize = 0, pointsize = 0, axes[9];
-    if (KZvacs_get_surfoff_localvec(offset, &basesize, &pointsize, axes, axes + 3, axes + 6) != 1) {
-        report("KZvacs_get_surfoff_localvec");
-        return -1;
-    }
-    int n = 0, l = 0;
-    float cent_point = 0, cent_base[3], disp_point = 0, disp_base[3];
-    if (KZvacs_get_surfoff_cent_size(offset, &n, &l, &cent_point, cent_base) != 1) {
-        report("KZvacs_get_surfoff_cent_size");
-        return -1;
-    }
-    if (KZvacs_get_surfoff_disp_size(offset, &n, &l, &disp_point, disp_base) != 1) {
-        report("KZvacs_get_surfoff_disp_size");
-        return -1;
-    }
-    if (KZfunc_import_glyphs(kName, offset, axes, cent_point, cent_base, disp_point, disp_base, basesize, size) != 1)
-        return -1;
+    if (KZfunc_import_glyphs_resize(kName, offset, -1.0f, size) != 1) return -1;
     return write_info(info, nnodes, ntri);
 }
 

@@ -98,6 +98,8 @@ KZ_MODULE_FUNC(KZread_geoprop_update);
 KZ_MODULE_FUNC(KZread_prop_update);
 KZ_MODULE_FUNC(KZread_propforc_update);
 KZ_MODULE_FUNC(KZread_forc_update);
+KZ_MODULE_FUNC(KZread_custom_update);
+KZ_MODULE_FUNC(KZread_voxelan_update);
 KZ_MODULE_FUNC(KZread_cond_update);
 
 // surface meshing and mesher input
@@ -329,8 +331,8 @@ const RegEntry kRegistry[] = {
     KZ_MARK("block 3"),
     // subsystem 8
     KZ_UPDATE(KZread_info_update),
-    KZ_UPDATE_STANDIN(KZread_custom_update),
-    KZ_UPDATE_STANDIN(KZread_voxelan_update),
+    KZ_UPDATE(KZread_custom_update),
+    KZ_UPDATE(KZread_voxelan_update),
     KZ_UPDATE(KZread_set_update),
     KZ_UPDATE(KZread_mesh_update),
     KZ_UPDATE(KZread_before_geom_update),

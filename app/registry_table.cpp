@@ -100,6 +100,9 @@ KZ_MODULE_FUNC(KZread_propforc_update);
 KZ_MODULE_FUNC(KZread_forc_update);
 KZ_MODULE_FUNC(KZread_custom_update);
 KZ_MODULE_FUNC(KZread_voxelan_update);
+KZ_MODULE_FUNC(KZrw_geomset_update);
+KZ_MODULE_FUNC(KZrw_after_geom_update);
+KZ_MODULE_FUNC(KZrw_ctm_update);
 KZ_MODULE_FUNC(KZread_cond_update);
 
 // surface meshing and mesher input
@@ -344,9 +347,9 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZread_cond_update),
     // subsystem 9
     KZ_UPDATE_STANDIN(KZrw_allinfo_update),
-    KZ_UPDATE_STANDIN(KZrw_after_geom_update),
-    KZ_UPDATE_STANDIN(KZrw_ctm_update),
-    KZ_UPDATE_STANDIN(KZrw_geomset_update),
+    KZ_UPDATE(KZrw_after_geom_update),
+    KZ_UPDATE(KZrw_ctm_update),
+    KZ_UPDATE(KZrw_geomset_update),
     KZ_UPDATE_STANDIN(KZrw_pai_update),
     KZ_UPDATE_STANDIN(KZrw_phan_update),
     KZ_UPDATE_STANDIN(KZrw_set_update),

@@ -10,6 +10,7 @@
 #include "KZcalc_rot.h"
 #include "KZforms_geom.h"
 #include "files/KZfiles.h"
+#include "cube_model.h"
 #include "files/loader_fixture.h"
 #include "fld.h"
 #include "project_fixture/project_fixture.h"
@@ -279,28 +280,11 @@ TEST_F(GeomViews, BrokenFilesFailAndLeaveOutputsEmpty) {
 // A model of sound mesher input: a unit cube of six tetrahedra on two kinds, its shells between kinds and on the
 // outside, two shell keys and a node-set and an other-material item.
 kz_fixture::Geom before_model() {
-    kz_fixture::Geom g;
-    g.reconst = 0;
-    g.nnodes = 8, g.nsolid = 6, g.nkind = 2;
-    for (int v = 0; v < 8; ++v)
-        for (int c : {v & 1, (v >> 1) & 1, (v >> 2) & 1}) g.coords.push_back(static_cast<float>(c));
-    g.solist = {0, 1, 3, 7, 0, 1, 5, 7, 0, 2, 3, 7, 0, 2, 6, 7, 0, 4, 5, 7, 0, 4, 6, 7};
-    g.sokind = {0, 0, 0, 1, 1, 1};
-    g.kind2prop = {1, 100};
-    int n = 0, *sh = nullptr, *kinds = nullptr;
-    KZfilter_reconstruct_solid2shell(g.nsolid, g.solist.data(), g.sokind.data(), &n, &sh, &kinds);
-    g.nshell = n;
-    g.shlist.assign(sh, sh + 3 * n);
-    g.shpairs.assign(kinds, kinds + 2 * n);
-    std::free(sh);
-    std::free(kinds);
-    g.nshkey = 2;
-    g.shkeylists = {1, 0, -5, 0, 1, -5};  // the first key's kind has property 100
-    g.centre[0] = 0.5, g.centre[1] = 0.25, g.centre[2] = 0.125;
-    kz_fixture::rotation(g.matrix);
     kz_fixture::SpecItem a{{3, 0}, 0, {2, 0}, {1, 6}, {}};
     kz_fixture::SpecItem b{{4, 5}, 3, {7, 0}, {}, {}};
-    g.spec = {a, b};
+    // the first key's kind has property 100
+    kz_fixture::Geom g = kz_test::cube({0, 0, 0, 1, 1, 1}, {1, 100}, {1, 0, -5, 0, 1, -5}, {a, b});
+    g.centre[0] = 0.5, g.centre[1] = 0.25, g.centre[2] = 0.125;
     return g;
 }
 

@@ -103,6 +103,15 @@ KZ_MODULE_FUNC(KZread_voxelan_update);
 KZ_MODULE_FUNC(KZrw_geomset_update);
 KZ_MODULE_FUNC(KZrw_after_geom_update);
 KZ_MODULE_FUNC(KZrw_ctm_update);
+KZ_MODULE_FUNC(KZwrite_phan_update);
+KZ_MODULE_FUNC(KZwrite_roi_update);
+KZ_MODULE_FUNC(KZrw_pai_update);
+KZ_MODULE_FUNC(KZrw_phan_update);
+KZ_MODULE_FUNC(KZrw_set_update);
+KZ_MODULE_FUNC(KZread_roiempt_update);
+KZ_MODULE_FUNC(KZread_roimesh_update);
+KZ_MODULE_FUNC(KZread_pai_dicom_update);
+KZ_MODULE_FUNC(KZread_phan_update);
 KZ_MODULE_FUNC(KZread_cond_update);
 
 // surface meshing and mesher input
@@ -350,9 +359,9 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZrw_after_geom_update),
     KZ_UPDATE(KZrw_ctm_update),
     KZ_UPDATE(KZrw_geomset_update),
-    KZ_UPDATE_STANDIN(KZrw_pai_update),
-    KZ_UPDATE_STANDIN(KZrw_phan_update),
-    KZ_UPDATE_STANDIN(KZrw_set_update),
+    KZ_UPDATE(KZrw_pai_update),
+    KZ_UPDATE(KZrw_phan_update),
+    KZ_UPDATE(KZrw_set_update),
     KZ_UPDATE_STANDIN(KZrw_xform_update),
     KZ_UPDATE(KZwrite_cond_update),
     KZ_UPDATE_STANDIN(KZwrite_export_update),
@@ -360,10 +369,10 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZwrite_graph_update),
     KZ_UPDATE_STANDIN(KZwrite_imp_update),
     KZ_UPDATE_STANDIN(KZwrite_mesh_update),
-    KZ_UPDATE_STANDIN(KZwrite_phan_update),
+    KZ_UPDATE(KZwrite_phan_update),
     KZ_UPDATE_STANDIN(KZwrite_prop_update),
     KZ_UPDATE_STANDIN(KZwrite_propset_update),
-    KZ_UPDATE_STANDIN(KZwrite_roi_update),
+    KZ_UPDATE(KZwrite_roi_update),
     // subsystem 10
     KZ_UPDATE_STANDIN(KZfirst_ctif_update),
     KZ_UPDATE_STANDIN(KZprefer_update),
@@ -379,10 +388,10 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZread_dicom_update),
     KZ_UPDATE(KZread_mdbase_update),
     KZ_UPDATE(KZread_truss_prop_update),
-    KZ_UPDATE_STANDIN(KZread_roiempt_update),
-    KZ_UPDATE_STANDIN(KZread_roimesh_update),
-    KZ_UPDATE_STANDIN(KZread_pai_dicom_update),
-    KZ_UPDATE_STANDIN(KZread_phan_update),
+    KZ_UPDATE(KZread_roiempt_update),
+    KZ_UPDATE(KZread_roimesh_update),
+    KZ_UPDATE(KZread_pai_dicom_update),
+    KZ_UPDATE(KZread_phan_update),
     KZ_UPDATE(KZwrite_image_update),
     KZ_DELETE(KZwrite_image_delete),
     // subsystem 11

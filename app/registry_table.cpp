@@ -120,6 +120,20 @@ KZ_MODULE_FUNC(KZread_geoprop_update);
 KZ_MODULE_FUNC(KZread_prop_update);
 KZ_MODULE_FUNC(KZread_propforc_update);
 KZ_MODULE_FUNC(KZread_forc_update);
+KZ_MODULE_FUNC(KZread_custom_update);
+KZ_MODULE_FUNC(KZread_voxelan_update);
+KZ_MODULE_FUNC(KZrw_geomset_update);
+KZ_MODULE_FUNC(KZrw_after_geom_update);
+KZ_MODULE_FUNC(KZrw_ctm_update);
+KZ_MODULE_FUNC(KZwrite_phan_update);
+KZ_MODULE_FUNC(KZwrite_roi_update);
+KZ_MODULE_FUNC(KZrw_pai_update);
+KZ_MODULE_FUNC(KZrw_phan_update);
+KZ_MODULE_FUNC(KZrw_set_update);
+KZ_MODULE_FUNC(KZread_roiempt_update);
+KZ_MODULE_FUNC(KZread_roimesh_update);
+KZ_MODULE_FUNC(KZread_pai_dicom_update);
+KZ_MODULE_FUNC(KZread_phan_update);
 KZ_MODULE_FUNC(KZread_cond_update);
 
 // surface meshing and mesher input
@@ -351,8 +365,8 @@ const RegEntry kRegistry[] = {
     KZ_MARK("block 3"),
     // subsystem 8
     KZ_UPDATE(KZread_info_update),
-    KZ_UPDATE_STANDIN(KZread_custom_update),
-    KZ_UPDATE_STANDIN(KZread_voxelan_update),
+    KZ_UPDATE(KZread_custom_update),
+    KZ_UPDATE(KZread_voxelan_update),
     KZ_UPDATE(KZread_set_update),
     KZ_UPDATE(KZread_mesh_update),
     KZ_UPDATE(KZread_before_geom_update),
@@ -364,12 +378,12 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZread_cond_update),
     // subsystem 9
     KZ_UPDATE(KZrw_allinfo_update),
-    KZ_UPDATE_STANDIN(KZrw_after_geom_update),
-    KZ_UPDATE_STANDIN(KZrw_ctm_update),
-    KZ_UPDATE_STANDIN(KZrw_geomset_update),
-    KZ_UPDATE_STANDIN(KZrw_pai_update),
-    KZ_UPDATE_STANDIN(KZrw_phan_update),
-    KZ_UPDATE_STANDIN(KZrw_set_update),
+    KZ_UPDATE(KZrw_after_geom_update),
+    KZ_UPDATE(KZrw_ctm_update),
+    KZ_UPDATE(KZrw_geomset_update),
+    KZ_UPDATE(KZrw_pai_update),
+    KZ_UPDATE(KZrw_phan_update),
+    KZ_UPDATE(KZrw_set_update),
     KZ_UPDATE_STANDIN(KZrw_xform_update),
     KZ_UPDATE(KZwrite_cond_update),
     KZ_UPDATE_STANDIN(KZwrite_export_update),
@@ -377,10 +391,10 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZwrite_graph_update),
     KZ_UPDATE_STANDIN(KZwrite_imp_update),
     KZ_UPDATE_STANDIN(KZwrite_mesh_update),
-    KZ_UPDATE_STANDIN(KZwrite_phan_update),
+    KZ_UPDATE(KZwrite_phan_update),
     KZ_UPDATE_STANDIN(KZwrite_prop_update),
     KZ_UPDATE_STANDIN(KZwrite_propset_update),
-    KZ_UPDATE_STANDIN(KZwrite_roi_update),
+    KZ_UPDATE(KZwrite_roi_update),
     // subsystem 10
     KZ_UPDATE_STANDIN(KZfirst_ctif_update),
     KZ_UPDATE(KZprefer_update),
@@ -396,10 +410,10 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZread_dicom_update),
     KZ_UPDATE(KZread_mdbase_update),
     KZ_UPDATE(KZread_truss_prop_update),
-    KZ_UPDATE_STANDIN(KZread_roiempt_update),
-    KZ_UPDATE_STANDIN(KZread_roimesh_update),
-    KZ_UPDATE_STANDIN(KZread_pai_dicom_update),
-    KZ_UPDATE_STANDIN(KZread_phan_update),
+    KZ_UPDATE(KZread_roiempt_update),
+    KZ_UPDATE(KZread_roimesh_update),
+    KZ_UPDATE(KZread_pai_dicom_update),
+    KZ_UPDATE(KZread_phan_update),
     KZ_UPDATE(KZwrite_image_update),
     KZ_DELETE(KZwrite_image_delete),
     // subsystem 11

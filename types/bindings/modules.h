@@ -2,6 +2,8 @@
 // rules, imported meshes and list selection. Each class's upd is supplied by its module.
 #pragma once
 
+#include <vector>
+
 #include "bindings/groups.h"
 
 // A CT or ROI volume handed to a module: a rectilinear kit mesh with node data, its node count bound again
@@ -205,7 +207,9 @@ KZ_MODULE_BINDING(KZrw_ctmtomhd, KZ_MEMBERS_KZrw_ctmtomhd, int KZrw_ctmtomhd_wri
     I(errorNo2, "0", "<output>")                              \
     S(errorOptMess, "\"\"", "<output>")                       \
     I(end, "0", "<output>")
-KZ_MODULE_BINDING(KZrw_geomsetextend, KZ_MEMBERS_KZrw_geomsetextend)
+KZ_MODULE_BINDING(KZrw_geomsetextend, KZ_MEMBERS_KZrw_geomsetextend, int KZfunc_rw_geomsetextend();
+                  void KZfunc_overlap_message(const char* text, int earlier, int later);
+                  int check_overlaps(OMobj_id grp, int nnodes, const std::vector<int>& types, const char* text);)
 
 KZ_RECT_VOLUME_BINDING(KZrw_rawtoroi_ctm_in, "KZrw_rawtoroi.ctm_in")
 KZ_RECT_VOLUME_BINDING(KZrw_rawtoroi_roi_in, "KZrw_rawtoroi.roi_in")

@@ -1,0 +1,36 @@
+module read_pai_dicom<update=KZread_pai_dicom_update> {
+  string filename<notify> = "";
+  int visible<notify> = 0;
+  group param<output> {
+    string dicomname = "";
+    int intype = 0;
+    int filt1 = 0;
+    int filt2 = 0;
+    int filt3 = 0;
+    int filt4 = 0;
+    int filt5 = 0;
+    int filt6 = 0;
+    string sopuid = "";
+    string maker = "";
+    string mseries = "";
+    double radvoltage = 0;
+    double radtime = 0;
+    double radampere = 0;
+    double radamount = 0;
+    double radpower = 0;
+    double tiltdeg = 0;
+    int nslice = 0;
+    double pixelx = 0;
+    double pixely = 0;
+    double imrow = 0;
+    double imclm = 0;
+    double imbitalc = 0;
+    double imbitstr = 0;
+    double imhibit = 0;
+    double imrsclin = 0;
+    double imrsclsl = 0;
+    double pix_repre = 0;
+    double thick[nslice];
+    double position[nslice];
+  };
+};

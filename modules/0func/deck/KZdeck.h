@@ -99,3 +99,42 @@ void KZdeck_write_cbody(const int32_t* body1, const int32_t* body2, int32_t* fla
 void KZdeck_write_cbody2(const int32_t* body1, const int32_t* body2, const float* value1, const float* value2,
                          int32_t* flag);
 void KZdeck_write_end(int32_t* flag);
+
+// ---- repeat run: the control card rewritten ----
+// Columns of the control card (CNTRL, version-1 layout): the rewrite reads and writes it whole.
+#define KZ_DECK_CNTRL_LEN 110
+// Reads the twelve fields of the control card in line_in (KZ_DECK_CNTRL_LEN characters, blank-padded) and
+// writes the card into line_out (KZ_DECK_CNTRL_LEN characters) with "CNTRL INIT" (mode 0) or "CNTRL REST" (any
+// other mode) and count in columns 11-13 in place of the first field; every other field as it was. A field that
+// cannot be read leaves line_out as it was; a field that cannot be read or written (a count too wide for its
+// three columns) sets the flag.
+void KZdeck_rewrite_cntrl(const char* line_in, char* line_out, const int32_t* mode, const int32_t* count,
+                          int32_t* flag);
+
+// ---- analysis cards of older decks, on unit 31 ----
+// Each reader goes on from where the previous one stopped; a missing card, the end of the file or a field that
+// cannot be read sets the flag and closes unit 31.
+void KZdeck_open_read2(const char* name, const int32_t* name_length, int32_t* flag);
+void KZdeck_close_read2(int32_t* flag);
+// The next TITLE card's columns 6-80 into text (80 characters, left-aligned, blank-padded).
+void KZdeck_read_title2(char* text, int32_t* flag);
+// The next CNTPR card: the code of column 10; card reals 1 to 6 into v[1], v[0], v[3], v[4], v[5], v[2].
+void KZdeck_read_cntpr(int32_t* code, float* v, int32_t* flag);
+// PROPT cards until solid_count solid (kind 2) and shell_count shell (any other kind) records of six reals are
+// filled; card reals 1 to 6 go to positions 1, 0, 5, 2, 3, 4. A card of a kind whose records are all filled
+// is passed over.
+void KZdeck_read_propt(const int32_t* solid_count, const int32_t* shell_count, float* solids, float* shells,
+                       int32_t* flag);
+void KZdeck_read_nglk(int32_t* groups, int32_t* flag);
+void KZdeck_read_nplnk(int32_t* group, int32_t* count, int32_t* flag);
+// Exactly count PLNK cards, in a row.
+void KZdeck_read_plnk(const int32_t* count, int32_t* nodes, int32_t* codes, int32_t* flag);
+void KZdeck_read_ngld(int32_t* groups, int32_t* flag);
+void KZdeck_read_nload(int32_t* first, int32_t* second, int32_t* flag);
+// Consecutive KUKAN cards (the record after them is consumed). count: on entry the pairs times and divisions
+// have room for, on return the pairs read; a deck with more pairs than that room sets the flag.
+void KZdeck_read_kukan(int32_t* count, float* times, int32_t* divisions, int32_t* flag);
+// For each of groups load groups a JLOD card (into heads) and intervals + 1 FORCE cards, of which the second,
+// third and fourth reals go to values, three per card.
+void KZdeck_read_force(const int32_t* intervals, const int32_t* groups, int32_t* heads, float* values,
+                       int32_t* flag);

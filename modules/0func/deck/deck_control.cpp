@@ -54,8 +54,7 @@ void KZdeck_write_control_v1(const int32_t* use_restart, const int32_t* solvloop
                              const int32_t* tochloop, const int32_t* substep, const int32_t* lim_bsolid,
                              const int32_t* lim_bshell, const int32_t* gpu, const int32_t* solv_corenum, int32_t* flag) {
     *flag = 0;
-    const char* cntrl = *use_restart != 0 ? "('CNTRL REST',I3,I2,3E10.3,I10,I8,15X,'1',2I1,F9.0,F10.0,F10.3)"
-                                          : "('CNTRL INIT',I3,I2,3E10.3,I10,I8,15X,'1',2I1,F9.0,F10.0,F10.3)";
+    const char* cntrl = *use_restart != 0 ? kz::deck::kCntrlRestV1 : kz::deck::kCntrlInitV1;
     if (!card(cntrl,
               {iv(*solvloop), iv(*solver1_plus1), rv(*thres_range), rv(*thres_range), rv(*coeff_dec), iv(*asciiout),
                iv(*solv_kind), iv(*printout), iv(*preprocess), rv(*solv_mem), rv(*break_strain), rv(*solalpha)},

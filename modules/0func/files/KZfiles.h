@@ -154,3 +154,13 @@ int KZfiles_write_cond(const char* path, OMobj_id times);
 // the project cannot be read, has no deck version, holds what no card carries, or a card routine failed (a
 // field too narrow for its value included): no deck is left then, an older one removed as well.
 int KZfiles_write_exinp(const char* path, std::string* reason = nullptr);
+
+// The deck of a repeat run: the saved deck at source copied line by line to target (written under a temporary
+// name and renamed), lines of fewer than two characters dropped, every "CNTRL INIT" or "CNTRL REST" control card
+// rewritten whole with count as its loop count (KZdeck_rewrite_cntrl). 1; -1 when either file cannot be opened
+// or written or a control card cannot be rewritten (target then as it was).
+int KZfiles_rewrite_exinp(const char* source, const char* target, int32_t count);
+
+// The real value of object's sub-object name written to file as the eight bytes of a double. 1; -1 (reported
+// through the check report) when there is no such sub-object, it holds no real value, or the write fails.
+int KZfiles_export_double(OMobj_id object, const char* name, std::FILE* file);

@@ -99,6 +99,9 @@ KZ_MODULE_FUNC(KZread_prop_update);
 KZ_MODULE_FUNC(KZread_propforc_update);
 KZ_MODULE_FUNC(KZread_forc_update);
 KZ_MODULE_FUNC(KZread_cond_update);
+KZ_MODULE_FUNC(KZread_solvpre_update);
+KZ_MODULE_FUNC(KZread_solver_update);
+KZ_MODULE_FUNC(KZread_solvlite_update);
 
 // surface meshing and mesher input
 KZ_MODULE_FUNC(KZsurf_mesh_update);
@@ -457,9 +460,9 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZviewrot_comm_update),
     // subsystem 17
     KZ_UPDATE_STANDIN(KZcolormap_update),
-    KZ_UPDATE_STANDIN(KZread_solvpre_update),
-    KZ_UPDATE_STANDIN(KZread_solver_update),
-    KZ_UPDATE_STANDIN(KZread_solvlite_update),
+    KZ_UPDATE(KZread_solvpre_update),
+    KZ_UPDATE(KZread_solver_update),
+    KZ_UPDATE(KZread_solvlite_update),
     KZ_UPDATE_STANDIN(KZread_solver_matrix_update),
     KZ_UPDATE_STANDIN(KZauto_vec_update),
     KZ_UPDATE_STANDIN(KZcell2node_prop_update),

@@ -102,6 +102,7 @@ KZ_MODULE_FUNC(KZread_cond_update);
 KZ_MODULE_FUNC(KZread_solvpre_update);
 KZ_MODULE_FUNC(KZread_solver_update);
 KZ_MODULE_FUNC(KZread_solvlite_update);
+KZ_MODULE_FUNC(KZedit_prop_update);
 
 // surface meshing and mesher input
 KZ_MODULE_FUNC(KZsurf_mesh_update);
@@ -398,7 +399,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZedit_material_update),
     KZ_UPDATE(KZedit_materialextend_update),
     KZ_UPDATE_STANDIN(KZedit_spec_material_update),
-    KZ_UPDATE_STANDIN(KZedit_prop_update),
+    KZ_UPDATE(KZedit_prop_update),
     KZ_UPDATE_STANDIN(KZphan_control_update),
     KZ_UPDATE_STANDIN(KZphan_hist_update),
     KZ_UPDATE_STANDIN(KZphan_info_update),

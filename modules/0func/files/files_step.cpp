@@ -35,11 +35,18 @@ bool put_comp(OMobj_id holder, bool cell, int comp, const char* label, int vecle
     return ok;
 }
 
+// One component whose values the field takes over from a record array (allocated with the C library), which
+// then no longer holds them.
 template <class T>
-bool copy_comp(OMobj_id holder, bool cell, int comp, const char* label, int veclen, int64_t count, const T* src) {
-    return put_comp<T>(holder, cell, comp, label, veclen, count, [&](T* out) {
-        if (src) std::memcpy(out, src, sizeof(T) * static_cast<size_t>(count * veclen));
-    });
+bool give_comp(OMobj_id holder, bool cell, int comp, const char* label, int veclen, int64_t count, T*& src) {
+    const int dtype = std::is_same_v<T, int32_t> ? DTYPE_INT : DTYPE_FLOAT;
+    const int set = cell ? FLDset_cell_data_comp(holder, comp, veclen, label, "")
+                         : FLDset_node_data_comp(holder, comp, veclen, label, "");
+    if (set != 1 || !src) return false;
+    char* values = reinterpret_cast<char*>(src);
+    src = nullptr;
+    return (cell ? FLDset_cell_data(holder, comp, values, dtype, count * veclen, OM_SET_ARRAY_FREE)
+                 : FLDset_node_data(holder, comp, values, dtype, count * veclen, OM_SET_ARRAY_FREE)) == 1;
 }
 
 // ---- displacement file ----
@@ -53,10 +60,9 @@ bool node_lists_fit(const PRJform_bdsp& rec, int nlists, int32_t nnodes) {
     return true;
 }
 
-bool store_bdsp(const PRJform_bdsp& rec, int nlists, OMobj_id field) {
+bool store_bdsp(PRJform_bdsp& rec, int nlists, OMobj_id field) {
     if (rec.disp) {
-        if (FLDset_node_data_ncomp(field, 1) != 1 ||
-            !copy_comp<float>(field, false, 0, "displacement", 3, rec.nnodes, rec.disp))
+        if (FLDset_node_data_ncomp(field, 1) != 1 || !give_comp(field, false, 0, "displacement", 3, rec.nnodes, rec.disp))
             return false;
     }
     for (int k = 0; k < nlists; ++k) {
@@ -65,8 +71,8 @@ bool store_bdsp(const PRJform_bdsp& rec, int nlists, OMobj_id field) {
         if (OMis_null_obj(list)) return false;
         const int32_t n = rec.flags[1 + k] && rec.lindex[k] ? rec.nl[k] : 0;
         if (FLDset_nnodes(list, n) != 1 || FLDset_node_data_ncomp(list, n > 0 ? 2 : 0) != 1) return false;
-        if (n > 0 && (!copy_comp<int32_t>(list, false, 0, "node_index", 1, n, rec.lindex[k]) ||
-                      !copy_comp<float>(list, false, 1, name.c_str(), 3, n, rec.lvalue[k])))
+        if (n > 0 && (!give_comp(list, false, 0, "node_index", 1, n, rec.lindex[k]) ||
+                      !give_comp(list, false, 1, name.c_str(), 3, n, rec.lvalue[k])))
             return false;
     }
     return true;
@@ -115,10 +121,10 @@ void count_states(const PRJform_bstr& r, const Crack& c) {
     }
 }
 
-// The components shared by both layouts and both cell sets: indexes 0 to 9. width: 1 solid, 3 shell (layers).
-bool store_common(OMobj_id cs, int64_t n, int width, const float* w0, const float* w1, const float* w2,
-                  const float* w3, const float* w4, const float* ssr1, const float* ssr2, const int32_t* codes,
-                  int ncodes) {
+// The components shared by both layouts and both cell sets: indexes 0 to 9, the record's arrays handed over.
+// width: 1 solid, 3 shell (layers).
+bool store_common(OMobj_id cs, int64_t n, int width, float*& w0, float*& w1, float*& w2, float*& w3, float*& w4,
+                  float*& ssr1, float*& ssr2, int32_t*& codes, int ncodes) {
     // half the spread of the principal stresses, and the spread of the principal strains
     auto spread = [&](const float* w, float half) {
         return [=](float* out) {
@@ -129,47 +135,43 @@ bool store_common(OMobj_id cs, int64_t n, int width, const float* w0, const floa
                 }
         };
     };
-    return copy_comp<float>(cs, true, 0, "ouryoku", 3 * (width == 1 ? 1 : 2), n, w0) &&
-           copy_comp<float>(cs, true, 1, "hizumi", 3 * (width == 1 ? 1 : 2), n, w1) &&
-           copy_comp<float>(cs, true, 2, "so-ouryoku", width, n, w2) &&
-           put_comp<float>(cs, true, 3, "shear-ouryoku", width, n, spread(w0, 0.5f)) &&
+    return put_comp<float>(cs, true, 3, "shear-ouryoku", width, n, spread(w0, 0.5f)) &&
            put_comp<float>(cs, true, 4, "shear-hizumi", width, n, spread(w1, 1.0f)) &&
-           copy_comp<float>(cs, true, 5, "so-hizumi", width, n, w3) &&
-           copy_comp<float>(cs, true, 6, "sed", width, n, w4) &&
-           copy_comp<float>(cs, true, 7, "SSR(1st-crack)", width, n, ssr1) &&
-           copy_comp<float>(cs, true, 8, "SSR(plasticity)", width, n, ssr2) &&
-           copy_comp<int32_t>(cs, true, 9, "index", ncodes, n, codes);
+           give_comp(cs, true, 0, "ouryoku", 3 * (width == 1 ? 1 : 2), n, w0) &&
+           give_comp(cs, true, 1, "hizumi", 3 * (width == 1 ? 1 : 2), n, w1) &&
+           give_comp(cs, true, 2, "so-ouryoku", width, n, w2) && give_comp(cs, true, 5, "so-hizumi", width, n, w3) &&
+           give_comp(cs, true, 6, "sed", width, n, w4) && give_comp(cs, true, 7, "SSR(1st-crack)", width, n, ssr1) &&
+           give_comp(cs, true, 8, "SSR(plasticity)", width, n, ssr2) && give_comp(cs, true, 9, "index", ncodes, n, codes);
 }
 
-bool store_solids(OMobj_id cs, const PRJform_bstr& r, const PRJform_bstropt& o) {
+bool store_solids(OMobj_id cs, PRJform_bstr& r, PRJform_bstropt& o) {
     const int64_t n = r.nsolid;
     const bool v1 = r.version == 0;
-    if (FLDset_cell_data_ncomp(cs, v1 ? 11 : 12) != 1 ||
-        !store_common(cs, n, 1, r.so_w0, r.so_w1, r.so_w2, r.so_w3, r.so_w4, r.so_ssr1, r.so_ssr2, r.so_codes,
-                      v1 ? 2 : 1))
-        return false;
-    if (v1) return copy_comp<float>(cs, true, 10, "crack", 9, n, o.so_extra);
+    if (FLDset_cell_data_ncomp(cs, v1 ? 11 : 12) != 1) return false;
     // the first principal direction: the first three companion values
-    return copy_comp<float>(cs, true, 10, "cosine", 9, n, o.so_extra) &&
-           put_comp<float>(cs, true, 11, "crack", 3, n, [&](float* out) {
-               for (int64_t i = 0; i < n; ++i)
-                   for (int k = 0; k < 3; ++k) out[3 * i + k] = o.so_extra[9 * i + k];
-           });
+    if (!v1 && !put_comp<float>(cs, true, 11, "crack", 3, n, [&](float* out) {
+            for (int64_t i = 0; i < n; ++i)
+                for (int k = 0; k < 3; ++k) out[3 * i + k] = o.so_extra[9 * i + k];
+        }))
+        return false;
+    return store_common(cs, n, 1, r.so_w0, r.so_w1, r.so_w2, r.so_w3, r.so_w4, r.so_ssr1, r.so_ssr2, r.so_codes,
+                        v1 ? 2 : 1) &&
+           give_comp(cs, true, 10, v1 ? "crack" : "cosine", 9, n, o.so_extra);
 }
 
-bool store_shells(OMobj_id cs, const PRJform_bstr& r, const PRJform_bstropt& o) {
+bool store_shells(OMobj_id cs, PRJform_bstr& r, PRJform_bstropt& o) {
     const int64_t n = r.nshell;
     const bool v1 = r.version == 0;
-    if (FLDset_cell_data_ncomp(cs, v1 ? 11 : 12) != 1 ||
-        !store_common(cs, n, 3, r.sh_w0, r.sh_w1, r.sh_w2, r.sh_w3, r.sh_w4, r.sh_ssr1, r.sh_ssr2, r.sh_codes,
-                      v1 ? 6 : 3))
-        return false;
-    if (v1) return copy_comp<float>(cs, true, 10, "crack", 6, n, o.sh_extra);
+    if (FLDset_cell_data_ncomp(cs, v1 ? 11 : 12) != 1) return false;
     // per layer the first word of its companion pair: the layer's angle
     auto angles = [&](float* out) {
         for (int64_t i = 0; i < 3 * n; ++i) out[i] = o.sh_extra[2 * i];
     };
-    return put_comp<float>(cs, true, 10, "cosine", 3, n, angles) && put_comp<float>(cs, true, 11, "crack", 3, n, angles);
+    if (v1 ? !give_comp(cs, true, 10, "crack", 6, n, o.sh_extra)
+           : !put_comp<float>(cs, true, 10, "cosine", 3, n, angles) || !put_comp<float>(cs, true, 11, "crack", 3, n, angles))
+        return false;
+    return store_common(cs, n, 3, r.sh_w0, r.sh_w1, r.sh_w2, r.sh_w3, r.sh_w4, r.sh_ssr1, r.sh_ssr2, r.sh_codes,
+                        v1 ? 6 : 3);
 }
 
 struct StepRecords {
@@ -231,12 +233,12 @@ int KZfiles_read_step_bstr(const char* path, const char* proppath, const KgeomAf
     int nsets = 0;
     if (FLDget_ncell_sets(field, &nsets) != 1 || nsets != (info[10] > 0) + (info[9] > 0)) return -1;
     if (OMset_name_int_val(field, OMstr_to_name("solver_version"), version) != 1) return -1;
+    kz::files::count_states(s.rec, {shcrack, socrack, shcompr, socompr});
     OMobj_id cs;
     if (s.rec.nsolid > 0 && (FLDget_cell_set(field, 0, &cs) != 1 || !kz::files::store_solids(cs, s.rec, s.opt)))
         return -1;
     if (s.rec.nshell > 0 &&
         (FLDget_cell_set(field, info[10] > 0 ? 1 : 0, &cs) != 1 || !kz::files::store_shells(cs, s.rec, s.opt)))
         return -1;
-    kz::files::count_states(s.rec, {shcrack, socrack, shcompr, socompr});
     return 1;
 }

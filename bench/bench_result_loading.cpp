@@ -3,6 +3,9 @@
 // reload (the model field with its properties, loads and conditions too), against a plain sequential read of
 // the bytes a step change reads (the geometry and property files, one step's range of each result file).
 // Each load is timed into fields whose arrays already have their size (one load before the timing).
+// Every load hands about 160 MB of freshly allocated arrays to the result field; with KZ_BENCH_KEEP_HEAP set the
+// C library keeps freed large blocks in the heap instead of returning them to the system, which shows how much
+// of a load is the system's cost of new pages.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>

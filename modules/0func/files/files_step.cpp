@@ -220,10 +220,8 @@ int KZfiles_read_step_bstr(const char* path, const char* proppath, const KgeomAf
     const int rc = KZforms_open_bstr(r, path, &version);
     if (rc != 1) return rc;
     kz::files::StepRecords s;
-    for (auto* p : {&s.opt.sh_extra, &s.opt.so_extra}) *p = nullptr;
     if (!proppath || KZforms_read_prop(proppath, &s.prop) != K_SUCCESS) return -1;
     s.prop_read = true;
-    std::memset(&s.rec, 0, sizeof s.rec);
     const float* const strengths[4] = {s.prop.shdat[2], s.prop.shdat[3], s.prop.sodat[2], s.prop.sodat[3]};
     const int read = version == 1
                          ? KZforms_read_step_bstr_v1(r, step - 1, strengths, s.prop.nsolid, s.prop.nshell, &s.rec, &s.opt)

@@ -138,6 +138,10 @@ KZ_MODULE_FUNC(KZread_roimesh_update);
 KZ_MODULE_FUNC(KZread_pai_dicom_update);
 KZ_MODULE_FUNC(KZread_phan_update);
 KZ_MODULE_FUNC(KZread_cond_update);
+KZ_MODULE_FUNC(KZread_solvpre_update);
+KZ_MODULE_FUNC(KZread_solver_update);
+KZ_MODULE_FUNC(KZread_solvlite_update);
+KZ_MODULE_FUNC(KZedit_prop_update);
 
 // surface meshing and mesher input
 KZ_MODULE_FUNC(KZsurf_mesh_update);
@@ -434,7 +438,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZedit_material_update),
     KZ_UPDATE(KZedit_materialextend_update),
     KZ_UPDATE_STANDIN(KZedit_spec_material_update),
-    KZ_UPDATE_STANDIN(KZedit_prop_update),
+    KZ_UPDATE(KZedit_prop_update),
     KZ_UPDATE(KZphan_control_update),
     KZ_UPDATE(KZphan_hist_update),
     KZ_UPDATE(KZphan_info_update),
@@ -496,9 +500,9 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZviewrot_comm_update),
     // subsystem 17
     KZ_UPDATE_STANDIN(KZcolormap_update),
-    KZ_UPDATE_STANDIN(KZread_solvpre_update),
-    KZ_UPDATE_STANDIN(KZread_solver_update),
-    KZ_UPDATE_STANDIN(KZread_solvlite_update),
+    KZ_UPDATE(KZread_solvpre_update),
+    KZ_UPDATE(KZread_solver_update),
+    KZ_UPDATE(KZread_solvlite_update),
     KZ_UPDATE_STANDIN(KZread_solver_matrix_update),
     KZ_UPDATE_STANDIN(KZauto_vec_update),
     KZ_UPDATE_STANDIN(KZcell2node_prop_update),

@@ -28,3 +28,16 @@ read_forc forc_reader {
 read_cond cond_reader {
   filename => <-.menuStatus.filename;
 };
+// The results of the open project: the stored load steps listed, and step 2 loaded into the result field.
+read_solvpre step_list {
+  filename => <-.menuStatus.filename;
+};
+read_solver step_loader {
+  basename => <-.step_list.out.basename;
+  solvname => <-.step_list.out.solvname;
+  maxstep => <-.step_list.out.maxstep;
+  parsechk => <-.step_list.out.prechk;
+  steparr => <-.step_list.out.calcstep;
+  timearr => <-.step_list.out.calctime;
+  step = 2;
+};

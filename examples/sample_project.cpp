@@ -26,6 +26,7 @@
 #include "registry.h"
 #include "studio.h"
 #include "vdefs/studio_types.h"
+#include "../tests/project_fixture/result_files.h"
 
 namespace {
 
@@ -465,6 +466,13 @@ int main(int argc, char** argv) {
     if (!write_prop(base + PROP_NM, m, &dmax, &emin, &emax)) return fail("material-property file");
     if (!write_loads(base + ".forc", base + ".cond", m)) return fail("load and time-condition files");
     if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("system file refresh");
+    // the solver's part: three stored load steps of displacements and stresses for the model
+    kz_fixture::Geom solved;
+    solved.a_nnodes = m.nnodes(), solved.a_nsolid = m.nsolid(), solved.a_nshell = m.nshell(), solved.nrubb = 0;
+    if (!kz_fixture::write_results(base, kz_fixture::make_results(solved, kz_fixture::ResultOptions())))
+        return fail("result files in place of the solver");
+    std::printf("result files %s.Bdsp and %s.Bstr: 3 load steps (calculation steps 5, 10, 15)\n", base.c_str(),
+                base.c_str());
 
     const std::string binp = out + "/solver_run/" KZ_EXBIN_NAME;
     if (KZforms_rewrite_exbinproj(base.c_str(), binp.c_str()) != 1) return fail("writing " KZ_EXBIN_NAME);

@@ -32,14 +32,20 @@ bool read_file_header(BinReader& r, const Layout& L, int32_t flags[5]) {
     return r.skip(4ull * L.header_skip) && r.i32s(flags, static_cast<size_t>(L.nflags));
 }
 
-// Step header after its first word; counts = nnodes, nl[0..3].
-bool read_step_rest(BinReader& r, const Layout& L, int32_t first, int32_t head[2], int32_t counts[5]) {
+// Step header after its first word; counts = nnodes, nl[0..3]; tail = the two last words of a layout-1
+// header (left alone for layout 2).
+bool read_step_rest(BinReader& r, const Layout& L, int32_t first, int32_t head[2], int32_t counts[5],
+                    int32_t* tail = nullptr) {
     int32_t w[8] = {first, 0, 0, 0, 0, 0, 0, 0};
     if (!r.i32s(w + 1, static_cast<size_t>(L.head_words - 1))) return false;
     head[0] = w[0];
     head[1] = w[1];
     counts[0] = w[2];
     for (int k = 0; k < 4; ++k) counts[1 + k] = (k < L.nflags - 1) ? w[3 + k] : 0;
+    if (tail && L.head_words == 8) {
+        tail[0] = w[6];
+        tail[1] = w[7];
+    }
     return true;
 }
 
@@ -68,25 +74,26 @@ int search(BinReader& r, const Layout& L, int32_t* out) {
     return 1;
 }
 
-int read_step(BinReader& r, const Layout& L, int32_t step, PRJform_bdsp* rec) {
+int read_step(BinReader& r, const Layout& L, int32_t step, PRJform_bdsp* rec, KbdspStepOpt* opt = nullptr) {
     rec->version = L.version;
     if (step < 0 || !read_file_header(r, L, rec->flags)) return -1;
     int32_t counts[5] = {0, 0, 0, 0, 0};
     for (int32_t s = 0;; ++s) {
         int32_t first = 0;
-        if (!r.i32(first) || !read_step_rest(r, L, first, rec->head, counts)) return -1;
+        if (!r.i32(first) || !read_step_rest(r, L, first, rec->head, counts, s == step && opt ? opt->tail : nullptr))
+            return -1;
         if (s == step) break;
         const int64_t size = data_size(L, rec->flags, counts);
         if (!step_complete(r, size) || !r.skip(static_cast<uint64_t>(size))) return -1;
     }
     rec->nnodes = counts[0];
     for (int k = 0; k < 4; ++k) rec->nl[k] = counts[1 + k];
-    if (rec->nnodes <= 0) return -1;
+    if (rec->nnodes < 0 || (rec->nnodes == 0 && !(opt && opt->allow_empty))) return -1;
     const int64_t size = data_size(L, rec->flags, counts);
     if (!step_complete(r, size)) return -1;
     const int32_t nn = rec->nnodes;
     bool ok = true;
-    if (rec->flags[0]) {
+    if (rec->flags[0] && nn > 0) {
         ok = nn <= INT32_MAX / 3 && do_K_ALLOC(&rec->disp, 4, 3 * nn) == K_SUCCESS;
         // entries are placed by node number, which must lie in 1..nnodes
         ok = ok && for_each_record(r, nn, 16, [&](const unsigned char* p) {
@@ -180,6 +187,16 @@ int KZforms_read_step_bdsp(const char* path, int32_t step, PRJform_bdsp* rec) {
     int32_t v = 0;
     if (!path || !kz::open_layout(r, path, &v, &rc)) return rc;
     return v == 1 ? KZforms_read_step_bdsp_v1(r, step, rec) : KZforms_read_step_bdsp_v2(r, step, rec);
+}
+
+int KZforms_read_step_bdsp_opt(const char* path, int32_t step, PRJform_bdsp* rec, KbdspStepOpt* opt) {
+    if (!rec || !opt) return -1;
+    kz::reset(rec);
+    kz::BinReader r;
+    int rc = 0;
+    int32_t v = 0;
+    if (!path || !kz::open_layout(r, path, &v, &rc)) return rc;
+    return kz::read_step(r, v == 1 ? kz::kV1 : kz::kV2, step, rec, opt);
 }
 
 void KZforms_free_bdsp(PRJform_bdsp* rec) {

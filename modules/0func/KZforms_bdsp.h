@@ -24,6 +24,14 @@ int KZforms_search_bdsp(const char* path, int32_t* out);
 int KZforms_read_step_bdsp(const char* path, int32_t step, PRJform_bdsp* rec);
 void KZforms_free_bdsp(PRJform_bdsp* rec);
 
+// The step read of the result loading: with allow_empty a step without node-displacement entries is read too
+// (its disp stays null); tail receives the two last words of a layout-1 step header (layout 2 leaves them).
+struct KbdspStepOpt {
+    bool allow_empty;
+    int32_t tail[2];
+};
+int KZforms_read_step_bdsp_opt(const char* path, int32_t step, PRJform_bdsp* rec, KbdspStepOpt* opt);
+
 // Layout workers on the open file positioned after the magic.
 int KZforms_search_bdsp_v1(kz::BinReader& file, int32_t* out);
 int KZforms_search_bdsp_v2(kz::BinReader& file, int32_t* out);

@@ -317,6 +317,15 @@ int KZforms_version_bstr(const char* path, int32_t* out) {
     return 1;
 }
 
+int KZforms_open_bstr(kz::BinReader& file, const char* path, int32_t* version) {
+    int rc = 0;
+    int32_t v = 0;
+    if (version) *version = 0;
+    if (!kz::open_layout(file, path, &v, &rc)) return rc;
+    if (version) *version = v;
+    return 1;
+}
+
 int KZforms_search_bstr_v1(kz::BinReader& file, int32_t* out) { return kz::search(file, 1, out); }
 int KZforms_search_bstr_v2(kz::BinReader& file, int32_t* out) { return kz::search(file, 2, out); }
 

@@ -48,6 +48,9 @@ int KZforms_read_step_bstr(const char* path, int32_t step, PRJform_bstr* rec, PR
 void KZforms_free_bstr(PRJform_bstr* rec);
 void KZforms_free_bstropt(PRJform_bstropt* opt);
 
+// Opens the file for the layout workers and reads its magic: version 1 or 2; 0 when the file cannot be
+// opened, -1 for a short or unrecognised magic.
+int KZforms_open_bstr(kz::BinReader& file, const char* path, int32_t* version);
 // Layout workers on the open file positioned after the magic.
 int KZforms_search_bstr_v1(kz::BinReader& file, int32_t* out);
 int KZforms_search_bstr_v2(kz::BinReader& file, int32_t* out);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "project_fixture/result_files.h"
 #include "readers_fixture.h"
 
 TEST_F(ReaderTest, TheExampleNetworkDeliversTheOpenProject) {
@@ -13,15 +14,16 @@ TEST_F(ReaderTest, TheExampleNetworkDeliversTheOpenProject) {
     ASSERT_FALSE(text.empty());
     load(text);
     auto ran = run();
-    EXPECT_EQ(ran.size(), 5u);
+    EXPECT_EQ(ran.size(), 7u);
     for (auto& r : ran) EXPECT_EQ(r.result, 1) << r.name;
     EXPECT_TRUE(reports().empty()) << messages();  // no project named: nothing loaded, nothing reported
     EXPECT_EQ(geti("model_reader.out_info.nnodes"), 0);
 
     const std::string base = write();
+    ASSERT_TRUE(kz_fixture::write_results(base, kz_fixture::make_results(p.geom, {})));
     set("menuStatus.filename", base);
     ran = run();
-    EXPECT_EQ(ran.size(), 5u);
+    EXPECT_EQ(ran.size(), 7u);
     for (auto& r : ran) EXPECT_EQ(r.result, 1) << r.name;
     EXPECT_TRUE(reports().empty()) << messages();
     EXPECT_EQ(getr("settings_reader.param.total_time"), p.set.total_time);
@@ -31,4 +33,7 @@ TEST_F(ReaderTest, TheExampleNetworkDeliversTheOpenProject) {
     EXPECT_EQ(geti("forc_reader.out_info.force_grp"), 1);
     EXPECT_EQ(geti("cond_reader.out_info.veloc_grp"), 1);
     EXPECT_EQ(geti("cond_reader.out6.kukan"), 3);
+    EXPECT_EQ(geti("step_list.out.maxstep"), 3);
+    EXPECT_EQ(geti("step_loader.out_e3.now_step"), 10);
+    EXPECT_EQ(geti("step_loader.out_info.nsolid"), p.geom.a_nsolid);
 }

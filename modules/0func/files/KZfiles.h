@@ -104,6 +104,18 @@ int KZfiles_read_forc(const char* path, OMobj_id force, OMobj_id limit, OMobj_id
 // nor the interval count, give -1 before anything is stored.
 int KZfiles_read_cond(const char* path, OMobj_id times);
 
+// One stored step (position step, counted from 1) of the solver's result files into a result field (a
+// KresultBase whose mesh the model read built; info as that read filled it). Nothing is written into the field
+// when the file's counts or node and element numbers do not fit the model.
+// Displacement file: the node data "displacement" (float, 3) when the step holds displacements, and the node
+// lists "L1_data" to "L3_data" (older layout) or "L4_data", each with "node_index" (int, 0-based) and its own
+// label (float, 3); status: convergence flag and iteration count of an older-layout step, else {2, 1}.
+int KZfiles_read_step_bdsp(const char* path, const KgeomAfterInfo info, int step, OMobj_id field, int status[2]);
+// Stress file: "solver_version" and the cell data of both cell sets, with the strength ratios from the property
+// file given; the crack and compression counts of the step (shells per layer, kind 1 then kind 2).
+int KZfiles_read_step_bstr(const char* path, const char* proppath, const KgeomAfterInfo info, int step,
+                           OMobj_id field, int shcrack[3], int* socrack, int shcompr[6], int socompr[2]);
+
 // CT volume file: mode 0 the crop box, 1 the whole volume, into a rectilinear field with 16-bit node data, and
 // the header into the CT information group (KctmForm). 0 when the header cannot be read.
 int KZfiles_read_ctm(const char* path, int mode, OMobj_id field, OMobj_id ctminf);

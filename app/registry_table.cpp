@@ -78,6 +78,13 @@ KZ_MODULE_FUNC(KZread_image_update);
 KZ_MODULE_FUNC(KZwrite_image_update);
 KZ_MODULE_FUNC(KZwrite_image_delete);
 
+// surface import and the model offset
+KZ_MODULE_FUNC(KZread_import_simple_update);
+KZ_MODULE_FUNC(KZread_stl_update);
+KZ_MODULE_FUNC(KZmeshed_offset_update);
+KZ_MODULE_FUNC(KZimport_control_update);
+KZ_MODULE_FUNC(KZread_import_complex_update);
+
 // slice editor of ROIs
 KZ_MODULE_FUNC(KZroi_2d_control_update);
 
@@ -410,12 +417,12 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZphan_hist_update),
     KZ_UPDATE_STANDIN(KZphan_info_update),
     // subsystem 13
-    KZ_UPDATE_STANDIN(KZread_import_simple_update),
-    KZ_UPDATE_STANDIN(KZread_import_complex_update),
-    KZ_UPDATE_STANDIN(KZread_stl_update),
+    KZ_UPDATE(KZread_import_simple_update),
+    KZ_UPDATE(KZread_import_complex_update),
+    KZ_UPDATE(KZread_stl_update),
     KZ_UPDATE(KZwrite_stls_update),
-    KZ_UPDATE_STANDIN(KZimport_control_update),
-    KZ_UPDATE_STANDIN(KZmeshed_offset_update),
+    KZ_UPDATE(KZimport_control_update),
+    KZ_UPDATE(KZmeshed_offset_update),
     KZ_UPDATE(KZmesh_size_update),
     KZ_UPDATE(KZsurf_mesh_update),
     // subsystem 14

@@ -2,6 +2,7 @@
 // class, so the two always agree member for member.
 #include "vdefs/studio_types.h"
 
+#include "bindings/groups_import.h"
 #include "bindings/modules.h"
 #include "bindings/stubs.h"
 
@@ -48,6 +49,10 @@ std::string v_type_definitions() {
     define<KlimitForm>(s, "group");
     define<KvelocForm>(s, "group");
     define<KtimesForm>(s, "group");
+    define<KsurfBase>(s, "group");
+    define<KmultiSurfBase>(s, "group");
+    define<KsurfOffset>(s, "group");
+    define<KmatrixForm>(s, "group");
 #define KZ_DEFINE_MODULE(C) define<C>(s, "module");
     KZ_MODULE_CLASSES(KZ_DEFINE_MODULE)
 #undef KZ_DEFINE_MODULE

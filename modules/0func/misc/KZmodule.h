@@ -17,3 +17,15 @@ bool KZmodule_get_int(const char* module, OMobj_id parent, const char* name, int
 bool KZmodule_get_real(const char* module, OMobj_id parent, const char* name, double& value);
 bool KZmodule_set_int(const char* module, OMobj_id parent, const char* name, int value);
 bool KZmodule_set_real(const char* module, OMobj_id parent, const char* name, double value);
+
+// While alive, the module's own writes to its inputs do not queue it again (a context with event mask 0).
+class KZmodule_own_writes {
+public:
+    explicit KZmodule_own_writes(OMobj_id module) : module_(module) { OMpush_ctx(module_, 0, 0, 0); }
+    ~KZmodule_own_writes() { OMpop_ctx(module_); }
+    KZmodule_own_writes(const KZmodule_own_writes&) = delete;
+    KZmodule_own_writes& operator=(const KZmodule_own_writes&) = delete;
+
+private:
+    OMobj_id module_;
+};

@@ -1,0 +1,38 @@
+module import_control<update=KZimport_control_update> {
+  int grpno<notify> = 0;
+  int mode<notify> = 5;
+  int sub_grpno<notify> = 0;
+  int added<notify> = 0;
+  int chged1<notify> = 0;
+  int chged2<notify> = 0;
+  int deled<notify> = 0;
+  int reled<notify> = 0;
+  int vissw<notify> = 0;
+  string imp_label = "";
+  string tmpname = "";
+  int filemode<output> = 0;
+  string impname<output> = "";
+  double abs_x<output> = 0;
+  double abs_y<output> = 0;
+  double abs_z<output> = 0;
+  Field roi_in<notify>;
+  KsurfBase surf_in<notify>;
+  KsurfOffset soff_in;
+  KmatrixForm mat_in;
+  KmultiBase iout;
+  Field out<output>;
+  group out_info<output> {
+    int act_add = 0;
+    int act_del = 0;
+    int act_chg1 = 0;
+    int act_chg2 = 0;
+    int act_rel = 0;
+    int act_vis = 0;
+    int nnodes = 0;
+    int ncells = 0;
+    int ninfo = 8;
+    string inform[ninfo];
+    int nsubinfo = 1;
+    string subinform[nsubinfo];
+  };
+};

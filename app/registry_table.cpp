@@ -101,6 +101,11 @@ KZ_MODULE_FUNC(KZpref_phan_update);
 // project information report
 KZ_MODULE_FUNC(KZrw_allinfo_update);
 
+// surface and import-part exports, registration transform file
+KZ_MODULE_FUNC(KZwrite_export_update);
+KZ_MODULE_FUNC(KZwrite_imp_update);
+KZ_MODULE_FUNC(KZrw_xform_update);
+
 // writers of load and step files
 KZ_MODULE_FUNC(KZwrite_cond_update);
 KZ_MODULE_FUNC(KZwrite_forc_update);
@@ -365,12 +370,12 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZrw_pai_update),
     KZ_UPDATE_STANDIN(KZrw_phan_update),
     KZ_UPDATE_STANDIN(KZrw_set_update),
-    KZ_UPDATE_STANDIN(KZrw_xform_update),
+    KZ_UPDATE(KZrw_xform_update),
     KZ_UPDATE(KZwrite_cond_update),
-    KZ_UPDATE_STANDIN(KZwrite_export_update),
+    KZ_UPDATE(KZwrite_export_update),
     KZ_UPDATE(KZwrite_forc_update),
     KZ_UPDATE(KZwrite_graph_update),
-    KZ_UPDATE_STANDIN(KZwrite_imp_update),
+    KZ_UPDATE(KZwrite_imp_update),
     KZ_UPDATE_STANDIN(KZwrite_mesh_update),
     KZ_UPDATE_STANDIN(KZwrite_phan_update),
     KZ_UPDATE_STANDIN(KZwrite_prop_update),

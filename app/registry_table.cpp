@@ -105,6 +105,7 @@ KZ_MODULE_FUNC(KZrw_allinfo_update);
 KZ_MODULE_FUNC(KZwrite_export_update);
 KZ_MODULE_FUNC(KZwrite_imp_update);
 KZ_MODULE_FUNC(KZrw_xform_update);
+KZ_MODULE_FUNC(KZread_isoroi_update);
 
 // writers of load and step files
 KZ_MODULE_FUNC(KZwrite_cond_update);
@@ -389,7 +390,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZpref_phan_update),
     KZ_UPDATE(KZpref_setsolv_update),
     KZ_UPDATE(KZread_image_update),
-    KZ_UPDATE_STANDIN(KZread_isoroi_update),
+    KZ_UPDATE(KZread_isoroi_update),
     KZ_UPDATE_STANDIN(KZread_ctroi_update),
     KZ_UPDATE_STANDIN(KZread_ctmshort_update),
     KZ_UPDATE_STANDIN(KZread_ctmbyteunif_update),

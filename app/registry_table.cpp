@@ -106,6 +106,12 @@ KZ_MODULE_FUNC(KZpref_phan_update);
 // project information report
 KZ_MODULE_FUNC(KZrw_allinfo_update);
 
+// surface and import-part exports, registration transform file
+KZ_MODULE_FUNC(KZwrite_export_update);
+KZ_MODULE_FUNC(KZwrite_imp_update);
+KZ_MODULE_FUNC(KZrw_xform_update);
+KZ_MODULE_FUNC(KZread_isoroi_update);
+
 // writers of load and step files
 KZ_MODULE_FUNC(KZwrite_cond_update);
 KZ_MODULE_FUNC(KZwrite_forc_update);
@@ -391,12 +397,12 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZrw_pai_update),
     KZ_UPDATE(KZrw_phan_update),
     KZ_UPDATE(KZrw_set_update),
-    KZ_UPDATE_STANDIN(KZrw_xform_update),
+    KZ_UPDATE(KZrw_xform_update),
     KZ_UPDATE(KZwrite_cond_update),
-    KZ_UPDATE_STANDIN(KZwrite_export_update),
+    KZ_UPDATE(KZwrite_export_update),
     KZ_UPDATE(KZwrite_forc_update),
     KZ_UPDATE(KZwrite_graph_update),
-    KZ_UPDATE_STANDIN(KZwrite_imp_update),
+    KZ_UPDATE(KZwrite_imp_update),
     KZ_UPDATE_STANDIN(KZwrite_mesh_update),
     KZ_UPDATE(KZwrite_phan_update),
     KZ_UPDATE_STANDIN(KZwrite_prop_update),
@@ -410,7 +416,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZpref_phan_update),
     KZ_UPDATE(KZpref_setsolv_update),
     KZ_UPDATE(KZread_image_update),
-    KZ_UPDATE_STANDIN(KZread_isoroi_update),
+    KZ_UPDATE(KZread_isoroi_update),
     KZ_UPDATE_STANDIN(KZread_ctroi_update),
     KZ_UPDATE_STANDIN(KZread_ctmshort_update),
     KZ_UPDATE_STANDIN(KZread_ctmbyteunif_update),

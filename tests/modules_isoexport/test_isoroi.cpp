@@ -1,0 +1,190 @@
+// read_isoroi: ROI groups of a written project as iso-surfaces in the model frame, through the registration
+// transform; group selection, editions, clearing and refusals.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "KZcalc_rot.h"
+#include "KZforms_roi.h"
+#include "fld.h"
+#include "ixport/KZixport.h"
+#include "module_fixture.h"
+#include "project_fixture/project_fixture.h"
+#include "test_util.h"
+#include "vacs/KZvacs.h"
+
+namespace {
+
+constexpr int kN = 32;
+
+// Enclosed volume and the centroid of the surface's vertices of a slot mesh.
+struct Shape {
+    double volume = 0;
+    double centre[3] = {0, 0, 0};
+    int64_t ntri = 0;
+};
+
+Shape shape(OMobj_id field) {
+    Shape s;
+    xp_long n = 0, nc = 0, ncells = 0;
+    float* xyz = nullptr;
+    int* conn = nullptr;
+    OMobj_id cs;
+    if (FLDget_nnodes_n(field, &n) != 1 || n < 1 || FLDget_coord_n(field, &xyz, &nc, OM_GET_ARRAY_RD) != 1) return s;
+    for (xp_long i = 0; i < n; ++i)
+        for (int a = 0; a < 3; ++a) s.centre[a] += xyz[3 * i + a] / n;
+    if (FLDget_cell_set(field, 0, &cs) == 1 && FLDget_ncells_n(cs, &ncells) == 1 &&
+        FLDget_node_connect_n(cs, &conn, &nc, OM_GET_ARRAY_RD) == 1) {
+        s.ntri = ncells;
+        for (xp_long t = 0; t < ncells; ++t) {
+            const float* p[3] = {xyz + 3 * conn[3 * t], xyz + 3 * conn[3 * t + 1], xyz + 3 * conn[3 * t + 2]};
+            const double cx = p[1][1] * p[2][2] - p[1][2] * p[2][1], cy = p[1][2] * p[2][0] - p[1][0] * p[2][2],
+                         cz = p[1][0] * p[2][1] - p[1][1] * p[2][0];
+            s.volume += (p[0][0] * cx + p[0][1] * cy + p[0][2] * cz) / 6.0;
+        }
+        ARRfree(conn);
+    }
+    s.volume = std::fabs(s.volume);
+    ARRfree(xyz);
+    return s;
+}
+
+class IsoRoi : public ModuleTest {
+protected:
+    void SetUp() override {
+        ModuleTest::SetUp();
+        base = root.file("proj/femur");
+        std::filesystem::create_directories(root.file("proj"));
+        ASSERT_TRUE(kz_fixture::write_project(p, base));
+        // group 1: a ball of radius 10 at (12, 14, 16); group 3: a ball of radius 5 at (22, 20, 18)
+        std::vector<unsigned char> vol(kN * kN * kN, 0);
+        std::vector<double> dk(kN);
+        for (int k = 0; k < kN; ++k) {
+            dk[k] = k;
+            for (int j = 0; j < kN; ++j)
+                for (int i = 0; i < kN; ++i) {
+                    unsigned char& v = vol[i + kN * (j + kN * k)];
+                    if (std::hypot(i - 12.0, j - 14.0, k - 16.0) <= 10.0) v |= 1;
+                    if (std::hypot(i - 22.0, j - 20.0, k - 18.0) <= 5.0) v |= 4;
+                }
+        }
+        PRJform_roi r{};
+        std::memcpy(r.magic, "ROI120", 6);
+        r.dims[0] = r.dims[1] = r.dims[2] = kN;
+        r.dij[0] = r.dij[1] = 1.0;
+        r.dk = dk.data();
+        r.ctm_i[1] = r.ctm_j[1] = r.ctm_k[1] = kN - 1;
+        r.grpflag[0] = r.grpflag[2] = 1;
+        r.volume = vol.data();
+        ASSERT_EQ(KZforms_write_roi((base + ".roi").c_str(), &r), 1);
+        load("KmultiBase mb;");
+        add("read_isoroi", "iso", "out => <-.mb;");
+        set("iso.filename", base + ".sys");
+        run();
+    }
+    int go(int downsize = 0, int smooth = 0) {
+        set("iso.downsize", downsize);
+        set("iso.smooth", smooth);
+        set("iso.go_read", ++n_go);
+        auto ran = run();
+        return ran.empty() ? -1 : ran.back().result;
+    }
+    OMobj_id slot(int g) {
+        OMobj_id f;
+        EXPECT_EQ(KZvacs_get_mblock_field(obj("mb"), g, &f), 1);
+        return f;
+    }
+    // Where a ROI grid point lands in the model frame.
+    std::array<double, 3> placed(double x, double y, double z) {
+        const float in[3] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+        const float c[3] = {static_cast<float>(p.geom.centre[0]), static_cast<float>(p.geom.centre[1]),
+                            static_cast<float>(p.geom.centre[2])};
+        float out[3];
+        KZcalc_rot_rot_base(p.geom.matrix, 1, in, c, out);
+        return {out[0], out[1], out[2]};
+    }
+    kz_test::TempDir root;
+    std::string base;
+    kz_fixture::Project p;
+    int n_go = 0;
+};
+
+TEST_F(IsoRoi, BallsBecomeClosedSurfacesInTheModelFrame) {
+    ASSERT_EQ(go(), 1) << messages();
+    const double ball = 4.0 / 3.0 * M_PI * 1000.0;
+    Shape s = shape(slot(0));
+    EXPECT_GT(s.ntri, 100);
+    EXPECT_NEAR(s.volume, ball, 0.05 * ball);
+    const auto c = placed(12, 14, 16);
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(s.centre[a], c[a], 0.3) << a;
+    EXPECT_EQ(shape(slot(1)).ntri, 0);  // group 2 not in the file
+    EXPECT_GT(shape(slot(2)).ntri, 0);
+    EXPECT_EQ(values("mb.roigrp"), (std::vector<double>{1, 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(values("mb.mstype"), (std::vector<double>{1, 0, 1, 0, 0, 0, 0}));
+    EXPECT_GT(geti("mb.total_nnodes"), 0);
+
+    // reduced and smoothed: still the same ball, fewer triangles
+    ASSERT_EQ(go(1, 3), 1) << messages();
+    Shape r = shape(slot(0));
+    EXPECT_LT(r.ntri, s.ntri);
+    EXPECT_NEAR(r.volume, ball, 0.25 * ball);  // halved grid and 26-neighbour smoothing shave the rim
+
+    // the registration transform shifts the surface
+    KregistXform xf;
+    KZixport_init_regist(&xf);
+    xf.xlate[0] = 100, xf.xlate[2] = -50;
+    ASSERT_EQ(KZixport_write_regist(root.file("reg.xform").c_str(), &xf), 1);
+    set("iso.mtxname", root.file("reg.xform"));
+    run();
+    EXPECT_EQ(shape(slot(0)).ntri, 0);  // a new transform clears the surfaces
+    ASSERT_EQ(go(), 1) << messages();
+    Shape t = shape(slot(0));
+    EXPECT_NEAR(t.centre[0], c[0] + 100, 0.3);
+    EXPECT_NEAR(t.centre[2], c[2] - 50, 0.3);
+}
+
+TEST_F(IsoRoi, GroupSelectionEditionsClearAndRefusals) {
+    set("iso.grpno", 3);
+    ASSERT_EQ(go(), 1) << messages();
+    EXPECT_EQ(shape(slot(0)).ntri, 0);
+    EXPECT_GT(shape(slot(2)).ntri, 0);
+    // other editions read the bit of group 1 only
+    set("iso.grpno", 0);
+    set("iso.edition", 2);
+    ASSERT_EQ(go(), 1) << messages();
+    EXPECT_GT(shape(slot(0)).ntri, 0);
+    EXPECT_EQ(shape(slot(2)).ntri, 0);
+    // clearing group 1
+    set("iso.grpno", 1);
+    set("iso.go_clear", 1);
+    run();
+    EXPECT_EQ(shape(slot(0)).ntri, 0);
+    EXPECT_EQ(values("mb.roigrp")[0], 0.0);
+    EXPECT_TRUE(messages().empty()) << messages();
+
+    set("iso.grpno", 8);
+    EXPECT_EQ(go(), 0);
+    EXPECT_NE(messages().find("read_isoroi : Error!! get parameter(grpno)"), std::string::npos);
+    clear_records();
+    set("iso.grpno", 0);
+    EXPECT_EQ(go(-1), 0);
+    EXPECT_NE(messages().find("read_isoroi : Error!! get parameter(downsize)"), std::string::npos);
+    clear_records();
+    // a named registration file that cannot be read fails; a missing .roi computes nothing
+    set("iso.mtxname", root.file("none.xform"));
+    run();
+    EXPECT_EQ(go(), 0);
+    EXPECT_NE(messages().find("read_isoroi : Error!! KZixport_read_regist"), std::string::npos);
+    clear_records();
+    set("iso.mtxname", "");
+    std::filesystem::remove(base + ".roi");
+    run();
+    EXPECT_EQ(go(), 1);
+    EXPECT_EQ(shape(slot(0)).ntri, 0);
+}
+
+}  // namespace

@@ -8,7 +8,7 @@
 #include "KZbinio.h"
 #include "KZforms_mesh.h"
 #include "files/KZfiles.h"
-#include "files/loader_fixture.h"
+#include "mesh_files.h"
 #include "fld.h"
 #include "project_fixture/project_fixture.h"
 #include "vacs/KZvacs.h"
@@ -19,10 +19,7 @@ using kz_test::Bytes;
 using kz_test::read_bytes;
 using kz_test::write_bytes;
 
-struct Read {
-    PRJform_mesh m{};
-    ~Read() { KZforms_free_mesh(&m); }
-};
+using Read = kz_test::ReadMesh;
 
 class MeshWrite : public LoaderTest {
 protected:

@@ -206,3 +206,86 @@ void KZdeck_read_cntnd(int* count, int* flag);
 void KZdeck_read_nodes(const int* count, float* coords, int* flag);
 void KZdeck_read_cntel(int* nsolid, int* nshell, int* flag);
 void KZdeck_read_elements(const int* nsolid, const int* nshell, int* solids, int* shells, int* flag);
+
+// ---------------- geometry files: upgrade of older layouts to GEO130 ----------------
+#include "KZforms.h"
+
+// The whole geometry file in memory, in the order, widths and counts of GEO130. Every array belongs to the
+// record (one allocation each, null when empty) and is released by KZfiles_free_geomfile.
+struct KgeomFileBefore {
+    int32_t nnodes, nsolid, nshell, nkind, nshkey, nspeckey;
+    int32_t* kind2prop;   // nkind
+    float* coords;        // 3 x nnodes
+    int32_t* solist;      // 4 x nsolid
+    int32_t* sokind;      // nsolid
+    int32_t* shlist;      // 3 x nshell
+    int32_t* shpairs;     // 2 x nshell: shkind, shneighbor
+    int32_t* shkeylists;  // 3 x nshkey
+    double centre[3];
+    double matrix[16];
+    // special-material items: bprop 2 a item, type, counts 2 a item, and the two lists of each item
+    int32_t* bprop;
+    int32_t* type;
+    int32_t* counts;
+    int32_t** list1;  // counts[0] x w1 (null when w1 is 0)
+    int32_t** list2;  // counts[1] x w2
+};
+
+struct KgeomFileAfter {
+    int32_t nnodes, nsolid, nrubb, nshell;
+    int32_t ngaps[3];    // gap-node entries, gap-shell entries, gap groups
+    int32_t ntouchs[3];  // contact entries (both lists), contact groups, sp_limit pairs
+    int32_t ntruss[2];   // truss entries, truss groups
+    int32_t nprop;
+    int32_t bones_solid[10], bones_shell[10], others_solid[10], others_shell[10], rubb_solid[10];
+    float *coords1, *coords2, *coords3;  // 3 x nnodes each
+    int32_t* solist;                     // 4 x nsolid
+    int32_t* soprop;                     // nsolid
+    int32_t* shlist;                     // 3 x nshell
+    int32_t* shprop;                     // nshell
+    // group lists back to back, group after group
+    int32_t *ngapnd, *ngapsh;  // per gap group
+    int32_t* gandlist;         // 2 x ngaps[0]
+    float* ganorm;             // 3 x ngaps[0]
+    float* gaarea;             // 2 x ngaps[0]
+    int32_t* gashlist;         // 6 x ngaps[1]
+    int32_t* ntouch;           // 2 per contact group: master and slave entries
+    int32_t* touchlist;        // 3 x ntouchs[0]: per group its master list, then its slave list
+    int32_t* sp_limit;         // 2 x ntouchs[2]
+    int32_t* trussnum;         // per truss group
+    int32_t* trusslist;        // 2 x ntruss[0]
+    int32_t axis_calc[KZ_NAXIS];
+    KaxisPart axis[KZ_NAXIS];
+};
+
+struct KgeomFileData {
+    char magic[8];
+    int32_t reconst;  // not 0: the after part is present
+    KgeomFileBefore before;
+    KgeomFileAfter after;
+};
+
+void KZfiles_init_geomfile(KgeomFileData* geom);
+// Releases every array (the lists of the first nspeckey items included); counts stay.
+void KZfiles_free_geomfile(KgeomFileData* geom);
+// The record as a GEO130 file, under a temporary name renamed over name, so a failure leaves the old file as it
+// was. The after part is written whenever reconst is not 0, and reconst is then stored as 1. 1, or -1 when the
+// file cannot be created, a write comes up short or the record is inconsistent (a list missing for its count,
+// group counts that do not add up to their totals).
+int KZfiles_write_geomfile(const char* name, const KgeomFileData* geom);
+// After an upgrade from GEO8.0 or older: no contact groups, no sp_limit pairs, no special-material items of
+// type 2.
+void KZfiles_convert_geom_clean(KgeomFileData* geom);
+// Upgrade in place of the ".geom" file that goes with base to GEO130; edition is the product tier code (1-4).
+// 1 current or upgraded; 0 the file cannot be opened; -1 otherwise (GEO3.4, GEO5.0, GEO5.2 and unknown magics,
+// unreadable or inconsistent files, a failed write: the old file is then unchanged).
+int KZfiles_convert_geom(int edition, const char* base);
+// Readers of the old layouts into a freshly initialised record (magic set to "GEO130"): 1, 0 the file cannot be
+// opened, -1 otherwise (what was allocated stays in the record). Group totals that disagree with the per-group
+// counts, special-material types the version does not know, negative counts and counts beyond the file fail.
+// bprop[1] of items from GEO8.0 and older is 0. version: 62 or 70.
+int KZfiles_convert_geom_v100(const char* base, KgeomFileData* geom);
+int KZfiles_convert_geom_v80(const char* base, KgeomFileData* geom);
+int KZfiles_convert_geom_v62_70(const char* base, KgeomFileData* geom, int version);
+int KZfiles_convert_geom_v61(const char* base, KgeomFileData* geom);
+int KZfiles_convert_geom_v60(int edition, const char* base, KgeomFileData* geom);

@@ -267,6 +267,7 @@ TEST_F(GeomConvert, RefusedFiles) {
     };
     const Case cases[] = {
         {"GEO5.2", 70, [](Geom&) {}, 0, "GEO5.2"},
+        {"GEO5.0", 70, [](Geom&) {}, 0, "GEO5.0"},
         {"GEO3.4", 70, [](Geom&) {}, 0, "GEO3.4"},
         {"unknown magic", 70, [](Geom&) {}, 0, "GEX100"},
         {"short file", 100, [](Geom&) {}, 7},

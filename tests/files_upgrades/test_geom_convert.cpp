@@ -302,6 +302,21 @@ TEST_F(GeomConvert, RefusedFiles) {
     EXPECT_EQ(convert(), 0);
 }
 
+// Every shorter copy of a file of each layout is refused and left as it was.
+TEST_F(GeomConvert, CutFiles) {
+    for (int v : {100, 80, 70, 62, 61, 60}) {
+        SCOPED_TRACE(v);
+        write_old_geom(path, v, for_version(model, v));
+        const Bytes whole = read_bytes(path);
+        for (size_t n = 0; n < whole.size(); n += n < 64 ? 1 : 31) {
+            const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(n));
+            write_bytes(path, cut);
+            ASSERT_EQ(convert(), -1) << n;
+            ASSERT_EQ(read_bytes(path), cut) << n;
+        }
+    }
+}
+
 // A file whose after-part flag is neither 0 nor 1 keeps its after part and is stored with the flag 1.
 TEST_F(GeomConvert, AfterFlagOtherThanOne) {
     model.reconst = 2;

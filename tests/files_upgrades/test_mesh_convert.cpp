@@ -234,6 +234,21 @@ TEST_F(MeshConvert, CardDeckAndCurrentFile) {
     EXPECT_EQ(std::vector<int32_t>(r.m.shlist[0], r.m.shlist[0] + 3), std::vector<int32_t>({0, 1, 2}));
 }
 
+// Every shorter copy of a file of each layout is refused and left as it was.
+TEST_F(MeshConvert, CutFiles) {
+    for (const char* magic : {"MES7.0", "MES6.2", "MES6.0", "MES5.2", "MES5.0", "MES3.4"}) {
+        SCOPED_TRACE(magic);
+        write_old(path, magic, p.mesh.rec);
+        const Bytes whole = read_bytes(path);
+        for (size_t n = 0; n < whole.size(); n += n < 64 ? 1 : 31) {
+            const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(n));
+            write_bytes(path, cut);
+            ASSERT_EQ(convert(), -1) << n;
+            ASSERT_EQ(read_bytes(path), cut) << n;
+        }
+    }
+}
+
 // Every refused file is left as it was, with no temporary file beside it.
 TEST_F(MeshConvert, RefusedFilesStayAsTheyWere) {
     struct Case {

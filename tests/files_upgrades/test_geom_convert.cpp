@@ -7,7 +7,7 @@
 #include "KZbinio.h"
 #include "KZforms_geom.h"
 #include "files/KZfiles.h"
-#include "files/loader_fixture.h"
+#include "upgrade_files.h"
 #include "project_fixture/project_fixture.h"
 
 namespace {
@@ -307,13 +307,7 @@ TEST_F(GeomConvert, CutFiles) {
     for (int v : {100, 80, 70, 62, 61, 60}) {
         SCOPED_TRACE(v);
         write_old_geom(path, v, for_version(model, v));
-        const Bytes whole = read_bytes(path);
-        for (size_t n = 0; n < whole.size(); n += n < 64 ? 1 : 31) {
-            const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(n));
-            write_bytes(path, cut);
-            ASSERT_EQ(convert(), -1) << n;
-            ASSERT_EQ(read_bytes(path), cut) << n;
-        }
+        kz_test::expect_cuts_refused(path, [&] { return convert(); });
     }
 }
 

@@ -8,7 +8,7 @@
 #include "KZbinio.h"
 #include "KZforms_mesh.h"
 #include "files/KZfiles.h"
-#include "mesh_files.h"
+#include "upgrade_files.h"
 #include "project_fixture/project_fixture.h"
 
 namespace {
@@ -239,13 +239,7 @@ TEST_F(MeshConvert, CutFiles) {
     for (const char* magic : {"MES7.0", "MES6.2", "MES6.0", "MES5.2", "MES5.0", "MES3.4"}) {
         SCOPED_TRACE(magic);
         write_old(path, magic, p.mesh.rec);
-        const Bytes whole = read_bytes(path);
-        for (size_t n = 0; n < whole.size(); n += n < 64 ? 1 : 31) {
-            const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(n));
-            write_bytes(path, cut);
-            ASSERT_EQ(convert(), -1) << n;
-            ASSERT_EQ(read_bytes(path), cut) << n;
-        }
+        kz_test::expect_cuts_refused(path, [&] { return convert(); });
     }
 }
 

@@ -8,7 +8,7 @@
 #include "KZbinio.h"
 #include "KZforms_mesh.h"
 #include "files/KZfiles.h"
-#include "mesh_files.h"
+#include "upgrade_files.h"
 #include "fld.h"
 #include "project_fixture/project_fixture.h"
 #include "vacs/KZvacs.h"

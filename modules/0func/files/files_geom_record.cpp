@@ -16,9 +16,10 @@ void KZfiles_init_geomfile(KgeomFileData* geom) {
 void KZfiles_free_geomfile(KgeomFileData* geom) {
     if (!geom) return;
     KgeomFileBefore& b = geom->before;
-    for (int32_t k = 0; k < b.nspeckey; ++k) {
-        if (b.list1) Kfree(&b.list1[k]);
-        if (b.list2) Kfree(&b.list2[k]);
+    // the item count may come from a file that failed before the lists were allocated
+    for (int32_t k = 0; b.list1 && b.list2 && k < b.nspeckey; ++k) {
+        Kfree(&b.list1[k]);
+        Kfree(&b.list2[k]);
     }
     Kfree(&b.kind2prop), Kfree(&b.coords), Kfree(&b.solist), Kfree(&b.sokind), Kfree(&b.shlist);
     Kfree(&b.shpairs), Kfree(&b.shkeylists), Kfree(&b.bprop), Kfree(&b.type), Kfree(&b.counts);

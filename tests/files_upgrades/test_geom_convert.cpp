@@ -280,6 +280,7 @@ TEST_F(GeomConvert, RefusedFiles) {
         {"no before nodes", 61, [](Geom& g) { g.nnodes = 0, g.coords.clear(); }},
         {"no after solids", 100, [](Geom& g) { g.a_nsolid = 0, g.a_solist.clear(), g.soprop.clear(); }},
         {"a count beyond the file", 80, [](Geom& g) { g.ngaps[0] = 1 << 28; }},
+        {"a type-4 count larger than the file", 100, [](Geom& g) { g.spec[4].counts[1] = 1 << 24; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

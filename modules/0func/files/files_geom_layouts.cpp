@@ -122,8 +122,9 @@ bool read_items(kz::BinReader& r, const GeoLayout& l, KgeomFileBefore& b) {
         }
         if (!take(r, &b.list1[k], cnt[0], kz::files::spec_width(t, 0))) return false;
         if (t == 4) {
-            // the second list of a type-4 item is not stored: every entry is the item's key
-            if (!alloc(&b.list2[k], cnt[1], 1)) return false;
+            // the second list of a type-4 item is not stored: every entry is the item's key. Its count has no
+            // bytes in the file to be checked against; one larger than the whole file is taken for damage.
+            if (uint64_t(cnt[1]) > r.size() || !alloc(&b.list2[k], cnt[1], 1)) return false;
             std::fill(b.list2[k], b.list2[k] + cnt[1], key[0]);
         } else if (!take(r, &b.list2[k], cnt[1], kz::files::spec_width(t, 1))) {
             return false;

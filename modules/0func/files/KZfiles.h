@@ -143,3 +143,37 @@ int KZfiles_write_forc(const char* path, OMobj_id force, OMobj_id limit, OMobj_i
 // Analysis-step file (magic "CND110") from the time group. -1 without creating anything also when "kukan" is
 // below 2 or above 11, or a case has more time points than "kukan".
 int KZfiles_write_cond(const char* path, OMobj_id times);
+
+// ---------------- upgrades of CT volume, ROI and property files ----------------
+// The CT volume and ROI upgrades work on the file that goes with name (its extension replaced by ".ctm" or
+// ".roi"): a current file is left untouched; an older one is read whole and written in the current layout under
+// the file's path with ".tt" appended, which is then renamed over it. Results: 1 current or upgraded; 0 the file
+// cannot be opened (the ROI upgrade: also when the temporary file cannot be created); -1 otherwise (an unknown
+// magic, a short or inconsistent file, a name too long for its temporary form, a failed write or rename), the
+// old file then unchanged.
+#include "KZforms_prop.h"
+
+// CTM2.0, CTM3.4, CTM6.1 and CTM6.2 to CTM120. Old layouts lack the origin (0, 0), the oldest also the crop
+// box in x and y (the whole volume) and the value range (scanned); projections are computed from the volume
+// unless the file stores them (CTM6.2, whose projection sizes must be those of the volume). A crop box outside
+// the volume, or a slice shorter than its stated size, fails the upgrade.
+int KZfiles_convert_ctm(const char* name);
+// One old version each, chosen by the dispatcher (the magic is not compared again).
+int KZfiles_convert_ctm_v20(const char* name);
+int KZfiles_convert_ctm_v34(const char* name);
+int KZfiles_convert_ctm_v61(const char* name);
+int KZfiles_convert_ctm_v62(const char* name);
+
+// ROI2.0, ROI3.4, ROI5.0, ROI5.2 and ROI6.0 to ROI120. The project's CT header must be readable (-1 otherwise,
+// even for a current file): the oldest layout takes its crop box and the upper end of its thresholds from it.
+// Run counts below 1 (negative ones in the two oldest layouts, whose empty runs are dropped) or runs that do
+// not cover the volume exactly fail the upgrade.
+int KZfiles_convert_roi(const char* name);
+
+// Reads a PRP100 property file into the caller's cleared records as PRP130 (magic, truss magnification 1.0,
+// law tables of type 1, shell-method codes 0, 1, 2, 3 as 0, 1, 1, 2 with the lower density limit off for the
+// old code 2, upper limit off, cortex density 1.4191e-6, gap-group entries all zero). The solid and shell
+// counts must be those of the model (info entries 10 and 9). 1 read; 0 the file cannot be opened; -1 otherwise
+// (the records may then hold part of the file; the caller releases them and keeps the file).
+int KZfiles_convert_prop_v100(const char* path, const KgeomAfterInfo info, PRJform_prop* prop,
+                              PRJform_proplimit* lim);

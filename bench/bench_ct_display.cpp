@@ -13,8 +13,10 @@
 
 #include "KZforms_ctm.h"
 #include "KZimgs.h"
+#include "files/KZfiles.h"
 #include "inout/rd_ctvol.h"
 #include "kit.h"
+#include "registry.h"
 #include "studio.h"
 
 namespace {
@@ -80,15 +82,17 @@ void objects() {
     static bool loaded = false;
     if (loaded) return;
     kz::kit::reset();
+    KZapp_add_named_funcs(nullptr, nullptr);
     kz::studio::load_program_types();
-    kz::kit::load_v_text(
+    if (kz::kit::load_v_text(
         "Field_Rect ctm { ndim = 3; nspace = 3; node_data_type = 2; };\n"
         "Field_Rect roi { ndim = 3; nspace = 3; node_data_type = 1; };\n"
         "Field_Rect small { ndim = 3; nspace = 3; nnode_data = 1; node_data_type = 2; };\n"
         "Field_Unif bytes { ndim = 3; nspace = 3; nnode_data = 1; node_data_type = 1; };\n"
         "KctmForm ctminf;\nKroiForm roinf;\n"
-        "group info { int dims[3] = {0, 0, 0}; float dsize[3] = {0, 0, 0}; int nnodes = 0; int mmx_val[2]; };\n",
-        "bench");
+        "group Kbench_info { int dims[3] = {0, 0, 0}; float dsize[3] = {0, 0, 0}; int nnodes = 0; int mmx_val[2] = {0, 0}; };\nKbench_info info;\n",
+        "bench") != 1)
+        std::fprintf(stderr, "the bench objects do not load\n");
     loaded = true;
 }
 
@@ -122,6 +126,17 @@ void BM_ReadCtroi(benchmark::State& state) {
             return state.SkipWithError("read_ctroi failed");
 }
 BENCHMARK(BM_ReadCtroi)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The CT file into the field alone, without the module's clearing of the fields before it.
+void BM_ReadCtmField(benchmark::State& state) {
+    if (!volume().ok) return state.SkipWithError("the volume was not written");
+    objects();
+    const std::string name = base() + ".ctm";
+    for (auto _ : state)
+        if (KZfiles_read_ctm(name.c_str(), int(state.range(0)), find("ctm"), find("ctminf")) != 1)
+            return state.SkipWithError("KZfiles_read_ctm failed");
+}
+BENCHMARK(BM_ReadCtmField)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_ReadCtmshort(benchmark::State& state) {
     if (!volume().ok) return state.SkipWithError("the volume was not written");

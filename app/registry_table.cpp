@@ -111,6 +111,9 @@ KZ_MODULE_FUNC(KZread_ctmshort_update);
 KZ_MODULE_FUNC(KZread_ctmbyteunif_update);
 KZ_MODULE_FUNC(KZfirst_ctif_update);
 
+// property settings into the settings file
+KZ_MODULE_FUNC(KZwrite_propset_update);
+
 namespace kz::studio {
 
 namespace {
@@ -363,7 +366,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZwrite_mesh_update),
     KZ_UPDATE_STANDIN(KZwrite_phan_update),
     KZ_UPDATE_STANDIN(KZwrite_prop_update),
-    KZ_UPDATE_STANDIN(KZwrite_propset_update),
+    KZ_UPDATE(KZwrite_propset_update),
     KZ_UPDATE_STANDIN(KZwrite_roi_update),
     // subsystem 10
     KZ_UPDATE(KZfirst_ctif_update),

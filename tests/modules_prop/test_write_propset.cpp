@@ -5,20 +5,20 @@
 
 #include "KZforms_set.h"
 #include "module_fixture.h"
+#include "prop_group.h"
 #include "test_util.h"
 #include "vacs/KZvacs.h"
 
 namespace {
 
-// Group g's values are g * 100 + a field number, so that a value names its group and field.
-double val(int g, int field) { return g * 100.0 + field; }
+using kz_prop_test::val;
 
 class WritePropset : public ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
         load("KgeomAfterForm geom; KpropForm prop;");
-        for (int g = 0; g < 10; ++g) fill_group(g);
+        for (int g = 0; g < 10; ++g) kz_prop_test::fill_group(obj("prop"), g);
         base = dir.file("prj.sys");
         std::memset(&before, 0, sizeof before);
         before.solver_type = 7;
@@ -28,31 +28,6 @@ protected:
         ASSERT_EQ(KZforms_write_set(dir.file("prj.set").c_str(), &before), 1);
         add("write_propset", "ps", "geom_in => <-.geom; prop_in => <-.prop;");
         set("ps.filename", base);
-    }
-    void fill_group(int g) {
-        OMobj_id p = obj("prop");
-        double six[6], five[5];
-        int laws[6];
-        for (int k = 0; k < 6; ++k) six[k] = val(g, k), laws[k] = g + k;
-        for (int k = 0; k < 5; ++k) five[k] = val(g, 10 + k);
-        const double a = val(g, 20), b = val(g, 21), d1 = val(g, 22), d2 = val(g, 23), y1 = val(g, 24), y2 = val(g, 25);
-        ASSERT_EQ(KZvacs_set_prop_bones_mode(p, g, 1), 1);
-        ASSERT_EQ(KZvacs_set_prop_bones_kvalues(p, g, six), 1);
-        ASSERT_EQ(KZvacs_set_prop_bones_hvalues(p, g, laws), 1);
-        ASSERT_EQ(KZvacs_set_prop_bones_opt_density(p, g, &a, &b, 1, &d1, 0, &d2), 1);
-        ASSERT_EQ(KZvacs_set_prop_bones_opt_young(p, g, 0, &y1, 1, &y2), 1);
-        ASSERT_EQ(KZvacs_set_prop_bones_solid_opt(p, g, 1, 20 + g, five), 1);
-        ASSERT_EQ(KZvacs_set_prop_bones_ctpos(p, g, 1, g), 1);
-        double sh6[6], sh5[5];
-        for (int k = 0; k < 6; ++k) sh6[k] = val(g, 30 + k);
-        for (int k = 0; k < 5; ++k) sh5[k] = val(g, 40 + k);
-        const double th = val(g, 50), cx = val(g, 51), cd = val(g, 52);
-        ASSERT_EQ(KZvacs_set_prop_bones_shell(p, g, &th, 0, &cx, &cd, sh6, 1, &d1, 1, &d2, 1, &y1, 1, &y2), 1);
-        ASSERT_EQ(KZvacs_set_prop_bones_shell_opt(p, g, 30 + g, sh5), 1);
-        ASSERT_EQ(KZvacs_set_prop_others_kinds(p, g, 40 + g), 1);
-        ASSERT_EQ(KZvacs_set_prop_others_solid(p, g, six, 50 + g, five), 1);
-        ASSERT_EQ(KZvacs_set_prop_others_shell(p, g, &th, 0, sh6, 60 + g, sh5), 1);
-        ASSERT_EQ(KZvacs_set_prop_rubber(p, g, 70 + g, sh6), 1);
     }
     // Element counts per group: solids of bone 2, shells of bone 5, other 1 both, rubber 3.
     void use(bool shells) {

@@ -177,3 +177,23 @@ int KZfiles_convert_roi(const char* name);
 // (the records may then hold part of the file; the caller releases them and keeps the file).
 int KZfiles_convert_prop_v100(const char* path, const KgeomAfterInfo info, PRJform_prop* prop,
                               PRJform_proplimit* lim);
+
+// ---------------- property file from the property module's values ----------------
+// Material codes of an element: bone group i is code i, other material i is 10 + i, rubber i is 20 + i (solids
+// only); the per-code tables of yield functions and options hold one entry per code.
+#define KZ_PROP_NSOCODE 30
+#define KZ_PROP_NSHCODE 20
+
+// Writes the property file (magic "PRP130") from the per-element values (sodat: six blocks of nsolid values,
+// shdat: seven blocks of nshell values, the last nrubb solids being the rubber ones), each element's yield
+// function and five options taken from its material code's entry, the gap blocks (gadat: ngap, 3 ngap, ngap),
+// the gap-shell blocks (two of ngapsh), the contact blocks (two of ntouchgrp) and the truss records, followed by
+// the material groups of the material property group prop, read now (a bone group's reference import written
+// only where its CT position refers to one, -1 otherwise). The file replaces the previous one only when written
+// whole. 1 written; 0 the file cannot be created; -1 a count or material code out of range, or a failed read or
+// write.
+int KZfiles_write_prop(const char* fname, int nsolid, int nrubb, int nshell, int ngap, int ngapsh, int ntouchgrp,
+                       int ntrussgrp, float* const sodat[6], float* const shdat[7], const int* sono,
+                       const int* soyieldfunc, const float (*sooptparam)[5], const int* shno, const int* shyieldfunc,
+                       const float (*shoptparam)[5], float* const gadat[3], float* const gashdat[2],
+                       float* const touchdat[2], PRJform_prop_truss* trussdat, OMobj_id prop);

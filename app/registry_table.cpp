@@ -111,7 +111,8 @@ KZ_MODULE_FUNC(KZread_ctmshort_update);
 KZ_MODULE_FUNC(KZread_ctmbyteunif_update);
 KZ_MODULE_FUNC(KZfirst_ctif_update);
 
-// property settings into the settings file
+// the property file and the property settings
+KZ_MODULE_FUNC(KZwrite_prop_update);
 KZ_MODULE_FUNC(KZwrite_propset_update);
 
 namespace kz::studio {
@@ -365,7 +366,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZwrite_imp_update),
     KZ_UPDATE_STANDIN(KZwrite_mesh_update),
     KZ_UPDATE_STANDIN(KZwrite_phan_update),
-    KZ_UPDATE_STANDIN(KZwrite_prop_update),
+    KZ_UPDATE(KZwrite_prop_update),
     KZ_UPDATE(KZwrite_propset_update),
     KZ_UPDATE_STANDIN(KZwrite_roi_update),
     // subsystem 10

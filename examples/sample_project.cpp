@@ -18,6 +18,7 @@
 #include "KZforms.h"
 #include "KZforms_ctm.h"
 #include "KZforms_roi.h"
+#include "KZforms_mesh.h"
 #include "KZforms_exbin.h"
 #include "arr.h"
 #include "files/KZfiles.h"
@@ -25,6 +26,7 @@
 #include "kit.h"
 #include "registry.h"
 #include "studio.h"
+#include "vacs/KZvacs.h"
 #include "vdefs/studio_types.h"
 
 namespace {
@@ -243,7 +245,8 @@ bool write_prop(const std::string& path, const Model& m, double* dmax, double* e
     b.f_density[1] = kLawDensity;
     b.dens_a[1] = kDensSlope;
     b.dens_b[1] = kDensIntercept;
-    b.sh_method[1] = 2;  // shells take the values of the solid under them
+    b.sh_method[1] = 1;  // shells take the values of the solid under them (their own density limit is off)
+    for (int g = 0; g < 10; ++g) b.f_refimp[g] = -1;  // the model is no imported part
     ok = ok && KZforms_write_prop(path.c_str(), &p, &lim) == K_SUCCESS;
     KZforms_free_prop(&p);
     return ok;
@@ -438,6 +441,45 @@ int report_loaded(const std::string& base) {
     return 0;
 }
 
+// The property file computed anew from the project's CT volume by studio's write_prop on the object manager:
+// the model, settings, whole CT volume and material groups loaded by the project loaders, the module triggered.
+int prop_from_ct(const std::string& base) {
+    kz::kit::reset();
+    KZapp_add_named_funcs(nullptr, nullptr);
+    if (kz::studio::load_program_types() != 1 ||
+        kz::kit::load_v_text("Field model; KgeomAfterForm geom; KsetForm set; KphanForm phan; KpropForm prop;\n"
+                             "Field_Rect ct { ndim = 3; nspace = 3; node_data_type = 2; }; KctmForm ctminf;\n"
+                             "write_prop wp { in => <-.model; geom_in => <-.geom; set_in => <-.set; ctm_in => <-.ct;\n"
+                             "  phan_in => <-.phan; prop_in => <-.prop; };\n") != 1)
+        return fail("the write_prop network");
+    KgeomAfterInfo info;
+    if (KZfiles_read_geom_after((base + GEOM_NM).c_str(), 2, at("model"), at("geom"), info) != 1 ||
+        KZfiles_read_set((base + ".set").c_str(), at("set")) != 1 ||
+        KZfiles_read_prop_param((base + PROP_NM).c_str(), at("prop")) != 1 ||
+        KZfiles_read_ctm((base + ".ctm").c_str(), 1, at("ct"), at("ctminf")) != 1)
+        return fail("loading the project for write_prop");
+    const double zero = 0, size[2] = {0, 0};
+    const int range[2] = {0, 0};
+    KZvacs_set_phaninf_graph(at("phan"), size, size, &zero, &zero, range, 0);
+    // the placement of imported parts comes from the surface-mesh file; the bar has none
+    PRJform_mesh mesh{};
+    std::memcpy(mesh.magic, "MES8.0\0\0", 8);
+    if (KZforms_write_mesh((base + ".mesh").c_str(), &mesh) != 1) return fail("surface-mesh file");
+    OMset_str_val(at("wp.filename"), base.c_str());
+    OMset_int_val(at("wp.go_write"), 1);
+    kz::kit::run_until_idle();
+    int end = 0;
+    OMget_int_val(at("wp.end"), &end);
+    PRJform_prop p;
+    if (end != 1 || KZforms_read_prop((base + PROP_NM).c_str(), &p) != 1) return fail("write_prop");
+    const float lo = *std::min_element(p.sodat[5], p.sodat[5] + p.nsolid);
+    const float hi = *std::max_element(p.sodat[5], p.sodat[5] + p.nsolid);
+    std::printf("write_prop: %s computed from the CT volume: %d solids, %d shells, solid density %.3g-%.3g kg/mm3\n",
+                PROP_NM, p.nsolid, p.nshell, lo, hi);
+    KZforms_free_prop(&p);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -525,5 +567,6 @@ int main(int argc, char** argv) {
     KZforms_free_exbin(&x);
     if (!agree) return fail("property values that their settings do not give");
     std::printf("every solid's stored properties follow from the settings part of %s\n", PROP_NM);
-    return report_loaded(base);
+    if (report_loaded(base) != 0) return 1;
+    return prop_from_ct(base);
 }

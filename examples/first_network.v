@@ -1,7 +1,7 @@
 // The first network of studio: the shared status group and the settings group of a project, joined by a
 // link, as the application's network declares them, and the readers that deliver the open project (named by
 // menuStatus.filename, its path without extension) to the rest of the network: settings, analysis model,
-// properties, loads and analysis steps, each with the counts it publishes. With no project named the readers
+// properties, loads and analysis steps, each with the counts it publishes, and its CT volume and ROI as fields. With no project named the readers
 // load nothing. studio loads it, runs until nothing is left to do and ends with 0:
 //     build/release/studio examples/first_network.v
 KmenuStatus menuStatus {
@@ -40,4 +40,10 @@ read_solver step_loader {
   steparr => <-.step_list.out.calcstep;
   timearr => <-.step_list.out.calctime;
   step = 2;
+};
+read_ctroi ctroi_reader {
+  filename => <-.menuStatus.filename;
+  ctm_read = 1;
+  roi_read = 1;
+  edition = 1;
 };

@@ -18,6 +18,9 @@
 #include "KZcalcprop.h"
 #include "KZforms.h"
 #include "KZforms_after.h"
+#include "KZforms_ctm.h"
+#include "KZforms_roi.h"
+#include "KZforms_mesh.h"
 #include "KZforms_exbin.h"
 #include "arr.h"
 #include "files/KZfiles.h"
@@ -25,6 +28,7 @@
 #include "kit.h"
 #include "registry.h"
 #include "studio.h"
+#include "vacs/KZvacs.h"
 #include "vdefs/studio_types.h"
 #include "../tests/project_fixture/result_files.h"
 
@@ -244,10 +248,65 @@ bool write_prop(const std::string& path, const Model& m, double* dmax, double* e
     b.f_density[1] = kLawDensity;
     b.dens_a[1] = kDensSlope;
     b.dens_b[1] = kDensIntercept;
-    b.sh_method[1] = 2;  // shells take the values of the solid under them
+    b.sh_method[1] = 1;  // shells take the values of the solid under them (their own density limit is off)
+    for (int g = 0; g < 10; ++g) b.f_refimp[g] = -1;  // the model is no imported part
     ok = ok && KZforms_write_prop(path.c_str(), &p, &lim) == K_SUCCESS;
     KZforms_free_prop(&p);
     return ok;
+}
+
+// The project's CT volume: the bar's bone as a cylinder (cortex 1500 at the rim, marrow 150 inside, soft
+// tissue -50 around it) in 24 x 24 x 30 voxels of 0.5 mm, with a crop box around the bone; and its ROI, group 1
+// where the cropped CT values reach 300.
+bool write_ct_roi(const std::string& base) {
+    constexpr int nx = 24, ny = 24, nz = 30;
+    PRJform_ctm c{};
+    std::memcpy(c.magic, "CTM120\0\0", 8);
+    c.dims[0] = nx, c.dims[1] = ny, c.dims[2] = nz;
+    c.dij[0] = c.dij[1] = 0.5;
+    std::vector<double> dk(nz);
+    for (int k = 0; k < nz; ++k) dk[size_t(k)] = 0.5 * k;
+    c.iminmax[0] = c.jminmax[0] = 2, c.iminmax[1] = c.jminmax[1] = 21;
+    c.kminmax[0] = 1, c.kminmax[1] = 28;
+    c.signed_ = 1;
+    c.mmxval[0] = -50, c.mmxval[1] = 1500;
+    std::vector<int16_t> vol(size_t(nx) * ny * nz), mx(size_t(ny) * nz), my(size_t(nx) * nz), mz(size_t(nx) * ny);
+    for (int k = 0; k < nz; ++k)
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                const double r = std::hypot(i - 11.5, j - 11.5);
+                vol[size_t(i) + size_t(nx) * (size_t(j) + size_t(ny) * k)] = int16_t(r < 5 ? 150 : r < 8 ? 1500 : -50);
+            }
+    for (int k = 0; k < nz; ++k)
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                const int16_t v = vol[size_t(i) + size_t(nx) * (size_t(j) + size_t(ny) * k)];
+                int16_t& px = mx[size_t(j) + size_t(ny) * k];
+                int16_t& py = my[size_t(i) + size_t(nx) * k];
+                int16_t& pz = mz[size_t(i) + size_t(nx) * j];
+                px = i == 0 ? v : std::max(px, v), py = j == 0 ? v : std::max(py, v), pz = k == 0 ? v : std::max(pz, v);
+            }
+    c.dk = dk.data();
+    c.volume = vol.data();
+    c.mipx = mx.data(), c.mipy = my.data(), c.mipz = mz.data();
+    if (KZforms_write_ctm((base + ".ctm").c_str(), &c) != 1) return false;
+    PRJform_roi r{};
+    std::memcpy(r.magic, "ROI120\0\0", 8);
+    r.dims[0] = r.dims[1] = 20, r.dims[2] = 28;
+    r.dij[0] = r.dij[1] = 0.5;
+    std::memcpy(r.ctm_i, c.iminmax, sizeof r.ctm_i);
+    std::memcpy(r.ctm_j, c.jminmax, sizeof r.ctm_j);
+    std::memcpy(r.ctm_k, c.kminmax, sizeof r.ctm_k);
+    for (int g = 0; g < 7; ++g) r.all_thval[2 * g] = 300, r.all_thval[2 * g + 1] = 1500;
+    r.grpflag[0] = 1;
+    std::vector<double> rdk(dk.begin() + 1, dk.begin() + 29);
+    std::vector<unsigned char> bits;
+    for (int k = 1; k <= 28; ++k)
+        for (int j = 2; j <= 21; ++j)
+            for (int i = 2; i <= 21; ++i) bits.push_back(vol[size_t(i) + size_t(nx) * (size_t(j) + size_t(ny) * k)] >= 300);
+    r.dk = rdk.data();
+    r.volume = bits.data();
+    return KZforms_write_roi((base + ".roi").c_str(), &r) == 1;
 }
 
 // A load of 100 kgf pressing on the top face along -z, the bottom face fixed, one time section.
@@ -412,6 +471,45 @@ int report_loaded(const std::string& base) {
     return 0;
 }
 
+// The property file computed anew from the project's CT volume by studio's write_prop on the object manager:
+// the model, settings, whole CT volume and material groups loaded by the project loaders, the module triggered.
+int prop_from_ct(const std::string& base) {
+    kz::kit::reset();
+    KZapp_add_named_funcs(nullptr, nullptr);
+    if (kz::studio::load_program_types() != 1 ||
+        kz::kit::load_v_text("Field model; KgeomAfterForm geom; KsetForm set; KphanForm phan; KpropForm prop;\n"
+                             "Field_Rect ct { ndim = 3; nspace = 3; node_data_type = 2; }; KctmForm ctminf;\n"
+                             "write_prop wp { in => <-.model; geom_in => <-.geom; set_in => <-.set; ctm_in => <-.ct;\n"
+                             "  phan_in => <-.phan; prop_in => <-.prop; };\n") != 1)
+        return fail("the write_prop network");
+    KgeomAfterInfo info;
+    if (KZfiles_read_geom_after((base + GEOM_NM).c_str(), 2, at("model"), at("geom"), info) != 1 ||
+        KZfiles_read_set((base + ".set").c_str(), at("set")) != 1 ||
+        KZfiles_read_prop_param((base + PROP_NM).c_str(), at("prop")) != 1 ||
+        KZfiles_read_ctm((base + ".ctm").c_str(), 1, at("ct"), at("ctminf")) != 1)
+        return fail("loading the project for write_prop");
+    const double zero = 0, size[2] = {0, 0};
+    const int range[2] = {0, 0};
+    KZvacs_set_phaninf_graph(at("phan"), size, size, &zero, &zero, range, 0);
+    // the placement of imported parts comes from the surface-mesh file; the bar has none
+    PRJform_mesh mesh{};
+    std::memcpy(mesh.magic, "MES8.0\0\0", 8);
+    if (KZforms_write_mesh((base + ".mesh").c_str(), &mesh) != 1) return fail("surface-mesh file");
+    OMset_str_val(at("wp.filename"), base.c_str());
+    OMset_int_val(at("wp.go_write"), 1);
+    kz::kit::run_until_idle();
+    int end = 0;
+    OMget_int_val(at("wp.end"), &end);
+    PRJform_prop p;
+    if (end != 1 || KZforms_read_prop((base + PROP_NM).c_str(), &p) != 1) return fail("write_prop");
+    const float lo = *std::min_element(p.sodat[5], p.sodat[5] + p.nsolid);
+    const float hi = *std::max_element(p.sodat[5], p.sodat[5] + p.nsolid);
+    std::printf("write_prop: %s computed from the CT volume: %d solids, %d shells, solid density %.3g-%.3g kg/mm3\n",
+                PROP_NM, p.nsolid, p.nshell, lo, hi);
+    KZforms_free_prop(&p);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -465,6 +563,7 @@ int main(int argc, char** argv) {
     double dmax = 0, emin = 0, emax = 0;
     if (!write_prop(base + PROP_NM, m, &dmax, &emin, &emax)) return fail("material-property file");
     if (!write_loads(base + ".forc", base + ".cond", m)) return fail("load and time-condition files");
+    if (!write_ct_roi(base)) return fail("CT volume and ROI files");
     if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("system file refresh");
     // the solver's part: three stored load steps of displacements and stresses for the model
     kz_fixture::Geom solved;
@@ -506,5 +605,6 @@ int main(int argc, char** argv) {
     if (!agree) return fail("property values that their settings do not give");
     std::printf("every solid's stored properties follow from the settings part of %s\n", PROP_NM);
     if (write_deck(base, out) != 0) return 1;
-    return report_loaded(base);
+    if (report_loaded(base) != 0) return 1;
+    return prop_from_ct(base);
 }

@@ -26,7 +26,8 @@ printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&
   -print=step_loader.out_e3.now_step -print=step_loader.out_e3.now_time -print=step_loader.out_info.nnodes \
   -print=step_loader.out_info.nsolid -print=step_loader.out_info.nshell -print=step_loader.out_info.solid_crack \
   -print=step_loader.out_info.solid_compr1 -print=step_loader.out_info.solid_compr2 \
-  -print=step_loader.out_info.shell_crack1 -print=step_loader.out.solver_version
+  -print=step_loader.out_info.shell_crack1 -print=step_loader.out.solver_version \
+  -print=ctroi_reader.ctmform_out.dpixel -print=ctroi_reader.ctm_out.nnodes -print=ctroi_reader.roi_out.nnodes
 # The DICOM road: a synthetic CT series written with pydicom; studio's read_dicom orders its slices and writes
 # the DICOM list file; the fake DICOM interface builds the working project's CT volume from it.
 /usr/bin/python3 examples/make_dicom_series.py "$OUT/dicom"

@@ -105,6 +105,10 @@ KZ_MODULE_FUNC(KZsurf_mesh_update);
 KZ_MODULE_FUNC(KZwrite_stls_update);
 KZ_MODULE_FUNC(KZmesh_size_update);
 
+// node selection, load cases and conditions
+KZ_MODULE_FUNC(KZcond_roi_update);
+KZ_MODULE_FUNC(KZcond_roimesh_update);
+
 namespace kz::studio {
 
 namespace {
@@ -411,8 +415,8 @@ const RegEntry kRegistry[] = {
     // subsystem 14
     KZ_UPDATE_STANDIN(KZauto_cond_update),
     KZ_UPDATE_STANDIN(KZcustom_cond_update),
-    KZ_UPDATE_STANDIN(KZcond_roi_update),
-    KZ_UPDATE_STANDIN(KZcond_roimesh_update),
+    KZ_UPDATE(KZcond_roi_update),
+    KZ_UPDATE(KZcond_roimesh_update),
     KZ_UPDATE_STANDIN(KZforce_area_setting_update),
     KZ_UPDATE_STANDIN(KZforce_direction_update),
     KZ_UPDATE_STANDIN(KZforce_sub_direction_update),

@@ -1,0 +1,88 @@
+// The load road on the synthetic model: its shell surface (the face x = 0 of the bone bar of the sample project,
+// 5 × 11 nodes 2 mm apart, each square split into two triangles) goes into the network file's node selection,
+// and a rectangle drawn in the view boxes a patch of its nodes into the selection field.
+//
+//     load_case <network file>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "arr.h"
+#include "err.h"
+#include "fld.h"
+#include "kit.h"
+#include "studio.h"
+
+namespace {
+
+constexpr int kNy = 5, kNz = 11;
+constexpr float kCell = 2.0f;
+
+OMobj_id find(const char* path) { return OMfind_str_subobj(OMroot_obj(), path, OM_OBJ_RD); }
+
+// The face x = 0: node j + kNy·k at (0, 2j, 2k), one byte mark per node.
+bool fill_shell(OMobj_id f) {
+    std::vector<float> xyz;
+    for (int k = 0; k < kNz; ++k)
+        for (int j = 0; j < kNy; ++j) xyz.insert(xyz.end(), {0.0f, j * kCell, k * kCell});
+    std::vector<int> tri;
+    for (int k = 0; k + 1 < kNz; ++k)
+        for (int j = 0; j + 1 < kNy; ++j) {
+            const int a = j + kNy * k, b = a + 1, c = a + kNy, d = c + 1;
+            tri.insert(tri.end(), {a, c, d, a, b, d});
+        }
+    const int n = kNy * kNz;
+    std::vector<unsigned char> marks(static_cast<size_t>(n), 1);
+    OMobj_id cs;
+    return FLDset_nnodes(f, n) == 1 && FLDset_nspace(f, 3) == 1 &&
+           FLDset_coord(f, xyz.data(), static_cast<xp_long>(xyz.size()), OM_SET_ARRAY_COPY) == 1 &&
+           FLDset_ncell_sets(f, 0) == 1 && FLDadd_cell_set(f, "Tri") == 1 && FLDget_cell_set(f, 0, &cs) == 1 &&
+           FLDset_ncells(cs, static_cast<xp_long>(tri.size() / 3)) == 1 &&
+           FLDset_node_connect(cs, tri.data(), static_cast<xp_long>(tri.size()), OM_SET_ARRAY_COPY) == 1 &&
+           FLDset_node_data_ncomp(f, 1) == 1 && FLDset_node_data_comp(f, 0, 1, "", "") == 1 &&
+           FLDset_node_data(f, 0, reinterpret_cast<char*>(marks.data()), DTYPE_BYTE, n, OM_SET_ARRAY_COPY) == 1;
+}
+
+bool set_floats(const char* path, std::vector<float> v) {
+    return OMset_array(find(path), OM_TYPE_FLOAT, v.data(), static_cast<xp_long>(v.size()), OM_SET_ARRAY_COPY) == 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <network file>\n", argv[0]);
+        return 2;
+    }
+    char* args[] = {argv[0], nullptr};
+    if (!kz::studio::start(1, args)) return 1;
+    struct Args {
+        ~Args() { PCdelete_argv(); }
+    } release_args;
+    if (kz::studio::load_network_files({argv[1]}) != 1) return 1;
+    if (!fill_shell(find("shell"))) {
+        std::fprintf(stderr, "cannot build the shell surface\n");
+        return 1;
+    }
+    kz::kit::run_updates();
+
+    // Box the nodes with 2 < y < 6 and 6 < z < 12 (view coordinates) and append them.
+    if (!set_floats("select.roi_min", {1.0f, 5.0f}) || !set_floats("select.roi_max", {7.0f, 13.0f})) return 1;
+    OMset_int_val(find("select.roi_append"), 1);
+    kz::kit::run_updates();
+    OMobj_id out = find("select.out");
+    int n = 0;
+    char label[4] = {0};
+    FLDget_nnodes(out, &n);
+    FLDget_node_data_label(out, 0, label, sizeof label);
+    std::printf("node selection: %d shell nodes boxed (operation code %d)", n, label[0]);
+    char* data = nullptr;
+    int type = DTYPE_INT, size = 0;
+    if (n > 0 && FLDget_node_data(out, 0, &type, &data, &size, OM_GET_ARRAY_RD) == 1 && data) {
+        std::printf(":");
+        for (int i = 0; i < size; ++i) std::printf(" %d", reinterpret_cast<int*>(data)[i]);
+        ARRfree(data);
+    }
+    std::printf("\n");
+    return n > 0 ? 0 : 1;
+}

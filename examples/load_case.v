@@ -1,0 +1,15 @@
+// The load road on the synthetic model's shell surface (the face x = 0 of the bone bar, filled by the main job's
+// example): the load and constraint groups and the node selection with its rectangle page open, viewed along x
+// (view X = model y, view Y = model z).
+KforceForm force;
+KlimitForm limit;
+Field shell;
+cond_roi select {
+  in => <-.shell;
+  in_force => <-.force;
+  in_limit => <-.limit;
+  menu0_mode = 1;
+  roi_xform {
+    mat = {0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+  };
+};

@@ -108,6 +108,7 @@ KZ_MODULE_FUNC(KZmesh_size_update);
 // node selection, load cases and conditions
 KZ_MODULE_FUNC(KZcond_roi_update);
 KZ_MODULE_FUNC(KZcond_roimesh_update);
+KZ_MODULE_FUNC(KZforce_area_setting_update);
 
 namespace kz::studio {
 
@@ -417,7 +418,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZcustom_cond_update),
     KZ_UPDATE(KZcond_roi_update),
     KZ_UPDATE(KZcond_roimesh_update),
-    KZ_UPDATE_STANDIN(KZforce_area_setting_update),
+    KZ_UPDATE(KZforce_area_setting_update),
     KZ_UPDATE_STANDIN(KZforce_direction_update),
     KZ_UPDATE_STANDIN(KZforce_sub_direction_update),
     KZ_UPDATE_STANDIN(KZlimit_pickking_update),

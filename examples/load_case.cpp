@@ -1,8 +1,10 @@
 // The load road on the synthetic model: its shell surface (the face x = 0 of the bone bar of the sample project,
 // 5 × 11 nodes 2 mm apart, each square split into two triangles) goes into the network file's node selection,
-// and a rectangle drawn in the view boxes a patch of its nodes into the selection field.
+// and a rectangle drawn in the view boxes a patch of its nodes into the selection field; the load-case editor makes
+// the patch load case 0 and spreads a total load of 1000 over its nodes by node area.
 //
 //     load_case <network file>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "fld.h"
 #include "kit.h"
 #include "studio.h"
+#include "vacs/KZvacs.h"
 
 namespace {
 
@@ -77,12 +80,37 @@ int main(int argc, char** argv) {
     FLDget_node_data_label(out, 0, label, sizeof label);
     std::printf("node selection: %d shell nodes boxed (operation code %d)", n, label[0]);
     char* data = nullptr;
-    int type = DTYPE_INT, size = 0;
-    if (n > 0 && FLDget_node_data(out, 0, &type, &data, &size, OM_GET_ARRAY_RD) == 1 && data) {
+    int dtype = DTYPE_INT, size = 0;
+    if (n > 0 && FLDget_node_data(out, 0, &dtype, &data, &size, OM_GET_ARRAY_RD) == 1 && data) {
         std::printf(":");
         for (int i = 0; i < size; ++i) std::printf(" %d", reinterpret_cast<int*>(data)[i]);
         ARRfree(data);
     }
     std::printf("\n");
-    return n > 0 ? 0 : 1;
+    if (n < 1) return 1;
+
+    // Load case 0: shares by node area, total 1000.
+    OMset_int_val(find("area.usedArea"), 1);
+    kz::kit::run_updates();
+    OMset_real_val(find("area.mag_val"), 1000.0);
+    kz::kit::run_updates();
+    OMobj_id force = find("force");
+    int type = 0, flags[3], nnodes = 0, subnum = 0, inf_id = 0, accept = 0;
+    double units[3], matrix[16], rotate[3], displace = 0, sums[3] = {0, 0, 0};
+    if (KZvacs_get_force_param(force, 0, &type, flags, &nnodes, &subnum, units, matrix, rotate, &displace, sums) != 1 ||
+        KZvacs_get_force_inform(force, 0, &inf_id, &accept) != 1 || nnodes < 1)
+        return 1;
+    double* para = nullptr;
+    if (KZvacs_getp_force_para(force, 0, &para) != 1) return 1;
+    double lo = para[0], hi = para[0], total = 0;
+    for (int i = 0; i < nnodes; ++i) {
+        lo = std::min(lo, para[i]);
+        hi = std::max(hi, para[i]);
+        total += para[i];
+    }
+    KZvacs_free_array(para);
+    std::printf("load case 0: %d nodes, node area %.1f mm2, total load %.1f spread by area (%.2f to %.2f per node, "
+                "sum %.1f), status %d\n",
+                nnodes, sums[1], sums[0], lo, hi, total, inf_id);
+    return 0;
 }

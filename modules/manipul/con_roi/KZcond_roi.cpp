@@ -56,32 +56,13 @@ int KZfunc_cond_roi_getin(OMobj_id in, int* nnodes, int* ncells, float** coords,
     *marks = nullptr;
     int nn = 0;
     if (FLDget_nnodes(in, &nn) != 1 || nn < 1) return 0;
-    const char* failed = nullptr;
     float* xyz = nullptr;
     int* cn = nullptr;
     char* mk = nullptr;
-    int size = 0, nsets = 0, ndim = 0, cnodes = 0, nc = 0, ncomp = 0, dtype = 0, veclen = 0;
-    OMobj_id cs;
-    if (FLDget_coord(in, &xyz, &size, OM_GET_ARRAY_RD) != 1 || !xyz || size < 3 * nn)
-        failed = "FLDget_coord";
-    else if (FLDget_ncell_sets(in, &nsets) != 1)
-        failed = "FLDget_ncell_sets";
-    else if (nsets != 1)
-        failed = "input (ncell_sets != 1)";
-    else if (FLDget_cell_set(in, 0, &cs) != 1)
-        failed = "FLDget_cell_set";
-    else if (FLDget_cell_ndim(cs, &ndim) != 1)
-        failed = "FLDget_cell_ndim";
-    else if (FLDget_cell_set_nnodes(cs, &cnodes) != 1)
-        failed = "FLDget_cell_set_nnodes";
-    else if (ndim != 2 || cnodes != 3)
-        failed = "cell_type is not SHELL.";
-    else if (FLDget_ncells(cs, &nc) != 1)
-        failed = "FLDget_ncells";
-    else if (nc < 1)
-        failed = "ncells is not > 0.";
-    else if (FLDget_node_connect(cs, &cn, &size, OM_GET_ARRAY_RD) != 1 || !cn || size < 3 * nc)
-        failed = "FLDget_node_connect";
+    int nc = 0, size = 0, ncomp = 0, dtype = 0, veclen = 0;
+    const char* failed = KZcond_read_triangles(in, nn, true, &xyz, &cn, &nc);
+    if (failed)
+        ;
     else if (FLDget_node_data_ncomp(in, &ncomp) != 1)
         failed = "FLDget_node_data_ncomp";
     else if (ncomp != 1)

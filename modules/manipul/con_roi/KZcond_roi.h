@@ -36,6 +36,10 @@ void KZcond_rect_inside(const float* rect, const float* mat, const float* xlate,
 int KZcond_write_selection(const char* module, OMobj_id out, int code, int count, const int* list);
 // The reset of the selection field: one component, the empty label, 0 nodes; 1, or -1 after a report.
 int KZcond_reset_selection(const char* module, OMobj_id out);
+// Reads the coordinates and the only cell set (triangles) of a shell surface of nn nodes; with need_cells a set
+// without cells fails ("ncells is not > 0."). Null when read, else the text of the failed read or check, with
+// nothing left held. The arrays are released through ARRfree.
+const char* KZcond_read_triangles(OMobj_id in, int nn, bool need_cells, float** coords, int** conn, int* ncells);
 // Reads the first n values of a float array member; false when it cannot be read or holds fewer (exactly n when
 // exact is set).
 bool KZcond_read_floats(OMobj_id arr, int n, bool exact, float* out);

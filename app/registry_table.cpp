@@ -109,6 +109,8 @@ KZ_MODULE_FUNC(KZmesh_size_update);
 KZ_MODULE_FUNC(KZcond_roi_update);
 KZ_MODULE_FUNC(KZcond_roimesh_update);
 KZ_MODULE_FUNC(KZforce_area_setting_update);
+KZ_MODULE_FUNC(KZforce_direction_update);
+KZ_MODULE_FUNC(KZforce_sub_direction_update);
 
 namespace kz::studio {
 
@@ -419,8 +421,8 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZcond_roi_update),
     KZ_UPDATE(KZcond_roimesh_update),
     KZ_UPDATE(KZforce_area_setting_update),
-    KZ_UPDATE_STANDIN(KZforce_direction_update),
-    KZ_UPDATE_STANDIN(KZforce_sub_direction_update),
+    KZ_UPDATE(KZforce_direction_update),
+    KZ_UPDATE(KZforce_sub_direction_update),
     KZ_UPDATE_STANDIN(KZlimit_pickking_update),
     KZ_UPDATE_STANDIN(KZsolv_menu_update),
     KZ_UPDATE_STANDIN(KZtimes_menu_update),

@@ -1,7 +1,8 @@
 // The load road on the synthetic model: its shell surface (the face x = 0 of the bone bar of the sample project,
 // 5 × 11 nodes 2 mm apart, each square split into two triangles) goes into the network file's node selection,
 // and a rectangle drawn in the view boxes a patch of its nodes into the selection field; the load-case editor makes
-// the patch load case 0 and spreads a total load of 1000 over its nodes by node area.
+// the patch load case 0 and spreads a total load of 1000 over its nodes by node area; the direction editor gives
+// the case its direction by XYZ components (into the bone, +x) and accepts it.
 //
 //     load_case <network file>
 #include <algorithm>
@@ -112,5 +113,17 @@ int main(int argc, char** argv) {
     std::printf("load case 0: %d nodes, node area %.1f mm2, total load %.1f spread by area (%.2f to %.2f per node, "
                 "sum %.1f), status %d\n",
                 nnodes, sums[1], sums[0], lo, hi, total, inf_id);
-    return 0;
+
+    // Direction +x by components, then accept.
+    OMset_real_val(find("direction.fx_val"), 2.0);
+    OMset_real_val(find("direction.fz_val"), 0.0);
+    OMset_int_val(find("direction.fxyz_set"), 1);
+    kz::kit::run_updates();
+    OMset_int_val(find("direction.accept"), 1);
+    kz::kit::run_updates();
+    if (KZvacs_get_force_direction(force, 0, units, matrix) != 1 || KZvacs_get_force_inform(force, 0, &inf_id, &accept) != 1)
+        return 1;
+    std::printf("load case 0: direction (%g, %g, %g), status %d, accept %d\n", units[0], units[1], units[2], inf_id,
+                accept);
+    return inf_id == 7 && accept == 1 ? 0 : 1;
 }

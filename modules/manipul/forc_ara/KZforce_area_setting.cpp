@@ -14,6 +14,7 @@
 #include "err.h"
 #include "fld.h"
 #include "manipul/con_roi/KZcond_roi.h"
+#include "manipul/forc_dir/KZforce_direction.h"
 #include "misc/KZmodule.h"
 #include "vacs/KZvacs.h"
 
@@ -43,31 +44,10 @@ int fail(const char* text) {
 
 OMobj_id sub(OMobj_id parent, const char* name) { return OMfind_subobj(parent, OMstr_to_name(name), OM_OBJ_RD); }
 
-// The scalar members of one load case.
-struct Case {
-    int type = 0, flags[3] = {0, 0, 0}, nnodes = 0, subnum = 0;
-    double units[3] = {0, 0, 1}, matrix[16] = {}, rotate[3] = {0, 0, 0}, displace = 0, sums[3] = {0, 0, 0};
-};
-
-bool get_case(OMobj_id g, int i, Case& c) {
-    if (KZvacs_get_force_param(g, i, &c.type, c.flags, &c.nnodes, &c.subnum, c.units, c.matrix, c.rotate,
-                               &c.displace, c.sums) == 1)
-        return true;
-    report("KZvacs_get_force_param");
-    return false;
-}
-bool set_case(OMobj_id g, int i, const Case& c) {
-    if (KZvacs_set_force_param(g, i, c.type, c.flags, c.nnodes, c.subnum, c.units, c.matrix, c.rotate, &c.displace,
-                               c.sums) == 1)
-        return true;
-    report("KZvacs_set_force_param");
-    return false;
-}
-bool set_status(OMobj_id g, int i, int inf_id) {
-    if (KZvacs_set_force_inform(g, i, inf_id, 0) == 1) return true;
-    report("KZvacs_set_force_inform");
-    return false;
-}
+using Case = KforceCase;
+bool get_case(OMobj_id g, int i, Case& c) { return KZforce_case_get(kName, g, i, c); }
+bool set_case(OMobj_id g, int i, const Case& c) { return KZforce_case_set(kName, g, i, c); }
+bool set_status(OMobj_id g, int i, int inf_id) { return KZforce_case_status(kName, g, i, inf_id); }
 
 // An object-manager array of the case held for the length of a step.
 template <class T>
@@ -537,20 +517,9 @@ int KZforce_area_setting_update(OMobj_id obj, unsigned event_mask, int seq_num) 
         return 0;
     OMobj_id load_name = sub(obj, "load_name");
 
-    // What changed since this module last wrote its panel: its own writes are no change of the user's. The
-    // marker is written last on every path, after all of this run's writes.
-    OMobj_id own = sub(obj, "own_seq");
-    const int seen = seq_num > 0 ? std::max(seq_num, OMget_obj_seq(own, 0)) : seq_num;
-    struct OwnWrites {
-        OMobj_id module, own;
-        OwnWrites(OMobj_id m, OMobj_id o) : module(m), own(o) { OMpush_ctx(module, 0, 0, 0); }
-        ~OwnWrites() {
-            OMset_int_val(own, 1);
-            OMpop_ctx(module);
-        }
-        OwnWrites(const OwnWrites&) = delete;
-        OwnWrites& operator=(const OwnWrites&) = delete;
-    } own_writes(obj, own);
+    // The module's own panel writes are no change of the user's (see KZforce_seen_seq).
+    const int seen = KZforce_seen_seq(obj, seq_num);
+    KZownWrites own_writes(obj);
     auto changed = [&](const char* name) { return OMchanged(sub(obj, name), seen) != 0; };
 
     enum Step { kNone, kLoad, kType, kRoi, kPick, kArea, kWeightSw, kClear, kWeights, kMag, kDisp, kName_ };

@@ -111,6 +111,8 @@ KZ_MODULE_FUNC(KZcond_roimesh_update);
 KZ_MODULE_FUNC(KZforce_area_setting_update);
 KZ_MODULE_FUNC(KZforce_direction_update);
 KZ_MODULE_FUNC(KZforce_sub_direction_update);
+KZ_MODULE_FUNC(KZauto_cond_update);
+KZ_MODULE_FUNC(KZcustom_cond_update);
 
 namespace kz::studio {
 
@@ -416,8 +418,8 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZmesh_size_update),
     KZ_UPDATE(KZsurf_mesh_update),
     // subsystem 14
-    KZ_UPDATE_STANDIN(KZauto_cond_update),
-    KZ_UPDATE_STANDIN(KZcustom_cond_update),
+    KZ_UPDATE(KZauto_cond_update),
+    KZ_UPDATE(KZcustom_cond_update),
     KZ_UPDATE(KZcond_roi_update),
     KZ_UPDATE(KZcond_roimesh_update),
     KZ_UPDATE(KZforce_area_setting_update),

@@ -126,6 +126,13 @@ TEST_F(ForceDir, FrameTurnsAndBoneAxisButtons) {
     ASSERT_EQ(run_one("fd"), 1);
     expect_vec(kase().units, {0, 0, 1});
     EXPECT_NEAR(getr("fd.fa_val"), 0, 1e-9);
+
+    // a group index outside 0..5 acts as a group that is not defined
+    set("fd.selectBaxis", 7);
+    ASSERT_EQ(run_one("fd"), 1);
+    set("fd.changeBaxis1", 1);
+    ASSERT_EQ(run_one("fd"), 1);
+    expect_vec(kase().units, {0, 0, 1});
 }
 
 TEST_F(ForceDir, BoneAnglesRoundTripAndUndefinedGroups) {

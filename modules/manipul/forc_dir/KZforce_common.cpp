@@ -141,7 +141,7 @@ int KZforce_baxis_2xyz(const char* module, OMobj_id baxis, int index, const doub
 }
 
 int KZforce_baxis_vector(const char* module, OMobj_id baxis, int index, int reverse, double* d) {
-    if (index > 4) {
+    if (index == 5) {
         d[0] = d[1] = 0;
         d[2] = -1;
     } else {

@@ -47,7 +47,7 @@ int KZforce_baxis_2alpha(const char* module, OMobj_id baxis, int index, const do
 // Direction of the bone angles; d unchanged when the group is not defined.
 int KZforce_baxis_2xyz(const char* module, OMobj_id baxis, int index, const double* ab, double* d);
 // Direction along segment 0 of the group (reversed on request), (0, 0, -1) for the global axes: 1, 0 when the
-// group is not defined, -1 after a report.
+// group is not defined (or the index is outside 0..5), -1 after a report.
 int KZforce_baxis_vector(const char* module, OMobj_id baxis, int index, int reverse, double* d);
 // Writes the n values to the named parameters of the module where they differ by more than 1e-10.
 int KZforce_write_back(const char* module, OMobj_id obj, const char* const* names, const double* v, int n);

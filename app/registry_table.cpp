@@ -163,6 +163,14 @@ KZ_MODULE_FUNC(KZfirst_ctif_update);
 // the property file and the property settings
 KZ_MODULE_FUNC(KZwrite_prop_update);
 KZ_MODULE_FUNC(KZwrite_propset_update);
+// node selection, load cases and conditions
+KZ_MODULE_FUNC(KZcond_roi_update);
+KZ_MODULE_FUNC(KZcond_roimesh_update);
+KZ_MODULE_FUNC(KZforce_area_setting_update);
+KZ_MODULE_FUNC(KZforce_direction_update);
+KZ_MODULE_FUNC(KZforce_sub_direction_update);
+KZ_MODULE_FUNC(KZauto_cond_update);
+KZ_MODULE_FUNC(KZcustom_cond_update);
 
 namespace kz::studio {
 
@@ -468,13 +476,13 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZmesh_size_update),
     KZ_UPDATE(KZsurf_mesh_update),
     // subsystem 14
-    KZ_UPDATE_STANDIN(KZauto_cond_update),
-    KZ_UPDATE_STANDIN(KZcustom_cond_update),
-    KZ_UPDATE_STANDIN(KZcond_roi_update),
-    KZ_UPDATE_STANDIN(KZcond_roimesh_update),
-    KZ_UPDATE_STANDIN(KZforce_area_setting_update),
-    KZ_UPDATE_STANDIN(KZforce_direction_update),
-    KZ_UPDATE_STANDIN(KZforce_sub_direction_update),
+    KZ_UPDATE(KZauto_cond_update),
+    KZ_UPDATE(KZcustom_cond_update),
+    KZ_UPDATE(KZcond_roi_update),
+    KZ_UPDATE(KZcond_roimesh_update),
+    KZ_UPDATE(KZforce_area_setting_update),
+    KZ_UPDATE(KZforce_direction_update),
+    KZ_UPDATE(KZforce_sub_direction_update),
     KZ_UPDATE_STANDIN(KZlimit_pickking_update),
     KZ_UPDATE_STANDIN(KZsolv_menu_update),
     KZ_UPDATE_STANDIN(KZtimes_menu_update),

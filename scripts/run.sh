@@ -10,6 +10,8 @@ OUT="${1:-build/sample}"
 ./build/release/sample_project "$OUT"
 # ROI marking: a synthetic CT volume thresholded into ROI group 1 by the slice editor, headless.
 ./build/release/roi_threshold "$OUT" examples/roi_threshold.v
+# The load road: a patch of the synthetic model's shell surface boxed by the node selection.
+./build/release/load_case examples/load_case.v
 # studio without a display: load the example network, run until idle.
 ./build/release/studio examples/first_network.v && echo "studio: examples/first_network.v ran to idle"
 # The same network with the sample project open: its readers load the project and print the counts they publish.

@@ -1,0 +1,129 @@
+// The load road on the synthetic model: its shell surface (the face x = 0 of the bone bar of the sample project,
+// 5 × 11 nodes 2 mm apart, each square split into two triangles) goes into the network file's node selection,
+// and a rectangle drawn in the view boxes a patch of its nodes into the selection field; the load-case editor makes
+// the patch load case 0 and spreads a total load of 1000 over its nodes by node area; the direction editor gives
+// the case its direction by XYZ components (into the bone, +x) and accepts it.
+//
+//     load_case <network file>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "arr.h"
+#include "err.h"
+#include "fld.h"
+#include "kit.h"
+#include "studio.h"
+#include "vacs/KZvacs.h"
+
+namespace {
+
+constexpr int kNy = 5, kNz = 11;
+constexpr float kCell = 2.0f;
+
+OMobj_id find(const char* path) { return OMfind_str_subobj(OMroot_obj(), path, OM_OBJ_RD); }
+
+// The face x = 0: node j + kNy·k at (0, 2j, 2k), one byte mark per node.
+bool fill_shell(OMobj_id f) {
+    std::vector<float> xyz;
+    for (int k = 0; k < kNz; ++k)
+        for (int j = 0; j < kNy; ++j) xyz.insert(xyz.end(), {0.0f, j * kCell, k * kCell});
+    std::vector<int> tri;
+    for (int k = 0; k + 1 < kNz; ++k)
+        for (int j = 0; j + 1 < kNy; ++j) {
+            const int a = j + kNy * k, b = a + 1, c = a + kNy, d = c + 1;
+            tri.insert(tri.end(), {a, c, d, a, b, d});
+        }
+    const int n = kNy * kNz;
+    std::vector<unsigned char> marks(static_cast<size_t>(n), 1);
+    OMobj_id cs;
+    return FLDset_nnodes(f, n) == 1 && FLDset_nspace(f, 3) == 1 &&
+           FLDset_coord(f, xyz.data(), static_cast<xp_long>(xyz.size()), OM_SET_ARRAY_COPY) == 1 &&
+           FLDset_ncell_sets(f, 0) == 1 && FLDadd_cell_set(f, "Tri") == 1 && FLDget_cell_set(f, 0, &cs) == 1 &&
+           FLDset_ncells(cs, static_cast<xp_long>(tri.size() / 3)) == 1 &&
+           FLDset_node_connect(cs, tri.data(), static_cast<xp_long>(tri.size()), OM_SET_ARRAY_COPY) == 1 &&
+           FLDset_node_data_ncomp(f, 1) == 1 && FLDset_node_data_comp(f, 0, 1, "", "") == 1 &&
+           FLDset_node_data(f, 0, reinterpret_cast<char*>(marks.data()), DTYPE_BYTE, n, OM_SET_ARRAY_COPY) == 1;
+}
+
+bool set_floats(const char* path, std::vector<float> v) {
+    return OMset_array(find(path), OM_TYPE_FLOAT, v.data(), static_cast<xp_long>(v.size()), OM_SET_ARRAY_COPY) == 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <network file>\n", argv[0]);
+        return 2;
+    }
+    char* args[] = {argv[0], nullptr};
+    if (!kz::studio::start(1, args)) return 1;
+    struct Args {
+        ~Args() { PCdelete_argv(); }
+    } release_args;
+    if (kz::studio::load_network_files({argv[1]}) != 1) return 1;
+    if (!fill_shell(find("shell"))) {
+        std::fprintf(stderr, "cannot build the shell surface\n");
+        return 1;
+    }
+    kz::kit::run_updates();
+
+    // Box the nodes with 2 < y < 6 and 6 < z < 12 (view coordinates) and append them.
+    if (!set_floats("select.roi_min", {1.0f, 5.0f}) || !set_floats("select.roi_max", {7.0f, 13.0f})) return 1;
+    OMset_int_val(find("select.roi_append"), 1);
+    kz::kit::run_updates();
+    OMobj_id out = find("select.out");
+    int n = 0;
+    char label[4] = {0};
+    FLDget_nnodes(out, &n);
+    FLDget_node_data_label(out, 0, label, sizeof label);
+    std::printf("node selection: %d shell nodes boxed (operation code %d)", n, label[0]);
+    char* data = nullptr;
+    int dtype = DTYPE_INT, size = 0;
+    if (n > 0 && FLDget_node_data(out, 0, &dtype, &data, &size, OM_GET_ARRAY_RD) == 1 && data) {
+        std::printf(":");
+        for (int i = 0; i < size; ++i) std::printf(" %d", reinterpret_cast<int*>(data)[i]);
+        ARRfree(data);
+    }
+    std::printf("\n");
+    if (n < 1) return 1;
+
+    // Load case 0: shares by node area, total 1000.
+    OMset_int_val(find("area.usedArea"), 1);
+    kz::kit::run_updates();
+    OMset_real_val(find("area.mag_val"), 1000.0);
+    kz::kit::run_updates();
+    OMobj_id force = find("force");
+    int type = 0, flags[3], nnodes = 0, subnum = 0, inf_id = 0, accept = 0;
+    double units[3], matrix[16], rotate[3], displace = 0, sums[3] = {0, 0, 0};
+    if (KZvacs_get_force_param(force, 0, &type, flags, &nnodes, &subnum, units, matrix, rotate, &displace, sums) != 1 ||
+        KZvacs_get_force_inform(force, 0, &inf_id, &accept) != 1 || nnodes < 1)
+        return 1;
+    double* para = nullptr;
+    if (KZvacs_getp_force_para(force, 0, &para) != 1) return 1;
+    double lo = para[0], hi = para[0], total = 0;
+    for (int i = 0; i < nnodes; ++i) {
+        lo = std::min(lo, para[i]);
+        hi = std::max(hi, para[i]);
+        total += para[i];
+    }
+    KZvacs_free_array(para);
+    std::printf("load case 0: %d nodes, node area %.1f mm2, total load %.1f spread by area (%.2f to %.2f per node, "
+                "sum %.1f), status %d\n",
+                nnodes, sums[1], sums[0], lo, hi, total, inf_id);
+
+    // Direction +x by components, then accept.
+    OMset_real_val(find("direction.fx_val"), 2.0);
+    OMset_real_val(find("direction.fz_val"), 0.0);
+    OMset_int_val(find("direction.fxyz_set"), 1);
+    kz::kit::run_updates();
+    OMset_int_val(find("direction.accept"), 1);
+    kz::kit::run_updates();
+    if (KZvacs_get_force_direction(force, 0, units, matrix) != 1 || KZvacs_get_force_inform(force, 0, &inf_id, &accept) != 1)
+        return 1;
+    std::printf("load case 0: direction (%g, %g, %g), status %d, accept %d\n", units[0], units[1], units[2], inf_id,
+                accept);
+    return inf_id == 7 && accept == 1 ? 0 : 1;
+}

@@ -1,0 +1,34 @@
+module force_area_setting<update=KZforce_area_setting_update> {
+  Field in<notify>;
+  Field roi_in<notify>;
+  KforceForm forceForm;
+  group weight_stock {
+    int md0_nnodes = 0;
+    int md0_nodeno = 0;
+    double md0_para = 0;
+    double md0_area = 0;
+    double md0_weight = 0;
+    int md1_nnodes = 0;
+    int md1_nodeno = 0;
+    double md1_weight = 1;
+    int md2_nnodes = 0;
+    int md2_nodeno1 = 0;
+    double md2_weight1 = 1;
+    int md2_nodeno2 = 0;
+    double md2_weight2 = 1;
+  };
+  int active<notify> = 1;
+  int selectNo<notify> = 0;
+  int selectType<notify> = 0;
+  int usedArea<notify> = 0;
+  int usedWeight<notify> = 0;
+  int weight_type<notify> = 0;
+  int weightGo<notify> = 0;
+  int menu = 0;
+  double mag_val<notify> = 0;
+  double disp_val<notify> = 0;
+  string load_name<notify> = "";
+  int normalize<output> = 0;
+  int updateList<output> = 0;
+  int own_seq = 0;
+};

@@ -135,6 +135,7 @@ KZ_MODULE_FUNC(KZrw_geomset_update);
 KZ_MODULE_FUNC(KZrw_after_geom_update);
 KZ_MODULE_FUNC(KZrw_ctm_update);
 KZ_MODULE_FUNC(KZwrite_phan_update);
+KZ_MODULE_FUNC(KZwrite_mesh_update);
 KZ_MODULE_FUNC(KZwrite_roi_update);
 KZ_MODULE_FUNC(KZrw_pai_update);
 KZ_MODULE_FUNC(KZrw_phan_update);
@@ -421,7 +422,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZwrite_forc_update),
     KZ_UPDATE(KZwrite_graph_update),
     KZ_UPDATE(KZwrite_imp_update),
-    KZ_UPDATE_STANDIN(KZwrite_mesh_update),
+    KZ_UPDATE(KZwrite_mesh_update),
     KZ_UPDATE(KZwrite_phan_update),
     KZ_UPDATE(KZwrite_prop_update),
     KZ_UPDATE(KZwrite_propset_update),

@@ -17,6 +17,7 @@
 #include "ixport/KZixport.h"
 #include "kit.h"
 #include "misc/KZmodule.h"
+#include "rd_isroi.h"
 #include "utilmap/KZutilmap.h"
 #include "vacs/KZvacs.h"
 

@@ -286,7 +286,8 @@ TEST(DeckWriter, SyntheticProjectCardByCard) {
         for (bool on : {true, false}) {
             SCOPED_TRACE("version " + std::to_string(version) + (on ? ", gaps, contacts, trusses" : ", plain"));
             kz_fixture::Options o;
-            o.gaps = o.contacts = o.trusses = on;
+            o.gaps = o.contacts = on;
+            o.trusses = on && version == 2;  // the version-1 cards have no truss card
             DeckProject d;
             ASSERT_TRUE(d.make(version, o));
             write_and_check(d);
@@ -345,6 +346,17 @@ TEST(DeckWriter, CleanFailuresLeaveNoDeck) {
         {"gap shells in version 1", 1,
          both_gap_kinds,
          "no version-1 card for gap shells."},
+        {"trusses in version 1", 1,
+         [](DeckProject& d) {
+             kz_fixture::Project q;
+             kz_fixture::Options o;
+             o.gaps = o.contacts = false;
+             ASSERT_TRUE(kz_fixture::write_project(q, d.base + "_t", o));
+             for (const char* ext : {".geom", ".prop"})
+                 std::filesystem::copy_file(d.base + "_t" + ext, d.base + ext,
+                                            std::filesystem::copy_options::overwrite_existing);
+         },
+         "no version-1 card for trusses."},
         {"gap nodes in version 2", 2,
          both_gap_kinds,
          "no version-2 card for gap nodes."},
@@ -368,7 +380,9 @@ TEST(DeckWriter, CleanFailuresLeaveNoDeck) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DeckProject d;
-        ASSERT_TRUE(d.make(c.version));
+        kz_fixture::Options o;
+        o.trusses = c.version == 2;  // a version-1 project with trusses is a case of its own
+        ASSERT_TRUE(d.make(c.version, o));
         c.change(d);
         { std::ofstream(d.deck()) << "TITLE VXv2.0 for VOXARA V11.0\nolder deck\n"; }
         std::string reason;

@@ -117,6 +117,7 @@ const char* no_card_for(const PRJform_exbin& x, int version) {
         for (int32_t i = 0; i < x.nload; ++i)
             if (x.load[i].kind == 3) return "no version-1 card for two-node loads.";
         if (x.ngapshells > 0) return "no version-1 card for gap shells.";
+        if (x.ntrussmem > 0) return "no version-1 card for trusses.";
     } else if (x.ngapnodes > 0) {
         return "no version-2 card for gap nodes.";
     }

@@ -1,0 +1,109 @@
+// The ROI iso-surface reader's work on a 512 x 512 x 300 ROI volume (a bone-like tube in group 1): the group's
+// bit volume reduced (downsize 0 and 1), smoothed over six neighbours, and iso-surfaced at 0.5 into a mesh.
+// BM_IsoStep times the iso-surface step alone on the smoothed values, BM_Module the whole chain per group.
+//
+// The smoothed values of downsize 0 are written (float32, x fastest) to $KZ_ISOROI_BENCH_DIR (default
+// /tmp/kz_isoroi)/smoothed_512x512x300_f32.raw so that bench/compare_isoroi_vtk.py extracts the same surface with
+// VTK's vtkMarchingCubes and vtkFlyingEdges3D.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_kit.h"
+#include "fld.h"
+#include "inout/rd_isroi.h"
+
+namespace {
+
+constexpr int kNx = 512, kNy = 512, kNz = 300;
+
+std::string dir() {
+    const char* env = std::getenv("KZ_ISOROI_BENCH_DIR");
+    return env && *env ? env : "/tmp/kz_isoroi";
+}
+
+void network() {
+    static const bool built = [] {
+        kz_bench::start_program();
+        std::vector<unsigned char> roi(static_cast<size_t>(kNx) * kNy * kNz, 0);
+        for (int k = 0; k < kNz; ++k)
+            for (int j = 0; j < kNy; ++j)
+                for (int i = 0; i < kNx; ++i) {
+                    const double r = std::hypot(i - 256.0 - 20 * std::sin(k * 0.02), j - 250.0);
+                    if (r < 120 && r > 60 - 10 * std::cos(k * 0.05)) roi[i + size_t(kNx) * (j + size_t(kNy) * k)] = 1;
+                }
+        kz_bench::volume("roi", kNx, kNy, kNz, DTYPE_BYTE, roi.data());
+        kz::kit::load_v_text("Field_Rect stock { ndim = 3; nspace = 3; node_data_type = 1; }; Mesh slot;\n"
+                             "group nparam { long nnodes = 0; long min_node[nnodes]; long max_node[nnodes]; "
+                             "float tpar[nnodes]; };",
+                             "bench");
+        return true;
+    }();
+    (void)built;
+}
+
+struct Values {
+    int n = 0;
+    float* v = nullptr;
+    void* mesh = nullptr;
+    ~Values() {
+        std::free(v);
+        if (mesh) FLDfree_mesh_info(mesh);
+    }
+};
+
+const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const double kCentre[3] = {0, 0, 0};
+const float kRegMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const float kZero[3] = {0, 0, 0};
+
+void prepare(int downsize, Values& out) {
+    using kz_bench::find;
+    KZfunc_read_isoroi_stock_data(find("roi"), 0, downsize, find("stock"));
+    KZfunc_read_isoroi_get_data(find("stock"), 1, &out.n, &out.v, &out.mesh);
+}
+
+int iso(const Values& v) {
+    using kz_bench::find;
+    OMobj_id slot = find("slot");
+    FLDset_ncell_sets(slot, 0);
+    return KZfunc_read_isoroi_main(kCentre, kIdentity, kZero, kZero, kRegMatrix, v.n, v.mesh, v.v, 0.5, slot,
+                                   find("nparam"));
+}
+
+void BM_IsoStep(benchmark::State& state) {
+    network();
+    Values v;
+    prepare(static_cast<int>(state.range(0)), v);
+    if (state.range(0) == 0) {
+        std::filesystem::create_directories(dir());
+        if (FILE* f = std::fopen((dir() + "/smoothed_512x512x300_f32.raw").c_str(), "wb")) {
+            std::fwrite(v.v, sizeof(float), static_cast<size_t>(v.n), f);
+            std::fclose(f);
+        }
+    }
+    for (auto _ : state)
+        if (iso(v) != 1) state.SkipWithError("iso-surface failed");
+    xp_long nn = 0;
+    FLDget_nnodes_n(kz_bench::find("slot"), &nn);
+    state.counters["vertices"] = static_cast<double>(nn);
+}
+
+void BM_Module(benchmark::State& state) {
+    network();
+    for (auto _ : state) {
+        Values v;
+        prepare(static_cast<int>(state.range(0)), v);
+        if (iso(v) != 1) state.SkipWithError("iso-surface failed");
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_IsoStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_Module)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();

@@ -1,0 +1,77 @@
+#!/usr/bin/python3
+"""Compares the ROI iso-surface reader's iso-surface step with VTK's vtkMarchingCubes and vtkFlyingEdges3D on the
+same smoothed 512 x 512 x 300 volume at the same level (0.5), in the same run.
+
+    /usr/bin/python3 bench/compare_isoroi_vtk.py [path/to/bench_isoroi]
+
+Runs our benchmark first (it writes the smoothed values into $KZ_ISOROI_BENCH_DIR, default /tmp/kz_isoroi),
+then both VTK filters on those values, and prints the times, vertex counts and the ratios ours / VTK. Skips
+cleanly (exit 0) when numpy or VTK is missing or the benchmark is not built.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
+
+NX, NY, NZ = 512, 512, 300
+
+
+def main():
+    try:
+        import numpy as np
+        from vtkmodules.vtkCommonDataModel import vtkImageData
+        from vtkmodules.vtkFiltersCore import vtkFlyingEdges3D
+        from vtkmodules.vtkFiltersCore import vtkMarchingCubes
+        from vtkmodules.util.numpy_support import numpy_to_vtk
+    except ImportError as e:
+        rc = kz_compare.rerun_with_system_python(__file__)
+        if rc is not None:
+            return rc
+        print("skipped: %s" % e)
+        return 0
+    bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/bench_isoroi"
+    if not os.path.exists(bench):
+        print("skipped: %s is not built" % bench)
+        return 0
+    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    ours = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            ours[b["run_name"].split("/iterations")[0]] = b["real_time"] / 1000.0
+    d = os.environ.get("KZ_ISOROI_BENCH_DIR", "/tmp/kz_isoroi")
+    values = np.fromfile(os.path.join(d, "smoothed_512x512x300_f32.raw"), dtype="<f4")
+    img = vtkImageData()
+    img.SetDimensions(NX, NY, NZ)
+    img.GetPointData().SetScalars(numpy_to_vtk(values, deep=1))
+    times = {}
+    for name, cls in (("vtkMarchingCubes", vtkMarchingCubes), ("vtkFlyingEdges3D", vtkFlyingEdges3D)):
+        f = cls()
+        f.SetInputData(img)
+        f.SetValue(0, 0.5)
+        if hasattr(f, "ComputeNormalsOff"):
+            f.ComputeNormalsOff()
+            f.ComputeScalarsOff()
+        t = []
+        for _ in range(3):
+            t0 = time.perf_counter()
+            f.Modified()
+            f.Update()
+            t.append(time.perf_counter() - t0)
+        times[name] = (sorted(t)[1], f.GetOutput().GetNumberOfPoints())
+    iso0 = ours.get("BM_IsoStep/0")
+    for name, (sec, npts) in times.items():
+        print("%-18s %8.1f ms  %d points" % (name, sec * 1e3, npts))
+    for k in sorted(ours):
+        print("ours %-16s %8.1f ms" % (k, ours[k] * 1e3))
+    if iso0:
+        print("iso step ours / vtkMarchingCubes %.2f, ours / vtkFlyingEdges3D %.2f" %
+              (iso0 / times["vtkMarchingCubes"][0], iso0 / times["vtkFlyingEdges3D"][0]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -55,6 +55,9 @@ unsigned char draw_mask(int roigrp);
 const float* group_colour(int roigrp);
 bool outline_voxel(const unsigned char* b, const int* d, int i, int j, int k, unsigned char mask);
 
+// Passes of the threshold search of the last separation (for the benchmark's report).
+int last_search_passes();
+
 // Reads an int of a group; false when it cannot be read.
 bool get_int(OMobj_id obj, const char* name, int* v);
 bool set_int(OMobj_id obj, const char* name, int v);

@@ -47,6 +47,8 @@ int KZfunc_roi_3d_control_stock_on_preview(int n, float* point, OMobj_id stock, 
 
 namespace {
 
+int g_passes = 0;
+
 struct Idx {
     int i = -1, j = -1, k = -1;
     bool none() const { return i < 0; }
@@ -192,6 +194,8 @@ struct Progress {
 
 }  // namespace
 
+int kz::roi3d::last_search_passes() { return g_passes; }
+
 int KZfunc_roi_3d_control_sepprev(OMobj_id in, OMobj_id roi_data, OMobj_id stock) {
     int pick_set = 0;
     if (!get_int(stock, "pick_set", &pick_set)) return report("get parameter(pick_set)"), -1;
@@ -226,6 +230,7 @@ int KZfunc_roi_3d_control_sepprev(OMobj_id in, OMobj_id roi_data, OMobj_id stock
     const float pitch = (std::fabs(v.x[1] - v.x[0]) + std::fabs(v.y[1] - v.y[0])) / 2;
     int passes = 0;
     const int found = sep.search(pitch, &passes);
+    g_passes = passes;
     if (found == -1) return report("KZvols_paint_roi"), -1;
     prog.at(50);
     ct.release();

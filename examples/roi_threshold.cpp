@@ -2,7 +2,9 @@
 // cylinder with a marrow cavity, in soft tissue, with noise) as a raw file, starts studio's object manager
 // without a display, loads the network file with the editor, reads the CT volume into it, thresholds it into
 // ROI group 1 with the whole-volume copy (hole filling on; its confirmation answered yes) and prints the
-// group's voxel count.
+// group's voxel count. Then the 3D ROI editor picks the larger body of group 1 (the cylinder; a small block of
+// bone lies apart from it in a corner), extracts it (its confirmation answered yes) and prints the voxel count
+// kept.
 //
 //     roi_threshold <output folder> <network file>
 #include <cmath>
@@ -23,7 +25,8 @@ namespace {
 constexpr int kNx = 64, kNy = 64, kNz = 40;
 constexpr size_t kVoxels = static_cast<size_t>(kNx) * kNy * kNz;
 
-// Cortex 1300 between radius 12 and 20 around the axis, marrow 150 inside, soft tissue 40 outside; noise of 40.
+// Cortex 1300 between radius 12 and 20 around the axis, marrow 150 inside, soft tissue 40 outside, and a small
+// block of bone (1300) in a corner of slices 5..15; noise of 40.
 std::vector<int16_t> synthetic_ct() {
     std::vector<int16_t> v(kVoxels);
     std::mt19937 rng(7);
@@ -32,7 +35,8 @@ std::vector<int16_t> synthetic_ct() {
         for (int j = 0; j < kNy; ++j)
             for (int i = 0; i < kNx; ++i) {
                 const double r = std::hypot(i - 31.5, j - 31.5);
-                const double base = r < 12 ? 150 : r < 20 ? 1300 : 40;
+                const bool block = i >= 2 && i <= 7 && j >= 2 && j <= 7 && k >= 5 && k <= 15;
+                const double base = r < 12 ? 150 : r < 20 || block ? 1300 : 40;
                 v[static_cast<size_t>(i + kNx * (j + kNy * k))] = static_cast<int16_t>(base + noise(rng));
             }
     return v;
@@ -56,6 +60,17 @@ bool read_file(const std::string& path, void* data, size_t bytes) {
 }
 
 OMobj_id find(const char* path) { return OMfind_str_subobj(OMroot_obj(), path, OM_OBJ_RD); }
+
+// Voxels of the ROI volume in group 1.
+bool group1_count(int64_t* count, xp_long* n) {
+    char* data = nullptr;
+    int type = DTYPE_BYTE;
+    if (FLDget_node_data_n(find("roi"), 0, &type, &data, n, OM_GET_ARRAY_RD) != 1) return false;
+    *count = 0;
+    for (xp_long i = 0; i < *n; ++i) *count += data[i] & 1;
+    ARRfree(data);
+    return true;
+}
 
 // A volume field of the example's grid with one scalar component of the given type.
 bool fill_volume(const char* name, int dtype, void* values) {
@@ -106,16 +121,26 @@ int main(int argc, char** argv) {
     OMset_int_val(find("editor.reset_all"), 1);
     kz::kit::run_updates();
 
-    char* data = nullptr;
-    int type = DTYPE_BYTE;
     xp_long n = 0;
-    if (FLDget_node_data_n(find("roi"), 0, &type, &data, &n, OM_GET_ARRAY_RD) != 1) return 1;
     int64_t count = 0;
-    for (xp_long i = 0; i < n; ++i) count += data[i] & 1;
-    ARRfree(data);
+    if (!group1_count(&count, &n)) return 1;
     int undo = 0;
     OMget_int_val(find("editor.undo_count"), &undo);
     std::printf("ROI group 1 (CT 400..3000, holes filled): %lld of %lld voxels; undo levels %d\n",
                 static_cast<long long>(count), static_cast<long long>(n), undo);
-    return count > 0 ? 0 : 1;
+    if (count == 0) return 1;
+
+    // The 3D editor: a pick in the cortex of the cylinder previews its body, which is then extracted.
+    float pick[6] = {47, 31, 20, 0, 0, 0};
+    if (OMset_array(find("editor3d.stock.pick_val"), OM_TYPE_FLOAT, pick, 6, OM_SET_ARRAY_COPY) != 1) return 1;
+    OMset_int_val(find("editor3d.stock.pick_set"), 1);
+    OMset_int_val(find("editor3d.preview"), 1);
+    kz::kit::run_updates();
+    OMset_int_val(find("editor3d.extract"), 1);
+    kz::kit::run_updates();
+    int64_t kept = 0;
+    if (!group1_count(&kept, &n)) return 1;
+    std::printf("3D ROI editor: the body picked at (47, 31, 20) extracted, %lld of %lld voxels of group 1 kept\n",
+                static_cast<long long>(kept), static_cast<long long>(count));
+    return kept > 0 && kept < count ? 0 : 1;
 }

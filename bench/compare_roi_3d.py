@@ -1,0 +1,135 @@
+#!/usr/bin/python3
+"""Compares the 3D ROI editor's whole-volume steps with the same work in numpy and scipy.ndimage, on the data
+the benchmark writes (a synthetic 512 x 512 x 300 CT volume and its ROI volume, raw files from a fixed seed), in
+the same run.
+
+    /usr/bin/python3 bench/compare_roi_3d.py [path/to/bench_roi_3d]
+
+Runs our benchmark first (it writes the raw files into $KZ_ROI3D_BENCH_DIR, default /tmp/kz_roi_3d), then:
+pick = scipy.ndimage.label with face connectivity on the group mask and marking the seed's component; box,
+extract, move and undo = numpy expressions; draw = scipy.ndimage.binary_erosion per slice with a 2D cross and
+gathering the coordinates of the changed voxels; separation = per search pass, thresholding the preview box and
+scipy.ndimage.label. Prints the times and the ratios ours / anchor. Skips cleanly (exit 0) when numpy or scipy
+is missing or the benchmark is not built.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
+
+NX, NY, NZ = 512, 512, 300
+
+
+def our_times(bench):
+    run = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True)
+    times, passes = {}, None
+    for b in json.loads(run.stdout)["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
+        name = b["run_name"].split("/")
+        key = name[0][3:] + ("/" + name[1] if len(name) > 1 and ":" in name[1] and
+                             not name[1].startswith(("iterations", "repeats")) else "")
+        times[key] = b["real_time"] / 1000.0
+        if "passes" in b:
+            passes = int(b["passes"])
+    return times, passes
+
+
+def timed(fn):
+    t0 = time.perf_counter()
+    fn()
+    return time.perf_counter() - t0
+
+
+def main():
+    try:
+        import numpy as np
+        import scipy.ndimage as nd
+    except ImportError as e:
+        code = kz_compare.rerun_with_system_python(__file__)
+        if code is not None:
+            return code
+        print(f"skipped: {e}")
+        return 0
+    bench = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "release", "bench", "bench_roi_3d")
+    if not os.path.exists(bench):
+        print(f"skipped: {bench} not built (bash scripts/run.sh builds it)")
+        return 0
+    ours, passes = our_times(bench)
+    folder = os.environ.get("KZ_ROI3D_BENCH_DIR") or "/tmp/kz_roi_3d"
+    roi = np.fromfile(os.path.join(folder, "roi_512x512x300_u8.raw"), dtype=np.uint8).reshape(NZ, NY, NX)
+    ct = np.fromfile(os.path.join(folder, "ct_512x512x300_s16.raw"), dtype="<i2").reshape(NZ, NY, NX)
+    xs = np.arange(NX, dtype=np.float32)
+    body_a = roi.copy()
+    body_a[:, :, :240][(roi[:, :, :240] & 1) != 0] |= 128
+    face = nd.generate_binary_structure(3, 1)
+
+    def pick():
+        labels, _ = nd.label((roi & 1) != 0, structure=face)
+        out = roi.copy()
+        out[labels == labels[150, 256, 218]] |= 128
+        return out
+
+    def box():
+        c = (np.float32(0.866), np.float32(0.5))
+        dx = xs - 256
+        dy = np.arange(NY, dtype=np.float32)[:, None] - 256
+        vx = dx[None, :] * c[0] + dy * -c[1]
+        vy = dx[None, :] * c[1] + dy * c[0]
+        inside = (vx > -120) & (vx < 60) & (vy > -80) & (vy < 90)
+        out = roi.copy()
+        out[((roi & 1) != 0) & inside[None, :, :]] |= 128
+        return out
+
+    def extract():
+        p = (body_a & 128) != 0
+        return np.where(p, body_a & 127, body_a & 254)
+
+    def move():
+        p = (body_a & 128) != 0
+        return np.where(p, (body_a & 126) | 4, body_a)
+
+    def undo():
+        return body_a & 127
+
+    cross = nd.generate_binary_structure(2, 1)
+
+    def draw(step):
+        pts = []
+        sub = body_a[::step, ::step, ::step]
+        for k in range(sub.shape[0]):
+            m = (sub[k] & 129) != 0
+            inner = nd.binary_erosion(m, structure=cross, border_value=1)
+            pts.append(np.nonzero(m & ~inner))
+        return pts
+
+    both = roi.copy()
+    both[(roi & 1) != 0] |= 128
+    zz, yy, xx = np.nonzero(both & 128)
+    boxed = (slice(zz.min(), zz.max() + 1), slice(yy.min(), yy.max() + 1), slice(xx.min(), xx.max() + 1))
+
+    def separation_pass():
+        sub = ((both[boxed] & 128) != 0) & (ct[boxed] >= 600)
+        nd.label(sub, structure=face)
+
+    rows = [("pick", "Pick", pick), ("box", "Box", box), ("extract", "Operation/op:0", extract),
+            ("move", "Operation/op:1", move), ("undo", "Undo", undo), ("draw factor 0", "Draw/factor:0",
+            lambda: draw(1)), ("draw factor 1", "Draw/factor:1", lambda: draw(2))]
+    print(f"{'case':16s} {'ours s':>8s} {'anchor s':>9s} {'ratio':>6s}")
+    for name, key, fn in rows:
+        t_a = timed(fn)
+        t = ours.get(key, float("nan"))
+        print(f"{name:16s} {t:8.3f} {t_a:9.3f} {t / t_a:6.2f}")
+    t_a = timed(separation_pass)
+    t = ours.get("Separation", float("nan"))
+    per = t / passes if passes else float("nan")
+    print(f"{'separation/pass':16s} {per:8.3f} {t_a:9.3f} {per / t_a:6.2f}   ({passes} passes, {t:.3f} s in all)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

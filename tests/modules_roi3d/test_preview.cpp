@@ -1,0 +1,149 @@
+// Preview by pick, box and primitive solid.
+#include <array>
+#include <deque>
+#include <random>
+
+#include "roi3d_fixture.h"
+
+TEST_F(Roi3dTest, PickMarksTheFaceConnectedPartOfTheSelectedGroups) {
+    // Slice 0: group 1 ('1'), group 2 ('2'); the diagonal neighbour at (3, 1) stays apart.
+    network(5, 3, 1, from_rows({"11.1.", "...1.", "2...."}, 0));
+    {
+        Bytes b = roi();
+        b[at(2, 0, 0)] = 2;  // a group 2 voxel joins the two group 1 voxels at (1, 0) and (3, 0)
+        put_roi(b);
+    }
+    const struct {
+        int roigrp;
+        std::vector<float> point;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {1, {0, 0, 0}, {"##...", ".....", "....."}},
+        {1, {-9, -9, 5}, {"##...", ".....", "....."}},  // snapped onto (0, 0, 0)
+        {1, {3, 9, 0}, {".....", ".....", "....."}},    // (3, 2): no group
+        {1, {3.2f, 0.9f, 0}, {"...#.", "...#.", "....."}},
+        {0, {0, 0, 0}, {"####.", "...#.", "....."}},   // across the group border
+        {2, {0, 2, 0}, {".....", ".....", "#...."}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.roigrp);
+        fire("undo");
+        params(0, c.roigrp);
+        stock_points(c.point);
+        EXPECT_EQ(fire("preview"), 1);
+        EXPECT_EQ(marked(0), c.rows);
+    }
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+TEST_F(Roi3dTest, PickAgreesWithABreadthFirstFillOnRandomVolumes) {
+    const int X = 9, Y = 7, Z = 5;
+    std::mt19937 rng(42);
+    Bytes vol(static_cast<size_t>(X * Y * Z));
+    network(X, Y, Z, vol);
+    for (int round = 0; round < 6; ++round) {
+        for (auto& v : vol) v = static_cast<unsigned char>(rng() % 3 == 0 ? 0 : 1 + rng() % 3);
+        put_roi(vol);
+        const int si = int(rng() % X), sj = int(rng() % Y), sk = int(rng() % Z);
+        const unsigned char sel = 1;
+        Bytes want = vol;
+        if (vol[at(si, sj, sk)] & sel) {
+            std::vector<char> seen(vol.size(), 0);
+            std::deque<std::array<int, 3>> q{{si, sj, sk}};
+            seen[at(si, sj, sk)] = 1;
+            while (!q.empty()) {
+                auto [i, j, k] = q.front();
+                q.pop_front();
+                want[at(i, j, k)] |= 128;
+                const int nb[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+                for (auto& d : nb) {
+                    const int a = i + d[0], b = j + d[1], c = k + d[2];
+                    if (a < 0 || b < 0 || c < 0 || a >= X || b >= Y || c >= Z) continue;
+                    if (seen[at(a, b, c)] || !(vol[at(a, b, c)] & sel)) continue;
+                    seen[at(a, b, c)] = 1;
+                    q.push_back({a, b, c});
+                }
+            }
+        }
+        params(0, 1);
+        stock_points({float(si), float(sj), float(sk)});
+        EXPECT_EQ(fire("preview"), 1);
+        EXPECT_EQ(roi(), want) << "round " << round;
+    }
+}
+
+TEST_F(Roi3dTest, BoxMarksCandidatesStrictlyInsideThroughTheView) {
+    network(5, 4, 2, Bytes(40, 1));
+    params(1, 1);
+    stock_box({0, 0, 3, 2});  // x in (0, 3), y in (0, 2)
+    EXPECT_EQ(fire("preview"), 1);
+    const std::vector<std::string> one = {".....", ".##..", ".....", "....."};
+    EXPECT_EQ(marked(0), one);
+    EXPECT_EQ(marked(1), one);
+    // A second box adds to the first.
+    stock_box({2.5f, 1.5f, 5, 4});
+    EXPECT_EQ(fire("preview"), 1);
+    EXPECT_EQ(marked(1), (std::vector<std::string>{".....", ".##..", "...##", "...##"}));
+
+    // A view rotated by 90 degrees about z: view x = -y, view y = x, then shifted by xlate + dcenter.
+    fire("undo");
+    {
+        Quiet q(ed);
+        set_array("view.mat", OM_TYPE_FLOAT, std::vector<float>{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        set_array("view.xlate", OM_TYPE_FLOAT, std::vector<float>{10, 0, 0});
+        set_array("view.dcenter", OM_TYPE_FLOAT, std::vector<float>{0, 1, 0});
+    }
+    stock_box({7.5f, 2.5f, 8.5f, 3.5f});  // -y + 10 in (7.5, 8.5): y = 2; x + 1 in (2.5, 3.5): x = 2
+    EXPECT_EQ(fire("preview"), 1);
+    EXPECT_EQ(marked(0), (std::vector<std::string>{".....", ".....", "..#..", "....."}));
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+TEST_F(Roi3dTest, PrimitiveSolidMarksVoxelsInsideItsCells) {
+    network(6, 6, 6, Bytes(216, 1));
+    params(3, 1);
+    // The cube [1, 3]^3 as one hexahedron; its faces hold voxels 1..3 on each axis.
+    const std::vector<float> cube = {1, 1, 1, 3, 1, 1, 3, 3, 1, 1, 3, 1, 1, 1, 3, 3, 1, 3, 3, 3, 3, 1, 3, 3};
+    auto count_marked = [&] {
+        int n = 0;
+        for (auto b : roi()) n += (b & 128) ? 1 : 0;
+        return n;
+    };
+    {
+        set("prim.nnodes", 8);
+        set("prim.nhexa", 1);
+        set_array("prim.coord", OM_TYPE_FLOAT, cube);
+        set_array("prim.hexa_list", OM_TYPE_INT, std::vector<int>{0, 3, 2, 1, 4, 7, 6, 5});
+    }
+    run();  // a change of the solid runs the init
+    EXPECT_EQ(fire("preview"), 1);
+    EXPECT_EQ(count_marked(), 27);
+    EXPECT_TRUE(roi()[at(3, 3, 3)] & 128);  // a corner on three faces
+
+    // The same cube split into six tetrahedra around the diagonal 0-6, shifted by one voxel along x.
+    fire("undo");
+    {
+        set("prim.nhexa", 0);
+        set("prim.ntetra", 6);
+        set_array("place.trans", OM_TYPE_FLOAT, std::vector<float>{1, 0, 0});
+        set_array("prim.tetra_list", OM_TYPE_INT,
+                  std::vector<int>{0, 2, 1, 6, 0, 3, 2, 6, 0, 7, 3, 6, 0, 4, 7, 6, 0, 5, 4, 6, 0, 1, 5, 6});
+    }
+    run();
+    EXPECT_EQ(fire("preview"), 1);
+    EXPECT_EQ(count_marked(), 27);
+    EXPECT_TRUE(roi()[at(4, 1, 1)] & 128);
+    EXPECT_FALSE(roi()[at(1, 1, 1)] & 128);
+
+    // Nodes without cells, and a list with a node outside the solid, mark nothing.
+    fire("undo");
+    set("prim.ntetra", 0);
+    run();
+    EXPECT_EQ(fire("preview"), 1);
+    set("prim.ntetra", 1);
+    set_array("prim.tetra_list", OM_TYPE_INT, std::vector<int>{0, 1, 2, 60});
+    run();
+    EXPECT_EQ(fire("preview"), 1);
+    EXPECT_EQ(count_marked(), 0);
+    EXPECT_TRUE(reports().empty()) << messages();
+}

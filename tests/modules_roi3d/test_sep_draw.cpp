@@ -1,0 +1,184 @@
+// Separation of the preview at a CT threshold, and the outline and marker drawing.
+#include "roi3d_fixture.h"
+
+namespace {
+
+// A slab of nx x 5 x 1 voxels, all in group 1 and in the preview, with the CT value of column i from ct_of(i)
+// on every row but the bridge columns, which hold tissue on row 2 only.
+struct Slab {
+    std::vector<unsigned char> roi;
+    std::vector<short> ct;
+};
+template <class F>
+Slab slab(int nx, int bridge0, int bridge1, F ct_of) {
+    Slab s;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const bool gap = i >= bridge0 && i <= bridge1 && j != 2;
+            s.roi.push_back(gap ? 0 : 129);
+            s.ct.push_back(gap ? 0 : ct_of(i));
+        }
+    return s;
+}
+
+}  // namespace
+
+TEST_F(Roi3dTest, SeparationRemovesThePartOfPointOneAtTheBridge) {
+    // Bodies at columns 0..4 and 7..11 (CT 1000) joined by a bridge of CT 300 on row 2.
+    Slab s = slab(12, 5, 6, [](int i) { return short(i == 5 || i == 6 ? 300 : 1000); });
+    network(12, 5, 1, s.roi, s.ct);
+    params(2, 1);
+    {
+        Quiet q(ed);
+        set("ed.mous_act", 1);
+        set("ed.stock.exec_flag", 1);
+    }
+    // Picks snap onto the nearest preview voxel; the first is point 1, the second point 2.
+    set_array("ed.pick_in", OM_TYPE_FLOAT, std::vector<float>{-3, 2, 7});
+    run();
+    EXPECT_EQ(geti("ed.stock.pick_set"), 1);
+    set_array("ed.pick_in", OM_TYPE_FLOAT, std::vector<float>{10.2f, 2.1f, 0});
+    run();
+    EXPECT_EQ(geti("ed.stock.pick_set"), 2);
+    EXPECT_EQ(values("ed.stock.pick_val"), (std::vector<double>{0, 2, 0, 10, 2, 0}));
+
+    EXPECT_EQ(fire("preview"), 1);
+    // Point 2's part grown back by one voxel keeps the bridge's last column.
+    EXPECT_EQ(marked(0), (std::vector<std::string>{".......#####", ".......#####", "......######",
+                                                   ".......#####", ".......#####"}));
+    EXPECT_TRUE(reports().empty()) << messages();
+    // The groups are untouched.
+    for (size_t t = 0; t < s.roi.size(); ++t) EXPECT_EQ(roi()[t] & 127, s.roi[t] & 127);
+}
+
+TEST_F(Roi3dTest, SeparationSearchEnds) {
+    const struct {
+        const char* name;
+        Slab s;
+        bool separates;
+    } cases[] = {
+        // Apart at every threshold down to 0: the last pass at 0 splits.
+        {"apart", slab(17, 5, 6, [](int i) { return short(i == 5 || i == 6 ? -5 : 1000); }), true},
+        // Joined up to 2000: the search leaves the range.
+        {"joined", slab(17, 5, 6, [](int) { return short(2500); }), false},
+        // Point 1's body and the bridge at 300, point 2's body 14 columns away: passes above 300 find point 1's
+        // nearest voxel too far, down to a step of one.
+        {"far", slab(17, 2, 13, [](int i) { return short(i >= 14 ? 1000 : 300); }), false},
+    };
+    network(17, 5, 1, cases[0].s.roi, cases[0].s.ct);
+    params(2, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int w = 17;
+        put_ct(c.s.ct);
+        run();  // the change of "in" runs the init
+        put_roi(c.s.roi);
+        {
+            Quiet q(ed);
+            set("ed.stock.exec_flag", 1);
+        }
+        stock_points({0, 2, 0, float(w - 1), 2, 0});
+        clear_records();
+        const int r = fire("preview");
+        if (c.separates) {
+            EXPECT_EQ(r, 1);
+            EXPECT_EQ(marked(0)[0], ".......##########");
+            EXPECT_TRUE(reports().empty()) << messages();
+        } else {
+            EXPECT_EQ(r, 0);
+            EXPECT_EQ(roi(), c.s.roi);
+            EXPECT_EQ(reports(), errs({"Divide Error!", "KZfunc_roi_3d_control_sepprev"}));
+        }
+    }
+}
+
+TEST_F(Roi3dTest, SeparationWithoutPreviewOrSecondPoint) {
+    Slab s = slab(12, 5, 6, [](int) { return short(1000); });
+    network(12, 5, 1, s.roi, s.ct);
+    params(2, 1);
+    {
+        Quiet q(ed);
+        set("ed.stock.exec_flag", 1);
+    }
+    stock_points({0, 2, 0});  // one point only
+    EXPECT_EQ(fire("preview"), 1);
+    EXPECT_EQ(roi(), s.roi);
+    std::vector<unsigned char> plain(s.roi.size(), 1);
+    put_roi(plain);
+    stock_points({0, 2, 0, 11, 2, 0});
+    {
+        Quiet q(ed);
+        set("ed.stock.exec_flag", 1);
+    }
+    EXPECT_EQ(fire("preview"), 0);
+    EXPECT_EQ(roi(), plain);
+    EXPECT_EQ(reports(), errs({"Divide Error!", "KZfunc_roi_3d_control_sepprev"}));
+}
+
+TEST_F(Roi3dTest, OutlinePointsAndPreviewFlag) {
+    // A 3 x 3 block of group 1 in a 5 x 5 slice, with one preview voxel at its centre. The single slice is
+    // sampled twice, so every outline point is drawn twice.
+    std::vector<unsigned char> v = from_rows({".....", ".111.", ".111.", ".111.", "....."}, 0);
+    network(5, 5, 1, v);
+    params(0, 1);
+    EXPECT_EQ(fire("refresh"), 1);
+    EXPECT_EQ(nodes_of("ed.out"), 16);
+    EXPECT_EQ(nodes_of("ed.out2"), 0);
+    EXPECT_EQ(geti("ed.stock.exec_flag"), 0);
+    EXPECT_EQ(values("ed.out.node_data[0].values")[0], 1);  // yellow: 1, 1, 0
+    EXPECT_EQ(values("ed.out.node_data[0].values")[2], 0);
+
+    v[12] = 129;
+    put_roi(v);
+    EXPECT_EQ(fire("refresh"), 1);
+    EXPECT_EQ(nodes_of("ed.out"), 16);
+    EXPECT_EQ(nodes_of("ed.out2"), 2);
+    EXPECT_EQ(geti("ed.stock.exec_flag"), 1);
+
+    // With another group selected the group 1 voxels are not drawn; the preview voxel still is.
+    params(0, 3);
+    EXPECT_EQ(fire("refresh"), 1);
+    EXPECT_EQ(nodes_of("ed.out"), 0);
+    EXPECT_EQ(nodes_of("ed.out2"), 2);
+
+    // Factor 1 samples nodes 0, 2, 4 of x and y: only the centre is inner, and it differs from its neighbours.
+    params(0, 1);
+    {
+        Quiet q(ed);
+        set("ed.factor", 1);
+    }
+    EXPECT_EQ(fire("refresh"), 1);
+    EXPECT_EQ(nodes_of("ed.out"), 0);
+    EXPECT_EQ(nodes_of("ed.out2"), 2);
+}
+
+TEST_F(Roi3dTest, NarrowVolumeDrawsNothing) {
+    network(2, 2, 3, std::vector<unsigned char>(12, 129));
+    params(0, 0);
+    EXPECT_EQ(fire("refresh"), 1);
+    EXPECT_EQ(nodes_of("ed.out"), 0);
+    EXPECT_EQ(nodes_of("ed.out2"), 0);
+    EXPECT_EQ(geti("ed.stock.exec_flag"), 0);
+}
+
+TEST_F(Roi3dTest, MarkersByMode) {
+    network(3, 3, 1, std::vector<unsigned char>(9, 1));
+    stock_points({1, 1, 0, 2, 2, 0});
+    const struct {
+        int mode;
+        xp_long points;
+        double red_of_first;
+        double blue_of_first;
+    } cases[] = {{0, 1, 1, 0}, {1, 0, 0, 0}, {2, 2, 1, 1}, {3, 0, 0, 0}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        set("ed.mode", c.mode);
+        run();
+        EXPECT_EQ(nodes_of("ed.out3"), c.points);
+        if (c.points) {
+            auto rgb = values("ed.out3.node_data[0].values");
+            EXPECT_EQ(rgb[0], c.red_of_first);
+            EXPECT_EQ(rgb[2], c.blue_of_first);
+        }
+    }
+}

@@ -80,6 +80,7 @@ KZ_MODULE_FUNC(KZwrite_image_delete);
 
 // slice editor of ROIs
 KZ_MODULE_FUNC(KZroi_2d_control_update);
+KZ_MODULE_FUNC(KZroi_effect_update);
 
 // DICOM import panel
 KZ_MODULE_FUNC(KZread_dicom_update);
@@ -397,7 +398,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZroi_2d_control_update),
     KZ_UPDATE_STANDIN(KZroi_3d_control_update),
     KZ_UPDATE_STANDIN(KZroi_ai3d_control_update),
-    KZ_UPDATE_STANDIN(KZroi_effect_update),
+    KZ_UPDATE(KZroi_effect_update),
     KZ_UPDATE(KZstandard_calc_update),
     KZ_UPDATE(KZstandard_graph_update),
     KZ_UPDATE(KZstandard_hist_update),

@@ -98,6 +98,9 @@ KZ_MODULE_FUNC(KZrw_allinfo_update);
 KZ_MODULE_FUNC(KZwrite_cond_update);
 KZ_MODULE_FUNC(KZwrite_forc_update);
 
+// solver deck writer
+KZ_MODULE_FUNC(KZwrite_solin_update);
+
 // readers of an open project
 KZ_MODULE_FUNC(KZread_info_update);
 KZ_MODULE_FUNC(KZread_set_update);
@@ -433,7 +436,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZtimes_hist_update),
     KZ_UPDATE_STANDIN(KZvelocity_setting_update),
     // subsystem 15
-    KZ_UPDATE_STANDIN(KZwrite_solin_update),
+    KZ_UPDATE(KZwrite_solin_update),
     // subsystem 16
     KZ_UPDATE_STANDIN(KZexternal_icem_update),
     KZ_UPDATE_STANDIN(KZexternal_if_update),

@@ -1,6 +1,7 @@
 // The main road of an analysis as far as the common library carries it: builds a sample project
 // on disk from a small synthetic bone model (system, settings, FE model, material-property, load
-// and time-condition files), writes its binary analysis input "EXEC.BINP", reads it back, reads the project
+// and time-condition files), writes its binary analysis input "EXEC.BINP", reads it back, writes its solver deck
+// "EXEC.INP" through studio's module write_solin on the object manager, reads the project
 // back through studio's loaders, and reports what happened. The material of the model's kind comes from a
 // rule list, through studio's rule-assignment module on the object manager: a closed ROI surface around the
 // bone gives bone 1, a surface around everything after it gives "not used" to whatever the first one leaves out.
@@ -16,6 +17,7 @@
 #include "KZcalc_mat.h"
 #include "KZcalcprop.h"
 #include "KZforms.h"
+#include "KZforms_after.h"
 #include "KZforms_exbin.h"
 #include "arr.h"
 #include "files/KZfiles.h"
@@ -331,6 +333,33 @@ int fail(const char* what) {
     return 1;
 }
 
+// The solver deck of the project written by the module write_solin on the object manager, as the analysis menu
+// asks for it: the project's name, then "go_write". 0 when the deck was written.
+int write_deck(const std::string& base, const std::string& folder) {
+    kz::kit::reset();
+    if (kz::studio::load_program_types() != 1 || kz::kit::load_v_text("write_solin solin;") != 1)
+        return fail("the module write_solin");
+    OMset_str_val(at("solin.filename"), base.c_str());
+    kz::kit::run_until_idle();
+    OMset_int_val(at("solin.go_write"), 1);
+    kz::kit::run_until_idle();
+    int end = 0;
+    OMget_int_val(at("solin.end"), &end);
+    const std::string deck = folder + "/EXEC.INP";
+    int32_t version = 0;
+    if (end != 1 || KZforms_version_exinp(deck.c_str(), &version) != 1) return fail("writing EXEC.INP");
+    std::FILE* f = std::fopen(deck.c_str(), "r");
+    int cards = 0, c = 0, last = '\n';
+    while (f && (c = std::fgetc(f)) != EOF) {
+        cards += c == '\n';
+        last = c;
+    }
+    if (f) std::fclose(f);
+    cards += last != '\n';
+    std::printf("%s: %d cards of deck version %d written by write_solin\n", deck.c_str(), cards, version);
+    return 0;
+}
+
 // The project read back through the loaders of studio into the program's own groups and a model field, as
 // opening the project does; prints what was loaded. 1 when every file loaded.
 int report_loaded(const std::string& base) {
@@ -468,5 +497,6 @@ int main(int argc, char** argv) {
     KZforms_free_exbin(&x);
     if (!agree) return fail("property values that their settings do not give");
     std::printf("every solid's stored properties follow from the settings part of %s\n", PROP_NM);
+    if (write_deck(base, out) != 0) return 1;
     return report_loaded(base);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-PKGS=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libopencv-dev python3 python3-numpy python3-pydicom python3-vtk9)
+PKGS=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libopencv-dev python3 python3-numpy python3-pydicom python3-vtk9 gfortran)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

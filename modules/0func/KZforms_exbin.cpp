@@ -293,12 +293,10 @@ void KZforms_free_exbin(PRJform_exbin* x) {
     Kfree(&x->touchdat[1]);
 }
 
-int KZforms_read_exbin(const char* path, PRJform_exbin* x) {
-    if (!x) return -1;
-    KZforms_init_exbin(x);
-    if (!path) return 0;
-    kz::BinReader r;
-    if (!r.open(path)) return 0;
+namespace kz {
+namespace {
+
+int read_exbin(BinReader& r, PRJform_exbin* x) {
     char magic[9];
     if (!kz::read_magic(r, "EXE130", 6, magic)) return -1;
     std::memcpy(x->magic, magic, 8);
@@ -321,6 +319,26 @@ int KZforms_read_exbin(const char* path, PRJform_exbin* x) {
         return -1;
     }
     return K_SUCCESS;
+}
+
+}  // namespace
+}  // namespace kz
+
+int KZforms_read_exbin(const char* path, PRJform_exbin* x) {
+    if (!x) return -1;
+    KZforms_init_exbin(x);
+    if (!path) return 0;
+    kz::BinReader r;
+    if (!r.open(path)) return 0;
+    return kz::read_exbin(r, x);
+}
+
+int KZforms_read_exbin_stream(std::FILE* fp, PRJform_exbin* x) {
+    if (!x) return -1;
+    KZforms_init_exbin(x);
+    kz::BinReader r;
+    if (!fp || !r.attach(fp)) return -1;
+    return kz::read_exbin(r, x);
 }
 
 int KZforms_read_exbinproj(const char* base, PRJform_set* set, PRJform_geom* geom, PRJform_prop* prop,

@@ -121,6 +121,8 @@ int KZforms_init_exbin_const(PRJform_exbin* exbin, int32_t n);
 int KZforms_init_exbin_veloc(PRJform_exbin* exbin, int32_t n);
 int KZforms_read_exbin(const char* path, PRJform_exbin* exbin);
 void KZforms_free_exbin(PRJform_exbin* exbin);
+// The same from an open file, from its current position (the file stays the caller's).
+int KZforms_read_exbin_stream(std::FILE* fp, PRJform_exbin* exbin);
 
 // Reads ".set", ".geom" (coordinate set 2), ".prop", ".forc" and ".cond" beside base and checks
 // them against each other. 1, or -1 with nothing left allocated.
@@ -132,6 +134,12 @@ int KZforms_read_exbinproj(const char* base, PRJform_set* set, PRJform_geom* geo
 int KZforms_write_exbinproj(const char* path, const char* base, const PRJform_set* set, const PRJform_geom* geom,
                             const PRJform_prop* prop, const PRJform_forc* forc, const PRJform_cond* cond,
                             int32_t iloop);
+// The binary analysis input of a project as a record, without writing a file: exactly what
+// KZforms_write_exbinproj would write, read back ("allowinvert" kept from the settings). 1, or -1
+// with nothing left allocated.
+int KZforms_fill_exbinproj(const char* base, const PRJform_set* set, const PRJform_geom* geom,
+                           const PRJform_prop* prop, const PRJform_forc* forc, const PRJform_cond* cond,
+                           int32_t iloop, PRJform_exbin* exbin);
 int KZforms_write_exbinproj_header(std::FILE* fp, const PRJform_set* set);
 int KZforms_write_exbinproj_geom(std::FILE* fp, const PRJform_geom* geom, const PRJform_prop* prop);
 int KZforms_write_exbinproj_set(std::FILE* fp, const PRJform_set* set);

@@ -460,6 +460,27 @@ int KZforms_write_exbinproj_forc(std::FILE* fp, const PRJform_set* set, const PR
     return kz::forc_blocks(w, set, geom, prop, forc, cond) ? K_SUCCESS : -1;
 }
 
+namespace kz {
+namespace {
+
+// Every block of the binary analysis input into fp.
+bool write_project(std::FILE* fp, const char* base, const PRJform_set* set, const PRJform_geom* geom,
+                   const PRJform_prop* prop, const PRJform_forc* forc, const PRJform_cond* cond, int32_t iloop) {
+    if (!base || !set || !geom || !prop || !forc || !cond) return false;
+    if (!counts_agree(geom, prop)) return false;
+    if (KZforms_write_exbinproj_header(fp, set) != K_SUCCESS || KZforms_write_exbinproj_geom(fp, geom, prop) != K_SUCCESS)
+        return false;
+    const int rs = iloop >= 1 ? KZforms_write_exbinproj_set_iloop(fp, set, iloop) : KZforms_write_exbinproj_set(fp, set);
+    if (rs != K_SUCCESS) return false;
+    PropCopy copy(*prop);
+    if (KZcalcprop_mindensity(base, &copy.prop) != K_SUCCESS) return false;
+    return KZforms_write_exbinproj_prop(fp, &copy.prop, geom) == K_SUCCESS &&
+           KZforms_write_exbinproj_forc(fp, set, geom, &copy.prop, forc, cond) == K_SUCCESS;
+}
+
+}  // namespace
+}  // namespace kz
+
 int KZforms_write_exbinproj(const char* path, const char* base, const PRJform_set* set, const PRJform_geom* geom,
                             const PRJform_prop* prop, const PRJform_forc* forc, const PRJform_cond* cond,
                             int32_t iloop) {
@@ -467,17 +488,26 @@ int KZforms_write_exbinproj(const char* path, const char* base, const PRJform_se
     if (!kz::counts_agree(geom, prop)) return -1;
     kz::AtomicFile f;
     if (!f.open(path)) return -1;
-    std::FILE* fp = f.handle();
-    if (KZforms_write_exbinproj_header(fp, set) != K_SUCCESS || KZforms_write_exbinproj_geom(fp, geom, prop) != K_SUCCESS)
-        return -1;
-    const int rs = iloop >= 1 ? KZforms_write_exbinproj_set_iloop(fp, set, iloop) : KZforms_write_exbinproj_set(fp, set);
-    if (rs != K_SUCCESS) return -1;
-    kz::PropCopy copy(*prop);
-    if (KZcalcprop_mindensity(base, &copy.prop) != K_SUCCESS) return -1;
-    if (KZforms_write_exbinproj_prop(fp, &copy.prop, geom) != K_SUCCESS ||
-        KZforms_write_exbinproj_forc(fp, set, geom, &copy.prop, forc, cond) != K_SUCCESS)
-        return -1;
+    if (!kz::write_project(f.handle(), base, set, geom, prop, forc, cond, iloop)) return -1;
     return f.commit() ? K_SUCCESS : -1;
+}
+
+int KZforms_fill_exbinproj(const char* base, const PRJform_set* set, const PRJform_geom* geom,
+                           const PRJform_prop* prop, const PRJform_forc* forc, const PRJform_cond* cond,
+                           int32_t iloop, PRJform_exbin* exbin) {
+    if (!exbin) return -1;
+    KZforms_init_exbin(exbin);
+    // an anonymous scratch file, gone when closed
+    std::FILE* fp = std::tmpfile();
+    if (!fp) return -1;
+    int rc = -1;
+    if (kz::write_project(fp, base, set, geom, prop, forc, cond, iloop) && std::fflush(fp) == 0 &&
+        std::fseek(fp, 0, SEEK_SET) == 0)
+        rc = KZforms_read_exbin_stream(fp, exbin);
+    std::fclose(fp);
+    if (rc != K_SUCCESS) return -1;
+    exbin->allowinvert = set->allowinvert;
+    return K_SUCCESS;
 }
 
 int KZforms_rewrite_exbinproj_retry(const char* base, int32_t iloop, const char* outpath) {

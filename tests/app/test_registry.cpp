@@ -166,12 +166,12 @@ TEST_F(Registry, RegistrationMakesEveryNameResolvable) {
 
 TEST_F(Registry, StandInsReportNotAvailableUnderTheModuleName) {
     KZapp_add_named_funcs(nullptr, nullptr);
-    auto upd = reinterpret_cast<OMupdate_func>(OMfind_named_func(OMstr_to_name("KZwrite_solin_update")));
+    auto upd = reinterpret_cast<OMupdate_func>(OMfind_named_func(OMstr_to_name("KZtimes_hist_update")));
     ASSERT_NE(upd, nullptr);
     EXPECT_EQ(upd(OMnull_obj, OM_EVENT_VAL, 0), 0);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].flags, 96);
-    EXPECT_EQ(errors[0].text, " write_solin : Error!! not available");
+    EXPECT_EQ(errors[0].text, " times_hist : Error!! not available");
 
     // run by the object manager as the update of a module of the network
     errors.clear();

@@ -143,3 +143,24 @@ int KZfiles_write_forc(const char* path, OMobj_id force, OMobj_id limit, OMobj_i
 // Analysis-step file (magic "CND110") from the time group. -1 without creating anything also when "kukan" is
 // below 2 or above 11, or a case has more time points than "kukan".
 int KZfiles_write_cond(const char* path, OMobj_id times);
+
+// ---------------- the solver deck ----------------
+#include <string>
+
+// The solver deck "EXEC.INP" in the folder of the project at path (any extension), written from the project's
+// settings, model, property, load and condition files as "EXEC.BINP" maps them (the minimum-density rule on a
+// copy). The settings' solver type 0 writes the version-1 cards, 1 the version-2 cards. The deck is written
+// under a temporary name and renamed when every card was written; 1. -1 with the reason (when asked for) when
+// the project cannot be read, has no deck version, holds what no card carries, or a card routine failed (a
+// field too narrow for its value included): no deck is left then, an older one removed as well.
+int KZfiles_write_exinp(const char* path, std::string* reason = nullptr);
+
+// The deck of a repeat run: the saved deck at source copied line by line to target (written under a temporary
+// name and renamed), lines of fewer than two characters dropped, every "CNTRL INIT" or "CNTRL REST" control card
+// rewritten whole with count as its loop count (KZdeck_rewrite_cntrl). 1; -1 when either file cannot be opened
+// or written or a control card cannot be rewritten (target then as it was).
+int KZfiles_rewrite_exinp(const char* source, const char* target, int32_t count);
+
+// The real value of object's sub-object name written to file as the eight bytes of a double. 1; -1 (reported
+// through the check report) when there is no such sub-object, it holds no real value, or the write fails.
+int KZfiles_export_double(OMobj_id object, const char* name, std::FILE* file);

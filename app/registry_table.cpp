@@ -24,6 +24,7 @@
 #define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
 KZ_MODULE_FUNC(KZedit_material_update);
 KZ_MODULE_FUNC(KZedit_materialextend_update);
+KZ_MODULE_FUNC(KZexternal_solver_update);
 
 // generic modules of the V network
 KZ_MODULE_FUNC(KZandor_update);
@@ -441,7 +442,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZexternal_icem_update),
     KZ_UPDATE_STANDIN(KZexternal_if_update),
     KZ_UPDATE_STANDIN(KZexternal_mesh_update),
-    KZ_UPDATE_STANDIN(KZexternal_solver_update),
+    KZ_UPDATE(KZexternal_solver_update),
     KZ_UPDATE(KZchange_color_update),
     KZ_UPDATE_STANDIN(KZcontrol_module_update),
     KZ_UPDATE_STANDIN(KZcontrol_post_update),

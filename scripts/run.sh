@@ -27,3 +27,19 @@ printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&
 /usr/bin/python3 examples/make_dicom_series.py "$OUT/dicom"
 mkdir -p "$OUT/work"
 ./build/release/studio_dicom_import "$OUT/dicom/CT0001" "$OUT/work" build/release/fakes/fake_scanlink
+# The analysis solver: with fea_core.exe / fea_core2.exe (not part of the system) in the program folder named by
+# KZ_SOLVER_DIR, studio's module external_solver runs the sample deck in its folder, follows its progress and
+# tidies its results into the working copy; without the solver the job says so and ends here.
+SOLVER_DIR="${KZ_SOLVER_DIR:-}"
+if [ -n "$SOLVER_DIR" ] && { [ -x "$SOLVER_DIR/fea_core.exe" ] || [ -x "$SOLVER_DIR/fea_core2.exe" ]; }; then
+  case "$OUT" in /*) WORK="$OUT" ;; *) WORK="$PWD/$OUT" ;; esac
+  {
+    printf 'KmenuStatus menuStatus { temp_dir = "%s"; };\n' "$(printf '%s' "$WORK" | sed 's/[\\"]/\\&/g')"
+    printf 'external_solver solver { execute => <-.menuStatus.solver; menuStatus => <-.menuStatus; };\n'
+    printf 'menuStatus.solver = 1;\n'
+  } > "$OUT/solver_run.v"
+  XP_PROGRAM_PATH="$SOLVER_DIR" ./build/release/studio "$OUT/solver_run.v" -print=menuStatus.wait_mess \
+    -print=menuStatus.fs_refresh
+else
+  echo "solver run: no fea_core.exe or fea_core2.exe in KZ_SOLVER_DIR; the main job ends here"
+fi

@@ -1,58 +1,24 @@
 // external_solver on a small network: the plan-driven fake plays fea_core / fea_core2 in a program folder, the
 // event loop runs on the virtual clock, and the test decides in real time when the fake goes on.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <cerrno>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 #include "0func/results_fixture.h"
-#include "menus/external/KZexternal.h"
 #include "KZforms_set.h"
 #include "files_deck/deck_test_util.h"
-#include "module_fixture.h"
-#include "test_util.h"
+#include "outside_fixture.h"
 
 namespace fs = std::filesystem;
+using outside_test::exists;
+using outside_test::pid_gone;
+using outside_test::wait_file;
 
 namespace {
 
 const char* const kAlready = " external_solver : Error!! external process already running.";
 const char* const kLaunchFailed = " external_solver : Error!! KZfunc_external_solver";
-
-bool exists(const std::string& p) { return fs::exists(p); }
-
-// The plan-driven fake copied under a program's name with its plan; returns its path.
-std::string install_fake(const std::string& dir, const std::string& name, const std::string& plan) {
-    const std::string dst = dir + "/" + name;
-    fs::copy_file(std::string(KZ_FAKES_DIR) + "/fake_tool", dst, fs::copy_options::overwrite_existing);
-    std::ofstream(dst + ".plan", std::ios::trunc) << plan;
-    fs::remove(dst + ".args");
-    return dst;
-}
-
-// True when the process has ended (gone, or a zombie).
-bool pid_gone(pid_t pid) {
-    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-    std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
-    std::string s;
-    std::getline(st, s);
-    const size_t p = s.rfind(')');
-    return p != std::string::npos && p + 2 < s.size() && s[p + 2] == 'Z';
-}
-
-void wait_file(const std::string& p) {
-    for (int i = 0; i < 2000 && !exists(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(exists(p)) << p;
-}
 
 // A version-1 control card as the deck writer writes it, between the title and the end card.
 void write_real_deck(const std::string& path) {
@@ -71,51 +37,18 @@ void write_real_deck(const std::string& path) {
     });
 }
 
-class SolverRun : public ModuleTest {
+class SolverRun : public OutsideRun {
 protected:
     void SetUp() override {
-        ModuleTest::SetUp();
-        setenv("XP_LANG", "C", 1);
-        work = root.file("work");
-        bin = root.file("bin");
-        fs::create_directories(work);
-        fs::create_directories(bin);
-        kz::kit::set_path(2, bin);
-        load("KmenuStatus menuStatus;");
-        set("menuStatus.temp_dir", work);
-        add("external_solver", "solver", "execute => <-.menuStatus.solver; menuStatus => <-.menuStatus;");
-        clear_records();
-    }
-    void TearDown() override {
-        if (KexternalJob* j = job()) {
-            ADD_FAILURE() << "a job was left running";
-            kz::ext::stop_watch(j);
-            kz::ext::release(j);
-        }
-        unsetenv("XP_LANG");
-        ModuleTest::TearDown();
+        OutsideRun::SetUp();
+        network("external_solver", "solver", "execute => <-.menuStatus.solver;");
     }
 
-    std::string w(const char* name) const { return work + "/" + name; }
     void deck(const char* title = "TITLE VXv1.0") { std::ofstream(w("EXEC.INP")) << title << "\nCNTRL\n"; }
-    std::string solver(const std::string& plan, const char* name = "fea_core.exe") {
-        return install_fake(bin, name, plan);
-    }
-    KexternalJob* job() {
-        void* p = nullptr;
-        OMget_ptr_val(obj("solver.internal"), &p);
-        return static_cast<KexternalJob*>(p);
-    }
+    std::string solver(const std::string& plan, const char* name = "fea_core.exe") { return program(name, plan); }
     void start(int mode = 1) {
         set("menuStatus.solver", mode);
         run();
-    }
-    // Waits in real time until the fake has ended, so that its whole output is in the pipe.
-    void wait_exit() {
-        KexternalJob* j = job();
-        ASSERT_NE(j, nullptr);
-        for (int i = 0; i < 2000 && pid_gone(j->process.pid()) == false; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     void tick() { advance(10000); }
     void settle() { advance(5000); }
@@ -143,9 +76,6 @@ protected:
         ASSERT_TRUE(kz_test::write_bstr2(w("EXEC.Bstr"), std::vector<kz_test::BstrStep>(steps, {1, 0, 0, 0}),
                                          [](int32_t) { return 1; }));
     }
-
-    kz_test::TempDir root;
-    std::string work, bin;
 };
 
 TEST_F(SolverRun, ProgressFollowedAndEndTidiedIntoTheWorkingCopy) {

@@ -82,7 +82,22 @@ std::string in_folder(const std::string& folder, const char* name);
 int find_tag(const char* text, const char* tag, bool whole, char* word, size_t word_size, int* n1, int* n2,
              int* fields);
 
+// One tick of a program with "proc", "mess" and "end" tag lines (DICOM interface, interior mesher): "proc" sets
+// `wait_time`, "mess" puts the start text back into `wait_mess`; "end" removes the timer and closes the pipe.
+// 0 while the program goes on, 1 for an end number of 0 or more, -1 for a negative one.
+int tagged_tick(KexternalJob* job, const char* tag, const char* synthetic_end, OMobj_id menu, const char* start_text);
+
+// The texts every launcher shares, in the language of the language check.
+const char* start_text();
+const char* success_text();
+const char* failure_text();
+
 }  // namespace kz::ext
+
+// Tag parsers of the DICOM interface ("##$$ExIf") and the interior mesher ("##$$ExJp4"): the last line of the
+// chunk read whole with its word and number counts. `word` holds at least 32 bytes.
+int KZfunc_external_if_tag(const char* text, char* word, int* number);
+int KZfunc_external_mesh_tag(const char* text, char* word, int* number);
 
 // Tag parser of the solver: "##$$ExSv" with a word and two numbers; `flag` takes the second number only for an
 // "end" line read whole. An "end" line whose code cannot be read gives the code -100 (judged by the results).

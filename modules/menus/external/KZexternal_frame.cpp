@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "KZexternal.h"
+#include "KZmisc.h"
 #include "err.h"
 #include "ev.h"
 #include "om.h"
@@ -181,7 +182,35 @@ int find_tag(const char* text, const char* tag, bool whole, char* word, size_t w
     return 0;
 }
 
+const char* start_text() { return KZlang_text("Processing", "プログラム処理中"); }
+const char* success_text() { return KZlang_text("Successfully finished", "正常終了"); }
+const char* failure_text() { return KZlang_text("Abnormally finished", "異常終了"); }
+
+int tagged_tick(KexternalJob* job, const char* tag, const char* synthetic_end, OMobj_id menu, const char* start) {
+    const std::string text = tick_text(job, synthetic_end);
+    char word[32];
+    int number = 0;
+    if (!find_tag(text.c_str(), tag, true, word, sizeof word, &number, nullptr, nullptr)) return 0;
+    if (std::strcmp(word, "proc") == 0) {
+        set_int(job->report, menu, "wait_time", number);
+    } else if (std::strcmp(word, "mess") == 0) {
+        set_str(job->report, menu, "wait_mess", start);
+    } else if (std::strcmp(word, "end") == 0) {
+        stop_watch(job);
+        return number >= 0 ? 1 : -1;
+    }
+    return 0;
+}
+
 }  // namespace kz::ext
+
+int KZfunc_external_if_tag(const char* text, char* word, int* number) {
+    return kz::ext::find_tag(text, "##$$ExIf", true, word, 32, number, nullptr, nullptr);
+}
+
+int KZfunc_external_mesh_tag(const char* text, char* word, int* number) {
+    return kz::ext::find_tag(text, "##$$ExJp4", true, word, 32, number, nullptr, nullptr);
+}
 
 int KZfunc_external_solver_tag(const char* text, char* word, int* code, int* flag) {
     int fields = 0;

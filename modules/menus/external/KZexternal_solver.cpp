@@ -29,7 +29,6 @@ constexpr int kPeriod = 10000;
 constexpr int kEndWait = 5000;  // the solver's files settle before the folder is tidied
 
 const char* title() { return KZlang_text("Analysis Solver", "解析処理プログラム"); }
-const char* start_text() { return KZlang_text("Processing", "プログラム処理中"); }
 const char* repeat_text() {
     return KZlang_text("Processing(Repeat because of initial fracture)",
                        "プログラム処理中(骨折初期で完全破断のため再実行)");
@@ -71,7 +70,7 @@ enum class Outcome { Success, Failure, Repeat };
 // Outcome and message of the end state E (1 for a code of 0 or more, else the code) with the results flag.
 Outcome judge(int e, int flag, std::string& mess) {
     if (e >= 0) {
-        mess = KZlang_text("Successfully finished", "正常終了");
+        mess = kz::ext::success_text();
         return Outcome::Success;
     }
     for (const EndRow& r : kEndRows)
@@ -87,7 +86,7 @@ Outcome judge(int e, int flag, std::string& mess) {
         mess = repeat_text();
         return Outcome::Repeat;
     }
-    mess = KZlang_text("Abnormally finished", "異常終了");
+    mess = kz::ext::failure_text();
     return Outcome::Failure;
 }
 
@@ -194,7 +193,7 @@ int KZfunc_external_solver(OMobj_id module, int mode, OMobj_id menu) {
     const kz::ext::Launch l{kReport, {program}, dir, KZfunc_external_solver_watch, kPeriod, "solver", false,
                             "create process."};
     if (!kz::ext::launch(module, menu, l)) return -1;
-    kz::ext::status_start(kReport, menu, "solver", false, title(), mode == 1 ? start_text() : repeat_text());
+    kz::ext::status_start(kReport, menu, "solver", false, title(), mode == 1 ? kz::ext::start_text() : repeat_text());
     return 1;
 }
 

@@ -27,6 +27,7 @@ KZ_MODULE_FUNC(KZedit_materialextend_update);
 KZ_MODULE_FUNC(KZexternal_solver_update);
 KZ_MODULE_FUNC(KZexternal_if_update);
 KZ_MODULE_FUNC(KZexternal_mesh_update);
+KZ_MODULE_FUNC(KZexternal_icem_update);
 
 // generic modules of the V network
 KZ_MODULE_FUNC(KZandor_update);
@@ -441,7 +442,7 @@ const RegEntry kRegistry[] = {
     // subsystem 15
     KZ_UPDATE(KZwrite_solin_update),
     // subsystem 16
-    KZ_UPDATE_STANDIN(KZexternal_icem_update),
+    KZ_UPDATE(KZexternal_icem_update),
     KZ_UPDATE(KZexternal_if_update),
     KZ_UPDATE(KZexternal_mesh_update),
     KZ_UPDATE(KZexternal_solver_update),

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "test_util.h"  // read_text
+
 namespace kz_test {
 
 inline std::string fake_tool_path() { return std::string(KZ_FAKES_DIR) + "/fake_tool"; }
@@ -21,10 +23,6 @@ inline std::string install_fake(const std::string& dir, const std::string& name,
     return dst;
 }
 
-inline std::string read_text(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 // True when the process has ended (gone, or a zombie waiting for its new parent).
 inline bool pid_gone(pid_t pid) {

@@ -41,6 +41,10 @@ struct Launch {
 // Reports " %s : Error!! %s" with the module's report name.
 void fail(const char* report, const std::string& text);
 
+// The int trigger `execute` of a launcher that acts only on a change: 1 when it changed since `seq` and is not 0,
+// 0 when not, -1 after "get parameter(execute)".
+int trigger_fired(OMobj_id module, const char* report, int seq);
+
 // Start step 2: 1 when the module's `internal` is null; -1 after "get parameter(internal)" or
 // "external process already running.".
 int check_idle(OMobj_id module, const char* report);
@@ -54,6 +58,11 @@ KexternalJob* launch(OMobj_id module, OMobj_id menu, const Launch& l);
 // Start step 15: `active` = 0, the trigger copy cleared, `wait` = 1, `wait_time` = 0, title and message.
 void status_start(const char* report, OMobj_id menu, const char* trigger, bool trigger_is_string, const char* title,
                   const char* mess);
+
+// A stop request (`interupt` non-zero) stops the whole group and reaps the child: true when it did.
+bool stop_if_requested(KexternalJob* job);
+// Reads one chunk of the program's output and drops it (programs without tag lines).
+void drain(KexternalJob* job);
 
 // Watcher steps 3 to 6: the text of this tick. Running: a stop request stops the whole group and gives "NO";
 // otherwise at most 1000 bytes are read (the complete lines of them, an incomplete last line being carried to

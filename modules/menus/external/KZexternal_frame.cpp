@@ -59,6 +59,16 @@ std::string in_folder(const std::string& folder, const char* name) {
 
 OMobj_id menu_of(OMobj_id module) { return OMfind_subobj(module, nm("menuStatus"), OM_OBJ_RW); }
 
+int trigger_fired(OMobj_id module, const char* report, int seq) {
+    const OMobj_id exec = OMfind_subobj(module, nm("execute"), OM_OBJ_RD);
+    int execute = 0;
+    if (OMis_null_obj(exec) || OMget_int_val(exec, &execute) != 1) {
+        fail(report, "get parameter(execute)");
+        return -1;
+    }
+    return OMchanged(exec, seq) == 1 && execute != 0 ? 1 : 0;
+}
+
 int check_idle(OMobj_id module, const char* report) {
     void* running = nullptr;
     if (OMget_name_ptr_val(module, nm("internal"), &running) != 1) {
@@ -114,16 +124,24 @@ void status_start(const char* report, OMobj_id menu, const char* trigger, bool t
     set_str(report, menu, "wait_mess", mess);
 }
 
+bool stop_if_requested(KexternalJob* job) {
+    int stop = 0;
+    if (OMget_name_int_val(job->module, nm("interupt"), &stop) != 1) stop = 0;
+    if (!stop) return false;
+    LoopClock clock;
+    job->process.stop(clock, kStopGrace);  // the whole group; the child is reaped
+    return true;
+}
+
+void drain(KexternalJob* job) {
+    char buf[kChunk];
+    job->process.read_some(buf, sizeof buf);
+}
+
 std::string tick_text(KexternalJob* job, const char* synthetic_end) {
     char buf[kChunk];
     if (job->process.running()) {
-        int stop = 0;
-        if (OMget_name_int_val(job->module, nm("interupt"), &stop) != 1) stop = 0;
-        if (stop) {
-            LoopClock clock;
-            job->process.stop(clock, kStopGrace);  // the whole group; the child is reaped
-            return "NO";
-        }
+        if (stop_if_requested(job)) return "NO";
         const long n = job->process.read_some(buf, sizeof buf);
         if (n <= 0) return "NO";
         std::string lines = job->carry.take(std::string_view(buf, static_cast<size_t>(n)));

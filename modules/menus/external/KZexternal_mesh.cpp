@@ -86,13 +86,8 @@ void KZfunc_external_mesh_watch(void* arg) {
 
 int KZexternal_mesh_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     const OMobj_id menu = kz::ext::menu_of(obj);
-    const OMobj_id exec = OMfind_subobj(obj, OMstr_to_name("execute"), OM_OBJ_RD);
-    int execute = 0;
-    if (OMis_null_obj(exec) || OMget_int_val(exec, &execute) != 1) {
-        kz::ext::fail(kReport, "get parameter(execute)");
-        return 0;
-    }
-    if (OMchanged(exec, seq_num) != 1 || execute == 0) return 1;
+    const int fired = kz::ext::trigger_fired(obj, kReport, seq_num);
+    if (fired <= 0) return fired == 0 ? 1 : 0;
     if (KZfunc_external_mesh(obj, menu) != 1) {
         kz::ext::fail(kReport, "KZfunc_external_mesh");
         return 0;

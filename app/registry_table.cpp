@@ -24,6 +24,10 @@
 #define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
 KZ_MODULE_FUNC(KZedit_material_update);
 KZ_MODULE_FUNC(KZedit_materialextend_update);
+KZ_MODULE_FUNC(KZexternal_solver_update);
+KZ_MODULE_FUNC(KZexternal_if_update);
+KZ_MODULE_FUNC(KZexternal_mesh_update);
+KZ_MODULE_FUNC(KZexternal_icem_update);
 
 // generic modules of the V network
 KZ_MODULE_FUNC(KZandor_update);
@@ -495,10 +499,10 @@ const RegEntry kRegistry[] = {
     // subsystem 15
     KZ_UPDATE(KZwrite_solin_update),
     // subsystem 16
-    KZ_UPDATE_STANDIN(KZexternal_icem_update),
-    KZ_UPDATE_STANDIN(KZexternal_if_update),
-    KZ_UPDATE_STANDIN(KZexternal_mesh_update),
-    KZ_UPDATE_STANDIN(KZexternal_solver_update),
+    KZ_UPDATE(KZexternal_icem_update),
+    KZ_UPDATE(KZexternal_if_update),
+    KZ_UPDATE(KZexternal_mesh_update),
+    KZ_UPDATE(KZexternal_solver_update),
     KZ_UPDATE(KZchange_color_update),
     KZ_UPDATE_STANDIN(KZcontrol_module_update),
     KZ_UPDATE_STANDIN(KZcontrol_post_update),

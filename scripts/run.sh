@@ -39,3 +39,44 @@ mkdir -p "$OUT/work"
 # a temporary installation folder); studio's phan_control locates and measures the rods in every slice entry,
 # fits and accepts the line density = a * CT + b, and the example prints a and b beside the values drawn.
 ./build/release/phantom_calibration "$OUT"
+# The DICOM interface as studio runs it: the module external_if hands the list file to scanlink.exe of the program
+# folder (played here by the fake), which builds a new working project in its own work folder.
+mkdir -p "$OUT/bin" "$OUT/work_if"
+cp build/release/fakes/fake_scanlink "$OUT/bin/scanlink.exe"
+case "$OUT" in /*) ABS="$OUT" ;; *) ABS="$PWD/$OUT" ;; esac
+vq() { printf '%s' "$1" | sed 's/[\\"]/\\&/g'; }
+{
+  printf 'KmenuStatus menuStatus { temp_dir = "%s"; };\n' "$(vq "$ABS/work_if")"
+  printf 'external_if dicom_if { filename => <-.menuStatus.dicom_name; menuStatus => <-.menuStatus; };\n'
+  printf 'menuStatus.dicom_name = "%s";\n' "$(vq "$ABS/work/scanlink.lst")"
+} > "$OUT/dicom_if.v"
+XP_LANG=C XP_PROGRAM_PATH="$ABS/bin" ./build/release/studio "$OUT/dicom_if.v" -print=menuStatus.wait_mess \
+  -print=menuStatus.opt_n_on
+# The interior mesher: with cellforge.exe (not part of the system) in the folder named by KZ_MESHER_DIR, the module
+# external_mesh meshes the sample project; without it the step is left out.
+if [ -n "${KZ_MESHER_DIR:-}" ] && [ -x "$KZ_MESHER_DIR/cellforge.exe" ]; then
+  {
+    printf 'KmenuStatus menuStatus { prjname = "%s"; };\n' "$(vq "$ABS/femur_bar.sys")"
+    printf 'external_mesh mesher { execute => <-.menuStatus.mesher; menuStatus => <-.menuStatus; };\n'
+    printf 'menuStatus.mesher = 1;\n'
+  } > "$OUT/mesher_run.v"
+  XP_LANG=C XP_PROGRAM_PATH="$KZ_MESHER_DIR" ./build/release/studio "$OUT/mesher_run.v" -print=menuStatus.wait_mess
+else
+  echo "mesher run: no cellforge.exe in KZ_MESHER_DIR; meshing left out"
+fi
+# The analysis solver: with fea_core.exe / fea_core2.exe (not part of the system) in the program folder named by
+# KZ_SOLVER_DIR, studio's module external_solver runs the sample deck in its folder, follows its progress and
+# tidies its results into the working copy; without the solver the job says so and ends here.
+SOLVER_DIR="${KZ_SOLVER_DIR:-}"
+if [ -n "$SOLVER_DIR" ] && { [ -x "$SOLVER_DIR/fea_core.exe" ] || [ -x "$SOLVER_DIR/fea_core2.exe" ]; }; then
+  case "$OUT" in /*) WORK="$OUT" ;; *) WORK="$PWD/$OUT" ;; esac
+  {
+    printf 'KmenuStatus menuStatus { temp_dir = "%s"; };\n' "$(printf '%s' "$WORK" | sed 's/[\\"]/\\&/g')"
+    printf 'external_solver solver { execute => <-.menuStatus.solver; menuStatus => <-.menuStatus; };\n'
+    printf 'menuStatus.solver = 1;\n'
+  } > "$OUT/solver_run.v"
+  XP_PROGRAM_PATH="$SOLVER_DIR" ./build/release/studio "$OUT/solver_run.v" -print=menuStatus.wait_mess \
+    -print=menuStatus.fs_refresh
+else
+  echo "solver run: no fea_core.exe or fea_core2.exe in KZ_SOLVER_DIR; the main job ends here"
+fi

@@ -14,6 +14,7 @@
 //   require PATH           exit 3 unless PATH exists
 //   spawn_child PIDFILE    start a child of its own that sleeps for a minute; its pid goes to PIDFILE
 //   skip_if_exists PATH N  skip the next N plan lines when PATH exists (a second run differs)
+//   wait_for PATH          wait until PATH exists (at most a minute), so a test decides when the run goes on
 //   exit CODE              end with CODE (the default end is 0)
 //   signal                 end by SIGKILL of itself
 #include <signal.h>
@@ -106,6 +107,9 @@ int main(int argc, char** argv) {
             if (stat(path.c_str(), &st) == 0)
                 for (int i = 0; i < n && std::getline(plan, line); ++i) {
                 }
+        } else if (cmd == "wait_for") {
+            struct stat st;
+            for (int i = 0; i < 6000 && stat(rest.c_str(), &st) != 0; ++i) sleep_ms(10);
         } else if (cmd == "spawn_child") {
             pid_t pid = fork();
             if (pid == 0) {

@@ -1,0 +1,113 @@
+// The frame every outside-program launcher of studio follows: refuse while the module's own program runs, start
+// the program from an argument vector in the work folder with its standard output on a pipe, watch it from a
+// timer of the kit's event loop, honour the stop request `interupt`, and release the job at its end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ev.h"
+#include "om.h"
+#include "process/process.h"
+
+// The running-job record of a launcher module. Its address is held in the module's pointer parameter
+// `internal` while the program runs (null: idle); the watcher releases it when the job ends.
+struct KexternalJob {
+    OMobj_id module;              // the launching module (copied by value)
+    kz::pf::Process process;      // the child in a process group of its own; owns the pipe's read end
+    kz::pf::LineCarry carry;      // a tag line cut at a chunk edge waits here for the next tick
+    EVfunc watch = nullptr;       // the registered watcher and its period (for EVdel_select)
+    int period = 0;
+    const char* report = "";      // the module's report name ("external_solver")
+    int state = 0;                // the program's own end state, kept between the end tick and the after-run steps
+    int code = 0;
+    int flag = 0;
+};
+
+namespace kz::ext {
+
+// What a launcher hands to the frame's start.
+struct Launch {
+    const char* report;               // report name of the module
+    std::vector<std::string> argv;    // argv[0]: the program's path
+    std::string work_dir;             // current folder of the child
+    EVfunc watch;                     // the watcher, called with the job record
+    int period;                       // milliseconds
+    const char* trigger;              // trigger copy in "menuStatus" ("solver", "mesher", "dicom_name")
+    bool trigger_is_string;
+    const char* create_fail;          // "create process" or "create process."
+};
+
+// Reports " %s : Error!! %s" with the module's report name.
+void fail(const char* report, const std::string& text);
+
+// The int trigger `execute` of a launcher that acts only on a change: 1 when it changed since `seq` and is not 0,
+// 0 when not, -1 after "get parameter(execute)".
+int trigger_fired(OMobj_id module, const char* report, int seq);
+
+// Start step 2: 1 when the module's `internal` is null; -1 after "get parameter(internal)" or
+// "external process already running.".
+int check_idle(OMobj_id module, const char* report);
+
+// Start steps 4 to 14: the work folder must be an existing folder ("temporary directory unset CHDIR."), the
+// record is made, the program started (on failure `active` = 1 and the trigger copy cleared in "menuStatus",
+// the launcher's creation text reported), the watcher registered, `interupt` = 0 and `internal` = the record.
+// Returns the running job, or null after a reported failure.
+KexternalJob* launch(OMobj_id module, OMobj_id menu, const Launch& l);
+
+// Start step 15: `active` = 0, the trigger copy cleared, `wait` = 1, `wait_time` = 0, title and message.
+void status_start(const char* report, OMobj_id menu, const char* trigger, bool trigger_is_string, const char* title,
+                  const char* mess);
+
+// A stop request (`interupt` non-zero) stops the whole group and reaps the child: true when it did.
+bool stop_if_requested(KexternalJob* job);
+// Reads one chunk of the program's output and drops it (programs without tag lines).
+void drain(KexternalJob* job);
+
+// Watcher steps 3 to 6: the text of this tick. Running: a stop request stops the whole group and gives "NO";
+// otherwise at most 1000 bytes are read (the complete lines of them, an incomplete last line being carried to
+// the next tick). Ended: what is left in the pipe, then the carried line, then `synthetic_end`.
+std::string tick_text(KexternalJob* job, const char* synthetic_end);
+
+// Removes the watcher's timer and closes the pipe.
+void stop_watch(KexternalJob* job);
+// The module's `interupt` = 0 and `internal` = null; the record is freed.
+void release(KexternalJob* job);
+
+// "menuStatus" of the job's module (the null object when it cannot be found).
+OMobj_id menu_of(OMobj_id module);
+
+// Writes of the status object and the module that report "set parameter(name)" and go on.
+void set_int(const char* report, OMobj_id parent, const char* name, int v);
+void set_str(const char* report, OMobj_id parent, const char* name, const std::string& v);
+bool get_str(const char* report, OMobj_id parent, const char* name, std::string& v);
+
+// Path of a file in a folder.
+std::string in_folder(const std::string& folder, const char* name);
+
+// The tag search shared by the launchers: the last line of `text` that starts with `tag`, read as the tag, a
+// word and up to two numbers. With `whole` only a line whose word and first number were both read counts
+// (searching on towards the start otherwise). Returns 1 when such a line was found; *fields = fields read.
+int find_tag(const char* text, const char* tag, bool whole, char* word, size_t word_size, int* n1, int* n2,
+             int* fields);
+
+// One tick of a program with "proc", "mess" and "end" tag lines (DICOM interface, interior mesher): "proc" sets
+// `wait_time`, "mess" puts the start text back into `wait_mess`; "end" removes the timer and closes the pipe.
+// 0 while the program goes on, 1 for an end number of 0 or more, -1 for a negative one.
+int tagged_tick(KexternalJob* job, const char* tag, const char* synthetic_end, OMobj_id menu, const char* start_text);
+
+// The texts every launcher shares, in the language of the language check.
+const char* start_text();
+const char* success_text();
+const char* failure_text();
+
+}  // namespace kz::ext
+
+// Tag parsers of the DICOM interface ("##$$ExIf") and the interior mesher ("##$$ExJp4"): the last line of the
+// chunk read whole with its word and number counts. `word` holds at least 32 bytes.
+int KZfunc_external_if_tag(const char* text, char* word, int* number);
+int KZfunc_external_mesh_tag(const char* text, char* word, int* number);
+
+// Tag parser of the solver: "##$$ExSv" with a word and two numbers; `flag` takes the second number only for an
+// "end" line read whole. An "end" line whose code cannot be read gives the code -100 (judged by the results).
+int KZfunc_external_solver_tag(const char* text, char* word, int* code, int* flag);

@@ -1,0 +1,213 @@
+// external_if (the DICOM interface `scanlink`, watched every second) and external_mesh (the interior mesher
+// `cellforge`) on the launch-and-watch frame, played by the plan-driven fake.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "KZforms.h"
+#include "KZforms_set.h"
+#include "outside_fixture.h"
+
+namespace fs = std::filesystem;
+using outside_test::wait_file;
+
+namespace {
+
+class DicomInterfaceRun : public OutsideRun {
+protected:
+    void SetUp() override {
+        OutsideRun::SetUp();
+        network("external_if", "dicom_if", "filename => <-.menuStatus.dicom_name;");
+        list = root.file("series.lst");
+        std::ofstream(list) << "# VXdicom-list_V60\n";
+    }
+    void start() {
+        set("menuStatus.dicom_name", list);
+        run();
+    }
+    std::string list;
+};
+
+TEST_F(DicomInterfaceRun, ListHandedOverWithItsFiltersAndFollowedEverySecond) {
+    set("menuStatus.dicom_filt3", 2);
+    set("menuStatus.dicom_filt7", 3);
+    program("scanlink.exe", "print ##$$ExIf mess 0\nprint ##$$ExIf proc 30\nprint ##$$ExIf mess\nwrite p1 x\n"
+                            "wait_for go\nprint ##$$ExIf end 0\n");
+    start();
+    EXPECT_TRUE(reports().empty()) << messages();
+    ASSERT_NE(job(), nullptr);
+    EXPECT_EQ(gets("menuStatus.dicom_name"), "");
+    EXPECT_EQ(gets("menuStatus.wait_title"), "DICOM Interface Program");
+    EXPECT_EQ(gets("menuStatus.wait_mess"), "Processing");
+    EXPECT_EQ(geti("menuStatus.active"), 0);
+    EXPECT_EQ(geti("menuStatus.log_on"), 1);
+    EXPECT_EQ(gets("menuStatus.log_name"), "\"" + w("scanlink.log") + "\"");
+    set("menuStatus.wait_mess", "shown");
+    wait_file(w("p1"));
+    advance(1000);
+    // the "mess" line without a number is passed over: the "proc" line before it counts
+    EXPECT_EQ(geti("menuStatus.wait_time"), 30);
+    EXPECT_EQ(gets("menuStatus.wait_mess"), "shown");
+    EXPECT_EQ(kz_test::read_text(bin + "/scanlink.exe.args"), "cwd=" + work + "\n" + list + "\n" + w("vx_tmp") +
+                                                                   "\n" + inst + "/vx_info\nF2056\n" +
+                                                                   w("scanlink.lst") + "\n--\n");
+    std::ofstream(w("go")) << "x";
+    wait_exit();
+    advance(1000);
+    EXPECT_EQ(job(), nullptr);
+    EXPECT_TRUE(reports().empty()) << messages();
+    EXPECT_EQ(gets("menuStatus.wait_mess"), "Successfully finished");
+    EXPECT_EQ(geti("menuStatus.wait_time"), 100);
+    EXPECT_EQ(geti("menuStatus.opt_n_on"), 1);
+    EXPECT_EQ(geti("menuStatus.active"), 1);
+    EXPECT_EQ(kz::kit::timer_count(), 0);
+}
+
+TEST_F(DicomInterfaceRun, FailuresStopsAndRefusals) {
+    struct Case {
+        const char* what;
+        const char* plan;
+        bool stop;
+    };
+    const Case cases[] = {
+        {"a negative end code", "print ##$$ExIf end -3\n", false},
+        {"an exit without an end line", "print ##$$ExIf proc 10\n", false},
+        {"a stop request", "write p1 x\nwait_for never\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        program("scanlink.exe", c.plan);
+        fs::remove(w("p1"));
+        start();
+        ASSERT_NE(job(), nullptr) << messages();
+        if (c.stop) {
+            wait_file(w("p1"));
+            set("dicom_if.interupt", 1);
+            advance(1000);
+            EXPECT_TRUE(outside_test::pid_gone(job()->process.pid()));
+        } else {
+            wait_exit();
+        }
+        for (int t = 0; t < 3 && job(); ++t) advance(1000);
+        EXPECT_EQ(job(), nullptr);
+        EXPECT_TRUE(reports().empty()) << messages();
+        EXPECT_EQ(gets("menuStatus.wait_mess"), "Abnormally finished");
+        EXPECT_EQ(geti("menuStatus.opt_n_on"), 0);
+        EXPECT_EQ(geti("menuStatus.active"), 1);
+        EXPECT_EQ(geti("dicom_if.interupt"), 0);
+    }
+
+    // all filters 0: F256
+    program("scanlink.exe", "print ##$$ExIf end 0\n");
+    start();
+    wait_exit();
+    advance(1000);
+    EXPECT_NE(kz_test::read_text(bin + "/scanlink.exe.args").find("\nF256\n"), std::string::npos);
+    clear_records();
+
+    // a name of one character asks nothing; a missing list and a missing program are refused
+    set("menuStatus.dicom_name", "x");
+    run();
+    EXPECT_TRUE(reports().empty());
+    set("menuStatus.dicom_name", root.file("none.lst"));
+    run();
+    EXPECT_EQ(reports(), (std::vector<std::string>{" external_if : Error!! KZfutil_exist_file"}));
+    EXPECT_EQ(gets("menuStatus.dicom_name"), root.file("none.lst"));
+    clear_records();
+    fs::remove(bin + "/scanlink.exe");
+    set("menuStatus.active", 0);
+    start();
+    EXPECT_EQ(reports(), (std::vector<std::string>{" external_if : Error!! create process.",
+                                                   " external_if : Error!! KZfunc_external_if"}));
+    EXPECT_EQ(gets("menuStatus.dicom_name"), "");
+    EXPECT_EQ(geti("menuStatus.active"), 1);
+    EXPECT_EQ(job(), nullptr);
+}
+
+class MesherRun : public OutsideRun {
+protected:
+    void SetUp() override {
+        OutsideRun::SetUp();
+        network("external_mesh", "mesher", "execute => <-.menuStatus.mesher;");
+        set("menuStatus.prjname", w("vx_tmp.sys"));
+        PRJform_sys sys{};
+        std::memcpy(sys.magic, "SYS130a", 7);
+        ASSERT_EQ(KZforms_write_system(w("vx_tmp.sys").c_str(), &sys), 1);
+    }
+    void settings(double size) {
+        auto s = std::make_unique<PRJform_set>();
+        s->sh_size[1] = size;
+        ASSERT_EQ(KZforms_write_set(w("vx_tmp.set").c_str(), s.get()), 1);
+    }
+    std::string magic() {
+        PRJform_sys sys{};
+        EXPECT_EQ(KZforms_read_system(w("vx_tmp.sys").c_str(), &sys), 1);
+        return std::string(sys.magic, strnlen(sys.magic, 8));
+    }
+    void start() {
+        set("menuStatus.mesher", 1);
+        run();
+    }
+};
+
+TEST_F(MesherRun, GoodRunMarksTheSystemFileWithEdition2) {
+    const struct {
+        double size;
+        const char* arg;
+    } sizes[] = {{2.5, "2.500"}, {12.25, "12.250"}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.arg);
+        settings(c.size);
+        program("cellforge.exe", "print ##$$ExJp4 mess 1\nprint ##$$ExJp4 proc 40\nwrite p1 x\nwait_for go\n"
+                                 "write vx_tmp.geom g\nprint ##$$ExJp4 end 0\n");
+        fs::remove(w("p1"));
+        fs::remove(w("go"));
+        start();
+        EXPECT_TRUE(reports().empty()) << messages();
+        ASSERT_NE(job(), nullptr);
+        EXPECT_EQ(gets("menuStatus.wait_title"), "Interior Meshing Program");
+        EXPECT_EQ(geti("menuStatus.mesher"), 0);
+        EXPECT_EQ(geti("menuStatus.log_on"), 0);
+        EXPECT_EQ(gets("menuStatus.log_name"), w("mesher.log"));
+        wait_file(w("p1"));
+        advance(10000);
+        EXPECT_EQ(geti("menuStatus.wait_time"), 40);
+        EXPECT_EQ(kz_test::read_text(bin + "/cellforge.exe.args"),
+                  "cwd=" + work + "\n" + w("vx_tmp.mesh") + "\n" + w("vx_tmp.geom") + "\n" + inst + "/vx_info\n" +
+                      c.arg + "\n--\n");
+        std::ofstream(w("go")) << "x";
+        wait_exit();
+        advance(10000);
+        EXPECT_EQ(job(), nullptr);
+        EXPECT_TRUE(reports().empty()) << messages();
+        EXPECT_EQ(gets("menuStatus.wait_mess"), "Successfully finished");
+        EXPECT_EQ(geti("menuStatus.fs_refresh"), 1);
+        EXPECT_EQ(geti("menuStatus.active"), 1);
+        EXPECT_EQ(magic(), "SYS130b");
+    }
+}
+
+TEST_F(MesherRun, FailedOrStoppedRunLeavesTheSystemFileAndBadStartsAreRefused) {
+    settings(2.5);
+    for (const char* plan : {"print ##$$ExJp4 end -2\n", "print ##$$ExJp4 proc 20\n"}) {
+        SCOPED_TRACE(plan);
+        program("cellforge.exe", plan);
+        start();
+        wait_exit();
+        for (int t = 0; t < 3 && job(); ++t) advance(10000);
+        EXPECT_EQ(job(), nullptr);
+        EXPECT_EQ(gets("menuStatus.wait_mess"), "Abnormally finished");
+        EXPECT_EQ(geti("menuStatus.fs_refresh"), 1);
+        EXPECT_EQ(magic(), "SYS130a");
+    }
+    EXPECT_TRUE(reports().empty()) << messages();
+    // without settings: refused before anything starts
+    fs::remove(w("vx_tmp.set"));
+    start();
+    EXPECT_EQ(reports(), (std::vector<std::string>{" external_mesher : Error!! KZforms_read_set",
+                                                   " external_mesher : Error!! KZfunc_external_mesh"}));
+    EXPECT_EQ(job(), nullptr);
+}
+
+}  // namespace

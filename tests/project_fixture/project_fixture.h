@@ -218,14 +218,8 @@ inline Geom make_geom(const Options& o, Counter& c) {
     return g;
 }
 
-inline bool write_geom(const std::string& path, const Geom& g) {
-    kz::AtomicFile f(path);
-    if (!f.is_open()) return false;
-    kz::BinWriter w(f.handle());
-    kz::write_magic(w, "GEO130");
-    w.i32(g.reconst);
-    const int32_t before[6] = {g.nnodes, g.nsolid, g.nshell, g.nkind, g.nshkey, static_cast<int32_t>(g.spec.size())};
-    w.i32s(before, 6);
+// The arrays of the before part from kind2prop to the matrix, as every layout of the file stores them.
+inline void write_geom_before_arrays(kz::BinWriter& w, const Geom& g) {
     w.i32s(g.kind2prop.data(), g.kind2prop.size());
     w.f32s(g.coords.data(), g.coords.size());
     w.i32s(g.solist.data(), g.solist.size());
@@ -235,6 +229,17 @@ inline bool write_geom(const std::string& path, const Geom& g) {
     w.i32s(g.shkeylists.data(), g.shkeylists.size());
     w.f64s(g.centre, 3);
     w.f64s(g.matrix, 16);
+}
+
+inline bool write_geom(const std::string& path, const Geom& g) {
+    kz::AtomicFile f(path);
+    if (!f.is_open()) return false;
+    kz::BinWriter w(f.handle());
+    kz::write_magic(w, "GEO130");
+    w.i32(g.reconst);
+    const int32_t before[6] = {g.nnodes, g.nsolid, g.nshell, g.nkind, g.nshkey, static_cast<int32_t>(g.spec.size())};
+    w.i32s(before, 6);
+    write_geom_before_arrays(w, g);
     for (const SpecItem& s : g.spec) {
         w.i32s(s.bprop, 2);
         w.i32(s.type);

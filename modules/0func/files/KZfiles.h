@@ -143,3 +143,149 @@ int KZfiles_write_forc(const char* path, OMobj_id force, OMobj_id limit, OMobj_i
 // Analysis-step file (magic "CND110") from the time group. -1 without creating anything also when "kukan" is
 // below 2 or above 11, or a case has more time points than "kukan".
 int KZfiles_write_cond(const char* path, OMobj_id times);
+
+// ---------------- surface-mesh files: writer, upgrades, card deck ----------------
+struct PRJform_mesh;
+
+// The mesh-block group (KmultiBase) and a bone-axis group (KbaxisForm) written as a surface-mesh file "MES8.0".
+// Each ROI part's nodes are sorted along the part's longest extent and its triangles renumbered to match; import
+// parts are written as the fields hold them; after the parts, the bone axes and exactly 3 x "npoints" values of
+// "points". Written under a temporary name and renamed over path, so a failure leaves the previous file as it
+// was. 1 written; 0 no part flag set (nothing created) or the file cannot be created; -1 otherwise (a part in use
+// without nodes or triangles, a corner naming no node of its part, fewer points than the count, ...).
+int KZfiles_write_mesh(const char* path, OMobj_id mblock, OMobj_id baxis);
+// One part at the file's position: 1; 0 when the field has no nodes, is not 3-dimensional or has no cells;
+// -1 on any other failure.
+int KZfiles_write_mesh_roipart(std::FILE* fp, OMobj_id field, int mstype, double capa);
+int KZfiles_write_mesh_imppart(std::FILE* fp, OMobj_id field, int ngroup, const char names[20][21],
+                               const int* nodearr, const int* shellarr, const float* baseaxis, const float* centre,
+                               const float* disppos, const float* dispsiz, const float* localvec,
+                               const float* centre_org, const float* localvec_org);
+// Raw export of members of obj: "npoints" and its 3 x npoints values of "points"; an int member as 4 bytes; every
+// element of an array member, nothing else. 1 or -1 (with a check report).
+int KZfiles_export_mesh_point(OMobj_id obj, std::FILE* fp);
+int KZfiles_export_int(OMobj_id obj, const char* name, std::FILE* fp);
+int KZfiles_export_array(OMobj_id obj, const char* name, std::FILE* fp);
+// Bytes of an element of the kit's array type code (3 int32, 4 float32, 5 float64, ...); 0 for unknown codes.
+int KZomtype_to_csize(int type);
+
+// Readers of a whole surface-mesh file of one layout into a record set to the upgrade's initial values: 1 read
+// (the record takes the arrays), 0 the file cannot be opened, -1 otherwise (the record unchanged).
+typedef int (*KZmesh_reader)(const char* path, PRJform_mesh* record);
+int KZfiles_read_mesh_v62(const char* path, PRJform_mesh* record);
+int KZfiles_read_mesh_v60(const char* path, PRJform_mesh* record);
+int KZfiles_read_mesh_v52(const char* path, PRJform_mesh* record);
+int KZfiles_read_mesh_v50(const char* path, PRJform_mesh* record);
+int KZfiles_read_mesh_v34(const char* path, PRJform_mesh* record);
+// The text card deck of the oldest projects as one ROI part in slot 0 (TITLE, CAPA, CNTND, NODE, CNTEL, SHELL
+// cards). Counts below 1, cards that end before their counts and unreadable records fail; SOLID cards are skipped.
+int KZfiles_read_mesh_deck(const char* path, PRJform_mesh* record);
+// The values the upgrade gives every field an old layout lacks.
+void KZfiles_convert_mesh_initial(PRJform_mesh* record);
+// Upgrade in place of the ".mesh" file that goes with name to "MES8.0". 1 upgraded or already current; 0 no file
+// to open; -1 otherwise: an unreadable file, a part without nodes or triangles, a corner naming no node, more
+// than 20 sub-parts, a name too long for its temporary form, or a failed write or rename (the old file is then
+// unchanged). A magic of no known version is read as a card deck.
+int KZfiles_convert_mesh(const char* name);
+int KZfiles_do_convert_mesh(const char* name, KZmesh_reader read_mesh);
+int KZfiles_convert_mesh_v70(const char* name);
+int KZfiles_convert_mesh_v62(const char* name);
+int KZfiles_convert_mesh_v60(const char* name);
+int KZfiles_convert_mesh_v52(const char* name);
+int KZfiles_convert_mesh_v50(const char* name);
+int KZfiles_convert_mesh_v34(const char* name);
+int KZfiles_convert_mesh_deck(const char* name);
+
+// Card routines over the fixed-column record I/O on unit 30 (records of 100 characters). Every argument is
+// taken by reference; flag 0 success, 1 failure, and a failing read closes the unit.
+void KZdeck_open_read(const char* path, const int* length, int* flag);
+void KZdeck_close_read(int* flag);
+void KZdeck_read_title(char* title, int* flag);  // title: at least 76 bytes
+void KZdeck_read_capa(float* value, int* flag);
+void KZdeck_read_cntnd(int* count, int* flag);
+void KZdeck_read_nodes(const int* count, float* coords, int* flag);
+void KZdeck_read_cntel(int* nsolid, int* nshell, int* flag);
+void KZdeck_read_elements(const int* nsolid, const int* nshell, int* solids, int* shells, int* flag);
+
+// ---------------- geometry files: upgrade of older layouts to GEO130 ----------------
+#include "KZforms.h"
+
+// The whole geometry file in memory, in the order, widths and counts of GEO130. Every array belongs to the
+// record (one allocation each, null when empty) and is released by KZfiles_free_geomfile.
+struct KgeomFileBefore {
+    int32_t nnodes, nsolid, nshell, nkind, nshkey, nspeckey;
+    int32_t* kind2prop;   // nkind
+    float* coords;        // 3 x nnodes
+    int32_t* solist;      // 4 x nsolid
+    int32_t* sokind;      // nsolid
+    int32_t* shlist;      // 3 x nshell
+    int32_t* shpairs;     // 2 x nshell: shkind, shneighbor
+    int32_t* shkeylists;  // 3 x nshkey
+    double centre[3];
+    double matrix[16];
+    // special-material items: bprop 2 a item, type, counts 2 a item, and the two lists of each item
+    int32_t* bprop;
+    int32_t* type;
+    int32_t* counts;
+    int32_t** list1;  // counts[0] x w1 (null when w1 is 0)
+    int32_t** list2;  // counts[1] x w2
+};
+
+struct KgeomFileAfter {
+    int32_t nnodes, nsolid, nrubb, nshell;
+    int32_t ngaps[3];    // gap-node entries, gap-shell entries, gap groups
+    int32_t ntouchs[3];  // contact entries (both lists), contact groups, sp_limit pairs
+    int32_t ntruss[2];   // truss entries, truss groups
+    int32_t nprop;
+    int32_t bones_solid[10], bones_shell[10], others_solid[10], others_shell[10], rubb_solid[10];
+    float *coords1, *coords2, *coords3;  // 3 x nnodes each
+    int32_t* solist;                     // 4 x nsolid
+    int32_t* soprop;                     // nsolid
+    int32_t* shlist;                     // 3 x nshell
+    int32_t* shprop;                     // nshell
+    // group lists back to back, group after group
+    int32_t *ngapnd, *ngapsh;  // per gap group
+    int32_t* gandlist;         // 2 x ngaps[0]
+    float* ganorm;             // 3 x ngaps[0]
+    float* gaarea;             // 2 x ngaps[0]
+    int32_t* gashlist;         // 6 x ngaps[1]
+    int32_t* ntouch;           // 2 per contact group: master and slave entries
+    int32_t* touchlist;        // 3 x ntouchs[0]: per group its master list, then its slave list
+    int32_t* sp_limit;         // 2 x ntouchs[2]
+    int32_t* trussnum;         // per truss group
+    int32_t* trusslist;        // 2 x ntruss[0]
+    int32_t axis_calc[KZ_NAXIS];
+    KaxisPart axis[KZ_NAXIS];
+};
+
+struct KgeomFileData {
+    char magic[8];
+    int32_t reconst;  // not 0: the after part is present
+    KgeomFileBefore before;
+    KgeomFileAfter after;
+};
+
+void KZfiles_init_geomfile(KgeomFileData* geom);
+// Releases every array (the lists of the first nspeckey items included); counts stay.
+void KZfiles_free_geomfile(KgeomFileData* geom);
+// The record as a GEO130 file, under a temporary name renamed over name, so a failure leaves the old file as it
+// was. The after part is written whenever reconst is not 0, and reconst is then stored as 1. 1, or -1 when the
+// file cannot be created, a write comes up short or the record is inconsistent (a list missing for its count,
+// group counts that do not add up to their totals).
+int KZfiles_write_geomfile(const char* name, const KgeomFileData* geom);
+// After an upgrade from GEO8.0 or older: no contact groups, no sp_limit pairs, no special-material items of
+// type 2.
+void KZfiles_convert_geom_clean(KgeomFileData* geom);
+// Upgrade in place of the ".geom" file that goes with base to GEO130; edition is the product tier code (1-4).
+// 1 current or upgraded; 0 the file cannot be opened; -1 otherwise (GEO3.4, GEO5.0, GEO5.2 and unknown magics,
+// unreadable or inconsistent files, a failed write: the old file is then unchanged).
+int KZfiles_convert_geom(int edition, const char* base);
+// Readers of the old layouts into a freshly initialised record (magic set to "GEO130"): 1, 0 the file cannot be
+// opened, -1 otherwise (what was allocated stays in the record). Group totals that disagree with the per-group
+// counts, special-material types the version does not know, negative counts and counts beyond the file fail.
+// bprop[1] of items from GEO8.0 and older is 0. version: 62 or 70.
+int KZfiles_convert_geom_v100(const char* base, KgeomFileData* geom);
+int KZfiles_convert_geom_v80(const char* base, KgeomFileData* geom);
+int KZfiles_convert_geom_v62_70(const char* base, KgeomFileData* geom, int version);
+int KZfiles_convert_geom_v61(const char* base, KgeomFileData* geom);
+int KZfiles_convert_geom_v60(int edition, const char* base, KgeomFileData* geom);

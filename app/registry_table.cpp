@@ -115,6 +115,16 @@ KZ_MODULE_FUNC(KZsurf_mesh_update);
 KZ_MODULE_FUNC(KZwrite_stls_update);
 KZ_MODULE_FUNC(KZmesh_size_update);
 
+// CT and ROI volumes as fields, the down-sized display volumes, first CT display settings
+KZ_MODULE_FUNC(KZread_ctroi_update);
+KZ_MODULE_FUNC(KZread_ctmshort_update);
+KZ_MODULE_FUNC(KZread_ctmbyteunif_update);
+KZ_MODULE_FUNC(KZfirst_ctif_update);
+
+// the property file and the property settings
+KZ_MODULE_FUNC(KZwrite_prop_update);
+KZ_MODULE_FUNC(KZwrite_propset_update);
+
 namespace kz::studio {
 
 namespace {
@@ -366,11 +376,11 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZwrite_imp_update),
     KZ_UPDATE_STANDIN(KZwrite_mesh_update),
     KZ_UPDATE_STANDIN(KZwrite_phan_update),
-    KZ_UPDATE_STANDIN(KZwrite_prop_update),
-    KZ_UPDATE_STANDIN(KZwrite_propset_update),
+    KZ_UPDATE(KZwrite_prop_update),
+    KZ_UPDATE(KZwrite_propset_update),
     KZ_UPDATE_STANDIN(KZwrite_roi_update),
     // subsystem 10
-    KZ_UPDATE_STANDIN(KZfirst_ctif_update),
+    KZ_UPDATE(KZfirst_ctif_update),
     KZ_UPDATE(KZprefer_update),
     KZ_UPDATE(KZpref_rd_update),
     KZ_UPDATE(KZpref_set_update),
@@ -378,9 +388,9 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZpref_setsolv_update),
     KZ_UPDATE(KZread_image_update),
     KZ_UPDATE_STANDIN(KZread_isoroi_update),
-    KZ_UPDATE_STANDIN(KZread_ctroi_update),
-    KZ_UPDATE_STANDIN(KZread_ctmshort_update),
-    KZ_UPDATE_STANDIN(KZread_ctmbyteunif_update),
+    KZ_UPDATE(KZread_ctroi_update),
+    KZ_UPDATE(KZread_ctmshort_update),
+    KZ_UPDATE(KZread_ctmbyteunif_update),
     KZ_UPDATE(KZread_dicom_update),
     KZ_UPDATE(KZread_mdbase_update),
     KZ_UPDATE(KZread_truss_prop_update),

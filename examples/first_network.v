@@ -1,7 +1,7 @@
 // The first network of studio: the shared status group and the settings group of a project, joined by a
 // link, as the application's network declares them, and the readers that deliver the open project (named by
 // menuStatus.filename, its path without extension) to the rest of the network: settings, analysis model,
-// properties, loads and analysis steps, each with the counts it publishes. With no project named the readers
+// properties, loads and analysis steps, each with the counts it publishes, and its CT volume and ROI as fields. With no project named the readers
 // load nothing. studio loads it, runs until nothing is left to do and ends with 0:
 //     build/release/studio examples/first_network.v
 KmenuStatus menuStatus {
@@ -27,4 +27,10 @@ read_forc forc_reader {
 };
 read_cond cond_reader {
   filename => <-.menuStatus.filename;
+};
+read_ctroi ctroi_reader {
+  filename => <-.menuStatus.filename;
+  ctm_read = 1;
+  roi_read = 1;
+  edition = 1;
 };

@@ -16,6 +16,8 @@
 #include "KZcalc_mat.h"
 #include "KZcalcprop.h"
 #include "KZforms.h"
+#include "KZforms_ctm.h"
+#include "KZforms_roi.h"
 #include "KZforms_exbin.h"
 #include "arr.h"
 #include "files/KZfiles.h"
@@ -247,6 +249,60 @@ bool write_prop(const std::string& path, const Model& m, double* dmax, double* e
     return ok;
 }
 
+// The project's CT volume: the bar's bone as a cylinder (cortex 1500 at the rim, marrow 150 inside, soft
+// tissue -50 around it) in 24 x 24 x 30 voxels of 0.5 mm, with a crop box around the bone; and its ROI, group 1
+// where the cropped CT values reach 300.
+bool write_ct_roi(const std::string& base) {
+    constexpr int nx = 24, ny = 24, nz = 30;
+    PRJform_ctm c{};
+    std::memcpy(c.magic, "CTM120\0\0", 8);
+    c.dims[0] = nx, c.dims[1] = ny, c.dims[2] = nz;
+    c.dij[0] = c.dij[1] = 0.5;
+    std::vector<double> dk(nz);
+    for (int k = 0; k < nz; ++k) dk[size_t(k)] = 0.5 * k;
+    c.iminmax[0] = c.jminmax[0] = 2, c.iminmax[1] = c.jminmax[1] = 21;
+    c.kminmax[0] = 1, c.kminmax[1] = 28;
+    c.signed_ = 1;
+    c.mmxval[0] = -50, c.mmxval[1] = 1500;
+    std::vector<int16_t> vol(size_t(nx) * ny * nz), mx(size_t(ny) * nz), my(size_t(nx) * nz), mz(size_t(nx) * ny);
+    for (int k = 0; k < nz; ++k)
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                const double r = std::hypot(i - 11.5, j - 11.5);
+                vol[size_t(i) + size_t(nx) * (size_t(j) + size_t(ny) * k)] = int16_t(r < 5 ? 150 : r < 8 ? 1500 : -50);
+            }
+    for (int k = 0; k < nz; ++k)
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                const int16_t v = vol[size_t(i) + size_t(nx) * (size_t(j) + size_t(ny) * k)];
+                int16_t& px = mx[size_t(j) + size_t(ny) * k];
+                int16_t& py = my[size_t(i) + size_t(nx) * k];
+                int16_t& pz = mz[size_t(i) + size_t(nx) * j];
+                px = i == 0 ? v : std::max(px, v), py = j == 0 ? v : std::max(py, v), pz = k == 0 ? v : std::max(pz, v);
+            }
+    c.dk = dk.data();
+    c.volume = vol.data();
+    c.mipx = mx.data(), c.mipy = my.data(), c.mipz = mz.data();
+    if (KZforms_write_ctm((base + ".ctm").c_str(), &c) != 1) return false;
+    PRJform_roi r{};
+    std::memcpy(r.magic, "ROI120\0\0", 8);
+    r.dims[0] = r.dims[1] = 20, r.dims[2] = 28;
+    r.dij[0] = r.dij[1] = 0.5;
+    std::memcpy(r.ctm_i, c.iminmax, sizeof r.ctm_i);
+    std::memcpy(r.ctm_j, c.jminmax, sizeof r.ctm_j);
+    std::memcpy(r.ctm_k, c.kminmax, sizeof r.ctm_k);
+    for (int g = 0; g < 7; ++g) r.all_thval[2 * g] = 300, r.all_thval[2 * g + 1] = 1500;
+    r.grpflag[0] = 1;
+    std::vector<double> rdk(dk.begin() + 1, dk.begin() + 29);
+    std::vector<unsigned char> bits;
+    for (int k = 1; k <= 28; ++k)
+        for (int j = 2; j <= 21; ++j)
+            for (int i = 2; i <= 21; ++i) bits.push_back(vol[size_t(i) + size_t(nx) * (size_t(j) + size_t(ny) * k)] >= 300);
+    r.dk = rdk.data();
+    r.volume = bits.data();
+    return KZforms_write_roi((base + ".roi").c_str(), &r) == 1;
+}
+
 // A load of 100 kgf pressing on the top face along -z, the bottom face fixed, one time section.
 bool write_loads(const std::string& forcpath, const std::string& condpath, const Model& m) {
     PRJform_forc f;
@@ -435,6 +491,7 @@ int main(int argc, char** argv) {
     double dmax = 0, emin = 0, emax = 0;
     if (!write_prop(base + PROP_NM, m, &dmax, &emin, &emax)) return fail("material-property file");
     if (!write_loads(base + ".forc", base + ".cond", m)) return fail("load and time-condition files");
+    if (!write_ct_roi(base)) return fail("CT volume and ROI files");
     if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("system file refresh");
 
     const std::string binp = out + "/solver_run/" KZ_EXBIN_NAME;

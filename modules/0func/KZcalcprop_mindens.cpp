@@ -118,7 +118,8 @@ int KZcalcprop_mindensity(const char* base, PRJform_prop* prop) {
     }
     for (int32_t i = 0; i < g.nshell; ++i) {
         const int grp = kz::bone_group(g.shprop[i]);
-        if (grp < 0 || b.sh_method[grp] == 3) continue;
+        // shells of fixed values (shell method 2) keep them and stay out of the range
+        if (grp < 0 || b.sh_method[grp] == 2) continue;
         shg[i] = grp;
         consider(prop->shdat[5][i], prop->shdat[0][i]);
     }
@@ -146,17 +147,12 @@ int KZcalcprop_mindensity(const char* base, PRJform_prop* prop) {
         for (int32_t i = 0; i < g.nshell; ++i) {
             const int grp = shg[i];
             if (grp < 0 || !(prop->shdat[5][i] < t)) continue;
+            // shell methods: 0 computed from the cortex density, 1 the larger of its own values and the solid
+            // under it
             const int method = b.sh_method[grp];
-            if (method != 0 && method != 1 && method != 2) continue;
+            if (method != 0 && method != 1) continue;
             int so = -1;
-            if (method != 0) so = faces.find(g, &g.shlist[3 * static_cast<size_t>(i)], grp);
-            if (method == 2) {
-                if (so < 0) continue;  // the shell lies on no solid of its group: left alone
-                for (int k = 0; k < 6; ++k) prop->shdat[k][i] = prop->sodat[k][so];
-                stored(prop->shdat[0][i], prop->shdat[5][i]);
-                ++nsh;
-                continue;
-            }
+            if (method == 1) so = faces.find(g, &g.shlist[3 * static_cast<size_t>(i)], grp);
             KZcalcprop_mindensity_shell(&rec.lim, grp, &prop->shdat[5][i], &t, out);
             if (method == 1 && so >= 0 && !(out[1] > prop->sodat[5][so])) {
                 out[0] = prop->sodat[0][so];

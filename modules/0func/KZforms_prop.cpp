@@ -98,6 +98,28 @@ bool write_block(BinWriter& w, int32_t did, int32_t type, int32_t n, const doubl
     return w.ok();
 }
 
+// A PRP100 law block holds did and n only, then n rows of two values; the block is given type 1.
+bool read_block_v100(BinReader& r, int32_t& did, int32_t& type, int32_t& n, double*& pnt) {
+    pnt = nullptr;
+    type = 1;
+    if (!r.i32(did) || !r.i32(n)) return false;
+    if (n <= 0) return true;
+    if (n > INT32_MAX / 2 || !r.fits(n, 16)) return false;
+    if (do_K_ALLOC(&pnt, 8, n * 2) != K_SUCCESS) return false;
+    return r.f64s(pnt, static_cast<size_t>(n) * 2);
+}
+
+// The five law blocks of a bone group (Young, Poisson, stress, yield, relaxation), read by one block reader.
+using BlockReader = bool (*)(BinReader&, int32_t&, int32_t&, int32_t&, double*&);
+template <class B>
+bool read_bone_blocks(BinReader& r, B& b, int g, BlockReader block) {
+    return block(r, b.f_young_did[g], b.f_young_type[g], b.f_young_n[g], b.f_young_pnt[g]) &&
+           block(r, b.f_poisson_did[g], b.f_poisson_type[g], b.f_poisson_n[g], b.f_poisson_pnt[g]) &&
+           block(r, b.f_stress_did[g], b.f_stress_type[g], b.f_stress_n[g], b.f_stress_pnt[g]) &&
+           block(r, b.f_yield_did[g], b.f_yield_type[g], b.f_yield_n[g], b.f_yield_pnt[g]) &&
+           block(r, b.f_relax_did[g], b.f_relax_type[g], b.f_relax_n[g], b.f_relax_pnt[g]);
+}
+
 // The fields of one bone group around its law blocks, in file order. S is BinReader or BinWriter.
 template <class S, class B>
 void io_bone_head(S& s, B& b, int g) {
@@ -116,8 +138,9 @@ void io_bone_head(S& s, B& b, int g) {
     s.i32(b.f_density[g]);
 }
 
+// The bone fields that follow the law blocks, up to sh_cortex (the same in every layout).
 template <class S, class B>
-void io_bone_tail(S& s, B& b, int g) {
+void io_bone_solid_options(S& s, B& b, int g) {
     s.f64(b.dens_a[g]);
     s.f64(b.dens_b[g]);
     s.i32(b.dens_lim1[g]);
@@ -139,7 +162,11 @@ void io_bone_tail(S& s, B& b, int g) {
     s.f64(b.sh_thick[g]);
     s.i32(b.sh_method[g]);
     s.f64(b.sh_cortex[g]);
-    s.f64(b.sh_cortex_dens[g]);
+}
+
+// The bone fields that follow sh_cortex_dens: the shell values and options.
+template <class S, class B>
+void io_bone_shell_values(S& s, B& b, int g) {
     s.f64(b.sh_young[g]);
     s.f64(b.sh_poisson[g]);
     s.f64(b.sh_stress[g]);
@@ -160,6 +187,13 @@ void io_bone_tail(S& s, B& b, int g) {
     s.f64(b.sh_brstrain[g]);
     s.f64(b.sh_mass1[g]);
     s.f64(b.sh_mass2[g]);
+}
+
+template <class S, class B>
+void io_bone_tail(S& s, B& b, int g) {
+    io_bone_solid_options(s, b, g);
+    s.f64(b.sh_cortex_dens[g]);
+    io_bone_shell_values(s, b, g);
 }
 
 template <class S, class O>
@@ -221,13 +255,18 @@ void io_gap(S& s, G& x) {
 bool read_proplimit_bone(BinReader& r, PRJform_proplimit* lim, int g) {
     PRJform_proplimit_bones& b = lim->bones;
     io_bone_head(r, b, g);
-    if (!read_block(r, b.f_young_did[g], b.f_young_type[g], b.f_young_n[g], b.f_young_pnt[g]) ||
-        !read_block(r, b.f_poisson_did[g], b.f_poisson_type[g], b.f_poisson_n[g], b.f_poisson_pnt[g]) ||
-        !read_block(r, b.f_stress_did[g], b.f_stress_type[g], b.f_stress_n[g], b.f_stress_pnt[g]) ||
-        !read_block(r, b.f_yield_did[g], b.f_yield_type[g], b.f_yield_n[g], b.f_yield_pnt[g]) ||
-        !read_block(r, b.f_relax_did[g], b.f_relax_type[g], b.f_relax_n[g], b.f_relax_pnt[g]))
-        return false;
+    if (!read_bone_blocks(r, b, g, read_block)) return false;
     io_bone_tail(r, b, g);
+    return r.ok();
+}
+
+bool read_proplimit_bone_v100(BinReader& r, PRJform_proplimit* lim, int g) {
+    PRJform_proplimit_bones& b = lim->bones;
+    io_bone_head(r, b, g);
+    if (!read_bone_blocks(r, b, g, read_block_v100)) return false;
+    io_bone_solid_options(r, b, g);
+    b.sh_cortex_dens[g] = 0.0;
+    io_bone_shell_values(r, b, g);
     return r.ok();
 }
 
@@ -457,7 +496,7 @@ bool counts_valid(const PRJform_prop* p) {
 
 bool alloc_f(float** a, int32_t n) { return do_K_ALLOC(a, 4, n) == K_SUCCESS; }
 
-bool read_prop_rows(BinReader& r, PRJform_prop* p) {
+bool read_prop_rows(BinReader& r, PRJform_prop* p, bool truss_mag = true) {
     const int32_t ns = p->nsolid, nsh = p->nshell;
     // rows 3-11 without the truss records: 49 bytes per solid, 52 per shell, 20 per gap, ...
     const uint64_t need = 49ull * ns + 52ull * nsh + 20ull * p->ngap + 8ull * p->ngapsh + 8ull * p->ntouchgrp +
@@ -496,7 +535,7 @@ bool read_prop_rows(BinReader& r, PRJform_prop* p) {
         r.f32s(p->touchdat[0], p->ntouchgrp);
         r.f32s(p->touchdat[1], p->ntouchgrp);
     }
-    if (!r.ok() || read_trusses(r, p->ntrussgrp, &p->trusses, true) != K_SUCCESS) return false;
+    if (!r.ok() || read_trusses(r, p->ntrussgrp, &p->trusses, truss_mag) != K_SUCCESS) return false;
     r.i32s(p->soyieldfunc, ns);
     for (auto& a : p->sooptparam) r.f32s(a, ns);
     if (nsh >= 1) {
@@ -561,6 +600,11 @@ bool write_prop_rows(BinWriter& w, const PRJform_prop* p) {
 }
 
 }  // namespace
+
+bool read_prop_element_part(BinReader& r, PRJform_prop* p, bool truss_mag) {
+    return counts_valid(p) && read_prop_rows(r, p, truss_mag);
+}
+
 }  // namespace kz
 
 int KZforms_read_prop(const char* path, PRJform_prop* p) {

@@ -169,6 +169,12 @@ bool write_proplimit_part(BinWriter& w, const PRJform_proplimit* lim);
 // record and released with KZforms_free_proplimit); a gap entry is 48 bytes, field by field.
 bool read_proplimit_bone(BinReader& r, PRJform_proplimit* lim, int g);
 bool read_proplimit_other(BinReader& r, PRJform_proplimit* lim, int g);
+// A bone entry of the PRP100 layout: law blocks without a type (given type 1) and no sh_cortex_dens (left 0).
+bool read_proplimit_bone_v100(BinReader& r, PRJform_proplimit* lim, int g);
+// Rows 3-11 of a property file whose magic and seven counts are in the record: the arrays are allocated and
+// read (truss records with their magnification when truss_mag is set, else in the PRP100 truss layout).
+// false on invalid counts, a short file or no memory; the caller releases the record.
+bool read_prop_element_part(BinReader& r, PRJform_prop* p, bool truss_mag);
 bool read_proplimit_rubber(BinReader& r, PRJform_proplimit* lim, int g);
 bool read_proplimit_gap(BinReader& r, PRJform_gapgroup* gap);
 // Skips rows 3-11 of a property file whose seven counts have just been read.

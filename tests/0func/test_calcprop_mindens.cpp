@@ -20,7 +20,7 @@ protected:
         kz_test::write_geom_file(base + ".geom", kz_test::small_model());
         kz_test::make_proplimit(&lim);
         lim.bones.f_young_did[1] = 2;  // Carter
-        lim.bones.sh_method[1] = 2;    // shells copy the solid under them
+        lim.bones.sh_method[1] = 1;    // shells recomputed, never below the solid under them
         std::memset(&set, 0, sizeof(set));
         set.limden = 1;
         set.solver_type = 1;
@@ -66,7 +66,8 @@ TEST_F(MinDensity, RaisesSolidsAndCopiesShellsAndRecordsTheOutcome) {
     EXPECT_EQ(prop.sodat[0][0], static_cast<float>(KZcalcprop_young(&td, 2, 0, nullptr, off, lv, 0)));
     EXPECT_EQ(prop.sodat[5][1], 2e-7f);  // above t: unchanged
     EXPECT_EQ(prop.sodat[0][1], e1);
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(prop.shdat[k][0], prop.sodat[k][0]) << k;
+    EXPECT_EQ(prop.shdat[0][0], prop.sodat[0][0]);
+    EXPECT_EQ(prop.shdat[5][0], prop.sodat[5][0]);
     const PRJform_set s = read_back();
     EXPECT_EQ(s.limden_exe, 1);
     EXPECT_EQ(s.limden_nso[0], 1);
@@ -92,7 +93,7 @@ TEST_F(MinDensity, SwitchedOffRewritesOnlyASetExecutedMark) {
 }
 
 TEST_F(MinDensity, GroupSwitchesAndNothingBelowTheThreshold) {
-    lim.bones.sh_method[1] = 3;   // shells of group 1 ignored
+    lim.bones.sh_method[1] = 2;   // shells of group 1 keep their fixed values and are ignored
     lim.bones.proptype[2] = 0;    // solid 1 not considered: the densest is solid 0 itself
     set.limden_exe = 1;
     write_project();

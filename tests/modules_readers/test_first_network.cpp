@@ -1,5 +1,5 @@
 // The example network of the main job on a synthetic project: the readers deliver settings, model,
-// properties, loads and steps, and publish their counts.
+// properties, loads and steps, and publish their counts; the CT volume and ROI become fields.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,7 +13,7 @@ TEST_F(ReaderTest, TheExampleNetworkDeliversTheOpenProject) {
     ASSERT_FALSE(text.empty());
     load(text);
     auto ran = run();
-    EXPECT_EQ(ran.size(), 5u);
+    EXPECT_EQ(ran.size(), 6u);
     for (auto& r : ran) EXPECT_EQ(r.result, 1) << r.name;
     EXPECT_TRUE(reports().empty()) << messages();  // no project named: nothing loaded, nothing reported
     EXPECT_EQ(geti("model_reader.out_info.nnodes"), 0);
@@ -21,7 +21,7 @@ TEST_F(ReaderTest, TheExampleNetworkDeliversTheOpenProject) {
     const std::string base = write();
     set("menuStatus.filename", base);
     ran = run();
-    EXPECT_EQ(ran.size(), 5u);
+    EXPECT_EQ(ran.size(), 6u);
     for (auto& r : ran) EXPECT_EQ(r.result, 1) << r.name;
     EXPECT_TRUE(reports().empty()) << messages();
     EXPECT_EQ(getr("settings_reader.param.total_time"), p.set.total_time);
@@ -31,4 +31,6 @@ TEST_F(ReaderTest, TheExampleNetworkDeliversTheOpenProject) {
     EXPECT_EQ(geti("forc_reader.out_info.force_grp"), 1);
     EXPECT_EQ(geti("cond_reader.out_info.veloc_grp"), 1);
     EXPECT_EQ(geti("cond_reader.out6.kukan"), 3);
+    EXPECT_EQ(geti("ctroi_reader.ctmform_out.dpixel"), p.ctm.dims[0] * p.ctm.dims[1] * p.ctm.dims[2]);
+    EXPECT_EQ(geti("ctroi_reader.roi_out.nnodes"), p.roi.dims[0] * p.roi.dims[1] * p.roi.dims[2]);
 }

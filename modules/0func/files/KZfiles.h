@@ -289,3 +289,56 @@ int KZfiles_convert_geom_v80(const char* base, KgeomFileData* geom);
 int KZfiles_convert_geom_v62_70(const char* base, KgeomFileData* geom, int version);
 int KZfiles_convert_geom_v61(const char* base, KgeomFileData* geom);
 int KZfiles_convert_geom_v60(int edition, const char* base, KgeomFileData* geom);
+// ---------------- upgrades of CT volume, ROI and property files ----------------
+// The CT volume and ROI upgrades work on the file that goes with name (its extension replaced by ".ctm" or
+// ".roi"): a current file is left untouched; an older one is read whole and written in the current layout under
+// the file's path with ".tt" appended, which is then renamed over it. Results: 1 current or upgraded; 0 the file
+// cannot be opened (the ROI upgrade: also when the temporary file cannot be created); -1 otherwise (an unknown
+// magic, a short or inconsistent file, a name too long for its temporary form, a failed write or rename), the
+// old file then unchanged.
+#include "KZforms_prop.h"
+
+// CTM2.0, CTM3.4, CTM6.1 and CTM6.2 to CTM120. Old layouts lack the origin (0, 0), the oldest also the crop
+// box in x and y (the whole volume) and the value range (scanned); projections are computed from the volume
+// unless the file stores them (CTM6.2, whose projection sizes must be those of the volume). A crop box outside
+// the volume, or a slice shorter than its stated size, fails the upgrade.
+int KZfiles_convert_ctm(const char* name);
+// One old version each, chosen by the dispatcher (the magic is not compared again).
+int KZfiles_convert_ctm_v20(const char* name);
+int KZfiles_convert_ctm_v34(const char* name);
+int KZfiles_convert_ctm_v61(const char* name);
+int KZfiles_convert_ctm_v62(const char* name);
+
+// ROI2.0, ROI3.4, ROI5.0, ROI5.2 and ROI6.0 to ROI120. The project's CT header must be readable (-1 otherwise,
+// even for a current file): the oldest layout takes its crop box and the upper end of its thresholds from it.
+// Run counts below 1 (negative ones in the two oldest layouts, whose empty runs are dropped) or runs that do
+// not cover the volume exactly fail the upgrade.
+int KZfiles_convert_roi(const char* name);
+
+// Reads a PRP100 property file into the caller's cleared records as PRP130 (magic, truss magnification 1.0,
+// law tables of type 1, shell-method codes 0, 1, 2, 3 as 0, 1, 1, 2 with the lower density limit off for the
+// old code 2, upper limit off, cortex density 1.4191e-6, gap-group entries all zero). The solid and shell
+// counts must be those of the model (info entries 10 and 9). 1 read; 0 the file cannot be opened; -1 otherwise
+// (the records may then hold part of the file; the caller releases them and keeps the file).
+int KZfiles_convert_prop_v100(const char* path, const KgeomAfterInfo info, PRJform_prop* prop,
+                              PRJform_proplimit* lim);
+
+// ---------------- property file from the property module's values ----------------
+// Material codes of an element: bone group i is code i, other material i is 10 + i, rubber i is 20 + i (solids
+// only); the per-code tables of yield functions and options hold one entry per code.
+#define KZ_PROP_NSOCODE 30
+#define KZ_PROP_NSHCODE 20
+
+// Writes the property file (magic "PRP130") from the per-element values (sodat: six blocks of nsolid values,
+// shdat: seven blocks of nshell values, the last nrubb solids being the rubber ones), each element's yield
+// function and five options taken from its material code's entry, the gap blocks (gadat: ngap, 3 ngap, ngap),
+// the gap-shell blocks (two of ngapsh), the contact blocks (two of ntouchgrp) and the truss records, followed by
+// the material groups of the material property group prop, read now (a bone group's reference import written
+// only where its CT position refers to one, -1 otherwise). The file replaces the previous one only when written
+// whole. 1 written; 0 the file cannot be created; -1 a count or material code out of range, or a failed read or
+// write.
+int KZfiles_write_prop(const char* fname, int nsolid, int nrubb, int nshell, int ngap, int ngapsh, int ntouchgrp,
+                       int ntrussgrp, float* const sodat[6], float* const shdat[7], const int* sono,
+                       const int* soyieldfunc, const float (*sooptparam)[5], const int* shno, const int* shyieldfunc,
+                       const float (*shoptparam)[5], float* const gadat[3], float* const gashdat[2],
+                       float* const touchdat[2], PRJform_prop_truss* trussdat, OMobj_id prop);

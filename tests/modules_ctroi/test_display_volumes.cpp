@@ -1,0 +1,294 @@
+// read_ctmshort and read_ctmbyteunif: down-sized display copies of the CT volume; first_ctif: the first display
+// settings of a loaded CT volume.
+#include <cstdio>
+#include <initializer_list>
+
+#include "vacs/KZvacs.h"
+
+#include "field_reader.h"
+#include "inout/rd_ctvol.h"
+#include "project_fixture/project_fixture.h"
+
+namespace {
+
+using kz_test::CtSpec;
+using V = std::vector<int>;
+using Strings = std::vector<std::string>;
+
+void set_box(CtSpec& s, std::initializer_list<int> box) { std::copy(box.begin(), box.end(), s.box); }
+
+std::string err(const char* module, const std::string& step) {
+    return std::string(" ") + module + " : Error!! " + step;
+}
+
+TEST(DisplayAxis, KeptIndices) {
+    const struct {
+        int32_t n, s;
+        std::vector<int32_t> kept;
+    } cases[] = {
+        {5, 5, {0, 4}}, {11, 3, {0, 3, 6, 9}}, {1, 3, {0}}, {6, 2, {0, 2, 4}}, {4, 1, {0, 1, 2, 3}}, {2, 7, {0, 1}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kz::ctvol::kept(c.n, c.s), c.kept) << c.n << " " << c.s;
+}
+
+class ReadCtmshort : public CtModuleTest {
+protected:
+    void SetUp() override {
+        CtModuleTest::SetUp();
+        add("read_ctmshort", "rs");
+    }
+};
+
+TEST_F(ReadCtmshort, ReadsOnTheTriggerAndClears) {
+    CtSpec s;
+    const auto vol = prj.ct(s);
+    set("rs.downsize", 0);
+    set("rs.filename", "x");
+    set("rs.go_read_clear", 1);
+    auto ran = run();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0].result, 1);
+    EXPECT_EQ(dims("rs.out"), (V{0, 0, 0})) << "a one-character name reads nothing";
+    set("rs.filename", prj.base());
+    run();
+    EXPECT_EQ(dims("rs.out"), (V{0, 0, 0})) << "the name alone is no trigger";
+    set("rs.go_read_clear", 0);
+    run();
+    set("rs.go_read_clear", 2);
+    ran = run();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0].result, 1) << messages();
+    EXPECT_EQ(dims("rs.out"), (V{6, 4, 3}));
+    EXPECT_EQ(data<int16_t>("rs.out"), box(vol, 8, 7, span(1, 6), span(2, 5), span(1, 3)));
+    EXPECT_EQ(units("rs.out"), "signed");
+    EXPECT_EQ(ints("rs.info.dims"), (V{6, 4, 3}));
+    EXPECT_EQ(geti("rs.info.nnodes"), 72);
+    EXPECT_EQ(ints("rs.info.mmx_val"), (V{-1000, 2000}));
+    // switched off: emptied
+    set("rs.go_read_clear", 0);
+    run();
+    EXPECT_EQ(dims("rs.out"), (V{0, 0, 0}));
+    EXPECT_EQ(geti("rs.info.nnodes"), 0);
+    EXPECT_EQ(ints("rs.info.mmx_val"), (V{0, 255}));
+    // a name cleared to fewer than 2 characters empties it too
+    set("rs.go_read_clear", 1);
+    run();
+    EXPECT_EQ(geti("rs.info.nnodes"), 72);
+    set("rs.filename", "");
+    run();
+    EXPECT_EQ(geti("rs.info.nnodes"), 0);
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+TEST_F(ReadCtmshort, StepsByCodeWithStoredPositions) {
+    CtSpec s;
+    s.sign = 0;
+    s.value = [](int i, int j, int k) { return 40000 + i + 10 * j + 100 * k; };
+    const auto vol = prj.ct(s);
+    set("rs.filename", prj.base());
+    const struct {
+        int code;
+        std::vector<int> is, js, ks;  // kept box offsets
+    } cases[] = {
+        {1, {0, 2, 4}, {0, 2}, {0, 2}}, {2, {0, 3}, {0, 3}, {0, 2}}, {3, {0, 2, 4}, {0, 2}, {0, 1, 2}},
+        {4, {0, 3}, {0, 3}, {0, 1, 2}}, {7, {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3}, {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        set("rs.go_read_clear", 0);
+        run();
+        set("rs.downsize", c.code);
+        set("rs.go_read_clear", 1);
+        ASSERT_EQ(run().at(0).result, 1) << messages();
+        auto shift = [](std::vector<int> v, int by) {
+            for (int& x : v) x += by;
+            return v;
+        };
+        EXPECT_EQ(dims("rs.out"), (V{int(c.is.size()), int(c.js.size()), int(c.ks.size())}));
+        EXPECT_EQ(data<int16_t>("rs.out"), box(vol, 8, 7, shift(c.is, 1), shift(c.js, 2), shift(c.ks, 1)));
+        EXPECT_EQ(units("rs.out"), "unsigned");
+        // points: x of every kept column, then y of every kept row, then z of every kept slice, with the origin
+        std::vector<float> want;
+        for (int i : c.is) want.insert(want.end(), {float(-4.0 + 0.5 * (1 + i)), float(2.0 + 0.25 * 2), 12.0f});
+        for (int j : c.js) want.insert(want.end(), {float(-4.0 + 0.5), float(2.0 + 0.25 * (2 + j)), 12.0f});
+        for (int k : c.ks) want.insert(want.end(), {float(-4.0 + 0.5), float(2.0 + 0.5), float(12.0 + 2 * k)});
+        EXPECT_EQ(points("rs.out"), want);
+    }
+}
+
+TEST_F(ReadCtmshort, PlacedInTheModelFrame) {
+    kz_fixture::Project p;
+    ASSERT_TRUE(kz_fixture::write_project(p, prj.file("")));
+    prj.ct(CtSpec{});
+    set("rs.filename", prj.base());
+    set("rs.matrix_on", 1);
+    set("rs.go_read_clear", 1);
+    ASSERT_EQ(run().at(0).result, 1) << messages();
+    float mat[16] = {};
+    ASSERT_EQ(FLDget_xform(obj("rs.out"), mat), 1);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(mat[i], float(p.geom.matrix[i])) << i;
+    const std::vector<double> centre = {float(p.geom.centre[0]), float(p.geom.centre[1]), float(p.geom.centre[2])};
+    EXPECT_EQ(values("rs.out.xform.center"), centre);
+    EXPECT_EQ(values("rs.out.xform.dcenter"), centre);
+    EXPECT_EQ(values("rs.out.xform.xlate"), (std::vector<double>{0, 0, 0}));
+    // a geometry file without the reconstructed model: the outputs stay cleared
+    kz_fixture::Project q;
+    kz_fixture::Options o;
+    o.reconst = 0;
+    ASSERT_TRUE(kz_fixture::write_project(q, prj.file(""), o));
+    prj.ct(CtSpec{});
+    set("rs.go_read_clear", 0);
+    run();
+    set("rs.go_read_clear", 1);
+    EXPECT_EQ(run().at(0).result, 0);
+    EXPECT_EQ(reports(), (Strings{err("read_ctmshort", "KZfiles_read_geom_after_rotparam"),
+                                  err("read_ctmshort", "KZfunc_read_ctmshort")}));
+    EXPECT_EQ(dims("rs.out"), (V{0, 0, 0}));
+    EXPECT_EQ(FLDget_xform(obj("rs.out"), mat), 0) << "the identity";
+}
+
+class ReadCtmbyteunif : public CtModuleTest {
+protected:
+    void SetUp() override {
+        CtModuleTest::SetUp();
+        add("read_ctmbyteunif", "rb");
+    }
+    int read(int downsize) {
+        set("rb.go_read_clear", 0);
+        run();
+        set("rb.filename", prj.base());
+        set("rb.downsize", downsize);
+        set("rb.go_read_clear", 1);
+        auto ran = run();
+        return ran.empty() ? -1 : ran.back().result;
+    }
+};
+
+TEST_F(ReadCtmbyteunif, ValuesMapOntoBytesOverTheStoredRange) {
+    struct Case {
+        const char* what;
+        int lo, hi;
+        std::vector<int> in, out;
+    };
+    const Case cases[] = {
+        {"CT range", -1024, 3071, {-1024, -1008, -1009, 0, 3071, 3000}, {0, 1, 0, 64, 255, 251}},
+        {"two values", 7, 8, {7, 8, 7, 8, 7, 8}, {0, 128, 0, 128, 0, 128}},
+        {"outside the range", 0, 255, {-5, 256, 30000, 0, 255, 100}, {0, 255, 255, 0, 255, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CtSpec s;
+        s.nx = 6, s.ny = 1, s.nz = 2;
+        set_box(s, {0, 5, 0, 0, 0, 1});
+        s.mmx[0] = c.lo, s.mmx[1] = c.hi;
+        s.value = [&](int i, int, int) { return c.in[size_t(i)]; };
+        prj.ct(s);
+        ASSERT_EQ(read(0), 1) << messages();
+        std::vector<unsigned char> want;
+        for (int k = 0; k < 2; ++k)
+            for (int v : c.out) want.push_back((unsigned char)v);
+        EXPECT_EQ(data<unsigned char>("rb.out"), want);
+    }
+}
+
+TEST_F(ReadCtmbyteunif, SlicesAreResampledEvenly) {
+    CtSpec s;
+    s.nx = 5, s.ny = 4, s.nz = 3;
+    set_box(s, {1, 4, 1, 3, 0, 2});
+    s.mmx[0] = 0, s.mmx[1] = 255;
+    s.dk = {0.0, 1.0, 3.0};
+    s.dij[0] = 0.5, s.dij[1] = 2.0;
+    const int slice[3] = {0, 40, 120};
+    s.value = [&](int i, int j, int k) { return slice[k] + i + j; };
+    prj.ct(s);
+    // every pixel; output slices at 0, 1.5 and 3: the stored first, a quarter of the way from 1 to 3, the last
+    ASSERT_EQ(read(0), 1) << messages();
+    EXPECT_EQ(dims("rb.out"), (V{4, 3, 3}));
+    std::vector<unsigned char> want;
+    for (int z : {0, 60, 120})
+        for (int j = 1; j <= 3; ++j)
+            for (int i = 1; i <= 4; ++i) want.push_back((unsigned char)(z + i + j));
+    EXPECT_EQ(data<unsigned char>("rb.out"), want);
+    // the two corners: pixel size times the box's first and last kept index, no origin
+    EXPECT_EQ(points("rb.out"), (std::vector<float>{0.5f, 2.0f, 0.0f, 2.0f, 6.0f, 3.0f}));
+    EXPECT_EQ(ints("rb.info.dims"), (V{4, 3, 3}));
+    EXPECT_EQ(geti("rb.info.nnodes"), 36);
+    // step 2: columns 1 and 3 (and the last, 4, is not added), rows 1 and 3, slices 0 and 2
+    ASSERT_EQ(read(1), 1);
+    EXPECT_EQ(dims("rb.out"), (V{2, 2, 2}));
+    EXPECT_EQ(data<unsigned char>("rb.out"), (std::vector<unsigned char>{2, 4, 4, 6, 122, 124, 124, 126}));
+}
+
+TEST_F(ReadCtmbyteunif, OneSliceGivesTwoEqualOutputSlices) {
+    for (int nz : {1, 4}) {
+        SCOPED_TRACE(nz);
+        CtSpec s;
+        s.nx = 3, s.ny = 2, s.nz = nz;
+        set_box(s, {0, 2, 0, 1, 0, 0});
+        s.box[4] = s.box[5] = nz - 1;
+        s.mmx[0] = 0, s.mmx[1] = 255;
+        s.value = [](int i, int j, int k) { return 10 * k + i + 3 * j; };
+        prj.ct(s);
+        ASSERT_EQ(read(0), 1) << messages();
+        EXPECT_EQ(dims("rb.out"), (V{3, 2, 2}));
+        std::vector<unsigned char> one;
+        for (int v = 0; v < 6; ++v) one.push_back((unsigned char)(10 * (nz - 1) + v));
+        auto both = one;
+        both.insert(both.end(), one.begin(), one.end());
+        EXPECT_EQ(data<unsigned char>("rb.out"), both);
+        const auto pts = points("rb.out");
+        ASSERT_EQ(pts.size(), 6u);
+        EXPECT_EQ(pts[2], pts[5]);
+    }
+}
+
+TEST_F(ReadCtmbyteunif, InconsistentHeadersFail) {
+    CtSpec s;
+    s.mmx[0] = 100, s.mmx[1] = 99;
+    prj.ct(s);
+    EXPECT_EQ(read(0), 0);
+    EXPECT_EQ(reports(), (Strings{err("read_ctmbyteunif", "value range of the CT header (mmx_val)"),
+                                  err("read_ctmbyteunif", "KZfunc_read_ctmbyteunif")}));
+    EXPECT_EQ(dims("rb.out"), (V{0, 0, 0}));
+    clear_records();
+    std::remove(prj.file(".ctm").c_str());
+    EXPECT_EQ(read(0), 0);
+    EXPECT_EQ(reports(), (Strings{err("read_ctmbyteunif", "KZforms_read_ctm_head"),
+                                  err("read_ctmbyteunif", "KZfunc_read_ctmbyteunif")}));
+}
+
+class FirstCtif : public CtModuleTest {};
+
+TEST_F(FirstCtif, SettingsFollowTheLoadedVolume) {
+    load("KctmForm ctminf; Field vol;");
+    add("first_ctif", "fc", "in => <-.vol; ctmform_in => <-.ctminf;");
+    const char* names[] = {"minval", "maxval", "minrange", "maxrange", "value", "act1",
+                           "act2",   "act3",   "downsize1", "downsize2", "downsize3"};
+    auto params = [&] {
+        V v;
+        for (const char* n : names) v.push_back(geti(std::string("fc.") + n));
+        return v;
+    };
+    auto spoil = [&] {
+        Quiet q(obj("fc"));
+        for (const char* n : names) set(std::string("fc.") + n, -7);
+    };
+    // an empty CT field: nothing written
+    spoil();
+    const int mmx[2] = {-1000, 3000};
+    ASSERT_EQ(KZvacs_set_ctminf_mmxval(obj("ctminf"), 1, mmx), 1);
+    ASSERT_EQ(run().size(), 1u);
+    EXPECT_EQ(params(), V(11, -7));
+    // a loaded volume: all eleven, again on every change of an input
+    ASSERT_EQ(FLDset_nnodes(obj("vol"), 4), 1);
+    run();
+    const V want{-1000, 3000, -1000, 3000, 300, 0, 0, 1, 0, 0, 1};
+    EXPECT_EQ(params(), want) << messages();
+    spoil();
+    ASSERT_EQ(KZvacs_set_ctminf_mmxval(obj("ctminf"), 0, mmx), 1);
+    run();
+    EXPECT_EQ(params(), want);
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+}  // namespace

@@ -14,15 +14,6 @@ namespace kz::files {
 
 namespace {
 
-// The groups, the sp_limit pairs and the bulk arrays that follow the analysis header must fit in what remains
-// of the file before any count reaches the group (which sizes its arrays by them).
-bool after_fits(const BinReader& r, const GeomAfter& a) {
-    const uint64_t need = 36ull * a.nnodes + 20ull * a.nsolid + (a.nshell > 0 ? 16ull * a.nshell : 0) +
-                          8ull * a.ngaps[2] + 28ull * a.ngaps[0] + 24ull * a.ngaps[1] + 8ull * a.ntouchs[1] +
-                          12ull * a.ntouchs[0] + 8ull * a.ntouchs[2] + 4ull * a.ntruss[1] + 8ull * a.ntruss[0];
-    return need <= r.remaining();
-}
-
 bool read_ints(BinReader& r, std::vector<int32_t>& v, int64_t n) {
     if (!r.fits(n, 4)) return false;
     v.resize(static_cast<size_t>(n));
@@ -121,32 +112,6 @@ bool reset_group(OMobj_id grp) {
            KZvacs_set_geom_after_items(grp, z10, z10, z10, z10, z10) == 1;
 }
 
-// Header, before part and analysis header, with the counts that the readers of the model test.
-bool open_after(BinReader& r, GeomBefore* b, GeomAfter* a, bool test_after) {
-    if (!geom_to_after(r, b) || b->reconst == 0) return false;
-    if (b->nnodes < 1 || b->nsolid < 1 || b->nkind < 1 || b->nshkey < 1) return false;
-    if (!geom_read_after(r, a)) return false;
-    if (test_after && (a->nnodes < 1 || a->nprop < 1 || a->nsolid < 1)) return false;
-    if (!after_fits(r, *a)) return false;
-    geom_repair_single_group(a);
-    return true;
-}
-
-void fill_info(const GeomAfter& a, int32_t* info) {
-    info[4] = a.nprop;
-    info[5] = geom_count_used(a.tables[0]);
-    info[6] = geom_count_used(a.tables[2]);
-    info[7] = geom_count_used(a.tables[4]);
-    info[8] = a.nnodes;
-    info[9] = a.nshell;
-    info[10] = a.nsolid;
-    info[11] = a.nrubb;
-    info[12] = a.ngaps[0];
-    info[13] = a.ngaps[1];
-    info[14] = a.ntouchs[0];
-    info[15] = a.ntruss[0];
-}
-
 }  // namespace
 
 }  // namespace kz::files
@@ -160,7 +125,7 @@ int KZfiles_read_geom_after(const char* path, int coordset, OMobj_id field, OMob
     if (!path || !r.open(path)) return 0;
     GeomBefore b;
     GeomAfter a;
-    if (!open_after(r, &b, &a, true)) return -1;
+    if (!geom_open_after(r, &b, &a, true)) return -1;
     const uint64_t set_bytes = 12ull * a.nnodes;
     if (!r.skip(set_bytes * coordset) || !field_read_coords(field, r, a.nnodes) || !r.skip(set_bytes * (2 - coordset)))
         return -1;
@@ -169,7 +134,7 @@ int KZfiles_read_geom_after(const char* path, int coordset, OMobj_id field, OMob
     if (a.nshell > 0 && (!field_read_cells(field, r, "Tri", "Shell", a.nshell, 3) || !read_ints(r, shprop, a.nshell)))
         return -1;
     if (!store_after(r, group, a, soprop, shprop)) return -1;
-    fill_info(a, info);
+    geom_fill_info(a, info);
     return 1;
 }
 
@@ -179,7 +144,7 @@ int KZfiles_read_geom_after_param(const char* path, OMobj_id group) {
     if (!path || !r.open(path)) return 0;
     GeomBefore b;
     GeomAfter a;
-    if (!open_after(r, &b, &a, false)) return -1;
+    if (!geom_open_after(r, &b, &a, false)) return -1;
     std::vector<int32_t> soprop, shprop;
     if (!r.skip(36ull * a.nnodes)) return -1;
     if (a.nsolid > 0 && (!r.skip(16ull * a.nsolid) || !read_ints(r, soprop, a.nsolid))) return -1;
@@ -199,6 +164,6 @@ int KZfiles_read_geom_after_info(const char* path, KgeomAfterInfo info) {
     info[1] = b.nnodes;
     info[2] = b.nshell;
     info[3] = b.nsolid;
-    fill_info(a, info);
+    geom_fill_info(a, info);
     return 1;
 }

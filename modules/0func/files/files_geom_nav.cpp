@@ -105,4 +105,39 @@ int32_t geom_count_used(const int32_t table[10]) {
     return n;
 }
 
+// The groups, the sp_limit pairs and the bulk arrays that follow the analysis header must fit in what remains
+// of the file before any count reaches the group (which sizes its arrays by them).
+bool geom_after_fits(const BinReader& r, const GeomAfter& a) {
+    const uint64_t need = 36ull * a.nnodes + 20ull * a.nsolid + (a.nshell > 0 ? 16ull * a.nshell : 0) +
+                          8ull * a.ngaps[2] + 28ull * a.ngaps[0] + 24ull * a.ngaps[1] + 8ull * a.ntouchs[1] +
+                          12ull * a.ntouchs[0] + 8ull * a.ntouchs[2] + 4ull * a.ntruss[1] + 8ull * a.ntruss[0];
+    return need <= r.remaining();
+}
+
+// Header, before part and analysis header, with the counts that the readers of the model test.
+bool geom_open_after(BinReader& r, GeomBefore* b, GeomAfter* a, bool test_after) {
+    if (!geom_to_after(r, b) || b->reconst == 0) return false;
+    if (b->nnodes < 1 || b->nsolid < 1 || b->nkind < 1 || b->nshkey < 1) return false;
+    if (!geom_read_after(r, a)) return false;
+    if (test_after && (a->nnodes < 1 || a->nprop < 1 || a->nsolid < 1)) return false;
+    if (!geom_after_fits(r, *a)) return false;
+    geom_repair_single_group(a);
+    return true;
+}
+
+void geom_fill_info(const GeomAfter& a, int32_t* info) {
+    info[4] = a.nprop;
+    info[5] = geom_count_used(a.tables[0]);
+    info[6] = geom_count_used(a.tables[2]);
+    info[7] = geom_count_used(a.tables[4]);
+    info[8] = a.nnodes;
+    info[9] = a.nshell;
+    info[10] = a.nsolid;
+    info[11] = a.nrubb;
+    info[12] = a.ngaps[0];
+    info[13] = a.ngaps[1];
+    info[14] = a.ntouchs[0];
+    info[15] = a.ntruss[0];
+}
+
 }  // namespace kz::files

@@ -47,6 +47,14 @@ bool geom_skip_after_arrays(BinReader& r, const GeomAfter& a);
 bool geom_skip_groups(BinReader& r, const GeomAfter& a);
 // A single bone group recorded as 1 is given the model's solid count.
 void geom_repair_single_group(GeomAfter* a);
+// The groups, sp_limit pairs and bulk arrays that follow the analysis header fit in what remains of the file.
+bool geom_after_fits(const BinReader& r, const GeomAfter& a);
+// Header, before part and analysis header of a reconstructed model whose before counts nnodes, nsolid, nkind
+// and nshkey are at least 1 (test_after: the analysis nnodes, nprop and nsolid too), with the bulk arrays and
+// groups known to fit and the single-group count repair applied.
+bool geom_open_after(BinReader& r, GeomBefore* b, GeomAfter* a, bool test_after);
+// Entries 4-15 of the geometry count record from the analysis header.
+void geom_fill_info(const GeomAfter& a, int32_t* info);
 // int32 words a list entry of a special-material item takes, by type (list 0 or 1); 0 for no list.
 int spec_width(int type, int list);
 // Entries above 0 of a table.

@@ -125,6 +125,9 @@ KZ_MODULE_FUNC(KZfirst_ctif_update);
 KZ_MODULE_FUNC(KZwrite_prop_update);
 KZ_MODULE_FUNC(KZwrite_propset_update);
 
+// the project controller
+KZ_MODULE_FUNC(KZcontroller_update);
+
 namespace kz::studio {
 
 namespace {
@@ -456,7 +459,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZcontrol_pre2_update),
     KZ_UPDATE_STANDIN(KZcontrol_others_update),
     KZ_UPDATE_STANDIN(KZcontrol_delexe_update),
-    KZ_UPDATE_STANDIN(KZcontroller_update),
+    KZ_UPDATE(KZcontroller_update),
     KZ_UPDATE_STANDIN(KZcontrast_update),
     KZ_UPDATE_STANDIN(KZdialog_after_update),
     KZ_UPDATE_STANDIN(KZdialog_manager_update),

@@ -379,3 +379,18 @@ int KZfiles_read_pai_dicom(const char* path, OMobj_id dicom);
 // The patient part of an existing patient file replaced from the objects; an object that cannot be read writes
 // its fallback value. "stlocate" is stored as the reader gives it. 1 or -1.
 int KZfiles_rewrite_pai(const char* path, OMobj_id patient);
+
+// ---------------- upgrades of the analysis files: properties, loads, analysis steps, results ----------------
+// name: the project's path with any extension; the file of the kind is found by replacing it. Results: 1 the
+// file is current or was upgraded; 0 it cannot be opened; -1 the name cannot be formed, the magic is of no
+// known version, or the upgrade failed (the old file is then unchanged).
+// Properties: "PRP130" current; "PRP100" read with the model's counts from the project's geometry file and
+// written as "PRP130" under the temporary name, renamed over the file.
+int KZfiles_convert_prop(const char* name);
+// Loads "FOC110", analysis steps "CND110": only the current layout is known.
+int KZfiles_convert_forc(const char* name);
+int KZfiles_convert_cond(const char* name);
+// Displacement results "BDO6.2" or "BDS8.0", stress results "BSO6.2" or "BST8.0"; the versions of the project's
+// system file are taken and not used.
+int KZfiles_convert_bdsp(const char* name, int major, int minor);
+int KZfiles_convert_bstr(const char* name, int major, int minor);

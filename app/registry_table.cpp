@@ -127,6 +127,10 @@ KZ_MODULE_FUNC(KZwrite_propset_update);
 
 // the project controller
 KZ_MODULE_FUNC(KZcontroller_update);
+KZ_MODULE_FUNC(KZfile_proc_update);
+KZ_MODULE_FUNC(KZmenu_set_update);
+KZ_MODULE_FUNC(KZmenu_volume_update);
+KZ_MODULE_FUNC(KZcontrast_update);
 
 namespace kz::studio {
 
@@ -460,13 +464,13 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZcontrol_others_update),
     KZ_UPDATE_STANDIN(KZcontrol_delexe_update),
     KZ_UPDATE(KZcontroller_update),
-    KZ_UPDATE_STANDIN(KZcontrast_update),
+    KZ_UPDATE(KZcontrast_update),
     KZ_UPDATE_STANDIN(KZdialog_after_update),
     KZ_UPDATE_STANDIN(KZdialog_manager_update),
-    KZ_UPDATE_STANDIN(KZmenu_set_update),
-    KZ_UPDATE_STANDIN(KZmenu_volume_update),
+    KZ_UPDATE(KZmenu_set_update),
+    KZ_UPDATE(KZmenu_volume_update),
     KZ_UPDATE_STANDIN(KZfile_check_update),
-    KZ_UPDATE_STANDIN(KZfile_proc_update),
+    KZ_UPDATE(KZfile_proc_update),
     KZ_UPDATE(KZformatted_str_update),
     KZ_UPDATE_STANDIN(KZgpgpu_update),
     KZ_UPDATE_STANDIN(KZmemories_update),

@@ -131,6 +131,9 @@ KZ_MODULE_FUNC(KZfile_proc_update);
 KZ_MODULE_FUNC(KZmenu_set_update);
 KZ_MODULE_FUNC(KZmenu_volume_update);
 KZ_MODULE_FUNC(KZcontrast_update);
+KZ_MODULE_FUNC(KZdialog_manager_update);
+KZ_MODULE_FUNC(KZdialog_after_update);
+KZ_MODULE_FUNC(KZfile_check_update);
 
 namespace kz::studio {
 
@@ -465,11 +468,11 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE_STANDIN(KZcontrol_delexe_update),
     KZ_UPDATE(KZcontroller_update),
     KZ_UPDATE(KZcontrast_update),
-    KZ_UPDATE_STANDIN(KZdialog_after_update),
-    KZ_UPDATE_STANDIN(KZdialog_manager_update),
+    KZ_UPDATE(KZdialog_after_update),
+    KZ_UPDATE(KZdialog_manager_update),
     KZ_UPDATE(KZmenu_set_update),
     KZ_UPDATE(KZmenu_volume_update),
-    KZ_UPDATE_STANDIN(KZfile_check_update),
+    KZ_UPDATE(KZfile_check_update),
     KZ_UPDATE(KZfile_proc_update),
     KZ_UPDATE(KZformatted_str_update),
     KZ_UPDATE_STANDIN(KZgpgpu_update),

@@ -134,6 +134,9 @@ KZ_MODULE_FUNC(KZcontrast_update);
 KZ_MODULE_FUNC(KZdialog_manager_update);
 KZ_MODULE_FUNC(KZdialog_after_update);
 KZ_MODULE_FUNC(KZfile_check_update);
+KZ_MODULE_FUNC(KZproj_check_update);
+KZ_MODULE_FUNC(KZsave_check_update);
+KZ_MODULE_FUNC(KZproc_stat_update);
 
 namespace kz::studio {
 
@@ -477,9 +480,9 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZformatted_str_update),
     KZ_UPDATE_STANDIN(KZgpgpu_update),
     KZ_UPDATE_STANDIN(KZmemories_update),
-    KZ_UPDATE_STANDIN(KZproc_stat_update),
-    KZ_UPDATE_STANDIN(KZproj_check_update),
-    KZ_UPDATE_STANDIN(KZsave_check_update),
+    KZ_UPDATE(KZproc_stat_update),
+    KZ_UPDATE(KZproj_check_update),
+    KZ_UPDATE(KZsave_check_update),
     KZ_UPDATE(KZunit_change_update),
     KZ_UPDATE(KZunit_label_update),
     KZ_UPDATE(KZunit_specdens_update),

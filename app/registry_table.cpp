@@ -137,6 +137,8 @@ KZ_MODULE_FUNC(KZfile_check_update);
 KZ_MODULE_FUNC(KZproj_check_update);
 KZ_MODULE_FUNC(KZsave_check_update);
 KZ_MODULE_FUNC(KZproc_stat_update);
+KZ_MODULE_FUNC(KZcontrol_pre1_update);
+KZ_MODULE_FUNC(KZcontrol_pre2_update);
 
 namespace kz::studio {
 
@@ -465,8 +467,8 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZchange_color_update),
     KZ_UPDATE_STANDIN(KZcontrol_module_update),
     KZ_UPDATE_STANDIN(KZcontrol_post_update),
-    KZ_UPDATE_STANDIN(KZcontrol_pre1_update),
-    KZ_UPDATE_STANDIN(KZcontrol_pre2_update),
+    KZ_UPDATE(KZcontrol_pre1_update),
+    KZ_UPDATE(KZcontrol_pre2_update),
     KZ_UPDATE_STANDIN(KZcontrol_others_update),
     KZ_UPDATE_STANDIN(KZcontrol_delexe_update),
     KZ_UPDATE(KZcontroller_update),

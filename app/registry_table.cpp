@@ -179,6 +179,21 @@ KZ_MODULE_FUNC(KZforce_sub_direction_update);
 KZ_MODULE_FUNC(KZauto_cond_update);
 KZ_MODULE_FUNC(KZcustom_cond_update);
 
+// the project controller
+KZ_MODULE_FUNC(KZcontroller_update);
+KZ_MODULE_FUNC(KZfile_proc_update);
+KZ_MODULE_FUNC(KZmenu_set_update);
+KZ_MODULE_FUNC(KZmenu_volume_update);
+KZ_MODULE_FUNC(KZcontrast_update);
+KZ_MODULE_FUNC(KZdialog_manager_update);
+KZ_MODULE_FUNC(KZdialog_after_update);
+KZ_MODULE_FUNC(KZfile_check_update);
+KZ_MODULE_FUNC(KZproj_check_update);
+KZ_MODULE_FUNC(KZsave_check_update);
+KZ_MODULE_FUNC(KZproc_stat_update);
+KZ_MODULE_FUNC(KZcontrol_pre1_update);
+KZ_MODULE_FUNC(KZcontrol_pre2_update);
+
 namespace kz::studio {
 
 namespace {
@@ -506,24 +521,24 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZchange_color_update),
     KZ_UPDATE_STANDIN(KZcontrol_module_update),
     KZ_UPDATE_STANDIN(KZcontrol_post_update),
-    KZ_UPDATE_STANDIN(KZcontrol_pre1_update),
-    KZ_UPDATE_STANDIN(KZcontrol_pre2_update),
+    KZ_UPDATE(KZcontrol_pre1_update),
+    KZ_UPDATE(KZcontrol_pre2_update),
     KZ_UPDATE_STANDIN(KZcontrol_others_update),
     KZ_UPDATE_STANDIN(KZcontrol_delexe_update),
-    KZ_UPDATE_STANDIN(KZcontroller_update),
-    KZ_UPDATE_STANDIN(KZcontrast_update),
-    KZ_UPDATE_STANDIN(KZdialog_after_update),
-    KZ_UPDATE_STANDIN(KZdialog_manager_update),
-    KZ_UPDATE_STANDIN(KZmenu_set_update),
-    KZ_UPDATE_STANDIN(KZmenu_volume_update),
-    KZ_UPDATE_STANDIN(KZfile_check_update),
-    KZ_UPDATE_STANDIN(KZfile_proc_update),
+    KZ_UPDATE(KZcontroller_update),
+    KZ_UPDATE(KZcontrast_update),
+    KZ_UPDATE(KZdialog_after_update),
+    KZ_UPDATE(KZdialog_manager_update),
+    KZ_UPDATE(KZmenu_set_update),
+    KZ_UPDATE(KZmenu_volume_update),
+    KZ_UPDATE(KZfile_check_update),
+    KZ_UPDATE(KZfile_proc_update),
     KZ_UPDATE(KZformatted_str_update),
     KZ_UPDATE_STANDIN(KZgpgpu_update),
     KZ_UPDATE_STANDIN(KZmemories_update),
-    KZ_UPDATE_STANDIN(KZproc_stat_update),
-    KZ_UPDATE_STANDIN(KZproj_check_update),
-    KZ_UPDATE_STANDIN(KZsave_check_update),
+    KZ_UPDATE(KZproc_stat_update),
+    KZ_UPDATE(KZproj_check_update),
+    KZ_UPDATE(KZsave_check_update),
     KZ_UPDATE(KZunit_change_update),
     KZ_UPDATE(KZunit_label_update),
     KZ_UPDATE(KZunit_specdens_update),

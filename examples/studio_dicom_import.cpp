@@ -17,25 +17,14 @@
 #include "om.h"
 #include "process/process.h"
 #include "studio.h"
+#include "studio_values.h"
 #include "vparse.h"
 
 namespace {
 
-OMobj_id at(const char* path) { return OMfind_str_subobj(OMroot_obj(), path, OM_OBJ_RW); }
-
-int get_int(const char* path) {
-    int v = 0;
-    OMget_int_val(at(path), &v);
-    return v;
-}
-
-std::string get_str(const char* path) {
-    char* s = nullptr;
-    std::string out;
-    if (OMget_str_val(at(path), &s, 0) == 1 && s) out = s;
-    std::free(s);
-    return out;
-}
+using kz_example::at;
+using kz_example::get_int;
+using kz_example::get_str;
 
 int fail(const char* what) {
     std::fprintf(stderr, "studio_dicom_import: %s\n", what);

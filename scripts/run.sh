@@ -32,6 +32,7 @@ printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&
   -print=ctroi_reader.ctmform_out.dpixel -print=ctroi_reader.ctm_out.nnodes -print=ctroi_reader.roi_out.nnodes
 # The DICOM road: a synthetic CT series written with pydicom; studio's read_dicom orders its slices and writes
 # the DICOM list file; the fake DICOM interface builds the working project's CT volume from it.
+./build/release/studio_open_save "$BASE" "$OUT/open_work"
 /usr/bin/python3 examples/make_dicom_series.py "$OUT/dicom"
 mkdir -p "$OUT/work"
 ./build/release/studio_dicom_import "$OUT/dicom/CT0001" "$OUT/work" build/release/fakes/fake_scanlink

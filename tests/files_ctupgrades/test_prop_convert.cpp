@@ -8,6 +8,8 @@
 #include "files/KZfiles.h"
 #include "files/loader_fixture.h"
 #include "old_layouts.h"
+#include "project_fixture/project_fixture.h"
+#include "test_util.h"
 
 namespace {
 
@@ -220,3 +222,34 @@ TEST_F(PropUpgrade, OtherFilesAreRefused) {
 }
 
 }  // namespace
+
+// The whole upgrade of a project's property file: the model's counts from its geometry file, the file replaced
+// only when the new one is complete.
+TEST_F(PropUpgrade, ProjectFileUpgradedInPlaceOnlyForItsModel) {
+    const std::string name = dir.path() + "/prj.sys", geom = dir.path() + "/prj.geom";
+    const Bytes old = prp100();
+    write_bytes(path(), old);
+    EXPECT_EQ(KZfiles_convert_prop(name.c_str()), -1);  // no model to take the counts from
+    kz_fixture::Counter c;
+    kz_fixture::Geom g = kz_fixture::make_geom(kz_fixture::Options(), c);
+    g.a_solist.resize(4 * kSolid), g.soprop.resize(kSolid), g.a_nsolid = kSolid;
+    g.a_shlist.resize(3 * (kShell + 1)), g.shprop.resize(kShell + 1), g.a_nshell = kShell + 1;
+    ASSERT_TRUE(kz_fixture::write_geom(geom, g));
+    EXPECT_EQ(KZfiles_convert_prop(name.c_str()), -1);  // another shell count
+    EXPECT_EQ(kz_test::read_text(path()), std::string(old.begin(), old.end()));
+    EXPECT_FALSE(std::filesystem::exists(path() + ".tt"));
+
+    g.a_shlist.resize(3 * kShell), g.shprop.resize(kShell), g.a_nshell = kShell;
+    ASSERT_TRUE(kz_fixture::write_geom(geom, g));
+    EXPECT_EQ(KZfiles_convert_prop(name.c_str()), 1);
+    PRJform_prop p{};
+    ASSERT_EQ(KZforms_read_prop(path().c_str(), &p), 1);
+    EXPECT_EQ(std::string(p.magic, 6), "PRP130");
+    EXPECT_EQ(p.nsolid, kSolid);
+    EXPECT_EQ(p.trusses[1].mag, 1.0);
+    KZforms_free_prop(&p);
+    const std::string upgraded = kz_test::read_text(path());
+    EXPECT_EQ(KZfiles_convert_prop(name.c_str()), 1);  // now current: untouched
+    EXPECT_EQ(kz_test::read_text(path()), upgraded);
+    EXPECT_FALSE(std::filesystem::exists(path() + ".tt"));
+}

@@ -1,0 +1,90 @@
+// A project opened and saved through studio's project controller, without a display: the controller copies the
+// project into the work folder as the working copy (base name vx_tmp) and publishes its names and file flags in
+// menuStatus; the working copy is marked changed, saved back over the project (the save question answered yes),
+// and the project is closed again.
+//
+// Usage: studio_open_save PROJECT WORK_FOLDER   (PROJECT: the project's path with or without extension)
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "err.h"
+#include "ev.h"
+#include "om.h"
+#include "process/process.h"
+#include "studio.h"
+#include "studio_values.h"
+#include "vparse.h"
+
+namespace {
+
+using kz_example::at;
+using kz_example::get_int;
+using kz_example::get_str;
+
+std::string bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+int fail(const char* what) {
+    std::fprintf(stderr, "studio_open_save: %s\n", what);
+    return 1;
+}
+
+void fire(const char* trigger) {
+    OMset_int_val(at(trigger), 1);
+    kz::kit::run_until_idle();
+    OMset_int_val(at(trigger), 0);
+    kz::kit::run_until_idle();
+}
+
+int open_save(const std::string& project, const std::string& work) {
+    std::filesystem::create_directories(work);
+    if (kz::kit::load_v_text("KmenuStatus menuStatus; controller ctl { out => <-.menuStatus; edition = 1; };",
+                             "studio_open_save") != 1)
+        return fail("no controller");
+    OMset_str_val(at("menuStatus.temp_dir"), work.c_str());
+    OMset_str_val(at("menuStatus.filename"), project.c_str());
+    fire("ctl.openend");
+    if (get_int("menuStatus.mode") != 2) return fail("the project did not open");
+    const std::string prjname = get_str("menuStatus.prjname"), prjorg = get_str("menuStatus.prjorg");
+    std::printf("controller: opened %s as %s\n", get_str("menuStatus.project").c_str(), prjname.c_str());
+    std::printf("controller: flags sys %d set %d pai %d ctm %d roi %d mesh %d geom %d prop %d forc %d cond %d\n",
+                get_int("menuStatus.fs_sys"), get_int("menuStatus.fs_set"), get_int("menuStatus.fs_pai"),
+                get_int("menuStatus.fs_ctm"), get_int("menuStatus.fs_roi"), get_int("menuStatus.fs_mesh"),
+                get_int("menuStatus.fs_geom"), get_int("menuStatus.fs_prop"), get_int("menuStatus.fs_forc"),
+                get_int("menuStatus.fs_cond"));
+
+    // the user's edits, then save over the project, answering its question yes
+    OMset_int_val(at("menuStatus.changed"), 1);
+    kz::kit::set_yesno_handler([](const char* title, const char* text) {
+        std::printf("controller asks: %s: %s yes\n", title, text);
+        return 1;
+    });
+    fire("ctl.saved1");
+    if (get_int("menuStatus.changed") != 0) return fail("the project was not saved");
+    if (bytes(prjorg) != bytes(prjname)) return fail("the saved system file differs from the working copy's");
+    std::printf("controller: saved over %s\n", prjorg.c_str());
+
+    fire("ctl.closend");
+    if (get_int("menuStatus.mode") != 0 || std::filesystem::exists(prjname)) return fail("the project did not close");
+    std::printf("controller: closed, working copy removed\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return fail("usage: studio_open_save PROJECT WORK_FOLDER");
+    char* start_argv[] = {argv[0], nullptr};
+    if (!kz::studio::start(1, start_argv)) return fail("studio did not start");
+    const int rc = open_save(argv[1], argv[2]);
+    PCdelete_argv();
+    return rc;
+}

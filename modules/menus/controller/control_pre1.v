@@ -1,0 +1,20 @@
+module control_pre1<update=KZcontrol_pre1_update> {
+  int pe_mode = 0;
+  int p_ctorg<notify> = 0;
+  int p_ctroi<notify> = 0;
+  int p_mesh<notify> = 0;
+  int p_mate<notify> = 0;
+  int p_cond<notify> = 0;
+  int p_solv<notify> = 0;
+  int p_solvlt<notify> = 0;
+  int e_stl1<notify> = 0;
+  int e_stl2<notify> = 0;
+  int e_stl3<notify> = 0;
+  int e_stl4<notify> = 0;
+  int e_graph<notify> = 0;
+  int access_no<output> = 0;
+  int filetype<output> = 0;
+  int type0_brows<output> = 0;
+  string type1_filename<output> = "";
+  KmenuStatus &stat;
+};

@@ -1,0 +1,25 @@
+module file_proc<update=KZfile_proc_update> {
+  KmenuStatus &in<notify>;
+  int edition<notify> = 1;
+  int out_proc_s<output> = 0;
+  int out_proc1<output> = 0;
+  int out_proc2<output> = 0;
+  int out_proc3<output> = 0;
+  int out_proc4<output> = 0;
+  int out_proc5<output> = 0;
+  int out_proc6<output> = 0;
+  int out_proc_e<output> = 0;
+  int act_proc1<output> = 0;
+  int act_proc2<output> = 0;
+  int act_proc3<output> = 0;
+  int act_proc41<output> = 0;
+  int act_proc42<output> = 0;
+  int act_proc5<output> = 0;
+  int act_proc6<output> = 0;
+  int act_disp1<output> = 0;
+  int act_disp2<output> = 0;
+  int act_disp3<output> = 0;
+  int act_disp4<output> = 0;
+  int act_disp5<output> = 0;
+  int act_disp6<output> = 0;
+};

@@ -411,44 +411,6 @@ int KZfiles_write_prop(const char* fname, int nsolid, int nrubb, int nshell, int
                        const int* soyieldfunc, const float (*sooptparam)[5], const int* shno, const int* shyieldfunc,
                        const float (*shoptparam)[5], float* const gadat[3], float* const gashdat[2],
                        float* const touchdat[2], PRJform_prop_truss* trussdat, OMobj_id prop);
-// ---------------- views of the analysis model, geometry rewrite, system and patient files ----------------
-#include "KZfilter.h"
-
-// The outer faces of the analysis model's tetrahedra at its analysis coordinates (coords3): the surface field
-// gets one "Tri" cell set (user name "Shell"), the flag field one byte per node ("Surf-Flags": 1 for a corner of
-// an outer face). 1; 0 when the file cannot be opened; -1 otherwise (outputs reset first).
-int KZfiles_read_geom_after_coordinates(const char* path, OMobj_id surface, OMobj_id flags);
-// The outer faces with a byte node-data component "shell-flag" (1 for a corner of a shell element), and entries
-// 4-15 of the count record.
-int KZfiles_read_geom_after_surface(const char* path, OMobj_id field, KgeomAfterInfo info);
-// Nodes (3 float32 each) and outer faces (3 int32 each) as new blocks the caller releases with free(); the
-// outputs are 0 and null unless the result is 1.
-int KZfiles_read_geom_surface(const char* path, int* nnodes, int* nfaces, float** nodes, int** faces);
-// Nodes, elements, property tables and every gap, contact and truss group into the mesh-filter records (cleared
-// first, released again on failure; the caller frees them after success). Progress 0, then 100 once opened.
-int KZfiles_read_geom_exinp(const char* path, KfilterMesh* mesh, KfilterSpec* spec);
-
-// The geometry file rewritten from a KgeomBeforeForm and a KbaxisForm with a rebuilt analysis model: mode 2 also
-// takes the group's solid kinds and rebuilds the shells, any other mode keeps the file's. The file is replaced
-// through "<path>.tt" only when the new one is complete. 1; 0 when it cannot be opened; -1 otherwise.
-int KZfiles_rewrite_geom(int mode, const char* path, OMobj_id group, OMobj_id axes);
-
-// The system file of the project name given the current magic of the edition code (1-4; other codes plain
-// "SYS130"): 1 when current or upgraded; -1 for a missing file, version 5.2 or older, or a magic of no known
-// version.
-int KZfiles_convert_system(int edition, const char* name);
-// The patient file upgraded in place from "PAI2.0" or "PAI5.0" through "<file>.tt": 1 current or upgraded; 0
-// when it cannot be opened; -1 otherwise (the old file is then unchanged).
-int KZfiles_convert_pai(const char* name);
-// The patient part of a patient file into objects below patient; the DICOM part (with the per-slice tables
-// "thick" and "position", filled only when their arrays hold "nslice" values) below dicom. 1, or -1 after any
-// failure (every object is still tried).
-int KZfiles_read_pai(const char* path, OMobj_id patient);
-int KZfiles_read_pai_dicom(const char* path, OMobj_id dicom);
-// The patient part of an existing patient file replaced from the objects; an object that cannot be read writes
-// its fallback value. "stlocate" is stored as the reader gives it. 1 or -1.
-int KZfiles_rewrite_pai(const char* path, OMobj_id patient);
-
 // ---------------- upgrades of the analysis files: properties, loads, analysis steps, results ----------------
 // name: the project's path with any extension; the file of the kind is found by replacing it. Results: 1 the
 // file is current or was upgraded; 0 it cannot be opened; -1 the name cannot be formed, the magic is of no

@@ -33,6 +33,7 @@ private:
     std::string path_;
 };
 
+#ifdef KZ_TEST_DATA_DIR
 // The files kept under tests/data/fuzz-regress/<reader>/ (inputs that once broke that reader),
 // sorted by name.
 inline std::vector<std::string> regress_inputs(const std::string& reader) {
@@ -43,6 +44,7 @@ inline std::vector<std::string> regress_inputs(const std::string& reader) {
     std::sort(out.begin(), out.end());
     return out;
 }
+#endif
 
 // The whole content of a file ("" when it cannot be read).
 inline std::string read_text(const std::string& path) {

@@ -39,8 +39,9 @@ int main(int argc, char** argv) {
     if (argc != 4) return fail("usage: studio_dicom_import DICOM_FILE WORK_FOLDER DICOM_INTERFACE");
     char* start_argv[] = {argv[0], nullptr};
     if (!kz::studio::start(1, start_argv)) return fail("studio did not start");
-    // the program runs in the work folder: its path must not depend on ours
-    const int rc = import(argv[1], argv[2], std::filesystem::absolute(argv[3]).string());
+    // the program runs in the work folder: no path it is given may depend on ours
+    const int rc = import(std::filesystem::absolute(argv[1]).string(), std::filesystem::absolute(argv[2]).string(),
+                          std::filesystem::absolute(argv[3]).string());
     PCdelete_argv();
     return rc;
 }

@@ -95,11 +95,18 @@ protected:
         return out;
     }
     bool declared(const std::string& path) { return !OMis_null_obj(find(path)); }
+    // Sets a request to a new non-zero value and runs until idle; the result of the first update that ran.
+    int press(const std::string& path) {
+        set(path, ++presses_);
+        auto ran = run();
+        return ran.empty() ? -999 : ran.front().result;
+    }
 
     kz_test::TempDir dir_;
     std::string prjname_;
 
 private:
+    int presses_ = 0;
     bool had_lang_ = false;
     std::string old_lang_;
 };

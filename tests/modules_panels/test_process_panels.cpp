@@ -34,14 +34,8 @@ protected:
     std::string panel(int step, const std::string& member) {
         return std::string("net.") + kPanels[step - 1] + ".Status." + member;
     }
-    // Presses the step's button (a new non-zero value each time) and runs until idle; the module's result.
-    int press(int step) {
-        set("cm.button" + std::to_string(step), ++presses_);
-        auto ran = run();
-        return ran.empty() ? -999 : ran.front().result;
-    }
+    int press(int step) { return PanelTest::press("cm.button" + std::to_string(step)); }
     OMobj_id cm_ = OMnull_obj;
-    int presses_ = 0;
 };
 
 TEST_F(ProcessPanels, EachStepDiscardsTheLaterFilesAndOpensItsPanel) {

@@ -193,6 +193,10 @@ KZ_MODULE_FUNC(KZsave_check_update);
 KZ_MODULE_FUNC(KZproc_stat_update);
 KZ_MODULE_FUNC(KZcontrol_pre1_update);
 KZ_MODULE_FUNC(KZcontrol_pre2_update);
+KZ_MODULE_FUNC(KZcontrol_module_update);
+KZ_MODULE_FUNC(KZcontrol_post_update);
+KZ_MODULE_FUNC(KZcontrol_others_update);
+KZ_MODULE_FUNC(KZcontrol_delexe_update);
 
 namespace kz::studio {
 
@@ -519,12 +523,12 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZexternal_mesh_update),
     KZ_UPDATE(KZexternal_solver_update),
     KZ_UPDATE(KZchange_color_update),
-    KZ_UPDATE_STANDIN(KZcontrol_module_update),
-    KZ_UPDATE_STANDIN(KZcontrol_post_update),
+    KZ_UPDATE(KZcontrol_module_update),
+    KZ_UPDATE(KZcontrol_post_update),
     KZ_UPDATE(KZcontrol_pre1_update),
     KZ_UPDATE(KZcontrol_pre2_update),
-    KZ_UPDATE_STANDIN(KZcontrol_others_update),
-    KZ_UPDATE_STANDIN(KZcontrol_delexe_update),
+    KZ_UPDATE(KZcontrol_others_update),
+    KZ_UPDATE(KZcontrol_delexe_update),
     KZ_UPDATE(KZcontroller_update),
     KZ_UPDATE(KZcontrast_update),
     KZ_UPDATE(KZdialog_after_update),

@@ -1,0 +1,22 @@
+module control_module<update=KZcontrol_module_update> {
+  int button1<notify> = 0;
+  int button2<notify> = 0;
+  int button3<notify> = 0;
+  int button4<notify> = 0;
+  int button5<notify> = 0;
+  int button6<notify> = 0;
+  int button7<notify> = 0;
+  int delete1<notify> = 1;
+  int delete2<notify> = 1;
+  int delete3<notify> = 1;
+  int delete4<notify> = 1;
+  int delete5<notify> = 1;
+  int delete6<notify> = 1;
+  int delete7<notify> = 1;
+  int edition = 1;
+  int proc1 = 0;
+  int proc2 = 0;
+  int delsync<output> = 0;
+  group &relative;
+  KmenuStatus &stat;
+};

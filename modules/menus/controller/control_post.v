@@ -1,0 +1,21 @@
+module control_post<update=KZcontrol_post_update> {
+  int button1<notify> = 0;
+  int button2<notify> = 0;
+  int button3<notify> = 0;
+  int button4<notify> = 0;
+  int button5<notify> = 0;
+  int buttonE1<notify> = 0;
+  int buttonE2<notify> = 0;
+  int buttonE3<notify> = 0;
+  int buttonE4<notify> = 0;
+  int buttonE5<notify> = 0;
+  int button_opt<notify> = 0;
+  int delete<notify> = 1;
+  int delete_opt<notify> = 1;
+  int edition = 1;
+  int stock_no = 0;
+  int deled_no<output> = 0;
+  int delsync<output> = 0;
+  group &relative;
+  KmenuStatus &stat;
+};

@@ -33,6 +33,7 @@ inline void wait_file(const std::string& p) {
 // The plan-driven fake copied under a program's name with its plan; returns its path.
 inline std::string install_fake(const std::string& dir, const std::string& name, const std::string& plan) {
     const std::string dst = dir + "/" + name;
+    fs::remove(dst);  // a copy still ending from an earlier run keeps its own (unlinked) file
     fs::copy_file(std::string(KZ_FAKES_DIR) + "/fake_tool", dst, fs::copy_options::overwrite_existing);
     std::ofstream(dst + ".plan", std::ios::trunc) << plan;
     fs::remove(dst + ".args");

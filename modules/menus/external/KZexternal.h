@@ -22,6 +22,7 @@ struct KexternalJob {
     int state = 0;                // the program's own end state, kept between the end tick and the after-run steps
     int code = 0;
     int flag = 0;
+    bool int_internal = false;    // the module's `internal` is an int (1 running) instead of the record's address
 };
 
 namespace kz::ext {
@@ -54,6 +55,8 @@ int check_idle(OMobj_id module, const char* report);
 // the launcher's creation text reported), the watcher registered, `interupt` = 0 and `internal` = the record.
 // Returns the running job, or null after a reported failure.
 KexternalJob* launch(OMobj_id module, OMobj_id menu, const Launch& l);
+// The same for a module class whose `internal` is an int: 1 while the job runs, 0 again at release.
+KexternalJob* launch(OMobj_id module, OMobj_id menu, const Launch& l, bool int_internal);
 
 // Start step 15: `active` = 0, the trigger copy cleared, `wait` = 1, `wait_time` = 0, title and message.
 void status_start(const char* report, OMobj_id menu, const char* trigger, bool trigger_is_string, const char* title,
@@ -69,9 +72,15 @@ void drain(KexternalJob* job);
 // the next tick). Ended: what is left in the pipe, then the carried line, then `synthetic_end`.
 std::string tick_text(KexternalJob* job, const char* synthetic_end);
 
+// One tick of a batch job that writes no tags: while it runs, a stop request stops the whole group (the record's
+// `state` becomes kStoppedState) or one chunk of output is dropped, and `wait_time` = 10; once it has exited, one
+// last chunk is dropped, `wait_time` = 70, the timer removed and the pipe closed. True when the job has ended.
+constexpr int kStoppedState = -1;
+bool batch_tick(KexternalJob* job, OMobj_id menu);
+
 // Removes the watcher's timer and closes the pipe.
 void stop_watch(KexternalJob* job);
-// The module's `interupt` = 0 and `internal` = null; the record is freed.
+// The module's `interupt` = 0 and `internal` = null (or 0); the record is freed.
 void release(KexternalJob* job);
 
 // "menuStatus" of the job's module (the null object when it cannot be found).

@@ -89,7 +89,14 @@ static void clear_trigger(const char* report, OMobj_id menu, const char* trigger
         set_int(report, menu, trigger, 0);
 }
 
-KexternalJob* launch(OMobj_id module, OMobj_id menu, const Launch& l) {
+KexternalJob* launch(OMobj_id module, OMobj_id menu, const Launch& l) { return launch(module, menu, l, false); }
+
+static bool set_internal(KexternalJob* job, bool running) {
+    if (job->int_internal) return OMset_name_int_val(job->module, nm("internal"), running ? 1 : 0) == 1;
+    return OMset_name_ptr_val(job->module, nm("internal"), running ? job : nullptr) == 1;
+}
+
+KexternalJob* launch(OMobj_id module, OMobj_id menu, const Launch& l, bool int_internal) {
     // studio never changes its own folder: the child is started in the work folder, which must exist.
     if (!is_folder(l.work_dir)) {
         fail(l.report, "temporary directory unset CHDIR.");
@@ -100,6 +107,7 @@ KexternalJob* launch(OMobj_id module, OMobj_id menu, const Launch& l) {
     job->watch = l.watch;
     job->period = l.period;
     job->report = l.report;
+    job->int_internal = int_internal;
     std::string why;
     if (!job->process.start(l.argv, l.work_dir, true, &why)) {
         set_int(l.report, menu, "active", 1);
@@ -110,7 +118,7 @@ KexternalJob* launch(OMobj_id module, OMobj_id menu, const Launch& l) {
     }
     EVadd_select(EV_TIMEOUT, 0, l.watch, nullptr, job, l.period);
     set_int(l.report, module, "interupt", 0);
-    if (OMset_name_ptr_val(module, nm("internal"), job) != 1) fail(l.report, "set parameter(internal)");
+    if (!set_internal(job, true)) fail(l.report, "set parameter(internal)");
     return job;
 }
 
@@ -157,6 +165,21 @@ std::string tick_text(KexternalJob* job, const char* synthetic_end) {
     return synthetic_end;
 }
 
+bool batch_tick(KexternalJob* job, OMobj_id menu) {
+    if (job->process.running()) {
+        if (stop_if_requested(job))
+            job->state = kStoppedState;
+        else
+            drain(job);
+        set_int(job->report, menu, "wait_time", 10);
+        return false;
+    }
+    drain(job);
+    set_int(job->report, menu, "wait_time", 70);
+    stop_watch(job);
+    return true;
+}
+
 void stop_watch(KexternalJob* job) {
     EVdel_select(EV_TIMEOUT, 0, job->watch, nullptr, job, job->period);
     job->process.close_pipe();
@@ -164,7 +187,7 @@ void stop_watch(KexternalJob* job) {
 
 void release(KexternalJob* job) {
     set_int(job->report, job->module, "interupt", 0);
-    if (OMset_name_ptr_val(job->module, nm("internal"), nullptr) != 1) fail(job->report, "set parameter(internal)");
+    if (!set_internal(job, false)) fail(job->report, "set parameter(internal)");
     LoopClock clock;
     job->process.stop(clock, kStopGrace);  // reaps an ended child; stops one still running
     delete job;

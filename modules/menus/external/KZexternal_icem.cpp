@@ -88,14 +88,7 @@ int KZfunc_external_icem(OMobj_id module, OMobj_id menu, const char* dirname) {
 void KZfunc_external_icem_watch(void* arg) {
     auto* job = static_cast<KexternalJob*>(arg);
     const OMobj_id menu = kz::ext::menu_of(job->module);
-    if (job->process.running()) {
-        if (!kz::ext::stop_if_requested(job)) kz::ext::drain(job);
-        kz::ext::set_int(kReport, menu, "wait_time", 10);
-        return;
-    }
-    kz::ext::drain(job);
-    kz::ext::set_int(kReport, menu, "wait_time", 70);
-    kz::ext::stop_watch(job);
+    if (!kz::ext::batch_tick(job, menu)) return;
     std::string prj;
     const bool have_prj = kz::ext::get_str(kReport, menu, "prjname", prj);
     bool ok = false;

@@ -24,6 +24,7 @@
 #define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
 KZ_MODULE_FUNC(KZedit_material_update);
 KZ_MODULE_FUNC(KZedit_materialextend_update);
+KZ_MODULE_FUNC(KZedit_spec_material_update);
 KZ_MODULE_FUNC(KZexternal_solver_update);
 KZ_MODULE_FUNC(KZexternal_if_update);
 KZ_MODULE_FUNC(KZexternal_mesh_update);
@@ -483,7 +484,7 @@ const RegEntry kRegistry[] = {
     // subsystem 12
     KZ_UPDATE(KZedit_material_update),
     KZ_UPDATE(KZedit_materialextend_update),
-    KZ_UPDATE_STANDIN(KZedit_spec_material_update),
+    KZ_UPDATE(KZedit_spec_material_update),
     KZ_UPDATE(KZedit_prop_update),
     KZ_UPDATE(KZphan_control_update),
     KZ_UPDATE(KZphan_hist_update),

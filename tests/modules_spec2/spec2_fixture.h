@@ -125,7 +125,7 @@ protected:
     }
     const float* xyz(int node) const { return &m.coord[3 * static_cast<size_t>(node)]; }
 
-    static kz::specedit::Side side(int s, int material, int part = 0) { return {s, material, part}; }
+    static KspecSelection side(int s, int material, int part = 0) { return {s, material, part}; }
 
     SlabModel m;
 };

@@ -9,8 +9,8 @@ namespace {
 
 class SpecShowTest : public SpecEditTest {
 protected:
-    int draw(const kz::specedit::Side& sel, float scale = 0.25f, float offsval = 0.5f) {
-        return kz::specedit::draw(obj("in"), obj("iout"), obj("stock"), obj("spec_stock"), sel, scale, offsval,
+    int draw(const KspecSelection& sel, float scale = 0.25f, float offsval = 0.5f) {
+        return KZfunc_edit_spec_material_draw(obj("in"), obj("iout"), obj("stock"), obj("spec_stock"), sel, scale, offsval,
                                   obj("out_geom1"), obj("out_geom2"));
     }
     // The RGB colours of out_geom2, one triple per point.
@@ -170,7 +170,7 @@ TEST_F(SpecShowTest, InformationListsInBothLanguages) {
         return want;
     };
     setenv("XP_LANG", "C", 1);
-    ASSERT_EQ(kz::specedit::info(obj("iout"), obj("spec_stock"), 0, 10, obj("out_info")), 1);
+    ASSERT_EQ(KZfunc_edit_spec_material_info(obj("iout"), obj("spec_stock"), 0, 10, obj("out_info")), 1);
     EXPECT_EQ(geti("out_info.sp_nlist"), 7);
     EXPECT_EQ(strings("out_info.sp_listlab", 7),
               (std::vector<std::string>{"*** Material Type/NO. List ***", "No.01 Separate Node (node=4)",
@@ -191,7 +191,7 @@ TEST_F(SpecShowTest, InformationListsInBothLanguages) {
 
     setenv("XP_LANG", "ja", 1);
     list_entries({});
-    ASSERT_EQ(kz::specedit::info(obj("iout"), obj("spec_stock"), 0, 10, obj("out_info")), 1);
+    ASSERT_EQ(KZfunc_edit_spec_material_info(obj("iout"), obj("spec_stock"), 0, 10, obj("out_info")), 1);
     setenv("XP_LANG", "C", 1);
     EXPECT_EQ(geti("out_info.sp_nlist"), 1);
     EXPECT_EQ(geti("out_info.sp_nbody"), 1);

@@ -13,12 +13,8 @@ using kz::material::KitArray;
 
 namespace kz::specedit {
 
-namespace {
-int fail(const char* text) {
-    kz::material::report(kModule, text);
-    return -1;
-}
-}  // namespace
+using kz::specmat::fail;
+using kz::specmat::kModule;
 
 int picking_surface(OMobj_id in, OMobj_id iout, OMobj_id stock, const Side& sel, Surface& surf) {
     surf = Surface{};

@@ -5,24 +5,13 @@
 
 #include <vector>
 
+#include "manipul/edt_smat/edt_smat.h"
 #include "om.h"
+#include "vacs/KZvacs.h"
 
 namespace kz::specedit {
 
-inline constexpr const char* kModule = "edit_spec_material";
-
-// What the editor's selection says: side 0 list menu, 1 master, 2 slave; the side's material (-1 none) and
-// surface choice (0 all, k the k-th, negative none).
-struct Side {
-    int side = 0;
-    int material = 0;
-    int part = 0;
-};
-
-// The drawing of page 2 and the information lists: 1, or -1 after a report.
-int draw(OMobj_id in, OMobj_id iout, OMobj_id stock, OMobj_id spec_stock, const Side& sel, float scale,
-         float offsval, OMobj_id out_geom1, OMobj_id out_geom2);
-int info(OMobj_id iout, OMobj_id spec_stock, int menu1_master, int menu2_slave, OMobj_id out_info);
+using Side = KspecSelection;
 
 // ---------------- the working item built from the picking surface ----------------
 // The picking surface of a selection: the node count of "in" and the triangles of the chosen surfaces of the
@@ -46,12 +35,25 @@ struct Box {
 int box_nodes(const Box& box, const Surface& surf, std::vector<int>& nodes);
 int box_faces(const Box& box, const Surface& surf, std::vector<int>& faces);
 
-// The steps; mode 0 append, 1 replace, 2 delete (one: 0 grow, 1 shrink). 1 done or nothing to do, -1 after a
-// report. The body step replaces the selection's material by that of the copied side.
-int roi(OMobj_id in, OMobj_id iout, OMobj_id stock, int mode, const Box& box, const Side& sel, OMobj_id spec_stock);
-int list(OMobj_id in, OMobj_id iout, OMobj_id stock, int mode, const Side& sel, OMobj_id spec_stock);
-int one(OMobj_id in, OMobj_id iout, OMobj_id stock, int mode, const Side& sel, OMobj_id spec_stock);
-int bodylist(OMobj_id iout, OMobj_id spec_stock, int body, Side& sel);
+// The members of the working item's kinds: separate nodes (type 0), gaps (1), contacts (2).
+enum class Kind { Sep = 0, Gap = 1, Toc = 2 };
+// A rectangle (box given) or a whole material surface (no box); mode 0 append, 1 replace, 2 delete. 1 done or
+// nothing to do, -1 after a report, 0 when the rectangle selection failed.
+int area_member(Kind kind, OMobj_id in, OMobj_id iout, OMobj_id stock, int mode, const Side& sel,
+                OMobj_id spec_stock, const Box* box);
+// One ring grown (mode 0) or shrunk (1): 1, or -1 after a report.
+int one_member(Kind kind, OMobj_id in, OMobj_id iout, OMobj_id stock, int mode, const Side& sel, OMobj_id spec_stock);
+// The member of the working item's type run and, when it fails, reported by its name (names[type]); other
+// types change nothing. 1, or -1 after a report.
+template <class Member>
+int dispatch(OMobj_id spec_stock, const char* const names[3], Member member) {
+    int bprop[2] = {0, 0}, type = 0;
+    if (KZvacs_get_geom_before_spec_param(spec_stock, 0, bprop, &type) != 1)
+        return kz::specmat::fail("KZvacs_get_geom_before_spec_param");
+    if (type < 0 || type > 2) return 1;
+    if (member(static_cast<Kind>(type)) != 1) return kz::specmat::fail(names[type]);
+    return 1;
+}
 
 // ---------------- merges of the working item (faces: three node numbers each) ----------------
 enum class Merge { Append = 0, Replace = 1, Delete = 2 };

@@ -22,12 +22,8 @@ using kz::material::KitArray;
 
 namespace {
 
-using kz::specedit::kModule;
-
-int fail(const std::string& text) {
-    kz::material::report(kModule, text);
-    return -1;
-}
+using kz::specmat::fail;
+using kz::specmat::kModule;
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...) {
@@ -104,7 +100,7 @@ int add_faces(Canvas& c, const std::vector<int>& faces, const float* coord, cons
 
 // The surfaces of the selection's material into out_geom1: all nodes of "in", then the triangles of the chosen
 // surfaces from the stock. The list menu writes it empty.
-int draw_surfaces(OMobj_id stock, const kz::specedit::Side& sel, const Canvas& c, const int* kind2prop, int nkind,
+int draw_surfaces(OMobj_id stock, const KspecSelection& sel, const Canvas& c, const int* kind2prop, int nkind,
                   const int* keys, int nshkey, OMobj_id out) {
     BuilderHolder h;
     if (!(h.b = KZgeom_create(0))) return fail("KZgeom_create");
@@ -137,7 +133,7 @@ int draw_surfaces(OMobj_id stock, const kz::specedit::Side& sel, const Canvas& c
 }
 
 // The working item into out_geom2 by its type.
-int draw_item(OMobj_id spec_stock, const kz::specedit::Side& sel, float scale, float offsval, Canvas& c,
+int draw_item(OMobj_id spec_stock, const KspecSelection& sel, float scale, float offsval, Canvas& c,
               OMobj_id out) {
     int bprop[2] = {0, 0}, type = 0;
     if (KZvacs_get_geom_before_spec_param(spec_stock, 0, bprop, &type) != 1)
@@ -261,10 +257,9 @@ int put_lines(OMobj_id info, const char* count, const char* array, const std::ve
 
 }  // namespace
 
-namespace kz::specedit {
-
-int draw(OMobj_id in, OMobj_id iout, OMobj_id stock, OMobj_id spec_stock, const Side& sel, float scale,
-         float offsval, OMobj_id out_geom1, OMobj_id out_geom2) {
+int KZfunc_edit_spec_material_draw(OMobj_id in, OMobj_id iout, OMobj_id stock, OMobj_id spec_stock,
+                                   const KspecSelection& sel, float scale, float offsval, OMobj_id out_geom1,
+                                   OMobj_id out_geom2) {
     KZgeom_init_output(out_geom1);
     KZgeom_init_output(out_geom2);
     xp_long nnodes = 0;
@@ -284,7 +279,8 @@ int draw(OMobj_id in, OMobj_id iout, OMobj_id stock, OMobj_id spec_stock, const 
     return draw_item(spec_stock, sel, scale, offsval, c, out_geom2);
 }
 
-int info(OMobj_id iout, OMobj_id spec_stock, int menu1_master, int menu2_slave, OMobj_id out_info) {
+int KZfunc_edit_spec_material_info(OMobj_id iout, OMobj_id spec_stock, int menu1_master, int menu2_slave,
+                                   OMobj_id out_info) {
     Patches p;
     if (kz::material::read_counts(iout, p.c, kModule) != 1) return -1;
     if (p.c.nnodes < 1) return 1;
@@ -323,5 +319,3 @@ int info(OMobj_id iout, OMobj_id spec_stock, int menu1_master, int menu2_slave, 
     if (put_lines(out_info, "sp_num1", "sp_labels1", surface_lines(p, menu1_master)) != 1) return -1;
     return put_lines(out_info, "sp_num2", "sp_labels2", surface_lines(p, menu2_slave));
 }
-
-}  // namespace kz::specedit

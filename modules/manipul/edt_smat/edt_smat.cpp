@@ -53,19 +53,30 @@ int changed_flag(int flag) {
     return flag;
 }
 
+size_t list1_size(const SpecItem& item) {
+    // a truss's node list holds one int per node entry (the second count), whatever its element count says
+    if (item.type == 4) return static_cast<size_t>(std::max(item.count2, 0));
+    return static_cast<size_t>(std::max(item.count1, 0)) * static_cast<size_t>(std::max(item.width1, 0));
+}
+
+size_t list2_size(const SpecItem& item) {
+    return static_cast<size_t>(std::max(item.count2, 0)) * static_cast<size_t>(std::max(item.width2, 0));
+}
+
 int read_item(OMobj_id group, int i, SpecItem& item) {
     item = SpecItem{};
     if (KZvacs_get_geom_before_spec_param(group, i, item.bprop, &item.type) != 1)
         return fail("KZvacs_get_geom_before_spec_param");
     KitArray<int> l1, l2;
     if (KZvacs_getp_geom_before_spec_value(group, i, &item.count1, &item.count2, &item.width1, &item.width2, l1.out(),
-                                           l2.out()) != 1)
+                                           l2.out()) != 1 ||
+        (!l1 && list1_size(item) > 0) || (!l2 && list2_size(item) > 0))
         return fail("KZvacs_getp_geom_before_spec_value");
-    auto copy = [](const KitArray<int>& a, int count, int width, std::vector<int>& to) {
-        if (a && count > 0 && width > 0) to.assign(a.get(), a.get() + static_cast<size_t>(count) * width);
+    auto copy = [](const KitArray<int>& a, size_t n, std::vector<int>& to) {
+        if (a && n > 0) to.assign(a.get(), a.get() + n);
     };
-    copy(l1, item.count1, item.width1, item.list1);
-    copy(l2, item.count2, item.width2, item.list2);
+    copy(l1, list1_size(item), item.list1);
+    copy(l2, list2_size(item), item.list2);
     return 1;
 }
 
@@ -80,8 +91,8 @@ int write_lists(OMobj_id group, int i, const SpecItem& item) {
         if (m) std::memcpy(a.get(), from.data(), sizeof(int) * m);
         if (n > m) std::memset(a.get() + m, 0, sizeof(int) * (n - m));
     };
-    fill(l1, item.list1, static_cast<size_t>(std::max(item.count1, 0)) * std::max(item.width1, 0));
-    fill(l2, item.list2, static_cast<size_t>(std::max(item.count2, 0)) * std::max(item.width2, 0));
+    fill(l1, item.list1, list1_size(item));
+    fill(l2, item.list2, list2_size(item));
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "manipul/edt_mat/KZmaterial_code.h"
 #include "om.h"
 
 // Which side of the working item is edited, with which material and on which of its surfaces: side 0 list
@@ -142,13 +143,17 @@ const char* flag_text(int flag);
 int changed_flag(int flag);
 
 // One special-element entry as private copies: bprop, type, the two counts, their ints per entry and both
-// lists (count × width ints each; a list the store did not hand out is empty).
+// lists (list1_size and list2_size ints; a list the store did not hand out is empty).
 struct SpecItem {
     int bprop[2] = {0, 0};
     int type = 0;
     int count1 = 0, count2 = 0, width1 = 0, width2 = 0;
     std::vector<int> list1, list2;
 };
+// The ints each list of the item holds: list1 count1 × width1 (a truss: one per node entry, count2), list2
+// count2 × width2.
+size_t list1_size(const SpecItem& item);
+size_t list2_size(const SpecItem& item);
 // Entry i of the "spec" array of a group (the working item is entry 0 of "spec_stock"): 1, or -1 after
 // reporting the failed store call.
 int read_item(OMobj_id group, int i, SpecItem& item);
@@ -172,6 +177,43 @@ int reset_state(OMobj_id spec_stock);
 // The material question of a selection step (adding: redo?; deleting: delete at the same position?):
 // true for Yes.
 bool ask_material(bool deleting);
+
+// What a selection step (pick, rectangle, material surface, ring) works on: the picking surface, the editing
+// state and a copy of the working item.
+struct SpecFrame {
+    int nnodes = 0, ntri = 0;
+    kz::material::KitArray<float> coord;  // 3 per node of "in"
+    std::vector<int> tris;                 // the picking surface's triangles
+    int flag = 0;
+    SpecItem item;
+    bool redo = false;  // the side's material changed and its stored entries are set aside
+};
+// How a step meets a side whose recorded material differs from the selection's while the side holds entries.
+enum MaterialCheck : int {
+    kCheckRedo,    // adding: ask whether to start again with the selected material (No stops the step)
+    kCheckDelete,  // deleting: ask whether to delete at the same position all the same (No stops the step)
+    kCheckNone,    // replacing, trusses: go on without a question
+    kCheckStop,    // one ring: stop without a question
+};
+// The start of a selection step: the picking surface, the flag, the working item, its widths (width1, width2
+// required) and the material check. 1 go on; 0 nothing to do (no picking surface, no working item, the check
+// stopped it); -1 after a report.
+int begin_frame(OMobj_id in, OMobj_id iout, OMobj_id stock, const KspecSelection& sel, OMobj_id spec_stock,
+                int width1, int width2, MaterialCheck check, SpecFrame& f);
+// The end of a selection step with f.item holding the new counts and lists: the flag moved to its changed form
+// when `changed` and written with its status line, the side's material recorded when `record` (separate
+// nodes, gaps and trusses on side 1 only, contacts on either side), "menu_ncells1" and "menu_ncells2", then
+// the counts and both lists. 1, or -1 after a report.
+int end_frame(OMobj_id spec_stock, const KspecSelection& sel, bool changed, bool record, SpecFrame& f);
+// The face list of the selection's side of a contact: list1 on side 1, list2 on side 2; its count likewise.
+std::vector<int>& side_list(SpecItem& item, int side);
+int& side_count(SpecItem& item, int side);
+// Faces merged by the pick's rules: `add` appended when no base face has the same nodes in the same order
+// (compared with the base only); `remove` drops each base face whose node set matches a removed face.
+std::vector<int> append_faces(const std::vector<int>& base, const std::vector<int>& add);
+std::vector<int> remove_faces(const std::vector<int>& base, const std::vector<int>& remove);
+// The ascending node numbers whose mask byte is set.
+std::vector<int> mask_nodes(const std::vector<unsigned char>& mask);
 
 // Node numbers checked against the node count of "in": true when every one lies in 0 .. nnodes-1.
 bool nodes_valid(const std::vector<int>& list, int nnodes);

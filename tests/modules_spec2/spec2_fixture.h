@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "manipul/edt_smat/edt_smat_part2.h"
+#include "manipul/edt_smat/edt_smat.h"
 #include "modules_matassign/matassign_fixture.h"
 #include "vacs/KZvacs.h"
 

@@ -3,9 +3,7 @@
 //
 // Every step reads the working item as private copies and writes both of its lists back from them, so a side
 // that a step does not change never rests on the store keeping an array whose count was written again.
-#include <algorithm>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "KZfilter.h"
@@ -14,210 +12,179 @@
 #include "vacs/KZvacs.h"
 
 using kz::specedit::Kind;
-using kz::specedit::Merge;
-using kz::specedit::Side;
-using kz::specmat::SpecItem;
-using kz::specmat::fail;
+using namespace kz::specmat;
 
 namespace {
 
-// The side's list and count of a contact (1 master, 2 slave).
-std::vector<int>& faces_of(SpecItem& w, int side) { return side == 2 ? w.list2 : w.list1; }
-int& count_of(SpecItem& w, int side) { return side == 2 ? w.count2 : w.count1; }
+enum class Merge { Append = 0, Replace = 1, Delete = 2 };
 
-int check_widths(const SpecItem& w, Kind kind) {
-    static const int kWidths[3][2] = {{1, 0}, {1, 3}, {3, 3}};
-    const int* want = kWidths[static_cast<int>(kind)];
-    if (w.width1 != want[0] || w.width2 != want[1]) return fail("un'match cellnode.");
-    return 1;
+// The ints per entry of the two lists that each member requires.
+const int kWidths[3][2] = {{1, 0}, {1, 3}, {3, 3}};
+
+// Node numbers into a mask; numbers outside the model are left out.
+void mark(std::vector<unsigned char>& mask, const std::vector<int>& nodes, unsigned char v) {
+    for (int n : nodes)
+        if (n >= 0 && static_cast<size_t>(n) < mask.size()) mask[static_cast<size_t>(n)] = v;
 }
 
-// The side whose material and count a member compares and records: separate nodes and gaps only on the master
-// side, contacts on the selection's side; 0 when none applies.
-int material_side(Kind kind, const Side& sel) {
-    if (kind == Kind::Toc) return sel.side == 1 || sel.side == 2 ? sel.side : 0;
-    return sel.side == 1 ? 1 : 0;
+std::vector<int> face_nodes(int nnodes, const std::vector<int>& faces) {
+    std::vector<unsigned char> mask(static_cast<size_t>(nnodes), 0);
+    mark(mask, faces, 1);
+    return mask_nodes(mask);
 }
 
-enum class Check { Go, Redo, Stop };
-
-// The working side holds entries of another material than the selection's: ask (append: start again with the
-// chosen material; delete: delete at the same place anyway; replace asks nothing), or stop without asking.
-Check check_material(const SpecItem& w, Kind kind, const Side& sel, Merge mode, bool ask) {
-    const int s = material_side(kind, sel);
-    if (s == 0) return Check::Go;
-    const int count = s == 2 ? w.count2 : w.count1;
-    if (count <= 0 || w.bprop[s - 1] == sel.material) return Check::Go;
-    if (!ask) return Check::Stop;
-    if (mode == Merge::Replace) return Check::Go;
-    if (!kz::specmat::ask_material(mode == Merge::Delete)) return Check::Stop;
-    return mode == Merge::Append ? Check::Redo : Check::Go;
-}
-
-// The end of every member: changed state, the material when recorded, the counts shown and both lists.
-int finish(OMobj_id ss, int flag, SpecItem& w, Kind kind, const Side& sel, bool record) {
-    if (kz::specmat::write_flag(ss, kz::specmat::changed_flag(flag)) != 1) return -1;
-    const int s = material_side(kind, sel);
-    if (record && s != 0 && kz::specmat::record_material(ss, w, s, sel.material) != 1) return -1;
-    if (kz::specmat::write_ncells(ss, w.count1, w.count2) != 1) return -1;
-    return kz::specmat::write_lists(ss, 0, w);
-}
-
-// The start of every member: the picking surface (0 when there is nothing to pick on), the flag (0 when there is
-// no working item) and the working item of the member's widths.
-int start(OMobj_id in, OMobj_id iout, OMobj_id stock, const Side& sel, OMobj_id ss, Kind kind,
-          kz::specedit::Surface& surf, int& flag, SpecItem& w) {
-    const int r = kz::specedit::picking_surface(in, iout, stock, sel, surf);
-    if (r != 1) return r == 0 ? 0 : fail("KZfunc_edit_spec_material_getin");
-    if (kz::specmat::read_flag(ss, flag) != 1) return -1;
-    if (flag == 0) return 0;
-    if (kz::specmat::read_item(ss, 0, w) != 1 || check_widths(w, kind) != 1) return -1;
-    return 1;
-}
-
-// A merge of chosen nodes (separate nodes) or chosen faces (gaps, contacts) into the item.
-void merge(SpecItem& w, Kind kind, const Side& sel, Merge mode, bool redo, int nnodes, const std::vector<int>& nodes,
+// Chosen nodes (separate nodes) or chosen faces (gaps, contacts) merged into the frame's working item.
+void merge(SpecFrame& f, Kind kind, const KspecSelection& sel, Merge mode, const std::vector<int>& nodes,
            const std::vector<int>& faces) {
-    using namespace kz::specedit;
-    switch (kind) {
-        case Kind::Sep:
-            w.list1 = merge_nodes(nnodes, mode, redo ? std::vector<int>{} : w.list1, nodes);
-            w.count1 = static_cast<int>(w.list1.size());
-            w.count2 = 0;
-            w.list2.clear();
-            break;
-        case Kind::Gap: {
-            const std::vector<int> base = redo ? std::vector<int>{} : w.list2;
-            std::vector<int> result = merge_faces(mode, base, faces);
-            if (mode == Merge::Append) {
-                // the stored nodes and those of the faces appended
-                const std::vector<int> added(result.begin() + static_cast<long>(base.size()), result.end());
-                w.list1 = merge_nodes(nnodes, Merge::Append, redo ? std::vector<int>{} : w.list1,
-                                      face_nodes(nnodes, added));
-            } else {
-                w.list1 = face_nodes(nnodes, result);
-            }
-            w.list2 = std::move(result);
-            w.count1 = static_cast<int>(w.list1.size());
-            w.count2 = static_cast<int>(w.list2.size() / 3);
-            break;
-        }
-        case Kind::Toc: {
-            const int side = sel.side == 2 ? 2 : 1;
-            std::vector<int>& list = faces_of(w, side);
-            list = merge_faces(mode, redo ? std::vector<int>{} : list, faces);
-            count_of(w, side) = static_cast<int>(list.size() / 3);
-            break;
-        }
+    SpecItem& w = f.item;
+    std::vector<unsigned char> mask(static_cast<size_t>(f.nnodes), 0);
+    if (kind == Kind::Sep) {
+        if (mode != Merge::Replace && !f.redo) mark(mask, w.list1, 1);
+        mark(mask, nodes, mode == Merge::Delete ? 0 : 1);
+        w.list1 = mask_nodes(mask);
+        w.count1 = static_cast<int>(w.list1.size());
+        w.count2 = 0;
+        w.list2.clear();
+        return;
     }
+    std::vector<int>& list = kind == Kind::Gap ? w.list2 : side_list(w, sel.side);
+    const std::vector<int> base = f.redo ? std::vector<int>{} : list;
+    std::vector<int> result = mode == Merge::Append    ? append_faces(base, faces)
+                              : mode == Merge::Replace ? faces
+                                                       : remove_faces(base, faces);
+    if (kind == Kind::Toc) {
+        list = std::move(result);
+        side_count(w, sel.side) = static_cast<int>(list.size() / 3);
+        return;
+    }
+    // gap nodes: appending keeps the stored ones and adds those of the faces appended; otherwise the nodes of
+    // the faces that remain
+    if (mode == Merge::Append) {
+        if (!f.redo) mark(mask, w.list1, 1);
+        mark(mask, std::vector<int>(result.begin() + static_cast<std::ptrdiff_t>(base.size()), result.end()), 1);
+    } else {
+        mark(mask, result, 1);
+    }
+    w.list1 = mask_nodes(mask);
+    w.list2 = std::move(result);
+    w.count1 = static_cast<int>(w.list1.size());
+    w.count2 = static_cast<int>(w.list2.size() / 3);
 }
 
 }  // namespace
 
 namespace kz::specedit {
 
-int area_member(Kind kind, OMobj_id in, OMobj_id iout, OMobj_id stock, int mode_, const Side& sel, OMobj_id ss,
-                const Box* box) {
+int area_member(Kind kind, OMobj_id in, OMobj_id iout, OMobj_id stock, int mode_, const KspecSelection& sel,
+                OMobj_id ss, const Box* box) {
     const Merge mode = static_cast<Merge>(mode_);
-    Surface surf;
-    SpecItem w;
-    int flag = 0;
-    int r = start(in, iout, stock, sel, ss, kind, surf, flag, w);
+    const MaterialCheck check = mode == Merge::Append   ? kCheckRedo
+                                : mode == Merge::Delete ? kCheckDelete
+                                                        : kCheckNone;
+    SpecFrame f;
+    const int* w = kWidths[static_cast<int>(kind)];
+    const int r = begin_frame(in, iout, stock, sel, ss, w[0], w[1], check, f);
     if (r != 1) return r == 0 ? 1 : -1;
-    const Check check = check_material(w, kind, sel, mode, true);
-    if (check == Check::Stop) return 1;
     std::vector<int> nodes, faces;
-    if (box) {
-        r = kind == Kind::Sep ? box_nodes(*box, surf, nodes) : box_faces(*box, surf, faces);
-        if (r != 1) return 0;
+    int count = 0;
+    if (box && kind == Kind::Sep) {
+        nodes.resize(static_cast<size_t>(f.nnodes));
+        if (KZfunc_edit_spec_material_box_node(box->rect, box->mat, box->xlate, box->center, box->dcenter, f.nnodes,
+                                               f.ntri, f.coord.get(), f.tris.data(), &count, nodes.data()) != 1)
+            return 0;
+        nodes.resize(static_cast<size_t>(count));
+    } else if (box) {
+        faces.resize(f.tris.size());
+        if (KZfunc_edit_spec_material_box_cell(box->rect, box->mat, box->xlate, box->center, box->dcenter, f.nnodes,
+                                               f.ntri, f.coord.get(), f.tris.data(), &count, faces.data()) != 1)
+            return 0;
+        faces.resize(3 * static_cast<size_t>(count));
     } else if (kind == Kind::Sep) {
-        nodes = face_nodes(surf.nnodes, surf.tris);
+        nodes = face_nodes(f.nnodes, f.tris);
     } else {
-        faces = surf.tris;
+        faces = f.tris;
     }
-    merge(w, kind, sel, mode, check == Check::Redo, surf.nnodes, nodes, faces);
-    return finish(ss, flag, w, kind, sel, mode != Merge::Delete);
+    merge(f, kind, sel, mode, nodes, faces);
+    return end_frame(ss, sel, true, mode != Merge::Delete, f);
 }
 
-int one_member(Kind kind, OMobj_id in, OMobj_id iout, OMobj_id stock, int mode, const Side& sel, OMobj_id ss) {
-    Surface surf;
-    SpecItem w;
-    int flag = 0;
-    const int r = start(in, iout, stock, sel, ss, kind, surf, flag, w);
+int one_member(Kind kind, OMobj_id in, OMobj_id iout, OMobj_id stock, int mode, const KspecSelection& sel,
+               OMobj_id ss) {
+    SpecFrame f;
+    const int* w = kWidths[static_cast<int>(kind)];
+    const int r = begin_frame(in, iout, stock, sel, ss, w[0], w[1], kCheckStop, f);
     if (r != 1) return r == 0 ? 1 : -1;
-    if (check_material(w, kind, sel, Merge::Append, false) == Check::Stop) return 1;
+    SpecItem& item = f.item;
     const bool grow = mode == 0;
-    // grow: seeds 1 in a free mask; shrink: seeds 0 in a full one
-    std::vector<unsigned char> mask(static_cast<size_t>(surf.nnodes), grow ? 0 : 1);
-    const int side = sel.side == 2 ? 2 : 1;
-    const std::vector<int>& seeds = kind == Kind::Sep || (kind == Kind::Gap && side == 1) ? w.list1 : faces_of(w, side);
-    for (int n : seeds)
-        if (n >= 0 && n < surf.nnodes) mask[static_cast<size_t>(n)] = grow ? 1 : 0;
-    const int ntri = static_cast<int>(surf.tris.size() / 3);
+    // grow: the seeds 1 in a free mask; shrink: the seeds 0 in a full one
+    std::vector<unsigned char> mask(static_cast<size_t>(f.nnodes), grow ? 0 : 1);
+    const bool by_nodes = kind == Kind::Sep || (kind == Kind::Gap && sel.side != 2);
+    const std::vector<int>& seeds = by_nodes ? item.list1 : kind == Kind::Gap ? item.list2 : side_list(item, sel.side);
+    mark(mask, seeds, grow ? 1 : 0);
     int count = 0;
     int* out = nullptr;
     if (kind == Kind::Sep) {
-        if (KZfilter_expansion_shell_node(grow ? 0 : 1, surf.nnodes, ntri, surf.tris.data(), mask.data(), &count,
-                                          &out) != 1)
+        if (KZfilter_expansion_shell_node(grow ? 0 : 1, f.nnodes, f.ntri, f.tris.data(), mask.data(), &count, &out) !=
+            1)
             return fail("KZfilter_expansion_shell_node");
-        w.list1.assign(out, out + count);
-        w.count1 = count;
-        w.count2 = 0;
-        w.list2.clear();
+        item.list1.assign(out, out + count);
+        item.count1 = count;
+        item.count2 = 0;
+        item.list2.clear();
     } else {
-        if (KZfilter_expansion_shell_cell(grow ? 0 : 1, ntri, surf.tris.data(), mask.data(), &count, &out) != 1)
+        if (KZfilter_expansion_shell_cell(grow ? 0 : 1, f.ntri, f.tris.data(), mask.data(), &count, &out) != 1)
             return fail("KZfilter_expansion_shell_cell");
-        // the filter names triangles of the picking surface by their place
+        // the filter names the triangles of the picking surface by their place
         std::vector<int> faces;
         for (int i = 0; i < count; ++i)
-            faces.insert(faces.end(), surf.tris.begin() + 3L * out[i], surf.tris.begin() + 3L * out[i] + 3);
+            faces.insert(faces.end(), f.tris.begin() + 3L * out[i], f.tris.begin() + 3L * out[i] + 3);
         if (kind == Kind::Gap) {
-            w.list1 = face_nodes(surf.nnodes, faces);
-            w.count1 = static_cast<int>(w.list1.size());
-            w.list2 = std::move(faces);
-            w.count2 = count;
+            item.list1 = face_nodes(f.nnodes, faces);
+            item.count1 = static_cast<int>(item.list1.size());
+            item.list2 = std::move(faces);
+            item.count2 = count;
         } else {
-            faces_of(w, side) = std::move(faces);
-            count_of(w, side) = count;
+            side_list(item, sel.side) = std::move(faces);
+            side_count(item, sel.side) = count;
         }
     }
     std::free(out);
-    return finish(ss, flag, w, kind, sel, grow);
+    return end_frame(ss, sel, true, grow, f);
 }
 
 }  // namespace kz::specedit
 
-int KZfunc_edit_spec_material_bodylist(OMobj_id iout, OMobj_id ss, int body, KspecSelection* selp) {
-    KspecSelection& sel = *selp;
+int KZfunc_edit_spec_material_bodylist(OMobj_id iout, OMobj_id ss, int body, KspecSelection* sel) {
     int flag = 0;
-    if (kz::specmat::read_flag(ss, flag) != 1) return -1;
-    if (flag == 0) return 1;
+    if (read_flag(ss, flag) != 1) return -1;
+    if (flag == kFlagIdle) return 1;
     kz::material::GeomCounts c;
-    if (kz::material::read_counts(iout, c, kz::specmat::kModule) != 1) return -1;
+    if (kz::material::read_counts(iout, c, kModule) != 1) return -1;
     if (c.nnodes < 1) return 1;
     std::vector<int> copied;
     if (body >= 0) {
-        int ordinal = -1, entry = -1, bprop[2] = {0, 0};
+        int ordinal = -1, entry = -1;
         for (int k = 0; k < c.nspeckey && entry < 0; ++k) {
-            int type = 0;
+            int bprop[2] = {0, 0}, type = 0;
             if (KZvacs_get_geom_before_spec_param(iout, k, bprop, &type) != 1)
                 return fail("KZvacs_get_geom_before_spec_param");
             if (type == 2 && ++ordinal == body / 2) entry = k;
         }
         if (entry < 0) return fail("not found defined body");
         SpecItem d;
-        if (kz::specmat::read_item(iout, entry, d) != 1) return -1;
+        if (read_item(iout, entry, d) != 1) return -1;
         if (d.width1 != 3 || d.width2 != 3) return fail("un'match cellnode.");
         copied = body % 2 == 0 ? d.list1 : d.list2;
-        sel.material = d.bprop[body % 2];
+        sel->material = d.bprop[body % 2];
     }
     SpecItem w;
-    if (kz::specmat::read_item(ss, 0, w) != 1 || check_widths(w, Kind::Toc) != 1) return -1;
-    const int side = sel.side == 2 ? 2 : 1;
-    faces_of(w, side) = std::move(copied);
-    count_of(w, side) = static_cast<int>(faces_of(w, side).size() / 3);
-    if (kz::specmat::write_flag(ss, kz::specmat::changed_flag(flag)) != 1 ||
-        kz::specmat::write_ncells(ss, w.count1, w.count2) != 1 || kz::specmat::write_lists(ss, 0, w) != 1)
+    if (read_item(ss, 0, w) != 1) return -1;
+    if (w.width1 != 3 || w.width2 != 3) return fail("un'match cellnode.");
+    const int side = sel->side == 2 ? 2 : 1;
+    side_list(w, side) = std::move(copied);
+    side_count(w, side) = static_cast<int>(side_list(w, side).size() / 3);
+    if (write_flag(ss, changed_flag(flag)) != 1 || write_ncells(ss, w.count1, w.count2) != 1 ||
+        write_lists(ss, 0, w) != 1)
         return -1;
-    return kz::specmat::record_material(ss, w, side, sel.material);
+    return record_material(ss, w, side, sel->material);
 }

@@ -14,7 +14,7 @@
 #include "geom/KZgeom.h"
 #include "manipul/edt_mat/KZmaterial_code.h"
 #include "manipul/edt_mate/edt_mate.h"
-#include "manipul/edt_smat/edt_smat_part2.h"
+#include "manipul/edt_smat/edt_smat.h"
 #include "vacs/KZvacs.h"
 
 using kz::material::GeomCounts;

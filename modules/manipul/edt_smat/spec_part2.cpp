@@ -1,26 +1,9 @@
 // edit_spec_material: the display and panel lists, the screen rectangle, whole material surfaces, one ring
 // grown or shrunk, and contact sides from the body list.
-#include <algorithm>
-
 #include "manipul/edt_smat/edt_smat.h"
 #include "manipul/edt_smat/edt_smat_part2.h"
 
 using kz::specedit::Kind;
-
-namespace {
-
-kz::specedit::Box box_of(const float* rect, const float* mat, const float* xlate, const float* center,
-                         const float* dcenter) {
-    kz::specedit::Box b;
-    std::copy(rect, rect + 4, b.rect);
-    std::copy(mat, mat + 16, b.mat);
-    std::copy(xlate, xlate + 3, b.xlate);
-    std::copy(center, center + 3, b.center);
-    std::copy(dcenter, dcenter + 3, b.dcenter);
-    return b;
-}
-
-}  // namespace
 
 int KZfunc_edit_spec_material_roi(OMobj_id in, OMobj_id iout, OMobj_id stock, int mode, const float* rect,
                                   const float* mat, const float* xlate, const float* center, const float* dcenter,
@@ -38,19 +21,19 @@ int KZfunc_edit_spec_material_roi(OMobj_id in, OMobj_id iout, OMobj_id stock, in
 int KZfunc_edit_spec_material_roi_sep(OMobj_id in, OMobj_id iout, OMobj_id stock, int mode, const float* rect,
                                       const float* mat, const float* xlate, const float* center,
                                       const float* dcenter, const KspecSelection& sel, OMobj_id spec_stock) {
-    const kz::specedit::Box b = box_of(rect, mat, xlate, center, dcenter);
+    const kz::specedit::Box b{rect, mat, xlate, center, dcenter};
     return kz::specedit::area_member(Kind::Sep, in, iout, stock, mode, sel, spec_stock, &b);
 }
 int KZfunc_edit_spec_material_roi_gap(OMobj_id in, OMobj_id iout, OMobj_id stock, int mode, const float* rect,
                                       const float* mat, const float* xlate, const float* center,
                                       const float* dcenter, const KspecSelection& sel, OMobj_id spec_stock) {
-    const kz::specedit::Box b = box_of(rect, mat, xlate, center, dcenter);
+    const kz::specedit::Box b{rect, mat, xlate, center, dcenter};
     return kz::specedit::area_member(Kind::Gap, in, iout, stock, mode, sel, spec_stock, &b);
 }
 int KZfunc_edit_spec_material_roi_toc(OMobj_id in, OMobj_id iout, OMobj_id stock, int mode, const float* rect,
                                       const float* mat, const float* xlate, const float* center,
                                       const float* dcenter, const KspecSelection& sel, OMobj_id spec_stock) {
-    const kz::specedit::Box b = box_of(rect, mat, xlate, center, dcenter);
+    const kz::specedit::Box b{rect, mat, xlate, center, dcenter};
     return kz::specedit::area_member(Kind::Toc, in, iout, stock, mode, sel, spec_stock, &b);
 }
 

@@ -114,6 +114,27 @@ TEST_F(SpecTest, InactiveEditorRunsNoAction) {
     EXPECT_EQ(geti("sm.spec_stock.flag"), 10);
 }
 
+TEST_F(SpecTest, SelectModeGuards) {
+    start();
+    set("sm.menu", 1);
+    set("sm.menu1_master", 0);
+    // a rectangle whose corner does not have exactly two values runs no rectangle action
+    set("sm.select_mode", 1);
+    set_array("sm.roi_min", OM_TYPE_FLOAT, std::vector<float>{0, 0, 0});
+    run();
+    press("roi_append");
+    EXPECT_EQ(geti("sm.clear"), 0);
+    // in body mode, switching the menu runs no body action
+    set("sm.select_mode", 4);
+    run();
+    clear_records();
+    set("sm.menu", 2);
+    auto ran = run();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0].result, 1);
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
 TEST_F(SpecTest, SelectionRecordBySideMaterialAndPart) {
     start();
     put_list({make(2, 3, 12, 1, 1, {0, 1, 2}, {3, 4, 5})});

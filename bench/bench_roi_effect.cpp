@@ -79,20 +79,7 @@ void network() {
         kz_bench::start_program();
         const std::string dir = folder() + "/work";
         std::filesystem::create_directories(dir);
-        kz::kit::load_v_text("Field_Rect ct { nspace = 3; ndim = 3; };", "bench");
-        OMobj_id f = find("ct");
-        int dims[3] = {kNx, kNy, kNz};
-        FLDset_dims(f, dims);
-        FLDset_npoints(f, kNx + kNy + kNz);
-        std::vector<float> p;
-        for (int i = 0; i < kNx; ++i) p.insert(p.end(), {i * kDx, 0, 0});
-        for (int j = 0; j < kNy; ++j) p.insert(p.end(), {0, j * kDx, 0});
-        for (int k = 0; k < kNz; ++k) p.insert(p.end(), {0, 0, k * kDz});
-        FLDset_points(f, p.data(), static_cast<xp_long>(p.size()), OM_SET_ARRAY_COPY);
-        FLDset_node_data_ncomp(f, 1);
-        FLDset_node_data_comp(f, 0, 1, "", "");
-        FLDset_node_data(f, 0, reinterpret_cast<char*>(const_cast<int16_t*>(ct().data())), DTYPE_SHORT,
-                         static_cast<xp_long>(kVoxels), OM_SET_ARRAY_COPY);
+        kz_bench::rect_volume("ct", kNx, kNy, kNz, kDx, kDz, DTYPE_SHORT, ct().data());
         kz::kit::load_v_text(
             "group CtInfo { int pm = 1; int mmx_val[2] = {-1000, 3000}; }; CtInfo ctm;\n"
             "group FilterInfo { int p1_clamp = 0; float p1_clampval[2] = {0, 100}; int p2_process = 1;\n"

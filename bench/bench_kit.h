@@ -104,4 +104,10 @@ std::vector<int16_t> tube_ct(int nx, int ny, int nz, std::initializer_list<Tube>
     return ct;
 }
 
+// The same with nothing kept of the voxels.
+inline std::vector<int16_t> tube_ct(int nx, int ny, int nz, std::initializer_list<Tube> tubes, float sway,
+                                    std::mt19937& rng) {
+    return tube_ct(nx, ny, nz, tubes, sway, rng, [](size_t, int, int, float&, bool) {});
+}
+
 }  // namespace kz_bench

@@ -40,30 +40,12 @@ std::string folder() {
 
 const std::vector<int16_t>& ct() {
     static const std::vector<int16_t> v = [] {
-        std::vector<int16_t> d(kVoxels);
         std::mt19937 rng(20261217);
-        std::normal_distribution<float> noise(0.0f, 40.0f);
-        struct Tube {
-            float cx, cy, outer, inner;
-        } tubes[2] = {{kCx, kCy, kOuter, kInner}, {350, 250, 48, 24}};
-        for (size_t k = 0; k < static_cast<size_t>(kNz); ++k)
-            for (size_t j = 0; j < static_cast<size_t>(kNy); ++j)
-                for (size_t i = 0; i < static_cast<size_t>(kNx); ++i) {
-                    float val = 30.0f;
-                    for (const auto& t : tubes) {
-                        const float r = std::hypot(static_cast<float>(i) - t.cx, static_cast<float>(j) - t.cy);
-                        if (r < t.inner) val = 120.0f;
-                        else if (r < t.outer) val = 1300.0f;
-                    }
-                    d[i + kNx * (j + kNy * k)] = static_cast<int16_t>(val + noise(rng));
-                }
+        std::vector<int16_t> d =
+            kz_bench::tube_ct(kNx, kNy, kNz, {{kCx, kCy, kOuter, kInner}, {350, 250, 48, 24}}, 0.0f, rng);
         const std::string dir = folder();
         std::filesystem::create_directories(dir);
-        const std::string path = dir + "/ct_512x512x300_s16.raw", tmp = path + ".tmp";
-        if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
-            const bool ok = std::fwrite(d.data(), sizeof(int16_t), d.size(), f) == d.size();
-            if (std::fclose(f) == 0 && ok) std::rename(tmp.c_str(), path.c_str());
-        }
+        kz_bench::write_raw(dir + "/ct_512x512x300_s16.raw", d.data(), d.size() * sizeof(int16_t));
         return d;
     }();
     return v;

@@ -40,8 +40,7 @@ const Data& data() {
         Data d;
         d.roi.resize(kVoxels);
         std::mt19937 rng(20261217);
-        d.ct = kz_bench::tube_ct(kNx, kNy, kNz, {{170, 256, 62, 34}, {350, 250, 48, 24}}, 6.0f, rng,
-                                 [](size_t, int, int, float&, bool) {});
+        d.ct = kz_bench::tube_ct(kNx, kNy, kNz, {{170, 256, 62, 34}, {350, 250, 48, 24}}, 6.0f, rng);
         // cortical pores and bright specks of a few pixels
         std::uniform_int_distribution<int> x(0, kNx - 3), y(0, kNy - 3), z(0, kNz - 1), s(1, 3);
         for (int n = 0; n < 60000; ++n) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 
+#include "bench_scratch.h"
 #include "dicom/KZdicom.h"
 #include "dicom_writer.h"
 
@@ -26,7 +27,6 @@ constexpr int kSlices = 300;
 
 struct Series {
     std::string root;
-    bool owned = false;
     std::vector<std::string> native, lossless;
 
     Series() {
@@ -34,9 +34,7 @@ struct Series {
         if (keep && *keep) {
             root = keep;
         } else {
-            std::string t = (std::filesystem::temp_directory_path() / "kzdicom_bench.XXXXXX").string();
-            root = mkdtemp(t.data()) ? t : "";
-            owned = true;
+            root = kz_bench::scratch_dir("kzdicom_bench");
         }
         std::filesystem::create_directories(root + "/native");
         std::filesystem::create_directories(root + "/lossless");
@@ -53,10 +51,6 @@ struct Series {
             im.series_uid += ".1";
             dcmtest::write_bytes(lossless.back(), dcmtest::make_file(im));
         }
-    }
-    ~Series() {
-        std::error_code ec;
-        if (owned && !root.empty()) std::filesystem::remove_all(root, ec);
     }
 
     // A body of soft tissue with a ring of bone, air around it, and noise: 12 bits stored, rescale -1024.

@@ -2,8 +2,8 @@
 // bit volume reduced (downsize 0 and 1), smoothed over six neighbours, and iso-surfaced at 0.5 into a mesh.
 // BM_IsoStep times the iso-surface step alone on the smoothed values, BM_Module the whole chain per group.
 //
-// The smoothed values of downsize 0 are written (float32, x fastest) to $KZ_ISOROI_BENCH_DIR (default
-// /tmp/kz_isoroi)/smoothed_512x512x300_f32.raw so that bench/compare_isoroi_vtk.py extracts the same surface with
+// When $KZ_ISOROI_BENCH_DIR names a folder, the smoothed values of downsize 0 are written there (float32, x
+// fastest) as smoothed_512x512x300_f32.raw so that bench/compare_isoroi_vtk.py extracts the same surface with
 // VTK's vtkMarchingCubes and vtkFlyingEdges3D.
 #include <benchmark/benchmark.h>
 
@@ -24,7 +24,7 @@ constexpr int kNx = 512, kNy = 512, kNz = 300;
 
 std::string dir() {
     const char* env = std::getenv("KZ_ISOROI_BENCH_DIR");
-    return env && *env ? env : "/tmp/kz_isoroi";
+    return env ? env : "";
 }
 
 void network() {
@@ -37,11 +37,14 @@ void network() {
                     const double r = std::hypot(i - 256.0 - 20 * std::sin(k * 0.02), j - 250.0);
                     if (r < 120 && r > 60 - 10 * std::cos(k * 0.05)) roi[i + size_t(kNx) * (j + size_t(kNy) * k)] = 1;
                 }
-        kz_bench::volume("roi", kNx, kNy, kNz, DTYPE_BYTE, roi.data());
-        kz::kit::load_v_text("Field_Rect stock { ndim = 3; nspace = 3; node_data_type = 1; }; Mesh slot;\n"
-                             "group nparam { long nnodes = 0; long min_node[nnodes]; long max_node[nnodes]; "
-                             "float tpar[nnodes]; };",
-                             "bench");
+        // the ROI reader makes a rectilinear volume, which the module's first step resamples axis by axis
+        kz_bench::rect_volume("roi", kNx, kNy, kNz, 1.0f, 1.0f, DTYPE_BYTE, roi.data());
+        // the module's own work objects (a type definition, then its instance, for the parameter group)
+        if (kz::kit::load_v_text("Field_Rect stock { ndim = 3; nspace = 3; node_data_type = 1; }; Mesh slot;\n"
+                                 "group IsoParam { long nnodes = 0; long min_node[nnodes]; long max_node[nnodes]; "
+                                 "float tpar[nnodes]; }; IsoParam nparam;",
+                                 "bench") != 1)
+            std::abort();
         return true;
     }();
     (void)built;
@@ -62,10 +65,10 @@ const double kCentre[3] = {0, 0, 0};
 const float kRegMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 const float kZero[3] = {0, 0, 0};
 
-void prepare(int downsize, Values& out) {
+bool prepare(int downsize, Values& out) {
     using kz_bench::find;
-    KZfunc_read_isoroi_stock_data(find("roi"), 0, downsize, find("stock"));
-    KZfunc_read_isoroi_get_data(find("stock"), 1, &out.n, &out.v, &out.mesh);
+    return KZfunc_read_isoroi_stock_data(find("roi"), 0, downsize, find("stock")) == 1 &&
+           KZfunc_read_isoroi_get_data(find("stock"), 1, &out.n, &out.v, &out.mesh) == 1 && out.n > 0;
 }
 
 int iso(const Values& v) {
@@ -79,8 +82,8 @@ int iso(const Values& v) {
 void BM_IsoStep(benchmark::State& state) {
     network();
     Values v;
-    prepare(static_cast<int>(state.range(0)), v);
-    if (state.range(0) == 0) {
+    if (!prepare(static_cast<int>(state.range(0)), v)) return state.SkipWithError("smoothed values failed");
+    if (state.range(0) == 0 && !dir().empty()) {
         std::filesystem::create_directories(dir());
         if (FILE* f = std::fopen((dir() + "/smoothed_512x512x300_f32.raw").c_str(), "wb")) {
             std::fwrite(v.v, sizeof(float), static_cast<size_t>(v.n), f);
@@ -98,8 +101,8 @@ void BM_Module(benchmark::State& state) {
     network();
     for (auto _ : state) {
         Values v;
-        prepare(static_cast<int>(state.range(0)), v);
-        if (iso(v) != 1) state.SkipWithError("iso-surface failed");
+        if (!prepare(static_cast<int>(state.range(0)), v)) return state.SkipWithError("smoothed values failed");
+        if (iso(v) != 1) return state.SkipWithError("iso-surface failed");
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../tests/project_fixture/project_fixture.h"
+#include "bench_scratch.h"
 #include "KZforms_ctm.h"
 #include "KZimgs.h"
 #include "files/KZfiles.h"
@@ -20,14 +21,7 @@ namespace {
 
 constexpr int kCells = 166667;  // six tetrahedra a cell: 1,000,002 solids, 333,334 shells
 
-const std::string& dir() {
-    static const std::string d = [] {
-        char templ[] = "/tmp/kz_bench_loading.XXXXXX";
-        const char* p = mkdtemp(templ);
-        return std::string(p ? p : "/tmp");
-    }();
-    return d;
-}
+const std::string& dir() { return kz_bench::scratch_dir("kz_bench_loading"); }
 
 // The object manager with the program's types and the objects the loaders fill.
 void kit_setup() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KZbinio.h"
+#include "bench_scratch.h"
 #include "KZforms_bdsp.h"
 #include "KZforms_bstr.h"
 #include "KZforms_prop.h"
@@ -20,14 +21,7 @@ constexpr int32_t kRubber = 20000;  // one million elements in all
 constexpr int32_t kNodes = 1000000;
 constexpr int kSteps = 3;
 
-std::string dir() {
-    static const std::string d = [] {
-        char templ[] = "/tmp/kz_bench_results.XXXXXX";
-        const char* p = mkdtemp(templ);
-        return std::string(p ? p : "/tmp");
-    }();
-    return d;
-}
+const std::string& dir() { return kz_bench::scratch_dir("kz_bench_results"); }
 
 void put_i32(std::vector<unsigned char>& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); }
 void put_f32(std::vector<unsigned char>& b, size_t at, float v) { std::memcpy(&b[at], &v, 4); }
@@ -162,13 +156,6 @@ void BM_DisplacementEveryStep(benchmark::State& state) {
 }
 
 void BM_DisplacementPlainSequentialRead(benchmark::State& state) { plain_read(state, bdsp_file()); }
-
-struct Cleanup {
-    ~Cleanup() {
-        for (const char* n : {"/model.Bstr", "/model.prop", "/model.Bdsp"}) std::remove((dir() + n).c_str());
-        std::remove(dir().c_str());
-    }
-} cleanup;
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../tests/project_fixture/project_fixture.h"
+#include "bench_scratch.h"
 #include "../tests/project_fixture/result_files.h"
 #include "ev.h"
 #include "files/KZfiles.h"
@@ -27,14 +28,7 @@ namespace {
 
 constexpr int kCells = 166667;  // six tetrahedra a cell: 1,000,002 solids, 333,334 shells
 
-const std::string& dir() {
-    static const std::string d = [] {
-        char templ[] = "/tmp/kz_bench_result_loading.XXXXXX";
-        const char* p = mkdtemp(templ);
-        return std::string(p ? p : "/tmp");
-    }();
-    return d;
-}
+const std::string& dir() { return kz_bench::scratch_dir("kz_bench_result_loading"); }
 
 // The project with three stored steps of the current layouts.
 const std::string& project() {

@@ -4,8 +4,8 @@
 //
 // The data: a synthetic 512 x 512 x 300 CT volume with two bone-like tubes (CT 1300) joined by a thin bridge of
 // CT 300 along x, noise of 40 (fixed seed), and its ROI volume: group 1 on the tubes' cortex and the bridge,
-// group 2 on a block elsewhere. Both are written as raw files (CT: int16 little-endian, ROI: bytes, x fastest)
-// into $KZ_ROI3D_BENCH_DIR (default /tmp/kz_roi_3d) so that bench/compare_roi_3d.py measures the same data.
+// group 2 on a block elsewhere. When $KZ_ROI3D_BENCH_DIR names a folder, both are written there as raw files (CT:
+// int16 little-endian, ROI: bytes, x fastest) so that bench/compare_roi_3d.py measures the same data.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -32,45 +32,26 @@ struct Data {
     std::vector<unsigned char> roi;
 };
 
-void write_raw(const std::string& path, const void* p, size_t bytes) {
-    const std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return;
-    const bool ok = std::fwrite(p, 1, bytes, f) == bytes;
-    if (std::fclose(f) == 0 && ok) std::rename(tmp.c_str(), path.c_str());
-}
-
 const Data& data() {
     static const Data d = [] {
         Data d;
-        d.ct.resize(kVoxels);
         d.roi.resize(kVoxels);
         std::mt19937 rng(20261217);
-        std::normal_distribution<float> noise(0.0f, 40.0f);
-        struct Tube {
-            float cx, cy, outer, inner;
-        } tubes[2] = {{170, 256, 62, 34}, {350, 256, 48, 24}};
-        for (int k = 0; k < kNz; ++k)
-            for (int j = 0; j < kNy; ++j)
-                for (int i = 0; i < kNx; ++i) {
-                    float v = 30.0f;
-                    unsigned char g = 0;
-                    for (const auto& t : tubes) {
-                        const float r = std::hypot(static_cast<float>(i) - t.cx, static_cast<float>(j) - t.cy);
-                        if (r < t.inner) v = 120.0f;
-                        else if (r < t.outer) v = 1300.0f, g = 1;
-                    }
-                    if (g == 0 && i > 200 && i < 320 && j >= 254 && j <= 257) v = 300.0f, g = 1;  // the bridge
-                    if (i >= 400 && i < 480 && j >= 30 && j < 90) g = 2;                          // another group
-                    const size_t o = static_cast<size_t>(i) + static_cast<size_t>(kNx) * (j + size_t(kNy) * k);
-                    d.ct[o] = static_cast<int16_t>(v + noise(rng));
-                    d.roi[o] = g;
-                }
-        const char* env = std::getenv("KZ_ROI3D_BENCH_DIR");
-        const std::string dir = env && *env ? env : "/tmp/kz_roi_3d";
-        std::filesystem::create_directories(dir);
-        write_raw(dir + "/ct_512x512x300_s16.raw", d.ct.data(), kVoxels * sizeof(int16_t));
-        write_raw(dir + "/roi_512x512x300_u8.raw", d.roi.data(), kVoxels);
+        d.ct = kz_bench::tube_ct(kNx, kNy, kNz, {{170, 256, 62, 34}, {350, 256, 48, 24}}, 0.0f, rng,
+                                 [&](size_t o, int i, int j, float& v, bool cortex) {
+                                     unsigned char g = cortex ? 1 : 0;
+                                     const bool bridge = i > 200 && i < 320 && j >= 254 && j <= 257;
+                                     if (!cortex && bridge) v = 300.0f, g = 1;
+                                     if (i >= 400 && i < 480 && j >= 30 && j < 90) g = 2;  // another group
+                                     d.roi[o] = g;
+                                 });
+        const char* dir = std::getenv("KZ_ROI3D_BENCH_DIR");
+        if (dir && *dir) {
+            std::filesystem::create_directories(dir);
+            const std::string f = dir;
+            kz_bench::write_raw(f + "/ct_512x512x300_s16.raw", d.ct.data(), kVoxels * sizeof(int16_t));
+            kz_bench::write_raw(f + "/roi_512x512x300_u8.raw", d.roi.data(), kVoxels);
+        }
         return d;
     }();
     return d;

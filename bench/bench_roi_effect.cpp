@@ -40,30 +40,12 @@ std::string folder() {
 
 const std::vector<int16_t>& ct() {
     static const std::vector<int16_t> v = [] {
-        std::vector<int16_t> d(kVoxels);
         std::mt19937 rng(20261217);
-        std::normal_distribution<float> noise(0.0f, 40.0f);
-        struct Tube {
-            float cx, cy, outer, inner;
-        } tubes[2] = {{kCx, kCy, kOuter, kInner}, {350, 250, 48, 24}};
-        for (size_t k = 0; k < static_cast<size_t>(kNz); ++k)
-            for (size_t j = 0; j < static_cast<size_t>(kNy); ++j)
-                for (size_t i = 0; i < static_cast<size_t>(kNx); ++i) {
-                    float val = 30.0f;
-                    for (const auto& t : tubes) {
-                        const float r = std::hypot(static_cast<float>(i) - t.cx, static_cast<float>(j) - t.cy);
-                        if (r < t.inner) val = 120.0f;
-                        else if (r < t.outer) val = 1300.0f;
-                    }
-                    d[i + kNx * (j + kNy * k)] = static_cast<int16_t>(val + noise(rng));
-                }
+        std::vector<int16_t> d =
+            kz_bench::tube_ct(kNx, kNy, kNz, {{kCx, kCy, kOuter, kInner}, {350, 250, 48, 24}}, 0.0f, rng);
         const std::string dir = folder();
         std::filesystem::create_directories(dir);
-        const std::string path = dir + "/ct_512x512x300_s16.raw", tmp = path + ".tmp";
-        if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
-            const bool ok = std::fwrite(d.data(), sizeof(int16_t), d.size(), f) == d.size();
-            if (std::fclose(f) == 0 && ok) std::rename(tmp.c_str(), path.c_str());
-        }
+        kz_bench::write_raw(dir + "/ct_512x512x300_s16.raw", d.data(), d.size() * sizeof(int16_t));
         return d;
     }();
     return v;
@@ -79,20 +61,7 @@ void network() {
         kz_bench::start_program();
         const std::string dir = folder() + "/work";
         std::filesystem::create_directories(dir);
-        kz::kit::load_v_text("Field_Rect ct { nspace = 3; ndim = 3; };", "bench");
-        OMobj_id f = find("ct");
-        int dims[3] = {kNx, kNy, kNz};
-        FLDset_dims(f, dims);
-        FLDset_npoints(f, kNx + kNy + kNz);
-        std::vector<float> p;
-        for (int i = 0; i < kNx; ++i) p.insert(p.end(), {i * kDx, 0, 0});
-        for (int j = 0; j < kNy; ++j) p.insert(p.end(), {0, j * kDx, 0});
-        for (int k = 0; k < kNz; ++k) p.insert(p.end(), {0, 0, k * kDz});
-        FLDset_points(f, p.data(), static_cast<xp_long>(p.size()), OM_SET_ARRAY_COPY);
-        FLDset_node_data_ncomp(f, 1);
-        FLDset_node_data_comp(f, 0, 1, "", "");
-        FLDset_node_data(f, 0, reinterpret_cast<char*>(const_cast<int16_t*>(ct().data())), DTYPE_SHORT,
-                         static_cast<xp_long>(kVoxels), OM_SET_ARRAY_COPY);
+        kz_bench::rect_volume("ct", kNx, kNy, kNz, kDx, kDz, DTYPE_SHORT, ct().data());
         kz::kit::load_v_text(
             "group CtInfo { int pm = 1; int mmx_val[2] = {-1000, 3000}; }; CtInfo ctm;\n"
             "group FilterInfo { int p1_clamp = 0; float p1_clampval[2] = {0, 100}; int p2_process = 1;\n"

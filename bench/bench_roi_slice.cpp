@@ -35,38 +35,12 @@ struct Data {
     std::vector<unsigned char> roi;
 };
 
-void write_raw(const std::string& path, const void* p, size_t bytes) {
-    const std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return;
-    const bool ok = std::fwrite(p, 1, bytes, f) == bytes;
-    if (std::fclose(f) == 0 && ok) std::rename(tmp.c_str(), path.c_str());
-}
-
 const Data& data() {
     static const Data d = [] {
         Data d;
-        d.ct.resize(kVoxels);
         d.roi.resize(kVoxels);
         std::mt19937 rng(20261217);
-        std::normal_distribution<float> noise(0.0f, 40.0f);
-        struct Tube {
-            float cx, cy, outer, inner;
-        } tubes[2] = {{170, 256, 62, 34}, {350, 250, 48, 24}};
-        for (int k = 0; k < kNz; ++k) {
-            const float sway = 6.0f * std::sin(static_cast<float>(k) * 0.02f);
-            for (int j = 0; j < kNy; ++j)
-                for (int i = 0; i < kNx; ++i) {
-                    float v = 30.0f;  // soft tissue
-                    for (const auto& t : tubes) {
-                        const float r = std::hypot(static_cast<float>(i) - t.cx - sway, static_cast<float>(j) - t.cy);
-                        if (r < t.inner) v = 120.0f;  // marrow
-                        else if (r < t.outer) v = 1300.0f;  // cortex
-                    }
-                    d.ct[static_cast<size_t>(i) + static_cast<size_t>(kNx) * (j + static_cast<size_t>(kNy) * k)] =
-                        static_cast<int16_t>(v + noise(rng));
-                }
-        }
+        d.ct = kz_bench::tube_ct(kNx, kNy, kNz, {{170, 256, 62, 34}, {350, 250, 48, 24}}, 6.0f, rng);
         // cortical pores and bright specks of a few pixels
         std::uniform_int_distribution<int> x(0, kNx - 3), y(0, kNy - 3), z(0, kNz - 1), s(1, 3);
         for (int n = 0; n < 60000; ++n) {
@@ -83,8 +57,8 @@ const Data& data() {
         const char* env = std::getenv("KZ_ROI_BENCH_DIR");
         const std::string dir = env && *env ? env : "/tmp/kz_roi_slice";
         std::filesystem::create_directories(dir);
-        write_raw(dir + "/ct_512x512x300_s16.raw", d.ct.data(), kVoxels * sizeof(int16_t));
-        write_raw(dir + "/roi_512x512x300_u8.raw", d.roi.data(), kVoxels);
+        kz_bench::write_raw(dir + "/ct_512x512x300_s16.raw", d.ct.data(), kVoxels * sizeof(int16_t));
+        kz_bench::write_raw(dir + "/roi_512x512x300_u8.raw", d.roi.data(), kVoxels);
         return d;
     }();
     return d;

@@ -4,7 +4,8 @@ same smoothed 512 x 512 x 300 volume at the same level (0.5), in the same run.
 
     /usr/bin/python3 bench/compare_isoroi_vtk.py [path/to/bench_isoroi]
 
-Runs our benchmark first (it writes the smoothed values into $KZ_ISOROI_BENCH_DIR, default /tmp/kz_isoroi),
+Runs our benchmark first (it writes the smoothed values into $KZ_ISOROI_BENCH_DIR, or a temporary folder
+removed afterwards),
 then both VTK filters on those values, and prints the times, vertex counts and the ratios ours / VTK. Skips
 cleanly (exit 0) when numpy or VTK is missing or the benchmark is not built.
 """
@@ -37,13 +38,13 @@ def main():
     if not os.path.exists(bench):
         print("skipped: %s is not built" % bench)
         return 0
-    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    with kz_compare.BenchFolder("KZ_ISOROI_BENCH_DIR") as d:
+        out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+        values = np.fromfile(os.path.join(d, "smoothed_512x512x300_f32.raw"), dtype="<f4")
     ours = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") == "median":
             ours[b["run_name"].split("/iterations")[0]] = b["real_time"] / 1000.0
-    d = os.environ.get("KZ_ISOROI_BENCH_DIR", "/tmp/kz_isoroi")
-    values = np.fromfile(os.path.join(d, "smoothed_512x512x300_f32.raw"), dtype="<f4")
     img = vtkImageData()
     img.SetDimensions(NX, NY, NZ)
     img.GetPointData().SetScalars(numpy_to_vtk(values, deep=1))
@@ -70,6 +71,10 @@ def main():
     if iso0:
         print("iso step ours / vtkMarchingCubes %.2f, ours / vtkFlyingEdges3D %.2f" %
               (iso0 / times["vtkMarchingCubes"][0], iso0 / times["vtkFlyingEdges3D"][0]))
+    for k in ("BM_Module/0", "BM_Module/1"):
+        if k in ours:
+            print("%s (whole chain) / vtkFlyingEdges3D %.2f" % (k, ours[k] / times["vtkFlyingEdges3D"][0]))
+    print("load average %.2f %.2f %.2f" % os.getloadavg())
     return 0
 
 

@@ -5,7 +5,8 @@ the same run.
 
     /usr/bin/python3 bench/compare_roi_3d.py [path/to/bench_roi_3d]
 
-Runs our benchmark first (it writes the raw files into $KZ_ROI3D_BENCH_DIR, default /tmp/kz_roi_3d), then:
+Runs our benchmark first (it writes the raw files into $KZ_ROI3D_BENCH_DIR, or a temporary folder removed
+afterwards), then:
 pick = scipy.ndimage.label with face connectivity on the group mask and marking the seed's component; box,
 extract, move and undo = numpy expressions; draw = scipy.ndimage.binary_erosion per slice with a 2D cross and
 gathering the coordinates of the changed voxels; separation = per search pass, thresholding the preview box and
@@ -59,10 +60,10 @@ def main():
     if not os.path.exists(bench):
         print(f"skipped: {bench} not built (bash scripts/run.sh builds it)")
         return 0
-    ours, passes = our_times(bench)
-    folder = os.environ.get("KZ_ROI3D_BENCH_DIR") or "/tmp/kz_roi_3d"
-    roi = np.fromfile(os.path.join(folder, "roi_512x512x300_u8.raw"), dtype=np.uint8).reshape(NZ, NY, NX)
-    ct = np.fromfile(os.path.join(folder, "ct_512x512x300_s16.raw"), dtype="<i2").reshape(NZ, NY, NX)
+    with kz_compare.BenchFolder("KZ_ROI3D_BENCH_DIR") as folder:
+        ours, passes = our_times(bench)
+        roi = np.fromfile(os.path.join(folder, "roi_512x512x300_u8.raw"), dtype=np.uint8).reshape(NZ, NY, NX)
+        ct = np.fromfile(os.path.join(folder, "ct_512x512x300_s16.raw"), dtype="<i2").reshape(NZ, NY, NX)
     xs = np.arange(NX, dtype=np.float32)
     body_a = roi.copy()
     body_a[:, :, :240][(roi[:, :, :240] & 1) != 0] |= 128
@@ -128,6 +129,7 @@ def main():
     t = ours.get("Separation", float("nan"))
     per = t / passes if passes else float("nan")
     print(f"{'separation/pass':16s} {per:8.3f} {t_a:9.3f} {per / t_a:6.2f}   ({passes} passes, {t:.3f} s in all)")
+    print("load average %.2f %.2f %.2f" % os.getloadavg())
     return 0
 
 

@@ -14,3 +14,28 @@ def rerun_with_system_python(script):
         env = dict(os.environ, KZ_COMPARE_REEXEC="1")
         return subprocess.run([system, os.path.abspath(script)] + sys.argv[1:], env=env).returncode
     return None
+
+
+class BenchFolder:
+    """The folder where a benchmark writes the data its comparison reads: the one that the environment variable
+    `name` gives (kept), else a temporary folder that is removed on leaving the block. Inside the block the
+    variable names the folder, so the benchmark run from the script writes there."""
+
+    def __init__(self, name):
+        self.name = name
+        self.temp = None
+
+    def __enter__(self):
+        import tempfile
+        path = os.environ.get(self.name)
+        if not path:
+            self.temp = tempfile.TemporaryDirectory(prefix="kz_compare.")
+            path = self.temp.name
+            os.environ[self.name] = path
+        return path
+
+    def __exit__(self, *exc):
+        if self.temp is not None:
+            del os.environ[self.name]
+            self.temp.cleanup()
+        return False

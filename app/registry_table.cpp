@@ -29,6 +29,8 @@ KZ_MODULE_FUNC(KZexternal_solver_update);
 KZ_MODULE_FUNC(KZexternal_if_update);
 KZ_MODULE_FUNC(KZexternal_mesh_update);
 KZ_MODULE_FUNC(KZexternal_icem_update);
+KZ_MODULE_FUNC(KZgpgpu_update);
+KZ_MODULE_FUNC(KZmemories_update);
 
 // generic modules of the V network
 KZ_MODULE_FUNC(KZandor_update);
@@ -539,8 +541,8 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZfile_check_update),
     KZ_UPDATE(KZfile_proc_update),
     KZ_UPDATE(KZformatted_str_update),
-    KZ_UPDATE_STANDIN(KZgpgpu_update),
-    KZ_UPDATE_STANDIN(KZmemories_update),
+    KZ_UPDATE(KZgpgpu_update),
+    KZ_UPDATE(KZmemories_update),
     KZ_UPDATE(KZproc_stat_update),
     KZ_UPDATE(KZproj_check_update),
     KZ_UPDATE(KZsave_check_update),

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <utility>
 
 namespace kz::pf {
 
@@ -70,6 +71,20 @@ std::unique_ptr<GpuRuntime> load_cuda_runtime() {
         if (rt->complete()) return rt;
     }
     return nullptr;
+}
+
+namespace {
+GpuRuntimeSource& runtime_source() {
+    static GpuRuntimeSource source;
+    return source;
+}
+}  // namespace
+
+void set_gpu_runtime_source(GpuRuntimeSource source) { runtime_source() = std::move(source); }
+
+std::unique_ptr<GpuRuntime> open_gpu_runtime() {
+    if (runtime_source()) return runtime_source()();
+    return load_cuda_runtime();
 }
 
 GpuInfo query_gpus(GpuRuntime* runtime, int max_devices) {

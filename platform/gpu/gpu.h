@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ public:
 
 // The CUDA runtime through dlopen, or null when it cannot be loaded.
 std::unique_ptr<GpuRuntime> load_cuda_runtime();
+
+// The runtime that the program's device lists query: the CUDA runtime, unless a source of its own has been put
+// in place (tests stand in devices so); an empty source puts the CUDA runtime back.
+using GpuRuntimeSource = std::function<std::unique_ptr<GpuRuntime>()>;
+void set_gpu_runtime_source(GpuRuntimeSource source);
+std::unique_ptr<GpuRuntime> open_gpu_runtime();
 
 struct GpuInfo {
     bool count_failed = false;  // the count call failed: driver and runtime may not match

@@ -9,7 +9,6 @@
 KZ_UPD_STANDIN(KZexternal_ftetwild)
 KZ_UPD_STANDIN(KZexternal_autosegment)
 KZ_UPD_STANDIN(KZgpgpu_roiai)
-KZ_UPD_STANDIN(KZrw_rawtoroi)
 KZ_UPD_STANDIN(KZcell2node_procvis)
 KZ_UPD_STANDIN(KZresult_procvis)
 KZ_UPD_STANDIN(KZprocvis_calc)

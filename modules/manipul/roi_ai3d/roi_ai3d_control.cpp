@@ -175,7 +175,12 @@ struct Range : KZmodule_progress {
     ~Range() { at(100); }
 };
 
-int fail(const std::string& text) { return report(text.c_str()), 0; }
+// A failure of the update: progress 100 first, then the report.
+int fail(const std::string& text) {
+    progress(100);
+    report(text.c_str());
+    return 0;
+}
 
 }  // namespace
 
@@ -212,7 +217,7 @@ int KZroi_ai3d_control_update(OMobj_id obj, unsigned /*event_mask*/, int seq) {
         cls.reset(new (std::nothrow) int[static_cast<size_t>(n)]);
         snap.reset(new (std::nothrow) unsigned char[static_cast<size_t>(n)]);
         if (!cls || !snap) {
-            report("memory allocation failure!");
+            fail("memory allocation failure!");
             return -1;
         }
         const int rc = copy_array(obj, "list_arr", OM_TYPE_INT, cls.get(), n);

@@ -1,6 +1,6 @@
 // The ROI editor for segmentation results: on a change of "refresh" draws the outlines of what the item selected
-// in the label-to-ROI mapping's list ("list_sel") would bring into its group ("roigrp"): coloured in "out" and
-// "out2", the rest of that group plain in "out3" and "out4".
+// in the label-to-ROI mapping's list ("list_sel") would bring into its assigned ROI ("roigrp"): coloured in "out"
+// and "out2", the rest of that ROI plain in "out3" and "out4".
 module roi_ai3d_control<update=KZroi_ai3d_control_update> {
   int refresh<notify> = 0;
   int roigrp = 0;

@@ -100,6 +100,7 @@ KZ_MODULE_FUNC(KZread_import_complex_update);
 // slice editor of ROIs
 KZ_MODULE_FUNC(KZroi_2d_control_update);
 KZ_MODULE_FUNC(KZroi_3d_control_update);
+KZ_MODULE_FUNC(KZroi_ai3d_control_update);
 KZ_MODULE_FUNC(KZroi_effect_update);
 
 // DICOM import panel
@@ -482,7 +483,7 @@ const RegEntry kRegistry[] = {
     KZ_UPDATE(KZmulti_hist_update),
     KZ_UPDATE(KZroi_2d_control_update),
     KZ_UPDATE(KZroi_3d_control_update),
-    KZ_UPDATE_STANDIN(KZroi_ai3d_control_update),
+    KZ_UPDATE(KZroi_ai3d_control_update),
     KZ_UPDATE(KZroi_effect_update),
     KZ_UPDATE(KZstandard_calc_update),
     KZ_UPDATE(KZstandard_graph_update),

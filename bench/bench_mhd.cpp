@@ -1,6 +1,7 @@
 // The MetaImage exchange of the AI segmentation on a CT-sized volume: the export of a 512 x 512 x 300 CT box
 // through KZrw_ctmtomhd's update, and the read of a 512 x 512 x 300 label volume with three classes onto the ROI
-// grid through KZrw_rawtoroi's read step.
+// grid through KZrw_rawtoroi's read step, and the mapping pass of KZrw_rawtoroi's update with its apply: the three
+// classes in groups 1 to 3 and two existing groups (1, and 2 moved to 4) written into a ROI volume of that size.
 //
 // The data (fixed seed) go to $KZ_MHD_BENCH_DIR (default /tmp/kz_mhd): ct_512x512x300_s16.raw (int16 little-
 // endian, x fastest) and the label pair label.mhd / label.raw, so that bench/compare_mhd_vtk.py measures VTK's
@@ -67,17 +68,31 @@ using kz_bench::find;
 
 void volume(const char* name, int dtype, const void* values) { kz_bench::volume(name, kNx, kNy, kNz, dtype, values); }
 
+// The ROI volume of the mapping: nothing where x < 50, else group 1 where y < 256 and group 2 elsewhere
+// (compare_mhd_vtk.py builds the same bytes).
+std::vector<unsigned char> two_groups() {
+    std::vector<unsigned char> v(kVoxels);
+    size_t o = 0;
+    for (int k = 0; k < kNz; ++k)
+        for (int j = 0; j < kNy; ++j)
+            for (int i = 0; i < kNx; ++i) v[o++] = i < 50 ? 0 : j < 256 ? 1 : 2;
+    return v;
+}
+
 void network() {
     static const bool built = [] {
         kz_bench::start_program();
         volume("ct", DTYPE_SHORT, ct().data());
         const std::vector<unsigned char> roi(kVoxels, 1);
         volume("roi", DTYPE_BYTE, roi.data());
+        volume("roi2", DTYPE_BYTE, two_groups().data());
         kz::kit::load_v_text("KroiForm rf { ctm_i = {0, 511}; ctm_j = {0, 511}; ctm_k = {0, 299}; };\n"
                              "KZrw_ctmtomhd m { ctm_in => <-.ct; roiform_in => <-.rf; sysname = \"" +
                                  dir() + "/export.sys\"; pixelx = 0.48828125; pixely = 0.48828125; thick = 1; "
                                          "imin = 0; imax = 511; jmin = 0; jmax = 511; kmin = 0; kmax = 299; };\n"
-                                         "KZrw_rawtoroi raw { roi_in => <-.roi; roiform_in => <-.rf; };",
+                                         "KZrw_rawtoroi raw { roi_in => <-.roi; roiform_in => <-.rf; };\n"
+                                         "KZrw_rawtoroi map { roi_in => <-.roi2; roiform_in => <-.rf; roigrpnum = 7; "
+                                         "roidisp_toggle_flg = 1; };",
                              "bench");
         kz::kit::run_updates();
         return true;
@@ -105,7 +120,34 @@ void BM_ReadLabels(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kVoxels) * 2);
 }
 
+// Sets an int of the network and runs what it queued.
+void fire(const char* path, int v) {
+    OMset_int_val(find(path), v);
+    kz::kit::run_updates();
+}
+
+void BM_MapAndApply(benchmark::State& state) {
+    network();
+    static const bool read = [] {
+        OMset_str_val(find("map.in_mhdname"), (dir() + "/label.mhd").c_str());
+        fire("map.mhd_read", 1);
+        fire("map.list_sel", 3 + 1 + 2);  // existing group 2 ...
+        fire("map.roigrp", 4);            // ... into group 4
+        return true;
+    }();
+    int bone_num = 0;
+    OMget_int_val(find("map.bone_num"), &bone_num);
+    if (!read || bone_num != 3) state.SkipWithError("read failed");
+    int n = 0;
+    for (auto _ : state) fire("map.set_roinum", ++n);
+    int left = -1;
+    OMget_int_val(find("map.set_roinum"), &left);
+    if (left != 0) state.SkipWithError("apply failed");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kVoxels));
+}
+
 }  // namespace
 
 BENCHMARK(BM_ExportCtBox)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
 BENCHMARK(BM_ReadLabels)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_MapAndApply)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();

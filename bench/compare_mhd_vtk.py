@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Compares the MetaImage export of a CT box and the label read of the AI segmentation exchange with VTK's
-MetaImage writer (uncompressed) and reader, on the data the benchmark writes, in the same run.
+MetaImage writer (uncompressed) and reader, on the data the benchmark writes, in the same run; and the
+label-to-ROI mapping pass with its apply with the same pass as numpy expressions on the same arrays.
 
     /usr/bin/python3 bench/compare_mhd_vtk.py [path/to/bench_mhd]
 
 Runs our benchmark first (it writes the 512 x 512 x 300 CT volume and the label pair into $KZ_MHD_BENCH_DIR,
 default /tmp/kz_mhd), then vtkMetaImageWriter on the CT volume and vtkMetaImageReader on the label pair, and
-prints the times and the ratios ours / VTK. Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark
+prints the times and the ratios ours / VTK (ours / numpy for the mapping). Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark
 is not built.
 """
 import json
@@ -46,18 +47,30 @@ def main():
         from vtkmodules.vtkCommonDataModel import vtkImageData
         from vtkmodules.util.numpy_support import numpy_to_vtk
         from vtkmodules.util.vtkConstants import VTK_SHORT
+        missing = None
     except ImportError as e:
         rc = kz_compare.rerun_with_system_python(__file__)
         if rc is not None:
             return rc
-        print("skipped: %s" % e)
-        return 0
+        missing = e
+        try:
+            import numpy as np
+        except ImportError:
+            print("skipped: %s" % e)
+            return 0
     bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/bench_mhd"
     if not os.path.exists(bench):
         print("skipped: %s is not built" % bench)
         return 0
     ours = our_times(bench)
     d = os.environ.get("KZ_MHD_BENCH_DIR", "/tmp/kz_mhd")
+    t = mapping_time(np, d)
+    k = "BM_MapAndApply"
+    print("%-22s ours %8.1f ms   numpy %6.1f ms   ratio %.2f" % ("mapping with apply", ours[k] * 1e3, t * 1e3,
+                                                                  ours[k] / t))
+    if missing is not None:
+        print("VTK comparison skipped: %s" % missing)
+        return 0
     ct = np.fromfile(os.path.join(d, "ct_512x512x300_s16.raw"), dtype="<i2")
     img = vtkImageData()
     img.SetDimensions(NX, NY, NZ)
@@ -81,6 +94,41 @@ def main():
         print("%-22s ours %8.1f ms   VTK %8.1f ms   ratio %.2f" % (label, ours[k] * 1e3, vtk[k] * 1e3,
                                                                     ours[k] / vtk[k]))
     return 0
+
+
+def mapping_time(np, d):
+    """The benchmark's apply as numpy expressions: classes 1..3 (the labels) in groups 1..3, existing group 1
+    kept and group 2 moved to 4; the snapshot taken first, preview 1 for the selected item (none), preview 2,
+    the ROI bytes and the new snapshot."""
+    labels = np.fromfile(os.path.join(d, "label.raw"), dtype="<u2").reshape(NZ, NY, NX)
+    cls = labels.astype(np.int32)
+    i = np.arange(NX)[None, None, :]
+    j = np.arange(NY)[None, :, None]
+    roi = np.broadcast_to(np.where(i < 50, 0, np.where(j < 256, 1, 2)).astype(np.uint8), (NZ, NY, NX)).copy()
+    cbit = np.array([0, 1, 2, 4], dtype=np.uint8)
+    to = np.zeros(256, dtype=np.uint8)
+    keep = np.full(256, 255, dtype=np.uint8)
+    add = np.zeros(256, dtype=np.uint8)
+    for o in range(256):
+        for p, g in ((1, 1), (2, 4)):
+            b = 1 << (p - 1)
+            if o & b:
+                to[o] |= 1 << (g - 1)
+                keep[o] &= ~b & 255
+                add[o] = (add[o] & ~b & 255) | (1 << (g - 1))
+    a = np.zeros_like(roi)
+    sel = 6
+
+    def apply():
+        org = roi.copy()
+        cb = cbit[cls]
+        a[cls == sel] = cb[cls == sel]
+        b = to[org] | cb
+        roi[...] = (roi & keep[org]) | add[org] | cb
+        org[...] = roi
+        return b
+
+    return best(apply)
 
 
 if __name__ == "__main__":

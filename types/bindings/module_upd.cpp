@@ -6,7 +6,6 @@
 #define KZ_UPD_STANDIN(C) \
     int C::upd(unsigned, int) { return kz::studio::report_not_available(#C); }
 
-KZ_UPD_STANDIN(KZrw_rawtoroi)
 KZ_UPD_STANDIN(KZcell2node_procvis)
 KZ_UPD_STANDIN(KZresult_procvis)
 KZ_UPD_STANDIN(KZprocvis_calc)

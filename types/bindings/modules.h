@@ -251,7 +251,8 @@ KZ_RECT_VOLUME_BINDING(KZrw_rawtoroi_roitmp2_in, "KZrw_rawtoroi.roitmp2_in")
     A(orgroi_labels, "string", "[]", "", "")             \
     A(gflag, "int", "[7]", "", "<output>")               \
     I(end, "0", "<output>")
-KZ_MODULE_BINDING(KZrw_rawtoroi, KZ_MEMBERS_KZrw_rawtoroi, int KZrw_rawtoroi_read_mhd(); int KZrw_rawtoroi_write_mhd();)
+KZ_MODULE_BINDING(KZrw_rawtoroi, KZ_MEMBERS_KZrw_rawtoroi, int KZrw_rawtoroi_read_mhd(); int KZrw_rawtoroi_write_mhd();
+                  int KZrw_rawtoroi_orgroi_upd(); int extract_roi();)
 
 // ---------------- material rules, imported meshes and list selection ----------------
 

@@ -29,3 +29,17 @@ public:
 private:
     OMobj_id module_;
 };
+
+// A status range of 0 to 100 for the length of a step, popped on every way out; at() reports a percentage (the
+// stop request is not consulted).
+class KZmodule_progress {
+public:
+    KZmodule_progress() { OMpush_status_range(0, 100); }
+    ~KZmodule_progress() { OMpop_status_range(); }
+    void at(int percent) {
+        int stop = 0;
+        OMstatus_check(percent, nullptr, &stop);
+    }
+    KZmodule_progress(const KZmodule_progress&) = delete;
+    KZmodule_progress& operator=(const KZmodule_progress&) = delete;
+};

@@ -55,6 +55,11 @@ unsigned char draw_mask(int roigrp);
 const float* group_colour(int roigrp);
 bool outline_voxel(const unsigned char* b, const int* d, int i, int j, int k, unsigned char mask);
 
+// The ROI field checks and read of KZfunc_roi_3d_control_setin for any module: failures are reported under
+// "module"; the bytes are fetched with the kit's access "mode" (read-only or read-write).
+int read_volume(OMobj_id roi_data, const char* module, int mode, int* dims, float** x, float** y, float** z,
+                unsigned char** bytes);
+
 // Passes of the threshold search of the last separation (for the benchmark's report).
 int last_search_passes();
 

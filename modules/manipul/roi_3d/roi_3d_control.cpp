@@ -85,6 +85,12 @@ bool axis_coords(const float* p, xp_long size, const int* d, float* x, float* y,
 
 int KZfunc_roi_3d_control_setin(OMobj_id roi_data, int* dims, float** x, float** y, float** z,
                                 unsigned char** bytes) {
+    return kz::roi3d::read_volume(roi_data, kModule, OM_GET_ARRAY_RW, dims, x, y, z, bytes);
+}
+
+int kz::roi3d::read_volume(OMobj_id roi_data, const char* module, int mode, int* dims, float** x, float** y,
+                           float** z, unsigned char** bytes) {
+    auto report = [module](const char* text) { ERRverror("", 96, " %s : Error!! %s", module, text); };
     dims[0] = dims[1] = dims[2] = 0;
     *x = *y = *z = nullptr;
     *bytes = nullptr;
@@ -123,7 +129,7 @@ int KZfunc_roi_3d_control_setin(OMobj_id roi_data, int* dims, float** x, float**
     char* data = nullptr;
     xp_long dsize = 0;
     int dtype = DTYPE_BYTE;
-    if (FLDget_node_data_n(roi_data, 0, &dtype, &data, &dsize, OM_GET_ARRAY_RW) != 1 || !data)
+    if (FLDget_node_data_n(roi_data, 0, &dtype, &data, &dsize, mode) != 1 || !data)
         return fail("FLDget_node_data", -1);
     if (dsize < count) {
         ARRfree_f(data, __FILE__, __LINE__);

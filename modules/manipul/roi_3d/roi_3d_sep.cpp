@@ -11,6 +11,7 @@
 #include "KZimgs.h"
 #include "arr.h"
 #include "fld.h"
+#include "misc/KZmodule.h"
 #include "om.h"
 #include "roi_3d.h"
 #include "vols/KZvols.h"
@@ -183,14 +184,7 @@ private:
 };
 
 // The progress range of the separation, popped on every way out.
-struct Progress {
-    Progress() { OMpush_status_range(0, 100); }
-    ~Progress() { OMpop_status_range(); }
-    void at(int percent) {
-        int stop = 0;
-        OMstatus_check(percent, nullptr, &stop);
-    }
-};
+using Progress = KZmodule_progress;
 
 }  // namespace
 

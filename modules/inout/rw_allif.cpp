@@ -123,7 +123,7 @@ int KZfunc_rw_allinfo_read(const char* path, const int* units, OMobj_id messages
     KZcalc_unit_label(KUNIT_PRESSURE, c.unit_pres, label);
     c.pres_label = label;
 
-    Lines lines = {title(), kz::allinfo::format("%s : %s", c.t("Project Name", "プロジェクト名"), sys_path)};
+    Lines lines = {title(), KZmodule_format("%s : %s", c.t("Project Name", "プロジェクト名"), sys_path)};
     auto add = [&](const Lines& s) { lines.insert(lines.end(), s.begin(), s.end()); };
     if (r.has_ctm) add(kz::allinfo::ct_section(c, r.ctm));
     if (r.has_roi) add(kz::allinfo::roi_section(c, r.roi));

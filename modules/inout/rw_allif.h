@@ -45,9 +45,6 @@ struct Context {
     const char* t(const char* en, const char* ja) const { return english ? en : ja; }
 };
 
-// printf-style formatting into a string of any length.
-std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
-
 Lines ct_section(const Context& c, const PRJform_ctm& ctm);
 Lines roi_section(const Context& c, const PRJform_roi& roi);
 Lines phantom_section(const Context& c, const Records& r);

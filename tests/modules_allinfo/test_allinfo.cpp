@@ -9,6 +9,7 @@
 #include "KZmisc.h"
 #include "inout/rw_allif.h"
 #include "misc/KZcheck.h"
+#include "misc/KZmodule.h"
 #include "module_fixture.h"
 #include "project_fixture/project_fixture.h"
 #include "test_util.h"
@@ -22,7 +23,7 @@ using Lines = std::vector<std::string>;
 // printf-style expected lines
 template <class... A>
 std::string f(const char* fmt, A... a) {
-    return kz::allinfo::format(fmt, a...);
+    return KZmodule_format(fmt, a...);
 }
 
 class AllInfo : public ModuleTest {

@@ -1,5 +1,8 @@
 #include "KZmodule.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "err.h"
 
 void KZmodule_error(const char* module, const char* text) {
@@ -40,4 +43,17 @@ bool KZmodule_set_real(const char* module, OMobj_id parent, const char* name, do
     if (OMset_name_real_val(parent, OMstr_to_name(name), value) == 1) return true;
     KZmodule_error_set(module, name);
     return false;
+}
+
+std::string KZmodule_format(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    va_list copy;
+    va_copy(copy, ap);
+    const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    std::string s(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(s.data(), s.size() + 1, fmt, ap);
+    va_end(ap);
+    return s;
 }

@@ -1,6 +1,8 @@
 // What every module of studio shares: its failure report on the kit's error channel and the trigger test.
 #pragma once
 
+#include <string>
+
 #include "om.h"
 
 // " <module> : Error!! <text>" on the kit's error channel.
@@ -43,3 +45,6 @@ public:
     KZmodule_progress(const KZmodule_progress&) = delete;
     KZmodule_progress& operator=(const KZmodule_progress&) = delete;
 };
+
+// printf-style formatting into a string of any length.
+std::string KZmodule_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -1,12 +1,12 @@
 // edit_materialextend: the selected kind or surface drawn with a cross and its companions, and the kind and
 // surface lists with their counters.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "KZmisc.h"
+#include "misc/KZmodule.h"
 #include "fld.h"
 #include "geom/KZgeom.h"
 #include "manipul/edt_mat/KZmaterial_code.h"
@@ -26,16 +26,6 @@ constexpr const char* kModule = kz::material::kExtendModule;
 int fail(const char* text) {
     kz::material::report(kModule, text);
     return -1;
-}
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
 }
 
 // The three builders of a drawing, freed when it goes.
@@ -132,7 +122,7 @@ int stock_sets(OMobj_id stock, const char* name, OMobj_id& field, int& n) {
 std::string numbered(int m) {
     const CodeKind k = code_kind(m);
     const int n = k == CodeKind::Bone ? m + 1 : k == CodeKind::Other ? m - 9 : m - 19;
-    return format(" %s %01d", code_word(k), n);
+    return KZmodule_format(" %s %01d", code_word(k), n);
 }
 
 // One write of out_info; false after reporting "set parameter(<report>)".
@@ -217,7 +207,7 @@ int KZfunc_edit_materialextend_info(OMobj_id iout, int factor_type, int so_selec
 
     // kind list
     if (!put_line(info, "so_labels", 0,
-                  format("*** %s ***", KZlang_text("Material Type/NO. List", "材料種別/材料番号 リスト")),
+                  KZmodule_format("*** %s ***", KZlang_text("Material Type/NO. List", "材料種別/材料番号 リスト")),
                   "so_labels"))
         return -1;
     int act[3][10] = {};
@@ -234,12 +224,12 @@ int KZfunc_edit_materialextend_info(OMobj_id iout, int factor_type, int so_selec
                 text = numbered(m);
                 act[k == CodeKind::Bone ? 0 : k == CodeKind::Other ? 1 : 2][m % 10] = 1;
                 break;
-            case CodeKind::NoType: text = format(" ***** %02d", m - 29); break;
+            case CodeKind::NoType: text = KZmodule_format(" ***** %02d", m - 29); break;
             case CodeKind::Excluded:
-            case CodeKind::Beyond: text = format(" %s ", code_word(CodeKind::Excluded)); break;
+            case CodeKind::Beyond: text = KZmodule_format(" %s ", code_word(CodeKind::Excluded)); break;
         }
         if (m >= 0 && m <= 100) ++set_kinds;
-        if (!put_line(info, "so_labels", i, format("No.%03d%s", i, text.c_str()), "labels")) return -1;
+        if (!put_line(info, "so_labels", i, KZmodule_format("No.%03d%s", i, text.c_str()), "labels")) return -1;
         if (factor_type == 0 && i == so_select + 1 && !put(info, "so_addflag", 1)) return -1;
     }
     if (!put(info, "so_setmater", set_kinds) || !put(info, "so_complete", set_kinds == shown ? 1 : 0)) return -1;
@@ -268,29 +258,29 @@ int KZfunc_edit_materialextend_info(OMobj_id iout, int factor_type, int so_selec
     const CodeKind header = code < 10 ? CodeKind::Bone : kz::material::is_rubber_code(code) ? CodeKind::Rubber
                                                                                            : CodeKind::Other;
     const int header_number = header == CodeKind::Bone ? code + 1 : header == CodeKind::Rubber ? code - 19 : code - 9;
-    if (!put_line(info, "sh_labels", 0, format("*** %s %01d ***", code_word(header), header_number), "sh_labels"))
+    if (!put_line(info, "sh_labels", 0, KZmodule_format("*** %s %01d ***", code_word(header), header_number), "sh_labels"))
         return -1;
     const char* neighbour = KZlang_text("Shared with", "接する面");
     for (size_t j = 0; j < list.size(); ++j) {
         const int* row = keys.get() + 3 * list[j];
         const int line = static_cast<int>(j) + 1;
-        const std::string state = row[2] == 0   ? format(" %s ", KZlang_text("Not set", "未使用"))
-                                  : row[2] == 1 ? format(" %s ", KZlang_text("Set", "  使用"))
+        const std::string state = row[2] == 0   ? KZmodule_format(" %s ", KZlang_text("Not set", "未使用"))
+                                  : row[2] == 1 ? KZmodule_format(" %s ", KZlang_text("Set", "  使用"))
                                                 : std::string(" ******* ");
         std::string text;
         const int other = row[1];
         const int m = other == -1 ? -2 : kind2prop[other];
         if (other == -1)
-            text = format("No.%03d %s (%s: %s)", line, state.c_str(), neighbour, KZlang_text("None", "なし"));
+            text = KZmodule_format("No.%03d %s (%s: %s)", line, state.c_str(), neighbour, KZlang_text("None", "なし"));
         else if (m == -1)
-            text = format("No.%03d %s (%s: %s)", line, state.c_str(), neighbour,
+            text = KZmodule_format("No.%03d %s (%s: %s)", line, state.c_str(), neighbour,
                           KZlang_text("Unset Solid Element", "ソリッド要素未設定"));
         else if (m >= 0 && m <= 19)
-            text = format("No.%03d %s (%s:%s)", line, state.c_str(), neighbour, numbered(m).c_str());
+            text = KZmodule_format("No.%03d %s (%s:%s)", line, state.c_str(), neighbour, numbered(m).c_str());
         else if (m >= 20 && m <= 99)
-            text = format("No.%03d %s (%s: *****)", line, state.c_str(), neighbour);
+            text = KZmodule_format("No.%03d %s (%s: *****)", line, state.c_str(), neighbour);
         else
-            text = format("No.%03d %s (%s: %s)", line, state.c_str(), neighbour,
+            text = KZmodule_format("No.%03d %s (%s: %s)", line, state.c_str(), neighbour,
                           KZlang_text("Excluded Elements", "未使用ソリッド要素"));
         if (!put_line(info, "sh_labels", line, text, "labels")) return -1;
         if (factor_type == 1 && line == sh_select + 1 && !put(info, "sh_addflag", 1)) return -1;

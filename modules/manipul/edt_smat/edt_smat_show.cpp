@@ -1,13 +1,13 @@
 // edit_spec_material: the surfaces of the chosen material and the working item drawn on page 2, and the
 // information lists of the panel (defined special elements, contact sides, surfaces of the chosen materials).
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "KZcalc_glyph.h"
+#include "misc/KZmodule.h"
 #include "KZfilter.h"
 #include "KZmisc.h"
 #include "fld.h"
@@ -24,16 +24,6 @@ namespace {
 
 using kz::specmat::fail;
 using kz::specmat::kModule;
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
 
 struct BuilderHolder {
     KgeomBuilder* b = nullptr;
@@ -225,8 +215,8 @@ int read_patches(OMobj_id iout, Patches& p) {
 // The surface list of a material: header, all surfaces, then one line per surface by the material across it.
 std::vector<std::string> surface_lines(const Patches& p, int m) {
     std::vector<std::string> lines;
-    lines.push_back(format("*** %s ***", KZlang_text("Shared with", "接する面")));
-    lines.push_back(format("[ %s ]", KZlang_text("All Surfaces", "全表面")));
+    lines.push_back(KZmodule_format("*** %s ***", KZlang_text("Shared with", "接する面")));
+    lines.push_back(KZmodule_format("[ %s ]", KZlang_text("All Surfaces", "全表面")));
     const char* none = KZlang_text("None", "なし");
     const std::vector<int> list = kz::material::surface_list(p.kind2prop.get(), p.nkind, p.keys.get(), p.nshkey, m);
     for (size_t j = 0; j < list.size(); ++j) {
@@ -234,13 +224,13 @@ std::vector<std::string> surface_lines(const Patches& p, int m) {
         const int other = p.keys[3 * static_cast<xp_long>(list[j]) + 1];
         const int w = other < 0 ? -1 : p.kind2prop[other];
         if (w >= 0 && w <= 9)
-            lines.push_back(format("No.%02d %s %01d", k, KZlang_text("Bone NO.", "骨材料"), w + 1));
+            lines.push_back(KZmodule_format("No.%02d %s %01d", k, KZlang_text("Bone NO.", "骨材料"), w + 1));
         else if (w >= 10 && w <= 19)
-            lines.push_back(format("No.%02d %s %01d", k, KZlang_text("Other NO.", "他材料"), w - 9));
+            lines.push_back(KZmodule_format("No.%02d %s %01d", k, KZlang_text("Other NO.", "他材料"), w - 9));
         else if (w >= 20 && w <= 29)
-            lines.push_back(format("No.%02d %s %01d", k, KZlang_text("Rubber NO.", "ゴム材料"), w - 19));
+            lines.push_back(KZmodule_format("No.%02d %s %01d", k, KZlang_text("Rubber NO.", "ゴム材料"), w - 19));
         else
-            lines.push_back(format("No.%02d %s", k, none));
+            lines.push_back(KZmodule_format("No.%02d %s", k, none));
     }
     return lines;
 }
@@ -292,8 +282,8 @@ int KZfunc_edit_spec_material_info(OMobj_id iout, OMobj_id spec_stock, int menu1
                                            "*Gap(Old) Delete -> Reset", "Truss Element"};
     static const char* const kTypeJa[5] = {"節点分離", "ギャップ要素", "接触要素",
                                            "※ギャップ(古版) 削除→設定必須！", "トラス要素"};
-    std::vector<std::string> list{format("*** %s ***", KZlang_text("Material Type/NO. List", "材料種別/材料番号 リスト"))};
-    std::vector<std::string> bodies{format("**%s**", KZlang_text("Select Surface", "接触面選択"))};
+    std::vector<std::string> list{KZmodule_format("*** %s ***", KZlang_text("Material Type/NO. List", "材料種別/材料番号 リスト"))};
+    std::vector<std::string> bodies{KZmodule_format("**%s**", KZlang_text("Select Surface", "接触面選択"))};
     for (int i = 0; i < p.c.nspeckey; ++i) {
         int count1 = 0, count2 = 0, width1 = 0, width2 = 0, bprop[2] = {0, 0}, type = 0;
         if (KZvacs_get_geom_before_spec_param(iout, i, bprop, &type) != 1)
@@ -303,15 +293,15 @@ int KZfunc_edit_spec_material_info(OMobj_id iout, OMobj_id spec_stock, int menu1
         const char* label = KZlang_text(kTypeEn[type], kTypeJa[type]);
         const int no = i + 1;
         switch (type) {
-            case 0: list.push_back(format("No.%02d %s (node=%d)", no, label, count1)); break;
-            case 1: list.push_back(format("No.%02d %s (node=%d, face=%d)", no, label, count1, count2)); break;
+            case 0: list.push_back(KZmodule_format("No.%02d %s (node=%d)", no, label, count1)); break;
+            case 1: list.push_back(KZmodule_format("No.%02d %s (node=%d, face=%d)", no, label, count1, count2)); break;
             case 2:
-                list.push_back(format("No.%02d %s (primary=%d, secondary=%d)", no, label, count1, count2));
-                bodies.push_back(format("No.%02d primary=%d", no, count1));
-                bodies.push_back(format("No.%02d secondary=%d", no, count2));
+                list.push_back(KZmodule_format("No.%02d %s (primary=%d, secondary=%d)", no, label, count1, count2));
+                bodies.push_back(KZmodule_format("No.%02d primary=%d", no, count1));
+                bodies.push_back(KZmodule_format("No.%02d secondary=%d", no, count2));
                 break;
-            case 3: list.push_back(format("No.%02d %s (node=%d)", no, label, count1)); break;
-            default: list.push_back(format("No.%02d %s (element=%d)", no, label, count1)); break;
+            case 3: list.push_back(KZmodule_format("No.%02d %s (node=%d)", no, label, count1)); break;
+            default: list.push_back(KZmodule_format("No.%02d %s (element=%d)", no, label, count1)); break;
         }
     }
     if (put_lines(out_info, "sp_nlist", "sp_listlab", list) != 1) return -1;

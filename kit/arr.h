@@ -2,6 +2,9 @@
 // writing), and the sizes of the data type codes.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "om.h"
 
 // A new zero-filled kit array of count elements of a type code, or NULL. The first and fourth arguments are unused.
@@ -23,4 +26,20 @@ size_t live_arrays();
 // Takes ownership of a registered ARRalloc_f block (unregisters it); the caller frees it with free().
 // Plain malloc blocks pass through unchanged.
 void* adopt_array(void* ptr);
+// Blocks of 2 MB and more are backed by huge pages where the system offers them on request: the first touch
+// of a volume-sized array then takes one page fault per 2 MB instead of one per 4 KB, which otherwise dominates
+// the time of a pass over the array. advise_large marks the whole pages inside [p, p + bytes); the allocators
+// below are malloc/calloc followed by that advice.
+void advise_large(void* p, size_t bytes);
+void* large_malloc(size_t bytes);
+void* large_calloc(size_t count, size_t size);
+// Room for n elements in a vector, advised as above before anything is written to it.
+template <class T>
+void reserve_large(std::vector<T>& v, size_t n) {
+    if (n <= v.capacity()) return;
+    v.reserve(n);
+    advise_large(v.data(), n * sizeof(T));
+}
+// The reverse of adopt_array: registers a malloc() block of count elements of a type code as a kit array (ARRfree releases it).
+void* register_array(void* block, int type, xp_long count);
 }  // namespace kz::kit

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "arr.h"
 #include "cell_types.h"
 #include "fld_names.h"
 #include "om_internal.h"
@@ -106,6 +107,7 @@ bool read_doubles(Obj* a, std::vector<double>& out) {
 template <class T>
 bool read_typed(Obj* a, int type, std::vector<T>& out) {
     if (!a || !ensure_size(a)) return false;
+    kz::kit::reserve_large(out, static_cast<size_t>(a->arr->count));
     out.resize(static_cast<size_t>(a->arr->count));
     convert(a->arr->data, a->arr->type, out.data(), type, a->arr->count);
     return true;
@@ -470,6 +472,7 @@ bool grid_coords(Obj* f, std::vector<float>& out) {
     int nd = static_cast<int>(dims.size());
     xp_long nn = 1;
     for (auto d : dims) nn *= std::max<xp_long>(d, 0);
+    kz::kit::reserve_large(out, static_cast<size_t>(nn * nspace));
     out.assign(static_cast<size_t>(nn * nspace), 0.0f);
     if (nn == 0) return true;
     // positions along each axis, then the nodes x fastest

@@ -1,10 +1,14 @@
 // Value arrays, string arrays and group arrays: sizing by dims expressions, fetches that hand out the storage,
 // commit on release, and the registry of kit arrays.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#include <sys/mman.h>
+
+#include "arr.h"
 #include "om_internal.h"
 
 namespace kz::kit::detail {
@@ -224,7 +228,7 @@ bool array_resize(Obj* o, xp_long n) {
         ArrayStore& a = *o->arr;
         if (n == a.count) return true;
         int es = dtype_size(a.type);
-        void* nd = n ? std::calloc(static_cast<size_t>(n), static_cast<size_t>(es)) : nullptr;
+        void* nd = n ? kz::kit::large_calloc(static_cast<size_t>(n), static_cast<size_t>(es)) : nullptr;
         if (n && !nd) return false;
         xp_long keep = std::min(n, a.count);
         if (keep > 0) std::memcpy(nd, a.data, static_cast<size_t>(keep) * es);
@@ -259,7 +263,7 @@ bool array_retype(Obj* o, int type) {
     ArrayStore& a = *o->arr;
     if (a.type == type) return true;
     if (!dtype_size(type)) return false;
-    void* nd = a.count ? std::malloc(static_cast<size_t>(a.count) * dtype_size(type)) : nullptr;
+    void* nd = a.count ? kz::kit::large_malloc(static_cast<size_t>(a.count) * dtype_size(type)) : nullptr;
     if (a.count && !nd) return false;
     convert(a.data, a.type, nd, type, a.count);
     if (a.outstanding > 0)
@@ -304,7 +308,7 @@ int fetch_array(Obj* o, int req_type, int mode, bool retype_on_write, void** ptr
         *ptr = a.data;
         return 1;
     }
-    void* buf = std::malloc(static_cast<size_t>(a.count) * dtype_size(req_type));
+    void* buf = kz::kit::large_malloc(static_cast<size_t>(a.count) * dtype_size(req_type));
     if (!buf) return 0;
     convert(a.data, a.type, buf, req_type, a.count);
     HandEntry& e = st.hand[buf];
@@ -378,14 +382,39 @@ using namespace kz::kit::detail;
 void* ARRalloc_f(void*, int type, xp_long count, int, const char*, int) {
     int es = dtype_size(type);
     if (!es || count < 0) return nullptr;
-    void* p = std::calloc(static_cast<size_t>(count ? count : 1), static_cast<size_t>(es));
-    if (!p) return nullptr;
-    HandEntry& e = S().hand[p];
+    return kz::kit::register_array(
+        kz::kit::large_calloc(static_cast<size_t>(count ? count : 1), static_cast<size_t>(es)), type, count);
+}
+
+void kz::kit::advise_large(void* p, size_t bytes) {
+    constexpr size_t kLarge = size_t(2) << 20;
+    if (!p || bytes < kLarge) return;
+    const size_t page = 4096;
+    const uintptr_t lo = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~uintptr_t(page - 1);
+    const uintptr_t hi = (reinterpret_cast<uintptr_t>(p) + bytes) & ~uintptr_t(page - 1);
+    if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);  // advice only: failure is harmless
+}
+
+void* kz::kit::large_malloc(size_t bytes) {
+    void* p = std::malloc(bytes ? bytes : 1);
+    advise_large(p, bytes);
+    return p;
+}
+
+void* kz::kit::large_calloc(size_t count, size_t size) {
+    void* p = std::calloc(count ? count : 1, size ? size : 1);
+    if (p && count && size) advise_large(p, count * size);
+    return p;
+}
+
+void* kz::kit::register_array(void* block, int type, xp_long count) {
+    if (!block) return nullptr;
+    HandEntry& e = S().hand[block];
     e = HandEntry{};
     e.src = HandEntry::Alloc;
     e.type = type;
     e.count = count;
-    return p;
+    return block;
 }
 
 void* kz::kit::adopt_array(void* ptr) {
@@ -399,7 +428,7 @@ void* kz::kit::adopt_array(void* ptr) {
         // a handed-out block cannot change owner: take a copy of it
         HandEntry& e = it->second;
         size_t bytes = static_cast<size_t>(e.count) * dtype_size(e.type);
-        void* c = std::malloc(bytes ? bytes : 1);
+        void* c = kz::kit::large_malloc(bytes);
         if (c) std::memcpy(c, ptr, bytes);
         ARRfree_f(ptr, __FILE__, __LINE__);
         return c;

@@ -80,6 +80,19 @@ public:
         *out = static_cast<T*>(p);
         return true;
     }
+    // A buffer's block becomes the kit array itself (no copy); the buffer is left empty.
+    template <class T, class U>
+    bool kit(kz::util::Buffer<T>& v, int type, U** out) {
+        static_assert(sizeof(T) == sizeof(U));
+        *out = nullptr;
+        if (v.empty()) return true;
+        const xp_long n = static_cast<xp_long>(v.size());
+        void* p = v.release();
+        kz::kit::register_array(p, type, n);
+        kit_.push_back(p);
+        *out = static_cast<U*>(p);
+        return true;
+    }
     template <class T>
     bool plain(const std::vector<T>& v, T** out) {
         *out = nullptr;
@@ -203,12 +216,14 @@ int UTILisoline(void* mesh, const void* values, int dtype, int, double*, double 
     kz::util::IsoResult r;
     if (!iso_entry(mesh, values, dtype, level, false, r, false)) return 0;
     Outputs out;
+    // the buffers are handed over below: sizes first
+    const xp_long points = static_cast<xp_long>(r.node_a.size()), length_all = static_cast<xp_long>(r.lines.size());
     if (!out.kit(r.node_a, kTypeLong, node_a) || !out.kit(r.node_b, kTypeLong, node_b) ||
         !out.kit(r.lines, kTypeLong, conn))
         return 0;
     out.keep();
-    *n_points = static_cast<xp_long>(r.node_a.size());
-    *length = static_cast<xp_long>(r.lines.size());
+    *n_points = points;
+    *length = length_all;
     *n_lines = *length / 2;
     return 1;
 }
@@ -229,6 +244,9 @@ int UTILisosurf(void* mesh, const void* values, int dtype, int, double*, double 
     kz::util::IsoResult r;
     if (!kz::util::iso(mv.mesh, dtype, values, level, true, sources, r)) return 0;
     Outputs out;
+    // the buffers are handed over below: sizes first
+    const xp_long nodes = static_cast<xp_long>(r.node_a.size()), lines = static_cast<xp_long>(r.lines.size() / 2),
+                  tris = static_cast<xp_long>(r.tris.size() / 3);
     if (!out.kit(r.node_a, kTypeLong, min_node) || !out.kit(r.node_b, kTypeLong, max_node) ||
         !out.kit(r.lines, kTypeLong, line_conn) || !out.kit(r.tris, kTypeLong, tri_conn))
         return 0;
@@ -237,9 +255,9 @@ int UTILisosurf(void* mesh, const void* values, int dtype, int, double*, double 
         if (set_lists && !out.kit(r.src[j], kTypeLong, &set_lists[j])) return 0;
     }
     out.keep();
-    *n_nodes = static_cast<xp_long>(r.node_a.size());
-    *n_lines = static_cast<xp_long>(r.lines.size() / 2);
-    *n_tris = static_cast<xp_long>(r.tris.size() / 3);
+    *n_nodes = nodes;
+    *n_lines = lines;
+    *n_tris = tris;
     return 1;
 }
 

@@ -2,6 +2,8 @@
 // triangles (marching squares for quads in iso-lines), new nodes shared through a hashed edge table.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "util_detail.h"
 #include "util_map.h"
@@ -114,6 +116,289 @@ inline int pieces(int type, const int64_t* c, int64_t* buf) {
     return 0;
 }
 
+// Iso-surface of the hexahedra of a 3D structured grid, each split into six tetrahedra around its diagonal
+// 0-6 (the split of split_solid). The result is the one the explicit hexahedra give, node for node and
+// triangle for triangle, but the work is done slice by slice: the above-level flags of two node slices, a
+// per-cell test that skips the cells on one side eight at a time, and new nodes found through the grid edge
+// they lie on instead of a hash table. Every edge a tetrahedron uses runs from a node ("owner", the lower
+// index) in one of seven directions: x, y, z, xy, xz, yz, xyz.
+// Where the node on edge a-b lies at the level (t = 0 where both ends have the same value).
+inline void edge_point(const float* coord, int64_t a, int64_t b, double va, double vb, double level,
+                       Buffer<float>& pos) {
+    const float t = vb != va ? static_cast<float>((level - va) / (vb - va)) : 0.0f;
+    const float* pa = coord + a * 3;
+    const float* pb = coord + b * 3;
+    for (int k = 0; k < 3; ++k) pos.push_back(pa[k] + t * (pb[k] - pa[k]));
+}
+
+// True when triangle p0-p1-p2 faces away from the point h (its corners 1 and 2 are then swapped).
+inline bool faces_away(const float* p0, const float* p1, const float* p2, const float* h) {
+    double e1[3], e2[3], d[3];
+    for (int k = 0; k < 3; ++k) {
+        e1[k] = p1[k] - p0[k];
+        e2[k] = p2[k] - p0[k];
+        d[k] = h[k] - p0[k];
+    }
+    const double x = e1[1] * e2[2] - e1[2] * e2[1];
+    const double y = e1[2] * e2[0] - e1[0] * e2[2];
+    const double z = e1[0] * e2[1] - e1[1] * e2[0];
+    return x * d[0] + y * d[1] + z * d[2] < 0;
+}
+
+// Appends triangle n0-n1-n2 facing the node high; without positions (pos null) as it comes.
+inline void add_triangle(Buffer<int64_t>& tris, const float* pos, const float* coord, int64_t n0, int64_t n1,
+                         int64_t n2, int64_t high) {
+    if (pos && faces_away(pos + n0 * 3, pos + n1 * 3, pos + n2 * 3, coord + high * 3)) std::swap(n1, n2);
+    tris.push_back(n0);
+    tris.push_back(n1);
+    tris.push_back(n2);
+}
+
+// value > level over a run of values, as 0/1 bytes. Float values are compared as floats against the largest
+// float not above the level, which gives the same answer as comparing in double and lets the loop run on
+// vector registers; other types are compared in double.
+template <class T>
+struct Above {
+    double level;
+    explicit Above(double l) : level(l) {}
+    void flags(const T* v, int64_t n, uint8_t* f) const {
+        for (int64_t i = 0; i < n; ++i) f[i] = static_cast<double>(v[i]) > level;
+    }
+};
+template <>
+struct Above<float> {
+    float below;  // the largest float <= level
+    bool none = false, all = false;
+    explicit Above(double level) {
+        if (std::isnan(level)) {
+            none = true;  // nothing compares greater than NaN
+            below = 0;
+            return;
+        }
+        if (level >= static_cast<double>(std::numeric_limits<float>::max())) {
+            below = std::numeric_limits<float>::max();
+            if (level >= std::numeric_limits<double>::infinity()) none = true;
+            return;
+        }
+        if (level < -static_cast<double>(std::numeric_limits<float>::max())) {
+            below = -std::numeric_limits<float>::infinity();
+            return;
+        }
+        below = static_cast<float>(level);
+        if (static_cast<double>(below) > level) below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+    }
+    void flags(const float* v, int64_t n, uint8_t* f) const {
+        if (none) {
+            std::memset(f, 0, static_cast<size_t>(n));
+            return;
+        }
+        const float b = below;
+        int64_t i = 0;
+        for (; i + 16 <= n; i += 16)
+            for (int q = 0; q < 16; ++q) f[i + q] = v[i + q] > b;
+        for (; i < n; ++i) f[i] = v[i] > b;
+    }
+};
+
+struct GridTetTables {
+    // corner c of the cell at (i + dx, j + dy, k + dz)
+    static constexpr int dx[8] = {0, 1, 1, 0, 0, 1, 1, 0};
+    static constexpr int dy[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    static constexpr int dz[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    int tet[6][4];
+    int owner[8][8];  // owner corner of the edge between two corners
+    int dir[8][8];    // its direction: 0 x, 1 y, 2 xy (in a slice), 3 z, 4 xz, 5 yz, 6 xyz (between slices)
+    GridTetTables() {
+        static const int ring[7] = {1, 2, 3, 7, 4, 5, 1};
+        for (int i = 0; i < 6; ++i) {
+            tet[i][0] = 0;
+            tet[i][1] = ring[i];
+            tet[i][2] = ring[i + 1];
+            tet[i][3] = 6;
+        }
+        for (int a = 0; a < 8; ++a)
+            for (int b = 0; b < 8; ++b) {
+                owner[a][b] = dir[a][b] = -1;
+                int lo = a, hi = b;
+                if (dx[lo] > dx[hi] || dy[lo] > dy[hi] || dz[lo] > dz[hi]) std::swap(lo, hi);
+                const int x = dx[hi] - dx[lo], y = dy[hi] - dy[lo], z = dz[hi] - dz[lo];
+                if (x < 0 || y < 0 || z < 0 || x + y + z == 0) continue;
+                static const int code[2][2][2] = {{{-1, 3}, {1, 5}}, {{0, 4}, {2, 6}}};  // [x][y][z]
+                owner[a][b] = lo;
+                dir[a][b] = code[x][y][z];
+            }
+        for (int code = 0; code < 256; ++code) {
+            ntris[code] = 0;
+            for (const int* tc : tet) {
+                int nab = 0;
+                for (int i = 0; i < 4; ++i) nab += code >> tc[i] & 1;
+                ntris[code] += nab == 2 ? 2 : (nab == 1 || nab == 3) ? 1 : 0;
+            }
+        }
+    }
+    int ntris[256];   // triangles made in a cell of this above-level code
+};
+
+template <class T>
+void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer<int64_t>* src,
+               IsoResult& out) {
+    static const GridTetTables tab;
+    const int64_t nx = mesh.grid_dims[0], ny = mesh.grid_dims[1], nz = mesh.grid_dims[2];
+    const int64_t plane = nx * ny, cx = nx - 1, cy = ny - 1;
+    const int64_t step[7] = {1, nx, nx + 1, plane, plane + 1, plane + nx, plane + nx + 1};
+    int64_t corner[8];
+    for (int c = 0; c < 8; ++c) corner[c] = tab.dx[c] + nx * (tab.dy[c] + ny * tab.dz[c]);
+
+    // First pass: the cut cells (corners not all on one side) and their above-level codes, from the flags of
+    // two node slices at a time; the cells on one side are skipped eight at a time. The triangle count gives
+    // the outputs their room up front, so they never move while they grow.
+    Buffer<int64_t> cut;
+    Buffer<uint8_t> codes;
+    int64_t total_tris = 0;
+    {
+        // room for whole 8-byte words past the row ends (never cut: their flags stay 0)
+        std::vector<uint8_t> above0(plane + 16, 0), above1(plane + 16, 0), mixed(cx + 16, 0);
+        const Above<T> above(level);
+        auto flags = [&](int64_t k, uint8_t* f) { above.flags(val + k * plane, plane, f); };
+        flags(0, above0.data());
+        for (int64_t k = 0; k + 1 < nz; ++k) {
+            flags(k + 1, above1.data());
+            for (int64_t j = 0; j < cy; ++j) {
+                const uint8_t* r0 = above0.data() + j * nx;
+                const uint8_t* r1 = r0 + nx;
+                const uint8_t* r2 = above1.data() + j * nx;
+                const uint8_t* r3 = r2 + nx;
+                uint8_t* mx = mixed.data();
+                // eight cells per step: the flags are bytes 0/1, so OR and AND of whole words combine them
+                auto word = [](const uint8_t* p) {
+                    uint64_t w;
+                    std::memcpy(&w, p, 8);
+                    return w;
+                };
+                for (int64_t i = 0; i < cx; i += 8) {
+                    const uint64_t a0 = word(r0 + i), a1 = word(r0 + i + 1), b0 = word(r1 + i), b1 = word(r1 + i + 1);
+                    const uint64_t c0 = word(r2 + i), c1 = word(r2 + i + 1), d0 = word(r3 + i), d1 = word(r3 + i + 1);
+                    uint64_t m = (a0 | a1 | b0 | b1 | c0 | c1 | d0 | d1) ^ (a0 & a1 & b0 & b1 & c0 & c1 & d0 & d1);
+                    if (cx - i < 8) m &= (uint64_t(1) << (8 * (cx - i))) - 1;  // cells past the row end
+                    std::memcpy(mx + i, &m, 8);
+                }
+                const int64_t row_cell = cx * (j + cy * k);
+                for (int64_t i0 = 0; i0 < cx; i0 += 8) {
+                    uint64_t word;
+                    std::memcpy(&word, mx + i0, 8);
+                    if (word == 0) continue;
+                    const int64_t end = std::min<int64_t>(i0 + 8, cx);
+                    for (int64_t i = i0; i < end; ++i) {
+                        if (!mx[i]) continue;
+                        const int code = r0[i] | r0[i + 1] << 1 | r1[i + 1] << 2 | r1[i] << 3 | r2[i] << 4 |
+                                         r2[i + 1] << 5 | r3[i + 1] << 6 | r3[i] << 7;
+                        cut.push_back(row_cell + i);
+                        codes.push_back(static_cast<uint8_t>(code));
+                        total_tris += tab.ntris[code];
+                    }
+                }
+            }
+            std::swap(above0, above1);
+        }
+    }
+    // every new node belongs to a triangle: at most three per triangle (untouched room costs no memory)
+    out.tris.reserve(static_cast<size_t>(3 * total_tris));
+    out.node_a.reserve(static_cast<size_t>(3 * total_tris));
+    out.node_b.reserve(static_cast<size_t>(3 * total_tris));
+    if (src) src->reserve(static_cast<size_t>(total_tris));
+    Buffer<float> pos;  // where the new nodes lie, for orienting the triangles
+    if (orient) pos.reserve(static_cast<size_t>(9 * total_tris));
+
+    // Second pass over the cut cells, layer by layer. New-node ids on the in-slice edges of the layer's lower
+    // and upper slice (3 per node) and on the edges between them (4 per node); the entries set are listed so
+    // that they can be cleared when the layer moves on.
+    Buffer<int64_t> in0, in1, across;
+    in0.resize(static_cast<size_t>(plane * 3), -1);
+    in1.resize(static_cast<size_t>(plane * 3), -1);
+    across.resize(static_cast<size_t>(plane * 4), -1);
+    std::vector<int64_t> set0, set1, set_across;
+    int64_t base = 0, base_in_plane = 0;  // node index of the cell's corner 0, and within its slice
+    auto node = [&](int ca, int cb) -> int64_t {
+        const int o = tab.owner[ca][cb], d = tab.dir[ca][cb];
+        const int64_t a = base + corner[o];
+        const int64_t in_plane = base_in_plane + tab.dx[o] + nx * tab.dy[o];
+        Buffer<int64_t>& table = d >= 3 ? across : tab.dz[o] == 0 ? in0 : in1;
+        std::vector<int64_t>& list = d >= 3 ? set_across : tab.dz[o] == 0 ? set0 : set1;
+        const int64_t e = d >= 3 ? in_plane * 4 + (d - 3) : in_plane * 3 + d;
+        if (table[e] >= 0) return table[e];
+        const int64_t id = static_cast<int64_t>(out.node_a.size());
+        table[e] = id;
+        list.push_back(e);
+        const int64_t b = a + step[d];
+        out.node_a.push_back(a);
+        out.node_b.push_back(b);
+        if (orient) edge_point(mesh.coord, a, b, static_cast<double>(val[a]), static_cast<double>(val[b]), level, pos);
+        return id;
+    };
+    auto add_tri = [&](int64_t n0, int64_t n1, int64_t n2, int64_t high) {
+        add_triangle(out.tris, orient ? pos.data() : nullptr, mesh.coord, n0, n1, n2, high);
+    };
+    auto clear = [](Buffer<int64_t>& table, std::vector<int64_t>& list) {
+        for (int64_t e : list) table[e] = -1;
+        list.clear();
+    };
+    const int64_t layer_cells = cx * cy;
+    int64_t layer = 0;
+    for (size_t n = 0; n < cut.size(); ++n) {
+        const int64_t c = cut[n];
+        const int64_t k = c / layer_cells, rest = c - k * layer_cells, j = rest / cx, i = rest - j * cx;
+        if (k != layer) {
+            // the upper slice of the old layer is the lower slice of the next one
+            clear(in0, set0);
+            clear(across, set_across);
+            if (k == layer + 1) {
+                std::swap(in0, in1);
+                std::swap(set0, set1);
+            } else {
+                clear(in1, set1);
+            }
+            layer = k;
+        }
+        base_in_plane = i + nx * j;
+        base = base_in_plane + plane * k;
+        const int code = codes[n];
+        for (const int* tc : tab.tet) {
+            const int m = (code >> tc[0] & 1) | (code >> tc[1] & 1) << 1 | (code >> tc[2] & 1) << 2 |
+                          (code >> tc[3] & 1) << 3;
+            if (m == 0 || m == 15) continue;
+            const int nab = (m & 1) + (m >> 1 & 1) + (m >> 2 & 1) + (m >> 3 & 1);
+            if (nab == 2) {
+                int hi[2], lo[2], h = 0, l = 0;
+                for (int q = 0; q < 4; ++q) {
+                    if (m >> q & 1) hi[h++] = tc[q];
+                    else lo[l++] = tc[q];
+                }
+                const int64_t n0 = node(hi[0], lo[0]), n1 = node(hi[0], lo[1]), n2 = node(hi[1], lo[1]),
+                              n3 = node(hi[1], lo[0]);
+                add_tri(n0, n1, n2, base + corner[hi[0]]);
+                add_tri(n0, n2, n3, base + corner[hi[0]]);
+                if (src) {
+                    src->push_back(c);
+                    src->push_back(c);
+                }
+            } else {
+                // one corner alone on its side
+                int lone = 0;
+                for (int q = 0; q < 4; ++q)
+                    if (static_cast<int>(m >> q & 1) == (nab == 1 ? 1 : 0)) lone = q;
+                int o[3], k2 = 0;
+                for (int q = 0; q < 4; ++q)
+                    if (q != lone) o[k2++] = tc[q];
+                const int l = tc[lone];
+                const int64_t high = base + corner[nab == 1 ? l : o[0]];
+                const int64_t a = node(l, o[0]), b = node(l, o[1]), d = node(l, o[2]);
+                add_tri(a, b, d, high);
+                if (src) src->push_back(c);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -123,12 +408,17 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
     out = IsoResult();
     if (!check_cells(mesh) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values)) return false;
     const bool orient = with_surfaces && mesh.nspace == 3 && mesh.coord;
+    if (with_sources) out.src.resize(mesh.grid_ndim > 0 ? 1 : mesh.nsets);
+    if (mesh.grid_ndim == 3 && with_surfaces) {
+        Buffer<int64_t>* src = with_sources ? &out.src[0] : nullptr;
+        return detail::with_values(dtype, values,
+                                   [&](auto* v) { grid_iso3(mesh, v, level, orient, src, out); });
+    }
     std::vector<uint8_t> above;
     classify(dtype, values, mesh.nnodes, above, [level](double v) { return v > level; });
-    if (with_sources) out.src.resize(mesh.grid_ndim > 0 ? 1 : mesh.nsets);
 
     EdgeTable edges(4096);
-    std::vector<float> pos;  // coordinates of the new nodes, for orienting triangles
+    Buffer<float> pos;  // coordinates of the new nodes, for orienting triangles
     auto node = [&](int64_t a, int64_t b) -> int64_t {
         if (a > b) std::swap(a, b);
         bool added;
@@ -136,40 +426,16 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
         if (added) {
             out.node_a.push_back(a);
             out.node_b.push_back(b);
-            if (orient) {
-                double va = value_at(dtype, values, a), vb = value_at(dtype, values, b);
-                float t = vb != va ? static_cast<float>((level - va) / (vb - va)) : 0.0f;
-                const float* pa = mesh.coord + a * 3;
-                const float* pb = mesh.coord + b * 3;
-                for (int k = 0; k < 3; ++k) pos.push_back(pa[k] + t * (pb[k] - pa[k]));
-            }
+            if (orient) edge_point(mesh.coord, a, b, value_at(dtype, values, a), value_at(dtype, values, b), level, pos);
         }
         return id;
     };
     auto add_tri = [&](int64_t n0, int64_t n1, int64_t n2, int64_t high) {
-        if (orient) {
-            const float* p0 = &pos[n0 * 3];
-            const float* p1 = &pos[n1 * 3];
-            const float* p2 = &pos[n2 * 3];
-            const float* h = mesh.coord + high * 3;
-            double e1[3], e2[3], d[3];
-            for (int k = 0; k < 3; ++k) {
-                e1[k] = p1[k] - p0[k];
-                e2[k] = p2[k] - p0[k];
-                d[k] = h[k] - p0[k];
-            }
-            double nx = e1[1] * e2[2] - e1[2] * e2[1];
-            double ny = e1[2] * e2[0] - e1[0] * e2[2];
-            double nz = e1[0] * e2[1] - e1[1] * e2[0];
-            if (nx * d[0] + ny * d[1] + nz * d[2] < 0) std::swap(n1, n2);
-        }
-        out.tris.push_back(n0);
-        out.tris.push_back(n1);
-        out.tris.push_back(n2);
+        add_triangle(out.tris, orient ? pos.data() : nullptr, mesh.coord, n0, n1, n2, high);
     };
 
     // one surface cell (triangle or quadrilateral): segments
-    auto surface_cell = [&](int type, const int64_t* v, int64_t c, std::vector<int64_t>* src) {
+    auto surface_cell = [&](int type, const int64_t* v, int64_t c, Buffer<int64_t>* src) {
         if (type == kTri) {
             int m = above[v[0]] | above[v[1]] << 1 | above[v[2]] << 2;
             if (m == 0 || m == 7) return;
@@ -214,7 +480,7 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
 
     // one solid cell: triangles of its tetrahedra
     int64_t tets[24];
-    auto solid_cell = [&](int type, const int64_t* cell, int64_t c, std::vector<int64_t>* src) {
+    auto solid_cell = [&](int type, const int64_t* cell, int64_t c, Buffer<int64_t>* src) {
         if (type != kTet) {
             // most cells of a volume grid lie on one side: skip them before splitting
             const int n = cell_corner_count(type);
@@ -250,7 +516,8 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
                 for (int i = 0; i < 4; ++i)
                     if (i != lone) o[k2++] = v[i];
                 int64_t high = (nab == 1) ? l : o[0];
-                add_tri(node(l, o[0]), node(l, o[1]), node(l, o[2]), high);
+                const int64_t a = node(l, o[0]), b = node(l, o[1]), d = node(l, o[2]);
+                add_tri(a, b, d, high);
                 if (src) src->push_back(c);
             }
         }
@@ -258,7 +525,7 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
 
     if (mesh.grid_ndim > 0) {
         // the grid's own cells, numbered x fastest: quads (2D) or hexahedra (3D)
-        std::vector<int64_t>* src = with_sources ? &out.src[0] : nullptr;
+        Buffer<int64_t>* src = with_sources ? &out.src[0] : nullptr;
         const int64_t nx = mesh.grid_dims[0], ny = mesh.grid_dims[1];
         const int64_t cx = nx - 1, cy = ny - 1, cz = mesh.grid_ndim == 3 ? mesh.grid_dims[2] - 1 : 1;
         int64_t c = 0;
@@ -276,7 +543,7 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
     for (int s = 0; s < mesh.nsets; ++s) {
         const CellSet& cs = mesh.sets[s];
         const int nd = cell_ndim(cs.type);
-        std::vector<int64_t>* src = with_sources ? &out.src[s] : nullptr;
+        Buffer<int64_t>* src = with_sources ? &out.src[s] : nullptr;
         if (nd == 2) {
             for (int64_t c = 0; c < cs.ncells; ++c) surface_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
         } else if (nd == 3 && with_surfaces) {

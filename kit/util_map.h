@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "util_buffer.h"
+
 namespace kz::util {
 
 enum CellType : int {
@@ -78,13 +80,14 @@ bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* 
 
 // ---- iso-lines and iso-surfaces ----
 struct IsoResult {
-    std::vector<int64_t> node_a, node_b;   // per new node: the end nodes of its edge (a < b)
-    std::vector<int64_t> lines;            // 2 per segment, from surface cells
-    std::vector<int64_t> tris;             // 3 per triangle, from solid cells
-    std::vector<std::vector<int64_t>> src; // per cell set: source cell of every new cell made from it
+    Buffer<int64_t> node_a, node_b;        // per new node: the end nodes of its edge (a < b)
+    Buffer<int64_t> lines;                 // 2 per segment, from surface cells
+    Buffer<int64_t> tris;                  // 3 per triangle, from solid cells
+    std::vector<Buffer<int64_t>> src;      // per cell set: source cell of every new cell made from it
 };
 // with_surfaces: triangles from solid cells as well (iso-surface); otherwise only segments (iso-lines).
-// Triangles face the side of the higher values. with_sources fills src.
+// Triangles face the side of the higher values. with_sources fills src. A 3D grid gives exactly the result of
+// its hexahedra listed as a cell set, computed slice by slice (two node slices of flags and edge ids at a time).
 bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool with_surfaces,
          bool with_sources, IsoResult& out);
 

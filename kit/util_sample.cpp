@@ -1,5 +1,6 @@
 // Resampling of regular arrays and glyph placement.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -88,6 +89,11 @@ bool resample(int ndim, const int64_t* in_dims, const int64_t* out_dims, int vec
         dout[i] = out_dims[i];
     }
     if (!in || !out) return false;
+    if (din[0] == dout[0] && din[1] == dout[1] && din[2] == dout[2]) {
+        // same samples: the input itself (interpolating would only add rounding at the far ends)
+        std::memmove(out, in, static_cast<size_t>(din[0] * din[1] * din[2] * veclen) * dtype_size(dtype));
+        return true;
+    }
     bool ok = detail::with_values(dtype, in, [&](auto* p) {
         using T = std::remove_const_t<std::remove_pointer_t<decltype(p)>>;
         resample_typed<T>(din, dout, veclen, p, static_cast<T*>(out));

@@ -118,6 +118,7 @@ int KZfunc_read_isoroi_stock_data(OMobj_id roi, int g, int downsize, OMobj_id st
         xp_long size = 0;
         if (FLDget_node_data_n(roi, 0, &t, &data.p, &size, OM_GET_ARRAY_RD) != 1 || !data.p || size < nnodes)
             return fail("FLDget_node_data");
+        kz::kit::reserve_large(mask, static_cast<size_t>(nnodes));
         mask.resize(static_cast<size_t>(nnodes));
         const unsigned char* in = reinterpret_cast<const unsigned char*>(data.p);
         for (xp_long i = 0; i < nnodes; ++i) mask[i] = (in[i] & bit) ? 1 : 0;
@@ -151,7 +152,7 @@ int KZfunc_read_isoroi_get_data(OMobj_id stock, int smooth, int* nnodes, float**
     if (veclen != 1) return fail("node_data is not scalar.");
     if (FLDget_node_data_type(stock, 0, &type) != 1) return fail("FLDget_node_data_type");
     if (type != DTYPE_BYTE) return fail("node_data_type is not BYTE.");
-    float* v = static_cast<float*>(std::malloc(static_cast<size_t>(n) * sizeof(float)));
+    float* v = static_cast<float*>(kz::kit::large_malloc(static_cast<size_t>(n) * sizeof(float)));
     if (!v) return fail("memory allocation failure!");
     KitArray<char> data;
     int t = 0;
@@ -225,7 +226,9 @@ int KZfunc_read_isoroi_main(const double* centre, const double* rotation, const 
         xp_long nxyz = 0;
         if (FLDget_coord_n(slot, &xyz.p, &nxyz, OM_GET_ARRAY_WR) != 1 || !xyz.p || nxyz < 3LL * nv)
             return drop_tris(), fail("FLDget_coord");
-        std::vector<float> tmp(static_cast<size_t>(3) * nv);
+        std::vector<float> tmp;
+        kz::kit::reserve_large(tmp, static_cast<size_t>(3) * nv);
+        tmp.resize(static_cast<size_t>(3) * nv);
         const float g[3] = {static_cast<float>(centre[0]), static_cast<float>(centre[1]), static_cast<float>(centre[2])};
         KmatD rot;
         std::memcpy(rot, rotation, sizeof rot);

@@ -181,6 +181,46 @@ TEST(UtilIso, LinearFieldThroughCubeOfTetrahedra) {
     EXPECT_FALSE(iso(bad, 4, val.data(), 0.6, false, false, rl));
 }
 
+TEST(UtilIso, GridGivesTheSurfaceOfItsHexahedra) {
+    // the grid's own path must give exactly what its cells as explicit hexahedra give: nodes, their edges,
+    // triangles with their orientation and sources; values on the level, all of one type, in several types
+    const int nx = 9, ny = 5, nz = 6;  // cells, not a multiple of the grid path's eight-cell blocks
+    auto hx = kz_test::grid_mesh(nx, ny, nz, false, 1.0f);
+    for (int64_t i = 0; i < hx.nnodes; ++i) hx.coord[i * 3 + 2] *= 0.5f + 0.1f * float(i % 3);  // uneven
+    CellSet hs{kHex, 8, hx.ncells, hx.conn.data()};
+    Mesh hmesh{hx.nnodes, 3, hx.coord.data(), &hs, 1};
+    Mesh grid{hx.nnodes, 3, hx.coord.data(), nullptr, 0, 3, {nx + 1, ny + 1, nz + 1}};
+    uint32_t seed = 12345;
+    auto rnd = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    std::vector<float> noise(hx.nnodes), flat(hx.nnodes, 2.0f), on_level(hx.nnodes), tenths(hx.nnodes);
+    std::vector<int16_t> shorts(hx.nnodes);
+    for (int64_t i = 0; i < hx.nnodes; ++i) {
+        noise[i] = float(rnd() % 1000) / 1000.0f;
+        on_level[i] = float(rnd() % 3) * 0.5f;  // 0, 0.5 or 1 against the level 0.5
+        tenths[i] = float(rnd() % 3) * 0.1f;    // 0, 0.1f (above the double 0.1) or 0.2f
+        shorts[i] = int16_t(rnd() % 7) - 3;
+    }
+    struct Case { const char* name; int dtype; const void* values; double level; };
+    const Case cases[] = {{"noise", 4, noise.data(), 0.5},
+                          {"level between two floats, values equal to its float", 4, tenths.data(), 0.1},
+                          {"values on the level", 4, on_level.data(), 0.5},
+                          {"all above", 4, flat.data(), 0.5},
+                          {"short values", 2, shorts.data(), 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IsoResult rh, rg;
+        ASSERT_TRUE(iso(hmesh, c.dtype, c.values, c.level, true, true, rh));
+        ASSERT_TRUE(iso(grid, c.dtype, c.values, c.level, true, true, rg));
+        EXPECT_EQ(rg.node_a, rh.node_a);
+        EXPECT_EQ(rg.node_b, rh.node_b);
+        EXPECT_EQ(rg.tris, rh.tris);
+        EXPECT_EQ(rg.src, rh.src);
+        EXPECT_TRUE(rg.lines.empty());
+        if (c.values != flat.data()) EXPECT_GT(rg.tris.size(), 50u);
+        else EXPECT_TRUE(rg.tris.empty());
+    }
+}
+
 TEST(UtilIso, LinesOnSurfaceCells) {
     // two triangles and a quad with a saddle: f = 1 at corners 0 and 2 of the quad, 0 at 1 and 3
     const std::vector<float> coord = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0};

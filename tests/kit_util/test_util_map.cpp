@@ -364,6 +364,12 @@ TEST(UtilResample, LinearWithEndsOnEnds) {
     EXPECT_EQ(big[13], 350);
     EXPECT_EQ(big[1], 50);
 
+    // the same samples in and out give the input itself, even where interpolating would round
+    const float wide[3] = {3.0f, 1e30f, 1.0f};
+    float same[3];
+    ASSERT_TRUE(resample(1, din1, din1, 1, 4, wide, same));
+    EXPECT_EQ(std::vector<float>(same, same + 3), std::vector<float>(wide, wide + 3));
+
     // a single sample in and out
     const uint8_t one[1] = {9};
     uint8_t many[4];

@@ -301,13 +301,14 @@ void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer
             std::swap(above0, above1);
         }
     }
-    // every new node belongs to a triangle: at most three per triangle (untouched room costs no memory)
+    // the triangles are counted; a closed surface of triangles has about half as many nodes, so one node per
+    // triangle is room enough in practice (beyond it the buffers grow without copying large blocks)
     out.tris.reserve(static_cast<size_t>(3 * total_tris));
-    out.node_a.reserve(static_cast<size_t>(3 * total_tris));
-    out.node_b.reserve(static_cast<size_t>(3 * total_tris));
+    out.node_a.reserve(static_cast<size_t>(total_tris));
+    out.node_b.reserve(static_cast<size_t>(total_tris));
     if (src) src->reserve(static_cast<size_t>(total_tris));
     Buffer<float> pos;  // where the new nodes lie, for orienting the triangles
-    if (orient) pos.reserve(static_cast<size_t>(9 * total_tris));
+    if (orient) pos.reserve(static_cast<size_t>(3 * total_tris));
 
     // Second pass over the cut cells, layer by layer. New-node ids on the in-slice edges of the layer's lower
     // and upper slice (3 per node) and on the edges between them (4 per node); the entries set are listed so

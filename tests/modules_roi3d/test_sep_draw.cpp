@@ -152,6 +152,19 @@ TEST_F(Roi3dTest, OutlinePointsAndPreviewFlag) {
     EXPECT_EQ(nodes_of("ed.out2"), 2);
 }
 
+TEST_F(Roi3dTest, FullResolutionDrawsEverySliceOnce) {
+    // Two slices with the 3 x 3 block each: at factor 0 the volume itself is scanned, 8 rim voxels a slice, and
+    // the drawing leaves the volume as it was.
+    std::vector<unsigned char> v = from_rows({".....", ".111.", ".111.", ".111.", "....."}, 0);
+    v.insert(v.end(), v.begin(), v.end());
+    network(5, 5, 2, v);
+    params(0, 1);
+    EXPECT_EQ(fire("refresh"), 1);
+    EXPECT_EQ(nodes_of("ed.out"), 16);
+    EXPECT_EQ(nodes_of("ed.out2"), 0);
+    EXPECT_EQ(roi(), v);
+}
+
 TEST_F(Roi3dTest, NarrowVolumeDrawsNothing) {
     network(2, 2, 3, std::vector<unsigned char>(12, 129));
     params(0, 0);

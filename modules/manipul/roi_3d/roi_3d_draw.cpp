@@ -52,7 +52,7 @@ int KZfunc_roi_3d_control_getin(OMobj_id roi_data, int factor, int* dims, float*
     *x = *y = *z = nullptr;
     *bytes = nullptr;
     RoiVol v;
-    const int r = v.read(roi_data);
+    const int r = v.read_only(roi_data);
     if (r != 1 || v.empty()) return r;
     int s[3];
     factor_steps(factor, s);
@@ -93,11 +93,29 @@ int KZfunc_roi_3d_control_draw(OMobj_id roi_data, int roigrp, int factor, OMobj_
     int d[3];
     float *x = nullptr, *y = nullptr, *z = nullptr;
     unsigned char* b = nullptr;
-    const int r = KZfunc_roi_3d_control_getin(roi_data, factor, d, &x, &y, &z, &b);
-    if (r == -1) return report("KZfunc_roi_3d_control_getin"), -1;
-    std::unique_ptr<float[]> hx(x), hy(y), hz(z);
-    std::unique_ptr<unsigned char[]> hb(b);
-    if (!b) return 1;
+    std::unique_ptr<float[]> hx, hy, hz;
+    std::unique_ptr<unsigned char[]> hb;
+    // at full resolution the volume itself is scanned; otherwise its samples, gathered by getin
+    std::unique_ptr<RoiVol> whole;
+    int steps[3];
+    factor_steps(factor, steps);
+    if (steps[0] == 1 && steps[1] == 1 && steps[2] == 1) {
+        whole = std::make_unique<RoiVol>();
+        if (whole->read_only(roi_data) == -1) return report("KZfunc_roi_3d_control_getin"), -1;
+        if (whole->empty()) return 1;
+        if (whole->d[0] < 2 || whole->d[1] < 2 || whole->d[2] < 2) {
+            whole.reset();  // the sampled path pads such an axis to two samples
+        } else {
+            std::memcpy(d, whole->d, sizeof d);
+            x = whole->x, y = whole->y, z = whole->z, b = whole->b;
+        }
+    }
+    if (!b) {
+        const int r = KZfunc_roi_3d_control_getin(roi_data, factor, d, &x, &y, &z, &b);
+        if (r == -1) return report("KZfunc_roi_3d_control_getin"), -1;
+        hx.reset(x), hy.reset(y), hz.reset(z), hb.reset(b);
+        if (!b) return 1;
+    }
     std::unique_ptr<KgeomBuilder, void (*)(KgeomBuilder*)> ga(KZgeom_create(3), KZgeom_free);
     std::unique_ptr<KgeomBuilder, void (*)(KgeomBuilder*)> gb(KZgeom_create(0), KZgeom_free);
     if (!ga || !gb) return report("memory allocation failure!"), -1;

@@ -1,5 +1,6 @@
 // Iso-lines, iso-surfaces, cuts and contour bands: one pass over the cells, marching tetrahedra and
-// triangles (marching squares for quads in iso-lines), new nodes shared through a hashed edge table.
+// triangles (marching squares for quads in iso-lines), new nodes shared through a hashed edge table; the
+// iso-surface of a 3D grid goes slice by slice with the new nodes indexed by grid edge.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -116,12 +117,6 @@ inline int pieces(int type, const int64_t* c, int64_t* buf) {
     return 0;
 }
 
-// Iso-surface of the hexahedra of a 3D structured grid, each split into six tetrahedra around its diagonal
-// 0-6 (the split of split_solid). The result is the one the explicit hexahedra give, node for node and
-// triangle for triangle, but the work is done slice by slice: the above-level flags of two node slices, a
-// per-cell test that skips the cells on one side eight at a time, and new nodes found through the grid edge
-// they lie on instead of a hash table. Every edge a tetrahedron uses runs from a node ("owner", the lower
-// index) in one of seven directions: x, y, z, xy, xz, yz, xyz.
 // Where the node on edge a-b lies at the level (t = 0 where both ends have the same value).
 inline void edge_point(const float* coord, int64_t a, int64_t b, double va, double vb, double level,
                        Buffer<float>& pos) {
@@ -168,7 +163,7 @@ struct Above {
 template <>
 struct Above<float> {
     float below;  // the largest float <= level
-    bool none = false, all = false;
+    bool none = false;
     explicit Above(double level) {
         if (std::isnan(level)) {
             none = true;  // nothing compares greater than NaN
@@ -239,6 +234,12 @@ struct GridTetTables {
     int ntris[256];   // triangles made in a cell of this above-level code
 };
 
+// Iso-surface of the hexahedra of a 3D structured grid, each split into six tetrahedra around its diagonal
+// 0-6 (the split of split_solid). The result is the one the explicit hexahedra give, node for node and
+// triangle for triangle, but the work is done slice by slice: the above-level flags of two node slices, a
+// per-cell test that skips the cells on one side eight at a time, and new nodes found through the grid edge
+// they lie on instead of a hash table. Every edge a tetrahedron uses runs from a node ("owner", the lower
+// index) in one of seven directions: x, y, z, xy, xz, yz, xyz.
 template <class T>
 void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer<int64_t>* src,
                IsoResult& out) {

@@ -86,7 +86,7 @@ struct RoiVol {
     int read(OMobj_id roi_data) { return KZfunc_roi_3d_control_setin(roi_data, d, &x, &y, &z, &b); }
     // The same for looking only: the bytes are fetched for reading (nothing to compare or commit on release).
     int read_only(OMobj_id roi_data) {
-        return read_volume(roi_data, "roi_3d_control", OM_GET_ARRAY_RD, d, &x, &y, &z, &b);
+        return read_volume(roi_data, kModule, OM_GET_ARRAY_RD, d, &x, &y, &z, &b);
     }
 };
 

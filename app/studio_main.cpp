@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "err.h"
 #include "fld.h"
 #include "kit.h"

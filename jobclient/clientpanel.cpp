@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "KZbinio.h"
-#include "KZixforms_pref.h"
+#include "futil/KZbinio.h"
+#include "ixforms/KZixforms_pref.h"
 #include "ParamUI.h"
 #include "ZfilesData.h"
 #include "mutex/mutex.h"

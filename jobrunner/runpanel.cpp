@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "KZixforms_pref.h"
+#include "ixforms/KZixforms_pref.h"
 #include "ParamUI.h"
 #include "ZfilesData.h"
 #include "mutex/mutex.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <sstream>
 
-#include "KZforms_after.h"
-#include "KZforms_bdsp.h"
-#include "KZforms_bstr.h"
-#include "KZforms_set.h"
-#include "KZfutil.h"
+#include "forms/KZforms_after.h"
+#include "forms/KZforms_bdsp.h"
+#include "forms/KZforms_bstr.h"
+#include "forms/KZforms_set.h"
+#include "futil/KZfutil.h"
 #include "ZfilesData.h"
 #include "runpanel.h"
 

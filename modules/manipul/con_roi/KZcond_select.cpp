@@ -2,8 +2,8 @@
 // selection field.
 #include <cstring>
 
-#include "KZcalc_geom.h"
-#include "KZcalc_triset.h"
+#include "calc/KZcalc_geom.h"
+#include "calc/KZcalc_triset.h"
 #include "arr.h"
 #include "fld.h"
 #include "manipul/con_roi/KZcond_roi.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "KZcalc_geom.h"
-#include "KZmisc.h"
+#include "calc/KZcalc_geom.h"
+#include "misc/KZmisc.h"
 #include "arr.h"
 #include "fld.h"
 #include "manipul/forc_dir/KZforce_direction.h"

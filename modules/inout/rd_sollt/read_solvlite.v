@@ -1,42 +1,10 @@
-module read_solvlite<update=KZread_solvlite_update> {
-  string basename<notify> = "";
-  string solvname<notify> = "";
-  int maxstep<notify> = 0;
-  int rtype<notify> = 0;
-  int step<notify> = 1;
-  int calcstep<notify> = 0;
-  double calctime<notify> = 0;
-  int steparr[maxstep]<notify>;
-  float timearr[maxstep]<notify>;
-  int changed_type<notify> = 0;
-  KresultBase out<output>;
-  group out_info<output> {
-    int nnodes = 0;
-    int nshell = 0;
-    int nsolid = 0;
-    int bone_grp = 0;
-    int othe_grp = 0;
-    int rubb_grp = 0;
-    int convergence = 2;
-    int iteration = 1;
-    int shell_crack1 = 0;
-    int shell_crack2 = 0;
-    int shell_crack3 = 0;
-    int shell_compr1 = 0;
-    int shell_compr2 = 0;
-    int shell_compr3 = 0;
-    int shell_compr4 = 0;
-    int shell_compr5 = 0;
-    int shell_compr6 = 0;
-    int solid_crack = 0;
-    int solid_compr1 = 0;
-    int solid_compr2 = 0;
-  };
-  KgeomAfterForm out_e1<output>;
-  KbaxisForm out_e2<output>;
-  group out_e3<output> {
-    int now_step = 0;
-    double now_time = 0;
-  };
-  int errorNo<output> = 0;
+// read_solver's members without the parse check, the model field, the conditions and the change flag.
+module read_solvlite : read_solver_base<update=KZread_solvlite_update> {
+  -parsechk;
+  -out_c1;
+  -out_c2;
+  -out_c3;
+  -out_c4;
+  -out_c5;
+  -result_change;
 };

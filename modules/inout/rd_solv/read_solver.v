@@ -1,4 +1,6 @@
-module read_solver<update=KZread_solver_update> {
+// The members of the two step loaders: read_solver loads a stored step with the model field and the conditions,
+// read_solvlite (read_solvlite.v) the same step without them.
+group read_solver_base {
   string basename<notify> = "";
   string solvname<notify> = "";
   int maxstep<notify> = 0;
@@ -47,3 +49,4 @@ module read_solver<update=KZread_solver_update> {
   int result_change<output> = 0;
   int errorNo<output> = 0;
 };
+module read_solver : read_solver_base<update=KZread_solver_update>;

@@ -1,6 +1,6 @@
-// Copying between kit mesh fields: coordinates, cell sets, node data and cell data, and finding the
-// solid (tetrahedron) and shell (triangle) cell sets of a field. Results: 1 success, -1 a failed kit call,
-// 0 where said.
+// Copying between kit mesh fields: coordinates, cell sets, node data and cell data, finding the solid
+// (tetrahedron) and shell (triangle) cell sets of a field, and reading a triangle surface. Results: 1 success,
+// -1 a failed kit call, 0 where said.
 #pragma once
 
 #include "om.h"
@@ -26,3 +26,11 @@ int KZfields_copy_celldata(OMobj_id src_set, int src_comp, int dst_comp, OMobj_i
 int KZfields_copy_shell_masked(OMobj_id src_set, const int* flags, int mask, OMobj_id dst_set);
 // Every cell set: type, user name, and cells or polygons.
 int KZfields_allcopy_cellgeom(OMobj_id src, OMobj_id dst);
+// Reads the coordinates (at least 3 nn values) and the only cell set, of triangles, of a shell surface of nn
+// nodes, with its connectivity (3 per cell; none read for a set without cells); with need_cells a set without
+// cells fails ("ncells is not > 0."). Null when read, else the name of the failed kit call or the text of the
+// failed check ("input (ncell_sets != 1)", "cell_type is not SHELL."), with nothing left held. The arrays are
+// released through ARRfree.
+const char* KZfields_read_triangles(OMobj_id in, int nn, bool need_cells, float** coords, int** conn, int* ncells);
+const char* KZfields_read_triangles(OMobj_id in, int nn, bool need_cells, float** coords, xp_long** conn,
+                                    int* ncells);

@@ -252,3 +252,70 @@ int KZfields_allcopy_cellgeom(OMobj_id src, OMobj_id dst) {
     }
     return 1;
 }
+
+namespace {
+
+// The connectivity of a cell set in the caller's index type (count entries), through the kit call that connect_call
+// names; false when the call fails.
+bool read_connect(OMobj_id cs, int** conn, xp_long* count) {
+    int n = 0;
+    const bool ok = FLDget_node_connect(cs, conn, &n, OM_GET_ARRAY_RD) == 1;
+    *count = n;
+    return ok;
+}
+bool read_connect(OMobj_id cs, xp_long** conn, xp_long* count) {
+    return FLDget_node_connect_w(cs, conn, count, OM_GET_ARRAY_RD) == 1;
+}
+const char* connect_call(int**) { return "FLDget_node_connect"; }
+const char* connect_call(xp_long**) { return "FLDget_node_connect_w"; }
+
+template <class Index>
+const char* read_triangles(OMobj_id in, int nn, bool need_cells, float** coords, Index** conn, int* ncells) {
+    *coords = nullptr;
+    *conn = nullptr;
+    *ncells = 0;
+    const char* failed = nullptr;
+    int size = 0, nsets = 0, ndim = 0, per = 0, nc = 0;
+    xp_long csize = 0;
+    OMobj_id cs;
+    if (FLDget_coord(in, coords, &size, OM_GET_ARRAY_RD) != 1 || !*coords || size < 3 * nn)
+        failed = "FLDget_coord";
+    else if (FLDget_ncell_sets(in, &nsets) != 1)
+        failed = "FLDget_ncell_sets";
+    else if (nsets != 1)
+        failed = "input (ncell_sets != 1)";
+    else if (FLDget_cell_set(in, 0, &cs) != 1)
+        failed = "FLDget_cell_set";
+    else if (FLDget_cell_ndim(cs, &ndim) != 1)
+        failed = "FLDget_cell_ndim";
+    else if (FLDget_cell_set_nnodes(cs, &per) != 1)
+        failed = "FLDget_cell_set_nnodes";
+    else if (ndim != 2 || per != 3)
+        failed = "cell_type is not SHELL.";
+    else if (FLDget_ncells(cs, &nc) != 1)
+        failed = "FLDget_ncells";
+    else if (need_cells && nc < 1)
+        failed = "ncells is not > 0.";
+    else if (nc > 0 && (!read_connect(cs, conn, &csize) || !*conn || csize < 3L * nc))
+        failed = connect_call(conn);
+    if (failed) {
+        if (*coords) ARRfree(*coords);
+        if (*conn) ARRfree(*conn);
+        *coords = nullptr;
+        *conn = nullptr;
+        return failed;
+    }
+    *ncells = nc > 0 ? nc : 0;
+    return nullptr;
+}
+
+}  // namespace
+
+const char* KZfields_read_triangles(OMobj_id in, int nn, bool need_cells, float** coords, int** conn, int* ncells) {
+    return read_triangles(in, nn, need_cells, coords, conn, ncells);
+}
+
+const char* KZfields_read_triangles(OMobj_id in, int nn, bool need_cells, float** coords, xp_long** conn,
+                                    int* ncells) {
+    return read_triangles(in, nn, need_cells, coords, conn, ncells);
+}

@@ -138,16 +138,20 @@ function(kz_generate_module_registration out)
   set(_class_stubs "")
   foreach(c ${_classes})
     string(APPEND _class_stubs "KZ_MODULE_CLASS_STUBS(${c})\n")
+    string(APPEND _rows "    {\"${c}__upd__stub\", ModuleFuncForm::ClassUpd, fn(&${c}__upd__stub), ")
     if(DEFINED _upd_dir_${c})
-      string(APPEND _rows "    {\"${c}__upd__stub\", ModuleFuncForm::ClassUpd, fn(&${c}__upd__stub), \"${_upd_dir_${c}}\", true},\n")
+      string(APPEND _rows "\"${_upd_dir_${c}}\", true},\n")
     else()
-      string(APPEND _standin_upds "int ${c}::upd(unsigned, int) { return kz::studio::report_not_available(\"${c}\"); }\n")
-      string(APPEND _rows "    {\"${c}__upd__stub\", ModuleFuncForm::ClassUpd, fn(&${c}__upd__stub), \"\", false},\n")
+      string(APPEND _rows "\"\", false},\n")
+      string(APPEND _standin_upds
+             "int ${c}::upd(unsigned, int) { return kz::studio::report_not_available(\"${c}\"); }\n")
     endif()
   endforeach()
 
   set(_gen "// Generated from the modules' V types and sources; do not edit.\n")
-  string(APPEND _gen "#include \"module_types.h\"\n\n#include \"bindings/modules.h\"\n#include \"bindings/not_available.h\"\n#include \"bindings/stubs.h\"\n#include \"om.h\"\n\n")
+  string(APPEND _gen "#include \"module_types.h\"\n\n#include <iterator>\n\n"
+                     "#include \"bindings/modules.h\"\n#include \"bindings/not_available.h\"\n"
+                     "#include \"bindings/stubs.h\"\n#include \"om.h\"\n\n")
   string(APPEND _gen "// The functions the module types name, each defined in its module's source.\n${_decls}\n")
   string(APPEND _gen "// upd of the module classes that no module source defines yet: \"not available\".\n${_standin_upds}\n")
   string(APPEND _gen "#define KZ_MODULE_CLASS_STUBS(C) \\\n"
@@ -158,7 +162,9 @@ function(kz_generate_module_registration out)
                      "    }\n${_class_stubs}\n")
   string(APPEND _gen "namespace kz::studio {\nnamespace {\n\n")
   string(APPEND _gen "template <class F>\nvoid* fn(F* f) {\n    return reinterpret_cast<void*>(f);\n}\n\n")
-  string(APPEND _gen "const ModuleFunc kFunctions[] = {\n${_rows}    {nullptr, ModuleFuncForm::None, nullptr, nullptr, false}};\n\n}  // namespace\n\n")
-  string(APPEND _gen "std::span<const ModuleFunc> module_functions() { return {kFunctions, std::size(kFunctions) - 1}; }\n\n}  // namespace kz::studio\n")
+  string(APPEND _gen "const ModuleFunc kFunctions[] = {\n${_rows}"
+                     "    {nullptr, ModuleFuncForm::None, nullptr, nullptr, false}};\n\n}  // namespace\n\n")
+  string(APPEND _gen "std::span<const ModuleFunc> module_functions() {\n"
+                     "    return {kFunctions, std::size(kFunctions) - 1};\n}\n\n}  // namespace kz::studio\n")
   file(CONFIGURE OUTPUT ${out} CONTENT "${_gen}" @ONLY)
 endfunction()

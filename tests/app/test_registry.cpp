@@ -299,7 +299,8 @@ TEST_F(Registry, ModuleListingGivesEveryModuleFunctionWithFolderAndState) {
               "delete KZwrite_image_delete " + folder_of("KZwrite_image_delete") + " built");
     EXPECT_EQ(line_of("TimelagStruct_Desc__stub"),
               "struct-desc TimelagStruct_Desc__stub " + folder_of("TimelagStruct_Desc__stub") + " built");
-    EXPECT_EQ(line_of("KZtimelag_delete"), "struct-delete KZtimelag_delete " + folder_of("KZtimelag_delete") + " built");
+    EXPECT_EQ(line_of("KZtimelag_delete"),
+              "struct-delete KZtimelag_delete " + folder_of("KZtimelag_delete") + " built");
     EXPECT_EQ(line_of("KZprocvis_calc__upd__stub"), "class-upd KZprocvis_calc__upd__stub - stand-in");
     EXPECT_EQ(line_of("KZlist_selection__upd__stub"),
               "class-upd KZlist_selection__upd__stub " + folder_of("KZlist_selection__upd__stub") + " built");

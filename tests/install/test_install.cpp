@@ -14,6 +14,7 @@
 
 #include "KZforms_phan.h"
 #include "KZixforms_pref.h"
+#include "jobrunner/jobrunner_fixture.h"
 #include "test_util.h"
 
 extern char** environ;
@@ -23,13 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 using kz_test::read_text;
 
-struct Run {
+struct Outcome {
     int code = -1;
     std::string out, err;
 };
 
 // Runs argv (argv[0] a path) with XP_LANG set to lang and a lock folder of its own; output into files.
-Run run(const std::vector<std::string>& argv, const std::string& lang = "C") {
+Outcome run(const std::vector<std::string>& argv, const std::string& lang = "C") {
     static kz_test::TempDir tmp;
     static int n = 0;
     const std::string base = tmp.file(std::to_string(++n));
@@ -52,7 +53,7 @@ Run run(const std::vector<std::string>& argv, const std::string& lang = "C") {
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Run r;
+    Outcome r;
     pid_t pid = 0;
     if (posix_spawn(&pid, args[0], &fa, nullptr, args.data(), env.data()) == 0) {
         int status = 0;
@@ -71,7 +72,7 @@ const char* const kPrograms[] = {"studio", "jobrunner", "jobclient", "updater"};
 
 // Installs the build into root; true when cmake --install ended well.
 bool install(const std::string& root) {
-    Run r = run({KZ_CMAKE_COMMAND, "--install", KZ_BUILD_DIR, "--prefix", root});
+    Outcome r = run({KZ_CMAKE_COMMAND, "--install", KZ_BUILD_DIR, "--prefix", root});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     return r.code == 0;
 }
@@ -92,19 +93,19 @@ TEST(CommandLine, HelpVersionAndUnknownOptionsOfEveryProgram) {
         SCOPED_TRACE(name);
         const std::string usage = std::string("usage: ") + name;
 
-        Run help = run({program(name), "--help"});
+        Outcome help = run({program(name), "--help"});
         EXPECT_EQ(help.code, 0) << help.err;
         EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
         for (const char* part : {"Options:", "--version", "Exit codes:", "XP_LANG"})
             EXPECT_NE(help.out.find(part), std::string::npos) << part;
         EXPECT_EQ(help.err, "");
 
-        Run ja = run({program(name), "--help"}, "japanese");
+        Outcome ja = run({program(name), "--help"}, "japanese");
         EXPECT_EQ(ja.code, 0);
         EXPECT_EQ(ja.out.rfind("使い方: ", 0), 0u) << ja.out;
         EXPECT_NE(ja.out.find("終了コード:"), std::string::npos);
 
-        Run version = run({program(name), "--version"});
+        Outcome version = run({program(name), "--version"});
         EXPECT_EQ(version.code, 0) << version.err;
         const std::string head = std::string(name) + " " + KZ_PROJECT_VERSION + " (commit ";
         EXPECT_EQ(version.out.rfind(head, 0), 0u) << version.out;
@@ -113,7 +114,7 @@ TEST(CommandLine, HelpVersionAndUnknownOptionsOfEveryProgram) {
 
         // the first unknown option is named; help and version still win wherever they stand
         for (const char* bad : {"-bogus", "--frobnicate", "-"}) {
-            Run r = run({program(name), bad, "-other"});
+            Outcome r = run({program(name), bad, "-other"});
             EXPECT_EQ(r.code, 2) << bad;
             EXPECT_EQ(r.out, "");
             const std::string first = std::string(name) + ": unknown option: " + bad + "\n";
@@ -138,7 +139,7 @@ TEST(CommandLine, StudioKeepsItsOptionsAndNetworkFiles) {
     for (const auto& c : cases) {
         std::vector<std::string> argv = {program("studio")};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        Run r = run(argv);
+        Outcome r = run(argv);
         EXPECT_EQ(r.code, c.code) << c.args[0];
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << r.err;
@@ -207,16 +208,16 @@ TEST(Installation, ProgramsStartInItAndNameWhatIsMissingOutsideIt) {
     ASSERT_TRUE(install(root));
     const std::string prog = root + "/bin/pc11_64/";
 
-    Run jr = run({prog + "jobrunner"});
+    Outcome jr = run({prog + "jobrunner"});
     EXPECT_EQ(jr.code, 0) << jr.err;
-    Run jc = run({prog + "jobclient"});
+    Outcome jc = run({prog + "jobclient"});
     EXPECT_EQ(jc.code, 0) << jc.err;
-    Run up = run({prog + "updater"});
+    Outcome up = run({prog + "updater"});
     EXPECT_EQ(up.code, 0) << up.err;
     EXPECT_NE(up.err.find("no update list " + prog + "vx_upd.ini"), std::string::npos) << up.err;
 
     // a project that cannot be queued fails the batch run
-    Run none = run({prog + "jobrunner", root + "/data/none.sys"});
+    Outcome none = run({prog + "jobrunner", root + "/data/none.sys"});
     EXPECT_EQ(none.code, 2);
     EXPECT_NE(none.err.find(root + "/data/none.sys: This project cannot be add."), std::string::npos) << none.err;
 
@@ -229,7 +230,7 @@ TEST(Installation, ProgramsStartInItAndNameWhatIsMissingOutsideIt) {
     } outside[] = {{"jobrunner", 1}, {"jobclient", 2}};
     for (const auto& o : outside) {
         fs::copy_file(prog + o.name, away + "/" + o.name);
-        Run r = run({away + "/" + o.name});
+        Outcome r = run({away + "/" + o.name});
         EXPECT_EQ(r.code, o.code) << o.name;
         EXPECT_NE(r.err.find("Could not open avsenv file."), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(std::string(o.name) + ": no installation here: cannot read the kit environment file " +
@@ -240,9 +241,33 @@ TEST(Installation, ProgramsStartInItAndNameWhatIsMissingOutsideIt) {
     // an environment file without a language
     write_text(dir.path() + "/away/avsenv", "XP_PATH=/x\n");
     for (const auto& o : outside) {
-        Run r = run({away + "/" + o.name});
+        Outcome r = run({away + "/" + o.name});
         EXPECT_EQ(r.code, o.code) << o.name;
         EXPECT_NE(r.err.find(dir.path() + "/away/avsenv has no \"XP_LANG=\" line"), std::string::npos) << r.err;
+    }
+}
+
+
+// The end code of a batch run follows its projects: a failed analysis is no good end.
+TEST(Installation, BatchRunEndsWithTheOutcomeOfItsProjects) {
+    const struct {
+        const char* solver;
+        int code;
+        const char* log;
+    } cases[] = {
+        {"print ##$$ExSv proc 40 0\nwrite EXEC.Bdsp B\nwrite EXEC.Bstr S\nwrite EXEC.LOG log\nprint ##$$ExSv end 0 1\n", 0,
+         ") Analysis successful.\n"},
+        {"write EXEC.LOG log\nprint ##$$ExSv end -3 0\n", 2, ") Analysis failed. (code:3"},
+    };
+    for (const auto& c : cases) {
+        jr_test::Install in;
+        fs::copy_file(program("jobrunner"), in.exe);
+        in.fake("deckgen.exe", "require EXEC.BINP\nwrite EXEC.INP TITLE VXv2.0\\nCNTND\\n\n");
+        in.fake("fea_core2.exe", c.solver);
+        const std::string project = jr_test::make_project(in, "ana", {jr_test::Kind::Analysis});
+        Outcome r = run({in.exe, project});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.out.find(c.log), std::string::npos) << r.out;
     }
 }
 

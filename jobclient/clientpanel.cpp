@@ -8,8 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
+#include "EnvNote.h"
 #include "futil/KZbinio.h"
 #include "ixforms/KZixforms_pref.h"
 #include "ParamUI.h"
@@ -323,6 +325,7 @@ int jobclient_main(int argc, char** argv) {
         TParameterUI param(front);
         jobclient::TMainForm form(front, loop, exe, &param);
         if (form.start_failed) {
+            report_env_problem(std::cerr, "jobclient", form.avsenv_path);
             rc = 2;
             return;
         }

@@ -1,3 +1,7 @@
 #include "clientpanel.h"
+#include "jobclient_help.h"
 
-int main(int argc, char** argv) { return jobclient_main(argc, argv); }
+int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kJobclientHelp); rc >= 0) return rc;
+    return jobclient_main(argc, argv);
+}

@@ -116,6 +116,7 @@ void TMainForm::finish_state(const char* key) {
 
 void TMainForm::advance(bool ok_sound) {
     ++done_count;
+    if (!ok_sound) ++failed_count;
     DeleteProject(0);
     if (item_count > 0 && !run_process(0, 0)) {
         DrawList();

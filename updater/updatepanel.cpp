@@ -2,7 +2,9 @@
 #include "updatepanel.h"
 
 #include <filesystem>
+#include <iostream>
 
+#include "misc/KZmisc.h"
 #include "mutex/mutex.h"
 #include "result.h"
 #include "sysinfo/sysinfo.h"
@@ -174,5 +176,10 @@ int updater_main(int argc, char** argv) {
     (void)argc;
     kz::forms::EventLoop loop;
     kz::forms::QuietFrontEnd front;
-    return updater::WinMain(front, loop, kz::pf::own_program_path(argv[0]));
+    const std::string exe = kz::pf::own_program_path(argv[0]);
+    // nobody sees the form's summary without a display: a missing list is named here
+    const std::string list = updater::absolute_path((fs::path(exe).parent_path() / "vx_upd.ini").string());
+    if (!fs::exists(list))
+        std::cerr << "updater: " << KZlang_text("no update list ", "更新リストがありません ") << list << "\n";
+    return updater::WinMain(front, loop, exe);
 }

@@ -32,6 +32,23 @@ std::string result_plan(const kz_test::TempDir& d, int entry) {
     return plan;
 }
 
+// The paths the client's log names as skipped, in order.
+std::vector<std::string> skipped_paths(Client& c) {
+    std::vector<std::string> skipped;
+    for (const auto& l : c->LogStr.lines)
+        if (l.rfind("Skipped: not a project sent by this client : ", 0) == 0) skipped.push_back(l.substr(45));
+    return skipped;
+}
+
+// Connects and runs two refresh cycles; the connection must stay.
+void connect_and_sync(Client& c, int port) {
+    c.connect(port);
+    ASSERT_TRUE(c->connected);
+    c.loop.run_for(5000);
+    c.loop.run_for(5000);
+    EXPECT_TRUE(c->connected) << c.last_box();
+}
+
 void mark_sent(const Install& in, const std::vector<std::string>& paths) {
     std::string t;
     for (const auto& p : paths) t += p + "\n";
@@ -154,18 +171,11 @@ TEST(ClientSync, ResultsGoOnlyIntoSubmittedProjects) {
     plan += "stock self 20 0 1 " + sent + "\n" + result_plan(d, 20) + "keep\n";
     FakeServer srv(plan);
     Client c(in);
-    c.connect(srv.port);
-    ASSERT_TRUE(c->connected);
-    c.loop.run_for(5000);
-    c.loop.run_for(5000);
-    EXPECT_TRUE(c->connected) << c.last_box();
+    connect_and_sync(c, srv.port);
     EXPECT_EQ(read_all(base_of(stranger) + ".log"), "sentinel");
     EXPECT_EQ(read_all(base_of(gone) + ".log"), "sentinel");
     EXPECT_EQ(read_all(base_of(sent) + ".Bdsp"), "new Bdsp of 20");
-    std::vector<std::string> skipped;
-    for (const auto& l : c->LogStr.lines)
-        if (l.rfind("Skipped: not a project sent by this client : ", 0) == 0) skipped.push_back(l.substr(45));
-    EXPECT_EQ(skipped, hostile);
+    EXPECT_EQ(skipped_paths(c), hostile);
     for (const auto& l : srv.commands())
         if (l.rfind("##$$SVCOMM_GETSTK", 0) == 0) {
             EXPECT_EQ(l, "##$$SVCOMM_GETSTK  20");
@@ -181,16 +191,9 @@ TEST(ClientSync, APathLineWithANulByteIsNoSentProject) {
     write_text(base_of(sent) + ".Bdsp", "old Bdsp");
     FakeServer srv("stock self 20 0 1 " + sent + "\n" + result_plan(d, 20) + "keep\non INFSTK 0 nulpath\n");
     Client c(in);
-    c.connect(srv.port);
-    ASSERT_TRUE(c->connected);
-    c.loop.run_for(5000);
-    c.loop.run_for(5000);
-    EXPECT_TRUE(c->connected) << c.last_box();
+    connect_and_sync(c, srv.port);
     EXPECT_EQ(read_all(base_of(sent) + ".Bdsp"), "old Bdsp");
-    std::vector<std::string> skipped;
-    for (const auto& l : c->LogStr.lines)
-        if (l.rfind("Skipped: not a project sent by this client : ", 0) == 0) skipped.push_back(l.substr(45));
-    EXPECT_EQ(skipped, std::vector<std::string>{sent + std::string(1, '\0') + "/x"});
+    EXPECT_EQ(skipped_paths(c), std::vector<std::string>{sent + std::string(1, '\0') + "/x"});
     for (const auto& l : srv.commands()) EXPECT_EQ(l.rfind("##$$SVCOMM_GETSTK", 0), std::string::npos) << l;
 }
 

@@ -146,25 +146,32 @@ std::string number_text(double v) {
     return num;
 }
 
-// The values of an array of numbers or strings (strings quoted for the list); false when o is no such array.
-bool array_values(OMobj_id o, std::vector<std::string>& out, bool quote) {
+// The whole array of up to kMaxPrinted values (strings quoted), or only its element `only` (unquoted), as texts;
+// false when o is no array of numbers or strings, has more values, or has no such element.
+constexpr xp_long kMaxPrinted = 100;
+bool array_values(OMobj_id o, std::vector<std::string>& out, xp_long only = -1) {
+    auto wanted = [only](xp_long n) { return only < 0 ? n <= kMaxPrinted : only < n; };
     int type = OM_TYPE_DOUBLE;
     void* p = nullptr;
     xp_long n = 0;
     if (OMget_array_sz_n(o, &type, &p, &n, OM_GET_ARRAY_RD) == 1 && p) {
-        for (xp_long i = 0; i < n; ++i) out.push_back(number_text(static_cast<const double*>(p)[i]));
+        const double* d = static_cast<const double*>(p);
+        const bool ok = wanted(n);
+        for (xp_long i = 0; ok && i < n; ++i)
+            if (only < 0 || i == only) out.push_back(number_text(d[i]));
         ARRfree(p);
-        return true;
+        return ok;
     }
     if (p) ARRfree(p);
-    if (OMget_array_size_n(o, &n) != 1) return false;
-    for (xp_long i = 0; i < n; ++i) {
+    if (OMget_array_size_n(o, &n) != 1 || !wanted(n)) return false;
+    for (xp_long i = only < 0 ? 0 : only; i < (only < 0 ? n : only + 1); ++i) {
         char* text = nullptr;
         if (OMget_str_array_val(o, static_cast<int>(i), &text, 0) != 1) {
             std::free(text);
             return false;
         }
-        out.push_back(quote ? "\"" + std::string(text ? text : "") + "\"" : std::string(text ? text : ""));
+        const std::string t = text ? text : "";
+        out.push_back(only < 0 ? "\"" + t + "\"" : t);
         std::free(text);
     }
     return true;
@@ -172,7 +179,6 @@ bool array_values(OMobj_id o, std::vector<std::string>& out, bool quote) {
 
 // The value a path names as printed: a number, a string, a whole array of up to kMaxPrinted values as
 // "{a, b, ...}", or one element "path[i]" of an array of values. False when it names none of these.
-constexpr size_t kMaxPrinted = 100;
 bool value_text(const std::string& path, std::string& out) {
     OMobj_id o = OMfind_str_subobj(OMroot_obj(), path.c_str(), OM_OBJ_RD);
     double v = 0;
@@ -188,8 +194,7 @@ bool value_text(const std::string& path, std::string& out) {
     }
     std::free(text);
     std::vector<std::string> values;
-    if (!OMis_null_obj(o) && array_values(o, values, true)) {
-        if (values.size() > kMaxPrinted) return false;
+    if (!OMis_null_obj(o) && array_values(o, values)) {
         out = "{";
         for (size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + values[i];
         out += "}";
@@ -205,9 +210,8 @@ bool value_text(const std::string& path, std::string& out) {
     if (r.ec != std::errc() || r.ptr != last || index < 0) return false;
     o = OMfind_str_subobj(OMroot_obj(), path.substr(0, open).c_str(), OM_OBJ_RD);
     values.clear();
-    if (OMis_null_obj(o) || !array_values(o, values, false) || static_cast<size_t>(index) >= values.size())
-        return false;
-    out = values[static_cast<size_t>(index)];
+    if (OMis_null_obj(o) || !array_values(o, values, static_cast<xp_long>(index)) || values.size() != 1) return false;
+    out = values[0];
     return true;
 }
 

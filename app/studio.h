@@ -25,9 +25,11 @@ void* start_types(int argc, char** argv, bool program_types, const std::string& 
 // Runs the object manager's main loop with the handle, then releases the arguments. Returns the exit code.
 int run_loop(void* handle);
 // The whole program: start, then every network file named on the command line (the arguments that are not
-// options) loaded in order, then run_loop until nothing is queued and no timer is left, then the values named
-// by "-print=<path>" options printed. 0 when the loop ended, 1 when initialisation failed, a network file is
-// missing or does not load (reported with its name), or a value to print does not exist.
+// options), in order, loaded and run until nothing is queued and no timer is left before the next one loads;
+// then the links that never resolved are reported (text and line) and the values named by "-print=<path>"
+// options printed. 0 when the loop ended, 1 when initialisation failed, a network file is missing, a folder
+// or does not load (reported with its name; the files after it are not loaded), or a value to print does not
+// exist.
 int run(int argc, char** argv);
 
 // The network files among the arguments: every argument after the program name that is not an option.
@@ -35,7 +37,9 @@ std::vector<std::string> network_files(int argc, char** argv);
 // The V paths of the options "-print=<path>", in order: values that run prints once the network is idle.
 std::vector<std::string> print_paths(int argc, char** argv);
 // Prints "<path> = <value>" on standard output for each path (numbers in the "C" locale, strings as they
-// are); 1 when every path names a value, -1 otherwise (each missing one reported on standard error).
+// are, a whole array of up to 100 values as "{a, b, ...}" with its strings quoted, "<array>[i]" one element
+// of an array of values); 1 when every path names a value, -1 otherwise (each missing one reported on
+// standard error).
 int print_values(const std::vector<std::string>& paths);
 // Loads the files in order; 1 when all loaded, -1 when one is unreadable or does not load (each reported).
 int load_network_files(const std::vector<std::string>& files);

@@ -5,8 +5,11 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "arr.h"
 #include "misc/KZmisc.h"
 #include "err.h"
 #include "fld.h"
@@ -110,7 +113,9 @@ std::vector<std::string> network_files(int argc, char** argv) {
 int load_network_files(const std::vector<std::string>& files) {
     int rc = 1;
     for (const std::string& f : files) {
-        if (FILE* fp = std::fopen(f.c_str(), "rb")) {
+        std::error_code ec;
+        FILE* fp = std::filesystem::is_directory(f, ec) ? nullptr : std::fopen(f.c_str(), "rb");
+        if (fp) {
             std::fclose(fp);
         } else {
             std::fprintf(stderr, "%s: %s\n",
@@ -137,25 +142,97 @@ std::vector<std::string> print_paths(int argc, char** argv) {
     return paths;
 }
 
+namespace {
+
+std::string number_text(double v) {
+    char num[64];
+    const auto end = std::to_chars(num, num + sizeof num - 1, v, std::chars_format::general, 10).ptr;
+    *end = 0;
+    return num;
+}
+
+// The whole array of up to kMaxPrinted values (strings quoted), or only its element `only` (unquoted), as texts;
+// false when o is no array of numbers or strings, has more values, or has no such element.
+constexpr xp_long kMaxPrinted = 100;
+bool array_values(OMobj_id o, std::vector<std::string>& out, xp_long only = -1) {
+    auto wanted = [only](xp_long n) { return only < 0 ? n <= kMaxPrinted : only < n; };
+    int type = OM_TYPE_DOUBLE;
+    void* p = nullptr;
+    xp_long n = 0;
+    if (OMget_array_sz_n(o, &type, &p, &n, OM_GET_ARRAY_RD) == 1 && p) {
+        const double* d = static_cast<const double*>(p);
+        const bool ok = wanted(n);
+        for (xp_long i = 0; ok && i < n; ++i)
+            if (only < 0 || i == only) out.push_back(number_text(d[i]));
+        ARRfree(p);
+        return ok;
+    }
+    if (p) ARRfree(p);
+    if (OMget_array_size_n(o, &n) != 1 || !wanted(n)) return false;
+    for (xp_long i = only < 0 ? 0 : only; i < (only < 0 ? n : only + 1); ++i) {
+        char* text = nullptr;
+        if (OMget_str_array_val(o, static_cast<int>(i), &text, 0) != 1) {
+            std::free(text);
+            return false;
+        }
+        const std::string t = text ? text : "";
+        out.push_back(only < 0 ? "\"" + t + "\"" : t);
+        std::free(text);
+    }
+    return true;
+}
+
+// The value a path names as printed: a number, a string, a whole array of up to kMaxPrinted values as
+// "{a, b, ...}", or one element "path[i]" of an array of values. False when it names none of these.
+bool value_text(const std::string& path, std::string& out) {
+    OMobj_id o = OMfind_str_subobj(OMroot_obj(), path.c_str(), OM_OBJ_RD);
+    double v = 0;
+    char* text = nullptr;
+    if (!OMis_null_obj(o) && OMget_real_val(o, &v) == OM_STAT_SUCCESS) {
+        out = number_text(v);
+        return true;
+    }
+    if (!OMis_null_obj(o) && OMget_str_val(o, &text, 0) == OM_STAT_SUCCESS && text) {
+        out = text;
+        std::free(text);
+        return true;
+    }
+    std::free(text);
+    std::vector<std::string> values;
+    if (!OMis_null_obj(o) && array_values(o, values)) {
+        out = "{";
+        for (size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + values[i];
+        out += "}";
+        return true;
+    }
+    // an element of an array of values: "path[i]"
+    const size_t open = path.rfind('[');
+    if (path.empty() || path.back() != ']' || open == std::string::npos) return false;
+    long long index = -1;
+    const char* first = path.data() + open + 1;
+    const char* last = path.data() + path.size() - 1;
+    const auto r = std::from_chars(first, last, index);
+    if (r.ec != std::errc() || r.ptr != last || index < 0) return false;
+    o = OMfind_str_subobj(OMroot_obj(), path.substr(0, open).c_str(), OM_OBJ_RD);
+    values.clear();
+    if (OMis_null_obj(o) || !array_values(o, values, static_cast<xp_long>(index)) || values.size() != 1) return false;
+    out = values[0];
+    return true;
+}
+
+}  // namespace
+
 int print_values(const std::vector<std::string>& paths) {
     int rc = 1;
     for (const std::string& path : paths) {
-        OMobj_id o = OMfind_str_subobj(OMroot_obj(), path.c_str(), OM_OBJ_RD);
-        double v = 0;
-        char* text = nullptr;
-        if (!OMis_null_obj(o) && OMget_real_val(o, &v) == OM_STAT_SUCCESS) {
-            char num[64];
-            const auto end = std::to_chars(num, num + sizeof num - 1, v, std::chars_format::general, 10).ptr;
-            *end = 0;
-            std::printf("%s = %s\n", path.c_str(), num);
-        } else if (!OMis_null_obj(o) && OMget_str_val(o, &text, 0) == OM_STAT_SUCCESS && text) {
-            std::printf("%s = %s\n", path.c_str(), text);
+        std::string text;
+        if (value_text(path, text)) {
+            std::printf("%s = %s\n", path.c_str(), text.c_str());
         } else {
             std::fprintf(stderr, "%s: %s\n", KZlang_text("studio: no value to print", "studio: 表示する値がありません"),
                          path.c_str());
             rc = -1;
         }
-        std::free(text);
     }
     std::fflush(stdout);
     return rc;
@@ -172,16 +249,28 @@ bool list_modules(int argc, char** argv) {
     return false;
 }
 
+void report_unresolved_links() {
+    for (const std::string& link : kz::kit::unresolved_links())
+        std::fprintf(stderr, "%s: %s\n",
+                     KZlang_text("studio: a link that does not resolve", "studio: 解決できないリンク"), link.c_str());
+}
+
 int run(int argc, char** argv) {
     if (list_modules(argc, argv)) return 0;
     void* handle = start(argc, argv);
     if (!handle) return 1;
-    if (load_network_files(network_files(argc, argv)) != 1) {
-        PCdelete_argv();
-        return 1;
+    // each network file loads and runs until idle before the next one loads, so a later file acts on what the
+    // earlier ones set and their modules did
+    for (const std::string& f : network_files(argc, argv)) {
+        if (load_network_files({f}) != 1) {
+            PCdelete_argv();
+            return 1;
+        }
+        OMmain_loop(handle);
     }
     const std::vector<std::string> prints = print_paths(argc, argv);
     const int rc = run_loop(handle);
+    report_unresolved_links();
     return print_values(prints) == 1 ? rc : 1;
 }
 

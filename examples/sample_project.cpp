@@ -194,6 +194,7 @@ bool write_geom(const std::string& path, const Model& m) {
 // How the bone's properties are obtained: the calibration line of the phantom and the relation
 // code of each property. The property file's settings part and the project settings say the same.
 constexpr double kDensSlope = 0.8, kDensIntercept = 10.0;  // mg/cm3 per CT value
+constexpr double kSurfaceSize = 0.5;                        // surface mesh size of the ROI groups, mm
 constexpr int32_t kLawYoung = KLAW_KEYAK1998, kLawPoisson = 5, kLawStress = 1, kLawYield = KLAW_KEYAK1998,
                   kLawRelax = 1, kLawDensity = 1;  // density from the group's own calibration line
 
@@ -491,10 +492,6 @@ int prop_from_ct(const std::string& base) {
     const double zero = 0, size[2] = {0, 0};
     const int range[2] = {0, 0};
     KZvacs_set_phaninf_graph(at("phan"), size, size, &zero, &zero, range, 0);
-    // the placement of imported parts comes from the surface-mesh file; the bar has none
-    PRJform_mesh mesh{};
-    std::memcpy(mesh.magic, "MES8.0\0\0", 8);
-    if (KZforms_write_mesh((base + ".mesh").c_str(), &mesh) != 1) return fail("surface-mesh file");
     OMset_str_val(at("wp.filename"), base.c_str());
     OMset_int_val(at("wp.go_write"), 1);
     kz::kit::run_until_idle();
@@ -507,6 +504,68 @@ int prop_from_ct(const std::string& base) {
     std::printf("write_prop: %s computed from the CT volume: %d solids, %d shells, solid density %.3g-%.3g kg/mm3\n",
                 PROP_NM, p.nsolid, p.nshell, lo, hi);
     KZforms_free_prop(&p);
+    return 0;
+}
+
+
+// The ROI surfaces meshed by studio's surf_mesh on the object manager, then the mesher's input written into the
+// work folder: the STL part of every meshed slot by write_stls and the fTetWild job by the mesher input writer
+// (settings from the project's settings file). Prints each surface and each file written.
+int mesh_and_mesher_input(const std::string& base, const std::string& work) {
+    kz::kit::reset();
+    KZapp_add_named_funcs(nullptr, nullptr);
+    if (kz::studio::load_program_types() != 1 ||
+        kz::kit::load_v_text("KmultiBase mb; KsetForm settings;\n"
+                             "surf_mesh sm { iout => <-.mb; };\n"
+                             "write_stls ws { in => <-.mb; };\n"
+                             "KZwrite_mesher_input wm { in => <-.mb; inform => <-.settings; };\n") != 1)
+        return fail("the surface meshing network");
+    if (KZfiles_read_set((base + ".set").c_str(), at("settings")) != 1) return fail("KZfiles_read_set");
+    kz::kit::run_until_idle();
+    // the bone wall of the tube is 3 voxels (1.5 mm) thick: ROI group 1 is meshed at 0.5 mm
+    const double size[8] = {0, kSurfaceSize, kSurfaceSize, kSurfaceSize, kSurfaceSize, kSurfaceSize, kSurfaceSize,
+                            kSurfaceSize};
+    OMset_array(at("sm.size"), OM_TYPE_DOUBLE, const_cast<double*>(size), 8, OM_SET_ARRAY_COPY);
+    OMset_str_val(at("sm.filename"), (base + SYSTEM_NM).c_str());
+    OMset_int_val(at("sm.go_calc"), 1);
+    kz::kit::run_until_idle();
+    int roigrp[7], impgrp[7], mstype[7], meshok = 0;
+    double org[7], cal[7];
+    OMget_int_val(at("sm.info.meshok"), &meshok);
+    if (meshok != 1 || KZvacs_get_mblock_group(at("mb"), roigrp, impgrp, mstype, org, cal) != 1)
+        return fail("surf_mesh");
+    for (int g = 0; g < 7; ++g) {
+        if (!roigrp[g]) continue;
+        const OMobj_id f = at("mb.fields[" + std::to_string(g) + "]");
+        int nn = 0, ntri = 0;
+        OMobj_id cs;
+        FLDget_nnodes(f, &nn);
+        if (FLDget_cell_set(f, 0, &cs) == 1) FLDget_ncells(cs, &ntri);
+        std::printf("surf_mesh: ROI group %d at %.1f mm: %d nodes, %d triangles, volume ratio to the ROI %.1f%%\n",
+                    g + 1, kSurfaceSize, nn, ntri, org[g] > 0 ? cal[g] * 100.0 / org[g] : 0.0);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(work, ec);
+    std::filesystem::create_directories(work, ec);
+    if (ec) return fail("the mesher's work folder");
+    OMset_str_val(at("ws.filename"), (work + "/vx_tmp" SYSTEM_NM).c_str());
+    OMset_int_val(at("ws.mesher_type"), 2);
+    OMset_int_val(at("ws.go_write"), 1);
+    kz::kit::run_until_idle();
+    OMset_str_val(at("wm.temp_dir"), work.c_str());
+    OMset_int_val(at("wm.mesher_type"), 2);
+    OMset_int_val(at("wm.go_write"), 1);
+    kz::kit::run_until_idle();
+    int stls = 0, job = 0;
+    OMget_int_val(at("ws.end"), &stls);
+    OMget_int_val(at("wm.end"), &job);
+    if (stls != 1 || job != 1) return fail("the mesher input");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(work, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names)
+        std::printf("mesher input: %s/%s, %lld bytes\n", work.c_str(), n.c_str(),
+                    static_cast<long long>(kz::file_size64(work + "/" + n)));
     return 0;
 }
 
@@ -558,34 +617,43 @@ int main(int argc, char** argv) {
     set.b_densityflg = kLawDensity;
     set.b_dens_a = kDensSlope;
     set.b_dens_b = kDensIntercept;
+    // the tetrahedral mesher's global sizes (fTetWild: ideal edge length and tolerance relative to the model)
+    set.so_corenum = 4;
+    set.ftw_global_idealsize = 0.05;
+    set.ftw_global_tolerance = 0.001;
+    set.ftw_stop_energy = 10.0;
+    set.ftw_max_iter = 80;
     if (KZforms_write_set((base + ".set").c_str(), &set) != 1) return fail("settings file");
     if (!write_geom(base + GEOM_NM, m)) return fail("FE model file");
     double dmax = 0, emin = 0, emax = 0;
     if (!write_prop(base + PROP_NM, m, &dmax, &emin, &emax)) return fail("material-property file");
     if (!write_loads(base + ".forc", base + ".cond", m)) return fail("load and time-condition files");
     if (!write_ct_roi(base)) return fail("CT volume and ROI files");
-    if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("system file refresh");
-    // the solver's part: three stored load steps of displacements and stresses for the model
-    kz_fixture::Geom solved;
-    solved.a_nnodes = m.nnodes(), solved.a_nsolid = m.nsolid(), solved.a_nshell = m.nshell(), solved.nrubb = 0;
-    if (!kz_fixture::write_results(base, kz_fixture::make_results(solved, kz_fixture::ResultOptions())))
-        return fail("result files in place of the solver");
-    std::printf("result files %s.Bdsp and %s.Bstr: 3 load steps (calculation steps 5, 10, 15)\n", base.c_str(),
-                base.c_str());
+    // the placement of imported parts comes from the surface-mesh file; the bar has none
+    PRJform_mesh mesh{};
+    std::memcpy(mesh.magic, "MES8.0\0\0", 8);
+    if (KZforms_write_mesh((base + ".mesh").c_str(), &mesh) != 1) return fail("surface-mesh file");
+    {
+        PRJform_prop first;
+        if (KZforms_read_prop((base + PROP_NM).c_str(), &first) != 1) return fail("material-property file read back");
+        const bool agree = values_follow_settings((base + PROP_NM).c_str(), m, first);
+        KZforms_free_prop(&first);
+        if (!agree) return fail("property values that their settings do not give");
+        std::printf("every solid's stored properties follow from the settings part of %s\n", PROP_NM);
+    }
+    std::printf("model: %d nodes, %d solids, %d shells; density up to %.3g g/cm3, Young's modulus %.3g-%.4g kgf/mm2 (%s)\n",
+                m.nnodes(), m.nsolid(), m.nshell(), dmax * 1e6, emin, emax, KZcalcprop_law_name(kLawYoung));
 
+    // the road in its order: properties from the CT volume, then the minimum-density rule and the analysis
+    // input from the files as they now stand, the deck, the surface meshes and the mesher input, the results,
+    // and the system file's flags last
+    if (prop_from_ct(base) != 0) return 1;
     const std::string binp = out + "/solver_run/" KZ_EXBIN_NAME;
     if (KZforms_rewrite_exbinproj(base.c_str(), binp.c_str()) != 1) return fail("writing " KZ_EXBIN_NAME);
     PRJform_exbin x;
     if (KZforms_read_exbin(binp.c_str(), &x) != 1) return fail("reading " KZ_EXBIN_NAME " back");
     PRJform_set after;
     if (KZforms_read_set((base + ".set").c_str(), &after) != 1) return fail("settings file read back");
-
-    int present = 0;
-    for (int k = 0; k < KZ_SYS_NKIND; ++k) present += sys.flags[k] ? 1 : 0;
-    std::printf("project %s: %d files flagged in %s (model flag %d)\n", base.c_str(), present, SYSTEM_NM,
-                sys.flags[fs_geom_idx]);
-    std::printf("model: %d nodes, %d solids, %d shells; density up to %.3g g/cm3, Young's modulus %.3g-%.4g kgf/mm2 (%s)\n",
-                m.nnodes(), m.nsolid(), m.nshell(), dmax * 1e6, emin, emax, KZcalcprop_law_name(kLawYoung));
     std::printf("minimum-density rule: %d solids and %d shells raised to at least %.3g kg/mm3\n", after.limden_nso[0],
                 after.limden_nso[1], after.limden_val1[0]);
     std::printf("%s: %lld bytes written and read back: %d nodes, %d solids, %d shells, load entries %d, "
@@ -593,18 +661,32 @@ int main(int argc, char** argv) {
                 binp.c_str(), static_cast<long long>(kz::file_size64(binp)), x.nnodes, x.nsolid, x.nshell, x.nload,
                 x.nconst, x.endtime, x.kukan);
     PRJform_prop stored;
-    if (KZforms_read_prop((base + PROP_NM).c_str(), &stored) != 1) return fail("material-property file read back");
+    if (KZforms_read_prop((base + PROP_NM).c_str(), &stored) != 1) {
+        KZforms_free_exbin(&x);
+        return fail("material-property file read back");
+    }
     float lo = x.sodat[5][0], lo_stored = stored.sodat[5][0];
     for (int e = 0; e < x.nsolid; ++e) lo = std::min(lo, x.sodat[5][e]);
     for (int e = 0; e < stored.nsolid; ++e) lo_stored = std::min(lo_stored, stored.sodat[5][e]);
     std::printf("lowest solid density: %.3g kg/mm3 in %s, %.3g kg/mm3 in the project's %s file\n", lo, KZ_EXBIN_NAME,
                 lo_stored, PROP_NM);
-    const bool agree = values_follow_settings((base + PROP_NM).c_str(), m, stored);
     KZforms_free_prop(&stored);
     KZforms_free_exbin(&x);
-    if (!agree) return fail("property values that their settings do not give");
-    std::printf("every solid's stored properties follow from the settings part of %s\n", PROP_NM);
     if (write_deck(base, out) != 0) return 1;
     if (report_loaded(base) != 0) return 1;
-    return prop_from_ct(base);
+    if (mesh_and_mesher_input(base, out + "/mesh_work") != 0) return 1;
+
+    // the solver's part: three stored load steps of displacements and stresses for the model
+    kz_fixture::Geom solved;
+    solved.a_nnodes = m.nnodes(), solved.a_nsolid = m.nsolid(), solved.a_nshell = m.nshell(), solved.nrubb = 0;
+    if (!kz_fixture::write_results(base, kz_fixture::make_results(solved, kz_fixture::ResultOptions())))
+        return fail("result files in place of the solver");
+    std::printf("result files %s.Bdsp and %s.Bstr: 3 load steps (calculation steps 5, 10, 15)\n", base.c_str(),
+                base.c_str());
+    if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("system file refresh");
+    int present = 0;
+    for (int k = 0; k < KZ_SYS_NKIND; ++k) present += sys.flags[k] ? 1 : 0;
+    std::printf("project %s: %d files flagged in %s (model flag %d, results %d %d)\n", base.c_str(), present,
+                SYSTEM_NM, sys.flags[fs_geom_idx], sys.flags[fs_soln_idx], sys.flags[fs_solc_idx]);
+    return 0;
 }

@@ -50,8 +50,8 @@ void two_words(const std::string& line, std::string* first, std::string* second)
 
 TMainForm::TMainForm(FrontEnd& front, EventLoop& loop, const std::string& exe_path, TParameterUI* param_ui,
                      kz::pf::Clock* net_clock)
-    : Form(front), SyncTimer(loop), sock(net_clock ? *net_clock : kz::pf::system_clock()), loop_(&loop),
-      param_ui_(param_ui) {
+    : Form(front), SyncTimer(loop), sock(net_clock ? *net_clock : kz::pf::system_clock()),
+      net_clock_(net_clock ? net_clock : &kz::pf::system_clock()), loop_(&loop), param_ui_(param_ui) {
     // design
     name = "MainForm";
     caption = "Remote Batch Program";

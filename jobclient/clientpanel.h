@@ -89,6 +89,7 @@ public:
     std::vector<CZfilesData*> item_data;
     int selected = -1;
     // receive state of the open connection
+    int64_t recv_limit_ = -1;  // the largest message length the caller takes (-1: any)
     int64_t recv_expected = -1;
     int64_t recv_delivered = 0;
     int32_t recv_buffered = 0;
@@ -168,11 +169,22 @@ private:
         TMainForm& f_;
         bool was_;
     };
-    // One reply message that must be a text line: 1 with the line in buffer, -1 on any failure
-    // (nothing, an empty message, a line of kRecvPiece bytes or more).
+    // One reply message that must be a text line: its length (bytes, NULs included) with the line
+    // in buffer, -1 on any failure (nothing, an empty message, a line of kRecvPiece bytes or more,
+    // refused at its length before the body is awaited).
     int recv_line(char* buffer);
-    // The next pair of a list reply into a and b: 1 a pair, 0 the end marker, -1 a failure.
-    int recv_pair(char* a, char* b);
+    // The next pair of a list reply into a and b (b_len: the bytes of b): 1 a pair, 0 the end
+    // marker, -1 a failure.
+    int recv_pair(char* a, char* b, int* b_len = nullptr);
+    // One exchange (a command and its whole reply) ends by a deadline on the socket clock, set by
+    // command_clear; a body of a result file extends it by its length at a floor rate. Past it the
+    // exchange fails like a lost connection and drop_connection says so.
+    kz::pf::Clock* net_clock_ = nullptr;
+    kz::pf::Millis exchange_deadline_ = -1;
+    bool exchange_expired_ = false;
+    // The wait allowed for one socket wait of the exchange (0 once it expired).
+    kz::pf::Millis exchange_wait();
+    void extend_exchange(int64_t body_bytes);
     int reply_pairs_ = 0;
     // The schedule and stock queries; a failure drops the connection and shows its message.
     bool query_lists();

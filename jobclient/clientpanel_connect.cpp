@@ -49,6 +49,10 @@ void TMainForm::drop_connection() {
     lamp(false);
     connected = false;
     DrawList();
+    if (exchange_expired_) {
+        exchange_expired_ = false;
+        info_box("サーバーとの通信が制限時間を過ぎました");
+    }
 }
 
 bool TMainForm::query_lists() {

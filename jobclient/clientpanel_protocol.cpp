@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -17,6 +18,10 @@ namespace {
 
 // Wait limit of every socket wait of an exchange.
 constexpr kz::pf::Millis kWaitMs = 30000;
+// Time limit of one whole exchange, and the floor rate (bytes per millisecond) at which a result
+// file's body extends it.
+constexpr kz::pf::Millis kExchangeMs = 120000;
+constexpr int64_t kFloorBytesPerMs = 1000;
 // Negative lengths skipped in one receive before the stream counts as broken.
 constexpr int kMaxNegativeRun = 1000;
 // Bytes discarded before a command at the most; what is left surfaces as a broken reply.
@@ -78,7 +83,24 @@ bool parse_reply_header(const char* line, int nnum, std::string* host, int* nums
     return true;
 }
 
+kz::pf::Millis TMainForm::exchange_wait() {
+    if (exchange_deadline_ < 0) return kWaitMs;
+    const kz::pf::Millis left = exchange_deadline_ - net_clock_->now_ms();
+    if (left <= 0) {
+        exchange_expired_ = true;
+        return 0;
+    }
+    return std::min(left, kWaitMs);
+}
+
+void TMainForm::extend_exchange(int64_t body_bytes) {
+    if (exchange_deadline_ >= 0 && body_bytes > 0)
+        exchange_deadline_ += std::min<int64_t>(body_bytes / kFloorBytesPerMs, std::numeric_limits<int32_t>::max());
+}
+
 void TMainForm::command_clear() {
+    exchange_deadline_ = net_clock_->now_ms() + kExchangeMs;
+    exchange_expired_ = false;
     reply_pairs_ = 0;
     recv_expected = -1;
     recv_delivered = 0;
@@ -122,6 +144,11 @@ int TMainForm::command_recv(int size, char* buffer, int* end) {
                 }
                 continue;
             }
+            // a message longer than the caller takes is refused at its length, before its body
+            if (recv_limit_ >= 0 && len > recv_limit_) {
+                *end = 1;
+                return -1;
+            }
             recv_expected = len;
             recv_delivered = 0;
         }
@@ -148,7 +175,9 @@ int TMainForm::command_recv(int size, char* buffer, int* end) {
             *end = 1;
             return -1;
         }
-        long n = sock.recv_some(recv_buf + recv_buffered, static_cast<size_t>(room), kWaitMs);
+        const kz::pf::Millis wait = exchange_wait();
+        long n = wait > 0 ? sock.recv_some(recv_buf + recv_buffered, static_cast<size_t>(room), wait) : -1;
+        if (n < 0 && exchange_wait() == 0) exchange_expired_ = true;
         if (n <= 0) {
             *end = 1;
             return -1;
@@ -159,18 +188,22 @@ int TMainForm::command_recv(int size, char* buffer, int* end) {
 
 int TMainForm::recv_line(char* buffer) {
     int end = 0;
+    recv_limit_ = kRecvPiece - 1;
     const int n = command_recv(kRecvPiece, buffer, &end);
+    recv_limit_ = -1;
     // a line must arrive whole and leave room for its terminator
     if (n < 1 || end != 1 || n >= kRecvPiece) return -1;
     return n;
 }
 
-int TMainForm::recv_pair(char* a, char* b) {
+int TMainForm::recv_pair(char* a, char* b, int* b_len) {
     // a reply far longer than any schedule is a broken stream
     if (++reply_pairs_ > kMaxReplyPairs) return -1;
     if (recv_line(a) < 1) return -1;
     if (is_end_marker(a)) return 0;
-    if (recv_line(b) < 1) return -1;
+    const int n = recv_line(b);
+    if (n < 1) return -1;
+    if (b_len) *b_len = n;
     return is_end_marker(b) ? 0 : 1;
 }
 
@@ -178,8 +211,8 @@ bool TMainForm::text_send(const std::string& t) {
     if (!sock.is_open() || t.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
     unsigned char head[4];
     le32(static_cast<int32_t>(t.size()), head);
-    if (!sock.send_all(head, 4, kWaitMs)) return false;
-    return t.empty() || sock.send_all(t.data(), t.size(), kWaitMs);
+    if (!sock.send_all(head, 4, exchange_wait())) return false;
+    return t.empty() || sock.send_all(t.data(), t.size(), exchange_wait());
 }
 
 int TMainForm::file_send(const char* path) {
@@ -192,9 +225,10 @@ int TMainForm::file_send(const char* path) {
         return 1;
     }
     const int32_t size = static_cast<int32_t>(st.st_size);
+    extend_exchange(size);
     unsigned char head[4];
     le32(size, head);
-    if (!sock.send_all(head, 4, kWaitMs)) {
+    if (!sock.send_all(head, 4, exchange_wait())) {
         std::fclose(fp);
         return 2;
     }
@@ -206,7 +240,7 @@ int TMainForm::file_send(const char* path) {
             std::fclose(fp);
             return 1;
         }
-        if (!sock.send_all(piece, n, kWaitMs)) {
+        if (!sock.send_all(piece, n, exchange_wait())) {
             std::fclose(fp);
             return 2;
         }
@@ -232,7 +266,8 @@ bool TMainForm::command_send_infsche() {
     int n = 0;
     auto& list = SolvScheduleList.items;
     for (;;) {
-        int r = recv_pair(a, b);
+        int nb = 0;
+        int r = recv_pair(a, b, &nb);
         if (r == 0) break;
         std::string host;
         int entry = 0;
@@ -243,7 +278,7 @@ bool TMainForm::command_send_infsche() {
         }
         ++n;
         list.push_back("No." + std::to_string(n) + " --- from " + host + " " + std::to_string(entry));
-        list.push_back(b);
+        list.emplace_back(b, static_cast<size_t>(nb));
     }
     if (n > 0) {
         InteruptBtn.enabled = true;
@@ -269,7 +304,8 @@ bool TMainForm::command_send_infstk() {
     char a[kRecvPiece + 1] = {}, b[kRecvPiece + 1] = {};
     int n = 0;
     for (;;) {
-        int r = recv_pair(a, b);
+        int nb = 0;
+        int r = recv_pair(a, b, &nb);
         if (r == 0) break;
         std::string host;
         int v[3] = {0, 0, 0};
@@ -281,7 +317,8 @@ bool TMainForm::command_send_infstk() {
         ++n;
         memo.push_back("No." + std::to_string(n) + " --- from " + host + " " + std::to_string(v[0]) + " " +
                        std::to_string(v[1]) + " " + std::to_string(v[2]));
-        memo.push_back(b);
+        // the whole line, a NUL byte included: a path is compared byte for byte with its length
+        memo.emplace_back(b, static_cast<size_t>(nb));
         char status[512];
         status_comment(v[1], v[2], sizeof status, status);
         memo.push_back(status);

@@ -174,6 +174,7 @@ bool TMainForm::command_send_getstk(int entry, const char* path, int kind) {
                 break;
             }
             if (first && end == 0) {
+                extend_exchange(recv_expected);
                 // the whole body must fit before anything is written
                 const long long room = free_bytes(dir);
                 if (room >= 0 && recv_expected > room) {

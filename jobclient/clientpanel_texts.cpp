@@ -38,6 +38,7 @@ const char* const kPairs[][2] = {
     {"サーバー接続に失敗しました(connect)", "Failed to connect server(connect)"},
     {"サーバー接続に失敗しました(自ホスト名取得", "Failed to connect server(getting own host name"},
     {"Error! : 情報受信に失敗しました", "Error! : Failed to receive data."},
+    {"サーバーとの通信が制限時間を過ぎました", "The exchange with the server took longer than its time limit."},
     {"現在、解析スケジュールはありません", "There are currently no analysis schedule."},
     {"状態", "Status"},
     {"状態 : 解析処理中", "Status : Analysis running"},

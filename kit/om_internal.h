@@ -133,6 +133,8 @@ struct Obj {
     std::unique_ptr<std::unordered_map<uint32_t, uint64_t>> kid_index;
     OMobj_id target = OMnull_obj;  // link/reference target
     Path link_path;                // unresolved link: resolved from this object's parent
+    std::shared_ptr<const std::string> link_origin;  // text and line of the statement that made the link
+    int link_line = 0;
     std::vector<OMobj_id> refs;    // RefList
     std::vector<uint64_t> linked_by;   // slots of links/references/lists pointing here (may be stale)
     std::vector<uint64_t> size_deps;   // arrays whose dims use this object

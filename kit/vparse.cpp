@@ -2,7 +2,9 @@
 // escaping for values that go into V text.
 #include "vparse.h"
 
+#include <filesystem>
 #include <fstream>
+#include <unordered_set>
 #include <sstream>
 
 #include "vparse_internal.h"
@@ -52,14 +54,53 @@ int kz::kit::load_v_text(const std::string& text, const std::string& origin) {
 }
 
 int kz::kit::load_v_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
+    if (!in.is_open()) {
         kit_report("V file %s cannot be read", path.c_str());
         return 0;
     }
     std::ostringstream ss;
     ss << in.rdbuf();
     return load_v_text(ss.str(), path);
+}
+
+namespace {
+
+std::string path_text(const Path& path) {
+    std::string t;
+    for (const Step& st : path) {
+        if (st.op == Step::Index) {
+            t += "[" + std::to_string(st.index) + "]";
+            continue;
+        }
+        if (!t.empty()) t += ".";
+        t += st.op == Step::Parent ? std::string("<-") : name_str(st.name);
+    }
+    return t;
+}
+
+std::string object_path(const Obj* o) {
+    std::string t;
+    for (; o && slot_of(o) != S().root; o = o->parent ? at(o->parent) : nullptr)
+        t = name_str(o->name) + (t.empty() ? "" : "." + t);
+    return t;
+}
+
+}  // namespace
+
+std::vector<std::string> kz::kit::unresolved_links() {
+    std::vector<std::string> out;
+    if (!S().root) return out;
+    std::unordered_set<uint64_t> seen;
+    for (uint64_t slot : S().unresolved) {
+        Obj* l = at(slot);
+        if (!l || !l->linked || l->link_path.empty() || deref(l) || !seen.insert(slot).second) continue;
+        out.push_back((l->link_origin ? *l->link_origin : std::string("<text>")) + ", line " +
+                      std::to_string(l->link_line) + ": " + object_path(l) + " => " + path_text(l->link_path));
+    }
+    return out;
 }
 
 bool kz::kit::has_type(const std::string& name) { return find_type(name) != nullptr; }

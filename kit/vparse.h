@@ -31,7 +31,11 @@ namespace kz::kit {
 // Applies V definitions at the root (type definitions and root objects). New module instances are queued for
 // their first update. Returns 1 when every statement applied, 0 when any was skipped (each reported).
 int load_v_text(const std::string& text, const std::string& origin = "<text>");
+// A file that cannot be opened, or is a folder, is reported and loads nothing (0).
 int load_v_file(const std::string& path);
+// The links of the tree that do not resolve now, each once, in the order they were met: "<origin>, line <n>:
+// <path of the link> => <its target path>" with the text and line of the statement that made the link.
+std::vector<std::string> unresolved_links();
 // V definition files that OMmain_init loads after the init callbacks, in this order.
 void add_network_file(const std::string& path);
 bool has_type(const std::string& name);

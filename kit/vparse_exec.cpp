@@ -198,6 +198,11 @@ void report_stmt(ExecCtx& ctx, const Stmt& s, const std::string& what) {
     kit_report("V text %s, line %d: %s", origin.c_str(), s.line, what.c_str());
 }
 
+void note_link_origin(Obj* o, const Stmt& s, const ExecCtx& ctx) {
+    o->link_origin = s.origin ? s.origin : std::make_shared<const std::string>(ctx.origin);
+    o->link_line = s.line;
+}
+
 bool is_kind_word(const std::string& t) { return t == "group" || t == "module" || t == "macro"; }
 
 void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth);
@@ -230,6 +235,7 @@ void exec_one(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
             o->target = OMnull_obj;
             o->link_path = s.link;
             o->linked = true;
+            note_link_origin(o, s, ctx);
             if (!deref(o)) S().unresolved.push_back(o->self);  // resolves now when it can
             mark(o, notify);
             return;
@@ -351,6 +357,7 @@ void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
     if (s.has_link) {
         o->link_path = s.link;
         o->linked = true;
+        note_link_origin(o, s, ctx);
         if (!deref(o)) S().unresolved.push_back(o->self);
     }
     if (s.has_value && !assign_value(o, s.value, false))

@@ -25,11 +25,16 @@ printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&
   -print=forc_reader.out_info.force_grp -print=forc_reader.out_info.limit_grp -print=forc_reader.out_info.veloc_grp \
   -print=cond_reader.out_info.force_grp -print=cond_reader.out_info.disp_nodes -print=cond_reader.out6.kukan \
   -print=step_list.out.maxstep -print=step_list.out.outcstep -print=step_list.out.outctime \
+  -print=step_list.out.calcstep -print='step_list.out.calctime[2]' \
   -print=step_loader.out_e3.now_step -print=step_loader.out_e3.now_time -print=step_loader.out_info.nnodes \
   -print=step_loader.out_info.nsolid -print=step_loader.out_info.nshell -print=step_loader.out_info.solid_crack \
   -print=step_loader.out_info.solid_compr1 -print=step_loader.out_info.solid_compr2 \
   -print=step_loader.out_info.shell_crack1 -print=step_loader.out.solver_version \
   -print=ctroi_reader.ctmform_out.dpixel -print=ctroi_reader.ctm_out.nnodes -print=ctroi_reader.roi_out.nnodes
+# A second step from the command line: each network file runs to idle before the next loads, so the third file
+# picks load step 3 of the steps the project's readers listed.
+./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/pick_step.v \
+  -print=step_list.out.calcstep -print=step_loader.out_e3.now_step -print=step_loader.out_e3.now_time
 # The DICOM road: a synthetic CT series written with pydicom; studio's read_dicom orders its slices and writes
 # the DICOM list file; the fake DICOM interface builds the working project's CT volume from it.
 ./build/release/studio_open_save "$BASE" "$OUT/open_work"

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "forms/KZforms_geom.h"
 #include "forms_fixture.h"
@@ -133,6 +138,39 @@ TEST(FormsGeom, TruncatedAndCorruptedCopiesNeverCrash) {
         const int rh = KZforms_read_geom_head(p, &g);
         return rc == 1 && rh == 1 ? 1 : (rc == -1 && rh == -1 ? -1 : 0);
     });
+}
+
+// The address space this process has mapped now, in bytes (0 when unknown).
+uint64_t mapped_bytes() {
+    std::ifstream f("/proc/self/status");
+    std::string key;
+    uint64_t kb = 0;
+    while (f >> key)
+        if (key == "VmSize:" && f >> kb) return kb * 1024;
+    return 0;
+}
+
+// Files that once made the reader allocate gigabytes for a few kilobytes: each is refused, in a child whose
+// address space may grow by no more than 256 MB, so an allocation before the counts are checked fails the child.
+TEST(FormsGeom, KeptHostileFilesAreRefusedBeforeAnythingLarge) {
+    const auto inputs = kz_test::regress_inputs("geom");
+    ASSERT_EQ(inputs.size(), 2u);
+    for (const auto& in : inputs) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const uint64_t now = mapped_bytes();
+            const struct rlimit lim = {now + (256ull << 20), now + (256ull << 20)};
+            if (now == 0 || setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
+            static PRJform_geom g;
+            const int rc = KZforms_read_geom(in.c_str(), 0, &g);
+            const int rh = KZforms_read_geom_head(in.c_str(), &g);
+            _exit(rc == -1 && rh == -1 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << in << " status " << status;
+    }
 }
 
 }  // namespace

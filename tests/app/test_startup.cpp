@@ -1,6 +1,8 @@
 // studio's start-up: arguments, callbacks, type definitions, hooks of the common library, exit codes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "app_fixture.h"
 #include "kit.h"
 #include "studio.h"
+#include "vparse.h"
 
 namespace {
 
@@ -123,6 +126,36 @@ TEST_F(NetworkFiles, MissingOrBrokenFilesEndWithOneAndTheirName) {
     EXPECT_EQ(run_studio({"-quiet"}), 0) << err;
 }
 
+TEST_F(NetworkFiles, AFolderGivenAsNetworkFileEndsWithOneAndItsName) {
+    const std::string folder = testing::TempDir() + "folder_net.v";
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(run_studio({folder}), 1);
+    EXPECT_NE(err.find(folder), std::string::npos) << err;
+    EXPECT_EQ(kz::kit::load_v_file(folder), 0);
+}
+
+// Each file loads and runs until idle before the next loads: the second file's pick reaches a module that the
+// first one declared and that has had its first update. Loaded together, the first update would see the pick
+// as part of its start and leave the slot alone.
+TEST_F(NetworkFiles, FilesRunInSequenceSoALaterFileActsOnTheEarlierOnes) {
+    const std::string first = write("seq_first.v",
+                                    "KmultiBase mb { roigrp = {0, 0, 1, 0, 0, 0, 0}; };\nField model;\n"
+                                    "mesh_size ms { in => <-.model; multibase => <-.mb; selected = 1; mesher_type = 2; "
+                                    "ftw_idealsize = {0, 0, 0.8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; };\n");
+    const std::string second = write("seq_second.v", "ms.info.parts_val = 1;\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_studio({first, second, "-print=ms.ftw_parts[2]", "-print=ms.ftw_idealsize[2]"}), 0) << err;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ms.ftw_parts[2] = 1\nms.ftw_idealsize[2] = 0.8\n");
+}
+
+// A link whose target never appears is named with its file and line once the network is idle.
+TEST_F(NetworkFiles, ALinkThatNeverResolvesIsReportedWithItsFileAndLine) {
+    const std::string net = write("link_net.v", "int a = 1;\nint b => a;\nint c => <-.nosuch.value;\n");
+    EXPECT_EQ(run_studio({net}), 0) << err;
+    EXPECT_NE(err.find(net + ", line 3: c => <-.nosuch.value"), std::string::npos) << err;
+    EXPECT_EQ(err.find("line 2"), std::string::npos) << err;
+}
+
 TEST_F(NetworkFiles, PrintOptionsShowValuesOnceIdle) {
     std::string net = write("print_net.v", "int n = 7;\ndouble x = 0.05;\nstring s = \"sample\";\n");
     testing::internal::CaptureStdout();
@@ -132,4 +165,34 @@ TEST_F(NetworkFiles, PrintOptionsShowValuesOnceIdle) {
     EXPECT_EQ(run_studio({write("print_net2.v", "int m = 1;\n"), "-print=missing.value"}), 1);
     testing::internal::GetCapturedStdout();
     EXPECT_NE(err.find("missing.value"), std::string::npos) << err;
+
+    // arrays of values: whole (up to 100 values) or one element by its index
+    const std::string arrays = write("print_arrays.v",
+                                     "int k[3] = {4, 5, 6};\ndouble r[2] = {0.5, 2};\nstring t[2] = {\"a\", \"b c\"};\n"
+                                     "int full[100];\nint over[101];\n");
+    const struct {
+        const char* path;
+        const char* printed;  // null: no value to print
+    } cases[] = {{"k", "{4, 5, 6}"}, {"k[0]", "4"},      {"k[2]", "6"},           {"r", "{0.5, 2}"},
+                 {"r[1]", "2"},      {"t", "{\"a\", \"b c\"}"}, {"t[1]", "b c"},   {"k[3]", nullptr},
+                 {"k[-1]", nullptr}, {"k[x]", nullptr},  {"over", nullptr},      {"n[0]", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        kz::kit::reset();
+        testing::internal::CaptureStdout();
+        const int rc = run_studio({arrays, std::string("-print=") + c.path});
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (c.printed) {
+            EXPECT_EQ(rc, 0) << err;
+            EXPECT_EQ(out, std::string(c.path) + " = " + c.printed + "\n");
+        } else {
+            EXPECT_EQ(rc, 1);
+            EXPECT_EQ(out, "");
+            EXPECT_NE(err.find(c.path), std::string::npos) << err;
+        }
+    }
+    kz::kit::reset();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_studio({arrays, "-print=full"}), 0) << err;
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("full = {0, 0, ", 0), 0u);
 }

@@ -31,6 +31,9 @@
 //   silent        no reply
 //   extra N       after a command that expects no reply, N stray end-marker messages
 //   split K       the reply goes out as its first K bytes, a pause of 100 ms, then the rest
+//   lenhold N     as len N, but the connection stays open (silence follows)
+//   drip MS       the reply goes out one byte every MS milliseconds
+//   nulpath       every stock path line gets a NUL byte and "/x" after the path
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -261,7 +264,7 @@ void serve(int fd, const std::string& peer) {
                 pairs.push_back({"##KZ_AFTER " + header_host(cmd, occ, s.host, peer) + " " +
                                      header_num(cmd, occ, s.entry) + " " + std::to_string(s.code) + " " +
                                      std::to_string(s.kind),
-                                 s.path});
+                                 switch_for(cmd, occ, "nulpath") ? s.path + std::string(1, '\0') + "/x" : s.path});
             reply = list_reply(cmd, occ, pairs, true);
         } else if (cmd == "NOWSCHE") {
             if (const Switch* s = switch_for(cmd, occ, "linelen"))
@@ -336,11 +339,20 @@ void serve(int fd, const std::string& peer) {
             for (long long i = 0; i < s->arg; ++i) run += neg;
             reply = run + reply;
         }
-        if (const Switch* s = switch_for(cmd, occ, "len")) {
-            std::string r = le64(s->arg);
-            if (s->arg > 0) r += std::string(static_cast<size_t>(std::min<long long>(s->arg, 8192)), 'z');
-            send_all(fd, r.data(), r.size());
-            return;
+        for (const char* name : {"len", "lenhold"})
+            if (const Switch* s = switch_for(cmd, occ, name)) {
+                std::string r = le64(s->arg);
+                if (s->arg > 0) r += std::string(static_cast<size_t>(std::min<long long>(s->arg, 8192)), 'z');
+                send_all(fd, r.data(), r.size());
+                if (std::strcmp(name, "lenhold") == 0) wait_for_close(fd);
+                return;
+            }
+        if (const Switch* s = switch_for(cmd, occ, "drip")) {
+            for (char c : reply) {
+                if (!send_all(fd, &c, 1)) return;
+                sleep_ms(static_cast<long>(s->arg));
+            }
+            continue;
         }
         if (const Switch* s = switch_for(cmd, occ, "closeafter")) {
             send_all(fd, reply.data(), std::min<size_t>(reply.size(), static_cast<size_t>(s->arg)));

@@ -32,6 +32,23 @@ std::string result_plan(const kz_test::TempDir& d, int entry) {
     return plan;
 }
 
+// The paths the client's log names as skipped, in order.
+std::vector<std::string> skipped_paths(Client& c) {
+    std::vector<std::string> skipped;
+    for (const auto& l : c->LogStr.lines)
+        if (l.rfind("Skipped: not a project sent by this client : ", 0) == 0) skipped.push_back(l.substr(45));
+    return skipped;
+}
+
+// Connects and runs two refresh cycles; the connection must stay.
+void connect_and_sync(Client& c, int port) {
+    c.connect(port);
+    ASSERT_TRUE(c->connected);
+    c.loop.run_for(5000);
+    c.loop.run_for(5000);
+    EXPECT_TRUE(c->connected) << c.last_box();
+}
+
 void mark_sent(const Install& in, const std::vector<std::string>& paths) {
     std::string t;
     for (const auto& p : paths) t += p + "\n";
@@ -154,22 +171,62 @@ TEST(ClientSync, ResultsGoOnlyIntoSubmittedProjects) {
     plan += "stock self 20 0 1 " + sent + "\n" + result_plan(d, 20) + "keep\n";
     FakeServer srv(plan);
     Client c(in);
-    c.connect(srv.port);
-    ASSERT_TRUE(c->connected);
-    c.loop.run_for(5000);
-    c.loop.run_for(5000);
-    EXPECT_TRUE(c->connected) << c.last_box();
+    connect_and_sync(c, srv.port);
     EXPECT_EQ(read_all(base_of(stranger) + ".log"), "sentinel");
     EXPECT_EQ(read_all(base_of(gone) + ".log"), "sentinel");
     EXPECT_EQ(read_all(base_of(sent) + ".Bdsp"), "new Bdsp of 20");
-    std::vector<std::string> skipped;
-    for (const auto& l : c->LogStr.lines)
-        if (l.rfind("Skipped: not a project sent by this client : ", 0) == 0) skipped.push_back(l.substr(45));
-    EXPECT_EQ(skipped, hostile);
+    EXPECT_EQ(skipped_paths(c), hostile);
     for (const auto& l : srv.commands())
         if (l.rfind("##$$SVCOMM_GETSTK", 0) == 0) {
             EXPECT_EQ(l, "##$$SVCOMM_GETSTK  20");
         }
+}
+
+// A path line that is a sent path followed by a NUL byte and more is no sent path: nothing is fetched.
+TEST(ClientSync, APathLineWithANulByteIsNoSentProject) {
+    kz_test::TempDir d;
+    Install in;
+    const std::string sent = jr_test::make_project(in, "sent", {});
+    mark_sent(in, {sent});
+    write_text(base_of(sent) + ".Bdsp", "old Bdsp");
+    FakeServer srv("stock self 20 0 1 " + sent + "\n" + result_plan(d, 20) + "keep\non INFSTK 0 nulpath\n");
+    Client c(in);
+    connect_and_sync(c, srv.port);
+    EXPECT_EQ(read_all(base_of(sent) + ".Bdsp"), "old Bdsp");
+    EXPECT_EQ(skipped_paths(c), std::vector<std::string>{sent + std::string(1, '\0') + "/x"});
+    for (const auto& l : srv.commands()) EXPECT_EQ(l.rfind("##$$SVCOMM_GETSTK", 0), std::string::npos) << l;
+}
+
+// A line's length beyond any line is refused before its body is awaited, and a server that drips its reply
+// cannot hold an exchange past its time limit: both drop the connection (socket waits on a virtual clock).
+TEST(ClientSync, ExchangesEndByTheirLimits) {
+    std::string entries;
+    for (int i = 1; i <= 20; ++i) entries += "sche self " + std::to_string(i) + " " + std::string(400, 'a') + "\n";
+    struct Case {
+        std::string plan;
+        std::vector<std::string> boxes;
+        kz::pf::Millis waited_below;
+    };
+    const std::vector<Case> cases = {
+        {"on NOWSCHE 1 lenhold 4611686018427387904\n", {"Command transmission failed(command_send_nowsche)"}, 10000},
+        {"on NOWSCHE 1 lenhold 4096\n", {"Command transmission failed(command_send_nowsche)"}, 10000},
+        {entries + "on INFSCHE 1 drip 20\n",
+         {"The exchange with the server took longer than its time limit.",
+          "Command transmission failed(command_send_infsche)"},
+         130000},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.plan.substr(k.plan.size() > 60 ? k.plan.size() - 60 : 0));
+        FakeServer srv(k.plan);
+        Install in;
+        Client c(in, true);
+        c.connect(srv.port);
+        c.loop.run_for(5000);
+        EXPECT_FALSE(c->connected);
+        EXPECT_FALSE(c->SyncTimer.enabled());
+        EXPECT_EQ(c.boxes(), k.boxes);
+        EXPECT_LT(c.net_clock.now_ms(), k.waited_below);
+    }
 }
 
 // A broken GETSTK leaves the project's files as they were and drops the connection.

@@ -191,4 +191,18 @@ TEST_F(AisegTest, NothingBeforeAReadAndNothingOutsideTheList) {
     EXPECT_EQ(reports(), errs({"Slice data do not match!"}));
 }
 
+// A label pair kept from a hostile run: its Offset is the largest integer, so the box end wraps; the read is
+// refused with its read-error report and nothing of the module changes.
+TEST_F(AisegTest, AKeptLabelPairWhoseOffsetWrapsIsRefused) {
+    network(groups_1_and_3());
+    ASSERT_EQ(read_result(three_rows(20, 21, 22)), 1);
+    const std::vector<int> before = ints("raw.list_arr");
+    clear_records();
+    set("raw.in_mhdname", std::string(KZ_TEST_DATA_DIR) + "/fuzz-regress/mhd/offset-wraps/res.mhd");
+    EXPECT_EQ(fire("raw.mhd_read", ++reads), -1);
+    EXPECT_EQ(reports(), errs({"file read error!", "KZrw_rawtoroi_read_mhd"}));
+    EXPECT_EQ(ints("raw.list_arr"), before);
+    EXPECT_EQ(gets("raw.read_mhdname"), dir + "/res.mhd");
+}
+
 }  // namespace

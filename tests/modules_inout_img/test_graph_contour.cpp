@@ -152,10 +152,24 @@ TEST_F(ContourSlice, ReadsLeaveMembersAloneWhenTheyCannot) {
     EXPECT_EQ(read_back(), before);
     clear_records();
 
-    // a cleared name names no file
-    set("cs.in_file", "");
-    EXPECT_EQ(run().at(0).result, 1);
-    EXPECT_TRUE(reports().empty()) << messages();
+    // an empty name becomes the file of the step, which cannot be opened: reported, members unchanged
+    const struct {
+        const char* member;
+        const char* report;
+    } empty[] = {{"cs.in_file", " rw_contour_slice : Error!! KZfunc_read_file"},
+                 {"cs.out_file", " rw_contour_slice : Error!! KZfunc_write_file"}};
+    for (const auto& e : empty) {
+        SCOPED_TRACE(e.member);
+        set(e.member, dir.file("missing.txt"));
+        run();
+        clear_records();
+        set(e.member, "");
+        EXPECT_EQ(run().at(0).result, 0);
+        EXPECT_EQ(reports(), std::vector<std::string>{e.report});
+        EXPECT_EQ(gets("cs.filename"), "");
+        EXPECT_EQ(read_back(), before);
+        clear_records();
+    }
 
     // a new input file and go_write in one event: the write to the fixed file wins
     set("cs.in_file", dir.file("short.txt"));

@@ -206,6 +206,26 @@ TEST_F(MeshSize, EditorAppliesOnlyOnRequest) {
     EXPECT_TRUE(reports().empty()) << messages();
 }
 
+// A module whose selection is set before its first update shows the slot's stored values; the editor's
+// defaults do not overwrite them.
+TEST_F(MeshSize, FirstUpdateWithASelectionKeepsTheSlot) {
+    use({2});
+    add("mesh_size", "ms2",
+        "in => <-.model; multibase => <-.mb; selected = 1; so_edge = {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};"
+        "so_mag = {0, 0, 1.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; ftw_parts = {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};"
+        "ftw_idealsize = {0, 0, 0.8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};");
+    EXPECT_EQ(values("ms2.so_edge")[2], 1.0);
+    EXPECT_EQ(values("ms2.so_mag")[2], 1.5);
+    EXPECT_EQ(values("ms2.ftw_parts")[2], 1.0);
+    EXPECT_EQ(values("ms2.ftw_idealsize")[2], 0.8);
+    EXPECT_EQ(geti("ms2.info.active"), 1);
+    EXPECT_EQ(geti("ms2.info.edge_val"), 1);
+    EXPECT_EQ(getr("ms2.info.mag_val"), 1.5);
+    EXPECT_EQ(geti("ms2.info.parts_val"), 1);
+    EXPECT_EQ(getr("ms2.info.idealsize_val"), 0.8);
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
 TEST_F(MeshSize, SizeGlyphsAtTheChosenCorner) {
     auto glyphs = [&](std::vector<float>& xyz, std::vector<float>& rgb) {
         xyz.clear();

@@ -2,7 +2,9 @@
 // and compared with the laws of the material groups and the 17 samples per tetrahedron computed here.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "calcprop/KZcalcprop.h"
 #include "forms/KZforms_mesh.h"
@@ -31,6 +33,34 @@ double mean17(const float* p) {
             sum += ct_at(at[0], at[1], at[2]);
         }
     return sum / 17.0;
+}
+
+// The parts of a failed check's text "<file>: In function `<f>':\n<file>:<line>: error: <expr>\n".
+std::string check_file(const std::string& text) { return text.substr(0, text.find(':')); }
+int check_line(const std::string& text) {
+    const size_t nl = text.find('\n'), colon = text.find(':', nl + 1);
+    return nl == std::string::npos || colon == std::string::npos ? 0 : std::atoi(text.c_str() + colon + 1);
+}
+std::string check_expr(const std::string& text) {
+    const std::string mark = ": error: ";
+    const size_t at = text.find(mark);
+    return at == std::string::npos ? "" : text.substr(at + mark.size(), text.find('\n', at) - at - mark.size());
+}
+// The source file of that name below the modules folder, and its line n (1-based).
+std::string read_source(const std::string& name) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(std::string(KZ_SOURCE_DIR) + "/modules", ec))
+        if (e.path().filename() == name) return kz_test::read_text(e.path().string());
+    return "";
+}
+std::string source_line(const std::string& text, int n) {
+    size_t at = 0;
+    for (int i = 1; i < n; ++i) {
+        at = text.find('\n', at);
+        if (at == std::string::npos) return "";
+        ++at;
+    }
+    return text.substr(at, text.find('\n', at) - at);
 }
 
 // Model: 1 x 1 x 2 cubes of six tetrahedra (solids 0-5 in the lower cube); two shells on faces z = 0 of the
@@ -295,8 +325,10 @@ TEST_F(WriteProp, ChecksBeforeWriting) {
     // a model whose counts differ from the group: nothing written
     const int ngaps[3] = {1, 2, 1}, ntouchs[3] = {0, 0, 0};
     ASSERT_EQ(KZvacs_set_geom_after_param(obj("geom"), 12, 13, 3, 2, ngaps, ntouchs, 4), 1);
+    checks().clear();
     EXPECT_EQ(write(), 0);
     EXPECT_EQ(reports(), (std::vector<std::string>{" write_prop : Error!! KZfunc_write_prop"}));
+    const std::string count_check = failed_checks();
     EXPECT_FALSE(kz::file_exists(dir.file("prj.prop")));
     EXPECT_EQ(geti("wp.end"), 0);
     // a CT position that refers to an import sub-part the surface mesh does not hold
@@ -315,6 +347,16 @@ TEST_F(WriteProp, ChecksBeforeWriting) {
     EXPECT_EQ(write(), 0);
     EXPECT_NE(failed_checks().find("no_adjacent_solid_of_the_shell_material"), std::string::npos) << failed_checks();
     EXPECT_FALSE(kz::file_exists(dir.file("prj.prop")));
+    // each failed check names the source line that holds it
+    const std::string source = read_source(check_file(count_check));
+    for (const std::string& text : {count_check, failed_checks()}) {
+        SCOPED_TRACE(text);
+        const int line = check_line(text);
+        ASSERT_GT(line, 0);
+        EXPECT_NE(source_line(source, line).find("WP_FAILS(" + check_expr(text)), std::string::npos)
+            << source_line(source, line);
+    }
+    EXPECT_NE(check_line(count_check), check_line(failed_checks()));
 }
 
 }  // namespace

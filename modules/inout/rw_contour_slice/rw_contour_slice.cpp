@@ -63,11 +63,9 @@ int KZrw_contour_slice::upd(unsigned, int seq_num) {
         filename = std::string(filename_tmp.c_str());
         action = kWrite;
     } else if (in_file.changed(seq_num)) {
-        if (!*in_file.c_str()) return 1;  // a cleared name names no file
         filename = std::string(in_file.c_str());
         action = kRead;
     } else if (out_file.changed(seq_num)) {
-        if (!*out_file.c_str()) return 1;
         filename = std::string(out_file.c_str());
         action = kWrite;
     }

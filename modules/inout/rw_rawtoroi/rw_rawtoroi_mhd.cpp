@@ -221,13 +221,13 @@ int KZrw_rawtoroi::KZrw_rawtoroi_read_mhd() {
         return fail("file read error!");
     long long first[3];
     kz::inout::roi_first_indices(roiform_in, first);
-    // The label box on the ROI grid must lie inside it.
-    long long lo[3], hi[3];
+    // The label box on the ROI grid must lie inside it; the offset is any integer the file holds, so its
+    // distance from the grid's first index is taken without overflow.
+    long long lo[3];
     for (int a = 0; a < 3; ++a) {
         if (h.dim[a] < 1 || h.dim[a] > grid[a]) return fail("file read error!");
-        lo[a] = h.offset[a] - first[a];
-        hi[a] = lo[a] + h.dim[a] - 1;
-        if (lo[a] < 0 || hi[a] >= grid[a]) return fail("file read error!");
+        if (__builtin_sub_overflow(h.offset[a], first[a], &lo[a]) || lo[a] < 0 || lo[a] > grid[a] - h.dim[a])
+            return fail("file read error!");
     }
     char rawbuf[KZ_PATH_LEN] = "";
     if (KZfutil_get_filname(head.c_str(), ".raw", rawbuf) != 1) return fail("file read error!");

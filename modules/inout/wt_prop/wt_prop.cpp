@@ -390,8 +390,11 @@ struct Work {
     }
 };
 
-bool check(bool failed, const char* expr) { return do_K_CHECK(failed ? 1 : 0, expr, __FILE__, __LINE__, "KZfunc_write_prop") != 0; }
-#define WP_FAILS(cond) check((cond), #cond)
+// Reports a failed check with the line of the check itself.
+bool check(bool failed, const char* expr, int line) {
+    return do_K_CHECK(failed ? 1 : 0, expr, __FILE__, line, "KZfunc_write_prop") != 0;
+}
+#define WP_FAILS(cond) check((cond), #cond, __LINE__)
 
 }  // namespace
 

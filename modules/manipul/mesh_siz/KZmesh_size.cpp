@@ -267,7 +267,7 @@ int KZfunc_mesh_size_draw(OMobj_id in, OMobj_id mb, int dpos, int so_auto, doubl
     return 1;
 }
 
-int KZmesh_size_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
+int KZmesh_size_update(OMobj_id obj, unsigned event_mask, int seq_num) {
     const OMobj_id in = sub(obj, "in"), mb = sub(obj, "multibase", OM_OBJ_RW), out = sub(obj, "out", OM_OBJ_RW);
     const OMobj_id info = sub(obj, "info", OM_OBJ_RW);
     int mesher_type = 0, so_auto = 0, selected = 0, dpos = 0, change = 0;
@@ -293,7 +293,10 @@ int KZmesh_size_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     const OMobj_id parts_val = sub(info, "parts_val");
     if (!get_int(obj, "change", change)) return 0;
 
-    if (OMchanged(parts_val, seq_num) || KZmodule_triggered(sub(obj, "change"), seq_num, change)) {
+    // On the first update everything counts as changed, but the editor holds no edit yet: its values reach
+    // the slot arrays only through a request.
+    const bool first = (event_mask & OM_EVENT_INST) != 0;
+    if ((!first && OMchanged(parts_val, seq_num)) || KZmodule_triggered(sub(obj, "change"), seq_num, change)) {
         if (KZfunc_mesh_size_change(obj, mb, info, selected, mesher_type) != 1) {
             report("KZfunc_mesh_size_change");
             return 0;

@@ -71,10 +71,11 @@ bool read_counts(BinReader& r, PRJform_geom* g) {
     for (int i = 0; i < 3; ++i)
         if (g->ngaps[i] < 0 || g->ntouchs[i] < 0) return false;
     if (g->ntruss[0] < 0 || g->ntruss[1] < 0 || g->ntruss[1] > KZ_GEOM_MAXTRUSS) return false;
-    // the fixed rows that follow must fit before anything is allocated
+    // the fixed rows that follow must fit before anything is allocated, with the two counts that head every gap
+    // and contact group and the count that heads every truss group
     const uint64_t fixed = 36ull * g->nnodes + 20ull * g->nsolid + 16ull * g->nshell + 28ull * g->ngaps[0] +
-                           24ull * g->ngaps[1] + 12ull * g->ntouchs[0] + 8ull * g->ntouchs[2] + 8ull * g->ntruss[0] +
-                           20 + 5 * 444;
+                           24ull * g->ngaps[1] + 8ull * g->ngaps[2] + 12ull * g->ntouchs[0] + 8ull * g->ntouchs[1] +
+                           8ull * g->ntouchs[2] + 8ull * g->ntruss[0] + 4ull * g->ntruss[1] + 20 + 5 * 444;
     return fixed <= r.remaining();
 }
 

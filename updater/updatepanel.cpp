@@ -1,6 +1,7 @@
 // Program entry, main form set-up, the refresh, the language buttons and the package summary.
 #include "updatepanel.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "mutex/mutex.h"
@@ -14,12 +15,6 @@ using namespace kz::forms;
 namespace updater {
 
 namespace {
-
-void place(Control& c, const char* name, int left, int top, int width, int height, Control* parent = nullptr) {
-    c.name = name;
-    c.left = left, c.top = top, c.width = width, c.height = height;
-    c.parent = parent;
-}
 
 void title_label(Label& l) {
     l.color = 0x000000;
@@ -152,11 +147,12 @@ void TMainForm::write_summary() {
     }
 }
 
-int WinMain(FrontEnd& front, EventLoop& loop, const std::string& exe_path) {
+int WinMain(FrontEnd& front, EventLoop& loop, const std::string& exe_path, WindowSystem* windows) {
     kz::pf::NamedMutex mutex;
     if (!mutex.try_acquire("VX_BATCH")) return 1;
     Application app(front, loop);
     app.title = "VOXARA 更新プログラム";
+    app.windows = windows;
     std::unique_ptr<TMainForm> form;
     std::unique_ptr<TResultForm> result;
     bool made = app.guarded([&] {
@@ -170,9 +166,15 @@ int WinMain(FrontEnd& front, EventLoop& loop, const std::string& exe_path) {
 
 }  // namespace updater
 
-int updater_main(int argc, char** argv) {
+int updater_main(int argc, char** argv) { return updater_main(argc, argv, nullptr); }
+
+int updater_main(int argc, char** argv, kz::forms::WindowSystem* windows) {
     (void)argc;
+    // updater has no command-line mode: nobody can use it without a display
+    if (!windows) {
+        std::fprintf(stderr, "updater: needs a display (DISPLAY or WAYLAND_DISPLAY); nothing to do without one\n");
+        return 1;
+    }
     kz::forms::EventLoop loop;
-    kz::forms::QuietFrontEnd front;
-    return updater::WinMain(front, loop, kz::pf::own_program_path(argv[0]));
+    return updater::WinMain(windows->front(), loop, kz::pf::own_program_path(argv[0]), windows);
 }

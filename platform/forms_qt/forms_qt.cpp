@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -407,12 +409,13 @@ private:
                     for (const auto& i : x->items) w->addItem(qs(i));
                     b.items = x->items;
                 }
-                if (w->currentRow() != x->item_index || (x->item_index >= 0 && !w->item(x->item_index)->isSelected())) {
-                    if (x->item_index < 0) {
+                const int index = x->item_index < w->count() ? x->item_index : -1;
+                if (w->currentRow() != index || (index >= 0 && !w->item(index)->isSelected())) {
+                    if (index < 0) {
                         w->clearSelection();
                         w->setCurrentRow(-1);
                     } else {
-                        w->setCurrentRow(x->item_index);
+                        w->setCurrentRow(index);
                     }
                 }
                 break;
@@ -547,8 +550,9 @@ public:
     }
 
     bool open_file(FileDialog& dlg) override {
-        std::string dir = dlg.initial_dir;
-        QFileDialog fd(owner_->top_window(), qs(dlg.title), qs(dir), qt_filter(dlg.filter));
+        QString dir = qs(dlg.initial_dir);
+        if (dir.isEmpty() || !QFileInfo(dir).isDir()) dir = QDir::currentPath();
+        QFileDialog fd(owner_->top_window(), qs(dlg.title), dir, qt_filter(dlg.filter));
         fd.setOption(QFileDialog::DontUseNativeDialog);
         fd.setFileMode(QFileDialog::ExistingFile);
         fd.setAcceptMode(QFileDialog::AcceptOpen);
@@ -560,8 +564,10 @@ public:
     }
 
     bool select_directory(FolderDialog& dlg) override {
-        std::string dir = dlg.directory.empty() ? dlg.root : dlg.directory;
-        QFileDialog fd(owner_->top_window(), qs(dlg.caption), qs(dir));
+        // a folder that does not exist (another platform's default) opens the dialog in the current one
+        QString dir = qs(dlg.directory.empty() ? dlg.root : dlg.directory);
+        if (dir.isEmpty() || !QFileInfo(dir).isDir()) dir = QDir::currentPath();
+        QFileDialog fd(owner_->top_window(), qs(dlg.caption), dir);
         fd.setOption(QFileDialog::DontUseNativeDialog);
         fd.setOption(QFileDialog::ShowDirsOnly);
         fd.setFileMode(QFileDialog::Directory);
@@ -720,6 +726,18 @@ void QtWindows::run(Form& form, EventLoop& loop) {
     forget(form);
     attach(before);
 }
+
+}  // namespace kz::forms_qt
+
+// Under the leak checker (sanitizer builds): what Qt, fontconfig, D-Bus and their helpers keep for
+// the life of the process is not a leak of ours.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libfreetype\nleak:libQt6Core\nleak:libQt6Gui\nleak:libQt6Widgets\n"
+           "leak:libQt6XcbQpa\nleak:libxcb\nleak:libX11\nleak:libglib-2.0\nleak:libgobject-2.0\nleak:libdbus-1\n"
+           "leak:libicuuc\n";
+}
+
+namespace kz::forms_qt {
 
 std::unique_ptr<WindowSystem> windows_for(int& argc, char** argv) {
     if (!display_available()) return nullptr;

@@ -65,14 +65,24 @@ void when_modal(std::function<void(T*)> fn) {
     timer->start();
 }
 
-// Clicks the box's button with this text, through Qt's test events.
+// Clicks the box's button with this text (mnemonic marks aside), through Qt's test events.
 void click_box_button(QMessageBox* box, const QString& text) {
     for (QAbstractButton* b : box->buttons())
-        if (b->text() == text) {
+        if (QString(b->text()).remove('&') == QString(text).remove('&')) {
             QTest::mouseClick(b, Qt::LeftButton);
             return;
         }
     ADD_FAILURE() << "no button " << text.toStdString() << " in the box";
+    box->reject();
+}
+
+// Accepts a file dialog as its Open or Choose button would; one that does not take it is cancelled.
+void accept_dialog(QFileDialog* d) {
+    static_cast<QDialog*>(d)->accept();
+    if (d->isVisible()) {
+        ADD_FAILURE() << "the dialog did not take " << d->selectedFiles().join(",").toStdString();
+        d->reject();
+    }
 }
 
 std::vector<std::string> button_captions(QWidget* w) {
@@ -243,7 +253,7 @@ TEST(FormsQt, JobrunnerQueuesAProjectChosenInQtsFileDialog) {
 
     when_modal<QFileDialog>([&](QFileDialog* d) {
         d->selectFile(qs(sys));
-        static_cast<QDialog*>(d)->accept();
+        accept_dialog(d);
     });
     QTest::mouseClick(child<QPushButton>(w, "InBtn"), Qt::LeftButton);
     EXPECT_EQ(form.input_project, sys);
@@ -255,10 +265,12 @@ TEST(FormsQt, JobrunnerQueuesAProjectChosenInQtsFileDialog) {
     ASSERT_EQ(list->count(), 1);
     EXPECT_TRUE(list->item(0)->text().toStdString().find("femur_stand") != std::string::npos);
     EXPECT_TRUE(child<QPushButton>(w, "ExecuteBtn")->isEnabled());
+    grab(w, "jobrunner", in.root);
     // the sound box follows its check box
+    EXPECT_TRUE(form.SoundOn.checked);
     QTest::mouseClick(child<QWidget>(w, "SoundOn"), Qt::LeftButton, {}, QPoint(8, 10));
     EXPECT_FALSE(form.SoundOn.checked);
-    grab(w, "jobrunner", in.root);
+    EXPECT_FALSE(form.sound_on);
     windows.forget(form);
 }
 
@@ -282,8 +294,8 @@ TEST(FormsQt, UpdaterChecksAnInstallationChosenInQtsFolderDialog) {
 
     when_modal<QFileDialog>([&](QFileDialog* d) {
         EXPECT_EQ(d->fileMode(), QFileDialog::Directory);
-        d->selectFile(qs(f.inst));
-        static_cast<QDialog*>(d)->accept();
+        d->selectFile(qs(f.inst.substr(0, f.inst.size() - 1)));  // the folder, without its last slash
+        accept_dialog(d);
     });
     QTest::mouseClick(child<QPushButton>(w, "InBtn"), Qt::LeftButton);
     ASSERT_TRUE(form.targetLoaded);
@@ -297,6 +309,48 @@ TEST(FormsQt, UpdaterChecksAnInstallationChosenInQtsFolderDialog) {
     EXPECT_EQ(w->windowTitle().toStdString(), "VOXARA 更新プログラム");
     EXPECT_TRUE(has(button_captions(w), "更新実行"));
     windows.forget(form);
+}
+
+TEST(FormsQt, ProgramMainRunsItsWindowUntilTheCloseButtonAndWithoutADisplaySaysSo) {
+    kz_test::TempDir rt;
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", rt.path().c_str(), 1);
+    char arg0[] = "updater";
+    char* argv[] = {arg0, nullptr};
+    {
+        // the package folder is the test's own: no update list, and the window shows that
+        QtWindows windows(g_argc, g_argv);
+        std::string summary;
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->objectName() == "MainForm") {
+                    timer->stop();
+                    timer->deleteLater();
+                    summary = child<QPlainTextEdit>(w, "UpdateList")->toPlainText().toStdString();
+                    QTest::mouseClick(child<QPushButton>(w, "CloseBtn"), Qt::LeftButton);
+                    return;
+                }
+        });
+        timer->start();
+        EXPECT_EQ(updater_main(1, argv, &windows), 0);
+        EXPECT_FALSE(summary.empty());
+    }
+    // without a window system: one line, and the end
+    using Main = int (*)(int, char**, WindowSystem*);
+    for (Main entry : {static_cast<Main>(&updater_main), static_cast<Main>(&jobclient_main)}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(entry(1, argv, nullptr), 1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("needs a display"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    if (old)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 int main(int argc, char** argv) {

@@ -26,6 +26,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -425,10 +426,14 @@ private:
                 auto* w = static_cast<QPlainTextEdit*>(b.w);
                 if (w->isReadOnly() != x->read_only) w->setReadOnly(x->read_only);
                 if (b.items != x->lines) {
+                    // lines added below the old ones (a log) show the newest; new content shows its top
+                    const bool appended = !b.items.empty() && b.items.size() < x->lines.size() &&
+                                          std::equal(b.items.begin(), b.items.end(), x->lines.begin());
                     QStringList l;
                     for (const auto& s : x->lines) l << qs(s);
                     w->setPlainText(l.join('\n'));
-                    w->verticalScrollBar()->setValue(w->verticalScrollBar()->maximum());
+                    QScrollBar* bar = w->verticalScrollBar();
+                    bar->setValue(appended ? bar->maximum() : bar->minimum());
                     b.items = x->lines;
                 }
                 break;

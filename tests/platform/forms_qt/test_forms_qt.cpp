@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -168,6 +169,34 @@ TEST(FormsQt, ModalFormEndsByItsButtonThroughQt) {
     EXPECT_EQ(edit.text, "abc");
     EXPECT_EQ(changes, 3);  // one change event per key typed
     EXPECT_EQ(windows.window(dialog), nullptr);
+}
+
+TEST(FormsQt, ParameterFormIsAModalWindowWithItsGridAndPages) {
+    jr_test::Install in;
+    const std::string path = jr_test::make_project(in, "a", {});
+    CZfilesData data;
+    ASSERT_EQ(data.ReadData(path.c_str()), 1);
+    std::vector<std::string> list{path};
+    QtWindows windows(g_argc, g_argv);
+    TParameterUI ui(windows.front());
+    ui.SetProjectData(&list, path, &data);
+    std::string selected;
+    when_modal<QWidget>([&](QWidget* w) {
+        EXPECT_EQ(w->size(), QSize(560, 420));
+        auto* grid = child<QTableWidget>(w, "ParamGrid");
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->horizontalHeaderItem(0)->text().toStdString(), "材料種別");
+        ASSERT_GE(grid->rowCount(), 1);
+        EXPECT_EQ(grid->item(0, 0)->text().toStdString(), "骨材料2");
+        // a click on a row selects its material for the edits below the grid
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+        selected = ui.SelectedMaterial.caption;
+        EXPECT_EQ(child<QLineEdit>(w, "CrashStrain")->text().toStdString(), ui.CrashStrain.text);
+        grab(w, "parameter_form", in.root);
+        QTest::mouseClick(child<QPushButton>(w, "CancelBtn"), Qt::LeftButton);
+    });
+    EXPECT_EQ(ui.show_modal(), mrCancel);
+    EXPECT_EQ(selected, "骨材料2");
 }
 
 TEST(FormsQt, JobclientConnectsToTheFakeServerThroughItsWindow) {

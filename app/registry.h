@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "bindings/not_available.h"
+#include "module_types.h"
 
 // The second start-up callback: the whole registration sequence.
 void KZapp_add_named_funcs(void* a1, void* a2);
@@ -30,10 +33,33 @@ enum class RegKind : uint8_t {
 struct RegEntry {
     RegKind kind;
     const char* name;
-    void* func;
+    void* func;  // the function registered under the name
+    // A module function: how its module's type names it, and (but for a module class's upd stub) the stand-in
+    // that answers "not available" when no module of this build provides the name.
+    ModuleFuncForm form = ModuleFuncForm::None;
+    void* standin = nullptr;
 };
 
-// The registration sequence, in registration order.
+// The order table: every registered name in registration order. A module function's entry holds its stand-in
+// as its function; registry_table() puts in what the modules provide.
+std::span<const RegEntry> registration_order();
+
+// The module functions that keep their stand-in for good (no description of their modules exists).
+std::span<const char* const> permanent_standins();
+
+// The order with each module function of `built` put in under its name when the forms agree; every other
+// module function keeps its stand-in.
+std::vector<RegEntry> resolve_registry(std::span<const RegEntry> order, std::span<const ModuleFunc> built);
+
+// What keeps `built` from being registered as it is: each function with no entry of its name in `order`, or
+// with an entry of another form, as "<name> (<folder>): <reason>". Empty when every one has its place.
+std::vector<std::string> registry_problems(std::span<const RegEntry> order, std::span<const ModuleFunc> built);
+
+// The registration sequence, in registration order: the order table resolved against module_functions().
 std::span<const RegEntry> registry_table();
+
+// One line per registered module function, in registration order:
+// "<form> <name> <folder> <built|stand-in>", the folder "-" where no module provides the name.
+std::vector<std::string> module_listing();
 
 }  // namespace kz::studio

@@ -1,206 +1,29 @@
 // The registration sequence of studio, as data: every registered name in registration order, with the
 // initialisations of the kit's libraries at their places between them.
 //
+// The module functions are named here only for their place in the order: the functions themselves come from
+// the module folders (module_functions(), made by the build from every module's V type), and a name that no
+// module of this build provides registers its stand-in, which reports "not available" under that name. A
+// module type naming a function that has no place here fails studio's start-up with the name.
+//
 // Entries:
 //   KZ_KIT(f)                     a function of the kit's libraries
 //   KZ_INIT(f) / KZ_INIT_CB(f)    a kit library initialisation, without or with the two callback values
 //                                 (the kit's generated registrations of its own types take them too)
-//   KZ_UPDATE_STANDIN(f)          update function of a module not in this build yet (swap for KZ_UPDATE(f))
-//   KZ_DELETE_STANDIN(f)          delete function of a module not in this build yet (swap for KZ_DELETE(f))
-//   KZ_CSTRUCT_*_STANDIN(f)       update and delete functions of the structure module not in this build yet
-//   KZ_CSTRUCT_UPDATE(f) / KZ_CSTRUCT_DELETE(f)  update and delete functions of a built structure module
-//   KZ_DESC(f)                    descriptor stub of a structure module
+//   KZ_MODULE_UPDATE(f)           update function of a function module
+//   KZ_MODULE_DELETE(f)           delete function of a function module
+//   KZ_STRUCT_DESC(f)             descriptor stub of a structure module
+//   KZ_STRUCT_UPDATE(f) / KZ_STRUCT_DELETE(f)  update and delete functions of a structure module
 //   KZ_CLASS(C)                   C__free and C__inst of a binding class
 //   KZ_MODULE_CLASS(C)            C__upd__stub, C__free and C__inst of a module class
 #include "registry.h"
 
+#include <iterator>
+
 #include "bindings/stubs.h"
 #include "kit_libfuncs.h"
-#include "menus/generic/KZgeneric.h"
+#include "module_types.h"
 #include "standins.h"
-
-// Update and delete functions of the function modules, each defined in its module's source under modules/
-// (one line per function, grouped by module family).
-#define KZ_MODULE_FUNC(f) int f(OMobj_id obj, unsigned event_mask, int seq_num)
-KZ_MODULE_FUNC(KZedit_material_update);
-KZ_MODULE_FUNC(KZedit_materialextend_update);
-KZ_MODULE_FUNC(KZedit_spec_material_update);
-KZ_MODULE_FUNC(KZexternal_solver_update);
-KZ_MODULE_FUNC(KZexternal_if_update);
-KZ_MODULE_FUNC(KZexternal_mesh_update);
-KZ_MODULE_FUNC(KZexternal_icem_update);
-KZ_MODULE_FUNC(KZgpgpu_update);
-KZ_MODULE_FUNC(KZmemories_update);
-
-// generic modules of the V network
-KZ_MODULE_FUNC(KZandor_update);
-KZ_MODULE_FUNC(KZavsbug_update);
-KZ_MODULE_FUNC(KZauto_value_update);
-KZ_MODULE_FUNC(KZclosed_update);
-KZ_MODULE_FUNC(KZchanged_boolean_update);
-KZ_MODULE_FUNC(KZonetime_update);
-KZ_MODULE_FUNC(KZonetime_switch_update);
-KZ_MODULE_FUNC(KZmultiway_update);
-KZ_MODULE_FUNC(KZmux_update);
-KZ_MODULE_FUNC(KZmux_twoway_update);
-KZ_MODULE_FUNC(KZmux_model_update);
-KZ_MODULE_FUNC(KZdiff_range_update);
-KZ_MODULE_FUNC(KZdiff_size_update);
-KZ_MODULE_FUNC(KZselector_update);
-KZ_MODULE_FUNC(KZminmax_normal_update);
-KZ_MODULE_FUNC(KZminmax_short2char_update);
-KZ_MODULE_FUNC(KZnumeric_short2char_update);
-KZ_MODULE_FUNC(KZsetTF_update);
-KZ_MODULE_FUNC(KZsyncway_update);
-KZ_MODULE_FUNC(KZsyncval_update);
-KZ_MODULE_FUNC(KZswitch_update);
-KZ_MODULE_FUNC(KZtwoway_update);
-KZ_MODULE_FUNC(KZthreeway_update);
-KZ_MODULE_FUNC(KZunit_change_update);
-KZ_MODULE_FUNC(KZunit_label_update);
-KZ_MODULE_FUNC(KZunit_specdens_update);
-KZ_MODULE_FUNC(KZchange_color_update);
-KZ_MODULE_FUNC(KZformatted_str_update);
-KZ_MODULE_FUNC(KZviewrot_comm_update);
-KZ_MODULE_FUNC(KZunvisible_update);
-KZ_MODULE_FUNC(KZmouse_ui_update);
-KZ_MODULE_FUNC(KZplay_set_update);
-KZ_MODULE_FUNC(KZmulti_label_ui_update);
-KZ_MODULE_FUNC(KZmove_proc_update);
-KZ_MODULE_FUNC(KZshell_execute_update);
-
-// phantom calibration modules
-KZ_MODULE_FUNC(KZphan_control_update);
-KZ_MODULE_FUNC(KZphan_hist_update);
-KZ_MODULE_FUNC(KZphan_info_update);
-
-// CT statistics modules
-KZ_MODULE_FUNC(KZedit_ctm_update);
-KZ_MODULE_FUNC(KZmulti_calc_update);
-KZ_MODULE_FUNC(KZmulti_hist_update);
-KZ_MODULE_FUNC(KZstandard_calc_update);
-KZ_MODULE_FUNC(KZstandard_graph_update);
-KZ_MODULE_FUNC(KZstandard_hist_update);
-
-// readers and writers of databases, images and graphs
-KZ_MODULE_FUNC(KZread_mdbase_update);
-KZ_MODULE_FUNC(KZread_truss_prop_update);
-KZ_MODULE_FUNC(KZwrite_graph_update);
-KZ_MODULE_FUNC(KZread_image_update);
-KZ_MODULE_FUNC(KZwrite_image_update);
-KZ_MODULE_FUNC(KZwrite_image_delete);
-
-// surface import and the model offset
-KZ_MODULE_FUNC(KZread_import_simple_update);
-KZ_MODULE_FUNC(KZread_stl_update);
-KZ_MODULE_FUNC(KZmeshed_offset_update);
-KZ_MODULE_FUNC(KZimport_control_update);
-KZ_MODULE_FUNC(KZread_import_complex_update);
-
-// slice editor of ROIs
-KZ_MODULE_FUNC(KZroi_2d_control_update);
-KZ_MODULE_FUNC(KZroi_3d_control_update);
-KZ_MODULE_FUNC(KZroi_ai3d_control_update);
-KZ_MODULE_FUNC(KZroi_effect_update);
-
-// DICOM import panel
-KZ_MODULE_FUNC(KZread_dicom_update);
-
-// preference panels
-KZ_MODULE_FUNC(KZprefer_update);
-KZ_MODULE_FUNC(KZpref_rd_update);
-KZ_MODULE_FUNC(KZpref_set_update);
-KZ_MODULE_FUNC(KZpref_setsolv_update);
-KZ_MODULE_FUNC(KZpref_phan_update);
-
-// project information report
-KZ_MODULE_FUNC(KZrw_allinfo_update);
-
-// surface and import-part exports, registration transform file
-KZ_MODULE_FUNC(KZwrite_export_update);
-KZ_MODULE_FUNC(KZwrite_imp_update);
-KZ_MODULE_FUNC(KZrw_xform_update);
-KZ_MODULE_FUNC(KZread_isoroi_update);
-
-// writers of load and step files
-KZ_MODULE_FUNC(KZwrite_cond_update);
-KZ_MODULE_FUNC(KZwrite_forc_update);
-
-// solver deck writer
-KZ_MODULE_FUNC(KZwrite_solin_update);
-
-// readers of an open project
-KZ_MODULE_FUNC(KZread_info_update);
-KZ_MODULE_FUNC(KZread_set_update);
-KZ_MODULE_FUNC(KZread_mesh_update);
-KZ_MODULE_FUNC(KZread_before_geom_update);
-KZ_MODULE_FUNC(KZread_after_geom_update);
-KZ_MODULE_FUNC(KZread_geoprop_update);
-KZ_MODULE_FUNC(KZread_prop_update);
-KZ_MODULE_FUNC(KZread_propforc_update);
-KZ_MODULE_FUNC(KZread_forc_update);
-KZ_MODULE_FUNC(KZread_custom_update);
-KZ_MODULE_FUNC(KZread_voxelan_update);
-KZ_MODULE_FUNC(KZrw_geomset_update);
-KZ_MODULE_FUNC(KZrw_after_geom_update);
-KZ_MODULE_FUNC(KZrw_ctm_update);
-KZ_MODULE_FUNC(KZwrite_phan_update);
-KZ_MODULE_FUNC(KZwrite_mesh_update);
-KZ_MODULE_FUNC(KZwrite_roi_update);
-KZ_MODULE_FUNC(KZrw_pai_update);
-KZ_MODULE_FUNC(KZrw_phan_update);
-KZ_MODULE_FUNC(KZrw_set_update);
-KZ_MODULE_FUNC(KZread_roiempt_update);
-KZ_MODULE_FUNC(KZread_roimesh_update);
-KZ_MODULE_FUNC(KZread_pai_dicom_update);
-KZ_MODULE_FUNC(KZread_phan_update);
-KZ_MODULE_FUNC(KZread_cond_update);
-KZ_MODULE_FUNC(KZread_solvpre_update);
-KZ_MODULE_FUNC(KZread_solver_update);
-KZ_MODULE_FUNC(KZread_solvlite_update);
-KZ_MODULE_FUNC(KZedit_prop_update);
-
-// surface meshing and mesher input
-KZ_MODULE_FUNC(KZsurf_mesh_update);
-KZ_MODULE_FUNC(KZwrite_stls_update);
-KZ_MODULE_FUNC(KZmesh_size_update);
-
-// CT and ROI volumes as fields, the down-sized display volumes, first CT display settings
-KZ_MODULE_FUNC(KZread_ctroi_update);
-KZ_MODULE_FUNC(KZread_ctmshort_update);
-KZ_MODULE_FUNC(KZread_ctmbyteunif_update);
-KZ_MODULE_FUNC(KZfirst_ctif_update);
-
-// the property file and the property settings
-KZ_MODULE_FUNC(KZwrite_prop_update);
-KZ_MODULE_FUNC(KZwrite_propset_update);
-// node selection, load cases and conditions
-KZ_MODULE_FUNC(KZcond_roi_update);
-KZ_MODULE_FUNC(KZcond_roimesh_update);
-KZ_MODULE_FUNC(KZforce_area_setting_update);
-KZ_MODULE_FUNC(KZforce_direction_update);
-KZ_MODULE_FUNC(KZforce_sub_direction_update);
-KZ_MODULE_FUNC(KZauto_cond_update);
-KZ_MODULE_FUNC(KZcustom_cond_update);
-
-// the project controller
-KZ_MODULE_FUNC(KZcontroller_update);
-KZ_MODULE_FUNC(KZfile_proc_update);
-KZ_MODULE_FUNC(KZmenu_set_update);
-KZ_MODULE_FUNC(KZmenu_volume_update);
-KZ_MODULE_FUNC(KZcontrast_update);
-KZ_MODULE_FUNC(KZdialog_manager_update);
-KZ_MODULE_FUNC(KZdialog_after_update);
-KZ_MODULE_FUNC(KZfile_check_update);
-KZ_MODULE_FUNC(KZproj_check_update);
-KZ_MODULE_FUNC(KZsave_check_update);
-KZ_MODULE_FUNC(KZproc_stat_update);
-KZ_MODULE_FUNC(KZcontrol_pre1_update);
-KZ_MODULE_FUNC(KZcontrol_pre2_update);
-KZ_MODULE_FUNC(KZcontrol_module_update);
-KZ_MODULE_FUNC(KZcontrol_post_update);
-KZ_MODULE_FUNC(KZcontrol_others_update);
-KZ_MODULE_FUNC(KZcontrol_delexe_update);
 
 namespace kz::studio {
 
@@ -227,22 +50,29 @@ void init_with_values(void* a1, void* a2) {
 #define KZ_KIT(f) RegEntry{RegKind::Kit, #f, fn(&f)}
 #define KZ_INIT(f) RegEntry{RegKind::Init, #f, fn(&init_plain<f>)}
 #define KZ_INIT_CB(f) RegEntry{RegKind::Init, #f, fn(&init_with_values<f>)}
-#define KZ_UPDATE(f) RegEntry{RegKind::Update, #f, fn(&f)}
-#define KZ_UPDATE_STANDIN(f) RegEntry{RegKind::Update, #f, fn(&standin_update<#f>)}
-#define KZ_DELETE(f) RegEntry{RegKind::Delete, #f, fn(&f)}
-#define KZ_DELETE_STANDIN(f) RegEntry{RegKind::Delete, #f, fn(&standin_update<#f>)}
-#define KZ_CSTRUCT_UPDATE_STANDIN(f) RegEntry{RegKind::Update, #f, fn(&standin_cstruct<#f>)}
-#define KZ_CSTRUCT_DELETE_STANDIN(f) RegEntry{RegKind::Delete, #f, fn(&standin_cstruct<#f>)}
-#define KZ_CSTRUCT_UPDATE(f) RegEntry{RegKind::Update, #f, fn(&f)}
-#define KZ_CSTRUCT_DELETE(f) RegEntry{RegKind::Delete, #f, fn(&f)}
-#define KZ_DESC(f) RegEntry{RegKind::Descriptor, #f, fn(&f)}
+#define KZ_MODULE_FUNCTION(kind, form, f, standin) \
+    RegEntry{RegKind::kind, #f, fn(&standin<#f>), ModuleFuncForm::form, fn(&standin<#f>)}
+#define KZ_MODULE_UPDATE(f) KZ_MODULE_FUNCTION(Update, Update, f, standin_update)
+#define KZ_MODULE_DELETE(f) KZ_MODULE_FUNCTION(Delete, Delete, f, standin_update)
+#define KZ_STRUCT_DESC(f) KZ_MODULE_FUNCTION(Descriptor, StructDesc, f, standin_desc)
+#define KZ_STRUCT_UPDATE(f) KZ_MODULE_FUNCTION(Update, StructUpdate, f, standin_cstruct)
+#define KZ_STRUCT_DELETE(f) KZ_MODULE_FUNCTION(Delete, StructDelete, f, standin_cstruct)
 #define KZ_CLASS(C) \
     RegEntry{RegKind::ClassFree, #C "__free", fn(&C##__free)}, RegEntry{RegKind::ClassInst, #C "__inst", fn(&C##__inst)}
-#define KZ_MODULE_CLASS(C) RegEntry{RegKind::ClassUpd, #C "__upd__stub", fn(&C##__upd__stub)}, KZ_CLASS(C)
+#define KZ_MODULE_CLASS(C)                                                                                   \
+    RegEntry{RegKind::ClassUpd, #C "__upd__stub", fn(&C##__upd__stub), ModuleFuncForm::ClassUpd, nullptr}, \
+        KZ_CLASS(C)
+
+// The modules that keep their stand-in for good: no description of them exists anywhere, so there is nothing
+// to build them from. Their names keep their places in the order below.
+const char* const kPermanentStandins[] = {
+    "KZlimit_pickking_update", "KZsolv_menu_update",  "KZtimes_menu_update",
+    "KZtimes_edit_update",     "KZtimes_hist_update", "KZvelocity_setting_update",
+};
 
 namespace {
 
-const RegEntry kRegistry[] = {
+const RegEntry kOrder[] = {
     KZ_MARK("K1"),
     KZ_KIT(UIdisplayUpdate),
     KZ_KIT(UIfontUpdate),
@@ -391,297 +221,297 @@ const RegEntry kRegistry[] = {
     KZ_CLASS(KmultiBase),
     KZ_CLASS(KresultBase),
     KZ_MARK("block 2"),
-    KZ_DESC(TimelagStruct_Desc__stub),
-    KZ_CSTRUCT_UPDATE(KZtimelag_update),
-    KZ_CSTRUCT_DELETE(KZtimelag_delete),
-    KZ_UPDATE(KZandor_update),
-    KZ_UPDATE(KZavsbug_update),
-    KZ_UPDATE(KZauto_value_update),
-    KZ_UPDATE(KZclosed_update),
-    KZ_UPDATE(KZchanged_boolean_update),
-    KZ_UPDATE(KZonetime_update),
-    KZ_UPDATE(KZonetime_switch_update),
-    KZ_UPDATE(KZplay_set_update),
-    KZ_UPDATE(KZmulti_label_ui_update),
-    KZ_UPDATE(KZmultiway_update),
-    KZ_UPDATE(KZmove_proc_update),
-    KZ_UPDATE(KZmux_update),
-    KZ_UPDATE(KZmux_twoway_update),
-    KZ_UPDATE(KZmux_model_update),
-    KZ_UPDATE(KZmouse_ui_update),
-    KZ_UPDATE(KZdiff_range_update),
-    KZ_UPDATE(KZdiff_size_update),
-    KZ_UPDATE(KZselector_update),
-    KZ_UPDATE(KZminmax_normal_update),
-    KZ_UPDATE(KZminmax_short2char_update),
-    KZ_UPDATE(KZnumeric_short2char_update),
-    KZ_UPDATE(KZsetTF_update),
-    KZ_UPDATE(KZshell_execute_update),
-    KZ_UPDATE(KZsyncway_update),
-    KZ_UPDATE(KZsyncval_update),
-    KZ_UPDATE(KZswitch_update),
-    KZ_UPDATE(KZtwoway_update),
-    KZ_UPDATE(KZthreeway_update),
+    KZ_STRUCT_DESC(TimelagStruct_Desc__stub),
+    KZ_STRUCT_UPDATE(KZtimelag_update),
+    KZ_STRUCT_DELETE(KZtimelag_delete),
+    KZ_MODULE_UPDATE(KZandor_update),
+    KZ_MODULE_UPDATE(KZavsbug_update),
+    KZ_MODULE_UPDATE(KZauto_value_update),
+    KZ_MODULE_UPDATE(KZclosed_update),
+    KZ_MODULE_UPDATE(KZchanged_boolean_update),
+    KZ_MODULE_UPDATE(KZonetime_update),
+    KZ_MODULE_UPDATE(KZonetime_switch_update),
+    KZ_MODULE_UPDATE(KZplay_set_update),
+    KZ_MODULE_UPDATE(KZmulti_label_ui_update),
+    KZ_MODULE_UPDATE(KZmultiway_update),
+    KZ_MODULE_UPDATE(KZmove_proc_update),
+    KZ_MODULE_UPDATE(KZmux_update),
+    KZ_MODULE_UPDATE(KZmux_twoway_update),
+    KZ_MODULE_UPDATE(KZmux_model_update),
+    KZ_MODULE_UPDATE(KZmouse_ui_update),
+    KZ_MODULE_UPDATE(KZdiff_range_update),
+    KZ_MODULE_UPDATE(KZdiff_size_update),
+    KZ_MODULE_UPDATE(KZselector_update),
+    KZ_MODULE_UPDATE(KZminmax_normal_update),
+    KZ_MODULE_UPDATE(KZminmax_short2char_update),
+    KZ_MODULE_UPDATE(KZnumeric_short2char_update),
+    KZ_MODULE_UPDATE(KZsetTF_update),
+    KZ_MODULE_UPDATE(KZshell_execute_update),
+    KZ_MODULE_UPDATE(KZsyncway_update),
+    KZ_MODULE_UPDATE(KZsyncval_update),
+    KZ_MODULE_UPDATE(KZswitch_update),
+    KZ_MODULE_UPDATE(KZtwoway_update),
+    KZ_MODULE_UPDATE(KZthreeway_update),
     KZ_MODULE_CLASS(KZlist_selection),
     KZ_MARK("block 3"),
     // subsystem 8
-    KZ_UPDATE(KZread_info_update),
-    KZ_UPDATE(KZread_custom_update),
-    KZ_UPDATE(KZread_voxelan_update),
-    KZ_UPDATE(KZread_set_update),
-    KZ_UPDATE(KZread_mesh_update),
-    KZ_UPDATE(KZread_before_geom_update),
-    KZ_UPDATE(KZread_after_geom_update),
-    KZ_UPDATE(KZread_geoprop_update),
-    KZ_UPDATE(KZread_prop_update),
-    KZ_UPDATE(KZread_propforc_update),
-    KZ_UPDATE(KZread_forc_update),
-    KZ_UPDATE(KZread_cond_update),
+    KZ_MODULE_UPDATE(KZread_info_update),
+    KZ_MODULE_UPDATE(KZread_custom_update),
+    KZ_MODULE_UPDATE(KZread_voxelan_update),
+    KZ_MODULE_UPDATE(KZread_set_update),
+    KZ_MODULE_UPDATE(KZread_mesh_update),
+    KZ_MODULE_UPDATE(KZread_before_geom_update),
+    KZ_MODULE_UPDATE(KZread_after_geom_update),
+    KZ_MODULE_UPDATE(KZread_geoprop_update),
+    KZ_MODULE_UPDATE(KZread_prop_update),
+    KZ_MODULE_UPDATE(KZread_propforc_update),
+    KZ_MODULE_UPDATE(KZread_forc_update),
+    KZ_MODULE_UPDATE(KZread_cond_update),
     // subsystem 9
-    KZ_UPDATE(KZrw_allinfo_update),
-    KZ_UPDATE(KZrw_after_geom_update),
-    KZ_UPDATE(KZrw_ctm_update),
-    KZ_UPDATE(KZrw_geomset_update),
-    KZ_UPDATE(KZrw_pai_update),
-    KZ_UPDATE(KZrw_phan_update),
-    KZ_UPDATE(KZrw_set_update),
-    KZ_UPDATE(KZrw_xform_update),
-    KZ_UPDATE(KZwrite_cond_update),
-    KZ_UPDATE(KZwrite_export_update),
-    KZ_UPDATE(KZwrite_forc_update),
-    KZ_UPDATE(KZwrite_graph_update),
-    KZ_UPDATE(KZwrite_imp_update),
-    KZ_UPDATE(KZwrite_mesh_update),
-    KZ_UPDATE(KZwrite_phan_update),
-    KZ_UPDATE(KZwrite_prop_update),
-    KZ_UPDATE(KZwrite_propset_update),
-    KZ_UPDATE(KZwrite_roi_update),
+    KZ_MODULE_UPDATE(KZrw_allinfo_update),
+    KZ_MODULE_UPDATE(KZrw_after_geom_update),
+    KZ_MODULE_UPDATE(KZrw_ctm_update),
+    KZ_MODULE_UPDATE(KZrw_geomset_update),
+    KZ_MODULE_UPDATE(KZrw_pai_update),
+    KZ_MODULE_UPDATE(KZrw_phan_update),
+    KZ_MODULE_UPDATE(KZrw_set_update),
+    KZ_MODULE_UPDATE(KZrw_xform_update),
+    KZ_MODULE_UPDATE(KZwrite_cond_update),
+    KZ_MODULE_UPDATE(KZwrite_export_update),
+    KZ_MODULE_UPDATE(KZwrite_forc_update),
+    KZ_MODULE_UPDATE(KZwrite_graph_update),
+    KZ_MODULE_UPDATE(KZwrite_imp_update),
+    KZ_MODULE_UPDATE(KZwrite_mesh_update),
+    KZ_MODULE_UPDATE(KZwrite_phan_update),
+    KZ_MODULE_UPDATE(KZwrite_prop_update),
+    KZ_MODULE_UPDATE(KZwrite_propset_update),
+    KZ_MODULE_UPDATE(KZwrite_roi_update),
     // subsystem 10
-    KZ_UPDATE(KZfirst_ctif_update),
-    KZ_UPDATE(KZprefer_update),
-    KZ_UPDATE(KZpref_rd_update),
-    KZ_UPDATE(KZpref_set_update),
-    KZ_UPDATE(KZpref_phan_update),
-    KZ_UPDATE(KZpref_setsolv_update),
-    KZ_UPDATE(KZread_image_update),
-    KZ_UPDATE(KZread_isoroi_update),
-    KZ_UPDATE(KZread_ctroi_update),
-    KZ_UPDATE(KZread_ctmshort_update),
-    KZ_UPDATE(KZread_ctmbyteunif_update),
-    KZ_UPDATE(KZread_dicom_update),
-    KZ_UPDATE(KZread_mdbase_update),
-    KZ_UPDATE(KZread_truss_prop_update),
-    KZ_UPDATE(KZread_roiempt_update),
-    KZ_UPDATE(KZread_roimesh_update),
-    KZ_UPDATE(KZread_pai_dicom_update),
-    KZ_UPDATE(KZread_phan_update),
-    KZ_UPDATE(KZwrite_image_update),
-    KZ_DELETE(KZwrite_image_delete),
+    KZ_MODULE_UPDATE(KZfirst_ctif_update),
+    KZ_MODULE_UPDATE(KZprefer_update),
+    KZ_MODULE_UPDATE(KZpref_rd_update),
+    KZ_MODULE_UPDATE(KZpref_set_update),
+    KZ_MODULE_UPDATE(KZpref_phan_update),
+    KZ_MODULE_UPDATE(KZpref_setsolv_update),
+    KZ_MODULE_UPDATE(KZread_image_update),
+    KZ_MODULE_UPDATE(KZread_isoroi_update),
+    KZ_MODULE_UPDATE(KZread_ctroi_update),
+    KZ_MODULE_UPDATE(KZread_ctmshort_update),
+    KZ_MODULE_UPDATE(KZread_ctmbyteunif_update),
+    KZ_MODULE_UPDATE(KZread_dicom_update),
+    KZ_MODULE_UPDATE(KZread_mdbase_update),
+    KZ_MODULE_UPDATE(KZread_truss_prop_update),
+    KZ_MODULE_UPDATE(KZread_roiempt_update),
+    KZ_MODULE_UPDATE(KZread_roimesh_update),
+    KZ_MODULE_UPDATE(KZread_pai_dicom_update),
+    KZ_MODULE_UPDATE(KZread_phan_update),
+    KZ_MODULE_UPDATE(KZwrite_image_update),
+    KZ_MODULE_DELETE(KZwrite_image_delete),
     // subsystem 11
-    KZ_UPDATE(KZedit_ctm_update),
-    KZ_UPDATE(KZmulti_calc_update),
-    KZ_UPDATE(KZmulti_hist_update),
-    KZ_UPDATE(KZroi_2d_control_update),
-    KZ_UPDATE(KZroi_3d_control_update),
-    KZ_UPDATE(KZroi_ai3d_control_update),
-    KZ_UPDATE(KZroi_effect_update),
-    KZ_UPDATE(KZstandard_calc_update),
-    KZ_UPDATE(KZstandard_graph_update),
-    KZ_UPDATE(KZstandard_hist_update),
+    KZ_MODULE_UPDATE(KZedit_ctm_update),
+    KZ_MODULE_UPDATE(KZmulti_calc_update),
+    KZ_MODULE_UPDATE(KZmulti_hist_update),
+    KZ_MODULE_UPDATE(KZroi_2d_control_update),
+    KZ_MODULE_UPDATE(KZroi_3d_control_update),
+    KZ_MODULE_UPDATE(KZroi_ai3d_control_update),
+    KZ_MODULE_UPDATE(KZroi_effect_update),
+    KZ_MODULE_UPDATE(KZstandard_calc_update),
+    KZ_MODULE_UPDATE(KZstandard_graph_update),
+    KZ_MODULE_UPDATE(KZstandard_hist_update),
     // subsystem 12
-    KZ_UPDATE(KZedit_material_update),
-    KZ_UPDATE(KZedit_materialextend_update),
-    KZ_UPDATE(KZedit_spec_material_update),
-    KZ_UPDATE(KZedit_prop_update),
-    KZ_UPDATE(KZphan_control_update),
-    KZ_UPDATE(KZphan_hist_update),
-    KZ_UPDATE(KZphan_info_update),
+    KZ_MODULE_UPDATE(KZedit_material_update),
+    KZ_MODULE_UPDATE(KZedit_materialextend_update),
+    KZ_MODULE_UPDATE(KZedit_spec_material_update),
+    KZ_MODULE_UPDATE(KZedit_prop_update),
+    KZ_MODULE_UPDATE(KZphan_control_update),
+    KZ_MODULE_UPDATE(KZphan_hist_update),
+    KZ_MODULE_UPDATE(KZphan_info_update),
     // subsystem 13
-    KZ_UPDATE(KZread_import_simple_update),
-    KZ_UPDATE(KZread_import_complex_update),
-    KZ_UPDATE(KZread_stl_update),
-    KZ_UPDATE(KZwrite_stls_update),
-    KZ_UPDATE(KZimport_control_update),
-    KZ_UPDATE(KZmeshed_offset_update),
-    KZ_UPDATE(KZmesh_size_update),
-    KZ_UPDATE(KZsurf_mesh_update),
+    KZ_MODULE_UPDATE(KZread_import_simple_update),
+    KZ_MODULE_UPDATE(KZread_import_complex_update),
+    KZ_MODULE_UPDATE(KZread_stl_update),
+    KZ_MODULE_UPDATE(KZwrite_stls_update),
+    KZ_MODULE_UPDATE(KZimport_control_update),
+    KZ_MODULE_UPDATE(KZmeshed_offset_update),
+    KZ_MODULE_UPDATE(KZmesh_size_update),
+    KZ_MODULE_UPDATE(KZsurf_mesh_update),
     // subsystem 14
-    KZ_UPDATE(KZauto_cond_update),
-    KZ_UPDATE(KZcustom_cond_update),
-    KZ_UPDATE(KZcond_roi_update),
-    KZ_UPDATE(KZcond_roimesh_update),
-    KZ_UPDATE(KZforce_area_setting_update),
-    KZ_UPDATE(KZforce_direction_update),
-    KZ_UPDATE(KZforce_sub_direction_update),
-    KZ_UPDATE_STANDIN(KZlimit_pickking_update),
-    KZ_UPDATE_STANDIN(KZsolv_menu_update),
-    KZ_UPDATE_STANDIN(KZtimes_menu_update),
-    KZ_UPDATE_STANDIN(KZtimes_edit_update),
-    KZ_UPDATE_STANDIN(KZtimes_hist_update),
-    KZ_UPDATE_STANDIN(KZvelocity_setting_update),
+    KZ_MODULE_UPDATE(KZauto_cond_update),
+    KZ_MODULE_UPDATE(KZcustom_cond_update),
+    KZ_MODULE_UPDATE(KZcond_roi_update),
+    KZ_MODULE_UPDATE(KZcond_roimesh_update),
+    KZ_MODULE_UPDATE(KZforce_area_setting_update),
+    KZ_MODULE_UPDATE(KZforce_direction_update),
+    KZ_MODULE_UPDATE(KZforce_sub_direction_update),
+    KZ_MODULE_UPDATE(KZlimit_pickking_update),
+    KZ_MODULE_UPDATE(KZsolv_menu_update),
+    KZ_MODULE_UPDATE(KZtimes_menu_update),
+    KZ_MODULE_UPDATE(KZtimes_edit_update),
+    KZ_MODULE_UPDATE(KZtimes_hist_update),
+    KZ_MODULE_UPDATE(KZvelocity_setting_update),
     // subsystem 15
-    KZ_UPDATE(KZwrite_solin_update),
+    KZ_MODULE_UPDATE(KZwrite_solin_update),
     // subsystem 16
-    KZ_UPDATE(KZexternal_icem_update),
-    KZ_UPDATE(KZexternal_if_update),
-    KZ_UPDATE(KZexternal_mesh_update),
-    KZ_UPDATE(KZexternal_solver_update),
-    KZ_UPDATE(KZchange_color_update),
-    KZ_UPDATE(KZcontrol_module_update),
-    KZ_UPDATE(KZcontrol_post_update),
-    KZ_UPDATE(KZcontrol_pre1_update),
-    KZ_UPDATE(KZcontrol_pre2_update),
-    KZ_UPDATE(KZcontrol_others_update),
-    KZ_UPDATE(KZcontrol_delexe_update),
-    KZ_UPDATE(KZcontroller_update),
-    KZ_UPDATE(KZcontrast_update),
-    KZ_UPDATE(KZdialog_after_update),
-    KZ_UPDATE(KZdialog_manager_update),
-    KZ_UPDATE(KZmenu_set_update),
-    KZ_UPDATE(KZmenu_volume_update),
-    KZ_UPDATE(KZfile_check_update),
-    KZ_UPDATE(KZfile_proc_update),
-    KZ_UPDATE(KZformatted_str_update),
-    KZ_UPDATE(KZgpgpu_update),
-    KZ_UPDATE(KZmemories_update),
-    KZ_UPDATE(KZproc_stat_update),
-    KZ_UPDATE(KZproj_check_update),
-    KZ_UPDATE(KZsave_check_update),
-    KZ_UPDATE(KZunit_change_update),
-    KZ_UPDATE(KZunit_label_update),
-    KZ_UPDATE(KZunit_specdens_update),
-    KZ_UPDATE(KZunvisible_update),
-    KZ_UPDATE(KZviewrot_comm_update),
+    KZ_MODULE_UPDATE(KZexternal_icem_update),
+    KZ_MODULE_UPDATE(KZexternal_if_update),
+    KZ_MODULE_UPDATE(KZexternal_mesh_update),
+    KZ_MODULE_UPDATE(KZexternal_solver_update),
+    KZ_MODULE_UPDATE(KZchange_color_update),
+    KZ_MODULE_UPDATE(KZcontrol_module_update),
+    KZ_MODULE_UPDATE(KZcontrol_post_update),
+    KZ_MODULE_UPDATE(KZcontrol_pre1_update),
+    KZ_MODULE_UPDATE(KZcontrol_pre2_update),
+    KZ_MODULE_UPDATE(KZcontrol_others_update),
+    KZ_MODULE_UPDATE(KZcontrol_delexe_update),
+    KZ_MODULE_UPDATE(KZcontroller_update),
+    KZ_MODULE_UPDATE(KZcontrast_update),
+    KZ_MODULE_UPDATE(KZdialog_after_update),
+    KZ_MODULE_UPDATE(KZdialog_manager_update),
+    KZ_MODULE_UPDATE(KZmenu_set_update),
+    KZ_MODULE_UPDATE(KZmenu_volume_update),
+    KZ_MODULE_UPDATE(KZfile_check_update),
+    KZ_MODULE_UPDATE(KZfile_proc_update),
+    KZ_MODULE_UPDATE(KZformatted_str_update),
+    KZ_MODULE_UPDATE(KZgpgpu_update),
+    KZ_MODULE_UPDATE(KZmemories_update),
+    KZ_MODULE_UPDATE(KZproc_stat_update),
+    KZ_MODULE_UPDATE(KZproj_check_update),
+    KZ_MODULE_UPDATE(KZsave_check_update),
+    KZ_MODULE_UPDATE(KZunit_change_update),
+    KZ_MODULE_UPDATE(KZunit_label_update),
+    KZ_MODULE_UPDATE(KZunit_specdens_update),
+    KZ_MODULE_UPDATE(KZunvisible_update),
+    KZ_MODULE_UPDATE(KZviewrot_comm_update),
     // subsystem 17
-    KZ_UPDATE_STANDIN(KZcolormap_update),
-    KZ_UPDATE(KZread_solvpre_update),
-    KZ_UPDATE(KZread_solver_update),
-    KZ_UPDATE(KZread_solvlite_update),
-    KZ_UPDATE_STANDIN(KZread_solver_matrix_update),
-    KZ_UPDATE_STANDIN(KZauto_vec_update),
-    KZ_UPDATE_STANDIN(KZcell2node_prop_update),
-    KZ_UPDATE_STANDIN(KZcell2node_solv_update),
-    KZ_UPDATE_STANDIN(KZlevels_set_update),
-    KZ_UPDATE_STANDIN(KZoffset_update),
-    KZ_UPDATE_STANDIN(KZresult_fringe_update),
-    KZ_UPDATE_STANDIN(KZresult_probe_update),
-    KZ_UPDATE_STANDIN(KZresult_graph_update),
-    KZ_UPDATE_STANDIN(KZselect_vect_update),
-    KZ_UPDATE_STANDIN(KZtensor_range_update),
-    KZ_UPDATE_STANDIN(KZthreshold_range_update),
+    KZ_MODULE_UPDATE(KZcolormap_update),
+    KZ_MODULE_UPDATE(KZread_solvpre_update),
+    KZ_MODULE_UPDATE(KZread_solver_update),
+    KZ_MODULE_UPDATE(KZread_solvlite_update),
+    KZ_MODULE_UPDATE(KZread_solver_matrix_update),
+    KZ_MODULE_UPDATE(KZauto_vec_update),
+    KZ_MODULE_UPDATE(KZcell2node_prop_update),
+    KZ_MODULE_UPDATE(KZcell2node_solv_update),
+    KZ_MODULE_UPDATE(KZlevels_set_update),
+    KZ_MODULE_UPDATE(KZoffset_update),
+    KZ_MODULE_UPDATE(KZresult_fringe_update),
+    KZ_MODULE_UPDATE(KZresult_probe_update),
+    KZ_MODULE_UPDATE(KZresult_graph_update),
+    KZ_MODULE_UPDATE(KZselect_vect_update),
+    KZ_MODULE_UPDATE(KZtensor_range_update),
+    KZ_MODULE_UPDATE(KZthreshold_range_update),
     // subsystem 18
-    KZ_UPDATE_STANDIN(KZdraw_baxis_update),
-    KZ_UPDATE_STANDIN(KZdraw_forcdisp_update),
-    KZ_UPDATE_STANDIN(KZdraw_forcedit_update),
-    KZ_UPDATE_STANDIN(KZdraw_model_update),
-    KZ_UPDATE_STANDIN(KZdraw_truss_update),
-    KZ_UPDATE_STANDIN(KZdraw_prim_update),
-    KZ_UPDATE_STANDIN(KZdraw_presurf_update),
-    KZ_UPDATE_STANDIN(KZdraw_surf_update),
-    KZ_UPDATE_STANDIN(KZdraw_times_update),
-    KZ_UPDATE_STANDIN(KZdraw_limit_update),
-    KZ_UPDATE_STANDIN(KZdraw_veloc_update),
-    KZ_UPDATE_STANDIN(KZdraw_init_veloc_update),
-    KZ_UPDATE_STANDIN(KZdisp_prop_update),
+    KZ_MODULE_UPDATE(KZdraw_baxis_update),
+    KZ_MODULE_UPDATE(KZdraw_forcdisp_update),
+    KZ_MODULE_UPDATE(KZdraw_forcedit_update),
+    KZ_MODULE_UPDATE(KZdraw_model_update),
+    KZ_MODULE_UPDATE(KZdraw_truss_update),
+    KZ_MODULE_UPDATE(KZdraw_prim_update),
+    KZ_MODULE_UPDATE(KZdraw_presurf_update),
+    KZ_MODULE_UPDATE(KZdraw_surf_update),
+    KZ_MODULE_UPDATE(KZdraw_times_update),
+    KZ_MODULE_UPDATE(KZdraw_limit_update),
+    KZ_MODULE_UPDATE(KZdraw_veloc_update),
+    KZ_MODULE_UPDATE(KZdraw_init_veloc_update),
+    KZ_MODULE_UPDATE(KZdisp_prop_update),
     // subsystem 19
-    KZ_UPDATE_STANDIN(KZg3d_to_g2d_update),
-    KZ_UPDATE_STANDIN(KZaxis_update),
-    KZ_UPDATE_STANDIN(KZaxis_mesh_update),
-    KZ_UPDATE_STANDIN(KZaxis_bounds_update),
-    KZ_UPDATE_STANDIN(KZbounds_update),
-    KZ_UPDATE_STANDIN(KZcell_extract_update),
-    KZ_UPDATE_STANDIN(KZcrack_update),
-    KZ_UPDATE_STANDIN(KZcut_update),
-    KZ_UPDATE_STANDIN(KZdatalabel_update),
-    KZ_UPDATE_STANDIN(KZglyph_update),
-    KZ_UPDATE_STANDIN(KZextender_mesh_update),
-    KZ_UPDATE_STANDIN(KZiso_update),
-    KZ_UPDATE_STANDIN(KZisoline_update),
-    KZ_UPDATE_STANDIN(KZlegend_update),
-    KZ_UPDATE_STANDIN(KZstep_fringe_update),
-    KZ_UPDATE_STANDIN(KZtensor_glyph_update),
-    KZ_UPDATE_STANDIN(KZthreshold_update),
+    KZ_MODULE_UPDATE(KZg3d_to_g2d_update),
+    KZ_MODULE_UPDATE(KZaxis_update),
+    KZ_MODULE_UPDATE(KZaxis_mesh_update),
+    KZ_MODULE_UPDATE(KZaxis_bounds_update),
+    KZ_MODULE_UPDATE(KZbounds_update),
+    KZ_MODULE_UPDATE(KZcell_extract_update),
+    KZ_MODULE_UPDATE(KZcrack_update),
+    KZ_MODULE_UPDATE(KZcut_update),
+    KZ_MODULE_UPDATE(KZdatalabel_update),
+    KZ_MODULE_UPDATE(KZglyph_update),
+    KZ_MODULE_UPDATE(KZextender_mesh_update),
+    KZ_MODULE_UPDATE(KZiso_update),
+    KZ_MODULE_UPDATE(KZisoline_update),
+    KZ_MODULE_UPDATE(KZlegend_update),
+    KZ_MODULE_UPDATE(KZstep_fringe_update),
+    KZ_MODULE_UPDATE(KZtensor_glyph_update),
+    KZ_MODULE_UPDATE(KZthreshold_update),
     // subsystem 22
-    KZ_UPDATE_STANDIN(KZctmboard_update),
-    KZ_UPDATE_STANDIN(KZdown_slice_update),
-    KZ_UPDATE_STANDIN(KZdown_brick_update),
-    KZ_UPDATE_STANDIN(KZisothres_update),
-    KZ_UPDATE_STANDIN(KZisoroi_update),
-    KZ_UPDATE_STANDIN(KZisoctm_update),
-    KZ_UPDATE_STANDIN(KZmapping_geom_update),
-    KZ_UPDATE_STANDIN(KZslicer_phan_update),
-    KZ_UPDATE_STANDIN(KZslicer_prop_update),
-    KZ_UPDATE_STANDIN(KZslicer_roiedit_update),
-    KZ_UPDATE_STANDIN(KZslicer_roidisp_update),
-    KZ_UPDATE_STANDIN(KZslicer_volume_update),
+    KZ_MODULE_UPDATE(KZctmboard_update),
+    KZ_MODULE_UPDATE(KZdown_slice_update),
+    KZ_MODULE_UPDATE(KZdown_brick_update),
+    KZ_MODULE_UPDATE(KZisothres_update),
+    KZ_MODULE_UPDATE(KZisoroi_update),
+    KZ_MODULE_UPDATE(KZisoctm_update),
+    KZ_MODULE_UPDATE(KZmapping_geom_update),
+    KZ_MODULE_UPDATE(KZslicer_phan_update),
+    KZ_MODULE_UPDATE(KZslicer_prop_update),
+    KZ_MODULE_UPDATE(KZslicer_roiedit_update),
+    KZ_MODULE_UPDATE(KZslicer_roidisp_update),
+    KZ_MODULE_UPDATE(KZslicer_volume_update),
     // subsystem 23
-    KZ_UPDATE_STANDIN(KZprobe_solv_update),
-    KZ_UPDATE_STANDIN(KZprobe_prop_update),
-    KZ_UPDATE_STANDIN(KZprobe_geom_update),
-    KZ_UPDATE_STANDIN(KZprobe_procvis_update),
+    KZ_MODULE_UPDATE(KZprobe_solv_update),
+    KZ_MODULE_UPDATE(KZprobe_prop_update),
+    KZ_MODULE_UPDATE(KZprobe_geom_update),
+    KZ_MODULE_UPDATE(KZprobe_procvis_update),
     // subsystem 24
-    KZ_UPDATE_STANDIN(KZconv_roimesh_update),
-    KZ_UPDATE_STANDIN(KZconv_roipnt_update),
-    KZ_UPDATE_STANDIN(KZdownsize_update),
-    KZ_UPDATE_STANDIN(KZedit_voxelan_update),
-    KZ_UPDATE_STANDIN(KZeffect_menu_update),
-    KZ_UPDATE_STANDIN(KZimage_crop_update),
-    KZ_UPDATE_STANDIN(KZjudge_bounds_update),
-    KZ_UPDATE_STANDIN(KZmapp_texture_update),
-    KZ_UPDATE_STANDIN(KZmerge_custom_update),
-    KZ_UPDATE_STANDIN(KZmerge_multi_update),
-    KZ_UPDATE_STANDIN(KZmerge_multi2_update),
-    KZ_UPDATE_STANDIN(KZmesh_extent_update),
-    KZ_UPDATE_STANDIN(KZmodel_active_update),
-    KZ_UPDATE_STANDIN(KZmodel_detail_active_update),
-    KZ_UPDATE_STANDIN(KZmodel_detail_used_update),
-    KZ_UPDATE_STANDIN(KZmodel_name_update),
-    KZ_UPDATE_STANDIN(KZphan_contrast_update),
-    KZ_UPDATE_STANDIN(KZplane_dist_update),
-    KZ_UPDATE_STANDIN(KZprop_menu_update),
-    KZ_UPDATE_STANDIN(KZrubber_menu_update),
-    KZ_UPDATE_STANDIN(KZroi_menu_update),
-    KZ_UPDATE_STANDIN(KZroi_upsizing_update),
-    KZ_UPDATE_STANDIN(KZselect_multi_update),
-    KZ_UPDATE_STANDIN(KZvolume_info_update),
-    KZ_UPDATE_STANDIN(KZview_multitype_update),
-    KZ_UPDATE_STANDIN(KZview_normalize_update),
-    KZ_UPDATE_STANDIN(KZselect_load_group_update),
+    KZ_MODULE_UPDATE(KZconv_roimesh_update),
+    KZ_MODULE_UPDATE(KZconv_roipnt_update),
+    KZ_MODULE_UPDATE(KZdownsize_update),
+    KZ_MODULE_UPDATE(KZedit_voxelan_update),
+    KZ_MODULE_UPDATE(KZeffect_menu_update),
+    KZ_MODULE_UPDATE(KZimage_crop_update),
+    KZ_MODULE_UPDATE(KZjudge_bounds_update),
+    KZ_MODULE_UPDATE(KZmapp_texture_update),
+    KZ_MODULE_UPDATE(KZmerge_custom_update),
+    KZ_MODULE_UPDATE(KZmerge_multi_update),
+    KZ_MODULE_UPDATE(KZmerge_multi2_update),
+    KZ_MODULE_UPDATE(KZmesh_extent_update),
+    KZ_MODULE_UPDATE(KZmodel_active_update),
+    KZ_MODULE_UPDATE(KZmodel_detail_active_update),
+    KZ_MODULE_UPDATE(KZmodel_detail_used_update),
+    KZ_MODULE_UPDATE(KZmodel_name_update),
+    KZ_MODULE_UPDATE(KZphan_contrast_update),
+    KZ_MODULE_UPDATE(KZplane_dist_update),
+    KZ_MODULE_UPDATE(KZprop_menu_update),
+    KZ_MODULE_UPDATE(KZrubber_menu_update),
+    KZ_MODULE_UPDATE(KZroi_menu_update),
+    KZ_MODULE_UPDATE(KZroi_upsizing_update),
+    KZ_MODULE_UPDATE(KZselect_multi_update),
+    KZ_MODULE_UPDATE(KZvolume_info_update),
+    KZ_MODULE_UPDATE(KZview_multitype_update),
+    KZ_MODULE_UPDATE(KZview_normalize_update),
+    KZ_MODULE_UPDATE(KZselect_load_group_update),
     // subsystem 25
-    KZ_UPDATE_STANDIN(KZcreate_prim_update),
-    KZ_UPDATE_STANDIN(KZcopy_face_update),
-    KZ_UPDATE_STANDIN(KZcopy_faceextend_update),
-    KZ_UPDATE_STANDIN(KZcopy_facecolors_update),
-    KZ_UPDATE_STANDIN(KZcopy_facenodeextend_update),
-    KZ_UPDATE_STANDIN(KZcopy_mesh_update),
-    KZ_UPDATE_STANDIN(KZcopy_meshextend_update),
-    KZ_UPDATE_STANDIN(KZdata_sw_update),
-    KZ_UPDATE_STANDIN(KZedit_prim_update),
-    KZ_UPDATE_STANDIN(KZinfo_presurf_update),
-    KZ_UPDATE_STANDIN(KZedit_presurf_update),
-    KZ_UPDATE_STANDIN(KZedit_surf_update),
+    KZ_MODULE_UPDATE(KZcreate_prim_update),
+    KZ_MODULE_UPDATE(KZcopy_face_update),
+    KZ_MODULE_UPDATE(KZcopy_faceextend_update),
+    KZ_MODULE_UPDATE(KZcopy_facecolors_update),
+    KZ_MODULE_UPDATE(KZcopy_facenodeextend_update),
+    KZ_MODULE_UPDATE(KZcopy_mesh_update),
+    KZ_MODULE_UPDATE(KZcopy_meshextend_update),
+    KZ_MODULE_UPDATE(KZdata_sw_update),
+    KZ_MODULE_UPDATE(KZedit_prim_update),
+    KZ_MODULE_UPDATE(KZinfo_presurf_update),
+    KZ_MODULE_UPDATE(KZedit_presurf_update),
+    KZ_MODULE_UPDATE(KZedit_surf_update),
     // subsystem 26
-    KZ_UPDATE_STANDIN(KZextracter_update),
-    KZ_UPDATE_STANDIN(KZextract_geom_update),
-    KZ_UPDATE_STANDIN(KZextract_facenode_update),
-    KZ_UPDATE_STANDIN(KZgroup_cluster_update),
+    KZ_MODULE_UPDATE(KZextracter_update),
+    KZ_MODULE_UPDATE(KZextract_geom_update),
+    KZ_MODULE_UPDATE(KZextract_facenode_update),
+    KZ_MODULE_UPDATE(KZgroup_cluster_update),
     // subsystem 27
-    KZ_UPDATE_STANDIN(KZboneaxismesh_update),
-    KZ_UPDATE_STANDIN(KZboneaxisgeom_update),
-    KZ_UPDATE_STANDIN(KZcontour_fitting_update),
-    KZ_UPDATE_STANDIN(KZgpoints_edit_update),
-    KZ_UPDATE_STANDIN(KZpickking_update),
-    KZ_UPDATE_STANDIN(KZpickking2_update),
-    KZ_UPDATE_STANDIN(KZmatching_control_update),
-    KZ_UPDATE_STANDIN(KZtrans_control_update),
+    KZ_MODULE_UPDATE(KZboneaxismesh_update),
+    KZ_MODULE_UPDATE(KZboneaxisgeom_update),
+    KZ_MODULE_UPDATE(KZcontour_fitting_update),
+    KZ_MODULE_UPDATE(KZgpoints_edit_update),
+    KZ_MODULE_UPDATE(KZpickking_update),
+    KZ_MODULE_UPDATE(KZpickking2_update),
+    KZ_MODULE_UPDATE(KZmatching_control_update),
+    KZ_MODULE_UPDATE(KZtrans_control_update),
     // subsystem 28
-    KZ_UPDATE_STANDIN(KZanim_edit_update),
-    KZ_UPDATE_STANDIN(KZanim_control_update),
-    KZ_UPDATE_STANDIN(KZgraph_extract1_update),
-    KZ_UPDATE_STANDIN(KZgraph_extract2_update),
-    KZ_UPDATE_STANDIN(KZgraph_model_draw_update),
-    KZ_UPDATE_STANDIN(KZgraph_matching_update),
-    KZ_UPDATE_STANDIN(KZmeasurement_update),
+    KZ_MODULE_UPDATE(KZanim_edit_update),
+    KZ_MODULE_UPDATE(KZanim_control_update),
+    KZ_MODULE_UPDATE(KZgraph_extract1_update),
+    KZ_MODULE_UPDATE(KZgraph_extract2_update),
+    KZ_MODULE_UPDATE(KZgraph_model_draw_update),
+    KZ_MODULE_UPDATE(KZgraph_matching_update),
+    KZ_MODULE_UPDATE(KZmeasurement_update),
     // module classes
     KZ_MODULE_CLASS(KZexternal_ftetwild),
     KZ_MODULE_CLASS(KZexternal_autosegment),
@@ -987,6 +817,8 @@ const RegEntry kRegistry[] = {
 
 }  // namespace
 
-std::span<const RegEntry> registry_table() { return kRegistry; }
+std::span<const RegEntry> registration_order() { return kOrder; }
+
+std::span<const char* const> permanent_standins() { return kPermanentStandins; }
 
 }  // namespace kz::studio

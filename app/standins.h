@@ -1,5 +1,6 @@
-// Stand-ins for registered functions that this build does not have yet: each reports "not available" under
-// its own name and does nothing else. Swapping a stand-in for the real function changes one table line.
+// Stand-ins for registered module functions that no module of this build provides: each reports "not
+// available" under its own name and does nothing else. The registration puts in the module's function in
+// its place as soon as a module type names it.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,13 @@ int standin_update(OMobj_id, unsigned, int) {
 template <RegName Name>
 int standin_cstruct(void*, int) {
     return report_not_available(Name.text);
+}
+
+// Descriptor stub of a structure module: no structure.
+template <RegName Name>
+const OMcstruct_desc* standin_desc() {
+    report_not_available(Name.text);
+    return nullptr;
 }
 
 }  // namespace kz::studio

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "err.h"
 #include "fld.h"
 #include "kit.h"
@@ -41,6 +41,11 @@ namespace kz::studio {
 
 int load_program_types() {
     int rc = kz::kit::load_v_text(v_type_definitions(), "studio types") == 1 ? 1 : -1;
+    // Every function a module type names has its place in the registration order.
+    for (const std::string& problem : registry_problems(registration_order(), module_functions())) {
+        ERRverror("", 96, " %s : Error!! %s %s", "studio", "module function not registered:", problem.c_str());
+        rc = -1;
+    }
     for (const ModuleVType& t : module_v_types())
         if (kz::kit::load_v_text(t.text, t.file) != 1) rc = -1;
     // Every update, delete and structure function the types name must be registered by now.
@@ -156,7 +161,19 @@ int print_values(const std::vector<std::string>& paths) {
     return rc;
 }
 
+// "--modules": every registered module function with its folder and whether it is built or a stand-in.
+bool list_modules(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && std::string(argv[i]) == "--modules") {
+            for (const std::string& line : module_listing()) std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+            return true;
+        }
+    return false;
+}
+
 int run(int argc, char** argv) {
+    if (list_modules(argc, argv)) return 0;
     void* handle = start(argc, argv);
     if (!handle) return 1;
     if (load_network_files(network_files(argc, argv)) != 1) {

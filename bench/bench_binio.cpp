@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "KZbinio.h"
+#include "futil/KZbinio.h"
 
 static void BM_ReadFloatArray(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "KZforms_ctm.h"
-#include "KZimgs.h"
+#include "forms/KZforms_ctm.h"
+#include "imgs/KZimgs.h"
 #include "files/KZfiles.h"
-#include "inout/rd_ctvol.h"
+#include "inout/common/rd_ctvol.h"
 #include "kit.h"
 #include "registry.h"
 #include "studio.h"

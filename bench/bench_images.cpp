@@ -1,6 +1,6 @@
 // Image functions on a CT-sized volume (512 x 512 x 200), each beside OpenCV's nearest
 // equivalent in the same run. OpenCV runs on one thread, as ours do.
-#include "KZimgs.h"
+#include "imgs/KZimgs.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

@@ -16,7 +16,7 @@
 
 #include "bench_kit.h"
 #include "fld.h"
-#include "inout/rd_isroi.h"
+#include "inout/rd_isroi/rd_isroi.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "KZfilter.h"
-#include "KZfilter_ixforms.h"
+#include "filter/KZfilter.h"
+#include "filter/KZfilter_ixforms.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "../tests/project_fixture/project_fixture.h"
 #include "bench_scratch.h"
-#include "KZforms_ctm.h"
-#include "KZimgs.h"
+#include "forms/KZforms_ctm.h"
+#include "imgs/KZimgs.h"
 #include "files/KZfiles.h"
 #include "kit.h"
 #include "vdefs/studio_types.h"

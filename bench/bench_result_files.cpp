@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "KZbinio.h"
+#include "futil/KZbinio.h"
 #include "bench_scratch.h"
-#include "KZforms_bdsp.h"
-#include "KZforms_bstr.h"
-#include "KZforms_prop.h"
+#include "forms/KZforms_bdsp.h"
+#include "forms/KZforms_bstr.h"
+#include "forms/KZforms_prop.h"
 
 namespace {
 

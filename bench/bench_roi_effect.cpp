@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "KZimgs.h"
+#include "imgs/KZimgs.h"
 #include "bench_kit.h"
 #include "manipul/roi_eff/roi_effect.h"
 #include "vols/KZvols.h"

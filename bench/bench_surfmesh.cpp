@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "KZcalc_sort.h"
+#include "calc/KZcalc_sort.h"
 #include "fld.h"
 #include "kit.h"
 #include "manipul/surfmesh/KZsurf_mesh.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "KZforms_mesh.h"
+#include "forms/KZforms_mesh.h"
 #include "fld.h"
-#include "inout/wt_prop.h"
+#include "inout/wt_prop/wt_prop.h"
 #include "kit.h"
 #include "registry.h"
 #include "studio.h"

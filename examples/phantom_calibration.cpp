@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../examples/phantom_draw.h"
-#include "KZforms_ctm.h"
+#include "forms/KZforms_ctm.h"
 #include "arr.h"
 #include "err.h"
 #include "fld.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "KZforms.h"
-#include "KZforms_ctm.h"
+#include "forms/KZforms.h"
+#include "forms/KZforms_ctm.h"
 #include "clock/clock.h"
 #include "ev.h"
 #include "om.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "KZforms_cond.h"
-#include "KZforms_geom.h"
-#include "KZforms_prop.h"
-#include "KZforms_set.h"
+#include "forms/KZforms_cond.h"
+#include "forms/KZforms_geom.h"
+#include "forms/KZforms_prop.h"
+#include "forms/KZforms_set.h"
 
 using namespace kz::forms;
 

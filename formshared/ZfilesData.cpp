@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "KZforms_cond.h"
-#include "KZforms_exbin.h"
-#include "KZforms_forc.h"
-#include "KZforms_geom.h"
-#include "KZforms_prop.h"
-#include "KZforms_set.h"
+#include "forms/KZforms_cond.h"
+#include "forms/KZforms_exbin.h"
+#include "forms/KZforms_forc.h"
+#include "forms/KZforms_geom.h"
+#include "forms/KZforms_prop.h"
+#include "forms/KZforms_set.h"
 
 namespace {
 template <class T>

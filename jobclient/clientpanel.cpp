@@ -8,11 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
-#include "KZbinio.h"
-#include "KZixforms_pref.h"
+#include "EnvNote.h"
+#include "futil/KZbinio.h"
+#include "ixforms/KZixforms_pref.h"
 #include "ParamUI.h"
 #include "ZfilesData.h"
 #include "mutex/mutex.h"
@@ -353,24 +355,30 @@ int jobclient_main(int argc, char** argv, WindowSystem* windows) {
     (void)argc;
     kz::pf::NamedMutex mutex;
     if (!mutex.try_acquire("VX_RBATCH")) return 1;
-    // nobody can use the form without a display
-    if (!windows) {
-        std::fprintf(stderr, "jobclient: needs a display (DISPLAY or WAYLAND_DISPLAY); nothing to do without one\n");
-        return 1;
-    }
     EventLoop loop;
-    FrontEnd& front = windows->front();
+    QuietFrontEnd quiet;
+    FrontEnd& front = windows ? windows->front() : quiet;
     std::string exe = kz::pf::own_program_path(argv[0]);
     Application app(front, loop);
     app.title = "Remote Batch Program";
     app.windows = windows;
     std::unique_ptr<TParameterUI> param;
     std::unique_ptr<jobclient::TMainForm> form;
-    bool made = app.guarded([&] {
-        param = std::make_unique<TParameterUI>(front);
-        form = std::make_unique<jobclient::TMainForm>(front, loop, exe, param.get());
-    });
-    if (!made || form->start_failed) return 2;
+    if (!app.guarded([&] {
+            param = std::make_unique<TParameterUI>(front);
+            form = std::make_unique<jobclient::TMainForm>(front, loop, exe, param.get());
+        }))
+        return 2;
+    if (form->start_failed) {
+        report_env_problem(std::cerr, "jobclient", form->avsenv_path);
+        return 2;
+    }
+    if (!windows) {
+        // without a display nobody can use the form: the start-up shows it once and ends
+        app.guarded([&] { form->show(); });
+        std::cerr << "jobclient: needs a display (DISPLAY or WAYLAND_DISPLAY) to be used\n";
+        return 0;
+    }
     app.run(*form);
     return 0;
 }

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "KZforms_after.h"
-#include "KZforms_set.h"
+#include "forms/KZforms_after.h"
+#include "forms/KZforms_set.h"
 #include "ZfilesData.h"
 #include "clientpanel.h"
 

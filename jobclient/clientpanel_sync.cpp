@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "KZbinio.h"
-#include "KZforms_after.h"
+#include "futil/KZbinio.h"
+#include "forms/KZforms_after.h"
 #include "clientpanel.h"
 
 using namespace kz::forms;

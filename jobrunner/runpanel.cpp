@@ -10,7 +10,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "KZixforms_pref.h"
+#include "EnvNote.h"
+#include "ixforms/KZixforms_pref.h"
 #include "ParamUI.h"
 #include "ZfilesData.h"
 #include "mutex/mutex.h"
@@ -291,7 +292,10 @@ int jobrunner_main(int argc, char** argv, WindowSystem* windows) {
     app.guarded([&] { form.show(); });
     // the form closes at start-up only when it cannot start (no environment file, a language it
     // does not know): a batch run then ends with a failure code that scripts can see
-    if (form.closed()) return 1;
+    if (form.closed()) {
+        report_env_problem(std::cerr, "jobrunner", form.avsenv_path);
+        return 1;
+    }
     if (windows) {
         // with a display: the projects named on the command line wait in the window's list
         for (int i = 1; i < argc; ++i) {
@@ -302,15 +306,22 @@ int jobrunner_main(int argc, char** argv, WindowSystem* windows) {
         windows->run(form, loop);
         return 0;
     }
-    // batch mode: the projects named on the command line are queued and run to the end
+    // batch mode: the projects named on the command line are queued and run to the end; a project that
+    // cannot be queued, a failed item or a batch stopped before its end gives the end code 2
+    int refused = 0;
     for (int i = 1; i < argc; ++i) {
         std::cerr << "jobrunner: " << argv[i] << "\n";
+        const int queued = form.item_count;
         form.check_input(argv[i]);
         if (form.input_ok) form.AddBtnClick();
+        if (form.item_count == queued) {
+            std::cerr << "jobrunner: " << argv[i] << ": " << form.texts.getString("追加できないプロジェクトです") << "\n";
+            ++refused;
+        }
     }
-    if (form.item_count == 0) return 0;
+    if (form.item_count == 0) return refused == 0 ? 0 : 2;
     form.ExecuteBtnClick();
     loop.run_until([&] { return !form.running; });
     for (const auto& l : form.LogStr.lines) std::cout << l << "\n";
-    return form.item_count == 0 ? 0 : 2;
+    return form.item_count == 0 && form.failed_count == 0 && refused == 0 ? 0 : 2;
 }

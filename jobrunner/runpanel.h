@@ -60,6 +60,7 @@ public:
     bool sound_on = true;
     bool running = false;
     int done_count = 0;
+    int failed_count = 0;  // items finished without a good end (the batch run's end code)
     std::unique_ptr<kz::pf::Process> child_process;  // the running outside program (its group)
     int child_pid = 0;
     bool stop_request = false;

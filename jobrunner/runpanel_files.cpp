@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "KZfutil.h"
-#include "KZixforms_fidapgeom.h"
+#include "futil/KZfutil.h"
+#include "ixforms/KZixforms_fidapgeom.h"
 #include "runpanel.h"
 
 bool TMainForm::fidap_filechg() {

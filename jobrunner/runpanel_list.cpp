@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "KZforms.h"
-#include "KZforms_set.h"
+#include "forms/KZforms.h"
+#include "forms/KZforms_set.h"
 #include "ParamUI.h"
 #include "ZfilesData.h"
 #include "runpanel.h"

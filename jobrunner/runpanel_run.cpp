@@ -7,12 +7,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "KZfilter_ixforms.h"
-#include "KZforms_mesh.h"
-#include "KZforms_after.h"
-#include "KZforms_set.h"
-#include "KZfutil.h"
-#include "KZixforms_mesher.h"
+#include "filter/KZfilter_ixforms.h"
+#include "forms/KZforms_mesh.h"
+#include "forms/KZforms_after.h"
+#include "forms/KZforms_set.h"
+#include "futil/KZfutil.h"
+#include "ixforms/KZixforms_mesher.h"
 #include "ZfilesData.h"
 #include "runpanel.h"
 #include "shscript/shscript.h"

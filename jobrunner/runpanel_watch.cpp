@@ -6,11 +6,11 @@
 #include <cstring>
 #include <sstream>
 
-#include "KZforms_after.h"
-#include "KZforms_bdsp.h"
-#include "KZforms_bstr.h"
-#include "KZforms_set.h"
-#include "KZfutil.h"
+#include "forms/KZforms_after.h"
+#include "forms/KZforms_bdsp.h"
+#include "forms/KZforms_bstr.h"
+#include "forms/KZforms_set.h"
+#include "futil/KZfutil.h"
 #include "ZfilesData.h"
 #include "runpanel.h"
 
@@ -116,6 +116,7 @@ void TMainForm::finish_state(const char* key) {
 
 void TMainForm::advance(bool ok_sound) {
     ++done_count;
+    if (!ok_sound) ++failed_count;
     DeleteProject(0);
     if (item_count > 0 && !run_process(0, 0)) {
         DrawList();

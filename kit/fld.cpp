@@ -1369,100 +1369,33 @@ static bool name_in(const char* name, std::initializer_list<const char*> names) 
     return false;
 }
 
-FLD_Data_Array::FLD_Data_Array(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type)
-    : OMXgroup(parent, name, mode, parent_view, type),
-      veclen(obj_id(), fldn::veclen, 2, this),
-      values(obj_id(), fldn::values, 2, this),
-      labels(obj_id(), fldn::labels, 2, this),
-      units(obj_id(), fldn::units, 2, this),
-      id(obj_id(), fldn::id, 2, this),
-      null_flag(obj_id(), fldn::null_flag, 2, this) {}
+#define FLD_VIEW_MEMBER_INIT(T, member, path) , member(obj_id(), path, 2, this)
+// The constructor and name answer of FLD_<V type>: its own class name, then the further names it answers to.
+#define FLD_VIEW_DEFINE(VTYPE, ...)                                                                          \
+    FLD_##VTYPE::FLD_##VTYPE(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type) \
+        : OMXgroup(parent, name, mode, parent_view, type) FLD_MEMBERS_##VTYPE(FLD_VIEW_MEMBER_INIT) {}       \
+    void* FLD_##VTYPE::named_class_ptr(const char* name) {                                                   \
+        return name_in(name, {"FLD_" #VTYPE __VA_OPT__(, ) __VA_ARGS__}) ? static_cast<FLD_##VTYPE*>(this)   \
+                                                                         : nullptr;                          \
+    }
+#define FLD_VIEW_ARRAY_DEFINE(VTYPE)                                                                         \
+    OMXobj* FLD_##VTYPE##_array::create_element(OMobj_id elem) {                                             \
+        return static_cast<OMXgroup*>(new FLD_##VTYPE(elem, nullptr, 4, nullptr, #VTYPE));                   \
+    }                                                                                                        \
+    FLD_##VTYPE* FLD_##VTYPE##_array::operator[](int64_t index) {                                            \
+        OMXgroup* g = OMXgroup_array::operator[](index);                                                     \
+        return g ? static_cast<FLD_##VTYPE*>(g->named_class_ptr("FLD_" #VTYPE)) : nullptr;                   \
+    }
 
-void* FLD_Data_Array::named_class_ptr(const char* name) {
-    return name_in(name, {"FLD_Data_Array"}) ? static_cast<FLD_Data_Array*>(this) : nullptr;
-}
-
-OMXobj* FLD_Data_Array_array::create_element(OMobj_id elem) {
-    return static_cast<OMXgroup*>(new FLD_Data_Array(elem, nullptr, 4, nullptr, "Data_Array"));
-}
-
-FLD_Data_Array* FLD_Data_Array_array::operator[](int64_t index) {
-    OMXgroup* g = OMXgroup_array::operator[](index);
-    return g ? static_cast<FLD_Data_Array*>(g->named_class_ptr("FLD_Data_Array")) : nullptr;
-}
-
-FLD_Cell_Set::FLD_Cell_Set(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type)
-    : OMXgroup(parent, name, mode, parent_view, type),
-      cell_name(obj_id(), fldn::cell_name, 2, this),
-      user_name(obj_id(), fldn::user_name, 2, this),
-      cell_type(obj_id(), fldn::cell_type, 2, this),
-      cell_ndim(obj_id(), fldn::cell_ndim, 2, this),
-      cell_nnodes(obj_id(), fldn::cell_nnodes, 2, this),
-      cell_order(obj_id(), fldn::cell_order, 2, this),
-      poly_flag(obj_id(), fldn::poly_flag, 2, this),
-      ncells(obj_id(), fldn::ncells, 2, this),
-      node_connect_list(obj_id(), fldn::node_connect_list, 2, this),
-      ncell_data(obj_id(), fldn::ncell_data, 2, this),
-      cell_data(obj_id(), fldn::cell_data, 2, this) {}
-
-void* FLD_Cell_Set::named_class_ptr(const char* name) {
-    return name_in(name, {"FLD_Cell_Set"}) ? static_cast<FLD_Cell_Set*>(this) : nullptr;
-}
-
-OMXobj* FLD_Cell_Set_array::create_element(OMobj_id elem) {
-    return static_cast<OMXgroup*>(new FLD_Cell_Set(elem, nullptr, 4, nullptr, "Cell_Set"));
-}
-
-FLD_Cell_Set* FLD_Cell_Set_array::operator[](int64_t index) {
-    OMXgroup* g = OMXgroup_array::operator[](index);
-    return g ? static_cast<FLD_Cell_Set*>(g->named_class_ptr("FLD_Cell_Set")) : nullptr;
-}
-
-FLD_Mesh::FLD_Mesh(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type)
-    : OMXgroup(parent, name, mode, parent_view, type),
-      nnodes(obj_id(), fldn::nnodes, 2, this),
-      nspace(obj_id(), fldn::nspace, 2, this),
-      coordinates_values(obj_id(), "coordinates.values", 2, this),
-      ncell_sets(obj_id(), fldn::ncell_sets, 2, this),
-      cell_set(obj_id(), fldn::cell_set, 2, this) {}
-
-void* FLD_Mesh::named_class_ptr(const char* name) {
-    return name_in(name, {"FLD_Mesh", "FLD_Grid", "FLD_Cells", "FLD_Xform"}) ? static_cast<FLD_Mesh*>(this) : nullptr;
-}
-
-FLD_Mesh_Rect::FLD_Mesh_Rect(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type)
-    : OMXgroup(parent, name, mode, parent_view, type),
-      nnodes(obj_id(), fldn::nnodes, 2, this),
-      nspace(obj_id(), fldn::nspace, 2, this),
-      ndim(obj_id(), fldn::ndim, 2, this),
-      dims(obj_id(), fldn::dims, 2, this),
-      npoints(obj_id(), fldn::npoints, 2, this),
-      points(obj_id(), fldn::points, 2, this),
-      ncell_sets(obj_id(), fldn::ncell_sets, 2, this),
-      cell_set(obj_id(), fldn::cell_set, 2, this) {}
-
-void* FLD_Mesh_Rect::named_class_ptr(const char* name) {
-    return name_in(name, {"FLD_Mesh_Rect", "FLD_Grid_Rect", "FLD_Grid_Struct", "FLD_Grid", "FLD_Cells_Struct",
-                          "FLD_Cells", "FLD_Xform"})
-               ? static_cast<FLD_Mesh_Rect*>(this)
-               : nullptr;
-}
-
-FLD_Node_Data::FLD_Node_Data(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type)
-    : OMXgroup(parent, name, mode, parent_view, type),
-      nnode_data(obj_id(), fldn::nnode_data, 2, this),
-      node_data(obj_id(), fldn::node_data, 2, this) {}
-
-void* FLD_Node_Data::named_class_ptr(const char* name) {
-    return name_in(name, {"FLD_Node_Data"}) ? static_cast<FLD_Node_Data*>(this) : nullptr;
-}
-
-FLD_Cell_Data::FLD_Cell_Data(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type)
-    : OMXgroup(parent, name, mode, parent_view, type) {}
-
-void* FLD_Cell_Data::named_class_ptr(const char* name) {
-    return name_in(name, {"FLD_Cell_Data"}) ? static_cast<FLD_Cell_Data*>(this) : nullptr;
-}
+FLD_VIEW_DEFINE(Data_Array)
+FLD_VIEW_ARRAY_DEFINE(Data_Array)
+FLD_VIEW_DEFINE(Cell_Set)
+FLD_VIEW_ARRAY_DEFINE(Cell_Set)
+FLD_VIEW_DEFINE(Mesh, "FLD_Grid", "FLD_Cells", "FLD_Xform")
+FLD_VIEW_DEFINE(Mesh_Rect, "FLD_Grid_Rect", "FLD_Grid_Struct", "FLD_Grid", "FLD_Cells_Struct", "FLD_Cells",
+                "FLD_Xform")
+FLD_VIEW_DEFINE(Node_Data)
+FLD_VIEW_DEFINE(Cell_Data)
 
 FLD_Field::FLD_Field(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type)
     : OMXgroup(parent, name, mode, parent_view, type),

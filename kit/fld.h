@@ -208,89 +208,57 @@ int fld_cell_type_nnodes(int type);
 }  // namespace kz::kit
 
 // ---- field classes (views for the binding classes) ----
-class FLD_Data_Array : public virtual OMXgroup {
-public:
-    FLD_Data_Array(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type = "Data_Array");
-    void* named_class_ptr(const char* name) override;
-    OMXint veclen;
-    OMXobj values;
-    OMXstr labels;
-    OMXstr units;
-    OMXint id;
-    OMXint null_flag;
-};
+// Each view class is described once, by a member list X(view type, member, V path) in V order, that expands into
+// the member declarations here and the constructor's initialisers in fld.cpp. Every class also answers its own
+// name, and the further names listed with its definition there, through named_class_ptr.
+#define FLD_MEMBERS_Data_Array(X)                                                                           \
+    X(OMXint, veclen, "veclen") X(OMXobj, values, "values") X(OMXstr, labels, "labels")                     \
+    X(OMXstr, units, "units") X(OMXint, id, "id") X(OMXint, null_flag, "null_flag")
+#define FLD_MEMBERS_Cell_Set(X)                                                                             \
+    X(OMXstr, cell_name, "cell_name") X(OMXstr, user_name, "user_name") X(OMXint, cell_type, "cell_type")   \
+    X(OMXint, cell_ndim, "cell_ndim") X(OMXint, cell_nnodes, "cell_nnodes")                                 \
+    X(OMXint, cell_order, "cell_order") X(OMXint, poly_flag, "poly_flag") X(OMXlong, ncells, "ncells")      \
+    X(OMXobj, node_connect_list, "node_connect_list") X(OMXint, ncell_data, "ncell_data")                   \
+    X(FLD_Data_Array_array, cell_data, "cell_data")
+#define FLD_MEMBERS_Mesh(X)                                                                                 \
+    X(OMXlong, nnodes, "nnodes") X(OMXint, nspace, "nspace")                                                \
+    X(OMXobj, coordinates_values, "coordinates.values") X(OMXint, ncell_sets, "ncell_sets")                 \
+    X(FLD_Cell_Set_array, cell_set, "cell_set")
+#define FLD_MEMBERS_Mesh_Rect(X)                                                                            \
+    X(OMXlong, nnodes, "nnodes") X(OMXint, nspace, "nspace") X(OMXint, ndim, "ndim") X(OMXobj, dims, "dims") \
+    X(OMXlong, npoints, "npoints") X(OMXobj, points, "points") X(OMXint, ncell_sets, "ncell_sets")          \
+    X(FLD_Cell_Set_array, cell_set, "cell_set")
+#define FLD_MEMBERS_Node_Data(X) X(OMXint, nnode_data, "nnode_data") X(FLD_Data_Array_array, node_data, "node_data")
+#define FLD_MEMBERS_Cell_Data(X)
 
-class FLD_Data_Array_array : public OMXgroup_array {
-public:
-    FLD_Data_Array_array(OMobj_id parent, const char* name, int mode, OMXobj* parent_view)
-        : OMXgroup_array(parent, name, mode, parent_view) {}
-    OMXobj* create_element(OMobj_id elem) override;
-    FLD_Data_Array* operator[](int64_t index);
-};
+#define FLD_VIEW_MEMBER_DECL(T, member, path) T member;
+// The view class FLD_<V type> of a V field type.
+#define FLD_VIEW_CLASS(VTYPE)                                                                              \
+    class FLD_##VTYPE : public virtual OMXgroup {                                                          \
+    public:                                                                                                \
+        FLD_##VTYPE(OMobj_id parent, const char* name, int mode, OMXobj* parent_view,                      \
+                    const char* type = #VTYPE);                                                            \
+        void* named_class_ptr(const char* name) override;                                                  \
+        FLD_MEMBERS_##VTYPE(FLD_VIEW_MEMBER_DECL)                                                          \
+    };
+// A group array of FLD_<V type> elements.
+#define FLD_VIEW_ARRAY(VTYPE)                                                                              \
+    class FLD_##VTYPE##_array : public OMXgroup_array {                                                    \
+    public:                                                                                                \
+        FLD_##VTYPE##_array(OMobj_id parent, const char* name, int mode, OMXobj* parent_view)              \
+            : OMXgroup_array(parent, name, mode, parent_view) {}                                           \
+        OMXobj* create_element(OMobj_id elem) override;                                                    \
+        FLD_##VTYPE* operator[](int64_t index);                                                            \
+    };
 
-class FLD_Cell_Set : public virtual OMXgroup {
-public:
-    FLD_Cell_Set(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type = "Cell_Set");
-    void* named_class_ptr(const char* name) override;
-    OMXstr cell_name;
-    OMXstr user_name;
-    OMXint cell_type;
-    OMXint cell_ndim;
-    OMXint cell_nnodes;
-    OMXint cell_order;
-    OMXint poly_flag;
-    OMXlong ncells;
-    OMXobj node_connect_list;
-    OMXint ncell_data;
-    FLD_Data_Array_array cell_data;
-};
-
-class FLD_Cell_Set_array : public OMXgroup_array {
-public:
-    FLD_Cell_Set_array(OMobj_id parent, const char* name, int mode, OMXobj* parent_view)
-        : OMXgroup_array(parent, name, mode, parent_view) {}
-    OMXobj* create_element(OMobj_id elem) override;
-    FLD_Cell_Set* operator[](int64_t index);
-};
-
-class FLD_Mesh : public virtual OMXgroup {
-public:
-    FLD_Mesh(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type = "Mesh");
-    void* named_class_ptr(const char* name) override;
-    OMXlong nnodes;
-    OMXint nspace;
-    OMXobj coordinates_values;
-    OMXint ncell_sets;
-    FLD_Cell_Set_array cell_set;
-};
-
-class FLD_Mesh_Rect : public virtual OMXgroup {
-public:
-    FLD_Mesh_Rect(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type = "Mesh_Rect");
-    void* named_class_ptr(const char* name) override;
-    OMXlong nnodes;
-    OMXint nspace;
-    OMXint ndim;
-    OMXobj dims;
-    OMXlong npoints;
-    OMXobj points;
-    OMXint ncell_sets;
-    FLD_Cell_Set_array cell_set;
-};
-
-class FLD_Node_Data : public virtual OMXgroup {
-public:
-    FLD_Node_Data(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type = "Node_Data");
-    void* named_class_ptr(const char* name) override;
-    OMXint nnode_data;
-    FLD_Data_Array_array node_data;
-};
-
-class FLD_Cell_Data : public virtual OMXgroup {
-public:
-    FLD_Cell_Data(OMobj_id parent, const char* name, int mode, OMXobj* parent_view, const char* type = "Cell_Data");
-    void* named_class_ptr(const char* name) override;
-};
+FLD_VIEW_CLASS(Data_Array)
+FLD_VIEW_ARRAY(Data_Array)
+FLD_VIEW_CLASS(Cell_Set)
+FLD_VIEW_ARRAY(Cell_Set)
+FLD_VIEW_CLASS(Mesh)
+FLD_VIEW_CLASS(Mesh_Rect)
+FLD_VIEW_CLASS(Node_Data)
+FLD_VIEW_CLASS(Cell_Data)
 
 class FLD_Field : public FLD_Mesh, public FLD_Node_Data {
 public:

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "KZbinio.h"
+#include "futil/KZbinio.h"
 
 namespace {
 

@@ -53,6 +53,27 @@ vq() { printf '%s' "$1" | sed 's/[\\"]/\\&/g'; }
 } > "$OUT/dicom_if.v"
 XP_LANG=C XP_PROGRAM_PATH="$ABS/bin" ./build/release/studio "$OUT/dicom_if.v" -print=menuStatus.wait_mess \
   -print=menuStatus.opt_n_on
+# The installation: cmake --install lays out build/install (the programs in its program folder bin/pc11_64,
+# avsenv, the preferences, the default phantom file, temp_batch/ and vx_info/). The fakes play the outside
+# programs in its program folder (the solver hands back the sample's own result files), a copy of the sample
+# project marked for batch analysis goes into its data/ folder, and jobrunner runs it in batch there and
+# prints its result log; jobclient and updater start there too.
+INST="$PWD/build/install"
+cmake --install build/release --prefix "$INST" >/dev/null
+PROG="$INST/bin/pc11_64"
+for p in cellforge.exe deckgen.exe fea_core.exe fea_core2.exe; do cp build/release/fakes/fake_tool "$PROG/$p"; done
+printf 'print ##$$ExJp4 end 0\n' > "$PROG/cellforge.exe.plan"
+printf 'require EXEC.BINP\ncopy %s EXEC.INP\n' "$ABS/EXEC.INP" > "$PROG/deckgen.exe.plan"
+for p in fea_core.exe fea_core2.exe; do
+  printf 'print ##$$ExSv proc 50 0\ncopy %s EXEC.Bdsp\ncopy %s EXEC.Bstr\nwrite EXEC.LOG %s\nprint ##$$ExSv end 0 1\n' \
+    "$ABS/femur_bar.Bdsp" "$ABS/femur_bar.Bstr" 'solver run of the fake\n' > "$PROG/$p.plan"
+done
+./build/release/batch_project "$ABS/femur_bar" "$INST" "$INST/data"
+# (headless, also on a desktop: with a display the form programs would open their windows)
+headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
+headless "$PROG/jobrunner" "$INST/data/femur_bar.sys"
+headless "$PROG/jobclient" && echo "jobclient: started in $INST and ended"
+XP_LANG=C headless "$PROG/updater" && echo "updater: started in $INST and ended"
 # The interior mesher: with cellforge.exe (not part of the system) in the folder named by KZ_MESHER_DIR, the module
 # external_mesh meshes the sample project; without it the step is left out.
 if [ -n "${KZ_MESHER_DIR:-}" ] && [ -x "$KZ_MESHER_DIR/cellforge.exe" ]; then

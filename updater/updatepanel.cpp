@@ -1,9 +1,10 @@
 // Program entry, main form set-up, the refresh, the language buttons and the package summary.
 #include "updatepanel.h"
 
-#include <cstdio>
 #include <filesystem>
+#include <iostream>
 
+#include "misc/KZmisc.h"
 #include "mutex/mutex.h"
 #include "result.h"
 #include "sysinfo/sysinfo.h"
@@ -170,11 +171,16 @@ int updater_main(int argc, char** argv) { return updater_main(argc, argv, nullpt
 
 int updater_main(int argc, char** argv, kz::forms::WindowSystem* windows) {
     (void)argc;
-    // updater has no command-line mode: nobody can use it without a display
-    if (!windows) {
-        std::fprintf(stderr, "updater: needs a display (DISPLAY or WAYLAND_DISPLAY); nothing to do without one\n");
-        return 1;
-    }
     kz::forms::EventLoop loop;
-    return updater::WinMain(windows->front(), loop, kz::pf::own_program_path(argv[0]), windows);
+    const std::string exe = kz::pf::own_program_path(argv[0]);
+    if (windows) return updater::WinMain(windows->front(), loop, exe, windows);
+    // nobody sees the form's summary without a display: a missing list is named here
+    kz::forms::QuietFrontEnd front;
+    const std::string list = updater::absolute_path((fs::path(exe).parent_path() / "vx_upd.ini").string());
+    if (!fs::exists(list))
+        std::cerr << "updater: " << KZlang_text("no update list ", "更新リストがありません ") << list << "\n";
+    const int rc = updater::WinMain(front, loop, exe);
+    // updater has no command-line mode: nobody can use it without a display
+    if (rc == 0) std::cerr << "updater: needs a display (DISPLAY or WAYLAND_DISPLAY) to be used\n";
+    return rc;
 }

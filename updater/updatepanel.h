@@ -78,7 +78,7 @@ int WinMain(kz::forms::FrontEnd& front, kz::forms::EventLoop& loop, const std::s
 
 }  // namespace updater
 
-// The program's entry: without a window system (no display) it says in one line that it needs a
-// display and ends with 1.
+// The program's entry: without a window system (no display) it names a missing update list, runs its
+// start-up, says in one line that it needs a display and ends.
 int updater_main(int argc, char** argv);
 int updater_main(int argc, char** argv, kz::forms::WindowSystem* windows);

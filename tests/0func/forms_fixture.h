@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "KZbinio.h"
+#include "futil/KZbinio.h"
 
 namespace kz_test {
 
@@ -181,7 +181,7 @@ inline void fuzz_file(const std::string& path, const std::function<int(const cha
 
 }  // namespace kz_test
 
-#include "KZforms_prop.h"
+#include "forms/KZforms_prop.h"
 
 namespace kz_test {
 

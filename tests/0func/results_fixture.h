@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "KZbinio.h"
+#include "futil/KZbinio.h"
 
 namespace kz_test {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "KZbinio.h"
-#include "KZmisc.h"
+#include "futil/KZbinio.h"
+#include "misc/KZmisc.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "KZcalc_contact.h"
-#include "KZmisc.h"
+#include "calc/KZcalc_contact.h"
+#include "misc/KZmisc.h"
 
 namespace {
 

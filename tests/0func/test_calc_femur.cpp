@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "KZcalc_femur.h"
-#include "KZcalc_stat.h"
+#include "calc/KZcalc_femur.h"
+#include "calc/KZcalc_stat.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "KZcalc_geom.h"
+#include "calc/KZcalc_geom.h"
 
 TEST(CalcGeom, DegenerateInputsKeepTheirDefaults) {
     const float a[3] = {1, 2, 3}, near[3] = {1, 2, 3.000001f};

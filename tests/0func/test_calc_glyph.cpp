@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "KZcalc_glyph.h"
+#include "calc/KZcalc_glyph.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "KZcalc_interp.h"
-#include "KZmisc.h"
+#include "calc/KZcalc_interp.h"
+#include "misc/KZmisc.h"
 
 namespace {
 

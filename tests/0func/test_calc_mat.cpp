@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "KZcalc_mat.h"
+#include "calc/KZcalc_mat.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "KZcalc_mat.h"
-#include "KZcalc_quat.h"
+#include "calc/KZcalc_mat.h"
+#include "calc/KZcalc_quat.h"
 
 namespace {
 const double kPi = 3.14159265358979323846;

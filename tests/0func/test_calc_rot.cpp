@@ -3,8 +3,8 @@
 #include <cmath>
 #include <random>
 
-#include "KZcalc_mat.h"
-#include "KZcalc_rot.h"
+#include "calc/KZcalc_mat.h"
+#include "calc/KZcalc_rot.h"
 
 namespace {
 

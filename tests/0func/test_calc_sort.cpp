@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "KZcalc_sort.h"
+#include "calc/KZcalc_sort.h"
 
 namespace {
 std::vector<int> iota_payload(int n) {

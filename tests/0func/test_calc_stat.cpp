@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "KZcalc_stat.h"
+#include "calc/KZcalc_stat.h"
 
 TEST(CalcStat, ArrayStatistics) {
     const float v[3] = {3, -1, 2};

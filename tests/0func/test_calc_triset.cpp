@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "KZcalc_triset.h"
-#include "KZmisc.h"
+#include "calc/KZcalc_triset.h"
+#include "misc/KZmisc.h"
 
 TEST(CalcTriset, RingExpansion) {
     const int32_t strip[6] = {0, 1, 2, 2, 1, 3};

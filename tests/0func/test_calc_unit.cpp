@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "KZcalc_unit.h"
+#include "calc/KZcalc_unit.h"
 
 TEST(CalcUnit, Labels) {
     char t[16];

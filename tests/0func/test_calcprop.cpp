@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "KZcalcprop.h"
+#include "calcprop/KZcalcprop.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "KZcalcprop.h"
-#include "KZforms_set.h"
+#include "calcprop/KZcalcprop.h"
+#include "forms/KZforms_set.h"
 #include "forms_fixture.h"
 #include "test_util.h"
 

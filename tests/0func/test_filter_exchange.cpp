@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "KZbinio.h"
-#include "KZfilter_ixforms.h"
+#include "futil/KZbinio.h"
+#include "filter/KZfilter_ixforms.h"
 #include "test_util.h"
 
 namespace {

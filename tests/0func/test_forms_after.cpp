@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "KZforms_after.h"
-#include "KZforms_set.h"
+#include "forms/KZforms_after.h"
+#include "forms/KZforms_set.h"
 #include "test_util.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "KZforms_ctm.h"
-#include "KZforms_roi.h"
-#include "KZbinio.h"
+#include "forms/KZforms_ctm.h"
+#include "forms/KZforms_roi.h"
+#include "futil/KZbinio.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

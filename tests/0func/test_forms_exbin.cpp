@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "KZforms_exbin.h"
+#include "forms/KZforms_exbin.h"
 #include "forms_fixture.h"
 #include "test_util.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "KZforms_cond.h"
-#include "KZforms_forc.h"
+#include "forms/KZforms_cond.h"
+#include "forms/KZforms_forc.h"
 #include "forms_fixture.h"
 #include "test_util.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "KZforms_geom.h"
+#include "forms/KZforms_geom.h"
 #include "forms_fixture.h"
 #include "test_util.h"
 

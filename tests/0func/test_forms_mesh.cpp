@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "KZbinio.h"
-#include "KZforms_mesh.h"
+#include "futil/KZbinio.h"
+#include "forms/KZforms_mesh.h"
 #include "files_test_util.h"
 #include "test_util.h"
 

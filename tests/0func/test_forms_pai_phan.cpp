@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "KZbinio.h"
-#include "KZforms_pai.h"
-#include "KZforms_phan.h"
+#include "futil/KZbinio.h"
+#include "forms/KZforms_pai.h"
+#include "forms/KZforms_phan.h"
 #include "files_test_util.h"
 #include "test_util.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "KZforms_prop.h"
+#include "forms/KZforms_prop.h"
 #include "forms_fixture.h"
 #include "test_util.h"
 

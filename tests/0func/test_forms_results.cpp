@@ -5,9 +5,9 @@
 #include <climits>
 #include <cstring>
 
-#include "KZforms_bdsp.h"
-#include "KZforms_bstr.h"
-#include "KZforms_set.h"
+#include "forms/KZforms_bdsp.h"
+#include "forms/KZforms_bstr.h"
+#include "forms/KZforms_set.h"
 #include "forms_fixture.h"
 #include "results_fixture.h"
 #include "test_util.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "KZbinio.h"
-#include "KZforms_set.h"
+#include "futil/KZbinio.h"
+#include "forms/KZforms_set.h"
 #include "test_util.h"
 
 namespace {

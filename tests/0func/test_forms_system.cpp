@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "KZbinio.h"
-#include "KZforms.h"
+#include "futil/KZbinio.h"
+#include "forms/KZforms.h"
 #include "files_test_util.h"
 #include "test_util.h"
 

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "KZbinio.h"
-#include "KZfutil.h"
-#include "KZmisc.h"
+#include "futil/KZbinio.h"
+#include "futil/KZfutil.h"
+#include "misc/KZmisc.h"
 #include "files_test_util.h"
 #include "test_util.h"
 

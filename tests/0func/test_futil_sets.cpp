@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "KZbinio.h"
-#include "KZfutil.h"
+#include "futil/KZbinio.h"
+#include "futil/KZfutil.h"
 #include "files_test_util.h"
 #include "test_util.h"
 

@@ -1,4 +1,4 @@
-#include "KZimgs.h"
+#include "imgs/KZimgs.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <string>
 
-#include "KZbinio.h"
-#include "KZixforms_gpoint.h"
-#include "KZixforms_pref.h"
-#include "KZmisc.h"
+#include "futil/KZbinio.h"
+#include "ixforms/KZixforms_gpoint.h"
+#include "ixforms/KZixforms_pref.h"
+#include "misc/KZmisc.h"
 #include "files_test_util.h"
 #include "test_util.h"
 

@@ -1,8 +1,10 @@
 // The registration sequence of studio: every name once, in its place, with the kit's initialisations between.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,8 +14,12 @@
 #include "kit.h"
 #include "kit_libfuncs.h"
 #include "menus/generic/KZgeneric.h"
+#include "module_types.h"
 #include "registry.h"
+#include "studio.h"
 
+using kz::studio::ModuleFunc;
+using kz::studio::ModuleFuncForm;
 using kz::studio::RegEntry;
 using kz::studio::RegKind;
 
@@ -35,6 +41,25 @@ std::map<std::string, std::vector<std::string>> by_group() {
 bool ends_with(const std::string& s, const char* suffix) {
     size_t n = std::strlen(suffix);
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// The order table's entry of a name, or null.
+const RegEntry* order_entry(const std::string& name) {
+    for (const RegEntry& e : kz::studio::registration_order())
+        if (name == e.name) return &e;
+    return nullptr;
+}
+
+// Every function name that the module V types of this build name (update=, delete=, struct=), read from the
+// type texts themselves.
+std::set<std::string> names_in_module_types() {
+    static const std::regex attr(R"((update|delete|struct)\s*=\s*([A-Za-z0-9_]+))");
+    std::set<std::string> out;
+    for (const auto& t : kz::studio::module_v_types()) {
+        std::string text = t.text;
+        for (std::sregex_iterator it(text.begin(), text.end(), attr), end; it != end; ++it) out.insert((*it)[2]);
+    }
+    return out;
 }
 
 class Registry : public AppTest {};
@@ -181,6 +206,122 @@ TEST_F(Registry, StandInsReportNotAvailableUnderTheModuleName) {
     kz::kit::run_updates();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors[0].text, " times_menu : Error!! not available");
+}
+
+TEST_F(Registry, EveryModuleWithATypeAnswersWithItsOwnFunctionNeverTheStandIn) {
+    KZapp_add_named_funcs(nullptr, nullptr);
+    const std::set<std::string> typed = names_in_module_types();
+    ASSERT_GT(typed.size(), 140u);
+    std::map<std::string, const ModuleFunc*> built;
+    for (const ModuleFunc& f : kz::studio::module_functions()) built[f.name] = &f;
+    for (const std::string& name : typed) {
+        SCOPED_TRACE(name);
+        const RegEntry* e = order_entry(name);
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(built.count(name));
+        void* registered = OMfind_named_func(OMstr_to_name(name.c_str()));
+        EXPECT_EQ(registered, built[name]->func);
+        EXPECT_NE(registered, e->standin);
+        EXPECT_TRUE(built[name]->built);
+        EXPECT_EQ(std::string(built[name]->folder).rfind("modules/", 0), 0u) << built[name]->folder;
+    }
+    // and every module class whose module has an upd registers the stub that runs it
+    for (const ModuleFunc& f : kz::studio::module_functions()) {
+        if (f.form != ModuleFuncForm::ClassUpd) continue;
+        EXPECT_EQ(OMfind_named_func(OMstr_to_name(f.name)), f.func) << f.name;
+        EXPECT_EQ(f.built, *f.folder != 0) << f.name;
+    }
+}
+
+TEST_F(Registry, ThePermanentStandInsAreExactlyTheSixModulesWithoutDescription) {
+    std::vector<std::string> permanent(kz::studio::permanent_standins().begin(),
+                                       kz::studio::permanent_standins().end());
+    std::sort(permanent.begin(), permanent.end());
+    EXPECT_EQ(permanent, (std::vector<std::string>{"KZlimit_pickking_update", "KZsolv_menu_update",
+                                                   "KZtimes_edit_update", "KZtimes_hist_update",
+                                                   "KZtimes_menu_update", "KZvelocity_setting_update"}));
+    const std::set<std::string> typed = names_in_module_types();
+    for (const std::string& name : permanent) {
+        const RegEntry* e = order_entry(name);
+        ASSERT_NE(e, nullptr) << name;
+        EXPECT_EQ(e->form, ModuleFuncForm::Update) << name;
+        EXPECT_FALSE(typed.count(name)) << name << " has a module type: it is no stand-in any more";
+    }
+    for (const RegEntry& e : kz::studio::registry_table())
+        if (std::find(permanent.begin(), permanent.end(), e.name) != permanent.end())
+            EXPECT_EQ(e.func, e.standin) << e.name;
+}
+
+TEST_F(Registry, ModuleFunctionsGoInByNameAndFormOrFailWithTheirName) {
+    int own = 0;
+    auto* f = reinterpret_cast<void*>(&own);
+    const ModuleFunc built[] = {
+        {"KZandor_update", ModuleFuncForm::Update, f, "modules/menus/generic", true},
+        {"KZlevels_set_update", ModuleFuncForm::Delete, f, "modules/x/levels_set", true},   // wrong form
+        {"KZnew_thing_update", ModuleFuncForm::Update, f, "modules/inout/new_thing", true},  // no place
+    };
+    auto table = kz::studio::resolve_registry(kz::studio::registration_order(), built);
+    ASSERT_EQ(table.size(), kz::studio::registration_order().size());
+    for (const RegEntry& e : table) {
+        if (std::string(e.name) == "KZandor_update") EXPECT_EQ(e.func, f);
+        if (std::string(e.name) == "KZlevels_set_update") EXPECT_EQ(e.func, e.standin);
+        if (e.form == ModuleFuncForm::None) EXPECT_EQ(e.standin, nullptr) << e.name;
+    }
+    EXPECT_EQ(kz::studio::registry_problems(kz::studio::registration_order(), built),
+              (std::vector<std::string>{
+                  "KZlevels_set_update (modules/x/levels_set): named as delete, registered as update",
+                  "KZnew_thing_update (modules/inout/new_thing): no place in the registration order"}));
+    // this build's own modules all have their place: studio starts
+    EXPECT_TRUE(
+        kz::studio::registry_problems(kz::studio::registration_order(), kz::studio::module_functions()).empty());
+}
+
+TEST_F(Registry, ModuleListingGivesEveryModuleFunctionWithFolderAndState) {
+    const std::vector<std::string> lines = kz::studio::module_listing();
+    size_t module_entries = 0;
+    for (const RegEntry& e : kz::studio::registry_table()) module_entries += e.form != ModuleFuncForm::None;
+    ASSERT_EQ(lines.size(), module_entries);
+    EXPECT_EQ(lines.size(), 286u);  // 267 updates, 2 deletes, 1 descriptor, 16 module classes
+    auto line_of = [&](const std::string& name) {
+        for (const std::string& l : lines)
+            if (l.find(" " + name + " ") != std::string::npos) return l;
+        return std::string();
+    };
+    auto folder_of = [](const std::string& name) {
+        for (const ModuleFunc& f : kz::studio::module_functions())
+            if (name == f.name) return std::string(f.folder);
+        return std::string("?");
+    };
+    EXPECT_EQ(folder_of("KZlist_selection__upd__stub").rfind("modules/menus/", 0), 0u);
+    EXPECT_EQ(line_of("KZtimes_hist_update"), "update KZtimes_hist_update - stand-in");
+    EXPECT_EQ(line_of("KZread_info_update"), "update KZread_info_update " + folder_of("KZread_info_update") + " built");
+    EXPECT_EQ(line_of("KZwrite_image_delete"),
+              "delete KZwrite_image_delete " + folder_of("KZwrite_image_delete") + " built");
+    EXPECT_EQ(line_of("TimelagStruct_Desc__stub"),
+              "struct-desc TimelagStruct_Desc__stub " + folder_of("TimelagStruct_Desc__stub") + " built");
+    EXPECT_EQ(line_of("KZtimelag_delete"),
+              "struct-delete KZtimelag_delete " + folder_of("KZtimelag_delete") + " built");
+    EXPECT_EQ(line_of("KZprocvis_calc__upd__stub"), "class-upd KZprocvis_calc__upd__stub - stand-in");
+    EXPECT_EQ(line_of("KZlist_selection__upd__stub"),
+              "class-upd KZlist_selection__upd__stub " + folder_of("KZlist_selection__upd__stub") + " built");
+    const std::set<std::string> typed = names_in_module_types();
+    for (const std::string& l : lines) {
+        std::string name = l.substr(l.find(' ') + 1);
+        name = name.substr(0, name.find(' '));
+        const bool stand_in = l.ends_with(" - stand-in");
+        EXPECT_TRUE(stand_in || l.ends_with(" built")) << l;
+        if (typed.count(name)) EXPECT_FALSE(stand_in) << l;
+    }
+
+    // studio --modules prints the same and ends with 0 without starting
+    std::string arg0 = "studio", opt = "--modules";
+    char* argv[] = {arg0.data(), opt.data(), nullptr};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kz::studio::run(2, argv), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string expected;
+    for (const std::string& l : lines) expected += l + "\n";
+    EXPECT_EQ(out, expected);
 }
 
 TEST_F(Registry, TimelagDescriptor) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "misc/KZpaths.h"
 #include "app_fixture.h"
 #include "kit.h"

@@ -47,9 +47,9 @@
 #include <thread>
 #include <vector>
 
-#include "KZforms.h"
-#include "KZforms_ctm.h"
-#include "KZforms_pai.h"
+#include "forms/KZforms.h"
+#include "forms/KZforms_ctm.h"
+#include "forms/KZforms_pai.h"
 #include "dicom/KZdicom.h"
 
 #include "fake_args.h"

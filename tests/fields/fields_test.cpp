@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "fields/KZfields.h"
@@ -169,6 +170,67 @@ TEST_F(Fields, AllCellGeometryIncludingPolyhedra) {
     ASSERT_EQ(len, 2);
     EXPECT_EQ(gn[1], 4);
     ARRfree(gn);
+}
+
+// The triangle-surface reader: what it names for each kind of input, alike for int and wide connectivity;
+// after a failure nothing is held (the fixture counts the kit's arrays) and the outputs are cleared.
+TEST_F(Fields, ReadsATriangleSurfaceOrNamesWhatFails) {
+    struct Set {
+        const char* type;
+        std::vector<int> conn;
+    };
+    struct Case {
+        const char* what;
+        int nodes;  // the field's nodes
+        int nn;     // the nodes the caller expects
+        std::vector<Set> sets;
+        bool need_cells;
+        const char* failed;  // null: read
+    };
+    const Case cases[] = {
+        {"surface", 4, 4, {{"Tri", {0, 1, 2, 1, 2, 3}}}, true, nullptr},
+        {"surface without cells", 4, 4, {{"Tri", {}}}, false, nullptr},
+        {"cells wanted", 4, 4, {{"Tri", {}}}, true, "ncells is not > 0."},
+        {"fewer nodes than expected", 3, 4, {{"Tri", {0, 1, 2}}}, false, "FLDget_coord"},
+        {"no cell set", 4, 4, {}, false, "input (ncell_sets != 1)"},
+        {"two cell sets", 4, 4, {{"Tri", {0, 1, 2}}, {"Tri", {1, 2, 3}}}, false, "input (ncell_sets != 1)"},
+        {"tetrahedra", 4, 4, {{"Tet", {0, 1, 2, 3}}}, false, "cell_type is not SHELL."},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "surf" + std::to_string(k++);
+        ASSERT_EQ(kz::kit::load_v_text("Field " + name + ";\n"), 1);
+        OMobj_id f = OMfind_str_subobj(OMroot_obj(), name.c_str(), OM_OBJ_RD);
+        nodes(f, c.nodes);
+        for (const Set& set : c.sets) add(f, set.type, set.conn, std::strcmp(set.type, "Tet") == 0 ? 4 : 3);
+        const std::vector<int> want = c.sets.empty() ? std::vector<int>{} : c.sets[0].conn;
+
+        // both index types, from outputs that hold something beforehand
+        auto read = [&](auto* index) {
+            using Index = std::remove_pointer_t<decltype(index)>;
+            float xyz_before = 0;
+            Index conn_before = 0;
+            float* xyz = &xyz_before;
+            Index* conn = &conn_before;
+            int ncells = -1;
+            EXPECT_STREQ(KZfields_read_triangles(f, c.nn, c.need_cells, &xyz, &conn, &ncells), c.failed);
+            if (xyz == &xyz_before || conn == &conn_before) {
+                ADD_FAILURE() << "an output was left as it was";
+                return;
+            }
+            EXPECT_EQ(ncells, c.failed ? 0 : static_cast<int>(want.size()) / 3);
+            EXPECT_EQ(xyz == nullptr, c.failed != nullptr);
+            if (ncells > 0 && conn)
+                EXPECT_EQ(std::vector<Index>(conn, conn + 3 * ncells), std::vector<Index>(want.begin(), want.end()));
+            else
+                EXPECT_EQ(conn, nullptr);
+            if (xyz) ARRfree(xyz);
+            if (conn) ARRfree(conn);
+        };
+        read(static_cast<int*>(nullptr));
+        read(static_cast<xp_long*>(nullptr));
+    }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "KZforms_set.h"
+#include "forms/KZforms_set.h"
 #include "arr.h"
 #include "bindings/groups.h"
 #include "files/KZfiles.h"

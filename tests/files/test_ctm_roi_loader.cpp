@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "KZforms_ctm.h"
-#include "KZforms_roi.h"
+#include "forms/KZforms_ctm.h"
+#include "forms/KZforms_roi.h"
 #include "files/KZfiles.h"
 #include "fld.h"
 #include "vacs/KZvacs.h"

@@ -1,7 +1,7 @@
 // Load file into the load-case, constraint and velocity groups; analysis-step file into the time group.
 #include <cstring>
 
-#include "KZforms_cond.h"
+#include "forms/KZforms_cond.h"
 #include "files/KZfiles.h"
 #include "vacs/KZvacs.h"
 #include "loader_fixture.h"

@@ -2,7 +2,7 @@
 // group, and its bone axes alone.
 #include <cstring>
 
-#include "KZforms_mesh.h"
+#include "forms/KZforms_mesh.h"
 #include "files/KZfiles.h"
 #include "vacs/KZvacs.h"
 #include "fld.h"

@@ -1,8 +1,8 @@
 // Phantom file into and from the phantom group; older phantom files upgraded in place.
 #include <cstring>
 
-#include "KZbinio.h"
-#include "KZforms_phan.h"
+#include "futil/KZbinio.h"
+#include "forms/KZforms_phan.h"
 #include "files/KZfiles.h"
 #include "loader_fixture.h"
 #include "project_fixture/project_fixture.h"

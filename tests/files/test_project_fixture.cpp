@@ -1,7 +1,7 @@
 // The synthetic project: every file is written and every record reader of the library accepts it.
 #include <gtest/gtest.h>
 
-#include "KZforms_geom.h"
+#include "forms/KZforms_geom.h"
 #include "project_fixture/project_fixture.h"
 #include "test_util.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "KZforms_ctm.h"
-#include "KZimgs.h"
+#include "forms/KZforms_ctm.h"
+#include "imgs/KZimgs.h"
 #include "files/KZfiles.h"
 #include "files/loader_fixture.h"
 #include "fld.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "KZforms_prop.h"
+#include "forms/KZforms_prop.h"
 #include "files/KZfiles.h"
 #include "files/loader_fixture.h"
 #include "old_layouts.h"

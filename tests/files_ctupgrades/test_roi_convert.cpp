@@ -2,8 +2,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "KZforms_ctm.h"
-#include "KZforms_roi.h"
+#include "forms/KZforms_ctm.h"
+#include "forms/KZforms_roi.h"
 #include "files/KZfiles.h"
 #include "files/loader_fixture.h"
 #include "old_layouts.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "deck_test_util.h"
 #include "files/KZfiles.h"
 #include "module_fixture.h"

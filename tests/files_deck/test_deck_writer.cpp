@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "KZforms_after.h"
-#include "KZforms_exbin.h"
+#include "forms/KZforms_after.h"
+#include "forms/KZforms_exbin.h"
 #include "deck_test_util.h"
 #include "files/KZfiles.h"
 #include "module_fixture.h"

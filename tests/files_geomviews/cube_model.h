@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "KZfilter.h"
+#include "filter/KZfilter.h"
 #include "project_fixture/project_fixture.h"
 
 namespace kz_test {

@@ -7,8 +7,8 @@
 #include <map>
 #include <set>
 
-#include "KZcalc_rot.h"
-#include "KZforms_geom.h"
+#include "calc/KZcalc_rot.h"
+#include "forms/KZforms_geom.h"
 #include "files/KZfiles.h"
 #include "cube_model.h"
 #include "files/loader_fixture.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <filesystem>
 
-#include "KZforms_pai.h"
+#include "forms/KZforms_pai.h"
 #include "files/KZfiles.h"
 #include "files/loader_fixture.h"
 

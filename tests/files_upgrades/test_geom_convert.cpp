@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "KZbinio.h"
-#include "KZforms_geom.h"
+#include "futil/KZbinio.h"
+#include "forms/KZforms_geom.h"
 #include "files/KZfiles.h"
 #include "upgrade_files.h"
 #include "project_fixture/project_fixture.h"

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "KZbinio.h"
-#include "KZforms_mesh.h"
+#include "futil/KZbinio.h"
+#include "forms/KZforms_mesh.h"
 #include "files/KZfiles.h"
 #include "upgrade_files.h"
 #include "project_fixture/project_fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "KZforms_mesh.h"
+#include "forms/KZforms_mesh.h"
 #include "files/KZfiles.h"
 #include "recio/recio.h"
 #include "test_util.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "KZforms_mesh.h"
+#include "forms/KZforms_mesh.h"
 #include "files/loader_fixture.h"
 
 namespace kz_test {

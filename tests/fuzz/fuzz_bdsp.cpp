@@ -1,6 +1,6 @@
 // Displacement results ".Bdsp": layout probe, step count and single steps.
 #include "0func/results_fixture.h"
-#include "KZforms_bdsp.h"
+#include "forms/KZforms_bdsp.h"
 #include "fuzz_common.h"
 
 void kz_fuzz::write_seeds(const std::string& dir) {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "0func/results_fixture.h"
-#include "KZforms_bstr.h"
-#include "KZforms_set.h"
+#include "forms/KZforms_bstr.h"
+#include "forms/KZforms_set.h"
 #include "fuzz_common.h"
 
 void kz_fuzz::write_seeds(const std::string& dir) {

@@ -1,5 +1,5 @@
 // Time-condition file ".cond".
-#include "KZforms_cond.h"
+#include "forms/KZforms_cond.h"
 #include "fuzz_common.h"
 #include "fuzz_project.h"
 

@@ -1,5 +1,5 @@
 // Binary analysis input "EXEC.BINP".
-#include "KZforms_exbin.h"
+#include "forms/KZforms_exbin.h"
 #include "fuzz_common.h"
 #include "fuzz_project.h"
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "KZbinio.h"
-#include "KZfilter_ixforms.h"
+#include "futil/KZbinio.h"
+#include "filter/KZfilter_ixforms.h"
 #include "fuzz_common.h"
 
 // The mesher writes this file; the seed is one of two groups of tetrahedra sharing faces.

@@ -1,5 +1,5 @@
 // Load file ".forc".
-#include "KZforms_forc.h"
+#include "forms/KZforms_forc.h"
 #include "fuzz_common.h"
 #include "fuzz_project.h"
 

@@ -1,5 +1,5 @@
 // FE model file ".geom": every coordinate set, and the header only.
-#include "KZforms_geom.h"
+#include "forms/KZforms_geom.h"
 #include "fuzz_common.h"
 #include "fuzz_project.h"
 

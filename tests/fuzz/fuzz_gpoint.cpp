@@ -1,7 +1,7 @@
 // Point list file ("#VXgroup-points_v60").
 #include <cstdlib>
 
-#include "KZixforms_gpoint.h"
+#include "ixforms/KZixforms_gpoint.h"
 #include "fuzz_common.h"
 
 void kz_fuzz::write_seeds(const std::string& dir) {

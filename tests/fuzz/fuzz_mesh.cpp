@@ -1,7 +1,7 @@
 // Surface-mesh file ".mesh": whole, header only, with skipped parts, and its check.
 #include <cstring>
 
-#include "KZforms_mesh.h"
+#include "forms/KZforms_mesh.h"
 #include "fuzz_common.h"
 
 void kz_fuzz::write_seeds(const std::string& dir) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "KZforms_mesh.h"
+#include "forms/KZforms_mesh.h"
 #include "files/KZfiles.h"
 #include "fuzz_common.h"
 

@@ -1,7 +1,7 @@
 // Patient file ".pai".
 #include <cstring>
 
-#include "KZforms_pai.h"
+#include "forms/KZforms_pai.h"
 #include "fuzz_common.h"
 
 void kz_fuzz::write_seeds(const std::string& dir) {

@@ -1,5 +1,5 @@
 // Phantom file ".phan" and its check.
-#include "KZforms_phan.h"
+#include "forms/KZforms_phan.h"
 #include "fuzz_common.h"
 
 void kz_fuzz::write_seeds(const std::string& dir) {

@@ -1,7 +1,7 @@
 // Preferences file "pref.ini".
 #include <cstring>
 
-#include "KZixforms_pref.h"
+#include "ixforms/KZixforms_pref.h"
 #include "fuzz_common.h"
 
 void kz_fuzz::write_seeds(const std::string& dir) {

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "0func/forms_fixture.h"
-#include "KZforms_cond.h"
-#include "KZforms_forc.h"
-#include "KZforms_prop.h"
-#include "KZforms_set.h"
+#include "forms/KZforms_cond.h"
+#include "forms/KZforms_forc.h"
+#include "forms/KZforms_prop.h"
+#include "forms/KZforms_set.h"
 #include "test_util.h"
 
 namespace kz_fuzz {

@@ -1,5 +1,5 @@
 // Material-property file ".prop": element values, truss groups and the settings part.
-#include "KZforms_prop.h"
+#include "forms/KZforms_prop.h"
 #include "fuzz_common.h"
 #include "fuzz_project.h"
 

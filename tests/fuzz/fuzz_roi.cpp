@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "KZforms_roi.h"
+#include "forms/KZforms_roi.h"
 #include "fuzz_common.h"
 
 void kz_fuzz::write_seeds(const std::string& dir) {

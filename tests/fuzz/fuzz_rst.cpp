@@ -1,8 +1,8 @@
 // Restart file layout probe and the title card probe of the solver's deck.
 #include <cstdio>
 
-#include "KZforms_after.h"
-#include "KZbinio.h"
+#include "forms/KZforms_after.h"
+#include "futil/KZbinio.h"
 #include "fuzz_common.h"
 
 void kz_fuzz::write_seeds(const std::string& dir) {

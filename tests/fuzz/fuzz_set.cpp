@@ -1,7 +1,7 @@
 // Settings file ".set".
 #include <cstring>
 
-#include "KZforms_set.h"
+#include "forms/KZforms_set.h"
 #include "fuzz_common.h"
 
 void kz_fuzz::write_seeds(const std::string& dir) {

@@ -1,7 +1,7 @@
 // System file ".sys" and the model's reconstruction flag.
 #include <cstring>
 
-#include "KZforms.h"
+#include "forms/KZforms.h"
 #include "fuzz_common.h"
 
 void kz_fuzz::write_seeds(const std::string& dir) {

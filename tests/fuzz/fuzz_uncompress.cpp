@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "KZbinio.h"
-#include "KZimgs.h"
+#include "futil/KZbinio.h"
+#include "imgs/KZimgs.h"
 #include "fuzz_common.h"
 
 namespace {

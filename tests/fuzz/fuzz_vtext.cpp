@@ -2,7 +2,7 @@
 // (load_v_text), each input on a fresh object manager.
 #include <string>
 
-#include "KZbinio.h"
+#include "futil/KZbinio.h"
 #include "fuzz_common.h"
 #include "kit.h"
 

@@ -1,4 +1,4 @@
-#include "KZforms_set.h"
+#include "forms/KZforms_set.h"
 #include "ZfilesData.h"
 #include "jobclient_fixture.h"
 

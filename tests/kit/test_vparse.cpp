@@ -221,4 +221,24 @@ TEST_F(VText, InstantiateTypeOnceInScratch) {
     EXPECT_NE(texts().find("type Nosuch is not defined"), std::string::npos) << texts();
 }
 
+// A module type takes the members of a group base in the base's order, with their defaults and attributes; a
+// member its body destroys is dropped where it stood, the others keep their places.
+TEST_F(VText, ModuleTypeOnAGroupBaseDropsMembersInPlace) {
+    OMadd_named_func(reinterpret_cast<void*>(Kvp_update), OMstr_to_name("Kvp_update"));
+    load("group Kbase {\n  int a<notify> = 1;\n  Field f<output>;\n  int b<notify> = 2;\n"
+         "  group g<output> { int c = 3; };\n  int d<output> = 4;\n};\n"
+         "module Kall : Kbase<update=Kvp_update>;\n"
+         "module Klight : Kbase<update=Kvp_update> { -f; -b; };\n"
+         "Kall all;\nKlight light;\n");
+    EXPECT_EQ(kz::kit::dump(find("light")), "module light\n  int a = 1\n  group g\n    int c = 3\n  int d = 4\n");
+    EXPECT_TRUE(exists("all.f.nnodes") && exists("all.b"));
+    EXPECT_EQ(kz::kit::run_updates(), 2);  // first updates
+    set("light.a", 5);                     // a notifying member of the base
+    EXPECT_EQ(kz::kit::run_updates(), 1);
+    set("light.d", 5);                     // an output
+    EXPECT_EQ(kz::kit::run_updates(), 0);
+    EXPECT_EQ(g_runs, 3);
+    EXPECT_TRUE(errors.empty()) << texts();
+}
+
 }  // namespace

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "KZcalc_unit.h"
-#include "KZmisc.h"
-#include "inout/rw_allif.h"
+#include "calc/KZcalc_unit.h"
+#include "misc/KZmisc.h"
+#include "inout/rw_allif/rw_allif.h"
 #include "misc/KZcheck.h"
 #include "misc/KZmodule.h"
 #include "module_fixture.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <fstream>
 
-#include "KZforms.h"
+#include "forms/KZforms.h"
 #include "module_fixture.h"
 #include "project_fixture/project_fixture.h"
 #include "test_util.h"

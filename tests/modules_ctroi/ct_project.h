@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "KZforms_ctm.h"
-#include "KZforms_roi.h"
+#include "forms/KZforms_ctm.h"
+#include "forms/KZforms_roi.h"
 #include "test_util.h"
 
 namespace kz_test {

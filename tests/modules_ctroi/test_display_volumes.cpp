@@ -6,7 +6,7 @@
 #include "vacs/KZvacs.h"
 
 #include "field_reader.h"
-#include "inout/rd_ctvol.h"
+#include "inout/common/rd_ctvol.h"
 #include "project_fixture/project_fixture.h"
 
 namespace {

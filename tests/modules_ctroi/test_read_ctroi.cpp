@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "field_reader.h"
-#include "inout/rd_ctvol.h"
+#include "inout/common/rd_ctvol.h"
 #include "vacs/KZvacs.h"
 
 namespace {

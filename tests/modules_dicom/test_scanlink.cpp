@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "KZforms.h"
-#include "KZforms_ctm.h"
-#include "KZforms_pai.h"
+#include "forms/KZforms.h"
+#include "forms/KZforms_ctm.h"
+#include "forms/KZforms_pai.h"
 #include "clock/clock.h"
 #include "dicom/KZdicom.h"
 #include "dicom_panel.h"

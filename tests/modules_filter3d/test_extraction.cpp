@@ -4,7 +4,7 @@
 #include <cmath>
 #include <random>
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "filter3d_fixture.h"
 
 namespace {

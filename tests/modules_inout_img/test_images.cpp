@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "KZbinio.h"
-#include "inout/rd_image.h"
+#include "futil/KZbinio.h"
+#include "inout/rd_image/rd_image.h"
 #include "module_fixture.h"
 #include "test_util.h"
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "KZcalc_rot.h"
-#include "KZforms_roi.h"
+#include "calc/KZcalc_rot.h"
+#include "forms/KZforms_roi.h"
 #include "fld.h"
 #include "ixport/KZixport.h"
 #include "module_fixture.h"

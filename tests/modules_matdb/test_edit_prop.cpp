@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "KZcalcprop.h"
+#include "calcprop/KZcalcprop.h"
 #include "module_fixture.h"
 #include "test_util.h"
 #include "vacs/KZvacs.h"

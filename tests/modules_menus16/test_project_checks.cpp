@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "KZforms.h"
+#include "forms/KZforms.h"
 #include "module_fixture.h"
 #include "test_util.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "KZfutil.h"
-#include "KZixforms_mesher.h"
+#include "futil/KZfutil.h"
+#include "ixforms/KZixforms_mesher.h"
 #include "misc/KZpaths.h"
 #include "geom/KZgeom.h"
 #include "module_fixture.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "0func/fidap_fixture.h"
-#include "KZbinio.h"
-#include "KZforms.h"
-#include "KZforms_mesh.h"
-#include "KZixforms_mesher.h"
+#include "futil/KZbinio.h"
+#include "forms/KZforms.h"
+#include "forms/KZforms_mesh.h"
+#include "ixforms/KZixforms_mesher.h"
 #include "menus/external/KZexternal_ftetwild.h"
 #include "outside_fixture.h"
 

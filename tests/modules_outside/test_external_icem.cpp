@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "0func/fidap_fixture.h"
-#include "KZbinio.h"
-#include "KZforms.h"
+#include "futil/KZbinio.h"
+#include "forms/KZforms.h"
 #include "outside_fixture.h"
 
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "KZforms.h"
-#include "KZforms_set.h"
+#include "forms/KZforms.h"
+#include "forms/KZforms_set.h"
 #include "outside_fixture.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "0func/results_fixture.h"
-#include "KZforms_set.h"
+#include "forms/KZforms_set.h"
 #include "files_deck/deck_test_util.h"
 #include "outside_fixture.h"
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "KZforms.h"
-#include "KZforms_ctm.h"
-#include "KZforms_pai.h"
+#include "forms/KZforms.h"
+#include "forms/KZforms_ctm.h"
+#include "forms/KZforms_pai.h"
 #include "dicom/KZdicom.h"
 #include "dicom/dicom_writer.h"
 #include "outside_fixture.h"

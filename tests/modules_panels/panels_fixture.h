@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "KZforms.h"
+#include "forms/KZforms.h"
 #include "module_fixture.h"
 #include "test_util.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "KZforms_ctm.h"
-#include "KZforms_phan.h"
+#include "forms/KZforms_ctm.h"
+#include "forms/KZforms_phan.h"
 #include "module_fixture.h"
 #include "test_util.h"
 #include "vacs/KZvacs.h"

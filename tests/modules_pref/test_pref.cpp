@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "KZforms_phan.h"
-#include "KZforms_set.h"
-#include "KZixforms_pref.h"
+#include "forms/KZforms_phan.h"
+#include "forms/KZforms_set.h"
+#include "ixforms/KZixforms_pref.h"
 #include "module_fixture.h"
 #include "test_util.h"
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "KZcalcprop.h"
-#include "KZforms_mesh.h"
-#include "KZforms_prop.h"
-#include "KZmisc.h"
-#include "inout/wt_prop.h"
+#include "calcprop/KZcalcprop.h"
+#include "forms/KZforms_mesh.h"
+#include "forms/KZforms_prop.h"
+#include "misc/KZmisc.h"
+#include "inout/wt_prop/wt_prop.h"
 #include "module_fixture.h"
 #include "prop_group.h"
 #include "test_util.h"

@@ -1,6 +1,6 @@
 // KZfiles_write_prop: the property file from per-element values and the material property group, read back
 // through the project-file readers and the loader.
-#include "KZforms_prop.h"
+#include "forms/KZforms_prop.h"
 #include "files/KZfiles.h"
 #include "module_fixture.h"
 #include "prop_group.h"

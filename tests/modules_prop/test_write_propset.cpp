@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "KZforms_set.h"
+#include "forms/KZforms_set.h"
 #include "module_fixture.h"
 #include "prop_group.h"
 #include "test_util.h"

@@ -3,8 +3,8 @@
 // other update, and the reports.
 #include <gtest/gtest.h>
 
-#include "KZforms.h"
-#include "KZforms_set.h"
+#include "forms/KZforms.h"
+#include "forms/KZforms_set.h"
 #include "readers_fixture.h"
 
 namespace {

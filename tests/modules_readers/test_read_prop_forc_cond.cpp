@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "KZforms_cond.h"
-#include "KZforms_forc.h"
-#include "KZforms_set.h"
+#include "forms/KZforms_cond.h"
+#include "forms/KZforms_forc.h"
+#include "forms/KZforms_set.h"
 #include "readers_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "KZforms_set.h"
+#include "forms/KZforms_set.h"
 #include "results_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "KZimgs.h"
+#include "imgs/KZimgs.h"
 #include "roi2d_fixture.h"
 #include "vols/KZvols.h"
 

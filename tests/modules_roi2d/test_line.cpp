@@ -1,5 +1,5 @@
 // Drawn-line editing: the pixels a stroke marks for a thickness, the areas it closes, erasing, every axis.
-#include "KZimgs.h"
+#include "imgs/KZimgs.h"
 #include "roi2d_fixture.h"
 
 using namespace roi2d_test;

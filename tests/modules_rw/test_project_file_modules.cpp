@@ -5,10 +5,10 @@
 
 #include <sys/stat.h>
 
-#include "KZforms_pai.h"
-#include "KZforms_phan.h"
-#include "KZforms_roi.h"
-#include "KZforms_set.h"
+#include "forms/KZforms_pai.h"
+#include "forms/KZforms_phan.h"
+#include "forms/KZforms_roi.h"
+#include "forms/KZforms_set.h"
 #include "fld.h"
 #include "kit.h"
 #include "rw_fixture.h"

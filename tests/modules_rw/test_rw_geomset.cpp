@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include "KZforms_ctm.h"
-#include "KZforms_geom.h"
-#include "KZforms_pai.h"
-#include "KZforms_set.h"
+#include "forms/KZforms_ctm.h"
+#include "forms/KZforms_geom.h"
+#include "forms/KZforms_pai.h"
+#include "forms/KZforms_set.h"
 #include "fld.h"
 #include "rw_fixture.h"
 #include "vacs/KZvacs.h"

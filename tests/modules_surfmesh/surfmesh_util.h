@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "KZforms_roi.h"
+#include "forms/KZforms_roi.h"
 
 namespace surfmesh_test {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "KZforms_set.h"
+#include "forms/KZforms_set.h"
 #include "files/KZfiles.h"
 #include "files/loader_fixture.h"
 #include "writers_fixture.h"

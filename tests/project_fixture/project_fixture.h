@@ -14,17 +14,17 @@
 #include <type_traits>
 #include <vector>
 
-#include "KZbinio.h"
-#include "KZforms.h"
-#include "KZforms_cond.h"
-#include "KZforms_ctm.h"
-#include "KZforms_forc.h"
-#include "KZforms_mesh.h"
-#include "KZforms_pai.h"
-#include "KZforms_phan.h"
-#include "KZforms_prop.h"
-#include "KZforms_roi.h"
-#include "KZforms_set.h"
+#include "futil/KZbinio.h"
+#include "forms/KZforms.h"
+#include "forms/KZforms_cond.h"
+#include "forms/KZforms_ctm.h"
+#include "forms/KZforms_forc.h"
+#include "forms/KZforms_mesh.h"
+#include "forms/KZforms_pai.h"
+#include "forms/KZforms_phan.h"
+#include "forms/KZforms_prop.h"
+#include "forms/KZforms_roi.h"
+#include "forms/KZforms_set.h"
 
 namespace kz_fixture {
 

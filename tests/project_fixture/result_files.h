@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "KZbinio.h"
+#include "futil/KZbinio.h"
 #include "project_fixture.h"
 
 namespace kz_fixture {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "KZfutil.h"
-#include "KZmisc.h"
+#include "futil/KZfutil.h"
+#include "misc/KZmisc.h"
 #include "misc/KZcheck.h"
 #include "misc/KZpaths.h"
 #include "test_util.h"

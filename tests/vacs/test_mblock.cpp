@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "KZforms_mesh.h"
+#include "forms/KZforms_mesh.h"
 #include "vacs_fixture.h"
 
 namespace {

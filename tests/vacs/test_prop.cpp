@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "KZforms_prop.h"
+#include "forms/KZforms_prop.h"
 #include "vacs_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "KZbinio.h"
+#include "futil/KZbinio.h"
 #include "test_util.h"
 #include "vols/KZvols.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "KZcalc_mat.h"
-#include "KZfutil.h"
+#include "calc/KZcalc_mat.h"
+#include "futil/KZfutil.h"
 #include "KZread_import_complex.h"
 #include "arr.h"
 #include "inout/rd_imp_s/KZread_import_simple.h"

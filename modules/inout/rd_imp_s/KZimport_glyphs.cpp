@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "KZcalc_glyph.h"
-#include "KZcalc_mat.h"
-#include "KZcalc_rot.h"
+#include "calc/KZcalc_glyph.h"
+#include "calc/KZcalc_mat.h"
+#include "calc/KZcalc_rot.h"
 #include "KZread_import_simple.h"
 #include "arr.h"
 #include "ixport/KZixport.h"

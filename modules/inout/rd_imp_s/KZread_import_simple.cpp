@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "KZcalc_mat.h"
-#include "KZfutil.h"
+#include "calc/KZcalc_mat.h"
+#include "futil/KZfutil.h"
 #include "KZread_import_simple.h"
 #include "arr.h"
 #include "fld.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "KZfutil.h"
+#include "futil/KZfutil.h"
 #include "arr.h"
 #include "fld.h"
 #include "ixport/KZixport.h"

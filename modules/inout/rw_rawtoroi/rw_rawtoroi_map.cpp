@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "arr.h"
 #include "bindings/modules.h"
 #include "err.h"

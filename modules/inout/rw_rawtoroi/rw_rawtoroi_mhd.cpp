@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "KZbinio.h"
-#include "KZfutil.h"
+#include "futil/KZbinio.h"
+#include "futil/KZfutil.h"
 #include "arr.h"
 #include "bindings/modules.h"
 #include "err.h"
 #include "fld.h"
-#include "../roiform_first.h"
+#include "inout/common/roiform_first.h"
 
 namespace {
 

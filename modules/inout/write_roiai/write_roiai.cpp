@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "KZbinio.h"
-#include "KZfutil.h"
+#include "futil/KZbinio.h"
+#include "futil/KZfutil.h"
 #include "bindings/modules.h"
 #include "err.h"
 #include "misc/KZpaths.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "KZfutil.h"
-#include "KZixforms_mesher.h"
-#include "KZmisc.h"
+#include "futil/KZfutil.h"
+#include "ixforms/KZixforms_mesher.h"
+#include "misc/KZmisc.h"
 #include "arr.h"
 #include "bindings/modules.h"
 #include "misc/KZmodule.h"

@@ -2,7 +2,7 @@
 // a value other than 0; "end" is set to 1 after a deck was written.
 #include <string>
 
-#include "KZfutil.h"
+#include "futil/KZfutil.h"
 #include "files/KZfiles.h"
 #include "misc/KZmodule.h"
 #include "om.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "KZfutil.h"
+#include "futil/KZfutil.h"
 #include "ixport/KZixport.h"
 #include "misc/KZmodule.h"
 #include "vacs/KZvacs.h"

@@ -3,7 +3,7 @@
 // velocity case is reset.
 #include <cstdint>
 
-#include "KZcalc_matinv.h"
+#include "calc/KZcalc_matinv.h"
 #include "arr.h"
 #include "calccond/KZcalccond.h"
 #include "fld.h"

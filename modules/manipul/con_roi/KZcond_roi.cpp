@@ -3,9 +3,9 @@
 // writes them into its selection field with the operation code the receiving module applies.
 #include <vector>
 
-#include "KZcalc_sort.h"
-#include "KZfilter.h"
-#include "KZmisc.h"
+#include "calc/KZcalc_sort.h"
+#include "filter/KZfilter.h"
+#include "misc/KZmisc.h"
 #include "arr.h"
 #include "fld.h"
 #include "manipul/con_roi/KZcond_roi.h"

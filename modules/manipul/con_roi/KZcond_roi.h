@@ -38,7 +38,7 @@ int KZcond_write_selection(const char* module, OMobj_id out, int code, int count
 int KZcond_reset_selection(const char* module, OMobj_id out);
 // Reads the coordinates and the only cell set (triangles) of a shell surface of nn nodes; with need_cells a set
 // without cells fails ("ncells is not > 0."). Null when read, else the text of the failed read or check, with
-// nothing left held. The arrays are released through ARRfree.
+// nothing left held. The arrays are released through ARRfree. (KZfields_read_triangles with int connectivity.)
 const char* KZcond_read_triangles(OMobj_id in, int nn, bool need_cells, float** coords, int** conn, int* ncells);
 // Reads the first n values of a float array member; false when it cannot be read or holds fewer (exactly n when
 // exact is set).

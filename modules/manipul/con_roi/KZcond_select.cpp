@@ -2,9 +2,10 @@
 // selection field.
 #include <cstring>
 
-#include "KZcalc_geom.h"
-#include "KZcalc_triset.h"
+#include "calc/KZcalc_geom.h"
+#include "calc/KZcalc_triset.h"
 #include "arr.h"
+#include "fields/KZfields.h"
 #include "fld.h"
 #include "manipul/con_roi/KZcond_roi.h"
 #include "misc/KZmodule.h"
@@ -158,39 +159,5 @@ bool KZcond_read_floats(OMobj_id arr, int n, bool exact, float* out) {
 }
 
 const char* KZcond_read_triangles(OMobj_id in, int nn, bool need_cells, float** coords, int** conn, int* ncells) {
-    *coords = nullptr;
-    *conn = nullptr;
-    *ncells = 0;
-    const char* failed = nullptr;
-    int size = 0, nsets = 0, ndim = 0, per = 0, nc = 0;
-    OMobj_id cs;
-    if (FLDget_coord(in, coords, &size, OM_GET_ARRAY_RD) != 1 || !*coords || size < 3 * nn)
-        failed = "FLDget_coord";
-    else if (FLDget_ncell_sets(in, &nsets) != 1)
-        failed = "FLDget_ncell_sets";
-    else if (nsets != 1)
-        failed = "input (ncell_sets != 1)";
-    else if (FLDget_cell_set(in, 0, &cs) != 1)
-        failed = "FLDget_cell_set";
-    else if (FLDget_cell_ndim(cs, &ndim) != 1)
-        failed = "FLDget_cell_ndim";
-    else if (FLDget_cell_set_nnodes(cs, &per) != 1)
-        failed = "FLDget_cell_set_nnodes";
-    else if (ndim != 2 || per != 3)
-        failed = "cell_type is not SHELL.";
-    else if (FLDget_ncells(cs, &nc) != 1)
-        failed = "FLDget_ncells";
-    else if (need_cells && nc < 1)
-        failed = "ncells is not > 0.";
-    else if (nc > 0 && (FLDget_node_connect(cs, conn, &size, OM_GET_ARRAY_RD) != 1 || !*conn || size < 3 * nc))
-        failed = "FLDget_node_connect";
-    if (failed) {
-        if (*coords) ARRfree(*coords);
-        if (*conn) ARRfree(*conn);
-        *coords = nullptr;
-        *conn = nullptr;
-        return failed;
-    }
-    *ncells = nc > 0 ? nc : 0;
-    return nullptr;
+    return KZfields_read_triangles(in, nn, need_cells, coords, conn, ncells);
 }

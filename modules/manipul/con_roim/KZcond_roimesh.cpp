@@ -2,7 +2,7 @@
 // picked point or inside a rectangle in the view, and writes their numbers into its selection field.
 #include <vector>
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "arr.h"
 #include "fld.h"
 #include "manipul/con_roi/KZcond_roi.h"

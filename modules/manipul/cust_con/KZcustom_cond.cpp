@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "KZcalc_geom.h"
-#include "KZcalc_matinv.h"
-#include "KZcalc_rot.h"
-#include "KZmisc.h"
+#include "calc/KZcalc_geom.h"
+#include "calc/KZcalc_matinv.h"
+#include "calc/KZcalc_rot.h"
+#include "misc/KZmisc.h"
 #include "arr.h"
 #include "err.h"
 #include "fld.h"

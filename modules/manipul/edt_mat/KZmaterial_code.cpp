@@ -1,6 +1,6 @@
 #include "manipul/edt_mat/KZmaterial_code.h"
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "err.h"
 #include "vacs/KZvacs.h"
 

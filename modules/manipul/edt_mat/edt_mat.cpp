@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "err.h"
 #include "fld.h"
 #include "geom/KZgeom.h"

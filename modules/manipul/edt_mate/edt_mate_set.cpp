@@ -5,8 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "KZfilter.h"
-#include "KZmisc.h"
+#include "filter/KZfilter.h"
+#include "misc/KZmisc.h"
 #include "err.h"
 #include "fld.h"
 #include "manipul/edt_mat/KZmaterial_code.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
 #include "fld.h"
 #include "geom/KZgeom.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "bindings/modules.h"
 #include "err.h"
 #include "vacs/OmArrayPtr.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "KZfutil.h"
+#include "futil/KZfutil.h"
 #include "arr.h"
 #include "err.h"
 #include "vacs/KZvacs.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "KZcalcprop.h"
-#include "KZmisc.h"
+#include "calcprop/KZcalcprop.h"
+#include "misc/KZmisc.h"
 #include "arr.h"
 #include "manipul/edt_prop/edt_prop.h"
 #include "vacs/KZvacs.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "err.h"
 #include "fld.h"
 #include "geom/KZgeom.h"

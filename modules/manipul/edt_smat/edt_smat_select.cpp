@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "KZfilter.h"
+#include "filter/KZfilter.h"
 #include "manipul/edt_mat/KZmaterial_code.h"
 #include "manipul/edt_smat/edt_smat_part2.h"
 #include "vacs/KZvacs.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "KZcalc_glyph.h"
+#include "calc/KZcalc_glyph.h"
 #include "misc/KZmodule.h"
-#include "KZfilter.h"
-#include "KZmisc.h"
+#include "filter/KZfilter.h"
+#include "misc/KZmisc.h"
 #include "fld.h"
 #include "geom/KZgeom.h"
 #include "manipul/edt_mat/KZmaterial_code.h"

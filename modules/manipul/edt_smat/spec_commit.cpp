@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "KZcalc_sort.h"
+#include "calc/KZcalc_sort.h"
 #include "fld.h"
 #include "manipul/edt_mat/KZmaterial_code.h"
 #include "manipul/edt_smat/edt_smat.h"

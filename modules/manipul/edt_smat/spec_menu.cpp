@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "err.h"
 #include "manipul/edt_mat/KZmaterial_code.h"
 #include "vacs/KZvacs.h"

@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "KZcalc_triset.h"
-#include "KZmisc.h"
+#include "calc/KZcalc_triset.h"
+#include "misc/KZmisc.h"
 #include "manipul/edt_smat/edt_smat.h"
 #include "vacs/KZvacs.h"
 

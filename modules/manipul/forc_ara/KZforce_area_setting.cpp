@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "KZcalc_geom.h"
-#include "KZmisc.h"
+#include "calc/KZcalc_geom.h"
+#include "misc/KZmisc.h"
 #include "arr.h"
 #include "err.h"
 #include "fld.h"

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "KZcalc_geom.h"
-#include "KZcalc_mat.h"
-#include "KZcalc_matinv.h"
-#include "KZcalc_rot.h"
+#include "calc/KZcalc_geom.h"
+#include "calc/KZcalc_mat.h"
+#include "calc/KZcalc_matinv.h"
+#include "calc/KZcalc_rot.h"
 #include "manipul/forc_dir/KZforce_direction.h"
 #include "misc/KZmodule.h"
 #include "vacs/KZvacs.h"

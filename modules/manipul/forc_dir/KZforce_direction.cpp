@@ -5,9 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "KZcalc_geom.h"
-#include "KZmisc.h"
+#include "calc/KZcalc_geom.h"
+#include "misc/KZmisc.h"
 #include "arr.h"
+#include "fields/KZfields.h"
 #include "fld.h"
 #include "manipul/forc_dir/KZforce_direction.h"
 #include "misc/KZmodule.h"
@@ -258,38 +259,13 @@ int KZfunc_force_direction_getin(OMobj_id in, int* nnodes, int* ntri, float** co
     *conn = nullptr;
     int nn = 0;
     if (FLDget_nnodes(in, &nn) != 1 || nn < 1) return 0;
-    const char* failed = nullptr;
-    int size = 0, nsets = 0, ndim = 0, per = 0, nc = 0;
-    xp_long csize = 0;
-    OMobj_id cs;
-    if (FLDget_coord(in, coords, &size, OM_GET_ARRAY_RD) != 1 || !*coords || size < 3 * nn)
-        failed = "FLDget_coord";
-    else if (FLDget_ncell_sets(in, &nsets) != 1)
-        failed = "FLDget_ncell_sets";
-    else if (nsets != 1)
-        failed = "input (ncell_sets != 1)";
-    else if (FLDget_cell_set(in, 0, &cs) != 1)
-        failed = "FLDget_cell_set";
-    else if (FLDget_cell_ndim(cs, &ndim) != 1)
-        failed = "FLDget_cell_ndim";
-    else if (FLDget_cell_set_nnodes(cs, &per) != 1)
-        failed = "FLDget_cell_set_nnodes";
-    else if (ndim != 2 || per != 3)
-        failed = "cell_type is not SHELL.";
-    else if (FLDget_ncells(cs, &nc) != 1)
-        failed = "FLDget_ncells";
-    else if (nc > 0 && (FLDget_node_connect_w(cs, conn, &csize, OM_GET_ARRAY_RD) != 1 || !*conn || csize < 3L * nc))
-        failed = "FLDget_node_connect_w";
-    if (failed) {
+    int nc = 0;
+    if (const char* failed = KZfields_read_triangles(in, nn, false, coords, conn, &nc)) {
         report(failed);
-        if (*coords) ARRfree(*coords);
-        if (*conn) ARRfree(*conn);
-        *coords = nullptr;
-        *conn = nullptr;
         return -1;
     }
     *nnodes = nn;
-    *ntri = nc > 0 ? nc : 0;
+    *ntri = nc;
     return 1;
 }
 

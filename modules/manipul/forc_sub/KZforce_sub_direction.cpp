@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "KZcalc_geom.h"
+#include "calc/KZcalc_geom.h"
 #include "misc/KZmodule.h"
 #include "manipul/forc_dir/KZforce_direction.h"
 #include "vacs/KZvacs.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "KZimport_control.h"
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "fld.h"
 #include "geom/KZgeom.h"
 #include "misc/KZmodule.h"

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "KZcalc_mat.h"
-#include "KZcalc_matinv.h"
-#include "KZcalc_rot.h"
+#include "calc/KZcalc_mat.h"
+#include "calc/KZcalc_matinv.h"
+#include "calc/KZcalc_rot.h"
 #include "KZimport_control.h"
 #include "arr.h"
 #include "fld.h"

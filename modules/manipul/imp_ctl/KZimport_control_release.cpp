@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "KZcalc_geom.h"
-#include "KZfutil.h"
+#include "calc/KZcalc_geom.h"
+#include "futil/KZfutil.h"
 #include "KZimport_control.h"
 #include "ixport/KZixport.h"
 #include "vacs/KZvacs.h"

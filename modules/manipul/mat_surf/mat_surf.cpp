@@ -5,7 +5,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "bindings/modules.h"
 #include "cnalg/KZcnalg.h"
 #include "err.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "KZforms_bdsp.h"
-#include "KZforms_geom.h"
-#include "KZfutil.h"
+#include "forms/KZforms_bdsp.h"
+#include "forms/KZforms_geom.h"
+#include "futil/KZfutil.h"
 #include "arr.h"
 #include "fld.h"
 #include "misc/KZmodule.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "KZcalc_glyph.h"
-#include "KZmisc.h"
+#include "calc/KZcalc_glyph.h"
+#include "misc/KZmisc.h"
 #include "arr.h"
 #include "fld.h"
 #include "geom/KZgeom.h"

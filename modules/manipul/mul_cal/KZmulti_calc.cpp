@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "KZcalc_interp.h"
-#include "KZforms_ctm.h"
-#include "KZforms_roi.h"
-#include "KZfutil.h"
+#include "calc/KZcalc_interp.h"
+#include "forms/KZforms_ctm.h"
+#include "forms/KZforms_roi.h"
+#include "futil/KZfutil.h"
 #include "fld.h"
 #include "manipul/ctstat/KZctstat.h"
 #include "manipul/mul_cal/KZmulti_calc.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "KZforms_ctm.h"
-#include "KZfutil.h"
+#include "forms/KZforms_ctm.h"
+#include "futil/KZfutil.h"
 #include "arr.h"
 #include "files/KZfiles.h"
 #include "manipul/ctstat/KZctstat.h"

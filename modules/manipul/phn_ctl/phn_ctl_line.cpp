@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "KZcalc_stat.h"
-#include "KZcalc_unit.h"
+#include "calc/KZcalc_stat.h"
+#include "calc/KZcalc_unit.h"
 #include "manipul/ctstat/KZctstat.h"
 #include "menus/generic/KZgeneric.h"
 #include "manipul/phn_ctl/phn_ctl.h"

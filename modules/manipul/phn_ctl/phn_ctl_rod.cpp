@@ -9,10 +9,10 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "KZcalc_unit.h"
-#include "KZforms_ctm.h"
-#include "KZfutil.h"
-#include "KZimgs.h"
+#include "calc/KZcalc_unit.h"
+#include "forms/KZforms_ctm.h"
+#include "futil/KZfutil.h"
+#include "imgs/KZimgs.h"
 #include "fld.h"
 #include "manipul/ctstat/KZctstat.h"
 #include "manipul/phn_ctl/KZlocate_phantom.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "KZforms_ctm.h"
-#include "KZfutil.h"
+#include "forms/KZforms_ctm.h"
+#include "futil/KZfutil.h"
 #include "manipul/ctstat/KZctstat.h"
 #include "manipul/phn_ctl/phn_ctl.h"
 #include "vacs/KZvacs.h"

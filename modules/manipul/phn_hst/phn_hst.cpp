@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "KZcalc_unit.h"
-#include "KZmisc.h"
+#include "calc/KZcalc_unit.h"
+#include "misc/KZmisc.h"
 #include "menus/generic/KZgeneric.h"
 #include "vacs/KZvacs.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "KZcalc_unit.h"
+#include "calc/KZcalc_unit.h"
 #include "menus/generic/KZgeneric.h"
 #include "vacs/KZvacs.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "err.h"
 #include "fld.h"
 #include "roi_2d.h"

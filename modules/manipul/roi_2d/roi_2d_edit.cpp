@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "KZimgs.h"
+#include "imgs/KZimgs.h"
 #include "fld.h"
 #include "roi_2d.h"
 #include "roi_2d_plane.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "KZimgs.h"
+#include "imgs/KZimgs.h"
 #include "arr.h"
 #include "roi_2d.h"
 #include "roi_2d_plane.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "KZimgs.h"
+#include "imgs/KZimgs.h"
 #include "fld.h"
 #include "roi_2d.h"
 #include "roi_2d_plane.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "arr.h"
 #include "err.h"
 #include "fld.h"

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "KZcalc_rot.h"
+#include "calc/KZcalc_rot.h"
 #include "arr.h"
 #include "om.h"
 #include "roi_3d.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "KZimgs.h"
+#include "imgs/KZimgs.h"
 #include "arr.h"
 #include "fld.h"
 #include "misc/KZmodule.h"

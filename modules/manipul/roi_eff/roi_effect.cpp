@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "KZfutil.h"
+#include "futil/KZfutil.h"
 #include "arr.h"
 #include "err.h"
 #include "geom/KZgeom.h"

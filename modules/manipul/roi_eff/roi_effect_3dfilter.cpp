@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
-#include "KZimgs.h"
-#include "KZmisc.h"
+#include "imgs/KZimgs.h"
+#include "misc/KZmisc.h"
 #include "err.h"
 #include "fld.h"
 #include "geom/KZgeom.h"

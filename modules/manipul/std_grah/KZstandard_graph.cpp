@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "KZcalc_interp.h"
+#include "calc/KZcalc_interp.h"
 #include "manipul/ctstat/KZctstat.h"
 #include "manipul/std_grah/KZstandard_graph.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "KZfutil.h"
-#include "KZmisc.h"
+#include "futil/KZfutil.h"
+#include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
 #include "KZsurf_mesh.h"
 #include "vacs/KZvacs.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "KZforms_roi.h"
+#include "forms/KZforms_roi.h"
 #include "geom/KZgeom.h"
 #include "om.h"
 

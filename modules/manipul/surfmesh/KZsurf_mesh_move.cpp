@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "KZcalc_geom.h"
-#include "KZcalc_sort.h"
+#include "calc/KZcalc_geom.h"
+#include "calc/KZcalc_sort.h"
 #include "misc/KZmodule.h"
 #include "KZsurf_mesh.h"
 

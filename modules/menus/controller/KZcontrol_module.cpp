@@ -2,9 +2,9 @@
 // of the later steps are discarded) and closed by V text that changes its "Status" group.
 #include <string>
 
-#include "KZforms.h"
-#include "KZfutil.h"
-#include "KZmisc.h"
+#include "forms/KZforms.h"
+#include "futil/KZfutil.h"
+#include "misc/KZmisc.h"
 #include "err.h"
 #include "menus/controller/KZpanels.h"
 #include "menus/generic/KZgeneric.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "KZforms.h"
-#include "KZfutil.h"
-#include "KZmisc.h"
+#include "forms/KZforms.h"
+#include "futil/KZfutil.h"
+#include "misc/KZmisc.h"
 #include "arr.h"
 #include "menus/controller/KZpanels.h"
 #include "menus/generic/KZgeneric.h"

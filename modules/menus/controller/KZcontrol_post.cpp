@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "menus/controller/KZpanels.h"
 #include "menus/generic/KZgeneric.h"
 

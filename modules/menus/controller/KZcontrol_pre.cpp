@@ -2,7 +2,7 @@
 // source (control_pre1), and the two ways a project name arrives merged into one (control_pre2).
 #include <string>
 
-#include "KZfutil.h"
+#include "futil/KZfutil.h"
 #include "menus/generic/KZgeneric.h"
 #include "om.h"
 

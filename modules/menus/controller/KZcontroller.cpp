@@ -7,9 +7,9 @@
 #include <string>
 
 #include "files/KZfiles.h"
-#include "KZforms.h"
-#include "KZfutil.h"
-#include "KZmisc.h"
+#include "forms/KZforms.h"
+#include "futil/KZfutil.h"
+#include "misc/KZmisc.h"
 #include "err.h"
 #include "misc/KZmodule.h"
 #include "misc/KZpaths.h"

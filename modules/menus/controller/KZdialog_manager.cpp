@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "KZfutil.h"
-#include "KZmisc.h"
+#include "futil/KZfutil.h"
+#include "misc/KZmisc.h"
 #include "err.h"
 #include "menus/generic/KZgeneric.h"
 #include "om.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "KZforms.h"
-#include "KZfutil.h"
+#include "forms/KZforms.h"
+#include "futil/KZfutil.h"
 #include "menus/generic/KZgeneric.h"
 #include "om.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "00_gpu/KZgpgpu.h"
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "bindings/modules.h"
 #include "err.h"
 #include "gpu/gpu.h"

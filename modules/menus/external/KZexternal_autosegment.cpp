@@ -13,8 +13,8 @@
 #include <string>
 
 #include "KZexternal.h"
-#include "KZfutil.h"
-#include "KZmisc.h"
+#include "futil/KZfutil.h"
+#include "misc/KZmisc.h"
 #include "bindings/modules.h"
 #include "inout/write_roiai/write_roiai.h"
 #include "misc/KZpaths.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "KZexternal.h"
-#include "KZmisc.h"
+#include "misc/KZmisc.h"
 #include "err.h"
 #include "ev.h"
 #include "om.h"

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "KZexternal.h"
-#include "KZforms.h"
-#include "KZfutil.h"
-#include "KZmisc.h"
+#include "forms/KZforms.h"
+#include "futil/KZfutil.h"
+#include "misc/KZmisc.h"
 #include "bindings/modules.h"
 #include "shscript/shscript.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "KZcalc_geom.h"
+#include "calc/KZcalc_geom.h"
 #include "KZexternal_ftetwild.h"
-#include "KZforms_mesh.h"
-#include "KZfutil.h"
-#include "KZixforms_fidapgeom.h"
+#include "forms/KZforms_mesh.h"
+#include "futil/KZfutil.h"
+#include "ixforms/KZixforms_fidapgeom.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "KZexternal.h"
-#include "KZforms.h"
-#include "KZfutil.h"
-#include "KZixforms_fidapgeom.h"
-#include "KZmisc.h"
+#include "forms/KZforms.h"
+#include "futil/KZfutil.h"
+#include "ixforms/KZixforms_fidapgeom.h"
+#include "misc/KZmisc.h"
 #include "om.h"
 
 int KZfunc_external_icem(OMobj_id module, OMobj_id menu, const char* dirname);

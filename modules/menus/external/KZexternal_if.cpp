@@ -4,8 +4,8 @@
 #include <string>
 
 #include "KZexternal.h"
-#include "KZfutil.h"
-#include "KZmisc.h"
+#include "futil/KZfutil.h"
+#include "misc/KZmisc.h"
 #include "misc/KZpaths.h"
 #include "om.h"
 

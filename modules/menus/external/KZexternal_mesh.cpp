@@ -6,10 +6,10 @@
 #include <string>
 
 #include "KZexternal.h"
-#include "KZforms.h"
-#include "KZforms_set.h"
-#include "KZfutil.h"
-#include "KZmisc.h"
+#include "forms/KZforms.h"
+#include "forms/KZforms_set.h"
+#include "futil/KZfutil.h"
+#include "misc/KZmisc.h"
 #include "misc/KZpaths.h"
 #include "om.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "KZexternal.h"
-#include "KZforms_after.h"
-#include "KZforms_bdsp.h"
-#include "KZforms_bstr.h"
-#include "KZforms_set.h"
-#include "KZmisc.h"
+#include "forms/KZforms_after.h"
+#include "forms/KZforms_bdsp.h"
+#include "forms/KZforms_bstr.h"
+#include "forms/KZforms_set.h"
+#include "misc/KZmisc.h"
 #include "ev.h"
 #include "files/KZfiles.h"
 #include "misc/KZpaths.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "KZfutil.h"
+#include "futil/KZfutil.h"
 #include "menus/generic/KZgeneric.h"
 
 using kz::menus::GenericParams;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "KZfutil.h"
+#include "futil/KZfutil.h"
 #include "menus/generic/KZgeneric.h"
 #include "sysinfo/sysinfo.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "KZcalc_unit.h"
+#include "calc/KZcalc_unit.h"
 #include "menus/generic/KZgeneric.h"
 
 using kz::menus::GenericParams;

@@ -1,0 +1,6 @@
+// studio's usage and description for "--help".
+#pragma once
+
+#include "cmdline/cmdline.h"
+
+extern const kz::pf::ProgramHelp kStudioHelp;

@@ -1,0 +1,22 @@
+# The installation: `cmake --install <build> --prefix DIR` lays out the folder the programs run from. The
+# programs lie in the program folder two levels below the root; the root holds the kit environment file, the
+# preferences, the default phantom file and the folders the programs work in (install/make_install_files.cpp).
+# A second installation into the same folder keeps the user's avsenv, temp/ and phantom.phan.
+set(KZ_PROGRAM_DIR bin/pc11_64)
+
+add_executable(make_install_files ${CMAKE_SOURCE_DIR}/install/make_install_files.cpp)
+target_link_libraries(make_install_files PRIVATE kzcommon)
+
+install(TARGETS studio jobrunner jobclient updater RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/install/program_folder.README DESTINATION ${KZ_PROGRAM_DIR} RENAME README)
+install(FILES ${CMAKE_SOURCE_DIR}/install/phantom_templates.README DESTINATION icon/phn RENAME README)
+install(CODE "
+  set(_root \"\${CMAKE_INSTALL_PREFIX}\")
+  get_filename_component(_root \"\${_root}\" ABSOLUTE)
+  message(STATUS \"Installation files: \$ENV{DESTDIR}\${_root}\")
+  execute_process(COMMAND \"$<TARGET_FILE:make_install_files>\" \"\$ENV{DESTDIR}\${_root}\" \"\${_root}\"
+                  RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR \"make_install_files failed (\${_rc})\")
+  endif()
+")

@@ -1,0 +1,23 @@
+#include "EnvNote.h"
+
+#include <fstream>
+#include <ostream>
+
+#include "misc/KZmisc.h"
+
+void report_env_problem(std::ostream& err, const char* program, const std::string& avsenv_path) {
+    if (!std::ifstream(avsenv_path, std::ios::binary)) {
+        err << program << ": "
+            << KZlang_text("no installation here: cannot read the kit environment file ",
+                           "インストールが見つかりません: 環境ファイルを読めません ")
+            << avsenv_path
+            << KZlang_text(" (the program must lie in the program folder two levels below the installation root)",
+                           "（プログラムはインストールのルートから2階層下のプログラムフォルダに置いてください）")
+            << "\n";
+        return;
+    }
+    err << program << ": " << avsenv_path
+        << KZlang_text(" has no \"XP_LANG=\" line with C or japanese",
+                       " に C か japanese の \"XP_LANG=\" 行がありません")
+        << "\n";
+}

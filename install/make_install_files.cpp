@@ -1,0 +1,101 @@
+// Writes the files an installation starts from, run by `cmake --install`:
+//   make_install_files <folder written> <installation root as the programs will see it>
+// (the two differ only when the installation is staged, as with DESTDIR).
+//
+// Always written: the installation's own preferences "pref.ini" (the factory copy the panel resets to).
+// Written only when missing, so that a second installation keeps what the user changed: the kit environment
+// file "avsenv" (XP_LANG=C), the user's preferences "temp/pref.ini" and the default phantom file
+// "phantom.phan". Made when missing: the folders temp/, temp_batch/, vx_info/, data/ and icon/phn/.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "forms/KZforms_phan.h"
+#include "futil/KZfutil.h"
+#include "ixforms/KZixforms_pref.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool fail(const std::string& what, const std::string& path) {
+    std::fprintf(stderr, "make_install_files: %s: %s\n", what.c_str(), path.c_str());
+    return false;
+}
+
+bool put_folder(char (&field)[KZ_PATH_LEN], const std::string& path) {
+    if (path.size() >= KZ_PATH_LEN) return fail("folder name too long for the preferences", path);
+    std::memset(field, 0, KZ_PATH_LEN);
+    std::memcpy(field, path.c_str(), path.size());
+    return true;
+}
+
+// The preferences with the reader's defaults and the folders of this installation.
+bool preferences(const std::string& root, KprefData* pref) {
+    KZixforms_read_pref(nullptr, pref);  // no file: every key at its default
+    std::memset(pref->mesh_dir, 0, KZ_PATH_LEN);  // no ICEM CFD folder until the user names one
+    return put_folder(pref->dicom_dir, root + "/data") && put_folder(pref->project_dir, root + "/data") &&
+           put_folder(pref->temp_dir, root + "/temp") && put_folder(pref->batchtemp_dir, root + "/temp_batch");
+}
+
+bool write_pref(const std::string& path, const KprefData& pref) {
+    return KZixforms_write_pref(path.c_str(), &pref) == 1 || fail("cannot write", path);
+}
+
+// The phantom set-up a project starts from when it has none: no phantom type, one slice and two rods still to
+// be chosen, the identity line density = CT.
+bool write_phantom(const std::string& path) {
+    int32_t slices[1] = {-1}, setrod[2] = {0, 0}, coord[4] = {0, 0, 0, 0}, pixel[2] = {1, 1}, gused[2] = {0, 0};
+    double rods[2] = {-1.0, -1.0}, average[2] = {0.0, 0.0};
+    PRJform_phan p{};
+    std::memcpy(p.magic, "PHN6.2", 6);
+    p.nslice = 1;
+    p.slicearr = slices;
+    p.nrod = 2;
+    p.rodarr = rods;
+    p.setrod = setrod;
+    p.coord = coord;
+    p.pixel = pixel;
+    p.average = average;
+    p.gused = gused;
+    p.xsize[1] = 100.0;
+    p.ysize[1] = 100.0;
+    p.a = 1.0;
+    p.ct_range[0] = -1024;
+    p.ct_range[1] = 1784;
+    return KZforms_write_phan(path.c_str(), &p) == 1 || fail("cannot write", path);
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << text;
+    return (f.flush() && f) || fail("cannot write", path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || !*argv[1] || argv[2][0] != '/') {
+        std::fprintf(stderr, "usage: make_install_files <folder written> <installation root (absolute)>\n");
+        return 2;
+    }
+    const std::string dest = fs::path(argv[1]).lexically_normal().string();
+    std::string root = fs::path(argv[2]).lexically_normal().string();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+
+    for (const char* sub : {"temp", "temp_batch", "vx_info", "data", "icon/phn"}) {
+        std::error_code ec;
+        fs::create_directories(fs::path(dest) / sub, ec);
+        if (ec) return fail("cannot make the folder", dest + "/" + sub), 1;
+    }
+    KprefData pref;
+    if (!preferences(root, &pref)) return 1;
+    auto missing = [&](const char* name) { return !fs::exists(fs::path(dest) / name); };
+    bool ok = write_pref(dest + "/pref.ini", pref);
+    if (ok && missing("temp/pref.ini")) ok = write_pref(dest + "/temp/pref.ini", pref);
+    if (ok && missing("phantom.phan")) ok = write_phantom(dest + "/phantom.phan");
+    if (ok && missing("avsenv")) ok = write_text(dest + "/avsenv", "XP_LANG=C\n");
+    return ok ? 0 : 1;
+}

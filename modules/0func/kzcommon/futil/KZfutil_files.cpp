@@ -1,0 +1,293 @@
+// Directory listing and single-file operations: existence, size, date, copy, delete, move,
+// append and swap. Copies go to a temporary name beside the target and are renamed over it, so
+// a failed copy never leaves a half-written target.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "KZbinio.h"
+#include "KZfutil.h"
+#include "misc/KZmisc.h"
+
+namespace kz {
+namespace {
+
+bool path_ok(const char* p) { return p && p[0] != '\0' && std::strlen(p) < KZ_PATH_LEN; }
+
+// Transfer buffer: 8,000,000 bytes, halved after each failed allocation down to 1953 bytes.
+std::unique_ptr<char[]> transfer_buffer(std::size_t& size) {
+    size = 8000000;
+    for (;;) {
+        std::unique_ptr<char[]> b(new (std::nothrow) char[size]);
+        if (b) return b;
+        if (size < 2000) return nullptr;
+        size /= 2;
+    }
+}
+
+// Copies up to limit bytes (all when limit < 0) from in to put(data, n). false on a read or write error.
+template <class Put>
+bool pump(std::FILE* in, Put put, long long limit) {
+    std::size_t size = 0;
+    auto buf = transfer_buffer(size);
+    if (!buf) return false;
+    long long left = limit;
+    for (;;) {
+        std::size_t want = size;
+        if (limit >= 0) {
+            if (left <= 0) break;
+            if (static_cast<unsigned long long>(left) < want) want = static_cast<std::size_t>(left);
+        }
+        const std::size_t got = std::fread(buf.get(), 1, want, in);
+        if (got > 0 && !put(buf.get(), got)) return false;
+        if (limit >= 0) left -= static_cast<long long>(got);
+        if (got < want) {
+            if (std::ferror(in)) return false;
+            break;  // end of file
+        }
+    }
+    return true;
+}
+
+bool put_fd(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+bool lexists(const std::string& p) {
+    struct stat st {};
+    return lstat(p.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool is_regular_file(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Creates a new file named target + tag + a unique suffix with the usual permissions of a new
+// file (0666 less the process's mask, applied by the system); its descriptor, or -1.
+int create_temp_beside(const std::string& target, const char* tag, std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, "%ld.%u.%d", static_cast<long>(getpid()), counter++,
+                      static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFF));
+        std::string n = target + tag + suffix;
+        const int fd = open(n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            name = std::move(n);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+bool make_temp_beside(const std::string& target, const char* tag, std::string& tmp) {
+    const int fd = create_temp_beside(target, tag, tmp);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+bool copy_to_temp(const std::string& src, const std::string& dst, std::string& tmp) {
+    std::FILE* in = std::fopen(src.c_str(), "rb");
+    if (!in) return false;
+    std::string name;
+    const int fd = create_temp_beside(dst, ".tmp", name);
+    if (fd < 0) {
+        std::fclose(in);
+        return false;
+    }
+    const bool copied = pump(in, [fd](const char* p, std::size_t n) { return put_fd(fd, p, n); }, -1);
+    std::fclose(in);
+    const bool closed = close(fd) == 0;
+    if (!copied || !closed) {
+        std::remove(name.c_str());
+        return false;
+    }
+    tmp = std::move(name);
+    return true;
+}
+
+int swap_by_renames(const std::string& first, const std::string& second) {
+    std::string tmp = second + ".tt";
+    for (int i = 1; lexists(tmp) && i < 1000; ++i) tmp = second + ".tt" + std::to_string(i);
+    if (lexists(tmp) || tmp.size() >= KZ_PATH_LEN) return -1;
+    if (std::rename(second.c_str(), tmp.c_str()) != 0) return -1;
+    if (std::rename(first.c_str(), second.c_str()) != 0) {
+        std::rename(tmp.c_str(), second.c_str());
+        return -1;
+    }
+    if (std::rename(tmp.c_str(), first.c_str()) != 0) {
+        std::rename(second.c_str(), first.c_str());
+        std::rename(tmp.c_str(), second.c_str());
+        return -1;
+    }
+    return 1;
+}
+
+}  // namespace kz
+
+// ---------------- directory listing ----------------
+
+void KZfutil_dirinfo_init(KdirInfo* info) {
+    if (!info) return;
+    info->nfile = 0;
+    std::memset(info->dirname, 0, sizeof info->dirname);
+    for (char*& p : info->filename) p = nullptr;
+}
+
+void KZfutil_dirinfo_free(KdirInfo* info) {
+    if (!info) return;
+    const int32_t n = std::clamp<int32_t>(info->nfile, 0, KZ_DIRINFO_MAX);
+    for (int32_t i = 0; i < n; ++i) Kfree(&info->filename[i]);
+    KZfutil_dirinfo_init(info);
+}
+
+int KZfutil_get_allname(const char* dir, KdirInfo* info) {
+    if (!info) return -1;
+    KZfutil_dirinfo_init(info);
+    if (!kz::path_ok(dir)) return -1;
+    DIR* d = opendir(dir);
+    if (!d) return -1;
+    // Plain files only: no directories, no hidden names, nothing but regular files.
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        struct stat st {};
+        if (fstatat(dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (std::strlen(e->d_name) >= KZ_DIRINFO_NAMELEN) continue;
+        names.emplace_back(e->d_name);
+    }
+    const bool read_failed = errno != 0;
+    closedir(d);
+    if (read_failed) return -1;
+    std::sort(names.begin(), names.end());
+    if (names.size() > KZ_DIRINFO_MAX) names.resize(KZ_DIRINFO_MAX);
+    std::strcpy(info->dirname, dir);
+    for (const std::string& n : names) {
+        char* block = nullptr;
+        if (do_K_ALLOC(&block, 1, KZ_DIRINFO_NAMELEN) != K_SUCCESS) return -1;
+        std::memcpy(block, n.c_str(), n.size() + 1);
+        info->filename[info->nfile++] = block;
+    }
+    return 1;
+}
+
+// ---------------- single files ----------------
+
+int KZfutil_exist_file(const char* path) {
+    if (!kz::path_ok(path)) return -1;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    const bool reg = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    return reg ? 1 : -1;
+}
+
+int KZfutil_exist_filesize(const char* path, float* size) {
+    if (size) *size = 0.0f;
+    if (!kz::path_ok(path)) return -1;
+    const std::int64_t n = kz::file_size64(path);
+    if (n < 0) return -1;
+    if (size) *size = static_cast<float>(n);
+    return 1;
+}
+
+int KZfutil_exist_filedate(const char* path, char* date) {
+    if (date) date[0] = '\0';
+    if (!kz::path_ok(path) || !date) return -1;
+    struct stat st {};
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    std::tm tm {};
+    const std::time_t t = st.st_mtime;
+    if (!localtime_r(&t, &tm)) return -1;
+    static const char* const wd[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const mo[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (tm.tm_wday < 0 || tm.tm_wday > 6 || tm.tm_mon < 0 || tm.tm_mon > 11) return -1;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", wd[tm.tm_wday], mo[tm.tm_mon], tm.tm_mday, tm.tm_hour,
+                  tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
+    std::strncpy(date, text, 25);
+    date[25] = '\0';
+    return 1;
+}
+
+int KZfutil_copy_file(const char* src, const char* dst) {
+    if (!kz::path_ok(src) || !kz::path_ok(dst)) return -1;
+    std::string tmp;
+    if (!kz::copy_to_temp(src, dst, tmp)) return -1;
+    if (std::rename(tmp.c_str(), dst) != 0) {
+        std::remove(tmp.c_str());
+        return -1;
+    }
+    return 1;
+}
+
+int KZfutil_delete_file(const char* path) {
+    if (!kz::path_ok(path)) return -1;
+    if (!kz::is_regular_file(path)) return 0;
+    return unlink(path) == 0 ? 1 : -1;
+}
+
+int KZfutil_move_file(const char* src, const char* dst) {
+    if (!kz::path_ok(src) || !kz::path_ok(dst)) return -1;
+    // rename replaces an existing target in one step; a missing source leaves the target alone.
+    if (std::rename(src, dst) == 0) return 1;
+    if (errno != EXDEV || !kz::is_regular_file(src)) return -1;
+    // Across file systems: copy beside the target, then remove the source.
+    if (KZfutil_copy_file(src, dst) != 1) return -1;
+    return unlink(src) == 0 ? 1 : -1;
+}
+
+int KZfutil_add_file(const char* src, const char* dst) {
+    if (!kz::path_ok(src) || !kz::path_ok(dst)) return -1;
+    std::FILE* in = std::fopen(src, "rb");
+    if (!in) return -1;
+    struct stat sst {};
+    const int fd = fstat(fileno(in), &sst) == 0 ? open(dst, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666) : -1;
+    if (fd < 0) {
+        std::fclose(in);
+        return -1;
+    }
+    struct stat dst0 {};
+    const bool have_size = fstat(fd, &dst0) == 0 && S_ISREG(dst0.st_mode);
+    // Only the bytes the source holds now, so appending a file to itself ends.
+    bool ok = kz::pump(in, [fd](const char* p, std::size_t n) { return kz::put_fd(fd, p, n); },
+                       static_cast<long long>(sst.st_size));
+    std::fclose(in);
+    if (!ok && have_size && ftruncate(fd, dst0.st_size) != 0) ok = false;  // the target keeps its old bytes
+    if (close(fd) != 0) ok = false;
+    return ok ? 1 : -1;
+}
+
+int KZfutil_swap_file(const char* first, const char* second) {
+    if (!kz::path_ok(first) || !kz::path_ok(second)) return -1;
+    if (renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE) == 0) return 1;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+    return kz::swap_by_renames(first, second);
+}

@@ -1,0 +1,345 @@
+// Module read_isoroi: the project's ROI groups as display surfaces. Each group's bit volume is reduced,
+// smoothed, iso-surfaced at "level", brought into the reconstructed model's frame (the rotation stored in the
+// geometry file) and through the registration transform, and stored as a triangle mesh in the group's ROI slot
+// of the mesh blocks.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "calc/KZcalc_mat.h"
+#include "calc/KZcalc_rot.h"
+#include "futil/KZfutil.h"
+#include "arr.h"
+#include "files/KZfiles.h"
+#include "fld.h"
+#include "inout/common/inout_text.h"
+#include "ixport/KZixport.h"
+#include "kit.h"
+#include "misc/KZmodule.h"
+#include "rd_isroi.h"
+#include "utilmap/KZutilmap.h"
+#include "vacs/KZvacs.h"
+
+namespace {
+
+constexpr const char* kModule = "read_isoroi";
+
+int fail(const char* text) {
+    KZmodule_error(kModule, text);
+    return -1;
+}
+
+// Owner of a kit array.
+template <class T>
+struct KitArray {
+    T* p = nullptr;
+    ~KitArray() {
+        if (p) ARRfree(p);
+    }
+};
+
+// The group range of "grpno": 0 all seven groups, 1-7 that group.
+void group_range(int grpno, int& first, int& last) {
+    first = grpno == 0 ? 0 : grpno - 1;
+    last = grpno == 0 ? 6 : grpno - 1;
+}
+
+int set_group_flags(OMobj_id out, int g, int value) {
+    int roigrp[7], impgrp[7], mstype[7];
+    double capa_org[7], capa_cal[7];
+    if (KZvacs_get_mblock_group(out, roigrp, impgrp, mstype, capa_org, capa_cal) != 1)
+        return fail("KZvacs_get_mblock_group");
+    roigrp[g] = mstype[g] = value;
+    if (KZvacs_set_mblock_group(out, roigrp, impgrp, mstype, capa_org, capa_cal) != 1)
+        return fail("KZvacs_set_mblock_group");
+    return 1;
+}
+
+}  // namespace
+
+int KZfunc_read_isoroi_init(OMobj_id field) {
+    const int dims[3] = {0, 0, 0};
+    if (FLDset_nspace(field, 3) != 1 || FLDset_ndim(field, 3) != 1 || FLDset_dims(field, dims) != 1 ||
+        FLDset_node_data_ncomp(field, 0) != 1)
+        return -1;
+    return 1;
+}
+
+int KZfunc_read_isoroi_stock_data(OMobj_id roi, int g, int downsize, OMobj_id stock) {
+    if (KZfunc_read_isoroi_init(stock) != 1) return fail("KZfunc_read_isoroi_init");
+    xp_long nnodes = 0;
+    if (FLDget_nnodes_n(roi, &nnodes) != 1 || nnodes < 1) return 1;
+    int ndim = 0, nspace = 0;
+    if (FLDget_ndim(roi, &ndim) != 1) return fail("FLDget_ndim");
+    if (ndim != 3) return fail("Invalid ndim in the input field, must be 3");
+    if (FLDget_nspace(roi, &nspace) != 1) return fail("FLDget_nspace");
+    if (nspace != 3) return fail("Invalid nspace in the input field, must be 3");
+    KitArray<int> din;
+    int nd = 0;
+    if (FLDget_dims(roi, &din.p, &nd) != 1 || !din.p || nd != 3) return fail("FLDget_dims");
+    const int in_dims[3] = {din.p[0], din.p[1], din.p[2]};
+    int out_dims[3];
+    for (int a = 0; a < 3; ++a) out_dims[a] = std::max(2, in_dims[a] / (downsize + 1));
+    KitArray<float> pin;
+    xp_long npin = 0;
+    if (FLDget_points_n(roi, &pin.p, &npin, OM_GET_ARRAY_RD) != 1 || !pin.p ||
+        npin < 3LL * (in_dims[0] + in_dims[1] + in_dims[2]))
+        return fail("FLDget_points");
+    if (FLDset_ndim(stock, 3) != 1) return fail("FLDset_ndim");
+    if (FLDset_dims(stock, out_dims) != 1) return fail("FLDset_dims");
+    if (FLDset_nspace(stock, 3) != 1) return fail("FLDset_nspace");
+    {
+        KitArray<float> pout;
+        xp_long npout = 0;
+        if (FLDget_points_n(stock, &pout.p, &npout, OM_GET_ARRAY_WR) != 1 || !pout.p) return fail("FLDget_points");
+        const float* src = pin.p;
+        float* dst = pout.p;
+        for (int a = 0; a < 3; ++a) {
+            if (KZutilmap_resample(1, &in_dims[a], &out_dims[a], 3, DTYPE_FLOAT, src, dst) != 1)
+                return fail("KZutilmap_resample");
+            src += 3 * in_dims[a];
+            dst += 3 * out_dims[a];
+        }
+    }
+    int ncomp = 0, veclen = 0, type = 0;
+    if (FLDget_node_data_ncomp(roi, &ncomp) != 1 || ncomp != 1) return fail("ncomp is not 1.");
+    if (FLDget_node_data_veclen(roi, 0, &veclen) != 1 || veclen != 1) return fail("node_data is not scalar.");
+    if (FLDget_node_data_type(roi, 0, &type) != 1 || type != DTYPE_BYTE) return fail("node_data_type is not BYTE.");
+    if (FLDset_node_data_ncomp(stock, 1) != 1) return fail("FLDset_node_data_ncomp");
+    if (FLDset_node_data_comp(stock, 0, veclen, "", "") != 1) return fail("FLDset_node_data_comp");
+    if (FLDset_node_data_type(stock, 0, DTYPE_BYTE) != 1) return fail("FLDset_node_data_type");
+
+    const unsigned char bit = static_cast<unsigned char>(1u << g);
+    std::vector<unsigned char> mask;
+    {
+        KitArray<char> data;
+        int t = 0;
+        xp_long size = 0;
+        if (FLDget_node_data_n(roi, 0, &t, &data.p, &size, OM_GET_ARRAY_RD) != 1 || !data.p || size < nnodes)
+            return fail("FLDget_node_data");
+        kz::kit::reserve_large(mask, static_cast<size_t>(nnodes));
+        mask.resize(static_cast<size_t>(nnodes));
+        const unsigned char* in = reinterpret_cast<const unsigned char*>(data.p);
+        for (xp_long i = 0; i < nnodes; ++i) mask[i] = (in[i] & bit) ? 1 : 0;
+    }
+    KitArray<char> out;
+    int t = 0;
+    xp_long size = 0;
+    if (FLDget_node_data_n(stock, 0, &t, &out.p, &size, OM_GET_ARRAY_WR) != 1 || !out.p) return fail("FLDget_node_data");
+    if (KZutilmap_resample(3, in_dims, out_dims, 1, DTYPE_BYTE, mask.data(), out.p) != 1)
+        return fail("KZutilmap_resample");
+    return 1;
+}
+
+int KZfunc_read_isoroi_get_data(OMobj_id stock, int smooth, int* nnodes, float** values, void** mesh) {
+    *nnodes = 0;
+    *values = nullptr;
+    *mesh = nullptr;
+    xp_long n = 0;
+    if (FLDget_nnodes_n(stock, &n) != 1 || n < 1) return 1;
+    int ndim = 0, nspace = 0, nd = 0, ncomp = 0, veclen = 0, type = 0;
+    if (FLDget_ndim(stock, &ndim) != 1) return fail("FLDget_ndim");
+    if (ndim != 3) return fail("Invalid ndim in the input field, must be 3");
+    if (FLDget_nspace(stock, &nspace) != 1) return fail("FLDget_nspace");
+    if (nspace != 3) return fail("Invalid nspace in the input field, must be 3");
+    KitArray<int> d;
+    if (FLDget_dims(stock, &d.p, &nd) != 1 || !d.p || nd != 3) return fail("FLDget_dims");
+    const int64_t nx = d.p[0], ny = d.p[1], nz = d.p[2];
+    if (FLDget_node_data_ncomp(stock, &ncomp) != 1) return fail("FLDget_node_data_ncomp");
+    if (ncomp != 1) return fail("ncomp is not 1.");
+    if (FLDget_node_data_veclen(stock, 0, &veclen) != 1) return fail("FLDget_node_data_veclen");
+    if (veclen != 1) return fail("node_data is not scalar.");
+    if (FLDget_node_data_type(stock, 0, &type) != 1) return fail("FLDget_node_data_type");
+    if (type != DTYPE_BYTE) return fail("node_data_type is not BYTE.");
+    float* v = static_cast<float*>(kz::kit::large_malloc(static_cast<size_t>(n) * sizeof(float)));
+    if (!v) return fail("memory allocation failure!");
+    KitArray<char> data;
+    int t = 0;
+    xp_long size = 0;
+    if (FLDget_node_data_n(stock, 0, &t, &data.p, &size, OM_GET_ARRAY_RD) != 1 || !data.p || size < n) {
+        std::free(v);
+        return fail("FLDget_node_data");
+    }
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(data.p);
+    for (xp_long i = 0; i < n; ++i) v[i] = b[i];
+    if (smooth >= 1 && smooth <= 3 && nx >= 3 && ny >= 3 && nz >= 3) {
+        // neighbour offsets: faces (1), then edges (2), then corners (3)
+        std::vector<int64_t> offs;
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int k = (dx != 0) + (dy != 0) + (dz != 0);
+                    if (k >= 1 && k <= smooth) offs.push_back(dx + nx * (dy + ny * dz));
+                }
+        const float inv = 1.0f / static_cast<float>(offs.size());
+        for (int64_t k = 1; k < nz - 1; ++k)
+            for (int64_t j = 1; j < ny - 1; ++j) {
+                const int64_t row = nx * (j + ny * k);
+                for (int64_t i = 1; i < nx - 1; ++i) {
+                    const unsigned char* c = b + row + i;
+                    int sum = 0;
+                    for (int64_t o : offs) sum += c[o];
+                    v[row + i] = static_cast<float>(sum) * inv;
+                }
+            }
+    }
+    if (FLDget_mesh_info(stock, mesh) != 1 || !*mesh) {
+        std::free(v);
+        return fail("FLDget_mesh_info");
+    }
+    *nnodes = static_cast<int>(n);
+    *values = v;
+    return 1;
+}
+
+int KZfunc_read_isoroi_main(const double* centre, const double* rotation, const float* reg_center,
+                            const float* reg_xlate, const float* reg_matrix, int nnodes, void* mesh,
+                            const float* values, double level, OMobj_id slot, OMobj_id nparam) {
+    if (FLDset_long(nparam, "nnodes", 0) != 1) return fail("Error setting out nnodes");
+    if (FLDset_array_long(nparam, "min_node", 0, nullptr, OM_SET_ARRAY_FREE) != 1) return fail("Error setting min_node_list");
+    if (FLDset_array_long(nparam, "max_node", 0, nullptr, OM_SET_ARRAY_FREE) != 1) return fail("Error setting max_node_list");
+    if (FLDset_array_float(nparam, "tpar", 0, nullptr, OM_SET_ARRAY_FREE) != 1) return fail("Error setting tpar");
+    if (nnodes < 1) return 1;
+    int nv = 0, nl = 0, nt = 0;
+    float* coords = nullptr;
+    xp_long *lines = nullptr, *tris = nullptr;
+    OMpush_status_range(0, 100);
+    const int iso = KZutilmap_isosurface(mesh, values, DTYPE_FLOAT, &level, &nv, &coords, &nl, &lines, &nt, &tris,
+                                         nullptr, nullptr, nparam);
+    OMpop_status_range();
+    if (lines) ARRfree(lines);
+    if (iso != 1) {
+        if (coords) ARRfree(coords);
+        if (tris) ARRfree(tris);
+        return fail("no isosurface created");
+    }
+    KitArray<float> c{coords};
+    auto drop_tris = [&] {
+        if (tris) ARRfree(tris);
+        tris = nullptr;
+    };
+    if (FLDset_nnodes(slot, nv) != 1) return drop_tris(), fail("FLDset_nnodes");
+    if (FLDset_nspace(slot, 3) != 1) return drop_tris(), fail("FLDset_nspace");
+    if (nv > 0) {
+        KitArray<float> xyz;
+        xp_long nxyz = 0;
+        if (FLDget_coord_n(slot, &xyz.p, &nxyz, OM_GET_ARRAY_WR) != 1 || !xyz.p || nxyz < 3LL * nv)
+            return drop_tris(), fail("FLDget_coord");
+        std::vector<float> tmp;
+        kz::kit::reserve_large(tmp, static_cast<size_t>(3) * nv);
+        tmp.resize(static_cast<size_t>(3) * nv);
+        const float g[3] = {static_cast<float>(centre[0]), static_cast<float>(centre[1]), static_cast<float>(centre[2])};
+        KmatD rot;
+        std::memcpy(rot, rotation, sizeof rot);
+        KZcalc_rot_rot_base(rot, nv, coords, g, tmp.data());
+        KmatF reg;
+        std::memcpy(reg, reg_matrix, sizeof reg);
+        KZcalc_rot_rotrans_node(nv, tmp.data(), reg, reg_xlate, reg_center, xyz.p);
+    }
+    if (nt < 1) return drop_tris(), 1;
+    OMobj_id cs;
+    if (FLDadd_cell_set(slot, "Tri") != 1) return drop_tris(), fail("FLDadd_cell_set");
+    if (FLDget_cell_set(slot, 0, &cs) != 1) return drop_tris(), fail("FLDget_cell_set");
+    if (FLDset_ncells(cs, nt) != 1) return drop_tris(), fail("FLDset_ncells");
+    if (FLDset_node_connect_w(cs, tris, 3LL * nt, OM_SET_ARRAY_FREE) != 1) return fail("FLDset_node_connect_w");
+    return 1;
+}
+
+int KZfunc_read_isoroi_clear(OMobj_id roiform, int grpno, OMobj_id out) {
+    int first = 0, last = 0, flags[7];
+    group_range(grpno, first, last);
+    if (KZvacs_get_roinf_group(roiform, flags) != 1) return fail("KZvacs_get_roinf_group");
+    for (int g = first; g <= last; ++g) {
+        if (!flags[g]) continue;
+        if (KZvacs_set_mblock_init_seqno(out, g) != 1) return fail("KZvacs_set_mblock_init_seqno");
+        if (set_group_flags(out, g, 0) != 1) return -1;
+    }
+    if (KZvacs_set_mblock_reset_info(out) != 1) return fail("KZvacs_set_mblock_reset_info");
+    return 1;
+}
+
+int KZfunc_read_isoroi_calc(const char* filename, const char* mtxname, int edition, int grpno, int downsize,
+                            int smooth, double level, OMobj_id roi, OMobj_id roiform, OMobj_id stock, OMobj_id out,
+                            OMobj_id nparam) {
+    if (!filename || std::strlen(filename) < 3) return 1;
+    char roi_path[KZ_PATH_LEN], geom_path[KZ_PATH_LEN];
+    if (KZfutil_get_filname(filename, ".roi", roi_path) != 1) return fail("KZfutil_get_filname(ROI)");
+    if (KZfutil_get_filname(filename, ".geom", geom_path) != 1) return fail("KZfutil_get_filname(GEOM)");
+    if (KZfutil_exist_file(roi_path) != 1 || KZfutil_exist_file(geom_path) != 1) return 1;
+    if (KZfiles_read_roi(roi_path, edition == 3 ? 1 : 0, roi, roiform) != 1) return fail("KZfiles_read_roi");
+    int first = 0, last = 0, flags[7];
+    group_range(grpno, first, last);
+    if (KZvacs_get_roinf_group(roiform, flags) != 1) return fail("KZvacs_get_roinf_group");
+    KregistXform xf;
+    KZixport_init_regist(&xf);
+    if (mtxname && std::strlen(mtxname) >= 3 && KZixport_read_regist(mtxname, &xf) != 1)
+        return fail("KZixport_read_regist");
+    double centre[3], rotation[16];
+    if (KZfiles_read_geom_after_rotparam(geom_path, centre, rotation) != 1)
+        return fail("KZfiles_read_geom_after_rotparam");
+    for (int g = first; g <= last; ++g) {
+        if (!flags[g]) continue;
+        OMobj_id slot;
+        if (KZvacs_set_mblock_init_seqno(out, g) != 1) return fail("KZvacs_set_mblock_init_seqno");
+        if (KZvacs_set_mblock_field(out, g, &slot) != 1) return fail("KZvacs_set_mblock_field");
+        if (KZfunc_read_isoroi_stock_data(roi, g, downsize, stock) != 1) return fail("KZfunc_read_isoroi_stock_data");
+        int n = 0;
+        float* values = nullptr;
+        void* mesh = nullptr;
+        if (KZfunc_read_isoroi_get_data(stock, smooth, &n, &values, &mesh) != 1)
+            return fail("KZfunc_read_isoroi_get_data");
+        const int main = KZfunc_read_isoroi_main(centre, rotation, xf.center, xf.xlate, xf.matrix, n, mesh, values,
+                                                 level, slot, nparam);
+        std::free(values);
+        if (mesh) FLDfree_mesh_info(mesh);
+        if (main != 1) return fail("KZfunc_read_isoroi_main");
+        if (KZfunc_read_isoroi_init(stock) != 1) return fail("KZfunc_read_isoroi_init");
+        if (set_group_flags(out, g, 1) != 1) return -1;
+    }
+    if (KZvacs_set_mblock_reset_info(out) != 1) return fail("KZvacs_set_mblock_reset_info");
+    return 1;
+}
+
+int KZread_isoroi_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
+    std::string filename, mtxname;
+    kz::inout::get_name_str(obj, "filename", filename, KZ_PATH_LEN);
+    kz::inout::get_name_str(obj, "mtxname", mtxname, KZ_PATH_LEN);
+    auto sub = [&](const char* n) { return OMfind_subobj(obj, OMstr_to_name(n), OM_OBJ_RW); };
+    const OMobj_id roi = sub("roi_stock"), roiform = sub("roiform_stock"), stock = sub("stock"), out = sub("out"),
+                   nparam = sub("nparam");
+    int go_read = 0, go_clear = 0, grpno = 0, downsize = 0, smooth = 0, edition = 0;
+    double level = 0;
+    if (!KZmodule_get_int(kModule, obj, "go_read", go_read) || !KZmodule_get_int(kModule, obj, "go_clear", go_clear) ||
+        !KZmodule_get_int(kModule, obj, "grpno", grpno) || !KZmodule_get_int(kModule, obj, "downsize", downsize) ||
+        !KZmodule_get_int(kModule, obj, "smooth", smooth) || !KZmodule_get_real(kModule, obj, "level", level) ||
+        !KZmodule_get_int(kModule, obj, "edition", edition))
+        return 0;
+    auto changed = [&](const char* n) { return OMchanged(OMfind_subobj(obj, OMstr_to_name(n), OM_OBJ_RD), seq_num); };
+    auto report = [&](const char* text) {
+        KZmodule_error(kModule, text);
+        return 0;
+    };
+    if (changed("filename") || changed("mtxname")) {
+        const int zero[3] = {0, 0, 0};
+        if (KZvacs_set_mblock_initialize(out, 1, 1) != 1) return report("KZvacs_set_mblock_initialize");
+        if (KZfunc_read_isoroi_init(roi) != 1) return report("KZfunc_read_isoroi_init");
+        if (KZvacs_set_roinf_dims(roiform, zero) != 1) return report("KZvacs_set_roinf_dims");
+        if (KZfunc_read_isoroi_init(stock) != 1) return report("KZfunc_read_isoroi_init");
+        return 1;
+    }
+    // groups 1-7 and a reduction factor of at least 1 are all the module knows
+    const bool bad_range = grpno < 0 || grpno > 7, bad_down = downsize < 0;
+    if (KZmodule_triggered(OMfind_subobj(obj, OMstr_to_name("go_read"), OM_OBJ_RD), seq_num, go_read)) {
+        if (bad_range) return report("get parameter(grpno)");
+        if (bad_down) return report("get parameter(downsize)");
+        if (KZvacs_set_mblock_initialize(out, 1, 1) != 1) return report("KZvacs_set_mblock_initialize");
+        if (KZfunc_read_isoroi_calc(filename.c_str(), mtxname.c_str(), edition, grpno, downsize, smooth, level, roi,
+                                    roiform, stock, out, nparam) != 1)
+            return report("KZfunc_read_isoroi_calc");
+    } else if (KZmodule_triggered(OMfind_subobj(obj, OMstr_to_name("go_clear"), OM_OBJ_RD), seq_num, go_clear)) {
+        if (bad_range) return report("get parameter(grpno)");
+        if (KZfunc_read_isoroi_clear(roiform, grpno, out) != 1) return report("KZfunc_read_isoroi_clear");
+    }
+    return 1;
+}

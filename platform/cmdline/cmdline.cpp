@@ -1,0 +1,57 @@
+#include "cmdline.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+
+namespace kz::pf {
+
+namespace {
+
+const char* pick(const LangText& t) {
+    const char* lang = std::getenv("XP_LANG");
+    return lang && std::strcmp(lang, "C") == 0 ? t.en : t.ja;
+}
+
+bool own_option(const ProgramHelp& help, std::string_view arg) {
+    for (const char* const* p = help.own_options; p && *p; ++p)
+        if (arg.starts_with(*p)) return true;
+    return false;
+}
+
+void usage_line(const ProgramHelp& help, std::ostream& os) {
+    os << pick({"usage: ", "使い方: "}) << pick(help.usage) << "\n";
+}
+
+}  // namespace
+
+int command_line(int argc, char** argv, const ProgramHelp& help, std::ostream& out, std::ostream& err) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i] ? argv[i] : "";
+        if (a == "--help") {
+            usage_line(help, out);
+            out << "\n" << pick(help.body);
+            return 0;
+        }
+        if (a == "--version") {
+            out << help.name << " " << build_version() << " (" << pick({"commit ", "コミット "}) << build_commit()
+                << ")\n";
+            return 0;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i] ? argv[i] : "";
+        if (a.empty() || a[0] != '-' || own_option(help, a)) continue;
+        err << help.name << ": " << pick({"unknown option: ", "不明なオプションです: "}) << a << "\n";
+        usage_line(help, err);
+        return kExitUsage;
+    }
+    return -1;
+}
+
+int command_line(int argc, char** argv, const ProgramHelp& help) {
+    return command_line(argc, argv, help, std::cout, std::cerr);
+}
+
+}  // namespace kz::pf

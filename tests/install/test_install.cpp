@@ -1,0 +1,274 @@
+// The installation that `cmake --install` lays out, and the command-line manners of the four programs, run
+// as the user runs them: separate processes, their output and end codes.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "forms/KZforms_phan.h"
+#include "ixforms/KZixforms_pref.h"
+#include "jobrunner/jobrunner_fixture.h"
+#include "test_util.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using kz_test::read_text;
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs argv (argv[0] a path) with XP_LANG set to lang and a lock folder of its own; output into files.
+Outcome run(const std::vector<std::string>& argv, const std::string& lang = "C") {
+    static kz_test::TempDir tmp;
+    static int n = 0;
+    const std::string base = tmp.file(std::to_string(++n));
+    const std::string out = base + ".out", err = base + ".err", locks = base + ".run";
+    fs::create_directories(locks);
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "XP_LANG=", 8) != 0 && std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+            env_text.emplace_back(*e);
+    env_text.push_back("XP_LANG=" + lang);
+    env_text.push_back("XDG_RUNTIME_DIR=" + locks);
+    std::vector<char*> env, args;
+    for (auto& s : env_text) env.push_back(s.data());
+    env.push_back(nullptr);
+    std::vector<std::string> arg_text = argv;
+    for (auto& s : arg_text) args.push_back(s.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Outcome r;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], &fa, nullptr, args.data(), env.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    r.out = read_text(out);
+    r.err = read_text(err);
+    return r;
+}
+
+std::string program(const std::string& name) { return std::string(KZ_BUILD_DIR) + "/" + name; }
+
+const char* const kPrograms[] = {"studio", "jobrunner", "jobclient", "updater"};
+
+// Installs the build into root; true when cmake --install ended well.
+bool install(const std::string& root) {
+    Outcome r = run({KZ_CMAKE_COMMAND, "--install", KZ_BUILD_DIR, "--prefix", root});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    return r.code == 0;
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string field(const char* f) { return std::string(f, strnlen(f, KZ_PATH_LEN)); }
+
+bool executable(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
+}
+
+TEST(CommandLine, HelpVersionAndUnknownOptionsOfEveryProgram) {
+    for (const char* name : kPrograms) {
+        SCOPED_TRACE(name);
+        const std::string usage = std::string("usage: ") + name;
+
+        Outcome help = run({program(name), "--help"});
+        EXPECT_EQ(help.code, 0) << help.err;
+        EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+        for (const char* part : {"Options:", "--version", "Exit codes:", "XP_LANG"})
+            EXPECT_NE(help.out.find(part), std::string::npos) << part;
+        EXPECT_EQ(help.err, "");
+
+        Outcome ja = run({program(name), "--help"}, "japanese");
+        EXPECT_EQ(ja.code, 0);
+        EXPECT_EQ(ja.out.rfind("使い方: ", 0), 0u) << ja.out;
+        EXPECT_NE(ja.out.find("終了コード:"), std::string::npos);
+
+        Outcome version = run({program(name), "--version"});
+        EXPECT_EQ(version.code, 0) << version.err;
+        const std::string head = std::string(name) + " " + KZ_PROJECT_VERSION + " (commit ";
+        EXPECT_EQ(version.out.rfind(head, 0), 0u) << version.out;
+        EXPECT_EQ(version.out.back(), '\n');
+        EXPECT_GT(version.out.size(), head.size() + 2) << "no commit in " << version.out;
+
+        // the first unknown option is named; help and version still win wherever they stand
+        for (const char* bad : {"-bogus", "--frobnicate", "-"}) {
+            Outcome r = run({program(name), bad, "-other"});
+            EXPECT_EQ(r.code, 2) << bad;
+            EXPECT_EQ(r.out, "");
+            const std::string first = std::string(name) + ": unknown option: " + bad + "\n";
+            EXPECT_EQ(r.err.rfind(first, 0), 0u) << r.err;
+            EXPECT_EQ(r.err.substr(first.size()).rfind(usage, 0), 0u) << r.err;
+        }
+        EXPECT_EQ(run({program(name), "-bogus", "--version"}).code, 0);
+    }
+}
+
+// studio's own arguments keep their meaning: a "-print=" option and a network file are no unknown options.
+TEST(CommandLine, StudioKeepsItsOptionsAndNetworkFiles) {
+    kz_test::TempDir dir;
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        const char* err;
+    } cases[] = {
+        {{"-print=no.such.value"}, 1, "no value to print: no.such.value"},
+        {{dir.file("missing.v")}, 1, "cannot read the network file"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {program("studio")};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Outcome r = run(argv);
+        EXPECT_EQ(r.code, c.code) << c.args[0];
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << r.err;
+    }
+}
+
+TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {
+    kz_test::TempDir dir;
+    const std::string root = dir.path();
+    ASSERT_TRUE(install(root));
+    const std::string prog = root + "/bin/pc11_64/";
+    for (const char* name : kPrograms) EXPECT_TRUE(executable(prog + name)) << name;
+    for (const char* outside : {"cellforge.exe", "deckgen.exe", "fea_core.exe", "fea_core2.exe", "scanlink.exe"})
+        EXPECT_NE(read_text(prog + "README").find(outside), std::string::npos) << outside;
+    EXPECT_NE(read_text(root + "/icon/phn/README").find("QRM-BDC.x"), std::string::npos);
+    for (const char* folder : {"temp", "temp_batch", "vx_info", "data", "icon/phn"})
+        EXPECT_TRUE(fs::is_directory(root + "/" + folder)) << folder;
+    EXPECT_EQ(read_text(root + "/avsenv"), "XP_LANG=C\n");
+
+    // both preferences files name this installation's folders
+    for (const char* name : {"/temp/pref.ini", "/pref.ini"}) {
+        KprefData pref;
+        ASSERT_EQ(KZixforms_read_pref((root + name).c_str(), &pref), 1) << name;
+        EXPECT_EQ(field(pref.batchtemp_dir), root + "/temp_batch") << name;
+        EXPECT_EQ(field(pref.temp_dir), root + "/temp") << name;
+        EXPECT_EQ(field(pref.project_dir), root + "/data") << name;
+        EXPECT_EQ(field(pref.dicom_dir), root + "/data") << name;
+        EXPECT_EQ(field(pref.mesh_dir), "") << name;
+    }
+    PRJform_phan phan{};
+    ASSERT_EQ(KZforms_read_phan((root + "/phantom.phan").c_str(), &phan), 1);
+    EXPECT_EQ(phan.phantype, 0);
+    EXPECT_EQ(phan.nslice, 1);
+    EXPECT_EQ(phan.nrod, 2);
+    EXPECT_EQ(phan.a, 1.0);
+    EXPECT_EQ(phan.ct_range[1], 1784);
+    KZforms_free_phan(&phan);
+}
+
+TEST(Installation, SecondInstallKeepsTheUsersSettings) {
+    kz_test::TempDir dir;
+    const std::string root = dir.path();
+    ASSERT_TRUE(install(root));
+    const std::string factory = read_text(root + "/pref.ini");
+    const std::string own_pref = "# mine\nBATCHTEMP_DIR\n/elsewhere\n";
+    write_text(root + "/temp/pref.ini", own_pref);
+    write_text(root + "/temp/jobclient.ini", "HOSTNAME  server\n");
+    write_text(root + "/avsenv", "XP_LANG=japanese\n");
+    write_text(root + "/phantom.phan", "edited");
+    write_text(root + "/pref.ini", "# broken\n");
+    fs::remove_all(root + "/temp_batch");
+
+    ASSERT_TRUE(install(root));
+    EXPECT_EQ(read_text(root + "/temp/pref.ini"), own_pref);
+    EXPECT_EQ(read_text(root + "/temp/jobclient.ini"), "HOSTNAME  server\n");
+    EXPECT_EQ(read_text(root + "/avsenv"), "XP_LANG=japanese\n");
+    EXPECT_EQ(read_text(root + "/phantom.phan"), "edited");
+    // the installation's own files come back as installed
+    EXPECT_EQ(read_text(root + "/pref.ini"), factory);
+    EXPECT_TRUE(fs::is_directory(root + "/temp_batch"));
+}
+
+TEST(Installation, ProgramsStartInItAndNameWhatIsMissingOutsideIt) {
+    kz_test::TempDir dir;
+    const std::string root = dir.path() + "/inst";
+    ASSERT_TRUE(install(root));
+    const std::string prog = root + "/bin/pc11_64/";
+
+    Outcome jr = run({prog + "jobrunner"});
+    EXPECT_EQ(jr.code, 0) << jr.err;
+    Outcome jc = run({prog + "jobclient"});
+    EXPECT_EQ(jc.code, 0) << jc.err;
+    Outcome up = run({prog + "updater"});
+    EXPECT_EQ(up.code, 0) << up.err;
+    EXPECT_NE(up.err.find("no update list " + prog + "vx_upd.ini"), std::string::npos) << up.err;
+
+    // a project that cannot be queued fails the batch run
+    Outcome none = run({prog + "jobrunner", root + "/data/none.sys"});
+    EXPECT_EQ(none.code, 2);
+    EXPECT_NE(none.err.find(root + "/data/none.sys: This project cannot be add."), std::string::npos) << none.err;
+
+    // the same programs two levels below a folder that is no installation
+    const std::string away = dir.path() + "/away/bin/x";
+    fs::create_directories(away);
+    const struct {
+        const char* name;
+        int code;
+    } outside[] = {{"jobrunner", 1}, {"jobclient", 2}};
+    for (const auto& o : outside) {
+        fs::copy_file(prog + o.name, away + "/" + o.name);
+        Outcome r = run({away + "/" + o.name});
+        EXPECT_EQ(r.code, o.code) << o.name;
+        EXPECT_NE(r.err.find("Could not open avsenv file."), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string(o.name) + ": no installation here: cannot read the kit environment file " +
+                             dir.path() + "/away/avsenv"),
+                  std::string::npos)
+            << r.err;
+    }
+    // an environment file without a language
+    write_text(dir.path() + "/away/avsenv", "XP_PATH=/x\n");
+    for (const auto& o : outside) {
+        Outcome r = run({away + "/" + o.name});
+        EXPECT_EQ(r.code, o.code) << o.name;
+        EXPECT_NE(r.err.find(dir.path() + "/away/avsenv has no \"XP_LANG=\" line"), std::string::npos) << r.err;
+    }
+}
+
+
+// The end code of a batch run follows its projects: a failed analysis is no good end.
+TEST(Installation, BatchRunEndsWithTheOutcomeOfItsProjects) {
+    const struct {
+        const char* solver;
+        int code;
+        const char* log;
+    } cases[] = {
+        {"print ##$$ExSv proc 40 0\nwrite EXEC.Bdsp B\nwrite EXEC.Bstr S\nwrite EXEC.LOG log\nprint ##$$ExSv end 0 1\n", 0,
+         ") Analysis successful.\n"},
+        {"write EXEC.LOG log\nprint ##$$ExSv end -3 0\n", 2, ") Analysis failed. (code:3"},
+    };
+    for (const auto& c : cases) {
+        jr_test::Install in;
+        fs::copy_file(program("jobrunner"), in.exe);
+        in.fake("deckgen.exe", "require EXEC.BINP\nwrite EXEC.INP TITLE VXv2.0\\nCNTND\\n\n");
+        in.fake("fea_core2.exe", c.solver);
+        const std::string project = jr_test::make_project(in, "ana", {jr_test::Kind::Analysis});
+        Outcome r = run({in.exe, project});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.out.find(c.log), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace

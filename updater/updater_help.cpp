@@ -1,0 +1,53 @@
+#include "updater_help.h"
+
+namespace {
+
+const char* const kEnglish = R"(Applies an update package to an installation. The package is the folder the program is started from:
+it holds updater itself, the update list vx_upd.ini and every file to install. The user chooses the
+installation. updater has no command-line mode: without a display it reads the list, shows nothing and
+ends.
+
+Options:
+  --help      print this text
+  --version   print the version and the commit of the build
+
+Files:
+  PACKAGE/vx_upd.ini   the update list, beside the program (a missing list is reported)
+  the installation     its probe file bin/pc11/studio.exe or bin/pc11_64/studio.exe (edition 4: DFORMD.DLL
+                       or libmmd.dll) and its version file "version" (edition 4: version.txt)
+Environment:
+  XDG_RUNTIME_DIR      folder of the lock "VX_BATCH" (else /tmp): one updater or jobrunner at a time
+  XP_LANG              the language of these texts: "C" English, any other value Japanese
+
+Exit codes:
+  0  the program started and ended
+  1  another updater or jobrunner runs
+  2  an unknown option
+)";
+
+const char* const kJapanese = R"(更新パッケージをインストールに適用します。パッケージはプログラムを起動したフォルダで、
+updater 自身、更新リスト vx_upd.ini、インストールするすべてのファイルを含みます。インストールは
+利用者が選びます。updater にはコマンドラインモードがありません: 画面がないときはリストを読み、
+何も表示せずに終了します。
+
+オプション:
+  --help      この説明を表示する
+  --version   バージョンとビルドのコミットを表示する
+
+ファイル:
+  PACKAGE/vx_upd.ini   プログラムと同じフォルダの更新リスト（ないときはその旨を表示）
+  インストール         確認用ファイル bin/pc11/studio.exe または bin/pc11_64/studio.exe（エディション4:
+                       DFORMD.DLL または libmmd.dll）とバージョンファイル "version"（エディション4: version.txt）
+環境変数:
+  XDG_RUNTIME_DIR      ロック "VX_BATCH" のフォルダ（なければ /tmp）: updater と jobrunner は同時に1つだけ
+  XP_LANG              この説明の言語: "C" で英語、それ以外は日本語
+
+終了コード:
+  0  起動して終了した
+  1  別の updater か jobrunner が実行中
+  2  不明なオプション
+)";
+
+}  // namespace
+
+const kz::pf::ProgramHelp kUpdaterHelp = {"updater", {"updater", "updater"}, {kEnglish, kJapanese}};

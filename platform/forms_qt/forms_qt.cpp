@@ -90,15 +90,13 @@ public:
         Control* c = nullptr;
         Kind kind = Kind::Label;
         QWidget* w = nullptr;
-        QWidget* inner = nullptr;  // where children go (the group itself, a tab page)
         // the last state written to the widget
         std::vector<std::string> items;
-        int index = -2;
         std::string text;
-        bool enabled = true, visible = true, bold = false, checked = false;
+        bool enabled = true, visible = true, bold = false;
         std::uint32_t color = 0xFFFFFF, font_color = 0;
         std::vector<std::string> cells;
-        std::vector<QWidget*> pages;
+        std::vector<QWidget*> pages;  // a page control's pages, where its children lie
     };
 
     FormWindow(QtWindows::Impl* owner, Form& form, bool modal) : owner_(owner), form_(form), modal_(modal) {
@@ -118,7 +116,7 @@ public:
             if (b.c->parent) {
                 Binding* pb = find(b.c->parent);
                 if (pb) {
-                    parent = pb->inner ? pb->inner : pb->w;
+                    parent = pb->w;
                     if (pb->kind == Kind::Pages && !pb->pages.empty())
                         parent = pb->pages[static_cast<size_t>(std::clamp<int>(b.c->page, 0, static_cast<int>(pb->pages.size()) - 1))];
                 }
@@ -397,7 +395,6 @@ private:
                     w->clear();
                     for (const auto& i : x->items) w->addItem(qs(i));
                     b.items = x->items;
-                    b.index = -2;
                 }
                 if (w->currentIndex() != x->item_index) w->setCurrentIndex(x->item_index);
                 break;

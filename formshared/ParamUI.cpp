@@ -29,6 +29,36 @@ double number_or(const std::string& s, double fallback) {
 TParameterUI::TParameterUI(FrontEnd& front) : Form(front), paramData(std::make_unique<ParamData>()) {
     name = "ParameterUI";
     caption = "ソルバー入力パラメータ設定フォーム";
+    width = 560;
+    height = 420;
+    // places (inside the form, a page of the page control, or the Riks group)
+    place(PageControl, "PageControl", 8, 8, 544, 360);
+    auto on_page = [this](Control& c, const char* n, int page, int l, int t, int w, int h) {
+        place(c, n, l, t, w, h, &PageControl);
+        c.page = page;
+    };
+    on_page(ParamGrid, "ParamGrid", 0, 8, 8, 520, 130);
+    on_page(SelectedMaterial, "SelectedMaterial", 0, 8, 146, 60, 22);
+    on_page(CrashStrain, "CrashStrain", 0, 68, 146, 88, 22);
+    on_page(CoStressRelease, "CoStressRelease", 0, 158, 146, 88, 22);
+    on_page(TeStressRelease, "TeStressRelease", 0, 248, 146, 88, 22);
+    on_page(YieldFunction, "YieldFunction", 0, 338, 146, 110, 56);
+    on_page(AllVonMises, "AllVonMises", 0, 8, 176, 250, 28);
+    on_page(Alpha, "Alpha", 0, 458, 146, 70, 22);
+    on_page(MemoYieldFunction1, "MemoYieldFunction1", 0, 8, 210, 520, 116);
+    on_page(SolverList, "SolverList", 1, 8, 8, 260, 24);
+    on_page(Preprocess, "Preprocess", 1, 8, 40, 260, 24);
+    on_page(UDeceleration, "UDeceleration", 1, 8, 72, 100, 22);
+    on_page(MaxIteration, "MaxIteration", 1, 120, 72, 100, 22);
+    on_page(GroupRiks, "GroupRiks", 1, 8, 104, 520, 110);
+    place(SectionNoList, "SectionNoList", 8, 20, 120, 24, &GroupRiks);
+    place(LabelDivisionNo, "LabelDivisionNo", 140, 22, 100, 20, &GroupRiks);
+    place(DivisionNoList, "DivisionNoList", 240, 20, 120, 24, &GroupRiks);
+    place(LabelArcLength, "LabelArcLength", 8, 54, 100, 20, &GroupRiks);
+    place(ArcLength, "ArcLength", 110, 52, 100, 22, &GroupRiks);
+    place(LabelArcLengthRange, "LabelArcLengthRange", 220, 54, 290, 20, &GroupRiks);
+    place(SetBtn, "SetBtn", 352, 380, 96, 30);
+    place(CancelBtn, "CancelBtn", 456, 380, 96, 30);
     SetBtn.caption = "OK";
     SetBtn.kind = ButtonKind::Ok;
     CancelBtn.kind = ButtonKind::Cancel;

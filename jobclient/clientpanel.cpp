@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "EnvNote.h"
@@ -59,6 +60,43 @@ TMainForm::TMainForm(FrontEnd& front, EventLoop& loop, const std::string& exe_pa
     top = 309;
     width = 841;
     height = 630;
+    // places (inside the form, or inside the group or panel named last)
+    place(RemoteGrp, "RemoteGrp", 8, 4, 410, 110);
+    place(ServerLab, "ServerLab", 10, 22, 100, 20, &RemoteGrp);
+    place(ServerStr, "ServerStr", 110, 20, 180, 24, &RemoteGrp);
+    place(PortLab, "PortLab", 10, 50, 100, 20, &RemoteGrp);
+    place(PortStr, "PortStr", 110, 48, 80, 24, &RemoteGrp);
+    place(SetBtn, "SetBtn", 210, 50, 190, 22, &RemoteGrp);
+    place(ConnectBtn, "ConnectBtn", 10, 78, 180, 26, &RemoteGrp);
+    place(ConnectStr, "ConnectStr", 200, 80, 160, 22, &RemoteGrp);
+    place(CommunBar, "CommunBar", 368, 82, 32, 18, &RemoteGrp);
+    place(ProjectGrp, "ProjectGrp", 8, 118, 410, 290);
+    place(InfileGrp, "InfileGrp", 8, 18, 394, 52, &ProjectGrp);
+    place(InBtn, "InBtn", 6, 8, 36, 36, &InfileGrp);
+    place(InfileName, "InfileName", 50, 6, 338, 18, &InfileGrp);
+    place(InfileInfo, "InfileInfo", 50, 26, 338, 18, &InfileGrp);
+    place(AddBtn, "AddBtn", 8, 76, 80, 28, &ProjectGrp);
+    place(DelBtn, "DelBtn", 92, 76, 80, 28, &ProjectGrp);
+    place(PrmBtn, "PrmBtn", 176, 76, 70, 28, &ProjectGrp);
+    place(SeqLab, "SeqLab", 250, 80, 58, 20, &ProjectGrp);
+    place(UpBtn, "UpBtn", 310, 76, 44, 28, &ProjectGrp);
+    place(DownBtn, "DownBtn", 356, 76, 46, 28, &ProjectGrp);
+    place(ProjectLab, "ProjectLab", 8, 110, 394, 18, &ProjectGrp);
+    place(ProjectList, "ProjectList", 8, 128, 394, 112, &ProjectGrp);
+    place(ExecuteBtn, "ExecuteBtn", 8, 246, 394, 34, &ProjectGrp);
+    place(LogGrp, "LogGrp", 8, 414, 410, 170);
+    place(LogStr, "LogStr", 8, 18, 394, 100, &LogGrp);
+    place(CurrLogStr, "CurrLogStr", 8, 122, 394, 18, &LogGrp);
+    place(LogProcess, "LogProcess", 8, 146, 394, 14, &LogGrp);
+    place(ServerGrp, "ServerGrp", 426, 4, 407, 580);
+    place(SolvScheduleLab, "SolvScheduleLab", 8, 18, 391, 18, &ServerGrp);
+    place(SolvScheduleList, "SolvScheduleList", 8, 36, 391, 250, &ServerGrp);
+    place(InteruptBtn, "InteruptBtn", 8, 292, 190, 30, &ServerGrp);
+    place(InteruptProjBtn, "InteruptProjBtn", 204, 292, 195, 30, &ServerGrp);
+    place(Bevel, "Bevel", 8, 330, 391, 4, &ServerGrp);
+    place(SolvAfterLab, "SolvAfterLab", 8, 340, 391, 18, &ServerGrp);
+    place(SolvAfterStr, "SolvAfterStr", 8, 358, 391, 212, &ServerGrp);
+    place(CloseBtn, "CloseBtn", 713, 592, 120, 32);
     RemoteGrp.caption = "リモート設定";
     ServerLab.caption = "サーバーホスト名";
     PortLab.caption = "ポート番号";
@@ -311,26 +349,36 @@ void TMainForm::info_box(const std::string& key) { show_message(text(key)); }
 
 }  // namespace jobclient
 
-int jobclient_main(int argc, char** argv) {
+int jobclient_main(int argc, char** argv) { return jobclient_main(argc, argv, nullptr); }
+
+int jobclient_main(int argc, char** argv, WindowSystem* windows) {
     (void)argc;
     kz::pf::NamedMutex mutex;
     if (!mutex.try_acquire("VX_RBATCH")) return 1;
     EventLoop loop;
-    QuietFrontEnd front;
+    QuietFrontEnd quiet;
+    FrontEnd& front = windows ? windows->front() : quiet;
     std::string exe = kz::pf::own_program_path(argv[0]);
     Application app(front, loop);
     app.title = "Remote Batch Program";
-    int rc = 0;
-    app.guarded([&] {
-        TParameterUI param(front);
-        jobclient::TMainForm form(front, loop, exe, &param);
-        if (form.start_failed) {
-            report_env_problem(std::cerr, "jobclient", form.avsenv_path);
-            rc = 2;
-            return;
-        }
+    app.windows = windows;
+    std::unique_ptr<TParameterUI> param;
+    std::unique_ptr<jobclient::TMainForm> form;
+    if (!app.guarded([&] {
+            param = std::make_unique<TParameterUI>(front);
+            form = std::make_unique<jobclient::TMainForm>(front, loop, exe, param.get());
+        }))
+        return 2;
+    if (form->start_failed) {
+        report_env_problem(std::cerr, "jobclient", form->avsenv_path);
+        return 2;
+    }
+    if (!windows) {
         // without a display nobody can use the form: the start-up shows it once and ends
-        form.show();
-    });
-    return rc;
+        app.guarded([&] { form->show(); });
+        std::cerr << "jobclient: needs a display (DISPLAY or WAYLAND_DISPLAY) to be used\n";
+        return 0;
+    }
+    app.run(*form);
+    return 0;
 }

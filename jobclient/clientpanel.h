@@ -216,4 +216,6 @@ private:
 
 // The program's entry: single instance through "VX_RBATCH", then the start-up and the main
 // form. Returns the exit code.
+// Without a window system (no display) it runs its start-up, says in one line that it needs a display and ends.
 int jobclient_main(int argc, char** argv);
+int jobclient_main(int argc, char** argv, kz::forms::WindowSystem* windows);

@@ -1,7 +1,10 @@
 #include "jobrunner_help.h"
 #include "runpanel.h"
+#include "forms_qt/forms_qt.h"
 
 int main(int argc, char** argv) {
     if (const int rc = kz::pf::command_line(argc, argv, kJobrunnerHelp); rc >= 0) return rc;
-    return jobrunner_main(argc, argv);
+    // Qt windows when a display is there; without one the program runs headless
+    auto windows = kz::forms_qt::windows_for(argc, argv);
+    return jobrunner_main(argc, argv, windows.get());
 }

@@ -53,6 +53,28 @@ TMainForm::TMainForm(FrontEnd& front, EventLoop& loop, const std::string& exe_pa
     caption = "バッチ解析＆バッチメッシュ生成処理プログラム（v13用）";
     width = 491;
     height = 558;
+    // places (inside the form, or inside the group or panel named last)
+    place(ProjectGrp, "ProjectGrp", 8, 4, 475, 300);
+    place(InfileGrp, "InfileGrp", 8, 18, 459, 52, &ProjectGrp);
+    place(InBtn, "InBtn", 6, 8, 36, 36, &InfileGrp);
+    place(InfileName, "InfileName", 50, 6, 400, 18, &InfileGrp);
+    place(InfileInfo, "InfileInfo", 50, 26, 400, 18, &InfileGrp);
+    place(AddBtn, "AddBtn", 8, 76, 90, 28, &ProjectGrp);
+    place(DelBtn, "DelBtn", 104, 76, 90, 28, &ProjectGrp);
+    place(PrmBtn, "PrmBtn", 200, 76, 90, 28, &ProjectGrp);
+    place(SeqLab, "SeqLab", 310, 80, 60, 20, &ProjectGrp);
+    place(UpBtn, "UpBtn", 372, 76, 46, 28, &ProjectGrp);
+    place(DownBtn, "DownBtn", 421, 76, 46, 28, &ProjectGrp);
+    place(ProjectLab, "ProjectLab", 8, 110, 459, 18, &ProjectGrp);
+    place(ProjectList, "ProjectList", 8, 128, 459, 162, &ProjectGrp);
+    place(LogGrp, "LogGrp", 8, 308, 475, 200);
+    place(SoundOn, "SoundOn", 8, 18, 200, 20, &LogGrp);
+    place(LogStr, "LogStr", 8, 40, 459, 110, &LogGrp);
+    place(CurrLogStr, "CurrLogStr", 8, 154, 459, 18, &LogGrp);
+    place(LogProcess, "LogProcess", 8, 176, 459, 14, &LogGrp);
+    place(ExecuteBtn, "ExecuteBtn", 8, 516, 120, 34);
+    place(InteruptBtn, "InteruptBtn", 186, 516, 120, 34);
+    place(CloseBtn, "CloseBtn", 363, 516, 120, 34);
     ProjectGrp.caption = "プロジェクト指定";
     InfileName.caption = "入力プロジェクト名 :";
     AddBtn.caption = "↓　追加";
@@ -254,11 +276,14 @@ void TMainForm::stop_child() {
 
 void TMainForm::info_box(const char* key) { show_message(text(key)); }
 
-int jobrunner_main(int argc, char** argv) {
+int jobrunner_main(int argc, char** argv) { return jobrunner_main(argc, argv, nullptr); }
+
+int jobrunner_main(int argc, char** argv, WindowSystem* windows) {
     kz::pf::NamedMutex mutex;
     if (!mutex.try_acquire("VX_BATCH")) return 1;
     EventLoop loop;
-    QuietFrontEnd front;
+    QuietFrontEnd quiet;
+    FrontEnd& front = windows ? windows->front() : quiet;
     std::string exe = kz::pf::own_program_path(argv[0]);
     Application app(front, loop);
     app.title = "Batch Program (Mesh/Analysis)";
@@ -270,6 +295,16 @@ int jobrunner_main(int argc, char** argv) {
     if (form.closed()) {
         report_env_problem(std::cerr, "jobrunner", form.avsenv_path);
         return 1;
+    }
+    if (windows) {
+        // with a display: the projects named on the command line wait in the window's list
+        for (int i = 1; i < argc; ++i) {
+            form.check_input(argv[i]);
+            if (form.input_ok) form.AddBtnClick();
+        }
+        windows->title = app.title;
+        windows->run(form, loop);
+        return 0;
     }
     // batch mode: the projects named on the command line are queued and run to the end; a project that
     // cannot be queued, a failed item or a batch stopped before its end gives the end code 2

@@ -138,4 +138,7 @@ private:
 
 // The program's entry: single instance through "VX_BATCH", then the main form until it closes.
 // Returns the exit code.
+// Without a window system (no display) the projects named on the command line run in batch; with
+// one the main form opens as a window with them in its list.
 int jobrunner_main(int argc, char** argv);
+int jobrunner_main(int argc, char** argv, kz::forms::WindowSystem* windows);

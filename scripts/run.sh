@@ -74,9 +74,11 @@ for p in fea_core.exe fea_core2.exe; do
     "$ABS/femur_bar.Bdsp" "$ABS/femur_bar.Bstr" 'solver run of the fake\n' > "$PROG/$p.plan"
 done
 ./build/release/batch_project "$ABS/femur_bar" "$INST" "$INST/data"
-"$PROG/jobrunner" "$INST/data/femur_bar.sys"
-"$PROG/jobclient" && echo "jobclient: started in $INST and ended"
-XP_LANG=C "$PROG/updater" && echo "updater: started in $INST and ended"
+# (headless, also on a desktop: with a display the form programs would open their windows)
+headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
+headless "$PROG/jobrunner" "$INST/data/femur_bar.sys"
+headless "$PROG/jobclient" && echo "jobclient: started in $INST and ended"
+XP_LANG=C headless "$PROG/updater" && echo "updater: started in $INST and ended"
 # The interior mesher: with cellforge.exe (not part of the system) in the folder named by KZ_MESHER_DIR, the module
 # external_mesh meshes the sample project; without it the step is left out.
 if [ -n "${KZ_MESHER_DIR:-}" ] && [ -x "$KZ_MESHER_DIR/cellforge.exe" ]; then

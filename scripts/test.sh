@@ -10,5 +10,7 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKZ_SANITIZE=ON -DKZ
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build build/test -j "$JOBS"
 cd build/test
+# without a display, also on a desktop: the form programs the tests start would open their windows (the Qt
+# front end's own test sets the offscreen platform for itself)
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest -j "$JOBS" --output-on-failure --timeout 600
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ctest -j "$JOBS" --output-on-failure --timeout 600

@@ -1,7 +1,10 @@
-#include "updatepanel.h"
 #include "updater_help.h"
+#include "updatepanel.h"
+#include "forms_qt/forms_qt.h"
 
 int main(int argc, char** argv) {
     if (const int rc = kz::pf::command_line(argc, argv, kUpdaterHelp); rc >= 0) return rc;
-    return updater_main(argc, argv);
+    // Qt windows when a display is there; without one the program runs headless
+    auto windows = kz::forms_qt::windows_for(argc, argv);
+    return updater_main(argc, argv, windows.get());
 }

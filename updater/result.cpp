@@ -13,12 +13,10 @@ TResultForm::TResultForm(FrontEnd& front) : Form(front) {
     caption = "更新結果リスト";
     width = 396;
     height = 256;
-    ResultList.name = "ResultList";
-    ResultList.left = 8, ResultList.top = 8, ResultList.width = 377, ResultList.height = 201;
-    BitBtn1.name = "BitBtn1";
+    place(ResultList, "ResultList", 8, 8, 377, 201);
+    place(BitBtn1, "BitBtn1", 152, 216, 75, 33);
     BitBtn1.caption = "閉じる";
     BitBtn1.kind = ButtonKind::Close;
-    BitBtn1.left = 152, BitBtn1.top = 216, BitBtn1.width = 75, BitBtn1.height = 33;
     BitBtn1.on_click = [this] { close(); };
     on_show = [this] { FormShow(); };
 }

@@ -17,12 +17,6 @@ namespace updater {
 
 namespace {
 
-void place(Control& c, const char* name, int left, int top, int width, int height, Control* parent = nullptr) {
-    c.name = name;
-    c.left = left, c.top = top, c.width = width, c.height = height;
-    c.parent = parent;
-}
-
 void title_label(Label& l) {
     l.color = 0x000000;
     l.font_color = 0xFFFFFF;
@@ -154,11 +148,12 @@ void TMainForm::write_summary() {
     }
 }
 
-int WinMain(FrontEnd& front, EventLoop& loop, const std::string& exe_path) {
+int WinMain(FrontEnd& front, EventLoop& loop, const std::string& exe_path, WindowSystem* windows) {
     kz::pf::NamedMutex mutex;
     if (!mutex.try_acquire("VX_BATCH")) return 1;
     Application app(front, loop);
     app.title = "VOXARA 更新プログラム";
+    app.windows = windows;
     std::unique_ptr<TMainForm> form;
     std::unique_ptr<TResultForm> result;
     bool made = app.guarded([&] {
@@ -172,14 +167,20 @@ int WinMain(FrontEnd& front, EventLoop& loop, const std::string& exe_path) {
 
 }  // namespace updater
 
-int updater_main(int argc, char** argv) {
+int updater_main(int argc, char** argv) { return updater_main(argc, argv, nullptr); }
+
+int updater_main(int argc, char** argv, kz::forms::WindowSystem* windows) {
     (void)argc;
     kz::forms::EventLoop loop;
-    kz::forms::QuietFrontEnd front;
     const std::string exe = kz::pf::own_program_path(argv[0]);
+    if (windows) return updater::WinMain(windows->front(), loop, exe, windows);
     // nobody sees the form's summary without a display: a missing list is named here
+    kz::forms::QuietFrontEnd front;
     const std::string list = updater::absolute_path((fs::path(exe).parent_path() / "vx_upd.ini").string());
     if (!fs::exists(list))
         std::cerr << "updater: " << KZlang_text("no update list ", "更新リストがありません ") << list << "\n";
-    return updater::WinMain(front, loop, exe);
+    const int rc = updater::WinMain(front, loop, exe);
+    // updater has no command-line mode: nobody can use it without a display
+    if (rc == 0) std::cerr << "updater: needs a display (DISPLAY or WAYLAND_DISPLAY) to be used\n";
+    return rc;
 }

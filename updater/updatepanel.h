@@ -72,9 +72,13 @@ private:
 // The program: single instance beside the batch runner through "VX_BATCH", the main form and
 // the result dialog until the main form closes. Returns the exit code (1: another holder of
 // "VX_BATCH" runs; nothing is shown).
-int WinMain(kz::forms::FrontEnd& front, kz::forms::EventLoop& loop, const std::string& exe_path);
+// windows: the window system that shows the main form (null: headless).
+int WinMain(kz::forms::FrontEnd& front, kz::forms::EventLoop& loop, const std::string& exe_path,
+            kz::forms::WindowSystem* windows = nullptr);
 
 }  // namespace updater
 
-// The program's entry without a display.
+// The program's entry: without a window system (no display) it names a missing update list, runs its
+// start-up, says in one line that it needs a display and ends.
 int updater_main(int argc, char** argv);
+int updater_main(int argc, char** argv, kz::forms::WindowSystem* windows);

@@ -324,6 +324,13 @@ int Form::show_modal() {
     return modal_result;
 }
 
+void Form::place(Control& c, const char* control_name, int l, int t, int w, int h, Control* in) {
+    c.name = control_name;
+    c.left = l, c.top = t, c.width = w, c.height = h;
+    c.parent = in;
+    if (std::find(controls.begin(), controls.end(), &c) == controls.end()) controls.push_back(&c);
+}
+
 int Form::message_box(const std::string& text, MsgType type, unsigned buttons, const std::string& caption) {
     MessageBox b;
     b.caption = caption;
@@ -362,7 +369,12 @@ bool Application::guarded(const std::function<void()>& fn) {
 
 void Application::run(Form& main_form) {
     guarded([&] { main_form.show(); });
-    loop_->run_until([&] { return main_form.closed(); });
+    if (windows && !main_form.closed()) {
+        if (windows->title.empty()) windows->title = title;
+        windows->run(main_form, *loop_);
+    }
+    else
+        loop_->run_until([&] { return main_form.closed(); });
 }
 
 void Application::show_message(const std::string& text) {

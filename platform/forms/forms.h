@@ -29,7 +29,8 @@ struct Control {
     std::uint32_t font_color = 0;    // 0 black
     bool bold = false;
     int repaints = 0;  // times an immediate repaint was asked for
-    Control* parent = nullptr;
+    Control* parent = nullptr;  // coordinates are inside the parent (the form when null)
+    int page = 0;               // the page of a parent PageControl it lies on
     std::function<void()> on_click;
 
     virtual ~Control() = default;
@@ -182,10 +183,11 @@ public:
     // Posts a call to run on the loop's next turn.
     void post(std::function<void()> fn) { posted_.push_back(std::move(fn)); }
     void run_posted();
+    bool has_posted() const { return !posted_.empty(); }
+    Millis next_due() const;  // earliest due time of an enabled timer, or -1
 
 private:
     friend class Timer;
-    Millis next_due() const;  // earliest due time of an enabled timer, or -1
     pf::Clock* clock_;
     std::vector<Timer*> timers_;
     std::deque<std::function<void()>> posted_;
@@ -219,6 +221,7 @@ struct FolderDialog {
 };
 
 class Form;
+class WindowSystem;
 
 class FrontEnd {
 public:
@@ -311,6 +314,11 @@ public:
     // A button of a modal form sets the result, which ends the modal loop.
     void set_modal_result(int r) { modal_result = r; }
 
+    // The controls a window system shows, in design order (parents before their children).
+    std::vector<Control*> controls;
+    // Names and places a control inside parent (the form when null) and adds it to the controls.
+    void place(Control& c, const char* control_name, int l, int t, int w, int h, Control* in = nullptr);
+
     // Boxes shown through the front end.
     int message_box(const std::string& text, MsgType type, unsigned buttons, const std::string& caption = {});
     void show_message(const std::string& text, const std::string& caption = {});
@@ -328,6 +336,9 @@ class Application {
 public:
     Application(FrontEnd& front, EventLoop& loop) : front_(&front), loop_(&loop) {}
     std::string title;
+    // The window system that shows the main form as a window and runs the loop on its own
+    // event loop; null: headless.
+    WindowSystem* windows = nullptr;
     // Runs fn; an exception that escapes it is shown in an error box. False when one escaped.
     bool guarded(const std::function<void()>& fn);
     // Shows the main form and runs the event loop until the form is closed (or nothing is
@@ -339,6 +350,22 @@ public:
 private:
     FrontEnd* front_;
     EventLoop* loop_;
+};
+
+// A windowing front end: each form a window, each control its widget, kept in step with the
+// control objects both ways; boxes, dialogs and modal forms shown through it. The headless
+// layer does not need one: a program given none runs without a display.
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+    // The application's title: the caption of the box that shows an exception escaped from an
+    // event, and of a Custom box without a caption.
+    std::string title;
+    // The front end whose boxes, dialogs and modal forms are windows.
+    virtual FrontEnd& front() = 0;
+    // Shows the form (already shown as an object) as a window and runs the loop's timers and
+    // posted calls on the window system's event loop until the form is closed.
+    virtual void run(Form& form, EventLoop& loop) = 0;
 };
 
 // Button labels of the platform box, by button set, in order.

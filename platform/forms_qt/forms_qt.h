@@ -1,0 +1,54 @@
+// Qt 6 front end of the forms layer: each form a window, each placed control its Qt widget at the
+// control's coordinates, kept in step with the control objects both ways. A user's click, tick,
+// choice or typing goes through the control's own user-action call (click, toggle, choose, type,
+// select_cell), exactly as the tests press them. Message boxes, file and folder dialogs and modal
+// forms are Qt dialogs; the forms layer's timers and posted calls run on Qt's event loop, also
+// while a dialog is open. Only the programs' main (and its own tests) link this library.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "forms/forms.h"
+
+class QWidget;
+
+namespace kz::forms_qt {
+
+// True when a display is there: DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set and not empty.
+bool display_available();
+
+class QtWindows : public kz::forms::WindowSystem {
+public:
+    // Makes the QApplication when there is none yet (argc and argv must outlive this object).
+    QtWindows(int& argc, char** argv);
+    ~QtWindows() override;
+    QtWindows(const QtWindows&) = delete;
+    QtWindows& operator=(const QtWindows&) = delete;
+
+    kz::forms::FrontEnd& front() override;
+    void run(kz::forms::Form& form, kz::forms::EventLoop& loop) override;
+
+    // ---- for tests and for run ----
+    // Drives this loop's timers and posted calls from Qt's event loop (null: none).
+    void attach(kz::forms::EventLoop* loop);
+    // The form's window, made and shown when it has none.
+    QWidget* open(kz::forms::Form& form);
+    // The form's window, or null.
+    QWidget* window(const kz::forms::Form& form) const;
+    // Destroys the form's window (before the form itself goes).
+    void forget(const kz::forms::Form& form);
+    // Brings every window in step with its control objects.
+    void sync();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d_;
+};
+
+// The window system of a program's main: Qt windows when a display is there, else null (the
+// program then runs headless).
+std::unique_ptr<kz::forms::WindowSystem> windows_for(int& argc, char** argv);
+
+}  // namespace kz::forms_qt

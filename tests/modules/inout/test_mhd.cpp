@@ -61,7 +61,7 @@ protected:
     std::string dir;
 };
 
-class Export : public Mhd {
+class MhdExport : public Mhd {
 protected:
     void SetUp() override {
         Mhd::SetUp();
@@ -84,7 +84,7 @@ protected:
     }
 };
 
-TEST_F(Export, WritesTheHeaderAndTheBoxAndVtkReadsThem) {
+TEST_F(MhdExport, WritesTheHeaderAndTheBoxAndVtkReadsThem) {
     ASSERT_EQ(write(), 1) << messages();
     EXPECT_EQ(geti("m.end"), 1);
     const std::string raw = dir + "/vx_tmp.raw";
@@ -111,7 +111,7 @@ TEST_F(Export, WritesTheHeaderAndTheBoxAndVtkReadsThem) {
     EXPECT_EQ(read_text(out), "dims 3 2 2\nspacing 0.488281 1 2.5\norigin 101 51 1\ntype short\n" + values + "\n");
 }
 
-TEST_F(Export, RefusedBoxesAndUnwritableFoldersLeaveThePreviousPair) {
+TEST_F(MhdExport, RefusedBoxesAndUnwritableFoldersLeaveThePreviousPair) {
     ASSERT_EQ(write(), 1);
     const std::string head = read_text(dir + "/vx_tmp.mhd"), data = read_text(dir + "/vx_tmp.raw");
     struct Case {

@@ -13,7 +13,7 @@
 
 #include "bench_scratch.h"
 #include "dicom/KZdicom.h"
-#include "dicom_writer.h"
+#include "modules/dicom_writer.h"
 
 #ifdef KZ_HAVE_GDCM
 #include <gdcmImageReader.h>

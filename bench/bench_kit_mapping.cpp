@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "../tests/kit_util/grid_mesh.h"
+#include "../tests/grid_mesh.h"
 #include "util_map.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "cnalg/KZcnalg.h"
 #include "kit.h"
-#include "../tests/kit_util/grid_mesh.h"
+#include "../tests/grid_mesh.h"
 #include "manipul/edt_mate/edt_mate.h"
 #include "manipul/mat_surf/mat_surf.h"
 #include "registry.h"

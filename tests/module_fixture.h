@@ -29,7 +29,7 @@
 #include "fld.h"
 #include "gfx_gd.h"
 #include "kit.h"
-#include "kit_util/grid_mesh.h"
+#include "grid_mesh.h"
 #include "om.h"
 #include "registry.h"
 #include "studio.h"

@@ -1,5 +1,5 @@
 // Displacement results ".Bdsp": layout probe, step count and single steps.
-#include "0func/results_fixture.h"
+#include "results_fixture.h"
 #include "forms/KZforms_bdsp.h"
 #include "fuzz_common.h"
 

@@ -2,7 +2,7 @@
 // strengths of a project of 3 solids and 2 shells.
 #include <cstring>
 
-#include "0func/results_fixture.h"
+#include "results_fixture.h"
 #include "forms/KZforms_bstr.h"
 #include "forms/KZforms_set.h"
 #include "fuzz_common.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dicom/KZdicom.h"
-#include "dicom/dicom_writer.h"
+#include "modules/dicom_writer.h"
 #include "fuzz_common.h"
 
 void kz_fuzz::write_seeds(const std::string& dir) {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "0func/forms_fixture.h"
+#include "forms_fixture.h"
 #include "forms/KZforms_cond.h"
 #include "forms/KZforms_forc.h"
 #include "forms/KZforms_prop.h"

@@ -14,7 +14,7 @@
 
 #include "forms/KZforms_phan.h"
 #include "ixforms/KZixforms_pref.h"
-#include "jobrunner/jobrunner_fixture.h"
+#include "jobrunner_fixture.h"
 #include "test_util.h"
 
 extern char** environ;

@@ -17,7 +17,7 @@
 #include "clientpanel.h"
 #include "clock/clock.h"
 #include "forms/forms.h"
-#include "jobrunner/jobrunner_fixture.h"
+#include "jobrunner_fixture.h"
 #include "process/process.h"
 #include "test_util.h"
 

@@ -141,7 +141,7 @@ TEST(Gpu, DeviceListAndNoDeviceCases) {
 #include <filesystem>
 #include <fstream>
 
-#include "platform/fake_helpers.h"
+#include "fake_helpers.h"
 #include "sysinfo/sysinfo.h"
 
 TEST(SysInfo, MemoryAndDocumentOpener) {

@@ -34,7 +34,7 @@
 #include "forms/forms.h"
 #include "forms_qt/forms_qt.h"
 #include "jobclient/jobclient_fixture.h"
-#include "jobrunner/jobrunner_fixture.h"
+#include "jobrunner_fixture.h"
 #include "updater/updater_fixture.h"
 #include "runpanel.h"
 #include "test_util.h"

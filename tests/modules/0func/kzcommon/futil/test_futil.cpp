@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "futil/KZbinio.h"
+#include "futil/KZfutil.h"
+#include "misc/KZmisc.h"
+#include "modules/0func/kzcommon/files_test_util.h"
+#include "test_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "\x95\x5C" is a double-byte character whose second byte is a backslash.
+const char* const kKanji5C = "\x95\x5C";
+
+}  // namespace
+
+TEST(FutilScan, ClassesAndLastSeparator) {
+    // A bad second byte: the class scan restarts after it; the other scans keep looking for a second byte.
+    const char* t = "\x81\x20\x81\x5C";
+    char list[5] = {};
+    KZfutil_check_kanji_list(t, list);
+    EXPECT_STREQ(list, "1020");
+    EXPECT_EQ(KZfutil_check_kanji(t, 2), 1);
+    EXPECT_EQ(KZfutil_check_kanji(t, 3), 2);
+    EXPECT_EQ(KZfutil_check_kanji(t, 4), 0);
+    EXPECT_EQ(KZfutil_check_kanji(t, -1), 0);
+
+    const std::string s = std::string("a\\b") + kKanji5C;
+    EXPECT_EQ(KZfutil_avsbug_strrchr(s.c_str(), '\\'), s.c_str() + 1);
+    EXPECT_EQ(KZfutil_avsbug_strrchr("abc", '\\'), nullptr);
+    const char* lead = "\\abc";
+    EXPECT_EQ(KZfutil_avsbug_strrchr(lead, '\\'), lead);
+}
+
+TEST(FutilNames, DerivationTable) {
+    const std::string kdir = std::string("C:\\") + kKanji5C + "\\file.sys";
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* ext;  // for get_filname
+        int rc;
+        std::string out;
+    };
+    const Case filname[] = {
+        {"dot before separator kept", "C:\\data.old\\case", ".sys", 1, "C:\\data.old\\case.sys"},
+        {"last extension replaced", "case.old.ctm", ".roi", 1, "case.old.roi"},
+        {"slash separator", "/w/d.x/case", ".set", 1, "/w/d.x/case.set"},
+        {"extension replaced", "/w/case.sys", ".Bdsp", 1, "/w/case.Bdsp"},
+        {"empty path", "", ".sys", 0, ""},
+    };
+    for (const Case& c : filname) {
+        char out[KZ_PATH_LEN] = "";
+        EXPECT_EQ(KZfutil_get_filname(c.path.c_str(), c.ext, out), c.rc) << c.what;
+        EXPECT_EQ(std::string(out), c.out) << c.what;
+    }
+
+    char out[KZ_PATH_LEN];
+    EXPECT_EQ(KZfutil_get_name_proj("/w/dir.x/case.sys", out), 1);
+    EXPECT_STREQ(out, "case");
+    EXPECT_EQ(KZfutil_get_name_proj("C:\\w\\case", out), 1);
+    EXPECT_STREQ(out, "case");
+    EXPECT_EQ(KZfutil_get_name_proj("case.sys", out), 1);
+    EXPECT_STREQ(out, "case");
+    EXPECT_EQ(KZfutil_get_name_file("/w/case.sys", out), 1);
+    EXPECT_STREQ(out, "case.sys");
+    EXPECT_EQ(KZfutil_get_filtype("C:\\a.b\\name", out), -1);
+    EXPECT_EQ(KZfutil_get_filtype("/a/name", out), -1);
+    EXPECT_EQ(KZfutil_get_filtype("/a.b/name.Bdsp", out), 1);
+    EXPECT_STREQ(out, ".Bdsp");
+    EXPECT_EQ(KZfutil_get_dirname("/w/case.sys", out), 1);
+    EXPECT_STREQ(out, "/w");
+    EXPECT_EQ(KZfutil_get_dirname("/case.sys", out), 1);
+    EXPECT_STREQ(out, "/");
+    EXPECT_EQ(KZfutil_get_dirname("case.sys", out), 1);
+    EXPECT_STREQ(out, "case.sys");
+    EXPECT_EQ(KZfutil_get_dirname_unix("C:\\a\\b/c", out), 1);
+    EXPECT_STREQ(out, "C:\\a\\b");
+
+    // A backslash that is the second byte of a double-byte character never separates.
+    EXPECT_EQ(KZfutil_get_dirname(kdir.c_str(), out), 1);
+    EXPECT_EQ(std::string(out), std::string("C:\\") + kKanji5C);
+    EXPECT_EQ(KZfutil_get_name_file((std::string("C:\\dir") + kKanji5C).c_str(), out), 1);
+    EXPECT_EQ(std::string(out), std::string("dir") + kKanji5C);
+}
+
+TEST(FutilNames, LongPathsAreRefusedNotCut) {
+    const std::string ok(507, 'a');   // 507 + ".sys" = 511 bytes
+    const std::string big(508, 'a');  // 512 bytes with ".sys"
+    char out[KZ_PATH_LEN];
+    EXPECT_EQ(KZfutil_get_filname(ok.c_str(), ".sys", out), 1);
+    EXPECT_EQ(std::strlen(out), 511u);
+    std::strcpy(out, "keep");
+    EXPECT_EQ(KZfutil_get_filname(big.c_str(), ".sys", out), 0);
+    EXPECT_STREQ(out, "keep");
+    const std::string huge(600, 'b');
+    EXPECT_EQ(KZfutil_get_name(huge.c_str(), out), 0);
+    EXPECT_EQ(KZfutil_get_dirname(huge.c_str(), out), 0);
+    EXPECT_EQ(KZfutil_exist_file(huge.c_str()), -1);
+    KZfutil_avsbug_copy_addyen2ascii(std::string(300, '\\').c_str(), out);  // would need 600 bytes
+    EXPECT_STREQ(out, "");
+}
+
+TEST(FutilNames, ConversionCopies) {
+    const std::string in = std::string("a\\b") + kKanji5C + "\\c";
+    char out[KZ_PATH_LEN];
+    KZfutil_avsbug_copy_addyen(in.c_str(), out);
+    EXPECT_EQ(std::string(out), std::string("a\\\\b") + kKanji5C + "\\\\c");
+    KZfutil_avsbug_copy_addyen2ascii(in.c_str(), out);
+    EXPECT_EQ(std::string(out), std::string("a\\\\b\x95\\\\\\\\c"));
+    KZfutil_avsbug_copy_addunix(in.c_str(), out);
+    EXPECT_EQ(std::string(out), std::string("a/b") + kKanji5C + "/c");
+    KZfutil_reset_fname_tounix(in.c_str(), out);
+    EXPECT_EQ(std::string(out), std::string("a/b") + kKanji5C + "/c");
+
+    std::strcpy(out, "/w/");
+    KZfutil_avsbug_added_string("case", out);
+    EXPECT_STREQ(out, "/w/case");
+
+    const struct {
+        const char* value;
+        const char* dir;
+    } pref[] = {{"d:/data/ \n", "d:/data"}, {"C:\\work\\", "C:/work"}, {"", "/"}, {"/", "/"}, {"/srv/x", "/srv/x"}};
+    for (const auto& c : pref) {
+        KZfutil_reset_file_pcunix(c.value, out);
+        EXPECT_STREQ(out, c.dir) << c.value;
+    }
+}
+
+TEST(FutilNames, XpPathExpansionThroughHook) {
+    kz::set_xp_path_expander([](const std::string& in, std::string& out) {
+        out = "/opt/xp" + in.substr(11);
+        return true;
+    });
+    char out[KZ_PATH_LEN];
+    EXPECT_EQ(KZfutil_get_filname("$XP_PATH<0>/lib/a.sys", ".set", out), 1);
+    EXPECT_STREQ(out, "/opt/xp/lib/a.set");
+    EXPECT_EQ(KZfutil_get_dirname("$XP_PATH<0>/lib/a.sys", out), 1);
+    EXPECT_STREQ(out, "/opt/xp/lib");
+    EXPECT_EQ(KZfutil_get_filtype("$XP_PATH<0>/lib/a.sys", out), 1);
+    EXPECT_STREQ(out, ".sys");
+    kz::set_xp_path_expander(nullptr);
+    EXPECT_EQ(KZfutil_get_dirname("$XP_PATH<0>/lib/a.sys", out), 1);
+    EXPECT_STREQ(out, "$XP_PATH<0>/lib");
+}
+
+TEST(FutilNames, TemporaryNames) {
+    kz_test::TempDir dir;
+    const std::string d = dir.path();
+    char out[KZ_PATH_LEN];
+    EXPECT_EQ(KZfutil_get_tmpname(d.c_str(), out), 1);
+    EXPECT_EQ(std::string(out), d + "/vx_tmp.sys");
+    EXPECT_EQ(KZfutil_get_tmpname((d + "/").c_str(), out), 1);
+    EXPECT_EQ(std::string(out), d + "/vx_tmp.sys");
+    EXPECT_EQ(KZfutil_get_numtmpname(d.c_str(), 7, out), 1);
+    EXPECT_EQ(std::string(out), d + "/no007.tmp");
+    EXPECT_EQ(KZfutil_get_numtmpname(d.c_str(), 0, out), 1);
+    EXPECT_EQ(std::string(out), d + "/no000.tmp");
+    EXPECT_EQ(KZfutil_get_arbtmpname(d.c_str(), "part", ".stl", out), 1);
+    EXPECT_EQ(std::string(out), d + "/part.stl");
+
+    std::strcpy(out, "keep");
+    EXPECT_EQ(KZfutil_get_numtmpname(d.c_str(), 1000, out), 0);
+    EXPECT_EQ(KZfutil_get_numtmpname(d.c_str(), -1, out), 0);
+    EXPECT_STREQ(out, "keep");
+    EXPECT_EQ(KZfutil_get_tmpname("", out), 0);
+    EXPECT_EQ(KZfutil_get_tmpname((d + "/missing").c_str(), out), -1);
+    const std::string cwd = fs::current_path().string();
+    KZfutil_get_tmpname(d.c_str(), out);
+    EXPECT_EQ(fs::current_path().string(), cwd);
+}
+
+TEST(FutilDir, ListsPlainFilesSortedAndCapped) {
+    kz_test::TempDir dir;
+    kz_test::put_file(dir.file("b.sys"), "b");
+    kz_test::put_file(dir.file("a.set"), "a");
+    kz_test::put_file(dir.file(".hidden"), "h");
+    fs::create_directory(dir.file("sub"));
+    KdirInfo info;
+    KZfutil_dirinfo_init(&info);
+    ASSERT_EQ(KZfutil_get_allname(dir.path().c_str(), &info), 1);
+    ASSERT_EQ(info.nfile, 2);
+    EXPECT_STREQ(info.filename[0], "a.set");
+    EXPECT_STREQ(info.filename[1], "b.sys");
+    EXPECT_EQ(info.filename[2], nullptr);
+    EXPECT_EQ(std::string(info.dirname), dir.path());
+    KZfutil_dirinfo_free(&info);
+    EXPECT_EQ(info.nfile, 0);
+    KZfutil_dirinfo_free(&info);
+
+    // An unreadable or missing folder gives -1 and an empty record, never another folder's names.
+    EXPECT_EQ(KZfutil_get_allname(dir.file("missing").c_str(), &info), -1);
+    EXPECT_EQ(info.nfile, 0);
+    EXPECT_STREQ(info.dirname, "");
+    EXPECT_EQ(KZfutil_get_allname(dir.file("a.set").c_str(), &info), -1);
+    EXPECT_EQ(info.nfile, 0);
+
+    kz_test::TempDir many;
+    for (int i = 0; i < KZ_DIRINFO_MAX + 1; ++i) {
+        std::FILE* f = std::fopen(many.file("f" + std::to_string(i)).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    ASSERT_EQ(KZfutil_get_allname(many.path().c_str(), &info), 1);
+    EXPECT_EQ(info.nfile, KZ_DIRINFO_MAX);
+    KZfutil_dirinfo_free(&info);
+}
+
+TEST(FutilFiles, ExistenceSizeAndDate) {
+    kz_test::TempDir dir;
+    const std::string f = dir.file("a.bin");
+    kz_test::put_file(f, "12345");
+    EXPECT_EQ(KZfutil_exist_file(f.c_str()), 1);
+    EXPECT_EQ(KZfutil_exist_file(dir.path().c_str()), -1);
+    EXPECT_EQ(KZfutil_exist_file(dir.file("none").c_str()), -1);
+
+    float size = -1;
+    EXPECT_EQ(KZfutil_exist_filesize(f.c_str(), &size), 1);
+    EXPECT_EQ(size, 5.0f);
+    EXPECT_EQ(KZfutil_exist_filesize(dir.path().c_str(), &size), -1);
+    EXPECT_EQ(size, 0.0f);
+    // Sizes beyond 4 GiB (a sparse file takes no space).
+    const std::string big = dir.file("big.bin");
+    kz_test::put_file(big, "");
+    ASSERT_EQ(truncate(big.c_str(), 5LL << 30), 0);
+    EXPECT_EQ(KZfutil_exist_filesize(big.c_str(), &size), 1);
+    EXPECT_EQ(size, static_cast<float>(5LL << 30));
+
+    char date[26];
+    EXPECT_EQ(KZfutil_exist_filedate(f.c_str(), date), 1);
+    EXPECT_EQ(std::strlen(date), 24u);
+    EXPECT_EQ(date[3], ' ');
+    EXPECT_EQ(date[13], ':');
+    EXPECT_EQ(KZfutil_exist_filedate(dir.file("none").c_str(), date), -1);
+    EXPECT_STREQ(date, "");
+}
+
+TEST(FutilFiles, CopyReplacesOnlyOnSuccess) {
+    kz_test::TempDir dir;
+    const std::string src = dir.file("src.bin"), dst = dir.file("dst.bin");
+    std::string payload(3 * 1000 * 1000, '\0');
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7);
+    kz_test::put_file(src, payload);
+    kz_test::put_file(dst, "old target");
+    EXPECT_EQ(KZfutil_copy_file(src.c_str(), dst.c_str()), 1);
+    EXPECT_EQ(kz_test::file_text(dst), payload);
+
+    kz_test::put_file(dst, "old target");
+    EXPECT_EQ(KZfutil_copy_file(dir.file("missing").c_str(), dst.c_str()), -1);
+    EXPECT_EQ(kz_test::file_text(dst), "old target");
+    // A read error (the source is a folder) is a failure, not a short copy reported as success.
+    fs::create_directory(dir.file("folder"));
+    EXPECT_EQ(KZfutil_copy_file(dir.file("folder").c_str(), dst.c_str()), -1);
+    EXPECT_EQ(kz_test::file_text(dst), "old target");
+    // Copy into a missing folder fails; nothing is left behind anywhere.
+    EXPECT_EQ(KZfutil_copy_file(src.c_str(), dir.file("no/dst.bin").c_str()), -1);
+    // Copy onto itself keeps the content.
+    EXPECT_EQ(KZfutil_copy_file(dst.c_str(), dst.c_str()), 1);
+    EXPECT_EQ(kz_test::file_text(dst), "old target");
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) n += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(n, 2);
+}
+
+TEST(FutilFiles, DeleteMoveAppend) {
+    kz_test::TempDir dir;
+    const std::string a = dir.file("a"), b = dir.file("b");
+    kz_test::put_file(a, "AAA");
+    EXPECT_EQ(KZfutil_delete_file(dir.path().c_str()), 0);
+    EXPECT_EQ(KZfutil_delete_file(dir.file("none").c_str()), 0);
+
+    kz_test::put_file(b, "old");
+    EXPECT_EQ(KZfutil_move_file(a.c_str(), b.c_str()), 1);
+    EXPECT_EQ(kz_test::file_text(b), "AAA");
+    EXPECT_FALSE(fs::exists(a));
+    // A missing source leaves the target alone.
+    EXPECT_EQ(KZfutil_move_file(a.c_str(), b.c_str()), -1);
+    EXPECT_EQ(kz_test::file_text(b), "AAA");
+
+    kz_test::put_file(a, "xy");
+    EXPECT_EQ(KZfutil_add_file(a.c_str(), b.c_str()), 1);
+    EXPECT_EQ(kz_test::file_text(b), "AAAxy");
+    EXPECT_EQ(KZfutil_add_file(a.c_str(), dir.file("new").c_str()), 1);
+    EXPECT_EQ(kz_test::file_text(dir.file("new")), "xy");
+    EXPECT_EQ(KZfutil_add_file(b.c_str(), b.c_str()), 1);  // ends after one copy of itself
+    EXPECT_EQ(kz_test::file_text(b), "AAAxyAAAxy");
+    EXPECT_EQ(KZfutil_add_file(dir.file("none").c_str(), b.c_str()), -1);
+    EXPECT_EQ(kz_test::file_text(b), "AAAxyAAAxy");
+
+    EXPECT_EQ(KZfutil_delete_file(b.c_str()), 1);
+    EXPECT_FALSE(fs::exists(b));
+}
+
+TEST(FutilFiles, SwapExchangesOrLeavesBothUnchanged) {
+    kz_test::TempDir dir;
+    const std::string a = dir.file("a.sys"), b = dir.file("b.sys");
+    using SwapFn = int (*)(const std::string&, const std::string&);
+    const SwapFn ways[] = {[](const std::string& x, const std::string& y) { return KZfutil_swap_file(x.c_str(), y.c_str()); },
+                           kz::swap_by_renames};
+    for (SwapFn swap : ways) {
+        kz_test::put_file(a, "first");
+        kz_test::put_file(b, "second");
+        kz_test::put_file(b + ".tt", "bystander");
+        EXPECT_EQ(swap(a, b), 1);
+        EXPECT_EQ(kz_test::file_text(a), "second");
+        EXPECT_EQ(kz_test::file_text(b), "first");
+        EXPECT_EQ(kz_test::file_text(b + ".tt"), "bystander");
+
+        // A missing first file: the second keeps its name and content, no temporary name remains.
+        fs::remove(a);
+        EXPECT_EQ(swap(a, b), -1);
+        EXPECT_EQ(kz_test::file_text(b), "first");
+        EXPECT_FALSE(fs::exists(a));
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir.path())) n += e.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(n, 2);
+        fs::remove(b + ".tt");
+    }
+}

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <set>
+#include <string>
+
+#include "futil/KZbinio.h"
+#include "futil/KZfutil.h"
+#include "modules/0func/kzcommon/files_test_util.h"
+#include "test_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> listing(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+void make(const std::string& base, std::initializer_list<const char*> exts, const std::string& tag) {
+    for (const char* e : exts) kz_test::put_file(base + e, tag + e);
+}
+
+}  // namespace
+
+TEST(FutilSwap, ByteReversedItems) {
+    kz_test::TempDir dir;
+    const std::string path = dir.file("be.bin");
+    kz_test::put_file(path, std::string("\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00", 10));
+    std::FILE* fp = std::fopen(path.c_str(), "rb");
+    int32_t v[3] = {-1, -1, -1};
+    EXPECT_EQ(KZfutil_fread_swap(v, 4, 3, fp), 2);  // the partial third item is not stored
+    std::fclose(fp);
+    EXPECT_EQ(v[0], 1);
+    EXPECT_EQ(v[1], 2);
+    EXPECT_EQ(v[2], -1);
+
+    fp = std::fopen(path.c_str(), "wb");
+    const int32_t one = 1;
+    const int16_t s = 0x0102;
+    EXPECT_EQ(KZfutil_fwrite_swap(&one, 4, 1, fp), 1);
+    EXPECT_EQ(KZfutil_fwrite_swap(&s, 2, 1, fp), 1);
+    EXPECT_EQ(KZfutil_fwrite_swap(&one, 3, 1, fp), 0);
+    EXPECT_EQ(KZfutil_fwrite_swap(&one, 4, 0, fp), 0);
+    std::fclose(fp);
+    EXPECT_EQ(kz_test::file_text(path), std::string("\x00\x00\x00\x01\x01\x02", 6));
+
+    // Items that could not be written are not counted.
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (full) {
+        std::setvbuf(full, nullptr, _IONBF, 0);
+        const double d[2] = {1.0, 2.0};
+        EXPECT_EQ(KZfutil_fwrite_swap(d, 8, 2, full), 0);
+        std::fclose(full);
+    }
+}
+
+TEST(FutilSwap, TextCopyWithCrLfLineEnds) {
+    kz_test::TempDir dir;
+    kz_test::put_file(dir.file("a.log"), "one\r\ntwo\nthree\rfour");
+    EXPECT_EQ(KZfutil_copy_ascii_swap(dir.file("a.sys").c_str(), dir.file("b").c_str(), ".log"), 1);
+    EXPECT_EQ(kz_test::file_text(dir.file("b.log")), "one\r\ntwo\r\nthreefour");
+    EXPECT_EQ(KZfutil_copy_ascii_swap(dir.file("none").c_str(), dir.file("c").c_str(), ".log"), -1);
+    EXPECT_FALSE(fs::exists(dir.file("c.log")));
+}
+
+TEST(FutilSets, ProjectCopyFollowsTheKindsOfTheSource) {
+    kz_test::TempDir dir;
+    const std::string src = dir.file("src"), dst = dir.file("dst");
+    make(src, {".sys", ".set", ".geom", ".log", ".Bstr", ".sol"}, "new");
+    make(dst, {".ctm", ".set"}, "old");
+    EXPECT_EQ(KZfutil_project_copy((src + ".sys").c_str(), dst.c_str()), 1);
+    for (const char* e : {".sys", ".set", ".geom", ".log", ".Bstr"}) EXPECT_EQ(kz_test::file_text(dst + e), std::string("new") + e);
+    EXPECT_FALSE(fs::exists(dst + ".sol"));  // no ".rst", so no ".sol"
+    EXPECT_EQ(kz_test::file_text(dst + ".ctm"), "old.ctm");  // a kind the source lacks stays
+
+    make(src, {".rst", ".shl"}, "new");
+    EXPECT_EQ(KZfutil_project_copy(src.c_str(), dst.c_str()), 1);
+    for (const char* e : {".rst", ".sol", ".shl"}) EXPECT_EQ(kz_test::file_text(dst + e), std::string("new") + e);
+    EXPECT_EQ(listing(dir.path()).size(), 2u * 8 + 1);  // no temporary file left
+}
+
+TEST(FutilSets, FailedCopyOrReplaceLeavesTheTargetAsItWas) {
+    kz_test::TempDir dir;
+    const std::string src = dir.file("src"), dst = dir.file("dst");
+    make(src, {".sys", ".set", ".prop", ".cond", ".geom"}, "new");
+    make(dst, {".sys", ".set", ".prop"}, "old");
+    fs::create_directory(dst + ".geom");  // the model cannot be replaced
+    const auto before = listing(dir.path());
+    EXPECT_EQ(KZfutil_project_copy(src.c_str(), dst.c_str()), -1);
+    for (const char* e : {".sys", ".set", ".prop"}) EXPECT_EQ(kz_test::file_text(dst + e), std::string("old") + e);
+    EXPECT_FALSE(fs::exists(dst + ".cond"));
+    EXPECT_EQ(listing(dir.path()), before);
+
+    KfileFlags copy {}, del {};
+    copy.fs_sys = copy.fs_set = copy.fs_cond = 1;
+    copy.fs_pai = 1;  // the source has none
+    del.fs_prop = 1;
+    EXPECT_EQ(KZfutil_project_replace(&copy, src.c_str(), &del, dst.c_str()), -1);
+    for (const char* e : {".sys", ".set", ".prop"}) EXPECT_EQ(kz_test::file_text(dst + e), std::string("old") + e);
+    EXPECT_EQ(listing(dir.path()), before);
+}
+
+TEST(FutilSets, ReplaceCopiesAndDeletesByChoice) {
+    kz_test::TempDir dir;
+    const std::string src = dir.file("vx_tmp"), dst = dir.file("case");
+    make(src, {".sys", ".set", ".geom"}, "new");
+    make(dst, {".sys", ".set", ".ctm", ".log", ".rst", ".sol"}, "old");
+    KfileFlags copy {}, del {};
+    copy.fs_sys = copy.fs_set = copy.fs_geom = 1;
+    del.fs_sys = 1;                              // chosen for both: copied
+    del.fs_ctm = del.fs_log = del.fs_rst = 1;    // deleted
+    del.fs_phan = 1;                             // the target has none: fine
+    EXPECT_EQ(KZfutil_project_replace(&copy, src.c_str(), &del, dst.c_str()), 1);
+    for (const char* e : {".sys", ".set", ".geom"}) EXPECT_EQ(kz_test::file_text(dst + e), std::string("new") + e);
+    for (const char* e : {".ctm", ".log", ".rst", ".sol"}) EXPECT_FALSE(fs::exists(dst + e)) << e;
+    EXPECT_EQ(listing(dir.path()).size(), 6u);
+}
+
+TEST(FutilSets, DeleteAndSingleKinds) {
+    kz_test::TempDir dir;
+    const std::string p = dir.file("case");
+    make(p, {".sys", ".geom", ".sol", ".Astr"}, "x");
+    EXPECT_EQ(KZfutil_project_delete(p.c_str()), 1);
+    EXPECT_EQ(listing(dir.path()), std::set<std::string>{"case.sol"});  // ".sol" goes only with ".rst"
+
+    make(p, {".sys"}, "a");
+    make(dir.file("b"), {".sys"}, "b");
+    EXPECT_EQ(KZfutil_exist_filtype(p.c_str(), ".sys"), 1);
+    EXPECT_EQ(KZfutil_exist_filtype(p.c_str(), ".set"), -1);
+    EXPECT_EQ(KZfutil_copy_filtype(p.c_str(), dir.file("c").c_str(), ".sys"), 1);
+    EXPECT_EQ(kz_test::file_text(dir.file("c.sys")), "a.sys");
+    EXPECT_EQ(KZfutil_copy_filtype(p.c_str(), dir.file("c").c_str(), ".set"), -1);
+    EXPECT_EQ(KZfutil_move_filtype(dir.file("b").c_str(), p.c_str(), ".sys"), 1);
+    EXPECT_EQ(kz_test::file_text(p + ".sys"), "b.sys");
+    EXPECT_EQ(KZfutil_move_filtype(dir.file("b").c_str(), p.c_str(), ".sys"), -1);
+    EXPECT_EQ(kz_test::file_text(p + ".sys"), "b.sys");
+    EXPECT_EQ(KZfutil_delete_filtype(p.c_str(), ".set"), 0);
+    EXPECT_EQ(KZfutil_delete_filtype(p.c_str(), ".sys"), 1);
+    EXPECT_EQ(KZfutil_delete_filtype("", ".sys"), -1);
+}

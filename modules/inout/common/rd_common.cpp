@@ -9,7 +9,9 @@
 
 namespace kz::readers {
 
-void Module::report(const char* step) const { ERRverror(name, 96, " %s : Error!! %s", name, step); }
+KZmodule_params Module::params(OMobj_id group) const { return KZmodule_params(group, name, true); }
+
+void Module::report(const char* step) const { params(self).fail(step); }
 
 OMobj_id Module::sub(const char* member) const { return OMfind_subobj(self, OMstr_to_name(member), OM_OBJ_RW); }
 
@@ -21,17 +23,9 @@ bool Module::filename(char (&buf)[KZ_PATH_LEN]) const {
     return false;
 }
 
-bool Module::get_int(const char* member, int* v) const {
-    if (OMget_name_int_val(self, OMstr_to_name(member), v) == OM_STAT_SUCCESS) return true;
-    report(("get parameter(" + std::string(member) + ")").c_str());
-    return false;
-}
+bool Module::get_int(const char* member, int* v) const { return params(self).get(member, *v); }
 
-bool Module::set_int(OMobj_id group, const char* member, int v) const {
-    if (OMset_name_int_val(group, OMstr_to_name(member), v) == OM_STAT_SUCCESS) return true;
-    report(("set parameter(" + std::string(member) + ")").c_str());
-    return false;
-}
+bool Module::set_int(OMobj_id group, const char* member, int v) const { return params(group).set(member, v); }
 
 bool Module::zero_counts(OMobj_id group, std::initializer_list<const char*> names) const {
     for (const char* n : names)

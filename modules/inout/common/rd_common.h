@@ -7,6 +7,7 @@
 
 #include "futil/KZfutil.h"
 #include "files/KZfiles.h"
+#include "misc/KZmodule.h"
 #include "om.h"
 
 namespace kz::readers {
@@ -15,7 +16,12 @@ struct Module {
     const char* name;  // the module's name in its reports, as "read_after_geom"
     OMobj_id self;     // the module's own object
 
+    // The module's parameters on an object of it (reports name the module on the error channel too).
+    KZmodule_params params(OMobj_id group) const;
     void report(const char* step) const;
+    // "get parameter(<member>)" / "set parameter(<member>)" of an access made by other means.
+    void report_get(const char* member) const { params(self).fail_get(member); }
+    void report_set(const char* member) const { params(self).fail_set(member); }
     // The sub-object of the module's object by name (null when there is none).
     OMobj_id sub(const char* name) const;
     // "filename" (at most 511 characters) into buf; false, nothing reported, when it cannot be read.

@@ -12,11 +12,6 @@ namespace kz::results {
 
 namespace {
 
-bool failed(const kz::readers::Module& m, const char* what, const char* name) {
-    m.report((std::string(what) + "(" + name + ")").c_str());
-    return false;
-}
-
 template <class T>
 bool put_array(const Out& o, const char* name, int om_type, const T* v, int n) {
     OMobj_id a = OMfind_subobj(o.group, OMstr_to_name(name), OM_OBJ_RW);
@@ -24,24 +19,18 @@ bool put_array(const Out& o, const char* name, int om_type, const T* v, int n) {
     void* p = nullptr;
     xp_long size = 0;
     if (OMis_null_obj(a) || OMget_array_sz_n(a, &type, &p, &size, OM_GET_ARRAY_WR) != 1 || !p)
-        return failed(o.m, "set parameter", name);
+        return o.m.report_set(name), false;
     const bool ok = type == om_type;
     if (ok) std::copy(v, v + std::min<xp_long>(n, size), static_cast<T*>(p));
     ARRfree(p);
-    return ok || failed(o.m, "set parameter", name);
+    return ok || (o.m.report_set(name), false);
 }
 
 }  // namespace
 
-bool Out::i(const char* name, int v) const {
-    return OMset_name_int_val(group, OMstr_to_name(name), v) == OM_STAT_SUCCESS || failed(m, "set parameter", name);
-}
-bool Out::r(const char* name, double v) const {
-    return OMset_name_real_val(group, OMstr_to_name(name), v) == OM_STAT_SUCCESS || failed(m, "set parameter", name);
-}
-bool Out::str(const char* name, const char* v) const {
-    return OMset_name_str_val(group, OMstr_to_name(name), v) == OM_STAT_SUCCESS || failed(m, "set parameter", name);
-}
+bool Out::i(const char* name, int v) const { return m.params(group).set(name, v); }
+bool Out::r(const char* name, double v) const { return m.params(group).set(name, v); }
+bool Out::str(const char* name, const char* v) const { return m.params(group).set(name, v); }
 bool Out::arr(const char* name, const int32_t* v, int n) const { return put_array(*this, name, OM_TYPE_INT, v, n); }
 bool Out::arr(const char* name, const float* v, int n) const { return put_array(*this, name, OM_TYPE_FLOAT, v, n); }
 
@@ -50,12 +39,11 @@ bool get_str(const kz::readers::Module& m, const char* name, char (&buf)[KZ_PATH
     buf[0] = 0;
     if (OMget_name_str_val(m.self, OMstr_to_name(name), &p, KZ_PATH_LEN) == OM_STAT_SUCCESS) return true;
     buf[0] = 0;
-    return failed(m, "get parameter", name);
+    m.report_get(name);
+    return false;
 }
 
-bool get_real(const kz::readers::Module& m, const char* name, double* v) {
-    return OMget_name_real_val(m.self, OMstr_to_name(name), v) == OM_STAT_SUCCESS || failed(m, "get parameter", name);
-}
+bool get_real(const kz::readers::Module& m, const char* name, double* v) { return m.params(m.self).get(name, *v); }
 
 int choose_step(int rtype, int step, int calcstep, double calctime, const int32_t* steparr, const float* timearr,
                 int n) {

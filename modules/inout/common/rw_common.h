@@ -19,13 +19,17 @@ inline int fail(const char* module, const char* text) {
     return -1;
 }
 
-// "filename" (at most 511 characters) into buf; failure_text is reported when it cannot be read.
-inline bool filename(const char* module, OMobj_id obj, const char* failure_text, char (&buf)[KZ_PATH_LEN]) {
+// "filename" (at most 511 characters) into buf; reported as "get parameter(filename)" when it cannot be read,
+// or as failure_text when the module reports it in words of its own.
+inline bool filename(const char* module, OMobj_id obj, char (&buf)[KZ_PATH_LEN], const char* failure_text = nullptr) {
     char* p = buf;
     buf[0] = 0;
     if (OMget_name_str_val(obj, OMstr_to_name("filename"), &p, KZ_PATH_LEN) == 1) return true;
     buf[0] = 0;
-    KZmodule_error(module, failure_text);
+    if (failure_text)
+        KZmodule_error(module, failure_text);
+    else
+        KZmodule_error_get(module, "filename");
     return false;
 }
 

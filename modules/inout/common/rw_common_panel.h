@@ -44,7 +44,7 @@ inline int panel_update(const char* module, OMobj_id obj, int seq, PanelStep wri
     const OMobj_id param = sub(obj, "param");
     Direction d;
     char name[KZ_PATH_LEN];
-    if (!direction(module, obj, seq, &d) || !filename(module, obj, "get parameter(filename)", name)) return 0;
+    if (!direction(module, obj, seq, &d) || !filename(module, obj, name)) return 0;
     return run_panel(
         module, obj, d, [&] { return write(name, param); }, write_text, [&] { return read(name, param); },
         read_text, extra_output);

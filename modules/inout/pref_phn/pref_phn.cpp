@@ -64,7 +64,7 @@ int KZfunc_pref_phan_r(OMobj_id stock, OMobj_id group) {
         if (!set_stock(stock, "nrod", shown)) return -1;
         if (nrod > 0) {
             double* r = nullptr;
-            if (KZvacs_getp_phaninf_rodarr(group, &r) != 1 || !r) return fail("get parameter(rodarr)");
+            if (KZvacs_getp_phaninf_rodarr(group, &r) != 1 || !r) return KZmodule_error_get(kModule, "rodarr"), -1;
             for (int i = 0; i < shown; ++i) rods[i] = std::fabs(r[i]) < 1e-10 ? 0.0 : r[i];
             ARRfree(r);
         }

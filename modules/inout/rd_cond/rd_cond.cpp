@@ -84,7 +84,7 @@ int KZread_cond_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_num*/) {
     const kz::readers::Module m{"read_cond", obj};
     char filename[KZ_PATH_LEN];
     if (!m.filename(filename)) {
-        m.report("get parameter(filename)");
+        m.report_get("filename");
         return 0;
     }
     int changed_type = 0;

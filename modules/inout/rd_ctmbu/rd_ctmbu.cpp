@@ -23,8 +23,8 @@ int fail(const char* step) {
 
 int set_info(OMobj_id info, const int dims[3], int nnodes) {
     if (OMset_name_array(info, OMstr_to_name("dims"), OM_TYPE_INT, const_cast<int*>(dims), 3, OM_SET_ARRAY_COPY) != 1)
-        return fail("set parameter(dims)");
-    if (OMset_name_int_val(info, OMstr_to_name("nnodes"), nnodes) != 1) return fail("set parameter(nnodes)");
+        return kByte.params(info).fail_set("dims", -1);
+    if (!kByte.params(info).set("nnodes", nnodes)) return -1;
     return 1;
 }
 

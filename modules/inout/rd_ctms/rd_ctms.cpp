@@ -34,10 +34,10 @@ int set_xform(OMobj_id out, const float* mat, const float* centre) {
 
 int set_info(OMobj_id info, const int dims[3], int nnodes, const int mmx[2]) {
     if (OMset_name_array(info, OMstr_to_name("dims"), OM_TYPE_INT, const_cast<int*>(dims), 3, OM_SET_ARRAY_COPY) != 1)
-        return fail("set parameter(dims)");
-    if (OMset_name_int_val(info, OMstr_to_name("nnodes"), nnodes) != 1) return fail("set parameter(nnodes)");
+        return kShort.params(info).fail_set("dims", -1);
+    if (!kShort.params(info).set("nnodes", nnodes)) return -1;
     if (OMset_name_array(info, OMstr_to_name("mmx_val"), OM_TYPE_INT, const_cast<int*>(mmx), 2, OM_SET_ARRAY_COPY) != 1)
-        return fail("set parameter(mmx_val)");
+        return kShort.params(info).fail_set("mmx_val", -1);
     return 1;
 }
 

@@ -195,6 +195,7 @@ int KZfunc_read_ctroi_setinfo(OMobj_id field, OMobj_id info) {
     float lo[3] = {}, hi[3] = {};
     if (FLDget_coord_extent(field, lo, hi) != 1) return fail("FLDget_coord_extent"), -1;
     float size[3] = {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
+    // the module has always reported these two writes as "get parameter"
     if (OMset_name_array(info, OMstr_to_name("dims"), OM_TYPE_INT, dims, 3, OM_SET_ARRAY_COPY) != 1)
         return fail("get parameter(dims)"), -1;
     if (OMset_name_array(info, OMstr_to_name("dsize"), OM_TYPE_FLOAT, size, 3, OM_SET_ARRAY_COPY) != 1)

@@ -14,6 +14,7 @@
 #include "filter/KZfilter_text.h"
 #include "futil/KZfutil.h"
 #include "misc/KZmisc.h"
+#include "misc/KZmodule.h"
 #include "vacs/OmArrayPtr.h"
 #include "arr.h"
 #include "err.h"
@@ -63,29 +64,20 @@ const Text kSex[3] = {{"Male", "男性"}, {"Female", "女性"}, {"Other", "そ�
 constexpr int kInfoRows = 18;
 constexpr double kFlat = 1e-10;  // a range below this does not vary
 
-void report(const std::string& what) { ERRverror(kModule, 96, " %s : Error!! %s", kModule, what.c_str()); }
+// The module's parameters on one of its objects; reports name the module on the error channel too.
+KZmodule_params params(OMobj_id group) { return KZmodule_params(group, kModule, true); }
+
+void report(const std::string& what) { params(OMnull_obj).fail(what); }
 
 OMobj_id member(OMobj_id group, const char* name) { return OMfind_subobj(group, OMstr_to_name(name), OM_OBJ_RW); }
 
 // ---- parameter access; each failure is reported as "get parameter(name)" or "set parameter(name)" ----
 
-bool get_int(OMobj_id group, const char* name, int* v) {
-    if (OMget_name_int_val(group, OMstr_to_name(name), v) == OM_STAT_SUCCESS) return true;
-    report(std::string("get parameter(") + name + ")");
-    return false;
-}
+bool get_int(OMobj_id group, const char* name, int* v) { return params(group).get(name, *v); }
 
-bool set_int(OMobj_id group, const char* name, int v) {
-    if (OMset_name_int_val(group, OMstr_to_name(name), v) == OM_STAT_SUCCESS) return true;
-    report(std::string("set parameter(") + name + ")");
-    return false;
-}
+bool set_int(OMobj_id group, const char* name, int v) { return params(group).set(name, v); }
 
-bool set_str(OMobj_id group, const char* name, const char* text) {
-    if (OMset_name_str_val(group, OMstr_to_name(name), text) == OM_STAT_SUCCESS) return true;
-    report(std::string("set parameter(") + name + ")");
-    return false;
-}
+bool set_str(OMobj_id group, const char* name, const char* text) { return params(group).set(name, text); }
 
 // A string parameter of at most 511 characters; false (nothing reported) when it cannot be read.
 bool read_str(OMobj_id group, const char* name, char (&buf)[KZ_PATH_LEN]) {
@@ -98,7 +90,7 @@ bool read_str(OMobj_id group, const char* name, char (&buf)[KZ_PATH_LEN]) {
 
 bool set_row(OMobj_id group, const char* name, int index, const std::string& text) {
     if (OMset_str_array_val(member(group, name), index, text.c_str()) == OM_STAT_SUCCESS) return true;
-    report(std::string("set parameter(") + name + ")");
+    params(group).fail_set(name);
     return false;
 }
 
@@ -108,7 +100,7 @@ bool get_row(OMobj_id group, const char* name, int index, char* buf) {
     char* p = buf;
     if (index >= 0 && OMget_str_array_val(member(group, name), index, &p, KZ_PATH_LEN) == OM_STAT_SUCCESS) return true;
     std::memset(buf, 0, KZ_PATH_LEN);
-    report(std::string("get parameter(") + name + ")");
+    params(group).fail_get(name);
     return false;
 }
 
@@ -119,7 +111,7 @@ bool get_int_entry(OMobj_id group, const char* name, int index, int* v) {
         *v = *a[index];
         return true;
     }
-    report(std::string("get parameter(") + name + ")");
+    params(group).fail_get(name);
     return false;
 }
 
@@ -245,8 +237,8 @@ int fill_series(const KdicomSeriesList& list, const char* fname, OMobj_id info) 
         {
             OmArrayPtr<int> sum(member(info, "series_sum"), OM_GET_ARRAY_WR);
             OmArrayPtr<int> pnt(member(info, "series_pnt"), OM_GET_ARRAY_WR);
-            if (sum.size() < n) return report("set parameter(series_sum)"), -1;
-            if (pnt.size() < n) return report("set parameter(series_pnt)"), -1;
+            if (sum.size() < n) return params(info).fail_set("series_sum", -1);
+            if (pnt.size() < n) return params(info).fail_set("series_pnt", -1);
             for (int k = 0; k < n; ++k) {
                 const int first = list.first[static_cast<size_t>(k)], count = list.counts[static_cast<size_t>(k)];
                 *sum[k] = count;
@@ -423,8 +415,8 @@ int KZfunc_read_dicom_filesort(OMobj_id info) {
     if (kept > 0) {
         OmArrayPtr<int> numb(member(info, "extract_numb"), OM_GET_ARRAY_WR);
         OmArrayPtr<double> slc(member(info, "extract_slc"), OM_GET_ARRAY_WR);
-        if (numb.size() < kept) return report("set parameter(extract_numb)"), -1;
-        if (slc.size() < kept) return report("set parameter(extract_slc)"), -1;
+        if (numb.size() < kept) return params(info).fail_set("extract_numb", -1);
+        if (slc.size() < kept) return params(info).fail_set("extract_slc", -1);
         std::copy(index.begin(), index.end(), numb.get());
         std::copy(key.begin(), key.end(), slc.get());
     }
@@ -443,7 +435,7 @@ int KZfunc_read_dicom_write(OMobj_id info, const char* list_path) {
         const int low = std::clamp(std::min(range1, range2), 0, stock_extract - 1);
         const int high = std::clamp(std::max(range1, range2), 0, stock_extract - 1);
         OmArrayPtr<int> numb(member(info, "extract_numb"), OM_GET_ARRAY_RD);
-        if (numb.size() <= high) return report("get parameter(extract_numb)"), -1;
+        if (numb.size() <= high) return params(info).fail_get("extract_numb", -1);
         for (int i = low; i <= high; ++i) {
             char path[KZ_PATH_LEN];
             if (!get_row(info, "all_string", *numb[i], path)) return -1;
@@ -479,8 +471,8 @@ int KZread_dicom_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
         return 0;
     const OMobj_id info = member(obj, "info");
     const OMobj_id out = member(obj, "out");
-    if (OMis_null_obj(info)) return report("get parameter(info)"), 0;
-    if (OMis_null_obj(out)) return report("get parameter(out)"), 0;
+    if (OMis_null_obj(info)) return params(obj).fail_get("info", 0);
+    if (OMis_null_obj(out)) return params(obj).fail_get("out", 0);
 
     auto changed = [&](const char* name) { return OMchanged(member(obj, name), seq_num) > 0; };
     auto failed = [](const char* step) {

@@ -43,7 +43,7 @@ int KZread_forc_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_num*/) {
     const kz::readers::Module m{"read_forc", obj};
     char filename[KZ_PATH_LEN];
     if (!m.filename(filename)) {
-        m.report("get parameter(filename)");
+        m.report_get("filename");
         return 0;
     }
     int changed_type = 0, roi_read = 0;

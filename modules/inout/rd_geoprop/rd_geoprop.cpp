@@ -108,7 +108,7 @@ int KZread_geoprop_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_num*/
     const kz::readers::Module m{"read_geoprop", obj};
     char filename[KZ_PATH_LEN];
     if (!m.filename(filename)) {
-        m.report("get parameter(filename)");
+        m.report_get("filename");
         return 0;
     }
     int changed_type = 0;

@@ -322,7 +322,7 @@ int KZfunc_read_import_simple_mesh(const char* tmpname, OMobj_id mblock, int slo
     char path[KZ_PATH_LEN];
     const int len = std::snprintf(path, sizeof path, "%s%01d%s", tmpname ? tmpname : "", 0, ".stl");
     if (len < 0 || len >= static_cast<int>(sizeof path)) {
-        report("get parameter(tmpname)");
+        KZmodule_error_get(kName, "tmpname");
         return -1;
     }
     const float b = KZfunc_import_largest_side(extents);

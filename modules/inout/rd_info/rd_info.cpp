@@ -62,7 +62,7 @@ int mesh_lines(const Groups& g, OMobj_id messages) {
     }
     int so_auto = 0;
     if (OMget_name_int_val(g.set, OMstr_to_name("so_auto"), &so_auto) != OM_STAT_SUCCESS) {
-        m.report("get parameter(so_auto)");
+        m.report_get("so_auto");
         return -1;
     }
     int columns = 0;
@@ -73,7 +73,7 @@ int mesh_lines(const Groups& g, OMobj_id messages) {
     char text[160];
     auto put = [&]() {
         if (OMset_str_array_val(lines, line++, text) == OM_STAT_SUCCESS) return true;
-        m.report("set parameter(mesh_info)");
+        m.report_set("mesh_info");
         return false;
     };
     for (int s = 0; s < kSlots; ++s) {
@@ -92,11 +92,11 @@ int mesh_lines(const Groups& g, OMobj_id messages) {
         for (int s = 0; s < kSlots; ++s)
             if (roi_grp[s] && size > sh_size[s + 1]) size = sh_size[s + 1];
         if (OMset_name_real_val(g.set, OMstr_to_name("so_min"), size * 1.0) != OM_STAT_SUCCESS) {
-            m.report("set parameter(so_min)");
+            m.report_set("so_min");
             return -1;
         }
         if (OMset_name_real_val(g.set, OMstr_to_name("so_max"), size * 4.0) != OM_STAT_SUCCESS) {
-            m.report("set parameter(so_max)");
+            m.report_set("so_max");
             return -1;
         }
     }
@@ -243,13 +243,13 @@ int KZread_info_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     const kz::readers::Module m{"read_info", obj};
     char filename[KZ_PATH_LEN];
     if (!m.filename(filename)) {
-        m.report("get parameter(filename)");
+        m.report_get("filename");
         return 0;
     }
     OMobj_id visible_id = m.sub("visible");
     int visible = 0;
     if (OMis_null_obj(visible_id) || OMget_int_val(visible_id, &visible) != OM_STAT_SUCCESS) {
-        m.report("get parameter(visible)");
+        m.report_get("visible");
         return 0;
     }
     OMobj_id stock = m.sub("stock"), progress = m.sub("progress"), messages = m.sub("messages");

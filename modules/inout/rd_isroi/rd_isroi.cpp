@@ -310,10 +310,10 @@ int KZread_isoroi_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
                    nparam = sub("nparam");
     int go_read = 0, go_clear = 0, grpno = 0, downsize = 0, smooth = 0, edition = 0;
     double level = 0;
-    if (!KZmodule_get_int(kModule, obj, "go_read", go_read) || !KZmodule_get_int(kModule, obj, "go_clear", go_clear) ||
-        !KZmodule_get_int(kModule, obj, "grpno", grpno) || !KZmodule_get_int(kModule, obj, "downsize", downsize) ||
-        !KZmodule_get_int(kModule, obj, "smooth", smooth) || !KZmodule_get_real(kModule, obj, "level", level) ||
-        !KZmodule_get_int(kModule, obj, "edition", edition))
+    const KZmodule_params p(obj, kModule);
+    if (!p.get("go_read", go_read) || !p.get("go_clear", go_clear) || !p.get("grpno", grpno) ||
+        !p.get("downsize", downsize) || !p.get("smooth", smooth) || !p.get("level", level) ||
+        !p.get("edition", edition))
         return 0;
     auto changed = [&](const char* n) { return OMchanged(OMfind_subobj(obj, OMstr_to_name(n), OM_OBJ_RD), seq_num); };
     auto report = [&](const char* text) {
@@ -328,17 +328,17 @@ int KZread_isoroi_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
         if (KZfunc_read_isoroi_init(stock) != 1) return report("KZfunc_read_isoroi_init");
         return 1;
     }
-    // groups 1-7 and a reduction factor of at least 1 are all the module knows
+    // groups 1-7 and a reduction factor of at least 1 are all the module knows; others are reported as unreadable
     const bool bad_range = grpno < 0 || grpno > 7, bad_down = downsize < 0;
     if (KZmodule_triggered(OMfind_subobj(obj, OMstr_to_name("go_read"), OM_OBJ_RD), seq_num, go_read)) {
-        if (bad_range) return report("get parameter(grpno)");
-        if (bad_down) return report("get parameter(downsize)");
+        if (bad_range) return p.fail_get("grpno");
+        if (bad_down) return p.fail_get("downsize");
         if (KZvacs_set_mblock_initialize(out, 1, 1) != 1) return report("KZvacs_set_mblock_initialize");
         if (KZfunc_read_isoroi_calc(filename.c_str(), mtxname.c_str(), edition, grpno, downsize, smooth, level, roi,
                                     roiform, stock, out, nparam) != 1)
             return report("KZfunc_read_isoroi_calc");
     } else if (KZmodule_triggered(OMfind_subobj(obj, OMstr_to_name("go_clear"), OM_OBJ_RD), seq_num, go_clear)) {
-        if (bad_range) return report("get parameter(grpno)");
+        if (bad_range) return p.fail_get("grpno");
         if (KZfunc_read_isoroi_clear(roiform, grpno, out) != 1) return report("KZfunc_read_isoroi_clear");
     }
     return 1;

@@ -15,6 +15,7 @@
 
 #include "ixforms/KZixforms_text.h"
 #include "misc/KZmisc.h"
+#include "misc/KZmodule.h"
 #include "arr.h"
 #include "err.h"
 #include "inout/common/inout_text.h"
@@ -30,7 +31,10 @@ constexpr int kDefaultYbase = 2;
 constexpr double kDefaultBstrain = 3000.0;
 const char kHeader[] = "MATERIAL-DATABASE";
 
-void report(const char* text) { ERRverror("read_mdbase", 96, " %s : Error!! %s", "read_mdbase", text); }
+// The module's parameters on one of its objects; reports name the module on the error channel too.
+KZmodule_params params(OMobj_id group) { return KZmodule_params(group, "read_mdbase", true); }
+
+void report(const char* text) { params(OMnull_obj).fail(text); }
 
 bool skipped_line(const char* line) {
     return line[0] == '#' || std::strlen(line) < static_cast<size_t>(kShortLine);
@@ -111,8 +115,6 @@ bool read_entry(OMobj_id info, const char* name, int om_type, int index, T& valu
     ARRfree_f(p, __FILE__, __LINE__);
     return ok;
 }
-
-std::string set_failure(const char* name) { return std::string("set parameter(") + name + ")"; }
 
 }  // namespace
 
@@ -205,10 +207,7 @@ int KZfunc_read_mdbase_get_file(const char* path, int* count, char** names, doub
 
 int KZfunc_read_material_dbase_read(const char* basicfile, const char* userfile, OMobj_id info) {
     const char* hand = KZlang_text("Arbitrary", "任意入力");
-    if (OMset_name_int_val(info, OMstr_to_name("mdata"), 0) != OM_STAT_SUCCESS) {
-        report("set parameter(mdata)");
-        return -1;
-    }
+    if (!params(info).set("mdata", 0)) return -1;
     if (!userfile || std::strlen(userfile) < 3) return 1;
 
     MaterialList basic, user;
@@ -222,7 +221,7 @@ int KZfunc_read_material_dbase_read(const char* basicfile, const char* userfile,
     }
     const int mdata = 1 + basic.count + user.count;
     if (rc == 1 && OMset_name_int_val(info, OMstr_to_name("mdata"), mdata) != OM_STAT_SUCCESS) {
-        report("set parameter(mdata)");
+        params(info).fail_set("mdata");
         rc = -1;
     }
     if (rc == 1) {
@@ -235,24 +234,24 @@ int KZfunc_read_material_dbase_read(const char* basicfile, const char* userfile,
             if (OMset_str_array_val(names, i, text) != OM_STAT_SUCCESS) all = false;
         }
         if (!all) {
-            report("set parameter(nameArr)");
+            params(info).fail_set("nameArr");
             rc = -1;
         }
     }
     for (int k = 0; rc == 1 && k < 6; ++k) {
         if (!write_array(info, kRealArrays[k], OM_TYPE_DOUBLE, 0.0, basic.reals[k], basic.count, user.reals[k],
                          user.count)) {
-            report(set_failure(kRealArrays[k]).c_str());
+            params(info).fail_set(kRealArrays[k]);
             rc = -1;
         }
     }
     if (rc == 1 && !write_array(info, "ybaseArr", OM_TYPE_INT, 0, basic.ybase, basic.count, user.ybase, user.count)) {
-        report("set parameter(ybaseArr)");
+        params(info).fail_set("ybaseArr");
         rc = -1;
     }
     if (rc == 1 &&
         !write_array(info, "bstrainArr", OM_TYPE_DOUBLE, 0.0, basic.bstrain, basic.count, user.bstrain, user.count)) {
-        report("set parameter(bstrainArr)");
+        params(info).fail_set("bstrainArr");
         rc = -1;
     }
     basic.release();
@@ -262,50 +261,37 @@ int KZfunc_read_material_dbase_read(const char* basicfile, const char* userfile,
 
 int KZfunc_read_material_dbase_set(int index, OMobj_id info) {
     int mdata = 0;
-    if (OMget_name_int_val(info, OMstr_to_name("mdata"), &mdata) != OM_STAT_SUCCESS) {
-        report("get parameter(mdata)");
-        return -1;
-    }
+    if (!params(info).get("mdata", mdata)) return -1;
     if (index < 0 || index >= mdata) return 1;
 
+    // an entry that cannot be read is reported in the words of the list's write, "set parameter(<array>)"
     char name[kNameSlot];
     char* p = name;
     if (OMget_str_array_val(OMfind_subobj(info, OMstr_to_name("nameArr"), OM_OBJ_RD), index, &p, kNameSlot) !=
         OM_STAT_SUCCESS) {
-        report("set parameter(nameArr)");
-        return -1;
+        return params(info).fail_set("nameArr", -1);
     }
     double reals[6] = {};
     for (int k = 0; k < 6; ++k) {
         if (!read_entry(info, kRealArrays[k], OM_TYPE_DOUBLE, index, reals[k])) {
-            report(set_failure(kRealArrays[k]).c_str());
-            return -1;
+            return params(info).fail_set(kRealArrays[k], -1);
         }
     }
     int ybase = 0;
     if (!read_entry(info, "ybaseArr", OM_TYPE_INT, index, ybase)) {
-        report("set parameter(ybaseArr)");
-        return -1;
+        return params(info).fail_set("ybaseArr", -1);
     }
     double bstrain = 0;
     if (!read_entry(info, "bstrainArr", OM_TYPE_DOUBLE, index, bstrain)) {
-        report("set parameter(bstrainArr)");
-        return -1;
+        return params(info).fail_set("bstrainArr", -1);
     }
     for (int k = 0; k < 6; ++k) {
         if (OMset_name_real_val(info, OMstr_to_name(kRealValues[k]), reals[k]) != OM_STAT_SUCCESS) {
-            report(set_failure(kRealValues[k]).c_str());
-            return -1;
+            return params(info).fail_set(kRealValues[k], -1);
         }
     }
-    if (OMset_name_int_val(info, OMstr_to_name("ybase"), ybase) != OM_STAT_SUCCESS) {
-        report("set parameter(ybase)");
-        return -1;
-    }
-    if (OMset_name_real_val(info, OMstr_to_name("bstrain"), bstrain) != OM_STAT_SUCCESS) {
-        report("set parameter(bstrain)");
-        return -1;
-    }
+    if (!params(info).set("ybase", ybase)) return -1;
+    if (!params(info).set("bstrain", bstrain)) return -1;
     return 1;
 }
 
@@ -316,19 +302,14 @@ int KZread_mdbase_update(OMobj_id obj, unsigned, int seq_num) {
     kz::inout::get_name_str(obj, "basicfile", basicfile, 512);
 
     int mdata_no = 0, go_set = 0, go_read = 0;
-    if (OMget_name_int_val(obj, OMstr_to_name("mdata_no"), &mdata_no) != OM_STAT_SUCCESS) {
-        report("get parameter(mdata_no)");
-        return 0;
-    }
+    if (!params(obj).get("mdata_no", mdata_no)) return 0;
     OMobj_id go_set_id = OMfind_subobj(obj, OMstr_to_name("go_set"), OM_OBJ_RD);
     if (OMget_int_val(go_set_id, &go_set) != OM_STAT_SUCCESS) {
-        report("get parameter(go_set)");
-        return 0;
+        return params(obj).fail_get("go_set");
     }
     OMobj_id go_read_id = OMfind_subobj(obj, OMstr_to_name("go_read"), OM_OBJ_RD);
     if (OMget_int_val(go_read_id, &go_read) != OM_STAT_SUCCESS) {
-        report("get parameter(go_read)");
-        return 0;
+        return params(obj).fail_get("go_read");
     }
     OMobj_id info = OMfind_subobj(obj, OMstr_to_name("info"), OM_OBJ_RW);
 

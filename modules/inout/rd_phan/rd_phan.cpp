@@ -54,7 +54,7 @@ int KZfunc_read_phan_slice(OMobj_id out, int phantom_used, int select_slice, int
 int KZread_phan_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     char filename[KZ_PATH_LEN];
     int phantom_used = 0, axis = 0, slice = 0, select_slice = 0;
-    if (!kz::rw::filename(kName, obj, "get parameter(filename)", filename) ||
+    if (!kz::rw::filename(kName, obj, filename) ||
         !KZmodule_get_int(kName, obj, "phantom_used", phantom_used) || !KZmodule_get_int(kName, obj, "axis", axis) ||
         !KZmodule_get_int(kName, obj, "slice", slice) || !KZmodule_get_int(kName, obj, "select_slice", select_slice))
         return 0;

@@ -36,7 +36,7 @@ int KZfunc_read_roiempt(const char* filename, OMobj_id empt_out, OMobj_id info) 
 
 int KZread_roiempt_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_num*/) {
     char filename[KZ_PATH_LEN];
-    if (!kz::rw::filename(kName, obj, "get parameter(filename)", filename)) return 0;
+    if (!kz::rw::filename(kName, obj, filename)) return 0;
     if (KZfunc_read_roiempt(filename, kz::rw::sub(obj, "empt_out"), kz::rw::sub(obj, "info")) != 1) {
         KZmodule_error(kName, "KZfunc_read_roiempt");
         return 0;

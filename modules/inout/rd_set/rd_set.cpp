@@ -26,7 +26,7 @@ int KZread_set_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     char filename[KZ_PATH_LEN];
     if (!m.get_int("visible", &visible)) return 0;
     if (!m.filename(filename)) {
-        m.report("get parameter(filename)");
+        m.report_get("filename");
         return 0;
     }
     if (!m.get_int("mode", &mode)) return 0;

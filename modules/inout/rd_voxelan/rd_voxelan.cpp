@@ -12,6 +12,7 @@
 #include "futil/KZfutil.h"
 #include "err.h"
 #include "geom/KZgeom.h"
+#include "misc/KZmodule.h"
 #include "om.h"
 
 namespace {
@@ -19,7 +20,10 @@ namespace {
 constexpr const char* kModule = "read_voxelan";
 constexpr int16_t kNoDepth = -32768;
 
-void report(const char* text) { ERRverror(kModule, 96, " %s : Error!! %s", kModule, text); }
+// The module's parameters on one of its objects; reports name the module on the error channel too.
+KZmodule_params params(OMobj_id group) { return KZmodule_params(group, kModule, true); }
+
+void report(const char* text) { params(OMnull_obj).fail(text); }
 
 int fail(const char* text) {
     report(text);
@@ -149,42 +153,26 @@ int KZfunc_read_voxelan(const char* const names[4], const int pixel[2], float pi
     }
     for (int k = 0; k < 4; ++k)
         if (KZgeom_set_output(out[k], builders[k].get()) != 1) return fail("KZgeom_set_output");
-    if (OMset_name_int_val(out_info, OMstr_to_name("nnodes"), nnodes) != 1) return fail("set parameter(nnodes)");
-    if (OMset_name_int_val(out_info, OMstr_to_name("ncells"), ncells) != 1) return fail("set parameter(ncells)");
-    return 1;
+    const KZmodule_params info = params(out_info);
+    return info.set("nnodes", nnodes) && info.set("ncells", ncells) ? 1 : -1;
 }
 
 int KZread_voxelan_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     const OMobj_id go = OMfind_subobj(obj, OMstr_to_name("go_read"), OM_OBJ_RW);
     int go_read = 0;
-    if (OMget_int_val(go, &go_read) != 1) {
-        report("get parameter(go_read)");
-        return 0;
-    }
+    const KZmodule_params p = params(obj);
+    if (OMget_int_val(go, &go_read) != 1) return p.fail_get("go_read");
     if (!OMchanged(go, seq_num) || go_read == 0) return 1;
     const char* name_items[4] = {"ddt1name", "ddt2name", "ddt3name", "ddt4name"};
     char names[4][KZ_PATH_LEN];
     for (int k = 0; k < 4; ++k) {
-        char* p = names[k];
-        if (OMget_name_str_val(obj, OMstr_to_name(name_items[k]), &p, KZ_PATH_LEN) != 1) {
-            report(("get parameter(" + std::string(name_items[k]) + ")").c_str());
-            return 0;
-        }
+        char* buf = names[k];
+        if (OMget_name_str_val(obj, OMstr_to_name(name_items[k]), &buf, KZ_PATH_LEN) != 1)
+            return p.fail_get(name_items[k]);
     }
     int pixel[2] = {};
     double pitch = 0;
-    if (OMget_name_int_val(obj, OMstr_to_name("pixel_x"), &pixel[0]) != 1) {
-        report("get parameter(pixel_x)");
-        return 0;
-    }
-    if (OMget_name_int_val(obj, OMstr_to_name("pixel_y"), &pixel[1]) != 1) {
-        report("get parameter(pixel_y)");
-        return 0;
-    }
-    if (OMget_name_real_val(obj, OMstr_to_name("data_pitch"), &pitch) != 1) {
-        report("get parameter(data_pitch)");
-        return 0;
-    }
+    if (!p.get("pixel_x", pixel[0]) || !p.get("pixel_y", pixel[1]) || !p.get("data_pitch", pitch)) return 0;
     const char* const name_list[4] = {names[0], names[1], names[2], names[3]};
     const OMobj_id out[4] = {OMfind_subobj(obj, OMstr_to_name("out1"), OM_OBJ_RW),
                              OMfind_subobj(obj, OMstr_to_name("out2"), OM_OBJ_RW),

@@ -17,7 +17,7 @@ int KZread_pai_dicom_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) 
     bool visible = false;
     char filename[KZ_PATH_LEN];
     if (!kz::rw::trigger(kName, obj, "visible", seq_num, &visible) ||
-        !kz::rw::filename(kName, obj, "get parameter(filename)", filename))
+        !kz::rw::filename(kName, obj, filename))
         return 0;
     if (!visible) return 1;
     if (KZfunc_read_pai_dicom_r(filename, param) != 1) {

@@ -19,20 +19,17 @@ constexpr const char* kModule = "rw_allinfo";
 using kz::allinfo::Lines;
 using kz::allinfo::Records;
 
-int fail(const char* text) {
-    KZmodule_error(kModule, text);
-    return -1;
-}
+int fail(const char* text) { return KZmodule_params(OMnull_obj, kModule).fail(text, -1); }
 
 const char* title() { return KZlang_check_lang() == 1 ? "/------ Project Information ------/" : "/------ プロジェクト情報 ------/"; }
 
 // Stores the lines into "messages": "column" first, then "messinfo" from index 0.
 int store(OMobj_id messages, const Lines& lines) {
-    if (OMset_name_int_val(messages, OMstr_to_name("column"), static_cast<int>(lines.size())) != 1)
-        return fail("set parameter(column)");
+    const KZmodule_params p(messages, kModule);
+    if (!p.set("column", static_cast<int>(lines.size()))) return -1;
     const OMobj_id info = OMfind_subobj(messages, OMstr_to_name("messinfo"), OM_OBJ_RW);
     for (size_t i = 0; i < lines.size(); ++i)
-        if (OMset_str_array_val(info, static_cast<int>(i), lines[i].c_str()) != 1) return fail("set parameter(messinfo)");
+        if (OMset_str_array_val(info, static_cast<int>(i), lines[i].c_str()) != 1) return p.fail_set("messinfo", -1);
     return 1;
 }
 
@@ -147,13 +144,14 @@ int KZfunc_rw_allinfo_write(const char* path, OMobj_id messages) {
     kz::AtomicFile file;
     if (!path || !file.open(path)) return fail("can't open output-file.");
     int column = 0;
-    if (OMget_name_int_val(messages, OMstr_to_name("column"), &column) != 1) return fail("get parameter(column)");
+    const KZmodule_params p(messages, kModule);
+    if (!p.get("column", column)) return -1;
     const OMobj_id info = OMfind_subobj(messages, OMstr_to_name("messinfo"), OM_OBJ_RD);
     for (int i = 0; i < column; ++i) {
         char* s = nullptr;
         if (OMget_str_array_val(info, i, &s, 0) != 1 || !s) {
             std::free(s);
-            return fail("get parameter(messinfo)");
+            return p.fail_get("messinfo", -1);
         }
         const bool ok = std::fprintf(file.handle(), "%s\n", s) >= 0;
         std::free(s);

@@ -62,7 +62,7 @@ int KZrw_set_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
         }
     }
     char filename[KZ_PATH_LEN];
-    if (!kz::rw::filename(kName, obj, "get parameter(filename)", filename)) return 0;
+    if (!kz::rw::filename(kName, obj, filename)) return 0;
     return kz::rw::run_panel(
         kName, obj, d, [&] { return KZfunc_rw_set_w(filename, mode, param); }, "KZfunc_rw_set_w",
         [&] { return KZfunc_rw_set_r(filename, param); }, "KZfunc_rw_set_r");

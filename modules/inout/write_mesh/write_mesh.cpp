@@ -41,7 +41,7 @@ int KZwrite_mesh_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     const OMobj_id in = kz::rw::sub(obj, "in"), baxis_in = kz::rw::sub(obj, "baxis_in");
     char filename[KZ_PATH_LEN];
     bool go = false;
-    if (!kz::rw::filename(kName, obj, "get parameter(flename)", filename) ||
+    if (!kz::rw::filename(kName, obj, filename, "get parameter(flename)") ||
         !kz::rw::trigger(kName, obj, "go_write", seq_num, &go))
         return 0;
     if (!go) return 1;

@@ -36,7 +36,7 @@ int KZwrite_phan_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     const OMobj_id phan_in = kz::rw::sub(obj, "phan_in"), set_in = kz::rw::sub(obj, "set_in");
     char filename[KZ_PATH_LEN];
     bool go = false;
-    if (!kz::rw::filename(kName, obj, "get parameter(filename)", filename) ||
+    if (!kz::rw::filename(kName, obj, filename) ||
         !kz::rw::trigger(kName, obj, "go_write", seq_num, &go))
         return 0;
     if (!go) return 1;

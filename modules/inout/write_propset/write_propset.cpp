@@ -146,7 +146,7 @@ int KZwrite_propset_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     const kz::readers::Module m{"write_propset", obj};
     OMobj_id geom = m.sub("geom_in"), prop = m.sub("prop_in");
     char filename[KZ_PATH_LEN];
-    if (!m.filename(filename)) return m.report("get parameter(filename)"), 0;
+    if (!m.filename(filename)) return m.report_get("filename"), 0;
     int go = 0;
     if (!m.get_int("go_write", &go)) return 0;
     if (go == 0 || OMchanged(m.sub("go_write"), seq_num) != 1) return 1;

@@ -116,7 +116,7 @@ int KZfunc_write_export_mode0(OMobj_id mblock, OMobj_id stock, const char* filen
 int KZwrite_export_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     std::string filename;
     if (!kz::inout::get_name_str(obj, "filename", filename, KZ_PATH_LEN)) {
-        KZmodule_error(kModule, "get parameter(filename)");
+        KZmodule_error_get(kModule, "filename");
         return 0;
     }
     const OMobj_id go = OMfind_subobj(obj, OMstr_to_name("go_write"), OM_OBJ_RD);

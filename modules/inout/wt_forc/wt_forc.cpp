@@ -14,6 +14,7 @@
 #include "futil/KZfutil.h"
 #include "err.h"
 #include "files/KZfiles.h"
+#include "misc/KZmodule.h"
 #include "vacs/KZvacs.h"
 
 namespace {
@@ -23,7 +24,10 @@ constexpr int kLimitCases = 20;
 constexpr int kVelocCases = 5;
 constexpr int kPressureLoad = 3;  // load type of a pressure load
 
-void report(const char* what) { ERRverror(kName, 96, " %s : Error!! %s", kName, what); }
+// The module's parameters on one of its objects; reports name the module on the error channel too.
+KZmodule_params params(OMobj_id group) { return KZmodule_params(group, kName, true); }
+
+void report(const char* what) { params(OMnull_obj).fail(what); }
 
 // -1 after reporting `what`, for the step's return.
 int fail(const char* what) {
@@ -219,33 +223,25 @@ int KZwrite_forc_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     char filename[KZ_PATH_LEN] = {};
     char* fp = filename;
     if (OMget_name_str_val(obj, OMstr_to_name("filename"), &fp, KZ_PATH_LEN) != 1) {
-        report("get parameter(filename)");
-        return 0;
+        return params(obj).fail_get("filename");
     }
     OMobj_id go = OMfind_subobj(obj, OMstr_to_name("go_write"), OM_OBJ_RD);
     int go_write = 0;
     if (OMis_null_obj(go) || OMget_int_val(go, &go_write) != 1) {
-        report("get parameter(go_write)");
-        return 0;
+        return params(obj).fail_get("go_write");
     }
     if (!OMchanged(go, seq_num) || go_write == 0) return 1;
 
     int errorNo = 0;
     const int r = KZfunc_write_forc(force, limit, veloc, filename, &errorNo);
     if (r == 1) {
-        if (OMset_name_int_val(obj, OMstr_to_name("end"), 1) != 1) {
-            report("set parameter(end)");
-            return 0;
-        }
+        if (!params(obj).set("end", 1)) return 0;
         return 1;
     }
     if (errorNo <= 0) {
         report("KZfunc_write_forc");
         return 0;
     }
-    if (OMset_name_int_val(obj, OMstr_to_name("errorNo"), errorNo) != 1) {
-        report("set parameter(errorNo)");
-        return 0;
-    }
+    if (!params(obj).set("errorNo", errorNo)) return 0;
     return 1;
 }

@@ -9,12 +9,16 @@
 #include "futil/KZfutil.h"
 #include "err.h"
 #include "inout/common/inout_text.h"
+#include "misc/KZmodule.h"
 #include "om.h"
 #include "vacs/KZvacs.h"
 
 namespace {
 
-void report(const char* text) { ERRverror("write_graph", 96, " %s : Error!! %s", "write_graph", text); }
+// The module's parameters on one of its objects; reports name the module on the error channel too.
+KZmodule_params params(OMobj_id group) { return KZmodule_params(group, "write_graph", true); }
+
+void report(const char* text) { params(OMnull_obj).fail(text); }
 
 // The point arrays of the curves, released on every path.
 struct Curves {
@@ -91,14 +95,12 @@ int KZwrite_graph_update(OMobj_id obj, unsigned, int seq_num) {
     OMobj_id in = OMfind_subobj(obj, OMstr_to_name("in"), OM_OBJ_RD);
     std::string filename;
     if (!kz::inout::get_name_str(obj, "filename", filename, 512)) {
-        report("get parameter(filename)");
-        return 0;
+        return params(obj).fail_get("filename");
     }
     OMobj_id go_id = OMfind_subobj(obj, OMstr_to_name("go_write"), OM_OBJ_RD);
     int go = 0;
     if (OMget_int_val(go_id, &go) != OM_STAT_SUCCESS) {
-        report("get parameter(go_write)");
-        return 0;
+        return params(obj).fail_get("go_write");
     }
     if (!OMchanged(go_id, seq_num) || go == 0) return 1;
     if (KZfunc_write_graph(in, filename.c_str()) != 1) {

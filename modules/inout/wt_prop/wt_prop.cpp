@@ -720,7 +720,7 @@ int KZwrite_prop_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     OMobj_id in = m.sub("in"), geom = m.sub("geom_in"), set = m.sub("set_in"), ctm = m.sub("ctm_in"),
              phan = m.sub("phan_in"), prop = m.sub("prop_in");
     char filename[KZ_PATH_LEN];
-    if (!m.filename(filename)) return m.report("get parameter(filename)"), 0;
+    if (!m.filename(filename)) return m.report_get("filename"), 0;
     int go = 0;
     if (!m.get_int("go_write", &go)) return 0;
     if (go == 0 || OMchanged(m.sub("go_write"), seq_num) != 1) return 1;

@@ -54,7 +54,7 @@ int KZwrite_roi_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     const OMobj_id in = kz::rw::sub(obj, "in"), roi_in = kz::rw::sub(obj, "roi_in");
     char filename[KZ_PATH_LEN];
     bool go = false;
-    if (!kz::rw::filename(kName, obj, "get parameter(flename)", filename) ||
+    if (!kz::rw::filename(kName, obj, filename, "get parameter(flename)") ||
         !kz::rw::trigger(kName, obj, "go_write", seq_num, &go))
         return 0;
     if (!go) return 1;

@@ -1,4 +1,4 @@
-// Shared parts of the CT statistics modules: reports, named parameters and the 2D graph drawing.
+// Shared parts of the CT statistics modules: member arrays, windows and the 2D graph drawing.
 #include "manipul/ctstat/KZctstat.h"
 
 #include <algorithm>
@@ -10,32 +10,7 @@
 
 namespace kz::ctstat {
 
-void report(const char* module, const std::string& text) {
-    ERRverror("", 96, " %s : Error!! %s", module, text.c_str());
-}
-
 OMobj_id sub(OMobj_id parent, const char* name) { return OMfind_subobj(parent, OMstr_to_name(name), OM_OBJ_RW); }
-
-bool Params::get(const char* name, int& v) const {
-    if (OMget_name_int_val(obj_, OMstr_to_name(name), &v) == OM_STAT_SUCCESS) return true;
-    fail(std::string("get parameter(") + name + ")");
-    return false;
-}
-bool Params::get(const char* name, double& v) const {
-    if (OMget_name_real_val(obj_, OMstr_to_name(name), &v) == OM_STAT_SUCCESS) return true;
-    fail(std::string("get parameter(") + name + ")");
-    return false;
-}
-bool Params::set(const char* name, int v) const {
-    if (OMset_name_int_val(obj_, OMstr_to_name(name), v) == OM_STAT_SUCCESS) return true;
-    fail(std::string("set parameter(") + name + ")");
-    return false;
-}
-bool Params::set(const char* name, double v) const {
-    if (OMset_name_real_val(obj_, OMstr_to_name(name), v) == OM_STAT_SUCCESS) return true;
-    fail(std::string("set parameter(") + name + ")");
-    return false;
-}
 
 void order_window(int& a, int& b, int n) {
     a = std::clamp(a, 0, n - 1);
@@ -62,11 +37,11 @@ int view_of(OMobj_id module, const char* name, View& v) {
 
 int check_view_size(const View& v, const char* module) {
     if (v.w < 2) {
-        report(module, "parentWidth is too small");
+        KZmodule_error(module, "parentWidth is too small");
         return 0;
     }
     if (v.h < 2) {
-        report(module, "parentHeight is too small");
+        KZmodule_error(module, "parentHeight is too small");
         return 0;
     }
     return 1;

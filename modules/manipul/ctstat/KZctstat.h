@@ -1,7 +1,6 @@
-// What the CT statistics modules (histograms, value profiles, their graphs and the CT sub-range) share:
-// failure reports in the module's name, parameters and members read and written by name with the report of
-// a failed access, kit arrays of members held until the holder goes, and the 2D graph drawing into a view
-// (one element between a push and a pop, pixel coordinates kept within 16 bits).
+// What the CT statistics modules (histograms, value profiles, their graphs and the CT sub-range) share beside
+// the module helper (misc/KZmodule.h): kit arrays of members held until the holder goes, and the 2D graph
+// drawing into a view (one element between a push and a pop, pixel coordinates kept within 16 bits).
 #pragma once
 
 #include <cstdint>
@@ -9,34 +8,10 @@
 
 #include "arr.h"
 #include "gfx_gd.h"
+#include "misc/KZmodule.h"
 #include "om.h"
 
 namespace kz::ctstat {
-
-// Reports " <module> : Error!! <text>" on the kit's error channel.
-void report(const char* module, const std::string& text);
-
-// Members read and written by name; a failure is reported as "get parameter(name)" or "set parameter(name)".
-class Params {
-public:
-    Params(OMobj_id obj, const char* module) : obj_(obj), module_(module) {}
-    bool get(const char* name, int& v) const;
-    bool get(const char* name, double& v) const;
-    bool set(const char* name, int v) const;
-    bool set(const char* name, double v) const;
-    // -1 after reporting text.
-    int fail(const std::string& text) const {
-        report(module_, text);
-        return -1;
-    }
-    OMobj_id obj() const { return obj_; }
-    const char* module() const { return module_; }
-    Params at(OMobj_id other) const { return Params(other, module_); }
-
-private:
-    OMobj_id obj_;
-    const char* module_;
-};
 
 // A sub-object by name (null when there is none).
 OMobj_id sub(OMobj_id parent, const char* name);
@@ -90,18 +65,6 @@ private:
     }
     T* data_ = nullptr;
     xp_long size_ = 0;
-};
-
-// While alive, the module's writes to its own parameters do not queue it again.
-class OwnWrites {
-public:
-    explicit OwnWrites(OMobj_id module) : module_(module) { OMpush_ctx(module_, 0, 0, 0); }
-    ~OwnWrites() { OMpop_ctx(module_); }
-    OwnWrites(const OwnWrites&) = delete;
-    OwnWrites& operator=(const OwnWrites&) = delete;
-
-private:
-    OMobj_id module_;
 };
 
 // ---------------- windows of a histogram or profile ----------------

@@ -11,7 +11,6 @@
 #include "manipul/edt_ctm/KZedit_ctm.h"
 #include "vacs/KZvacs.h"
 
-using kz::ctstat::Params;
 using kz::ctstat::sub;
 
 namespace {
@@ -32,25 +31,22 @@ void clamp_pair(int* p, int n) {
 }
 
 // Reports a failed call of the update; the update's result then.
-int update_failed(const Params& p, const char* text) {
-    p.fail(text);
-    return 0;
-}
+int update_failed(const KZmodule_params& p, const char* text) { return p.fail(text); }
 
 }  // namespace
 
 int KZfunc_edit_ctm_draw(OMobj_id iout, OMobj_id out, int mode, int ioff, int joff, int koff) {
-    const Params g(iout, kModule);
+    const KZmodule_params g(iout, kModule);
     int dims[3] = {0, 0, 0}, dpixel = 0;
-    if (KZvacs_get_ctminf_dims(iout, dims, &dpixel) != 1) return g.fail("KZvacs_get_ctminf_dims");
+    if (KZvacs_get_ctminf_dims(iout, dims, &dpixel) != 1) return g.fail("KZvacs_get_ctminf_dims", -1);
     if (dpixel < 1 || dims[0] < 1 || dims[1] < 1 || dims[2] < 1) return 1;
     std::vector<double> dk(static_cast<size_t>(dims[2]));
     double dij[2] = {0, 0}, origin[2] = {0, 0};
     int range[3][2];
-    if (KZvacs_get_ctminf_dijk(iout, dims, dij, dk.data()) != 1) return g.fail("KZvacs_get_ctminf_dijk");
-    if (KZvacs_get_ctminf_origin(iout, origin) != 1) return g.fail("KZvacs_get_ctminf_origin");
+    if (KZvacs_get_ctminf_dijk(iout, dims, dij, dk.data()) != 1) return g.fail("KZvacs_get_ctminf_dijk", -1);
+    if (KZvacs_get_ctminf_origin(iout, origin) != 1) return g.fail("KZvacs_get_ctminf_origin", -1);
     if (KZvacs_get_ctminf_minmax(iout, range[0], range[1], range[2]) != 1)
-        return g.fail("KZvacs_get_ctminf_minmax");
+        return g.fail("KZvacs_get_ctminf_minmax", -1);
     if (mode < 0 || mode > 2) return 1;  // no axis layout: nothing drawn
     const int off[3] = {ioff, joff, koff};
     for (int a = 0; a < 3; ++a) {
@@ -69,17 +65,17 @@ int KZfunc_edit_ctm_draw(OMobj_id iout, OMobj_id out, int mode, int ioff, int jo
         for (int d = 0; d < 3; ++d) pts[3 * c + d] = static_cast<float>(xyz[mode][d]);
     }
     KgeomBuilder* b = KZgeom_create(0);
-    if (!b) return g.fail("KZgeom_create");
+    if (!b) return g.fail("KZgeom_create", -1);
     const char* failed = KZgeom_add_points(b, pts, nullptr, 8) != 1        ? "KZgeom_add_points"
                          : KZgeom_add_linelists(b, kEdges, 12) != 1        ? "KZgeom_add_linelists"
                          : KZgeom_set_output(out, b) != 1                  ? "KZgeom_set_output"
                                                                            : nullptr;
     KZgeom_free(b);
-    return failed ? g.fail(failed) : 1;
+    return failed ? g.fail(failed, -1) : 1;
 }
 
 int KZedit_ctm_update(OMobj_id obj, unsigned, int seq) {
-    const Params p(obj, kModule);
+    const KZmodule_params p(obj, kModule);
     OMobj_id iout = sub(obj, "iout");
     int mode = 0, par[3][2], off[3];
     const char* offs[3] = {"rimin", "rjmin", "rkmin"};
@@ -96,7 +92,7 @@ int KZedit_ctm_update(OMobj_id obj, unsigned, int seq) {
     if (dpixel < 1) return 1;  // no CT volume
     if (KZvacs_get_ctminf_minmax(iout, stored[0], stored[1], stored[2]) != 1)
         return update_failed(p, "KZvacs_get_ctminf_minmax");
-    const kz::ctstat::OwnWrites own(obj);
+    const KZmodule_own_writes own(obj);
     auto write_back = [&](int a) { return p.set(kMin[a], par[a][0]) && p.set(kMax[a], par[a][1]); };
 
     // the group changed when it did so since the last run, and not only by the module's own write
@@ -135,7 +131,7 @@ int KZedit_ctm_update(OMobj_id obj, unsigned, int seq) {
     }
     if (KZfunc_edit_ctm_draw(iout, out, mode, off[0], off[1], off[2]) != 1)
         return update_failed(p, "KZfunc_edit_ctm_draw");
-    const Params info = p.at(out_info);
+    const KZmodule_params info = p.at(out_info);
     if (!info.set("ext_x", par[0][1] - par[0][0] + 1) || !info.set("ext_y", par[1][1] - par[1][0] + 1) ||
         !info.set("ext_z", par[2][1] - par[2][0] + 1))
         return 0;

@@ -42,21 +42,19 @@ void apply_shell_rule(const int* kind2prop, int nkind, int* keys, int nshkey) {
     }
 }
 
-void report(const char* module, const std::string& text) {
-    ERRverror("", 96, " %s : Error!! %s", module, text.c_str());
-}
+void report(const char* module, const std::string& text) { KZmodule_error(module, text.c_str()); }
 
 OMobj_id sub(OMobj_id parent, const char* name) { return OMfind_subobj(parent, OMstr_to_name(name), OM_OBJ_RW); }
 
 bool get_int(OMobj_id parent, const char* name, int& v, const char* module) {
     if (OMget_name_int_val(parent, OMstr_to_name(name), &v) == OM_STAT_SUCCESS) return true;
-    if (module) report(module, std::string("get parameter(") + name + ")");
+    if (module) KZmodule_error_get(module, name);
     return false;
 }
 
 bool set_int(OMobj_id parent, const char* name, int v, const char* module) {
     if (OMset_name_int_val(parent, OMstr_to_name(name), v) == OM_STAT_SUCCESS) return true;
-    if (module) report(module, std::string("set parameter(") + name + ")");
+    if (module) KZmodule_error_set(module, name);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "arr.h"
+#include "misc/KZmodule.h"
 #include "om.h"
 
 namespace kz::material {

@@ -297,10 +297,7 @@ int KZedit_material_update(OMobj_id obj, unsigned, int seq) {
     if (!get_int(obj, "factor_type", factor_type, kModule) || !get_int(obj, "so_select", so_select, kModule) ||
         !get_int(obj, "sh_select", sh_select, kModule))
         return 0;
-    if (OMget_int_val(sh_set, &sh_set_value) != OM_STAT_SUCCESS) {
-        kz::material::report(kModule, "get parameter(sh_set)");
-        return 0;
-    }
+    if (OMget_int_val(sh_set, &sh_set_value) != OM_STAT_SUCCESS) return KZmodule_error_get(kModule, "sh_set"), 0;
     auto step = [](int result, const char* name) {
         if (result == 1) return true;
         kz::material::report(kModule, name);

@@ -203,10 +203,7 @@ int KZedit_materialextend_update(OMobj_id obj, unsigned, int seq) {
     for (int i = 0; i < 9; ++i) {
         const OMobj_id o = sub(obj, kCommands[i].name);
         int v = 0;
-        if (OMis_null_obj(o) || OMget_int_val(o, &v) != OM_STAT_SUCCESS) {
-            kz::material::report(kModule, std::string("get parameter(") + kCommands[i].name + ")");
-            return 0;
-        }
+        if (OMis_null_obj(o) || OMget_int_val(o, &v) != OM_STAT_SUCCESS) return KZmodule_params(obj, kModule).fail_get(kCommands[i].name);
         pressed[i] = v != 0 && OMchanged(o, seq);
     }
     if (!get_int(obj, "disp", disp, kModule)) return 0;

@@ -130,7 +130,7 @@ bool put(OMobj_id info, const char* name, int v) { return kz::material::set_int(
 bool put_line(OMobj_id info, const char* array, int i, const std::string& text, const char* report) {
     const OMobj_id a = kz::material::sub(info, array);
     if (!OMis_null_obj(a) && OMset_str_array_val(a, i, text.c_str()) == OM_STAT_SUCCESS) return true;
-    kz::material::report(kModule, std::string("set parameter(") + report + ")");
+    KZmodule_error_set(kModule, report);
     return false;
 }
 
@@ -241,7 +241,7 @@ int KZfunc_edit_materialextend_info(OMobj_id iout, int factor_type, int so_selec
         if (OMget_array_sz_n(kz::material::sub(info, kAct[t]), &type, reinterpret_cast<void**>(a.out()), &n,
                              OM_GET_ARRAY_RW) != OM_STAT_SUCCESS ||
             !a || n < 10)
-            return fail((std::string("set parameter(") + kAct[t] + ")").c_str());
+            return KZmodule_params(info, kModule).fail_set(kAct[t], -1);
         std::copy(act[t], act[t] + 10, a.get());
     }
 

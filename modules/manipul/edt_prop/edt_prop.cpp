@@ -12,6 +12,7 @@
 #include "futil/KZfutil.h"
 #include "arr.h"
 #include "err.h"
+#include "misc/KZmodule.h"
 #include "vacs/KZvacs.h"
 
 namespace kz::edit_prop {
@@ -105,7 +106,9 @@ std::string without_lf(const std::string& line) {
 
 }  // namespace
 
-void report(const char* text) { ERRverror(kModule, 96, " %s : Error!! %s", kModule, text); }
+KZmodule_params params(OMobj_id group) { return KZmodule_params(group, kModule, true); }
+
+void report(const char* text) { params(OMnull_obj).fail(text); }
 
 bool read_line(std::FILE* fp, std::string& line) {
     line.clear();
@@ -141,7 +144,7 @@ int section_code(const std::string& word) {
 using namespace kz::edit_prop;
 
 int KZfunc_edit_prop_fstock(const char* path, OMobj_id list) {
-    if (OMset_name_int_val(list, OMstr_to_name("nlist"), 0) != OM_STAT_SUCCESS) return fail("set parameter(nlist)");
+    if (!params(list).set("nlist", 0)) return -1;
     if (!path || std::strlen(path) < 3) return 1;
     char dir[KZ_PATH_LEN];
     if (KZfutil_get_dirname(path, dir) != 1) return fail("KZfutil_get_dirname");
@@ -159,7 +162,7 @@ int KZfunc_edit_prop_fstock(const char* path, OMobj_id list) {
         if (!next_int(line, pos, &count)) count = 0;
     }
     if (!header || count < 1) return fail("DATABASE unknown.");
-    if (OMset_name_int_val(list, OMstr_to_name("nlist"), count) != OM_STAT_SUCCESS) return fail("set parameter(nlist)");
+    if (!params(list).set("nlist", count)) return -1;
     int type = OM_TYPE_INT;
     void* p = nullptr;
     xp_long size = 0;
@@ -168,7 +171,7 @@ int KZfunc_edit_prop_fstock(const char* path, OMobj_id list) {
         size < 6LL * count) {
         if (p) ARRfree(p);
         OMset_name_int_val(list, OMstr_to_name("nlist"), 0);
-        return fail("get parameter(setflag)");
+        return params(list).fail_get("setflag", -1);
     }
     int* setflag = static_cast<int*>(p);
     std::fill(setflag, setflag + 6LL * count, 0);
@@ -186,13 +189,13 @@ int KZfunc_edit_prop_fstock(const char* path, OMobj_id list) {
         if (line.size() < 2) continue;  // the pair is dropped
         const std::string full = data_path(dir, without_lf(line));
         section_codes(full, setflag + 6LL * j);
-        const char* failed = !set_str_at(list, "listname", j, name)   ? "set parameter(listname)"
-                             : !set_str_at(list, "filename", j, full) ? "set parameter(filename)"
+        const char* failed = !set_str_at(list, "listname", j, name)   ? "listname"
+                             : !set_str_at(list, "filename", j, full) ? "filename"
                                                                      : nullptr;
         if (failed) {
             ARRfree(setflag);
             OMset_name_int_val(list, OMstr_to_name("nlist"), 0);
-            return fail(failed);
+            return params(list).fail_set(failed, -1);
         }
         ++j;
     }
@@ -211,7 +214,7 @@ int KZfunc_edit_prop_flags(OMobj_id list, int visible, int menu, int selected, i
     OMobj_id flags = OMfind_subobj(list, OMstr_to_name("setflag"), OM_OBJ_RD);
     if (OMget_array_sz_n(flags, &type, &p, &size, OM_GET_ARRAY_RD) != 1 || !p || size < 6LL * (selected + 1)) {
         if (p) ARRfree(p);
-        return fail("get parameter(setflag)");
+        return params(list).fail_get("setflag", -1);
     }
     const int* setflag = static_cast<const int*>(p);
     for (int k = 0; k < 6; ++k) codes[k] = setflag[6LL * selected + k];
@@ -228,7 +231,7 @@ int KZfunc_edit_prop_write(OMobj_id list, int number, int menu, int selected, OM
     OMobj_id names = OMfind_subobj(list, OMstr_to_name("filename"), OM_OBJ_RD);
     if (selected < 0 || OMget_str_array_val(names, selected, &path, 0) != OM_STAT_SUCCESS) {
         std::free(path);
-        return fail("get parameter(filename)");
+        return params(list).fail_get("filename", -1);
     }
     File f = open_text(path);
     std::free(path);
@@ -296,22 +299,14 @@ int KZedit_prop_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     char* fp = filename;
     filename[0] = 0;
     if (OMget_name_str_val(obj, OMstr_to_name("filename"), &fp, KZ_PATH_LEN) != OM_STAT_SUCCESS) filename[0] = 0;
-    static const char* const params[7] = {"read_refresh", "read_on", "visible", "number", "menu", "selected", "permin"};
+    const KZmodule_params p(obj, kModule, true);
+    static const char* const kInts[8] = {"read_refresh", "read_on", "visible", "number",
+                                         "menu",         "selected", "permin", "permax"};
     int v[8] = {};
-    for (int k = 0; k < 7; ++k)
-        if (OMget_name_int_val(obj, OMstr_to_name(params[k]), &v[k]) != OM_STAT_SUCCESS) {
-            report(("get parameter(" + std::string(params[k]) + ")").c_str());
-            return 0;
-        }
+    for (int k = 0; k < 8; ++k)
+        if (!p.get(kInts[k], v[k])) return 0;
     double thres = 0;
-    if (OMget_name_int_val(obj, OMstr_to_name("permax"), &v[7]) != OM_STAT_SUCCESS) {
-        report("get parameter(permax)");
-        return 0;
-    }
-    if (OMget_name_real_val(obj, OMstr_to_name("thres"), &thres) != OM_STAT_SUCCESS) {
-        report("get parameter(thres)");
-        return 0;
-    }
+    if (!p.get("thres", thres)) return 0;
     const int refresh = v[0], read_on = v[1], visible = v[2], number = v[3], menu = v[4], selected = v[5];
     OMobj_id out = OMfind_subobj(obj, OMstr_to_name("out"), OM_OBJ_RW);
     OMobj_id info = OMfind_subobj(obj, OMstr_to_name("info"), OM_OBJ_RW);
@@ -334,21 +329,19 @@ int KZedit_prop_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
             return 0;
         }
         if (r == 1) {
-            if (OMset_name_int_val(obj, OMstr_to_name("read_value"), code) != OM_STAT_SUCCESS) {
-                report("get parameter(read_value)");
-                return -1;
-            }
+            // the module has always reported these two writes as "get parameter"
+            if (OMset_name_int_val(obj, OMstr_to_name("read_value"), code) != OM_STAT_SUCCESS)
+                return p.fail("get parameter(read_value)", -1);
             int type = OM_TYPE_INT;
-            void* p = nullptr;
+            void* a = nullptr;
             xp_long size = 0;
             OMobj_id dims = OMfind_subobj(obj, OMstr_to_name("read_dims"), OM_OBJ_RW);
-            if (OMget_array_sz_n(dims, &type, &p, &size, OM_GET_ARRAY_RW) != 1 || !p || type != OM_TYPE_INT) {
-                if (p) ARRfree(p);
-                report("get parameter(read_dims)");
-                return -1;
+            if (OMget_array_sz_n(dims, &type, &a, &size, OM_GET_ARRAY_RW) != 1 || !a || type != OM_TYPE_INT) {
+                if (a) ARRfree(a);
+                return p.fail("get parameter(read_dims)", -1);
             }
-            std::copy(codes, codes + std::min<xp_long>(6, size), static_cast<int*>(p));
-            ARRfree(p);
+            std::copy(codes, codes + std::min<xp_long>(6, size), static_cast<int*>(a));
+            ARRfree(a);
         }
     }
     const int lo = std::min(v[6], v[7]), hi = std::max(v[6], v[7]);

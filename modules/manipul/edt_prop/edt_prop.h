@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <string>
 
+#include "misc/KZmodule.h"
 #include "om.h"
 
 namespace kz::edit_prop {
 
 inline constexpr const char* kModule = "edit_prop";
 
+// The module's parameters on one of its objects; reports name the module on the error channel too.
+KZmodule_params params(OMobj_id group);
 void report(const char* text);
 
 // One line of a database file as the readers see it: at most 499 characters, its line feed kept (a carriage

@@ -88,13 +88,10 @@ using namespace kz::edit_prop;
 int KZfunc_edit_prop_out(OMobj_id prop, OMobj_id list, int visible, int menu, int number, int lo, int hi, double thres,
                          OMobj_id out) {
     const std::string prefix = KZlang_text("++ ", "■■ "), suffix = KZlang_text(" ++", " ■■");
-    auto set_str = [&](const char* name, const std::string& v) {
-        return OMset_name_str_val(out, OMstr_to_name(name), v.c_str()) == OM_STAT_SUCCESS;
-    };
-    if (!set_str("title", prefix + KZlang_text("Unset", "未設定") + suffix)) return fail("set parameter(title)");
-    if (!set_str("xlab", KZlang_text("X(Density)", "X(密度値)"))) return fail("set parameter(xlab)");
-    if (!set_str("ylab", "")) return fail("set parameter(ylab)");
-    if (OMset_name_int_val(out, OMstr_to_name("npnt"), 0) != OM_STAT_SUCCESS) return fail("set parameter(npnt)");
+    const KZmodule_params o = params(out);
+    if (!o.set("title", prefix + KZlang_text("Unset", "未設定") + suffix) ||
+        !o.set("xlab", KZlang_text("X(Density)", "X(密度値)")) || !o.set("ylab", "") || !o.set("npnt", 0))
+        return -1;
     if (visible == 0) return 1;
     Table t;
     using Getter = int (*)(OMobj_id, int, int*, int*, double**, int*);
@@ -116,12 +113,12 @@ int KZfunc_edit_prop_out(OMobj_id prop, OMobj_id list, int visible, int menu, in
         if (OMget_str_array_val(OMfind_subobj(list, OMstr_to_name("listname"), OM_OBJ_RD), t.did, &s, 0) !=
             OM_STAT_SUCCESS) {
             std::free(s);
-            return fail("get parameter(listname)");
+            return params(list).fail_get("listname", -1);
         }
         name = s ? s : "";
         std::free(s);
     }
-    if (!set_str("title", prefix + name + suffix)) return fail("set parameter(title)");
+    if (!o.set("title", prefix + name + suffix)) return -1;
     // the full curve: 50 samples of a law table, or the stored points
     std::vector<double> curve;
     if (t.type == 2) {
@@ -134,6 +131,7 @@ int KZfunc_edit_prop_out(OMobj_id prop, OMobj_id list, int visible, int menu, in
         curve.assign(t.rows, t.rows + 2 * t.n);
     }
     const int np = static_cast<int>(curve.size() / 2);
+    // the module has always reported this write as "get parameter"
     if (!put_doubles(out, "org_range", {curve[0], curve[2 * (np - 1)]})) return fail("get parameter(org_range)");
     double xs = 0, ys = 0, xe = 0, ye = 0;
     int ss = 0, se = 0;
@@ -147,10 +145,9 @@ int KZfunc_edit_prop_out(OMobj_id prop, OMobj_id list, int visible, int menu, in
     std::vector<double> xv = {xs}, yv = {ys};
     for (int i = ss + 1; i <= se; ++i) xv.push_back(curve[2 * i]), yv.push_back(curve[2 * i + 1]);
     xv.push_back(xe), yv.push_back(ye);
-    if (OMset_name_int_val(out, OMstr_to_name("npnt"), static_cast<int>(xv.size())) != OM_STAT_SUCCESS)
-        return fail("set parameter(npnt)");
-    if (!put_doubles(out, "xval", xv)) return fail("set parameter(xval)");
-    if (!put_doubles(out, "yval", yv)) return fail("set parameter(yval)");
+    if (!o.set("npnt", static_cast<int>(xv.size()))) return -1;
+    if (!put_doubles(out, "xval", xv)) return o.fail_set("xval", -1);
+    if (!put_doubles(out, "yval", yv)) return o.fail_set("yval", -1);
     // the value range over the displayed points below the threshold
     bool any = false;
     double vmin = 0, vmax = 0;
@@ -160,6 +157,6 @@ int KZfunc_edit_prop_out(OMobj_id prop, OMobj_id list, int visible, int menu, in
         vmax = any ? std::max(vmax, y) : y;
         any = true;
     }
-    if (!put_doubles(out, "range", {xv.front(), vmin, xv.back(), vmax})) return fail("set parameter(range)");
+    if (!put_doubles(out, "range", {xv.front(), vmin, xv.back(), vmax})) return o.fail_set("range", -1);
     return 1;
 }

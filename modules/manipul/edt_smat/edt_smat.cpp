@@ -108,8 +108,7 @@ int read_flag(OMobj_id spec_stock, int& flag) {
 
 int write_flag(OMobj_id spec_stock, int flag) {
     if (!set_int(spec_stock, "flag", flag, kModule)) return -1;
-    if (OMset_name_str_val(spec_stock, OMstr_to_name("flag_str"), flag_text(flag)) != OM_STAT_SUCCESS)
-        return fail("set parameter(flag_str)");
+    if (!KZmodule_params(spec_stock, kModule).set("flag_str", flag_text(flag))) return -1;
     return 1;
 }
 
@@ -248,7 +247,7 @@ namespace {
 bool get_real(OMobj_id obj, const char* name, float& v) {
     double d = 0;
     if (OMget_name_real_val(obj, OMstr_to_name(name), &d) != OM_STAT_SUCCESS) {
-        kz::specmat::report(std::string("get parameter(") + name + ")");
+        KZmodule_error_get(kz::specmat::kModule, name);
         return false;
     }
     v = static_cast<float>(d);
@@ -316,7 +315,7 @@ int KZedit_spec_material_update(OMobj_id obj, unsigned, int seq) {
                 if (pick_valid &&
                     OMset_name_array(obj, OMstr_to_name("in_coord"), OM_TYPE_FLOAT, point, 3, OM_SET_ARRAY_COPY) !=
                         OM_STAT_SUCCESS)
-                    return fail("set parameter(in_coord)"), 0;
+                    return KZmodule_error_set(kModule, "in_coord"), 0;
                 if (!get_int(obj, "pick_mode", pick_mode, kModule) || !get_int(obj, "pick_area", pick_area, kModule))
                     return 0;
                 break;
@@ -343,7 +342,7 @@ int KZedit_spec_material_update(OMobj_id obj, unsigned, int seq) {
                 if (!get_int(obj, "select_body", select_body, kModule)) return 0;
                 break;
             case 5:
-                if (!KZcond_read_floats(sub(obj, "in_coord"), 3, false, point)) return fail("get parameter(in_coord)"), 0;
+                if (!KZcond_read_floats(sub(obj, "in_coord"), 3, false, point)) return KZmodule_error_get(kModule, "in_coord"), 0;
                 if (!get_int(obj, "add_coord", add_coord, kModule) || !get_int(obj, "del_coord", del_coord, kModule) ||
                     !get_int(obj, "pick_area", pick_area, kModule))
                     return 0;
@@ -420,7 +419,7 @@ int KZedit_spec_material_update(OMobj_id obj, unsigned, int seq) {
         case kStepInit:
             if (!step_ok(KZfunc_edit_spec_material_init(in, iout, stock, spec_stock), "KZfunc_edit_spec_material_init"))
                 return 0;
-            if (!kz::material::set_own_int(obj, "menu", 0)) return fail("set parameter(menu)"), 0;
+            if (!kz::material::set_own_int(obj, "menu", 0)) return KZmodule_error_set(kModule, "menu"), 0;
             break;
         case kStepClear:
             if (!step_ok(KZfunc_edit_spec_material_clear(in, iout, stock, spec_stock),
@@ -436,7 +435,7 @@ int KZedit_spec_material_update(OMobj_id obj, unsigned, int seq) {
             if (mode == 0 && errorNo > 0 && !set_int(obj, "errorNo", errorNo, kModule)) return 0;
             if (mode != 1 && (!kz::material::set_own_int(obj, "menu1_master", menu1_master) ||
                               !kz::material::set_own_int(obj, "menu2_slave", menu2_slave)))
-                return fail("set parameter(menu1_master)"), 0;
+                return fail("set parameter(menu1_master)"), 0;  // the pair is reported by its first member
             break;
         }
         case kStepMenu12: {
@@ -446,7 +445,7 @@ int KZedit_spec_material_update(OMobj_id obj, unsigned, int seq) {
             if (r == 0 && !set_int(obj, "errorNo", errorNo, kModule)) return 0;
             if (r == 1) {
                 sel.side = 0;
-                if (!kz::material::set_own_int(obj, "menu", 0)) return fail("set parameter(menu)"), 0;
+                if (!kz::material::set_own_int(obj, "menu", 0)) return KZmodule_error_set(kModule, "menu"), 0;
             }
             break;
         }

@@ -241,7 +241,7 @@ int put_lines(OMobj_id info, const char* count, const char* array, const std::ve
     const OMobj_id a = kz::material::sub(info, array);
     for (size_t i = 0; i < lines.size(); ++i)
         if (OMis_null_obj(a) || OMset_str_array_val(a, static_cast<int>(i), lines[i].c_str()) != OM_STAT_SUCCESS)
-            return fail(std::string("set parameter(") + array + ")");
+            return KZmodule_error_set(kModule, array), -1;
     return 1;
 }
 

@@ -21,7 +21,6 @@
 #include "manipul/mul_cal/KZmulti_calc.h"
 
 using kz::ctstat::MemberArray;
-using kz::ctstat::Params;
 using kz::ctstat::sub;
 
 namespace {
@@ -98,16 +97,16 @@ public:
 
 // Writes an int result set of consecutive values lo ... hi into "stock": the count, then the values, the
 // counts that `count` adds up, and the range. 1 or -1.
-int write_int_set(const Params& s, int set, int lo, int hi, const std::function<int(int* y)>& count) {
+int write_int_set(const KZmodule_params& s, int set, int lo, int hi, const std::function<int(int* y)>& count) {
     const int n = hi - lo + 1;
     if (!s.set(md(set, "npnt").c_str(), n)) return -1;
     MemberArray<int> x, y, r;
     for (auto [a, item] : {std::pair{&x, "xval"}, std::pair{&y, "yval"}}) {
         if (!a->fetch(s.obj(), md(set, item).c_str(), OM_GET_ARRAY_RW, n))
-            return s.fail("set parameter(" + md(set, item) + ")");
+            return s.fail_set(md(set, item), -1);
     }
     if (!r.fetch(s.obj(), md(set, "range").c_str(), OM_GET_ARRAY_RW, 4))
-        return s.fail("set parameter(" + md(set, "range") + ")");
+        return s.fail_set(md(set, "range"), -1);
     for (int p = 0; p < n; ++p) {
         x[p] = lo + p;
         y[p] = 0;
@@ -122,58 +121,58 @@ int write_int_set(const Params& s, int set, int lo, int hi, const std::function<
 }
 
 // Clears a set of a profile group: its "mode" and count. 1 or -1.
-int drop_set(const Params& g, int set) {
+int drop_set(const KZmodule_params& g, int set) {
     return g.set("mode", set - 1) && g.set(md(set, "npnt").c_str(), 0) ? 1 : -1;
 }
 
 // The window of result set `set` of "stock" into "out", for int (sets 1, 2) or float (set 3) values.
 template <class T>
 int window(OMobj_id stock, int permin, int permax, OMobj_id out, int set) {
-    const Params s(stock, kModule), o(out, kModule);
+    const KZmodule_params s(stock, kModule), o(out, kModule);
     if (drop_set(o, set) != 1) return -1;
     int n = 0;
     if (!s.get(md(set, "npnt").c_str(), n)) return -1;
     if (n < 2) return 1;
     MemberArray<T> sx, sy, sr;
-    if (!sx.fetch(stock, md(set, "xval").c_str(), OM_GET_ARRAY_RD, n)) return s.fail("get parameter(" + md(set, "xval") + ")");
-    if (!sy.fetch(stock, md(set, "yval").c_str(), OM_GET_ARRAY_RD, n)) return s.fail("get parameter(" + md(set, "yval") + ")");
+    if (!sx.fetch(stock, md(set, "xval").c_str(), OM_GET_ARRAY_RD, n)) return s.fail_get(md(set, "xval"), -1);
+    if (!sy.fetch(stock, md(set, "yval").c_str(), OM_GET_ARRAY_RD, n)) return s.fail_get(md(set, "yval"), -1);
     if (!sr.fetch(stock, md(set, "range").c_str(), OM_GET_ARRAY_RD, 4))
-        return s.fail("get parameter(" + md(set, "range") + ")");
+        return s.fail_get(md(set, "range"), -1);
     int a = static_cast<int>(int64_t{permin} * (n - 1) / 100);
     int b = static_cast<int>(int64_t{permax} * (n - 1) / 100);
     kz::ctstat::order_window(a, b, n);
     const int m = b - a + 1;
     if (OMset_name_int_val(out, OMstr_to_name(md(set, "npnt").c_str()), m) != OM_STAT_SUCCESS)
-        return o.fail(set == 1 ? "set parameter(npnt)" : "set parameter(" + md(set, "npnt") + ")");
+        return o.fail_set(set == 1 ? std::string("npnt") : md(set, "npnt"), -1);  // set 1 reported by the short name
     MemberArray<T> ox, oy, orr;
-    if (!ox.fetch(out, md(set, "xval").c_str(), OM_GET_ARRAY_RW, m)) return o.fail("set parameter(" + md(set, "xval") + ")");
-    if (!oy.fetch(out, md(set, "yval").c_str(), OM_GET_ARRAY_RW, m)) return o.fail("set parameter(" + md(set, "yval") + ")");
+    if (!ox.fetch(out, md(set, "xval").c_str(), OM_GET_ARRAY_RW, m)) return o.fail_set(md(set, "xval"), -1);
+    if (!oy.fetch(out, md(set, "yval").c_str(), OM_GET_ARRAY_RW, m)) return o.fail_set(md(set, "yval"), -1);
     if (!orr.fetch(out, md(set, "range").c_str(), OM_GET_ARRAY_RW, 4))
-        return o.fail("set parameter(" + md(set, "range") + ")");
+        return o.fail_set(md(set, "range"), -1);
     kz::ctstat::copy_window(sx.data(), sy.data(), a, b, ox.data(), oy.data(), orr.data());
     return 1;
 }
 
 // Reads the area's checks of set 2. 1 with the dimensions when it can take part, 0 when it gives no result
 // quietly, -1 after a report.
-int area_usable(const Params& s, OMobj_id area, int* dims) {
+int area_usable(const KZmodule_params& s, OMobj_id area, int* dims) {
     xp_long nnodes = 0;
     int nspace = 0;
     if (FLDget_nnodes_n(area, &nnodes) != 1 || nnodes < 1 || FLDget_nspace(area, &nspace) != 1 || nspace != 2)
         return 0;
     int* d = nullptr;
     int ndim = 0;
-    if (FLDget_dims(area, &d, &ndim) != 1 || !d) return s.fail("FLDget_dims");
+    if (FLDget_dims(area, &d, &ndim) != 1 || !d) return s.fail("FLDget_dims", -1);
     dims[0] = ndim > 0 ? d[0] : 0;
     dims[1] = ndim > 1 ? d[1] : 1;
     ARRfree_f(d, __FILE__, __LINE__);
     int ncomp = 0, veclen = 0, type = 0;
-    if (FLDget_node_data_ncomp(area, &ncomp) != 1) return s.fail("FLDget_node_data_ncomp");
+    if (FLDget_node_data_ncomp(area, &ncomp) != 1) return s.fail("FLDget_node_data_ncomp", -1);
     if (ncomp < 1) return 0;
-    if (FLDget_node_data_veclen(area, 0, &veclen) != 1) return s.fail("FLDget_node_data_veclen");
-    if (veclen != 1) return s.fail("node_data is not scalar.");
-    if (FLDget_node_data_type(area, 0, &type) != 1) return s.fail("FLDget_node_data_type");
-    if (type != DTYPE_BYTE) return s.fail("node_data_type is not BYTE.");
+    if (FLDget_node_data_veclen(area, 0, &veclen) != 1) return s.fail("FLDget_node_data_veclen", -1);
+    if (veclen != 1) return s.fail("node_data is not scalar.", -1);
+    if (FLDget_node_data_type(area, 0, &type) != 1) return s.fail("FLDget_node_data_type", -1);
+    if (type != DTYPE_BYTE) return s.fail("node_data_type is not BYTE.", -1);
     return 1;
 }
 
@@ -189,7 +188,7 @@ void widen(const CtSlice& ct, int64_t p, int& lo, int& hi) {
 int KZfunc_multi_calc_initialize(const char* filename, int mode, OMobj_id stock, OMobj_id out, int* nslice) {
     *nslice = 1;
     for (OMobj_id g : {stock, out}) {
-        const Params p(g, kModule);
+        const KZmodule_params p(g, kModule);
         if (!p.set("mode", mode)) return -1;
         for (int set = 1; set <= 3; ++set)
             if (!p.set(md(set, "npnt").c_str(), 0)) return -1;
@@ -197,13 +196,13 @@ int KZfunc_multi_calc_initialize(const char* filename, int mode, OMobj_id stock,
     char path[KZ_PATH_LEN];
     if (!project_file(filename ? filename : "", ".ctm", path)) return 1;
     CtSlice ct;
-    if (ct.read(path, 0) != 1) return Params(stock, kModule).fail("KZforms_read_ctm_zslice");
+    if (ct.read(path, 0) != 1) return KZmodule_params(stock, kModule).fail("KZforms_read_ctm_zslice", -1);
     *nslice = ct.nk();
     return 1;
 }
 
 int KZfunc_multi_calc_stock1(const char* filename, OMobj_id stock) {
-    const Params s(stock, kModule);
+    const KZmodule_params s(stock, kModule);
     if (drop_set(s, 1) != 1) return -1;
     char ctm[KZ_PATH_LEN], roi[KZ_PATH_LEN];
     const std::string name = filename ? filename : "";
@@ -211,7 +210,7 @@ int KZfunc_multi_calc_stock1(const char* filename, OMobj_id stock) {
     int nodes[3];
     {
         RoiSlice r;
-        if (r.read(roi, 0) != 1) return s.fail("KZforms_read_roi_zslice");
+        if (r.read(roi, 0) != 1) return s.fail("KZforms_read_roi_zslice", -1);
         std::copy(r.roi.dims, r.roi.dims + 3, nodes);
     }
     const int64_t plane = int64_t{nodes[0]} * nodes[1];
@@ -236,7 +235,7 @@ int KZfunc_multi_calc_stock1(const char* filename, OMobj_id stock) {
                 progress.at(k, nodes[2]);
             }
         }
-        return failed ? s.fail(failed) : 1;
+        return failed ? s.fail(failed, -1) : 1;
     };
     int lo = 32767, hi = -32768;
     if (pass(0, 50, [&](const CtSlice& ct, int64_t p) { widen(ct, p, lo, hi); }) != 1) return -1;
@@ -250,7 +249,7 @@ int KZfunc_multi_calc_stock1(const char* filename, OMobj_id stock) {
 }
 
 int KZfunc_multi_calc_stock2(const char* filename, OMobj_id area_in, int plane, OMobj_id stock) {
-    const Params s(stock, kModule);
+    const KZmodule_params s(stock, kModule);
     if (drop_set(s, 2) != 1) return -1;
     int dims[2] = {0, 0};
     const int usable = area_usable(s, area_in, dims);
@@ -258,7 +257,7 @@ int KZfunc_multi_calc_stock2(const char* filename, OMobj_id area_in, int plane, 
     char ctm[KZ_PATH_LEN];
     if (!project_file(filename ? filename : "", ".ctm", ctm)) return 1;
     CtSlice ct;
-    if (ct.read(ctm, plane) != 1) return s.fail("KZforms_read_ctm_zslice");
+    if (ct.read(ctm, plane) != 1) return s.fail("KZforms_read_ctm_zslice", -1);
     if (dims[0] != ct.ni() || dims[1] != ct.nj()) return 1;  // an area of another size gives no result
     const int64_t npix = int64_t{dims[0]} * dims[1];
     char* mask = nullptr;
@@ -266,7 +265,7 @@ int KZfunc_multi_calc_stock2(const char* filename, OMobj_id area_in, int plane, 
     int type = DTYPE_BYTE;
     if (FLDget_node_data_n(area_in, 0, &type, &mask, &nmask, OM_GET_ARRAY_RD) != 1) {
         if (mask) ARRfree_f(mask, __FILE__, __LINE__);
-        return s.fail("FLDget_node_data");
+        return s.fail("FLDget_node_data", -1);
     }
     const std::unique_ptr<char, void (*)(char*)> hold(mask, [](char* m) { ARRfree_f(m, __FILE__, __LINE__); });
     if (!mask || nmask < npix) return 1;  // fewer marks than pixels: no result
@@ -282,7 +281,7 @@ int KZfunc_multi_calc_stock2(const char* filename, OMobj_id area_in, int plane, 
 }
 
 int KZfunc_multi_calc_stock3(const char* filename, OMobj_id line_in, int plane, int divide, OMobj_id stock) {
-    const Params s(stock, kModule);
+    const KZmodule_params s(stock, kModule);
     if (drop_set(s, 3) != 1) return -1;
     if (divide < 2) return 1;
     xp_long nnodes = 0;
@@ -306,7 +305,7 @@ int KZfunc_multi_calc_stock3(const char* filename, OMobj_id line_in, int plane, 
     char ctm[KZ_PATH_LEN];
     if (!project_file(filename ? filename : "", ".ctm", ctm)) return 1;
     CtSlice ct;
-    if (ct.read(ctm, plane) != 1) return s.fail("KZforms_read_ctm_zslice");
+    if (ct.read(ctm, plane) != 1) return s.fail("KZforms_read_ctm_zslice", -1);
     const int ni = ct.ni(), nj = ct.nj();
     if (ni < 2 || nj < 2) return 1;  // the interpolation needs an interval along each axis
     std::vector<float> X, Y;
@@ -316,7 +315,7 @@ int KZfunc_multi_calc_stock3(const char* filename, OMobj_id line_in, int plane, 
         Y.resize(static_cast<size_t>(nj));
         V.resize(static_cast<size_t>(ni) * nj);
     } catch (const std::bad_alloc&) {
-        return s.fail("memory allocation failure!");
+        return s.fail("memory allocation failure!", -1);
     }
     for (int i = 0; i < ni; ++i) X[i] = static_cast<float>(static_cast<float>(ct.ctm.iminmax[0] + i) * ct.ctm.dij[0]);
     for (int j = 0; j < nj; ++j) Y[j] = static_cast<float>(static_cast<float>(ct.ctm.jminmax[0] + j) * ct.ctm.dij[1]);
@@ -325,9 +324,9 @@ int KZfunc_multi_calc_stock3(const char* filename, OMobj_id line_in, int plane, 
 
     if (!s.set("md3_npnt", divide)) return -1;
     MemberArray<float> xv, yv, r;
-    if (!xv.fetch(stock, "md3_xval", OM_GET_ARRAY_RW, divide)) return s.fail("set parameter(md3_xval)");
-    if (!yv.fetch(stock, "md3_yval", OM_GET_ARRAY_RW, divide)) return s.fail("set parameter(md3_yval)");
-    if (!r.fetch(stock, "md3_range", OM_GET_ARRAY_RW, 4)) return s.fail("set parameter(md3_range)");
+    if (!xv.fetch(stock, "md3_xval", OM_GET_ARRAY_RW, divide)) return s.fail_set("md3_xval", -1);
+    if (!yv.fetch(stock, "md3_yval", OM_GET_ARRAY_RW, divide)) return s.fail_set("md3_yval", -1);
+    if (!r.fetch(stock, "md3_range", OM_GET_ARRAY_RW, 4)) return s.fail_set("md3_range", -1);
     for (int t = 0; t < divide; ++t) {
         const float tf = static_cast<float>(t);
         xv[t] = static_cast<float>(step * tf);
@@ -355,7 +354,7 @@ int KZfunc_multi_calc_out3(OMobj_id stock, int permin, int permax, OMobj_id out)
 }
 
 int KZmulti_calc_update(OMobj_id obj, unsigned, int seq) {
-    const Params p(obj, kModule);
+    const KZmodule_params p(obj, kModule);
     OMobj_id fname = sub(obj, "filename");
     std::string filename;
     {

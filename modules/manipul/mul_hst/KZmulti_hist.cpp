@@ -23,11 +23,11 @@ std::string md(int m, const char* item) { return "md" + std::to_string(m + 1) + 
 
 int draw_step(View* view, OMobj_id info) {
     if (KZfunc_multi_hist_draw(view, info) == 1) return 1;
-    return Params(info, kModule).fail("KZfunc_multi_hist_draw");
+    return KZmodule_params(info, kModule).fail("KZfunc_multi_hist_draw", -1);
 }
 
 // The x range of mode m written into "info" (int for modes 0 and 1, real for mode 2).
-bool set_range(const Params& info, int m, double lo, double hi) {
+bool set_range(const KZmodule_params& info, int m, double lo, double hi) {
     if (m == 2) return info.set("mode2_min", lo) && info.set("mode2_max", hi);
     return info.set(mode_member(m, "min").c_str(), static_cast<int>(lo)) &&
            info.set(mode_member(m, "max").c_str(), static_cast<int>(hi));
@@ -36,9 +36,9 @@ bool set_range(const Params& info, int m, double lo, double hi) {
 // The graph of mode m over result set m + 1, whose values are T (int for modes 0 and 1, float for mode 2).
 template <class T>
 int graph(OMobj_id in, View* view, int perHigh, int keep, OMobj_id info, int m) {
-    const Params g(in, kModule), o(info, kModule);
+    const KZmodule_params g(in, kModule), o(info, kModule);
     const int w = view->w - 20, h = view->h - 20;
-    if (w < 10 || h < 10) return o.fail("width, height value too small.");
+    if (w < 10 || h < 10) return o.fail("width, height value too small.", -1);
     if (!o.set("mode", m)) return -1;
     if (!keep && !(o.set("stk_mode0", 0) && o.set("stk_mode1", 0) && o.set("stk_mode2", 0))) return -1;
     int n = 0;
@@ -46,9 +46,9 @@ int graph(OMobj_id in, View* view, int perHigh, int keep, OMobj_id info, int m) 
     if (n < 1) return o.set("nnodes", 0) ? draw_step(view, info) : -1;
     MemberArray<T> x, y, range;
     for (auto [a, item] : {std::pair{&x, "xval"}, std::pair{&y, "yval"}})
-        if (!a->fetch(in, md(m, item).c_str(), OM_GET_ARRAY_RD, n)) return g.fail("get parameter(" + md(m, item) + ")");
+        if (!a->fetch(in, md(m, item).c_str(), OM_GET_ARRAY_RD, n)) return g.fail_get(md(m, item), -1);
     if (!range.fetch(in, md(m, "range").c_str(), OM_GET_ARRAY_RD, 4))
-        return g.fail("get parameter(" + md(m, "range") + ")");
+        return g.fail_get(md(m, "range"), -1);
     // the vertical scale k = h / denominator; the int modes and the sampled float mode add 1 to the span
     const T bottom = range[1];
     float k = 0;
@@ -79,7 +79,7 @@ int graph(OMobj_id in, View* view, int perHigh, int keep, OMobj_id info, int m) 
     if (!o.set("nnodes", nn)) return -1;
     MemberArray<int> coord;
     if (nn > 1 && !coord.fetch(info, "coord", OM_GET_ARRAY_RW, 2 * static_cast<xp_long>(nn)))
-        return o.fail("set parameter(coord)");
+        return o.fail_set("coord", -1);
     if (n > w) {
         const float s = static_cast<float>(n) / static_cast<float>(w - 1);
         int last = 0;
@@ -111,14 +111,14 @@ int graph(OMobj_id in, View* view, int perHigh, int keep, OMobj_id info, int m) 
 // The peak between the markers of mode m (0 or 1): the abscissa of the first highest count in [lo, hi],
 // lo when every count there is 0.
 int peak(OMobj_id in, int m, int lo, int hi, int& at) {
-    const Params g(in, kModule);
+    const KZmodule_params g(in, kModule);
     int n = 0;
     if (!g.get(md(m, "npnt").c_str(), n)) return -1;
     at = lo;
     if (n <= 0) return 0;
     MemberArray<int> x, y;
-    if (!x.fetch(in, md(m, "xval").c_str(), OM_GET_ARRAY_RD, n)) return g.fail("get parameter(" + md(m, "xval") + ")");
-    if (!y.fetch(in, md(m, "yval").c_str(), OM_GET_ARRAY_RD, n)) return g.fail("get parameter(" + md(m, "yval") + ")");
+    if (!x.fetch(in, md(m, "xval").c_str(), OM_GET_ARRAY_RD, n)) return g.fail_get(md(m, "xval"), -1);
+    if (!y.fetch(in, md(m, "yval").c_str(), OM_GET_ARRAY_RD, n)) return g.fail_get(md(m, "yval"), -1);
     int best = 0;
     for (int p = 0; p < n; ++p) {
         if (x[p] < lo) continue;
@@ -133,7 +133,7 @@ int peak(OMobj_id in, int m, int lo, int hi, int& at) {
 
 // The read-out of the histogram modes 0 and 1.
 int readout_histogram(View* view, OMobj_id in, OMobj_id info, int mouseX, int mouseState, int m) {
-    const Params o(info, kModule);
+    const KZmodule_params o(info, kModule);
     int a = 0, b = 0, v = 0;
     if (!o.get(mode_member(m, "min").c_str(), a) || !o.get(mode_member(m, "max").c_str(), b)) return -1;
     // a plot without width reads no abscissa: the markers stay
@@ -159,7 +159,7 @@ int readout_histogram(View* view, OMobj_id in, OMobj_id info, int mouseX, int mo
 
 // The stock of the histogram modes 0 and 1: the markers and the peak copied, the mode's stock flag set.
 int stock_histogram(OMobj_id info, int m) {
-    const Params o(info, kModule);
+    const KZmodule_params o(info, kModule);
     const char* items[3] = {"st1", "st2", "stm"};
     int v[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i)
@@ -182,13 +182,13 @@ int KZfunc_multi_hist_calc3(OMobj_id in, View* view, int perHigh, int keep, OMob
 }
 
 int KZfunc_multi_hist_draw(View* view, OMobj_id info) {
-    const Params o(info, kModule);
+    const KZmodule_params o(info, kModule);
     const View& v = *view;
     int m = 0, nnodes = 0;
     if (!o.get("mode", m) || !o.get("nnodes", nnodes)) return -1;
     MemberArray<int> coord;
     if (nnodes > 0 && !coord.fetch(info, "coord", OM_GET_ARRAY_RD, 2 * static_cast<xp_long>(nnodes)))
-        return o.fail("get parameter(coord)");
+        return o.fail_get("coord", -1);
     float x[4] = {0, 0, 0, 0};  // min, max, st1, st2
     const char* items[4] = {"min", "max", "st1", "st2"};
     for (int i = 0; i < 4; ++i) {
@@ -228,7 +228,7 @@ int KZfunc_multi_hist_mouse2(View* view, OMobj_id in, OMobj_id info, int mouseX,
 }
 
 int KZfunc_multi_hist_mouse3(View* view, OMobj_id info, int mouseX, int mouseState) {
-    const Params o(info, kModule);
+    const KZmodule_params o(info, kModule);
     double a = 0, b = 0;
     if (!o.get("mode2_min", a) || !o.get("mode2_max", b)) return -1;
     if (view->w - 20 > 0) {  // a plot without width reads no distance: the markers stay
@@ -249,13 +249,13 @@ int KZfunc_multi_hist_mouse3(View* view, OMobj_id info, int mouseX, int mouseSta
 int KZfunc_multi_hist_stock1(OMobj_id info) { return stock_histogram(info, 0); }
 int KZfunc_multi_hist_stock2(OMobj_id info) { return stock_histogram(info, 1); }
 int KZfunc_multi_hist_stock3(OMobj_id info) {
-    const Params o(info, kModule);
+    const KZmodule_params o(info, kModule);
     double len = 0;
     return o.get("mode2_len", len) && o.set("stk_mode2_len", len) && o.set("stk_mode2", 1) ? 1 : -1;
 }
 
 int KZmulti_hist_update(OMobj_id obj, unsigned, int seq) {
-    const Params p(obj, kModule);
+    const KZmodule_params p(obj, kModule);
     OMobj_id in = sub(obj, "in");
     int m = -1;
     if (OMget_name_int_val(in, OMstr_to_name("mode"), &m) != OM_STAT_SUCCESS || m < 0 || m > 2) return 1;

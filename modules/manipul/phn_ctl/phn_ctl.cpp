@@ -14,7 +14,6 @@
 #include "misc/KZpaths.h"
 #include "vacs/KZvacs.h"
 
-using kz::ctstat::Params;
 using kz::ctstat::sub;
 
 namespace kz::phan {
@@ -22,7 +21,7 @@ namespace kz::phan {
 constexpr const char* kModule = "phan_control";
 
 int fail(const std::string& item) {
-    kz::ctstat::report(kModule, item);
+    KZmodule_error(kModule, item.c_str());
     return -1;
 }
 
@@ -104,7 +103,7 @@ bool read_head(const char* path, CtHead& h) {
     return r == 1;
 }
 
-bool set_values(const Params& info, const double* v) {
+bool set_values(const KZmodule_params& info, const double* v) {
     static const char* names[6] = {"p2_value", "p2_value1", "p2_value2", "p2_value3", "p2_value4", "p2_value5"};
     for (int i = 0; i < 6; ++i)
         if (!info.set(names[i], v[i])) return false;
@@ -120,7 +119,7 @@ int refuse_load(OMobj_id group) {
 }  // namespace
 
 int KZfunc_phan_control_init(const char* path, OMobj_id group, OMobj_id info) {
-    const Params in(info, kModule);
+    const KZmodule_params in(info, kModule);
     if (KZvacs_set_phaninf_init(group) != 1) return fail("KZvacs_set_phaninf_init");
     const double zeros[6] = {0, 0, 0, 0, 0, 0};
     if (!in.set("ctm_dij", 1.0) || !in.set("zdims", 1) || !in.set("p1_nslice", 1) || !in.set("p1_addno", 5) ||
@@ -197,7 +196,7 @@ struct Inputs {
 };
 
 bool read_inputs(OMobj_id obj, Inputs& in) {
-    const Params p(obj, kModule);
+    const KZmodule_params p(obj, kModule);
     char* name = nullptr;
     if (OMget_name_str_val(obj, OMstr_to_name("filename"), &name, 0) == OM_STAT_SUCCESS && name) {
         in.filename = name;
@@ -287,7 +286,7 @@ int KZphan_control_update(OMobj_id obj, unsigned, int seq) {
     OMobj_id in_roi = sub(obj, "in_roi");
     OMobj_id group = sub(obj, "phan_data"), info = sub(obj, "info");
     OMobj_id slice_obj = sub(obj, "slice"), selected_obj = sub(obj, "m0_selected"), select_obj = sub(obj, "m1_select");
-    const kz::ctstat::OwnWrites own(obj);
+    const KZmodule_own_writes own(obj);
     const OwnStamps stamps(obj, seq);
     auto changed = [&](const char* name) { return OMchanged(sub(obj, name), seq) != 0; };
     auto pressed = [&](const char* name, int value) { return value != 0 && changed(name); };
@@ -359,8 +358,7 @@ int KZphan_control_update(OMobj_id obj, unsigned, int seq) {
     }
     if ((code == 12 || code == 35 || code == 260) && out_slice >= 0 &&
         OMset_int_val(slice_obj, out_slice) != OM_STAT_SUCCESS) {
-        fail("set parameter(slice)");
-        return 0;
+        return KZmodule_error_set(kModule, "slice"), 0;
     }
     if (code == 0 || code == 200) {
         int selected = in.m0_selected;

@@ -11,13 +11,10 @@
 #include "calc/KZcalc_stat.h"
 #include "calc/KZcalc_unit.h"
 #include "manipul/ctstat/KZctstat.h"
-#include "menus/generic/KZgeneric.h"
 #include "manipul/phn_ctl/phn_ctl.h"
 #include "vacs/KZvacs.h"
 
-using kz::ctstat::Params;
 using kz::ctstat::sub;
-using kz::menus::format;
 using namespace kz::phan;
 
 namespace {
@@ -183,7 +180,7 @@ int KZfunc_phan_control_setcalc(int units, OMobj_id group, OMobj_id info) {
     int range[2], zd = 0;
     if (KZvacs_get_phaninf_graph(group, xsize, ysize, &a, &b, range, &zd) != 1)
         return fail("KZvacs_get_phaninf_graph");
-    const Params in(info, kModule);
+    const KZmodule_params in(info, kModule);
     return in.set("unit_value_a", shown(a, units)) && in.set("unit_value_b", shown(b, units)) ? 1 : -1;
 }
 
@@ -211,16 +208,16 @@ int KZfunc_phan_control_setlabel(int units, OMobj_id group, OMobj_id info) {
     for (int k = 0; k < 4; ++k) {
         lists[k] = sub(info, names[k]);
         if (OMis_null_obj(lists[k]) || OMset_array_size(lists[k], sizes[k]) != OM_STAT_SUCCESS)
-            return fail(std::string("set parameter(") + names[k] + ")");
+            return KZmodule_error_set(kModule, names[k]), -1;
     }
     auto put = [&](int k, int i, const std::string& text) {
         if (OMset_str_array_val(lists[k], i, text.c_str()) == OM_STAT_SUCCESS) return true;
-        fail(std::string("set parameter(") + names[k] + ")");
+        KZmodule_error_set(kModule, names[k]);
         return false;
     };
     for (int e = 0; e < nslice; ++e) {
-        const std::string row = list[e] < 0 ? format("No.%02d-CT(####)", e + 1)
-                                            : format("No.%02d-CT(%04d)", e + 1, list[e] + 1);
+        const std::string row = list[e] < 0 ? KZmodule_format("No.%02d-CT(####)", e + 1)
+                                            : KZmodule_format("No.%02d-CT(%04d)", e + 1, list[e] + 1);
         if (!put(0, e, row)) return -1;
         bool all = true;
         for (int r = 0; r < nrod; ++r) {
@@ -229,16 +226,16 @@ int KZfunc_phan_control_setlabel(int units, OMobj_id group, OMobj_id info) {
             if (KZvacs_get_phaninf_case(group, i, &p.setrod, p.coord, &p.pixel, &p.average, &p.gused) != 1)
                 return fail("KZvacs_get_phaninf_case");
             if (!p.setrod) all = false;
-            const std::string head = format(r == 0 ? "No.%02d-" : "   %02d-", e + 1);
+            const std::string head = KZmodule_format(r == 0 ? "No.%02d-" : "   %02d-", e + 1);
             const char* colour = kRodColour[r % 6];
-            const std::string rod = format(p.setrod ? "ROD.%01d(%s) OK " : "ROD.%01d(%s) ## ", r + 1, colour);
-            const std::string val = format("val(%8.3g) aveCT(%7.1f)", shown(dens[r], units), p.average);
+            const std::string rod = KZmodule_format(p.setrod ? "ROD.%01d(%s) OK " : "ROD.%01d(%s) ## ", r + 1, colour);
+            const std::string val = KZmodule_format("val(%8.3g) aveCT(%7.1f)", shown(dens[r], units), p.average);
             if (!put(1, i, head + rod + val)) return -1;
-            const std::string use = format(p.gused ? "%s-ROD.%01d O" : "%s-ROD.%01d X",
-                                           format(r == 0 ? "No.%02d" : "   %02d", e + 1).c_str(), r + 1);
+            const std::string use = KZmodule_format(p.gused ? "%s-ROD.%01d O" : "%s-ROD.%01d X",
+                                           KZmodule_format(r == 0 ? "No.%02d" : "   %02d", e + 1).c_str(), r + 1);
             if (!put(3, i, use)) return -1;
         }
-        if (!put(2, e, format(all ? "No.%02d-OK" : "No.%02d-** ", e + 1))) return -1;
+        if (!put(2, e, KZmodule_format(all ? "No.%02d-OK" : "No.%02d-** ", e + 1))) return -1;
     }
     return 1;
 }

@@ -20,7 +20,6 @@
 #include "misc/KZpaths.h"
 #include "vacs/KZvacs.h"
 
-using kz::ctstat::Params;
 using kz::ctstat::sub;
 using namespace kz::phan;
 
@@ -194,7 +193,7 @@ int kz::phan::model_radius(int type, double dij) {
 }
 
 int KZfunc_phan_control_m20set(OMobj_id group, OMobj_id info) {
-    const Params in(info, kModule);
+    const KZmodule_params in(info, kModule);
     double dij = 0;
     int want = 0, radius = 0;
     if (!in.get("ctm_dij", dij) || !in.get("p2_phantype", want) || !in.get("p2_pixel", radius)) return -1;
@@ -257,7 +256,7 @@ int KZfunc_phan_control_m200set(OMobj_id in_roi, const char* path, int selected,
     xr[0] = std::max(xr[0], 0), xr[1] = std::min(xr[1], cols - 1);
     yr[0] = std::max(yr[0], 0), yr[1] = std::min(yr[1], rows - 1);
     int radius = 0;
-    if (!Params(info, kModule).get("p2_pixel", radius)) return -1;
+    if (!KZmodule_params(info, kModule).get("p2_pixel", radius)) return -1;
     const std::string folder = kz::kit_folder(0) + "/icon/phn/";
     if (cv::imread(template_path(l.type, folder), cv::IMREAD_GRAYSCALE).empty()) return fail("KZlocate_phantom");
 
@@ -309,7 +308,7 @@ int KZfunc_phan_control_m200set(OMobj_id in_roi, const char* path, int selected,
 }
 
 int KZfunc_phan_control_m210set(OMobj_id group, OMobj_id info) {
-    const Params in(info, kModule);
+    const KZmodule_params in(info, kModule);
     List l;
     if (!read_flags(group, l)) return -1;
     if (!l.flags[0] || l.type != 0) return 1;
@@ -337,7 +336,7 @@ int KZfunc_phan_control_m220setsub(const char* path, int i, const int* picked, O
     if (!user_list(group, i, l, go)) return -1;
     if (!go) return 1;
     int radius = 0;
-    if (!Params(info, kModule).get("p2_pixel", radius)) return -1;
+    if (!KZmodule_params(info, kModule).get("p2_pixel", radius)) return -1;
     Slice s;
     if (!s.read(path, l.slices[i / l.nrod])) return -1;
     Point p;
@@ -364,12 +363,12 @@ int KZfunc_phan_control_m220set(const char* path, int select, const int* picked,
     const bool all_set = std::all_of(before.begin(), before.end(), [](const Point& p) { return p.setrod != 0; });
     auto write_select = [&](int v) {
         if (OMset_int_val(select_obj, v) == OM_STAT_SUCCESS) return true;
-        kz::ctstat::report(kModule, "set parameter(m1_select)");
+        KZmodule_error_set(kModule, "m1_select");
         return false;
     };
     auto set_point = [&](int i) {
         if (KZfunc_phan_control_m220setsub(path, i, picked, group, info) == 1) return true;
-        kz::ctstat::report(kModule, "KZfunc_phan_control_m220setsub");
+        KZmodule_error(kModule, "KZfunc_phan_control_m220setsub");
         return false;
     };
     if (l.slices[select / l.nrod] != slice) {
@@ -410,7 +409,7 @@ int KZfunc_phan_control_m230set(int select, OMobj_id group, OMobj_id info) {
     if (!user_list(group, select, l, go)) return -1;
     if (!go) return 1;
     double v = 0;
-    if (!Params(info, kModule).get("p2_value", v)) return -1;
+    if (!KZmodule_params(info, kModule).get("p2_value", v)) return -1;
     v = KZcalc_unit_density(kMgCm3, &v, kMgCm3);
     std::vector<double> rods(static_cast<size_t>(l.nrod));
     if (!read_rods(group, l.nrod, rods.data())) return -1;
@@ -426,7 +425,7 @@ int KZfunc_phan_control_m240set(const char* path, int select, OMobj_id group, OM
     if (!user_list(group, select, l, go)) return -1;
     if (!go) return 1;
     int radius = 0;
-    if (!Params(info, kModule).get("p2_pixel", radius)) return -1;
+    if (!KZmodule_params(info, kModule).get("p2_pixel", radius)) return -1;
     Point p;
     double mean = 0.0;
     if (!get_point(group, select, p) || !remeasure(path, l.slices[select / l.nrod], p, radius, mean)) return -1;
@@ -443,7 +442,7 @@ int KZfunc_phan_control_m250set(const char* path, OMobj_id group, OMobj_id info)
     if (!user_list(group, -1, l, go)) return -1;
     if (!l.flags[0] || l.type != 0 || l.points() < 1) return 1;
     int radius = 0;
-    if (!Params(info, kModule).get("p2_pixel", radius)) return -1;
+    if (!KZmodule_params(info, kModule).get("p2_pixel", radius)) return -1;
     if (!clear_flags(group, false)) return -1;
     for (int i = 0; i < l.points(); ++i) {
         Point p;
@@ -468,6 +467,6 @@ int KZfunc_phan_control_m260set(int select, OMobj_id group, OMobj_id info, int* 
     if (!read_rods(group, l.nrod, rods.data())) return -1;
     *out_slice = l.slices[select / l.nrod];
     double v = rods[select % l.nrod];
-    const Params in(info, kModule);
+    const KZmodule_params in(info, kModule);
     return in.set("p2_pixel", p.pixel) && in.set("p2_value", KZcalc_unit_density(kMgCm3, &v, kMgCm3)) ? 1 : -1;
 }

@@ -12,7 +12,6 @@
 #include "manipul/phn_ctl/phn_ctl.h"
 #include "vacs/KZvacs.h"
 
-using kz::ctstat::Params;
 using namespace kz::phan;
 
 namespace {
@@ -57,7 +56,7 @@ int reset_entries_and_flag(OMobj_id group, int nslice, int from, int to) {
 }  // namespace
 
 int KZfunc_phan_control_m11set(OMobj_id group, OMobj_id info) {
-    const Params in(info, kModule);
+    const KZmodule_params in(info, kModule);
     int n = 0, nslice = 0;
     if (!in.get("p1_nslice", n)) return -1;
     // the list holds 1 to 10 entries
@@ -106,7 +105,7 @@ int KZfunc_phan_control_m13set(int selected, int slice, OMobj_id group) {
 }
 
 int KZfunc_phan_control_m14set(int slice, OMobj_id group, OMobj_id info, const char* path) {
-    const Params in(info, kModule);
+    const KZmodule_params in(info, kModule);
     double L = 0;
     if (!in.get("p1_range", L)) return -1;
     char ctm[KZ_PATH_LEN];
@@ -204,12 +203,10 @@ int KZfunc_phan_control_chgslice(OMobj_id slice_obj, OMobj_id selected_obj, OMob
     }
     if (entry < 0) return 1;
     if (OMset_int_val(slice_obj, best) != OM_STAT_SUCCESS) {
-        fail("set parameter(slice)");
-        return 0;
+        return KZmodule_error_set(kModule, "slice"), 0;
     }
     if (OMset_int_val(selected_obj, entry) != OM_STAT_SUCCESS) {
-        fail("set parameter(m0_selected)");
-        return 0;
+        return KZmodule_error_set(kModule, "m0_selected"), 0;
     }
     *selected = entry;
     return 1;

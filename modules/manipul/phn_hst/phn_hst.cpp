@@ -8,11 +8,9 @@
 
 #include "calc/KZcalc_unit.h"
 #include "misc/KZmisc.h"
-#include "menus/generic/KZgeneric.h"
 #include "vacs/KZvacs.h"
 
 using namespace kz::ctstat;
-using kz::menus::format;
 
 namespace {
 
@@ -22,7 +20,7 @@ constexpr float kRed[3] = {1.0f, 0.0f, 0.0f};
 constexpr float kPalette[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
 
 int fail(const std::string& text) {
-    report(kModule, text);
+    KZmodule_error(kModule, text.c_str());
     return -1;
 }
 
@@ -109,7 +107,7 @@ int KZfunc_phan_hist_calc(OMobj_id group, const View& v1, const View& v2, OMobj_
     int c[2], zd = 0;
     if (KZvacs_get_phaninf_graph(group, gx, gy, &a, &b, c, &zd) != 1) return fail("KZvacs_get_phaninf_graph");
 
-    const Params s(stock, kModule);
+    const KZmodule_params s(stock, kModule);
     // a plot axis without width has no scale: the frame alone is drawn
     const bool scaled = gx[1] != gx[0] && gy[1] != gy[0];
     if (!s.set("nnodes1", scaled ? n : 0)) return -1;
@@ -121,16 +119,16 @@ int KZfunc_phan_hist_calc(OMobj_id group, const View& v1, const View& v2, OMobj_
         to_band(line, line + 2, 10, v1.h - 10);
         to_band(line + 2, line, 10, v1.h - 10);
         Stock st;
-        if (!st.line.fetch(stock, "line1", OM_GET_ARRAY_RW, 4)) return fail("set parameter(line1)");
+        if (!st.line.fetch(stock, "line1", OM_GET_ARRAY_RW, 4)) return s.fail_set("line1", -1);
         std::copy(line, line + 4, st.line.data());
-        if (!st.coord.fetch(stock, "coord1", OM_GET_ARRAY_RW, 2 * n)) return fail("set parameter(coord1)");
+        if (!st.coord.fetch(stock, "coord1", OM_GET_ARRAY_RW, 2 * n)) return s.fail_set("coord1", -1);
         for (int k = 0; k < n; ++k) {
             st.coord[2 * k] = px(ct[k]);
             st.coord[2 * k + 1] = py(dens[k]);
         }
-        if (!st.types.fetch(stock, "types1", OM_GET_ARRAY_RW, n)) return fail("set parameter(types1)");
+        if (!st.types.fetch(stock, "types1", OM_GET_ARRAY_RW, n)) return s.fail_set("types1", -1);
         std::copy(used.begin(), used.end(), st.types.data());
-        if (!st.color.fetch(stock, "color1", OM_GET_ARRAY_RW, n)) return fail("set parameter(color1)");
+        if (!st.color.fetch(stock, "color1", OM_GET_ARRAY_RW, n)) return s.fail_set("color1", -1);
         std::copy(rod.begin(), rod.end(), st.color.data());
     }
     select_point(used.data(), n, *selected, *add, *del);
@@ -165,7 +163,7 @@ int KZfunc_phan_hist_calc(OMobj_id group, const View& v1, const View& v2, OMobj_
     if (!s.set("nnodes2", corners)) return -1;
     if (corners > 0) {
         MemberArray<int> c2;
-        if (!c2.fetch(stock, "coord2", OM_GET_ARRAY_RW, 2 * corners)) return fail("set parameter(coord2)");
+        if (!c2.fetch(stock, "coord2", OM_GET_ARRAY_RW, 2 * corners)) return s.fail_set("coord2", -1);
         for (int k = 0; k < corners; ++k) {
             c2[2 * k] = trunc_int((X[k] - *xmin) * W2 / (*xmax - *xmin)) + 10;
             c2[2 * k + 1] = trunc_int(H2 - (Y[k] - lo) * H2 / (hi - lo)) + 10;
@@ -185,14 +183,14 @@ int KZfunc_phan_hist_mouse(OMobj_id group, const View& v1, const View& v2, OMobj
     int nslice = 0, nrod = 0;
     if (KZvacs_get_phaninf_nslice(group, &nslice) != 1) return fail("KZvacs_get_phaninf_nslice");
     if (KZvacs_get_phaninf_nrod(group, &nrod) != 1) return fail("KZvacs_get_phaninf_nrod");
-    const Params s(stock, kModule);
+    const KZmodule_params s(stock, kModule);
     int n = 0;
     if (!s.get("nnodes1", n)) return -1;
     if (n < 1) return 1;
     {
         Stock st;
-        if (!st.coord.fetch(stock, "coord1", OM_GET_ARRAY_RD, 2 * n)) return fail("get parameter(coord1)");
-        if (!st.types.fetch(stock, "types1", OM_GET_ARRAY_RD, n)) return fail("get parameter(types1)");
+        if (!st.coord.fetch(stock, "coord1", OM_GET_ARRAY_RD, 2 * n)) return s.fail_get("coord1", -1);
+        if (!st.types.fetch(stock, "types1", OM_GET_ARRAY_RD, n)) return s.fail_get("types1", -1);
         double best = 0;
         for (int k = 0; k < n; ++k) {
             const double dx = st.coord[2 * k] - mouseX, dy = st.coord[2 * k + 1] - mouseY;
@@ -212,15 +210,15 @@ int KZfunc_phan_hist_mouse(OMobj_id group, const View& v1, const View& v2, OMobj
 
 int KZfunc_phan_hist_draw(const View& v1, const View& v2, OMobj_id stock, int selected, int labelVis, int units,
                           const int* ct_range, const double* dens_range, int used_zero, int zero_dens) {
-    const Params s(stock, kModule);
+    const KZmodule_params s(stock, kModule);
     int n = 0;
     if (!s.get("nnodes1", n)) return -1;
     Stock st;
     if (n > 0) {
-        if (!st.line.fetch(stock, "line1", OM_GET_ARRAY_RD, 4)) return fail("get parameter(line1)");
-        if (!st.coord.fetch(stock, "coord1", OM_GET_ARRAY_RD, 2 * n)) return fail("get parameter(coord1)");
-        if (!st.types.fetch(stock, "types1", OM_GET_ARRAY_RD, n)) return fail("get parameter(types1)");
-        if (!st.color.fetch(stock, "color1", OM_GET_ARRAY_RD, n)) return fail("get parameter(color1)");
+        if (!st.line.fetch(stock, "line1", OM_GET_ARRAY_RD, 4)) return s.fail_get("line1", -1);
+        if (!st.coord.fetch(stock, "coord1", OM_GET_ARRAY_RD, 2 * n)) return s.fail_get("coord1", -1);
+        if (!st.types.fetch(stock, "types1", OM_GET_ARRAY_RD, n)) return s.fail_get("types1", -1);
+        if (!st.color.fetch(stock, "color1", OM_GET_ARRAY_RD, n)) return s.fail_get("color1", -1);
     }
     const int W = v1.w, H = v1.h;
     begin_draw(v1);
@@ -250,18 +248,18 @@ int KZfunc_phan_hist_draw(const View& v1, const View& v2, OMobj_id stock, int se
 
     const char* sep = KZlang_text(" - ", "～");
     const std::string line1 =
-        format("%s %d %s %d", KZlang_text("X(CT value) :", "X(CT値) :"), ct_range[0], sep, ct_range[1]);
+        KZmodule_format("%s %d %s %d", KZlang_text("X(CT value) :", "X(CT値) :"), ct_range[0], sep, ct_range[1]);
     double d0 = dens_range[0], d1 = dens_range[1];
-    const std::string line2 = format("%s %.4g %s %.4g", KZlang_text("Y(density) :", "Y(密度値) :"),
+    const std::string line2 = KZmodule_format("%s %.4g %s %.4g", KZlang_text("Y(density) :", "Y(密度値) :"),
                                      KZcalc_unit_density(7, &d0, units), sep, KZcalc_unit_density(7, &d1, units));
     const char* zlabel = KZlang_text("CT Value at 0 Density:", "ゼロ密度CT値 :");
     const std::string line3 =
-        used_zero == 1 ? format("%s %d", zlabel, zero_dens) : format("%s %s", zlabel, KZlang_text("None", "なし"));
+        used_zero == 1 ? KZmodule_format("%s %d", zlabel, zero_dens) : KZmodule_format("%s %s", zlabel, KZlang_text("None", "なし"));
 
     int n2 = 0;
     if (!s.get("nnodes2", n2)) return -1;
     MemberArray<int> c2;
-    if (n2 > 0 && !c2.fetch(stock, "coord2", OM_GET_ARRAY_RD, 2 * n2)) return fail("get parameter(coord2)");
+    if (n2 > 0 && !c2.fetch(stock, "coord2", OM_GET_ARRAY_RD, 2 * n2)) return s.fail_get("coord2", -1);
     begin_draw(v2);
     draw_axes(v2);
     if (n2 > 0) draw_polyline(v2, kRed, 2, c2.data(), n2);
@@ -279,17 +277,17 @@ int KZphan_hist_update(OMobj_id obj, unsigned event_mask, int seq) {
     OMobj_id group = sub(obj, "in");
     View v1, v2;
     if (!view_of(obj, "view_in1", v1)) return 1;
-    if (v1.w < 2 || v1.h < 2) return report(kModule, "view1 size is too small"), 0;
+    if (v1.w < 2 || v1.h < 2) return KZmodule_error(kModule, "view1 size is too small"), 0;
     if (!view_of(obj, "view_in2", v2)) return 1;
-    if (v2.w < 2 || v2.h < 2) return report(kModule, "view2 size is too small"), 0;
-    const Params p(obj, kModule);
+    if (v2.w < 2 || v2.h < 2) return KZmodule_error(kModule, "view2 size is too small"), 0;
+    const KZmodule_params p(obj, kModule);
     int used_phan = 0, labelVis = 0, units = 7, mx = 0, my = 0;
     if (!p.get("used_phan", used_phan)) return 0;
     OMget_name_int_val(obj, OMstr_to_name("mouseX"), &mx);
     OMget_name_int_val(obj, OMstr_to_name("mouseY"), &my);
     if (!p.get("labelVis", labelVis) || !p.get("units", units)) return 0;
     OMobj_id stock = sub(obj, "stock");
-    const OwnWrites own(obj);
+    const KZmodule_own_writes own(obj);
     int sel = 0, was = 0, add = 0, del = 0, uz = 0, zd = -1, ctr[2] = {0, 0};
     double dr[2] = {0, 0};
     // the first run has nothing to pick from: it draws the whole graph
@@ -298,14 +296,15 @@ int KZphan_hist_update(OMobj_id obj, unsigned event_mask, int seq) {
     if (mouse) {
         MemberArray<int> xs;
         MemberArray<double> ys;
-        if (!xs.fetch(obj, "xsize", OM_GET_ARRAY_RD, 2)) return report(kModule, "set parameter(xsize)"), 0;
-        if (!ys.fetch(obj, "ysize", OM_GET_ARRAY_RD, 2)) return report(kModule, "set parameter(ysize)"), 0;
+        // reads of the sizes reported in the words of their write, as the module always has
+        if (!xs.fetch(obj, "xsize", OM_GET_ARRAY_RD, 2)) return KZmodule_error(kModule, "set parameter(xsize)"), 0;
+        if (!ys.fetch(obj, "ysize", OM_GET_ARRAY_RD, 2)) return KZmodule_error(kModule, "set parameter(ysize)"), 0;
         ctr[0] = xs[0], ctr[1] = xs[1], dr[0] = ys[0], dr[1] = ys[1];
         xs.release();
         ys.release();
         if (!p.get("used_zero", uz) || !p.get("zero_dens", zd)) return 0;
         if (KZfunc_phan_hist_mouse(group, v1, v2, stock, mx, my, labelVis, units, ctr, dr, uz, zd, &sel, &add, &del) != 1)
-            return report(kModule, "KZfunc_phan_hist_mouse"), 0;
+            return KZmodule_error(kModule, "KZfunc_phan_hist_mouse"), 0;
         if (!p.get("selected", was)) return 0;
         if (sel != was && !p.set("selected", sel)) return 0;
         return p.set("add_active", add) && p.set("del_active", del) ? 1 : 0;
@@ -313,13 +312,13 @@ int KZphan_hist_update(OMobj_id obj, unsigned event_mask, int seq) {
     if (!p.get("selected", was)) return 0;
     sel = was;
     if (KZfunc_phan_hist_calc(group, v1, v2, stock, used_phan, labelVis, units, &sel, &add, &del, ctr, dr, &uz, &zd) != 1)
-        return report(kModule, "KZfunc_phan_hist_calc"), 0;
+        return KZmodule_error(kModule, "KZfunc_phan_hist_calc"), 0;
     if (sel != was && !p.set("selected", sel)) return 0;
     if (!p.set("add_active", add) || !p.set("del_active", del) || !p.set("used_zero", uz) || !p.set("zero_dens", zd))
         return 0;
     if (OMset_name_array(obj, OMstr_to_name("xsize"), OM_TYPE_INT, ctr, 2, OM_SET_ARRAY_COPY) != OM_STAT_SUCCESS)
-        return report(kModule, "set parameter(xsize)"), 0;
+        return KZmodule_error(kModule, "set parameter(xsize)"), 0;
     if (OMset_name_array(obj, OMstr_to_name("ysize"), OM_TYPE_DOUBLE, dr, 2, OM_SET_ARRAY_COPY) != OM_STAT_SUCCESS)
-        return report(kModule, "set parameter(ysize)"), 0;
+        return KZmodule_error(kModule, "set parameter(ysize)"), 0;
     return 1;
 }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "calc/KZcalc_unit.h"
-#include "menus/generic/KZgeneric.h"
 #include "vacs/KZvacs.h"
 
 using namespace kz::ctstat;
@@ -17,7 +16,7 @@ constexpr const char* kModule = "phan_info";
 constexpr float kRed[3] = {1.0f, 0.0f, 0.0f};
 
 int fail(const std::string& text) {
-    report(kModule, text);
+    KZmodule_error(kModule, text.c_str());
     return -1;
 }
 
@@ -78,14 +77,14 @@ int KZfunc_phan_info_calc(OMobj_id group, const View& v, int used_phan, int unit
     }
     if (KZfunc_phan_info_draw(v, n, pts.data()) != 1) return fail("KZfunc_phan_info_draw");
 
-    const Params o(info, kModule);
+    const KZmodule_params o(info, kModule);
     if (!o.set("nslice", nslice + 1)) return -1;
     OMobj_id list = sub(info, "slicestr");
     auto put = [&](int i, const std::string& text) { return OMset_str_array_val(list, i, text.c_str()) == OM_STAT_SUCCESS; };
-    if (!put(0, "##### Phantom setting slice #####")) return fail("set parameter(slicestr)");
+    if (!put(0, "##### Phantom setting slice #####")) return o.fail_set("slicestr", -1);
     for (int s = 0; s < nslice; ++s)
-        if (!put(s + 1, kz::menus::format("No.%02d --- CT(%04d)", s + 1, slices[s] + 1)))
-            return fail("set parameter(slicestr)");
+        if (!put(s + 1, KZmodule_format("No.%02d --- CT(%04d)", s + 1, slices[s] + 1)))
+            return o.fail_set("slicestr", -1);
     const bool three = ct.size() == 3;
     if (!o.set("ct_type", line ? 1 : 0) || !o.set("value_a", in_units(a, units)) ||
         !o.set("value_b", in_units(b, units)) || !o.set("min_ctval", trunc_int(ct.front())) ||
@@ -100,12 +99,12 @@ int KZphan_info_update(OMobj_id obj, unsigned, int) {
     OMobj_id group = sub(obj, "in");
     View v;
     if (!view_of(obj, "view_in", v)) return 1;
-    if (v.w < 2 || v.h < 2) return report(kModule, "view1 size is too small"), 0;
-    const Params p(obj, kModule);
+    if (v.w < 2 || v.h < 2) return KZmodule_error(kModule, "view1 size is too small"), 0;
+    const KZmodule_params p(obj, kModule);
     int used_phan = 0, units = 7;
     if (!p.get("used_phan", used_phan) || !p.get("units", units)) return 0;
-    const OwnWrites own(obj);
+    const KZmodule_own_writes own(obj);
     if (KZfunc_phan_info_calc(group, v, used_phan, units, sub(obj, "info")) != 1)
-        return report(kModule, "KZfunc_phan_info_calc"), 0;
+        return KZmodule_error(kModule, "KZfunc_phan_info_calc"), 0;
     return 1;
 }

@@ -17,8 +17,6 @@ namespace {
 
 OMobj_id sub(OMobj_id obj, const char* name) { return OMfind_subobj(obj, OMstr_to_name(name), OM_OBJ_RD); }
 
-void report_param(const char* verb, const char* name) { report((std::string(verb) + "(" + name + ")").c_str()); }
-
 // Entry idx of the int array member name; 1, or 0 when it cannot be read or is shorter.
 int array_entry(OMobj_id obj, const char* name, int idx, int* out) {
     int type = OM_TYPE_INT;
@@ -69,7 +67,7 @@ int read_inputs(OMobj_id obj, Inputs& in) {
     int v[15];
     for (int i = 0; i < 15; ++i) {
         in.id[i] = sub(obj, kTested[i]);
-        if (OMget_int_val(in.id[i], &v[i]) != 1) return report_param("get parameter", kTested[i]), 0;
+        if (OMget_int_val(in.id[i], &v[i]) != 1) return KZmodule_error_get(kModule, kTested[i]), 0;
     }
     in.reset_all = v[kResetAll], in.reset = v[kReset], in.undo = v[kUndo];
     for (int k = 0; k < 7; ++k) in.proc[k] = v[kProc1 + k];
@@ -85,21 +83,21 @@ int read_inputs(OMobj_id obj, Inputs& in) {
                  {"to_roigrp", &in.to_roigrp},   {"line_thickness", &in.line_thickness},
                  {"roipaint", &in.roipaint}};
     for (auto& n : named)
-        if (OMget_name_int_val(obj, OMstr_to_name(n.name), n.val) != 1) return report_param("get parameter", n.name), 0;
+        if (OMget_name_int_val(obj, OMstr_to_name(n.name), n.val) != 1) return KZmodule_error_get(kModule, n.name), 0;
 
     // The group's threshold entries; a group outside 1..7 has none and runs no step that needs one.
     if (group_mask(in.roigrp)) {
         const int g = in.roigrp - 1;
-        if (!array_entry(obj, "thres_type", g, &in.thres_type)) return report_param("get parameter", "thres_type"), -1;
-        if (!array_entry(obj, "thres_min", g, &in.thres[0])) return report_param("get parameter", "thres_min"), -1;
-        if (!array_entry(obj, "thres_max", g, &in.thres[1])) return report_param("get parameter", "thres_max"), -1;
+        if (!array_entry(obj, "thres_type", g, &in.thres_type)) return KZmodule_error_get(kModule, "thres_type"), -1;
+        if (!array_entry(obj, "thres_min", g, &in.thres[0])) return KZmodule_error_get(kModule, "thres_min"), -1;
+        if (!array_entry(obj, "thres_max", g, &in.thres[1])) return KZmodule_error_get(kModule, "thres_max"), -1;
     }
 
     int fil_type = 0, fil_val = 0;
     if (OMget_name_int_val(obj, OMstr_to_name("fil_thres_type"), &fil_type) != 1)
-        return report_param("get parameter", "fil_thres_type"), 0;
+        return KZmodule_error_get(kModule, "fil_thres_type"), 0;
     if (OMget_name_int_val(obj, OMstr_to_name("fil_thresval"), &fil_val) != 1)
-        return report_param("get parameter", "fil_thresval"), 0;
+        return KZmodule_error_get(kModule, "fil_thresval"), 0;
     in.filrange[0] = fil_type == 0 ? fil_val : INT_MIN;
     in.filrange[1] = fil_type == 0 ? INT_MAX : fil_val;
 
@@ -150,9 +148,10 @@ int run_init(OMobj_id obj, const Inputs& in) {
     if (KZvacs_get_roinf_thval(in.status, thres, all) != 1) return report("KZvacs_get_roinf_thval"), 0;
     int mins[7], maxs[7];
     for (int g = 0; g < 7; ++g) mins[g] = all[2 * g], maxs[g] = all[2 * g + 1];
-    if (!array_write7(obj, "thres_type", thres)) return report_param("get parameter", "thres_type"), -1;
-    if (!array_write7(obj, "thres_min", mins)) return report_param("get parameter", "thres_min"), -1;
-    if (!array_write7(obj, "thres_max", maxs)) return report_param("get parameter", "thres_max"), -1;
+    // the module has always reported these writes as "get parameter"
+    if (!array_write7(obj, "thres_type", thres)) return report("get parameter(thres_type)"), -1;
+    if (!array_write7(obj, "thres_min", mins)) return report("get parameter(thres_min)"), -1;
+    if (!array_write7(obj, "thres_max", maxs)) return report("get parameter(thres_max)"), -1;
     return 1;
 }
 
@@ -315,6 +314,6 @@ int KZroi_2d_control_update(OMobj_id obj, unsigned /*event_mask*/, int seq) {
     if (FLDget_nnodes_n(in.stk_data, &sn) == 1 && sn >= 1 && FLDget_node_data_ncomp(in.stk_data, &nc) == 1)
         count = nc;
     if (OMset_name_int_val(obj, OMstr_to_name("undo_count"), count) != 1)
-        return report_param("set parameter", "undo_count"), 0;
+        return KZmodule_error_set(kModule, "undo_count"), 0;
     return 1;
 }

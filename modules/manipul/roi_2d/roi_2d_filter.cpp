@@ -21,11 +21,8 @@ struct FilterSettings {
 };
 
 int read_settings(OMobj_id filt, FilterSettings& s) {
-    auto get_int = [filt](const char* name, int* v) {
-        if (OMget_name_int_val(filt, OMstr_to_name(name), v) == 1) return true;
-        report((std::string("get parameter(") + name + ")").c_str());
-        return false;
-    };
+    const KZmodule_params par(filt, kModule);
+    auto get_int = [&par](const char* name, int* v) { return par.get(name, *v); };
     if (!get_int("p1_clamp", &s.clamp)) return -1;
     {
         int type = OM_TYPE_FLOAT;
@@ -34,7 +31,7 @@ int read_settings(OMobj_id filt, FilterSettings& s) {
         OMobj_id a = OMfind_subobj(filt, OMstr_to_name("p1_clampval"), OM_OBJ_RD);
         if (OMget_array_sz_n(a, &type, &p, &n, OM_GET_ARRAY_RD) != 1 || !p || n < 2) {
             if (p) ARRfree_f(p, __FILE__, __LINE__);
-            return report("get parameter(p1_clampval)"), -1;
+            return par.fail_get("p1_clampval", -1);
         }
         s.clampval[0] = static_cast<float*>(p)[0];
         s.clampval[1] = static_cast<float*>(p)[1];
@@ -43,8 +40,7 @@ int read_settings(OMobj_id filt, FilterSettings& s) {
     if (!get_int("p2_process", &s.process) || !get_int("p2_smooth", &s.smooth) || !get_int("p2_edge", &s.edge) ||
         !get_int("p3_merge", &s.merge))
         return -1;
-    if (OMget_name_real_val(filt, OMstr_to_name("p3_mergeval"), &s.mergeval) != 1)
-        return report("get parameter(p3_mergeval)"), -1;
+    if (!par.get("p3_mergeval", s.mergeval)) return -1;
     return 1;
 }
 

@@ -11,7 +11,7 @@
 
 namespace kz::roi2d {
 
-void report(const char* text) { ERRverror("", 96, " %s : Error!! %s", kModule, text); }
+void report(const char* text) { KZmodule_error(kModule, text); }
 
 bool Vol::plane(int axis, xp_long* w, xp_long* h) const {
     switch (axis) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "arr.h"
+#include "misc/KZmodule.h"
 #include "om.h"
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 // Steps return 1 when they ran or found nothing to do and -1 after a reported failure (0 where noted).
 #pragma once
 
+#include "misc/KZmodule.h"
 #include "om.h"
 
 #include <cstdint>
@@ -63,7 +64,7 @@ int read_volume(OMobj_id roi_data, const char* module, int mode, int* dims, floa
 // Passes of the threshold search of the last separation (for the benchmark's report).
 int last_search_passes();
 
-// Reads an int of a group; false when it cannot be read.
+// Reads or writes an int of a group; false after reporting "get parameter(<name>)" / "set parameter(<name>)".
 bool get_int(OMobj_id obj, const char* name, int* v);
 bool set_int(OMobj_id obj, const char* name, int v);
 // Copies n floats of a float array member into out; false when it cannot be read or is shorter.

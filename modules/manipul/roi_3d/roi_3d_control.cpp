@@ -13,10 +13,10 @@
 
 namespace kz::roi3d {
 
-void report(const char* text) { ERRverror("", 96, " %s : Error!! %s", kModule, text); }
+void report(const char* text) { KZmodule_error(kModule, text); }
 
-bool get_int(OMobj_id obj, const char* name, int* v) { return OMget_name_int_val(obj, OMstr_to_name(name), v) == 1; }
-bool set_int(OMobj_id obj, const char* name, int v) { return OMset_name_int_val(obj, OMstr_to_name(name), v) == 1; }
+bool get_int(OMobj_id obj, const char* name, int* v) { return KZmodule_params(obj, kModule).get(name, *v); }
+bool set_int(OMobj_id obj, const char* name, int v) { return KZmodule_params(obj, kModule).set(name, v); }
 
 namespace {
 bool float_array(OMobj_id obj, const char* name, float* buf, int n, int mode) {
@@ -161,23 +161,23 @@ int KZfunc_roi_3d_control_init(OMobj_id in, int reset, OMobj_id stock, OMobj_id 
         KZgeom_init_output(out2);
     }
     if (reset == 0) {
-        if (!set_int(stock, "pick_set", 0)) return report("set parameter(pick_set)"), -1;
-        if (!set_int(stock, "box_set", 0)) return report("set parameter(box_set)"), -1;
+        if (!set_int(stock, "pick_set", 0)) return -1;
+        if (!set_int(stock, "box_set", 0)) return -1;
     }
     return 1;
 }
 
 int KZfunc_roi_3d_control_stock1(const float* point, OMobj_id stock) {
     if (!put_floats(stock, "pick_val", point, 3)) return report("set patameter(pick_val)"), -1;
-    if (!set_int(stock, "pick_set", 1)) return report("set parameter(pick_set)"), -1;
-    if (!set_int(stock, "box_set", 0)) return report("set parameter(box_set)"), -1;
+    if (!set_int(stock, "pick_set", 1)) return -1;
+    if (!set_int(stock, "box_set", 0)) return -1;
     return 1;
 }
 
 int KZfunc_roi_3d_control_stock2(const float* box, OMobj_id stock) {
     if (!put_floats(stock, "box_val", box, 4)) return report("set patameter(box_val)"), -1;
-    if (!set_int(stock, "pick_set", 0)) return report("set parameter(pick_set)"), -1;
-    if (!set_int(stock, "box_set", 1)) return report("set parameter(box_set)"), -1;
+    if (!set_int(stock, "pick_set", 0)) return -1;
+    if (!set_int(stock, "box_set", 1)) return -1;
     return 1;
 }
 
@@ -277,7 +277,7 @@ int KZroi_3d_control_update(OMobj_id obj, unsigned /*event_mask*/, int seq) {
     int v[9];
     for (int t = 0; t < 9; ++t) {
         id[t] = sub(obj, kInts[t]);
-        if (OMget_int_val(id[t], &v[t]) != 1) return fail(("get parameter(" + std::string(kInts[t]) + ")").c_str());
+        if (OMget_int_val(id[t], &v[t]) != 1) return KZmodule_error_get(kModule, kInts[t]), 0;
     }
     int edition = 0, factor = 0, roigrp = 0, des_roigrp = 0, mous_act = 0, exec_flag = 0, pick_set = 0;
     struct Named {
@@ -288,7 +288,7 @@ int KZroi_3d_control_update(OMobj_id obj, unsigned /*event_mask*/, int seq) {
                  {obj, "des_roigrp", &des_roigrp}, {obj, "mous_act", &mous_act},   {stock, "exec_flag", &exec_flag},
                  {stock, "pick_set", &pick_set}};
     for (auto& nm : named)
-        if (!get_int(nm.on, nm.name, nm.val)) return fail(("get parameter(" + std::string(nm.name) + ")").c_str());
+        if (!get_int(nm.on, nm.name, nm.val)) return 0;
     const int mode = v[kMode];
     auto changed = [seq](OMobj_id o) { return OMchanged(o, seq) != 0; };
 
@@ -316,8 +316,8 @@ int KZroi_3d_control_update(OMobj_id obj, unsigned /*event_mask*/, int seq) {
                     "KZfunc_roi_3d_control_draw");
     };
     auto clear_stock = [&]() {
-        if (!set_int(stock, "pick_set", 0)) return fail("set parameter(pick_set)");
-        if (!set_int(stock, "box_set", 0)) return fail("set parameter(box_set)");
+        if (!set_int(stock, "pick_set", 0)) return 0;
+        if (!set_int(stock, "box_set", 0)) return 0;
         return 1;
     };
     auto preview = [&](int r, const char* name) { return step(r, name) ? draw() : 0; };
@@ -370,7 +370,7 @@ int KZroi_3d_control_update(OMobj_id obj, unsigned /*event_mask*/, int seq) {
         }
     }
     if (!ok) return 0;
-    if (!set_int(stock, "exec_flag", exec_flag)) return fail("set parameter(exec_flag)");
+    if (!set_int(stock, "exec_flag", exec_flag)) return 0;
     if (KZfunc_roi_3d_control_modedraw(stock, mode, out3) != 1) return fail("KZfunc_roi_3d_control_modedraw");
     return 1;
 }

@@ -143,10 +143,10 @@ int KZfunc_roi_3d_control_modedraw(OMobj_id stock, int mode, OMobj_id out3) {
     KZgeom_init_output(out3);
     if (mode != 0 && mode != 2) return 1;
     int pick_set = 0;
-    if (!get_int(stock, "pick_set", &pick_set)) return report("get parameter(pick_set)"), -1;
+    if (!get_int(stock, "pick_set", &pick_set)) return -1;
     if (pick_set == 0) return 1;
     float pv[6];
-    if (!get_floats(stock, "pick_val", pv, 6)) return report("get parameter(pick_val)"), -1;
+    if (!get_floats(stock, "pick_val", pv, 6)) return KZmodule_error_get(kModule, "pick_val"), -1;
     std::unique_ptr<KgeomBuilder, void (*)(KgeomBuilder*)> g(KZgeom_create(3), KZgeom_free);
     if (!g) return report("memory allocation failure!"), -1;
     static const float kRed[3] = {1, 0, 0}, kWhite[3] = {1, 1, 1}, kYellow[3] = {1, 1, 0};

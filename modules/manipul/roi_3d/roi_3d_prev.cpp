@@ -49,10 +49,10 @@ struct Held {
 
 int KZfunc_roi_3d_control_picprev(OMobj_id stock, int roigrp, OMobj_id roi_data) {
     int pick_set = 0;
-    if (!get_int(stock, "pick_set", &pick_set)) return report("get parameter(pick_set)"), -1;
+    if (!get_int(stock, "pick_set", &pick_set)) return -1;
     if (pick_set == 0) return 1;
     float p[3];
-    if (!get_floats(stock, "pick_val", p, 3)) return report("get parameter(pick_val)"), -1;
+    if (!get_floats(stock, "pick_val", p, 3)) return KZmodule_error_get(kModule, "pick_val"), -1;
     const unsigned char sel = select_mask(roigrp);
     if (sel == 0) return 1;
     RoiVol v;
@@ -80,14 +80,14 @@ int KZfunc_roi_3d_control_picprev(OMobj_id stock, int roigrp, OMobj_id roi_data)
 
 int KZfunc_roi_3d_control_boxprev(OMobj_id stock, int roigrp, OMobj_id roi_xform, OMobj_id roi_data) {
     int box_set = 0;
-    if (!get_int(stock, "box_set", &box_set)) return report("get parameter(box_set)"), -1;
+    if (!get_int(stock, "box_set", &box_set)) return -1;
     if (box_set == 0) return 1;
     float box[4], mat[16], xlate[3], center[3], dcenter[3];
-    if (!get_floats(stock, "box_val", box, 4)) return report("get parameter(box_val)"), -1;
-    if (!get_floats(roi_xform, "mat", mat, 16)) return report("get parameter(mat)"), -1;
-    if (!get_floats(roi_xform, "xlate", xlate, 3)) return report("get parameter(xlate)"), -1;
-    if (!get_floats(roi_xform, "center", center, 3)) return report("get parameter(center)"), -1;
-    if (!get_floats(roi_xform, "dcenter", dcenter, 3)) return report("get parameter(dcenter)"), 0;
+    if (!get_floats(stock, "box_val", box, 4)) return KZmodule_error_get(kModule, "box_val"), -1;
+    if (!get_floats(roi_xform, "mat", mat, 16)) return KZmodule_error_get(kModule, "mat"), -1;
+    if (!get_floats(roi_xform, "xlate", xlate, 3)) return KZmodule_error_get(kModule, "xlate"), -1;
+    if (!get_floats(roi_xform, "center", center, 3)) return KZmodule_error_get(kModule, "center"), -1;
+    if (!get_floats(roi_xform, "dcenter", dcenter, 3)) return KZmodule_error_get(kModule, "dcenter"), 0;
     const unsigned char sel = select_mask(roigrp);
     if (sel == 0) return 1;
     RoiVol v;

@@ -41,8 +41,8 @@ int KZfunc_roi_3d_control_stock_on_preview(int n, float* point, OMobj_id stock, 
     if (!get_floats(stock, "pick_val", pv, 6)) return report("set patameter(pick_val)"), -1;
     for (int a = 0; a < 3; ++a) pv[3 * (n - 1) + a] = point[a];
     if (!put_floats(stock, "pick_val", pv, 6)) return report("set patameter(pick_val)"), -1;
-    if (!set_int(stock, "pick_set", n)) return report("set parameter(pick_set)"), -1;
-    if (!set_int(stock, "box_set", 0)) return report("set parameter(box_set)"), -1;
+    if (!set_int(stock, "pick_set", n)) return -1;
+    if (!set_int(stock, "box_set", 0)) return -1;
     return 1;
 }
 
@@ -192,10 +192,10 @@ int kz::roi3d::last_search_passes() { return g_passes; }
 
 int KZfunc_roi_3d_control_sepprev(OMobj_id in, OMobj_id roi_data, OMobj_id stock) {
     int pick_set = 0;
-    if (!get_int(stock, "pick_set", &pick_set)) return report("get parameter(pick_set)"), -1;
+    if (!get_int(stock, "pick_set", &pick_set)) return -1;
     if (pick_set != 2) return 1;
     float pv[6];
-    if (!get_floats(stock, "pick_val", pv, 6)) return report("get parameter(pick_val)"), -1;
+    if (!get_floats(stock, "pick_val", pv, 6)) return KZmodule_error_get(kModule, "pick_val"), -1;
     char* ctp = nullptr;
     xp_long ct_size = 0;
     int type = DTYPE_SHORT;

@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* kModule = "roi_ai3d_control";
 
-void report(const char* text) { ERRverror("", 96, " %s : Error!! %s", kModule, text); }
+void report(const char* text) { KZmodule_error(kModule, text); }
 
 void progress(int percent) {
     int stop = 0;
@@ -181,6 +181,16 @@ int fail(const std::string& text) {
     report(text.c_str());
     return 0;
 }
+int fail_get(const char* name) {
+    progress(100);
+    KZmodule_error_get(kModule, name);
+    return 0;
+}
+int fail_set(const char* name) {
+    progress(100);
+    KZmodule_error_set(kModule, name);
+    return 0;
+}
 
 }  // namespace
 
@@ -189,12 +199,12 @@ int KZroi_ai3d_control_update(OMobj_id obj, unsigned /*event_mask*/, int seq) {
     range.at(70);
     const OMobj_id refresh_id = OMfind_subobj(obj, OMstr_to_name("refresh"), OM_OBJ_RW);
     int refresh = 0;
-    if (OMis_null_obj(refresh_id) || OMget_int_val(refresh_id, &refresh) != 1) return fail("get parameter(refresh)");
+    if (OMis_null_obj(refresh_id) || OMget_int_val(refresh_id, &refresh) != 1) return fail_get("refresh");
     const char* const names[5] = {"roigrp", "bone_num", "list_sel", "roidisp", "list_init"};
     int val[5] = {0, 0, 0, 0, 0};
     for (int t = 0; t < 5; ++t)
         if (OMget_name_int_val(obj, OMstr_to_name(names[t]), &val[t]) != 1)
-            return fail(std::string("get parameter(") + names[t] + ")");
+            return fail_get(names[t]);
     const int roigrp = val[0], bone_num = val[1], list_sel = val[2], roidisp = val[3];
     auto sub = [obj](const char* name) { return OMfind_subobj(obj, OMstr_to_name(name), OM_OBJ_RD); };
     const OMobj_id roiorg = sub("roiorg_in"), roiseg = sub("roiseg_in");
@@ -221,9 +231,9 @@ int KZroi_ai3d_control_update(OMobj_id obj, unsigned /*event_mask*/, int seq) {
             return -1;
         }
         const int rc = copy_array(obj, "list_arr", OM_TYPE_INT, cls.get(), n);
-        if (rc < 0) return fail("get parameter(list_arr)");
+        if (rc < 0) return fail_get("list_arr");
         const int rs = copy_array(obj, "orglist_arr", OM_TYPE_BYTE, snap.get(), n);
-        if (rs < 0) return fail("get parameter(orglist_arr)");
+        if (rs < 0) return fail_get("orglist_arr");
         whole = rc == 1 && rs == 1;
     }
     if (refresh != 0 && OMchanged(refresh_id, seq)) {
@@ -233,11 +243,11 @@ int KZroi_ai3d_control_update(OMobj_id obj, unsigned /*event_mask*/, int seq) {
             if (KZfunc_roi_ai3d_control_draw(roiorg, roiseg, roigrp, roidisp, bone_num, list_sel, cls.get(),
                                              snap.get(), out, out2, out3, out4) != 1)
                 return fail("KZfunc_roi_ai3d_control_draw");
-            if (OMset_name_int_val(obj, OMstr_to_name("mode"), 1) != 1) return fail("set parameter(mode)");
+            if (OMset_name_int_val(obj, OMstr_to_name("mode"), 1) != 1) return fail_set("mode");
             if (OMset_name_int_val(obj, OMstr_to_name("m2_activate"), 1) != 1)
-                return fail("set parameter(m2_activate)");
+                return fail_set("m2_activate");
         }
     }
-    if (OMset_name_int_val(obj, OMstr_to_name("end"), 1) != 1) return fail("set parameter(end)");
+    if (OMset_name_int_val(obj, OMstr_to_name("end"), 1) != 1) return fail_set("end");
     return 1;
 }

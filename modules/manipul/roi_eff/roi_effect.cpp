@@ -15,9 +15,7 @@
 
 namespace kz::roieff {
 
-void report(const char* text) { ERRverror("", 96, " %s : Error!! %s", "roi_effect", text); }
-
-void report_param(const char* verb, const char* name) { report((std::string(verb) + "(" + name + ")").c_str()); }
+void report(const char* text) { KZmodule_error(kModule, text); }
 
 bool tmp_path(const char* tmpdir, const char* name, char* out) {
     if (KZfutil_get_arbtmpname(tmpdir, name, ".xyz", out) == 1) return true;
@@ -25,17 +23,9 @@ bool tmp_path(const char* tmpdir, const char* name, char* out) {
     return false;
 }
 
-bool get_int(OMobj_id obj, const char* name, int* v) {
-    if (OMget_name_int_val(obj, OMstr_to_name(name), v) == 1) return true;
-    report_param("get parameter", name);
-    return false;
-}
+bool get_int(OMobj_id obj, const char* name, int* v) { return KZmodule_params(obj, kModule).get(name, *v); }
 
-bool set_int(OMobj_id obj, const char* name, int v) {
-    if (OMset_name_int_val(obj, OMstr_to_name(name), v) == 1) return true;
-    report_param("set parameter", name);
-    return false;
-}
+bool set_int(OMobj_id obj, const char* name, int v) { return KZmodule_params(obj, kModule).set(name, v); }
 
 bool get_floats(OMobj_id obj, const char* name, float* v, int n) {
     int type = OM_TYPE_FLOAT;
@@ -102,11 +92,11 @@ int read_inputs(OMobj_id obj, Inputs& in) {
     char* dir = nullptr;
     if (OMget_name_str_val(obj, OMstr_to_name("tmpdir"), &dir, 0) != 1 || !dir) {
         std::free(dir);
-        return report_param("get parameter", "tmpdir"), 0;
+        return KZmodule_error_get(kModule, "tmpdir"), 0;
     }
     in.tmpdir = dir;
     std::free(dir);
-    if (in.tmpdir.size() > 512) return report_param("get parameter", "tmpdir"), 0;
+    if (in.tmpdir.size() > 512) return KZmodule_error_get(kModule, "tmpdir"), 0;
     struct Named {
         const char* name;
         int* val;
@@ -206,7 +196,7 @@ int KZfunc_roi_effect_picdraw(OMobj_id stock, OMobj_id out3) {
     if (!get_int(stock, "pick_set", &set)) return -1;
     if (set == 0) return 1;
     float pt[3];
-    if (!get_floats(stock, "pick_val", pt, 3)) return report_param("get parameter", "pick_val"), -1;
+    if (!get_floats(stock, "pick_val", pt, 3)) return KZmodule_error_get(kModule, "pick_val"), -1;
     KgeomBuilder* b = KZgeom_create(0);
     if (!b) return report("KZgeom_create"), -1;
     const int ok = KZgeom_add_cell(b, pt, nullptr, 1, 0) == 1 && KZgeom_set_output(out3, b) == 1;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "misc/KZmodule.h"
 #include "om.h"
 
 int KZroi_effect_update(OMobj_id obj, unsigned event_mask, int seq_num);
@@ -41,9 +42,9 @@ int KZfunc_roi_effect_getroi(OMobj_id roi_data, int32_t* dims, unsigned char** d
 
 namespace kz::roieff {
 
+inline constexpr const char* kModule = "roi_effect";
+
 void report(const char* text);
-// "<verb>(<name>)", e.g. "get parameter(pick_set)".
-void report_param(const char* verb, const char* name);
 // Path of "<name>.xyz" in the directory; false after reporting "KZfutil_get_arbtmpname".
 bool tmp_path(const char* tmpdir, const char* name, char* out);
 bool get_int(OMobj_id obj, const char* name, int* v);  // reports "get parameter(name)"

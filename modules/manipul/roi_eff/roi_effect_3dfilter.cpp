@@ -34,16 +34,16 @@ struct Settings {
 // In the order of the group; a mode outside 0..2 of "p2_insert" or "p4_bitmerge" is refused as a failed read.
 bool read_settings(OMobj_id filt, Settings& s) {
     if (!get_int(filt, "p1_clamp", &s.clamp)) return false;
-    if (!get_floats(filt, "p1_clampval", s.clampval, 2)) return report_param("get parameter", "p1_clampval"), false;
+    if (!get_floats(filt, "p1_clampval", s.clampval, 2)) return KZmodule_error_get(kModule, "p1_clampval"), false;
     if (!get_int(filt, "p2_process", &s.process) || !get_int(filt, "p2_insert", &s.insert)) return false;
-    if (s.insert < 0 || s.insert > 2) return report_param("get parameter", "p2_insert"), false;
+    if (s.insert < 0 || s.insert > 2) return KZmodule_error_get(kModule, "p2_insert"), false;
     if (!get_int(filt, "p2_smooth", &s.smooth) || !get_int(filt, "p2_edge", &s.edge) ||
         !get_int(filt, "p3_merge", &s.merge))
         return false;
     if (OMget_name_real_val(filt, OMstr_to_name("p3_mergeval"), &s.mergeval) != 1)
-        return report_param("get parameter", "p3_mergeval"), false;
+        return KZmodule_error_get(kModule, "p3_mergeval"), false;
     if (!get_int(filt, "p4_bitmerge", &s.bitmerge)) return false;
-    if (s.bitmerge < 0 || s.bitmerge > 2) return report_param("get parameter", "p4_bitmerge"), false;
+    if (s.bitmerge < 0 || s.bitmerge > 2) return KZmodule_error_get(kModule, "p4_bitmerge"), false;
     return true;
 }
 

@@ -33,7 +33,7 @@ int KZfunc_roi_effect_preview(OMobj_id in_filter, int dispmode, const char* tmpd
     if (!get_int(stock, "pick_set", &set)) return -1;
     if (set == 0) return 1;
     float pt[3];
-    if (!get_floats(stock, "pick_val", pt, 3)) return report_param("get parameter", "pick_val"), -1;
+    if (!get_floats(stock, "pick_val", pt, 3)) return KZmodule_error_get(kModule, "pick_val"), -1;
     if (!get_int(in_filter, "p5_linkmode", &linkmode)) return -1;
     KZgeom_init_output(out2);
     KZgeom_init_output(out3);

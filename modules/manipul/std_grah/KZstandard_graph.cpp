@@ -40,16 +40,16 @@ std::string readout_line(const std::string& lab, double value) {
 }  // namespace
 
 int KZfunc_standard_graph_calc(OMobj_id in, View* view, int perHigh, OMobj_id stock) {
-    const Params s(stock, kModule), i(in, kModule);
+    const KZmodule_params s(stock, kModule), i(in, kModule);
     const int W = view->w - 20, H = view->h - 20;
-    if (W < 10 || H < 10) return s.fail("width, height value too small.");
+    if (W < 10 || H < 10) return s.fail("width, height value too small.", -1);
     int npnt = 0;
     if (!i.get("npnt", npnt)) return -1;
     if (npnt < 2) return s.set("nnodes", 0) ? 1 : -1;
     MemberArray<double> xval, yval, range;
-    if (!xval.fetch(in, "xval", OM_GET_ARRAY_RD, npnt)) return i.fail("get parameter(xval)");
-    if (!yval.fetch(in, "yval", OM_GET_ARRAY_RD, npnt)) return i.fail("get parameter(yval)");
-    if (!range.fetch(in, "range", OM_GET_ARRAY_RD, 4)) return i.fail("get parameter(range)");
+    if (!xval.fetch(in, "xval", OM_GET_ARRAY_RD, npnt)) return i.fail_get("xval", -1);
+    if (!yval.fetch(in, "yval", OM_GET_ARRAY_RD, npnt)) return i.fail_get("yval", -1);
+    if (!range.fetch(in, "range", OM_GET_ARRAY_RD, 4)) return i.fail_get("range", -1);
     const double x0 = range[0], x1 = range[2];
     double y0 = range[1], y1 = range[3] * perHigh / 100.0;
     if (std::fabs(y1 - y0) < 1e-10) {
@@ -63,7 +63,7 @@ int KZfunc_standard_graph_calc(OMobj_id in, View* view, int perHigh, OMobj_id st
     if (!s.set("nnodes", n)) return -1;
     MemberArray<int> coord;
     if (!coord.fetch(stock, "coord", OM_GET_ARRAY_RW, 2 * static_cast<xp_long>(n)))
-        return s.fail("set parameter(coord)");
+        return s.fail_set("coord", -1);
     if (npnt > W) {  // more bins than pixel columns: one interpolated point per column
         const double dx = (x1 - x0) / (W - 1);
         for (int p = 0; p < W; ++p) {
@@ -84,7 +84,7 @@ int KZfunc_standard_graph_calc(OMobj_id in, View* view, int perHigh, OMobj_id st
 }
 
 int KZfunc_standard_graph_draw(OMobj_id in, View* view, OMobj_id stock, double* rate, int labelVis) {
-    const Params s(stock, kModule), i(in, kModule);
+    const KZmodule_params s(stock, kModule), i(in, kModule);
     const View& v = *view;
     const std::string title = label(in, "title");
     std::string xlab = label(in, "xlab"), ylab = label(in, "ylab");
@@ -97,9 +97,9 @@ int KZfunc_standard_graph_draw(OMobj_id in, View* view, OMobj_id stock, double* 
     double tx = 0, ty = 0;
     if (npnt > 0) {
         MemberArray<double> xval, yval, range;
-        if (!xval.fetch(in, "xval", OM_GET_ARRAY_RD, npnt)) return i.fail("get parameter(xval)");
-        if (!yval.fetch(in, "yval", OM_GET_ARRAY_RD, npnt)) return i.fail("get parameter(yval)");
-        if (!range.fetch(in, "range", OM_GET_ARRAY_RD, 4)) return i.fail("get parameter(range)");
+        if (!xval.fetch(in, "xval", OM_GET_ARRAY_RD, npnt)) return i.fail_get("xval", -1);
+        if (!yval.fetch(in, "yval", OM_GET_ARRAY_RD, npnt)) return i.fail_get("yval", -1);
+        if (!range.fetch(in, "range", OM_GET_ARRAY_RD, 4)) return i.fail_get("range", -1);
         tx = range[0] + (range[2] - range[0]) * *rate;
         // the count at the threshold needs an interval of two bins
         readout = npnt >= 2 && KZcalc_interp_line1d_dvalue(npnt, xval.data(), yval.data(), &tx, &ty) >= 0;
@@ -108,7 +108,7 @@ int KZfunc_standard_graph_draw(OMobj_id in, View* view, OMobj_id stock, double* 
     if (!s.get("nnodes", nnodes)) return -1;
     MemberArray<int> coord;
     if (nnodes > 0 && !coord.fetch(stock, "coord", OM_GET_ARRAY_RD, 2 * static_cast<xp_long>(nnodes)))
-        return s.fail("get parameter(coord)");
+        return s.fail_get("coord", -1);
 
     begin_draw(v);
     if (nnodes > 0) draw_polyline(v, kCurve, 2, coord.data(), nnodes);
@@ -125,7 +125,7 @@ int KZfunc_standard_graph_draw(OMobj_id in, View* view, OMobj_id stock, double* 
 }
 
 int KZstandard_graph_update(OMobj_id obj, unsigned, int seq) {
-    const Params p(obj, kModule);
+    const KZmodule_params p(obj, kModule);
     OMobj_id in = sub(obj, "in");
     View view;
     if (!view_of(obj, "view_in", view)) return 1;  // nothing to draw into yet
@@ -135,7 +135,7 @@ int KZstandard_graph_update(OMobj_id obj, unsigned, int seq) {
         !p.get("labelVis", labelVis))
         return 0;
     OMobj_id stock = sub(obj, "stock");
-    const OwnWrites own(obj);
+    const KZmodule_own_writes own(obj);
     auto changed = [&](const char* name) { return OMchanged(sub(obj, name), seq) != 0; };
 
     if (changed("in") || changed("view_in") || changed("perHigh")) {

@@ -14,9 +14,9 @@ namespace {
 constexpr const char* kModule = "standard_hist";
 
 // Runs the draw step and reports its failure under its name.
-int draw_or_report(const Params& p, View* view, OMobj_id stock, KZstandard_hist_pick* pick) {
+int draw_or_report(const KZmodule_params& p, View* view, OMobj_id stock, KZstandard_hist_pick* pick) {
     if (KZfunc_standard_hist_draw(view, stock, pick) == 1) return 1;
-    return p.fail("KZfunc_standard_hist_draw");
+    return p.fail("KZfunc_standard_hist_draw", -1);
 }
 
 // The column offset of a CT value within [lo, hi] of a plot W pixels wide, or false outside it.
@@ -32,23 +32,23 @@ bool column_of(int value, int lo, int hi, int W, int& col) {
 
 int KZfunc_standard_hist_mode(OMobj_id in, int mode, KZstandard_hist_pick* pick) {
     MemberArray<int> org;
-    if (!org.fetch(in, "org_range", OM_GET_ARRAY_RD, 2)) return Params(in, kModule).fail("get parameter(org_range)");
+    if (!org.fetch(in, "org_range", OM_GET_ARRAY_RD, 2)) return KZmodule_params(in, kModule).fail_get("org_range", -1);
     if (mode == 0) pick->max = org[1];
     if (mode == 2) pick->min = org[0];
     return 1;
 }
 
 int KZfunc_standard_hist_calc(OMobj_id in, OMobj_id stock, View* view, int perHigh, KZstandard_hist_pick* pick) {
-    const Params s(stock, kModule), i(in, kModule);
+    const KZmodule_params s(stock, kModule), i(in, kModule);
     const int W = view->w - 20, H = view->h - 20;
-    if (W < 10 || H < 10) return s.fail("width, height value too small.");
+    if (W < 10 || H < 10) return s.fail("width, height value too small.", -1);
     int npnt = 0;
     if (!i.get("npnt", npnt)) return -1;
     if (npnt < 1) return s.set("nnodes", 0) ? 1 : -1;
     MemberArray<int> xval, yval, range;
-    if (!xval.fetch(in, "xval", OM_GET_ARRAY_RD, npnt)) return i.fail("get parameter(xval)");
-    if (!yval.fetch(in, "yval", OM_GET_ARRAY_RD, npnt)) return i.fail("get parameter(yval)");
-    if (!range.fetch(in, "range", OM_GET_ARRAY_RD, 4)) return i.fail("get parameter(range)");
+    if (!xval.fetch(in, "xval", OM_GET_ARRAY_RD, npnt)) return i.fail_get("xval", -1);
+    if (!yval.fetch(in, "yval", OM_GET_ARRAY_RD, npnt)) return i.fail_get("yval", -1);
+    if (!range.fetch(in, "range", OM_GET_ARRAY_RD, 4)) return i.fail_get("range", -1);
     const int y0 = range[1];
     const int64_t y1 = static_cast<int64_t>(range[3]) * perHigh / 100;
     const int64_t denom = y1 - y0 + 1;
@@ -59,7 +59,7 @@ int KZfunc_standard_hist_calc(OMobj_id in, OMobj_id stock, View* view, int perHi
     if (npnt > 1) {
         MemberArray<int> coord;
         if (n > 0 && !coord.fetch(stock, "coord", OM_GET_ARRAY_RW, 2 * static_cast<xp_long>(n)))
-            return s.fail("set parameter(coord)");
+            return s.fail_set("coord", -1);
         const float sy = static_cast<float>(H) / static_cast<float>(denom);
         auto y_of = [&](int k) {
             return trunc_int(H - static_cast<float>(static_cast<int64_t>(yval[k]) - y0) * sy) + 10;
@@ -93,12 +93,12 @@ int KZfunc_standard_hist_calc(OMobj_id in, OMobj_id stock, View* view, int perHi
 
 int KZfunc_standard_hist_mouse(OMobj_id in, View* view, OMobj_id stock, int mouseX, int mouseState, int mode,
                                KZstandard_hist_pick* pick) {
-    const Params s(stock, kModule), i(in, kModule);
+    const KZmodule_params s(stock, kModule), i(in, kModule);
     int npnt = 0;
     if (!i.get("npnt", npnt)) return -1;
     if (npnt < 1) return 1;
     MemberArray<int> org;
-    if (!org.fetch(in, "org_range", OM_GET_ARRAY_RD, 2)) return i.fail("get parameter(org_range)");
+    if (!org.fetch(in, "org_range", OM_GET_ARRAY_RD, 2)) return i.fail_get("org_range", -1);
     int cmin = 0, cmax = 0;
     if (!s.get("coord_min", cmin) || !s.get("coord_max", cmax)) return -1;
     int q = 0;
@@ -124,13 +124,13 @@ int KZfunc_standard_hist_mouse(OMobj_id in, View* view, OMobj_id stock, int mous
 }
 
 int KZfunc_standard_hist_draw(View* view, OMobj_id stock, KZstandard_hist_pick* pick) {
-    const Params s(stock, kModule);
+    const KZmodule_params s(stock, kModule);
     const View& v = *view;
     int nnodes = 0, cmin = 0, cmax = 0;
     if (!s.get("nnodes", nnodes)) return -1;
     MemberArray<int> coord;
     if (nnodes > 0 && !coord.fetch(stock, "coord", OM_GET_ARRAY_RD, 2 * static_cast<xp_long>(nnodes)))
-        return s.fail("get parameter(coord)");
+        return s.fail_get("coord", -1);
     if (!s.get("coord_min", cmin) || !s.get("coord_max", cmax)) return -1;
 
     begin_draw(v);
@@ -161,7 +161,7 @@ int KZfunc_standard_hist_draw(View* view, OMobj_id stock, KZstandard_hist_pick* 
 }
 
 int KZstandard_hist_update(OMobj_id obj, unsigned, int seq) {
-    const Params p(obj, kModule);
+    const KZmodule_params p(obj, kModule);
     OMobj_id in = sub(obj, "in");
     View view;
     if (!view_of(obj, "view_in", view)) return 1;  // nothing to draw into yet
@@ -173,7 +173,7 @@ int KZstandard_hist_update(OMobj_id obj, unsigned, int seq) {
         !p.get("stk_minval", stk_minval) || !p.get("stk_maxval", stk_maxval) || !p.get("stk_pntval", stk_pntval))
         return 0;
     OMobj_id stock = sub(obj, "stock");
-    const OwnWrites own(obj);
+    const KZmodule_own_writes own(obj);
     auto changed = [&](const char* name) { return OMchanged(sub(obj, name), seq) != 0; };
     auto step_failed = [&](const char* name) {
         p.fail(name);

@@ -9,7 +9,6 @@
 #include "menus/controller/KZpanels.h"
 #include "menus/generic/KZgeneric.h"
 
-using kz::menus::GenericParams;
 
 namespace {
 
@@ -92,11 +91,11 @@ void KZfunc_control_module_discard(const char* path, const int* flags, const int
 
 int KZfunc_control_module_procadd(OMobj_id module, OMobj_id holder, OMobj_id status, int step, int edition,
                                   int* done) {
-    const GenericParams p(module, "control_module");
+    const KZmodule_params p(module, "control_module");
     *done = 0;
     std::string prjname;
     if (!kz::menus::status_text(status, "prjname", prjname)) {
-        p.fail("get parameter(prjname)");
+        p.fail_get("prjname");
         return -1;
     }
     char sys_path[KZ_PATH_LEN];
@@ -141,7 +140,7 @@ int KZfunc_control_module_procdel(OMobj_id module, OMobj_id holder, int code) {
 }
 
 int KZcontrol_module_update(OMobj_id obj, unsigned, int seq_num) {
-    const GenericParams p(obj, "control_module");
+    const KZmodule_params p(obj, "control_module");
     OMobj_id stat = OMfind_subobj(obj, OMstr_to_name("stat"), OM_OBJ_RD);
     OMobj_id holder = kz::menus::panel_holder(obj);
     if (OMis_null_obj(holder)) return 0;
@@ -158,7 +157,7 @@ int KZcontrol_module_update(OMobj_id obj, unsigned, int seq_num) {
     for (int i = 0; i < kSteps && !open && !close; ++i)
         if (del[i] == 0 && p.changed(kz::menus::numbered("delete", i + 1), seq_num)) close = i + 1;
 
-    const GenericParams status(stat, "control_module");
+    const KZmodule_params status(stat, "control_module");
     if (open) {
         int done = 0;
         if (KZfunc_control_module_procadd(obj, holder, stat, open, edition, &done) != 1)

@@ -11,7 +11,6 @@
 #include "menus/controller/KZpanels.h"
 #include "menus/generic/KZgeneric.h"
 
-using kz::menus::GenericParams;
 
 namespace {
 
@@ -86,7 +85,7 @@ bool need_met(Need need, const PRJform_sys& sys, int filetype, const std::string
 
 int others_load(OMobj_id module, OMobj_id holder, OMobj_id status, int slot, int kind, int filetype,
                 const char* fname, int* code, Family family) {
-    const GenericParams p(module, "control_others");
+    const KZmodule_params p(module, "control_others");
     const auto fail = [&](const char* text) {
         p.fail(text);
         return -1;
@@ -97,12 +96,13 @@ int others_load(OMobj_id module, OMobj_id holder, OMobj_id status, int slot, int
     if (kind != kSpecialKind) {
         std::string path, bstr, exec_bstr;
         if (filetype != 0) {
-            if (!kz::menus::status_text(status, "prjname", path)) return fail("get parameter(prjname)");
+            if (!kz::menus::status_text(status, "prjname", path)) return p.fail_get("prjname", -1);
             if (path.size() < 2) {
                 *code = 10;
                 return 1;
             }
             char dir[KZ_PATH_LEN];
+            // steps that read no member, reported in the words the module has always used
             if (!kz::filname(path, ".Bstr", bstr)) return fail("get parameter(BSTR)");
             if (KZfutil_get_dirname(path.c_str(), dir) != 1) return fail("get parameter(dirname)");
             exec_bstr = std::string(dir) + "/EXEC.Bstr";
@@ -113,7 +113,7 @@ int others_load(OMobj_id module, OMobj_id holder, OMobj_id status, int slot, int
         }
         // the project's path goes into the panel's text: one that V text cannot carry loads nothing
         if (!kz::menus::v_string(path, text_name))
-            return fail(filetype != 0 ? "get parameter(prjname)" : "get parameter(fname)");
+            return p.fail_get(filetype != 0 ? "prjname" : "fname", -1);
         *code = 0;
         std::string sys_path;
         if (!kz::filname(path, SYSTEM_NM, sys_path)) return fail("KZfutil_get_filname(SYSTEM)");
@@ -161,7 +161,7 @@ bool write_slots(OMobj_id obj, const char* name, const int in[kSlots]) {
     return ok;
 }
 
-bool write_stock(const GenericParams& p, OMobj_id obj, const int stock[kSlots], const int del[kSlots]) {
+bool write_stock(const KZmodule_params& p, OMobj_id obj, const int stock[kSlots], const int del[kSlots]) {
     if (!write_slots(obj, "stock", stock)) return p.fail("parameter(stock)");
     if (!write_slots(obj, "delete", del)) return p.fail("parameter(delete)");
     return true;
@@ -201,7 +201,7 @@ int KZfunc_control_others_del(OMobj_id module, OMobj_id holder, int slot) {
 }
 
 int KZcontrol_others_update(OMobj_id obj, unsigned, int seq_num) {
-    const GenericParams p(obj, "control_others");
+    const KZmodule_params p(obj, "control_others");
     OMobj_id stat = OMfind_subobj(obj, OMstr_to_name("stat"), OM_OBJ_RD);
     OMobj_id holder = kz::menus::panel_holder(obj);
     if (OMis_null_obj(holder)) return -1;
@@ -253,7 +253,7 @@ int KZcontrol_others_update(OMobj_id obj, unsigned, int seq_num) {
 }
 
 int KZcontrol_delexe_update(OMobj_id obj, unsigned, int seq_num) {
-    const GenericParams p(obj, "control_delexe");
+    const KZmodule_params p(obj, "control_delexe");
     OMobj_id holder = kz::menus::panel_holder(obj);
     if (OMis_null_obj(holder)) return 0;
     int sync = 0, delno = 0;

@@ -8,7 +8,6 @@
 #include "menus/controller/KZpanels.h"
 #include "menus/generic/KZgeneric.h"
 
-using kz::menus::GenericParams;
 
 namespace {
 
@@ -41,7 +40,7 @@ constexpr PostKind kKinds[14] = {
 bool project_file_name(OMobj_id module, OMobj_id status, std::string& fname) {
     std::string prjname;
     if (kz::menus::status_text(status, "prjname", prjname) && kz::menus::v_string(prjname, fname)) return true;
-    GenericParams(module, "control_post").fail("get parameter(prjname)");
+    KZmodule_params(module, "control_post").fail_get("prjname");
     return false;
 }
 
@@ -93,7 +92,7 @@ int KZfunc_control_post_del(OMobj_id module, OMobj_id holder, int slot) {
 }
 
 int KZcontrol_post_update(OMobj_id obj, unsigned, int seq_num) {
-    const GenericParams p(obj, "control_post");
+    const KZmodule_params p(obj, "control_post");
     OMobj_id stat = OMfind_subobj(obj, OMstr_to_name("stat"), OM_OBJ_RD);
     OMobj_id holder = kz::menus::panel_holder(obj);
     if (OMis_null_obj(holder)) return 0;
@@ -112,7 +111,7 @@ int KZcontrol_post_update(OMobj_id obj, unsigned, int seq_num) {
     for (const char* name : kReadOrder)
         if (!p.get(name, v[name])) return 0;
     const int edition = v["edition"];
-    const GenericParams status(stat, "control_post");
+    const KZmodule_params status(stat, "control_post");
 
     for (const Request& r : kRequests) {
         if (v[r.name] == 0 || !p.changed(r.name, seq_num)) continue;

@@ -6,10 +6,9 @@
 #include "menus/generic/KZgeneric.h"
 #include "om.h"
 
-using kz::menus::GenericParams;
 
 int KZcontrol_pre1_update(OMobj_id obj, unsigned, int seq_num) {
-    const GenericParams p(obj, "control_pre1");
+    const KZmodule_params p(obj, "control_pre1");
     // the buttons in their order of priority; the kind is the position from 1
     static const char* const buttons[] = {"p_ctorg", "p_ctroi", "p_mesh", "p_mate", "p_cond",  "p_solv",
                                           "p_solvlt", "e_stl1",  "e_stl2", "e_stl3", "e_stl4", "e_graph"};
@@ -33,7 +32,7 @@ int KZcontrol_pre1_update(OMobj_id obj, unsigned, int seq_num) {
 }
 
 int KZcontrol_pre2_update(OMobj_id obj, unsigned, int seq_num) {
-    const GenericParams p(obj, "control_pre2");
+    const KZmodule_params p(obj, "control_pre2");
     const char* from = p.changed("in1_name", seq_num) ? "in1_name" : p.changed("in2_name", seq_num) ? "in2_name" : nullptr;
     if (!from) return 1;
     std::string name = kz::menus::text_or_empty(obj, from);

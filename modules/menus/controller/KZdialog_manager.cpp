@@ -13,7 +13,6 @@
 #include "menus/generic/KZgeneric.h"
 #include "om.h"
 
-using kz::menus::GenericParams;
 
 namespace {
 
@@ -40,7 +39,7 @@ bool same_file(const std::string& a, const std::string& b) {
 }  // namespace
 
 int KZfunc_dialog_manager_open(const char* name, OMobj_id status) {
-    const GenericParams ms(status, kManager);
+    const KZmodule_params ms(status, kManager);
     char sys[KZ_PATH_LEN];
     if (KZfutil_get_filname(name, ".sys", sys) != 1) return ms.fail("KZfutil_get_filname(SYSTEM)"), -1;
     if (KZfutil_exist_file(sys) != 1) return -1;
@@ -50,7 +49,7 @@ int KZfunc_dialog_manager_open(const char* name, OMobj_id status) {
 // The target is not emptied here: the controller's save-as replaces it whole only after every copy succeeded.
 // The working copy itself is refused as a target.
 int KZfunc_dialog_manager_save(const char* name, OMobj_id status) {
-    const GenericParams ms(status, kManager);
+    const KZmodule_params ms(status, kManager);
     char sys[KZ_PATH_LEN], project[KZ_PATH_LEN];
     if (KZfutil_get_filname(name, ".sys", sys) != 1) return ms.fail("KZfutil_get_filname(SYSTEM)"), -1;
     if (KZfutil_get_name_proj(sys, project) != 1) return ms.fail("KZfutil_get_name_proj(SYSTEM)"), -1;
@@ -63,7 +62,7 @@ int KZfunc_dialog_manager_save(const char* name, OMobj_id status) {
 
 // 1 with ask = whether the close must be confirmed first; -1 after a report.
 int KZfunc_dialog_manager_close(OMobj_id status, int* ask) {
-    const GenericParams ms(status, kManager);
+    const KZmodule_params ms(status, kManager);
     int changed = 0, mode = 0;
     *ask = 0;
     if (!ms.get("changed", changed) || !ms.get("mode", mode)) return -1;
@@ -75,7 +74,7 @@ int KZfunc_dialog_manager_close(OMobj_id status, int* ask) {
 }
 
 int KZfunc_dialog_manager_exit(OMobj_id status, int* ask) {
-    const GenericParams ms(status, kManager);
+    const KZmodule_params ms(status, kManager);
     const char* question = KZlang_text("Exit VOXARA?", "VOXARA を終了しますか？");
     std::string prjname;
     int changed = 0, mode = 0;
@@ -93,13 +92,13 @@ int KZfunc_dialog_manager_exit(OMobj_id status, int* ask) {
 }
 
 int KZdialog_manager_update(OMobj_id obj, unsigned, int seq_num) {
-    const GenericParams p(obj, kManager);
+    const KZmodule_params p(obj, kManager);
     std::string openfile, savefile;
     const bool has_open = read_str(obj, "openfile", openfile), has_save = read_str(obj, "savefile", savefile);
     int closed = 0, visible = 0, exit = 0;
     if (!p.get("closed", closed) || !p.get("visible", visible) || !p.get("exit", exit)) return 0;
     OMobj_id status = sub(obj, "menuStatus");
-    if (OMis_null_obj(status)) return p.fail("get parameter(menuStatus)");
+    if (OMis_null_obj(status)) return p.fail_get("menuStatus");
 
     if (has_open && p.changed("openfile", seq_num)) {
         if (KZfunc_dialog_manager_open(openfile.c_str(), status) != 1 && !p.set("open_err", 1)) return 0;
@@ -124,14 +123,14 @@ int KZdialog_manager_update(OMobj_id obj, unsigned, int seq_num) {
 }
 
 int KZdialog_after_update(OMobj_id obj, unsigned, int seq_num) {
-    const GenericParams p(obj, "dialog_after");
+    const KZmodule_params p(obj, "dialog_after");
     const char* const answers[] = {"cl_yes", "cl_no", "ex_yes", "ex_no", "ex_cancel"};
     int value[5] = {};
     for (int k = 0; k < 5; ++k)
         if (!p.get(answers[k], value[k])) return 0;
     OMobj_id status = sub(obj, "menuStatus");
-    if (OMis_null_obj(status)) return p.fail("get parameter(menuStatus)");
-    const GenericParams ms(status, "dialog_after");
+    if (OMis_null_obj(status)) return p.fail_get("menuStatus");
+    const KZmodule_params ms(status, "dialog_after");
     int chosen = -1;
     for (int k = 0; k < 5 && chosen < 0; ++k)
         if (value[k] != 0 && p.changed(answers[k], seq_num)) chosen = k;
@@ -151,7 +150,7 @@ int KZdialog_after_update(OMobj_id obj, unsigned, int seq_num) {
 }
 
 int KZfile_check_update(OMobj_id obj, unsigned, int seq_num) {
-    const GenericParams p(obj, "file_check");
+    const KZmodule_params p(obj, "file_check");
     int go_check = 0;
     std::string infile;
     if (!p.get("go_check", go_check) || !p.get("infile", infile)) return 0;
@@ -176,7 +175,7 @@ int KZfile_check_update(OMobj_id obj, unsigned, int seq_num) {
         char* buf = nullptr;
         if (OMis_null_obj(list) || OMget_str_array_val(list, i, &buf, 0) != 1) {
             std::free(buf);
-            return p.fail("get parameter(suffix_list)");
+            return p.fail_get("suffix_list");
         }
         suffixes.emplace_back(buf ? buf : "");
         std::free(buf);

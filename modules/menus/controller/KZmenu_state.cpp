@@ -8,7 +8,6 @@
 #include "menus/generic/KZgeneric.h"
 #include "om.h"
 
-using kz::menus::GenericParams;
 
 namespace {
 
@@ -50,7 +49,7 @@ void process_chain(OMobj_id in, int out[kNout]) {
 }
 
 // Writes v when the output holds another value.
-bool put_if_differs(const GenericParams& p, const char* name, int v) {
+bool put_if_differs(const KZmodule_params& p, const char* name, int v) {
     int now = 0;
     if (!p.get(name, now)) return false;
     return now == v || p.set(name, v);
@@ -59,7 +58,7 @@ bool put_if_differs(const GenericParams& p, const char* name, int v) {
 }  // namespace
 
 int KZfile_proc_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "file_proc");
+    KZmodule_params p(obj, "file_proc");
     OMobj_id in = OMfind_subobj(obj, OMstr_to_name("in"), OM_OBJ_RD);
     int edition = 0;
     if (!p.get("edition", edition)) return 0;
@@ -72,7 +71,7 @@ int KZfile_proc_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZmenu_set_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "menu_set");
+    KZmodule_params p(obj, "menu_set");
     int menu = 0, setval = 0;
     if (!p.get("menu", menu) || !p.get("setval", setval)) return 0;
     int type = OM_TYPE_INT;
@@ -81,7 +80,7 @@ int KZmenu_set_update(OMobj_id obj, unsigned, int) {
     OMobj_id arr = OMfind_subobj(obj, OMstr_to_name("setmenus"), OM_OBJ_RD);
     if (OMis_null_obj(arr) ||
         OMget_array_sz_n(arr, &type, reinterpret_cast<void**>(&menus), &n, OM_GET_ARRAY_RD) != 1)
-        return p.fail("get parameter(setmenus)");
+        return p.fail_get("setmenus");
     bool ok = true;
     for (xp_long i = 0; i < n; ++i)
         if (menus[i] == menu) {
@@ -93,7 +92,7 @@ int KZmenu_set_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZmenu_volume_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "menu_volume");
+    KZmodule_params p(obj, "menu_volume");
     int visible = 0, nnodes = 0, setmenu = 0;
     if (!p.get("visible", visible) || !p.get("nnodes", nnodes) || !p.get("setmenu", setmenu)) return 0;
     if (visible != 0) return 1;
@@ -103,7 +102,7 @@ int KZmenu_volume_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZcontrast_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "contrast");
+    KZmodule_params p(obj, "contrast");
     int active = 0, contrast = 0;
     double permin = 0, permax = 0;
     if (!p.get("active", active)) return 0;
@@ -113,7 +112,7 @@ int KZcontrast_update(OMobj_id obj, unsigned, int) {
     const double lo = static_cast<float>(permin < permax ? permin : permax);
     const double hi = static_cast<float>(permin < permax ? permax : permin);
     const int minval = static_cast<int>(lo * 255.0 / 100.0), maxval = static_cast<int>(hi * 255.0 / 100.0);
-    const GenericParams out(OMfind_subobj(obj, OMstr_to_name("out"), OM_OBJ_RW), "contrast");
+    const KZmodule_params out(OMfind_subobj(obj, OMstr_to_name("out"), OM_OBJ_RW), "contrast");
     if (!put_if_differs(out, "linking", contrast) || !put_if_differs(out, "minval", minval) ||
         !put_if_differs(out, "maxval", maxval))
         return 0;

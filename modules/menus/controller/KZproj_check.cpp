@@ -10,7 +10,6 @@
 #include "menus/generic/KZgeneric.h"
 #include "om.h"
 
-using kz::menus::GenericParams;
 
 namespace {
 
@@ -62,7 +61,7 @@ bool complete_sys(std::string& name) {
 }  // namespace
 
 int KZproj_check_update(OMobj_id obj, unsigned, int seq_num) {
-    const GenericParams p(obj, "proj_check");
+    const KZmodule_params p(obj, "proj_check");
     int edition = 0, process = 0, filetype = 0, ui_active = 0;
     if (!p.get("edition", edition) || !p.get("process", process) || !p.get("filetype", filetype) ||
         !p.get("ui_active", ui_active))
@@ -104,14 +103,14 @@ int KZproj_check_update(OMobj_id obj, unsigned, int seq_num) {
 }
 
 int KZsave_check_update(OMobj_id obj, unsigned, int seq_num) {
-    const GenericParams p(obj, "save_check");
+    const KZmodule_params p(obj, "save_check");
     int active = 0, over_ok = 0, over_no = 0;
     std::string name;
     if (!p.get("active", active) || !p.get("filename", name) || !p.get("over_ok", over_ok) ||
         !p.get("over_no", over_no))
         return 0;
     OMobj_id io = OMfind_subobj(obj, OMstr_to_name("io"), OM_OBJ_RW);
-    if (OMis_null_obj(io)) return p.fail("get parameter(io)");
+    if (OMis_null_obj(io)) return p.fail_get("io");
 
     if (over_ok != 0 && p.changed("over_ok", seq_num)) {
         if (name.size() < 2) return 1;
@@ -119,7 +118,7 @@ int KZsave_check_update(OMobj_id obj, unsigned, int seq_num) {
         return p.set("outname", name) ? 1 : 0;
     }
     if (over_no != 0 && p.changed("over_no", seq_num))
-        return GenericParams(io, "save_check").set("f_save2", 1) ? 1 : 0;
+        return KZmodule_params(io, "save_check").set("f_save2", 1) ? 1 : 0;
     if (!p.changed("filename", seq_num) || (active == 0 && !p.changed("active", seq_num))) return 1;
     if (name.size() < 2) {
         // written only when it differs, so that the module's own write does not start it again and again
@@ -135,7 +134,7 @@ int KZsave_check_update(OMobj_id obj, unsigned, int seq_num) {
 }
 
 int KZproc_stat_update(OMobj_id obj, unsigned, int seq_num) {
-    const GenericParams p(obj, "proc_stat");
+    const KZmodule_params p(obj, "proc_stat");
     int go = 0;
     if (!p.get("go", go)) return 0;
     if (go == 0 || !p.changed("go", seq_num)) return 1;

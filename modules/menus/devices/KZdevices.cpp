@@ -8,8 +8,8 @@
 
 #include "00_gpu/KZgpgpu.h"
 #include "misc/KZmisc.h"
+#include "misc/KZmodule.h"
 #include "bindings/modules.h"
-#include "err.h"
 #include "gpu/gpu.h"
 #include "om.h"
 #include "sysinfo/sysinfo.h"
@@ -23,9 +23,7 @@ namespace {
 
 constexpr int kListed = 5;  // devices a list shows
 
-void fail(const char* report, const std::string& text) {
-    ERRverror("", 96, " %s : Error!! %s", report, text.c_str());
-}
+void fail(const char* report, const std::string& text) { KZmodule_error(report, text.c_str()); }
 
 OMobj_name nm(const char* name) { return OMstr_to_name(name); }
 
@@ -43,12 +41,12 @@ bool put_entry(OMobj_id list, int index, const std::string& text) {
 int fill_list(const char* report, OMobj_id list, bool cpu, int* shown) {
     const int first = cpu ? 1 : 0;
     if (cpu && !put_entry(list, 0, "CPU")) {
-        fail(report, "set parameter(gpu_info)");
+        KZmodule_error_set(report, "gpu_info");
         return -1;
     }
     for (int i = 0; i < kListed; ++i) {
         if (!put_entry(list, first + i, kz::pf::gpu_choice_text(i + 1, no_device()))) {
-            fail(report, "set parameter(gpu_info)");
+            KZmodule_error_set(report, "gpu_info");
             return -1;
         }
     }
@@ -61,7 +59,7 @@ int fill_list(const char* report, OMobj_id list, bool cpu, int* shown) {
     int result = 1;
     for (int i = 0; i < n && result == 1; ++i) {
         if (!put_entry(list, first + i, kz::pf::gpu_choice_text(i + 1, info.devices[i].name))) {
-            fail(report, "set parameter(gpu_info)");
+            KZmodule_error_set(report, "gpu_info");
             result = -1;
         }
     }
@@ -82,7 +80,7 @@ int KZfunc_gpgpu_get(OMobj_id stock) {
 int KZgpgpu_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_num*/) {
     int visible = 0;
     if (OMget_name_int_val(obj, nm("visible"), &visible) != 1) {
-        fail("gpgpu", "get parameter(visible)");
+        KZmodule_error_get("gpgpu", "visible");
         return 0;
     }
     if (visible == 0) return 1;
@@ -101,7 +99,7 @@ int KZgpgpu_roiai_get_labels(OMobj_id module) {
     int shown = kListed;
     const int result = fill_list(report, OMfind_subobj(module, nm("gpu_info"), OM_OBJ_RW), true, &shown);
     if (OMset_name_int_val(module, nm("ngpu"), shown) != 1) {
-        fail(report, "set parameter(ngpu)");
+        KZmodule_error_set(report, "ngpu");
         return -1;
     }
     return result;
@@ -165,19 +163,19 @@ int KZfunc_memories_getpc(OMobj_id in, int /*solver_type*/, int solv_kind, OMobj
     estimate(nodes, solids, rubber, shells, solv_kind, &first, &second);
     auto as_long = [](std::uint64_t v) { return static_cast<xp_long>(v > LLONG_MAX ? LLONG_MAX : v); };
     if (OMset_name_long_val(stock, nm("pc_total_memories"), as_long(total)) != 1) {
-        fail(report, "set parameter(pc_total_memories)");
+        KZmodule_error_set(report, "pc_total_memories");
         return -1;
     }
     if (OMset_name_long_val(stock, nm("pc_avail_memories"), as_long(avail)) != 1) {
-        fail(report, "set parameter(pc_avail_memories)");
+        KZmodule_error_set(report, "pc_avail_memories");
         return -1;
     }
     if (OMset_name_str_val(stock, nm("solvmin_memories"), estimate_text(label1, usable, first).c_str()) != 1) {
-        fail(report, "set parameter(solvmin_memories)");
+        KZmodule_error_set(report, "solvmin_memories");
         return -1;
     }
     if (OMset_name_str_val(stock, nm("solvmax_memories"), estimate_text(label2, usable, second).c_str()) != 1) {
-        fail(report, "set parameter(solvmax_memories)");
+        KZmodule_error_set(report, "solvmax_memories");
         return -1;
     }
     return 1;
@@ -187,11 +185,11 @@ int KZmemories_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_num*/) {
     const OMobj_id in = OMfind_subobj(obj, nm("in"), OM_OBJ_RD);
     int solver_type = 0, solv_kind = 0;
     if (OMget_name_int_val(obj, nm("solver_type"), &solver_type) != 1) {
-        fail("memories", "set parameter(solver_type)");
+        KZmodule_error_set("memories", "solver_type");
         return 0;
     }
     if (OMget_name_int_val(obj, nm("solv_kind"), &solv_kind) != 1) {
-        fail("memories", "set parameter(solv_kind)");
+        KZmodule_error_set("memories", "solv_kind");
         return 0;
     }
     if (KZfunc_memories_getpc(in, solver_type, solv_kind, OMfind_subobj(obj, nm("stock"), OM_OBJ_RW)) != 1) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ev.h"
+#include "misc/KZmodule.h"
 #include "om.h"
 #include "process/process.h"
 

@@ -227,7 +227,7 @@ int KZfunc_external_autosegment(OMobj_id module) {
     const char* start = kz::ext::start_text();
     int internal = 0;
     if (OMget_name_int_val(module, nm("internal"), &internal) != 1) {
-        kz::ext::fail(kReport, "get parameter(internal)");
+        KZmodule_error_get(kReport, "internal");
         return -1;
     }
     if (internal != 0) {

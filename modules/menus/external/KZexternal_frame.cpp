@@ -33,14 +33,12 @@ bool is_folder(const std::string& p) {
 
 }  // namespace
 
-void fail(const char* report, const std::string& text) { ERRverror("", 96, " %s : Error!! %s", report, text.c_str()); }
+void fail(const char* report, const std::string& text) { KZmodule_error(report, text.c_str()); }
 
-void set_int(const char* report, OMobj_id parent, const char* name, int v) {
-    if (OMset_name_int_val(parent, nm(name), v) != 1) fail(report, std::string("set parameter(") + name + ")");
-}
+void set_int(const char* report, OMobj_id parent, const char* name, int v) { KZmodule_params(parent, report).set(name, v); }
 
 void set_str(const char* report, OMobj_id parent, const char* name, const std::string& v) {
-    if (OMset_name_str_val(parent, nm(name), v.c_str()) != 1) fail(report, std::string("set parameter(") + name + ")");
+    KZmodule_params(parent, report).set(name, v);
 }
 
 bool get_str(const char* report, OMobj_id parent, const char* name, std::string& v) {
@@ -48,7 +46,7 @@ bool get_str(const char* report, OMobj_id parent, const char* name, std::string&
     const bool ok = OMget_name_str_val(parent, nm(name), &text, 512) == 1 && text;
     if (ok) v = text;
     std::free(text);
-    if (!ok) fail(report, std::string("get parameter(") + name + ")");
+    if (!ok) KZmodule_error_get(report, name);
     return ok;
 }
 
@@ -63,7 +61,7 @@ int trigger_fired(OMobj_id module, const char* report, int seq) {
     const OMobj_id exec = OMfind_subobj(module, nm("execute"), OM_OBJ_RD);
     int execute = 0;
     if (OMis_null_obj(exec) || OMget_int_val(exec, &execute) != 1) {
-        fail(report, "get parameter(execute)");
+        KZmodule_error_get(report, "execute");
         return -1;
     }
     return OMchanged(exec, seq) == 1 && execute != 0 ? 1 : 0;
@@ -72,7 +70,7 @@ int trigger_fired(OMobj_id module, const char* report, int seq) {
 int check_idle(OMobj_id module, const char* report) {
     void* running = nullptr;
     if (OMget_name_ptr_val(module, nm("internal"), &running) != 1) {
-        fail(report, "get parameter(internal)");
+        KZmodule_error_get(report, "internal");
         return -1;
     }
     if (running) {
@@ -118,7 +116,7 @@ KexternalJob* launch(OMobj_id module, OMobj_id menu, const Launch& l, bool int_i
     }
     EVadd_select(EV_TIMEOUT, 0, l.watch, nullptr, job, l.period);
     set_int(l.report, module, "interupt", 0);
-    if (!set_internal(job, true)) fail(l.report, "set parameter(internal)");
+    if (!set_internal(job, true)) KZmodule_error_set(l.report, "internal");
     return job;
 }
 
@@ -187,7 +185,7 @@ void stop_watch(KexternalJob* job) {
 
 void release(KexternalJob* job) {
     set_int(job->report, job->module, "interupt", 0);
-    if (!set_internal(job, false)) fail(job->report, "set parameter(internal)");
+    if (!set_internal(job, false)) KZmodule_error_set(job->report, "internal");
     LoopClock clock;
     job->process.stop(clock, kStopGrace);  // reaps an ended child; stops one still running
     delete job;

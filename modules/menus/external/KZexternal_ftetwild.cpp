@@ -94,7 +94,7 @@ int KZfunc_external_ftetwild(OMobj_id module) {
     const OMobj_id menu = kz::ext::menu_of(module);
     int running = 0;
     if (!get_int(module, "internal", running)) {
-        kz::ext::fail(kReport, "get parameter(internal)");
+        KZmodule_error_get(kReport, "internal");
         return -1;
     }
     if (running) {

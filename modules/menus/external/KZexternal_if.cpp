@@ -53,10 +53,7 @@ int KZfunc_external_if(OMobj_id module, OMobj_id menu, const char* list) {
     int flags = 0;
     for (const FilterRow& f : kFilters) {
         int v = 0;
-        if (OMget_name_int_val(menu, OMstr_to_name(f.member), &v) != 1) {
-            kz::ext::fail(kReport, std::string("get parameter(") + f.member + ")");
-            return -1;
-        }
+        if (!KZmodule_params(menu, kReport).get(f.member, v)) return -1;
         if (v >= 0 && v < 4) flags += f.adds[v];
     }
     const kz::ext::Launch l{kReport,

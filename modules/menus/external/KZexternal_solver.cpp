@@ -201,7 +201,7 @@ int KZexternal_solver_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_nu
     const OMobj_id menu = kz::ext::menu_of(obj);
     int execute = 0;
     if (OMget_name_int_val(obj, OMstr_to_name("execute"), &execute) != 1) {
-        kz::ext::fail(kReport, "get parameter(execute)");
+        KZmodule_error_get(kReport, "execute");
         return 0;
     }
     if (execute == 0) return 1;

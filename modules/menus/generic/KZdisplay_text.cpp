@@ -7,8 +7,6 @@
 #include "err.h"
 #include "menus/generic/KZgeneric.h"
 
-using kz::menus::format;
-using kz::menus::GenericParams;
 using kz::menus::text_or_empty;
 
 namespace {
@@ -23,15 +21,15 @@ constexpr Rgb kColours[] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}, {
 constexpr int kColourCount = static_cast<int>(std::size(kColours));
 
 std::string triple(const char* member, const Rgb& c) {
-    return format("  %s => {%.1f, %.1f, %.1f};\n", member, c.red, c.green, c.blue);
+    return KZmodule_format("  %s => {%.1f, %.1f, %.1f};\n", member, c.red, c.green, c.blue);
 }
 
 // Whether the trigger changed in this update and is not 0 (an unreadable trigger is reported).
-bool fired(const GenericParams& p, OMobj_id obj, const char* name, int seq, bool& ok) {
+bool fired(const KZmodule_params& p, OMobj_id obj, const char* name, int seq, bool& ok) {
     OMobj_id t = OMfind_subobj(obj, OMstr_to_name(name), OM_OBJ_RD);
     int v = 0;
     if (OMis_null_obj(t) || OMget_int_val(t, &v) != 1) {
-        p.fail(std::string("get parameter(") + name + ")");
+        p.fail_get(name);
         ok = false;
         return false;
     }
@@ -42,7 +40,7 @@ bool fired(const GenericParams& p, OMobj_id obj, const char* name, int seq, bool
 
 int KZfunc_change_color(OMobj_id module, OMobj_id relative, int foreground, int background, int bounds,
                         int edge_group, int offset, int labels, int view3d) {
-    GenericParams p(module, "change_color");
+    KZmodule_params p(module, "change_color");
     if (foreground < 0 || foreground >= kColourCount) {
         p.fail("parameter(foreground) is not 0-8.");
         return -1;
@@ -59,12 +57,12 @@ int KZfunc_change_color(OMobj_id module, OMobj_id relative, int foreground, int 
     if (offset)
         text += "Koffset {\n Status {\n" + triple("rgb1", f) + triple("rgb2", f) + triple("argb", f) + " };\n};\n";
     if (labels) {
-        const std::string entry = format("{red=%.1f,green=%.1f,blue=%.1f}", f.red, f.green, f.blue);
+        const std::string entry = KZmodule_format("{red=%.1f,green=%.1f,blue=%.1f}", f.red, f.green, f.blue);
         text += "Klabels {\n Status.color = {" + entry + "," + entry + "," + entry + "};\n};\n";
     }
     if (view3d)
-        text += "Kview3Dc {\n KsceneUI {\n  Status {\n   Cameras {\n" + format("    red   = %.1f;\n", b.red) +
-                format("    green = %.1f;\n", b.green) + format("    blue  = %.1f;\n", b.blue) +
+        text += "Kview3Dc {\n KsceneUI {\n  Status {\n   Cameras {\n" + KZmodule_format("    red   = %.1f;\n", b.red) +
+                KZmodule_format("    green = %.1f;\n", b.green) + KZmodule_format("    blue  = %.1f;\n", b.blue) +
                 "   };\n  };\n };\n};";
     if (text.size() <= 5) return 1;
     // the objects named may be missing from the network: the parser's complaints are not shown
@@ -77,7 +75,7 @@ int KZfunc_change_color(OMobj_id module, OMobj_id relative, int foreground, int 
 }
 
 int KZchange_color_update(OMobj_id obj, unsigned, int seq_num) {
-    GenericParams p(obj, "change_color");
+    KZmodule_params p(obj, "change_color");
     bool ok = true;
     if (!fired(p, obj, "accept", seq_num, ok)) return ok ? 1 : 0;
     OMobj_id relative = OMnull_obj;
@@ -97,7 +95,7 @@ int KZchange_color_update(OMobj_id obj, unsigned, int seq_num) {
 }
 
 int KZformatted_str_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "formatted_str");
+    KZmodule_params p(obj, "formatted_str");
     int type = 0, column = 0;
     if (!p.get("type", type) || !p.get("column", column)) return 0;
     std::string added = text_or_empty(obj, "added_str");
@@ -109,13 +107,13 @@ int KZformatted_str_update(OMobj_id obj, unsigned, int) {
         if (c == '%') literal += '%';
     }
     column = std::clamp(column, 0, 20);
-    const std::string out = format(type == 0 ? "%%.%df %s" : "%%.%de %s", column, literal.c_str());
+    const std::string out = KZmodule_format(type == 0 ? "%%.%df %s" : "%%.%de %s", column, literal.c_str());
     if (!p.set("out_formatted", out)) return 0;
     return 1;
 }
 
 int KZviewrot_comm_update(OMobj_id obj, unsigned, int seq_num) {
-    GenericParams p(obj, "viewrot_comm");
+    KZmodule_params p(obj, "viewrot_comm");
     double degree = 0;
     if (!p.get("degree", degree)) return 0;
     struct Axis {
@@ -135,7 +133,7 @@ int KZviewrot_comm_update(OMobj_id obj, unsigned, int seq_num) {
     if (!ok) return 0;
     const float angle = static_cast<float>(degree);
     for (int i = 0; i < 3; ++i)
-        if (fire[i] && !p.set(kAxes[i].command, format(kAxes[i].format, static_cast<double>(kAxes[i].sign * angle))))
+        if (fire[i] && !p.set(kAxes[i].command, KZmodule_format(kAxes[i].format, static_cast<double>(kAxes[i].sign * angle))))
             return 0;
     return 1;
 }

@@ -2,9 +2,9 @@
 // Each keeps nothing beyond its V parameters, apart from the time lag's structure.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "misc/KZmodule.h"
 #include "om.h"
 
 // ---- trigger and timing ----
@@ -88,46 +88,12 @@ namespace kz::menus {
 void set_document_opener(const std::string& opener);
 const std::string& document_opener();
 
-
-// A module's parameters read and written by name. A failed access is reported on the kit's error channel as
-// " <module> : Error!! get parameter(<name>)" (or "set parameter(...)") and answers false.
-class GenericParams {
-public:
-    GenericParams(OMobj_id obj, const char* module) : obj_(obj), module_(module) {}
-
-    bool get(const std::string& name, int& v) const;
-    bool get(const std::string& name, double& v) const;
-    bool set(const std::string& name, int v) const;
-    bool set(const std::string& name, double v) const;
-    bool get(const std::string& name, std::string& v) const;
-    bool set(const std::string& name, const std::string& v) const;
-    // Whether the member changed since `seq` (false when it is missing).
-    bool changed(const std::string& name, int seq) const;
-    // Reports " <module> : Error!! <text>"; returns 0, the update's failure result.
-    int fail(const std::string& text) const;
-
-private:
-    OMobj_id obj_;
-    const char* module_;
-};
-
 // Writes a converted value only when it differs from the one held by more than 1e-20, so that the module's own
 // write-back does not keep the other side of a two-sided value changing.
-bool set_if_differs(const GenericParams& p, const std::string& name, double now, double v);
+bool set_if_differs(const KZmodule_params& p, const std::string& name, double now, double v);
 
 // A string parameter, whole; the empty text when it cannot be read (such reads are not reported).
 std::string text_or_empty(OMobj_id obj, const std::string& name);
-
-// printf into a string of the needed length, for the modules' own formats.
-template <class... A>
-std::string format(const char* fmt, A... args) {
-    const int n = std::snprintf(nullptr, 0, fmt, args...);
-    if (n <= 0) return {};
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(s.data(), s.size(), fmt, args...);
-    s.resize(static_cast<size_t>(n));
-    return s;
-}
 
 // "<prefix><i>", the name of a numbered parameter.
 std::string numbered(const char* prefix, int i);

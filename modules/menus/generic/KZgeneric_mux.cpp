@@ -5,7 +5,6 @@
 
 #include "menus/generic/KZgeneric.h"
 
-using kz::menus::GenericParams;
 using kz::menus::numbered;
 
 namespace {
@@ -80,7 +79,7 @@ int KZmux_model_update(OMobj_id obj, unsigned, int seq_num) {
 
 int KZselector_update(OMobj_id obj, unsigned, int) {
     const char* const module = "selector";
-    GenericParams p(obj, module);
+    KZmodule_params p(obj, module);
     auto read = [&](const std::string& name, int& v) {
         if (OMget_name_int_val(obj, name_of(name), &v) == 1) return true;
         p.fail("parameter(" + name + ")");
@@ -100,7 +99,7 @@ int KZselector_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZswitch_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "switch");
+    KZmodule_params p(obj, "switch");
     int in_sw = 0;
     double data[5] = {};
     if (!p.get("in_sw", in_sw)) return 0;
@@ -112,7 +111,7 @@ int KZswitch_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZsetTF_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "setTF");
+    KZmodule_params p(obj, "setTF");
     int in = 0;
     if (!p.get("in", in)) return 0;
     for (int i = 0; i < 15; ++i)
@@ -121,7 +120,7 @@ int KZsetTF_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZandor_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "and_or");
+    KZmodule_params p(obj, "and_or");
     int in_num = 0, in_type = 0, in_sync = 0, val[5] = {}, out_val = 0;
     if (!p.get("in_num", in_num) || !p.get("in_type", in_type) || !p.get("in_sync", in_sync)) return 0;
     for (int i = 0; i < 5; ++i)

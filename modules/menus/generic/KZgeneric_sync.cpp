@@ -6,7 +6,6 @@
 #include "ev.h"
 #include "menus/generic/KZgeneric.h"
 
-using kz::menus::GenericParams;
 
 // ---- time lag ----
 
@@ -58,7 +57,7 @@ int KZtimelag_delete(void* cstruct, int) {
 // ---- latches and filters ----
 
 int KZonetime_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "onetime");
+    KZmodule_params p(obj, "onetime");
     int in_sync = 0, out_sync = 0;
     if (!p.get("in_sync", in_sync)) return 0;
     if (in_sync == 0) return 1;
@@ -68,7 +67,7 @@ int KZonetime_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZonetime_switch_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "onetime_switch");
+    KZmodule_params p(obj, "onetime_switch");
     int in_sync = 0, mode = 0, reach = 0, out_sync = 0;
     if (!p.get("in_sync", in_sync) || !p.get("mode", mode) || !p.get("reach", reach) ||
         !p.get("out_sync", out_sync))
@@ -86,7 +85,7 @@ int KZonetime_switch_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZclosed_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "closed");
+    KZmodule_params p(obj, "closed");
     int sync = 0, out_visible = 0;
     if (!p.get("sync", sync) || !p.get("out_visible", out_visible)) return 0;
     if (sync != 0 && out_visible != 0 && !p.set("out_visible", 0)) return 0;
@@ -94,7 +93,7 @@ int KZclosed_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZchanged_boolean_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "changed_boolean");
+    KZmodule_params p(obj, "changed_boolean");
     int inval = 0, otval = 0;
     if (!p.get("inval", inval) || !p.get("otval", otval)) return 0;
     if (otval != inval && !p.set("otval", inval)) return 0;
@@ -112,10 +111,10 @@ struct Trigger {
     bool fired = false;  // changed in the current event and nonzero
 };
 
-bool read_trigger(const GenericParams& p, OMobj_id obj, const char* name, int seq, Trigger& t) {
+bool read_trigger(const KZmodule_params& p, OMobj_id obj, const char* name, int seq, Trigger& t) {
     t.id = OMfind_subobj(obj, OMstr_to_name(name), OM_OBJ_RW);
     if (OMis_null_obj(t.id) || OMget_int_val(t.id, &t.value) != 1) {
-        p.fail(std::string("get parameter(") + name + ")");
+        p.fail_get(name);
         return false;
     }
     t.fired = t.value != 0 && OMchanged(t.id, seq);
@@ -125,7 +124,7 @@ bool read_trigger(const GenericParams& p, OMobj_id obj, const char* name, int se
 }  // namespace
 
 int KZtwoway_update(OMobj_id obj, unsigned, int seq_num) {
-    GenericParams p(obj, "twoway");
+    KZmodule_params p(obj, "twoway");
     Trigger in_sync, in_zset_sync;
     int out_sync = 0;
     if (!read_trigger(p, obj, "in_sync", seq_num, in_sync) ||
@@ -138,13 +137,13 @@ int KZtwoway_update(OMobj_id obj, unsigned, int seq_num) {
         OMpush_ctx(obj, 0, 0, 0);
         const int r = OMset_int_val(in_zset_sync.id, 0);
         OMpop_ctx(obj);
-        if (r != 1) return p.fail("set parameter(in_zset_sync)");
+        if (r != 1) return p.fail_set("in_zset_sync");
     }
     return 1;
 }
 
 int KZthreeway_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "threeway");
+    KZmodule_params p(obj, "threeway");
     int in_sync = 0, out_sync = 0;
     if (!p.get("in_sync", in_sync)) return 0;
     if (in_sync == 0) return 1;
@@ -155,7 +154,7 @@ int KZthreeway_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZmultiway_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "multiway");
+    KZmodule_params p(obj, "multiway");
     int times = 0, bounce = 0, in_sync = 0, stk_way = 0, out_sync = 0;
     if (!p.get("times", times)) return 0;
     if (times < 2) return p.fail("(times) parameter is not >= 2");
@@ -179,7 +178,7 @@ int KZmultiway_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZsyncway_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "syncway");
+    KZmodule_params p(obj, "syncway");
     int in_sync = 0, seq_no = 0;
     if (!p.get("in_sync", in_sync)) return 0;
     if (in_sync == 0) return 1;
@@ -190,7 +189,7 @@ int KZsyncway_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZsyncval_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "syncval");
+    KZmodule_params p(obj, "syncval");
     int in_sync = 0, pre_sync = 0;
     double in_value = 0;
     if (!p.get("in_sync", in_sync) || !p.get("in_value", in_value) || !p.get("pre_sync", pre_sync)) return 0;

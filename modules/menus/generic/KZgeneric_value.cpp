@@ -9,7 +9,6 @@
 #include "futil/KZfutil.h"
 #include "menus/generic/KZgeneric.h"
 
-using kz::menus::GenericParams;
 
 namespace {
 
@@ -23,7 +22,7 @@ int to_byte(float v) {
 }  // namespace
 
 int KZauto_value_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "auto_value");
+    KZmodule_params p(obj, "auto_value");
     int cmode = 0, auto_set = 0;
     double in1_min = 0, in1_max = 0, in2_min = 0, in2_max = 0;
     if (!p.get("cmode", cmode) || !p.get("auto_set", auto_set) || !p.get("in1_min", in1_min) ||
@@ -35,7 +34,7 @@ int KZauto_value_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZdiff_range_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "diff_range");
+    KZmodule_params p(obj, "diff_range");
     double in_min = 0, in_max = 0;
     if (!p.get("in_min", in_min) || !p.get("in_max", in_max)) return 0;
     double out_max = in_max;
@@ -46,7 +45,7 @@ int KZdiff_range_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZdiff_size_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "diff_size");
+    KZmodule_params p(obj, "diff_size");
     int first_visible = 0, xSize = 0, ySize = 0, first_flag = 0, xoutSize = 0, youtSize = 0;
     if (!p.get("first_visible", first_visible) || !p.get("xSize", xSize) || !p.get("ySize", ySize) ||
         !p.get("first_flag", first_flag) || !p.get("xoutSize", xoutSize) || !p.get("youtSize", youtSize))
@@ -61,7 +60,7 @@ int KZdiff_size_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZminmax_normal_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "minmax_normal");
+    KZmodule_params p(obj, "minmax_normal");
     double v1 = 0, v2 = 0;
     if (!p.get("in_val1", v1) || !p.get("in_val2", v2)) return 0;
     if (v1 > v2) std::swap(v1, v2);
@@ -70,7 +69,7 @@ int KZminmax_normal_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZminmax_short2char_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "minmax_short2char");
+    KZmodule_params p(obj, "minmax_short2char");
     int in_minval = 0, in_maxval = 0, in_val1 = 0, in_val2 = 0;
     if (!p.get("in_minval", in_minval) || !p.get("in_maxval", in_maxval) || !p.get("in_val1", in_val1) ||
         !p.get("in_val2", in_val2))
@@ -85,7 +84,7 @@ int KZminmax_short2char_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZnumeric_short2char_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "numeric_short2char");
+    KZmodule_params p(obj, "numeric_short2char");
     int in_smin = 0, in_smax = 0, in_sval = 0;
     if (!p.get("in_smin", in_smin) || !p.get("in_smax", in_smax) || !p.get("in_sval", in_sval)) return 0;
     const auto diff = [](int a, int b) { return static_cast<float>(static_cast<int64_t>(a) - b); };
@@ -95,11 +94,11 @@ int KZnumeric_short2char_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZavsbug_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "avsbug");
+    KZmodule_params p(obj, "avsbug");
     // The name is read whole: one longer than the copy's buffer gives an empty copy, never a cut one.
     char out_name[KZ_PATH_LEN] = {};
     KZfutil_avsbug_copy_string(kz::menus::text_or_empty(obj, "in_name").c_str(), out_name);
     if (OMset_name_str_val(obj, OMstr_to_name("out_name"), out_name) != 1)
-        return p.fail("set parameter(out_name)");
+        return p.fail_set("out_name");
     return 1;
 }

@@ -10,8 +10,6 @@
 #include "gfx_gd.h"
 #include "menus/generic/KZgeneric.h"
 
-using kz::menus::format;
-using kz::menus::GenericParams;
 using kz::menus::text_or_empty;
 
 namespace {
@@ -122,7 +120,7 @@ int KZfunc_mouse_ui_draw(GDview* view, double lo, double hi, int graphType, int 
     const int tt = title_type == 1 || title_type == 2 ? title_type : 0;
     const auto label = [&](const char* one, const char* percent, const std::string& title, auto... values) {
         if (tt == 0) return title;
-        return format(tt == 1 ? one : percent, title.c_str(), values...);
+        return KZmodule_format(tt == 1 ? one : percent, title.c_str(), values...);
     };
     std::string label1, label2;
 
@@ -169,7 +167,7 @@ int KZfunc_mouse_ui_draw(GDview* view, double lo, double hi, int graphType, int 
 }
 
 int KZmouse_ui_update(OMobj_id obj, unsigned, int seq_num) {
-    GenericParams p(obj, "mouse_ui");
+    KZmodule_params p(obj, "mouse_ui");
     OMobj_id view_in = OMfind_subobj(obj, OMstr_to_name("view_in"), OM_OBJ_RD);
     if (OMis_null_obj(view_in)) return 1;
     GDview* view = GDget_local(view_in, GDview_init);

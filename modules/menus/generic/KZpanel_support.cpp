@@ -11,14 +11,13 @@
 #include "menus/generic/KZgeneric.h"
 #include "sysinfo/sysinfo.h"
 
-using kz::menus::GenericParams;
 using kz::menus::text_or_empty;
 
 namespace {
 
 // Moves a flag to its condition: a set flag whose condition fails becomes 0, a clear one whose condition
 // holds becomes 1; any other flag stays.
-bool follow_flag(const GenericParams& p, const char* name, bool condition) {
+bool follow_flag(const KZmodule_params& p, const char* name, bool condition) {
     int flag = 0;
     if (!p.get(name, flag)) return false;
     if (flag != 0 && !condition) return p.set(name, 0);
@@ -27,7 +26,7 @@ bool follow_flag(const GenericParams& p, const char* name, bool condition) {
 }
 
 template <class T>
-bool follow_flags(const GenericParams& p, T min, T max, T value) {
+bool follow_flags(const KZmodule_params& p, T min, T max, T value) {
     return follow_flag(p, "nrangeFlg", min < max) && follow_flag(p, "nminFlg", min < value) &&
            follow_flag(p, "nmaxFlg", value < max);
 }
@@ -43,7 +42,7 @@ void kz::menus::set_document_opener(const std::string& opener) { opener_path() =
 const std::string& kz::menus::document_opener() { return opener_path(); }
 
 int KZplay_set_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "play_set");
+    KZmodule_params p(obj, "play_set");
     int mode = 0;
     if (!p.get("mode", mode)) return 0;
     if (mode == 0) {
@@ -66,7 +65,7 @@ int KZplay_set_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZmulti_label_ui_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "multilab");
+    KZmodule_params p(obj, "multilab");
     int mode = 0, column = 0, height = 0;
     if (!p.get("mode", mode) || !p.get("column", column)) return 0;
     if (column < 1) {
@@ -93,13 +92,13 @@ int KZmulti_label_ui_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZmove_proc_update(OMobj_id obj, unsigned, int seq_num) {
-    GenericParams p(obj, "move_proc");
+    KZmodule_params p(obj, "move_proc");
     int active = 0;
     if (!p.get("active", active)) return 0;
     if (active == 0) return 1;
     OMobj_id state = OMfind_subobj(obj, OMstr_to_name("mouseState"), OM_OBJ_RD);
     int mouse_state = 0, mouseX = 0, mouseY = 0;
-    if (OMis_null_obj(state) || OMget_int_val(state, &mouse_state) != 1) return p.fail("get parameter(mouseState)");
+    if (OMis_null_obj(state) || OMget_int_val(state, &mouse_state) != 1) return p.fail_get("mouseState");
     if (!p.get("mouseX", mouseX) || !p.get("mouseY", mouseY)) return 0;
     if (OMchanged(state, seq_num) && mouse_state == 1) {  // the grab point
         if (!p.set("stockX", mouseX) || !p.set("stockY", mouseY)) return 0;
@@ -126,16 +125,16 @@ int KZmove_proc_update(OMobj_id obj, unsigned, int seq_num) {
 }
 
 int KZshell_execute_update(OMobj_id obj, unsigned, int seq_num) {
-    GenericParams p(obj, "shell_execute");
+    KZmodule_params p(obj, "shell_execute");
     const std::string path = text_or_empty(obj, "file_to_path");
     OMobj_id execute = OMfind_subobj(obj, OMstr_to_name("execute"), OM_OBJ_RD);
     int go = 0;
-    if (OMis_null_obj(execute) || OMget_int_val(execute, &go) != 1) return p.fail("get parameter(execute)");
+    if (OMis_null_obj(execute) || OMget_int_val(execute, &go) != 1) return p.fail_get("execute");
     if (!OMchanged(execute, seq_num) || go == 0 || path.size() < 3) return 1;
     char resolved[KZ_PATH_LEN] = {};
     if (KZfutil_get_name(path.c_str(), resolved) != 1) return p.fail("KZfutil_get_name");
     // the desktop's opener, from an argument vector; executables and scripts are refused, not run
     kz::pf::shell_open(resolved, kz::menus::document_opener());
-    if (OMset_int_val(execute, 0) != 1) return p.fail("set parameter(execute)");
+    if (OMset_int_val(execute, 0) != 1) return p.fail_set("execute");
     return 1;
 }

@@ -6,7 +6,6 @@
 #include "calc/KZcalc_unit.h"
 #include "menus/generic/KZgeneric.h"
 
-using kz::menus::GenericParams;
 using kz::menus::numbered;
 using kz::menus::set_if_differs;
 
@@ -24,7 +23,7 @@ Conversion conversion_of(int kind) {
 
 double convert(Conversion f, int from, double value, int to) { return f(from, &value, to); }
 
-bool read_defaults(const GenericParams& p, int (&defaults)[kKinds]) {
+bool read_defaults(const KZmodule_params& p, int (&defaults)[kKinds]) {
     for (int k = 0; k < kKinds; ++k)
         if (!p.get(numbered("default_type", k), defaults[k])) return false;
     return true;
@@ -39,7 +38,7 @@ std::string format_number(const char* format, double v) {
 }  // namespace
 
 int KZunit_change_update(OMobj_id obj, unsigned, int seq_num) {
-    GenericParams p(obj, "unit_change");
+    KZmodule_params p(obj, "unit_change");
     int unit_type = 0, ui_unit = 0, calculate_mode = 0, defaults[kKinds] = {};
     double ui_value = 0, base_value = 0;
     if (!p.get("unit_type", unit_type) || !p.get("ui_value", ui_value) || !p.get("ui_unit", ui_unit) ||
@@ -65,7 +64,7 @@ int KZunit_change_update(OMobj_id obj, unsigned, int seq_num) {
 }
 
 int KZunit_label_update(OMobj_id obj, unsigned, int) {
-    GenericParams p(obj, "unit_label");
+    KZmodule_params p(obj, "unit_label");
     int unit_type = 0, numeric_vis = 0, unit_vis = 0, base_unit = 0, defaults[kKinds] = {};
     double base_value = 0;
     if (!p.get("unit_type", unit_type) || !p.get("numeric_vis", numeric_vis) || !p.get("unit_vis", unit_vis) ||
@@ -101,7 +100,7 @@ int KZunit_label_update(OMobj_id obj, unsigned, int) {
 }
 
 int KZunit_specdens_update(OMobj_id obj, unsigned, int seq_num) {
-    GenericParams p(obj, "unit_specdens");
+    KZmodule_params p(obj, "unit_specdens");
     int ui_unit = 0, internal_unit = 0;
     double ui_a = 0, ui_b = 0, base_a = 0, base_b = 0, input_min = 0, input_max = 0;
     if (!p.get("ui_unit", ui_unit) || !p.get("ui_value_a", ui_a) || !p.get("ui_value_b", ui_b) ||

@@ -7,7 +7,6 @@
 
 #include "menus/generic/KZgeneric.h"
 
-using kz::menus::GenericParams;
 
 namespace {
 
@@ -74,10 +73,10 @@ const Family* family_of(int post_type) {
 }  // namespace
 
 int KZunvisible_update(OMobj_id obj, unsigned, int seq_num) {
-    GenericParams p(obj, "unvisible");
+    KZmodule_params p(obj, "unvisible");
     OMobj_id go = OMfind_subobj(obj, OMstr_to_name("go"), OM_OBJ_RD);
     int go_value = 0;
-    if (OMis_null_obj(go) || OMget_int_val(go, &go_value) != 1) return p.fail("get parameter(go)");
+    if (OMis_null_obj(go) || OMget_int_val(go, &go_value) != 1) return p.fail_get("go");
     if (!OMchanged(go, seq_num) || go_value == 0) return 1;
 
     int menu = 0, post_type = 0;

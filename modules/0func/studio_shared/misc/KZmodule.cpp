@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "err.h"
 
@@ -21,28 +22,83 @@ int KZmodule_triggered(OMobj_id member, int seq, int value) {
     return value != 0 && OMchanged(member, seq) ? 1 : 0;
 }
 
-bool KZmodule_get_int(const char* module, OMobj_id parent, const char* name, int& value) {
-    if (OMget_name_int_val(parent, OMstr_to_name(name), &value) == 1) return true;
-    KZmodule_error_get(module, name);
+bool KZmodule_params::get(const std::string& name, int& v) const {
+    if (OMget_name_int_val(obj_, OMstr_to_name(name.c_str()), &v) == OM_STAT_SUCCESS) return true;
+    fail_get(name);
     return false;
+}
+
+bool KZmodule_params::get(const std::string& name, double& v) const {
+    if (OMget_name_real_val(obj_, OMstr_to_name(name.c_str()), &v) == OM_STAT_SUCCESS) return true;
+    fail_get(name);
+    return false;
+}
+
+bool KZmodule_params::get(const std::string& name, std::string& v) const {
+    char* text = nullptr;
+    const bool ok = OMget_name_str_val(obj_, OMstr_to_name(name.c_str()), &text, 0) == OM_STAT_SUCCESS && text;
+    if (ok) v = text;
+    std::free(text);
+    if (!ok) fail_get(name);
+    return ok;
+}
+
+bool KZmodule_params::set(const std::string& name, int v) const {
+    if (OMset_name_int_val(obj_, OMstr_to_name(name.c_str()), v) == OM_STAT_SUCCESS) return true;
+    fail_set(name);
+    return false;
+}
+
+bool KZmodule_params::set(const std::string& name, double v) const {
+    if (OMset_name_real_val(obj_, OMstr_to_name(name.c_str()), v) == OM_STAT_SUCCESS) return true;
+    fail_set(name);
+    return false;
+}
+
+bool KZmodule_params::set(const std::string& name, const std::string& v) const {
+    if (OMset_name_str_val(obj_, OMstr_to_name(name.c_str()), v.c_str()) == OM_STAT_SUCCESS) return true;
+    fail_set(name);
+    return false;
+}
+
+bool KZmodule_params::changed(const std::string& name, int seq) const {
+    OMobj_id o = OMfind_subobj(obj_, OMstr_to_name(name.c_str()), OM_OBJ_RD);
+    return !OMis_null_obj(o) && OMchanged(o, seq) == 1;
+}
+
+OMobj_id KZmodule_params::sub(const std::string& name) const {
+    return OMfind_subobj(obj_, OMstr_to_name(name.c_str()), OM_OBJ_RW);
+}
+
+int KZmodule_params::fail(const std::string& text, int result) const {
+    ERRverror(named_ ? module_ : "", 96, " %s : Error!! %s", module_, text.c_str());
+    return result;
+}
+
+int KZmodule_params::fail_get(const std::string& name, int result) const {
+    ERRverror(named_ ? module_ : "", 96, " %s : Error!! get parameter(%s)", module_, name.c_str());
+    return result;
+}
+
+int KZmodule_params::fail_set(const std::string& name, int result) const {
+    ERRverror(named_ ? module_ : "", 96, " %s : Error!! set parameter(%s)", module_, name.c_str());
+    return result;
+}
+
+bool KZmodule_get_int(const char* module, OMobj_id parent, const char* name, int& value) {
+    return KZmodule_params(parent, module).get(name, value);
 }
 
 bool KZmodule_get_real(const char* module, OMobj_id parent, const char* name, double& value) {
-    if (OMget_name_real_val(parent, OMstr_to_name(name), &value) == 1) return true;
-    KZmodule_error_get(module, name);
-    return false;
+    return KZmodule_params(parent, module).get(name, value);
 }
 
 bool KZmodule_set_int(const char* module, OMobj_id parent, const char* name, int value) {
-    if (OMset_name_int_val(parent, OMstr_to_name(name), value) == 1) return true;
-    KZmodule_error_set(module, name);
-    return false;
+    return KZmodule_params(parent, module).set(name, value);
 }
 
 bool KZmodule_set_real(const char* module, OMobj_id parent, const char* name, double value) {
-    if (OMset_name_real_val(parent, OMstr_to_name(name), value) == 1) return true;
-    KZmodule_error_set(module, name);
-    return false;
+    return KZmodule_params(parent, module).set(name, value);
 }
 
 std::string KZmodule_format(const char* fmt, ...) {

@@ -1,4 +1,5 @@
-// What every module of studio shares: its failure report on the kit's error channel and the trigger test.
+// What every module of studio shares: its failure report on the kit's error channel, its parameters read and
+// written by name, and the trigger test.
 #pragma once
 
 #include <string>
@@ -13,8 +14,49 @@ void KZmodule_error_set(const char* module, const char* name);
 // 1 when a trigger fires: the member changed in the event being handled (since seq) and its value is not 0.
 int KZmodule_triggered(OMobj_id member, int seq, int value);
 
-// Reads or writes a scalar parameter by name; a failure is reported as "get parameter(<name>)" or
-// "set parameter(<name>)" of the module and answers false.
+// A module's parameters (or the members of one of its groups) read and written by name, in the module's name.
+// A failed access is reported on the kit's error channel as " <module> : Error!! get parameter(<name>)" (or
+// "set parameter(<name>)") and answers false. A failure that is not a plain access (an array that cannot be
+// fetched, a value out of range) is reported with fail_get/fail_set for the member's standard text, or with
+// fail for a text of its own.
+class KZmodule_params {
+public:
+    // named: the module's name is also the report's origin on the error channel (as the readers of an open
+    // project report); otherwise the origin is empty.
+    KZmodule_params(OMobj_id obj, const char* module, bool named = false)
+        : obj_(obj), module_(module ? module : ""), named_(named) {}
+
+    bool get(const std::string& name, int& v) const;
+    bool get(const std::string& name, double& v) const;
+    // A string member, whole (an unset string fails).
+    bool get(const std::string& name, std::string& v) const;
+    bool set(const std::string& name, int v) const;
+    bool set(const std::string& name, double v) const;
+    bool set(const std::string& name, const std::string& v) const;
+    bool set(const std::string& name, const char* v) const { return set(name, std::string(v ? v : "")); }
+    // Whether the member changed since `seq` (false when it is missing).
+    bool changed(const std::string& name, int seq) const;
+    // The member itself, for read and write (null when there is none).
+    OMobj_id sub(const std::string& name) const;
+    // The same module's parameters on another object (a group of it, an input).
+    KZmodule_params at(OMobj_id other) const { return KZmodule_params(other, module_, named_); }
+
+    // " <module> : Error!! <text>", then `result` (the update's failure 0 unless given).
+    int fail(const std::string& text, int result = 0) const;
+    // " <module> : Error!! get parameter(<name>)" / "set parameter(<name>)", then `result`.
+    int fail_get(const std::string& name, int result = 0) const;
+    int fail_set(const std::string& name, int result = 0) const;
+
+    OMobj_id obj() const { return obj_; }
+    const char* module() const { return module_; }
+
+private:
+    OMobj_id obj_;
+    const char* module_;
+    bool named_;
+};
+
+// One scalar parameter, for a single access: KZmodule_params(parent, module).get/set.
 bool KZmodule_get_int(const char* module, OMobj_id parent, const char* name, int& value);
 bool KZmodule_get_real(const char* module, OMobj_id parent, const char* name, double& value);
 bool KZmodule_set_int(const char* module, OMobj_id parent, const char* name, int value);

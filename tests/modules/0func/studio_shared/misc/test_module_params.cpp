@@ -2,7 +2,7 @@
 #include <string>
 
 #include "misc/KZmodule.h"
-#include "modules/0func/studio_shared/vacs/vacs_fixture.h"
+#include "modules/0func/studio_shared/vacs_fixture.h"
 
 namespace {
 

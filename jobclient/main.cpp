@@ -1,9 +1,12 @@
 #include "jobclient_help.h"
 #include "clientpanel.h"
 #include "forms_qt/forms_qt.h"
+#include "futil/KZbinio.h"
 
 int main(int argc, char** argv) {
     if (const int rc = kz::pf::command_line(argc, argv, kJobclientHelp); rc >= 0) return rc;
+    // fetched results and rewritten batch flags go straight into projects: each must survive a power cut
+    kz::set_sync_writes(true);
     // Qt windows when a display is there; without one the program runs headless
     auto windows = kz::forms_qt::windows_for(argc, argv);
     return jobclient_main(argc, argv, windows.get());

@@ -1,9 +1,12 @@
 #include "jobrunner_help.h"
+#include "futil/KZbinio.h"
 #include "runpanel.h"
 #include "forms_qt/forms_qt.h"
 
 int main(int argc, char** argv) {
     if (const int rc = kz::pf::command_line(argc, argv, kJobrunnerHelp); rc >= 0) return rc;
+    // the batch rewrites project files and copies results into projects: each must survive a power cut
+    kz::set_sync_writes(true);
     // Qt windows when a display is there; without one the program runs headless
     auto windows = kz::forms_qt::windows_for(argc, argv);
     return jobrunner_main(argc, argv, windows.get());

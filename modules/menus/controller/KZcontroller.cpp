@@ -111,8 +111,27 @@ int save_working_copy(const std::string& prjname, const std::string& target) {
     KfileFlags working{};
     // without the working copy's flags nothing would be copied and the whole project deleted
     if (!working_flags(prjname, working)) return fail("KZforms_refresh_system");
-    if (KZfutil_project_replace(&working, prjname.c_str(), &old, target.c_str()) != 1)
+    // synced, and one step across a kill: the journal beside the target lets the next open finish it
+    if (kz::project_replace_journaled(&working, prjname.c_str(), &old, target.c_str()) != 1)
         return fail("KZfutil_project_replace");
+    return 1;
+}
+
+// A save of the project at prjsys that a kill or power cut interrupted is finished before the project is read:
+// completed when every new file is whole, else the old files put back; one line says which. -1 when it could
+// not be finished (the project is then left alone and not opened).
+int finish_interrupted_save(const std::string& prjsys) {
+    const kz::SaveRecovery r = kz::recover_project_save(prjsys);
+    if (r == kz::SaveRecovery::None) return 1;
+    if (r == kz::SaveRecovery::Failed) {
+        const std::string text = KZlang_text("An interrupted save could not be finished: ", "中断された保存を完了できません: ");
+        return fail((text + prjsys).c_str());
+    }
+    const char* line = r == kz::SaveRecovery::Completed
+                           ? KZlang_text("An interrupted save was completed: ", "中断された保存を完了しました: ")
+                           : KZlang_text("An interrupted save was undone, the project is as before it: ",
+                                         "中断された保存を取り消し、保存前の状態に戻しました: ");
+    ERRverror("", 66, " %s : %s%s", kModule, line, prjsys.c_str());
     return 1;
 }
 
@@ -217,6 +236,7 @@ int KZfunc_controller_openret(OMobj_id out, int edition) {
     if (KZfutil_get_filname(filename.c_str(), SYSTEM_NM, prjsys) != 1) return fail("KZfutil_get_filname(SYSTEM_NM)");
 
     KZfutil_project_delete(work);
+    if (finish_interrupted_save(prjsys) != 1) return -1;
     PRJform_sys a{};
     if (KZforms_read_system(prjsys, &a) != 1) return fail("KZforms_read_system");
     int errors = 0;

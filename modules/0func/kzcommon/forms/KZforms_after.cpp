@@ -52,12 +52,19 @@ public:
         if (!dir_.empty() && dir_.back() != '/' && dir_.back() != '\\') dir_ += '/';
     }
     std::string at(const char* name) const { return dir_ + name; }
-    void del(const char* name) const { std::remove(at(name).c_str()); }
+    void del(const char* name) const {
+        if (std::remove(at(name).c_str()) == 0) io_point();
+    }
     bool exists(const char* name) const { return KZfutil_exist_file(at(name).c_str()) == 1; }
-    // Every rename first deletes the target, so that an older file of that name is replaced.
+    // An older file of the target's name is replaced in one step (never deleted first, so a kill between
+    // leaves the old or the new file there); without a source the older file is deleted.
     bool ren(const char* from, const char* to) const {
+        if (std::rename(at(from).c_str(), at(to).c_str()) == 0) {
+            io_point();
+            return true;
+        }
         del(to);
-        return std::rename(at(from).c_str(), at(to).c_str()) == 0;
+        return false;
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,6 +172,7 @@ bool BinWriter::bytes(const void* src, std::size_t n) {
         return false;
     }
     written_ += n;
+    io_point();
     return true;
 }
 
@@ -230,6 +232,53 @@ bool BinWriter::text(const char* src, std::size_t n) {
 
 // ---------------- AtomicFile ----------------
 
+namespace {
+std::atomic<bool> g_sync_writes{false};
+std::atomic<bool> g_io_watched{false};
+std::atomic<long> g_io_count{0};
+std::atomic<long> g_io_kill_at{0};
+}  // namespace
+
+void set_sync_writes(bool on) { g_sync_writes.store(on); }
+bool sync_writes() { return g_sync_writes.load(); }
+
+bool sync_fd(int fd) {
+    int rc;
+    do rc = ::fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    io_point();
+    return rc == 0;
+}
+
+bool sync_parent_dir(const std::string& path) {
+    const std::size_t sep = path.find_last_of("/\\");
+    const std::string dir = sep == std::string::npos ? std::string(".") : sep == 0 ? std::string("/") : path.substr(0, sep);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = sync_fd(fd);
+    ::close(fd);
+    return ok;
+}
+
+void io_point() {
+    if (!g_io_watched.load(std::memory_order_relaxed)) return;
+    const long n = g_io_count.fetch_add(1) + 1;
+    if (n == g_io_kill_at.load()) std::raise(SIGKILL);
+}
+
+void io_watch(long kill_at) {
+    g_io_count.store(0);
+    g_io_kill_at.store(kill_at);
+    g_io_watched.store(true);
+}
+
+void io_unwatch() {
+    g_io_watched.store(false);
+    g_io_kill_at.store(0);
+}
+
+long io_points() { return g_io_count.load(); }
+
 AtomicFile::~AtomicFile() { abandon(); }
 
 bool AtomicFile::open(const std::string& target, bool text_mode) {
@@ -249,6 +298,7 @@ bool AtomicFile::open(const std::string& target, bool text_mode) {
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
+    sync_ = sync_writes();
     std::vector<char> buf(name.begin(), name.end());
     buf.push_back('\0');
     fp_ = fdopen(fd, "wb");
@@ -265,11 +315,16 @@ bool AtomicFile::open(const std::string& target, bool text_mode) {
 bool AtomicFile::commit() {
     if (!fp_) return false;
     bool ok = std::fflush(fp_) == 0 && !std::ferror(fp_);
+    io_point();
+    if (ok && sync_) ok = sync_fd(fileno(fp_));
     ok = (std::fclose(fp_) == 0) && ok;
     fp_ = nullptr;
     if (ok) ok = std::rename(tmp_.c_str(), target_.c_str()) == 0;
+    io_point();
     if (!ok) std::remove(tmp_.c_str());
     tmp_.clear();
+    // the rename itself is made durable by syncing the folder; the data is in place either way
+    if (ok && sync_) sync_parent_dir(target_);
     return ok;
 }
 

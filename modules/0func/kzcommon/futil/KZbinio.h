@@ -116,6 +116,9 @@ public:
 
     bool open(const std::string& target, bool text_mode = false);
     bool is_open() const { return fp_ != nullptr; }
+    // Data that must survive a power cut: commit() then syncs the file before its rename and the
+    // folder after it. Off unless set (or switched on for the process by set_sync_writes()).
+    void set_sync(bool on) { sync_ = on; }
     std::FILE* handle() { return fp_; }
     const std::string& temp_path() const { return tmp_; }
     // Flushes, closes (checked) and renames. false when anything failed; the target is then unchanged.
@@ -126,7 +129,25 @@ private:
     std::FILE* fp_ = nullptr;
     std::string target_;
     std::string tmp_;
+    bool sync_ = false;
 };
+
+// Whether every AtomicFile opened from now on syncs on commit (off by default).
+void set_sync_writes(bool on);
+bool sync_writes();
+// fsync of an open descriptor, retried on EINTR; and of the folder that holds path (its entries,
+// so that a rename or removal there survives a power cut).
+bool sync_fd(int fd);
+bool sync_parent_dir(const std::string& path);
+
+// Test hook of the write path: every data write, rename, removal and sync of the library's writers
+// passes io_point(). A test counts the points a writer passes (io_watch(0)) or has the process
+// killed with SIGKILL at the n-th point (io_watch(n)), to see what a kill there leaves on disk.
+// Unwatched, a point costs one relaxed load.
+void io_point();
+void io_watch(long kill_at);
+void io_unwatch();
+long io_points();
 
 // The 8-byte magic that opens every binary project file: the text NUL padded to 8 bytes.
 bool write_magic(BinWriter& w, const char* magic);

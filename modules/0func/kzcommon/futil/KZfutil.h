@@ -7,9 +7,11 @@
 // No function changes the process's current directory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #define KZ_PATH_LEN 512
 #define KZ_DIRINFO_MAX 5000
@@ -109,9 +111,55 @@ std::string expand_xp_path(const char* path);
 bool filname(const std::string& path, const char* ext, std::string& out);
 // 1 when the path is an existing regular file (stat), else 0.
 bool is_regular_file(const std::string& path);
+// A checksum of a file's bytes that does not depend on how they are split into calls (a check that
+// a file is whole, not a protection against tampering).
+class ContentHash {
+public:
+    void add(const void* data, std::size_t n);
+    std::uint64_t value() const;
+
+private:
+    std::uint64_t h_ = 0xcbf29ce484222325ull;
+    std::uint64_t pending_ = 0;
+    unsigned npending_ = 0;
+    std::uint64_t size_ = 0;
+};
+// Size and checksum of a regular file; false when it cannot be read.
+bool file_content_hash(const std::string& path, std::uint64_t& size, std::uint64_t& hash);
+
+// Size and checksum of a copy made beside its target.
+struct CopyResult {
+    std::uint64_t size = 0;
+    std::uint64_t hash = 0;
+};
 // Copies src to a new temporary file in dst's folder (checked reads, writes and close); false
-// (nothing left behind) on any failure. The caller renames tmp over dst or removes it.
-bool copy_to_temp(const std::string& src, const std::string& dst, std::string& tmp);
+// (nothing left behind) on any failure. The caller renames tmp over dst or removes it. With sync the
+// copy is on disk before it returns; with out its size and checksum are given.
+bool copy_to_temp(const std::string& src, const std::string& dst, std::string& tmp, bool sync = false,
+                  CopyResult* out = nullptr);
+
+// One file of a project save: the new content staged beside the target (empty for a removal), the
+// free name the old target moves to while the save is open, whether there was an old target, and the
+// size and checksum of the new content.
+struct SaveStep {
+    std::string target, staged, backup;
+    bool had_old = false;
+    std::uint64_t size = 0, hash = 0;
+};
+// The save journal of the project at path (any of its files): "<base>.journal" beside it.
+bool save_journal_name(const std::string& project, std::string& out);
+// Writes the journal (synced, with its folder) before the first file of a save is renamed.
+bool write_save_journal(const std::string& journal, const std::vector<SaveStep>& steps);
+bool read_save_journal(const std::string& journal, std::vector<SaveStep>& steps);
+// What opening a project found of an interrupted save.
+enum class SaveRecovery { None, Completed, RolledBack, Failed };
+// A save interrupted at any point, finished from its journal: completed when every new file is whole,
+// else the old files put back; the journal is removed then. Failed leaves the journal for a later try.
+SaveRecovery recover_project_save(const std::string& project);
+// KZfutil_project_replace as one step for the project at dst: the staged files synced, a journal
+// written before the first rename and removed after the last (an interrupted earlier save of dst is
+// finished first), the folder synced. 1, or -1 with the project as it was.
+int project_replace_journaled(const KfileFlags* copy, const char* src, const KfileFlags* del, const char* dst);
 // Creates an empty file with a free name target + tag + 6 characters, for a later rename over it.
 bool make_temp_beside(const std::string& target, const char* tag, std::string& tmp);
 // The swap by three renames through a free temporary name, undoing the earlier renames when a

@@ -66,6 +66,7 @@ bool put_fd(int fd, const char* p, std::size_t n) {
         const ssize_t w = ::write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return false;
+        io_point();
         p += w;
         n -= static_cast<std::size_t>(w);
     }
@@ -110,7 +111,54 @@ bool make_temp_beside(const std::string& target, const char* tag, std::string& t
     return true;
 }
 
-bool copy_to_temp(const std::string& src, const std::string& dst, std::string& tmp) {
+void ContentHash::add(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    size_ += n;
+    auto mix = [this](std::uint64_t w) {
+        h_ ^= w;
+        h_ *= 0x100000001b3ull;
+        h_ ^= h_ >> 29;
+    };
+    while (n > 0 && npending_ != 0) {
+        pending_ |= static_cast<std::uint64_t>(*p++) << (8 * npending_);
+        --n;
+        if (++npending_ == 8) {
+            mix(pending_);
+            pending_ = 0;
+            npending_ = 0;
+        }
+    }
+    for (; n >= 8; n -= 8, p += 8) {
+        std::uint64_t w = 0;
+        for (int k = 7; k >= 0; --k) w = (w << 8) | p[k];
+        mix(w);
+    }
+    for (; n > 0; --n) pending_ |= static_cast<std::uint64_t>(*p++) << (8 * npending_++);
+}
+
+std::uint64_t ContentHash::value() const {
+    std::uint64_t h = h_ ^ pending_ ^ (static_cast<std::uint64_t>(npending_) << 56);
+    h *= 0x100000001b3ull;
+    return h ^ size_;
+}
+
+bool file_content_hash(const std::string& path, std::uint64_t& size, std::uint64_t& hash) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    ContentHash ch;
+    std::uint64_t total = 0;
+    const bool ok = pump(in, [&](const char* p, std::size_t n) {
+        ch.add(p, n);
+        total += n;
+        return true;
+    }, -1);
+    std::fclose(in);
+    size = total;
+    hash = ch.value();
+    return ok;
+}
+
+bool copy_to_temp(const std::string& src, const std::string& dst, std::string& tmp, bool sync, CopyResult* out) {
     std::FILE* in = std::fopen(src.c_str(), "rb");
     if (!in) return false;
     std::string name;
@@ -119,8 +167,18 @@ bool copy_to_temp(const std::string& src, const std::string& dst, std::string& t
         std::fclose(in);
         return false;
     }
-    const bool copied = pump(in, [fd](const char* p, std::size_t n) { return put_fd(fd, p, n); }, -1);
+    ContentHash ch;
+    std::uint64_t total = 0;
+    bool copied = pump(in, [&](const char* p, std::size_t n) {
+        if (out) {
+            ch.add(p, n);
+            total += n;
+        }
+        return put_fd(fd, p, n);
+    }, -1);
     std::fclose(in);
+    if (copied && sync) copied = sync_fd(fd);
+    if (out) *out = CopyResult{total, ch.value()};
     const bool closed = close(fd) == 0;
     if (!copied || !closed) {
         std::remove(name.c_str());
@@ -240,25 +298,33 @@ int KZfutil_exist_filedate(const char* path, char* date) {
 int KZfutil_copy_file(const char* src, const char* dst) {
     if (!kz::path_ok(src) || !kz::path_ok(dst)) return -1;
     std::string tmp;
-    if (!kz::copy_to_temp(src, dst, tmp)) return -1;
-    if (std::rename(tmp.c_str(), dst) != 0) {
+    if (!kz::copy_to_temp(src, dst, tmp, kz::sync_writes())) return -1;
+    const bool renamed = std::rename(tmp.c_str(), dst) == 0;
+    kz::io_point();
+    if (!renamed) {
         std::remove(tmp.c_str());
         return -1;
     }
+    if (kz::sync_writes()) kz::sync_parent_dir(dst);
     return 1;
 }
 
 int KZfutil_delete_file(const char* path) {
     if (!kz::path_ok(path)) return -1;
     if (!kz::is_regular_file(path)) return 0;
-    return unlink(path) == 0 ? 1 : -1;
+    const bool removed = unlink(path) == 0;
+    kz::io_point();
+    return removed ? 1 : -1;
 }
 
 int KZfutil_move_file(const char* src, const char* dst) {
     if (!kz::path_ok(src) || !kz::path_ok(dst)) return -1;
     // rename replaces an existing target in one step; a missing source leaves the target alone.
-    if (std::rename(src, dst) == 0) return 1;
-    if (errno != EXDEV || !kz::is_regular_file(src)) return -1;
+    const bool renamed = std::rename(src, dst) == 0;
+    const int err = errno;
+    kz::io_point();
+    if (renamed) return 1;
+    if (err != EXDEV || !kz::is_regular_file(src)) return -1;
     // Across file systems: copy beside the target, then remove the source.
     if (KZfutil_copy_file(src, dst) != 1) return -1;
     return unlink(src) == 0 ? 1 : -1;

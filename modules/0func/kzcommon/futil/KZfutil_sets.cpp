@@ -1,9 +1,11 @@
 // A project's files as a set: copy, replace by choice, delete; and the file of one kind.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+#include "KZbinio.h"
 #include "KZfutil.h"
 
 namespace kz {
@@ -38,100 +40,173 @@ bool lexists(const std::string& p) {
 }
 
 // Changes to a project's files, staged and then made in one go. A counting step that fails makes
-// the whole set fail: nothing is changed, or everything changed is put back.
+// the whole set fail: nothing is changed, or everything changed is put back. A durable change syncs
+// its staged files before the first rename and the folders after the last; with a journal it is one
+// step even across a kill: the journal lists every rename before the first one is made.
 class ProjectChange {
 public:
+    explicit ProjectChange(bool durable = false) : durable_(durable) {}
     ~ProjectChange() {
         for (Op& op : ops_)
-            if (!op.staged.empty()) std::remove(op.staged.c_str());
+            if (!op.step.staged.empty()) std::remove(op.step.staged.c_str());
     }
 
     // Stages a copy of src over dst.
     void copy(const std::string& src, const std::string& dst, bool counts) {
         Op op;
-        op.target = dst;
+        op.step.target = dst;
         op.counts = counts;
-        if (!copy_to_temp(src, dst, op.staged)) {
+        CopyResult made;
+        if (!copy_to_temp(src, dst, op.step.staged, durable_, &made)) {
             if (counts) failed_ = true;
             return;
         }
+        op.step.size = made.size;
+        op.step.hash = made.hash;
         ops_.push_back(op);
     }
 
     // Stages the removal of dst.
     void remove(const std::string& dst, bool counts) {
         Op op;
-        op.target = dst;
+        op.step.target = dst;
         op.counts = counts;
         ops_.push_back(op);
     }
 
     void fail() { failed_ = true; }
 
-    int commit() {
+    int commit(const std::string& journal = std::string()) {
         if (failed_) return -1;
+        if (!journal.empty() && !open_journal(journal)) return -1;
         for (std::size_t i = 0; i < ops_.size(); ++i) {
             Op& op = ops_[i];
-            if (!apply(op)) {
+            if (!apply(op.step)) {
                 if (op.counts) {
-                    undo(i);
+                    // the journal stays when something could not be put back: the next open finishes it
+                    if (undo(i) && !journal.empty()) close_journal(journal);
                     return -1;
                 }
-                if (!op.staged.empty()) std::remove(op.staged.c_str());
-                op.staged.clear();
+                if (!op.step.staged.empty()) std::remove(op.step.staged.c_str());
+                op.step.staged.clear();
+                // a file that may fail leaves the journal, which lists only what the save puts in place
+                op.dropped = true;
+                if (!journal.empty()) write_save_journal(journal, journal_steps());
+                continue;
             }
+            op.done = true;
         }
+        if (durable_) sync_folders();
         for (Op& op : ops_)
-            if (op.done && !op.backup.empty()) std::remove(op.backup.c_str());
+            if (op.done && !op.step.backup.empty()) {
+                std::remove(op.step.backup.c_str());
+                io_point();
+            }
+        if (!journal.empty()) close_journal(journal);
         return 1;
     }
 
 private:
     struct Op {
-        std::string target;
-        std::string staged;  // new content; empty for a removal
-        std::string backup;  // the old target while the change is open
+        SaveStep step;  // staged: new content, empty for a removal; backup: the old target while open
+        SaveStep journaled;  // the step as the journal lists it, before any of it was done
         bool counts = false;
         bool done = false;
+        bool dropped = false;
     };
 
-    static bool apply(Op& op) {
-        if (lexists(op.target)) {
-            if (!make_temp_beside(op.target, ".bak", op.backup)) return false;
-            if (std::rename(op.target.c_str(), op.backup.c_str()) != 0) {
-                std::remove(op.backup.c_str());
-                op.backup.clear();
+    std::vector<SaveStep> journal_steps() const {
+        std::vector<SaveStep> steps;
+        for (const Op& op : ops_)
+            if (!op.dropped) steps.push_back(op.journaled);
+        return steps;
+    }
+
+    // Every old target gets its backup name now, and the journal names them all.
+    bool open_journal(const std::string& journal) {
+        for (Op& op : ops_) {
+            op.step.had_old = lexists(op.step.target);
+            if (op.step.had_old && !make_temp_beside(op.step.target, ".bak", op.step.backup)) {
+                for (Op& o : ops_)
+                    if (!o.step.backup.empty()) std::remove(o.step.backup.c_str());
                 return false;
             }
+            op.journaled = op.step;
         }
-        if (!op.staged.empty()) {
-            if (std::rename(op.staged.c_str(), op.target.c_str()) != 0) {
-                if (!op.backup.empty()) std::rename(op.backup.c_str(), op.target.c_str());
-                op.backup.clear();
+        if (write_save_journal(journal, journal_steps())) return true;
+        for (Op& op : ops_)
+            if (!op.step.backup.empty()) std::remove(op.step.backup.c_str());
+        return false;
+    }
+
+    void close_journal(const std::string& journal) {
+        if (durable_) sync_folders();
+        std::remove(journal.c_str());
+        io_point();
+        if (durable_) sync_parent_dir(journal);
+    }
+
+    void sync_folders() {
+        std::vector<std::string> done;
+        for (const Op& op : ops_) {
+            const std::size_t sep = op.step.target.find_last_of('/');
+            const std::string dir = sep == std::string::npos ? std::string() : op.step.target.substr(0, sep);
+            if (std::find(done.begin(), done.end(), dir) != done.end()) continue;
+            done.push_back(dir);
+            sync_parent_dir(op.step.target);
+        }
+    }
+
+    static bool apply(SaveStep& s) {
+        if (lexists(s.target)) {
+            if (s.backup.empty() && !make_temp_beside(s.target, ".bak", s.backup)) return false;
+            const bool moved = std::rename(s.target.c_str(), s.backup.c_str()) == 0;
+            io_point();
+            if (!moved) {
+                std::remove(s.backup.c_str());
+                s.backup.clear();
                 return false;
             }
-            op.staged.clear();
+        } else if (!s.backup.empty()) {
+            std::remove(s.backup.c_str());  // the target went away since the journal was written
+            s.backup.clear();
         }
-        op.done = true;
+        if (!s.staged.empty()) {
+            const bool placed = std::rename(s.staged.c_str(), s.target.c_str()) == 0;
+            io_point();
+            if (!placed) {
+                if (!s.backup.empty()) std::rename(s.backup.c_str(), s.target.c_str());
+                s.backup.clear();
+                return false;
+            }
+            s.staged.clear();
+        }
         return true;
     }
 
-    // Puts back every change made before op n.
-    void undo(std::size_t n) {
+    // Puts back every change made before op n; false when something could not be put back.
+    bool undo(std::size_t n) {
+        bool ok = true;
         for (std::size_t j = n; j-- > 0;) {
             Op& op = ops_[j];
             if (!op.done) continue;
-            if (op.backup.empty()) {
-                std::remove(op.target.c_str());
-            } else {
-                std::rename(op.backup.c_str(), op.target.c_str());
+            if (op.step.backup.empty()) {
+                if (std::remove(op.step.target.c_str()) != 0) ok = false;
+            } else if (std::rename(op.step.backup.c_str(), op.step.target.c_str()) != 0) {
+                ok = false;
             }
+            io_point();
+            op.step.backup.clear();
             op.done = false;
         }
+        for (std::size_t j = n; j < ops_.size(); ++j)
+            if (!ops_[j].step.backup.empty()) std::remove(ops_[j].step.backup.c_str());
+        return ok;
     }
 
     std::vector<Op> ops_;
     bool failed_ = false;
+    bool durable_ = false;
 };
 
 bool names(const char* src, const char* dst, const char* ext, std::string& s, std::string& d) {
@@ -161,9 +236,12 @@ int KZfutil_project_copy(const char* src, const char* dst) {
     return change.commit();
 }
 
-int KZfutil_project_replace(const KfileFlags* copy, const char* src, const KfileFlags* del, const char* dst) {
-    if (!copy || !del) return -1;
-    kz::ProjectChange change;
+namespace kz {
+namespace {
+
+// Stages the replace of KZfutil_project_replace into change.
+void stage_replace(ProjectChange& change, const KfileFlags* copy, const char* src, const KfileFlags* del,
+                   const char* dst) {
     for (const kz::Step& st : kz::k_steps) {
         const bool to_copy = copy->*st.kind != 0;
         const bool to_delete = !to_copy && del->*st.kind != 0;
@@ -180,6 +258,25 @@ int KZfutil_project_replace(const KfileFlags* copy, const char* src, const Kfile
             change.remove(d, st.counts);
         }
     }
+}
+
+}  // namespace
+
+int project_replace_journaled(const KfileFlags* copy, const char* src, const KfileFlags* del, const char* dst) {
+    std::string journal;
+    if (!copy || !del || !dst || !save_journal_name(dst, journal)) return -1;
+    if (recover_project_save(dst) == SaveRecovery::Failed) return -1;
+    ProjectChange change(true);
+    stage_replace(change, copy, src, del, dst);
+    return change.commit(journal);
+}
+
+}  // namespace kz
+
+int KZfutil_project_replace(const KfileFlags* copy, const char* src, const KfileFlags* del, const char* dst) {
+    if (!copy || !del) return -1;
+    kz::ProjectChange change;
+    kz::stage_replace(change, copy, src, del, dst);
     return change.commit();
 }
 

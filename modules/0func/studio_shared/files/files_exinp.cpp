@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "forms/KZforms_exbin.h"
+#include "futil/KZbinio.h"
 #include "futil/KZfutil.h"
 #include "deck/KZdeck.h"
 #include "KZfiles.h"
@@ -79,6 +80,7 @@ public:
     bool close() {
         int32_t flag = 0;
         KZdeck_close(&flag);
+        kz::io_point();
         return open_ && failed_ == 0;
     }
 
@@ -366,7 +368,9 @@ int write_deck(const char* path, std::string* reason) {
             return fail(s.failure);
         }
     }
-    if (std::rename(tmp.c_str(), target.c_str()) != 0) {
+    const bool placed = std::rename(tmp.c_str(), target.c_str()) == 0;
+    kz::io_point();
+    if (!placed) {
         std::remove(tmp.c_str());
         return fail("cannot replace EXEC.INP.");
     }

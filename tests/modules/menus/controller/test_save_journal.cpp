@@ -1,0 +1,200 @@
+// The project controller's save and save-as killed with SIGKILL at points all through their run: opening the project
+// afterwards finds it as it was before the save or as it is after it, never with files of both, and says in one
+// line when it finished or undid an interrupted save from the journal.
+#include <filesystem>
+#include <fstream>
+
+#include "modules/0func/kzcommon/futil/kill_harness.h"
+#include "futil/KZfutil.h"
+#include "module_fixture.h"
+#include "project_fixture/project_fixture.h"
+#include "test_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCompleted = " controller : An interrupted save was completed: ";
+const std::string kUndone = " controller : An interrupted save was undone, the project is as before it: ";
+
+void put_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+class SaveJournal : public ModuleTest {
+protected:
+    void SetUp() override {
+        ModuleTest::SetUp();
+        setenv("XP_LANG", "C", 1);
+        inst = root.file("inst");
+        work = root.file("work");
+        user = root.file("user");
+        for (const std::string& d : {inst, work, user}) fs::create_directories(d);
+        kz::kit::set_path(0, inst);
+        load("KmenuStatus menuStatus;");
+        set("menuStatus.temp_dir", work);
+        add("controller", "ctl", "out => <-.menuStatus;");
+        base = user + "/case1";
+        ASSERT_TRUE(kz_fixture::write_project(project, base));
+        ASSERT_EQ(open(base), 1);
+        // the working copy edited: a new mesh and CT volume, the properties gone, a log added
+        put_text(wfile(".mesh"), "edited mesh");
+        put_text(wfile(".ctm"), std::string(300000, 'c'));
+        fs::remove(wfile(".prop"));
+        put_text(wfile(".log"), "a log");
+        set_quietly("menuStatus.changed", 1);
+    }
+    void TearDown() override {
+        unsetenv("XP_LANG");
+        ModuleTest::TearDown();
+    }
+
+    int fire(const std::string& trigger) {
+        set("ctl." + trigger, 1);
+        int result = -1;
+        for (auto& r : run())
+            if (r.name == "ctl") result = r.result;
+        set_quietly("ctl." + trigger, 0);
+        return result;
+    }
+    void set_quietly(const std::string& path, int v) {
+        Quiet q(obj("ctl"));
+        set(path, v);
+    }
+    int open(const std::string& b) {
+        set("menuStatus.filename", b + ".sys");
+        return fire("openend");
+    }
+    std::string wfile(const char* ext) const { return work + "/vx_tmp" + ext; }
+
+    // Opens the project at b as the next start would, then puts the edited working copy and the state of the open
+    // project back for the next run. The lines the open said, joined by '|'.
+    std::string reopen(const std::string& b, const kz_kill::Files& working, int& result) {
+        clear_records();
+        result = open(b);
+        const std::vector<std::string> said = reports();
+        kz_kill::restore(work, working);
+        set_quietly("menuStatus.mode", 2);
+        set_quietly("menuStatus.changed", 1);
+        set("menuStatus.prjname", wfile(".sys"));
+        set("menuStatus.prjorg", base + ".sys");
+        std::string lines;
+        for (const std::string& l : said) lines += (lines.empty() ? "" : "|") + l;
+        return lines;
+    }
+
+    kz_kill::Folder root;
+    std::string inst, work, user, base;
+    kz_fixture::Project project;
+};
+
+TEST_F(SaveJournal, SaveKilledAnywhereOpensAsTheOldOrTheNewProject) {
+    const kz_kill::Files working = kz_kill::snapshot(work);
+    kz_kill::Sweep s{user, kz_kill::snapshot(user), [&] {
+                         answer(true);
+                         return fire("saved1") == 1;
+                     }};
+    s.budget = 16;
+    s.tail = 12;  // the renames, the removals and the journal's end
+    s.whole_set = true;
+    int completed = 0, undone = 0;
+    std::vector<std::string> wrong_lines;
+    s.settle = [&] {
+        const bool journal = fs::exists(base + ".journal");
+        int result = 0;
+        const std::string line = reopen(base, working, result);
+        const kz_kill::Files now = kz_kill::snapshot(user);
+        // the line names what the project is now: the new one when completed, the old one when undone
+        if (!journal && line.empty() && result == 1) return;
+        if (result == 1 && line == kCompleted + base + ".sys" && kz_kill::judge(s.after, s.after, now, true).empty())
+            ++completed;
+        else if (result == 1 && line == kUndone + base + ".sys" && kz_kill::judge(s.before, s.before, now, true).empty())
+            ++undone;
+        else
+            wrong_lines.push_back(line + " (open " + std::to_string(result) + ")");
+    };
+    EXPECT_EQ(kz_kill::run(s), std::vector<std::string>{});
+    EXPECT_EQ(wrong_lines, std::vector<std::string>{});
+    EXPECT_EQ(s.kills, std::min<long>(s.points, 16));
+    EXPECT_GT(completed, 8);  // every kill after the journal was written
+    EXPECT_EQ(undone, 0);      // nothing was damaged, so nothing is undone
+    // the saved project itself: the working copy's kinds, nothing else
+    EXPECT_EQ(s.after.count("case1.prop"), 0u);
+    EXPECT_EQ(s.after.at("case1.log"), "a log");
+    EXPECT_EQ(s.after.count("case1.journal"), 0u);
+}
+
+TEST_F(SaveJournal, SaveAsKilledAnywhereLeavesNoProjectOrTheWholeNewOne) {
+    const kz_kill::Files working = kz_kill::snapshot(work);
+    const std::string copy = user + "/copy";
+    kz_kill::Sweep s{user, kz_kill::snapshot(user), [&] {
+                         set("menuStatus.filename", copy + ".sys");
+                         return fire("saved2") == 1;
+                     }};
+    s.budget = 8;
+    s.tail = 6;
+    s.whole_set = true;
+    int opened = 0;
+    s.settle = [&] {
+        if (!fs::exists(copy + ".journal")) return;
+        int result = 0;
+        EXPECT_EQ(reopen(copy, working, result), kCompleted + copy + ".sys");
+        EXPECT_EQ(result, 1);
+        ++opened;
+    };
+    EXPECT_EQ(kz_kill::run(s), std::vector<std::string>{});
+    EXPECT_GT(opened, 3);
+    EXPECT_EQ(s.after.at("copy.mesh"), "edited mesh");
+}
+
+// A save killed after its journal, whose staged copy was then damaged (a power cut before the data reached the
+// disk, say): the open puts the old files back and says so; and a journal that cannot be read stops the open with
+// the project untouched.
+TEST_F(SaveJournal, DamagedSaveIsUndoneAndAnUnreadableJournalStopsTheOpen) {
+    const kz_kill::Files working = kz_kill::snapshot(work);
+    const kz_kill::Files before = kz_kill::snapshot(user);
+    const auto save = [&] {
+        answer(true);
+        return fire("saved1") == 1;
+    };
+    const kz_kill::Run whole = kz_kill::run_child(save, 0);
+    ASSERT_TRUE(whole.ok);
+    // the first point at which the journal is there (before it no journal and the old mesh; from it on the
+    // journal, or the new mesh once the save has ended)
+    const auto journal_or_new = [&](long k) {
+        kz_kill::restore(user, before);
+        EXPECT_TRUE(kz_kill::run_child(save, k).killed);
+        return fs::exists(base + ".journal") || kz_test::read_text(base + ".mesh") == "edited mesh";
+    };
+    long lo = 1, hi = whole.points;
+    while (lo < hi) {
+        const long mid = (lo + hi) / 2;
+        if (journal_or_new(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    ASSERT_TRUE(journal_or_new(lo));
+    std::vector<kz::SaveStep> steps;
+    ASSERT_TRUE(kz::read_save_journal(base + ".journal", steps));
+    // the staged CT volume cut short
+    bool cut = false;
+    for (const kz::SaveStep& st : steps)
+        if (st.target == base + ".ctm" && fs::exists(st.staged)) {
+            fs::resize_file(st.staged, fs::file_size(st.staged) / 2);
+            cut = true;
+        }
+    ASSERT_TRUE(cut);
+    int result = 0;
+    EXPECT_EQ(reopen(base, working, result), kUndone + base + ".sys");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(kz_kill::snapshot(user), before);
+
+    put_text(base + ".journal", "KZSAVE 1 3\nC 1 12 00000000000000ff 5:/a/b");
+    const kz_kill::Files with_journal = kz_kill::snapshot(user);
+    EXPECT_EQ(reopen(base, working, result),
+              " controller : Error!! An interrupted save could not be finished: " + base +
+                  ".sys| controller : Error!! KZfunc_controller_openret");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(kz_kill::snapshot(user), with_journal);
+}
+
+}  // namespace

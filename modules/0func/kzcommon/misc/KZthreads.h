@@ -1,6 +1,6 @@
-// Work split over the machine's cores: the thread count follows the machine, and the KZ_THREADS setting
-// (environment) caps it; 1 runs everything on the calling thread. Callers split work so that the result does
-// not depend on the number of threads.
+// Work split over the machine's cores: the thread count follows the machine, or the KZ_THREADS setting
+// (environment) when it is given; 1 runs everything on the calling thread. Callers split work so that the
+// result does not depend on the number of threads.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // for the outside AI segmentation. "Offset" carries voxel indices of the CT file's grid and the header ends with
 // the key "BoneType"; the segmentation run hands both back in its result header, which the label reader uses to
 // place the result on the ROI grid.
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -31,10 +32,27 @@ bool box_inside(const Box& b, const int dims[3]) {
     return true;
 }
 
-// The data file: k, j, i loops, two bytes little-endian per voxel, one slab per write.
+// The data file: k, j, i loops, two bytes little-endian per voxel. A little-endian machine writes the volume's
+// own bytes, the box's longest runs at a time (all its planes in one write when it spans whole planes); otherwise
+// one converted slab per write.
 bool write_box(std::FILE* fp, const int16_t* ct, const int dims[3], const Box& b) {
     const int64_t nx = dims[0], ny = dims[1];
     const int64_t rx = b.n(0), ry = b.n(1);
+    if constexpr (std::endian::native == std::endian::little) {
+        auto put = [fp](const int16_t* p, int64_t n) {
+            return std::fwrite(p, 2, static_cast<size_t>(n), fp) == static_cast<size_t>(n);
+        };
+        if (rx == nx && ry == ny) return put(ct + nx * ny * b.lo[2], nx * ny * b.n(2));
+        for (int64_t k = b.lo[2]; k <= b.hi[2]; ++k) {
+            if (rx == nx) {
+                if (!put(ct + nx * (b.lo[1] + ny * k), nx * ry)) return false;
+                continue;
+            }
+            for (int64_t j = b.lo[1]; j <= b.hi[1]; ++j)
+                if (!put(ct + b.lo[0] + nx * (j + ny * k), rx)) return false;
+        }
+        return true;
+    }
     std::vector<unsigned char> slab(static_cast<size_t>(rx * ry * 2));
     for (int64_t k = b.lo[2]; k <= b.hi[2]; ++k) {
         unsigned char* out = slab.data();

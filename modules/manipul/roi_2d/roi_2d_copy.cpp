@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "misc/KZmisc.h"
+#include "misc/KZthreads.h"
 #include "err.h"
 #include "fld.h"
 #include "roi_2d.h"
@@ -29,10 +30,29 @@ void threshold(unsigned char* roi, const Vol& vol, int axis, int slice, unsigned
 
 inline int as_int(int16_t v, int pm) { return pm ? static_cast<int>(v) : static_cast<int>(static_cast<uint16_t>(v)); }
 
-}  // namespace
+// The CT threshold of every voxel at once (all planes along an axis), split over the cores: each voxel on its own,
+// so the bytes are those of the plane-by-plane run.
+void threshold_volume(unsigned char* roi, const int16_t* cv, int64_t n, unsigned char m, int lo, int hi, int pm) {
+    const unsigned char clear = static_cast<unsigned char>(~m);
+    kz::run_parts(kz::parts_for(n, 1 << 20), n, [&](int64_t b, int64_t e, int) {
+        if (pm) {
+            for (int64_t v = b; v < e; ++v) {
+                const int c = cv[v];
+                roi[v] = static_cast<unsigned char>((roi[v] & clear) | (((c >= lo) & (c <= hi)) * m));
+            }
+        } else {
+            const auto* u = reinterpret_cast<const uint16_t*>(cv);
+            for (int64_t v = b; v < e; ++v) {
+                const int c = u[v];
+                roi[v] = static_cast<unsigned char>((roi[v] & clear) | (((c >= lo) & (c <= hi)) * m));
+            }
+        }
+    });
+}
 
-int KZfunc_roi_2d_control_copy(OMobj_id ct, OMobj_id ctm, int grp, OMobj_id filt, int data, int axis, int slice,
-                               const int* thres, const int* filrange, int slab, OMobj_id stk, OMobj_id roi) {
+// The threshold copy of one plane, or with whole set of every plane along the axis in one pass (slab runs only).
+int copy_planes(OMobj_id ct, OMobj_id ctm, int grp, OMobj_id filt, int data, int axis, int slice, const int* thres,
+                const int* filrange, int slab, OMobj_id stk, OMobj_id roi, bool whole) {
     xp_long nn = 0;
     int ncomp = 0;
     if (FLDget_nnodes_n(ct, &nn) != 1 || nn < 1) return 1;
@@ -65,7 +85,9 @@ int KZfunc_roi_2d_control_copy(OMobj_id ct, OMobj_id ctm, int grp, OMobj_id filt
     const auto* cv = reinterpret_cast<const int16_t*>(ctp);
 
     if ((data >= 0 && data <= 3) && !vol.inside(axis, slice)) return report("unknown axis."), -1;
-    if (data >= 0 && data <= 2) {
+    if (whole && data >= 0 && data <= 2) {
+        threshold_volume(rv, cv, static_cast<int64_t>(vol.voxels()), m, thres[0], thres[1], pm);
+    } else if (data >= 0 && data <= 2) {
         threshold(rv, vol, axis, slice, m, thres[0], thres[1],
                   [cv, pm](size_t vox, size_t) { return as_int(cv[vox], pm); });
     } else if (data == 3) {
@@ -78,6 +100,13 @@ int KZfunc_roi_2d_control_copy(OMobj_id ct, OMobj_id ctm, int grp, OMobj_id filt
                   [img, pm](size_t, size_t pix) { return as_int(img[pix], pm); });
     }
     return 1;
+}
+
+}  // namespace
+
+int KZfunc_roi_2d_control_copy(OMobj_id ct, OMobj_id ctm, int grp, OMobj_id filt, int data, int axis, int slice,
+                               const int* thres, const int* filrange, int slab, OMobj_id stk, OMobj_id roi) {
+    return copy_planes(ct, ctm, grp, filt, data, axis, slice, thres, filrange, slab, stk, roi, false);
 }
 
 int KZfunc_roi_2d_control_acopy(OMobj_id ct, OMobj_id ctm, int grp, OMobj_id filt, int data, int axis, int slice,
@@ -99,13 +128,21 @@ int KZfunc_roi_2d_control_acopy(OMobj_id ct, OMobj_id ctm, int grp, OMobj_id fil
 
     const xp_long n = vol.planes(axis);
     OMpush_status_range(0, 100);
+    // CT thresholds without hole filling: every plane in one pass over the volume
+    const bool whole = data >= 0 && data <= 2 && !apaint;
+    if (whole && copy_planes(ct, ctm, grp, filt, data, axis, 0, thres, filrange, 1, stk, roi, true) != 1) {
+        OMpop_status_range();
+        return report("KZfunc_roi_2d_control_copy"), -1;
+    }
+    // plane by plane otherwise; the progress is that of the planes either way
     for (xp_long i = 0; i < n; ++i) {
         const int s = static_cast<int>(i);
-        if (KZfunc_roi_2d_control_copy(ct, ctm, grp, filt, data, axis, s, thres, filrange, 1, stk, roi) != 1) {
+        if (!whole &&
+            KZfunc_roi_2d_control_copy(ct, ctm, grp, filt, data, axis, s, thres, filrange, 1, stk, roi) != 1) {
             OMpop_status_range();
             return report("KZfunc_roi_2d_control_copy"), -1;
         }
-        if (apaint && KZfunc_roi_2d_control_iproc1(ct, grp, axis, s, 1, stk, roi) != 1) {
+        if (!whole && apaint && KZfunc_roi_2d_control_iproc1(ct, grp, axis, s, 1, stk, roi) != 1) {
             OMpop_status_range();
             return report("KZfunc_roi_2d_control_iproc1"), -1;
         }

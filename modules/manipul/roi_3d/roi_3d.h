@@ -89,6 +89,11 @@ struct RoiVol {
     int read_only(OMobj_id roi_data) {
         return read_volume(roi_data, kModule, OM_GET_ARRAY_RD, d, &x, &y, &z, &b);
     }
+    // The same for a step that has found it changes bytes: fetched for writing, announced as changed on release
+    // without comparing the whole volume.
+    int read_to_change(OMobj_id roi_data) {
+        return read_volume(roi_data, kModule, OM_GET_ARRAY_WR, d, &x, &y, &z, &b);
+    }
 };
 
 }  // namespace kz::roi3d

@@ -1,10 +1,13 @@
 // The 3D ROI editor module "roi_3d_control": reads its ports and parameters, runs the one step the change asks
 // for (init, stock of a pick or a box, a preview method, undo, or one of the five operations after a
 // confirmation), writes "exec_flag" and redraws the point markers. Its state lives in the ROI volume and "stock".
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
 #include "misc/KZmisc.h"
+#include "misc/KZthreads.h"
 #include "arr.h"
 #include "err.h"
 #include "fld.h"
@@ -182,11 +185,36 @@ int KZfunc_roi_3d_control_stock2(const float* box, OMobj_id stock) {
 }
 
 int KZfunc_roi_3d_control_undo(OMobj_id roi_data) {
+    // Looked at first: the volume is fetched for writing, and announced as changed, only when it holds a
+    // preview mark to clear (as a compared fetch would announce it).
+    {
+        RoiVol v;
+        if (v.read_only(roi_data) != 1) return report("KZfunc_roi_3d_control_setin"), -1;
+        const unsigned char* b = v.b;
+        const int64_t n = v.count();
+        std::atomic<bool> marked{false};
+        kz::run_parts(kz::parts_for(n, 1 << 20), n, [&](int64_t lo, int64_t hi, int) {
+            unsigned char any = 0;
+            for (int64_t i = lo; i < hi; i += 4096) {
+                if (marked.load(std::memory_order_relaxed)) return;
+                const int64_t e = std::min(hi, i + 4096);
+                for (int64_t k = i; k < e; ++k) any |= b[k];
+                if (any & 128) {
+                    marked.store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
+        });
+        if (!marked.load()) return 1;
+    }
     RoiVol v;
-    if (v.read(roi_data) != 1) return report("KZfunc_roi_3d_control_setin"), -1;
+    if (v.read_to_change(roi_data) != 1) return report("KZfunc_roi_3d_control_setin"), -1;
     v.free_coords();
+    unsigned char* b = v.b;
     const int64_t n = v.count();
-    for (int64_t i = 0; i < n; ++i) v.b[i] &= 127;
+    kz::run_parts(kz::parts_for(n, 1 << 20), n, [b](int64_t lo, int64_t hi, int) {
+        for (int64_t i = lo; i < hi; ++i) b[i] &= 127;
+    });
     return 1;
 }
 

@@ -9,6 +9,7 @@
 
 #include "calc/KZcalc_rot.h"
 #include "arr.h"
+#include "misc/KZthreads.h"
 #include "om.h"
 #include "roi_3d.h"
 #include "vacs/KZvacs.h"
@@ -90,26 +91,50 @@ int KZfunc_roi_3d_control_boxprev(OMobj_id stock, int roigrp, OMobj_id roi_xform
     if (!get_floats(roi_xform, "dcenter", dcenter, 3)) return KZmodule_error_get(kModule, "dcenter"), 0;
     const unsigned char sel = select_mask(roigrp);
     if (sel == 0) return 1;
-    RoiVol v;
-    if (v.read(roi_data) != 1) return report("KZfunc_roi_3d_control_setin"), -1;
-    if (v.empty()) return 1;
-    const int nx = v.d[0], ny = v.d[1], nz = v.d[2];
     const float ox = xlate[0] + dcenter[0], oy = xlate[1] + dcenter[1];
-    std::vector<float> ax(static_cast<size_t>(nx)), ay(static_cast<size_t>(nx));
-    unsigned char* b = v.b;
-    for (int k = 0; k < nz; ++k) {
-        const float dz = v.z[k] - center[2];
-        for (int j = 0; j < ny; ++j) {
-            const float dy = v.y[j] - center[1];
-            const float by = dy * mat[4] + dz * mat[8], byy = dy * mat[5] + dz * mat[9];
-            for (int i = 0; i < nx; ++i, ++b) {
-                if (!(*b & sel)) continue;
-                const float dx = v.x[i] - center[0];
-                const float vx = dx * mat[0] + by + ox, vy = dx * mat[1] + byy + oy;
-                if (box[0] < vx && vx < box[2] && box[1] < vy && vy < box[3]) *b |= 128;
+    // Calls mark(byte) for every voxel of planes [k0, k1) of the selected groups whose view point lies inside the
+    // box; stops when mark returns false.
+    auto walk = [&](const RoiVol& v, int64_t k0, int64_t k1, auto mark) {
+        // locals, so that the byte stores cannot be taken to change them
+        const int nx = v.d[0], ny = v.d[1];
+        const float* const x = v.x;
+        const float m0 = mat[0], m1 = mat[1], cx = center[0];
+        const float b0 = box[0], b1 = box[1], b2 = box[2], b3 = box[3];
+        unsigned char* b = v.b + k0 * nx * ny;
+        for (int64_t k = k0; k < k1; ++k) {
+            const float dz = v.z[k] - center[2];
+            for (int j = 0; j < ny; ++j) {
+                const float dy = v.y[j] - center[1];
+                const float by = dy * mat[4] + dz * mat[8], byy = dy * mat[5] + dz * mat[9];
+                for (int i = 0; i < nx; ++i, ++b) {
+                    if (!(*b & sel)) continue;
+                    const float dx = x[i] - cx;
+                    const float vx = dx * m0 + by + ox, vy = dx * m1 + byy + oy;
+                    if (b0 < vx && vx < b2 && b1 < vy && vy < b3 && !mark(*b)) return;
+                }
             }
         }
+    };
+    // Looked at first: the volume is fetched for writing, and announced as changed, only when the box marks a
+    // voxel not marked yet (as a compared fetch would announce it).
+    {
+        RoiVol v;
+        if (v.read_only(roi_data) != 1) return report("KZfunc_roi_3d_control_setin"), -1;
+        if (v.empty()) return 1;
+        bool changes = false;
+        walk(v, 0, v.d[2], [&](unsigned char c) { return !(changes = !(c & 128)); });
+        if (!changes) return 1;
     }
+    RoiVol v;
+    if (v.read_to_change(roi_data) != 1) return report("KZfunc_roi_3d_control_setin"), -1;
+    if (v.empty()) return 1;
+    // planes on all cores: every voxel on its own
+    kz::run_parts(kz::parts_for(v.d[2], 8), v.d[2], [&](int64_t k0, int64_t k1, int) {
+        walk(v, k0, k1, [](unsigned char& c) {
+            c |= 128;
+            return true;
+        });
+    });
     return 1;
 }
 

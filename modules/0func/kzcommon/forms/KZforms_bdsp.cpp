@@ -96,15 +96,12 @@ int read_step(BinReader& r, const Layout& L, int32_t step, PRJform_bdsp* rec, Kb
     if (rec->flags[0] && nn > 0) {
         ok = nn <= INT32_MAX / 3 && do_K_ALLOC(&rec->disp, 4, 3 * nn) == K_SUCCESS;
         // entries are placed by node number, which must lie in 1..nnodes
-        ok = ok && for_each_record(r, nn, 16, [&](const unsigned char* p) {
-                 const int32_t node = le_i32(p);
-                 if (node < 1 || node > nn) return false;
-                 float* d = rec->disp + 3 * static_cast<int64_t>(node - 1);
-                 d[0] = le_f32(p + 4);
-                 d[1] = le_f32(p + 8);
-                 d[2] = le_f32(p + 12);
-                 return true;
-             });
+        float* disp = rec->disp;
+        ok = ok && place_records(
+                       r, nn, 16, nn, [](const unsigned char* p) { return le_i32(p); },
+                       [disp](const unsigned char* p) {
+                           std::memcpy(disp + 3 * static_cast<int64_t>(le_i32(p) - 1), p + 4, 12);
+                       });
     }
     for (int k = 0; ok && k < L.nflags - 1; ++k) {
         const int32_t n = rec->nl[k];

@@ -2,11 +2,14 @@
 // layout probe, step count and the reading of one stored step without loading the whole file.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "KZforms.h"
+#include "misc/KZthreads.h"
 
 struct PRJform_bdsp {
     int32_t version;   // 0 layout 1, 1 layout 2
@@ -56,6 +59,80 @@ bool for_each_record(BinReader& r, int64_t count, size_t size, Fn fn) {
     }
     return true;
 }
+
+// Reads a block of count records of size bytes at the reader's position and places each record by its number:
+// number(record) must lie in 1..max_number, else the read fails; place(record) stores it. The block is read in
+// positioned chunks, split over the cores when it is large. Parts run side by side only while each part's numbers
+// run strictly one way inside its own range, ranges apart from each other (checked before a chunk is placed), so
+// no two threads ever store the same number; otherwise the block is placed once more in file order on the
+// calling thread, where the last record of a number wins, as it does with any thread count. The reader ends
+// after the block.
+template <class Number, class Place>
+bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number, Number number, Place place) {
+    if (count < 0 || size == 0 || !r.fits(count, size)) return false;
+    const uint64_t start = r.tell();
+    const int64_t per_chunk = static_cast<int64_t>((1u << 20) / size + 1);
+    // 1 placed, 0 to be placed in file order, -1 failed; dir 0 places without the order checks
+    auto run = [&](int64_t b, int64_t e, int64_t lo, int64_t hi, int dir, const std::atomic<int>* stop) {
+        std::vector<unsigned char> buf;
+        int64_t prev = dir > 0 ? lo - 1 : hi + 1;
+        for (int64_t i = b; i < e; i += per_chunk) {
+            if (stop && stop->load(std::memory_order_relaxed) != 1) return 0;
+            const int64_t n = std::min(per_chunk, e - i);
+            buf.resize(static_cast<size_t>(n) * size);
+            if (!r.read_at(start + static_cast<uint64_t>(i) * size, buf.data(), buf.size())) return -1;
+            const unsigned char* p = buf.data();
+            for (int64_t k = 0; k < n; ++k, p += size) {
+                const int64_t t = number(p);
+                if (t < 1 || t > max_number) return -1;
+                if (dir != 0) {
+                    if (t < lo || t > hi || (dir > 0 ? t <= prev : t >= prev)) return 0;
+                    prev = t;
+                }
+            }
+            p = buf.data();
+            for (int64_t k = 0; k < n; ++k, p += size) place(p);
+        }
+        return 1;
+    };
+    const int parts = count > 0 ? parts_for(count, 1 << 15) : 1;
+    int result = 0;
+    if (parts > 1) {
+        // each part's range from its first and last record
+        std::vector<int64_t> lo(static_cast<size_t>(parts)), hi(lo);
+        std::vector<int> dir(lo.size());
+        std::vector<unsigned char> rec(size);
+        bool apart = true;
+        for (int q = 0; q < parts && apart; ++q) {
+            const int64_t b = part_begin(count, parts, q), e = part_begin(count, parts, q + 1);
+            if (!r.read_at(start + static_cast<uint64_t>(b) * size, rec.data(), size)) return false;
+            const int64_t first = number(rec.data());
+            if (!r.read_at(start + static_cast<uint64_t>(e - 1) * size, rec.data(), size)) return false;
+            const int64_t last = number(rec.data());
+            lo[q] = std::min(first, last);
+            hi[q] = std::max(first, last);
+            dir[q] = first < last ? 1 : first > last ? -1 : (e - b == 1 ? 1 : 0);
+            apart = dir[q] != 0;
+        }
+        std::vector<int> order(lo.size());
+        for (int q = 0; q < parts; ++q) order[q] = q;
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return lo[a] < lo[b]; });
+        for (int q = 1; q < parts && apart; ++q) apart = hi[order[q - 1]] < lo[order[q]];
+        if (apart) {
+            std::atomic<int> state{1};
+            std::vector<int> got(lo.size(), 1);
+            run_parts(parts, count, [&](int64_t b, int64_t e, int q) {
+                got[q] = run(b, e, lo[q], hi[q], dir[q], &state);
+                if (got[q] != 1) state.store(got[q], std::memory_order_relaxed);
+            });
+            result = 1;
+            for (int g : got) result = (g < 0 || result < 0) ? -1 : std::min(result, g);
+        }
+    }
+    if (result == 0) result = run(0, count, 0, 0, 0, nullptr);
+    return result == 1 && r.skip(static_cast<uint64_t>(count) * size);
+}
+
 inline int32_t le_i32(const unsigned char* p) {
     int32_t v;
     std::memcpy(&v, p, 4);

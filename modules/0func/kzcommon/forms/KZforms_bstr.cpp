@@ -1,6 +1,9 @@
 #include "KZforms_bstr.h"
 
 #include <algorithm>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
 
 #include "KZforms_bdsp.h"
 #include "KZforms_prop.h"
@@ -145,6 +148,9 @@ bool alloc_solids(PRJform_bstr* rec, PRJform_bstropt* opt, int64_t n, int codes)
            alloc(&rec->so_ssr2, n) && (!opt || alloc(&opt->so_extra, 9 * n));
 }
 
+// The element number leading every record.
+int64_t element(const unsigned char* p) { return le_i32(p); }
+
 // strengths: shell critical, shell yield, solid critical, solid yield
 int read_step(BinReader& r, int version, int32_t step, const float* const st[4], int32_t pns, int32_t pnsh,
               PRJform_bstr* rec, PRJform_bstropt* opt) {
@@ -174,10 +180,8 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
         const int codes = version == 1 ? 6 : 3;
         ok = nsh == pnsh && alloc_shells(rec, opt, nsh, codes);
         const size_t size = version == 1 ? 136 : 124;
-        ok = ok && for_each_record(r, nsh, size, [&](const unsigned char* p) {
-                 const int32_t e = le_i32(p);
-                 if (e < 1 || e > nsh) return false;
-                 const int64_t i = e - 1;
+        ok = ok && place_records(r, nsh, size, nsh, element, [&](const unsigned char* p) {
+                 const int64_t i = le_i32(p) - 1;
                  // layers in record order: C, B, A (layout 1) or 3, 2, 1 (layout 2); stored A/1 first
                  for (int l = 0; l < 3; ++l) {
                      const unsigned char* L;
@@ -233,7 +237,6 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
                      rec->sh_ssr1[j] = ratio(v(0), st[0][i], mark1);
                      rec->sh_ssr2[j] = ratio(rec->sh_w2[j], st[1][i], mark2);
                  }
-                 return true;
              });
     }
     ok = ok && nso == pns && alloc_solids(rec, opt, nso, version == 1 ? 2 : 1);
@@ -269,25 +272,16 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
         rec->so_ssr2[i] = ratio(v(19), st[3][i], k1 == 2 || k1 == 3);
     };
     if (version == 1) {
-        ok = ok && for_each_record(r, nso, 84, [&](const unsigned char* p) {
-                 const int32_t e = le_i32(p);
-                 if (e < 1 || e > nso) return false;
-                 solid(e - 1, le_i32(p + 4), le_i32(p + 8), p + 12, false);
-                 return true;
+        ok = ok && place_records(r, nso, 84, nso, element, [&](const unsigned char* p) {
+                 solid(le_i32(p) - 1, le_i32(p + 4), le_i32(p + 8), p + 12, false);
              });
     } else {
         const int64_t n1 = s.nsolid1, nr = s.nrubb;
-        ok = ok && for_each_record(r, n1, 92, [&](const unsigned char* p) {
-                 const int32_t e = le_i32(p);
-                 if (e < 1 || e > n1) return false;
-                 solid(e - 1, le_i32(p + 4), 0, p + 8, false);
-                 return true;
+        ok = ok && place_records(r, n1, 92, n1, element, [&](const unsigned char* p) {
+                 solid(le_i32(p) - 1, le_i32(p + 4), 0, p + 8, false);
              });
-        ok = ok && for_each_record(r, nr, 68, [&](const unsigned char* p) {
-                 const int32_t e = le_i32(p);
-                 if (e < 1 || e > nr) return false;
-                 solid(n1 + e - 1, 0, 0, p + 4, true);
-                 return true;
+        ok = ok && place_records(r, nr, 68, nr, element, [&](const unsigned char* p) {
+                 solid(n1 + le_i32(p) - 1, 0, 0, p + 4, true);
              });
     }
     if (!ok) {
@@ -388,14 +382,57 @@ int KZforms_read_step_bstr(const char* path, int32_t step, PRJform_bstr* rec, PR
     int rc = 0;
     int32_t v = 0;
     if (!kz::open_layout(r, path, &v, &rc)) return rc;
-    PRJform_prop prop;
-    if (KZforms_read_prop(proppath, &prop) != K_SUCCESS) return -1;
-    const float* const strengths[4] = {prop.shdat[2], prop.shdat[3], prop.sodat[2], prop.sodat[3]};
-    const int result = v == 1 ? KZforms_read_step_bstr_v1(r, step, strengths, prop.nsolid, prop.nshell, rec, opt)
-                              : KZforms_read_step_bstr_v2(r, step, strengths, prop.nsolid, prop.nshell, rec, opt);
-    KZforms_free_prop(&prop);
-    return result;
+    const auto prop = kz::prop_strengths(proppath);
+    if (!prop) return -1;
+    const float* const strengths[4] = {prop->sh_critical.data(), prop->sh_yield.data(), prop->so_critical.data(),
+                                       prop->so_yield.data()};
+    return v == 1 ? KZforms_read_step_bstr_v1(r, step, strengths, prop->nsolid, prop->nshell, rec, opt)
+                  : KZforms_read_step_bstr_v2(r, step, strengths, prop->nsolid, prop->nshell, rec, opt);
 }
+
+namespace kz {
+namespace {
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec mtime{}, ctime{};
+    bool operator==(const FileStamp& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+bool stamp_of(const char* path, FileStamp& s) {
+    struct stat st {};
+    if (::stat(path, &st) != 0) return false;
+    s = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return true;
+}
+}  // namespace
+
+std::shared_ptr<const PropStrengths> prop_strengths(const char* proppath) {
+    static std::mutex mu;
+    static std::shared_ptr<const PropStrengths> last;
+    static std::string last_path;
+    static FileStamp last_stamp;
+    FileStamp before, after;
+    if (!proppath || !stamp_of(proppath, before)) return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        if (last && last_path == proppath && last_stamp == before) return last;
+    }
+    auto read = std::make_shared<PropStrengths>();
+    if (read_prop_strengths(proppath, *read) != 1) return nullptr;
+    // kept only when the file did not change while it was read
+    if (stamp_of(proppath, after) && after == before) {
+        std::lock_guard<std::mutex> lock(mu);
+        last = read;
+        last_path = proppath;
+        last_stamp = after;
+    }
+    return read;
+}
+}  // namespace kz
 
 void KZforms_free_bstr(PRJform_bstr* rec) {
     if (!rec) return;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "KZforms.h"
+#include "KZforms_prop.h"
 
 #define KZ_BSTR_MAXSTEPS 5000
 
@@ -62,3 +64,9 @@ int KZforms_read_step_bstr_v1(kz::BinReader& file, int32_t step, const float* co
                               int32_t prop_nshell, PRJform_bstr* rec, PRJform_bstropt* opt);
 int KZforms_read_step_bstr_v2(kz::BinReader& file, int32_t step, const float* const strengths[4], int32_t prop_nsolid,
                               int32_t prop_nshell, PRJform_bstr* rec, PRJform_bstropt* opt);
+
+namespace kz {
+// The strengths of a property file, shared by the steps of a result: the file is read again only when it changed
+// (another file, size or time stamp) since the last call; null when it cannot be read.
+std::shared_ptr<const PropStrengths> prop_strengths(const char* proppath);
+}  // namespace kz

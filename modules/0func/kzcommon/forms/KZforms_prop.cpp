@@ -1,5 +1,6 @@
 #include "KZforms_prop.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -623,6 +624,59 @@ int KZforms_read_prop(const char* path, PRJform_prop* p) {
         return -1;
     }
     return K_SUCCESS;
+}
+
+namespace {
+// Arrays read as raw bytes, turned into the machine's order.
+void swap_f32s(std::vector<float>& a) {
+    if constexpr (std::endian::native == std::endian::big)
+        for (float& v : a) {
+            uint32_t u;
+            std::memcpy(&u, &v, 4);
+            u = __builtin_bswap32(u);
+            std::memcpy(&v, &u, 4);
+        }
+    else
+        (void)a;
+}
+}  // namespace
+
+int kz::read_prop_strengths(const char* path, PropStrengths& out) {
+    out = PropStrengths{};
+    if (!path) return 0;
+    BinReader r;
+    if (!r.open(path)) return 0;
+    PRJform_prop p;
+    KZforms_init_prop(&p);
+    if (!read_prop_header(r, &p) || !counts_valid(&p)) return -1;
+    const uint64_t ns = static_cast<uint64_t>(p.nsolid), nsh = static_cast<uint64_t>(p.nshell);
+    const uint64_t need = 49 * ns + 52 * nsh + 20ull * p.ngap + 8ull * p.ngapsh + 8ull * p.ntouchgrp + 12ull * p.ntrussgrp;
+    if (need > r.remaining()) return -1;
+    // rows: solid flags (1 byte), six solid arrays, seven shell arrays, gaps, contacts, trusses, yield functions
+    // and options
+    const uint64_t rows = r.tell() + ns, shells = rows + 24 * ns;
+    auto array = [&](std::vector<float>& a, uint64_t at, uint64_t n) {
+        a.resize(static_cast<size_t>(n));
+        return r.read_at(at, a.data(), 4 * n);
+    };
+    bool ok = array(out.so_critical, rows + 8 * ns, ns) && array(out.so_yield, rows + 12 * ns, ns);
+    if (nsh >= 1) ok = ok && array(out.sh_critical, shells + 8 * nsh, nsh) && array(out.sh_yield, shells + 12 * nsh, nsh);
+    ok = ok && r.seek(shells + (nsh >= 1 ? 28 * nsh : 0) + 20ull * p.ngap + 8ull * p.ngapsh + 8ull * p.ntouchgrp);
+    PRJform_prop_truss* trusses = nullptr;
+    ok = ok && read_trusses(r, p.ntrussgrp, &trusses, true) == K_SUCCESS;
+    if (trusses) free_prop_trusses(p.ntrussgrp, &trusses);
+    ok = ok && r.fits(p.nsolid + (p.nshell >= 1 ? static_cast<int64_t>(p.nshell) : 0), 24);
+    if (!ok) {
+        out = PropStrengths{};
+        return -1;
+    }
+    swap_f32s(out.so_critical);
+    swap_f32s(out.so_yield);
+    swap_f32s(out.sh_critical);
+    swap_f32s(out.sh_yield);
+    out.nsolid = p.nsolid;
+    out.nshell = p.nshell;
+    return 1;
 }
 
 int KZforms_write_prop(const char* path, PRJform_prop* p, const PRJform_proplimit* lim) {

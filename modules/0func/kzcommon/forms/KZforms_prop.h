@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "KZforms.h"
 #include <cstdio>
@@ -140,6 +141,16 @@ struct PRJform_proplimit {
 
 int KZforms_init_prop(PRJform_prop* prop);
 int KZforms_read_prop(const char* path, PRJform_prop* prop);
+
+namespace kz {
+// The strengths stress results are rated by: critical and yield stress of every shell and solid, read without
+// the other rows from a file that passes the checks of KZforms_read_prop (1; 0 missing; -1 refused).
+struct PropStrengths {
+    int32_t nsolid = 0, nshell = 0;
+    std::vector<float> sh_critical, sh_yield, so_critical, so_yield;
+};
+int read_prop_strengths(const char* path, PropStrengths& out);
+}  // namespace kz
 void KZforms_free_prop(PRJform_prop* prop);
 int KZforms_write_prop(const char* path, PRJform_prop* prop, const PRJform_proplimit* lim);
 int KZforms_rewrite_prop(const char* oldpath, const char* newpath, PRJform_prop* prop);

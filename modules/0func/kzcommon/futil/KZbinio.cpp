@@ -129,6 +129,21 @@ bool BinReader::bytes(void* dst, std::size_t n) {
     return true;
 }
 
+bool BinReader::read_at(std::uint64_t offset, void* dst, std::size_t n) const {
+    if (!ok() || offset > size_ || n > size_ - offset) return false;
+    const int fd = fileno(fp_);
+    auto* out = static_cast<unsigned char*>(dst);
+    while (n > 0) {
+        const ssize_t got = pread(fd, out, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        offset += static_cast<std::uint64_t>(got);
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 #define KZ_READ_SCALAR(name, T)        \
     bool BinReader::name(T& v) {       \
         T t{};                         \

@@ -41,6 +41,8 @@ public:
     bool skip(std::uint64_t n);
 
     bool bytes(void* dst, std::size_t n);
+    // n bytes at offset, the position and the state left as they are; safe from several threads at once.
+    bool read_at(std::uint64_t offset, void* dst, std::size_t n) const;
     bool u8(std::uint8_t& v) { return bytes(&v, 1); }
     bool i8(std::int8_t& v) { return bytes(&v, 1); }
     bool i16(std::int16_t& v);

@@ -46,11 +46,25 @@ KZ_VEC_INLINE void sort3(T& a, T& b, T& c) {
     a = lo;
 }
 
-// Copies src to dst and tells whether the window of half-width m fits into the slice.
-bool prepare(KimgDims d, int m, const float* src, float* dst) {
+// Tells whether the window of half-width m fits into the slice, and copies src to dst where the filter leaves
+// the source value: the frame of width m that the window cannot cover, or the whole slice when the window does
+// not fit or whole is set (filters that keep source values inside).
+bool prepare(KimgDims d, int m, const float* src, float* dst, bool whole = false) {
     if (d.nx < 1 || d.ny < 1 || !src || !dst) return false;
-    if (dst != src) std::memcpy(dst, src, static_cast<size_t>(static_cast<int64_t>(d.nx) * d.ny) * sizeof(float));
-    return d.nx >= 2 * m + 1 && d.ny >= 2 * m + 1;
+    const int64_t nx = d.nx, ny = d.ny;
+    const bool fits = nx >= 2 * m + 1 && ny >= 2 * m + 1;
+    if (dst == src) return fits;
+    if (!fits || whole || m == 0) {
+        std::memcpy(dst, src, static_cast<size_t>(nx * ny) * sizeof(float));
+        return fits;
+    }
+    std::memcpy(dst, src, static_cast<size_t>(m * nx) * sizeof(float));
+    std::memcpy(dst + (ny - m) * nx, src + (ny - m) * nx, static_cast<size_t>(m * nx) * sizeof(float));
+    for (int64_t y = m; y < ny - m; ++y) {
+        std::memcpy(dst + y * nx, src + y * nx, static_cast<size_t>(m) * sizeof(float));
+        std::memcpy(dst + y * nx + nx - m, src + y * nx + nx - m, static_cast<size_t>(m) * sizeof(float));
+    }
+    return true;
 }
 
 // Weighted window sum, products and sum in double, rounded to single, window in row-major order.
@@ -268,7 +282,7 @@ void KZimgs_image_smooth_bilateral(KimgDims dims, int type, const float* src, fl
     static const double sigmas[4] = {0.7, 1.4, 2.8, 5.6};
     static const double divisors[4] = {50, 200, 800, 1800};
     const int m = (type >= 1 && type <= 4) ? type : 0;
-    if (!kz::prepare(dims, m, src, dst) || m == 0) return;
+    if (!kz::prepare(dims, m, src, dst, true) || m == 0) return;
     const int k = 2 * m + 1;
     std::vector<double> spatial(static_cast<size_t>(k * k)), w(static_cast<size_t>(k * k));
     KZimgs_image_kernel2d(m, &sigmas[m - 1], spatial.data());

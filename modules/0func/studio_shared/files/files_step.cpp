@@ -177,12 +177,9 @@ bool store_shells(OMobj_id cs, PRJform_bstr& r, PRJform_bstropt& o) {
 struct StepRecords {
     PRJform_bstr rec{};
     PRJform_bstropt opt{};
-    PRJform_prop prop{};
-    bool prop_read = false;
     ~StepRecords() {
         KZforms_free_bstr(&rec);
         KZforms_free_bstropt(&opt);
-        if (prop_read) KZforms_free_prop(&prop);
     }
 };
 
@@ -220,12 +217,13 @@ int KZfiles_read_step_bstr(const char* path, const char* proppath, const KgeomAf
     const int rc = KZforms_open_bstr(r, path, &version);
     if (rc != 1) return rc;
     kz::files::StepRecords s;
-    if (!proppath || KZforms_read_prop(proppath, &s.prop) != K_SUCCESS) return -1;
-    s.prop_read = true;
-    const float* const strengths[4] = {s.prop.shdat[2], s.prop.shdat[3], s.prop.sodat[2], s.prop.sodat[3]};
+    const auto prop = kz::prop_strengths(proppath);
+    if (!prop) return -1;
+    const float* const strengths[4] = {prop->sh_critical.data(), prop->sh_yield.data(), prop->so_critical.data(),
+                                       prop->so_yield.data()};
     const int read = version == 1
-                         ? KZforms_read_step_bstr_v1(r, step - 1, strengths, s.prop.nsolid, s.prop.nshell, &s.rec, &s.opt)
-                         : KZforms_read_step_bstr_v2(r, step - 1, strengths, s.prop.nsolid, s.prop.nshell, &s.rec, &s.opt);
+                         ? KZforms_read_step_bstr_v1(r, step - 1, strengths, prop->nsolid, prop->nshell, &s.rec, &s.opt)
+                         : KZforms_read_step_bstr_v2(r, step - 1, strengths, prop->nsolid, prop->nshell, &s.rec, &s.opt);
     if (read != 1 || s.rec.nsolid != info[10] || s.rec.nshell != info[9]) return -1;
     // the solid set comes first when the model has solids, then the shell set
     int nsets = 0;

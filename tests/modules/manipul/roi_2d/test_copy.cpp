@@ -1,6 +1,8 @@
 // Threshold copy: one plane from the CT values (signed or unsigned) or from the filtered plane, along every axis;
 // the slab; the whole volume after a confirmation, with and without hole filling.
 #include <cstdlib>
+#include <random>
+#include <string>
 
 #include "roi2d_fixture.h"
 
@@ -187,4 +189,46 @@ TEST_F(Roi2dTest, WholeVolumeCopyRefusesAnUnknownAxisBeforeItsLoop) {
               -1);
     EXPECT_EQ(reports(), errs({"unknown axis."}));
     EXPECT_EQ(roi(), Bytes(24, 0));
+}
+
+// The whole-volume copy without hole filling runs over the volume at once, on all cores: its bytes are those of the
+// plane-by-plane copy, on one thread and on many, along every axis.
+TEST_F(Roi2dTest, WholeVolumeCopyMatchesThePlaneByPlaneCopy) {
+    const int nx = 160, ny = 128, nz = 110;  // large enough for several parts
+    const size_t n = static_cast<size_t>(nx) * ny * nz;
+    std::mt19937 rng(130);
+    std::vector<short> ct(n);
+    for (auto& v : ct) v = static_cast<short>(static_cast<int>(rng() % 4000) - 1500);
+    Bytes start(n);
+    for (auto& b : start) b = static_cast<unsigned char>(rng());
+    network(nx, ny, nz, start, ct);
+    int thres[2] = {-200, 1500}, fil[2] = {0, 0};
+    const char* old = std::getenv("KZ_THREADS");
+    const std::string keep = old ? old : "";
+    for (int axis = 0; axis < 3; ++axis) {
+        SCOPED_TRACE(axis);
+        set_roi(start);
+        const int planes = axis == 0 ? nx : axis == 1 ? ny : nz;
+        for (int s = 0; s < planes; ++s)
+            ASSERT_EQ(KZfunc_roi_2d_control_copy(ct_id(), obj("ctm"), 3, obj("filt"), 0, axis, s, thres, fil, 1,
+                                                 stk_id(), roi_id()),
+                      1);
+        const Bytes expected = roi();
+        ASSERT_NE(expected, start);
+        for (const char* threads : {"1", "8"}) {
+            SCOPED_TRACE(threads);
+            setenv("KZ_THREADS", threads, 1);
+            set_roi(start);
+            answer(true);
+            EXPECT_EQ(KZfunc_roi_2d_control_acopy(ct_id(), obj("ctm"), 3, obj("filt"), 0, axis, 0, 0, thres, fil, 0,
+                                                  obj("roiform"), stk_id(), roi_id()),
+                      1);
+            EXPECT_EQ(roi(), expected);
+        }
+    }
+    if (old)
+        setenv("KZ_THREADS", keep.c_str(), 1);
+    else
+        unsetenv("KZ_THREADS");
+    EXPECT_TRUE(reports().empty()) << messages();
 }

@@ -1,7 +1,10 @@
 // Preview by pick, box and primitive solid.
 #include <array>
 #include <deque>
+#include <cstdlib>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "roi3d_fixture.h"
 
@@ -96,6 +99,38 @@ TEST_F(Roi3dTest, BoxMarksCandidatesStrictlyInsideThroughTheView) {
     stock_box({7.5f, 2.5f, 8.5f, 3.5f});  // -y + 10 in (7.5, 8.5): y = 2; x + 1 in (2.5, 3.5): x = 2
     EXPECT_EQ(fire("preview"), 1);
     EXPECT_EQ(marked(0), (std::vector<std::string>{".....", ".....", "..#..", "....."}));
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+// Box preview and undo run on all cores: the same bytes on one thread and on many, and undo gives back the volume
+// as it was before the box.
+TEST_F(Roi3dTest, BoxAndUndoAreTheSameOnOneThreadAndMany) {
+    const int X = 48, Y = 40, Z = 32;  // planes for several parts of the box
+    std::mt19937 rng(130);
+    Bytes vol(static_cast<size_t>(X) * Y * Z);
+    for (auto& v : vol) v = static_cast<unsigned char>(rng() % 3 == 0 ? 0 : 1 + rng() % 7);
+    network(X, Y, Z, vol);
+    const char* old = std::getenv("KZ_THREADS");
+    const std::string keep = old ? old : "";
+    std::vector<Bytes> boxed, undone;
+    for (const char* threads : {"1", "8"}) {
+        setenv("KZ_THREADS", threads, 1);
+        put_roi(vol);
+        params(1, 1);
+        stock_box({3.5f, 2.5f, 40.25f, 30.5f});
+        EXPECT_EQ(fire("preview"), 1);
+        boxed.push_back(roi());
+        EXPECT_EQ(fire("undo"), 1);
+        undone.push_back(roi());
+    }
+    if (old)
+        setenv("KZ_THREADS", keep.c_str(), 1);
+    else
+        unsetenv("KZ_THREADS");
+    EXPECT_NE(boxed[0], vol);
+    EXPECT_TRUE(boxed[0] == boxed[1]);
+    EXPECT_TRUE(undone[0] == vol);
+    EXPECT_TRUE(undone[1] == vol);
     EXPECT_TRUE(reports().empty()) << messages();
 }
 

@@ -2,8 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "forms/KZforms_bdsp.h"
 #include "forms/KZforms_bstr.h"
@@ -320,6 +325,166 @@ TEST_F(FormsBstr, TruncatedAndCorruptedFilesNeverCrash) {
         }
         return rc;
     });
+}
+
+
+// Large step blocks are read on several threads: every array is the same with one thread and with many, and
+// records land by their number with the last of a repeated number winning, whatever the record order.
+class FormsResultsThreads : public ::testing::Test {
+protected:
+    static constexpr int32_t kN = 100000;  // several parts of a block
+    enum Order { kInOrder, kReversed, kShuffled, kRepeated, kOutOfRange };
+
+    // Record numbers 1..kN in the given order; kRepeated repeats some numbers in place of others, kOutOfRange
+    // puts kN + 1 near the end.
+    static std::vector<int32_t> numbers(Order order, std::mt19937& rng) {
+        std::vector<int32_t> n(kN);
+        for (int32_t i = 0; i < kN; ++i) n[i] = i + 1;
+        if (order == kReversed) std::reverse(n.begin(), n.end());
+        if (order == kShuffled) std::shuffle(n.begin(), n.end(), rng);
+        if (order == kRepeated)
+            for (int k = 0; k < 50; ++k) n[rng() % kN] = n[rng() % kN];
+        if (order == kOutOfRange) n[kN - 3] = kN + 1;
+        return n;
+    }
+
+    // Reads with the thread setting given, then restores it.
+    template <class Read>
+    static void with_threads(const char* threads, Read read) {
+        const char* old = std::getenv("KZ_THREADS");
+        const std::string keep = old ? old : "";
+        setenv("KZ_THREADS", threads, 1);
+        read();
+        if (old)
+            setenv("KZ_THREADS", keep.c_str(), 1);
+        else
+            unsetenv("KZ_THREADS");
+    }
+
+    template <class T>
+    static std::vector<T> copy(const T* p, int64_t n) {
+        return p ? std::vector<T>(p, p + n) : std::vector<T>{};
+    }
+
+    kz_test::TempDir dir;
+};
+
+TEST_F(FormsResultsThreads, DisplacementsAreTheSameOnOneThreadAndMany) {
+    std::mt19937 rng(130);
+    std::uniform_real_distribution<float> value(-1e3f, 1e3f);
+    for (Order order : {kInOrder, kReversed, kShuffled, kRepeated, kOutOfRange}) {
+        SCOPED_TRACE(order);
+        const std::string path = dir.file("t" + std::to_string(order) + ".Bdsp");
+        const std::vector<int32_t> nodes = numbers(order, rng);
+        std::vector<float> values(3 * static_cast<size_t>(kN));
+        for (float& v : values) v = value(rng);
+        {
+            kz::AtomicFile f(path);
+            kz::BinWriter w(f.handle());
+            kz::write_magic(w, "BDS8.0");
+            const int32_t head[12] = {1, 0, 0, 0, 0, 7, 8, kN, 0, 0, 0, 0};
+            w.i32s(head, 12);
+            for (int32_t i = 0; i < kN; ++i) {
+                w.i32(nodes[i]);
+                w.f32s(&values[3 * static_cast<size_t>(i)], 3);
+            }
+            ASSERT_TRUE(w.ok() && f.commit());
+        }
+        // the last record of a node wins; nodes without one stay 0
+        std::vector<float> expected(3 * static_cast<size_t>(kN), 0.0f);
+        for (int32_t i = 0; i < kN; ++i)
+            if (nodes[i] >= 1 && nodes[i] <= kN)
+                std::memcpy(&expected[3 * static_cast<size_t>(nodes[i] - 1)], &values[3 * static_cast<size_t>(i)], 12);
+        for (const char* threads : {"1", "8"}) {
+            SCOPED_TRACE(threads);
+            with_threads(threads, [&] {
+                PRJform_bdsp rec;
+                const int rc = KZforms_read_step_bdsp(path.c_str(), 0, &rec);
+                if (order == kOutOfRange) {
+                    EXPECT_EQ(rc, -1);
+                    return;
+                }
+                ASSERT_EQ(rc, 1);
+                EXPECT_EQ(copy(rec.disp, 3 * static_cast<int64_t>(kN)), expected);
+                KZforms_free_bdsp(&rec);
+            });
+        }
+    }
+}
+
+TEST_F(FormsResultsThreads, StressesAndRatiosAreTheSameOnOneThreadAndMany) {
+    std::mt19937 rng(1300);
+    std::uniform_real_distribution<float> value(-500.0f, 1500.0f);
+    constexpr int32_t kRubber = 40000;
+    PRJform_prop prop;
+    kz_test::make_prop(&prop, kN + kRubber, 0);
+    for (int32_t i = 0; i < kN + kRubber; ++i) {
+        prop.sodat[2][i] = i % 7 == 0 ? 0.0f : 200.0f + static_cast<float>(i % 991);
+        prop.sodat[3][i] = 300.0f + static_cast<float>(i % 577);
+    }
+    PRJform_proplimit lim;
+    kz_test::make_proplimit(&lim);
+    ASSERT_EQ(KZforms_write_prop(dir.file("t.prop").c_str(), &prop, &lim), 1);
+    KZforms_free_prop(&prop);
+    KZforms_free_proplimit(&lim);
+    const std::string path = dir.file("t.Bstr");
+    for (Order order : {kInOrder, kReversed, kShuffled, kRepeated, kOutOfRange}) {
+        SCOPED_TRACE(order);
+        const std::vector<int32_t> solids = numbers(order, rng);
+        std::vector<int32_t> rubber(kRubber);
+        for (int32_t i = 0; i < kRubber; ++i) rubber[i] = kRubber - i;
+        {
+            kz::AtomicFile f(path);
+            kz::BinWriter w(f.handle());
+            kz::write_magic(w, "BST8.0");
+            for (int k = 0; k < 9; ++k) w.i32(1);
+            const int32_t head[6] = {3, 4, 0, kN, kRubber, 0};
+            w.i32s(head, 6);
+            for (int32_t i = 0; i < kN; ++i) {
+                w.i32(solids[i]);
+                w.i32(static_cast<int32_t>(rng() % 4));
+                for (int k = 0; k < 21; ++k) w.f32(value(rng));
+            }
+            for (int32_t i = 0; i < kRubber; ++i) {
+                w.i32(rubber[i]);
+                for (int k = 0; k < 16; ++k) w.f32(value(rng));
+            }
+            ASSERT_TRUE(w.ok() && f.commit());
+        }
+        struct Arrays {
+            std::vector<int32_t> codes;
+            std::vector<std::vector<float>> f;
+        } got[2];
+        int i = 0;
+        for (const char* threads : {"1", "8"}) {
+            with_threads(threads, [&] {
+                PRJform_bstr rec;
+                PRJform_bstropt opt;
+                const int rc = KZforms_read_step_bstr(path.c_str(), 0, &rec, &opt);
+                if (order == kOutOfRange) {
+                    EXPECT_EQ(rc, -1);
+                    return;
+                }
+                ASSERT_EQ(rc, 1);
+                const int64_t n = rec.nsolid;
+                ASSERT_EQ(n, kN + kRubber);
+                got[i].codes = copy(rec.so_codes, n);
+                got[i].f = {copy(rec.so_w0, 3 * n),    copy(rec.so_w1, 3 * n), copy(rec.so_w2, n),
+                            copy(rec.so_w3, n),        copy(rec.so_w4, n),     copy(rec.so_ssr1, n),
+                            copy(rec.so_ssr2, n),      copy(opt.so_extra, 9 * n)};
+                KZforms_free_bstr(&rec);
+                KZforms_free_bstropt(&opt);
+            });
+            ++i;
+        }
+        if (order == kOutOfRange) continue;
+        EXPECT_EQ(got[0].codes, got[1].codes);
+        for (size_t a = 0; a < got[0].f.size(); ++a) {
+            // compared as bits: the same floats, not merely equal ones
+            ASSERT_EQ(got[0].f[a].size(), got[1].f[a].size()) << a;
+            EXPECT_EQ(std::memcmp(got[0].f[a].data(), got[1].f[a].data(), 4 * got[0].f[a].size()), 0) << a;
+        }
+    }
 }
 
 }  // namespace

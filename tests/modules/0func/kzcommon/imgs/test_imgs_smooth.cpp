@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,6 +73,33 @@ TEST(ImgsSmooth, MedianMeanAndGaussianMatchTheirWindows) {
                         acc += static_cast<double>(src2[x + dx + (y + dy) * wide]) * tables[t - 1][dx * dx + dy * dy];
                 ASSERT_EQ(g[x + y * wide], static_cast<float>(acc)) << t << " " << x << "," << y;
             }
+    }
+}
+
+// Every pixel of the output is written, the frame the window cannot cover included: what the output held before
+// never shows, for any filter and slice shape.
+TEST(ImgsSmooth, EveryOutputPixelIsWritten) {
+    using Filter = void (*)(KimgDims, const float*, float*);
+    const std::vector<std::pair<const char*, Filter>> filters = {
+        {"median", [](KimgDims d, const float* s, float* o) { KZimgs_image_smooth_median(d, s, o); }},
+        {"mean 3", [](KimgDims d, const float* s, float* o) { KZimgs_image_smooth_average(d, 0, s, o); }},
+        {"mean 5", [](KimgDims d, const float* s, float* o) { KZimgs_image_smooth_average(d, 1, s, o); }},
+        {"mean ?", [](KimgDims d, const float* s, float* o) { KZimgs_image_smooth_average(d, 7, s, o); }},
+        {"gauss 3", [](KimgDims d, const float* s, float* o) { KZimgs_image_smooth_gauss(d, 1, s, o); }},
+        {"gauss 5", [](KimgDims d, const float* s, float* o) { KZimgs_image_smooth_gauss(d, 2, s, o); }},
+        {"gauss 7", [](KimgDims d, const float* s, float* o) { KZimgs_image_smooth_gauss(d, 3, s, o); }},
+        {"gauss ?", [](KimgDims d, const float* s, float* o) { KZimgs_image_smooth_gauss(d, 9, s, o); }},
+        {"bilateral", [](KimgDims d, const float* s, float* o) { KZimgs_image_smooth_bilateral(d, 1, s, o); }},
+    };
+    for (const auto& [nx, ny] : {std::pair{37, 29}, std::pair{6, 40}, std::pair{1, 1}, std::pair{64, 7}}) {
+        const auto src = random_slice(nx, ny, static_cast<unsigned>(nx * ny));
+        for (const auto& [name, filter] : filters) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(nx) + "x" + std::to_string(ny));
+            std::vector<float> a(src.size(), 0.0f), b(src.size(), -12345.0f);
+            filter(KimgDims{nx, ny, 0}, src.data(), a.data());
+            filter(KimgDims{nx, ny, 0}, src.data(), b.data());
+            EXPECT_EQ(a, b);
+        }
     }
 }
 

@@ -26,8 +26,8 @@ struct FringeShell {
     int comp, vecl, node, maxv, unit;
 };
 
-// A probe or graph item: names, unit kind, whether solver version 1 has it and whether the shell list has it (the
-// shell list leaves out the intermediate principal values).
+// A probe or graph item: names, unit kind, whether the probe of solver version 1 has it and whether the shell
+// list has it (the shell list leaves out the intermediate principal values).
 struct UnitItem {
     Text name;
     int unit;
@@ -76,8 +76,9 @@ const FringeShell kFringeShell[] = {
 const int kFringeUnitCell[kCellComponents] = {1, 0, 1, 1, 0, 0, 1, 0, 0};
 const int kFringeUnitNode[kNodeItems] = {0, 1, 1, 1};
 
-// The probe items of solver version 2; version 1 has no equivalent plastic strain.
-const UnitItem kProbe[] = {
+// The element values that probes and graphs offer, in their order. Solver version 1 has no equivalent plastic
+// strain for the probe; the graph offers it for both versions.
+const UnitItem kElementItems[] = {
     {{"Max. Principal Stress", "最大主応力"}, 1, true, true},
     {{"Int. Principal Stress", "中間主応力"}, 1, true, false},
     {{"Min. Principal Stress", "最小主応力"}, 1, true, true},
@@ -91,6 +92,10 @@ const UnitItem kProbe[] = {
     {{"Strain Energy Density", "ひずみエネルギー密度"}, 1, true, true},
     {{"Tensile Failure Risk (%)", "引張破壊リスク(%)"}, -1, true, true},
     {{"Yield Risk (%)", "降伏リスク(%)"}, -1, true, true},
+};
+
+// The node values of the probe, after the element values.
+const UnitItem kProbeNodeItems[] = {
     {{"Displacement", "変位の大きさ"}, -1, true, true},
     {{"X displacement (U)", "変位Ｘ(Ｕ)"}, -1, true, true},
     {{"Y displacement (V)", "変位Ｙ(Ｖ)"}, -1, true, true},
@@ -109,22 +114,8 @@ const UnitItem kProbe[] = {
     {{"Constraint Force-Z(W)", "外部拘束力Ｚ(Ｗ)"}, 2, true, true},
 };
 
-// The graph items, the same for solver versions 1 and 2; items 13 to 32 are node quantities converted to element
-// centres.
-const UnitItem kGraph[] = {
-    {{"Max. Principal Stress", "最大主応力"}, 1, true, true},
-    {{"Int. Principal Stress", "中間主応力"}, 1, true, false},
-    {{"Min. Principal Stress", "最小主応力"}, 1, true, true},
-    {{"Max. Principal Strain", "最大主ひずみ"}, -1, true, true},
-    {{"Int. Principal Strain", "中間主ひずみ"}, -1, true, false},
-    {{"Min. Principal Strain", "最小主ひずみ"}, -1, true, true},
-    {{"Equivalent Stress", "相当応力"}, 1, true, true},
-    {{"Max. Shear Stress", "最大せん断応力"}, 1, true, true},
-    {{"Max. Shear Strain", "最大せん断ひずみ"}, -1, true, true},
-    {{"Equivalent Plastic Strain", "相当塑性ひずみ"}, -1, true, true},
-    {{"Strain Energy Density", "ひずみエネルギー密度"}, 1, true, true},
-    {{"Tensile Failure Risk (%)", "引張破壊リスク(%)"}, -1, true, true},
-    {{"Yield Risk (%)", "降伏リスク(%)"}, -1, true, true},
+// The node quantities of the graph converted to element centres, after the element values.
+const UnitItem kGraphCentreItems[] = {
     {{"Displacement(Elem. Ctr.)", "変位(要素中心に変換)"}, -1, true, true},
     {{"X displacement (U)(Elem. Ctr.)", "変位Ｘ(要素中心に変換)"}, -1, true, true},
     {{"Y displacement (V)(Elem. Ctr.)", "変位Ｙ(要素中心に変換)"}, -1, true, true},
@@ -235,10 +226,13 @@ Lists lookup(Table table, int version, bool english) {
         l.unit_node.assign(std::begin(kFringeUnitNode), std::end(kFringeUnitNode));
         break;
     case Table::Probe:
-        add_unit_items(kProbe, std::size(kProbe), version, english, l);
+        add_unit_items(kElementItems, std::size(kElementItems), version, english, l);
+        add_unit_items(kProbeNodeItems, std::size(kProbeNodeItems), version, english, l);
         break;
     case Table::Graph:
-        add_unit_items(kGraph, std::size(kGraph), version, english, l);
+        // the graph lists do not change between versions 1 and 2
+        add_unit_items(kElementItems, std::size(kElementItems), 2, english, l);
+        add_unit_items(kGraphCentreItems, std::size(kGraphCentreItems), 2, english, l);
         for (const Text& t : kGraphSg) l.sg.name.push_back(t.in(english));
         break;
     }

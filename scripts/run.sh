@@ -29,8 +29,7 @@ printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&
   -print=step_loader.out_info.nsolid -print=step_loader.out_info.nshell -print=step_loader.out_info.solid_crack \
   -print=step_loader.out_info.solid_compr1 -print=step_loader.out_info.solid_compr2 \
   -print=step_loader.out_info.shell_crack1 -print=step_loader.out.solver_version \
-  -print=ctroi_reader.ctmform_out.dpixel -print=ctroi_reader.ctm_out.nnodes -print=ctroi_reader.roi_out.nnodes \
-  -print=fringe_items.out.so_num -print=fringe_items.out.sh_num
+  -print=ctroi_reader.ctmform_out.dpixel -print=ctroi_reader.ctm_out.nnodes -print=ctroi_reader.roi_out.nnodes
 # The fringe items that result_fringe publishes in that network for the solver version of the step loaded.
 XP_LANG=C ./build/release/result_items examples/first_network.v "$OUT/open_project.v"
 # The DICOM road: a synthetic CT series written with pydicom; studio's read_dicom orders its slices and writes

@@ -41,6 +41,10 @@ read_solver step_loader {
   timearr => <-.step_list.out.calctime;
   step = 2;
 };
+// The fringe items of the loaded result, for the solver version its step was written by.
+result_fringe fringe_items {
+  in => <-.step_loader.out;
+};
 read_ctroi ctroi_reader {
   filename => <-.menuStatus.filename;
   ctm_read = 1;

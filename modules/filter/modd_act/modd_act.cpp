@@ -3,7 +3,6 @@
 #include <array>
 #include <climits>
 #include <string>
-#include <vector>
 
 #include "arr.h"
 #include "fields/KZfields.h"
@@ -77,38 +76,54 @@ bool fill_lists(OMobj_id out, const char* const* act_names, const char* const* u
     return true;
 }
 
-// Writes the special-element lines: three values and one text per line, only as far as the arrays hold them.
-struct SpecLine {
-    int kind, group, count;
-    std::string text;
-};
-
-bool write_spec(OMobj_id out, const std::vector<SpecLine>& lines) {
-    OMobj_id values = sub(out, "spec_value"), strings = sub(out, "spec_strings");
-    int nstr = 0;
-    if (OMis_null_obj(strings) || OMget_array_size(strings, &nstr) != OM_STAT_SUCCESS ||
-        nstr < static_cast<int>(lines.size())) {
-        KZmodule_error_set(kDetail, "spec_strings");
-        return false;
-    }
-    xp_long nval = 0;
-    int* v = static_cast<int*>(OMret_array_ptr_n(values, OM_GET_ARRAY_RW, &nval));
-    if (!v || nval < 3 * static_cast<xp_long>(lines.size())) {
-        if (v) ARRfree(v);
+// The special-element lines: three values ("spec_value") and one text ("spec_strings") per line, written in
+// place as each line is made, and only when the arrays the object manager reports hold all nspec lines.
+class SpecLines {
+public:
+    SpecLines(OMobj_id out, int nspec) : strings_(sub(out, "spec_strings")), room_(nspec) {
+        int nstr = 0;
+        if (OMis_null_obj(strings_) || OMget_array_size(strings_, &nstr) != OM_STAT_SUCCESS || nstr < nspec) {
+            KZmodule_error_set(kDetail, "spec_strings");
+            return;
+        }
+        xp_long nval = 0;
+        values_ = static_cast<int*>(OMret_array_ptr_n(sub(out, "spec_value"), OM_GET_ARRAY_RW, &nval));
+        if (values_ && nval >= 3 * static_cast<xp_long>(nspec)) return;
+        release();
         KZmodule_error_set(kDetail, "spec_value");
-        return false;
     }
-    bool ok = true;
-    for (size_t n = 0; n < lines.size() && ok; ++n) {
-        v[3 * n] = lines[n].kind;
-        v[3 * n + 1] = lines[n].group;
-        v[3 * n + 2] = lines[n].count;
-        ok = OMset_str_array_val(strings, static_cast<int>(n), lines[n].text.c_str()) == OM_STAT_SUCCESS;
+    ~SpecLines() { release(); }
+    SpecLines(const SpecLines&) = delete;
+    SpecLines& operator=(const SpecLines&) = delete;
+
+    bool ready() const { return values_ != nullptr; }
+    int next() const { return n_ + 1; }  // the number of the next line
+    bool add(int kind, int group, int count, const std::string& text) {
+        if (n_ >= room_) {  // counts that do not add up (a negative group count) never write past nspec lines
+            KZmodule_error_set(kDetail, "spec_value");
+            return false;
+        }
+        values_[3 * n_] = kind;
+        values_[3 * n_ + 1] = group;
+        values_[3 * n_ + 2] = count;
+        if (OMset_str_array_val(strings_, n_, text.c_str()) != OM_STAT_SUCCESS) {
+            KZmodule_error_set(kDetail, "spec_strings");
+            return false;
+        }
+        ++n_;
+        return true;
     }
-    ARRfree(v);
-    if (!ok) KZmodule_error_set(kDetail, "spec_strings");
-    return ok;
-}
+
+private:
+    void release() {
+        if (values_) ARRfree(values_);
+        values_ = nullptr;
+    }
+    OMobj_id strings_;
+    int room_;
+    int* values_ = nullptr;
+    int n_ = 0;
+};
 
 }  // namespace
 
@@ -192,26 +207,25 @@ int KZmodel_detail_active(OMobj_id in, int with_spec, OMobj_id out, OMobj_id mod
     }
     if (nspec < 1) return 1;
 
-    std::vector<SpecLine> lines;
+    SpecLines lines(out, nspec);
+    if (!lines.ready()) return -1;
     for (int i = 0; i < ngaps[2]; ++i) {
         int ngapnd = 0, ngapsh = 0;
         if (KZvacs_get_geom_after_gapnum(in, i, &ngapnd, &ngapsh) != K_SUCCESS)
             return KZmodule_error(m, "KZvacs_get_geom_after_gapnum"), -1;
-        const int n = static_cast<int>(lines.size()) + 1;
-        lines.push_back({0, i, ngapnd, KZmodule_format("No.%d %s %d\n", n, gap_label, ngapnd)});
+        if (!lines.add(0, i, ngapnd, KZmodule_format("No.%d %s %d\n", lines.next(), gap_label, ngapnd))) return -1;
     }
     for (int i = 0; i < ntouchs[1]; ++i) {
         int ntouch[2] = {};
         if (KZvacs_get_geom_after_touchnum(in, i, ntouch) != K_SUCCESS)
             return KZmodule_error(m, "KZvacs_get_geom_after_touchnum"), -1;
-        const int n = static_cast<int>(lines.size()) + 1;
-        lines.push_back({1, i, ntouch[0], KZmodule_format("No.%d %s %dx2\n", n, contact_label, ntouch[0])});
+        if (!lines.add(1, i, ntouch[0], KZmodule_format("No.%d %s %dx2\n", lines.next(), contact_label, ntouch[0])))
+            return -1;
     }
-    if (ntouchs[2] > 0) {
-        const int n = static_cast<int>(lines.size()) + 1;
-        lines.push_back({2, 0, ntouchs[2], KZmodule_format("No.%d %s %d\n", n, spc_label, ntouchs[2])});
-    }
-    return write_spec(out, lines) ? 1 : -1;
+    if (ntouchs[2] > 0 &&
+        !lines.add(2, 0, ntouchs[2], KZmodule_format("No.%d %s %d\n", lines.next(), spc_label, ntouchs[2])))
+        return -1;
+    return 1;
 }
 
 int KZmodel_detail_active_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_num*/) {

@@ -112,6 +112,21 @@ TEST_F(ModelDetail, ListsTheSpecialElementsInOrder) {
     EXPECT_EQ(geti("md.out.nspec"), 0);
 }
 
+TEST_F(ModelDetail, CountsThatDoNotAddUpNeverWritePastTheLines) {
+    set("geom.nnodes", 40);
+    set_array("geom.ngaps", OM_TYPE_INT, Ints{0, 0, -1});
+    set_array("geom.ntouchs", OM_TYPE_INT, Ints{0, 2, 0});
+    add("model_detail_active", "md", "in => <-.geom;");
+    set("md.with_spec", 1);
+    auto runs = run();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.back().result, 0);
+    EXPECT_EQ(geti("md.out.nspec"), 1);
+    EXPECT_EQ(list("spec_value").size(), 3u);
+    EXPECT_NE(messages().find("model_detail_active : Error!! set parameter(spec_value)"), std::string::npos)
+        << messages();
+}
+
 TEST_F(ModelDetail, UseListsFollowTheModel) {
     Ints bones = {4, 0, 2, 0, 0, 0, 0, 0, 0, 0}, rubbers = {0, 3, 0, 0, 0, 0, 0, 0, 0, 0};
     model(9, bones, kNone, rubbers);

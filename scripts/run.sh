@@ -29,8 +29,10 @@ printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&
   -print=step_loader.out_info.nsolid -print=step_loader.out_info.nshell -print=step_loader.out_info.solid_crack \
   -print=step_loader.out_info.solid_compr1 -print=step_loader.out_info.solid_compr2 \
   -print=step_loader.out_info.shell_crack1 -print=step_loader.out.solver_version \
-  -print=ctroi_reader.ctmform_out.dpixel -print=ctroi_reader.ctm_out.nnodes -print=ctroi_reader.roi_out.nnodes \
-  -print=load_cases.listNum -print=load_cases.extendList
+  -print=ctroi_reader.ctmform_out.dpixel -print=ctroi_reader.ctm_out.nnodes -print=ctroi_reader.roi_out.nnodes
+# In the same network the load panel's list (select_load_group) holds the project's load cases in use.
+./build/release/studio examples/first_network.v "$OUT/open_project.v" -print=load_cases.listNum \
+  -print=load_cases.extendList
 # The DICOM road: a synthetic CT series written with pydicom; studio's read_dicom orders its slices and writes
 # the DICOM list file; the fake DICOM interface builds the working project's CT volume from it.
 ./build/release/studio_open_save "$BASE" "$OUT/open_work"

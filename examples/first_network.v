@@ -1,7 +1,8 @@
 // The first network of studio: the shared status group and the settings group of a project, joined by a
 // link, as the application's network declares them, and the readers that deliver the open project (named by
 // menuStatus.filename, its path without extension) to the rest of the network: settings, analysis model,
-// properties, loads and analysis steps, each with the counts it publishes, and its CT volume and ROI as fields. With no project named the readers
+// properties, loads and analysis steps, each with the counts it publishes, and its CT volume and ROI as fields;
+// the load panel's list of the load cases in use. With no project named the readers
 // load nothing. studio loads it, runs until nothing is left to do and ends with 0:
 //     build/release/studio examples/first_network.v
 KmenuStatus menuStatus {
@@ -27,6 +28,13 @@ read_forc forc_reader {
 };
 read_cond cond_reader {
   filename => <-.menuStatus.filename;
+};
+// The load panel's list of the project's load cases (those in use), rebuilt when the loads are read.
+select_load_group load_cases {
+  forceForm => <-.forc_reader.out4;
+  update => <-.forc_reader.out_info.force_grp;
+  ncase => <-.forc_reader.out4.ncase;
+  displayMode = 1;
 };
 // The results of the open project: the stored load steps listed, and step 2 loaded into the result field.
 read_solvpre step_list {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/common/result_list_fixture.h"
+#include "modules/filter/common/result_list_fixture.h"
 
 namespace {
 

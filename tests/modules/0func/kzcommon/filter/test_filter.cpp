@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "filter/KZfilter.h"
+#include "modules/filter/KZfilter.h"
 
 namespace {
 std::vector<int> take(int* p, int n) {

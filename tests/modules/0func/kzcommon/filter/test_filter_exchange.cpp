@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "futil/KZbinio.h"
-#include "filter/KZfilter_ixforms.h"
+#include "modules/filter/KZfilter_ixforms.h"
 #include "test_util.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "futil/KZbinio.h"
-#include "modules/filter/KZfilter_ixforms.h"
+#include "filter/KZfilter_ixforms.h"
 #include "fuzz_common.h"
 
 // The mesher writes this file; the seed is one of two groups of tetrahedra sharing faces.

@@ -1,7 +1,7 @@
 // STL surface parts (text, binary and byte-swapped binary) and the kind check.
 #include <cstdlib>
 
-#include "modules/filter/KZfilter_ixforms.h"
+#include "filter/KZfilter_ixforms.h"
 #include "fuzz_common.h"
 #include "ixport/KZixport.h"
 

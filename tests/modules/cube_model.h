@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "modules/filter/KZfilter.h"
+#include "filter/KZfilter.h"
 #include "project_fixture/project_fixture.h"
 
 namespace kz_test {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/filter/sel_load/sel_load.h"
+#include "filter/sel_load/sel_load.h"
 #include "module_fixture.h"
 
 namespace {

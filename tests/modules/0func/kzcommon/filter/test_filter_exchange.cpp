@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "futil/KZbinio.h"
-#include "modules/filter/KZfilter_ixforms.h"
+#include "filter/KZfilter_ixforms.h"
 #include "test_util.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "modules/filter/KZfilter.h"
+#include "filter/KZfilter.h"
 
 namespace {
 std::vector<int> take(int* p, int n) {

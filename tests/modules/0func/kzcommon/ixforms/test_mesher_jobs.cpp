@@ -283,7 +283,7 @@ TEST(FtetJob, ShellJobQuotesAndStopsAtFirstFailure) {
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "modules/filter/KZfilter_ixforms.h"
+#include "filter/KZfilter_ixforms.h"
 
 // Runs fn in a child whose files may not grow beyond limit bytes; its result code.
 static int with_file_limit(rlim_t limit, int (*fn)(const std::string&), const std::string& arg) {

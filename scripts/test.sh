@@ -4,8 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 JOBS=$(nproc)
-# Line tables (-g1) are all the sanitizers' reports need; full debug info would make every test
-# executable (each links the whole program) several times larger on disk.
+# Line tables (-g1) are all the sanitizers' reports need; full debug info would make the test executables
+# several times larger on disk.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKZ_SANITIZE=ON -DKZ_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build build/test -j "$JOBS"

@@ -104,8 +104,9 @@ int run_loop(void* handle) {
 }
 
 std::vector<std::string> network_files(int argc, char** argv) {
+    // every argument counts here: only the object manager's own vector is cut at kMaxArgs
     std::vector<std::string> files;
-    for (int i = 1; i < argc && i < kMaxArgs; ++i)
+    for (int i = 1; i < argc; ++i)
         if (argv[i] && argv[i][0] && argv[i][0] != '-') files.emplace_back(argv[i]);
     return files;
 }
@@ -137,7 +138,7 @@ int load_network_files(const std::vector<std::string>& files) {
 std::vector<std::string> print_paths(int argc, char** argv) {
     static const std::string kOption = "-print=";
     std::vector<std::string> paths;
-    for (int i = 1; i < argc && i < kMaxArgs; ++i)
+    for (int i = 1; i < argc; ++i)
         if (argv[i] && std::string(argv[i]).rfind(kOption, 0) == 0) paths.emplace_back(argv[i] + kOption.size());
     return paths;
 }

@@ -196,3 +196,15 @@ TEST_F(NetworkFiles, PrintOptionsShowValuesOnceIdle) {
     EXPECT_EQ(run_studio({arrays, "-print=full"}), 0) << err;
     EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("full = {0, 0, ", 0), 0u);
 }
+
+TEST_F(NetworkFiles, PrintOptionsBeyondTheObjectManagersThirtyArgumentsStillPrint) {
+    // the object manager takes at most 30 arguments; the network files and prints are all studio's own
+    std::string net = write("print_many.v", "int n = 7;\nint m = 8;\n");
+    std::vector<std::string> args{net};
+    for (int i = 0; i < 32; ++i) args.push_back("-print=n");
+    args.push_back("-print=m");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_studio(args), 0) << err;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("m = 8\n"), std::string::npos) << out;
+}

@@ -38,7 +38,7 @@ const Saved& project(bool large) {
     if (slot) return *slot;
     slot = std::make_unique<Saved>();
     const std::string dir = kz_bench::scratch_dir("bench_project_save") + (large ? "/large" : "/sample");
-    std::filesystem::create_directories(dir + "/work");
+    std::filesystem::create_directories(dir + "/copy");
     std::filesystem::create_directories(dir + "/user");
     kz_fixture::Options o;
     if (large) {
@@ -47,14 +47,14 @@ const Saved& project(bool large) {
     } else {
         o.ct_dims[0] = 64, o.ct_dims[1] = 64, o.ct_dims[2] = 32;
     }
-    for (const char* where : {"/work/vx_tmp", "/user/case"}) {
+    for (const char* where : {"/copy/vx_tmp", "/user/case"}) {
         kz_fixture::Project p;
         if (!kz_fixture::write_project(p, dir + where, o)) std::abort();
     }
-    slot->work = dir + "/work/vx_tmp.sys";
+    slot->work = dir + "/copy/vx_tmp.sys";
     slot->target = dir + "/user/case.sys";
     slot->flags = kinds_of(slot->work);
-    for (const auto& e : std::filesystem::directory_iterator(dir + "/work")) slot->bytes += e.file_size();
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/copy")) slot->bytes += e.file_size();
     return *slot;
 }
 

@@ -11,6 +11,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -51,6 +53,18 @@ bool get_path(const std::string& text, std::size_t& pos, std::string& out) {
     out = text.substr(pos, n);
     pos += n;
     return true;
+}
+
+// A journal lies beside its project and names only that project's files (<folder>/<base>.<...>): a journal that
+// names any other file is refused, so opening a project can never rename or remove files elsewhere.
+bool project_file(const std::string& journal, const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path j = fs::path(journal).lexically_normal();
+    const fs::path p = fs::path(path).lexically_normal();
+    if (p.parent_path() != j.parent_path()) return false;
+    const std::string prefix = j.stem().string() + ".";
+    const std::string name = p.filename().string();
+    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0;
 }
 
 bool whole(const SaveStep& s, const std::string& path) {
@@ -166,6 +180,8 @@ bool read_save_journal(const std::string& journal, std::vector<SaveStep>& steps)
         if (pos >= text.size() || text[pos] != '\n' || s.target.empty()) return false;
         ++pos;
         if ((kind == 'C') == s.staged.empty() || (had == 1) == s.backup.empty()) return false;
+        for (const std::string* p : {&s.target, &s.staged, &s.backup})
+            if (!p->empty() && !project_file(journal, *p)) return false;
         s.had_old = had == 1;
         s.size = size;
         s.hash = hash;

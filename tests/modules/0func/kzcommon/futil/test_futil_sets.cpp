@@ -144,3 +144,41 @@ TEST(FutilSets, DeleteAndSingleKinds) {
     EXPECT_EQ(KZfutil_delete_filtype(p.c_str(), ".sys"), 1);
     EXPECT_EQ(KZfutil_delete_filtype("", ".sys"), -1);
 }
+
+TEST(SaveJournalFile, AJournalNamingFilesOutsideItsProjectIsRefusedAndTouchesNothing) {
+    kz_test::TempDir dir;
+    fs::create_directories(dir.file("proj"));
+    const std::string project = dir.file("proj/case.sys");
+    const std::string outside = dir.file("keep.txt");
+    kz_test::put_file(outside, "user data");
+    kz_test::put_file(dir.file("proj/other.ctm"), "other project");
+    std::string journal;
+    ASSERT_TRUE(kz::save_journal_name(project, journal));
+    const struct {
+        const char* what;
+        std::string target;
+    } cases[] = {{"a file in another folder", outside},
+                 {"a path climbing out of the folder", dir.file("proj/../keep.txt")},
+                 {"another project's file in the same folder", dir.file("proj/other.ctm")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kz::SaveStep s;
+        s.target = c.target;  // a removal of the target
+        ASSERT_TRUE(kz::write_save_journal(journal, {s}));
+        std::vector<kz::SaveStep> steps;
+        EXPECT_FALSE(kz::read_save_journal(journal, steps));
+        EXPECT_EQ(kz::recover_project_save(project), kz::SaveRecovery::Failed);
+        EXPECT_TRUE(fs::exists(journal));
+    }
+    EXPECT_EQ(kz_test::read_text(outside), "user data");
+    EXPECT_EQ(kz_test::read_text(dir.file("proj/other.ctm")), "other project");
+
+    // the project's own files are accepted
+    kz::SaveStep own;
+    own.target = dir.file("proj/case.forc");
+    ASSERT_TRUE(kz::write_save_journal(journal, {own}));
+    std::vector<kz::SaveStep> steps;
+    EXPECT_TRUE(kz::read_save_journal(journal, steps));
+    EXPECT_EQ(kz::recover_project_save(project), kz::SaveRecovery::Completed);
+    EXPECT_FALSE(fs::exists(journal));
+}

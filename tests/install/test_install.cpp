@@ -144,6 +144,10 @@ TEST(CommandLine, StudioKeepsItsOptionsAndNetworkFiles) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << r.err;
     }
+    // the module listing
+    Outcome list = run({program("studio"), "--modules"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_NE(list.out.find("KZanim_edit_update"), std::string::npos) << list.out.substr(0, 400);
 }
 
 TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {

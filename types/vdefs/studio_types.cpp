@@ -3,6 +3,7 @@
 #include "vdefs/studio_types.h"
 
 #include "bindings/groups_import.h"
+#include "bindings/groups_view.h"
 #include "bindings/modules.h"
 #include "bindings/stubs.h"
 
@@ -53,6 +54,7 @@ std::string v_type_definitions() {
     define<KmultiSurfBase>(s, "group");
     define<KsurfOffset>(s, "group");
     define<KmatrixForm>(s, "group");
+    define<KanimForm>(s, "group");
 #define KZ_DEFINE_MODULE(C) define<C>(s, "module");
     KZ_MODULE_CLASSES(KZ_DEFINE_MODULE)
 #undef KZ_DEFINE_MODULE

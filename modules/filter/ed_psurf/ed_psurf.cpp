@@ -222,6 +222,7 @@ int KZedit_presurf_update(OMobj_id obj, unsigned /*event_mask*/, int seq) {
     const float frot[3] = {static_cast<float>(rot[0]), static_cast<float>(rot[1]), static_cast<float>(rot[2])};
     const float fscale[3] = {static_cast<float>(factor[0]), static_cast<float>(factor[1]),
                              static_cast<float>(factor[2])};
+    const float fsphere = static_cast<float>(sphere);
     float step[3];
     // steps on the current slot alone do nothing on a slot the editor does not edit
     const bool single = event >= KZPS_ADDTRI || ((event >= KZPS_TRANS && event <= KZPS_OFFSET) && object == 0);
@@ -244,17 +245,43 @@ int KZedit_presurf_update(OMobj_id obj, unsigned /*event_mask*/, int seq) {
             case KZPS_DELFACE: r = KZfunc_edit_presurf_delface(seqno, msurf, pick_point, soff, stock); break;
             case KZPS_UNDO: r = KZfunc_edit_presurf_undo(seqno, msurf, soff, stock); break;
             case KZPS_CLEAR: stock_set(stock, {{"tri_no", 0}, {"bnd_no", 0}}); break;
-            case KZPS_NONE: break;
-            default:
-                KZmodule_error(kName, "not available");
-                return 0;
+            case KZPS_INIT: r = KZfunc_edit_presurf_init(msurf, fsphere, soff, seqno, stock); break;
+            case KZPS_MODE: r = KZfunc_edit_presurf_mode_change(msurf, fsphere, soff); break;
+            case KZPS_AXISPICK: r = KZfunc_edit_presurf_axispick(msurf, pick_point, fsphere, soff, stock); break;
+            case KZPS_CHGPNT1:
+            case KZPS_CHGPNT2:
+                r = KZfunc_edit_presurf_chgaxis(msurf, stock, event - KZPS_CHGPNT1, fsphere, soff);
+                break;
+            case KZPS_AXIS_X:
+            case KZPS_AXIS_Y:
+            case KZPS_AXIS_Z: r = KZfunc_edit_presurf_toaxis(event - KZPS_AXIS_X, msurf, soff); break;
+            case KZPS_CENTDISP: r = KZfunc_edit_presurf_centdisp(msurf, soff); break;
+            case KZPS_TOCENT: r = KZfunc_edit_presurf_tocent(msurf, soff); break;
+            case KZPS_DIRZ: r = KZfunc_edit_presurf_dispdirz(fsphere, soff); break;
+            case KZPS_DIRW: r = KZfunc_edit_presurf_dispdirw(fsphere, soff, static_cast<float>(size)); break;
+            case KZPS_TRANS:
+                first_of(t.trans, ftrans, step);
+                r = KZfunc_edit_presurf_trans(object, dlinks, seqno, step, msurf, soff);
+                break;
+            case KZPS_ROTATE:
+                first_of(t.rot, frot, step);
+                r = KZfunc_edit_presurf_rotate(object, dlinks, seqno, step, msurf, soff);
+                break;
+            case KZPS_SCALE: r = KZfunc_edit_presurf_scale(object, dlinks, seqno, fscale, msurf, soff); break;
+            case KZPS_OFFSET:
+                r = KZfunc_edit_presurf_offset(object, seqno, static_cast<float>(offsval), msurf);
+                break;
+            default: break;
         }
     }
-    (void)dlinks, (void)sphere, (void)size, (void)frot, (void)fscale;
     if (r != 1) {
         KZmodule_error(kName, step_name(event));
         return 0;
     }
+    if (event == KZPS_SCALE)
+        for (const char* name : {"allscale", "xscale", "yscale", "zscale"})
+            OMset_name_real_val(obj, OMstr_to_name(name), 1.0);
+    if (event == KZPS_OFFSET) OMset_name_real_val(obj, OMstr_to_name("offsval"), 0.0);
     if (KZfunc_edit_presurf_draw(msurf, seqno, mode, stock, out) != 1) {
         KZmodule_error(kName, "KZfunc_edit_presurf_draw");
         return 0;

@@ -58,3 +58,36 @@ template <class T>
 int stock_array(OMobj_id stock, const char* name, T* v, int n, bool set);
 
 }  // namespace kz::presurf
+
+#include <functional>
+
+namespace kz::presurf {
+
+// The local frame of the surface offset, with its reference and point sizes.
+struct Frame {
+    float basesize = 10, pointsize = 1;
+    float axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+};
+// The axis: "axis_on", "axis_num" and its two points.
+struct Axis {
+    int on = 0, num = 0;
+    float coord[6] = {0, 0, 0, 0, 0, 0};
+};
+// A marker's counts, percent position on the axis and base point.
+struct Marker {
+    int nnodes = 0, nlines = 0;
+    float point = 0;
+    float base[3] = {0, 0, 0};
+};
+int read_frame(OMobj_id soff, Frame& f);
+int write_frame(OMobj_id soff, const Frame& f);
+int read_axis(OMobj_id soff, Axis& a);
+int write_axis(OMobj_id soff, const Axis& a);
+int read_markers(OMobj_id soff, Marker& cent, Marker& disp);
+int write_markers(OMobj_id soff, const Marker& cent, const Marker& disp);
+// Hands the writable coordinate, colour and line arrays of marker "cent" or "disp" to f; a marker without
+// geometry, or whose arrays are shorter than its counts, is left alone.
+int marker_geometry(OMobj_id soff, const char* which, int nnodes, int nlines,
+                    const std::function<void(float*, float*, int*)>& f);
+
+}  // namespace kz::presurf

@@ -53,6 +53,8 @@ std::string v_type_definitions() {
     define<KmultiSurfBase>(s, "group");
     define<KsurfOffset>(s, "group");
     define<KmatrixForm>(s, "group");
+    define<KprimBase>(s, "group");
+    define<KpickDraw>(s, "group");
 #define KZ_DEFINE_MODULE(C) define<C>(s, "module");
     KZ_MODULE_CLASSES(KZ_DEFINE_MODULE)
 #undef KZ_DEFINE_MODULE

@@ -140,6 +140,30 @@ void step_turn(const float* a, KmatF g) {
         KZcalc_rot_zrotrev_matrix(&a[2], g);
 }
 
+void axis_turn(int which, const float* v, float deg, bool ordinary_z, KmatF g) {
+    KmatD A, T, B, AT, G;
+    float d1 = 0, d2 = 0;
+    if (which == 0) {
+        KZcalc_rot_vec2xaxis_zydeg(v, &d1, &d2);
+        KZcalc_rot_zyrot_matrix(&d1, &d2, A);
+        KZcalc_rot_xrot_matrixfd(&deg, T);
+        KZcalc_rot_zyrot_matrix_rev(&d1, &d2, B);
+    } else if (which == 1) {
+        KZcalc_rot_vec2yaxis_zxdeg(v, &d1, &d2);
+        KZcalc_rot_zxrot_matrix(&d1, &d2, A);
+        KZcalc_rot_yrot_matrixfd(&deg, T);
+        KZcalc_rot_zxrot_matrix_rev(&d1, &d2, B);
+    } else {
+        KZcalc_rot_vec2zaxis_yxdeg(v, &d1, &d2);
+        KZcalc_rot_yxrot_matrix(&d1, &d2, A);
+        (ordinary_z ? KZcalc_rot_zrot_matrixfd : KZcalc_rot_zrotrev_matrixfd)(&deg, T);
+        KZcalc_rot_yxrot_matrix_rev(&d1, &d2, B);
+    }
+    KZcalc_dmat_mul(A, T, AT);
+    KZcalc_dmat_mul(AT, B, G);
+    for (int i = 0; i < 16; ++i) g[i] = static_cast<float>(G[i]);
+}
+
 bool align_axis(const float* k, const float* d, const float* from, const float* to, KmatF m) {
     float w[3], u[3];
     if (KZcalc_measure_point2nvect(from, to, w) != 1 || KZcalc_measure_point2nvect(k, d, u) != 1) return false;

@@ -58,6 +58,10 @@ int model_extent(const Object& o, OMobj_id mesh, bool& usable, float* lo, float*
 
 // The turn G of a rotation step: about x by a[0] when |a[0]| > 0, else y by a[1], else z (reverse sense) by a[2].
 void step_turn(const float* angles, KmatF g);
+// A turn by `deg` about the direction v seen as axis `which` (0 x, 1 y, 2 z): v aligned with that world
+// axis, turned about it, aligned back (A T A', in double, narrowed). The z turn is in the reverse sense unless
+// `ordinary_z`.
+void axis_turn(int which, const float* v, float deg, bool ordinary_z, KmatF g);
 // Ty(bu) Tx(au) Tx(aw) Ty(bw): the object's axis u turned onto w. False when either cannot be formed.
 bool align_axis(const float* k, const float* d, const float* from, const float* to, KmatF m);
 

@@ -12,6 +12,7 @@
 #include "ed_psurf.h"
 #include "ed_psurf_internal.h"
 #include "filter/KZfilter.h"
+#include "filter/common/tool_steps.h"
 #include "vacs/KZvacs.h"
 #include "vacs/KZvacs_io.h"
 
@@ -197,28 +198,9 @@ int KZfunc_edit_presurf_rotate(int all, int carry, int slot, const float* angles
     Marker cent, disp;
     Frame f;
     if (read_markers(soff, cent, disp) != 1 || read_frame(soff, f) != 1) return -1;
-    KmatD A, T, B, AT, M;
-    float d1 = 0, d2 = 0;
-    if (std::abs(angles[0]) > 0) {
-        KZcalc_rot_vec2xaxis_zydeg(f.axes[0], &d1, &d2);
-        KZcalc_rot_zyrot_matrix(&d1, &d2, A);
-        KZcalc_rot_xrot_matrixfd(&angles[0], T);
-        KZcalc_rot_zyrot_matrix_rev(&d1, &d2, B);
-    } else if (std::abs(angles[1]) > 0) {
-        KZcalc_rot_vec2yaxis_zxdeg(f.axes[1], &d1, &d2);
-        KZcalc_rot_zxrot_matrix(&d1, &d2, A);
-        KZcalc_rot_yrot_matrixfd(&angles[1], T);
-        KZcalc_rot_zxrot_matrix_rev(&d1, &d2, B);
-    } else {
-        KZcalc_rot_vec2zaxis_yxdeg(f.axes[2], &d1, &d2);
-        KZcalc_rot_yxrot_matrix(&d1, &d2, A);
-        KZcalc_rot_zrotrev_matrixfd(&angles[2], T);
-        KZcalc_rot_yxrot_matrix_rev(&d1, &d2, B);
-    }
-    KZcalc_dmat_mul(A, T, AT);
-    KZcalc_dmat_mul(AT, B, M);
+    const int which = std::abs(angles[0]) > 0 ? 0 : std::abs(angles[1]) > 0 ? 1 : 2;
     KmatF Mf;
-    to_float(M, Mf);
+    kz::tool::axis_turn(which, f.axes[which], angles[which], false, Mf);
     const float* k = cent.base;
     const float zero[3] = {0, 0, 0};
     auto turn = [&](std::vector<float>& c) {

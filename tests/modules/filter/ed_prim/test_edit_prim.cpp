@@ -7,21 +7,19 @@
 #include <vector>
 
 #include "ixport/KZixport.h"
-#include "module_fixture.h"
+#include "modules/filter/common/tool_editor_fixture.h"
 #include "test_util.h"
 #include "vacs/KZvacs.h"
 
 namespace {
 
-using D = std::vector<double>;
-using Floats = std::vector<float>;
-
-class EditPrim : public ModuleTest {
+class EditPrim : public ToolEditorTest {
 protected:
     void SetUp() override {
-        ModuleTest::SetUp();
+        ToolEditorTest::SetUp();
+        editor = "ep";
         load("KprimBase prim; KmatrixForm mat; KpickDraw draw; Field model;");
-        model({0, 0, 0, 100, 0, 0, 0, 200, 0, 0, 0, 50});
+        field("model", {0, 0, 0, 100, 0, 0, 0, 200, 0, 0, 0, 50});
         add("create_prim", "cp", "prim_out => <-.prim;");
         add("edit_prim", "ep", "mesh_in => <-.model; prim_in => <-.prim; mat_out => <-.mat; pdraw_out => <-.draw;");
         // a new model resets the transform to the origin; a new tool is then placed by "init" (1)
@@ -29,56 +27,12 @@ protected:
         set("cp.tool0_param.diameter", 12.0);
         run();
     }
-    // One tetrahedron over the given corners (its box is the model's box).
-    void model(const Floats& xyz, int nspace = 3) {
-        OMobj_id f = obj("model");
-        ASSERT_EQ(FLDset_nnodes(f, 4), 1);
-        ASSERT_EQ(FLDset_nspace(f, nspace), 1);
-        ASSERT_EQ(FLDset_coord(f, const_cast<float*>(xyz.data()), static_cast<xp_long>(xyz.size()), OM_SET_ARRAY_COPY), 1);
-        ASSERT_EQ(FLDset_ncell_sets(f, 0), 1);
-        ASSERT_EQ(FLDadd_cell_set(f, "Tetra"), 1);
-        OMobj_id cs;
-        ASSERT_EQ(FLDget_cell_set(f, 0, &cs), 1);
-        ASSERT_EQ(FLDset_ncells(cs, 1), 1);
-        xp_long conn[4] = {0, 1, 2, 3};
-        ASSERT_EQ(FLDset_node_connect_w(cs, conn, 4, OM_SET_ARRAY_COPY), 1);
-    }
-    int result() {
-        int r = -99;
-        for (auto& x : run())
-            if (x.name == "ep") r = x.result;
-        return r;
-    }
-    int fire(const std::string& name, double v) {
-        set("ep." + name, v);
-        return result();
-    }
-    int fire(const std::string& name, int v) {
-        set("ep." + name, v);
-        return result();
-    }
-    int pick(Floats p) {
-        set_array("ep.pick_in", OM_TYPE_FLOAT, p);
-        return result();
-    }
     void modes(int mode, int sub0, int sub1 = 0, int sub3 = 0) {
         set("ep.mat_mode", mode);
         set("ep.mat_mode0", sub0);
         set("ep.mat_mode1", sub1);
         set("ep.mat_mode3", sub3);
         EXPECT_EQ(result(), 1) << messages();
-    }
-    D three(const char* a, const char* b, const char* c) { return {getr(a), getr(b), getr(c)}; }
-    D xlate() { return three("ep.mat_xlate", "ep.mat_ylate", "ep.mat_zlate"); }
-    D absolute() { return three("ep.abs_x", "ep.abs_y", "ep.abs_z"); }
-    // Row i of the transform's matrix: the image of axis i.
-    D row(int i) {
-        const D m = values("mat.matrix");
-        return D(m.begin() + 4 * i, m.begin() + 4 * i + 3);
-    }
-    static void near(const D& got, const D& want, double tol = 1e-4) {
-        ASSERT_EQ(got.size(), want.size());
-        for (size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(got[k], want[k], tol) << "component " << k;
     }
 };
 
@@ -232,7 +186,7 @@ TEST_F(EditPrim, MatrixFilesWriteAndReadTheTransform) {
 TEST_F(EditPrim, AFlatModelResetsTheTransformAndFailsThePlacement) {
     modes(0, 1);
     ASSERT_EQ(fire("mat_xtrans", 5.0), 1);
-    model({0, 0, 1, 0, 0, 1, 1, 1}, 2);
+    field("model", {0, 0, 1, 0, 0, 1, 1, 1}, 2);
     EXPECT_EQ(result(), 0);
     EXPECT_EQ(reports(), (std::vector<std::string>{" edit_prim : Error!! nspace is not 3.",
                                                    " edit_prim : Error!! KZfunc_edit_prim_reset"}));

@@ -43,4 +43,23 @@ TEST_F(CopyFaceColors, InputsThatAreNoByteTriangleSurface) {
     EXPECT_EQ(reports()[0], " copy_facecolors : Error!! data isnot TRI");
 }
 
+TEST_F(CopyFaceColors, TwoCellSetsOrSwitchedOffGiveAnEmptyOutput) {
+    tri_surface("octa");
+    ASSERT_EQ(OMset_obj_ref(obj("cc.in"), obj("octa"), 0), 1);
+    std::vector<char> bytes(6, 1);
+    ASSERT_EQ(FLDset_node_data_ncomp(obj("octa"), 1), 1);
+    ASSERT_EQ(FLDset_node_data_comp(obj("octa"), 0, 1, "b", ""), 1);
+    ASSERT_EQ(FLDset_node_data(obj("octa"), 0, bytes.data(), DTYPE_BYTE, 6, OM_SET_ARRAY_COPY), 1);
+    ASSERT_EQ(result_of("cc"), 1);
+    EXPECT_EQ(node_data("cc.out").size(), 18u);
+    set("cc.through", 0);
+    ASSERT_EQ(result_of("cc"), 1);
+    EXPECT_EQ(nodes("cc.out") + sets("cc.out"), 0);
+    set("cc.through", 1);
+    add_triangles("octa", {0, 1, 2});
+    ASSERT_EQ(result_of("cc"), 1);
+    EXPECT_EQ(nodes("cc.out") + sets("cc.out"), 0);
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
 }  // namespace

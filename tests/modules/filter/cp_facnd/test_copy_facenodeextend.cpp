@@ -33,6 +33,15 @@ TEST_F(CopyFaceNodes, ShellNodesAreFlaggedAndColouredCyan) {
     EXPECT_TRUE(reports().empty()) << messages();
 }
 
+TEST_F(CopyFaceNodes, WithoutShellCellsNoNodeIsFlagged) {
+    tet_mesh("tets", 2, 1, 1);
+    ASSERT_EQ(OMset_obj_ref(obj("cn.in"), obj("tets"), 0), 1);
+    set("cn.solid_fact", kBone1 | kOther1);
+    ASSERT_EQ(result_of("cn"), 1) << messages();
+    EXPECT_EQ(cells("cn.out", 0), 20);
+    EXPECT_EQ(node_data("cn.out"), std::vector<double>(12, 0));
+}
+
 TEST_F(CopyFaceNodes, TrianglesOnlyAreRefused) {
     tri_surface("octa");
     ASSERT_EQ(OMset_obj_ref(obj("cn.in"), obj("octa"), 0), 1);

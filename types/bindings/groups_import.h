@@ -62,3 +62,42 @@ KZ_GROUP_BINDING(KsurfOffset, "KsurfOffset", "KsurfOffset", KZ_MEMBERS_KsurfOffs
     A(matrix, "float", "[16]", "{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}", "")    \
     R(scale, "1", "")
 KZ_GROUP_BINDING(KmatrixForm, "KmatrixForm", "KmatrixForm", KZ_MEMBERS_KmatrixForm)
+
+// A primitive tool solid in its own frame: nodes, wedge and hexahedron cells, extents, local axes, and the
+// centre marker ("cent_") and axis arrows ("disp_") whose arrays follow their counts.
+#define KZ_MEMBERS_KprimBase(I, R, S, L, A, G, F, Y)             \
+    I(nnodes, "0", "")                                           \
+    I(ntetra, "0", "")                                           \
+    I(nprism, "0", "")                                           \
+    I(nhexa, "0", "")                                            \
+    A(coord, "float", "[nnodes][3]", "", "")                     \
+    A(extents, "float", "[6]", "{0, 0, 0, 1, 1, 1}", "")         \
+    A(tetra_list, "int", "[ntetra][4]", "", "")                  \
+    A(prism_list, "int", "[nprism][6]", "", "")                  \
+    A(hexa_list, "int", "[nhexa][8]", "", "")                    \
+    A(local_xvec, "float", "[3]", "{1, 0, 0}", "")               \
+    A(local_yvec, "float", "[3]", "{0, 1, 0}", "")               \
+    A(local_zvec, "float", "[3]", "{0, 0, 1}", "")               \
+    I(cent_nnodes, "0", "")                                      \
+    I(cent_nlines, "0", "")                                      \
+    A(cent_base, "float", "[3]", "{0, 0, 0}", "")                \
+    A(cent_coord, "float", "[cent_nnodes][3]", "", "")           \
+    A(cent_color, "float", "[cent_nnodes][3]", "", "")           \
+    A(cent_lists, "int", "[cent_nlines][2]", "", "")             \
+    I(disp_nnodes, "0", "")                                      \
+    I(disp_nlines, "0", "")                                      \
+    A(disp_base, "float", "[3]", "{0, 0, 0}", "")                \
+    A(disp_coord, "float", "[disp_nnodes][3]", "", "")           \
+    A(disp_color, "float", "[disp_nnodes][3]", "", "")           \
+    A(disp_lists, "int", "[disp_nlines][2]", "", "")
+KZ_GROUP_BINDING(KprimBase, "KprimBase", "KprimBase", KZ_MEMBERS_KprimBase)
+
+// What the display draws around an edited tool or surface: the object, its centre and axis marks, the stored
+// pick; the marks' display type, the stored pick and its marker radius.
+#define KZ_MEMBERS_KpickDraw(I, R, S, L, A, G, F, Y)             \
+    A(visible, "int", "[3]", "{1, 1, 0}", "")                    \
+    I(type, "0", "")                                             \
+    I(npick, "0", "")                                            \
+    A(picks, "float", "[6]", "{0, 0, 0, 0, 0, 0}", "")           \
+    R(pick_radii, "1", "")
+KZ_GROUP_BINDING(KpickDraw, "KpickDraw", "KpickDraw", KZ_MEMBERS_KpickDraw)

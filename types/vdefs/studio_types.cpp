@@ -55,6 +55,8 @@ std::string v_type_definitions() {
     define<KsurfOffset>(s, "group");
     define<KmatrixForm>(s, "group");
     define<KanimForm>(s, "group");
+    define<KprimBase>(s, "group");
+    define<KpickDraw>(s, "group");
 #define KZ_DEFINE_MODULE(C) define<C>(s, "module");
     KZ_MODULE_CLASSES(KZ_DEFINE_MODULE)
 #undef KZ_DEFINE_MODULE

@@ -1,0 +1,65 @@
+#!/usr/bin/python3
+"""Compares copy_faceextend's merged outer surface with VTK's vtkDataSetSurfaceFilter in the same run and on
+the same cells: the two selected groups (two thirds) of a model of about 1,000,000 tetrahedra, as
+bench_face_copies wrote them (raw files from a fixed grid).
+
+    /usr/bin/python3 bench/compare_face_copies_vtk.py [path/to/bench_face_copies]
+
+Runs our benchmark (which writes the data into a temporary folder), then VTK on the same tetrahedra, and
+prints both times, the ratio against the target (ours at least as fast) and both face counts. Skips cleanly
+(exit 0) when VTK or numpy is missing.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def main():
+    try:
+        import numpy as np
+        import vtk
+        from vtk.util import numpy_support
+    except ImportError as e:
+        print(f"skipped: {e}")
+        return 0
+    bench = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "release", "bench", "bench_face_copies")
+    if not os.path.exists(bench):
+        print(f"skipped: {bench} not built")
+        return 0
+
+    with tempfile.TemporaryDirectory() as data:
+        out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_filter=BM_Merged"], check=True,
+                             capture_output=True, text=True, env=dict(os.environ, KZ_BENCH_DATA=data)).stdout
+        ours = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+        pts = np.fromfile(os.path.join(data, "points.f32"), dtype=np.float32).reshape(-1, 3)
+        tets = np.fromfile(os.path.join(data, "tets.i64"), dtype=np.int64)
+        our_faces = int(np.fromfile(os.path.join(data, "ours.i64"), dtype=np.int64)[0])
+
+    grid = vtk.vtkUnstructuredGrid()
+    vp = vtk.vtkPoints()
+    vp.SetData(numpy_support.numpy_to_vtk(pts, deep=True))
+    grid.SetPoints(vp)
+    cells = vtk.vtkCellArray()
+    cells.SetData(numpy_support.numpy_to_vtkIdTypeArray(np.arange(0, len(tets) + 1, 4, dtype=np.int64), deep=True),
+                  numpy_support.numpy_to_vtkIdTypeArray(tets.copy(), deep=True))
+    grid.SetCells(vtk.VTK_TETRA, cells)
+
+    t0 = time.perf_counter()
+    surf = vtk.vtkDataSetSurfaceFilter()
+    surf.SetInputData(grid)
+    surf.Update()
+    vtk_ms = (time.perf_counter() - t0) * 1e3
+    vtk_faces = surf.GetOutput().GetNumberOfCells()
+
+    ours_ms = ours["BM_Merged/real_time"]
+    print(f"VTK vtkDataSetSurfaceFilter, {len(tets) // 4} tetrahedra: {vtk_ms:.0f} ms, {vtk_faces} faces")
+    print(f"ours, copy_faceextend merged: {ours_ms:.0f} ms, {our_faces} faces")
+    print(f"VTK/ours = {vtk_ms / ours_ms:.2f} (target: at least 1)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,65 @@
+// The pre-surface editor: builds and shapes the surfaces of the multi-surface base by hand (triangles and
+// bands from picked vertices, vertex moves, deletion with one undo, moves, turns, scales and offsets of whole
+// surfaces) and draws the picked points of the edit in progress into "out".
+module edit_presurf<update=KZedit_presurf_update> {
+  KmultiSurfBase &msurf_iout;
+  KsurfOffset &soff_iout;
+  group stock {
+    int point1_accept = 0;
+    int point2_accept = 0;
+    float point1[3] = {0, 0, 0};
+    float point2[3] = {0, 0, 0};
+    int tri_no = 0;
+    float tri_point[3][3];
+    int bnd_no = 0;
+    float bnd_point[bnd_no][3];
+    int chg_on = 0;
+    int chg_numb = 0;
+    int undo_type = 0;
+    int undo_slot = 0;
+    int undo_create[2] = {0, 0};
+    int undo_chgnumb = 0;
+    float undo_chgvert[3] = {0, 0, 0};
+    int undo_deltri = 0;
+    float undo_delverts[undo_deltri][9];
+  };
+  Field out<output>;
+  int pick_active<notify> = 1;
+  int seqno<notify> = 0;
+  int object = 0;
+  int dlinks = 0;
+  int sync_in<notify> = 0;
+  int mode<notify> = 0;
+  float pick_point[]<notify>;
+  float pick_verts[]<notify>;
+  int chg_pnt1<notify> = 0;
+  int chg_pnt2<notify> = 0;
+  int axis_x<notify> = 0;
+  int axis_y<notify> = 0;
+  int axis_z<notify> = 0;
+  double cent_sync<notify> = 0;
+  int cent_zero<notify> = 0;
+  double disp_sync<notify> = 0;
+  int disp_dir_z<notify> = 0;
+  int disp_dir_w<notify> = 0;
+  double size = 5;
+  double xtrans<notify> = 0;
+  double ytrans<notify> = 0;
+  double ztrans<notify> = 0;
+  double xrot<notify> = 0;
+  double yrot<notify> = 0;
+  double zrot<notify> = 0;
+  int scmode = 0;
+  double allscale = 1;
+  double xscale = 1;
+  double yscale = 1;
+  double zscale = 1;
+  int scale_go<notify> = 0;
+  double offsval = 0;
+  int offs_go<notify> = 0;
+  double sphere = 1;
+  int piclear<notify> = 0;
+  int crttri<notify> = 0;
+  int iloop = 0;
+  int iundo<notify> = 0;
+};

@@ -120,6 +120,19 @@ bool build_grid(Surface& base, Grid& grid) {
     return true;
 }
 
+// Both surfaces, the part's placement and the base's search grid (the base arrays released): 1 go on, 1 with
+// `empty` set when an input holds no usable surface, -1 failure.
+int open_surfaces(OMobj_id base_in, OMobj_id move_in, OMobj_id xform, Surface& base, Surface& move, Placement& p,
+                  Grid& grid, bool& empty) {
+    empty = true;
+    int r = base.read(base_in);
+    if (r != 1) return r == 0 ? 1 : fail("KZfunc_contour_fitting_getdata");
+    r = move.read(move_in);
+    if (r != 1) return r == 0 ? 1 : fail("KZfunc_contour_fitting_getdata");
+    empty = false;
+    return read_placement(xform, p) && build_grid(base, grid) ? 1 : -1;
+}
+
 // Keeps only the component of largest magnitude (x before y before z on a tie).
 void largest_only(float* v) {
     const float a[3] = {std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])};
@@ -216,13 +229,11 @@ int KZfunc_contour_fitting_calccont(OMobj_id base_in, OMobj_id move_in, OMobj_id
                                     float* mean) {
     *mean = 0;
     Surface base, move;
-    int r = base.read(base_in);
-    if (r != 1) return r == 0 ? 1 : fail("KZfunc_contour_fitting_getdata");
-    r = move.read(move_in);
-    if (r != 1) return r == 0 ? 1 : fail("KZfunc_contour_fitting_getdata");
     Placement p;
     Grid grid;
-    if (!read_placement(xform, p) || !build_grid(base, grid)) return -1;
+    bool empty = true;
+    const int r = open_surfaces(base_in, move_in, xform, base, move, p, grid, empty);
+    if (r != 1 || empty) return r;
     std::vector<float> xyz;
     float pivot[3];
     place(move, p, xyz, pivot);
@@ -239,13 +250,11 @@ int KZfunc_contour_fitting_calcfit(OMobj_id base_in, OMobj_id move_in, float max
     means[0] = means[1] = 0;
     *loops = 0;
     Surface base, move;
-    int r = base.read(base_in);
-    if (r != 1) return r == 0 ? 1 : fail("KZfunc_contour_fitting_getdata");
-    r = move.read(move_in);
-    if (r != 1) return r == 0 ? 1 : fail("KZfunc_contour_fitting_getdata");
     Placement p;
     Grid grid;
-    if (!read_placement(xform, p) || !build_grid(base, grid)) return -1;
+    bool empty = true;
+    const int r = open_surfaces(base_in, move_in, xform, base, move, p, grid, empty);
+    if (r != 1 || empty) return r;
     // At least one measurement: the lengths shown always belong to a transform that was measured.
     const int loop_count = std::max(looptime, 1);
     std::vector<unsigned char> mask(static_cast<size_t>(move.nt), 1);

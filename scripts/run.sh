@@ -40,6 +40,10 @@ XP_LANG=C ./build/release/result_items examples/first_network.v "$OUT/open_proje
 # In the same network the load panel's list (select_load_group) holds the project's load cases in use.
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" -print=load_cases.listNum \
   -print=load_cases.extendList
+# The bone axes: boneaxismesh fits the femoral axis of a synthetic femur ROI from one pick and accepts it as axis
+# type 3 (what the automatic femur load cases need); the axes are stored in the sample project's surface-mesh
+# file and copied back from the saved project into a bone-axis group through boneaxismesh (method 4).
+./build/release/bone_axes "$BASE" examples/bone_axes.v
 # The DICOM road: a synthetic CT series written with pydicom; studio's read_dicom orders its slices and writes
 # the DICOM list file; the fake DICOM interface builds the working project's CT volume from it.
 ./build/release/studio_open_save "$BASE" "$OUT/open_work"

@@ -5,62 +5,9 @@
 
 #include "calc/KZcalc_femur.h"
 #include "calc/KZcalc_stat.h"
+#include "femur_model.h"
 
-namespace {
-
-// A synthetic upper femur in millimetres, z up: a shaft of radius 12 along the z axis from z = 0 to
-// 100, a neck of radius 10 from (0, 0, 100) to the head centre, and a spherical head of radius 22
-// around (-40, 0, 130). Surface points inside another part are left out, as on a real surface.
-struct Femur {
-    static constexpr float kHead[3] = {-40, 0, 130};
-    static constexpr float kRadius = 22;
-    std::vector<float> pts;
-    size_t shaft_end = 0;
-
-    Femur() {
-        const double pi = 3.14159265358979323846;
-        const double nb[3] = {0, 0, 100}, na[3] = {-0.8, 0, 0.6};  // neck base and unit axis
-        auto in_head = [&](double x, double y, double z) {
-            return std::hypot(x - kHead[0], y - kHead[1], z - kHead[2]) < kRadius - 1e-6;
-        };
-        auto in_neck = [&](double x, double y, double z) {
-            const double v[3] = {x - nb[0], y - nb[1], z - nb[2]};
-            const double a = v[0] * na[0] + v[1] * na[1] + v[2] * na[2];
-            const double r2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] - a * a;
-            return a > 0 && a < 50 && r2 < 100 - 1e-6;
-        };
-        auto add = [&](double x, double y, double z) {
-            pts.push_back(static_cast<float>(x));
-            pts.push_back(static_cast<float>(y));
-            pts.push_back(static_cast<float>(z));
-        };
-        for (int k = 0; k <= 50; k++)
-            for (int j = 0; j < 24; j++) {
-                const double t = j * pi / 12, z = 2.0 * k;
-                if (!in_neck(12 * std::cos(t), 12 * std::sin(t), z)) add(12 * std::cos(t), 12 * std::sin(t), z);
-            }
-        shaft_end = pts.size() / 3;
-        // Neck rings: two unit vectors across the neck axis are (0.6, 0, 0.8) and (0, 1, 0).
-        for (int k = 0; k <= 25; k++)
-            for (int j = 0; j < 24; j++) {
-                const double a = 2.0 * k, t = j * pi / 12;
-                const double x = nb[0] + a * na[0] + 10 * (0.6 * std::cos(t));
-                const double y = nb[1] + 10 * std::sin(t);
-                const double z = nb[2] + a * na[2] + 10 * (0.8 * std::cos(t));
-                if (!in_head(x, y, z) && std::hypot(x, y) >= 12) add(x, y, z);
-            }
-        // Head: an even spread of 3000 points on the sphere.
-        const int n = 3000;
-        for (int i = 0; i < n; i++) {
-            const double z = 1 - (2.0 * i + 1) / n, r = std::sqrt(1 - z * z), phi = i * pi * (3 - std::sqrt(5.0));
-            const double x = kHead[0] + kRadius * r * std::cos(phi), y = kHead[1] + kRadius * r * std::sin(phi);
-            if (!in_neck(x, y, kHead[2] + kRadius * z)) add(x, y, kHead[2] + kRadius * z);
-        }
-    }
-    int32_t count() const { return static_cast<int32_t>(pts.size() / 3); }
-};
-
-}  // namespace
+using kz_test::Femur;
 
 TEST(CalcFemur, HeadNeckAndShaftOfASyntheticFemur) {
     Femur f;

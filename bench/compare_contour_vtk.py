@@ -1,0 +1,73 @@
+#!/usr/bin/python3
+"""Compares one contour measurement of contour_fitting (signed gap per moving triangle to the base surface) with
+VTK's vtkDistancePolyDataFilter (signed distance of the moving surface's points and cell centres to the base
+surface) on the same two surfaces of about 100,000 triangles each, in the same run.
+
+    /usr/bin/python3 bench/compare_contour_vtk.py [path/to/bench_contour_fit]
+
+Runs our benchmark first (it writes both surfaces to $TMPDIR/kz_bench_contour_base.bin and _move.bin), builds the
+VTK surfaces from those files, times the filter and prints both times and the ratio. Skips cleanly (exit 0) when
+VTK (python3-vtk9) or numpy is not installed, or the benchmark is not built.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+REPEAT = 3
+
+
+def main():
+    try:
+        import numpy as np
+        import vtk
+        from vtk.util import numpy_support
+    except ImportError as e:
+        print(f"skipped: {e}")
+        return 0
+    bench = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "release", "bench", "bench_contour_fit")
+    if not os.path.exists(bench):
+        print(f"skipped: {bench} not built (bash scripts/run.sh builds it)")
+        return 0
+    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    b = json.loads(out)["benchmarks"][0]
+    ours = b["real_time"]
+    tmp = os.environ.get("TMPDIR") or tempfile.gettempdir()
+
+    def load(which):
+        raw = open(os.path.join(tmp, f"kz_bench_contour_{which}.bin"), "rb").read()
+        nn, nt = np.frombuffer(raw[:8], dtype="<i4")
+        xyz = np.frombuffer(raw[8:8 + 12 * nn], dtype="<f4").reshape(nn, 3)
+        tri = np.frombuffer(raw[8 + 12 * nn:8 + 12 * nn + 12 * nt], dtype="<i4").reshape(nt, 3)
+        pts = vtk.vtkPoints()
+        pts.SetData(numpy_support.numpy_to_vtk(np.ascontiguousarray(xyz), deep=True))
+        cells = np.hstack([np.full((nt, 1), 3, dtype=np.int64), tri.astype(np.int64)]).ravel()
+        ca = vtk.vtkCellArray()
+        ca.SetCells(nt, numpy_support.numpy_to_vtkIdTypeArray(cells, deep=True))
+        poly = vtk.vtkPolyData()
+        poly.SetPoints(pts)
+        poly.SetPolys(ca)
+        return poly, nt
+
+    base, _ = load("base")
+    move, nt = load("move")
+    best = None
+    for _ in range(REPEAT):
+        f = vtk.vtkDistancePolyDataFilter()
+        f.SetInputData(0, move)
+        f.SetInputData(1, base)
+        f.SignedDistanceOn()
+        f.ComputeSecondDistanceOff()
+        t0 = time.perf_counter()
+        f.Update()
+        t = (time.perf_counter() - t0) * 1000.0
+        best = t if best is None else min(best, t)
+    print(f"{nt} moving triangles: ours {ours:.1f} ms (mean gap {b['mean_gap']:.3f}), "
+          f"VTK vtkDistancePolyDataFilter {best:.1f} ms, ratio VTK/ours {best / ours:.2f} (target: at least 1)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,71 @@
+#!/usr/bin/python3
+"""Compares the model matching's offset search (five point pairs, five candidates, 1000 x 1000 offsets of 0.01
+in x and y) with the same search vectorised in numpy, in the same run.
+
+    /usr/bin/python3 bench/compare_matching.py [path/to/bench_matching]
+
+Runs our benchmark first (it writes its points to $TMPDIR/kz_bench_matching.txt), runs the numpy search on those
+points with the same arithmetic (float32 points, offsets added in double and stored as float32, distances in
+double rounded to float32, sums in float32 in point order, the first least sum in the order candidate, y, x), checks
+that both find the same offset, and prints the times and the ratio. Skips cleanly (exit 0) when numpy or the
+benchmark is missing.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+REPEAT = 3
+
+
+def main():
+    try:
+        import numpy as np
+    except ImportError as e:
+        print(f"skipped: {e}")
+        return 0
+    bench = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "release", "bench", "bench_matching")
+    if not os.path.exists(bench):
+        print(f"skipped: {bench} not built (bash scripts/run.sh builds it)")
+        return 0
+    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    b = json.loads(out)["benchmarks"][0]
+    ours = b["real_time"]
+    path = os.path.join(os.environ.get("TMPDIR") or tempfile.gettempdir(), "kz_bench_matching.txt")
+    pts = np.loadtxt(path, dtype=np.float32)
+    p1, base = pts[:5], pts[5:].reshape(5, 5, 3)
+    off = 0.01 * np.arange(-500, 500, dtype=np.float64)
+
+    def search():
+        best, where = np.float32(1e10), (0, 0, 0)
+        for i in range(5):
+            s = np.zeros((1000, 1000), dtype=np.float32)  # [iy, ix]
+            for k in range(5):
+                dx = (base[i, k, 0].astype(np.float64) + off).astype(np.float32) - p1[k, 0]
+                dy = (base[i, k, 1].astype(np.float64) + off).astype(np.float32) - p1[k, 1]
+                dz = base[i, k, 2] - p1[k, 2]
+                sq = (dx.astype(np.float64) ** 2)[None, :] + (dy.astype(np.float64) ** 2)[:, None]
+                sq += np.float64(dz) ** 2
+                d = np.where(sq < 1e-20, 0.0, np.sqrt(sq)).astype(np.float32)
+                s += d
+            flat = int(np.argmin(s))
+            if s.flat[flat] < best:
+                best, where = s.flat[flat], (i, flat % 1000 - 500, flat // 1000 - 500)
+        return where
+
+    t_np, where = None, None
+    for _ in range(REPEAT):
+        t0 = time.perf_counter()
+        where = search()
+        t = (time.perf_counter() - t0) * 1000.0
+        t_np = t if t_np is None else min(t_np, t)
+    ours_where = (int(b["i"]), int(b["ix"]), int(b["iy"]))
+    print(f"offset found: ours {ours_where}, numpy {where} ({'same' if ours_where == where else 'DIFFERENT'})")
+    print(f"ours {ours:.1f} ms, numpy {t_np:.1f} ms, ratio numpy/ours {t_np / ours:.2f} (target: at least 1)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,45 @@
+module matching_control<update=KZmatching_control_update> {
+  Field in<notify>;
+  int input_changed = 1;
+  int reset<notify> = 0;
+  int mode<notify> = 0;
+  double x_trans<notify> = 0;
+  double y_trans<notify> = 0;
+  double z_trans<notify> = 0;
+  double x_rot<notify> = 0;
+  double y_rot<notify> = 0;
+  double z_rot<notify> = 0;
+  double scale = 1;
+  int go_scale<notify> = 0;
+  int pic_active<notify> = 0;
+  float pick_in[3]<notify> = {0, 0, 0};
+  int selec<notify> = 0;
+  int automode = 0;
+  int unvis_mode<notify> = 0;
+  int clear<notify> = 0;
+  int go_calc<notify> = 0;
+  double sphere<notify> = 1;
+  string mat_inname<notify> = "";
+  string mat_otname<notify> = "";
+  int change_matrix<output> = 0;
+  int base_visible<output> = 1;
+  int trans_visible<output> = 1;
+  Xform xform {
+    xlate = {0, 0, 0};
+    center = {0, 0, 0};
+    ocenter = {0, 0, 0};
+    dcenter = {0, 0, 0};
+  };
+  group stock {
+    int face1_select = 0;
+    int face2_select = 0;
+    float face1_point[15] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    float face2_point[15] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    int face1_switch = 0;
+    int face2_switch = 0;
+    string face1_inf = "";
+    string face2_inf = "";
+    int calc_switch = 0;
+  };
+  Field out<output>;
+};

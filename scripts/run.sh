@@ -40,6 +40,11 @@ XP_LANG=C ./build/release/result_items examples/first_network.v "$OUT/open_proje
 # In the same network the load panel's list (select_load_group) holds the project's load cases in use.
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" -print=load_cases.listNum \
   -print=load_cases.extendList
+# The equivalent stress of the loaded step as node values on the bone groups (cell2node_solv, in MPa) and its range.
+./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/stress_nodes.v \
+  -print=stress_nodes.out.nnodes -print='stress_nodes.out.cell_set[0].ncells' \
+  -print='stress_nodes.out.node_data[0].labels' -print='stress_nodes.out.node_data[0].min' \
+  -print='stress_nodes.out.node_data[0].max'
 # The DICOM road: a synthetic CT series written with pydicom; studio's read_dicom orders its slices and writes
 # the DICOM list file; the fake DICOM interface builds the working project's CT volume from it.
 ./build/release/studio_open_save "$BASE" "$OUT/open_work"

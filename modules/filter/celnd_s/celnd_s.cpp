@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <new>
 #include <string>
 
@@ -139,51 +138,6 @@ int incell2cell(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, int c
     return 1;
 }
 
-// The vectors of a node list "L<n>_data" below `in` spread over the nodes (nn × 3, zero where the list names no
-// node). 1 read; 0 for an element the list's vectors do not have (no report); -1 after a report.
-int read_list(OMobj_id in, int n, int elem, int nn, std::vector<float>& vec, char* label) {
-    try {
-        vec.assign(static_cast<size_t>(nn) * 3, 0.0f);
-    } catch (const std::bad_alloc&) {
-        return fail("memory allocation failure!");
-    }
-    char name[32];
-    std::snprintf(name, sizeof name, "L%01d_data", n);
-    OMobj_id list = OMfind_subobj(in, OMstr_to_name(name), OM_OBJ_RD);
-    xp_long ln = 0;
-    if (OMis_null_obj(list) || !ok(FLDget_nnodes_n(list, &ln))) return fail("FLDget_nnodes");
-    if (ln < 1) {
-        label[0] = '\0';
-        return elem >= 0 && elem < 3 ? 1 : 0;
-    }
-    int ncomp = 0, type = 0, veclen = 0;
-    if (!ok(FLDget_node_data_ncomp(list, &ncomp))) return fail("FLDget_node_data_ncomp");
-    if (ncomp != 2) return fail("ncomp is not 2.");
-    if (!ok(FLDget_node_data_type(list, 0, &type))) return fail("FLDget_node_data_type");
-    if (type != DTYPE_INT) return fail("data(node_index) type is not INT.");
-    if (!ok(FLDget_node_data_veclen(list, 0, &veclen))) return fail("FLDget_node_data_veclen");
-    if (veclen != 1) return fail("veclen is not 1.");
-    KitArray<int> index;
-    if (!ok(FLDget_node_data_n(list, 0, &type, index.bytes(), &index.n, OM_GET_ARRAY_RD)) || !index.p ||
-        index.n < ln)
-        return fail("FLDget_node_data");
-    if (!ok(FLDget_node_data_label(list, 1, label, kLabel))) label[0] = '\0';
-    if (!ok(FLDget_node_data_type(list, 1, &type))) return fail("FLDget_node_data_type");
-    if (type != DTYPE_FLOAT) return fail("data type is not FLOAT.");
-    if (!ok(FLDget_node_data_veclen(list, 1, &veclen))) return fail("FLDget_node_data_veclen");
-    // a list's vectors are 3 long: any other length, like an element beyond it, ends the step without a report
-    if (veclen != 3 || elem < 0 || elem >= veclen) return 0;
-    KitArray<float> v;
-    if (!ok(FLDget_node_data_n(list, 1, &type, v.bytes(), &v.n, OM_GET_ARRAY_RD)) || !v.p || v.n < ln * 3)
-        return fail("FLDget_node_data");
-    for (xp_long i = 0; i < ln; ++i) {
-        const int node = index.p[i];
-        if (node < 0 || node >= nn) continue;  // an entry outside the result's nodes is skipped
-        std::copy(v.p + 3 * i, v.p + 3 * i + 3, vec.begin() + 3 * static_cast<size_t>(node));
-    }
-    return 1;
-}
-
 int innode(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, int list, int comp, int elem, int magflg,
            const std::vector<int>& unit_node, int unit_load, int select_mmx, OMobj_id out) {
     int nn = 0, nsel = 0;
@@ -211,8 +165,10 @@ int innode(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, int list, 
             return fail("FLDget_node_data");
         src = data.p;
     } else {
-        const int r = read_list(in, comp, elem, nn, spread, label);
+        // a list's vectors are 3 long: any other length, like an element beyond it, ends the step without a report
+        const int r = kz::cellcopy::read_node_list(kName, in, comp, nn, spread, label, kLabel);
         if (r != 1) return r;
+        if (elem < 0 || elem >= 3) return 0;
         src = spread.data();
     }
 

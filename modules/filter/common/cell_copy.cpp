@@ -1,6 +1,7 @@
 #include "filter/common/cell_copy.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -134,6 +135,51 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
         }
     }
     *nnodes = static_cast<int>(nn);
+    return 1;
+}
+
+int read_node_list(const char* module, OMobj_id in, int n, int nn, std::vector<float>& vec, char* label,
+                   int label_size) {
+    auto fail = [&](const char* text) {
+        KZmodule_error(module, text);
+        return -1;
+    };
+    try {
+        vec.assign(static_cast<size_t>(nn) * 3, 0.0f);
+    } catch (const std::bad_alloc&) {
+        return fail("memory allocation failure!");
+    }
+    label[0] = '\0';
+    char name[32];
+    std::snprintf(name, sizeof name, "L%01d_data", n);
+    OMobj_id list = OMfind_subobj(in, OMstr_to_name(name), OM_OBJ_RD);
+    xp_long ln = 0;
+    if (OMis_null_obj(list) || !ok(FLDget_nnodes_n(list, &ln))) return fail("FLDget_nnodes");
+    if (ln < 1) return 1;
+    int ncomp = 0, type = 0, veclen = 0;
+    if (!ok(FLDget_node_data_ncomp(list, &ncomp))) return fail("FLDget_node_data_ncomp");
+    if (ncomp != 2) return fail("ncomp is not 2.");
+    if (!ok(FLDget_node_data_type(list, 0, &type))) return fail("FLDget_node_data_type");
+    if (type != DTYPE_INT) return fail("data(node_index) type is not INT.");
+    if (!ok(FLDget_node_data_veclen(list, 0, &veclen))) return fail("FLDget_node_data_veclen");
+    if (veclen != 1) return fail("veclen is not 1.");
+    KitArray<int> index;
+    if (!ok(FLDget_node_data_n(list, 0, &type, index.bytes(), &index.n, OM_GET_ARRAY_RD)) || !index.p ||
+        index.n < ln)
+        return fail("FLDget_node_data");
+    if (!ok(FLDget_node_data_label(list, 1, label, label_size))) label[0] = '\0';
+    if (!ok(FLDget_node_data_type(list, 1, &type))) return fail("FLDget_node_data_type");
+    if (type != DTYPE_FLOAT) return fail("data type is not FLOAT.");
+    if (!ok(FLDget_node_data_veclen(list, 1, &veclen))) return fail("FLDget_node_data_veclen");
+    if (veclen != 3) return 0;
+    KitArray<float> v;
+    if (!ok(FLDget_node_data_n(list, 1, &type, v.bytes(), &v.n, OM_GET_ARRAY_RD)) || !v.p || v.n < ln * 3)
+        return fail("FLDget_node_data");
+    for (xp_long i = 0; i < ln; ++i) {
+        const int node = index.p[i];
+        if (node < 0 || node >= nn) continue;
+        std::copy(v.p + 3 * i, v.p + 3 * i + 3, vec.begin() + 3 * static_cast<size_t>(node));
+    }
     return 1;
 }
 

@@ -55,6 +55,13 @@ inline int flag_at(const std::vector<int>& flags, int i) {
     return i >= 0 && i < static_cast<int>(flags.size()) ? flags[i] : 0;
 }
 
+// The vectors of node list n ("L<n>_data" below the result field `in`) spread over its nn nodes (3 per node, 0
+// where the list names none; entries outside the nodes are skipped, a node listed twice keeps its last vector),
+// with the label of the list's vectors (empty for a list without nodes; `label` holds label_size bytes). 1 read;
+// 0 when the list's vectors are not 3 long (no report); -1 after a report in the name of `module`.
+int read_node_list(const char* module, OMobj_id in, int n, int nn, std::vector<float>& vec, char* label,
+                   int label_size);
+
 // Node-data component 0 of `out` as the only one: float, vector length 1, `label`, empty units, null flag off,
 // every value 0; `values` holds it writable (as many values as nodes). nullptr when made, else the name of the
 // kit call that failed ("FLDset_node_data_ncomp", "FLDset_node_data_type", "FLDset_node_data_comp",

@@ -13,19 +13,14 @@
 #include <vector>
 
 #include "../tests/grid_mesh.h"
-#include "kit.h"
-#include "registry.h"
-#include "studio.h"
+#include "bench_kit.h"
 
 namespace {
 
 constexpr int kCubes = 55;
 
-OMobj_id find(const char* path) { return OMfind_str_subobj(OMroot_obj(), path, OM_OBJ_RD); }
-
-void set_ints(const char* path, std::vector<int> v) {
-    OMset_array(find(path), OM_TYPE_INT, v.data(), static_cast<xp_long>(v.size()), OM_SET_ARRAY_COPY);
-}
+using kz_bench::find;
+using kz_bench::set_ints;
 
 struct Network {
     kz_test::GridMesh mesh;
@@ -36,17 +31,7 @@ struct Network {
         kz::studio::load_program_types();
         kz::kit::load_v_text("Field model; KgeomAfterForm geom;");
         mesh = kz_test::grid_mesh(kCubes, kCubes, kCubes, true, 0.5f);
-        OMobj_id f = find("model");
-        FLDset_nnodes(f, mesh.nnodes);
-        FLDset_nspace(f, 3);
-        FLDset_coord(f, mesh.coord.data(), static_cast<xp_long>(mesh.coord.size()), OM_SET_ARRAY_COPY);
-        FLDset_ncell_sets(f, 0);
-        FLDadd_cell_set(f, "Tetra");
-        OMobj_id cs;
-        FLDget_cell_set(f, 0, &cs);
-        FLDset_ncells(cs, mesh.ncells);
-        std::vector<xp_long> c(mesh.conn.begin(), mesh.conn.end());
-        FLDset_node_connect_w(cs, c.data(), static_cast<xp_long>(c.size()), OM_SET_ARRAY_COPY);
+        kz_bench::tet_field(find("model"), mesh.nnodes, mesh.coord, mesh.conn);
         std::vector<int> keys(static_cast<size_t>(mesh.ncells)), counts(10, 0);
         for (int64_t i = 0; i < mesh.ncells; ++i) {
             const int x = static_cast<int>((i / 6) % kCubes);

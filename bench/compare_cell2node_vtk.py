@@ -23,9 +23,7 @@ import kz_compare  # noqa: E402
 def main():
     try:
         import numpy as np
-        from vtkmodules.util.numpy_support import numpy_to_vtk, numpy_to_vtkIdTypeArray, vtk_to_numpy
-        from vtkmodules.vtkCommonCore import vtkPoints
-        from vtkmodules.vtkCommonDataModel import VTK_TETRA, vtkCellArray, vtkUnstructuredGrid
+        from vtkmodules.util.numpy_support import numpy_to_vtk, vtk_to_numpy
         from vtkmodules.vtkFiltersCore import vtkCellDataToPointData
     except ImportError as e:
         rc = kz_compare.rerun_with_system_python(__file__)
@@ -45,14 +43,7 @@ def main():
         ours_values = np.fromfile(os.path.join(d, "ours.f32"), dtype="<f4")
     ours = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
 
-    grid = vtkUnstructuredGrid()
-    pts = vtkPoints()
-    pts.SetData(numpy_to_vtk(coord, deep=1))
-    grid.SetPoints(pts)
-    ca = vtkCellArray()
-    ca.SetData(numpy_to_vtkIdTypeArray(np.arange(0, len(conn) + 1, 4, dtype=np.int64), deep=1),
-               numpy_to_vtkIdTypeArray(conn.copy(), deep=1))
-    grid.SetCells(VTK_TETRA, ca)
+    grid = kz_compare.vtk_tetra_grid(coord, conn)
     data = numpy_to_vtk(cells, deep=1)
     data.SetName("value")
     grid.GetCellData().SetScalars(data)

@@ -23,9 +23,7 @@ import kz_compare  # noqa: E402
 def main():
     try:
         import numpy as np
-        from vtkmodules.util.numpy_support import numpy_to_vtk, numpy_to_vtkIdTypeArray
-        from vtkmodules.vtkCommonCore import vtkPoints
-        from vtkmodules.vtkCommonDataModel import VTK_TETRA, vtkCellArray, vtkUnstructuredGrid
+        from vtkmodules.util.numpy_support import numpy_to_vtk
         from vtkmodules.vtkFiltersCore import vtkThreshold
         from vtkmodules.vtkFiltersGeometry import vtkGeometryFilter
     except ImportError as e:
@@ -46,14 +44,7 @@ def main():
         ours_tris = np.fromfile(os.path.join(d, "ours.i32"), dtype="<i4")
     ours = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
 
-    grid = vtkUnstructuredGrid()
-    pts = vtkPoints()
-    pts.SetData(numpy_to_vtk(coord, deep=1))
-    grid.SetPoints(pts)
-    ca = vtkCellArray()
-    ca.SetData(numpy_to_vtkIdTypeArray(np.arange(0, len(conn) + 1, 4, dtype=np.int64), deep=1),
-               numpy_to_vtkIdTypeArray(conn.copy(), deep=1))
-    grid.SetCells(VTK_TETRA, ca)
+    grid = kz_compare.vtk_tetra_grid(coord, conn)
     g = numpy_to_vtk(group.astype(np.float32), deep=1)
     g.SetName("group")
     grid.GetCellData().SetScalars(g)

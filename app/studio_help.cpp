@@ -10,7 +10,7 @@ nothing is left to do and ends.
 
 Options:
   -print=<path>     once the network is idle, print the value at that V path as "<path> = <value>"
-  --modules         list every module function with its folder and whether it is built or a stand-in
+  --modules         list every registered module function with its folder, built or stand-in, and end
   --help            print this text
   --version         print the version and the commit of the build
 
@@ -34,7 +34,7 @@ const char* const kJapanese = R"(骨の有限要素解析システムの対話�
 
 オプション:
   -print=<path>     ネットワークが落ち着いた後、その V パスの値を "<path> = <value>" の形で表示する
-  --modules         モジュール関数ごとに、そのフォルダと、実装済みか代替かを一覧表示する
+  --modules         登録したモジュール関数をフォルダと実装の有無とともに一覧表示して終了する
   --help            この説明を表示する
   --version         バージョンとビルドのコミットを表示する
 

@@ -110,4 +110,24 @@ inline std::vector<int16_t> tube_ct(int nx, int ny, int nz, std::initializer_lis
     return tube_ct(nx, ny, nz, tubes, sway, rng, [](size_t, int, int, float&, bool) {});
 }
 
+// A Field of nnodes nodes and one "Tetra" cell set (4 node indexes per cell).
+inline void tet_field(OMobj_id f, int64_t nnodes, const std::vector<float>& coord, const std::vector<int64_t>& conn) {
+    FLDset_nnodes(f, nnodes);
+    FLDset_nspace(f, 3);
+    std::vector<float> c = coord;
+    FLDset_coord(f, c.data(), static_cast<xp_long>(c.size()), OM_SET_ARRAY_COPY);
+    FLDset_ncell_sets(f, 0);
+    FLDadd_cell_set(f, "Tetra");
+    OMobj_id cs;
+    FLDget_cell_set(f, 0, &cs);
+    FLDset_ncells(cs, static_cast<xp_long>(conn.size() / 4));
+    std::vector<xp_long> v(conn.begin(), conn.end());
+    FLDset_node_connect_w(cs, v.data(), static_cast<xp_long>(v.size()), OM_SET_ARRAY_COPY);
+}
+
+// An int array member by path.
+inline void set_ints(const char* path, std::vector<int> v) {
+    OMset_array(find(path), OM_TYPE_INT, v.data(), static_cast<xp_long>(v.size()), OM_SET_ARRAY_COPY);
+}
+
 }  // namespace kz_bench

@@ -39,3 +39,20 @@ class BenchFolder:
             del os.environ[self.name]
             self.temp.cleanup()
         return False
+
+
+def vtk_tetra_grid(coord, conn):
+    """A vtkUnstructuredGrid of tetrahedra: coord (n x 3 float32) and conn (4 node indexes per cell, int64)."""
+    import numpy as np
+    from vtkmodules.util.numpy_support import numpy_to_vtk, numpy_to_vtkIdTypeArray
+    from vtkmodules.vtkCommonCore import vtkPoints
+    from vtkmodules.vtkCommonDataModel import VTK_TETRA, vtkCellArray, vtkUnstructuredGrid
+    grid = vtkUnstructuredGrid()
+    pts = vtkPoints()
+    pts.SetData(numpy_to_vtk(coord, deep=1))
+    grid.SetPoints(pts)
+    ca = vtkCellArray()
+    ca.SetData(numpy_to_vtkIdTypeArray(np.arange(0, len(conn) + 1, 4, dtype=np.int64), deep=1),
+               numpy_to_vtkIdTypeArray(conn.copy(), deep=1))
+    grid.SetCells(VTK_TETRA, ca)
+    return grid

@@ -44,6 +44,15 @@ XP_LANG=C ./build/release/result_items examples/first_network.v "$OUT/open_proje
 # type 3 (what the automatic femur load cases need); the axes are stored in the sample project's surface-mesh
 # file and copied back from the saved project into a bone-axis group through boneaxismesh (method 4).
 ./build/release/bone_axes "$BASE" examples/bone_axes.v
+# The equivalent stress of the loaded step as node values on the bone groups (cell2node_solv, in MPa) and its range.
+./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/stress_nodes.v \
+  -print=stress_nodes.out.nnodes -print='stress_nodes.out.cell_set[0].ncells' \
+  -print='stress_nodes.out.node_data[0].labels' -print='stress_nodes.out.node_data[0].min' \
+  -print='stress_nodes.out.node_data[0].max'
+# The model display of the loaded model (draw_model): the groups drawn (bit k for group k), their number and the
+# surface triangles of each, here the one bone group of the sample.
+./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/model_display.v \
+  -print=model_display.stock.fact -print=model_display.out1.ncell_sets -print='model_display.out1.cell_set[0].ncells'
 # The DICOM road: a synthetic CT series written with pydicom; studio's read_dicom orders its slices and writes
 # the DICOM list file; the fake DICOM interface builds the working project's CT volume from it.
 ./build/release/studio_open_save "$BASE" "$OUT/open_work"

@@ -83,7 +83,11 @@ KZ_GROUP_BINDING(KZcell2node_procvis_calc_in, "KZcell2node_procvis.calc_in", "gr
     I(unit_load, "0", "<notify>")                              \
     I(order, "0", "<notify>")                                  \
     F(out, FLD_Field, "Field", "", "<output>")
-KZ_MODULE_BINDING(KZcell2node_procvis, KZ_MEMBERS_KZcell2node_procvis)
+// empty_output empties `out`; make_truss_cylinders replaces it by one cylinder per truss (2 node numbers each).
+#define KZ_CELL2NODE_PROCVIS_STEPS \
+    int empty_output();            \
+    int make_truss_cylinders(int ntruss, const int* connect, const float* coords);
+KZ_MODULE_BINDING(KZcell2node_procvis, KZ_MEMBERS_KZcell2node_procvis, KZ_CELL2NODE_PROCVIS_STEPS)
 
 #define KZ_MEMBERS_KZresult_procvis_out(I, R, S, L, A, G, F, Y) \
     I(solver_version, "0", "")                                  \

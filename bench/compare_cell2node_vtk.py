@@ -1,0 +1,71 @@
+#!/usr/bin/python3
+"""Compares cell2node_solv's node output with VTK's vtkCellDataToPointData on the same mesh and element values,
+in the same run: 998,250 tetrahedra (55^3 cubes of six) with one value per element, every group selected.
+
+    /usr/bin/python3 bench/compare_cell2node_vtk.py [path/to/bench_cell2node]
+
+Runs our benchmark first (it writes the mesh, the element values and its node values into
+$KZ_CELL2NODE_BENCH_DIR, or a temporary folder removed afterwards), then VTK's filter on an unstructured grid of
+the same tetrahedra, and prints both times, the ratio VTK / ours (the target is at least 1) and the largest
+difference between the node values. Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark is not
+built.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
+
+
+def main():
+    try:
+        import numpy as np
+        from vtkmodules.util.numpy_support import numpy_to_vtk, vtk_to_numpy
+        from vtkmodules.vtkFiltersCore import vtkCellDataToPointData
+    except ImportError as e:
+        rc = kz_compare.rerun_with_system_python(__file__)
+        if rc is not None:
+            return rc
+        print("skipped: %s" % e)
+        return 0
+    bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/bench_cell2node"
+    if not os.path.exists(bench):
+        print("skipped: %s is not built" % bench)
+        return 0
+    with kz_compare.BenchFolder("KZ_BENCH_DATA") as d:
+        out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+        coord = np.fromfile(os.path.join(d, "coord.f32"), dtype="<f4").reshape(-1, 3)
+        conn = np.fromfile(os.path.join(d, "conn.i64"), dtype="<i8")
+        cells = np.fromfile(os.path.join(d, "cells.f32"), dtype="<f4")
+        ours_values = np.fromfile(os.path.join(d, "ours.f32"), dtype="<f4")
+    ours = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+
+    grid = kz_compare.vtk_tetra_grid(coord, conn)
+    data = numpy_to_vtk(cells, deep=1)
+    data.SetName("value")
+    grid.GetCellData().SetScalars(data)
+    f = vtkCellDataToPointData()
+    f.SetInputData(grid)
+    t = []
+    for _ in range(3):
+        t0 = time.perf_counter()
+        f.Modified()
+        f.Update()
+        t.append(time.perf_counter() - t0)
+    vtk_ms = sorted(t)[1] * 1e3
+    vtk_values = vtk_to_numpy(f.GetOutput().GetPointData().GetArray("value"))
+
+    print("vtkCellDataToPointData, %d tetrahedra: %.1f ms" % (len(cells), vtk_ms))
+    for name in sorted(ours):
+        print("ours %-32s %8.1f ms  VTK / ours %.2f" % (name, ours[name], vtk_ms / ours[name]))
+    if len(vtk_values) == len(ours_values):
+        print("largest node value difference: %.3g" % float(np.max(np.abs(vtk_values - ours_values))))
+    print("load average %.2f %.2f %.2f" % os.getloadavg())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

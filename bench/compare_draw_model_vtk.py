@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+"""Compares draw_model's draw step with VTK on the same mesh in the same run: 998,250 tetrahedra in four solid
+groups (slabs along x), each group's outer surface extracted by vtkThreshold on the group id and
+vtkGeometryFilter.
+
+    /usr/bin/python3 bench/compare_draw_model_vtk.py [path/to/bench_draw_model]
+
+Runs our benchmark first (it writes the mesh, the groups and its triangle counts into a temporary folder), then
+VTK per group, and prints both times, the ratio VTK / ours (the target is at least 1) and the triangle counts of
+both (ours drops the interface that groups 1 and 2 share). Skips cleanly (exit 0) when numpy or VTK is missing or
+the benchmark is not built.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
+
+
+def main():
+    try:
+        import numpy as np
+        from vtkmodules.util.numpy_support import numpy_to_vtk
+        from vtkmodules.vtkFiltersCore import vtkThreshold
+        from vtkmodules.vtkFiltersGeometry import vtkGeometryFilter
+    except ImportError as e:
+        rc = kz_compare.rerun_with_system_python(__file__)
+        if rc is not None:
+            return rc
+        print("skipped: %s" % e)
+        return 0
+    bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/bench_draw_model"
+    if not os.path.exists(bench):
+        print("skipped: %s is not built" % bench)
+        return 0
+    with kz_compare.BenchFolder("KZ_BENCH_DATA") as d:
+        out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+        coord = np.fromfile(os.path.join(d, "coord.f32"), dtype="<f4").reshape(-1, 3)
+        conn = np.fromfile(os.path.join(d, "conn.i64"), dtype="<i8")
+        group = np.fromfile(os.path.join(d, "group.i32"), dtype="<i4")
+        ours_tris = np.fromfile(os.path.join(d, "ours.i32"), dtype="<i4")
+    ours = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+
+    grid = kz_compare.vtk_tetra_grid(coord, conn)
+    g = numpy_to_vtk(group.astype(np.float32), deep=1)
+    g.SetName("group")
+    grid.GetCellData().SetScalars(g)
+    t0 = time.perf_counter()
+    counts = []
+    for k in range(4):
+        th = vtkThreshold()
+        th.SetInputData(grid)
+        th.SetInputArrayToProcess(0, 0, 0, 1, "group")
+        th.SetLowerThreshold(k - 0.5)
+        th.SetUpperThreshold(k + 0.5)
+        gf = vtkGeometryFilter()
+        gf.SetInputConnection(th.GetOutputPort())
+        gf.Update()
+        counts.append(gf.GetOutput().GetNumberOfCells())
+    vtk_ms = (time.perf_counter() - t0) * 1e3
+    print("VTK vtkThreshold + vtkGeometryFilter, 4 groups of %d tetrahedra: %.1f ms, triangles %s"
+          % (len(group), vtk_ms, counts))
+    for name in sorted(ours):
+        print("ours %-28s %8.1f ms  VTK / ours %.2f, triangles %s"
+              % (name, ours[name], vtk_ms / ours[name], list(ours_tris)))
+    print("load average %.2f %.2f %.2f" % os.getloadavg())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,226 @@
+#include "filter/common/cell_copy.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "arr.h"
+#include "fld.h"
+#include "fields/KZfields.h"
+#include "misc/KZmisc.h"
+#include "misc/KZmodule.h"
+#include "utilmap/KZutilmap.h"
+#include "vacs/KZvacs.h"
+#include "vacs/KZvacs_io.h"
+
+namespace kz::cellcopy {
+
+namespace {
+
+bool ok(int status) { return status == OM_STAT_SUCCESS; }
+
+}  // namespace
+
+void release_array(void* p) {
+    if (p) ARRfree(p);
+}
+
+int clear(OMobj_id out) {
+    FLDset_nnodes(out, 0);
+    FLDset_nspace(out, 3);
+    FLDset_node_data_ncomp(out, 0);
+    FLDset_ncell_sets(out, 0);
+    return 1;
+}
+
+int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, int set, OMobj_id out, int* nnodes,
+         int* nselect, std::vector<unsigned char>* cell_mask, std::vector<unsigned char>* node_mask) {
+    *nnodes = 0;
+    *nselect = 0;
+    cell_mask->clear();
+    if (node_mask) node_mask->clear();
+    auto fail = [&](const char* text) {
+        KZmodule_error(module, text);
+        cell_mask->clear();
+        if (node_mask) node_mask->clear();
+        return -1;
+    };
+
+    xp_long nn = 0;
+    if (!ok(FLDget_nnodes_n(in, &nn)) || nn < 1) return 0;
+    int nsets = 0;
+    if (!ok(FLDget_ncell_sets(in, &nsets))) return fail("FLDget_ncell_sets");
+    if (set < 0 || set >= nsets) return fail("unknown ncell_sets No.");
+    if (KZfields_copy_coords(in, out) != 1) return fail("KZfields_copy_coords");
+
+    int m_nnodes = 0, m_nsolid = 0, m_nrubb = 0, m_nshell = 0, m_nprop = 0;
+    int ngaps[3] = {}, ntouchs[3] = {};
+    if (KZvacs_get_geom_after_param(geom, &m_nnodes, &m_nsolid, &m_nrubb, &m_nshell, ngaps, ntouchs, &m_nprop) !=
+        K_SUCCESS)
+        return fail("KZvacs_get_geom_after_param");
+    if (nn != m_nnodes) return fail("un'match nnodes.");
+
+    OMobj_id ics = OMnull_obj;
+    if (!ok(FLDget_cell_set(in, set, &ics))) return fail("FLDget_cell_set");
+    xp_long ncells = 0;
+    if (!ok(FLDget_ncells_n(ics, &ncells))) return fail("FLDget_ncells");
+    const int npc = shell ? 3 : 4;
+
+    // The element keys: at least one per cell of the set, else the read fails as a whole.
+    const char* key_name = shell ? "shprop" : "soprop";
+    const char* key_text = shell ? "KZvacs_getp_geom_after_shprop" : "KZvacs_getp_geom_after_soprop";
+    KitArray<int> keys;
+    if ((shell ? KZvacs_getp_geom_after_shprop(geom, &keys.p) : KZvacs_getp_geom_after_soprop(geom, &keys.p)) !=
+            K_SUCCESS ||
+        !keys.p)
+        return fail(key_text);
+    if (kz::vacs::item_size(geom, key_name) < ncells) return fail(key_text);
+
+    KitArray<xp_long> iconn;
+    if (ncells > 0) {
+        if (!ok(FLDget_node_connect_w(ics, &iconn.p, &iconn.n, OM_GET_ARRAY_RD)) || !iconn.p ||
+            iconn.n < ncells * npc)
+            return fail("FLDget_node_connect_w");
+    }
+
+    // Count the keyed cells before anything is sized by them.
+    const int bits = word & (shell ? kShellGroups : kSolidGroups);
+    xp_long nsel = 0;
+    for (xp_long i = 0; i < ncells; ++i)
+        if (keys.p[i] & bits) ++nsel;
+    if (nsel < 1) return fail("set ncells is < 1.");
+
+    try {
+        cell_mask->assign(static_cast<size_t>(ncells), 0);
+        if (node_mask) node_mask->assign(static_cast<size_t>(nn), 0);
+    } catch (const std::bad_alloc&) {
+        return fail("memory allocation failure!");
+    }
+    *nselect = static_cast<int>(nsel);
+
+    char type_name[121] = {}, user_name[121] = {};
+    if (!ok(FLDget_cell_set_name(ics, type_name, sizeof type_name))) return fail("FLDget_cell_set_name");
+    if (!ok(FLDset_ncell_sets(out, 1))) return fail("FLDset_ncell_sets");
+    OMobj_id ocs = OMnull_obj;
+    if (!ok(FLDget_cell_set(out, 0, &ocs))) return fail("FLDget_cell_set");
+    if (!ok(FLDset_cell_set(ocs, type_name))) return fail("FLDset_cell_set");
+    if (ok(FLDget_cell_set_user_name(ics, user_name, sizeof user_name)) && user_name[0])
+        FLDset_cell_set_user_name(ocs, user_name);
+    if (!ok(FLDset_ncells(ocs, nsel))) return fail("FLDset_ncells");
+    KitArray<xp_long> oconn;
+    if (!ok(FLDget_node_connect_w(ocs, &oconn.p, &oconn.n, OM_GET_ARRAY_WR)) || !oconn.p || oconn.n < nsel * npc)
+        return fail("FLDget_node_connect_w");
+
+    unsigned char* cm = cell_mask->data();
+    unsigned char* nm = node_mask ? node_mask->data() : nullptr;
+    auto mark_nodes = [&](const xp_long* c, xp_long count) {
+        if (!nm) return;
+        for (xp_long k = 0; k < count; ++k)
+            if (c[k] >= 0 && c[k] < nn) nm[c[k]] = 1;
+    };
+    if (nsel == ncells) {
+        std::memcpy(oconn.p, iconn.p, static_cast<size_t>(ncells * npc) * sizeof(xp_long));
+        std::fill(cm, cm + ncells, 1);
+        mark_nodes(iconn.p, ncells * npc);
+    } else {
+        xp_long* o = oconn.p;
+        for (xp_long i = 0; i < ncells; ++i) {
+            if (!(keys.p[i] & bits)) continue;
+            const xp_long* c = iconn.p + i * npc;
+            std::copy(c, c + npc, o);
+            o += npc;
+            cm[i] = 1;
+            mark_nodes(c, npc);
+        }
+    }
+    *nnodes = static_cast<int>(nn);
+    return 1;
+}
+
+int read_node_list(const char* module, OMobj_id in, int n, int nn, std::vector<float>& vec, char* label,
+                   int label_size) {
+    auto fail = [&](const char* text) {
+        KZmodule_error(module, text);
+        return -1;
+    };
+    try {
+        vec.assign(static_cast<size_t>(nn) * 3, 0.0f);
+    } catch (const std::bad_alloc&) {
+        return fail("memory allocation failure!");
+    }
+    label[0] = '\0';
+    char name[32];
+    std::snprintf(name, sizeof name, "L%01d_data", n);
+    OMobj_id list = OMfind_subobj(in, OMstr_to_name(name), OM_OBJ_RD);
+    xp_long ln = 0;
+    if (OMis_null_obj(list) || !ok(FLDget_nnodes_n(list, &ln))) return fail("FLDget_nnodes");
+    if (ln < 1) return 1;
+    int ncomp = 0, type = 0, veclen = 0;
+    if (!ok(FLDget_node_data_ncomp(list, &ncomp))) return fail("FLDget_node_data_ncomp");
+    if (ncomp != 2) return fail("ncomp is not 2.");
+    if (!ok(FLDget_node_data_type(list, 0, &type))) return fail("FLDget_node_data_type");
+    if (type != DTYPE_INT) return fail("data(node_index) type is not INT.");
+    if (!ok(FLDget_node_data_veclen(list, 0, &veclen))) return fail("FLDget_node_data_veclen");
+    if (veclen != 1) return fail("veclen is not 1.");
+    KitArray<int> index;
+    if (!ok(FLDget_node_data_n(list, 0, &type, index.bytes(), &index.n, OM_GET_ARRAY_RD)) || !index.p ||
+        index.n < ln)
+        return fail("FLDget_node_data");
+    if (!ok(FLDget_node_data_label(list, 1, label, label_size))) label[0] = '\0';
+    if (!ok(FLDget_node_data_type(list, 1, &type))) return fail("FLDget_node_data_type");
+    if (type != DTYPE_FLOAT) return fail("data type is not FLOAT.");
+    if (!ok(FLDget_node_data_veclen(list, 1, &veclen))) return fail("FLDget_node_data_veclen");
+    if (veclen != 3) return 0;
+    KitArray<float> v;
+    if (!ok(FLDget_node_data_n(list, 1, &type, v.bytes(), &v.n, OM_GET_ARRAY_RD)) || !v.p || v.n < ln * 3)
+        return fail("FLDget_node_data");
+    for (xp_long i = 0; i < ln; ++i) {
+        const int node = index.p[i];
+        if (node < 0 || node >= nn) continue;
+        std::copy(v.p + 3 * i, v.p + 3 * i + 3, vec.begin() + 3 * static_cast<size_t>(node));
+    }
+    return 1;
+}
+
+bool read_flags(OMobj_id parent, const char* name, int max, std::vector<int>& flags) {
+    flags.clear();
+    OMobj_id item = OMfind_subobj(parent, OMstr_to_name(name), OM_OBJ_RD);
+    const int64_t n = kz::vacs::item_size(parent, name);
+    if (OMis_null_obj(item) || n < 0) return false;
+    flags.resize(static_cast<size_t>(std::min<int64_t>(n, max)));
+    if (flags.empty()) return true;
+    return kz::vacs::copy_array(item, OM_TYPE_INT, flags.data(), static_cast<int64_t>(flags.size()), false) ==
+           K_SUCCESS;
+}
+
+const char* node_scalar(OMobj_id out, const char* label, KitArray<float>& values) {
+    values.reset();
+    if (!ok(FLDset_node_data_ncomp(out, 1))) return "FLDset_node_data_ncomp";
+    if (!ok(FLDset_node_data_type(out, 0, DTYPE_FLOAT))) return "FLDset_node_data_type";
+    if (!ok(FLDset_node_data_comp(out, 0, 1, label, ""))) return "FLDset_node_data_comp";
+    int type = DTYPE_FLOAT;
+    if (!ok(FLDget_node_data_n(out, 0, &type, values.bytes(), &values.n, OM_GET_ARRAY_WR)) || !values.p)
+        return "FLDget_node_data";
+    std::fill(values.p, values.p + values.n, 0.0f);
+    if (!ok(FLDset_node_null_flag(out, 0, 0))) return "FLDset_node_null_flag";
+    return nullptr;
+}
+
+const char* average_cells(OMobj_id out, const float* cell_values, int order, float lo, float hi, float* node_values,
+                          xp_long nnodes) {
+    void* mesh = nullptr;
+    if (!ok(FLDget_mesh_info(out, &mesh)) || !mesh) return "FLDget_mesh_info";
+    const int r = KZutilmap_cell_to_node(mesh, 0, DTYPE_FLOAT, cell_values, order, node_values, nullptr, nullptr);
+    FLDfree_mesh_info(mesh);
+    if (r != 1) return "KZutilmap_cell_to_node";
+    for (xp_long i = 0; i < nnodes; ++i) {
+        float v = node_values[i];
+        if (v < lo) v = lo;
+        if (v > hi) v = hi;
+        node_values[i] = v;
+    }
+    return nullptr;
+}
+
+}  // namespace kz::cellcopy

@@ -1,0 +1,76 @@
+// What the result modules that show element groups share (cell2node_solv, cell2node_prop, select_vect and the
+// process display): the group selection and cell copy, the output reset, unit flag arrays and the node-value
+// component averaged from cell values.
+#pragma once
+
+#include <vector>
+
+#include "om.h"
+
+namespace kz::cellcopy {
+
+// A kit array fetched by the caller, released on destruction.
+template <typename T>
+struct KitArray {
+    T* p = nullptr;
+    xp_long n = 0;
+    KitArray() = default;
+    KitArray(const KitArray&) = delete;
+    KitArray& operator=(const KitArray&) = delete;
+    ~KitArray() { reset(); }
+    void reset();
+    char** bytes() { return reinterpret_cast<char**>(&p); }
+};
+void release_array(void* p);
+template <typename T>
+void KitArray<T>::reset() {
+    release_array(p);
+    p = nullptr;
+    n = 0;
+}
+
+// Bits of the group selection word that name a group of the cell set: solid bone, other and rubber groups
+// (bits 0-29), shell bone and other groups (bits 0-19).
+constexpr int kSolidGroups = 0x3FFFFFFF;
+constexpr int kShellGroups = 0x000FFFFF;
+
+// The cell copy of `module` (its name in the reports): all nodes of `in` and, of cell set `set` of `in` (the
+// shell set when `shell`, with the element keys shprop of `geom`, else the solid set with soprop), the cells
+// whose key shares a bit with the group selection word, in input order, as the only cell set of `out`. The
+// selected count is the number of such cells found, so the output and both masks follow the cells there are;
+// cell_mask gets one byte per cell of the set, node_mask (when given) one per node, 1 for the selected cells and
+// the nodes they use. 1 when built; 0 when `in` has no nodes (nothing done); -1 after a reported failure (the
+// masks are then empty, `out` keeps what was written).
+int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, int set, OMobj_id out, int* nnodes,
+         int* nselect, std::vector<unsigned char>* cell_mask, std::vector<unsigned char>* node_mask);
+
+// Empties a field: 0 nodes, nspace 3, no node data, no cell sets (the kit's answers are not looked at).
+int clear(OMobj_id out);
+
+// The first entries, up to `max`, of the int array member `name` of `parent`, as many as the kit holds. False
+// when the array cannot be read.
+bool read_flags(OMobj_id parent, const char* name, int max, std::vector<int>& flags);
+// Entry i of a flag array; 0 for an index beyond it.
+inline int flag_at(const std::vector<int>& flags, int i) {
+    return i >= 0 && i < static_cast<int>(flags.size()) ? flags[i] : 0;
+}
+
+// The vectors of node list n ("L<n>_data" below the result field `in`) spread over its nn nodes (3 per node, 0
+// where the list names none; entries outside the nodes are skipped, a node listed twice keeps its last vector),
+// with the label of the list's vectors (empty for a list without nodes; `label` holds label_size bytes). 1 read;
+// 0 when the list's vectors are not 3 long (no report); -1 after a report in the name of `module`.
+int read_node_list(const char* module, OMobj_id in, int n, int nn, std::vector<float>& vec, char* label,
+                   int label_size);
+
+// Node-data component 0 of `out` as the only one: float, vector length 1, `label`, empty units, null flag off,
+// every value 0; `values` holds it writable (as many values as nodes). nullptr when made, else the name of the
+// kit call that failed ("FLDset_node_data_ncomp", "FLDset_node_data_type", "FLDset_node_data_comp",
+// "FLDget_node_data", "FLDset_node_null_flag").
+const char* node_scalar(OMobj_id out, const char* label, KitArray<float>& values);
+// The values of cell set 0 of `out` (one per cell) averaged onto its nodes with the kit's cell-to-node conversion
+// (`order` passed through), then every node value clamped into [lo, hi]. nullptr when done, else the failed call:
+// "FLDget_mesh_info" or "KZutilmap_cell_to_node".
+const char* average_cells(OMobj_id out, const float* cell_values, int order, float lo, float hi, float* node_values,
+                          xp_long nnodes);
+
+}  // namespace kz::cellcopy

@@ -1,0 +1,267 @@
+// cell2node_solv on a small network: the result field's element, node and node-list values on the selected
+// groups, as node or cell values, with their ranges, units and failures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "modules/filter/common/cell_result_fixture.h"
+
+namespace {
+
+constexpr int kBone0 = 1 << 0, kBone2 = 1 << 2, kOther0 = 1 << 10;
+
+class Cell2NodeSolv : public CellResultTest {
+protected:
+    void SetUp() override {
+        CellResultTest::SetUp();
+        // tetrahedra 0-5 bone group 0, 6-8 bone group 2, 9-11 other-material group 0
+        keys = {kBone0, kBone0, kBone0, kBone0, kBone0, kBone0, kBone2, kBone2, kBone2, kOther0, kOther0, kOther0};
+        model(keys);
+        std::vector<float> stress, index;
+        for (int i = 0; i < 12; ++i) {
+            for (int k = 0; k < 3; ++k) stress.push_back(static_cast<float>(i + 100 * k));
+            index.push_back(static_cast<float>(i));
+        }
+        cell_data(0, {{"ouryoku", 3, stress}, {"index", 1, index}});
+        add("cell2node_solv", "c2n", "in => <-.result; geom_in => <-.geom;");
+    }
+    int go() { return result_of(run(), "c2n"); }
+
+    std::vector<int> keys;
+};
+
+}  // namespace
+
+TEST_F(Cell2NodeSolv, SelectionWordKeepsTheKeyedCellsInOrder) {
+    struct Row {
+        int word;
+        std::vector<int> cells;  // input cells kept; empty: nothing selected
+    };
+    const Row rows[] = {
+        {kBone0 | kBone2 | kOther0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {kBone0 | kBone2, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {kOther0, {9, 10, 11}},
+        {-1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {1 << 5, {}},                   // an empty group
+        {static_cast<int>(0xC0000000u), {}},  // bits that name no group
+    };
+    set("c2n.tonode", 0);
+    set("c2n.solid_comp", 1);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.word);
+        clear_records();
+        set("c2n.solid_fact", r.word);
+        const int result = go();
+        EXPECT_EQ(nnodes("c2n.out"), 12);
+        if (r.cells.empty()) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(reports(), errors("cell2node_solv", {"set ncells is < 1.", "KZfunc_cell2node_solv_mcopy_solid",
+                                                           "KZfunc_cell2node_solv_incell2cell_solid"}));
+            continue;
+        }
+        EXPECT_EQ(result, 1) << messages();
+        std::vector<int64_t> c;
+        std::vector<float> v;
+        for (int i : r.cells) {
+            c.insert(c.end(), mesh.conn.begin() + 4 * i, mesh.conn.begin() + 4 * i + 4);
+            v.push_back(static_cast<float>(i));
+        }
+        ASSERT_EQ(nsets("c2n.out"), 1);
+        EXPECT_EQ(conn("c2n.out"), c);
+        EXPECT_EQ(cell_values("c2n.out"), v);
+        // the range runs over every cell of the set unless select_mmx asks for the selected ones
+        EXPECT_EQ(cell_range("c2n.out"), (std::pair<float, float>{0, 11}));
+    }
+}
+
+TEST_F(Cell2NodeSolv, NodeValuesStayInsideTheRange) {
+    struct Row {
+        int select_mmx, forstep, tonode;
+        std::pair<float, float> range;
+        float untouched;  // node 0 lies only in cells of bone group 0
+    };
+    const Row rows[] = {
+        {1, 0, 1, {9, 11}, 9},  // untouched nodes are clamped into the selection's range
+        {0, 0, 1, {0, 11}, 0},
+        {1, 1, 0, {9, 11}, 9},  // forstep forces node values
+    };
+    set("c2n.solid_fact", kOther0);
+    set("c2n.solid_comp", 1);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.select_mmx * 100 + r.forstep * 10 + r.tonode);
+        set("c2n.select_mmx", r.select_mmx);
+        set("c2n.forstep", r.forstep);
+        set("c2n.tonode", r.tonode);
+        ASSERT_EQ(go(), 1) << messages();
+        const std::vector<float> v = node_values("c2n.out");
+        ASSERT_EQ(v.size(), 12u);
+        EXPECT_EQ(node_range("c2n.out"), r.range);
+        EXPECT_EQ(node_label("c2n.out"), "index");
+        EXPECT_FLOAT_EQ(v[0], r.untouched);
+        for (float x : v) {
+            EXPECT_GE(x, r.range.first);
+            EXPECT_LE(x, r.range.second);
+        }
+        // the far corner node 11 lies in the selected cells only: their mean
+        EXPECT_GE(v[11], 9.0f);
+    }
+}
+
+TEST_F(Cell2NodeSolv, StressUnitsAndVectorElement) {
+    set("c2n.solid_fact", kBone2);
+    set("c2n.tonode", 0);
+    set("c2n.select_mmx", 1);
+    set("c2n.solid_comp", 0);
+    set("c2n.solid_vec", 2);
+    set_array("c2n.unit_cell", OM_TYPE_INT, std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 0});
+    set("c2n.unit_pres", 3);  // Pa
+    ASSERT_EQ(go(), 1) << messages();
+    const std::vector<float> v = cell_values("c2n.out");
+    ASSERT_EQ(v.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], (206 + i) * 9.80665e6, 1e3);
+    EXPECT_NEAR(cell_range("c2n.out").second, 208 * 9.80665e6, 1e3);
+
+    // an element beyond the vector, and a flag array shorter than the component number
+    set("c2n.solid_vec", 3);
+    EXPECT_EQ(go(), 0);
+    EXPECT_EQ(reports(), errors("cell2node_solv", {"veclen is over.", "KZfunc_cell2node_solv_incell2cell_solid"}));
+    clear_records();
+    set("c2n.solid_vec", 0);
+    set_array("c2n.unit_cell", OM_TYPE_INT, std::vector<int>{});
+    ASSERT_EQ(go(), 1) << messages();
+    EXPECT_FLOAT_EQ(cell_values("c2n.out")[0], 6.0f);
+}
+
+TEST_F(Cell2NodeSolv, ShellElementIndexAndSetChoice) {
+    // two triangles on the face z = 0 with 2 planes of 2 values each
+    add_set("Tri", 2, {0, 1, 4, 1, 2, 5});
+    model(keys, {kBone0, kOther0});
+    cell_data(1, {{"ouryoku", 4, {0, 1, 2, 3, 10, 11, 12, 13}}});
+    set("c2n.select_fact", 1);
+    set("c2n.shell_fact", kBone0 | kOther0);
+    set("c2n.tonode", 0);
+    set("c2n.shell_plane", 1);
+    set("c2n.shell_vec", 0);
+    set("c2n.shell_maxvec", 2);
+    ASSERT_EQ(go(), 1) << messages();
+    EXPECT_EQ(cell_values("c2n.out"), (std::vector<float>{2, 12}));
+    EXPECT_EQ(conn("c2n.out"), (std::vector<int64_t>{0, 1, 4, 1, 2, 5}));
+
+    // the same index on a vector of 2 values per cell
+    cell_data(1, {{"ouryoku", 2, {0, 1, 10, 11}}});
+    EXPECT_EQ(go(), 0);
+    EXPECT_EQ(reports(), errors("cell2node_solv", {"veclen is over.", "KZfunc_cell2node_solv_incell2cell_shell"}));
+}
+
+TEST_F(Cell2NodeSolv, NodeDataAndNodeLists) {
+    std::vector<float> disp(36, 0.0f);
+    disp[3 * 5 + 0] = 3;
+    disp[3 * 5 + 1] = 4;
+    node_data({{"displacement", 3, disp}});
+    set("c2n.solid_fact", kBone0 | kBone2 | kOther0);
+    set("c2n.solid_nflag", 1);
+    set("c2n.magflg", 1);
+    ASSERT_EQ(go(), 1) << messages();
+    std::vector<float> v = node_values("c2n.out");
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_FLOAT_EQ(v[5], 5.0f);
+    EXPECT_FLOAT_EQ(v[0], 0.0f);
+    EXPECT_EQ(node_range("c2n.out"), (std::pair<float, float>{0, 5}));
+    EXPECT_EQ(node_label("c2n.out"), "displacement");
+
+    // lists: an empty list gives zeros for elements 0-2; entries outside the nodes are skipped; loads in N
+    node_list(2, {}, {});
+    node_list(1, {3, 99, -1, 7}, {1, 2, 3, 5, 5, 5, 6, 6, 6, 0, 0, 2});
+    node_list(3, {1}, {1, 2}, 2);
+    set("c2n.magflg", 0);
+    set_array("c2n.unit_node", OM_TYPE_INT, std::vector<int>{0, 1, 0, 0});
+    set("c2n.unit_load", 1);
+    struct Row {
+        int list, elem;
+        int result;
+        std::vector<std::pair<int, float>> values;  // node, value (every other node 0)
+    };
+    const Row rows[] = {
+        {2, 0, 1, {}},
+        {2, 2, 1, {}},
+        {2, 3, 0, {}},
+        {1, 2, 1, {{3, 3 * 9.80665f}, {7, 2 * 9.80665f}}},
+        {3, 0, 0, {}},  // vectors of length 2
+    };
+    set("c2n.solid_nflag", 2);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.list * 10 + r.elem);
+        clear_records();
+        set("c2n.solid_comp", r.list);
+        set("c2n.solid_vec", r.elem);
+        ASSERT_EQ(go(), r.result) << messages();
+        if (r.result != 1) {
+            // no report of its own: only the step's name
+            EXPECT_EQ(reports(), errors("cell2node_solv", {"KZfunc_cell2node_solv_innode_solid"}));
+            continue;
+        }
+        std::vector<float> expect(12, 0.0f);
+        for (auto [n, x] : r.values) expect[n] = x;
+        v = node_values("c2n.out");
+        ASSERT_EQ(v.size(), 12u);
+        for (int i = 0; i < 12; ++i) EXPECT_NEAR(v[i], expect[i], 1e-4) << i;
+    }
+}
+
+TEST_F(Cell2NodeSolv, InconsistentModelStaysInsideItsArrays) {
+    set("c2n.tonode", 0);
+    set("c2n.solid_comp", 1);
+    set("c2n.solid_fact", kBone0);
+    // group counts that claim more cells than carry the key: the output follows the keys
+    set_array("geom.bones_solid", OM_TYPE_INT, std::vector<int>{100, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(go(), 1) << messages();
+    EXPECT_EQ(cell_values("c2n.out").size(), 6u);
+
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"keys shorter than the cell set",
+         [&] {
+             set("geom.nsolid", 11);
+             set_array("geom.soprop", OM_TYPE_INT, std::vector<int>(11, kBone0));
+         },
+         "KZvacs_getp_geom_after_soprop"},
+        {"another node count", [&] { set("geom.nnodes", 13); }, "un'match nnodes."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        model(keys);
+        r.change();
+        clear_records();
+        EXPECT_EQ(go(), 0);
+        EXPECT_EQ(reports(), errors("cell2node_solv", {r.text, "KZfunc_cell2node_solv_mcopy_solid",
+                                                       "KZfunc_cell2node_solv_incell2cell_solid"}));
+        // the output holds the input's nodes and no cells
+        EXPECT_EQ(nnodes("c2n.out"), 12);
+        EXPECT_EQ(nsets("c2n.out"), 0);
+    }
+}
+
+TEST_F(Cell2NodeSolv, OffOrNothingToShowEmptiesTheOutput) {
+    set("c2n.solid_fact", kBone0);
+    ASSERT_EQ(go(), 1) << messages();
+    ASSERT_EQ(nnodes("c2n.out"), 12);
+    set("c2n.active", 0);
+    EXPECT_EQ(go(), 1);
+    EXPECT_EQ(nnodes("c2n.out"), 0);
+    EXPECT_EQ(nsets("c2n.out"), 0);
+
+    set("c2n.active", 1);
+    ASSERT_EQ(go(), 1);
+    ASSERT_EQ(FLDset_nnodes(obj("result"), 0), 1);
+    EXPECT_EQ(go(), 1);
+    EXPECT_EQ(nnodes("c2n.out"), 0);
+    EXPECT_TRUE(reports().empty()) << messages();
+}

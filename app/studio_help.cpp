@@ -2,7 +2,7 @@
 
 namespace {
 
-const char* const kOwnOptions[] = {"-print=", nullptr};
+const char* const kOwnOptions[] = {"-print=", "--modules", nullptr};
 
 const char* const kEnglish = R"(The interactive pre- and post-processor of the bone FE system, on its object manager. Without a
 display it loads each V network file named (every argument that is not an option) in order, runs until
@@ -10,6 +10,7 @@ nothing is left to do and ends.
 
 Options:
   -print=<path>     once the network is idle, print the value at that V path as "<path> = <value>"
+  --modules         list every registered module function with its folder and whether it is built
   --help            print this text
   --version         print the version and the commit of the build
 
@@ -33,6 +34,7 @@ const char* const kJapanese = R"(骨の有限要素解析システムの対話�
 
 オプション:
   -print=<path>     ネットワークが落ち着いた後、その V パスの値を "<path> = <value>" の形で表示する
+  --modules         登録されたモジュール関数をすべて、フォルダと実装済みかどうかとともに表示する
   --help            この説明を表示する
   --version         バージョンとビルドのコミットを表示する
 

@@ -144,6 +144,10 @@ TEST(CommandLine, StudioKeepsItsOptionsAndNetworkFiles) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << r.err;
     }
+    // the module listing the README names
+    Outcome m = run({program("studio"), "--modules"});
+    EXPECT_EQ(m.code, 0) << m.err;
+    EXPECT_NE(m.out.find("KZcrack_update"), std::string::npos);
 }
 
 TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {

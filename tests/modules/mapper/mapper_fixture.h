@@ -68,6 +68,18 @@ protected:
         return obj(name);
     }
 
+    // The float values of node-data component 0 of a field.
+    std::vector<float> node_values(const std::string& path) {
+        int type = DTYPE_FLOAT, size = 0;
+        char* p = nullptr;
+        std::vector<float> v;
+        if (FLDget_node_data(obj(path), 0, &type, &p, &size, OM_GET_ARRAY_RD) == 1 && p) {
+            v.assign(reinterpret_cast<float*>(p), reinterpret_cast<float*>(p) + size);
+            ARRfree(p);
+        }
+        return v;
+    }
+
     // An output mesh: its coordinates and the cells of each named set.
     struct Mesh {
         std::vector<float> xyz;

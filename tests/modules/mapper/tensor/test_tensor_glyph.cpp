@@ -18,16 +18,6 @@ protected:
         MapperTest::SetUp();
         load("int dummy;");
     }
-    std::vector<float> node_values(const std::string& path) {
-        int type = DTYPE_FLOAT, size = 0;
-        char* p = nullptr;
-        std::vector<float> v;
-        if (FLDget_node_data(obj(path), 0, &type, &p, &size, OM_GET_ARRAY_RD) == 1 && p) {
-            v.assign(reinterpret_cast<float*>(p), reinterpret_cast<float*>(p) + size);
-            ARRfree(p);
-        }
-        return v;
-    }
     std::pair<float, float> range(const std::string& path) {
         float lo = 0, hi = 0;
         EXPECT_EQ(FLDget_node_data_minmax(obj(path), 0, reinterpret_cast<char*>(&lo), reinterpret_cast<char*>(&hi)), 1);

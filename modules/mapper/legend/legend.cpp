@@ -124,8 +124,8 @@ int KZlegend_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_num*/) {
         !p.get("xorg", xorg) || !p.get("yorg", yorg) || !p.get("zorg", zorg) || !p.get("width", width) ||
         !p.get("height", height) || !p.get("digit", digit) || !p.get("info", info))
         return 0;
-    if (digit.size() > 64) digit.resize(64);
-    if (info.size() > 64) info.resize(64);
+    if (digit.size() > 63) digit.resize(63);  // a size limit of 64 with its terminator
+    if (info.size() > 63) info.resize(63);
     float range[2] = {static_cast<float>(minval), static_cast<float>(maxval)};
     int n = sblock, nvalues = 0;
     float* values = nullptr;

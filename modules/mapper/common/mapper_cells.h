@@ -4,9 +4,23 @@
 
 #include <cstdint>
 
+#include "arr.h"
 #include "om.h"
 
 namespace kz::mapper {
+
+// A kit array released (ARRfree) when the holder goes.
+template <class T>
+struct Held {
+    T* p = nullptr;
+    Held() = default;
+    explicit Held(T* q) : p(q) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+        if (p) ARRfree(p);
+    }
+};
 
 // Reads the model counts and the per-group element counts of a KgeomAfterForm (items: bones_solid,
 // bones_shell, others_solid, others_shell, rubb_solid), with the node and solid counts when asked for. Null when

@@ -329,6 +329,17 @@ TEST_F(FilterTest, GlyphCopiesAtEveryNode) {
     int id = 0;
     FLDget_node_data_id(obj("gl.out"), 1, &id);
     EXPECT_EQ(id, 671);
+    // each copy carries its vector's length; with limit, vectors up to limit_val are suppressed (0 without
+    // a null value)
+    std::vector<float> v = node_values("gl.out");
+    ASSERT_EQ(v.size(), 70u);
+    EXPECT_EQ(v[3 * 7], 3.0f);
+    set("gl.limit", 1);
+    set("gl.limit_val", 3.0);
+    EXPECT_EQ(rerun("gl"), 1);
+    v = node_values("gl.out");
+    ASSERT_EQ(v.size(), 70u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(v[7 * i], i <= 3 ? 0.0f : static_cast<float>(i)) << i;
     // a component index at the count is refused
     set("gl.glyph_comp", 1);
     EXPECT_EQ(rerun("gl"), 0);

@@ -27,9 +27,9 @@ struct Network {
         kz::kit::reset();
         KZapp_add_named_funcs(nullptr, nullptr);
         kz::studio::load_program_types();
-        kz::kit::load_v_text("Field f; Field out; Field s1; Field s2; group np { long nnodes = 0; long min_node[]; "
-                             "long max_node[]; float tpar[]; }; group info { int cell_type = 0; int all_ncells = 0; "
-                             "int ext_ncells = 0; };",
+        kz::kit::load_v_text("Field f; Field out; Field s1; Field s2; group Knparam { long nnodes = 0; long min_node[]; "
+                             "long max_node[]; float tpar[]; }; Knparam np; group Kinfo { int cell_type = 0; "
+                             "int all_ncells = 0; int ext_ncells = 0; }; Kinfo info;",
                              "bench");
         const int n = 55;
         kz_test::GridMesh m = kz_test::grid_mesh(n, n, n, true, 1.0f / n);
@@ -71,9 +71,12 @@ void BM_IsoModuleTwoCarried(benchmark::State& state) {
     network();
     const int carry[2] = {1, 0};
     for (auto _ : state) benchmark::DoNotOptimize(KZfunc_iso(find("f"), 1, 0.35, find("out"), find("np"), 2, carry));
-    int n = 0;
+    int n = 0, ntri = 0;
+    OMobj_id cs;
     FLDget_nnodes(find("out"), &n);
+    if (FLDget_cell_set(find("out"), 0, &cs) == 1) FLDget_ncells(cs, &ntri);
     state.counters["nodes"] = n;
+    state.counters["triangles"] = ntri;
 }
 BENCHMARK(BM_IsoModuleTwoCarried)->Unit(benchmark::kMillisecond);
 

@@ -37,6 +37,13 @@ printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&
   -print=step_list.out.calcstep -print=step_loader.out_e3.now_step -print=step_loader.out_e3.now_time
 # The fringe items that result_fringe publishes in that network for the solver version of the step loaded.
 XP_LANG=C ./build/release/result_items examples/first_network.v "$OUT/open_project.v"
+# The loaded step's crack and crush marks (crack) and its principal stress glyphs on the surface of the solids
+# (tensor_glyph, 10 nodes per glyph), from examples/result_marks.v in the same network.
+MARKS=$(./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/result_marks.v \
+  -print=result_marks.sum_set -print=result_marks.sum_no -print=stress_glyphs.out.nnodes)
+printf '%s\n' "$MARKS"
+GLYPH_NODES=$(printf '%s\n' "$MARKS" | sed -n 's/^stress_glyphs.out.nnodes = //p')
+echo "stress_glyphs: $((GLYPH_NODES / 10)) principal stress glyphs on the solid surface"
 # In the same network the load panel's list (select_load_group) holds the project's load cases in use.
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" -print=load_cases.listNum \
   -print=load_cases.extendList

@@ -44,6 +44,8 @@ MARKS=$(./build/release/studio examples/first_network.v "$OUT/open_project.v" ex
 printf '%s\n' "$MARKS"
 GLYPH_NODES=$(printf '%s\n' "$MARKS" | sed -n 's/^stress_glyphs.out.nnodes = //p')
 echo "stress_glyphs: $((GLYPH_NODES / 10)) principal stress glyphs on the solid surface"
+# The measurement module in volume mode on the model's solids: the texts it shows (surface area and volume).
+XP_LANG=C ./build/release/measure_model examples/first_network.v "$OUT/open_project.v"
 # In the same network the load panel's list (select_load_group) holds the project's load cases in use.
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" -print=load_cases.listNum \
   -print=load_cases.extendList

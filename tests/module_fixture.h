@@ -229,6 +229,15 @@ protected:
         put_cells(f, 6, xyz, "Tri", 8, tri);
         return f;
     }
+    // A Field of one cell set of a named type ("Line", "Tri", "Quad", "Tetra", ...) over the points xyz.
+    OMobj_id cell_field(const std::string& name, const std::vector<float>& xyz, const char* cell_type, int per_cell,
+                        const std::vector<int64_t>& conn) {
+        load("Field " + name + ";");
+        OMobj_id f = obj(name);
+        put_cells(f, static_cast<int64_t>(xyz.size() / 3), xyz, cell_type,
+                  static_cast<int64_t>(conn.size()) / per_cell, conn);
+        return f;
+    }
     // A uniform volume with one component of node data: CT values (short) or ROI bytes.
     OMobj_id ct_volume(const std::string& name, int nx, int ny, int nz, const std::vector<short>& v,
                        float spacing = 1.0f) {

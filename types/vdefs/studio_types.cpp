@@ -3,6 +3,7 @@
 #include "vdefs/studio_types.h"
 
 #include "bindings/groups_import.h"
+#include "bindings/groups_measure.h"
 #include "bindings/groups_view.h"
 #include "bindings/modules.h"
 #include "bindings/stubs.h"
@@ -57,6 +58,8 @@ std::string v_type_definitions() {
     define<KanimForm>(s, "group");
     define<KprimBase>(s, "group");
     define<KpickDraw>(s, "group");
+    define<KmeasureStock>(s, "group");
+    define<KmeasureText>(s, "group");
 #define KZ_DEFINE_MODULE(C) define<C>(s, "module");
     KZ_MODULE_CLASSES(KZ_DEFINE_MODULE)
 #undef KZ_DEFINE_MODULE

@@ -404,16 +404,9 @@ int KZanim_edit_update(OMobj_id obj, unsigned event_mask, int seq_num) {
     const KZmodule_params p(obj, kName);
     int visible = 0, add = 0, ins = 0, chg = 0, del = 0, up = 0, down = 0, sele = 0;
     if (!p.get("visible", visible)) return 0;
-    // a name that cannot be read only leaves its trigger off
-    auto name = [&](const char* member, std::string& out) {
-        char* s = nullptr;
-        if (OMget_name_str_val(obj, OMstr_to_name(member), &s, 0) != 1 || !s) return false;
-        out.assign(s, std::min<size_t>(std::strlen(s), 512));
-        std::free(s);
-        return true;
-    };
     std::string inname, otname;
-    const bool have_in = name("inname", inname), have_out = name("otname", otname);
+    const bool have_in = KZmodule_get_name(obj, "inname", 512, inname);
+    const bool have_out = KZmodule_get_name(obj, "otname", 512, otname);
     if (!p.get("fram_add", add) || !p.get("fram_ins", ins) || !p.get("fram_chg", chg) || !p.get("fram_del", del) ||
         !p.get("fram_up", up) || !p.get("fram_down", down) || !p.get("fram_sele", sele))
         return 0;

@@ -1,8 +1,10 @@
 #include "KZmodule.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "err.h"
 
@@ -112,4 +114,15 @@ std::string KZmodule_format(const char* fmt, ...) {
     if (n > 0) std::vsnprintf(s.data(), s.size() + 1, fmt, ap);
     va_end(ap);
     return s;
+}
+
+bool KZmodule_get_name(OMobj_id parent, const char* name, size_t max_len, std::string& value) {
+    char* s = nullptr;
+    if (OMget_name_str_val(parent, OMstr_to_name(name), &s, 0) != OM_STAT_SUCCESS || !s) {
+        std::free(s);
+        return false;
+    }
+    value.assign(s, std::min(std::strlen(s), max_len));
+    std::free(s);
+    return true;
 }

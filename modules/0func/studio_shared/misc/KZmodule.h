@@ -59,6 +59,9 @@ private:
 // One scalar parameter, for a single access: KZmodule_params(parent, module).get/set.
 bool KZmodule_get_int(const char* module, OMobj_id parent, const char* name, int& value);
 bool KZmodule_get_real(const char* module, OMobj_id parent, const char* name, double& value);
+// A string member read without a report (a file name that is not set only leaves its trigger off): false when it
+// cannot be read; at most max_len characters are taken.
+bool KZmodule_get_name(OMobj_id parent, const char* name, size_t max_len, std::string& value);
 bool KZmodule_set_int(const char* module, OMobj_id parent, const char* name, int value);
 bool KZmodule_set_real(const char* module, OMobj_id parent, const char* name, double value);
 

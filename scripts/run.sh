@@ -37,6 +37,8 @@ printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&
   -print=step_list.out.calcstep -print=step_loader.out_e3.now_step -print=step_loader.out_e3.now_time
 # The fringe items that result_fringe publishes in that network for the solver version of the step loaded.
 XP_LANG=C ./build/release/result_items examples/first_network.v "$OUT/open_project.v"
+# The result probe on the loaded step: the first node of the first solid and that solid picked, each probe's text.
+XP_LANG=C ./build/release/probe_text examples/first_network.v "$OUT/open_project.v" examples/probe_step.v
 # In the same network the load panel's list (select_load_group) holds the project's load cases in use.
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" -print=load_cases.listNum \
   -print=load_cases.extendList

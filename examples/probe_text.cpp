@@ -1,0 +1,88 @@
+// The result probe on a loaded step: studio's network (examples/first_network.v, a second file that opens a
+// project, and examples/probe_step.v with two result probes) run in-process until idle; then the first node of the
+// first solid and that solid are picked, the network runs again, and both probes' texts are printed.
+//     build/release/probe_text examples/first_network.v build/sample/open_project.v examples/probe_step.v
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "arr.h"
+#include "fld.h"
+#include "studio.h"
+#include "studio_values.h"
+
+namespace {
+
+void set_ints(const std::string& path, std::vector<int> v) {
+    OMset_array(kz_example::at(path.c_str()), OM_TYPE_INT, v.data(), static_cast<xp_long>(v.size()),
+                OM_SET_ARRAY_COPY);
+}
+
+// The corner nodes of the first tetrahedron of the result field (empty when it has none).
+std::vector<int> first_solid(OMobj_id field) {
+    int nsets = 0;
+    FLDget_ncell_sets(field, &nsets);
+    for (int k = 0; k < nsets; ++k) {
+        OMobj_id cs;
+        int dim = 0, n = 0, nn = 0;
+        if (FLDget_cell_set(field, k, &cs) != 1 || FLDget_cell_ndim(cs, &dim) != 1 || FLDget_ncells(cs, &n) != 1 ||
+            FLDget_cell_set_nnodes(cs, &nn) != 1 || dim != 3 || nn != 4 || n < 1)
+            continue;
+        int* conn = nullptr;
+        xp_long size = 0;
+        if (FLDget_node_connect_n(cs, &conn, &size, OM_GET_ARRAY_RD) != 1 || !conn) continue;
+        std::vector<int> out(conn, conn + 4);
+        ARRfree(conn);
+        return out;
+    }
+    return {};
+}
+
+void print_text(const char* probe) {
+    const std::string base = std::string(probe) + ".out_info.";
+    const int n = kz_example::get_int((base + "nnum").c_str());
+    for (int i = 0; i < n; ++i) {
+        char* s = nullptr;
+        OMget_str_array_val(kz_example::at((base + "information").c_str()), i, &s, 0);
+        std::printf("%s: %s\n", probe, s ? s : "");
+        std::free(s);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s <network file> <open-project network file> <probe network file>\n", argv[0]);
+        return 2;
+    }
+    char* args[] = {argv[0], nullptr};
+    void* handle = kz::studio::start(1, args);
+    if (!handle) return 1;
+    if (kz::studio::load_network_files({argv[1], argv[2], argv[3]}) != 1) return 1;
+    OMmain_loop(handle);  // headless: returns once the network is idle
+    const std::vector<int> solid = first_solid(kz_example::at("step_loader.out"));
+    if (solid.empty()) {
+        std::fprintf(stderr, "the loaded step has no solid\n");
+        return 1;
+    }
+    for (const char* pick : {"node_pick", "solid_pick"}) {
+        const std::string p = pick;
+        const bool node = p == "node_pick";
+        OMset_int_val(kz_example::at((p + ".ngroup").c_str()), 1);
+        OMset_int_val(kz_example::at((p + (node ? ".nnodes" : ".nsolid")).c_str()), 1);
+        set_ints(p + (node ? ".nd_numbs" : ".so_numbs"), {node ? solid[0] : 0});
+        set_ints(p + (node ? ".nd_group" : ".so_group"), {0});
+        if (!node) set_ints(p + ".so_lists", solid);
+        OMset_int_val(kz_example::at((p + ".accept").c_str()), 1);
+    }
+    kz::studio::run_loop(handle);
+    std::printf("result probe on stored step %d (calculation step %d)\n", kz_example::get_int("step_loader.step"),
+                kz_example::get_int("step_loader.out_e3.now_step"));
+    print_text("node_probe");
+    print_text("solid_probe");
+    return kz_example::get_int("node_probe.out_info.nnum") == 22 && kz_example::get_int("solid_probe.out_info.nnum") == 19
+               ? 0
+               : 1;
+}

@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "futil/KZbinio.h"
+#include "geom/KZgeom.h"
 #include "futil/KZfutil.h"
 #include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
@@ -61,10 +63,74 @@ int file_check(const char* path, int* state, int* lines, bool after_write) {
     return 1;
 }
 
+std::string read_filename(OMobj_id module) {
+    std::string filename;
+    char* name = nullptr;
+    if (OMget_name_str_val(module, OMstr_to_name("filename"), &name, 0) == 1 && name) filename = name;
+    std::free(name);
+    if (filename.size() > 511) filename.resize(511);
+    return filename;
+}
+
+int file_events(const KZmodule_params& p, int seq, int filecheck, int overwrite, int divide,
+                const std::string& filename, const FileSteps& steps, const std::function<int(const char*)>& write) {
+    auto show_state = [&](bool after_write) {
+        int state = 0, lines = 0;
+        if (file_check(filename.c_str(), &state, &lines, after_write) != 1) return p.fail(steps.check);
+        return p.at(p.sub("out_info")).set("fstat", file_status(state, lines)) ? 1 : 0;
+    };
+    if (p.changed("filecheck", seq) && filecheck != 0) return show_state(false);
+    if (p.changed("overwrite", seq) && overwrite != 0) {
+        if (write(filename.c_str()) != 1) return p.fail(divide != 0 ? steps.per_item : steps.grouped);
+        return show_state(true);
+    }
+    return 1;
+}
+
 std::string file_status(int state, int lines) {
     if (state == -1) return KZlang_text("Unwritable", "書込み不可");
     if (state == 0) return KZlang_text("New File", "新規ファイル");
     return KZmodule_format("%s(%d columns)", KZlang_text("Exist", "既存"), lines);
+}
+
+int put_lines(const char* module, OMobj_id out_info, const std::vector<std::string>& lines) {
+    const KZmodule_params p(out_info, module);
+    if (!p.set("nnum", static_cast<int>(lines.size()))) return -1;
+    OMobj_id info = p.sub("information");
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (OMis_null_obj(info) || OMset_str_array_val(info, static_cast<int>(i), lines[i].c_str()) != 1)
+            return p.fail_set("information", -1);
+    return 1;
+}
+
+const char* no_output_text() { return KZlang_text("## No Output ##", "### 情報出力なし ###"); }
+
+int put_no_output(const char* module, OMobj_id out_info, OMobj_id out) {
+    if (KZgeom_init_output(out) != 1) {
+        KZmodule_error(module, "KZgeom_init_output");
+        return -1;
+    }
+    if (!KZmodule_params(out_info, module).set("fstat", "")) return -1;
+    return put_lines(module, out_info, {no_output_text()});
+}
+
+int put_highlight(const char* module, OMobj_id out, int kind, const float* coords, int nnodes, const int* numbs,
+                  const int* lists, int count) {
+    KgeomBuilder* b = KZgeom_create(0);
+    int r = b ? KZgeom_add_points(b, coords, nullptr, nnodes) : -1;
+    if (r == 1)
+        r = kind == 0   ? KZgeom_add_pointlists(b, numbs, count)
+            : kind == 1 ? KZgeom_add_trilists(b, lists, count)
+                        : KZgeom_add_tetlists(b, lists, count);
+    if (r != 1) {
+        KZgeom_free(b);
+        KZmodule_error(module, "memory allocation failure!");
+        return -1;
+    }
+    r = KZgeom_set_output(out, b);
+    KZgeom_free(b);
+    if (r != 1) KZmodule_error(module, "KZgeom_set_output");
+    return r == 1 ? 1 : -1;
 }
 
 void CsvFile::line(const std::vector<std::string>& cells) {
@@ -80,12 +146,40 @@ void CsvFile::raw(const std::string& text) {
     text_ += "\r\n";
 }
 
-bool CsvFile::write(const char* path) const {
-    if (!path || !*path) return false;
+int CsvFile::write(const char* module, const char* path) const {
     kz::AtomicFile f;
-    if (!f.open(path)) return false;
-    if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), f.handle()) != text_.size()) return false;
-    return f.commit();
+    if (!path || !*path || !f.open(path)) {
+        KZmodule_error(module, "file open error!");
+        return -1;
+    }
+    const bool ok = (text_.empty() || std::fwrite(text_.data(), 1, text_.size(), f.handle()) == text_.size()) &&
+                    f.commit();
+    if (!ok) {
+        KZmodule_error(module, "file write error!");
+        return -2;
+    }
+    return 1;
+}
+
+void CsvRow::integer(int column, int v) { set(column, std::to_string(v)); }
+void CsvRow::real(int column, double v) { set(column, num("%g", v)); }
+
+int csv_precheck(const char* module, const char* check_name, const char* path) {
+    int state = 0, lines = 0;
+    if (file_check(path, &state, &lines, false) != 1) {
+        KZmodule_error(module, check_name);
+        return -1;
+    }
+    return state == -1 ? 0 : 1;
+}
+
+bool groups_in_range(const char* module, const int* group, int count, int ngroup) {
+    for (int i = 0; i < count; ++i)
+        if (group[i] < 0 || group[i] >= ngroup) {
+            KZmodule_error(module, "group number is out of range.");
+            return false;
+        }
+    return true;
 }
 
 std::string num(const char* fmt, double v) {

@@ -246,56 +246,12 @@ bool elem_lines(const SolvData& d, int rule, int unit_pres, std::vector<std::str
     return true;
 }
 
-// The lines into out_info: "nnum" first, then the entries of "information".
-int put_lines(OMobj_id out_info, const std::vector<std::string>& lines) {
-    const KZmodule_params p(out_info, kModule);
-    if (!p.set("nnum", static_cast<int>(lines.size()))) return -1;
-    OMobj_id info = p.sub("information");
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (OMis_null_obj(info) || OMset_str_array_val(info, static_cast<int>(i), lines[i].c_str()) != 1)
-            return p.fail_set("information", -1);
-    return 1;
-}
-
-// The picked items as cells over every node of the result mesh.
-int put_highlight(const SolvData& d, OMobj_id out) {
-    KgeomBuilder* b = KZgeom_create(0);
-    if (!b) {
-        KZmodule_error(kModule, "memory allocation failure!");
-        return -1;
-    }
-    int r = KZgeom_add_points(b, d.coords, nullptr, d.nnodes);
-    if (r == 1) {
-        if (d.kind == 0)
-            r = KZgeom_add_pointlists(b, d.numbs, d.count);
-        else if (d.kind == 1)
-            r = KZgeom_add_trilists(b, d.lists, d.count);
-        else
-            r = KZgeom_add_tetlists(b, d.lists, d.count);
-    }
-    if (r != 1) {
-        KZgeom_free(b);
-        KZmodule_error(kModule, "memory allocation failure!");
-        return -1;
-    }
-    r = KZgeom_set_output(out, b);
-    KZgeom_free(b);
-    if (r != 1) KZmodule_error(kModule, "KZgeom_set_output");
-    return r == 1 ? 1 : -1;
-}
-
 }  // namespace
 
 }  // namespace kz::probe
 
 int KZfunc_probe_solv_init(OMobj_id out_info, OMobj_id out) {
-    if (KZgeom_init_output(out) != 1) {
-        KZmodule_error("probe_solv", "KZgeom_init_output");
-        return -1;
-    }
-    const KZmodule_params p(out_info, "probe_solv");
-    if (!p.set("fstat", "")) return -1;
-    return kz::probe::put_lines(out_info, {KZlang_text("## No Output ##", "### 情報出力なし ###")});
+    return kz::probe::put_no_output("probe_solv", out_info, out);
 }
 
 int KZfunc_probe_solv_out_strings(OMobj_id in, OMobj_id model_in, int* coll_type, int unit_pres, int unit_load,
@@ -313,15 +269,17 @@ int KZfunc_probe_solv_out_strings(OMobj_id in, OMobj_id model_in, int* coll_type
     if (*coll_type < 0 || *coll_type > 3 || (d.kind == 0 && *coll_type == 3)) *coll_type = 0;
     std::vector<std::string> lines;
     if (d.kind == -1) {
-        lines.emplace_back(KZlang_text("## No Output ##", "### 情報出力なし ###"));
+        lines.emplace_back(no_output_text());
     } else if (d.kind == 0) {
         lines = node_lines(d, *coll_type, unit_load);
     } else if (!elem_lines(d, *coll_type, unit_pres, &lines)) {
         KZmodule_error(kModule, "memory allocation failure!");
         return -1;
     }
-    if (put_lines(out_info, lines) != 1) return -1;
-    if (d.kind != -1 && put_highlight(d, out) != 1) return -1;
+    if (put_lines(kModule, out_info, lines) != 1) return -1;
+    if (d.kind != -1 &&
+        put_highlight(kModule, out, d.kind, d.coords, d.nnodes, d.numbs, d.lists, d.count) != 1)
+        return -1;
     return 1;
 }
 
@@ -339,19 +297,7 @@ int KZprobe_solv_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
         !p.get("unit_load", unit_load) || !p.get("coll_type", coll_type) || !p.get("filecheck", filecheck) ||
         !p.get("overwrite", overwrite))
         return 0;
-    // An unreadable file name is an empty path, which the file check shows as unwritable.
-    std::string filename;
-    char* name = nullptr;
-    if (OMget_name_str_val(obj, OMstr_to_name("filename"), &name, 0) == 1 && name) filename = name;
-    std::free(name);
-    if (filename.size() > 511) filename.resize(511);
-
-    auto file_state = [&](bool after_write) {
-        int state = 0, lines = 0;
-        if (KZfunc_probe_solv_inf_file(filename.c_str(), &state, &lines, after_write ? 1 : 0) != 1)
-            return p.fail("KZfunc_probe_solv_inf_file");
-        return p.at(out_info).set("fstat", kz::probe::file_status(state, lines)) ? 1 : 0;
-    };
+    const std::string filename = kz::probe::read_filename(obj);
     const bool in_changed = p.changed("in", seq_num);
     if (in_changed && result_change == 1) {
         if (KZfunc_probe_solv_init(out_info, out) != 1) return p.fail("KZfunc_probe_solv_init");
@@ -367,13 +313,10 @@ int KZprobe_solv_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
         }
         return 1;
     }
-    if (p.changed("filecheck", seq_num) && filecheck != 0) return file_state(false);
-    if (p.changed("overwrite", seq_num) && overwrite != 0) {
-        const int r = divide != 0
-                          ? KZfunc_probe_solv_out_file2(in, model_in, unit_pres, unit_load, filename.c_str())
-                          : KZfunc_probe_solv_out_file(in, model_in, coll_type, unit_pres, unit_load, filename.c_str());
-        if (r != 1) return p.fail(divide != 0 ? "KZfunc_probe_solv_out_file2" : "KZfunc_probe_solv_out_file");
-        return file_state(true);
-    }
-    return 1;
+    const kz::probe::FileSteps steps{"KZfunc_probe_solv_inf_file", "KZfunc_probe_solv_out_file",
+                                     "KZfunc_probe_solv_out_file2"};
+    return kz::probe::file_events(p, seq_num, filecheck, overwrite, divide, filename, steps, [&](const char* path) {
+        return divide != 0 ? KZfunc_probe_solv_out_file2(in, model_in, unit_pres, unit_load, path)
+                           : KZfunc_probe_solv_out_file(in, model_in, coll_type, unit_pres, unit_load, path);
+    });
 }

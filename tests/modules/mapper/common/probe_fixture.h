@@ -62,6 +62,39 @@ protected:
         set("result.solver_version", version);
     }
 
+    // The property field "prop" (a Field on the same five nodes and cells) with ncomp components per cell set:
+    // prop_value(k, e).
+    static float prop_value(int k, int e) {
+        return k == 5 ? 1e-6f * static_cast<float>(e + 1) : static_cast<float>(10 * (k + 1) + e);
+    }
+    void build_prop(int ncomp = 6, bool with_shells = true) {
+        if (OMis_null_obj(find("prop"))) load("Field prop;");
+        OMobj_id f = obj("prop");
+        ASSERT_EQ(FLDset_nnodes(f, 5), 1);
+        ASSERT_EQ(FLDset_nspace(f, 3), 1);
+        std::vector<float> xyz(kCoords, kCoords + 15);
+        ASSERT_EQ(FLDset_coord(f, xyz.data(), 15, OM_SET_ARRAY_COPY), 1);
+        ASSERT_EQ(FLDset_ncell_sets(f, 0), 1);
+        auto add = [&](const char* type, std::vector<int64_t> conn) {
+            int ns = 0;
+            ASSERT_EQ(FLDget_ncell_sets(f, &ns), 1);
+            ASSERT_EQ(FLDadd_cell_set(f, type), 1);
+            OMobj_id cs;
+            ASSERT_EQ(FLDget_cell_set(f, ns, &cs), 1);
+            ASSERT_EQ(FLDset_ncells(cs, 2), 1);
+            std::vector<xp_long> c(conn.begin(), conn.end());
+            ASSERT_EQ(FLDset_node_connect_w(cs, c.data(), static_cast<xp_long>(c.size()), OM_SET_ARRAY_COPY), 1);
+            ASSERT_EQ(FLDset_cell_data_ncomp(cs, ncomp), 1);
+            for (int k = 0; k < ncomp; ++k) {
+                std::vector<float> v = {prop_value(k, 0), prop_value(k, 1)};
+                ASSERT_EQ(FLDset_cell_data_comp(cs, k, 1, "", ""), 1);
+                ASSERT_EQ(FLDset_cell_data(cs, k, reinterpret_cast<char*>(v.data()), DTYPE_FLOAT, 2, OM_SET_ARRAY_COPY), 1);
+            }
+        };
+        if (with_shells) add("Tri", {0, 1, 2, 1, 2, 4});
+        add("Tetra", {0, 1, 2, 3, 1, 2, 3, 4});
+    }
+
     // One step list Lk_data: node numbers and 3 floats each.
     void step_list(int k, const std::vector<int>& nodes, const std::vector<float>& vec) {
         OMobj_id l = obj("result.L" + std::to_string(k) + "_data");

@@ -182,6 +182,12 @@ bool groups_in_range(const char* module, const int* group, int count, int ngroup
     return true;
 }
 
+const char* rule_name(int rule) {
+    static const char* const en[4] = {"Average", "Maximum", "Minimum", "Ave.(Arithmetic)"};
+    static const char* const ja[4] = {"平均", "最大", "最小", "相加平均"};
+    return KZlang_text(en[rule], ja[rule]);
+}
+
 std::string num(const char* fmt, double v) {
     static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     const locale_t old = uselocale(c_locale);

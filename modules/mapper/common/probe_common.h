@@ -89,6 +89,9 @@ int csv_precheck(const char* module, const char* check_name, const char* path);
 // reported in the module's name.
 bool groups_in_range(const char* module, const int* group, int count, int ngroup);
 
+// The name of an aggregation rule 0 to 3 in the CSV files: "Average", "Maximum", "Minimum", "Ave.(Arithmetic)".
+const char* rule_name(int rule);
+
 // Number formats in the "C" locale, whatever the process's locale: printf-style "%e", "%f", "%.4f" ...
 std::string num(const char* fmt, double v);
 

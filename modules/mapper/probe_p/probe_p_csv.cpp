@@ -17,12 +17,6 @@ constexpr int kColumns = 23;
 
 const char* L(const char* en, const char* ja) { return KZlang_text(en, ja); }
 
-const char* rule_name(int rule) {
-    static const char* const en[4] = {"Average", "Maximum", "Minimum", "Ave.(Arithmetic)"};
-    static const char* const ja[4] = {"平均", "最大", "最小", "相加平均"};
-    return L(en[rule], ja[rule]);
-}
-
 std::string header(const char* P, const char* D) {
     const char* coord = L("Coordinate", "節点座標");
     const char* by = L("Constructed by nodes", "構成節点番号");

@@ -18,12 +18,6 @@ constexpr int kColumns = 45;
 
 const char* L(const char* en, const char* ja) { return KZlang_text(en, ja); }
 
-const char* rule_name(int rule) {
-    static const char* const en[4] = {"Average", "Maximum", "Minimum", "Ave.(Arithmetic)"};
-    static const char* const ja[4] = {"平均", "最大", "最小", "相加平均"};
-    return L(en[rule], ja[rule]);
-}
-
 const char* layer_name(int layer) {
     static const char* const en[3] = {"(Upper Layer)", "(Middle Layer)", "(Lower Layer)"};
     static const char* const ja[3] = {"(上層)", "(中層)", "(下層)"};

@@ -163,6 +163,13 @@ protected:
         if (kind != 0) set_array(std::string(pre) + "lists", OM_TYPE_INT, lists);
     }
 
+    // The update's result of the last run of the module instance `name` in a run list (-1 when it did not run).
+    static int last_result(const std::vector<kz_test::ModuleRun>& runs, const std::string& name = "probe") {
+        int r = -1;
+        for (auto& x : runs)
+            if (x.name == name) r = x.result;
+        return r;
+    }
     // The reports a module makes, one per level that saw the failure.
     static std::vector<std::string> chain(const std::string& module, std::vector<std::string> steps) {
         for (auto& s : steps) s = " " + module + " : Error!! " + s;

@@ -19,12 +19,6 @@ protected:
         set("probe.filename", file);
     }
     std::vector<std::string> info() { return texts("probe.out_info.information"); }
-    int last_result(const std::vector<kz_test::ModuleRun>& runs) {
-        int r = -1;
-        for (auto& x : runs)
-            if (x.name == "probe") r = x.result;
-        return r;
-    }
     int overwrite(int divide) {
         set("probe.divide", divide);
         set("probe.overwrite", ++trigger_);

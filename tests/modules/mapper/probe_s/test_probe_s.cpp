@@ -18,13 +18,6 @@ protected:
         add("probe_solv", "probe", "in => <-.result; model_in => <-.pick;");
     }
     std::vector<std::string> info() { return texts("probe.out_info.information"); }
-    // The update's result of the last run of the probe (-1 when it did not run).
-    int last_result(const std::vector<kz_test::ModuleRun>& runs) {
-        int r = -1;
-        for (auto& x : runs)
-            if (x.name == "probe") r = x.result;
-        return r;
-    }
     std::vector<std::string> errs(std::vector<std::string> steps) { return chain("probe_solv", std::move(steps)); }
 };
 

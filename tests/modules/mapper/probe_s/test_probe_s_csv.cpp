@@ -27,10 +27,7 @@ protected:
     int overwrite(int divide) {
         set("probe.divide", divide);
         set("probe.overwrite", ++trigger_);
-        int r = -1;
-        for (auto& x : run())
-            if (x.name == "probe") r = x.result;
-        return r;
+        return last_result(run());
     }
     static std::string trim(const std::string& s) {
         const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');

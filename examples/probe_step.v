@@ -12,3 +12,13 @@ probe_solv solid_probe {
   in => <-.step_loader.out;
   model_in => <-.solid_pick;
 };
+// The process calculator over every solid of the step (probe_text picks them all, names a contact group and sets
+// execute).
+KmodelForm all_solids;
+KZprocvis_calc process {
+  fld_in => <-.step_loader.out;
+  geom_in => <-.model_reader.out2;
+  ext_in => <-.all_solids;
+  solid_fact = 1073741823;
+  calc_mode = 0;
+};

@@ -2,6 +2,8 @@
 // project, and examples/probe_step.v with two result probes) run in-process until idle; then the first node of the
 // first solid and that solid are picked, the network runs again, and both probes' texts are printed.
 //     build/release/probe_text examples/first_network.v build/sample/open_project.v examples/probe_step.v
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,8 +21,8 @@ void set_ints(const std::string& path, std::vector<int> v) {
                 OM_SET_ARRAY_COPY);
 }
 
-// The corner nodes of the first tetrahedron of the result field (empty when it has none).
-std::vector<int> first_solid(OMobj_id field) {
+// The corner nodes of the tetrahedra of the result field's first tetrahedron set (empty when it has none).
+std::vector<int> solids(OMobj_id field) {
     int nsets = 0;
     FLDget_ncell_sets(field, &nsets);
     for (int k = 0; k < nsets; ++k) {
@@ -32,7 +34,7 @@ std::vector<int> first_solid(OMobj_id field) {
         int* conn = nullptr;
         xp_long size = 0;
         if (FLDget_node_connect_n(cs, &conn, &size, OM_GET_ARRAY_RD) != 1 || !conn) continue;
-        std::vector<int> out(conn, conn + 4);
+        std::vector<int> out(conn, conn + 4 * static_cast<int64_t>(n));
         ARRfree(conn);
         return out;
     }
@@ -62,7 +64,8 @@ int main(int argc, char** argv) {
     if (!handle) return 1;
     if (kz::studio::load_network_files({argv[1], argv[2], argv[3]}) != 1) return 1;
     OMmain_loop(handle);  // headless: returns once the network is idle
-    const std::vector<int> solid = first_solid(kz_example::at("step_loader.out"));
+    const std::vector<int> all = solids(kz_example::at("step_loader.out"));
+    const std::vector<int> solid(all.begin(), all.begin() + std::min<size_t>(4, all.size()));
     if (solid.empty()) {
         std::fprintf(stderr, "the loaded step has no solid\n");
         return 1;
@@ -77,11 +80,36 @@ int main(int argc, char** argv) {
         if (!node) set_ints(p + ".so_lists", solid);
         OMset_int_val(kz_example::at((p + ".accept").c_str()), 1);
     }
+    // every solid for the process calculator
+    const int nsolid = static_cast<int>(all.size() / 4);
+    std::vector<int> numbs(static_cast<size_t>(nsolid));
+    for (int i = 0; i < nsolid; ++i) numbs[i] = i;
+    OMset_int_val(kz_example::at("all_solids.nsolid"), nsolid);
+    set_ints("all_solids.so_numbs", numbs);
+    set_ints("all_solids.so_group", std::vector<int>(numbs.size(), 0));
+    set_ints("all_solids.so_lists", all);
+    OMset_int_val(kz_example::at("all_solids.accept"), 1);
+    // the sample project has no contact group: the first solid's face (0 1 2) stands for one, in the network's
+    // model only (the project's files are not touched)
+    set_ints("model_reader.out2.ntouchs", {0, 1, 0});
+    set_ints("model_reader.out2.touchgrp[0].ntouch", {1, 1});
+    set_ints("model_reader.out2.touchgrp[0].touchmlist", {solid[0], solid[1], solid[2]});
+    set_ints("model_reader.out2.touchgrp[0].touchslist", {solid[0], solid[1], solid[2]});
+    OMset_int_val(kz_example::at("process.execute"), 1);
     kz::studio::run_loop(handle);
     std::printf("result probe on stored step %d (calculation step %d)\n", kz_example::get_int("step_loader.step"),
                 kz_example::get_int("step_loader.out_e3.now_step"));
     print_text("node_probe");
     print_text("solid_probe");
+    const int lines = kz_example::get_int("process.out_str.nnum");
+    std::printf("process calculator over %d solids (contact pressure and area): %d faces\n", nsolid,
+                kz_example::get_int("process.out_param.ncells"));
+    for (int i = 0; i < lines; ++i) {
+        char* s = nullptr;
+        OMget_str_array_val(kz_example::at("process.out_str.information"), i, &s, 0);
+        std::printf("process: %s\n", s ? s : "");
+        std::free(s);
+    }
     return kz_example::get_int("node_probe.out_info.nnum") == 22 && kz_example::get_int("solid_probe.out_info.nnum") == 19
                ? 0
                : 1;

@@ -22,3 +22,10 @@ KZprocvis_calc process {
   solid_fact = 1073741823;
   calc_mode = 0;
 };
+// The geometry probe on the model mesh: probe_text picks the first four solids in two groups and has it write its
+// grouped CSV file.
+KmodelForm geom_pick;
+probe_geom geometry {
+  in => <-.model_reader.out;
+  model_in => <-.geom_pick;
+};

@@ -56,7 +56,8 @@ void print_text(const char* probe) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s <network file> <open-project network file> <probe network file>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <network file> <open-project network file> <probe network file> [geometry csv]\n",
+                     argv[0]);
         return 2;
     }
     char* args[] = {argv[0], nullptr};
@@ -96,11 +97,28 @@ int main(int argc, char** argv) {
     set_ints("model_reader.out2.touchgrp[0].touchmlist", {solid[0], solid[1], solid[2]});
     set_ints("model_reader.out2.touchgrp[0].touchslist", {solid[0], solid[1], solid[2]});
     OMset_int_val(kz_example::at("process.execute"), 1);
+    // the geometry probe: the first four solids in two groups, the grouped file written
+    const int ngeom = std::min(4, nsolid);
+    if (argc > 4 && ngeom > 0) {
+        OMset_int_val(kz_example::at("geom_pick.nsolid"), ngeom);
+        OMset_int_val(kz_example::at("geom_pick.ngroup"), 2);
+        set_ints("geom_pick.so_numbs", std::vector<int>(numbs.begin(), numbs.begin() + ngeom));
+        std::vector<int> groups(static_cast<size_t>(ngeom));
+        for (int i = 0; i < ngeom; ++i) groups[i] = i < ngeom / 2 ? 0 : 1;
+        set_ints("geom_pick.so_group", groups);
+        set_ints("geom_pick.so_lists", std::vector<int>(all.begin(), all.begin() + 4 * ngeom));
+        OMset_int_val(kz_example::at("geom_pick.accept"), 1);
+        OMset_str_val(kz_example::at("geometry.filename"), argv[4]);
+        OMmain_loop(handle);
+        OMset_int_val(kz_example::at("geometry.overwrite"), 1);
+    }
     kz::studio::run_loop(handle);
     std::printf("result probe on stored step %d (calculation step %d)\n", kz_example::get_int("step_loader.step"),
                 kz_example::get_int("step_loader.out_e3.now_step"));
     print_text("node_probe");
     print_text("solid_probe");
+    if (argc > 4)
+        std::printf("geometry probe: %s written (%s)\n", argv[4], kz_example::get_str("geometry.out_info.fstat").c_str());
     const int lines = kz_example::get_int("process.out_str.nnum");
     std::printf("process calculator over %d solids (contact pressure and area): %d faces\n", nsolid,
                 kz_example::get_int("process.out_param.ncells"));

@@ -133,6 +133,27 @@ int put_highlight(const char* module, OMobj_id out, int kind, const float* coord
     return r == 1 ? 1 : -1;
 }
 
+std::vector<std::string> element_lines(int kind, int ngroup, int count, int first_number, const int* first_corners,
+                                       double size) {
+    auto L = [](const char* en, const char* ja) { return KZlang_text(en, ja); };
+    const bool one = count == 1;
+    std::vector<std::string> out;
+    out.push_back(KZmodule_format("%s : %d", L("Number of Groups", "グループ数"), ngroup));
+    out.push_back(one ? KZmodule_format("%s : %d", L("Element NO.", "セル番号"), first_number + 1)
+                      : KZmodule_format("%s : %d", L("Number of Element", "総セル数"), count));
+    out.push_back(
+        KZmodule_format("%s : %.3f", kind == 1 ? L("Area(mm2)", "面積(mm2)") : L("Volume(mm3)", "体積(mm3)"), size));
+    const char* by = L("Constructed by nodes", "構成節点番号");
+    const int* n = first_corners;
+    if (kind == 1)
+        out.push_back(one ? KZmodule_format("%s : (%d %d %d)", by, n[0] + 1, n[1] + 1, n[2] + 1)
+                          : KZmodule_format("%s : (*** *** ***)", by));
+    else
+        out.push_back(one ? KZmodule_format("%s : (%d %d %d %d)", by, n[0] + 1, n[1] + 1, n[2] + 1, n[3] + 1)
+                          : KZmodule_format("%s : (*** *** *** ***)", by));
+    return out;
+}
+
 void CsvFile::line(const std::vector<std::string>& cells) {
     for (size_t i = 0; i < cells.size(); ++i) {
         if (i) text_ += ',';
@@ -163,6 +184,45 @@ int CsvFile::write(const char* module, const char* path) const {
 
 void CsvRow::integer(int column, int v) { set(column, std::to_string(v)); }
 void CsvRow::real(int column, double v) { set(column, num("%g", v)); }
+
+std::string geometry_header(bool whole_line) {
+    auto L = [](const char* en, const char* ja) { return KZlang_text(en, ja); };
+    const char* coord = L("Coordinate", "節点座標");
+    const char* by = L("Constructed by nodes", "構成節点番号");
+    const char* centre = L("Coordinate of Center", "重心座標");
+    std::string h = KZmodule_format("%s , %s , %s-X , %s-Y , %s-Z ", L("Node NO.", "節点番号"),
+                                    L("Number of Nodes", "総節点数"), coord, coord, coord);
+    h += KZmodule_format(", %s , %s , %s , %s ", L("Element NO.", "セル番号"), L("Number of Element", "総セル数"),
+                         L("Area(mm2)", "面積(mm2)"), L("Volume(mm3)", "体積(mm3)"));
+    if (whole_line) {
+        h += KZmodule_format(", %s-1 , %s-2 , %s-3 , %s-4 , %s-X , %s-Y , %s-Z\n", by, by, by, by, centre, centre, centre);
+        h.pop_back();  // the line end is the file's
+    } else {
+        h += KZmodule_format(", %s-1 , %s-2 , %s-3 , %s-4 , %s-X , %s-Y , %s-Z ", by, by, by, by, centre, centre, centre);
+    }
+    return h;
+}
+
+void geometry_columns(CsvRow& r, int kind, const int* numbs, const int* lists, const std::vector<int>& members,
+                      bool one, const float mean[3], float size) {
+    for (int j = 0; j < 3; ++j) r.real(kind == 0 ? 3 + j : 14 + j, mean[j]);
+    if (kind == 0) {
+        if (one)
+            r.integer(1, numbs[members[0]] + 1);
+        else
+            r.integer(2, static_cast<int>(members.size()));
+        return;
+    }
+    const int corners = kind == 1 ? 3 : 4;
+    if (one) {
+        r.integer(6, numbs[members[0]] + 1);
+        const int* n = lists + corners * static_cast<size_t>(members[0]);
+        for (int k = 0; k < corners; ++k) r.integer(10 + k, n[k] + 1);
+    } else {
+        r.integer(7, static_cast<int>(members.size()));
+    }
+    r.real(kind == 1 ? 8 : 9, size);
+}
 
 int csv_precheck(const char* module, const char* check_name, const char* path) {
     int state = 0, lines = 0;

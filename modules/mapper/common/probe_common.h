@@ -48,6 +48,11 @@ const char* no_output_text();
 int put_highlight(const char* module, OMobj_id out, int kind, const float* coords, int nnodes, const int* numbs,
                   const int* lists, int count);
 
+// Lines 1 to 4 of an element text: "Number of Groups", the element's number (one) or the count (several), the
+// total area (kind 1) or volume (kind 2), and the corner nodes of the one element (masked for several).
+std::vector<std::string> element_lines(int kind, int ngroup, int count, int first_number, const int* first_corners,
+                                       double size);
+
 // A CSV file built in memory: one line of cells each, written with CR LF line ends.
 class CsvFile {
 public:
@@ -80,6 +85,15 @@ public:
 private:
     std::vector<std::string> cells_;
 };
+
+// The labels of columns 1 to 16 (the geometry file's whole header; the property file's header goes on after them).
+std::string geometry_header(bool whole_line);
+
+// Columns 1 to 16 that the geometry and the property files share, for the members (pick positions) of a group:
+// a node's number (one) or the group's count and the mean position; an element's number, corners (one) or the
+// group's count, the size in the area (kind 1) or volume (kind 2) column, and the mean centre.
+void geometry_columns(CsvRow& r, int kind, const int* numbs, const int* lists, const std::vector<int>& members,
+                      bool one, const float mean[3], float size);
 
 // The start of every probe writer: the file check of the target (flag 0). 1 go on; 0 nothing to write (the
 // target can neither be found nor created); -1 the check failed (reported as check_name in the module's name).

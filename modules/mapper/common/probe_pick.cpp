@@ -65,7 +65,7 @@ void release_pick(Pick* p) {
     p->coords = nullptr;
 }
 
-int gather_pick(const char* module, OMobj_id in, OMobj_id model_in, Pick* p) {
+int gather_pick(const char* module, OMobj_id in, OMobj_id model_in, Pick* p, const PickRules& rules) {
     *p = Pick();
     auto fail = [&](const char* text) {
         KZmodule_error(module, text);
@@ -76,7 +76,8 @@ int gather_pick(const char* module, OMobj_id in, OMobj_id model_in, Pick* p) {
         return fail("KZvacs_get_model_param");
     p->sh_plane = plane >= 0 && plane <= 2 ? plane : 0;
     p->ngroup = ng;
-    if (accept == 0) return 1;
+    if (accept == 0 && !rules.always) return 1;
+    if (!rules.shells) nsh = 0;
     const char* names[3] = {};
     int corners = 0;
     if (nn >= 1) {
@@ -93,14 +94,16 @@ int gather_pick(const char* module, OMobj_id in, OMobj_id model_in, Pick* p) {
         if (KZvacs_getp_model_solist(model_in, &p->numbs, &p->group, &p->lists) != 1)
             return fail("KZvacs_getp_model_solist");
         names[0] = "so_numbs", names[1] = "so_group", names[2] = "so_lists";
+    } else if (rules.empty_solids) {
+        p->kind = 2, corners = 4;
     } else {
         return 1;
     }
     const int64_t n = p->count;
-    if (!p->numbs || !p->group || kz::vacs::item_size(model_in, names[0]) < n ||
-        kz::vacs::item_size(model_in, names[1]) < n)
+    if (n > 0 && (!p->numbs || !p->group || kz::vacs::item_size(model_in, names[0]) < n ||
+                  kz::vacs::item_size(model_in, names[1]) < n))
         return fail(p->kind == 0 ? "un'match nnodes." : "un'match ncells.");
-    if (corners && (!p->lists || kz::vacs::item_size(model_in, names[2]) < corners * n))
+    if (n > 0 && corners && (!p->lists || kz::vacs::item_size(model_in, names[2]) < corners * n))
         return fail("un'match nnodes.");
 
     xp_long field_nodes = 0;
@@ -114,6 +117,7 @@ int gather_pick(const char* module, OMobj_id in, OMobj_id model_in, Pick* p) {
     if (FLDget_coord_n(in, &p->coords, &size, OM_GET_ARRAY_RD) != 1 || !p->coords) return fail("FLDget_coord");
     if (size < 3 * field_nodes) return fail("un'match nnodes.");
     if (p->kind == 0) return in_range(p->numbs, n, field_nodes) ? 1 : fail("un'match nnodes.");
+    if (n == 0) return 1;
     if (const char* failed = find_cell_set(in, p->kind == 1 ? 2 : 3, &p->cells, &p->ncells)) return fail(failed);
     if (!in_range(p->numbs, n, p->ncells)) return fail("un'match ncells.");
     if (!in_range(p->lists, corners * n, field_nodes)) return fail("un'match nnodes.");

@@ -22,12 +22,19 @@ struct Pick {
     int64_t ncells = 0;
 };
 
+// What a probe takes of the selection.
+struct PickRules {
+    bool shells = true;        // picked shells count (else they count as nothing picked)
+    bool always = false;       // the selection counts as accepted whatever its "accept" says
+    bool empty_solids = false;  // nothing picked reads the field as an empty solid pick
+};
+
 // Reads the selection (nodes before shells before solids; "sh_plane" outside 0 to 2 counts as 0) and the field's
 // nodes and coordinates, and for elements finds the first non-empty cell set of triangles or tetrahedra.
 // Picked numbers, corner numbers and list lengths are checked ("un'match nnodes.", "un'match ncells.").
 // 1 done (kind -1: nothing picked); 0 the field has no nodes or no nspace (nothing reported); -1 after a report
 // in the module's name. The arrays are the caller's to release (release_pick), also on 0 and -1.
-int gather_pick(const char* module, OMobj_id in, OMobj_id model_in, Pick* p);
+int gather_pick(const char* module, OMobj_id in, OMobj_id model_in, Pick* p, const PickRules& rules = {});
 void release_pick(Pick* p);
 
 // Area (kind 1) or volume (kind 2) of the element at pick position m of a corner list.

@@ -129,19 +129,8 @@ std::vector<std::string> elem_lines(const PropData& d, int rule, int unit_pres, 
     KZcalc_unit_label(KUNIT_DENSITY, unit_dens, D);
     std::vector<std::string> out;
     out.push_back(one ? L("## Element Information ##", "### セル情報 ###") : L(head_en[rule], head_ja[rule]));
-    out.push_back(KZmodule_format("%s : %d", L("Number of Groups", "グループ数"), d.ngroup));
-    out.push_back(one ? KZmodule_format("%s : %d", L("Element NO.", "セル番号"), d.numbs[0] + 1)
-                      : KZmodule_format("%s : %d", L("Number of Element", "総セル数"), d.count));
-    out.push_back(KZmodule_format("%s : %.3f", d.kind == 1 ? L("Area(mm2)", "面積(mm2)") : L("Volume(mm3)", "体積(mm3)"),
-                                  d.total));
-    const char* by = L("Constructed by nodes", "構成節点番号");
-    const int* n = d.lists;
-    if (d.kind == 1)
-        out.push_back(one ? KZmodule_format("%s : (%d %d %d)", by, n[0] + 1, n[1] + 1, n[2] + 1)
-                          : KZmodule_format("%s : (*** *** ***)", by));
-    else
-        out.push_back(one ? KZmodule_format("%s : (%d %d %d %d)", by, n[0] + 1, n[1] + 1, n[2] + 1, n[3] + 1)
-                          : KZmodule_format("%s : (*** *** *** ***)", by));
+    for (std::string& l : element_lines(d.kind, d.ngroup, d.count, d.numbs[0], d.lists, d.total))
+        out.push_back(std::move(l));
     float c[3], v[6];
     prop_centre(d, all, c);
     out.push_back(KZmodule_format("%s : (%.3f , %.3f , %.3f)", L("Coordinate of Center", "重心座標"), c[0], c[1], c[2]));

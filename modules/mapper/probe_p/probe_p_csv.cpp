@@ -18,14 +18,7 @@ constexpr int kColumns = 23;
 const char* L(const char* en, const char* ja) { return KZlang_text(en, ja); }
 
 std::string header(const char* P, const char* D) {
-    const char* coord = L("Coordinate", "節点座標");
-    const char* by = L("Constructed by nodes", "構成節点番号");
-    const char* centre = L("Coordinate of Center", "重心座標");
-    std::string h = KZmodule_format("%s , %s , %s-X , %s-Y , %s-Z ", L("Node NO.", "節点番号"),
-                                    L("Number of Nodes", "総節点数"), coord, coord, coord);
-    h += KZmodule_format(", %s , %s , %s , %s ", L("Element NO.", "セル番号"), L("Number of Element", "総セル数"),
-                         L("Area(mm2)", "面積(mm2)"), L("Volume(mm3)", "体積(mm3)"));
-    h += KZmodule_format(", %s-1 , %s-2 , %s-3 , %s-4 , %s-X , %s-Y , %s-Z ", by, by, by, by, centre, centre, centre);
+    std::string h = geometry_header(false);
     h += KZmodule_format(", %s , %s(%s) , %s , %s(%s) , %s(%s) , %s , %s(%s)\n", L("Processing", "集約タイプ"),
                          L("Young's Modulus", "ヤング率"), P, L("Poisson's Ratio", "ポアソン比"),
                          L("Critical Stress", "臨界応力"), P, L("Yield Stress", "降伏応力"), P,
@@ -39,24 +32,12 @@ CsvRow row(const PropData& d, const std::vector<int>& members, bool one, int rul
     CsvRow r(kColumns);
     float c[3];
     if (d.kind == 0) {
-        if (one)
-            r.integer(1, d.numbs[members[0]] + 1);
-        else
-            r.integer(2, static_cast<int>(members.size()));
         node_mean(d.coords, d.numbs, members, c);
-        for (int j = 0; j < 3; ++j) r.real(3 + j, c[j]);
+        geometry_columns(r, 0, d.numbs, d.lists, members, one, c, 0);
         return r;
     }
-    if (one) {
-        r.integer(6, d.numbs[members[0]] + 1);
-        const int* n = d.lists + d.corners() * static_cast<size_t>(members[0]);
-        for (int k = 0; k < d.corners(); ++k) r.integer(10 + k, n[k] + 1);
-    } else {
-        r.integer(7, static_cast<int>(members.size()));
-    }
-    r.real(d.kind == 1 ? 8 : 9, static_cast<float>(prop_size(d, members)));
     prop_centre(d, members, c);
-    for (int j = 0; j < 3; ++j) r.real(14 + j, c[j]);
+    geometry_columns(r, d.kind, d.numbs, d.lists, members, one, c, static_cast<float>(prop_size(d, members)));
     if (rule >= 0) r.set(17, rule_name(rule));
     float v[6];
     prop_aggregate(d, members, one ? 1 : rule, unit_pres, unit_dens, v);

@@ -213,21 +213,8 @@ bool elem_lines(const SolvData& d, int rule, int unit_pres, std::vector<std::str
     static const char* const head_ja[4] = {"### セル情報(平均値) ###", "### セル情報(最大値) ###",
                                            "### セル情報(最小値) ###", "### セル情報(相加平均値) ###"};
     out->push_back(one ? L("## Element Information ##", "### セル情報 ###") : (en ? head_en[rule] : head_ja[rule]));
-    out->push_back(KZmodule_format("%s : %d", L("Number of Groups", "グループ数"), d.ngroup));
-    if (one)
-        out->push_back(KZmodule_format("%s : %d", L("Element NO.", "セル番号"), d.numbs[0] + 1));
-    else
-        out->push_back(KZmodule_format("%s : %d", L("Number of Element", "総セル数"), d.count));
-    out->push_back(KZmodule_format("%s : %.3f", d.kind == 1 ? L("Area(mm2)", "面積(mm2)") : L("Volume(mm3)", "体積(mm3)"),
-                                   d.total));
-    const char* by = L("Constructed by nodes", "構成節点番号");
-    if (d.kind == 1)
-        out->push_back(one ? KZmodule_format("%s : (%d %d %d)", by, d.lists[0] + 1, d.lists[1] + 1, d.lists[2] + 1)
-                           : KZmodule_format("%s : (*** *** ***)", by));
-    else
-        out->push_back(one ? KZmodule_format("%s : (%d %d %d %d)", by, d.lists[0] + 1, d.lists[1] + 1, d.lists[2] + 1,
-                                             d.lists[3] + 1)
-                           : KZmodule_format("%s : (*** *** *** ***)", by));
+    for (std::string& l : element_lines(d.kind, d.ngroup, d.count, d.numbs[0], d.lists, d.total))
+        out->push_back(std::move(l));
     ElemAgg a = elem_aggregate(d, all, rule, sizes);
     convert_pressures(a.v, unit_pres);
     for (int v = 0; v < 11; ++v) {

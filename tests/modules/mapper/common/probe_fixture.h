@@ -170,6 +170,13 @@ protected:
             if (x.name == name) r = x.result;
         return r;
     }
+    // The probe's "overwrite" trigger pulled once, with its "divide" set first unless divide is below 0; the
+    // update's result.
+    int overwrite(int divide = -1) {
+        if (divide >= 0) set("probe.divide", divide);
+        set("probe.overwrite", ++overwrite_count_);
+        return last_result(run());
+    }
     // The reports a module makes, one per level that saw the failure.
     static std::vector<std::string> chain(const std::string& module, std::vector<std::string> steps) {
         for (auto& s : steps) s = " " + module + " : Error!! " + s;
@@ -229,4 +236,5 @@ protected:
 
 private:
     std::filesystem::path dir_;
+    int overwrite_count_ = 0;
 };

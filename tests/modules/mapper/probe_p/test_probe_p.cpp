@@ -19,15 +19,7 @@ protected:
         set("probe.filename", file);
     }
     std::vector<std::string> info() { return texts("probe.out_info.information"); }
-    int overwrite(int divide) {
-        set("probe.divide", divide);
-        set("probe.overwrite", ++trigger_);
-        return last_result(run());
-    }
     std::string file;
-
-private:
-    int trigger_ = 0;
 };
 
 }  // namespace

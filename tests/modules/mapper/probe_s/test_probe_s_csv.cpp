@@ -23,12 +23,6 @@ protected:
         file = path("probe.csv");
         set("probe.filename", file);
     }
-    // The overwrite trigger pulled once; the probe's update result.
-    int overwrite(int divide) {
-        set("probe.divide", divide);
-        set("probe.overwrite", ++trigger_);
-        return last_result(run());
-    }
     static std::string trim(const std::string& s) {
         const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
         return a == std::string::npos ? "" : s.substr(a, b - a + 1);
@@ -46,9 +40,6 @@ protected:
         return out;
     }
     std::string file;
-
-private:
-    int trigger_ = 0;
 };
 
 // The header of the grouped (per_item false) or the per-item file, made with the writer's format strings.

@@ -64,35 +64,39 @@ std::vector<Face> collect_surface_faces(const std::vector<int>& picked, const in
     std::vector<char> mark(static_cast<size_t>(nsolid), 0);
     for (int s : picked)
         if (s >= 0 && s < nsolid) mark[s] = 1;
+    // every face of the picked solids under the text ranks of its key's nodes; a key met twice is an inner face
+    // and goes whole, so which of its triples came first does not matter
+    const std::vector<int32_t> rank = text_ranks(nnodes);
     struct Item {
-        Face f;
-        int64_t seq;
+        std::array<int32_t, 3> rk;  // ranks of the key's nodes, in the key's order
+        std::array<int32_t, 3> tri;
     };
+    int64_t npicked = 0;
+    for (char m : mark) npicked += m;
     std::vector<Item> items;
-    int64_t seq = 0;
+    items.reserve(static_cast<size_t>(4 * npicked));
     for (int64_t s = 0; s < nsolid; ++s) {
         if (!mark[s]) continue;
         const int32_t* c = conn + 4 * s;
         const int32_t faces[4][3] = {{c[0], c[1], c[3]}, {c[0], c[2], c[1]}, {c[0], c[3], c[2]}, {c[1], c[2], c[3]}};
         for (auto& t : faces) {
-            Face f;
-            f.tri = {t[0], t[1], t[2]};
-            f.key = f.tri;
-            std::sort(f.key.begin(), f.key.end(), std::greater<int32_t>());
-            items.push_back({f, seq++});
+            std::array<int32_t, 3> key = {t[0], t[1], t[2]};
+            std::sort(key.begin(), key.end(), std::greater<int32_t>());
+            items.push_back({{rank[key[0]], rank[key[1]], rank[key[2]]}, {t[0], t[1], t[2]}});
         }
     }
-    const std::vector<int32_t> rank = text_ranks(nnodes);
-    auto rk = [&](const Face& f) { return std::array<int32_t, 3>{rank[f.key[0]], rank[f.key[1]], rank[f.key[2]]}; };
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        const auto x = rk(a.f), y = rk(b.f);
-        return x != y ? x < y : a.seq < b.seq;
-    });
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.rk < b.rk; });
     std::vector<Face> out;
     for (size_t i = 0; i < items.size();) {
         size_t j = i + 1;
-        while (j < items.size() && items[j].f.key == items[i].f.key) ++j;
-        if (j == i + 1) out.push_back(items[i].f);  // a key met twice is an inner face
+        while (j < items.size() && items[j].rk == items[i].rk) ++j;
+        if (j == i + 1) {
+            Face f;
+            f.tri = items[i].tri;
+            f.key = f.tri;
+            std::sort(f.key.begin(), f.key.end(), std::greater<int32_t>());
+            out.push_back(f);
+        }
         i = j;
     }
     return out;

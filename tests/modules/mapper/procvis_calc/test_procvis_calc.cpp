@@ -147,6 +147,30 @@ TEST_F(ProcvisCalc, ContactPressureOnTheSurfaceOfThePickedSolids) {
     EXPECT_TRUE(reports().empty()) << messages();
 }
 
+TEST_F(ProcvisCalc, ANodeOnBothSidesOfTwoGroupsIsInContactOnlyOnAMasterTriangle) {
+    // node 0 is a master node of group 1 and a slave node of group 0; group 0's master triangle is 1 2 3
+    struct Row {
+        float shift;  // node 0 displaced onto the triangle's plane or not
+        const char *area, *count;
+    };
+    const Row rows[] = {{0.0f, "Total Contact Area： 0.000000 (mm^2)", "Num of Contact Pressure Area： 0"},
+                        {1.0f / 3, "Total Contact Area： 0.500000 (mm^2)", "Num of Contact Pressure Area： 1"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.shift);
+        Floats disp(15, 0.0f);
+        disp[0] = disp[1] = disp[2] = r.shift;
+        model(kXyz, kTets, disp, {{0}, {0, 0, -1}});
+        set_array("geom.ntouchs", OM_TYPE_INT, Ints{0, 2, 0});
+        contact_group(0, {1, 2, 3}, {0, 4, 4});
+        contact_group(1, {0, 1, 2}, {3, 4, 4});
+        pick_solids({0, 1});
+        ASSERT_EQ(execute(0), 1) << messages();
+        EXPECT_EQ(lines()[0], r.area);
+        EXPECT_EQ(lines()[4], r.count);
+    }
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
 TEST_F(ProcvisCalc, RelativeDisplacementOfCoincidentNodes) {
     // nodes 4, 5, 6 and 8 lie on nodes 1, 2, 3 and 1 of the picked solid
     Floats xyz(kXyz.begin(), kXyz.begin() + 12);

@@ -46,6 +46,15 @@ GLYPH_NODES=$(printf '%s\n' "$MARKS" | sed -n 's/^stress_glyphs.out.nnodes = //p
 echo "stress_glyphs: $((GLYPH_NODES / 10)) principal stress glyphs on the solid surface"
 # The measurement module in volume mode on the model's solids: the texts it shows (surface area and volume).
 XP_LANG=C ./build/release/measure_model examples/first_network.v "$OUT/open_project.v"
+# The result probe on the loaded step: the first node of the first solid and that solid picked, each probe's text.
+XP_LANG=C ./build/release/probe_text examples/first_network.v "$OUT/open_project.v" examples/probe_step.v \
+  "$OUT/probe_geom.csv"
+# The geometry probe's CSV file of the first four solids (two groups), read back with python3's csv module.
+/usr/bin/python3 -c 'import csv, sys
+rows = list(csv.reader(open(sys.argv[1], encoding="utf-8", newline="")))
+print("%s: %d columns, %d group rows" % (sys.argv[1], len(rows[0]), len(rows) - 1))
+for r in rows[1:]: print("  group of %s solids: volume %s mm3, centre (%s, %s, %s)" % (r[6], r[8], r[13], r[14], r[15]))' \
+  "$OUT/probe_geom.csv"
 # In the same network the load panel's list (select_load_group) holds the project's load cases in use.
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" -print=load_cases.listNum \
   -print=load_cases.extendList

@@ -399,20 +399,20 @@ TEST_F(Bindings, ObjectManagerBindsEveryViewAtItsPath) {
 
 TEST_F(Bindings, ModuleUpdatesReachUpdThroughTheStub) {
     KZapp_add_named_funcs(nullptr, nullptr);
-    load("KZprocvis_calc sel;\n");
+    load("KZcell2node_procvis sel;\n");
     kz::kit::run_updates();
     errors.clear();
-    ASSERT_EQ(OMset_int_val(find("sel.execute"), 1), 1);
+    ASSERT_EQ(OMset_int_val(find("sel.active"), 1), 1);
     kz::kit::run_updates();
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors[0].text, " procvis_calc : Error!! not available");
+    EXPECT_EQ(errors[0].text, " cell2node_procvis : Error!! not available");
 
-    auto inst = reinterpret_cast<OMXinst_func>(OMfind_named_func(OMstr_to_name("KZprocvis_calc__inst")));
-    auto upd = reinterpret_cast<OMXupd_func>(OMfind_named_func(OMstr_to_name("KZprocvis_calc__upd__stub")));
-    auto fr = reinterpret_cast<OMXfree_func>(OMfind_named_func(OMstr_to_name("KZprocvis_calc__free")));
+    auto inst = reinterpret_cast<OMXinst_func>(OMfind_named_func(OMstr_to_name("KZcell2node_procvis__inst")));
+    auto upd = reinterpret_cast<OMXupd_func>(OMfind_named_func(OMstr_to_name("KZcell2node_procvis__upd__stub")));
+    auto fr = reinterpret_cast<OMXfree_func>(OMfind_named_func(OMstr_to_name("KZcell2node_procvis__free")));
     ASSERT_TRUE(inst && upd && fr);
     OMXobj* b = inst(find("sel"));
-    EXPECT_STREQ(b->class_name(), "KZprocvis_calc");
+    EXPECT_STREQ(b->class_name(), "KZcell2node_procvis");
     EXPECT_EQ(upd(b, OM_EVENT_VAL, 3), 0);  // the stand-in's result passes unchanged
     // an object of another class is neither updated nor deleted
     auto set_inst = reinterpret_cast<OMXinst_func>(OMfind_named_func(OMstr_to_name("KsetForm__inst")));
@@ -421,7 +421,7 @@ TEST_F(Bindings, ModuleUpdatesReachUpdThroughTheStub) {
     errors.clear();
     EXPECT_EQ(upd(o, OM_EVENT_VAL, 3), 0);
     EXPECT_TRUE(errors.empty());
-    fr(o);  // no KZprocvis_calc inside: left alone
+    fr(o);  // no KZcell2node_procvis inside: left alone
     reinterpret_cast<OMXfree_func>(OMfind_named_func(OMstr_to_name("KsetForm__free")))(o);
     fr(b);
 }

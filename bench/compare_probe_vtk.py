@@ -1,0 +1,90 @@
+#!/usr/bin/python3
+"""Compares one update of the result probe probe_solv with VTK's vtkProbeFilter sampling the same result field
+(about one million tetrahedra, a displacement per node and ten values per cell) at the same places, in the same
+run: one node's position, the centres of 1,000 solids and the centres of every solid.
+
+    /usr/bin/python3 bench/compare_probe_vtk.py [path/to/bench_probes]
+
+Runs our benchmark first (it writes the mesh and the places into $KZ_PROBE_BENCH_DIR, or a temporary folder
+removed afterwards), then vtkProbeFilter on them, and prints the times and the ratios ours / VTK (the target is a
+ratio of at most 1). Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark is not built.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
+
+
+def main():
+    try:
+        import numpy as np
+        from vtkmodules.vtkCommonCore import vtkPoints
+        from vtkmodules.vtkCommonDataModel import vtkCellArray, vtkPolyData, vtkUnstructuredGrid, VTK_TETRA
+        from vtkmodules.vtkFiltersCore import vtkProbeFilter
+        from vtkmodules.util.numpy_support import numpy_to_vtk, numpy_to_vtkIdTypeArray
+    except ImportError as e:
+        rc = kz_compare.rerun_with_system_python(__file__)
+        if rc is not None:
+            return rc
+        print("skipped: %s" % e)
+        return 0
+    bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/bench_probes"
+    if not os.path.exists(bench):
+        print("skipped: %s is not built" % bench)
+        return 0
+    with kz_compare.BenchFolder("KZ_PROBE_BENCH_DIR") as d:
+        out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+        coords = np.fromfile(os.path.join(d, "coords_f32.raw"), dtype="<f4").reshape(-1, 3)
+        tets = np.fromfile(os.path.join(d, "tets_i64.raw"), dtype="<i8").reshape(-1, 4)
+        places = {k: np.fromfile(os.path.join(d, "places_%s_f32.raw" % k), dtype="<f4").reshape(-1, 3)
+                  for k in ("node", "1000", "all")}
+    ours = {}
+    for b in json.loads(out)["benchmarks"]:
+        ours[b["run_name"].split("/iterations")[0]] = b["real_time"] / 1000.0
+    grid = vtkUnstructuredGrid()
+    pts = vtkPoints()
+    pts.SetData(numpy_to_vtk(coords, deep=1))
+    grid.SetPoints(pts)
+    n = tets.shape[0]
+    cells = np.hstack([np.full((n, 1), 4, dtype=np.int64), tets]).ravel()
+    ca = vtkCellArray()
+    ca.SetCells(n, numpy_to_vtkIdTypeArray(cells, deep=1))
+    grid.SetCells(VTK_TETRA, ca)
+    disp = numpy_to_vtk((coords * 0.001).astype(np.float32), deep=1)
+    disp.SetName("displacement")
+    grid.GetPointData().AddArray(disp)
+    for c in range(10):
+        width = 3 if c < 2 else 1
+        a = numpy_to_vtk(np.full((n, width), float(c), dtype=np.float32), deep=1)
+        a.SetName("c%d" % c)
+        grid.GetCellData().AddArray(a)
+    times = {}
+    for k, p in places.items():
+        src = vtkPolyData()
+        sp = vtkPoints()
+        sp.SetData(numpy_to_vtk(p, deep=1))
+        src.SetPoints(sp)
+        t = []
+        for _ in range(3):
+            f = vtkProbeFilter()
+            f.SetInputData(src)
+            f.SetSourceData(grid)
+            t0 = time.perf_counter()
+            f.Update()
+            t.append(time.perf_counter() - t0)
+        times[k] = sorted(t)[1]
+    pairs = (("node", "BM_ProbeNode"), ("1000", "BM_ProbeSolids/1000"), ("all", "BM_ProbeSolids/0"))
+    for k, b in pairs:
+        if b in ours:
+            print("%-22s ours %8.2f ms  vtkProbeFilter %8.2f ms  ratio %.2f" %
+                  (b, ours[b] * 1e3, times[k] * 1e3, ours[b] / times[k]))
+    print("load average %.2f %.2f %.2f" % os.getloadavg())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,75 @@
+#!/usr/bin/python3
+"""Compares the process calculator's contact mode over every solid of a model of about one million tetrahedra
+with VTK's vtkDataSetSurfaceFilter on the same cells, in the same run. Our step also orders the surface faces by
+their key texts, classifies the contact nodes and sums areas and pressures; the target is a ratio ours / VTK of at
+most 2.
+
+    /usr/bin/python3 bench/compare_procvis_vtk.py [path/to/bench_procvis]
+
+Runs our benchmark first (it writes the mesh into $KZ_PROCVIS_BENCH_DIR, or a temporary folder removed
+afterwards), then the surface filter, and prints both times and the ratio. Skips cleanly (exit 0) when numpy or
+VTK is missing or the benchmark is not built.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
+
+
+def main():
+    try:
+        import numpy as np
+        from vtkmodules.vtkCommonCore import vtkPoints
+        from vtkmodules.vtkCommonDataModel import vtkCellArray, vtkUnstructuredGrid, VTK_TETRA
+        from vtkmodules.vtkFiltersGeometry import vtkDataSetSurfaceFilter
+        from vtkmodules.util.numpy_support import numpy_to_vtk, numpy_to_vtkIdTypeArray
+    except ImportError as e:
+        rc = kz_compare.rerun_with_system_python(__file__)
+        if rc is not None:
+            return rc
+        print("skipped: %s" % e)
+        return 0
+    bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/bench_procvis"
+    if not os.path.exists(bench):
+        print("skipped: %s is not built" % bench)
+        return 0
+    with kz_compare.BenchFolder("KZ_PROCVIS_BENCH_DIR") as d:
+        out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+        coords = np.fromfile(os.path.join(d, "coords_f32.raw"), dtype="<f4").reshape(-1, 3)
+        tets = np.fromfile(os.path.join(d, "tets_i64.raw"), dtype="<i8").reshape(-1, 4)
+    ours = None
+    for b in json.loads(out)["benchmarks"]:
+        if b["run_name"].startswith("BM_ContactAllSolids"):
+            ours = b["real_time"] / 1000.0
+    grid = vtkUnstructuredGrid()
+    pts = vtkPoints()
+    pts.SetData(numpy_to_vtk(coords, deep=1))
+    grid.SetPoints(pts)
+    n = tets.shape[0]
+    ca = vtkCellArray()
+    ca.SetCells(n, numpy_to_vtkIdTypeArray(np.hstack([np.full((n, 1), 4, dtype=np.int64), tets]).ravel(), deep=1))
+    grid.SetCells(VTK_TETRA, ca)
+    t = []
+    faces = 0
+    for _ in range(3):
+        f = vtkDataSetSurfaceFilter()
+        f.SetInputData(grid)
+        t0 = time.perf_counter()
+        f.Update()
+        t.append(time.perf_counter() - t0)
+        faces = f.GetOutput().GetNumberOfCells()
+    vtk_time = sorted(t)[1]
+    print("vtkDataSetSurfaceFilter %8.1f ms  %d faces" % (vtk_time * 1e3, faces))
+    if ours is not None:
+        print("ours (contact mode)     %8.1f ms  ratio ours / VTK %.2f (target at most 2)" %
+              (ours * 1e3, ours / vtk_time))
+    print("load average %.2f %.2f %.2f" % os.getloadavg())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

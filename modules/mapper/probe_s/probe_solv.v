@@ -1,0 +1,18 @@
+module probe_solv<update=KZprobe_solv_update> {
+  KresultBase in<notify>;
+  KmodelForm model_in<notify>;
+  group out_info<output> {
+    string fstat = "";
+    int nnum = 1;
+    string information[nnum];
+  };
+  Field out<output>;
+  int result_change = 0;
+  int divide = 0;
+  int unit_pres = 0;
+  int unit_load = 0;
+  int coll_type<notify> = 0;
+  string filename = "";
+  int filecheck<notify> = 0;
+  int overwrite<notify> = 0;
+};

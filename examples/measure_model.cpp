@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "arr.h"
 #include "fld.h"
 #include "studio.h"
 #include "studio_values.h"
@@ -24,6 +25,7 @@ bool solids_of_model() {
         FLDget_cell_set(model, 0, &cs) != 1 || FLDget_ncells(cs, &ncells) != 1 ||
         FLDget_node_connect(cs, &conn, &size, OM_GET_ARRAY_RD) != 1) {
         if (coord) ARRfree(coord);
+        if (conn) ARRfree(conn);
         return false;
     }
     std::vector<float> xyz(coord, coord + 3 * static_cast<size_t>(nnodes));

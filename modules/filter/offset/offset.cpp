@@ -4,9 +4,11 @@
 // A field without node data has nothing to deform and is passed through.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "fields/KZfields.h"
 #include "filter/common/cell_copy.h"
+#include "arr.h"
 #include "fld.h"
 #include "misc/KZmodule.h"
 
@@ -102,6 +104,137 @@ int copy_node_data(OMobj_id in, OMobj_id out, int ncomp) {
     return 1;
 }
 
+// The arrays of `in` and of `out` side by side, held for reading and writing, when `out` already has the layout
+// of `in`: the same node and list counts, cell sets of the same type and size, components of the same shape,
+// type and label. The slider moves the same result again and again, and its arrays are then rewritten in place
+// rather than freed and made anew.
+class SameLayout {
+public:
+    SameLayout(OMobj_id in, OMobj_id out) : ok_(match(in, out)) {}
+    ~SameLayout() {
+        for (void* p : held_) ARRfree(p);
+    }
+    SameLayout(const SameLayout&) = delete;
+    SameLayout& operator=(const SameLayout&) = delete;
+    bool ok() const { return ok_; }
+    // Every array but the coordinates copied; the node-data component `disp` (-1 none) handed out as floats.
+    void copy(int disp, const float** disp_values) const {
+        for (size_t i = 1; i < pairs_.size(); ++i) {
+            std::memcpy(pairs_[i].dst, pairs_[i].src, pairs_[i].bytes);
+            if (static_cast<int>(i) - 1 == disp) *disp_values = reinterpret_cast<const float*>(pairs_[i].src);
+        }
+    }
+    const float* coord_in() const { return reinterpret_cast<const float*>(pairs_[0].src); }
+    float* coord_out() const { return reinterpret_cast<float*>(pairs_[0].dst); }
+
+private:
+    struct Pair {
+        char* src;
+        char* dst;
+        size_t bytes;
+    };
+    bool add(char* src, xp_long ns, char* dst, xp_long nd, size_t size) {
+        if (src) held_.push_back(src);
+        if (dst) held_.push_back(dst);
+        if (!src || !dst || ns != nd) return false;
+        pairs_.push_back({src, dst, static_cast<size_t>(ns) * size});
+        return true;
+    }
+    // Components of node data (cells false) or cell data of two objects.
+    bool components(OMobj_id a, OMobj_id b, bool cells) {
+        int na = 0, nb = 0;
+        auto ncomp = cells ? FLDget_cell_data_ncomp : FLDget_node_data_ncomp;
+        if (!ok(ncomp(a, &na)) || !ok(ncomp(b, &nb)) || na != nb) return false;
+        for (int c = 0; c < na; ++c) {
+            char la[31] = {}, lb[31] = {};
+            int ta = 0, tb = 0;
+            auto label = cells ? FLDget_cell_data_label : FLDget_node_data_label;
+            auto type = cells ? FLDget_cell_data_type : FLDget_node_data_type;
+            auto data = cells ? FLDget_cell_data_n : FLDget_node_data_n;
+            if (!ok(label(a, c, la, sizeof la)) || !ok(label(b, c, lb, sizeof lb)) || std::strcmp(la, lb) != 0 ||
+                !ok(type(a, c, &ta)) || !ok(type(b, c, &tb)) || ta != tb || DTYPEtype_size(ta) < 1)
+                return false;
+            char *pa = nullptr, *pb = nullptr;
+            xp_long sa = 0, sb = 0;
+            int t1 = ta, t2 = tb;
+            const bool got = ok(data(a, c, &t1, &pa, &sa, OM_GET_ARRAY_RD)) & ok(data(b, c, &t2, &pb, &sb, OM_GET_ARRAY_WR));
+            if (!add(pa, sa, pb, sb, DTYPEtype_size(ta)) || !got) return false;
+        }
+        return true;
+    }
+    bool match(OMobj_id in, OMobj_id out) {
+        xp_long na = 0, nb = 0;
+        int sa = 0, sb = 0;
+        if (!ok(FLDget_nnodes_n(in, &na)) || !ok(FLDget_nnodes_n(out, &nb)) || na != nb || na < 1) return false;
+        float *ca = nullptr, *cb = nullptr;
+        xp_long la = 0, lb = 0;
+        FLDget_coord_n(in, &ca, &la, OM_GET_ARRAY_RD);
+        FLDget_coord_n(out, &cb, &lb, OM_GET_ARRAY_WR);
+        if (!add(reinterpret_cast<char*>(ca), la, reinterpret_cast<char*>(cb), lb, sizeof(float)) || la < na * 3)
+            return false;
+        if (!components(in, out, false)) return false;
+        if (!ok(FLDget_ncell_sets(in, &sa)) || !ok(FLDget_ncell_sets(out, &sb)) || sa != sb) return false;
+        for (int i = 0; i < sa; ++i) {
+            OMobj_id a = OMnull_obj, b = OMnull_obj;
+            char ta[121] = {}, tb[121] = {};
+            xp_long *pa = nullptr, *pb = nullptr;
+            if (!ok(FLDget_cell_set(in, i, &a)) || !ok(FLDget_cell_set(out, i, &b)) ||
+                !ok(FLDget_cell_set_name(a, ta, sizeof ta)) || !ok(FLDget_cell_set_name(b, tb, sizeof tb)) ||
+                std::strcmp(ta, tb) != 0)
+                return false;
+            FLDget_node_connect_w(a, &pa, &la, OM_GET_ARRAY_RD);
+            FLDget_node_connect_w(b, &pb, &lb, OM_GET_ARRAY_WR);
+            if (!add(reinterpret_cast<char*>(pa), la, reinterpret_cast<char*>(pb), lb, sizeof(xp_long)) ||
+                !components(a, b, true))
+                return false;
+        }
+        for (int k = 1; k <= 4; ++k) {
+            const OMobj_id a = list_of(in, k), b = list_of(out, k);
+            if (!ok(FLDget_nnodes_n(a, &la)) || !ok(FLDget_nnodes_n(b, &lb)) || la != lb || !components(a, b, false))
+                return false;
+        }
+        return true;
+    }
+    static bool ok(int status) { return status == OM_STAT_SUCCESS; }
+
+    std::vector<Pair> pairs_;
+    std::vector<void*> held_;
+    bool ok_;
+};
+
+// The deformed shape written over an output of the same layout. False when the layouts differ or the input has
+// no displacement to move by (the full step then runs and reports).
+bool deform_in_place(OMobj_id in, double scale, OMobj_id out) {
+    int ncomp = 0, disp = -1;
+    if (!ok(FLDget_node_data_ncomp(in, &ncomp))) return false;
+    for (int i = 0; i < ncomp && disp < 0; ++i) {
+        char label[31] = {};
+        int veclen = 0, type = 0;
+        if (ok(FLDget_node_data_label(in, i, label, sizeof label)) && std::strncmp(label, "displacement", 12) == 0) {
+            if (!ok(FLDget_node_data_veclen(in, i, &veclen)) || veclen != 3 || !ok(FLDget_node_data_type(in, i, &type)) ||
+                type != DTYPE_FLOAT)
+                return false;
+            disp = i;
+        }
+    }
+    if (disp < 0) return false;
+    xp_long nn = 0;
+    SameLayout same(in, out);
+    if (!same.ok() || !ok(FLDget_nnodes_n(in, &nn))) return false;
+    const float* d = nullptr;
+    same.copy(disp, &d);
+    if (!d) return false;
+    const float s = static_cast<float>(scale);
+    const float* src = same.coord_in();
+    float* dst = same.coord_out();
+    for (xp_long k = 0; k < nn * 3; ++k) dst[k] = src[k] + s * d[k];
+    int v = 0;
+    if (OMget_name_int_val(in, OMstr_to_name("solver_version"), &v) == OM_STAT_SUCCESS)
+        OMset_name_int_val(out, OMstr_to_name("solver_version"), v);
+    copy_xform(in, out);
+    return true;
+}
+
 }  // namespace
 
 int KZfunc_offset_through(OMobj_id in, OMobj_id out) {
@@ -119,6 +252,7 @@ int KZfunc_offset_through(OMobj_id in, OMobj_id out) {
 }
 
 int KZfunc_offset_on(OMobj_id in, double scale, OMobj_id out) {
+    if (deform_in_place(in, scale, out)) return 1;
     reset(out);
     if (copy_version(in, out) != 1) return -1;
     xp_long nn = 0;

@@ -34,3 +34,8 @@ group KpickDraw {
   float picks[6] = {0, 0, 0, 0, 0, 0};
   double pick_radii = 1;
 };
+// A list widget's selection: the selected line numbers (a list with a header has it as line 0).
+group KselectList {
+  int numSelectedItems = 0;
+  int selectedItems[];
+};

@@ -17,17 +17,12 @@ group draw_model_stock {
   float opt_rgb[10][3];
   string opt_strings[];
 };
-// The list widget of the special elements: the selected line numbers (the header is line 0).
-group draw_model_list {
-  int numSelectedItems = 0;
-  int selectedItems[];
-};
 // The meshed model drawn: the visible solid groups' outer surfaces (shared faces dropped per group), the special
 // elements as spheres, surfaces and bars, and up to ten added STL surfaces; the panels' list events edit the stock.
 module draw_model<update=KZdraw_model_update> {
   Field &in<notify>;
   KgeomAfterForm &geom_in<notify>;
-  draw_model_list select2list<notify>;
+  KselectList select2list<notify>;
   draw_model_stock stock;
   Field out1<output>;
   Field out2<output>;

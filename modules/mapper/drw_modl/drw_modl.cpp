@@ -19,6 +19,7 @@
 #include "filter/KZfilter.h"
 #include "fld.h"
 #include "geom/KZgeom.h"
+#include "mapper/common/stock_io.h"
 #include "ixport/KZixport.h"
 #include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
@@ -364,17 +365,9 @@ int KZfunc_draw_model_draw(OMobj_id in, OMobj_id geom_in, int active, int set, d
     clear_outputs(out1, out2, out3, out4);
     xp_long nn = 0;
     if (!active || !ok(FLDget_nnodes_n(in, &nn)) || nn < 1) return 1;
-    int nsets = 0, ncells = 0;
+    int ncells = 0;
     OMobj_id cs = OMnull_obj;
-    if (!ok(FLDget_ncell_sets(in, &nsets))) return fail("FLDget_ncell_sets");
-    if (set < 0 || set >= nsets) return fail("ncell_sets is over.");
-    if (!ok(FLDget_cell_set(in, set, &cs))) return fail("FLDget_cell_set");
-    if (!ok(FLDget_ncells(cs, &ncells))) return fail("FLDget_ncells");
-    int nnodes = 0, nsolid = 0, nrubb = 0, nshell = 0, nprop = 0, ngaps[3] = {}, ntouchs[3] = {}, ntruss[2] = {};
-    if (KZvacs_get_geom_after_param(geom_in, &nnodes, &nsolid, &nrubb, &nshell, ngaps, ntouchs, &nprop) != K_SUCCESS)
-        return fail("KZvacs_get_geom_after_param");
-    if (KZvacs_get_geom_after_truss_param(geom_in, ntruss) != K_SUCCESS) return fail("KZvacs_get_geom_after_truss_param");
-    if (nn != nnodes || ncells != nsolid) return fail("un'match nnodes or nsolid.");
+    if (kz::stock::model_cells(kName, in, geom_in, set, nn, &cs, &ncells) != 1) return -1;
     if (draw_groups(in, geom_in, cs, static_cast<int>(nn), ncells, stock, out1) != 1) return -1;
     if (draw_special(in, geom_in, static_cast<int>(nn), sphere_size, offsval, stock, out2, out3) != 1) return -1;
     return draw_stl(stock, out4);

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drw_modl.h"
 #include "futil/KZfutil.h"
 #include "ixport/KZixport.h"
+#include "mapper/common/stock_io.h"
 #include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
 #include "vacs/KZvacs.h"
@@ -21,7 +23,7 @@ using kz::draw_model::kName;
 
 constexpr float kPrimary[3] = {1, 0, 0.5f}, kSecondary[3] = {1, 0.5f, 1};
 
-OMobj_id item(OMobj_id g, const char* name) { return OMfind_subobj(g, OMstr_to_name(name), OM_OBJ_RW); }
+using kz::stock::item;
 
 bool get_int(OMobj_id g, const char* name, int& v) {
     return OMget_name_int_val(g, OMstr_to_name(name), &v) == OM_STAT_SUCCESS || (fail(std::string("get parameter(") + name + ")"), false);
@@ -29,34 +31,16 @@ bool get_int(OMobj_id g, const char* name, int& v) {
 bool set_int(OMobj_id g, const char* name, int v) {
     return OMset_name_int_val(g, OMstr_to_name(name), v) == OM_STAT_SUCCESS || (fail(std::string("set parameter(") + name + ")"), false);
 }
-
-// The first n entries of an array member, read or written; reported as get/set parameter(name).
 template <typename T>
 bool get_array(OMobj_id g, const char* name, std::vector<T>& v, int64_t n) {
-    v.assign(static_cast<size_t>(std::max<int64_t>(n, 0)), T{});
-    if (n <= 0) return true;
-    if (kz::vacs::copy_array(item(g, name), kz::vacs::type_code<T>(), v.data(), n, false) == K_SUCCESS) return true;
-    fail(std::string("get parameter(") + name + ")");
-    return false;
+    return kz::stock::get(kName, g, name, v, n);
 }
 template <typename T>
 bool set_array(OMobj_id g, const char* name, std::vector<T> v) {
-    if (v.empty()) return true;
-    if (kz::vacs::copy_array(item(g, name), kz::vacs::type_code<T>(), v.data(), static_cast<int64_t>(v.size()), true) ==
-        K_SUCCESS)
-        return true;
-    fail(std::string("set parameter(") + name + ")");
-    return false;
+    return kz::stock::set(kName, g, name, std::move(v));
 }
-
-// A string array member given exactly `lines`.
 bool set_lines(OMobj_id g, const char* name, const std::vector<std::string>& lines) {
-    const OMobj_id a = item(g, name);
-    bool ok = OMset_array_size(a, static_cast<xp_long>(lines.size())) == OM_STAT_SUCCESS;
-    for (size_t i = 0; ok && i < lines.size(); ++i)
-        ok = OMset_str_array_val(a, static_cast<int>(i), lines[i].c_str()) == OM_STAT_SUCCESS;
-    if (!ok) fail(std::string("set parameter(") + name + ")");
-    return ok;
+    return kz::stock::set_lines(kName, g, name, lines);
 }
 
 bool get_path(OMobj_id g, int i, std::string& path) {

@@ -80,6 +80,25 @@ TEST_F(Offset, PassThroughAndDeformedShape) {
     EXPECT_TRUE(reports().empty()) << messages();
 }
 
+TEST_F(Offset, ANewStepOfTheSameLayoutIsRewrittenWhole) {
+    set("of.mode", 1);
+    set("of.scale", 2.0);
+    ASSERT_EQ(go(), 1) << messages();
+    // the next step: other values in the same arrays
+    std::vector<float> s(36), d(36, 0.0f);
+    for (int i = 0; i < 36; ++i) s[i] = 100.0f + i;
+    d[3 * 5 + 2] = 1.5f;
+    cell_data(0, {{"ouryoku", 3, s}});
+    node_data({{"energy", 1, std::vector<float>(12, 7.0f)}, {"displacement", 3, d}, {"displacement2", 3, d}});
+    node_list(1, {4, 6}, {9, 9, 9, 8, 8, 8});
+    ASSERT_EQ(go(), 1) << messages();
+    same_but_coords();
+    std::vector<float> want = mesh.coord;
+    want[3 * 5 + 2] += 3.0f;
+    EXPECT_EQ(coords("of.out"), want);
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
 TEST_F(Offset, ResultChangeOnlyForItsOwnParameters) {
     set("of.result_change", 1);
     set("of.scale", 3.0);

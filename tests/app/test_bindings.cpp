@@ -402,10 +402,6 @@ TEST_F(Bindings, ModuleUpdatesReachUpdThroughTheStub) {
     load("KZcell2node_procvis sel;\n");
     kz::kit::run_updates();
     errors.clear();
-    ASSERT_EQ(OMset_int_val(find("sel.active"), 1), 1);
-    kz::kit::run_updates();
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors[0].text, " cell2node_procvis : Error!! not available");
 
     auto inst = reinterpret_cast<OMXinst_func>(OMfind_named_func(OMstr_to_name("KZcell2node_procvis__inst")));
     auto upd = reinterpret_cast<OMXupd_func>(OMfind_named_func(OMstr_to_name("KZcell2node_procvis__upd__stub")));
@@ -413,7 +409,12 @@ TEST_F(Bindings, ModuleUpdatesReachUpdThroughTheStub) {
     ASSERT_TRUE(inst && upd && fr);
     OMXobj* b = inst(find("sel"));
     EXPECT_STREQ(b->class_name(), "KZcell2node_procvis");
-    EXPECT_EQ(upd(b, OM_EVENT_VAL, 3), 0);  // the stand-in's result passes unchanged
+    // the class's own upd runs through the stub and its result passes unchanged (inactive: an emptied output)
+    auto* cls = dynamic_cast<KZcell2node_procvis*>(b);
+    ASSERT_NE(cls, nullptr);
+    const int direct = cls->upd(OM_EVENT_VAL, 3);
+    EXPECT_EQ(upd(b, OM_EVENT_VAL, 3), direct);
+    EXPECT_TRUE(errors.empty()) << report();
     // an object of another class is neither updated nor deleted
     auto set_inst = reinterpret_cast<OMXinst_func>(OMfind_named_func(OMstr_to_name("KsetForm__inst")));
     load("KsetForm other;\n");

@@ -301,7 +301,8 @@ TEST_F(Registry, ModuleListingGivesEveryModuleFunctionWithFolderAndState) {
               "struct-desc TimelagStruct_Desc__stub " + folder_of("TimelagStruct_Desc__stub") + " built");
     EXPECT_EQ(line_of("KZtimelag_delete"),
               "struct-delete KZtimelag_delete " + folder_of("KZtimelag_delete") + " built");
-    EXPECT_EQ(line_of("KZcell2node_procvis__upd__stub"), "class-upd KZcell2node_procvis__upd__stub - stand-in");
+    EXPECT_EQ(line_of("KZcell2node_procvis__upd__stub"),
+              "class-upd KZcell2node_procvis__upd__stub modules/filter/celnd_procvis built");
     EXPECT_EQ(line_of("KZprocvis_calc__upd__stub"),
               "class-upd KZprocvis_calc__upd__stub modules/mapper/procvis_calc built");
     EXPECT_EQ(line_of("KZlist_selection__upd__stub"),

@@ -40,6 +40,15 @@ XP_LANG=C ./build/release/result_items examples/first_network.v "$OUT/open_proje
 # In the same network the load panel's list (select_load_group) holds the project's load cases in use.
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" -print=load_cases.listNum \
   -print=load_cases.extendList
+# The slice views of ROI editing on the open project: slicer_roiedit cuts the CT volume and ROI that read_ctroi
+# publishes into a grey CT view with the ROI outlines and a colour ROI view; write_image writes both as PNG files.
+SLICES="$(dirname "$BASE")/slices"
+mkdir -p "$SLICES"
+printf 'ct_png.filename = "%s/ct_view.png";\nroi_png.filename = "%s/roi_view.png";\n' \
+  "$(printf '%s' "$SLICES" | sed 's/[\\"]/\\&/g')" "$(printf '%s' "$SLICES" | sed 's/[\\"]/\\&/g')" > "$OUT/slice_files.v"
+./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/slice_views.v "$OUT/slice_files.v" \
+  -print=ct_view.position -print=ct_view.img_out.dims -print=roi_view.img_out.dims
+ls -l "$SLICES/ct_view.png" "$SLICES/roi_view.png"
 # The DICOM road: a synthetic CT series written with pydicom; studio's read_dicom orders its slices and writes
 # the DICOM list file; the fake DICOM interface builds the working project's CT volume from it.
 ./build/release/studio_open_save "$BASE" "$OUT/open_work"

@@ -1,0 +1,78 @@
+#!/usr/bin/python3
+"""Compares the ROI-editing slice views with the same work in numpy, in the same run.
+
+    /usr/bin/python3 bench/compare_slicers.py [path/to/bench_slicers]
+
+Runs our benchmark first (it writes the CT volume into $KZ_SLICER_BENCH_DIR, a temporary folder unless set), then
+with numpy on the same 512 x 512 x 300 volume: the middle slice across each axis windowed into bytes over
+0..1500 (the CT view's grey image), and the maximum over all 300 slices across z windowed over the volume's range
+(the slab view), and prints the times and the ratios ours / numpy. Skips cleanly (exit 0) when numpy is missing
+or the benchmark is not built.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from kz_compare import BenchFolder, rerun_with_system_python  # noqa: E402
+
+NX, NY, NZ = 512, 512, 300
+
+
+def best(f, repeats=5):
+    t = []
+    for _ in range(repeats):
+        s = time.perf_counter()
+        f()
+        t.append(time.perf_counter() - s)
+    return min(t) * 1000.0
+
+
+def main():
+    try:
+        import numpy as np
+    except ImportError:
+        code = rerun_with_system_python(__file__)
+        if code is not None:
+            return code
+        print("numpy is not installed: comparison skipped")
+        return 0
+    bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/bench_slicers"
+    if not os.path.exists(bench):
+        print(f"{bench} is not built: comparison skipped")
+        return 0
+    with BenchFolder("KZ_SLICER_BENCH_DIR") as folder:
+        out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+        ours = {}
+        for b in json.loads(out)["benchmarks"]:
+            if b.get("aggregate_name") == "median":
+                ours[b["run_name"].split("/repeats")[0]] = b["real_time"]
+        vol = np.fromfile(os.path.join(folder, "ct_512x512x300_i16.raw"), dtype=np.int16).reshape(NZ, NY, NX)
+
+    def window(a, lo, hi):
+        f = np.float32(255.0 / (hi - lo))
+        return np.clip((a.astype(np.int32) - lo).astype(np.float32) * f, 0, 255).astype(np.uint8)
+
+    rows = []
+    for axis in range(3):
+        cut = {0: lambda: vol[:, :, NX // 2], 1: lambda: vol[:, NY // 2, :], 2: lambda: vol[NZ // 2]}[axis]
+        t = best(lambda: np.ascontiguousarray(window(cut(), 0, 1500)))
+        rows.append((f"CT view axis {axis}", ours.get(f"BM_CtView/{axis}"), t))
+    t_max = best(lambda: vol.max(axis=0))
+    t_slab = best(lambda: window(vol.max(axis=0), -200, 1600))
+    rows.append(("slab view (max over 300 slices)", ours.get("BM_Slab"), t_slab))
+    print(f"{'case':34s} {'ours ms':>10s} {'numpy ms':>10s} {'ours/numpy':>11s}")
+    for name, a, b in rows:
+        a_text = f"{a:10.2f}" if a is not None else f"{'-':>10s}"
+        r_text = f"{a / b:11.2f}" if a is not None else f"{'-':>11s}"
+        print(f"{name:34s} {a_text} {b:10.2f} {r_text}")
+    if ours.get("BM_Slab") is not None:
+        print(f"target: slab view at most numpy's maximum over the slab ({t_max:.2f} ms): "
+              f"ratio {ours['BM_Slab'] / t_max:.2f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,6 +1,8 @@
 // The slice views of ROI editing on a 512 x 512 x 300 CT volume (two bone-like tubes with noise) and its ROI of
 // seven groups: the CT view with the ROI outlines across each axis at the middle plane (BM_CtView/axis) and the
-// full-depth slab view across z (BM_Slab), each one update of slicer_roiedit.
+// full-depth slab view across z (BM_Slab), each one update of slicer_roiedit; the volume slicer across each axis
+// (BM_VolumeSlice/axis, slice_volume) and the reduced bricks of the whole volume at factor 0 (BM_Bricks,
+// down_brick: 1,138,688 nodes).
 //
 // When $KZ_SLICER_BENCH_DIR names a folder, the CT volume is written there (int16, x fastest) as
 // ct_512x512x300_i16.raw so that bench/compare_slicers.py does the same slice, window and slab maximum with numpy.
@@ -15,6 +17,8 @@
 #include "om.h"
 
 int KZslicer_roiedit_update(OMobj_id obj, unsigned event_mask, int seq_num);
+int KZslicer_volume_update(OMobj_id obj, unsigned event_mask, int seq_num);
+int KZdown_brick_update(OMobj_id obj, unsigned event_mask, int seq_num);
 
 namespace {
 
@@ -40,9 +44,13 @@ OMobj_id network() {
             std::filesystem::create_directories(dir);
             kz_bench::write_raw(std::string(dir) + "/ct_512x512x300_i16.raw", ct.data(), ct.size() * sizeof(int16_t));
         }
-        if (kz::kit::load_v_text("KctmForm ctm { pm = 1; mmx_val = {-200, 1600}; }; KfilterForm fil;\n"
+        if (kz::kit::load_v_text("KctmForm ctm { dims = {512, 512, 300}; dpixel = 78643200; pm = 1;\n"
+                                 "  mmx_val = {-200, 1600}; iminmax = {0, 511}; jminmax = {0, 511}; kminmax = {0, 299};"
+                                 " }; KfilterForm fil;\n"
                                  "slicer_roiedit s { org_in => <-.ct; ctm_in => <-.ctm; roi_in => <-.roi; "
-                                 "fil_in => <-.fil; min = 0; max = 1500; };",
+                                 "fil_in => <-.fil; min = 0; max = 1500; };\n"
+                                 "slice_volume v { in => <-.ct; };\n"
+                                 "down_brick b { in => <-.ct; form_in => <-.ctm; factor = 0; min = 0; max = 1500; };",
                                  "bench") != 1)
             std::abort();
         return kz_bench::find("s");
@@ -72,7 +80,29 @@ void BM_Slab(benchmark::State& state) {
         if (KZslicer_roiedit_update(m, 0, 0) != 1) state.SkipWithError("slab view failed");
 }
 
+void BM_VolumeSlice(benchmark::State& state) {
+    network();
+    const OMobj_id m = kz_bench::find("v");
+    const int axis = static_cast<int>(state.range(0));
+    set(m, "axis", axis);
+    set(m, "plane", (axis == 2 ? kNz : kNx) / 2);
+    for (auto _ : state)
+        if (KZslicer_volume_update(m, 0, 0) != 1) state.SkipWithError("volume slice failed");
+}
+
+void BM_Bricks(benchmark::State& state) {
+    network();
+    const OMobj_id m = kz_bench::find("b");
+    for (auto _ : state)
+        if (KZdown_brick_update(m, 0, 0) != 1) state.SkipWithError("bricks failed");
+    xp_long nn = 0;
+    FLDget_nnodes_n(kz_bench::find("b.out"), &nn);
+    state.counters["nodes"] = static_cast<double>(nn);
+}
+
 }  // namespace
 
+BENCHMARK(BM_VolumeSlice)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_Bricks)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 BENCHMARK(BM_CtView)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 BENCHMARK(BM_Slab)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();

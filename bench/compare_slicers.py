@@ -6,8 +6,10 @@
 Runs our benchmark first (it writes the CT volume into $KZ_SLICER_BENCH_DIR, a temporary folder unless set), then
 with numpy on the same 512 x 512 x 300 volume: the middle slice across each axis windowed into bytes over
 0..1500 (the CT view's grey image), and the maximum over all 300 slices across z windowed over the volume's range
-(the slab view), and prints the times and the ratios ours / numpy. Skips cleanly (exit 0) when numpy is missing
-or the benchmark is not built.
+(the slab view), and prints the times and the ratios ours / numpy; then with VTK's vtkExtractVOI (python3-vtk9)
+the middle slice across each axis (the volume slicer) and the six faces of the whole volume (the factor-0 bricks),
+with the ratios ours / VTK. Skips cleanly (exit 0) when numpy is missing or the benchmark is not built, and skips
+the VTK part when VTK is missing.
 """
 import json
 import os
@@ -71,7 +73,40 @@ def main():
     if ours.get("BM_Slab") is not None:
         print(f"target: slab view at most numpy's maximum over the slab ({t_max:.2f} ms): "
               f"ratio {ours['BM_Slab'] / t_max:.2f}")
+    compare_vtk(vol, ours)
     return 0
+
+
+def compare_vtk(vol, ours):
+    try:
+        from vtkmodules.util.numpy_support import numpy_to_vtk
+        from vtkmodules.vtkCommonDataModel import vtkImageData
+        from vtkmodules.vtkImagingCore import vtkExtractVOI
+    except ImportError:
+        print("VTK (python3-vtk9) is not installed: the VTK comparison is skipped")
+        return
+    image = vtkImageData()
+    image.SetDimensions(NX, NY, NZ)
+    image.GetPointData().SetScalars(numpy_to_vtk(vol.ravel(), deep=True))
+
+    def extract(voi):
+        e = vtkExtractVOI()
+        e.SetInputData(image)
+        e.SetVOI(*voi)
+        e.Update()
+        return e.GetOutput()
+
+    mid = {0: (NX // 2, NX // 2, 0, NY - 1, 0, NZ - 1), 1: (0, NX - 1, NY // 2, NY // 2, 0, NZ - 1),
+           2: (0, NX - 1, 0, NY - 1, NZ // 2, NZ // 2)}
+    faces = [(0, 0, 0, NY - 1, 0, NZ - 1), (NX - 1, NX - 1, 0, NY - 1, 0, NZ - 1), (0, NX - 1, 0, 0, 0, NZ - 1),
+             (0, NX - 1, NY - 1, NY - 1, 0, NZ - 1), (0, NX - 1, 0, NY - 1, 0, 0), (0, NX - 1, 0, NY - 1, NZ - 1, NZ - 1)]
+    rows = [(f"volume slice axis {a}", ours.get(f"BM_VolumeSlice/{a}"), best(lambda: extract(mid[a]))) for a in range(3)]
+    rows.append(("bricks, factor 0 (six faces)", ours.get("BM_Bricks"), best(lambda: [extract(f) for f in faces])))
+    print(f"{'case':34s} {'ours ms':>10s} {'VTK ms':>10s} {'ours/VTK':>11s}")
+    for name, a, b in rows:
+        a_text = f"{a:10.2f}" if a is not None else f"{'-':>10s}"
+        r_text = f"{a / b:11.2f}" if a is not None else f"{'-':>11s}"
+        print(f"{name:34s} {a_text} {b:10.2f} {r_text}")
 
 
 if __name__ == "__main__":

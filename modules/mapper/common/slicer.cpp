@@ -1,5 +1,6 @@
 #include "slicer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "arr.h"
@@ -52,15 +53,14 @@ Volume::~Volume() {
     if (data_) ARRfree_f(data_, __FILE__, __LINE__);
 }
 
-Status Volume::head(const char* module) {
-    xp_long nn = 0;
-    if (FLDget_nnodes_n(field_, &nn) != 1 || nn < 1) return kEmpty;
+Status Volume::read_ndim(const char* module) {
     int ndim = 0;
     if (FLDget_ndim(field_, &ndim) != 1) return kEmpty;
     if (ndim != 3) return KZmodule_error(module, "Invalid ndim in the input field, must be 3"), kFail;
-    int nspace = 0;
-    if (FLDget_nspace(field_, &nspace) != 1) return KZmodule_error(module, "FLDget_nspace"), kFail;
-    if (nspace != 3) return KZmodule_error(module, "Invalid nspace in the input field, must be 3"), kFail;
+    return kShow;
+}
+
+Status Volume::read_dims() {
     int* d = nullptr;
     int nd = 0;
     if (FLDget_dims(field_, &d, &nd) != 1 || !d) return kEmpty;
@@ -69,6 +69,17 @@ Status Volume::head(const char* module) {
         for (int a = 0; a < 3; ++a) dims[a] = d[a];
     ARRfree_f(d, __FILE__, __LINE__);
     return ok ? kShow : kEmpty;
+}
+
+Status Volume::head(const char* module) {
+    xp_long nn = 0;
+    if (FLDget_nnodes_n(field_, &nn) != 1 || nn < 1) return kEmpty;
+    const Status s = read_ndim(module);
+    if (s != kShow) return s;
+    int nspace = 0;
+    if (FLDget_nspace(field_, &nspace) != 1) return KZmodule_error(module, "FLDget_nspace"), kFail;
+    if (nspace != 3) return KZmodule_error(module, "Invalid nspace in the input field, must be 3"), kFail;
+    return read_dims();
 }
 
 Status Volume::grid(const char* module) {
@@ -124,6 +135,55 @@ Status Volume::values(const char* module, int dtype, bool labels) {
     return kShow;
 }
 
+Status Volume::shape(const char* module) {
+    const Status s = read_ndim(module);
+    return s == kShow ? read_dims() : s;
+}
+
+Status Volume::shorts_plain(const char* module) {
+    int nspace = 0;
+    if (FLDget_nspace(field_, &nspace) != 1) return KZmodule_error(module, "FLDget_nspace"), kFail;
+    if (nspace != 3) return KZmodule_error(module, "nspace is not 3."), kFail;
+    if (grid(module) != kShow) return kFail;
+    int ncomp = 0;
+    if (FLDget_node_data_ncomp(field_, &ncomp) != 1) return KZmodule_error(module, "FLDget_node_data_ncomp"), kFail;
+    if (ncomp != 1) return KZmodule_error(module, "ncomp is not 1."), kFail;
+    if (FLDget_node_data_label(field_, 0, label, 31) != 1) label[0] = '\0';
+    if (FLDget_node_data_units(field_, 0, units, 31) != 1) units[0] = '\0';
+    label[31] = units[31] = '\0';
+    int veclen = 0;
+    if (FLDget_node_data_veclen(field_, 0, &veclen) != 1) return KZmodule_error(module, "FLDget_node_data_veclen"), kFail;
+    if (veclen != 1) return KZmodule_error(module, "veclen is not 1."), kFail;
+    int type = 0;
+    if (FLDget_node_data_type(field_, 0, &type) != 1) return KZmodule_error(module, "FLDget_node_data_type"), kFail;
+    if (type != DTYPE_SHORT) return KZmodule_error(module, "node_data is not short."), kFail;
+    char* d = nullptr;
+    xp_long n = 0;
+    int t = DTYPE_SHORT;
+    if (FLDget_node_data_n(field_, 0, &t, &d, &n, OM_GET_ARRAY_RD) != 1 || !d || n < count()) {
+        if (d) ARRfree_f(d, __FILE__, __LINE__);
+        return KZmodule_error(module, "FLDget_node_data"), kFail;
+    }
+    data_ = d;
+    return kShow;
+}
+
+void reduction_steps(int factor, int32_t* steps) {
+    static const int32_t table[5][3] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {2, 2, 1}, {3, 3, 1}};
+    const int f = factor >= 1 && factor <= 4 ? factor : 0;
+    for (int a = 0; a < 3; ++a) steps[a] = table[f][a];
+}
+
+std::vector<int32_t> reduced_samples(int32_t s0, int32_t s1, int32_t d) {
+    const int64_t r = int64_t{s1} - s0;
+    if (d < 1) d = 1;
+    int64_t n = r / d + 1 + (r % d != 0 ? 1 : 0);
+    if (n < 2) n = 2;
+    std::vector<int32_t> out(static_cast<size_t>(n));
+    for (int64_t k = 0; k < n; ++k) out[static_cast<size_t>(k)] = static_cast<int32_t>(std::min<int64_t>(s0 + k * d, s1));
+    return out;
+}
+
 void Volume::slice_extent(int axis, int32_t* size, float* extent) const {
     const int u = axis == 0 ? 1 : 0, v = axis == 2 ? 1 : 2;
     size[0] = dims[u];
@@ -167,23 +227,30 @@ bool put_grey(const char* module, OMobj_id out, const int32_t* size, const float
               const char* units, const unsigned char* pixels) {
     if (!shape(module, out, size, extent)) return false;
     if (FLDset_node_data_comp(out, 0, 1, label, units) != 1) return KZmodule_error(module, "FLDset_node_data_comp"), false;
+    return put_byte_values(module, out, pixels, pixels_of(size), true);
+}
+
+bool put_byte_values(const char* module, OMobj_id out, const unsigned char* values, int64_t n, bool vectors) {
     if (FLDset_node_data_type(out, 0, DTYPE_BYTE) != 1) return KZmodule_error(module, "FLDset_node_data_type"), false;
     unsigned char lo = 0, hi = 255;
     if (FLDset_node_data_minmax(out, 0, reinterpret_cast<char*>(&lo), reinterpret_cast<char*>(&hi), DTYPE_BYTE) != 1)
         return KZmodule_error(module, "FLDset_node_data_minmax"), false;
-    float* minv = nullptr;
-    float* maxv = nullptr;
-    if (FLDget_node_data_minmax_vec(out, 0, &minv, &maxv, OM_GET_ARRAY_WR) != 1 || !minv || !maxv) {
-        if (minv) ARRfree_f(minv, __FILE__, __LINE__);
-        if (maxv) ARRfree_f(maxv, __FILE__, __LINE__);
-        return KZmodule_error(module, "FLDget_node_data_minmax_vec"), false;
+    if (vectors) {
+        float* minv = nullptr;
+        float* maxv = nullptr;
+        if (FLDget_node_data_minmax_vec(out, 0, &minv, &maxv, OM_GET_ARRAY_WR) != 1 || !minv || !maxv) {
+            if (minv) ARRfree_f(minv, __FILE__, __LINE__);
+            if (maxv) ARRfree_f(maxv, __FILE__, __LINE__);
+            return KZmodule_error(module, "FLDget_node_data_minmax_vec"), false;
+        }
+        minv[0] = 0.0f;
+        maxv[0] = 255.0f;
+        ARRfree_f(minv, __FILE__, __LINE__);
+        ARRfree_f(maxv, __FILE__, __LINE__);
     }
-    minv[0] = 0.0f;
-    maxv[0] = 255.0f;
-    ARRfree_f(minv, __FILE__, __LINE__);
-    ARRfree_f(maxv, __FILE__, __LINE__);
-    if (FLDset_node_data(out, 0, const_cast<char*>(reinterpret_cast<const char*>(pixels)), DTYPE_BYTE,
-                         pixels_of(size), OM_SET_ARRAY_COPY) != 1)
+    if (FLDset_node_null_flag(out, 0, 0) != 1) return KZmodule_error(module, "FLDset_node_null_flag"), false;
+    if (FLDset_node_data(out, 0, const_cast<char*>(reinterpret_cast<const char*>(values)), DTYPE_BYTE, n,
+                         OM_SET_ARRAY_COPY) != 1)
         return KZmodule_error(module, "FLDset_node_data"), false;
     return true;
 }

@@ -79,6 +79,12 @@ public:
     // component's label and units (empty when unreadable).
     Status values(const char* module, int dtype, bool labels);
 
+    // The checks of the volume slicers: ndim (unreadable: kEmpty; not 3: reported) and dims (unreadable: kEmpty).
+    Status shape(const char* module);
+    // Then nspace ("nspace is not 3."), the grid, one component ("ncomp is not 1.") with its label and units,
+    // veclen 1 ("veclen is not 1."), the 16-bit type ("node_data is not short.") and the values.
+    Status shorts_plain(const char* module);
+
     int64_t count() const { return int64_t{dims[0]} * dims[1] * dims[2]; }
     // Coordinate of grid line k along axis a.
     float at(int a, int32_t k) const { return coords[a][static_cast<size_t>(k)]; }
@@ -94,9 +100,19 @@ public:
     char units[32] = "";
 
 private:
+    Status read_ndim(const char* module);
+    Status read_dims();
+
     OMobj_id field_;
     void* data_ = nullptr;
 };
+
+// Reduction steps along x, y, z of a reduced CT view: factor 1 (2, 2, 2), 2 (3, 3, 3), 3 (2, 2, 1), 4 (3, 3, 1),
+// any other (1, 1, 1).
+void reduction_steps(int factor, int32_t* steps);
+// The reduced samples of the index range s0..s1 with step d: (s1 - s0) / d + 1, one more when d does not divide
+// s1 - s0, at least 2; sample k at min(s0 + k d, s1), so the range's last index is always kept.
+std::vector<int32_t> reduced_samples(int32_t s0, int32_t s1, int32_t d);
 
 // Image outputs: nspace 2, ndim 2, dims, two corner points (extent) and one component. Each failed kit call is
 // reported with its name and answers false.
@@ -104,6 +120,9 @@ bool clear_image(const char* module, OMobj_id out);
 // Grey image: veclen 1, label and units, bytes, minimum 0 and maximum 255 (also as the minimum and maximum vectors).
 bool put_grey(const char* module, OMobj_id out, const int32_t* size, const float* extent, const char* label,
               const char* units, const unsigned char* pixels);
+// The byte values of component 0 (already declared): byte type, minimum 0 and maximum 255 (with vectors: also as
+// element 0 of the minimum and maximum vectors), no null value, then the n values.
+bool put_byte_values(const char* module, OMobj_id out, const unsigned char* values, int64_t n, bool vectors);
 // Colour image: veclen 4, no label, node-data id 669, four bytes per pixel.
 bool put_colour(const char* module, OMobj_id out, const int32_t* size, const float* extent,
                 const unsigned char* pixels);

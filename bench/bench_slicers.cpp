@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "arr.h"
 #include "bench_kit.h"
 #include "om.h"
 
@@ -40,6 +41,18 @@ OMobj_id network() {
                               });
         kz_bench::rect_volume("ct", kNx, kNy, kNz, 0.5f, 1.0f, DTYPE_SHORT, ct.data());
         kz_bench::rect_volume("roi", kNx, kNy, kNz, 0.5f, 1.0f, DTYPE_BYTE, roi.data());
+        // the CT's value range recorded on the field, as its reader knows it (else the kit scans the whole volume
+        // for it at every copy of the range)
+        {
+            const OMobj_id f = kz_bench::find("ct");
+            int16_t lo = -200, hi = 1600;
+            FLDset_node_data_minmax(f, 0, reinterpret_cast<char*>(&lo), reinterpret_cast<char*>(&hi), DTYPE_SHORT);
+            float* mn = nullptr;
+            float* mx = nullptr;
+            if (FLDget_node_data_minmax_vec(f, 0, &mn, &mx, OM_GET_ARRAY_WR) == 1 && mn && mx) mn[0] = lo, mx[0] = hi;
+            if (mn) ARRfree(mn);
+            if (mx) ARRfree(mx);
+        }
         if (const char* dir = std::getenv("KZ_SLICER_BENCH_DIR")) {
             std::filesystem::create_directories(dir);
             kz_bench::write_raw(std::string(dir) + "/ct_512x512x300_i16.raw", ct.data(), ct.size() * sizeof(int16_t));

@@ -9,14 +9,12 @@ against isoroi as a whole, and vtkMarchingCubes and vtkFlyingEdges3D on the 256^
 bone level against the tetrahedral pass alone; prints the times, the ratios ours / VTK and the triangle counts.
 Skips cleanly (exit 0) when numpy or VTK (python3-vtk9) is missing or the benchmark is not built.
 """
-import json
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kz_compare import BenchFolder, rerun_with_system_python  # noqa: E402
+from kz_compare import BenchFolder, rerun_with_system_python, run_benchmark  # noqa: E402
 
 RX, RY, RZ, C, BONE = 512, 512, 300, 256, 700.0
 
@@ -43,14 +41,12 @@ def main():
             return code
         print("numpy or VTK (python3-vtk9) is not installed: comparison skipped")
         return 0
-    bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/bench_iso"
-    if not os.path.exists(bench):
-        print(f"{bench} is not built: comparison skipped")
-        return 0
     with BenchFolder("KZ_ISO_BENCH_DIR") as folder:
-        out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+        records = run_benchmark("build/release/bench/bench_iso")
+        if records is None:
+            return 0
         ours, counts = {}, {}
-        for b in json.loads(out)["benchmarks"]:
+        for b in records:
             name = b["run_name"].split("/")[0]
             if b.get("aggregate_name") == "median":
                 ours[name] = b["real_time"]

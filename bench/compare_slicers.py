@@ -11,14 +11,12 @@ the middle slice across each axis (the volume slicer) and the six faces of the w
 with the ratios ours / VTK. Skips cleanly (exit 0) when numpy is missing or the benchmark is not built, and skips
 the VTK part when VTK is missing.
 """
-import json
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kz_compare import BenchFolder, rerun_with_system_python  # noqa: E402
+from kz_compare import BenchFolder, rerun_with_system_python, run_benchmark  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
 
@@ -41,14 +39,12 @@ def main():
             return code
         print("numpy is not installed: comparison skipped")
         return 0
-    bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/bench_slicers"
-    if not os.path.exists(bench):
-        print(f"{bench} is not built: comparison skipped")
-        return 0
     with BenchFolder("KZ_SLICER_BENCH_DIR") as folder:
-        out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+        records = run_benchmark("build/release/bench/bench_slicers")
+        if records is None:
+            return 0
         ours = {}
-        for b in json.loads(out)["benchmarks"]:
+        for b in records:
             if b.get("aggregate_name") == "median":
                 ours[b["run_name"].split("/repeats")[0]] = b["real_time"]
         vol = np.fromfile(os.path.join(folder, "ct_512x512x300_i16.raw"), dtype=np.int16).reshape(NZ, NY, NX)

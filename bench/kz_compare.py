@@ -39,3 +39,15 @@ class BenchFolder:
             del os.environ[self.name]
             self.temp.cleanup()
         return False
+
+
+def run_benchmark(default):
+    """Runs the benchmark named by the first command-line argument (else `default`) with JSON output and returns
+    its benchmark records, or None after saying so when it is not built."""
+    import json
+    bench = sys.argv[1] if len(sys.argv) > 1 else default
+    if not os.path.exists(bench):
+        print(f"{bench} is not built: comparison skipped")
+        return None
+    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    return json.loads(out)["benchmarks"]

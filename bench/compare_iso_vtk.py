@@ -50,7 +50,7 @@ def main():
             name = b["run_name"].split("/")[0]
             if b.get("aggregate_name") == "median":
                 ours[name] = b["real_time"]
-            if "triangles" in b:
+            elif "aggregate_name" not in b and "triangles" in b:
                 counts[name] = int(b["triangles"])
         labels = np.fromfile(os.path.join(folder, "labels_512x512x300_u8.raw"), dtype=np.uint8)
         ct = np.fromfile(os.path.join(folder, "ct_256x256x256_f32.raw"), dtype=np.float32)

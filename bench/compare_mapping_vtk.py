@@ -41,7 +41,7 @@ def main():
             multi = int(b["run_name"].split("/")[1])
             if b.get("aggregate_name") == "median":
                 ours[multi] = b["real_time"]
-            elif "points" in b:
+            elif "aggregate_name" not in b and "points" in b:
                 points[multi] = int(b["points"])
         ct = np.fromfile(os.path.join(folder, "ct_512x512x300_i16.raw"), dtype=np.int16)
         grids = {m: np.fromfile(os.path.join(folder, f"grid_{m}.raw"), dtype=np.float32).reshape(-1, 3) for m in ours}

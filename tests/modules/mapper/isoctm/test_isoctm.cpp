@@ -1,5 +1,7 @@
 // isoctm: the bordered CT volume's closed surface, the size question above 3,000,000 bordered voxels with both
 // answers, clearing by a new volume, and the refused units.
+#include <algorithm>
+
 #include "misc/KZmisc.h"
 #include "modules/mapper/slicer_fixture.h"
 
@@ -82,4 +84,30 @@ TEST_F(IsoCtmTest, UnknownUnitsAreReportedOnTheirWayUp) {
     volume(3, 0, 1000, "HU");
     EXPECT_EQ(calc(500.0), 0);
     EXPECT_EQ(reports(), errs("isoctm", {"unknown sign flag.", "KZfunc_isoctm_get_data", "KZfunc_isoctm_main"}));
+}
+
+// An axis with a single sample is spaced by one unit on either side of it.
+TEST_F(IsoCtmTest, SingleSampleAxisIsBorderedOneUnitAway) {
+    std::vector<short> v(9, 0);
+    v[4] = 1000;  // voxel (0, 1, 1) of a 1 x 3 x 3 volume
+    load("Field_Rect ct { ndim = 3; nspace = 3; };");
+    const int dims[3] = {1, 3, 3};
+    ASSERT_EQ(FLDset_dims(obj("ct"), dims), 1);
+    std::vector<float> pts = {7, 0, 0, 0, 0, 0, 0, 2, 0, 0, 4, 0, 0, 0, 0, 0, 0, 2, 0, 0, 4};
+    ASSERT_EQ(FLDset_points(obj("ct"), pts.data(), static_cast<xp_long>(pts.size()), OM_SET_ARRAY_COPY), 1);
+    ASSERT_EQ(FLDset_node_data_ncomp(obj("ct"), 1), 1);
+    ASSERT_EQ(FLDset_node_data_comp(obj("ct"), 0, 1, "", "signed"), 1);
+    ASSERT_EQ(FLDset_node_data(obj("ct"), 0, reinterpret_cast<char*>(v.data()), DTYPE_SHORT, 9, OM_SET_ARRAY_COPY), 1);
+    load("KctmForm ctm { pm = 1; mmx_val = {0, 1000}; };");
+    add("isoctm", "s", "ctm_in => <-.ct; ctmform_in => <-.ctm;");
+    ASSERT_EQ(calc(500.0), 1) << messages();
+    EXPECT_GT(geti("s.info.ntri"), 0);
+    float* xyz = nullptr;
+    xp_long n = 0;
+    ASSERT_EQ(FLDget_coord_n(obj("s.out"), &xyz, &n, OM_GET_ARRAY_RD), 1);
+    float lo = 1e9f, hi = -1e9f;
+    for (xp_long i = 0; i < n; i += 3) lo = std::min(lo, xyz[i]), hi = std::max(hi, xyz[i]);
+    ARRfree(xyz);
+    EXPECT_NEAR(lo, 6.5f, 1e-3);  // about halfway to the border at 7 - 1 and 7 + 1
+    EXPECT_NEAR(hi, 7.5f, 1e-3);
 }

@@ -73,6 +73,7 @@ void network() {
                               "isoctm c { ctm_in => <-.ct; ctmform_in => <-.ctm; level = 700; };\n"
                               "Field surf;";
         if (kz::kit::load_v_text(v, "bench") != 1) std::abort();
+        kz::kit::run_until_idle();  // the modules' first updates (a new volume clears) before any timing
         return true;
     }();
     (void)built;

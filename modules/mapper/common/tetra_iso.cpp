@@ -66,14 +66,26 @@ KtetraEdges::KtetraEdges(int64_t nx, int64_t ny) : nx_(nx), plane_(nx * ny) {
     }
 }
 
+void KtetraEdges::clear(int s) {
+    for (int32_t* p : used_[s]) *p = -1;
+    used_[s].clear();
+}
+
 void KtetraEdges::layer(int64_t k) {
     if (k == k0_ + 1) {
+        clear(0);
         std::swap(slabs_[0], slabs_[1]);
-        std::fill(slabs_[1].begin(), slabs_[1].end(), -1);
+        std::swap(used_[0], used_[1]);
     } else if (k != k0_) {
-        for (auto& s : slabs_) std::fill(s.begin(), s.end(), -1);
+        clear(0);
+        clear(1);
     }
     k0_ = k;
+}
+
+void KtetraEdges::used(int32_t* slot) {
+    const int s = slot >= slabs_[1].data() && slot < slabs_[1].data() + slabs_[1].size() ? 1 : 0;
+    used_[s].push_back(slot);
 }
 
 int32_t* KtetraEdges::slot(int64_t a, int64_t b) {
@@ -112,7 +124,10 @@ int KZtetra_triangulate(const float (*corners)[3], int, const int64_t* keys, con
             for (int i = 0; i < 3; ++i) p[i] = pl[i] + (ph[i] - pl[i]) * u;
             idx[e] = b->point_count;
             if (KZgeom_add_points(b, p, nullptr, 1) != 1) return -1;
-            if (slot) *slot = idx[e];
+            if (slot) {
+                *slot = idx[e];
+                edges->used(slot);
+            }
         }
         float tri[9];
         for (int e = 0; e < 3; ++e) std::copy_n(b->points + 3 * int64_t{idx[e]}, 3, tri + 3 * e);
@@ -156,7 +171,7 @@ int KZtetra_isosurface(int32_t nx, int32_t ny, int32_t nz, const float* x, const
     if (!edges.ok() || !b) return -1;
     const int64_t plane = int64_t{nx} * ny;
     int64_t count = 0, slabs = 0;
-    {
+    try {
         KZmodule_progress progress;
         for (int64_t k = lo[2]; k <= hi[2] - 2; ++k) {
             edges.layer(k);
@@ -195,6 +210,8 @@ int KZtetra_isosurface(int32_t nx, int32_t ny, int32_t nz, const float* x, const
                 }
             if (++slabs % 5 == 0) progress.at(static_cast<int>(slabs * 100 / std::max<int64_t>(hi[2] - lo[2], 1)));
         }
+    } catch (const std::bad_alloc&) {
+        return -1;
     }
     *npoints = b->point_count;
     *ntris = static_cast<int>(count);

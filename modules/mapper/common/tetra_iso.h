@@ -19,11 +19,16 @@ public:
     void layer(int64_t k);
     // The slot of the grid edge between voxels a and b (keys, either order), or null when it is no edge of the split.
     int32_t* slot(int64_t a, int64_t b);
+    // Notes that a slot got its point, so that moving on clears only the slots in use.
+    void used(int32_t* slot);
     bool ok() const { return !slabs_[0].empty(); }
 
 private:
+    void clear(int s);
+
     int64_t nx_, plane_, k0_ = 0;
     std::vector<int32_t> slabs_[2];
+    std::vector<int32_t*> used_[2];
 };
 
 // Builds the surface at `level` into `out` (one cell set "Tri", no node data; the caller clears it first) and

@@ -25,14 +25,14 @@ struct Face {
 
 }  // namespace
 
-int KZfunc_down_brick(OMobj_id in, OMobj_id form, int active, int factor, OMobj_id out, const int* window) {
-    FLDset_ncell_sets(out, 0);
-    FLDset_node_data_ncomp(out, 0);
-    FLDset_nnodes(out, 0);
-    FLDset_nspace(out, 3);
-    if (active == 0 || factor < 0) return 1;
+namespace {
+
+// The brick into the output: 1 built, 0 nothing to show, -1 failed before the output was touched, -2 failed while
+// writing it.
+int build_brick(OMobj_id in, OMobj_id form, int active, int factor, OMobj_id out, const int* window) {
+    if (active == 0 || factor < 0) return 0;
     int info_dims[3], dpixel = 0;
-    if (KZvacs_get_ctminf_dims(form, info_dims, &dpixel) != 1 || dpixel < 1) return 1;
+    if (KZvacs_get_ctminf_dims(form, info_dims, &dpixel) != 1 || dpixel < 1) return 0;
     int pm = 0, mmx[2];
     if (KZvacs_get_ctminf_mmxval(form, &pm, mmx) != 1) return report("KZvacs_get_ctminf_mmxval"), -1;
     int box[3][2];
@@ -41,8 +41,8 @@ int KZfunc_down_brick(OMobj_id in, OMobj_id form, int active, int factor, OMobj_
     reduction_steps(factor, steps);
     Volume v(in);
     const Status s = v.shape(kModule);
-    if (s != kShow) return s == kEmpty ? 1 : -1;
-    if (v.count() < 1) return 1;
+    if (s != kShow) return s == kEmpty ? 0 : -1;
+    if (v.count() < 1) return 0;
     if (info_dims[0] != v.dims[0] || info_dims[1] != v.dims[1] || info_dims[2] != v.dims[2])
         return report("different value ctmform(dims[3]),in(dims[3])!"), -1;
     // A crop box that does not lie inside the volume cannot be sampled.
@@ -93,19 +93,34 @@ int KZfunc_down_brick(OMobj_id in, OMobj_id form, int active, int factor, OMobj_
             }
     }
 
-    if (FLDset_nnodes(out, nodes) != 1) return report("FLDset_nnodes"), -1;
-    if (FLDset_nspace(out, 3) != 1) return report("FLDset_nspace"), -1;
-    if (FLDset_coord(out, xyz.get(), 3 * nodes, OM_SET_ARRAY_COPY) != 1) return report("FLDset_coord"), -1;
-    if (FLDset_node_data_ncomp(out, 1) != 1) return report("FLDset_node_data_ncomp"), -1;
-    if (FLDset_node_data_comp(out, 0, 1, v.label, v.units) != 1) return report("FLDset_node_data_comp"), -1;
-    if (!put_byte_values(kModule, out, bytes.get(), nodes, true)) return -1;
-    if (FLDset_ncell_sets(out, 1) != 1) return report("FLDset_ncell_sets"), -1;
+    if (FLDset_nnodes(out, nodes) != 1) return report("FLDset_nnodes"), -2;
+    if (FLDset_nspace(out, 3) != 1) return report("FLDset_nspace"), -2;
+    if (FLDset_coord(out, xyz.get(), 3 * nodes, OM_SET_ARRAY_COPY) != 1) return report("FLDset_coord"), -2;
+    if (FLDset_node_data_ncomp(out, 1) != 1) return report("FLDset_node_data_ncomp"), -2;
+    if (FLDset_node_data_comp(out, 0, 1, v.label, v.units) != 1) return report("FLDset_node_data_comp"), -2;
+    if (!put_byte_values(kModule, out, bytes.get(), nodes, true)) return -2;
+    if (FLDset_ncell_sets(out, 1) != 1) return report("FLDset_ncell_sets"), -2;
     OMobj_id cs;
-    if (FLDget_cell_set(out, 0, &cs) != 1) return report("FLDget_cell_set"), -1;
-    if (FLDset_cell_set(cs, "Quad") != 1) return report("FLDset_cell_set"), -1;
-    if (FLDset_ncells(cs, cells) != 1) return report("FLDset_ncells"), -1;
-    if (FLDset_node_connect(cs, conn.get(), 4 * cells, OM_SET_ARRAY_COPY) != 1) return report("FLDset_node_connect"), -1;
+    if (FLDget_cell_set(out, 0, &cs) != 1) return report("FLDget_cell_set"), -2;
+    if (FLDset_cell_set(cs, "Quad") != 1) return report("FLDset_cell_set"), -2;
+    if (FLDset_ncells(cs, cells) != 1) return report("FLDset_ncells"), -2;
+    if (FLDset_node_connect(cs, conn.get(), 4 * cells, OM_SET_ARRAY_COPY) != 1) return report("FLDset_node_connect"), -2;
     return 1;
+}
+
+}  // namespace
+
+int KZfunc_down_brick(OMobj_id in, OMobj_id form, int active, int factor, OMobj_id out, const int* window) {
+    // The output is emptied unless a brick replaces it: a brick of the same size reuses the output's arrays.
+    const int r = build_brick(in, form, active, factor, out, window);
+    if (r == 1) return 1;
+    if (r != -2) {
+        FLDset_ncell_sets(out, 0);
+        FLDset_node_data_ncomp(out, 0);
+        FLDset_nnodes(out, 0);
+        FLDset_nspace(out, 3);
+    }
+    return r == 0 ? 1 : -1;
 }
 
 int KZdown_brick_update(OMobj_id obj, unsigned, int) {

@@ -14,19 +14,17 @@ constexpr const char* kModule = "slice_volume";
 void report(const char* text) { KZmodule_error(kModule, text); }
 }  // namespace
 
-int KZfunc_slicer_volume(OMobj_id in, int active, int axis, int plane, OMobj_id out, float* position) {
-    FLDset_nspace(out, 2);
-    FLDset_ndim(out, 2);
-    FLDset_node_data_ncomp(out, 0);
-    const int zero[2] = {0, 0};
-    FLDset_dims(out, zero);
-    *position = 0.0f;
-    if (active == 0 || axis < 0 || axis > 2) return 1;
+namespace {
+
+// The slice into the output: 1 shown, 0 nothing to show, -1 failed before the output was touched, -2 failed while
+// writing it.
+int cut_slice(OMobj_id in, int active, int axis, int plane, OMobj_id out, float* position) {
+    if (active == 0 || axis < 0 || axis > 2) return 0;
     Volume v(in);
     const Status s = v.shape(kModule);
-    if (s != kShow) return s == kEmpty ? 1 : -1;
+    if (s != kShow) return s == kEmpty ? 0 : -1;
     plane = clamp_index(plane, v.dims[axis]);
-    if (v.count() < 1) return 1;
+    if (v.count() < 1) return 0;
     if (v.shorts_plain(kModule) != kShow) return -1;
     *position = v.at(axis, plane);
 
@@ -36,6 +34,7 @@ int KZfunc_slicer_volume(OMobj_id in, int active, int axis, int plane, OMobj_id 
     Buffer<float> xyz = buffer<float>(3 * n);
     Buffer<int16_t> vals = buffer<int16_t>(n);
     if (!xyz || !vals) return report("memory allocation failure."), -1;
+    // from here on the output is written
     const int64_t stride[3] = {1, v.dims[0], int64_t{v.dims[0]} * v.dims[1]};
     const int16_t* vol = v.shorts();
     for (int32_t r = 0; r < height; ++r) {
@@ -53,19 +52,38 @@ int KZfunc_slicer_volume(OMobj_id in, int active, int axis, int plane, OMobj_id 
             p[w] = v.at(w, r);
         }
     }
-    if (FLDset_nspace(out, 3) != 1) return report("FLDset_nspace"), -1;
-    if (FLDset_ndim(out, 2) != 1) return report("FLDset_ndim"), -1;
+    if (FLDset_nspace(out, 3) != 1) return report("FLDset_nspace"), -2;
+    if (FLDset_ndim(out, 2) != 1) return report("FLDset_ndim"), -2;
     const int d[2] = {width, height};
-    if (FLDset_dims(out, d) != 1) return report("FLDset_dims"), -1;
-    if (FLDset_coord(out, xyz.get(), 3 * n, OM_SET_ARRAY_COPY) != 1) return report("FLDset_coord"), -1;
-    if (FLDset_node_data_ncomp(out, 1) != 1) return report("FLDset_node_data_ncomp"), -1;
-    if (FLDset_node_data_comp(out, 0, 1, v.label, v.units) != 1) return report("FLDset_node_data_comp"), -1;
-    if (FLDcopy_node_minmax(in, out, 0, 0) != 1) return report("FLDcopy_node_minmax"), -1;
-    if (FLDcopy_node_minmax_vec(in, out, 0, 0) != 1) return report("FLDcopy_node_minmax_vec"), -1;
-    if (FLDset_node_null_flag(out, 0, 0) != 1) return report("FLDset_node_null_flag"), -1;
+    if (FLDset_dims(out, d) != 1) return report("FLDset_dims"), -2;
+    if (FLDset_coord(out, xyz.get(), 3 * n, OM_SET_ARRAY_COPY) != 1) return report("FLDset_coord"), -2;
+    if (FLDset_node_data_ncomp(out, 1) != 1) return report("FLDset_node_data_ncomp"), -2;
+    if (FLDset_node_data_comp(out, 0, 1, v.label, v.units) != 1) return report("FLDset_node_data_comp"), -2;
+    if (FLDcopy_node_minmax(in, out, 0, 0) != 1) return report("FLDcopy_node_minmax"), -2;
+    if (FLDcopy_node_minmax_vec(in, out, 0, 0) != 1) return report("FLDcopy_node_minmax_vec"), -2;
+    if (FLDset_node_null_flag(out, 0, 0) != 1) return report("FLDset_node_null_flag"), -2;
     if (FLDset_node_data(out, 0, reinterpret_cast<char*>(vals.get()), DTYPE_SHORT, n, OM_SET_ARRAY_COPY) != 1)
-        return report("FLDset_node_data"), -1;
+        return report("FLDset_node_data"), -2;
     return 1;
+}
+
+}  // namespace
+
+int KZfunc_slicer_volume(OMobj_id in, int active, int axis, int plane, OMobj_id out, float* position) {
+    *position = 0.0f;
+    // The output is emptied unless a slice replaces it: a slice of the same size reuses the output's arrays
+    // instead of having them freed and made again at every update.
+    const int r = cut_slice(in, active, axis, plane, out, position);
+    if (r == 1) return 1;
+    if (r != -2) {
+        FLDset_nspace(out, 2);
+        FLDset_ndim(out, 2);
+        FLDset_node_data_ncomp(out, 0);
+        const int zero[2] = {0, 0};
+        FLDset_dims(out, zero);
+        if (r == 0) *position = 0.0f;
+    }
+    return r == 0 ? 1 : -1;
 }
 
 int KZslicer_volume_update(OMobj_id obj, unsigned, int) {

@@ -56,3 +56,15 @@ def vtk_tetra_grid(coord, conn):
                numpy_to_vtkIdTypeArray(conn.copy(), deep=1))
     grid.SetCells(VTK_TETRA, ca)
     return grid
+
+
+def run_benchmark(default):
+    """Runs the benchmark named by the first command-line argument (else `default`) with JSON output and returns
+    its benchmark records, or None after saying so when it is not built."""
+    import json
+    bench = sys.argv[1] if len(sys.argv) > 1 else default
+    if not os.path.exists(bench):
+        print(f"{bench} is not built: comparison skipped")
+        return None
+    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    return json.loads(out)["benchmarks"]

@@ -71,6 +71,15 @@ for r in rows[1:]: print("  group of %s solids: volume %s mm3, centre (%s, %s, %
 # surface triangles of each, here the one bone group of the sample.
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/model_display.v \
   -print=model_display.stock.fact -print=model_display.out1.ncell_sets -print='model_display.out1.cell_set[0].ncells'
+# The slice views of ROI editing on the open project: slicer_roiedit cuts the CT volume and ROI that read_ctroi
+# publishes into a grey CT view with the ROI outlines and a colour ROI view; write_image writes both as PNG files.
+SLICES="$(dirname "$BASE")/slices"
+mkdir -p "$SLICES"
+printf 'ct_png.filename = "%s/ct_view.png";\nroi_png.filename = "%s/roi_view.png";\n' \
+  "$(printf '%s' "$SLICES" | sed 's/[\\"]/\\&/g')" "$(printf '%s' "$SLICES" | sed 's/[\\"]/\\&/g')" > "$OUT/slice_files.v"
+./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/slice_views.v "$OUT/slice_files.v" \
+  -print=ct_view.position -print=ct_view.img_out.dims -print=roi_view.img_out.dims
+ls -l "$SLICES/ct_view.png" "$SLICES/roi_view.png"
 # The DICOM road: a synthetic CT series written with pydicom; studio's read_dicom orders its slices and writes
 # the DICOM list file; the fake DICOM interface builds the working project's CT volume from it.
 ./build/release/studio_open_save "$BASE" "$OUT/open_work"

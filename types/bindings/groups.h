@@ -569,6 +569,23 @@ KZ_GROUP_BINDING(KmenuStatus, "KmenuStatus", "KmenuStatus", KZ_MEMBERS_KmenuStat
     A(mmx_val, "int", "[2]", "{0, 0}", "")
 KZ_GROUP_BINDING(KctmForm, "KctmForm", "KctmForm", KZ_MEMBERS_KctmForm)
 
+// ---------------- CT slice filter settings ----------------
+
+// The clamp, smoothing, edge and merge settings of the CT slice filter, as the ROI filters and slice views read them.
+#define KZ_MEMBERS_KfilterForm(I, R, S, L, A, G, F, Y) \
+    I(p1_clamp, "0", "")                               \
+    A(p1_clampval, "float", "[2]", "{0, 100}", "")     \
+    I(p2_process, "0", "")                             \
+    I(p2_insert, "0", "")                              \
+    I(p2_smooth, "1", "")                              \
+    I(p2_edge, "3", "")                                \
+    I(p3_merge, "0", "")                               \
+    R(p3_mergeval, "1.0", "")                          \
+    I(p4_bitmerge, "2", "")                            \
+    I(p5_linkmode, "0", "")                            \
+    I(p6_setmode, "0", "")
+KZ_GROUP_BINDING(KfilterForm, "KfilterForm", "KfilterForm", KZ_MEMBERS_KfilterForm)
+
 // ---------------- phantom calibration ----------------
 
 // One measurement per slice and rod; the V defaults are the reset state of a case.

@@ -44,6 +44,7 @@ std::string v_type_definitions() {
     define<KsetForm>(s, "group");
     define<KmenuStatus>(s, "group");
     define<KctmForm>(s, "group");
+    define<KfilterForm>(s, "group");
     define<KphanForm>(s, "group");
     define<KmeshForm>(s, "group");
     define<KpropForm>(s, "group");

@@ -1,4 +1,5 @@
 // The display-geometry builder.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -15,11 +16,13 @@ const char* const kSetNames[8] = {"Point", "Line", "Tri", "Quad", "Tet", "Pyr", 
 
 int data_width(int kind) { return kind == 1 ? 1 : (kind == 2 || kind == 3 ? 3 : 0); }
 
-// Room for n more points: grows by `step` when count + n reaches the capacity. false leaves the builder as
-// it was.
+// Room for n more points: grows by `step`, or by half the capacity when that is more (so that a builder of
+// millions of points is not copied at every step), when count + n reaches the capacity. false leaves the
+// builder as it was.
 bool grow_points(KgeomBuilder* b, int n, int64_t step) {
     if (int64_t{b->point_count} + n < b->point_capacity) return true;
-    const int64_t cap = int64_t{b->point_capacity} + step;
+    int64_t cap = int64_t{b->point_capacity} + std::max<int64_t>(step, b->point_capacity / 2);
+    if (cap > INT32_MAX) cap = int64_t{b->point_capacity} + step;  // the last steps stay within the index range
     if (cap > INT32_MAX) return false;
     float* p = static_cast<float*>(std::realloc(b->points, static_cast<std::size_t>(cap) * 3 * sizeof(float)));
     if (!p) return false;
@@ -36,7 +39,8 @@ bool grow_points(KgeomBuilder* b, int n, int64_t step) {
 
 bool grow_list(KgeomCellList& l, int nodes, int n, int64_t step) {
     if (int64_t{l.count} + n < l.capacity) return true;
-    const int64_t cap = int64_t{l.capacity} + step;
+    int64_t cap = int64_t{l.capacity} + std::max<int64_t>(step, l.capacity / 2);
+    if (cap * nodes > INT32_MAX) cap = int64_t{l.capacity} + step;
     if (cap * nodes > INT32_MAX) return false;
     int32_t* p = static_cast<int32_t*>(std::realloc(l.nodes, static_cast<std::size_t>(cap) * nodes * sizeof(int32_t)));
     if (!p) return false;

@@ -2,7 +2,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
+
 #include "KZvols.h"
+#include "misc/KZthreads.h"
 #include "vols_internal.h"
 
 namespace {
@@ -121,6 +124,48 @@ int cut_box(const int32_t* dims, bool have_input, const int32_t* xr, const int32
     return 1;
 }
 
+// The per-pixel largest value over the planes p0 .. p1 (absolute, inside the box) of a cut, into img (one T per
+// pixel). The image rows are shared out among threads; each row reads the volume's rows in memory order.
+template <class T>
+void slab_max(const Cut& c, const T* vol, int32_t p0, int32_t p1, T* img) {
+    const int64_t w = c.width;
+    auto rows = [&](int64_t r0, int64_t r1, int) {
+        for (int64_t r = r0; r < r1; ++r) {
+            T* out = img + r * w;
+            const int64_t row = (int64_t{c.lo[c.row]} + r) * c.stride[c.row] + int64_t{c.lo[c.col]} * c.stride[c.col];
+            if (c.axis == 0) {
+                // the planes run along x: every pixel is the largest of a contiguous run
+                for (int64_t q = 0; q < w; ++q) {
+                    const T* run = vol + row + q * c.stride[c.col] + p0;
+                    T m = run[0];
+                    for (int32_t k = 1; k <= p1 - p0; ++k) m = std::max(m, run[k]);
+                    out[q] = m;
+                }
+            } else {
+                const T* first = vol + row + int64_t{p0} * c.stride[c.axis];
+                std::copy_n(first, w, out);
+                for (int32_t p = p0 + 1; p <= p1; ++p) {
+                    const T* in = vol + row + int64_t{p} * c.stride[c.axis];
+                    for (int64_t q = 0; q < w; ++q) out[q] = std::max(out[q], in[q]);
+                }
+            }
+        }
+    };
+    const int64_t h = c.height, work = h * w * (int64_t{p1} - p0 + 1);
+    const int parts = static_cast<int>(std::min<int64_t>(h, kz::parts_for(work, int64_t{1} << 22)));
+    kz::run_parts(std::max(parts, 1), h, rows);
+}
+
+// The box, planes and image of a slab projection (as cut_box checks them). false: no image (-1 for the caller).
+bool slab_cut(const int32_t* dims, const int32_t* xr, const int32_t* yr, const int32_t* zr, int orient, int32_t k0,
+              int32_t k1, Cut& c, int32_t& p0, int32_t& p1) {
+    if (!make_cut(dims, xr, yr, zr, orient, c)) return false;
+    p0 = plane_of(c, k0);
+    if (p0 < 0) return false;
+    p1 = k1 <= k0 ? p0 : (plane_of(c, k1) < 0 ? c.hi[c.axis] : plane_of(c, k1));
+    return true;
+}
+
 }  // namespace
 
 int KZvols_slice_char(const int32_t* dims, const unsigned char* vol, int orient, int32_t index, int32_t* odims,
@@ -184,10 +229,35 @@ int KZvols_slice_volume2imgchar(int32_t nx, int32_t ny, int32_t nz, const int16_
                                 const int32_t* xr, const int32_t* yr, const int32_t* zr, const int32_t* window,
                                 int orient, int32_t k0, int32_t k1, int32_t* odims, unsigned char** image) {
     if (!window) return fail(odims, image);
+    zero(odims);
+    if (!image || !odims) return -1;
+    *image = nullptr;
     const int32_t dims[3] = {nx, ny, nz};
+    if (!vol) return -1;
+    if (!orient_ok(orient)) return kz::vols::dims_ok(dims) ? 1 : -1;
+    Cut c;
+    int32_t p0 = 0, p1 = 0;
+    if (!slab_cut(dims, xr, yr, zr, orient, k0, k1, c, p0, p1)) return -1;
+    const int64_t n = int64_t{c.width} * c.height;
+    unsigned char* img = alloc_image<unsigned char>(c);
+    int16_t* best = alloc_image<int16_t>(c);
+    if (!img || !best) {
+        std::free(img);
+        std::free(best);
+        return -1;
+    }
+    // the window never lowers a larger value, so the largest byte is the byte of the largest value
+    if (sign)
+        slab_max(c, vol, p0, p1, best);
+    else
+        slab_max(c, reinterpret_cast<const uint16_t*>(vol), p0, p1, reinterpret_cast<uint16_t*>(best));
     const Window w(window);
-    return cut_box(dims, vol != nullptr, xr, yr, zr, orient, k0, k1, odims, image,
-                   [&](int64_t v) { return w(value_of(vol, v, sign)); }, [](unsigned char a) { return a; });
+    for (int64_t i = 0; i < n; ++i) img[i] = w(value_of(best, i, sign));
+    std::free(best);
+    odims[0] = c.width;
+    odims[1] = c.height;
+    *image = img;
+    return 1;
 }
 
 int KZvols_slice_roivol2img(const int32_t* dims, const unsigned char* vol, int orient, int32_t a, int32_t b,
@@ -207,10 +277,7 @@ int KZvols_slice_roivol2img(const int32_t* dims, const unsigned char* vol, int o
     const int32_t last = dims[orient] - 1;
     a = a < 0 ? 0 : a;
     b = b > last ? last : b;
-    for (int32_t p = a; p <= b; ++p)
-        each_pixel(c, p, [&](int64_t px, int64_t v) {
-            if (vol[v] > img[px]) img[px] = vol[v];
-        });
+    if (a <= b) slab_max(c, vol, a, b, img);
     *image = img;
     return 1;
 }

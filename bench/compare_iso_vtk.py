@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""Compares the iso-surfaces of ROI groups and of the CT volume with VTK, in the same run.
+
+    /usr/bin/python3 bench/compare_iso_vtk.py [path/to/bench_iso]
+
+Runs our benchmark first (it writes the ROI labels and the CT volume into $KZ_ISO_BENCH_DIR, a temporary folder
+unless set), then VTK on the same data: vtkDiscreteMarchingCubes on the 512 x 512 x 300 label volume (label 1)
+against isoroi as a whole, and vtkMarchingCubes and vtkFlyingEdges3D on the 256^3 CT volume as floats at the same
+bone level against the tetrahedral pass alone; prints the times, the ratios ours / VTK and the triangle counts.
+Skips cleanly (exit 0) when numpy or VTK (python3-vtk9) is missing or the benchmark is not built.
+"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from kz_compare import BenchFolder, rerun_with_system_python, run_benchmark  # noqa: E402
+
+RX, RY, RZ, C, BONE = 512, 512, 300, 256, 700.0
+
+
+def best(f, repeats=3):
+    t, out = [], None
+    for _ in range(repeats):
+        s = time.perf_counter()
+        out = f()
+        t.append(time.perf_counter() - s)
+    return min(t) * 1000.0, out
+
+
+def main():
+    try:
+        import numpy as np
+        from vtkmodules.util.numpy_support import numpy_to_vtk
+        from vtkmodules.vtkCommonDataModel import vtkImageData
+        from vtkmodules.vtkFiltersCore import vtkFlyingEdges3D, vtkMarchingCubes
+        from vtkmodules.vtkFiltersGeneral import vtkDiscreteMarchingCubes
+    except ImportError:
+        code = rerun_with_system_python(__file__)
+        if code is not None:
+            return code
+        print("numpy or VTK (python3-vtk9) is not installed: comparison skipped")
+        return 0
+    with BenchFolder("KZ_ISO_BENCH_DIR") as folder:
+        records = run_benchmark("build/release/bench/bench_iso")
+        if records is None:
+            return 0
+        ours, counts = {}, {}
+        for b in records:
+            name = b["run_name"].split("/")[0]
+            if b.get("aggregate_name") == "median":
+                ours[name] = b["real_time"]
+            elif "aggregate_name" not in b and "triangles" in b:
+                counts[name] = int(b["triangles"])
+        labels = np.fromfile(os.path.join(folder, "labels_512x512x300_u8.raw"), dtype=np.uint8)
+        ct = np.fromfile(os.path.join(folder, "ct_256x256x256_f32.raw"), dtype=np.float32)
+
+    def image(values, dims, spacing):
+        im = vtkImageData()
+        im.SetDimensions(*dims)
+        im.SetSpacing(*spacing)
+        im.GetPointData().SetScalars(numpy_to_vtk(values, deep=True))
+        return im
+
+    lab = image(labels, (RX, RY, RZ), (0.5, 0.5, 1.0))
+    vol = image(ct, (C, C, C), (0.5, 0.5, 0.5))
+
+    def run(filter_class, data, level):
+        f = filter_class()
+        f.SetInputData(data)
+        f.SetValue(0, level)
+        f.Update()
+        return f.GetOutput().GetNumberOfCells()
+
+    t_disc, n_disc = best(lambda: run(vtkDiscreteMarchingCubes, lab, 1))
+    t_mc, n_mc = best(lambda: run(vtkMarchingCubes, vol, BONE))
+    t_fe, n_fe = best(lambda: run(vtkFlyingEdges3D, vol, BONE))
+    print(f"{'case':44s} {'ms':>10s} {'triangles':>10s}")
+    rows = [("isoroi, one group (ours)", ours.get("BM_IsoRoi"), None),
+            ("vtkDiscreteMarchingCubes, label 1", t_disc, n_disc),
+            ("isoctm, 256^3 (ours)", ours.get("BM_IsoCtm"), counts.get("BM_IsoCtm")),
+            ("tetrahedral pass, 256^3 floats (ours)", ours.get("BM_Pass"), counts.get("BM_Pass")),
+            ("vtkMarchingCubes, 256^3 floats", t_mc, n_mc), ("vtkFlyingEdges3D, 256^3 floats", t_fe, n_fe)]
+    for name, t, n in rows:
+        t_text = f"{t:10.1f}" if t is not None else f"{'-':>10s}"
+        n_text = f"{n:10d}" if n is not None else f"{'-':>10s}"
+        print(f"{name:44s} {t_text} {n_text}")
+    if ours.get("BM_IsoRoi"):
+        print(f"target isoroi / vtkDiscreteMarchingCubes <= 1: {ours['BM_IsoRoi'] / t_disc:.2f}")
+    if ours.get("BM_Pass"):
+        print(f"target pass / vtkMarchingCubes <= 1: {ours['BM_Pass'] / t_mc:.2f} "
+              f"(pass / vtkFlyingEdges3D {ours['BM_Pass'] / t_fe:.2f})")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

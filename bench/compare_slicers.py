@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""Compares the ROI-editing slice views with the same work in numpy, in the same run.
+
+    /usr/bin/python3 bench/compare_slicers.py [path/to/bench_slicers]
+
+Runs our benchmark first (it writes the CT volume into $KZ_SLICER_BENCH_DIR, a temporary folder unless set), then
+with numpy on the same 512 x 512 x 300 volume: the middle slice across each axis windowed into bytes over
+0..1500 (the CT view's grey image), and the maximum over all 300 slices across z windowed over the volume's range
+(the slab view), and prints the times and the ratios ours / numpy; then with VTK's vtkExtractVOI (python3-vtk9)
+the middle slice across each axis (the volume slicer) and the six faces of the whole volume (the factor-0 bricks),
+with the ratios ours / VTK. Skips cleanly (exit 0) when numpy is missing or the benchmark is not built, and skips
+the VTK part when VTK is missing.
+"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from kz_compare import BenchFolder, rerun_with_system_python, run_benchmark  # noqa: E402
+
+NX, NY, NZ = 512, 512, 300
+
+
+def best(f, repeats=5):
+    t = []
+    for _ in range(repeats):
+        s = time.perf_counter()
+        f()
+        t.append(time.perf_counter() - s)
+    return min(t) * 1000.0
+
+
+def main():
+    try:
+        import numpy as np
+    except ImportError:
+        code = rerun_with_system_python(__file__)
+        if code is not None:
+            return code
+        print("numpy is not installed: comparison skipped")
+        return 0
+    with BenchFolder("KZ_SLICER_BENCH_DIR") as folder:
+        records = run_benchmark("build/release/bench/bench_slicers")
+        if records is None:
+            return 0
+        ours = {}
+        for b in records:
+            if b.get("aggregate_name") == "median":
+                ours[b["run_name"].split("/repeats")[0]] = b["real_time"]
+        vol = np.fromfile(os.path.join(folder, "ct_512x512x300_i16.raw"), dtype=np.int16).reshape(NZ, NY, NX)
+
+    def window(a, lo, hi):
+        f = np.float32(255.0 / (hi - lo))
+        return np.clip((a.astype(np.int32) - lo).astype(np.float32) * f, 0, 255).astype(np.uint8)
+
+    rows = []
+    for axis in range(3):
+        cut = {0: lambda: vol[:, :, NX // 2], 1: lambda: vol[:, NY // 2, :], 2: lambda: vol[NZ // 2]}[axis]
+        t = best(lambda: np.ascontiguousarray(window(cut(), 0, 1500)))
+        rows.append((f"CT view axis {axis}", ours.get(f"BM_CtView/{axis}"), t))
+    t_max = best(lambda: vol.max(axis=0))
+    t_slab = best(lambda: window(vol.max(axis=0), -200, 1600))
+    rows.append(("slab view (max over 300 slices)", ours.get("BM_Slab"), t_slab))
+    print(f"{'case':34s} {'ours ms':>10s} {'numpy ms':>10s} {'ours/numpy':>11s}")
+    for name, a, b in rows:
+        a_text = f"{a:10.2f}" if a is not None else f"{'-':>10s}"
+        r_text = f"{a / b:11.2f}" if a is not None else f"{'-':>11s}"
+        print(f"{name:34s} {a_text} {b:10.2f} {r_text}")
+    if ours.get("BM_Slab") is not None:
+        print(f"target: slab view at most numpy's maximum over the slab ({t_max:.2f} ms): "
+              f"ratio {ours['BM_Slab'] / t_max:.2f}")
+    compare_vtk(vol, ours)
+    return 0
+
+
+def compare_vtk(vol, ours):
+    try:
+        from vtkmodules.util.numpy_support import numpy_to_vtk
+        from vtkmodules.vtkCommonDataModel import vtkImageData
+        from vtkmodules.vtkImagingCore import vtkExtractVOI
+    except ImportError:
+        print("VTK (python3-vtk9) is not installed: the VTK comparison is skipped")
+        return
+    image = vtkImageData()
+    image.SetDimensions(NX, NY, NZ)
+    image.GetPointData().SetScalars(numpy_to_vtk(vol.ravel(), deep=True))
+
+    def extract(voi):
+        e = vtkExtractVOI()
+        e.SetInputData(image)
+        e.SetVOI(*voi)
+        e.Update()
+        return e.GetOutput()
+
+    mid = {0: (NX // 2, NX // 2, 0, NY - 1, 0, NZ - 1), 1: (0, NX - 1, NY // 2, NY // 2, 0, NZ - 1),
+           2: (0, NX - 1, 0, NY - 1, NZ // 2, NZ // 2)}
+    faces = [(0, 0, 0, NY - 1, 0, NZ - 1), (NX - 1, NX - 1, 0, NY - 1, 0, NZ - 1), (0, NX - 1, 0, 0, 0, NZ - 1),
+             (0, NX - 1, NY - 1, NY - 1, 0, NZ - 1), (0, NX - 1, 0, NY - 1, 0, 0), (0, NX - 1, 0, NY - 1, NZ - 1, NZ - 1)]
+    rows = [(f"volume slice axis {a}", ours.get(f"BM_VolumeSlice/{a}"), best(lambda: extract(mid[a]))) for a in range(3)]
+    rows.append(("bricks, factor 0 (six faces)", ours.get("BM_Bricks"), best(lambda: [extract(f) for f in faces])))
+    print(f"{'case':34s} {'ours ms':>10s} {'VTK ms':>10s} {'ours/VTK':>11s}")
+    for name, a, b in rows:
+        a_text = f"{a:10.2f}" if a is not None else f"{'-':>10s}"
+        r_text = f"{a / b:11.2f}" if a is not None else f"{'-':>11s}"
+        print(f"{name:34s} {a_text} {b:10.2f} {r_text}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,35 @@
+// The slice views of ROI editing on the open project (a network file loaded after examples/first_network.v and
+// the file that names the project): slicer_roiedit cuts the CT volume and ROI that read_ctroi publishes across z
+// at slice 14, as a grey CT image windowed over -50..1500 with the ROI outlines, and as a colour image of the ROI
+// groups; write_image writes each view as a PNG file (the v axis upwards) through the kit's "xppng" library once
+// its file name is set (ct_png.filename, roi_png.filename).
+slicer_roiedit ct_view {
+  org_in => <-.ctroi_reader.ctm_out;
+  ctm_in => <-.ctroi_reader.ctmform_out;
+  roi_in => <-.ctroi_reader.roi_out;
+  dselect = 0;
+  all_mode = 1;
+  axis = 2;
+  plane = 14;
+  min = -50;
+  max = 1500;
+};
+slicer_roiedit roi_view {
+  org_in => <-.ctroi_reader.ctm_out;
+  ctm_in => <-.ctroi_reader.ctmform_out;
+  roi_in => <-.ctroi_reader.roi_out;
+  dselect = 1;
+  all_mode = 1;
+  axis = 2;
+  plane = 14;
+};
+write_image ct_png {
+  in => <-.ct_view.img_out;
+  format = 8;
+  flip = 0;
+};
+write_image roi_png {
+  in => <-.roi_view.img_out;
+  format = 8;
+  flip = 0;
+};

@@ -1,0 +1,72 @@
+// slicer_phan on a CT file written at test time: the whole slice with its position and range, the rod outlines
+// of the listed slices in the rods' colours (a seventh rod takes the first colour again), and the quiet ends.
+#include "modules/mapper/slicer_fixture.h"
+#include "project_fixture/project_fixture.h"
+#include "test_util.h"
+#include "vacs/KZvacs.h"
+
+class SlicerPhanTest : public SlicerTest {
+protected:
+    kz_test::TempDir dir;
+    kz_fixture::Ctm ct;
+    std::string base;
+    void SetUp() override {
+        SlicerTest::SetUp();
+        kz_fixture::Counter c;
+        ct = kz_fixture::make_ctm(kz_fixture::Options(), c);  // 6 x 5 x 4
+        base = dir.file("prj");
+        ASSERT_TRUE(kz_fixture::write_ctm(base + ".ctm", ct));
+        load("KphanForm phan { nslice = 2; slicearr = {1, 3}; nrod = 7; };");
+        OMobj_id phan = obj("phan");
+        const double avg = 0;
+        // slice entry 0 (z 1): rod 1 at (1, 1), rod 2 at (4, 1), rod 7 at (4, 3), each of radius 0
+        const struct {
+            int rod, x, y;
+        } rods[] = {{1, 1, 1}, {2, 4, 1}, {7, 4, 3}};
+        for (auto& r : rods) {
+            const int coord[2] = {r.x, r.y};
+            ASSERT_EQ(KZvacs_set_phaninf_case(phan, r.rod - 1, 1, coord, 0, &avg, 0), 1);
+        }
+        add("slicer_phan", "s", "phan_in => <-.phan;");
+    }
+};
+
+TEST_F(SlicerPhanTest, SliceWithRodOutlinesInRodColours) {
+    set("s.filename", base);
+    ASSERT_EQ(update({{"plane", 1}}), 1) << messages();
+    EXPECT_EQ(dims_of("s.img_out"), (std::vector<int>{6, 5}));
+    EXPECT_EQ(corners("s.img_out"), (std::vector<float>{0, 0, 0.5f * 5, 0.75f * 4}));
+    const auto vals = pixels<short>("s.img_out");
+    ASSERT_EQ(vals.size(), 30u);
+    EXPECT_EQ(vals[7], ct.volume[30 + 7]);
+    EXPECT_FLOAT_EQ(getr("s.position"), static_cast<float>(ct.dk[1]));
+    const auto segs = segments("s.geo_out");
+    ASSERT_EQ(segs.size(), 12u);
+    int red = 0, green = 0;
+    for (auto& s : segs) {
+        red += s.rgb[0] == 1 && s.rgb[1] == 0 && s.rgb[2] == 0;
+        green += s.rgb[0] == 0 && s.rgb[1] == 1 && s.rgb[2] == 0;
+    }
+    EXPECT_EQ(red, 8);  // rods 1 and 7
+    EXPECT_EQ(green, 4);
+
+    // a slice no entry lists: the slice without outlines
+    ASSERT_EQ(update({{"plane", 2}}), 1) << messages();
+    EXPECT_EQ(dims_of("s.img_out"), (std::vector<int>{6, 5}));
+    EXPECT_TRUE(segments("s.geo_out").empty());
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+TEST_F(SlicerPhanTest, NoFileOrShortNameShowsNothing) {
+    set("s.filename", dir.file("missing"));
+    set("s.position", 5.0);
+    ASSERT_EQ(update({{"plane", 1}}), 1) << messages();
+    EXPECT_EQ(dims_of("s.img_out"), (std::vector<int>{0, 0}));
+    EXPECT_TRUE(segments("s.geo_out").empty());
+    EXPECT_EQ(getr("s.position"), 0.0);
+    set("s.position", 5.0);
+    set("s.filename", "ab");
+    ASSERT_EQ(update({{"plane", 2}}), 1);
+    EXPECT_EQ(getr("s.position"), 5.0);
+    EXPECT_TRUE(reports().empty()) << messages();
+}

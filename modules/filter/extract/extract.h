@@ -1,0 +1,47 @@
+// The operations of the module "extracter" under their own names (the shared steps are in
+// filter/common/extract_tool.h).
+#pragma once
+
+#include "om.h"
+
+int KZextracter_update(OMobj_id obj, unsigned event_mask, int seq_num);
+double KZfunc_extracter_unit_value(OMobj_id in, int kind, int dtype, int sonumb, int shnumb, const int* units,
+                                   const double* value);
+int KZfunc_extracter_init(OMobj_id in, OMobj_id xform, OMobj_id out, float* position);
+int KZfunc_extracter_init2(OMobj_id in, OMobj_id xform, float* position);
+int KZfunc_extracter_init3(OMobj_id stl);
+int KZfunc_extracter_get(OMobj_id in, int* nnodes, int* nshell, int* nsolid, float** coords, int** shells,
+                         int** solids);
+int KZfunc_extracter_type10jump(OMobj_id in, int kind, int fact_or_node, int solidnum, int shellnum, int nodenum,
+                                OMobj_id xform, float* position);
+int KZfunc_extracter_draw(OMobj_id xform, OMobj_id stl, int visible, int mode, int md1_type, const float* radius,
+                          const float* box, const char* filename, int md4_type, const float* md4_radius, int axis,
+                          const float* size, OMobj_id geom1, OMobj_id geom2, int* npoint);
+int KZfunc_extracter_used_solid(OMobj_id in, OMobj_id geom, int fact, int index, int want_centres, int* count,
+                                int* selected, unsigned char** mask, int** lists, float** centres);
+int KZfunc_extracter_used_shell(OMobj_id in, OMobj_id geom, int fact, int index, int want_centres, int* count,
+                                int* selected, unsigned char** mask, int** lists, float** centres);
+int KZfunc_extracter_used_solidnode(OMobj_id in, OMobj_id geom, int fact, int index, int* count, int* marked,
+                                    unsigned char** mask, float** coords);
+int KZfunc_extracter_used_shellnode(OMobj_id in, OMobj_id geom, int fact, int index, int* count, int* marked,
+                                    unsigned char** mask, float** coords);
+int KZfunc_extracter_type10so(OMobj_id in, OMobj_id geom, int fact, int index, OMobj_id xform, int n, OMobj_id out);
+int KZfunc_extracter_type10sh(OMobj_id in, OMobj_id geom, int fact, int index, int plane, OMobj_id xform, int n,
+                              OMobj_id out);
+int KZfunc_extracter_type10nd(OMobj_id in, OMobj_id geom, int fact, int index, int node_kind, OMobj_id xform, int n,
+                              OMobj_id out);
+int KZfunc_extracter_type11so(OMobj_id in, OMobj_id geom, int fact, int index, OMobj_id xform, const float* radius,
+                              OMobj_id out);
+int KZfunc_extracter_type11sh(OMobj_id in, OMobj_id geom, int fact, int index, int plane, OMobj_id xform,
+                              const float* radius, OMobj_id out);
+int KZfunc_extracter_type11nd(OMobj_id in, OMobj_id geom, int fact, int index, int node_kind, OMobj_id xform,
+                              const float* radius, OMobj_id out);
+int KZfunc_extracter_type2so(OMobj_id in, OMobj_id geom, int fact, int index, OMobj_id xform, const float* box,
+                             OMobj_id out);
+int KZfunc_extracter_type2sh(OMobj_id in, OMobj_id geom, int fact, int index, int plane, OMobj_id xform,
+                             const float* box, OMobj_id out);
+int KZfunc_extracter_type2nd(OMobj_id in, OMobj_id geom, int fact, int index, int node_kind, OMobj_id xform,
+                             const float* box, OMobj_id out);
+int KZfunc_extracter_type3so(OMobj_id in, OMobj_id geom, int fact, int index, OMobj_id out);
+int KZfunc_extracter_type3sh(OMobj_id in, OMobj_id geom, int fact, int index, int plane, OMobj_id out);
+int KZfunc_extracter_type3nd(OMobj_id in, OMobj_id geom, int fact, int index, int node_kind, OMobj_id out);

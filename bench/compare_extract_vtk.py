@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""Compares the extraction tool's selections (bench/bench_extract) with VTK's counterparts on the same grid
+(55^3 unit cubes of six tetrahedra, 998,250 cells), in the same run: vtkExtractGeometry with a vtkSphere of
+radius 10 and with a vtkBox of 20 x 20 x 20 turned by 30 degrees about z, both around the grid's centre, and
+vtkStaticPointLocator's FindClosestNPoints (1,000) on the cell centres (centres and locator built in the
+timing, as our execute gathers the centres anew).
+
+    /usr/bin/python3 bench/compare_extract_vtk.py [path/to/bench_extract]
+
+Prints both times and VTK/ours for each tool (target: at least 1). Skips cleanly (exit 0) when VTK or numpy
+is not installed.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from kz_compare import rerun_with_system_python  # noqa: E402
+
+CUBES = 55
+C = CUBES / 2.0
+
+
+def our_times(bench):
+    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    return {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+
+
+def grid(np, vtk, numpy_support):
+    n = CUBES + 1
+    k, j, i = np.meshgrid(np.arange(n), np.arange(n), np.arange(n), indexing="ij")
+    pts = np.stack([i.ravel(), j.ravel(), k.ravel()], axis=1).astype(np.float32)
+    ci, cj, ck = np.meshgrid(np.arange(CUBES), np.arange(CUBES), np.arange(CUBES), indexing="ij")
+    ci, cj, ck = ck.ravel(), cj.ravel(), ci.ravel()  # x fastest, as the benchmark's grid
+
+    def vid(a, b, c):
+        return a + n * (b + n * c)
+
+    corner = [vid(ci, cj, ck), vid(ci + 1, cj, ck), vid(ci + 1, cj + 1, ck), vid(ci, cj + 1, ck),
+              vid(ci, cj, ck + 1), vid(ci + 1, cj, ck + 1), vid(ci + 1, cj + 1, ck + 1), vid(ci, cj + 1, ck + 1)]
+    ring = [1, 2, 3, 7, 4, 5, 1]
+    tets = np.stack([np.stack([corner[0], corner[ring[t]], corner[ring[t + 1]], corner[6]], axis=1)
+                     for t in range(6)], axis=1).reshape(-1, 4).astype(np.int64)
+    ug = vtk.vtkUnstructuredGrid()
+    p = vtk.vtkPoints()
+    p.SetData(numpy_support.numpy_to_vtk(pts, deep=True))
+    ug.SetPoints(p)
+    cells = vtk.vtkCellArray()
+    cells.SetData(numpy_support.numpy_to_vtkIdTypeArray(np.arange(0, 4 * len(tets) + 1, 4, dtype=np.int64), deep=True),
+                  numpy_support.numpy_to_vtkIdTypeArray(tets.ravel().copy(), deep=True))
+    ug.SetCells(vtk.VTK_TETRA, cells)
+    return ug
+
+
+def timed(fn):
+    t0 = time.perf_counter()
+    r = fn()
+    return (time.perf_counter() - t0) * 1e3, r
+
+
+def main():
+    try:
+        import numpy as np
+        import vtk
+        from vtk.util import numpy_support
+    except ImportError as e:
+        code = rerun_with_system_python(__file__)
+        if code is not None:
+            return code
+        print(f"skipped: {e}")
+        return 0
+    bench = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "release", "bench", "bench_extract")
+    if not os.path.exists(bench):
+        print(f"skipped: {bench} not built (bash scripts/run.sh builds it)")
+        return 0
+    ug = grid(np, vtk, numpy_support)
+
+    def extract(fn):
+        f = vtk.vtkExtractGeometry()
+        f.SetInputData(ug)
+        f.SetImplicitFunction(fn)
+        f.ExtractInsideOn()
+        f.Update()
+        return f.GetOutput().GetNumberOfCells()
+
+    sphere = vtk.vtkSphere()
+    sphere.SetCenter(C, C, C)
+    sphere.SetRadius(10)
+    box = vtk.vtkBox()
+    box.SetBounds(-10, 10, -10, 10, -10, 10)
+    turn = vtk.vtkTransform()  # world -> box frame: the inverse of the box's placement
+    turn.RotateZ(-30)
+    turn.Translate(-C, -C, -C)
+    box.SetTransform(turn)
+
+    def nearest():
+        centres = vtk.vtkCellCenters()
+        centres.SetInputData(ug)
+        centres.Update()
+        loc = vtk.vtkStaticPointLocator()
+        loc.SetDataSet(centres.GetOutput())
+        loc.BuildLocator()
+        ids = vtk.vtkIdList()
+        loc.FindClosestNPoints(1000, (C, C, C), ids)
+        return ids.GetNumberOfIds()
+
+    theirs = {"Nearest1000": timed(nearest), "Radius10": timed(lambda: extract(sphere)),
+              "TurnedBox20": timed(lambda: extract(box))}
+    ours = our_times(bench)
+    for name, (ms, count) in theirs.items():
+        mine = ours.get(name)
+        if mine is None:
+            continue
+        print(f"{name}: ours {mine:.1f} ms, VTK {ms:.1f} ms ({count} cells), VTK/ours = {ms / mine:.2f}")
+    if "WholeSet" in ours:
+        print(f"WholeSet: ours {ours['WholeSet']:.1f} ms")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,8 +1,10 @@
 // The extraction tool's selections on a model of 998,250 tetrahedra (55^3 unit cubes of six), all solids in
 // one material group: the 1,000 solids nearest to the centre, the solids within a radius of 10 of it, the
-// solids in a box of 20 x 20 x 20 turned by 30 degrees about z, and the whole set. Each execute gathers the
-// candidates and their centres anew, as the module does. bench/compare_extract_vtk.py runs VTK's counterparts
-// on the same grid in the same run.
+// solids in a box of 20 x 20 x 20 turned by 30 degrees about z, and the whole set; and by value, the 1,000
+// solids of largest equivalent stress and those whose stress lies in a range (solid i carries
+// ((i * 7919) mod 1000003) / 1000). Each execute gathers the candidates (and their centres or values) anew, as
+// the module does. bench/compare_extract_vtk.py runs VTK's counterparts and numpy's argsort and mask on the
+// same grid and values in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -54,6 +56,17 @@ const Model& model() {
     std::vector<int> soprop(static_cast<size_t>(m.nsolid), 1);
     OMset_array(OMfind_subobj(geom, OMstr_to_name("soprop"), OM_OBJ_RW), OM_TYPE_INT, soprop.data(), m.nsolid,
                 OM_SET_ARRAY_COPY);
+    // a result of solver version 1: principal stresses and strains (3 each) and the equivalent stress
+    kz::kit::load_v_text("model { int solver_version = 1; };", "bench");
+    FLDset_cell_data_ncomp(cs, 3);
+    FLDset_cell_data_comp(cs, 0, 3, "ouryoku", "");
+    FLDset_cell_data_comp(cs, 1, 3, "hizumi", "");
+    FLDset_cell_data_comp(cs, 2, 1, "so-ouryoku", "");
+    std::vector<float> zero(3 * static_cast<size_t>(m.nsolid), 0.0f), stress(static_cast<size_t>(m.nsolid));
+    for (int i = 0; i < m.nsolid; ++i) stress[i] = static_cast<float>((int64_t{i} * 7919) % 1000003) / 1000.0f;
+    FLDset_cell_data(cs, 0, reinterpret_cast<char*>(zero.data()), DTYPE_FLOAT, 3 * m.nsolid, OM_SET_ARRAY_COPY);
+    FLDset_cell_data(cs, 1, reinterpret_cast<char*>(zero.data()), DTYPE_FLOAT, 3 * m.nsolid, OM_SET_ARRAY_COPY);
+    FLDset_cell_data(cs, 2, reinterpret_cast<char*>(stress.data()), DTYPE_FLOAT, m.nsolid, OM_SET_ARRAY_COPY);
     m.ready = true;
     return m;
 }
@@ -116,8 +129,29 @@ void WholeSet(benchmark::State& state) {
     report(state);
 }
 
+// Solid result code 6 of version 1: the equivalent stress.
+void LargestStress1000(benchmark::State& state) {
+    model();
+    const float range[2] = {0, 0};
+    for (auto _ : state)
+        if (KZfunc_extracter_type5sosolv(at("model"), at("geom"), 1, 0, 6, 0, 1000, range, at("out")) != 1)
+            state.SkipWithError("type5sosolv failed");
+    report(state);
+}
+
+void StressRange(benchmark::State& state) {
+    model();
+    const float range[2] = {200, 300};
+    for (auto _ : state)
+        if (KZfunc_extracter_type5sosolv(at("model"), at("geom"), 1, 0, 6, 4, 0, range, at("out")) != 1)
+            state.SkipWithError("type5sosolv failed");
+    report(state);
+}
+
 }  // namespace
 
+BENCHMARK(LargestStress1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StressRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(Nearest1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Radius10)->Unit(benchmark::kMillisecond);
 BENCHMARK(TurnedBox20)->Unit(benchmark::kMillisecond);

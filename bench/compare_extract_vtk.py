@@ -3,11 +3,13 @@
 (55^3 unit cubes of six tetrahedra, 998,250 cells), in the same run: vtkExtractGeometry with a vtkSphere of
 radius 10 and with a vtkBox of 20 x 20 x 20 turned by 30 degrees about z, both around the grid's centre, and
 vtkStaticPointLocator's FindClosestNPoints (1,000) on the cell centres (centres and locator built in the
-timing, as our execute gathers the centres anew).
+timing, as our execute gathers the centres anew); and numpy's argsort (the 1,000 largest) and a mask (values
+in [200, 300]) on the equivalent stresses that bench_extract gives its solids.
 
     /usr/bin/python3 bench/compare_extract_vtk.py [path/to/bench_extract]
 
-Prints both times and VTK/ours for each tool (target: at least 1). Skips cleanly (exit 0) when VTK or numpy
+Prints both times and VTK/ours for each tool (target: at least 1), and ours/numpy for the value tool
+(target: at most 2). Skips cleanly (exit 0) when VTK or numpy
 is not installed.
 """
 import json
@@ -108,7 +110,15 @@ def main():
 
     theirs = {"Nearest1000": timed(nearest), "Radius10": timed(lambda: extract(sphere)),
               "TurnedBox20": timed(lambda: extract(box))}
+    n = 6 * CUBES ** 3
+    stress = ((np.arange(n, dtype=np.int64) * 7919) % 1000003).astype(np.float32) / np.float32(1000)
+    theirs_np = {"LargestStress1000": timed(lambda: len(np.argsort(stress, kind="quicksort")[-1000:])),
+                 "StressRange": timed(lambda: len(np.nonzero((stress >= 200) & (stress <= 300))[0]))}
     ours = our_times(bench)
+    for name, (ms, count) in theirs_np.items():
+        mine = ours.get(name)
+        if mine is not None:
+            print(f"{name}: ours {mine:.1f} ms, numpy {ms:.1f} ms ({count} solids), ours/numpy = {mine / ms:.2f}")
     for name, (ms, count) in theirs.items():
         mine = ours.get(name)
         if mine is None:

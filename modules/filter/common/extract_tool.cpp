@@ -565,6 +565,14 @@ int write_record(const Twin& t, OMobj_id out, int item, int plane, int ngroup, i
     const int nnodes = item == 2 ? k : 0, nshell = item == 1 ? k : 0, nsolid = item == 0 ? k : 0;
     if (KZvacs_set_model_param(out, 1, nnodes, nshell, nsolid, item == 1 ? plane : 0, ngroup) != 1)
         return fail(t, "KZvacs_set_model_param");
+    if (k > 0 && write_lists(t, out, item, k, numbers, groups, conn) != 1) return -1;
+    if (KZvacs_set_model_all(out, item == 2 ? m : 0, item == 1 ? m : 0, item == 0 ? m : 0) != 1)
+        return fail(t, "KZvacs_set_model_all");
+    return 1;
+}
+
+int write_lists(const Twin& t, OMobj_id out, int item, int k, const int* numbers, const int* groups,
+                const int* conn) {
     int* nums = nullptr;
     int* grp = nullptr;
     int* lists = nullptr;
@@ -592,8 +600,6 @@ int write_record(const Twin& t, OMobj_id out, int item, int plane, int ngroup, i
     release(nums);
     release(grp);
     release(lists);
-    if (KZvacs_set_model_all(out, item == 2 ? m : 0, item == 1 ? m : 0, item == 0 ? m : 0) != 1)
-        return fail(t, "KZvacs_set_model_all");
     return 1;
 }
 
@@ -625,13 +631,13 @@ bool inside_box(const double planes[6][4], const float* p) {
     return true;
 }
 
-const char* gatherer_text(const Twin& t, int item) {
+}  // namespace
+
+const char* gatherer_name(const Twin& t, int item) {
     if (item == 0) return t.analysis ? "KZfunc_extracter_used_solid" : "KZfunc_extract_geom_used_solid";
     if (item == 1) return t.analysis ? "KZfunc_extracter_used_shell" : "KZfunc_extract_geom_used_shell";
     return t.analysis ? "KZfunc_extracter_used_*****node" : "KZfunc_extract_geom_used_*****node";
 }
-
-}  // namespace
 
 int select_geometric(const Twin& t, int tool, int item, int node_kind, OMobj_id in, OMobj_id geom, int fact,
                      int index, int plane, OMobj_id xform, int count, const float* size, OMobj_id out) {
@@ -669,7 +675,7 @@ int select_geometric(const Twin& t, int tool, int item, int node_kind, OMobj_id 
         }
     }
     if (r == 0) return 1;
-    if (r != 1) return fail(t, gatherer_text(t, item));
+    if (r != 1) return fail(t, gatherer_name(t, item));
     if (m <= 0 || n <= 0) return 1;
     auto candidate = [&](int i) { return !flags || flags[i] != 0; };
 

@@ -65,15 +65,56 @@ int used_nodes(const Twin& t, OMobj_id in, OMobj_id geom, int fact, int index, i
 // ---- the selection record ----
 // Writes k entries of one item kind (0 solids, 1 shells, 2 nodes) in the fixed order: counts, lists (numbers,
 // groups, and for elements their node numbers taken from conn), totals with m candidates. The record was
-// cleared before. 1 or -1 reported.
+// cleared before; with k 0 no lists are taken. 1 or -1 reported.
 int write_record(const Twin& t, OMobj_id out, int item, int plane, int ngroup, int k, const int* numbers,
                  const int* groups, const int* conn, int m);
+
+// The lists of k entries of one item kind, taken from the store and filled.
+int write_lists(const Twin& t, OMobj_id out, int item, int k, const int* numbers, const int* groups,
+                const int* conn);
+// The report of a failed gatherer: "KZfunc_<module>_used_solid", "..._used_shell" or "..._used_*****node".
+const char* gatherer_name(const Twin& t, int item);
 
 // ---- geometric selections: tool 10 nearest count, 11 radius, 2 box, 3 whole set ----
 // item 0 solids, 1 shells, 2 nodes (of the solid set for node_kind 0, of the shell set for 1). count is N of
 // tool 10, size the radius (tool 11) or the three edge lengths (tool 2).
 int select_geometric(const Twin& t, int tool, int item, int node_kind, OMobj_id in, OMobj_id geom, int fact,
                      int index, int plane, OMobj_id xform, int count, const float* size, OMobj_id out);
+
+// ---- placement: moves and turns (both modules); scale, two picks, bone axis and transform file (extracter) ----
+// Steps that return a position give where the tool stands (C + T).
+int local_trans(const Twin& t, const float* delta, OMobj_id xform, float* position);
+int world_trans(const Twin& t, const float* delta, OMobj_id xform, float* position);
+int picked_trans(const Twin& t, const float* point, OMobj_id xform, float* position);
+int absolute_trans(const Twin& t, const float* point, OMobj_id xform);
+int local_rotate(const Twin& t, const float* angles, OMobj_id xform);
+int world_rotate(const Twin& t, const float* angles, OMobj_id xform);
+int scale(const float* factor, int mode, int md1_type, float* radius, float* box);
+int picked_matrix(const Twin& t, const float* point, int* st_npoint, float* stored, OMobj_id xform, float* position);
+int baxis_rotate(const Twin& t, OMobj_id baxis, int select, int sub, int reverse, OMobj_id xform, float* position);
+int read_transform(const Twin& t, const char* name, OMobj_id xform, float* position);
+int write_transform(const Twin& t, const char* name, OMobj_id xform);
+
+// ---- extracter's further tools ----
+// Point file: tool 40 the N nearest candidates of every point, 41 those within the radius; one group a point.
+int select_points(int tool, int item, int node_kind, OMobj_id in, OMobj_id geom, int fact, int index, int plane,
+                  const char* filename, int count, const float* radius, OMobj_id out);
+// Property (dtype 0) or result (dtype 1) values: the selection rule seqtype over N or the range.
+int select_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int index, int plane, int code,
+                 int seqtype, int seqnums, const float* range, OMobj_id out);
+int search_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int index, int plane, int code,
+                 float* minmax);
+// The value table of a property (dtype 0) or result (dtype 1) quantity: one entry per element, or per node
+// (nodes 1) for result codes on nodes; flags, lists (connectivity or node numbers) and values on the heap
+// (Kfree). 1, 0 nothing to select, -1 reported.
+int build_values(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int index, int plane, int code,
+                 int* nodes, int* count, int* candidates, unsigned char** flags, int** lists, float** values);
+// Whether a result code of the version selects nodes (1) or elements (0).
+int result_on_nodes(int version, int kind, int code);
+// Inside the placed STL surface: item 0 solids, 1 shells, 2 solid nodes, 3 shell nodes.
+int select_stl(int item, int plane, OMobj_id in, OMobj_id stl, OMobj_id geom, int fact, int index, OMobj_id xform,
+               OMobj_id out);
+int read_stl(OMobj_id stl, int* nnodes, int* nspace, int* nsets, int* ntri, float** points, int** triangles);
 
 // A value-range bound in the units of the model field.
 double unit_value(OMobj_id in, int kind, int dtype, int sonumb, int shnumb, const int* units, const double* value);

@@ -42,4 +42,5 @@ group extract_tool_base {
   double mat_zrot<notify> = 0;
   int shell_plane<notify> = 0;
   double size<notify> = 1;
+  int own_seq = 0;
 };

@@ -1,5 +1,6 @@
 // The update of the extraction modules: parameters read afresh on every call, the changes since the last call
 // turned into one event code, that event's operation, the write-backs, and the tool redrawn.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -51,6 +52,20 @@ ArrayRead read3(OMobj_id member, float* out, int mode) {
     if (enough) std::memcpy(out, p, 3 * sizeof(float));
     ARRfree(p);
     return enough ? ArrayRead::Ok : ArrayRead::Short;
+}
+
+// Writes three floats over the first values of an array member opened for read and write.
+bool write3(OMobj_id member, const float* v) {
+    int type = OM_TYPE_FLOAT;
+    void* p = nullptr;
+    xp_long n = 0;
+    if (OMis_null_obj(member) || OMget_array_sz_n(member, &type, &p, &n, OM_GET_ARRAY_RW) != 1 || !p || n < 3) {
+        if (p) ARRfree(p);
+        return false;
+    }
+    std::memcpy(p, v, 3 * sizeof(float));
+    ARRfree(p);
+    return true;
 }
 
 bool read_string(OMobj_id obj, const char* name, std::string& out) {
@@ -296,8 +311,37 @@ Event event_code(const Twin& t, const Triggers& c, const EventValues& v) {
     return e;
 }
 
-int update(const Twin& t, OMobj_id obj, int seq) {
-    KZmodule_own_writes own(obj);
+namespace {
+
+// The update's own writes (the STL surface's transform above all) are not changes the next call acts on: a
+// marker written last, on every way out, moves the next call's sequence past them.
+class OwnWrites {
+public:
+    explicit OwnWrites(OMobj_id module) : module_(module) { OMpush_ctx(module_, 0, 0, 0); }
+    ~OwnWrites() {
+        OMobj_id own = marker(module_);
+        if (!OMis_null_obj(own)) OMset_int_val(own, 1);
+        OMpop_ctx(module_);
+    }
+    OwnWrites(const OwnWrites&) = delete;
+    OwnWrites& operator=(const OwnWrites&) = delete;
+    // The sequence from which a change counts.
+    static int seen(OMobj_id module, int seq) {
+        OMobj_id own = marker(module);
+        if (seq <= 0 || OMis_null_obj(own)) return seq;
+        return std::max(seq, OMget_obj_seq(own, 0));
+    }
+
+private:
+    static OMobj_id marker(OMobj_id module) { return OMfind_subobj(module, OMstr_to_name("own_seq"), OM_OBJ_RW); }
+    OMobj_id module_;
+};
+
+}  // namespace
+
+int update(const Twin& t, OMobj_id obj, int seq_num) {
+    const int seq = OwnWrites::seen(obj, seq_num);
+    OwnWrites own(obj);
     const KZmodule_params p(obj, t.name);
     const bool x = t.analysis;
     OMobj_id in = p.sub("in");
@@ -370,8 +414,88 @@ int update(const Twin& t, OMobj_id obj, int seq) {
         if (select_geometric(t, tool, item, node_kind, in, geom_in, fact, index, plane, xform, a.md1_nnum, size,
                              out) != 1)
             return failed(geometric_name(t, code));
-    } else if (code != 0) {
-        return p.fail("not available");
+    } else if (code == 11 || code == 12 || code == 13) {
+        const int r = code == 11   ? local_trans(t, e.step, xform, a.position)
+                      : code == 12 ? world_trans(t, e.step, xform, a.position)
+                                   : picked_trans(t, a.pick, xform, a.position);
+        if (r != 1) return failed(op_name(t, code == 11 ? "local_trans" : code == 12 ? "world_trans" : "picked_trans"));
+        write_position(p, a.position);
+    } else if (code == 14) {
+        if (absolute_trans(t, a.position, xform) != 1) return failed(op_name(t, "absolute_trans"));
+    } else if (code == 21 || code == 22) {
+        if ((code == 21 ? local_rotate(t, e.step, xform) : world_rotate(t, e.step, xform)) != 1)
+            return failed(op_name(t, code == 21 ? "local_rotate" : "world_rotate"));
+    } else if (code >= 61 && code <= 68) {
+        const int slot = (code - 61) % 4, tool = code >= 65 ? 41 : 40;
+        int fact = 0, plane = 0;
+        if (!p.get(slot % 2 == 0 ? "solid_fact" : "shell_fact", fact)) return 0;
+        if (slot == 1 && !p.get("shell_plane", plane)) return 0;
+        if (select_points(tool, slot < 2 ? slot : 2, slot - 2, in, geom_in, fact, index, plane, a.md4_filename.c_str(),
+                          a.md4_nnum, &a.md4_radii, out) != 1)
+            return failed(op_name(t, (std::string(tool == 40 ? "type40" : "type41") +
+                                      (slot == 0 ? "so" : slot == 1 ? "sh" : "nd")).c_str()));
+    } else if (code >= 71 && code <= 74) {
+        const int kind = (code - 71) % 2, dtype = (code - 71) / 2;
+        int fact = 0, plane = 0;
+        if (!p.get(kind == 0 ? "solid_fact" : "shell_fact", fact)) return 0;
+        if (code == 74 && !p.get("shell_plane", plane)) return 0;
+        const int qty = kind == 0 ? a.md5_sonumb : a.md5_shnumb;
+        static const char* const kNames[4] = {"type5soprop", "type5shprop", "type5sosolv", "type5shsolv"};
+        if (select_value(dtype, kind, in, geom_in, fact, index, plane, qty, a.md5_seqtype, a.md5_seqnums, a.range,
+                         out) != 1)
+            return failed(op_name(t, kNames[code - 71]));
+        // whether nodes were selected, by the table of the result's version
+        int version = 0;
+        OMget_name_int_val(in, OMstr_to_name("solver_version"), &version);
+        const int nodes = dtype == 1 ? result_on_nodes(version, kind, qty) : 0;
+        if (!p.set("fact_or_node", nodes)) return 0;
+    } else if (code >= 75 && code <= 78) {
+        const int item = code - 75;
+        int fact = 0, plane = 0;
+        if (!p.get(item % 2 == 0 ? "solid_fact" : "shell_fact", fact)) return 0;
+        if (code == 76 && !p.get("shell_plane", plane)) return 0;
+        if (select_stl(item, plane, in, stl_in, geom_in, fact, index, xform, out) != 1)
+            return failed(op_name(t, "type6"));
+    } else if (code >= 81 && code <= 84) {
+        const int kind = (code - 81) % 2, dtype = (code - 81) / 2;
+        int fact = 0, plane = 0;
+        if (!p.get(kind == 0 ? "solid_fact" : "shell_fact", fact)) return 0;
+        if (code == 84 && !p.get("shell_plane", plane)) return 0;
+        float minmax[2] = {0, 0};
+        static const char* const kNames[4] = {"type5soprop_search", "type5shprop_search", "type5sosolv_search",
+                                              "type5shsolv_search"};
+        if (search_value(dtype, kind, in, geom_in, fact, index, plane, kind == 0 ? a.md5_sonumb : a.md5_shnumb,
+                         minmax) != 1)
+            return failed(op_name(t, kNames[code - 81]));
+        auto set_real = [&](const char* name, double value) {
+            if (OMset_name_real_val(obj, OMstr_to_name(name), value) == 1) return true;
+            p.fail(std::string("set_parameter(") + name + ")");
+            return false;
+        };
+        if (OMset_name_int_val(obj, OMstr_to_name("md5_mmx"), 1) != 1) return p.fail("set_parameter(md5_mmx)");
+        if (!set_real("md5_minval", minmax[0]) || !set_real("md5_maxval", minmax[1])) return 0;
+    } else if (code == 131) {
+        scale(&a.mat_scale, v.mode, v.md1_type, &a.md1_radii, a.box);
+        if (!p.set("md1_radii", static_cast<double>(a.md1_radii)) || !p.set("md2_cubex", static_cast<double>(a.box[0])) ||
+            !p.set("md2_cubey", static_cast<double>(a.box[1])) || !p.set("md2_cubez", static_cast<double>(a.box[2])))
+            return 0;
+    } else if (code == 141) {
+        if (a.st_ok) {
+            if (picked_matrix(t, a.pick, &a.st_npoint, a.st_point, xform, a.position) != 1)
+                return failed(op_name(t, "picked_matrix"));
+            write_position(p, a.position);
+            if (!p.set("st_npoint", a.st_npoint)) return 0;
+            if (!write3(p.sub("st_points"), a.st_point)) return p.fail_get("st_points");
+        }
+    } else if (code == 142) {
+        if (baxis_rotate(t, p.sub("baxis_in"), a.baxis_select, a.baxis_sub, a.baxis_rev, xform, a.position) != 1)
+            return failed(op_name(t, "baxis_rotate"));
+        write_position(p, a.position);
+    } else if (code == 151) {
+        if (read_transform(t, a.mat_inname.c_str(), xform, a.position) != 1) return failed(op_name(t, "read"));
+        if (a.mat_inname.size() >= 2) write_position(p, a.position);
+    } else if (code == 152) {
+        if (write_transform(t, a.mat_otname.c_str(), xform) != 1) return failed(op_name(t, "write"));
     }
 
     // drawing

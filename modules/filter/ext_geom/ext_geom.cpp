@@ -102,3 +102,22 @@ int KZfunc_extract_geom_type3sh(OMobj_id in, int index, int plane, OMobj_id out)
 int KZfunc_extract_geom_type3nd(OMobj_id in, int index, int node_kind, OMobj_id out) {
     return KZ_EXTRACT_GEOM_SELECT(3, 2, node_kind, 0, OMnull_obj, 0, nullptr);
 }
+
+int KZfunc_extract_geom_local_trans(const float* delta, OMobj_id xform, float* position) {
+    return ex::local_trans(kExtractGeom, delta, xform, position);
+}
+int KZfunc_extract_geom_world_trans(const float* delta, OMobj_id xform, float* position) {
+    return ex::world_trans(kExtractGeom, delta, xform, position);
+}
+int KZfunc_extract_geom_picked_trans(const float* point, OMobj_id xform, float* position) {
+    return ex::picked_trans(kExtractGeom, point, xform, position);
+}
+int KZfunc_extract_geom_absolute_trans(const float* point, OMobj_id xform) {
+    return ex::absolute_trans(kExtractGeom, point, xform);
+}
+int KZfunc_extract_geom_local_rotate(const float* angles, OMobj_id xform) {
+    return ex::local_rotate(kExtractGeom, angles, xform);
+}
+int KZfunc_extract_geom_world_rotate(const float* angles, OMobj_id xform) {
+    return ex::world_rotate(kExtractGeom, angles, xform);
+}

@@ -36,3 +36,11 @@ int KZfunc_extract_geom_type2nd(OMobj_id in, int index, int node_kind, OMobj_id 
 int KZfunc_extract_geom_type3so(OMobj_id in, int index, OMobj_id out);
 int KZfunc_extract_geom_type3sh(OMobj_id in, int index, int plane, OMobj_id out);
 int KZfunc_extract_geom_type3nd(OMobj_id in, int index, int node_kind, OMobj_id out);
+
+// Moves and turns of the tool.
+int KZfunc_extract_geom_local_trans(const float* delta, OMobj_id xform, float* position);
+int KZfunc_extract_geom_world_trans(const float* delta, OMobj_id xform, float* position);
+int KZfunc_extract_geom_picked_trans(const float* point, OMobj_id xform, float* position);
+int KZfunc_extract_geom_absolute_trans(const float* point, OMobj_id xform);
+int KZfunc_extract_geom_local_rotate(const float* angles, OMobj_id xform);
+int KZfunc_extract_geom_world_rotate(const float* angles, OMobj_id xform);

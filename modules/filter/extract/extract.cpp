@@ -125,3 +125,122 @@ int KZfunc_extracter_type3sh(OMobj_id in, OMobj_id geom, int fact, int index, in
 int KZfunc_extracter_type3nd(OMobj_id in, OMobj_id geom, int fact, int index, int node_kind, OMobj_id out) {
     return KZ_EXTRACTER_SELECT(3, 2, node_kind, 0, OMnull_obj, 0, nullptr);
 }
+
+int KZfunc_extracter_local_trans(const float* delta, OMobj_id xform, float* position) {
+    return ex::local_trans(kExtracter, delta, xform, position);
+}
+int KZfunc_extracter_world_trans(const float* delta, OMobj_id xform, float* position) {
+    return ex::world_trans(kExtracter, delta, xform, position);
+}
+int KZfunc_extracter_picked_trans(const float* point, OMobj_id xform, float* position) {
+    return ex::picked_trans(kExtracter, point, xform, position);
+}
+int KZfunc_extracter_absolute_trans(const float* point, OMobj_id xform) {
+    return ex::absolute_trans(kExtracter, point, xform);
+}
+int KZfunc_extracter_local_rotate(const float* angles, OMobj_id xform) {
+    return ex::local_rotate(kExtracter, angles, xform);
+}
+int KZfunc_extracter_world_rotate(const float* angles, OMobj_id xform) {
+    return ex::world_rotate(kExtracter, angles, xform);
+}
+int KZfunc_extracter_scale(const float* factor, int mode, int md1_type, float* radius, float* box) {
+    return ex::scale(factor, mode, md1_type, radius, box);
+}
+int KZfunc_extracter_picked_matrix(const float* point, int* st_npoint, float* stored, OMobj_id xform,
+                                   float* position) {
+    return ex::picked_matrix(kExtracter, point, st_npoint, stored, xform, position);
+}
+int KZfunc_extracter_baxis_rotate(OMobj_id baxis, int select, int sub, int reverse, OMobj_id xform,
+                                  float* position) {
+    return ex::baxis_rotate(kExtracter, baxis, select, sub, reverse, xform, position);
+}
+int KZfunc_extracter_read(const char* filename, OMobj_id xform, float* position) {
+    return ex::read_transform(kExtracter, filename, xform, position);
+}
+int KZfunc_extracter_write(const char* filename, OMobj_id xform) {
+    return ex::write_transform(kExtracter, filename, xform);
+}
+
+int KZfunc_extracter_type40so(OMobj_id in, OMobj_id geom, int fact, int index, const char* filename, int n,
+                              OMobj_id out) {
+    return ex::select_points(40, 0, 0, in, geom, fact, index, 0, filename, n, nullptr, out);
+}
+int KZfunc_extracter_type40sh(OMobj_id in, OMobj_id geom, int fact, int index, int plane, const char* filename,
+                              int n, OMobj_id out) {
+    return ex::select_points(40, 1, 0, in, geom, fact, index, plane, filename, n, nullptr, out);
+}
+int KZfunc_extracter_type40nd(OMobj_id in, OMobj_id geom, int fact, int index, int node_kind, const char* filename,
+                              int n, OMobj_id out) {
+    return ex::select_points(40, 2, node_kind, in, geom, fact, index, 0, filename, n, nullptr, out);
+}
+int KZfunc_extracter_type41so(OMobj_id in, OMobj_id geom, int fact, int index, const char* filename,
+                              const float* radius, OMobj_id out) {
+    return ex::select_points(41, 0, 0, in, geom, fact, index, 0, filename, 0, radius, out);
+}
+int KZfunc_extracter_type41sh(OMobj_id in, OMobj_id geom, int fact, int index, int plane, const char* filename,
+                              const float* radius, OMobj_id out) {
+    return ex::select_points(41, 1, 0, in, geom, fact, index, plane, filename, 0, radius, out);
+}
+int KZfunc_extracter_type41nd(OMobj_id in, OMobj_id geom, int fact, int index, int node_kind, const char* filename,
+                              const float* radius, OMobj_id out) {
+    return ex::select_points(41, 2, node_kind, in, geom, fact, index, 0, filename, 0, radius, out);
+}
+
+int KZfunc_extracter_used_solidprop(OMobj_id in, OMobj_id geom, int fact, int index, int comp, int* count,
+                                    int* candidates, unsigned char** flags, int** lists, float** values) {
+    int nodes = 0;
+    return ex::build_values(0, 0, in, geom, fact, index, 0, comp, &nodes, count, candidates, flags, lists, values);
+}
+int KZfunc_extracter_used_shellprop(OMobj_id in, OMobj_id geom, int fact, int index, int comp, int* count,
+                                    int* candidates, unsigned char** flags, int** lists, float** values) {
+    int nodes = 0;
+    return ex::build_values(0, 1, in, geom, fact, index, 0, comp, &nodes, count, candidates, flags, lists, values);
+}
+int KZfunc_extracter_used_solidsolv(OMobj_id in, OMobj_id geom, int fact, int index, int code, int* nodes,
+                                    int* count, int* candidates, unsigned char** flags, int** lists, float** values) {
+    return ex::build_values(1, 0, in, geom, fact, index, 0, code, nodes, count, candidates, flags, lists, values);
+}
+int KZfunc_extracter_used_shellsolv(OMobj_id in, OMobj_id geom, int fact, int index, int plane, int code,
+                                    int* nodes, int* count, int* candidates, unsigned char** flags, int** lists,
+                                    float** values) {
+    return ex::build_values(1, 1, in, geom, fact, index, plane, code, nodes, count, candidates, flags, lists, values);
+}
+int KZfunc_extracter_type5soprop(OMobj_id in, OMobj_id geom, int fact, int index, int code, int seqtype,
+                                 int seqnums, const float* range, OMobj_id out) {
+    return ex::select_value(0, 0, in, geom, fact, index, 0, code, seqtype, seqnums, range, out);
+}
+int KZfunc_extracter_type5shprop(OMobj_id in, OMobj_id geom, int fact, int index, int code, int seqtype,
+                                 int seqnums, const float* range, OMobj_id out) {
+    return ex::select_value(0, 1, in, geom, fact, index, 0, code, seqtype, seqnums, range, out);
+}
+int KZfunc_extracter_type5sosolv(OMobj_id in, OMobj_id geom, int fact, int index, int code, int seqtype,
+                                 int seqnums, const float* range, OMobj_id out) {
+    return ex::select_value(1, 0, in, geom, fact, index, 0, code, seqtype, seqnums, range, out);
+}
+int KZfunc_extracter_type5shsolv(OMobj_id in, OMobj_id geom, int fact, int index, int plane, int code,
+                                 int seqtype, int seqnums, const float* range, OMobj_id out) {
+    return ex::select_value(1, 1, in, geom, fact, index, plane, code, seqtype, seqnums, range, out);
+}
+int KZfunc_extracter_type5soprop_search(OMobj_id in, OMobj_id geom, int fact, int index, int code, float* range) {
+    return ex::search_value(0, 0, in, geom, fact, index, 0, code, range);
+}
+int KZfunc_extracter_type5shprop_search(OMobj_id in, OMobj_id geom, int fact, int index, int code, float* range) {
+    return ex::search_value(0, 1, in, geom, fact, index, 0, code, range);
+}
+int KZfunc_extracter_type5sosolv_search(OMobj_id in, OMobj_id geom, int fact, int index, int code, float* range) {
+    return ex::search_value(1, 0, in, geom, fact, index, 0, code, range);
+}
+int KZfunc_extracter_type5shsolv_search(OMobj_id in, OMobj_id geom, int fact, int index, int plane, int code,
+                                        float* range) {
+    return ex::search_value(1, 1, in, geom, fact, index, plane, code, range);
+}
+
+int KZfunc_extracter_type6(int item, int plane, OMobj_id in, OMobj_id stl, OMobj_id geom, int fact, int index,
+                           OMobj_id xform, OMobj_id out) {
+    return ex::select_stl(item, plane, in, stl, geom, fact, index, xform, out);
+}
+int KZfunc_extracter_read_stl(OMobj_id stl, int* nnodes, int* nspace, int* nsets, int* ntri, float** points,
+                              int** triangles) {
+    return ex::read_stl(stl, nnodes, nspace, nsets, ntri, points, triangles);
+}

@@ -11,74 +11,10 @@
 #include "filter/common/extract_tool.h"
 #include "filter/extract/extract.h"
 #include "module_fixture.h"
+#include "modules/filter/extract/extract_fixture.h"
 
-namespace {
-
-class Extracter : public ModuleTest {
-protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        tet_mesh("model", 2, 1, 1);
-        load("KgeomAfterForm geom;");
-        set_geom(12, 12, {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2}, 0);
-        add("extracter", "ext", "in => <-.model; geom_in => <-.geom;");
-    }
-    // node count, solid count, one group value per solid; groups counted as `bones_solid` or given.
-    void set_geom(int nnodes, int nsolid, const std::vector<int>& soprop, int skew) {
-        set("geom.nnodes", nnodes);
-        set("geom.nsolid", nsolid);
-        std::vector<int> bones(10, 0);
-        for (int p : soprop)
-            for (int k = 0; k < 10; ++k)
-                if (p & (1 << k)) ++bones[k];
-        bones[0] += skew;
-        bones[1] -= skew;
-        set_array("geom.bones_solid", OM_TYPE_INT, bones);
-        set_array("geom.soprop", OM_TYPE_INT, soprop);
-    }
-    void place(float x, float y, float z, std::vector<float> mat = {}) {
-        set_array("ext.xform.xlate", OM_TYPE_FLOAT, std::vector<float>{x, y, z});
-        if (!mat.empty()) set_array("ext.xform.mat", OM_TYPE_FLOAT, mat);
-    }
-    // Sets execute anew and runs; the module's result.
-    int execute() {
-        set("ext.execute", 0);
-        set("ext.execute", 1);
-        auto ran = run();
-        return ran.empty() ? -1 : ran.back().result;
-    }
-    std::vector<int> ints(const std::string& path) {
-        std::vector<int> out;
-        for (double d : values(path)) out.push_back(static_cast<int>(d));
-        return out;
-    }
-    int nodes(const std::string& field) {
-        int n = -1;
-        FLDget_nnodes(obj(field), &n);
-        return n;
-    }
-    std::vector<std::string> sets(const std::string& field) {
-        int n = 0;
-        std::vector<std::string> out;
-        FLDget_ncell_sets(obj(field), &n);
-        for (int i = 0; i < n; ++i) {
-            OMobj_id cs;
-            char name[32] = "";
-            FLDget_cell_set(obj(field), i, &cs);
-            FLDget_cell_set_name(cs, name, sizeof name);
-            out.push_back(name);
-        }
-        return out;
-    }
-};
-
-std::vector<int> range(int a, int b) {
-    std::vector<int> v;
-    for (int i = a; i < b; ++i) v.push_back(i);
-    return v;
-}
-
-}  // namespace
+using kz_test_extract::Extracter;
+using kz_test_extract::range;
 
 TEST_F(Extracter, FirstInputPlacesTheToolAtTheCentreAndDrawsIt) {
     EXPECT_EQ(values("ext.xform.xlate"), (std::vector<double>{1, 0.5, 0.5}));
@@ -319,14 +255,6 @@ TEST_F(Extracter, ClearAndModeZeroEmptyTheRecord) {
     run();
     EXPECT_EQ(execute(), 1);
     EXPECT_EQ(geti("ext.out.accept"), 0);
-}
-
-TEST_F(Extracter, ToolsOfLaterStepsAreNotAvailableYet) {
-    set("ext.mode", 5);
-    run();
-    clear_records();
-    EXPECT_EQ(execute(), 0);
-    EXPECT_EQ(reports(), std::vector<std::string>{" extracter : Error!! not available"});
 }
 
 TEST(ExtractEventCode, FirstTriggerDecides) {

@@ -30,30 +30,40 @@ def our_times(bench):
     return {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
 
 
-def grid(np, vtk, numpy_support):
-    n = CUBES + 1
-    k, j, i = np.meshgrid(np.arange(n), np.arange(n), np.arange(n), indexing="ij")
+def tets(np, nx, ny, nz, first=0):
+    """Node coordinates (x fastest) and the six tetrahedra per cube of the benchmarks' grid of nx x ny x nz unit
+    cubes, node numbers from first."""
+    k, j, i = np.meshgrid(np.arange(nz + 1), np.arange(ny + 1), np.arange(nx + 1), indexing="ij")
     pts = np.stack([i.ravel(), j.ravel(), k.ravel()], axis=1).astype(np.float32)
-    ci, cj, ck = np.meshgrid(np.arange(CUBES), np.arange(CUBES), np.arange(CUBES), indexing="ij")
-    ci, cj, ck = ck.ravel(), cj.ravel(), ci.ravel()  # x fastest, as the benchmark's grid
+    ck, cj, ci = np.meshgrid(np.arange(nz), np.arange(ny), np.arange(nx), indexing="ij")
+    ci, cj, ck = ci.ravel(), cj.ravel(), ck.ravel()
 
     def vid(a, b, c):
-        return a + n * (b + n * c)
+        return first + a + (nx + 1) * (b + (ny + 1) * c)
 
     corner = [vid(ci, cj, ck), vid(ci + 1, cj, ck), vid(ci + 1, cj + 1, ck), vid(ci, cj + 1, ck),
               vid(ci, cj, ck + 1), vid(ci + 1, cj, ck + 1), vid(ci + 1, cj + 1, ck + 1), vid(ci, cj + 1, ck + 1)]
     ring = [1, 2, 3, 7, 4, 5, 1]
-    tets = np.stack([np.stack([corner[0], corner[ring[t]], corner[ring[t + 1]], corner[6]], axis=1)
-                     for t in range(6)], axis=1).reshape(-1, 4).astype(np.int64)
+    cells = np.stack([np.stack([corner[0], corner[ring[t]], corner[ring[t + 1]], corner[6]], axis=1)
+                      for t in range(6)], axis=1).reshape(-1, 4).astype(np.int64)
+    return pts, cells
+
+
+def unstructured(np, vtk, numpy_support, pts, cells):
     ug = vtk.vtkUnstructuredGrid()
     p = vtk.vtkPoints()
     p.SetData(numpy_support.numpy_to_vtk(pts, deep=True))
     ug.SetPoints(p)
-    cells = vtk.vtkCellArray()
-    cells.SetData(numpy_support.numpy_to_vtkIdTypeArray(np.arange(0, 4 * len(tets) + 1, 4, dtype=np.int64), deep=True),
-                  numpy_support.numpy_to_vtkIdTypeArray(tets.ravel().copy(), deep=True))
-    ug.SetCells(vtk.VTK_TETRA, cells)
+    arr = vtk.vtkCellArray()
+    arr.SetData(numpy_support.numpy_to_vtkIdTypeArray(np.arange(0, 4 * len(cells) + 1, 4, dtype=np.int64), deep=True),
+                numpy_support.numpy_to_vtkIdTypeArray(cells.ravel().copy(), deep=True))
+    ug.SetCells(vtk.VTK_TETRA, arr)
     return ug
+
+
+def grid(np, vtk, numpy_support):
+    pts, cells = tets(np, CUBES, CUBES, CUBES)
+    return unstructured(np, vtk, numpy_support, pts, cells)
 
 
 def timed(fn):

@@ -37,6 +37,11 @@ printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&
   -print=step_list.out.calcstep -print=step_loader.out_e3.now_step -print=step_loader.out_e3.now_time
 # The fringe items that result_fringe publishes in that network for the solver version of the step loaded.
 XP_LANG=C ./build/release/result_items examples/first_network.v "$OUT/open_project.v"
+# The extraction tool on the loaded step: extracter puts its tool at the model's centre and selects the solids
+# within 2 mm of it into its extracted-model group, the selection the probes read.
+./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/extract_radius.v \
+  examples/extract_execute.v -print=pick.out.accept -print=pick.out.nsolid -print=pick.out.inf_ncells \
+  -print='pick.out.so_numbs[0]' -print=pick.mat_xlate -print=pick.mat_ylate -print=pick.mat_zlate
 # In the same network the load panel's list (select_load_group) holds the project's load cases in use.
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" -print=load_cases.listNum \
   -print=load_cases.extendList

@@ -42,6 +42,10 @@ XP_LANG=C ./build/release/result_items examples/first_network.v "$OUT/open_proje
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/extract_radius.v \
   examples/extract_execute.v -print=pick.out.accept -print=pick.out.nsolid -print=pick.out.inf_ncells \
   -print='pick.out.so_numbs[0]' -print=pick.mat_xlate -print=pick.mat_ylate -print=pick.mat_zlate
+# The graph extraction on the loaded step: graph_extract2 puts the ten solids with the largest equivalent stress,
+# read from the project's result files, into the working entry of the model summary.
+./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/graph_top10.v \
+  examples/graph_top10_execute.v -print='summary.data[10].nsolid' -print='summary.data[10].so_numbs'
 # In the same network the load panel's list (select_load_group) holds the project's load cases in use.
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" -print=load_cases.listNum \
   -print=load_cases.extendList

@@ -70,25 +70,39 @@ int extract(int kind, int dtype, OMobj_id in, OMobj_id geom, int fact, int layer
     Values v;
     const int r = v.gather(kind, dtype, in, geom, fact, index, base, item, layer, step);
     if (r != 1) return r;
+    // Only the values that can be selected are sorted: for the n largest (smallest) those at or beyond the n-th
+    // value, for the bounds those that pass. The sort puts them in the order a sort of all would.
+    const int want = std::min(seqnums > 0 ? seqnums : 0, v.nused);
     std::vector<float> keys;
     std::vector<int> order;
     try {
-        keys.resize(static_cast<size_t>(v.nused));
-        order.resize(static_cast<size_t>(v.nused));
+        float cut = 0;
+        if ((seqtype == 0 || seqtype == 1) && want > 0) {
+            std::vector<float> all(static_cast<size_t>(v.nused));
+            for (int i = 0; i < v.nused; ++i) all[i] = v.list[i].value;
+            const int at = seqtype == 0 ? v.nused - want : want - 1;
+            std::nth_element(all.begin(), all.begin() + at, all.end());
+            cut = all[at];
+        }
+        for (int i = 0; i < v.nused; ++i) {
+            const float x = v.list[i].value;
+            const bool keep = seqtype == 0 ? want > 0 && x >= cut
+                              : seqtype == 1 ? want > 0 && x <= cut
+                                             : passes(seqtype, x, bounds);
+            if (keep) keys.push_back(x), order.push_back(v.list[i].number);
+        }
     } catch (const std::bad_alloc&) {
         return fail("quick sort error !!");
     }
-    for (int i = 0; i < v.nused; ++i) keys[i] = v.list[i].value, order[i] = v.list[i].number;
-    if (v.nused > 0 && KZcalc_qsortf(keys.data(), order.data(), v.nused) != 1) return fail("quick sort error !!");
+    const int m = static_cast<int>(keys.size());
+    if (m > 0 && KZcalc_qsortf(keys.data(), order.data(), m) != 1) return fail("quick sort error !!");
     std::vector<int> picked;
-    const int want = std::min(seqnums > 0 ? seqnums : 0, v.nused);
     if (seqtype == 0)
-        for (int j = v.nused - 1; j >= v.nused - want; --j) picked.push_back(order[j]);
+        for (int j = m - 1; j >= m - want; --j) picked.push_back(order[j]);
     else if (seqtype == 1)
         picked.assign(order.begin(), order.begin() + want);
-    else
-        for (int j = 0; j < v.nused; ++j)
-            if (passes(seqtype, keys[j], bounds)) picked.push_back(order[j]);
+    else if (seqtype >= 2 && seqtype <= 5)
+        picked = order;
     const int n = static_cast<int>(picked.size());
     if (KZvacs_set_modelsum_param(summary, 10, 1, 0, kind == 1 ? n : 0, kind == 0 ? n : 0, kind == 1 ? layer : 0,
                                   1) != 1)

@@ -11,6 +11,7 @@
 #include "arr.h"
 #include "calc/KZcalc_sort.h"
 #include "fields/KZfields.h"
+#include "mapper/common/string_param.h"
 #include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
 #include "vacs/KZvacs.h"
@@ -44,15 +45,6 @@ struct Values {
                                                                 nused, &list);
     }
 };
-
-// A string parameter, or "" when it cannot be read.
-std::string text(OMobj_id obj, const char* name) {
-    char* s = nullptr;
-    std::string out;
-    if (OMget_name_str_val(obj, OMstr_to_name(name), &s, 0) == 1 && s) out = s;
-    std::free(s);
-    return out.size() < 512 ? out : out.substr(0, 511);
-}
 
 bool passes(int seqtype, float v, const float* b) {
     switch (seqtype) {
@@ -206,8 +198,8 @@ int KZgraph_extract2_update(OMobj_id obj, unsigned /*event_mask*/, int seq) {
     int search_on = 0, execute = 0, clear = 0;
     if (!p.get("search", search_on) || !p.get("execute", execute) || !p.get("clear", clear)) return 0;
     std::string base, solv;
-    base = text(obj, "basename");
-    solv = text(obj, "solvname");
+    base = kz::mapper::string_param(obj, "basename");
+    solv = kz::mapper::string_param(obj, "solvname");
     int dtype = 0, seqtype = 0, seqnums = 0, units[3] = {0, 0, 0};
     double v1 = 0, v2 = 0;
     if (!p.get("data_type", dtype) || !p.get("seqtype", seqtype)) return 0;

@@ -6,30 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "modules/inout/readers_fixture.h"
-#include "project_fixture/result_files.h"
+#include "modules/mapper/graph_project.h"
 
 namespace {
 
-class GraphExtract2 : public ReaderTest {
+class GraphExtract2 : public GraphProject {
 protected:
-    void SetUp() override {
-        ReaderTest::SetUp();
-        kz_fixture::Options o;
-        o.model_cells = 2;
-        base = write(o);
-        // Young's modulus of solid e: e kgf/mm2
-        for (int e = 0; e < 12; ++e) p.prop.so[0][e] = static_cast<float>(e);
-        kz_fixture::Counter c;
-        ASSERT_TRUE(kz_fixture::write_prop(base + ".prop", p.prop, c));
-        results = kz_fixture::make_results(p.geom, {});
-        // solid 0 of the first step: principal stresses 30, 10, -10 and strains 0.25, 0, -0.125
-        float* s0 = &results.steps[0].sovals[0];
+    // solid 0 of the first step: principal stresses 30, 10, -10 and strains 0.25, 0, -0.125
+    void shape(kz_fixture::Results& r) override {
+        float* s0 = &r.steps[0].sovals[0];
         s0[0] = 30, s0[1] = 10, s0[2] = -10, s0[12] = 0.25f, s0[13] = 0, s0[14] = -0.125f;
-        ASSERT_TRUE(kz_fixture::write_results(base, results));
-        add("read_after_geom", "model_reader", "filename => <-.file;");
-        load("KmodelSum summary;");
-        open(base);
+    }
+    void SetUp() override {
+        GraphProject::SetUp();
         // consistent groups: bone group 0 the first six solids, bone group 1 the others
         std::vector<int> soprop(12, 1), bones(10, 0);
         for (int e = 6; e < 12; ++e) soprop[e] = 2;
@@ -47,8 +36,6 @@ protected:
         return ran.empty() ? -1 : ran.back().result;
     }
     std::vector<int> picked() { return ints("summary.data[10].so_numbs"); }
-    std::string base;
-    kz_fixture::Results results;
 };
 
 }  // namespace

@@ -46,6 +46,11 @@ XP_LANG=C ./build/release/result_items examples/first_network.v "$OUT/open_proje
 # read from the project's result files, into the working entry of the model summary.
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/graph_top10.v \
   examples/graph_top10_execute.v -print='summary.data[10].nsolid' -print='summary.data[10].so_numbs'
+# graph_matching then adds that extraction as group 0 and computes its result histogram of the equivalent stress
+# into the graph-data group: the bin centres and counts.
+./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/graph_top10.v \
+  examples/graph_top10_execute.v examples/graph_group.v examples/graph_group_add.v examples/graph_group_histogram.v \
+  -print=groups.info.nexe -print=groups.out.xlabel -print='groups.out.data[0].xval' -print='groups.out.data[0].yval'
 # In the same network the load panel's list (select_load_group) holds the project's load cases in use.
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" -print=load_cases.listNum \
   -print=load_cases.extendList

@@ -8,6 +8,7 @@
 #include "calc/KZcalc_unit.h"
 #include "fields/KZfields.h"
 #include "filter/common/extract_tool.h"
+#include "mapper/common/own_writes.h"
 #include "misc/KZmodule.h"
 #include "vacs/KZvacs.h"
 
@@ -311,37 +312,10 @@ Event event_code(const Twin& t, const Triggers& c, const EventValues& v) {
     return e;
 }
 
-namespace {
-
-// The update's own writes (the STL surface's transform above all) are not changes the next call acts on: a
-// marker written last, on every way out, moves the next call's sequence past them.
-class OwnWrites {
-public:
-    explicit OwnWrites(OMobj_id module) : module_(module) { OMpush_ctx(module_, 0, 0, 0); }
-    ~OwnWrites() {
-        OMobj_id own = marker(module_);
-        if (!OMis_null_obj(own)) OMset_int_val(own, 1);
-        OMpop_ctx(module_);
-    }
-    OwnWrites(const OwnWrites&) = delete;
-    OwnWrites& operator=(const OwnWrites&) = delete;
-    // The sequence from which a change counts.
-    static int seen(OMobj_id module, int seq) {
-        OMobj_id own = marker(module);
-        if (seq <= 0 || OMis_null_obj(own)) return seq;
-        return std::max(seq, OMget_obj_seq(own, 0));
-    }
-
-private:
-    static OMobj_id marker(OMobj_id module) { return OMfind_subobj(module, OMstr_to_name("own_seq"), OM_OBJ_RW); }
-    OMobj_id module_;
-};
-
-}  // namespace
-
 int update(const Twin& t, OMobj_id obj, int seq_num) {
-    const int seq = OwnWrites::seen(obj, seq_num);
-    OwnWrites own(obj);
+    // the update's own writes (the STL surface's transform above all) are no changes for its next call
+    const int seq = kz::mapper::OwnWrites::seen(obj, seq_num);
+    kz::mapper::OwnWrites own(obj);
     const KZmodule_params p(obj, t.name);
     const bool x = t.analysis;
     OMobj_id in = p.sub("in");

@@ -24,6 +24,7 @@ module graph_matching<update=KZgraph_matching_update> {
   int unit_time = 0;
   string basename = "";
   string solvname = "";
+  int own_seq = 0;
   Kgdraw out<output>;
   group info<output> {
     int grp_on[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};

@@ -55,6 +55,20 @@ rows = list(csv.reader(open(sys.argv[1], encoding="utf-8", newline="")))
 print("%s: %d columns, %d group rows" % (sys.argv[1], len(rows[0]), len(rows) - 1))
 for r in rows[1:]: print("  group of %s solids: volume %s mm3, centre (%s, %s, %s)" % (r[6], r[8], r[13], r[14], r[15]))' \
   "$OUT/probe_geom.csv"
+# The extraction tool on the loaded step: extracter puts its tool at the model's centre and selects the solids
+# within 2 mm of it into its extracted-model group, the selection the probes read.
+./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/extract_radius.v \
+  examples/extract_execute.v -print=pick.out.accept -print=pick.out.nsolid -print=pick.out.inf_ncells \
+  -print='pick.out.so_numbs[0]' -print=pick.mat_xlate -print=pick.mat_ylate -print=pick.mat_zlate
+# The graph extraction on the loaded step: graph_extract2 puts the ten solids with the largest equivalent stress,
+# read from the project's result files, into the working entry of the model summary.
+./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/graph_top10.v \
+  examples/graph_top10_execute.v -print='summary.data[10].nsolid' -print='summary.data[10].so_numbs'
+# graph_matching then adds that extraction as group 0 and computes its result histogram of the equivalent stress
+# into the graph-data group: the bin centres and counts.
+./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/graph_top10.v \
+  examples/graph_top10_execute.v examples/graph_group.v examples/graph_group_add.v examples/graph_group_histogram.v \
+  -print=groups.info.nexe -print=groups.out.xlabel -print='groups.out.data[0].xval' -print='groups.out.data[0].yval'
 # In the same network the load panel's list (select_load_group) holds the project's load cases in use.
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" -print=load_cases.listNum \
   -print=load_cases.extendList

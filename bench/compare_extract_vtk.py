@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""Compares the extraction tool's selections (bench/bench_extract) with VTK's counterparts on the same grid
+(55^3 unit cubes of six tetrahedra, 998,250 cells), in the same run: vtkExtractGeometry with a vtkSphere of
+radius 10 and with a vtkBox of 20 x 20 x 20 turned by 30 degrees about z, both around the grid's centre, and
+vtkStaticPointLocator's FindClosestNPoints (1,000) on the cell centres (centres and locator built in the
+timing, as our execute gathers the centres anew); and numpy's argsort (the 1,000 largest) and a mask (values
+in [200, 300]) on the equivalent stresses that bench_extract gives its solids.
+
+    /usr/bin/python3 bench/compare_extract_vtk.py [path/to/bench_extract]
+
+Prints both times and VTK/ours for each tool (target: at least 1), and ours/numpy for the value tool
+(target: at most 2). Skips cleanly (exit 0) when VTK or numpy
+is not installed.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from kz_compare import rerun_with_system_python  # noqa: E402
+
+CUBES = 55
+C = CUBES / 2.0
+
+
+def our_times(bench):
+    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    return {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+
+
+def tets(np, nx, ny, nz, first=0):
+    """Node coordinates (x fastest) and the six tetrahedra per cube of the benchmarks' grid of nx x ny x nz unit
+    cubes, node numbers from first."""
+    k, j, i = np.meshgrid(np.arange(nz + 1), np.arange(ny + 1), np.arange(nx + 1), indexing="ij")
+    pts = np.stack([i.ravel(), j.ravel(), k.ravel()], axis=1).astype(np.float32)
+    ck, cj, ci = np.meshgrid(np.arange(nz), np.arange(ny), np.arange(nx), indexing="ij")
+    ci, cj, ck = ci.ravel(), cj.ravel(), ck.ravel()
+
+    def vid(a, b, c):
+        return first + a + (nx + 1) * (b + (ny + 1) * c)
+
+    corner = [vid(ci, cj, ck), vid(ci + 1, cj, ck), vid(ci + 1, cj + 1, ck), vid(ci, cj + 1, ck),
+              vid(ci, cj, ck + 1), vid(ci + 1, cj, ck + 1), vid(ci + 1, cj + 1, ck + 1), vid(ci, cj + 1, ck + 1)]
+    ring = [1, 2, 3, 7, 4, 5, 1]
+    cells = np.stack([np.stack([corner[0], corner[ring[t]], corner[ring[t + 1]], corner[6]], axis=1)
+                      for t in range(6)], axis=1).reshape(-1, 4).astype(np.int64)
+    return pts, cells
+
+
+def unstructured(np, vtk, numpy_support, pts, cells):
+    ug = vtk.vtkUnstructuredGrid()
+    p = vtk.vtkPoints()
+    p.SetData(numpy_support.numpy_to_vtk(pts, deep=True))
+    ug.SetPoints(p)
+    arr = vtk.vtkCellArray()
+    arr.SetData(numpy_support.numpy_to_vtkIdTypeArray(np.arange(0, 4 * len(cells) + 1, 4, dtype=np.int64), deep=True),
+                numpy_support.numpy_to_vtkIdTypeArray(cells.ravel().copy(), deep=True))
+    ug.SetCells(vtk.VTK_TETRA, arr)
+    return ug
+
+
+def grid(np, vtk, numpy_support):
+    pts, cells = tets(np, CUBES, CUBES, CUBES)
+    return unstructured(np, vtk, numpy_support, pts, cells)
+
+
+def timed(fn):
+    t0 = time.perf_counter()
+    r = fn()
+    return (time.perf_counter() - t0) * 1e3, r
+
+
+def main():
+    try:
+        import numpy as np
+        import vtk
+        from vtk.util import numpy_support
+    except ImportError as e:
+        code = rerun_with_system_python(__file__)
+        if code is not None:
+            return code
+        print(f"skipped: {e}")
+        return 0
+    bench = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "release", "bench", "bench_extract")
+    if not os.path.exists(bench):
+        print(f"skipped: {bench} not built (bash scripts/run.sh builds it)")
+        return 0
+    ug = grid(np, vtk, numpy_support)
+
+    def extract(fn):
+        f = vtk.vtkExtractGeometry()
+        f.SetInputData(ug)
+        f.SetImplicitFunction(fn)
+        f.ExtractInsideOn()
+        f.Update()
+        return f.GetOutput().GetNumberOfCells()
+
+    sphere = vtk.vtkSphere()
+    sphere.SetCenter(C, C, C)
+    sphere.SetRadius(10)
+    box = vtk.vtkBox()
+    box.SetBounds(-10, 10, -10, 10, -10, 10)
+    turn = vtk.vtkTransform()  # world -> box frame: the inverse of the box's placement
+    turn.RotateZ(-30)
+    turn.Translate(-C, -C, -C)
+    box.SetTransform(turn)
+
+    def nearest():
+        centres = vtk.vtkCellCenters()
+        centres.SetInputData(ug)
+        centres.Update()
+        loc = vtk.vtkStaticPointLocator()
+        loc.SetDataSet(centres.GetOutput())
+        loc.BuildLocator()
+        ids = vtk.vtkIdList()
+        loc.FindClosestNPoints(1000, (C, C, C), ids)
+        return ids.GetNumberOfIds()
+
+    theirs = {"Nearest1000": timed(nearest), "Radius10": timed(lambda: extract(sphere)),
+              "TurnedBox20": timed(lambda: extract(box))}
+    n = 6 * CUBES ** 3
+    stress = ((np.arange(n, dtype=np.int64) * 7919) % 1000003).astype(np.float32) / np.float32(1000)
+    theirs_np = {"LargestStress1000": timed(lambda: len(np.argsort(stress, kind="quicksort")[-1000:])),
+                 "StressRange": timed(lambda: len(np.nonzero((stress >= 200) & (stress <= 300))[0]))}
+    ours = our_times(bench)
+    for name, (ms, count) in theirs_np.items():
+        mine = ours.get(name)
+        if mine is not None:
+            print(f"{name}: ours {mine:.1f} ms, numpy {ms:.1f} ms ({count} solids), ours/numpy = {mine / ms:.2f}")
+    for name, (ms, count) in theirs.items():
+        mine = ours.get(name)
+        if mine is None:
+            continue
+        print(f"{name}: ours {mine:.1f} ms, VTK {ms:.1f} ms ({count} cells), VTK/ours = {ms / mine:.2f}")
+    if "WholeSet" in ours:
+        print(f"WholeSet: ours {ours['WholeSet']:.1f} ms")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

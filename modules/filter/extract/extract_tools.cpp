@@ -1,0 +1,603 @@
+// extracter's tools beyond the geometric ones: the points of a point-list file (nearest count or radius per
+// point, one group a point), property or result values (largest, smallest, above, below, inside or outside a
+// range, and the search of the candidates' range), and the inside of a placed closed STL surface.
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "arr.h"
+#include "calc/KZcalc_rot.h"
+#include "calc/KZcalc_sort.h"
+#include "cnalg/KZcnalg.h"
+#include "filter/common/extract_tool.h"
+#include "fld.h"
+#include "ixforms/KZixforms_gpoint.h"
+#include "misc/KZmisc.h"
+#include "misc/KZmodule.h"
+#include "vacs/KZvacs.h"
+
+namespace kz::extract {
+
+namespace {
+
+const Twin& X = kExtracter;
+
+void release(void* p) {
+    if (p) ARRfree(p);
+}
+
+// Gathered candidates of one item kind: element centres or node coordinates, flags, connectivity.
+struct Gathered {
+    int n = 0, m = 0;
+    unsigned char* flags = nullptr;
+    int* conn = nullptr;
+    float* points = nullptr;
+    ~Gathered() {
+        Kfree(&flags);
+        Kfree(&points);
+        release(conn);
+    }
+    // 1, 0 (no input), -1 reported under the gatherer's name `name` (null: the common name).
+    int gather(int item, int node_kind, OMobj_id in, OMobj_id geom, int fact, int index, const char* name) {
+        const int r = item < 2 ? used_elements(X, in, geom, fact, index, item, 1, &n, &m, &flags, &conn, &points)
+                               : used_nodes(X, in, geom, fact, index, node_kind, &n, &m, &flags, &points);
+        if (r < 0) return fail(X, name ? name : gatherer_name(X, item));
+        return r;
+    }
+};
+
+float dist2(const float* p, const float* c) {
+    const float dx = p[0] - c[0], dy = p[1] - c[1], dz = p[2] - c[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+}  // namespace
+
+// ---------------- point files ----------------
+
+int select_points(int tool, int item, int node_kind, OMobj_id in, OMobj_id geom, int fact, int index, int plane,
+                  const char* filename, int count, const float* radius, OMobj_id out) {
+    if (KZvacs_set_model_clear(out) != 1) return fail(X, "KZvacs_set_model_clear");
+    if (!filename || std::strlen(filename) < 2 || (tool == 40 && count <= 0)) return 1;
+    int32_t npts = 0;
+    float* pts = nullptr;
+    const int rp = KZixforms_read_gpoint(filename, &npts, &pts);
+    std::vector<float> points(pts, pts ? pts + 3 * static_cast<size_t>(npts) : pts);
+    Kfree(&pts);
+    if (rp == 0) return 1;
+    if (rp != 1 || npts < 1) return fail(X, "KZixforms_read_gpoint");
+    Gathered g;
+    const int r = g.gather(item, node_kind, in, geom, fact, index, nullptr);
+    if (r != 1 || g.m <= 0) return r < 0 ? -1 : 1;
+
+    std::vector<int> numbers, groups;
+    if (tool == 40) {
+        const int L = count < g.m ? count : g.m;
+        if (static_cast<int64_t>(L) * npts > INT_MAX) return fail(X, "memory allocation failure!");
+        std::vector<int> order;
+        std::vector<float> keys;
+        try {
+            order.resize(static_cast<size_t>(g.n));
+            keys.resize(static_cast<size_t>(g.n));
+            numbers.reserve(static_cast<size_t>(L) * npts);
+            groups.reserve(static_cast<size_t>(L) * npts);
+        } catch (const std::bad_alloc&) {
+            return fail(X, "memory allocation failure!");
+        }
+        for (int i = 0; i < npts; ++i) {
+            for (int j = 0; j < g.n; ++j) {
+                order[j] = j;
+                keys[j] = g.flags[j] ? dist2(&points[3 * i], g.points + 3 * j) : 1e20f;
+            }
+            if (KZcalc_qsortf(keys.data(), order.data(), g.n) != 1) return fail(X, "KZcalc_qsortf");
+            int taken = 0;
+            for (int j = 0; j < g.n && taken < L; ++j)
+                if (g.flags[order[j]]) numbers.push_back(order[j]), groups.push_back(i), ++taken;
+        }
+    } else {
+        const float r2 = *radius * *radius;
+        int64_t q = 0;
+        for (int i = 0; i < npts; ++i)
+            for (int k = 0; k < g.n; ++k) q += g.flags[k] && dist2(&points[3 * i], g.points + 3 * k) <= r2;
+        if (q == 0) return 1;
+        if (q > INT_MAX) return fail(X, "memory allocation failure!");
+        try {
+            numbers.reserve(static_cast<size_t>(q));
+            groups.reserve(static_cast<size_t>(q));
+        } catch (const std::bad_alloc&) {
+            return fail(X, "memory allocation failure!");
+        }
+        for (int i = 0; i < npts; ++i)
+            for (int k = 0; k < g.n; ++k)
+                if (g.flags[k] && dist2(&points[3 * i], g.points + 3 * k) <= r2) numbers.push_back(k), groups.push_back(i);
+    }
+    return write_record(X, out, item, plane, npts, static_cast<int>(numbers.size()), numbers.data(), groups.data(),
+                        g.conn, g.m);
+}
+
+// ---------------- property and result values ----------------
+
+namespace {
+
+// What a result quantity code reads: a cell-data component and element, the node displacement, or a step's
+// node vectors ("L1_data" ...), an element of the vector or its magnitude.
+struct Quantity {
+    enum Source { None, Cell, Node, Step } source = None;
+    int comp = 0, element = 0, step = 0;
+    bool magnitude = false;
+};
+
+Quantity decode(int version, int kind, int plane, int code) {
+    Quantity q;
+    const int cells = kind == 0 ? (version == 1 ? 12 : 13) : (version == 1 ? 10 : 11);
+    const int steps = version == 1 ? 3 : 4;
+    if (code < 0 || (version != 1 && version != 2)) return q;
+    if (code < cells) {
+        q.source = Quantity::Cell;
+        if (kind == 0) {
+            if (code < 3) q.comp = 0, q.element = code;
+            else if (code < 6) q.comp = 1, q.element = code - 3;
+            else q.comp = code - 4;
+        } else {
+            if (code < 2) q.comp = 0, q.element = 2 * plane + code;
+            else if (code < 4) q.comp = 1, q.element = 2 * plane + code - 2;
+            else q.comp = code - 2, q.element = plane;
+        }
+        return q;
+    }
+    const int r = code - cells;
+    if (r >= 4 + 4 * steps) return q;
+    q.source = r < 4 ? Quantity::Node : Quantity::Step;
+    const int within = r < 4 ? r : (r - 4) % 4;
+    q.step = r < 4 ? 0 : (r - 4) / 4 + 1;
+    q.magnitude = within == 0;
+    q.element = within == 0 ? 0 : within - 1;
+    return q;
+}
+
+// The value table of a builder: one entry per element or per node.
+struct Table {
+    int nodes = 0;  // 1: one entry per node
+    int n = 0, candidates = 0;
+    std::vector<unsigned char> flags;
+    std::vector<int> lists;  // connectivity (elements)
+    std::vector<float> values;
+};
+
+const char* builder_name(int dtype, int kind) {
+    static const char* const kNames[2][2] = {{"KZfunc_extracter_used_solidprop", "KZfunc_extracter_used_shellprop"},
+                                             {"KZfunc_extracter_used_solidsolv", "KZfunc_extracter_used_shellsolv"}};
+    return kNames[dtype][kind];
+}
+
+// The cell data component comp as float32, n values of vector length veclen.
+int cell_values(OMobj_id cs, int comp, int count, std::vector<float>& out) {
+    int type = 0, size = 0;
+    char* data = nullptr;
+    if (FLDget_cell_data(cs, comp, &type, &data, &size, OM_GET_ARRAY_RD) != 1 || !data || size < count) {
+        release(data);
+        return fail(X, "FLDget_cell_data");
+    }
+    out.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        out[i] = type == DTYPE_DOUBLE ? static_cast<float>(reinterpret_cast<double*>(data)[i])
+                 : type == DTYPE_INT  ? static_cast<float>(reinterpret_cast<int*>(data)[i])
+                                      : reinterpret_cast<float*>(data)[i];
+    release(data);
+    return 1;
+}
+
+// Shared opening of the builders: the field's nodes and the cell set with its cell count. 1, 0 nothing to
+// select, -1 reported.
+int open_table(OMobj_id in, int index, OMobj_id* cs, int* nn, Table& t) {
+    int count = 0;
+    if (FLDget_nnodes(in, &count) != 1 || count < 1) return 0;
+    *nn = count;
+    int nspace = 0;
+    if (FLDget_nspace(in, &nspace) != 1) return fail(X, "FLDget_nspace");
+    if (nspace != 3) return fail(X, "nspace isn't 3.");
+    int nsets = 0;
+    if (FLDget_ncell_sets(in, &nsets) != 1) return fail(X, "FLDget_ncell_sets");
+    if (index < 0 || index >= nsets) return fail(X, "unknown ncell_sets No.");
+    if (FLDget_cell_set(in, index, cs) != 1) return fail(X, "FLDget_cell_set");
+    if (FLDget_ncells(*cs, &t.n) != 1) return fail(X, "FLDget_ncells");
+    return t.n < 1 ? 0 : 1;
+}
+
+// The model group's counts checked against the field and the cell set, the candidate count of the mask, and
+// the elements' group values.
+int group_flags(int kind, OMobj_id geom, int fact, int nn, Table& t, std::vector<int>& props) {
+    int nnodes = 0, nsolid = 0, nrubb = 0, nshell = 0, nprop = 0, ngaps[3], ntouchs[3];
+    if (KZvacs_get_geom_after_param(geom, &nnodes, &nsolid, &nrubb, &nshell, ngaps, ntouchs, &nprop) != 1)
+        return fail(X, "KZvacs_get_geom_after_param");
+    if (nnodes != nn) return fail(X, "un'match nnodes.");
+    if (t.n != (kind == 0 ? nsolid : nshell)) return fail(X, "un'match ncells.");
+    int bs[10], bsh[10], os[10], osh[10], rs[10];
+    if (KZvacs_get_geom_after_items(geom, bs, bsh, os, osh, rs) != 1) return fail(X, "KZvacs_get_geom_after_items");
+    long sum = 0;
+    for (int k = 0; k < 10; ++k) {
+        if (fact & (1 << k)) sum += kind == 0 ? bs[k] : bsh[k];
+        if (fact & (1 << (10 + k))) sum += kind == 0 ? os[k] : osh[k];
+        if (kind == 0 && (fact & (1 << (20 + k)))) sum += rs[k];
+    }
+    if (sum < 1) return fail(X, "set ncells is < 1.");
+    int* p = nullptr;
+    if ((kind == 0 ? KZvacs_getp_geom_after_soprop(geom, &p) : KZvacs_getp_geom_after_shprop(geom, &p)) != 1 || !p) {
+        release(p);
+        return fail(X, kind == 0 ? "KZvacs_getp_geom_after_soprop" : "KZvacs_getp_geom_after_shprop");
+    }
+    props.assign(p, p + t.n);
+    release(p);
+    t.candidates = static_cast<int>(sum > INT_MAX ? INT_MAX : sum);
+    return 1;
+}
+
+int connectivity(OMobj_id cs, int n, int npc, int nn, std::vector<int>& out) {
+    int* conn = nullptr;
+    int size = 0;
+    if (FLDget_node_connect(cs, &conn, &size, OM_GET_ARRAY_RD) != 1 || !conn || size < n * npc) {
+        release(conn);
+        return fail(X, "FLDget_node_connect");
+    }
+    out.assign(conn, conn + static_cast<size_t>(n) * npc);
+    release(conn);
+    for (int v : out)
+        if (v < 0 || v >= nn) return fail(X, "FLDget_node_connect");
+    return 1;
+}
+
+// Element flags: the bit test (groups whose counts add up to every element agree with it).
+void element_flags(int fact, const std::vector<int>& props, Table& t) {
+    t.flags.resize(static_cast<size_t>(t.n));
+    for (int i = 0; i < t.n; ++i) t.flags[i] = (props[i] & fact) != 0;
+}
+
+int build_prop(int kind, OMobj_id in, OMobj_id geom, int fact, int index, int comp, Table& t) {
+    OMobj_id cs;
+    int nn = 0;
+    std::vector<int> props;
+    int r = open_table(in, index, &cs, &nn, t);
+    if (r != 1) return r;
+    int ncomp = 0, veclen = 0;
+    if (FLDget_cell_data_ncomp(cs, &ncomp) != 1) return fail(X, "FLDget_cell_data_ncomp");
+    if (comp < 0 || comp >= ncomp) return fail(X, "comp is over.");
+    if (FLDget_cell_data_veclen(cs, comp, &veclen) != 1) return fail(X, "FLDget_cell_data_veclen");
+    if (veclen != 1) return fail(X, "data type is not SCALAR.");
+    if (group_flags(kind, geom, fact, nn, t, props) != 1) return -1;
+    element_flags(fact, props, t);
+    if (cell_values(cs, comp, t.n, t.values) != 1) return -1;
+    return connectivity(cs, t.n, kind == 0 ? 4 : 3, nn, t.lists);
+}
+
+// The node vectors of a step's per-step data ("L1_data" ...) at their node numbers; entries naming no node
+// of the mesh are skipped. 1, 0 nothing to select, -1 reported.
+int step_vectors(OMobj_id in, int step, int element, int nn, std::vector<float>& vec) {
+    vec.assign(3 * static_cast<size_t>(nn), 0.0f);
+    char name[16];
+    std::snprintf(name, sizeof name, "L%01d_data", step);
+    OMobj_id sub = OMfind_subobj(in, OMstr_to_name(name), OM_OBJ_RD);
+    int count = 0;
+    if (OMis_null_obj(sub) || FLDget_nnodes(sub, &count) != 1) return fail(X, "FLDget_nnodes");
+    if (count < 1) return 1;
+    int ncomp = 0, type0 = 0, veclen0 = 0, type1 = 0, veclen1 = 0;
+    if (FLDget_node_data_ncomp(sub, &ncomp) != 1) return fail(X, "FLDget_node_data_ncomp");
+    if (ncomp != 2) return fail(X, "ncomp is not 2.");
+    if (FLDget_node_data_type(sub, 0, &type0) != 1) return fail(X, "FLDget_node_data_type");
+    if (type0 != DTYPE_INT) return fail(X, "data(node_index) type is not INT.");
+    if (FLDget_node_data_veclen(sub, 0, &veclen0) != 1) return fail(X, "FLDget_node_data_veclen");
+    if (veclen0 != 1) return fail(X, "veclen is not 1.");
+    if (FLDget_node_data_type(sub, 1, &type1) != 1) return fail(X, "FLDget_node_data_type");
+    if (type1 != DTYPE_FLOAT) return fail(X, "data type is not FLOAT.");
+    if (FLDget_node_data_veclen(sub, 1, &veclen1) != 1) return fail(X, "FLDget_node_data_veclen");
+    if (element >= veclen1) return 0;
+    if (veclen1 < 3) return fail(X, "vector is over.");
+    int t0 = 0, t1 = 0, s0 = 0, s1 = 0;
+    char* idx = nullptr;
+    char* val = nullptr;
+    if (FLDget_node_data(sub, 0, &t0, &idx, &s0, OM_GET_ARRAY_RD) != 1 || !idx ||
+        FLDget_node_data(sub, 1, &t1, &val, &s1, OM_GET_ARRAY_RD) != 1 || !val || s0 < count ||
+        s1 < count * veclen1) {
+        release(idx);
+        release(val);
+        return fail(X, "FLDget_node_data");
+    }
+    const int* nodes = reinterpret_cast<const int*>(idx);
+    const float* v = reinterpret_cast<const float*>(val);
+    for (int k = 0; k < count; ++k)
+        if (nodes[k] >= 0 && nodes[k] < nn)
+            std::memcpy(&vec[3 * static_cast<size_t>(nodes[k])], v + static_cast<size_t>(k) * veclen1, 3 * sizeof(float));
+    release(idx);
+    release(val);
+    return 1;
+}
+
+int build_solv(int kind, OMobj_id in, OMobj_id geom, int fact, int index, int plane, int code, Table& t) {
+    OMobj_id cs;
+    int nn = 0;
+    std::vector<int> props;
+    int r = open_table(in, index, &cs, &nn, t);
+    if (r != 1) return r;
+    int version = 0;
+    if (OMget_name_int_val(in, OMstr_to_name("solver_version"), &version) != 1)
+        return fail(X, "get parameter(solver_version)");
+    if (version != 1 && version != 2) return 0;
+    if (group_flags(kind, geom, fact, nn, t, props) != 1) return -1;
+    const Quantity q = decode(version, kind, plane, code);
+    if (q.source == Quantity::None) return 0;
+    const int npc = kind == 0 ? 4 : 3;
+    if (q.source == Quantity::Cell) {
+        int ncomp = 0, veclen = 0;
+        if (FLDget_cell_data_ncomp(cs, &ncomp) != 1) return fail(X, "FLDget_cell_data_ncomp");
+        if (q.comp >= ncomp) return fail(X, "comp is over.");
+        if (FLDget_cell_data_veclen(cs, q.comp, &veclen) != 1) return fail(X, "FLDget_cell_data_veclen");
+        if (q.element < 0 || q.element >= veclen) return fail(X, "vector is over.");
+        std::vector<float> all;
+        if (cell_values(cs, q.comp, t.n * veclen, all) != 1) return -1;
+        t.values.resize(static_cast<size_t>(t.n));
+        for (int i = 0; i < t.n; ++i) t.values[i] = all[static_cast<size_t>(i) * veclen + q.element];
+        element_flags(fact, props, t);
+        return connectivity(cs, t.n, npc, nn, t.lists);
+    }
+    std::vector<float> vec;
+    int width = 3;
+    if (q.source == Quantity::Node) {
+        int ncomp = 0, type = 0, veclen = 0;
+        if (FLDget_node_data_ncomp(in, &ncomp) != 1) return fail(X, "FLDget_node_data_ncomp");
+        if (ncomp < 1) return 0;
+        if (FLDget_node_data_type(in, 0, &type) != 1) return fail(X, "FLDget_node_data_type");
+        if (type != DTYPE_FLOAT) return fail(X, "data type is not FLOAT.");
+        if (FLDget_node_data_veclen(in, 0, &veclen) != 1) return fail(X, "FLDget_node_data_veclen");
+        if (q.element >= veclen) return 0;
+        int dt = 0, size = 0;
+        char* data = nullptr;
+        if (FLDget_node_data(in, 0, &dt, &data, &size, OM_GET_ARRAY_RD) != 1 || !data || size < nn * veclen) {
+            release(data);
+            return fail(X, "FLDget_node_data");
+        }
+        const float* f = reinterpret_cast<const float*>(data);
+        vec.assign(f, f + static_cast<size_t>(nn) * veclen);
+        release(data);
+        width = veclen;
+    } else {
+        r = step_vectors(in, q.step, q.element, nn, vec);
+        if (r != 1) return r;
+    }
+    std::vector<int> conn;
+    if (connectivity(cs, t.n, npc, nn, conn) != 1) return -1;
+    t.nodes = 1;
+    t.flags.assign(static_cast<size_t>(nn), 0);
+    for (int i = 0; i < t.n; ++i)
+        if (props[i] & fact)
+            for (int c = 0; c < npc; ++c) t.flags[conn[npc * i + c]] = 1;
+    t.candidates = 0;
+    for (unsigned char f : t.flags) t.candidates += f;
+    if (t.candidates == 0) return 0;
+    t.n = nn;
+    t.values.resize(static_cast<size_t>(nn));
+    for (int i = 0; i < nn; ++i) {
+        const float* v = &vec[static_cast<size_t>(i) * width];
+        if (!q.magnitude) {
+            t.values[i] = v[q.element];
+            continue;
+        }
+        double sum = 0;
+        for (int e = 0; e < width; ++e) sum += static_cast<double>(v[e] * v[e]);
+        t.values[i] = sum > 0 ? static_cast<float>(std::sqrt(sum)) : 0.0f;
+    }
+    return 1;
+}
+
+int build(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int index, int plane, int code, Table& t) {
+    const int r = dtype == 0 ? build_prop(kind, in, geom, fact, index, code, t)
+                             : build_solv(kind, in, geom, fact, index, plane, code, t);
+    if (r < 0) return fail(X, builder_name(dtype, kind));
+    return r;
+}
+
+}  // namespace
+
+int build_values(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int index, int plane, int code,
+                 int* nodes, int* count, int* candidates, unsigned char** flags, int** lists, float** values) {
+    *nodes = *count = *candidates = 0;
+    *flags = nullptr;
+    *lists = nullptr;
+    *values = nullptr;
+    Table t;
+    const int r = build(dtype, kind, in, geom, fact, index, plane, code, t);
+    if (r != 1) return r;
+    const int width = t.nodes ? 1 : (kind == 0 ? 4 : 3);
+    if (do_K_ALLOC(flags, 1, t.n) != 1 || do_K_ALLOC(lists, sizeof(int), t.n * width) != 1 ||
+        do_K_ALLOC(values, sizeof(float), t.n) != 1) {
+        Kfree(flags);
+        Kfree(lists);
+        Kfree(values);
+        return fail(X, "memory allocation failure!");
+    }
+    std::memcpy(*flags, t.flags.data(), static_cast<size_t>(t.n));
+    for (int i = 0; i < t.n; ++i)
+        for (int c = 0; c < width; ++c) (*lists)[width * i + c] = t.nodes ? i : t.lists[width * i + c];
+    std::memcpy(*values, t.values.data(), sizeof(float) * static_cast<size_t>(t.n));
+    *nodes = t.nodes;
+    *count = t.n;
+    *candidates = t.candidates;
+    return 1;
+}
+
+int result_on_nodes(int version, int kind, int code) {
+    return decode(version, kind, 0, code).source >= Quantity::Node ? 1 : 0;
+}
+
+int select_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int index, int plane, int code,
+                 int seqtype, int seqnums, const float* range, OMobj_id out) {
+    if (KZvacs_set_model_clear(out) != 1) return fail(X, "KZvacs_set_model_clear");
+    Table t;
+    const int r = build(dtype, kind, in, geom, fact, index, plane, code, t);
+    if (r != 1 || t.candidates < 1) return r < 0 ? -1 : 1;
+    const float a = range[0], lo = std::fmin(range[0], range[1]), hi = std::fmax(range[0], range[1]);
+    auto passes = [&](float v) {
+        switch (seqtype) {
+        case 2: return v >= a;
+        case 3: return v <= a;
+        case 4: return v >= lo && v <= hi;
+        case 5: return v < lo || v > hi;
+        default: return false;
+        }
+    };
+    // The rules by count sort every entry; the rules by value sort the entries that pass (in value order, as
+    // a sort of all would give them).
+    const bool by_count = seqtype == 0 || seqtype == 1;
+    std::vector<int> order;
+    std::vector<float> keys;
+    try {
+        if (by_count) order.reserve(static_cast<size_t>(t.n)), keys.reserve(static_cast<size_t>(t.n));
+        for (int i = 0; i < t.n; ++i)
+            if (by_count || (t.flags[i] && passes(t.values[i]))) order.push_back(i), keys.push_back(t.values[i]);
+    } catch (const std::bad_alloc&) {
+        return fail(X, "memory allocation failure!");
+    }
+    const int sorted = static_cast<int>(order.size());
+    if (sorted > 0 && KZcalc_qsortf(keys.data(), order.data(), sorted) != 1) return fail(X, "KZcalc_qsortf");
+    std::vector<int> picked;
+    const int want = seqnums > 0 ? seqnums : 0;
+    if (seqtype == 0) {
+        for (int j = sorted - 1; j >= 0 && static_cast<int>(picked.size()) < want; --j)
+            if (t.flags[order[j]]) picked.push_back(order[j]);
+    } else if (seqtype == 1) {
+        for (int j = 0; j < sorted && static_cast<int>(picked.size()) < want; ++j)
+            if (t.flags[order[j]]) picked.push_back(order[j]);
+    } else {
+        picked = order;
+    }
+    const int item = t.nodes ? 2 : kind;
+    return write_record(X, out, item, dtype == 1 ? plane : 0, 1, static_cast<int>(picked.size()), picked.data(),
+                        nullptr, t.lists.data(), t.candidates);
+}
+
+int search_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int index, int plane, int code,
+                 float* minmax) {
+    minmax[0] = minmax[1] = 0;
+    Table t;
+    const int r = build(dtype, kind, in, geom, fact, index, plane, code, t);
+    if (r != 1 || t.candidates < 1) return r < 0 ? -1 : 1;
+    bool first = true;
+    for (int i = 0; i < t.n; ++i) {
+        if (!t.flags[i]) continue;
+        const float v = t.values[i];
+        if (first || v < minmax[0]) minmax[0] = v;
+        if (first || v > minmax[1]) minmax[1] = v;
+        first = false;
+    }
+    return 1;
+}
+
+// ---------------- inside an STL surface ----------------
+
+int read_stl(OMobj_id stl, int* nnodes, int* nspace, int* nsets, int* ntri, float** points, int** triangles) {
+    *nnodes = *nspace = *nsets = *ntri = 0;
+    *points = nullptr;
+    *triangles = nullptr;
+    if (FLDget_nnodes(stl, nnodes) != 1) return -1;
+    if (*nnodes < 1) return 0;
+    if (FLDget_nspace(stl, nspace) != 1) return -1;
+    if (*nspace != 3) return 0;
+    if (FLDget_ncell_sets(stl, nsets) != 1) return -1;
+    if (*nsets != 1) return 0;
+    OMobj_id cs;
+    int npc = 0;
+    if (FLDget_cell_set(stl, 0, &cs) != 1 || FLDget_ncells(cs, ntri) != 1) return -1;
+    if (*ntri < 1) return 0;
+    // a surface of triangles whose corners are nodes of the field
+    if (FLDget_cell_set_nnodes(cs, &npc) != 1) return -1;
+    if (npc != 3) return 0;
+    int size = 0;
+    if (FLDget_coord(stl, points, &size, OM_GET_ARRAY_RD) != 1 || !*points) return -1;
+    int csize = 0;
+    if (FLDget_node_connect(cs, triangles, &csize, OM_GET_ARRAY_RD) != 1 || !*triangles) {
+        release(*points);
+        *points = nullptr;
+        *triangles = nullptr;
+        return -1;
+    }
+    bool ok = csize >= 3 * *ntri && size >= 3 * *nnodes;
+    for (int i = 0; ok && i < 3 * *ntri; ++i) ok = (*triangles)[i] >= 0 && (*triangles)[i] < *nnodes;
+    if (!ok) {
+        release(*points);
+        release(*triangles);
+        *points = nullptr;
+        *triangles = nullptr;
+        return 0;
+    }
+    return 1;
+}
+
+int select_stl(int item, int plane, OMobj_id in, OMobj_id stl, OMobj_id geom, int fact, int index, OMobj_id xform,
+               OMobj_id out) {
+    if (KZvacs_set_model_clear(out) != 1) return fail(X, "KZvacs_set_model_clear");
+    KmatF mat;
+    float xlate[3], center[3];
+    if (KZvacs_get_default_xform(xform, mat, xlate, center) != 1) return fail(X, "KZvacs_get_default_xform");
+    static const char* const kGatherers[4] = {"KZfunc_extracter_used_solid", "KZfunc_extracter_used_shell",
+                                              "KZfunc_extracter_used_solidnode", "KZfunc_extracter_used_shellnode"};
+    Gathered g;
+    const int kind = item < 2 ? item : 2;
+    const int r = g.gather(kind, item - 2, in, geom, fact, index, kGatherers[item]);
+    if (r != 1 || g.m <= 0) return r < 0 ? -1 : 1;
+
+    int nn = 0, nspace = 0, nsets = 0, ntri = 0;
+    float* pts = nullptr;
+    int* tris = nullptr;
+    const int rs = read_stl(stl, &nn, &nspace, &nsets, &ntri, &pts, &tris);
+    if (rs != 1) return fail(X, rs < 0 ? "KZfunc_extracter_read_stl" : "This file is not STL format.");
+    struct Release {
+        float* p;
+        int* t;
+        ~Release() {
+            release(p);
+            release(t);
+        }
+    } held{pts, tris};
+    std::vector<float> placed, tested;
+    std::vector<int> candidates;
+    try {
+        placed.resize(3 * static_cast<size_t>(nn));
+    } catch (const std::bad_alloc&) {
+        return fail(X, "memmory allocation failure.(new_coord)");
+    }
+    KZcalc_rot_rotrans_node(nn, pts, mat, xlate, center, placed.data());
+    std::vector<int> result;
+    {
+        KZmodule_progress progress;
+        progress.at(1);
+        CrossingNumberAlgorithm* cna = CNA_create();
+        if (!cna) return fail(X, "memory allocation failure!");
+        struct Delete {
+            CrossingNumberAlgorithm* c;
+            ~Delete() { CNA_delete(c); }
+        } del{cna};
+        CNA_call_add_surface(cna, placed.data(), nn, tris, ntri);
+        try {
+            for (int i = 0; i < g.n; ++i)
+                if (g.flags[i]) {
+                    candidates.push_back(i);
+                    tested.insert(tested.end(), g.points + 3 * i, g.points + 3 * i + 3);
+                }
+            result.resize(candidates.size());
+        } catch (const std::bad_alloc&) {
+            return fail(X, "memmory allocation failure.(index)");
+        }
+        const int rt = CNA_call_thread_index_of_point(cna, tested.data(), static_cast<int>(candidates.size()), 0,
+                                                      result.data());
+        progress.at(100);
+        if (rt < 0) return fail(X, "CNA_call_thread_index_of_point");
+    }
+    std::vector<int> picked;
+    for (size_t j = 0; j < candidates.size(); ++j)
+        if (result[j] >= 0) picked.push_back(candidates[j]);
+    if (picked.empty()) return 1;
+    return write_record(X, out, kind, item == 1 ? plane : 0, 1, static_cast<int>(picked.size()), picked.data(),
+                        nullptr, g.conn, g.m);
+}
+
+}  // namespace kz::extract

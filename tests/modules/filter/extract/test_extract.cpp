@@ -1,0 +1,370 @@
+// extracter on a small network: two unit cubes of six tetrahedra each (x 0-1 bone group 0, x 1-2 bone group 1)
+// with their analysis-model group; the tool placed, jumped, drawn, and executed as nearest count, radius, box
+// and whole set; the event code, the unit conversion of range bounds, and the reports of bad input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "filter/common/extract_tool.h"
+#include "filter/extract/extract.h"
+#include "module_fixture.h"
+#include "modules/filter/extract/extract_fixture.h"
+
+using kz_test_extract::Extracter;
+using kz_test_extract::range;
+
+TEST_F(Extracter, FirstInputPlacesTheToolAtTheCentreAndDrawsIt) {
+    EXPECT_EQ(values("ext.xform.xlate"), (std::vector<double>{1, 0.5, 0.5}));
+    EXPECT_DOUBLE_EQ(getr("ext.mat_xlate"), 1);
+    EXPECT_DOUBLE_EQ(getr("ext.mat_ylate"), 0.5);
+    EXPECT_EQ(geti("ext.out.accept"), 0);
+    // mode 1, nearest count: a cross of three lines; translation mode 0 local: axes turned with the tool
+    EXPECT_EQ(sets("ext.geom1_out"), std::vector<std::string>{"Line"});
+    EXPECT_EQ(nodes("ext.geom1_out"), 6);
+    EXPECT_EQ(nodes("ext.geom2_out"), 78);
+    EXPECT_EQ(geti("ext.md4_group"), 0);
+}
+
+TEST_F(Extracter, SelectionsByTool) {
+    const std::vector<float> turn_z = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const std::vector<float> ident = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    struct Row {
+        const char* what;
+        int mode, md1_type, fact_or_node, solid_fact;
+        float at[3];
+        std::vector<float> mat;
+        double radius, box[3];
+        int nnum;
+        std::vector<int> picked;  // numbers in the record, in order
+        int candidates;
+    };
+    const Row rows[] = {
+        {"nearest node, both groups", 1, 0, 1, 3, {2.1f, 1, 1}, ident, 0, {0, 0, 0}, 1, {11}, 12},
+        {"nearest node of group 0", 1, 0, 1, 1, {2.1f, 1, 1}, ident, 0, {0, 0, 0}, 1, {10}, 8},
+        {"nearest count 0", 1, 0, 1, 3, {0, 0, 0}, ident, 0, {0, 0, 0}, 0, {}, 0},
+        {"solids within a radius", 1, 1, 0, 3, {1.5f, 0.5f, 0.5f}, ident, 0.6, {0, 0, 0}, 0, range(6, 12), 12},
+        {"radius outside the chosen group", 1, 1, 0, 1, {1.5f, 0.5f, 0.5f}, ident, 0.6, {0, 0, 0}, 0, {}, 0},
+        {"radius 0 on a node", 1, 1, 1, 3, {1, 1, 1}, ident, 0, {0, 0, 0}, 0, {10}, 12},
+        {"negative radius", 1, 1, 1, 3, {1, 1, 1}, ident, -1, {0, 0, 0}, 0, {}, 0},
+        {"box", 2, 0, 0, 3, {0.5f, 0.5f, 0.5f}, ident, 0, {1.2, 3, 3}, 0, range(0, 6), 12},
+        {"turned box", 2, 0, 0, 3, {0.5f, 0.5f, 0.5f}, turn_z, 0, {1.2, 3, 3}, 0, range(0, 12), 12},
+        {"box with a node on its face", 2, 0, 1, 3, {0.5f, 0.5f, 0.5f}, ident, 0, {1, 1, 1}, 0, {0, 1, 3, 4, 6, 7, 9, 10}, 12},
+        {"box with an edge of 0", 2, 0, 0, 3, {0.5f, 0.5f, 0.5f}, ident, 0, {0, 3, 3}, 0, {}, 0},
+        {"whole set of group 1", 3, 0, 0, 2, {0, 0, 0}, ident, 0, {0, 0, 0}, 0, range(6, 12), 6},
+        {"whole set of nodes of group 0", 3, 0, 1, 1, {0, 0, 0}, ident, 0, {0, 0, 0}, 0, {0, 1, 3, 4, 6, 7, 9, 10}, 8},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        set("ext.mode", r.mode);
+        set("ext.md1_type", r.md1_type);
+        set("ext.fact_or_node", r.fact_or_node);
+        set("ext.solid_fact", r.solid_fact);
+        set("ext.md1_radii", r.radius);
+        set("ext.md1_nnum", r.nnum);
+        set("ext.md2_cubex", r.box[0]);
+        set("ext.md2_cubey", r.box[1]);
+        set("ext.md2_cubez", r.box[2]);
+        run();
+        place(r.at[0], r.at[1], r.at[2], r.mat);
+        ASSERT_EQ(execute(), 1) << messages();
+        EXPECT_TRUE(reports().empty()) << messages();
+        const int k = static_cast<int>(r.picked.size());
+        const bool nodes = r.fact_or_node == 1;
+        EXPECT_EQ(geti("ext.out.accept"), k > 0 ? 1 : 0);
+        EXPECT_EQ(geti(nodes ? "ext.out.nnodes" : "ext.out.nsolid"), k);
+        EXPECT_EQ(geti(nodes ? "ext.out.nsolid" : "ext.out.nnodes"), 0);
+        EXPECT_EQ(geti("ext.out.nshell"), 0);
+        if (k == 0) {
+            EXPECT_EQ(geti("ext.out.inf_ncells"), 0);
+            continue;
+        }
+        EXPECT_EQ(ints(nodes ? "ext.out.nd_numbs" : "ext.out.so_numbs"), r.picked);
+        EXPECT_EQ(ints(nodes ? "ext.out.nd_group" : "ext.out.so_group"), std::vector<int>(k, 0));
+        EXPECT_EQ(geti(nodes ? "ext.out.all_nnodes" : "ext.out.all_nsolid"), r.candidates);
+        EXPECT_EQ(geti("ext.out.inf_select"), k);
+        EXPECT_EQ(geti("ext.out.inf_ncells"), r.candidates);
+        EXPECT_EQ(geti("ext.out.ngroup"), 1);
+        if (!nodes) {  // each entry's corner nodes are its cell's
+            const std::vector<int> lists = ints("ext.out.so_lists");
+            int* conn = nullptr;
+            int size = 0;
+            OMobj_id cs;
+            FLDget_cell_set(obj("model"), 0, &cs);
+            FLDget_node_connect(cs, &conn, &size, OM_GET_ARRAY_RD);
+            for (int j = 0; j < k; ++j)
+                for (int c = 0; c < 4; ++c) EXPECT_EQ(lists[4 * j + c], conn[4 * r.picked[j] + c]);
+            ARRfree(conn);
+        }
+    }
+}
+
+TEST_F(Extracter, NearestOrderAndTies) {
+    // from (0, 0, 0): node 0 first, then the three nodes at distance 1 in the order the sort leaves them
+    set("ext.fact_or_node", 1);
+    set("ext.solid_fact", 3);
+    set("ext.md1_nnum", 4);
+    run();
+    place(0, 0, 0);
+    ASSERT_EQ(execute(), 1);
+    std::vector<int> got = ints("ext.out.nd_numbs");
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0], 0);
+    std::vector<int> rest(got.begin() + 1, got.end());
+    std::sort(rest.begin(), rest.end());
+    EXPECT_EQ(rest, (std::vector<int>{1, 3, 6}));
+    // the same tie broken the same way at the last place
+    set("ext.md1_nnum", 2);
+    run();
+    ASSERT_EQ(execute(), 1);
+    EXPECT_EQ(ints("ext.out.nd_numbs"), (std::vector<int>{0, got[1]}));
+    // a count above the candidates takes them all, nearest first
+    set("ext.md1_nnum", 99);
+    set("ext.solid_fact", 1);
+    run();
+    ASSERT_EQ(execute(), 1);
+    got = ints("ext.out.nd_numbs");
+    ASSERT_EQ(got.size(), 8u);
+    EXPECT_EQ(got[0], 0);
+    EXPECT_EQ(got[7], 10);
+}
+
+TEST_F(Extracter, GroupCountsThatDisagreeWithTheElementsDoNotWidenTheChoice) {
+    // the counts claim all twelve solids are group 0 while six carry group 1's bit
+    set_geom(12, 12, {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2}, 6);
+    set("ext.mode", 3);
+    set("ext.solid_fact", 1);
+    run();
+    ASSERT_EQ(execute(), 1);
+    EXPECT_EQ(ints("ext.out.so_numbs"), range(0, 6));
+    set("ext.fact_or_node", 1);
+    run();
+    ASSERT_EQ(execute(), 1);
+    EXPECT_EQ(ints("ext.out.nd_numbs"), (std::vector<int>{0, 1, 3, 4, 6, 7, 9, 10}));
+}
+
+TEST_F(Extracter, BadModelInputIsReportedInnerStepFirst) {
+    struct Row {
+        int nnodes, nsolid, fact;
+        std::vector<std::string> texts;
+    };
+    const Row rows[] = {
+        {11, 12, 3,
+         {" extracter : Error!! un'match nnodes.", " extracter : Error!! KZfunc_extracter_used_solid",
+          " extracter : Error!! KZfunc_extracter_type10so"}},
+        {12, 11, 3,
+         {" extracter : Error!! un'match ncells.", " extracter : Error!! KZfunc_extracter_used_solid",
+          " extracter : Error!! KZfunc_extracter_type10so"}},
+        {12, 12, 0,
+         {" extracter : Error!! set ncells is < 1.", " extracter : Error!! KZfunc_extracter_used_solid",
+          " extracter : Error!! KZfunc_extracter_type10so"}},
+    };
+    for (const Row& r : rows) {
+        set("geom.nnodes", r.nnodes);
+        set("geom.nsolid", r.nsolid);
+        set_array("geom.soprop", OM_TYPE_INT, std::vector<int>(r.nsolid, 1));
+        set("ext.solid_fact", r.fact);
+        run();
+        clear_records();
+        EXPECT_EQ(execute(), 0);
+        EXPECT_EQ(reports(), r.texts);
+        EXPECT_EQ(geti("ext.out.accept"), 0);
+    }
+}
+
+TEST_F(Extracter, ShortPickIsNoPickAndReported) {
+    set("ext.mat_mode0", 2);
+    set("ext.pick_act", 1);
+    run();
+    clear_records();
+    set_array("ext.pick_in", OM_TYPE_FLOAT, std::vector<float>{5, 5});
+    auto ran = run();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0].result, 1);
+    EXPECT_EQ(reports(), std::vector<std::string>{" extracter : Error!! get parameter(pick_in)"});
+    EXPECT_EQ(values("ext.xform.xlate"), (std::vector<double>{1, 0.5, 0.5}));
+}
+
+TEST_F(Extracter, JumpMovesOntoANumberedElementOrNode) {
+    struct Row {
+        int fact_or_node, solidnum, nodenum;
+        std::vector<double> at;
+    };
+    const Row rows[] = {
+        {0, 7, 1, {1.75, 0.5, 0.25}},  // solid 7 = tet 6: corners (1,0,0) (2,0,0) (2,1,0) (2,1,1)
+        {1, 1, 12, {2, 1, 1}},
+        {1, 1, 0, {2, 1, 1}},   // no node 0: no move
+        {0, 13, 1, {2, 1, 1}},  // above the count: no move
+        {1, 1, 1, {0, 0, 0}},
+    };
+    for (const Row& r : rows) {
+        set("ext.fact_or_node", r.fact_or_node);
+        set("ext.md1_solidnum", r.solidnum);
+        set("ext.md1_nodenum", r.nodenum);
+        run();
+        set("ext.md1_jump", 0);
+        set("ext.md1_jump", 1);
+        ASSERT_EQ(run().back().result, 1);
+        EXPECT_EQ(values("ext.xform.xlate"), r.at);
+        EXPECT_DOUBLE_EQ(getr("ext.mat_xlate"), r.at[0]);
+    }
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+TEST_F(Extracter, DrawingFollowsModeAndVisibility) {
+    set("ext.mode", 2);
+    run();
+    EXPECT_EQ(sets("ext.geom1_out"), std::vector<std::string>{"Quad"});
+    EXPECT_EQ(nodes("ext.geom1_out"), 8);
+    set("ext.mode", 1);
+    set("ext.md1_type", 1);
+    run();
+    EXPECT_EQ(sets("ext.geom1_out"), std::vector<std::string>{"Point"});
+    int ncomp = 0;
+    FLDget_node_data_ncomp(obj("ext.geom1_out"), &ncomp);
+    EXPECT_EQ(ncomp, 1);  // the radius
+    set("ext.mode", 3);
+    run();
+    EXPECT_EQ(nodes("ext.geom1_out"), 0);
+    EXPECT_EQ(nodes("ext.geom2_out"), 0);  // no axes outside modes 1, 2 and 6
+    set("ext.mode", 1);
+    set("ext.visible", 0);
+    run();
+    EXPECT_EQ(nodes("ext.geom1_out"), 0);
+    EXPECT_EQ(nodes("ext.geom2_out"), 0);
+}
+
+TEST_F(Extracter, ClearAndModeZeroEmptyTheRecord) {
+    set("ext.mode", 3);
+    run();
+    ASSERT_EQ(execute(), 1);
+    ASSERT_EQ(geti("ext.out.accept"), 1);
+    set("ext.clear", 1);
+    run();
+    EXPECT_EQ(geti("ext.out.accept"), 0);
+    EXPECT_EQ(geti("ext.out.nsolid"), 0);
+    ASSERT_EQ(execute(), 1);
+    set("ext.mode", 0);
+    run();
+    EXPECT_EQ(geti("ext.out.accept"), 0);
+    // "active" 0: a selection is not acted on
+    set("ext.mode", 3);
+    set("ext.active", 0);
+    run();
+    EXPECT_EQ(execute(), 1);
+    EXPECT_EQ(geti("ext.out.accept"), 0);
+}
+
+TEST(ExtractEventCode, FirstTriggerDecides) {
+    using kz::extract::EventValues;
+    using kz::extract::Triggers;
+    struct Row {
+        const char* what;
+        Triggers c;
+        EventValues v;
+        int extracter, extract_geom;  // -1: extracter returns at once
+    };
+    auto T = [](std::initializer_list<bool Triggers::*> on) {
+        Triggers c;
+        for (auto m : on) c.*m = true;
+        return c;
+    };
+    auto V = [](std::initializer_list<std::pair<int EventValues::*, int>> set) {
+        EventValues v;
+        v.init = v.clear = v.execute = v.jump = v.golate = v.scalego = v.baxis_go = v.md5_search = 1;
+        v.mode = 1;
+        for (auto [m, x] : set) v.*m = x;
+        return v;
+    };
+    using C = Triggers;
+    using E = EventValues;
+    const Row rows[] = {
+        {"in with result_change", T({&C::in, &C::init}), V({{&E::result_change, 1}}), 1, 1},
+        {"in without result_change", T({&C::in, &C::init}), V({}), 2, 1},
+        {"init before execute", T({&C::init, &C::execute}), V({}), 2, 2},
+        {"init set to 0 does not end", T({&C::init, &C::clear}), V({{&E::init, 0}}), 3, 3},
+        {"mode to 0 clears", T({&C::mode}), V({{&E::mode, 0}}), 3, 3},
+        {"mode to 2 is no event", T({&C::mode}), V({{&E::mode, 2}}), 0, 0},
+        {"stl", T({&C::stl}), V({}), 4, 0},
+        {"active 0", T({&C::execute}), V({{&E::active, 0}}), -1, 0},
+        {"active 0 still clears", T({&C::clear}), V({{&E::active, 0}}), 3, 3},
+        {"nearest solids", T({&C::execute}), V({}), 31, 31},
+        {"nearest shell nodes", T({&C::execute}), V({{&E::kind, 1}, {&E::fact_or_node, 1}}), 34, 34},
+        {"radius shells", T({&C::execute}), V({{&E::kind, 1}, {&E::md1_type, 1}}), 36, 36},
+        {"box solid nodes", T({&C::execute}), V({{&E::mode, 2}, {&E::fact_or_node, 1}}), 43, 43},
+        {"whole shells", T({&C::execute}), V({{&E::mode, 3}, {&E::kind, 1}}), 52, 52},
+        {"point file radius", T({&C::execute}), V({{&E::mode, 4}, {&E::md4_type, 1}}), 65, 0},
+        {"result range shells", T({&C::execute}), V({{&E::mode, 5}, {&E::kind, 1}, {&E::md5_dtype, 1}, {&E::fact_or_node, 2}}), 74, 0},
+        {"stl nodes", T({&C::execute}), V({{&E::mode, 6}, {&E::fact_or_node, 1}}), 77, 0},
+        {"fact_or_node 2", T({&C::execute, &C::jump}), V({{&E::fact_or_node, 2}}), 0, 0},
+        {"mode 7", T({&C::execute}), V({{&E::mode, 7}}), 0, 0},
+        {"execute set to 0 does not end", T({&C::execute, &C::jump}), V({{&E::execute, 0}}), 30, 30},
+        {"jump with radius ends", T({&C::jump, &C::xtrans}), V({{&E::md1_type, 1}}), 0, 0},
+        {"picked translation", T({&C::pick}), V({{&E::pick_act, 1}, {&E::mat_mode0, 2}}), 13, 13},
+        {"picked matrix", T({&C::pick}), V({{&E::pick_act, 1}, {&E::mat_mode, 3}}), 141, 0},
+        {"pick while picking is off", T({&C::pick, &C::xtrans}), V({}), 11, 11},
+        {"world translation", T({&C::ytrans}), V({{&E::mat_mode0, 1}}), 12, 12},
+        {"translation while rotating ends", T({&C::xtrans, &C::xrot}), V({{&E::mat_mode, 1}}), 0, 0},
+        {"absolute", T({&C::golate}), V({{&E::mat_mode0, 3}}), 14, 14},
+        {"local rotation", T({&C::zrot}), V({{&E::mat_mode, 1}}), 21, 21},
+        {"world rotation", T({&C::yrot}), V({{&E::mat_mode, 1}, {&E::mat_mode1, 1}}), 22, 22},
+        {"scale", T({&C::scalego}), V({{&E::mat_mode, 2}}), 131, 0},
+        {"bone axis", T({&C::baxis_go}), V({{&E::mat_mode, 3}, {&E::mat_mode3, 1}}), 142, 0},
+        {"read transform", T({&C::inname, &C::otname}), V({}), 151, 0},
+        {"write transform", T({&C::otname}), V({}), 152, 0},
+        {"search", T({&C::search}), V({{&E::mode, 5}, {&E::kind, 1}}), 82, 0},
+        {"nothing", T({}), V({}), 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const auto a = kz::extract::event_code(kz::extract::kExtracter, r.c, r.v);
+        EXPECT_EQ(a.stop ? -1 : a.code, r.extracter);
+        const auto g = kz::extract::event_code(kz::extract::kExtractGeom, r.c, r.v);
+        EXPECT_FALSE(g.stop);
+        EXPECT_EQ(g.code, r.extract_geom);
+    }
+    Triggers y;
+    y.ytrans = true;
+    EventValues v;
+    v.ytrans = 2.5f;
+    const auto e = kz::extract::event_code(kz::extract::kExtracter, y, v);
+    EXPECT_EQ(e.code, 11);
+    EXPECT_EQ(e.step[0], 0.0f);
+    EXPECT_EQ(e.step[1], 2.5f);
+}
+
+TEST_F(Extracter, RangeBoundsInTheModelsUnits) {
+    load("KresultBase res1 { solver_version = 1; }; KresultBase res2 { solver_version = 2; }; "
+         "KresultBase res3 { solver_version = 3; };");
+    struct Row {
+        const char* in;
+        int kind, dtype, code;
+        int units[6];
+        double value, expect;
+    };
+    const Row rows[] = {
+        {"res1", 0, 1, 0, {0, 4, 0, 0, 0, 0}, 100, 10.197162},       // MPa -> kgf/mm2
+        {"res1", 0, 0, 5, {4, 0, 0, 0, 0, 0}, 1, 1e-6},              // g/cm3 -> kg/mm3
+        {"res1", 0, 1, 16, {0, 0, 1, 0, 0, 0}, 9.80665, 1},          // N -> kgf, per-step node data
+        {"res2", 0, 1, 16, {0, 0, 1, 0, 0, 0}, 9.80665, 9.80665},    // version 2: a plain quantity
+        {"res2", 0, 1, 32, {0, 0, 1, 0, 0, 0}, 9.80665, 1},
+        {"res1", 0, 1, 28, {0, 0, 1, 0, 0, 0}, 5, 0},                // outside version 1's table
+        {"res1", 1, 1, 14, {0, 0, 1, 0, 0, 0}, 9.80665, 1},
+        {"res2", 1, 1, 14, {0, 0, 1, 0, 0, 0}, 9.80665, 9.80665},
+        {"res1", 1, 1, 8, {0, 4, 0, 0, 0, 0}, 100, 10.197162},
+        {"res1", 0, 0, 0, {0, 0, 0, 0, 0, 0}, 7, 7},                 // unit code 0 unchanged
+        {"res1", 0, 0, 6, {0, 0, 0, 0, 0, 0}, 7, 0},                 // property code 6
+        {"res3", 0, 1, 0, {0, 0, 0, 0, 0, 0}, 7, 0},                 // unknown version
+        {"model", 0, 1, 0, {0, 0, 0, 0, 0, 0}, 7, 0},                // no version
+        {"res1", 2, 0, 0, {0, 0, 0, 0, 0, 0}, 7, 0},                 // no such kind
+        {"res1", 0, 2, 0, {0, 0, 0, 0, 0, 0}, 7, 0},                 // no such data type
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.in) + " " + std::to_string(r.code));
+        const double got =
+            KZfunc_extracter_unit_value(obj(r.in), r.kind, r.dtype, r.code, r.code, r.units, &r.value);
+        EXPECT_NEAR(got, r.expect, std::abs(r.expect) * 1e-6 + 1e-15);
+    }
+}

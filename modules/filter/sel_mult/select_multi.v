@@ -1,4 +1,4 @@
-// A second mesh-block group made from "in": every usable block when "in" changes, or only the blocks marked in
+// A second set of mesh blocks made from "in": every usable block when "in" changes, or only the blocks marked in
 // "info" as used when "changed" is set. "info" lists which slots hold a usable block.
 module select_multi<update=KZselect_multi_update> {
   KmultiBase &in<notify>;

@@ -1,5 +1,5 @@
 // Once per activation, a default view transform that centres the model "in" and scales its x-y extent to
-// 10 × "norm_scale", written into the default view transform group "xform".
+// 10 × "norm_scale", written into the default view transform "xform".
 module view_normalize<update=KZview_normalize_update> {
   Mesh &in<notify>;
   int view3d<notify> = 1;

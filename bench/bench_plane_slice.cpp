@@ -96,10 +96,7 @@ struct Network {
     }
     void write(const char* dir) const {
         auto dump = [&](const std::string& name, const void* p, size_t bytes) {
-            if (FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "wb")) {
-                std::fwrite(p, 1, bytes, f);
-                std::fclose(f);
-            }
+            kz_bench::write_raw(std::string(dir) + "/" + name, p, bytes);
         };
         dump("coord.f32", mesh.coord.data(), mesh.coord.size() * sizeof(float));
         dump("conn.i64", mesh.conn.data(), mesh.conn.size() * sizeof(int64_t));

@@ -9,9 +9,7 @@ Runs our benchmark first (it writes the mesh, the two planes and its triangle co
 then vtkCutter on both planes, and prints both times, the ratios VTK / ours (the target is at least 1) and the
 triangle counts. Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark is not built.
 """
-import json
 import os
-import subprocess
 import sys
 import time
 
@@ -25,23 +23,17 @@ def main():
         from vtkmodules.vtkCommonDataModel import vtkPlane
         from vtkmodules.vtkFiltersCore import vtkCutter
     except ImportError as e:
-        rc = kz_compare.rerun_with_system_python(__file__)
-        if rc is not None:
-            return rc
-        print("skipped: %s" % e)
-        return 0
-    bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/bench_plane_slice"
-    if not os.path.exists(bench):
-        print("skipped: %s is not built" % bench)
+        return kz_compare.skipped_import(__file__, e)
+    bench = kz_compare.built_benchmark("build/release/bench/bench_plane_slice")
+    if bench is None:
         return 0
     with kz_compare.BenchFolder("KZ_BENCH_DATA") as d:
-        out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+        ours = kz_compare.run_benchmark(bench)
         coord = np.fromfile(os.path.join(d, "coord.f32"), dtype="<f4").reshape(-1, 3)
         conn = np.fromfile(os.path.join(d, "conn.i64"), dtype="<i8")
         ours_tris = list(np.fromfile(os.path.join(d, "ours.i32"), dtype="<i4"))
         with open(os.path.join(d, "planes.txt")) as f:
             planes = [[float(x) for x in line.split()] for line in f if line.strip()]
-    ours = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
 
     grid = kz_compare.vtk_tetra_grid(coord, conn)
     times, counts = [], []

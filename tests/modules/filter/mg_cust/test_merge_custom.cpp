@@ -85,4 +85,13 @@ TEST_F(MergeCustom, AConstraintGroupOfFewerSlotsIsReadToItsEnd) {
     EXPECT_TRUE(reports().empty()) << messages();
 }
 
+TEST_F(MergeCustom, AnUnreadableLoadGroupFailsTheStep) {
+    load("mc { in { forceForm => <-.<-.nothing_here; }; };");
+    clear_records();
+    ASSERT_EQ(FLDset_nnodes(obj("surf"), 6), 1);
+    EXPECT_EQ(result(), 0);
+    EXPECT_EQ(reports(), (std::vector<std::string>{" merge_custom : Error!! KZvacs_get_force_ncase",
+                                                   " merge_custom : Error!! KZfunc_merge_custom"}));
+}
+
 }  // namespace

@@ -68,3 +68,29 @@ def run_benchmark(default):
         return None
     out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     return json.loads(out)["benchmarks"]
+
+
+def skipped_import(script, error):
+    """What a comparison returns when its packages cannot be imported: the exit code of a run under the system
+    interpreter, or 0 after saying why it is skipped."""
+    rc = rerun_with_system_python(script)
+    if rc is not None:
+        return rc
+    print("skipped: %s" % error)
+    return 0
+
+
+def built_benchmark(default):
+    """The benchmark named on the command line, else `default`; None after saying why when it is not built."""
+    bench = sys.argv[1] if len(sys.argv) > 1 else default
+    if not os.path.exists(bench):
+        print("skipped: %s is not built" % bench)
+        return None
+    return bench
+
+
+def run_benchmark_times(bench):
+    """Runs a benchmark and returns its real times in ms by benchmark name."""
+    import json
+    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    return {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}

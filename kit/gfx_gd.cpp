@@ -227,6 +227,8 @@ group View_Field {
   float opacity = 1;
   int node_data = -1;
   int cell_data = -1;
+  int cell_set = -1;
+  float cell_values[];
   int colormap = 0;
   int range_set = 0;
   double min = 0;

@@ -102,7 +102,9 @@ void reset();
 //   View_Field  one field shown in the View that holds it: "in" (the field), "visible", "mode" (0 faces,
 //               1 edges, 2 points, 3 glyphs: a cube of "glyph_size" at every node), "color", "opacity",
 //               colours by "node_data" or "cell_data" (a component index; -1 none, but node data of id 667
-//               with three values, the field's node colours 0..1, are shown as they are) through "colormap" (0 blue to red, 1 grey, 2 ROI
+//               with three values, the field's node colours 0..1, are shown as they are) or by "cell_values"
+//               (linked to values of one per cell of the shown set, e.g. material groups, taken before
+//               "cell_data") of its cell sets ("cell_set": -1 every set, else that one) through "colormap" (0 blue to red, 1 grey, 2 ROI
 //               groups: bit i of a byte value in the colour of group i + 1, 0 clear) over the data's range or
 //               "min" ... "max" when "range_set" is 1, with a colour "legend" when 1; a 3-D uniform volume shows
 //               the plane "slice" (-1 the middle one) across "axis" (0 x, 1 y, 2 z).

@@ -46,7 +46,8 @@ int write_xform(OMobj_id view, const Xform& x);
 void to_view(const Xform& x, const double p[3], double v[3]);
 
 // Fits the scene into the view when its transform is not set yet ("xform_set" 0): the centre of the visible
-// fields' box goes to the view's centre and its larger x or y extent to 0.9 of the window's height. 1 when the
+// fields' box goes to the view's centre and the larger x or y extent of the box as the transform's turn shows it
+// (its matrix's rows taken as unit rows; none: seen along z) to 0.9 of the window's height. 1 when the
 // transform was written, 0 when it was set already or the scene is empty.
 int fit(OMobj_id view);
 

@@ -27,21 +27,18 @@ bool whole(const std::string& s, int& v) {
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && v >= 1 && v <= 16384;
 }
 
-// Qt's application of the process: offscreen for pictures, the display's for windows.
-std::unique_ptr<QGuiApplication> g_app;
 int g_argc = 1;
 char g_name[] = "studio";
 char* g_argv[] = {g_name, nullptr};
 
-void make_app(bool windows) {
-    if (QCoreApplication::instance()) return;
-    if (windows) {
-        g_app = std::make_unique<QApplication>(g_argc, g_argv);
-    } else {
-        // the pictures need no display: Qt's offscreen platform draws them anywhere
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        g_app = std::make_unique<QGuiApplication>(g_argc, g_argv);
-    }
+// Qt's application while the pictures are made or the windows are open: offscreen for pictures, the display's
+// for windows (none when there is one already).
+std::unique_ptr<QGuiApplication> make_app(bool windows) {
+    if (QCoreApplication::instance()) return nullptr;
+    if (windows) return std::make_unique<QApplication>(g_argc, g_argv);
+    // the pictures need no display: Qt's offscreen platform draws them anywhere
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return std::make_unique<QGuiApplication>(g_argc, g_argv);
 }
 
 int take(const Snapshot& s) {
@@ -110,7 +107,7 @@ int after_networks(int argc, char** argv) {
         shots.push_back(s);
     }
     if (!shots.empty() || rc != 1) {
-        make_app(false);
+        const auto app = make_app(false);
         for (const Snapshot& s : shots)
             if (take(s) != 1) rc = -1;
         return rc;
@@ -118,7 +115,7 @@ int after_networks(int argc, char** argv) {
     if (!kz::forms_qt::display_available()) return 1;
     const std::vector<OMobj_id> all = views(OMroot_obj());
     if (all.empty()) return 1;
-    make_app(true);
+    const auto app = make_app(true);
     show_views(all);
     return 1;
 }

@@ -210,17 +210,34 @@ int fit(OMobj_id view) {
     if (read_xform(view, x) != 1 || x.set) return 0;
     double b[6];
     if (!world_bounds(view, b)) return 0;
-    double ext = std::max(b[1] - b[0], b[3] - b[2]);
-    if (ext <= 0) ext = b[5] - b[4];
-    if (ext <= 0) ext = 1;
+    // the turn the transform holds already (its rows made unit length) stays: the box is measured as it shows
+    double r[3][3];
+    for (int i = 0; i < 3; ++i) {
+        const double len = std::sqrt(x.mat[i * 4] * x.mat[i * 4] + x.mat[i * 4 + 1] * x.mat[i * 4 + 1] +
+                                     x.mat[i * 4 + 2] * x.mat[i * 4 + 2]);
+        for (int j = 0; j < 3; ++j) r[i][j] = len > 0 ? x.mat[i * 4 + j] / len : (i == j ? 1.0 : 0.0);
+    }
+    double m[3], lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (int k = 0; k < 3; ++k) m[k] = 0.5 * (b[2 * k] + b[2 * k + 1]);
+    for (int c = 0; c < 8; ++c) {
+        const double p[3] = {b[c & 1] - m[0], b[2 + ((c >> 1) & 1)] - m[1], b[4 + ((c >> 2) & 1)] - m[2]};
+        for (int j = 0; j < 3; ++j) {
+            const double v = p[0] * r[0][j] + p[1] * r[1][j] + p[2] * r[2][j];
+            lo[j] = std::min(lo[j], v);
+            hi[j] = std::max(hi[j], v);
+        }
+    }
+    double ext = std::max(hi[0] - lo[0], hi[1] - lo[1]);
+    if (ext <= 1e-12) ext = hi[2] - lo[2];
+    if (ext <= 1e-12) ext = 1;
     const double s = 1.8 / ext;
     Xform f;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) f.mat[i * 4 + j] = static_cast<float>(s * r[i][j]);
     for (int k = 0; k < 3; ++k) {
-        const double m = 0.5 * (b[2 * k] + b[2 * k + 1]);
-        f.mat[k * 5] = static_cast<float>(s);
-        f.center[k] = f.ocenter[k] = static_cast<float>(m);
-        f.xlate[k] = static_cast<float>(-s * m);
-        f.dcenter[k] = static_cast<float>(s * m);
+        f.center[k] = f.ocenter[k] = static_cast<float>(m[k]);
+        f.xlate[k] = static_cast<float>(-s * m[k]);
+        f.dcenter[k] = static_cast<float>(s * m[k]);
     }
     return write_xform(view, f) == 1 ? 1 : 0;
 }

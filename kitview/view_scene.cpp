@@ -32,6 +32,7 @@
 #include <vtkTextProperty.h>
 #include <vtkType.h>
 #include <vtkUnstructuredGrid.h>
+#include <vtkVariant.h>
 
 #include "arr.h"
 #include "fld.h"
@@ -74,6 +75,7 @@ struct Look {
     double opacity = 1;
     int node_data = -1;
     int cell_data = -1;
+    int cell_set = -1;
     int colormap = 0;
     bool range_set = false;
     double range[2] = {0, 1};
@@ -92,6 +94,7 @@ Look look_of(OMobj_id vf) {
     l.opacity = getr(vf, "opacity", 1);
     l.node_data = geti(vf, "node_data", -1);
     l.cell_data = geti(vf, "cell_data", -1);
+    l.cell_set = geti(vf, "cell_set", -1);
     l.colormap = geti(vf, "colormap", 0);
     l.range_set = geti(vf, "range_set", 0) == 1;
     l.range[0] = getr(vf, "min", 0);
@@ -108,6 +111,12 @@ Look look_of(OMobj_id vf) {
 // The colours of the seven ROI groups (bit 0 = group 1).
 constexpr double kGroupColour[7][3] = {{1, 0.2, 0.2}, {0.2, 0.9, 0.2}, {0.3, 0.5, 1},  {1, 0.9, 0.1},
                                        {0.1, 0.9, 0.9}, {0.9, 0.3, 0.9}, {1, 0.6, 0.1}};
+
+// The colours of whole numbers (material groups, codes), by the number modulo 12.
+constexpr double kWholeColour[12][3] = {
+    {0.90, 0.62, 0.20}, {0.35, 0.60, 0.90}, {0.85, 0.80, 0.55}, {0.40, 0.75, 0.45}, {0.85, 0.40, 0.40},
+    {0.65, 0.50, 0.85}, {0.30, 0.75, 0.75}, {0.90, 0.55, 0.70}, {0.60, 0.60, 0.60}, {0.75, 0.85, 0.30},
+    {0.55, 0.40, 0.30}, {0.95, 0.90, 0.35}};
 
 vtkSmartPointer<vtkLookupTable> lookup(const Look& l, const double range[2]) {
     auto t = vtkSmartPointer<vtkLookupTable>::New();
@@ -237,6 +246,10 @@ void add_legend(Scene& scene, vtkLookupTable* lut) {
     auto bar = vtkSmartPointer<vtkScalarBarActor>::New();
     bar->SetLookupTable(lut);
     bar->SetNumberOfLabels(5);
+    bar->GetAnnotationTextProperty()->SetColor(1, 1, 1);
+    bar->GetAnnotationTextProperty()->SetFontSize(14);
+    bar->GetAnnotationTextProperty()->ItalicOff();
+    bar->GetAnnotationTextProperty()->ShadowOff();
     bar->SetPosition(0.86, 0.1);
     bar->SetWidth(0.12);
     bar->SetHeight(0.8);
@@ -247,7 +260,7 @@ void add_legend(Scene& scene, vtkLookupTable* lut) {
     scene.overlay.push_back(bar);
 }
 
-// A uniform grid with node data: the image (2-D) or one plane of the volume (3-D).
+// A uniform or rectilinear grid with node data: the image (2-D) or one plane of the volume (3-D).
 bool image_props(OMobj_id field, const Look& l, const Xform& x, int layer, Scene& scene) {
     xp_long* dims = nullptr;
     int ndim = 0;
@@ -263,10 +276,21 @@ bool image_props(OMobj_id field, const Look& l, const Xform& x, int layer, Scene
     if (FLDget_points_n(field, &pts, &npts, OM_GET_ARRAY_RD) != 1 || !pts) return false;
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     const int ns = std::clamp(nspace, 1, 3);
-    if (npts >= 2 * ns) {
+    if (geti(field, "grid_type", 1) == 2) {
+        // rectilinear: the positions along each axis in turn; the image spans the first to the last evenly
+        xp_long off = 0;
+        for (int a = 0; a < ndim && a < ns; ++a) {
+            const xp_long first = off * nspace + a, last = (off + d[static_cast<size_t>(a)] - 1) * nspace + a;
+            if (last < npts) {  // npts counts floats
+                lo[a] = pts[first];
+                hi[a] = pts[last];
+            }
+            off += d[static_cast<size_t>(a)];
+        }
+    } else if (npts >= 2 * nspace) {
         for (int i = 0; i < ns; ++i) {
             lo[i] = pts[i];
-            hi[i] = pts[ns + i];
+            hi[i] = pts[nspace + i];
         }
     }
     ARRfree(pts);
@@ -338,6 +362,8 @@ int vtk_cell(int kit_type, bool& same_order) {
 void style(vtkActor* actor, const Look& l) {
     vtkProperty* p = actor->GetProperty();
     p->SetColor(l.color[0], l.color[1], l.color[2]);
+    p->SetAmbient(0.2);  // a face turned away from the light keeps a fifth of its colour, one facing it all
+    p->SetDiffuse(0.8);
     p->SetOpacity(l.opacity);
     p->SetLineWidth(static_cast<float>(l.line_width));
     p->SetPointSize(static_cast<float>(l.point_size));
@@ -364,7 +390,24 @@ void colour(vtkMapper* mapper, vtkDataArray* values, bool rgb, const Look& l, Sc
     } else {
         values->GetRange(range, values->GetNumberOfComponents() > 1 ? -1 : 0);
     }
-    vtkSmartPointer<vtkLookupTable> lut = lookup(l, range);
+    vtkSmartPointer<vtkLookupTable> lut;
+    const bool whole = values->GetNumberOfComponents() == 1 && !values->IsA("vtkFloatArray") &&
+                       !values->IsA("vtkDoubleArray") && range[1] - range[0] < 64;
+    if (whole && l.colormap == 0) {
+        // whole numbers (groups, codes): one colour each, the legend naming every one
+        const int lo = static_cast<int>(std::lround(range[0])), n = static_cast<int>(std::lround(range[1])) - lo + 1;
+        lut = vtkSmartPointer<vtkLookupTable>::New();
+        lut->SetNumberOfTableValues(n);
+        for (int i = 0; i < n; ++i) {
+            // a number keeps its colour whatever else the data hold
+            const double* rgb = kWholeColour[static_cast<size_t>(((lo + i) % 12 + 12) % 12)];
+            lut->SetTableValue(i, rgb[0], rgb[1], rgb[2], l.opacity);
+            lut->SetAnnotation(vtkVariant(lo + i), std::to_string(lo + i));
+        }
+        lut->IndexedLookupOn();
+    } else {
+        lut = lookup(l, range);
+    }
     if (values->GetNumberOfComponents() > 1) lut->SetVectorModeToMagnitude();
     mapper->SetLookupTable(lut);
     mapper->UseLookupTableScalarRangeOn();
@@ -375,8 +418,23 @@ void colour(vtkMapper* mapper, vtkDataArray* values, bool rgb, const Look& l, Sc
     }
 }
 
+// The View_Field's own values per cell ("cell_values"), when it has some.
+vtkSmartPointer<vtkDataArray> own_cell_values(OMobj_id vf, Held& held) {
+    OMobj_id a = sub(vf, "cell_values");
+    if (OMis_null_obj(a)) return nullptr;
+    int type = 0;  // as the values are held (a link to whole numbers gives them)
+    void* p = nullptr;
+    xp_long count = 0;
+    if (OMget_array_sz_n(a, &type, &p, &count, OM_GET_ARRAY_RD) != 1 || !p) return nullptr;
+    if (count < 1) {
+        ARRfree(p);
+        return nullptr;
+    }
+    return wrap(held, p, type, count, 1, "cell");
+}
+
 // A mesh: one prop per cell set over the shared nodes (a grid of nodes without cell sets: its nodes).
-bool mesh_props(OMobj_id field, const Look& l, const Xform& x, Scene& scene) {
+bool mesh_props(OMobj_id vf, OMobj_id field, const Look& l, const Xform& x, Scene& scene) {
     int nspace = 3;
     FLDget_nspace(field, &nspace);
     xp_long nnodes = 0;
@@ -438,7 +496,7 @@ bool mesh_props(OMobj_id field, const Look& l, const Xform& x, Scene& scene) {
     bool any = false;
     for (int s = 0; s < nsets; ++s) {
         OMobj_id cs;
-        if (FLDget_cell_set(field, s, &cs) != 1) continue;
+        if ((l.cell_set >= 0 && s != l.cell_set) || FLDget_cell_set(field, s, &cs) != 1) continue;
         int kit_type = 0, poly = 0, nn = 0;
         xp_long ncells = 0;
         FLDget_cell_type(cs, &kit_type);
@@ -466,7 +524,8 @@ bool mesh_props(OMobj_id field, const Look& l, const Xform& x, Scene& scene) {
         }
         auto cells = vtkSmartPointer<vtkCellArray>::New();
         cells->SetData(nn, ids);
-        vtkSmartPointer<vtkDataArray> cellular = cell_values(cs, l.cell_data, scene.held);
+        vtkSmartPointer<vtkDataArray> cellular = own_cell_values(vf, scene.held);
+        if (!cellular || cellular->GetNumberOfTuples() != ncells) cellular = cell_values(cs, l.cell_data, scene.held);
         if (cellular && cellular->GetNumberOfTuples() != ncells) cellular = nullptr;
 
         vtkSmartPointer<vtkDataSet> ds;
@@ -530,10 +589,11 @@ void build_scene(OMobj_id view, const Xform& x, Scene& scene) {
         const Look l = look_of(vf);
         int nsets = 0;
         FLDget_ncell_sets(field, &nsets);
-        if (grid_type_of(field) == 1 && nsets == 0 && l.mode != 3) {
+        const int gt = grid_type_of(field);
+        if ((gt == 1 || gt == 2) && nsets == 0 && l.mode != 3) {
             if (image_props(field, l, x, images, scene)) ++images;
         } else {
-            mesh_props(field, l, x, scene);
+            mesh_props(vf, field, l, x, scene);
         }
     }
 }

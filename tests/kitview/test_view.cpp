@@ -12,6 +12,7 @@
 
 #include "modules/manipul/graph_check.h"
 #include "module_fixture.h"
+#include "studio.h"
 #include "view.h"
 #include "view_front.h"
 
@@ -318,6 +319,65 @@ TEST_F(View, TextIsDrawnWhereItsCallPutsIt) {
     // a new drawing of the view starts from its refresh: the earlier text is gone
     GDview_call_func(view, "view_refresh", 0);
     EXPECT_EQ(area(picture("v"), {0, 0, 0}), 0);
+}
+
+// studio with -snapshot on a network of its own: the picture written once the network is idle, at the size asked.
+class StudioSnapshot : public View {
+protected:
+    void TearDown() override {
+        PCdelete_argv();
+        View::TearDown();
+    }
+    int studio(std::vector<std::string> a) {
+        PCdelete_argv();
+        kz::kit::reset();  // each run of studio starts from an empty network
+        a.insert(a.begin(), "studio");
+        std::vector<char*> v;
+        for (auto& t : a) v.push_back(t.data());
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const int rc = kz::studio::run(static_cast<int>(v.size()), v.data(), &kz::view::after_networks);
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        return rc;
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string p = testing::TempDir() + name;
+        FILE* f = std::fopen(p.c_str(), "wb");
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        return p;
+    }
+    std::string out, err;
+};
+
+TEST_F(StudioSnapshot, WritesTheViewsPictureOnceTheNetworkIsIdle) {
+    const std::string net = write("snapshot_net.v",
+                                  "Field tri {\n"
+                                  "  nnodes = 3;\n"
+                                  "  coordinates { values = {0, 0, 0, 1, 0, 0, 0, 1, 0}; };\n"
+                                  "  ncell_sets = 1;\n"
+                                  "  cell_set[0] { cell_name = \"Tri\"; cell_type = 4; cell_ndim = 2; cell_nnodes = 3;\n"
+                                  "                ncells = 1; node_connect_list = {0, 1, 2}; };\n"
+                                  "};\n"
+                                  "View v { width = 100; height = 80; back_col = {0, 0, 1};\n"
+                                  "  View_Field t { in => <-.<-.tri; color = {1, 1, 0}; }; };\n");
+    const std::string png = testing::TempDir() + "snapshot.png";
+    std::remove(png.c_str());
+    ASSERT_EQ(studio({net, "-snapshot=v:" + png + ":120x90"}), 0) << err;
+    EXPECT_NE(out.find("studio: wrote " + png), std::string::npos) << out;
+    QImage img(QString::fromStdString(png));
+    ASSERT_EQ(img.size(), QSize(120, 90));
+    EXPECT_TRUE(near(img, 2, 2, {0, 0, 255}, 0));
+    // the fitted triangle: corners at pixels (15, 81), (96, 81) and (15, 0); inside it, yellow
+    EXPECT_TRUE(near(img, 25, 70, {255, 255, 0}));
+    EXPECT_TRUE(near(img, 110, 10, {0, 0, 255}, 0));
+
+    // a view that is not there, and a malformed option: reported, the end code 1
+    EXPECT_EQ(studio({net, "-snapshot=nowhere:" + png}), 1);
+    EXPECT_NE(err.find("no view nowhere"), std::string::npos) << err;
+    EXPECT_EQ(studio({net, "-snapshot=v:" + png + ":12x"}), 1);
+    EXPECT_NE(err.find("-snapshot="), std::string::npos) << err;
 }
 
 TEST(ViewSnapshot, OptionValues) {

@@ -7,23 +7,25 @@
 #include <string>
 #include <vector>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 
 #include "modules/manipul/graph_check.h"
 #include "module_fixture.h"
 #include "studio.h"
 #include "view.h"
 #include "view_front.h"
+#include "view_window.h"
 
 namespace {
 
-// Qt's offscreen platform for the pictures' text.
+// Qt's offscreen platform for the pictures' text and the view windows.
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        app_ = new QGuiApplication(argc_, argv_);
+        app_ = new QApplication(argc_, argv_);
     }
     void TearDown() override { delete app_; }
 
@@ -31,7 +33,7 @@ private:
     int argc_ = 1;
     char name_[16] = "test_kitview";
     char* argv_[2] = {name_, nullptr};
-    QGuiApplication* app_ = nullptr;
+    QApplication* app_ = nullptr;
 };
 const auto* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
@@ -193,6 +195,50 @@ TEST_F(View, AMouseDragTurnsThePictureAsTheTransformSays) {
     ASSERT_EQ(kz::view::drag(obj("v"), kz::view::Drag::Zoom, 0, 100, 0, 30), 1);
     ASSERT_EQ(kz::view::read_xform(obj("v"), x), 1);
     EXPECT_NEAR(x.mat[0] / before, std::pow(1.01, 70), 1e-3);
+}
+
+// The mouse of a view's window, as Qt hands it over.
+void mouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), w.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &e);
+}
+
+TEST_F(View, TheWindowTurnsTheViewByADragAndPicksByAClick) {
+    rgb_triangle("tri");
+    load("View v { width = 200; height = 200; View_Field t { in => <-.<-.tri; }; };");
+    run();
+    kz::view::ViewWindow w(obj("v"));
+    w.show();
+    w.refresh();
+    ASSERT_EQ(w.size(), QSize(200, 200));
+    // a drag to the right with the left button held: half a turn, the picture mirrored
+    mouse(w, QEvent::MouseButtonPress, {20, 100}, Qt::LeftButton, Qt::LeftButton);
+    for (int x = 60; x <= 380; x += 40) mouse(w, QEvent::MouseMove, {x, 100}, Qt::NoButton, Qt::LeftButton);
+    mouse(w, QEvent::MouseButtonRelease, {380, 100}, Qt::LeftButton, Qt::NoButton);
+    kz::view::Xform x;
+    ASSERT_EQ(kz::view::read_xform(obj("v"), x), 1);
+    EXPECT_NEAR(x.mat[0], -1.8f, 1e-3);
+    EXPECT_NEAR(x.mat[10], -1.8f, 1e-3);
+    const QImage img = w.grab().toImage();
+    EXPECT_TRUE(near(img, 187, 187, {255, 0, 0}, 16));
+    EXPECT_TRUE(near(img, 13, 188, {0, 255, 0}, 16));
+    EXPECT_EQ(geti("v.pick.count"), 0) << "a drag picks nothing";
+
+    // a click without a drag on the triangle: its point (the red corner, now at the lower right)
+    mouse(w, QEvent::MouseButtonPress, {180, 180}, Qt::LeftButton, Qt::LeftButton);
+    mouse(w, QEvent::MouseButtonRelease, {180, 180}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(geti("v.pick.count"), 1);
+    EXPECT_EQ(geti("v.pick.hit"), 1);
+    const std::vector<double> p = values("v.pick.point");
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_NEAR(p[0], 10.0 / 180, 0.02);
+    EXPECT_NEAR(p[1], 10.0 / 180, 0.02);
+
+    // the window made larger: the view with it
+    w.resize(300, 240);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(geti("v.width"), 300);
+    EXPECT_EQ(geti("v.height"), 240);
 }
 
 TEST_F(View, AClickPicksThePointOfTheFieldUnderIt) {

@@ -86,6 +86,7 @@ void BM_ViewSnapshot(benchmark::State& state) {
         return;
     }
     OMobj_id v = view_with_sphere();
+    kz::view::render(v, &error);  // the view fitted and the GL context made once, as VTK's window below
     for (auto _ : state) {
         QImage img = kz::view::render(v, &error);
         if (img.isNull()) state.SkipWithError(error.c_str());
@@ -122,6 +123,7 @@ void BM_VtkAlone(benchmark::State& state) {
     win->SetSize(kW, kH);
     vtkNew<vtkRenderer> ren;
     win->AddRenderer(ren);
+    win->Render();
     for (auto _ : state) {
         vtkNew<vtkPolyDataMapper> mapper;
         mapper->SetInputData(pd);

@@ -266,6 +266,7 @@ QImage render(OMobj_id view, std::string* error) {
         o.window->Render();
         vtkNew<vtkWindowToImageFilter> grab;
         grab->SetInput(o.window);
+        grab->ShouldRerenderOff();  // just rendered
         grab->SetInputBufferTypeToRGB();
         grab->ReadFrontBufferOff();
         grab->Update();

@@ -29,8 +29,10 @@ int run_loop(void* handle);
 // then the links that never resolved are reported (text and line) and the values named by "-print=<path>"
 // options printed. 0 when the loop ended, 1 when initialisation failed, a network file is missing, a folder
 // or does not load (reported with its name; the files after it are not loaded), or a value to print does not
-// exist.
-int run(int argc, char** argv);
+// exist. `after_networks` (studio's main gives the view front end: pictures and windows) runs once every file is
+// loaded and idle, before the values are printed; its -1 makes the end code 1.
+using AfterNetworks = int (*)(int argc, char** argv);
+int run(int argc, char** argv, AfterNetworks after_networks = nullptr);
 
 // The network files among the arguments: every argument after the program name that is not an option.
 std::vector<std::string> network_files(int argc, char** argv);

@@ -2,7 +2,7 @@
 
 namespace {
 
-const char* const kOwnOptions[] = {"-print=", "--modules", nullptr};
+const char* const kOwnOptions[] = {"-print=", "-snapshot=", "--modules", nullptr};
 
 const char* const kEnglish = R"(The interactive pre- and post-processor of the bone FE system, on its object manager. Without a
 display it loads each V network file named (every argument that is not an option) in order, runs until
@@ -10,6 +10,10 @@ nothing is left to do and ends.
 
 Options:
   -print=<path>     once the network is idle, print the value at that V path as "<path> = <value>"
+  -snapshot=<view>:<file.png>[:WxH]
+                    once the network is idle, write the picture of the view (a View at that V path; its size
+                    set to W x H first) as a PNG file; 3-D layers need an X server: without DISPLAY studio
+                    starts Xvfb itself. Without -snapshot, on a display, each view of the network opens a window
   --modules         list every registered module function with its folder, built or stand-in, and end
   --help            print this text
   --version         print the version and the commit of the build
@@ -23,8 +27,8 @@ Files and environment:
 
 Exit codes:
   0  the networks ran until idle
-  1  the object manager could not start, a network file is missing or does not load, or a value to print
-     does not exist
+  1  the object manager could not start, a network file is missing or does not load, a value to print
+     does not exist, or a picture could not be written
   2  an unknown option
 )";
 
@@ -34,6 +38,10 @@ const char* const kJapanese = R"(骨の有限要素解析システムの対話�
 
 オプション:
   -print=<path>     ネットワークが落ち着いた後、その V パスの値を "<path> = <value>" の形で表示する
+  -snapshot=<view>:<file.png>[:WxH]
+                    ネットワークが落ち着いた後、そのビュー（その V パスの View、先に W x H の大きさにする）の画像を
+                    PNG ファイルに書く。3D の層には X サーバが要り、DISPLAY がなければ studio が Xvfb を起動する。
+                    -snapshot がなく画面があるときは、ネットワークのビューごとにウィンドウを開く
   --modules         登録したモジュール関数をフォルダと実装の有無とともに一覧表示して終了する
   --help            この説明を表示する
   --version         バージョンとビルドのコミットを表示する
@@ -48,7 +56,7 @@ const char* const kJapanese = R"(骨の有限要素解析システムの対話�
 終了コード:
   0  ネットワークが落ち着くまで実行した
   1  オブジェクトマネージャを起動できない、ネットワークファイルがないか読み込めない、
-     または表示する値が存在しない
+     表示する値が存在しない、または画像を書けなかった
   2  不明なオプション
 )";
 
@@ -56,6 +64,7 @@ const char* const kJapanese = R"(骨の有限要素解析システムの対話�
 
 const kz::pf::ProgramHelp kStudioHelp = {
     "studio",
-    {"studio [-print=<path> ...] [network.v ...]", "studio [-print=<path> ...] [network.v ...]"},
+    {"studio [-print=<path> ...] [-snapshot=<view>:<file.png>[:WxH] ...] [network.v ...]",
+     "studio [-print=<path> ...] [-snapshot=<view>:<file.png>[:WxH] ...] [network.v ...]"},
     {kEnglish, kJapanese},
     kOwnOptions};

@@ -256,7 +256,7 @@ void report_unresolved_links() {
                      KZlang_text("studio: a link that does not resolve", "studio: 解決できないリンク"), link.c_str());
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, AfterNetworks after_networks) {
     if (list_modules(argc, argv)) return 0;
     void* handle = start(argc, argv);
     if (!handle) return 1;
@@ -269,8 +269,9 @@ int run(int argc, char** argv) {
         }
         OMmain_loop(handle);
     }
+    const int front = after_networks ? after_networks(argc, argv) : 1;
     const std::vector<std::string> prints = print_paths(argc, argv);
-    const int rc = run_loop(handle);
+    const int rc = run_loop(handle) == 0 && front == 1 ? 0 : 1;
     report_unresolved_links();
     return print_values(prints) == 1 ? rc : 1;
 }

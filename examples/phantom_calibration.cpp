@@ -2,9 +2,10 @@
 // CT volume (its rods at the CT values of a chosen line density = a * CT + b), its template drawn into a
 // temporary installation folder, then studio's phantom calibration module run without a display: the slice
 // list spread over the three slices, the phantom type applied, the phantom located and measured in every slice
-// entry inside a marked region, the line fitted and accepted. Prints a and b beside the values drawn.
+// entry inside a marked region, the line fitted and accepted. Prints a and b beside the values drawn. With a
+// second argument the calibration graph that phan_hist draws of the result is written there as a picture (PNG).
 //
-//     phantom_calibration <output folder>
+//     phantom_calibration <output folder> [graph.png]
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,9 @@
 #include "studio.h"
 #include "vacs/KZvacs.h"
 #include "vparse.h"
+#include "view.h"
+
+#include <QGuiApplication>
 
 namespace {
 
@@ -79,6 +83,27 @@ bool mark_region(const kz_phantom::Placement& p) {
            FLDset_node_data_ncomp(f, 1) == 1 && FLDset_node_data_comp(f, 0, 1, "", "") == 1 &&
            FLDset_node_data(f, 0, reinterpret_cast<char*>(v.data()), DTYPE_BYTE, static_cast<xp_long>(v.size()),
                             OM_SET_ARRAY_COPY) == 1;
+}
+
+// The calibration graph of the accepted line, drawn by phan_hist into a view of 480 x 360, as a picture.
+bool write_graph(const std::string& file) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int argc = 1;
+    char name[] = "phantom_calibration";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    if (kz::kit::load_v_text("View graph { width = 480; height = 360; };\nView curve { width = 480; height = 360; };\n"
+                             "phan_hist hist { in => <-.ctl.phan_data; view_in1 => <-.graph; view_in2 => <-.curve; used_phan = 1; };",
+                             "phantom_calibration") != 1)
+        return false;
+    kz::kit::run_updates();
+    std::string error;
+    if (kz::view::write_png(find("graph"), file, &error) != 1) {
+        std::fprintf(stderr, "phantom_calibration: %s\n", error.c_str());
+        return false;
+    }
+    std::printf("phan_hist: the calibration graph written to %s\n", file.c_str());
+    return true;
 }
 
 }  // namespace
@@ -149,5 +174,6 @@ int main(int argc, char** argv) {
     std::printf("phan_control: flags %d %d %d, a = %.4f (drawn %.4f), b = %.2f (drawn %.2f) mg/cm3, zero density at CT %d\n",
                 flags[0], flags[1], flags[2], a, kA, b, kB, zd);
     const bool close = flags[0] && flags[1] && flags[2] && std::fabs(a - kA) < 0.03 * kA && std::fabs(b - kB) < 5.0;
+    if (argc > 2 && !write_graph(argv[2])) return 1;
     return close ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "fld_names.h"
+#include "gfx_gd.h"
 #include "om_internal.h"
 
 namespace kz::kit::detail {
@@ -136,6 +137,15 @@ void load_prelude() {
     ctx.origin = "field types";
     exec_stmts(at(S().root), stmts, ctx);
     if (!ok || !ctx.ok) kit_report("the field types did not load");
+    // the view types: their update is the kit's own
+    OMadd_named_func(reinterpret_cast<void*>(&GDview_update), OMstr_to_name("GDview_update"));
+    bool view_ok = true;
+    auto view_stmts = parse_v(kz::gfx::view_types(), "view types", true, view_ok);
+    ExecCtx view_ctx;
+    view_ctx.loader = true;
+    view_ctx.origin = "view types";
+    exec_stmts(at(S().root), view_stmts, view_ctx);
+    if (!view_ok || !view_ctx.ok) kit_report("the view types did not load");
 }
 
 }  // namespace kz::kit::detail

@@ -79,6 +79,15 @@ int draw(GDstate* state, const char* name, int n, const short* xy, int per_item)
 
 int GDview_init(OMobj_id obj, unsigned, int) { return record(obj, true) ? 1 : 0; }
 
+int GDview_update(OMobj_id obj, unsigned, int) {
+    int w = 0, h = 0;
+    if (OMget_name_int_val(obj, OMstr_to_name("width"), &w) != 1 ||
+        OMget_name_int_val(obj, OMstr_to_name("height"), &h) != 1)
+        return 0;
+    kz::gfx::attach_window(obj, w, h);
+    return 1;
+}
+
 GDview* GDget_local(OMobj_id view_obj, GDinit_func init) {
     if (!init || OMis_null_obj(view_obj) || !OMvalid_obj(view_obj)) return nullptr;
     ViewRec* r = record(view_obj, false);
@@ -194,5 +203,44 @@ void clear_calls(OMobj_id view_obj) {
 }
 
 void reset() { views().clear(); }
+
+const char* view_types() {
+    return R"V(
+module View<update=GDview_update> {
+  int width<notify> = 640;
+  int height<notify> = 480;
+  float back_col[3] = {0, 0, 0};
+  Xform xform;
+  group pick {
+    int x = -1;
+    int y = -1;
+    int hit = 0;
+    float point[3] = {0, 0, 0};
+    int count = 0;
+  };
+};
+group View_Field {
+  group &in;
+  int visible = 1;
+  int mode = 0;
+  float color[3] = {1, 1, 1};
+  float opacity = 1;
+  int node_data = -1;
+  int cell_data = -1;
+  int cell_set = -1;
+  float cell_values[];
+  int colormap = 0;
+  int range_set = 0;
+  double min = 0;
+  double max = 1;
+  int legend = 0;
+  int axis = 2;
+  int slice = -1;
+  float point_size = 4;
+  float line_width = 1;
+  float glyph_size = 0;
+};
+)V";
+}
 
 }  // namespace kz::gfx

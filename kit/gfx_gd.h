@@ -41,6 +41,9 @@ struct GDview {
 };
 
 // The view initialiser (also registered by name at start-up): creates the view record of obj.
+// The update of the view type View (registered by name with the kit's types): gives the view a window of its
+// "width" x "height" pixels, so that modules draw into it.
+int GDview_update(OMobj_id obj, unsigned event_mask, int seq_num);
 int GDview_init(OMobj_id obj, unsigned event_mask, int seq_num);
 typedef int (*GDinit_func)(OMobj_id obj, unsigned event_mask, int seq_num);
 
@@ -88,5 +91,23 @@ std::vector<Call> calls(OMobj_id view_obj);
 void clear_calls(OMobj_id view_obj);
 // Drops every view record.
 void reset();
+
+// The kit's view types, loaded with the field types into every object manager:
+//   View        a window of "width" x "height" pixels (default 640 x 480, background "back_col") onto the
+//               fields its View_Field members show, seen through its view transform "xform" (an Xform: a view
+//               position v = ((p - center, 1) * mat) + xlate + dcenter, row vectors; "xform_set" 0 lets the
+//               renderer fit the scene once and write the transform); the 2-D calls recorded on it are
+//               drawn over them. A click in its window fills "pick": the pixel (x, y), the picked point of a
+//               field ("point", "hit" 1; "hit" 0 when the click met nothing) and "count", raised by every click.
+//   View_Field  one field shown in the View that holds it: "in" (the field), "visible", "mode" (0 faces,
+//               1 edges, 2 points, 3 glyphs: a cube of "glyph_size" at every node), "color", "opacity",
+//               colours by "node_data" or "cell_data" (a component index; -1 none, but node data of id 667
+//               with three values, the field's node colours 0..1, are shown as they are) or by "cell_values"
+//               (linked to values of one per cell of the shown set, e.g. material groups, taken before
+//               "cell_data") of its cell sets ("cell_set": -1 every set, else that one) through "colormap" (0 blue to red, 1 grey, 2 ROI
+//               groups: bit i of a byte value in the colour of group i + 1, 0 clear) over the data's range or
+//               "min" ... "max" when "range_set" is 1, with a colour "legend" when 1; a 3-D uniform volume shows
+//               the plane "slice" (-1 the middle one) across "axis" (0 x, 1 y, 2 z).
+const char* view_types();
 
 }  // namespace kz::gfx

@@ -3,8 +3,9 @@
 // of the kit's own types.
 //
 // Here they are stand-ins: none of them has work to do in this program, so each reports on its first call
-// that it is not available and returns 0. Two are real: GDview_init (the view initialiser, gfx_gd.h) and
-// the palette descriptor stub PALvirt_Desc__stub (an empty structure descriptor).
+// that it is not available and returns 0. Three are real: GDview_init (the view initialiser, gfx_gd.h), GDview_update
+// (the update of the view type View, gfx_gd.h) and the palette descriptor stub PALvirt_Desc__stub (an empty
+// structure descriptor).
 #pragma once
 
 #include <cstddef>
@@ -131,7 +132,7 @@
     X(GDvector2raster_update) \
     X(GDview_edit_update) \
     S(GDview_init) \
-    X(GDview_update) \
+    S(GDview_update) \
     X(GDview_delete) \
     X(GDview_pick) \
     X(GDview_update_virtpal) \
@@ -363,6 +364,7 @@ KZ_KIT_LIBFUNCS_K8(KZ_KIT_DECLARE_STUB, KZ_KIT_DECLARE_NONE)
 #undef KZ_KIT_DECLARE_NONE
 
 int GDview_init(OMobj_id obj, unsigned event_mask, int seq_num);
+int GDview_update(OMobj_id obj, unsigned event_mask, int seq_num);
 const OMcstruct_desc* PALvirt_Desc__stub();
 
 // ---- library initialisations (no work here; results are not looked at) ----

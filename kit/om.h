@@ -75,6 +75,10 @@ OMobj_name OMstr_to_name(const char* name);
 const char* OMname_to_str(OMobj_name name);
 OMobj_id OMfind_subobj(OMobj_id parent, OMobj_name name, int flag);
 OMobj_id OMfind_str_subobj(OMobj_id parent, const char* path, int flag);
+// The members of a group or module (a link or reference stands for its target), in V order: their number, and the
+// one at an index (0 when there is none).
+int OMget_num_subobjs(OMobj_id parent, int* n);
+int OMget_array_subobj(OMobj_id parent, int index, OMobj_id* sub, int flag);
 int OMis_null_obj(OMobj_id obj);
 int OMequal_objs(OMobj_id a, OMobj_id b);
 int OMvalid_obj(OMobj_id obj);
@@ -226,6 +230,10 @@ struct UpdateTrace {
 // Receives every module update the kit runs (function, structure and class modules), in the order they ran.
 // Empty = no trace. Kept across reset().
 void set_update_trace(std::function<void(const UpdateTrace&)> hook);
+
+// Whether the object (a link or reference: its target) is a group or module of the type or of a type derived
+// from it.
+bool is_of_type(OMobj_id obj, const std::string& type);
 
 // Path of an object below the root ("a.b.c", group-array elements as "list[2]"); "" for the root or a stale id.
 std::string path_of(OMobj_id obj);

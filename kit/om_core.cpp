@@ -481,6 +481,39 @@ OMobj_id OMfind_subobj(OMobj_id parent, OMobj_name name, int) {
     return c ? id_of(slot_of(c)) : OMnull_obj;
 }
 
+int OMget_num_subobjs(OMobj_id parent, int* n) {
+    Obj* p = deref(get(parent));
+    if (!p || !n || p->kind == Kind::RefList) return 0;
+    *n = static_cast<int>(p->kids.size());
+    return 1;
+}
+
+int OMget_array_subobj(OMobj_id parent, int index, OMobj_id* sub, int) {
+    Obj* p = deref(get(parent));
+    if (!p || !sub || p->kind == Kind::RefList || index < 0 || static_cast<size_t>(index) >= p->kids.size()) return 0;
+    *sub = id_of(p->kids[static_cast<size_t>(index)].second);
+    return 1;
+}
+
+namespace kz::kit {
+namespace {
+bool derives(const detail::TypeDef* t, const std::string& name, int depth) {
+    if (!t || depth > 64) return false;
+    if (t->name == name) return true;
+    for (const detail::TypeDef* b : t->bases)
+        if (derives(b, name, depth + 1)) return true;
+    return false;
+}
+}  // namespace
+
+bool is_of_type(OMobj_id obj, const std::string& type) {
+    Obj* o = deref(get(obj));
+    if (!o) return false;
+    const detail::TypeDef* t = o->mod && o->mod->type ? o->mod->type : o->type;
+    return derives(t, type, 0);
+}
+}  // namespace kz::kit
+
 namespace kz::kit::detail {
 bool parse_path_text(const std::string& text, Path& out);
 }

@@ -104,6 +104,10 @@ mkdir -p "$OUT/work"
 # a temporary installation folder); studio's phan_control locates and measures the rods in every slice entry,
 # fits and accepts the line density = a * CT + b, and the example prints a and b beside the values drawn.
 ./build/release/phantom_calibration "$OUT"
+# The main road's pictures (studio -snapshot, headless): the CT slice with the slice editor's ROI, the ROI
+# iso-surface, the model by material group and the phantom calibration graph, into $OUT/pictures
+# (scripts/pictures.sh refreshes those of docs/ the same way).
+bash scripts/pictures.sh "$OUT" "$OUT/pictures"
 # The DICOM interface as studio runs it: the module external_if hands the list file to scanlink.exe of the program
 # folder (played here by the fake), which builds a new working project in its own work folder.
 mkdir -p "$OUT/bin" "$OUT/work_if"

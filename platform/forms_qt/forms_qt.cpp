@@ -731,12 +731,13 @@ void QtWindows::run(Form& form, EventLoop& loop) {
 
 }  // namespace kz::forms_qt
 
-// Under the leak checker (sanitizer builds): what Qt, fontconfig, D-Bus and their helpers keep for
-// the life of the process is not a leak of ours.
+// Under the leak checker (sanitizer builds): what Qt, fontconfig, D-Bus, the GL and X libraries (the viewer's
+// offscreen rendering) and their helpers keep for the life of the process is not a leak of ours.
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\nleak:libfreetype\nleak:libQt6Core\nleak:libQt6Gui\nleak:libQt6Widgets\n"
            "leak:libQt6XcbQpa\nleak:libxcb\nleak:libX11\nleak:libglib-2.0\nleak:libgobject-2.0\nleak:libdbus-1\n"
-           "leak:libicuuc\n";
+           "leak:libicuuc\nleak:libGLX\nleak:libGL.so\nleak:libGLdispatch\nleak:libLLVM\nleak:libgallium\n"
+           "leak:swrast_dri\nleak:libEGL\nleak:libvtk\n";
 }
 
 namespace kz::forms_qt {

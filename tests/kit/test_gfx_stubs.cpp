@@ -116,3 +116,48 @@ TEST_F(GfxTest, StartUpFunctionsAreCompleteAndReportOnce) {
     EXPECT_EQ(PALvirt_Desc__stub()->nfields, 0);
     EXPECT_EQ(KITadd_ag_named_funcs(nullptr, nullptr), 1);
 }
+
+TEST_F(GfxTest, AViewGivesItselfAWindowOfItsSize) {
+    ASSERT_EQ(kz::kit::load_v_text("View v { width = 300; height = 200; };"), 1);
+    kz::kit::run_updates();
+    GDview* v = GDget_local(obj("v"), GDview_init);
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->Winfo, nullptr) << "the View's update attached its window";
+    EXPECT_EQ(v->Winfo->w, 300);
+    EXPECT_EQ(v->Winfo->h, 200);
+    OMset_name_int_val(obj("v"), OMstr_to_name("width"), 120);
+    kz::kit::run_updates();
+    EXPECT_EQ(v->Winfo->w, 120);
+    // no size, no window: modules draw nothing into it
+    OMset_name_int_val(obj("v"), OMstr_to_name("height"), 0);
+    kz::kit::run_updates();
+    EXPECT_EQ(v->Winfo, nullptr);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GfxTest, TheMembersOfAGroupAndItsTypeAreFoundInOrder) {
+    ASSERT_EQ(kz::kit::load_v_text("group Shown : View_Field { int extra = 1; };\n"
+                                   "View v { View_Field a; int n = 2; Shown b; };\n"
+                                   "group &to_v => v;"),
+              1);
+    OMobj_id v = obj("v");
+    int n = 0;
+    ASSERT_EQ(OMget_num_subobjs(v, &n), 1);
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) {
+        OMobj_id c;
+        ASSERT_EQ(OMget_array_subobj(v, i, &c, 0), 1);
+        if (kz::kit::is_of_type(c, "View_Field")) names.push_back(OMname_to_str(OMret_obj_name(c)));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b"})) << "a derived type counts, an int does not";
+    OMobj_id c;
+    EXPECT_EQ(OMget_array_subobj(v, n, &c, 0), 0);
+    EXPECT_EQ(OMget_array_subobj(v, -1, &c, 0), 0);
+    // a reference stands for its target
+    int m = 0;
+    ASSERT_EQ(OMget_num_subobjs(obj("to_v"), &m), 1);
+    EXPECT_EQ(m, n);
+    EXPECT_TRUE(kz::kit::is_of_type(obj("to_v"), "View"));
+    EXPECT_FALSE(kz::kit::is_of_type(obj("win"), "View"));
+    EXPECT_FALSE(kz::kit::is_of_type(obj("nowhere"), "View"));
+}

@@ -1,0 +1,26 @@
+// studio's view front end: the pictures asked for on the command line, or a window per view on a display.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kz::view {
+
+// One "-snapshot=<view path>:<file.png>[:WxH]" option.
+struct Snapshot {
+    std::string path;  // V path of the View
+    std::string file;  // PNG file to write
+    int w = 0;         // 0: the view's own size
+    int h = 0;
+};
+// The option's value (after "-snapshot=") taken apart; false when it names no view or no file, or its size is
+// not two whole numbers of 1 to 16384.
+bool parse_snapshot(const std::string& value, Snapshot& out);
+
+// Once the network files are loaded and idle: writes every snapshot asked for (each view at its size, then its
+// picture; one line per file on standard output), or, when none is asked for, a display is there and the
+// network holds views, opens a window per view until the user closes them. 1, or -1 when an option is malformed
+// or a snapshot could not be written (each reported on standard error).
+int after_networks(int argc, char** argv);
+
+}  // namespace kz::view

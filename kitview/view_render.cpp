@@ -1,0 +1,352 @@
+// The picture of a view: the 3-D layer rendered offscreen with VTK, the recorded 2-D calls painted over it.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+
+#include <vtkCamera.h>
+#include <vtkCellPicker.h>
+#include <vtkImageData.h>
+#include <vtkMatrix4x4.h>
+#include <vtkNew.h>
+#include <vtkProp3D.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkSmartPointer.h>
+#include <vtkUnsignedCharArray.h>
+#include <vtkWindowToImageFilter.h>
+
+#include "gfx_gd.h"
+#include "view.h"
+#include "view_scene.h"
+
+namespace kz::view {
+
+namespace {
+
+bool display_named() {
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+pid_t g_xvfb = 0;
+
+void end_xvfb() {
+    if (g_xvfb > 0) {
+        kill(g_xvfb, SIGTERM);
+        waitpid(g_xvfb, nullptr, 0);
+        g_xvfb = 0;
+    }
+}
+
+// One offscreen window for every picture of the process (a GL context is costly to make); it lives to the
+// process's end, when the X server may be gone already, and is never taken down.
+struct Offscreen {
+    vtkSmartPointer<vtkRenderWindow> window;
+    vtkSmartPointer<vtkRenderer> renderer;
+};
+
+Offscreen& offscreen() {
+    static Offscreen& o = *new Offscreen;
+    if (!o.window) {
+        o.window = vtkSmartPointer<vtkRenderWindow>::New();
+        o.window->SetOffScreenRendering(1);
+        o.window->SetMultiSamples(0);
+        o.renderer = vtkSmartPointer<vtkRenderer>::New();
+        o.window->AddRenderer(o.renderer);
+    }
+    return o;
+}
+
+// The scene of the view set up in the offscreen renderer at w x h.
+bool stage(OMobj_id view, const Scene& scene, int w, int h) {
+    Offscreen& o = offscreen();
+    o.renderer->RemoveAllViewProps();
+    double bg[3];
+    background(view, bg);
+    o.renderer->SetBackground(bg);
+    for (auto& p : scene.props) o.renderer->AddViewProp(p);
+    for (auto& p : scene.overlay) o.renderer->AddViewProp(p);
+    o.window->SetSize(w, h);
+    vtkCamera* cam = o.renderer->GetActiveCamera();
+    cam->ParallelProjectionOn();
+    cam->SetParallelScale(1.0);
+    double b[6];
+    o.renderer->ComputeVisiblePropBounds(b);
+    const double front = b[0] <= b[1] ? std::max(b[5], 0.0) : 0.0;
+    cam->SetFocalPoint(0, 0, 0);
+    cam->SetPosition(0, 0, front + 10.0);
+    cam->SetViewUp(0, 1, 0);
+    o.renderer->ResetCameraClippingRange();
+    return true;
+}
+
+// The calls of the view's last drawing: those after its last "view_refresh".
+std::vector<kz::gfx::Call> last_drawing(OMobj_id view) {
+    std::vector<kz::gfx::Call> all = kz::gfx::calls(view);
+    size_t from = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].name == "GDview_call_func" && all[i].text == "view_refresh") from = i + 1;
+    return std::vector<kz::gfx::Call>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+}
+
+QColor colour_of(const kz::gfx::Call& c) {
+    auto ch = [&c](size_t i) {
+        const float v = i < c.floats.size() ? c.floats[i] : 1.0f;
+        return std::clamp(static_cast<int>(std::lround(v * 255.0f)), 0, 255);
+    };
+    return QColor(ch(0), ch(1), ch(2));
+}
+
+void paint(QImage& img, OMobj_id view) {
+    const std::vector<kz::gfx::Call> calls = last_drawing(view);
+    if (calls.empty()) return;
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (const kz::gfx::Call& c : calls) {
+        const QColor col = colour_of(c);
+        QPen pen(col);
+        pen.setWidth(std::max(1, c.line_width));
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        const auto& v = c.ints;
+        const int n = static_cast<int>(v.size() / 2);
+        if (c.name == "GD2d_draw_polyline") {
+            QPolygon poly;
+            for (int i = 0; i < n; ++i) poly << QPoint(v[2 * i], v[2 * i + 1]);
+            if (n == 1) p.drawPoint(poly[0]);
+            if (n > 1) p.drawPolyline(poly);
+        } else if (c.name == "GD2d_draw_lines") {
+            for (int i = 0; i + 1 < n; i += 2)
+                p.drawLine(v[2 * i], v[2 * i + 1], v[2 * i + 2], v[2 * i + 3]);
+        } else if (c.name == "GD2d_draw_rects" || c.name == "GD2d_draw_fillrects") {
+            for (int i = 0; i + 1 < n; i += 2) {
+                const int x0 = std::min(v[2 * i], v[2 * i + 2]), x1 = std::max(v[2 * i], v[2 * i + 2]);
+                const int y0 = std::min(v[2 * i + 1], v[2 * i + 3]), y1 = std::max(v[2 * i + 1], v[2 * i + 3]);
+                if (c.name == "GD2d_draw_fillrects")
+                    p.fillRect(QRect(QPoint(x0, y0), QPoint(x1, y1)), col);
+                else
+                    p.drawRect(QRect(QPoint(x0, y0), QPoint(x1, y1)).adjusted(0, 0, -1, -1));
+            }
+        } else if (c.name == "GD2d_draw_text" && n >= 1) {
+            QFont f(QString::fromStdString(c.font.empty() ? std::string("Sans") : c.font));
+            f.setPixelSize(12);
+            p.setFont(f);
+            p.drawText(QPoint(v[0], v[1]), QString::fromUtf8(c.text.c_str()));
+        }
+    }
+}
+
+bool view_size(OMobj_id view, int& w, int& h) {
+    return OMget_name_int_val(view, OMstr_to_name("width"), &w) == 1 &&
+           OMget_name_int_val(view, OMstr_to_name("height"), &h) == 1 && w > 0 && h > 0 && w <= 16384 &&
+           h <= 16384;
+}
+
+}  // namespace
+
+int ensure_x_server(std::string* error) {
+    if (display_named()) return 1;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        if (error) *error = "no pipe for the X server";
+        return -1;
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        if (error) *error = "no process for the X server";
+        return -1;
+    }
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server ends with this process
+        if (getppid() != parent) _exit(127);
+        close(fds[0]);
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char ch;
+    while (read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+    close(fds[0]);
+    if (number.empty()) {
+        waitpid(pid, nullptr, 0);
+        if (error) *error = "3-D pictures need an X server: DISPLAY is not set and Xvfb (Debian package xvfb) did not start";
+        return -1;
+    }
+    g_xvfb = pid;
+    std::atexit(end_xvfb);
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return 1;
+}
+
+int fit(OMobj_id view) {
+    Xform x;
+    if (read_xform(view, x) != 1 || x.set) return 0;
+    double b[6];
+    if (!world_bounds(view, b)) return 0;
+    // the turn the transform holds already (its rows made unit length) stays: the box is measured as it shows
+    double r[3][3];
+    for (int i = 0; i < 3; ++i) {
+        const double len = std::sqrt(x.mat[i * 4] * x.mat[i * 4] + x.mat[i * 4 + 1] * x.mat[i * 4 + 1] +
+                                     x.mat[i * 4 + 2] * x.mat[i * 4 + 2]);
+        for (int j = 0; j < 3; ++j) r[i][j] = len > 0 ? x.mat[i * 4 + j] / len : (i == j ? 1.0 : 0.0);
+    }
+    double m[3], lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (int k = 0; k < 3; ++k) m[k] = 0.5 * (b[2 * k] + b[2 * k + 1]);
+    for (int c = 0; c < 8; ++c) {
+        const double p[3] = {b[c & 1] - m[0], b[2 + ((c >> 1) & 1)] - m[1], b[4 + ((c >> 2) & 1)] - m[2]};
+        for (int j = 0; j < 3; ++j) {
+            const double v = p[0] * r[0][j] + p[1] * r[1][j] + p[2] * r[2][j];
+            lo[j] = std::min(lo[j], v);
+            hi[j] = std::max(hi[j], v);
+        }
+    }
+    double ext = std::max(hi[0] - lo[0], hi[1] - lo[1]);
+    if (ext <= 1e-12) ext = hi[2] - lo[2];
+    if (ext <= 1e-12) ext = 1;
+    const double s = 1.8 / ext;
+    Xform f;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) f.mat[i * 4 + j] = static_cast<float>(s * r[i][j]);
+    for (int k = 0; k < 3; ++k) {
+        f.center[k] = f.ocenter[k] = static_cast<float>(m[k]);
+        f.xlate[k] = static_cast<float>(-s * m[k]);
+        f.dcenter[k] = static_cast<float>(s * m[k]);
+    }
+    return write_xform(view, f) == 1 ? 1 : 0;
+}
+
+QImage render(OMobj_id view, std::string* error) {
+    int w = 0, h = 0;
+    if (!kz::kit::is_of_type(view, "View") || !view_size(view, w, h)) {
+        if (error) *error = "not a View with a width and height";
+        return QImage();
+    }
+    fit(view);
+    Xform x;
+    read_xform(view, x);
+    Scene scene;
+    build_scene(view, x, scene);
+    QImage img(w, h, QImage::Format_RGB32);
+    double bg[3];
+    background(view, bg);
+    img.fill(QColor::fromRgbF(static_cast<float>(std::clamp(bg[0], 0.0, 1.0)),
+                              static_cast<float>(std::clamp(bg[1], 0.0, 1.0)),
+                              static_cast<float>(std::clamp(bg[2], 0.0, 1.0))));
+    if (!scene.empty()) {
+        if (ensure_x_server(error) != 1) return QImage();
+        stage(view, scene, w, h);
+        Offscreen& o = offscreen();
+        o.window->Render();
+        vtkNew<vtkWindowToImageFilter> grab;
+        grab->SetInput(o.window);
+        grab->ShouldRerenderOff();  // just rendered
+        grab->SetInputBufferTypeToRGB();
+        grab->ReadFrontBufferOff();
+        grab->Update();
+        vtkImageData* out = grab->GetOutput();
+        int d[3];
+        out->GetDimensions(d);
+        const auto* px = static_cast<const unsigned char*>(out->GetScalarPointer());
+        if (!px || d[0] != w || d[1] != h) {
+            if (error) *error = "the 3-D layer could not be read back";
+            o.renderer->RemoveAllViewProps();
+            return QImage();
+        }
+        for (int y = 0; y < h; ++y) {  // VTK's rows run bottom up
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(h - 1 - y));
+            const unsigned char* src = px + static_cast<size_t>(y) * w * 3;
+            for (int i = 0; i < w; ++i) line[i] = qRgb(src[3 * i], src[3 * i + 1], src[3 * i + 2]);
+        }
+        o.renderer->RemoveAllViewProps();
+    }
+    paint(img, view);
+    return img;
+}
+
+int write_png(OMobj_id view, const std::string& file, std::string* error) {
+    QImage img = render(view, error);
+    if (img.isNull()) return -1;
+    if (!img.save(QString::fromStdString(file), "PNG")) {
+        if (error) *error = "cannot write " + file;
+        return -1;
+    }
+    return 1;
+}
+
+int pick(OMobj_id view, int px, int py, std::string* error) {
+    int w = 0, h = 0;
+    if (!kz::kit::is_of_type(view, "View") || !view_size(view, w, h)) {
+        if (error) *error = "not a View with a width and height";
+        return -1;
+    }
+    fit(view);
+    Xform x;
+    read_xform(view, x);
+    Scene scene;
+    build_scene(view, x, scene);
+    int hit = 0;
+    double world[3] = {0, 0, 0};
+    if (!scene.empty()) {
+        if (ensure_x_server(error) != 1) return -1;
+        stage(view, scene, w, h);
+        Offscreen& o = offscreen();
+        o.window->Render();
+        vtkNew<vtkCellPicker> picker;
+        picker->SetTolerance(0.002);
+        if (picker->Pick(px, h - 1 - py, 0, o.renderer) && picker->GetProp3D()) {
+            double v[3];
+            picker->GetPickPosition(v);
+            // back from view coordinates through the view transform (the field's own transform stays applied)
+            vtkMatrix4x4* m = picker->GetProp3D()->GetUserMatrix();
+            vtkNew<vtkMatrix4x4> inv;
+            if (m) vtkMatrix4x4::Invert(m, inv);
+            const double q[4] = {v[0], v[1], v[2], 1};
+            double r[4];
+            inv->MultiplyPoint(q, r);
+            for (int k = 0; k < 3; ++k) world[k] = r[3] != 0 ? r[k] / r[3] : r[k];
+            hit = 1;
+        }
+        o.renderer->RemoveAllViewProps();
+    }
+    OMobj_id pk = OMfind_subobj(view, OMstr_to_name("pick"), 0);
+    if (OMis_null_obj(pk)) return -1;
+    float pt[3] = {static_cast<float>(world[0]), static_cast<float>(world[1]), static_cast<float>(world[2])};
+    int count = 0;
+    OMget_name_int_val(pk, OMstr_to_name("count"), &count);
+    OMset_name_int_val(pk, OMstr_to_name("x"), px);
+    OMset_name_int_val(pk, OMstr_to_name("y"), py);
+    OMset_name_int_val(pk, OMstr_to_name("hit"), hit);
+    if (hit) OMset_array(OMfind_subobj(pk, OMstr_to_name("point"), 0), DTYPE_FLOAT, pt, 3, OM_SET_ARRAY_COPY);
+    OMset_name_int_val(pk, OMstr_to_name("count"), count + 1);
+    return hit;
+}
+
+}  // namespace kz::view
+

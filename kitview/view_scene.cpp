@@ -1,0 +1,622 @@
+// The 3-D layer of a view: every visible View_Field becomes VTK props that read the field's arrays in place where
+// the layouts agree (float coordinates of three values per node, connectivity of 64-bit node numbers, node and
+// cell data of one value per entry); other layouts are copied.
+#include "view_scene.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include <vtkActor.h>
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkCubeSource.h>
+#include <vtkDataSetMapper.h>
+#include <vtkFloatArray.h>
+#include <vtkGlyph3DMapper.h>
+#include <vtkIdTypeArray.h>
+#include <vtkImageData.h>
+#include <vtkImageProperty.h>
+#include <vtkImageSlice.h>
+#include <vtkImageSliceMapper.h>
+#include <vtkLookupTable.h>
+#include <vtkMatrix4x4.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkScalarBarActor.h>
+#include <vtkTextProperty.h>
+#include <vtkType.h>
+#include <vtkUnstructuredGrid.h>
+#include <vtkVariant.h>
+
+#include "arr.h"
+#include "fld.h"
+
+namespace kz::view {
+
+Held::~Held() {
+    for (void* p : arrays_) ARRfree(p);
+}
+
+namespace {
+
+static_assert(sizeof(vtkIdType) == sizeof(xp_long), "node numbers pass to VTK in place");
+
+OMobj_id sub(OMobj_id parent, const char* name) { return OMfind_subobj(parent, OMstr_to_name(name), 0); }
+
+int geti(OMobj_id o, const char* name, int dflt) {
+    int v = dflt;
+    return OMget_name_int_val(o, OMstr_to_name(name), &v) == 1 ? v : dflt;
+}
+double getr(OMobj_id o, const char* name, double dflt) {
+    double v = dflt;
+    return OMget_name_real_val(o, OMstr_to_name(name), &v) == 1 ? v : dflt;
+}
+void getv(OMobj_id o, const char* name, double* out, int n) {
+    OMobj_id a = sub(o, name);
+    if (OMis_null_obj(a)) return;
+    int type = DTYPE_DOUBLE;
+    void* p = nullptr;
+    xp_long count = 0;
+    if (OMget_array_sz_n(a, &type, &p, &count, OM_GET_ARRAY_RD) != 1 || !p) return;
+    for (int i = 0; i < n && i < count; ++i) out[i] = static_cast<double*>(p)[i];
+    ARRfree(p);
+}
+
+// What a View_Field asks for.
+struct Look {
+    int mode = 0;
+    double color[3] = {1, 1, 1};
+    double opacity = 1;
+    int node_data = -1;
+    int cell_data = -1;
+    int cell_set = -1;
+    int colormap = 0;
+    bool range_set = false;
+    double range[2] = {0, 1};
+    bool legend = false;
+    int axis = 2;
+    int slice = -1;
+    double point_size = 4;
+    double line_width = 1;
+    double glyph_size = 0;
+};
+
+Look look_of(OMobj_id vf) {
+    Look l;
+    l.mode = geti(vf, "mode", 0);
+    getv(vf, "color", l.color, 3);
+    l.opacity = getr(vf, "opacity", 1);
+    l.node_data = geti(vf, "node_data", -1);
+    l.cell_data = geti(vf, "cell_data", -1);
+    l.cell_set = geti(vf, "cell_set", -1);
+    l.colormap = geti(vf, "colormap", 0);
+    l.range_set = geti(vf, "range_set", 0) == 1;
+    l.range[0] = getr(vf, "min", 0);
+    l.range[1] = getr(vf, "max", 1);
+    l.legend = geti(vf, "legend", 0) == 1;
+    l.axis = std::clamp(geti(vf, "axis", 2), 0, 2);
+    l.slice = geti(vf, "slice", -1);
+    l.point_size = getr(vf, "point_size", 4);
+    l.line_width = getr(vf, "line_width", 1);
+    l.glyph_size = getr(vf, "glyph_size", 0);
+    return l;
+}
+
+// The colours of the seven ROI groups (bit 0 = group 1).
+constexpr double kGroupColour[7][3] = {{1, 0.2, 0.2}, {0.2, 0.9, 0.2}, {0.3, 0.5, 1},  {1, 0.9, 0.1},
+                                       {0.1, 0.9, 0.9}, {0.9, 0.3, 0.9}, {1, 0.6, 0.1}};
+
+// The colours of whole numbers (material groups, codes), by the number modulo 12.
+constexpr double kWholeColour[12][3] = {
+    {0.90, 0.62, 0.20}, {0.35, 0.60, 0.90}, {0.85, 0.80, 0.55}, {0.40, 0.75, 0.45}, {0.85, 0.40, 0.40},
+    {0.65, 0.50, 0.85}, {0.30, 0.75, 0.75}, {0.90, 0.55, 0.70}, {0.60, 0.60, 0.60}, {0.75, 0.85, 0.30},
+    {0.55, 0.40, 0.30}, {0.95, 0.90, 0.35}};
+
+vtkSmartPointer<vtkLookupTable> lookup(const Look& l, const double range[2]) {
+    auto t = vtkSmartPointer<vtkLookupTable>::New();
+    if (l.colormap == 2) {
+        t->SetNumberOfTableValues(256);
+        t->SetTableRange(0, 255);
+        for (int v = 0; v < 256; ++v) {
+            int g = 0;
+            while (g < 7 && !(v & (1 << g))) ++g;
+            if (g == 7) {
+                t->SetTableValue(v, 0, 0, 0, 0);
+            } else {
+                t->SetTableValue(v, kGroupColour[g][0], kGroupColour[g][1], kGroupColour[g][2], l.opacity);
+            }
+        }
+        return t;
+    }
+    t->SetNumberOfTableValues(256);
+    t->SetRampToLinear();
+    if (l.colormap == 1) {
+        t->SetHueRange(0, 0);
+        t->SetSaturationRange(0, 0);
+        t->SetValueRange(0, 1);
+    } else {
+        t->SetHueRange(0.6667, 0);
+    }
+    t->SetAlphaRange(l.opacity, l.opacity);
+    const double lo = range[0], hi = range[1] > range[0] ? range[1] : range[0] + 1;
+    t->SetTableRange(lo, hi);
+    t->Build();
+    return t;
+}
+
+int vtk_type_of(int dtype) {
+    switch (dtype) {
+        case DTYPE_CHAR: return VTK_CHAR;
+        case DTYPE_BYTE: return VTK_UNSIGNED_CHAR;
+        case DTYPE_SHORT: return VTK_SHORT;
+        case DTYPE_INT: return VTK_INT;
+        case DTYPE_FLOAT: return VTK_FLOAT;
+        case DTYPE_DOUBLE: return VTK_DOUBLE;
+        case DTYPE_LONG: return VTK_LONG_LONG;
+        default: return -1;
+    }
+}
+
+// A kit array of `count` values (veclen per entry) as a VTK array over the same memory.
+vtkSmartPointer<vtkDataArray> wrap(Held& held, void* data, int dtype, xp_long count, int veclen, const char* name) {
+    const int vt = vtk_type_of(dtype);
+    if (!data || vt < 0 || veclen < 1) return nullptr;
+    held.keep(data);
+    vtkSmartPointer<vtkDataArray> a;
+    a.TakeReference(vtkDataArray::CreateDataArray(vt));
+    a->SetNumberOfComponents(veclen);
+    a->SetVoidArray(data, count, 1);
+    a->SetName(name);
+    return a;
+}
+
+// The node data component `comp` of the field (or null); -1 takes the field's node colours (id 667) when it has
+// them.
+vtkSmartPointer<vtkDataArray> node_values(OMobj_id field, int comp, Held& held, int* id) {
+    int ncomp = 0;
+    if (FLDget_node_data_ncomp(field, &ncomp) != 1) return nullptr;
+    for (int c = 0; comp < 0 && c < ncomp; ++c) {
+        int cid = 0, veclen = 0;
+        if (FLDget_node_data_id(field, c, &cid) == 1 && cid == FLD_ID_RGB &&
+            FLDget_node_data_veclen(field, c, &veclen) == 1 && veclen == 3)
+            comp = c;
+    }
+    if (comp < 0 || comp >= ncomp) return nullptr;
+    int veclen = 1, type = 0;
+    char* data = nullptr;
+    xp_long size = 0;
+    FLDget_node_data_veclen(field, comp, &veclen);
+    if (id) FLDget_node_data_id(field, comp, id);
+    if (FLDget_node_data_n(field, comp, &type, &data, &size, OM_GET_ARRAY_RD) != 1) return nullptr;
+    return wrap(held, data, type, size, veclen, "node");
+}
+
+vtkSmartPointer<vtkDataArray> cell_values(OMobj_id cs, int comp, Held& held) {
+    int ncomp = 0;
+    if (comp < 0 || FLDget_cell_data_ncomp(cs, &ncomp) != 1 || comp >= ncomp) return nullptr;
+    int veclen = 1, type = 0;
+    char* data = nullptr;
+    xp_long size = 0;
+    FLDget_cell_data_veclen(cs, comp, &veclen);
+    if (FLDget_cell_data_n(cs, comp, &type, &data, &size, OM_GET_ARRAY_RD) != 1) return nullptr;
+    return wrap(held, data, type, size, veclen, "cell");
+}
+
+// The row-vector transform of a field followed by the view transform, as VTK's column-vector matrix.
+vtkSmartPointer<vtkMatrix4x4> placement(OMobj_id field, const Xform& x) {
+    double q[16];
+    float f[16];
+    if (FLDget_xform(field, f) > 0) {
+        for (int i = 0; i < 16; ++i) q[i] = f[i];
+    } else {
+        for (int i = 0; i < 16; ++i) q[i] = i % 5 == 0 ? 1 : 0;
+    }
+    // q * T(-center) * mat * T(xlate + dcenter)
+    auto times = [&q](const double* b) {
+        double r[16];
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                double s = 0;
+                for (int k = 0; k < 4; ++k) s += q[i * 4 + k] * b[k * 4 + j];
+                r[i * 4 + j] = s;
+            }
+        std::memcpy(q, r, sizeof r);
+    };
+    const double tc[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -x.center[0], -x.center[1], -x.center[2], 1};
+    double m[16];
+    for (int i = 0; i < 16; ++i) m[i] = x.mat[i];
+    const double tt[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x.xlate[0] + x.dcenter[0], x.xlate[1] + x.dcenter[1],
+                           x.xlate[2] + x.dcenter[2], 1};
+    times(tc);
+    times(m);
+    times(tt);
+    auto out = vtkSmartPointer<vtkMatrix4x4>::New();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) out->SetElement(i, j, q[j * 4 + i]);
+    return out;
+}
+
+void add_legend(Scene& scene, vtkLookupTable* lut) {
+    auto bar = vtkSmartPointer<vtkScalarBarActor>::New();
+    bar->SetLookupTable(lut);
+    bar->SetNumberOfLabels(5);
+    bar->GetAnnotationTextProperty()->SetColor(1, 1, 1);
+    bar->GetAnnotationTextProperty()->SetFontSize(14);
+    bar->GetAnnotationTextProperty()->ItalicOff();
+    bar->GetAnnotationTextProperty()->ShadowOff();
+    bar->SetPosition(0.86, 0.1);
+    bar->SetWidth(0.12);
+    bar->SetHeight(0.8);
+    bar->GetLabelTextProperty()->SetColor(1, 1, 1);
+    bar->GetLabelTextProperty()->SetFontSize(12);
+    bar->GetLabelTextProperty()->ShadowOff();
+    bar->GetLabelTextProperty()->ItalicOff();
+    scene.overlay.push_back(bar);
+}
+
+// A uniform or rectilinear grid with node data: the image (2-D) or one plane of the volume (3-D).
+bool image_props(OMobj_id field, const Look& l, const Xform& x, int layer, Scene& scene) {
+    xp_long* dims = nullptr;
+    int ndim = 0;
+    if (FLDget_dims_n(field, &dims, &ndim) != 1 || !dims) return false;
+    std::array<xp_long, 3> d = {1, 1, 1};
+    for (int i = 0; i < ndim && i < 3; ++i) d[i] = dims[i];
+    ARRfree(dims);
+    if (ndim < 2 || ndim > 3) return false;
+    int nspace = 3;
+    FLDget_nspace(field, &nspace);
+    float* pts = nullptr;
+    xp_long npts = 0;
+    if (FLDget_points_n(field, &pts, &npts, OM_GET_ARRAY_RD) != 1 || !pts) return false;
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    const int ns = std::clamp(nspace, 1, 3);
+    if (geti(field, "grid_type", 1) == 2) {
+        // rectilinear: the positions along each axis in turn; the image spans the first to the last evenly
+        xp_long off = 0;
+        for (int a = 0; a < ndim && a < ns; ++a) {
+            const xp_long first = off * nspace + a, last = (off + d[static_cast<size_t>(a)] - 1) * nspace + a;
+            if (last < npts) {  // npts counts floats
+                lo[a] = pts[first];
+                hi[a] = pts[last];
+            }
+            off += d[static_cast<size_t>(a)];
+        }
+    } else if (npts >= 2 * nspace) {
+        for (int i = 0; i < ns; ++i) {
+            lo[i] = pts[i];
+            hi[i] = pts[nspace + i];
+        }
+    }
+    ARRfree(pts);
+    int id = 0;
+    vtkSmartPointer<vtkDataArray> values = node_values(field, l.node_data < 0 ? 0 : l.node_data, scene.held, &id);
+    if (!values || values->GetNumberOfTuples() != d[0] * d[1] * d[2]) return false;
+    auto img = vtkSmartPointer<vtkImageData>::New();
+    img->SetDimensions(static_cast<int>(d[0]), static_cast<int>(d[1]), static_cast<int>(d[2]));
+    double spacing[3];
+    for (int i = 0; i < 3; ++i) spacing[i] = d[i] > 1 ? (hi[i] - lo[i]) / static_cast<double>(d[i] - 1) : 1.0;
+    img->SetOrigin(lo);
+    img->SetSpacing(spacing);
+    img->GetPointData()->SetScalars(values);
+    auto mapper = vtkSmartPointer<vtkImageSliceMapper>::New();
+    mapper->SetInputData(img);
+    if (ndim == 3) {
+        mapper->SetOrientation(l.axis);
+        const int n = static_cast<int>(d[static_cast<size_t>(l.axis)]);
+        mapper->SetSliceNumber(l.slice < 0 ? n / 2 : std::min(l.slice, n - 1));
+    } else {
+        mapper->SetOrientation(2);
+    }
+    mapper->SliceAtFocalPointOff();
+    mapper->SliceFacesCameraOff();
+    auto slice = vtkSmartPointer<vtkImageSlice>::New();
+    slice->SetMapper(mapper);
+    double range[2];
+    if (l.range_set) {
+        range[0] = l.range[0];
+        range[1] = l.range[1];
+    } else {
+        values->GetRange(range, -1);
+    }
+    vtkSmartPointer<vtkLookupTable> lut = lookup(l, range);
+    vtkImageProperty* prop = slice->GetProperty();
+    if (values->GetNumberOfComponents() == 1) {
+        prop->SetLookupTable(lut);
+        prop->UseLookupTableScalarRangeOn();
+    }
+    prop->SetInterpolationTypeToNearest();
+    prop->SetOpacity(l.colormap == 2 ? 1.0 : l.opacity);
+    // images on one plane: each later one a little nearer the eye, so that it lies over the earlier ones
+    vtkSmartPointer<vtkMatrix4x4> place = placement(field, x);
+    place->SetElement(2, 3, place->GetElement(2, 3) + 1e-3 * layer);
+    slice->SetUserMatrix(place);
+    scene.props.push_back(slice);
+    if (l.legend) add_legend(scene, lut);
+    return true;
+}
+
+// VTK's cell type of a kit cell type, and whether its nodes are numbered alike.
+int vtk_cell(int kit_type, bool& same_order) {
+    same_order = true;
+    switch (kit_type) {
+        case FLD_CELL_POINT: return VTK_VERTEX;
+        case FLD_CELL_LINE: return VTK_LINE;
+        case FLD_CELL_TRI: return VTK_TRIANGLE;
+        case FLD_CELL_QUAD: return VTK_QUAD;
+        case FLD_CELL_TET: return VTK_TETRA;
+        case FLD_CELL_PYR: same_order = false; return VTK_PYRAMID;  // the kit's apex comes first
+        case FLD_CELL_PRISM: return VTK_WEDGE;
+        case FLD_CELL_HEX: return VTK_HEXAHEDRON;
+        case FLD_CELL_TRI2: return VTK_QUADRATIC_TRIANGLE;
+        case FLD_CELL_QUAD2: return VTK_QUADRATIC_QUAD;
+        default: return -1;
+    }
+}
+
+void style(vtkActor* actor, const Look& l) {
+    vtkProperty* p = actor->GetProperty();
+    p->SetColor(l.color[0], l.color[1], l.color[2]);
+    p->SetAmbient(0.2);  // a face turned away from the light keeps a fifth of its colour, one facing it all
+    p->SetDiffuse(0.8);
+    p->SetOpacity(l.opacity);
+    p->SetLineWidth(static_cast<float>(l.line_width));
+    p->SetPointSize(static_cast<float>(l.point_size));
+    if (l.mode == 1) p->SetRepresentationToWireframe();
+    if (l.mode == 2) p->SetRepresentationToPoints();
+}
+
+// Colours the mapper's input by its scalars: node colours as they are (id 667, three values), else through the
+// look's colour map.
+void colour(vtkMapper* mapper, vtkDataArray* values, bool rgb, const Look& l, Scene& scene, bool& legend_done) {
+    if (!values) {
+        mapper->ScalarVisibilityOff();
+        return;
+    }
+    mapper->ScalarVisibilityOn();
+    if (rgb) {
+        mapper->SetColorModeToDirectScalars();
+        return;
+    }
+    double range[2];
+    if (l.range_set) {
+        range[0] = l.range[0];
+        range[1] = l.range[1];
+    } else {
+        values->GetRange(range, values->GetNumberOfComponents() > 1 ? -1 : 0);
+    }
+    vtkSmartPointer<vtkLookupTable> lut;
+    const bool whole = values->GetNumberOfComponents() == 1 && !values->IsA("vtkFloatArray") &&
+                       !values->IsA("vtkDoubleArray") && range[1] - range[0] < 64;
+    if (whole && l.colormap == 0) {
+        // whole numbers (groups, codes): one colour each, the legend naming every one
+        const int lo = static_cast<int>(std::lround(range[0])), n = static_cast<int>(std::lround(range[1])) - lo + 1;
+        lut = vtkSmartPointer<vtkLookupTable>::New();
+        lut->SetNumberOfTableValues(n);
+        for (int i = 0; i < n; ++i) {
+            // a number keeps its colour whatever else the data hold
+            const double* rgb = kWholeColour[static_cast<size_t>(((lo + i) % 12 + 12) % 12)];
+            lut->SetTableValue(i, rgb[0], rgb[1], rgb[2], l.opacity);
+            lut->SetAnnotation(vtkVariant(lo + i), std::to_string(lo + i));
+        }
+        lut->IndexedLookupOn();
+    } else {
+        lut = lookup(l, range);
+    }
+    if (values->GetNumberOfComponents() > 1) lut->SetVectorModeToMagnitude();
+    mapper->SetLookupTable(lut);
+    mapper->UseLookupTableScalarRangeOn();
+    mapper->SetColorModeToMapScalars();
+    if (l.legend && !legend_done) {
+        add_legend(scene, lut);
+        legend_done = true;
+    }
+}
+
+// The View_Field's own values per cell ("cell_values"), when it has some.
+vtkSmartPointer<vtkDataArray> own_cell_values(OMobj_id vf, Held& held) {
+    OMobj_id a = sub(vf, "cell_values");
+    if (OMis_null_obj(a)) return nullptr;
+    int type = 0;  // as the values are held (a link to whole numbers gives them)
+    void* p = nullptr;
+    xp_long count = 0;
+    if (OMget_array_sz_n(a, &type, &p, &count, OM_GET_ARRAY_RD) != 1 || !p) return nullptr;
+    if (count < 1) {
+        ARRfree(p);
+        return nullptr;
+    }
+    return wrap(held, p, type, count, 1, "cell");
+}
+
+// A mesh: one prop per cell set over the shared nodes (a grid of nodes without cell sets: its nodes).
+bool mesh_props(OMobj_id vf, OMobj_id field, const Look& l, const Xform& x, Scene& scene) {
+    int nspace = 3;
+    FLDget_nspace(field, &nspace);
+    xp_long nnodes = 0;
+    if (FLDget_nnodes_n(field, &nnodes) != 1 || nnodes < 1) return false;
+    float* coord = nullptr;
+    xp_long size = 0;
+    if (FLDget_coord_n(field, &coord, &size, OM_GET_ARRAY_RD) != 1 || !coord) return false;
+    scene.held.keep(coord);
+    auto xyz = vtkSmartPointer<vtkFloatArray>::New();
+    xyz->SetNumberOfComponents(3);
+    if (nspace == 3 && size >= 3 * nnodes) {
+        xyz->SetArray(coord, 3 * nnodes, 1);
+    } else {
+        xyz->SetNumberOfTuples(nnodes);
+        for (xp_long i = 0; i < nnodes; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const xp_long at = i * nspace + k;
+                xyz->SetTypedComponent(i, k, k < nspace && at < size ? coord[at] : 0.0f);
+            }
+    }
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetData(xyz);
+    int data_id = 0;
+    vtkSmartPointer<vtkDataArray> nodal = node_values(field, l.node_data, scene.held, &data_id);
+    if (nodal && nodal->GetNumberOfTuples() != nnodes) nodal = nullptr;
+    const bool rgb = nodal && data_id == FLD_ID_RGB && nodal->GetNumberOfComponents() == 3;
+    vtkSmartPointer<vtkMatrix4x4> place = placement(field, x);
+    bool legend_done = false;
+
+    if (l.mode == 3) {  // glyphs at the nodes
+        auto pd = vtkSmartPointer<vtkPolyData>::New();
+        pd->SetPoints(points);
+        if (nodal) pd->GetPointData()->SetScalars(nodal);
+        double b[6];
+        pd->GetBounds(b);
+        const double diag = std::sqrt((b[1] - b[0]) * (b[1] - b[0]) + (b[3] - b[2]) * (b[3] - b[2]) +
+                                      (b[5] - b[4]) * (b[5] - b[4]));
+        auto cube = vtkSmartPointer<vtkCubeSource>::New();
+        const double s = l.glyph_size > 0 ? l.glyph_size : std::max(diag * 0.02, 1e-6);
+        cube->SetXLength(s);
+        cube->SetYLength(s);
+        cube->SetZLength(s);
+        auto mapper = vtkSmartPointer<vtkGlyph3DMapper>::New();
+        mapper->SetInputData(pd);
+        mapper->SetSourceConnection(cube->GetOutputPort());
+        mapper->ScalingOff();
+        mapper->OrientOff();
+        colour(mapper, nodal, rgb, l, scene, legend_done);
+        auto actor = vtkSmartPointer<vtkActor>::New();
+        actor->SetMapper(mapper);
+        style(actor, l);
+        actor->SetUserMatrix(place);
+        scene.props.push_back(actor);
+        return true;
+    }
+
+    int nsets = 0;
+    FLDget_ncell_sets(field, &nsets);
+    bool any = false;
+    for (int s = 0; s < nsets; ++s) {
+        OMobj_id cs;
+        if ((l.cell_set >= 0 && s != l.cell_set) || FLDget_cell_set(field, s, &cs) != 1) continue;
+        int kit_type = 0, poly = 0, nn = 0;
+        xp_long ncells = 0;
+        FLDget_cell_type(cs, &kit_type);
+        FLDget_poly_flag(cs, &poly);
+        FLDget_cell_set_nnodes(cs, &nn);
+        if (FLDget_ncells_n(cs, &ncells) != 1 || ncells < 1 || poly) continue;
+        bool same_order = true;
+        const int vt = vtk_cell(kit_type, same_order);
+        if (vt < 0 || nn < 1) continue;
+        xp_long* conn = nullptr;
+        xp_long csize = 0;
+        if (FLDget_node_connect_w(cs, &conn, &csize, OM_GET_ARRAY_RD) != 1 || !conn) continue;
+        scene.held.keep(conn);
+        if (csize < ncells * nn) continue;
+        bool inside = true;
+        for (xp_long i = 0; i < ncells * nn && inside; ++i) inside = conn[i] >= 0 && conn[i] < nnodes;
+        if (!inside) continue;  // a node number outside the field: the set is not drawn
+        auto ids = vtkSmartPointer<vtkIdTypeArray>::New();
+        if (same_order) {
+            ids->SetArray(reinterpret_cast<vtkIdType*>(conn), ncells * nn, 1);
+        } else {
+            ids->SetNumberOfValues(ncells * nn);
+            for (xp_long c = 0; c < ncells; ++c)  // apex first -> apex last
+                for (int k = 0; k < nn; ++k) ids->SetValue(c * nn + k, conn[c * nn + (k + 1) % nn]);
+        }
+        auto cells = vtkSmartPointer<vtkCellArray>::New();
+        cells->SetData(nn, ids);
+        vtkSmartPointer<vtkDataArray> cellular = own_cell_values(vf, scene.held);
+        if (!cellular || cellular->GetNumberOfTuples() != ncells) cellular = cell_values(cs, l.cell_data, scene.held);
+        if (cellular && cellular->GetNumberOfTuples() != ncells) cellular = nullptr;
+
+        vtkSmartPointer<vtkDataSet> ds;
+        vtkSmartPointer<vtkMapper> mapper;
+        if (vt == VTK_VERTEX || vt == VTK_LINE || vt == VTK_TRIANGLE || vt == VTK_QUAD) {
+            auto pd = vtkSmartPointer<vtkPolyData>::New();
+            pd->SetPoints(points);
+            if (vt == VTK_VERTEX)
+                pd->SetVerts(cells);
+            else if (vt == VTK_LINE)
+                pd->SetLines(cells);
+            else
+                pd->SetPolys(cells);
+            auto m = vtkSmartPointer<vtkPolyDataMapper>::New();
+            m->SetInputData(pd);
+            ds = pd;
+            mapper = m;
+        } else {
+            auto ug = vtkSmartPointer<vtkUnstructuredGrid>::New();
+            ug->SetPoints(points);
+            ug->SetCells(vt, cells);
+            auto m = vtkSmartPointer<vtkDataSetMapper>::New();
+            m->SetInputData(ug);
+            ds = ug;
+            mapper = m;
+        }
+        if (cellular) {
+            ds->GetCellData()->SetScalars(cellular);
+            mapper->SetScalarModeToUseCellData();
+            colour(mapper, cellular, false, l, scene, legend_done);
+        } else {
+            if (nodal) ds->GetPointData()->SetScalars(nodal);
+            mapper->SetScalarModeToUsePointData();
+            colour(mapper, nodal, rgb, l, scene, legend_done);
+        }
+        auto actor = vtkSmartPointer<vtkActor>::New();
+        actor->SetMapper(mapper);
+        style(actor, l);
+        if (vt == VTK_VERTEX || vt == VTK_LINE) actor->GetProperty()->LightingOff();
+        actor->SetUserMatrix(place);
+        scene.props.push_back(actor);
+        any = true;
+    }
+    return any;
+}
+
+int grid_type_of(OMobj_id field) { return geti(field, "grid_type", 0); }
+
+}  // namespace
+
+void build_scene(OMobj_id view, const Xform& x, Scene& scene) {
+    int n = 0, images = 0;
+    if (OMget_num_subobjs(view, &n) != 1) return;
+    for (int i = 0; i < n; ++i) {
+        OMobj_id vf;
+        if (OMget_array_subobj(view, i, &vf, 0) != 1 || !kz::kit::is_of_type(vf, "View_Field")) continue;
+        if (geti(vf, "visible", 1) == 0) continue;
+        OMobj_id field;
+        OMobj_id in = sub(vf, "in");
+        if (OMis_null_obj(in) || OMget_obj_val(in, &field) != 1 || field == in) continue;
+        const Look l = look_of(vf);
+        int nsets = 0;
+        FLDget_ncell_sets(field, &nsets);
+        const int gt = grid_type_of(field);
+        if ((gt == 1 || gt == 2) && nsets == 0 && l.mode != 3) {
+            if (image_props(field, l, x, images, scene)) ++images;
+        } else {
+            mesh_props(vf, field, l, x, scene);
+        }
+    }
+}
+
+bool world_bounds(OMobj_id view, double box[6]) {
+    Scene scene;
+    build_scene(view, Xform{}, scene);
+    bool any = false;
+    for (auto& p : scene.props) {
+        const double* b = p->GetBounds();
+        if (!b || b[0] > b[1]) continue;
+        for (int k = 0; k < 3; ++k) {
+            box[2 * k] = any ? std::min(box[2 * k], b[2 * k]) : b[2 * k];
+            box[2 * k + 1] = any ? std::max(box[2 * k + 1], b[2 * k + 1]) : b[2 * k + 1];
+        }
+        any = true;
+    }
+    return any;
+}
+
+void background(OMobj_id view, double rgb[3]) {
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    getv(view, "back_col", rgb, 3);
+}
+
+}  // namespace kz::view

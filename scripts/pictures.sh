@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The main road's pictures: the CT slice with the slice editor's ROI, the ROI iso-surface and the sample model
+# coloured by material group (studio -snapshot on examples/pictures.v with the sample project open), and the
+# phantom calibration graph (phantom_calibration). Headless: studio starts Xvfb itself when no display is there.
+#
+#   bash scripts/pictures.sh                  the sample made anew in build/pictures, the pictures into docs/
+#   bash scripts/pictures.sh <sample> <dest>  the main job's sample folder (build/release built), pictures to dest
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ $# -ge 2 ]; then
+  OUT="$1"
+  DEST="$2"
+else
+  bash scripts/deps.sh
+  JOBS=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+  [ -f build/release/build.ninja ] ||
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_BUILD_TESTS=OFF >/dev/null
+  cmake --build build/release -j "$JOBS" --target studio sample_project phantom_calibration
+  OUT=build/pictures
+  DEST=docs
+  ./build/release/sample_project "$OUT" >/dev/null
+fi
+case "$OUT" in /*) BASE="$OUT/femur_bar" ;; *) BASE="$PWD/$OUT/femur_bar" ;; esac
+mkdir -p "$DEST"
+printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&/g')" > "$OUT/open_pictures.v"
+./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/pictures.v examples/pictures_go.v \
+  -snapshot=ct_view:"$DEST/ct_roi.png" -snapshot=iso_view:"$DEST/roi_surface.png" \
+  -snapshot=model_view:"$DEST/model_groups.png":640x480
+./build/release/phantom_calibration "$OUT" "$DEST/phantom_graph.png" | tail -1

@@ -1,0 +1,460 @@
+// The viewer: known scenes in known views drawn into pictures, the 2-D calls painted where they were put, the
+// view transform turned by the mouse, clicks picked, and studio's snapshot option.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+
+#include "modules/manipul/graph_check.h"
+#include "module_fixture.h"
+#include "studio.h"
+#include "view.h"
+#include "view_front.h"
+#include "view_window.h"
+
+namespace {
+
+// Qt's offscreen platform for the pictures' text and the view windows.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        app_ = new QApplication(argc_, argv_);
+    }
+    void TearDown() override { delete app_; }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "test_kitview";
+    char* argv_[2] = {name_, nullptr};
+    QApplication* app_ = nullptr;
+};
+const auto* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb at(const QImage& img, int x, int y) {
+    const QRgb p = img.pixel(x, y);
+    return {qRed(p), qGreen(p), qBlue(p)};
+}
+
+::testing::AssertionResult near(const QImage& img, int x, int y, Rgb want, int tol = 4) {
+    const Rgb got = at(img, x, y);
+    if (std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << got.r << ", " << got.g << ", "
+                                         << got.b << "), expected (" << want.r << ", " << want.g << ", " << want.b
+                                         << ")";
+}
+
+// Pixels that differ from the background.
+int area(const QImage& img, Rgb bg) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const Rgb p = at(img, x, y);
+            n += std::abs(p.r - bg.r) + std::abs(p.g - bg.g) + std::abs(p.b - bg.b) > 12;
+        }
+    return n;
+}
+
+class View : public ModuleTest {
+protected:
+    // A field of one cell set from node coordinates (three per node) and connectivity.
+    OMobj_id cells(const std::string& name, const std::vector<float>& xyz, const char* type,
+                   const std::vector<xp_long>& conn, int per_cell) {
+        load("Field " + name + ";");
+        OMobj_id f = obj(name);
+        std::vector<float> c = xyz;
+        std::vector<xp_long> k = conn;
+        EXPECT_EQ(FLDset_nnodes(f, static_cast<xp_long>(xyz.size() / 3)), 1);
+        EXPECT_EQ(FLDset_nspace(f, 3), 1);
+        EXPECT_EQ(FLDset_coord(f, c.data(), static_cast<xp_long>(c.size()), OM_SET_ARRAY_COPY), 1);
+        EXPECT_EQ(FLDset_ncell_sets(f, 0), 1);
+        EXPECT_EQ(FLDadd_cell_set(f, type), 1);
+        OMobj_id cs;
+        EXPECT_EQ(FLDget_cell_set(f, 0, &cs), 1);
+        EXPECT_EQ(FLDset_ncells(cs, static_cast<xp_long>(conn.size()) / per_cell), 1);
+        EXPECT_EQ(FLDset_node_connect_w(cs, k.data(), static_cast<xp_long>(k.size()), OM_SET_ARRAY_COPY), 1);
+        return f;
+    }
+    // The unit cube [0, 1]^3 as one hexahedron.
+    void unit_cube(const std::string& name) {
+        cells(name, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1}, "Hex",
+              {0, 1, 2, 3, 4, 5, 6, 7}, 8);
+    }
+    // The triangle (0,0,0) red, (1,0,0) green, (0,1,0) blue: node colours (data id 667).
+    void rgb_triangle(const std::string& name) {
+        OMobj_id f = cells(name, {0, 0, 0, 1, 0, 0, 0, 1, 0}, "Tri", {0, 1, 2}, 3);
+        std::vector<float> rgb = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        EXPECT_EQ(FLDset_node_data_ncomp(f, 1), 1);
+        EXPECT_EQ(FLDset_node_data_comp(f, 0, 3, "colour", ""), 1);
+        EXPECT_EQ(FLDset_node_data_id(f, 0, FLD_ID_RGB), 1);
+        EXPECT_EQ(FLDset_node_data(f, 0, reinterpret_cast<char*>(rgb.data()), DTYPE_FLOAT, 9, OM_SET_ARRAY_COPY), 1);
+    }
+    QImage picture(const std::string& view) {
+        std::string error;
+        QImage img = kz::view::render(obj(view), &error);
+        EXPECT_FALSE(img.isNull()) << error;
+        return img;
+    }
+};
+
+TEST_F(View, AnEmptyViewIsItsBackground) {
+    load("View v { width = 64; height = 48; back_col = {0.2, 0.4, 0.6}; };");
+    run();
+    const QImage img = picture("v");
+    ASSERT_EQ(img.size(), QSize(64, 48));
+    EXPECT_EQ(area(img, {51, 102, 153}), 0);
+    EXPECT_TRUE(near(img, 0, 0, {51, 102, 153}, 1));
+    EXPECT_TRUE(near(img, 63, 47, {51, 102, 153}, 1));
+    kz::view::Xform x;
+    ASSERT_EQ(kz::view::read_xform(obj("v"), x), 1);
+    EXPECT_EQ(x.set, 0) << "nothing to fit: the transform stays unset";
+}
+
+TEST_F(View, AUnitCubeOfOneColourFillsTheFittedWindow) {
+    unit_cube("cube");
+    load("View v { width = 200; height = 200; View_Field c { in => <-.<-.cube; color = {1, 0, 0}; }; };");
+    run();
+    const QImage img = picture("v");
+    // fitted: the cube's face spans 0.9 of the window's half height on each side of the centre: 180 x 180 pixels
+    EXPECT_NEAR(area(img, {0, 0, 0}), 180 * 180, 180 * 4);
+    EXPECT_TRUE(near(img, 100, 100, {255, 0, 0}));
+    EXPECT_TRUE(near(img, 15, 15, {255, 0, 0}));
+    EXPECT_TRUE(near(img, 185, 185, {255, 0, 0}));
+    EXPECT_TRUE(near(img, 5, 5, {0, 0, 0}, 0));
+    EXPECT_TRUE(near(img, 195, 100, {0, 0, 0}, 0));
+    kz::view::Xform x;
+    ASSERT_EQ(kz::view::read_xform(obj("v"), x), 1);
+    EXPECT_EQ(x.set, 1);
+    EXPECT_FLOAT_EQ(x.mat[0], 1.8f);
+    EXPECT_FLOAT_EQ(x.center[2], 0.5f);
+
+    // hidden, the view is its background again
+    set("v.c.visible", 0);
+    EXPECT_EQ(area(picture("v"), {0, 0, 0}), 0);
+}
+
+TEST_F(View, ATriangleShowsItsNodeColours) {
+    rgb_triangle("tri");
+    load("View v { width = 200; height = 200; View_Field t { in => <-.<-.tri; }; };");
+    run();
+    const QImage img = picture("v");
+    // corners at pixels (10, 190) red, (190, 190) green, (10, 10) blue; half of 180 x 180 covered
+    EXPECT_NEAR(area(img, {0, 0, 0}), 180 * 180 / 2, 400);
+    EXPECT_TRUE(near(img, 12, 187, {255, 0, 0}, 16));
+    EXPECT_TRUE(near(img, 186, 188, {0, 255, 0}, 16));
+    EXPECT_TRUE(near(img, 12, 14, {0, 0, 255}, 16));
+    EXPECT_TRUE(near(img, 100, 188, {128, 128, 0}, 16));  // halfway between red and green
+    EXPECT_TRUE(near(img, 180, 20, {0, 0, 0}, 0));
+}
+
+TEST_F(View, AMouseDragTurnsThePictureAsTheTransformSays) {
+    rgb_triangle("tri");
+    load("View v { width = 200; height = 200; View_Field t { in => <-.<-.tri; }; };");
+    run();
+    picture("v");  // fits
+    // 360 pixels to the right: half a turn about the view's vertical axis, the red and green corners change sides
+    ASSERT_EQ(kz::view::drag(obj("v"), kz::view::Drag::Rotate, 20, 100, 380, 100), 1);
+    kz::view::Xform x;
+    ASSERT_EQ(kz::view::read_xform(obj("v"), x), 1);
+    EXPECT_NEAR(x.mat[0], -1.8f, 1e-4);
+    EXPECT_NEAR(x.mat[5], 1.8f, 1e-4);
+    EXPECT_NEAR(x.mat[10], -1.8f, 1e-4);
+    QImage img = picture("v");
+    EXPECT_TRUE(near(img, 187, 187, {255, 0, 0}, 16));
+    EXPECT_TRUE(near(img, 13, 188, {0, 255, 0}, 16));
+    EXPECT_TRUE(near(img, 187, 14, {0, 0, 255}, 16));
+    EXPECT_TRUE(near(img, 20, 20, {0, 0, 0}, 0));
+
+    // a quarter turn down about the horizontal axis: the flat triangle is seen edge on
+    ASSERT_EQ(kz::view::drag(obj("v"), kz::view::Drag::Rotate, 100, 0, 100, 180), 1);
+    EXPECT_LT(area(picture("v"), {0, 0, 0}), 3 * 200);
+
+    // back, then a pan of 20 pixels to the left and 10 up moves every corner with the mouse
+    ASSERT_EQ(kz::view::drag(obj("v"), kz::view::Drag::Rotate, 100, 180, 100, 0), 1);
+    ASSERT_EQ(kz::view::drag(obj("v"), kz::view::Drag::Rotate, 380, 100, 20, 100), 1);
+    ASSERT_EQ(kz::view::drag(obj("v"), kz::view::Drag::Pan, 100, 100, 80, 90), 1);
+    img = picture("v");
+    EXPECT_TRUE(near(img, 100 - 20, 188 - 10, {128, 128, 0}, 16));
+    EXPECT_TRUE(near(img, 186 - 20, 188 - 10, {0, 255, 0}, 16));
+    EXPECT_TRUE(near(img, 52 - 20, 54 - 10, {3, 59, 193}, 16)) << "blue 0.756, green 0.233, red 0.011";
+
+    // a zoom drag up by 70 pixels: twice the size about the view's centre point of the scene
+    ASSERT_EQ(kz::view::read_xform(obj("v"), x), 1);
+    const float before = x.mat[0];
+    ASSERT_EQ(kz::view::drag(obj("v"), kz::view::Drag::Zoom, 0, 100, 0, 30), 1);
+    ASSERT_EQ(kz::view::read_xform(obj("v"), x), 1);
+    EXPECT_NEAR(x.mat[0] / before, std::pow(1.01, 70), 1e-3);
+}
+
+// The mouse of a view's window, as Qt hands it over.
+void mouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), w.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &e);
+}
+
+TEST_F(View, TheWindowTurnsTheViewByADragAndPicksByAClick) {
+    rgb_triangle("tri");
+    load("View v { width = 200; height = 200; View_Field t { in => <-.<-.tri; }; };");
+    run();
+    kz::view::ViewWindow w(obj("v"));
+    w.show();
+    w.refresh();
+    ASSERT_EQ(w.size(), QSize(200, 200));
+    // a drag to the right with the left button held: half a turn, the picture mirrored
+    mouse(w, QEvent::MouseButtonPress, {20, 100}, Qt::LeftButton, Qt::LeftButton);
+    for (int x = 60; x <= 380; x += 40) mouse(w, QEvent::MouseMove, {x, 100}, Qt::NoButton, Qt::LeftButton);
+    mouse(w, QEvent::MouseButtonRelease, {380, 100}, Qt::LeftButton, Qt::NoButton);
+    kz::view::Xform x;
+    ASSERT_EQ(kz::view::read_xform(obj("v"), x), 1);
+    EXPECT_NEAR(x.mat[0], -1.8f, 1e-3);
+    EXPECT_NEAR(x.mat[10], -1.8f, 1e-3);
+    const QImage img = w.grab().toImage();
+    EXPECT_TRUE(near(img, 187, 187, {255, 0, 0}, 16));
+    EXPECT_TRUE(near(img, 13, 188, {0, 255, 0}, 16));
+    EXPECT_EQ(geti("v.pick.count"), 0) << "a drag picks nothing";
+
+    // a click without a drag on the triangle: its point (the red corner, now at the lower right)
+    mouse(w, QEvent::MouseButtonPress, {180, 180}, Qt::LeftButton, Qt::LeftButton);
+    mouse(w, QEvent::MouseButtonRelease, {180, 180}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(geti("v.pick.count"), 1);
+    EXPECT_EQ(geti("v.pick.hit"), 1);
+    const std::vector<double> p = values("v.pick.point");
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_NEAR(p[0], 10.0 / 180, 0.02);
+    EXPECT_NEAR(p[1], 10.0 / 180, 0.02);
+
+    // the window made larger: the view with it
+    w.resize(300, 240);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(geti("v.width"), 300);
+    EXPECT_EQ(geti("v.height"), 240);
+}
+
+TEST_F(View, AClickPicksThePointOfTheFieldUnderIt) {
+    unit_cube("cube");
+    load("View v { width = 200; height = 200; View_Field c { in => <-.<-.cube; }; };");
+    run();
+    picture("v");
+    EXPECT_EQ(kz::view::pick(obj("v"), 100, 100), 1);
+    const std::vector<double> p = values("v.pick.point");
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_NEAR(p[0], 0.5, 0.02);
+    EXPECT_NEAR(p[1], 0.5, 0.02);
+    EXPECT_NEAR(p[2], 1.0, 0.02) << "the front face";
+    EXPECT_EQ(geti("v.pick.hit"), 1);
+    EXPECT_EQ(geti("v.pick.count"), 1);
+    // near the top left corner of the face: x small, y large (pixel rows run down)
+    EXPECT_EQ(kz::view::pick(obj("v"), 20, 20), 1);
+    EXPECT_NEAR(values("v.pick.point")[0], 10.0 / 180, 0.02);
+    EXPECT_NEAR(values("v.pick.point")[1], 1 - 10.0 / 180, 0.02);
+    EXPECT_EQ(kz::view::pick(obj("v"), 3, 3), 0);
+    EXPECT_EQ(geti("v.pick.hit"), 0);
+    EXPECT_EQ(geti("v.pick.count"), 3);
+    EXPECT_EQ(geti("v.pick.x"), 3);
+}
+
+TEST_F(View, ACtSliceInGreyWithTheRoiGroupsOverIt) {
+    // 4 x 4 x 3 CT values rising along x in the middle plane; ROI group 1 (bit 0) on its two left columns
+    std::vector<short> ct(48, 0);
+    std::vector<unsigned char> roi(48, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            ct[16 + y * 4 + x] = static_cast<short>(x * 100);
+            if (x < 2) roi[16 + y * 4 + x] = 1;
+        }
+    ct_volume("ct", 4, 4, 3, ct);
+    roi_volume("roi", 4, 4, 3, roi);
+    load("View v { width = 100; height = 100;\n"
+         "  View_Field c { in => <-.<-.ct; colormap = 1; range_set = 1; min = 0; max = 300; };\n"
+         "  View_Field r { in => <-.<-.roi; colormap = 2; opacity = 0.5; };\n"
+         "};");
+    run();
+    QImage img = picture("v");
+    // the plane's 4 x 4 nodes spread over 90 x 90 pixels: node x = 3 near pixel 95 - 10, node x = 0 near pixel 5
+    const Rgb right = at(img, 88, 50), left = at(img, 12, 50);
+    EXPECT_GT(right.r, 230);
+    EXPECT_EQ(right.r, right.g) << "grey";
+    EXPECT_EQ(right.g, right.b) << "grey";
+    EXPECT_GT(left.r, left.g + 60) << "the ROI group's red half over the dark CT";
+    const Rgb third = at(img, 64, 50);  // CT 200, no ROI
+    EXPECT_NEAR(third.r, 170, 8);
+    EXPECT_EQ(third.r, third.b);
+
+    // without the overlay the left columns are the CT's dark grey
+    set("v.r.visible", 0);
+    img = picture("v");
+    EXPECT_EQ(at(img, 12, 50).r, at(img, 12, 50).g);
+    EXPECT_LT(at(img, 12, 50).r, 20);
+}
+
+TEST_F(View, AHistogramOfTheCtStatisticsModuleIsPaintedWhereItsCallsPutIt) {
+    load("View view { width = 420; height = 220; };\nKhistForm hist;");
+    std::vector<int> x(400), y(400);
+    for (int i = 0; i < 400; ++i) {
+        x[i] = i;
+        y[i] = i < 200 ? i : 400 - i;  // a tent
+    }
+    set("hist.npnt", 400);
+    set_array("hist.xval", OM_TYPE_INT, x);
+    set_array("hist.yval", OM_TYPE_INT, y);
+    set_array("hist.range", OM_TYPE_INT, std::vector<int>{0, 0, 399, 200});
+    set_array("hist.org_range", OM_TYPE_INT, std::vector<int>{0, 399});
+    run();
+    add("standard_hist", "pick", "in => <-.hist; view_in => <-.view; mode = 1;");
+    const std::vector<kz_test::Drawn> drawn = kz_test::drawn(obj("view"));
+    ASSERT_FALSE(drawn.empty());
+    const QImage img = picture("view");
+    int lines = 0;
+    for (const kz_test::Drawn& d : drawn) {
+        if (d.name != "GD2d_draw_polyline") continue;
+        ++lines;
+        const Rgb want{static_cast<int>(d.rgb[0] * 255), static_cast<int>(d.rgb[1] * 255),
+                       static_cast<int>(d.rgb[2] * 255)};
+        // every point of the line lies on a pixel of its colour or of a line drawn after it
+        int own = 0, points = static_cast<int>(d.pts.size() / 2);
+        for (int i = 0; i < points; ++i) {
+            const int px = d.pts[2 * i], py = d.pts[2 * i + 1];
+            if (px < 0 || py < 0 || px >= img.width() || py >= img.height()) continue;
+            own += near(img, px, py, want, 2) ? 1 : 0;
+        }
+        EXPECT_GE(own, points * 9 / 10) << "a line of " << points << " points";
+    }
+    EXPECT_GE(lines, 2) << "the curve and the axes";
+    // inside the plot above the tent's flank: the background
+    EXPECT_TRUE(near(img, 60, 30, {0, 0, 0}, 0));
+}
+
+TEST_F(View, TextIsDrawnWhereItsCallPutsIt) {
+    load("View v { width = 160; height = 80; };");
+    run();
+    GDview* view = GDget_local(obj("v"), GDview_init);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->State, nullptr) << "the View's update gave it its window";
+    GDview_call_func(view, "view_refresh", 0);
+    const float yellow[3] = {1, 1, 0};
+    GDstate_set_color(view, yellow);
+    GDstate_set_font(view, "Segoe UI");
+    const short pos[2] = {40, 50};
+    ASSERT_EQ(GD2d_draw_text(view->State, "HHHH", pos), 1);
+    const QImage img = picture("v");
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const Rgb p = at(img, x, y);
+            if (p.r < 100) continue;
+            // the text stands on its baseline at y = 50 and starts at x = 40
+            if (x >= 40 && x < 100 && y >= 36 && y <= 50)
+                ++inside;
+            else
+                ++outside;
+        }
+    EXPECT_GT(inside, 30);
+    EXPECT_EQ(outside, 0);
+
+    // a new drawing of the view starts from its refresh: the earlier text is gone
+    GDview_call_func(view, "view_refresh", 0);
+    EXPECT_EQ(area(picture("v"), {0, 0, 0}), 0);
+}
+
+// studio with -snapshot on a network of its own: the picture written once the network is idle, at the size asked.
+class StudioSnapshot : public View {
+protected:
+    void TearDown() override {
+        PCdelete_argv();
+        View::TearDown();
+    }
+    int studio(std::vector<std::string> a) {
+        PCdelete_argv();
+        kz::kit::reset();  // each run of studio starts from an empty network
+        a.insert(a.begin(), "studio");
+        std::vector<char*> v;
+        for (auto& t : a) v.push_back(t.data());
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const int rc = kz::studio::run(static_cast<int>(v.size()), v.data(), &kz::view::after_networks);
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        return rc;
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string p = testing::TempDir() + name;
+        FILE* f = std::fopen(p.c_str(), "wb");
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        return p;
+    }
+    std::string out, err;
+};
+
+TEST_F(StudioSnapshot, WritesTheViewsPictureOnceTheNetworkIsIdle) {
+    const std::string net = write("snapshot_net.v",
+                                  "Field tri {\n"
+                                  "  nnodes = 3;\n"
+                                  "  coordinates { values = {0, 0, 0, 1, 0, 0, 0, 1, 0}; };\n"
+                                  "  ncell_sets = 1;\n"
+                                  "  cell_set[0] { cell_name = \"Tri\"; cell_type = 4; cell_ndim = 2; cell_nnodes = 3;\n"
+                                  "                ncells = 1; node_connect_list = {0, 1, 2}; };\n"
+                                  "};\n"
+                                  "View v { width = 100; height = 80; back_col = {0, 0, 1};\n"
+                                  "  View_Field t { in => <-.<-.tri; color = {1, 1, 0}; }; };\n");
+    const std::string png = testing::TempDir() + "snapshot.png";
+    std::remove(png.c_str());
+    ASSERT_EQ(studio({net, "-snapshot=v:" + png + ":120x90"}), 0) << err;
+    EXPECT_NE(out.find("studio: wrote " + png), std::string::npos) << out;
+    QImage img(QString::fromStdString(png));
+    ASSERT_EQ(img.size(), QSize(120, 90));
+    EXPECT_TRUE(near(img, 2, 2, {0, 0, 255}, 0));
+    // the fitted triangle: corners at pixels (15, 81), (96, 81) and (15, 0); inside it, yellow
+    EXPECT_TRUE(near(img, 25, 70, {255, 255, 0}));
+    EXPECT_TRUE(near(img, 110, 10, {0, 0, 255}, 0));
+
+    // a view that is not there, and a malformed option: reported, the end code 1
+    EXPECT_EQ(studio({net, "-snapshot=nowhere:" + png}), 1);
+    EXPECT_NE(err.find("no view nowhere"), std::string::npos) << err;
+    EXPECT_EQ(studio({net, "-snapshot=v:" + png + ":12x"}), 1);
+    EXPECT_NE(err.find("-snapshot="), std::string::npos) << err;
+}
+
+TEST(ViewSnapshot, OptionValues) {
+    struct Case {
+        const char* value;
+        bool ok;
+        const char* path;
+        const char* file;
+        int w, h;
+    };
+    const Case cases[] = {
+        {"net.view:out/a.png", true, "net.view", "out/a.png", 0, 0},
+        {"v:a.png:800x600", true, "v", "a.png", 800, 600},
+        {"v:dir:a.png", true, "v", "dir:a.png", 0, 0},
+        {"v:a.png:0x600", false, "", "", 0, 0},
+        {"v:a.png:800x", false, "", "", 0, 0},
+        {"v:a.png:99999x10", false, "", "", 0, 0},
+        {"v:", false, "", "", 0, 0},
+        {":a.png", false, "", "", 0, 0},
+        {"v", false, "", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        kz::view::Snapshot s;
+        ASSERT_EQ(kz::view::parse_snapshot(c.value, s), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(s.path, c.path);
+        EXPECT_EQ(s.file, c.file);
+        EXPECT_EQ(s.w, c.w);
+        EXPECT_EQ(s.h, c.h);
+    }
+}
+
+}  // namespace

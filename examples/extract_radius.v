@@ -10,3 +10,8 @@ extracter pick {
   md1_radii = 2;
   solid_fact = 1073741823;
 };
+// The result probe on that selection: probe_solv reads the solids extracted into pick.out.
+probe_solv selection_probe {
+  in => <-.step_loader.out;
+  model_in => <-.pick.out;
+};

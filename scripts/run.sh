@@ -56,10 +56,11 @@ print("%s: %d columns, %d group rows" % (sys.argv[1], len(rows[0]), len(rows) - 
 for r in rows[1:]: print("  group of %s solids: volume %s mm3, centre (%s, %s, %s)" % (r[6], r[8], r[13], r[14], r[15]))' \
   "$OUT/probe_geom.csv"
 # The extraction tool on the loaded step: extracter puts its tool at the model's centre and selects the solids
-# within 2 mm of it into its extracted-model group, the selection the probes read.
+# within 2 mm of it into its extracted-model group; the result probe probe_solv reads that selection.
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/extract_radius.v \
   examples/extract_execute.v -print=pick.out.accept -print=pick.out.nsolid -print=pick.out.inf_ncells \
-  -print='pick.out.so_numbs[0]' -print=pick.mat_xlate -print=pick.mat_ylate -print=pick.mat_zlate
+  -print='pick.out.so_numbs[0]' -print=pick.mat_xlate -print=pick.mat_ylate -print=pick.mat_zlate \
+  -print=selection_probe.out_info.information
 # The graph extraction on the loaded step: graph_extract2 puts the ten solids with the largest equivalent stress,
 # read from the project's result files, into the working entry of the model summary.
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/graph_top10.v \

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "arr.h"
+#include "calc/KZcalc_unit.h"
+#include "err.h"
 #include "calc/KZcalc_glyph.h"
 #include "calc/KZcalc_rot.h"
 #include "calc/KZcalc_triset.h"
@@ -272,6 +274,109 @@ int write_info(const char* module, OMobj_id out_info, const std::vector<std::str
             return -1;
         }
     return 1;
+}
+
+int read_display(const char* module, OMobj_id obj, DisplayParams& p, const char* func) {
+    KZmodule_params m(obj, module);
+    if (!m.get("active", p.active) || !m.get("all", p.all) || !m.get("grp_no", p.grp_no) || !m.get("mode", p.mode))
+        return 0;
+    if (kz::vacs::Io(obj, false).a("rgb", p.rgb, 3).result() != 1) return m.fail_get("rgb");
+    if (kz::vacs::Io(obj, false).a("rgboff", p.rgboff, 3).result() != 1) return m.fail_get("rgboff");
+    if (!m.get("centre", p.centre) || !m.get("scale", p.scale[0]) || !m.get("scale2", p.scale[1]) ||
+        !m.get("unit_load", p.units[0]) || !m.get("unit_mome", p.units[1]))
+        return 0;
+    const int read = kz::vacs::Io(obj, false).i("unit_pres", &p.units[2]).result();
+    if (do_K_CHECK(read != 1, "unit_pres read", __FILE__, __LINE__, func)) return -1;
+    return 1;
+}
+
+void case_glyphs(const Mesh& mesh, const LoadCase& c, const double* dir, double ratio, const DisplayParams& p,
+                 int mode, bool selected, int display_type, KgeomBuilder* b) {
+    const float* rgb = selected ? p.rgb : p.rgboff;
+    for (size_t k = 0; k < c.nodes.size(); ++k) {
+        const int arrow = p.centre == 0 ? 1 : static_cast<int>(k) == c.centre;
+        plain(mesh.at(c.nodes[k]), mode, dir, ratio * c.values[k], rgb, p.scale, arrow, display_type, b);
+    }
+    if (c.flags[2] != 1) return;
+    const double marker[2] = {p.scale[0] * 1.3, p.scale[1] * 1.3}, none[3] = {0, 0, 0};
+    const float mark[3] = {1, 1, selected ? 0.0f : 1.0f};  // yellow for the selected case, white for the others
+    for (int node : c.nodenum)
+        if (node != 0 && mesh.has(node - 1)) plain(mesh.at(node - 1), mode, none, 0.0, mark, marker, 0, display_type, b);
+}
+
+namespace {
+
+std::string unit_label(int kind, int unit) {
+    char text[64] = "";
+    KZcalc_unit_label(kind, unit, text);
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> info_lines(int type, const LoadCase& c, int total, const Shown& s, const int* units,
+                                    bool subs, int* ninfo) {
+    const Texts t;
+    std::vector<std::string> lines{t.header};
+    const auto state = [&](int f) { return f ? t.on : t.off; };
+    const std::string nodes = KZmodule_format("%s( %d / %d )", t.nodes, c.nnodes, total);
+    const std::string direction = KZmodule_format("%s(%.3f,%.3f,%.3f)", t.direction, s.dir[0], s.dir[1], s.dir[2]);
+    const auto sub_lines = [&](int fixed) {
+        if (!subs) return;
+        lines.push_back(KZmodule_format("%s%d", t.sub_count, c.subnum));
+        if (c.subnum >= 1)
+            for (int k = 0; k < 10; ++k)
+                if (c.subflag[k])
+                    lines.push_back(KZmodule_format("  %sNo.%02d(%.3f,%.3f,%.3f)", t.sub_direction, k + 1,
+                                                    c.subunit[k * 3], c.subunit[k * 3 + 1], c.subunit[k * 3 + 2]));
+        *ninfo = fixed + std::max(c.subnum, 0);
+    };
+    *ninfo = -1;
+    switch (type) {
+        case 0: {
+            lines.push_back(t.type[0]);
+            lines.push_back(nodes);
+            if (c.flags[2])
+                lines.push_back(KZmodule_format("%s (%d -> %d)", t.two_nodes, c.nodenum[0], c.nodenum[1]));
+            else
+                lines.push_back(direction);
+            lines.push_back(KZmodule_format("%s%s", t.uniform, state(c.flags[0])));
+            lines.push_back(KZmodule_format("%s%s", t.weighting, state(c.flags[1])));
+            const double v = KZcalc_unit_load(0, &s.load, units[0]);
+            lines.push_back(KZmodule_format("%s%.4g(%s)", t.total, v, unit_label(2, units[0]).c_str()));
+            sub_lines(8);
+            break;
+        }
+        case 1: {
+            lines.push_back(t.type[1]);
+            lines.push_back(nodes);
+            lines.push_back(KZmodule_format("%s%s", t.load_state, state(s.loaded)));
+            const double v = KZcalc_unit_load(0, &s.load, units[0]);
+            double m[3];
+            for (int k = 0; k < 3; ++k) m[k] = KZcalc_unit_moment(0, &s.moment[k], units[1]);
+            lines.push_back(KZmodule_format("%s%.4g(%s) xrot(%.4g) yrot(%.4g) zrot(%.4g) (%s)", t.total, v,
+                                            unit_label(2, units[0]).c_str(), m[0], m[1], m[2],
+                                            unit_label(3, units[1]).c_str()));
+            break;
+        }
+        case 2:
+            lines.push_back(t.type[2]);
+            lines.push_back(nodes);
+            lines.push_back(direction);
+            lines.push_back(KZmodule_format("%s%.4g(mm)", t.displacement, s.load));
+            sub_lines(6);
+            break;
+        case 3: {
+            lines.push_back(TMget_translation("NLS8_FOC_TYPE3"));
+            lines.push_back(nodes);
+            const double v = KZcalc_unit_pressure(0, &s.load, units[2]);
+            lines.push_back(KZmodule_format("%s%.4g(%s)", TMget_translation("NLS8_FOC_PRESS"), v,
+                                            unit_label(1, units[2]).c_str()));
+            break;
+        }
+        default: break;
+    }
+    return lines;
 }
 
 }  // namespace kz::loadglyph

@@ -54,9 +54,6 @@ struct AxisArrows {
 // The point (0, 0, along) turned onto dir and scaled by s.
 void turned_point(const double* dir, double along, float s, float* out);
 
-}  // namespace kz::loadglyph
-
-namespace kz::loadglyph {
 
 // One load case as the displays read it. The node list keeps only the entries that name a node of the mesh,
 // each with its value; nnodes is the case's own count.
@@ -93,6 +90,34 @@ struct Texts {
         *sub_direction, *total, *load_state, *displacement;
     Texts();
 };
+
+// The parameters the load display and the time-history display share, read in the module's name (unit_pres
+// through the check reporter in the name of `func`). 1; 0 after a failed read; -1 after the failed unit_pres.
+struct DisplayParams {
+    int active = 1, all = 1, grp_no = 0, mode = 0, centre = 0;
+    int units[3] = {0, 0, 0};  // unit_load, unit_mome, unit_pres
+    float rgb[3] = {1, 0, 0}, rgboff[3] = {1, 1, 1};
+    double scale[2] = {10, 2};
+};
+int read_display(const char* module, OMobj_id obj, DisplayParams& p, const char* func);
+
+// The glyphs of one case of the plain displays: at every listed node along dir with ratio x the node's value
+// (arrows at every node for centre 0, else at the centre node only), and the two-node markers when flags[2] is 1.
+void case_glyphs(const Mesh& mesh, const LoadCase& c, const double* dir, double ratio, const DisplayParams& p,
+                 int mode, bool selected, int display_type, KgeomBuilder* b);
+
+// What the text says of the selected case: the load (or displacement or pressure) and direction shown, the
+// moments, and whether a translational load is set (Load + Moment).
+struct Shown {
+    double load = 0;
+    double dir[3] = {0, 0, 1};
+    double moment[3] = {0, 0, 0};
+    int loaded = 0;
+};
+// The lines of the text for the selected type (-1: none drawn), out of N of the case and T of all drawn cases,
+// in the units given; with subs the sub-load count and lines of types 0 and 2, whose ninfo then follows subnum.
+std::vector<std::string> info_lines(int type, const LoadCase& c, int total, const Shown& s, const int* units,
+                                    bool subs, int* ninfo);
 
 // ninfo (the line count when below 0) and the lines into infolist of out_info, at most ninfo of them; entries
 // past the lines stay empty. 1 or -1 after "set parameter(ninfo)"/"set parameter(infolist)".

@@ -147,6 +147,31 @@ void plain_offset(const double* dir, const double* scale, int flag, float* out) 
 
 AxisArrows::AxisArrows(float len) { KZcalc_geocrt_rgbarrows_line(&len, pts, rgb, segs); }
 
+void add_arrows(KgeomBuilder* b, AxisArrows& a, const float* shift) {
+    for (int k = 0; k < 78; ++k)
+        for (int d = 0; d < 3; ++d) a.pts[k * 3 + d] += shift[d];
+    const int32_t base = b->point_count;
+    KZgeom_add_points(b, a.pts, a.rgb, 78);
+    for (int s = 0; s < 72; ++s) {
+        const int32_t seg[2] = {a.segs[s * 2] + base, a.segs[s * 2 + 1] + base};
+        KZgeom_add_linelist(b, seg);
+    }
+}
+
+int local_axes(const double* matrix, const float* pos, const double* dir, double value, double scale,
+               int display_type, KgeomBuilder* b) {
+    if (std::fabs(value) < kTiny) return 1;
+    float off[3];
+    turned_point(dir, display_type ? 1.3 : -1.3, static_cast<float>(scale), off);
+    AxisArrows a(1.0f);
+    const float origin[3] = {0, 0, 0}, s = static_cast<float>(0.5 * scale);
+    KZcalc_rot_scale_node(78, a.pts, origin, &s);
+    KZcalc_rot_rotchange(matrix, origin, 78, a.pts);
+    const float shift[3] = {off[0] + pos[0], off[1] + pos[1], off[2] + pos[2]};
+    add_arrows(b, a, shift);
+    return 1;
+}
+
 int moment(OMobj_id out, const float* pos, const double* dir, const double* scale, int translational) {
     KgeomBuilder* b = KZgeom_create(3);
     if (!b) return -1;

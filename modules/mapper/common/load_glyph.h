@@ -12,6 +12,15 @@
 
 namespace kz::loadglyph {
 
+// A display-geometry builder of a node-data kind, freed when it goes (b is null when it could not be made).
+struct Builder {
+    KgeomBuilder* b;
+    explicit Builder(int kind) : b(KZgeom_create(kind)) {}
+    ~Builder() { KZgeom_free(b); }
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+};
+
 // Node coordinates of the input field and, when asked, the first triangle cell set's connectivity.
 struct Mesh {
     int nnodes = 0;
@@ -50,6 +59,14 @@ struct AxisArrows {
     int32_t segs[72 * 2];
     explicit AxisArrows(float len);
 };
+
+// Axis arrows appended with their own colours, moved by shift, every segment raised by the builder's point count.
+void add_arrows(KgeomBuilder* b, AxisArrows& a, const float* shift);
+// The local axes of a load or velocity: axis arrows of length 0.5 scale turned by the upper 3 x 3 of matrix (row
+// vectors), placed 1.3 scale along dir from pos (behind it for display_type 0, ahead otherwise); nothing for a
+// value below 1e-10 in magnitude. 1.
+int local_axes(const double* matrix, const float* pos, const double* dir, double value, double scale,
+               int display_type, KgeomBuilder* b);
 
 // The point (0, 0, along) turned onto dir and scaled by s.
 void turned_point(const double* dir, double along, float s, float* out);

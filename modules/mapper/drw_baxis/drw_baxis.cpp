@@ -5,6 +5,7 @@
 
 #include "calc/KZcalc_glyph.h"
 #include "geom/KZgeom.h"
+#include "mapper/common/load_glyph.h"
 #include "misc/KZmodule.h"
 #include "vacs/KZvacs.h"
 
@@ -44,10 +45,7 @@ int KZfunc_draw_baxis(OMobj_id in, const Params& p, OMobj_id out, OMobj_id out_i
         if (KZvacs_get_baxis_parts(in, k, &t.axistype, t.point, t.vector, t.alpha, t.beta) != 1)
             return fail("KZvacs_get_baxis_parts");
     }
-    struct Builder {
-        KgeomBuilder* b;
-        ~Builder() { KZgeom_free(b); }
-    } g{KZgeom_create(3)};
+    kz::loadglyph::Builder g(3);
     if (!g.b) return fail("KZgeom_create");
     int accept = 0, axistype = 0;
     double vec[3] = {0, 0, 0};

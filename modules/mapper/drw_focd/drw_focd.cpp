@@ -49,10 +49,7 @@ int KZfunc_draw_forcdisp_arrow(OMobj_id in, OMobj_id force, const lg::DisplayPar
         KZmodule_error_get(kName, "ncase");
         return 0;
     }
-    struct Builder {
-        KgeomBuilder* b;
-        ~Builder() { KZgeom_free(b); }
-    } g{KZgeom_create(mode == 1 ? 1 : 3)};
+    lg::Builder g(mode == 1 ? 1 : 3);
     if (!g.b) return fail("KZgeom_create");
     int total = 0, sel_type = -1;
     lg::LoadCase sel;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "calc/KZcalc_geom.h"
-#include "calc/KZcalc_rot.h"
 #include "geom/KZgeom.h"
 #include "mapper/common/load_glyph.h"
 #include "misc/KZmodule.h"
@@ -32,14 +31,6 @@ int fail(const char* text) {
     KZmodule_error(kName, text);
     return -1;
 }
-
-struct Builder {
-    KgeomBuilder* b;
-    explicit Builder(int kind) : b(KZgeom_create(kind)) {}
-    ~Builder() { KZgeom_free(b); }
-    Builder(const Builder&) = delete;
-    Builder& operator=(const Builder&) = delete;
-};
 
 // The colour of a case's type; lightened for a case that is not the selected one.
 void state_colour(int type, int accept, bool selected, float* rgb) {
@@ -113,18 +104,6 @@ void KZfunc_draw_forcedit_offset(const double* dir, double value, const double* 
     lg::turned_point(dir, along, static_cast<float>(small ? scale[1] : scale[0]), out);
 }
 
-// Axis arrows appended with their own colours, every segment raised by the builder's point count.
-static void add_arrows(KgeomBuilder* b, lg::AxisArrows& a, const float* shift) {
-    for (int k = 0; k < 78; ++k)
-        for (int d = 0; d < 3; ++d) a.pts[k * 3 + d] += shift[d];
-    const int32_t base = b->point_count;
-    KZgeom_add_points(b, a.pts, a.rgb, 78);
-    for (int s = 0; s < 72; ++s) {
-        const int32_t seg[2] = {a.segs[s * 2] + base, a.segs[s * 2 + 1] + base};
-        KZgeom_add_linelist(b, seg);
-    }
-}
-
 int KZfunc_draw_forcedit_rot(const float* pos, const double* dir, double value, const double* scale,
                              int display_type, KgeomBuilder* b) {
     double along = std::fabs(value) < kTiny ? -1.3 : -1.6;
@@ -135,22 +114,13 @@ int KZfunc_draw_forcedit_rot(const float* pos, const double* dir, double value, 
     static const float set_rgb[3][3] = {{1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
     for (int k = 0; k < 78; ++k) std::copy_n(set_rgb[k / 26], 3, &a.rgb[k * 3]);
     const float shift[3] = {off[0] + pos[0], off[1] + pos[1], off[2] + pos[2]};
-    add_arrows(b, a, shift);
+    lg::add_arrows(b, a, shift);
     return 1;
 }
 
 int KZfunc_draw_forcedit_abt(const double* matrix, const float* pos, const double* dir, double value,
                              const double* scale, int display_type, KgeomBuilder* b) {
-    if (std::fabs(value) < kTiny) return 1;
-    float off[3];
-    KZfunc_draw_forcedit_offset(dir, value, scale, 1, display_type ? 1.3 : -1.3, off);
-    lg::AxisArrows a(1.0f);
-    const float origin[3] = {0, 0, 0}, s = static_cast<float>(0.5 * scale[0]);
-    KZcalc_rot_scale_node(78, a.pts, origin, &s);
-    KZcalc_rot_rotchange(matrix, origin, 78, a.pts);
-    const float shift[3] = {off[0] + pos[0], off[1] + pos[1], off[2] + pos[2]};
-    add_arrows(b, a, shift);
-    return 1;
+    return lg::local_axes(matrix, pos, dir, value, scale[0], display_type, b);
 }
 
 int KZfunc_draw_forcedit_arrow(OMobj_id in, OMobj_id force, const Params& p, OMobj_id out_arrow, OMobj_id out_rot,
@@ -163,7 +133,7 @@ int KZfunc_draw_forcedit_arrow(OMobj_id in, OMobj_id force, const Params& p, OMo
         KZmodule_error_get(kName, "ncase");
         return 0;
     }
-    Builder glyphs(3), symbols(3);
+    lg::Builder glyphs(3), symbols(3);
     if (!glyphs.b || !symbols.b) return fail("KZgeom_create");
     Report report;
     for (int i = 0; i < ncase; ++i) {
@@ -211,7 +181,7 @@ int KZfunc_draw_forcedit_arrow2(OMobj_id in, OMobj_id force, const Params& p, OM
         KZmodule_error_get(kName, "ncase");
         return 0;
     }
-    Builder glyphs(3), subs(3), symbols(3);
+    lg::Builder glyphs(3), subs(3), symbols(3);
     if (!glyphs.b || !subs.b || !symbols.b) return fail("KZgeom_create");
     Report report;
     const double norm_range[2] = {0, 0};
@@ -270,7 +240,7 @@ int KZfunc_draw_forcedit_area(OMobj_id in, OMobj_id force, const Params& p, OMob
     std::vector<int> position(static_cast<size_t>(mesh.nnodes), -1);
     for (size_t k = 0; k < c.nodes.size(); ++k) position[c.nodes[k]] = static_cast<int>(k);
 
-    Builder colour(3), area(1), weight(1);
+    lg::Builder colour(3), area(1), weight(1);
     if (!colour.b || !area.b || !weight.b) return fail("memory allocation failure!");
     float rgb[3];
     state_colour(c.type, accept, true, rgb);

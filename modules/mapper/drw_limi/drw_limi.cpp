@@ -27,14 +27,6 @@ int fail(const char* text) {
     return -1;
 }
 
-struct Builder {
-    KgeomBuilder* b;
-    explicit Builder(int kind) : b(KZgeom_create(kind)) {}
-    ~Builder() { KZgeom_free(b); }
-    Builder(const Builder&) = delete;
-    Builder& operator=(const Builder&) = delete;
-};
-
 // A case's state and its nodes of the mesh.
 struct LimitCase {
     int inf_id = 0, accept = 0, nnodes = 0;
@@ -75,7 +67,7 @@ int KZfunc_draw_limit(OMobj_id in, OMobj_id limit, const Params& p, OMobj_id out
         if (read_case(limit, i, mesh, cases[i]) != 1) return -1;
         max_nd += std::max(cases[i].nnodes, 0);
     }
-    Builder spheres(3);
+    kz::loadglyph::Builder spheres(3);
     if (!spheres.b) return fail("memory allocation failure!");
     int info[10] = {};  // sel_nd, the six flags, inf_id, accept
     // all 20 cases, or only grp_no (whose reads fail outside 0-19)
@@ -128,7 +120,7 @@ int KZfunc_draw_limit_edit(OMobj_id in, OMobj_id limit, const Params& p, OMobj_i
     std::vector<unsigned char> marked(static_cast<size_t>(mesh.nnodes), 0);
     for (int node : c.nodes) marked[node] = 1;
     const float rgb[3] = {1, c.accept ? 0.0f : 1.0f, 0};
-    Builder tris(3);
+    kz::loadglyph::Builder tris(3);
     if (!tris.b) return fail("memory allocation failure!");
     double total = 0;
     for (int t = 0; t < mesh.ntri; ++t) {

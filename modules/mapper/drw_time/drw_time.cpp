@@ -185,10 +185,7 @@ int KZfunc_draw_times(OMobj_id obj, const Params& p, OMobj_id out1, OMobj_id out
     }
     const double time_scale = disp_mode ? dend : 1.0;
 
-    struct Builder {
-        KgeomBuilder* b;
-        ~Builder() { KZgeom_free(b); }
-    } g{KZgeom_create(p.mode == 1 ? 1 : 3)};
+    lg::Builder g(p.mode == 1 ? 1 : 3);
     if (!g.b) return fail("KZgeom_create");
     int total = 0, sel_type = -1, sel_base_used = 0;
     lg::LoadCase sel;

@@ -142,6 +142,19 @@ KZ_GROUP_BINDING(KgeomAfterForm, "KgeomAfterForm", "KgeomAfterForm", KZ_MEMBERS_
     I(inf_ncells, "0", "")
 KZ_GROUP_BINDING(KmodelForm, "KmodelForm", "KmodelForm", KZ_MEMBERS_KmodelForm)
 
+// The model split into connected clusters: a surface flag and a cluster number (from 1) per node, a cluster number
+// per shell and per solid.
+#define KZ_MEMBERS_KclusterForm(I, R, S, L, A, G, F, Y) \
+    I(nnodes, "0", "")                                  \
+    I(nshell, "0", "")                                  \
+    I(nsolid, "0", "")                                  \
+    I(ncluster, "0", "")                                \
+    A(nd_faces, "byte", "[nnodes]", "", "")             \
+    A(nd_clust, "int", "[nnodes]", "", "")              \
+    A(sh_clust, "int", "[nshell]", "", "")              \
+    A(so_clust, "int", "[nsolid]", "", "")
+KZ_GROUP_BINDING(KclusterForm, "KclusterForm", "KclusterForm", KZ_MEMBERS_KclusterForm)
+
 // The V defaults are the reset state of the bone axes: every segment from (0, 0, 0) to (0, 0, 1).
 #define KZ_MEMBERS_KbaxisForm_parts(I, R, S, L, A, G, F, Y)                        \
     I(axistype, "0", "")                                                           \

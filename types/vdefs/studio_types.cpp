@@ -37,6 +37,7 @@ std::string v_type_definitions() {
     define<KgeomBeforeForm>(s, "group");
     define<KgeomAfterForm>(s, "group");
     define<KmodelForm>(s, "group");
+    define<KclusterForm>(s, "group");
     define<KbaxisForm>(s, "group");
     define<KroiForm>(s, "group");
     define<KmultiBase>(s, "group");

@@ -7,6 +7,7 @@
 
 #include "arr.h"
 #include "fld.h"
+#include "modules/filter/common/grid_read.h"
 #include "module_fixture.h"
 #include "vacs/KZvacs.h"
 
@@ -14,6 +15,9 @@ namespace {
 
 class RoiUpsizing : public ModuleTest {
 protected:
+    std::vector<int> dims() { return kz_test::grid_dims(obj("up.out")); }
+    std::vector<float> points() { return kz_test::grid_points(obj("up.out")); }
+    std::vector<unsigned char> data() { return kz_test::grid_values<unsigned char>(obj("up.out"), DTYPE_BYTE); }
     // A rectilinear byte volume of nx x ny x nz with unit x/y spacing and the given slice positions.
     void make_input(int nx, int ny, const std::vector<float>& z, const std::vector<unsigned char>& v) {
         load("Field_Rect vol { ndim = 3; nspace = 3; };");
@@ -46,32 +50,6 @@ protected:
         }
         set("up.go_calc", geti("up.go_calc") + 1);
         run();
-    }
-    std::vector<int> dims() {
-        int* d = nullptr;
-        int nd = 0;
-        std::vector<int> out;
-        if (FLDget_dims(obj("up.out"), &d, &nd) == 1 && d) out.assign(d, d + nd);
-        ARRfree(d);
-        return out;
-    }
-    std::vector<unsigned char> data() {
-        char* p = nullptr;
-        int type = DTYPE_BYTE;
-        xp_long n = 0;
-        std::vector<unsigned char> out;
-        if (FLDget_node_data_n(obj("up.out"), 0, &type, &p, &n, OM_GET_ARRAY_RD) == 1 && p)
-            out.assign(p, p + n);
-        ARRfree(p);
-        return out;
-    }
-    std::vector<float> points() {
-        float* p = nullptr;
-        xp_long n = 0;
-        std::vector<float> out;
-        if (FLDget_points_n(obj("up.out"), &p, &n, OM_GET_ARRAY_RD) == 1 && p) out.assign(p, p + n);
-        ARRfree(p);
-        return out;
     }
 };
 

@@ -194,6 +194,23 @@ TEST_F(RoiUpsizing, SingleSampleAxes) {
     EXPECT_TRUE(reports().empty()) << messages();
 }
 
+// Progress every fifth slice of each flagged group, (j nz + i) 100 / (nz G); no flagged group: 0 then 100.
+TEST_F(RoiUpsizing, ProgressPerFifthSlice) {
+    make_input(3, 3, std::vector<float>(11, 0.0f), std::vector<unsigned char>(99, 3));
+    declare({1, 1, 0, 0, 0, 0, 0});
+    std::vector<int> seen;
+    kz::kit::set_status_sink([&seen](int percent, const std::string&) { seen.push_back(percent); });
+    go(1, 0);
+    EXPECT_EQ(seen, (std::vector<int>{0, 0, 22, 45, 50, 72, 95, 100}));
+    const int none[7] = {};
+    KZvacs_set_roinf_group(obj("roiform"), none);
+    run();  // the reset
+    seen.clear();
+    go(2, 0);
+    kz::kit::set_status_sink(nullptr);
+    EXPECT_EQ(seen, (std::vector<int>{0, 100}));
+}
+
 // Bad input: reported with the module's text, output left empty, the update fails; an empty input is a quiet
 // success with an empty output.
 TEST_F(RoiUpsizing, BadAndEmptyInput) {

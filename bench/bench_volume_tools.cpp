@@ -46,7 +46,7 @@ void BM_RoiUpsizingMode1Margin(benchmark::State& state) {
         const std::vector<unsigned char> v = roi_values();
         kz_bench::rect_volume("roi", kNx, kNy, kNz, 0.4f, 0.5f, DTYPE_BYTE, v.data());
     }
-    kz::kit::load_v_text("KroiForm roiform; Field_Rect up { ndim = 3; nspace = 3; };", "bench");
+    kz::kit::load_v_text("KroiForm roiform; Field_Rect up { ndim = 3; nspace = 3; node_data_type = 1; };", "bench");
     const int flags[7] = {1, 1, 1, 0, 0, 0, 0};
     KZvacs_set_roinf_group(kz_bench::find("roiform"), flags);
     for (auto _ : state)
@@ -61,7 +61,7 @@ void BM_DownsizeFactor2(benchmark::State& state) {
         const std::vector<int16_t> v = ct_values();
         kz_bench::rect_volume("ct", kNx, kNy, kNz, 0.4f, 0.5f, DTYPE_SHORT, v.data());
     }
-    kz::kit::load_v_text("KctmForm ctm; Field_Rect small { ndim = 3; nspace = 3; };", "bench");
+    kz::kit::load_v_text("KctmForm ctm; Field_Rect small { ndim = 3; nspace = 3; node_data_type = 2; };", "bench");
     for (auto _ : state)
         if (KZfunc_downsize(kz_bench::find("ct"), kz_bench::find("ctm"), 0, 1, 1, kz_bench::find("small")) != 1)
             state.SkipWithError("downsize failed");

@@ -12,25 +12,28 @@
 Prints both times and the ratio for each. A missing OpenCV or VTK skips its comparison; a missing benchmark,
 numpy or VTK ends cleanly (exit 0).
 """
-import json
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kz_compare import rerun_with_system_python  # noqa: E402
+from kz_compare import median_times, rerun_with_system_python  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
 
 
-def our_times(bench):
-    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
-    times = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("aggregate_name") == "median":
-            times[b["run_name"]] = b["real_time"] / 1000.0
-    return times
+def need(name):
+    """The module `name`, or None after retrying under the system interpreter (whose exit code is then handed
+    back through SystemExit) or reporting the skip."""
+    import importlib
+    try:
+        return importlib.import_module(name)
+    except ImportError:
+        code = rerun_with_system_python(__file__)
+        if code is not None:
+            raise SystemExit(code)
+        print("skip: python3 module %s missing" % name)
+        return None
 
 
 def roi_slices(np):
@@ -78,23 +81,11 @@ def main():
     if not os.path.exists(bench):
         print("skip: %s not built" % bench)
         return 0
-    try:
-        import numpy as np
-    except ImportError:
-        code = rerun_with_system_python(__file__)
-        if code is not None:
-            return code
-        print("skip: numpy missing")
+    np = need("numpy")
+    vtk = need("vtk") if np is not None else None
+    if vtk is None:
         return 0
-    try:
-        import vtk
-    except ImportError:
-        code = rerun_with_system_python(__file__)
-        if code is not None:
-            return code
-        print("skip: python3-vtk9 missing")
-        return 0
-    ours = our_times(bench)
+    ours = median_times(bench)
     up = ours.get("BM_RoiUpsizingMode1Margin")
     down = ours.get("BM_DownsizeFactor2")
     try:

@@ -2,6 +2,7 @@
 // at least 2, with its coordinates resampled the same way.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -141,17 +142,14 @@ int KZfunc_downsize(OMobj_id in, OMobj_id ctm, int ctm_act, int active, int fact
         const int64_t nvox = int64_t{dims[0]} * dims[1] * dims[2];
         if (FLDget_node_data_n(in, 0, &type, iv.bytes(), &iv.n, OM_GET_ARRAY_RD) != 1 || !iv.p || iv.n < nvox)
             return fail("FLDget_node_data");
-        std::vector<short> cut;
-        try {
-            cut.resize(static_cast<size_t>(r[0]) * r[1] * r[2]);
-        } catch (const std::bad_alloc&) {
-            return fail("memory allocation failure!");
-        }
+        const size_t ncut = static_cast<size_t>(r[0]) * r[1] * r[2];
+        std::unique_ptr<short[]> cut(new (std::nothrow) short[ncut]);
+        if (!cut) return fail("memory allocation failure!");
         const size_t row = static_cast<size_t>(dims[0]), slice = row * dims[1];
         if (r[0] == dims[0] && r[1] == dims[1]) {
-            std::memcpy(cut.data(), iv.p + slice * lo[2], cut.size() * sizeof(short));
+            std::memcpy(cut.get(), iv.p + slice * lo[2], ncut * sizeof(short));
         } else {
-            short* c = cut.data();
+            short* c = cut.get();
             for (int k = lo[2]; k <= hi[2]; ++k)
                 for (int j = lo[1]; j <= hi[1]; ++j, c += r[0])
                     std::memcpy(c, iv.p + slice * k + row * j + lo[0], static_cast<size_t>(r[0]) * sizeof(short));
@@ -162,7 +160,7 @@ int KZfunc_downsize(OMobj_id in, OMobj_id ctm, int ctm_act, int active, int fact
         if (FLDget_node_data_n(out, 0, &type, ov.bytes(), &ov.n, OM_GET_ARRAY_WR) != 1 || !ov.p ||
             ov.n < int64_t{o[0]} * o[1] * o[2])
             return fail("FLDget_node_data");
-        if (KZutilmap_resample(3, r, o, 1, DTYPE_SHORT, cut.data(), ov.p) != 1) return fail("KZutilmap_resample");
+        if (KZutilmap_resample(3, r, o, 1, DTYPE_SHORT, cut.get(), ov.p) != 1) return fail("KZutilmap_resample");
     }
     if (FLDset_node_null_flag(out, 0, 0) != 1) return fail("FLDset_node_null_flag");
     return 1;

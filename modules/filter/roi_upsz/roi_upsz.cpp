@@ -177,6 +177,42 @@ void place_slices(Volume& v) {
     }
 }
 
+// The buffers of one distance step: a byte mask and the inside and outside maps of one slice. The filters keep
+// one set for all their steps instead of asking the system for fresh pages every slice.
+struct DistanceWork {
+    std::unique_ptr<unsigned char[]> mask;
+    std::unique_ptr<int32_t[]> inside, outside;
+    size_t size = 0;
+    bool reserve(size_t n) {
+        if (n <= size) return true;
+        mask.reset(new (std::nothrow) unsigned char[n]);
+        inside.reset(new (std::nothrow) int32_t[n]);
+        outside.reset(new (std::nothrow) int32_t[n]);
+        size = mask && inside && outside ? n : 0;
+        return size != 0;
+    }
+};
+
+// Signed distance map of the group with bit `bit` in one slice: distance to the outside for inside pixels minus
+// distance to the inside for outside pixels.
+int distance(const unsigned char* slice, unsigned char bit, const int* size, float* map, DistanceWork& w) {
+    const size_t n = static_cast<size_t>(size[0]) * size[1];
+    if (!w.reserve(n)) {
+        std::fill(map, map + n, 0.0f);
+        return fail("memory allocation failure!");
+    }
+    for (size_t p = 0; p < n; ++p) w.mask[p] = slice[p] & bit;
+    const KimgDims dims{size[0], size[1], 1};
+    int method = 0;
+    if (KZimgs_morph_length_image(dims, w.mask.get(), 0, 0, w.inside.get(), &method) != 1 ||
+        KZimgs_morph_length_image(dims, w.mask.get(), 1, method, w.outside.get(), nullptr) != 1) {
+        std::fill(map, map + n, 0.0f);
+        return fail("KZimgs_morph_length_image");
+    }
+    for (size_t p = 0; p < n; ++p) map[p] = static_cast<float>(w.inside[p] - w.outside[p]);
+    return 1;
+}
+
 // The inserted slices of every flagged group: per - 1 between each pair of neighbouring input slices. Null when
 // done, else the failure to report (after the status range is popped).
 const char* interpolate_groups(Volume& v, const int* flags, float* prev, float* next) {
@@ -185,6 +221,7 @@ const char* interpolate_groups(Volume& v, const int* flags, float* prev, float* 
     for (int g = 0; g < 7; ++g)
         if (flags[g] != 0) ++ngroups;
     const int size[2] = {v.nx, v.ny};
+    DistanceWork work;
     KZmodule_progress progress;
     progress.at(0);
     int done = 0;
@@ -192,8 +229,7 @@ const char* interpolate_groups(Volume& v, const int* flags, float* prev, float* 
         if (flags[g] == 0) continue;
         const unsigned char bit = static_cast<unsigned char>(1u << g);
         for (int i = 0; i < v.nz; ++i) {
-            if (KZfunc_roi_upsizing_distance(v.in.p + n * static_cast<size_t>(i), bit, size, i == 0 ? prev : next) !=
-                1)
+            if (distance(v.in.p + n * static_cast<size_t>(i), bit, size, i == 0 ? prev : next, work) != 1)
                 return "KZfunc_roi_upsizing_distance";
             if (i > 0) {
                 for (int q = 1; q < v.per; ++q) {
@@ -252,24 +288,8 @@ int KZfunc_roi_upsizing_filter_2(OMobj_id in, OMobj_id roi, int oversize, OMobj_
 }
 
 int KZfunc_roi_upsizing_distance(const unsigned char* slice, unsigned char bit, const int* size, float* map) {
-    const size_t n = static_cast<size_t>(size[0]) * size[1];
-    std::unique_ptr<unsigned char[]> mask(new (std::nothrow) unsigned char[n]);
-    std::unique_ptr<int32_t[]> inside(new (std::nothrow) int32_t[n]);
-    std::unique_ptr<int32_t[]> outside(new (std::nothrow) int32_t[n]);
-    if (!mask || !inside || !outside) {
-        std::fill(map, map + n, 0.0f);
-        return fail("memory allocation failure!");
-    }
-    for (size_t p = 0; p < n; ++p) mask[p] = slice[p] & bit;
-    const KimgDims dims{size[0], size[1], 1};
-    int method = 0;
-    if (KZimgs_morph_length_image(dims, mask.get(), 0, 0, inside.get(), &method) != 1 ||
-        KZimgs_morph_length_image(dims, mask.get(), 1, method, outside.get(), nullptr) != 1) {
-        std::fill(map, map + n, 0.0f);
-        return fail("KZimgs_morph_length_image");
-    }
-    for (size_t p = 0; p < n; ++p) map[p] = static_cast<float>(inside[p] - outside[p]);
-    return 1;
+    DistanceWork work;
+    return distance(slice, bit, size, map, work);
 }
 
 int KZroi_upsizing_update(OMobj_id obj, unsigned /*event_mask*/, int seq) {

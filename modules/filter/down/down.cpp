@@ -142,25 +142,25 @@ int KZfunc_downsize(OMobj_id in, OMobj_id ctm, int ctm_act, int active, int fact
         const int64_t nvox = int64_t{dims[0]} * dims[1] * dims[2];
         if (FLDget_node_data_n(in, 0, &type, iv.bytes(), &iv.n, OM_GET_ARRAY_RD) != 1 || !iv.p || iv.n < nvox)
             return fail("FLDget_node_data");
-        const size_t ncut = static_cast<size_t>(r[0]) * r[1] * r[2];
-        std::unique_ptr<short[]> cut(new (std::nothrow) short[ncut]);
-        if (!cut) return fail("memory allocation failure!");
+        // a range of whole rows and slices is one block of the input: resampled in place, without a copy
         const size_t row = static_cast<size_t>(dims[0]), slice = row * dims[1];
-        if (r[0] == dims[0] && r[1] == dims[1]) {
-            std::memcpy(cut.get(), iv.p + slice * lo[2], ncut * sizeof(short));
-        } else {
+        std::unique_ptr<short[]> cut;
+        const short* from = iv.p + slice * lo[2];
+        if (r[0] != dims[0] || r[1] != dims[1]) {
+            cut.reset(new (std::nothrow) short[static_cast<size_t>(r[0]) * r[1] * r[2]]);
+            if (!cut) return fail("memory allocation failure!");
             short* c = cut.get();
             for (int k = lo[2]; k <= hi[2]; ++k)
                 for (int j = lo[1]; j <= hi[1]; ++j, c += r[0])
                     std::memcpy(c, iv.p + slice * k + row * j + lo[0], static_cast<size_t>(r[0]) * sizeof(short));
+            from = cut.get();
         }
-        iv.reset();
         KitArray<short> ov;
         type = DTYPE_SHORT;
         if (FLDget_node_data_n(out, 0, &type, ov.bytes(), &ov.n, OM_GET_ARRAY_WR) != 1 || !ov.p ||
             ov.n < int64_t{o[0]} * o[1] * o[2])
             return fail("FLDget_node_data");
-        if (KZutilmap_resample(3, r, o, 1, DTYPE_SHORT, cut.get(), ov.p) != 1) return fail("KZutilmap_resample");
+        if (KZutilmap_resample(3, r, o, 1, DTYPE_SHORT, from, ov.p) != 1) return fail("KZutilmap_resample");
     }
     if (FLDset_node_null_flag(out, 0, 0) != 1) return fail("FLDset_node_null_flag");
     return 1;

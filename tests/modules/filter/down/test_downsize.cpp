@@ -75,6 +75,15 @@ TEST_F(Downsize, ExactCutOfTheSubRange) {
     EXPECT_EQ((std::vector<float>{p[0], p[1], p[2]}), (std::vector<float>{4, 101, 55}));
     EXPECT_EQ((std::vector<float>{p[3 * 4], p[3 * 4 + 1], p[3 * 4 + 2]}), (std::vector<float>{4, 102, 55}));
     EXPECT_EQ((std::vector<float>{p[3 * 6], p[3 * 6 + 1], p[3 * 6 + 2]}), (std::vector<float>{4, 101, 60}));
+    // whole rows and slices from slice 1 on: one block of the input
+    range({10, 4, 3}, {0, 9}, {0, 3}, {1, 2});
+    go(1, 0);
+    ASSERT_EQ(dims(), (std::vector<int>{10, 4, 2}));
+    const std::vector<short> block = values();
+    ASSERT_EQ(block.size(), 80u);
+    EXPECT_EQ(block.front(), 100);
+    EXPECT_EQ(block.back(), 239);
+    range({10, 4, 3}, {2, 4}, {1, 2}, {1, 2});
     // halving keeps the end samples on the end samples
     go(1, 3);
     ASSERT_EQ(dims(), (std::vector<int>{2, 2, 2}));

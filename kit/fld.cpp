@@ -340,8 +340,8 @@ bool fill_minmax_vec(Obj* c) {
     if (!mn || !mx || !ensure_size(mn) || !ensure_size(mx)) return false;
     if (num_or(c, fldn::minmax_vec_set, 0)) return true;
     int vl = comp_veclen(c);
-    if (vl == 1) {
-        // a scalar's range is its component range, found without a copy of the values
+    if (vl == 1 && !num_or(c, fldn::minmax_set, 0)) {
+        // a scalar's range is its component range, found from the values without a copy of them
         double a = 0, b = 0;
         if (!comp_range(c, a, b)) return false;
         const float lo1 = static_cast<float>(a), hi1 = static_cast<float>(b);

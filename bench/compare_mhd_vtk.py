@@ -10,9 +10,7 @@ default /tmp/kz_mhd), then vtkMetaImageWriter on the CT volume and vtkMetaImageR
 prints the times and the ratios ours / VTK (ours / numpy for the mapping). Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark
 is not built.
 """
-import json
 import os
-import subprocess
 import sys
 import time
 
@@ -23,12 +21,7 @@ NX, NY, NZ = 512, 512, 300
 
 
 def our_times(bench):
-    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
-    times = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("aggregate_name") == "median":
-            times[b["run_name"].split("/")[0]] = b["real_time"] / 1000.0
-    return times
+    return kz_compare.median_times(bench)
 
 
 def best(f, n=3):

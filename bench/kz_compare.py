@@ -16,6 +16,18 @@ def rerun_with_system_python(script):
     return None
 
 
+def median_times(bench):
+    """Runs a Google Benchmark executable; returns its median real times in seconds by benchmark name (the run
+    name up to the first '/')."""
+    import json
+    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    times = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            times[b["run_name"].split("/")[0]] = b["real_time"] / 1000.0
+    return times
+
+
 class BenchFolder:
     """The folder where a benchmark writes the data its comparison reads: the one that the environment variable
     `name` gives (kept), else a temporary folder that is removed on leaving the block. Inside the block the

@@ -340,6 +340,15 @@ bool fill_minmax_vec(Obj* c) {
     if (!mn || !mx || !ensure_size(mn) || !ensure_size(mx)) return false;
     if (num_or(c, fldn::minmax_vec_set, 0)) return true;
     int vl = comp_veclen(c);
+    if (vl == 1 && !num_or(c, fldn::minmax_set, 0)) {
+        // a scalar's range is its component range, found from the values without a copy of them
+        double a = 0, b = 0;
+        if (!comp_range(c, a, b)) return false;
+        const float lo1 = static_cast<float>(a), hi1 = static_cast<float>(b);
+        convert(&lo1, DTYPE_FLOAT, mn->arr->data, mn->arr->type, std::min<xp_long>(1, mn->arr->count));
+        convert(&hi1, DTYPE_FLOAT, mx->arr->data, mx->arr->type, std::min<xp_long>(1, mx->arr->count));
+        return true;
+    }
     std::vector<double> vals;
     if (!read_doubles(arr(c, fldn::values), vals)) return false;
     std::vector<float> lo(static_cast<size_t>(vl), 0.0f), hi(static_cast<size_t>(vl), 0.0f);

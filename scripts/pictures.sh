@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main road's pictures: the CT slice with the slice editor's ROI, the ROI iso-surface and the sample model
-# coloured by material group (studio -snapshot on examples/pictures.v with the sample project open), and the
-# phantom calibration graph (phantom_calibration). Headless: studio starts Xvfb itself when no display is there.
+# coloured by material group (studio -snapshot on examples/pictures.v with the sample project open), the stress
+# fringe of the loaded step (examples/pictures_fringe.v), and the phantom calibration graph (phantom_calibration).
+# Headless: studio starts Xvfb itself when no display is there.
 #
 #   bash scripts/pictures.sh                  the sample made anew in build/pictures, the pictures into docs/
 #   bash scripts/pictures.sh <sample> <dest>  the main job's sample folder (build/release built), pictures to dest
@@ -26,4 +27,6 @@ printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&
 ./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/pictures.v examples/pictures_go.v \
   -snapshot=ct_view:"$DEST/ct_roi.png" -snapshot=iso_view:"$DEST/roi_surface.png" \
   -snapshot=model_view:"$DEST/model_groups.png":640x480
+./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/stress_nodes.v \
+  examples/pictures_fringe.v -snapshot=fringe_view:"$DEST/stress_fringe.png":640x480
 ./build/release/phantom_calibration "$OUT" "$DEST/phantom_graph.png" | tail -1

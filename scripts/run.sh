@@ -57,7 +57,7 @@ for r in rows[1:]: print("  group of %s solids: volume %s mm3, centre (%s, %s, %
   "$OUT/probe_geom.csv"
 # The extraction tool on the loaded step: extracter puts its tool at the model's centre and selects the solids
 # within 2 mm of it into its extracted-model group; the result probe probe_solv reads that selection.
-./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/extract_radius.v \
+XP_LANG=C ./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/extract_radius.v \
   examples/extract_execute.v -print=pick.out.accept -print=pick.out.nsolid -print=pick.out.inf_ncells \
   -print='pick.out.so_numbs[0]' -print=pick.mat_xlate -print=pick.mat_ylate -print=pick.mat_zlate \
   -print=selection_probe.out_info.information

@@ -29,14 +29,9 @@ def main():
         from vtkmodules.vtkFiltersCore import vtkMarchingCubes
         from vtkmodules.util.numpy_support import numpy_to_vtk
     except ImportError as e:
-        rc = kz_compare.rerun_with_system_python(__file__)
-        if rc is not None:
-            return rc
-        print("skipped: %s" % e)
-        return 0
-    bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/bench_isoroi"
-    if not os.path.exists(bench):
-        print("skipped: %s is not built" % bench)
+        return kz_compare.skipped_import(__file__, e)
+    bench = kz_compare.built_benchmark("build/release/bench/bench_isoroi")
+    if bench is None:
         return 0
     with kz_compare.BenchFolder("KZ_ISOROI_BENCH_DIR") as d:
         out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout

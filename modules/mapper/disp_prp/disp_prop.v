@@ -1,5 +1,5 @@
 // One element set of the meshed model at a time, and the gap, contact and truss parameters of the property
-// form: the stock holds the triangles of every solid and shell set and one cell set per special set (gaps,
+// form: the stock holds the triangles of every solid and shell set and one cell set for each special set (gaps,
 // contacts, trusses, empty ones included), so that spec_no names both the drawn set and the edited entry.
 module disp_prop<update=KZdisp_prop_update> {
   Field &in<notify>;

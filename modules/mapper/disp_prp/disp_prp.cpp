@@ -1,6 +1,6 @@
 // Module disp_prop: one element group of the meshed model at a time, and the editing of the gap, contact and truss
 // parameters of the property group. A change of the model rebuilds three stock fields (the outer faces of the 30
-// solid groups, the 20 shell groups, one cell set per special group) and refreshes the length parameter of every
+// solid groups, the 20 shell groups, one cell set for each special group) and refreshes the length parameter of every
 // gap group; spec_no selects a special group, param_go writes the edited values back. Every special group has its
 // own stock cell set, empty ones included, so the drawn set and the edited group are always the same group.
 #include <algorithm>

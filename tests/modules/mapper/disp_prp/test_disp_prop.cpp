@@ -108,7 +108,7 @@ TEST_F(DispProp, StockHoldsEveryGroupAndEveryGapLengthIsRefreshed) {
     EXPECT_EQ(cells("dp.stk_solid", 1), 0);
     EXPECT_EQ(cells("dp.stk_shell", 0), 1);
     EXPECT_EQ(cells("dp.stk_shell", 1), 1);
-    // one set per special group, the empty gap group included, each of its kind's cell type
+    // one set for each special group, the empty gap group included, each of its kind's cell type
     ASSERT_EQ(nsets("dp.stk_spec"), 4);
     EXPECT_EQ((std::vector<int>{cells("dp.stk_spec", 0), cells("dp.stk_spec", 1), cells("dp.stk_spec", 2),
                                 cells("dp.stk_spec", 3)}),

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only those that are missing (Qt 6 and a CJK font for
 # the form programs' windows; VTK 9 and the virtual X server Xvfb for studio's views).
 set -euo pipefail
-PKGS=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libopencv-dev python3 python3-numpy python3-pydicom python3-vtk9 python3-opencv gfortran
+PKGS=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libopencv-dev python3 python3-numpy python3-pydicom python3-vtk9 python3-opencv python3-scipy gfortran
       qt6-base-dev qt6-qpa-plugins fonts-noto-cjk libvtk9-dev xvfb)
 missing=()
 for p in "${PKGS[@]}"; do

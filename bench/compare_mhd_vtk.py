@@ -6,8 +6,8 @@ label-to-ROI mapping pass with its apply with the same pass as numpy expressions
     /usr/bin/python3 bench/compare_mhd_vtk.py [path/to/bench_mhd]
 
 Runs our benchmark first (it writes the 512 x 512 x 300 CT volume and the label pair into $KZ_MHD_BENCH_DIR,
-default /tmp/kz_mhd), then vtkMetaImageWriter on the CT volume and vtkMetaImageReader on the label pair, and
-prints the times and the ratios ours / VTK (ours / numpy for the mapping). Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark
+default /tmp/kz_mhd), then in three rounds ours, vtkMetaImageWriter on the CT volume and vtkMetaImageReader on
+the label pair alternating, and prints the best times and the ratios ours / VTK (ours / numpy for the mapping). Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark
 is not built.
 """
 import os
@@ -20,17 +20,22 @@ import kz_compare  # noqa: E402
 NX, NY, NZ = 512, 512, 300
 
 
-def our_times(bench):
-    return kz_compare.median_times(bench)
+ROUNDS = 3
 
 
-def best(f, n=3):
-    t = []
-    for _ in range(n):
-        t0 = time.perf_counter()
-        f()
-        t.append(time.perf_counter() - t0)
-    return sorted(t)[len(t) // 2]
+def once(f):
+    t0 = time.perf_counter()
+    f()
+    return time.perf_counter() - t0
+
+
+def best_of(rounds):
+    """Best time of each name over rounds (dicts of seconds by name)."""
+    out = {}
+    for r in rounds:
+        for k, v in r.items():
+            out[k] = min(out.get(k, v), v)
+    return out
 
 
 def main():
@@ -55,13 +60,15 @@ def main():
     if not os.path.exists(bench):
         print("skipped: %s is not built" % bench)
         return 0
-    ours = our_times(bench)
+    first = kz_compare.best_times(bench)  # writes the data the other side reads
     d = os.environ.get("KZ_MHD_BENCH_DIR", "/tmp/kz_mhd")
-    t = mapping_time(np, d)
+    apply = mapping_apply(np, d)
     k = "BM_MapAndApply"
-    print("%-22s ours %8.1f ms   numpy %6.1f ms   ratio %.2f" % ("mapping with apply", ours[k] * 1e3, t * 1e3,
-                                                                  ours[k] / t))
     if missing is not None:
+        ours = best_of([first] + [kz_compare.best_times(bench) for _ in range(ROUNDS - 1)])
+        t = min(once(apply) for _ in range(ROUNDS))
+        print("%-22s ours %8.1f ms   numpy %6.1f ms   ratio %.2f" % ("mapping with apply", ours[k] * 1e3,
+                                                                      t * 1e3, ours[k] / t))
         print("VTK comparison skipped: %s" % missing)
         return 0
     ct = np.fromfile(os.path.join(d, "ct_512x512x300_s16.raw"), dtype="<i2")
@@ -82,14 +89,24 @@ def main():
         r.SetFileName(os.path.join(d, "label.mhd"))
         r.Update()
 
-    vtk = {"BM_ExportCtBox": best(write), "BM_ReadLabels": best(read)}
+    ours_rounds, other_rounds = [first], []
+    for r in range(ROUNDS):
+        if r:
+            ours_rounds.append(kz_compare.best_times(bench))
+        other_rounds.append({"BM_MapAndApply": once(apply), "BM_ExportCtBox": once(write),
+                             "BM_ReadLabels": once(read)})
+    ours, vtk = best_of(ours_rounds), best_of(other_rounds)
+    print("%-22s ours %8.1f ms   numpy %6.1f ms   ratio %.2f" % ("mapping with apply", ours[k] * 1e3,
+                                                                  vtk[k] * 1e3, ours[k] / vtk[k]))
     for k, label in (("BM_ExportCtBox", "export of the CT box"), ("BM_ReadLabels", "label volume read")):
         print("%-22s ours %8.1f ms   VTK %8.1f ms   ratio %.2f" % (label, ours[k] * 1e3, vtk[k] * 1e3,
                                                                     ours[k] / vtk[k]))
+    print("best of %d rounds, ours and the other side alternating; one thread each; load average %s"
+          % (ROUNDS, " ".join("%.2f" % x for x in os.getloadavg())))
     return 0
 
 
-def mapping_time(np, d):
+def mapping_apply(np, d):
     """The benchmark's apply as numpy expressions: classes 1..3 (the labels) in groups 1..3, existing group 1
     kept and group 2 moved to 4; the snapshot taken first, preview 1 for the selected item (none), preview 2,
     the ROI bytes and the new snapshot."""
@@ -121,7 +138,7 @@ def mapping_time(np, d):
         org[...] = roi
         return b
 
-    return best(apply)
+    return apply
 
 
 if __name__ == "__main__":

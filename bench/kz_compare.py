@@ -106,3 +106,23 @@ def run_benchmark_times(bench):
     import json
     out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     return {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+
+
+def best_times(bench, filter_regex=None):
+    """Runs a benchmark once (optionally only the benchmarks matching filter_regex) and returns the best real
+    time in seconds of each benchmark over its repetitions, by name up to the first '/'. Scripts that alternate
+    ours and the other tool call it once per round."""
+    import json
+    cmd = [bench, "--benchmark_format=json"]
+    if filter_regex:
+        cmd.append("--benchmark_filter=" + filter_regex)
+    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+    times = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type", "iteration") != "iteration":
+            continue
+        unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
+        name = b["run_name"].split("/")[0] if "run_name" in b else b["name"].split("/")[0]
+        t = b["real_time"] * unit
+        times[name] = min(times.get(name, t), t)
+    return times

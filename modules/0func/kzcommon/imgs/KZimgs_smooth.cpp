@@ -16,18 +16,18 @@ namespace kz {
 namespace {
 
 using f4 = float __attribute__((vector_size(16)));
-using d4 = double __attribute__((vector_size(32)));
 using f8 = float __attribute__((vector_size(32)));
 // Unaligned views of float and double arrays.
 using f4u = float __attribute__((vector_size(16), aligned(4), may_alias));
 using f8u = float __attribute__((vector_size(32), aligned(4), may_alias));
-using d4u = double __attribute__((vector_size(32), aligned(8), may_alias));
+using d8 = double __attribute__((vector_size(64)));
+using d8u = double __attribute__((vector_size(64), aligned(8), may_alias));
 
 #define KZ_LOAD4(p) (*reinterpret_cast<const f4u*>(p))
 #define KZ_STORE4(p, v) (*reinterpret_cast<f4u*>(p) = (v))
 #define KZ_LOAD8(p) (*reinterpret_cast<const f8u*>(p))
 #define KZ_STORE8(p, v) (*reinterpret_cast<f8u*>(p) = (v))
-#define KZ_LOAD4D(p) (*reinterpret_cast<const d4u*>(p))
+#define KZ_LOAD8D(p) (*reinterpret_cast<const d8u*>(p))
 // Element-wise for vectors, as for scalars.
 #define KZ_VMIN(a, b) ((b) < (a) ? (b) : (a))
 #define KZ_VMAX(a, b) ((a) < (b) ? (b) : (a))
@@ -67,86 +67,125 @@ bool prepare(KimgDims d, int m, const float* src, float* dst, bool whole = false
     return true;
 }
 
-// Weighted window sum, products and sum in double, rounded to single, window in row-major order.
-// Sixteen pixels go side by side in independent accumulators, each pixel with the same order of
-// additions as alone; the AVX2 build of it is chosen at run time where the processor has it.
-// ring holds k rows of nx doubles: the source rows of the window, converted once per row.
-__attribute__((target_clones("avx2", "default"))) void weighted_window(KimgDims d, int m, const double* w,
-                                                                         const float* src, float* dst, double* ring) {
-    const int64_t nx = d.nx, ny = d.ny, k = 2 * m + 1;
-    auto convert_row = [&](int64_t row) {
-        double* r = ring + (row % k) * nx;
-        const float* s = src + row * nx;
-        for (int64_t x = 0; x < nx; ++x) r[x] = s[x];
-    };
-    for (int64_t row = 0; row < k - 1 && row < ny; ++row) convert_row(row);
-    for (int64_t y = m; y < ny - m; ++y) {
-        convert_row(y + m);
-        int64_t x = m;
-        for (; x + 32 <= nx - m; x += 32) {
-            d4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
-            for (int64_t dy = -m; dy <= m; ++dy) {
-                const double* s = ring + ((y + dy) % k) * nx + x;
-                const double* wr = w + (dy + m) * k + m;
-                for (int64_t dx = -m; dx <= m; ++dx) {
-                    const double wt = wr[dx];
-                    a0 += KZ_LOAD4D(s + dx) * wt;
-                    a1 += KZ_LOAD4D(s + dx + 4) * wt;
-                    a2 += KZ_LOAD4D(s + dx + 8) * wt;
-                    a3 += KZ_LOAD4D(s + dx + 12) * wt;
-                    a4 += KZ_LOAD4D(s + dx + 16) * wt;
-                    a5 += KZ_LOAD4D(s + dx + 20) * wt;
-                    a6 += KZ_LOAD4D(s + dx + 24) * wt;
-                    a7 += KZ_LOAD4D(s + dx + 28) * wt;
-                }
-            }
-            float* o = dst + y * nx + x;
-            KZ_STORE4(o, __builtin_convertvector(a0, f4));
-            KZ_STORE4(o + 4, __builtin_convertvector(a1, f4));
-            KZ_STORE4(o + 8, __builtin_convertvector(a2, f4));
-            KZ_STORE4(o + 12, __builtin_convertvector(a3, f4));
-            KZ_STORE4(o + 16, __builtin_convertvector(a4, f4));
-            KZ_STORE4(o + 20, __builtin_convertvector(a5, f4));
-            KZ_STORE4(o + 24, __builtin_convertvector(a6, f4));
-            KZ_STORE4(o + 28, __builtin_convertvector(a7, f4));
+// Weighted window sum of the Gaussians: every product in double, rounded, then added to the pixel's sum in
+// row-major order of the window (starting from 0), the sum rounded to single at the end. Pixels go side by side
+// in vector lanes, each lane with the same additions in the same order as a pixel alone, so every build of it
+// (AVX-512 and AVX2 where the processor has them, chosen at run time) gives the same bits. The file is compiled
+// without contraction of a product and a sum into one fused step, which would round once instead of twice.
+//
+// The eight lanes of a vector hold pixels a stripe apart: the n = nx - 2m pixels of a row that get a window are
+// cut into eight stripes of s = ceil(n / 8) pixels, lane l holding stripe l. Each source row is turned once into
+// that layout (lanes[j][l] = row[l * s + j], in double), so the window's neighbours of a vector of pixels are
+// whole vectors of it, read without crossing their alignment. Rows of fewer than 64 such pixels take the plain
+// loop, in the same order.
+struct GaussWork {
+    int64_t s = 0, len = 0;       // stripe length, vectors of a source row in the stripe layout
+    d8* ring = nullptr;           // the k source rows of the window in the stripe layout (in store, aligned)
+    std::vector<double> store;
+    std::vector<float> row, out;  // a source row padded with zeros; a result row in stripe order
+};
+
+// Transposes 8 x 8 doubles: lane l of vector k becomes lane k of vector l.
+KZ_VEC_INLINE void transpose8(d8* v) {
+    using i8 = long long __attribute__((vector_size(64)));
+    d8 t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shuffle(v[i], v[i + 1], i8{0, 8, 2, 10, 4, 12, 6, 14});
+        t[i + 1] = __builtin_shuffle(v[i], v[i + 1], i8{1, 9, 3, 11, 5, 13, 7, 15});
+    }
+    for (int i = 0; i < 8; i += 4)
+        for (int h = 0; h < 2; ++h) {
+            u[i + h] = __builtin_shuffle(t[i + h], t[i + h + 2], i8{0, 1, 8, 9, 4, 5, 12, 13});
+            u[i + h + 2] = __builtin_shuffle(t[i + h], t[i + h + 2], i8{2, 3, 10, 11, 6, 7, 14, 15});
         }
-        for (; x + 16 <= nx - m; x += 16) {
-            d4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0;
-            for (int64_t dy = -m; dy <= m; ++dy) {
-                const double* s = ring + ((y + dy) % k) * nx + x;
-                const double* wr = w + (dy + m) * k + m;
-                for (int64_t dx = -m; dx <= m; ++dx) {
-                    const double wt = wr[dx];
-                    a0 += KZ_LOAD4D(s + dx) * wt;
-                    a1 += KZ_LOAD4D(s + dx + 4) * wt;
-                    a2 += KZ_LOAD4D(s + dx + 8) * wt;
-                    a3 += KZ_LOAD4D(s + dx + 12) * wt;
-                }
+    for (int i = 0; i < 4; ++i) {
+        v[i] = __builtin_shuffle(u[i], u[i + 4], i8{0, 1, 2, 3, 8, 9, 10, 11});
+        v[i + 4] = __builtin_shuffle(u[i], u[i + 4], i8{4, 5, 6, 7, 12, 13, 14, 15});
+    }
+}
+
+// Source row y into ring slot y % k in the stripe layout.
+template <int M>
+KZ_VEC_INLINE void stripe_row(const float* src, int64_t nx, int64_t y, GaussWork& g) {
+    constexpr int K = 2 * M + 1;
+    float* p = g.row.data();
+    std::memcpy(p, src + y * nx, static_cast<size_t>(nx) * sizeof(float));
+    d8* t = g.ring + (y % K) * g.len;
+    for (int64_t j = 0; j < g.len; j += 8) {
+        d8 v[8];
+        for (int l = 0; l < 8; ++l) v[l] = __builtin_convertvector(KZ_LOAD8(p + l * g.s + j), d8);
+        transpose8(v);
+        for (int i = 0; i < 8; ++i) t[j + i] = v[i];
+    }
+}
+
+// Eight vectors of pixels from j on: their window sums, written in row order into g.out. Along each row of the
+// window the source vectors are taken in order; each one's products with the row's weights (the same on both
+// sides of the centre) are added to the sums of the pixels that use them, each sum taking its terms in the
+// window's order.
+template <int M>
+KZ_VEC_INLINE void gauss_block(const d8* const* rows, const double* table, int64_t j, GaussWork& g) {
+    constexpr int K = 2 * M + 1;
+    d8 a[8] = {};
+#pragma GCC unroll 7
+    for (int dy = 0; dy < K; ++dy) {
+        const d8* t = rows[dy] + j;
+        d8 wt[M + 1];
+#pragma GCC unroll 4
+        for (int e = 0; e <= M; ++e) wt[e] = d8{} + table[e * e + (dy - M) * (dy - M)];
+#pragma GCC unroll 14
+        for (int k = 0; k < 8 + 2 * M; ++k) {
+            const d8 v = t[k];
+            d8 p[M + 1];
+#pragma GCC unroll 4
+            for (int e = 0; e <= M; ++e) p[e] = v * wt[e];
+            // pixel u takes source vector k as its term dx = k - u
+#pragma GCC unroll 8
+            for (int u = 7; u >= 0; --u) {
+                const int dx = k - u;
+                if (dx >= 0 && dx < K) a[u] += p[dx < M ? M - dx : dx - M];
             }
-            float* o = dst + y * nx + x;
-            KZ_STORE4(o, __builtin_convertvector(a0, f4));
-            KZ_STORE4(o + 4, __builtin_convertvector(a1, f4));
-            KZ_STORE4(o + 8, __builtin_convertvector(a2, f4));
-            KZ_STORE4(o + 12, __builtin_convertvector(a3, f4));
         }
-        for (; x + 4 <= nx - m; x += 4) {
-            d4 a0 = {0, 0, 0, 0};
-            for (int64_t dy = -m; dy <= m; ++dy) {
-                const float* s = src + (y + dy) * nx + x;
-                const double* wr = w + (dy + m) * k + m;
-                for (int64_t dx = -m; dx <= m; ++dx) a0 += __builtin_convertvector(KZ_LOAD4(s + dx), d4) * wr[dx];
+    }
+    transpose8(a);
+    for (int l = 0; l < 8; ++l) KZ_STORE8(g.out.data() + l * g.s + j, __builtin_convertvector(a[l], f8));
+}
+
+template <int M>
+KZ_VEC_INLINE void gauss_rows(KimgDims d, const double* table, const float* src, float* dst, GaussWork& g) {
+    constexpr int K = 2 * M + 1;
+    const int64_t nx = d.nx, ny = d.ny, n = nx - 2 * M;
+    if (g.s < 8) {
+        for (int64_t y = M; y < ny - M; ++y)
+            for (int64_t x = M; x < nx - M; ++x) {
+                double acc = 0.0;
+                for (int dy = -M; dy <= M; ++dy)
+                    for (int dx = -M; dx <= M; ++dx)
+                        acc += static_cast<double>(src[(y + dy) * nx + x + dx]) * table[dx * dx + dy * dy];
+                dst[y * nx + x] = static_cast<float>(acc);
             }
-            KZ_STORE4(dst + y * nx + x, __builtin_convertvector(a0, f4));
-        }
-        for (; x < nx - m; ++x) {
-            double acc = 0.0;
-            for (int64_t dy = -m; dy <= m; ++dy) {
-                const float* s = src + (y + dy) * nx + x;
-                const double* wr = w + (dy + m) * k + m;
-                for (int64_t dx = -m; dx <= m; ++dx) acc += static_cast<double>(s[dx]) * wr[dx];
-            }
-            dst[y * nx + x] = static_cast<float>(acc);
-        }
+        return;
+    }
+    for (int64_t y = 0; y < K - 1; ++y) stripe_row<M>(src, nx, y, g);
+    for (int64_t y = M; y < ny - M; ++y) {
+        stripe_row<M>(src, nx, y + M, g);
+        const d8* rows[K];
+        for (int dy = 0; dy < K; ++dy) rows[dy] = g.ring + ((y - M + dy) % K) * g.len;
+        // the last block overlaps the one before it when s is no multiple of 8: the same pixels, the same sums
+        for (int64_t j = 0; j < g.s; j += 8) gauss_block<M>(rows, table, std::min(j, g.s - 8), g);
+        std::memcpy(dst + y * nx + M, g.out.data(), static_cast<size_t>(n) * sizeof(float));
+    }
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void weighted_window(KimgDims d, int m,
+                                                                                    const double* table,
+                                                                                    const float* src, float* dst,
+                                                                                    GaussWork& g) {
+    switch (m) {
+    case 1: gauss_rows<1>(d, table, src, dst, g); break;
+    case 2: gauss_rows<2>(d, table, src, dst, g); break;
+    case 3: gauss_rows<3>(d, table, src, dst, g); break;
+    default: break;
     }
 }
 
@@ -269,12 +308,18 @@ void KZimgs_image_smooth_gauss(KimgDims dims, int type, const float* src, float*
     int m = 0;
     const double* table = kz::gauss_table(type, m);
     if (!kz::prepare(dims, m, src, dst) || !table) return;
-    const int k = 2 * m + 1;
-    double w[49];
-    for (int dy = -m; dy <= m; ++dy)
-        for (int dx = -m; dx <= m; ++dx) w[(dy + m) * k + dx + m] = table[dx * dx + dy * dy];
-    std::vector<double> ring(static_cast<size_t>(k) * static_cast<size_t>(dims.nx));
-    kz::weighted_window(dims, m, w, src, dst, ring.data());
+    kz::GaussWork g;
+    const int64_t n = int64_t{dims.nx} - 2 * m;
+    g.s = (n + 7) / 8;
+    if (g.s >= 8) {
+        g.len = (g.s + 2 * m + 7) / 8 * 8;
+        g.store.resize(static_cast<size_t>((2 * m + 1) * g.len + 1) * 8);
+        const uintptr_t at = reinterpret_cast<uintptr_t>(g.store.data());
+        g.ring = reinterpret_cast<kz::d8*>(g.store.data() + (64 - at % 64) % 64 / sizeof(double));
+        g.row.assign(static_cast<size_t>(7 * g.s + g.len), 0.0f);
+        g.out.resize(static_cast<size_t>(8 * g.s));
+    }
+    kz::weighted_window(dims, m, table, src, dst, g);
 }
 
 // Bilateral filter; a pixel whose neighbour weights all vanish keeps its source value.

@@ -68,21 +68,31 @@ bool prepare(KimgDims d, int m, const float* src, float* dst, bool whole = false
 }
 
 // Weighted window sum of the Gaussians: every product in double, rounded, then added to the pixel's sum in
-// row-major order of the window (starting from 0), the sum rounded to single at the end. Pixels go side by side
-// in vector lanes, each lane with the same additions in the same order as a pixel alone, so every build of it
-// (AVX-512 and AVX2 where the processor has them, chosen at run time) gives the same bits. The file is compiled
-// without contraction of a product and a sum into one fused step, which would round once instead of twice.
+// row-major order of the window (starting from 0), the sum rounded to single at the end. These are the results;
+// the work below gets them faster and bit for bit.
 //
 // The eight lanes of a vector hold pixels a stripe apart: the n = nx - 2m pixels of a row that get a window are
 // cut into eight stripes of s = ceil(n / 8) pixels, lane l holding stripe l. Each source row is turned once into
 // that layout (lanes[j][l] = row[l * s + j], in double), so the window's neighbours of a vector of pixels are
 // whole vectors of it, read without crossing their alignment. Rows of fewer than 64 such pixels take the plain
-// loop, in the same order.
+// loop.
+//
+// A pixel's sum is first taken the short way: the four pixels (+-a, +-d) of one weight added up, times the
+// weight, in double. Both that and the row-major sum lie within 68 units of 2^-53 of sum |pixel| x weight of the
+// exact sum; the row-major sum then lies within e = 128 x 2^-53 x (largest |pixel| of the window's rows) x (sum of
+// the weights) of the short one. Where the short sum minus e and plus e round to the same single (same bits,
+// not NaN), the row-major sum rounds to it too, rounding being monotonic. The other pixels (results next to a
+// rounding boundary of single, next to zero, or not finite) get the row-major sum itself, in the same vector
+// lanes. Every build of it (AVX-512 and AVX2 where the processor has them, chosen at run time, and the plain
+// one) gives the same bits; the file is compiled without contraction of a product and a sum into one fused step,
+// which would round once instead of twice.
 struct GaussWork {
     int64_t s = 0, len = 0;       // stripe length, vectors of a source row in the stripe layout
     d8* ring = nullptr;           // the k source rows of the window in the stripe layout (in store, aligned)
+    d8* pairs = nullptr;          // rows y - d plus y + d of the window, d = 1..m, in the stripe layout
     std::vector<double> store;
     std::vector<float> row, out;  // a source row padded with zeros; a result row in stripe order
+    std::vector<float> row_max;   // largest |pixel| of each source row
 };
 
 // Transposes 8 x 8 doubles: lane l of vector k becomes lane k of vector l.
@@ -104,47 +114,75 @@ KZ_VEC_INLINE void transpose8(d8* v) {
     }
 }
 
-// Source row y into ring slot y % k in the stripe layout.
+// Source row y into ring slot y % k in the stripe layout, and its largest |pixel|. The row four rows on is
+// fetched into the cache meanwhile.
 template <int M>
-KZ_VEC_INLINE void stripe_row(const float* src, int64_t nx, int64_t y, GaussWork& g) {
+KZ_VEC_INLINE void stripe_row(const float* src, int64_t nx, int64_t ny, int64_t y, GaussWork& g) {
     constexpr int K = 2 * M + 1;
+    using i8x32 = int32_t __attribute__((vector_size(32)));
+    if (y + 4 < ny)
+        for (int64_t x = 0; x < nx; x += 16) __builtin_prefetch(src + (y + 4) * nx + x);
     float* p = g.row.data();
     std::memcpy(p, src + y * nx, static_cast<size_t>(nx) * sizeof(float));
-    d8* t = g.ring + (y % K) * g.len;
+    f8 top = {};
+    for (int64_t x = 0; x < nx; x += 8) {
+        const f8 v = reinterpret_cast<f8>(reinterpret_cast<i8x32>(KZ_LOAD8(p + x)) & 0x7fffffff);
+        top = KZ_VMAX(top, v);  // NaN never taken
+    }
+    float t = 0.0f;
+    for (int l = 0; l < 8; ++l) t = KZ_VMAX(t, top[l]);
+    g.row_max[static_cast<size_t>(y)] = t;
+    d8* r = g.ring + (y % K) * g.len;
     for (int64_t j = 0; j < g.len; j += 8) {
         d8 v[8];
         for (int l = 0; l < 8; ++l) v[l] = __builtin_convertvector(KZ_LOAD8(p + l * g.s + j), d8);
         transpose8(v);
-        for (int i = 0; i < 8; ++i) t[j + i] = v[i];
+        for (int i = 0; i < 8; ++i) r[j + i] = v[i];
     }
 }
 
-// Eight vectors of pixels from j on: their window sums, written in row order into g.out. Along each row of the
-// window the source vectors are taken in order; each one's products with the row's weights (the same on both
-// sides of the centre) are added to the sums of the pixels that use them, each sum taking its terms in the
-// window's order.
+// The row-major sum of the pixel vector whose window starts at vector c of the window's rows.
 template <int M>
-KZ_VEC_INLINE void gauss_block(const d8* const* rows, const double* table, int64_t j, GaussWork& g) {
+KZ_VEC_INLINE void row_major_sum(const d8* const* rows, const double* table, int64_t c, d8& acc) {
     constexpr int K = 2 * M + 1;
-    d8 a[8] = {};
-#pragma GCC unroll 7
-    for (int dy = 0; dy < K; ++dy) {
-        const d8* t = rows[dy] + j;
-        d8 wt[M + 1];
-#pragma GCC unroll 4
-        for (int e = 0; e <= M; ++e) wt[e] = d8{} + table[e * e + (dy - M) * (dy - M)];
-#pragma GCC unroll 14
-        for (int k = 0; k < 8 + 2 * M; ++k) {
-            const d8 v = t[k];
-            d8 p[M + 1];
-#pragma GCC unroll 4
-            for (int e = 0; e <= M; ++e) p[e] = v * wt[e];
-            // pixel u takes source vector k as its term dx = k - u
+    acc = d8{};
+    for (int dy = 0; dy < K; ++dy)
+        for (int dx = 0; dx < K; ++dx) acc += rows[dy][c + dx] * table[(dx - M) * (dx - M) + (dy - M) * (dy - M)];
+}
+
+// Eight vectors of pixels from j on: their sums, written in row order into g.out. pairs[d] is the row of the
+// window's rows y - d plus y + d (pairs[0] the row y itself); w[d * (m + 1) + a] the weight at distance (a, d).
+template <int M>
+KZ_VEC_INLINE void gauss_block(const d8* const* rows, const d8* const* pairs, const double* table, const d8* w,
+                               const d8& e, int64_t j, GaussWork& g) {
+    using i8x32 = int32_t __attribute__((vector_size(32)));
+    d8 a[8];
+    i8x32 bad = {};
 #pragma GCC unroll 8
-            for (int u = 7; u >= 0; --u) {
-                const int dx = k - u;
-                if (dx >= 0 && dx < K) a[u] += p[dx < M ? M - dx : dx - M];
+    for (int u = 0; u < 8; ++u) {
+        const int64_t c = j + u + M;
+        d8 acc = pairs[0][c] * w[0];
+#pragma GCC unroll 4
+        for (int d = 0; d <= M; ++d)
+#pragma GCC unroll 4
+            for (int k = 0; k <= M; ++k) {
+                if (d == 0 && k == 0) continue;
+                const d8 h = k == 0 ? pairs[d][c] : pairs[d][c - k] + pairs[d][c + k];
+                acc += h * w[d * (M + 1) + k];
             }
+        const f8 lo = __builtin_convertvector(acc - e, f8), hi = __builtin_convertvector(acc + e, f8);
+        bad |= (reinterpret_cast<i8x32>(lo) != reinterpret_cast<i8x32>(hi)) | (lo != lo);
+        a[u] = acc;
+    }
+    int any = 0;
+    for (int l = 0; l < 8; ++l) any |= bad[l];
+    if (any) {
+        for (int u = 0; u < 8; ++u) {
+            const f8 lo = __builtin_convertvector(a[u] - e, f8), hi = __builtin_convertvector(a[u] + e, f8);
+            const i8x32 b = (reinterpret_cast<i8x32>(lo) != reinterpret_cast<i8x32>(hi)) | (lo != lo);
+            int some = 0;
+            for (int l = 0; l < 8; ++l) some |= b[l];
+            if (some) row_major_sum<M>(rows, table, j + u, a[u]);
         }
     }
     transpose8(a);
@@ -166,13 +204,30 @@ KZ_VEC_INLINE void gauss_rows(KimgDims d, const double* table, const float* src,
             }
         return;
     }
-    for (int64_t y = 0; y < K - 1; ++y) stripe_row<M>(src, nx, y, g);
+    d8 w[(M + 1) * (M + 1)];
+    double weights = 0.0;
+    for (int dd = 0; dd <= M; ++dd)
+        for (int k = 0; k <= M; ++k) {
+            w[dd * (M + 1) + k] = d8{} + table[dd * dd + k * k];
+            weights += table[dd * dd + k * k] * (dd ? 2 : 1) * (k ? 2 : 1);
+        }
+    for (int64_t y = 0; y < K - 1; ++y) stripe_row<M>(src, nx, ny, y, g);
     for (int64_t y = M; y < ny - M; ++y) {
-        stripe_row<M>(src, nx, y + M, g);
+        stripe_row<M>(src, nx, ny, y + M, g);
         const d8* rows[K];
         for (int dy = 0; dy < K; ++dy) rows[dy] = g.ring + ((y - M + dy) % K) * g.len;
+        const d8* pairs[M + 1];
+        pairs[0] = rows[M];
+        float top = 0.0f;
+        for (int dy = 0; dy < K; ++dy) top = KZ_VMAX(top, g.row_max[static_cast<size_t>(y - M + dy)]);
+        for (int dd = 1; dd <= M; ++dd) {
+            d8* pr = g.pairs + (dd - 1) * g.len;
+            for (int64_t i = 0; i < g.len; ++i) pr[i] = rows[M - dd][i] + rows[M + dd][i];
+            pairs[dd] = pr;
+        }
+        const d8 e = d8{} + (static_cast<double>(top) * weights * 0x1p-46 + 0x1p-1000);
         // the last block overlaps the one before it when s is no multiple of 8: the same pixels, the same sums
-        for (int64_t j = 0; j < g.s; j += 8) gauss_block<M>(rows, table, std::min(j, g.s - 8), g);
+        for (int64_t j = 0; j < g.s; j += 8) gauss_block<M>(rows, pairs, table, w, e, std::min(j, g.s - 8), g);
         std::memcpy(dst + y * nx + M, g.out.data(), static_cast<size_t>(n) * sizeof(float));
     }
 }
@@ -313,10 +368,12 @@ void KZimgs_image_smooth_gauss(KimgDims dims, int type, const float* src, float*
     g.s = (n + 7) / 8;
     if (g.s >= 8) {
         g.len = (g.s + 2 * m + 7) / 8 * 8;
-        g.store.resize(static_cast<size_t>((2 * m + 1) * g.len + 1) * 8);
+        g.store.resize(static_cast<size_t>((3 * m + 1) * g.len + 1) * 8);
         const uintptr_t at = reinterpret_cast<uintptr_t>(g.store.data());
         g.ring = reinterpret_cast<kz::d8*>(g.store.data() + (64 - at % 64) % 64 / sizeof(double));
-        g.row.assign(static_cast<size_t>(7 * g.s + g.len), 0.0f);
+        g.pairs = g.ring + (2 * m + 1) * g.len;
+        g.row.assign(static_cast<size_t>(7 * g.s + g.len + 8), 0.0f);
+        g.row_max.resize(static_cast<size_t>(dims.ny));
         g.out.resize(static_cast<size_t>(8 * g.s));
     }
     kz::weighted_window(dims, m, table, src, dst, g);

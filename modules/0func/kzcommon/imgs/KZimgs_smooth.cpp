@@ -78,14 +78,13 @@ bool prepare(KimgDims d, int m, const float* src, float* dst, bool whole = false
 // loop.
 //
 // A pixel's sum is first taken the short way: the four pixels (+-a, +-d) of one weight added up, times the
-// weight, in double. Both that and the row-major sum lie within 68 units of 2^-53 of sum |pixel| x weight of the
-// exact sum; the row-major sum then lies within e = 128 x 2^-53 x (largest |pixel| of the window's rows) x (sum of
+// weight, in double (products and sums fused where the processor can). Both that and the row-major sum lie
+// within 68 units of 2^-53 of sum |pixel| x weight of the exact sum; the row-major sum then lies within e = 128 x 2^-53 x (largest |pixel| of the window's rows) x (sum of
 // the weights) of the short one. Where the short sum minus e and plus e round to the same single (same bits,
 // not NaN), the row-major sum rounds to it too, rounding being monotonic. The other pixels (results next to a
 // rounding boundary of single, next to zero, or not finite) get the row-major sum itself, in the same vector
 // lanes. Every build of it (AVX-512 and AVX2 where the processor has them, chosen at run time, and the plain
-// one) gives the same bits; the file is compiled without contraction of a product and a sum into one fused step,
-// which would round once instead of twice.
+// one) gives the same bits.
 struct GaussWork {
     int64_t s = 0, len = 0;       // stripe length, vectors of a source row in the stripe layout
     d8* ring = nullptr;           // the k source rows of the window in the stripe layout (in store, aligned)
@@ -95,22 +94,22 @@ struct GaussWork {
     std::vector<float> row_max;   // largest |pixel| of each source row
 };
 
-// Transposes 8 x 8 doubles: lane l of vector k becomes lane k of vector l.
-KZ_VEC_INLINE void transpose8(d8* v) {
-    using i8 = long long __attribute__((vector_size(64)));
-    d8 t[8], u[8];
+// Transposes 8 x 8 floats: lane l of vector k becomes lane k of vector l.
+KZ_VEC_INLINE void transpose8(f8* v) {
+    using i8 = int32_t __attribute__((vector_size(32)));
+    f8 t[8], u[8];
     for (int i = 0; i < 8; i += 2) {
-        t[i] = __builtin_shuffle(v[i], v[i + 1], i8{0, 8, 2, 10, 4, 12, 6, 14});
-        t[i + 1] = __builtin_shuffle(v[i], v[i + 1], i8{1, 9, 3, 11, 5, 13, 7, 15});
+        t[i] = __builtin_shuffle(v[i], v[i + 1], i8{0, 8, 1, 9, 4, 12, 5, 13});
+        t[i + 1] = __builtin_shuffle(v[i], v[i + 1], i8{2, 10, 3, 11, 6, 14, 7, 15});
     }
     for (int i = 0; i < 8; i += 4)
         for (int h = 0; h < 2; ++h) {
-            u[i + h] = __builtin_shuffle(t[i + h], t[i + h + 2], i8{0, 1, 8, 9, 4, 5, 12, 13});
-            u[i + h + 2] = __builtin_shuffle(t[i + h], t[i + h + 2], i8{2, 3, 10, 11, 6, 7, 14, 15});
+            u[i + 2 * h] = __builtin_shuffle(t[i + h], t[i + h + 2], i8{0, 1, 8, 9, 4, 5, 12, 13});
+            u[i + 2 * h + 1] = __builtin_shuffle(t[i + h], t[i + h + 2], i8{2, 3, 10, 11, 6, 7, 14, 15});
         }
-    for (int i = 0; i < 4; ++i) {
-        v[i] = __builtin_shuffle(u[i], u[i + 4], i8{0, 1, 2, 3, 8, 9, 10, 11});
-        v[i + 4] = __builtin_shuffle(u[i], u[i + 4], i8{4, 5, 6, 7, 12, 13, 14, 15});
+    for (int k = 0; k < 4; ++k) {
+        v[k] = __builtin_shuffle(u[k], u[k + 4], i8{0, 1, 2, 3, 8, 9, 10, 11});
+        v[k + 4] = __builtin_shuffle(u[k], u[k + 4], i8{4, 5, 6, 7, 12, 13, 14, 15});
     }
 }
 
@@ -134,12 +133,16 @@ KZ_VEC_INLINE void stripe_row(const float* src, int64_t nx, int64_t ny, int64_t 
     g.row_max[static_cast<size_t>(y)] = t;
     d8* r = g.ring + (y % K) * g.len;
     for (int64_t j = 0; j < g.len; j += 8) {
-        d8 v[8];
-        for (int l = 0; l < 8; ++l) v[l] = __builtin_convertvector(KZ_LOAD8(p + l * g.s + j), d8);
+        f8 v[8];
+        for (int l = 0; l < 8; ++l) v[l] = KZ_LOAD8(p + l * g.s + j);
         transpose8(v);
-        for (int i = 0; i < 8; ++i) r[j + i] = v[i];
+        for (int i = 0; i < 8; ++i) r[j + i] = __builtin_convertvector(v[i], d8);
     }
 }
+
+// A product kept apart from the sum it goes into: the compiler may not fuse them into one step (which rounds
+// once instead of twice), as it may elsewhere in this file.
+#define KZ_ROUNDED(p) __asm__("" : "+m"(p))
 
 // The row-major sum of the pixel vector whose window starts at vector c of the window's rows.
 template <int M>
@@ -147,7 +150,11 @@ KZ_VEC_INLINE void row_major_sum(const d8* const* rows, const double* table, int
     constexpr int K = 2 * M + 1;
     acc = d8{};
     for (int dy = 0; dy < K; ++dy)
-        for (int dx = 0; dx < K; ++dx) acc += rows[dy][c + dx] * table[(dx - M) * (dx - M) + (dy - M) * (dy - M)];
+        for (int dx = 0; dx < K; ++dx) {
+            d8 p = rows[dy][c + dx] * table[(dx - M) * (dx - M) + (dy - M) * (dy - M)];
+            KZ_ROUNDED(p);
+            acc += p;
+        }
 }
 
 // Eight vectors of pixels from j on: their sums, written in row order into g.out. pairs[d] is the row of the
@@ -185,8 +192,10 @@ KZ_VEC_INLINE void gauss_block(const d8* const* rows, const d8* const* pairs, co
             if (some) row_major_sum<M>(rows, table, j + u, a[u]);
         }
     }
-    transpose8(a);
-    for (int l = 0; l < 8; ++l) KZ_STORE8(g.out.data() + l * g.s + j, __builtin_convertvector(a[l], f8));
+    f8 o[8];
+    for (int u = 0; u < 8; ++u) o[u] = __builtin_convertvector(a[u], f8);
+    transpose8(o);
+    for (int l = 0; l < 8; ++l) KZ_STORE8(g.out.data() + l * g.s + j, o[l]);
 }
 
 template <int M>
@@ -198,8 +207,11 @@ KZ_VEC_INLINE void gauss_rows(KimgDims d, const double* table, const float* src,
             for (int64_t x = M; x < nx - M; ++x) {
                 double acc = 0.0;
                 for (int dy = -M; dy <= M; ++dy)
-                    for (int dx = -M; dx <= M; ++dx)
-                        acc += static_cast<double>(src[(y + dy) * nx + x + dx]) * table[dx * dx + dy * dy];
+                    for (int dx = -M; dx <= M; ++dx) {
+                        double p = static_cast<double>(src[(y + dy) * nx + x + dx]) * table[dx * dx + dy * dy];
+                        KZ_ROUNDED(p);
+                        acc += p;
+                    }
                 dst[y * nx + x] = static_cast<float>(acc);
             }
         return;

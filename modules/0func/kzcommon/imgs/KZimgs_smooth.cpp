@@ -113,31 +113,36 @@ KZ_VEC_INLINE void transpose8(f8* v) {
     }
 }
 
-// Source row y into ring slot y % k in the stripe layout, and its largest |pixel|. The row four rows on is
-// fetched into the cache meanwhile.
+// Source row y into ring slot y % k in the stripe layout, and its largest |pixel|. Lanes whose part lies inside
+// the row read it in place, the others a copy padded with zeros. The row four rows on is fetched into the cache
+// meanwhile.
 template <int M>
 KZ_VEC_INLINE void stripe_row(const float* src, int64_t nx, int64_t ny, int64_t y, GaussWork& g) {
     constexpr int K = 2 * M + 1;
     using i8x32 = int32_t __attribute__((vector_size(32)));
     if (y + 4 < ny)
         for (int64_t x = 0; x < nx; x += 16) __builtin_prefetch(src + (y + 4) * nx + x);
-    float* p = g.row.data();
-    std::memcpy(p, src + y * nx, static_cast<size_t>(nx) * sizeof(float));
+    const float* row = src + y * nx;
+    int inside = 0;  // lanes 0 .. inside - 1 read the row in place
+    while (inside < 8 && inside * g.s + g.len <= nx) ++inside;
+    const int64_t from = inside * g.s;
+    std::memcpy(g.row.data() + from, row + from, static_cast<size_t>(nx - from) * sizeof(float));
+    const float* lane[8];
+    for (int l = 0; l < 8; ++l) lane[l] = (l < inside ? row : g.row.data()) + l * g.s;
     f8 top = {};
-    for (int64_t x = 0; x < nx; x += 8) {
-        const f8 v = reinterpret_cast<f8>(reinterpret_cast<i8x32>(KZ_LOAD8(p + x)) & 0x7fffffff);
-        top = KZ_VMAX(top, v);  // NaN never taken
+    d8* r = g.ring + (y % K) * g.len;
+    for (int64_t j = 0; j < g.len; j += 8) {
+        f8 v[8];
+        for (int l = 0; l < 8; ++l) {
+            v[l] = KZ_LOAD8(lane[l] + j);
+            top = KZ_VMAX(top, reinterpret_cast<f8>(reinterpret_cast<i8x32>(v[l]) & 0x7fffffff));  // never NaN
+        }
+        transpose8(v);
+        for (int i = 0; i < 8; ++i) r[j + i] = __builtin_convertvector(v[i], d8);
     }
     float t = 0.0f;
     for (int l = 0; l < 8; ++l) t = KZ_VMAX(t, top[l]);
     g.row_max[static_cast<size_t>(y)] = t;
-    d8* r = g.ring + (y % K) * g.len;
-    for (int64_t j = 0; j < g.len; j += 8) {
-        f8 v[8];
-        for (int l = 0; l < 8; ++l) v[l] = KZ_LOAD8(p + l * g.s + j);
-        transpose8(v);
-        for (int i = 0; i < 8; ++i) r[j + i] = __builtin_convertvector(v[i], d8);
-    }
 }
 
 // A product kept apart from the sum it goes into: the compiler may not fuse them into one step (which rounds
@@ -157,11 +162,11 @@ KZ_VEC_INLINE void row_major_sum(const d8* const* rows, const double* table, int
         }
 }
 
-// Eight vectors of pixels from j on: their sums, written in row order into g.out. pairs[d] is the row of the
+// Eight vectors of pixels from j on: their sums, written in row order (lane l from out[l] on). pairs[d] is the row of the
 // window's rows y - d plus y + d (pairs[0] the row y itself); w[d * (m + 1) + a] the weight at distance (a, d).
 template <int M>
 KZ_VEC_INLINE void gauss_block(const d8* const* rows, const d8* const* pairs, const double* table, const d8* w,
-                               const d8& e, int64_t j, GaussWork& g) {
+                               const d8& e, int64_t j, float* const* out) {
     using i8x32 = int32_t __attribute__((vector_size(32)));
     d8 a[8];
     i8x32 bad = {};
@@ -195,7 +200,7 @@ KZ_VEC_INLINE void gauss_block(const d8* const* rows, const d8* const* pairs, co
     f8 o[8];
     for (int u = 0; u < 8; ++u) o[u] = __builtin_convertvector(a[u], f8);
     transpose8(o);
-    for (int l = 0; l < 8; ++l) KZ_STORE8(g.out.data() + l * g.s + j, o[l]);
+    for (int l = 0; l < 8; ++l) KZ_STORE8(out[l] + j, o[l]);
 }
 
 template <int M>
@@ -239,8 +244,14 @@ KZ_VEC_INLINE void gauss_rows(KimgDims d, const double* table, const float* src,
         }
         const d8 e = d8{} + (static_cast<double>(top) * weights * 0x1p-46 + 0x1p-1000);
         // the last block overlaps the one before it when s is no multiple of 8: the same pixels, the same sums
-        for (int64_t j = 0; j < g.s; j += 8) gauss_block<M>(rows, pairs, table, w, e, std::min(j, g.s - 8), g);
-        std::memcpy(dst + y * nx + M, g.out.data(), static_cast<size_t>(n) * sizeof(float));
+        // lanes whose stripe lies inside the row write it in place, the others into g.out, copied after
+        float* out[8];
+        for (int l = 0; l < 8; ++l) out[l] = (l * g.s + g.s <= n ? dst + y * nx + M : g.out.data()) + l * g.s;
+        for (int64_t j = 0; j < g.s; j += 8) gauss_block<M>(rows, pairs, table, w, e, std::min(j, g.s - 8), out);
+        for (int64_t l = 0; l < 8; ++l)
+            if (l * g.s + g.s > n && l * g.s < n)
+                std::memcpy(dst + y * nx + M + l * g.s, g.out.data() + l * g.s,
+                            static_cast<size_t>(n - l * g.s) * sizeof(float));
     }
 }
 

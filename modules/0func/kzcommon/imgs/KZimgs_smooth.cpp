@@ -169,22 +169,27 @@ KZ_VEC_INLINE void gauss_block(const d8* const* rows, const d8* const* pairs, co
                                const d8& e, int64_t j, float* const* out) {
     using i8x32 = int32_t __attribute__((vector_size(32)));
     d8 a[8];
+    // row by row of the window, each vector of the row read once for the eight sums
+#pragma GCC unroll 4
+    for (int d = 0; d <= M; ++d) {
+        d8 p[8 + 2 * M];
+#pragma GCC unroll 14
+        for (int i = 0; i < 8 + 2 * M; ++i) p[i] = pairs[d][j + i];
+#pragma GCC unroll 8
+        for (int u = 0; u < 8; ++u) {
+            if (d == 0)
+                a[u] = p[u + M] * w[0];
+            else
+                a[u] += p[u + M] * w[d * (M + 1)];
+#pragma GCC unroll 4
+            for (int k = 1; k <= M; ++k) a[u] += (p[u + M - k] + p[u + M + k]) * w[d * (M + 1) + k];
+        }
+    }
     i8x32 bad = {};
 #pragma GCC unroll 8
     for (int u = 0; u < 8; ++u) {
-        const int64_t c = j + u + M;
-        d8 acc = pairs[0][c] * w[0];
-#pragma GCC unroll 4
-        for (int d = 0; d <= M; ++d)
-#pragma GCC unroll 4
-            for (int k = 0; k <= M; ++k) {
-                if (d == 0 && k == 0) continue;
-                const d8 h = k == 0 ? pairs[d][c] : pairs[d][c - k] + pairs[d][c + k];
-                acc += h * w[d * (M + 1) + k];
-            }
-        const f8 lo = __builtin_convertvector(acc - e, f8), hi = __builtin_convertvector(acc + e, f8);
+        const f8 lo = __builtin_convertvector(a[u] - e, f8), hi = __builtin_convertvector(a[u] + e, f8);
         bad |= (reinterpret_cast<i8x32>(lo) != reinterpret_cast<i8x32>(hi)) | (lo != lo);
-        a[u] = acc;
     }
     int any = 0;
     for (int l = 0; l < 8; ++l) any |= bad[l];

@@ -340,6 +340,8 @@ __attribute__((target_clones("avx2", "default"))) void median_rows(KimgDims dims
         const float* a = src + (y - 1) * nx;
         const float* b = a + nx;
         const float* c = b + nx;
+        if (y + 5 < ny)  // the row four rows on, into the cache meanwhile
+            for (int64_t x = 0; x < nx; x += 16) __builtin_prefetch(src + (y + 5) * nx + x);
         int64_t x = 0;
         for (; x + 8 <= nx; x += 8) {
             f8 p = KZ_LOAD8(a + x), q = KZ_LOAD8(b + x), r = KZ_LOAD8(c + x);

@@ -185,25 +185,29 @@ KZ_VEC_INLINE void gauss_block(const d8* const* rows, const d8* const* pairs, co
             for (int k = 1; k <= M; ++k) a[u] += (p[u + M - k] + p[u + M + k]) * w[d * (M + 1) + k];
         }
     }
+    // where the sum minus e rounds as the sum plus e, that is the result
+    f8 o[8];
     i8x32 bad = {};
 #pragma GCC unroll 8
     for (int u = 0; u < 8; ++u) {
-        const f8 lo = __builtin_convertvector(a[u] - e, f8), hi = __builtin_convertvector(a[u] + e, f8);
-        bad |= (reinterpret_cast<i8x32>(lo) != reinterpret_cast<i8x32>(hi)) | (lo != lo);
+        o[u] = __builtin_convertvector(a[u] - e, f8);
+        const f8 hi = __builtin_convertvector(a[u] + e, f8);
+        bad |= (reinterpret_cast<i8x32>(o[u]) != reinterpret_cast<i8x32>(hi)) | (hi != hi);
     }
     int any = 0;
     for (int l = 0; l < 8; ++l) any |= bad[l];
     if (any) {
         for (int u = 0; u < 8; ++u) {
-            const f8 lo = __builtin_convertvector(a[u] - e, f8), hi = __builtin_convertvector(a[u] + e, f8);
-            const i8x32 b = (reinterpret_cast<i8x32>(lo) != reinterpret_cast<i8x32>(hi)) | (lo != lo);
+            const f8 hi = __builtin_convertvector(a[u] + e, f8);
+            const i8x32 b = (reinterpret_cast<i8x32>(o[u]) != reinterpret_cast<i8x32>(hi)) | (hi != hi);
             int some = 0;
             for (int l = 0; l < 8; ++l) some |= b[l];
-            if (some) row_major_sum<M>(rows, table, j + u, a[u]);
+            if (some) {
+                row_major_sum<M>(rows, table, j + u, a[u]);
+                o[u] = __builtin_convertvector(a[u], f8);
+            }
         }
     }
-    f8 o[8];
-    for (int u = 0; u < 8; ++u) o[u] = __builtin_convertvector(a[u], f8);
     transpose8(o);
     for (int l = 0; l < 8; ++l) KZ_STORE8(out[l] + j, o[l]);
 }

@@ -50,7 +50,9 @@ struct Volume {
     }
 };
 
+// Every benchmark starts here: OpenCV is set to one thread before any of its runs, not only after the first.
 const Volume& vol() {
+    cv::setNumThreads(1);
     static const Volume v;
     return v;
 }

@@ -11,6 +11,7 @@
 
 #include "imgs/KZimgs.h"
 #include "misc/KZmisc.h"
+#include "misc/KZthreads.h"
 #include "err.h"
 #include "fld.h"
 #include "geom/KZgeom.h"
@@ -124,13 +125,27 @@ int KZfunc_roi_effect_3dfilter(OMobj_id in_org, OMobj_id in_ctm, OMobj_id in_fil
     const int64_t nbits = rb * ny * nzg;
     const int64_t side = std::max<int64_t>({nx, ny, nzg});
 
+    // Planes are filtered on all threads, one plane per thread at a time, each thread in buffers of its own (one
+    // thread when there is no memory for more).
+    int threads = std::max(1, kz::thread_count());
+    const size_t area = static_cast<size_t>(side * side);
     std::vector<float> a, b, e;
     std::vector<double> xs, ys, zs;
     std::vector<unsigned char> bits;
     try {
-        a.resize(static_cast<size_t>(side * side));
-        b.resize(a.size());
-        e.resize(a.size());
+        try {
+            a.resize(area * static_cast<size_t>(threads));
+            b.resize(a.size());
+            e.resize(a.size());
+        } catch (const std::bad_alloc&) {
+            threads = 1;
+            std::vector<float>().swap(a);
+            std::vector<float>().swap(b);
+            std::vector<float>().swap(e);
+            a.resize(area);
+            b.resize(area);
+            e.resize(area);
+        }
         xs.resize(static_cast<size_t>(nx));
         ys.resize(static_cast<size_t>(ny));
         zs.resize(static_cast<size_t>(nzg));
@@ -172,19 +187,31 @@ int KZfunc_roi_effect_3dfilter(OMobj_id in_org, OMobj_id in_ctm, OMobj_id in_fil
         StatusRange progress(pass.from, pass.to);
         std::memset(bits.data(), 0, bits.size());
         const KimgDims pd{pass.w, pass.h, 1};
-        for (int32_t p = 0; p < pass.planes; ++p) {
-            KZimgs_image_s2float_custom(pass.axis, p, k, s.clamp, s.clampval, ctd, box, pm, ct, range, a.data());
-            const float* plane = a.data();
-            if (s.process != 0) {
-                KZimgs_image_smooth_gauss(pd, s.smooth, a.data(), b.data());
-                KZimgs_image_edge_laplace(pd, s.edge, b.data(), e.data());
-                KZimgs_image_merge_added(pd, s.merge, &weight, a.data(), frange, e.data(), b.data());
-                plane = b.data();
-            }
-            KZimgs_image_f2bit_volume_custom(gridd, pass.axis, p, plane, window[0], window[1], bits.data());
-            if (p % 5 == 0) {
-                int stop = 0;
-                OMstatus_check(static_cast<int>(static_cast<int64_t>(p) * 100 / pass.planes), nullptr, &stop);
+        // A round filters up to one plane per thread; its planes then go into the bit volume here, in order.
+        for (int32_t p0 = 0; p0 < pass.planes; p0 += threads) {
+            const int round = static_cast<int>(std::min<int64_t>(threads, pass.planes - p0));
+            kz::run_parts(round, round, [&](int64_t first, int64_t end, int) {
+                for (int64_t q = first; q < end; ++q) {
+                    float* qa = a.data() + area * static_cast<size_t>(q);
+                    float* qb = b.data() + area * static_cast<size_t>(q);
+                    float* qe = e.data() + area * static_cast<size_t>(q);
+                    KZimgs_image_s2float_custom(pass.axis, p0 + static_cast<int32_t>(q), k, s.clamp, s.clampval, ctd,
+                                                box, pm, ct, range, qa);
+                    if (s.process != 0) {
+                        KZimgs_image_smooth_gauss(pd, s.smooth, qa, qb);
+                        KZimgs_image_edge_laplace(pd, s.edge, qb, qe);
+                        KZimgs_image_merge_added(pd, s.merge, &weight, qa, frange, qe, qb);
+                    }
+                }
+            });
+            for (int q = 0; q < round; ++q) {
+                const int32_t p = p0 + q;
+                const float* plane = (s.process != 0 ? b.data() : a.data()) + area * static_cast<size_t>(q);
+                KZimgs_image_f2bit_volume_custom(gridd, pass.axis, p, plane, window[0], window[1], bits.data());
+                if (p % 5 == 0) {
+                    int stop = 0;
+                    OMstatus_check(static_cast<int>(static_cast<int64_t>(p) * 100 / pass.planes), nullptr, &stop);
+                }
             }
         }
         if (KZvols_files_roibit_write(pass.path, grid, k, xs.data(), ys.data(), zs.data(), bits.data()) != 1)

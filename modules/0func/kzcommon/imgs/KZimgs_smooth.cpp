@@ -16,18 +16,18 @@ namespace kz {
 namespace {
 
 using f4 = float __attribute__((vector_size(16)));
-using d4 = double __attribute__((vector_size(32)));
 using f8 = float __attribute__((vector_size(32)));
 // Unaligned views of float and double arrays.
 using f4u = float __attribute__((vector_size(16), aligned(4), may_alias));
 using f8u = float __attribute__((vector_size(32), aligned(4), may_alias));
-using d4u = double __attribute__((vector_size(32), aligned(8), may_alias));
+using d8 = double __attribute__((vector_size(64)));
+using d8u = double __attribute__((vector_size(64), aligned(8), may_alias));
 
 #define KZ_LOAD4(p) (*reinterpret_cast<const f4u*>(p))
 #define KZ_STORE4(p, v) (*reinterpret_cast<f4u*>(p) = (v))
 #define KZ_LOAD8(p) (*reinterpret_cast<const f8u*>(p))
 #define KZ_STORE8(p, v) (*reinterpret_cast<f8u*>(p) = (v))
-#define KZ_LOAD4D(p) (*reinterpret_cast<const d4u*>(p))
+#define KZ_LOAD8D(p) (*reinterpret_cast<const d8u*>(p))
 // Element-wise for vectors, as for scalars.
 #define KZ_VMIN(a, b) ((b) < (a) ? (b) : (a))
 #define KZ_VMAX(a, b) ((a) < (b) ? (b) : (a))
@@ -67,86 +67,211 @@ bool prepare(KimgDims d, int m, const float* src, float* dst, bool whole = false
     return true;
 }
 
-// Weighted window sum, products and sum in double, rounded to single, window in row-major order.
-// Sixteen pixels go side by side in independent accumulators, each pixel with the same order of
-// additions as alone; the AVX2 build of it is chosen at run time where the processor has it.
-// ring holds k rows of nx doubles: the source rows of the window, converted once per row.
-__attribute__((target_clones("avx2", "default"))) void weighted_window(KimgDims d, int m, const double* w,
-                                                                         const float* src, float* dst, double* ring) {
-    const int64_t nx = d.nx, ny = d.ny, k = 2 * m + 1;
-    auto convert_row = [&](int64_t row) {
-        double* r = ring + (row % k) * nx;
-        const float* s = src + row * nx;
-        for (int64_t x = 0; x < nx; ++x) r[x] = s[x];
-    };
-    for (int64_t row = 0; row < k - 1 && row < ny; ++row) convert_row(row);
-    for (int64_t y = m; y < ny - m; ++y) {
-        convert_row(y + m);
-        int64_t x = m;
-        for (; x + 32 <= nx - m; x += 32) {
-            d4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
-            for (int64_t dy = -m; dy <= m; ++dy) {
-                const double* s = ring + ((y + dy) % k) * nx + x;
-                const double* wr = w + (dy + m) * k + m;
-                for (int64_t dx = -m; dx <= m; ++dx) {
-                    const double wt = wr[dx];
-                    a0 += KZ_LOAD4D(s + dx) * wt;
-                    a1 += KZ_LOAD4D(s + dx + 4) * wt;
-                    a2 += KZ_LOAD4D(s + dx + 8) * wt;
-                    a3 += KZ_LOAD4D(s + dx + 12) * wt;
-                    a4 += KZ_LOAD4D(s + dx + 16) * wt;
-                    a5 += KZ_LOAD4D(s + dx + 20) * wt;
-                    a6 += KZ_LOAD4D(s + dx + 24) * wt;
-                    a7 += KZ_LOAD4D(s + dx + 28) * wt;
-                }
-            }
-            float* o = dst + y * nx + x;
-            KZ_STORE4(o, __builtin_convertvector(a0, f4));
-            KZ_STORE4(o + 4, __builtin_convertvector(a1, f4));
-            KZ_STORE4(o + 8, __builtin_convertvector(a2, f4));
-            KZ_STORE4(o + 12, __builtin_convertvector(a3, f4));
-            KZ_STORE4(o + 16, __builtin_convertvector(a4, f4));
-            KZ_STORE4(o + 20, __builtin_convertvector(a5, f4));
-            KZ_STORE4(o + 24, __builtin_convertvector(a6, f4));
-            KZ_STORE4(o + 28, __builtin_convertvector(a7, f4));
+// Weighted window sum of the Gaussians: every product in double, rounded, then added to the pixel's sum in
+// row-major order of the window (starting from 0), the sum rounded to single at the end. These are the results;
+// the work below gets them faster and bit for bit.
+//
+// The eight lanes of a vector hold pixels a stripe apart: the n = nx - 2m pixels of a row that get a window are
+// cut into eight stripes of s = ceil(n / 8) pixels, lane l holding stripe l. Each source row is turned once into
+// that layout (lanes[j][l] = row[l * s + j], in double), so the window's neighbours of a vector of pixels are
+// whole vectors of it, read without crossing their alignment. Rows of fewer than 64 such pixels take the plain
+// loop.
+//
+// A pixel's sum is first taken the short way: the four pixels (+-a, +-d) of one weight added up, times the
+// weight, in double (products and sums fused where the processor can). Both that and the row-major sum lie
+// within 68 units of 2^-53 of sum |pixel| x weight of the exact sum; the row-major sum then lies within e = 128 x 2^-53 x (largest |pixel| of the window's rows) x (sum of
+// the weights) of the short one. Where the short sum minus e and plus e round to the same single (same bits,
+// not NaN), the row-major sum rounds to it too, rounding being monotonic. The other pixels (results next to a
+// rounding boundary of single, next to zero, or not finite) get the row-major sum itself, in the same vector
+// lanes. Every build of it (AVX-512 and AVX2 where the processor has them, chosen at run time, and the plain
+// one) gives the same bits.
+struct GaussWork {
+    int64_t s = 0, len = 0;       // stripe length, vectors of a source row in the stripe layout
+    d8* ring = nullptr;           // the k source rows of the window in the stripe layout (in store, aligned)
+    d8* pairs = nullptr;          // rows y - d plus y + d of the window, d = 1..m, in the stripe layout
+    std::vector<double> store;
+    std::vector<float> row, out;  // a source row padded with zeros; a result row in stripe order
+    std::vector<float> row_max;   // largest |pixel| of each source row
+};
+
+// Transposes 8 x 8 floats: lane l of vector k becomes lane k of vector l.
+KZ_VEC_INLINE void transpose8(f8* v) {
+    f8 t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shufflevector(v[i], v[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(v[i], v[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int i = 0; i < 8; i += 4)
+        for (int h = 0; h < 2; ++h) {
+            u[i + 2 * h] = __builtin_shufflevector(t[i + h], t[i + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[i + 2 * h + 1] = __builtin_shufflevector(t[i + h], t[i + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
         }
-        for (; x + 16 <= nx - m; x += 16) {
-            d4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0;
-            for (int64_t dy = -m; dy <= m; ++dy) {
-                const double* s = ring + ((y + dy) % k) * nx + x;
-                const double* wr = w + (dy + m) * k + m;
-                for (int64_t dx = -m; dx <= m; ++dx) {
-                    const double wt = wr[dx];
-                    a0 += KZ_LOAD4D(s + dx) * wt;
-                    a1 += KZ_LOAD4D(s + dx + 4) * wt;
-                    a2 += KZ_LOAD4D(s + dx + 8) * wt;
-                    a3 += KZ_LOAD4D(s + dx + 12) * wt;
-                }
-            }
-            float* o = dst + y * nx + x;
-            KZ_STORE4(o, __builtin_convertvector(a0, f4));
-            KZ_STORE4(o + 4, __builtin_convertvector(a1, f4));
-            KZ_STORE4(o + 8, __builtin_convertvector(a2, f4));
-            KZ_STORE4(o + 12, __builtin_convertvector(a3, f4));
+    for (int k = 0; k < 4; ++k) {
+        v[k] = __builtin_shufflevector(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        v[k + 4] = __builtin_shufflevector(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// Source row y into ring slot y % k in the stripe layout, and its largest |pixel|. Lanes whose part lies inside
+// the row read it in place, the others a copy padded with zeros. The row four rows on is fetched into the cache
+// meanwhile.
+template <int M>
+KZ_VEC_INLINE void stripe_row(const float* src, int64_t nx, int64_t ny, int64_t y, GaussWork& g) {
+    constexpr int K = 2 * M + 1;
+    using i8x32 = int32_t __attribute__((vector_size(32)));
+    if (y + 4 < ny)
+        for (int64_t x = 0; x < nx; x += 16) __builtin_prefetch(src + (y + 4) * nx + x);
+    const float* row = src + y * nx;
+    int inside = 0;  // lanes 0 .. inside - 1 read the row in place
+    while (inside < 8 && inside * g.s + g.len <= nx) ++inside;
+    const int64_t from = inside * g.s;
+    std::memcpy(g.row.data() + from, row + from, static_cast<size_t>(nx - from) * sizeof(float));
+    const float* lane[8];
+    for (int l = 0; l < 8; ++l) lane[l] = (l < inside ? row : g.row.data()) + l * g.s;
+    f8 top = {};
+    d8* r = g.ring + (y % K) * g.len;
+    for (int64_t j = 0; j < g.len; j += 8) {
+        f8 v[8];
+        for (int l = 0; l < 8; ++l) {
+            v[l] = KZ_LOAD8(lane[l] + j);
+            top = KZ_VMAX(top, reinterpret_cast<f8>(reinterpret_cast<i8x32>(v[l]) & 0x7fffffff));  // never NaN
         }
-        for (; x + 4 <= nx - m; x += 4) {
-            d4 a0 = {0, 0, 0, 0};
-            for (int64_t dy = -m; dy <= m; ++dy) {
-                const float* s = src + (y + dy) * nx + x;
-                const double* wr = w + (dy + m) * k + m;
-                for (int64_t dx = -m; dx <= m; ++dx) a0 += __builtin_convertvector(KZ_LOAD4(s + dx), d4) * wr[dx];
-            }
-            KZ_STORE4(dst + y * nx + x, __builtin_convertvector(a0, f4));
+        transpose8(v);
+        for (int i = 0; i < 8; ++i) r[j + i] = __builtin_convertvector(v[i], d8);
+    }
+    float t = 0.0f;
+    for (int l = 0; l < 8; ++l) t = KZ_VMAX(t, top[l]);
+    g.row_max[static_cast<size_t>(y)] = t;
+}
+
+// A product kept apart from the sum it goes into: the compiler may not fuse them into one step (which rounds
+// once instead of twice), as it may elsewhere in this file.
+#define KZ_ROUNDED(p) __asm__("" : "+m"(p))
+
+// The row-major sum of the pixel vector whose window starts at vector c of the window's rows.
+template <int M>
+KZ_VEC_INLINE void row_major_sum(const d8* const* rows, const double* table, int64_t c, d8& acc) {
+    constexpr int K = 2 * M + 1;
+    acc = d8{};
+    for (int dy = 0; dy < K; ++dy)
+        for (int dx = 0; dx < K; ++dx) {
+            d8 p = rows[dy][c + dx] * table[(dx - M) * (dx - M) + (dy - M) * (dy - M)];
+            KZ_ROUNDED(p);
+            acc += p;
         }
-        for (; x < nx - m; ++x) {
-            double acc = 0.0;
-            for (int64_t dy = -m; dy <= m; ++dy) {
-                const float* s = src + (y + dy) * nx + x;
-                const double* wr = w + (dy + m) * k + m;
-                for (int64_t dx = -m; dx <= m; ++dx) acc += static_cast<double>(s[dx]) * wr[dx];
-            }
-            dst[y * nx + x] = static_cast<float>(acc);
+}
+
+// Eight vectors of pixels from j on: their sums, written in row order (lane l from out[l] on). pairs[d] is the row of the
+// window's rows y - d plus y + d (pairs[0] the row y itself); w[d * (m + 1) + a] the weight at distance (a, d).
+template <int M>
+KZ_VEC_INLINE void gauss_block(const d8* const* rows, const d8* const* pairs, const double* table, const d8* w,
+                               const d8& e, int64_t j, float* const* out) {
+    using i8x32 = int32_t __attribute__((vector_size(32)));
+    d8 a[8];
+    // row by row of the window, each vector of the row read once for the eight sums
+#pragma GCC unroll 4
+    for (int d = 0; d <= M; ++d) {
+        d8 p[8 + 2 * M];
+#pragma GCC unroll 14
+        for (int i = 0; i < 8 + 2 * M; ++i) p[i] = pairs[d][j + i];
+#pragma GCC unroll 8
+        for (int u = 0; u < 8; ++u) {
+            if (d == 0)
+                a[u] = p[u + M] * w[0];
+            else
+                a[u] += p[u + M] * w[d * (M + 1)];
+#pragma GCC unroll 4
+            for (int k = 1; k <= M; ++k) a[u] += (p[u + M - k] + p[u + M + k]) * w[d * (M + 1) + k];
         }
+    }
+    // where the sum minus e rounds as the sum plus e, that is the result
+    f8 o[8];
+    i8x32 bad = {};
+#pragma GCC unroll 8
+    for (int u = 0; u < 8; ++u) {
+        o[u] = __builtin_convertvector(a[u] - e, f8);
+        const f8 hi = __builtin_convertvector(a[u] + e, f8);
+        bad |= (reinterpret_cast<i8x32>(o[u]) != reinterpret_cast<i8x32>(hi)) | (hi != hi);
+    }
+    int any = 0;
+    for (int l = 0; l < 8; ++l) any |= bad[l];
+    if (any) {
+        for (int u = 0; u < 8; ++u) {
+            const f8 hi = __builtin_convertvector(a[u] + e, f8);
+            const i8x32 b = (reinterpret_cast<i8x32>(o[u]) != reinterpret_cast<i8x32>(hi)) | (hi != hi);
+            int some = 0;
+            for (int l = 0; l < 8; ++l) some |= b[l];
+            if (some) {
+                row_major_sum<M>(rows, table, j + u, a[u]);
+                o[u] = __builtin_convertvector(a[u], f8);
+            }
+        }
+    }
+    transpose8(o);
+    for (int l = 0; l < 8; ++l) KZ_STORE8(out[l] + j, o[l]);
+}
+
+template <int M>
+KZ_VEC_INLINE void gauss_rows(KimgDims d, const double* table, const float* src, float* dst, GaussWork& g) {
+    constexpr int K = 2 * M + 1;
+    const int64_t nx = d.nx, ny = d.ny, n = nx - 2 * M;
+    if (g.s < 8) {
+        for (int64_t y = M; y < ny - M; ++y)
+            for (int64_t x = M; x < nx - M; ++x) {
+                double acc = 0.0;
+                for (int dy = -M; dy <= M; ++dy)
+                    for (int dx = -M; dx <= M; ++dx) {
+                        double p = static_cast<double>(src[(y + dy) * nx + x + dx]) * table[dx * dx + dy * dy];
+                        KZ_ROUNDED(p);
+                        acc += p;
+                    }
+                dst[y * nx + x] = static_cast<float>(acc);
+            }
+        return;
+    }
+    d8 w[(M + 1) * (M + 1)];
+    double weights = 0.0;
+    for (int dd = 0; dd <= M; ++dd)
+        for (int k = 0; k <= M; ++k) {
+            w[dd * (M + 1) + k] = d8{} + table[dd * dd + k * k];
+            weights += table[dd * dd + k * k] * (dd ? 2 : 1) * (k ? 2 : 1);
+        }
+    for (int64_t y = 0; y < K - 1; ++y) stripe_row<M>(src, nx, ny, y, g);
+    for (int64_t y = M; y < ny - M; ++y) {
+        stripe_row<M>(src, nx, ny, y + M, g);
+        const d8* rows[K];
+        for (int dy = 0; dy < K; ++dy) rows[dy] = g.ring + ((y - M + dy) % K) * g.len;
+        const d8* pairs[M + 1];
+        pairs[0] = rows[M];
+        float top = 0.0f;
+        for (int dy = 0; dy < K; ++dy) top = KZ_VMAX(top, g.row_max[static_cast<size_t>(y - M + dy)]);
+        for (int dd = 1; dd <= M; ++dd) {
+            d8* pr = g.pairs + (dd - 1) * g.len;
+            for (int64_t i = 0; i < g.len; ++i) pr[i] = rows[M - dd][i] + rows[M + dd][i];
+            pairs[dd] = pr;
+        }
+        const d8 e = d8{} + (static_cast<double>(top) * weights * 0x1p-46 + 0x1p-1000);
+        // the last block overlaps the one before it when s is no multiple of 8: the same pixels, the same sums
+        // lanes whose stripe lies inside the row write it in place, the others into g.out, copied after
+        float* out[8];
+        for (int l = 0; l < 8; ++l) out[l] = (l * g.s + g.s <= n ? dst + y * nx + M : g.out.data()) + l * g.s;
+        for (int64_t j = 0; j < g.s; j += 8) gauss_block<M>(rows, pairs, table, w, e, std::min(j, g.s - 8), out);
+        for (int64_t l = 0; l < 8; ++l)
+            if (l * g.s + g.s > n && l * g.s < n)
+                std::memcpy(dst + y * nx + M + l * g.s, g.out.data() + l * g.s,
+                            static_cast<size_t>(n - l * g.s) * sizeof(float));
+    }
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void weighted_window(KimgDims d, int m,
+                                                                                    const double* table,
+                                                                                    const float* src, float* dst,
+                                                                                    GaussWork& g) {
+    switch (m) {
+    case 1: gauss_rows<1>(d, table, src, dst, g); break;
+    case 2: gauss_rows<2>(d, table, src, dst, g); break;
+    case 3: gauss_rows<3>(d, table, src, dst, g); break;
+    default: break;
     }
 }
 
@@ -218,6 +343,8 @@ __attribute__((target_clones("avx2", "default"))) void median_rows(KimgDims dims
         const float* a = src + (y - 1) * nx;
         const float* b = a + nx;
         const float* c = b + nx;
+        if (y + 5 < ny)  // the row four rows on, into the cache meanwhile
+            for (int64_t x = 0; x < nx; x += 16) __builtin_prefetch(src + (y + 5) * nx + x);
         int64_t x = 0;
         for (; x + 8 <= nx; x += 8) {
             f8 p = KZ_LOAD8(a + x), q = KZ_LOAD8(b + x), r = KZ_LOAD8(c + x);
@@ -269,12 +396,20 @@ void KZimgs_image_smooth_gauss(KimgDims dims, int type, const float* src, float*
     int m = 0;
     const double* table = kz::gauss_table(type, m);
     if (!kz::prepare(dims, m, src, dst) || !table) return;
-    const int k = 2 * m + 1;
-    double w[49];
-    for (int dy = -m; dy <= m; ++dy)
-        for (int dx = -m; dx <= m; ++dx) w[(dy + m) * k + dx + m] = table[dx * dx + dy * dy];
-    std::vector<double> ring(static_cast<size_t>(k) * static_cast<size_t>(dims.nx));
-    kz::weighted_window(dims, m, w, src, dst, ring.data());
+    kz::GaussWork g;
+    const int64_t n = int64_t{dims.nx} - 2 * m;
+    g.s = (n + 7) / 8;
+    if (g.s >= 8) {
+        g.len = (g.s + 2 * m + 7) / 8 * 8;
+        g.store.resize(static_cast<size_t>((3 * m + 1) * g.len + 1) * 8);
+        const uintptr_t at = reinterpret_cast<uintptr_t>(g.store.data());
+        g.ring = reinterpret_cast<kz::d8*>(g.store.data() + (64 - at % 64) % 64 / sizeof(double));
+        g.pairs = g.ring + (2 * m + 1) * g.len;
+        g.row.assign(static_cast<size_t>(7 * g.s + g.len + 8), 0.0f);
+        g.row_max.resize(static_cast<size_t>(dims.ny));
+        g.out.resize(static_cast<size_t>(8 * g.s));
+    }
+    kz::weighted_window(dims, m, table, src, dst, g);
 }
 
 // Bilateral filter; a pixel whose neighbour weights all vanish keeps its source value.

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "misc/KZmisc.h"
 #include "filter3d_fixture.h"
@@ -131,6 +133,40 @@ TEST_F(Filter3dTest, VoteKeepsVoxelsSetInOneTwoOrThreePasses) {
     }
     EXPECT_GT(counts[0], counts[1]);
     EXPECT_GT(counts[1], counts[2]);
+}
+
+// The planes are filtered on several threads at once: the bit files are the same with one thread as with three
+// (rounds of three planes that do not divide the planes of a pass) or eight. Planes wide enough for the vector
+// paths of the 7 x 7 Gaussian.
+TEST_F(Filter3dTest, OneThreadAndManyThreadsWriteTheSameBits) {
+    std::mt19937 rng(130);
+    std::vector<short> ct(static_cast<size_t>(72 * 70 * 7));
+    for (short& v : ct) v = static_cast<short>(rng() % 1000);
+    rect_ct(72, 70, 7, ct, 2.0f);
+    network();
+    set("filt.p2_process", 1);
+    set("filt.p2_smooth", 3);
+    set("filt.p2_edge", 1);
+    set("filt.p3_mergeval", 0.5);
+    const char* before = std::getenv("KZ_THREADS");
+    const std::string saved = before ? before : "";
+    std::vector<Bytes> first;
+    for (const char* threads : {"1", "3", "8"}) {
+        SCOPED_TRACE(threads);
+        setenv("KZ_THREADS", threads, 1);
+        ASSERT_EQ(extract(0, 500), 1) << messages();
+        std::vector<Bytes> now;
+        for (const char* name : {"tmp_x", "tmp_y", "tmp_z", "org_xyz"}) now.push_back(read_bits(name).bits);
+        ASSERT_EQ(now[3].size(), static_cast<size_t>(9 * 70 * 13));
+        if (first.empty())
+            first = now;
+        else
+            EXPECT_EQ(now, first);
+    }
+    if (before)
+        setenv("KZ_THREADS", saved.c_str(), 1);
+    else
+        unsetenv("KZ_THREADS");
 }
 
 TEST_F(Filter3dTest, UnknownInsertionOrVoteModeIsRefusedBeforeAnyPass) {

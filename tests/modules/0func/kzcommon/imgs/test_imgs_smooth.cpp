@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -73,6 +74,65 @@ TEST(ImgsSmooth, MedianMeanAndGaussianMatchTheirWindows) {
                         acc += static_cast<double>(src2[x + dx + (y + dy) * wide]) * tables[t - 1][dx * dx + dy * dy];
                 ASSERT_EQ(g[x + y * wide], static_cast<float>(acc)) << t << " " << x << "," << y;
             }
+    }
+}
+
+// The Gaussians bit for bit against the plain row-major double sum of the window's products, over slices of many
+// widths (rows too short for the vector paths, rows whose pixels split evenly or unevenly over the lanes) and
+// values of every kind: CT-like numbers, magnitudes from 1e-30 to 1e30 side by side, zeros of both signs with a
+// few tiny values, and infinities. NaN results only need to be NaN.
+TEST(ImgsSmooth, GaussianIsTheRowMajorSumBitForBit) {
+    const double tables[3][19] = {
+        {0.331911, 0.122103, 0.044919},
+        {0.092198, 0.071804, 0.055921, 0, 0.033918, 0.026415, 0, 0, 0.012478},
+        {0.032434, 0.03043, 0.02855, 0, 0.025131, 0.023578, 0, 0, 0.019472, 0.018269, 0.017141, 0, 0, 0.014156, 0, 0,
+         0, 0, 0.010291}};
+    enum Kind { Ct, Wide, Zeros, Infinite };
+    struct Case {
+        int nx, ny;
+        Kind kind;
+    };
+    const Case cases[] = {{9, 9, Ct},        {66, 8, Ct},      {69, 9, Wide},     {70, 12, Zeros},  {130, 10, Ct},
+                          {133, 9, Wide},    {200, 7, Zeros},  {517, 11, Ct},     {521, 9, Wide},   {512, 8, Zeros},
+                          {300, 9, Infinite}, {71, 71, Ct},    {1000, 7, Wide}};
+    std::mt19937 rng(130);
+    for (const Case& c : cases) {
+        std::vector<float> src(static_cast<size_t>(c.nx) * c.ny);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        for (auto& v : src) {
+            switch (c.kind) {
+            case Ct: v = std::round(unit(rng) * 2000.0f) + 0.25f * static_cast<float>(rng() % 4); break;
+            case Wide: v = std::ldexp(unit(rng), static_cast<int>(rng() % 200) - 100); break;
+            case Zeros: v = rng() % 16 == 0 ? unit(rng) * 1e-38f : (rng() % 2 ? 0.0f : -0.0f); break;
+            case Infinite:
+                v = rng() % 50 == 0 ? (rng() % 2 ? INFINITY : -INFINITY) : unit(rng) * 3000.0f;
+                break;
+            }
+        }
+        for (int t = 1; t <= 3; ++t) {
+            SCOPED_TRACE(std::to_string(c.nx) + "x" + std::to_string(c.ny) + " kind " + std::to_string(c.kind) +
+                         " type " + std::to_string(t));
+            std::vector<float> g(src.size());
+            KZimgs_image_smooth_gauss(KimgDims{c.nx, c.ny, 0}, t, src.data(), g.data());
+            int wrong = 0;
+            for (int y = 0; y < c.ny; ++y)
+                for (int x = 0; x < c.nx; ++x) {
+                    const size_t i = static_cast<size_t>(x) + static_cast<size_t>(y) * c.nx;
+                    float want = src[i];
+                    if (x >= t && y >= t && x < c.nx - t && y < c.ny - t) {
+                        double acc = 0;
+                        for (int dy = -t; dy <= t; ++dy)
+                            for (int dx = -t; dx <= t; ++dx)
+                                acc += static_cast<double>(src[i + dx + static_cast<ptrdiff_t>(dy) * c.nx]) *
+                                       tables[t - 1][dx * dx + dy * dy];
+                        want = static_cast<float>(acc);
+                    }
+                    const bool same = std::isnan(want) ? std::isnan(g[i])
+                                                       : std::memcmp(&want, &g[i], sizeof(float)) == 0;
+                    if (!same && ++wrong <= 3) ADD_FAILURE() << x << "," << y << ": " << g[i] << " != " << want;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
     }
 }
 

@@ -1,0 +1,47 @@
+#!/usr/bin/python3
+"""Times the Gaussians (3 x 3 and 7 x 7) and the 3 x 3 median of bench_images beside OpenCV's GaussianBlur and
+medianBlur, on 200 slices of 512 x 512, each side on one thread (OpenCV set to one thread by the benchmark).
+
+    /usr/bin/python3 bench/compare_images.py [path/to/bench_images]
+
+Runs the benchmark once with three repetitions of each, ours and OpenCV's interleaved in random order, and
+prints the best of the three of each side, the ratio (OpenCV's time / ours, above 1: ours faster) and the
+load average. Skips cleanly (exit 0) when the benchmark is not built.
+"""
+import json
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
+
+PAIRS = [("Gaussian 3 x 3", "BM_Gauss/1", "BM_Gauss_OpenCV/1"),
+         ("Gaussian 7 x 7", "BM_Gauss/3", "BM_Gauss_OpenCV/3"),
+         ("median 3 x 3", "BM_Median", "BM_Median_OpenCV")]
+
+
+def main():
+    bench = kz_compare.built_benchmark(os.path.join("build", "release", "bench", "bench_images"))
+    if bench is None:
+        return 0
+    load = os.getloadavg()
+    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_filter=Gauss|Median",
+                          "--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true"],
+                         check=True, capture_output=True, text=True).stdout
+    best = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        best[b["run_name"]] = min(best.get(b["run_name"], float("inf")), b["real_time"])
+    print(f"load average before the run: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}; "
+          f"after: {' '.join('%.2f' % v for v in os.getloadavg())}")
+    print(f"{'path':<16} {'ours ms':>9} {'OpenCV ms':>10} {'ratio':>7}  threads ours / OpenCV")
+    for label, ours, theirs in PAIRS:
+        if ours in best and theirs in best:
+            print(f"{label:<16} {best[ours]:9.1f} {best[theirs]:10.1f} {best[theirs] / best[ours]:7.2f}  1 / 1")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -487,4 +487,239 @@ TEST_F(FormsResultsThreads, StressesAndRatiosAreTheSameOnOneThreadAndMany) {
     }
 }
 
+// Every array a step read fills, over random records in a shuffled order with some numbers repeated (and so
+// others missing), random codes and random strengths, pinned by a digest of its bytes: the values of each
+// layout stay what they have always been, with one thread and with many. The random numbers come straight
+// from the generator (its output is the same everywhere), never through a distribution or std::shuffle.
+class FormsResultsPinned : public ::testing::Test {
+protected:
+    static constexpr int32_t kSolids = 70000, kRubber = 33000, kShells = 40000, kNodes = 90000;
+
+    struct Digest {
+        uint64_t h = 1469598103934665603ull;
+        void bytes(const void* p, size_t n) {
+            const unsigned char* b = static_cast<const unsigned char*>(p);
+            for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+        }
+        template <class T>
+        void array(const T* p, int64_t n) {
+            const int64_t size = p ? n : -1;  // a missing array differs from an empty one
+            bytes(&size, sizeof(size));
+            if (p) bytes(p, sizeof(T) * static_cast<size_t>(n));
+        }
+        void word(int64_t v) { bytes(&v, sizeof(v)); }
+    };
+
+    // Numbers 1..n: for step 0 shuffled, then n / 500 of them repeated in place of others (read in file
+    // order); for step 1 in reverse (read in parts).
+    static std::vector<int32_t> numbers(int32_t n, int step, std::mt19937& rng) {
+        std::vector<int32_t> v(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) v[i] = step == 0 ? i + 1 : n - i;
+        if (step != 0) return v;
+        for (int32_t i = n - 1; i > 0; --i) std::swap(v[i], v[rng() % static_cast<uint32_t>(i + 1)]);
+        for (int32_t k = 0; k < n / 500; ++k) v[rng() % n] = v[rng() % n];
+        return v;
+    }
+    // A finite float of either sign with a fraction, some exactly 0.
+    static float value(std::mt19937& rng) {
+        const uint32_t r = rng();
+        return r % 97 == 0 ? 0.0f : static_cast<float>(static_cast<int32_t>(r)) * (1.0f / 1048576.0f);
+    }
+    // Strengths: some 0 or negative (no ratio), the others positive.
+    static float strength(std::mt19937& rng) {
+        const uint32_t r = rng();
+        return r % 11 == 0 ? 0.0f : r % 13 == 0 ? -5.0f : 1.0f + static_cast<float>(r % 4000000) * (1.0f / 1024.0f);
+    }
+
+    template <class Fn>
+    static void with_threads(const char* threads, Fn fn) {
+        const char* old = std::getenv("KZ_THREADS");
+        const std::string keep = old ? old : "";
+        setenv("KZ_THREADS", threads, 1);
+        fn();
+        if (old)
+            setenv("KZ_THREADS", keep.c_str(), 1);
+        else
+            unsetenv("KZ_THREADS");
+    }
+
+    void write_prop(int32_t nsolid, int32_t nshell, std::mt19937& rng) {
+        PRJform_prop prop;
+        kz_test::make_prop(&prop, nsolid, nshell);
+        for (int32_t i = 0; i < nsolid; ++i) prop.sodat[2][i] = strength(rng), prop.sodat[3][i] = strength(rng);
+        for (int32_t i = 0; i < nshell; ++i) prop.shdat[2][i] = strength(rng), prop.shdat[3][i] = strength(rng);
+        PRJform_proplimit lim;
+        kz_test::make_proplimit(&lim);
+        ASSERT_EQ(KZforms_write_prop(dir.file("r.prop").c_str(), &prop, &lim), 1);
+        KZforms_free_prop(&prop);
+        KZforms_free_proplimit(&lim);
+    }
+
+    static uint64_t digest_bstr(const std::string& path, int32_t step) {
+        PRJform_bstr rec;
+        PRJform_bstropt opt;
+        Digest d;
+        const int rc = KZforms_read_step_bstr(path.c_str(), step, &rec, &opt);
+        EXPECT_EQ(rc, 1);
+        d.word(rc);
+        const int64_t sh = rec.nshell, so = rec.nsolid, shc = rec.version == 0 ? 6 : 3, soc = rec.version == 0 ? 2 : 1;
+        for (int64_t w : {int64_t(rec.version), int64_t(rec.head[0]), int64_t(rec.head[1]), sh, so, int64_t(rec.nrubb)})
+            d.word(w);
+        d.bytes(rec.items, sizeof(rec.items));
+        d.array(rec.sh_codes, shc * sh);
+        for (float* a : {rec.sh_w0, rec.sh_w1, opt.sh_extra}) d.array(a, 6 * sh);
+        for (float* a : {rec.sh_w2, rec.sh_w3, rec.sh_w4, rec.sh_ssr1, rec.sh_ssr2}) d.array(a, 3 * sh);
+        d.array(rec.so_codes, soc * so);
+        for (float* a : {rec.so_w0, rec.so_w1}) d.array(a, 3 * so);
+        for (float* a : {rec.so_w2, rec.so_w3, rec.so_w4, rec.so_ssr1, rec.so_ssr2}) d.array(a, so);
+        d.array(opt.so_extra, 9 * so);
+        KZforms_free_bstr(&rec);
+        KZforms_free_bstropt(&opt);
+        return d.h;
+    }
+
+    static uint64_t digest_bdsp(const std::string& path, int32_t step) {
+        PRJform_bdsp rec;
+        Digest d;
+        const int rc = KZforms_read_step_bdsp(path.c_str(), step, &rec);
+        EXPECT_EQ(rc, 1);
+        d.word(rc);
+        for (int64_t w : {int64_t(rec.version), int64_t(rec.head[0]), int64_t(rec.head[1]), int64_t(rec.nnodes)})
+            d.word(w);
+        d.bytes(rec.flags, sizeof(rec.flags));
+        d.bytes(rec.nl, sizeof(rec.nl));
+        d.array(rec.disp, 3 * static_cast<int64_t>(rec.nnodes));
+        for (int k = 0; k < 4; ++k) {
+            d.array(rec.lindex[k], rec.nl[k]);
+            d.array(rec.lvalue[k], 3 * static_cast<int64_t>(rec.nl[k]));
+        }
+        KZforms_free_bdsp(&rec);
+        return d.h;
+    }
+
+    kz_test::TempDir dir;
+};
+
+TEST_F(FormsResultsPinned, StressStepsOfBothLayouts) {
+    std::mt19937 rng(1301);
+    write_prop(kSolids + kRubber, kShells, rng);
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        int layout;
+        uint64_t step0, step1;
+    };
+    const Case cases[] = {{1, 8822027649977169221ull, 15799632251716038729ull},
+                          {2, 14229886963856086809ull, 3410719491705541285ull}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const std::string path = dir.file("r.Bstr");
+        {
+            kz::AtomicFile f(path);
+            kz::BinWriter w(f.handle());
+            kz::write_magic(w, c.layout == 1 ? "BSO6.2" : "BST8.0");
+            if (c.layout == 1) w.i32(5), w.i32(6);
+            for (int k = 0; k < 9; ++k) w.i32(c.layout == 1 ? 1 : k + 1);
+            const int32_t shell_codes1[] = {-1, 0, 1, 2, 11}, solid_codes1[] = {-1, 0, 1, 11, 111, 3};
+            for (int s = 0; s < 2; ++s) {
+                const int32_t nsolid1 = c.layout == 1 ? kSolids + kRubber : kSolids;
+                if (c.layout == 1) {
+                    const int32_t h[4] = {s, 7 * s, kShells, nsolid1};
+                    w.i32s(h, 4);
+                } else {
+                    const int32_t h[6] = {s, 7 * s, kShells, nsolid1, kRubber, 3};
+                    w.i32s(h, 6);
+                }
+                for (int32_t e : numbers(kShells, s, rng)) {
+                    w.i32(e);
+                    for (int l = 0; l < 3; ++l) {
+                        if (c.layout == 1) {
+                            w.i32(shell_codes1[rng() % 5]);
+                            w.i32(shell_codes1[rng() % 5]);
+                        } else {
+                            w.i32(static_cast<int32_t>(rng() % 5) - 1);
+                        }
+                        for (int k = 0; k < 9; ++k) w.f32(value(rng));
+                    }
+                }
+                for (int32_t e : numbers(nsolid1, s, rng)) {
+                    w.i32(e);
+                    if (c.layout == 1) {
+                        w.i32(solid_codes1[rng() % 6]);
+                        w.i32(solid_codes1[rng() % 6]);
+                        for (int k = 0; k < 18; ++k) w.f32(value(rng));
+                    } else {
+                        w.i32(static_cast<int32_t>(rng() % 5) - 1);
+                        for (int k = 0; k < 21; ++k) w.f32(value(rng));
+                    }
+                }
+                if (c.layout == 2) {
+                    for (int32_t e : numbers(kRubber, s, rng)) {
+                        w.i32(e);
+                        for (int k = 0; k < 16; ++k) w.f32(value(rng));
+                    }
+                    for (int k = 0; k < 9; ++k) w.f32(value(rng));
+                }
+            }
+            ASSERT_TRUE(w.ok() && f.commit());
+        }
+        for (const char* threads : {"1", "8"}) {
+            SCOPED_TRACE(threads);
+            with_threads(threads, [&] {
+                EXPECT_EQ(digest_bstr(path, 0), c.step0);
+                EXPECT_EQ(digest_bstr(path, 1), c.step1);
+            });
+        }
+    }
+}
+
+TEST_F(FormsResultsPinned, DisplacementStepsOfBothLayouts) {
+    std::mt19937 rng(1302);
+    struct Case {
+        int layout;
+        uint64_t step0, step1;
+    };
+    const Case cases[] = {{1, 17820682442075612698ull, 5545710036506538926ull},
+                          {2, 17196432494100558741ull, 4692961052331736413ull}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const std::string path = dir.file("r.Bdsp");
+        const int nflags = c.layout == 1 ? 4 : 5;
+        const int32_t flags[5] = {1, 1, 0, 1, 1};  // L2 counted but not stored
+        const int32_t nl[4] = {1000, 500, 2000, 3};
+        {
+            kz::AtomicFile f(path);
+            kz::BinWriter w(f.handle());
+            kz::write_magic(w, c.layout == 1 ? "BDO6.2" : "BDS8.0");
+            if (c.layout == 1) w.i32(5), w.i32(6);
+            w.i32s(flags, static_cast<size_t>(nflags));
+            for (int s = 0; s < 2; ++s) {
+                w.i32(s);
+                w.i32(3 * s);
+                w.i32(kNodes);
+                w.i32s(nl, static_cast<size_t>(nflags - 1));
+                if (c.layout == 1) w.i32(8), w.i32(9);
+                for (int32_t n : numbers(kNodes, s, rng)) {
+                    w.i32(n);
+                    for (int k = 0; k < 3; ++k) w.f32(value(rng));
+                }
+                for (int b = 0; b < nflags - 1; ++b) {
+                    if (!flags[1 + b]) continue;
+                    for (int32_t i = 0; i < nl[b]; ++i) {
+                        w.i32(1 + static_cast<int32_t>(rng() % (2 * kNodes)));
+                        for (int k = 0; k < 3; ++k) w.f32(value(rng));
+                    }
+                }
+            }
+            ASSERT_TRUE(w.ok() && f.commit());
+        }
+        for (const char* threads : {"1", "8"}) {
+            SCOPED_TRACE(threads);
+            with_threads(threads, [&] {
+                EXPECT_EQ(digest_bdsp(path, 0), c.step0);
+                EXPECT_EQ(digest_bdsp(path, 1), c.step1);
+            });
+        }
+    }
+}
+
 }  // namespace

@@ -491,7 +491,7 @@ TEST_F(FormsResultsThreads, StressesAndRatiosAreTheSameOnOneThreadAndMany) {
 // others missing), random codes and random strengths, pinned by a digest of its bytes: the values of each
 // layout stay what they have always been, with one thread and with many. The random numbers come straight
 // from the generator (its output is the same everywhere), never through a distribution or std::shuffle.
-class FormsResultsPinned : public ::testing::Test {
+class FormsResultsPinned : public FormsResultsThreads {
 protected:
     static constexpr int32_t kSolids = 70000, kRubber = 33000, kShells = 40000, kNodes = 90000;
 
@@ -529,18 +529,6 @@ protected:
     static float strength(std::mt19937& rng) {
         const uint32_t r = rng();
         return r % 11 == 0 ? 0.0f : r % 13 == 0 ? -5.0f : 1.0f + static_cast<float>(r % 4000000) * (1.0f / 1024.0f);
-    }
-
-    template <class Fn>
-    static void with_threads(const char* threads, Fn fn) {
-        const char* old = std::getenv("KZ_THREADS");
-        const std::string keep = old ? old : "";
-        setenv("KZ_THREADS", threads, 1);
-        fn();
-        if (old)
-            setenv("KZ_THREADS", keep.c_str(), 1);
-        else
-            unsetenv("KZ_THREADS");
     }
 
     void write_prop(int32_t nsolid, int32_t nshell, std::mt19937& rng) {
@@ -597,7 +585,6 @@ protected:
         return d.h;
     }
 
-    kz_test::TempDir dir;
 };
 
 TEST_F(FormsResultsPinned, StressStepsOfBothLayouts) {

@@ -90,10 +90,11 @@ bool alloc_for_placing(T** p, int64_t count) {
 // number(record) must lie in 1..max_number, else the read fails; place(record) stores it; clear(first, last)
 // zeroes the slots of the numbers first..last, which the destination may hold uninitialised: every slot no
 // record reaches is cleared. The block is read in positioned chunks, split over the cores when it is large.
-// Parts run side by side only while each part's numbers run strictly one way inside its own range, ranges
-// apart from each other (checked before a chunk is placed), so no two threads ever store the same number;
-// otherwise the slots are cleared and the block is placed once more in file order on the calling thread,
-// where the last record of a number wins, as it does with any thread count. The reader ends after the block.
+// Pieces run side by side only while each piece's numbers run strictly one way through a range of its own as
+// wide as the piece (checked before a record is placed), so no two threads ever store the same number and every
+// number gets its record; otherwise the slots are cleared and the block is placed once more in file order on
+// the calling thread, where the last record of a number wins, as it does with any thread count. The reader
+// ends after the block.
 template <class Number, class Place, class Clear>
 bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number, Number number, Place place,
                    Clear clear) {
@@ -104,7 +105,7 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
     // anew for every block
     const int64_t per_chunk = static_cast<int64_t>((1u << 16) / size + 1);
     // 1 placed, 0 to be placed in file order, -1 failed; dir 0 places without the order checks. A record is
-    // placed as soon as its own number passed the checks: a part that stops early leaves only numbers of its own
+    // placed as soon as its own number passed the checks: a piece that stops early leaves only numbers of its own
     // range placed, and the file-order pass that follows clears and places them all again.
     auto run = [&](int64_t b, int64_t e, int64_t lo, int64_t hi, int dir, const std::atomic<int>* stop) {
         // local copies: nothing the records are stored through can reach them, so they stay in registers
@@ -139,16 +140,20 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
         }
         return 1;
     };
-    const int parts = count > 0 ? parts_for(count, 1 << 15) : 0;
+    // the block in pieces, a few for each thread, which the threads take in turn: a thread the machine keeps
+    // waiting holds up only the piece it is on
+    const int threads = count > 0 ? parts_for(count, 1 << 15) : 0;
+    const int pieces =
+        threads > 1 ? static_cast<int>(std::max<int64_t>(threads, std::min<int64_t>(4 * threads, count >> 13))) : threads;
     int result = 0;
-    if (parts > 0) {
-        // each part's range from its first and last record
-        std::vector<int64_t> lo(static_cast<size_t>(parts)), hi(lo);
+    if (pieces > 0) {
+        // each piece's range from its first and last record
+        std::vector<int64_t> lo(static_cast<size_t>(pieces)), hi(lo);
         std::vector<int> dir(lo.size());
         std::vector<unsigned char> rec(size);
         bool apart = true;
-        for (int q = 0; q < parts && apart; ++q) {
-            const int64_t b = part_begin(count, parts, q), e = part_begin(count, parts, q + 1);
+        for (int q = 0; q < pieces && apart; ++q) {
+            const int64_t b = part_begin(count, pieces, q), e = part_begin(count, pieces, q + 1);
             if (!r.read_at(start + static_cast<uint64_t>(b) * size, rec.data(), size)) return false;
             const int64_t first = number(rec.data());
             if (!r.read_at(start + static_cast<uint64_t>(e - 1) * size, rec.data(), size)) return false;
@@ -156,31 +161,30 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
             lo[q] = std::max<int64_t>(1, std::min(first, last));
             hi[q] = std::min(max_number, std::max(first, last));
             dir[q] = first < last ? 1 : first > last ? -1 : (e - b == 1 ? 1 : 0);
-            apart = dir[q] != 0 && lo[q] <= hi[q];
+            // a piece whose numbers run strictly one way inside a range as wide as the piece reaches all of them
+            apart = dir[q] != 0 && lo[q] <= hi[q] && hi[q] - lo[q] + 1 == e - b;
         }
         std::vector<int> order(lo.size());
-        for (int q = 0; q < parts; ++q) order[q] = q;
+        for (int q = 0; q < pieces; ++q) order[q] = q;
         std::sort(order.begin(), order.end(), [&](int a, int b) { return lo[a] < lo[b]; });
-        for (int q = 1; q < parts && apart; ++q) apart = hi[order[q - 1]] < lo[order[q]];
+        for (int q = 1; q < pieces && apart; ++q) apart = hi[order[q - 1]] < lo[order[q]];
+        // and the pieces together reach every number, so no slot is left to clear
+        apart = apart && count == max_number;
         if (apart) {
-            std::atomic<int> state{1};
+            std::atomic<int> state{1}, next{0};
             std::vector<int> got(lo.size(), 1);
-            run_parts(parts, count, [&](int64_t b, int64_t e, int q) {
-                // strictly one way inside [lo, hi]: the part reaches every number of its range only when the
-                // range is no wider than the part
-                if (hi[q] - lo[q] + 1 != e - b) clear(lo[q], hi[q]);
-                got[q] = run(b, e, lo[q], hi[q], dir[q], &state);
-                if (got[q] != 1) state.store(got[q], std::memory_order_relaxed);
+            run_parts(threads, threads, [&](int64_t, int64_t, int) {
+                for (int q; (q = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+                    got[q] = run(part_begin(count, pieces, q), part_begin(count, pieces, q + 1), lo[q], hi[q], dir[q],
+                                 &state);
+                    if (got[q] != 1) {
+                        state.store(got[q], std::memory_order_relaxed);
+                        break;
+                    }
+                }
             });
             result = 1;
             for (int g : got) result = (g < 0 || result < 0) ? -1 : std::min(result, g);
-            // the numbers between the ranges
-            int64_t next = 1;
-            for (int q : order) {
-                if (result == 1 && lo[q] > next) clear(next, lo[q] - 1);
-                next = hi[q] + 1;
-            }
-            if (result == 1 && next <= max_number) clear(next, max_number);
         }
     }
     if (result == 0) {

@@ -140,29 +140,33 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
         }
         return 1;
     };
-    // the block in pieces, a few for each thread, which the threads take in turn: a thread the machine keeps
-    // waiting holds up only the piece it is on
-    const int threads = count > 0 ? parts_for(count, 1 << 15) : 0;
+    // a thread for every 3 MB of records at least (starting one costs about as much as placing a few hundred
+    // kilobytes), the block in pieces, a few for each thread, which the threads take in turn: a thread the
+    // machine keeps waiting holds up only the piece it is on
+    const int threads = count > 0 ? parts_for(count, std::max<int64_t>(1 << 15, (3 << 20) / size)) : 0;
     const int pieces =
         threads > 1 ? static_cast<int>(std::max<int64_t>(threads, std::min<int64_t>(4 * threads, count >> 13))) : threads;
     int result = 0;
     if (pieces > 0) {
-        // each piece's range from its first and last record
+        // each piece's range from its first and last record; the last of one piece and the first of the next
+        // lie side by side and come in one read
         std::vector<int64_t> lo(static_cast<size_t>(pieces)), hi(lo);
         std::vector<int> dir(lo.size());
-        std::vector<unsigned char> rec(size);
+        std::vector<unsigned char> rec(2 * size);
+        if (!r.read_at(start, rec.data(), size)) return false;
+        int64_t first = number(rec.data());
         bool apart = true;
         for (int q = 0; q < pieces && apart; ++q) {
             const int64_t b = part_begin(count, pieces, q), e = part_begin(count, pieces, q + 1);
-            if (!r.read_at(start + static_cast<uint64_t>(b) * size, rec.data(), size)) return false;
-            const int64_t first = number(rec.data());
-            if (!r.read_at(start + static_cast<uint64_t>(e - 1) * size, rec.data(), size)) return false;
-            const int64_t last = number(rec.data());
+            const size_t n = e < count ? 2 * size : size;
+            if (!r.read_at(start + static_cast<uint64_t>(e - 1) * size, rec.data(), n)) return false;
+            const int64_t last = number(rec.data()), next_first = n > size ? number(rec.data() + size) : 0;
             lo[q] = std::max<int64_t>(1, std::min(first, last));
             hi[q] = std::min(max_number, std::max(first, last));
             dir[q] = first < last ? 1 : first > last ? -1 : (e - b == 1 ? 1 : 0);
             // a piece whose numbers run strictly one way inside a range as wide as the piece reaches all of them
             apart = dir[q] != 0 && lo[q] <= hi[q] && hi[q] - lo[q] + 1 == e - b;
+            first = next_first;
         }
         std::vector<int> order(lo.size());
         for (int q = 0; q < pieces; ++q) order[q] = q;

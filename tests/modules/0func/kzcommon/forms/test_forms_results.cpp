@@ -332,19 +332,20 @@ TEST_F(FormsBstr, TruncatedAndCorruptedFilesNeverCrash) {
 // records land by their number with the last of a repeated number winning, whatever the record order.
 class FormsResultsThreads : public ::testing::Test {
 protected:
-    static constexpr int32_t kN = 100000;  // several parts of a block
+    // several threads' share of a block: stress records are 92 bytes, displacement records 16
+    static constexpr int32_t kN = 100000, kNodes = 400000;
     enum Order { kInOrder, kReversed, kShuffled, kRepeated, kOutOfRange };
 
-    // Record numbers 1..kN in the given order; kRepeated repeats some numbers in place of others, kOutOfRange
-    // puts kN + 1 near the end.
-    static std::vector<int32_t> numbers(Order order, std::mt19937& rng) {
-        std::vector<int32_t> n(kN);
-        for (int32_t i = 0; i < kN; ++i) n[i] = i + 1;
+    // Record numbers 1..count in the given order; kRepeated repeats some numbers in place of others, kOutOfRange
+    // puts count + 1 near the end.
+    static std::vector<int32_t> numbers(Order order, std::mt19937& rng, int32_t count = kN) {
+        std::vector<int32_t> n(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) n[i] = i + 1;
         if (order == kReversed) std::reverse(n.begin(), n.end());
         if (order == kShuffled) std::shuffle(n.begin(), n.end(), rng);
         if (order == kRepeated)
-            for (int k = 0; k < 50; ++k) n[rng() % kN] = n[rng() % kN];
-        if (order == kOutOfRange) n[kN - 3] = kN + 1;
+            for (int k = 0; k < 50; ++k) n[rng() % count] = n[rng() % count];
+        if (order == kOutOfRange) n[count - 3] = count + 1;
         return n;
     }
 
@@ -375,25 +376,25 @@ TEST_F(FormsResultsThreads, DisplacementsAreTheSameOnOneThreadAndMany) {
     for (Order order : {kInOrder, kReversed, kShuffled, kRepeated, kOutOfRange}) {
         SCOPED_TRACE(order);
         const std::string path = dir.file("t" + std::to_string(order) + ".Bdsp");
-        const std::vector<int32_t> nodes = numbers(order, rng);
-        std::vector<float> values(3 * static_cast<size_t>(kN));
+        const std::vector<int32_t> nodes = numbers(order, rng, kNodes);
+        std::vector<float> values(3 * static_cast<size_t>(kNodes));
         for (float& v : values) v = value(rng);
         {
             kz::AtomicFile f(path);
             kz::BinWriter w(f.handle());
             kz::write_magic(w, "BDS8.0");
-            const int32_t head[12] = {1, 0, 0, 0, 0, 7, 8, kN, 0, 0, 0, 0};
+            const int32_t head[12] = {1, 0, 0, 0, 0, 7, 8, kNodes, 0, 0, 0, 0};
             w.i32s(head, 12);
-            for (int32_t i = 0; i < kN; ++i) {
+            for (int32_t i = 0; i < kNodes; ++i) {
                 w.i32(nodes[i]);
                 w.f32s(&values[3 * static_cast<size_t>(i)], 3);
             }
             ASSERT_TRUE(w.ok() && f.commit());
         }
         // the last record of a node wins; nodes without one stay 0
-        std::vector<float> expected(3 * static_cast<size_t>(kN), 0.0f);
-        for (int32_t i = 0; i < kN; ++i)
-            if (nodes[i] >= 1 && nodes[i] <= kN)
+        std::vector<float> expected(3 * static_cast<size_t>(kNodes), 0.0f);
+        for (int32_t i = 0; i < kNodes; ++i)
+            if (nodes[i] >= 1 && nodes[i] <= kNodes)
                 std::memcpy(&expected[3 * static_cast<size_t>(nodes[i] - 1)], &values[3 * static_cast<size_t>(i)], 12);
         for (const char* threads : {"1", "8"}) {
             SCOPED_TRACE(threads);
@@ -405,7 +406,7 @@ TEST_F(FormsResultsThreads, DisplacementsAreTheSameOnOneThreadAndMany) {
                     return;
                 }
                 ASSERT_EQ(rc, 1);
-                EXPECT_EQ(copy(rec.disp, 3 * static_cast<int64_t>(kN)), expected);
+                EXPECT_EQ(copy(rec.disp, 3 * static_cast<int64_t>(kNodes)), expected);
                 KZforms_free_bdsp(&rec);
             });
         }
@@ -493,7 +494,7 @@ TEST_F(FormsResultsThreads, StressesAndRatiosAreTheSameOnOneThreadAndMany) {
 // from the generator (its output is the same everywhere), never through a distribution or std::shuffle.
 class FormsResultsPinned : public FormsResultsThreads {
 protected:
-    static constexpr int32_t kSolids = 70000, kRubber = 33000, kShells = 40000, kNodes = 90000;
+    static constexpr int32_t kSolids = 70000, kRubber = 33000, kShells = 40000, kPinnedNodes = 90000;
 
     struct Digest {
         uint64_t h = 1469598103934665603ull;
@@ -682,17 +683,17 @@ TEST_F(FormsResultsPinned, DisplacementStepsOfBothLayouts) {
             for (int s = 0; s < 2; ++s) {
                 w.i32(s);
                 w.i32(3 * s);
-                w.i32(kNodes);
+                w.i32(kPinnedNodes);
                 w.i32s(nl, static_cast<size_t>(nflags - 1));
                 if (c.layout == 1) w.i32(8), w.i32(9);
-                for (int32_t n : numbers(kNodes, s, rng)) {
+                for (int32_t n : numbers(kPinnedNodes, s, rng)) {
                     w.i32(n);
                     for (int k = 0; k < 3; ++k) w.f32(value(rng));
                 }
                 for (int b = 0; b < nflags - 1; ++b) {
                     if (!flags[1 + b]) continue;
                     for (int32_t i = 0; i < nl[b]; ++i) {
-                        w.i32(1 + static_cast<int32_t>(rng() % (2 * kNodes)));
+                        w.i32(1 + static_cast<int32_t>(rng() % (2 * kPinnedNodes)));
                         for (int k = 0; k < 3; ++k) w.f32(value(rng));
                     }
                 }

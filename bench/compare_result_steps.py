@@ -6,7 +6,8 @@ the two interleaved, best of three.
     /usr/bin/python3 bench/compare_result_steps.py [path/to/bench_result_files]
 
 Prints for each file the best step-read and plain-read times, their ratio (step read / plain read) against its
-target, the thread count of the step reads (KZ_THREADS, else the machine's) and the load average. Skips cleanly
+target, the thread setting of the step reads (KZ_THREADS, else the machine's; a block takes one thread for every
+3 MB of its records at most) and the load average. Skips cleanly
 (exit 0) when the benchmark is not built.
 """
 import json
@@ -45,7 +46,7 @@ def main():
     threads = os.environ.get("KZ_THREADS") or str(os.cpu_count())
     for label, ours, plain, target in ROWS:
         ratio = t[ours] / t[plain]
-        print("%-30s steps %7.2f ms   plain read %6.2f ms   ratio %.2f (target %.1f: %s)   threads %s" %
+        print("%-30s steps %7.2f ms   plain read %6.2f ms   ratio %.2f (target %.1f: %s)   thread setting %s" %
               (label, t[ours], t[plain], ratio, target, "met" if ratio <= target else "not met", threads))
     print("load average %.2f before, %.2f after" % (load_before, load_after))
     return 0

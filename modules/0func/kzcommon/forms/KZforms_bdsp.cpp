@@ -94,13 +94,16 @@ int read_step(BinReader& r, const Layout& L, int32_t step, PRJform_bdsp* rec, Kb
     const int32_t nn = rec->nnodes;
     bool ok = true;
     if (rec->flags[0] && nn > 0) {
-        ok = nn <= INT32_MAX / 3 && do_K_ALLOC(&rec->disp, 4, 3 * nn) == K_SUCCESS;
-        // entries are placed by node number, which must lie in 1..nnodes
+        ok = alloc_for_placing(&rec->disp, 3 * static_cast<int64_t>(nn));
+        // entries are placed by node number, which must lie in 1..nnodes; nodes without one stay 0
         float* disp = rec->disp;
         ok = ok && place_records(
                        r, nn, 16, nn, [](const unsigned char* p) { return le_i32(p); },
                        [disp](const unsigned char* p) {
                            std::memcpy(disp + 3 * static_cast<int64_t>(le_i32(p) - 1), p + 4, 12);
+                       },
+                       [disp](int64_t first, int64_t last) {
+                           std::memset(disp + 3 * (first - 1), 0, 12 * static_cast<size_t>(last - first + 1));
                        });
     }
     for (int k = 0; ok && k < L.nflags - 1; ++k) {

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "KZforms.h"
 #include "misc/KZthreads.h"
@@ -60,76 +63,138 @@ bool for_each_record(BinReader& r, int64_t count, size_t size, Fn fn) {
     return true;
 }
 
+// Memory for count items of T that place_records fills: not zeroed (place_records clears what no record
+// reaches), released with Kfree. Blocks of 2 MB and more start on a 2 MB boundary and span whole 2 MB pages,
+// advised to huge pages before their first touch (which then happens on the threads that place the records):
+// one page fault per 2 MB instead of per 4 KB. true for count < 1 (null).
+template <class T>
+bool alloc_for_placing(T** p, int64_t count) {
+    *p = nullptr;
+    if (count < 1) return true;
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (count > INT32_MAX || static_cast<uint64_t>(count) > (SIZE_MAX - kHuge) / sizeof(T)) return false;
+    const size_t bytes = static_cast<size_t>(count) * sizeof(T);
+    if (bytes < kHuge) {
+        *p = static_cast<T*>(std::malloc(bytes));
+        return *p != nullptr;
+    }
+    const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* block = nullptr;
+    if (posix_memalign(&block, kHuge, whole) != 0) return false;
+    madvise(block, whole, MADV_HUGEPAGE);
+    *p = static_cast<T*>(block);
+    return true;
+}
+
 // Reads a block of count records of size bytes at the reader's position and places each record by its number:
-// number(record) must lie in 1..max_number, else the read fails; place(record) stores it. The block is read in
-// positioned chunks, split over the cores when it is large. Parts run side by side only while each part's numbers
-// run strictly one way inside its own range, ranges apart from each other (checked before a chunk is placed), so
-// no two threads ever store the same number; otherwise the block is placed once more in file order on the
-// calling thread, where the last record of a number wins, as it does with any thread count. The reader ends
-// after the block.
-template <class Number, class Place>
-bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number, Number number, Place place) {
-    if (count < 0 || size == 0 || !r.fits(count, size)) return false;
+// number(record) must lie in 1..max_number, else the read fails; place(record) stores it; clear(first, last)
+// zeroes the slots of the numbers first..last, which the destination may hold uninitialised: every slot no
+// record reaches is cleared. The block is read in positioned chunks, split over the cores when it is large.
+// Pieces run side by side only while each piece's numbers run strictly one way through a range of its own as
+// wide as the piece (checked before a record is placed), so no two threads ever store the same number and every
+// number gets its record; otherwise the slots are cleared and the block is placed once more in file order on
+// the calling thread, where the last record of a number wins, as it does with any thread count. The reader
+// ends after the block.
+template <class Number, class Place, class Clear>
+bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number, Number number, Place place,
+                   Clear clear) {
+    if (count < 0 || size == 0 || max_number < 0 || !r.fits(count, size)) return false;
     const uint64_t start = r.tell();
-    const int64_t per_chunk = static_cast<int64_t>((1u << 20) / size + 1);
-    // 1 placed, 0 to be placed in file order, -1 failed; dir 0 places without the order checks
+    // chunks of about 64 KB: they stay in the core's cache between their read and their placing, and their
+    // buffers come from the allocator's reused memory rather than from pages the system maps (and faults in)
+    // anew for every block
+    const int64_t per_chunk = static_cast<int64_t>((1u << 16) / size + 1);
+    // 1 placed, 0 to be placed in file order, -1 failed; dir 0 places without the order checks. A record is
+    // placed as soon as its own number passed the checks: a piece that stops early leaves only numbers of its own
+    // range placed, and the file-order pass that follows clears and places them all again.
     auto run = [&](int64_t b, int64_t e, int64_t lo, int64_t hi, int dir, const std::atomic<int>* stop) {
+        // local copies: nothing the records are stored through can reach them, so they stay in registers
+        Number num = number;
+        Place put = place;
+        const size_t rec_size = size;
+        const int64_t max = max_number;
         std::vector<unsigned char> buf;
         int64_t prev = dir > 0 ? lo - 1 : hi + 1;
         for (int64_t i = b; i < e; i += per_chunk) {
             if (stop && stop->load(std::memory_order_relaxed) != 1) return 0;
             const int64_t n = std::min(per_chunk, e - i);
-            buf.resize(static_cast<size_t>(n) * size);
-            if (!r.read_at(start + static_cast<uint64_t>(i) * size, buf.data(), buf.size())) return -1;
+            buf.resize(static_cast<size_t>(n) * rec_size);
+            if (!r.read_at(start + static_cast<uint64_t>(i) * rec_size, buf.data(), buf.size())) return -1;
             const unsigned char* p = buf.data();
-            for (int64_t k = 0; k < n; ++k, p += size) {
-                const int64_t t = number(p);
-                if (t < 1 || t > max_number) return -1;
-                if (dir != 0) {
-                    if (t < lo || t > hi || (dir > 0 ? t <= prev : t >= prev)) return 0;
-                    prev = t;
+            const unsigned char* const end = p + buf.size();
+            if (dir == 0) {
+                for (; p != end; p += rec_size) {
+                    const int64_t t = num(p);
+                    if (t < 1 || t > max) return -1;
+                    put(p);
                 }
+                continue;
             }
-            p = buf.data();
-            for (int64_t k = 0; k < n; ++k, p += size) place(p);
+            for (; p != end; p += rec_size) {
+                const int64_t t = num(p);
+                if (t < 1 || t > max) return -1;
+                if (t < lo || t > hi || (dir > 0 ? t <= prev : t >= prev)) return 0;
+                prev = t;
+                put(p);
+            }
         }
         return 1;
     };
-    const int parts = count > 0 ? parts_for(count, 1 << 15) : 1;
+    // a thread for every 3 MB of records at least (starting one costs about as much as placing a few hundred
+    // kilobytes), the block in pieces, a few for each thread, which the threads take in turn: a thread the
+    // machine keeps waiting holds up only the piece it is on
+    const int threads = count > 0 ? parts_for(count, std::max<int64_t>(1 << 15, (3 << 20) / size)) : 0;
+    const int pieces =
+        threads > 1 ? static_cast<int>(std::max<int64_t>(threads, std::min<int64_t>(4 * threads, count >> 13))) : threads;
     int result = 0;
-    if (parts > 1) {
-        // each part's range from its first and last record
-        std::vector<int64_t> lo(static_cast<size_t>(parts)), hi(lo);
+    if (pieces > 0) {
+        // each piece's range from its first and last record; the last of one piece and the first of the next
+        // lie side by side and come in one read
+        std::vector<int64_t> lo(static_cast<size_t>(pieces)), hi(lo);
         std::vector<int> dir(lo.size());
-        std::vector<unsigned char> rec(size);
+        std::vector<unsigned char> rec(2 * size);
+        if (!r.read_at(start, rec.data(), size)) return false;
+        int64_t first = number(rec.data());
         bool apart = true;
-        for (int q = 0; q < parts && apart; ++q) {
-            const int64_t b = part_begin(count, parts, q), e = part_begin(count, parts, q + 1);
-            if (!r.read_at(start + static_cast<uint64_t>(b) * size, rec.data(), size)) return false;
-            const int64_t first = number(rec.data());
-            if (!r.read_at(start + static_cast<uint64_t>(e - 1) * size, rec.data(), size)) return false;
-            const int64_t last = number(rec.data());
-            lo[q] = std::min(first, last);
-            hi[q] = std::max(first, last);
+        for (int q = 0; q < pieces && apart; ++q) {
+            const int64_t b = part_begin(count, pieces, q), e = part_begin(count, pieces, q + 1);
+            const size_t n = e < count ? 2 * size : size;
+            if (!r.read_at(start + static_cast<uint64_t>(e - 1) * size, rec.data(), n)) return false;
+            const int64_t last = number(rec.data()), next_first = n > size ? number(rec.data() + size) : 0;
+            lo[q] = std::max<int64_t>(1, std::min(first, last));
+            hi[q] = std::min(max_number, std::max(first, last));
             dir[q] = first < last ? 1 : first > last ? -1 : (e - b == 1 ? 1 : 0);
-            apart = dir[q] != 0;
+            // a piece whose numbers run strictly one way inside a range as wide as the piece reaches all of them
+            apart = dir[q] != 0 && lo[q] <= hi[q] && hi[q] - lo[q] + 1 == e - b;
+            first = next_first;
         }
         std::vector<int> order(lo.size());
-        for (int q = 0; q < parts; ++q) order[q] = q;
+        for (int q = 0; q < pieces; ++q) order[q] = q;
         std::sort(order.begin(), order.end(), [&](int a, int b) { return lo[a] < lo[b]; });
-        for (int q = 1; q < parts && apart; ++q) apart = hi[order[q - 1]] < lo[order[q]];
+        for (int q = 1; q < pieces && apart; ++q) apart = hi[order[q - 1]] < lo[order[q]];
+        // and the pieces together reach every number, so no slot is left to clear
+        apart = apart && count == max_number;
         if (apart) {
-            std::atomic<int> state{1};
+            std::atomic<int> state{1}, next{0};
             std::vector<int> got(lo.size(), 1);
-            run_parts(parts, count, [&](int64_t b, int64_t e, int q) {
-                got[q] = run(b, e, lo[q], hi[q], dir[q], &state);
-                if (got[q] != 1) state.store(got[q], std::memory_order_relaxed);
+            run_parts(threads, threads, [&](int64_t, int64_t, int) {
+                for (int q; (q = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+                    got[q] = run(part_begin(count, pieces, q), part_begin(count, pieces, q + 1), lo[q], hi[q], dir[q],
+                                 &state);
+                    if (got[q] != 1) {
+                        state.store(got[q], std::memory_order_relaxed);
+                        break;
+                    }
+                }
             });
             result = 1;
             for (int g : got) result = (g < 0 || result < 0) ? -1 : std::min(result, g);
         }
     }
-    if (result == 0) result = run(0, count, 0, 0, 0, nullptr);
+    if (result == 0) {
+        if (max_number > 0) clear(1, max_number);
+        result = run(0, count, 0, 0, 0, nullptr);
+    }
     return result == 1 && r.skip(static_cast<uint64_t>(count) * size);
 }
 

@@ -130,26 +130,30 @@ float ratio(float value, float strength, bool marked) {
     return r > 0.0 ? static_cast<float>(r) : 0.0f;
 }
 
-template <class T>
-bool alloc(T** p, int64_t n) {
-    if (n < 1) return true;
-    return n <= INT32_MAX && do_K_ALLOC(p, static_cast<int32_t>(sizeof(T)), static_cast<int32_t>(n)) == K_SUCCESS;
-}
-
 bool alloc_shells(PRJform_bstr* rec, PRJform_bstropt* opt, int64_t n, int codes) {
-    return alloc(&rec->sh_codes, codes * n) && alloc(&rec->sh_w0, 6 * n) && alloc(&rec->sh_w1, 6 * n) &&
-           alloc(&rec->sh_w2, 3 * n) && alloc(&rec->sh_w3, 3 * n) && alloc(&rec->sh_w4, 3 * n) &&
-           alloc(&rec->sh_ssr1, 3 * n) && alloc(&rec->sh_ssr2, 3 * n) && (!opt || alloc(&opt->sh_extra, 6 * n));
+    return alloc_for_placing(&rec->sh_codes, codes * n) && alloc_for_placing(&rec->sh_w0, 6 * n) &&
+           alloc_for_placing(&rec->sh_w1, 6 * n) && alloc_for_placing(&rec->sh_w2, 3 * n) &&
+           alloc_for_placing(&rec->sh_w3, 3 * n) && alloc_for_placing(&rec->sh_w4, 3 * n) &&
+           alloc_for_placing(&rec->sh_ssr1, 3 * n) && alloc_for_placing(&rec->sh_ssr2, 3 * n) &&
+           (!opt || alloc_for_placing(&opt->sh_extra, 6 * n));
 }
 
 bool alloc_solids(PRJform_bstr* rec, PRJform_bstropt* opt, int64_t n, int codes) {
-    return alloc(&rec->so_codes, codes * n) && alloc(&rec->so_w0, 3 * n) && alloc(&rec->so_w1, 3 * n) &&
-           alloc(&rec->so_w2, n) && alloc(&rec->so_w3, n) && alloc(&rec->so_w4, n) && alloc(&rec->so_ssr1, n) &&
-           alloc(&rec->so_ssr2, n) && (!opt || alloc(&opt->so_extra, 9 * n));
+    return alloc_for_placing(&rec->so_codes, codes * n) && alloc_for_placing(&rec->so_w0, 3 * n) &&
+           alloc_for_placing(&rec->so_w1, 3 * n) && alloc_for_placing(&rec->so_w2, n) &&
+           alloc_for_placing(&rec->so_w3, n) && alloc_for_placing(&rec->so_w4, n) &&
+           alloc_for_placing(&rec->so_ssr1, n) && alloc_for_placing(&rec->so_ssr2, n) &&
+           (!opt || alloc_for_placing(&opt->so_extra, 9 * n));
+}
+
+// Zeroes items first..last (0-based) of an array of width entries per item; nothing for a null array.
+template <class T>
+void zero(T* a, int64_t width, int64_t first, int64_t last) {
+    if (a) std::memset(a + width * first, 0, sizeof(T) * static_cast<size_t>(width * (last - first + 1)));
 }
 
 // The element number leading every record.
-int64_t element(const unsigned char* p) { return le_i32(p); }
+constexpr auto element = [](const unsigned char* p) -> int64_t { return le_i32(p); };
 
 // strengths: shell critical, shell yield, solid critical, solid yield
 int read_step(BinReader& r, int version, int32_t step, const float* const st[4], int32_t pns, int32_t pnsh,
@@ -237,52 +241,79 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
                      rec->sh_ssr1[j] = ratio(v(0), st[0][i], mark1);
                      rec->sh_ssr2[j] = ratio(rec->sh_w2[j], st[1][i], mark2);
                  }
+             }, [&](int64_t first, int64_t last) {
+                 const int64_t a = first - 1, b = last - 1;
+                 zero(rec->sh_codes, codes, a, b);
+                 for (float* f : {rec->sh_w0, rec->sh_w1, opt ? opt->sh_extra : nullptr}) zero(f, 6, a, b);
+                 for (float* f : {rec->sh_w2, rec->sh_w3, rec->sh_w4, rec->sh_ssr1, rec->sh_ssr2}) zero(f, 3, a, b);
              });
     }
     ok = ok && nso == pns && alloc_solids(rec, opt, nso, version == 1 ? 2 : 1);
-    auto solid = [&](int64_t i, int32_t k1, int32_t k2, const unsigned char* S, bool rubber) {
-        auto v = [&](int k) { return le_f32(S + 4 * k); };
-        const int w1 = version == 1 ? 3 : 12;
-        for (int k = 0; k < 3; ++k) {
-            rec->so_w0[3 * i + k] = v(k);
-            rec->so_w1[3 * i + k] = v(w1 + k);
-        }
-        if (opt)
-            for (int k = 0; k < 9; ++k) opt->so_extra[9 * i + k] = v((version == 1 ? 9 : 3) + k);
-        if (version == 1) {
-            rec->so_codes[2 * i] = k1;
-            rec->so_codes[2 * i + 1] = k2;
-            rec->so_w2[i] = v(6);
-            rec->so_w3[i] = v(7);
-            rec->so_w4[i] = v(8);
-            rec->so_ssr1[i] = ratio(v(0), st[2][i], k2 == 1 || k2 == 11 || k2 == 111);
-            rec->so_ssr2[i] = ratio(v(6), st[3][i], k1 > 0);
-            return;
-        }
-        rec->so_w4[i] = v(15);
-        if (rubber) {
-            rec->so_codes[i] = 0;
-            rec->so_w2[i] = rec->so_w3[i] = rec->so_ssr1[i] = rec->so_ssr2[i] = 0.0f;
-            return;
-        }
-        rec->so_codes[i] = k1;
-        rec->so_w2[i] = v(19);
-        rec->so_w3[i] = v(20);
-        rec->so_ssr1[i] = ratio(v(0), st[2][i], k1 == 1);
-        rec->so_ssr2[i] = ratio(v(19), st[3][i], k1 == 2 || k1 == 3);
+    if (!ok) {
+        KZforms_free_bstr(rec);
+        KZforms_free_bstropt(opt);
+        return -1;
+    }
+    int32_t* codes = rec->so_codes;
+    float *w0 = rec->so_w0, *w1 = rec->so_w1, *w2 = rec->so_w2, *w3 = rec->so_w3, *w4 = rec->so_w4;
+    float *ssr1 = rec->so_ssr1, *ssr2 = rec->so_ssr2, *extra = opt ? opt->so_extra : nullptr;
+    const float *critical = st[2], *yield = st[3];
+    // clears the solids of numbers first..last from base on
+    auto clear_from = [=](int64_t base) {
+        return [=](int64_t first, int64_t last) {
+            const int64_t a = base + first - 1, b = base + last - 1;
+            zero(codes, version == 1 ? 2 : 1, a, b);
+            zero(w0, 3, a, b);
+            zero(w1, 3, a, b);
+            zero(extra, 9, a, b);
+            for (float* f : {w2, w3, w4, ssr1, ssr2}) zero(f, 1, a, b);
+        };
     };
     if (version == 1) {
-        ok = ok && place_records(r, nso, 84, nso, element, [&](const unsigned char* p) {
-                 solid(le_i32(p) - 1, le_i32(p + 4), le_i32(p + 8), p + 12, false);
-             });
+        // number, two codes, 18 values: w0 0-2, w1 3-5, w2-w4 6-8, extra 9-17
+        ok = place_records(r, nso, 84, nso, element, [=](const unsigned char* p) {
+                 const int64_t i = le_i32(p) - 1;
+                 const int32_t k1 = le_i32(p + 4), k2 = le_i32(p + 8);
+                 const unsigned char* S = p + 12;
+                 std::memcpy(w0 + 3 * i, S, 12);
+                 std::memcpy(w1 + 3 * i, S + 12, 12);
+                 if (extra) std::memcpy(extra + 9 * i, S + 36, 36);
+                 codes[2 * i] = k1;
+                 codes[2 * i + 1] = k2;
+                 w2[i] = le_f32(S + 24);
+                 w3[i] = le_f32(S + 28);
+                 w4[i] = le_f32(S + 32);
+                 ssr1[i] = ratio(le_f32(S), critical[i], k2 == 1 || k2 == 11 || k2 == 111);
+                 ssr2[i] = ratio(le_f32(S + 24), yield[i], k1 > 0);
+             }, clear_from(0));
     } else {
+        // number, code, 21 values: w0 0-2, extra 3-11, w1 12-14, w4 15, w2 19, w3 20
         const int64_t n1 = s.nsolid1, nr = s.nrubb;
-        ok = ok && place_records(r, n1, 92, n1, element, [&](const unsigned char* p) {
-                 solid(le_i32(p) - 1, le_i32(p + 4), 0, p + 8, false);
-             });
-        ok = ok && place_records(r, nr, 68, nr, element, [&](const unsigned char* p) {
-                 solid(n1 + le_i32(p) - 1, 0, 0, p + 4, true);
-             });
+        ok = place_records(r, n1, 92, n1, element, [=](const unsigned char* p) {
+                 const int64_t i = le_i32(p) - 1;
+                 const int32_t k1 = le_i32(p + 4);
+                 const unsigned char* S = p + 8;
+                 std::memcpy(w0 + 3 * i, S, 12);
+                 std::memcpy(w1 + 3 * i, S + 48, 12);
+                 if (extra) std::memcpy(extra + 9 * i, S + 12, 36);
+                 codes[i] = k1;
+                 w2[i] = le_f32(S + 76);
+                 w3[i] = le_f32(S + 80);
+                 w4[i] = le_f32(S + 60);
+                 ssr1[i] = ratio(le_f32(S), critical[i], k1 == 1);
+                 ssr2[i] = ratio(le_f32(S + 76), yield[i], k1 == 2 || k1 == 3);
+             }, clear_from(0));
+        // rubber: number, 16 values (w0, extra, w1, w4 as above); no code, strains or ratios
+        ok = ok && place_records(r, nr, 68, nr, element, [=](const unsigned char* p) {
+                 const int64_t i = n1 + le_i32(p) - 1;
+                 const unsigned char* S = p + 4;
+                 std::memcpy(w0 + 3 * i, S, 12);
+                 std::memcpy(w1 + 3 * i, S + 48, 12);
+                 if (extra) std::memcpy(extra + 9 * i, S + 12, 36);
+                 w4[i] = le_f32(S + 60);
+                 codes[i] = 0;
+                 w2[i] = w3[i] = ssr1[i] = ssr2[i] = 0.0f;
+             }, clear_from(n1));
     }
     if (!ok) {
         KZforms_free_bstr(rec);

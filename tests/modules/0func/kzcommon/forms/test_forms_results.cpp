@@ -332,19 +332,20 @@ TEST_F(FormsBstr, TruncatedAndCorruptedFilesNeverCrash) {
 // records land by their number with the last of a repeated number winning, whatever the record order.
 class FormsResultsThreads : public ::testing::Test {
 protected:
-    static constexpr int32_t kN = 100000;  // several parts of a block
+    // several threads' share of a block: stress records are 92 bytes, displacement records 16
+    static constexpr int32_t kN = 100000, kNodes = 400000;
     enum Order { kInOrder, kReversed, kShuffled, kRepeated, kOutOfRange };
 
-    // Record numbers 1..kN in the given order; kRepeated repeats some numbers in place of others, kOutOfRange
-    // puts kN + 1 near the end.
-    static std::vector<int32_t> numbers(Order order, std::mt19937& rng) {
-        std::vector<int32_t> n(kN);
-        for (int32_t i = 0; i < kN; ++i) n[i] = i + 1;
+    // Record numbers 1..count in the given order; kRepeated repeats some numbers in place of others, kOutOfRange
+    // puts count + 1 near the end.
+    static std::vector<int32_t> numbers(Order order, std::mt19937& rng, int32_t count = kN) {
+        std::vector<int32_t> n(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) n[i] = i + 1;
         if (order == kReversed) std::reverse(n.begin(), n.end());
         if (order == kShuffled) std::shuffle(n.begin(), n.end(), rng);
         if (order == kRepeated)
-            for (int k = 0; k < 50; ++k) n[rng() % kN] = n[rng() % kN];
-        if (order == kOutOfRange) n[kN - 3] = kN + 1;
+            for (int k = 0; k < 50; ++k) n[rng() % count] = n[rng() % count];
+        if (order == kOutOfRange) n[count - 3] = count + 1;
         return n;
     }
 
@@ -375,25 +376,25 @@ TEST_F(FormsResultsThreads, DisplacementsAreTheSameOnOneThreadAndMany) {
     for (Order order : {kInOrder, kReversed, kShuffled, kRepeated, kOutOfRange}) {
         SCOPED_TRACE(order);
         const std::string path = dir.file("t" + std::to_string(order) + ".Bdsp");
-        const std::vector<int32_t> nodes = numbers(order, rng);
-        std::vector<float> values(3 * static_cast<size_t>(kN));
+        const std::vector<int32_t> nodes = numbers(order, rng, kNodes);
+        std::vector<float> values(3 * static_cast<size_t>(kNodes));
         for (float& v : values) v = value(rng);
         {
             kz::AtomicFile f(path);
             kz::BinWriter w(f.handle());
             kz::write_magic(w, "BDS8.0");
-            const int32_t head[12] = {1, 0, 0, 0, 0, 7, 8, kN, 0, 0, 0, 0};
+            const int32_t head[12] = {1, 0, 0, 0, 0, 7, 8, kNodes, 0, 0, 0, 0};
             w.i32s(head, 12);
-            for (int32_t i = 0; i < kN; ++i) {
+            for (int32_t i = 0; i < kNodes; ++i) {
                 w.i32(nodes[i]);
                 w.f32s(&values[3 * static_cast<size_t>(i)], 3);
             }
             ASSERT_TRUE(w.ok() && f.commit());
         }
         // the last record of a node wins; nodes without one stay 0
-        std::vector<float> expected(3 * static_cast<size_t>(kN), 0.0f);
-        for (int32_t i = 0; i < kN; ++i)
-            if (nodes[i] >= 1 && nodes[i] <= kN)
+        std::vector<float> expected(3 * static_cast<size_t>(kNodes), 0.0f);
+        for (int32_t i = 0; i < kNodes; ++i)
+            if (nodes[i] >= 1 && nodes[i] <= kNodes)
                 std::memcpy(&expected[3 * static_cast<size_t>(nodes[i] - 1)], &values[3 * static_cast<size_t>(i)], 12);
         for (const char* threads : {"1", "8"}) {
             SCOPED_TRACE(threads);
@@ -405,7 +406,7 @@ TEST_F(FormsResultsThreads, DisplacementsAreTheSameOnOneThreadAndMany) {
                     return;
                 }
                 ASSERT_EQ(rc, 1);
-                EXPECT_EQ(copy(rec.disp, 3 * static_cast<int64_t>(kN)), expected);
+                EXPECT_EQ(copy(rec.disp, 3 * static_cast<int64_t>(kNodes)), expected);
                 KZforms_free_bdsp(&rec);
             });
         }
@@ -483,6 +484,228 @@ TEST_F(FormsResultsThreads, StressesAndRatiosAreTheSameOnOneThreadAndMany) {
             // compared as bits: the same floats, not merely equal ones
             ASSERT_EQ(got[0].f[a].size(), got[1].f[a].size()) << a;
             EXPECT_EQ(std::memcmp(got[0].f[a].data(), got[1].f[a].data(), 4 * got[0].f[a].size()), 0) << a;
+        }
+    }
+}
+
+// Every array a step read fills, over random records in a shuffled order with some numbers repeated (and so
+// others missing), random codes and random strengths, pinned by a digest of its bytes: the values of each
+// layout stay what they have always been, with one thread and with many. The random numbers come straight
+// from the generator (its output is the same everywhere), never through a distribution or std::shuffle.
+class FormsResultsPinned : public FormsResultsThreads {
+protected:
+    static constexpr int32_t kSolids = 70000, kRubber = 33000, kShells = 40000, kPinnedNodes = 90000;
+
+    struct Digest {
+        uint64_t h = 1469598103934665603ull;
+        void bytes(const void* p, size_t n) {
+            const unsigned char* b = static_cast<const unsigned char*>(p);
+            for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+        }
+        template <class T>
+        void array(const T* p, int64_t n) {
+            const int64_t size = p ? n : -1;  // a missing array differs from an empty one
+            bytes(&size, sizeof(size));
+            if (p) bytes(p, sizeof(T) * static_cast<size_t>(n));
+        }
+        void word(int64_t v) { bytes(&v, sizeof(v)); }
+    };
+
+    // Numbers 1..n: for step 0 shuffled, then n / 500 of them repeated in place of others (read in file
+    // order); for step 1 in reverse (read in parts).
+    static std::vector<int32_t> numbers(int32_t n, int step, std::mt19937& rng) {
+        std::vector<int32_t> v(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) v[i] = step == 0 ? i + 1 : n - i;
+        if (step != 0) return v;
+        for (int32_t i = n - 1; i > 0; --i) std::swap(v[i], v[rng() % static_cast<uint32_t>(i + 1)]);
+        for (int32_t k = 0; k < n / 500; ++k) v[rng() % n] = v[rng() % n];
+        return v;
+    }
+    // A finite float of either sign with a fraction, some exactly 0.
+    static float value(std::mt19937& rng) {
+        const uint32_t r = rng();
+        return r % 97 == 0 ? 0.0f : static_cast<float>(static_cast<int32_t>(r)) * (1.0f / 1048576.0f);
+    }
+    // Strengths: some 0 or negative (no ratio), the others positive.
+    static float strength(std::mt19937& rng) {
+        const uint32_t r = rng();
+        return r % 11 == 0 ? 0.0f : r % 13 == 0 ? -5.0f : 1.0f + static_cast<float>(r % 4000000) * (1.0f / 1024.0f);
+    }
+
+    void write_prop(int32_t nsolid, int32_t nshell, std::mt19937& rng) {
+        PRJform_prop prop;
+        kz_test::make_prop(&prop, nsolid, nshell);
+        for (int32_t i = 0; i < nsolid; ++i) prop.sodat[2][i] = strength(rng), prop.sodat[3][i] = strength(rng);
+        for (int32_t i = 0; i < nshell; ++i) prop.shdat[2][i] = strength(rng), prop.shdat[3][i] = strength(rng);
+        PRJform_proplimit lim;
+        kz_test::make_proplimit(&lim);
+        ASSERT_EQ(KZforms_write_prop(dir.file("r.prop").c_str(), &prop, &lim), 1);
+        KZforms_free_prop(&prop);
+        KZforms_free_proplimit(&lim);
+    }
+
+    static uint64_t digest_bstr(const std::string& path, int32_t step) {
+        PRJform_bstr rec;
+        PRJform_bstropt opt;
+        Digest d;
+        const int rc = KZforms_read_step_bstr(path.c_str(), step, &rec, &opt);
+        EXPECT_EQ(rc, 1);
+        d.word(rc);
+        const int64_t sh = rec.nshell, so = rec.nsolid, shc = rec.version == 0 ? 6 : 3, soc = rec.version == 0 ? 2 : 1;
+        for (int64_t w : {int64_t(rec.version), int64_t(rec.head[0]), int64_t(rec.head[1]), sh, so, int64_t(rec.nrubb)})
+            d.word(w);
+        d.bytes(rec.items, sizeof(rec.items));
+        d.array(rec.sh_codes, shc * sh);
+        for (float* a : {rec.sh_w0, rec.sh_w1, opt.sh_extra}) d.array(a, 6 * sh);
+        for (float* a : {rec.sh_w2, rec.sh_w3, rec.sh_w4, rec.sh_ssr1, rec.sh_ssr2}) d.array(a, 3 * sh);
+        d.array(rec.so_codes, soc * so);
+        for (float* a : {rec.so_w0, rec.so_w1}) d.array(a, 3 * so);
+        for (float* a : {rec.so_w2, rec.so_w3, rec.so_w4, rec.so_ssr1, rec.so_ssr2}) d.array(a, so);
+        d.array(opt.so_extra, 9 * so);
+        KZforms_free_bstr(&rec);
+        KZforms_free_bstropt(&opt);
+        return d.h;
+    }
+
+    static uint64_t digest_bdsp(const std::string& path, int32_t step) {
+        PRJform_bdsp rec;
+        Digest d;
+        const int rc = KZforms_read_step_bdsp(path.c_str(), step, &rec);
+        EXPECT_EQ(rc, 1);
+        d.word(rc);
+        for (int64_t w : {int64_t(rec.version), int64_t(rec.head[0]), int64_t(rec.head[1]), int64_t(rec.nnodes)})
+            d.word(w);
+        d.bytes(rec.flags, sizeof(rec.flags));
+        d.bytes(rec.nl, sizeof(rec.nl));
+        d.array(rec.disp, 3 * static_cast<int64_t>(rec.nnodes));
+        for (int k = 0; k < 4; ++k) {
+            d.array(rec.lindex[k], rec.nl[k]);
+            d.array(rec.lvalue[k], 3 * static_cast<int64_t>(rec.nl[k]));
+        }
+        KZforms_free_bdsp(&rec);
+        return d.h;
+    }
+
+};
+
+TEST_F(FormsResultsPinned, StressStepsOfBothLayouts) {
+    std::mt19937 rng(1301);
+    write_prop(kSolids + kRubber, kShells, rng);
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        int layout;
+        uint64_t step0, step1;
+    };
+    const Case cases[] = {{1, 8822027649977169221ull, 15799632251716038729ull},
+                          {2, 14229886963856086809ull, 3410719491705541285ull}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const std::string path = dir.file("r.Bstr");
+        {
+            kz::AtomicFile f(path);
+            kz::BinWriter w(f.handle());
+            kz::write_magic(w, c.layout == 1 ? "BSO6.2" : "BST8.0");
+            if (c.layout == 1) w.i32(5), w.i32(6);
+            for (int k = 0; k < 9; ++k) w.i32(c.layout == 1 ? 1 : k + 1);
+            const int32_t shell_codes1[] = {-1, 0, 1, 2, 11}, solid_codes1[] = {-1, 0, 1, 11, 111, 3};
+            for (int s = 0; s < 2; ++s) {
+                const int32_t nsolid1 = c.layout == 1 ? kSolids + kRubber : kSolids;
+                if (c.layout == 1) {
+                    const int32_t h[4] = {s, 7 * s, kShells, nsolid1};
+                    w.i32s(h, 4);
+                } else {
+                    const int32_t h[6] = {s, 7 * s, kShells, nsolid1, kRubber, 3};
+                    w.i32s(h, 6);
+                }
+                for (int32_t e : numbers(kShells, s, rng)) {
+                    w.i32(e);
+                    for (int l = 0; l < 3; ++l) {
+                        if (c.layout == 1) {
+                            w.i32(shell_codes1[rng() % 5]);
+                            w.i32(shell_codes1[rng() % 5]);
+                        } else {
+                            w.i32(static_cast<int32_t>(rng() % 5) - 1);
+                        }
+                        for (int k = 0; k < 9; ++k) w.f32(value(rng));
+                    }
+                }
+                for (int32_t e : numbers(nsolid1, s, rng)) {
+                    w.i32(e);
+                    if (c.layout == 1) {
+                        w.i32(solid_codes1[rng() % 6]);
+                        w.i32(solid_codes1[rng() % 6]);
+                        for (int k = 0; k < 18; ++k) w.f32(value(rng));
+                    } else {
+                        w.i32(static_cast<int32_t>(rng() % 5) - 1);
+                        for (int k = 0; k < 21; ++k) w.f32(value(rng));
+                    }
+                }
+                if (c.layout == 2) {
+                    for (int32_t e : numbers(kRubber, s, rng)) {
+                        w.i32(e);
+                        for (int k = 0; k < 16; ++k) w.f32(value(rng));
+                    }
+                    for (int k = 0; k < 9; ++k) w.f32(value(rng));
+                }
+            }
+            ASSERT_TRUE(w.ok() && f.commit());
+        }
+        for (const char* threads : {"1", "8"}) {
+            SCOPED_TRACE(threads);
+            with_threads(threads, [&] {
+                EXPECT_EQ(digest_bstr(path, 0), c.step0);
+                EXPECT_EQ(digest_bstr(path, 1), c.step1);
+            });
+        }
+    }
+}
+
+TEST_F(FormsResultsPinned, DisplacementStepsOfBothLayouts) {
+    std::mt19937 rng(1302);
+    struct Case {
+        int layout;
+        uint64_t step0, step1;
+    };
+    const Case cases[] = {{1, 17820682442075612698ull, 5545710036506538926ull},
+                          {2, 17196432494100558741ull, 4692961052331736413ull}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const std::string path = dir.file("r.Bdsp");
+        const int nflags = c.layout == 1 ? 4 : 5;
+        const int32_t flags[5] = {1, 1, 0, 1, 1};  // L2 counted but not stored
+        const int32_t nl[4] = {1000, 500, 2000, 3};
+        {
+            kz::AtomicFile f(path);
+            kz::BinWriter w(f.handle());
+            kz::write_magic(w, c.layout == 1 ? "BDO6.2" : "BDS8.0");
+            if (c.layout == 1) w.i32(5), w.i32(6);
+            w.i32s(flags, static_cast<size_t>(nflags));
+            for (int s = 0; s < 2; ++s) {
+                w.i32(s);
+                w.i32(3 * s);
+                w.i32(kPinnedNodes);
+                w.i32s(nl, static_cast<size_t>(nflags - 1));
+                if (c.layout == 1) w.i32(8), w.i32(9);
+                for (int32_t n : numbers(kPinnedNodes, s, rng)) {
+                    w.i32(n);
+                    for (int k = 0; k < 3; ++k) w.f32(value(rng));
+                }
+                for (int b = 0; b < nflags - 1; ++b) {
+                    if (!flags[1 + b]) continue;
+                    for (int32_t i = 0; i < nl[b]; ++i) {
+                        w.i32(1 + static_cast<int32_t>(rng() % (2 * kPinnedNodes)));
+                        for (int k = 0; k < 3; ++k) w.f32(value(rng));
+                    }
+                }
+            }
+            ASSERT_TRUE(w.ok() && f.commit());
+        }
+        for (const char* threads : {"1", "8"}) {
+            SCOPED_TRACE(threads);
+            with_threads(threads, [&] {
+                EXPECT_EQ(digest_bdsp(path, 0), c.step0);
+                EXPECT_EQ(digest_bdsp(path, 1), c.step1);
+            });
         }
     }
 }

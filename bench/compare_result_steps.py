@@ -1,0 +1,56 @@
+#!/usr/bin/python3
+"""Times the reading of every stored step of the stress and displacement result files (one million elements or
+nodes, three steps) against a plain sequential read of the same bytes, in one run of bench_result_files with
+the two interleaved, best of three.
+
+    /usr/bin/python3 bench/compare_result_steps.py [path/to/bench_result_files]
+
+Prints for each file the best step-read and plain-read times, their ratio (step read / plain read) against its
+target, the thread setting of the step reads (KZ_THREADS, else the machine's; a block takes one thread for every
+3 MB of its records at most) and the load average. Skips cleanly
+(exit 0) when the benchmark is not built.
+"""
+import json
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
+
+ROWS = [("stress result step read", "BM_StressEveryStep", "BM_StressPlainSequentialRead", 2.0),
+        ("displacement result step read", "BM_DisplacementEveryStep", "BM_DisplacementPlainSequentialRead", 1.5)]
+
+
+def best_times(bench, repetitions=3):
+    """Best real time in ms of every benchmark over the repetitions, run interleaved in one process."""
+    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % repetitions,
+                          "--benchmark_enable_random_interleaving=true"],
+                         check=True, capture_output=True, text=True).stdout
+    best = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") == "aggregate":
+            continue
+        name = b["run_name"].split("/")[0]
+        best[name] = min(best.get(name, float("inf")), b["real_time"])
+    return best
+
+
+def main():
+    bench = kz_compare.built_benchmark("build/release/bench/bench_result_files")
+    if bench is None:
+        return 0
+    load_before = os.getloadavg()[0]
+    t = best_times(bench)
+    load_after = os.getloadavg()[0]
+    threads = os.environ.get("KZ_THREADS") or str(os.cpu_count())
+    for label, ours, plain, target in ROWS:
+        ratio = t[ours] / t[plain]
+        print("%-30s steps %7.2f ms   plain read %6.2f ms   ratio %.2f (target %.1f: %s)   thread setting %s" %
+              (label, t[ours], t[plain], ratio, target, "met" if ratio <= target else "not met", threads))
+    print("load average %.2f before, %.2f after" % (load_before, load_after))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

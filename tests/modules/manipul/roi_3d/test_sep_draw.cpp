@@ -284,6 +284,16 @@ TEST_F(Roi3dTest, OutlineOfRandomVolumeOnOneThreadAndMany) {
                 EXPECT_TRUE(values("ed.out.coordinates.values") == want.group);
                 EXPECT_TRUE(values("ed.out2.coordinates.values") == want.preview);
                 EXPECT_TRUE(values("ed.out.node_data[0].values") == colours);
+                int type = 0, veclen = 0, id = 0;
+                EXPECT_EQ(FLDget_node_data_type(obj("ed.out"), 0, &type), 1);
+                EXPECT_EQ(FLDget_node_data_veclen(obj("ed.out"), 0, &veclen), 1);
+                EXPECT_EQ(FLDget_node_data_id(obj("ed.out"), 0, &id), 1);
+                EXPECT_EQ(type, DTYPE_FLOAT);
+                EXPECT_EQ(veclen, 3);
+                EXPECT_EQ(id, FLD_ID_RGB);
+                int ncomp = -1;
+                EXPECT_EQ(FLDget_node_data_ncomp(obj("ed.out2"), &ncomp), 1);
+                EXPECT_EQ(ncomp, 0);
                 for (const char* field : {"ed.out", "ed.out2"}) {
                     const auto conn = values(std::string(field) + ".cell_set[0].node_connect_list");
                     ASSERT_EQ(static_cast<xp_long>(conn.size()), nodes_of(field)) << field;

@@ -10,8 +10,9 @@ afterwards), then:
 pick = scipy.ndimage.label with face connectivity on the group mask and marking the seed's component; box,
 extract, move and undo = numpy expressions; draw = scipy.ndimage.binary_erosion per slice with a 2D cross and
 gathering the coordinates of the changed voxels; separation = per search pass, thresholding the preview box and
-scipy.ndimage.label. Our benchmark and the anchors alternate over three rounds (our time in a round: the median of
-the benchmark's repetitions); each prints its best round. Prints the times and the ratios ours / anchor, with the
+scipy.ndimage.label. Our benchmark and the anchors alternate over three rounds; a round's time is the median of
+three runs on both sides (the benchmark's repetitions, three calls of the anchor), and each side prints its best
+round. Prints the times and the ratios ours / anchor, with the
 thread count and the load average. Skips cleanly (exit 0) when numpy or scipy is missing or the benchmark is not
 built.
 """
@@ -47,6 +48,10 @@ def timed(fn):
     t0 = time.perf_counter()
     fn()
     return time.perf_counter() - t0
+
+
+def median_timed(fn, runs=3):
+    return sorted(timed(fn) for _ in range(runs))[runs // 2]
 
 
 def main():
@@ -129,12 +134,13 @@ def main():
         if r > 0:
             rounds.append(our_times(bench))
         for name, _, fn in rows:
-            anchors[name] = min(anchors.get(name, float("inf")), timed(fn))
-        anchors["separation"] = min(anchors.get("separation", float("inf")), timed(separation_pass))
+            anchors[name] = min(anchors.get(name, float("inf")), median_timed(fn))
+        anchors["separation"] = min(anchors.get("separation", float("inf")), median_timed(separation_pass))
     ours = {key: min(t[0].get(key, float("nan")) for t in rounds) for _, key, _ in rows + [("", "Separation", 0)]}
     passes = rounds[0][1]
     threads = os.environ.get("KZ_THREADS") or str(os.cpu_count())
-    print(f"best of {ROUNDS} rounds, ours and the anchor alternating; ours on {threads} threads, numpy/scipy on 1")
+    print(f"best of {ROUNDS} rounds (medians of 3), ours and the anchor alternating; ours on {threads} threads, "
+          "numpy/scipy on 1")
     print(f"{'case':16s} {'ours s':>8s} {'anchor s':>9s} {'ratio':>6s}")
     for name, key, _ in rows:
         t_a = anchors[name]

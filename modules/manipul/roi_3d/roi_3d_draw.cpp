@@ -3,7 +3,6 @@
 // test and the group colours are shared with the ROI editor of segmentation results.
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -85,12 +84,13 @@ RowOutline outline_row(const unsigned char* b, const int* d, int j, int k, unsig
 
 // An output field of point cells written in place: set up as KZgeom_set_output leaves it for a builder of n
 // point cells (one "Point" cell set; an RGB colour a point when coloured), with its coordinate, connectivity and
-// colour arrays fetched for writing until release.
+// colour arrays fetched for writing, in their stored types, until release. The layout is set while the field has
+// no nodes and no cells, so that the arrays are sized once, at their final size, and nothing is copied into them.
 struct PointField {
     int64_t n = 0;
     float* xyz = nullptr;
     float* rgb = nullptr;
-    int* cells = nullptr;
+    xp_long* cells = nullptr;
     PointField() = default;
     PointField(const PointField&) = delete;
     PointField& operator=(const PointField&) = delete;
@@ -104,29 +104,28 @@ struct PointField {
     // 1, or -1 at the first failed kit call.
     int open(OMobj_id field, int64_t count, bool colour) {
         auto ok = [](int rc) { return rc == 1; };
-        if (count > INT_MAX) return -1;  // cells are numbered by int
         n = count;
-        if (!ok(FLDset_nnodes(field, n))) return -1;
+        if (!ok(FLDset_nnodes(field, 0))) return -1;
         FLDset_node_data_ncomp(field, 0);
         if (!ok(FLDset_nspace(field, 3)) || !ok(FLDset_coord_units(field, ""))) return -1;
         if (n == 0) return 1;
-        xp_long size = 0;
-        if (!ok(FLDget_coord_n(field, &xyz, &size, OM_GET_ARRAY_WR)) || !xyz || size != 3 * n) return -1;
+        if (colour && (!ok(FLDset_node_data_ncomp(field, 1)) || !ok(FLDset_node_data_id(field, 0, FLD_ID_RGB)) ||
+                       !ok(FLDset_node_data_comp(field, 0, 3, "RGB", "")) || !ok(FLDset_node_null_flag(field, 0, 0))))
+            return -1;
         OMobj_id cs;
         if (!ok(FLDset_ncell_sets(field, 0)) || !ok(FLDadd_cell_set(field, "Point")) ||
-            !ok(FLDget_cell_set(field, 0, &cs)) || !ok(FLDset_ncells(cs, n)) || !ok(FLDset_poly_flag(cs, 0)))
+            !ok(FLDget_cell_set(field, 0, &cs)) || !ok(FLDset_poly_flag(cs, 0)))
             return -1;
-        if (!ok(FLDget_node_connect_n(cs, &cells, &size, OM_GET_ARRAY_WR)) || !cells || size != n) return -1;
+        if (!ok(FLDset_nnodes(field, n)) || !ok(FLDset_ncells(cs, n))) return -1;
+        xp_long size = 0;
+        if (!ok(FLDget_coord_n(field, &xyz, &size, OM_GET_ARRAY_WR)) || !xyz || size != 3 * n) return -1;
+        if (!ok(FLDget_node_connect_w(cs, &cells, &size, OM_GET_ARRAY_WR)) || !cells || size != n) return -1;
         if (!colour) return 1;
-        if (!ok(FLDset_node_data_ncomp(field, 1)) || !ok(FLDset_node_data_id(field, 0, FLD_ID_RGB)) ||
-            !ok(FLDset_node_data_comp(field, 0, 3, "RGB", "")))
-            return -1;
         int type = DTYPE_FLOAT;
         char* v = nullptr;
         if (!ok(FLDget_node_data_n(field, 0, &type, &v, &size, OM_GET_ARRAY_WR)) || !v) return -1;
         rgb = reinterpret_cast<float*>(v);
-        if (size != 3 * n || !ok(FLDset_node_null_flag(field, 0, 0))) return -1;
-        return 1;
+        return size == 3 * n ? 1 : -1;
     }
 };
 
@@ -190,7 +189,7 @@ int outline(const unsigned char* b, const int* d, const float* x, const float* y
                     float* q = to.xyz + 3 * t;
                     q[0] = x[i], q[1] = y[j], q[2] = z[k];
                     if (!which) std::memcpy(to.rgb + 3 * t, colour, 3 * sizeof(float));
-                    to.cells[t] = static_cast<int>(t);
+                    to.cells[t] = t;
                 }
             }
         }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -82,10 +83,30 @@ RowOutline outline_row(const unsigned char* b, const int* d, int j, int k, unsig
     return r;
 }
 
-// An output field of point cells written in place: set up as KZgeom_set_output leaves it for a builder of n
-// point cells (one "Point" cell set; an RGB colour a point when coloured), with its coordinate, connectivity and
-// colour arrays fetched for writing, in their stored types, until release. The layout is set while the field has
-// no nodes and no cells, so that the arrays are sized once, at their final size, and nothing is copied into them.
+// A block of n elements of T: from 2 MB on aligned on and rounded up to 2 MB and advised for huge pages before
+// its first touch, so that huge pages back all of it (fresh 4 KB pages cost more than the drawing itself); free()
+// releases it.
+template <class T>
+T* block(int64_t n) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t bytes = static_cast<size_t>(n) * sizeof(T);
+    if (bytes < kHuge) return static_cast<T*>(std::malloc(bytes ? bytes : 1));
+    const size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
+    void* p = nullptr;
+    if (posix_memalign(&p, kHuge, rounded) != 0) return nullptr;
+    kz::kit::advise_large(p, rounded);
+    return static_cast<T*>(p);
+}
+
+template <class T>
+T* hand_over(T*& p) {
+    T* q = p;
+    p = nullptr;
+    return q;
+}
+
+// The points of an output field of point cells: coordinates, a colour a point when coloured, and the connectivity
+// in the type the field stores it in; handed over to the field by put.
 struct PointField {
     int64_t n = 0;
     float* xyz = nullptr;
@@ -94,46 +115,51 @@ struct PointField {
     PointField() = default;
     PointField(const PointField&) = delete;
     PointField& operator=(const PointField&) = delete;
-    ~PointField() { release(); }
-    void release() {
-        for (void* p : {static_cast<void*>(xyz), static_cast<void*>(rgb), static_cast<void*>(cells)})
-            if (p) ARRfree_f(p, __FILE__, __LINE__);
-        xyz = rgb = nullptr;
-        cells = nullptr;
+    ~PointField() {
+        std::free(xyz);
+        std::free(rgb);
+        std::free(cells);
     }
-    // 1, or -1 at the first failed kit call.
-    int open(OMobj_id field, int64_t count, bool colour) {
-        auto ok = [](int rc) { return rc == 1; };
+    bool make(int64_t count, bool colour) {
         n = count;
+        xyz = block<float>(3 * n);
+        if (colour) rgb = block<float>(3 * n);
+        cells = block<xp_long>(n);
+        return xyz && cells && (!colour || rgb);
+    }
+    // Writes the field as KZgeom_set_output writes a builder of n point cells (one "Point" cell set; an RGB colour
+    // a point when coloured), handing the blocks over instead of copying them. The layout is set while the field
+    // has no nodes, so that nothing is resized with a copy. 1, or -1 at the first failed kit call.
+    int put(OMobj_id field) {
+        auto ok = [](int rc) { return rc == 1; };
         if (!ok(FLDset_nnodes(field, 0))) return -1;
         FLDset_node_data_ncomp(field, 0);
         if (!ok(FLDset_nspace(field, 3)) || !ok(FLDset_coord_units(field, ""))) return -1;
         if (n == 0) return 1;
-        if (colour && (!ok(FLDset_node_data_ncomp(field, 1)) || !ok(FLDset_node_data_id(field, 0, FLD_ID_RGB)) ||
-                       !ok(FLDset_node_data_comp(field, 0, 3, "RGB", "")) || !ok(FLDset_node_null_flag(field, 0, 0))))
+        if (rgb && (!ok(FLDset_node_data_ncomp(field, 1)) || !ok(FLDset_node_data_id(field, 0, FLD_ID_RGB)) ||
+                    !ok(FLDset_node_data_comp(field, 0, 3, "RGB", "")) || !ok(FLDset_node_null_flag(field, 0, 0))))
             return -1;
         OMobj_id cs;
         if (!ok(FLDset_ncell_sets(field, 0)) || !ok(FLDadd_cell_set(field, "Point")) ||
-            !ok(FLDget_cell_set(field, 0, &cs)) || !ok(FLDset_poly_flag(cs, 0)))
+            !ok(FLDget_cell_set(field, 0, &cs)) || !ok(FLDset_poly_flag(cs, 0)) || !ok(FLDset_nnodes(field, n)) ||
+            !ok(FLDset_ncells(cs, n)))
             return -1;
-        if (!ok(FLDset_nnodes(field, n)) || !ok(FLDset_ncells(cs, n))) return -1;
-        xp_long size = 0;
-        if (!ok(FLDget_coord_n(field, &xyz, &size, OM_GET_ARRAY_WR)) || !xyz || size != 3 * n) return -1;
-        if (!ok(FLDget_node_connect_w(cs, &cells, &size, OM_GET_ARRAY_WR)) || !cells || size != n) return -1;
-        if (!colour) return 1;
-        int type = DTYPE_FLOAT;
-        char* v = nullptr;
-        if (!ok(FLDget_node_data_n(field, 0, &type, &v, &size, OM_GET_ARRAY_WR)) || !v) return -1;
-        rgb = reinterpret_cast<float*>(v);
-        return size == 3 * n ? 1 : -1;
+        if (!ok(FLDset_coord(field, hand_over(xyz), 3 * n, OM_SET_ARRAY_FREE)) ||
+            !ok(FLDset_node_connect_w(cs, hand_over(cells), n, OM_SET_ARRAY_FREE)))
+            return -1;
+        if (rgb && !ok(FLDset_node_data(field, 0, reinterpret_cast<char*>(hand_over(rgb)), DTYPE_FLOAT, 3 * n,
+                                        OM_SET_ARRAY_FREE)))
+            return -1;
+        return 1;
     }
 };
 
 // The outline drawing of the volume b of dims d (coordinates x, y, z) into out (group voxels, in the colour) and
 // out2 (preview voxels), in scan order (z, then y, then x); exec_flag set when a preview voxel lies off the x and
 // y borders. Slices in parts on all cores: the points are counted first, slice by slice, noting the rows that
-// have any; then the fields are sized and those rows write their points in place, each slice from its first
-// point on, so that the result does not depend on the split. -1 after a failure.
+// have any; then those rows write their points into blocks of the final size, each slice from its first point
+// on, so that the result does not depend on the split, and the blocks are handed over to the fields. -1 after a
+// failure.
 int outline(const unsigned char* b, const int* d, const float* x, const float* y, const float* z,
             unsigned char mask, const float* colour, OMobj_id out, OMobj_id out2, int* exec_flag) {
     const int rows_per_slice = std::max(0, d[1] - 2);
@@ -168,8 +194,7 @@ int outline(const unsigned char* b, const int* d, const float* x, const float* y
     first[0] = first[1] = 0;
     for (int k = 1; k <= d[2]; ++k) first[2 * k] += first[2 * k - 2], first[2 * k + 1] += first[2 * k - 1];
     PointField group, preview;
-    if (group.open(out, first[2 * d[2]], true) != 1 || preview.open(out2, first[2 * d[2] + 1], false) != 1)
-        return -1;
+    if (!group.make(first[2 * d[2]], true) || !preview.make(first[2 * d[2] + 1], false)) return -1;
     kz::run_parts(parts, d[2], [&](int64_t k0, int64_t k1, int) {
         std::unique_ptr<unsigned char[]> f(new (std::nothrow) unsigned char[static_cast<size_t>(d[0])]);
         if (!f) {
@@ -194,7 +219,8 @@ int outline(const unsigned char* b, const int* d, const float* x, const float* y
             }
         }
     });
-    return short_of_memory ? -1 : 1;
+    if (short_of_memory) return -1;
+    return group.put(out) == 1 && preview.put(out2) == 1 ? 1 : -1;
 }
 
 }  // namespace

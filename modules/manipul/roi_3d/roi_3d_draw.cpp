@@ -247,18 +247,21 @@ int KZfunc_roi_3d_control_getin(OMobj_id roi_data, int factor, int* dims, float*
     for (int t = 0; t < nd[0]; ++t) cx[t] = v.x[node(0, t)];
     for (int t = 0; t < nd[1]; ++t) cy[t] = v.y[node(1, t)];
     for (int t = 0; t < nd[2]; ++t) cz[t] = v.z[node(2, t)];
-    unsigned char* o = sb.get();
     const int64_t nx = v.d[0], nxy = nx * v.d[1];
-    for (int k = 0; k < nd[2]; ++k)
-        for (int j = 0; j < nd[1]; ++j) {
-            const unsigned char* row = v.b + node(2, k) * nxy + node(1, j) * nx;
-            if (s[0] == 1 && nd[0] == v.d[0]) {
-                std::memcpy(o, row, static_cast<size_t>(nd[0]));
-                o += nd[0];
-            } else {
-                for (int i = 0; i < nd[0]; ++i) *o++ = row[node(0, i)];
+    // sampled slices in parts on all cores, each into its own place
+    kz::run_parts(kz::parts_for(count, int64_t(1) << 18), nd[2], [&](int64_t k0, int64_t k1, int) {
+        unsigned char* o = sb.get() + k0 * nd[0] * nd[1];
+        for (int k = static_cast<int>(k0); k < k1; ++k)
+            for (int j = 0; j < nd[1]; ++j) {
+                const unsigned char* row = v.b + node(2, k) * nxy + node(1, j) * nx;
+                if (s[0] == 1 && nd[0] == v.d[0]) {
+                    std::memcpy(o, row, static_cast<size_t>(nd[0]));
+                    o += nd[0];
+                } else {
+                    for (int i = 0; i < nd[0]; ++i) *o++ = row[node(0, i)];
+                }
             }
-        }
+    });
     std::memcpy(dims, nd, sizeof nd);
     *x = cx.release(), *y = cy.release(), *z = cz.release(), *bytes = sb.release();
     return 1;

@@ -10,8 +10,11 @@ afterwards), then:
 pick = scipy.ndimage.label with face connectivity on the group mask and marking the seed's component; box,
 extract, move and undo = numpy expressions; draw = scipy.ndimage.binary_erosion per slice with a 2D cross and
 gathering the coordinates of the changed voxels; separation = per search pass, thresholding the preview box and
-scipy.ndimage.label. Prints the times and the ratios ours / anchor. Skips cleanly (exit 0) when numpy or scipy
-is missing or the benchmark is not built.
+scipy.ndimage.label. Our benchmark and the anchors alternate over three rounds; a round's time is the median of
+three runs on both sides (the benchmark's repetitions, three calls of the anchor), and each side prints its best
+round. Prints the times and the ratios ours / anchor, with the
+thread count and the load average. Skips cleanly (exit 0) when numpy or scipy is missing or the benchmark is not
+built.
 """
 import json
 import os
@@ -23,6 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
+ROUNDS = 3
 
 
 def our_times(bench):
@@ -46,6 +50,10 @@ def timed(fn):
     return time.perf_counter() - t0
 
 
+def median_timed(fn, runs=3):
+    return sorted(timed(fn) for _ in range(runs))[runs // 2]
+
+
 def main():
     try:
         import numpy as np
@@ -61,7 +69,7 @@ def main():
         print(f"skipped: {bench} not built (bash scripts/run.sh builds it)")
         return 0
     with kz_compare.BenchFolder("KZ_ROI3D_BENCH_DIR") as folder:
-        ours, passes = our_times(bench)
+        rounds = [our_times(bench)]
         roi = np.fromfile(os.path.join(folder, "roi_512x512x300_u8.raw"), dtype=np.uint8).reshape(NZ, NY, NX)
         ct = np.fromfile(os.path.join(folder, "ct_512x512x300_s16.raw"), dtype="<i2").reshape(NZ, NY, NX)
     xs = np.arange(NX, dtype=np.float32)
@@ -120,13 +128,26 @@ def main():
     rows = [("pick", "Pick", pick), ("box", "Box", box), ("extract", "Operation/op:0", extract),
             ("move", "Operation/op:1", move), ("undo", "Undo", undo), ("draw factor 0", "Draw/factor:0",
             lambda: draw(1)), ("draw factor 1", "Draw/factor:1", lambda: draw(2))]
+    # ours and the anchors alternate, round by round; the best round of each counts
+    anchors = {}
+    for r in range(ROUNDS):
+        if r > 0:
+            rounds.append(our_times(bench))
+        for name, _, fn in rows:
+            anchors[name] = min(anchors.get(name, float("inf")), median_timed(fn))
+        anchors["separation"] = min(anchors.get("separation", float("inf")), median_timed(separation_pass))
+    ours = {key: min(t[0].get(key, float("nan")) for t in rounds) for _, key, _ in rows + [("", "Separation", 0)]}
+    passes = rounds[0][1]
+    threads = os.environ.get("KZ_THREADS") or str(os.cpu_count())
+    print(f"best of {ROUNDS} rounds (medians of 3), ours and the anchor alternating; ours on {threads} threads, "
+          "numpy/scipy on 1")
     print(f"{'case':16s} {'ours s':>8s} {'anchor s':>9s} {'ratio':>6s}")
-    for name, key, fn in rows:
-        t_a = timed(fn)
-        t = ours.get(key, float("nan"))
+    for name, key, _ in rows:
+        t_a = anchors[name]
+        t = ours[key]
         print(f"{name:16s} {t:8.3f} {t_a:9.3f} {t / t_a:6.2f}")
-    t_a = timed(separation_pass)
-    t = ours.get("Separation", float("nan"))
+    t_a = anchors["separation"]
+    t = ours["Separation"]
     per = t / passes if passes else float("nan")
     print(f"{'separation/pass':16s} {per:8.3f} {t_a:9.3f} {per / t_a:6.2f}   ({passes} passes, {t:.3f} s in all)")
     print("load average %.2f %.2f %.2f" % os.getloadavg())

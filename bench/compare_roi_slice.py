@@ -8,7 +8,9 @@ raw files from a fixed seed), in the same run.
 Runs our benchmark first (it writes the raw files into $KZ_ROI_BENCH_DIR, default /tmp/kz_roi_slice), then
 every plane along axis 2 (300 planes of 512 x 512) and along axis 0 (512 planes of 512 x 300) with OpenCV and
 scipy (each plane cut out, processed and written back, as the editor does), and the whole-volume threshold
-copy (cv2.inRange, with and without the same hole filling; numpy and scipy.ndimage.binary_fill_holes), and prints the times and the ratios ours / OpenCV and ours / scipy. Skips cleanly (exit 0) when numpy,
+copy (cv2.inRange, with and without the same hole filling; numpy and scipy.ndimage.binary_fill_holes), and prints the times and the ratios ours / OpenCV and ours / scipy. Last, the whole-volume copy against numpy's compare of the
+whole array at once, ours and numpy alternating over three rounds (a round: the median of three runs on both
+sides), the best round of each, with the thread counts and the load average. Skips cleanly (exit 0) when numpy,
 OpenCV or scipy is missing or the benchmark is not built.
 """
 import json
@@ -23,8 +25,9 @@ STEPS = {1: "fill holes", 2: "open 3", 3: "close 3", 4: "erode 3", 5: "dilate 3"
          7: "remove small 50"}
 
 
-def our_times(bench):
-    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+def our_times(bench, *args):
+    out = subprocess.run([bench, "--benchmark_format=json", *args], check=True, capture_output=True,
+                         text=True).stdout
     times = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") != "median":
@@ -149,6 +152,27 @@ def main():
         a2, a0 = ours.get((step, 2)), ours.get((step, 0))
         if a2 and a0:
             print(f"{name:18s} axis 0 / axis 2: {a0 / a2:.2f}")
+
+    def whole_array(c):
+        return ((c >= 400) & (c <= 32767)).astype(np.uint8)
+
+    def median3(fn):
+        runs = []
+        for _ in range(3):
+            t0 = time.perf_counter()
+            fn()
+            runs.append(time.perf_counter() - t0)
+        return sorted(runs)[1]
+
+    best, best_np = ours.get(("copy", 0), float("nan")), float("inf")
+    for r in range(3):
+        if r > 0:
+            best = min(best, our_times(bench, "--benchmark_filter=BM_WholeCopy/apaint:0").get(("copy", 0), best))
+        best_np = min(best_np, median3(lambda: whole_array(ct)))
+    threads = os.environ.get("KZ_THREADS") or str(os.cpu_count())
+    print(f"{'copy':18s} ours {best:.3f} s, numpy whole array {best_np:.3f} s, ratio {best / best_np:.2f} (best of 3 "
+          f"rounds, medians of 3, alternating; ours on {threads} threads, numpy on 1)")
+    print("load average %.2f %.2f %.2f" % os.getloadavg())
     return 0
 
 

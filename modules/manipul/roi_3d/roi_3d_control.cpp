@@ -212,8 +212,20 @@ int KZfunc_roi_3d_control_undo(OMobj_id roi_data) {
     v.free_coords();
     unsigned char* b = v.b;
     const int64_t n = v.count();
+    // Blocks of 64 bytes without a mark are only read, so that the untouched part of the volume is not written
+    // back to memory.
     kz::run_parts(kz::parts_for(n, 1 << 20), n, [b](int64_t lo, int64_t hi, int) {
-        for (int64_t i = lo; i < hi; ++i) b[i] &= 127;
+        constexpr uint64_t kMarks = 0x8080808080808080ull;
+        int64_t i = lo;
+        for (; i + 64 <= hi; i += 64) {
+            uint64_t w[8], any = 0;
+            std::memcpy(w, b + i, sizeof w);
+            for (uint64_t v : w) any |= v;
+            if (!(any & kMarks)) continue;
+            for (uint64_t& v : w) v &= ~kMarks;
+            std::memcpy(b + i, w, sizeof w);
+        }
+        for (; i < hi; ++i) b[i] &= 127;
     });
     return 1;
 }

@@ -2,13 +2,18 @@
 // and of the preview region, on a grid sampled by "factor", and the markers of the picked points. The outline
 // test and the group colours are shared with the ROI editor of segmentation results.
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "arr.h"
 #include "fld.h"
 #include "geom/KZgeom.h"
+#include "misc/KZthreads.h"
 #include "om.h"
 #include "roi_3d.h"
 
@@ -44,6 +49,180 @@ void factor_steps(int factor, int* s) {
     std::memcpy(s, t, 3 * sizeof(int));
 }
 
+// The outline of row (j, k) of the volume b of dims d off the x borders: f[i] is 1 for a group voxel of it, 2 for
+// a preview voxel of it, else 0, for i in [1, d[0] - 2]; the counts of both, and whether the row holds a preview
+// voxel. A row without a bit of the mask (which always holds the preview bit) is passed over, f left as it was.
+// The loops have no branches, so that they run on whole vectors of bytes.
+struct RowOutline {
+    int32_t group = 0, preview = 0;
+    bool flag = false;
+};
+RowOutline outline_row(const unsigned char* b, const int* d, int j, int k, unsigned char mask, unsigned char* f) {
+    const int64_t nx = d[0];
+    const unsigned char* row = b + j * nx + k * nx * d[1];
+    const unsigned char* up = row - nx;
+    const unsigned char* down = row + nx;
+    const int end = d[0] - 1;
+    unsigned char any = 0;
+    for (int i = 1; i < end; ++i) any |= row[i];
+    RowOutline r;
+    if (!(any & mask)) return r;
+    r.flag = (any & 128) != 0;
+    for (int i = 1; i < end; ++i) {
+        const unsigned char v = row[i], m = v & mask;
+        const unsigned char diff = static_cast<unsigned char>(((row[i - 1] & mask) ^ m) | ((row[i + 1] & mask) ^ m) |
+                                                              ((up[i] & mask) ^ m) | ((down[i] & mask) ^ m));
+        f[i] = (m != 0 && diff != 0) ? static_cast<unsigned char>(1 + (v >> 7)) : 0;
+    }
+    int32_t g = 0, p = 0;
+    for (int i = 1; i < end; ++i) {
+        g += f[i] == 1;
+        p += f[i] == 2;
+    }
+    r.group = g, r.preview = p;
+    return r;
+}
+
+// A block of n elements of T: from 2 MB on aligned on and rounded up to 2 MB and advised for huge pages before
+// its first touch, so that huge pages back all of it (fresh 4 KB pages cost more than the drawing itself); free()
+// releases it.
+template <class T>
+T* block(int64_t n) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t bytes = static_cast<size_t>(n) * sizeof(T);
+    if (bytes < kHuge) return static_cast<T*>(std::malloc(bytes ? bytes : 1));
+    const size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
+    void* p = nullptr;
+    if (posix_memalign(&p, kHuge, rounded) != 0) return nullptr;
+    kz::kit::advise_large(p, rounded);
+    return static_cast<T*>(p);
+}
+
+template <class T>
+T* hand_over(T*& p) {
+    T* q = p;
+    p = nullptr;
+    return q;
+}
+
+// The points of an output field of point cells: coordinates, a colour a point when coloured, and the connectivity
+// in the type the field stores it in; handed over to the field by put.
+struct PointField {
+    int64_t n = 0;
+    float* xyz = nullptr;
+    float* rgb = nullptr;
+    xp_long* cells = nullptr;
+    PointField() = default;
+    PointField(const PointField&) = delete;
+    PointField& operator=(const PointField&) = delete;
+    ~PointField() {
+        std::free(xyz);
+        std::free(rgb);
+        std::free(cells);
+    }
+    bool make(int64_t count, bool colour) {
+        n = count;
+        xyz = block<float>(3 * n);
+        if (colour) rgb = block<float>(3 * n);
+        cells = block<xp_long>(n);
+        return xyz && cells && (!colour || rgb);
+    }
+    // Writes the field as KZgeom_set_output writes a builder of n point cells (one "Point" cell set; an RGB colour
+    // a point when coloured), handing the blocks over instead of copying them. The layout is set while the field
+    // has no nodes, so that nothing is resized with a copy. 1, or -1 at the first failed kit call.
+    int put(OMobj_id field) {
+        auto ok = [](int rc) { return rc == 1; };
+        if (!ok(FLDset_nnodes(field, 0))) return -1;
+        FLDset_node_data_ncomp(field, 0);
+        if (!ok(FLDset_nspace(field, 3)) || !ok(FLDset_coord_units(field, ""))) return -1;
+        if (n == 0) return 1;
+        if (rgb && (!ok(FLDset_node_data_ncomp(field, 1)) || !ok(FLDset_node_data_id(field, 0, FLD_ID_RGB)) ||
+                    !ok(FLDset_node_data_comp(field, 0, 3, "RGB", "")) || !ok(FLDset_node_null_flag(field, 0, 0))))
+            return -1;
+        OMobj_id cs;
+        if (!ok(FLDset_ncell_sets(field, 0)) || !ok(FLDadd_cell_set(field, "Point")) ||
+            !ok(FLDget_cell_set(field, 0, &cs)) || !ok(FLDset_poly_flag(cs, 0)) || !ok(FLDset_nnodes(field, n)) ||
+            !ok(FLDset_ncells(cs, n)))
+            return -1;
+        if (!ok(FLDset_coord(field, hand_over(xyz), 3 * n, OM_SET_ARRAY_FREE)) ||
+            !ok(FLDset_node_connect_w(cs, hand_over(cells), n, OM_SET_ARRAY_FREE)))
+            return -1;
+        if (rgb && !ok(FLDset_node_data(field, 0, reinterpret_cast<char*>(hand_over(rgb)), DTYPE_FLOAT, 3 * n,
+                                        OM_SET_ARRAY_FREE)))
+            return -1;
+        return 1;
+    }
+};
+
+// The outline drawing of the volume b of dims d (coordinates x, y, z) into out (group voxels, in the colour) and
+// out2 (preview voxels), in scan order (z, then y, then x); exec_flag set when a preview voxel lies off the x and
+// y borders. Slices in parts on all cores: the points are counted first, slice by slice, noting the rows that
+// have any; then those rows write their points into blocks of the final size, each slice from its first point
+// on, so that the result does not depend on the split, and the blocks are handed over to the fields. -1 after a
+// failure.
+int outline(const unsigned char* b, const int* d, const float* x, const float* y, const float* z,
+            unsigned char mask, const float* colour, OMobj_id out, OMobj_id out2, int* exec_flag) {
+    const int rows_per_slice = std::max(0, d[1] - 2);
+    const int64_t rows = int64_t(rows_per_slice) * d[2];
+    std::unique_ptr<unsigned char[]> drawn(new (std::nothrow) unsigned char[static_cast<size_t>(rows + 1)]);
+    // points of slice k in each output, then the first point of slice k in each
+    std::unique_ptr<int64_t[]> first(new (std::nothrow) int64_t[static_cast<size_t>(2 * (d[2] + 1))]);
+    if (!drawn || !first) return -1;
+    const int parts = kz::parts_for(int64_t(d[0]) * d[1] * d[2], int64_t(1) << 20);
+    std::vector<char> flags(static_cast<size_t>(parts), 0);
+    std::atomic<bool> short_of_memory{false};
+    kz::run_parts(parts, d[2], [&](int64_t k0, int64_t k1, int p) {
+        std::unique_ptr<unsigned char[]> f(new (std::nothrow) unsigned char[static_cast<size_t>(d[0])]);
+        if (!f) {
+            short_of_memory = true;
+            return;
+        }
+        for (int k = static_cast<int>(k0); k < k1; ++k) {
+            int64_t g = 0, v = 0;
+            for (int j = 1; j <= rows_per_slice; ++j) {
+                const RowOutline r = outline_row(b, d, j, k, mask, f.get());
+                drawn[static_cast<size_t>(int64_t(k) * rows_per_slice + j - 1)] = r.group + r.preview > 0;
+                g += r.group, v += r.preview;
+                if (r.flag) flags[static_cast<size_t>(p)] = 1;
+            }
+            first[2 * (k + 1)] = g, first[2 * (k + 1) + 1] = v;
+        }
+    });
+    if (short_of_memory) return -1;
+    for (char f : flags)
+        if (f) *exec_flag = 1;
+    first[0] = first[1] = 0;
+    for (int k = 1; k <= d[2]; ++k) first[2 * k] += first[2 * k - 2], first[2 * k + 1] += first[2 * k - 1];
+    PointField group, preview;
+    if (!group.make(first[2 * d[2]], true) || !preview.make(first[2 * d[2] + 1], false)) return -1;
+    kz::run_parts(parts, d[2], [&](int64_t k0, int64_t k1, int) {
+        std::unique_ptr<unsigned char[]> f(new (std::nothrow) unsigned char[static_cast<size_t>(d[0])]);
+        if (!f) {
+            short_of_memory = true;
+            return;
+        }
+        for (int k = static_cast<int>(k0); k < k1; ++k) {
+            int64_t at[2] = {first[2 * k], first[2 * k + 1]};
+            for (int j = 1; j <= rows_per_slice; ++j) {
+                if (!drawn[static_cast<size_t>(int64_t(k) * rows_per_slice + j - 1)]) continue;
+                outline_row(b, d, j, k, mask, f.get());
+                for (int i = 1; i < d[0] - 1; ++i) {
+                    if (!f[i]) continue;
+                    const int which = f[i] - 1;
+                    PointField& to = which ? preview : group;
+                    const int64_t t = at[which]++;
+                    float* q = to.xyz + 3 * t;
+                    q[0] = x[i], q[1] = y[j], q[2] = z[k];
+                    if (!which) std::memcpy(to.rgb + 3 * t, colour, 3 * sizeof(float));
+                    to.cells[t] = t;
+                }
+            }
+        }
+    });
+    if (short_of_memory) return -1;
+    return group.put(out) == 1 && preview.put(out2) == 1 ? 1 : -1;
+}
+
 }  // namespace
 
 int KZfunc_roi_3d_control_getin(OMobj_id roi_data, int factor, int* dims, float** x, float** y, float** z,
@@ -68,18 +247,21 @@ int KZfunc_roi_3d_control_getin(OMobj_id roi_data, int factor, int* dims, float*
     for (int t = 0; t < nd[0]; ++t) cx[t] = v.x[node(0, t)];
     for (int t = 0; t < nd[1]; ++t) cy[t] = v.y[node(1, t)];
     for (int t = 0; t < nd[2]; ++t) cz[t] = v.z[node(2, t)];
-    unsigned char* o = sb.get();
     const int64_t nx = v.d[0], nxy = nx * v.d[1];
-    for (int k = 0; k < nd[2]; ++k)
-        for (int j = 0; j < nd[1]; ++j) {
-            const unsigned char* row = v.b + node(2, k) * nxy + node(1, j) * nx;
-            if (s[0] == 1 && nd[0] == v.d[0]) {
-                std::memcpy(o, row, static_cast<size_t>(nd[0]));
-                o += nd[0];
-            } else {
-                for (int i = 0; i < nd[0]; ++i) *o++ = row[node(0, i)];
+    // sampled slices in parts on all cores, each into its own place
+    kz::run_parts(kz::parts_for(count, int64_t(1) << 18), nd[2], [&](int64_t k0, int64_t k1, int) {
+        unsigned char* o = sb.get() + k0 * nd[0] * nd[1];
+        for (int k = static_cast<int>(k0); k < k1; ++k)
+            for (int j = 0; j < nd[1]; ++j) {
+                const unsigned char* row = v.b + node(2, k) * nxy + node(1, j) * nx;
+                if (s[0] == 1 && nd[0] == v.d[0]) {
+                    std::memcpy(o, row, static_cast<size_t>(nd[0]));
+                    o += nd[0];
+                } else {
+                    for (int i = 0; i < nd[0]; ++i) *o++ = row[node(0, i)];
+                }
             }
-        }
+    });
     std::memcpy(dims, nd, sizeof nd);
     *x = cx.release(), *y = cy.release(), *z = cz.release(), *bytes = sb.release();
     return 1;
@@ -116,26 +298,8 @@ int KZfunc_roi_3d_control_draw(OMobj_id roi_data, int roigrp, int factor, OMobj_
         hx.reset(x), hy.reset(y), hz.reset(z), hb.reset(b);
         if (!b) return 1;
     }
-    std::unique_ptr<KgeomBuilder, void (*)(KgeomBuilder*)> ga(KZgeom_create(3), KZgeom_free);
-    std::unique_ptr<KgeomBuilder, void (*)(KgeomBuilder*)> gb(KZgeom_create(0), KZgeom_free);
-    if (!ga || !gb) return report("memory allocation failure!"), -1;
-    const unsigned char mask = draw_mask(roigrp);
-    const float* colour = group_colour(roigrp);
-    const int64_t nx = d[0], nxy = nx * d[1];
-    for (int k = 0; k < d[2]; ++k)
-        for (int j = 1; j < d[1] - 1; ++j)
-            for (int i = 1; i < d[0] - 1; ++i) {
-                const unsigned char v = b[i + j * nx + k * nxy];
-                if (v == 0) continue;
-                if (v & 128) *exec_flag = 1;
-                if (!outline_voxel(b, d, i, j, k, mask)) continue;
-                const float p[3] = {x[i], y[j], z[k]};
-                const int added = (v & 128) ? KZgeom_add_cell(gb.get(), p, nullptr, 1, 0)
-                                            : KZgeom_add_cell(ga.get(), p, colour, 1, 0);
-                if (added != 1) return report("memory allocation failure!"), -1;
-            }
-    KZgeom_set_output(out, ga.get());
-    KZgeom_set_output(out2, gb.get());
+    if (outline(b, d, x, y, z, draw_mask(roigrp), group_colour(roigrp), out, out2, exec_flag) != 1)
+        return report("memory allocation failure!"), -1;
     return 1;
 }
 

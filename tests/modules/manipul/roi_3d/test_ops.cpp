@@ -1,5 +1,6 @@
 // The five operations of the 3D ROI editor on the preview region, their confirmations, undo, and the dispatch.
 #include <cstdlib>
+#include <random>
 
 #include "roi3d_fixture.h"
 
@@ -122,6 +123,58 @@ TEST_F(Roi3dTest, UndoClearsThePreviewAndTheStock) {
     EXPECT_EQ(roi(), (std::vector<unsigned char>{0x01, 0x02, 0x06, 0x00, 0x01, 0x02, 0x06, 0x00}));
     EXPECT_EQ(geti("ed.stock.box_set"), 0);
     EXPECT_EQ(geti("ed.stock.pick_set"), 0);
+}
+
+// Undo takes back the preview marks and nothing else, on one thread and on many: after a box, after scattered
+// marks (the first and the last byte among them), again with nothing left to take back, and after an operation,
+// which has used the marks up. The drawing after it shows no preview.
+TEST_F(Roi3dTest, UndoGivesBackTheVolumeBeforeThePreview) {
+    const int X = 61, Y = 47, Z = 39;  // no whole number of blocks, several parts
+    std::mt19937 rng(1300);
+    Bytes vol(static_cast<size_t>(X) * Y * Z);
+    for (auto& v : vol) v = static_cast<unsigned char>(rng() % 4 == 0 ? 0 : rng() % 128);
+    Bytes marked = vol;
+    for (int n = 0; n < 500; ++n) marked[rng() % marked.size()] |= 128;
+    marked.front() |= 128;
+    marked.back() |= 128;
+    network(X, Y, Z, vol);
+    setenv("XP_LANG", "C", 1);
+    const char* old = std::getenv("KZ_THREADS");
+    const std::string keep = old ? old : "";
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(threads);
+        setenv("KZ_THREADS", threads, 1);
+        put_roi(vol);
+        params(1, 1, 3);
+        stock_box({5.5f, 3.5f, 50.25f, 40.5f});
+        EXPECT_EQ(fire("preview"), 1);
+        EXPECT_NE(roi(), vol);
+        EXPECT_EQ(fire("undo"), 1);
+        EXPECT_TRUE(roi() == vol);
+        EXPECT_EQ(geti("ed.stock.box_set"), 0);
+        EXPECT_EQ(geti("ed.stock.exec_flag"), 0);
+        EXPECT_EQ(nodes_of("ed.out2"), 0);
+        EXPECT_EQ(fire("undo"), 1);
+        EXPECT_TRUE(roi() == vol);
+
+        put_roi(marked);
+        EXPECT_EQ(fire("undo"), 1);
+        EXPECT_TRUE(roi() == vol);
+
+        put_roi(marked);
+        answer(true);
+        EXPECT_EQ(fire("trans"), 1);
+        const Bytes moved = roi();
+        EXPECT_NE(moved, vol);
+        EXPECT_EQ(fire("undo"), 1);
+        EXPECT_TRUE(roi() == moved);
+    }
+    if (old)
+        setenv("KZ_THREADS", keep.c_str(), 1);
+    else
+        unsetenv("KZ_THREADS");
+    unsetenv("XP_LANG");
+    EXPECT_TRUE(reports().empty()) << messages();
 }
 
 TEST_F(Roi3dTest, MouseStoresPickOrBoxOnlyWhenActive) {

@@ -1,4 +1,8 @@
 // Separation of the preview at a CT threshold, and the outline and marker drawing.
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
 #include "roi3d_fixture.h"
 
 namespace {
@@ -194,4 +198,115 @@ TEST_F(Roi3dTest, MarkersByMode) {
             EXPECT_EQ(rgb[2], c.blue_of_first);
         }
     }
+}
+
+namespace {
+
+// The outline points of a volume on the fixture's unit grid by the drawing's rule, at a sampling factor: the voxels
+// of the sampled grid (nodes t * step, the last node for a step past the end; at least two a side) off its x and
+// y borders whose byte has a bit of the mask and one of whose four in-plane neighbours differs in those bits, in
+// x-fastest order, preview voxels in `preview` and the others in `group`; `flag`: a preview voxel off the borders.
+struct Drawn {
+    std::vector<double> group, preview;
+    bool flag = false;
+};
+
+Drawn outline_by_rule(const std::vector<unsigned char>& vol, const int* d, unsigned char mask, int step_xy,
+                      int step_z) {
+    const int s[3] = {step_xy, step_xy, step_z};
+    int n[3];
+    for (int a = 0; a < 3; ++a) n[a] = std::max(2, (d[a] + s[a] - 1) / s[a]);
+    auto node = [&](int a, int t) { return std::min(t * s[a], d[a] - 1); };
+    auto at = [&](int i, int j, int k) {
+        return vol[static_cast<size_t>(node(0, i) + node(1, j) * d[0] + node(2, k) * d[0] * d[1])];
+    };
+    Drawn out;
+    for (int k = 0; k < n[2]; ++k)
+        for (int j = 1; j < n[1] - 1; ++j)
+            for (int i = 1; i < n[0] - 1; ++i) {
+                const unsigned char v = at(i, j, k), m = v & mask;
+                if (v & 128) out.flag = true;
+                if (m == 0) continue;
+                if ((at(i - 1, j, k) & mask) == m && (at(i + 1, j, k) & mask) == m &&
+                    (at(i, j - 1, k) & mask) == m && (at(i, j + 1, k) & mask) == m)
+                    continue;
+                auto& to = (v & 128) ? out.preview : out.group;
+                to.insert(to.end(), {double(node(0, i)), double(node(1, j)), double(node(2, k))});
+            }
+    return out;
+}
+
+}  // namespace
+
+// The drawing of a random volume of blocks and scattered voxels, preview marks among them, point for point as the
+// rule gives it (coordinates, one point cell each in order, the group's colour), for every sampling factor and
+// several group selections, on one thread and on many.
+TEST_F(Roi3dTest, OutlineOfRandomVolumeOnOneThreadAndMany) {
+    const int d[3] = {97, 83, 45};  // enough slices for several parts; odd sizes end the samplings off the grid
+    std::mt19937 rng(130);
+    Bytes vol(static_cast<size_t>(d[0]) * d[1] * d[2], 0);
+    for (int block = 0; block < 60; ++block) {
+        const int i0 = int(rng() % d[0]), j0 = int(rng() % d[1]), k0 = int(rng() % d[2]);
+        const int i1 = std::min(d[0], i0 + 2 + int(rng() % 30)), j1 = std::min(d[1], j0 + 2 + int(rng() % 30));
+        const int k1 = std::min(d[2], k0 + 1 + int(rng() % 20));
+        const unsigned char bits = static_cast<unsigned char>(rng() & 0x87);
+        for (int k = k0; k < k1; ++k)
+            for (int j = j0; j < j1; ++j)
+                for (int i = i0; i < i1; ++i) vol[at(i, j, k)] |= bits;
+    }
+    for (int n = 0; n < 3000; ++n) vol[rng() % vol.size()] = static_cast<unsigned char>(rng());
+    network(d[0], d[1], d[2], vol);
+    const struct {
+        int step_xy, step_z;
+    } steps[5] = {{1, 1}, {2, 2}, {3, 3}, {2, 1}, {3, 1}};
+    const char* old = std::getenv("KZ_THREADS");
+    const std::string keep = old ? old : "";
+    for (int roigrp : {1, 3, 0}) {
+        for (int factor = 0; factor < 5; ++factor) {
+            const Drawn want = outline_by_rule(vol, d, kz::roi3d::draw_mask(roigrp), steps[factor].step_xy,
+                                               steps[factor].step_z);
+            ASSERT_FALSE(want.group.empty());
+            ASSERT_FALSE(want.preview.empty());
+            const float* rgb = kz::roi3d::group_colour(roigrp);
+            std::vector<double> colours;
+            for (size_t p = 0; p < want.group.size() / 3; ++p) colours.insert(colours.end(), rgb, rgb + 3);
+            for (const char* threads : {"1", "8"}) {
+                SCOPED_TRACE("roigrp " + std::to_string(roigrp) + " factor " + std::to_string(factor) + " threads " +
+                             threads);
+                setenv("KZ_THREADS", threads, 1);
+                params(0, roigrp);
+                {
+                    Quiet q(ed);
+                    set("ed.factor", factor);
+                }
+                EXPECT_EQ(fire("refresh"), 1);
+                EXPECT_EQ(geti("ed.stock.exec_flag"), want.flag ? 1 : 0);
+                EXPECT_TRUE(values("ed.out.coordinates.values") == want.group);
+                EXPECT_TRUE(values("ed.out2.coordinates.values") == want.preview);
+                EXPECT_TRUE(values("ed.out.node_data[0].values") == colours);
+                int type = 0, veclen = 0, id = 0;
+                EXPECT_EQ(FLDget_node_data_type(obj("ed.out"), 0, &type), 1);
+                EXPECT_EQ(FLDget_node_data_veclen(obj("ed.out"), 0, &veclen), 1);
+                EXPECT_EQ(FLDget_node_data_id(obj("ed.out"), 0, &id), 1);
+                EXPECT_EQ(type, DTYPE_FLOAT);
+                EXPECT_EQ(veclen, 3);
+                EXPECT_EQ(id, FLD_ID_RGB);
+                int ncomp = -1;
+                EXPECT_EQ(FLDget_node_data_ncomp(obj("ed.out2"), &ncomp), 1);
+                EXPECT_EQ(ncomp, 0);
+                for (const char* field : {"ed.out", "ed.out2"}) {
+                    const auto conn = values(std::string(field) + ".cell_set[0].node_connect_list");
+                    ASSERT_EQ(static_cast<xp_long>(conn.size()), nodes_of(field)) << field;
+                    for (size_t c = 0; c < conn.size(); ++c) ASSERT_EQ(conn[c], double(c)) << field;
+                    EXPECT_EQ(gets(std::string(field) + ".cell_set[0].cell_name"), "Point") << field;
+                }
+            }
+        }
+    }
+    if (old)
+        setenv("KZ_THREADS", keep.c_str(), 1);
+    else
+        unsetenv("KZ_THREADS");
+    EXPECT_EQ(roi(), vol);
+    EXPECT_TRUE(reports().empty()) << messages();
 }

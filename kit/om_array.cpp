@@ -333,9 +333,16 @@ int store_array(Obj* o, int type, void* array, xp_long count, int mode) {
         return 0;
     }
     ArrayStore& a = *o->arr;
-    bool sized = !a.dims.empty();
-    if (sized) ensure_size(o);
-    bool fits = !sized || a.count == count;
+    bool fits = true;
+    if (!a.dims.empty()) {
+        // a block handed over at the size the dimensions give becomes the array as it is: nothing is sized (and
+        // cleared) first only to be freed
+        xp_long n = 0;
+        if (!(mode == OM_SET_ARRAY_FREE && eval_dims(o, a.dims, n) && n == count)) {
+            ensure_size(o);
+            fits = a.count == count;
+        }
+    }
     if (fits) {
         if (mode == OM_SET_ARRAY_FREE) {
             void* own = kz::kit::adopt_array(array);

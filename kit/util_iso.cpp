@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "misc/KZthreads.h"
 #include "util_detail.h"
 #include "util_map.h"
 
@@ -14,6 +15,19 @@ namespace kz::util {
 using detail::EdgeTable;
 
 namespace {
+
+// Whether every entry of conn[0, len) is a node index below nnodes; large lists are checked on all cores.
+bool nodes_in_range(const int64_t* conn, int64_t len, int64_t nnodes) {
+    const int parts = kz::parts_for(len, int64_t(1) << 18);
+    std::vector<uint8_t> bad(static_cast<size_t>(parts), 0);
+    kz::run_parts(parts, len, [&](int64_t begin, int64_t end, int p) {
+        // negative ids turn into large unsigned ones; no early exit, so the loop runs on vector registers
+        uint8_t any = 0;
+        for (int64_t i = begin; i < end; ++i) any |= static_cast<uint64_t>(conn[i]) >= static_cast<uint64_t>(nnodes);
+        bad[p] = any;
+    });
+    return std::find(bad.begin(), bad.end(), 1) == bad.end();
+}
 
 bool check_cells(const Mesh& mesh) {
     if (mesh.nnodes < 0 || mesh.nsets < 0 || (mesh.nsets > 0 && !mesh.sets)) return false;
@@ -34,9 +48,7 @@ bool check_cells(const Mesh& mesh) {
         if (!cs.conn || cs.nnodes < 1) return false;
         int need = cell_corner_count(cs.type);
         if (need > 0 && cs.nnodes < need) return false;
-        const int64_t len = cs.ncells * cs.nnodes;
-        for (int64_t i = 0; i < len; ++i)
-            if (cs.conn[i] < 0 || cs.conn[i] >= mesh.nnodes) return false;
+        if (!nodes_in_range(cs.conn, cs.ncells * cs.nnodes, mesh.nnodes)) return false;
     }
     return true;
 }
@@ -44,9 +56,11 @@ bool check_cells(const Mesh& mesh) {
 // Marks with 1 the nodes for which pred(value) holds.
 template <class Pred>
 bool classify(int dtype, const void* values, int64_t n, std::vector<uint8_t>& flag, Pred pred) {
-    flag.assign(static_cast<size_t>(n), 0);
+    flag.resize(static_cast<size_t>(n));
     return detail::with_values(dtype, values, [&](auto* v) {
-        for (int64_t i = 0; i < n; ++i) flag[i] = pred(static_cast<double>(v[i])) ? 1 : 0;
+        kz::run_parts(kz::parts_for(n, int64_t(1) << 16), n, [&](int64_t begin, int64_t end, int) {
+            for (int64_t i = begin; i < end; ++i) flag[i] = pred(static_cast<double>(v[i])) ? 1 : 0;
+        });
     });
 }
 
@@ -401,51 +415,58 @@ void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer
     }
 }
 
-}  // namespace
+// Cells per part below which splitting a run of cells over threads costs more than it saves.
+constexpr int64_t kMinCellsPerPart = 4096;
 
-// ---------------------------------------------------------------------------------------------------------
+// The iso-lines and iso-surface of a run of cells. New nodes are numbered from 0 in the order in which the run
+// first meets their edges; segments and triangles refer to those numbers, sources go to the list of their set.
+struct IsoRun {
+    int dtype = 0;
+    const void* values = nullptr;
+    double level = 0;
+    bool orient = false;
+    const float* coord = nullptr;
+    const uint8_t* above = nullptr;  // 1 where a node's value is above the level
 
-bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool with_surfaces, bool with_sources,
-         IsoResult& out) {
-    out = IsoResult();
-    if (!check_cells(mesh) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values)) return false;
-    const bool orient = with_surfaces && mesh.nspace == 3 && mesh.coord;
-    if (with_sources) out.src.resize(mesh.grid_ndim > 0 ? 1 : mesh.nsets);
-    if (mesh.grid_ndim == 3 && with_surfaces) {
-        Buffer<int64_t>* src = with_sources ? &out.src[0] : nullptr;
-        return detail::with_values(dtype, values,
-                                   [&](auto* v) { grid_iso3(mesh, v, level, orient, src, out); });
-    }
-    std::vector<uint8_t> above;
-    classify(dtype, values, mesh.nnodes, above, [level](double v) { return v > level; });
-
-    EdgeTable edges(4096);
+    IsoResult r;
+    EdgeTable edges{4096};
     Buffer<float> pos;  // coordinates of the new nodes, for orienting triangles
-    auto node = [&](int64_t a, int64_t b) -> int64_t {
+    int64_t a_lo = std::numeric_limits<int64_t>::max(), a_hi = -1;  // range of the new nodes' first ends
+    int64_t tets[24];
+
+    // merging with the runs before it: per new node the run that met its edge first (-1: this one) and the
+    // node's number there; per node met first here its rank among those nodes
+    std::vector<int> first_run;
+    std::vector<int64_t> first_id;
+    int64_t nfirst = 0, base = 0;
+
+    int64_t node(int64_t a, int64_t b) {
         if (a > b) std::swap(a, b);
         bool added;
-        int64_t id = edges.find_or_add(a, b, static_cast<int64_t>(out.node_a.size()), added);
+        const int64_t id = edges.find_or_add(a, b, static_cast<int64_t>(r.node_a.size()), added);
         if (added) {
-            out.node_a.push_back(a);
-            out.node_b.push_back(b);
-            if (orient) edge_point(mesh.coord, a, b, value_at(dtype, values, a), value_at(dtype, values, b), level, pos);
+            r.node_a.push_back(a);
+            r.node_b.push_back(b);
+            a_lo = std::min(a_lo, a);
+            a_hi = std::max(a_hi, a);
+            if (orient) edge_point(coord, a, b, value_at(dtype, values, a), value_at(dtype, values, b), level, pos);
         }
         return id;
-    };
-    auto add_tri = [&](int64_t n0, int64_t n1, int64_t n2, int64_t high) {
-        add_triangle(out.tris, orient ? pos.data() : nullptr, mesh.coord, n0, n1, n2, high);
-    };
+    }
+    void add_tri(int64_t n0, int64_t n1, int64_t n2, int64_t high) {
+        add_triangle(r.tris, orient ? pos.data() : nullptr, coord, n0, n1, n2, high);
+    }
 
     // one surface cell (triangle or quadrilateral): segments
-    auto surface_cell = [&](int type, const int64_t* v, int64_t c, Buffer<int64_t>* src) {
+    void surface_cell(int type, const int64_t* v, int64_t c, Buffer<int64_t>* src) {
         if (type == kTri) {
             int m = above[v[0]] | above[v[1]] << 1 | above[v[2]] << 2;
             if (m == 0 || m == 7) return;
             // the lone corner is the one whose side differs from the other two
             int lone = (m == 1 || m == 6) ? 0 : (m == 2 || m == 5) ? 1 : 2;
             int64_t l = v[lone], o1 = v[(lone + 1) % 3], o2 = v[(lone + 2) % 3];
-            out.lines.push_back(node(l, o1));
-            out.lines.push_back(node(l, o2));
+            r.lines.push_back(node(l, o1));
+            r.lines.push_back(node(l, o2));
             if (src) src->push_back(c);
             return;
         }
@@ -463,8 +484,8 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
             int64_t ab[2], k = 0;
             for (int i = 0; i < 4; ++i)
                 if (e[i] >= 0) ab[k++] = e[i];
-            out.lines.push_back(ab[0]);
-            out.lines.push_back(ab[1]);
+            r.lines.push_back(ab[0]);
+            r.lines.push_back(ab[1]);
             if (src) src->push_back(c);
             return;
         }
@@ -474,15 +495,14 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
         bool centre_above = centre / 4 > level;
         for (int i = 0; i < 4; ++i) {
             if (static_cast<bool>(above[v[i]]) == centre_above) continue;
-            out.lines.push_back(e[(i + 3) & 3]);
-            out.lines.push_back(e[i]);
+            r.lines.push_back(e[(i + 3) & 3]);
+            r.lines.push_back(e[i]);
             if (src) src->push_back(c);
         }
-    };
+    }
 
     // one solid cell: triangles of its tetrahedra
-    int64_t tets[24];
-    auto solid_cell = [&](int type, const int64_t* cell, int64_t c, Buffer<int64_t>* src) {
+    void solid_cell(int type, const int64_t* cell, int64_t c, Buffer<int64_t>* src) {
         if (type != kTet) {
             // most cells of a volume grid lie on one side: skip them before splitting
             const int n = cell_corner_count(type);
@@ -503,8 +523,8 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
                     if (m >> i & 1) hi[h++] = i;
                     else lo[l++] = i;
                 }
-                int64_t p = v[hi[0]], q = v[hi[1]], r = v[lo[0]], s2 = v[lo[1]];
-                int64_t n0 = node(p, r), n1 = node(p, s2), n2 = node(q, s2), n3 = node(q, r);
+                int64_t p = v[hi[0]], q = v[hi[1]], rr = v[lo[0]], s2 = v[lo[1]];
+                int64_t n0 = node(p, rr), n1 = node(p, s2), n2 = node(q, s2), n3 = node(q, rr);
                 add_tri(n0, n1, n2, p);
                 add_tri(n0, n2, n3, p);
                 if (src) { src->push_back(c); src->push_back(c); }
@@ -523,35 +543,157 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
                 if (src) src->push_back(c);
             }
         }
-    };
-
-    if (mesh.grid_ndim > 0) {
-        // the grid's own cells, numbered x fastest: quads (2D) or hexahedra (3D)
-        Buffer<int64_t>* src = with_sources ? &out.src[0] : nullptr;
-        const int64_t nx = mesh.grid_dims[0], ny = mesh.grid_dims[1];
-        const int64_t cx = nx - 1, cy = ny - 1, cz = mesh.grid_ndim == 3 ? mesh.grid_dims[2] - 1 : 1;
-        int64_t c = 0;
-        for (int64_t k = 0; k < cz; ++k)
-            for (int64_t j = 0; j < cy; ++j)
-                for (int64_t i = 0; i < cx; ++i, ++c) {
-                    const int64_t n0 = i + nx * (j + ny * k);
-                    const int64_t q[8] = {n0, n0 + 1, n0 + 1 + nx, n0 + nx,
-                                          n0 + nx * ny, n0 + 1 + nx * ny, n0 + 1 + nx + nx * ny, n0 + nx + nx * ny};
-                    if (mesh.grid_ndim == 2) surface_cell(kQuad, q, c, src);
-                    else if (with_surfaces) solid_cell(kHex, q, c, src);
-                }
-        return true;
     }
-    for (int s = 0; s < mesh.nsets; ++s) {
-        const CellSet& cs = mesh.sets[s];
-        const int nd = cell_ndim(cs.type);
-        Buffer<int64_t>* src = with_sources ? &out.src[s] : nullptr;
-        if (nd == 2) {
-            for (int64_t c = 0; c < cs.ncells; ++c) surface_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
-        } else if (nd == 3 && with_surfaces) {
-            for (int64_t c = 0; c < cs.ncells; ++c) solid_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
+};
+
+// Joins the runs of consecutive stretches of cells into the result of one run over all of them: a node whose
+// edge an earlier run met is that run's node; the others are numbered after all nodes of the runs before, in
+// their run's order. This is the numbering one run in cell order gives, so the result does not depend on the
+// split. The runs' first ends bound which earlier tables can hold an edge.
+void join_runs(std::vector<IsoRun>& runs, IsoResult& out) {
+    const int nrun = static_cast<int>(runs.size());
+    // which earlier run met each edge first
+    kz::run_parts(nrun, nrun, [&](int64_t, int64_t, int p) {
+        IsoRun& run = runs[p];
+        const size_t n = run.r.node_a.size();
+        run.first_run.assign(n, -1);
+        run.first_id.resize(n);
+        int64_t rank = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const int64_t a = run.r.node_a[i], b = run.r.node_b[i];
+            for (int q = 0; q < p; ++q) {
+                const IsoRun& before = runs[q];
+                if (a < before.a_lo || a > before.a_hi) continue;
+                const int64_t id = before.edges.find(a, b);
+                if (id >= 0) {
+                    run.first_run[i] = q;
+                    run.first_id[i] = id;
+                    break;
+                }
+            }
+            if (run.first_run[i] < 0) run.first_id[i] = rank++;
+        }
+        run.nfirst = rank;
+    });
+    int64_t nodes = 0, ntris = 0, nlines = 0;
+    std::vector<int64_t> tri_at(nrun), line_at(nrun);
+    const size_t nsrc = out.src.size();
+    std::vector<std::vector<int64_t>> src_at(nsrc, std::vector<int64_t>(nrun));
+    for (int p = 0; p < nrun; ++p) {
+        runs[p].base = nodes;
+        nodes += runs[p].nfirst;
+        tri_at[p] = ntris;
+        ntris += static_cast<int64_t>(runs[p].r.tris.size());
+        line_at[p] = nlines;
+        nlines += static_cast<int64_t>(runs[p].r.lines.size());
+    }
+    for (size_t s = 0; s < nsrc; ++s) {
+        int64_t at = 0;
+        for (int p = 0; p < nrun; ++p) {
+            src_at[s][p] = at;
+            at += static_cast<int64_t>(runs[p].r.src[s].size());
+        }
+        out.src[s].resize(static_cast<size_t>(at));
+    }
+    out.node_a.resize(static_cast<size_t>(nodes));
+    out.node_b.resize(static_cast<size_t>(nodes));
+    out.tris.resize(static_cast<size_t>(ntris));
+    out.lines.resize(static_cast<size_t>(nlines));
+    kz::run_parts(nrun, nrun, [&](int64_t, int64_t, int p) {
+        IsoRun& run = runs[p];
+        const size_t n = run.r.node_a.size();
+        std::vector<int64_t> map(n);
+        for (size_t i = 0; i < n; ++i) {
+            const int q = run.first_run[i];
+            map[i] = q < 0 ? run.base + run.first_id[i] : runs[q].base + runs[q].first_id[run.first_id[i]];
+            if (q < 0) {
+                out.node_a[map[i]] = run.r.node_a[i];
+                out.node_b[map[i]] = run.r.node_b[i];
+            }
+        }
+        int64_t* t = out.tris.data() + tri_at[p];
+        for (int64_t id : run.r.tris) *t++ = map[id];
+        int64_t* l = out.lines.data() + line_at[p];
+        for (int64_t id : run.r.lines) *l++ = map[id];
+        for (size_t s = 0; s < nsrc; ++s)
+            std::copy(run.r.src[s].begin(), run.r.src[s].end(), out.src[s].data() + src_at[s][p]);
+    });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+
+bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool with_surfaces, bool with_sources,
+         IsoResult& out) {
+    out = IsoResult();
+    if (!check_cells(mesh) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values)) return false;
+    const bool orient = with_surfaces && mesh.nspace == 3 && mesh.coord;
+    if (with_sources) out.src.resize(mesh.grid_ndim > 0 ? 1 : mesh.nsets);
+    if (mesh.grid_ndim == 3 && with_surfaces) {
+        Buffer<int64_t>* src = with_sources ? &out.src[0] : nullptr;
+        return detail::with_values(dtype, values,
+                                   [&](auto* v) { grid_iso3(mesh, v, level, orient, src, out); });
+    }
+    std::vector<uint8_t> above;
+    classify(dtype, values, mesh.nnodes, above, [level](double v) { return v > level; });
+
+    // The cells that can give output, in order: the grid's own cells (quadrilaterals of a 2D grid; a 3D grid
+    // gives nothing without surfaces), else the surface sets and, with surfaces, the solid sets one after
+    // another; they are split into consecutive stretches, one run each.
+    std::vector<int> active;
+    std::vector<int64_t> first_cell;
+    int64_t total = 0;
+    if (mesh.grid_ndim == 2) {
+        total = (mesh.grid_dims[0] - 1) * (mesh.grid_dims[1] - 1);
+    } else if (mesh.grid_ndim == 0) {
+        for (int s = 0; s < mesh.nsets; ++s) {
+            const int nd = cell_ndim(mesh.sets[s].type);
+            if (mesh.sets[s].ncells == 0 || !(nd == 2 || (nd == 3 && with_surfaces))) continue;
+            active.push_back(s);
+            first_cell.push_back(total);
+            total += mesh.sets[s].ncells;
         }
     }
+    if (total == 0) return true;
+    auto visit = [&](IsoRun& run, int64_t begin, int64_t end) {
+        if (mesh.grid_ndim == 2) {
+            // the grid's cells numbered x fastest
+            Buffer<int64_t>* src = with_sources ? &run.r.src[0] : nullptr;
+            const int64_t nx = mesh.grid_dims[0], cx = nx - 1;
+            for (int64_t c = begin; c < end; ++c) {
+                const int64_t j = c / cx, n0 = c - j * cx + nx * j;
+                const int64_t q[4] = {n0, n0 + 1, n0 + 1 + nx, n0 + nx};
+                run.surface_cell(kQuad, q, c, src);
+            }
+            return;
+        }
+        for (size_t a = 0; a < active.size(); ++a) {
+            const CellSet& cs = mesh.sets[active[a]];
+            const int64_t from = std::max(begin, first_cell[a]) - first_cell[a];
+            const int64_t to = std::min(end, first_cell[a] + cs.ncells) - first_cell[a];
+            Buffer<int64_t>* src = with_sources ? &run.r.src[active[a]] : nullptr;
+            if (cell_ndim(cs.type) == 2) {
+                for (int64_t c = from; c < to; ++c) run.surface_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
+            } else {
+                for (int64_t c = from; c < to; ++c) run.solid_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
+            }
+        }
+    };
+    std::vector<IsoRun> runs(static_cast<size_t>(kz::parts_for(total, kMinCellsPerPart)));
+    for (IsoRun& run : runs) {
+        run.dtype = dtype;
+        run.values = values;
+        run.level = level;
+        run.orient = orient;
+        run.coord = mesh.coord;
+        run.above = above.data();
+        run.r.src.resize(out.src.size());
+    }
+    kz::run_parts(static_cast<int>(runs.size()), total,
+                  [&](int64_t begin, int64_t end, int p) { visit(runs[p], begin, end); });
+    if (runs.size() == 1) out = std::move(runs[0].r);
+    else join_runs(runs, out);
     return true;
 }
 

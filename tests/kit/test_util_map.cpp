@@ -314,8 +314,8 @@ TEST(UtilIso, RandomFieldGivesTheSameResultOnAnyNumberOfThreads) {
         noise[i] = static_cast<float>(rnd() % 1000) / 1000.0f;
         shorts[i] = static_cast<int16_t>(rnd() % 7) - 3;
     }
-    // a 2D grid: the bottom plane of nodes
-    const Mesh plane{int64_t(nx + 1) * (ny + 1), 3, tm.coord.data(), nullptr, 0, 2, {nx + 1, ny + 1, 0}};
+    // a 2D grid over the same nodes: rows of nx + 1, one after another
+    const Mesh plane{tm.nnodes, 3, tm.coord.data(), nullptr, 0, 2, {nx + 1, int64_t(ny + 1) * (nz + 1), 0}};
 
     // digests of the results of the one-thread run, taken before the run was split over threads
     struct Case {
@@ -332,7 +332,7 @@ TEST(UtilIso, RandomFieldGivesTheSameResultOnAnyNumberOfThreads) {
         {"surfaces and lines, no sources", &mesh, 4, noise.data(), 0.3, true, false, 5068666397167949490ULL},
         {"lines only", &mesh, 4, noise.data(), 0.5, false, true, 631780696774029649ULL},
         {"short values on the level", &mesh, 2, shorts.data(), 0.0, true, true, 7981755505341526563ULL},
-        {"2D grid", &plane, 4, noise.data(), 0.5, false, true, 1832840501474279476ULL},
+        {"2D grid", &plane, 4, noise.data(), 0.5, false, true, 4935088337505379299ULL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

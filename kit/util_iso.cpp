@@ -16,20 +16,27 @@ using detail::EdgeTable;
 
 namespace {
 
-// Whether every entry of conn[0, len) is a node index below nnodes; large lists are checked on all cores.
-bool nodes_in_range(const int64_t* conn, int64_t len, int64_t nnodes) {
-    const int parts = kz::parts_for(len, int64_t(1) << 18);
-    std::vector<uint8_t> bad(static_cast<size_t>(parts), 0);
-    kz::run_parts(parts, len, [&](int64_t begin, int64_t end, int p) {
-        // negative ids turn into large unsigned ones; no early exit, so the loop runs on vector registers
-        uint8_t any = 0;
-        for (int64_t i = begin; i < end; ++i) any |= static_cast<uint64_t>(conn[i]) >= static_cast<uint64_t>(nnodes);
-        bad[p] = any;
-    });
-    return std::find(bad.begin(), bad.end(), 1) == bad.end();
+// Whether every entry of ids[0, len) is a node index below nnodes. Negative ids turn into large unsigned ones;
+// no early exit, so the loop runs on vector registers.
+bool ids_below(const int64_t* ids, int64_t len, int64_t nnodes) {
+    uint8_t bad = 0;
+    for (int64_t i = 0; i < len; ++i) bad |= static_cast<uint64_t>(ids[i]) >= static_cast<uint64_t>(nnodes);
+    return !bad;
 }
 
-bool check_cells(const Mesh& mesh) {
+// The same for a whole connectivity list, large ones on all cores.
+bool nodes_in_range(const int64_t* conn, int64_t len, int64_t nnodes) {
+    const int parts = kz::parts_for(len, int64_t(1) << 18);
+    std::vector<uint8_t> ok(static_cast<size_t>(parts), 0);
+    kz::run_parts(parts, len, [&](int64_t begin, int64_t end, int p) {
+        ok[p] = ids_below(conn + begin, end - begin, nnodes);
+    });
+    return std::find(ok.begin(), ok.end(), 0) == ok.end();
+}
+
+// The mesh's layout; with ids also the node ids of its cells (callers that read every cell anyway check the
+// ids of a block of cells just before its work, while the block is in the cache).
+bool check_cells(const Mesh& mesh, bool ids = true) {
     if (mesh.nnodes < 0 || mesh.nsets < 0 || (mesh.nsets > 0 && !mesh.sets)) return false;
     if (mesh.nspace < 1 || mesh.nspace > 3) return false;
     if (mesh.grid_ndim != 0) {
@@ -48,7 +55,7 @@ bool check_cells(const Mesh& mesh) {
         if (!cs.conn || cs.nnodes < 1) return false;
         int need = cell_corner_count(cs.type);
         if (need > 0 && cs.nnodes < need) return false;
-        if (!nodes_in_range(cs.conn, cs.ncells * cs.nnodes, mesh.nnodes)) return false;
+        if (ids && !nodes_in_range(cs.conn, cs.ncells * cs.nnodes, mesh.nnodes)) return false;
     }
     return true;
 }
@@ -58,7 +65,7 @@ template <class Pred>
 bool classify(int dtype, const void* values, int64_t n, std::vector<uint8_t>& flag, Pred pred) {
     flag.resize(static_cast<size_t>(n));
     return detail::with_values(dtype, values, [&](auto* v) {
-        kz::run_parts(kz::parts_for(n, int64_t(1) << 16), n, [&](int64_t begin, int64_t end, int) {
+        kz::run_parts(kz::parts_for(n, int64_t(1) << 14), n, [&](int64_t begin, int64_t end, int) {
             for (int64_t i = begin; i < end; ++i) flag[i] = pred(static_cast<double>(v[i])) ? 1 : 0;
         });
     });
@@ -417,6 +424,8 @@ void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer
 
 // Cells per part below which splitting a run of cells over threads costs more than it saves.
 constexpr int64_t kMinCellsPerPart = 4096;
+// Cells whose node ids are checked at a time, just before their work.
+constexpr int64_t kBlockCells = 1024;
 
 // The iso-lines and iso-surface of a run of cells. New nodes are numbered from 0 in the order in which the run
 // first meets their edges; segments and triangles refer to those numbers, sources go to the list of their set.
@@ -429,10 +438,11 @@ struct IsoRun {
     const uint8_t* above = nullptr;  // 1 where a node's value is above the level
 
     IsoResult r;
-    EdgeTable edges{4096};
+    EdgeTable edges{16};  // sized on the run's own thread
     Buffer<float> pos;  // coordinates of the new nodes, for orienting triangles
     int64_t a_lo = std::numeric_limits<int64_t>::max(), a_hi = -1;  // range of the new nodes' first ends
     int64_t tets[24];
+    bool bad_ids = false;  // a cell of the run has a node id out of range
 
     // merging with the runs before it: per new node the run that met its edge first (-1: this one) and the
     // node's number there; per node met first here its rank among those nodes
@@ -627,7 +637,8 @@ void join_runs(std::vector<IsoRun>& runs, IsoResult& out) {
 bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool with_surfaces, bool with_sources,
          IsoResult& out) {
     out = IsoResult();
-    if (!check_cells(mesh) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values)) return false;
+    // the ids of the cells that give output are checked while they are visited
+    if (!check_cells(mesh, false) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values)) return false;
     const bool orient = with_surfaces && mesh.nspace == 3 && mesh.coord;
     if (with_sources) out.src.resize(mesh.grid_ndim > 0 ? 1 : mesh.nsets);
     if (mesh.grid_ndim == 3 && with_surfaces) {
@@ -649,7 +660,14 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
     } else if (mesh.grid_ndim == 0) {
         for (int s = 0; s < mesh.nsets; ++s) {
             const int nd = cell_ndim(mesh.sets[s].type);
-            if (mesh.sets[s].ncells == 0 || !(nd == 2 || (nd == 3 && with_surfaces))) continue;
+            if (mesh.sets[s].ncells == 0) continue;
+            if (!(nd == 2 || (nd == 3 && with_surfaces))) {
+                if (!nodes_in_range(mesh.sets[s].conn, mesh.sets[s].ncells * mesh.sets[s].nnodes, mesh.nnodes)) {
+                    out = IsoResult();
+                    return false;
+                }
+                continue;
+            }
             active.push_back(s);
             first_cell.push_back(total);
             total += mesh.sets[s].ncells;
@@ -673,10 +691,17 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
             const int64_t from = std::max(begin, first_cell[a]) - first_cell[a];
             const int64_t to = std::min(end, first_cell[a] + cs.ncells) - first_cell[a];
             Buffer<int64_t>* src = with_sources ? &run.r.src[active[a]] : nullptr;
-            if (cell_ndim(cs.type) == 2) {
-                for (int64_t c = from; c < to; ++c) run.surface_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
-            } else {
-                for (int64_t c = from; c < to; ++c) run.solid_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
+            const bool surface = cell_ndim(cs.type) == 2;
+            for (int64_t block = from; block < to; block += kBlockCells) {
+                const int64_t block_end = std::min(to, block + kBlockCells);
+                if (!ids_below(cs.conn + block * cs.nnodes, (block_end - block) * cs.nnodes, mesh.nnodes)) {
+                    run.bad_ids = true;
+                    return;
+                }
+                for (int64_t c = block; c < block_end; ++c) {
+                    if (surface) run.surface_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
+                    else run.solid_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
+                }
             }
         }
     };
@@ -691,7 +716,15 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
         run.r.src.resize(out.src.size());
     }
     kz::run_parts(static_cast<int>(runs.size()), total,
-                  [&](int64_t begin, int64_t end, int p) { visit(runs[p], begin, end); });
+                  [&](int64_t begin, int64_t end, int p) {
+                      runs[p].edges.reset(4096);
+                      visit(runs[p], begin, end);
+                  });
+    for (const IsoRun& run : runs)
+        if (run.bad_ids) {
+            out = IsoResult();
+            return false;
+        }
     if (runs.size() == 1) out = std::move(runs[0].r);
     else join_runs(runs, out);
     return true;

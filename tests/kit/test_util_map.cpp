@@ -352,6 +352,23 @@ TEST(UtilIso, RandomFieldGivesTheSameResultOnAnyNumberOfThreads) {
             EXPECT_EQ(many.src, one.src);
         }
     }
+
+    // a node id out of range deep inside the tetrahedra, or in a set that gives no output, is refused on any
+    // number of threads, with an empty result
+    for (int64_t bad : {int64_t(-1), tm.nnodes}) {
+        for (const auto& [where, surfaces] : {std::pair{tm.conn.size() * 3 / 4, true}, {tm.conn.size() / 2, false}}) {
+            const int64_t keep = tm.conn[where];
+            tm.conn[where] = bad;
+            for (const char* threads : {"1", "8"}) {
+                SCOPED_TRACE(threads);
+                IsoResult r;
+                r.tris.push_back(1);
+                with_threads(threads, [&] { EXPECT_FALSE(iso(mesh, 4, noise.data(), 0.5, surfaces, true, r)); });
+                EXPECT_TRUE(r.tris.empty() && r.node_a.empty() && r.lines.empty() && r.src.empty());
+            }
+            tm.conn[where] = keep;
+        }
+    }
 }
 
 TEST(UtilCut, PlaneThroughHexahedra) {

@@ -5,7 +5,8 @@
     python3 bench/compare_vtk.py [path/to/bench_kit_mapping]
 
 Builds the same mesh in VTK and times, in rounds that alternate one run of our benchmark program (Google
-Benchmark, the row's benchmark alone) with the VTK filters of the row, best of ROUNDS rounds:
+Benchmark, the row's benchmark alone, best of REPEAT repetitions) with the VTK filters of the row (best of
+REPEAT runs), best of ROUNDS rounds:
   iso-surface    vtkContour3DLinearGrid on VTK's SMP threads and on one thread (and vtkContourFilter) at 0.35
   cut            vtkTableBasedClipDataSet keeping values <= 0.35
   external faces vtkGeometryFilter (and vtkDataSetSurfaceFilter)
@@ -22,15 +23,18 @@ import time
 
 N = 55
 LEVEL = 0.35
-REPEAT = 5  # VTK runs per round
+REPEAT = 5  # VTK runs and repetitions of our benchmark per round
 ROUNDS = 3
 
 
 def our_time(bench, name):
-    """Wall and processor time in ms (mean over the benchmark's iterations) and threads of one benchmark."""
-    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_min_time=0.5",
-                          f"--benchmark_filter=^{name}(/|$)"], check=True, capture_output=True, text=True).stdout
-    b = json.loads(out)["benchmarks"][0]
+    """Wall and processor time in ms and threads of one benchmark: the best of REPEAT repetitions, each the mean
+    over the benchmark's iterations of at least 0.1 s."""
+    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_min_time=0.1",
+                          f"--benchmark_repetitions={REPEAT}", f"--benchmark_filter=^{name}(/|$)"],
+                         check=True, capture_output=True, text=True).stdout
+    runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+    b = min(runs, key=lambda r: r["real_time"])
     unit = {"ms": 1.0, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
     return b["real_time"] * unit, b["cpu_time"] * unit, int(b.get("kz_threads", 1))
 
@@ -156,7 +160,7 @@ def main():
     load = os.getloadavg()
     print(f"mesh: {ntet} tetrahedra; VTK {vtk.vtkVersion.GetVTKVersion()} (SMP back end "
           f"{vtk.vtkSMPTools.GetBackend()}, {smp_threads} threads); ours and VTK alternating, best of {ROUNDS} rounds "
-          f"(ours: benchmark mean; VTK: best of {REPEAT} runs); ratio = VTK time / our time, above 1: ours is faster")
+          f"(ours: best of {REPEAT} benchmark means; VTK: best of {REPEAT} runs); ratio = VTK time / our time, above 1: ours is faster")
     print(f"load average before: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
     print(f"{'':15s} {'ours wall/cpu ms':>18s} thr   {'VTK filter':26s} {'wall/cpu ms':>16s} thr    ratio wall / cpu")
     for what, ours_name, vtk_runs in rows:

@@ -705,7 +705,11 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
             }
         }
     };
-    std::vector<IsoRun> runs(static_cast<size_t>(kz::parts_for(total, kMinCellsPerPart)));
+    // a few stretches per thread, so that threads that finish early (fewer cut cells, or a busy core) take
+    // more of them
+    const int threads = kz::parts_for(total, kMinCellsPerPart);
+    const int64_t stretches = threads == 1 ? 1 : std::min<int64_t>(4 * threads, total / kMinCellsPerPart);
+    std::vector<IsoRun> runs(static_cast<size_t>(stretches));
     for (IsoRun& run : runs) {
         run.dtype = dtype;
         run.values = values;

@@ -31,7 +31,9 @@ namespace {
 
 // Threads kept waiting for parts: starting a thread costs up to a millisecond on some machines, as much as
 // the whole work of many calls. A call queues its parts, runs part 0 and then takes its own parts that no
-// thread has started, so it never waits for a part that nobody runs (a part may call run_parts again).
+// thread has started, so it never waits for a part that nobody runs (a part may call run_parts again). Parts
+// are started in order by whichever thread is free; a call with more parts than threads (at most
+// thread_count() work on it) so balances parts of uneven work.
 class Pool {
 public:
     struct Job {
@@ -53,7 +55,7 @@ public:
         Job job{&fn, parts, n};
         {
             std::unique_lock<std::mutex> lock(m_);
-            add_threads(parts - 1);
+            add_threads(std::min(parts, thread_count()) - 1);
             jobs_.push_back(&job);
         }
         wake_.notify_all();

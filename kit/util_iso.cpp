@@ -568,10 +568,13 @@ void join_runs(std::vector<IsoRun>& runs, IsoResult& out) {
         const size_t n = run.r.node_a.size();
         run.first_run.assign(n, -1);
         run.first_id.resize(n);
+        std::vector<int> maybe;  // the earlier runs whose first ends overlap this run's
+        for (int q = 0; q < p; ++q)
+            if (runs[q].a_lo <= run.a_hi && run.a_lo <= runs[q].a_hi) maybe.push_back(q);
         int64_t rank = 0;
         for (size_t i = 0; i < n; ++i) {
             const int64_t a = run.r.node_a[i], b = run.r.node_b[i];
-            for (int q = 0; q < p; ++q) {
+            for (int q : maybe) {
                 const IsoRun& before = runs[q];
                 if (a < before.a_lo || a > before.a_hi) continue;
                 const int64_t id = before.edges.find(a, b);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -277,43 +278,60 @@ void with_threads(const char* threads, F&& f) {
     else unsetenv("KZ_THREADS");
 }
 
+// Tetrahedra in shuffled order (an edge's cells lie anywhere in the list), hexahedra, triangles and quads on
+// shared nodes, random values: every part of a split run meets edges that earlier parts made.
+struct RandomMixedMesh {
+    static constexpr int nx = 30, ny = 24, nz = 20;
+    kz_test::GridMesh tm = kz_test::grid_mesh(nx, ny, nz, true, 0.1f);
+    kz_test::GridMesh hm = kz_test::grid_mesh(nx, ny, nz, false, 0.1f);
+    std::vector<int64_t> tris, quads;
+    CellSet sets[4];
+    Mesh mesh;
+    std::vector<float> noise;
+    std::vector<int16_t> shorts;
+
+    RandomMixedMesh(const RandomMixedMesh&) = delete;  // the mesh points into the object
+    RandomMixedMesh() {
+        uint32_t seed = 130;
+        auto rnd = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+        for (int64_t c = tm.ncells - 1; c > 0; --c) {
+            const int64_t o = static_cast<int64_t>(rnd() % static_cast<uint32_t>(c + 1));
+            std::swap_ranges(tm.conn.begin() + c * 4, tm.conn.begin() + c * 4 + 4, tm.conn.begin() + o * 4);
+        }
+        for (auto& x : tm.coord) x += static_cast<float>(rnd() % 1000) * 2e-5f;  // uneven, still valid cells
+        // triangles and quads on the faces z = const of every third layer of cubes
+        for (int k = 0; k <= nz; k += 3)
+            for (int j = 0; j < ny; ++j)
+                for (int i = 0; i < nx; ++i) {
+                    const int64_t a = i + (nx + 1) * (j + int64_t(ny + 1) * k);
+                    const int64_t q[4] = {a, a + 1, a + nx + 2, a + nx + 1};
+                    if ((i + j) % 2) quads.insert(quads.end(), q, q + 4);
+                    else tris.insert(tris.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+                }
+        const int64_t nhex = hm.ncells / 3;  // the first third of the hexahedra
+        sets[0] = {kTet, 4, tm.ncells, tm.conn.data()};
+        sets[1] = {kTri, 3, static_cast<int64_t>(tris.size() / 3), tris.data()};
+        sets[2] = {kHex, 8, nhex, hm.conn.data()};
+        sets[3] = {kQuad, 4, static_cast<int64_t>(quads.size() / 4), quads.data()};
+        mesh = {tm.nnodes, 3, tm.coord.data(), sets, 4};
+        noise.resize(tm.nnodes);
+        shorts.resize(tm.nnodes);
+        for (int64_t i = 0; i < tm.nnodes; ++i) {
+            noise[i] = static_cast<float>(rnd() % 1000) / 1000.0f;
+            shorts[i] = static_cast<int16_t>(rnd() % 7) - 3;
+        }
+    }
+};
+
 }  // namespace
 
 TEST(UtilIso, RandomFieldGivesTheSameResultOnAnyNumberOfThreads) {
-    // tetrahedra in shuffled order (an edge's cells lie anywhere in the list), hexahedra, triangles and quads on
-    // shared nodes, random values: every part of a split run meets edges that earlier parts made
-    const int nx = 30, ny = 24, nz = 20;
-    auto tm = kz_test::grid_mesh(nx, ny, nz, true, 0.1f);
-    auto hm = kz_test::grid_mesh(nx, ny, nz, false, 0.1f);
-    uint32_t seed = 130;
-    auto rnd = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
-    for (int64_t c = tm.ncells - 1; c > 0; --c) {
-        const int64_t o = static_cast<int64_t>(rnd() % static_cast<uint32_t>(c + 1));
-        std::swap_ranges(tm.conn.begin() + c * 4, tm.conn.begin() + c * 4 + 4, tm.conn.begin() + o * 4);
-    }
-    for (auto& x : tm.coord) x += static_cast<float>(rnd() % 1000) * 2e-5f;  // uneven, still valid cells
-    // triangles and quads on the faces z = const of every third layer of cubes
-    std::vector<int64_t> tris, quads;
-    for (int k = 0; k <= nz; k += 3)
-        for (int j = 0; j < ny; ++j)
-            for (int i = 0; i < nx; ++i) {
-                const int64_t a = i + (nx + 1) * (j + int64_t(ny + 1) * k);
-                const int64_t q[4] = {a, a + 1, a + nx + 2, a + nx + 1};
-                if ((i + j) % 2) quads.insert(quads.end(), q, q + 4);
-                else tris.insert(tris.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
-            }
-    const int64_t nhex = hm.ncells / 3;  // the first third of the hexahedra
-    const CellSet sets[4] = {{kTet, 4, tm.ncells, tm.conn.data()},
-                             {kTri, 3, static_cast<int64_t>(tris.size() / 3), tris.data()},
-                             {kHex, 8, nhex, hm.conn.data()},
-                             {kQuad, 4, static_cast<int64_t>(quads.size() / 4), quads.data()}};
-    const Mesh mesh{tm.nnodes, 3, tm.coord.data(), sets, 4};
-    std::vector<float> noise(tm.nnodes);
-    std::vector<int16_t> shorts(tm.nnodes);
-    for (int64_t i = 0; i < tm.nnodes; ++i) {
-        noise[i] = static_cast<float>(rnd() % 1000) / 1000.0f;
-        shorts[i] = static_cast<int16_t>(rnd() % 7) - 3;
-    }
+    RandomMixedMesh rm;
+    auto& tm = rm.tm;
+    const Mesh& mesh = rm.mesh;
+    const std::vector<float>& noise = rm.noise;
+    const std::vector<int16_t>& shorts = rm.shorts;
+    const int nx = RandomMixedMesh::nx, ny = RandomMixedMesh::ny, nz = RandomMixedMesh::nz;
     // a 2D grid over the same nodes: rows of nx + 1, one after another
     const Mesh plane{tm.nnodes, 3, tm.coord.data(), nullptr, 0, 2, {nx + 1, int64_t(ny + 1) * (nz + 1), 0}};
 
@@ -368,6 +386,51 @@ TEST(UtilIso, RandomFieldGivesTheSameResultOnAnyNumberOfThreads) {
             }
             tm.conn[where] = keep;
         }
+    }
+}
+
+TEST(UtilCut, RandomFieldGivesTheSameCutAndBandOnAnyNumberOfThreads) {
+    // the node flags and id checks that cuts and bands share with iso-surfaces run on several threads
+    RandomMixedMesh rm;
+    auto cut_digest = [&](int dtype, const void* values, double level, int side) {
+        CutResult r;
+        EXPECT_TRUE(cut(rm.mesh, dtype, values, level, side, r));
+        EXPECT_GT(r.node_a.size(), 100u);
+        Digest d;
+        d.add(r.kept);
+        d.add(r.node_a);
+        d.add(r.node_b);
+        for (const auto& c : r.conn) d.add(c);
+        for (const auto& c : r.src) d.add(c);
+        d.add(r.set_count);
+        return d.h;
+    };
+    auto band_digest = [&](double lo, double hi) {
+        BandResult r;
+        EXPECT_TRUE(band(rm.mesh, 4, rm.noise.data(), lo, hi, r));
+        EXPECT_GT(r.nnew, 100);
+        Digest d;
+        d.add(r.kept);
+        d.add(std::vector<int64_t>{r.nnew});
+        std::vector<int64_t> bits(r.coord.size());
+        for (size_t i = 0; i < bits.size(); ++i) {
+            uint32_t b;
+            std::memcpy(&b, &r.coord[i], 4);
+            bits[i] = b;
+        }
+        d.add(bits);
+        for (const auto& c : r.conn) d.add(c);
+        return d.h;
+    };
+    // digests of today's results, taken before the flags and checks were split over threads
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(threads);
+        with_threads(threads, [&] {
+            EXPECT_EQ(cut_digest(4, rm.noise.data(), 0.5, 1), 9194978456672469626ULL);
+            EXPECT_EQ(cut_digest(4, rm.noise.data(), 0.5, -1), 6099563511210610369ULL);
+            EXPECT_EQ(cut_digest(2, rm.shorts.data(), 0.0, 1), 3955773003735470246ULL);
+            EXPECT_EQ(band_digest(0.3, 0.6), 1108125578287830118ULL);
+        });
     }
 }
 

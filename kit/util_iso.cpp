@@ -2,6 +2,7 @@
 // triangles (marching squares for quads in iso-lines), new nodes shared through a hashed edge table; the
 // iso-surface of a 3D grid goes slice by slice with the new nodes indexed by grid edge.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -427,9 +428,74 @@ constexpr int64_t kMinCellsPerPart = 4096;
 // Cells whose node ids are checked at a time, just before their work.
 constexpr int64_t kBlockCells = 1024;
 
+// The new nodes of a run over a stretch of cells: the edge table (new nodes numbered from 0 in the order in
+// which the run first meets their edges), and how they join the numbering of one run over all stretches.
+struct StretchNodes {
+    EdgeTable edges{16};  // sized on the run's own thread
+    int64_t a_lo = std::numeric_limits<int64_t>::max(), a_hi = -1;  // range of the new nodes' first ends
+    // per new node the run that met its edge first (-1: this one) and the node's number there; per node met
+    // first here its rank among those nodes
+    std::vector<int> first_run;
+    std::vector<int64_t> first_id;
+    int64_t nfirst = 0, base = 0;
+
+    void note(int64_t a) {
+        a_lo = std::min(a_lo, a);
+        a_hi = std::max(a_hi, a);
+    }
+    // the number of new node i in the joined numbering (after number_stretches)
+    template <class Run>
+    int64_t joined(const std::vector<Run>& runs, size_t i) const {
+        const int q = first_run[i];
+        return q < 0 ? base + first_id[i] : runs[q].base + runs[q].first_id[first_id[i]];
+    }
+};
+
+// Numbers the new nodes of the runs of consecutive stretches of cells as one run over all of them would: a node
+// whose edge an earlier run met is that run's node; the others follow all nodes of the runs before, in their
+// run's order. This is the numbering one run in cell order gives, so results do not depend on the split. The
+// runs' first ends bound which earlier tables can hold an edge. ends(run) gives a run's node_a and node_b
+// lists. Returns the number of nodes.
+template <class Run, class Ends>
+int64_t number_stretches(std::vector<Run>& runs, Ends&& ends) {
+    const int nrun = static_cast<int>(runs.size());
+    kz::run_parts(nrun, nrun, [&](int64_t, int64_t, int p) {
+        Run& run = runs[p];
+        const auto [node_a, node_b] = ends(run);
+        const size_t n = node_a.size();
+        run.first_run.assign(n, -1);
+        run.first_id.resize(n);
+        std::vector<int> maybe;  // the earlier runs whose first ends overlap this run's
+        for (int q = 0; q < p; ++q)
+            if (runs[q].a_lo <= run.a_hi && run.a_lo <= runs[q].a_hi) maybe.push_back(q);
+        int64_t rank = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const int64_t a = node_a[i], b = node_b[i];
+            for (int q : maybe) {
+                const Run& before = runs[q];
+                if (a < before.a_lo || a > before.a_hi) continue;
+                const int64_t id = before.edges.find(a, b);
+                if (id >= 0) {
+                    run.first_run[i] = q;
+                    run.first_id[i] = id;
+                    break;
+                }
+            }
+            if (run.first_run[i] < 0) run.first_id[i] = rank++;
+        }
+        run.nfirst = rank;
+    });
+    int64_t nodes = 0;
+    for (Run& run : runs) {
+        run.base = nodes;
+        nodes += run.nfirst;
+    }
+    return nodes;
+}
+
 // The iso-lines and iso-surface of a run of cells. New nodes are numbered from 0 in the order in which the run
 // first meets their edges; segments and triangles refer to those numbers, sources go to the list of their set.
-struct IsoRun {
+struct IsoRun : StretchNodes {
     int dtype = 0;
     const void* values = nullptr;
     double level = 0;
@@ -438,17 +504,9 @@ struct IsoRun {
     const uint8_t* above = nullptr;  // 1 where a node's value is above the level
 
     IsoResult r;
-    EdgeTable edges{16};  // sized on the run's own thread
     Buffer<float> pos;  // coordinates of the new nodes, for orienting triangles
-    int64_t a_lo = std::numeric_limits<int64_t>::max(), a_hi = -1;  // range of the new nodes' first ends
     int64_t tets[24];
     bool bad_ids = false;  // a cell of the run has a node id out of range
-
-    // merging with the runs before it: per new node the run that met its edge first (-1: this one) and the
-    // node's number there; per node met first here its rank among those nodes
-    std::vector<int> first_run;
-    std::vector<int64_t> first_id;
-    int64_t nfirst = 0, base = 0;
 
     int64_t node(int64_t a, int64_t b) {
         if (a > b) std::swap(a, b);
@@ -457,8 +515,7 @@ struct IsoRun {
         if (added) {
             r.node_a.push_back(a);
             r.node_b.push_back(b);
-            a_lo = std::min(a_lo, a);
-            a_hi = std::max(a_hi, a);
+            note(a);
             if (orient) edge_point(coord, a, b, value_at(dtype, values, a), value_at(dtype, values, b), level, pos);
         }
         return id;
@@ -556,45 +613,17 @@ struct IsoRun {
     }
 };
 
-// Joins the runs of consecutive stretches of cells into the result of one run over all of them: a node whose
-// edge an earlier run met is that run's node; the others are numbered after all nodes of the runs before, in
-// their run's order. This is the numbering one run in cell order gives, so the result does not depend on the
-// split. The runs' first ends bound which earlier tables can hold an edge.
+// Joins the iso-lines and iso-surfaces of consecutive stretches of cells into the result of one run over all.
 void join_runs(std::vector<IsoRun>& runs, IsoResult& out) {
     const int nrun = static_cast<int>(runs.size());
-    // which earlier run met each edge first
-    kz::run_parts(nrun, nrun, [&](int64_t, int64_t, int p) {
-        IsoRun& run = runs[p];
-        const size_t n = run.r.node_a.size();
-        run.first_run.assign(n, -1);
-        run.first_id.resize(n);
-        std::vector<int> maybe;  // the earlier runs whose first ends overlap this run's
-        for (int q = 0; q < p; ++q)
-            if (runs[q].a_lo <= run.a_hi && run.a_lo <= runs[q].a_hi) maybe.push_back(q);
-        int64_t rank = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const int64_t a = run.r.node_a[i], b = run.r.node_b[i];
-            for (int q : maybe) {
-                const IsoRun& before = runs[q];
-                if (a < before.a_lo || a > before.a_hi) continue;
-                const int64_t id = before.edges.find(a, b);
-                if (id >= 0) {
-                    run.first_run[i] = q;
-                    run.first_id[i] = id;
-                    break;
-                }
-            }
-            if (run.first_run[i] < 0) run.first_id[i] = rank++;
-        }
-        run.nfirst = rank;
+    const int64_t nodes = number_stretches(runs, [](const IsoRun& run) {
+        return std::pair<const Buffer<int64_t>&, const Buffer<int64_t>&>(run.r.node_a, run.r.node_b);
     });
-    int64_t nodes = 0, ntris = 0, nlines = 0;
+    int64_t ntris = 0, nlines = 0;
     std::vector<int64_t> tri_at(nrun), line_at(nrun);
     const size_t nsrc = out.src.size();
     std::vector<std::vector<int64_t>> src_at(nsrc, std::vector<int64_t>(nrun));
     for (int p = 0; p < nrun; ++p) {
-        runs[p].base = nodes;
-        nodes += runs[p].nfirst;
         tri_at[p] = ntris;
         ntris += static_cast<int64_t>(runs[p].r.tris.size());
         line_at[p] = nlines;
@@ -617,9 +646,8 @@ void join_runs(std::vector<IsoRun>& runs, IsoResult& out) {
         const size_t n = run.r.node_a.size();
         std::vector<int64_t> map(n);
         for (size_t i = 0; i < n; ++i) {
-            const int q = run.first_run[i];
-            map[i] = q < 0 ? run.base + run.first_id[i] : runs[q].base + runs[q].first_id[run.first_id[i]];
-            if (q < 0) {
+            map[i] = run.joined(runs, i);
+            if (run.first_run[i] < 0) {
                 out.node_a[map[i]] = run.r.node_a[i];
                 out.node_b[map[i]] = run.r.node_b[i];
             }
@@ -630,6 +658,144 @@ void join_runs(std::vector<IsoRun>& runs, IsoResult& out) {
         for (int64_t id : run.r.lines) *l++ = map[id];
         for (size_t s = 0; s < nsrc; ++s)
             std::copy(run.r.src[s].begin(), run.r.src[s].end(), out.src[s].data() + src_at[s][p]);
+    });
+}
+
+// The cut of cells [begin, end) of the sets `active` listed one after another (first_cell[k] is the first cell
+// of set active[k]): nn(inside, outside) numbers the node on a cut edge, emit(set, slot, cell, nodes, count)
+// takes each kept piece in order. The order of the nn calls does not depend on the numbers they return.
+template <class NewNode, class Emit>
+void cut_cells(const Mesh& mesh, const uint8_t* keep, const std::vector<int>& active,
+               const std::vector<int64_t>& first_cell, int64_t begin, int64_t end, NewNode&& nn, Emit&& emit) {
+    const int64_t N = mesh.nnodes;
+    auto is_in = [&](int64_t id) { return id >= N || keep[id]; };
+    for (size_t k = 0; k < active.size(); ++k) {
+        const int s = active[k];
+        const CellSet& cs = mesh.sets[s];
+        const int64_t from = std::max(begin, first_cell[k]) - first_cell[k];
+        const int64_t to = std::min(end, first_cell[k] + cs.ncells) - first_cell[k];
+        const int nd = cell_ndim(cs.type);
+        const int slot = cell_slot(cs.type);
+        const int ncorner = cell_corner_count(cs.type);
+        int64_t buf[24];
+        for (int64_t c = from; c < to; ++c) {
+            const int64_t* cell = cs.conn + c * cs.nnodes;
+            int nkeep = 0;
+            for (int i = 0; i < ncorner; ++i) nkeep += keep[cell[i]];
+            if (nkeep == 0) continue;
+            if (nkeep == ncorner) {
+                emit(s, slot, c, cell, ncorner);
+                continue;
+            }
+            if (nd == 1) {
+                int64_t p = keep[cell[0]] ? cell[0] : cell[1];
+                int64_t q = keep[cell[0]] ? cell[1] : cell[0];
+                int64_t seg[2] = {p, nn(p, q)};
+                if (p != cell[0]) std::swap(seg[0], seg[1]);
+                emit(s, kSlotLine, c, seg, 2);
+                continue;
+            }
+            int np = pieces(cs.type, cell, buf);
+            if (nd == 3) {
+                for (int i = 0; i < np; ++i)
+                    clip_tet(buf + i * 4, is_in, nn, [&](const int64_t* t) { emit(s, kSlotTet, c, t, 4); });
+            } else {
+                for (int i = 0; i < np; ++i)
+                    clip_tri(buf + i * 3, is_in, nn, [&](const int64_t* t) { emit(s, kSlotTri, c, t, 3); });
+            }
+        }
+    }
+}
+
+// A cut over a stretch of cells.
+struct CutRun : StretchNodes {
+    std::vector<int64_t> node_a, node_b;  // new nodes on cut edges, numbered from 0 within the stretch
+    std::vector<int64_t> joined_id;       // their numbers in the whole cut
+    size_t conn_at[kNumSlots] = {}, src_at[kNumSlots] = {};  // its pieces' counts, then where they go
+    std::vector<int64_t> set_count;
+};
+
+// The cut of `total` cells split into consecutive stretches, with the result of one run over all of them: a
+// first pass finds each stretch's new nodes in the order it meets their edges and counts its pieces; once the
+// new nodes are numbered as one run would number them, a second pass cuts with those numbers (the splits
+// compare them) and writes the pieces in their places. Marks the input nodes used; the pieces' new nodes are
+// numbered N + their number.
+void cut_stretches(const Mesh& mesh, const uint8_t* keep, const std::vector<int>& active,
+                   const std::vector<int64_t>& first_cell, int64_t total, int nrun, std::vector<uint8_t>& used,
+                   CutResult& out) {
+    const int64_t N = mesh.nnodes;
+    std::vector<CutRun> runs(static_cast<size_t>(nrun));
+    kz::run_parts(nrun, total, [&](int64_t begin, int64_t end, int p) {
+        CutRun& run = runs[p];
+        run.edges.reset(1024);
+        run.set_count.assign(out.set_count.size(), 0);
+        cut_cells(mesh, keep, active, first_cell, begin, end,
+                  [&](int64_t in, int64_t outside) -> int64_t {
+                      const int64_t a = std::min(in, outside), b = std::max(in, outside);
+                      bool added;
+                      const int64_t id =
+                          run.edges.find_or_add(a, b, static_cast<int64_t>(run.node_a.size()), added);
+                      if (added) {
+                          run.node_a.push_back(a);
+                          run.node_b.push_back(b);
+                          run.note(a);
+                      }
+                      return N + id;  // above every input node, like the numbers of the second pass
+                  },
+                  [&](int s, int sl, int64_t, const int64_t*, int n) {
+                      run.conn_at[sl] += static_cast<size_t>(n);
+                      ++run.src_at[sl];
+                      ++run.set_count[static_cast<size_t>(s) * kNumSlots + sl];
+                  });
+    });
+    const int64_t nodes = number_stretches(runs, [](const CutRun& run) {
+        return std::pair<const std::vector<int64_t>&, const std::vector<int64_t>&>(run.node_a, run.node_b);
+    });
+    for (int sl = 0; sl < kNumSlots; ++sl) {
+        size_t nconn = 0, nsrc = 0;
+        for (CutRun& run : runs) {  // the counts become the places
+            const size_t c = run.conn_at[sl], n = run.src_at[sl];
+            run.conn_at[sl] = nconn;
+            run.src_at[sl] = nsrc;
+            nconn += c;
+            nsrc += n;
+        }
+        out.conn[sl].resize(nconn);
+        out.src[sl].resize(nsrc);
+    }
+    for (const CutRun& run : runs)
+        for (size_t i = 0; i < out.set_count.size(); ++i) out.set_count[i] += run.set_count[i];
+    out.node_a.resize(static_cast<size_t>(nodes));
+    out.node_b.resize(static_cast<size_t>(nodes));
+    kz::run_parts(nrun, total, [&](int64_t begin, int64_t end, int p) {
+        CutRun& run = runs[p];
+        const size_t n = run.node_a.size();
+        run.joined_id.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            run.joined_id[i] = run.joined(runs, i);
+            if (run.first_run[i] < 0) {
+                out.node_a[run.joined_id[i]] = run.node_a[i];
+                out.node_b[run.joined_id[i]] = run.node_b[i];
+            }
+        }
+        int64_t* conn[kNumSlots];
+        int64_t* src[kNumSlots];
+        for (int sl = 0; sl < kNumSlots; ++sl) {
+            conn[sl] = out.conn[sl].data() + run.conn_at[sl];
+            src[sl] = out.src[sl].data() + run.src_at[sl];
+        }
+        cut_cells(mesh, keep, active, first_cell, begin, end,
+                  [&](int64_t in, int64_t outside) {
+                      return N + run.joined_id[run.edges.find(std::min(in, outside), std::max(in, outside))];
+                  },
+                  [&](int, int sl, int64_t c, const int64_t* v, int cnt) {
+                      for (int i = 0; i < cnt; ++i) {
+                          *conn[sl]++ = v[i];
+                          // other stretches may mark the same node: every store writes the same 1
+                          if (v[i] < N) std::atomic_ref<uint8_t>(used[v[i]]).store(1, std::memory_order_relaxed);
+                      }
+                      *src[sl]++ = c;
+                  });
     });
 }
 
@@ -748,66 +914,46 @@ bool cut(const Mesh& mesh, int dtype, const void* values, double level, int side
     else classify(dtype, values, N, keep, [level](double v) { return v <= level; });
     out.set_count.assign(static_cast<size_t>(mesh.nsets) * kNumSlots, 0);
 
+    // the sets with cells to cut (points and poly cells have no slot), one after another
+    std::vector<int> active;
+    std::vector<int64_t> first_cell;
+    int64_t total = 0;
+    for (int s = 0; s < mesh.nsets; ++s) {
+        const CellSet& cs = mesh.sets[s];
+        if (cs.ncells == 0 || cell_slot(cs.type) < 0 || cell_corner_count(cs.type) == 0) continue;
+        active.push_back(s);
+        first_cell.push_back(total);
+        total += cs.ncells;
+    }
+
     // While cutting, new nodes are numbered N, N+1, ... so that every id can be compared with every other
     // (the splits choose diagonals by the smallest id); the numbering is compacted at the end.
     std::vector<uint8_t> used(static_cast<size_t>(N), 0);
-    EdgeTable edges(4096);
-    auto nn = [&](int64_t in, int64_t outside) -> int64_t {
-        int64_t a = std::min(in, outside), b = std::max(in, outside);
-        bool added;
-        int64_t id = edges.find_or_add(a, b, N + static_cast<int64_t>(out.node_a.size()), added);
-        if (added) {
-            out.node_a.push_back(a);
-            out.node_b.push_back(b);
-        }
-        return id;
-    };
-    auto is_in = [&](int64_t id) { return id >= N || keep[id]; };
-
-    for (int s = 0; s < mesh.nsets; ++s) {
-        const CellSet& cs = mesh.sets[s];
-        const int nd = cell_ndim(cs.type);
-        const int slot = cell_slot(cs.type);
-        const int ncorner = cell_corner_count(cs.type);
-        if (slot < 0 || ncorner == 0) continue;  // points and poly cells have no slot
-        int64_t* counts = &out.set_count[static_cast<size_t>(s) * kNumSlots];
-        int64_t buf[24];
-        int64_t cur = 0;
-        auto emit_to = [&](int sl, const int64_t* v, int n) {
-            for (int i = 0; i < n; ++i) {
-                out.conn[sl].push_back(v[i]);
-                if (v[i] < N) used[v[i]] = 1;
+    const int threads = kz::parts_for(total, kMinCellsPerPart);
+    const int64_t stretches = threads == 1 ? 1 : std::min<int64_t>(4 * threads, total / kMinCellsPerPart);
+    if (stretches <= 1) {
+        EdgeTable edges(4096);
+        auto nn = [&](int64_t in, int64_t outside) -> int64_t {
+            int64_t a = std::min(in, outside), b = std::max(in, outside);
+            bool added;
+            int64_t id = edges.find_or_add(a, b, N + static_cast<int64_t>(out.node_a.size()), added);
+            if (added) {
+                out.node_a.push_back(a);
+                out.node_b.push_back(b);
             }
-            out.src[sl].push_back(cur);
-            ++counts[sl];
+            return id;
         };
-        for (int64_t c = 0; c < cs.ncells; ++c) {
-            const int64_t* cell = cs.conn + c * cs.nnodes;
-            cur = c;
-            int nkeep = 0;
-            for (int i = 0; i < ncorner; ++i) nkeep += keep[cell[i]];
-            if (nkeep == 0) continue;
-            if (nkeep == ncorner) {
-                emit_to(slot, cell, ncorner);
-                continue;
-            }
-            if (nd == 1) {
-                int64_t p = keep[cell[0]] ? cell[0] : cell[1];
-                int64_t q = keep[cell[0]] ? cell[1] : cell[0];
-                int64_t seg[2] = {p, nn(p, q)};
-                if (p != cell[0]) std::swap(seg[0], seg[1]);
-                emit_to(kSlotLine, seg, 2);
-                continue;
-            }
-            int np = pieces(cs.type, cell, buf);
-            if (nd == 3) {
-                for (int k = 0; k < np; ++k)
-                    clip_tet(buf + k * 4, is_in, nn, [&](const int64_t* t) { emit_to(kSlotTet, t, 4); });
-            } else {
-                for (int k = 0; k < np; ++k)
-                    clip_tri(buf + k * 3, is_in, nn, [&](const int64_t* t) { emit_to(kSlotTri, t, 3); });
-            }
-        }
+        cut_cells(mesh, keep.data(), active, first_cell, 0, total, nn,
+                  [&](int s, int sl, int64_t c, const int64_t* v, int n) {
+                      for (int i = 0; i < n; ++i) {
+                          out.conn[sl].push_back(v[i]);
+                          if (v[i] < N) used[v[i]] = 1;
+                      }
+                      out.src[sl].push_back(c);
+                      ++out.set_count[static_cast<size_t>(s) * kNumSlots + sl];
+                  });
+    } else {
+        cut_stretches(mesh, keep.data(), active, first_cell, total, static_cast<int>(stretches), used, out);
     }
 
     std::vector<int64_t> map(static_cast<size_t>(N), -1);
@@ -817,8 +963,12 @@ bool cut(const Mesh& mesh, int dtype, const void* values, double level, int side
         out.kept.push_back(i);
     }
     const int64_t nk = static_cast<int64_t>(out.kept.size());
-    for (auto& list : out.conn)
-        for (auto& id : list) id = id < N ? map[id] : nk + (id - N);
+    for (auto& list : out.conn) {
+        const int64_t len = static_cast<int64_t>(list.size());
+        kz::run_parts(kz::parts_for(len, int64_t(1) << 16), len, [&](int64_t begin, int64_t end, int) {
+            for (int64_t i = begin; i < end; ++i) list[i] = list[i] < N ? map[list[i]] : nk + (list[i] - N);
+        });
+    }
     return true;
 }
 

@@ -66,7 +66,7 @@ void BM_Cut(benchmark::State& state) {
         benchmark::DoNotOptimize(p.data());
         state.counters["tets"] = static_cast<double>(r.conn[kz::util::kSlotTet].size() / 4);
     }
-    state.counters["kz_threads"] = 1;
+    state.counters["kz_threads"] = kz::thread_count();  // the cells are split over all of them
 }
 BENCHMARK(BM_Cut)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

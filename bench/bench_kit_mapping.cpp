@@ -1,10 +1,12 @@
 // Mapping algorithms on a box of about one million tetrahedra (55^3 cubes, six tetrahedra each) with the
-// scalar field "distance from the box centre": iso-surface, cut and external faces.
+// scalar field "distance from the box centre": iso-surface, cut and external faces. Processor times are those
+// of all threads.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 #include "../tests/grid_mesh.h"
+#include "misc/KZthreads.h"
 #include "util_map.h"
 
 namespace {
@@ -46,8 +48,9 @@ void BM_IsoSurface(benchmark::State& state) {
         state.counters["triangles"] = static_cast<double>(r.tris.size() / 3);
     }
     state.counters["cells"] = static_cast<double>(d.m.ncells);
+    state.counters["kz_threads"] = kz::thread_count();  // the cells are split over all of them
 }
-BENCHMARK(BM_IsoSurface)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IsoSurface)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_Cut(benchmark::State& state) {
     const Data& d = data();
@@ -63,8 +66,9 @@ void BM_Cut(benchmark::State& state) {
         benchmark::DoNotOptimize(p.data());
         state.counters["tets"] = static_cast<double>(r.conn[kz::util::kSlotTet].size() / 4);
     }
+    state.counters["kz_threads"] = kz::thread_count();  // the cells are split over all of them
 }
-BENCHMARK(BM_Cut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cut)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_ExternalFaces(benchmark::State& state) {
     const Data& d = data();
@@ -76,7 +80,8 @@ void BM_ExternalFaces(benchmark::State& state) {
         benchmark::DoNotOptimize(sets.data());
         state.counters["faces"] = static_cast<double>(sets.empty() ? 0 : sets[0].src_cell.size());
     }
+    state.counters["kz_threads"] = 1;
 }
-BENCHMARK(BM_ExternalFaces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExternalFaces)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace

@@ -4,12 +4,16 @@
 
     python3 bench/compare_vtk.py [path/to/bench_kit_mapping]
 
-Runs the Google Benchmark program for our times, builds the same mesh in VTK and times
-  iso-surface    vtkContour3DLinearGrid (and vtkContourFilter) at 0.35
+Builds the same mesh in VTK and times, in rounds that alternate one run of our benchmark program (Google
+Benchmark, the row's benchmark alone, best of REPEAT repetitions) with the VTK filters of the row (best of
+REPEAT runs), best of ROUNDS rounds:
+  iso-surface    vtkContour3DLinearGrid on VTK's SMP threads and on one thread (and vtkContourFilter) at 0.35
   cut            vtkTableBasedClipDataSet keeping values <= 0.35
   external faces vtkGeometryFilter (and vtkDataSetSurfaceFilter)
-and prints the ratios VTK time / our time, for wall time and for processor time (all threads; ours run on one
-thread, some VTK filters use several). Skips cleanly (exit 0) when VTK is not installed.
+and prints the ratios VTK time / our time, for wall time and for processor time (all threads), with the
+threads of both sides: ours as the benchmark reports them (KZ_THREADS sets them), VTK's as its SMP back end
+gives them (1 for a run made sequential; "smp" where the filter decides itself, up to the SMP count). Skips
+cleanly (exit 0) when VTK is not installed.
 """
 import json
 import os
@@ -19,17 +23,20 @@ import time
 
 N = 55
 LEVEL = 0.35
-REPEAT = 5
+REPEAT = 5  # VTK runs and repetitions of our benchmark per round
+ROUNDS = 3
 
 
-def our_times(bench):
-    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_min_time=0.5"],
+def our_time(bench, name):
+    """Wall and processor time in ms and threads of one benchmark: the best of REPEAT repetitions, each the mean
+    over the benchmark's iterations of at least 0.1 s."""
+    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_min_time=0.1",
+                          f"--benchmark_repetitions={REPEAT}", f"--benchmark_filter=^{name}(/|$)"],
                          check=True, capture_output=True, text=True).stdout
-    res = {}
-    for b in json.loads(out)["benchmarks"]:
-        unit = {"ms": 1.0, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
-        res[b["name"]] = (b["real_time"] * unit, b["cpu_time"] * unit)
-    return res
+    runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+    b = min(runs, key=lambda r: r["real_time"])
+    unit = {"ms": 1.0, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
+    return b["real_time"] * unit, b["cpu_time"] * unit, int(b.get("kz_threads", 1))
 
 
 def build_grid(vtk, numpy_support, np):
@@ -99,18 +106,21 @@ def main():
     if not os.path.exists(bench):
         print(f"benchmark program not found: {bench}")
         return 1
-    ours = our_times(bench)
     grid, ntet = build_grid(vtk, numpy_support, np)
     vtk.vtkObject.GlobalWarningDisplayOff()
 
-    def contour3d():
-        f = vtk.vtkContour3DLinearGrid()
-        f.SetInputData(grid)
-        f.SetValue(0, LEVEL)
-        f.MergePointsOn()
-        f.SetSequentialProcessing(True)
-        f.Update()
-        return f.GetOutput()
+    smp_threads = vtk.vtkSMPTools.GetEstimatedNumberOfThreads()
+
+    def contour3d(sequential):
+        def run():
+            f = vtk.vtkContour3DLinearGrid()
+            f.SetInputData(grid)
+            f.SetValue(0, LEVEL)
+            f.MergePointsOn()
+            f.SetSequentialProcessing(sequential)
+            f.Update()
+            return f.GetOutput()
+        return run
 
     def contour():
         f = vtk.vtkContourFilter()
@@ -140,21 +150,35 @@ def main():
         return f.GetOutput()
 
     rows = [
-        ("iso-surface", "BM_IsoSurface", [("vtkContour3DLinearGrid", contour3d), ("vtkContourFilter", contour)]),
-        ("cut", "BM_Cut", [("vtkTableBasedClipDataSet", clip)]),
-        ("external faces", "BM_ExternalFaces", [("vtkGeometryFilter", geometry),
-                                                ("vtkDataSetSurfaceFilter", surface)]),
+        ("iso-surface", "BM_IsoSurface", [("vtkContour3DLinearGrid", contour3d(False), smp_threads),
+                                          ("vtkContour3DLinearGrid", contour3d(True), 1),
+                                          ("vtkContourFilter", contour, "smp")]),
+        ("cut", "BM_Cut", [("vtkTableBasedClipDataSet", clip, "smp")]),
+        ("external faces", "BM_ExternalFaces", [("vtkGeometryFilter", geometry, "smp"),
+                                                ("vtkDataSetSurfaceFilter", surface, "smp")]),
     ]
-    print(f"mesh: {ntet} tetrahedra; VTK {vtk.vtkVersion.GetVTKVersion()}; best of {REPEAT} (VTK) / benchmark mean "
-          f"(ours); ratio = VTK time / our time, above 1: ours is faster")
-    print(f"{'':15s} {'ours wall/cpu ms':>18s}   {'VTK filter':26s} {'wall/cpu ms':>16s}   ratio wall / cpu")
+    load = os.getloadavg()
+    print(f"mesh: {ntet} tetrahedra; VTK {vtk.vtkVersion.GetVTKVersion()} (SMP back end "
+          f"{vtk.vtkSMPTools.GetBackend()}, {smp_threads} threads); ours and VTK alternating, best of {ROUNDS} rounds "
+          f"(ours: best of {REPEAT} benchmark means; VTK: best of {REPEAT} runs); ratio = VTK time / our time, above 1: ours is faster")
+    print(f"load average before: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
+    print(f"{'':15s} {'ours wall/cpu ms':>18s} thr   {'VTK filter':26s} {'wall/cpu ms':>16s} thr    ratio wall / cpu")
     for what, ours_name, vtk_runs in rows:
-        mw, mc = ours[ours_name]
-        for vtk_name, fn in vtk_runs:
-            out = fn()
-            vw, vc = best_ms(fn)
-            print(f"{what:15s} {mw:8.1f} / {mc:7.1f}   {vtk_name:26s} {vw:7.1f} / {vc:7.1f}   "
+        mine = None
+        theirs = [None] * len(vtk_runs)
+        outs = [fn() for _, fn, _ in vtk_runs]
+        for _ in range(ROUNDS):
+            mw, mc, mt = our_time(bench, ours_name)
+            mine = (mw, mc, mt) if mine is None or mw < mine[0] else mine
+            for i, (_, fn, _) in enumerate(vtk_runs):
+                vw, vc = best_ms(fn)
+                theirs[i] = (vw, vc) if theirs[i] is None or vw < theirs[i][0] else theirs[i]
+        mw, mc, mt = mine
+        for (vtk_name, _, vt), (vw, vc), out in zip(vtk_runs, theirs, outs):
+            print(f"{what:15s} {mw:8.1f} / {mc:7.1f} {mt:3d}   {vtk_name:26s} {vw:7.1f} / {vc:7.1f} {vt!s:>4s}   "
                   f"{vw / mw:5.2f} / {vc / mc:5.2f}   ({out.GetNumberOfCells()} cells)")
+    load = os.getloadavg()
+    print(f"load average after: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
     return 0
 
 

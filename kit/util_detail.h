@@ -37,6 +37,14 @@ public:
             i = (i + 1) & mask_;
         }
     }
+    // The id stored for edge (a, b), a < b, or -1 (safe to call from several threads while nothing is added).
+    int64_t find(int64_t a, int64_t b) const {
+        for (size_t i = hash(a, b) & mask_;; i = (i + 1) & mask_) {
+            const int64_t* k = &keys_[i * 2];
+            if (k[0] == a && k[1] == b) return vals_[i];
+            if (k[0] < 0) return -1;
+        }
+    }
     size_t size() const { return count_; }
 
 private:

@@ -2,10 +2,12 @@
 // triangles (marching squares for quads in iso-lines), new nodes shared through a hashed edge table; the
 // iso-surface of a 3D grid goes slice by slice with the new nodes indexed by grid edge.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "misc/KZthreads.h"
 #include "util_detail.h"
 #include "util_map.h"
 
@@ -15,7 +17,27 @@ using detail::EdgeTable;
 
 namespace {
 
-bool check_cells(const Mesh& mesh) {
+// Whether every entry of ids[0, len) is a node index below nnodes. Negative ids turn into large unsigned ones;
+// no early exit, so the loop runs on vector registers.
+bool ids_below(const int64_t* ids, int64_t len, int64_t nnodes) {
+    uint8_t bad = 0;
+    for (int64_t i = 0; i < len; ++i) bad |= static_cast<uint64_t>(ids[i]) >= static_cast<uint64_t>(nnodes);
+    return !bad;
+}
+
+// The same for a whole connectivity list, large ones on all cores.
+bool nodes_in_range(const int64_t* conn, int64_t len, int64_t nnodes) {
+    const int parts = kz::parts_for(len, int64_t(1) << 18);
+    std::vector<uint8_t> ok(static_cast<size_t>(parts), 0);
+    kz::run_parts(parts, len, [&](int64_t begin, int64_t end, int p) {
+        ok[p] = ids_below(conn + begin, end - begin, nnodes);
+    });
+    return std::find(ok.begin(), ok.end(), 0) == ok.end();
+}
+
+// The mesh's layout; with ids also the node ids of its cells (callers that read every cell anyway check the
+// ids of a block of cells just before its work, while the block is in the cache).
+bool check_cells(const Mesh& mesh, bool ids = true) {
     if (mesh.nnodes < 0 || mesh.nsets < 0 || (mesh.nsets > 0 && !mesh.sets)) return false;
     if (mesh.nspace < 1 || mesh.nspace > 3) return false;
     if (mesh.grid_ndim != 0) {
@@ -34,9 +56,7 @@ bool check_cells(const Mesh& mesh) {
         if (!cs.conn || cs.nnodes < 1) return false;
         int need = cell_corner_count(cs.type);
         if (need > 0 && cs.nnodes < need) return false;
-        const int64_t len = cs.ncells * cs.nnodes;
-        for (int64_t i = 0; i < len; ++i)
-            if (cs.conn[i] < 0 || cs.conn[i] >= mesh.nnodes) return false;
+        if (ids && !nodes_in_range(cs.conn, cs.ncells * cs.nnodes, mesh.nnodes)) return false;
     }
     return true;
 }
@@ -44,9 +64,11 @@ bool check_cells(const Mesh& mesh) {
 // Marks with 1 the nodes for which pred(value) holds.
 template <class Pred>
 bool classify(int dtype, const void* values, int64_t n, std::vector<uint8_t>& flag, Pred pred) {
-    flag.assign(static_cast<size_t>(n), 0);
+    flag.resize(static_cast<size_t>(n));
     return detail::with_values(dtype, values, [&](auto* v) {
-        for (int64_t i = 0; i < n; ++i) flag[i] = pred(static_cast<double>(v[i])) ? 1 : 0;
+        kz::run_parts(kz::parts_for(n, int64_t(1) << 14), n, [&](int64_t begin, int64_t end, int) {
+            for (int64_t i = begin; i < end; ++i) flag[i] = pred(static_cast<double>(v[i])) ? 1 : 0;
+        });
     });
 }
 
@@ -401,51 +423,117 @@ void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer
     }
 }
 
-}  // namespace
+// Cells per part below which splitting a run of cells over threads costs more than it saves.
+constexpr int64_t kMinCellsPerPart = 4096;
+// Cells whose node ids are checked at a time, just before their work.
+constexpr int64_t kBlockCells = 1024;
 
-// ---------------------------------------------------------------------------------------------------------
+// The new nodes of a run over a stretch of cells: the edge table (new nodes numbered from 0 in the order in
+// which the run first meets their edges), and how they join the numbering of one run over all stretches.
+struct StretchNodes {
+    EdgeTable edges{16};  // sized on the run's own thread
+    int64_t a_lo = std::numeric_limits<int64_t>::max(), a_hi = -1;  // range of the new nodes' first ends
+    // per new node the run that met its edge first (-1: this one) and the node's number there; per node met
+    // first here its rank among those nodes
+    std::vector<int> first_run;
+    std::vector<int64_t> first_id;
+    int64_t nfirst = 0, base = 0;
 
-bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool with_surfaces, bool with_sources,
-         IsoResult& out) {
-    out = IsoResult();
-    if (!check_cells(mesh) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values)) return false;
-    const bool orient = with_surfaces && mesh.nspace == 3 && mesh.coord;
-    if (with_sources) out.src.resize(mesh.grid_ndim > 0 ? 1 : mesh.nsets);
-    if (mesh.grid_ndim == 3 && with_surfaces) {
-        Buffer<int64_t>* src = with_sources ? &out.src[0] : nullptr;
-        return detail::with_values(dtype, values,
-                                   [&](auto* v) { grid_iso3(mesh, v, level, orient, src, out); });
+    void note(int64_t a) {
+        a_lo = std::min(a_lo, a);
+        a_hi = std::max(a_hi, a);
     }
-    std::vector<uint8_t> above;
-    classify(dtype, values, mesh.nnodes, above, [level](double v) { return v > level; });
+    // the number of new node i in the joined numbering (after number_stretches)
+    template <class Run>
+    int64_t joined(const std::vector<Run>& runs, size_t i) const {
+        const int q = first_run[i];
+        return q < 0 ? base + first_id[i] : runs[q].base + runs[q].first_id[first_id[i]];
+    }
+};
 
-    EdgeTable edges(4096);
+// Numbers the new nodes of the runs of consecutive stretches of cells as one run over all of them would: a node
+// whose edge an earlier run met is that run's node; the others follow all nodes of the runs before, in their
+// run's order. This is the numbering one run in cell order gives, so results do not depend on the split. The
+// runs' first ends bound which earlier tables can hold an edge. ends(run) gives a run's node_a and node_b
+// lists. Returns the number of nodes.
+template <class Run, class Ends>
+int64_t number_stretches(std::vector<Run>& runs, Ends&& ends) {
+    const int nrun = static_cast<int>(runs.size());
+    kz::run_parts(nrun, nrun, [&](int64_t, int64_t, int p) {
+        Run& run = runs[p];
+        const auto [node_a, node_b] = ends(run);
+        const size_t n = node_a.size();
+        run.first_run.assign(n, -1);
+        run.first_id.resize(n);
+        std::vector<int> maybe;  // the earlier runs whose first ends overlap this run's
+        for (int q = 0; q < p; ++q)
+            if (runs[q].a_lo <= run.a_hi && run.a_lo <= runs[q].a_hi) maybe.push_back(q);
+        int64_t rank = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const int64_t a = node_a[i], b = node_b[i];
+            for (int q : maybe) {
+                const Run& before = runs[q];
+                if (a < before.a_lo || a > before.a_hi) continue;
+                const int64_t id = before.edges.find(a, b);
+                if (id >= 0) {
+                    run.first_run[i] = q;
+                    run.first_id[i] = id;
+                    break;
+                }
+            }
+            if (run.first_run[i] < 0) run.first_id[i] = rank++;
+        }
+        run.nfirst = rank;
+    });
+    int64_t nodes = 0;
+    for (Run& run : runs) {
+        run.base = nodes;
+        nodes += run.nfirst;
+    }
+    return nodes;
+}
+
+// The iso-lines and iso-surface of a run of cells. New nodes are numbered from 0 in the order in which the run
+// first meets their edges; segments and triangles refer to those numbers, sources go to the list of their set.
+struct IsoRun : StretchNodes {
+    int dtype = 0;
+    const void* values = nullptr;
+    double level = 0;
+    bool orient = false;
+    const float* coord = nullptr;
+    const uint8_t* above = nullptr;  // 1 where a node's value is above the level
+
+    IsoResult r;
     Buffer<float> pos;  // coordinates of the new nodes, for orienting triangles
-    auto node = [&](int64_t a, int64_t b) -> int64_t {
+    int64_t tets[24];
+    bool bad_ids = false;  // a cell of the run has a node id out of range
+
+    int64_t node(int64_t a, int64_t b) {
         if (a > b) std::swap(a, b);
         bool added;
-        int64_t id = edges.find_or_add(a, b, static_cast<int64_t>(out.node_a.size()), added);
+        const int64_t id = edges.find_or_add(a, b, static_cast<int64_t>(r.node_a.size()), added);
         if (added) {
-            out.node_a.push_back(a);
-            out.node_b.push_back(b);
-            if (orient) edge_point(mesh.coord, a, b, value_at(dtype, values, a), value_at(dtype, values, b), level, pos);
+            r.node_a.push_back(a);
+            r.node_b.push_back(b);
+            note(a);
+            if (orient) edge_point(coord, a, b, value_at(dtype, values, a), value_at(dtype, values, b), level, pos);
         }
         return id;
-    };
-    auto add_tri = [&](int64_t n0, int64_t n1, int64_t n2, int64_t high) {
-        add_triangle(out.tris, orient ? pos.data() : nullptr, mesh.coord, n0, n1, n2, high);
-    };
+    }
+    void add_tri(int64_t n0, int64_t n1, int64_t n2, int64_t high) {
+        add_triangle(r.tris, orient ? pos.data() : nullptr, coord, n0, n1, n2, high);
+    }
 
     // one surface cell (triangle or quadrilateral): segments
-    auto surface_cell = [&](int type, const int64_t* v, int64_t c, Buffer<int64_t>* src) {
+    void surface_cell(int type, const int64_t* v, int64_t c, Buffer<int64_t>* src) {
         if (type == kTri) {
             int m = above[v[0]] | above[v[1]] << 1 | above[v[2]] << 2;
             if (m == 0 || m == 7) return;
             // the lone corner is the one whose side differs from the other two
             int lone = (m == 1 || m == 6) ? 0 : (m == 2 || m == 5) ? 1 : 2;
             int64_t l = v[lone], o1 = v[(lone + 1) % 3], o2 = v[(lone + 2) % 3];
-            out.lines.push_back(node(l, o1));
-            out.lines.push_back(node(l, o2));
+            r.lines.push_back(node(l, o1));
+            r.lines.push_back(node(l, o2));
             if (src) src->push_back(c);
             return;
         }
@@ -463,8 +551,8 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
             int64_t ab[2], k = 0;
             for (int i = 0; i < 4; ++i)
                 if (e[i] >= 0) ab[k++] = e[i];
-            out.lines.push_back(ab[0]);
-            out.lines.push_back(ab[1]);
+            r.lines.push_back(ab[0]);
+            r.lines.push_back(ab[1]);
             if (src) src->push_back(c);
             return;
         }
@@ -474,15 +562,14 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
         bool centre_above = centre / 4 > level;
         for (int i = 0; i < 4; ++i) {
             if (static_cast<bool>(above[v[i]]) == centre_above) continue;
-            out.lines.push_back(e[(i + 3) & 3]);
-            out.lines.push_back(e[i]);
+            r.lines.push_back(e[(i + 3) & 3]);
+            r.lines.push_back(e[i]);
             if (src) src->push_back(c);
         }
-    };
+    }
 
     // one solid cell: triangles of its tetrahedra
-    int64_t tets[24];
-    auto solid_cell = [&](int type, const int64_t* cell, int64_t c, Buffer<int64_t>* src) {
+    void solid_cell(int type, const int64_t* cell, int64_t c, Buffer<int64_t>* src) {
         if (type != kTet) {
             // most cells of a volume grid lie on one side: skip them before splitting
             const int n = cell_corner_count(type);
@@ -503,8 +590,8 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
                     if (m >> i & 1) hi[h++] = i;
                     else lo[l++] = i;
                 }
-                int64_t p = v[hi[0]], q = v[hi[1]], r = v[lo[0]], s2 = v[lo[1]];
-                int64_t n0 = node(p, r), n1 = node(p, s2), n2 = node(q, s2), n3 = node(q, r);
+                int64_t p = v[hi[0]], q = v[hi[1]], rr = v[lo[0]], s2 = v[lo[1]];
+                int64_t n0 = node(p, rr), n1 = node(p, s2), n2 = node(q, s2), n3 = node(q, rr);
                 add_tri(n0, n1, n2, p);
                 add_tri(n0, n2, n3, p);
                 if (src) { src->push_back(c); src->push_back(c); }
@@ -523,35 +610,296 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
                 if (src) src->push_back(c);
             }
         }
-    };
-
-    if (mesh.grid_ndim > 0) {
-        // the grid's own cells, numbered x fastest: quads (2D) or hexahedra (3D)
-        Buffer<int64_t>* src = with_sources ? &out.src[0] : nullptr;
-        const int64_t nx = mesh.grid_dims[0], ny = mesh.grid_dims[1];
-        const int64_t cx = nx - 1, cy = ny - 1, cz = mesh.grid_ndim == 3 ? mesh.grid_dims[2] - 1 : 1;
-        int64_t c = 0;
-        for (int64_t k = 0; k < cz; ++k)
-            for (int64_t j = 0; j < cy; ++j)
-                for (int64_t i = 0; i < cx; ++i, ++c) {
-                    const int64_t n0 = i + nx * (j + ny * k);
-                    const int64_t q[8] = {n0, n0 + 1, n0 + 1 + nx, n0 + nx,
-                                          n0 + nx * ny, n0 + 1 + nx * ny, n0 + 1 + nx + nx * ny, n0 + nx + nx * ny};
-                    if (mesh.grid_ndim == 2) surface_cell(kQuad, q, c, src);
-                    else if (with_surfaces) solid_cell(kHex, q, c, src);
-                }
-        return true;
     }
-    for (int s = 0; s < mesh.nsets; ++s) {
+};
+
+// Joins the iso-lines and iso-surfaces of consecutive stretches of cells into the result of one run over all.
+void join_runs(std::vector<IsoRun>& runs, IsoResult& out) {
+    const int nrun = static_cast<int>(runs.size());
+    const int64_t nodes = number_stretches(runs, [](const IsoRun& run) {
+        return std::pair<const Buffer<int64_t>&, const Buffer<int64_t>&>(run.r.node_a, run.r.node_b);
+    });
+    int64_t ntris = 0, nlines = 0;
+    std::vector<int64_t> tri_at(nrun), line_at(nrun);
+    const size_t nsrc = out.src.size();
+    std::vector<std::vector<int64_t>> src_at(nsrc, std::vector<int64_t>(nrun));
+    for (int p = 0; p < nrun; ++p) {
+        tri_at[p] = ntris;
+        ntris += static_cast<int64_t>(runs[p].r.tris.size());
+        line_at[p] = nlines;
+        nlines += static_cast<int64_t>(runs[p].r.lines.size());
+    }
+    for (size_t s = 0; s < nsrc; ++s) {
+        int64_t at = 0;
+        for (int p = 0; p < nrun; ++p) {
+            src_at[s][p] = at;
+            at += static_cast<int64_t>(runs[p].r.src[s].size());
+        }
+        out.src[s].resize(static_cast<size_t>(at));
+    }
+    out.node_a.resize(static_cast<size_t>(nodes));
+    out.node_b.resize(static_cast<size_t>(nodes));
+    out.tris.resize(static_cast<size_t>(ntris));
+    out.lines.resize(static_cast<size_t>(nlines));
+    kz::run_parts(nrun, nrun, [&](int64_t, int64_t, int p) {
+        IsoRun& run = runs[p];
+        const size_t n = run.r.node_a.size();
+        std::vector<int64_t> map(n);
+        for (size_t i = 0; i < n; ++i) {
+            map[i] = run.joined(runs, i);
+            if (run.first_run[i] < 0) {
+                out.node_a[map[i]] = run.r.node_a[i];
+                out.node_b[map[i]] = run.r.node_b[i];
+            }
+        }
+        int64_t* t = out.tris.data() + tri_at[p];
+        for (int64_t id : run.r.tris) *t++ = map[id];
+        int64_t* l = out.lines.data() + line_at[p];
+        for (int64_t id : run.r.lines) *l++ = map[id];
+        for (size_t s = 0; s < nsrc; ++s)
+            std::copy(run.r.src[s].begin(), run.r.src[s].end(), out.src[s].data() + src_at[s][p]);
+    });
+}
+
+// The cut of cells [begin, end) of the sets `active` listed one after another (first_cell[k] is the first cell
+// of set active[k]): nn(inside, outside) numbers the node on a cut edge, emit(set, slot, cell, nodes, count)
+// takes each kept piece in order. The order of the nn calls does not depend on the numbers they return.
+template <class NewNode, class Emit>
+void cut_cells(const Mesh& mesh, const uint8_t* keep, const std::vector<int>& active,
+               const std::vector<int64_t>& first_cell, int64_t begin, int64_t end, NewNode&& nn, Emit&& emit) {
+    const int64_t N = mesh.nnodes;
+    auto is_in = [&](int64_t id) { return id >= N || keep[id]; };
+    for (size_t k = 0; k < active.size(); ++k) {
+        const int s = active[k];
         const CellSet& cs = mesh.sets[s];
+        const int64_t from = std::max(begin, first_cell[k]) - first_cell[k];
+        const int64_t to = std::min(end, first_cell[k] + cs.ncells) - first_cell[k];
         const int nd = cell_ndim(cs.type);
-        Buffer<int64_t>* src = with_sources ? &out.src[s] : nullptr;
-        if (nd == 2) {
-            for (int64_t c = 0; c < cs.ncells; ++c) surface_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
-        } else if (nd == 3 && with_surfaces) {
-            for (int64_t c = 0; c < cs.ncells; ++c) solid_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
+        const int slot = cell_slot(cs.type);
+        const int ncorner = cell_corner_count(cs.type);
+        int64_t buf[24];
+        for (int64_t c = from; c < to; ++c) {
+            const int64_t* cell = cs.conn + c * cs.nnodes;
+            int nkeep = 0;
+            for (int i = 0; i < ncorner; ++i) nkeep += keep[cell[i]];
+            if (nkeep == 0) continue;
+            if (nkeep == ncorner) {
+                emit(s, slot, c, cell, ncorner);
+                continue;
+            }
+            if (nd == 1) {
+                int64_t p = keep[cell[0]] ? cell[0] : cell[1];
+                int64_t q = keep[cell[0]] ? cell[1] : cell[0];
+                int64_t seg[2] = {p, nn(p, q)};
+                if (p != cell[0]) std::swap(seg[0], seg[1]);
+                emit(s, kSlotLine, c, seg, 2);
+                continue;
+            }
+            int np = pieces(cs.type, cell, buf);
+            if (nd == 3) {
+                for (int i = 0; i < np; ++i)
+                    clip_tet(buf + i * 4, is_in, nn, [&](const int64_t* t) { emit(s, kSlotTet, c, t, 4); });
+            } else {
+                for (int i = 0; i < np; ++i)
+                    clip_tri(buf + i * 3, is_in, nn, [&](const int64_t* t) { emit(s, kSlotTri, c, t, 3); });
+            }
         }
     }
+}
+
+// A cut over a stretch of cells.
+struct CutRun : StretchNodes {
+    std::vector<int64_t> node_a, node_b;  // new nodes on cut edges, numbered from 0 within the stretch
+    std::vector<int64_t> joined_id;       // their numbers in the whole cut
+    size_t conn_at[kNumSlots] = {}, src_at[kNumSlots] = {};  // its pieces' counts, then where they go
+    std::vector<int64_t> set_count;
+};
+
+// The cut of `total` cells split into consecutive stretches, with the result of one run over all of them: a
+// first pass finds each stretch's new nodes in the order it meets their edges and counts its pieces; once the
+// new nodes are numbered as one run would number them, a second pass cuts with those numbers (the splits
+// compare them) and writes the pieces in their places. Marks the input nodes used; the pieces' new nodes are
+// numbered N + their number.
+void cut_stretches(const Mesh& mesh, const uint8_t* keep, const std::vector<int>& active,
+                   const std::vector<int64_t>& first_cell, int64_t total, int nrun, std::vector<uint8_t>& used,
+                   CutResult& out) {
+    const int64_t N = mesh.nnodes;
+    std::vector<CutRun> runs(static_cast<size_t>(nrun));
+    kz::run_parts(nrun, total, [&](int64_t begin, int64_t end, int p) {
+        CutRun& run = runs[p];
+        run.edges.reset(1024);
+        run.set_count.assign(out.set_count.size(), 0);
+        cut_cells(mesh, keep, active, first_cell, begin, end,
+                  [&](int64_t in, int64_t outside) -> int64_t {
+                      const int64_t a = std::min(in, outside), b = std::max(in, outside);
+                      bool added;
+                      const int64_t id =
+                          run.edges.find_or_add(a, b, static_cast<int64_t>(run.node_a.size()), added);
+                      if (added) {
+                          run.node_a.push_back(a);
+                          run.node_b.push_back(b);
+                          run.note(a);
+                      }
+                      return N + id;  // above every input node, like the numbers of the second pass
+                  },
+                  [&](int s, int sl, int64_t, const int64_t*, int n) {
+                      run.conn_at[sl] += static_cast<size_t>(n);
+                      ++run.src_at[sl];
+                      ++run.set_count[static_cast<size_t>(s) * kNumSlots + sl];
+                  });
+    });
+    const int64_t nodes = number_stretches(runs, [](const CutRun& run) {
+        return std::pair<const std::vector<int64_t>&, const std::vector<int64_t>&>(run.node_a, run.node_b);
+    });
+    for (int sl = 0; sl < kNumSlots; ++sl) {
+        size_t nconn = 0, nsrc = 0;
+        for (CutRun& run : runs) {  // the counts become the places
+            const size_t c = run.conn_at[sl], n = run.src_at[sl];
+            run.conn_at[sl] = nconn;
+            run.src_at[sl] = nsrc;
+            nconn += c;
+            nsrc += n;
+        }
+        out.conn[sl].resize(nconn);
+        out.src[sl].resize(nsrc);
+    }
+    for (const CutRun& run : runs)
+        for (size_t i = 0; i < out.set_count.size(); ++i) out.set_count[i] += run.set_count[i];
+    out.node_a.resize(static_cast<size_t>(nodes));
+    out.node_b.resize(static_cast<size_t>(nodes));
+    kz::run_parts(nrun, total, [&](int64_t begin, int64_t end, int p) {
+        CutRun& run = runs[p];
+        const size_t n = run.node_a.size();
+        run.joined_id.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            run.joined_id[i] = run.joined(runs, i);
+            if (run.first_run[i] < 0) {
+                out.node_a[run.joined_id[i]] = run.node_a[i];
+                out.node_b[run.joined_id[i]] = run.node_b[i];
+            }
+        }
+        int64_t* conn[kNumSlots];
+        int64_t* src[kNumSlots];
+        for (int sl = 0; sl < kNumSlots; ++sl) {
+            conn[sl] = out.conn[sl].data() + run.conn_at[sl];
+            src[sl] = out.src[sl].data() + run.src_at[sl];
+        }
+        cut_cells(mesh, keep, active, first_cell, begin, end,
+                  [&](int64_t in, int64_t outside) {
+                      return N + run.joined_id[run.edges.find(std::min(in, outside), std::max(in, outside))];
+                  },
+                  [&](int, int sl, int64_t c, const int64_t* v, int cnt) {
+                      for (int i = 0; i < cnt; ++i) {
+                          *conn[sl]++ = v[i];
+                          // other stretches may mark the same node: every store writes the same 1
+                          if (v[i] < N) std::atomic_ref<uint8_t>(used[v[i]]).store(1, std::memory_order_relaxed);
+                      }
+                      *src[sl]++ = c;
+                  });
+    });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+
+bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool with_surfaces, bool with_sources,
+         IsoResult& out) {
+    out = IsoResult();
+    // the ids of the cells that give output are checked while they are visited
+    if (!check_cells(mesh, false) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values)) return false;
+    const bool orient = with_surfaces && mesh.nspace == 3 && mesh.coord;
+    if (with_sources) out.src.resize(mesh.grid_ndim > 0 ? 1 : mesh.nsets);
+    if (mesh.grid_ndim == 3 && with_surfaces) {
+        Buffer<int64_t>* src = with_sources ? &out.src[0] : nullptr;
+        return detail::with_values(dtype, values,
+                                   [&](auto* v) { grid_iso3(mesh, v, level, orient, src, out); });
+    }
+    std::vector<uint8_t> above;
+    classify(dtype, values, mesh.nnodes, above, [level](double v) { return v > level; });
+
+    // The cells that can give output, in order: the grid's own cells (quadrilaterals of a 2D grid; a 3D grid
+    // gives nothing without surfaces), else the surface sets and, with surfaces, the solid sets one after
+    // another; they are split into consecutive stretches, one run each.
+    std::vector<int> active;
+    std::vector<int64_t> first_cell;
+    int64_t total = 0;
+    if (mesh.grid_ndim == 2) {
+        total = (mesh.grid_dims[0] - 1) * (mesh.grid_dims[1] - 1);
+    } else if (mesh.grid_ndim == 0) {
+        for (int s = 0; s < mesh.nsets; ++s) {
+            const int nd = cell_ndim(mesh.sets[s].type);
+            if (mesh.sets[s].ncells == 0) continue;
+            if (!(nd == 2 || (nd == 3 && with_surfaces))) {
+                if (!nodes_in_range(mesh.sets[s].conn, mesh.sets[s].ncells * mesh.sets[s].nnodes, mesh.nnodes)) {
+                    out = IsoResult();
+                    return false;
+                }
+                continue;
+            }
+            active.push_back(s);
+            first_cell.push_back(total);
+            total += mesh.sets[s].ncells;
+        }
+    }
+    if (total == 0) return true;
+    auto visit = [&](IsoRun& run, int64_t begin, int64_t end) {
+        if (mesh.grid_ndim == 2) {
+            // the grid's cells numbered x fastest
+            Buffer<int64_t>* src = with_sources ? &run.r.src[0] : nullptr;
+            const int64_t nx = mesh.grid_dims[0], cx = nx - 1;
+            for (int64_t c = begin; c < end; ++c) {
+                const int64_t j = c / cx, n0 = c - j * cx + nx * j;
+                const int64_t q[4] = {n0, n0 + 1, n0 + 1 + nx, n0 + nx};
+                run.surface_cell(kQuad, q, c, src);
+            }
+            return;
+        }
+        for (size_t a = 0; a < active.size(); ++a) {
+            const CellSet& cs = mesh.sets[active[a]];
+            const int64_t from = std::max(begin, first_cell[a]) - first_cell[a];
+            const int64_t to = std::min(end, first_cell[a] + cs.ncells) - first_cell[a];
+            Buffer<int64_t>* src = with_sources ? &run.r.src[active[a]] : nullptr;
+            const bool surface = cell_ndim(cs.type) == 2;
+            for (int64_t block = from; block < to; block += kBlockCells) {
+                const int64_t block_end = std::min(to, block + kBlockCells);
+                if (!ids_below(cs.conn + block * cs.nnodes, (block_end - block) * cs.nnodes, mesh.nnodes)) {
+                    run.bad_ids = true;
+                    return;
+                }
+                for (int64_t c = block; c < block_end; ++c) {
+                    if (surface) run.surface_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
+                    else run.solid_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
+                }
+            }
+        }
+    };
+    // a few stretches per thread, so that threads that finish early (fewer cut cells, or a busy core) take
+    // more of them
+    const int threads = kz::parts_for(total, kMinCellsPerPart);
+    const int64_t stretches = threads == 1 ? 1 : std::min<int64_t>(4 * threads, total / kMinCellsPerPart);
+    std::vector<IsoRun> runs(static_cast<size_t>(stretches));
+    for (IsoRun& run : runs) {
+        run.dtype = dtype;
+        run.values = values;
+        run.level = level;
+        run.orient = orient;
+        run.coord = mesh.coord;
+        run.above = above.data();
+        run.r.src.resize(out.src.size());
+    }
+    kz::run_parts(static_cast<int>(runs.size()), total,
+                  [&](int64_t begin, int64_t end, int p) {
+                      runs[p].edges.reset(4096);
+                      visit(runs[p], begin, end);
+                  });
+    for (const IsoRun& run : runs)
+        if (run.bad_ids) {
+            out = IsoResult();
+            return false;
+        }
+    if (runs.size() == 1) out = std::move(runs[0].r);
+    else join_runs(runs, out);
     return true;
 }
 
@@ -566,66 +914,46 @@ bool cut(const Mesh& mesh, int dtype, const void* values, double level, int side
     else classify(dtype, values, N, keep, [level](double v) { return v <= level; });
     out.set_count.assign(static_cast<size_t>(mesh.nsets) * kNumSlots, 0);
 
+    // the sets with cells to cut (points and poly cells have no slot), one after another
+    std::vector<int> active;
+    std::vector<int64_t> first_cell;
+    int64_t total = 0;
+    for (int s = 0; s < mesh.nsets; ++s) {
+        const CellSet& cs = mesh.sets[s];
+        if (cs.ncells == 0 || cell_slot(cs.type) < 0 || cell_corner_count(cs.type) == 0) continue;
+        active.push_back(s);
+        first_cell.push_back(total);
+        total += cs.ncells;
+    }
+
     // While cutting, new nodes are numbered N, N+1, ... so that every id can be compared with every other
     // (the splits choose diagonals by the smallest id); the numbering is compacted at the end.
     std::vector<uint8_t> used(static_cast<size_t>(N), 0);
-    EdgeTable edges(4096);
-    auto nn = [&](int64_t in, int64_t outside) -> int64_t {
-        int64_t a = std::min(in, outside), b = std::max(in, outside);
-        bool added;
-        int64_t id = edges.find_or_add(a, b, N + static_cast<int64_t>(out.node_a.size()), added);
-        if (added) {
-            out.node_a.push_back(a);
-            out.node_b.push_back(b);
-        }
-        return id;
-    };
-    auto is_in = [&](int64_t id) { return id >= N || keep[id]; };
-
-    for (int s = 0; s < mesh.nsets; ++s) {
-        const CellSet& cs = mesh.sets[s];
-        const int nd = cell_ndim(cs.type);
-        const int slot = cell_slot(cs.type);
-        const int ncorner = cell_corner_count(cs.type);
-        if (slot < 0 || ncorner == 0) continue;  // points and poly cells have no slot
-        int64_t* counts = &out.set_count[static_cast<size_t>(s) * kNumSlots];
-        int64_t buf[24];
-        int64_t cur = 0;
-        auto emit_to = [&](int sl, const int64_t* v, int n) {
-            for (int i = 0; i < n; ++i) {
-                out.conn[sl].push_back(v[i]);
-                if (v[i] < N) used[v[i]] = 1;
+    const int threads = kz::parts_for(total, kMinCellsPerPart);
+    const int64_t stretches = threads == 1 ? 1 : std::min<int64_t>(4 * threads, total / kMinCellsPerPart);
+    if (stretches <= 1) {
+        EdgeTable edges(4096);
+        auto nn = [&](int64_t in, int64_t outside) -> int64_t {
+            int64_t a = std::min(in, outside), b = std::max(in, outside);
+            bool added;
+            int64_t id = edges.find_or_add(a, b, N + static_cast<int64_t>(out.node_a.size()), added);
+            if (added) {
+                out.node_a.push_back(a);
+                out.node_b.push_back(b);
             }
-            out.src[sl].push_back(cur);
-            ++counts[sl];
+            return id;
         };
-        for (int64_t c = 0; c < cs.ncells; ++c) {
-            const int64_t* cell = cs.conn + c * cs.nnodes;
-            cur = c;
-            int nkeep = 0;
-            for (int i = 0; i < ncorner; ++i) nkeep += keep[cell[i]];
-            if (nkeep == 0) continue;
-            if (nkeep == ncorner) {
-                emit_to(slot, cell, ncorner);
-                continue;
-            }
-            if (nd == 1) {
-                int64_t p = keep[cell[0]] ? cell[0] : cell[1];
-                int64_t q = keep[cell[0]] ? cell[1] : cell[0];
-                int64_t seg[2] = {p, nn(p, q)};
-                if (p != cell[0]) std::swap(seg[0], seg[1]);
-                emit_to(kSlotLine, seg, 2);
-                continue;
-            }
-            int np = pieces(cs.type, cell, buf);
-            if (nd == 3) {
-                for (int k = 0; k < np; ++k)
-                    clip_tet(buf + k * 4, is_in, nn, [&](const int64_t* t) { emit_to(kSlotTet, t, 4); });
-            } else {
-                for (int k = 0; k < np; ++k)
-                    clip_tri(buf + k * 3, is_in, nn, [&](const int64_t* t) { emit_to(kSlotTri, t, 3); });
-            }
-        }
+        cut_cells(mesh, keep.data(), active, first_cell, 0, total, nn,
+                  [&](int s, int sl, int64_t c, const int64_t* v, int n) {
+                      for (int i = 0; i < n; ++i) {
+                          out.conn[sl].push_back(v[i]);
+                          if (v[i] < N) used[v[i]] = 1;
+                      }
+                      out.src[sl].push_back(c);
+                      ++out.set_count[static_cast<size_t>(s) * kNumSlots + sl];
+                  });
+    } else {
+        cut_stretches(mesh, keep.data(), active, first_cell, total, static_cast<int>(stretches), used, out);
     }
 
     std::vector<int64_t> map(static_cast<size_t>(N), -1);
@@ -635,8 +963,12 @@ bool cut(const Mesh& mesh, int dtype, const void* values, double level, int side
         out.kept.push_back(i);
     }
     const int64_t nk = static_cast<int64_t>(out.kept.size());
-    for (auto& list : out.conn)
-        for (auto& id : list) id = id < N ? map[id] : nk + (id - N);
+    for (auto& list : out.conn) {
+        const int64_t len = static_cast<int64_t>(list.size());
+        kz::run_parts(kz::parts_for(len, int64_t(1) << 16), len, [&](int64_t begin, int64_t end, int) {
+            for (int64_t i = begin; i < end; ++i) list[i] = list[i] < N ? map[list[i]] : nk + (list[i] - N);
+        });
+    }
     return true;
 }
 

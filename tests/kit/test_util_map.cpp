@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
+#include <string>
 
 #include "grid_mesh.h"
 #include "util_map.h"
@@ -238,6 +241,197 @@ TEST(UtilIso, LinesOnSurfaceCells) {
     EXPECT_EQ(r.lines.size(), 8u);
     // edges 0-1 and 1-2 are shared by a triangle and the quad: one node each
     EXPECT_EQ(r.node_a.size(), 5u);  // on edges 0-1, 1-2, 2-4, 2-3, 3-0
+}
+
+namespace {
+
+// FNV-1a over the words of a result's lists, to pin whole results in a test.
+struct Digest {
+    uint64_t h = 1469598103934665603ULL;
+    template <class List>
+    void add(const List& v) {
+        for (int64_t x : v) {
+            for (int b = 0; b < 8; ++b) h = (h ^ (static_cast<uint64_t>(x) >> (8 * b) & 0xff)) * 1099511628211ULL;
+        }
+        h = (h ^ 0x5a) * 1099511628211ULL;  // list end
+    }
+};
+
+uint64_t digest(const IsoResult& r) {
+    Digest d;
+    d.add(r.node_a);
+    d.add(r.node_b);
+    d.add(r.tris);
+    d.add(r.lines);
+    for (const auto& s : r.src) d.add(s);
+    return d.h;
+}
+
+// Runs f with KZ_THREADS set to threads, then restores the setting.
+template <class F>
+void with_threads(const char* threads, F&& f) {
+    const char* old = std::getenv("KZ_THREADS");
+    const std::string keep = old ? old : "";
+    setenv("KZ_THREADS", threads, 1);
+    f();
+    if (old) setenv("KZ_THREADS", keep.c_str(), 1);
+    else unsetenv("KZ_THREADS");
+}
+
+// Tetrahedra in shuffled order (an edge's cells lie anywhere in the list), hexahedra, triangles and quads on
+// shared nodes, random values: every part of a split run meets edges that earlier parts made.
+struct RandomMixedMesh {
+    static constexpr int nx = 30, ny = 24, nz = 20;
+    kz_test::GridMesh tm = kz_test::grid_mesh(nx, ny, nz, true, 0.1f);
+    kz_test::GridMesh hm = kz_test::grid_mesh(nx, ny, nz, false, 0.1f);
+    std::vector<int64_t> tris, quads;
+    CellSet sets[4];
+    Mesh mesh;
+    std::vector<float> noise;
+    std::vector<int16_t> shorts;
+
+    RandomMixedMesh(const RandomMixedMesh&) = delete;  // the mesh points into the object
+    RandomMixedMesh() {
+        uint32_t seed = 130;
+        auto rnd = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+        for (int64_t c = tm.ncells - 1; c > 0; --c) {
+            const int64_t o = static_cast<int64_t>(rnd() % static_cast<uint32_t>(c + 1));
+            std::swap_ranges(tm.conn.begin() + c * 4, tm.conn.begin() + c * 4 + 4, tm.conn.begin() + o * 4);
+        }
+        for (auto& x : tm.coord) x += static_cast<float>(rnd() % 1000) * 2e-5f;  // uneven, still valid cells
+        // triangles and quads on the faces z = const of every third layer of cubes
+        for (int k = 0; k <= nz; k += 3)
+            for (int j = 0; j < ny; ++j)
+                for (int i = 0; i < nx; ++i) {
+                    const int64_t a = i + (nx + 1) * (j + int64_t(ny + 1) * k);
+                    const int64_t q[4] = {a, a + 1, a + nx + 2, a + nx + 1};
+                    if ((i + j) % 2) quads.insert(quads.end(), q, q + 4);
+                    else tris.insert(tris.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+                }
+        const int64_t nhex = hm.ncells / 3;  // the first third of the hexahedra
+        sets[0] = {kTet, 4, tm.ncells, tm.conn.data()};
+        sets[1] = {kTri, 3, static_cast<int64_t>(tris.size() / 3), tris.data()};
+        sets[2] = {kHex, 8, nhex, hm.conn.data()};
+        sets[3] = {kQuad, 4, static_cast<int64_t>(quads.size() / 4), quads.data()};
+        mesh = {tm.nnodes, 3, tm.coord.data(), sets, 4};
+        noise.resize(tm.nnodes);
+        shorts.resize(tm.nnodes);
+        for (int64_t i = 0; i < tm.nnodes; ++i) {
+            noise[i] = static_cast<float>(rnd() % 1000) / 1000.0f;
+            shorts[i] = static_cast<int16_t>(rnd() % 7) - 3;
+        }
+    }
+};
+
+}  // namespace
+
+TEST(UtilIso, RandomFieldGivesTheSameResultOnAnyNumberOfThreads) {
+    RandomMixedMesh rm;
+    auto& tm = rm.tm;
+    const Mesh& mesh = rm.mesh;
+    const std::vector<float>& noise = rm.noise;
+    const std::vector<int16_t>& shorts = rm.shorts;
+    const int nx = RandomMixedMesh::nx, ny = RandomMixedMesh::ny, nz = RandomMixedMesh::nz;
+    // a 2D grid over the same nodes: rows of nx + 1, one after another
+    const Mesh plane{tm.nnodes, 3, tm.coord.data(), nullptr, 0, 2, {nx + 1, int64_t(ny + 1) * (nz + 1), 0}};
+
+    // digests of the results of the one-thread run, taken before the run was split over threads
+    struct Case {
+        const char* name;
+        const Mesh* mesh;
+        int dtype;
+        const void* values;
+        double level;
+        bool surfaces, sources;
+        uint64_t pinned;
+    };
+    const Case cases[] = {
+        {"surfaces and lines, float", &mesh, 4, noise.data(), 0.5, true, true, 9706985916172520424ULL},
+        {"surfaces and lines, no sources", &mesh, 4, noise.data(), 0.3, true, false, 5068666397167949490ULL},
+        {"lines only", &mesh, 4, noise.data(), 0.5, false, true, 631780696774029649ULL},
+        {"short values on the level", &mesh, 2, shorts.data(), 0.0, true, true, 7981755505341526563ULL},
+        {"2D grid", &plane, 4, noise.data(), 0.5, false, true, 4935088337505379299ULL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IsoResult one;
+        with_threads("1", [&] { ASSERT_TRUE(iso(*c.mesh, c.dtype, c.values, c.level, c.surfaces, c.sources, one)); });
+        EXPECT_GT(one.node_a.size(), 100u);
+        EXPECT_EQ(digest(one), c.pinned);
+        for (const char* threads : {"2", "3", "8", "13"}) {
+            SCOPED_TRACE(threads);
+            IsoResult many;
+            with_threads(threads,
+                         [&] { ASSERT_TRUE(iso(*c.mesh, c.dtype, c.values, c.level, c.surfaces, c.sources, many)); });
+            EXPECT_EQ(many.node_a, one.node_a);
+            EXPECT_EQ(many.node_b, one.node_b);
+            EXPECT_EQ(many.tris, one.tris);
+            EXPECT_EQ(many.lines, one.lines);
+            EXPECT_EQ(many.src, one.src);
+        }
+    }
+
+    // a node id out of range deep inside the tetrahedra, or in a set that gives no output, is refused on any
+    // number of threads, with an empty result
+    for (int64_t bad : {int64_t(-1), tm.nnodes}) {
+        for (const auto& [where, surfaces] : {std::pair{tm.conn.size() * 3 / 4, true}, {tm.conn.size() / 2, false}}) {
+            const int64_t keep = tm.conn[where];
+            tm.conn[where] = bad;
+            for (const char* threads : {"1", "8"}) {
+                SCOPED_TRACE(threads);
+                IsoResult r;
+                r.tris.push_back(1);
+                with_threads(threads, [&] { EXPECT_FALSE(iso(mesh, 4, noise.data(), 0.5, surfaces, true, r)); });
+                EXPECT_TRUE(r.tris.empty() && r.node_a.empty() && r.lines.empty() && r.src.empty());
+            }
+            tm.conn[where] = keep;
+        }
+    }
+}
+
+TEST(UtilCut, RandomFieldGivesTheSameCutAndBandOnAnyNumberOfThreads) {
+    // the node flags and id checks that cuts and bands share with iso-surfaces run on several threads
+    RandomMixedMesh rm;
+    auto cut_digest = [&](int dtype, const void* values, double level, int side) {
+        CutResult r;
+        EXPECT_TRUE(cut(rm.mesh, dtype, values, level, side, r));
+        EXPECT_GT(r.node_a.size(), 100u);
+        Digest d;
+        d.add(r.kept);
+        d.add(r.node_a);
+        d.add(r.node_b);
+        for (const auto& c : r.conn) d.add(c);
+        for (const auto& c : r.src) d.add(c);
+        d.add(r.set_count);
+        return d.h;
+    };
+    auto band_digest = [&](double lo, double hi) {
+        BandResult r;
+        EXPECT_TRUE(band(rm.mesh, 4, rm.noise.data(), lo, hi, r));
+        EXPECT_GT(r.nnew, 100);
+        Digest d;
+        d.add(r.kept);
+        d.add(std::vector<int64_t>{r.nnew});
+        std::vector<int64_t> bits(r.coord.size());
+        for (size_t i = 0; i < bits.size(); ++i) {
+            uint32_t b;
+            std::memcpy(&b, &r.coord[i], 4);
+            bits[i] = b;
+        }
+        d.add(bits);
+        for (const auto& c : r.conn) d.add(c);
+        return d.h;
+    };
+    // digests of today's results, taken before the flags and checks were split over threads
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(threads);
+        with_threads(threads, [&] {
+            EXPECT_EQ(cut_digest(4, rm.noise.data(), 0.5, 1), 9194978456672469626ULL);
+            EXPECT_EQ(cut_digest(4, rm.noise.data(), 0.5, -1), 6099563511210610369ULL);
+            EXPECT_EQ(cut_digest(2, rm.shorts.data(), 0.0, 1), 3955773003735470246ULL);
+            EXPECT_EQ(band_digest(0.3, 0.6), 1108125578287830118ULL);
+        });
+    }
 }
 
 TEST(UtilCut, PlaneThroughHexahedra) {

@@ -19,8 +19,10 @@ inline int64_t part_begin(int64_t n, int parts, int p) {
     return n / parts * p + (p < n % parts ? p : n % parts);
 }
 
-// Runs fn(begin, end, p) for every part p of [0, n), part p > 0 on a thread of its own and part 0 on the
-// calling thread; returns when all are done.
+// Runs fn(begin, end, p) for every part p of [0, n): part 0 on the calling thread, the others in order on
+// threads kept for the purpose (started on first need and reused, at most thread_count() - 1 of them at work
+// for one call) or, when none is free, on the calling thread as well; returns when all are done. Parts may
+// call run_parts themselves.
 void run_parts(int parts, int64_t n, const std::function<void(int64_t, int64_t, int)>& fn);
 
 }  // namespace kz

@@ -1,0 +1,56 @@
+// Work split over threads: every item is handed out once, in the parts that part_begin gives, also when parts
+// start more parts and when several threads split work at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "misc/KZthreads.h"
+
+namespace {
+
+// Counts per item how often it was handed out, and checks each part's bounds.
+void expect_each_item_once(int parts, int64_t n) {
+    std::vector<std::atomic<int>> seen(static_cast<size_t>(n));
+    std::atomic<int> bad_bounds{0};
+    kz::run_parts(parts, n, [&](int64_t begin, int64_t end, int p) {
+        if (begin != kz::part_begin(n, parts, p) || end != kz::part_begin(n, parts, p + 1)) ++bad_bounds;
+        for (int64_t i = begin; i < end; ++i) ++seen[static_cast<size_t>(i)];
+    });
+    EXPECT_EQ(bad_bounds, 0);
+    for (int64_t i = 0; i < n; ++i) ASSERT_EQ(seen[static_cast<size_t>(i)], 1) << "item " << i;
+}
+
+}  // namespace
+
+TEST(Threads, EveryItemOnceInItsPart) {
+    for (int parts : {1, 2, 3, 8, 13})
+        for (int64_t n : {int64_t(1), int64_t(5), int64_t(1000), int64_t(100003)}) {
+            SCOPED_TRACE(::testing::Message() << parts << " parts, " << n << " items");
+            expect_each_item_once(parts, n);
+        }
+    int calls = 0;
+    kz::run_parts(4, 0, [&](int64_t, int64_t, int) { ++calls; });
+    kz::run_parts(0, 10, [&](int64_t, int64_t, int) { ++calls; });
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(Threads, PartsThatSplitAgainAndCallersOnSeveralThreads) {
+    // every part of an outer split splits its range again: more parts than threads wait at once
+    std::vector<std::atomic<int>> seen(64 * 64);
+    kz::run_parts(64, 64, [&](int64_t b, int64_t e, int) {
+        for (int64_t i = b; i < e; ++i)
+            kz::run_parts(8, 64, [&](int64_t b2, int64_t e2, int) {
+                for (int64_t j = b2; j < e2; ++j) ++seen[static_cast<size_t>(i * 64 + j)];
+            });
+    });
+    for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], 1) << "item " << i;
+
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([t] {
+            for (int rep = 0; rep < 50; ++rep) expect_each_item_once(3 + t, 1000 + rep);
+        });
+    for (auto& c : callers) c.join();
+}

@@ -6,7 +6,7 @@
 //
 // ModuleTest: KitFixture with studio's named functions registered and the program's V types (group types,
 // module classes and every function module's type) loaded, so that a test declares instances of the real types
-// and runs them on a small network:
+// and runs them on a small network (at the end the common library's check reporter is taken back):
 //
 //     OMobj_id m = add("read_info", "reader", "in_file => <-.file;");   // declared, first update run
 //     set("file", path);
@@ -30,6 +30,7 @@
 #include "gfx_gd.h"
 #include "kit.h"
 #include "grid_mesh.h"
+#include "misc/KZmisc.h"
 #include "om.h"
 #include "registry.h"
 #include "studio.h"
@@ -311,6 +312,12 @@ protected:
         ASSERT_EQ(kz::studio::load_program_types(), 1) << messages();
         clear_records();
         take_runs();
+    }
+    void TearDown() override {
+        KitFixture::TearDown();
+        // studio's check reporter, which a test may install as studio's start-up does, is process-wide: the next
+        // test of the same executable starts without it
+        kz::set_check_reporter(nullptr);
     }
 
     // Declares `type name { links }` in the root, runs the instance's first update and whatever it queued,

@@ -8,7 +8,6 @@
 #include "calc/KZcalc_unit.h"
 #include "fields/KZfields.h"
 #include "filter/common/extract_tool.h"
-#include "mapper/common/own_writes.h"
 #include "misc/KZmodule.h"
 #include "vacs/KZvacs.h"
 
@@ -314,8 +313,8 @@ Event event_code(const Twin& t, const Triggers& c, const EventValues& v) {
 
 int update(const Twin& t, OMobj_id obj, int seq_num) {
     // the update's own writes (the STL surface's transform above all) are no changes for its next call
-    const int seq = kz::mapper::OwnWrites::seen(obj, seq_num);
-    kz::mapper::OwnWrites own(obj);
+    const int seq = KZmodule_own_writes::seen(obj, seq_num);
+    KZmodule_own_writes own(obj);
     const KZmodule_params p(obj, t.name);
     const bool x = t.analysis;
     OMobj_id in = p.sub("in");

@@ -26,17 +26,10 @@ std::string default_name(int c) {
     return std::string(ja[kind]) + (number == 10 ? std::string(wide[1]) + wide[0] : wide[number]);
 }
 
-// The seq from which a change counts: the module's own writes of its previous run do not.
-int seen_seq(OMobj_id mod, int seq) {
-    if (seq <= 0) return seq;
-    OMobj_id own = sub(mod, "own_seq");
-    return OMis_null_obj(own) ? seq : std::max(seq, OMget_obj_seq(own, 0));
-}
-
 }  // namespace
 
 int KZmodel_name_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
-    const int seen = seen_seq(obj, seq_num);
+    const int seen = KZmodule_own_writes::seen(obj, seq_num);
     const OMobj_id out = sub(obj, "out");
     if (OMis_null_obj(out)) {
         KZmodule_error_get(kName, "out");
@@ -80,6 +73,5 @@ int KZmodel_name_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
         rc = KZmodule_set_int(kName, obj, "selectedNumber", new_code) ? 1 : 0;
     else if (OMchanged(sub(obj, "selectedNumber"), seen))
         rc = KZmodule_set_int(kName, obj, "select", new_line) ? 1 : 0;
-    OMset_int_val(sub(obj, "own_seq"), 1);
     return rc;
 }

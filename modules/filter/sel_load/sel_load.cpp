@@ -73,29 +73,6 @@ int width(const std::vector<Char>& cs) {
     return w;
 }
 
-// The seq from which a change counts: the module's own writes of its previous run do not.
-int seen_seq(OMobj_id mod, int seq) {
-    if (seq <= 0) return seq;
-    OMobj_id own = sub(mod, "own_seq");
-    return OMis_null_obj(own) ? seq : std::max(seq, OMget_obj_seq(own, 0));
-}
-
-// Its writes queue no new run of the module and are not taken for a change at the next one.
-class OwnWrites {
-public:
-    explicit OwnWrites(OMobj_id mod) : mod_(mod) { OMpush_ctx(mod_, 0, 0, 0); }
-    ~OwnWrites() {
-        OMobj_id own = sub(mod_, "own_seq");
-        if (!OMis_null_obj(own)) OMset_int_val(own, 1);
-        OMpop_ctx(mod_);
-    }
-    OwnWrites(const OwnWrites&) = delete;
-    OwnWrites& operator=(const OwnWrites&) = delete;
-
-private:
-    OMobj_id mod_;
-};
-
 // Writes element i of a string array only when the array the object manager reports holds it.
 bool put_line(OMobj_id mod, int i, const std::string& text) {
     OMobj_id arr = sub(mod, "extendList");
@@ -234,8 +211,8 @@ int KZselect_load_group_add(OMobj_id mod, OMobj_id force, int ncase) {
 int KZselect_load_group_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     const OMobj_id force = linked_group(obj);
     if (OMis_null_obj(force)) return 1;  // no load cases to list yet
-    const int seen = seen_seq(obj, seq_num);
-    OwnWrites own(obj);
+    const int seen = KZmodule_own_writes::seen(obj, seq_num);
+    KZmodule_own_writes own(obj);
     int display_mode = 0, ncase = 0, select_no = 0, select_ext_no = 0, add_load = 0, select_load_no = 0;
     if (OMget_name_int_val(obj, OMstr_to_name("displayMode"), &display_mode) != OM_STAT_SUCCESS)
         return report("set parameter(displayMode");

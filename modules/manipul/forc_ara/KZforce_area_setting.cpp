@@ -517,9 +517,9 @@ int KZforce_area_setting_update(OMobj_id obj, unsigned event_mask, int seq_num) 
         return 0;
     OMobj_id load_name = sub(obj, "load_name");
 
-    // The module's own panel writes are no change of the user's (see KZforce_seen_seq).
-    const int seen = KZforce_seen_seq(obj, seq_num);
-    KZownWrites own_writes(obj);
+    // The module's own panel writes are no change of the user's.
+    const int seen = KZmodule_own_writes::seen(obj, seq_num);
+    KZmodule_own_writes own_writes(obj);
     auto changed = [&](const char* name) { return OMchanged(sub(obj, name), seen) != 0; };
 
     enum Step { kNone, kLoad, kType, kRoi, kPick, kArea, kWeightSw, kClear, kWeights, kMag, kDisp, kName_ };

@@ -1,4 +1,4 @@
-// Load-case members, own panel writes and the direction helpers shared by the load-case editors.
+// Load-case members and the direction helpers shared by the load-case editors.
 #include <algorithm>
 #include <cmath>
 
@@ -30,24 +30,6 @@ bool KZforce_case_status(const char* module, OMobj_id force, int i, int inf_id) 
     if (KZvacs_set_force_inform(force, i, inf_id, 0) == 1) return true;
     KZmodule_error(module, "KZvacs_set_force_inform");
     return false;
-}
-
-namespace {
-OMobj_id own_marker(OMobj_id module) { return OMfind_subobj(module, OMstr_to_name("own_seq"), OM_OBJ_RW); }
-}  // namespace
-
-int KZforce_seen_seq(OMobj_id module, int seq) {
-    if (seq <= 0) return seq;  // the first run sees everything
-    OMobj_id own = own_marker(module);
-    return OMis_null_obj(own) ? seq : std::max(seq, OMget_obj_seq(own, 0));
-}
-
-KZownWrites::KZownWrites(OMobj_id module) : module_(module) { OMpush_ctx(module_, 0, 0, 0); }
-
-KZownWrites::~KZownWrites() {
-    OMobj_id own = own_marker(module_);
-    if (!OMis_null_obj(own)) OMset_int_val(own, 1);
-    OMpop_ctx(module_);
 }
 
 void KZforce_frame(const double* d, double* matrix) {

@@ -1,6 +1,6 @@
-// What the load-case editors share: the scalar members of a load case, the marker of a module's own panel
-// writes, and the direction helpers of the main and sub-direction editors (frames, bone angles, frame turns and
-// the panel write-back), which report under the name of the module that calls them.
+// What the load-case editors share: the scalar members of a load case and the direction helpers of the main and
+// sub-direction editors (frames, bone angles, frame turns and the panel write-back), which report under the name
+// of the module that calls them.
 //
 // Conventions: vectors are rows, p' = p·M; in A·B, A acts first; angles in degrees.
 #pragma once
@@ -17,22 +17,6 @@ bool KZforce_case_get(const char* module, OMobj_id force, int i, KforceCase& c);
 bool KZforce_case_set(const char* module, OMobj_id force, int i, const KforceCase& c);
 // Status code with accept 0; false after the report.
 bool KZforce_case_status(const char* module, OMobj_id force, int i, int inf_id);
-
-// ---- a module's own panel writes ----
-// The sequence number from which changes count as the user's: the module's panel parameters that it writes
-// itself would otherwise look changed at its next run. The marker member "own_seq" is written last.
-int KZforce_seen_seq(OMobj_id module, int seq);
-// While alive the module's own writes do not queue it; on destruction the marker is written.
-class KZownWrites {
-public:
-    explicit KZownWrites(OMobj_id module);
-    ~KZownWrites();
-    KZownWrites(const KZownWrites&) = delete;
-    KZownWrites& operator=(const KZownWrites&) = delete;
-
-private:
-    OMobj_id module_;
-};
 
 // ---- directions ----
 // The frame that turns (0, 0, 1) into d.

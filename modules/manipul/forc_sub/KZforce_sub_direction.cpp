@@ -216,8 +216,8 @@ int KZforce_sub_direction_update(OMobj_id obj, unsigned event_mask, int seq_num)
         return 0;
     }
     if (active == 0 || sub_active == 0) return 1;
-    const int seen = KZforce_seen_seq(obj, seq_num);
-    KZownWrites own(obj);
+    const int seen = KZmodule_own_writes::seen(obj, seq_num);
+    KZmodule_own_writes own(obj);
     auto gi = [&](const char* name, int& v) { return KZmodule_get_int(kName, obj, name, v); };
     auto gr = [&](const char* name, double& v) { return KZmodule_get_real(kName, obj, name, v); };
     auto changed = [&](const char* name) { return OMchanged(sub(obj, name), seen) != 0; };

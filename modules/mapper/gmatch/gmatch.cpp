@@ -9,7 +9,6 @@
 
 #include "arr.h"
 #include "fld.h"
-#include "mapper/common/own_writes.h"
 #include "mapper/common/string_param.h"
 #include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
@@ -183,8 +182,8 @@ int KZfunc_graph_matching_deled(int select, OMobj_id summary) {
 
 int KZgraph_matching_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     // the groups it adds and deletes are no change of the summary for its next call
-    const int seq = kz::mapper::OwnWrites::seen(obj, seq_num);
-    kz::mapper::OwnWrites own(obj);
+    const int seq = KZmodule_own_writes::seen(obj, seq_num);
+    KZmodule_own_writes own(obj);
     const KZmodule_params p(obj, "graph_matching");
     OMobj_id summary = p.sub("iout"), in = p.sub("in");
     int select = 0, added = 0, deled = 0, go_graph = 0, go_clear = 0;

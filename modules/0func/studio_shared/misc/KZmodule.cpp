@@ -103,6 +103,22 @@ bool KZmodule_set_real(const char* module, OMobj_id parent, const char* name, do
     return KZmodule_params(parent, module).set(name, value);
 }
 
+namespace {
+OMobj_id own_marker(OMobj_id module) { return OMfind_subobj(module, OMstr_to_name("own_seq"), OM_OBJ_RW); }
+}  // namespace
+
+KZmodule_own_writes::~KZmodule_own_writes() {
+    const OMobj_id own = own_marker(module_);
+    if (!OMis_null_obj(own)) OMset_int_val(own, 1);
+    OMpop_ctx(module_);
+}
+
+int KZmodule_own_writes::seen(OMobj_id module, int seq) {
+    if (seq <= 0) return seq;
+    const OMobj_id own = own_marker(module);
+    return OMis_null_obj(own) ? seq : std::max(seq, OMget_obj_seq(own, 0));
+}
+
 std::string KZmodule_format(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);

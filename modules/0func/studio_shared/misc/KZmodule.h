@@ -66,12 +66,19 @@ bool KZmodule_set_int(const char* module, OMobj_id parent, const char* name, int
 bool KZmodule_set_real(const char* module, OMobj_id parent, const char* name, double value);
 
 // While alive, the module's own writes to its inputs do not queue it again (a context with event mask 0).
+// A module whose type has the int member "own_seq" also keeps those writes from its next run: the marker is
+// written last, when the object ends, and seen() gives the sequence number from which a change counts as made by
+// someone else, past the marker (an input the module writes itself, such as a panel parameter or a transform, is
+// then no change of the user's). Modules without the member only get the quiet context.
 class KZmodule_own_writes {
 public:
     explicit KZmodule_own_writes(OMobj_id module) : module_(module) { OMpush_ctx(module_, 0, 0, 0); }
-    ~KZmodule_own_writes() { OMpop_ctx(module_); }
+    ~KZmodule_own_writes();
     KZmodule_own_writes(const KZmodule_own_writes&) = delete;
     KZmodule_own_writes& operator=(const KZmodule_own_writes&) = delete;
+    // The sequence number from which a change counts for the run given `seq`: seq itself on the first run
+    // (seq 0: everything counts) and for a module without the marker, else the later of seq and the marker's.
+    static int seen(OMobj_id module, int seq);
 
 private:
     OMobj_id module_;

@@ -202,3 +202,54 @@ TEST_F(DrawModel, StlSurfacesAddedAndRemoved) {
     EXPECT_EQ(texts("dm.stock.opt_strings"), (std::vector<std::string>{"## STL-LIST (1) ##", "No.01 b.stl"}));
     EXPECT_EQ(nnodes("dm.out4"), 6);
 }
+
+// The model as a field of a shell (surface) set and the tetrahedra: the same drawing whichever set comes first.
+TEST_F(DrawModel, SameDrawingWhateverTheOrderOfTheCellSets) {
+    const kz_test::GridMesh m = kz_test::grid_mesh(3, 1, 1, true);
+    const std::vector<xp_long> tets(m.conn.begin(), m.conn.end());
+    const std::vector<xp_long> shell = {0, 1, 5, 0, 5, 4};  // two triangles of the block's face y = 0
+    auto put = [&](OMobj_id f, int index, const char* type, const std::vector<xp_long>& conn, int per_cell) {
+        OMobj_id cs;
+        ASSERT_EQ(FLDadd_cell_set(f, type), 1);
+        ASSERT_EQ(FLDget_cell_set(f, index, &cs), 1);
+        ASSERT_EQ(FLDset_ncells(cs, static_cast<xp_long>(conn.size()) / per_cell), 1);
+        ASSERT_EQ(FLDset_node_connect_w(cs, const_cast<xp_long*>(conn.data()), static_cast<xp_long>(conn.size()),
+                                        OM_SET_ARRAY_COPY),
+                  1);
+    };
+    // the node lists of out1's cell sets, one after the other
+    auto drawn = [&] {
+        std::vector<xp_long> out;
+        int n = 0;
+        FLDget_ncell_sets(obj("dm.out1"), &n);
+        for (int i = 0; i < n; ++i) {
+            OMobj_id cs;
+            xp_long* c = nullptr;
+            xp_long len = 0;
+            if (FLDget_cell_set(obj("dm.out1"), i, &cs) != 1 ||
+                FLDget_node_connect_w(cs, &c, &len, OM_GET_ARRAY_RD) != 1 || !c)
+                continue;
+            out.insert(out.end(), c, c + len);
+            ARRfree(c);
+        }
+        return out;
+    };
+    std::vector<xp_long> first;
+    for (const bool shell_first : {false, true}) {
+        SCOPED_TRACE(shell_first ? "shell set first" : "tetrahedra first");
+        const OMobj_id f = obj("model");
+        ASSERT_EQ(FLDset_ncell_sets(f, 0), 1);
+        put(f, 0, shell_first ? "Tri" : "Tetra", shell_first ? shell : tets, shell_first ? 3 : 4);
+        put(f, 1, shell_first ? "Tetra" : "Tri", shell_first ? tets : shell, shell_first ? 4 : 3);
+        keys({1, 2, 1 << 10});
+        ASSERT_EQ(go(), 1) << messages();
+        EXPECT_EQ(triangles(), (std::vector<int>{12, 12, 12}));
+        EXPECT_EQ(geti("dm.stock.fact"), 0x403);
+        EXPECT_EQ(nnodes("dm.out1"), 16);
+        EXPECT_TRUE(reports().empty()) << messages();
+        if (first.empty())
+            first = drawn();
+        else
+            EXPECT_EQ(drawn(), first);
+    }
+}

@@ -1,5 +1,7 @@
-// The module parameter helper: reads and writes by name, and the reports of a failed access.
+// The module parameter helper: reads and writes by name, and the reports of a failed access; a module's own
+// writes kept from its next run.
 #include <string>
+#include <vector>
 
 #include "misc/KZmodule.h"
 #include "modules/0func/studio_shared/vacs_fixture.h"
@@ -110,6 +112,56 @@ TEST_F(ModuleParams, ChangedSinceASequenceNumber) {
     EXPECT_TRUE(p.changed("go", seq));
     EXPECT_FALSE(p.changed("level", seq));
     EXPECT_FALSE(p.changed("missing", 0));
+}
+
+// A module that writes its own input `level` (one up) at every run and notes whether `level` changed since the
+// sequence number its own writes leave it.
+struct OwnRun {
+    bool level_changed;
+};
+std::vector<OwnRun> g_own_runs;
+int KZtest_own_update(OMobj_id obj, unsigned, int seq) {
+    const int seen = KZmodule_own_writes::seen(obj, seq);
+    KZmodule_own_writes own(obj);
+    const KZmodule_params p(obj, "own_test");
+    int level = 0;
+    g_own_runs.push_back({p.changed("level", seen)});
+    return p.get("level", level) && p.set("level", level + 1) ? 1 : 0;
+}
+
+// With the marker a write of its own is no change at the module's next run, a write of someone else's is; without
+// it every write since the previous run counts. Neither queues the module again.
+TEST_F(ModuleParams, OwnWritesKeptFromTheNextRun) {
+    OMadd_named_func(reinterpret_cast<void*>(KZtest_own_update), OMstr_to_name("KZtest_own_update"));
+    load(R"V(
+module KZtest_marked<update=KZtest_own_update> { int go<notify> = 0; int level<notify> = 0; int own_seq = 0; };
+module KZtest_plain<update=KZtest_own_update> { int go<notify> = 0; int level<notify> = 0; };
+)V");
+    const struct {
+        const char* type;
+        bool own_write_seen;
+    } rows[] = {{"KZtest_marked", false}, {"KZtest_plain", true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.type);
+        g_own_runs.clear();
+        load(std::string(r.type) + " m_" + r.type + ";");
+        const OMobj_id m = obj(std::string("m_") + r.type);
+        kz::kit::run_updates();
+        ASSERT_EQ(g_own_runs.size(), 1u);  // the first run, its own write queued nothing
+        EXPECT_TRUE(g_own_runs[0].level_changed);  // the first run sees everything
+        const KZmodule_params p(m, "own_test");
+        ASSERT_TRUE(p.set("go", 1));
+        kz::kit::run_updates();
+        ASSERT_EQ(g_own_runs.size(), 2u);
+        EXPECT_EQ(g_own_runs[1].level_changed, r.own_write_seen);
+        ASSERT_TRUE(p.set("level", 10));
+        kz::kit::run_updates();
+        ASSERT_EQ(g_own_runs.size(), 3u);
+        EXPECT_TRUE(g_own_runs[2].level_changed);
+        int level = 0;
+        ASSERT_TRUE(p.get("level", level));
+        EXPECT_EQ(level, 11);
+    }
 }
 
 }  // namespace

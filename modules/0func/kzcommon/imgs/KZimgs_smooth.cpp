@@ -88,7 +88,6 @@ bool prepare(KimgDims d, int m, const float* src, float* dst, bool whole = false
 struct GaussWork {
     int64_t s = 0, len = 0;       // stripe length, vectors of a source row in the stripe layout
     d8* ring = nullptr;           // the k source rows of the window in the stripe layout (in store, aligned)
-    d8* pairs = nullptr;          // rows y - d plus y + d of the window, d = 1..m, in the stripe layout
     std::vector<double> store;
     std::vector<float> row, out;  // a source row padded with zeros; a result row in stripe order
     std::vector<float> row_max;   // largest |pixel| of each source row
@@ -144,6 +143,16 @@ KZ_VEC_INLINE void stripe_row(const float* src, int64_t nx, int64_t ny, int64_t 
     g.row_max[static_cast<size_t>(y)] = t;
 }
 
+// Whether any lane of eight 32-bit lanes is set: the halves or'ed, then the two 64-bit words of the result.
+using u64x2 = uint64_t __attribute__((vector_size(16)));
+using u64x4 = uint64_t __attribute__((vector_size(32)));
+#define KZ_ANY8(b)                                                                                             \
+    ({                                                                                                         \
+        const u64x4 q_ = reinterpret_cast<u64x4>(b);                                                           \
+        const u64x2 h_ = __builtin_shufflevector(q_, q_, 0, 1) | __builtin_shufflevector(q_, q_, 2, 3);       \
+        (h_[0] | h_[1]) != 0;                                                                                  \
+    })
+
 // A product kept apart from the sum it goes into: the compiler may not fuse them into one step (which rounds
 // once instead of twice), as it may elsewhere in this file.
 #define KZ_ROUNDED(p) __asm__("" : "+m"(p))
@@ -161,10 +170,11 @@ KZ_VEC_INLINE void row_major_sum(const d8* const* rows, const double* table, int
         }
 }
 
-// Eight vectors of pixels from j on: their sums, written in row order (lane l from out[l] on). pairs[d] is the row of the
-// window's rows y - d plus y + d (pairs[0] the row y itself); w[d * (m + 1) + a] the weight at distance (a, d).
+// Eight vectors of pixels from j on: their sums, written in row order (lane l from out[l] on). The window's rows
+// y - d and y + d are added up as they are read (row y alone for d = 0), never stored: that pass over the rows
+// cost more than the adds; w[d * (m + 1) + a] is the weight at distance (a, d).
 template <int M>
-KZ_VEC_INLINE void gauss_block(const d8* const* rows, const d8* const* pairs, const double* table, const d8* w,
+KZ_VEC_INLINE void gauss_block(const d8* const* rows, const double* table, const d8* w,
                                const d8& e, int64_t j, float* const* out) {
     using i8x32 = int32_t __attribute__((vector_size(32)));
     d8 a[8];
@@ -173,7 +183,7 @@ KZ_VEC_INLINE void gauss_block(const d8* const* rows, const d8* const* pairs, co
     for (int d = 0; d <= M; ++d) {
         d8 p[8 + 2 * M];
 #pragma GCC unroll 14
-        for (int i = 0; i < 8 + 2 * M; ++i) p[i] = pairs[d][j + i];
+        for (int i = 0; i < 8 + 2 * M; ++i) p[i] = d ? rows[M - d][j + i] + rows[M + d][j + i] : rows[M][j + i];
 #pragma GCC unroll 8
         for (int u = 0; u < 8; ++u) {
             if (d == 0)
@@ -193,15 +203,11 @@ KZ_VEC_INLINE void gauss_block(const d8* const* rows, const d8* const* pairs, co
         const f8 hi = __builtin_convertvector(a[u] + e, f8);
         bad |= (reinterpret_cast<i8x32>(o[u]) != reinterpret_cast<i8x32>(hi)) | (hi != hi);
     }
-    int any = 0;
-    for (int l = 0; l < 8; ++l) any |= bad[l];
-    if (any) {
+    if (KZ_ANY8(bad)) {
         for (int u = 0; u < 8; ++u) {
             const f8 hi = __builtin_convertvector(a[u] + e, f8);
             const i8x32 b = (reinterpret_cast<i8x32>(o[u]) != reinterpret_cast<i8x32>(hi)) | (hi != hi);
-            int some = 0;
-            for (int l = 0; l < 8; ++l) some |= b[l];
-            if (some) {
+            if (KZ_ANY8(b)) {
                 row_major_sum<M>(rows, table, j + u, a[u]);
                 o[u] = __builtin_convertvector(a[u], f8);
             }
@@ -241,21 +247,14 @@ KZ_VEC_INLINE void gauss_rows(KimgDims d, const double* table, const float* src,
         stripe_row<M>(src, nx, ny, y + M, g);
         const d8* rows[K];
         for (int dy = 0; dy < K; ++dy) rows[dy] = g.ring + ((y - M + dy) % K) * g.len;
-        const d8* pairs[M + 1];
-        pairs[0] = rows[M];
         float top = 0.0f;
         for (int dy = 0; dy < K; ++dy) top = KZ_VMAX(top, g.row_max[static_cast<size_t>(y - M + dy)]);
-        for (int dd = 1; dd <= M; ++dd) {
-            d8* pr = g.pairs + (dd - 1) * g.len;
-            for (int64_t i = 0; i < g.len; ++i) pr[i] = rows[M - dd][i] + rows[M + dd][i];
-            pairs[dd] = pr;
-        }
         const d8 e = d8{} + (static_cast<double>(top) * weights * 0x1p-46 + 0x1p-1000);
         // the last block overlaps the one before it when s is no multiple of 8: the same pixels, the same sums
         // lanes whose stripe lies inside the row write it in place, the others into g.out, copied after
         float* out[8];
         for (int l = 0; l < 8; ++l) out[l] = (l * g.s + g.s <= n ? dst + y * nx + M : g.out.data()) + l * g.s;
-        for (int64_t j = 0; j < g.s; j += 8) gauss_block<M>(rows, pairs, table, w, e, std::min(j, g.s - 8), out);
+        for (int64_t j = 0; j < g.s; j += 8) gauss_block<M>(rows, table, w, e, std::min(j, g.s - 8), out);
         for (int64_t l = 0; l < 8; ++l)
             if (l * g.s + g.s > n && l * g.s < n)
                 std::memcpy(dst + y * nx + M + l * g.s, g.out.data() + l * g.s,
@@ -401,10 +400,9 @@ void KZimgs_image_smooth_gauss(KimgDims dims, int type, const float* src, float*
     g.s = (n + 7) / 8;
     if (g.s >= 8) {
         g.len = (g.s + 2 * m + 7) / 8 * 8;
-        g.store.resize(static_cast<size_t>((3 * m + 1) * g.len + 1) * 8);
+        g.store.resize(static_cast<size_t>((2 * m + 1) * g.len + 1) * 8);
         const uintptr_t at = reinterpret_cast<uintptr_t>(g.store.data());
         g.ring = reinterpret_cast<kz::d8*>(g.store.data() + (64 - at % 64) % 64 / sizeof(double));
-        g.pairs = g.ring + (2 * m + 1) * g.len;
         g.row.assign(static_cast<size_t>(7 * g.s + g.len + 8), 0.0f);
         g.row_max.resize(static_cast<size_t>(dims.ny));
         g.out.resize(static_cast<size_t>(8 * g.s));

@@ -236,24 +236,31 @@ Drawn outline_by_rule(const std::vector<unsigned char>& vol, const int* d, unsig
     return out;
 }
 
+// A random volume of dims d: blocks of group bits (preview marks among them), then scattered voxels of any value.
+std::vector<unsigned char> blocks_and_voxels(const int* d, unsigned seed, int blocks, int voxels) {
+    std::mt19937 rng(seed);
+    std::vector<unsigned char> vol(static_cast<size_t>(d[0]) * d[1] * d[2], 0);
+    auto at = [d](int i, int j, int k) { return static_cast<size_t>(i + d[0] * (j + size_t(d[1]) * k)); };
+    for (int block = 0; block < blocks; ++block) {
+        const int i0 = int(rng() % d[0]), j0 = int(rng() % d[1]), k0 = int(rng() % d[2]);
+        const int i1 = std::min(d[0], i0 + 2 + int(rng() % 30)), j1 = std::min(d[1], j0 + 2 + int(rng() % 30));
+        const int k1 = std::min(d[2], k0 + 1 + int(rng() % 20));
+        const unsigned char bits = static_cast<unsigned char>(rng() & 0x87);
+        for (int k = k0; k < k1; ++k)
+            for (int j = j0; j < j1; ++j)
+                for (int i = i0; i < i1; ++i) vol[at(i, j, k)] |= bits;
+    }
+    for (int n = 0; n < voxels; ++n) vol[rng() % vol.size()] = static_cast<unsigned char>(rng());
+    return vol;
+}
+
 }  // namespace
 
 // Undo clears the preview marks and draws the outline of the volume so restored, point for point as the rule gives
 // it: at full resolution (marks cleared in the drawing's own pass) and sampled, on one thread and on many.
 TEST_F(Roi3dTest, UndoDrawsTheOutlineOfTheRestoredVolume) {
     const int d[3] = {61, 53, 40};
-    std::mt19937 rng(131);
-    Bytes vol(static_cast<size_t>(d[0]) * d[1] * d[2], 0);
-    for (int block = 0; block < 40; ++block) {
-        const int i0 = int(rng() % d[0]), j0 = int(rng() % d[1]), k0 = int(rng() % d[2]);
-        const int i1 = std::min(d[0], i0 + 2 + int(rng() % 25)), j1 = std::min(d[1], j0 + 2 + int(rng() % 25));
-        const int k1 = std::min(d[2], k0 + 1 + int(rng() % 15));
-        const unsigned char bits = static_cast<unsigned char>(rng() & 0x87);
-        for (int k = k0; k < k1; ++k)
-            for (int j = j0; j < j1; ++j)
-                for (int i = i0; i < i1; ++i) vol[at(i, j, k)] |= bits;
-    }
-    for (int n = 0; n < 2000; ++n) vol[rng() % vol.size()] = static_cast<unsigned char>(rng());
+    const Bytes vol = blocks_and_voxels(d, 131, 40, 2000);
     Bytes restored = vol;
     for (auto& v : restored) v &= 127;
     network(d[0], d[1], d[2], vol);
@@ -298,18 +305,7 @@ TEST_F(Roi3dTest, UndoDrawsTheOutlineOfTheRestoredVolume) {
 // several group selections, on one thread and on many.
 TEST_F(Roi3dTest, OutlineOfRandomVolumeOnOneThreadAndMany) {
     const int d[3] = {97, 83, 45};  // enough slices for several parts; odd sizes end the samplings off the grid
-    std::mt19937 rng(130);
-    Bytes vol(static_cast<size_t>(d[0]) * d[1] * d[2], 0);
-    for (int block = 0; block < 60; ++block) {
-        const int i0 = int(rng() % d[0]), j0 = int(rng() % d[1]), k0 = int(rng() % d[2]);
-        const int i1 = std::min(d[0], i0 + 2 + int(rng() % 30)), j1 = std::min(d[1], j0 + 2 + int(rng() % 30));
-        const int k1 = std::min(d[2], k0 + 1 + int(rng() % 20));
-        const unsigned char bits = static_cast<unsigned char>(rng() & 0x87);
-        for (int k = k0; k < k1; ++k)
-            for (int j = j0; j < j1; ++j)
-                for (int i = i0; i < i1; ++i) vol[at(i, j, k)] |= bits;
-    }
-    for (int n = 0; n < 3000; ++n) vol[rng() % vol.size()] = static_cast<unsigned char>(rng());
+    const Bytes vol = blocks_and_voxels(d, 130, 60, 3000);
     network(d[0], d[1], d[2], vol);
     const struct {
         int step_xy, step_z;

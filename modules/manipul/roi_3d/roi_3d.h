@@ -24,6 +24,10 @@ int KZfunc_roi_3d_control_undo(OMobj_id roi_data);
 int KZfunc_roi_3d_control_execute(int operation, int roigrp, int des_roigrp, OMobj_id roi_data);
 int KZfunc_roi_3d_control_draw(OMobj_id roi_data, int roigrp, int factor, OMobj_id out, OMobj_id out2,
                                int* exec_flag);
+// Undo and the drawing after it: at full resolution the preview marks are cleared slice by slice in the drawing's
+// own pass over the volume. 1, -1 when the undo failed, -2 when the drawing failed.
+int KZfunc_roi_3d_control_undo_draw(OMobj_id roi_data, int roigrp, int factor, OMobj_id out, OMobj_id out2,
+                                    int* exec_flag);
 int KZfunc_roi_3d_control_modedraw(OMobj_id stock, int mode, OMobj_id out3);
 // The ROI volume: 1 with dims, coordinate arrays (new[]: the caller deletes them) and the writable bytes (a kit
 // array: ARRfree_f); 1 with dims 0 0 0 and nothing when the field is empty; -1 or 0 on failure.
@@ -60,6 +64,11 @@ bool outline_voxel(const unsigned char* b, const int* d, int i, int j, int k, un
 // "module"; the bytes are fetched with the kit's access "mode" (read-only or read-write).
 int read_volume(OMobj_id roi_data, const char* module, int mode, int* dims, float** x, float** y, float** z,
                 unsigned char** bytes);
+
+// Whether the volume holds a preview mark: 1 or 0, -1 when it cannot be read.
+int preview_marked(OMobj_id roi_data);
+// Clears the preview mark of the bytes [lo, hi) of b.
+void clear_marks(unsigned char* b, int64_t lo, int64_t hi);
 
 // Passes of the threshold search of the last separation (for the benchmark's report).
 int last_search_passes();

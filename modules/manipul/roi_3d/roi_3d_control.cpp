@@ -184,49 +184,55 @@ int KZfunc_roi_3d_control_stock2(const float* box, OMobj_id stock) {
     return 1;
 }
 
+int kz::roi3d::preview_marked(OMobj_id roi_data) {
+    RoiVol v;
+    if (v.read_only(roi_data) != 1) return -1;
+    const unsigned char* b = v.b;
+    const int64_t n = v.count();
+    std::atomic<bool> marked{false};
+    kz::run_parts(kz::parts_for(n, 1 << 20), n, [&](int64_t lo, int64_t hi, int) {
+        unsigned char any = 0;
+        for (int64_t i = lo; i < hi; i += 4096) {
+            if (marked.load(std::memory_order_relaxed)) return;
+            const int64_t e = std::min(hi, i + 4096);
+            for (int64_t k = i; k < e; ++k) any |= b[k];
+            if (any & 128) {
+                marked.store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
+    });
+    return marked.load() ? 1 : 0;
+}
+
+// Blocks of 64 bytes without a mark are only read, so that the untouched part of the volume is not written back
+// to memory.
+void kz::roi3d::clear_marks(unsigned char* b, int64_t lo, int64_t hi) {
+    constexpr uint64_t kMarks = 0x8080808080808080ull;
+    int64_t i = lo;
+    for (; i + 64 <= hi; i += 64) {
+        uint64_t w[8], any = 0;
+        std::memcpy(w, b + i, sizeof w);
+        for (uint64_t v : w) any |= v;
+        if (!(any & kMarks)) continue;
+        for (uint64_t& v : w) v &= ~kMarks;
+        std::memcpy(b + i, w, sizeof w);
+    }
+    for (; i < hi; ++i) b[i] &= 127;
+}
+
 int KZfunc_roi_3d_control_undo(OMobj_id roi_data) {
     // Looked at first: the volume is fetched for writing, and announced as changed, only when it holds a
     // preview mark to clear (as a compared fetch would announce it).
-    {
-        RoiVol v;
-        if (v.read_only(roi_data) != 1) return report("KZfunc_roi_3d_control_setin"), -1;
-        const unsigned char* b = v.b;
-        const int64_t n = v.count();
-        std::atomic<bool> marked{false};
-        kz::run_parts(kz::parts_for(n, 1 << 20), n, [&](int64_t lo, int64_t hi, int) {
-            unsigned char any = 0;
-            for (int64_t i = lo; i < hi; i += 4096) {
-                if (marked.load(std::memory_order_relaxed)) return;
-                const int64_t e = std::min(hi, i + 4096);
-                for (int64_t k = i; k < e; ++k) any |= b[k];
-                if (any & 128) {
-                    marked.store(true, std::memory_order_relaxed);
-                    return;
-                }
-            }
-        });
-        if (!marked.load()) return 1;
-    }
+    const int marked = preview_marked(roi_data);
+    if (marked == -1) return report("KZfunc_roi_3d_control_setin"), -1;
+    if (marked == 0) return 1;
     RoiVol v;
     if (v.read_to_change(roi_data) != 1) return report("KZfunc_roi_3d_control_setin"), -1;
     v.free_coords();
     unsigned char* b = v.b;
     const int64_t n = v.count();
-    // Blocks of 64 bytes without a mark are only read, so that the untouched part of the volume is not written
-    // back to memory.
-    kz::run_parts(kz::parts_for(n, 1 << 20), n, [b](int64_t lo, int64_t hi, int) {
-        constexpr uint64_t kMarks = 0x8080808080808080ull;
-        int64_t i = lo;
-        for (; i + 64 <= hi; i += 64) {
-            uint64_t w[8], any = 0;
-            std::memcpy(w, b + i, sizeof w);
-            for (uint64_t v : w) any |= v;
-            if (!(any & kMarks)) continue;
-            for (uint64_t& v : w) v &= ~kMarks;
-            std::memcpy(b + i, w, sizeof w);
-        }
-        for (; i < hi; ++i) b[i] &= 127;
-    });
+    kz::run_parts(kz::parts_for(n, 1 << 20), n, [b](int64_t lo, int64_t hi, int) { clear_marks(b, lo, hi); });
     return 1;
 }
 
@@ -389,7 +395,8 @@ int KZroi_3d_control_update(OMobj_id obj, unsigned /*event_mask*/, int seq) {
             ok = preview(KZfunc_roi_3d_control_toolprev(prim_in, mat_in, roigrp, roi_data),
                          "KZfunc_roi_3d_control_toolprev");
     } else if (trig(kUndo)) {
-        ok = preview(KZfunc_roi_3d_control_undo(roi_data), "KZfunc_roi_3d_control_undo");
+        const int r = KZfunc_roi_3d_control_undo_draw(roi_data, roigrp, factor, out, out2, &exec_flag);
+        ok = r == -2 ? step(-1, "KZfunc_roi_3d_control_draw") : step(r, "KZfunc_roi_3d_control_undo");
         if (ok) ok = clear_stock();
     } else {
         struct Op {

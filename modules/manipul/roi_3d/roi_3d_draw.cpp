@@ -156,36 +156,47 @@ struct PointField {
 
 // The outline drawing of the volume b of dims d (coordinates x, y, z) into out (group voxels, in the colour) and
 // out2 (preview voxels), in scan order (z, then y, then x); exec_flag set when a preview voxel lies off the x and
-// y borders. Slices in parts on all cores: the points are counted first, slice by slice, noting the rows that
-// have any; then those rows write their points into blocks of the final size, each slice from its first point
-// on, so that the result does not depend on the split, and the blocks are handed over to the fields. -1 after a
-// failure.
+// y borders. With clear, the preview marks of each slice are cleared first (clear is b, writable), and the
+// outline is that of the cleared volume. Slices in parts on all cores: the points are found once, slice by slice, each part keeping its
+// points' x positions (with the preview bit on top) and the count of every row; then each part writes its points
+// into blocks of the final size, each slice from its first point on, so that the result does not depend on the
+// split, and the blocks are handed over to the fields. -1 after a failure.
 int outline(const unsigned char* b, const int* d, const float* x, const float* y, const float* z,
-            unsigned char mask, const float* colour, OMobj_id out, OMobj_id out2, int* exec_flag) {
+            unsigned char mask, const float* colour, OMobj_id out, OMobj_id out2, int* exec_flag,
+            unsigned char* clear = nullptr) {
+    constexpr uint32_t kPreview = 1u << 31;
     const int rows_per_slice = std::max(0, d[1] - 2);
     const int64_t rows = int64_t(rows_per_slice) * d[2];
-    std::unique_ptr<unsigned char[]> drawn(new (std::nothrow) unsigned char[static_cast<size_t>(rows + 1)]);
+    // points of each row, in scan order
+    std::unique_ptr<int32_t[]> row_points(new (std::nothrow) int32_t[static_cast<size_t>(rows + 1)]);
     // points of slice k in each output, then the first point of slice k in each
     std::unique_ptr<int64_t[]> first(new (std::nothrow) int64_t[static_cast<size_t>(2 * (d[2] + 1))]);
-    if (!drawn || !first) return -1;
+    if (!row_points || !first) return -1;
     const int parts = kz::parts_for(int64_t(d[0]) * d[1] * d[2], int64_t(1) << 20);
     std::vector<char> flags(static_cast<size_t>(parts), 0);
+    std::vector<std::vector<uint32_t>> found(static_cast<size_t>(parts));
     std::atomic<bool> short_of_memory{false};
     kz::run_parts(parts, d[2], [&](int64_t k0, int64_t k1, int p) {
-        std::unique_ptr<unsigned char[]> f(new (std::nothrow) unsigned char[static_cast<size_t>(d[0])]);
-        if (!f) {
-            short_of_memory = true;
-            return;
-        }
-        for (int k = static_cast<int>(k0); k < k1; ++k) {
-            int64_t g = 0, v = 0;
-            for (int j = 1; j <= rows_per_slice; ++j) {
-                const RowOutline r = outline_row(b, d, j, k, mask, f.get());
-                drawn[static_cast<size_t>(int64_t(k) * rows_per_slice + j - 1)] = r.group + r.preview > 0;
-                g += r.group, v += r.preview;
-                if (r.flag) flags[static_cast<size_t>(p)] = 1;
+        try {
+            std::unique_ptr<unsigned char[]> f(new unsigned char[static_cast<size_t>(d[0])]);
+            std::vector<uint32_t>& mine = found[static_cast<size_t>(p)];
+            const int64_t nxy = int64_t(d[0]) * d[1];
+            for (int k = static_cast<int>(k0); k < k1; ++k) {
+                if (clear) clear_marks(clear, k * nxy, (k + 1) * nxy);
+                int64_t g = 0, v = 0;
+                for (int j = 1; j <= rows_per_slice; ++j) {
+                    const RowOutline r = outline_row(b, d, j, k, mask, f.get());
+                    row_points[static_cast<size_t>(int64_t(k) * rows_per_slice + j - 1)] = r.group + r.preview;
+                    if (r.group + r.preview > 0)
+                        for (int i = 1; i < d[0] - 1; ++i)
+                            if (f[i]) mine.push_back(static_cast<uint32_t>(i) | (f[i] == 2 ? kPreview : 0));
+                    g += r.group, v += r.preview;
+                    if (r.flag) flags[static_cast<size_t>(p)] = 1;
+                }
+                first[2 * (k + 1)] = g, first[2 * (k + 1) + 1] = v;
             }
-            first[2 * (k + 1)] = g, first[2 * (k + 1) + 1] = v;
+        } catch (const std::bad_alloc&) {
+            short_of_memory = true;
         }
     });
     if (short_of_memory) return -1;
@@ -195,20 +206,15 @@ int outline(const unsigned char* b, const int* d, const float* x, const float* y
     for (int k = 1; k <= d[2]; ++k) first[2 * k] += first[2 * k - 2], first[2 * k + 1] += first[2 * k - 1];
     PointField group, preview;
     if (!group.make(first[2 * d[2]], true) || !preview.make(first[2 * d[2] + 1], false)) return -1;
-    kz::run_parts(parts, d[2], [&](int64_t k0, int64_t k1, int) {
-        std::unique_ptr<unsigned char[]> f(new (std::nothrow) unsigned char[static_cast<size_t>(d[0])]);
-        if (!f) {
-            short_of_memory = true;
-            return;
-        }
+    kz::run_parts(parts, d[2], [&](int64_t k0, int64_t k1, int p) {
+        const uint32_t* e = found[static_cast<size_t>(p)].data();
         for (int k = static_cast<int>(k0); k < k1; ++k) {
             int64_t at[2] = {first[2 * k], first[2 * k + 1]};
             for (int j = 1; j <= rows_per_slice; ++j) {
-                if (!drawn[static_cast<size_t>(int64_t(k) * rows_per_slice + j - 1)]) continue;
-                outline_row(b, d, j, k, mask, f.get());
-                for (int i = 1; i < d[0] - 1; ++i) {
-                    if (!f[i]) continue;
-                    const int which = f[i] - 1;
+                const int32_t c = row_points[static_cast<size_t>(int64_t(k) * rows_per_slice + j - 1)];
+                for (const uint32_t* end = e + c; e != end; ++e) {
+                    const int which = (*e & kPreview) ? 1 : 0;
+                    const uint32_t i = *e & ~kPreview;
                     PointField& to = which ? preview : group;
                     const int64_t t = at[which]++;
                     float* q = to.xyz + 3 * t;
@@ -219,7 +225,6 @@ int outline(const unsigned char* b, const int* d, const float* x, const float* y
             }
         }
     });
-    if (short_of_memory) return -1;
     return group.put(out) == 1 && preview.put(out2) == 1 ? 1 : -1;
 }
 
@@ -301,6 +306,34 @@ int KZfunc_roi_3d_control_draw(OMobj_id roi_data, int roigrp, int factor, OMobj_
     if (outline(b, d, x, y, z, draw_mask(roigrp), group_colour(roigrp), out, out2, exec_flag) != 1)
         return report("memory allocation failure!"), -1;
     return 1;
+}
+
+int KZfunc_roi_3d_control_undo_draw(OMobj_id roi_data, int roigrp, int factor, OMobj_id out, OMobj_id out2,
+                                    int* exec_flag) {
+    auto draw = [&] { return KZfunc_roi_3d_control_draw(roi_data, roigrp, factor, out, out2, exec_flag) == 1 ? 1 : -2; };
+    int steps[3];
+    factor_steps(factor, steps);
+    if (steps[0] != 1 || steps[1] != 1 || steps[2] != 1)
+        return KZfunc_roi_3d_control_undo(roi_data) == 1 ? draw() : -1;
+    // the volume is fetched for writing, and announced as changed, only when it holds a mark to clear
+    const int marked = preview_marked(roi_data);
+    if (marked == -1) return report("KZfunc_roi_3d_control_setin"), -1;
+    if (marked == 0) return draw();
+    {
+        RoiVol v;
+        if (v.read_to_change(roi_data) != 1) return report("KZfunc_roi_3d_control_setin"), -1;
+        if (v.d[0] >= 2 && v.d[1] >= 2 && v.d[2] >= 2) {
+            KZgeom_init_output(out);
+            KZgeom_init_output(out2);
+            *exec_flag = 0;
+            if (outline(v.b, v.d, v.x, v.y, v.z, draw_mask(roigrp), group_colour(roigrp), out, out2, exec_flag,
+                        v.b) != 1)
+                return report("memory allocation failure!"), -2;
+            return 1;
+        }
+        clear_marks(v.b, 0, v.count());
+    }
+    return draw();
 }
 
 int KZfunc_roi_3d_control_modedraw(OMobj_id stock, int mode, OMobj_id out3) {

@@ -236,16 +236,12 @@ Drawn outline_by_rule(const std::vector<unsigned char>& vol, const int* d, unsig
     return out;
 }
 
-}  // namespace
-
-// The drawing of a random volume of blocks and scattered voxels, preview marks among them, point for point as the
-// rule gives it (coordinates, one point cell each in order, the group's colour), for every sampling factor and
-// several group selections, on one thread and on many.
-TEST_F(Roi3dTest, OutlineOfRandomVolumeOnOneThreadAndMany) {
-    const int d[3] = {97, 83, 45};  // enough slices for several parts; odd sizes end the samplings off the grid
-    std::mt19937 rng(130);
-    Bytes vol(static_cast<size_t>(d[0]) * d[1] * d[2], 0);
-    for (int block = 0; block < 60; ++block) {
+// A random volume of dims d: blocks of group bits (preview marks among them), then scattered voxels of any value.
+std::vector<unsigned char> blocks_and_voxels(const int* d, unsigned seed, int blocks, int voxels) {
+    std::mt19937 rng(seed);
+    std::vector<unsigned char> vol(static_cast<size_t>(d[0]) * d[1] * d[2], 0);
+    auto at = [d](int i, int j, int k) { return static_cast<size_t>(i + d[0] * (j + size_t(d[1]) * k)); };
+    for (int block = 0; block < blocks; ++block) {
         const int i0 = int(rng() % d[0]), j0 = int(rng() % d[1]), k0 = int(rng() % d[2]);
         const int i1 = std::min(d[0], i0 + 2 + int(rng() % 30)), j1 = std::min(d[1], j0 + 2 + int(rng() % 30));
         const int k1 = std::min(d[2], k0 + 1 + int(rng() % 20));
@@ -254,7 +250,62 @@ TEST_F(Roi3dTest, OutlineOfRandomVolumeOnOneThreadAndMany) {
             for (int j = j0; j < j1; ++j)
                 for (int i = i0; i < i1; ++i) vol[at(i, j, k)] |= bits;
     }
-    for (int n = 0; n < 3000; ++n) vol[rng() % vol.size()] = static_cast<unsigned char>(rng());
+    for (int n = 0; n < voxels; ++n) vol[rng() % vol.size()] = static_cast<unsigned char>(rng());
+    return vol;
+}
+
+}  // namespace
+
+// Undo clears the preview marks and draws the outline of the volume so restored, point for point as the rule gives
+// it: at full resolution (marks cleared in the drawing's own pass) and sampled, on one thread and on many.
+TEST_F(Roi3dTest, UndoDrawsTheOutlineOfTheRestoredVolume) {
+    const int d[3] = {61, 53, 40};
+    const Bytes vol = blocks_and_voxels(d, 131, 40, 2000);
+    Bytes restored = vol;
+    for (auto& v : restored) v &= 127;
+    network(d[0], d[1], d[2], vol);
+    const char* old = std::getenv("KZ_THREADS");
+    const std::string keep = old ? old : "";
+    for (int roigrp : {1, 0}) {
+        for (int factor : {0, 1}) {
+            const int step = factor == 0 ? 1 : 2;
+            const Drawn want = outline_by_rule(restored, d, kz::roi3d::draw_mask(roigrp), step, step);
+            ASSERT_FALSE(want.group.empty());
+            for (const char* threads : {"1", "8"}) {
+                SCOPED_TRACE("roigrp " + std::to_string(roigrp) + " factor " + std::to_string(factor) + " threads " +
+                             threads);
+                setenv("KZ_THREADS", threads, 1);
+                put_roi(vol);
+                params(0, roigrp);
+                {
+                    Quiet q(ed);
+                    set("ed.factor", factor);
+                    set("ed.stock.exec_flag", 1);
+                }
+                EXPECT_EQ(fire("undo"), 1);
+                EXPECT_TRUE(roi() == restored);
+                EXPECT_EQ(geti("ed.stock.exec_flag"), 0);
+                EXPECT_TRUE(values("ed.out.coordinates.values") == want.group);
+                EXPECT_TRUE(values("ed.out2.coordinates.values").empty());
+                const auto conn = values("ed.out.cell_set[0].node_connect_list");
+                ASSERT_EQ(static_cast<xp_long>(conn.size()), nodes_of("ed.out"));
+                for (size_t c = 0; c < conn.size(); ++c) ASSERT_EQ(conn[c], double(c));
+            }
+        }
+    }
+    if (old)
+        setenv("KZ_THREADS", keep.c_str(), 1);
+    else
+        unsetenv("KZ_THREADS");
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+// The drawing of a random volume of blocks and scattered voxels, preview marks among them, point for point as the
+// rule gives it (coordinates, one point cell each in order, the group's colour), for every sampling factor and
+// several group selections, on one thread and on many.
+TEST_F(Roi3dTest, OutlineOfRandomVolumeOnOneThreadAndMany) {
+    const int d[3] = {97, 83, 45};  // enough slices for several parts; odd sizes end the samplings off the grid
+    const Bytes vol = blocks_and_voxels(d, 130, 60, 3000);
     network(d[0], d[1], d[2], vol);
     const struct {
         int step_xy, step_z;

@@ -10,9 +10,7 @@ target, the thread setting of the step reads (KZ_THREADS, else the machine's; a 
 3 MB of its records at most) and the load average. Skips cleanly
 (exit 0) when the benchmark is not built.
 """
-import json
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -24,16 +22,8 @@ ROWS = [("stress result step read", "BM_StressEveryStep", "BM_StressPlainSequent
 
 def best_times(bench, repetitions=3):
     """Best real time in ms of every benchmark over the repetitions, run interleaved in one process."""
-    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % repetitions,
-                          "--benchmark_enable_random_interleaving=true"],
-                         check=True, capture_output=True, text=True).stdout
-    best = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("run_type") == "aggregate":
-            continue
-        name = b["run_name"].split("/")[0]
-        best[name] = min(best.get(name, float("inf")), b["real_time"])
-    return best
+    args = ("--benchmark_repetitions=%d" % repetitions, "--benchmark_enable_random_interleaving=true")
+    return {k: v * 1e3 for k, v in kz_compare.best_times(bench, extra_args=args).items()}
 
 
 def main():

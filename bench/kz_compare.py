@@ -108,12 +108,12 @@ def run_benchmark_times(bench):
     return {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
 
 
-def best_times(bench, filter_regex=None):
-    """Runs a benchmark once (optionally only the benchmarks matching filter_regex) and returns the best real
-    time in seconds of each benchmark over its repetitions, by name up to the first '/'. Scripts that alternate
-    ours and the other tool call it once per round."""
+def best_times(bench, filter_regex=None, extra_args=()):
+    """Runs a benchmark once (optionally only the benchmarks matching filter_regex, with extra command-line
+    arguments) and returns the best real time in seconds of each benchmark over its repetitions, by name up to
+    the first '/'. Scripts that alternate ours and the other tool call it once per round."""
     import json
-    cmd = [bench, "--benchmark_format=json"]
+    cmd = [bench, "--benchmark_format=json", *extra_args]
     if filter_regex:
         cmd.append("--benchmark_filter=" + filter_regex)
     out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout

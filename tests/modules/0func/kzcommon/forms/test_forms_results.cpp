@@ -544,6 +544,18 @@ protected:
         KZforms_free_proplimit(&lim);
     }
 
+    // Both steps of the file give their pinned digests, on one thread and on eight.
+    template <class DigestFn>
+    static void expect_pinned(DigestFn digest, const std::string& path, uint64_t step0, uint64_t step1) {
+        for (const char* threads : {"1", "8"}) {
+            SCOPED_TRACE(threads);
+            with_threads(threads, [&] {
+                EXPECT_EQ(digest(path, 0), step0);
+                EXPECT_EQ(digest(path, 1), step1);
+            });
+        }
+    }
+
     static uint64_t digest_bstr(const std::string& path, int32_t step) {
         PRJform_bstr rec;
         PRJform_bstropt opt;
@@ -650,13 +662,7 @@ TEST_F(FormsResultsPinned, StressStepsOfBothLayouts) {
             }
             ASSERT_TRUE(w.ok() && f.commit());
         }
-        for (const char* threads : {"1", "8"}) {
-            SCOPED_TRACE(threads);
-            with_threads(threads, [&] {
-                EXPECT_EQ(digest_bstr(path, 0), c.step0);
-                EXPECT_EQ(digest_bstr(path, 1), c.step1);
-            });
-        }
+        expect_pinned(digest_bstr, path, c.step0, c.step1);
     }
 }
 
@@ -700,13 +706,7 @@ TEST_F(FormsResultsPinned, DisplacementStepsOfBothLayouts) {
             }
             ASSERT_TRUE(w.ok() && f.commit());
         }
-        for (const char* threads : {"1", "8"}) {
-            SCOPED_TRACE(threads);
-            with_threads(threads, [&] {
-                EXPECT_EQ(digest_bdsp(path, 0), c.step0);
-                EXPECT_EQ(digest_bdsp(path, 1), c.step1);
-            });
-        }
+        expect_pinned(digest_bdsp, path, c.step0, c.step1);
     }
 }
 

@@ -26,6 +26,7 @@ Names& names() {
 
 State& S() {
     static State* s = [] {
+        kz::kit::tune_heap();
         auto* st = new State;
         st->slots.resize(1);  // slot 0 = null
         return st;
@@ -318,6 +319,7 @@ static xp_long element_count(const Obj* a) {
 // itself a change (its notify input queues its module, OMchanged sees it).
 static void flush_resizes() {
     auto& st = S();
+    if (st.resize_holds > 0) return;
     while (!st.resize_queue.empty()) {
         auto q = std::move(st.resize_queue);
         st.resize_queue.clear();
@@ -330,6 +332,16 @@ static void flush_resizes() {
         }
     }
 }
+
+}  // namespace kz::kit::detail
+
+kz::kit::ResizeHold::ResizeHold() { ++detail::S().resize_holds; }
+
+kz::kit::ResizeHold::~ResizeHold() {
+    if (--detail::S().resize_holds == 0) detail::flush_resizes();
+}
+
+namespace kz::kit::detail {
 
 void touch(Obj* o, unsigned mask) {
     if (!o) return;

@@ -200,6 +200,7 @@ struct State {
     std::unordered_map<void*, uint64_t> cstructs;  // struct -> module slot
     int guard_trips = 0;
     std::vector<uint64_t> resize_queue;
+    int resize_holds = 0;                     // live kz::kit::ResizeHold guards
     std::vector<uint64_t> unresolved;         // links to retry after a load, parse or destroy
     // link resolution
     uint64_t link_epoch = 1;                  // moves on every re-point or destroy of a link

@@ -81,6 +81,45 @@ TEST_F(Fld, BuiltThroughCallsReadByNameAndBack) {
     EXPECT_EQ(kz::kit::live_arrays(), 0u);
 }
 
+// While a hold lives, a new node count sizes nothing at once: blocks handed over at the new size are taken as
+// they are, and what was not handed over (here the second node data component) is sized, keeping its values,
+// when it is next read or when the outermost hold ends.
+TEST_F(Fld, HeldResizesAdoptHandedBlocksAndSizeTheRest) {
+    build_tets(out);
+    ASSERT_EQ(FLDset_node_data_ncomp(out, 2), 1);
+    ASSERT_EQ(FLDset_node_data_comp(out, 0, 3, "RGB", ""), 1);
+    ASSERT_EQ(FLDset_node_data_comp(out, 1, 1, "s", ""), 1);
+    float five[5] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(FLDset_node_data(out, 1, reinterpret_cast<char*>(five), DTYPE_FLOAT, 5, OM_SET_ARRAY_COPY), 1);
+    constexpr xp_long kN = 7;
+    float* xyz = static_cast<float*>(std::malloc(3 * kN * sizeof(float)));
+    float* rgb = static_cast<float*>(std::malloc(3 * kN * sizeof(float)));
+    for (int i = 0; i < 3 * kN; ++i) xyz[i] = static_cast<float>(i), rgb[i] = 0.5f;
+    {
+        kz::kit::ResizeHold outer;
+        {
+            kz::kit::ResizeHold inner;
+            ASSERT_EQ(FLDset_nnodes(out, kN), 1);
+        }
+        ASSERT_EQ(FLDset_coord(out, xyz, 3 * kN, OM_SET_ARRAY_FREE), 1);
+        ASSERT_EQ(FLDset_node_data(out, 0, reinterpret_cast<char*>(rgb), DTYPE_FLOAT, 3 * kN, OM_SET_ARRAY_FREE), 1);
+    }
+    xp_long n = 0;
+    float* c = static_cast<float*>(OMret_array_ptr_n(find("out.coordinates.values"), OM_GET_ARRAY_RD, &n));
+    EXPECT_EQ(c, xyz);  // adopted, not copied
+    EXPECT_EQ(n, 3 * kN);
+    ARRfree(c);
+    float* r = static_cast<float*>(OMret_array_ptr_n(find("out.node_data[0].values"), OM_GET_ARRAY_RD, &n));
+    EXPECT_EQ(r, rgb);
+    EXPECT_EQ(n, 3 * kN);
+    ARRfree(r);
+    float* v = static_cast<float*>(OMret_array_ptr_n(find("out.node_data[1].values"), OM_GET_ARRAY_RD, &n));
+    ASSERT_EQ(n, kN);
+    EXPECT_EQ(v[4], 5.0f);
+    EXPECT_EQ(v[6], 0.0f);
+    ARRfree(v);
+}
+
 TEST_F(Fld, ConnectivityThroughBothWidths) {
     build_tets(out);
     OMobj_id cs;

@@ -141,9 +141,11 @@ struct PointField {
             return -1;
         OMobj_id cs;
         if (!ok(FLDset_ncell_sets(field, 0)) || !ok(FLDadd_cell_set(field, "Point")) ||
-            !ok(FLDget_cell_set(field, 0, &cs)) || !ok(FLDset_poly_flag(cs, 0)) || !ok(FLDset_nnodes(field, n)) ||
-            !ok(FLDset_ncells(cs, n)))
+            !ok(FLDget_cell_set(field, 0, &cs)) || !ok(FLDset_poly_flag(cs, 0)))
             return -1;
+        // the arrays that follow the counts take the blocks as they are, without a cleared block first
+        kz::kit::ResizeHold hold;
+        if (!ok(FLDset_nnodes(field, n)) || !ok(FLDset_ncells(cs, n))) return -1;
         if (!ok(FLDset_coord(field, hand_over(xyz), 3 * n, OM_SET_ARRAY_FREE)) ||
             !ok(FLDset_node_connect_w(cs, hand_over(cells), n, OM_SET_ARRAY_FREE)))
             return -1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "futil/KZbinio.h"
+#include "misc/KZmisc.h"
 #include "bench_scratch.h"
 #include "forms/KZforms_bdsp.h"
 #include "forms/KZforms_bstr.h"
@@ -22,6 +23,9 @@ constexpr int32_t kNodes = 1000000;
 constexpr int kSteps = 3;
 
 const std::string& dir() { return kz_bench::scratch_dir("kz_bench_results"); }
+
+// the heap as the programs that read these files set it up
+const bool kHeapTuned = (kz::tune_heap(), true);
 
 void put_i32(std::vector<unsigned char>& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); }
 void put_f32(std::vector<unsigned char>& b, size_t at, float v) { std::memcpy(&b[at], &v, 4); }

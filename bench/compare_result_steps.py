@@ -7,7 +7,7 @@ the two interleaved, best of three.
 
 Prints for each file the best step-read and plain-read times, their ratio (step read / plain read) against its
 target, the thread setting of the step reads (KZ_THREADS, else the machine's; a block takes one thread for every
-3 MB of its records at most) and the load average. Skips cleanly
+1 MB of its records at most) and the load average. Skips cleanly
 (exit 0) when the benchmark is not built.
 """
 import os

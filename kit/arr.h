@@ -40,11 +40,6 @@ void reserve_large(std::vector<T>& v, size_t n) {
     v.reserve(n);
     advise_large(v.data(), n * sizeof(T));
 }
-// Keeps freed blocks below 32 MB in the heap (up to 128 MB of them) instead of handing them back to the system
-// at once, so that the arrays of the next update reuse pages already mapped: a fresh page costs a fault, which
-// on some virtual machines takes longer than filling the page. Blocks of 32 MB and more (volumes) are still
-// mapped and returned one by one. Called once when the object manager starts.
-void tune_heap();
 // While one lives, the arrays whose size follows a changed dimension (the coordinates after a new node count,
 // say) are not sized at once: blocks then handed over at their final size are adopted as they are instead of
 // replacing a cleared block of that size. The arrays left are sized when the last hold ends.

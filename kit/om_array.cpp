@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 
-#include <malloc.h>
 #include <sys/mman.h>
 
 #include "arr.h"
@@ -401,11 +400,6 @@ void kz::kit::advise_large(void* p, size_t bytes) {
     const uintptr_t lo = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~uintptr_t(page - 1);
     const uintptr_t hi = (reinterpret_cast<uintptr_t>(p) + bytes) & ~uintptr_t(page - 1);
     if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);  // advice only: failure is harmless
-}
-
-void kz::kit::tune_heap() {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
 
 void* kz::kit::large_malloc(size_t bytes) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 
+#include "misc/KZmisc.h"
 #include "om_internal.h"
 
 namespace kz::kit::detail {
@@ -26,7 +27,7 @@ Names& names() {
 
 State& S() {
     static State* s = [] {
-        kz::kit::tune_heap();
+        kz::tune_heap();  // arrays of one update reuse the pages of the last
         auto* st = new State;
         st->slots.resize(1);  // slot 0 = null
         return st;

@@ -140,10 +140,10 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
         }
         return 1;
     };
-    // a thread for every 3 MB of records at least (starting one costs about as much as placing a few hundred
+    // a thread for every 1 MB of records at least (waking a kept thread costs about as much as placing a hundred
     // kilobytes), the block in pieces, a few for each thread, which the threads take in turn: a thread the
     // machine keeps waiting holds up only the piece it is on
-    const int threads = count > 0 ? parts_for(count, std::max<int64_t>(1 << 15, (3 << 20) / size)) : 0;
+    const int threads = count > 0 ? parts_for(count, std::max<int64_t>(1 << 15, (1 << 20) / size)) : 0;
     const int pieces =
         threads > 1 ? static_cast<int>(std::max<int64_t>(threads, std::min<int64_t>(4 * threads, count >> 13))) : threads;
     int result = 0;

@@ -1,0 +1,500 @@
+#include "tet_io.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unordered_map>
+
+#include "futil/KZbinio.h"
+#include "ixport/KZixport.h"
+
+namespace kz::tools {
+namespace {
+
+// ---- a small JSON reader: objects, arrays, strings, numbers, true, false, null ----
+struct Json {
+    enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
+    bool b = false;
+    double num = 0;
+    std::string str;
+    std::vector<Json> items;
+    std::vector<std::pair<std::string, Json>> members;
+    const Json* member(const char* key) const {
+        for (const auto& [k, v] : members)
+            if (k == key) return &v;
+        return nullptr;
+    }
+};
+
+class JsonParser {
+public:
+    explicit JsonParser(const std::string& text) : s_(text) {}
+    bool document(Json& out) {
+        if (!value(out, 0)) return false;
+        blanks();
+        return p_ == s_.size();
+    }
+
+private:
+    static constexpr int kMaxDepth = 32;
+    void blanks() {
+        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r')) ++p_;
+    }
+    bool word(const char* w) {
+        const std::size_t n = std::strlen(w);
+        if (s_.compare(p_, n, w) != 0) return false;
+        p_ += n;
+        return true;
+    }
+    bool string(std::string& out) {
+        if (p_ >= s_.size() || s_[p_] != '"') return false;
+        ++p_;
+        while (p_ < s_.size()) {
+            const char c = s_[p_++];
+            if (c == '"') return true;
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (p_ >= s_.size()) return false;
+            const char e = s_[p_++];
+            switch (e) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    if (p_ + 4 > s_.size()) return false;
+                    unsigned code = 0;
+                    const auto r = std::from_chars(s_.data() + p_, s_.data() + p_ + 4, code, 16);
+                    if (r.ptr != s_.data() + p_ + 4) return false;
+                    p_ += 4;
+                    // UTF-8 of a code point of the basic plane (surrogates stand as they are)
+                    if (code < 0x80) {
+                        out += static_cast<char>(code);
+                    } else if (code < 0x800) {
+                        out += static_cast<char>(0xc0 | (code >> 6));
+                        out += static_cast<char>(0x80 | (code & 0x3f));
+                    } else {
+                        out += static_cast<char>(0xe0 | (code >> 12));
+                        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+                        out += static_cast<char>(0x80 | (code & 0x3f));
+                    }
+                    break;
+                }
+                default: return false;
+            }
+        }
+        return false;
+    }
+    bool value(Json& v, int depth) {
+        if (depth > kMaxDepth) return false;
+        blanks();
+        if (p_ >= s_.size()) return false;
+        const char c = s_[p_];
+        if (c == '{') {
+            v.kind = Json::Object;
+            ++p_;
+            blanks();
+            if (p_ < s_.size() && s_[p_] == '}') return ++p_, true;
+            for (;;) {
+                blanks();
+                std::string key;
+                if (!string(key)) return false;
+                blanks();
+                if (p_ >= s_.size() || s_[p_++] != ':') return false;
+                Json m;
+                if (!value(m, depth + 1)) return false;
+                v.members.emplace_back(std::move(key), std::move(m));
+                blanks();
+                if (p_ >= s_.size()) return false;
+                if (s_[p_] == ',') {
+                    ++p_;
+                    continue;
+                }
+                return s_[p_++] == '}';
+            }
+        }
+        if (c == '[') {
+            v.kind = Json::Array;
+            ++p_;
+            blanks();
+            if (p_ < s_.size() && s_[p_] == ']') return ++p_, true;
+            for (;;) {
+                Json item;
+                if (!value(item, depth + 1)) return false;
+                v.items.push_back(std::move(item));
+                blanks();
+                if (p_ >= s_.size()) return false;
+                if (s_[p_] == ',') {
+                    ++p_;
+                    continue;
+                }
+                return s_[p_++] == ']';
+            }
+        }
+        if (c == '"') {
+            v.kind = Json::String;
+            return string(v.str);
+        }
+        if (word("true")) return v.kind = Json::Bool, v.b = true, true;
+        if (word("false")) return v.kind = Json::Bool, v.b = false, true;
+        if (word("null")) return v.kind = Json::Null, true;
+        v.kind = Json::Number;
+        const auto r = std::from_chars(s_.data() + p_, s_.data() + s_.size(), v.num);
+        if (r.ec != std::errc()) return false;
+        p_ = static_cast<std::size_t>(r.ptr - s_.data());
+        return true;
+    }
+
+    const std::string& s_;
+    std::size_t p_ = 0;
+};
+
+bool read_text(const std::string& path, std::string& text, std::size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream o;
+    o << in.rdbuf();
+    text = o.str();
+    return !in.bad() && text.size() <= limit;
+}
+
+using Face = std::array<int, 3>;
+Face sorted_face(int a, int b, int c) {
+    Face f{a, b, c};
+    std::sort(f.begin(), f.end());
+    return f;
+}
+
+// Points within a millionth of the bounding box's diagonal of an earlier point become that point: the merged
+// points into xyz, the new number of each point returned.
+std::vector<int> weld(const float* pts, int m, std::vector<double>& xyz) {
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < m; ++i)
+        for (int k = 0; k < 3; ++k) lo[k] = std::min<double>(lo[k], pts[3 * i + k]), hi[k] = std::max<double>(hi[k], pts[3 * i + k]);
+    const double diag = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                                  (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    const double r = diag > 0 ? diag * 1e-6 : 1e-12;
+    auto cell = [&](double v, int k) { return static_cast<long long>(std::floor((v - lo[k]) / (2 * r))); };
+    auto pack = [](long long x, long long y, long long z) {
+        return ((x & 0x1fffff) << 42) | ((y & 0x1fffff) << 21) | (z & 0x1fffff);
+    };
+    std::unordered_map<long long, std::vector<int>> grid;
+    std::vector<int> same(static_cast<std::size_t>(m));
+    xyz.clear();
+    for (int i = 0; i < m; ++i) {
+        const double p[3] = {pts[3 * i], pts[3 * i + 1], pts[3 * i + 2]};
+        const long long c[3] = {cell(p[0], 0), cell(p[1], 1), cell(p[2], 2)};
+        int found = -1;
+        for (long long dx = -1; dx <= 1 && found < 0; ++dx)
+            for (long long dy = -1; dy <= 1 && found < 0; ++dy)
+                for (long long dz = -1; dz <= 1 && found < 0; ++dz) {
+                    const auto it = grid.find(pack(c[0] + dx, c[1] + dy, c[2] + dz));
+                    if (it == grid.end()) continue;
+                    for (int j : it->second) {
+                        const double* q = &xyz[3 * static_cast<std::size_t>(j)];
+                        if (std::fabs(p[0] - q[0]) <= r && std::fabs(p[1] - q[1]) <= r && std::fabs(p[2] - q[2]) <= r) {
+                            found = j;
+                            break;
+                        }
+                    }
+                }
+        if (found < 0) {
+            found = static_cast<int>(xyz.size() / 3);
+            xyz.insert(xyz.end(), p, p + 3);
+            grid[pack(c[0], c[1], c[2])].push_back(found);
+        }
+        same[static_cast<std::size_t>(i)] = found;
+    }
+    return same;
+}
+
+}  // namespace
+
+bool read_part_list(const std::string& path, std::vector<PartEntry>& parts, std::string& err) {
+    parts.clear();
+    std::string text;
+    if (!read_text(path, text, 1 << 20)) {
+        err = "cannot read the part list " + path;
+        return false;
+    }
+    Json doc;
+    if (!JsonParser(text).document(doc) || doc.kind != Json::Object) {
+        err = path + " is no JSON object";
+        return false;
+    }
+    const Json* files = doc.member("files");
+    if (!files || files->kind != Json::Array || files->items.empty()) {
+        err = path + " lists no part surface (\"files\")";
+        return false;
+    }
+    for (const Json& f : files->items) {
+        const Json* name = f.kind == Json::Object ? f.member("name") : nullptr;
+        if (!name || name->kind != Json::String || name->str.empty()) {
+            err = path + ": a part without its \"name\"";
+            return false;
+        }
+        PartEntry e;
+        e.name = name->str;
+        if (const Json* len = f.member("target_edge_length")) {
+            if (len->kind != Json::Number || !std::isfinite(len->num) || len->num <= 0) {
+                err = path + ": " + e.name + ": \"target_edge_length\" is no positive number";
+                return false;
+            }
+            e.target_edge_length = len->num;
+        }
+        parts.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool read_closed_surface(const std::string& path, Surface& s, std::string& err) {
+    s = Surface();
+    int m = 0, n = 0;
+    float* pts = nullptr;
+    int* tris = nullptr;
+    const int rc = KZixport_read_stls_param(path.c_str(), &m, &n, &pts, &tris);
+    if (rc != 1 || m < 1 || n < 1) {
+        std::free(pts);
+        std::free(tris);
+        err = "cannot read the surface " + path;
+        return false;
+    }
+    // the reader merges corners next to each other in its sort order; equal corners that other points separate
+    // there are merged here (within a millionth of the surface's size)
+    const std::vector<int> same = weld(pts, m, s.xyz);
+    s.tri.reserve(3 * static_cast<std::size_t>(n));
+    for (int t = 0; t < n; ++t) {
+        const int c[3] = {same[tris[3 * t]], same[tris[3 * t + 1]], same[tris[3 * t + 2]]};
+        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;  // collapsed by the merge
+        s.tri.insert(s.tri.end(), c, c + 3);
+    }
+    std::free(pts);
+    std::free(tris);
+    if (s.tri.empty()) {
+        err = "the surface " + path + " holds no triangle";
+        return false;
+    }
+    if (const int open = open_edges(s)) {
+        err = "the surface " + path + " is open (" + std::to_string(open) + " edges without a partner)";
+        return false;
+    }
+    return true;
+}
+
+int open_edges(const Surface& s) {
+    std::unordered_map<long long, int> count;
+    count.reserve(s.tri.size() * 2);
+    const long long n = s.npoints();
+    for (int t = 0; t < s.ntri(); ++t)
+        for (int e = 0; e < 3; ++e) {
+            const long long a = s.tri[3 * t + e], b = s.tri[3 * t + (e + 1) % 3];
+            ++count[std::min(a, b) * n + std::max(a, b)];
+        }
+    int odd = 0;
+    for (const auto& [k, c] : count) odd += c & 1;
+    return odd;
+}
+
+double enclosed_volume(const Surface& s) {
+    double v = 0;
+    for (int t = 0; t < s.ntri(); ++t) {
+        const double* a = &s.xyz[3 * s.tri[3 * t]];
+        const double* b = &s.xyz[3 * s.tri[3 * t + 1]];
+        const double* c = &s.xyz[3 * s.tri[3 * t + 2]];
+        v += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+             a[2] * (b[0] * c[1] - b[1] * c[0]);
+    }
+    return std::fabs(v) / 6.0;
+}
+
+bool inside(const Surface& s, const double* p) {
+    // solid angle of each triangle seen from p (Van Oosterom and Strackee), summed
+    double w = 0;
+    for (int t = 0; t < s.ntri(); ++t) {
+        double a[3], b[3], c[3];
+        for (int k = 0; k < 3; ++k) {
+            a[k] = s.xyz[3 * s.tri[3 * t] + k] - p[k];
+            b[k] = s.xyz[3 * s.tri[3 * t + 1] + k] - p[k];
+            c[k] = s.xyz[3 * s.tri[3 * t + 2] + k] - p[k];
+        }
+        const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        const double lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+        const double lc = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        const double det = a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                           a[2] * (b[0] * c[1] - b[1] * c[0]);
+        const double ab = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+        const double bc = b[0] * c[0] + b[1] * c[1] + b[2] * c[2];
+        const double ca = c[0] * a[0] + c[1] * a[1] + c[2] * a[2];
+        w += 2.0 * std::atan2(det, la * lb * lc + ab * lc + bc * la + ca * lb);
+    }
+    return std::fabs(w / (4.0 * M_PI)) > 0.5;
+}
+
+double tet_volume6(const TetMesh& m, int t) {
+    const double* a = &m.xyz[3 * m.tet[4 * t]];
+    const double* b = &m.xyz[3 * m.tet[4 * t + 1]];
+    const double* c = &m.xyz[3 * m.tet[4 * t + 2]];
+    const double* d = &m.xyz[3 * m.tet[4 * t + 3]];
+    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const double w[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
+    return u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) + u[2] * (v[0] * w[1] - v[1] * w[0]);
+}
+
+bool write_medit(const std::string& path, const TetMesh& m, std::string& err) {
+    kz::AtomicFile file(path, true);
+    std::FILE* fp = file.handle();
+    bool ok = file.is_open();
+    if (ok) ok = std::fprintf(fp, "MeshVersionFormatted 1\nDimension 3\nVertices\n%d\n", m.nnodes()) > 0;
+    for (int i = 0; ok && i < m.nnodes(); ++i)
+        ok = std::fprintf(fp, "%.17g %.17g %.17g 0\n", m.xyz[3 * i], m.xyz[3 * i + 1], m.xyz[3 * i + 2]) > 0;
+    if (ok) ok = std::fprintf(fp, "Tetrahedra\n%d\n", m.ntet()) > 0;
+    for (int t = 0; ok && t < m.ntet(); ++t)
+        ok = std::fprintf(fp, "%d %d %d %d %d\n", m.tet[4 * t] + 1, m.tet[4 * t + 1] + 1, m.tet[4 * t + 2] + 1,
+                          m.tet[4 * t + 3] + 1, m.region[t]) > 0;
+    if (ok) ok = std::fprintf(fp, "End\n") > 0;
+    if (!ok || !file.commit()) {
+        err = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool read_medit(const std::string& path, TetMesh& m, std::string& err) {
+    m = TetMesh();
+    std::ifstream in(path);
+    if (!in) {
+        err = "cannot read the mesh " + path;
+        return false;
+    }
+    const std::int64_t size = kz::file_size64(path);
+    auto bad = [&](const std::string& why) {
+        err = "the mesh " + path + ": " + why;
+        m = TetMesh();
+        return false;
+    };
+    // every vertex line takes at least 8 bytes and every tetrahedron line 10: counts beyond the file are refused
+    auto count_ok = [&](long long n, int per) { return n >= 0 && n <= size / per + 1; };
+    std::string key;
+    bool have_vertices = false;
+    while (in >> key) {
+        if (key == "End") break;
+        if (key == "MeshVersionFormatted" || key == "Dimension") {
+            int v = 0;
+            if (!(in >> v) || (key == "Dimension" && v != 3)) return bad("not a 3D mesh");
+        } else if (key == "Vertices") {
+            long long n = 0;
+            if (!(in >> n) || !count_ok(n, 8)) return bad("vertex count out of range");
+            m.xyz.resize(3 * static_cast<std::size_t>(n));
+            for (long long i = 0; i < n; ++i) {
+                long long ref = 0;
+                if (!(in >> m.xyz[3 * i] >> m.xyz[3 * i + 1] >> m.xyz[3 * i + 2] >> ref)) return bad("short vertices");
+            }
+            have_vertices = true;
+        } else if (key == "Tetrahedra" || key == "Triangles" || key == "Edges") {
+            const int per = key == "Tetrahedra" ? 4 : key == "Triangles" ? 3 : 2;
+            long long n = 0;
+            if (!(in >> n) || !count_ok(n, 2 * per + 2)) return bad(key + " count out of range");
+            for (long long i = 0; i < n; ++i) {
+                long long v[4] = {}, ref = 0;
+                for (int k = 0; k < per; ++k)
+                    if (!(in >> v[k])) return bad("short " + key);
+                if (!(in >> ref)) return bad("short " + key);
+                if (per != 4) continue;
+                for (long long x : v)
+                    if (!have_vertices || x < 1 || x > m.nnodes()) return bad("a tetrahedron names no vertex");
+                for (long long x : v) m.tet.push_back(static_cast<int>(x - 1));
+                m.region.push_back(static_cast<int>(std::clamp<long long>(ref, -1000000, 1000000)));
+            }
+        } else {
+            return bad("unknown section " + key);
+        }
+    }
+    if (m.ntet() < 1) return bad("no tetrahedron");
+    return true;
+}
+
+bool write_fidap(const std::string& path, const TetMesh& m, const std::vector<int>& zone, int nzone,
+                 std::string& err) {
+    kz::AtomicFile file(path, true);
+    std::FILE* fp = file.handle();
+    bool ok = file.is_open();
+    if (ok)
+        ok = std::fprintf(fp,
+                          "** FIDAP NEUTRAL FILE\n%s\nVERSION    8.01\n date\n"
+                          "   NO. OF NODES   NO. ELEMENTS NO. ELT GROUPS          NDFCD          NDFVL\n"
+                          "%15d%15d%15d%15d%15d\n",
+                          "tetrahedral mesh in zones", m.nnodes(), m.ntet(), nzone, 3, 3) > 0;
+    if (ok) ok = std::fprintf(fp, "NODAL COORDINATES\n") > 0;
+    for (int i = 0; ok && i < m.nnodes(); ++i)
+        ok = std::fprintf(fp, "%10d %.9g %.9g %.9g\n", i + 1, m.xyz[3 * i], m.xyz[3 * i + 1], m.xyz[3 * i + 2]) > 0;
+    if (ok) ok = std::fprintf(fp, "BOUNDARY CONDITIONS\nELEMENT GROUPS\n") > 0;
+    std::vector<std::vector<int>> members(static_cast<std::size_t>(nzone));
+    for (int t = 0; t < m.ntet(); ++t) members[static_cast<std::size_t>(zone[t])].push_back(t);
+    int number = 0;
+    for (int z = 0; ok && z < nzone; ++z) {
+        // the group line in its columns: count at 25, nodes per element at 45, geometry at 76
+        std::string line(88, ' ');
+        auto put = [&](std::size_t at, const std::string& t) { line.replace(at, t.size(), t); };
+        put(0, "GROUP:");
+        put(8, std::to_string(z + 1));
+        put(15, "ELEMENTS:");
+        put(25, std::to_string(members[z].size()));
+        put(35, "NODES:");
+        put(45, "4");
+        put(60, "GEOMETRY:");
+        put(76, "5");
+        put(80, "TYPE: 1");
+        ok = std::fprintf(fp, "%s\nENTITY NAME:   zone%d\n", line.c_str(), z + 1) > 0;
+        for (int t : members[z]) {
+            if (!ok) break;
+            ok = std::fprintf(fp, "%8d %8d %8d %8d %8d\n", ++number, m.tet[4 * t] + 1, m.tet[4 * t + 1] + 1,
+                              m.tet[4 * t + 2] + 1, m.tet[4 * t + 3] + 1) > 0;
+        }
+    }
+    if (!ok || !file.commit()) {
+        err = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+std::vector<int> region_boundary(const TetMesh& m) {
+    static const int kFace[4][3] = {{1, 2, 3}, {0, 3, 2}, {0, 1, 3}, {0, 2, 1}};  // outward for positive tetrahedra
+    std::map<Face, std::pair<int, int>> seen;  // face -> (tetrahedron, local face) of its first side
+    std::vector<int> out;
+    std::vector<std::pair<int, int>> sides;  // (tetrahedron, local face) of each candidate
+    for (int t = 0; t < m.ntet(); ++t)
+        for (int f = 0; f < 4; ++f) {
+            const int* v = &m.tet[4 * t];
+            const Face key = sorted_face(v[kFace[f][0]], v[kFace[f][1]], v[kFace[f][2]]);
+            auto [it, fresh] = seen.emplace(key, std::make_pair(t, f));
+            if (fresh) continue;
+            const auto [t0, f0] = it->second;
+            if (m.region[t0] != m.region[t]) sides.emplace_back(m.region[t0] < m.region[t] ? it->second
+                                                                                             : std::make_pair(t, f));
+            it->second.first = -1;  // both sides seen
+        }
+    for (const auto& [key, side] : seen)
+        if (side.first >= 0) sides.push_back(side);
+    std::sort(sides.begin(), sides.end());
+    for (const auto& [t, f] : sides)
+        for (int k = 0; k < 3; ++k) out.push_back(m.tet[4 * t + kFace[f][k]]);
+    return out;
+}
+
+}  // namespace kz::tools

@@ -1,0 +1,67 @@
+// Files of the tetrahedral mesher adapter: the job's part list ("inputs.json"), closed part surfaces (STL), the
+// tetrahedral mesh (MEDIT ".mesh") and the zoned mesh (FIDAP neutral file).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kz::tools {
+
+// One part of the job: its surface file (relative to the part list's folder) and its ideal edge length as a
+// fraction of the diagonal of the part's bounding box.
+struct PartEntry {
+    std::string name;
+    double target_edge_length = 0.05;
+};
+
+// Reads the "files" list of a part list. false with a message in err when the file cannot be read, is no JSON
+// object with a non-empty "files" array, or an entry lacks its "name" or has a length that is not a positive
+// finite number.
+bool read_part_list(const std::string& path, std::vector<PartEntry>& parts, std::string& err);
+
+// A triangle surface: merged points and triangles over them (no triangle repeats a point).
+struct Surface {
+    std::vector<double> xyz;
+    std::vector<int> tri;
+    int npoints() const { return static_cast<int>(xyz.size() / 3); }
+    int ntri() const { return static_cast<int>(tri.size() / 3); }
+};
+
+// Reads an STL file (text or binary) and checks that it is closed: every edge is shared by an even number of
+// triangles. false with a message in err when it cannot be read, holds no triangle or is open.
+bool read_closed_surface(const std::string& path, Surface& s, std::string& err);
+// The number of edges used by an odd number of triangles (0 for a closed surface).
+int open_edges(const Surface& s);
+// The volume a closed surface encloses (positive whichever way its triangles turn).
+double enclosed_volume(const Surface& s);
+// Whether p lies inside the closed surface (its winding number, by solid angles, rounds to a non-zero value).
+bool inside(const Surface& s, const double* p);
+
+// A tetrahedral mesh: nodes, tetrahedra (four node numbers from 0, positive volume in the order
+// (b - a) x (c - a) . (d - a)), and a region number per tetrahedron.
+struct TetMesh {
+    std::vector<double> xyz;
+    std::vector<int> tet;
+    std::vector<int> region;
+    int nnodes() const { return static_cast<int>(xyz.size() / 3); }
+    int ntet() const { return static_cast<int>(tet.size() / 4); }
+};
+
+// Six times the signed volume of tetrahedron t.
+double tet_volume6(const TetMesh& m, int t);
+
+// MEDIT mesh: "Vertices" and "Tetrahedra" (the region as each tetrahedron's reference). Writing goes through a
+// temporary file. false with a message in err.
+bool write_medit(const std::string& path, const TetMesh& m, std::string& err);
+bool read_medit(const std::string& path, TetMesh& m, std::string& err);
+
+// FIDAP neutral file with one element group per zone (zone[t] from 0, nzone groups).
+bool write_fidap(const std::string& path, const TetMesh& m, const std::vector<int>& zone, int nzone,
+                 std::string& err);
+
+// The faces between tetrahedra of different regions and the faces on the mesh's outside, each turned so that it
+// faces away from its tetrahedron of the lower region number (the outside counting as -1): three node numbers per
+// face.
+std::vector<int> region_boundary(const TetMesh& m);
+
+}  // namespace kz::tools

@@ -1,0 +1,115 @@
+#include "tet_jobs.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <algorithm>
+#include <vector>
+
+#include "filter/KZfilter_ixforms.h"
+#include "tet_io.h"
+#include "tet_mesher.h"
+#include "tet_zones.h"
+
+namespace kz::tools {
+namespace {
+
+int failed(std::FILE* err, const char* program, const std::string& what) {
+    std::fprintf(err, "%s: %s\n", program, what.c_str());
+    return 1;
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t p = path.find_last_of("/\\");
+    return p == std::string::npos ? std::string() : path.substr(0, p + 1);
+}
+
+bool number(const char* s, double& v) {
+    const char* end = s + std::strlen(s);
+    const auto r = std::from_chars(s, end, v);
+    return r.ec == std::errc() && r.ptr == end && std::isfinite(v);
+}
+
+// The tracked surface: the region boundaries of the mesh as float triangles.
+bool write_tracked(const std::string& path, const TetMesh& m, std::string& err) {
+    const std::vector<int> faces = region_boundary(m);
+    std::vector<float> xyz(m.xyz.begin(), m.xyz.end());
+    if (faces.empty() ||
+        KZixforms_write_stl_binary(path.c_str(), static_cast<int>(faces.size() / 3), xyz.data(), faces.data()) != 1) {
+        err = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int ftet_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    const char* const me = "FloatTetwild_bin.exe";
+    std::string inputs, output;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (a == "--inputs" && has_value) {
+            inputs = argv[++i];
+        } else if (a == "-o" && has_value) {
+            output = argv[++i];
+        } else if ((a == "--epsa" || a == "--stop-energy" || a == "--max-its" || a == "--max-threads") && has_value) {
+            double v = 0;
+            if (!number(argv[++i], v)) return failed(err, me, a + " takes a number");
+            // the envelope, the optimisation's stop and its threads are TetGen's own matters
+        } else if (a == "--use-general-wn") {
+        } else {
+            return failed(err, me, "unknown argument " + a);
+        }
+    }
+    if (inputs.empty() || output.empty())
+        return failed(err, me, "usage: FloatTetwild_bin.exe --inputs <inputs.json> -o <mesh> [options]");
+
+    std::string why;
+    std::vector<PartEntry> list;
+    if (!read_part_list(inputs, list, why)) return failed(err, me, why);
+    std::vector<MeshPart> parts(list.size());
+    for (std::size_t p = 0; p < list.size(); ++p) {
+        const std::string path = list[p].name.front() == '/' ? list[p].name : folder_of(inputs) + list[p].name;
+        if (!read_closed_surface(path, parts[p].surface, why)) return failed(err, me, why);
+        parts[p].target_edge_length = list[p].target_edge_length;
+        std::fprintf(out, "part %s: %d points, %d triangles, edge length %g\n", list[p].name.c_str(),
+                     parts[p].surface.npoints(), parts[p].surface.ntri(), part_edge_length(parts[p]));
+    }
+    TetMesh mesh;
+    if (!mesh_parts(parts, MeshOptions(), mesh, why)) return failed(err, me, why);
+    if (!write_medit(output, mesh, why) || !write_tracked(output + "__tracked_surface.stl", mesh, why))
+        return failed(err, me, why);
+    int nregion = 0;
+    for (int r : mesh.region) nregion = std::max(nregion, r);
+    std::fprintf(out, "mesh %s: %d nodes, %d tetrahedra, %d regions\n", output.c_str(), mesh.nnodes(), mesh.ntet(),
+                 nregion);
+    return 0;
+}
+
+int zonecarve_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    const char* const me = "zonecarve.exe";
+    double tol = 0;
+    if (argc != 5 || !number(argv[4], tol) || tol < 0)
+        return failed(err, me, "usage: zonecarve.exe <mesh> <tracked surface STL> <FIDAP file> <tolerance>");
+    std::string why;
+    TetMesh mesh;
+    Surface surface;
+    if (!read_medit(argv[1], mesh, why) || !read_closed_surface(argv[2], surface, why)) return failed(err, me, why);
+    for (int t = 0; t < mesh.ntet(); ++t) {
+        const double v = tet_volume6(mesh, t);
+        if (!(v != 0)) return failed(err, me, "tetrahedron " + std::to_string(t + 1) + " is flat");
+        if (v < 0) std::swap(mesh.tet[4 * t + 2], mesh.tet[4 * t + 3]);  // the zones' file holds positive ones
+    }
+    std::vector<int> zone;
+    int nzone = 0;
+    if (!carve_zones(mesh, surface, tol, zone, nzone, why) || !write_fidap(argv[3], mesh, zone, nzone, why))
+        return failed(err, me, why);
+    std::fprintf(out, "%s: %d nodes, %d tetrahedra in %d zones\n", argv[3], mesh.nnodes(), mesh.ntet(), nzone);
+    return 0;
+}
+
+}  // namespace kz::tools

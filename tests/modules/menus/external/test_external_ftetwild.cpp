@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "fidap_fixture.h"
@@ -14,6 +17,7 @@
 #include "ixforms/KZixforms_mesher.h"
 #include "menus/external/KZexternal_ftetwild.h"
 #include "outside_fixture.h"
+#include "tools/tet_shapes.h"
 
 namespace fs = std::filesystem;
 using outside_test::exists;
@@ -305,6 +309,73 @@ TEST_F(FtetwildRun, StartsRefusedLeaveTheStatusAsItWas) {
     std::ofstream(w("go")) << "x";
     finish("done");
     expect_ended("Abnormally finished");
+}
+
+// The job as the system runs it with the TetGen adapter of tools/ (FloatTetwild_bin.exe and zonecarve.exe): a tube
+// like the sample's bone becomes a model of positive tetrahedra that fills the tube, its surface made of their faces.
+TEST_F(FtetwildRun, TubeMeshedByTheTetGenJobBecomesAModelThatFillsIt) {
+    constexpr int n = 16;
+    constexpr float ro = 4, ri = 2.5f, h = 6;
+    const tet_shapes::Shape tube = tet_shapes::tube(n, ro, ri, h);
+    ASSERT_TRUE(tube.write(w("vx_tmp00.stl")));
+    const int parts[14] = {}, simplify[14] = {};
+    const double sizes[14] = {}, tol[14] = {};
+    const int total_no[1] = {0};
+    ASSERT_EQ(KZixforms_write_ftetwild_input(KZ_TOOLS_DIR, work.c_str(), parts, 0.08, 0.001, simplify, sizes, tol,
+                                             10.0, 80, 2, 0, 1, total_no),
+              1);
+    start();
+    ASSERT_TRUE(running()) << messages();
+    for (int i = 0; i < 3000 && running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        advance(10000);
+    }
+    EXPECT_TRUE(reports().empty()) << messages();
+    expect_ended("Successfully finished");
+    EXPECT_EQ(magic(), "SYS130d");
+    const Geom g = read_geom(w("vx_tmp.geom"));
+    ASSERT_TRUE(g.whole);
+    const int nnodes = g.head[1], nsolid = g.head[2], nshell = g.head[3];
+    EXPECT_EQ(g.head[4], 1);  // one kind: the tube's wall
+    ASSERT_GT(nsolid, 500);
+
+    // the tetrahedra as the mesher turned them: the model keeps (a, b, c, d) as (d, c, a, b)
+    auto at = [&](int node, int c) { return static_cast<double>(g.coords[3 * node + c]); };
+    double volume = 0;
+    std::set<std::array<int, 3>> faces;
+    for (int t = 0; t < nsolid; ++t) {
+        const int* s = &g.solist[4 * t];
+        const int a = s[2], b = s[3], c = s[1], d = s[0];
+        double u[3], v[3], x[3];
+        for (int k = 0; k < 3; ++k) u[k] = at(b, k) - at(a, k), v[k] = at(c, k) - at(a, k), x[k] = at(d, k) - at(a, k);
+        const double vol = (u[0] * (v[1] * x[2] - v[2] * x[1]) - u[1] * (v[0] * x[2] - v[2] * x[0]) +
+                            u[2] * (v[0] * x[1] - v[1] * x[0])) / 6;
+        ASSERT_GT(vol, 0) << "tetrahedron " << t;
+        volume += vol;
+        for (int skip = 0; skip < 4; ++skip) {
+            std::array<int, 3> f;
+            for (int k = 0, j = 0; k < 4; ++k)
+                if (k != skip) f[j++] = s[k];
+            std::sort(f.begin(), f.end());
+            faces.insert(f);
+        }
+    }
+    EXPECT_NEAR(volume, tet_shapes::tube_volume(n, ro, ri, h), 0.01 * volume);
+    ASSERT_GT(nshell, 0);
+    double area = 0;
+    for (int i = 0; i < nshell; ++i) {
+        std::array<int, 3> f{g.shlist[3 * i], g.shlist[3 * i + 1], g.shlist[3 * i + 2]};
+        double e1[3], e2[3];
+        for (int k = 0; k < 3; ++k) e1[k] = at(f[1], k) - at(f[0], k), e2[k] = at(f[2], k) - at(f[0], k);
+        area += 0.5 * std::sqrt(std::pow(e1[1] * e2[2] - e1[2] * e2[1], 2) + std::pow(e1[2] * e2[0] - e1[0] * e2[2], 2) +
+                                std::pow(e1[0] * e2[1] - e1[1] * e2[0], 2));
+        std::sort(f.begin(), f.end());
+        EXPECT_TRUE(faces.count(f)) << "shell " << i << " is no face of a tetrahedron";
+    }
+    // the model's surface covers the tube's: walls, top and bottom
+    const double side = 2 * std::sin(M_PI / n);
+    EXPECT_NEAR(area, n * side * (ro + ri) * h + 2 * tet_shapes::tube_volume(n, ro, ri, 1), 1e-3 * area);
+    EXPECT_GE(nnodes, static_cast<int>(tube.xyz.size() / 3));
 }
 
 // The conversion on its own: the edition chooses the form of the block.

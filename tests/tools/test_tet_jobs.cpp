@@ -1,0 +1,183 @@
+// The tetrahedral mesher job's two programs (FloatTetwild_bin.exe over TetGen and zonecarve.exe), called
+// in-process on their command lines in a work folder: regions sized by the part that holds them, spaces inside no
+// part left empty, zones cut at the tracked surface, and every unreadable or open input refused with exit code 1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tet_io.h"
+#include "tet_jobs.h"
+#include "test_util.h"
+#include "tools/tet_shapes.h"
+
+namespace fs = std::filesystem;
+using kz::tools::TetMesh;
+
+namespace {
+
+class TetJob : public ::testing::Test {
+protected:
+    std::string w(const std::string& name) const { return dir.path() + "/" + name; }
+    // "inputs.json" as the mesher-input writer leaves it: name and relative edge length per part
+    void part_list(const std::vector<std::pair<std::string, double>>& parts) {
+        std::ofstream f(w("inputs.json"));
+        f << "{\n  \"files\" : [\n";
+        for (size_t i = 0; i < parts.size(); ++i)
+            f << (i ? ",\n" : "") << "    { \"name\": \"" << parts[i].first
+              << "\", \"target_edge_length\": " << parts[i].second << ", \"skip_simplify\": true , \"epsa\": 0.001 }";
+        f << "\n  ]\n}";
+    }
+    // Runs a program's main on the arguments; its exit code, what it wrote to its error stream in `err`.
+    int run(int (*main_of)(int, char**, std::FILE*, std::FILE*), std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        std::FILE* out = std::tmpfile();
+        std::FILE* e = std::tmpfile();
+        const int rc = main_of(static_cast<int>(argv.size()), argv.data(), out, e);
+        std::rewind(e);
+        err.clear();
+        for (int c; (c = std::fgetc(e)) != EOF;) err += static_cast<char>(c);
+        std::fclose(out);
+        std::fclose(e);
+        return rc;
+    }
+    int mesher() {
+        return run(kz::tools::ftet_main, {"FloatTetwild_bin.exe", "--inputs", w("inputs.json"), "--epsa", "0.001",
+                                          "-o", w("ftet.mesh"), "--stop-energy", "10", "--max-its", "80",
+                                          "--max-threads", "2"});
+    }
+    int carver(const std::string& surface = "ftet.mesh__tracked_surface.stl") {
+        return run(kz::tools::zonecarve_main,
+                   {"zonecarve.exe", w("ftet.mesh"), w(surface), w("vx_tmp.FDNEUT"), "1e-5"});
+    }
+    TetMesh mesh() {
+        TetMesh m;
+        std::string why;
+        EXPECT_TRUE(kz::tools::read_medit(w("ftet.mesh"), m, why)) << why;
+        return m;
+    }
+    kz_test::TempDir dir;
+    std::string err;
+};
+
+double regular_tet(double edge) { return edge * edge * edge / (6 * std::sqrt(2.0)); }
+
+TEST_F(TetJob, NestedPartsBecomeTwoZonesEachSizedByItsOwnPart) {
+    // a box of side 8 around a box of side 2: the outer part coarse, the inner one fine
+    ASSERT_TRUE(tet_shapes::box(0, 8).write(w("vx_tmp00.stl")));
+    ASSERT_TRUE(tet_shapes::box(3, 2).write(w("vx_tmp01.stl")));
+    part_list({{"vx_tmp00.stl", 0.2}, {"vx_tmp01.stl", 0.05}});
+    ASSERT_EQ(mesher(), 0) << err;
+    const TetMesh m = mesh();
+    std::map<int, double> volume, largest;
+    std::map<int, int> count;
+    for (int t = 0; t < m.ntet(); ++t) {
+        const double v = kz::tools::tet_volume6(m, t) / 6;
+        ASSERT_GT(v, 0) << t;
+        volume[m.region[t]] += v;
+        largest[m.region[t]] = std::max(largest[m.region[t]], v);
+        ++count[m.region[t]];
+    }
+    ASSERT_EQ(volume.size(), 2u);
+    // the inner region by its volume; each region's tetrahedra within its own part's size
+    const int inner = volume.begin()->second < 100 ? volume.begin()->first : volume.rbegin()->first;
+    const int outer = inner == volume.begin()->first ? volume.rbegin()->first : volume.begin()->first;
+    EXPECT_NEAR(volume[inner], 8, 1e-9);
+    EXPECT_NEAR(volume[outer], 512 - 8, 1e-9);
+    // (TetGen may leave a tetrahedron at a surface somewhat above the bound; on average each region keeps it)
+    const double inner_bound = regular_tet(0.05 * 2 * std::sqrt(3.0)), outer_bound = regular_tet(0.2 * 8 * std::sqrt(3.0));
+    EXPECT_LE(volume[inner] / count[inner], inner_bound);
+    EXPECT_LE(volume[outer] / count[outer], outer_bound);
+    EXPECT_LE(largest[inner], 2 * inner_bound);
+    EXPECT_LE(largest[outer], 2 * outer_bound);
+    EXPECT_GT(largest[outer], 20 * largest[inner]);
+
+    ASSERT_EQ(carver(), 0) << err;
+    int nnodes = 0, nsolid = 0, nzone = 0;
+    float* xyz = nullptr;
+    int *tets = nullptr, *zone = nullptr;
+    ASSERT_EQ(KZixforms_read_fidap_param(w("vx_tmp.FDNEUT").c_str(), &nnodes, &nsolid, &nzone, &xyz, &tets, &zone), 1);
+    EXPECT_EQ(nnodes, m.nnodes());
+    EXPECT_EQ(nsolid, m.ntet());
+    EXPECT_EQ(nzone, 2);
+    std::free(xyz);
+    std::free(tets);
+    std::free(zone);
+}
+
+TEST_F(TetJob, CavityInsideAPartStaysEmpty) {
+    tet_shapes::Shape s = tet_shapes::box(0, 4);
+    tet_shapes::add_box(s, 1, 2, true);
+    ASSERT_TRUE(s.write(w("vx_tmp00.stl")));
+    part_list({{"vx_tmp00.stl", 0.1}});
+    ASSERT_EQ(mesher(), 0) << err;
+    const TetMesh m = mesh();
+    double v = 0;
+    for (int t = 0; t < m.ntet(); ++t) v += kz::tools::tet_volume6(m, t) / 6;
+    EXPECT_NEAR(v, 64 - 8, 1e-9);
+}
+
+TEST_F(TetJob, UnreadableOrOpenInputsEndWithCodeOneAndAMessage) {
+    tet_shapes::Shape open = tet_shapes::box(0, 2);
+    open.tri.resize(open.tri.size() - 3);
+    ASSERT_TRUE(open.write(w("open.stl")));
+    ASSERT_TRUE(tet_shapes::box(0, 2).write(w("box.stl")));
+    std::ofstream(w("junk.stl")) << "not a surface";
+    struct Case {
+        const char* what;
+        std::string inputs;  // the part list's text
+        const char* message;
+    };
+    const Case cases[] = {
+        {"open surface", R"({"files": [{"name": "open.stl", "target_edge_length": 0.1}]})", "is open"},
+        {"missing surface", R"({"files": [{"name": "gone.stl", "target_edge_length": 0.1}]})", "cannot read the surface"},
+        {"no surface", R"({"files": [{"name": "junk.stl", "target_edge_length": 0.1}]})", "cannot read the surface"},
+        {"one good, one open", R"({"files": [{"name": "box.stl"}, {"name": "open.stl"}]})", "is open"},
+        {"no part", R"({"files": []})", "lists no part surface"},
+        {"not JSON", R"({"files": [{"name": "box.stl",]})", "is no JSON object"},
+        {"bad size", R"({"files": [{"name": "box.stl", "target_edge_length": -1}]})", "no positive number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(w("inputs.json"), std::ios::trunc) << c.inputs;
+        EXPECT_EQ(mesher(), 1);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(w("ftet.mesh")));
+        EXPECT_FALSE(fs::exists(w("ftet.mesh__tracked_surface.stl")));
+    }
+    fs::remove(w("inputs.json"));
+    EXPECT_EQ(mesher(), 1);
+    EXPECT_NE(err.find("cannot read the part list"), std::string::npos) << err;
+
+    // the splitter: the mesh of the good box, then surfaces and meshes it cannot use
+    part_list({{"box.stl", 0.2}});
+    ASSERT_EQ(mesher(), 0) << err;
+    ASSERT_TRUE(tet_shapes::box(1, 2).write(w("moved.stl")));
+    const struct {
+        const char* surface;
+        const char* message;
+    } splits[] = {{"open.stl", "is open"}, {"junk.stl", "cannot read the surface"},
+                  {"moved.stl", "no face of the mesh"}, {"gone.stl", "cannot read the surface"}};
+    for (const auto& s : splits) {
+        SCOPED_TRACE(s.surface);
+        EXPECT_EQ(carver(s.surface), 1);
+        EXPECT_NE(err.find(s.message), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(w("vx_tmp.FDNEUT")));
+    }
+    std::ofstream(w("ftet.mesh"), std::ios::trunc) << "MeshVersionFormatted 1\nDimension 3\nVertices\n99999999\n0 0 0 0\n";
+    EXPECT_EQ(carver(), 1);
+    EXPECT_NE(err.find("vertex count out of range"), std::string::npos) << err;
+    fs::remove(w("ftet.mesh"));
+    EXPECT_EQ(carver(), 1);
+    EXPECT_NE(err.find("cannot read the mesh"), std::string::npos) << err;
+}
+
+}  // namespace

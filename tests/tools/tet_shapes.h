@@ -1,0 +1,68 @@
+// Closed triangle surfaces for the tetrahedral mesher job's tests: a tube like the sample's bone and boxes, with
+// the volumes they enclose worked out by hand.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "filter/KZfilter_ixforms.h"
+
+namespace tet_shapes {
+
+struct Shape {
+    std::vector<float> xyz;
+    std::vector<int> tri;
+    int point(float x, float y, float z) {
+        xyz.insert(xyz.end(), {x, y, z});
+        return static_cast<int>(xyz.size() / 3 - 1);
+    }
+    void face(int a, int b, int c) { tri.insert(tri.end(), {a, b, c}); }
+    bool write(const std::string& path) const {
+        return KZixforms_write_stl_binary(path.c_str(), static_cast<int>(tri.size() / 3), xyz.data(), tri.data()) == 1;
+    }
+};
+
+// A tube along z: regular n-gons of radii ro and ri, height h, triangles facing out of the wall.
+inline Shape tube(int n, float ro, float ri, float h) {
+    Shape s;
+    std::vector<int> o0, o1, i0, i1;
+    for (int k = 0; k < n; ++k) {
+        const double a = 2 * M_PI * k / n;
+        const float c = static_cast<float>(std::cos(a)), d = static_cast<float>(std::sin(a));
+        o0.push_back(s.point(ro * c, ro * d, 0)), o1.push_back(s.point(ro * c, ro * d, h));
+        i0.push_back(s.point(ri * c, ri * d, 0)), i1.push_back(s.point(ri * c, ri * d, h));
+    }
+    for (int k = 0; k < n; ++k) {
+        const int m = (k + 1) % n;
+        s.face(o0[k], o0[m], o1[m]), s.face(o0[k], o1[m], o1[k]);  // outer wall
+        s.face(i0[k], i1[m], i0[m]), s.face(i0[k], i1[k], i1[m]);  // inner wall
+        s.face(o1[k], o1[m], i1[m]), s.face(o1[k], i1[m], i1[k]);  // top
+        s.face(o0[k], i0[m], o0[m]), s.face(o0[k], i0[k], i0[m]);  // bottom
+    }
+    return s;
+}
+inline double tube_volume(int n, double ro, double ri, double h) {
+    return h * n / 2.0 * std::sin(2 * M_PI / n) * (ro * ro - ri * ri);
+}
+
+// The box [lo, lo + size]^3 added to s, its triangles facing out (inward when `inward`).
+inline void add_box(Shape& s, float lo, float size, bool inward = false) {
+    int v[8];
+    for (int k = 0; k < 8; ++k) v[k] = s.point(lo + size * (k & 1), lo + size * (k >> 1 & 1), lo + size * (k >> 2 & 1));
+    static const int q[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : q) {
+        if (inward) {
+            s.face(v[f[0]], v[f[2]], v[f[1]]), s.face(v[f[0]], v[f[3]], v[f[2]]);
+        } else {
+            s.face(v[f[0]], v[f[1]], v[f[2]]), s.face(v[f[0]], v[f[2]], v[f[3]]);
+        }
+    }
+}
+inline Shape box(float lo, float size) {
+    Shape s;
+    add_box(s, lo, size);
+    return s;
+}
+
+}  // namespace tet_shapes

@@ -1,0 +1,140 @@
+// The tetrahedral mesher job's adapter (tools/: FloatTetwild_bin.exe over TetGen) on the sample ROI's surface,
+// the tube of bone that the main job's surf_mesh meshes at 0.5 mm (mesh_work/vx_tmp00.stl of the sample; the
+// benchmark makes the sample with sample_project of this build when it is not there), at the sample's size (an
+// edge of 0.05 of the surface's bounding-box diagonal): TetGen called in-process by the adapter, the adapter as a
+// program (reading the part list and surface, writing the MEDIT mesh and the tracked surface), and Debian's
+// `tetgen` program on the same surface with the same switches. Each reports tetrahedra per second.
+//
+//     build/release/bench/bench_tet_mesher [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tet_io.h"
+#include "tet_mesher.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kEdge = 0.05;  // the sample's relative edge length (its settings' ideal size)
+
+// Runs a program with its output dropped; its exit code, or -1.
+int run(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The sample's ROI surface, a copy of it beside its part list, and the same surface for `tetgen` (OFF).
+struct Sample {
+    std::string dir, error;
+    kz::tools::MeshPart part;
+    double maxvol = 0;
+    Sample() {
+        dir = (fs::temp_directory_path() / ("bench_tet_mesher." + std::to_string(getpid()))).string();
+        std::string stl = std::string(KZ_BINARY_DIR) + "/sample/mesh_work/vx_tmp00.stl";
+        if (!fs::exists(stl)) {
+            if (run({std::string(KZ_BINARY_DIR) + "/sample_project", dir + "/sample"}) != 0) {
+                error = "sample_project failed";
+                return;
+            }
+            stl = dir + "/sample/mesh_work/vx_tmp00.stl";
+        }
+        fs::create_directories(dir);
+        fs::copy_file(stl, dir + "/vx_tmp00.stl", fs::copy_options::overwrite_existing);
+        if (!kz::tools::read_closed_surface(dir + "/vx_tmp00.stl", part.surface, error)) return;
+        part.target_edge_length = kEdge;
+        const double edge = kz::tools::part_edge_length(part);
+        maxvol = edge * edge * edge / (6 * std::sqrt(2.0));
+        std::ofstream(dir + "/inputs.json") << "{ \"files\": [ { \"name\": \"vx_tmp00.stl\", \"target_edge_length\": "
+                                            << kEdge << " } ] }";
+        std::ofstream off(dir + "/roi.off");
+        off.precision(17);
+        off << "OFF\n" << part.surface.npoints() << " " << part.surface.ntri() << " 0\n";
+        for (int i = 0; i < part.surface.npoints(); ++i)
+            off << part.surface.xyz[3 * i] << " " << part.surface.xyz[3 * i + 1] << " " << part.surface.xyz[3 * i + 2] << "\n";
+        for (int t = 0; t < part.surface.ntri(); ++t)
+            off << "3 " << part.surface.tri[3 * t] << " " << part.surface.tri[3 * t + 1] << " " << part.surface.tri[3 * t + 2]
+                << "\n";
+    }
+    ~Sample() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+const Sample& sample() {
+    static const Sample s;
+    return s;
+}
+
+void rate(benchmark::State& state, long long tets) {
+    state.counters["tets"] = static_cast<double>(tets);
+    state.counters["tets/s"] = benchmark::Counter(static_cast<double>(tets) * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+
+void BM_AdapterInProcess(benchmark::State& state) {
+    const Sample& s = sample();
+    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    kz::tools::TetMesh mesh;
+    std::string err;
+    for (auto _ : state)
+        if (!kz::tools::mesh_parts({s.part}, kz::tools::MeshOptions(), mesh, err)) return state.SkipWithError(err.c_str());
+    rate(state, mesh.ntet());
+}
+BENCHMARK(BM_AdapterInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AdapterProgram(benchmark::State& state) {
+    const Sample& s = sample();
+    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    for (auto _ : state)
+        if (run({std::string(KZ_TOOLS_DIR) + "/FloatTetwild_bin.exe", "--inputs", s.dir + "/inputs.json", "-o",
+                 s.dir + "/ftet.mesh"}) != 0)
+            return state.SkipWithError("FloatTetwild_bin.exe failed");
+    kz::tools::TetMesh mesh;
+    std::string err;
+    if (!kz::tools::read_medit(s.dir + "/ftet.mesh", mesh, err)) return state.SkipWithError(err.c_str());
+    rate(state, mesh.ntet());
+}
+BENCHMARK(BM_AdapterProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Debian's program with the adapter's switches for one part: the quality bound and the part's size bound.
+void BM_TetgenProgram(benchmark::State& state) {
+    const Sample& s = sample();
+    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    char sw[64];
+    std::snprintf(sw, sizeof sw, "-pq%.3fa%.9gQ", kz::tools::MeshOptions().radius_edge, s.maxvol);
+    for (auto _ : state)
+        if (run({"tetgen", sw, s.dir + "/roi.off"}) != 0) return state.SkipWithError("tetgen failed (is it installed?)");
+    long long tets = 0;
+    std::ifstream(s.dir + "/roi.1.ele") >> tets;
+    rate(state, tets);
+}
+BENCHMARK(BM_TetgenProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

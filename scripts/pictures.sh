@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main road's pictures: the CT slice with the slice editor's ROI, the ROI iso-surface and the sample model
 # coloured by material group (studio -snapshot on examples/pictures.v with the sample project open), the stress
-# fringe of the loaded step (examples/pictures_fringe.v), and the phantom calibration graph (phantom_calibration).
+# fringe of the loaded step (examples/pictures_fringe.v), the phantom calibration graph (phantom_calibration) and,
+# when the tetrahedral mesher stage has run, the meshed bone by Young's modulus (examples/pictures_tet.v).
 # Headless: studio starts Xvfb itself when no display is there.
 #
 #   bash scripts/pictures.sh                  the sample made anew in build/pictures, the pictures into docs/
@@ -16,10 +17,12 @@ else
   JOBS=$(( $(nproc) < 4 ? $(nproc) : 4 ))
   [ -f build/release/build.ninja ] ||
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_BUILD_TESTS=OFF >/dev/null
-  cmake --build build/release -j "$JOBS" --target studio sample_project phantom_calibration
+  cmake --build build/release -j "$JOBS" --target studio sample_project phantom_calibration tet_model tool_ftetwild \
+    tool_zonecarve
   OUT=build/pictures
   DEST=docs
   ./build/release/sample_project "$OUT" >/dev/null
+  bash scripts/tet_mesh.sh "$OUT" >/dev/null
 fi
 case "$OUT" in /*) BASE="$OUT/femur_bar" ;; *) BASE="$PWD/$OUT/femur_bar" ;; esac
 mkdir -p "$DEST"
@@ -30,3 +33,9 @@ printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&
 ./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/stress_nodes.v \
   examples/pictures_fringe.v -snapshot=fringe_view:"$DEST/stress_fringe.png":640x480
 ./build/release/phantom_calibration "$OUT" "$DEST/phantom_graph.png" | tail -1
+# the sample's bone meshed into tetrahedra (scripts/tet_mesh.sh) with its Young's modulus from the CT volume
+if [ -f "$OUT/tet_work/vx_tmp.prop" ]; then
+  printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/femur_bar$/tet_work\/vx_tmp/; s/[\\"]/\\&/g')" \
+    > "$OUT/open_tet.v"
+  ./build/release/studio examples/pictures_tet.v "$OUT/open_tet.v" -snapshot=tet_view:"$DEST/tet_young.png":640x480
+fi

@@ -105,6 +105,9 @@ mkdir -p "$OUT/work"
 # a temporary installation folder); studio's phan_control locates and measures the rods in every slice entry,
 # fits and accepts the line density = a * CT + b, and the example prints a and b beside the values drawn.
 ./build/release/phantom_calibration "$OUT"
+# The tetrahedral mesher (TetGen behind the mesher job's command lines, tools/): studio's mesher run meshes the
+# sample's bone into the working project build/sample/tet_work; properties, analysis input and deck follow.
+bash scripts/tet_mesh.sh "$OUT"
 # The main road's pictures (studio -snapshot, headless): the CT slice with the slice editor's ROI, the ROI
 # iso-surface, the model by material group and the phantom calibration graph, into $OUT/pictures
 # (scripts/pictures.sh refreshes those of docs/ the same way).

@@ -3,7 +3,8 @@
 // benchmark makes the sample with sample_project of this build when it is not there), at the sample's size (an
 // edge of 0.05 of the surface's bounding-box diagonal): TetGen called in-process by the adapter, the adapter as a
 // program (reading the part list and surface, writing the MEDIT mesh and the tracked surface), and Debian's
-// `tetgen` program on the same surface with the same switches. Each reports tetrahedra per second.
+// `tetgen` program on the same surface with the same switches and size bound (its .node, .ele and .face files
+// written). Each reports tetrahedra per second.
 //
 //     build/release/bench/bench_tet_mesher [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -72,14 +73,24 @@ struct Sample {
         maxvol = edge * edge * edge / (6 * std::sqrt(2.0));
         std::ofstream(dir + "/inputs.json") << "{ \"files\": [ { \"name\": \"vx_tmp00.stl\", \"target_edge_length\": "
                                             << kEdge << " } ] }";
-        std::ofstream off(dir + "/roi.off");
-        off.precision(17);
-        off << "OFF\n" << part.surface.npoints() << " " << part.surface.ntri() << " 0\n";
+        // the same surface for tetgen: a piecewise linear complex whose one region (a point inside the wall, the
+        // centroid of a tetrahedron of the adapter's mesh) carries the part's size bound, as the adapter gives it
+        kz::tools::TetMesh mesh;
+        if (!kz::tools::mesh_parts({part}, kz::tools::MeshOptions(), mesh, error)) return;
+        double c[3] = {0, 0, 0};
+        for (int k = 0; k < 4; ++k)
+            for (int d = 0; d < 3; ++d) c[d] += mesh.xyz[3 * mesh.tet[k] + d] / 4;
+        std::ofstream poly(dir + "/roi.poly");
+        poly.precision(17);
+        poly << part.surface.npoints() << " 3 0 0\n";
         for (int i = 0; i < part.surface.npoints(); ++i)
-            off << part.surface.xyz[3 * i] << " " << part.surface.xyz[3 * i + 1] << " " << part.surface.xyz[3 * i + 2] << "\n";
+            poly << i << " " << part.surface.xyz[3 * i] << " " << part.surface.xyz[3 * i + 1] << " "
+                 << part.surface.xyz[3 * i + 2] << "\n";
+        poly << part.surface.ntri() << " 0\n";
         for (int t = 0; t < part.surface.ntri(); ++t)
-            off << "3 " << part.surface.tri[3 * t] << " " << part.surface.tri[3 * t + 1] << " " << part.surface.tri[3 * t + 2]
-                << "\n";
+            poly << "1\n3 " << part.surface.tri[3 * t] << " " << part.surface.tri[3 * t + 1] << " "
+                 << part.surface.tri[3 * t + 2] << "\n";
+        poly << "0\n1\n1 " << c[0] << " " << c[1] << " " << c[2] << " 1 " << maxvol << "\n";
     }
     ~Sample() {
         std::error_code ec;
@@ -123,14 +134,14 @@ void BM_AdapterProgram(benchmark::State& state) {
 }
 BENCHMARK(BM_AdapterProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Debian's program with the adapter's switches for one part: the quality bound and the part's size bound.
+// Debian's program with the adapter's switches on the same complex: the quality bound, the region's size bound.
 void BM_TetgenProgram(benchmark::State& state) {
     const Sample& s = sample();
     if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
     char sw[64];
-    std::snprintf(sw, sizeof sw, "-pq%.3fa%.9gQ", kz::tools::MeshOptions().radius_edge, s.maxvol);
+    std::snprintf(sw, sizeof sw, "-pq%.3fAaQ", kz::tools::MeshOptions().radius_edge);
     for (auto _ : state)
-        if (run({"tetgen", sw, s.dir + "/roi.off"}) != 0) return state.SkipWithError("tetgen failed (is it installed?)");
+        if (run({"tetgen", sw, s.dir + "/roi.poly"}) != 0) return state.SkipWithError("tetgen failed (is it installed?)");
     long long tets = 0;
     std::ifstream(s.dir + "/roi.1.ele") >> tets;
     rate(state, tets);

@@ -172,21 +172,11 @@ bool read_text(const std::string& path, std::string& text, std::size_t limit) {
     return !in.bad() && text.size() <= limit;
 }
 
-using Face = std::array<int, 3>;
-Face sorted_face(int a, int b, int c) {
-    Face f{a, b, c};
-    std::sort(f.begin(), f.end());
-    return f;
-}
-
 // Points within a millionth of the bounding box's diagonal of an earlier point become that point: the merged
 // points into xyz, the new number of each point returned.
 std::vector<int> weld(const float* pts, int m, std::vector<double>& xyz) {
-    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (int i = 0; i < m; ++i)
-        for (int k = 0; k < 3; ++k) lo[k] = std::min<double>(lo[k], pts[3 * i + k]), hi[k] = std::max<double>(hi[k], pts[3 * i + k]);
-    const double diag = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
-                                  (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    double lo[3], hi[3];
+    const double diag = bounding_box(pts, m, lo, hi);
     const double r = diag > 0 ? diag * 1e-6 : 1e-12;
     auto cell = [&](double v, int k) { return static_cast<long long>(std::floor((v - lo[k]) / (2 * r))); };
     auto pack = [](long long x, long long y, long long z) {

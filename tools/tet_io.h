@@ -2,6 +2,9 @@
 // tetrahedral mesh (MEDIT ".mesh") and the zoned mesh (FIDAP neutral file).
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,28 @@ struct TetMesh {
     int nnodes() const { return static_cast<int>(xyz.size() / 3); }
     int ntet() const { return static_cast<int>(tet.size() / 4); }
 };
+
+// The bounding box of n points (x, y, z each) of T: lo and hi, and its diagonal returned.
+template <class T>
+double bounding_box(const T* xyz, long long n, double* lo, double* hi) {
+    for (int k = 0; k < 3; ++k) lo[k] = HUGE_VAL, hi[k] = -HUGE_VAL;
+    for (long long i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min<double>(lo[k], xyz[3 * i + k]);
+            hi[k] = std::max<double>(hi[k], xyz[3 * i + k]);
+        }
+    if (n < 1) return 0;
+    return std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                     (hi[2] - lo[2]) * (hi[2] - lo[2]));
+}
+
+// A triangle's three node numbers in ascending order: the key of a face whichever way it turns.
+using Face = std::array<int, 3>;
+inline Face sorted_face(int a, int b, int c) {
+    Face f{a, b, c};
+    std::sort(f.begin(), f.end());
+    return f;
+}
 
 // Six times the signed volume of tetrahedron t.
 double tet_volume6(const TetMesh& m, int t);

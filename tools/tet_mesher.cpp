@@ -98,15 +98,8 @@ double regular_tet_volume(double edge) { return edge * edge * edge / (6.0 * std:
 }  // namespace
 
 double part_edge_length(const MeshPart& p) {
-    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (int i = 0; i < p.surface.npoints(); ++i)
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], p.surface.xyz[3 * i + k]);
-            hi[k] = std::max(hi[k], p.surface.xyz[3 * i + k]);
-        }
-    const double d = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
-                               (hi[2] - lo[2]) * (hi[2] - lo[2]));
-    return p.target_edge_length * d;
+    double lo[3], hi[3];
+    return p.target_edge_length * bounding_box(p.surface.xyz.data(), p.surface.npoints(), lo, hi);
 }
 
 bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetMesh& out, std::string& err) {

@@ -10,13 +10,6 @@
 namespace kz::tools {
 namespace {
 
-using Face = std::array<int, 3>;
-Face sorted(int a, int b, int c) {
-    Face f{a, b, c};
-    std::sort(f.begin(), f.end());
-    return f;
-}
-
 // Mesh nodes by grid cell, for the node nearest to a surface point.
 class NodeGrid {
 public:
@@ -72,11 +65,8 @@ bool carve_zones(const TetMesh& m, const Surface& surface, double tol, std::vect
                  std::string& err) {
     zone.assign(static_cast<std::size_t>(m.ntet()), -1);
     nzone = 0;
-    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (int i = 0; i < m.nnodes(); ++i)
-        for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], m.xyz[3 * i + k]), hi[k] = std::max(hi[k], m.xyz[3 * i + k]);
-    const double diag = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
-                                  (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    double lo[3], hi[3];
+    const double diag = bounding_box(m.xyz.data(), m.nnodes(), lo, hi);
     const double r = std::max(tol, 0.0) * diag;
     const NodeGrid grid(m, std::max(r, diag * 1e-3));
 
@@ -89,7 +79,7 @@ bool carve_zones(const TetMesh& m, const Surface& surface, double tol, std::vect
             err = "surface triangle " + std::to_string(t + 1) + " lies on no face of the mesh";
             return false;
         }
-        cut.insert(sorted(a, b, c));
+        cut.insert(sorted_face(a, b, c));
     }
 
     // tetrahedra joined across every face that is not on the surface
@@ -102,7 +92,7 @@ bool carve_zones(const TetMesh& m, const Surface& surface, double tol, std::vect
     for (int t = 0; t < m.ntet(); ++t)
         for (const auto& f : kFace) {
             const int* v = &m.tet[4 * t];
-            const Face key = sorted(v[f[0]], v[f[1]], v[f[2]]);
+            const Face key = sorted_face(v[f[0]], v[f[1]], v[f[2]]);
             auto [it, fresh] = first.emplace(key, t);
             const bool on_surface = cut.count(key) != 0;
             if (fresh) {

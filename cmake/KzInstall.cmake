@@ -9,7 +9,9 @@ target_link_libraries(make_install_files PRIVATE kzcommon)
 
 install(TARGETS studio jobrunner jobclient updater RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
 # the tetrahedral mesher job's programs (tools/), under the names its batch file calls
-install(TARGETS ${KZ_TOOL_TARGETS} RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
+if(KZ_TOOL_TARGETS)
+  install(TARGETS ${KZ_TOOL_TARGETS} RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/install/program_folder.README DESTINATION ${KZ_PROGRAM_DIR} RENAME README)
 install(FILES ${CMAKE_SOURCE_DIR}/install/phantom_templates.README DESTINATION icon/phn RENAME README)
 install(CODE "

@@ -314,6 +314,9 @@ TEST_F(FtetwildRun, StartsRefusedLeaveTheStatusAsItWas) {
 // The job as the system runs it with the TetGen adapter of tools/ (FloatTetwild_bin.exe and zonecarve.exe): a tube
 // like the sample's bone becomes a model of positive tetrahedra that fills the tube, its surface made of their faces.
 TEST_F(FtetwildRun, TubeMeshedByTheTetGenJobBecomesAModelThatFillsIt) {
+#ifndef KZ_TOOLS_DIR
+    GTEST_SKIP() << "built without TetGen: no mesher job programs";
+#else
     constexpr int n = 16;
     constexpr float ro = 4, ri = 2.5f, h = 6;
     const tet_shapes::Shape tube = tet_shapes::tube(n, ro, ri, h);
@@ -376,6 +379,7 @@ TEST_F(FtetwildRun, TubeMeshedByTheTetGenJobBecomesAModelThatFillsIt) {
     const double side = 2 * std::sin(M_PI / n);
     EXPECT_NEAR(area, n * side * (ro + ri) * h + 2 * tet_shapes::tube_volume(n, ro, ri, 1), 1e-3 * area);
     EXPECT_GE(nnodes, static_cast<int>(tube.xyz.size() / 3));
+#endif
 }
 
 // The conversion on its own: the edition chooses the form of the block.

@@ -19,8 +19,8 @@ struct MeshOptions {
     double radius_edge = 1.5;  // TetGen's quality bound: largest circumradius to shortest edge ratio
 };
 
-// Tetrahedralises the parts. Every region of the mesh is numbered from 1; its tetrahedra are no larger than a
-// regular tetrahedron of the edge length of the innermost part that holds it. false with a message in err when
+// Tetrahedralises the parts. Every region of the mesh is numbered from 1; TetGen's size bound in it is the volume of
+// a regular tetrahedron of the edge length of the innermost part that holds it. false with a message in err when
 // TetGen refuses the surfaces (crossing or touching triangles) or leaves no tetrahedron.
 bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetMesh& out, std::string& err);
 

@@ -47,6 +47,10 @@ inline bool write_loads(const std::string& forcpath, const std::string& condpath
         load.para_val[i] = 100.0 / load.nnodes;
         load.weight_val[i] = 1.0;
         load.nlists[i] = top[i];
+        // the case's totals are what its nodes give: load, area, weight
+        load.sums[0] += load.para_val[i];
+        load.sums[1] += load.area_val[i];
+        load.sums[2] += load.weight_val[i];
     }
     PRJform_limit& fix = f.limit[0];
     fix.nnodes = static_cast<int32_t>(bottom.size());

@@ -13,6 +13,7 @@
 
 #include "forms/KZforms.h"
 #include "forms/KZforms_exbin.h"
+#include "forms/KZforms_forc.h"
 #include "clock/clock.h"
 #include "process/process.h"
 #include "test_util.h"
@@ -64,6 +65,29 @@ TEST_F(SampleProject, FlagsMatchTheFilesAndTheAnalysisInputFollowsTheFinalFiles)
     EXPECT_FALSE(written.empty());
     EXPECT_TRUE(written == kz_test::read_text(again));
     EXPECT_TRUE(fs::exists(dir_->file("EXEC.INP")));
+}
+
+// A load case's totals (load, node area, weight) are what its nodes give: the load display shows them.
+TEST_F(SampleProject, LoadCasesCarryTheSumsOfTheirNodes) {
+    ASSERT_TRUE(ran_) << out_;
+    PRJform_forc f{};
+    ASSERT_EQ(KZforms_read_forc((base() + ".forc").c_str(), &f), 1);
+    int loaded = 0;
+    for (int c = 0; c < f.nforce; ++c) {
+        const PRJform_force& l = f.force[c];
+        if (l.nnodes <= 0) continue;
+        ++loaded;
+        double sums[3] = {0, 0, 0};
+        for (int i = 0; i < l.nnodes; ++i) {
+            sums[0] += l.para_val[i];
+            sums[1] += l.area_val[i];
+            sums[2] += l.weight_val[i];
+        }
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(l.sums[k], sums[k], 1e-9) << "case " << c << " sum " << k;
+        EXPECT_GT(l.sums[0], 0.0) << "case " << c;
+    }
+    EXPECT_GT(loaded, 0);
+    KZforms_free_forc(&f);
 }
 
 // Every edge of every STL part lies on exactly two of its triangles (vertices compared by their coordinates).

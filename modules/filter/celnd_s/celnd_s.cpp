@@ -108,13 +108,9 @@ int incell2cell(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, int c
     int ncells = 0;
     if (!ok(FLDget_cell_set(in, set, &ics))) return fail("FLDget_cell_set");
     if (!ok(FLDget_ncells(ics, &ncells))) return fail("FLDget_ncells");
-    if (!ok(FLDget_cell_set(out, 0, &ocs))) return fail("FLDget_cell_set");
-    if (!ok(FLDset_cell_data_ncomp(ocs, 1))) return fail("FLDset_cell_data_ncomp");
-    if (!ok(FLDset_cell_data_type(ocs, 0, DTYPE_FLOAT))) return fail("FLDset_cell_data_type");
-    KitArray<float> values;
     char label[kLabel] = {};
     float lo = 0, hi = 0;
-    // the output's array is filled in place once the label is known
+    // the values are read and checked before the output's component exists: a refused input leaves none behind
     std::vector<float> selected;
     try {
         selected.resize(static_cast<size_t>(nsel));
@@ -124,7 +120,11 @@ int incell2cell(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, int c
     if (KZfunc_cell2node_solv_incell_getdata(ics, ncells, comp, elem, cells.data(), select_mmx, selected.data(),
                                              label, &lo, &hi) != 1)
         return -1;
+    if (!ok(FLDget_cell_set(out, 0, &ocs))) return fail("FLDget_cell_set");
+    if (!ok(FLDset_cell_data_ncomp(ocs, 1))) return fail("FLDset_cell_data_ncomp");
+    if (!ok(FLDset_cell_data_type(ocs, 0, DTYPE_FLOAT))) return fail("FLDset_cell_data_type");
     if (!ok(FLDset_cell_data_comp(ocs, 0, 1, label, ""))) return fail("FLDset_cell_data_comp");
+    KitArray<float> values;
     int type = DTYPE_FLOAT;
     if (!ok(FLDget_cell_data_n(ocs, 0, &type, values.bytes(), &values.n, OM_GET_ARRAY_WR)) || !values.p ||
         values.n < nsel)

@@ -31,9 +31,7 @@ int KZfunc_copy_facecolors(OMobj_id in, int through, OMobj_id out) {
     if (FLDget_cell_set(in, 0, &src) != 1 || FLDget_cell_ndim(src, &ndim) != 1) return fail("FLDget_cell_set");
     // a surface of other cells than triangles cannot be copied as triangles
     if (ndim != 2 || FLDget_cell_set_nnodes(src, &per) != 1 || per != 3) return fail("data isnot TRI");
-    if (KZfields_copy_coords(in, out) != 1) return fail("KZfields_copy_coords");
-    if (FLDset_ncell_sets(out, 1) != 1 || FLDget_cell_set(out, 0, &dst) != 1) return fail("FLDset_ncell_sets");
-    if (KZfields_copy_shell(src, dst) != 1) return fail("KZfields_copy_shell");
+    // the bytes are checked before the surface is copied: a refused input leaves the output empty
     int ncomp = 0, type = 0, veclen = 1;
     if (FLDget_node_data_ncomp(in, &ncomp) != 1 || ncomp != 1) return fail("in_ncomp isnot 1.");
     if (FLDget_node_data_type(in, 0, &type) != 1 || type != DTYPE_BYTE) return fail("in_type is not BYTE");
@@ -44,6 +42,9 @@ int KZfunc_copy_facecolors(OMobj_id in, int through, OMobj_id out) {
         return fail("FLDget_node_data");
     std::unique_ptr<char, ArrFree> hold(bytes);
     if (size < static_cast<xp_long>(nn) * veclen) return fail("FLDget_node_data");
+    if (KZfields_copy_coords(in, out) != 1) return fail("KZfields_copy_coords");
+    if (FLDset_ncell_sets(out, 1) != 1 || FLDget_cell_set(out, 0, &dst) != 1) return fail("FLDset_ncell_sets");
+    if (KZfields_copy_shell(src, dst) != 1) return fail("KZfields_copy_shell");
     std::vector<float> rgb(3 * static_cast<size_t>(nn), 1.0f);
     for (int i = 0; i < nn; ++i)
         if (bytes[static_cast<size_t>(i) * veclen] != 0) rgb[3 * static_cast<size_t>(i)] = 0.0f;  // first byte

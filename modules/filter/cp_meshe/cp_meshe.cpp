@@ -32,13 +32,6 @@ int copy_whole(OMobj_id in, int set, bool solid, OMobj_id out) {
     return 1;
 }
 
-int copy_groups(OMobj_id in, OMobj_id geom, int mask, int set, bool solid, OMobj_id out) {
-    Counts counts;
-    const int h = head(kExtend, in, geom, set, out, false, false, true, counts);
-    if (h != 1) return h == 0 ? 1 : -1;
-    return merged_copy(kExtend, in, geom, mask, set, solid, out);
-}
-
 // The cell set "select_fact" chooses: 1 with its kind and index, 0 when there is none (output cleared).
 int chosen(const KZmodule_params& M, OMobj_id in, OMobj_id out, int& kind, int& set) {
     int select = 0;
@@ -53,11 +46,19 @@ int chosen(const KZmodule_params& M, OMobj_id in, OMobj_id out, int& kind, int& 
 
 int KZfunc_copy_mesh_solid(OMobj_id in, int set, OMobj_id out) { return copy_whole(in, set, true, out); }
 int KZfunc_copy_mesh_shell(OMobj_id in, int set, OMobj_id out) { return copy_whole(in, set, false, out); }
+// The step both kinds share: the common head of the group steps, then the cells of the groups the selection word
+// `fact` names, of the solid set (solid non-zero) or the shell set, merged into one cell set.
+int KZfunc_copy_meshextend(OMobj_id in, OMobj_id geom, int fact, int set, int solid, OMobj_id out) {
+    Counts counts;
+    const int h = head(kExtend, in, geom, set, out, false, false, true, counts);
+    if (h != 1) return h == 0 ? 1 : -1;
+    return merged_copy(kExtend, in, geom, fact, set, solid != 0, out);
+}
 int KZfunc_copy_meshextend_solid(OMobj_id in, OMobj_id geom, int solid_fact, int set, OMobj_id out) {
-    return copy_groups(in, geom, solid_fact, set, true, out);
+    return KZfunc_copy_meshextend(in, geom, solid_fact, set, 1, out);
 }
 int KZfunc_copy_meshextend_shell(OMobj_id in, OMobj_id geom, int shell_fact, int set, OMobj_id out) {
-    return copy_groups(in, geom, shell_fact, set, false, out);
+    return KZfunc_copy_meshextend(in, geom, shell_fact, set, 0, out);
 }
 
 int KZcopy_mesh_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq*/) {

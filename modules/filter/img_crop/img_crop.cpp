@@ -1,5 +1,6 @@
 // Module image_crop: columns x_min .. x_max and rows y_min .. y_max of a colour image (4 bytes per pixel), with
 // the corner points of the rectangle.
+#include <algorithm>
 #include <utility>
 
 #include "arr.h"
@@ -29,11 +30,12 @@ int put_corners(OMobj_id out, const float* c) {
     return 1;
 }
 
-// Clamps a pair of bounds to 0 .. n - 1, orders them and widens an empty pair to two entries.
+// Orders a pair of bounds, clamps both to 0 .. n - 1 and widens an empty pair to two entries. The order comes
+// first: a reversed pair such as 12 .. 3 of ten rows is rows 3 .. 9, never a range reaching past the image.
 void normalise(int n, int& lo, int& hi) {
-    if (lo < 0) lo = 0;
-    if (hi >= n) hi = n - 1;
     if (lo > hi) std::swap(lo, hi);
+    lo = std::clamp(lo, 0, n - 1);
+    hi = std::clamp(hi, 0, n - 1);
     if (lo == hi) {
         if (lo - 1 > 0)
             --lo;

@@ -194,13 +194,22 @@ int KZselect_load_group_add(OMobj_id mod, OMobj_id force, int ncase) {
     if (ncase == kPanelCases || accept != 0) {
         n = ncase + 1;
         if (KZvacs_set_force_ncase(force, n) != K_SUCCESS) return report("set parameter(ncase)");
-        // a count never names a case the group does not hold: without room the old count comes back
+        // a count never names a case the group does not hold: without room the old count comes back, and the
+        // first empty case of those it holds takes the new load (a project's group holds all 20 from the start)
         if (OMis_null_obj(kz::vacs::element(force, "case", ncase, true))) {
-            KZvacs_set_force_ncase(force, ncase);
-            return report("get parameter(case object)");
+            if (KZvacs_set_force_ncase(force, ncase) != K_SUCCESS) return report("set parameter(ncase)");
+            n = 0;
+            for (int j = 0; j < ncase && n == 0; ++j) {
+                if (!accepted(force, j, accept)) return report("KZvacs_get_force_inform");
+                if (accept == 0) n = j + 1;
+            }
+            if (n == 0)
+                return report(KZlang_text("All 20 load cases are in use: delete one to add another.",
+                                          "荷重ケースは20件すべて使用中です。追加するには1件削除してください。"));
+        } else {
+            if (!set_int(mod, "listNum", n)) return report("set parameter(listNum)");
+            if (!put_line(mod, ncase, KZmodule_format("[%d] -----", n))) return report("set parameter(extendList)");
         }
-        if (!set_int(mod, "listNum", n)) return report("set parameter(listNum)");
-        if (!put_line(mod, ncase, KZmodule_format("[%d] -----", n))) return report("set parameter(extendList)");
     }
     if (!set_int(mod, "selectNo", -1)) return report("set parameter(selectNo");
     if (!set_int(mod, "selectExtNo", n - 1)) return report("set parameter(selectExtNo");

@@ -368,12 +368,14 @@ int KZread_import_simple_update(OMobj_id obj, unsigned /*event_mask*/, int seq_n
     auto group = [&](const char* name) { return OMfind_subobj(obj, OMstr_to_name(name), OM_OBJ_RW); };
     const OMobj_id base = group("surf_out"), offset = group("soff_out"), xform = group("mat_out");
     const OMobj_id info = group("out_info"), mblock = group("multiBase");
-    auto changed = [&](const char* name) { return OMchanged(member(name), seq_num) != 0; };
+    // the mode and file name the mesh step hands back are no change of the user's at the next run
+    const int seq = KZmodule_own_writes::seen(obj, seq_num);
+    auto changed = [&](const char* name) { return OMchanged(member(name), seq) != 0; };
     const float fsize = static_cast<float>(size);
     const KZmodule_own_writes own(obj);
 
     // 2-4. the step
-    if (KZmodule_triggered(member("impmesh"), seq_num, impmesh)) {
+    if (KZmodule_triggered(member("impmesh"), seq, impmesh)) {
         std::string tmpname;
         char written[KZ_PATH_LEN];
         if (!get_str(obj, "tmpname", tmpname)) {
@@ -393,12 +395,12 @@ int KZread_import_simple_update(OMobj_id obj, unsigned /*event_mask*/, int seq_n
         return KZmodule_set_int(kName, obj, "clear_mesh", 1) ? 1 : 0;
     }
     if (mode == 0) {
-        if ((changed("stlname") && stlname.empty()) || KZmodule_triggered(member("clear"), seq_num, clear)) {
+        if ((changed("stlname") && stlname.empty()) || KZmodule_triggered(member("clear"), seq, clear)) {
             if (KZfunc_read_import_simple_clear(base, offset, xform, info) == 1) return 1;
             report("KZfunc_read_import_simple_clear");
             return 0;
         }
-        if ((changed("stlname") && !stlname.empty()) || KZmodule_triggered(member("reread"), seq_num, reread)) {
+        if ((changed("stlname") && !stlname.empty()) || KZmodule_triggered(member("reread"), seq, reread)) {
             if (KZfunc_read_import_simple_stl(stlname.c_str(), icentre, fsize, base, offset, xform, info) == 1) return 1;
             report("KZfunc_read_import_simple_stl");
             return 0;
@@ -411,12 +413,12 @@ int KZread_import_simple_update(OMobj_id obj, unsigned /*event_mask*/, int seq_n
         return 1;
     }
     if (mode == 1) {
-        if ((changed("impname") && impname.empty()) || KZmodule_triggered(member("clear"), seq_num, clear)) {
+        if ((changed("impname") && impname.empty()) || KZmodule_triggered(member("clear"), seq, clear)) {
             if (KZfunc_read_import_simple_clear(base, offset, xform, info) == 1) return 1;
             report("KZfunc_read_import_simple_clear");
             return 0;
         }
-        if ((changed("impname") && !impname.empty()) || KZmodule_triggered(member("reread"), seq_num, reread)) {
+        if ((changed("impname") && !impname.empty()) || KZmodule_triggered(member("reread"), seq, reread)) {
             if (KZfunc_read_import_simple_imp(impname.c_str(), fsize, base, offset, xform, info) == 1) return 1;
             report("KZfunc_read_import_simple_imp");
             return 0;

@@ -19,4 +19,5 @@ module read_import_simple<update=KZread_import_simple_update> {
   KmultiBase multiBase;
   int menu<output> = 0;
   int clear_mesh<output> = 0;
+  int own_seq = 0;
 };

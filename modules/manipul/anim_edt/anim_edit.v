@@ -19,4 +19,5 @@ module anim_edit<update=KZanim_edit_update> {
   int fram_up<notify> = 0;
   int fram_down<notify> = 0;
   int fram_sele<notify> = 0;
+  int own_seq = 0;
 };

@@ -411,7 +411,9 @@ int KZanim_edit_update(OMobj_id obj, unsigned event_mask, int seq_num) {
         !p.get("fram_up", up) || !p.get("fram_down", down) || !p.get("fram_sele", sele))
         return 0;
     OMobj_id view = p.sub("xform"), anim = p.sub("iout"), list = p.sub("edt_out");
-    auto changed = [&](const char* member) { return p.changed(member, seq_num); };
+    // the selection it hands back after an edit is no change of the user's at its next run
+    const int seq = KZmodule_own_writes::seen(obj, seq_num);
+    auto changed = [&](const char* member) { return p.changed(member, seq); };
     KZmodule_own_writes own(obj);
     auto step = [&](int rc, const char* step_name) {
         if (rc == 1) return true;

@@ -332,6 +332,16 @@ int changed(const Inputs& in) {
     return 1;
 }
 
+int step(const Inputs& in, Step which) {
+    if (which == Step::Cp1) return cp1(in);
+    View v;
+    if (read_view(in, v) != 1) return -1;
+    if (which == Step::Chg1) return chg1(in, v);
+    if (which == Step::Cp2) return cp2(in, v);
+    picks(in, v);
+    return 1;
+}
+
 int stored_lines(const Inputs& in) {
     View v;
     KZcalc_mat_init(v.matrix);

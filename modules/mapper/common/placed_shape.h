@@ -27,6 +27,12 @@ int update(const Inputs& in, bool base_changed, bool view_changed);
 // The steps (1, or -1 after a report).
 int copy(const Inputs& in);
 int changed(const Inputs& in);
+// One step alone, with the pick-display and transform groups read first where it needs them: the shape copy
+// (out_geom), the shape placement (out_geom's "xform"), the lines (out_geom2) and the picks (out_geom3; a failure
+// to read the groups is reported, the step itself reports nothing). 1, or -1 after a report.
+enum class Step { Cp1, Chg1, Cp2, Picks };
+int step(const Inputs& in, Step which);
+
 // The surface offset's centre, offset and axis lines as they are stored (no placement, offsets of type 0) into
 // out2; nothing while the axis is off.
 int stored_lines(const Inputs& in);

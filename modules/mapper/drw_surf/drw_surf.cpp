@@ -1,6 +1,8 @@
 // Module draw_surf: the imported surface placed by its transform (the surface copied only when it or its offset
 // group changes; a new placement rewrites its "xform"), the offset group's markers and axis in placed
 // coordinates, and the picked points.
+#include "mapper/drw_surf/drw_surf.h"
+
 #include "mapper/common/placed_shape.h"
 #include "misc/KZmodule.h"
 
@@ -20,6 +22,27 @@ int KZfunc_draw_surf_copy(OMobj_id surf_in, OMobj_id soff_in, OMobj_id mat_in, O
 int KZfunc_draw_surf_changed(OMobj_id surf_in, OMobj_id soff_in, OMobj_id mat_in, OMobj_id sdraw_in,
                              OMobj_id out_geom, OMobj_id out_geom2, OMobj_id out_geom3) {
     return kz::placed::changed(inputs(surf_in, soff_in, mat_in, sdraw_in, out_geom, out_geom2, out_geom3));
+}
+
+int KZfunc_draw_surf_cp1(OMobj_id surf_in, OMobj_id soff_in, OMobj_id mat_in, OMobj_id sdraw_in, OMobj_id out_geom,
+                         OMobj_id out_geom2, OMobj_id out_geom3) {
+    return kz::placed::step(inputs(surf_in, soff_in, mat_in, sdraw_in, out_geom, out_geom2, out_geom3),
+                            kz::placed::Step::Cp1);
+}
+int KZfunc_draw_surf_chg1(OMobj_id surf_in, OMobj_id soff_in, OMobj_id mat_in, OMobj_id sdraw_in, OMobj_id out_geom,
+                          OMobj_id out_geom2, OMobj_id out_geom3) {
+    return kz::placed::step(inputs(surf_in, soff_in, mat_in, sdraw_in, out_geom, out_geom2, out_geom3),
+                            kz::placed::Step::Chg1);
+}
+int KZfunc_draw_surf_cp2(OMobj_id surf_in, OMobj_id soff_in, OMobj_id mat_in, OMobj_id sdraw_in, OMobj_id out_geom,
+                         OMobj_id out_geom2, OMobj_id out_geom3) {
+    return kz::placed::step(inputs(surf_in, soff_in, mat_in, sdraw_in, out_geom, out_geom2, out_geom3),
+                            kz::placed::Step::Cp2);
+}
+void KZfunc_draw_surf_picks(OMobj_id surf_in, OMobj_id soff_in, OMobj_id mat_in, OMobj_id sdraw_in, OMobj_id out_geom,
+                            OMobj_id out_geom2, OMobj_id out_geom3) {
+    kz::placed::step(inputs(surf_in, soff_in, mat_in, sdraw_in, out_geom, out_geom2, out_geom3),
+                     kz::placed::Step::Picks);
 }
 
 int KZdraw_surf_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {

@@ -247,6 +247,8 @@ int KZfunc_probe_prop_inf_file(const char* path, int* state, int* lines, int aft
 }
 
 int KZprobe_prop_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
+    // the aggregation type it hands back is no change of the user's at its next run
+    const int seq = KZmodule_own_writes::seen(obj, seq_num);
     const KZmodule_params p(obj, "probe_prop");
     OMobj_id in = p.sub("in"), model_in = p.sub("model_in"), out_info = p.sub("out_info"), out = p.sub("out");
     int divide = 0, unit_pres = 0, unit_dens = 0, coll_type = 0, filecheck = 0, overwrite = 0;
@@ -254,8 +256,8 @@ int KZprobe_prop_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
         !p.get("coll_type", coll_type) || !p.get("filecheck", filecheck) || !p.get("overwrite", overwrite))
         return 0;
     const std::string filename = kz::probe::read_filename(obj);
-    if (p.changed("in", seq_num)) return KZfunc_probe_prop_init(out_info, out) == 1 ? 1 : p.fail("KZfunc_probe_prop_init");
-    if (p.changed("model_in", seq_num) || p.changed("coll_type", seq_num)) {
+    if (p.changed("in", seq)) return KZfunc_probe_prop_init(out_info, out) == 1 ? 1 : p.fail("KZfunc_probe_prop_init");
+    if (p.changed("model_in", seq) || p.changed("coll_type", seq)) {
         const int before = coll_type;
         if (KZfunc_probe_prop_out_strings(in, model_in, &coll_type, unit_pres, unit_dens, out_info, out) != 1)
             return p.fail("KZfunc_probe_prop_out_strings");
@@ -267,7 +269,7 @@ int KZprobe_prop_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     }
     const kz::probe::FileSteps steps{"KZfunc_probe_prop_inf_file", "KZfunc_probe_prop_out_file",
                                      "KZfunc_probe_prop_out_file2"};
-    return kz::probe::file_events(p, seq_num, filecheck, overwrite, divide, filename, steps, [&](const char* path) {
+    return kz::probe::file_events(p, seq, filecheck, overwrite, divide, filename, steps, [&](const char* path) {
         return divide != 0 ? KZfunc_probe_prop_out_file2(in, model_in, unit_pres, unit_dens, path)
                            : KZfunc_probe_prop_out_file(in, model_in, coll_type, unit_pres, unit_dens, path);
     });

@@ -14,4 +14,5 @@ module probe_prop<update=KZprobe_prop_update> {
   string filename = "";
   int filecheck<notify> = 0;
   int overwrite<notify> = 0;
+  int own_seq = 0;
 };

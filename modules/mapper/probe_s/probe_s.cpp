@@ -275,6 +275,8 @@ int KZfunc_probe_solv_inf_file(const char* path, int* state, int* lines, int aft
 }
 
 int KZprobe_solv_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
+    // the aggregation type it hands back is no change of the user's at its next run
+    const int seq = KZmodule_own_writes::seen(obj, seq_num);
     const KZmodule_params p(obj, "probe_solv");
     OMobj_id in = p.sub("in"), model_in = p.sub("model_in"), out_info = p.sub("out_info"), out = p.sub("out");
     xp_long nnodes = 0;
@@ -285,12 +287,12 @@ int KZprobe_solv_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
         !p.get("overwrite", overwrite))
         return 0;
     const std::string filename = kz::probe::read_filename(obj);
-    const bool in_changed = p.changed("in", seq_num);
+    const bool in_changed = p.changed("in", seq);
     if (in_changed && result_change == 1) {
         if (KZfunc_probe_solv_init(out_info, out) != 1) return p.fail("KZfunc_probe_solv_init");
         return 1;
     }
-    if (in_changed || p.changed("model_in", seq_num) || p.changed("coll_type", seq_num)) {
+    if (in_changed || p.changed("model_in", seq) || p.changed("coll_type", seq)) {
         const int before = coll_type;
         if (KZfunc_probe_solv_out_strings(in, model_in, &coll_type, unit_pres, unit_load, out_info, out) != 1)
             return p.fail("KZfunc_probe_solv_out_strings");
@@ -302,7 +304,7 @@ int KZprobe_solv_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
     }
     const kz::probe::FileSteps steps{"KZfunc_probe_solv_inf_file", "KZfunc_probe_solv_out_file",
                                      "KZfunc_probe_solv_out_file2"};
-    return kz::probe::file_events(p, seq_num, filecheck, overwrite, divide, filename, steps, [&](const char* path) {
+    return kz::probe::file_events(p, seq, filecheck, overwrite, divide, filename, steps, [&](const char* path) {
         return divide != 0 ? KZfunc_probe_solv_out_file2(in, model_in, unit_pres, unit_load, path)
                            : KZfunc_probe_solv_out_file(in, model_in, coll_type, unit_pres, unit_load, path);
     });

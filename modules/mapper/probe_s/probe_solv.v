@@ -15,4 +15,5 @@ module probe_solv<update=KZprobe_solv_update> {
   string filename = "";
   int filecheck<notify> = 0;
   int overwrite<notify> = 0;
+  int own_seq = 0;
 };

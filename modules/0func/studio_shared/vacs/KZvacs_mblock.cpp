@@ -1,6 +1,7 @@
 // Mesh blocks of the model (seven ROI slots, seven import slots), their field slots and the field sets.
 #include <cstring>
 
+#include "fld.h"
 #include "misc/KZmisc.h"
 #include "KZvacs.h"
 #include "KZvacs_io.h"
@@ -201,6 +202,10 @@ int KZvacs_get_mblock_field_info(OMobj_id obj, int slot, int* nnodes, int* ncell
     if (flag == 0) return K_SUCCESS;
     OMobj_id field = OMnull_obj;
     KZ_TRY(KZvacs_get_mblock_field(obj, slot, &field));
+    // a used slot whose mesh came out empty (an ROI group with no voxel at the level) counts 0, as in the totals
+    xp_long empty = -1;
+    if (FLDget_nnodes_n(field, &empty) != OM_STAT_SUCCESS) return -1;
+    if (empty == 0) return K_SUCCESS;
     int64_t nn = 0, nc = 0;
     int ns = 0;
     KZ_TRY(kz::vacs::field_counts(field, &nn, &ns, &nc));

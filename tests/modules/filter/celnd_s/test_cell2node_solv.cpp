@@ -153,8 +153,23 @@ TEST_F(Cell2NodeSolv, ShellElementIndexAndSetChoice) {
 
     // the same index on a vector of 2 values per cell
     cell_data(1, {{"ouryoku", 2, {0, 1, 10, 11}}});
-    EXPECT_EQ(go(), 0);
-    EXPECT_EQ(reports(), errors("cell2node_solv", {"veclen is over.", "KZfunc_cell2node_solv_incell2cell_shell"}));
+    // a refused element or component leaves no half-made component in the output
+    const struct {
+        int comp;
+        const char* text;
+    } refused[] = {{0, "veclen is over."}, {1, "comp is over."}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.text);
+        clear_records();
+        set("c2n.shell_comp", r.comp);
+        EXPECT_EQ(go(), 0);
+        EXPECT_EQ(reports(), errors("cell2node_solv", {r.text, "KZfunc_cell2node_solv_incell2cell_shell"}));
+        OMobj_id cs = OMnull_obj;
+        int ncomp = -1;
+        ASSERT_EQ(FLDget_cell_set(obj("c2n.out"), 0, &cs), 1);
+        ASSERT_EQ(FLDget_cell_data_ncomp(cs, &ncomp), 1);
+        EXPECT_EQ(ncomp, 0);
+    }
 }
 
 TEST_F(Cell2NodeSolv, NodeDataAndNodeLists) {

@@ -31,11 +31,12 @@ TEST_F(CopyFaceColors, InputsThatAreNoByteTriangleSurface) {
     EXPECT_EQ(result_of("cc"), 0);
     EXPECT_EQ(reports(), (std::vector<std::string>{" copy_facecolors : Error!! in_type is not BYTE",
                                                    " copy_facecolors : Error!! KZfunc_copy_facecolors"}));
+    EXPECT_EQ(nodes("cc.out") + sets("cc.out"), 0);
     clear_records();
     ASSERT_EQ(FLDset_node_data_ncomp(obj("octa"), 2), 1);
     EXPECT_EQ(result_of("cc"), 0);
     EXPECT_EQ(reports()[0], " copy_facecolors : Error!! in_ncomp isnot 1.");
-    EXPECT_EQ(cells("cc.out", 0), 8);  // nodes and triangles, no colours
+    EXPECT_EQ(nodes("cc.out") + sets("cc.out"), 0);  // refused before anything is copied: no surface without colours
     clear_records();
     tet_mesh("tets");
     ASSERT_EQ(OMset_obj_ref(obj("cc.in"), obj("tets"), 0), 1);

@@ -1,6 +1,8 @@
 // copy_mesh and copy_meshextend: the solid or shell cell set of the model mesh, whole or by groups.
 #include "modules/filter/common/face_copy_fixture.h"
 
+int KZfunc_copy_meshextend(OMobj_id in, OMobj_id geom, int fact, int set, int solid, OMobj_id out);
+
 namespace {
 
 class CopyMesh : public FaceCopyTest {
@@ -39,6 +41,10 @@ TEST_F(CopyMesh, WholeSetsAndSelectedGroups) {
     set("ce.shell_fact", kBone1);
     ASSERT_EQ(result_of("ce"), 1);
     EXPECT_EQ(conn("ce.out", 0), (Longs{0, 3, 9}));
+    // the step both kinds share, called by itself: the solid set's cells of one group
+    load("Field direct;");
+    ASSERT_EQ(KZfunc_copy_meshextend(obj("mesh"), obj("geom"), kOther1, 0, 1, obj("direct")), 1);
+    EXPECT_EQ(conn("direct", 0), Longs(all.begin() + 24, all.end()));
     EXPECT_TRUE(reports().empty()) << messages();
 }
 

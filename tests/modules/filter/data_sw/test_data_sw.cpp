@@ -42,6 +42,15 @@ TEST_F(DataSw, TheChosenLinkRefersToInAndGetsTheEvent) {
     ASSERT_EQ(run_ds(), 1);
     EXPECT_TRUE(refers(2));
     EXPECT_GT(OMget_obj_seq(link(2), 3), seq);
+    // a module reading the chosen link is run with the switch's event 1024 in its mask
+    add("data_sw", "watch", "in => <-.ds.links[2];");
+    set("ds.index", 2);
+    unsigned mask = 0;
+    int watched = 0;
+    for (auto& x : run())
+        if (x.name == "watch") mask |= x.mask, ++watched;
+    EXPECT_EQ(watched, 1);
+    EXPECT_NE(mask & 1024u, 0u) << mask;
     // an index outside the links: every link cleared
     set("ds.index", 5);
     ASSERT_EQ(run_ds(), 1);

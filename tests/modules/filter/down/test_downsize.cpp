@@ -56,10 +56,27 @@ TEST_F(Downsize, FactorTable) {
         int factor;
         std::vector<int> dims;
     } cases[] = {{1, {5, 2, 2}}, {2, {4, 2, 2}}, {3, {5, 2, 3}}, {4, {4, 2, 3}}, {0, {10, 4, 3}}, {-1, {10, 4, 3}}};
+    const int in[3] = {10, 4, 3};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.factor);
         go(0, c.factor);
-        EXPECT_EQ(dims(), c.dims) << c.factor;
-        EXPECT_EQ(values().size(), static_cast<size_t>(c.dims[0] * c.dims[1] * c.dims[2])) << c.factor;
+        ASSERT_EQ(dims(), c.dims);
+        const std::vector<short> v = values();
+        ASSERT_EQ(v.size(), static_cast<size_t>(c.dims[0] * c.dims[1] * c.dims[2]));
+        // entry m of an axis samples the input at m (r - 1) / (o - 1): the value x + 10 y + 100 z there, to the unit
+        auto at = [&](int a, int m) {
+            return static_cast<double>(m) * (in[a] - 1) / (c.dims[static_cast<size_t>(a)] - 1);
+        };
+        size_t n = 0;
+        for (int k = 0; k < c.dims[2]; ++k)
+            for (int j = 0; j < c.dims[1]; ++j)
+                for (int i = 0; i < c.dims[0]; ++i, ++n)
+                    EXPECT_NEAR(v[n], at(0, i) + 10 * at(1, j) + 100 * at(2, k), 1.0) << i << ", " << j << ", " << k;
+        const std::vector<float> p = points();
+        ASSERT_EQ(p.size(), 3u * (c.dims[0] + c.dims[1] + c.dims[2]));
+        for (int i = 0; i < c.dims[0]; ++i) EXPECT_NEAR(p[3 * i], 2 * at(0, i), 1e-4) << "x " << i;
+        for (int k = 0; k < c.dims[2]; ++k)
+            EXPECT_NEAR(p[3 * (c.dims[0] + c.dims[1] + k) + 2], 50 + 5 * at(2, k), 1e-4) << "z " << k;
     }
     EXPECT_TRUE(reports().empty()) << messages();
 }

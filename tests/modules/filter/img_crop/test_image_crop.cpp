@@ -48,12 +48,13 @@ protected:
     }
 };
 
-// Bound normalisation: clamped, ordered, equal bounds widened to two columns.
+// Bound normalisation: ordered, clamped, equal bounds widened to two columns.
 TEST_F(ImageCrop, BoundsAreNormalised) {
     image(16, 8);
     struct Case {
         int x0, x1, first, last;
-    } cases[] = {{5, 5, 4, 5}, {1, 1, 1, 2}, {0, 0, 0, 1}, {12, 3, 3, 12}, {-4, 40, 0, 15}};
+    } cases[] = {{5, 5, 4, 5},  {1, 1, 1, 2},   {0, 0, 0, 1},    {12, 3, 3, 12},
+                 {-4, 40, 0, 15}, {20, 3, 3, 15}, {-2, -9, 0, 1}, {30, 18, 14, 15}};  // ordered, then clamped
     for (const Case& c : cases) {
         crop(c.x0, c.x1, 2, 4);
         const int w = c.last - c.first + 1;

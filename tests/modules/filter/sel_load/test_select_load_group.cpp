@@ -167,17 +167,41 @@ TEST_F(SelectLoadGroup, AppendsACaseOnlyWhenTheLastOneIsInUse) {
     EXPECT_TRUE(reports().empty()) << messages();
 }
 
-TEST_F(SelectLoadGroup, AnAppendWithoutRoomLeavesTheCountAsItWas) {
-    cases();
-    start(0);
-    rebuild();
-    EXPECT_EQ(rerun("addLoad", 1), 0);
-    EXPECT_EQ(geti("force.ncase"), 20);
-    EXPECT_EQ(geti("sl.listNum"), 20);
-    const std::string m = messages();
-    EXPECT_NE(m.find("select_load_group : Error!! get parameter(case object)"), std::string::npos) << m;
-    EXPECT_NE(m.find("select_load_group : Error!! KZselect_load_group_add"), std::string::npos) << m;
-    EXPECT_EQ(reports().size(), 2u) << m;
+// A project's group holds its 20 cases with the count 20, as the readers leave it: a new load takes the first
+// empty case, and only a group with every case in use refuses, saying so.
+TEST_F(SelectLoadGroup, AProjectsTwentyCasesTakeANewLoadInTheirFirstEmptyOne) {
+    struct Row {
+        std::vector<int> empty;
+        int taken;  // 0-based; -1: refused
+    };
+    const Row rows[] = {
+        {{4}, 4},
+        {{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, 5},
+        {{19}, 19},
+        {{}, -1},
+    };
+    int press = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.taken);
+        cases(r.empty);
+        if (OMis_null_obj(find("sl"))) start(0);
+        rebuild();
+        clear_records();
+        const int result = rerun("addLoad", ++press);
+        EXPECT_EQ(geti("force.ncase"), 20);
+        EXPECT_EQ(geti("sl.listNum"), 20);
+        if (r.taken >= 0) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(selection(), (std::vector<int>{-1, r.taken, r.taken}));
+            EXPECT_TRUE(reports().empty()) << messages();
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(reports(), (std::vector<std::string>{
+                                 " select_load_group : Error!! All 20 load cases are in use: delete one to add another.",
+                                 " select_load_group : Error!! KZselect_load_group_add"}))
+            << messages();
+    }
 }
 
 TEST_F(SelectLoadGroup, ACountBeyondTheCasesListsNothingAndFailsNothing) {

@@ -280,6 +280,13 @@ TEST_F(ReadImportSimple, MeshBlockConversionWritesAnImportFileThatRereadsAsTheSa
     EXPECT_EQ(v("ris.surf_out.tri_list"), std::vector<double>(cube.tris.begin(), cube.tris.end()));
     EXPECT_EQ(v("ris.soff_out.cent_base"), std::vector<double>({5, 10, 20}));
     EXPECT_EQ(getr("ris.soff_out.basesize"), 40.0);
+    // the mode and name the conversion hands back are its own writes: a new size rescales what is shown and
+    // reads no file (the file is away meanwhile)
+    std::filesystem::rename(written, written + ".away");
+    EXPECT_EQ(step("size", 2.0), 1);
+    EXPECT_EQ(step("size", 1.0), 1);
+    EXPECT_TRUE(reports().empty()) << messages();
+    std::filesystem::rename(written + ".away", written);
 
     // read again in STL mode: the same triangles over the same node positions
     auto corners = [&] {

@@ -68,6 +68,15 @@ protected:
         ASSERT_EQ(a.size(), b.size());
         for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], tol * (1 + std::fabs(b[i]))) << i;
     }
+    // The 4 x 4 product a b, both row-major.
+    static std::vector<float> times(const std::vector<float>& a, const float* b) {
+        std::vector<float> out(16, 0.0f);
+        if (a.size() != 16) return {};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                for (int k = 0; k < 4; ++k) out[4 * i + j] += a[4 * i + k] * b[4 * k + j];
+        return out;
+    }
     static constexpr float kRotZ[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
@@ -123,10 +132,13 @@ TEST_F(SolverMatrix, RotationAboutACentre) {
         if (geti("rs." + k + "nnodes") < 1) continue;
         near(floats("rm." + k + "units"), rotate(floats("rs." + k + "units"), false));
         near(floats("rm." + k + "subunit"), rotate(floats("rs." + k + "subunit"), false));
+        // the load frame turned with the model: its rows in the new frame, A R (the stored frames are no identities)
+        near(floats("rm." + k + "matrix"), times(floats("rs." + k + "matrix"), kRotZ));
     }
     // velocities of solid elements
     ASSERT_GT(geti("rs.out_c4.case[0].nsolid"), 0);
     near(floats("rm.out_c4.case[0].units"), rotate(floats("rs.out_c4.case[0].units"), false));
+    near(floats("rm.out_c4.case[0].matrix"), times(floats("rs.out_c4.case[0].matrix"), kRotZ));
     // bone axes: moved ends, unit directions from the moved ends
     const std::vector<int> calc = ints("rs.out_e2.axis_calc");
     for (int g = 0; g < 5; ++g) {

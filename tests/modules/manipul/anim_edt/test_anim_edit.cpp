@@ -81,6 +81,13 @@ TEST_F(AnimEdit, AddInsertSelectDeleteAndMoveKeepListAndGroupInStep) {
     EXPECT_EQ(nanim(), 1);
     EXPECT_EQ(total(), 1);
     EXPECT_EQ(selection(), 1);
+    // the selection the add hands back is the module's own: a later unrelated change puts no key frame back
+    put_view(5);
+    set("ed.edt_out.fram_rate", 4);
+    set("ed.visible", 1);
+    run();
+    EXPECT_FLOAT_EQ(view_x(), 5);
+    EXPECT_EQ(geti("ed.edt_out.fram_rate"), 4);
     add_view(2);
     add_view(3, 5);
     EXPECT_EQ(total(), 21);  // 10 + 10 + 1: the last key frame's own divide never counts

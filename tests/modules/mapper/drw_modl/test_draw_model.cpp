@@ -2,12 +2,14 @@
 // interfaces; shared faces per share flag, keys of no group, special elements, the stock's lists and STL surfaces.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "arr.h"
 #include "fld.h"
+#include "grid_mesh.h"
 #include "ixport/KZixport.h"
 #include "module_fixture.h"
 #include "test_util.h"
@@ -166,6 +168,38 @@ TEST_F(DrawModel, SpecialElementsAndTheirList) {
     set("geom.nprop", 2);
     ASSERT_EQ(go(), 1);
     EXPECT_EQ(texts("dm.stock.spec_strings")[0], "## 特殊材料 (2) ##");
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+// A contact surface is drawn "offsval" off the model along its normal, so that it shows over the faces it lies on.
+TEST_F(DrawModel, ContactSurfaceLiesOffsvalAlongItsNormal) {
+    // one master triangle on the face z = 0 (nodes 0, 1 and 4 of the 4 x 2 x 2 grid), no slave side
+    set_array("geom.ntouchs", OM_TYPE_INT, std::vector<int>{0, 1, 0});
+    set_array("geom.touchgrp[0].ntouch", OM_TYPE_INT, std::vector<int>{1, 0});
+    set_array("geom.touchgrp[0].touchmlist", OM_TYPE_INT, std::vector<int>{0, 1, 4});
+    set("dm.offsval", 0.5);
+    ASSERT_EQ(go(), 1) << messages();
+    ASSERT_EQ(geti("dm.stock.nspec"), 1);
+    set_array("dm.select2list.selectedItems", OM_TYPE_INT, std::vector<int>{1});
+    set("dm.mode", 1);
+    set("dm.select2list.numSelectedItems", 1);
+    ASSERT_EQ(go(), 1);
+    set("dm.spec_vis", 1);
+    set("dm.change2", 1);
+    ASSERT_EQ(go(), 1) << messages();
+    const std::vector<float> model = kz_test::grid_mesh(3, 1, 1, true).coord;
+    float* xyz = nullptr;
+    xp_long n = 0;
+    ASSERT_EQ(FLDget_coord_n(obj("dm.out3"), &xyz, &n, OM_GET_ARRAY_RD), 1);
+    ASSERT_EQ(n, 9);
+    const int corner[3] = {0, 1, 4};
+    for (int v = 0; v < 3; ++v) {
+        const float* o = &model[static_cast<size_t>(3 * corner[v])];
+        EXPECT_FLOAT_EQ(xyz[3 * v], o[0]) << "corner " << v;
+        EXPECT_FLOAT_EQ(xyz[3 * v + 1], o[1]) << "corner " << v;
+        EXPECT_FLOAT_EQ(std::fabs(xyz[3 * v + 2] - o[2]), 0.5f) << "corner " << v;
+    }
+    ARRfree(xyz);
     EXPECT_TRUE(reports().empty()) << messages();
 }
 

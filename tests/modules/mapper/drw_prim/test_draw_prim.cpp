@@ -7,6 +7,8 @@
 
 #include "arr.h"
 #include "fld.h"
+#include "mapper/drw_prim/drw_prim.h"
+#include "mapper/drw_surf/drw_surf.h"
 #include "module_fixture.h"
 
 namespace {
@@ -172,5 +174,39 @@ TEST_F(PlacedShape, SurfaceAxisLine) {
     ASSERT_EQ(lines.size(), 18u);
     EXPECT_EQ(std::vector<float>(lines.end() - 6, lines.end()), (std::vector<float>{0, 0, -5, 0, 0, 15}));
     EXPECT_EQ(std::vector<float>(lines.begin(), lines.begin() + 6), (std::vector<float>{5, 0, 0, 6, 0, 0}));
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+// Each step alone writes its own part: the shape, its "xform", the lines, the picks.
+TEST_F(PlacedShape, EachStepAloneWritesItsOwnPart) {
+    set_array("pick.visible", OM_TYPE_INT, std::vector<int>{0, 0, 0});
+    set_array("pick.picks", OM_TYPE_FLOAT, std::vector<float>{1, 2, 3, 4, 5, 6});
+    set("pick.npick", 2);
+    set("mat.scale", 2.0);
+    run();  // every output emptied
+    const OMobj_id prim = obj("prim"), mat = obj("mat"), pick = obj("pick");
+    const OMobj_id o1 = obj("dp.out_geom"), o2 = obj("dp.out_geom2"), o3 = obj("dp.out_geom3");
+    ASSERT_EQ(nnodes("dp.out_geom"), 0);
+    EXPECT_EQ(KZfunc_draw_prim_cp1(prim, mat, pick, o1, o2, o3), 1);
+    EXPECT_EQ(sets("dp.out_geom"), std::vector<std::string>{"Hex"});
+    EXPECT_EQ(floats("dp.out_geom.xform.mat")[0], 1.0f);
+    EXPECT_EQ(KZfunc_draw_prim_chg1(prim, mat, pick, o1, o2, o3), 1);
+    EXPECT_EQ(floats("dp.out_geom.xform.mat")[0], 2.0f);
+    EXPECT_EQ(nnodes("dp.out_geom2"), 0);
+    EXPECT_EQ(KZfunc_draw_prim_cp2(prim, mat, pick, o1, o2, o3), 1);
+    EXPECT_EQ(nnodes("dp.out_geom2"), 4);
+    EXPECT_EQ(nnodes("dp.out_geom3"), 0);
+    KZfunc_draw_prim_picks(prim, mat, pick, o1, o2, o3);
+    EXPECT_EQ(sets("dp.out_geom3"), std::vector<std::string>{"Line"});
+
+    const OMobj_id s1 = obj("ds.out_geom"), s2 = obj("ds.out_geom2"), s3 = obj("ds.out_geom3");
+    EXPECT_EQ(KZfunc_draw_surf_cp1(obj("surf"), obj("soff"), mat, pick, s1, s2, s3), 1);
+    EXPECT_EQ(sets("ds.out_geom"), std::vector<std::string>{"Tri"});
+    EXPECT_EQ(KZfunc_draw_surf_chg1(obj("surf"), obj("soff"), mat, pick, s1, s2, s3), 1);
+    EXPECT_EQ(floats("ds.out_geom.xform.mat")[5], 2.0f);
+    EXPECT_EQ(KZfunc_draw_surf_cp2(obj("surf"), obj("soff"), mat, pick, s1, s2, s3), 1);
+    EXPECT_EQ(nnodes("ds.out_geom2"), 0);  // the axis is off
+    KZfunc_draw_surf_picks(obj("surf"), obj("soff"), mat, pick, s1, s2, s3);
+    EXPECT_EQ(nnodes("ds.out_geom3"), 2);
     EXPECT_TRUE(reports().empty()) << messages();
 }

@@ -47,9 +47,27 @@ TEST_F(DownBrickTest, CropBoxFacesAtFactorOneHaveTheCountedNodesAndCells) {
 
 TEST_F(DownBrickTest, FacesTurnOutwardsAndNon16BitVolumesAreRefused) {
     using namespace slicer_test;
+    // the CT is bright on the last column of x alone: a node is bright exactly where it lies on that column
     std::vector<short> ct(static_cast<size_t>(kNx * kNy * kNz), 0);
+    for (int k = 0; k < kNz; ++k)
+        for (int j = 0; j < kNy; ++j) ct[at(kNx - 1, j, k)] = 1000;
     brick(kNx, kNy, kNz, ct, "iminmax = {0, 6}; jminmax = {0, 4}; kminmax = {0, 3};");
     ASSERT_EQ(update({{"factor", 0}, {"active", 1}}), 1) << messages();
+    {
+        const auto bytes = pixels<unsigned char>("s.out");
+        float* xyz = nullptr;
+        xp_long nc = 0;
+        ASSERT_EQ(FLDget_coord_n(obj("s.out"), &xyz, &nc, OM_GET_ARRAY_RD), 1);
+        ASSERT_EQ(static_cast<size_t>(nc), 3 * bytes.size());
+        int bright = 0;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const bool last_x = xyz[3 * i] == gx(kNx - 1);
+            bright += last_x;
+            EXPECT_EQ(bytes[i], last_x ? 255 : 0) << "node " << i << " at " << xyz[3 * i] << ", " << xyz[3 * i + 1];
+        }
+        ARRfree(xyz);
+        EXPECT_EQ(bright, kNy * kNz + 2 * (kNy + kNz));  // the x face and the edges of four faces
+    }
     // the first cell of face 1 (x = start, outer z, inner y) is a, a + 1, a + nv + 1, a + nv; of face 2 reversed
     OMobj_id cs;
     ASSERT_EQ(FLDget_cell_set(obj("s.out"), 0, &cs), 1);

@@ -8,9 +8,9 @@ class IsoRoiTest : public ModuleTest {
 protected:
     kz_test::TempDir dir;
     std::string base;
+    kz_fixture::Roi r;
     void SetUp() override {
         ModuleTest::SetUp();
-        kz_fixture::Roi r;
         r.dims[0] = 8, r.dims[1] = 7, r.dims[2] = 6;
         r.dij[0] = r.dij[1] = 1.0;
         for (int k = 0; k < 6; ++k) r.dk.push_back(k);
@@ -61,6 +61,24 @@ TEST_F(IsoRoiTest, GroupsOfTheFileBecomeSurfacesInTheirSlots) {
     ASSERT_EQ(trigger("go_clear"), 1) << messages();
     EXPECT_EQ(ints("mb.roigrp"), (std::vector<int>{1, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(ints("s.info.nnodes")[3], 0);
+}
+
+TEST_F(IsoRoiTest, AFlaggedGroupWithoutVoxelsGetsAnEmptySlotBesideTheOthers) {
+    r.grpflag[1] = 1;  // group 2 is in the file's header but holds no voxel
+    ASSERT_TRUE(kz_fixture::write_roi(base + ".roi", r));
+    set("s.filename", base);
+    run();
+    ASSERT_EQ(trigger("go_calc"), 1) << messages();
+    EXPECT_TRUE(reports().empty()) << messages();
+    EXPECT_EQ(geti("s.sync_out"), 1);
+    EXPECT_EQ(ints("mb.roigrp"), (std::vector<int>{1, 1, 1, 0, 0, 0, 0}));
+    const auto nnodes = ints("s.info.nnodes"), nshell = ints("s.info.nshell");
+    EXPECT_GT(nnodes[1], 0);
+    EXPECT_EQ(nnodes[2], 0);
+    EXPECT_EQ(nshell[2], 0);
+    EXPECT_GT(nnodes[3], 0);
+    EXPECT_EQ(nnodes[0], nnodes[1] + nnodes[3]);
+    EXPECT_EQ(geti("mb.total_grp"), 2);  // the empty slot is no mesh of the totals
 }
 
 TEST_F(IsoRoiTest, ModeOrGroupOutOfRangeIsRefusedAndChangesNothing) {

@@ -36,6 +36,12 @@ TEST_F(ProbeProp, NodeTexts) {
                                                 "Number of Nodes : 3", "Coordinate(Average) : (0.667 , 0.667 , 0.333)"}));
     EXPECT_EQ(geti("probe.coll_type"), 0);
     EXPECT_EQ(cell_counts("probe.out"), std::vector<int>{3});
+    // the type handed back is the module's own write: the next press acts on the file
+    set("probe.filename", file);
+    set("probe.overwrite", 1);
+    run();
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(gets("probe.out_info.fstat").rfind("Exist(", 0), 0u) << gets("probe.out_info.fstat");
     japanese();
     set("probe.coll_type", 1);
     run();

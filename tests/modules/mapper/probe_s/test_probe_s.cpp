@@ -110,6 +110,17 @@ TEST_F(ProbeSolv, NodeProbeHandsUnknownAndArithmeticRulesBackAsAverage) {
         EXPECT_EQ(info()[0], "## Node Information(Average) ##");
         EXPECT_EQ(geti("probe.coll_type"), 0);
     }
+    // the type handed back is the module's own write: the next press acts on the file
+    set("probe.filename", path("new.csv"));
+    set("probe.filecheck", 1);
+    EXPECT_EQ(last_result(run()), 1);
+    EXPECT_EQ(gets("probe.out_info.fstat"), "New File");
+    set("probe.coll_type", 3);
+    run();
+    set("probe.overwrite", 1);
+    EXPECT_EQ(last_result(run()), 1);
+    EXPECT_TRUE(std::filesystem::exists(path("new.csv")));
+    EXPECT_EQ(gets("probe.out_info.fstat").rfind("Exist(", 0), 0u) << gets("probe.out_info.fstat");
     EXPECT_TRUE(reports().empty()) << messages();
 }
 

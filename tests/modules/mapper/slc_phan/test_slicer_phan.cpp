@@ -1,5 +1,8 @@
 // slicer_phan on a CT file written at test time: the whole slice with its position and range, the rod outlines
 // of the listed slices in the rods' colours (a seventh rod takes the first colour again), and the quiet ends.
+#include <algorithm>
+#include <cmath>
+
 #include "modules/mapper/slicer_fixture.h"
 #include "project_fixture/project_fixture.h"
 #include "test_util.h"
@@ -49,6 +52,28 @@ TEST_F(SlicerPhanTest, SliceWithRodOutlinesInRodColours) {
     }
     EXPECT_EQ(red, 8);  // rods 1 and 7
     EXPECT_EQ(green, 4);
+    // each rod of radius 0 is the square around its pixel: half a pixel (0.5 x 0.75) on every side of its centre
+    const struct {
+        float cx, cy, rgb[3];
+    } boxes[] = {{1 * 0.5f, 1 * 0.75f, {1, 0, 0}}, {4 * 0.5f, 1 * 0.75f, {0, 1, 0}}, {4 * 0.5f, 3 * 0.75f, {1, 0, 0}}};
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(testing::Message() << "rod at " << b.cx << ", " << b.cy);
+        int n = 0;
+        float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+        for (auto& s : segs) {
+            const float mx = 0.5f * (s.p[0][0] + s.p[1][0]), my = 0.5f * (s.p[0][1] + s.p[1][1]);
+            if (std::fabs(mx - b.cx) > 0.3f || std::fabs(my - b.cy) > 0.4f) continue;
+            ++n;
+            EXPECT_EQ(std::vector<float>(s.rgb, s.rgb + 3), std::vector<float>(b.rgb, b.rgb + 3));
+            for (auto& q : s.p)
+                for (int a = 0; a < 2; ++a) lo[a] = std::min(lo[a], q[a]), hi[a] = std::max(hi[a], q[a]);
+        }
+        EXPECT_EQ(n, 4);
+        EXPECT_FLOAT_EQ(lo[0], b.cx - 0.25f);
+        EXPECT_FLOAT_EQ(hi[0], b.cx + 0.25f);
+        EXPECT_FLOAT_EQ(lo[1], b.cy - 0.375f);
+        EXPECT_FLOAT_EQ(hi[1], b.cy + 0.375f);
+    }
 
     // a slice no entry lists: the slice without outlines
     ASSERT_EQ(update({{"plane", 2}}), 1) << messages();

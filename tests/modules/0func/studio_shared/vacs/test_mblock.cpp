@@ -158,10 +158,11 @@ TEST_F(Mblock, FieldInfoAndRecountCountUsedSlotsWithMeshes) {
     mesh(0, 10, 4);
     mesh(1, 99, 99);  // not in use
     mesh(9, 20, 7);   // import slot 2
-    // slot 2 is in use but holds no nodes
+    // slot 2 is in use but holds no nodes: an empty mesh, counted 0 as the recount does
     int nn = -1, nc = -1;
-    EXPECT_EQ(KZvacs_get_mblock_field_info(mb, 2, &nn, &nc), -1);
-    EXPECT_EQ(nn + nc, 0);
+    EXPECT_EQ(KZvacs_get_mblock_field_info(mb, 2, &nn, &nc), 1);
+    EXPECT_EQ(nn, 0);
+    EXPECT_EQ(nc, 0);
     EXPECT_EQ(KZvacs_get_mblock_field_info(mb, 1, &nn, &nc), 1);
     EXPECT_EQ(nn + nc, 0);
     EXPECT_EQ(KZvacs_get_mblock_field_info(mb, 9, &nn, &nc), 1);

@@ -158,6 +158,9 @@ void paint_legends(QImage& img, const Scene& scene, const double bg[3]) {
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setFont(f);
     int x0 = w - legend_strip(scene, w, h);
+    p.fillRect(QRect(x0, 0, w - x0, h), QColor::fromRgbF(static_cast<float>(std::clamp(bg[0], 0.0, 1.0)),
+                                                          static_cast<float>(std::clamp(bg[1], 0.0, 1.0)),
+                                                          static_cast<float>(std::clamp(bg[2], 0.0, 1.0))));
     for (const Legend& l : scene.legends) {
         const LegendBox b = measure(l, w, h);
         const int bar = std::max(12, px * 3 / 2);
@@ -325,6 +328,7 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
     }
     for (double v : yt) {
         const int y = static_cast<int>(std::lround(Y(v)));
+        if (!yout && !xout && y > bottom - px) continue;  // inside both axes the corner holds the x axis' number
         p.drawLine(left - 1, y, yout ? left - 1 - tick : left - 1 + tick, y);
         const QString s = number(v);
         const int tw = text_width(f, s);

@@ -337,21 +337,39 @@ bool image_props(OMobj_id field, const Look& l, const Xform& x, int layer, Scene
         node_values(field, l.node_data < 0 ? 0 : l.node_data, scene.held, &id, &comp);
     if (!values || values->GetNumberOfTuples() != d[0] * d[1] * d[2]) return false;
     auto img = vtkSmartPointer<vtkImageData>::New();
-    img->SetDimensions(static_cast<int>(d[0]), static_cast<int>(d[1]), static_cast<int>(d[2]));
     double spacing[3];
     for (int i = 0; i < 3; ++i) spacing[i] = d[i] > 1 ? (hi[i] - lo[i]) / static_cast<double>(d[i] - 1) : 1.0;
     img->SetOrigin(lo);
     img->SetSpacing(spacing);
-    img->GetPointData()->SetScalars(values);
     auto mapper = vtkSmartPointer<vtkImageSliceMapper>::New();
-    mapper->SetInputData(img);
     if (ndim == 3) {
-        mapper->SetOrientation(l.axis);
-        const int n = static_cast<int>(d[static_cast<size_t>(l.axis)]);
-        mapper->SetSliceNumber(l.slice < 0 ? n / 2 : std::min(l.slice, n - 1));
+        // the plane shown, copied out of the volume: the image's extent (and so its bounds) is that plane's
+        const int a = l.axis;
+        const xp_long n = d[static_cast<size_t>(a)];
+        const xp_long k = l.slice < 0 ? n / 2 : std::min<xp_long>(l.slice, n - 1);
+        int ext[6] = {0, static_cast<int>(d[0]) - 1, 0, static_cast<int>(d[1]) - 1, 0, static_cast<int>(d[2]) - 1};
+        ext[2 * a] = ext[2 * a + 1] = static_cast<int>(k);
+        img->SetExtent(ext);
+        vtkSmartPointer<vtkDataArray> plane;
+        plane.TakeReference(values->NewInstance());
+        plane->SetNumberOfComponents(values->GetNumberOfComponents());
+        plane->SetNumberOfTuples((ext[1] - ext[0] + 1) * static_cast<xp_long>(ext[3] - ext[2] + 1) *
+                                 (ext[5] - ext[4] + 1));
+        vtkIdType at = 0;
+        for (xp_long z = ext[4]; z <= ext[5]; ++z)
+            for (xp_long y = ext[2]; y <= ext[3]; ++y)
+                for (xp_long x0 = ext[0]; x0 <= ext[1]; ++x0)
+                    plane->SetTuple(at++, (z * d[1] + y) * d[0] + x0, values);
+        plane->SetName("node");
+        img->GetPointData()->SetScalars(plane);
+        mapper->SetOrientation(a);
+        mapper->SetSliceNumber(static_cast<int>(k));
     } else {
+        img->SetDimensions(static_cast<int>(d[0]), static_cast<int>(d[1]), static_cast<int>(d[2]));
+        img->GetPointData()->SetScalars(values);
         mapper->SetOrientation(2);
     }
+    mapper->SetInputData(img);
     mapper->SliceAtFocalPointOff();
     mapper->SliceFacesCameraOff();
     auto slice = vtkSmartPointer<vtkImageSlice>::New();
@@ -414,6 +432,7 @@ void style(vtkActor* actor, const Look& l) {
     if (l.edges && l.mode == 0) {  // the element edges in a dark line over the faces
         p->EdgeVisibilityOn();
         p->SetEdgeColor(0.08, 0.08, 0.08);
+        p->SetLineWidth(static_cast<float>(std::max(l.line_width, 2.0)));  // a line of one pixel is drawn faint
     }
 }
 
@@ -459,6 +478,7 @@ void colour(vtkMapper* mapper, vtkDataArray* values, bool rgb, const Look& l, co
     mapper->SetLookupTable(lut);
     mapper->UseLookupTableScalarRangeOn();
     mapper->SetColorModeToMapScalars();
+    mapper->InterpolateScalarsBeforeMappingOn();  // between nodes the colours of the values, not a blend of colours
     if (l.legend && !legend_done) {
         add_legend(scene, lut, title);
         legend_done = true;

@@ -492,6 +492,10 @@ TEST_F(Legend, StandsBesideTheModelInInkThatShowsOnTheBackgroundAndGrowsWithTheP
     ASSERT_LT(strip, 640 / 3 + 1);
     const int small = ink(img, 640 - strip);
     EXPECT_GT(small, 150) << "labels in black on the white background";
+    // the square fitted into the part left of the strip: 432 pixels high, as wide, all of it shown
+    EXPECT_NEAR(area(img, {255, 255, 255}) - area(img.copy(640 - strip, 0, strip, 480), {255, 255, 255}), 432 * 432,
+                432 * 6);
+    EXPECT_FALSE(near(img, 15, 240, {255, 255, 255}, 30));
 
     // turned and enlarged until the model fills the window: the strip keeps only the legend
     ASSERT_EQ(kz::view::drag(obj("v"), kz::view::Drag::Rotate, 0, 0, 40, 30), 1);

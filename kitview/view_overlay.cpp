@@ -175,11 +175,11 @@ void paint_legends(QImage& img, const Scene& scene, const double bg[3]) {
         const int bottom = h - px - px / 2;
         const int bx = x0 + px;
         if (indexed(l.lut)) {
-            // one swatch per whole number, the smallest at the bottom
+            // one swatch per whole number under the title, the smallest first
             const int n = static_cast<int>(l.lut->GetNumberOfAnnotatedValues());
             const int step = std::max(1, std::min(px * 2, (bottom - top) / std::max(1, n)));
             for (int i = 0; i < n; ++i) {
-                const int y1 = bottom - i * step, y0 = y1 - step + std::max(2, step / 5);
+                const int y0 = top + i * step, y1 = y0 + step - std::max(2, step / 5);
                 const vtkVariant v = l.lut->GetAnnotatedValue(i);
                 p.fillRect(QRect(QPoint(bx, y0), QPoint(bx + bar - 1, y1 - 1)), lut_colour(l.lut, v.ToDouble()));
                 p.setPen(ink);
@@ -349,7 +349,7 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
             p.drawText(QPoint(-text_width(f, ylabel) / 2, 0), ylabel);
             p.restore();
         } else {
-            p.drawText(QPoint(left + tick + px / 3, top + px), ylabel);
+            p.drawText(QPoint(left + tick + px / 3 + ynum + px, top + px), ylabel);  // beside the top number
         }
     }
     if (!title.isEmpty()) p.drawText(QPoint((w - text_width(f, title)) / 2, std::max(px, top - px / 2 - px / 4)), title);

@@ -299,12 +299,14 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
     int ynum = 0;
     for (double v : yt) ynum = std::max(ynum, text_width(f, number(v)));
     // the margins that hold the numbers and labels outside the plot
+    const int last = text_width(f, number(xt.empty() ? 0 : xt.back()));
     const int want[4] = {px / 2 + ynum + px / 2 + (ylabel.isEmpty() ? 0 : px * 3 / 2) + px / 2,
-                         title.isEmpty() ? px : px * 2 + px / 2, px + text_width(f, number(xt.empty() ? 0 : xt.back())) / 2,
+                         title.isEmpty() ? px : px * 2 + px / 2, px + last / 2,
                          px / 2 + px + px / 2 + (xlabel.isEmpty() ? 0 : px * 3 / 2) + px / 2};
     const std::vector<double> frame = getv(g, "frame");
     int m[4];
-    for (int k = 0; k < 4; ++k) m[k] = k < static_cast<int>(frame.size()) && frame[k] >= 0 ? static_cast<int>(frame[k]) : want[k];
+    for (int k = 0; k < 4; ++k)
+        m[k] = k < static_cast<int>(frame.size()) && frame[k] >= 0 ? static_cast<int>(frame[k]) : want[k];
     const int left = m[0], top = m[1], right = w - m[2], bottom = h - m[3];
     if (right - left < 4 || bottom - top < 4) return;
     // numbers and labels outside the plot where the margin holds them, else just inside it
@@ -352,7 +354,8 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
             p.drawText(QPoint(left + tick + px / 3 + ynum + px, top + px), ylabel);  // beside the top number
         }
     }
-    if (!title.isEmpty()) p.drawText(QPoint((w - text_width(f, title)) / 2, std::max(px, top - px / 2 - px / 4)), title);
+    if (!title.isEmpty())
+        p.drawText(QPoint((w - text_width(f, title)) / 2, std::max(px, top - px / 2 - px / 4)), title);
 
     // the curves, each in its colour, with a key of their labels at the plot's upper right
     p.save();

@@ -46,8 +46,9 @@ struct Scene {
     bool empty() const { return props.empty(); }
 };
 
-// The view's visible View_Field members as props (each placed by its field's own transform, then the view
-// transform x: p' = ((p - center, 1) * mat) + center + xlate of the field's "xform"). Fields that cannot be shown (no nodes, unknown layout) are left out.
+// The view's visible View_Field members as props, each placed by its field's own "xform" (p' = ((p - center, 1)
+// * mat) + center + xlate), then by the view transform x. Fields that cannot be shown (no nodes, unknown
+// layout) are left out.
 void build_scene(OMobj_id view, const Xform& x, Scene& scene);
 
 // The box of the visible fields in world coordinates (their own transforms applied): false when there is none.

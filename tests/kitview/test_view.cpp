@@ -69,7 +69,6 @@ int area(const QImage& img, Rgb bg) {
 
 class View : public ModuleTest {
 protected:
-    int dumped_ = 0;
     // A field of one cell set from node coordinates (three per node) and connectivity.
     OMobj_id cells(const std::string& name, const std::vector<float>& xyz, const char* type,
                    const std::vector<xp_long>& conn, int per_cell) {
@@ -106,7 +105,6 @@ protected:
         std::string error;
         QImage img = kz::view::render(obj(view), &error);
         EXPECT_FALSE(img.isNull()) << error;
-        if (const char* d = std::getenv("KZ_VIEW_DUMP")) img.save(QString::fromStdString(std::string(d) + "/" + view + "_" + std::to_string(dumped_++) + ".png"));
         return img;
     }
 };
@@ -521,7 +519,10 @@ TEST_F(Legend, StandsBesideTheModelInInkThatShowsOnTheBackgroundAndGrowsWithTheP
     img = picture("v");
     int white = 0;
     for (int y = 0; y < 1200; ++y)
-        for (int x = 1600 - big_strip; x < 1600; ++x) white += at(img, x, y).r > 200 && at(img, x, y).b > 200 && at(img, x, y).g > 200;
+        for (int x = 1600 - big_strip; x < 1600; ++x) {
+            const Rgb p = at(img, x, y);
+            white += p.r > 200 && p.g > 200 && p.b > 200;
+        }
     EXPECT_GT(white, small * 4);
 }
 

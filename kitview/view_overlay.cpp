@@ -239,19 +239,28 @@ std::vector<Curve> curves_of(OMobj_id in) {
     return out;
 }
 
-// Ticks at 1, 2 or 5 times a power of ten, about five over [lo, hi].
-std::vector<double> ticks(double lo, double hi) {
+// Ticks at 1, 2 or 5 times a power of ten, about `count` over [lo, hi].
+std::vector<double> ticks(double lo, double hi, int count = 5) {
     std::vector<double> t;
     const double span = hi - lo;
-    if (!(span > 0) || !std::isfinite(span)) return t;
-    const double raw = span / 5, mag = std::pow(10.0, std::floor(std::log10(raw)));
+    if (!(span > 0) || !std::isfinite(span) || count < 1) return t;
+    const double raw = span / count, mag = std::pow(10.0, std::floor(std::log10(raw)));
     const double step = raw / mag < 1.5 ? mag : raw / mag < 3.5 ? 2 * mag : raw / mag < 7.5 ? 5 * mag : 10 * mag;
     for (double v = std::ceil(lo / step - 1e-9) * step; v <= hi + step * 1e-9; v += step)
         t.push_back(std::fabs(v) < step * 1e-9 ? 0.0 : v);
     return t;
 }
 
-// A range with distinct ends: the one given, else the curves', else 0 to 1.
+// A tick's number: plain with the decimals its spacing needs, in powers of ten when large or small.
+QString tick_number(double v, const std::vector<double>& all) {
+    const double step = all.size() > 1 ? all[1] - all[0] : 0;
+    const double big = std::max(std::fabs(all.front()), std::fabs(all.back()));
+    if (step <= 0 || big >= 1e6 || step < 1e-4) return number(v);
+    const int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+    return QString::number(v, 'f', decimals);
+}
+
+// A range with distinct ends: the one given, else the curves' (y from 0 when no value is below it), else 0 to 1.
 void range_of(std::vector<double> given, const std::vector<Curve>& curves, bool x, double r[2]) {
     if (given.size() >= 2 && given[1] != given[0] && std::isfinite(given[0]) && std::isfinite(given[1])) {
         r[0] = std::min(given[0], given[1]);
@@ -265,12 +274,15 @@ void range_of(std::vector<double> given, const std::vector<Curve>& curves, bool 
             r[0] = std::min(r[0], v);
             r[1] = std::max(r[1], v);
         }
+    if (!x && r[0] >= 0 && r[0] <= r[1]) r[0] = 0;
     if (r[0] > r[1]) {
         r[0] = 0;
         r[1] = 1;
     } else if (r[0] == r[1]) {
         r[0] -= 1;
         r[1] += 1;
+    } else if (!x) {
+        r[1] += 0.05 * (r[1] - r[0]);  // the highest point below the plot's top
     }
 }
 
@@ -291,15 +303,22 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
     double xr[2], yr[2];
     range_of(getv(g, "xrange"), curves, true, xr);
     range_of(getv(g, "yrange"), curves, false, yr);
-    const std::vector<double> xt = ticks(xr[0], xr[1]), yt = ticks(yr[0], yr[1]);
-
     const int px = std::clamp(static_cast<int>(std::lround(h / 30.0)), 10, 64);
     const QFont f = font_of(px);
     p.setFont(f);
+    const std::vector<double> yt = ticks(yr[0], yr[1]);
     int ynum = 0;
-    for (double v : yt) ynum = std::max(ynum, text_width(f, number(v)));
+    for (double v : yt) ynum = std::max(ynum, text_width(f, tick_number(v, yt)));
+    // as many x ticks as their numbers leave room for
+    std::vector<double> xt;
+    for (int count = 5; count >= 1; --count) {
+        xt = ticks(xr[0], xr[1], count);
+        int widest = 0;
+        for (double v : xt) widest = std::max(widest, text_width(f, tick_number(v, xt)));
+        if (static_cast<int>(xt.size()) * (widest + px) <= w * 3 / 4) break;
+    }
     // the margins that hold the numbers and labels outside the plot
-    const int last = text_width(f, number(xt.empty() ? 0 : xt.back()));
+    const int last = xt.empty() ? 0 : text_width(f, tick_number(xt.back(), xt));
     const int want[4] = {px / 2 + ynum + px / 2 + (ylabel.isEmpty() ? 0 : px * 3 / 2) + px / 2,
                          title.isEmpty() ? px : px * 2 + px / 2, px + last / 2,
                          px / 2 + px + px / 2 + (xlabel.isEmpty() ? 0 : px * 3 / 2) + px / 2};
@@ -323,7 +342,7 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
     for (double v : xt) {
         const int x = static_cast<int>(std::lround(X(v)));
         p.drawLine(x, bottom, x, xout ? bottom + tick : bottom - tick);
-        const QString s = number(v);
+        const QString s = tick_number(v, xt);
         const int tw = text_width(f, s);
         const int tx = std::clamp(x - tw / 2, 0, std::max(0, w - tw));
         p.drawText(QPoint(tx, xout ? bottom + tick + px : bottom - tick - px / 3), s);
@@ -332,7 +351,7 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
         const int y = static_cast<int>(std::lround(Y(v)));
         if (!yout && !xout && y > bottom - px) continue;  // inside both axes the corner holds the x axis' number
         p.drawLine(left - 1, y, yout ? left - 1 - tick : left - 1 + tick, y);
-        const QString s = number(v);
+        const QString s = tick_number(v, yt);
         const int tw = text_width(f, s);
         p.drawText(QPoint(yout ? left - 1 - tick - px / 3 - tw : left + tick + px / 3, y + px / 3), s);
     }
@@ -357,7 +376,7 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
     if (!title.isEmpty())
         p.drawText(QPoint((w - text_width(f, title)) / 2, std::max(px, top - px / 2 - px / 4)), title);
 
-    // the curves, each in its colour, with a key of their labels at the plot's upper right
+    // the curves, each in its colour
     p.save();
     p.setClipRect(QRect(left - 1, top - 1, right - left + 3, bottom - top + 3));
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -371,15 +390,16 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
         if (line.size() > 1) p.drawPolyline(line);
     }
     p.restore();
-    int ky = top + px;
+    // the key: the curves' labels in a row along the top margin, from the right
+    const int ky = std::max(px, top - px / 2 - px / 4);
+    int kx = right;
     for (size_t i = 0; i < curves.size(); ++i) {
         if (curves[i].label.isEmpty()) continue;
-        const int tw = text_width(f, curves[i].label);
-        const int kx = right - tw - px * 2;
-        p.fillRect(QRect(kx, ky - px / 2, px, std::max(2, px / 5)), kCurveColour[i % 6]);
+        kx -= text_width(f, curves[i].label) + px + px / 3;
+        p.fillRect(QRect(kx, ky - px / 2 + px / 8, px, std::max(2, px / 5)), kCurveColour[i % 6]);
         p.setPen(ink);
         p.drawText(QPoint(kx + px + px / 3, ky), curves[i].label);
-        ky += px + px / 3;
+        kx -= px;
     }
 }
 

@@ -106,7 +106,8 @@ mkdir -p "$OUT/work"
 # fits and accepts the line density = a * CT + b, and the example prints a and b beside the values drawn.
 ./build/release/phantom_calibration "$OUT"
 # The main road's pictures (studio -snapshot, headless): the CT slice with the slice editor's ROI, the ROI
-# iso-surface, the model by material group and the phantom calibration graph, into $OUT/pictures
+# iso-surface, the model by material group, the stress fringe, the group histogram and the phantom calibration
+# graph, into $OUT/pictures
 # (scripts/pictures.sh refreshes those of docs/ the same way).
 bash scripts/pictures.sh "$OUT" "$OUT/pictures"
 # The DICOM interface as studio runs it: the module external_if hands the list file to scanlink.exe of the program

@@ -598,9 +598,10 @@ TEST_F(View, AGraphDrawsItsAxesWithTicksNumbersLabelsAndCurves) {
     EXPECT_EQ(runs(img, 56, 25, 255, false), 6);
     // a tick at 4 stands where the curve's x of 4 lies: 60 + 0.4 * 320
     EXPECT_GT(at(img, 188, 252).r, 150);
-    // the curve through the middle of the plot, in the first curve colour
+    // the curve through the plot, in the first curve colour: (5, 50) at 250 - 50 / 105 * 220 (the y range from 0
+    // to the highest value and a twentieth more)
     Rgb mid{0, 0, 0};
-    for (int y = 138; y <= 142; ++y)
+    for (int y = 143; y <= 147; ++y)
         if (at(img, 220, y).r > mid.r) mid = at(img, 220, y);
     EXPECT_GT(mid.r, 200);
     EXPECT_LT(mid.g, 160);

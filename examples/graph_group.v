@@ -12,3 +12,13 @@ graph_matching groups {
   graph2_step => <-.step_loader.step;
   graph2_divide = 5;
 };
+// The graph display of the graph-data group: its curves on axes with ticks, numbers, the axis labels and the title
+// that graph_matching gives (studio -snapshot=graph_view:<file.png> writes it).
+View graph_view {
+  width = 640;
+  height = 480;
+  back_col = {0.1, 0.12, 0.16};
+  View_Graph graph {
+    in => <-.<-.groups.out;
+  };
+};

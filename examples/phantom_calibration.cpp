@@ -92,9 +92,16 @@ bool write_graph(const std::string& file) {
     char name[] = "phantom_calibration";
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
-    if (kz::kit::load_v_text("View graph { width = 480; height = 360; };\nView curve { width = 480; height = 360; };\n"
-                             "phan_hist hist { in => <-.ctl.phan_data; view_in1 => <-.graph; view_in2 => <-.curve; used_phan = 1; };",
-                             "phantom_calibration") != 1)
+    // the axes of both graphs over the ranges phan_hist plots on, in its plot areas 10 pixels in from the sides
+    if (kz::kit::load_v_text(
+            "View graph { width = 480; height = 360;\n"
+            "  View_Graph axes { xrange => <-.<-.ctl.phan_data.graph.xsize; yrange => <-.<-.ctl.phan_data.graph.ysize;\n"
+            "                    frame = {10, 10, 10, 10}; xlabel = \"X(CT value)\"; ylabel = \"Y(density) mg/cm3\"; }; };\n"
+            "View curve { width = 480; height = 360;\n"
+            "  View_Graph axes { xrange => <-.<-.hist.xsize; yrange => <-.<-.hist.ysize;\n"
+            "                    frame = {10, 10, 10, 10}; xlabel = \"X(CT value)\"; ylabel = \"Y(density) mg/cm3\"; }; };\n"
+            "phan_hist hist { in => <-.ctl.phan_data; view_in1 => <-.graph; view_in2 => <-.curve; used_phan = 1; };",
+            "phantom_calibration") != 1)
         return false;
     kz::kit::run_updates();
     std::string error;

@@ -2,7 +2,8 @@
 // (studio writes them with -snapshot=<view>:<file.png>; scripts/pictures.sh puts them into docs/):
 //   ct_view      the CT slice under the slice editor with the ROI it edits over it (group 1 in red)
 //   iso_view     the iso-surface of ROI group 1
-//   model_view   the analysis model's solids coloured by material group, with the colour legend
+//   model_view   the analysis model's solids coloured by material group with their element edges, and the colour
+//                legend
 // (both seen obliquely: their transform's turn is given, the renderer fits the scale and centre)
 // examples/pictures_go.v then asks for the iso-surface (once the project's file name has settled).
 roi_2d_control slice_editor {
@@ -61,5 +62,7 @@ View model_view {
     cell_set = 0;
     cell_values => <-.<-.model_reader.out2.soprop;
     legend = 1;
+    title = "Material group";
+    edges = 1;
   };
 };

@@ -239,6 +239,19 @@ group View_Field {
   float point_size = 4;
   float line_width = 1;
   float glyph_size = 0;
+  int edges = 0;
+  string title = "";
+  string units = "";
+};
+group View_Graph {
+  group &in;
+  int visible = 1;
+  string title = "";
+  string xlabel = "";
+  string ylabel = "";
+  double xrange[2] = {0, 0};
+  double yrange[2] = {0, 0};
+  int frame[4] = {-1, -1, -1, -1};
 };
 )V";
 }

@@ -107,7 +107,15 @@ void reset();
 //               "cell_data") of its cell sets ("cell_set": -1 every set, else that one) through "colormap" (0 blue to red, 1 grey, 2 ROI
 //               groups: bit i of a byte value in the colour of group i + 1, 0 clear) over the data's range or
 //               "min" ... "max" when "range_set" is 1, with a colour "legend" when 1; a 3-D uniform volume shows
-//               the plane "slice" (-1 the middle one) across "axis" (0 x, 1 y, 2 z).
+//               the plane "slice" (-1 the middle one) across "axis" (0 x, 1 y, 2 z). "edges" 1 draws the
+//               element edges over the faces (mode 0). The legend is titled "title" ("" the shown data
+//               component's label) with "units" ("" the component's units) in brackets after it.
+//               Each field is placed by its own "xform": p' = ((p - center, 1) * mat) + center + xlate.
+//   View_Graph  a graph drawn over the view: the curves of "in" (a graph-data group: "ndata", "title",
+//               "xlabel", "ylabel", "datalab" and per curve "data"[i] with "npnt", "xval", "yval"; unset: no
+//               curves) on axes with ticks, numbers and labels ("title", "xlabel", "ylabel": "" those of "in")
+//               over "xrange" and "yrange" (equal ends: the curves' range) in the plot area "frame" (left,
+//               top, right and bottom margins in pixels; -1: room for the numbers and labels).
 const char* view_types();
 
 }  // namespace kz::gfx

@@ -71,7 +71,7 @@ Offscreen& offscreen() {
     return o;
 }
 
-// The scene of the view set up in the offscreen renderer at w x h.
+// The scene of the view set up in the offscreen renderer at w x h, the 3-D layer left of the legends' strip.
 bool stage(OMobj_id view, const Scene& scene, int w, int h) {
     Offscreen& o = offscreen();
     o.renderer->RemoveAllViewProps();
@@ -79,8 +79,9 @@ bool stage(OMobj_id view, const Scene& scene, int w, int h) {
     background(view, bg);
     o.renderer->SetBackground(bg);
     for (auto& p : scene.props) o.renderer->AddViewProp(p);
-    for (auto& p : scene.overlay) o.renderer->AddViewProp(p);
     o.window->SetSize(w, h);
+    const int strip = legend_strip(scene, w, h);
+    o.renderer->SetViewport(0, 0, w > 0 ? static_cast<double>(w - strip) / w : 1.0, 1);
     vtkCamera* cam = o.renderer->GetActiveCamera();
     cam->ParallelProjectionOn();
     cam->SetParallelScale(1.0);
@@ -212,10 +213,28 @@ int fit(OMobj_id view) {
     if (!world_bounds(view, b)) return 0;
     // the turn the transform holds already (its rows made unit length) stays: the box is measured as it shows
     double r[3][3];
+    bool turned = false;
     for (int i = 0; i < 3; ++i) {
         const double len = std::sqrt(x.mat[i * 4] * x.mat[i * 4] + x.mat[i * 4 + 1] * x.mat[i * 4 + 1] +
                                      x.mat[i * 4 + 2] * x.mat[i * 4 + 2]);
-        for (int j = 0; j < 3; ++j) r[i][j] = len > 0 ? x.mat[i * 4 + j] / len : (i == j ? 1.0 : 0.0);
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = len > 0 ? x.mat[i * 4 + j] / len : (i == j ? 1.0 : 0.0);
+            turned = turned || std::fabs(r[i][j] - (i == j ? 1.0 : 0.0)) > 1e-6;
+        }
+    }
+    // no turn given and the scene is one plane across x or y: seen along the plane's normal (x: y to the right,
+    // z up; y: x to the right, z up), as a plane across z is
+    const double box[3] = {b[1] - b[0], b[3] - b[2], b[5] - b[4]};
+    const double most = std::max({box[0], box[1], box[2]});
+    if (!turned && most > 0) {
+        static const double kAlongX[3][3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+        static const double kAlongY[3][3] = {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}};
+        const double (*along)[3] = nullptr;
+        if (box[0] <= 1e-6 * most && box[2] > 1e-6 * most) along = kAlongX;
+        if (box[1] <= 1e-6 * most && box[2] > 1e-6 * most && box[0] > 1e-6 * most) along = kAlongY;
+        if (along)
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) r[i][j] = along[i][j];
     }
     double m[3], lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
     for (int k = 0; k < 3; ++k) m[k] = 0.5 * (b[2 * k] + b[2 * k + 1]);
@@ -286,6 +305,8 @@ QImage render(OMobj_id view, std::string* error) {
         }
         o.renderer->RemoveAllViewProps();
     }
+    paint_legends(img, scene, bg);
+    paint_graphs(img, view, bg);
     paint(img, view);
     return img;
 }

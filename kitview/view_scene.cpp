@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <vtkActor.h>
 #include <vtkCellArray.h>
@@ -28,8 +30,6 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
-#include <vtkScalarBarActor.h>
-#include <vtkTextProperty.h>
 #include <vtkType.h>
 #include <vtkUnstructuredGrid.h>
 #include <vtkVariant.h>
@@ -85,7 +85,18 @@ struct Look {
     double point_size = 4;
     double line_width = 1;
     double glyph_size = 0;
+    bool edges = false;
+    std::string title;
+    std::string units;
 };
+
+std::string gets(OMobj_id o, const char* name) {
+    char* text = nullptr;
+    if (OMget_name_str_val(o, OMstr_to_name(name), &text, 0) != 1 || !text) return {};
+    std::string out(text);
+    std::free(text);
+    return out;
+}
 
 Look look_of(OMobj_id vf) {
     Look l;
@@ -105,6 +116,9 @@ Look look_of(OMobj_id vf) {
     l.point_size = getr(vf, "point_size", 4);
     l.line_width = getr(vf, "line_width", 1);
     l.glyph_size = getr(vf, "glyph_size", 0);
+    l.edges = geti(vf, "edges", 0) == 1;
+    l.title = gets(vf, "title");
+    l.units = gets(vf, "units");
     return l;
 }
 
@@ -178,7 +192,7 @@ vtkSmartPointer<vtkDataArray> wrap(Held& held, void* data, int dtype, xp_long co
 
 // The node data component `comp` of the field (or null); -1 takes the field's node colours (id 667) when it has
 // them.
-vtkSmartPointer<vtkDataArray> node_values(OMobj_id field, int comp, Held& held, int* id) {
+vtkSmartPointer<vtkDataArray> node_values(OMobj_id field, int comp, Held& held, int* id, int* which = nullptr) {
     int ncomp = 0;
     if (FLDget_node_data_ncomp(field, &ncomp) != 1) return nullptr;
     for (int c = 0; comp < 0 && c < ncomp; ++c) {
@@ -193,31 +207,63 @@ vtkSmartPointer<vtkDataArray> node_values(OMobj_id field, int comp, Held& held, 
     xp_long size = 0;
     FLDget_node_data_veclen(field, comp, &veclen);
     if (id) FLDget_node_data_id(field, comp, id);
+    if (which) *which = comp;
     if (FLDget_node_data_n(field, comp, &type, &data, &size, OM_GET_ARRAY_RD) != 1) return nullptr;
     return wrap(held, data, type, size, veclen, "node");
 }
 
-vtkSmartPointer<vtkDataArray> cell_values(OMobj_id cs, int comp, Held& held) {
+// The cell data component `comp` of the cell set (or null); -1 takes the set's cell colours (id 667) when it has
+// them.
+vtkSmartPointer<vtkDataArray> cell_values(OMobj_id cs, int comp, Held& held, int* id, int* which) {
     int ncomp = 0;
-    if (comp < 0 || FLDget_cell_data_ncomp(cs, &ncomp) != 1 || comp >= ncomp) return nullptr;
+    if (FLDget_cell_data_ncomp(cs, &ncomp) != 1) return nullptr;
+    for (int c = 0; comp < 0 && c < ncomp; ++c) {
+        int cid = 0, veclen = 0;
+        if (FLDget_cell_data_id(cs, c, &cid) == 1 && cid == FLD_ID_RGB &&
+            FLDget_cell_data_veclen(cs, c, &veclen) == 1 && veclen == 3)
+            comp = c;
+    }
+    if (comp < 0 || comp >= ncomp) return nullptr;
     int veclen = 1, type = 0;
     char* data = nullptr;
     xp_long size = 0;
     FLDget_cell_data_veclen(cs, comp, &veclen);
+    if (id) FLDget_cell_data_id(cs, comp, id);
+    if (which) *which = comp;
     if (FLDget_cell_data_n(cs, comp, &type, &data, &size, OM_GET_ARRAY_RD) != 1) return nullptr;
     return wrap(held, data, type, size, veclen, "cell");
 }
 
-// The row-vector transform of a field followed by the view transform, as VTK's column-vector matrix.
+// The title of a data component's legend: "label (units)", or the label alone.
+std::string legend_title(const Look& l, const std::string& label, const std::string& units) {
+    const std::string t = l.title.empty() ? label : l.title;
+    const std::string u = l.units.empty() ? units : l.units;
+    if (u.empty()) return t;
+    return t.empty() ? "(" + u + ")" : t + " (" + u + ")";
+}
+
+std::string text_of(int (*get)(OMobj_id, int, char*, int), OMobj_id o, int comp) {
+    char buf[256] = {};
+    if (comp < 0 || get(o, comp, buf, sizeof buf) != 1) return {};
+    return buf;
+}
+
+// The row-vector transform of a field (its "xform": the matrix about its centre, then its translation) followed
+// by the view transform, as VTK's column-vector matrix.
 vtkSmartPointer<vtkMatrix4x4> placement(OMobj_id field, const Xform& x) {
     double q[16];
     float f[16];
-    if (FLDget_xform(field, f) > 0) {
-        for (int i = 0; i < 16; ++i) q[i] = f[i];
-    } else {
-        for (int i = 0; i < 16; ++i) q[i] = i % 5 == 0 ? 1 : 0;
+    if (FLDget_xform(field, f) < 0)
+        for (int i = 0; i < 16; ++i) f[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    double c[3] = {0, 0, 0}, t[3] = {0, 0, 0};
+    OMobj_id fx = sub(field, "xform");
+    if (!OMis_null_obj(fx)) {
+        getv(fx, "center", c, 3);
+        getv(fx, "xlate", t, 3);
     }
-    // q * T(-center) * mat * T(xlate + dcenter)
+    // T(-c) * mat * T(c + xlate)
+    for (int i = 0; i < 16; ++i) q[i] = i % 5 == 0 ? 1 : 0;
+    for (int k = 0; k < 3; ++k) q[12 + k] = -c[k];
     auto times = [&q](const double* b) {
         double r[16];
         for (int i = 0; i < 4; ++i)
@@ -228,6 +274,12 @@ vtkSmartPointer<vtkMatrix4x4> placement(OMobj_id field, const Xform& x) {
             }
         std::memcpy(q, r, sizeof r);
     };
+    double fm[16];
+    for (int i = 0; i < 16; ++i) fm[i] = f[i];
+    times(fm);
+    const double back[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, c[0] + t[0], c[1] + t[1], c[2] + t[2], 1};
+    times(back);
+    // then the view's: * T(-center) * mat * T(xlate + dcenter)
     const double tc[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -x.center[0], -x.center[1], -x.center[2], 1};
     double m[16];
     for (int i = 0; i < 16; ++i) m[i] = x.mat[i];
@@ -242,22 +294,8 @@ vtkSmartPointer<vtkMatrix4x4> placement(OMobj_id field, const Xform& x) {
     return out;
 }
 
-void add_legend(Scene& scene, vtkLookupTable* lut) {
-    auto bar = vtkSmartPointer<vtkScalarBarActor>::New();
-    bar->SetLookupTable(lut);
-    bar->SetNumberOfLabels(5);
-    bar->GetAnnotationTextProperty()->SetColor(1, 1, 1);
-    bar->GetAnnotationTextProperty()->SetFontSize(14);
-    bar->GetAnnotationTextProperty()->ItalicOff();
-    bar->GetAnnotationTextProperty()->ShadowOff();
-    bar->SetPosition(0.86, 0.1);
-    bar->SetWidth(0.12);
-    bar->SetHeight(0.8);
-    bar->GetLabelTextProperty()->SetColor(1, 1, 1);
-    bar->GetLabelTextProperty()->SetFontSize(12);
-    bar->GetLabelTextProperty()->ShadowOff();
-    bar->GetLabelTextProperty()->ItalicOff();
-    scene.overlay.push_back(bar);
+void add_legend(Scene& scene, vtkLookupTable* lut, std::string title) {
+    scene.legends.push_back(Legend{lut, std::move(title)});
 }
 
 // A uniform or rectilinear grid with node data: the image (2-D) or one plane of the volume (3-D).
@@ -294,25 +332,44 @@ bool image_props(OMobj_id field, const Look& l, const Xform& x, int layer, Scene
         }
     }
     ARRfree(pts);
-    int id = 0;
-    vtkSmartPointer<vtkDataArray> values = node_values(field, l.node_data < 0 ? 0 : l.node_data, scene.held, &id);
+    int id = 0, comp = -1;
+    vtkSmartPointer<vtkDataArray> values =
+        node_values(field, l.node_data < 0 ? 0 : l.node_data, scene.held, &id, &comp);
     if (!values || values->GetNumberOfTuples() != d[0] * d[1] * d[2]) return false;
     auto img = vtkSmartPointer<vtkImageData>::New();
-    img->SetDimensions(static_cast<int>(d[0]), static_cast<int>(d[1]), static_cast<int>(d[2]));
     double spacing[3];
     for (int i = 0; i < 3; ++i) spacing[i] = d[i] > 1 ? (hi[i] - lo[i]) / static_cast<double>(d[i] - 1) : 1.0;
     img->SetOrigin(lo);
     img->SetSpacing(spacing);
-    img->GetPointData()->SetScalars(values);
     auto mapper = vtkSmartPointer<vtkImageSliceMapper>::New();
-    mapper->SetInputData(img);
     if (ndim == 3) {
-        mapper->SetOrientation(l.axis);
-        const int n = static_cast<int>(d[static_cast<size_t>(l.axis)]);
-        mapper->SetSliceNumber(l.slice < 0 ? n / 2 : std::min(l.slice, n - 1));
+        // the plane shown, copied out of the volume: the image's extent (and so its bounds) is that plane's
+        const int a = l.axis;
+        const xp_long n = d[static_cast<size_t>(a)];
+        const xp_long k = l.slice < 0 ? n / 2 : std::min<xp_long>(l.slice, n - 1);
+        int ext[6] = {0, static_cast<int>(d[0]) - 1, 0, static_cast<int>(d[1]) - 1, 0, static_cast<int>(d[2]) - 1};
+        ext[2 * a] = ext[2 * a + 1] = static_cast<int>(k);
+        img->SetExtent(ext);
+        vtkSmartPointer<vtkDataArray> plane;
+        plane.TakeReference(values->NewInstance());
+        plane->SetNumberOfComponents(values->GetNumberOfComponents());
+        plane->SetNumberOfTuples((ext[1] - ext[0] + 1) * static_cast<xp_long>(ext[3] - ext[2] + 1) *
+                                 (ext[5] - ext[4] + 1));
+        vtkIdType at = 0;
+        for (xp_long z = ext[4]; z <= ext[5]; ++z)
+            for (xp_long y = ext[2]; y <= ext[3]; ++y)
+                for (xp_long x0 = ext[0]; x0 <= ext[1]; ++x0)
+                    plane->SetTuple(at++, (z * d[1] + y) * d[0] + x0, values);
+        plane->SetName("node");
+        img->GetPointData()->SetScalars(plane);
+        mapper->SetOrientation(a);
+        mapper->SetSliceNumber(static_cast<int>(k));
     } else {
+        img->SetDimensions(static_cast<int>(d[0]), static_cast<int>(d[1]), static_cast<int>(d[2]));
+        img->GetPointData()->SetScalars(values);
         mapper->SetOrientation(2);
     }
+    mapper->SetInputData(img);
     mapper->SliceAtFocalPointOff();
     mapper->SliceFacesCameraOff();
     auto slice = vtkSmartPointer<vtkImageSlice>::New();
@@ -337,7 +394,10 @@ bool image_props(OMobj_id field, const Look& l, const Xform& x, int layer, Scene
     place->SetElement(2, 3, place->GetElement(2, 3) + 1e-3 * layer);
     slice->SetUserMatrix(place);
     scene.props.push_back(slice);
-    if (l.legend) add_legend(scene, lut);
+    if (l.legend)
+        add_legend(scene, lut,
+                   legend_title(l, text_of(FLDget_node_data_label, field, comp),
+                                text_of(FLDget_node_data_units, field, comp)));
     return true;
 }
 
@@ -369,11 +429,17 @@ void style(vtkActor* actor, const Look& l) {
     p->SetPointSize(static_cast<float>(l.point_size));
     if (l.mode == 1) p->SetRepresentationToWireframe();
     if (l.mode == 2) p->SetRepresentationToPoints();
+    if (l.edges && l.mode == 0) {  // the element edges in a dark line over the faces
+        p->EdgeVisibilityOn();
+        p->SetEdgeColor(0.08, 0.08, 0.08);
+        p->SetLineWidth(static_cast<float>(std::max(l.line_width, 2.0)));  // a line of one pixel is drawn faint
+    }
 }
 
-// Colours the mapper's input by its scalars: node colours as they are (id 667, three values), else through the
-// look's colour map.
-void colour(vtkMapper* mapper, vtkDataArray* values, bool rgb, const Look& l, Scene& scene, bool& legend_done) {
+// Colours the mapper's input by its scalars: node or cell colours as they are (id 667, three values), else
+// through the look's colour map (its legend titled `title`).
+void colour(vtkMapper* mapper, vtkDataArray* values, bool rgb, const Look& l, const std::string& title, Scene& scene,
+            bool& legend_done) {
     if (!values) {
         mapper->ScalarVisibilityOff();
         return;
@@ -412,8 +478,9 @@ void colour(vtkMapper* mapper, vtkDataArray* values, bool rgb, const Look& l, Sc
     mapper->SetLookupTable(lut);
     mapper->UseLookupTableScalarRangeOn();
     mapper->SetColorModeToMapScalars();
+    mapper->InterpolateScalarsBeforeMappingOn();  // between nodes the colours of the values, not a blend of colours
     if (l.legend && !legend_done) {
-        add_legend(scene, lut);
+        add_legend(scene, lut, title);
         legend_done = true;
     }
 }
@@ -457,10 +524,12 @@ bool mesh_props(OMobj_id vf, OMobj_id field, const Look& l, const Xform& x, Scen
     }
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetData(xyz);
-    int data_id = 0;
-    vtkSmartPointer<vtkDataArray> nodal = node_values(field, l.node_data, scene.held, &data_id);
+    int data_id = 0, node_comp = -1;
+    vtkSmartPointer<vtkDataArray> nodal = node_values(field, l.node_data, scene.held, &data_id, &node_comp);
     if (nodal && nodal->GetNumberOfTuples() != nnodes) nodal = nullptr;
     const bool rgb = nodal && data_id == FLD_ID_RGB && nodal->GetNumberOfComponents() == 3;
+    const std::string node_title = legend_title(l, text_of(FLDget_node_data_label, field, node_comp),
+                                                text_of(FLDget_node_data_units, field, node_comp));
     vtkSmartPointer<vtkMatrix4x4> place = placement(field, x);
     bool legend_done = false;
 
@@ -482,7 +551,7 @@ bool mesh_props(OMobj_id vf, OMobj_id field, const Look& l, const Xform& x, Scen
         mapper->SetSourceConnection(cube->GetOutputPort());
         mapper->ScalingOff();
         mapper->OrientOff();
-        colour(mapper, nodal, rgb, l, scene, legend_done);
+        colour(mapper, nodal, rgb, l, node_title, scene, legend_done);
         auto actor = vtkSmartPointer<vtkActor>::New();
         actor->SetMapper(mapper);
         style(actor, l);
@@ -524,9 +593,19 @@ bool mesh_props(OMobj_id vf, OMobj_id field, const Look& l, const Xform& x, Scen
         }
         auto cells = vtkSmartPointer<vtkCellArray>::New();
         cells->SetData(nn, ids);
+        // the View_Field's own values, else the set's cell data: the component asked for, or its cell colours
+        int cell_id = 0, cell_comp = -1;
         vtkSmartPointer<vtkDataArray> cellular = own_cell_values(vf, scene.held);
-        if (!cellular || cellular->GetNumberOfTuples() != ncells) cellular = cell_values(cs, l.cell_data, scene.held);
+        std::string cell_title = legend_title(l, "", "");
+        if (!cellular || cellular->GetNumberOfTuples() != ncells) {
+            cellular = l.cell_data < 0 && l.node_data >= 0
+                           ? nullptr  // node data asked for: the cell colours do not cover them
+                           : cell_values(cs, l.cell_data, scene.held, &cell_id, &cell_comp);
+            cell_title = legend_title(l, text_of(FLDget_cell_data_label, cs, cell_comp),
+                                      text_of(FLDget_cell_data_units, cs, cell_comp));
+        }
         if (cellular && cellular->GetNumberOfTuples() != ncells) cellular = nullptr;
+        const bool cell_rgb = cellular && cell_id == FLD_ID_RGB && cellular->GetNumberOfComponents() == 3;
 
         vtkSmartPointer<vtkDataSet> ds;
         vtkSmartPointer<vtkMapper> mapper;
@@ -555,11 +634,11 @@ bool mesh_props(OMobj_id vf, OMobj_id field, const Look& l, const Xform& x, Scen
         if (cellular) {
             ds->GetCellData()->SetScalars(cellular);
             mapper->SetScalarModeToUseCellData();
-            colour(mapper, cellular, false, l, scene, legend_done);
+            colour(mapper, cellular, cell_rgb, l, cell_title, scene, legend_done);
         } else {
             if (nodal) ds->GetPointData()->SetScalars(nodal);
             mapper->SetScalarModeToUsePointData();
-            colour(mapper, nodal, rgb, l, scene, legend_done);
+            colour(mapper, nodal, rgb, l, node_title, scene, legend_done);
         }
         auto actor = vtkSmartPointer<vtkActor>::New();
         actor->SetMapper(mapper);

@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+
 #include <vtkSmartPointer.h>
 
 #include "om.h"
 #include "view.h"
 
+class vtkLookupTable;
 class vtkProp;
 class vtkRenderer;
 
@@ -30,15 +33,22 @@ private:
     std::vector<void*> arrays_;
 };
 
+// A colour legend: the colours of a field's values with their title.
+struct Legend {
+    vtkSmartPointer<vtkLookupTable> lut;  // indexed (whole numbers, one annotated colour each) or over a range
+    std::string title;
+};
+
 struct Scene {
     Held held;
-    std::vector<vtkSmartPointer<vtkProp>> props;    // the fields, in their View_Field order
-    std::vector<vtkSmartPointer<vtkProp>> overlay;  // colour legends
+    std::vector<vtkSmartPointer<vtkProp>> props;  // the fields, in their View_Field order
+    std::vector<Legend> legends;                   // painted beside the 3-D layer
     bool empty() const { return props.empty(); }
 };
 
-// The view's visible View_Field members as props (each placed by its field's own transform, then the view
-// transform x). Fields that cannot be shown (no nodes, unknown layout) are left out.
+// The view's visible View_Field members as props, each placed by its field's own "xform" (p' = ((p - center, 1)
+// * mat) + center + xlate), then by the view transform x. Fields that cannot be shown (no nodes, unknown
+// layout) are left out.
 void build_scene(OMobj_id view, const Xform& x, Scene& scene);
 
 // The box of the visible fields in world coordinates (their own transforms applied): false when there is none.
@@ -46,5 +56,13 @@ bool world_bounds(OMobj_id view, double box[6]);
 
 // The view's background colour.
 void background(OMobj_id view, double rgb[3]);
+
+// The width in pixels of the strip at the right of a w x h picture that the scene's legends take (0: none); the
+// 3-D layer is drawn to the left of it.
+int legend_strip(const Scene& scene, int w, int h);
+// The scene's legends painted into their strip, labelled in black or white, whichever stands out from bg.
+void paint_legends(QImage& img, const Scene& scene, const double bg[3]);
+// The view's visible View_Graph members painted over the picture.
+void paint_graphs(QImage& img, OMobj_id view, const double bg[3]);
 
 }  // namespace kz::view

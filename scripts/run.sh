@@ -109,7 +109,8 @@ mkdir -p "$OUT/work"
 # sample's bone into the working project build/sample/tet_work; properties, analysis input and deck follow.
 bash scripts/tet_mesh.sh "$OUT"
 # The main road's pictures (studio -snapshot, headless): the CT slice with the slice editor's ROI, the ROI
-# iso-surface, the model by material group and the phantom calibration graph, into $OUT/pictures
+# iso-surface, the model by material group, the stress fringe, the group histogram and the phantom calibration
+# graph, into $OUT/pictures
 # (scripts/pictures.sh refreshes those of docs/ the same way).
 bash scripts/pictures.sh "$OUT" "$OUT/pictures"
 # The DICOM interface as studio runs it: the module external_if hands the list file to scanlink.exe of the program

@@ -16,6 +16,7 @@
 #include "studio.h"
 #include "view.h"
 #include "view_front.h"
+#include "view_scene.h"
 #include "view_window.h"
 
 namespace {
@@ -365,6 +366,267 @@ TEST_F(View, TextIsDrawnWhereItsCallPutsIt) {
     // a new drawing of the view starts from its refresh: the earlier text is gone
     GDview_call_func(view, "view_refresh", 0);
     EXPECT_EQ(area(picture("v"), {0, 0, 0}), 0);
+}
+
+// The view transform written by hand: world coordinates times `scale`, the window's y from -1 to 1.
+void plain_view(OMobj_id view, float scale) {
+    kz::view::Xform x;
+    for (int i = 0; i < 3; ++i) x.mat[i * 5] = scale;
+    ASSERT_EQ(kz::view::write_xform(view, x), 1);
+}
+
+TEST_F(View, CellColoursAreDrawnFlatPerCell) {
+    // two squares of [0, 2] x [0, 1]: the left one red, the right one blue, as cell colours (id 667)
+    OMobj_id f = cells("sq", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0, 2, 1, 0}, "Quad", {0, 1, 2, 3, 1, 4, 5, 2}, 4);
+    OMobj_id cs;
+    ASSERT_EQ(FLDget_cell_set(f, 0, &cs), 1);
+    std::vector<float> rgb = {1, 0, 0, 0, 0, 1};
+    ASSERT_EQ(FLDset_cell_data_ncomp(cs, 1), 1);
+    ASSERT_EQ(FLDset_cell_data_comp(cs, 0, 3, "rgb", ""), 1);
+    ASSERT_EQ(FLDset_cell_data_id(cs, 0, FLD_ID_RGB), 1);
+    ASSERT_EQ(FLDset_cell_data(cs, 0, reinterpret_cast<char*>(rgb.data()), DTYPE_FLOAT, 6, OM_SET_ARRAY_COPY), 1);
+    load("View v { width = 200; height = 200; View_Field s { in => <-.<-.sq; color = {1, 1, 1}; }; };");
+    run();
+    plain_view(obj("v"), 0.5f);  // the square over pixels 100 ... 200 across, 100 ... 50 up
+    const QImage img = picture("v");
+    EXPECT_TRUE(near(img, 105, 95, {255, 0, 0})) << "the red cell, all of it red";
+    EXPECT_TRUE(near(img, 140, 55, {255, 0, 0}));
+    EXPECT_TRUE(near(img, 195, 95, {0, 0, 255})) << "the blue cell";
+    EXPECT_TRUE(near(img, 160, 97, {0, 0, 255}));
+    EXPECT_TRUE(near(img, 95, 95, {0, 0, 0}, 0));
+}
+
+TEST_F(View, EveryFieldIsPlacedByItsMatrixAboutItsCentreThenItsTranslation) {
+    // the unit cube in red under the field's transform; the view: world x and y times 0.2 (pixel 100 + 20 per unit)
+    struct Case {
+        const char* what;
+        float mat[16];
+        float centre[3], xlate[3];
+        int inside[2], outside[2];  // pixels
+    };
+    const Case cases[] = {
+        {"moved 3 along x", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 0}, {3, 0, 0}, {170, 90}, {110, 90}},
+        {"turned a quarter about z through (0.5, 0, 0)",
+         {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {0.5f, 0, 0}, {0, 0, 0}, {95, 105}, {85, 85}},
+        {"turned about (0.5, 0, 0), then moved 2 along y",
+         {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {0.5f, 0, 0}, {0, 2, 0}, {95, 65}, {95, 105}},
+    };
+    unit_cube("cube");
+    load("View v { width = 200; height = 200; View_Field c { in => <-.<-.cube; color = {1, 0, 0}; }; };");
+    run();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OMobj_id xf = OMfind_subobj(obj("cube"), OMstr_to_name("xform"), 0);
+        ASSERT_EQ(FLDset_xform(obj("cube"), c.mat), 1);
+        ASSERT_EQ(OMset_name_array(xf, OMstr_to_name("center"), DTYPE_FLOAT, const_cast<float*>(c.centre), 3,
+                                   OM_SET_ARRAY_COPY),
+                  1);
+        ASSERT_EQ(OMset_name_array(xf, OMstr_to_name("xlate"), DTYPE_FLOAT, const_cast<float*>(c.xlate), 3,
+                                   OM_SET_ARRAY_COPY),
+                  1);
+        plain_view(obj("v"), 0.2f);
+        const QImage img = picture("v");
+        EXPECT_GT(at(img, c.inside[0], c.inside[1]).r, 40);
+        EXPECT_TRUE(near(img, c.outside[0], c.outside[1], {0, 0, 0}, 0));
+        EXPECT_NEAR(area(img, {0, 0, 0}), 20 * 20, 60);
+    }
+}
+
+// A square of node values 0 ... 100 under a colour legend, the data labelled "Equivalent Stress" in "MPa".
+class Legend : public View {
+protected:
+    void SetUp() override {
+        View::SetUp();
+        OMobj_id f = cells("sq", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, "Quad", {0, 1, 2, 3}, 4);
+        std::vector<float> v = {0, 100, 100, 0};
+        EXPECT_EQ(FLDset_node_data_ncomp(f, 1), 1);
+        EXPECT_EQ(FLDset_node_data_comp(f, 0, 1, "Equivalent Stress", "MPa"), 1);
+        EXPECT_EQ(FLDset_node_data(f, 0, reinterpret_cast<char*>(v.data()), DTYPE_FLOAT, 4, OM_SET_ARRAY_COPY), 1);
+    }
+    // Pixels in the columns from x0 on that are dark (the labels' ink on white).
+    static int ink(const QImage& img, int x0) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = x0; x < img.width(); ++x) {
+                const Rgb p = at(img, x, y);
+                n += p.r < 90 && p.g < 90 && p.b < 90;
+            }
+        return n;
+    }
+};
+
+TEST_F(Legend, IsTitledWithTheDataLabelAndUnitsUnlessTheViewNamesThem) {
+    struct Case {
+        const char* field;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"", "Equivalent Stress (MPa)"},
+        {"units = \"kgf/mm2\";", "Equivalent Stress (kgf/mm2)"},
+        {"title = \"Stress\";", "Stress (MPa)"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::string v = "v" + std::to_string(n++);
+        load("View " + v + " { View_Field s { in => <-.<-.sq; node_data = 0; legend = 1; " + c.field + " }; };");
+        run();
+        kz::view::Scene scene;
+        kz::view::build_scene(obj(v), kz::view::Xform{}, scene);
+        ASSERT_EQ(scene.legends.size(), 1u);
+        EXPECT_EQ(scene.legends[0].title, c.title);
+    }
+}
+
+TEST_F(Legend, StandsBesideTheModelInInkThatShowsOnTheBackgroundAndGrowsWithThePicture) {
+    load("View v { width = 640; height = 480; back_col = {1, 1, 1};\n"
+         "  View_Field s { in => <-.<-.sq; node_data = 0; legend = 1; }; };");
+    run();
+    QImage img = picture("v");
+    kz::view::Scene scene;
+    kz::view::build_scene(obj("v"), kz::view::Xform{}, scene);
+    const int strip = kz::view::legend_strip(scene, 640, 480);
+    ASSERT_GT(strip, 60);
+    ASSERT_LT(strip, 640 / 3 + 1);
+    const int small = ink(img, 640 - strip);
+    EXPECT_GT(small, 150) << "labels in black on the white background";
+    // the square fitted into the part left of the strip: 432 pixels high, as wide, all of it shown
+    EXPECT_NEAR(area(img, {255, 255, 255}) - area(img.copy(640 - strip, 0, strip, 480), {255, 255, 255}), 432 * 432,
+                432 * 6);
+    EXPECT_FALSE(near(img, 15, 240, {255, 255, 255}, 30));
+
+    // turned and enlarged until the model fills the window: the strip keeps only the legend
+    ASSERT_EQ(kz::view::drag(obj("v"), kz::view::Drag::Rotate, 0, 0, 40, 30), 1);
+    ASSERT_EQ(kz::view::drag(obj("v"), kz::view::Drag::Zoom, 0, 200, 0, 50), 1);
+    img = picture("v");
+    EXPECT_EQ(ink(img, 640 - strip), small) << "the same legend, nothing of the model under it";
+    EXPECT_TRUE(near(img, 640 - strip + 2, 5, {255, 255, 255}, 0));
+    EXPECT_TRUE(near(img, 639, 470, {255, 255, 255}, 0));
+    EXPECT_FALSE(near(img, 640 - strip - 40, 240, {255, 255, 255}, 30)) << "the model fills the rest";
+
+    // at 1600 x 1200 the text grows with the picture
+    set("v.width", 1600);
+    set("v.height", 1200);
+    run();
+    img = picture("v");
+    const int big_strip = kz::view::legend_strip(scene, 1600, 1200);
+    EXPECT_GT(big_strip, strip * 2);
+    EXPECT_GT(ink(img, 1600 - big_strip), small * 4);
+
+    // over black, the labels are white
+    set_array("v.back_col", OM_TYPE_FLOAT, std::vector<float>{0, 0, 0});
+    run();
+    img = picture("v");
+    int white = 0;
+    for (int y = 0; y < 1200; ++y)
+        for (int x = 1600 - big_strip; x < 1600; ++x) {
+            const Rgb p = at(img, x, y);
+            white += p.r > 200 && p.g > 200 && p.b > 200;
+        }
+    EXPECT_GT(white, small * 4);
+}
+
+TEST_F(View, AOnePlaneSceneIsSeenAlongItsNormal) {
+    // one plane of a 4 x 4 x 4 CT volume across each axis in turn, grey: it faces the default view
+    std::vector<short> ct(64, 200);
+    ct_volume("ct", 4, 4, 4, ct);
+    for (int axis = 0; axis < 3; ++axis) {
+        SCOPED_TRACE(axis);
+        load("View v" + std::to_string(axis) + " { width = 100; height = 100; View_Field c { in => <-.<-.ct; " +
+             "colormap = 1; range_set = 1; min = 0; max = 300; axis = " + std::to_string(axis) + "; }; };");
+        run();
+        const QImage img = picture("v" + std::to_string(axis));
+        EXPECT_NEAR(area(img, {0, 0, 0}), 90 * 90, 90 * 6);
+        EXPECT_TRUE(near(img, 50, 50, {170, 170, 170}, 6));
+    }
+    // a turn given by the network stays as it is
+    load("View t { width = 100; height = 100; xform { mat = {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1}; };\n"
+         "  View_Field c { in => <-.<-.ct; colormap = 1; axis = 2; }; };");
+    run();
+    EXPECT_LT(area(picture("t"), {0, 0, 0}), 3 * 100) << "a plane across z turned edge on";
+}
+
+TEST_F(View, ElementEdgesAreDrawnOverTheFaces) {
+    // two unit hexahedra side by side, red: with "edges" 1 the edge between them shows as a dark line
+    cells("bar", {0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 1, 0, 1, 1, 0, 2, 1, 0,
+                  0, 0, 1, 1, 0, 1, 2, 0, 1, 0, 1, 1, 1, 1, 1, 2, 1, 1},
+          "Hex", {0, 1, 4, 3, 6, 7, 10, 9, 1, 2, 5, 4, 7, 8, 11, 10}, 8);
+    load("View v { width = 200; height = 200; View_Field b { in => <-.<-.bar; color = {1, 0, 0}; }; };");
+    run();
+    auto darkest = [](const QImage& img) {  // the darkest red across the middle of the front face
+        int lo = 255;
+        for (int x = 95; x <= 105; ++x) lo = std::min(lo, at(img, x, 100).r);
+        return lo;
+    };
+    QImage img = picture("v");
+    EXPECT_GT(darkest(img), 200) << "faces only";
+    set("v.b.edges", 1);
+    img = picture("v");
+    EXPECT_LT(darkest(img), 60);
+    EXPECT_TRUE(near(img, 60, 100, {255, 0, 0})) << "the faces keep their colour";
+}
+
+// The number of separate runs of bright pixels along a row (or a column).
+int runs(const QImage& img, int fixed, int from, int to, bool row) {
+    int n = 0;
+    bool in = false;
+    for (int k = from; k <= to; ++k) {
+        const Rgb p = row ? at(img, k, fixed) : at(img, fixed, k);
+        const bool lit = p.r > 150 && p.g > 150 && p.b > 150;
+        n += lit && !in;
+        in = lit;
+    }
+    return n;
+}
+
+TEST_F(View, AGraphDrawsItsAxesWithTicksNumbersLabelsAndCurves) {
+    // a graph-data group of one curve (0, 0) ... (10, 100) on a 400 x 300 view, its plot 60 ... 380 across and
+    // 30 ... 250 down
+    load("Kgdraw g { ndata = 1; title = \"Solver Histogram\"; xlabel = \"Stress\"; ylabel = \"Count\"; };\n"
+         "View v { width = 400; height = 300;\n"
+         "  View_Graph graph { in => <-.<-.g; frame = {60, 30, 20, 50}; }; };");
+    set("g.data[0].npnt", 3);
+    set_array("g.data[0].xval", OM_TYPE_FLOAT, std::vector<float>{0, 5, 10});
+    set_array("g.data[0].yval", OM_TYPE_FLOAT, std::vector<float>{0, 50, 100});
+    run();
+    QImage img = picture("v");
+    // axes along the plot's left and bottom sides
+    EXPECT_GT(at(img, 200, 250).r, 150);
+    EXPECT_GT(at(img, 59, 140).r, 150);
+    // ticks below and left of them: 0, 2, ... 10 and 0, 20, ... 100
+    EXPECT_EQ(runs(img, 252, 50, 390, true), 6);
+    EXPECT_EQ(runs(img, 56, 25, 255, false), 6);
+    // a tick at 4 stands where the curve's x of 4 lies: 60 + 0.4 * 320
+    EXPECT_GT(at(img, 188, 252).r, 150);
+    // the curve through the plot, in the first curve colour: (5, 50) at 250 - 50 / 105 * 220 (the y range from 0
+    // to the highest value and a twentieth more)
+    Rgb mid{0, 0, 0};
+    for (int y = 143; y <= 147; ++y)
+        if (at(img, 220, y).r > mid.r) mid = at(img, 220, y);
+    EXPECT_GT(mid.r, 200);
+    EXPECT_LT(mid.g, 160);
+    // numbers under the x axis, the labels and the title in the margins
+    int below = 0, left = 0, above = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            if (at(img, x, y).r < 150) continue;
+            below += y > 256;
+            left += x < 52;
+            above += y < 26;
+        }
+    EXPECT_GT(below, 60);
+    EXPECT_GT(left, 60);
+    EXPECT_GT(above, 40);
+
+    // a plot filling the view to 10 pixels of its sides (the phantom graphs'), over a given range: the ticks and
+    // numbers inside; 0 ... 1000 across puts 200 at 10 + 0.2 * 380
+    load("View p { width = 400; height = 300;\n"
+         "  View_Graph axes { xrange = {0, 1000}; yrange = {0, 2}; frame = {10, 10, 10, 10}; }; };");
+    run();
+    img = picture("p");
+    EXPECT_EQ(runs(img, 287, 10, 395, true), 6);
+    EXPECT_GT(at(img, 86, 287).r, 150);
+    EXPECT_TRUE(near(img, 86, 293, {0, 0, 0}, 0)) << "nothing below the axis";
 }
 
 // studio with -snapshot on a network of its own: the picture written once the network is idle, at the size asked.

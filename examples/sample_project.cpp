@@ -569,6 +569,109 @@ int mesh_and_mesher_input(const std::string& base, const std::string& work) {
     return 0;
 }
 
+// ---- the result files written in place of the solver ----
+// Not an analysis: values of the kind a solver writes, shaped like a bar fixed at z = 0 that is pressed along z
+// and bent towards -x, all growing with the load step, so that the pictures and probes look like a result.
+// Stresses in kgf/mm2 (the solver's unit), principal values ordered max >= mid >= min.
+constexpr double kSyntheticE = 1500.0;  // Young's modulus of the made-up bone, kgf/mm2 (about 15 GPa)
+constexpr double kSyntheticNu = 0.3;
+
+void synthetic_results(const Model& m, kz_fixture::Results& r) {
+    const double len = m.nz * m.cell, cx = m.nx * m.cell / 2;
+    for (size_t si = 0; si < r.steps.size(); ++si) {
+        kz_fixture::ResultStep& st = r.steps[si];
+        const double f = static_cast<double>(si + 1) / static_cast<double>(r.steps.size());  // load factor
+        // displacements: the bend towards -x (at most 0.02 mm at the free end) and the shortening along z
+        for (int n = 0; n < r.nnodes && !st.disp.empty(); ++n) {
+            const double x = m.coords[3 * n], z = m.coords[3 * n + 2], zeta = z / len;
+            const double bend = 0.02 * f * zeta * zeta * (3.0 - zeta) / 2.0;
+            const double slope = 0.02 * f * 3.0 * zeta * (2.0 - zeta) / (2.0 * len);
+            st.disp[3 * n] = static_cast<float>(-bend);
+            st.disp[3 * n + 1] = 0.0f;
+            st.disp[3 * n + 2] = static_cast<float>(-0.0005 * f * z + slope * (x - cx));
+        }
+        // node lists: the loaded nodes' share of a load of 1000 along -x
+        for (int l = 0; l < 4; ++l)
+            for (size_t j = 0; j < st.lnode[l].size(); ++j) {
+                st.lval[l][3 * j] = static_cast<float>(-40.0 * f);
+                st.lval[l][3 * j + 1] = st.lval[l][3 * j + 2] = 0.0f;
+            }
+        auto principal = [&](double xc, double zc, double out[3]) {
+            const double s = f * (0.6 + 1.2 * (1.0 - zc / len));  // bending moment grows towards the fixed end
+            const double across = (xc - cx) / cx;                // -1 at x = 0 ... 1 at the far face
+            out[0] = 0.05 * s * (1.0 + across * across);
+            out[1] = -0.02 * s;
+            out[2] = -s * (1.0 + 0.8 * across);
+        };
+        auto fill = [&](const double sg[3], float* out, bool solid) {
+            double eps[3];
+            for (int k = 0; k < 3; ++k)
+                eps[k] = (sg[k] - kSyntheticNu * (sg[(k + 1) % 3] + sg[(k + 2) % 3])) / kSyntheticE;
+            const double vm = std::sqrt(((sg[0] - sg[1]) * (sg[0] - sg[1]) + (sg[1] - sg[2]) * (sg[1] - sg[2]) +
+                                         (sg[2] - sg[0]) * (sg[2] - sg[0])) / 2.0);
+            const double sed = 0.5 * (sg[0] * eps[0] + sg[1] * eps[1] + sg[2] * eps[2]);
+            if (solid) {
+                // S[0..2] principal stresses, S[3..11] their directions (x, y, z), S[12..14] principal strains,
+                // S[15] strain energy density, S[19] equivalent stress, S[20] equivalent strain
+                static const float dirs[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+                for (int k = 0; k < 21; ++k) out[k] = 0.0f;
+                for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(sg[k]), out[12 + k] = static_cast<float>(eps[k]);
+                for (int k = 0; k < 9; ++k) out[3 + k] = dirs[k];
+                out[15] = static_cast<float>(sed);
+                out[19] = static_cast<float>(vm);
+                out[20] = static_cast<float>(vm / kSyntheticE);
+            } else {
+                // a layer: L[0], L[1] in-plane principal stresses, L[2] angle, L[3], L[4] strains, L[5] strain
+                // energy density, L[7] equivalent stress, L[8] equivalent strain
+                const float layer[9] = {static_cast<float>(sg[0]), static_cast<float>(sg[2]), 90.0f,
+                                        static_cast<float>(eps[0]), static_cast<float>(eps[2]), static_cast<float>(sed),
+                                        0.0f, static_cast<float>(vm), static_cast<float>(vm / kSyntheticE)};
+                std::copy(layer, layer + 9, out);
+            }
+        };
+        auto centre = [&](const std::vector<int32_t>& list, int per, int e, double& xc, double& zc) {
+            xc = zc = 0;
+            for (int v = 0; v < per; ++v) {
+                xc += m.coords[3 * list[per * e + v]] / per;
+                zc += m.coords[3 * list[per * e + v] + 2] / per;
+            }
+        };
+        const int nv = r.sovals();
+        for (int e = 0; e < r.nsolid; ++e) {
+            double xc, zc, sg[3];
+            centre(m.solist, 4, e, xc, zc);
+            principal(xc, zc, sg);
+            fill(sg, &st.sovals[static_cast<size_t>(nv) * e], true);
+            st.socodes[e] = 0;  // neither cracked nor crushed
+        }
+        for (int e = 0; e < r.nshell; ++e) {
+            double xc, zc, sg[3];
+            centre(m.shlist, 3, e, xc, zc);
+            principal(xc, zc, sg);
+            for (int l = 0; l < 3; ++l) {
+                fill(sg, &st.shvals[27 * static_cast<size_t>(e) + 9 * l], false);
+                st.shcodes[static_cast<size_t>(r.shcodes()) * e + l] = 0;
+            }
+        }
+    }
+}
+
+double results_peak_stress(const kz_fixture::Results& r) {
+    double peak = 0;
+    for (const auto& st : r.steps)
+        for (int e = 0; e < r.nsolid; ++e)
+            for (int k = 0; k < 3; ++k) peak = std::max(peak, std::fabs(static_cast<double>(st.sovals[r.sovals() * e + k])));
+    return peak;
+}
+
+double results_peak_disp(const kz_fixture::Results& r) {
+    double peak = 0;
+    for (const auto& st : r.steps)
+        for (size_t n = 0; n + 2 < st.disp.size(); n += 3)
+            peak = std::max<double>(peak, std::hypot(st.disp[n], st.disp[n + 1], st.disp[n + 2]));
+    return peak;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -676,13 +779,16 @@ int main(int argc, char** argv) {
     if (report_loaded(base) != 0) return 1;
     if (mesh_and_mesher_input(base, out + "/mesh_work") != 0) return 1;
 
-    // the solver's part: three stored load steps of displacements and stresses for the model
+    // the solver's part: three stored load steps of displacements and stresses for the model, made up here
     kz_fixture::Geom solved;
     solved.a_nnodes = m.nnodes(), solved.a_nsolid = m.nsolid(), solved.a_nshell = m.nshell(), solved.nrubb = 0;
-    if (!kz_fixture::write_results(base, kz_fixture::make_results(solved, kz_fixture::ResultOptions())))
-        return fail("result files in place of the solver");
-    std::printf("result files %s.Bdsp and %s.Bstr: 3 load steps (calculation steps 5, 10, 15)\n", base.c_str(),
-                base.c_str());
+    kz_fixture::Results results = kz_fixture::make_results(solved, kz_fixture::ResultOptions());
+    synthetic_results(m, results);
+    if (!kz_fixture::write_results(base, results)) return fail("result files in place of the solver");
+    std::printf("result files %s.Bdsp and %s.Bstr: 3 load steps (calculation steps 5, 10, 15), SYNTHETIC: written in "
+                "place of the solver, no analysis (the bar fixed at z = 0, pressed along z and bent towards -x, "
+                "the load growing with the step; principal stresses to %.2g kgf/mm2, displacements to %.3g mm)\n",
+                base.c_str(), base.c_str(), results_peak_stress(results), results_peak_disp(results));
     if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("system file refresh");
     int present = 0;
     for (int k = 0; k < KZ_SYS_NKIND; ++k) present += sys.flags[k] ? 1 : 0;

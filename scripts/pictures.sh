@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main road's pictures: the CT slice with the slice editor's ROI, the ROI iso-surface and the sample model
-# coloured by material group (studio -snapshot on examples/pictures.v with the sample project open), the stress
+# coloured by material group (studio -snapshot on examples/pictures.v and examples/model_view.v with the sample
+# project open), the stress
 # fringe of the loaded step (examples/pictures_fringe.v), and the phantom calibration graph (phantom_calibration).
 # Headless: studio starts Xvfb itself when no display is there.
 #
@@ -24,7 +25,8 @@ fi
 case "$OUT" in /*) BASE="$OUT/femur_bar" ;; *) BASE="$PWD/$OUT/femur_bar" ;; esac
 mkdir -p "$DEST"
 printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&/g')" > "$OUT/open_pictures.v"
-./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/pictures.v examples/pictures_go.v \
+./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/pictures.v examples/model_view.v \
+  examples/pictures_go.v \
   -snapshot=ct_view:"$DEST/ct_roi.png" -snapshot=iso_view:"$DEST/roi_surface.png" \
   -snapshot=model_view:"$DEST/model_groups.png":640x480
 ./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/stress_nodes.v \

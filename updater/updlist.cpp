@@ -140,12 +140,12 @@ int read_update_list(const std::string& path, UpdatePackage* pkg) {
         line_start = out->back() == '\n';
         return true;
     };
-    auto fail = [&](int problem, const std::string& what) {
+    auto fail = [&](int problem, int at_line, const std::string& what) {
         broken = true;
         pkg->updProblem = problem;
         std::string shown = what;
         if (!shown.empty() && shown.back() == '\n') shown.pop_back();
-        pkg->updProblemAt = "line " + std::to_string(line_no) + ": " + shown;
+        pkg->updProblemAt = "line " + std::to_string(at_line) + ": " + shown;
     };
     std::string line;
     while (!broken && next(500, &line)) {
@@ -178,19 +178,20 @@ int read_update_list(const std::string& path, UpdatePackage* pkg) {
         }
         // a count the lists have no room for, or a negative one, makes the list broken: the
         // entry lines that follow cannot be told from key lines
+        const int key_line = line_no;
         if (n < 0 || n > kListRoom) {
-            fail(2, line);
+            fail(2, key_line, line);
             break;
         }
         for (int i = 0; i < n; ++i) {
             std::string entry;
             if (!next(510, &entry)) {
-                fail(3, line);  // the file ends inside the list
+                fail(3, key_line, line);  // the file ends inside the list
                 break;
             }
             if (entry.back() == '\n') entry.pop_back();
             if (!entry_stays_inside(entry)) {
-                fail(4, entry);
+                fail(4, line_no, entry);
                 break;
             }
             (*list)[i] = entry;

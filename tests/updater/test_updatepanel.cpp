@@ -147,7 +147,9 @@ TEST(UpdatePanel, BrokenOrHostileListShowsTwoRowsWithTheReasonAndNoInstallationC
         ASSERT_EQ(m.UpdateList.lines.size(), 3u);
         EXPECT_EQ(Lines(m.UpdateList.lines.begin(), m.UpdateList.lines.begin() + 2),
                   (Lines{"更新プログラムが壊れている可能性があります", "更新プログラムを確かめてください"}));
-        if (c.ja) EXPECT_EQ(m.UpdateList.lines[2], c.ja);
+        if (c.ja) {
+            EXPECT_EQ(m.UpdateList.lines[2], c.ja);
+        }
         EXPECT_FALSE(m.InBtn.enabled);
         EXPECT_FALSE(m.targetLoaded);
         EXPECT_TRUE(p.f.sentinel_untouched());

@@ -573,9 +573,10 @@ int mesh_and_mesher_input(const std::string& base, const std::string& work) {
 // Not an analysis: values of the kind a solver writes, shaped like a bar fixed at z = 0 that is pressed along z
 // and bent towards -x, all growing with the load step, so that the pictures and probes look like a result.
 // Stresses in kgf/mm2 (the solver's unit), principal values ordered max >= mid >= min. Each solid carries load by
-// its stiffness: its largest compression is a share of its own yield stress (at most 60 % at the last step, less
-// away from the fixed end and the compressed side), and its strains follow from its Young's modulus and Poisson
-// ratio, so that strains and strength ratios stay in a physical range. Shells take the values of the surface.
+// its stiffness: its largest compression is a share (at most 60 % at the last step, less away from the fixed end
+// and the compressed side) of what it bears before yielding or before a strain of 0.5 %, and its strains follow
+// from its Young's modulus and Poisson ratio, so that strains and strength ratios stay in a physical range.
+// Shells take the values of the surface.
 void synthetic_results(const Model& m, const PRJform_prop& prop, kz_fixture::Results& r) {
     const double len = m.nz * m.cell, cx = m.nx * m.cell / 2;
     for (size_t si = 0; si < r.steps.size(); ++si) {
@@ -596,11 +597,13 @@ void synthetic_results(const Model& m, const PRJform_prop& prop, kz_fixture::Res
                 st.lval[l][3 * j] = static_cast<float>(-40.0 * f);
                 st.lval[l][3 * j + 1] = st.lval[l][3 * j + 2] = 0.0f;
             }
-        // the principal stresses of a solid of the given yield stress at its centre (xc, zc)
-        auto principal = [&](double yield, double xc, double zc, double out[3]) {
+        // the principal stresses of a solid of the given yield stress and modulus at its centre (xc, zc): a share
+        // of what it bears before yielding or before a strain of 0.5 %, whichever comes first
+        auto principal = [&](double yield, double young, double xc, double zc, double out[3]) {
             const double moment = 0.4 + 0.6 * (1.0 - zc / len);  // the bending grows towards the fixed end
             const double across = (xc - cx) / cx;                // -1 at x = 0 ... 1 at the far face
-            const double press = 0.6 * f * yield * moment * (0.55 + 0.45 * across);
+            const double bearable = std::max(0.0, std::min(yield, 0.005 * young));
+            const double press = 0.6 * f * bearable * moment * (0.55 + 0.45 * across);
             out[0] = 0.02 * press * (1.0 + across * across);
             out[1] = -0.01 * press;
             out[2] = -press;
@@ -643,14 +646,14 @@ void synthetic_results(const Model& m, const PRJform_prop& prop, kz_fixture::Res
         for (int e = 0; e < r.nsolid && e < prop.nsolid; ++e) {
             double xc, zc, sg[3];
             centre(m.solist, 4, e, xc, zc);
-            principal(prop.sodat[3][e], xc, zc, sg);
+            principal(prop.sodat[3][e], prop.sodat[0][e], xc, zc, sg);
             fill(sg, prop.sodat[0][e], prop.sodat[1][e], &st.sovals[static_cast<size_t>(nv) * e], true);
             st.socodes[e] = 0;  // neither cracked nor crushed
         }
         for (int e = 0; e < r.nshell && e < prop.nshell; ++e) {
             double xc, zc, sg[3];
             centre(m.shlist, 3, e, xc, zc);
-            principal(prop.shdat[3][e], xc, zc, sg);
+            principal(prop.shdat[3][e], prop.shdat[0][e], xc, zc, sg);
             for (int l = 0; l < 3; ++l) {
                 fill(sg, prop.shdat[0][e], prop.shdat[1][e], &st.shvals[27 * static_cast<size_t>(e) + 9 * l], false);
                 st.shcodes[static_cast<size_t>(r.shcodes()) * e + l] = 0;
@@ -793,7 +796,7 @@ int main(int argc, char** argv) {
     if (!kz_fixture::write_results(base, results)) return fail("result files in place of the solver");
     std::printf("result files %s.Bdsp and %s.Bstr: 3 load steps (calculation steps 5, 10, 15), SYNTHETIC: written in "
                 "place of the solver, no analysis (the bar fixed at z = 0, pressed along z and bent towards -x, "
-                "the load growing with the step, each solid stressed up to 60 %% of its yield stress; principal "
+                "the load growing with the step, each solid stressed up to 60 %% of what it bears; principal "
                 "stresses to %.2g kgf/mm2, displacements to %.3g mm)\n",
                 base.c_str(), base.c_str(), results_peak_stress(results), results_peak_disp(results));
     if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("system file refresh");

@@ -24,7 +24,7 @@ TEST_F(ReaderTest, TheExampleNetworkDeliversTheOpenProject) {
     ASSERT_TRUE(kz_fixture::write_results(base, kz_fixture::make_results(p.geom, {})));
     set("menuStatus.filename", base);
     ran = run();
-    EXPECT_EQ(ran.size(), 11u);
+    EXPECT_EQ(ran.size(), 10u);  // the controller wakes only for its triggers
     for (auto& r : ran) EXPECT_EQ(r.result, 1) << r.name;
     EXPECT_TRUE(reports().empty()) << messages();
     EXPECT_EQ(getr("settings_reader.param.total_time"), p.set.total_time);

@@ -151,8 +151,10 @@ TEST_F(SampleProject, StudioOpensTheProjectByItsSystemFile) {
     ASSERT_TRUE(ran_) << out_;
     kz_test::TempDir tmp;
     const char* old = std::getenv("TMPDIR");
-    const std::string saved = old ? old : "";
+    const char* old_lang = std::getenv("XP_LANG");
+    const std::string saved = old ? old : "", saved_lang = old_lang ? old_lang : "";
     setenv("TMPDIR", tmp.path().c_str(), 1);
+    setenv("XP_LANG", "C", 1);
     kz::pf::Process p;
     std::string err;
     const bool started = p.start({std::string(KZ_BINARY_DIR) + "/studio", base() + ".sys",
@@ -160,6 +162,7 @@ TEST_F(SampleProject, StudioOpensTheProjectByItsSystemFile) {
                                   "-print=model_view.width", "-print=fringe_view.width"},
                                  "", true, &err);
     if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+    if (old_lang) setenv("XP_LANG", saved_lang.c_str(), 1); else unsetenv("XP_LANG");
     ASSERT_TRUE(started) << err;
     ASSERT_TRUE(p.wait(kz::pf::system_clock(), 120000, 20));
     std::string out;

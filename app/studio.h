@@ -2,6 +2,7 @@
 // common library, and the start and run steps of the program.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,18 @@ int run_loop(void* handle);
 using AfterNetworks = int (*)(int argc, char** argv);
 int run(int argc, char** argv, AfterNetworks after_networks = nullptr);
 
-// The network files among the arguments: every argument after the program name that is not an option.
+// The network files among the arguments: every argument after the program name that is not an option. A project's
+// system file (a name ending in ".sys") among them is opened through the project controller of the example
+// network examples/first_network.v in a work folder of its own (removed when studio ends), and the views of its
+// model (model_view) and, when it has results, of its stress fringe (fringe_view) are added.
 std::vector<std::string> network_files(int argc, char** argv);
+bool is_project_file(const std::string& arg);
+// The text of an example network built into the program ("examples/first_network.v", "examples/model_view.v",
+// "examples/stress_nodes.v", "examples/pictures_fringe.v"); empty for any other name.
+std::string example_network(const std::string& name);
+// True when the command line names nothing to run (no network or project file, no --modules): the usage line and
+// where to read more are printed on err (studio then ends with 2).
+bool nothing_to_run(int argc, char** argv, std::ostream& err);
 // The V paths of the options "-print=<path>", in order: values that run prints once the network is idle.
 std::vector<std::string> print_paths(int argc, char** argv);
 // Prints "<path> = <value>" on standard output for each path (numbers in the "C" locale, strings as they

@@ -4,15 +4,19 @@ namespace {
 
 const char* const kOwnOptions[] = {"-print=", "-snapshot=", "--modules", nullptr};
 
-const char* const kEnglish = R"(The interactive pre- and post-processor of the bone FE system, on its object manager. Without a
-display it loads each V network file named (every argument that is not an option) in order, runs until
-nothing is left to do and ends.
+const char* const kEnglish = R"(The interactive pre- and post-processor of the bone FE system, on its object manager. It loads each
+V network file named (every argument that is not an option) in order and runs it until nothing is left
+to do; without a display it then ends. A project's system file (PROJECT.sys) opens that project through
+the project controller of the example network examples/first_network.v (built into the program, with a
+work folder of its own) and shows its model in the view model_view and, when the project has results,
+its stress in fringe_view: windows on a display, pictures with -snapshot=model_view:<file.png>.
 
 Options:
   -print=<path>     once the network is idle, print the value at that V path as "<path> = <value>"
   -snapshot=<view>:<file.png>[:WxH]
                     once the network is idle, write the picture of the view (a View at that V path; its size
-                    set to W x H first) as a PNG file; 3-D layers need an X server: without DISPLAY studio
+                    set to W x H first) as a PNG file; the file name may hold ':' (a last part after a name
+                    ending in .png must be a size). 3-D layers need an X server: without DISPLAY studio
                     starts Xvfb itself. Without -snapshot, on a display, each view of the network opens a window
   --modules         list every registered module function with its folder, built or stand-in, and end
   --help            print this text
@@ -20,6 +24,10 @@ Options:
 
 Files and environment:
   network files     the V files named on the command line
+  PROJECT.sys       a project's system file, opened as above
+  avsenv            the installation's kit environment file (in the first folder of XP_PATH, else two
+                    folders above the program's): each NAME=VALUE line sets that variable unless the
+                    environment has it already (XP_LANG=C there gives English texts)
   XP_PATH           the installation folder (default: the program's folder): pref.ini, pref.set,
                     phantom.phan, the user's copies in temp/, vx_info/ and the phantom templates in icon/phn/
   XP_PROGRAM_PATH   the program folder of the outside programs (default: the program's folder)
@@ -27,20 +35,24 @@ Files and environment:
 
 Exit codes:
   0  the networks ran until idle
-  1  the object manager could not start, a network file is missing or does not load, a value to print
-     does not exist, or a picture could not be written
-  2  an unknown option
+  1  the object manager could not start, a network or project file is missing or does not load, a value
+     to print does not exist, or a picture could not be written
+  2  nothing to run (no network or project file), an unknown option or a malformed -snapshot option
 )";
 
 const char* const kJapanese = R"(骨の有限要素解析システムの対話型プリ・ポストプロセッサです（オブジェクトマネージャ上で動きます）。
-画面がないときは、指定された V ネットワークファイル（オプションでない引数すべて）を順に読み込み、
-処理が残らなくなるまで実行して終了します。
+指定された V ネットワークファイル（オプションでない引数すべて）を順に読み込み、処理が残らなくなるまで
+実行します。画面がないときはそこで終了します。プロジェクトのシステムファイル（PROJECT.sys）を指定すると、
+例のネットワーク examples/first_network.v（プログラムに組み込み、専用の作業フォルダを使う）のプロジェクト
+コントローラでそのプロジェクトを開き、モデルをビュー model_view に、結果があるときは応力を fringe_view に
+表示します: 画面があればウィンドウ、-snapshot=model_view:<file.png> なら画像です。
 
 オプション:
   -print=<path>     ネットワークが落ち着いた後、その V パスの値を "<path> = <value>" の形で表示する
   -snapshot=<view>:<file.png>[:WxH]
                     ネットワークが落ち着いた後、そのビュー（その V パスの View、先に W x H の大きさにする）の画像を
-                    PNG ファイルに書く。3D の層には X サーバが要り、DISPLAY がなければ studio が Xvfb を起動する。
+                    PNG ファイルに書く。ファイル名に ':' を含めてよい（.png で終わる名前の後の部分は大きさで
+                    なければならない）。3D の層には X サーバが要り、DISPLAY がなければ studio が Xvfb を起動する。
                     -snapshot がなく画面があるときは、ネットワークのビューごとにウィンドウを開く
   --modules         登録したモジュール関数をフォルダと実装の有無とともに一覧表示して終了する
   --help            この説明を表示する
@@ -48,6 +60,10 @@ const char* const kJapanese = R"(骨の有限要素解析システムの対話�
 
 ファイルと環境変数:
   ネットワークファイル  コマンドラインで指定した V ファイル
+  PROJECT.sys       プロジェクトのシステムファイル（上記のとおり開く）
+  avsenv            インストールのキット環境ファイル（XP_PATH の最初のフォルダ、なければプログラムの
+                    2 つ上のフォルダ）: NAME=VALUE の各行は、環境にまだないときにその変数を設定する
+                    （XP_LANG=C で英語）
   XP_PATH           インストールフォルダ（既定: プログラムのフォルダ）: pref.ini、pref.set、phantom.phan、
                     temp/ のユーザー用コピー、vx_info/、icon/phn/ のファントムテンプレート
   XP_PROGRAM_PATH   外部プログラムのあるプログラムフォルダ（既定: プログラムのフォルダ）
@@ -55,16 +71,17 @@ const char* const kJapanese = R"(骨の有限要素解析システムの対話�
 
 終了コード:
   0  ネットワークが落ち着くまで実行した
-  1  オブジェクトマネージャを起動できない、ネットワークファイルがないか読み込めない、
+  1  オブジェクトマネージャを起動できない、ネットワークファイルかプロジェクトファイルがないか読み込めない、
      表示する値が存在しない、または画像を書けなかった
-  2  不明なオプション
+  2  実行するものがない（ネットワークファイルもプロジェクトファイルもない）、不明なオプション、
+     または -snapshot オプションの形が正しくない
 )";
 
 }  // namespace
 
 const kz::pf::ProgramHelp kStudioHelp = {
     "studio",
-    {"studio [-print=<path> ...] [-snapshot=<view>:<file.png>[:WxH] ...] [network.v ...]",
-     "studio [-print=<path> ...] [-snapshot=<view>:<file.png>[:WxH] ...] [network.v ...]"},
+    {"studio [-print=<path> ...] [-snapshot=<view>:<file.png>[:WxH] ...] {network.v | PROJECT.sys} ...",
+     "studio [-print=<path> ...] [-snapshot=<view>:<file.png>[:WxH] ...] {network.v | PROJECT.sys} ..."},
     {kEnglish, kJapanese},
     kOwnOptions};

@@ -2,10 +2,14 @@
 // main thread for its event loop. Everything else the program does runs as a callback of that loop.
 #include "studio.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "misc/KZcheck.h"
 #include "misc/KZpaths.h"
 #include "registry.h"
+#include "studio_help.h"
 #include "module_types.h"
 #include "vparse.h"
 #include "vdefs/studio_types.h"
@@ -256,6 +261,99 @@ void report_unresolved_links() {
                      KZlang_text("studio: a link that does not resolve", "studio: 解決できないリンク"), link.c_str());
 }
 
+bool is_project_file(const std::string& arg) {
+    if (arg.size() <= 4) return false;
+    std::string ext = arg.substr(arg.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".sys";
+}
+
+bool nothing_to_run(int argc, char** argv, std::ostream& err) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && std::string(argv[i]) == "--modules") return false;
+    if (!network_files(argc, argv).empty()) return false;
+    kz::pf::print_usage(kStudioHelp, err);
+    return true;
+}
+
+namespace {
+
+// Work folders of the projects opened from the command line: the working copies, removed when studio ends.
+std::vector<std::string> g_work_folders;
+
+void remove_work_folders() {
+    for (const std::string& d : g_work_folders) {
+        std::error_code ec;
+        std::filesystem::remove_all(d, ec);
+    }
+    g_work_folders.clear();
+}
+
+bool set_value(const char* path, const std::string& text) {
+    return OMset_str_val(OMfind_str_subobj(OMroot_obj(), path, OM_OBJ_RW), text.c_str()) == OM_STAT_SUCCESS;
+}
+
+int int_value(const char* path) {
+    int v = 0;
+    OMget_int_val(OMfind_str_subobj(OMroot_obj(), path, OM_OBJ_RD), &v);
+    return v;
+}
+
+int load_example(void* handle, const std::string& name) {
+    const std::string text = example_network(name);
+    if (text.empty() || kz::kit::load_v_text(text, name) != 1) {
+        std::fprintf(stderr, "%s: %s\n",
+                     KZlang_text("studio: the network file did not load", "studio: ネットワークファイルを読み込めませんでした"),
+                     name.c_str());
+        return -1;
+    }
+    OMmain_loop(handle);
+    return 1;
+}
+
+int project_failed(const char* en, const char* ja, const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", KZlang_text(en, ja), what.c_str());
+    return -1;
+}
+
+// A project's system file named on the command line: the example network's controller opens the project into a
+// work folder of its own, its readers load it, and the model's view (and the stress fringe's where the project has
+// results) are added for the windows or pictures.
+int open_project(void* handle, const std::string& sys) {
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(sys, ec).lexically_normal().string();
+    FILE* fp = std::filesystem::is_directory(path, ec) ? nullptr : std::fopen(path.c_str(), "rb");
+    if (!fp)
+        return project_failed("studio: cannot read the project's system file", "studio: プロジェクトのシステムファイルを読めません",
+                              sys);
+    std::fclose(fp);
+    if (load_example(handle, "examples/first_network.v") != 1) return -1;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/studio-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return project_failed("studio: cannot make a work folder", "studio: 作業フォルダを作れません", pattern);
+    g_work_folders.push_back(pattern);
+    if (!set_value("menuStatus.temp_dir", pattern) || !set_value("menuStatus.filename", path.substr(0, path.size() - 4)) ||
+        OMset_int_val(OMfind_str_subobj(OMroot_obj(), "project.openend", OM_OBJ_RW), 1) != OM_STAT_SUCCESS)
+        return project_failed("studio: the example network has no project controller", "studio: 例のネットワークにプロジェクトコントローラがありません",
+                              "examples/first_network.v");
+    OMmain_loop(handle);
+    if (int_value("menuStatus.mode") != 2)
+        return project_failed("studio: the project did not open", "studio: プロジェクトを開けませんでした", sys);
+    if (load_example(handle, "examples/model_view.v") != 1) return -1;
+    const bool results = int_value("menuStatus.fs_solc") != 0;
+    if (results && (load_example(handle, "examples/stress_nodes.v") != 1 ||
+                    load_example(handle, "examples/pictures_fringe.v") != 1))
+        return -1;
+    std::printf(KZlang_text("studio: opened the project %s (views: model_view%s)\n",
+                            "studio: プロジェクト %s を開きました（ビュー: model_view%s）\n"),
+                sys.c_str(), results ? ", fringe_view" : "");
+    std::fflush(stdout);
+    return 1;
+}
+
+}  // namespace
+
 int run(int argc, char** argv, AfterNetworks after_networks) {
     if (list_modules(argc, argv)) return 0;
     void* handle = start(argc, argv);
@@ -263,8 +361,9 @@ int run(int argc, char** argv, AfterNetworks after_networks) {
     // each network file loads and runs until idle before the next one loads, so a later file acts on what the
     // earlier ones set and their modules did
     for (const std::string& f : network_files(argc, argv)) {
-        if (load_network_files({f}) != 1) {
+        if (is_project_file(f) ? open_project(handle, f) != 1 : load_network_files({f}) != 1) {
             PCdelete_argv();
+            remove_work_folders();
             return 1;
         }
         OMmain_loop(handle);
@@ -273,7 +372,9 @@ int run(int argc, char** argv, AfterNetworks after_networks) {
     const std::vector<std::string> prints = print_paths(argc, argv);
     const int rc = run_loop(handle) == 0 && front == 1 ? 0 : 1;
     report_unresolved_links();
-    return print_values(prints) == 1 ? rc : 1;
+    const int printed = print_values(prints);
+    remove_work_folders();
+    return printed == 1 ? rc : 1;
 }
 
 }  // namespace kz::studio

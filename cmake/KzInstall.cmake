@@ -1,6 +1,7 @@
 # The installation: `cmake --install <build> --prefix DIR` lays out the folder the programs run from. The
 # programs lie in the program folder two levels below the root; the root holds the kit environment file, the
-# preferences, the default phantom file and the folders the programs work in (install/make_install_files.cpp).
+# preferences, the version file `updater` knows it by, the default phantom file and the folders the programs work
+# in (install/make_install_files.cpp).
 # A second installation into the same folder keeps the user's avsenv, temp/ and phantom.phan.
 set(KZ_PROGRAM_DIR bin/pc11_64)
 
@@ -19,6 +20,7 @@ install(CODE "
   get_filename_component(_root \"\${_root}\" ABSOLUTE)
   message(STATUS \"Installation files: \$ENV{DESTDIR}\${_root}\")
   execute_process(COMMAND \"$<TARGET_FILE:make_install_files>\" \"\$ENV{DESTDIR}\${_root}\" \"\${_root}\"
+                          \"${PROJECT_VERSION}\"
                   RESULT_VARIABLE _rc)
   if(NOT _rc EQUAL 0)
     message(FATAL_ERROR \"make_install_files failed (\${_rc})\")

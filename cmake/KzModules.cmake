@@ -168,3 +168,17 @@ function(kz_generate_module_registration out)
                      "    return {kFunctions, std::size(kFunctions) - 1};\n}\n\n}  // namespace kz::studio\n")
   file(CONFIGURE OUTPUT ${out} CONTENT "${_gen}" @ONLY)
 endfunction()
+
+# example_network(name): the text of each V network file given (relative to the source folder), built into
+# studio so that it opens a project's system file the same way wherever it is installed.
+function(kz_generate_example_networks out)
+  set(_gen "// Generated from the example networks; do not edit.\n#include \"studio.h\"\n\n")
+  string(APPEND _gen "namespace kz::studio {\n\nstd::string example_network(const std::string& name) {\n")
+  foreach(rel ${ARGN})
+    file(READ ${CMAKE_SOURCE_DIR}/${rel} _text)
+    string(APPEND _gen "    if (name == \"${rel}\") return R\"kzv(${_text})kzv\";\n")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${rel})
+  endforeach()
+  string(APPEND _gen "    return {};\n}\n\n}  // namespace kz::studio\n")
+  file(CONFIGURE OUTPUT ${out} CONTENT "${_gen}" @ONLY)
+endfunction()

@@ -9,6 +9,12 @@ KmenuStatus menuStatus {
   temp_dir = "temp";
   prjname = "vx_tmp";
 };
+// The project controller: with menuStatus.filename and temp_dir set, a change of openend opens the project into the
+// work folder as its working copy (studio <project>.sys does this) and publishes the project's file flags.
+controller project {
+  out => <-.menuStatus;
+  edition = 1;
+};
 KsetForm settings;
 string work_dir => menuStatus.temp_dir;
 read_set settings_reader {

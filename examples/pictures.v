@@ -2,9 +2,8 @@
 // (studio writes them with -snapshot=<view>:<file.png>; scripts/pictures.sh puts them into docs/):
 //   ct_view      the CT slice under the slice editor with the ROI it edits over it (group 1 in red)
 //   iso_view     the iso-surface of ROI group 1
-//   model_view   the analysis model's solids coloured by material group with their element edges, and the colour
-//                legend
-// (both seen obliquely: their transform's turn is given, the renderer fits the scale and centre)
+// (the iso-surface seen obliquely: its transform's turn is given, the renderer fits the scale and centre; the model
+// by material group is examples/model_view.v)
 // examples/pictures_go.v then asks for the iso-surface (once the project's file name has settled).
 roi_2d_control slice_editor {
   in_org => <-.ctroi_reader.ctm_out;
@@ -50,19 +49,5 @@ View iso_view {
   View_Field surface {
     in => <-.<-.surfaces.fields[0];
     color = {0.92, 0.86, 0.72};
-  };
-};
-View model_view {
-  width = 480;
-  height = 480;
-  back_col = {0.1, 0.12, 0.16};
-  xform { mat = {0.9063, 0.0000, -0.4226, 0.0000, -0.3660, 0.5000, -0.7849, 0.0000, 0.2113, 0.8660, 0.4532, 0.0000, 0.0000, 0.0000, 0.0000, 1.0000}; };
-  View_Field solids {
-    in => <-.<-.model_reader.out;
-    cell_set = 0;
-    cell_values => <-.<-.model_reader.out2.soprop;
-    legend = 1;
-    title = "Material group";
-    edges = 1;
   };
 };

@@ -117,8 +117,16 @@ int main(int argc, char** argv) {
                 kz_example::get_int("step_loader.out_e3.now_step"));
     print_text("node_probe");
     print_text("solid_probe");
-    if (argc > 4)
-        std::printf("geometry probe: %s written (%s)\n", argv[4], kz_example::get_str("geometry.out_info.fstat").c_str());
+    if (argc > 4) {
+        // the probe's file check counts the file's lines, which its text calls columns
+        const std::string state = kz_example::get_str("geometry.out_info.fstat");
+        std::printf("geometry probe: %s written; its file check reads \"%s\": ", argv[4], state.c_str());
+        int lines = 0;
+        if (std::sscanf(state.c_str(), "Exist(%d", &lines) == 1)
+            std::printf("the file exists and holds %d lines (a header line and one line per group)\n", lines);
+        else
+            std::printf("the file was not found after writing\n");
+    }
     const int lines = kz_example::get_int("process.out_str.nnum");
     std::printf("process calculator over %d solids (contact pressure and area): %d faces\n", nsolid,
                 kz_example::get_int("process.out_param.ncells"));

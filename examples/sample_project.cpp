@@ -465,6 +465,115 @@ int mesh_and_mesher_input(const std::string& base, const std::string& work) {
     return 0;
 }
 
+// ---- the result files written in place of the solver ----
+// Not an analysis: values of the kind a solver writes, shaped like a bar fixed at z = 0 that is pressed along z
+// and bent towards -x, all growing with the load step, so that the pictures and probes look like a result.
+// Stresses in kgf/mm2 (the solver's unit), principal values ordered max >= mid >= min. Each solid carries load by
+// its stiffness: its largest compression is a share (at most 60 % at the last step, less away from the fixed end
+// and the compressed side) of what it bears before yielding or before a strain of 0.5 %, and its strains follow
+// from its Young's modulus and Poisson ratio, so that strains and strength ratios stay in a physical range.
+// Shells take the values of the surface.
+void synthetic_results(const Model& m, const PRJform_prop& prop, kz_fixture::Results& r) {
+    const double len = m.nz * m.cell, cx = m.nx * m.cell / 2;
+    for (size_t si = 0; si < r.steps.size(); ++si) {
+        kz_fixture::ResultStep& st = r.steps[si];
+        const double f = static_cast<double>(si + 1) / static_cast<double>(r.steps.size());  // load factor
+        // displacements: the bend towards -x (at most 0.02 mm at the free end) and the shortening along z
+        for (int n = 0; n < r.nnodes && !st.disp.empty(); ++n) {
+            const double x = m.coords[3 * n], z = m.coords[3 * n + 2], zeta = z / len;
+            const double bend = 0.02 * f * zeta * zeta * (3.0 - zeta) / 2.0;
+            const double slope = 0.02 * f * 3.0 * zeta * (2.0 - zeta) / (2.0 * len);
+            st.disp[3 * n] = static_cast<float>(-bend);
+            st.disp[3 * n + 1] = 0.0f;
+            st.disp[3 * n + 2] = static_cast<float>(-0.0005 * f * z + slope * (x - cx));
+        }
+        // node lists: the loaded nodes' share of a load of 1000 along -x
+        for (int l = 0; l < 4; ++l)
+            for (size_t j = 0; j < st.lnode[l].size(); ++j) {
+                st.lval[l][3 * j] = static_cast<float>(-40.0 * f);
+                st.lval[l][3 * j + 1] = st.lval[l][3 * j + 2] = 0.0f;
+            }
+        // the principal stresses of a solid of the given yield stress and modulus at its centre (xc, zc): a share
+        // of what it bears before yielding or before a strain of 0.5 %, whichever comes first
+        auto principal = [&](double yield, double young, double xc, double zc, double out[3]) {
+            const double moment = 0.4 + 0.6 * (1.0 - zc / len);  // the bending grows towards the fixed end
+            const double across = (xc - cx) / cx;                // -1 at x = 0 ... 1 at the far face
+            const double bearable = std::max(0.0, std::min(yield, 0.005 * young));
+            const double press = 0.6 * f * bearable * moment * (0.55 + 0.45 * across);
+            out[0] = 0.02 * press * (1.0 + across * across);
+            out[1] = -0.01 * press;
+            out[2] = -press;
+        };
+        auto fill = [&](const double sg[3], double young, double nu, float* out, bool solid) {
+            double eps[3];
+            for (int k = 0; k < 3; ++k)
+                eps[k] = young > 0 ? (sg[k] - nu * (sg[(k + 1) % 3] + sg[(k + 2) % 3])) / young : 0.0;
+            const double vm = std::sqrt(((sg[0] - sg[1]) * (sg[0] - sg[1]) + (sg[1] - sg[2]) * (sg[1] - sg[2]) +
+                                         (sg[2] - sg[0]) * (sg[2] - sg[0])) / 2.0);
+            const double sed = 0.5 * (sg[0] * eps[0] + sg[1] * eps[1] + sg[2] * eps[2]);
+            const double vm_strain = young > 0 ? vm / young : 0.0;
+            if (solid) {
+                // S[0..2] principal stresses, S[3..11] their directions (x, y, z), S[12..14] principal strains,
+                // S[15] strain energy density, S[19] equivalent stress, S[20] equivalent strain
+                static const float dirs[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+                for (int k = 0; k < 21; ++k) out[k] = 0.0f;
+                for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(sg[k]), out[12 + k] = static_cast<float>(eps[k]);
+                for (int k = 0; k < 9; ++k) out[3 + k] = dirs[k];
+                out[15] = static_cast<float>(sed);
+                out[19] = static_cast<float>(vm);
+                out[20] = static_cast<float>(vm_strain);
+            } else {
+                // a layer: L[0], L[1] in-plane principal stresses, L[2] angle, L[3], L[4] strains, L[5] strain
+                // energy density, L[7] equivalent stress, L[8] equivalent strain
+                const float layer[9] = {static_cast<float>(sg[0]), static_cast<float>(sg[2]), 90.0f,
+                                        static_cast<float>(eps[0]), static_cast<float>(eps[2]), static_cast<float>(sed),
+                                        0.0f, static_cast<float>(vm), static_cast<float>(vm_strain)};
+                std::copy(layer, layer + 9, out);
+            }
+        };
+        auto centre = [&](const std::vector<int32_t>& list, int per, int e, double& xc, double& zc) {
+            xc = zc = 0;
+            for (int v = 0; v < per; ++v) {
+                xc += m.coords[3 * list[per * e + v]] / per;
+                zc += m.coords[3 * list[per * e + v] + 2] / per;
+            }
+        };
+        const int nv = r.sovals();
+        for (int e = 0; e < r.nsolid && e < prop.nsolid; ++e) {
+            double xc, zc, sg[3];
+            centre(m.solist, 4, e, xc, zc);
+            principal(prop.sodat[3][e], prop.sodat[0][e], xc, zc, sg);
+            fill(sg, prop.sodat[0][e], prop.sodat[1][e], &st.sovals[static_cast<size_t>(nv) * e], true);
+            st.socodes[e] = 0;  // neither cracked nor crushed
+        }
+        for (int e = 0; e < r.nshell && e < prop.nshell; ++e) {
+            double xc, zc, sg[3];
+            centre(m.shlist, 3, e, xc, zc);
+            principal(prop.shdat[3][e], prop.shdat[0][e], xc, zc, sg);
+            for (int l = 0; l < 3; ++l) {
+                fill(sg, prop.shdat[0][e], prop.shdat[1][e], &st.shvals[27 * static_cast<size_t>(e) + 9 * l], false);
+                st.shcodes[static_cast<size_t>(r.shcodes()) * e + l] = 0;
+            }
+        }
+    }
+}
+
+double results_peak_stress(const kz_fixture::Results& r) {
+    double peak = 0;
+    for (const auto& st : r.steps)
+        for (int e = 0; e < r.nsolid; ++e)
+            for (int k = 0; k < 3; ++k) peak = std::max(peak, std::fabs(static_cast<double>(st.sovals[r.sovals() * e + k])));
+    return peak;
+}
+
+double results_peak_disp(const kz_fixture::Results& r) {
+    double peak = 0;
+    for (const auto& st : r.steps)
+        for (size_t n = 0; n + 2 < st.disp.size(); n += 3)
+            peak = std::max<double>(peak, std::hypot(st.disp[n], st.disp[n + 1], st.disp[n + 2]));
+    return peak;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -572,13 +681,20 @@ int main(int argc, char** argv) {
     if (report_loaded(base) != 0) return 1;
     if (mesh_and_mesher_input(base, out + "/mesh_work") != 0) return 1;
 
-    // the solver's part: three stored load steps of displacements and stresses for the model
+    // the solver's part: three stored load steps of displacements and stresses for the model, made up here
     kz_fixture::Geom solved;
     solved.a_nnodes = m.nnodes(), solved.a_nsolid = m.nsolid(), solved.a_nshell = m.nshell(), solved.nrubb = 0;
-    if (!kz_fixture::write_results(base, kz_fixture::make_results(solved, kz_fixture::ResultOptions())))
-        return fail("result files in place of the solver");
-    std::printf("result files %s.Bdsp and %s.Bstr: 3 load steps (calculation steps 5, 10, 15)\n", base.c_str(),
-                base.c_str());
+    kz_fixture::Results results = kz_fixture::make_results(solved, kz_fixture::ResultOptions());
+    PRJform_prop final_prop;
+    if (KZforms_read_prop((base + PROP_NM).c_str(), &final_prop) != 1) return fail("material-property file read back");
+    synthetic_results(m, final_prop, results);
+    KZforms_free_prop(&final_prop);
+    if (!kz_fixture::write_results(base, results)) return fail("result files in place of the solver");
+    std::printf("result files %s.Bdsp and %s.Bstr: 3 load steps (calculation steps 5, 10, 15), SYNTHETIC: written in "
+                "place of the solver, no analysis (the bar fixed at z = 0, pressed along z and bent towards -x, "
+                "the load growing with the step, each solid stressed up to 60 %% of what it bears; principal "
+                "stresses to %.2g kgf/mm2, displacements to %.3g mm)\n",
+                base.c_str(), base.c_str(), results_peak_stress(results), results_peak_disp(results));
     if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("system file refresh");
     int present = 0;
     for (int k = 0; k < KZ_SYS_NKIND; ++k) present += sys.flags[k] ? 1 : 0;

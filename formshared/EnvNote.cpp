@@ -1,8 +1,11 @@
 #include "EnvNote.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 
+#include "Localize.h"
 #include "misc/KZmisc.h"
 
 void report_env_problem(std::ostream& err, const char* program, const std::string& avsenv_path) {
@@ -20,4 +23,15 @@ void report_env_problem(std::ostream& err, const char* program, const std::strin
         << KZlang_text(" has no \"XP_LANG=\" line with C or japanese",
                        " に C か japanese の \"XP_LANG=\" 行がありません")
         << "\n";
+}
+
+void use_installation_language(const std::string& avsenv_path) {
+    Localize env;
+    env.readEnv(avsenv_path.c_str());
+    setenv("XP_LANG", env.lang() == 0 ? "japanese" : "C", 1);
+}
+
+std::string installation_avsenv(const std::string& exe_path) {
+    const std::filesystem::path folder = std::filesystem::path(exe_path).parent_path();
+    return (folder / "../../avsenv").lexically_normal().string();
 }

@@ -1,8 +1,10 @@
 // Writes the files an installation starts from, run by `cmake --install`:
-//   make_install_files <folder written> <installation root as the programs will see it>
-// (the two differ only when the installation is staged, as with DESTDIR).
+//   make_install_files <folder written> <installation root as the programs will see it> <version>
+// (the two folders differ only when the installation is staged, as with DESTDIR).
 //
-// Always written: the installation's own preferences "pref.ini" (the factory copy the panel resets to).
+// Always written: the installation's own preferences "pref.ini" (the factory copy the panel resets to) and its
+// version file "version", by which `updater` knows the installation (line 1: the edition word as its fourth word,
+// line 2: "version<version> (rev.NNN)"; the build installs edition 1, "alder", at revision 0).
 // Written only when missing, so that a second installation keeps what the user changed: the kit environment
 // file "avsenv" (XP_LANG=C), the user's preferences "temp/pref.ini" and the default phantom file
 // "phantom.phan". Made when missing: the folders temp/, temp_batch/, vx_info/, data/ and icon/phn/.
@@ -77,8 +79,8 @@ bool write_text(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || !*argv[1] || argv[2][0] != '/') {
-        std::fprintf(stderr, "usage: make_install_files <folder written> <installation root (absolute)>\n");
+    if (argc != 4 || !*argv[1] || argv[2][0] != '/' || !*argv[3]) {
+        std::fprintf(stderr, "usage: make_install_files <folder written> <installation root (absolute)> <version>\n");
         return 2;
     }
     const std::string dest = fs::path(argv[1]).lexically_normal().string();
@@ -93,7 +95,9 @@ int main(int argc, char** argv) {
     KprefData pref;
     if (!preferences(root, &pref)) return 1;
     auto missing = [&](const char* name) { return !fs::exists(fs::path(dest) / name); };
-    bool ok = write_pref(dest + "/pref.ini", pref);
+    bool ok = write_pref(dest + "/pref.ini", pref) &&
+              write_text(dest + "/version", std::string("VOXARA bone analysis alder edition\nversion") + argv[3] +
+                                                " (rev.000)\n");
     if (ok && missing("temp/pref.ini")) ok = write_pref(dest + "/temp/pref.ini", pref);
     if (ok && missing("phantom.phan")) ok = write_phantom(dest + "/phantom.phan");
     if (ok && missing("avsenv")) ok = write_text(dest + "/avsenv", "XP_LANG=C\n");

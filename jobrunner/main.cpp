@@ -1,9 +1,13 @@
 #include "jobrunner_help.h"
+#include "EnvNote.h"
+#include "sysinfo/sysinfo.h"
 #include "futil/KZbinio.h"
 #include "runpanel.h"
 #include "forms_qt/forms_qt.h"
 
 int main(int argc, char** argv) {
+    // help, usage and error lines in the language of the installation's avsenv, as the form's texts
+    use_installation_language(installation_avsenv(kz::pf::own_program_path(argv[0])));
     if (const int rc = kz::pf::command_line(argc, argv, kJobrunnerHelp); rc >= 0) return rc;
     // the batch rewrites project files and copies results into projects: each must survive a power cut
     kz::set_sync_writes(true);

@@ -122,6 +122,8 @@ private:
     bool start_watched(const std::vector<std::string>& argv, int start_value, const char* running_key);
     void close_run(int bar);
     void log_line(const std::string& outcome, const std::string& suffix = {});
+    // A line of the result log naming an outside program that could not be started, with the reason.
+    void log_unstartable(const std::string& why);
     void finish_state(const char* key);
     void advance(bool ok_sound);
     void advance_tail(bool ok_sound);

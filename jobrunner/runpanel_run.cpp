@@ -115,6 +115,11 @@ void TMainForm::InteruptBtnClick() {
     CurrLogStr.caption = text("状態 : 実行プログラム強制終了中");
 }
 
+void TMainForm::log_unstartable(const std::string& why) {
+    // the program's path and the system's reason ("<path>: No such file or directory")
+    LogStr.lines.push_back(text("起動できなかったプログラム : ") + why);
+}
+
 bool TMainForm::start_watched(const std::vector<std::string>& argv, int start_value, const char* running_key) {
     if (child_process) {
         child_process->stop(loop_->clock());
@@ -123,7 +128,9 @@ bool TMainForm::start_watched(const std::vector<std::string>& argv, int start_va
     auto proc = std::make_unique<kz::pf::Process>();
     std::string err;
     if (!proc->start(argv, work_dir, true, &err)) {
-        info_box(err.rfind("pipe:", 0) == 0 ? "パイプ生成に失敗しました" : "プロセス生成に失敗しました");
+        const bool pipe = err.rfind("pipe:", 0) == 0;
+        info_box(pipe ? "パイプ生成に失敗しました" : "プロセス生成に失敗しました");
+        if (!pipe) log_unstartable(err);
         return false;
     }
     child_process = std::move(proc);
@@ -220,8 +227,10 @@ bool TMainForm::create_exbinfile(int n) {
 bool TMainForm::create_exinpfile() {
     if (!exists(exec_binp_path)) return false;
     kz::pf::Process deck;
-    if (!deck.start({deckgen_path, "EXEC.BINP", "EXEC.INP"}, work_dir, false)) {
+    std::string err;
+    if (!deck.start({deckgen_path, "EXEC.BINP", "EXEC.INP"}, work_dir, false, &err)) {
         info_box("プロセス生成に失敗しました");
+        log_unstartable(err);
         return false;
     }
     deck.wait(loop_->clock(), -1, 500);

@@ -49,6 +49,7 @@ const char* const kPairs[][2] = {
     {"ソルバー入力ファイル(2)生成に失敗しました", "Solver input file(2) generation failed."},
     {"ソルバー実行に失敗しました", "Solver execution failed."},
     {"プロセス生成に失敗しました", "Process creation failed."},
+    {"起動できなかったプログラム : ", "Program that could not be started : "},
     {"プロジェクトファイル(.set)の読み込みに失敗しました", "Failed to read project file(.set)."},
     {"パイプ生成に失敗しました", "PIPE creation failed."},
     {"ハンドル受け取りに失敗しました", "Handle receiving failed."},

@@ -1,9 +1,11 @@
 // studio's pictures and windows of its views.
 #include "view_front.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include "ev.h"
 #include "forms_qt/forms_qt.h"
 #include "kit.h"
+#include "misc/KZmisc.h"
 #include "view.h"
 #include "view_window.h"
 
@@ -68,28 +71,54 @@ int take(const Snapshot& s) {
 
 }  // namespace
 
-bool parse_snapshot(const std::string& value, Snapshot& out) {
+bool parse_snapshot(const std::string& value, Snapshot& out, std::string* why) {
     out = Snapshot{};
+    auto refuse = [&](const std::string& reason) {
+        if (why) *why = reason;
+        out = Snapshot{};
+        return false;
+    };
     const size_t colon = value.find(':');
-    if (colon == std::string::npos || colon == 0) return false;
+    if (colon == std::string::npos || colon == 0) return refuse("no view path before ':'");
     out.path = value.substr(0, colon);
     std::string rest = value.substr(colon + 1);
+    // the size is the part after the last ':' when it is one, or when the name before it ends in ".png" (then
+    // it must be one); otherwise that ':' belongs to the file name
     const size_t last = rest.rfind(':');
     if (last != std::string::npos) {
         const std::string size = rest.substr(last + 1);
         const size_t x = size.find('x');
+        std::string name = rest.substr(0, last);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool png_before = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
         if (x != std::string::npos && whole(size.substr(0, x), out.w) && whole(size.substr(x + 1), out.h)) {
             rest = rest.substr(0, last);
         } else {
             out.w = out.h = 0;
-            // a size that is not one: the name ends with something other than a size only if it is no size at all
             bool digits_or_x = !size.empty();
             for (char c : size) digits_or_x = digits_or_x && ((c >= '0' && c <= '9') || c == 'x');
-            if (digits_or_x) return false;
+            if (png_before || digits_or_x)
+                return refuse("not a size WxH (W and H whole numbers of 1 to 16384): " + size);
         }
     }
     out.file = rest;
-    return !out.file.empty();
+    if (out.file.empty()) return refuse("no file name after the view path");
+    return true;
+}
+
+int check_snapshots(int argc, char** argv) {
+    int rc = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i] ? argv[i] : "";
+        if (a.rfind(kOption, 0) != 0) continue;
+        Snapshot s;
+        std::string why;
+        if (!parse_snapshot(a.substr(kOption.size()), s, &why)) {
+            std::fprintf(stderr, "studio: %s: %s\n", a.c_str(), why.c_str());
+            rc = -1;
+        }
+    }
+    return rc;
 }
 
 int after_networks(int argc, char** argv) {
@@ -112,9 +141,26 @@ int after_networks(int argc, char** argv) {
             if (take(s) != 1) rc = -1;
         return rc;
     }
-    if (!kz::forms_qt::display_available()) return 1;
     const std::vector<OMobj_id> all = views(OMroot_obj());
-    if (all.empty()) return 1;
+    const bool display = kz::forms_qt::display_available();
+    if (!display || all.empty()) {
+        // nothing else would be printed: say what ran and how to see it
+        bool prints = false;
+        for (int i = 1; i < argc; ++i) prints = prints || (argv[i] && std::strncmp(argv[i], "-print=", 7) == 0);
+        if (!prints && all.empty())
+            std::printf("%s\n", KZlang_text("studio: the network ran until idle; it has no view to show "
+                                            "(-print=<path> prints a value; studio --help tells more)",
+                                            "studio: ネットワークを最後まで実行しました。表示するビューはありません"
+                                            "（-print=<path> で値を表示します。詳しくは studio --help）"));
+        else if (!prints)
+            std::printf(KZlang_text("studio: no display to show the network's %zu views in windows; "
+                                    "-snapshot=<view>:<file.png> writes a view's picture (studio --help tells more)\n",
+                                    "studio: ネットワークの %zu 個のビューを表示する画面がありません。"
+                                    "-snapshot=<view>:<file.png> でビューの画像を書きます（詳しくは studio --help）\n"),
+                        all.size());
+        std::fflush(stdout);
+        return 1;
+    }
     const auto app = make_app(true);
     show_views(all);
     return 1;

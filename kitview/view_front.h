@@ -14,8 +14,12 @@ struct Snapshot {
     int h = 0;
 };
 // The option's value (after "-snapshot=") taken apart; false when it names no view or no file, or its size is
-// not two whole numbers of 1 to 16384.
-bool parse_snapshot(const std::string& value, Snapshot& out);
+// not two whole numbers of 1 to 16384 (why: the reason, naming the size). A file name may hold ':'; the part
+// after the last ':' is the size when it looks like one or when the name before it ends in ".png".
+bool parse_snapshot(const std::string& value, Snapshot& out, std::string* why = nullptr);
+// Every "-snapshot=" option of the command line checked before anything runs: 1, or -1 when one is malformed
+// (each reported on standard error with its reason).
+int check_snapshots(int argc, char** argv);
 
 // Once the network files are loaded and idle: writes every snapshot asked for (each view at its size, then its
 // picture; one line per file on standard output), or, when none is asked for, a display is there and the

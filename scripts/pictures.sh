@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The main road's pictures: the CT slice with the slice editor's ROI, the ROI iso-surface and the sample model
-# coloured by material group (studio -snapshot on examples/pictures.v with the sample project open), the stress
-# fringe of the loaded step (examples/pictures_fringe.v), the result histogram of the ten most stressed solids as an
-# element group (examples/graph_group*.v), the phantom calibration graph (phantom_calibration) and, when the
-# tetrahedral mesher stage has run, the meshed bone by Young's modulus (examples/pictures_tet.v).
+# coloured by material group (studio -snapshot on examples/pictures.v and examples/model_view.v with the sample
+# project open), the stress fringe of the loaded step (examples/pictures_fringe.v), the result histogram of the ten
+# most stressed solids as an element group (examples/graph_group*.v), the phantom calibration graph
+# (phantom_calibration) and, when the tetrahedral mesher stage has run, the meshed bone by Young's modulus
+# (examples/pictures_tet.v).
 # Headless: studio starts Xvfb itself when no display is there.
 #
 #   bash scripts/pictures.sh                  the sample made anew in build/pictures, the pictures into docs/
@@ -28,7 +29,8 @@ fi
 case "$OUT" in /*) BASE="$OUT/femur_bar" ;; *) BASE="$PWD/$OUT/femur_bar" ;; esac
 mkdir -p "$DEST"
 printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&/g')" > "$OUT/open_pictures.v"
-./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/pictures.v examples/pictures_go.v \
+./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/pictures.v examples/model_view.v \
+  examples/pictures_go.v \
   -snapshot=ct_view:"$DEST/ct_roi.png" -snapshot=iso_view:"$DEST/roi_surface.png" \
   -snapshot=model_view:"$DEST/model_groups.png":640x480
 ./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/stress_nodes.v \

@@ -30,7 +30,7 @@ TMainForm::TMainForm(FrontEnd& front, const std::string& exe_path) : Form(front)
     name = "MainForm";
     caption = "VOXARA 更新プログラム";
     width = 371;
-    height = 489;
+    height = 580;
     place(SelectLangGrp, "SelectLangGrp", 200, 4, 163, 30);
     place(LangJapanese, "LangJapanese", 210, 12, 63, 17);
     place(LangEnglish, "LangEnglish", 289, 12, 64, 17);
@@ -42,21 +42,22 @@ TMainForm::TMainForm(FrontEnd& front, const std::string& exe_path) : Form(front)
     place(UpdateLab, "UpdateLab", 8, 40, 353, 17);
     UpdateLab.caption = "更新プログラムの内容";
     title_label(UpdateLab);
-    place(UpdateList, "UpdateList", 8, 56, 353, 105);
-    place(Bevel, "Bevel", 8, 176, 353, 9);
-    place(CheckLab, "CheckLab", 8, 200, 353, 17);
+    // the summary's eight rows and the check list's ten lines show whole in the Qt front end's line height
+    place(UpdateList, "UpdateList", 8, 56, 353, 165);
+    place(Bevel, "Bevel", 8, 236, 353, 9);
+    place(CheckLab, "CheckLab", 8, 260, 353, 17);
     CheckLab.caption = "VOXARAのディレクトリを指定ください";
     title_label(CheckLab);
-    place(IndirGrp, "IndirGrp", 8, 216, 353, 49);
+    place(IndirGrp, "IndirGrp", 8, 276, 353, 49);
     place(InBtn, "InBtn", 8, 8, 33, 33, &IndirGrp);
     place(IndirName, "IndirName", 56, 10, 289, 12, &IndirGrp);
     place(DefLab, "DefLab", 72, 26, 265, 12, &IndirGrp);
-    place(CheckList, "CheckList", 8, 264, 353, 169);
-    place(ExecuteBtn, "ExecuteBtn", 8, 444, 105, 33);
+    place(CheckList, "CheckList", 8, 324, 353, 200);
+    place(ExecuteBtn, "ExecuteBtn", 8, 535, 105, 33);
     ExecuteBtn.caption = "更新実行";
     ExecuteBtn.kind = ButtonKind::Ok;
     ExecuteBtn.enabled = false;
-    place(CloseBtn, "CloseBtn", 255, 444, 107, 33);
+    place(CloseBtn, "CloseBtn", 255, 535, 107, 33);
     CloseBtn.caption = "閉じる";
     CloseBtn.kind = ButtonKind::Close;
     on_show = [this] { FormShow(); };
@@ -99,6 +100,7 @@ void TMainForm::Localize() {
     if (strTable.lang() == 1) {
         for (const auto& p : kSummaryTexts) strTable.setMap(p.jp, p.en);
         for (const auto& p : kCheckTexts) strTable.setMap(p.jp, p.en);
+        for (const auto& p : kProblemTexts) strTable.setMap(p.jp, p.en);
         for (int i = 0; i < kMainFormRunPairs; ++i) strTable.setMap(kRunTexts[i].jp, kRunTexts[i].en);
         caption = "Revision Up Program";
         UpdateLab.caption = "Update Details";
@@ -131,6 +133,7 @@ void TMainForm::write_summary() {
     if (!updValid) {
         l.push_back(row(1));
         l.push_back(row(2));
+        if (updProblem >= 1 && updProblem <= 5) l.push_back(text(key(kProblemTexts, updProblem)) + updProblemAt);
         return;
     }
     l.push_back("*****  VOXARA  *****");

@@ -16,7 +16,7 @@ void TMainForm::InBtnClick() {
     const std::string d = dlg.directory;
     // a folder that holds the update program, the package folder above all, is never the installation
     if (holds_update_program(d, ownName, exeDir)) {
-        show_message(text(key(kCheckTexts, 22)));
+        show_message(text(key(kCheckTexts, 22)), caption);
         return;
     }
     // the new values, taken over only when the version file can be read
@@ -26,7 +26,7 @@ void TMainForm::InBtnClick() {
     const int os = probe_os_type(target, updEdition);
     VersionInfo v;
     if (read_version_file(version_path, &v) != 1) {
-        show_message(text(key(kCheckTexts, 23)));
+        show_message(text(key(kCheckTexts, 23)), caption);
         return;
     }
     targetDir = target;

@@ -13,11 +13,13 @@ Options:
 
 Files:
   PACKAGE/vx_upd.ini   the update list, beside the program (a missing list is reported)
-  the installation     its probe file bin/pc11/studio.exe or bin/pc11_64/studio.exe (edition 4: DFORMD.DLL
-                       or libmmd.dll) and its version file "version" (edition 4: version.txt)
+  the installation     its main program bin/pc11_64/studio (or bin/pc11/studio; studio.exe is taken too;
+                       edition 4: DFORMD.DLL or libmmd.dll) and its version file "version" (edition 4:
+                       version.txt), both as `cmake --install` lays them out
 Environment:
   XDG_RUNTIME_DIR      folder of the lock "VX_BATCH" (else /tmp): one updater or jobrunner at a time
-  XP_LANG              the language of these texts: "C" English, any other value Japanese
+  XP_LANG              not read: these texts are in English, the language the form starts in (its
+                       buttons switch the form to Japanese)
 
 Exit codes:
   0  the program started and ended
@@ -36,11 +38,12 @@ updater 自身、更新リスト vx_upd.ini、インストールするすべて�
 
 ファイル:
   PACKAGE/vx_upd.ini   プログラムと同じフォルダの更新リスト（ないときはその旨を表示）
-  インストール         確認用ファイル bin/pc11/studio.exe または bin/pc11_64/studio.exe（エディション4:
-                       DFORMD.DLL または libmmd.dll）とバージョンファイル "version"（エディション4: version.txt）
+  インストール         メインプログラム bin/pc11_64/studio（または bin/pc11/studio。studio.exe も可。
+                       エディション4: DFORMD.DLL または libmmd.dll）とバージョンファイル "version"
+                       （エディション4: version.txt）。どちらも `cmake --install` が置く
 環境変数:
   XDG_RUNTIME_DIR      ロック "VX_BATCH" のフォルダ（なければ /tmp）: updater と jobrunner は同時に1つだけ
-  XP_LANG              この説明の言語: "C" で英語、それ以外は日本語
+  XP_LANG              読まない: この説明はフォームの初めの言語（英語）で表示する
 
 終了コード:
   0  起動して終了した

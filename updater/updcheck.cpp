@@ -48,11 +48,14 @@ std::string absolute_path(const std::string& path) {
 }
 
 int probe_os_type(const std::string& dir, int updEdition) {
-    static const char* const kProbes[2][2] = {{"bin/pc11/studio.exe", "bin/pc11_64/studio.exe"},
-                                              {"DFORMD.DLL", "libmmd.dll"}};
+    // the main program in its program folder: "studio" as `cmake --install` puts it there, or "studio.exe"
+    static const char* const kProbes[2][2][2] = {
+        {{"bin/pc11/studio", "bin/pc11/studio.exe"}, {"bin/pc11_64/studio", "bin/pc11_64/studio.exe"}},
+        {{"DFORMD.DLL", nullptr}, {"libmmd.dll", nullptr}}};
     const auto& probes = kProbes[updEdition == 4 ? 1 : 0];
     for (int os = 0; os < 2; ++os)
-        if (is_file(absolute_path(dir + probes[os]))) return os + 1;
+        for (const char* probe : probes[os])
+            if (probe && is_file(absolute_path(dir + probe))) return os + 1;
     return 0;
 }
 

@@ -31,7 +31,9 @@ inline constexpr const char* kUpdaterFile = "updater.exe";
 std::string version_file_name(int updEdition);
 
 // Operating system of the installation in dir (ending in '/') by its probe files, tested in the
-// order Win32, Win64: 1, 2, or 0 when neither is present.
+// order Win32, Win64: 1, 2, or 0 when neither is present. The probe of every edition but 4 is the
+// main program in the program folder (bin/pc11 or bin/pc11_64): "studio", as the build installs it,
+// or "studio.exe".
 int probe_os_type(const std::string& dir, int updEdition);
 
 // What the first two lines of a version file say. Words the file does not have read as edition

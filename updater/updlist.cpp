@@ -125,10 +125,30 @@ std::string rev_text(int revision) {
 
 int read_update_list(const std::string& path, UpdatePackage* pkg) {
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) return 0;
+    if (!f) {
+        pkg->updProblem = 1;
+        pkg->updProblemAt = path;
+        return 0;
+    }
     bool broken = false;
+    int line_no = 0;
+    bool line_start = true;
+    // the next chunk of the file, counting the lines it starts
+    auto next = [&](size_t size, std::string* out) {
+        if (!read_chunk(f.get(), size, out)) return false;
+        if (line_start) ++line_no;
+        line_start = out->back() == '\n';
+        return true;
+    };
+    auto fail = [&](int problem, int at_line, const std::string& what) {
+        broken = true;
+        pkg->updProblem = problem;
+        std::string shown = what;
+        if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        pkg->updProblemAt = "line " + std::to_string(at_line) + ": " + shown;
+    };
     std::string line;
-    while (!broken && read_chunk(f.get(), 500, &line)) {
+    while (!broken && next(500, &line)) {
         if (line[0] == '#' || line.size() <= 4) continue;
         std::vector<std::string> w = words_of(line);
         if (w.empty() || w[0].size() > kWordMax) continue;
@@ -158,19 +178,20 @@ int read_update_list(const std::string& path, UpdatePackage* pkg) {
         }
         // a count the lists have no room for, or a negative one, makes the list broken: the
         // entry lines that follow cannot be told from key lines
+        const int key_line = line_no;
         if (n < 0 || n > kListRoom) {
-            broken = true;
+            fail(2, key_line, line);
             break;
         }
         for (int i = 0; i < n; ++i) {
             std::string entry;
-            if (!read_chunk(f.get(), 510, &entry)) {
-                broken = true;  // the file ends inside the list
+            if (!next(510, &entry)) {
+                fail(3, key_line, line);  // the file ends inside the list
                 break;
             }
             if (entry.back() == '\n') entry.pop_back();
             if (!entry_stays_inside(entry)) {
-                broken = true;
+                fail(4, line_no, entry);
                 break;
             }
             (*list)[i] = entry;
@@ -179,6 +200,13 @@ int read_update_list(const std::string& path, UpdatePackage* pkg) {
         *field = static_cast<int>(n);
     }
     pkg->updValid = !broken && pkg->dirCount + pkg->newCount + pkg->replCount > 0;
+    if (!broken && !pkg->updValid) {
+        pkg->updProblem = 5;
+        pkg->updProblemAt.clear();
+    } else if (pkg->updValid) {
+        pkg->updProblem = 0;
+        pkg->updProblemAt.clear();
+    }
     return pkg->updValid ? 1 : -1;
 }
 

@@ -28,6 +28,10 @@ struct UpdatePackage {
     std::array<std::string, kListRoom> newList;
     int replCount = 0;
     std::array<std::string, kListRoom> replList;
+    // Why the list is not usable (0: it is): 1 it cannot be opened, 2 a count outside 0 to kListRoom, 3 the file
+    // ends before a list has all its entry lines, 4 an entry that would leave the installation, 5 no entry at all.
+    int updProblem = 0;
+    std::string updProblemAt;  // where: the list's path, or "line N: " and the line or entry concerned
 };
 
 // Reads the update list into pkg. 1 when the list is usable (updValid), -1 when it was read but

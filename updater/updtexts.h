@@ -28,11 +28,20 @@ inline constexpr TextPair kSummaryTexts[15] = {
     {"　　　　　　　 : 入替 - ", "                        : Replacement - "},  // 15
 };
 
+// Why an update list is not usable, shown below the two rows of a broken list (numbered as updProblem).
+inline constexpr TextPair kProblemTexts[5] = {
+    {"更新リストを開けません : ", "The update list cannot be opened : "},  // 1
+    {"項目数が 0 から 100 の範囲外です : ", "A count is outside 0 to 100 : "},  // 2
+    {"項目がそろわないうちにリストが終わっています : ", "The list ends before all entries of : "},  // 3
+    {"インストールの外を指す項目です : ", "An entry points outside the installation : "},  // 4
+    {"更新するディレクトリもファイルもありません", "The list names no directory or file to update"},  // 5
+};
+
 // Pairs of the installation lines and the check list.
 inline constexpr TextPair kCheckTexts[23] = {
     {"指定ディレクトリ : ", "Set Directory :"},  // 1
     {"( デフォルト - ", "( Default - "},  // 2
-    {"C:\\", "C:/"},  // 3
+    {"/opt/", "/opt/"},  // 3
     {"*****  ディスク内情報  *****", "*****  Information  *****"},  // 4
     {" ⇒ ＯＫ", " -> OK"},  // 5
     {" ⇒ 不適合", " -> incompatible"},  // 6

@@ -50,6 +50,11 @@ int command_line(int argc, char** argv, const ProgramHelp& help, std::ostream& o
     return -1;
 }
 
+void print_usage(const ProgramHelp& help, std::ostream& os) {
+    usage_line(help, os);
+    os << pick({"", "詳しくは "}) << help.name << " --help" << pick({" tells more", ""}) << "\n";
+}
+
 int command_line(int argc, char** argv, const ProgramHelp& help) {
     return command_line(argc, argv, help, std::cout, std::cerr);
 }

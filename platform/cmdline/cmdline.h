@@ -30,6 +30,9 @@ inline constexpr int kExitUsage = 2;
 int command_line(int argc, char** argv, const ProgramHelp& help, std::ostream& out, std::ostream& err);
 int command_line(int argc, char** argv, const ProgramHelp& help);
 
+// The usage line and, below it, where to read more ("<name> --help"), in the language of XP_LANG.
+void print_usage(const ProgramHelp& help, std::ostream& os);
+
 // The project's version and the commit the build was made from ("unknown" outside a git checkout).
 const char* build_version();
 const char* build_commit();

@@ -122,7 +122,17 @@ public:
                 }
             }
             b.w->setParent(parent);
-            b.w->setGeometry(b.c->left, b.c->top, std::max(b.c->width, 1), std::max(b.c->height, 1));
+            int top = b.c->top, height = std::max(b.c->height, 1);
+            if (b.kind == Kind::Label) {
+                // a label drawn lower than its font's line would cut off the descenders ('_' of a path
+                // above all): it grows to the line, about the same middle
+                const int line = b.w->fontMetrics().height();
+                if (height < line) {
+                    top -= (line - height) / 2;
+                    height = line;
+                }
+            }
+            b.w->setGeometry(b.c->left, top, std::max(b.c->width, 1), height);
             b.w->setVisible(b.c->visible);
             b.visible = b.c->visible;
         }

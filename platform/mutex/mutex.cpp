@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 
 namespace kz::pf {
 
@@ -15,12 +18,34 @@ std::string NamedMutex::lock_path(const std::string& name) {
     return base + name + ".lock";
 }
 
+namespace {
+
+// The lock file opened for flock, made readable by every user when this call creates it, so that another user's
+// program can open it and see a live holder's lock (a read-only descriptor takes the lock as well).
+int open_lock_file(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0) {
+        fchmod(fd, 0644);
+        return fd;
+    }
+    if (errno != EEXIST) return -1;
+    fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    return fd;
+}
+
+}  // namespace
+
 bool NamedMutex::try_acquire(const std::string& name) {
     if (held()) return true;
     if (name.empty() || name == "." || name == "..") return false;
     for (unsigned char c : name)
         if (c == '/' || c < 0x20 || c == 0x7f) return false;
-    int fd = open(lock_path(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = open_lock_file(lock_path(name));
+    // a lock file this user cannot open (one another user left with other permissions) says nothing about a
+    // live holder: the lock is then taken on a file of this user's own beside it
+    if (fd < 0 && (errno == EACCES || errno == EPERM))
+        fd = open_lock_file(lock_path(name + "." + std::to_string(geteuid())));
     if (fd < 0) return false;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);

@@ -16,7 +16,9 @@ public:
 
     // One atomic try: true when this object now holds the mutex, false when another holder
     // has it or the lock file cannot be made. A name with '/' or control characters, or an
-    // empty one, is refused.
+    // empty one, is refused. Only a live holder's lock counts: a lock file left behind, also
+    // one of another user that this user may not open, does not keep the mutex taken (the lock
+    // is then taken on "<name>.<uid>.lock" beside it).
     bool try_acquire(const std::string& name);
     void release();
     bool held() const { return fd_ >= 0; }

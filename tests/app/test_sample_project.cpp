@@ -3,7 +3,10 @@
 // wrote for the mesher are closed surfaces.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +15,8 @@
 #include <vector>
 
 #include "forms/KZforms.h"
+#include "forms/KZforms_bdsp.h"
+#include "forms/KZforms_bstr.h"
 #include "forms/KZforms_exbin.h"
 #include "forms/KZforms_forc.h"
 #include "clock/clock.h"
@@ -123,6 +128,79 @@ TEST_F(SampleProject, StlPartsOfTheMesherInputAreClosedAndManifold) {
         for (const auto& [edge, n] : edges) open += n != 2;
         EXPECT_EQ(open, 0) << "of " << edges.size() << " edges";
     }
+}
+
+// The result files written in place of the solver look like an analysis of the 20 mm bar: principal values
+// ordered, strains and strength ratios in a physical range, displacements small against the bar.
+TEST_F(SampleProject, SyntheticResultsArePlausible) {
+    ASSERT_TRUE(ran_) << out_;
+    EXPECT_NE(out_.find("SYNTHETIC: written in place of the solver"), std::string::npos) << out_;
+    for (int32_t step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        PRJform_bstr r{};
+        PRJform_bstropt o{};
+        ASSERT_EQ(KZforms_read_step_bstr((base() + ".Bstr").c_str(), step, &r, &o), 1);
+        double peak = 0;
+        for (int e = 0; e < r.nsolid; ++e) {
+            const float* s = r.so_w0 + 3 * e;
+            const float* eps = r.so_w1 + 3 * e;
+            EXPECT_TRUE(s[0] >= s[1] && s[1] >= s[2]) << e;
+            EXPECT_TRUE(eps[0] >= eps[1] && eps[1] >= eps[2]) << e;
+            for (int k = 0; k < 3; ++k) EXPECT_LT(std::fabs(eps[k]), 0.01f) << e;
+            EXPECT_GE(r.so_w2[e], 0.0f);
+            EXPECT_LT(r.so_w2[e], 20.0f);  // equivalent stress, kgf/mm2
+            EXPECT_GE(r.so_ssr1[e], 0.0f);
+            EXPECT_LT(r.so_ssr1[e], 100.0f);
+            EXPECT_GE(r.so_ssr2[e], 0.0f);
+            EXPECT_LT(r.so_ssr2[e], 100.0f);
+            EXPECT_EQ(r.so_codes[e], 0);
+            peak = std::max(peak, std::fabs(static_cast<double>(s[2])));
+        }
+        EXPECT_GT(peak, 0.1);
+        KZforms_free_bstr(&r);
+        KZforms_free_bstropt(&o);
+        PRJform_bdsp d{};
+        ASSERT_EQ(KZforms_read_step_bdsp((base() + ".Bdsp").c_str(), step, &d), 1);
+        double most = 0;
+        for (int32_t n = 0; n < 3 * d.nnodes; ++n) most = std::max(most, std::fabs(static_cast<double>(d.disp[n])));
+        EXPECT_GT(most, 0.0);
+        EXPECT_LT(most, 0.1);  // mm, against a bar of 20 mm
+        KZforms_free_bdsp(&d);
+    }
+}
+
+// studio opens the sample by its system file through the example network's controller and adds the model's and
+// the stress fringe's views; the working copy goes with it.
+TEST_F(SampleProject, StudioOpensTheProjectByItsSystemFile) {
+    ASSERT_TRUE(ran_) << out_;
+    kz_test::TempDir tmp;
+    const char* old = std::getenv("TMPDIR");
+    const char* old_lang = std::getenv("XP_LANG");
+    const std::string saved = old ? old : "", saved_lang = old_lang ? old_lang : "";
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    setenv("XP_LANG", "C", 1);
+    kz::pf::Process p;
+    std::string err;
+    const bool started = p.start({std::string(KZ_BINARY_DIR) + "/studio", base() + ".sys",
+                                  "-print=menuStatus.mode", "-print=model_reader.out_info.nsolid",
+                                  "-print=model_view.width", "-print=fringe_view.width"},
+                                 "", true, &err);
+    if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+    if (old_lang) setenv("XP_LANG", saved_lang.c_str(), 1); else unsetenv("XP_LANG");
+    ASSERT_TRUE(started) << err;
+    ASSERT_TRUE(p.wait(kz::pf::system_clock(), 120000, 20));
+    std::string out;
+    char buf[4096];
+    for (long n; (n = p.read_some(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    EXPECT_TRUE(p.succeeded()) << out;
+    EXPECT_NE(out.find("studio: opened the project " + base() + ".sys (views: model_view, fringe_view)"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("menuStatus.mode = 2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("model_reader.out_info.nsolid = 960\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("model_view.width = 480\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("fringe_view.width = 480\n"), std::string::npos) << out;
+    for (const auto& e : fs::directory_iterator(tmp.path()))
+        EXPECT_NE(e.path().filename().string().rfind("studio-", 0), 0u) << "the working copy stays behind";
 }
 
 }  // namespace

@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "forms/KZforms_phan.h"
+#include "forms/forms.h"
 #include "ixforms/KZixforms_pref.h"
 #include "jobrunner_fixture.h"
+#include "result.h"
 #include "test_util.h"
+#include "updatepanel.h"
 
 extern char** environ;
 
@@ -29,7 +32,8 @@ struct Outcome {
     std::string out, err;
 };
 
-// Runs argv (argv[0] a path) with XP_LANG set to lang and a lock folder of its own; output into files.
+// Runs argv (argv[0] a path) with XP_LANG set to lang (unset when empty) and a lock folder of its own; output
+// into files.
 Outcome run(const std::vector<std::string>& argv, const std::string& lang = "C") {
     static kz_test::TempDir tmp;
     static int n = 0;
@@ -40,7 +44,7 @@ Outcome run(const std::vector<std::string>& argv, const std::string& lang = "C")
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "XP_LANG=", 8) != 0 && std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
             env_text.emplace_back(*e);
-    env_text.push_back("XP_LANG=" + lang);
+    if (!lang.empty()) env_text.push_back("XP_LANG=" + lang);
     env_text.push_back("XDG_RUNTIME_DIR=" + locks);
     std::vector<char*> env, args;
     for (auto& s : env_text) env.push_back(s.data());
@@ -100,10 +104,16 @@ TEST(CommandLine, HelpVersionAndUnknownOptionsOfEveryProgram) {
             EXPECT_NE(help.out.find(part), std::string::npos) << part;
         EXPECT_EQ(help.err, "");
 
+        // outside an installation only studio follows XP_LANG: the form programs take their installation's
+        // language (none here: English, as their start-up messages) and updater the form's first language
         Outcome ja = run({program(name), "--help"}, "japanese");
         EXPECT_EQ(ja.code, 0);
-        EXPECT_EQ(ja.out.rfind("使い方: ", 0), 0u) << ja.out;
-        EXPECT_NE(ja.out.find("終了コード:"), std::string::npos);
+        if (std::string(name) == "studio") {
+            EXPECT_EQ(ja.out.rfind("使い方: ", 0), 0u) << ja.out;
+            EXPECT_NE(ja.out.find("終了コード:"), std::string::npos);
+        } else {
+            EXPECT_EQ(ja.out.rfind(usage, 0), 0u) << ja.out;
+        }
 
         Outcome version = run({program(name), "--version"});
         EXPECT_EQ(version.code, 0) << version.err;
@@ -131,16 +141,23 @@ TEST(CommandLine, StudioKeepsItsOptionsAndNetworkFiles) {
     const struct {
         std::vector<std::string> args;
         int code;
-        const char* err;
+        std::string err;
     } cases[] = {
-        {{"-print=no.such.value"}, 1, "no value to print: no.such.value"},
+        {{KZ_SOURCE_DIR "/examples/first_network.v", "-print=no.such.value"}, 1, "no value to print: no.such.value"},
         {{dir.file("missing.v")}, 1, "cannot read the network file"},
+        {{dir.file("missing.sys")}, 1, "cannot read the project's system file: " + dir.file("missing.sys")},
+        // nothing to run: the usage and where to read more
+        {{}, 2, "usage: studio "},
+        {{"-print=x.y"}, 2, "studio --help tells more\n"},
+        // a picture's file may hold ':'; what follows a .png name must be a size
+        {{"-snapshot=v:m.png:abc", "net.v"}, 2, "not a size WxH (W and H whole numbers of 1 to 16384): abc"},
+        {{"-snapshot=v:m.png:0x5", "net.v"}, 2, ": 0x5"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = {program("studio")};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         Outcome r = run(argv);
-        EXPECT_EQ(r.code, c.code) << c.args[0];
+        EXPECT_EQ(r.code, c.code) << (c.args.empty() ? "(none)" : c.args[0]);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << r.err;
     }
@@ -185,6 +202,73 @@ TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {
     EXPECT_EQ(phan.a, 1.0);
     EXPECT_EQ(phan.ct_range[1], 1784);
     KZforms_free_phan(&phan);
+}
+
+// One language per installation: the form programs' help and errors follow the installation's avsenv whatever
+// the shell says, studio's follow XP_LANG after avsenv (the environment wins), updater's are English.
+TEST(Installation, EachProgramSpeaksTheLanguageOfItsInstallation) {
+    kz_test::TempDir dir;
+    const std::string root = dir.path();
+    ASSERT_TRUE(install(root));
+    const std::string prog = root + "/bin/pc11_64/";
+    write_text(root + "/avsenv", "XP_LANG=japanese\n");
+    for (const char* name : {"jobrunner", "jobclient"}) {
+        EXPECT_EQ(run({prog + name, "--help"}, "C").out.rfind("使い方: ", 0), 0u) << name;
+        EXPECT_NE(run({prog + name, "-x"}, "C").err.find("不明なオプションです: -x"), std::string::npos) << name;
+    }
+    EXPECT_EQ(run({prog + "updater", "--help"}, "japanese").out.rfind("usage: updater", 0), 0u);
+    // studio: XP_LANG of the environment wins; without it, the avsenv's
+    EXPECT_EQ(run({prog + "studio", "--help"}, "C").out.rfind("usage: studio", 0), 0u);
+    EXPECT_EQ(run({prog + "studio", "--help"}, "").out.rfind("使い方: studio", 0), 0u);
+    write_text(root + "/avsenv", "XP_LANG=C\n");
+    for (const char* name : {"jobrunner", "jobclient", "studio"})
+        EXPECT_EQ(run({prog + name, "--help"}, "").out.rfind(std::string("usage: ") + name, 0), 0u) << name;
+    EXPECT_EQ(run({prog + "jobrunner", "--help"}, "japanese").out.rfind("usage: jobrunner", 0), 0u);
+}
+
+// The installation is one updater knows: its version file and its main program in the program folder, so that
+// an update package of its edition, version and operating system applies to it.
+TEST(Installation, UpdaterRecognisesItAndAppliesAPackage) {
+    kz_test::TempDir dir;
+    const std::string root = dir.path() + "/inst";
+    ASSERT_TRUE(install(root));
+    EXPECT_EQ(read_text(root + "/version"),
+              std::string("VOXARA bone analysis alder edition\nversion") + KZ_PROJECT_VERSION + " (rev.000)\n");
+
+    // the package: a new folder and file, the program folder's README and the version file replaced
+    const std::string pkg = dir.path() + "/pkg/";
+    fs::create_directories(pkg + "plugins");
+    fs::create_directories(pkg + "bin/pc11_64");
+    write_text(pkg + "vx_upd.ini", std::string("VX_OSTYPE 2\nVX_VERSION ") + KZ_PROJECT_VERSION +
+                                       "\nVX_REVISION 1\nVX_EDITION 1\nVX_DIR 1\nplugins\nVX_NEW 1\nplugins/extra.txt\n"
+                                       "VX_UPD 2\nbin/pc11_64/README\nversion\nVX_END\n");
+    write_text(pkg + "plugins/extra.txt", "extra");
+    write_text(pkg + "bin/pc11_64/README", "new readme");
+    const std::string new_version =
+        std::string("VOXARA bone analysis alder edition\nversion") + KZ_PROJECT_VERSION + " (rev.001)\n";
+    write_text(pkg + "version", new_version);
+
+    kz::forms::ScriptedFrontEnd front;
+    updater::TMainForm form(front, pkg + "updater");
+    updater::TResultForm result(front);
+    form.resultForm = &result;
+    form.show();
+    front.choose_file(root);
+    form.InBtn.click();
+    EXPECT_TRUE(front.boxes.empty()) << front.texts()[0];
+    const std::vector<std::string> head(form.CheckList.lines.begin(), form.CheckList.lines.begin() + 6);
+    EXPECT_EQ(head, (std::vector<std::string>{"*****  Information  *****", "OS TYPE : Win64 -> OK",
+                                              std::string("VERSION : ") + KZ_PROJECT_VERSION + " -> OK",
+                                              "EDITION : Alder Edition -> OK", "CURRENT REVISION : (rev.000) -> OK",
+                                              "UPDATE FILE GROUP : -> OK"}));
+    ASSERT_TRUE(form.ExecuteBtn.enabled);
+    front.modal([&](kz::forms::Form&) { result.BitBtn1.click(); });
+    form.ExecuteBtn.click();
+    EXPECT_EQ(form.failCount, 0);
+    EXPECT_EQ(read_text(root + "/plugins/extra.txt"), "extra");
+    EXPECT_EQ(read_text(root + "/bin/pc11_64/README"), "new readme");
+    EXPECT_EQ(read_text(root + "/version"), new_version);
+    EXPECT_TRUE(executable(root + "/bin/pc11_64/studio"));
 }
 
 TEST(Installation, SecondInstallKeepsTheUsersSettings) {

@@ -141,6 +141,10 @@ TEST(RunpanelBatch, StartFailuresLeaveTheItemFirst) {
     // no converter at all
     r.form->ExecuteBtnClick();
     EXPECT_EQ(r.front.texts(), (std::vector<std::string>{"Process creation failed.", "Solver input file(2) generation failed."}));
+    // the result log names the program that was missing, where it was looked for
+    EXPECT_TRUE(contains(r.log(), "Program that could not be started : " + in.prog +
+                                      "/deckgen.exe: No such file or directory\n"))
+        << r.log();
     EXPECT_FALSE(r.form->running);
     EXPECT_FALSE(r.form->SyncTimer.enabled());
     EXPECT_TRUE(r.form->ExecuteBtn.enabled);
@@ -159,6 +163,9 @@ TEST(RunpanelBatch, StartFailuresLeaveTheItemFirst) {
     r.front.boxes.clear();
     r.form->ExecuteBtnClick();
     EXPECT_EQ(r.front.texts(), (std::vector<std::string>{"Process creation failed.", "Solver execution failed."}));
+    EXPECT_TRUE(contains(r.log(), "Program that could not be started : " + in.prog +
+                                      "/fea_core2.exe: No such file or directory\n"))
+        << r.log();
     EXPECT_EQ(r.form->item_count, 1);
     // an analysis item whose records cannot all be read writes no input
     std::string b = make_project(in, "b", {Kind::Analysis});

@@ -686,6 +686,11 @@ TEST_F(StudioSnapshot, WritesTheViewsPictureOnceTheNetworkIsIdle) {
     EXPECT_NE(err.find("no view nowhere"), std::string::npos) << err;
     EXPECT_EQ(studio({net, "-snapshot=v:" + png + ":12x"}), 1);
     EXPECT_NE(err.find("-snapshot="), std::string::npos) << err;
+    // the size's reason names it
+    kz::view::Snapshot bad;
+    std::string why;
+    EXPECT_FALSE(kz::view::parse_snapshot("v:m.png:abc", bad, &why));
+    EXPECT_EQ(why, "not a size WxH (W and H whole numbers of 1 to 16384): abc");
 }
 
 TEST(ViewSnapshot, OptionValues) {
@@ -700,6 +705,10 @@ TEST(ViewSnapshot, OptionValues) {
         {"net.view:out/a.png", true, "net.view", "out/a.png", 0, 0},
         {"v:a.png:800x600", true, "v", "a.png", 800, 600},
         {"v:dir:a.png", true, "v", "dir:a.png", 0, 0},
+        {"v:a:b.png:800x600", true, "v", "a:b.png", 800, 600},
+        {"v:shots/a:b", true, "v", "shots/a:b", 0, 0},
+        {"v:m.png:abc", false, "", "", 0, 0},
+        {"v:m.PNG:12", false, "", "", 0, 0},
         {"v:a.png:0x600", false, "", "", 0, 0},
         {"v:a.png:800x", false, "", "", 0, 0},
         {"v:a.png:99999x10", false, "", "", 0, 0},
@@ -710,8 +719,12 @@ TEST(ViewSnapshot, OptionValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         kz::view::Snapshot s;
-        ASSERT_EQ(kz::view::parse_snapshot(c.value, s), c.ok);
-        if (!c.ok) continue;
+        std::string why;
+        ASSERT_EQ(kz::view::parse_snapshot(c.value, s, &why), c.ok);
+        if (!c.ok) {
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
         EXPECT_EQ(s.path, c.path);
         EXPECT_EQ(s.file, c.file);
         EXPECT_EQ(s.w, c.w);

@@ -1,7 +1,10 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,6 +32,40 @@ TEST(NamedMutex, HeldMutexRefusesASecondHolder) {
     EXPECT_FALSE(d.try_acquire(""));
     unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(NamedMutex::lock_path("X"), "/tmp/X.lock");
+}
+
+// Another user's program sees only live holders: a lock file left by a user whose file it may not open does not
+// keep the mutex taken, while a lock held by a live process of another user still does.
+TEST(NamedMutex, OnlyALiveHolderOfAnyUserKeepsTheMutex) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+    kz_test::TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);  // a shared runtime folder such as /tmp
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    // what a second user (nobody) gets from try_acquire, run in a child process
+    auto other_user_acquires = [](const char* name) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+            NamedMutex m, again;
+            const bool got = m.try_acquire(name);
+            _exit(got ? (again.try_acquire(name) ? 2 : 0) : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    // a lock file of root's that nobody may open, left by a program that ended
+    const int left = open(NamedMutex::lock_path("VX_LEFT").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(left, 0);
+    close(left);
+    EXPECT_EQ(other_user_acquires("VX_LEFT"), 0);
+    // root holds a mutex whose file it made: the other user is refused while root holds it, and gets it after
+    NamedMutex held;
+    ASSERT_TRUE(held.try_acquire("VX_HELD"));
+    EXPECT_EQ(other_user_acquires("VX_HELD"), 1);
+    held.release();
+    EXPECT_EQ(other_user_acquires("VX_HELD"), 0);
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 namespace {

@@ -88,7 +88,7 @@ TEST(UpdatePanel, SummaryAndDefaultDirectoryInBothLanguages) {
     EXPECT_EQ(m.ExecuteBtn.caption, "Execute");
     EXPECT_EQ(m.CloseBtn.caption, "Close");
     EXPECT_EQ(m.IndirName.caption, "Set Directory :");
-    EXPECT_EQ(m.DefLab.caption, "( Default - C:/voxara_al130 )");
+    EXPECT_EQ(m.DefLab.caption, "( Default - /opt/voxara_al130 )");
     EXPECT_EQ(m.exeDir, p.f.pkg);
     EXPECT_TRUE(m.InBtn.enabled);
     EXPECT_FALSE(m.ExecuteBtn.enabled);
@@ -99,13 +99,13 @@ TEST(UpdatePanel, SummaryAndDefaultDirectoryInBothLanguages) {
     EXPECT_EQ(m.UpdateList.lines, kSummaryJp);
     EXPECT_EQ(m.caption, "VOXARA 更新プログラム");
     EXPECT_EQ(m.ExecuteBtn.caption, "更新実行");
-    EXPECT_EQ(m.DefLab.caption, "( デフォルト - C:\\voxara_al130 )");
+    EXPECT_EQ(m.DefLab.caption, "( デフォルト - /opt/voxara_al130 )");
     EXPECT_EQ(m.IndirName.caption, "指定ディレクトリ : ");
     EXPECT_EQ(m.LangJapanese.caption, "日本語");
 
     // the other editions' folders, and an unknown edition in both languages
     const std::pair<int, std::string> folders[] = {
-        {2, "( Default - C:/voxara_bi130 )"}, {4, "( Default - C:/voxara_hbr130 )"}, {9, "( Default - 不明 )"}};
+        {2, "( Default - /opt/voxara_bi130 )"}, {4, "( Default - /opt/voxara_hbr130 )"}, {9, "( Default - 不明 )"}};
     for (const auto& [edition, label] : folders) {
         m.updEdition = edition;
         m.LangEnglish.choose();
@@ -116,25 +116,40 @@ TEST(UpdatePanel, SummaryAndDefaultDirectoryInBothLanguages) {
     EXPECT_EQ(m.UpdateList.lines[3], "更新可能エディション : 不明");
 }
 
-TEST(UpdatePanel, BrokenOrHostileListShowsTwoRowsAndNoInstallationCanBeChosen) {
-    const std::string lists[] = {
-        "VX_OSTYPE 2\nVX_DIR 0\nVX_END\n",
-        upd_test::alder_list("VX_NEW 1\n../outside/sentinel.dll\n"),
-        upd_test::alder_list("VX_UPD 1\n/etc/passwd\n"),
-        upd_test::alder_list("VX_DIR 1\nC:\\x\n"),
-        upd_test::alder_list("VX_NEW 3\na.dll\n"),
+TEST(UpdatePanel, BrokenOrHostileListShowsTwoRowsWithTheReasonAndNoInstallationCanBeChosen) {
+    const struct {
+        std::string list;
+        const char* en;
+        const char* ja;
+    } cases[] = {
+        {"VX_OSTYPE 2\nVX_DIR 0\nVX_END\n", "The list names no directory or file to update",
+         "更新するディレクトリもファイルもありません"},
+        {upd_test::alder_list("VX_NEW 1\n../outside/sentinel.dll\n"),
+         "An entry points outside the installation : line 7: ../outside/sentinel.dll",
+         "インストールの外を指す項目です : line 7: ../outside/sentinel.dll"},
+        {upd_test::alder_list("VX_UPD 1\n/etc/passwd\n"),
+         "An entry points outside the installation : line 7: /etc/passwd", nullptr},
+        {upd_test::alder_list("VX_DIR 1\nC:\\x\n"), "An entry points outside the installation : line 7: C:\\x", nullptr},
+        {upd_test::alder_list("VX_NEW 3\na.dll\n"), "The list ends before all entries of : line 6: VX_NEW 3", nullptr},
+        {upd_test::alder_list("VX_DIR 101\n"), "A count is outside 0 to 100 : line 6: VX_DIR 101",
+         "項目数が 0 から 100 の範囲外です : line 6: VX_DIR 101"},
     };
-    for (const auto& list : lists) {
-        SCOPED_TRACE(list);
-        UpdaterFixture p(list);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        UpdaterFixture p(c.list);
         auto& m = *p.form;
         EXPECT_EQ(m.UpdateList.lines,
-                  (Lines{"Revision up program may be broken.", "Please check revision up program."}));
+                  (Lines{"Revision up program may be broken.", "Please check revision up program.", c.en}));
         EXPECT_FALSE(m.InBtn.enabled);
         p.front.choose_file(p.f.inst);
         EXPECT_FALSE(m.InBtn.click());
         m.LangJapanese.choose();
-        EXPECT_EQ(m.UpdateList.lines, (Lines{"更新プログラムが壊れている可能性があります", "更新プログラムを確かめてください"}));
+        ASSERT_EQ(m.UpdateList.lines.size(), 3u);
+        EXPECT_EQ(Lines(m.UpdateList.lines.begin(), m.UpdateList.lines.begin() + 2),
+                  (Lines{"更新プログラムが壊れている可能性があります", "更新プログラムを確かめてください"}));
+        if (c.ja) {
+            EXPECT_EQ(m.UpdateList.lines[2], c.ja);
+        }
         EXPECT_FALSE(m.InBtn.enabled);
         EXPECT_FALSE(m.targetLoaded);
         EXPECT_TRUE(p.f.sentinel_untouched());
@@ -142,7 +157,9 @@ TEST(UpdatePanel, BrokenOrHostileListShowsTwoRowsAndNoInstallationCanBeChosen) {
     UpdaterFixture missing;
     upd_test::fs::remove(missing.f.list_path());
     missing.open();
-    EXPECT_EQ(missing.form->UpdateList.lines.size(), 2u);
+    EXPECT_EQ(missing.form->UpdateList.lines,
+              (Lines{"Revision up program may be broken.", "Please check revision up program.",
+                     "The update list cannot be opened : " + missing.f.list_path()}));
     EXPECT_TRUE(missing.front.boxes.empty());
 }
 
@@ -152,8 +169,8 @@ TEST(UpdatePanel, CheckListInBothLanguagesEnablesExecuteOnlyWhenAllPass) {
     p.choose(p.f.inst);
     ASSERT_EQ(p.front.folder_dialogs.size(), 1u);
     EXPECT_EQ(p.front.folder_dialogs[0].caption, "Specify the directory of the installed VOXARA.");
-    EXPECT_EQ(p.front.folder_dialogs[0].root, "C:/voxara_al130");
-    EXPECT_EQ(p.front.folder_dialogs[0].directory, "C:/voxara_al130");
+    EXPECT_EQ(p.front.folder_dialogs[0].root, "/opt/voxara_al130");
+    EXPECT_EQ(p.front.folder_dialogs[0].directory, "/opt/voxara_al130");
     EXPECT_TRUE(m.targetLoaded);
     EXPECT_EQ(m.targetDir, p.f.inst);
     EXPECT_EQ(m.versionPath, p.f.inst + "version");
@@ -238,6 +255,10 @@ TEST(UpdatePanel, RefusedChoicesChangeNothing) {
                                       "Specify the directory of the installed VOXARA.",
                                       "This is not the directory for the VOXARA. Please reassign it.",
                                       "VOXARAのディレクトリではありません。再指定してください"}));
+    // each box titled in the language chosen when it was shown
+    ASSERT_EQ(p.front.boxes.size(), 4u);
+    EXPECT_EQ(p.front.boxes[2].caption, "Revision Up Program");
+    EXPECT_EQ(p.front.boxes[3].caption, "VOXARA 更新プログラム");
     EXPECT_EQ(m.targetDir, p.f.inst);
     EXPECT_TRUE(m.ExecuteBtn.enabled);
     m.LangEnglish.choose();

@@ -63,6 +63,13 @@ TEST(Installation, ProbeFilesAndVersionFileNameByEdition) {
     EXPECT_EQ(probe_os_type(f.inst, 4), 1);
     upd_test::fs::create_directories(f.tmp.path() + "/dirprobe/DFORMD.DLL");  // a folder is no file
     EXPECT_EQ(probe_os_type(f.tmp.path() + "/dirprobe/", 4), 0);
+    // the main program as the build installs it, without ".exe"
+    Folders installed;
+    installed.inst_file("bin/pc11_64/studio", "x");
+    EXPECT_EQ(probe_os_type(installed.inst, 1), 2);
+    EXPECT_EQ(probe_os_type(installed.inst, 4), 0);
+    installed.inst_file("bin/pc11/studio", "x");
+    EXPECT_EQ(probe_os_type(installed.inst, 1), 1);
     EXPECT_EQ(version_file_name(4), "version.txt");
     EXPECT_EQ(version_file_name(1), "version");
     EXPECT_EQ(version_file_name(0), "version");

@@ -13,9 +13,9 @@ TEST_F(ReaderTest, TheExampleNetworkDeliversTheOpenProject) {
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     ASSERT_FALSE(text.empty());
     load(text);
-    // the eight readers, the fringe item list of the step loaded and the load-case list
+    // the eight readers, the fringe item list of the step loaded, the load-case list and the project controller
     auto ran = run();
-    EXPECT_EQ(ran.size(), 10u);
+    EXPECT_EQ(ran.size(), 11u);
     for (auto& r : ran) EXPECT_EQ(r.result, 1) << r.name;
     EXPECT_TRUE(reports().empty()) << messages();  // no project named: nothing loaded, nothing reported
     EXPECT_EQ(geti("model_reader.out_info.nnodes"), 0);
@@ -24,7 +24,7 @@ TEST_F(ReaderTest, TheExampleNetworkDeliversTheOpenProject) {
     ASSERT_TRUE(kz_fixture::write_results(base, kz_fixture::make_results(p.geom, {})));
     set("menuStatus.filename", base);
     ran = run();
-    EXPECT_EQ(ran.size(), 10u);
+    EXPECT_EQ(ran.size(), 10u);  // the controller wakes only for its triggers
     for (auto& r : ran) EXPECT_EQ(r.result, 1) << r.name;
     EXPECT_TRUE(reports().empty()) << messages();
     EXPECT_EQ(getr("settings_reader.param.total_time"), p.set.total_time);

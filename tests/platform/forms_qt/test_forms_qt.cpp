@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -315,7 +316,7 @@ TEST(FormsQt, UpdaterChecksAnInstallationChosenInQtsFolderDialog) {
     updater::TMainForm form(windows.front(), f.pkg + "updater");
     form.show();
     QWidget* w = windows.open(form);
-    EXPECT_EQ(w->size(), QSize(371, 489));
+    EXPECT_EQ(w->size(), QSize(371, 580));
     EXPECT_EQ(w->windowTitle(), "Revision Up Program");
     auto caps = button_captions(w);
     for (const char* c : {"Execute", "Close", "..."}) EXPECT_TRUE(has(caps, c)) << c;
@@ -330,6 +331,12 @@ TEST(FormsQt, UpdaterChecksAnInstallationChosenInQtsFolderDialog) {
     ASSERT_TRUE(form.targetLoaded);
     EXPECT_TRUE(child<QPushButton>(w, "ExecuteBtn")->isEnabled());
     EXPECT_FALSE(child<QPlainTextEdit>(w, "CheckList")->toPlainText().isEmpty());
+    // the summary and the check list show every line without scrolling, and the folder label its whole line
+    // (the '_' of a path below the baseline)
+    for (const char* memo : {"UpdateList", "CheckList"})
+        EXPECT_EQ(child<QPlainTextEdit>(w, memo)->verticalScrollBar()->maximum(), 0) << memo;
+    auto* folder = child<QLabel>(w, "IndirName");
+    EXPECT_GE(folder->height(), folder->fontMetrics().height());
     grab(w, "updater", f.tmp.path());
 
     // Japanese through the language button

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "KZvols.h"
-#include "misc/KZthreads.h"
+#include "threads/threads.h"
 #include "vols_internal.h"
 
 namespace {

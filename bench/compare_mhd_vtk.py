@@ -9,6 +9,9 @@ Runs our benchmark first (it writes the 512 x 512 x 300 CT volume and the label 
 default /tmp/kz_mhd), then in three rounds ours, vtkMetaImageWriter on the CT volume and vtkMetaImageReader on
 the label pair alternating, and prints the best times and the ratios ours / VTK (ours / numpy for the mapping). Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark
 is not built.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import os
 import sys
@@ -39,6 +42,9 @@ def best_of(rounds):
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK')
     try:
         import numpy as np
         from vtkmodules.vtkIOImage import vtkMetaImageReader, vtkMetaImageWriter

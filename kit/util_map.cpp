@@ -2,13 +2,10 @@
 #include "util_map.h"
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
 #include <cmath>
 #include <limits>
 
 #include "cell_types.h"
-#include "threads/threads.h"
 #include "util_detail.h"
 
 namespace kz::util {
@@ -359,50 +356,38 @@ bool external_faces(int64_t nnodes, int64_t ncells, int nodes_per_cell, const in
 
 // ---------------------------------------------------------------------------------------------------------
 
-// The nodes are shared out among threads in ranges: every part reads all cells and sums for the nodes of its own
-// range, so that each node's sum takes its cells in cell order, on any number of threads.
 bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* cell_values, void* node_values) {
     if (set < 0 || set >= mesh.nsets || veclen < 1 || dtype_size(dtype) == 0 || mesh.nnodes < 0) return false;
     const CellSet& cs = mesh.sets[set];
     if (cs.ncells > 0 && (!cs.conn || !cell_values || cs.nnodes < 1)) return false;
     if (mesh.nnodes > 0 && !node_values) return false;
-    const int64_t n = mesh.nnodes, per_cell = cs.nnodes, entries = cs.ncells * per_cell;
-    const int64_t* conn = cs.conn;
-    std::atomic<bool> outside{false};
-    kz::run_parts(kz::parts_for(entries, int64_t{1} << 20), entries, [&](int64_t b, int64_t e, int) {
-        bool bad = false;
-        for (int64_t i = b; i < e; ++i) bad |= static_cast<uint64_t>(conn[i]) >= static_cast<uint64_t>(n);
-        if (bad) outside = true;
-    });
-    if (outside) return false;
-    std::unique_ptr<double[]> sum(new double[static_cast<size_t>(n) * veclen]);
-    std::unique_ptr<int32_t[]> cnt(new int32_t[static_cast<size_t>(n)]);
-    const int parts = entries >= (int64_t{1} << 20) ? kz::parts_for(n, 1024) : 1;
+    const int64_t n = mesh.nnodes;
+    std::vector<double> sum(static_cast<size_t>(n) * veclen, 0.0);
+    std::vector<int32_t> cnt(static_cast<size_t>(n), 0);
+    for (int64_t c = 0; c < cs.ncells; ++c) {
+        const int64_t* cell = cs.conn + c * cs.nnodes;
+        for (int i = 0; i < cs.nnodes; ++i)
+            if (cell[i] < 0 || cell[i] >= n) return false;
+    }
     detail::with_values(dtype, cell_values, [&](auto* v) {
-        kz::run_parts(parts, n, [&, v](int64_t n0, int64_t n1, int) {
-            std::fill(sum.get() + n0 * veclen, sum.get() + n1 * veclen, 0.0);
-            std::fill(cnt.get() + n0, cnt.get() + n1, 0);
-            const uint64_t span = static_cast<uint64_t>(n1 - n0);
-            for (int64_t c = 0; c < cs.ncells; ++c) {
-                const int64_t* cell = conn + c * per_cell;
-                for (int64_t i = 0; i < per_cell; ++i) {
-                    if (static_cast<uint64_t>(cell[i] - n0) >= span) continue;
-                    // a node listed twice by one cell counts once
-                    bool again = false;
-                    for (int64_t j = 0; j < i; ++j) again = again || cell[j] == cell[i];
-                    if (again) continue;
-                    double* s = &sum[static_cast<size_t>(cell[i]) * veclen];
-                    for (int k = 0; k < veclen; ++k) s[k] += static_cast<double>(v[c * veclen + k]);
-                    ++cnt[cell[i]];
-                }
+        for (int64_t c = 0; c < cs.ncells; ++c) {
+            const int64_t* cell = cs.conn + c * cs.nnodes;
+            for (int i = 0; i < cs.nnodes; ++i) {
+                // a node listed twice by one cell counts once
+                bool again = false;
+                for (int j = 0; j < i; ++j) again = again || cell[j] == cell[i];
+                if (again) continue;
+                double* s = &sum[static_cast<size_t>(cell[i]) * veclen];
+                for (int k = 0; k < veclen; ++k) s[k] += static_cast<double>(v[c * veclen + k]);
+                ++cnt[cell[i]];
             }
-            for (int64_t i = n0; i < n1; ++i) {
-                if (cnt[i] == 0) continue;
-                for (int k = 0; k < veclen; ++k)
-                    store_value(dtype, node_values, i * veclen + k, sum[static_cast<size_t>(i) * veclen + k] / cnt[i]);
-            }
-        });
+        }
     });
+    for (int64_t i = 0; i < n; ++i) {
+        if (cnt[i] == 0) continue;
+        for (int k = 0; k < veclen; ++k)
+            store_value(dtype, node_values, i * veclen + k, sum[static_cast<size_t>(i) * veclen + k] / cnt[i]);
+    }
     return true;
 }
 

@@ -6,12 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <random>
 #include <set>
 #include <string>
 
 #include "grid_mesh.h"
-#include "test_util.h"
 #include "util_map.h"
 #include "util_mat.h"
 
@@ -540,35 +538,6 @@ TEST(UtilCellToNode, MeanOfIncidentCells) {
     EXPECT_EQ(out[2], 2);  // node 1: (1 + 2) / 2 rounded
     EXPECT_EQ(out[3], 15);
     EXPECT_FALSE(cell_to_node(mesh, 1, 4, 1, cells, nodes));
-}
-
-// A mesh large enough to be split over threads: every node's mean is the plain mean of its cells in cell order,
-// to the bit, on one thread and on several.
-TEST(UtilCellToNode, SameMeansOnAnyThreadCount) {
-    const kz_test::GridMesh g = kz_test::grid_mesh(40, 40, 40, true);  // 384,000 tetrahedra
-    CellSet cs{kTet, 4, g.ncells, g.conn.data()};
-    Mesh mesh{g.nnodes, 3, g.coord.data(), &cs, 1};
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> u(-1000.0f, 1000.0f);
-    std::vector<float> cells(static_cast<size_t>(g.ncells) * 2);
-    for (float& v : cells) v = u(rng);
-    std::vector<double> sum(static_cast<size_t>(g.nnodes) * 2, 0.0);
-    std::vector<int> cnt(static_cast<size_t>(g.nnodes), 0);
-    for (int64_t c = 0; c < g.ncells; ++c)
-        for (int i = 0; i < 4; ++i) {
-            const int64_t node = g.conn[c * 4 + i];
-            for (int k = 0; k < 2; ++k) sum[node * 2 + k] += cells[c * 2 + k];
-            ++cnt[node];
-        }
-    std::vector<float> want(sum.size());
-    for (size_t i = 0; i < want.size(); ++i) want[i] = static_cast<float>(sum[i] / cnt[i / 2]);
-    for (const char* threads : {"1", "8"}) {
-        SCOPED_TRACE(threads);
-        kz_test::ThreadSetting setting(threads);
-        std::vector<float> nodes(want.size(), -1.0f);
-        ASSERT_TRUE(cell_to_node(mesh, 0, 4, 2, cells.data(), nodes.data()));  // floats
-        EXPECT_EQ(nodes, want);
-    }
 }
 
 TEST(UtilResample, LinearWithEndsOnEnds) {

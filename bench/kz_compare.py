@@ -177,4 +177,4 @@ class Cores:
 def say_threads(n, peer, peer_cores=None):
     """Prints the line that states both sides' threads: the setting and, where measured, the peer's busy cores."""
     busy = "" if peer_cores is None else ", measured %.1f cores busy" % peer_cores
-    print("threads: ours %d (KZ_THREADS), %s %d%s" % (n, peer, n, busy))
+    print("threads (KZ_THREADS): ours %d; the other side %d: %s%s" % (n, n, peer, busy))

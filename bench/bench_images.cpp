@@ -1,6 +1,7 @@
 // Image functions on a CT-sized volume (512 x 512 x 200), each beside OpenCV's nearest
-// equivalent in the same run. OpenCV runs on one thread, as ours do.
+// equivalent in the same run. OpenCV runs on the thread setting (KZ_THREADS), the same as ours may use.
 #include "imgs/KZimgs.h"
+#include "threads/threads.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -50,16 +51,17 @@ struct Volume {
     }
 };
 
-// Every benchmark starts here: OpenCV is set to one thread before any of its runs, not only after the first.
+// Every benchmark starts here: OpenCV is set to the thread setting (KZ_THREADS, as ours) before any of its runs,
+// not only after the first.
 const Volume& vol() {
-    cv::setNumThreads(1);
+    cv::setNumThreads(kz::thread_count());
     static const Volume v;
     return v;
 }
 
 void set_counters(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations() * kPlane * kNz);
-    cv::setNumThreads(1);
+    cv::setNumThreads(kz::thread_count());
 }
 
 void BM_Compress(benchmark::State& st) {

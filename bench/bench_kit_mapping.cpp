@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "../tests/grid_mesh.h"
-#include "misc/KZthreads.h"
+#include "threads/threads.h"
 #include "util_map.h"
 
 namespace {

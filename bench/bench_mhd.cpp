@@ -5,7 +5,8 @@
 //
 // The data (fixed seed) go to $KZ_MHD_BENCH_DIR (default /tmp/kz_mhd): ct_512x512x300_s16.raw (int16 little-
 // endian, x fastest) and the label pair label.mhd / label.raw, so that bench/compare_mhd_vtk.py measures VTK's
-// MetaImage writer and reader on the same data. The export writes export.mhd / export.raw there.
+// MetaImage writer and reader on the same data. The export writes export.mhd / export.raw there, without and
+// with syncing the files to disk.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "arr.h"
+#include "futil/KZbinio.h"
 #include "bindings/modules.h"
 #include "bench_kit.h"
 #include "fld.h"
@@ -100,16 +102,23 @@ void network() {
     (void)built;
 }
 
-void BM_ExportCtBox(benchmark::State& state) {
+// The export as studio makes it (files replaced through a temporary file and a rename, not synced), and with
+// every file synced to disk before its rename (as the batch programs write).
+void export_ct_box(benchmark::State& state, bool synced) {
     network();
+    kz::set_sync_writes(synced);
     int n = 0;
     for (auto _ : state) {
         OMset_int_val(find("m.go_write"), ++n);
         kz::kit::run_updates();
     }
+    kz::set_sync_writes(false);
     if (std::filesystem::file_size(dir() + "/export.raw") != kVoxels * 2) state.SkipWithError("export failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kVoxels) * 2);
 }
+
+void BM_ExportCtBox(benchmark::State& state) { export_ct_box(state, false); }
+void BM_ExportCtBoxSynced(benchmark::State& state) { export_ct_box(state, true); }
 
 void BM_ReadLabels(benchmark::State& state) {
     network();
@@ -149,5 +158,6 @@ void BM_MapAndApply(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ExportCtBox)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_ExportCtBoxSynced)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
 BENCHMARK(BM_ReadLabels)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();
 BENCHMARK(BM_MapAndApply)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->UseRealTime();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "futil/KZbinio.h"
+#include "heap/heap.h"
 #include "misc/KZmisc.h"
 #include "bench_scratch.h"
 #include "forms/KZforms_bdsp.h"

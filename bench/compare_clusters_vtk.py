@@ -7,6 +7,9 @@ vtkConnectivityFilter extracting all regions and colouring them, and vtkDataSetS
 
 Prints both times and VTK/ours (target: at least 1). Skips cleanly (exit 0) when VTK or numpy is not
 installed.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
@@ -16,11 +19,15 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from compare_extract_vtk import tets, timed, unstructured  # noqa: E402
 from kz_compare import rerun_with_system_python  # noqa: E402
+import kz_compare  # noqa: E402
 
 NX, NY, NZ = 27, 27, 57
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK')
     try:
         import numpy as np
         import vtk

@@ -5,15 +5,21 @@ points in the cube of half-width 60, in the same run.
 
     /usr/bin/python3 bench/compare_cnalg_vtk.py [path/to/bench_cnalg]
 
-Prints our times for 1 to all processors, VTK's single-threaded time, and the ratios.
+Prints VTK's time on the thread setting (with the cores it kept busy) and our times for 1 to all processors;
+the ratio VTK / ours counts on the row of the same thread count.
 Skips cleanly (exit 0) when VTK or numpy is not installed.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import math
 import os
 import subprocess
 import sys
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
 
 LAT, LON, R, NPTS = 317, 317, 50.0, 1000000
 
@@ -25,6 +31,9 @@ def our_times(bench):
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK')
     try:
         import numpy as np
         import vtk
@@ -77,21 +86,23 @@ def main():
     sel = vtk.vtkSelectEnclosedPoints()
     sel.SetInputData(qd)
     sel.SetSurfaceData(surf)
-    t0 = time.perf_counter()
-    sel.Update()
-    vtk_ms = (time.perf_counter() - t0) * 1e3
+    with kz_compare.Cores() as c:
+        sel.Update()
+    vtk_ms = c.wall * 1e3
     inside = numpy_support.vtk_to_numpy(sel.GetOutput().GetPointData().GetArray("SelectedPoints"))
     d = np.linalg.norm(q, axis=1)
     far = np.abs(d - R) > 0.1
     agree = np.mean((inside[far] == 1) == (d[far] < R))
 
     ours = our_times(bench)
-    print(f"VTK vtkSelectEnclosedPoints: {vtk_ms:.0f} ms (agreement with the distance test {agree:.4f})")
+    print(f"VTK vtkSelectEnclosedPoints on {threads} thread(s): {vtk_ms:.0f} ms, {c.cores:.1f} cores busy "
+          f"(agreement with the distance test {agree:.4f})")
     one = None
     for name, ms in ours.items():
-        threads = int(name.split("/")[1])
-        one = ms if threads == 1 else one
-        print(f"ours, {threads} thread(s): {ms:.0f} ms  VTK/ours = {vtk_ms / ms:.1f}"
+        n = int(name.split("/")[1])
+        one = ms if n == 1 else one
+        same = f"  VTK/ours = {vtk_ms / ms:.2f} (same threads)" if n == threads else ""
+        print(f"ours, {n} thread(s): {ms:.0f} ms{same}"
               + (f"  speed-up over 1 thread = {one / ms:.1f}" if one else ""))
     return 0
 

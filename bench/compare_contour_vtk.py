@@ -8,6 +8,9 @@ surface) on the same two surfaces of about 100,000 triangles each, in the same r
 Runs our benchmark first (it writes both surfaces to $TMPDIR/kz_bench_contour_base.bin and _move.bin), builds the
 VTK surfaces from those files, times the filter and prints both times and the ratio. Skips cleanly (exit 0) when
 VTK (python3-vtk9) or numpy is not installed, or the benchmark is not built.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
@@ -16,10 +19,16 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
+
 REPEAT = 3
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK')
     try:
         import numpy as np
         import vtk

@@ -7,6 +7,9 @@
 Runs our benchmark first (it writes the values from its fixed seed to a raw file), reads that file,
 checks that the anchors' counts agree with each other, and prints the times and the ratios.
 Skips cleanly (exit 0) when numpy or the benchmark is missing; OpenCV is optional.
+
+Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
@@ -14,6 +17,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
 LO, HI = -1024, 3071
@@ -38,6 +44,9 @@ def best_of(f):
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else 1
+    threads = kz_compare.both_threads(1)
+    kz_compare.say_threads(threads, 'numpy (one thread by nature) and OpenCV')
     try:
         import numpy as np
     except ImportError as e:

@@ -9,6 +9,9 @@ Runs our benchmark first (it writes the CT values, nodes and tetrahedra to raw f
 tetrahedron as write_prop does (not timed), times map_coordinates on them, checks that the per-tetrahedron means
 agree on a sample, and prints the times and their ratio. Skips cleanly (exit 0) when numpy, scipy or the
 benchmark is missing.
+
+Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
@@ -33,6 +36,9 @@ def our_time(bench, folder):
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else 1
+    threads = kz_compare.both_threads(1)
+    kz_compare.say_threads(threads, 'scipy (one thread by nature)')
     try:
         import numpy as np
         from scipy import ndimage

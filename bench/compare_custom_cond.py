@@ -6,8 +6,11 @@
 
 Runs our benchmark first (it writes target.f32 and points.f32 into $KZ_CUSTOM_BENCH_DIR, default
 /tmp/kz_custom_cond), then builds a cKDTree over the 200,704 target nodes and queries the 1.46 million sample
-points (single-threaded, workers=1), and prints both times and the ratio ours / cKDTree. Skips cleanly (exit 0)
+points (workers = the thread setting), and prints both times and the ratio ours / cKDTree. Skips cleanly (exit 0)
 when numpy or scipy is missing or the benchmark is not built.
+
+Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
@@ -17,9 +20,13 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kz_compare import rerun_with_system_python  # noqa: E402
+import kz_compare  # noqa: E402
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else 1
+    threads = kz_compare.both_threads(1)
+    kz_compare.say_threads(threads, 'scipy cKDTree (workers)')
     try:
         import numpy as np
         from scipy.spatial import cKDTree
@@ -44,7 +51,7 @@ def main():
     points = np.fromfile(os.path.join(folder, "points.f32"), dtype="<f4").reshape(-1, 3)
     t0 = time.perf_counter()
     tree = cKDTree(target)
-    tree.query(points, k=1, workers=1)
+    tree.query(points, k=1, workers=int(os.environ["KZ_THREADS"]))
     theirs = time.perf_counter() - t0
     print(f"{len(points)} points onto {len(target)} nodes")
     print(f"ours (grid index, build included): {ours:.3f} s")

@@ -7,11 +7,17 @@ Usage: KZ_DICOM_BENCH_DIR=/tmp/dcm build/rel/bench/bench_dicom   (writes and kee
 Lines: the headers of every native file (dcmread, pixel data not read), the pixels of every native file
 (pixel_array, rescaled), and the pixels of every lossless file through pydicom's GDCM handler, which is left
 out with a note when python3-gdcm is not installed.
+
+Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import glob
 import os
 import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
 
 try:
     import pydicom
@@ -42,6 +48,9 @@ def pixels(path):
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else 1
+    threads = kz_compare.both_threads(1)
+    kz_compare.say_threads(threads, 'pydicom (one thread by nature)')
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     root = sys.argv[1]

@@ -11,6 +11,9 @@ in [200, 300]) on the equivalent stresses that bench_extract gives its solids.
 Prints both times and VTK/ours for each tool (target: at least 1), and ours/numpy for the value tool
 (target: at most 2). Skips cleanly (exit 0) when VTK or numpy
 is not installed.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
@@ -20,6 +23,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kz_compare import rerun_with_system_python  # noqa: E402
+import kz_compare  # noqa: E402
 
 CUBES = 55
 C = CUBES / 2.0
@@ -73,6 +77,9 @@ def timed(fn):
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK (numpy: one thread by nature)')
     try:
         import numpy as np
         import vtk

@@ -8,6 +8,9 @@ bench_face_copies wrote them (raw files from a fixed grid).
 Runs our benchmark (which writes the data into a temporary folder), then VTK on the same tetrahedra, and
 prints both times, the ratio against the target (ours at least as fast) and both face counts. Skips cleanly
 (exit 0) when VTK or numpy is missing.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
@@ -16,8 +19,14 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
+
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK')
     try:
         import numpy as np
         import vtk

@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """Times the Gaussians (3 x 3 and 7 x 7) and the 3 x 3 median of bench_images beside OpenCV's GaussianBlur and
-medianBlur, on 200 slices of 512 x 512, each side on one thread (OpenCV set to one thread by the benchmark).
+medianBlur, on 200 slices of 512 x 512, each side on the thread setting (the benchmark sets OpenCV's threads from KZ_THREADS).
 
     /usr/bin/python3 bench/compare_images.py [path/to/bench_images]
 
 Runs the benchmark once with three repetitions of each, ours and OpenCV's interleaved in random order, and
 prints the best of the three of each side, the ratio (OpenCV's time / ours, above 1: ours faster) and the
 load average. Skips cleanly (exit 0) when the benchmark is not built.
+
+Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
@@ -22,6 +25,9 @@ PAIRS = [("Gaussian 3 x 3", "BM_Gauss/1", "BM_Gauss_OpenCV/1"),
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else 1
+    threads = kz_compare.both_threads(1)
+    kz_compare.say_threads(threads, 'OpenCV (set by the benchmark from KZ_THREADS)')
     bench = kz_compare.built_benchmark(os.path.join("build", "release", "bench", "bench_images"))
     if bench is None:
         return 0
@@ -39,7 +45,7 @@ def main():
     print(f"{'path':<16} {'ours ms':>9} {'OpenCV ms':>10} {'ratio':>7}  threads ours / OpenCV")
     for label, ours, theirs in PAIRS:
         if ours in best and theirs in best:
-            print(f"{label:<16} {best[ours]:9.1f} {best[theirs]:10.1f} {best[theirs] / best[ours]:7.2f}  1 / 1")
+            print(f"{label:<16} {best[ours]:9.1f} {best[theirs]:10.1f} {best[theirs] / best[ours]:7.2f}  {threads} / {threads}")
     return 0
 
 

@@ -8,6 +8,9 @@ unless set), then VTK on the same data: vtkDiscreteMarchingCubes on the 512 x 51
 against isoroi as a whole, and vtkMarchingCubes and vtkFlyingEdges3D on the 256^3 CT volume as floats at the same
 bone level against the tetrahedral pass alone; prints the times, the ratios ours / VTK and the triangle counts.
 Skips cleanly (exit 0) when numpy or VTK (python3-vtk9) is missing or the benchmark is not built.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import os
 import sys
@@ -15,6 +18,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kz_compare import BenchFolder, rerun_with_system_python, run_benchmark  # noqa: E402
+import kz_compare  # noqa: E402
 
 RX, RY, RZ, C, BONE = 512, 512, 300, 256, 700.0
 
@@ -29,6 +33,9 @@ def best(f, repeats=3):
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK')
     try:
         import numpy as np
         from vtkmodules.util.numpy_support import numpy_to_vtk

@@ -8,6 +8,9 @@ Runs our benchmark first (it writes the smoothed values into $KZ_ISOROI_BENCH_DI
 removed afterwards),
 then both VTK filters on those values, and prints the times, vertex counts and the ratios ours / VTK. Skips
 cleanly (exit 0) when numpy or VTK is missing or the benchmark is not built.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
@@ -22,6 +25,9 @@ NX, NY, NZ = 512, 512, 300
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK')
     try:
         import numpy as np
         from vtkmodules.vtkCommonDataModel import vtkImageData

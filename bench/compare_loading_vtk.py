@@ -9,6 +9,9 @@ data), builds the same mesh with the same six cell-data arrays in VTK, writes it
 ".vtu" (raw appended data), times vtkXMLUnstructuredGridReader on it and prints the ratio VTK time / our time. The CT volume
 figures of the benchmark program are printed beside the time of decompressing the same slices alone.
 Skips cleanly (exit 0) when VTK is not installed.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
@@ -16,6 +19,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
 
 CELLS = 166667  # six tetrahedra and two triangles a cell, as the benchmark's model
 REPEAT = 5
@@ -73,6 +79,9 @@ def best_ms(fn):
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK')
     try:
         import numpy as np
         import vtk

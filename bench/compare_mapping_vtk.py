@@ -8,6 +8,9 @@ temporary folder unless set), then samples the CT (a vtkImageData of 0.5 x 0.5 x
 with vtkProbeFilter, and prints the times and the ratios ours / VTK (ours is one whole module update: grid,
 sampling, outline and surface distances). Skips cleanly (exit 0) when numpy or VTK (python3-vtk9) is missing or
 the benchmark is not built.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import os
 import sys
@@ -15,11 +18,15 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kz_compare import BenchFolder, rerun_with_system_python, run_benchmark  # noqa: E402
+import kz_compare  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK')
     try:
         import numpy as np
         from vtkmodules.util.numpy_support import numpy_to_vtk

@@ -9,6 +9,9 @@ them (raw files from fixed shapes).
 Runs our benchmark (which writes the data into a temporary folder), then VTK with each rule surface and the
 same points (first enclosing surface per point, as the rules take it), and prints both times, the ratio, the
 time split of our run and the scaling of the inside test. Skips cleanly (exit 0) when VTK or numpy is missing.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
@@ -17,8 +20,14 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
+
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK')
     try:
         import numpy as np
         import vtk

@@ -9,6 +9,9 @@ points with the same arithmetic (float32 points, offsets added in double and sto
 double rounded to float32, sums in float32 in point order, the first least sum in the order candidate, y, x), checks
 that both find the same offset, and prints the times and the ratio. Skips cleanly (exit 0) when numpy or the
 benchmark is missing.
+
+Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
@@ -17,10 +20,16 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
+
 REPEAT = 3
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else 1
+    threads = kz_compare.both_threads(1)
+    kz_compare.say_threads(threads, 'numpy (one thread by nature)')
     try:
         import numpy as np
     except ImportError as e:

@@ -9,6 +9,9 @@ Runs our benchmark first (it writes the 512 x 512 x 300 CT volume and the label 
 default /tmp/kz_mhd), then in three rounds ours, vtkMetaImageWriter on the CT volume and vtkMetaImageReader on
 the label pair alternating, and prints the best times and the ratios ours / VTK (ours / numpy for the mapping). Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark
 is not built.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import os
 import sys
@@ -39,6 +42,9 @@ def best_of(rounds):
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK')
     try:
         import numpy as np
         from vtkmodules.vtkIOImage import vtkMetaImageReader, vtkMetaImageWriter
@@ -76,13 +82,18 @@ def main():
     img.SetDimensions(NX, NY, NZ)
     img.GetPointData().SetScalars(numpy_to_vtk(ct, deep=1, array_type=VTK_SHORT))
 
-    def write():
+    def write(synced=False):
         w = vtkMetaImageWriter()
         w.SetCompression(False)
         w.SetFileName(os.path.join(d, "vtk_export.mhd"))
         w.SetRAWFileName(os.path.join(d, "vtk_export.raw"))
         w.SetInputData(img)
         w.Write()
+        if synced:  # the same durability as ours synced: both files and their folder on disk
+            for name in ("vtk_export.raw", "vtk_export.mhd", ""):
+                fd = os.open(os.path.join(d, name), os.O_RDONLY)
+                os.fsync(fd)
+                os.close(fd)
 
     def read():
         r = vtkMetaImageReader()
@@ -94,15 +105,17 @@ def main():
         if r:
             ours_rounds.append(kz_compare.best_times(bench))
         other_rounds.append({"BM_MapAndApply": once(apply), "BM_ExportCtBox": once(write),
+                             "BM_ExportCtBoxSynced": once(lambda: write(True)),
                              "BM_ReadLabels": once(read)})
     ours, vtk = best_of(ours_rounds), best_of(other_rounds)
     print("%-22s ours %8.1f ms   numpy %6.1f ms   ratio %.2f" % ("mapping with apply", ours[k] * 1e3,
                                                                   vtk[k] * 1e3, ours[k] / vtk[k]))
-    for k, label in (("BM_ExportCtBox", "export of the CT box"), ("BM_ReadLabels", "label volume read")):
+    for k, label in (("BM_ExportCtBox", "export of the CT box"), ("BM_ExportCtBoxSynced", "export, synced"),
+                     ("BM_ReadLabels", "label volume read")):
         print("%-22s ours %8.1f ms   VTK %8.1f ms   ratio %.2f" % (label, ours[k] * 1e3, vtk[k] * 1e3,
                                                                     ours[k] / vtk[k]))
-    print("best of %d rounds, ours and the other side alternating; one thread each; load average %s"
-          % (ROUNDS, " ".join("%.2f" % x for x in os.getloadavg())))
+    print("best of %d rounds, ours and the other side alternating; %d thread(s) each; load average %s"
+          % (ROUNDS, threads, " ".join("%.2f" % x for x in os.getloadavg())))
     return 0
 
 

@@ -8,6 +8,9 @@ plane, and after a move along its normal, where the node values are kept), VTK's
 Runs our benchmark first (it writes the mesh, the two planes and its triangle counts into a temporary folder),
 then vtkCutter on both planes, and prints both times, the ratios VTK / ours (the target is at least 1) and the
 triangle counts. Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark is not built.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import os
 import sys
@@ -18,6 +21,9 @@ import kz_compare  # noqa: E402
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK')
     try:
         import numpy as np
         from vtkmodules.vtkCommonDataModel import vtkPlane

@@ -8,6 +8,9 @@ run: one node's position, the centres of 1,000 solids and the centres of every s
 Runs our benchmark first (it writes the mesh and the places into $KZ_PROBE_BENCH_DIR, or a temporary folder
 removed afterwards), then vtkProbeFilter on them, and prints the times and the ratios ours / VTK (the target is a
 ratio of at most 1). Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark is not built.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
@@ -20,6 +23,9 @@ import kz_compare  # noqa: E402
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK')
     try:
         import numpy as np
         from vtkmodules.vtkCommonCore import vtkPoints

@@ -9,6 +9,9 @@ most 2.
 Runs our benchmark first (it writes the mesh into $KZ_PROCVIS_BENCH_DIR, or a temporary folder removed
 afterwards), then the surface filter, and prints both times and the ratio. Skips cleanly (exit 0) when numpy or
 VTK is missing or the benchmark is not built.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
@@ -21,6 +24,9 @@ import kz_compare  # noqa: E402
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK')
     try:
         import numpy as np
         from vtkmodules.vtkCommonCore import vtkPoints

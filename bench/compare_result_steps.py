@@ -9,6 +9,9 @@ Prints for each file the best step-read and plain-read times, their ratio (step 
 target, the thread setting of the step reads (KZ_THREADS, else the machine's; a block takes one thread for every
 1 MB of its records at most) and the load average. Skips cleanly
 (exit 0) when the benchmark is not built.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import os
 import sys
@@ -27,13 +30,15 @@ def best_times(bench, repetitions=3):
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'the plain read (one thread by nature)')
     bench = kz_compare.built_benchmark("build/release/bench/bench_result_files")
     if bench is None:
         return 0
     load_before = os.getloadavg()[0]
     t = best_times(bench)
     load_after = os.getloadavg()[0]
-    threads = os.environ.get("KZ_THREADS") or str(os.cpu_count())
     for label, ours, plain, target in ROWS:
         ratio = t[ours] / t[plain]
         print("%-30s steps %7.2f ms   plain read %6.2f ms   ratio %.2f (target %.1f: %s)   thread setting %s" %

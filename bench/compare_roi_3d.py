@@ -15,6 +15,9 @@ three runs on both sides (the benchmark's repetitions, three calls of the anchor
 round. Prints the times and the ratios ours / anchor, with the
 thread count and the load average. Skips cleanly (exit 0) when numpy or scipy is missing or the benchmark is not
 built.
+
+Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
@@ -55,6 +58,9 @@ def median_timed(fn, runs=3):
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else 1
+    threads = kz_compare.both_threads(1)
+    kz_compare.say_threads(threads, 'numpy and scipy (one thread by nature)')
     try:
         import numpy as np
         import scipy.ndimage as nd
@@ -138,7 +144,6 @@ def main():
         anchors["separation"] = min(anchors.get("separation", float("inf")), median_timed(separation_pass))
     ours = {key: min(t[0].get(key, float("nan")) for t in rounds) for _, key, _ in rows + [("", "Separation", 0)]}
     passes = rounds[0][1]
-    threads = os.environ.get("KZ_THREADS") or str(os.cpu_count())
     print(f"best of {ROUNDS} rounds (medians of 3), ours and the anchor alternating; ours on {threads} threads, "
           "numpy/scipy on 1")
     print(f"{'case':16s} {'ours s':>8s} {'anchor s':>9s} {'ratio':>6s}")

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Compares the 3D filter extraction of roi_effect with the same pipeline in OpenCV and numpy
-(single-threaded), on the data the benchmark writes (a synthetic 512 x 512 x 300 CT volume, raw file from a
+(on the same threads), on the data the benchmark writes (a synthetic 512 x 512 x 300 CT volume, raw file from a
 fixed seed), in the same run.
 
     /usr/bin/python3 bench/compare_roi_effect.py [path/to/bench_roi_effect]
@@ -12,6 +12,9 @@ kernel, the edge merge and the extraction window as numpy expressions, the bits 
 the vote "at least two of three". Prints both times, the ratio, the extracted voxel counts and our time split
 (plane cuts, filters, thresholding, bit files). Skips cleanly (exit 0) when numpy or OpenCV is missing or the
 benchmark is not built.
+
+Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
@@ -21,6 +24,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kz_compare import rerun_with_system_python  # noqa: E402
+import kz_compare  # noqa: E402
 
 NX, NY, NZ, K = 512, 512, 300, 2
 NZG = (NZ - 1) * K + 1
@@ -85,6 +89,9 @@ def pipeline(cv2, np, ct):
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else 1
+    threads = kz_compare.both_threads(1)
+    kz_compare.say_threads(threads, 'OpenCV (numpy: one thread by nature)')
     code = None
     try:
         import numpy as np
@@ -99,7 +106,6 @@ def main():
     if not os.path.exists(bench):
         print(f"skipped: {bench} not built (cmake --build build/release --target bench_roi_effect)")
         return 0
-    cv2.setNumThreads(1)
     ours = our_times(bench)
     folder = os.environ.get("KZ_ROI_EFFECT_BENCH_DIR") or "/tmp/kz_roi_effect"
     ct = np.fromfile(os.path.join(folder, "ct_512x512x300_s16.raw"), dtype="<i2").reshape(NZ, NY, NX)

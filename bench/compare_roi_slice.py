@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Compares the slice editor's slab runs with the same per-plane work in OpenCV (single-threaded) and in
+"""Compares the slice editor's slab runs with the same per-plane work in OpenCV and in
 scipy.ndimage, on the data the benchmark writes (a synthetic 512 x 512 x 300 CT volume and its ROI volume,
 raw files from a fixed seed), in the same run.
 
@@ -12,12 +12,18 @@ copy (cv2.inRange, with and without the same hole filling; numpy and scipy.ndima
 whole array at once, ours and numpy alternating over three rounds (a round: the median of three runs on both
 sides), the best round of each, with the thread counts and the load average. Skips cleanly (exit 0) when numpy,
 OpenCV or scipy is missing or the benchmark is not built.
+
+Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
 AREAVAL, FINE = 3, 50
@@ -114,6 +120,9 @@ def timed(np, fn, vol, axis):
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else 1
+    threads = kz_compare.both_threads(1)
+    kz_compare.say_threads(threads, 'OpenCV (numpy and scipy: one thread by nature)')
     try:
         import numpy as np
         import cv2
@@ -125,7 +134,6 @@ def main():
     if not os.path.exists(bench):
         print(f"skipped: {bench} not built (bash scripts/run.sh builds it)")
         return 0
-    cv2.setNumThreads(1)
     ours = our_times(bench)
     folder = os.environ.get("KZ_ROI_BENCH_DIR") or "/tmp/kz_roi_slice"
     roi = np.fromfile(os.path.join(folder, "roi_512x512x300_u8.raw"), dtype=np.uint8).reshape(NZ, NY, NX) & 1
@@ -169,7 +177,6 @@ def main():
         if r > 0:
             best = min(best, our_times(bench, "--benchmark_filter=BM_WholeCopy/apaint:0").get(("copy", 0), best))
         best_np = min(best_np, median3(lambda: whole_array(ct)))
-    threads = os.environ.get("KZ_THREADS") or str(os.cpu_count())
     print(f"{'copy':18s} ours {best:.3f} s, numpy whole array {best_np:.3f} s, ratio {best / best_np:.2f} (best of 3 "
           f"rounds, medians of 3, alternating; ours on {threads} threads, numpy on 1)")
     print("load average %.2f %.2f %.2f" % os.getloadavg())

@@ -10,6 +10,9 @@ with numpy on the same 512 x 512 x 300 volume: the middle slice across each axis
 the middle slice across each axis (the volume slicer) and the six faces of the whole volume (the factor-0 bricks),
 with the ratios ours / VTK. Skips cleanly (exit 0) when numpy is missing or the benchmark is not built, and skips
 the VTK part when VTK is missing.
+
+Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import os
 import sys
@@ -17,6 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kz_compare import BenchFolder, rerun_with_system_python, run_benchmark  # noqa: E402
+import kz_compare  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
 
@@ -31,6 +35,9 @@ def best(f, repeats=5):
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else 1
+    threads = kz_compare.both_threads(1)
+    kz_compare.say_threads(threads, 'numpy (one thread by nature) and VTK')
     try:
         import numpy as np
     except ImportError:

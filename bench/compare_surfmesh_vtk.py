@@ -11,12 +11,18 @@ VTK roads timed:
     vtkWindowedSincPolyDataFilter (20 iterations), against our whole mesher;
   - vtkSurfaceNets3D on the full volume, when the installed VTK has it.
 Skips cleanly (exit 0) when VTK or numpy is not installed.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
 DXY, DZ = 0.5, 1.0
@@ -58,6 +64,9 @@ def timed(f):
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK')
     try:
         import numpy as np
         import vtk

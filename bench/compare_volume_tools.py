@@ -1,16 +1,20 @@
 #!/usr/bin/python3
-"""Compares the volume tools with their anchors in the same run, single-threaded, on 512 x 512 x 300 volumes:
+"""Compares the volume tools with their anchors in the same run, on 512 x 512 x 300 volumes:
 
 - roi_upsizing mode 1 with the margin against OpenCV's distanceTransform (DIST_L1, 3 x 3) of the inside and the
   outside of every slice of each of the three groups (the distance maps the module interpolates from; the
   module blends and thresholds on top). Target: within twice the anchor.
-- downsize factor 1 (halving along x, y, z) against VTK's vtkImageResample (linear) of the same volume.
+- downsize factor 1 (halving along x, y, z) against VTK's vtkImageReslice (linear) onto the same output grid
+  (samples between the input's entries, as ours).
   Target: at least as fast as the anchor.
 
     /usr/bin/python3 bench/compare_volume_tools.py [path/to/bench_volume_tools]
 
 Prints both times and the ratio for each. A missing OpenCV or VTK skips its comparison; a missing benchmark,
 numpy or VTK ends cleanly (exit 0).
+
+Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import os
 import sys
@@ -18,6 +22,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kz_compare import median_times, rerun_with_system_python  # noqa: E402
+import kz_compare  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
 
@@ -47,7 +52,6 @@ def roi_slices(np):
 
 
 def opencv_distances(np, cv2):
-    cv2.setNumThreads(1)
     slices = [[m.astype(np.uint8) for m in s] for s in roi_slices(np)]
     t0 = time.perf_counter()
     for s in slices:
@@ -58,25 +62,33 @@ def opencv_distances(np, cv2):
 
 
 def vtk_resample(np, vtk):
+    """vtkImageReslice (linear) onto the grid downsize makes: (n - 1) // 2 + 1 entries per axis spanning the same
+    extent, so that its samples fall between the input's entries as ours do (vtkImageResample's factor 0.5
+    would put every sample on an input entry and only copy). Returns the wall time and the cores kept busy."""
     from vtk.util import numpy_support
-    vtk.vtkMultiThreader.SetGlobalMaximumNumberOfThreads(1)
     i = np.arange(NX * NY * NZ, dtype=np.uint64)
     v = ((i * 2654435761) % 4096).astype(np.int64) - 1024
     img = vtk.vtkImageData()
     img.SetDimensions(NX, NY, NZ)
     img.SetSpacing(0.4, 0.4, 0.5)
     img.GetPointData().SetScalars(numpy_support.numpy_to_vtk(v.astype(np.int16), deep=True))
-    r = vtk.vtkImageResample()
+    n = (NX, NY, NZ)
+    o = [(k - 1) // 2 + 1 for k in n]
+    r = vtk.vtkImageReslice()
     r.SetInputData(img)
     r.SetInterpolationModeToLinear()
-    for a in range(3):
-        r.SetAxisMagnificationFactor(a, 0.5)
-    t0 = time.perf_counter()
-    r.Update()
-    return time.perf_counter() - t0
+    r.SetOutputOrigin(0.0, 0.0, 0.0)
+    r.SetOutputSpacing(*[sp * (k - 1) / (m - 1) for sp, k, m in zip((0.4, 0.4, 0.5), n, o)])
+    r.SetOutputExtent(0, o[0] - 1, 0, o[1] - 1, 0, o[2] - 1)
+    with kz_compare.Cores() as c:
+        r.Update()
+    return c.wall, c.cores
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else 1
+    threads = kz_compare.both_threads(1)
+    kz_compare.say_threads(threads, 'OpenCV and VTK')
     bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/bench_volume_tools"
     if not os.path.exists(bench):
         print("skip: %s not built" % bench)
@@ -98,9 +110,9 @@ def main():
         anchor = opencv_distances(np, cv2)
         print("roi_upsizing mode 1 + margin: ours %.3f s, OpenCV distanceTransform %.3f s, ratio %.2f (target <= 2)"
               % (up, anchor, up / anchor))
-    anchor = vtk_resample(np, vtk)
-    print("downsize factor 2: ours %.3f s, vtkImageResample %.3f s, ratio %.2f (target <= 1)"
-          % (down, anchor, down / anchor))
+    anchor, cores = vtk_resample(np, vtk)
+    print("downsize factor 2: ours %.3f s, vtkImageReslice (linear, same grid) %.3f s on %.1f busy cores, "
+          "ratio %.2f (target <= 1)" % (down, anchor, cores, down / anchor))
     return 0
 
 

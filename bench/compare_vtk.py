@@ -14,12 +14,18 @@ and prints the ratios VTK time / our time, for wall time and for processor time 
 threads of both sides: ours as the benchmark reports them (KZ_THREADS sets them), VTK's as its SMP back end
 gives them (1 for a run made sequential; "smp" where the filter decides itself, up to the SMP count). Skips
 cleanly (exit 0) when VTK is not installed.
+
+Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import json
 import os
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kz_compare  # noqa: E402
 
 N = 55
 LEVEL = 0.35
@@ -88,6 +94,9 @@ def best_ms(fn):
 
 
 def main():
+    # both sides on the same threads: KZ_THREADS, else every processor
+    threads = kz_compare.both_threads(None)
+    kz_compare.say_threads(threads, 'VTK')
     try:
         import numpy as np
         import vtk

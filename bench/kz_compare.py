@@ -126,3 +126,55 @@ def best_times(bench, filter_regex=None, extra_args=()):
         t = b["real_time"] * unit
         times[name] = min(times.get(name, t), t)
     return times
+
+
+def both_threads(default=None):
+    """The number of threads both sides of a comparison run on, and sets it for both: KZ_THREADS when it holds a
+    number of 1 or more, else `default` (None: every processor). Our benchmarks started from here read it through
+    KZ_THREADS; VTK's SMP tools and multithreader, OpenCV and the OpenMP/BLAS pools of numpy and scipy are limited
+    to it (numpy's own loops run on one thread whatever the setting: scripts that compare with them say so)."""
+    n = None
+    try:
+        n = int(os.environ.get("KZ_THREADS", ""))
+    except ValueError:
+        pass
+    if not n or n < 1:
+        n = default or os.cpu_count() or 1
+    os.environ["KZ_THREADS"] = str(n)
+    for var in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS"):
+        os.environ[var] = str(n)
+    try:
+        from vtkmodules.vtkCommonCore import vtkMultiThreader, vtkSMPTools
+        vtkSMPTools.Initialize(n)
+        vtkMultiThreader.SetGlobalMaximumNumberOfThreads(n)
+        vtkMultiThreader.SetGlobalDefaultNumberOfThreads(n)
+    except ImportError:
+        pass
+    try:
+        import cv2
+        cv2.setNumThreads(n)
+    except ImportError:
+        pass
+    return n
+
+
+class Cores:
+    """Wall and processor time of a block of the peer's work: `with Cores() as c: ...`, then c.wall (s) and
+    c.cores (processor time over wall time: the threads the peer really kept busy)."""
+
+    def __enter__(self):
+        import time
+        self._w, self._c = time.perf_counter(), time.process_time()
+        return self
+
+    def __exit__(self, *exc):
+        import time
+        self.wall = time.perf_counter() - self._w
+        self.cores = (time.process_time() - self._c) / self.wall if self.wall > 0 else 0.0
+        return False
+
+
+def say_threads(n, peer, peer_cores=None):
+    """Prints the line that states both sides' threads: the setting and, where measured, the peer's busy cores."""
+    busy = "" if peer_cores is None else ", measured %.1f cores busy" % peer_cores
+    print("threads (KZ_THREADS): ours %d; the other side %d: %s%s" % (n, n, peer, busy))

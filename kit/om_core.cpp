@@ -6,7 +6,7 @@
 #include <limits>
 #include <sstream>
 
-#include "misc/KZmisc.h"
+#include "heap/heap.h"
 #include "om_internal.h"
 
 namespace kz::kit::detail {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "misc/KZthreads.h"
+#include "threads/threads.h"
 #include "util_detail.h"
 #include "util_map.h"
 

@@ -1,9 +1,11 @@
 // Resampling of regular arrays and glyph placement.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "threads/threads.h"
 #include "util_detail.h"
 #include "util_map.h"
 
@@ -46,35 +48,42 @@ T from_double(double v) {
     }
 }
 
+// The output planes are shared out among threads; every sample is computed alone, so the result does not depend
+// on their number.
 template <class T>
 void resample_typed(const int64_t* din, const int64_t* dout, int veclen, const T* in, T* out) {
-    AxisMap mx = axis_map(din[0], dout[0]), my = axis_map(din[1], dout[1]), mz = axis_map(din[2], dout[2]);
+    const AxisMap mx = axis_map(din[0], dout[0]), my = axis_map(din[1], dout[1]), mz = axis_map(din[2], dout[2]);
     const int64_t sx = veclen, sy = din[0] * veclen, sz = din[0] * din[1] * veclen;
     const int64_t step_x = din[0] > 1 ? sx : 0, step_y = din[1] > 1 ? sy : 0, step_z = din[2] > 1 ? sz : 0;
-    int64_t o = 0;
-    for (int64_t z = 0; z < dout[2]; ++z) {
-        const double wz = mz.w[z];
-        const int64_t bz = mz.i0[z] * sz;
-        for (int64_t y = 0; y < dout[1]; ++y) {
-            const double wy = my.w[y];
-            const int64_t by = bz + my.i0[y] * sy;
-            for (int64_t x = 0; x < dout[0]; ++x) {
-                const double wx = mx.w[x];
-                const int64_t b = by + mx.i0[x] * sx;
-                for (int k = 0; k < veclen; ++k) {
-                    const T* p = in + b + k;
-                    double c00 = p[0] + wx * (static_cast<double>(p[step_x]) - p[0]);
-                    double c10 = p[step_y] + wx * (static_cast<double>(p[step_y + step_x]) - p[step_y]);
-                    double c01 = p[step_z] + wx * (static_cast<double>(p[step_z + step_x]) - p[step_z]);
-                    double c11 = p[step_z + step_y] +
-                                 wx * (static_cast<double>(p[step_z + step_y + step_x]) - p[step_z + step_y]);
-                    double c0 = c00 + wy * (c10 - c00);
-                    double c1 = c01 + wy * (c11 - c01);
-                    out[o++] = from_double<T>(c0 + wz * (c1 - c0));
+    const int64_t plane = dout[0] * dout[1] * veclen;
+    auto planes = [&](int64_t z0, int64_t z1, int) {
+        T* o = out + z0 * plane;
+        for (int64_t z = z0; z < z1; ++z) {
+            const double wz = mz.w[z];
+            const int64_t bz = mz.i0[z] * sz;
+            for (int64_t y = 0; y < dout[1]; ++y) {
+                const double wy = my.w[y];
+                const int64_t by = bz + my.i0[y] * sy;
+                for (int64_t x = 0; x < dout[0]; ++x) {
+                    const double wx = mx.w[x];
+                    const int64_t b = by + mx.i0[x] * sx;
+                    for (int k = 0; k < veclen; ++k) {
+                        const T* p = in + b + k;
+                        double c00 = p[0] + wx * (static_cast<double>(p[step_x]) - p[0]);
+                        double c10 = p[step_y] + wx * (static_cast<double>(p[step_y + step_x]) - p[step_y]);
+                        double c01 = p[step_z] + wx * (static_cast<double>(p[step_z + step_x]) - p[step_z]);
+                        double c11 = p[step_z + step_y] +
+                                     wx * (static_cast<double>(p[step_z + step_y + step_x]) - p[step_z + step_y]);
+                        double c0 = c00 + wy * (c10 - c00);
+                        double c1 = c01 + wy * (c11 - c01);
+                        *o++ = from_double<T>(c0 + wz * (c1 - c0));
+                    }
                 }
             }
         }
-    }
+    };
+    const int parts = static_cast<int>(std::min<int64_t>(dout[2], kz::parts_for(plane * dout[2], int64_t{1} << 16)));
+    kz::run_parts(std::max(parts, 1), dout[2], planes);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Helpers shared by the tests: a temporary folder removed at the end of the test.
+// Helpers shared by the tests: a temporary folder removed at the end of the test, the thread setting for one
+// block.
 #pragma once
 
 #include <algorithm>
@@ -45,6 +46,29 @@ inline std::vector<std::string> regress_inputs(const std::string& reader) {
     return out;
 }
 #endif
+
+// KZ_THREADS set to `threads` for the life of the object, restored (or removed) after it.
+class ThreadSetting {
+public:
+    explicit ThreadSetting(const char* threads) {
+        const char* old = std::getenv("KZ_THREADS");
+        had_ = old != nullptr;
+        if (old) old_ = old;
+        setenv("KZ_THREADS", threads, 1);
+    }
+    ~ThreadSetting() {
+        if (had_)
+            setenv("KZ_THREADS", old_.c_str(), 1);
+        else
+            unsetenv("KZ_THREADS");
+    }
+    ThreadSetting(const ThreadSetting&) = delete;
+    ThreadSetting& operator=(const ThreadSetting&) = delete;
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
 
 // The whole content of a file ("" when it cannot be read).
 inline std::string read_text(const std::string& path) {

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 
 #include "grid_mesh.h"
+#include "test_util.h"
 #include "util_map.h"
 #include "util_mat.h"
 
@@ -573,6 +575,37 @@ TEST(UtilResample, LinearWithEndsOnEnds) {
     const int64_t d0[1] = {0};
     EXPECT_FALSE(resample(1, d0, d4, 1, 1, one, many));
     EXPECT_FALSE(resample(4, din, dout, 1, 1, one, many));
+}
+
+// Integer samples are rounded to the nearest integer, halves to even, as nearbyint does.
+TEST(UtilResample, IntegerHalvesRoundToEven) {
+    const struct {
+        int16_t a, b, mid;
+    } cases[] = {{0, 1, 0}, {1, 2, 2}, {-1, 0, 0}, {-2, -1, -2}, {0, 3, 2}, {0, 5, 2}, {0, -5, -2}, {-3, 0, -2}};
+    const int64_t d2[1] = {2}, d3[1] = {3};
+    for (const auto& c : cases) {
+        const int16_t in[2] = {c.a, c.b};
+        int16_t out[3] = {};
+        ASSERT_TRUE(resample(1, d2, d3, 1, 2, in, out));
+        EXPECT_EQ(out[1], c.mid) << c.a << " .. " << c.b;
+    }
+}
+
+// A volume large enough to be split over threads: the same samples on one thread and on several.
+TEST(UtilResample, SameSamplesOnAnyThreadCount) {
+    const int64_t din[3] = {121, 110, 90}, dout[3] = {61, 55, 45};
+    std::vector<int16_t> vol(static_cast<size_t>(din[0] * din[1] * din[2]));
+    std::mt19937 rng(5);
+    for (int16_t& v : vol) v = static_cast<int16_t>(static_cast<int>(rng() % 4000) - 1000);
+    std::vector<std::vector<int16_t>> results;
+    for (const char* threads : {"1", "8"}) {
+        kz_test::ThreadSetting setting(threads);
+        results.emplace_back(static_cast<size_t>(dout[0] * dout[1] * dout[2]), int16_t{-9999});
+        ASSERT_TRUE(resample(3, din, dout, 1, 2, vol.data(), results.back().data()));
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0].front(), vol.front());
+    EXPECT_EQ(results[0].back(), vol.back());
 }
 
 TEST(UtilGlyph, CopiesDirectedAndSized) {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "misc/KZmisc.h"
-#include "misc/KZthreads.h"
+#include "threads/threads.h"
 #include "err.h"
 #include "fld.h"
 #include "roi_2d.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "misc/KZmisc.h"
-#include "misc/KZthreads.h"
+#include "threads/threads.h"
 #include "arr.h"
 #include "err.h"
 #include "fld.h"

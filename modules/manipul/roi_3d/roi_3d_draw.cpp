@@ -13,7 +13,7 @@
 #include "arr.h"
 #include "fld.h"
 #include "geom/KZgeom.h"
-#include "misc/KZthreads.h"
+#include "threads/threads.h"
 #include "om.h"
 #include "roi_3d.h"
 

@@ -9,7 +9,7 @@
 
 #include "calc/KZcalc_rot.h"
 #include "arr.h"
-#include "misc/KZthreads.h"
+#include "threads/threads.h"
 #include "om.h"
 #include "roi_3d.h"
 #include "vacs/KZvacs.h"

@@ -11,7 +11,7 @@
 
 #include "imgs/KZimgs.h"
 #include "misc/KZmisc.h"
-#include "misc/KZthreads.h"
+#include "threads/threads.h"
 #include "err.h"
 #include "fld.h"
 #include "geom/KZgeom.h"

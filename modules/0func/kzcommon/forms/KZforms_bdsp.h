@@ -12,7 +12,7 @@
 #include <sys/mman.h>
 
 #include "KZforms.h"
-#include "misc/KZthreads.h"
+#include "threads/threads.h"
 
 struct PRJform_bdsp {
     int32_t version;   // 0 layout 1, 1 layout 2

@@ -7,7 +7,6 @@
 #include <limits>
 #include <new>
 #include <string>
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -182,9 +181,4 @@ int get_number_of_processors() {
 int KZlang_check_lang() {
     const char* v = std::getenv("XP_LANG");
     return (v && std::strcmp(v, "C") == 0) ? 1 : 0;
-}
-
-void kz::tune_heap() {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }

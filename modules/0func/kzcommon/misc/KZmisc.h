@@ -36,14 +36,6 @@ long trim_mbs_by_bytes(const char* str, uint64_t nbytes, char* out, uint64_t out
 
 int get_number_of_processors();
 
-namespace kz {
-// Keeps freed blocks below 32 MB in the heap (up to 128 MB of them) instead of handing them back to the system
-// at once, so that the arrays of the next step or update reuse pages already mapped: a fresh page costs a fault,
-// which on some virtual machines takes longer than filling the page. Blocks of 32 MB and more (volumes) are
-// still mapped and returned one by one. Programs call it once at start (the object manager does when it starts).
-void tune_heap();
-}  // namespace kz
-
 // 1 when "XP_LANG" is exactly "C" (English), else 0 (Japanese). Read anew on every call.
 int KZlang_check_lang();
 // The English or the Japanese form of a text, chosen by the language check.

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "KZvols.h"
-#include "misc/KZthreads.h"
+#include "threads/threads.h"
 #include "vols_internal.h"
 
 namespace {
@@ -124,34 +124,51 @@ int cut_box(const int32_t* dims, bool have_input, const int32_t* xr, const int32
     return 1;
 }
 
+// out[q] = max(out[q], in[q]) for q < n. A function of its own: its count and pointers are values of its own, so
+// that the stores through out (bytes may alias anything) do not make the compiler reload them, and the loop
+// vectorises.
+template <class T>
+void max_into(T* __restrict out, const T* __restrict in, int64_t n) {
+    for (int64_t q = 0; q < n; ++q) out[q] = std::max(out[q], in[q]);
+}
+
+// The largest of the n entries of a contiguous run.
+template <class T>
+T run_max(const T* __restrict run, int64_t n) {
+    T m = run[0];
+    for (int64_t k = 1; k < n; ++k) m = std::max(m, run[k]);
+    return m;
+}
+
 // The per-pixel largest value over the planes p0 .. p1 (absolute, inside the box) of a cut, into img (one T per
-// pixel). The image rows are shared out among threads; each row reads the volume's rows in memory order.
+// pixel). The image rows are shared out among threads. Across y or z a part takes its rows in blocks that stay in
+// the cache and runs over the planes for each block, so that the volume is read plane by plane in memory order;
+// across x every pixel is the largest of a contiguous run.
 template <class T>
 void slab_max(const Cut& c, const T* vol, int32_t p0, int32_t p1, T* img) {
-    const int64_t w = c.width;
-    auto rows = [&](int64_t r0, int64_t r1, int) {
-        for (int64_t r = r0; r < r1; ++r) {
-            T* out = img + r * w;
-            const int64_t row = (int64_t{c.lo[c.row]} + r) * c.stride[c.row] + int64_t{c.lo[c.col]} * c.stride[c.col];
-            if (c.axis == 0) {
-                // the planes run along x: every pixel is the largest of a contiguous run
-                for (int64_t q = 0; q < w; ++q) {
-                    const T* run = vol + row + q * c.stride[c.col] + p0;
-                    T m = run[0];
-                    for (int32_t k = 1; k <= p1 - p0; ++k) m = std::max(m, run[k]);
-                    out[q] = m;
-                }
-            } else {
-                const T* first = vol + row + int64_t{p0} * c.stride[c.axis];
-                std::copy_n(first, w, out);
-                for (int32_t p = p0 + 1; p <= p1; ++p) {
-                    const T* in = vol + row + int64_t{p} * c.stride[c.axis];
-                    for (int64_t q = 0; q < w; ++q) out[q] = std::max(out[q], in[q]);
-                }
+    const int64_t w = c.width, planes = int64_t{p1} - p0 + 1;
+    const int64_t row_step = c.stride[c.row], col_step = c.stride[c.col], plane_step = c.stride[c.axis];
+    const int64_t first_row = c.lo[c.row], first_col = c.lo[c.col];
+    const bool along_x = c.axis == 0;
+    const int64_t block = std::max<int64_t>(1, (int64_t{512} << 10) / (w * static_cast<int64_t>(sizeof(T))));
+    auto rows = [=](int64_t r0, int64_t r1, int) {
+        const T* corner = vol + first_row * row_step + first_col * col_step;
+        if (along_x) {
+            for (int64_t r = r0; r < r1; ++r) {
+                const T* row = corner + r * row_step + p0;
+                for (int64_t q = 0; q < w; ++q) img[r * w + q] = run_max(row + q * col_step, planes);
             }
+            return;
+        }
+        for (int64_t b0 = r0; b0 < r1; b0 += block) {
+            const int64_t b1 = std::min(r1, b0 + block);
+            const T* first = corner + int64_t{p0} * plane_step;
+            for (int64_t r = b0; r < b1; ++r) std::copy_n(first + r * row_step, w, img + r * w);
+            for (int64_t p = 1; p < planes; ++p)
+                for (int64_t r = b0; r < b1; ++r) max_into(img + r * w, first + p * plane_step + r * row_step, w);
         }
     };
-    const int64_t h = c.height, work = h * w * (int64_t{p1} - p0 + 1);
+    const int64_t h = c.height, work = h * w * planes;
     const int parts = static_cast<int>(std::min<int64_t>(h, kz::parts_for(work, int64_t{1} << 22)));
     kz::run_parts(std::max(parts, 1), h, rows);
 }

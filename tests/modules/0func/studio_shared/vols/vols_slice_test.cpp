@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
+#include "test_util.h"
 #include "vols/KZvols.h"
 
 namespace {
@@ -127,6 +130,57 @@ TEST(VolsSlice, Projections) {
     ASSERT_EQ(KZvols_slice_roivol2img(dims, roi.data(), 2, -3, 9, od, &b), 1);  // clamped to 0 .. 2
     EXPECT_EQ(b[1], 4);
     std::free(b);
+}
+
+// Slab projections of a volume large enough to be split over threads: the same image as a plain per-pixel
+// maximum, on one thread and on several, across every axis (bytes and 16-bit values).
+TEST(VolsSlice, SlabsOnAnyThreadCountMatchThePlainMaximum) {
+    const int32_t dims[3] = {203, 160, 261};  // about 8.5M voxels: more than one part of work
+    const int64_t n = int64_t{dims[0]} * dims[1] * dims[2];
+    std::mt19937 rng(7);
+    std::vector<unsigned char> roi(static_cast<size_t>(n));
+    std::vector<int16_t> ct(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
+        const uint32_t r = rng();
+        roi[i] = static_cast<unsigned char>(r % 3 == 0 ? r >> 24 : 0);
+        ct[i] = static_cast<int16_t>(static_cast<int32_t>(r >> 8) % 300 - 1000);
+    }
+    const int32_t xr[2] = {0, dims[0] - 1}, yr[2] = {0, dims[1] - 1}, zr[2] = {0, dims[2] - 1};
+    const int32_t win[2] = {-1000, -745};  // one step per value: the byte is v + 1000, at most 255
+    for (int orient = 0; orient < 3; ++orient) {
+        SCOPED_TRACE(orient);
+        const int col = orient == 0 ? 1 : 0, row = orient == 2 ? 1 : 2;
+        const int32_t a = 3, b = dims[orient] - 5;  // planes a .. b
+        std::vector<unsigned char> want_roi, want_ct;
+        for (int32_t r = 0; r < dims[row]; ++r)
+            for (int32_t q = 0; q < dims[col]; ++q) {
+                unsigned char m = 0;
+                int16_t v = INT16_MIN;
+                for (int32_t p = a; p <= b; ++p) {
+                    int32_t at[3];
+                    at[orient] = p, at[col] = q, at[row] = r;
+                    const int64_t i = at[0] + int64_t{dims[0]} * (at[1] + int64_t{dims[1]} * at[2]);
+                    m = std::max(m, roi[i]);
+                    v = std::max(v, ct[i]);
+                }
+                want_roi.push_back(m);
+                want_ct.push_back(static_cast<unsigned char>(std::min(255, v + 1000)));
+            }
+        for (const char* threads : {"1", "8"}) {
+            SCOPED_TRACE(threads);
+            kz_test::ThreadSetting setting(threads);
+            int32_t od[2];
+            unsigned char* img = nullptr;
+            ASSERT_EQ(KZvols_slice_roivol2img(dims, roi.data(), orient, a, b, od, &img), 1);
+            EXPECT_EQ(std::vector<unsigned char>(img, img + want_roi.size()), want_roi);
+            std::free(img);
+            ASSERT_EQ(KZvols_slice_volume2imgchar(dims[0], dims[1], dims[2], ct.data(), 1, xr, yr, zr, win, orient, a,
+                                                  b, od, &img),
+                      1);
+            EXPECT_EQ(std::vector<unsigned char>(img, img + want_ct.size()), want_ct);
+            std::free(img);
+        }
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "KZthreads.h"
+#include "threads/threads.h"
 
 #include <unistd.h>
 

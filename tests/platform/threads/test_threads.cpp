@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "misc/KZthreads.h"
+#include "threads/threads.h"
 
 namespace {
 

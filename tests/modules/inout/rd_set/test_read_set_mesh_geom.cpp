@@ -2,7 +2,7 @@
 // reads, and the reports of missing and damaged files.
 #include <gtest/gtest.h>
 
-#include "readers_fixture.h"
+#include "modules/inout/readers_fixture.h"
 
 namespace {
 

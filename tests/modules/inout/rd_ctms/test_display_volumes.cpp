@@ -5,7 +5,7 @@
 
 #include "vacs/KZvacs.h"
 
-#include "field_reader.h"
+#include "modules/inout/field_reader.h"
 #include "inout/common/rd_ctvol.h"
 #include "project_fixture/project_fixture.h"
 

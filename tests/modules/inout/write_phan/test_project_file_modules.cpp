@@ -11,7 +11,7 @@
 #include "forms/KZforms_set.h"
 #include "fld.h"
 #include "kit.h"
-#include "rw_fixture.h"
+#include "modules/inout/rw_fixture.h"
 #include "vacs/KZvacs.h"
 
 namespace {

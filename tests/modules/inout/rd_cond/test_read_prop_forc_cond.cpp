@@ -7,7 +7,7 @@
 #include "forms/KZforms_cond.h"
 #include "forms/KZforms_forc.h"
 #include "forms/KZforms_set.h"
-#include "readers_fixture.h"
+#include "modules/inout/readers_fixture.h"
 
 namespace {
 

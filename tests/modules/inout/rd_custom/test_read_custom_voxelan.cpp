@@ -9,7 +9,7 @@
 #include <set>
 
 #include "fld.h"
-#include "readers_fixture.h"
+#include "modules/inout/readers_fixture.h"
 
 namespace {
 

@@ -40,26 +40,37 @@ struct RegEntry {
     void* standin = nullptr;
 };
 
-// The order table: every registered name in registration order. A module function's entry holds its stand-in
-// as its function; registry_table() puts in what the modules provide.
+// The order table: every name the program registers, in registration order. A module function's entry holds its
+// stand-in as its function; registry_table() puts in what the modules provide. It ends with the mark "block 5",
+// after which come the module functions it does not name.
 std::span<const RegEntry> registration_order();
 
 // The module functions that keep their stand-in for good (no description of their modules exists).
 std::span<const char* const> permanent_standins();
 
-// The order with each module function of `built` put in under its name when the forms agree; every other
-// module function keeps its stand-in.
+// The order with each module function of `built` put in under its name when the forms agree (every other module
+// function of the order keeps its stand-in), followed by the functions of `built` that the order does not name,
+// in the order of their folders and, within a folder, as its types name them. So a new module needs no entry
+// in the order; a module class, whose __inst and __free the order holds, is the exception.
 std::vector<RegEntry> resolve_registry(std::span<const RegEntry> order, std::span<const ModuleFunc> built);
 
-// What keeps `built` from being registered as it is: each function with no entry of its name in `order`, or
-// with an entry of another form, as "<name> (<folder>): <reason>". Empty when every one has its place.
+// What keeps `built` from being registered as it is, as "<name> (<folder>): <reason>": a function whose name the
+// order lists in another form or for a kit function or binding class, and a module class the order does not
+// name. Empty when every one has its place.
 std::vector<std::string> registry_problems(std::span<const RegEntry> order, std::span<const ModuleFunc> built);
 
 // The registration sequence, in registration order: the order table resolved against module_functions().
 std::span<const RegEntry> registry_table();
 
 // One line per registered module function, in registration order:
-// "<form> <name> <folder> <built|stand-in>", the folder "-" where no module provides the name.
+// "<form> <name> <folder> <built|stand-in>", the folder "-" where no module provides the name; then one line per
+// function of `built` that cannot be registered: "<form> <name> <folder> not registered: <reason>".
+std::vector<std::string> module_listing(std::span<const RegEntry> order, std::span<const ModuleFunc> built);
+// The listing of this build: registration_order() and module_functions().
 std::vector<std::string> module_listing();
+
+// "studio --modules": prints module_listing(order, built) on standard output; 0 when every function has its
+// place, 1 otherwise.
+int list_modules(std::span<const RegEntry> order, std::span<const ModuleFunc> built);
 
 }  // namespace kz::studio

@@ -4,7 +4,9 @@
 // The module functions are named here only for their place in the order: the functions themselves come from
 // the module folders (module_functions(), made by the build from every module's V type), and a name that no
 // module of this build provides registers its stand-in, which reports "not available" under that name. A
-// module type naming a function that has no place here fails studio's start-up with the name.
+// module function not named here is registered after every name here, in the order of the module folders
+// (resolve_registry), so a new module edits nothing here. A module type naming a function whose name is here
+// in another form (or for a kit function or binding class) fails studio's start-up with the name.
 //
 // Entries:
 //   KZ_KIT(f)                     a function of the kit's libraries
@@ -813,6 +815,8 @@ const RegEntry kOrder[] = {
     KZ_CLASS(KvantorSolvBI_setForm),
     KZ_CLASS(KvantorSolvBI_KreadEditSolv_KZread_cond_out2),
     KZ_CLASS(KapplicationBI_menuStatus),
+    // the module functions not named above follow, in the order of their folders
+    KZ_MARK("block 5"),
 };
 
 }  // namespace

@@ -18,7 +18,8 @@ Options:
                     set to W x H first) as a PNG file; the file name may hold ':' (a last part after a name
                     ending in .png must be a size). 3-D layers need an X server: without DISPLAY studio
                     starts Xvfb itself. Without -snapshot, on a display, each view of the network opens a window
-  --modules         list every registered module function with its folder, built or stand-in, and end
+  --modules         list every registered module function with its folder, built or stand-in, and every
+                    module function that cannot be registered with the reason (then end with 1), and end
   --help            print this text
   --version         print the version and the commit of the build
 
@@ -36,7 +37,8 @@ Files and environment:
 Exit codes:
   0  the networks ran until idle
   1  the object manager could not start, a network or project file is missing or does not load, a value
-     to print does not exist, or a picture could not be written
+     to print does not exist, or a picture could not be written; with --modules, a module function cannot be
+     registered
   2  nothing to run (no network or project file), an unknown option or a malformed -snapshot option
 )";
 
@@ -54,7 +56,8 @@ const char* const kJapanese = R"(骨の有限要素解析システムの対話�
                     PNG ファイルに書く。ファイル名に ':' を含めてよい（.png で終わる名前の後の部分は大きさで
                     なければならない）。3D の層には X サーバが要り、DISPLAY がなければ studio が Xvfb を起動する。
                     -snapshot がなく画面があるときは、ネットワークのビューごとにウィンドウを開く
-  --modules         登録したモジュール関数をフォルダと実装の有無とともに一覧表示して終了する
+  --modules         登録したモジュール関数をフォルダと実装の有無とともに一覧表示して終了する。登録できない
+                    モジュール関数はその理由とともに表示し、終了コードを 1 にする
   --help            この説明を表示する
   --version         バージョンとビルドのコミットを表示する
 
@@ -72,7 +75,7 @@ const char* const kJapanese = R"(骨の有限要素解析システムの対話�
 終了コード:
   0  ネットワークが落ち着くまで実行した
   1  オブジェクトマネージャを起動できない、ネットワークファイルかプロジェクトファイルがないか読み込めない、
-     表示する値が存在しない、または画像を書けなかった
+     表示する値が存在しない、または画像を書けなかった。--modules では、登録できないモジュール関数がある
   2  実行するものがない（ネットワークファイルもプロジェクトファイルもない）、不明なオプション、
      または -snapshot オプションの形が正しくない
 )";

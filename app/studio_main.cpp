@@ -244,12 +244,12 @@ int print_values(const std::vector<std::string>& paths) {
     return rc;
 }
 
-// "--modules": every registered module function with its folder and whether it is built or a stand-in.
-bool list_modules(int argc, char** argv) {
+// "--modules": every registered module function with its folder and whether it is built or a stand-in, and
+// every function that cannot be registered with the reason (then the end code is 1).
+bool list_modules(int argc, char** argv, int* rc) {
     for (int i = 1; i < argc; ++i)
         if (argv[i] && std::string(argv[i]) == "--modules") {
-            for (const std::string& line : module_listing()) std::printf("%s\n", line.c_str());
-            std::fflush(stdout);
+            *rc = list_modules(registration_order(), module_functions());
             return true;
         }
     return false;
@@ -355,7 +355,7 @@ int open_project(void* handle, const std::string& sys) {
 }  // namespace
 
 int run(int argc, char** argv, AfterNetworks after_networks) {
-    if (list_modules(argc, argv)) return 0;
+    if (int rc = 0; list_modules(argc, argv, &rc)) return rc;
     void* handle = start(argc, argv);
     if (!handle) return 1;
     // each network file loads and runs until idle before the next one loads, so a later file acts on what the

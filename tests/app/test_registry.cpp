@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,27 +29,55 @@ namespace {
 
 bool registers(const RegEntry& e) { return e.kind != RegKind::Mark && e.kind != RegKind::Init; }
 
-// Names registered under each mark of the sequence, in order.
-std::map<std::string, std::vector<std::string>> by_group() {
-    std::map<std::string, std::vector<std::string>> out;
-    std::string group;
-    for (const RegEntry& e : kz::studio::registry_table()) {
-        if (e.kind == RegKind::Mark) group = e.name;
-        else if (registers(e)) out[group].push_back(e.name);
-    }
-    return out;
-}
 
 bool ends_with(const std::string& s, const char* suffix) {
     size_t n = std::strlen(suffix);
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-// The order table's entry of a name, or null.
-const RegEntry* order_entry(const std::string& name) {
-    for (const RegEntry& e : kz::studio::registration_order())
+// The entry of a name in `table`, or null.
+const RegEntry* entry_in(std::span<const RegEntry> table, const std::string& name) {
+    for (const RegEntry& e : table)
         if (name == e.name) return &e;
     return nullptr;
+}
+
+const RegEntry* order_entry(const std::string& name) { return entry_in(kz::studio::registration_order(), name); }
+
+// Names registered under each mark of `table`, in order.
+std::map<std::string, std::vector<std::string>> groups_of(std::span<const RegEntry> table) {
+    std::map<std::string, std::vector<std::string>> out;
+    std::string group;
+    for (const RegEntry& e : table) {
+        if (e.kind == RegKind::Mark) {
+            group = e.name;
+            out[group];
+        } else if (registers(e)) {
+            out[group].push_back(e.name);
+        }
+    }
+    return out;
+}
+
+// The module functions of this build that the order table does not name, each once, in the order of their
+// folders: what follows the order's last mark.
+std::vector<std::string> unlisted_module_functions() {
+    std::vector<const ModuleFunc*> out;
+    std::set<std::string> seen;
+    for (const ModuleFunc& f : kz::studio::module_functions())
+        if (!order_entry(f.name) && seen.insert(f.name).second) out.push_back(&f);
+    std::stable_sort(out.begin(), out.end(), [](const ModuleFunc* a, const ModuleFunc* b) {
+        return std::string(a->folder) < std::string(b->folder);
+    });
+    std::vector<std::string> names;
+    for (const ModuleFunc* f : out) names.push_back(f->name);
+    return names;
+}
+
+size_t module_entries(std::span<const RegEntry> table) {
+    size_t n = 0;
+    for (const RegEntry& e : table) n += e.form != ModuleFuncForm::None;
+    return n;
 }
 
 // Every function name that the module V types of this build name (update=, delete=, struct=), read from the
@@ -61,6 +91,8 @@ std::set<std::string> names_in_module_types() {
     }
     return out;
 }
+
+std::map<std::string, std::vector<std::string>> by_group() { return groups_of(kz::studio::registry_table()); }
 
 class Registry : public AppTest {};
 
@@ -79,14 +111,35 @@ TEST_F(Registry, EveryNameOnceWithItsOwnFunction) {
         ASSERT_NE(e.func, nullptr) << e.name;
         kinds[e.kind]++;
     }
-    EXPECT_EQ(count, 811);
-    EXPECT_EQ(kinds[RegKind::Update], 267);
-    EXPECT_EQ(kinds[RegKind::Delete], 2);
-    EXPECT_EQ(kinds[RegKind::Descriptor], 1);
-    EXPECT_EQ(kinds[RegKind::ClassInst], 102);
-    EXPECT_EQ(kinds[RegKind::ClassFree], 102);
-    EXPECT_EQ(kinds[RegKind::ClassUpd], 16);
-    EXPECT_EQ(kinds[RegKind::Kit], 321);
+    // the order table's names in its own order, then each module function it does not name
+    int listed = 0;
+    for (const RegEntry& e : kz::studio::registration_order()) listed += registers(e);
+    EXPECT_EQ(count, listed + static_cast<int>(unlisted_module_functions().size()));
+    const auto table = kz::studio::registry_table();
+    const auto order = kz::studio::registration_order();
+    ASSERT_GE(table.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        EXPECT_STREQ(table[i].name, order[i].name) << i;
+        EXPECT_EQ(table[i].kind, order[i].kind) << table[i].name;
+        if (order[i].form == ModuleFuncForm::None) {
+            EXPECT_EQ(table[i].func, order[i].func) << table[i].name;
+        }
+    }
+    // the kit's functions are the kit's own lists; every class registers both its functions, a module class
+    // also its upd stub
+    int kit = 0;
+    for (int g = 1; g <= 8; ++g) {
+        int n = 0;
+        kz::kit::library_functions(g, &n);
+        kit += n;
+    }
+    EXPECT_EQ(kinds[RegKind::Kit], kit);
+    EXPECT_EQ(kinds[RegKind::ClassInst], kinds[RegKind::ClassFree]);
+    for (const ModuleFunc& f : kz::studio::module_functions()) {
+        if (f.form != ModuleFuncForm::ClassUpd) continue;
+        const std::string cls = std::string(f.name).substr(0, std::strlen(f.name) - std::strlen("__upd__stub"));
+        EXPECT_TRUE(names.count(cls + "__inst") && names.count(cls + "__free")) << cls;
+    }
 }
 
 TEST_F(Registry, StepsComeInTheirFixedOrder) {
@@ -97,15 +150,19 @@ TEST_F(Registry, StepsComeInTheirFixedOrder) {
         "K1", "UIglobal_init", "K2", "KITadd_fld_named_funcs", "K3", "FLD_METHinit", "KITadd_gmod_named_funcs",
         "K4", "K5", "PALsys_init", "KITadd_ui_named_funcs", "K6", "GDinit", "GDgd_init_sw", "K7", "GDgd_init_gl",
         "GDgd_init_vrml", "KITadd_anim_named_funcs", "KITadd_ag_named_funcs", "WT_OBJSinit", "block 1",
-        "block 2", "block 3", "K8", "block 4"};
+        "block 2", "block 3", "K8", "block 4", "block 5"};
     EXPECT_EQ(steps, expected);
 
+    // the kit's groups and the bindings' blocks are fixed; every group keeps the names of its group of the
+    // order table, and the last one holds the module functions that the order does not name, in folder order
     auto groups = by_group();
-    const std::map<std::string, size_t> sizes = {{"K1", 2},        {"K2", 9},        {"K3", 54},
-                                                 {"K4", 8},        {"K5", 4},        {"K6", 40},
-                                                 {"K7", 3},        {"K8", 201},      {"block 1", 12},
-                                                 {"block 2", 34},  {"block 3", 392}, {"block 4", 52}};
+    const std::map<std::string, size_t> sizes = {{"K1", 2}, {"K2", 9}, {"K3", 54},  {"K4", 8},      {"K5", 4},
+                                                 {"K6", 40}, {"K7", 3}, {"K8", 201}, {"block 1", 12}, {"block 4", 52}};
     for (auto& [g, n] : sizes) EXPECT_EQ(groups[g].size(), n) << g;
+    auto listed = groups_of(kz::studio::registration_order());
+    EXPECT_TRUE(listed["block 5"].empty());
+    listed["block 5"] = unlisted_module_functions();
+    EXPECT_EQ(groups, listed);
 }
 
 TEST_F(Registry, KitGroupsMatchTheKitsOwnLists) {
@@ -138,15 +195,24 @@ TEST_F(Registry, ProgramBlocksInOrder) {
                   "KZsyncval_update", "KZswitch_update", "KZtwoway_update", "KZthreeway_update",
                   "KZlist_selection__upd__stub", "KZlist_selection__free", "KZlist_selection__inst"}));
 
-    // block 3: the 239 module entry points first, then the class stubs
+    // block 3: the module entry points first, then the class stubs
     const auto& b3 = groups["block 3"];
-    ASSERT_EQ(b3.size(), 392u);
-    for (size_t i = 0; i < 239; ++i)
-        EXPECT_TRUE(ends_with(b3[i], "_update") || ends_with(b3[i], "_delete")) << b3[i];
+    size_t entry_points = 0;
+    for (const std::string& name : b3) {
+        const RegEntry* e = order_entry(name);
+        ASSERT_NE(e, nullptr) << name;
+        entry_points += e->kind == RegKind::Update || e->kind == RegKind::Delete;
+    }
+    ASSERT_GT(entry_points, 12u);
+    ASSERT_LT(entry_points, b3.size());
+    for (size_t i = 0; i < b3.size(); ++i) {
+        const bool entry_point = ends_with(b3[i], "_update") || ends_with(b3[i], "_delete");
+        EXPECT_EQ(entry_point, i < entry_points) << i << ' ' << b3[i];
+    }
     EXPECT_EQ(b3.front(), "KZread_info_update");
     EXPECT_EQ(b3[12], "KZrw_allinfo_update");  // subsystem 9 follows the 12 of subsystem 8
-    EXPECT_EQ(b3[238], "KZmeasurement_update");
-    EXPECT_EQ(b3[239], "KZexternal_ftetwild__upd__stub");
+    EXPECT_EQ(b3[entry_points - 1], "KZmeasurement_update");
+    EXPECT_EQ(b3[entry_points], "KZexternal_ftetwild__upd__stub");
     EXPECT_EQ(b3.back(), "Koffset_KZoffset_out__inst");
     EXPECT_EQ(groups["block 4"].front(), "KpostRoiBI_KreadPostRoiBI_KZread_ctroi_roiform_out__free");
     EXPECT_EQ(groups["block 4"].back(), "KapplicationBI_menuStatus__inst");
@@ -216,12 +282,14 @@ TEST_F(Registry, EveryModuleWithATypeAnswersWithItsOwnFunctionNeverTheStandIn) {
     for (const ModuleFunc& f : kz::studio::module_functions()) built[f.name] = &f;
     for (const std::string& name : typed) {
         SCOPED_TRACE(name);
-        const RegEntry* e = order_entry(name);
+        const RegEntry* e = entry_in(kz::studio::registry_table(), name);
         ASSERT_NE(e, nullptr);
         ASSERT_TRUE(built.count(name));
         void* registered = OMfind_named_func(OMstr_to_name(name.c_str()));
         EXPECT_EQ(registered, built[name]->func);
-        EXPECT_NE(registered, e->standin);
+        if (e->standin) {
+            EXPECT_NE(registered, e->standin);
+        }
         EXPECT_TRUE(built[name]->built);
         EXPECT_EQ(std::string(built[name]->folder).rfind("modules/", 0), 0u) << built[name]->folder;
     }
@@ -248,40 +316,98 @@ TEST_F(Registry, ThePermanentStandInsAreExactlyTheSixModulesWithoutDescription) 
         EXPECT_FALSE(typed.count(name)) << name << " has a module type: it is no stand-in any more";
     }
     for (const RegEntry& e : kz::studio::registry_table())
-        if (std::find(permanent.begin(), permanent.end(), e.name) != permanent.end())
+        if (std::find(permanent.begin(), permanent.end(), e.name) != permanent.end()) {
             EXPECT_EQ(e.func, e.standin) << e.name;
+        }
 }
 
-TEST_F(Registry, ModuleFunctionsGoInByNameAndFormOrFailWithTheirName) {
+TEST_F(Registry, ModuleFunctionsGoInByNameOrAfterTheOrderByFolderOrFailWithTheirName) {
     int own = 0;
     auto* f = reinterpret_cast<void*>(&own);
     const ModuleFunc built[] = {
         {"KZandor_update", ModuleFuncForm::Update, f, "modules/menus/generic", true},
         {"KZlevels_set_update", ModuleFuncForm::Delete, f, "modules/x/levels_set", true},   // wrong form
-        {"KZnew_thing_update", ModuleFuncForm::Update, f, "modules/inout/new_thing", true},  // no place
+        {"KZnew_thing_update", ModuleFuncForm::Update, f, "modules/inout/new_thing", true},  // not in the order
+        {"KZnew_thing_delete", ModuleFuncForm::Delete, f, "modules/inout/new_thing", true},
+        {"NewStruct_Desc__stub", ModuleFuncForm::StructDesc, f, "modules/filter/new_struct", true},
+        {"KZnew_struct_update", ModuleFuncForm::StructUpdate, f, "modules/filter/new_struct", true},
+        {"KZnew_thing_update", ModuleFuncForm::Update, f, "modules/inout/new_thing", true},  // a second type
+        {"GDview_update", ModuleFuncForm::Update, f, "modules/mapper/gd_view", true},        // a kit function
+        {"KmenuStatus__free", ModuleFuncForm::Update, f, "modules/menus/status", true},      // a binding class
+        {"KZnew_class__upd__stub", ModuleFuncForm::ClassUpd, f, "modules/manipul/new_class", true},
     };
-    auto table = kz::studio::resolve_registry(kz::studio::registration_order(), built);
-    ASSERT_EQ(table.size(), kz::studio::registration_order().size());
-    for (const RegEntry& e : table) {
+    const auto order = kz::studio::registration_order();
+    auto table = kz::studio::resolve_registry(order, built);
+    ASSERT_EQ(table.size(), order.size() + 4);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const RegEntry& e = table[i];
+        ASSERT_STREQ(e.name, order[i].name);
         if (std::string(e.name) == "KZandor_update") EXPECT_EQ(e.func, f);
-        if (std::string(e.name) == "KZlevels_set_update") EXPECT_EQ(e.func, e.standin);
-        if (e.form == ModuleFuncForm::None) EXPECT_EQ(e.standin, nullptr) << e.name;
+        else EXPECT_EQ(e.func, order[i].func) << e.name;
+        if (e.form == ModuleFuncForm::None) {
+            EXPECT_EQ(e.standin, nullptr) << e.name;
+        }
     }
-    EXPECT_EQ(kz::studio::registry_problems(kz::studio::registration_order(), built),
-              (std::vector<std::string>{
-                  "KZlevels_set_update (modules/x/levels_set): named as delete, registered as update",
-                  "KZnew_thing_update (modules/inout/new_thing): no place in the registration order"}));
+    // after the order, folder by folder; in a folder as its types name them
+    struct Placed {
+        const char* name;
+        RegKind kind;
+        ModuleFuncForm form;
+    };
+    const Placed tail[] = {{"NewStruct_Desc__stub", RegKind::Descriptor, ModuleFuncForm::StructDesc},
+                           {"KZnew_struct_update", RegKind::Update, ModuleFuncForm::StructUpdate},
+                           {"KZnew_thing_update", RegKind::Update, ModuleFuncForm::Update},
+                           {"KZnew_thing_delete", RegKind::Delete, ModuleFuncForm::Delete}};
+    for (size_t i = 0; i < std::size(tail); ++i) {
+        const RegEntry& e = table[order.size() + i];
+        EXPECT_STREQ(e.name, tail[i].name);
+        EXPECT_EQ(e.kind, tail[i].kind) << e.name;
+        EXPECT_EQ(e.form, tail[i].form) << e.name;
+        EXPECT_EQ(e.func, f) << e.name;
+    }
+    const std::vector<std::string> problems = {
+        "KZlevels_set_update (modules/x/levels_set): named as delete, registered as update",
+        "GDview_update (modules/mapper/gd_view): the name is registered as a kit function",
+        "KmenuStatus__free (modules/menus/status): the name is registered as a binding class",
+        "KZnew_class__upd__stub (modules/manipul/new_class): a module class has no place in the registration order"};
+    EXPECT_EQ(kz::studio::registry_problems(order, built), problems);
+
+    // studio --modules lists the placed ones in their places and each one it cannot place with the reason,
+    // and ends with 1
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kz::studio::list_modules(order, built), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\nupdate KZandor_update modules/menus/generic built\n"), std::string::npos);
+    EXPECT_NE(out.find("\nupdate KZlevels_set_update - stand-in\n"), std::string::npos);
+    EXPECT_NE(out.find("\nstruct-desc NewStruct_Desc__stub modules/filter/new_struct built\n"
+                       "struct-update KZnew_struct_update modules/filter/new_struct built\n"
+                       "update KZnew_thing_update modules/inout/new_thing built\n"
+                       "delete KZnew_thing_delete modules/inout/new_thing built\n"
+                       "delete KZlevels_set_update modules/x/levels_set not registered: named as delete, registered "
+                       "as update\n"
+                       "update GDview_update modules/mapper/gd_view not registered: the name is registered as a kit "
+                       "function\n"
+                       "update KmenuStatus__free modules/menus/status not registered: the name is registered as a "
+                       "binding class\n"
+                       "class-upd KZnew_class__upd__stub modules/manipul/new_class not registered: a module class has "
+                       "no place in the registration order\n"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(out.ends_with("no place in the registration order\n")) << out;
+    // with only functions that have their place it ends with 0
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kz::studio::list_modules(order, std::span<const ModuleFunc>(built, 1)), 0);
+    testing::internal::GetCapturedStdout();
+
     // this build's own modules all have their place: studio starts
-    EXPECT_TRUE(
-        kz::studio::registry_problems(kz::studio::registration_order(), kz::studio::module_functions()).empty());
+    EXPECT_TRUE(kz::studio::registry_problems(order, kz::studio::module_functions()).empty());
 }
 
 TEST_F(Registry, ModuleListingGivesEveryModuleFunctionWithFolderAndState) {
     const std::vector<std::string> lines = kz::studio::module_listing();
-    size_t module_entries = 0;
-    for (const RegEntry& e : kz::studio::registry_table()) module_entries += e.form != ModuleFuncForm::None;
-    ASSERT_EQ(lines.size(), module_entries);
-    EXPECT_EQ(lines.size(), 286u);  // 267 updates, 2 deletes, 1 descriptor, 16 module classes
+    ASSERT_EQ(lines.size(), module_entries(kz::studio::registry_table()));
+    // the order's module functions and those it does not name
+    EXPECT_EQ(lines.size(), module_entries(kz::studio::registration_order()) + unlisted_module_functions().size());
     auto line_of = [&](const std::string& name) {
         for (const std::string& l : lines)
             if (l.find(" " + name + " ") != std::string::npos) return l;
@@ -313,7 +439,9 @@ TEST_F(Registry, ModuleListingGivesEveryModuleFunctionWithFolderAndState) {
         name = name.substr(0, name.find(' '));
         const bool stand_in = l.ends_with(" - stand-in");
         EXPECT_TRUE(stand_in || l.ends_with(" built")) << l;
-        if (typed.count(name)) EXPECT_FALSE(stand_in) << l;
+        if (typed.count(name)) {
+            EXPECT_FALSE(stand_in) << l;
+        }
     }
 
     // studio --modules prints the same and ends with 0 without starting

@@ -106,3 +106,33 @@ TEST_F(LevelsSet, ManualLevelsOnlyWhenSomethingChanged) {
     EXPECT_EQ(geti("lv.out.nLevel"), 11);
     EXPECT_TRUE(reports().empty()) << messages();
 }
+
+TEST_F(LevelsSet, AParameterItCannotReadOrWriteStopsItWithTheMembersName) {
+    struct Row {
+        const char* holder;  // where the member is removed
+        const char* change;
+        const char* report;
+    };
+    const Row rows[] = {
+        {"lv", "-nLevel;", " levels_set : Error!! get parameter(nLevel)"},
+        {"lv", "-max_val; string max_val;", " levels_set : Error!! get parameter(max_val)"},
+        {"lv.out", "-maxValue;", " levels_set : Error!! set parameter(maxValue)"},
+    };
+    data(0.0f, 4.0f, DTYPE_FLOAT);
+    ASSERT_EQ(go(), 1);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.change);
+        ASSERT_EQ(OMparse_buffer(root(), "-lv;", 0), 1);
+        add("levels_set", "lv", "in => <-.scalar;");
+        {
+            Quiet q(obj("lv"));
+            ASSERT_EQ(OMparse_buffer(obj(r.holder), r.change, 0), 1) << messages();
+        }
+        set("lv.min_val", 3.0);
+        EXPECT_EQ(go(), 0);
+        // in automatic mode it has written its own bounds before the output fails, so it may run once more
+        const std::vector<std::string> got = reports();
+        ASSERT_FALSE(got.empty());
+        for (const std::string& line : got) EXPECT_EQ(line, r.report);
+    }
+}

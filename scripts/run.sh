@@ -7,6 +7,15 @@ JOBS=$(nproc)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release -j "$JOBS"
 OUT="${1:-build/sample}"
+# A value for the inside of a double-quoted V string, escaped as the V parser reads it: \\ \" \n \r \t (any other
+# control character it takes as it stands).
+vq() {
+  local s=${1//\\/\\\\}
+  s=${s//\"/\\\"}
+  s=${s//$'\n'/\\n}
+  s=${s//$'\r'/\\r}
+  printf '%s' "${s//$'\t'/\\t}"
+}
 ./build/release/sample_project "$OUT"
 # ROI marking: a synthetic CT volume thresholded into ROI group 1 by the slice editor, headless.
 ./build/release/roi_threshold "$OUT" examples/roi_threshold.v
@@ -16,7 +25,7 @@ OUT="${1:-build/sample}"
 ./build/release/studio examples/first_network.v && echo "studio: examples/first_network.v ran to idle"
 # The same network with the sample project open: its readers load the project and print the counts they publish.
 case "$OUT" in /*) BASE="$OUT/femur_bar" ;; *) BASE="$PWD/$OUT/femur_bar" ;; esac
-printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&/g')" > "$OUT/open_project.v"
+printf 'menuStatus.filename = "%s";\n' "$(vq "$BASE")" > "$OUT/open_project.v"
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" \
   -print=settings_reader.param.solver_type \
   -print=model_reader.out_info.nnodes -print=model_reader.out_info.nsolid -print=model_reader.out_info.nshell \
@@ -91,7 +100,7 @@ XP_LANG=C ./build/release/studio examples/first_network.v "$OUT/open_project.v" 
 SLICES="$(dirname "$BASE")/slices"
 mkdir -p "$SLICES"
 printf 'ct_png.filename = "%s/ct_view.png";\nroi_png.filename = "%s/roi_view.png";\n' \
-  "$(printf '%s' "$SLICES" | sed 's/[\\"]/\\&/g')" "$(printf '%s' "$SLICES" | sed 's/[\\"]/\\&/g')" > "$OUT/slice_files.v"
+  "$(vq "$SLICES")" "$(vq "$SLICES")" > "$OUT/slice_files.v"
 ./build/release/studio examples/first_network.v "$OUT/open_project.v" examples/slice_views.v "$OUT/slice_files.v" \
   -print=ct_view.position -print=ct_view.img_out.dims -print=roi_view.img_out.dims
 ls -l "$SLICES/ct_view.png" "$SLICES/roi_view.png"
@@ -114,7 +123,6 @@ bash scripts/pictures.sh "$OUT" "$OUT/pictures"
 mkdir -p "$OUT/bin" "$OUT/work_if"
 cp build/release/fakes/fake_scanlink "$OUT/bin/scanlink.exe"
 case "$OUT" in /*) ABS="$OUT" ;; *) ABS="$PWD/$OUT" ;; esac
-vq() { printf '%s' "$1" | sed 's/[\\"]/\\&/g'; }
 {
   printf 'KmenuStatus menuStatus { temp_dir = "%s"; };\n' "$(vq "$ABS/work_if")"
   printf 'external_if dicom_if { filename => <-.menuStatus.dicom_name; menuStatus => <-.menuStatus; };\n'
@@ -162,7 +170,7 @@ SOLVER_DIR="${KZ_SOLVER_DIR:-}"
 if [ -n "$SOLVER_DIR" ] && { [ -x "$SOLVER_DIR/fea_core.exe" ] || [ -x "$SOLVER_DIR/fea_core2.exe" ]; }; then
   case "$OUT" in /*) WORK="$OUT" ;; *) WORK="$PWD/$OUT" ;; esac
   {
-    printf 'KmenuStatus menuStatus { temp_dir = "%s"; };\n' "$(printf '%s' "$WORK" | sed 's/[\\"]/\\&/g')"
+    printf 'KmenuStatus menuStatus { temp_dir = "%s"; };\n' "$(vq "$WORK")"
     printf 'external_solver solver { execute => <-.menuStatus.solver; menuStatus => <-.menuStatus; };\n'
     printf 'menuStatus.solver = 1;\n'
   } > "$OUT/solver_run.v"

@@ -294,7 +294,7 @@ TEST_F(DisplayReaders, HeadersClaimingMoreThanTheFileHoldsAreRefusedSmall) {
                                       err("read_ctmbyteunif", "KZfunc_read_ctmbyteunif")}));
         EXPECT_EQ(dims("rs.out"), (V{0, 0, 0}));
         EXPECT_EQ(dims("rb.out"), (V{0, 0, 0}));
-        if (kz_test::LargestAllocation::available()) EXPECT_LT(largest, size_t{4} << 20);
+        EXPECT_TRUE(!kz_test::LargestAllocation::available() || largest < (size_t{4} << 20)) << largest << " bytes at once";
     }
     // a whole file past the same check reads
     prj.ct(CtSpec{});

@@ -259,7 +259,7 @@ TEST_F(EditProp, CountsBeyondTheFileAreRefusedSmall) {
             largest = bound.bytes();
         }
         EXPECT_EQ(reports(), c.reports);
-        if (kz_test::LargestAllocation::available()) EXPECT_LT(largest, size_t{4} << 20);
+        EXPECT_TRUE(!kz_test::LargestAllocation::available() || largest < (size_t{4} << 20)) << largest << " bytes at once";
         set("ep.filename", "");
         run();
     }

@@ -130,8 +130,12 @@ TEST_F(SaveJournal, SaveKilledAnywhereOpensAsTheOldOrTheNewProject) {
     s.tail = 12;  // the renames, the removals and the journal's end
     s.whole_set = true;
     int completed = 0, undone = 0;
-    std::vector<std::string> wrong_lines, debris;
+    std::vector<std::string> wrong_lines, debris, missing;
     s.settle = [&] {
+        // a file the project has before and after the save is there under its own name at every moment, for
+        // readers that know nothing of the journal
+        for (const auto& [name, bytes] : s.before)
+            if (s.after.count(name) && !fs::exists(user + "/" + name)) missing.push_back(name);
         const bool journal = fs::exists(base + ".journal");
         int result = 0;
         const std::string line = reopen(base, working, result);
@@ -150,6 +154,7 @@ TEST_F(SaveJournal, SaveKilledAnywhereOpensAsTheOldOrTheNewProject) {
     EXPECT_EQ(kz_kill::run(s), std::vector<std::string>{});
     EXPECT_EQ(wrong_lines, std::vector<std::string>{});
     EXPECT_EQ(debris, std::vector<std::string>{});
+    EXPECT_EQ(missing, std::vector<std::string>{});
     EXPECT_EQ(s.kills, std::min<long>(s.points, 16));
     EXPECT_GT(completed, 8);  // every kill after the journal was written
     EXPECT_EQ(undone, 0);      // nothing was damaged, so nothing is undone

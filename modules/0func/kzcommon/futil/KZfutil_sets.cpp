@@ -165,16 +165,20 @@ private:
     // missing between the two renames.
     static bool keep_backup(SaveStep& s, bool& linked) {
         if (s.backup.empty() && !make_temp_beside(s.target, ".bak", s.backup)) return false;
-        std::remove(s.backup.c_str());  // the empty name kept for it
-        io_point();
-        bool kept = link(s.target.c_str(), s.backup.c_str()) == 0;
+        // a folder under a file's name is never replaced
+        struct stat st {};
+        bool kept = lstat(s.target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
         if (kept) {
-            linked = true;
-        } else {
-            kept = std::rename(s.target.c_str(), s.backup.c_str()) == 0;
+            std::remove(s.backup.c_str());  // the empty name kept for it
+            io_point();
+            linked = link(s.target.c_str(), s.backup.c_str()) == 0;
+            kept = linked || std::rename(s.target.c_str(), s.backup.c_str()) == 0;
+            io_point();
         }
-        io_point();
-        if (!kept) s.backup.clear();
+        if (!kept) {
+            std::remove(s.backup.c_str());
+            s.backup.clear();
+        }
         return kept;
     }
 

@@ -334,6 +334,14 @@ TEST_F(SaveJournal, BatchRunKilledBetweenItsRewritesLosesNoResults) {
     EXPECT_EQ(wrong, std::vector<std::string>{});
     EXPECT_GT(between, 0) << "no kill fell between the two rewrites";
     EXPECT_EQ(s.kills, std::min<long>(s.points, 60));
+    // results that arrive while the project is open (a batch run still going) are not the save's to delete either
+    for (const auto& [name, bytes] : results) fs::remove(user + "/" + name);
+    ASSERT_EQ(open(base), 1);
+    kz_kill::restore(user, s.before);
+    answer(true);
+    set_quietly("menuStatus.changed", 1);
+    ASSERT_EQ(fire("saved1"), 1);
+    for (const auto& [name, bytes] : results) EXPECT_EQ(kz_test::read_text(user + "/" + name), bytes) << name;
 }
 
 }  // namespace

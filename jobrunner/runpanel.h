@@ -69,6 +69,8 @@ public:
     // ---- 4.101 entry, set-up and tear-down ----
     void get_prefer();
     static void get_prefer_rtn(const char* value, char* out);
+    // The solver a deck is for by its first line: 1 "TITLE VXv1.0", 2 "TITLE VXv2.0", 0 any other line or none.
+    static int deck_solver(const std::string& inp_path);
     void clear_logfile();
     void FormShow();
     void FormClose(kz::forms::CloseAction& action);

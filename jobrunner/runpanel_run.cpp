@@ -224,6 +224,16 @@ bool TMainForm::create_exbinfile(int n) {
     return false;
 }
 
+int TMainForm::deck_solver(const std::string& inp_path) {
+    std::ifstream f(inp_path, std::ios::binary);
+    char first[13] = {};
+    f.read(first, 12);  // only the title's first 12 characters decide, however long the line
+    if (f.gcount() != 12) return 0;
+    if (std::memcmp(first, "TITLE VXv1.0", 12) == 0) return 1;
+    if (std::memcmp(first, "TITLE VXv2.0", 12) == 0) return 2;
+    return 0;
+}
+
 bool TMainForm::create_exinpfile() {
     if (!exists(exec_binp_path)) return false;
     kz::pf::Process deck;
@@ -237,14 +247,10 @@ bool TMainForm::create_exinpfile() {
     unlink(exec_binp_path.c_str());
     if (!deck.succeeded()) return false;
     if (!exists(exec_inp_path) || exists(exec_binp_path)) return false;
-    std::ifstream f(exec_inp_path, std::ios::binary);
-    if (!f) return false;
-    std::string first;
-    std::getline(f, first);
-    if (first.size() > 509) first.resize(509);
-    if (first.compare(0, 12, "TITLE VXv1.0") == 0)
+    const int solver = deck_solver(exec_inp_path);
+    if (solver == 1)
         solver_path = fea_core_path;
-    else if (first.compare(0, 12, "TITLE VXv2.0") == 0)
+    else if (solver == 2)
         solver_path = fea_core2_path;
     else
         return false;  // never run a deck with the solver of the item before

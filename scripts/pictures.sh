@@ -28,7 +28,15 @@ else
 fi
 case "$OUT" in /*) BASE="$OUT/femur_bar" ;; *) BASE="$PWD/$OUT/femur_bar" ;; esac
 mkdir -p "$DEST"
-printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&/g')" > "$OUT/open_pictures.v"
+# A value for the inside of a double-quoted V string, escaped as the V parser reads it: \\ \" \n \r \t.
+vq() {
+  local s=${1//\\/\\\\}
+  s=${s//\"/\\\"}
+  s=${s//$'\n'/\\n}
+  s=${s//$'\r'/\\r}
+  printf '%s' "${s//$'\t'/\\t}"
+}
+printf 'menuStatus.filename = "%s";\n' "$(vq "$BASE")" > "$OUT/open_pictures.v"
 ./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/pictures.v examples/model_view.v \
   examples/pictures_go.v \
   -snapshot=ct_view:"$DEST/ct_roi.png" -snapshot=iso_view:"$DEST/roi_surface.png" \
@@ -41,7 +49,6 @@ printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/[\\"]/\\&
 ./build/release/phantom_calibration "$OUT" "$DEST/phantom_graph.png" | tail -1
 # the sample's bone meshed into tetrahedra (scripts/tet_mesh.sh) with its Young's modulus from the CT volume
 if [ -f "$OUT/tet_work/vx_tmp.prop" ]; then
-  printf 'menuStatus.filename = "%s";\n' "$(printf '%s' "$BASE" | sed 's/femur_bar$/tet_work\/vx_tmp/; s/[\\"]/\\&/g')" \
-    > "$OUT/open_tet.v"
+  printf 'menuStatus.filename = "%s";\n' "$(vq "${BASE%femur_bar}tet_work/vx_tmp")" > "$OUT/open_tet.v"
   ./build/release/studio examples/pictures_tet.v "$OUT/open_tet.v" -snapshot=tet_view:"$DEST/tet_young.png":640x480
 fi

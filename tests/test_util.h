@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,5 +79,47 @@ inline std::string read_text(const std::string& path) {
     s << f.rdbuf();
     return s.str();
 }
+
+// The largest single allocation made while one of these lives, taken from the sanitizers' allocator hook
+// (available() is false in a build without them). Bounds what a reader takes from a hostile file without
+// timing it. Allocations of other threads count too.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+
+class LargestAllocation {
+public:
+    static bool available() { return installed(); }
+    LargestAllocation() {
+        installed();
+        largest().store(0);
+        active().store(true);
+    }
+    ~LargestAllocation() { active().store(false); }
+    LargestAllocation(const LargestAllocation&) = delete;
+    LargestAllocation& operator=(const LargestAllocation&) = delete;
+    std::size_t bytes() const { return largest().load(); }
+
+private:
+    static std::atomic<bool>& active() {
+        static std::atomic<bool> a{false};
+        return a;
+    }
+    static std::atomic<std::size_t>& largest() {
+        static std::atomic<std::size_t> n{0};
+        return n;
+    }
+    static void on_malloc(const volatile void*, std::size_t size) {
+        if (!active().load(std::memory_order_relaxed)) return;
+        std::size_t seen = largest().load(std::memory_order_relaxed);
+        while (size > seen && !largest().compare_exchange_weak(seen, size)) {
+        }
+    }
+    static void on_free(const volatile void*) {}
+    static bool installed() {
+        static const bool ok = __sanitizer_install_malloc_and_free_hooks &&
+                               __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
+        return ok;
+    }
+};
 
 }  // namespace kz_test

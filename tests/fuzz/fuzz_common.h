@@ -24,4 +24,15 @@ const char* as_file(const std::uint8_t* data, std::size_t size, const char* suff
 // dir + "/" + name, for the seeds.
 std::string in(const std::string& dir, const std::string& name);
 
+// A scratch folder of this process for targets whose reader takes several files or a base name
+// ("/tmp/kzfuzz-<tag>.XXXXXX", made at the first call).
+const std::string& scratch_folder(const char* tag);
+
+// Writes size bytes to path (nothing when it cannot be created).
+void put(const std::string& path, const void* data, std::size_t size);
+inline void put(const std::string& path, const std::string& text) { put(path, text.data(), text.size()); }
+
+// A CT volume file of 6 (+ sign) x 4 x 3 voxels with its projections and a crop box, by the project's writer.
+void write_ctm_seed(const std::string& path, int sign);
+
 }  // namespace kz_fuzz

@@ -9,33 +9,17 @@
 #include <vector>
 
 #include "bindings/modules.h"
-#include "err.h"
 #include "fld.h"
 #include "fuzz_common.h"
-#include "kit.h"
-#include "om.h"
-#include "registry.h"
-#include "studio.h"
+#include "fuzz_studio.h"
 
 namespace {
 
 constexpr int kDims[3] = {4, 3, 2};
 
-std::string folder() {
-    static const std::string dir = [] {
-        char t[] = "/tmp/kzfuzz-mhd.XXXXXX";
-        const char* p = mkdtemp(t);
-        return std::string(p ? p : "/tmp");
-    }();
-    return dir;
-}
+std::string folder() { return kz_fuzz::scratch_folder("mhd"); }
 
-void put(const std::string& path, const char* data, size_t size) {
-    std::FILE* fp = std::fopen(path.c_str(), "wb");
-    if (!fp) return;
-    if (size > 0) std::fwrite(data, 1, size, fp);
-    std::fclose(fp);
-}
+using kz_fuzz::put;
 
 std::string slurp(const std::string& path) {
     std::string out;
@@ -50,15 +34,10 @@ std::string slurp(const std::string& path) {
 // The module on its network, made once: the program's types, the ROI volume and its CT range, the label reader.
 KZrw_rawtoroi* reader() {
     static KZrw_rawtoroi* view = [] {
-        KZapp_add_named_funcs(nullptr, nullptr);
-        kz::kit::reset();
-        kz::kit::set_error_sink([](const kz::kit::ErrorRecord&) {});
-        if (kz::studio::load_program_types() != 1 ||
-            kz::kit::load_v_text("Field_Unif roi { nspace = 3; ndim = 3; };\n"
-                                 "KroiForm rf { ctm_i = {0, 3}; ctm_j = {0, 2}; ctm_k = {0, 1}; };\n"
-                                 "KZrw_rawtoroi raw { roi_in => <-.roi; roiform_in => <-.rf; };\n") != 1)
-            std::abort();
-        OMobj_id roi = OMfind_str_subobj(OMroot_obj(), "roi", OM_OBJ_RW);
+        OMobj_id roi = kz_fuzz::studio_object("Field_Unif roi { nspace = 3; ndim = 3; };\n"
+                                              "KroiForm rf { ctm_i = {0, 3}; ctm_j = {0, 2}; ctm_k = {0, 1}; };\n"
+                                              "KZrw_rawtoroi raw { roi_in => <-.roi; roiform_in => <-.rf; };\n",
+                                              "roi");
         const float corners[6] = {0, 0, 0, kDims[0] - 1.0f, kDims[1] - 1.0f, kDims[2] - 1.0f};
         std::vector<char> bytes(kDims[0] * kDims[1] * kDims[2], 3);
         if (FLDset_dims(roi, const_cast<int*>(kDims)) != 1 ||

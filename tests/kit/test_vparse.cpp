@@ -1,8 +1,12 @@
 // Checks of V text at load: attributes, type bodies, declarations that are whole or absent, the functions the
 // loaded module types name, and instantiating a type once in a scratch object.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "kit_fixture.h"
+#include "test_util.h"
 #include "vparse.h"
 
 namespace {
@@ -239,6 +243,35 @@ TEST_F(VText, ModuleTypeOnAGroupBaseDropsMembersInPlace) {
     EXPECT_EQ(kz::kit::run_updates(), 0);
     EXPECT_EQ(g_runs, 3);
     EXPECT_TRUE(errors.empty()) << texts();
+}
+
+// scripts/run.sh puts folder names into V strings through its function vq: every name, line ends, tabs,
+// quotes, backslashes and other control characters included, reads back as it was.
+TEST_F(VText, RunScriptQuotingReadsBackEveryName) {
+    const std::string names[] = {"/tmp/plain dir",   "back\\slash \"quoted\"", "line\nbreak", "tab\tand\rreturn",
+                                 "ctl\x01\x1f\x7f",  "日本語/フォルダ",        "ends\n\n",    "\\n is no line end"};
+    kz_test::TempDir dir;
+    const std::string script = std::string(KZ_SOURCE_DIR) + "/scripts/run.sh";
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::ofstream(dir.file("name"), std::ios::binary) << name;
+        const std::string cmd = "bash -c 'eval \"$(sed -n \"/^vq()/,/^}/p\" \"$0\")\"; IFS= read -r -d \"\" v < \"$1\"; "
+                                "vq \"$v\"' '" + script + "' '" + dir.file("name") + "'";
+        std::FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string quoted;
+        char buf[256];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) quoted.append(buf, n);
+        pclose(p);
+        ASSERT_FALSE(quoted.empty());
+        kz::kit::reset();
+        errors.clear();
+        ASSERT_EQ(kz::kit::load_v_text("string s = \"" + quoted + "\";"), 1) << quoted << "\n" << texts();
+        char* got = nullptr;
+        ASSERT_EQ(OMget_name_str_val(OMroot_obj(), OMstr_to_name("s"), &got, 0), OM_STAT_SUCCESS);
+        EXPECT_EQ(std::string(got ? got : ""), name) << quoted;
+        std::free(got);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "rd_ctvol.h"
 
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "imgs/KZimgs.h"
@@ -56,6 +57,18 @@ int Header::read(const char* module, const char* path) {
         lo[a] = box[a][0];
         n[a] = box[a][1] - box[a][0] + 1;
     }
+    // Every buffer and output is sized from the dimensions: they are believed only as far as the file holds
+    // their slices. A coded slice of nx * ny pixels takes nx * ny to 3 nx * ny bytes, and the slices lie back to
+    // back after the header.
+    std::error_code ec;
+    const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path, ec));
+    const int64_t px = int64_t{c.dims[0]} * c.dims[1];
+    int64_t end = head_len;
+    for (int32_t k = 0; !ec && k < c.dims[2] && end <= bytes; ++k) {
+        const int64_t size = c.sizes[k];
+        end = size < px || px > bytes || size > 3 * px ? bytes + 1 : end + size;
+    }
+    if (ec || end > bytes) return report(module, "slices of the CT header beyond the file"), -1;
     return 1;
 }
 

@@ -100,6 +100,15 @@ std::string data_path(const char* dir, std::string rel) {
     return full.size() < KZ_PATH_LEN ? full : std::string();
 }
 
+// The bytes of the file after the current position; -1 when they cannot be told.
+int64_t bytes_left(std::FILE* fp) {
+    const off_t at = ftello(fp);
+    if (at < 0 || fseeko(fp, 0, SEEK_END) != 0) return -1;
+    const off_t end = ftello(fp);
+    if (fseeko(fp, at, SEEK_SET) != 0 || end < at) return -1;
+    return static_cast<int64_t>(end - at);
+}
+
 std::string without_lf(const std::string& line) {
     return !line.empty() && line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
 }
@@ -161,7 +170,9 @@ int KZfunc_edit_prop_fstock(const char* path, OMobj_id list) {
         header = true;
         if (!next_int(line, pos, &count)) count = 0;
     }
-    if (!header || count < 1) return fail("DATABASE unknown.");
+    // an entry takes two lines of at least two bytes each (a name, a data file): a count the rest of the index
+    // cannot hold is no database
+    if (!header || count < 1 || count > bytes_left(f.get()) / 4) return fail("DATABASE unknown.");
     if (!params(list).set("nlist", count)) return -1;
     int type = OM_TYPE_INT;
     void* p = nullptr;
@@ -256,6 +267,10 @@ int KZfunc_edit_prop_write(OMobj_id list, int number, int menu, int selected, OM
     }
     const int cols = h.type == 2 ? 5 : 2;
     if (!found || h.rows < (h.type == 2 ? 1 : 2)) return fail(format);
+    // a row is a line of cols numbers, each a character at least and one blank or line feed after it (the last
+    // line may end without one): rows the rest of the file cannot hold are a format error, not a table size
+    const int64_t left = bytes_left(f.get());
+    if (left < 0 || h.rows > (left + 1) / (2 * cols)) return fail(format);
     std::vector<double> rows;
     try {
         rows.resize(static_cast<size_t>(h.rows) * cols);

@@ -8,6 +8,9 @@
 
 #include "files/KZfiles.h"
 #include "forms/KZforms.h"
+#include "forms/KZforms_after.h"
+#include "forms/KZforms_bdsp.h"
+#include "forms/KZforms_bstr.h"
 #include "futil/KZfutil.h"
 #include "misc/KZmisc.h"
 #include "err.h"
@@ -82,17 +85,57 @@ KfileFlags to_file_flags(const int32_t* flags) {
     return f;
 }
 
+// The result kinds a batch run writes before it rewrites the settings and then the system file; a run killed in
+// between leaves them beside a system file that does not list them. Each with the check of its header.
+struct ResultKind {
+    int flag;
+    int (*check)(const char*, int32_t*);
+};
+const ResultKind kResultKinds[] = {
+    {fs_soln_idx, KZforms_version_bdsp},
+    {fs_solc_idx, KZforms_version_bstr},
+    {fs_log_idx, nullptr},  // text
+    {fs_rst_idx, KZforms_version_rst},
+};
+
+bool result_kind(int k) {
+    for (const ResultKind& r : kResultKinds)
+        if (r.flag == k) return true;
+    return false;
+}
+
 // The kinds a project on disk has, from the files present beside its system file, without rewriting anything:
-// all 0 when its system file cannot be read.
+// all 0 when its system file cannot be read. Results only when the system file lists them too: results it does
+// not list may be those of a batch run killed before its last rewrite, and are never the save's to delete.
 KfileFlags project_flags(const std::string& path) {
     int32_t flags[KZ_SYS_NKIND] = {};
     PRJform_sys sys{};
     char sysname[KZ_PATH_LEN];
     if (KZfutil_get_filname(path.c_str(), SYSTEM_NM, sysname) == 1 && KZforms_read_system(sysname, &sys) == 1) {
         for (int k = 0; k < KZ_SYS_NKIND; ++k)
-            flags[k] = KZfutil_exist_filtype(path.c_str(), KZforms_kind_ext[k]) == 1 ? 1 : 0;
+            flags[k] = KZfutil_exist_filtype(path.c_str(), KZforms_kind_ext[k]) == 1 &&
+                               (!result_kind(k) || sys.flags[k] != 0)
+                           ? 1
+                           : 0;
     }
     return to_file_flags(flags);
+}
+
+// Result files beside the system file prjsys that its flags say are absent (a batch run killed between its
+// rewrites): each whose header reads is taken as present, and one line names it.
+void trust_unlisted_results(const std::string& prjsys, PRJform_sys& sys) {
+    for (const ResultKind& r : kResultKinds) {
+        if (sys.flags[r.flag] != 0) continue;
+        std::string file;
+        if (!kz::filname(prjsys, KZforms_kind_ext[r.flag], file) || !kz::is_regular_file(file)) continue;
+        int32_t version = 0;
+        if (r.check && r.check(file.c_str(), &version) != 1) continue;
+        sys.flags[r.flag] = 1;
+        ERRverror("", 66, " %s : %s%s", kModule,
+                  KZlang_text("A result file its system file did not list was kept: ",
+                              "システムファイルに記録されていない結果ファイルを保持しました: "),
+                  file.c_str());
+    }
 }
 
 // The working copy's flags re-derived from its files (its system file rewritten).
@@ -239,6 +282,7 @@ int KZfunc_controller_openret(OMobj_id out, int edition) {
     if (finish_interrupted_save(prjsys) != 1) return -1;
     PRJform_sys a{};
     if (KZforms_read_system(prjsys, &a) != 1) return fail("KZforms_read_system");
+    trust_unlisted_results(prjsys, a);
     int errors = 0;
     for (const CopyKind& k : kCopyKinds)
         if (a.flags[k.flag] != 0 && KZfutil_copy_filtype(prjsys, work, k.ext) != 1 && k.counts) ++errors;

@@ -154,8 +154,12 @@ bool read_save_journal(const std::string& journal, std::vector<SaveStep>& steps)
 // What opening a project found of an interrupted save.
 enum class SaveRecovery { None, Completed, RolledBack, Failed };
 // A save interrupted at any point, finished from its journal: completed when every new file is whole,
-// else the old files put back; the journal is removed then. Failed leaves the journal for a later try.
+// else the old files put back (also when an earlier undo was itself cut short); the journal is removed then,
+// and the debris of earlier saves with it (remove_save_debris). Failed leaves the journal for a later try.
 SaveRecovery recover_project_save(const std::string& project);
+// Removes the temporary files beside the project's files ("<base>.<...>.tmp<pid>.<n>.<m>" and ".bak...") that a
+// process of this host which has ended left behind, unless a journal still names its files; how many.
+int remove_save_debris(const std::string& project);
 // KZfutil_project_replace as one step for the project at dst: the staged files synced, a journal
 // written before the first rename and removed after the last (an interrupted earlier save of dst is
 // finished first), the folder synced. 1, or -1 with the project as it was.

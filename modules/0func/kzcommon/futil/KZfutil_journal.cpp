@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "KZbinio.h"
@@ -97,40 +99,92 @@ bool roll_forward(const std::vector<SaveStep>& steps) {
     return ok;
 }
 
-// Whether every old file can still be put back: each waits under its backup name, or was never moved.
+// Whether every old file can still be put back: it waits under its backup name (moved there, or a hard link
+// made before the target was replaced), or it is still at the target (never replaced, or already put back by
+// an earlier undo that was cut short).
 bool old_files_kept(const std::vector<SaveStep>& steps) {
-    for (const SaveStep& s : steps) {
-        if (!s.had_old) continue;
-        const bool placed = !s.staged.empty() && !exists(s.staged);
-        if (!exists(s.backup) && (placed || !exists(s.target))) return false;
-    }
+    for (const SaveStep& s : steps)
+        if (s.had_old && !exists(s.backup) && !exists(s.target)) return false;
     return true;
 }
 
-// Every step back to its old state, then the staged copies removed.
+// Every step back to its old state, then the staged copies removed. Each action can be repeated after a kill:
+// a backup already moved back is gone, a staged copy already removed is done.
 bool roll_back(const std::vector<SaveStep>& steps) {
     bool ok = true;
     for (const SaveStep& s : steps) {
-        const bool placed = !s.staged.empty() && !exists(s.staged);  // the new content is at the target
+        // the target still holds the old file while the new one is staged (a removal: while the target is there);
+        // the backup name is then the empty name kept for it or a hard link to it
+        const bool target_old = s.staged.empty() || exists(s.staged) ? exists(s.target) : false;
         if (s.had_old) {
-            // the old file waits at the backup name when the target was moved away or replaced
-            if (placed || !exists(s.target)) {
-                if (exists(s.backup)) ok = std::rename(s.backup.c_str(), s.target.c_str()) == 0 && ok;
-            } else if (!s.backup.empty()) {
-                ok = ignore_missing(std::remove(s.backup.c_str())) && ok;  // the empty name kept for it
-            }
-        } else if (placed) {
-            ok = ignore_missing(std::remove(s.target.c_str())) && ok;
+            if (target_old)
+                ok = ignore_missing(std::remove(s.backup.c_str())) && ok;
+            else if (exists(s.backup))
+                ok = std::rename(s.backup.c_str(), s.target.c_str()) == 0 && ok;
+            // else put back by an earlier undo
+        } else if (!s.staged.empty() && !exists(s.staged)) {
+            ok = ignore_missing(std::remove(s.target.c_str())) && ok;  // placed, or removed by an earlier undo
         }
         io_point();
     }
     for (const SaveStep& s : steps) sync_parent_dir(s.target);
     for (const SaveStep& s : steps)
-        if (!s.staged.empty()) ok = ignore_missing(std::remove(s.staged.c_str())) && ok;
+        if (!s.staged.empty()) {
+            ok = ignore_missing(std::remove(s.staged.c_str())) && ok;
+            io_point();
+        }
     return ok;
 }
 
+// "<name><tag><pid>.<n>.<m>": the pid of the process that made a temporary file beside a project file; 0 when
+// the name is not one of them.
+long temp_owner(const std::string& name, const std::string& base) {
+    if (name.compare(0, base.size(), base) != 0) return 0;
+    for (const char* tag : {".tmp", ".bak"}) {
+        const std::size_t at = name.find(tag, base.size());
+        if (at == std::string::npos) continue;
+        std::size_t pos = at + 4, dots = 0;
+        long pid = 0;
+        bool digits = false;
+        for (; pos < name.size(); ++pos) {
+            const char c = name[pos];
+            if (c == '.' && digits && dots < 2) {
+                ++dots, digits = false;
+            } else if (c >= '0' && c <= '9') {
+                if (dots == 0 && pid < 100000000) pid = pid * 10 + (c - '0');
+                digits = true;
+            } else {
+                break;
+            }
+        }
+        if (pos == name.size() && dots == 2 && digits && pid > 0) return pid;
+    }
+    return 0;
+}
+
 }  // namespace
+
+int remove_save_debris(const std::string& project) {
+    namespace fs = std::filesystem;
+    std::string journal;
+    if (!save_journal_name(project, journal) || exists(journal)) return 0;  // a journal's files are its own
+    const fs::path j(journal);
+    const std::string base = j.stem().string() + ".";
+    const fs::path dir = j.parent_path().empty() ? fs::path(".") : j.parent_path();
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const long pid = temp_owner(name, base);
+        // only what a process of this host that has ended left behind: a running writer keeps its files
+        if (pid <= 0 || pid == static_cast<long>(getpid()) || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code rec;
+        if (it->is_regular_file(rec) && fs::remove(it->path(), rec)) ++removed;
+    }
+    if (removed > 0) sync_parent_dir(journal);
+    return removed;
+}
 
 bool save_journal_name(const std::string& project, std::string& out) { return filname(project, kJournalExt, out); }
 
@@ -193,7 +247,10 @@ bool read_save_journal(const std::string& journal, std::vector<SaveStep>& steps)
 SaveRecovery recover_project_save(const std::string& project) {
     std::string journal;
     if (!save_journal_name(project, journal)) return SaveRecovery::Failed;
-    if (!exists(journal)) return SaveRecovery::None;
+    if (!exists(journal)) {
+        remove_save_debris(project);
+        return SaveRecovery::None;
+    }
     std::vector<SaveStep> steps;
     if (!read_save_journal(journal, steps)) return SaveRecovery::Failed;
     bool forward = true;
@@ -205,6 +262,7 @@ SaveRecovery recover_project_save(const std::string& project) {
     if (std::remove(journal.c_str()) != 0) return SaveRecovery::Failed;
     io_point();
     sync_parent_dir(journal);
+    remove_save_debris(project);
     return forward ? SaveRecovery::Completed : SaveRecovery::RolledBack;
 }
 

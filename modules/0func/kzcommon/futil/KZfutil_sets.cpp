@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "KZbinio.h"
@@ -81,7 +82,7 @@ public:
         if (!journal.empty() && !open_journal(journal)) return -1;
         for (std::size_t i = 0; i < ops_.size(); ++i) {
             Op& op = ops_[i];
-            if (!apply(op.step)) {
+            if (!apply(op.step, op.linked)) {
                 if (op.counts) {
                     // the journal stays when something could not be put back: the next open finishes it
                     if (undo(i) && !journal.empty()) close_journal(journal);
@@ -113,6 +114,7 @@ private:
         bool counts = false;
         bool done = false;
         bool dropped = false;
+        bool linked = false;  // the backup is a second name of the old target
     };
 
     std::vector<SaveStep> journal_steps() const {
@@ -157,30 +159,51 @@ private:
         }
     }
 
-    static bool apply(SaveStep& s) {
-        if (lexists(s.target)) {
-            if (s.backup.empty() && !make_temp_beside(s.target, ".bak", s.backup)) return false;
-            const bool moved = std::rename(s.target.c_str(), s.backup.c_str()) == 0;
+    // The old target keeps a second name (the backup) before the new file is renamed over it, so that the
+    // target's name holds the old or the new content at every moment, also for readers that know nothing of
+    // the save. A file system without hard links gets the backup by a rename instead: the name is then
+    // missing between the two renames.
+    static bool keep_backup(SaveStep& s, bool& linked) {
+        if (s.backup.empty() && !make_temp_beside(s.target, ".bak", s.backup)) return false;
+        // a folder under a file's name is never replaced
+        struct stat st {};
+        bool kept = lstat(s.target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+        if (kept) {
+            std::remove(s.backup.c_str());  // the empty name kept for it
             io_point();
-            if (!moved) {
-                std::remove(s.backup.c_str());
-                s.backup.clear();
-                return false;
-            }
+            linked = link(s.target.c_str(), s.backup.c_str()) == 0;
+            kept = linked || std::rename(s.target.c_str(), s.backup.c_str()) == 0;
+            io_point();
+        }
+        if (!kept) {
+            std::remove(s.backup.c_str());
+            s.backup.clear();
+        }
+        return kept;
+    }
+
+    static bool apply(SaveStep& s, bool& linked) {
+        if (lexists(s.target)) {
+            if (!keep_backup(s, linked)) return false;
         } else if (!s.backup.empty()) {
             std::remove(s.backup.c_str());  // the target went away since the journal was written
             s.backup.clear();
         }
-        if (!s.staged.empty()) {
-            const bool placed = std::rename(s.staged.c_str(), s.target.c_str()) == 0;
-            io_point();
-            if (!placed) {
-                if (!s.backup.empty()) std::rename(s.backup.c_str(), s.target.c_str());
-                s.backup.clear();
-                return false;
+        const bool done = s.staged.empty() ? !linked || std::remove(s.target.c_str()) == 0
+                                           : std::rename(s.staged.c_str(), s.target.c_str()) == 0;
+        io_point();
+        if (!done) {
+            // the target still holds the old file when it was linked, else it waits at the backup name
+            if (!s.backup.empty()) {
+                if (linked)
+                    std::remove(s.backup.c_str());
+                else
+                    std::rename(s.backup.c_str(), s.target.c_str());
             }
-            s.staged.clear();
+            s.backup.clear();
+            return false;
         }
+        s.staged.clear();
         return true;
     }
 

@@ -7,6 +7,7 @@
 #include "modules/inout/field_reader.h"
 #include "inout/common/rd_ctvol.h"
 #include "project_fixture/project_fixture.h"
+#include "test_util.h"
 
 namespace {
 
@@ -142,6 +143,52 @@ TEST_F(ReadCtmshort, PlacedInTheModelFrame) {
                                   err("read_ctmshort", "KZfunc_read_ctmshort")}));
     EXPECT_EQ(dims("rs.out"), (V{0, 0, 0}));
     EXPECT_EQ(FLDget_xform(obj("rs.out"), mat), 0) << "the identity";
+}
+
+// Headers that claim far more voxels than their file holds (dimensions, slice sizes, a truncated tail): both
+// display readers refuse them with their own report before anything is sized from the claim.
+class DisplayReaders : public CtModuleTest {};
+
+TEST_F(DisplayReaders, HeadersClaimingMoreThanTheFileHoldsAreRefusedSmall) {
+    const auto inputs = kz_test::regress_inputs("ctdisplay");
+    ASSERT_EQ(inputs.size(), 3u);
+    add("read_ctmshort", "rs");
+    add("read_ctmbyteunif", "rb");
+    set("rs.filename", prj.base());
+    set("rb.filename", prj.base());
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(in);
+        std::filesystem::copy_file(in, prj.file(".ctm"), std::filesystem::copy_options::overwrite_existing);
+        set("rs.go_read_clear", 0);
+        set("rb.go_read_clear", 0);
+        run();
+        clear_records();
+        set("rs.go_read_clear", 1);
+        set("rb.go_read_clear", 1);
+        std::vector<kz_test::ModuleRun> ran;
+        size_t largest = 0;
+        {
+            kz_test::LargestAllocation bound;
+            ran = run();
+            largest = bound.bytes();
+        }
+        ASSERT_EQ(ran.size(), 2u);
+        EXPECT_EQ(ran[0].result, 0);
+        EXPECT_EQ(ran[1].result, 0);
+        EXPECT_EQ(reports(), (Strings{err("read_ctmshort", "slices of the CT header beyond the file"),
+                                      err("read_ctmshort", "KZfunc_read_ctmshort"),
+                                      err("read_ctmbyteunif", "slices of the CT header beyond the file"),
+                                      err("read_ctmbyteunif", "KZfunc_read_ctmbyteunif")}));
+        EXPECT_EQ(dims("rs.out"), (V{0, 0, 0}));
+        EXPECT_EQ(dims("rb.out"), (V{0, 0, 0}));
+        EXPECT_TRUE(!kz_test::LargestAllocation::available() || largest < (size_t{4} << 20)) << largest << " bytes at once";
+    }
+    // a whole file past the same check reads
+    prj.ct(CtSpec{});
+    set("rs.go_read_clear", 0);
+    run();
+    set("rs.go_read_clear", 1);
+    EXPECT_EQ(run().at(0).result, 1) << messages();
 }
 
 }  // namespace

@@ -227,6 +227,52 @@ TEST_F(EditProp, SectionsLoadedAsTheUserTableOfABoneMaterial) {
     EXPECT_EQ(geti("ep.iout.bones[1].f_poisson_n"), 3);  // nothing else changed
 }
 
+// Counts that the rest of a file cannot hold: the index's entry count sizes the list, a section's row count
+// its table. Both are refused before anything is sized from them; the shared pair is an index naming a data
+// file whose section claims two thousand million rows.
+TEST_F(EditProp, CountsBeyondTheFileAreRefusedSmall) {
+    const std::string shared = std::string(KZ_TEST_DATA_DIR) + "/fuzz-regress/edtprop/";
+    std::filesystem::copy_file(shared + "index.db", dir.file("index.db"));
+    std::filesystem::copy_file(shared + "data.dat", dir.file("data.dat"));
+    struct Case {
+        const char* index;  // null: the shared pair
+        const char* data;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, texts({"Data-file format error!", "KZfunc_edit_prop_write"})},
+        {"PROPERTIES-DATABASE 2000000000\nbig entry\ndata.dat\n", nullptr,
+         texts({"DATABASE unknown.", "KZfunc_edit_prop_fstock"})},
+    };
+    add("edit_prop", "ep", "visible = 1;");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index ? c.index : "shared pair");
+        if (c.index) file("index.db", c.index);
+        if (c.data) file("data.dat", c.data);
+        clear_records();
+        size_t largest = 0;
+        {
+            kz_test::LargestAllocation bound;
+            set("ep.filename", dir.file("index.db"));
+            run();
+            if (geti("ep.info.nlist") == 1) load(0, 0);
+            largest = bound.bytes();
+        }
+        EXPECT_EQ(reports(), c.reports);
+        EXPECT_TRUE(!kz_test::LargestAllocation::available() || largest < (size_t{4} << 20)) << largest << " bytes at once";
+        set("ep.filename", "");
+        run();
+    }
+    // rows that fit exactly, the last line without its line feed
+    file("index.db", "PROPERTIES-DATABASE 1\nentry\ndata.dat\n");
+    file("data.dat", "POISSON-VALUE 2 1\n0 1\n1 2");
+    set("ep.filename", dir.file("index.db"));
+    run();
+    clear_records();
+    EXPECT_EQ(load(0, 1), std::vector<int>{1});
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
 TEST_F(EditProp, CurveOfTheStoredTableAgainstDensity) {
     file("a.dat", "YOUNG-VALUE 1 2\n0.05 0 1000 1.5 0\nSTRESS-VALUE 1 2\n0.95 0 10 1 0\n"
                   "POISSON-VALUE 3 1\n0.5 0.2\n1.0 0.25\n1.5 0.3\n");

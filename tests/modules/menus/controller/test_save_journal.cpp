@@ -3,11 +3,16 @@
 // line when it finished or undid an interrupted save from the journal.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "modules/0func/kzcommon/futil/kill_harness.h"
+#include "forms/KZforms.h"
+#include "forms/KZforms_after.h"
+#include "forms/KZforms_set.h"
 #include "futil/KZfutil.h"
 #include "module_fixture.h"
 #include "project_fixture/project_fixture.h"
+#include "project_fixture/result_files.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;
@@ -16,6 +21,15 @@ namespace {
 
 const std::string kCompleted = " controller : An interrupted save was completed: ";
 const std::string kUndone = " controller : An interrupted save was undone, the project is as before it: ";
+const std::string kKept = " controller : A result file its system file did not list was kept: ";
+
+// Files of now that are in neither state: what a kill left and the open did not tidy.
+std::vector<std::string> leftovers(const kz_kill::Files& before, const kz_kill::Files& after, const kz_kill::Files& now) {
+    std::vector<std::string> out;
+    for (const auto& [name, bytes] : now)
+        if (!before.count(name) && !after.count(name)) out.push_back(name);
+    return out;
+}
 
 void put_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -81,6 +95,26 @@ protected:
         return lines;
     }
 
+    // The first point of a save's run at which a kill leaves its journal (or, once the save has ended, the new
+    // mesh); the project's folder then holds what a kill there left.
+    long first_journal_point(const std::function<bool()>& save, const kz_kill::Files& before, long points) {
+        const auto journal_or_new = [&](long k) {
+            kz_kill::restore(user, before);
+            EXPECT_TRUE(kz_kill::run_child(save, k).killed);
+            return fs::exists(base + ".journal") || kz_test::read_text(base + ".mesh") == "edited mesh";
+        };
+        long lo = 1, hi = points;
+        while (lo < hi) {
+            const long mid = (lo + hi) / 2;
+            if (journal_or_new(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        EXPECT_TRUE(journal_or_new(lo));
+        return lo;
+    }
+
     kz_kill::Folder root;
     std::string inst, work, user, base;
     kz_fixture::Project project;
@@ -96,12 +130,18 @@ TEST_F(SaveJournal, SaveKilledAnywhereOpensAsTheOldOrTheNewProject) {
     s.tail = 12;  // the renames, the removals and the journal's end
     s.whole_set = true;
     int completed = 0, undone = 0;
-    std::vector<std::string> wrong_lines;
+    std::vector<std::string> wrong_lines, debris, missing;
     s.settle = [&] {
+        // a file the project has before and after the save is there under its own name at every moment, for
+        // readers that know nothing of the journal
+        for (const auto& [name, bytes] : s.before)
+            if (s.after.count(name) && !fs::exists(user + "/" + name)) missing.push_back(name);
         const bool journal = fs::exists(base + ".journal");
         int result = 0;
         const std::string line = reopen(base, working, result);
         const kz_kill::Files now = kz_kill::snapshot(user);
+        // the staged copies, backups and temporaries of the killed save are gone once the project is open
+        for (const std::string& f : leftovers(s.before, s.after, now)) debris.push_back(f);
         // the line names what the project is now: the new one when completed, the old one when undone
         if (!journal && line.empty() && result == 1) return;
         if (result == 1 && line == kCompleted + base + ".sys" && kz_kill::judge(s.after, s.after, now, true).empty())
@@ -113,6 +153,8 @@ TEST_F(SaveJournal, SaveKilledAnywhereOpensAsTheOldOrTheNewProject) {
     };
     EXPECT_EQ(kz_kill::run(s), std::vector<std::string>{});
     EXPECT_EQ(wrong_lines, std::vector<std::string>{});
+    EXPECT_EQ(debris, std::vector<std::string>{});
+    EXPECT_EQ(missing, std::vector<std::string>{});
     EXPECT_EQ(s.kills, std::min<long>(s.points, 16));
     EXPECT_GT(completed, 8);  // every kill after the journal was written
     EXPECT_EQ(undone, 0);      // nothing was damaged, so nothing is undone
@@ -157,22 +199,8 @@ TEST_F(SaveJournal, DamagedSaveIsUndoneAndAnUnreadableJournalStopsTheOpen) {
     };
     const kz_kill::Run whole = kz_kill::run_child(save, 0);
     ASSERT_TRUE(whole.ok);
-    // the first point at which the journal is there (before it no journal and the old mesh; from it on the
-    // journal, or the new mesh once the save has ended)
-    const auto journal_or_new = [&](long k) {
-        kz_kill::restore(user, before);
-        EXPECT_TRUE(kz_kill::run_child(save, k).killed);
-        return fs::exists(base + ".journal") || kz_test::read_text(base + ".mesh") == "edited mesh";
-    };
-    long lo = 1, hi = whole.points;
-    while (lo < hi) {
-        const long mid = (lo + hi) / 2;
-        if (journal_or_new(mid))
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    ASSERT_TRUE(journal_or_new(lo));
+    // the first point at which the journal is there (before it no journal and the old mesh)
+    first_journal_point(save, before, whole.points);
     std::vector<kz::SaveStep> steps;
     ASSERT_TRUE(kz::read_save_journal(base + ".journal", steps));
     // the staged CT volume cut short
@@ -195,6 +223,125 @@ TEST_F(SaveJournal, DamagedSaveIsUndoneAndAnUnreadableJournalStopsTheOpen) {
                   ".sys| controller : Error!! KZfunc_controller_openret");
     EXPECT_EQ(result, 0);
     EXPECT_EQ(kz_kill::snapshot(user), with_journal);
+}
+
+// The undo itself killed anywhere (putting the old files back, removing the staged copies, the journal): every
+// later open finishes it, the project as before the save and nothing else left. The save to undo is one killed
+// just before it would put its CT volume in place, with the staged volume then damaged, so the undo has old files
+// to move back and staged copies to remove.
+TEST_F(SaveJournal, UndoKilledAnywhereIsFinishedByTheNextOpen) {
+    const kz_kill::Files working = kz_kill::snapshot(work);
+    const kz_kill::Files before = kz_kill::snapshot(user);
+    const auto save = [&] {
+        answer(true);
+        return fire("saved1") == 1;
+    };
+    const kz_kill::Run whole = kz_kill::run_child(save, 0);
+    ASSERT_TRUE(whole.ok);
+    // the staged CT volume of the journal, while it is still there
+    const auto staged_ctm = [&](long k) {
+        kz_kill::restore(user, before);
+        EXPECT_TRUE(kz_kill::run_child(save, k).killed);
+        std::vector<kz::SaveStep> steps;
+        if (!kz::read_save_journal(base + ".journal", steps)) return std::string();
+        for (const kz::SaveStep& st : steps)
+            if (st.target == base + ".ctm" && fs::exists(st.staged)) return st.staged;
+        return std::string();
+    };
+    // from the first point with the journal, the last one with the volume still staged
+    long lo = first_journal_point(save, before, whole.points), hi = whole.points;
+    while (lo < hi) {
+        const long mid = (lo + hi + 1) / 2;
+        if (!staged_ctm(mid).empty())
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    const std::string staged = staged_ctm(lo);
+    ASSERT_FALSE(staged.empty());
+    EXPECT_EQ(kz_test::read_text(base + ".mesh"), "edited mesh") << "the files before the volume are in place";
+    fs::resize_file(staged, fs::file_size(staged) / 2);
+    const kz_kill::Files damaged = kz_kill::snapshot(user);
+
+    kz_kill::Sweep s{user, damaged, [&] { return kz::recover_project_save(base + ".sys") == kz::SaveRecovery::RolledBack; }};
+    s.budget = 40;  // every point of the undo
+    std::vector<std::string> wrong;
+    s.settle = [&] {
+        int result = 0;
+        const std::string line = reopen(base, working, result);
+        const kz_kill::Files now = kz_kill::snapshot(user);
+        if (result != 1 || (!line.empty() && line != kUndone + base + ".sys") || now != before)
+            wrong.push_back(line + " (open " + std::to_string(result) + ", " +
+                            std::to_string(leftovers(before, before, now).size()) + " files left)");
+    };
+    EXPECT_EQ(kz_kill::run(s), std::vector<std::string>{});
+    EXPECT_EQ(s.after, before);
+    EXPECT_EQ(s.kills, std::min<long>(s.points, 40));
+    EXPECT_GT(s.points, 8);
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+}
+
+// A batch run killed anywhere in its rewrites after the results were copied into the project: the settings file
+// (batch flag 0) is rewritten before the system file's result flags. In between, the results are there but not
+// listed: the open keeps them, says so, and a save writes them back listed instead of deleting them.
+TEST_F(SaveJournal, BatchRunKilledBetweenItsRewritesLosesNoResults) {
+    const std::string sys = base + ".sys", set = base + ".set";
+    ASSERT_TRUE(kz_fixture::write_results(base, kz_fixture::make_results(project.geom, {})));
+    put_text(base + ".log", "solver log");
+    PRJform_sys flags{};
+    ASSERT_EQ(KZforms_read_system(sys.c_str(), &flags), 1);
+    for (int k : {fs_soln_idx, fs_solc_idx, fs_log_idx, fs_rst_idx}) flags.flags[k] = 0;
+    ASSERT_EQ(KZforms_write_system(sys.c_str(), &flags), 1);
+    PRJform_set settings;
+    ASSERT_EQ(KZforms_read_set(set.c_str(), &settings), 1);
+    settings.batch_flag = 1;
+    ASSERT_EQ(KZforms_write_set(set.c_str(), &settings), 1);
+    const kz_kill::Files results = {{"case1.Bdsp", kz_test::read_text(base + ".Bdsp")},
+                                    {"case1.Bstr", kz_test::read_text(base + ".Bstr")},
+                                    {"case1.log", "solver log"}};
+
+    kz_kill::Sweep s{user, kz_kill::snapshot(user), [&] { return KZforms_rewrite_batch_sync_solver(sys.c_str()) == 1; }};
+    s.budget = 60;
+    int between = 0;
+    std::vector<std::string> wrong;
+    s.settle = [&] {
+        const kz_kill::Files killed = kz_kill::snapshot(user);
+        PRJform_set now_set;
+        PRJform_sys now_sys{};
+        ASSERT_EQ(KZforms_read_set(set.c_str(), &now_set), 1);
+        ASSERT_EQ(KZforms_read_system(sys.c_str(), &now_sys), 1);
+        const bool unlisted = now_sys.flags[fs_soln_idx] == 0;
+        clear_records();
+        const int result = open(base);
+        std::string line;
+        for (const std::string& l : reports()) line += (line.empty() ? "" : "|") + l;
+        const std::string want = unlisted ? kKept + base + ".Bdsp|" + kKept + base + ".Bstr|" + kKept + base + ".log"
+                                          : std::string();
+        answer(true);
+        set_quietly("menuStatus.changed", 1);
+        const int saved = fire("saved1");
+        const kz_kill::Files after_save = kz_kill::snapshot(user);
+        PRJform_sys saved_sys{};
+        bool kept = result == 1 && line == want && saved == 1 &&
+                    KZforms_read_system(sys.c_str(), &saved_sys) == 1 && saved_sys.flags[fs_soln_idx] == 1 &&
+                    saved_sys.flags[fs_solc_idx] == 1 && saved_sys.flags[fs_log_idx] == 1;
+        for (const auto& [name, bytes] : results) kept = kept && after_save.count(name) && after_save.at(name) == bytes;
+        if (!kept) wrong.push_back(line + " (open " + std::to_string(result) + ", save " + std::to_string(saved) + ")");
+        between += unlisted && now_set.batch_flag == 0 ? 1 : 0;
+        kz_kill::restore(user, killed);
+    };
+    EXPECT_EQ(kz_kill::run(s), std::vector<std::string>{});
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    EXPECT_GT(between, 0) << "no kill fell between the two rewrites";
+    EXPECT_EQ(s.kills, std::min<long>(s.points, 60));
+    // results that arrive while the project is open (a batch run still going) are not the save's to delete either
+    for (const auto& [name, bytes] : results) fs::remove(user + "/" + name);
+    ASSERT_EQ(open(base), 1);
+    kz_kill::restore(user, s.before);
+    answer(true);
+    set_quietly("menuStatus.changed", 1);
+    ASSERT_EQ(fire("saved1"), 1);
+    for (const auto& [name, bytes] : results) EXPECT_EQ(kz_test::read_text(user + "/" + name), bytes) << name;
 }
 
 }  // namespace

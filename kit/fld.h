@@ -194,8 +194,9 @@ struct FLDmesh_info {
     int grid_ndim = 0;
     xp_long grid_dims[3] = {0, 0, 0};
 };
-// Returns 1 and a handle, or 0 (handle NULL) when the field has no nodes, or neither cell sets nor grid
-// dims of 2 or 3 axes of at least 2 nodes each whose product is nnodes.
+// Returns 1 and a handle, or 0 (handle NULL) when the field has no nodes, or is a grid without cell sets whose
+// dims are not 2 or 3 axes of at least 2 nodes each with nnodes as their product. A field of nodes without cell
+// sets and without grid is a field of points: its nodes and no cell sets.
 int FLDget_mesh_info(OMobj_id field, void** handle);
 void FLDfree_mesh_info(void* handle);
 

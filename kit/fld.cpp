@@ -446,53 +446,80 @@ std::vector<xp_long> grid_dims(Obj* f) {
     return out;
 }
 
-// Explicit coordinates of a uniform or rectilinear grid, nspace floats per node, x fastest.
-bool grid_coords(Obj* f, std::vector<float>& out) {
-    int gt = grid_type(f);
-    int nspace = static_cast<int>(num_or(f, fldn::nspace, 3));
-    std::vector<xp_long> dims = grid_dims(f);
+// Node positions along each axis of a uniform or rectilinear grid (coordinate a of axis a; axes beyond nspace
+// stay empty), and the grid's dims.
+bool grid_axes(Obj* f, std::vector<xp_long>& dims, std::vector<float> (&axis)[3]) {
+    const int gt = grid_type(f);
+    const int nspace = static_cast<int>(num_or(f, fldn::nspace, 3));
+    dims = grid_dims(f);
     std::vector<double> pts;
-    if (!read_doubles(arr(f, fldn::points), pts) || dims.empty() || nspace < 1) return false;
-    int nd = static_cast<int>(dims.size());
-    xp_long nn = 1;
-    for (auto d : dims) nn *= std::max<xp_long>(d, 0);
-    kz::kit::reserve_large(out, static_cast<size_t>(nn * nspace));
-    out.assign(static_cast<size_t>(nn * nspace), 0.0f);
-    if (nn == 0) return true;
-    // positions along each axis, then the nodes x fastest
-    std::vector<std::vector<float>> axis(static_cast<size_t>(nd));
-    for (int a = 0; a < nd && a < nspace; ++a) {
-        axis[a].assign(static_cast<size_t>(dims[a]), 0.0f);
-        xp_long off = 0;
-        for (int b = 0; b < a; ++b) off += dims[b];
-        for (xp_long idx = 0; idx < dims[a]; ++idx) {
-            double x = 0;
-            if (gt == 1) {
-                if (pts.size() >= static_cast<size_t>(2 * nspace)) {
-                    double lo = pts[a], hi = pts[static_cast<size_t>(nspace + a)];
-                    x = dims[a] > 1 ? lo + (hi - lo) * static_cast<double>(idx) / static_cast<double>(dims[a] - 1) : lo;
+    if (!read_doubles(arr(f, fldn::points), pts) || dims.empty() || dims.size() > 3 || nspace < 1) return false;
+    xp_long off = 0;
+    for (int a = 0; a < static_cast<int>(dims.size()); ++a) {
+        axis[a].clear();
+        const xp_long n = std::max<xp_long>(dims[a], 0);
+        if (a < nspace) {
+            axis[a].assign(static_cast<size_t>(n), 0.0f);
+            for (xp_long idx = 0; idx < n; ++idx) {
+                double x = 0;
+                if (gt == 1) {
+                    if (pts.size() >= static_cast<size_t>(2 * nspace)) {
+                        const double lo = pts[a], hi = pts[static_cast<size_t>(nspace + a)];
+                        x = n > 1 ? lo + (hi - lo) * static_cast<double>(idx) / static_cast<double>(n - 1) : lo;
+                    }
+                } else {
+                    const size_t k = static_cast<size_t>((off + idx) * nspace + a);
+                    if (k < pts.size()) x = pts[k];
                 }
-            } else {
-                size_t k = static_cast<size_t>((off + idx) * nspace + a);
-                if (k < pts.size()) x = pts[k];
+                axis[a][static_cast<size_t>(idx)] = static_cast<float>(x);
             }
-            axis[a][static_cast<size_t>(idx)] = static_cast<float>(x);
         }
-    }
-    const int used = std::min(nd, nspace);
-    std::vector<xp_long> at(static_cast<size_t>(nd), 0);
-    for (xp_long i = 0; i < nn; ++i) {
-        float* o = &out[static_cast<size_t>(i * nspace)];
-        for (int a = 0; a < used; ++a) o[a] = axis[a][static_cast<size_t>(at[a])];
-        for (int a = 0; a < nd; ++a) {
-            if (++at[a] < dims[a]) break;
-            at[a] = 0;
-        }
+        off += n;
     }
     return true;
 }
 
+// Explicit coordinates of a uniform or rectilinear grid, nspace floats per node, x fastest.
+bool grid_coords(Obj* f, std::vector<float>& out) {
+    std::vector<xp_long> dims;
+    std::vector<float> axis[3];
+    if (!grid_axes(f, dims, axis)) return false;
+    kz::kit::fld_axes_coord(static_cast<int>(dims.size()), dims.data(), axis,
+                            static_cast<int>(num_or(f, fldn::nspace, 3)), out);
+    return true;
+}
+
 }  // namespace
+
+void kz::kit::fld_axes_coord(int ndim, const xp_long* dims, const std::vector<float> (&axis)[3], int nspace,
+                             std::vector<float>& out) {
+    xp_long nn = 1;
+    for (int a = 0; a < ndim; ++a) nn *= std::max<xp_long>(dims[a], 0);
+    out.clear();
+    if (nspace < 1) return;
+    kz::kit::reserve_large(out, static_cast<size_t>(nn * nspace));
+    out.assign(static_cast<size_t>(nn * nspace), 0.0f);
+    if (nn == 0) return;
+    const int used = std::min(ndim, nspace);
+    std::vector<xp_long> at(static_cast<size_t>(ndim), 0);
+    for (xp_long i = 0; i < nn; ++i) {
+        float* o = &out[static_cast<size_t>(i * nspace)];
+        for (int a = 0; a < used; ++a)
+            if (static_cast<size_t>(at[a]) < axis[a].size()) o[a] = axis[a][static_cast<size_t>(at[a])];
+        for (int a = 0; a < ndim; ++a) {
+            if (++at[a] < dims[a]) break;
+            at[a] = 0;
+        }
+    }
+}
+
+int kz::kit::fld_mesh_coord(void* handle) {
+    auto* info = static_cast<FLDmesh_info*>(handle);
+    if (!info) return 0;
+    if (info->naxes == 0 || !info->coord.empty()) return 1;
+    fld_axes_coord(info->naxes, info->axis_dims, info->axis, info->nspace, info->coord);
+    return 1;
+}
 
 // ---------------------------------------------------------------- nodes and grids
 
@@ -1316,7 +1343,12 @@ int FLDget_mesh_info(OMobj_id field, void** handle) {
         std::copy(dims.begin(), dims.end(), info->grid_dims);
     }
     if (gt == 1 || gt == 2) {
-        grid_coords(f, info->coord);
+        // positions by axes: a volume's explicit coordinates would take three floats a node
+        std::vector<xp_long> ad;
+        if (grid_axes(f, ad, info->axis)) {
+            info->naxes = static_cast<int>(ad.size());
+            std::copy(ad.begin(), ad.end(), info->axis_dims);
+        }
     } else {
         read_typed(coords(f), DTYPE_FLOAT, info->coord);
     }

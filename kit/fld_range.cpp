@@ -91,16 +91,23 @@ void scan_lengths(const T* p, xp_long n, int vl, bool use_null, T nul, double& m
     }
 }
 
+// f(values as const T*, whether null values are left out, the null value as a T) for the element type T.
 template <class F>
-bool with_type(int type, F&& f) {
+bool with_values(int type, const void* data, bool null_on, double nullv, F&& f) {
+    auto call = [&](auto tag) {
+        using T = decltype(tag);
+        T nul{};
+        const bool use_null = null_on && null_as(nullv, nul);
+        f(static_cast<const T*>(data), use_null, nul);
+    };
     switch (type) {
-    case DTYPE_CHAR: f(char{}); return true;
-    case DTYPE_BYTE: f(uint8_t{}); return true;
-    case DTYPE_SHORT: f(int16_t{}); return true;
-    case DTYPE_INT: f(int32_t{}); return true;
-    case DTYPE_FLOAT: f(float{}); return true;
-    case DTYPE_DOUBLE: f(double{}); return true;
-    case DTYPE_LONG: f(int64_t{}); return true;
+    case DTYPE_CHAR: call(char{}); return true;
+    case DTYPE_BYTE: call(uint8_t{}); return true;
+    case DTYPE_SHORT: call(int16_t{}); return true;
+    case DTYPE_INT: call(int32_t{}); return true;
+    case DTYPE_FLOAT: call(float{}); return true;
+    case DTYPE_DOUBLE: call(double{}); return true;
+    case DTYPE_LONG: call(int64_t{}); return true;
     default: return false;
     }
 }
@@ -112,11 +119,8 @@ bool data_range(int type, const void* data, xp_long count, int veclen, bool null
     lo = hi = 0;
     if (veclen < 1) veclen = 1;
     const xp_long n = data && count > 0 ? count / veclen : 0;
-    return with_type(type, [&](auto tag) {
-        using T = decltype(tag);
-        const T* p = static_cast<const T*>(data);
-        T nul{};
-        const bool use_null = null_on && null_as(nullv, nul);
+    return with_values(type, data, null_on, nullv, [&](const auto* p, bool use_null, auto nul) {
+        using T = std::remove_cv_t<std::remove_pointer_t<decltype(p)>>;
         if (n == 0) return;
         if (veclen == 1) {
             T mn, mx;
@@ -135,11 +139,8 @@ bool data_place_ranges(int type, const void* data, xp_long count, int veclen, bo
                        float* hi) {
     if (veclen < 1) return false;
     const xp_long n = data && count > 0 ? count / veclen : 0;
-    return with_type(type, [&](auto tag) {
-        using T = decltype(tag);
-        const T* p = static_cast<const T*>(data);
-        T nul{};
-        const bool use_null = null_on && null_as(nullv, nul);
+    return with_values(type, data, null_on, nullv, [&](const auto* p, bool use_null, auto nul) {
+        using T = std::remove_cv_t<std::remove_pointer_t<decltype(p)>>;
         std::vector<T> mn(static_cast<size_t>(veclen), top<T>()), mx(static_cast<size_t>(veclen), bottom<T>());
         for (xp_long i = 0; i < n; ++i)
             for (int k = 0; k < veclen; ++k) {

@@ -11,6 +11,7 @@
 #include "arr.h"
 #include "cell_types.h"
 #include "fld_names.h"
+#include "fld_range.h"
 #include "om_internal.h"
 
 using namespace kz::kit::detail;
@@ -228,8 +229,8 @@ int set_type(Obj* holder, const Side& s, int comp, int type) {
     Obj* c = comp_obj(holder, s, comp);
     Obj* v = arr(c, fldn::values);
     if (!v || !dtype_size(type)) return 0;
+    // a range given for the component stays: it describes the data, whatever type holds them
     if (!array_retype(v, type)) return 0;
-    clear_pins(c);
     touch(v);
     return 1;
 }
@@ -258,7 +259,18 @@ int set_data(Obj* holder, const Side& s, int comp, char* values, int type, xp_lo
     return store_array(v, type, values, size, mode);
 }
 
-// Range of a component (null values left out): pinned or computed.
+// Whether a writer holds the array's own block: its values may still change without a new stamp.
+bool being_written(Obj* v) {
+    if (v->arr->outstanding == 0) return false;
+    auto it = S().hand.find(v->arr->data);
+    if (it == S().hand.end()) return false;
+    for (const HandRec& r : it->second.recs)
+        if (r.mode == OM_GET_ARRAY_WR || r.mode == OM_GET_ARRAY_RW) return true;
+    return false;
+}
+
+// Range of a component (null values left out): pinned, or found from the values (the range of the vector lengths
+// for a vector component) and kept with them until they change.
 bool comp_range(Obj* c, double& lo, double& hi) {
     if (!c) return false;
     if (num_or(c, fldn::minmax_set, 0)) {
@@ -268,43 +280,20 @@ bool comp_range(Obj* c, double& lo, double& hi) {
     }
     Obj* v = arr(c, fldn::values);
     if (!v || !ensure_size(v)) return false;
-    bool null_on = num_or(c, fldn::null_flag, 0) != 0;
-    double nullv = real_or(c, fldn::null_value, 0);
-    lo = 0;
-    hi = 0;
-    bool any = false;
-    xp_long n = v->arr->count;
-    const int es = dtype_size(v->arr->type);
-    const char* base = static_cast<const char*>(v->arr->data);
-    auto scan = [&](auto tag) {
-        using T = decltype(tag);
-        const T* p = reinterpret_cast<const T*>(base);
-        double mn = 0, mx = 0;
-        for (xp_long i = 0; i < n; ++i) {
-            double x = static_cast<double>(p[i]);
-            if (null_on && x == nullv) continue;
-            if (!any) {
-                mn = mx = x;
-                any = true;
-            } else {
-                mn = std::min(mn, x);
-                mx = std::max(mx, x);
-            }
-        }
-        lo = mn;
-        hi = mx;
-    };
-    (void)es;
-    switch (v->arr->type) {
-    case DTYPE_CHAR: scan(char{}); break;
-    case DTYPE_BYTE: scan(uint8_t{}); break;
-    case DTYPE_SHORT: scan(int16_t{}); break;
-    case DTYPE_INT: scan(int32_t{}); break;
-    case DTYPE_FLOAT: scan(float{}); break;
-    case DTYPE_DOUBLE: scan(double{}); break;
-    case DTYPE_LONG: scan(int64_t{}); break;
-    default: return false;
+    const ArrayStore& a = *v->arr;
+    const int veclen = std::max(1, comp_veclen(c));
+    const bool null_on = num_or(c, fldn::null_flag, 0) != 0;
+    const double nullv = null_on ? real_or(c, fldn::null_value, 0) : 0.0;
+    ArrayStore::RangeMemo& m = v->arr->range;
+    const bool writing = being_written(v);
+    if (!writing && m.stamp == v->stamp && m.data == a.data && m.count == a.count && m.type == a.type && m.veclen == veclen &&
+        m.null_on == null_on && (!null_on || m.nullv == nullv)) {
+        lo = m.lo;
+        hi = m.hi;
+        return true;
     }
+    if (!data_range(a.type, a.data, a.count, veclen, null_on, nullv, lo, hi)) return false;
+    if (!writing) m = {v->stamp, a.data, a.count, a.type, veclen, null_on, nullv, lo, hi};
     return true;
 }
 
@@ -349,29 +338,14 @@ bool fill_minmax_vec(Obj* c) {
         convert(&hi1, DTYPE_FLOAT, mx->arr->data, mx->arr->type, std::min<xp_long>(1, mx->arr->count));
         return true;
     }
-    std::vector<double> vals;
-    if (!read_doubles(arr(c, fldn::values), vals)) return false;
+    Obj* v = arr(c, fldn::values);
+    if (!v || !ensure_size(v)) return false;
     std::vector<float> lo(static_cast<size_t>(vl), 0.0f), hi(static_cast<size_t>(vl), 0.0f);
-    bool null_on = num_or(c, fldn::null_flag, 0) != 0;
-    double nullv = real_or(c, fldn::null_value, 0);
-    xp_long n = static_cast<xp_long>(vals.size()) / std::max(1, vl);
-    for (int k = 0; k < vl; ++k) {
-        bool any = false;
-        for (xp_long i = 0; i < n; ++i) {
-            double x = vals[static_cast<size_t>(i * vl + k)];
-            if (null_on && x == nullv) continue;
-            float f = static_cast<float>(x);
-            if (!any) {
-                lo[k] = hi[k] = f;
-                any = true;
-            } else {
-                lo[k] = std::min(lo[k], f);
-                hi[k] = std::max(hi[k], f);
-            }
-        }
-    }
-    xp_long m = std::min<xp_long>(vl, mn->arr->count);
-    convert(lo.data(), DTYPE_FLOAT, mn->arr->data, mn->arr->type, m);
+    const bool null_on = num_or(c, fldn::null_flag, 0) != 0;
+    if (!data_place_ranges(v->arr->type, v->arr->data, v->arr->count, vl, null_on,
+                           null_on ? real_or(c, fldn::null_value, 0) : 0.0, lo.data(), hi.data()))
+        return false;
+    convert(lo.data(), DTYPE_FLOAT, mn->arr->data, mn->arr->type, std::min<xp_long>(vl, mn->arr->count));
     convert(hi.data(), DTYPE_FLOAT, mx->arr->data, mx->arr->type, std::min<xp_long>(vl, mx->arr->count));
     return true;
 }
@@ -443,7 +417,8 @@ int set_null_data(Obj* holder, const Side& s, int comp, char* value, int type) {
     if (!c || !value || !dtype_size(type)) return 0;
     double v;
     convert(value, type, &v, DTYPE_DOUBLE, 1);
-    return set_real(c, fldn::null_value, v) ? 1 : 0;
+    // a null value is given to be used: the component now has null values
+    return set_real(c, fldn::null_value, v) && set_num(c, fldn::null_flag, 1) ? 1 : 0;
 }
 
 int out_int(int64_t v, int* out) {
@@ -471,53 +446,80 @@ std::vector<xp_long> grid_dims(Obj* f) {
     return out;
 }
 
-// Explicit coordinates of a uniform or rectilinear grid, nspace floats per node, x fastest.
-bool grid_coords(Obj* f, std::vector<float>& out) {
-    int gt = grid_type(f);
-    int nspace = static_cast<int>(num_or(f, fldn::nspace, 3));
-    std::vector<xp_long> dims = grid_dims(f);
+// Node positions along each axis of a uniform or rectilinear grid (coordinate a of axis a; axes beyond nspace
+// stay empty), and the grid's dims.
+bool grid_axes(Obj* f, std::vector<xp_long>& dims, std::vector<float> (&axis)[3]) {
+    const int gt = grid_type(f);
+    const int nspace = static_cast<int>(num_or(f, fldn::nspace, 3));
+    dims = grid_dims(f);
     std::vector<double> pts;
-    if (!read_doubles(arr(f, fldn::points), pts) || dims.empty() || nspace < 1) return false;
-    int nd = static_cast<int>(dims.size());
-    xp_long nn = 1;
-    for (auto d : dims) nn *= std::max<xp_long>(d, 0);
-    kz::kit::reserve_large(out, static_cast<size_t>(nn * nspace));
-    out.assign(static_cast<size_t>(nn * nspace), 0.0f);
-    if (nn == 0) return true;
-    // positions along each axis, then the nodes x fastest
-    std::vector<std::vector<float>> axis(static_cast<size_t>(nd));
-    for (int a = 0; a < nd && a < nspace; ++a) {
-        axis[a].assign(static_cast<size_t>(dims[a]), 0.0f);
-        xp_long off = 0;
-        for (int b = 0; b < a; ++b) off += dims[b];
-        for (xp_long idx = 0; idx < dims[a]; ++idx) {
-            double x = 0;
-            if (gt == 1) {
-                if (pts.size() >= static_cast<size_t>(2 * nspace)) {
-                    double lo = pts[a], hi = pts[static_cast<size_t>(nspace + a)];
-                    x = dims[a] > 1 ? lo + (hi - lo) * static_cast<double>(idx) / static_cast<double>(dims[a] - 1) : lo;
+    if (!read_doubles(arr(f, fldn::points), pts) || dims.empty() || dims.size() > 3 || nspace < 1) return false;
+    xp_long off = 0;
+    for (int a = 0; a < static_cast<int>(dims.size()); ++a) {
+        axis[a].clear();
+        const xp_long n = std::max<xp_long>(dims[a], 0);
+        if (a < nspace) {
+            axis[a].assign(static_cast<size_t>(n), 0.0f);
+            for (xp_long idx = 0; idx < n; ++idx) {
+                double x = 0;
+                if (gt == 1) {
+                    if (pts.size() >= static_cast<size_t>(2 * nspace)) {
+                        const double lo = pts[a], hi = pts[static_cast<size_t>(nspace + a)];
+                        x = n > 1 ? lo + (hi - lo) * static_cast<double>(idx) / static_cast<double>(n - 1) : lo;
+                    }
+                } else {
+                    const size_t k = static_cast<size_t>((off + idx) * nspace + a);
+                    if (k < pts.size()) x = pts[k];
                 }
-            } else {
-                size_t k = static_cast<size_t>((off + idx) * nspace + a);
-                if (k < pts.size()) x = pts[k];
+                axis[a][static_cast<size_t>(idx)] = static_cast<float>(x);
             }
-            axis[a][static_cast<size_t>(idx)] = static_cast<float>(x);
         }
-    }
-    const int used = std::min(nd, nspace);
-    std::vector<xp_long> at(static_cast<size_t>(nd), 0);
-    for (xp_long i = 0; i < nn; ++i) {
-        float* o = &out[static_cast<size_t>(i * nspace)];
-        for (int a = 0; a < used; ++a) o[a] = axis[a][static_cast<size_t>(at[a])];
-        for (int a = 0; a < nd; ++a) {
-            if (++at[a] < dims[a]) break;
-            at[a] = 0;
-        }
+        off += n;
     }
     return true;
 }
 
+// Explicit coordinates of a uniform or rectilinear grid, nspace floats per node, x fastest.
+bool grid_coords(Obj* f, std::vector<float>& out) {
+    std::vector<xp_long> dims;
+    std::vector<float> axis[3];
+    if (!grid_axes(f, dims, axis)) return false;
+    kz::kit::fld_axes_coord(static_cast<int>(dims.size()), dims.data(), axis,
+                            static_cast<int>(num_or(f, fldn::nspace, 3)), out);
+    return true;
+}
+
 }  // namespace
+
+void kz::kit::fld_axes_coord(int ndim, const xp_long* dims, const std::vector<float> (&axis)[3], int nspace,
+                             std::vector<float>& out) {
+    xp_long nn = 1;
+    for (int a = 0; a < ndim; ++a) nn *= std::max<xp_long>(dims[a], 0);
+    out.clear();
+    if (nspace < 1) return;
+    kz::kit::reserve_large(out, static_cast<size_t>(nn * nspace));
+    out.assign(static_cast<size_t>(nn * nspace), 0.0f);
+    if (nn == 0) return;
+    const int used = std::min(ndim, nspace);
+    std::vector<xp_long> at(static_cast<size_t>(ndim), 0);
+    for (xp_long i = 0; i < nn; ++i) {
+        float* o = &out[static_cast<size_t>(i * nspace)];
+        for (int a = 0; a < used; ++a)
+            if (static_cast<size_t>(at[a]) < axis[a].size()) o[a] = axis[a][static_cast<size_t>(at[a])];
+        for (int a = 0; a < ndim; ++a) {
+            if (++at[a] < dims[a]) break;
+            at[a] = 0;
+        }
+    }
+}
+
+int kz::kit::fld_mesh_coord(void* handle) {
+    auto* info = static_cast<FLDmesh_info*>(handle);
+    if (!info) return 0;
+    if (info->naxes == 0 || !info->coord.empty()) return 1;
+    fld_axes_coord(info->naxes, info->axis_dims, info->axis, info->nspace, info->coord);
+    return 1;
+}
 
 // ---------------------------------------------------------------- nodes and grids
 
@@ -1331,7 +1333,8 @@ int FLDget_mesh_info(OMobj_id field, void** handle) {
         for (xp_long d : dims) prod = d >= 2 ? prod * d : 0;
         if ((dims.size() != 2 && dims.size() != 3) || prod != nn) return 0;
     }
-    if (nn < 1 || (ncs < 1 && dims.empty())) return 0;
+    // a field of nodes alone (no cell sets, no grid) is a field of points: its nodes and no cells
+    if (nn < 1) return 0;
     auto info = std::make_unique<FLDmesh_info>();
     info->nnodes = nn;
     info->nspace = static_cast<int>(num_or(f, fldn::nspace, 3));
@@ -1340,7 +1343,12 @@ int FLDget_mesh_info(OMobj_id field, void** handle) {
         std::copy(dims.begin(), dims.end(), info->grid_dims);
     }
     if (gt == 1 || gt == 2) {
-        grid_coords(f, info->coord);
+        // positions by axes: a volume's explicit coordinates would take three floats a node
+        std::vector<xp_long> ad;
+        if (grid_axes(f, ad, info->axis)) {
+            info->naxes = static_cast<int>(ad.size());
+            std::copy(ad.begin(), ad.end(), info->axis_dims);
+        }
     } else {
         read_typed(coords(f), DTYPE_FLOAT, info->coord);
     }

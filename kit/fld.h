@@ -187,19 +187,31 @@ struct FLDmesh_cell_set {
 struct FLDmesh_info {
     xp_long nnodes = 0;
     int nspace = 3;
-    std::vector<float> coord;           // nnodes * nspace (computed for uniform and rectilinear grids)
+    std::vector<float> coord;           // nnodes * nspace; empty for a grid given by its axes (below)
+    // A uniform or rectilinear grid gives its node positions by axes: naxes (1 to 3) axes of axis_dims[a] nodes,
+    // x fastest; axis[a] holds coordinate a of the positions along axis a (empty for an axis beyond nspace, whose
+    // coordinate is 0). kz::kit::fld_mesh_coord fills coord from them for a caller that needs every node's.
+    int naxes = 0;
+    xp_long axis_dims[3] = {1, 1, 1};
+    std::vector<float> axis[3];
     std::vector<FLDmesh_cell_set> cell_sets;
     // A 2D or 3D grid without cell sets (uniform, rectilinear or structured): its node dims, x fastest.
     // Its cells are the quadrilaterals or hexahedra between neighbouring nodes; no connectivity is built.
     int grid_ndim = 0;
     xp_long grid_dims[3] = {0, 0, 0};
 };
-// Returns 1 and a handle, or 0 (handle NULL) when the field has no nodes, or neither cell sets nor grid
-// dims of 2 or 3 axes of at least 2 nodes each whose product is nnodes.
+// Returns 1 and a handle, or 0 (handle NULL) when the field has no nodes, or is a grid without cell sets whose
+// dims are not 2 or 3 axes of at least 2 nodes each with nnodes as their product. A field of nodes without cell
+// sets and without grid is a field of points: its nodes and no cell sets.
 int FLDget_mesh_info(OMobj_id field, void** handle);
 void FLDfree_mesh_info(void* handle);
 
 namespace kz::kit {
+// Explicit coordinates (nspace floats a node, x fastest) of a grid given by its axes, as in FLDmesh_info.
+void fld_axes_coord(int ndim, const xp_long* dims, const std::vector<float> (&axis)[3], int nspace,
+                    std::vector<float>& out);
+// Fills the explicit coordinates of a mesh information handle whose grid is given by its axes (1; 0 no handle).
+int fld_mesh_coord(void* handle);
 // Number and names of cell types: "Point" 1 ... "Hex" 9, "Tetra" = "Tet"; 0 / NULL when unknown.
 int fld_cell_type_from_name(const char* name);
 const char* fld_cell_type_name(int type);

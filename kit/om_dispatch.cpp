@@ -1,4 +1,8 @@
 // Module dispatch: the update queue, rounds of updates, the loop guard and the update trace.
+#include <new>
+#include <stdexcept>
+#include <string>
+
 #include "om_internal.h"
 
 namespace kz::kit::detail {
@@ -44,14 +48,35 @@ static void run_module(Obj* m) {
     uint64_t slot = m->self;
     OMobj_id id = id_of(slot);
     st.running_stack.push_back(slot);
+    const size_t ctx_depth = st.ctx.size();
+    const int status_depth = kz::kit::status_depth();
     int r = 1;
-    if (mi.update) {
-        r = mi.update(id, mask, seq);
-    } else if (mi.s_update && mi.cstruct) {
-        copy_struct_from_om(m);
-        r = mi.s_update(mi.cstruct, static_cast<int>(mask));
-    } else if (mi.c_update && m->binding) {
-        r = mi.c_update(m->binding, mask, seq);
+    // A module whose sizes outgrow the memory (or a container's limit) fails alone: reported under its name, its
+    // update returns 0, and the contexts and status ranges it left open are closed.
+    const char* fault = nullptr;
+    try {
+        if (mi.update) {
+            r = mi.update(id, mask, seq);
+        } else if (mi.s_update && mi.cstruct) {
+            copy_struct_from_om(m);
+            r = mi.s_update(mi.cstruct, static_cast<int>(mask));
+        } else if (mi.c_update && m->binding) {
+            r = mi.c_update(m->binding, mask, seq);
+        }
+    } catch (const std::bad_alloc&) {
+        fault = "memory allocation failure!";
+    } catch (const std::length_error&) {
+        fault = "memory allocation failure!";
+    }
+    if (fault) {
+        r = 0;
+        if (st.ctx.size() > ctx_depth) st.ctx.resize(ctx_depth);
+        while (kz::kit::status_depth() > status_depth) OMpop_status_range();
+        Obj* self = get(id);
+        const std::string who = self && self->mod && self->mod->type ? self->mod->type->name
+                                : self                               ? name_str(self->name)
+                                                                     : std::string("?");
+        ERRverror("", 96, " %s : Error!! %s", who.c_str(), fault);
     }
     st.running_stack.pop_back();
     Obj* again = get(id);

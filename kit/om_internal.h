@@ -93,6 +93,18 @@ struct ArrayStore {
     std::vector<ExprP> dims;       // empty: size set by calls
     bool fixed = false;            // every dim a constant
     int outstanding = 0;           // handouts of `data` not yet released
+    // The range the field library found for these values (read as vectors of `veclen`, null values as given left
+    // out), kept until the array changes: a change stamps the array anew, and the block, count and type key it too.
+    struct RangeMemo {
+        int64_t stamp = -1;
+        const void* data = nullptr;
+        xp_long count = 0;
+        int type = 0;
+        int veclen = 0;
+        bool null_on = false;
+        double nullv = 0;
+        double lo = 0, hi = 0;
+    } range;
 };
 
 struct ModuleInst {

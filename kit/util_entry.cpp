@@ -21,12 +21,15 @@ constexpr int kNoSets = -2;
 // A plain view of a mesh information handle; not ok when the handle is unusable, when it describes a grid
 // (implicit cells) and the routine reads explicit cell sets only, or when a cell set the routine reads cannot be
 // read (an unknown type, too few nodes per cell, connectivity shorter than the cells). Poly sets are skipped.
+// A grid given by its axes reaches the routines that take positions by axes (by_axes) as it is; the others get
+// its explicit coordinates, made for the call.
 struct MeshView {
     std::vector<CellSet> sets;
+    std::vector<float> own_coord;
     kz::util::Mesh mesh;
     bool ok = false;
 
-    explicit MeshView(void* handle, bool grid_cells = false, int wanted = kAllSets) {
+    explicit MeshView(void* handle, bool grid_cells = false, int wanted = kAllSets, bool by_axes = false) {
         const auto* info = static_cast<const FLDmesh_info*>(handle);
         if (!info || info->nnodes < 0 || info->nspace < 1 || info->nspace > 3) return;
         if (info->grid_ndim != 0) {
@@ -34,7 +37,28 @@ struct MeshView {
             mesh.grid_ndim = info->grid_ndim;
             for (int i = 0; i < 3; ++i) mesh.grid_dims[i] = info->grid_dims[i];
         }
-        if (static_cast<xp_long>(info->coord.size()) < info->nnodes * info->nspace) return;
+        const float* coord = info->coord.data();
+        if (info->coord.empty() && info->naxes > 0) {
+            xp_long n = 1;
+            for (int a = 0; a < 3; ++a) {
+                const xp_long d = a < info->naxes ? info->axis_dims[a] : 1;
+                if (d < 1 || (!info->axis[a].empty() && static_cast<xp_long>(info->axis[a].size()) != d)) return;
+                n *= d;
+            }
+            if (n != info->nnodes) return;
+            if (by_axes) {
+                for (int a = 0; a < 3; ++a) {
+                    mesh.axis[a] = info->axis[a].empty() ? nullptr : info->axis[a].data();
+                    mesh.axis_n[a] = a < info->naxes ? info->axis_dims[a] : 1;
+                }
+                coord = nullptr;
+            } else {
+                kz::kit::fld_axes_coord(info->naxes, info->axis_dims, info->axis, info->nspace, own_coord);
+                coord = own_coord.data();
+            }
+        } else if (static_cast<xp_long>(info->coord.size()) < info->nnodes * info->nspace) {
+            return;
+        }
         for (const FLDmesh_cell_set& cs : info->cell_sets) {
             CellSet v;
             v.type = cs.cell_type;
@@ -54,7 +78,7 @@ struct MeshView {
         }
         mesh.nnodes = info->nnodes;
         mesh.nspace = info->nspace;
-        mesh.coord = info->coord.data();
+        mesh.coord = coord;
         mesh.sets = sets.data();
         mesh.nsets = static_cast<int>(sets.size());
         ok = true;
@@ -159,7 +183,7 @@ int UTILcut(void* mesh, const void* values, int dtype, int, double*, double leve
     *n_kept = *n_new = 0;
     *kept_list = *node_a = *node_b = nullptr;
     for (int s = 0; s < kNumSlots; ++s) { counts[s] = lengths[s] = 0; conn[s] = nullptr; }
-    MeshView mv(mesh);
+    MeshView mv(mesh, false, kAllSets, true);  // node lists only: no positions
     if (!mv.ok) return 0;
     const int b = mv.mesh.nsets;
     for (int i = 0; i < b * kNumSlots; ++i) {
@@ -202,7 +226,7 @@ namespace {
 
 bool iso_entry(void* mesh, const void* values, int dtype, double level, bool surfaces, kz::util::IsoResult& r,
                bool sources) {
-    MeshView mv(mesh, true);
+    MeshView mv(mesh, true, kAllSets, true);
     return mv.ok && kz::util::iso(mv.mesh, dtype, values, level, surfaces, sources, r);
 }
 
@@ -234,7 +258,7 @@ int UTILisosurf(void* mesh, const void* values, int dtype, int, double*, double 
     if (!n_nodes || !min_node || !max_node || !n_lines || !line_conn || !n_tris || !tri_conn) return 0;
     *n_nodes = *n_lines = *n_tris = 0;
     *min_node = *max_node = *line_conn = *tri_conn = nullptr;
-    MeshView mv(mesh, true);
+    MeshView mv(mesh, true, kAllSets, true);
     if (!mv.ok) return 0;
     const bool sources = set_counts || set_lists;
     for (int j = 0; j < mv.mesh.nsets; ++j) {
@@ -269,11 +293,11 @@ int UTILget_param(xp_long count, int dtype, const void* values, double level, co
 }
 
 int UTILeval_coord(void* mesh, xp_long count, const xp_long* a, const xp_long* b, const float* t, float* out) {
-    MeshView mv(mesh, true, kNoSets);
+    MeshView mv(mesh, true, kNoSets, true);
     if (!mv.ok || count < 0 || (count > 0 && (!a || !b || !t || !out))) return 0;
     for (xp_long i = 0; i < count; ++i)
         if (a[i] < 0 || a[i] >= mv.mesh.nnodes || b[i] < 0 || b[i] >= mv.mesh.nnodes) return 0;
-    kz::util::eval_coord(mv.mesh.nspace, mv.mesh.coord, count, a, b, t, out);
+    kz::util::eval_coord(mv.mesh, count, a, b, t, out);
     return 1;
 }
 
@@ -329,7 +353,7 @@ int UTILexternal_faces(xp_long nnodes, xp_long ncells, int nodes_per_cell, const
 
 int UTILcell_to_node(void* mesh, int set, int dtype, const void* cell_values, int veclen, int, double*, int,
                      void* node_values, void*, void*) {
-    MeshView mv(mesh, false, set);
+    MeshView mv(mesh, false, set, true);  // values only: no positions
     if (!mv.ok) return 0;
     return kz::util::cell_to_node(mv.mesh, set, dtype, veclen, cell_values, node_values) ? 1 : 0;
 }
@@ -356,12 +380,13 @@ int UTILglyph_func(void* mesh, int dtype, int veclen, const void* vectors, int n
                    double scale, const int*, const float* in_xform, xp_long glyph_nnodes, int glyph_nspace,
                    const float* glyph_coords, const float* glyph_xform, int out_nspace, float* out_coords,
                    float* out_values) {
-    MeshView mv(mesh, true, kNoSets);
+    MeshView mv(mesh, true, kNoSets, true);
     if (!mv.ok || dtype != kTypeFloat || veclen != 3 || veclen2 != 3 || veclen3 != 3) return 0;
     kz::util::GlyphArgs a;
     a.n = mv.mesh.nnodes;
     a.in_nspace = mv.mesh.nspace;
     a.in_coord = mv.mesh.coord;
+    a.in_mesh = &mv.mesh;
     a.in_xform = in_xform;
     a.dir = static_cast<const float*>(vectors);
     a.mag = static_cast<const float*>(vectors2 ? vectors2 : vectors);

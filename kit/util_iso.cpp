@@ -140,11 +140,12 @@ inline int pieces(int type, const int64_t* c, int64_t* buf) {
 }
 
 // Where the node on edge a-b lies at the level (t = 0 where both ends have the same value).
-inline void edge_point(const float* coord, int64_t a, int64_t b, double va, double vb, double level,
+inline void edge_point(const Mesh& mesh, int64_t a, int64_t b, double va, double vb, double level,
                        Buffer<float>& pos) {
     const float t = vb != va ? static_cast<float>((level - va) / (vb - va)) : 0.0f;
-    const float* pa = coord + a * 3;
-    const float* pb = coord + b * 3;
+    float pa[3], pb[3];
+    mesh.position(a, pa);
+    mesh.position(b, pb);
     for (int k = 0; k < 3; ++k) pos.push_back(pa[k] + t * (pb[k] - pa[k]));
 }
 
@@ -163,9 +164,13 @@ inline bool faces_away(const float* p0, const float* p1, const float* p2, const 
 }
 
 // Appends triangle n0-n1-n2 facing the node high; without positions (pos null) as it comes.
-inline void add_triangle(Buffer<int64_t>& tris, const float* pos, const float* coord, int64_t n0, int64_t n1,
+inline void add_triangle(Buffer<int64_t>& tris, const float* pos, const Mesh& mesh, int64_t n0, int64_t n1,
                          int64_t n2, int64_t high) {
-    if (pos && faces_away(pos + n0 * 3, pos + n1 * 3, pos + n2 * 3, coord + high * 3)) std::swap(n1, n2);
+    if (pos) {
+        float h[3];
+        mesh.position(high, h);
+        if (faces_away(pos + n0 * 3, pos + n1 * 3, pos + n2 * 3, h)) std::swap(n1, n2);
+    }
     tris.push_back(n0);
     tris.push_back(n1);
     tris.push_back(n2);
@@ -356,11 +361,11 @@ void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer
         const int64_t b = a + step[d];
         out.node_a.push_back(a);
         out.node_b.push_back(b);
-        if (orient) edge_point(mesh.coord, a, b, static_cast<double>(val[a]), static_cast<double>(val[b]), level, pos);
+        if (orient) edge_point(mesh, a, b, static_cast<double>(val[a]), static_cast<double>(val[b]), level, pos);
         return id;
     };
     auto add_tri = [&](int64_t n0, int64_t n1, int64_t n2, int64_t high) {
-        add_triangle(out.tris, orient ? pos.data() : nullptr, mesh.coord, n0, n1, n2, high);
+        add_triangle(out.tris, orient ? pos.data() : nullptr, mesh, n0, n1, n2, high);
     };
     auto clear = [](Buffer<int64_t>& table, std::vector<int64_t>& list) {
         for (int64_t e : list) table[e] = -1;
@@ -500,7 +505,7 @@ struct IsoRun : StretchNodes {
     const void* values = nullptr;
     double level = 0;
     bool orient = false;
-    const float* coord = nullptr;
+    const Mesh* mesh = nullptr;
     const uint8_t* above = nullptr;  // 1 where a node's value is above the level
 
     IsoResult r;
@@ -516,12 +521,12 @@ struct IsoRun : StretchNodes {
             r.node_a.push_back(a);
             r.node_b.push_back(b);
             note(a);
-            if (orient) edge_point(coord, a, b, value_at(dtype, values, a), value_at(dtype, values, b), level, pos);
+            if (orient) edge_point(*mesh, a, b, value_at(dtype, values, a), value_at(dtype, values, b), level, pos);
         }
         return id;
     }
     void add_tri(int64_t n0, int64_t n1, int64_t n2, int64_t high) {
-        add_triangle(r.tris, orient ? pos.data() : nullptr, coord, n0, n1, n2, high);
+        add_triangle(r.tris, orient ? pos.data() : nullptr, *mesh, n0, n1, n2, high);
     }
 
     // one surface cell (triangle or quadrilateral): segments
@@ -808,7 +813,7 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
     out = IsoResult();
     // the ids of the cells that give output are checked while they are visited
     if (!check_cells(mesh, false) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values)) return false;
-    const bool orient = with_surfaces && mesh.nspace == 3 && mesh.coord;
+    const bool orient = with_surfaces && mesh.nspace == 3 && mesh.has_positions();
     if (with_sources) out.src.resize(mesh.grid_ndim > 0 ? 1 : mesh.nsets);
     if (mesh.grid_ndim == 3 && with_surfaces) {
         Buffer<int64_t>* src = with_sources ? &out.src[0] : nullptr;
@@ -884,7 +889,7 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
         run.values = values;
         run.level = level;
         run.orient = orient;
-        run.coord = mesh.coord;
+        run.mesh = &mesh;
         run.above = above.data();
         run.r.src.resize(out.src.size());
     }

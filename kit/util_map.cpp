@@ -411,6 +411,17 @@ void eval_coord(int nspace, const float* coord, int64_t n, const int64_t* a, con
     }
 }
 
+void eval_coord(const Mesh& mesh, int64_t n, const int64_t* a, const int64_t* b, const float* t, float* out) {
+    if (mesh.coord) return eval_coord(mesh.nspace, mesh.coord, n, a, b, t, out);
+    const int ns = mesh.nspace;
+    for (int64_t i = 0; i < n; ++i) {
+        float pa[3], pb[3];
+        mesh.position(a[i], pa);
+        mesh.position(b[i], pb);
+        for (int k = 0; k < ns; ++k) out[i * ns + k] = pa[k] + t[i] * (pb[k] - pa[k]);
+    }
+}
+
 void eval_param(int64_t n, const int64_t* a, const int64_t* b, const float* t, int veclen, int dtype,
                 const void* values, void* out) {
     for (int64_t i = 0; i < n; ++i) {

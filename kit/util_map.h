@@ -50,6 +50,22 @@ struct Mesh {
     // (i, j, k) numbered i + (nx-1) (j + (ny-1) k). nnodes must be the product of the dims.
     int grid_ndim = 0;
     int64_t grid_dims[3] = {0, 0, 0};
+    // Instead of coord, a uniform or rectilinear grid may give its node positions by its axes: node
+    // i + n0 (j + n1 k) lies at (axis[0][i], axis[1][j], axis[2][k]), n the axis_n; an axis that is null gives 0.
+    // Only the routines that say so take such a mesh (iso, eval_coord, glyph).
+    const float* axis[3] = {nullptr, nullptr, nullptr};
+    int64_t axis_n[3] = {1, 1, 1};
+
+    bool has_positions() const { return coord || axis[0]; }
+    // The nspace coordinates of node id.
+    void position(int64_t id, float* p) const {
+        if (coord) {
+            for (int k = 0; k < nspace; ++k) p[k] = coord[id * nspace + k];
+            return;
+        }
+        const int64_t r = id / axis_n[0], at[3] = {id - r * axis_n[0], r % axis_n[1], r / axis_n[1]};
+        for (int k = 0; k < nspace; ++k) p[k] = axis[k] ? axis[k][at[k]] : 0.0f;
+    }
 };
 
 int cell_ndim(int type);         // 0 point, 1 line, 2 surface, 3 solid, -1 unknown
@@ -119,6 +135,8 @@ void get_param(int64_t n, int dtype, const void* values, double level, const int
 // out = c[a] + t (c[b] - c[a]), nspace per node.
 void eval_coord(int nspace, const float* coord, int64_t n, const int64_t* a, const int64_t* b, const float* t,
                 float* out);
+// The same over a mesh's node positions (explicit or by axes), nspace coordinates per new node.
+void eval_coord(const Mesh& mesh, int64_t n, const int64_t* a, const int64_t* b, const float* t, float* out);
 // values of new nodes by linear interpolation, veclen per node, in the values' type.
 void eval_param(int64_t n, const int64_t* a, const int64_t* b, const float* t, int veclen, int dtype,
                 const void* values, void* out);
@@ -137,6 +155,7 @@ struct GlyphArgs {
     int64_t n = 0;                 // input nodes
     int in_nspace = 3;
     const float* in_coord = nullptr;
+    const Mesh* in_mesh = nullptr;       // positions of the input nodes instead of in_coord
     const float* in_xform = nullptr;     // 4x4 row-vector transform of the input, or null
     const float* dir = nullptr;          // 3 per node, direction of the copy
     const float* mag = nullptr;          // 3 per node, vector whose length sizes the copy

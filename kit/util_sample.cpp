@@ -147,7 +147,8 @@ bool glyph(const GlyphArgs& a) {
         a.out_nspace < 1 || a.out_nspace > 3)
         return false;
     if (a.n == 0 || a.g == 0) return true;
-    if (!a.in_coord || !a.dir || !a.glyph_coord || !a.out_coord) return false;
+    if ((!a.in_coord && !(a.in_mesh && a.in_mesh->has_positions())) || !a.dir || !a.glyph_coord || !a.out_coord)
+        return false;
     const float* mag = a.mag ? a.mag : a.dir;
     const float* val = a.val ? a.val : a.dir;
 
@@ -162,7 +163,13 @@ bool glyph(const GlyphArgs& a) {
 
     for (int64_t i = 0; i < a.n; ++i) {
         double p[3] = {0, 0, 0}, d[3], base[3];
-        for (int k = 0; k < a.in_nspace; ++k) p[k] = a.in_coord[i * a.in_nspace + k];
+        if (a.in_coord) {
+            for (int k = 0; k < a.in_nspace; ++k) p[k] = a.in_coord[i * a.in_nspace + k];
+        } else {
+            float q[3] = {0, 0, 0};
+            a.in_mesh->position(i, q);
+            for (int k = 0; k < a.in_nspace; ++k) p[k] = q[k];
+        }
         for (int k = 0; k < 3; ++k) d[k] = a.dir[i * 3 + k];
         bool is_null = a.has_null && a.dir[i * 3] == a.null_value && a.dir[i * 3 + 1] == a.null_value &&
                        a.dir[i * 3 + 2] == a.null_value;

@@ -1,5 +1,8 @@
 // Change stamps, module dispatch, contexts, V text at run time, timers, status ranges, dialogs and errors.
+#include <algorithm>
+#include <new>
 #include <thread>
+#include <vector>
 
 #include "kit_fixture.h"
 
@@ -192,6 +195,48 @@ TEST_F(OmDispatch, LoopGuardStopsRunawayCycles) {
     bool reported = false;
     for (auto& e : errors) reported = reported || e.text.find("spin") != std::string::npos;
     EXPECT_TRUE(reported);
+}
+
+// grow: its sizes outgrow what can be allocated ("how" 1: the heap refuses, 2: a container's limit); it leaves a
+// status range and a context open, as a module caught in the middle of its work does.
+int KZtest_grow_update(OMobj_id obj, unsigned, int) {
+    int how = 0;
+    OMget_name_int_val(obj, N("how"), &how);
+    OMpush_status_range(0, 50);
+    OMpush_ctx(obj, 4, 0, 8);
+    if (how == 1) throw std::bad_alloc();
+    if (how == 2) std::vector<double>().reserve(std::vector<double>().max_size() + 1);
+    OMpop_ctx(obj);
+    OMpop_status_range();
+    return 1;
+}
+
+TEST_F(OmDispatch, AModuleOutgrowingTheMemoryFailsAloneUnderItsName) {
+    OMadd_named_func((void*)KZtest_grow_update, OMstr_to_name("KZtest_grow_update"));
+    ASSERT_EQ(kz::kit::load_v_text("module KZtest_grow<update=KZtest_grow_update> { int how<notify> = 0; };\n"
+                                   "KZtest_grow g;"),
+              1);
+    kz::kit::run_updates();
+    std::vector<int> results;
+    kz::kit::set_update_trace([&](const kz::kit::UpdateTrace& t) { results.push_back(t.result); });
+    for (int how : {1, 2}) {
+        records.clear();
+        results.clear();
+        ASSERT_EQ(OMset_name_int_val(find("g"), N("how"), how), 1);
+        ASSERT_EQ(OMset_name_int_val(src, N("trigger"), how), 1);
+        kz::kit::run_updates();
+        EXPECT_EQ(results.size(), 3u) << how;  // the failed module, then src and dst all the same
+        EXPECT_NE(std::find(results.begin(), results.end(), 0), results.end()) << how;
+        EXPECT_NE(messages().find(" KZtest_grow : Error!! memory allocation failure!"), std::string::npos) << messages();
+        EXPECT_EQ(kz::kit::status_depth(), 0) << how;
+        EXPECT_EQ(geti("app.dst.seen"), how + 1) << how;
+        // the context it left open is closed: its own writes queue it again
+        results.clear();
+        ASSERT_EQ(OMset_name_int_val(find("g"), N("how"), 0), 1);
+        kz::kit::run_updates();
+        EXPECT_EQ(results, std::vector<int>{1}) << how;
+    }
+    kz::kit::set_update_trace(nullptr);
 }
 
 TEST_F(OmDispatch, ParsedTextAppliesStatementsInAContext) {

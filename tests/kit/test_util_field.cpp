@@ -83,6 +83,35 @@ TEST_F(UtilField, IsoSurfaceAndOuterFacesOfAFieldOfTetrahedra) {
     EXPECT_EQ(kz::kit::live_arrays(), live);
 }
 
+// The mesh information of a uniform or rectilinear grid holds its axes, not a position per node; asked for, the
+// positions are the field's own coordinates.
+TEST_F(KitTest, GridMeshInformationKeepsTheAxes) {
+    load("Field_Unif vol;\nField_Rect rect { ndim = 2; nspace = 3; };");
+    OMobj_id vol = find("vol"), rect = find("rect");
+    ASSERT_EQ(FLDset_dims(vol, std::vector<int>{3, 4, 5}.data()), 1);
+    float corners[6] = {1, -1, 0, 3, 2, 8};
+    ASSERT_EQ(FLDset_points(vol, corners, 2, OM_SET_ARRAY_COPY), 1);
+    ASSERT_EQ(FLDset_dims(rect, std::vector<int>{2, 3}.data()), 1);
+    float pts[15] = {0, 0, 0, 5, 0, 0, 0, -1, 0, 0, 4, 0, 0, 6, 0};  // x 0, 5; y -1, 4, 6
+    ASSERT_EQ(FLDset_points(rect, pts, 5, OM_SET_ARRAY_COPY), 1);
+    for (OMobj_id f : {vol, rect}) {
+        void* h = nullptr;
+        ASSERT_EQ(FLDget_mesh_info(f, &h), 1);
+        auto* info = static_cast<FLDmesh_info*>(h);
+        EXPECT_TRUE(info->coord.empty());
+        EXPECT_EQ(info->axis[0].size() + info->axis[1].size() + info->axis[2].size(),
+                  static_cast<size_t>(info->axis_dims[0] + (info->naxes > 1 ? info->axis_dims[1] : 0) +
+                                      (info->naxes > 2 ? info->axis_dims[2] : 0)));
+        ASSERT_EQ(kz::kit::fld_mesh_coord(h), 1);
+        float* c = nullptr;
+        xp_long n = 0;
+        ASSERT_EQ(FLDget_coord_n(f, &c, &n, OM_GET_ARRAY_RD), 1);
+        EXPECT_EQ(info->coord, std::vector<float>(c, c + n));
+        ARRfree(c);
+        FLDfree_mesh_info(h);
+    }
+}
+
 // Grid fields carry no connectivity: the mapping routines use the grid's implicit quads and hexahedra and the
 // coordinates computed from its corners.
 TEST_F(KitTest, IsoLinesAndSurfacesOfUniformGridFields) {

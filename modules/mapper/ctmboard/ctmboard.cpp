@@ -6,6 +6,7 @@
 
 #include "fld.h"
 #include "geom/KZgeom.h"
+#include "misc/KZchecked.h"
 #include "misc/KZmodule.h"
 #include "vacs/KZvacs.h"
 
@@ -55,6 +56,15 @@ std::vector<float> spread(double lo, double hi, int m) {
 // The most points the two boards may have (four per quadrilateral).
 constexpr int64_t kMaxPoints = int64_t{1} << 28;
 
+// Whether the two boards of these divisions stay within kMaxPoints: 2 boards x 4 points x 2 faces per pair of axes.
+bool points_fit(const int* divide) {
+    const int64_t d1 = divide[0], d2 = divide[1], d3 = divide[2];
+    int64_t a = 0, b = 0, c = 0, sum = 0, points = 0;
+    return kz::checked_mul(d1, d2, &a) && kz::checked_mul(d1, d3, &b) && kz::checked_mul(d2, d3, &c) &&
+           kz::checked_add(a, b, &sum) && kz::checked_add(sum, c, &sum) && kz::checked_mul(int64_t{16}, sum, &points) &&
+           points <= kMaxPoints;
+}
+
 }  // namespace
 
 int KZfunc_ctmboard_main(OMobj_id in, int direction, const int* divide, const int* used, const float* offsets,
@@ -70,8 +80,7 @@ int KZfunc_ctmboard_main(OMobj_id in, int direction, const int* divide, const in
     static const char* const kDivide[3] = {"divide1", "divide2", "divide3"};
     for (int a = 0; a < 3; ++a)
         if (divide[a] < 1) return KZmodule_error_get(kModule, kDivide[a]), -1;
-    const int64_t d1 = divide[0], d2 = divide[1], d3 = divide[2];
-    if (8 * 2 * (d1 * d2 + d1 * d3 + d2 * d3) > kMaxPoints) return report("memory allocation failure!"), -1;
+    if (!points_fit(divide)) return report("memory allocation failure!"), -1;
     if (dims[2] < 1) return report("KZvacs_get_ctminf_dijk"), -1;
     std::vector<double> dk(static_cast<size_t>(dims[2]));
     double dij[2], origin[2];

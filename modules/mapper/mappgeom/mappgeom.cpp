@@ -18,6 +18,7 @@
 #include "fld.h"
 #include "geom/KZgeom.h"
 #include "mapper/common/slicer.h"
+#include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
 #include "vacs/KZvacs.h"
 
@@ -332,6 +333,13 @@ int KZfunc_mapping_geom_plane(OMobj_id ctm_in, OMobj_id surf_in, OMobj_id soff_i
         const float p = (ct.axis[a].back() - ct.axis[a].front()) / static_cast<float>(ct.dims[a]);
         pitch = a == 0 ? p : std::min(pitch, p);
     }
+    // a CT of one slice (or of all slices at one place) along an axis gives no spacing to lay the grid out by
+    if (pitch == 0.0f || !std::isfinite(pitch))
+        return report(KZlang_text("the CT volume has no extent along one of its axes (a single slice?): the sampling "
+                                  "pitch is 0.",
+                                  "CTボリュームのいずれかの軸方向に広がりがありません(1スライスのみ?)。"
+                                  "サンプリングピッチが0です。")),
+               -1;
     KmappingSurf surf;
     if (KZfunc_mapping_geom_getsurf(surf_in, surf) != 1) return report("KZfunc_mapping_geom_getsurf"), -1;
     int stocking = 0;

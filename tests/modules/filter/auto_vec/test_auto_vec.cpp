@@ -1,6 +1,7 @@
 // auto_vec on a small network: glyph lengths from the bounding box of the result and the item's largest vector.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -103,6 +104,31 @@ TEST_F(AutoVec, DegenerateBoxesAndItemsThatDoNotExist) {
         set("av.comp", r.comp);
         l = lengths();
         EXPECT_EQ(l, (std::pair<double, double>{5.0, 5.0}));
+    }
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+// Without a range given by the writer, the largest vector is the longest one the kit finds in the component, not
+// its largest single value (which is 0 for loads along -z, and -1 for vectors of negative values).
+TEST_F(AutoVec, TheLargestVectorIsTheLongestOfTheComponent) {
+    struct Case {
+        const char* what;
+        std::vector<float> first_two;
+        double longest;
+    };
+    const Case cases[] = {
+        {"loads along -z", {0, 0, -10, 0, 0, -12}, 12},
+        {"negative values", {-1, -2, -3, -4, -5, -6}, std::sqrt(77.0)},
+        {"longest vector without the largest value", {0.0216f, 0, 0, 0.1f, 0.07f, 0.0252f},
+         std::sqrt(0.1 * 0.1 + 0.07 * 0.07 + 0.0252 * 0.0252)},
+    };
+    set("av.mult", 0.1);
+    for (const Case& c : cases) {
+        std::vector<float> v(36, 0.0f);
+        std::copy(c.first_two.begin(), c.first_two.end(), v.begin());
+        node_data({{"displacement", 3, v}});
+        const auto [length, vec_length] = lengths();
+        EXPECT_NEAR(vec_length * c.longest / length, 1.0, 1e-5) << c.what;
     }
     EXPECT_TRUE(reports().empty()) << messages();
 }

@@ -68,3 +68,18 @@ TEST_F(CtmBoardTest, DivisionsBelowOneAndRegionsOutsideTheVolumeAreRefused) {
     EXPECT_EQ(update({{"divide2", 1}}), 0);
     EXPECT_EQ(reports(), errs("ctmboard", {"KZvacs_get_ctminf_minmax", "KZfunc_ctmboard_main"}));
 }
+
+// Divisions whose point count does not fit in 64 bits are refused like any other too large board, before
+// anything is allocated.
+TEST_F(CtmBoardTest, DivisionsBeyondAnyMemoryAreRefused) {
+    const int big = 1000000000, most = 2147483647;
+    const int rows[][3] = {{big, big, 1}, {most, most, most}, {1, 1, most}, {big, 2, 3}};
+    for (const auto& d : rows) {
+        clear_records();
+        EXPECT_EQ(update({{"direction", 3}, {"divide1", d[0]}, {"divide2", d[1]}, {"divide3", d[2]}}), 0);
+        EXPECT_EQ(reports(), errs("ctmboard", {"memory allocation failure!", "KZfunc_ctmboard_main"}))
+            << d[0] << " " << d[1] << " " << d[2];
+    }
+    ASSERT_EQ(update({{"divide1", 1}, {"divide2", 1}, {"divide3", 1}}), 1) << messages();
+    EXPECT_EQ(geti("s.info.nnodes"), 48);
+}

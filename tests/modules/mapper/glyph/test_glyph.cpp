@@ -53,4 +53,30 @@ TEST_F(FilterTest, GlyphCopiesAtEveryNode) {
     EXPECT_EQ(reports(), chain("glyph", {"node_data_ncomp is over.", "KZfunc_glyph"}));
 }
 
+// A field of points (nodes, no cell sets) takes a copy at every node; each copy's value is its vector's length,
+// and the output's range spans the lengths.
+TEST_F(FilterTest, GlyphOnAFieldOfPoints) {
+    ASSERT_EQ(kz::kit::load_v_text("Field pts;"), 1);
+    OMobj_id f = obj("pts");
+    ASSERT_EQ(FLDset_nnodes(f, 3), 1);
+    ASSERT_EQ(FLDset_nspace(f, 3), 1);
+    std::vector<float> xyz = {0, 0, 0, 1, 0, 0, 2, 0, 0};
+    ASSERT_EQ(FLDset_coord(f, xyz.data(), 9, OM_SET_ARRAY_COPY), 1);
+    std::vector<float> vec = {0, 0, -10, 0, 0, -12, 3, 4, 0};
+    ASSERT_EQ(FLDset_node_data_ncomp(f, 1), 1);
+    ASSERT_EQ(FLDset_node_data_comp(f, 0, 3, "load", "N"), 1);
+    ASSERT_EQ(FLDset_node_data(f, 0, reinterpret_cast<char*>(vec.data()), DTYPE_FLOAT, 9, OM_SET_ARRAY_COPY), 1);
+    result(1, {0, 0, 0, 0, 0, 1}, {{"Line", {0, 1}, 2}}, "arrow");
+    add("glyph", "gl", "in => <-.pts; glyph => <-.arrow;");
+    EXPECT_TRUE(reports().empty()) << messages();
+    Mesh m = mesh("gl.out");
+    EXPECT_EQ(m.nodes(), 6u);
+    EXPECT_EQ(m.cells("Line").size(), 2u * 3);
+    EXPECT_EQ(node_values("gl.out"), (std::vector<float>{10, 10, 12, 12, 5, 5}));
+    float lo = 0, hi = 0;
+    ASSERT_EQ(FLDget_node_data_minmax(obj("gl.out"), 0, reinterpret_cast<char*>(&lo), reinterpret_cast<char*>(&hi)), 1);
+    EXPECT_EQ(lo, 5.0f);
+    EXPECT_EQ(hi, 12.0f);
+}
+
 }  // namespace

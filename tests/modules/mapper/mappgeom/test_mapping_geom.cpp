@@ -2,6 +2,9 @@
 // corners, the distances of a surface's nodes from the plane or from a slice, the plane stock, and the refused
 // inputs.
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "modules/mapper/slicer_fixture.h"
 
@@ -162,4 +165,38 @@ TEST_F(MappingGeomTest, UnusableOrRefusedInputs) {
     EXPECT_EQ(update({{"multi", 100}, {"degfix", 1}}), 0);
     EXPECT_EQ(reports(), errs("mapping_geom", {"get parameter(dims)", "KZfunc_mapping_geom_getstock_rtn",
                                                "KZfunc_mapping_geom_getstock", "KZfunc_mapping_geom_plane"}));
+}
+
+// A CT of one slice has no spacing along z: the module says so, in the language chosen, instead of reporting a
+// failed allocation.
+TEST_F(MappingGeomTest, ACtOfOneSliceIsRefusedForWhatItIs) {
+    const int dims[3] = {kN, kN, 1};
+    ASSERT_EQ(FLDset_dims(obj("ct"), dims), 1);
+    std::vector<float> pts;
+    for (int a = 0; a < 2; ++a)
+        for (int k = 0; k < kN; ++k) {
+            float p[3] = {0, 0, 0};
+            p[a] = static_cast<float>(k);
+            pts.insert(pts.end(), p, p + 3);
+        }
+    pts.insert(pts.end(), {0, 0, 4});
+    ASSERT_EQ(FLDset_points(obj("ct"), pts.data(), static_cast<xp_long>(pts.size()), OM_SET_ARRAY_COPY), 1);
+    const char* had = std::getenv("XP_LANG");
+    const std::string before = had ? had : "";
+    struct Lang {
+        const char* lang;
+        const char* text;
+    };
+    const Lang langs[] = {
+        {"C", "the CT volume has no extent along one of its axes (a single slice?): the sampling pitch is 0."},
+        {"japanese", "CTボリュームのいずれかの軸方向に広がりがありません(1スライスのみ?)。サンプリングピッチが0です。"},
+    };
+    for (const Lang& l : langs) {
+        setenv("XP_LANG", l.lang, 1);
+        clear_records();
+        EXPECT_EQ(update({{"degree", 0}}), 0) << l.lang;
+        EXPECT_EQ(reports(), errs("mapping_geom", {l.text, "KZfunc_mapping_geom_plane"})) << messages();
+    }
+    if (had) setenv("XP_LANG", before.c_str(), 1);
+    else unsetenv("XP_LANG");
 }

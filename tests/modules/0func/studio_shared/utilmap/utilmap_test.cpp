@@ -171,6 +171,19 @@ TEST_F(Utilmap, CutKeepsOneSideWithDataCarried) {
     EXPECT_EQ(ncomp, 1);
 }
 
+// The kept part of a cut shows in the colours of the whole: its range is the input's, not its own values'.
+TEST_F(Utilmap, CutKeepsTheRangeOfItsInput) {
+    strip();  // values 0 .. 40
+    const double v = 25;
+    for (int side : {1, -1}) {
+        ASSERT_EQ(KZutilmap_cut(in, 0, 1, &v, side, 0, 0, nullptr, nullptr, out), 1);
+        float mn = 0, mx = 0;
+        ASSERT_EQ(FLDget_node_data_minmax(out, 0, reinterpret_cast<char*>(&mn), reinterpret_cast<char*>(&mx)), 1);
+        EXPECT_EQ(mn, 0.0f) << side;
+        EXPECT_EQ(mx, 40.0f) << side;
+    }
+}
+
 TEST_F(Utilmap, IsolinesPerLevel) {
     strip();
     void* mesh = nullptr;

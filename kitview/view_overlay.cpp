@@ -20,22 +20,13 @@
 #include <vtkVariant.h>
 
 #include "arr.h"
+#include "view_members.h"
 #include "gfx_gd.h"
 #include "view_scene.h"
 
 namespace kz::view {
 
 namespace {
-
-OMobj_id sub(OMobj_id parent, const char* name) { return OMfind_subobj(parent, OMstr_to_name(name), 0); }
-
-std::string gets(OMobj_id o, const char* name) {
-    char* text = nullptr;
-    if (OMget_name_str_val(o, OMstr_to_name(name), &text, 0) != 1 || !text) return {};
-    std::string out(text);
-    std::free(text);
-    return out;
-}
 
 std::vector<double> getv(OMobj_id o, const char* name) {
     std::vector<double> out;

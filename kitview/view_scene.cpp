@@ -2,6 +2,7 @@
 // the layouts agree (float coordinates of three values per node, connectivity of 64-bit node numbers, node and
 // cell data of one value per entry); other layouts are copied.
 #include "view_scene.h"
+#include "view_members.h"
 
 #include <algorithm>
 #include <array>
@@ -47,8 +48,6 @@ namespace {
 
 static_assert(sizeof(vtkIdType) == sizeof(xp_long), "node numbers pass to VTK in place");
 
-OMobj_id sub(OMobj_id parent, const char* name) { return OMfind_subobj(parent, OMstr_to_name(name), 0); }
-
 int geti(OMobj_id o, const char* name, int dflt) {
     int v = dflt;
     return OMget_name_int_val(o, OMstr_to_name(name), &v) == 1 ? v : dflt;
@@ -89,14 +88,6 @@ struct Look {
     std::string title;
     std::string units;
 };
-
-std::string gets(OMobj_id o, const char* name) {
-    char* text = nullptr;
-    if (OMget_name_str_val(o, OMstr_to_name(name), &text, 0) != 1 || !text) return {};
-    std::string out(text);
-    std::free(text);
-    return out;
-}
 
 Look look_of(OMobj_id vf) {
     Look l;

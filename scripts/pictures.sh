@@ -28,14 +28,8 @@ else
 fi
 case "$OUT" in /*) BASE="$OUT/femur_bar" ;; *) BASE="$PWD/$OUT/femur_bar" ;; esac
 mkdir -p "$DEST"
-# A value for the inside of a double-quoted V string, escaped as the V parser reads it: \\ \" \n \r \t.
-vq() {
-  local s=${1//\\/\\\\}
-  s=${s//\"/\\\"}
-  s=${s//$'\n'/\\n}
-  s=${s//$'\r'/\\r}
-  printf '%s' "${s//$'\t'/\\t}"
-}
+# vq: a value quoted for a V string
+source scripts/vquote.sh
 printf 'menuStatus.filename = "%s";\n' "$(vq "$BASE")" > "$OUT/open_pictures.v"
 ./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/pictures.v examples/model_view.v \
   examples/pictures_go.v \

@@ -30,15 +30,8 @@ logged() {
     exit 1
   fi
 }
-# A value for the inside of a double-quoted V string, escaped as the V parser reads it: \\ \" \n \r \t (any other
-# control character it takes as it stands).
-vq() {
-  local s=${1//\\/\\\\}
-  s=${s//\"/\\\"}
-  s=${s//$'\n'/\\n}
-  s=${s//$'\r'/\\r}
-  printf '%s' "${s//$'\t'/\\t}"
-}
+# vq: a value quoted for a V string
+source scripts/vquote.sh
 # A studio run on the example network with the sample project open.
 open_studio() { "$REL/studio" examples/first_network.v "$OUT/open_project.v" "$@"; }
 

@@ -245,13 +245,13 @@ TEST_F(VText, ModuleTypeOnAGroupBaseDropsMembersInPlace) {
     EXPECT_TRUE(errors.empty()) << texts();
 }
 
-// scripts/run.sh puts folder names into V strings through its function vq: every name, line ends, tabs,
+// The main job's scripts put folder names into V strings through vq (scripts/vquote.sh): every name, line ends, tabs,
 // quotes, backslashes and other control characters included, reads back as it was.
 TEST_F(VText, RunScriptQuotingReadsBackEveryName) {
     const std::string names[] = {"/tmp/plain dir",   "back\\slash \"quoted\"", "line\nbreak", "tab\tand\rreturn",
                                  "ctl\x01\x1f\x7f",  "日本語/フォルダ",        "ends\n\n",    "\\n is no line end"};
     kz_test::TempDir dir;
-    const std::string script = std::string(KZ_SOURCE_DIR) + "/scripts/run.sh";
+    const std::string script = std::string(KZ_SOURCE_DIR) + "/scripts/vquote.sh";
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         std::ofstream(dir.file("name"), std::ios::binary) << name;

@@ -179,13 +179,17 @@ int get_ncomp(Obj* holder, const Side& s, int* n) {
 int set_ncomp(Obj* holder, const Side& s, int n) {
     if (!holder || n < 0) return 0;
     int64_t old = num_or(holder, s.count, 0);
+    // components made by this call (setting the count may make them) hold their type's fresh zeros: retyped
+    // without a pass over them
+    const Obj* before = mem(holder, s.array);
+    const int made_from = before && before->kind == Kind::GroupArray ? static_cast<int>(before->kids.size()) : n;
     if (!set_num(holder, s.count, n)) return 0;
     Obj* ga = mem(holder, s.array);
     if (ga) ensure_size(ga);
     int type = static_cast<int>(num_or(holder, s.deftype, DTYPE_FLOAT));
     for (int i = static_cast<int>(old); i < n; ++i)
         if (Obj* c = comp_obj(holder, s, i))
-            if (Obj* v = arr(c, fldn::values)) array_retype(v, type);
+            if (Obj* v = arr(c, fldn::values)) array_retype(v, type, i >= made_from);
     return 1;
 }
 

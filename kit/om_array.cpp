@@ -259,13 +259,15 @@ bool array_resize(Obj* o, xp_long n) {
     return false;
 }
 
-bool array_retype(Obj* o, int type) {
+bool array_retype(Obj* o, int type, bool zeros) {
     ArrayStore& a = *o->arr;
     if (a.type == type) return true;
     if (!dtype_size(type)) return false;
-    void* nd = a.count ? kz::kit::large_malloc(static_cast<size_t>(a.count) * dtype_size(type)) : nullptr;
-    if (a.count && !nd) return false;
-    convert(a.data, a.type, nd, type, a.count);
+    const size_t n = static_cast<size_t>(a.count);
+    zeros = zeros && a.outstanding == 0;
+    void* nd = !n ? nullptr : zeros ? kz::kit::large_calloc(n, dtype_size(type)) : kz::kit::large_malloc(n * dtype_size(type));
+    if (n && !nd) return false;
+    if (!zeros) convert(a.data, a.type, nd, type, a.count);
     if (a.outstanding > 0)
         orphan_block(o);
     else

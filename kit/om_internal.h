@@ -256,7 +256,9 @@ int dtype_size(int type);
 void convert(const void* src, int st, void* dst, int dt, xp_long n);
 bool ensure_size(Obj* o);               // re-evaluates dims; false when they cannot be evaluated
 bool array_resize(Obj* o, xp_long n);   // values, strings or group elements
-bool array_retype(Obj* o, int type);
+// zeros: the block holds only zeros and is not handed out (a freshly made array), so a zeroed block of the new
+// type takes its place without a conversion pass
+bool array_retype(Obj* o, int type, bool zeros = false);
 int fetch_array(Obj* o, int req_type, int mode, bool retype_on_write, void** ptr, xp_long* count);
 int store_array(Obj* o, int type, void* array, xp_long count, int mode);
 void orphan_block(Obj* o);

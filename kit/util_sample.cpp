@@ -1,8 +1,10 @@
 // Resampling of regular arrays and glyph placement.
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "threads/threads.h"
@@ -48,6 +50,71 @@ T from_double(double v) {
     }
 }
 
+// Integer types whose samples round by the sum trick below (every value well inside 2^51).
+template <class T>
+constexpr bool kSmallInt = std::is_integral_v<T> && sizeof(T) <= 4;
+
+// v rounded to the nearest integer, ties to even (as nearbyint in the default rounding), clamped to T's range.
+// The clamp comes first, which gives the same as after the rounding since the bounds are integers; adding and
+// taking off 1.5 x 2^52 leaves v rounded in the current rounding, as nearbyint does, without a call.
+template <class T>
+inline T round_small(double v) {
+    constexpr double lo = static_cast<double>(std::numeric_limits<T>::lowest());
+    constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
+    v = v < lo ? lo : v;
+    v = v > hi ? hi : v;
+    constexpr double big = 0x1.8p52;
+    v = (v + big) - big;
+    using I = std::conditional_t<std::is_signed_v<T> || sizeof(T) < 4, int32_t, int64_t>;
+    return static_cast<T>(static_cast<I>(v));
+}
+
+// Samples of one component (veclen 1) of a small integer or floating type, an output row at a time: the four
+// input rows' x interpolations first (the same sums the sample-by-sample form takes), then the y and z
+// interpolations and the rounding across the row, which the compiler turns into vector code.
+template <class T>
+__attribute__((target_clones("avx2", "default"))) void resample_rows(
+    const int64_t* din, const int64_t* dout, const T* in, T* out, const int32_t* xi, const double* xw,
+    const AxisMap& my, const AxisMap& mz, int64_t z0, int64_t z1) {
+    const int64_t nx = dout[0], sy = din[0], sz = din[0] * din[1];
+    const int32_t step_x = din[0] > 1 ? 1 : 0;
+    const int64_t step_y = din[1] > 1 ? sy : 0, step_z = din[2] > 1 ? sz : 0;
+    std::vector<double> buf(static_cast<size_t>(4 * nx));
+    double* r00 = buf.data();
+    double* r10 = r00 + nx;
+    double* r01 = r10 + nx;
+    double* r11 = r01 + nx;
+    T* o = out + z0 * nx * dout[1];
+    for (int64_t z = z0; z < z1; ++z) {
+        const double wz = mz.w[static_cast<size_t>(z)];
+        const int64_t bz = mz.i0[static_cast<size_t>(z)] * sz;
+        for (int64_t y = 0; y < dout[1]; ++y, o += nx) {
+            const double wy = my.w[static_cast<size_t>(y)];
+            const T* p = in + bz + my.i0[static_cast<size_t>(y)] * sy;
+            const T* rows[4] = {p, p + step_y, p + step_z, p + step_z + step_y};
+            double* to[4] = {r00, r10, r01, r11};
+            for (int r = 0; r < 4; ++r) {
+                const T* __restrict row = rows[r];
+                double* __restrict t = to[r];
+                for (int64_t x = 0; x < nx; ++x) {
+                    const double a = row[xi[x]], b = row[xi[x] + step_x];
+                    t[x] = a + xw[x] * (b - a);
+                }
+            }
+            T* __restrict d = o;
+            for (int64_t x = 0; x < nx; ++x) {
+                const double c0 = r00[x] + wy * (r10[x] - r00[x]);
+                const double c1 = r01[x] + wy * (r11[x] - r01[x]);
+                const double v = c0 + wz * (c1 - c0);
+                if constexpr (kSmallInt<T>)
+                    d[x] = round_small<T>(v);
+                else
+                    d[x] = static_cast<T>(v);
+            }
+        }
+    }
+}
+
 // The output planes are shared out among threads; every sample is computed alone, so the result does not depend
 // on their number.
 template <class T>
@@ -56,7 +123,18 @@ void resample_typed(const int64_t* din, const int64_t* dout, int veclen, const T
     const int64_t sx = veclen, sy = din[0] * veclen, sz = din[0] * din[1] * veclen;
     const int64_t step_x = din[0] > 1 ? sx : 0, step_y = din[1] > 1 ? sy : 0, step_z = din[2] > 1 ? sz : 0;
     const int64_t plane = dout[0] * dout[1] * veclen;
+    const bool by_rows = veclen == 1 && (kSmallInt<T> || std::is_floating_point_v<T>) && din[0] <= INT32_MAX;
+    std::vector<int32_t> xi;
+    std::vector<double> xw;
+    if (by_rows) {
+        xi.assign(mx.i0.begin(), mx.i0.end());
+        xw.assign(mx.w.begin(), mx.w.end());
+    }
     auto planes = [&](int64_t z0, int64_t z1, int) {
+        if (by_rows) {
+            resample_rows<T>(din, dout, in, out, xi.data(), xw.data(), my, mz, z0, z1);
+            return;
+        }
         T* o = out + z0 * plane;
         for (int64_t z = z0; z < z1; ++z) {
             const double wz = mz.w[z];

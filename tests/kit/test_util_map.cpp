@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "grid_mesh.h"
 #include "test_util.h"
@@ -606,6 +609,73 @@ TEST(UtilResample, SameSamplesOnAnyThreadCount) {
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(results[0].front(), vol.front());
     EXPECT_EQ(results[0].back(), vol.back());
+}
+
+// Every sample as the trilinear formula gives it, evaluated one sample at a time in double (x first, then y,
+// then z; integers rounded by nearbyint and clamped): the row pass must give these bits for every type and grid.
+template <class T>
+std::vector<T> trilinear_reference(const int64_t* din, const int64_t* dout, const std::vector<T>& in) {
+    auto axis = [](int64_t nin, int64_t nout, std::vector<int64_t>& i0, std::vector<double>& w) {
+        for (int64_t i = 0; i < nout; ++i) {
+            const double pos = nout > 1 ? static_cast<double>(i) * static_cast<double>(nin - 1) / static_cast<double>(nout - 1) : 0.0;
+            const int64_t j = std::max<int64_t>(0, std::min<int64_t>(static_cast<int64_t>(std::floor(pos)), nin - 2));
+            i0.push_back(j);
+            w.push_back(nin == 1 ? 0.0 : static_cast<double>(static_cast<float>(pos - static_cast<double>(j))));
+        }
+    };
+    std::vector<int64_t> ix, iy, iz;
+    std::vector<double> wx, wy, wz;
+    axis(din[0], dout[0], ix, wx);
+    axis(din[1], dout[1], iy, wy);
+    axis(din[2], dout[2], iz, wz);
+    const int64_t sx = din[0] > 1 ? 1 : 0, sy = din[1] > 1 ? din[0] : 0, sz = din[2] > 1 ? din[0] * din[1] : 0;
+    std::vector<T> out;
+    for (int64_t z = 0; z < dout[2]; ++z)
+        for (int64_t y = 0; y < dout[1]; ++y)
+            for (int64_t x = 0; x < dout[0]; ++x) {
+                const T* p = in.data() + ix[x] + din[0] * (iy[y] + din[1] * iz[z]);
+                auto lx = [&](int64_t o) { return p[o] + wx[x] * (static_cast<double>(p[o + sx]) - p[o]); };
+                const double c0 = lx(0) + wy[y] * (lx(sy) - lx(0)), c1 = lx(sz) + wy[y] * (lx(sz + sy) - lx(sz));
+                const double v = c0 + wz[z] * (c1 - c0);
+                if constexpr (std::is_floating_point_v<T>) {
+                    out.push_back(static_cast<T>(v));
+                } else {
+                    const double r = std::nearbyint(v);
+                    out.push_back(r <= std::numeric_limits<T>::lowest() ? std::numeric_limits<T>::lowest()
+                                  : r >= std::numeric_limits<T>::max()  ? std::numeric_limits<T>::max()
+                                                                         : static_cast<T>(r));
+                }
+            }
+    return out;
+}
+
+template <class T>
+void expect_trilinear(int dtype, const int64_t* din, const int64_t* dout, int64_t lo, int64_t hi) {
+    std::vector<T> in(static_cast<size_t>(din[0] * din[1] * din[2]));
+    std::mt19937_64 rng(static_cast<uint64_t>(din[0] * 7 + dout[0]));
+    for (T& v : in) v = static_cast<T>(lo + static_cast<int64_t>(rng() % static_cast<uint64_t>(hi - lo + 1)));
+    if (std::is_floating_point_v<T>)
+        for (T& v : in) v = static_cast<T>(v / 7.0);
+    std::vector<T> out(static_cast<size_t>(dout[0] * dout[1] * dout[2]));
+    ASSERT_TRUE(resample(3, din, dout, 1, dtype, in.data(), out.data()));
+    EXPECT_EQ(out, trilinear_reference(din, dout, in))
+        << "dtype " << dtype << ", " << din[0] << "x" << din[1] << "x" << din[2] << " to " << dout[0] << "x"
+        << dout[1] << "x" << dout[2];
+}
+
+// Reduced, enlarged, flat (one entry along an axis) and odd grids, in every type the row pass takes.
+TEST(UtilResample, RowPassGivesTheTrilinearFormula) {
+    const struct {
+        int64_t din[3], dout[3];
+    } grids[] = {{{37, 21, 9}, {19, 11, 5}}, {{5, 4, 3}, {13, 9, 7}}, {{1, 6, 5}, {3, 3, 9}},
+                 {{40, 1, 3}, {13, 2, 2}}, {{64, 33, 17}, {22, 12, 6}}, {{3, 3, 3}, {5, 5, 5}}};
+    for (const auto& g : grids) {
+        expect_trilinear<int16_t>(2, g.din, g.dout, -32768, 32767);
+        expect_trilinear<uint8_t>(1, g.din, g.dout, 0, 255);
+        expect_trilinear<int32_t>(3, g.din, g.dout, -2000000000, 2000000000);
+        expect_trilinear<float>(4, g.din, g.dout, -100000, 100000);
+        expect_trilinear<double>(5, g.din, g.dout, -100000, 100000);
+    }
 }
 
 TEST(UtilGlyph, CopiesDirectedAndSized) {

@@ -2,8 +2,16 @@
 #include "KZimgs.h"
 #include "misc/KZmisc.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kz {
 namespace {
@@ -152,35 +160,116 @@ int KZimgs_paint_image_all_rtn(int x, int y, int label, KimgDims dims, const uns
     return r;
 }
 
-int KZimgs_paint_image_all(KimgDims dims, const unsigned char* value, unsigned char* image) {
-    if (!value || !image || dims.nx < 1 || dims.ny < 1) return -1;
-    const int64_t n = static_cast<int64_t>(dims.nx) * dims.ny;
-    int32_t* labels = static_cast<int32_t*>(std::calloc(static_cast<size_t>(n), sizeof(int32_t)));
-    int32_t* flags = static_cast<int32_t*>(std::calloc(static_cast<size_t>(n) + 1, sizeof(int32_t)));
-    if (!labels || !flags) {
-        std::free(labels);
-        std::free(flags);
-        return -1;
+namespace kz {
+namespace {
+
+// A run of background pixels [x0, x1) of one row, and the run it is joined to (union-find).
+struct BgRun {
+    int32_t x0, x1, y;
+    int32_t up;
+};
+
+int32_t root_of(std::vector<BgRun>& r, int32_t i) {
+    while (r[static_cast<size_t>(i)].up != i) {
+        BgRun& a = r[static_cast<size_t>(i)];
+        a.up = r[static_cast<size_t>(a.up)].up;  // halves the path
+        i = a.up;
     }
-    int32_t nlab = 0;
-    for (int32_t y = 0; y < dims.ny; ++y) {
-        const int64_t row = static_cast<int64_t>(y) * dims.nx;
-        for (int32_t x = 0; x < dims.nx; ++x) {
-            if (image[row + x] != 0 || labels[row + x] != 0) continue;
-            int f = 0;
-            if (KZimgs_paint_image_all_rtn(x, y, nlab + 1, dims, image, labels, &f) != 1) {
-                std::free(labels);
-                std::free(flags);
-                return -1;
+    return i;
+}
+
+// Appends the runs of zero bytes of a row. Sixteen bytes at a time: a mask of the zero ones, then its runs.
+void row_runs(const unsigned char* row, int32_t nx, int32_t y, std::vector<BgRun>& runs) {
+    int32_t start = -1;  // first pixel of the open run
+    int32_t x = 0;
+    auto close = [&](int32_t at) {
+        runs.push_back(BgRun{start, at, y, static_cast<int32_t>(runs.size())});
+        start = -1;
+    };
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= nx; x += 16) {
+        uint32_t z = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), zero)));
+        if (z == (start >= 0 ? 0xffffu : 0u)) continue;  // the open run goes on, or no run
+        int32_t b = 0;
+        while (b < 16) {
+            if (start >= 0) {  // the open run ends at the next set byte
+                const uint32_t set = ~z & (0xffffu << b) & 0xffffu;
+                if (!set) break;
+                b = std::countr_zero(set);
+                close(x + b);
+            } else {
+                const uint32_t zs = z & (0xffffu << b) & 0xffffu;
+                if (!zs) break;
+                b = std::countr_zero(zs);
+                start = x + b;
             }
-            ++nlab;
-            flags[nlab] = f;
         }
     }
-    const unsigned char nv = *value;
-    for (int64_t i = 0; i < n; ++i)
-        if (labels[i] != 0 && flags[labels[i]] == 1) image[i] = nv;
-    std::free(labels);
-    std::free(flags);
+#endif
+    for (; x < nx; ++x) {
+        if (row[x] == 0) {
+            if (start < 0) start = x;
+        } else if (start >= 0) {
+            close(x);
+        }
+    }
+    if (start >= 0) close(nx);
+}
+
+}  // namespace
+}  // namespace kz
+
+// The background regions (4-connected zeros) that do not reach the frame of the slice get the value. Each row's
+// runs of zeros are joined to the runs of the row above that share a column with them; a region reaches the
+// frame when one of its runs lies in the first or last row or starts or ends at the slice's side.
+int KZimgs_paint_image_all(KimgDims dims, const unsigned char* value, unsigned char* image) {
+    if (!value || !image || dims.nx < 1 || dims.ny < 1) return -1;
+    const int32_t nx = dims.nx, ny = dims.ny;
+    std::vector<kz::BgRun> runs;
+    std::vector<size_t> first;  // first run of each row, and the end
+    try {
+        first.reserve(static_cast<size_t>(ny) + 1);
+        runs.reserve(static_cast<size_t>(ny) * 8);
+        for (int32_t y = 0; y < ny; ++y) {
+            first.push_back(runs.size());
+            kz::row_runs(image + static_cast<int64_t>(y) * nx, nx, y, runs);
+            if (y == 0) continue;
+            // join to the overlapping runs of the row above, both lists in column order
+            size_t a = first[static_cast<size_t>(y) - 1];
+            const size_t a_end = first[static_cast<size_t>(y)];
+            for (size_t b = a_end; b < runs.size() && a < a_end;) {
+                if (runs[a].x1 <= runs[b].x0) {
+                    ++a;
+                    continue;
+                }
+                if (runs[b].x1 <= runs[a].x0) {
+                    ++b;
+                    continue;
+                }
+                const int32_t ra = kz::root_of(runs, static_cast<int32_t>(a)),
+                              rb = kz::root_of(runs, static_cast<int32_t>(b));
+                if (ra != rb) runs[static_cast<size_t>(std::max(ra, rb))].up = std::min(ra, rb);
+                if (runs[a].x1 < runs[b].x1) ++a;
+                else ++b;
+            }
+        }
+        // roots that reach the frame
+        std::vector<unsigned char> open(runs.size(), 0);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const kz::BgRun& r = runs[i];
+            if (r.y == 0 || r.y == ny - 1 || r.x0 == 0 || r.x1 == nx)
+                open[static_cast<size_t>(kz::root_of(runs, static_cast<int32_t>(i)))] = 1;
+        }
+        const unsigned char nv = *value;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const kz::BgRun& r = runs[i];
+            if (!open[static_cast<size_t>(kz::root_of(runs, static_cast<int32_t>(i)))])
+                std::memset(image + static_cast<int64_t>(r.y) * nx + r.x0, nv, static_cast<size_t>(r.x1 - r.x0));
+        }
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
     return 1;
 }

@@ -110,6 +110,63 @@ TEST(ImgsFill, SmallCasesAndSeedChecks) {
     EXPECT_EQ(c2, cb);
 }
 
+// Reference of the enclosed-background fill: zeros reached from the frame through 4-neighbours stay, the others
+// take the value.
+std::vector<unsigned char> fill_enclosed(std::vector<unsigned char> img, int nx, int ny, unsigned char v) {
+    std::vector<char> out(img.size(), 0);
+    std::queue<int> q;
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x)
+            if ((x == 0 || y == 0 || x == nx - 1 || y == ny - 1) && img[x + y * nx] == 0 && !out[x + y * nx]) {
+                out[x + y * nx] = 1;
+                q.push(x + y * nx);
+            }
+    while (!q.empty()) {
+        const int p = q.front(), x = p % nx, y = p / nx;
+        q.pop();
+        for (int n : {x > 0 ? p - 1 : -1, x < nx - 1 ? p + 1 : -1, y > 0 ? p - nx : -1, y < ny - 1 ? p + nx : -1})
+            if (n >= 0 && img[n] == 0 && !out[n]) out[n] = 1, q.push(n);
+    }
+    for (size_t i = 0; i < img.size(); ++i)
+        if (img[i] == 0 && !out[i]) img[i] = v;
+    return img;
+}
+
+// Random slices (sizes around and off the widths the row scan takes at once, densities that make many nested and
+// winding regions, foreground bytes of any value) and a spiral, against the reference.
+TEST(ImgsFill, EnclosedFillMatchesReference) {
+    const struct {
+        int nx, ny, permille;
+    } cases[] = {{1, 1, 0},   {1, 9, 300},  {9, 1, 300},  {16, 16, 450}, {17, 15, 500}, {31, 33, 550},
+                 {64, 40, 600}, {100, 77, 480}, {129, 65, 520}, {250, 3, 400}, {3, 250, 400}};
+    std::mt19937 rng(11);
+    for (const auto& c : cases) {
+        std::vector<unsigned char> img(static_cast<size_t>(c.nx * c.ny));
+        for (auto& b : img) b = static_cast<int>(rng() % 1000) < c.permille ? static_cast<unsigned char>(1 + rng() % 255) : 0;
+        auto got = img;
+        const unsigned char v = 9;
+        ASSERT_EQ(KZimgs_paint_image_all(KimgDims{c.nx, c.ny, 0}, &v, got.data()), 1);
+        EXPECT_EQ(got, fill_enclosed(img, c.nx, c.ny, v)) << c.nx << " x " << c.ny;
+    }
+    // a square spiral wall with a one-pixel corridor: the corridor winds in from the frame and stays open, the
+    // wall closes off nothing; a closed ring inside it is filled
+    const int n = 41;
+    std::vector<unsigned char> sp(n * n, 0);
+    int x0 = 1, y0 = 1, x1 = n - 2, y1 = n - 2;
+    while (x0 <= x1 && y0 <= y1) {
+        for (int x = x0; x <= x1; ++x) sp[x + y0 * n] = 1;
+        for (int y = y0; y <= y1; ++y) sp[x1 + y * n] = 1;
+        for (int x = x0; x <= x1; ++x) sp[x + y1 * n] = 1;
+        for (int y = y0 + 2; y <= y1; ++y) sp[x0 + y * n] = 1;
+        x0 += 2, y0 += 2, x1 -= 2, y1 -= 2;
+        if (x0 <= x1) sp[x0 - 1 + (y0 - 1) * n] = 0;  // the corridor turns inwards
+    }
+    auto got = sp;
+    const unsigned char v = 7;
+    ASSERT_EQ(KZimgs_paint_image_all(KimgDims{n, n, 0}, &v, got.data()), 1);
+    EXPECT_EQ(got, fill_enclosed(sp, n, n, v));
+}
+
 TEST(ImgsFill, EnclosedBackgroundIsFilled) {
     // rings of 1 around single 0 pixels: 9 x 33 = 297 enclosed holes (more than 255 labels), the
     // outside touches the border and stays 0

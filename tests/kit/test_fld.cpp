@@ -81,6 +81,44 @@ TEST_F(Fld, BuiltThroughCallsReadByNameAndBack) {
     EXPECT_EQ(kz::kit::live_arrays(), 0u);
 }
 
+// Components added by a larger count take the field's data type and hold zeros; those there before keep their
+// type and values, also after a count taken down and up again.
+TEST_F(Fld, AddedComponentsTakeTheDataTypeAsZeros) {
+    OMobj_id ct = find("ct");
+    const int dims[3] = {3, 2, 2};
+    ASSERT_EQ(FLDset_dims(ct, dims), 1);
+    ASSERT_EQ(FLDset_node_data_ncomp(ct, 1), 1);
+    float vals[12];
+    for (int i = 0; i < 12; ++i) vals[i] = 1.5f + i;
+    ASSERT_EQ(FLDset_node_data(ct, 0, reinterpret_cast<char*>(vals), DTYPE_FLOAT, 12, OM_SET_ARRAY_COPY), 1);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(FLDset_node_data_ncomp(ct, 3), 1);
+        for (int c = 0; c < 3; ++c) {
+            int type = 0;
+            ASSERT_EQ(FLDget_node_data_type(ct, c, &type), 1);
+            EXPECT_EQ(type, c == 0 ? DTYPE_FLOAT : DTYPE_SHORT) << "component " << c;
+            char* data = nullptr;
+            xp_long n = 0;
+            ASSERT_EQ(FLDget_node_data_n(ct, c, &type, &data, &n, OM_GET_ARRAY_RD), 1);
+            ASSERT_EQ(n, 12);
+            for (int i = 0; i < 12; ++i) {
+                if (c == 0) EXPECT_EQ(reinterpret_cast<float*>(data)[i], vals[i]);
+                else EXPECT_EQ(reinterpret_cast<int16_t*>(data)[i], 0) << "component " << c << ", " << i;
+            }
+            ARRfree(data);
+            if (c == 2) {  // a value left in the last component must not show in its next making
+                int16_t* w = nullptr;
+                type = DTYPE_SHORT;
+                ASSERT_EQ(FLDget_node_data_n(ct, 2, &type, reinterpret_cast<char**>(&w), &n, OM_GET_ARRAY_WR), 1);
+                w[5] = 77;
+                ARRfree(w);
+            }
+        }
+        ASSERT_EQ(FLDset_node_data_ncomp(ct, 1), 1);
+    }
+    EXPECT_EQ(kz::kit::live_arrays(), 0u);
+}
+
 // While a hold lives, a new node count sizes nothing at once: blocks handed over at the new size are taken as
 // they are, and what was not handed over (here the second node data component) is sized, keeping its values,
 // when it is next read or when the outermost hold ends.

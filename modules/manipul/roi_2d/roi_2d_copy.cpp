@@ -1,9 +1,12 @@
 // Threshold copy: the group's bit of a plane becomes whether the CT value (or the filtered value) lies within the
 // group's range; for one plane, or, after a confirmation, for every plane along the axis with optional hole
 // filling, recording the group's threshold type and range in the ROI volume information.
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
+#include "imgs/KZimgs.h"
 #include "misc/KZmisc.h"
 #include "threads/threads.h"
 #include "err.h"
@@ -34,25 +37,70 @@ inline int as_int(int16_t v, int pm) { return pm ? static_cast<int>(v) : static_
 // so the bytes are those of the plane-by-plane run.
 void threshold_volume(unsigned char* roi, const int16_t* cv, int64_t n, unsigned char m, int lo, int hi, int pm) {
     const unsigned char clear = static_cast<unsigned char>(~m);
-    kz::run_parts(kz::parts_for(n, 1 << 20), n, [&](int64_t b, int64_t e, int) {
+    // the loops read their bounds and mask from locals: stores through a byte pointer could change anything the
+    // lambda reaches by reference, which would keep the loops scalar
+    kz::run_parts(kz::parts_for(n, 1 << 20), n, [roi, cv, m, lo, hi, pm, clear](int64_t b, int64_t e, int) {
+        unsigned char* __restrict r = roi;
         if (pm) {
+            const int16_t* __restrict s = cv;
             for (int64_t v = b; v < e; ++v) {
-                const int c = cv[v];
-                roi[v] = static_cast<unsigned char>((roi[v] & clear) | (((c >= lo) & (c <= hi)) * m));
+                const int c = s[v];
+                r[v] = static_cast<unsigned char>((r[v] & clear) | (((c >= lo) & (c <= hi)) * m));
             }
         } else {
-            const auto* u = reinterpret_cast<const uint16_t*>(cv);
+            const auto* __restrict u = reinterpret_cast<const uint16_t*>(cv);
             for (int64_t v = b; v < e; ++v) {
                 const int c = u[v];
-                roi[v] = static_cast<unsigned char>((roi[v] & clear) | (((c >= lo) & (c <= hi)) * m));
+                r[v] = static_cast<unsigned char>((r[v] & clear) | (((c >= lo) & (c <= hi)) * m));
             }
         }
     });
 }
 
-// The threshold copy of one plane, or with whole set of every plane along the axis in one pass (slab runs only).
+// The group's enclosed background filled in every plane along the axis, as the hole filling step does it plane
+// by plane; the planes are split over the cores (each touches only its own voxels). 1, or -1 when a plane's work
+// could not get its memory.
+int fill_holes_volume(unsigned char* rv, const Vol& vol, int axis, unsigned char m) {
+    xp_long w = 0, h = 0;
+    if (!vol.plane(axis, &w, &h)) return 1;
+    const int64_t np = static_cast<int64_t>(w) * h, planes = vol.planes(axis);
+    std::atomic<bool> failed{false};
+    // sizes and mask by value: stores through the byte pointers could change anything reached by reference,
+    // which would keep the plane loops scalar
+    kz::run_parts(kz::parts_for(planes * np, int64_t{1} << 20), planes, [&failed, &vol, rv, axis, m, np, w, h](
+                                                                            int64_t b, int64_t e, int) {
+        std::unique_ptr<unsigned char[]> img(new (std::nothrow) unsigned char[static_cast<size_t>(np)]);
+        if (!img) {
+            failed = true;
+            return;
+        }
+        const KimgDims d{static_cast<int32_t>(w), static_cast<int32_t>(h), 1};
+        for (int64_t s = b; s < e && !failed; ++s) {
+            const int slice = static_cast<int>(s);
+            unsigned char* __restrict p = img.get();
+            unsigned char* __restrict plane = rv + s * np;  // axis 2: the plane's own bytes
+            const unsigned char g = m;                      // a local: byte stores cannot change it
+            if (axis == 2)
+                for (int64_t i = 0; i < np; ++i) p[i] = plane[i] & g;
+            else
+                walk_index(vol, axis, slice, [p, rv, g](size_t vox, size_t pix) { p[pix] = rv[vox] & g; });
+            if (KZimgs_paint_image_all(d, &m, p) != 1) {
+                failed = true;
+                return;
+            }
+            if (axis == 2)
+                for (int64_t i = 0; i < np; ++i) plane[i] |= p[i];
+            else
+                walk_index(vol, axis, slice, [p, rv](size_t vox, size_t pix) { rv[vox] |= p[pix]; });
+        }
+    });
+    return failed ? -1 : 1;
+}
+
+// The threshold copy of one plane, or with whole set of every plane along the axis in one pass (slab runs only),
+// with fill set followed by the hole filling of every plane.
 int copy_planes(OMobj_id ct, OMobj_id ctm, int grp, OMobj_id filt, int data, int axis, int slice, const int* thres,
-                const int* filrange, int slab, OMobj_id stk, OMobj_id roi, bool whole) {
+                const int* filrange, int slab, OMobj_id stk, OMobj_id roi, bool whole, bool fill = false) {
     xp_long nn = 0;
     int ncomp = 0;
     if (FLDget_nnodes_n(ct, &nn) != 1 || nn < 1) return 1;
@@ -87,6 +135,7 @@ int copy_planes(OMobj_id ct, OMobj_id ctm, int grp, OMobj_id filt, int data, int
     if ((data >= 0 && data <= 3) && !vol.inside(axis, slice)) return report("unknown axis."), -1;
     if (whole && data >= 0 && data <= 2) {
         threshold_volume(rv, cv, static_cast<int64_t>(vol.voxels()), m, thres[0], thres[1], pm);
+        if (fill && fill_holes_volume(rv, vol, axis, m) != 1) return report("KZimgs_paint_image_all"), -1;
     } else if (data >= 0 && data <= 2) {
         threshold(rv, vol, axis, slice, m, thres[0], thres[1],
                   [cv, pm](size_t vox, size_t) { return as_int(cv[vox], pm); });
@@ -128,9 +177,10 @@ int KZfunc_roi_2d_control_acopy(OMobj_id ct, OMobj_id ctm, int grp, OMobj_id fil
 
     const xp_long n = vol.planes(axis);
     OMpush_status_range(0, 100);
-    // CT thresholds without hole filling: every plane in one pass over the volume
-    const bool whole = data >= 0 && data <= 2 && !apaint;
-    if (whole && copy_planes(ct, ctm, grp, filt, data, axis, 0, thres, filrange, 1, stk, roi, true) != 1) {
+    // CT thresholds: every plane in one pass over the volume, then with apaint the holes of every plane (the
+    // bytes of the plane-by-plane run: a plane's filling reads only its own thresholded voxels)
+    const bool whole = data >= 0 && data <= 2;
+    if (whole && copy_planes(ct, ctm, grp, filt, data, axis, 0, thres, filrange, 1, stk, roi, true, apaint != 0) != 1) {
         OMpop_status_range();
         return report("KZfunc_roi_2d_control_copy"), -1;
     }

@@ -191,8 +191,9 @@ TEST_F(Roi2dTest, WholeVolumeCopyRefusesAnUnknownAxisBeforeItsLoop) {
     EXPECT_EQ(roi(), Bytes(24, 0));
 }
 
-// The whole-volume copy without hole filling runs over the volume at once, on all cores: its bytes are those of the
-// plane-by-plane copy, on one thread and on many, along every axis.
+// The whole-volume copy runs over the volume at once, on all cores, and so does its hole filling: its bytes are
+// those of the plane-by-plane copy (each plane's holes filled after its copy), on one thread and on many, along
+// every axis.
 TEST_F(Roi2dTest, WholeVolumeCopyMatchesThePlaneByPlaneCopy) {
     const int nx = 160, ny = 128, nz = 110;  // large enough for several parts
     const size_t n = static_cast<size_t>(nx) * ny * nz;
@@ -205,27 +206,32 @@ TEST_F(Roi2dTest, WholeVolumeCopyMatchesThePlaneByPlaneCopy) {
     int thres[2] = {-200, 1500}, fil[2] = {0, 0};
     const char* old = std::getenv("KZ_THREADS");
     const std::string keep = old ? old : "";
-    for (int axis = 0; axis < 3; ++axis) {
-        SCOPED_TRACE(axis);
-        set_roi(start);
-        const int planes = axis == 0 ? nx : axis == 1 ? ny : nz;
-        for (int s = 0; s < planes; ++s)
-            ASSERT_EQ(KZfunc_roi_2d_control_copy(ct_id(), obj("ctm"), 3, obj("filt"), 0, axis, s, thres, fil, 1,
-                                                 stk_id(), roi_id()),
-                      1);
-        const Bytes expected = roi();
-        ASSERT_NE(expected, start);
-        for (const char* threads : {"1", "8"}) {
-            SCOPED_TRACE(threads);
-            setenv("KZ_THREADS", threads, 1);
+    for (int apaint : {0, 1})
+        for (int axis = 0; axis < 3; ++axis) {
+            SCOPED_TRACE(axis + 10 * apaint);
             set_roi(start);
-            answer(true);
-            EXPECT_EQ(KZfunc_roi_2d_control_acopy(ct_id(), obj("ctm"), 3, obj("filt"), 0, axis, 0, 0, thres, fil, 0,
-                                                  obj("roiform"), stk_id(), roi_id()),
-                      1);
-            EXPECT_EQ(roi(), expected);
+            const int planes = axis == 0 ? nx : axis == 1 ? ny : nz;
+            for (int s = 0; s < planes; ++s) {
+                ASSERT_EQ(KZfunc_roi_2d_control_copy(ct_id(), obj("ctm"), 3, obj("filt"), 0, axis, s, thres, fil, 1,
+                                                     stk_id(), roi_id()),
+                          1);
+                if (apaint) {
+                    ASSERT_EQ(KZfunc_roi_2d_control_iproc1(ct_id(), 3, axis, s, 1, stk_id(), roi_id()), 1);
+                }
+            }
+            const Bytes expected = roi();
+            ASSERT_NE(expected, start);
+            for (const char* threads : {"1", "8"}) {
+                SCOPED_TRACE(threads);
+                setenv("KZ_THREADS", threads, 1);
+                set_roi(start);
+                answer(true);
+                EXPECT_EQ(KZfunc_roi_2d_control_acopy(ct_id(), obj("ctm"), 3, obj("filt"), 0, axis, 0, 0, thres, fil,
+                                                      apaint, obj("roiform"), stk_id(), roi_id()),
+                          1);
+                EXPECT_EQ(roi(), expected);
+            }
         }
-    }
     if (old)
         setenv("KZ_THREADS", keep.c_str(), 1);
     else

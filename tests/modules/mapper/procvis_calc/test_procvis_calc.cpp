@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "grid_mesh.h"
+#include "test_util.h"
 #include "mapper/procvis_calc/procvis_calc.h"
 #include "modules/mapper/common/probe_fixture.h"
 
@@ -150,10 +151,8 @@ TEST(ProcvisFaces, SurfaceOfPickedSolidsOnAnyThreads) {
     std::sort(want.begin(), want.end(),
               [](const kz::procvis::Face& a, const kz::procvis::Face& b) { return kz::procvis::key_text_less(a.key, b.key); });
     ASSERT_GT(want.size(), 1000u);
-    const char* before = std::getenv("KZ_THREADS");
-    const std::string kept = before ? before : "";
     for (const char* threads : {"1", "8"}) {
-        setenv("KZ_THREADS", threads, 1);
+        const kz_test::ThreadSetting setting(threads);
         // a node count that is a multiple of ten, the last few nodes unused
         const auto got = kz::procvis::collect_surface_faces(picked, conn.data(), nsolid, static_cast<int>(4 * g.nnodes + 6));
         ASSERT_EQ(got.size(), want.size()) << threads;
@@ -161,10 +160,6 @@ TEST(ProcvisFaces, SurfaceOfPickedSolidsOnAnyThreads) {
         for (size_t i = 0; i < got.size(); ++i) wrong += got[i].tri != want[i].tri || got[i].key != want[i].key;
         EXPECT_EQ(wrong, 0) << "threads " << threads;
     }
-    if (before)
-        setenv("KZ_THREADS", kept.c_str(), 1);
-    else
-        unsetenv("KZ_THREADS");
 }
 
 TEST_F(ProcvisCalc, ContactPressureOnTheSurfaceOfThePickedSolids) {

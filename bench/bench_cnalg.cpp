@@ -1,8 +1,11 @@
 // Inside/outside classification of one million points against a closed surface of about
-// 200,000 triangles (a latitude-longitude sphere), on 1 to all processors.
+// 200,000 triangles (a latitude-longitude sphere), on 1 to all processors and on KZ_THREADS: the test on a
+// surface whose grid is made, and the whole work of a fresh object (surface added, grid made, points tested).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <thread>
 #include <vector>
@@ -18,9 +21,9 @@ constexpr int64_t kPoints = 1000000;
 struct Scene {
     CrossingNumberAlgorithm cna;
     std::vector<float> pts;
+    std::vector<float> v;
+    std::vector<int64_t> t;
     Scene() {
-        std::vector<float> v;
-        std::vector<int64_t> t;
         const double pi = 3.14159265358979323846;
         v.insert(v.end(), {0, 0, kRadius});
         for (int i = 1; i < kLat; ++i)
@@ -40,6 +43,7 @@ struct Scene {
                 t.insert(t.end(), {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j), id(i + 1, j + 1), id(i, j + 1)});
         }
         cna.add_surface(v.data(), static_cast<int64_t>(v.size() / 3), t.data(), static_cast<int64_t>(t.size() / 3));
+        cna.grid(0);
         std::mt19937 rng(1);
         std::uniform_real_distribution<float> u(-1.2f * kRadius, 1.2f * kRadius);
         pts.resize(kPoints * 3);
@@ -62,20 +66,29 @@ void BM_ClassifyMillionPoints(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-void BM_AddSurface200kTriangles(benchmark::State& state) {
+void BM_AddAndClassify(benchmark::State& state) {
+    Scene& s = scene();
+    std::vector<int32_t> res(kPoints);
     for (auto _ : state) {
-        Scene s;
-        benchmark::DoNotOptimize(&s);
+        CrossingNumberAlgorithm cna;
+        cna.add_surface(s.v.data(), static_cast<int64_t>(s.v.size() / 3), s.t.data(), static_cast<int64_t>(s.t.size() / 3));
+        cna.thread_index_of_point(s.pts.data(), kPoints, static_cast<int>(state.range(0)), res.data());
+        benchmark::DoNotOptimize(res.data());
     }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+// 1, 2, 4, every processor and KZ_THREADS when it names another count.
+void thread_args(benchmark::internal::Benchmark* b) {
+    std::vector<int> counts = {1, 2, 4, static_cast<int>(std::thread::hardware_concurrency())};
+    if (const char* e = std::getenv("KZ_THREADS")) counts.push_back(std::atoi(e));
+    std::sort(counts.begin(), counts.end());
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    for (int c : counts)
+        if (c >= 1) b->Arg(c);
 }
 
 }  // namespace
 
-BENCHMARK(BM_ClassifyMillionPoints)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(static_cast<int>(std::thread::hardware_concurrency()))
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_AddSurface200kTriangles)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ClassifyMillionPoints)->Apply(thread_args)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AddAndClassify)->Apply(thread_args)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,8 +1,9 @@
 // Material assignment by rules on a large model: seven ROI rules whose surfaces are closed lat-long
 // ellipsoids of about 200,000 triangles each (three nested, four disjoint) and a model of about 1,000,000
 // tetrahedra in 20 kinds (bands of distance from the centre). One upd of KZsort_mat_surf from "go" to
-// kind2prop, and its parts: private copies of the slots, grid builds, the walk for representatives and the
-// inside test on 1 thread and on all processors. Also the rebuild of edit_materialextend's stock on the model.
+// kind2prop, and its parts: private copies of the slots, a fresh inside test answering the 20 points, the grid
+// builds a query of many points would make, the walk for representatives and the test on built grids, on 1
+// thread and on all processors (0: KZ_THREADS, else every processor). Also the rebuild of edit_materialextend's stock on the model.
 //
 // With KZ_BENCH_DATA set to a folder, the surfaces, the representative points and our answers are written
 // there as raw little-endian files (surfN_points.f32, surfN_tris.i64, points.f32, ours.i32) for
@@ -212,14 +213,32 @@ void BM_Copies(benchmark::State& state) {
 }
 BENCHMARK(BM_Copies)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Grids(benchmark::State& state) {
+// A fresh inside test for the seven surfaces, then the 20 points: what one upd asks of it (grids only when
+// the points pay for them). Argument: threads (0: every processor).
+void BM_AddAndTest(benchmark::State& state) {
     Network& n = net();
+    std::vector<int32_t> found(kKinds);
     for (auto _ : state) {
         CrossingNumberAlgorithm cna;
         for (int s = 0; s < 7; ++s)
             cna.add_surface(n.points[s].data(), static_cast<int64_t>(n.points[s].size() / 3), n.tris[s].data(),
                             static_cast<int64_t>(n.tris[s].size() / 3));
-        benchmark::DoNotOptimize(cna.surface_count());
+        cna.thread_index_of_point(n.reps.data(), kKinds, static_cast<int>(state.range(0)), found.data());
+        benchmark::DoNotOptimize(found.data());
+    }
+}
+BENCHMARK(BM_AddAndTest)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The seven surfaces with every grid made, as a query of many points has them made.
+void BM_Grids(benchmark::State& state) {
+    Network& n = net();
+    for (auto _ : state) {
+        CrossingNumberAlgorithm cna;
+        for (int s = 0; s < 7; ++s) {
+            cna.add_surface(n.points[s].data(), static_cast<int64_t>(n.points[s].size() / 3), n.tris[s].data(),
+                            static_cast<int64_t>(n.tris[s].size() / 3));
+            benchmark::DoNotOptimize(cna.grid(s).cells.data());
+        }
     }
 }
 BENCHMARK(BM_Grids)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -232,12 +251,15 @@ void BM_Walk(benchmark::State& state) {
 }
 BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The test of the 20 points on surfaces that have their grids.
 void BM_Test(benchmark::State& state) {
     Network& n = net();
     CrossingNumberAlgorithm cna;
-    for (int s = 0; s < 7; ++s)
+    for (int s = 0; s < 7; ++s) {
         cna.add_surface(n.points[s].data(), static_cast<int64_t>(n.points[s].size() / 3), n.tris[s].data(),
                         static_cast<int64_t>(n.tris[s].size() / 3));
+        cna.grid(s);
+    }
     std::vector<int32_t> found(kKinds);
     for (auto _ : state) cna.thread_index_of_point(n.reps.data(), kKinds, static_cast<int>(state.range(0)), found.data());
     if (const char* dir = std::getenv("KZ_BENCH_DATA")) n.write(dir, found);

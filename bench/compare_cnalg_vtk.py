@@ -5,8 +5,9 @@ points in the cube of half-width 60, in the same run.
 
     /usr/bin/python3 bench/compare_cnalg_vtk.py [path/to/bench_cnalg]
 
-Prints VTK's time on the thread setting (with the cores it kept busy) and our times for 1 to all processors;
-the ratio VTK / ours counts on the row of the same thread count.
+Prints VTK's time on the thread setting (with the cores it kept busy) and our times for 1 to all processors,
+each as the whole work (surface added, grid made, points tested: what VTK's Update does) and as the test alone
+on a made grid; the ratio VTK / ours of the whole work counts on the row of the same thread count.
 Skips cleanly (exit 0) when VTK or numpy is not installed.
 
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
@@ -97,13 +98,16 @@ def main():
     ours = our_times(bench)
     print(f"VTK vtkSelectEnclosedPoints on {threads} thread(s): {vtk_ms:.0f} ms, {c.cores:.1f} cores busy "
           f"(agreement with the distance test {agree:.4f})")
-    one = None
+    rows = {}
     for name, ms in ours.items():
-        n = int(name.split("/")[1])
-        one = ms if n == 1 else one
-        same = f"  VTK/ours = {vtk_ms / ms:.2f} (same threads)" if n == threads else ""
-        print(f"ours, {n} thread(s): {ms:.0f} ms{same}"
-              + (f"  speed-up over 1 thread = {one / ms:.1f}" if one else ""))
+        kind, n = name.split("/")[0], int(name.split("/")[1])
+        rows.setdefault(n, {})[kind] = ms
+    one = rows.get(1, {}).get("BM_AddAndClassify")
+    for n in sorted(rows):
+        whole, test = rows[n].get("BM_AddAndClassify"), rows[n].get("BM_ClassifyMillionPoints")
+        same = f"  VTK/ours = {vtk_ms / whole:.2f} (same threads)" if n == threads else ""
+        print(f"ours, {n} thread(s): {whole:.0f} ms (test alone {test:.0f} ms){same}"
+              + (f"  speed-up over 1 thread = {one / whole:.1f}" if one else ""))
     return 0
 
 

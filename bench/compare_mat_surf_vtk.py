@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """Compares the material assignment by rules with VTK's vtkSelectEnclosedPoints in the same run and on the
-same data: seven closed ellipsoid surfaces of about 200,000 triangles each (the rule surfaces) and the
+same data and threads: seven closed ellipsoid surfaces of about 200,000 triangles each (the rule surfaces) and the
 representative points of the 20 kinds of a model of about 1,000,000 tetrahedra, as bench_mat_surf wrote
 them (raw files from fixed shapes).
 
     /usr/bin/python3 bench/compare_mat_surf_vtk.py [path/to/bench_mat_surf]
 
 Runs our benchmark (which writes the data into a temporary folder), then VTK with each rule surface and the
-same points (first enclosing surface per point, as the rules take it), and prints both times, the ratio, the
-time split of our run and the scaling of the inside test. Skips cleanly (exit 0) when VTK or numpy is missing.
+same points (first enclosing surface per point, as the rules take it; each Update builds VTK's search structure
+as our upd builds its own), and prints both times, the ratio, the time split of our run and the test on 1 thread
+and on all. Skips cleanly (exit 0) when VTK or numpy is missing.
 
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
@@ -80,14 +81,15 @@ def main():
         found[(found < 0) & (inside == 1)] = s
     vtk_ms = (time.perf_counter() - t0) * 1e3
 
-    grids_test = ours["BM_Grids/real_time"] + ours["BM_Test/1/real_time"]
-    print(f"VTK vtkSelectEnclosedPoints, 7 surfaces x {len(pts)} points: {vtk_ms:.0f} ms")
+    add_test = ours["BM_AddAndTest/1/real_time"]
+    print(f"VTK vtkSelectEnclosedPoints, 7 surfaces x {len(pts)} points on {threads} thread(s): {vtk_ms:.0f} ms")
     print(f"ours, one upd from go to kind2prop: {ours['BM_Upd/real_time']:.0f} ms  VTK/ours = "
           f"{vtk_ms / ours['BM_Upd/real_time']:.2f}")
-    print(f"ours, grids + test on 1 thread: {grids_test:.0f} ms  VTK/ours = {vtk_ms / grids_test:.2f}")
-    print(f"split: copies {ours['BM_Copies/real_time']:.1f} ms, grids {ours['BM_Grids/real_time']:.0f} ms, "
-          f"walk {ours['BM_Walk/real_time']:.2f} ms, test {ours['BM_Test/1/real_time']:.2f} ms on 1 thread / "
-          f"{ours['BM_Test/0/real_time']:.2f} ms on all processors")
+    print(f"ours, surfaces added and the points tested, 1 thread: {add_test:.1f} ms, all threads: "
+          f"{ours['BM_AddAndTest/0/real_time']:.1f} ms  VTK/ours = {vtk_ms / ours['BM_AddAndTest/0/real_time']:.2f}")
+    print(f"split: copies {ours['BM_Copies/real_time']:.1f} ms, walk {ours['BM_Walk/real_time']:.2f} ms; "
+          f"for many points: all grids {ours['BM_Grids/real_time']:.0f} ms, test on them "
+          f"{ours['BM_Test/1/real_time']:.2f} ms on 1 thread / {ours['BM_Test/0/real_time']:.2f} ms on all")
     print(f"stock rebuild of the extended editor: {ours['BM_StockRebuild/real_time']:.0f} ms")
     print(f"same first surface as VTK for {int(np.sum(found == our_found))} of {len(pts)} points")
     return 0

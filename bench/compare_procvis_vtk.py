@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Compares the process calculator's contact mode over every solid of a model of about one million tetrahedra
 with VTK's vtkDataSetSurfaceFilter on the same cells, in the same run. Our step also orders the surface faces by
-their key texts, classifies the contact nodes and sums areas and pressures; the target is a ratio ours / VTK of at
-most 2.
+their key texts, classifies the contact nodes and sums areas and pressures; the target is a ratio VTK / ours of at
+least 1 on the same threads.
 
     /usr/bin/python3 bench/compare_procvis_vtk.py [path/to/bench_procvis]
 
@@ -66,8 +66,8 @@ def main():
     vtk_time = sorted(t)[1]
     print("vtkDataSetSurfaceFilter %8.1f ms  %d faces" % (vtk_time * 1e3, faces))
     if ours is not None:
-        print("ours (contact mode)     %8.1f ms  ratio ours / VTK %.2f (target at most 2)" %
-              (ours * 1e3, ours / vtk_time))
+        print("ours (contact mode)     %8.1f ms  VTK / ours = %.2f (target at least 1)" %
+              (ours * 1e3, vtk_time / ours))
     print("load average %.2f %.2f %.2f" % os.getloadavg())
     return 0
 

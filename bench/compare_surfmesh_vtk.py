@@ -87,7 +87,7 @@ def main():
     img.GetPointData().SetScalars(arr)
 
     ours = our_times(bench)
-    print(f"{'size':>4} {'stage':<34} {'ours ms':>10} {'VTK ms':>10} {'ours/VTK':>9}  triangles ours / VTK")
+    print(f"{'size':>4} {'stage':<34} {'ours ms':>10} {'VTK ms':>10} {'VTK/ours':>9}  triangles ours / VTK")
     for size in (1, 2):
         def resample_contour():
             fimg = vtk.vtkImageCast()
@@ -106,7 +106,7 @@ def main():
         t_rc, n_rc = timed(resample_contour)
         ext = ours[f"BM_GridValues/{size}"]["real_time"] + ours[f"BM_KeptTetrahedraAndFaces/{size}"]["real_time"]
         ntri = int(ours[f"BM_KeptTetrahedraAndFaces/{size}"].get("triangles", 0))
-        print(f"{size:>4} {'extraction vs resample+contour':<34} {ext:10.1f} {t_rc:10.1f} {ext / t_rc:9.2f}  {ntri} / {n_rc}")
+        print(f"{size:>4} {'extraction vs resample+contour':<34} {ext:10.1f} {t_rc:10.1f} {t_rc / ext:9.2f}  {ntri} / {n_rc}")
         whole = ours[f"BM_WholeMesher/{size}"]["real_time"]
         print(f"{size:>4} {'  relaxation+crossing (ours)':<34} {ours[f'BM_RelaxationAndCrossing/{size}']['real_time']:10.1f}")
         print(f"{size:>4} {'  crossing test, 1 thread (ours)':<34} {ours[f'BM_CrossingTest/{size}']['real_time']:10.1f}")
@@ -124,7 +124,7 @@ def main():
     t_dmc, n_dmc = timed(dmc_smooth)
     for size in (1, 2):
         whole = ours[f"BM_WholeMesher/{size}"]["real_time"]
-        print(f"{size:>4} {'whole mesher vs DMC+smoothing':<34} {whole:10.1f} {t_dmc:10.1f} {whole / t_dmc:9.2f}  - / {n_dmc}")
+        print(f"{size:>4} {'whole mesher vs DMC+smoothing':<34} {whole:10.1f} {t_dmc:10.1f} {t_dmc / whole:9.2f}  - / {n_dmc}")
     if hasattr(vtk, "vtkSurfaceNets3D"):
         def nets():
             sn = vtk.vtkSurfaceNets3D()

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "misc/KZmodule.h"
+#include "threads/threads.h"
 #include "KZsurf_mesh.h"
 #include "vols/KZvols.h"
 
@@ -116,30 +116,30 @@ void set_voxel_box(const PRJform_roibit* r, int32_t* lo, int32_t* hi) {
         }
 }
 
-// Runs body(lo, hi) over [0, n) in slices on the available cores (the calling thread takes one slice).
+// Runs body(lo, hi) over [0, n) in slices of at least min_per_slice on the common threads (the calling thread
+// takes one slice).
 template <class F>
-void parallel_slices(int64_t n, F body) {
-    unsigned nt = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    if (n < 4096) nt = 1;
-    if (nt == 1) {
-        body(int64_t{0}, n);
-        return;
-    }
-    std::vector<std::thread> pool;
-    const int64_t step = (n + nt - 1) / nt;
-    try {
-        for (unsigned t = 1; t < nt; ++t) {
-            const int64_t lo = std::min(n, step * t), hi = std::min(n, step * (t + 1));
-            pool.emplace_back([=, &body] { body(lo, hi); });
-        }
-    } catch (...) {
-        // fewer threads: the slices that did not start run here
-        for (unsigned t = static_cast<unsigned>(pool.size()) + 1; t < nt; ++t)
-            body(std::min(n, step * t), std::min(n, step * (t + 1)));
-    }
-    body(0, std::min(n, step));
-    for (auto& th : pool) th.join();
+void parallel_slices(int64_t n, int64_t min_per_slice, F body) {
+    kz::run_parts(kz::parts_for(n, min_per_slice), n, [&](int64_t lo, int64_t hi, int) { body(lo, hi); });
 }
+
+// The trilinear value from the eight voxel bits b[dz][dy][dx] and the fractions: the weights of the set
+// bits summed in one fixed order.
+inline float interp8(const int b[2][2][2], float fx, float fy, float fz) {
+    const float gx = 1.0f - fx, gy = 1.0f - fy, gz = 1.0f - fz;
+    float v = 0.0f;
+    v += gx * gy * gz * static_cast<float>(b[0][0][0]);
+    v += fx * gy * gz * static_cast<float>(b[0][0][1]);
+    v += gx * fy * gz * static_cast<float>(b[0][1][0]);
+    v += fx * fy * gz * static_cast<float>(b[0][1][1]);
+    v += gx * gy * fz * static_cast<float>(b[1][0][0]);
+    v += fx * gy * fz * static_cast<float>(b[1][0][1]);
+    v += gx * fy * fz * static_cast<float>(b[1][1][0]);
+    v += fx * fy * fz * static_cast<float>(b[1][1][1]);
+    return v;
+}
+
+inline int row_bit(const unsigned char* row, int32_t x) { return (row[x / 8] >> (7 - x % 8)) & 1; }
 
 }  // namespace
 
@@ -147,17 +147,11 @@ float KZfunc_surf_mesh_bitinterp(int i, int j, int k, float fx, float fy, float 
     const int i1 = std::min(i + 1, roibit->dims[0] - 1);
     const int j1 = std::min(j + 1, roibit->dims[1] - 1);
     const int k1 = std::min(k + 1, roibit->dims[2] - 1);
-    const float gx = 1.0f - fx, gy = 1.0f - fy, gz = 1.0f - fz;
-    float v = 0.0f;
-    v += gx * gy * gz * static_cast<float>(KZvols_roibit_get(roibit, i, j, k));
-    v += fx * gy * gz * static_cast<float>(KZvols_roibit_get(roibit, i1, j, k));
-    v += gx * fy * gz * static_cast<float>(KZvols_roibit_get(roibit, i, j1, k));
-    v += fx * fy * gz * static_cast<float>(KZvols_roibit_get(roibit, i1, j1, k));
-    v += gx * gy * fz * static_cast<float>(KZvols_roibit_get(roibit, i, j, k1));
-    v += fx * gy * fz * static_cast<float>(KZvols_roibit_get(roibit, i1, j, k1));
-    v += gx * fy * fz * static_cast<float>(KZvols_roibit_get(roibit, i, j1, k1));
-    v += fx * fy * fz * static_cast<float>(KZvols_roibit_get(roibit, i1, j1, k1));
-    return v;
+    const int b[2][2][2] = {{{KZvols_roibit_get(roibit, i, j, k), KZvols_roibit_get(roibit, i1, j, k)},
+                             {KZvols_roibit_get(roibit, i, j1, k), KZvols_roibit_get(roibit, i1, j1, k)}},
+                            {{KZvols_roibit_get(roibit, i, j, k1), KZvols_roibit_get(roibit, i1, j, k1)},
+                             {KZvols_roibit_get(roibit, i, j1, k1), KZvols_roibit_get(roibit, i1, j1, k1)}}};
+    return interp8(b, fx, fy, fz);
 }
 
 int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, int32_t* dims, float** xs, float** ys,
@@ -234,7 +228,7 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
         locate_axis(c[a], n[a], g[a], dims[a], index[a], frac[a]);
     }
 
-    // 6. values, x fastest; the z layers are shared out among threads in blocks of five. A grid point whose
+    // 6. values, x fastest; the rows of five z layers at a time are shared out among threads. A grid point whose
     // eight voxels all lie outside the box of the set voxels is 0 without interpolation.
     int32_t lo_set[3], hi_set[3];
     set_voxel_box(roibit, lo_set, hi_set);
@@ -245,17 +239,41 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
     const int64_t layer = int64_t{dims[0]} * dims[1];
     for (int k0 = 0; k0 < dims[2]; k0 += 5) {
         const int k1 = std::min(dims[2], k0 + 5);
-        parallel_slices(int64_t{k1 - k0} * dims[1], [&](int64_t lo, int64_t hi) {
+        // slices of about 16,384 grid points
+        parallel_slices(int64_t{k1 - k0} * dims[1], std::max(1, 16384 / dims[0]), [&](int64_t lo, int64_t hi) {
             for (int64_t r = lo; r < hi; ++r) {
                 const int k = k0 + static_cast<int>(r / dims[1]);
                 const int j = static_cast<int>(r % dims[1]);
                 float* out = vals + layer * k + int64_t{dims[0]} * j;
-                const bool row = near_box(1, j) && near_box(2, k);
-                for (int i = 0; i < dims[0]; ++i)
-                    out[i] = row && near_box(0, i)
-                                 ? KZfunc_surf_mesh_bitinterp(index[0][i], index[1][j], index[2][k], frac[0][i],
-                                                              frac[1][j], frac[2][k], roibit)
-                                 : 0.0f;
+                if (!(near_box(1, j) && near_box(2, k))) {
+                    std::fill(out, out + dims[0], 0.0f);
+                    continue;
+                }
+                // the four voxel rows around the grid row, the neighbours clamped into the volume as the
+                // single-point interpolation clamps them
+                const int32_t vj = index[1][j], vk = index[2][k];
+                const int32_t vj1 = std::min(vj + 1, n[1] - 1), vk1 = std::min(vk + 1, n[2] - 1);
+                auto voxel_row = [&](int32_t y, int32_t z) {
+                    return roibit->bits + int64_t{roibit->rowbytes} * (y + int64_t{roibit->nrow} * z);
+                };
+                const unsigned char* rows[2][2] = {{voxel_row(vj, vk), voxel_row(vj1, vk)},
+                                                   {voxel_row(vj, vk1), voxel_row(vj1, vk1)}};
+                for (int i = 0; i < dims[0]; ++i) {
+                    if (!near_box(0, i)) {
+                        out[i] = 0.0f;
+                        continue;
+                    }
+                    const int32_t x = index[0][i], x1 = std::min(x + 1, n[0] - 1);
+                    int b[2][2][2];
+                    int any = 0;
+                    for (int dz = 0; dz < 2; ++dz)
+                        for (int dy = 0; dy < 2; ++dy) {
+                            b[dz][dy][0] = row_bit(rows[dz][dy], x);
+                            b[dz][dy][1] = row_bit(rows[dz][dy], x1);
+                            any |= b[dz][dy][0] | b[dz][dy][1];
+                        }
+                    out[i] = any ? interp8(b, frac[0][i], frac[1][j], frac[2][k]) : 0.0f;
+                }
             }
         });
         progress(k0 * 100 / dims[2]);

@@ -8,6 +8,7 @@
 #include "bindings/modules.h"
 #include "misc/KZmodule.h"
 #include "procvis_calc_in.h"
+#include "threads/threads.h"
 #include "vacs/KZvacs.h"
 
 namespace kz::procvis {
@@ -28,13 +29,22 @@ int text_cmp(int32_t a, int32_t b) {
 }
 
 // rank[i]: the place of i's decimal text among those of 0 .. n - 1 in byte order, so that comparing ranks
-// compares texts.
+// compares texts. The texts in that order: "0", then 1, 10, 100, ... as a walk of the digit tree (a number's
+// text comes right before those it starts).
 std::vector<int32_t> text_ranks(int n) {
-    std::vector<int32_t> order(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [](int32_t a, int32_t b) { return text_cmp(a, b) < 0; });
-    std::vector<int32_t> rank(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) rank[order[i]] = i;
+    std::vector<int32_t> rank(static_cast<size_t>(std::max(n, 0)));
+    if (n <= 0) return rank;
+    rank[0] = 0;
+    int64_t cur = 1;
+    for (int32_t r = 1; r < n; ++r) {
+        rank[static_cast<size_t>(cur)] = r;
+        if (cur * 10 < n) {
+            cur *= 10;
+        } else {
+            while (cur % 10 == 9 || cur + 1 >= n) cur /= 10;
+            ++cur;
+        }
+    }
     return rank;
 }
 
@@ -59,47 +69,103 @@ std::vector<std::string> split_string(const std::string& text, char delimiter) {
     return out;
 }
 
-std::vector<Face> collect_surface_faces(const std::vector<int>& picked, const int32_t* conn, int64_t nsolid,
-                                        int nnodes) {
-    std::vector<char> mark(static_cast<size_t>(nsolid), 0);
-    for (int s : picked)
-        if (s >= 0 && s < nsolid) mark[s] = 1;
-    // every face of the picked solids under the text ranks of its key's nodes; a key met twice is an inner face
-    // and goes whole, so which of its triples came first does not matter
+namespace {
+
+// The faces of the picked solids, filed under the largest node of their keys (a counting sort), then per
+// node the faces whose keys occur once, the nodes split over threads. Id numbers the faces (4 * solid + face
+// of the solid): the narrowest type that holds them keeps the file small.
+template <class Id>
+std::vector<Face> surface_faces(const std::vector<char>& mark, const int32_t* conn, int64_t nsolid, int nnodes) {
+    auto face = [conn](int64_t f, int32_t t[3]) {
+        static constexpr int kCorner[4][3] = {{0, 1, 3}, {0, 2, 1}, {0, 3, 2}, {1, 2, 3}};
+        const int32_t* c = conn + 4 * (f >> 2);
+        for (int k = 0; k < 3; ++k) t[k] = c[kCorner[f & 3][k]];
+    };
+    auto key_of = [](const int32_t t[3]) {
+        std::array<int32_t, 3> key = {t[0], t[1], t[2]};
+        std::sort(key.begin(), key.end(), std::greater<int32_t>());
+        return key;
+    };
+    std::vector<int64_t> start(static_cast<size_t>(nnodes) + 1, 0);
+    for (int64_t s = 0; s < nsolid; ++s) {
+        if (!mark[s]) continue;
+        for (int64_t f = 4 * s; f < 4 * s + 4; ++f) {
+            int32_t t[3];
+            face(f, t);
+            ++start[static_cast<size_t>(std::max({t[0], t[1], t[2]})) + 1];
+        }
+    }
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    std::vector<Id> filed(static_cast<size_t>(start.back()));
+    {
+        std::vector<int64_t> fill(start.begin(), start.end() - 1);
+        for (int64_t s = 0; s < nsolid; ++s) {
+            if (!mark[s]) continue;
+            for (int64_t f = 4 * s; f < 4 * s + 4; ++f) {
+                int32_t t[3];
+                face(f, t);
+                filed[static_cast<size_t>(fill[static_cast<size_t>(std::max({t[0], t[1], t[2]}))]++)] =
+                    static_cast<Id>(f);
+            }
+        }
+    }
     const std::vector<int32_t> rank = text_ranks(nnodes);
     struct Item {
         std::array<int32_t, 3> rk;  // ranks of the key's nodes, in the key's order
         std::array<int32_t, 3> tri;
     };
-    int64_t npicked = 0;
-    for (char m : mark) npicked += m;
+    const int parts = kz::parts_for(nnodes, 16384);
+    std::vector<std::vector<Item>> found(static_cast<size_t>(parts));
+    kz::run_parts(parts, nnodes, [&](int64_t b0, int64_t b1, int p) {
+        std::vector<std::pair<uint64_t, Id>> bucket;  // the two smaller key nodes packed, and the face
+        std::vector<Item>& items = found[static_cast<size_t>(p)];
+        for (int64_t b = b0; b < b1; ++b) {
+            bucket.clear();
+            for (int64_t i = start[static_cast<size_t>(b)]; i < start[static_cast<size_t>(b) + 1]; ++i) {
+                const Id f = filed[static_cast<size_t>(i)];
+                int32_t t[3];
+                face(f, t);
+                const std::array<int32_t, 3> key = key_of(t);
+                bucket.emplace_back((static_cast<uint64_t>(static_cast<uint32_t>(key[1])) << 32) |
+                                        static_cast<uint32_t>(key[2]),
+                                    f);
+            }
+            std::sort(bucket.begin(), bucket.end());
+            for (size_t e = 0; e < bucket.size();) {
+                size_t g = e + 1;
+                while (g < bucket.size() && bucket[g].first == bucket[e].first) ++g;
+                if (g == e + 1) {
+                    Item it;
+                    face(bucket[e].second, it.tri.data());
+                    const std::array<int32_t, 3> key = key_of(it.tri.data());
+                    it.rk = {rank[key[0]], rank[key[1]], rank[key[2]]};
+                    items.push_back(it);
+                }
+                e = g;
+            }
+        }
+    });
     std::vector<Item> items;
-    items.reserve(static_cast<size_t>(4 * npicked));
-    for (int64_t s = 0; s < nsolid; ++s) {
-        if (!mark[s]) continue;
-        const int32_t* c = conn + 4 * s;
-        const int32_t faces[4][3] = {{c[0], c[1], c[3]}, {c[0], c[2], c[1]}, {c[0], c[3], c[2]}, {c[1], c[2], c[3]}};
-        for (auto& t : faces) {
-            std::array<int32_t, 3> key = {t[0], t[1], t[2]};
-            std::sort(key.begin(), key.end(), std::greater<int32_t>());
-            items.push_back({{rank[key[0]], rank[key[1]], rank[key[2]]}, {t[0], t[1], t[2]}});
-        }
-    }
+    for (auto& f : found) items.insert(items.end(), f.begin(), f.end());
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.rk < b.rk; });
-    std::vector<Face> out;
-    for (size_t i = 0; i < items.size();) {
-        size_t j = i + 1;
-        while (j < items.size() && items[j].rk == items[i].rk) ++j;
-        if (j == i + 1) {
-            Face f;
-            f.tri = items[i].tri;
-            f.key = f.tri;
-            std::sort(f.key.begin(), f.key.end(), std::greater<int32_t>());
-            out.push_back(f);
-        }
-        i = j;
+    std::vector<Face> out(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        out[i].tri = items[i].tri;
+        out[i].key = key_of(items[i].tri.data());
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<Face> collect_surface_faces(const std::vector<int>& picked, const int32_t* conn, int64_t nsolid,
+                                        int nnodes) {
+    std::vector<char> mark(static_cast<size_t>(nsolid), 0);
+    for (int s : picked)
+        if (s >= 0 && s < nsolid) mark[s] = 1;
+    // a key met twice is an inner face and goes whole, so which of its triples came first does not matter
+    if (4 * nsolid <= static_cast<int64_t>(UINT32_MAX)) return surface_faces<uint32_t>(mark, conn, nsolid, nnodes);
+    return surface_faces<int64_t>(mark, conn, nsolid, nnodes);
 }
 
 int clear_outputs(const Outputs& o) {
@@ -127,7 +193,7 @@ int KZprocvis_calc::upd(unsigned /*event_mask*/, int seq_num) {
     if (calc_reset.changed(seq_num)) clear_outputs(out);
     if (!execute.changed(seq_num) || static_cast<int>(execute) == 0) return 1;
     clear_outputs(out);
-    Inputs in{fld_in.obj_val(), geom_in.obj_val(), ext_in.obj_val()};
+    Inputs in{fld_in.obj_val(), geom_in.obj_val(), ext_in.obj_val(), 0, 0, {}};
     in.solid_fact = solid_fact;
     in.minmax_mode = minmax_mode;
     in.vis_truss = read_ints(vis_truss.obj_val());

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 // Solves the 3 x 3 system mat (row by row) * ans = vec by LU decomposition with partial pivoting.
@@ -33,12 +34,21 @@ struct SurfaceGrid {
     }
 };
 
+// Surfaces are copied when added; their triangle boxes and grids are made when the first query needs them
+// (a grid only once a surface has answered enough points to pay for it: a few points are answered by testing
+// every triangle). Queries of several threads at once are safe; adding a surface is not.
 class CrossingNumberAlgorithm {
 public:
     // Largest number of cells per axis a surface grid gets, whatever its triangle count.
     static constexpr int kMaxCellsPerAxis = 100;
     // Entries all cell lists of one surface may hold before the grid is made coarser.
     static constexpr int64_t kMaxGridEntries = int64_t{1} << 26;
+    // Points a surface answers by testing all its triangles before it gets its grid.
+    static constexpr int64_t kScanPoints = 32;
+
+    CrossingNumberAlgorithm() = default;
+    CrossingNumberAlgorithm(const CrossingNumberAlgorithm&) = delete;
+    CrossingNumberAlgorithm& operator=(const CrossingNumberAlgorithm&) = delete;
 
     void add_surface(const float* points, int64_t npoints, const int32_t* triangles, int64_t ntri);
     void add_surface(const float* points, int64_t npoints, const int64_t* triangles, int64_t ntri);
@@ -53,17 +63,39 @@ public:
     static bool line_tri_relation(const float point[3], const double direction[3], const double triangle[9],
                                   double crossing[3], double* t = nullptr);
 
-    int surface_count() const { return static_cast<int>(grids.size()); }
-    const SurfaceGrid& grid(int surface) const { return grids[static_cast<std::size_t>(surface)]; }
+    int surface_count() const { return static_cast<int>(triangles.size()); }
+    // The grid of a surface, made now when it has none yet.
+    const SurfaceGrid& grid(int surface) const;
 
 private:
-    std::vector<SurfaceGrid> grids;
-    std::vector<std::vector<double>> boxes;      // [ntri][2][3]
-    std::vector<std::vector<float>> points;      // [npoints][3]
-    std::vector<std::vector<int64_t>> triangles; // [ntri][3]
+    // What a surface has been given so far.
+    enum Stage : uint8_t { kAdded, kBoxed, kGridded };
+
+    mutable std::vector<SurfaceGrid> grids;
+    mutable std::vector<std::vector<float>> boxes;  // [ntri][2][3]: float32 corners, exact for float32 points
+    std::vector<std::vector<float>> points;         // [npoints][3]
+    std::vector<std::vector<int64_t>> triangles;    // [ntri][3]
+    mutable std::vector<Stage> stage;
+    mutable std::vector<int64_t> scanned;  // points answered without a grid, per surface
+    mutable std::mutex lazy;               // guards the three members above while they grow
 
     template <class Index>
     void add_surface_impl(const float* pts, int64_t npoints, const Index* tris, int64_t ntri);
+    // Makes what a query of n points needs on every surface, on up to nthreads threads, one surface each;
+    // per surface 1 when it answers these points without a grid (it then counts them as scanned).
+    std::vector<uint8_t> prepare(int64_t n, int nthreads) const;
+    // The test of one point on a surface prepared for it (mode from prepare); parallel triangles reported.
+    bool inside_ready(const float P[3], int surface, uint8_t scan_mode) const;
+    void make_boxes(int surface) const;
+    void make_grid(int surface) const;
+    // Whether the ray from P along the surface's ray axis crosses triangle j: 1 crossing, 0 none, -1 the
+    // triangle is parallel to the ray and its projection holds P (reported by the caller).
+    int triangle_crossing(const float P[3], int surface, int64_t j) const;
+    // The test of one point on a surface that has its grid; the parallel triangles met are reported.
+    bool inside_gridded(const float P[3], int surface) const;
+    // The test of n points on a surface by all its triangles: inside[i] and the parallel triangles met per point.
+    void scan(const float* pts, int64_t n, int surface, uint8_t* inside, int* reports) const;
+    int index_ready(const float P[3], const std::vector<uint8_t>& mode) const;
 };
 
 // Plain entry points over an opaque object.

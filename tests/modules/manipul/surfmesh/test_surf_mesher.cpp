@@ -3,11 +3,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "manipul/surfmesh/KZsurf_mesh.h"
 #include "module_fixture.h"
 #include "surfmesh_util.h"
+#include "test_util.h"
 
 using surfmesh_test::BitVolume;
 
@@ -68,6 +70,30 @@ struct Raw {
         return {l.nodes, l.nodes + 3 * l.count};
     }
 };
+
+// The grid values of a region with a fractional element size (between voxel positions): the same bits
+// whether one thread or eight sample them.
+TEST_F(SurfMesher, GridValuesOnAnyThreads) {
+    const BitVolume v(512, 40, 12, [](int i, int j, int k) { return (i * 7 + j * 3 + k * 5) % 11 < 5 || (i / 40 + j / 9) % 3 == 0; },
+                      0.5);
+    const double size = 0.35;
+    auto values = [&](const char* threads) {
+        const kz_test::ThreadSetting setting(threads);
+        int32_t dims[3];
+        float *xs, *ys, *zs, *vals;
+        double roivol;
+        EXPECT_EQ(KZfunc_surf_mesh_makevol(&v.r, &size, dims, &xs, &ys, &zs, &vals, &roivol), 1);
+        std::vector<float> out(vals, vals + static_cast<size_t>(dims[0]) * dims[1] * dims[2]);
+        std::free(xs), std::free(ys), std::free(zs), std::free(vals);
+        return out;
+    };
+    const std::vector<float> one = values("1"), eight = values("8");
+    ASSERT_EQ(one.size(), eight.size());
+    EXPECT_EQ(std::memcmp(one.data(), eight.data(), one.size() * sizeof(float)), 0);
+    int fractional = 0;
+    for (float x : one) fractional += x > 0.0f && x < 1.0f;
+    EXPECT_GT(fractional, 1000);
+}
 
 TEST_F(SurfMesher, SingleCellKeepsOnlyItsCentralTetrahedron) {
     // a 2x2x2 block of voxels on a unit grid: one cell with eight inside corners, nothing around it

@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "grid_mesh.h"
+#include "test_util.h"
 #include "mapper/procvis_calc/procvis_calc.h"
 #include "modules/mapper/common/probe_fixture.h"
 
@@ -110,6 +114,52 @@ TEST(ProcvisFaces, KeysOrderAsTheirTexts) {
     EXPECT_EQ(kz::procvis::split_string("12 7 3", ' '), (std::vector<std::string>{"12", "7", "3"}));
     EXPECT_EQ(kz::procvis::split_string("a,b,", ','), (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(kz::procvis::split_string("", ',').empty());
+}
+
+// The surface of a random half of a model's solids (one solid given twice, so its faces occur twice or three
+// times and all go), against every face counted in a map and ordered by its key text; on one thread and on
+// eight (the nodes, numbered 1, 5, 9 ..., are many enough to be split).
+TEST(ProcvisFaces, SurfaceOfPickedSolidsOnAnyThreads) {
+    const kz_test::GridMesh g = kz_test::grid_mesh(20, 20, 20, true);
+    std::vector<int32_t> conn;
+    for (int64_t v : g.conn) conn.push_back(static_cast<int32_t>(4 * v + 1));
+    conn.insert(conn.end(), conn.begin() + 4 * 7, conn.begin() + 4 * 8);
+    const int64_t nsolid = static_cast<int64_t>(conn.size() / 4);
+    std::mt19937 rng(5);
+    std::vector<int> picked;
+    for (int64_t s = 0; s < nsolid - 1; ++s)
+        if (rng() % 2) picked.push_back(static_cast<int>(s));
+    picked.insert(picked.end(), {7, static_cast<int>(nsolid - 1), -1, static_cast<int>(nsolid)});
+    std::map<std::array<int32_t, 3>, std::pair<int, std::array<int32_t, 3>>> count;
+    std::vector<char> seen(static_cast<size_t>(nsolid), 0);
+    for (int s : picked) {
+        if (s < 0 || s >= nsolid || seen[s]) continue;
+        seen[s] = 1;
+        const int32_t* c = &conn[4 * static_cast<size_t>(s)];
+        for (auto t : {std::array<int32_t, 3>{c[0], c[1], c[3]}, {c[0], c[2], c[1]}, {c[0], c[3], c[2]},
+                       {c[1], c[2], c[3]}}) {
+            std::array<int32_t, 3> key = t;
+            std::sort(key.begin(), key.end(), std::greater<int32_t>());
+            auto& e = count[key];
+            ++e.first;
+            e.second = t;
+        }
+    }
+    std::vector<kz::procvis::Face> want;
+    for (auto& [key, e] : count)
+        if (e.first == 1) want.push_back({key, e.second});
+    std::sort(want.begin(), want.end(),
+              [](const kz::procvis::Face& a, const kz::procvis::Face& b) { return kz::procvis::key_text_less(a.key, b.key); });
+    ASSERT_GT(want.size(), 1000u);
+    for (const char* threads : {"1", "8"}) {
+        const kz_test::ThreadSetting setting(threads);
+        // a node count that is a multiple of ten, the last few nodes unused
+        const auto got = kz::procvis::collect_surface_faces(picked, conn.data(), nsolid, static_cast<int>(4 * g.nnodes + 6));
+        ASSERT_EQ(got.size(), want.size()) << threads;
+        int wrong = 0;
+        for (size_t i = 0; i < got.size(); ++i) wrong += got[i].tri != want[i].tri || got[i].key != want[i].key;
+        EXPECT_EQ(wrong, 0) << "threads " << threads;
+    }
 }
 
 TEST_F(ProcvisCalc, ContactPressureOnTheSurfaceOfThePickedSolids) {

@@ -242,3 +242,51 @@ TEST(CrossingNumber, EquationAndLineTriangleRelation) {
     kz::set_check_reporter(nullptr);
     EXPECT_EQ(g_reports, 1);
 }
+
+// A few points are answered by testing every triangle, many by the grid, and several threads share the
+// points or the surfaces: the answers must not depend on which. Nested surfaces (the first added wins) and
+// points whose rays run through mesh vertices and edges.
+TEST(CrossingNumber, FewPointsManyPointsAndThreadsGiveOneAnswer) {
+    const Mesh surfaces[] = {grid_cube(-4, 4, 2), sphere(10, 60, 90), grid_cube(-11, 11, 3)};
+    auto fresh = [&](CrossingNumberAlgorithm& c) {
+        for (const Mesh& m : surfaces) add(c, m);
+    };
+    std::vector<float> pts;
+    const Mesh& s = surfaces[1];
+    for (size_t v = 0; v < s.pts.size() / 3; v += 37) pts.insert(pts.end(), {0.0f, s.pts[v * 3 + 1], s.pts[v * 3 + 2]});
+    for (float y : {-4.0f, -2.0f, 0.0f, 2.0f, 4.0f, 11.0f})
+        for (float z : {-11.0f, -4.0f, 0.0f, 2.0f, 4.0f}) pts.insert(pts.end(), {-6.0f, y, z});
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-12.0f, 12.0f);
+    for (int i = 0; i < 100; ++i) pts.insert(pts.end(), {u(rng), u(rng), u(rng)});
+    const int64_t n = static_cast<int64_t>(pts.size() / 3);
+
+    // every point on an object of its own: answered without a grid
+    std::vector<int32_t> one_by_one(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
+        CrossingNumberAlgorithm c;
+        fresh(c);
+        one_by_one[static_cast<size_t>(i)] = c.index_of_point(&pts[static_cast<size_t>(i * 3)]);
+    }
+    int kinds[4] = {0, 0, 0, 0};
+    for (int r : one_by_one) ++kinds[r + 1];
+    for (int k : kinds) EXPECT_GT(k, 0);  // each surface answers some point, and some point is in none
+
+    for (int threads : {1, 3, 8}) {
+        // all points at once: the grid
+        CrossingNumberAlgorithm all;
+        fresh(all);
+        std::vector<int32_t> got(static_cast<size_t>(n), 99);
+        ASSERT_EQ(all.thread_index_of_point(pts.data(), n, threads, got.data()), 1);
+        EXPECT_EQ(got, one_by_one) << "grid, threads " << threads;
+        // batches of a few points, each on a fresh object: every triangle tested, one surface per thread
+        std::fill(got.begin(), got.end(), 99);
+        for (int64_t b = 0; b < n; b += 20) {
+            CrossingNumberAlgorithm c;
+            fresh(c);
+            const int64_t m = std::min<int64_t>(20, n - b);
+            ASSERT_EQ(c.thread_index_of_point(&pts[static_cast<size_t>(b * 3)], m, threads, &got[static_cast<size_t>(b)]), 1);
+        }
+        EXPECT_EQ(got, one_by_one) << "few points, threads " << threads;
+    }
+}

@@ -18,6 +18,7 @@
 #include "kit.h"
 #include "misc/KZmodule.h"
 #include "rd_isroi.h"
+#include "threads/threads.h"
 #include "utilmap/KZutilmap.h"
 #include "vacs/KZvacs.h"
 
@@ -162,28 +163,40 @@ int KZfunc_read_isoroi_get_data(OMobj_id stock, int smooth, int* nnodes, float**
         return fail("FLDget_node_data");
     }
     const unsigned char* b = reinterpret_cast<const unsigned char*>(data.p);
-    for (xp_long i = 0; i < n; ++i) v[i] = b[i];
-    if (smooth >= 1 && smooth <= 3 && nx >= 3 && ny >= 3 && nz >= 3) {
-        // neighbour offsets: faces (1), then edges (2), then corners (3)
-        std::vector<int64_t> offs;
+    const bool smoothing = smooth >= 1 && smooth <= 3 && nx >= 3 && ny >= 3 && nz >= 3;
+    // neighbour offsets: faces (1), then edges (2), then corners (3)
+    std::vector<int64_t> offs;
+    if (smoothing)
         for (int dz = -1; dz <= 1; ++dz)
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int k = (dx != 0) + (dy != 0) + (dz != 0);
                     if (k >= 1 && k <= smooth) offs.push_back(dx + nx * (dy + ny * dz));
                 }
-        const float inv = 1.0f / static_cast<float>(offs.size());
-        for (int64_t k = 1; k < nz - 1; ++k)
-            for (int64_t j = 1; j < ny - 1; ++j) {
+    const float inv = smoothing ? 1.0f / static_cast<float>(offs.size()) : 0.0f;
+    // planes on the common threads; the inner voxels of a plane take the neighbour sums of a whole row at once
+    kz::run_parts(kz::parts_for(nz, 4), nz, [&](int64_t k0, int64_t k1, int) {
+        std::vector<uint16_t> sum(static_cast<size_t>(nx));
+        uint16_t* s = sum.data();
+        for (int64_t k = k0; k < k1; ++k)
+            for (int64_t j = 0; j < ny; ++j) {
                 const int64_t row = nx * (j + ny * k);
-                for (int64_t i = 1; i < nx - 1; ++i) {
-                    const unsigned char* c = b + row + i;
-                    int sum = 0;
-                    for (int64_t o : offs) sum += c[o];
-                    v[row + i] = static_cast<float>(sum) * inv;
+                float* out = v + row;
+                const unsigned char* own = b + row;
+                if (!smoothing || k == 0 || k == nz - 1 || j == 0 || j == ny - 1) {
+                    for (int64_t i = 0; i < nx; ++i) out[i] = own[i];
+                    continue;
                 }
+                std::fill(sum.begin(), sum.end(), uint16_t{0});
+                for (int64_t o : offs) {
+                    const unsigned char* c = own + o;
+                    for (int64_t i = 1; i < nx - 1; ++i) s[i] = static_cast<uint16_t>(s[i] + c[i]);
+                }
+                out[0] = own[0];
+                for (int64_t i = 1; i < nx - 1; ++i) out[i] = static_cast<float>(s[i]) * inv;
+                out[nx - 1] = own[nx - 1];
             }
-    }
+    });
     if (FLDget_mesh_info(stock, mesh) != 1 || !*mesh) {
         std::free(v);
         return fail("FLDget_mesh_info");

@@ -1,10 +1,16 @@
 #include "tetra_iso.h"
 
 #include <algorithm>
-#include <memory>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <vector>
 
+#include "arr.h"
 #include "calc/KZcalc_geom.h"
+#include "fld.h"
 #include "misc/KZmodule.h"
+#include "threads/threads.h"
 
 namespace {
 
@@ -54,167 +60,412 @@ int direction(int dx, int dy, int dz) {
     }
 }
 
-bool inside(float v, float level) { return !(v < level); }
+// A voxel's key order (z, then y, then x) among the corners of one cube.
+int corner_key(int c) { return kCorner[c][2] * 4 + kCorner[c][1] * 2 + kCorner[c][0]; }
+
+// Everything about a cube that depends only on its parity and the inside marks of its corners: the triangles of
+// its five tetrahedra in order, each as three edges between cube corners (first corner as the case table has
+// it); and for each pair of cube corners the edge's slot: the slab (plane of its lower-keyed end), that end's
+// corner and the direction.
+struct CubeTables {
+    struct Triangles {
+        uint8_t count;
+        uint8_t edge[10][3][2];
+    };
+    Triangles cube[2][256];
+    // the edge's slot: kind 0 / 1 an edge in the lower / upper plane (direction 0-3), 2 an edge between them
+    // (direction 4-8, counted from 0), at the owner corner
+    uint8_t kind[8][8], owner[8][8], dir[8][8];
+    bool forward[8][8];  // the first corner is the lower-keyed one
+    CubeTables() {
+        for (int a = 0; a < 8; ++a)
+            for (int b = 0; b < 8; ++b) {
+                const int lo = corner_key(a) < corner_key(b) ? a : b, hi = lo == a ? b : a;
+                forward[a][b] = lo == a;
+                owner[a][b] = static_cast<uint8_t>(lo);
+                const int d = direction(kCorner[hi][0] - kCorner[lo][0], kCorner[hi][1] - kCorner[lo][1],
+                                        kCorner[hi][2] - kCorner[lo][2]);
+                kind[a][b] = static_cast<uint8_t>(d >= 4 ? 2 : kCorner[lo][2]);
+                dir[a][b] = static_cast<uint8_t>(d < 0 ? 0 : d >= 4 ? d - 4 : d);
+            }
+        for (int p = 0; p < 2; ++p)
+            for (int code = 0; code < 256; ++code) {
+                Triangles& t = cube[p][code];
+                t.count = 0;
+                for (const auto& tet : kTetra[p]) {
+                    int tc = 0;
+                    for (int q = 0; q < 4; ++q) tc |= (code >> tet[q] & 1) << q;
+                    const Case& c = kCases[tc];
+                    for (int n = 0; n < c.count; ++n, ++t.count)
+                        for (int e = 0; e < 3; ++e) {
+                            t.edge[t.count][e][0] = static_cast<uint8_t>(tet[c.edge[n][e][0]]);
+                            t.edge[t.count][e][1] = static_cast<uint8_t>(tet[c.edge[n][e][1]]);
+                        }
+                }
+            }
+    }
+};
+
+const CubeTables& tables() {
+    static const CubeTables t;
+    return t;
+}
+
+// Padding past a plane of marks, so that whole 8-byte words can be read beyond the last row.
+constexpr int64_t kPad = 16;
+
+// Marks 1 inside (not below the level) for n values.
+void marks(const float* v, int64_t n, float level, uint8_t* m) {
+    for (int64_t i = 0; i < n; ++i) m[i] = !(v[i] < level);
+}
+
+uint64_t word(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// A slot code: -1 no point yet, >= 0 a point of the slab's own, <= -2 a point borrowed from the slab before.
+constexpr int32_t kNone = -1;
+int32_t borrowed_code(size_t b) { return -2 - static_cast<int32_t>(b); }
+
+// The edge slots of two neighbouring planes: four per voxel in each plane (the cube edges and face diagonals in
+// the plane that start at it) and five per voxel for the edges between the planes; the slots in use are listed
+// so that moving on clears only them.
+struct EdgeSlots {
+    std::vector<int32_t> slots[3];  // lower plane, upper plane, between
+    std::vector<int32_t> used[3];
+    explicit EdgeSlots(int64_t plane) {
+        for (int s = 0; s < 3; ++s) slots[s].assign(static_cast<size_t>((s == 2 ? 5 : 4) * plane), kNone);
+    }
+    // The upper plane becomes the lower one.
+    void next() {
+        for (int s : {0, 2}) {
+            for (int32_t o : used[s]) slots[s][static_cast<size_t>(o)] = kNone;
+            used[s].clear();
+        }
+        std::swap(slots[0], slots[1]);
+        std::swap(used[0], used[1]);
+    }
+};
+
+// A growing list of values in blocks (of a multiple of three values, so that no point or triangle is split):
+// it never moves what it holds, and holds at most one block more than it needs.
+template <class T>
+class Blocks {
+public:
+    static constexpr int kShift = 16;
+    static constexpr size_t kBlock = size_t(3) << kShift;
+    void push3(T a, T b, T c) {
+        if (fill_ == kBlock || blocks_.empty()) {
+            blocks_.emplace_back(new T[kBlock]);
+            fill_ = 0;
+        }
+        T* p = blocks_.back().get() + fill_;
+        p[0] = a, p[1] = b, p[2] = c;
+        fill_ += 3;
+    }
+    // The n-th group of three.
+    const T* three(size_t n) const { return blocks_[n >> kShift].get() + 3 * (n & ((size_t(1) << kShift) - 1)); }
+    size_t threes() const { return blocks_.empty() ? 0 : ((blocks_.size() - 1) * kBlock + fill_) / 3; }
+    // Copies everything out, block by block, releasing each block once copied.
+    template <class F>
+    void drain(F&& copy) {
+        for (size_t b = 0; b < blocks_.size(); ++b) {
+            copy(blocks_[b].get(), b + 1 < blocks_.size() ? kBlock : fill_);
+            blocks_[b].reset();
+        }
+        blocks_.clear();
+        fill_ = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    size_t fill_ = 0;
+};
+
+// What one slab of cube layers made: its own points in order of making, the points it shares with the slab
+// before (on the first plane's edges, made there first) with their slots, its kept triangles in slab codes, and
+// the points on its last plane's edges (slot, own index) for the slab after.
+struct SlabResult {
+    Blocks<float> points;
+    std::vector<float> borrowed;
+    std::vector<int32_t> borrowed_slot;
+    Blocks<int32_t> tris;
+    std::vector<std::pair<int32_t, int32_t>> last;
+    bool failed = false;
+};
+
+struct Grid {
+    int64_t nx, ny, nz;
+    const float *x, *y, *z;
+    float level;
+};
+
+// Cube layers [k0, k1) into r. A slab after the first starts with layer k0 - 1 worked only for the points on
+// plane k0's edges, so that they are made by the same tetrahedron (and so come out the same) as in the slab before.
+void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, SlabResult& r, bool report) {
+    const CubeTables& tab = tables();
+    const int64_t nx = g.nx, ny = g.ny, plane = nx * ny, cx = nx - 1;
+    EdgeSlots edges(plane);
+    std::vector<uint8_t> mk[2];
+    for (auto& m : mk) m.assign(static_cast<size_t>(plane + kPad), 0);
+    std::vector<uint8_t> mixed(static_cast<size_t>(cx + kPad), 0);
+    // per cube corner: offset in its plane and its plane (0 lower, 1 upper)
+    int64_t corner_off[8];
+    int corner_dz[8];
+    for (int c = 0; c < 8; ++c) corner_off[c] = kCorner[c][0] + nx * kCorner[c][1], corner_dz[c] = kCorner[c][2];
+    // an edge's slot from the cube's origin voxel: kind, and the offset from that voxel's slots
+    int64_t slot_off[8][8];
+    for (int a = 0; a < 8; ++a)
+        for (int b = 0; b < 8; ++b)
+            slot_off[a][b] = (tab.kind[a][b] == 2 ? 5 : 4) * corner_off[tab.owner[a][b]] + tab.dir[a][b];
+
+    const int64_t first = k0 > 0 ? k0 - 1 : k0;
+    const float* v[2] = {reader.plane(first), nullptr};
+    marks(v[0], plane, g.level, mk[0].data());
+    KZmodule_progress* progress = nullptr;
+    std::unique_ptr<KZmodule_progress> own_progress;
+    if (report) own_progress = std::make_unique<KZmodule_progress>(), progress = own_progress.get();
+    for (int64_t k = first; k < k1; ++k) {
+        const bool shadow = k < k0;
+        v[1] = reader.plane(k + 1);
+        marks(v[1], plane, g.level, mk[1].data());
+        if (k > first) edges.next();
+        const float zc[2] = {g.z[k], g.z[k + 1]};
+        for (int64_t j = 0; j + 1 < ny; ++j) {
+            const uint8_t* r0 = mk[0].data() + j * nx;
+            const uint8_t* r1 = r0 + nx;
+            const uint8_t* r2 = mk[1].data() + j * nx;
+            const uint8_t* r3 = r2 + nx;
+            // eight cubes per step: the marks are bytes 0/1, so OR and AND of whole words combine them
+            uint8_t* mx = mixed.data();
+            for (int64_t i = 0; i < cx; i += 8) {
+                const uint64_t a0 = word(r0 + i), a1 = word(r0 + i + 1), b0 = word(r1 + i), b1 = word(r1 + i + 1);
+                const uint64_t c0 = word(r2 + i), c1 = word(r2 + i + 1), d0 = word(r3 + i), d1 = word(r3 + i + 1);
+                uint64_t m = (a0 | a1 | b0 | b1 | c0 | c1 | d0 | d1) ^ (a0 & a1 & b0 & b1 & c0 & c1 & d0 & d1);
+                if (cx - i < 8) m &= (uint64_t(1) << (8 * (cx - i))) - 1;  // cubes past the row end
+                std::memcpy(mx + i, &m, 8);
+            }
+            const float yc[2] = {g.y[j], g.y[j + 1]};
+            for (int64_t i0 = 0; i0 < cx; i0 += 8) {
+                uint64_t w = word(mx + i0);
+                while (w) {
+                    const int byte = __builtin_ctzll(w) >> 3;
+                    w &= ~(uint64_t(0xff) << (8 * byte));
+                    const int64_t i = i0 + byte, base = i + nx * j;
+                    float val[8];
+                    int code = 0;
+                    for (int c = 0; c < 8; ++c) {
+                        const int64_t at = base + corner_off[c];
+                        code |= mk[corner_dz[c]][static_cast<size_t>(at)] << c;
+                        val[c] = v[corner_dz[c]][at];
+                    }
+                    const CubeTables::Triangles& cube = tab.cube[(i + j + k) & 1][code];
+                    const float xc[2] = {g.x[i], g.x[i + 1]};
+                    for (int t = 0; t < cube.count; ++t) {
+                        int32_t idx[3];
+                        for (int e = 0; e < 3; ++e) {
+                            const int a = cube.edge[t][e][0], b = cube.edge[t][e][1];
+                            const int s = tab.kind[a][b];
+                            if (shadow && s != 1) continue;
+                            const int64_t off = (s == 2 ? 5 : 4) * base + slot_off[a][b];
+                            int32_t& slot = edges.slots[s][static_cast<size_t>(off)];
+                            if (slot != kNone) {
+                                idx[e] = slot;
+                                continue;
+                            }
+                            // the point lies at t from the lower-keyed end
+                            const float f = (g.level - val[a]) / (val[b] - val[a]);
+                            const bool fw = tab.forward[a][b];
+                            const int lo = fw ? a : b, hi = fw ? b : a;
+                            const float u = fw ? f : 1.0f - f;
+                            const float pl[3] = {xc[kCorner[lo][0]], yc[kCorner[lo][1]], zc[kCorner[lo][2]]};
+                            const float ph[3] = {xc[kCorner[hi][0]], yc[kCorner[hi][1]], zc[kCorner[hi][2]]};
+                            float p[3];
+                            for (int q = 0; q < 3; ++q) p[q] = pl[q] + (ph[q] - pl[q]) * u;
+                            if (shadow) {
+                                slot = borrowed_code(r.borrowed_slot.size());
+                                r.borrowed.insert(r.borrowed.end(), p, p + 3);
+                                r.borrowed_slot.push_back(static_cast<int32_t>(off));
+                            } else {
+                                const size_t n = r.points.threes();
+                                if (n >= static_cast<size_t>(INT32_MAX)) throw std::bad_alloc();
+                                r.points.push3(p[0], p[1], p[2]);
+                                slot = static_cast<int32_t>(n);
+                            }
+                            idx[e] = slot;
+                            edges.used[s].push_back(static_cast<int32_t>(off));
+                        }
+                        if (shadow) continue;
+                        float tri[9];
+                        for (int e = 0; e < 3; ++e) {
+                            const float* p = idx[e] >= 0 ? r.points.three(static_cast<size_t>(idx[e]))
+                                                         : r.borrowed.data() + 3 * int64_t{-2 - idx[e]};
+                            std::copy_n(p, 3, tri + 3 * e);
+                        }
+                        if (!KZtetra_keep_triangle(tri)) continue;
+                        r.tris.push3(idx[0], idx[1], idx[2]);
+                    }
+                }
+            }
+        }
+        std::swap(mk[0], mk[1]);
+        v[0] = v[1];
+        if (progress && (k - first + 1) % 5 == 0)
+            progress->at(static_cast<int>((k - first + 1) * 100 / std::max<int64_t>(k1 - first, 1)));
+    }
+    for (int32_t o : edges.used[1]) r.last.emplace_back(o, edges.slots[1][static_cast<size_t>(o)]);
+}
+
+// Reads planes straight out of a whole volume.
+class VolumePlanes : public KtetraPlanes {
+public:
+    VolumePlanes(const float* v, int64_t plane) : v_(v), plane_(plane) {}
+    const float* plane(int64_t k) override { return v_ + k * plane_; }
+
+private:
+    const float* v_;
+    int64_t plane_;
+};
+
+// Writes the joined slabs into the field (as the geometry builder does: nodes, no node data, one "Tri" set).
+int write(OMobj_id out, std::vector<SlabResult>& slabs, int64_t plane, int* npoints, int* ntris) {
+    const size_t ns = slabs.size();
+    std::vector<int64_t> point_at(ns + 1, 0), tri_at(ns + 1, 0);
+    for (size_t s = 0; s < ns; ++s) {
+        point_at[s + 1] = point_at[s] + static_cast<int64_t>(slabs[s].points.threes());
+        tri_at[s + 1] = tri_at[s] + static_cast<int64_t>(slabs[s].tris.threes());
+    }
+    if (point_at[ns] > INT32_MAX || tri_at[ns] * 3 > INT32_MAX) return -1;
+    // the borrowed points become the points the slab before made on the same edges
+    std::vector<std::vector<int32_t>> global(ns);
+    {
+        std::vector<int32_t> at;
+        for (size_t s = 1; s < ns; ++s) {
+            if (slabs[s].borrowed_slot.empty()) continue;
+            if (at.empty()) at.assign(static_cast<size_t>(4 * plane), kNone);
+            for (auto [o, i] : slabs[s - 1].last) at[static_cast<size_t>(o)] = i;
+            global[s].resize(slabs[s].borrowed_slot.size());
+            for (size_t b = 0; b < global[s].size(); ++b) {
+                const int32_t i = at[static_cast<size_t>(slabs[s].borrowed_slot[b])];
+                if (i < 0) return -1;  // cannot be: the slab before made every point of its last plane
+                global[s][b] = static_cast<int32_t>(point_at[s - 1] + i);
+            }
+            for (auto [o, i] : slabs[s - 1].last) at[static_cast<size_t>(o)] = kNone;
+        }
+    }
+    const int np = static_cast<int>(point_at[ns]), nt = static_cast<int>(tri_at[ns]);
+    if (FLDset_nnodes(out, np) != 1) return 1;
+    FLDset_node_data_ncomp(out, 0);
+    if (FLDset_nspace(out, 3) != 1 || FLDset_coord_units(out, "") != 1) return 1;
+    *npoints = np;
+    *ntris = nt;
+    if (np == 0) return 1;
+    float* xyz = nullptr;
+    xp_long nxyz = 0;
+    if (FLDget_coord_n(out, &xyz, &nxyz, OM_GET_ARRAY_WR) != 1 || !xyz || nxyz < 3 * int64_t{np}) {
+        if (xyz) ARRfree(xyz);
+        return -1;
+    }
+    kz::run_parts(static_cast<int>(ns), static_cast<int64_t>(ns), [&](int64_t, int64_t, int s) {
+        float* to = xyz + 3 * point_at[s];
+        slabs[s].points.drain([&to](const float* p, size_t n) { to = std::copy_n(p, n, to); });
+    });
+    ARRfree(xyz);
+    if (FLDset_ncell_sets(out, 0) != 1) return 1;
+    if (nt == 0) return 1;
+    OMobj_id cs;
+    if (FLDadd_cell_set(out, "Tri") != 1 || FLDget_cell_set(out, 0, &cs) != 1 || FLDset_ncells(cs, nt) != 1 ||
+        FLDset_poly_flag(cs, 0) != 1)
+        return 1;
+    int* conn = nullptr;
+    xp_long nconn = 0;
+    if (FLDget_node_connect_n(cs, &conn, &nconn, OM_GET_ARRAY_WR) != 1 || !conn || nconn < 3 * int64_t{nt}) {
+        if (conn) ARRfree(conn);
+        return -1;
+    }
+    kz::run_parts(static_cast<int>(ns), static_cast<int64_t>(ns), [&](int64_t, int64_t, int s) {
+        const int32_t base = static_cast<int32_t>(point_at[s]);
+        int* to = conn + 3 * tri_at[s];
+        const std::vector<int32_t>& shared = global[s];
+        slabs[s].tris.drain([&](const int32_t* t, size_t n) {
+            for (size_t q = 0; q < n; ++q) *to++ = t[q] >= 0 ? base + t[q] : shared[static_cast<size_t>(-2 - t[q])];
+        });
+    });
+    ARRfree(conn);
+    return 1;
+}
 
 }  // namespace
 
-KtetraEdges::KtetraEdges(int64_t nx, int64_t ny) : nx_(nx), plane_(nx * ny) {
+bool KZtetra_keep_triangle(const float* tri) {
+    // Kept when the area is at least 1e-20 and the aspect at most 99 as measured; a triangle is kept here at
+    // once when, with room to spare for the measurement's rounding: no side below sqrt(2e-20), the longest
+    // side below 98 times the shortest, the doubled area (|cross product|) above sqrt(8e-20), and its square at
+    // least 1e-6 times the longest side's fourth power (not flat: Heron's formula then loses no more than
+    // 1e-7 of the area, and every height is far from 0).
+    double e[3][3];
+    for (int q = 0; q < 3; ++q) {
+        e[0][q] = static_cast<double>(tri[3 + q]) - static_cast<double>(tri[q]);
+        e[1][q] = static_cast<double>(tri[6 + q]) - static_cast<double>(tri[q]);
+        e[2][q] = static_cast<double>(tri[6 + q]) - static_cast<double>(tri[3 + q]);
+    }
+    double sq[3];
+    for (int s = 0; s < 3; ++s) sq[s] = e[s][0] * e[s][0] + e[s][1] * e[s][1] + e[s][2] * e[s][2];
+    const double cx = e[0][1] * e[1][2] - e[0][2] * e[1][1], cy = e[0][2] * e[1][0] - e[0][0] * e[1][2],
+                 cz = e[0][0] * e[1][1] - e[0][1] * e[1][0];
+    const double c2 = cx * cx + cy * cy + cz * cz;
+    const double lo = std::min(sq[0], std::min(sq[1], sq[2])), hi = std::max(sq[0], std::max(sq[1], sq[2]));
+    if (lo >= 2e-20 && hi < 9604.0 * lo && c2 >= 8e-20 && c2 >= 1e-6 * hi * hi) return true;
+    float area = 0, aspect = 0;
+    KZcalc_measure_tri_sizeaspect(tri, &area, &aspect);
+    return !(area < 1e-20f || aspect > 99.0f);
+}
+
+int KZtetra_isosurface_planes(int32_t nx, int32_t ny, int32_t nz, const float* x, const float* y, const float* z,
+                              const KtetraReader& reader, float level, OMobj_id out, int* npoints, int* ntris) {
+    *npoints = *ntris = 0;
+    if (nx < 1 || ny < 1 || nz < 1) return 1;
+    const Grid g{nx, ny, nz, x, y, z, level};
+    const int64_t layers = nz - 1, plane = int64_t{nx} * ny;
+    // slabs of at least four layers (a slab after the first works one more for its shared points)
+    const int parts = nx < 2 || ny < 2 || layers < 1 ? 0 : kz::parts_for(layers, 4);
+    std::vector<SlabResult> slabs;
     try {
-        for (auto& s : slabs_) s.assign(static_cast<size_t>(9 * plane_), -1);
+        slabs.resize(static_cast<size_t>(parts));
     } catch (const std::bad_alloc&) {
-        for (auto& s : slabs_) s.clear();
+        return -1;
     }
-}
-
-void KtetraEdges::clear(int s) {
-    for (int32_t* p : used_[s]) *p = -1;
-    used_[s].clear();
-}
-
-void KtetraEdges::layer(int64_t k) {
-    if (k == k0_ + 1) {
-        clear(0);
-        std::swap(slabs_[0], slabs_[1]);
-        std::swap(used_[0], used_[1]);
-    } else if (k != k0_) {
-        clear(0);
-        clear(1);
-    }
-    k0_ = k;
-}
-
-void KtetraEdges::used(int32_t* slot) {
-    const int s = slot >= slabs_[1].data() && slot < slabs_[1].data() + slabs_[1].size() ? 1 : 0;
-    used_[s].push_back(slot);
-}
-
-int32_t* KtetraEdges::slot(int64_t a, int64_t b) {
-    const int64_t lo = std::min(a, b), hi = std::max(a, b);
-    const int64_t klo = lo / plane_, khi = hi / plane_;
-    const int64_t rlo = lo - klo * plane_, rhi = hi - khi * plane_;
-    const int64_t jlo = rlo / nx_, jhi = rhi / nx_;
-    const int d = direction(static_cast<int>(rhi - jhi * nx_ - (rlo - jlo * nx_)), static_cast<int>(jhi - jlo),
-                            static_cast<int>(khi - klo));
-    const int64_t s = klo - k0_;
-    if (d < 0 || s < 0 || s > 1) return nullptr;
-    return slabs_[s].data() + 9 * rlo + d;
-}
-
-int KZtetra_triangulate(const float (*corners)[3], int, const int64_t* keys, const unsigned char* marks,
-                        const float* values, float level, KtetraEdges* edges, KgeomBuilder* b, int* ntris) {
-    *ntris = 0;
-    const int code = marks[0] | marks[1] << 1 | marks[2] << 2 | marks[3] << 3;
-    const Case& c = kCases[code];
-    for (int t = 0; t < c.count; ++t) {
-        int32_t idx[3];
-        for (int e = 0; e < 3; ++e) {
-            const int a = c.edge[t][e][0], bb = c.edge[t][e][1];
-            int32_t* slot = edges->slot(keys[a], keys[bb]);
-            if (slot && *slot >= 0) {
-                idx[e] = *slot;
-                continue;
+    std::atomic<bool> failed{false};
+    if (parts > 0)
+        kz::run_parts(parts, layers, [&](int64_t begin, int64_t end, int p) {
+            try {
+                std::unique_ptr<KtetraPlanes> planes = reader();
+                if (!planes) throw std::bad_alloc();
+                work_slab(g, *planes, begin, end, slabs[static_cast<size_t>(p)], p == 0);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+                slabs[static_cast<size_t>(p)] = SlabResult();
             }
-            // the point lies at t from the lower-keyed end
-            const float s = (level - values[a]) / (values[bb] - values[a]);
-            const bool forward = keys[a] < keys[bb];
-            const float* pl = forward ? corners[a] : corners[bb];
-            const float* ph = forward ? corners[bb] : corners[a];
-            const float u = forward ? s : 1.0f - s;
-            float p[3];
-            for (int i = 0; i < 3; ++i) p[i] = pl[i] + (ph[i] - pl[i]) * u;
-            idx[e] = b->point_count;
-            if (KZgeom_add_points(b, p, nullptr, 1) != 1) return -1;
-            if (slot) {
-                *slot = idx[e];
-                edges->used(slot);
-            }
+        });
+    if (failed) return -1;
+    try {
+        if (write(out, slabs, plane, npoints, ntris) != 1) {
+            *npoints = *ntris = 0;
+            return -1;
         }
-        float tri[9];
-        for (int e = 0; e < 3; ++e) std::copy_n(b->points + 3 * int64_t{idx[e]}, 3, tri + 3 * e);
-        float area = 0, aspect = 0;
-        KZcalc_measure_tri_sizeaspect(tri, &area, &aspect);
-        if (area < 1e-20f || aspect > 99.0f) continue;
-        if (KZgeom_add_trilist(b, idx) != 1) return -1;
-        ++*ntris;
+    } catch (const std::bad_alloc&) {
+        *npoints = *ntris = 0;
+        return -1;
     }
     return 1;
 }
 
 int KZtetra_isosurface(int32_t nx, int32_t ny, int32_t nz, const float* x, const float* y, const float* z,
                        const float* values, float level, OMobj_id out, int* npoints, int* ntris) {
-    *npoints = *ntris = 0;
-    const int64_t n = int64_t{nx} * ny * nz;
-    if (nx < 1 || ny < 1 || nz < 1) return 1;
-    std::vector<unsigned char> mark;
-    try {
-        mark.assign(static_cast<size_t>(n), 0);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    int64_t lo[3] = {nx - 1, ny - 1, nz - 1}, hi[3] = {0, 0, 0};
-    for (int64_t k = 0, v = 0; k < nz; ++k)
-        for (int64_t j = 0; j < ny; ++j)
-            for (int64_t i = 0; i < nx; ++i, ++v)
-                if (inside(values[v], level)) {
-                    mark[static_cast<size_t>(v)] = 1;
-                    lo[0] = std::min(lo[0], i), hi[0] = std::max(hi[0], i);
-                    lo[1] = std::min(lo[1], j), hi[1] = std::max(hi[1], j);
-                    lo[2] = std::min(lo[2], k), hi[2] = std::max(hi[2], k);
-                }
-    const int64_t dims[3] = {nx, ny, nz};
-    for (int a = 0; a < 3; ++a) {
-        lo[a] = std::max<int64_t>(lo[a] - 1, 0);
-        hi[a] = std::min<int64_t>(hi[a] + 2, dims[a]);
-    }
-    KtetraEdges edges(nx, ny);
-    std::unique_ptr<KgeomBuilder, decltype(&KZgeom_free)> b(KZgeom_create(0), &KZgeom_free);
-    if (!edges.ok() || !b) return -1;
     const int64_t plane = int64_t{nx} * ny;
-    int64_t count = 0, slabs = 0;
-    try {
-        KZmodule_progress progress;
-        for (int64_t k = lo[2]; k <= hi[2] - 2; ++k) {
-            edges.layer(k);
-            for (int64_t j = lo[1]; j <= hi[1] - 2; ++j)
-                for (int64_t i = lo[0]; i <= hi[0] - 2; ++i) {
-                    int64_t key[8];
-                    int sum = 0;
-                    for (int c = 0; c < 8; ++c) {
-                        key[c] = (i + kCorner[c][0]) + nx * (j + kCorner[c][1]) + plane * (k + kCorner[c][2]);
-                        sum += mark[static_cast<size_t>(key[c])];
-                    }
-                    if (sum == 0 || sum == 8) continue;
-                    const int parity = static_cast<int>((i % 2 + j % 2 + k % 2) % 2);
-                    for (const auto& tet : kTetra[parity]) {
-                        int64_t tk[4];
-                        unsigned char tm[4];
-                        float tv[4], tc[4][3];
-                        int in = 0;
-                        for (int q = 0; q < 4; ++q) {
-                            tk[q] = key[tet[q]];
-                            tm[q] = mark[static_cast<size_t>(tk[q])];
-                            in += tm[q];
-                        }
-                        if (in == 0 || in == 4) continue;
-                        for (int q = 0; q < 4; ++q) {
-                            const int* o = kCorner[tet[q]];
-                            tv[q] = values[tk[q]];
-                            tc[q][0] = x[i + o[0]];
-                            tc[q][1] = y[j + o[1]];
-                            tc[q][2] = z[k + o[2]];
-                        }
-                        int made = 0;
-                        if (KZtetra_triangulate(tc, in, tk, tm, tv, level, &edges, b.get(), &made) != 1) return -1;
-                        count += made;
-                    }
-                }
-            if (++slabs % 5 == 0) progress.at(static_cast<int>(slabs * 100 / std::max<int64_t>(hi[2] - lo[2], 1)));
-        }
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    *npoints = b->point_count;
-    *ntris = static_cast<int>(count);
-    KZgeom_set_output(out, b.get());
-    return 1;
+    return KZtetra_isosurface_planes(
+        nx, ny, nz, x, y, z, [values, plane] { return std::make_unique<VolumePlanes>(values, plane); }, level, out,
+        npoints, ntris);
 }

@@ -2,42 +2,37 @@
 // tetrahedra in two mirror-image patterns alternating like a chessboard, each tetrahedron the level crosses cut by
 // one or two triangles of a fixed case table, oriented from the inside (value >= level) to the outside. Points on
 // grid edges are made once per edge and shared; slivers (area below 1e-20 or aspect above 99) are dropped.
+//
+// The cube layers are split into slabs worked on the common threads; the slabs are joined in order, so that the
+// points, the triangles and their order are those of one pass over the whole volume, whatever the thread count.
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <functional>
+#include <memory>
 
-#include "geom/KZgeom.h"
 #include "om.h"
 
-// The edge points of two neighbouring voxel slabs: nine edge slots per voxel (the cube edges and face diagonals
-// that start at it), so that every grid edge finds its point in constant time.
-class KtetraEdges {
+// The values of the grid planes for one slab of the pass, asked for in increasing order of k: plane(k) gives the
+// nx * ny values of plane k (x fastest), which stay valid until two more planes have been asked for.
+class KtetraPlanes {
 public:
-    KtetraEdges(int64_t nx, int64_t ny);
-    // Starts the cubes of slab k: the upper slab of the last layer becomes the lower one.
-    void layer(int64_t k);
-    // The slot of the grid edge between voxels a and b (keys, either order), or null when it is no edge of the split.
-    int32_t* slot(int64_t a, int64_t b);
-    // Notes that a slot got its point, so that moving on clears only the slots in use.
-    void used(int32_t* slot);
-    bool ok() const { return !slabs_[0].empty(); }
-
-private:
-    void clear(int s);
-
-    int64_t nx_, plane_, k0_ = 0;
-    std::vector<int32_t> slabs_[2];
-    std::vector<int32_t*> used_[2];
+    virtual ~KtetraPlanes() = default;
+    virtual const float* plane(int64_t k) = 0;
 };
+// Makes a reader of planes for one slab; called once per slab, possibly on several threads at once.
+using KtetraReader = std::function<std::unique_ptr<KtetraPlanes>()>;
 
 // Builds the surface at `level` into `out` (one cell set "Tri", no node data; the caller clears it first) and
 // hands back the point count (every point made, with those of dropped slivers) and the triangle count. 1 done
 // (also for an empty volume: nothing written, counts 0), -1 out of memory (nothing written).
 int KZtetra_isosurface(int32_t nx, int32_t ny, int32_t nz, const float* x, const float* y, const float* z,
                        const float* values, float level, OMobj_id out, int* npoints, int* ntris);
+// The same with the values read plane by plane, so that the whole volume of floats need never exist.
+int KZtetra_isosurface_planes(int32_t nx, int32_t ny, int32_t nz, const float* x, const float* y, const float* z,
+                              const KtetraReader& reader, float level, OMobj_id out, int* npoints, int* ntris);
 
-// One tetrahedron: its four corners (coordinates, voxel keys, marks 1 inside / 0 outside, values) in local order,
-// `inside` of them inside (1 to 3). Adds its accepted triangles and hands back their number. 1, or -1 out of memory.
-int KZtetra_triangulate(const float (*corners)[3], int inside, const int64_t* keys, const unsigned char* marks,
-                        const float* values, float level, KtetraEdges* edges, KgeomBuilder* b, int* ntris);
+// Whether the triangle (three points, x y z each) is kept: not a sliver of area below 1e-20 or aspect above 99
+// as KZcalc_measure_tri_sizeaspect measures them. Most triangles are decided from squared lengths and the cross
+// product alone; only those near a limit are measured.
+bool KZtetra_keep_triangle(const float* tri);

@@ -1,7 +1,10 @@
 // The CT volume's surface at a CT value: the volume, surrounded by one layer below its lowest value so that every
 // surface closes, through the tetrahedral iso-surface pass; large volumes are computed only after the user agrees.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "arr.h"
 #include "err.h"
@@ -26,22 +29,64 @@ void report(const char* text) { KZmodule_error(kModule, text); }
 
 }  // namespace
 
-// The bordered volume: one more voxel before and after along each axis.
-struct KisoctmVolume {
-    int32_t dims[3] = {0, 0, 0};
-    Buffer<float> axis[3] = {{nullptr, &std::free}, {nullptr, &std::free}, {nullptr, &std::free}};
-    Buffer<float> values{nullptr, &std::free};
-    int64_t count() const { return int64_t{dims[0]} * dims[1] * dims[2]; }
-};
-
 namespace {
 
 // Kit arrays released on every path.
 struct KitArray {
     void* p = nullptr;
+    KitArray() = default;
+    KitArray(KitArray&& o) noexcept : p(o.p) { o.p = nullptr; }
+    KitArray& operator=(KitArray&& o) noexcept {
+        std::swap(p, o.p);
+        return *this;
+    }
     ~KitArray() {
         if (p) ARRfree_f(p, __FILE__, __LINE__);
     }
+};
+
+}  // namespace
+
+// The bordered volume: one more voxel before and after along each axis, all at `outside`; its float planes are
+// made from the CT values as the pass asks for them.
+struct KisoctmVolume {
+    int32_t dims[3] = {0, 0, 0};
+    int32_t inner[3] = {0, 0, 0};
+    Buffer<float> axis[3] = {{nullptr, &std::free}, {nullptr, &std::free}, {nullptr, &std::free}};
+    KitArray values;  // the CT values (int16), inner[0] x inner[1] x inner[2]
+    bool is_signed = true;
+    float outside = 0;
+    int64_t count() const { return int64_t{dims[0]} * dims[1] * dims[2]; }
+};
+
+namespace {
+
+// Planes of the bordered volume as floats, two kept in turn.
+class BorderedPlanes : public KtetraPlanes {
+public:
+    explicit BorderedPlanes(const KisoctmVolume& v)
+        : v_(v), plane_(int64_t{v.dims[0]} * v.dims[1]), buf_{std::vector<float>(plane_), std::vector<float>(plane_)} {}
+    const float* plane(int64_t k) override {
+        float* out = buf_[k & 1].data();
+        std::fill_n(out, plane_, v_.outside);
+        if (k < 1 || k > v_.inner[2]) return out;
+        const int64_t nx = v_.dims[0], ix = v_.inner[0], iy = v_.inner[1];
+        const int16_t* src = static_cast<const int16_t*>(v_.values.p) + ix * iy * (k - 1);
+        for (int64_t j = 0; j < iy; ++j) {
+            const int16_t* row = src + ix * j;
+            float* dst = out + 1 + nx * (j + 1);
+            if (v_.is_signed)
+                for (int64_t i = 0; i < ix; ++i) dst[i] = static_cast<float>(row[i]);
+            else
+                for (int64_t i = 0; i < ix; ++i) dst[i] = static_cast<float>(static_cast<uint16_t>(row[i]));
+        }
+        return out;
+    }
+
+private:
+    const KisoctmVolume& v_;
+    int64_t plane_;
+    std::vector<float> buf_[2];
 };
 
 }  // namespace
@@ -91,8 +136,7 @@ int KZfunc_isoctm_get_data(OMobj_id field, OMobj_id form, KisoctmVolume& out) {
     KisoctmVolume b;
     const int64_t sizes[3] = {NX, NY, NZ};
     for (int a = 0; a < 3; ++a) b.axis[a] = buffer<float>(sizes[a]);
-    b.values = buffer<float>(NX * NY * NZ);
-    if (!b.axis[0] || !b.axis[1] || !b.axis[2] || !b.values) return report("memory allocation failure!"), -1;
+    if (!b.axis[0] || !b.axis[1] || !b.axis[2]) return report("memory allocation failure!"), -1;
     const float* p = static_cast<const float*>(pts.p);
     int64_t first = 0;
     for (int a = 0; a < 3; ++a) {
@@ -105,26 +149,18 @@ int KZfunc_isoctm_get_data(OMobj_id field, OMobj_id form, KisoctmVolume& out) {
         ax[n + 1] = ax[n] + hi_step;
         first += n;
     }
-    KitArray vals;
     {
         char* v = nullptr;
         xp_long nv = 0;
         int t = DTYPE_SHORT;
         const int r = FLDget_node_data_n(field, 0, &t, &v, &nv, OM_GET_ARRAY_RD);
-        vals.p = v;
+        b.values.p = v;
         if (r != 1 || !v || nv < int64_t{d[0]} * d[1] * d[2]) return report("FLDget_node_data"), -1;
     }
-    const float outside = static_cast<float>(mmx[0]) - 1.0f;
-    std::fill_n(b.values.get(), NX * NY * NZ, outside);
-    const int16_t* src = static_cast<const int16_t*>(vals.p);
-    for (int64_t k = 0; k < d[2]; ++k)
-        for (int64_t j = 0; j < d[1]; ++j) {
-            const int16_t* row = src + d[0] * (j + d[1] * k);
-            float* dst = b.values.get() + 1 + NX * (j + 1 + NY * (k + 1));
-            for (int64_t i = 0; i < d[0]; ++i)
-                dst[i] = is_signed ? static_cast<float>(row[i]) : static_cast<float>(static_cast<uint16_t>(row[i]));
-        }
+    b.outside = static_cast<float>(mmx[0]) - 1.0f;
+    b.is_signed = is_signed;
     if (NX > INT32_MAX || NY > INT32_MAX || NZ > INT32_MAX) return report("memory allocation failure!"), -1;
+    std::copy_n(d, 3, b.inner);
     b.dims[0] = static_cast<int32_t>(NX), b.dims[1] = static_cast<int32_t>(NY), b.dims[2] = static_cast<int32_t>(NZ);
     out = std::move(b);
     return 1;
@@ -141,8 +177,10 @@ int KZfunc_isoctm_main(OMobj_id field, OMobj_id form, const double* level, OMobj
     const int64_t n = b.count();
     if (n < 1) return 1;
     if (n > kAskAbove && !ERRsync_yesno_dialog(1, "VOXARA", question)) return 1;
-    if (KZtetra_isosurface(b.dims[0], b.dims[1], b.dims[2], b.axis[0].get(), b.axis[1].get(), b.axis[2].get(),
-                           b.values.get(), lv, out, npoints, ntris) != 1) {
+    const KisoctmVolume& v = b;
+    if (KZtetra_isosurface_planes(b.dims[0], b.dims[1], b.dims[2], b.axis[0].get(), b.axis[1].get(), b.axis[2].get(),
+                                  [&v] { return std::make_unique<BorderedPlanes>(v); }, lv, out, npoints,
+                                  ntris) != 1) {
         KZgeom_init_output(out);
         return report("memory allocation failure!"), -1;
     }

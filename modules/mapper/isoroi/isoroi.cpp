@@ -1,7 +1,10 @@
 // The ROI groups of the project's ROI file as smoothed surfaces in the ROI slots of the mesh-block group: each
 // group's bit volume enlarged by interpolated slices and a margin, reduced, smoothed into floats and cut at "level"
-// by the tetrahedral iso-surface pass; the slots can be emptied again, and "info" reports what the file holds.
+// by the tetrahedral iso-surface pass (the floats made plane by plane as the pass goes); the slots can be emptied
+// again, and "info" reports what the file holds.
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -95,16 +98,40 @@ int KZfunc_isoroi_init(const char* filename, int with_flags, OMobj_id iout, OMob
     return 1;
 }
 
-int KZfunc_isoroi_main(const PRJform_roifloat* vol, const double* level, OMobj_id field) {
+namespace {
+
+// The smoothed planes of a group's bit volume, two kept in turn.
+class SmoothPlanes : public KtetraPlanes {
+public:
+    SmoothPlanes(const PRJform_roibit* bits, int smooth) {
+        const size_t plane = static_cast<size_t>(int64_t{bits->dims[0]} * bits->dims[1]);
+        if (planes_.start(bits, smooth) != 1) throw std::bad_alloc();
+        for (auto& b : buf_) b.resize(plane);
+    }
+    const float* plane(int64_t k) override {
+        float* out = buf_[k & 1].data();
+        planes_.plane(static_cast<int32_t>(k), out);
+        return out;
+    }
+
+private:
+    KvolsSmoothPlanes planes_;
+    std::vector<float> buf_[2];
+};
+
+}  // namespace
+
+int KZfunc_isoroi_main(const PRJform_roibit* bits, int smooth, const double* level, OMobj_id field) {
     KZgeom_init_output(field);
-    const int32_t nx = vol->dims[0], ny = vol->dims[1], nz = vol->dims[2];
-    if (nx < 1 || ny < 1 || nz < 1 || !vol->values) return 1;
+    const int32_t nx = bits->dims[0], ny = bits->dims[1], nz = bits->dims[2];
+    if (nx < 1 || ny < 1 || nz < 1 || !bits->bits) return 1;
     std::vector<float> axes[3];
-    const double* src[3] = {vol->x, vol->y, vol->z};
-    for (int a = 0; a < 3; ++a) axes[a].assign(src[a], src[a] + vol->dims[a]);
+    const double* src[3] = {bits->x, bits->y, bits->z};
+    for (int a = 0; a < 3; ++a) axes[a].assign(src[a], src[a] + bits->dims[a]);
     int npoints = 0, ntris = 0;
-    if (KZtetra_isosurface(nx, ny, nz, axes[0].data(), axes[1].data(), axes[2].data(), vol->values,
-                           static_cast<float>(*level), field, &npoints, &ntris) != 1)
+    if (KZtetra_isosurface_planes(nx, ny, nz, axes[0].data(), axes[1].data(), axes[2].data(),
+                                  [bits, smooth] { return std::make_unique<SmoothPlanes>(bits, smooth); },
+                                  static_cast<float>(*level), field, &npoints, &ntris) != 1)
         return report("memory allocation failure!"), -1;
     return 1;
 }
@@ -132,12 +159,14 @@ bool group_surface(const std::string& path, int s, int mode, int oversize, int d
     const int down = KZvols_roibits_downsize(&big, downsize, &small);
     KZforms_free_roibit(&big);
     if (down != 1) return report("KZvols_roibits_downsize"), false;
-    PRJform_roifloat smooth_vol{};
-    const int sm = KZvols_roibits_smooth_2roifloats(&small, smooth, &smooth_vol);
+    // the smoothed floats are made plane by plane while the surface is cut, never as a whole volume
+    KvolsSmoothPlanes check;
+    if (check.start(&small, smooth) != 1) {
+        KZforms_free_roibit(&small);
+        return report("KZvols_roibits_smooth_2roifloats"), false;
+    }
+    const int made = KZfunc_isoroi_main(&small, smooth, level, field);
     KZforms_free_roibit(&small);
-    if (sm != 1) return report("KZvols_roibits_smooth_2roifloats"), false;
-    const int made = KZfunc_isoroi_main(&smooth_vol, level, field);
-    KZforms_free_roifloat(&smooth_vol);
     if (made != 1) return report("KZfunc_isoroi_main"), false;
     return true;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "forms/KZforms_roi.h"
 
@@ -135,6 +136,27 @@ int KZvols_roibits_downsize(const PRJform_roibit* src, int kind, PRJform_roibit*
 // Float twin: inner voxels take the share of set voxels among their 6 (kind 1), 18 (2) or 26 (3)
 // neighbours, or their own bit (0); the voxels on the faces of the box take their own bit.
 int KZvols_roibits_smooth_2roifloats(const PRJform_roibit* src, int kind, PRJform_roifloat* out);
+// Plane z of that float twin (dims[0] * dims[1] values into out) from the unpacked planes z - 1, z, z + 1 of
+// the bits (win[0], win[1], win[2]; those outside the volume are not read).
+void KZvols_roibits_smooth_plane(const int32_t* dims, int kind, int32_t z, const unsigned char* const* win,
+                                 float* out);
+// The planes of the float twin one at a time, from three unpacked planes of bits kept around z (one more
+// unpacked when z grows by one), so that the whole float volume need never exist.
+class KvolsSmoothPlanes {
+public:
+    // 1 ready (an empty record gives no planes), -1 a record the smoothing refuses or out of memory. The record
+    // must outlive the planes.
+    int start(const PRJform_roibit* src, int kind);
+    // Plane z's values into out (dims[0] * dims[1] floats).
+    void plane(int32_t z, float* out);
+
+private:
+    void unpack(int32_t z, unsigned char* dst) const;
+    const PRJform_roibit* src_ = nullptr;
+    int kind_ = 0;
+    int32_t middle_ = -2;
+    std::vector<unsigned char> win_[3];
+};
 // Signed distance map of plane k (positive inside the region, negative outside, in pixel steps).
 // 1, or -1 with the plane set to 0.
 int KZvols_roibits_plane_distance(const PRJform_roibit* src, int32_t k, float* plane);

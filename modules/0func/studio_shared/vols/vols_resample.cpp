@@ -1,11 +1,13 @@
 // Resampling of ROI bit-volume records: refinement along z with an optional empty margin, subsampling,
 // and smoothing into a float volume; and the signed distance map of one plane.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "imgs/KZimgs.h"
+#include "threads/threads.h"
 #include "KZvols.h"
 #include "vols_internal.h"
 
@@ -264,6 +266,18 @@ int KZvols_roibits_downsize(const PRJform_roibit* src, int kind, PRJform_roibit*
     out->mask = src->mask;
     out->bits = alloc_array<unsigned char>(int64_t{out->rowbytes} * out->nrow * out->nslice);
     if (!out->bits) return fail_roibit(out);
+    if (f == 1 && g == 1 && src->dims[0] >= 2 && src->dims[1] >= 2 && src->dims[2] >= 2) {
+        // every voxel picked where it stands: the rows as they are, without the bits past the row end
+        const int32_t full = out->dims[0] / 8, rest = out->dims[0] % 8;
+        const unsigned char last = static_cast<unsigned char>(0xff00u >> rest);
+        for (int64_t r = 0, n = int64_t{out->nrow} * out->nslice; r < n; ++r) {
+            const unsigned char* from = src->bits + int64_t{src->rowbytes} * r;
+            unsigned char* row = out->bits + int64_t{out->rowbytes} * r;
+            std::memcpy(row, from, static_cast<std::size_t>(full));
+            if (rest) row[full] = static_cast<unsigned char>(from[full] & last);
+        }
+        return 1;
+    }
     for (int32_t k = 0; k < out->dims[2]; ++k)
         for (int32_t j = 0; j < out->dims[1]; ++j) {
             unsigned char* row = out->bits + int64_t{out->rowbytes} * (j + int64_t{out->nrow} * k);
@@ -291,58 +305,129 @@ int KZvols_roibits_smooth_2roifloats(const PRJform_roibit* src, int kind, PRJfor
     out->y = alloc_array<double>(ny);
     out->z = alloc_array<double>(nz);
     out->values = alloc_array<float>(g.count());
-    std::vector<unsigned char> planes;
-    try {
-        planes.resize(static_cast<std::size_t>(g.sz * 3));
-    } catch (const std::bad_alloc&) {
-    }
-    if (!out->x || !out->y || !out->z || !out->values || planes.empty()) {
+    if (!out->x || !out->y || !out->z || !out->values) {
         KZforms_free_roifloat(out);
         return -1;
     }
     std::memcpy(out->x, src->x, static_cast<std::size_t>(nx) * sizeof(double));
     std::memcpy(out->y, src->y, static_cast<std::size_t>(ny) * sizeof(double));
     std::memcpy(out->z, src->z, static_cast<std::size_t>(nz) * sizeof(double));
+    // slabs of planes on the common threads, each with its own window of unpacked planes
+    std::atomic<bool> failed{false};
+    kz::run_parts(kz::parts_for(nz, 4), nz, [&](int64_t z0, int64_t z1, int) {
+        KvolsSmoothPlanes planes;
+        if (planes.start(src, kind) != 1) {
+            failed = true;
+            return;
+        }
+        for (int64_t z = z0; z < z1; ++z) planes.plane(static_cast<int32_t>(z), out->values + g.sz * z);
+    });
+    if (failed) {
+        KZforms_free_roifloat(out);
+        return -1;
+    }
+    return 1;
+}
 
-    // Neighbour offsets within a rolling window of three unpacked planes (the middle one is the voxel's).
-    std::vector<int64_t> offs;
+namespace {
+
+// The neighbours a smoothing kind counts, as (dz, dy, dx): faces (1), then edges (2), then corners (3), in
+// z, y, x order.
+struct SmoothOffsets {
     int count = 0;
-    if (kind >= 1 && kind <= 3) {
+    int d[26][3];
+    explicit SmoothOffsets(int kind) {
+        if (kind < 1 || kind > 3) return;
         for (int dz = -1; dz <= 1; ++dz)
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int n = (dx != 0) + (dy != 0) + (dz != 0);
-                    if (n >= 1 && n <= kind) offs.push_back(g.off(dx, dy, dz));
+                    if (n < 1 || n > kind) continue;
+                    d[count][0] = dz, d[count][1] = dy, d[count][2] = dx;
+                    ++count;
                 }
-        count = static_cast<int>(offs.size());
     }
-    auto unpack_plane = [&](int32_t k, unsigned char* dst) {
-        const int32_t row_dims[3] = {nx, 1, 1};
-        for (int32_t y = 0; y < ny; ++y)
-            KZvols_roibit_unpack(src->bits + int64_t{src->rowbytes} * (y + int64_t{ny} * k), 1, row_dims,
-                                 dst + int64_t{y} * nx);
-    };
-    unsigned char* win = planes.data();
-    for (int32_t z = 0; z < nz; ++z) {
-        // Window planes z - 1, z, z + 1 (those outside the volume are never read).
-        if (z > 0) unpack_plane(z - 1, win);
-        unpack_plane(z, win + g.sz);
-        if (z + 1 < nz) unpack_plane(z + 1, win + 2 * g.sz);
-        float* vals = out->values + g.sz * z;
-        for (int32_t y = 0; y < ny; ++y)
-            for (int32_t x = 0; x < nx; ++x) {
-                const int64_t c = g.sz + int64_t{y} * nx + x;
-                const bool face = x == 0 || y == 0 || z == 0 || x == nx - 1 || y == ny - 1 || z == nz - 1;
-                float v = 0.0f;
-                if (face || kind == 0) {
-                    v = win[c];
-                } else if (count > 0) {
-                    int n = 0;
-                    for (int64_t o : offs) n += win[c + o];
-                    v = static_cast<float>(n) / static_cast<float>(count);
-                }
-                vals[int64_t{y} * nx + x] = v;
+};
+
+}  // namespace
+
+void KZvols_roibits_smooth_plane(const int32_t* dims, int kind, int32_t z, const unsigned char* const* win,
+                                 float* out) {
+    const int32_t nx = dims[0], ny = dims[1], nz = dims[2];
+    const unsigned char* at = win[1];
+    if (kind == 0 || z == 0 || z == nz - 1 || nx < 3 || ny < 3) {
+        // every voxel on a face of the box, or no smoothing: the voxel's own bit
+        for (int64_t i = 0, n = int64_t{nx} * ny; i < n; ++i) out[i] = at[i];
+        return;
+    }
+    const SmoothOffsets offs(kind);
+    const float count = static_cast<float>(offs.count);
+    std::vector<unsigned char> sum(static_cast<std::size_t>(nx));
+    unsigned char* s = sum.data();
+    for (int32_t y = 0; y < ny; ++y) {
+        const int64_t row = int64_t{y} * nx;
+        float* o = out + row;
+        const unsigned char* own = at + row;
+        if (y == 0 || y == ny - 1) {
+            for (int32_t x = 0; x < nx; ++x) o[x] = own[x];
+            continue;
+        }
+        if (offs.count == 0) {
+            // a kind without neighbours leaves the inner voxels at 0
+            for (int32_t x = 1; x < nx - 1; ++x) o[x] = 0.0f;
+        } else {
+            // the neighbour counts of the row's inner voxels, one neighbour at a time over the whole row
+            std::memset(s, 0, static_cast<std::size_t>(nx));
+            for (int n = 0; n < offs.count; ++n) {
+                const unsigned char* p = win[1 + offs.d[n][0]] + row + int64_t{offs.d[n][1]} * nx + offs.d[n][2];
+                for (int32_t x = 1; x < nx - 1; ++x) s[x] = static_cast<unsigned char>(s[x] + p[x]);
             }
+            for (int32_t x = 1; x < nx - 1; ++x) o[x] = static_cast<float>(s[x]) / count;
+        }
+        o[0] = own[0];
+        o[nx - 1] = own[nx - 1];
     }
+}
+
+int KvolsSmoothPlanes::start(const PRJform_roibit* src, int kind) {
+    src_ = nullptr;
+    if (!src) return -1;
+    if (source_empty(src)) return 1;
+    if (!source_ok(src)) return -1;
+    const std::size_t plane = static_cast<std::size_t>(int64_t{src->dims[0]} * src->dims[1]);
+    try {
+        for (auto& w : win_) w.assign(plane, 0);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    src_ = src;
+    kind_ = kind;
+    middle_ = -2;
     return 1;
+}
+
+void KvolsSmoothPlanes::unpack(int32_t z, unsigned char* dst) const {
+    const int32_t nx = src_->dims[0], ny = src_->dims[1];
+    const int32_t row_dims[3] = {nx, 1, 1};
+    for (int32_t y = 0; y < ny; ++y)
+        KZvols_roibit_unpack(src_->bits + int64_t{src_->rowbytes} * (y + int64_t{ny} * z), 1, row_dims,
+                             dst + int64_t{y} * nx);
+}
+
+void KvolsSmoothPlanes::plane(int32_t z, float* out) {
+    if (!src_) return;
+    const int32_t nz = src_->dims[2];
+    // planes z - 1, z, z + 1 (those outside the volume are never read); one more unpacked when z moves by one
+    if (z == middle_ + 1) {
+        std::swap(win_[0], win_[1]);
+        std::swap(win_[1], win_[2]);
+        if (z + 1 < nz) unpack(z + 1, win_[2].data());
+    } else if (z != middle_) {
+        if (z > 0) unpack(z - 1, win_[0].data());
+        unpack(z, win_[1].data());
+        if (z + 1 < nz) unpack(z + 1, win_[2].data());
+    }
+    middle_ = z;
+    const unsigned char* const win[3] = {win_[0].data(), win_[1].data(), win_[2].data()};
+    KZvols_roibits_smooth_plane(src_->dims, kind_, z, win, out);
 }

@@ -1,9 +1,13 @@
 // The tetrahedral iso-surface pass: the single-voxel octahedra of the two parities, the orientation of every
-// triangle, the closed surface of a voxelised ball, and the empty cases.
+// triangle, the closed surface of a voxelised ball, the empty cases, the same surface on any number of threads
+// and whole or plane by plane, and the sliver test deciding as the full measurement does.
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <random>
 #include <utility>
 
+#include "calc/KZcalc_geom.h"
 #include "mapper/common/tetra_iso.h"
 #include "module_fixture.h"
 
@@ -13,6 +17,62 @@ struct Surface {
     int npoints = 0, ntris = 0;
     std::vector<float> xyz;
     std::vector<int> tris;
+    bool operator==(const Surface&) const = default;
+};
+
+// Runs with KZ_THREADS set to n, restoring it afterwards.
+template <class F>
+auto with_threads(const char* n, F&& f) {
+    const char* before = std::getenv("KZ_THREADS");
+    const std::string saved = before ? before : "";
+    setenv("KZ_THREADS", n, 1);
+    auto r = f();
+    if (before) setenv("KZ_THREADS", saved.c_str(), 1);
+    else unsetenv("KZ_THREADS");
+    return r;
+}
+
+// FNV-1a over bytes.
+uint64_t digest(const void* p, size_t n, uint64_t h = 1469598103934665603ull) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+    return h;
+}
+
+// A volume the level crosses everywhere: smooth waves with noise, on an uneven grid.
+struct Waves {
+    int nx = 23, ny = 19, nz = 41;
+    std::vector<float> v, x, y, z;
+    Waves() {
+        std::mt19937 rng(144);
+        std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
+        for (int k = 0; k < nz; ++k)
+            for (int j = 0; j < ny; ++j)
+                for (int i = 0; i < nx; ++i)
+                    v.push_back(std::sin(0.7f * i) + std::cos(0.5f * j) * std::sin(0.3f * k) + noise(rng));
+        auto axis = [&](int n, std::vector<float>& a) {
+            float at = -3.0f;
+            for (int i = 0; i < n; ++i) a.push_back(at += 0.5f + 0.25f * static_cast<float>(rng() % 3));
+        };
+        axis(nx, x), axis(ny, y), axis(nz, z);
+    }
+};
+
+// Hands out the planes of a volume through a copy of each, so that a plane given earlier than the last two
+// is overwritten.
+class CopiedPlanes : public KtetraPlanes {
+public:
+    CopiedPlanes(const float* v, size_t plane) : v_(v), plane_(plane), buf_(3, std::vector<float>(plane)) {}
+    const float* plane(int64_t k) override {
+        std::vector<float>& b = buf_[static_cast<size_t>(k) % 3];
+        std::copy_n(v_ + static_cast<size_t>(k) * plane_, plane_, b.begin());
+        std::fill(buf_[static_cast<size_t>(k + 1) % 3].begin(), buf_[static_cast<size_t>(k + 1) % 3].end(), -7.0f);
+        return b.data();
+    }
+
+private:
+    const float* v_;
+    size_t plane_;
+    std::vector<std::vector<float>> buf_;
 };
 
 }  // namespace
@@ -20,15 +80,27 @@ struct Surface {
 class TetraIsoTest : public KitFixture {
 protected:
     Surface pass(int nx, int ny, int nz, const std::vector<float>& values, float level) {
-        const std::string name = "surf" + std::to_string(++fields_);
         std::vector<float> x(nx), y(ny), z(nz);
         for (int i = 0; i < nx; ++i) x[i] = static_cast<float>(i);
         for (int j = 0; j < ny; ++j) y[j] = static_cast<float>(j);
         for (int k = 0; k < nz; ++k) z[k] = static_cast<float>(k);
+        return pass(nx, ny, nz, x, y, z, values, level, false);
+    }
+    Surface pass(int nx, int ny, int nz, const std::vector<float>& x, const std::vector<float>& y,
+                 const std::vector<float>& z, const std::vector<float>& values, float level, bool by_planes) {
+        const std::string name = "surf" + std::to_string(++fields_);
         Surface s;
-        EXPECT_EQ(KZtetra_isosurface(nx, ny, nz, x.data(), y.data(), z.data(), values.data(), level, made(name),
-                                     &s.npoints, &s.ntris),
-                  1);
+        const size_t plane = static_cast<size_t>(nx) * ny;
+        const float* v = values.data();
+        if (by_planes)
+            EXPECT_EQ(KZtetra_isosurface_planes(nx, ny, nz, x.data(), y.data(), z.data(),
+                                                [v, plane] { return std::make_unique<CopiedPlanes>(v, plane); },
+                                                level, made(name), &s.npoints, &s.ntris),
+                      1);
+        else
+            EXPECT_EQ(KZtetra_isosurface(nx, ny, nz, x.data(), y.data(), z.data(), v, level, made(name),
+                                         &s.npoints, &s.ntris),
+                      1);
         float* c = nullptr;
         xp_long n = 0;
         if (FLDget_coord_n(obj(name), &c, &n, OM_GET_ARRAY_RD) == 1 && c) s.xyz.assign(c, c + n);
@@ -110,4 +182,86 @@ TEST_F(TetraIsoTest, VoxelisedBallIsClosedAndEveryEmptyCaseWritesNoTriangle) {
                                  &empty.ntris),
               1);
     EXPECT_EQ(empty.npoints, 0);
+}
+
+// The surface of a volume crossed everywhere, on one thread, on several (slabs joined at many planes) and read
+// plane by plane, is the same point for point and triangle for triangle, and the one it always was.
+TEST_F(TetraIsoTest, SameSurfaceOnAnyThreadsAndReadPlaneByPlane) {
+    const Waves w;
+    const Surface one = with_threads("1", [&] { return pass(w.nx, w.ny, w.nz, w.x, w.y, w.z, w.v, 0.2f, false); });
+    ASSERT_GT(one.ntris, 1000);
+    ASSERT_EQ(one.xyz.size(), static_cast<size_t>(3 * one.npoints));
+    ASSERT_EQ(one.tris.size(), static_cast<size_t>(3 * one.ntris));
+    const uint64_t h = digest(one.tris.data(), one.tris.size() * sizeof(int),
+                              digest(one.xyz.data(), one.xyz.size() * sizeof(float)));
+    EXPECT_EQ(one.npoints, 16881);
+    EXPECT_EQ(one.ntris, 31598);
+    EXPECT_EQ(h, 16106024835105932316ull);
+    for (const char* threads : {"1", "3", "8"})
+        for (bool by_planes : {false, true}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, by planes " << by_planes);
+            const Surface s =
+                with_threads(threads, [&] { return pass(w.nx, w.ny, w.nz, w.x, w.y, w.z, w.v, 0.2f, by_planes); });
+            EXPECT_TRUE(s == one);
+        }
+}
+
+// The quick sliver test keeps and drops exactly what the full measurement does, near every limit: tiny
+// triangles about the area limit, needles about the aspect limit, nearly flat ones, and ordinary ones.
+TEST(TetraKeepTriangle, DecidesAsTheFullMeasurement) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto direction = [&](double* d) {
+        double n = 0;
+        for (int q = 0; q < 3; ++q) d[q] = unit(rng) - 0.5, n += d[q] * d[q];
+        for (int q = 0; q < 3; ++q) d[q] /= std::sqrt(n);
+    };
+    struct Family {
+        const char* name;
+        double scale_lo, scale_hi;   // longest side, log-uniform
+        double ratio_lo, ratio_hi;   // apex height over the base length, log-uniform
+        double apex_lo, apex_hi;     // apex position along the base (0 over the first end, 1 over the other)
+        double origin;               // where the triangles lie
+        bool drops;                  // some of them are slivers
+    } families[] = {
+        {"ordinary", 1e-2, 1e3, 0.05, 2.0, -0.5, 1.5, 0.0, false},
+        {"area about 1e-10", 1e-6, 1e-4, 1e-3, 2.0, 0.0, 1.0, 0.0, true},
+        {"needles about the aspect limit", 1e-3, 1e2, 0.008, 0.012, -0.01, 0.01, 0.0, true},
+        {"nearly flat", 1e-1, 1e2, 1e-9, 1e-2, 0.1, 0.9, 0.0, true},
+        {"far from the origin", 1e-2, 1.0, 1e-3, 1.0, -0.2, 1.2, 500.0, false},
+    };
+    float reference_kept = 0;
+    for (const Family& f : families) {
+        int kept = 0, dropped = 0;
+        for (int n = 0; n < 40000; ++n) {
+            const double len = f.scale_lo * std::pow(f.scale_hi / f.scale_lo, unit(rng));
+            const double h = len * f.ratio_lo * std::pow(f.ratio_hi / f.ratio_lo, unit(rng));
+            const double at = f.apex_lo + (f.apex_hi - f.apex_lo) * unit(rng);
+            double u[3], w[3];
+            direction(u), direction(w);
+            double d = 0;
+            for (int q = 0; q < 3; ++q) d += u[q] * w[q];
+            double nrm = 0;
+            for (int q = 0; q < 3; ++q) w[q] -= d * u[q], nrm += w[q] * w[q];
+            float tri[9];
+            for (int q = 0; q < 3; ++q) {
+                const double o = f.origin + unit(rng) * 2.0 * len;
+                tri[q] = static_cast<float>(o);
+                tri[3 + q] = static_cast<float>(o + len * u[q]);
+                tri[6 + q] = static_cast<float>(o + at * len * u[q] + h * w[q] / std::sqrt(nrm));
+            }
+            float area = 0, aspect = 0;
+            KZcalc_measure_tri_sizeaspect(tri, &area, &aspect);
+            const bool keep = !(area < 1e-20f || aspect > 99.0f);
+            ASSERT_EQ(KZtetra_keep_triangle(tri), keep) << f.name << " " << n;
+            (keep ? kept : dropped) += 1;
+        }
+        reference_kept += static_cast<float>(kept);
+        // every family has both answers, so that its limit is really tried
+        EXPECT_GT(kept, 0) << f.name;
+        if (f.drops) {
+            EXPECT_GT(dropped, 0) << f.name;
+        }
+    }
+    EXPECT_GT(reference_kept, 0);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "vols/KZvols.h"
@@ -159,6 +161,66 @@ TEST(VolsResample, DownsizeAndSmooth) {
     EXPECT_EQ(std::strncmp(e.r.magic, "ROI120", 8), 0);
     ASSERT_EQ(KZvols_roibits_smooth_2roifloats(&empty.r, 1, &f), 1);
     EXPECT_EQ(f.values, nullptr);
+}
+
+// The float twin of a random bit volume, whole (on one thread and on several) and plane by plane in any order,
+// for every smoothing kind: the faces of the box keep their bit, inner voxels the share of set neighbours; an
+// unknown kind leaves the inner voxels at 0. Reduction by 1 keeps every bit and clears those past the row ends.
+TEST(VolsResample, SmoothedTwinAndPlainReductionOfRandomBits) {
+    Roi b(19, 11, 9);
+    std::mt19937 rng(144);
+    for (int z = 0; z < 9; ++z)
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 19; ++x) KZvols_roibit_set(&b.r, x, y, z, rng() % 3 == 0);
+    const int32_t* d = b.r.dims;
+    for (int kind : {0, 1, 2, 3, 5}) {
+        std::vector<float> want;
+        for (int z = 0; z < d[2]; ++z)
+            for (int y = 0; y < d[1]; ++y)
+                for (int x = 0; x < d[0]; ++x) {
+                    const bool face = x == 0 || y == 0 || z == 0 || x == d[0] - 1 || y == d[1] - 1 || z == d[2] - 1;
+                    int n = 0, count = 0;
+                    for (int dz = -1; dz <= 1; ++dz)
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx) {
+                                const int far = (dx != 0) + (dy != 0) + (dz != 0);
+                                if (far < 1 || far > kind || kind > 3) continue;
+                                ++count;
+                                n += KZvols_roibit_get(&b.r, x + dx, y + dy, z + dz);
+                            }
+                    want.push_back(face || kind == 0 ? static_cast<float>(KZvols_roibit_get(&b.r, x, y, z))
+                                   : count ? static_cast<float>(n) / static_cast<float>(count)
+                                           : 0.0f);
+                }
+        const size_t plane = static_cast<size_t>(d[0]) * d[1];
+        for (const char* threads : {"1", "4"}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", threads " << threads);
+            setenv("KZ_THREADS", threads, 1);
+            PRJform_roifloat f{};
+            ASSERT_EQ(KZvols_roibits_smooth_2roifloats(&b.r, kind, &f), 1);
+            unsetenv("KZ_THREADS");
+            EXPECT_EQ(std::vector<float>(f.values, f.values + want.size()), want);
+            KZforms_free_roifloat(&f);
+        }
+        KvolsSmoothPlanes planes;
+        ASSERT_EQ(planes.start(&b.r, kind), 1);
+        std::vector<float> got(plane);
+        for (int z : {4, 5, 6, 0, 1, 8, 2, 3, 7}) {
+            planes.plane(z, got.data());
+            EXPECT_EQ(got, std::vector<float>(want.begin() + z * plane, want.begin() + (z + 1) * plane))
+                << "kind " << kind << ", plane " << z;
+        }
+    }
+    Out o;
+    ASSERT_EQ(KZvols_roibits_downsize(&b.r, 0, &o.r), 1);
+    for (int32_t r = 0; r < 11 * 9; ++r) b.r.bits[3 * r + 2] |= 0x1f;  // bits past x = 18 in every row
+    for (int z = 0; z < 9; ++z)
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 19; ++x)
+                ASSERT_EQ(KZvols_roibit_get(&o.r, x, y, z), KZvols_roibit_get(&b.r, x, y, z)) << x << y << z;
+    Out again;
+    ASSERT_EQ(KZvols_roibits_downsize(&b.r, 0, &again.r), 1);
+    EXPECT_EQ(std::memcmp(again.r.bits, o.r.bits, static_cast<size_t>(3 * 11 * 9)), 0);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ def main():
         kind, n = name.split("/")[0], int(name.split("/")[1])
         rows.setdefault(n, {})[kind] = ms
     one = rows.get(1, {}).get("BM_AddAndClassify")
-    for n in sorted(rows):
+    for n in sorted(k for k in rows if k <= threads):  # more than the setting would still run on it
         whole, test = rows[n].get("BM_AddAndClassify"), rows[n].get("BM_ClassifyMillionPoints")
         same = f"  VTK/ours = {vtk_ms / whole:.2f} (same threads)" if n == threads else ""
         print(f"ours, {n} thread(s): {whole:.0f} ms (test alone {test:.0f} ms){same}"

@@ -33,7 +33,7 @@ OMobj_id first_tri_set(OMobj_id field) {
     return OMnull_obj;
 }
 
-// Private copies of a slot's points and triangles (empty when the slot has no triangle set).
+// Copies of a slot's points and triangles, read in place (empty when the slot has no triangle set).
 void slot_arrays(OMobj_id field, std::vector<float>& points, std::vector<int64_t>& triangles) {
     points.clear();
     triangles.clear();
@@ -43,8 +43,8 @@ void slot_arrays(OMobj_id field, std::vector<float>& points, std::vector<int64_t
     KitArray<float> coord;
     KitArray<xp_long> conn;
     if (FLDget_nnodes_n(field, &nnodes) != 1 || FLDget_ncells_n(cs, &ncells) != 1) return;
-    if (FLDget_coord_n(field, coord.out(), &csize, OM_GET_ARRAY_COPY) != 1 || !coord) return;
-    if (FLDget_node_connect_w(cs, conn.out(), &tsize, OM_GET_ARRAY_COPY) != 1 || !conn) return;
+    if (FLDget_coord_n(field, coord.out(), &csize, OM_GET_ARRAY_RD) != 1 || !coord) return;
+    if (FLDget_node_connect_w(cs, conn.out(), &tsize, OM_GET_ARRAY_RD) != 1 || !conn) return;
     const xp_long np = std::min(nnodes, csize / 3), nt = std::min(ncells, tsize / 3);
     if (np <= 0 || nt <= 0) return;
     points.assign(coord.get(), coord.get() + 3 * np);

@@ -17,8 +17,8 @@ struct SurfaceGrid {
     float max[3] = {0, 0, 0};
     int32_t counts[3] = {0, 0, 0};
     float cell_size[3] = {0, 0, 0};
-    // The axis that queries cast their ray along: the one with the smallest cell size, the
-    // lowest axis among equals.
+    // The axis that queries cast their ray along: the thinnest of the surface's bounds (so the one with
+    // the smallest cell size), the lowest axis among equals.
     int ray_axis = 0;
     // The cell lists, stored compactly: the list of cell c is cells[offsets[c] .. offsets[c + 1]).
     // Cells are numbered with the ray axis varying fastest, so the column a query looks at is
@@ -77,7 +77,7 @@ private:
     std::vector<std::vector<int64_t>> triangles;    // [ntri][3]
     mutable std::vector<Stage> stage;
     mutable std::vector<int64_t> scanned;  // points answered without a grid, per surface
-    mutable std::mutex lazy;               // guards the three members above while they grow
+    mutable std::mutex lazy;               // guards grids, boxes, stage and scanned while queries make them
 
     template <class Index>
     void add_surface_impl(const float* pts, int64_t npoints, const Index* tris, int64_t ntri);

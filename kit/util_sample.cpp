@@ -55,18 +55,19 @@ template <class T>
 constexpr bool kSmallInt = std::is_integral_v<T> && sizeof(T) <= 4;
 
 // v rounded to the nearest integer, ties to even (as nearbyint in the default rounding), clamped to T's range.
-// The clamp comes first, which gives the same as after the rounding since the bounds are integers; adding and
-// taking off 1.5 x 2^52 leaves v rounded in the current rounding, as nearbyint does, without a call.
+// v is an interpolation between values of T, so it lies within T's range and the clamp may follow the rounding,
+// on integers (a branch-free step, unlike a comparison of doubles); adding and taking off 1.5 x 2^52 leaves v
+// rounded in the current rounding, as nearbyint does, without a call.
 template <class T>
 inline T round_small(double v) {
-    constexpr double lo = static_cast<double>(std::numeric_limits<T>::lowest());
-    constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
-    v = v < lo ? lo : v;
-    v = v > hi ? hi : v;
     constexpr double big = 0x1.8p52;
     v = (v + big) - big;
     using I = std::conditional_t<std::is_signed_v<T> || sizeof(T) < 4, int32_t, int64_t>;
-    return static_cast<T>(static_cast<I>(v));
+    constexpr I lo = std::numeric_limits<T>::lowest(), hi = std::numeric_limits<T>::max();
+    I i = static_cast<I>(v);
+    i = i < lo ? lo : i;
+    i = i > hi ? hi : i;
+    return static_cast<T>(i);
 }
 
 // Samples of one component (veclen 1) of a small integer or floating type, an output row at a time: the four
@@ -79,7 +80,7 @@ __attribute__((target_clones("avx2", "default"))) void resample_rows(
     const int64_t nx = dout[0], sy = din[0], sz = din[0] * din[1];
     const int32_t step_x = din[0] > 1 ? 1 : 0;
     const int64_t step_y = din[1] > 1 ? sy : 0, step_z = din[2] > 1 ? sz : 0;
-    std::vector<double> buf(static_cast<size_t>(4 * nx));
+    std::vector<double> buf(static_cast<size_t>(4 * nx)), wide(static_cast<size_t>(din[0]));
     double* r00 = buf.data();
     double* r10 = r00 + nx;
     double* r01 = r10 + nx;
@@ -94,10 +95,14 @@ __attribute__((target_clones("avx2", "default"))) void resample_rows(
             const T* rows[4] = {p, p + step_y, p + step_z, p + step_z + step_y};
             double* to[4] = {r00, r10, r01, r11};
             for (int r = 0; r < 4; ++r) {
+                // the row in double first (one conversion of each entry, in vectors), then the interpolation
+                // picks its pairs from it
                 const T* __restrict row = rows[r];
+                double* __restrict rd = wide.data();
+                for (int64_t i = 0; i < din[0]; ++i) rd[i] = static_cast<double>(row[i]);
                 double* __restrict t = to[r];
                 for (int64_t x = 0; x < nx; ++x) {
-                    const double a = row[xi[x]], b = row[xi[x] + step_x];
+                    const double a = rd[xi[x]], b = rd[xi[x] + step_x];
                     t[x] = a + xw[x] * (b - a);
                 }
             }

@@ -24,7 +24,8 @@ template <class Value>
 void threshold(unsigned char* roi, const Vol& vol, int axis, int slice, unsigned char m, int lo, int hi,
                Value value) {
     const unsigned char clear = static_cast<unsigned char>(~m);
-    walk_index(vol, axis, slice, [&](size_t vox, size_t pix) {
+    // captures by value: a byte store could change what a reference reaches, and the walk would reload it
+    walk_index(vol, axis, slice, [roi, value, lo, hi, m, clear](size_t vox, size_t pix) {
         const int v = value(vox, pix);
         const unsigned char in = static_cast<unsigned char>((v >= lo) & (v <= hi));
         roi[vox] = static_cast<unsigned char>((roi[vox] & clear) | (in * m));

@@ -70,7 +70,8 @@ void walk_index(const Vol& vol, int axis, int slice, Op op) {
 // Calls op(voxel, pixel) for every pixel of the plane, in plane order, with its voxel of vol_bytes.
 template <class Op>
 void walk_plane(unsigned char* vol_bytes, const Vol& vol, int axis, int slice, const unsigned char* img, Op op) {
-    walk_index(vol, axis, slice, [&](size_t vox, size_t pix) { op(vol_bytes[vox], img[pix]); });
+    // by value: a byte store could change what a reference reaches, and the walk would reload it every pixel
+    walk_index(vol, axis, slice, [vol_bytes, img, op](size_t vox, size_t pix) mutable { op(vol_bytes[vox], img[pix]); });
 }
 
 // Component comp of a field holds scalar bytes: vector length 1 and the byte type, each failure reported with its

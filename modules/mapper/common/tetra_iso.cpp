@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -125,23 +126,28 @@ uint64_t word(const uint8_t* p) {
     return w;
 }
 
-// A slot code: -1 no point yet, >= 0 a point of the slab's own, <= -2 a point borrowed from the slab before.
+// A point's code: >= 0 a point of the slab's own, <= -2 a point borrowed from the slab before (-1 none).
 constexpr int32_t kNone = -1;
 int32_t borrowed_code(size_t b) { return -2 - static_cast<int32_t>(b); }
 
 // The edge slots of two neighbouring planes: four per voxel in each plane (the cube edges and face diagonals in
-// the plane that start at it) and five per voxel for the edges between the planes; the slots in use are listed
-// so that moving on clears only them.
+// the plane that start at it) and five per voxel for the edges between the planes, each holding its point's code
+// plus one (0 none yet: the slots start as zero pages, and only the pages near the surface are ever written); the
+// slots in use are listed so that moving on clears only them.
 struct EdgeSlots {
-    std::vector<int32_t> slots[3];  // lower plane, upper plane, between
+    std::unique_ptr<int32_t, decltype(&std::free)> slots[3] = {{nullptr, &std::free}, {nullptr, &std::free},
+                                                               {nullptr, &std::free}};  // lower, upper, between
     std::vector<int32_t> used[3];
     explicit EdgeSlots(int64_t plane) {
-        for (int s = 0; s < 3; ++s) slots[s].assign(static_cast<size_t>((s == 2 ? 5 : 4) * plane), kNone);
+        for (int s = 0; s < 3; ++s) {
+            slots[s].reset(static_cast<int32_t*>(std::calloc(static_cast<size_t>((s == 2 ? 5 : 4) * plane), 4)));
+            if (!slots[s]) throw std::bad_alloc();
+        }
     }
     // The upper plane becomes the lower one.
     void next() {
         for (int s : {0, 2}) {
-            for (int32_t o : used[s]) slots[s][static_cast<size_t>(o)] = kNone;
+            for (int32_t o : used[s]) slots[s].get()[o] = 0;
             used[s].clear();
         }
         std::swap(slots[0], slots[1]);
@@ -270,9 +276,9 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Slab
                             const int s = tab.kind[a][b];
                             if (shadow && s != 1) continue;
                             const int64_t off = (s == 2 ? 5 : 4) * base + slot_off[a][b];
-                            int32_t& slot = edges.slots[s][static_cast<size_t>(off)];
-                            if (slot != kNone) {
-                                idx[e] = slot;
+                            int32_t& slot = edges.slots[s].get()[off];
+                            if (slot != 0) {
+                                idx[e] = slot - 1;
                                 continue;
                             }
                             // the point lies at t from the lower-keyed end
@@ -285,16 +291,16 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Slab
                             float p[3];
                             for (int q = 0; q < 3; ++q) p[q] = pl[q] + (ph[q] - pl[q]) * u;
                             if (shadow) {
-                                slot = borrowed_code(r.borrowed_slot.size());
+                                idx[e] = borrowed_code(r.borrowed_slot.size());
                                 r.borrowed.insert(r.borrowed.end(), p, p + 3);
                                 r.borrowed_slot.push_back(static_cast<int32_t>(off));
                             } else {
                                 const size_t n = r.points.threes();
                                 if (n >= static_cast<size_t>(INT32_MAX)) throw std::bad_alloc();
                                 r.points.push3(p[0], p[1], p[2]);
-                                slot = static_cast<int32_t>(n);
+                                idx[e] = static_cast<int32_t>(n);
                             }
-                            idx[e] = slot;
+                            slot = idx[e] + 1;
                             edges.used[s].push_back(static_cast<int32_t>(off));
                         }
                         if (shadow) continue;
@@ -315,7 +321,7 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Slab
         if (progress && (k - first + 1) % 5 == 0)
             progress->at(static_cast<int>((k - first + 1) * 100 / std::max<int64_t>(k1 - first, 1)));
     }
-    for (int32_t o : edges.used[1]) r.last.emplace_back(o, edges.slots[1][static_cast<size_t>(o)]);
+    for (int32_t o : edges.used[1]) r.last.emplace_back(o, edges.slots[1].get()[o] - 1);
 }
 
 // Reads planes straight out of a whole volume.
@@ -356,44 +362,44 @@ int write(OMobj_id out, std::vector<SlabResult>& slabs, int64_t plane, int* npoi
         }
     }
     const int np = static_cast<int>(point_at[ns]), nt = static_cast<int>(tri_at[ns]);
+    // the blocks are filled at their final size (the connectivity in the type the field keeps it in) and
+    // handed over to the field as they are
+    std::unique_ptr<float, decltype(&std::free)> xyz(nullptr, &std::free);
+    std::unique_ptr<xp_long, decltype(&std::free)> conn(nullptr, &std::free);
+    if (np > 0) {
+        xyz.reset(static_cast<float*>(kz::kit::large_malloc(sizeof(float) * 3 * static_cast<size_t>(np))));
+        if (!xyz) return -1;
+    }
+    if (nt > 0) {
+        conn.reset(static_cast<xp_long*>(kz::kit::large_malloc(sizeof(xp_long) * 3 * static_cast<size_t>(nt))));
+        if (!conn) return -1;
+    }
+    kz::run_parts(static_cast<int>(ns), static_cast<int64_t>(ns), [&](int64_t, int64_t, int s) {
+        float* p = xyz.get() + 3 * point_at[s];
+        slabs[s].points.drain([&p](const float* from, size_t n) { p = std::copy_n(from, n, p); });
+        const xp_long base = point_at[s];
+        const std::vector<int32_t>& shared = global[s];
+        xp_long* to = conn.get() + 3 * tri_at[s];
+        slabs[s].tris.drain([&](const int32_t* t, size_t n) {
+            for (size_t q = 0; q < n; ++q) *to++ = t[q] >= 0 ? base + t[q] : shared[static_cast<size_t>(-2 - t[q])];
+        });
+    });
+    // as the geometry builder writes a field: the nodes, no node data, one "Tri" set
+    kz::kit::ResizeHold hold;
     if (FLDset_nnodes(out, np) != 1) return 1;
     FLDset_node_data_ncomp(out, 0);
     if (FLDset_nspace(out, 3) != 1 || FLDset_coord_units(out, "") != 1) return 1;
     *npoints = np;
     *ntris = nt;
     if (np == 0) return 1;
-    float* xyz = nullptr;
-    xp_long nxyz = 0;
-    if (FLDget_coord_n(out, &xyz, &nxyz, OM_GET_ARRAY_WR) != 1 || !xyz || nxyz < 3 * int64_t{np}) {
-        if (xyz) ARRfree(xyz);
-        return -1;
-    }
-    kz::run_parts(static_cast<int>(ns), static_cast<int64_t>(ns), [&](int64_t, int64_t, int s) {
-        float* to = xyz + 3 * point_at[s];
-        slabs[s].points.drain([&to](const float* p, size_t n) { to = std::copy_n(p, n, to); });
-    });
-    ARRfree(xyz);
+    if (FLDset_coord(out, xyz.release(), 3 * int64_t{np}, OM_SET_ARRAY_FREE) != 1) return 1;
     if (FLDset_ncell_sets(out, 0) != 1) return 1;
     if (nt == 0) return 1;
     OMobj_id cs;
     if (FLDadd_cell_set(out, "Tri") != 1 || FLDget_cell_set(out, 0, &cs) != 1 || FLDset_ncells(cs, nt) != 1 ||
         FLDset_poly_flag(cs, 0) != 1)
         return 1;
-    int* conn = nullptr;
-    xp_long nconn = 0;
-    if (FLDget_node_connect_n(cs, &conn, &nconn, OM_GET_ARRAY_WR) != 1 || !conn || nconn < 3 * int64_t{nt}) {
-        if (conn) ARRfree(conn);
-        return -1;
-    }
-    kz::run_parts(static_cast<int>(ns), static_cast<int64_t>(ns), [&](int64_t, int64_t, int s) {
-        const int32_t base = static_cast<int32_t>(point_at[s]);
-        int* to = conn + 3 * tri_at[s];
-        const std::vector<int32_t>& shared = global[s];
-        slabs[s].tris.drain([&](const int32_t* t, size_t n) {
-            for (size_t q = 0; q < n; ++q) *to++ = t[q] >= 0 ? base + t[q] : shared[static_cast<size_t>(-2 - t[q])];
-        });
-    });
-    ARRfree(conn);
+    FLDset_node_connect_w(cs, conn.release(), 3 * int64_t{nt}, OM_SET_ARRAY_FREE);
     return 1;
 }
 

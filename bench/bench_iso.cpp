@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -139,10 +140,18 @@ void BM_Pass(benchmark::State& state) {
     std::vector<float> axis(kC);
     for (int i = 0; i < kC; ++i) axis[size_t(i)] = 0.5f * i;
     int npoints = 0, ntris = 0;
+    // processor time of every thread of the process, beside the wall time: what the threads cost in all
+    auto process_ms = [] {
+        timespec ts;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    };
+    const double cpu0 = process_ms();
     for (auto _ : state)
         if (KZtetra_isosurface(kC, kC, kC, axis.data(), axis.data(), axis.data(), g_ct.data(), kBone,
                                kz_bench::find("surf"), &npoints, &ntris) != 1)
             state.SkipWithError("pass failed");
+    state.counters["process_cpu_ms"] = (process_ms() - cpu0) / static_cast<double>(state.iterations());
     state.counters["triangles"] = ntris;
     state.counters["points"] = npoints;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -132,27 +133,79 @@ int32_t borrowed_code(size_t b) { return -2 - static_cast<int32_t>(b); }
 
 // The edge slots of two neighbouring planes: four per voxel in each plane (the cube edges and face diagonals in
 // the plane that start at it) and five per voxel for the edges between the planes, each holding its point's code
-// plus one (0 none yet: the slots start as zero pages, and only the pages near the surface are ever written); the
-// slots in use are listed so that moving on clears only them.
-struct EdgeSlots {
-    std::unique_ptr<int32_t, decltype(&std::free)> slots[3] = {{nullptr, &std::free}, {nullptr, &std::free},
-                                                               {nullptr, &std::free}};  // lower, upper, between
-    std::vector<int32_t> used[3];
+// plus one (0 none yet). The slots in use are listed so that moving on clears only them, and a slab done leaves
+// them all cleared for the next slab to use.
+class EdgeSlots {
+public:
     explicit EdgeSlots(int64_t plane) {
         for (int s = 0; s < 3; ++s) {
-            slots[s].reset(static_cast<int32_t*>(std::calloc(static_cast<size_t>((s == 2 ? 5 : 4) * plane), 4)));
-            if (!slots[s]) throw std::bad_alloc();
+            bytes_[s] = static_cast<size_t>((s == 2 ? 5 : 4) * plane) * sizeof(int32_t);
+            slots_[s] = static_cast<int32_t*>(std::calloc(bytes_[s], 1));
+            if (!slots_[s]) {
+                release();
+                throw std::bad_alloc();
+            }
         }
     }
+    ~EdgeSlots() { release(); }
+    EdgeSlots(const EdgeSlots&) = delete;
+    EdgeSlots& operator=(const EdgeSlots&) = delete;
+    // Slots of the lower plane, the upper plane and between them.
+    int32_t* slots(int s) { return slots_[s]; }
+    void use(int s, int32_t offset) { used_[s].push_back(offset); }
+    const std::vector<int32_t>& used(int s) const { return used_[s]; }
     // The upper plane becomes the lower one.
     void next() {
-        for (int s : {0, 2}) {
-            for (int32_t o : used[s]) slots[s].get()[o] = 0;
-            used[s].clear();
-        }
-        std::swap(slots[0], slots[1]);
-        std::swap(used[0], used[1]);
+        clear(0);
+        clear(2);
+        std::swap(slots_[0], slots_[1]);
+        std::swap(used_[0], used_[1]);
+        std::swap(bytes_[0], bytes_[1]);
     }
+    void clear_all() {
+        for (int s = 0; s < 3; ++s) clear(s);
+    }
+
+private:
+    void clear(int s) {
+        for (int32_t o : used_[s]) slots_[s][o] = 0;
+        used_[s].clear();
+    }
+    void release() {
+        for (int s = 0; s < 3; ++s)
+            std::free(slots_[s]), slots_[s] = nullptr;
+    }
+    int32_t* slots_[3] = {nullptr, nullptr, nullptr};
+    size_t bytes_[3] = {0, 0, 0};
+    std::vector<int32_t> used_[3];
+};
+
+// The slots of the slabs at work: a slab takes cleared slots left by one done before it, so that no more are
+// made than slabs run at once.
+class SlotPool {
+public:
+    explicit SlotPool(int64_t plane) : plane_(plane) {}
+    std::unique_ptr<EdgeSlots> take() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!free_.empty()) {
+                std::unique_ptr<EdgeSlots> e = std::move(free_.back());
+                free_.pop_back();
+                return e;
+            }
+        }
+        return std::make_unique<EdgeSlots>(plane_);
+    }
+    void give(std::unique_ptr<EdgeSlots> e) {
+        e->clear_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(std::move(e));
+    }
+
+private:
+    int64_t plane_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<EdgeSlots>> free_;
 };
 
 // A growing list of values in blocks (of a multiple of three values, so that no point or triangle is split):
@@ -210,10 +263,10 @@ struct Grid {
 
 // Cube layers [k0, k1) into r. A slab after the first starts with layer k0 - 1 worked only for the points on
 // plane k0's edges, so that they are made by the same tetrahedron (and so come out the same) as in the slab before.
-void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, SlabResult& r, bool report) {
+void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, EdgeSlots& edges, SlabResult& r,
+               bool report) {
     const CubeTables& tab = tables();
     const int64_t nx = g.nx, ny = g.ny, plane = nx * ny, cx = nx - 1;
-    EdgeSlots edges(plane);
     std::vector<uint8_t> mk[2];
     for (auto& m : mk) m.assign(static_cast<size_t>(plane + kPad), 0);
     std::vector<uint8_t> mixed(static_cast<size_t>(cx + kPad), 0);
@@ -276,7 +329,7 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Slab
                             const int s = tab.kind[a][b];
                             if (shadow && s != 1) continue;
                             const int64_t off = (s == 2 ? 5 : 4) * base + slot_off[a][b];
-                            int32_t& slot = edges.slots[s].get()[off];
+                            int32_t& slot = edges.slots(s)[off];
                             if (slot != 0) {
                                 idx[e] = slot - 1;
                                 continue;
@@ -301,7 +354,7 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Slab
                                 idx[e] = static_cast<int32_t>(n);
                             }
                             slot = idx[e] + 1;
-                            edges.used[s].push_back(static_cast<int32_t>(off));
+                            edges.use(s, static_cast<int32_t>(off));
                         }
                         if (shadow) continue;
                         float tri[9];
@@ -321,7 +374,7 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Slab
         if (progress && (k - first + 1) % 5 == 0)
             progress->at(static_cast<int>((k - first + 1) * 100 / std::max<int64_t>(k1 - first, 1)));
     }
-    for (int32_t o : edges.used[1]) r.last.emplace_back(o, edges.slots[1].get()[o] - 1);
+    for (int32_t o : edges.used(1)) r.last.emplace_back(o, edges.slots(1)[o] - 1);
 }
 
 // Reads planes straight out of a whole volume.
@@ -435,8 +488,10 @@ int KZtetra_isosurface_planes(int32_t nx, int32_t ny, int32_t nz, const float* x
     if (nx < 1 || ny < 1 || nz < 1) return 1;
     const Grid g{nx, ny, nz, x, y, z, level};
     const int64_t layers = nz - 1, plane = int64_t{nx} * ny;
-    // slabs of at least four layers (a slab after the first works one more for its shared points)
-    const int parts = nx < 2 || ny < 2 || layers < 1 ? 0 : kz::parts_for(layers, 4);
+    // slabs of at least eight layers (a slab after the first works one more for its shared points), two per
+    // thread so that threads done early (fewer crossed cubes, or a busy core) take more
+    const int threads = nx < 2 || ny < 2 || layers < 1 ? 0 : kz::parts_for(layers, 8);
+    const int parts = threads <= 1 ? threads : static_cast<int>(std::min<int64_t>(2 * threads, layers / 8));
     std::vector<SlabResult> slabs;
     try {
         slabs.resize(static_cast<size_t>(parts));
@@ -444,12 +499,15 @@ int KZtetra_isosurface_planes(int32_t nx, int32_t ny, int32_t nz, const float* x
         return -1;
     }
     std::atomic<bool> failed{false};
+    SlotPool pool(plane);
     if (parts > 0)
         kz::run_parts(parts, layers, [&](int64_t begin, int64_t end, int p) {
             try {
                 std::unique_ptr<KtetraPlanes> planes = reader();
                 if (!planes) throw std::bad_alloc();
-                work_slab(g, *planes, begin, end, slabs[static_cast<size_t>(p)], p == 0);
+                std::unique_ptr<EdgeSlots> edges = pool.take();
+                work_slab(g, *planes, begin, end, *edges, slabs[static_cast<size_t>(p)], p == 0);
+                pool.give(std::move(edges));
             } catch (const std::bad_alloc&) {
                 failed = true;
                 slabs[static_cast<size_t>(p)] = SlabResult();

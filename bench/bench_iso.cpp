@@ -5,7 +5,8 @@
 // BM_IsoRoiPeak measures memory: the same isoroi update in a fresh process of this program (started for the one
 // case, so that its figure is that case's alone), which reports its maximum resident set over its whole run
 // (VmHWM of /proc/self/status, from the process's start) beside the ROI's bytes (one per voxel) and the output's
-// (points and triangles); the target is a peak of at most 3 times the ROI's bytes plus the output's.
+// (points and triangles as the field keeps them: three floats, three longs); the target is a peak of at most 3
+// times the ROI's bytes plus the output's.
 //
 // When $KZ_ISO_BENCH_DIR names a folder, the ROI labels (uint8, x fastest) and the CT volume as floats are written
 // there (labels_512x512x300_u8.raw, ct_256x256x256_f32.raw) so that bench/compare_iso_vtk.py runs VTK's
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -138,10 +140,18 @@ void BM_Pass(benchmark::State& state) {
     std::vector<float> axis(kC);
     for (int i = 0; i < kC; ++i) axis[size_t(i)] = 0.5f * i;
     int npoints = 0, ntris = 0;
+    // processor time of every thread of the process, beside the wall time: what the threads cost in all
+    auto process_ms = [] {
+        timespec ts;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    };
+    const double cpu0 = process_ms();
     for (auto _ : state)
         if (KZtetra_isosurface(kC, kC, kC, axis.data(), axis.data(), axis.data(), g_ct.data(), kBone,
                                kz_bench::find("surf"), &npoints, &ntris) != 1)
             state.SkipWithError("pass failed");
+    state.counters["process_cpu_ms"] = (process_ms() - cpu0) / static_cast<double>(state.iterations());
     state.counters["triangles"] = ntris;
     state.counters["points"] = npoints;
 }
@@ -171,7 +181,7 @@ void BM_IsoRoiPeak(benchmark::State& state) {
             FLDget_nnodes_n(f, &n);
             if (FLDget_ncell_sets(f, &ns) == 1 && ns > 0 && FLDget_cell_set(f, 0, &cs) == 1) FLDget_ncells(cs, &ntri);
             std::ofstream(out) << status_kb("VmHWM:") << " " << double(kRx) * kRy * kRz << " "
-                               << 12.0 * double(n) + 12.0 * ntri << "\n";
+                               << 12.0 * double(n) + 3.0 * sizeof(xp_long) * ntri << "\n";
         }
         return;
     }
@@ -207,7 +217,7 @@ void BM_IsoRoiPeak(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_IsoRoi)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_IsoCtm)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_Pass)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_IsoRoi)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_IsoCtm)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_Pass)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_IsoRoiPeak)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

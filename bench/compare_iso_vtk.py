@@ -6,7 +6,8 @@
 Runs our benchmark first (it writes the ROI labels and the CT volume into $KZ_ISO_BENCH_DIR, a temporary folder
 unless set), then VTK on the same data: vtkDiscreteMarchingCubes on the 512 x 512 x 300 label volume (label 1)
 against isoroi as a whole, and vtkMarchingCubes and vtkFlyingEdges3D on the 256^3 CT volume as floats at the same
-bone level against the tetrahedral pass alone; prints the times, the ratios ours / VTK and the triangle counts.
+bone level against the tetrahedral pass alone; prints the times, the ratios ours / VTK and the triangle counts,
+and isoroi's peak memory as its own process measures it (BM_IsoRoiPeak).
 Skips cleanly (exit 0) when numpy or VTK (python3-vtk9) is missing or the benchmark is not built.
 
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
@@ -52,9 +53,11 @@ def main():
         records = run_benchmark("build/release/bench/bench_iso")
         if records is None:
             return 0
-        ours, counts = {}, {}
+        ours, counts, peak = {}, {}, None
         for b in records:
             name = b["run_name"].split("/")[0]
+            if name == "BM_IsoRoiPeak" and "peak_MB" in b:
+                peak = b
             if b.get("aggregate_name") == "median":
                 ours[name] = b["real_time"]
             elif "aggregate_name" not in b and "triangles" in b:
@@ -94,6 +97,10 @@ def main():
         print(f"{name:44s} {t_text} {n_text}")
     if ours.get("BM_IsoRoi"):
         print(f"target isoroi / vtkDiscreteMarchingCubes <= 1: {ours['BM_IsoRoi'] / t_disc:.2f}")
+    if peak:
+        print(f"isoroi peak memory (fresh process, from its start): {peak['peak_MB']:.0f} MB for a "
+              f"{peak['roi_MB']:.1f} MiB ROI and {peak['output_MB']:.1f} MiB of output; "
+              f"target peak / (3 x (ROI + output)) <= 1: {peak['peak_per_budget']:.2f}")
     if ours.get("BM_Pass"):
         print(f"target pass / vtkMarchingCubes <= 1: {ours['BM_Pass'] / t_mc:.2f} "
               f"(pass / vtkFlyingEdges3D {ours['BM_Pass'] / t_fe:.2f})")

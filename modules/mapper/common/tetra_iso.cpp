@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -125,28 +127,85 @@ uint64_t word(const uint8_t* p) {
     return w;
 }
 
-// A slot code: -1 no point yet, >= 0 a point of the slab's own, <= -2 a point borrowed from the slab before.
+// A point's code: >= 0 a point of the slab's own, <= -2 a point borrowed from the slab before (-1 none).
 constexpr int32_t kNone = -1;
 int32_t borrowed_code(size_t b) { return -2 - static_cast<int32_t>(b); }
 
 // The edge slots of two neighbouring planes: four per voxel in each plane (the cube edges and face diagonals in
-// the plane that start at it) and five per voxel for the edges between the planes; the slots in use are listed
-// so that moving on clears only them.
-struct EdgeSlots {
-    std::vector<int32_t> slots[3];  // lower plane, upper plane, between
-    std::vector<int32_t> used[3];
+// the plane that start at it) and five per voxel for the edges between the planes, each holding its point's code
+// plus one (0 none yet). The slots in use are listed so that moving on clears only them, and a slab done leaves
+// them all cleared for the next slab to use.
+class EdgeSlots {
+public:
     explicit EdgeSlots(int64_t plane) {
-        for (int s = 0; s < 3; ++s) slots[s].assign(static_cast<size_t>((s == 2 ? 5 : 4) * plane), kNone);
+        for (int s = 0; s < 3; ++s) {
+            bytes_[s] = static_cast<size_t>((s == 2 ? 5 : 4) * plane) * sizeof(int32_t);
+            slots_[s] = static_cast<int32_t*>(std::calloc(bytes_[s], 1));
+            if (!slots_[s]) {
+                release();
+                throw std::bad_alloc();
+            }
+        }
     }
+    ~EdgeSlots() { release(); }
+    EdgeSlots(const EdgeSlots&) = delete;
+    EdgeSlots& operator=(const EdgeSlots&) = delete;
+    // Slots of the lower plane, the upper plane and between them.
+    int32_t* slots(int s) { return slots_[s]; }
+    void use(int s, int32_t offset) { used_[s].push_back(offset); }
+    const std::vector<int32_t>& used(int s) const { return used_[s]; }
     // The upper plane becomes the lower one.
     void next() {
-        for (int s : {0, 2}) {
-            for (int32_t o : used[s]) slots[s][static_cast<size_t>(o)] = kNone;
-            used[s].clear();
-        }
-        std::swap(slots[0], slots[1]);
-        std::swap(used[0], used[1]);
+        clear(0);
+        clear(2);
+        std::swap(slots_[0], slots_[1]);
+        std::swap(used_[0], used_[1]);
+        std::swap(bytes_[0], bytes_[1]);
     }
+    void clear_all() {
+        for (int s = 0; s < 3; ++s) clear(s);
+    }
+
+private:
+    void clear(int s) {
+        for (int32_t o : used_[s]) slots_[s][o] = 0;
+        used_[s].clear();
+    }
+    void release() {
+        for (int s = 0; s < 3; ++s)
+            std::free(slots_[s]), slots_[s] = nullptr;
+    }
+    int32_t* slots_[3] = {nullptr, nullptr, nullptr};
+    size_t bytes_[3] = {0, 0, 0};
+    std::vector<int32_t> used_[3];
+};
+
+// The slots of the slabs at work: a slab takes cleared slots left by one done before it, so that no more are
+// made than slabs run at once.
+class SlotPool {
+public:
+    explicit SlotPool(int64_t plane) : plane_(plane) {}
+    std::unique_ptr<EdgeSlots> take() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!free_.empty()) {
+                std::unique_ptr<EdgeSlots> e = std::move(free_.back());
+                free_.pop_back();
+                return e;
+            }
+        }
+        return std::make_unique<EdgeSlots>(plane_);
+    }
+    void give(std::unique_ptr<EdgeSlots> e) {
+        e->clear_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(std::move(e));
+    }
+
+private:
+    int64_t plane_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<EdgeSlots>> free_;
 };
 
 // A growing list of values in blocks (of a multiple of three values, so that no point or triangle is split):
@@ -204,10 +263,10 @@ struct Grid {
 
 // Cube layers [k0, k1) into r. A slab after the first starts with layer k0 - 1 worked only for the points on
 // plane k0's edges, so that they are made by the same tetrahedron (and so come out the same) as in the slab before.
-void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, SlabResult& r, bool report) {
+void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, EdgeSlots& edges, SlabResult& r,
+               bool report) {
     const CubeTables& tab = tables();
     const int64_t nx = g.nx, ny = g.ny, plane = nx * ny, cx = nx - 1;
-    EdgeSlots edges(plane);
     std::vector<uint8_t> mk[2];
     for (auto& m : mk) m.assign(static_cast<size_t>(plane + kPad), 0);
     std::vector<uint8_t> mixed(static_cast<size_t>(cx + kPad), 0);
@@ -270,9 +329,9 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Slab
                             const int s = tab.kind[a][b];
                             if (shadow && s != 1) continue;
                             const int64_t off = (s == 2 ? 5 : 4) * base + slot_off[a][b];
-                            int32_t& slot = edges.slots[s][static_cast<size_t>(off)];
-                            if (slot != kNone) {
-                                idx[e] = slot;
+                            int32_t& slot = edges.slots(s)[off];
+                            if (slot != 0) {
+                                idx[e] = slot - 1;
                                 continue;
                             }
                             // the point lies at t from the lower-keyed end
@@ -285,17 +344,17 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Slab
                             float p[3];
                             for (int q = 0; q < 3; ++q) p[q] = pl[q] + (ph[q] - pl[q]) * u;
                             if (shadow) {
-                                slot = borrowed_code(r.borrowed_slot.size());
+                                idx[e] = borrowed_code(r.borrowed_slot.size());
                                 r.borrowed.insert(r.borrowed.end(), p, p + 3);
                                 r.borrowed_slot.push_back(static_cast<int32_t>(off));
                             } else {
                                 const size_t n = r.points.threes();
                                 if (n >= static_cast<size_t>(INT32_MAX)) throw std::bad_alloc();
                                 r.points.push3(p[0], p[1], p[2]);
-                                slot = static_cast<int32_t>(n);
+                                idx[e] = static_cast<int32_t>(n);
                             }
-                            idx[e] = slot;
-                            edges.used[s].push_back(static_cast<int32_t>(off));
+                            slot = idx[e] + 1;
+                            edges.use(s, static_cast<int32_t>(off));
                         }
                         if (shadow) continue;
                         float tri[9];
@@ -315,7 +374,7 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Slab
         if (progress && (k - first + 1) % 5 == 0)
             progress->at(static_cast<int>((k - first + 1) * 100 / std::max<int64_t>(k1 - first, 1)));
     }
-    for (int32_t o : edges.used[1]) r.last.emplace_back(o, edges.slots[1][static_cast<size_t>(o)]);
+    for (int32_t o : edges.used(1)) r.last.emplace_back(o, edges.slots(1)[o] - 1);
 }
 
 // Reads planes straight out of a whole volume.
@@ -356,44 +415,44 @@ int write(OMobj_id out, std::vector<SlabResult>& slabs, int64_t plane, int* npoi
         }
     }
     const int np = static_cast<int>(point_at[ns]), nt = static_cast<int>(tri_at[ns]);
+    // the blocks are filled at their final size (the connectivity in the type the field keeps it in) and
+    // handed over to the field as they are
+    std::unique_ptr<float, decltype(&std::free)> xyz(nullptr, &std::free);
+    std::unique_ptr<xp_long, decltype(&std::free)> conn(nullptr, &std::free);
+    if (np > 0) {
+        xyz.reset(static_cast<float*>(kz::kit::large_malloc(sizeof(float) * 3 * static_cast<size_t>(np))));
+        if (!xyz) return -1;
+    }
+    if (nt > 0) {
+        conn.reset(static_cast<xp_long*>(kz::kit::large_malloc(sizeof(xp_long) * 3 * static_cast<size_t>(nt))));
+        if (!conn) return -1;
+    }
+    kz::run_parts(static_cast<int>(ns), static_cast<int64_t>(ns), [&](int64_t, int64_t, int s) {
+        float* p = xyz.get() + 3 * point_at[s];
+        slabs[s].points.drain([&p](const float* from, size_t n) { p = std::copy_n(from, n, p); });
+        const xp_long base = point_at[s];
+        const std::vector<int32_t>& shared = global[s];
+        xp_long* to = conn.get() + 3 * tri_at[s];
+        slabs[s].tris.drain([&](const int32_t* t, size_t n) {
+            for (size_t q = 0; q < n; ++q) *to++ = t[q] >= 0 ? base + t[q] : shared[static_cast<size_t>(-2 - t[q])];
+        });
+    });
+    // as the geometry builder writes a field: the nodes, no node data, one "Tri" set
+    kz::kit::ResizeHold hold;
     if (FLDset_nnodes(out, np) != 1) return 1;
     FLDset_node_data_ncomp(out, 0);
     if (FLDset_nspace(out, 3) != 1 || FLDset_coord_units(out, "") != 1) return 1;
     *npoints = np;
     *ntris = nt;
     if (np == 0) return 1;
-    float* xyz = nullptr;
-    xp_long nxyz = 0;
-    if (FLDget_coord_n(out, &xyz, &nxyz, OM_GET_ARRAY_WR) != 1 || !xyz || nxyz < 3 * int64_t{np}) {
-        if (xyz) ARRfree(xyz);
-        return -1;
-    }
-    kz::run_parts(static_cast<int>(ns), static_cast<int64_t>(ns), [&](int64_t, int64_t, int s) {
-        float* to = xyz + 3 * point_at[s];
-        slabs[s].points.drain([&to](const float* p, size_t n) { to = std::copy_n(p, n, to); });
-    });
-    ARRfree(xyz);
+    if (FLDset_coord(out, xyz.release(), 3 * int64_t{np}, OM_SET_ARRAY_FREE) != 1) return 1;
     if (FLDset_ncell_sets(out, 0) != 1) return 1;
     if (nt == 0) return 1;
     OMobj_id cs;
     if (FLDadd_cell_set(out, "Tri") != 1 || FLDget_cell_set(out, 0, &cs) != 1 || FLDset_ncells(cs, nt) != 1 ||
         FLDset_poly_flag(cs, 0) != 1)
         return 1;
-    int* conn = nullptr;
-    xp_long nconn = 0;
-    if (FLDget_node_connect_n(cs, &conn, &nconn, OM_GET_ARRAY_WR) != 1 || !conn || nconn < 3 * int64_t{nt}) {
-        if (conn) ARRfree(conn);
-        return -1;
-    }
-    kz::run_parts(static_cast<int>(ns), static_cast<int64_t>(ns), [&](int64_t, int64_t, int s) {
-        const int32_t base = static_cast<int32_t>(point_at[s]);
-        int* to = conn + 3 * tri_at[s];
-        const std::vector<int32_t>& shared = global[s];
-        slabs[s].tris.drain([&](const int32_t* t, size_t n) {
-            for (size_t q = 0; q < n; ++q) *to++ = t[q] >= 0 ? base + t[q] : shared[static_cast<size_t>(-2 - t[q])];
-        });
-    });
-    ARRfree(conn);
+    FLDset_node_connect_w(cs, conn.release(), 3 * int64_t{nt}, OM_SET_ARRAY_FREE);
     return 1;
 }
 
@@ -429,8 +488,10 @@ int KZtetra_isosurface_planes(int32_t nx, int32_t ny, int32_t nz, const float* x
     if (nx < 1 || ny < 1 || nz < 1) return 1;
     const Grid g{nx, ny, nz, x, y, z, level};
     const int64_t layers = nz - 1, plane = int64_t{nx} * ny;
-    // slabs of at least four layers (a slab after the first works one more for its shared points)
-    const int parts = nx < 2 || ny < 2 || layers < 1 ? 0 : kz::parts_for(layers, 4);
+    // slabs of at least eight layers (a slab after the first works one more for its shared points), two per
+    // thread so that threads done early (fewer crossed cubes, or a busy core) take more
+    const int threads = nx < 2 || ny < 2 || layers < 1 ? 0 : kz::parts_for(layers, 8);
+    const int parts = threads <= 1 ? threads : static_cast<int>(std::min<int64_t>(2 * threads, layers / 8));
     std::vector<SlabResult> slabs;
     try {
         slabs.resize(static_cast<size_t>(parts));
@@ -438,12 +499,15 @@ int KZtetra_isosurface_planes(int32_t nx, int32_t ny, int32_t nz, const float* x
         return -1;
     }
     std::atomic<bool> failed{false};
+    SlotPool pool(plane);
     if (parts > 0)
         kz::run_parts(parts, layers, [&](int64_t begin, int64_t end, int p) {
             try {
                 std::unique_ptr<KtetraPlanes> planes = reader();
                 if (!planes) throw std::bad_alloc();
-                work_slab(g, *planes, begin, end, slabs[static_cast<size_t>(p)], p == 0);
+                std::unique_ptr<EdgeSlots> edges = pool.take();
+                work_slab(g, *planes, begin, end, *edges, slabs[static_cast<size_t>(p)], p == 0);
+                pool.give(std::move(edges));
             } catch (const std::bad_alloc&) {
                 failed = true;
                 slabs[static_cast<size_t>(p)] = SlabResult();

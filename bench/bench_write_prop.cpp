@@ -1,6 +1,6 @@
 // The property file of a model of about one million tetrahedra (55 x 55 x 55 cubes of six, 2 mm) in a
 // 512 x 512 x 300 CT volume (0.4 mm pixels, 0.5 mm slices): the CT sampling alone (17 trilinear samples per
-// tetrahedron) and the whole write_prop worker on the object manager.
+// tetrahedron, as write_prop takes them) and the whole write_prop worker on the object manager.
 //
 // The CT values (raw little-endian int16, x fastest), the node coordinates (float32 triples) and the
 // tetrahedra (int32 quadruples) are written to the folder named by KZ_BENCH_PROP_DIR (default /tmp), as
@@ -91,16 +91,15 @@ const Data& data() {
 
 void BM_SampleCt(benchmark::State& state) {
     const Data& d = data();
-    const int dims[3] = {kNx, kNy, kNz};
     const int64_t ntet = int64_t(d.tets.size() / 4);
     double sink = 0;
     for (auto _ : state) {
+        // as write_prop does: the CT's axes prepared once, then every tetrahedron sampled
+        const kz::ShortGridSampler ct(KimgDims{kNx, kNy, kNz}, d.ct.data(), 1, d.cx.data(), d.cy.data(), d.cz.data());
         for (int64_t t = 0; t < ntet; ++t) {
             float corners[12];
             for (int q = 0; q < 4; ++q) std::memcpy(&corners[3 * q], &d.nodes[3 * size_t(d.tets[4 * t + q])], 12);
-            double v = 0;
-            KZfunc_write_prop_get_ctvalue(dims, d.cx.data(), d.cy.data(), d.cz.data(), 1, d.ct.data(), corners, &v);
-            sink += v;
+            sink += kz::wtprop::ct_mean(ct, corners);
         }
     }
     benchmark::DoNotOptimize(sink);

@@ -358,7 +358,8 @@ int get_minmax_vec(Obj* holder, const Side& s, int comp, float** min_vec, float*
     if (min_vec) *min_vec = nullptr;
     if (max_vec) *max_vec = nullptr;
     Obj* c = comp_obj(holder, s, comp);
-    if (!c || !min_vec || !max_vec || !fill_minmax_vec(c)) return 0;
+    // a writer sets the vectors itself: the values' range is not worked out first only to be overwritten
+    if (!c || !min_vec || !max_vec || (mode != OM_GET_ARRAY_WR && !fill_minmax_vec(c))) return 0;
     void* a = nullptr;
     void* b = nullptr;
     xp_long n;

@@ -302,25 +302,42 @@ int KZfunc_write_prop_convert_coord(const PRJform_mesh* meshdat, float* in_coord
     return 1;
 }
 
-int KZfunc_write_prop_get_ctvalue(const int dims[3], const float* cx, const float* cy, const float* cz, int signflag,
-                                  const int16_t* sdata, const float* in_coords, double* out_data) {
-    const KimgDims d{dims[0], dims[1], dims[2]};
+namespace {
+
+// The mean of the 17 samples of a tetrahedron (the centroid, then per corner 0, 1/5, 2/5 and 3/5 of the way
+// from the centroid to it), each taken by at(point, &value).
+template <class At>
+double ct_mean17(const float* in_coords, At at) {
     float c[3];
     KZcalc_measure_centre(4, in_coords, c);
     double s[17];
-    KZcalc_interp_struct_short(c, d, sdata, signflag, cx, cy, cz, &s[0]);
+    at(c, &s[0]);
     for (int p = 0; p < 4; ++p) {
         double step[3];
         for (int a = 0; a < 3; ++a) step[a] = (double(in_coords[3 * p + a]) - c[a]) / 5.0;
         for (int k = 0; k < 4; ++k) {
-            const float at[3] = {float(c[0] + k * step[0]), float(c[1] + k * step[1]), float(c[2] + k * step[2])};
-            KZcalc_interp_struct_short(at, d, sdata, signflag, cx, cy, cz, &s[1 + p + 4 * k]);
+            const float pt[3] = {float(c[0] + k * step[0]), float(c[1] + k * step[1]), float(c[2] + k * step[2])};
+            at(pt, &s[1 + p + 4 * k]);
         }
     }
     double sum = 0.0;
     for (double v : s) sum += v;
-    *out_data = sum / 17.0;
+    return sum / 17.0;
+}
+
+}  // namespace
+
+int KZfunc_write_prop_get_ctvalue(const int dims[3], const float* cx, const float* cy, const float* cz, int signflag,
+                                  const int16_t* sdata, const float* in_coords, double* out_data) {
+    const KimgDims d{dims[0], dims[1], dims[2]};
+    *out_data = ct_mean17(in_coords, [&](const float* pt, double* v) {
+        KZcalc_interp_struct_short(pt, d, sdata, signflag, cx, cy, cz, v);
+    });
     return 1;
+}
+
+double kz::wtprop::ct_mean(const kz::ShortGridSampler& ct, const float* in_coords) {
+    return ct_mean17(in_coords, [&ct](const float* pt, double* v) { *v = ct.at(pt); });
 }
 
 // ---------------- material values ----------------
@@ -454,6 +471,8 @@ int KZfunc_write_prop(OMobj_id in1, OMobj_id in2, OMobj_id in3, OMobj_id in4, OM
     std::vector<float> cx, cy, cz;
     int signflag = 1;
     if (WP_FAILS(KZfunc_write_prop_get_ctm(in4, dims, cx, cy, cz, &signflag, &w.sdata.p) != K_SUCCESS)) return -1;
+    const kz::ShortGridSampler ct(KimgDims{dims[0], dims[1], dims[2]}, w.sdata.p, signflag, cx.data(), cy.data(),
+                                  cz.data());
     double darray[2], phan_calc[2] = {};
     int iarray[2], ival = 0;
     if (WP_FAILS(KZvacs_get_phaninf_graph(in5, darray, darray, &phan_calc[0], &phan_calc[1], iarray, &ival) != K_SUCCESS))
@@ -553,9 +572,7 @@ int KZfunc_write_prop(OMobj_id in1, OMobj_id in2, OMobj_id in3, OMobj_id in4, OM
                         return -1;
                     pre_material = m;
                 }
-                double out_data = 0;
-                KZfunc_write_prop_get_ctvalue(dims, cx.data(), cy.data(), cz.data(), signflag, w.sdata.p, in_coords,
-                                              &out_data);
+                const double out_data = kz::wtprop::ct_mean(ct, in_coords);
                 solid_values(solid_law[m], out_data, phantom, phan_calc, values);
             }
             for (int k = 0; k < 6; ++k) so_at(k, i) = float(values[k]);

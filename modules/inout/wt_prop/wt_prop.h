@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "calc/KZcalc_interp.h"
 #include "calc/KZcalc_mat.h"
 #include "forms/KZforms_mesh.h"
 #include "om.h"
@@ -25,6 +26,10 @@ int KZfunc_write_prop_convert_coord(const PRJform_mesh* meshdat, float* in_coord
 // 2/5 and 3/5 of the way from the centroid to it. Always 1.
 int KZfunc_write_prop_get_ctvalue(const int dims[3], const float* cx, const float* cy, const float* cz, int signflag,
                                   const int16_t* sdata, const float* in_coords, double* out_data);
+namespace kz::wtprop {
+// The same mean from a sampler of the CT volume prepared once for all the tetrahedra.
+double ct_mean(const kz::ShortGridSampler& ct, const float* in_coords);
+}  // namespace kz::wtprop
 // The property vector (Young, Poisson, critical stress, yield, relaxation, density) of bone group material:
 // mode 0 a solid of CT value *x, mode 1 a bone shell. 1 or -1.
 int KZfunc_write_prop_calc_value(OMobj_id prop, int mode, int material, const double* x, int phantom,

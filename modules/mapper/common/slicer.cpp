@@ -214,6 +214,32 @@ xp_long pixels_of(const int32_t* size) { return xp_long{size[0]} * size[1]; }
 
 }  // namespace
 
+bool own_values(const char* module, OMobj_id out, int type, int64_t n, char** values) {
+    *values = nullptr;
+    xp_long size = 0;
+    if (FLDget_node_data_n(out, 0, &type, values, &size, OM_GET_ARRAY_WR) != 1 || (n > 0 && !*values) || size != n) {
+        if (*values) ARRfree_f(*values, __FILE__, __LINE__);
+        *values = nullptr;
+        return KZmodule_error(module, "FLDset_node_data"), false;
+    }
+    return true;
+}
+
+namespace {
+
+// The n values (of size bytes each) copied into the output's own array of component 0.
+bool copy_values(const char* module, OMobj_id out, int type, const void* values, int64_t n, size_t size) {
+    char* own = nullptr;
+    if (!own_values(module, out, type, n, &own)) return false;
+    if (own) {
+        std::memcpy(own, values, static_cast<size_t>(n) * size);
+        ARRfree_f(own, __FILE__, __LINE__);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool clear_image(const char* module, OMobj_id out) {
     if (FLDset_nspace(out, 2) != 1) return KZmodule_error(module, "FLDset_nspace"), false;
     if (FLDset_ndim(out, 2) != 1) return KZmodule_error(module, "FLDset_ndim"), false;
@@ -230,7 +256,11 @@ bool put_grey(const char* module, OMobj_id out, const int32_t* size, const float
     return put_byte_values(module, out, pixels, pixels_of(size), true);
 }
 
-bool put_byte_values(const char* module, OMobj_id out, const unsigned char* values, int64_t n, bool vectors) {
+namespace {
+
+// The byte type, the range 0..255 (with vectors: also as element 0 of the minimum and maximum vectors) and no
+// null value of component 0.
+bool byte_header(const char* module, OMobj_id out, bool vectors) {
     if (FLDset_node_data_type(out, 0, DTYPE_BYTE) != 1) return KZmodule_error(module, "FLDset_node_data_type"), false;
     unsigned char lo = 0, hi = 255;
     if (FLDset_node_data_minmax(out, 0, reinterpret_cast<char*>(&lo), reinterpret_cast<char*>(&hi), DTYPE_BYTE) != 1)
@@ -249,10 +279,21 @@ bool put_byte_values(const char* module, OMobj_id out, const unsigned char* valu
         ARRfree_f(maxv, __FILE__, __LINE__);
     }
     if (FLDset_node_null_flag(out, 0, 0) != 1) return KZmodule_error(module, "FLDset_node_null_flag"), false;
-    if (FLDset_node_data(out, 0, const_cast<char*>(reinterpret_cast<const char*>(values)), DTYPE_BYTE, n,
-                         OM_SET_ARRAY_COPY) != 1)
-        return KZmodule_error(module, "FLDset_node_data"), false;
     return true;
+}
+
+}  // namespace
+
+bool byte_values(const char* module, OMobj_id out, int64_t n, bool vectors, unsigned char** values) {
+    *values = nullptr;
+    char* own = nullptr;
+    if (!byte_header(module, out, vectors) || !own_values(module, out, DTYPE_BYTE, n, &own)) return false;
+    *values = reinterpret_cast<unsigned char*>(own);
+    return true;
+}
+
+bool put_byte_values(const char* module, OMobj_id out, const unsigned char* values, int64_t n, bool vectors) {
+    return byte_header(module, out, vectors) && copy_values(module, out, DTYPE_BYTE, values, n, 1);
 }
 
 bool put_colour(const char* module, OMobj_id out, const int32_t* size, const float* extent,
@@ -261,19 +302,14 @@ bool put_colour(const char* module, OMobj_id out, const int32_t* size, const flo
     if (FLDset_node_data_comp(out, 0, 4, "", "") != 1) return KZmodule_error(module, "FLDset_node_data_comp"), false;
     if (FLDset_node_data_id(out, 0, 669) != 1) return KZmodule_error(module, "FLDset_node_data_id"), false;
     if (FLDset_node_data_type(out, 0, DTYPE_BYTE) != 1) return KZmodule_error(module, "FLDset_node_data_type"), false;
-    if (FLDset_node_data(out, 0, const_cast<char*>(reinterpret_cast<const char*>(pixels)), DTYPE_BYTE,
-                         4 * pixels_of(size), OM_SET_ARRAY_COPY) != 1)
-        return KZmodule_error(module, "FLDset_node_data"), false;
-    return true;
+    return copy_values(module, out, DTYPE_BYTE, pixels, 4 * pixels_of(size), 1);
 }
 
 bool put_raw(const char* module, OMobj_id out, OMobj_id source, const int32_t* size, const float* extent,
              const char* label, const char* units, const int16_t* pixels) {
     if (!shape(module, out, size, extent)) return false;
     if (FLDset_node_data_comp(out, 0, 1, label, units) != 1) return KZmodule_error(module, "FLDset_node_data_comp"), false;
-    if (FLDset_node_data(out, 0, const_cast<char*>(reinterpret_cast<const char*>(pixels)), DTYPE_SHORT,
-                         pixels_of(size), OM_SET_ARRAY_COPY) != 1)
-        return KZmodule_error(module, "FLDset_node_data"), false;
+    if (!copy_values(module, out, DTYPE_SHORT, pixels, pixels_of(size), sizeof(int16_t))) return false;
     if (FLDcopy_node_minmax(source, out, 0, 0) != 1) return KZmodule_error(module, "FLDcopy_node_minmax"), false;
     if (FLDcopy_node_minmax_vec(source, out, 0, 0) != 1) return KZmodule_error(module, "FLDcopy_node_minmax_vec"), false;
     return true;

@@ -3,6 +3,7 @@
 // outlines of the ROI groups on a 2D ROI image.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -37,10 +38,9 @@ struct GreyWindow {
     GreyWindow(int32_t lo_, int32_t hi_)
         : lo(lo_), f(hi_ - lo_ <= 0 ? 1.0f : static_cast<float>(255.0 / static_cast<double>(static_cast<float>(hi_ - lo_)))) {}
     unsigned char operator()(int32_t v) const {
+        // clamped before the cut toward zero: the same bytes without a branch, so that loops over it vectorize
         const float s = static_cast<float>(v - lo) * f;
-        if (!(s > 0.0f)) return 0;
-        if (s >= 255.0f) return 255;
-        return static_cast<unsigned char>(static_cast<int>(s));
+        return static_cast<unsigned char>(static_cast<int>(std::min(std::max(s, 0.0f), 255.0f)));
     }
 };
 
@@ -120,9 +120,16 @@ bool clear_image(const char* module, OMobj_id out);
 // Grey image: veclen 1, label and units, bytes, minimum 0 and maximum 255 (also as the minimum and maximum vectors).
 bool put_grey(const char* module, OMobj_id out, const int32_t* size, const float* extent, const char* label,
               const char* units, const unsigned char* pixels);
+// The n values of component 0 (already declared) as the type: the output's own array, to be filled in place
+// (a kit array for ARRfree; null for no values), so that nothing is sized, cleared and copied on the way. False
+// after the report ("FLDset_node_data").
+bool own_values(const char* module, OMobj_id out, int type, int64_t n, char** values);
 // The byte values of component 0 (already declared): byte type, minimum 0 and maximum 255 (with vectors: also as
 // element 0 of the minimum and maximum vectors), no null value, then the n values.
 bool put_byte_values(const char* module, OMobj_id out, const unsigned char* values, int64_t n, bool vectors);
+// The same steps up to the values, then in *values the output's own array of the n values to fill in place (a
+// kit array for ARRfree; null for no values); false after the report.
+bool byte_values(const char* module, OMobj_id out, int64_t n, bool vectors, unsigned char** values);
 // Colour image: veclen 4, no label, node-data id 669, four bytes per pixel.
 bool put_colour(const char* module, OMobj_id out, const int32_t* size, const float* extent,
                 const unsigned char* pixels);

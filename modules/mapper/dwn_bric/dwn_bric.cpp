@@ -4,10 +4,13 @@
 
 #include "arr.h"
 #include "fld.h"
+#include "mapper/common/mapper_cells.h"
 #include "mapper/common/slicer.h"
+#include "threads/threads.h"
 #include "misc/KZmodule.h"
 #include "vacs/KZvacs.h"
 
+using kz::mapper::Held;
 using namespace kz::slicer;
 
 namespace {
@@ -22,6 +25,29 @@ struct Face {
     int outer_axis, inner_axis;
     bool reversed;
 };
+
+// One row of a face: its nodes' coordinates (t with the inner coordinate inner_at[i] at position Inner) and the
+// windowed bytes of their voxels (base[inner_off[i]], signed or not).
+template <int Inner, bool Signed>
+void face_row(const float* t, const float* inner_at, const int16_t* base, const int64_t* inner_off, int64_t n,
+              const GreyWindow& grey, float* xyz, unsigned char* bytes) {
+    const float t0 = t[0], t1 = t[1], t2 = t[2];
+    for (int64_t i = 0; i < n; ++i) {
+        const float q = inner_at[i];
+        float* p = xyz + 3 * i;
+        p[0] = Inner == 0 ? q : t0;
+        p[1] = Inner == 1 ? q : t1;
+        p[2] = t2;
+    }
+    auto byte = [&grey](int16_t raw) { return grey(Signed ? int32_t{raw} : int32_t{static_cast<uint16_t>(raw)}); };
+    if (Inner == 0 && n > 0 && inner_off[n - 1] - inner_off[0] == n - 1) {
+        // every voxel of the row in turn: a plain run of memory
+        const int16_t* run = base + inner_off[0];
+        for (int64_t i = 0; i < n; ++i) bytes[i] = byte(run[i]);
+        return;
+    }
+    for (int64_t i = 0; i < n; ++i) bytes[i] = byte(base[inner_off[i]]);
+}
 
 }  // namespace
 
@@ -57,54 +83,89 @@ int build_brick(OMobj_id in, OMobj_id form, int active, int factor, OMobj_id out
                   nw = static_cast<int64_t>(samples[2].size());
     const int64_t nodes = 2 * (nv * nw + nu * nw + nu * nv);
     const int64_t cells = 2 * ((nv - 1) * (nw - 1) + (nu - 1) * (nw - 1) + (nu - 1) * (nv - 1));
-    Buffer<float> xyz = buffer<float>(3 * nodes);
-    Buffer<unsigned char> bytes = buffer<unsigned char>(nodes);
-    Buffer<int> conn = buffer<int>(4 * cells);
-    if (!xyz || !bytes || (cells > 0 && !conn)) return report("memory allocation failure."), -1;
-
-    const GreyWindow grey(window[0], window[1]);
+    // Per axis, the coordinate and the voxel offset of every sample.
     const int64_t stride[3] = {1, v.dims[0], int64_t{v.dims[0]} * v.dims[1]};
-    const int16_t* vol = v.shorts();
-    const Face faces[6] = {{0, box[0][0], 2, 1, false}, {0, box[0][1], 2, 1, true},  {1, box[1][0], 2, 0, false},
-                           {1, box[1][1], 2, 0, true},  {2, box[2][0], 1, 0, false}, {2, box[2][1], 1, 0, true}};
-    int64_t node = 0, cell = 0;
-    for (const Face& f : faces) {
-        const std::vector<int32_t>& outer = samples[f.outer_axis];
-        const std::vector<int32_t>& inner = samples[f.inner_axis];
-        const int64_t no = static_cast<int64_t>(outer.size()), ni = static_cast<int64_t>(inner.size());
-        const int64_t offset = node;
-        for (int64_t o = 0; o < no; ++o)
-            for (int64_t i = 0; i < ni; ++i, ++node) {
-                int32_t idx[3];
-                idx[f.fixed_axis] = f.fixed;
-                idx[f.outer_axis] = outer[static_cast<size_t>(o)];
-                idx[f.inner_axis] = inner[static_cast<size_t>(i)];
-                for (int a = 0; a < 3; ++a) xyz[3 * node + a] = v.at(a, idx[a]);
-                const int16_t raw = vol[idx[0] * stride[0] + idx[1] * stride[1] + idx[2] * stride[2]];
-                bytes[node] = grey(pm ? int32_t{raw} : int32_t{static_cast<uint16_t>(raw)});
-            }
-        for (int64_t o = 0; o + 1 < no; ++o)
-            for (int64_t i = 0; i + 1 < ni; ++i, ++cell) {
-                const int a = static_cast<int>(offset + o * ni + i), n = static_cast<int>(ni);
-                int* c = conn.get() + 4 * cell;
-                c[0] = a, c[2] = a + n + 1;
-                c[1] = f.reversed ? a + n : a + 1;
-                c[3] = f.reversed ? a + 1 : a + n;
-            }
-    }
+    std::vector<float> at[3];
+    std::vector<int64_t> offset[3];
+    for (int a = 0; a < 3; ++a)
+        for (const int32_t k : samples[a]) {
+            at[a].push_back(v.at(a, k));
+            offset[a].push_back(k * stride[a]);
+        }
 
+    // The output's own arrays are sized and then filled in place.
     if (FLDset_nnodes(out, nodes) != 1) return report("FLDset_nnodes"), -2;
     if (FLDset_nspace(out, 3) != 1) return report("FLDset_nspace"), -2;
-    if (FLDset_coord(out, xyz.get(), 3 * nodes, OM_SET_ARRAY_COPY) != 1) return report("FLDset_coord"), -2;
+    Held<float> xyz;
+    xp_long size = 0;
+    if (FLDget_coord_n(out, &xyz.p, &size, OM_GET_ARRAY_WR) != 1 || !xyz.p || size != 3 * nodes)
+        return report("FLDset_coord"), -2;
     if (FLDset_node_data_ncomp(out, 1) != 1) return report("FLDset_node_data_ncomp"), -2;
     if (FLDset_node_data_comp(out, 0, 1, v.label, v.units) != 1) return report("FLDset_node_data_comp"), -2;
-    if (!put_byte_values(kModule, out, bytes.get(), nodes, true)) return -2;
+    Held<unsigned char> bytes;
+    if (!byte_values(kModule, out, nodes, true, &bytes.p)) return -2;
     if (FLDset_ncell_sets(out, 1) != 1) return report("FLDset_ncell_sets"), -2;
     OMobj_id cs;
     if (FLDget_cell_set(out, 0, &cs) != 1) return report("FLDget_cell_set"), -2;
     if (FLDset_cell_set(cs, "Quad") != 1) return report("FLDset_cell_set"), -2;
     if (FLDset_ncells(cs, cells) != 1) return report("FLDset_ncells"), -2;
-    if (FLDset_node_connect(cs, conn.get(), 4 * cells, OM_SET_ARRAY_COPY) != 1) return report("FLDset_node_connect"), -2;
+    Held<xp_long> conn;
+    if (cells > 0 && (FLDget_node_connect_w(cs, &conn.p, &size, OM_GET_ARRAY_WR) != 1 || !conn.p || size != 4 * cells))
+        return report("FLDset_node_connect"), -2;
+
+    const GreyWindow grey(window[0], window[1]);
+    const int16_t* vol = v.shorts();
+    const Face faces[6] = {{0, box[0][0], 2, 1, false}, {0, box[0][1], 2, 1, true},  {1, box[1][0], 2, 0, false},
+                           {1, box[1][1], 2, 0, true},  {2, box[2][0], 1, 0, false}, {2, box[2][1], 1, 0, true}};
+    // Every row of every face is written on its own: the rows are split over the threads.
+    struct Row {
+        const Face* face;
+        int64_t o, first_node, first_cell;
+    };
+    std::vector<Row> rows;
+    int64_t node = 0, cell = 0;
+    for (const Face& f : faces) {
+        const int64_t no = static_cast<int64_t>(samples[f.outer_axis].size()),
+                      ni = static_cast<int64_t>(samples[f.inner_axis].size());
+        for (int64_t o = 0; o < no; ++o) rows.push_back({&f, o, node + o * ni, cell + o * (ni - 1)});
+        node += no * ni;
+        cell += (no - 1) * (ni - 1);
+    }
+    auto fill = [&](int64_t r0, int64_t r1, int) {
+        for (int64_t r = r0; r < r1; ++r) {
+            const Face& f = *rows[static_cast<size_t>(r)].face;
+            const int64_t o = rows[static_cast<size_t>(r)].o, first = rows[static_cast<size_t>(r)].first_node;
+            const int64_t ni = static_cast<int64_t>(samples[f.inner_axis].size());
+            const int64_t no = static_cast<int64_t>(samples[f.outer_axis].size());
+            const float fixed_at = v.at(f.fixed_axis, f.fixed), outer_at = at[f.outer_axis][static_cast<size_t>(o)];
+            const float* inner_at = at[f.inner_axis].data();
+            const int64_t* inner_off = offset[f.inner_axis].data();
+            const int16_t* base = vol + f.fixed * stride[f.fixed_axis] + offset[f.outer_axis][static_cast<size_t>(o)];
+            // the inner axis is y on the faces across x, x on the others
+            float t[3];
+            t[f.fixed_axis] = fixed_at, t[f.outer_axis] = outer_at, t[f.inner_axis] = 0.0f;
+            const bool along_x = f.inner_axis == 0;
+            if (along_x && pm)
+                face_row<0, true>(t, inner_at, base, inner_off, ni, grey, xyz.p + 3 * first, bytes.p + first);
+            else if (along_x)
+                face_row<0, false>(t, inner_at, base, inner_off, ni, grey, xyz.p + 3 * first, bytes.p + first);
+            else if (pm)
+                face_row<1, true>(t, inner_at, base, inner_off, ni, grey, xyz.p + 3 * first, bytes.p + first);
+            else
+                face_row<1, false>(t, inner_at, base, inner_off, ni, grey, xyz.p + 3 * first, bytes.p + first);
+            if (o + 1 >= no) continue;
+            xp_long* c = conn.p + 4 * rows[static_cast<size_t>(r)].first_cell;
+            const xp_long n = ni;
+            for (int64_t i = 0; i + 1 < ni; ++i, c += 4) {
+                const xp_long a = first + i;
+                c[0] = a, c[2] = a + n + 1;
+                c[1] = f.reversed ? a + n : a + 1;
+                c[3] = f.reversed ? a + 1 : a + n;
+            }
+        }
+    };
+    const int64_t nrows = static_cast<int64_t>(rows.size());
+    kz::run_parts(static_cast<int>(std::min<int64_t>(kz::parts_for(nodes, 65536), nrows)), nrows, fill);
     return 1;
 }
 

@@ -4,9 +4,11 @@
 
 #include "arr.h"
 #include "fld.h"
+#include "mapper/common/mapper_cells.h"
 #include "mapper/common/slicer.h"
 #include "misc/KZmodule.h"
 
+using kz::mapper::Held;
 using namespace kz::slicer;
 
 namespace {
@@ -16,8 +18,34 @@ void report(const char* text) { KZmodule_error(kModule, text); }
 
 namespace {
 
+// The node coordinates of a slice across axis at position pos, rows r along w and columns c along u: node (c, r)
+// at r * width + c. The rows differ only in their coordinate along w: each is written as one run of floats taken
+// from the rows' common pattern or, where the mask says so, the row's own coordinate.
+void slice_coords(int axis, float pos, const std::vector<float>& along_u, const std::vector<float>& along_w,
+                  float* xyz) {
+    const int u = axis == 0 ? 1 : 0, w = axis == 2 ? 1 : 2;
+    const size_t width = along_u.size(), run = 3 * width;
+    std::vector<float> pattern(run, 0.0f);
+    std::vector<uint32_t> is_w(run, 0);
+    for (size_t c = 0; c < width; ++c) {
+        pattern[3 * c + static_cast<size_t>(axis)] = pos;
+        pattern[3 * c + static_cast<size_t>(u)] = along_u[c];
+        is_w[3 * c + static_cast<size_t>(w)] = 1;
+    }
+    const float* pat = pattern.data();
+    const uint32_t* mask = is_w.data();
+    for (size_t r = 0; r < along_w.size(); ++r) {
+        const float cw = along_w[r];
+        float* row = xyz + r * run;
+        for (size_t k = 0; k < run; ++k) {
+            const float from_pattern = pat[k];
+            row[k] = mask[k] != 0 ? cw : from_pattern;
+        }
+    }
+}
+
 // The slice into the output: 1 shown, 0 nothing to show, -1 failed before the output was touched, -2 failed while
-// writing it.
+// writing it. The coordinates and values go straight into the output's own arrays.
 int cut_slice(OMobj_id in, int active, int axis, int plane, OMobj_id out, float* position) {
     if (active == 0 || axis < 0 || axis > 2) return 0;
     Volume v(in);
@@ -31,39 +59,36 @@ int cut_slice(OMobj_id in, int active, int axis, int plane, OMobj_id out, float*
     const int u = axis == 0 ? 1 : 0, w = axis == 2 ? 1 : 2;
     const int32_t width = v.dims[u], height = v.dims[w];
     const int64_t n = int64_t{width} * height;
-    Buffer<float> xyz = buffer<float>(3 * n);
-    Buffer<int16_t> vals = buffer<int16_t>(n);
-    if (!xyz || !vals) return report("memory allocation failure."), -1;
     // from here on the output is written
-    const int64_t stride[3] = {1, v.dims[0], int64_t{v.dims[0]} * v.dims[1]};
-    const int16_t* vol = v.shorts();
-    for (int32_t r = 0; r < height; ++r) {
-        const int64_t row = plane * stride[axis] + r * stride[w];
-        int16_t* dst = vals.get() + int64_t{r} * width;
-        if (axis != 0) {
-            std::copy_n(vol + row, width, dst);  // the row runs along x
-        } else {
-            for (int32_t c = 0; c < width; ++c) dst[c] = vol[row + c * stride[u]];
-        }
-        for (int32_t c = 0; c < width; ++c) {
-            float* p = xyz.get() + 3 * (int64_t{r} * width + c);
-            p[axis] = *position;
-            p[u] = v.at(u, c);
-            p[w] = v.at(w, r);
-        }
-    }
     if (FLDset_nspace(out, 3) != 1) return report("FLDset_nspace"), -2;
     if (FLDset_ndim(out, 2) != 1) return report("FLDset_ndim"), -2;
     const int d[2] = {width, height};
     if (FLDset_dims(out, d) != 1) return report("FLDset_dims"), -2;
-    if (FLDset_coord(out, xyz.get(), 3 * n, OM_SET_ARRAY_COPY) != 1) return report("FLDset_coord"), -2;
+    {
+        Held<float> xyz;
+        xp_long size = 0;
+        if (FLDget_coord_n(out, &xyz.p, &size, OM_GET_ARRAY_WR) != 1 || !xyz.p || size != 3 * n)
+            return report("FLDset_coord"), -2;
+        slice_coords(axis, *position, v.coords[u], v.coords[w], xyz.p);
+    }
     if (FLDset_node_data_ncomp(out, 1) != 1) return report("FLDset_node_data_ncomp"), -2;
     if (FLDset_node_data_comp(out, 0, 1, v.label, v.units) != 1) return report("FLDset_node_data_comp"), -2;
     if (FLDcopy_node_minmax(in, out, 0, 0) != 1) return report("FLDcopy_node_minmax"), -2;
     if (FLDcopy_node_minmax_vec(in, out, 0, 0) != 1) return report("FLDcopy_node_minmax_vec"), -2;
     if (FLDset_node_null_flag(out, 0, 0) != 1) return report("FLDset_node_null_flag"), -2;
-    if (FLDset_node_data(out, 0, reinterpret_cast<char*>(vals.get()), DTYPE_SHORT, n, OM_SET_ARRAY_COPY) != 1)
-        return report("FLDset_node_data"), -2;
+    Held<char> values;
+    if (!own_values(kModule, out, DTYPE_SHORT, n, &values.p)) return -2;
+    const int64_t stride[3] = {1, v.dims[0], int64_t{v.dims[0]} * v.dims[1]};
+    const int16_t* vol = v.shorts() + plane * stride[axis];
+    int16_t* dst = reinterpret_cast<int16_t*>(values.p);
+    if (axis == 2) {
+        std::copy_n(vol, n, dst);  // the whole slice lies in one run
+    } else if (axis == 1) {
+        for (int32_t r = 0; r < height; ++r) std::copy_n(vol + r * stride[w], width, dst + int64_t{r} * width);
+    } else {
+        for (int32_t r = 0; r < height; ++r)
+            for (int32_t c = 0; c < width; ++c) dst[int64_t{r} * width + c] = vol[r * stride[w] + c * stride[u]];
+    }
     return 1;
 }
 

@@ -9,12 +9,9 @@
 namespace kz {
 namespace {
 
-// Lower sample, upper sample and fraction of a coordinate on one axis.
-struct Cell {
-    int64_t lo, hi;
-    float f;
-};
+using Cell = GridCell;
 
+// The cell of p found by halving the axis.
 Cell locate(float p, const float* c, int64_t n) {
     Cell r{0, 0, 0};
     int64_t cell;
@@ -45,9 +42,9 @@ Cell locate(float p, const float* c, int64_t n) {
     return r;
 }
 
+// The trilinear sum over the eight corners of the cells found on the three axes.
 template <class Sample>
-float trilinear(const float* pos, KimgDims dims, const float* cx, const float* cy, const float* cz, Sample sample) {
-    const Cell ax[3] = {locate(pos[0], cx, dims.nx), locate(pos[1], cy, dims.ny), locate(pos[2], cz, dims.nz)};
+float corners(const Cell (&ax)[3], KimgDims dims, Sample sample) {
     float sum = 0;
     for (int k = 0; k < 2; k++)
         for (int j = 0; j < 2; j++)
@@ -57,6 +54,12 @@ float trilinear(const float* pos, KimgDims dims, const float* cx, const float* c
                 sum += sample(x + static_cast<int64_t>(dims.nx) * (y + static_cast<int64_t>(dims.ny) * z)) * w;
             }
     return sum;
+}
+
+template <class Sample>
+float trilinear(const float* pos, KimgDims dims, const float* cx, const float* cy, const float* cz, Sample sample) {
+    const Cell ax[3] = {locate(pos[0], cx, dims.nx), locate(pos[1], cy, dims.ny), locate(pos[2], cz, dims.nz)};
+    return corners(ax, dims, sample);
 }
 
 bool usable(KimgDims d) { return d.nx >= 2 && d.ny >= 2 && d.nz >= 2; }
@@ -81,6 +84,46 @@ void KZcalc_interp_struct_short(const float* pos, KimgDims dims, const int16_t* 
     *out = kz::trilinear(pos, dims, cx, cy, cz, [&](int64_t i) {
         return sign ? static_cast<float>(vol[i]) : static_cast<float>(uvol[i]);
     });
+}
+
+kz::GridAxis::GridAxis(const float* c, int64_t n) : c_(c), n_(n) {
+    if (n < 2) return;
+    bool ascending = true;
+    for (int64_t i = 0; i + 1 < n && ascending; ++i) ascending = c[i] < c[i + 1];
+    if (!ascending) return;
+    first_ = c[0];
+    per_unit_ = static_cast<double>(n - 1) / (static_cast<double>(c[n - 1]) - c[0]);
+    estimate_ = std::isfinite(per_unit_);
+}
+
+kz::GridCell kz::GridAxis::search(float p) const { return kz::locate(p, c_, n_); }
+
+kz::GridCell kz::GridAxis::locate(float p) const {
+    if (estimate_ && p >= c_[0] && p <= c_[n_ - 1]) {
+        int64_t cell = std::clamp<int64_t>(static_cast<int64_t>((p - first_) * per_unit_), 0, n_ - 2);
+        // the estimate is off by at most a cell where the steps are nearly equal
+        if (p < c_[cell] && cell > 0)
+            --cell;
+        else if (p > c_[cell + 1] && cell + 1 < n_ - 1)
+            ++cell;
+        // On a coordinate both cells that meet there give the same value: the point's weight is 1 on that
+        // coordinate and 0 on the other end of either cell.
+        if (c_[cell] <= p && p <= c_[cell + 1]) return {cell, cell + 1, (p - c_[cell]) / (c_[cell + 1] - c_[cell])};
+    }
+    return search(p);
+}
+
+kz::ShortGridSampler::ShortGridSampler(KimgDims dims, const int16_t* vol, int sign, const float* cx, const float* cy,
+                                       const float* cz)
+    : dims_(dims), vol_(vol), sign_(sign != 0), usable_(kz::usable(dims)), x_(cx, dims.nx), y_(cy, dims.ny),
+      z_(cz, dims.nz) {}
+
+double kz::ShortGridSampler::at(const float* pos) const {
+    if (!usable_) return 0;
+    const Cell ax[3] = {x_.locate(pos[0]), y_.locate(pos[1]), z_.locate(pos[2])};
+    if (sign_) return kz::corners(ax, dims_, [this](int64_t i) { return static_cast<float>(vol_[i]); });
+    const auto* uvol = reinterpret_cast<const uint16_t*>(vol_);
+    return kz::corners(ax, dims_, [uvol](int64_t i) { return static_cast<float>(uvol[i]); });
 }
 
 void KZcalc_interp_struct_pixel(const float* pos, int nx, int ny, const int32_t* slice, const float* cx,

@@ -23,3 +23,44 @@ int KZcalc_interp_line1d_dvalue(int n, const double* x, const double* y, const d
 // Refines count points with n points per segment (mode 0 cubic, 1 linear) into a list allocated
 // here (release with Kfree). 1 done, 0 for fewer than two points, -1 when memory runs out.
 int KZcalc_interp_create_curve(int mode, int count, const float* pts, int n, int* outcount, float** outpts);
+
+namespace kz {
+
+// Where a coordinate lies on one axis of a grid: lower sample, upper sample and fraction between them.
+struct GridCell {
+    int64_t lo, hi;
+    float f;
+};
+
+// One axis of at least two ascending coordinates (kept by the caller), located as the grid samplers above
+// locate: below the first coordinate cell 0 at fraction 0, above the last the last cell at fraction 1. A
+// strictly ascending axis finds the cell of a point by its equal-step estimate, checked against the cell's two
+// coordinates (and moved by one cell when it misses); a point the estimate does not find is searched.
+class GridAxis {
+public:
+    GridAxis(const float* c, int64_t n);
+    GridCell locate(float p) const;
+
+private:
+    GridCell search(float p) const;
+    const float* c_;
+    int64_t n_;
+    double first_ = 0, per_unit_ = 0;
+    bool estimate_ = false;
+};
+
+// A 16-bit volume on a rectilinear grid sampled many times: the trilinear value of KZcalc_interp_struct_short
+// (0 when an axis has fewer than two coordinates), with the axes prepared once.
+class ShortGridSampler {
+public:
+    ShortGridSampler(KimgDims dims, const int16_t* vol, int sign, const float* cx, const float* cy, const float* cz);
+    double at(const float* pos) const;
+
+private:
+    KimgDims dims_;
+    const int16_t* vol_;
+    bool sign_, usable_;
+    GridAxis x_, y_, z_;
+};
+
+}  // namespace kz

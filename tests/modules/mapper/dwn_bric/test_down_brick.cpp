@@ -1,5 +1,8 @@
 // down_brick: the six faces of the crop box at reduced resolution, their counts and orientation, the window, and
 // the refused inputs.
+#include <algorithm>
+#include <cstdlib>
+
 #include "modules/mapper/slicer_fixture.h"
 
 class DownBrickTest : public SlicerTest {
@@ -87,4 +90,92 @@ TEST_F(DownBrickTest, FacesTurnOutwardsAndNon16BitVolumesAreRefused) {
     clear_records();
     EXPECT_EQ(update({{"factor", 2}}), 0);
     EXPECT_EQ(reports(), errs("down_brick", {"node_data is not short.", "KZfunc_down_brick"}));
+}
+
+namespace {
+
+// The brick by the face table, node by node: coordinates, windowed bytes (over 0..1000) and quadrilaterals.
+struct Brick {
+    std::vector<float> xyz;
+    std::vector<unsigned char> bytes;
+    std::vector<int> conn;
+};
+Brick expected_brick(const std::vector<short>& ct, const int* dims, const int (*box)[2], int step, bool pm) {
+    std::vector<int> s[3];
+    for (int a = 0; a < 3; ++a) {
+        const int r = box[a][1] - box[a][0];
+        const int n = std::max(2, r / step + 1 + (r % step != 0 ? 1 : 0));
+        for (int k = 0; k < n; ++k) s[a].push_back(std::min(box[a][0] + k * step, box[a][1]));
+    }
+    struct F {
+        int fixed_axis, fixed, outer, inner;
+        bool reversed;
+    } faces[6] = {{0, box[0][0], 2, 1, false}, {0, box[0][1], 2, 1, true},  {1, box[1][0], 2, 0, false},
+                  {1, box[1][1], 2, 0, true},  {2, box[2][0], 1, 0, false}, {2, box[2][1], 1, 0, true}};
+    Brick b;
+    for (const F& f : faces) {
+        const int offset = static_cast<int>(b.bytes.size());
+        const int no = static_cast<int>(s[f.outer].size()), ni = static_cast<int>(s[f.inner].size());
+        for (int o = 0; o < no; ++o)
+            for (int i = 0; i < ni; ++i) {
+                int idx[3];
+                idx[f.fixed_axis] = f.fixed, idx[f.outer] = s[f.outer][o], idx[f.inner] = s[f.inner][i];
+                for (int a = 0; a < 3; ++a) b.xyz.push_back(slicer_test::grid(a, idx[a]));
+                const short raw = ct[static_cast<size_t>(idx[0] + dims[0] * (idx[1] + dims[1] * idx[2]))];
+                const int value = pm ? raw : static_cast<unsigned short>(raw);
+                const float scaled = static_cast<float>(value) * static_cast<float>(255.0 / 1000.0);
+                b.bytes.push_back(scaled <= 0 ? 0 : scaled >= 255 ? 255 : static_cast<unsigned char>(scaled));
+            }
+        for (int o = 0; o + 1 < no; ++o)
+            for (int i = 0; i + 1 < ni; ++i) {
+                const int a = offset + o * ni + i;
+                const std::vector<int> c = f.reversed ? std::vector<int>{a, a + ni, a + ni + 1, a + 1}
+                                                      : std::vector<int>{a, a + 1, a + ni + 1, a + ni};
+                b.conn.insert(b.conn.end(), c.begin(), c.end());
+            }
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST_F(DownBrickTest, EveryNodeAndCellFollowsTheFaceTableOnAnyNumberOfThreads) {
+    // a volume large enough to be split over threads; values across the whole 16-bit range, read signed or not
+    const int dims[3] = {203, 201, 122};
+    std::vector<short> ct(static_cast<size_t>(dims[0]) * dims[1] * dims[2]);
+    for (size_t i = 0; i < ct.size(); ++i) ct[i] = static_cast<short>((i * 2654435761u) >> 16);
+    brick(dims[0], dims[1], dims[2], ct, "iminmax = {1, 201}; jminmax = {0, 199}; kminmax = {2, 121};");
+    const int box[3][2] = {{1, 201}, {0, 199}, {2, 121}};
+    struct Case {
+        int factor, step, pm;
+        const char* threads;
+    } cases[] = {{0, 1, 1, "1"}, {0, 1, 1, "4"}, {2, 3, 0, "4"}, {0, 1, 0, "3"}, {1, 2, 1, "1"}};
+    const char* before = std::getenv("KZ_THREADS");
+    const std::string saved = before ? before : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "factor " << c.factor << " pm " << c.pm << " threads " << c.threads);
+        setenv("KZ_THREADS", c.threads, 1);
+        ASSERT_EQ(OMset_name_int_val(obj("ctm"), OMstr_to_name("pm"), c.pm), 1);
+        ASSERT_EQ(update({{"factor", c.factor}, {"active", 1}}), 1) << messages();
+        const Brick want = expected_brick(ct, dims, box, c.step, c.pm != 0);
+        float* xyz = nullptr;
+        xp_long n = 0;
+        ASSERT_EQ(FLDget_coord_n(obj("s.out"), &xyz, &n, OM_GET_ARRAY_RD), 1);
+        const std::vector<float> got_xyz(xyz, xyz + n);
+        ARRfree(xyz);
+        EXPECT_TRUE(got_xyz == want.xyz);
+        EXPECT_TRUE(pixels<unsigned char>("s.out") == want.bytes);
+        OMobj_id cs;
+        ASSERT_EQ(FLDget_cell_set(obj("s.out"), 0, &cs), 1);
+        int* conn = nullptr;
+        ASSERT_EQ(FLDget_node_connect_n(cs, &conn, &n, OM_GET_ARRAY_RD), 1);
+        const std::vector<int> got_conn(conn, conn + n);
+        ARRfree(conn);
+        EXPECT_TRUE(got_conn == want.conn);
+    }
+    if (before)
+        setenv("KZ_THREADS", saved.c_str(), 1);
+    else
+        unsetenv("KZ_THREADS");
+    EXPECT_TRUE(reports().empty()) << messages();
 }

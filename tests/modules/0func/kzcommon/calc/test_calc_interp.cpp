@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "calc/KZcalc_interp.h"
@@ -127,4 +128,43 @@ TEST(CalcInterp, CurveRefinement) {
     EXPECT_EQ(KZcalc_interp_create_curve(7, 3, pts, 4, &cnt, &out), 1);
     EXPECT_EQ(cnt, 0);
     EXPECT_EQ(out, nullptr);
+}
+
+TEST(CalcInterp, PreparedSamplerGivesTheSameValuesAsTheSingleSample) {
+    // axes of equal float steps, of growing steps and of nearly equal steps; points inside, outside, on and near
+    // every coordinate
+    std::vector<float> axes[3];
+    for (int i = 0; i < 40; ++i) axes[0].push_back(0.4f * static_cast<float>(i));
+    for (int i = 0; i < 9; ++i) axes[1].push_back(-3.0f + 0.3f * static_cast<float>(i * i));
+    for (int i = 0; i < 17; ++i) axes[2].push_back(1.0f + 0.5f * static_cast<float>(i) + (i % 3 == 1 ? 0.01f : 0.0f));
+    const KimgDims dims{40, 9, 17};
+    std::vector<int16_t> vol(40 * 9 * 17);
+    for (size_t i = 0; i < vol.size(); ++i) vol[i] = static_cast<int16_t>((i * 2654435761u) >> 13);
+    std::vector<float> along[3];
+    for (int a = 0; a < 3; ++a) {
+        const std::vector<float>& c = axes[a];
+        along[a] = {c.front() - 1.0f, c.back() + 1.0f};
+        for (size_t k = 0; k < c.size(); ++k) {
+            along[a].insert(along[a].end(), {c[k], std::nextafter(c[k], -1e9f), std::nextafter(c[k], 1e9f)});
+            if (k + 1 < c.size()) along[a].insert(along[a].end(), {0.5f * (c[k] + c[k + 1]), 0.9f * c[k] + 0.1f * c[k + 1]});
+        }
+    }
+    for (int sign = 0; sign < 2; ++sign) {
+        const kz::ShortGridSampler sampler(dims, vol.data(), sign, axes[0].data(), axes[1].data(), axes[2].data());
+        size_t differ = 0, n = 0;
+        for (size_t i = 0; i < along[0].size(); ++i)
+            for (size_t j = 0; j < along[1].size(); j += 3)
+                for (size_t k = 0; k < along[2].size(); k += 2, ++n) {
+                    const float pos[3] = {along[0][i], along[1][j], along[2][k]};
+                    double want = 0;
+                    KZcalc_interp_struct_short(pos, dims, vol.data(), sign, axes[0].data(), axes[1].data(),
+                                               axes[2].data(), &want);
+                    const double got = sampler.at(pos);
+                    differ += std::memcmp(&got, &want, sizeof got) != 0;
+                }
+        EXPECT_EQ(differ, 0u) << "of " << n << " points, sign " << sign;
+    }
+    const KimgDims flat{40, 1, 17};
+    const float pos[3] = {1, 0, 2};
+    EXPECT_EQ(kz::ShortGridSampler(flat, nullptr, 1, axes[0].data(), axes[1].data(), axes[2].data()).at(pos), 0.0);
 }

@@ -39,14 +39,23 @@ void face_row(const float* t, const float* inner_at, const int16_t* base, const 
         p[1] = Inner == 1 ? q : t1;
         p[2] = t2;
     }
-    auto byte = [&grey](int16_t raw) { return grey(Signed ? int32_t{raw} : int32_t{static_cast<uint16_t>(raw)}); };
+    // the window is held by value: stores of bytes might otherwise alias it and have it read again every time
+    auto byte = [grey](int16_t raw) { return grey(Signed ? int32_t{raw} : int32_t{static_cast<uint16_t>(raw)}); };
     if (Inner == 0 && n > 0 && inner_off[n - 1] - inner_off[0] == n - 1) {
         // every voxel of the row in turn: a plain run of memory
         const int16_t* run = base + inner_off[0];
         for (int64_t i = 0; i < n; ++i) bytes[i] = byte(run[i]);
         return;
     }
-    for (int64_t i = 0; i < n; ++i) bytes[i] = byte(base[inner_off[i]]);
+    // voxels a row or more apart: a block of them is read before any is windowed, so that their reads overlap
+    constexpr int64_t kBlock = 16;
+    int64_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        int16_t raw[kBlock];
+        for (int64_t k = 0; k < kBlock; ++k) raw[k] = base[inner_off[i + k]];
+        for (int64_t k = 0; k < kBlock; ++k) bytes[i + k] = byte(raw[k]);
+    }
+    for (; i < n; ++i) bytes[i] = byte(base[inner_off[i]]);
 }
 
 }  // namespace

@@ -20,9 +20,11 @@ namespace {
 
 // The node coordinates of a slice across axis at position pos, rows r along w and columns c along u: node (c, r)
 // at r * width + c. The rows differ only in their coordinate along w: each is written as one run of floats taken
-// from the rows' common pattern or, where the mask says so, the row's own coordinate.
-void slice_coords(int axis, float pos, const std::vector<float>& along_u, const std::vector<float>& along_w,
-                  float* xyz) {
+// from the rows' common pattern or, where the mask says so, the row's own coordinate (on processors that have
+// them, with the wider vectors).
+__attribute__((target_clones("avx2", "default"))) void slice_coords(int axis, float pos,
+                                                                     const std::vector<float>& along_u,
+                                                                     const std::vector<float>& along_w, float* xyz) {
     const int u = axis == 0 ? 1 : 0, w = axis == 2 ? 1 : 2;
     const size_t width = along_u.size(), run = 3 * width;
     std::vector<float> pattern(run, 0.0f);

@@ -4,12 +4,12 @@
 radius 10 and with a vtkBox of 20 x 20 x 20 turned by 30 degrees about z, both around the grid's centre, and
 vtkStaticPointLocator's FindClosestNPoints (1,000) on the cell centres (centres and locator built in the
 timing, as our execute gathers the centres anew); and numpy's argsort (the 1,000 largest) and a mask (values
-in [200, 300]) on the equivalent stresses that bench_extract gives its solids.
+in [200, 300]) on the equivalent stresses that bench_extract gives its solids, the masked solids put in value order
+with their node numbers taken, as our selection record holds them.
 
     /usr/bin/python3 bench/compare_extract_vtk.py [path/to/bench_extract]
 
-Prints both times and VTK/ours for each tool (target: at least 1), and ours/numpy for the value tool
-(target: at most 2). Skips cleanly (exit 0) when VTK or numpy
+Prints both times and VTK/ours for each tool, and numpy/ours for the value tools (target: at least 1). Skips cleanly (exit 0) when VTK or numpy
 is not installed.
 
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
@@ -66,8 +66,9 @@ def unstructured(np, vtk, numpy_support, pts, cells):
 
 
 def grid(np, vtk, numpy_support):
+    """The benchmarks' grid as a VTK unstructured grid, and its tetrahedra's node numbers."""
     pts, cells = tets(np, CUBES, CUBES, CUBES)
-    return unstructured(np, vtk, numpy_support, pts, cells)
+    return unstructured(np, vtk, numpy_support, pts, cells), cells
 
 
 def timed(fn):
@@ -94,7 +95,7 @@ def main():
     if not os.path.exists(bench):
         print(f"skipped: {bench} not built (bash scripts/run.sh builds it)")
         return 0
-    ug = grid(np, vtk, numpy_support)
+    ug, cells = grid(np, vtk, numpy_support)
 
     def extract(fn):
         f = vtk.vtkExtractGeometry()
@@ -129,13 +130,19 @@ def main():
               "TurnedBox20": timed(lambda: extract(box))}
     n = 6 * CUBES ** 3
     stress = ((np.arange(n, dtype=np.int64) * 7919) % 1000003).astype(np.float32) / np.float32(1000)
+    def stress_range():
+        # the same work as ours: the solids in [200, 300] in value order, with their node numbers
+        idx = np.nonzero((stress >= 200) & (stress <= 300))[0]
+        idx = idx[np.argsort(stress[idx], kind="stable")]
+        return len(cells[idx])
+
     theirs_np = {"LargestStress1000": timed(lambda: len(np.argsort(stress, kind="quicksort")[-1000:])),
-                 "StressRange": timed(lambda: len(np.nonzero((stress >= 200) & (stress <= 300))[0]))}
+                 "StressRange": timed(stress_range)}
     ours = our_times(bench)
     for name, (ms, count) in theirs_np.items():
         mine = ours.get(name)
         if mine is not None:
-            print(f"{name}: ours {mine:.1f} ms, numpy {ms:.1f} ms ({count} solids), ours/numpy = {mine / ms:.2f}")
+            print(f"{name}: ours {mine:.1f} ms, numpy {ms:.1f} ms ({count} solids), numpy/ours = {ms / mine:.2f}")
     for name, (ms, count) in theirs.items():
         mine = ours.get(name)
         if mine is None:

@@ -273,6 +273,8 @@ bool being_written(Obj* v) {
     return false;
 }
 
+bool array_range(Obj* v, int veclen, bool null_on, double nullv, double& lo, double& hi);
+
 // Range of a component (null values left out): pinned, or found from the values (the range of the vector lengths
 // for a vector component) and kept with them until they change.
 bool comp_range(Obj* c, double& lo, double& hi) {
@@ -283,11 +285,14 @@ bool comp_range(Obj* c, double& lo, double& hi) {
         return true;
     }
     Obj* v = arr(c, fldn::values);
+    const bool null_on = num_or(c, fldn::null_flag, 0) != 0;
+    return array_range(v, std::max(1, comp_veclen(c)), null_on, null_on ? real_or(c, fldn::null_value, 0) : 0.0, lo, hi);
+}
+
+// Range of a value array read as vectors of veclen (see comp_range), kept with the array until it changes.
+bool array_range(Obj* v, int veclen, bool null_on, double nullv, double& lo, double& hi) {
     if (!v || !ensure_size(v)) return false;
     const ArrayStore& a = *v->arr;
-    const int veclen = std::max(1, comp_veclen(c));
-    const bool null_on = num_or(c, fldn::null_flag, 0) != 0;
-    const double nullv = null_on ? real_or(c, fldn::null_value, 0) : 0.0;
     ArrayStore::RangeMemo& m = v->arr->range;
     const bool writing = being_written(v);
     if (!writing && m.stamp == v->stamp && m.data == a.data && m.count == a.count && m.type == a.type && m.veclen == veclen &&
@@ -907,6 +912,14 @@ int FLDget_node_connect_w(OMobj_id cell_set, xp_long** conn, xp_long* size, int 
     int r = fetch_array(arr(fobj(cell_set), fldn::node_connect_list), DTYPE_LONG, mode, false, &p, size);
     *conn = static_cast<xp_long*>(p);
     return r;
+}
+
+int FLDget_node_connect_range(OMobj_id cell_set, xp_long* lo, xp_long* hi) {
+    double l = 0, h = 0;
+    if (!lo || !hi || !array_range(arr(fobj(cell_set), fldn::node_connect_list), 1, false, 0.0, l, h)) return 0;
+    *lo = static_cast<xp_long>(l);
+    *hi = static_cast<xp_long>(h);
+    return 1;
 }
 
 int FLDget_node_connect_n(OMobj_id cell_set, int** conn, xp_long* size, int mode) {

@@ -82,6 +82,9 @@ int FLDset_ncells(OMobj_id cell_set, xp_long n);
 int FLDget_node_connect(OMobj_id cell_set, int** conn, int* size, int mode);
 int FLDget_node_connect_n(OMobj_id cell_set, int** conn, xp_long* size, int mode);
 int FLDget_node_connect_w(OMobj_id cell_set, xp_long** conn, xp_long* size, int mode);
+// The smallest and the largest node number of the connectivity (0, 0 when it is empty), found once and kept until
+// the connectivity changes.
+int FLDget_node_connect_range(OMobj_id cell_set, xp_long* lo, xp_long* hi);
 int FLDset_node_connect(OMobj_id cell_set, int* conn, xp_long size, int mode);
 int FLDset_node_connect_n(OMobj_id cell_set, int* conn, xp_long size, int mode);
 int FLDset_node_connect_w(OMobj_id cell_set, xp_long* conn, xp_long size, int mode);

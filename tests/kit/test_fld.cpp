@@ -1,6 +1,8 @@
 // Field library: the FLD calls and by-name access see the same data.
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "kit_fixture.h"
 
@@ -204,6 +206,37 @@ TEST_F(Fld, ConnectivityThroughBothWidths) {
     OMobj_id none;
     EXPECT_EQ(FLDget_cell_set(out, 1, &none), 0);
     EXPECT_EQ(FLDget_cell_set(out, -1, &none), 0);
+    EXPECT_EQ(kz::kit::live_arrays(), 0u);
+}
+
+// The connectivity's node-number range at either stored width, kept until the numbers change by any path.
+TEST_F(Fld, ConnectivityRangeFollowsChanges) {
+    for (int type : {DTYPE_INT, DTYPE_LONG}) {
+        SCOPED_TRACE(type);
+        build_tets(out);
+        OMobj_id cs;
+        ASSERT_EQ(FLDget_cell_set(out, 0, &cs), 1);
+        const std::vector<xp_long> wide = {1, 2, 3, 4, 2, 3, 4, 1};
+        const std::vector<int> narrow(wide.begin(), wide.end());
+        ASSERT_EQ(OMset_array(find("out.cell_set[0].node_connect_list"), type,
+                              type == DTYPE_INT ? (void*)narrow.data() : (void*)wide.data(), 8, OM_SET_ARRAY_COPY), 1);
+        xp_long lo = -1, hi = -1;
+        ASSERT_EQ(FLDget_node_connect_range(cs, &lo, &hi), 1);
+        EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(xp_long{1}, xp_long{4}));
+        // a write through the kit's own block
+        int* c32 = nullptr;
+        xp_long n = 0;
+        ASSERT_EQ(FLDget_node_connect_n(cs, &c32, &n, OM_GET_ARRAY_RW), 1);
+        c32[5] = 0;
+        ARRfree(c32);
+        ASSERT_EQ(FLDget_node_connect_range(cs, &lo, &hi), 1);
+        EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(xp_long{0}, xp_long{4}));
+        // new numbers stored
+        const int more[8] = {0, 1, 2, 3, 1, 2, 3, 9};
+        ASSERT_EQ(FLDset_node_connect_n(cs, const_cast<int*>(more), 8, OM_SET_ARRAY_COPY), 1);
+        ASSERT_EQ(FLDget_node_connect_range(cs, &lo, &hi), 1);
+        EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(xp_long{0}, xp_long{9}));
+    }
     EXPECT_EQ(kz::kit::live_arrays(), 0u);
 }
 

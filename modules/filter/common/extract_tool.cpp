@@ -560,19 +560,11 @@ int used_nodes(const Twin& t, OMobj_id in, OMobj_id geom, int fact, int index, i
 
 // ---------------- the selection record ----------------
 
-int write_record(const Twin& t, OMobj_id out, int item, int plane, int ngroup, int k, const int* numbers,
-                 const int* groups, const int* conn, int m) {
-    const int nnodes = item == 2 ? k : 0, nshell = item == 1 ? k : 0, nsolid = item == 0 ? k : 0;
-    if (KZvacs_set_model_param(out, 1, nnodes, nshell, nsolid, item == 1 ? plane : 0, ngroup) != 1)
-        return fail(t, "KZvacs_set_model_param");
-    if (k > 0 && write_lists(t, out, item, k, numbers, groups, conn) != 1) return -1;
-    if (KZvacs_set_model_all(out, item == 2 ? m : 0, item == 1 ? m : 0, item == 0 ? m : 0) != 1)
-        return fail(t, "KZvacs_set_model_all");
-    return 1;
-}
+namespace {
 
-int write_lists(const Twin& t, OMobj_id out, int item, int k, const int* numbers, const int* groups,
-                const int* conn) {
+// conn: node numbers by element number (by_entry false) or already per entry, entry j at npc * j.
+int fill_lists(const Twin& t, OMobj_id out, int item, int k, const int* numbers, const int* groups, const int* conn,
+               bool by_entry) {
     int* nums = nullptr;
     int* grp = nullptr;
     int* lists = nullptr;
@@ -594,13 +586,43 @@ int write_lists(const Twin& t, OMobj_id out, int item, int k, const int* numbers
     for (int j = 0; j < k; ++j) {
         nums[j] = numbers[j];
         grp[j] = groups ? groups[j] : 0;
-        if (item < 2)
-            for (int c = 0; c < npc; ++c) lists[npc * j + c] = conn[npc * numbers[j] + c];
+        if (item < 2) {
+            const int* c = conn + static_cast<size_t>(npc) * (by_entry ? j : numbers[j]);
+            for (int v = 0; v < npc; ++v) lists[npc * j + v] = c[v];
+        }
     }
     release(nums);
     release(grp);
     release(lists);
     return 1;
+}
+
+int write_any(const Twin& t, OMobj_id out, int item, int plane, int ngroup, int k, const int* numbers,
+              const int* groups, const int* conn, bool by_entry, int m) {
+    const int nnodes = item == 2 ? k : 0, nshell = item == 1 ? k : 0, nsolid = item == 0 ? k : 0;
+    if (KZvacs_set_model_param(out, 1, nnodes, nshell, nsolid, item == 1 ? plane : 0, ngroup) != 1)
+        return fail(t, "KZvacs_set_model_param");
+    if (k > 0 && fill_lists(t, out, item, k, numbers, groups, conn, by_entry) != 1) return -1;
+    if (KZvacs_set_model_all(out, item == 2 ? m : 0, item == 1 ? m : 0, item == 0 ? m : 0) != 1)
+        return fail(t, "KZvacs_set_model_all");
+    return 1;
+}
+
+}  // namespace
+
+int write_record(const Twin& t, OMobj_id out, int item, int plane, int ngroup, int k, const int* numbers,
+                 const int* groups, const int* conn, int m) {
+    return write_any(t, out, item, plane, ngroup, k, numbers, groups, conn, false, m);
+}
+
+int write_record_lists(const Twin& t, OMobj_id out, int item, int plane, int ngroup, int k, const int* numbers,
+                       const int* groups, const int* lists, int m) {
+    return write_any(t, out, item, plane, ngroup, k, numbers, groups, lists, true, m);
+}
+
+int write_lists(const Twin& t, OMobj_id out, int item, int k, const int* numbers, const int* groups,
+                const int* conn) {
+    return fill_lists(t, out, item, k, numbers, groups, conn, false);
 }
 
 // ---------------- geometric selections ----------------

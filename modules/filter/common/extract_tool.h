@@ -68,6 +68,9 @@ int used_nodes(const Twin& t, OMobj_id in, OMobj_id geom, int fact, int index, i
 // cleared before; with k 0 no lists are taken. 1 or -1 reported.
 int write_record(const Twin& t, OMobj_id out, int item, int plane, int ngroup, int k, const int* numbers,
                  const int* groups, const int* conn, int m);
+// The same with the elements' node numbers given per entry: entry j's at lists[npc * j].
+int write_record_lists(const Twin& t, OMobj_id out, int item, int plane, int ngroup, int k, const int* numbers,
+                       const int* groups, const int* lists, int m);
 
 // The lists of k entries of one item kind, taken from the store and filled.
 int write_lists(const Twin& t, OMobj_id out, int item, int k, const int* numbers, const int* groups,

@@ -2,6 +2,7 @@
 // point, one group a point), property or result values (largest, smallest, above, below, inside or outside a
 // range, and the search of the candidates' range), and the inside of a placed closed STL surface.
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -206,6 +207,17 @@ int open_table(OMobj_id in, int index, OMobj_id* cs, int* nn, Table& t) {
     return t.n < 1 ? 0 : 1;
 }
 
+// The elements of the groups whose bits fact sets, from the group tables (bone, other and rubber groups).
+long groups_total(int kind, int fact, const int* bs, const int* bsh, const int* os, const int* osh, const int* rs) {
+    long sum = 0;
+    for (int k = 0; k < 10; ++k) {
+        if (fact & (1 << k)) sum += kind == 0 ? bs[k] : bsh[k];
+        if (fact & (1 << (10 + k))) sum += kind == 0 ? os[k] : osh[k];
+        if (kind == 0 && (fact & (1 << (20 + k)))) sum += rs[k];
+    }
+    return sum;
+}
+
 // The model group's counts checked against the field and the cell set, the candidate count of the mask, and
 // the elements' group values.
 int group_flags(int kind, OMobj_id geom, int fact, int nn, Table& t, std::vector<int>& props) {
@@ -216,12 +228,7 @@ int group_flags(int kind, OMobj_id geom, int fact, int nn, Table& t, std::vector
     if (t.n != (kind == 0 ? nsolid : nshell)) return fail(X, "un'match ncells.");
     int bs[10], bsh[10], os[10], osh[10], rs[10];
     if (KZvacs_get_geom_after_items(geom, bs, bsh, os, osh, rs) != 1) return fail(X, "KZvacs_get_geom_after_items");
-    long sum = 0;
-    for (int k = 0; k < 10; ++k) {
-        if (fact & (1 << k)) sum += kind == 0 ? bs[k] : bsh[k];
-        if (fact & (1 << (10 + k))) sum += kind == 0 ? os[k] : osh[k];
-        if (kind == 0 && (fact & (1 << (20 + k)))) sum += rs[k];
-    }
+    const long sum = groups_total(kind, fact, bs, bsh, os, osh, rs);
     if (sum < 1) return fail(X, "set ncells is < 1.");
     int* p = nullptr;
     if ((kind == 0 ? KZvacs_getp_geom_after_soprop(geom, &p) : KZvacs_getp_geom_after_shprop(geom, &p)) != 1 || !p) {
@@ -396,6 +403,127 @@ int build(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int index, 
     return r;
 }
 
+// The element values of a builder read where the kit keeps them: the group numbers, one place of a float
+// component and the connectivity at the width it is stored in. Taken only when everything is as the builders
+// require (float values, connectivity within the nodes); otherwise the builders run and report.
+class ElementView {
+public:
+    ~ElementView() {
+        release(props_);
+        release(data_);
+        release(conn_);
+    }
+    // true: the view is complete; false: the builders' path decides (nothing reported here).
+    bool open(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int index, int plane, int code) {
+        Table t;
+        OMobj_id cs;
+        if (open_table(in, index, &cs, &nn_, t) != 1) return false;
+        n_ = t.n;
+        npc_ = kind == 0 ? 4 : 3;
+        int comp = code;
+        if (dtype == 1) {
+            int version = 0;
+            if (OMget_name_int_val(in, OMstr_to_name("solver_version"), &version) != 1) return false;
+            if (version != 1 && version != 2) return false;
+            const Quantity q = decode(version, kind, plane, code);
+            if (q.source != Quantity::Cell) return false;
+            comp = q.comp;
+            place_ = q.element;
+        }
+        int ncomp = 0;
+        if (FLDget_cell_data_ncomp(cs, &ncomp) != 1 || comp < 0 || comp >= ncomp) return false;
+        if (FLDget_cell_data_veclen(cs, comp, &stride_) != 1 || place_ < 0 || place_ >= stride_) return false;
+        if (dtype == 0 && stride_ != 1) return false;
+        if (!groups(kind, geom, fact)) return false;
+        int type = 0;
+        xp_long size = 0;
+        if (FLDget_cell_data_n(cs, comp, &type, &data_, &size, OM_GET_ARRAY_RD) != 1 || !data_ || type != DTYPE_FLOAT ||
+            size < static_cast<xp_long>(n_) * stride_)
+            return false;
+        values_ = reinterpret_cast<const float*>(data_);
+        // the connectivity as stored, its node numbers within the nodes (the kit keeps their range)
+        int ctype = 0;
+        xp_long csize = 0, lo = 0, hi = 0;
+        OMobj_id list = OMfind_subobj(cs, OMstr_to_name("node_connect_list"), OM_OBJ_RD);
+        if (OMis_null_obj(list) || OMget_array_sz_n(list, &ctype, &conn_, &csize, OM_GET_ARRAY_RD) != 1 || !conn_ ||
+            csize != static_cast<xp_long>(n_) * npc_ || (ctype != DTYPE_INT && ctype != DTYPE_LONG))
+            return false;
+        ctype_long_ = ctype == DTYPE_LONG;
+        return FLDget_node_connect_range(cs, &lo, &hi) == 1 && lo >= 0 && hi < nn_;
+    }
+    int count() const { return n_; }
+    int candidates() const { return candidates_; }
+    bool used(int i) const { return (props_[i] & fact_) != 0; }
+    float value(int i) const { return values_[static_cast<size_t>(i) * stride_ + place_]; }
+    // Entry j's node numbers of the elements numbers[j], at lists[npc * j].
+    void lists(const std::vector<int>& numbers, std::vector<int>& out) const {
+        out.resize(numbers.size() * npc_);
+        if (ctype_long_)
+            copy_lists(static_cast<const xp_long*>(conn_), numbers, out);
+        else
+            copy_lists(static_cast<const int*>(conn_), numbers, out);
+    }
+
+    // The used entries whose value passes pass(value), in entry order: their numbers and values. Counted first,
+    // then every entry written and the count advanced by the test, without a branch.
+    template <class Pass>
+    void passing(Pass pass, std::vector<int>& numbers, std::vector<float>& keys) const {
+        const int* p = props_;
+        const float* x = values_ + place_;
+        const size_t st = static_cast<size_t>(stride_);
+        const int fact = fact_;
+        size_t m = 0;
+        for (int i = 0; i < n_; ++i) m += static_cast<size_t>(((p[i] & fact) != 0) & pass(x[i * st]));
+        numbers.resize(m + 1);
+        keys.resize(m + 1);
+        int* num = numbers.data();
+        float* key = keys.data();
+        size_t c = 0;
+        for (int i = 0; i < n_; ++i) {
+            const float val = x[i * st];
+            num[c] = i;
+            key[c] = val;
+            c += static_cast<size_t>(((p[i] & fact) != 0) & pass(val));
+        }
+        numbers.resize(m);
+        keys.resize(m);
+    }
+
+private:
+    bool groups(int kind, OMobj_id geom, int fact) {
+        int nnodes = 0, nsolid = 0, nrubb = 0, nshell = 0, nprop = 0, ngaps[3], ntouchs[3];
+        if (KZvacs_get_geom_after_param(geom, &nnodes, &nsolid, &nrubb, &nshell, ngaps, ntouchs, &nprop) != 1 ||
+            nnodes != nn_ || n_ != (kind == 0 ? nsolid : nshell))
+            return false;
+        int bs[10], bsh[10], os[10], osh[10], rs[10];
+        if (KZvacs_get_geom_after_items(geom, bs, bsh, os, osh, rs) != 1) return false;
+        const long sum = groups_total(kind, fact, bs, bsh, os, osh, rs);
+        if (sum < 1) return false;
+        if ((kind == 0 ? KZvacs_getp_geom_after_soprop(geom, &props_) : KZvacs_getp_geom_after_shprop(geom, &props_)) != 1 ||
+            !props_)
+            return false;
+        candidates_ = static_cast<int>(sum > INT_MAX ? INT_MAX : sum);
+        fact_ = fact;
+        return true;
+    }
+    template <class T>
+    void copy_lists(const T* c, const std::vector<int>& numbers, std::vector<int>& out) const {
+        const size_t m = numbers.size(), npc = static_cast<size_t>(npc_);
+        for (size_t j = 0; j < m; ++j) {
+            // the lists a few entries on asked for early: the numbers reach far apart
+            if (j + 16 < m) __builtin_prefetch(c + npc * numbers[j + 16]);
+            for (size_t v = 0; v < npc; ++v) out[npc * j + v] = static_cast<int>(c[npc * numbers[j] + v]);
+        }
+    }
+
+    int n_ = 0, nn_ = 0, npc_ = 4, stride_ = 1, place_ = 0, candidates_ = 0, fact_ = 0;
+    bool ctype_long_ = false;
+    int* props_ = nullptr;
+    char* data_ = nullptr;
+    void* conn_ = nullptr;
+    const float* values_ = nullptr;
+};
+
 }  // namespace
 
 int build_values(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int index, int plane, int code,
@@ -429,14 +557,13 @@ int result_on_nodes(int version, int kind, int code) {
     return decode(version, kind, 0, code).source >= Quantity::Node ? 1 : 0;
 }
 
-int select_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int index, int plane, int code,
-                 int seqtype, int seqnums, const float* range, OMobj_id out) {
-    if (KZvacs_set_model_clear(out) != 1) return fail(X, "KZvacs_set_model_clear");
-    Table t;
-    const int r = build(dtype, kind, in, geom, fact, index, plane, code, t);
-    if (r != 1 || t.candidates < 1) return r < 0 ? -1 : 1;
-    const float a = range[0], lo = std::fmin(range[0], range[1]), hi = std::fmax(range[0], range[1]);
-    auto passes = [&](float v) {
+namespace {
+
+// Whether value v passes the rule seqtype (2 at least a, 3 at most a, 4 inside [lo, hi], 5 outside).
+struct ValueRule {
+    int seqtype;
+    float a, lo, hi;
+    bool operator()(float v) const {
         switch (seqtype) {
         case 2: return v >= a;
         case 3: return v <= a;
@@ -444,32 +571,104 @@ int select_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int 
         case 5: return v < lo || v > hi;
         default: return false;
         }
-    };
+    }
+};
+
+// The entries a rule sorts, in entry order: the rules by count every entry, the rules by value the used entries
+// that pass. used(i), value(i) of the n entries.
+template <class Used, class Value>
+int gather(int n, bool by_count, const ValueRule& passes, Used used, Value value, std::vector<int>& order,
+           std::vector<float>& keys) {
+    try {
+        if (by_count) order.reserve(static_cast<size_t>(n)), keys.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            if (by_count || (used(i) && passes(value(i)))) order.push_back(i), keys.push_back(value(i));
+    } catch (const std::bad_alloc&) {
+        return fail(X, "memory allocation failure!");
+    }
+    return 1;
+}
+
+// The entries picked from the sorted order: the n largest (seqtype 0) or smallest (1) used ones, or all.
+template <class Used>
+std::vector<int> pick(int seqtype, int seqnums, const std::vector<int>& order, Used used) {
+    std::vector<int> picked;
+    const int want = seqnums > 0 ? seqnums : 0, sorted = static_cast<int>(order.size());
+    if (seqtype == 0) {
+        for (int j = sorted - 1; j >= 0 && static_cast<int>(picked.size()) < want; --j)
+            if (used(order[j])) picked.push_back(order[j]);
+    } else if (seqtype == 1) {
+        for (int j = 0; j < sorted && static_cast<int>(picked.size()) < want; ++j)
+            if (used(order[j])) picked.push_back(order[j]);
+    } else {
+        picked = order;
+    }
+    return picked;
+}
+
+}  // namespace
+
+int select_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int index, int plane, int code,
+                 int seqtype, int seqnums, const float* range, OMobj_id out) {
+    if (KZvacs_set_model_clear(out) != 1) return fail(X, "KZvacs_set_model_clear");
+    const ValueRule passes{seqtype, range[0], std::fmin(range[0], range[1]), std::fmax(range[0], range[1])};
     // The rules by count sort every entry; the rules by value sort the entries that pass (in value order, as
     // a sort of all would give them).
     const bool by_count = seqtype == 0 || seqtype == 1;
     std::vector<int> order;
     std::vector<float> keys;
-    try {
-        if (by_count) order.reserve(static_cast<size_t>(t.n)), keys.reserve(static_cast<size_t>(t.n));
-        for (int i = 0; i < t.n; ++i)
-            if (by_count || (t.flags[i] && passes(t.values[i]))) order.push_back(i), keys.push_back(t.values[i]);
-    } catch (const std::bad_alloc&) {
-        return fail(X, "memory allocation failure!");
+    ElementView v;
+    if (v.open(dtype, kind, in, geom, fact, index, plane, code)) {
+        // element values where the kit keeps them
+        if (v.candidates() < 1) return 1;
+        auto used = [&](int i) { return v.used(i); };
+        try {
+            switch (seqtype) {
+            case 2: v.passing([a = passes.a](float x) { return x >= a; }, order, keys); break;
+            case 3: v.passing([a = passes.a](float x) { return x <= a; }, order, keys); break;
+            case 4: v.passing([lo = passes.lo, hi = passes.hi](float x) { return (x >= lo) & (x <= hi); }, order, keys); break;
+            case 5: v.passing([lo = passes.lo, hi = passes.hi](float x) { return (x < lo) | (x > hi); }, order, keys); break;
+            default:
+                if (gather(v.count(), by_count, passes, used, [&](int i) { return v.value(i); }, order, keys) != 1)
+                    return -1;
+            }
+        } catch (const std::bad_alloc&) {
+            return fail(X, "memory allocation failure!");
+        }
+        std::vector<int> picked, lists;
+        if (by_count) {
+            if (!order.empty() && KZcalc_qsortf(keys.data(), order.data(), static_cast<int>(order.size())) != 1)
+                return fail(X, "KZcalc_qsortf");
+            picked = pick(seqtype, seqnums, order, used);
+            v.lists(picked, lists);
+        } else {
+            // the node lists gathered in element order (one pass along the connectivity), then the entries and
+            // their lists put in value order by their places
+            std::vector<int> gathered, place(order.size());
+            v.lists(order, gathered);
+            for (size_t j = 0; j < place.size(); ++j) place[j] = static_cast<int>(j);
+            if (!place.empty() && KZcalc_qsortf_keyed(keys.data(), place.data(), static_cast<int>(place.size())) != 1)
+                return fail(X, "KZcalc_qsortf");
+            const int npc = kind == 0 ? 4 : 3;
+            picked.resize(place.size());
+            lists.resize(gathered.size());
+            for (size_t j = 0; j < place.size(); ++j) {
+                if (j + 16 < place.size()) __builtin_prefetch(&gathered[static_cast<size_t>(npc) * place[j + 16]]);
+                picked[j] = order[place[j]];
+                std::memcpy(&lists[npc * j], &gathered[static_cast<size_t>(npc) * place[j]], npc * sizeof(int));
+            }
+        }
+        return write_record_lists(X, out, kind, dtype == 1 ? plane : 0, 1, static_cast<int>(picked.size()),
+                                  picked.data(), nullptr, lists.data(), v.candidates());
     }
+    Table t;
+    const int r = build(dtype, kind, in, geom, fact, index, plane, code, t);
+    if (r != 1 || t.candidates < 1) return r < 0 ? -1 : 1;
+    auto used = [&](int i) { return t.flags[i] != 0; };
+    if (gather(t.n, by_count, passes, used, [&](int i) { return t.values[i]; }, order, keys) != 1) return -1;
     const int sorted = static_cast<int>(order.size());
     if (sorted > 0 && KZcalc_qsortf(keys.data(), order.data(), sorted) != 1) return fail(X, "KZcalc_qsortf");
-    std::vector<int> picked;
-    const int want = seqnums > 0 ? seqnums : 0;
-    if (seqtype == 0) {
-        for (int j = sorted - 1; j >= 0 && static_cast<int>(picked.size()) < want; --j)
-            if (t.flags[order[j]]) picked.push_back(order[j]);
-    } else if (seqtype == 1) {
-        for (int j = 0; j < sorted && static_cast<int>(picked.size()) < want; ++j)
-            if (t.flags[order[j]]) picked.push_back(order[j]);
-    } else {
-        picked = order;
-    }
+    const std::vector<int> picked = pick(seqtype, seqnums, order, used);
     const int item = t.nodes ? 2 : kind;
     return write_record(X, out, item, dtype == 1 ? plane : 0, 1, static_cast<int>(picked.size()), picked.data(),
                         nullptr, t.lists.data(), t.candidates);
@@ -478,18 +677,26 @@ int select_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int 
 int search_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int index, int plane, int code,
                  float* minmax) {
     minmax[0] = minmax[1] = 0;
+    auto search = [&](int n, auto used, auto value) {
+        bool first = true;
+        for (int i = 0; i < n; ++i) {
+            if (!used(i)) continue;
+            const float x = value(i);
+            if (first || x < minmax[0]) minmax[0] = x;
+            if (first || x > minmax[1]) minmax[1] = x;
+            first = false;
+        }
+        return 1;
+    };
+    ElementView v;
+    if (v.open(dtype, kind, in, geom, fact, index, plane, code)) {
+        if (v.candidates() < 1) return 1;
+        return search(v.count(), [&](int i) { return v.used(i); }, [&](int i) { return v.value(i); });
+    }
     Table t;
     const int r = build(dtype, kind, in, geom, fact, index, plane, code, t);
     if (r != 1 || t.candidates < 1) return r < 0 ? -1 : 1;
-    bool first = true;
-    for (int i = 0; i < t.n; ++i) {
-        if (!t.flags[i]) continue;
-        const float v = t.values[i];
-        if (first || v < minmax[0]) minmax[0] = v;
-        if (first || v > minmax[1]) minmax[1] = v;
-        first = false;
-    }
-    return 1;
+    return search(t.n, [&](int i) { return t.flags[i] != 0; }, [&](int i) { return t.values[i]; });
 }
 
 // ---------------- inside an STL surface ----------------

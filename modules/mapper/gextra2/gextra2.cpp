@@ -87,7 +87,7 @@ int extract(int kind, int dtype, OMobj_id in, OMobj_id geom, int fact, int layer
         return fail("quick sort error !!");
     }
     const int m = static_cast<int>(keys.size());
-    if (m > 0 && KZcalc_qsortf(keys.data(), order.data(), m) != 1) return fail("quick sort error !!");
+    if (m > 0 && KZcalc_qsortf_keyed(keys.data(), order.data(), m) != 1) return fail("quick sort error !!");
     std::vector<int> picked;
     if (seqtype == 0)
         for (int j = m - 1; j >= m - want; --j) picked.push_back(order[j]);

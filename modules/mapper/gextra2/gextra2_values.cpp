@@ -88,11 +88,19 @@ int used(int kind, OMobj_id in, OMobj_id geom, int fact, int index, int* count, 
         release(c);
         return failed("FLDget_node_connect");
     }
-    for (xp_long i = 0; i < static_cast<xp_long>(npc) * n; ++i)
-        if (c[i] < 0 || c[i] >= nn) {
-            release(c);
-            return failed("FLDget_node_connect");
-        }
+    // every node number within the nodes: the kit keeps the range of a connectivity of exactly these cells
+    xp_long lo = 0, hi = 0;
+    bool within = size == static_cast<xp_long>(npc) * n && FLDget_node_connect_range(cs, &lo, &hi) == 1;
+    if (within) {
+        within = lo >= 0 && hi < nn;
+    } else {
+        within = true;
+        for (xp_long i = 0; within && i < static_cast<xp_long>(npc) * n; ++i) within = c[i] >= 0 && c[i] < nn;
+    }
+    if (!within) {
+        release(c);
+        return failed("FLDget_node_connect");
+    }
     *count = n;
     *nused = u;
     *flags = f;

@@ -1,7 +1,10 @@
 #include "KZcalc_sort.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace kz {
 namespace {
@@ -180,6 +183,46 @@ int interval_search(const T* x, const T* v, int n, T* frac) {
 int KZcalc_qsort(int* keys, int* payload, int n) { return kz::merge_sort(kz::IntKey{}, keys, payload, n, true); }
 int KZcalc_qsortf(float* keys, int* payload, int n) {
     return kz::merge_sort(kz::FloatKey{}, keys, payload, n, true);
+}
+int KZcalc_qsortf_keyed(float* keys, int* payload, int n) {
+    if (n < 2 || !keys || !payload) return 1;
+    const size_t m = static_cast<size_t>(n);
+    std::vector<uint32_t> bits, bits2;
+    std::vector<int> pay, pay2;
+    try {
+        bits.resize(m), bits2.resize(m), pay.assign(payload, payload + m), pay2.resize(m);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    for (size_t i = 0; i < m; ++i) {
+        uint32_t u;
+        std::memcpy(&u, &keys[i], 4);
+        bits[i] = u ^ ((u >> 31) ? 0xffffffffu : 0x80000000u);  // ascending as unsigned in the order of the values
+    }
+    // three stable passes of 11, 11 and 10 bits
+    for (int shift : {0, 11, 22}) {
+        std::vector<size_t> count(2049, 0);
+        for (size_t i = 0; i < m; ++i) ++count[((bits[i] >> shift) & 2047u) + 1];
+        for (int b = 0; b < 2048; ++b) count[b + 1] += count[b];
+        for (size_t i = 0; i < m; ++i) {
+            const size_t at = count[(bits[i] >> shift) & 2047u]++;
+            bits2[at] = bits[i];
+            pay2[at] = pay[i];
+        }
+        bits.swap(bits2);
+        pay.swap(pay2);
+    }
+    auto key = [&](size_t i) {
+        const uint32_t u = bits[i] ^ ((bits[i] >> 31) ? 0x80000000u : 0xffffffffu);
+        float f;
+        std::memcpy(&f, &u, 4);
+        return f;
+    };
+    for (size_t i = 1; i < m; ++i)
+        if (!(key(i - 1) < key(i))) return KZcalc_qsortf(keys, payload, n);  // equal keys (-0 beside +0) or NaN
+    for (size_t i = 0; i < m; ++i) keys[i] = key(i);
+    std::memcpy(payload, pay.data(), m * sizeof(int));
+    return 1;
 }
 int KZcalc_qsort2(int* pairs, int* payload, int n) {
     return kz::merge_sort(kz::IntPair{}, pairs, payload, n, false);

@@ -9,6 +9,9 @@
 // Sorts: 1 on success, -1 when the working buffers cannot be allocated (arrays untouched).
 int KZcalc_qsort(int* keys, int* payload, int n);
 int KZcalc_qsortf(float* keys, int* payload, int n);
+// The order KZcalc_qsortf gives (it depends on the keys alone), found by a radix pass over the keys' bits when no
+// two keys are equal and none is NaN (the one order there is then), else by KZcalc_qsortf.
+int KZcalc_qsortf_keyed(float* keys, int* payload, int n);
 int KZcalc_qsort2(int* pairs, int* payload, int n);
 int KZcalc_qsort3(int* triples, int* payload, int n);
 // order: three component indices (0 x, 1 y, 2 z), the most significant first.

@@ -1,6 +1,7 @@
 // Kit fields filled from a bounded reader or from records: coordinates and cell sets, every copy bounded by
 // the size the kit reports for its array.
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "arr.h"
@@ -25,20 +26,24 @@ float* open_coords(OMobj_id field, int64_t n) {
     return xyz;
 }
 
-xp_long* open_cells(OMobj_id field, const char* type, const char* user, int64_t ncells, int nper) {
+// Adds a cell set of the kit type with a user name into *cs; its cells come with give_cells.
+bool add_cells(OMobj_id field, const char* type, const char* user, OMobj_id* cs) {
     int ns = 0;
-    OMobj_id cs = OMnull_obj;
-    if (FLDget_ncell_sets(field, &ns) != 1 || FLDadd_cell_set(field, type) != 1 || FLDget_cell_set(field, ns, &cs) != 1)
-        return nullptr;
-    if (FLDset_ncells(cs, ncells) != 1 || FLDset_cell_set_user_name(cs, user) != 1) return nullptr;
-    xp_long* conn = nullptr;
-    xp_long size = 0;
-    if (FLDget_node_connect_w(cs, &conn, &size, OM_GET_ARRAY_WR) != 1 || !conn) return nullptr;
-    if (size < ncells * nper) {
-        ARRfree(conn);
-        return nullptr;
+    return FLDget_ncell_sets(field, &ns) == 1 && FLDadd_cell_set(field, type) == 1 &&
+           FLDget_cell_set(field, ns, cs) == 1 && FLDset_cell_set_user_name(*cs, user) == 1;
+}
+
+// Hands a block of ncells * nper 32-bit node numbers (malloc) over to the cell set as its connectivity, which then
+// keeps them at that width: the cell count changes under a hold, so no block of the old width is sized (and
+// cleared) first. The block is the kit's afterwards, also on failure.
+bool give_cells(OMobj_id cs, int32_t* conn, int64_t ncells, int nper) {
+    kz::kit::ResizeHold hold;
+    if (FLDset_ncells(cs, ncells) != 1) {
+        std::free(conn);
+        return false;
     }
-    return conn;
+    OMobj_id list = OMfind_subobj(cs, OMstr_to_name("node_connect_list"), OM_OBJ_RW);
+    return OMset_array(list, OM_TYPE_INT, conn, ncells * nper, OM_SET_ARRAY_FREE) == 1;
 }
 
 }  // namespace
@@ -64,28 +69,27 @@ bool field_set_coords(OMobj_id field, const float* src, int64_t n) {
 
 bool field_read_cells(OMobj_id field, BinReader& r, const char* type, const char* user, int64_t ncells, int nper) {
     if (!r.fits(ncells, 4ull * nper)) return false;
-    xp_long* conn = open_cells(field, type, user, ncells, nper);
-    if (!conn) return false;
-    // staged in blocks, widened into the kit's connectivity
-    const int64_t total = ncells * nper;
-    std::vector<int32_t> block(static_cast<size_t>(std::min<int64_t>(total, 1 << 16)));
-    bool ok = true;
-    for (int64_t at = 0; ok && at < total; at += static_cast<int64_t>(block.size())) {
-        const size_t n = static_cast<size_t>(std::min<int64_t>(total - at, static_cast<int64_t>(block.size())));
-        ok = r.i32s(block.data(), n);
-        if (ok) std::copy(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n), conn + at);
+    OMobj_id cs;
+    if (!add_cells(field, type, user, &cs)) return false;
+    // read once into the block the cell set keeps, at the file's width
+    const size_t total = static_cast<size_t>(ncells * nper);
+    auto* conn = static_cast<int32_t*>(kz::kit::large_malloc(total * sizeof(int32_t)));
+    if (!conn || !r.i32s(conn, total)) {
+        std::free(conn);
+        return false;
     }
-    ARRfree(conn);
-    return ok;
+    return give_cells(cs, conn, ncells, nper);
 }
 
 bool field_add_cells(OMobj_id field, const char* type, const char* user, const int32_t* src, int64_t ncells,
                      int nper) {
-    xp_long* conn = open_cells(field, type, user, ncells, nper);
+    OMobj_id cs;
+    if (!add_cells(field, type, user, &cs)) return false;
+    const size_t total = static_cast<size_t>(ncells * nper);
+    auto* conn = static_cast<int32_t*>(kz::kit::large_malloc(total * sizeof(int32_t)));
     if (!conn) return false;
-    std::copy(src, src + ncells * nper, conn);
-    ARRfree(conn);
-    return true;
+    std::copy(src, src + total, conn);
+    return give_cells(cs, conn, ncells, nper);
 }
 
 bool copy_range(std::FILE* in, std::FILE* out, uint64_t from, uint64_t to) {

@@ -68,7 +68,7 @@ bool field_reset(OMobj_id field);
 bool field_read_coords(OMobj_id field, BinReader& r, int64_t n);
 bool field_set_coords(OMobj_id field, const float* xyz, int64_t n);
 // Adds a cell set of the kit type with a user name and ncells cells of nper node numbers, read from r as int32
-// or copied from conn, widened unchanged into the kit's connectivity.
+// or copied from conn, kept as 32-bit numbers in the kit's connectivity.
 bool field_read_cells(OMobj_id field, BinReader& r, const char* type, const char* user, int64_t ncells, int nper);
 bool field_add_cells(OMobj_id field, const char* type, const char* user, const int32_t* conn, int64_t ncells,
                      int nper);

@@ -36,7 +36,8 @@ bool put_comp(OMobj_id holder, bool cell, int comp, const char* label, int vecle
 }
 
 // One component whose values the field takes over from a record array (allocated with the C library), which
-// then no longer holds them.
+// then no longer holds them. Called under a kz::kit::ResizeHold, the component's new vector length sizes no
+// cleared block first: the record's block is adopted as it is.
 template <class T>
 bool give_comp(OMobj_id holder, bool cell, int comp, const char* label, int veclen, int64_t count, T*& src) {
     const int dtype = std::is_same_v<T, int32_t> ? DTYPE_INT : DTYPE_FLOAT;
@@ -61,6 +62,7 @@ bool node_lists_fit(const PRJform_bdsp& rec, int nlists, int32_t nnodes) {
 }
 
 bool store_bdsp(PRJform_bdsp& rec, int nlists, OMobj_id field) {
+    kz::kit::ResizeHold hold;  // components sized when written (put_comp) or adopted (give_comp), never cleared first
     if (rec.disp) {
         if (FLDset_node_data_ncomp(field, 1) != 1 || !give_comp(field, false, 0, "displacement", 3, rec.nnodes, rec.disp))
             return false;
@@ -145,6 +147,7 @@ bool store_common(OMobj_id cs, int64_t n, int width, float*& w0, float*& w1, flo
 }
 
 bool store_solids(OMobj_id cs, PRJform_bstr& r, PRJform_bstropt& o) {
+    kz::kit::ResizeHold hold;  // as in store_bdsp
     const int64_t n = r.nsolid;
     const bool v1 = r.version == 0;
     if (FLDset_cell_data_ncomp(cs, v1 ? 11 : 12) != 1) return false;
@@ -160,6 +163,7 @@ bool store_solids(OMobj_id cs, PRJform_bstr& r, PRJform_bstropt& o) {
 }
 
 bool store_shells(OMobj_id cs, PRJform_bstr& r, PRJform_bstropt& o) {
+    kz::kit::ResizeHold hold;  // as in store_bdsp
     const int64_t n = r.nshell;
     const bool v1 = r.version == 0;
     if (FLDset_cell_data_ncomp(cs, v1 ? 11 : 12) != 1) return false;

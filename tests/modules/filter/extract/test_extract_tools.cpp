@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/KZcalc_sort.h"
 #include "ixforms/KZixforms_gpoint.h"
 #include "modules/filter/extract/extract_fixture.h"
 #include "test_util.h"
@@ -334,6 +335,67 @@ TEST_F(ExtracterTools, PropertyValueRules) {
     EXPECT_EQ(reports(), (std::vector<std::string>{" extracter : Error!! comp is over.",
                                                    " extracter : Error!! KZfunc_extracter_used_solidprop",
                                                    " extracter : Error!! KZfunc_extracter_type5soprop"}));
+}
+
+// The value rules on values with ties, by property and by a result's vector place, with the connectivity stored
+// at either width: the picked solids in the partition sort's order (equal values too) and their node lists.
+TEST_F(ExtracterTools, ValueOrderWithTiesAndNodeLists) {
+    const std::vector<float> vals = {2, 0, 1, 2, 0, 1, 1, 2, 0, 2, 1, 0};
+    load("model { int solver_version = 1; };");
+    OMobj_id cs;
+    FLDget_cell_set(obj("model"), 0, &cs);
+    FLDset_cell_data_ncomp(cs, 2);
+    FLDset_cell_data_comp(cs, 0, 1, "yangu", "");
+    FLDset_cell_data_comp(cs, 1, 3, "hizumi", "");
+    std::vector<float> vec;
+    for (float v : vals) vec.insert(vec.end(), {-5, v, 100});
+    FLDset_cell_data(cs, 0, reinterpret_cast<char*>(const_cast<float*>(vals.data())), DTYPE_FLOAT, 12, OM_SET_ARRAY_COPY);
+    FLDset_cell_data(cs, 1, reinterpret_cast<char*>(vec.data()), DTYPE_FLOAT, 36, OM_SET_ARRAY_COPY);
+    const std::vector<int> conn = ints("model.cell_set[0].node_connect_list");
+    ASSERT_EQ(conn.size(), 48u);
+    // all twelve pass [0, 2]; the partition sort's order among equals is not the solids' order
+    std::vector<float> keys = vals;
+    std::vector<int> order = range(0, 12);
+    ASSERT_EQ(KZcalc_qsortf(keys.data(), order.data(), 12), 1);
+    std::vector<int> stable = range(0, 12);
+    std::stable_sort(stable.begin(), stable.end(), [&](int a, int b) { return vals[a] < vals[b]; });
+    ASSERT_NE(order, stable);
+    std::vector<int> lists;
+    for (int e : order) lists.insert(lists.end(), conn.begin() + 4 * e, conn.begin() + 4 * e + 4);
+    set("ext.mode", 5);
+    set("ext.solid_fact", 3);
+    set("ext.md5_seqtype", 4);
+    set("ext.md5_value1", 0);
+    set("ext.md5_value2", 2);
+    struct Row {
+        int dtype, code, width;
+    };
+    const Row rows[] = {{0, 0, DTYPE_LONG}, {1, 4, DTYPE_LONG}, {0, 0, DTYPE_INT}, {1, 4, DTYPE_INT}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.dtype * 100 + r.width);
+        std::vector<int32_t> narrow(conn.begin(), conn.end());
+        std::vector<xp_long> wide(conn.begin(), conn.end());
+        OMset_array(obj("model.cell_set[0].node_connect_list"), r.width,
+                    r.width == DTYPE_INT ? static_cast<void*>(narrow.data()) : static_cast<void*>(wide.data()), 48,
+                    OM_SET_ARRAY_COPY);
+        set("ext.md5_dtype", r.dtype);
+        set("ext.md5_sonumb", r.code);
+        run();
+        ASSERT_EQ(execute(), 1) << messages();
+        EXPECT_EQ(ints("ext.out.so_numbs"), order);
+        EXPECT_EQ(ints("ext.out.so_lists"), lists);
+    }
+    // a node number beyond the nodes is refused, also in a solid the rule does not pick (solid 0: value 2)
+    std::vector<int32_t> bad(conn.begin(), conn.end());
+    bad[0] = 12;
+    OMset_array(obj("model.cell_set[0].node_connect_list"), DTYPE_INT, bad.data(), 48, OM_SET_ARRAY_COPY);
+    set("ext.md5_value2", 0);
+    run();
+    clear_records();
+    EXPECT_EQ(execute(), 0);
+    EXPECT_EQ(reports(), (std::vector<std::string>{" extracter : Error!! FLDget_node_connect",
+                                                   " extracter : Error!! KZfunc_extracter_used_solidsolv",
+                                                   " extracter : Error!! KZfunc_extracter_type5sosolv"}));
 }
 
 TEST_F(ExtracterTools, ResultValuesOnNodes) {

@@ -104,6 +104,17 @@ TEST_F(GraphExtract2, FilesThatDisagreeWithTheModelAreRefused) {
     set("ge.solv_so", 13);  // mean displacement length: node vectors
     run();
     ASSERT_EQ(execute(), 1) << messages();
+    // a connectivity naming a node beyond the model's nodes
+    const std::vector<int> conn = ints("model_reader.out.cell_set[0].node_connect_list");
+    std::vector<int> bad = conn;
+    bad.back() = geti("model_reader.out.nnodes");
+    set_array("model_reader.out.cell_set[0].node_connect_list", OM_TYPE_INT, bad);
+    clear_records();
+    EXPECT_EQ(execute(), 0);
+    EXPECT_EQ(reports(), chain("graph_extract2", {"FLDget_node_connect", "KZfunc_graph_extract2_used_solid",
+                                                  "KZfunc_graph_extract2_type2"}));
+    set_array("model_reader.out.cell_set[0].node_connect_list", OM_TYPE_INT, conn);
+    ASSERT_EQ(execute(), 1) << messages();
     // result files of a smaller model: their nodes do not reach the model's connectivity
     kz_fixture::Geom small = p.geom;
     small.a_nnodes = 5;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -57,6 +60,29 @@ TEST(CalcSort, EqualKeysLeaveInTheFixedOrder) {
     const int xyz[3] = {0, 1, 2};
     ASSERT_EQ(KZcalc_qsortf3(ft.data(), pft.data(), 3, xyz), 1);
     EXPECT_EQ(pft, (std::vector<int>{2, 1, 0}));
+}
+
+// The keyed float sort gives the partition sort's own keys and payload order for every kind of key set: distinct
+// values of both signs and infinities, ties, NaN, and -0 beside +0.
+TEST(CalcSort, KeyedFloatSortGivesThePartitionSortsOrder) {
+    std::mt19937 rng(777);
+    std::vector<float> distinct(5000), ties(5000), with_nan(300);
+    for (size_t i = 0; i < distinct.size(); ++i)
+        distinct[i] = static_cast<float>((static_cast<int64_t>(i) * 7919) % 10007) * (i % 3 ? 0.25f : -0.5f) + 0.125f;
+    distinct[7] = INFINITY, distinct[8] = -INFINITY;
+    for (auto& v : ties) v = static_cast<float>(rng() % 50) - 25.0f;
+    for (auto& v : with_nan) v = static_cast<float>(rng() % 100000);
+    with_nan[33] = NAN;
+    const std::vector<float> cases[] = {distinct, ties, with_nan, {0.0f, 3.0f, -0.0f, 1.0f}, {2.0f, 1.0f}, {1.0f}, {}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size());
+        std::vector<float> want = c, got = c;
+        auto pw = iota_payload(static_cast<int>(c.size())), pg = pw;
+        ASSERT_EQ(KZcalc_qsortf(want.data(), pw.data(), static_cast<int>(c.size())), 1);
+        ASSERT_EQ(KZcalc_qsortf_keyed(got.data(), pg.data(), static_cast<int>(c.size())), 1);
+        EXPECT_EQ(pg, pw);
+        if (!c.empty()) EXPECT_EQ(std::memcmp(got.data(), want.data(), c.size() * sizeof(float)), 0);  // NaN by its bits
+    }
 }
 
 TEST(CalcSort, EmptyAndSingleArraysAreUntouched) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "files/KZfiles.h"
 #include "fld.h"
@@ -50,6 +51,14 @@ protected:
         ARRfree(p);
         return out;
     }
+    // The element type cell set k stores its connectivity in: the files' 32-bit numbers are kept at that width.
+    int width(OMobj_id f, int k) {
+        OMobj_id cs;
+        int type = 0;
+        if (FLDget_cell_set(f, k, &cs) == 1)
+            OMget_array_type(OMfind_subobj(cs, OMstr_to_name("node_connect_list"), OM_OBJ_RD), &type);
+        return type;
+    }
     int ncell_sets(OMobj_id f) {
         int n = -1;
         FLDget_ncell_sets(f, &n);
@@ -72,6 +81,7 @@ TEST_F(GeomLoad, AnalysisPartFillsFieldGroupAndCounts) {
         EXPECT_EQ(type + "/" + user, "Tet/Solid");
         EXPECT_EQ(cells(f, 1, &type, &user), g.a_shlist);
         EXPECT_EQ(type + "/" + user, "Tri/Shell");
+        EXPECT_EQ(std::make_pair(width(f, 0), width(f, 1)), std::make_pair(DTYPE_INT, DTYPE_INT));
         EXPECT_EQ(geti(ga, "changed"), 1);
         EXPECT_EQ(geti(ga, "nnodes"), g.a_nnodes);
         EXPECT_EQ(geti(ga, "nsolid"), g.a_nsolid);
@@ -246,6 +256,7 @@ TEST_F(GeomLoad, BeforePartFillsFieldAndGroup) {
         EXPECT_EQ(type + "/" + user, "Tet/Solid");
         EXPECT_EQ(cells(f, 1, &type, &user), g.shlist);
         EXPECT_EQ(type + "/" + user, "Tri/Shell");
+        EXPECT_EQ(std::make_pair(width(f, 0), width(f, 1)), std::make_pair(DTYPE_INT, DTYPE_INT));
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1) {
                 ASSERT_EQ(KZfiles_read_geom_before_param(geo.c_str(), gb), 1);

@@ -46,8 +46,7 @@ Cell locate(float p, const float* c, int64_t n) {
 }
 
 template <class Sample>
-float trilinear(const float* pos, KimgDims dims, const float* cx, const float* cy, const float* cz, Sample sample) {
-    const Cell ax[3] = {locate(pos[0], cx, dims.nx), locate(pos[1], cy, dims.ny), locate(pos[2], cz, dims.nz)};
+float trilinear(const Cell (&ax)[3], KimgDims dims, Sample sample) {
     float sum = 0;
     for (int k = 0; k < 2; k++)
         for (int j = 0; j < 2; j++)
@@ -59,7 +58,24 @@ float trilinear(const float* pos, KimgDims dims, const float* cx, const float* c
     return sum;
 }
 
+template <class Sample>
+float trilinear(const float* pos, KimgDims dims, const float* cx, const float* cy, const float* cz, Sample sample) {
+    const Cell ax[3] = {locate(pos[0], cx, dims.nx), locate(pos[1], cy, dims.ny), locate(pos[2], cz, dims.nz)};
+    return trilinear(ax, dims, sample);
+}
+
 bool usable(KimgDims d) { return d.nx >= 2 && d.ny >= 2 && d.nz >= 2; }
+
+// The cell of p as locate finds it, on an axis of n samples c with `step` samples per unit length (0: search
+// it): inside a strictly ascending axis the cell the mean spacing points to, moved until it holds p. Where p lies
+// on a sample both neighbouring cells hold it, with fraction 1 and 0: the trilinear sum is the same either way.
+Cell find(const float* c, int64_t n, float step, float p) {
+    if (step == 0.0f || !(p >= c[0] && p <= c[n - 1])) return locate(p, c, n);
+    int64_t cell = std::clamp<int64_t>(static_cast<int64_t>((p - c[0]) * step), 0, n - 2);
+    while (cell > 0 && p < c[cell]) --cell;
+    while (cell < n - 2 && p > c[cell + 1]) ++cell;
+    return {cell, cell + 1, (p - c[cell]) / (c[cell + 1] - c[cell])};
+}
 
 }  // namespace
 }  // namespace kz
@@ -81,6 +97,32 @@ void KZcalc_interp_struct_short(const float* pos, KimgDims dims, const int16_t* 
     *out = kz::trilinear(pos, dims, cx, cy, cz, [&](int64_t i) {
         return sign ? static_cast<float>(vol[i]) : static_cast<float>(uvol[i]);
     });
+}
+
+KZcalc_interp_grid::KZcalc_interp_grid(KimgDims dims, const float* cx, const float* cy, const float* cz)
+    : dims_(dims), usable_(kz::usable(dims)) {
+    const float* c[3] = {cx, cy, cz};
+    const int64_t n[3] = {dims.nx, dims.ny, dims.nz};
+    for (int a = 0; a < 3; ++a) {
+        Axis& x = axis_[a];
+        x.c = c[a];
+        x.n = n[a];
+        if (!usable_) continue;
+        bool ascending = true;
+        for (int64_t i = 0; i + 1 < x.n && ascending; ++i) ascending = x.c[i] < x.c[i + 1];
+        const float span = x.c[x.n - 1] - x.c[0];
+        x.step = ascending && std::isfinite(span) && span > 0 ? static_cast<float>(x.n - 1) / span : 0.0f;
+    }
+}
+
+float KZcalc_interp_grid::short_value(const float* pos, const int16_t* vol, int sign) const {
+    if (!usable_) return 0.0f;
+    const kz::Cell ax[3] = {kz::find(axis_[0].c, axis_[0].n, axis_[0].step, pos[0]),
+                            kz::find(axis_[1].c, axis_[1].n, axis_[1].step, pos[1]),
+                            kz::find(axis_[2].c, axis_[2].n, axis_[2].step, pos[2])};
+    if (sign) return kz::trilinear(ax, dims_, [&](int64_t i) { return static_cast<float>(vol[i]); });
+    const auto* uvol = reinterpret_cast<const uint16_t*>(vol);
+    return kz::trilinear(ax, dims_, [&](int64_t i) { return static_cast<float>(uvol[i]); });
 }
 
 void KZcalc_interp_struct_pixel(const float* pos, int nx, int ny, const int32_t* slice, const float* cx,

@@ -14,6 +14,24 @@ void KZcalc_interp_struct_char(const float* pos, KimgDims dims, const unsigned c
 // Trilinear value of a 16-bit volume read as signed (sign 1) or unsigned (sign 0).
 void KZcalc_interp_struct_short(const float* pos, KimgDims dims, const int16_t* vol, int sign, const float* cx,
                                 const float* cy, const float* cz, double* out);
+// A rectilinear grid prepared for many samples: short_value gives what KZcalc_interp_struct_short gives, with
+// the cell of a coordinate found from its axis' mean spacing instead of a binary search where the axis ascends
+// strictly. The axes are read, not copied: they must outlive it. Safe to use from several threads at once.
+class KZcalc_interp_grid {
+public:
+    KZcalc_interp_grid(KimgDims dims, const float* cx, const float* cy, const float* cz);
+    float short_value(const float* pos, const int16_t* vol, int sign) const;
+
+private:
+    struct Axis {
+        const float* c = nullptr;
+        int64_t n = 0;
+        float step = 0;  // samples per unit length; 0: the axis is searched
+    };
+    KimgDims dims_;
+    bool usable_;
+    Axis axis_[3];
+};
 // Bilinear value of an int32 slice of nx x ny values.
 void KZcalc_interp_struct_pixel(const float* pos, int nx, int ny, const int32_t* slice, const float* cx,
                                 const float* cy, double* out);

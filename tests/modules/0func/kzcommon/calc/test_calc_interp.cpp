@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "calc/KZcalc_interp.h"
@@ -57,6 +58,33 @@ TEST(CalcInterp, VolumeSamples) {
     d = 7;
     KZcalc_interp_struct_short(pos, flat, nullptr, 1, kX, kY, kZ, &d);
     EXPECT_EQ(d, 0);
+}
+
+// The prepared grid gives exactly the values of the one-point sampler: on a strictly ascending axis of uneven
+// spacing (the spacing's guess is off and the cell is walked to), on samples themselves, beyond the ends, on an
+// axis that does not ascend (searched as before), signed and unsigned.
+TEST(CalcInterp, PreparedGridSamplesAsTheOnePointSampler) {
+    const float xs[6] = {0, 0.5f, 3, 3.25f, 7, 9}, ys[3] = {0, 1, 2}, zs[3] = {0, 1, 2};
+    const float flat_x[6] = {0, 1, 1, 2, 4, 5};  // a repeated coordinate: no strict ascent
+    const KimgDims dims{6, 3, 3};
+    std::vector<int16_t> vol(6 * 3 * 3);
+    for (size_t i = 0; i < vol.size(); ++i) vol[i] = static_cast<int16_t>(static_cast<int>(i * 7919 % 4001) - 2000);
+    std::vector<float> at;
+    for (float x : {-1.0f, 0.0f, 0.2f, 0.5f, 1.7f, 2.99f, 3.0f, 3.1f, 3.25f, 5.5f, 7.0f, 8.2f, 9.0f, 11.0f})
+        for (float y : {0.0f, 0.4f, 1.0f, 2.0f})
+            at.insert(at.end(), {x, y, 1.6f});
+    for (const float* cx : {xs, flat_x}) {
+        const KZcalc_interp_grid grid(dims, cx, ys, zs);
+        for (int sign : {1, 0})
+            for (size_t p = 0; p < at.size(); p += 3) {
+                double one = 0;
+                KZcalc_interp_struct_short(&at[p], dims, vol.data(), sign, cx, ys, zs, &one);
+                EXPECT_EQ(static_cast<double>(grid.short_value(&at[p], vol.data(), sign)), one)
+                    << "x " << at[p] << " y " << at[p + 1] << " sign " << sign << (cx == xs ? "" : " (searched)");
+            }
+    }
+    const KZcalc_interp_grid unusable(KimgDims{6, 1, 3}, xs, ys, zs);
+    EXPECT_EQ(unusable.short_value(at.data(), nullptr, 1), 0.0f);
 }
 
 TEST(CalcInterp, SliceAndTable) {

@@ -5,8 +5,8 @@
 
 Runs our benchmark first (it writes the CT volume and the points of both grids into $KZ_MAPPING_BENCH_DIR, a
 temporary folder unless set), then samples the CT (a vtkImageData of 0.5 x 0.5 x 1 mm voxels) at the same points
-with vtkProbeFilter, and prints the times and the ratios ours / VTK (ours is one whole module update: grid,
-sampling, outline and surface distances). Skips cleanly (exit 0) when numpy or VTK (python3-vtk9) is missing or
+with vtkProbeFilter, and prints the times and the ratios VTK / ours (the target is at least 1; ours is one whole
+module update: grid, sampling, outline and surface distances). Skips cleanly (exit 0) when numpy or VTK (python3-vtk9) is missing or
 the benchmark is not built.
 
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
@@ -57,7 +57,7 @@ def main():
     image.SetDimensions(NX, NY, NZ)
     image.SetSpacing(0.5, 0.5, 1.0)
     image.GetPointData().SetScalars(numpy_to_vtk(ct, deep=True))
-    print(f"{'grid':14s} {'points':>10s} {'ours ms':>10s} {'VTK ms':>10s} {'ours/VTK':>10s}")
+    print(f"{'grid':14s} {'points':>10s} {'ours ms':>10s} {'VTK ms':>10s} {'VTK/ours':>10s}")
     for m in sorted(ours):
         pts = vtkPoints()
         pts.SetData(numpy_to_vtk(grids[m], deep=True))
@@ -73,7 +73,8 @@ def main():
             t = (time.perf_counter() - s) * 1000.0
             best = t if best is None else min(best, t)
         n = points.get(m, len(grids[m]))
-        print(f"multi {m:<8d} {n:10d} {ours[m]:10.1f} {best:10.1f} {ours[m] / best:10.2f}")
+        print(f"multi {m:<8d} {n:10d} {ours[m]:10.1f} {best:10.1f} {best / ours[m]:10.2f}")
+    print("load average %.2f %.2f %.2f" % os.getloadavg())
     return 0
 
 

@@ -6,7 +6,7 @@ plane, and after a move along its normal, where the node values are kept), VTK's
     /usr/bin/python3 bench/compare_plane_slice_vtk.py [path/to/bench_plane_slice]
 
 Runs our benchmark first (it writes the mesh, the two planes and its triangle counts into a temporary folder),
-then vtkCutter on both planes, and prints both times, the ratios VTK / ours (the target is at least 1) and the
+then vtkCutter on both planes, in turn and repeatedly (the median time of a cut), and prints both times, the ratios VTK / ours (the target is at least 1) and the
 triangle counts. Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark is not built.
 
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
@@ -42,19 +42,28 @@ def main():
             planes = [[float(x) for x in line.split()] for line in f if line.strip()]
 
     grid = kz_compare.vtk_tetra_grid(coord, conn)
-    times, counts = [], []
+    # like ours, the cut is made again and again on the same grid, turning between the two planes; the first cut
+    # of each plane (a warm-up) is not timed
+    cut_planes = []
     for p in planes:
         plane = vtkPlane()
         plane.SetOrigin(*p[:3])
         plane.SetNormal(*p[3:])
-        cutter = vtkCutter()
-        cutter.SetInputData(grid)
-        cutter.SetCutFunction(plane)
-        t0 = time.perf_counter()
-        cutter.Update()
-        times.append((time.perf_counter() - t0) * 1e3)
-        counts.append(cutter.GetOutput().GetNumberOfCells())
-    vtk_ms = sum(times) / len(times)
+        cut_planes.append(plane)
+    cutter = vtkCutter()
+    cutter.SetInputData(grid)
+    times, counts = [], []
+    for rnd in range(6):
+        for plane in cut_planes:
+            cutter.SetCutFunction(plane)
+            cutter.Modified()
+            t0 = time.perf_counter()
+            cutter.Update()
+            if rnd > 0:
+                times.append((time.perf_counter() - t0) * 1e3)
+            elif len(counts) < len(cut_planes):
+                counts.append(cutter.GetOutput().GetNumberOfCells())
+    vtk_ms = sorted(times)[len(times) // 2]
     print("VTK vtkCutter + vtkPlane, %d tetrahedra: %.1f ms per cut, triangles %s"
           % (len(conn) // 4, vtk_ms, counts))
     for name in sorted(ours):

@@ -114,6 +114,25 @@ bool read_typed(Obj* a, int type, std::vector<T>& out) {
     return true;
 }
 
+// A whole value array as one element type for mesh information: the array itself, held for reading, when it
+// already has that type; else a converted copy.
+template <class T>
+bool read_held(Obj* a, int type, FLDmesh_values<T>& out) {
+    if (!a || !ensure_size(a)) return false;
+    if (a->arr->type == type && a->arr->count > 0) {
+        void* p = nullptr;
+        xp_long n = 0;
+        if (fetch_array(a, type, OM_GET_ARRAY_RD, false, &p, &n) == 1 && p) {
+            out.hold(static_cast<T*>(p), static_cast<size_t>(n));
+            return true;
+        }
+    }
+    std::vector<T> v;
+    if (!read_typed(a, type, v)) return false;
+    out = std::move(v);
+    return true;
+}
+
 // Stores values into an array, keeping the array's element type (connectivity stays 64-bit).
 int store_keep_type(Obj* a, void* src, int src_type, xp_long count, int mode) {
     if (!a) {
@@ -527,9 +546,13 @@ int kz::kit::fld_mesh_coord(void* handle) {
     auto* info = static_cast<FLDmesh_info*>(handle);
     if (!info) return 0;
     if (info->naxes == 0 || !info->coord.empty()) return 1;
-    fld_axes_coord(info->naxes, info->axis_dims, info->axis, info->nspace, info->coord);
+    std::vector<float> coord;
+    fld_axes_coord(info->naxes, info->axis_dims, info->axis, info->nspace, coord);
+    info->coord = std::move(coord);
     return 1;
 }
+
+void kz::kit::release_held(void* kit_array) { ARRfree(kit_array); }
 
 // ---------------------------------------------------------------- nodes and grids
 
@@ -1368,7 +1391,7 @@ int FLDget_mesh_info(OMobj_id field, void** handle) {
             std::copy(ad.begin(), ad.end(), info->axis_dims);
         }
     } else {
-        read_typed(coords(f), DTYPE_FLOAT, info->coord);
+        read_held(coords(f), DTYPE_FLOAT, info->coord);
     }
     for (int i = 0; i < ncs; ++i) {
         OMobj_id cs;
@@ -1385,7 +1408,7 @@ int FLDget_mesh_info(OMobj_id field, void** handle) {
         char buf[256];
         if (get_str(s, fldn::cell_name, buf, sizeof buf)) m.name = buf;
         if (get_str(s, fldn::user_name, buf, sizeof buf)) m.user_name = buf;
-        read_typed(arr(s, m.poly_flag ? fldn::poly_connect_list : fldn::node_connect_list), DTYPE_LONG, m.connect);
+        read_held(arr(s, m.poly_flag ? fldn::poly_connect_list : fldn::node_connect_list), DTYPE_LONG, m.connect);
         read_typed(arr(s, fldn::poly_nnodes), DTYPE_INT, m.poly_nnodes);
         info->cell_sets.push_back(std::move(m));
     }

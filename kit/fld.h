@@ -8,6 +8,7 @@
 #include "om.h"
 #include "omx.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -173,7 +174,77 @@ int FLDadd_float_array(OMobj_id obj, const char* name, xp_long count);
 int FLDget_subelem_seq(OMobj_id field, const char* part, int* seq);
 
 // ---- mesh information for the mapping routines ----
-// A snapshot of nodes, coordinates and cell sets at the time of the call, valid until FLDfree_mesh_info.
+// Nodes, coordinates and cell sets of a field at the time of the call, valid until FLDfree_mesh_info. Arrays
+// already of the type given here are the field's own, held for reading and not copied: what later replaces or
+// resizes them leaves the handle's values as they were, a write into them in place shows through.
+
+namespace kz::kit {
+void release_held(void* kit_array);
+}
+// Values of a mesh information handle: a kit array held for reading (released with the handle), or values of the
+// handle's own (a conversion, or given by whoever fills the handle). Read like a vector; writing an element makes
+// the values the handle's own first.
+template <class T>
+class FLDmesh_values {
+public:
+    FLDmesh_values() = default;
+    FLDmesh_values(const FLDmesh_values&) = delete;
+    FLDmesh_values& operator=(const FLDmesh_values&) = delete;
+    FLDmesh_values(FLDmesh_values&& o) noexcept { *this = std::move(o); }
+    FLDmesh_values& operator=(FLDmesh_values&& o) noexcept {
+        if (this != &o) {
+            drop();
+            own_ = std::move(o.own_);
+            held_ = o.held_;
+            n_ = o.n_;
+            o.held_ = nullptr;
+            o.n_ = 0;
+        }
+        return *this;
+    }
+    ~FLDmesh_values() { drop(); }
+    FLDmesh_values& operator=(std::vector<T> v) {
+        drop();
+        own_ = std::move(v);
+        return *this;
+    }
+    // Takes a kit array fetched for reading, of n values.
+    void hold(T* kit_array, size_t n) {
+        drop();
+        held_ = kit_array;
+        n_ = n;
+    }
+    const T* data() const { return held_ ? held_ : own_.data(); }
+    size_t size() const { return held_ ? n_ : own_.size(); }
+    bool empty() const { return size() == 0; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + size(); }
+    const T& operator[](size_t i) const { return data()[i]; }
+    T& operator[](size_t i) { return own()[i]; }
+    std::vector<T>& own() {
+        if (held_) {
+            std::vector<T> copy(held_, held_ + n_);
+            drop();
+            own_ = std::move(copy);
+        }
+        return own_;
+    }
+    friend bool operator==(const FLDmesh_values& a, const std::vector<T>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+private:
+    void drop() {
+        if (held_) kz::kit::release_held(held_);
+        held_ = nullptr;
+        n_ = 0;
+        own_.clear();
+    }
+    std::vector<T> own_;
+    T* held_ = nullptr;
+    size_t n_ = 0;
+};
+
 struct FLDmesh_cell_set {
     int cell_type = 0;
     int cell_ndim = 0;
@@ -181,7 +252,7 @@ struct FLDmesh_cell_set {
     int cell_order = 1;
     int poly_flag = 0;
     xp_long ncells = 0;
-    std::vector<xp_long> connect;       // ncells * cell_nnodes (poly sets: poly connectivity)
+    FLDmesh_values<xp_long> connect;    // ncells * cell_nnodes (poly sets: poly connectivity)
     std::vector<int> poly_nnodes;       // nodes per polygon (type 19)
     xp_long npolys = 0;
     std::string name;
@@ -190,7 +261,7 @@ struct FLDmesh_cell_set {
 struct FLDmesh_info {
     xp_long nnodes = 0;
     int nspace = 3;
-    std::vector<float> coord;           // nnodes * nspace; empty for a grid given by its axes (below)
+    FLDmesh_values<float> coord;        // nnodes * nspace; empty for a grid given by its axes (below)
     // A uniform or rectilinear grid gives its node positions by axes: naxes (1 to 3) axes of axis_dims[a] nodes,
     // x fastest; axis[a] holds coordinate a of the positions along axis a (empty for an axis beyond nspace, whose
     // coordinate is 0). kz::kit::fld_mesh_coord fills coord from them for a caller that needs every node's.

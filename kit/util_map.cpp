@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "cell_types.h"
+#include "threads/threads.h"
 #include "util_detail.h"
 
 namespace kz::util {
@@ -356,27 +357,25 @@ bool external_faces(int64_t nnodes, int64_t ncells, int nodes_per_cell, const in
 
 // ---------------------------------------------------------------------------------------------------------
 
-bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* cell_values, void* node_values) {
-    if (set < 0 || set >= mesh.nsets || veclen < 1 || dtype_size(dtype) == 0 || mesh.nnodes < 0) return false;
-    const CellSet& cs = mesh.sets[set];
-    if (cs.ncells > 0 && (!cs.conn || !cell_values || cs.nnodes < 1)) return false;
-    if (mesh.nnodes > 0 && !node_values) return false;
-    const int64_t n = mesh.nnodes;
+namespace {
+
+// Whether node i of cell c repeats an earlier node of the cell: a node listed twice by one cell counts once.
+inline bool again(const int64_t* cell, int i) {
+    bool seen = false;
+    for (int j = 0; j < i; ++j) seen = seen || cell[j] == cell[i];
+    return seen;
+}
+
+// The mean of each node's cells, one thread: the cells' values added to their nodes in cell order.
+void cell_to_node_scatter(const CellSet& cs, int64_t n, int dtype, int veclen, const void* cell_values,
+                          void* node_values) {
     std::vector<double> sum(static_cast<size_t>(n) * veclen, 0.0);
     std::vector<int32_t> cnt(static_cast<size_t>(n), 0);
-    for (int64_t c = 0; c < cs.ncells; ++c) {
-        const int64_t* cell = cs.conn + c * cs.nnodes;
-        for (int i = 0; i < cs.nnodes; ++i)
-            if (cell[i] < 0 || cell[i] >= n) return false;
-    }
     detail::with_values(dtype, cell_values, [&](auto* v) {
         for (int64_t c = 0; c < cs.ncells; ++c) {
             const int64_t* cell = cs.conn + c * cs.nnodes;
             for (int i = 0; i < cs.nnodes; ++i) {
-                // a node listed twice by one cell counts once
-                bool again = false;
-                for (int j = 0; j < i; ++j) again = again || cell[j] == cell[i];
-                if (again) continue;
+                if (again(cell, i)) continue;
                 double* s = &sum[static_cast<size_t>(cell[i]) * veclen];
                 for (int k = 0; k < veclen; ++k) s[k] += static_cast<double>(v[c * veclen + k]);
                 ++cnt[cell[i]];
@@ -388,6 +387,104 @@ bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* 
         for (int k = 0; k < veclen; ++k)
             store_value(dtype, node_values, i * veclen + k, sum[static_cast<size_t>(i) * veclen + k] / cnt[i]);
     }
+}
+
+// The same on `parts` threads, gathered: every node's cells listed in cell order (a counting sort of the cells
+// by node, the cells split into parts that count and place their own), then each node's values added in that
+// order, so that every node gets exactly the one-thread sum. Index is wide enough for every cell number.
+template <class Index>
+void cell_to_node_gather(const CellSet& cs, int64_t n, int dtype, int veclen, const void* cell_values,
+                         void* node_values, int parts) {
+    const int npc = cs.nnodes;
+    // at[p * n + node]: part p's count of the node's cells, then where its next cell goes
+    std::vector<int64_t> at(static_cast<size_t>(parts) * n, 0);
+    kz::run_parts(parts, cs.ncells, [&](int64_t begin, int64_t end, int p) {
+        int64_t* mine = at.data() + static_cast<size_t>(p) * n;
+        for (int64_t c = begin; c < end; ++c) {
+            const int64_t* cell = cs.conn + c * npc;
+            for (int i = 0; i < npc; ++i)
+                if (!again(cell, i)) ++mine[cell[i]];
+        }
+    });
+    // first[node]: where the node's list starts; node ranges summed, then started one after another
+    std::vector<int64_t> first(static_cast<size_t>(n) + 1, 0);
+    const int ranges = kz::parts_for(n, int64_t(1) << 14);
+    std::vector<int64_t> range_total(static_cast<size_t>(ranges) + 1, 0);
+    kz::run_parts(ranges, n, [&](int64_t begin, int64_t end, int r) {
+        int64_t total = 0;
+        for (int64_t i = begin; i < end; ++i) {
+            int64_t t = 0;
+            for (int p = 0; p < parts; ++p) t += at[static_cast<size_t>(p) * n + i];
+            first[i + 1] = t;
+            total += t;
+        }
+        range_total[r + 1] = total;
+    });
+    for (int r = 0; r < ranges; ++r) range_total[r + 1] += range_total[r];
+    kz::run_parts(ranges, n, [&](int64_t begin, int64_t end, int r) {
+        int64_t pos = range_total[r];
+        for (int64_t i = begin; i < end; ++i) {
+            first[i] = pos;
+            for (int p = 0; p < parts; ++p) {
+                int64_t& a = at[static_cast<size_t>(p) * n + i];
+                const int64_t c = a;
+                a = pos;
+                pos += c;
+            }
+        }
+        if (end == n) first[n] = pos;
+    });
+    std::vector<Index> cells(static_cast<size_t>(first[n]));
+    kz::run_parts(parts, cs.ncells, [&](int64_t begin, int64_t end, int p) {
+        int64_t* mine = at.data() + static_cast<size_t>(p) * n;
+        for (int64_t c = begin; c < end; ++c) {
+            const int64_t* cell = cs.conn + c * npc;
+            for (int i = 0; i < npc; ++i)
+                if (!again(cell, i)) cells[mine[cell[i]]++] = static_cast<Index>(c);
+        }
+    });
+    detail::with_values(dtype, cell_values, [&](auto* v) {
+        kz::run_parts(ranges, n, [&](int64_t begin, int64_t end, int) {
+            for (int64_t i = begin; i < end; ++i) {
+                const int64_t from = first[i], to = first[i + 1];
+                if (from == to) continue;
+                const int32_t cnt = static_cast<int32_t>(to - from);
+                for (int k = 0; k < veclen; ++k) {
+                    double s = 0.0;
+                    for (int64_t j = from; j < to; ++j) s += static_cast<double>(v[static_cast<int64_t>(cells[j]) * veclen + k]);
+                    store_value(dtype, node_values, i * veclen + k, s / cnt);
+                }
+            }
+        });
+    });
+}
+
+}  // namespace
+
+bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* cell_values, void* node_values) {
+    if (set < 0 || set >= mesh.nsets || veclen < 1 || dtype_size(dtype) == 0 || mesh.nnodes < 0) return false;
+    const CellSet& cs = mesh.sets[set];
+    if (cs.ncells > 0 && (!cs.conn || !cell_values || cs.nnodes < 1)) return false;
+    if (mesh.nnodes > 0 && !node_values) return false;
+    const int64_t n = mesh.nnodes;
+    // every node id inside the mesh, checked in parts
+    const int64_t len = cs.ncells * cs.nnodes;
+    const int checks = kz::parts_for(len, int64_t(1) << 18);
+    std::vector<uint8_t> bad(static_cast<size_t>(checks), 0);
+    kz::run_parts(checks, len, [&](int64_t begin, int64_t end, int p) {
+        uint8_t b = 0;
+        for (int64_t i = begin; i < end; ++i) b |= static_cast<uint64_t>(cs.conn[i]) >= static_cast<uint64_t>(n);
+        bad[p] = b;
+    });
+    if (std::find(bad.begin(), bad.end(), 1) != bad.end()) return false;
+    // each part counts every node: no more parts than keep those counts within the size of the connectivity
+    const int parts = static_cast<int>(
+        std::min<int64_t>(kz::parts_for(cs.ncells, int64_t(1) << 16), std::max<int64_t>(1, len / std::max<int64_t>(n, 1))));
+    if (parts <= 1) cell_to_node_scatter(cs, n, dtype, veclen, cell_values, node_values);
+    else if (cs.ncells <= std::numeric_limits<uint32_t>::max())
+        cell_to_node_gather<uint32_t>(cs, n, dtype, veclen, cell_values, node_values, parts);
+    else
+        cell_to_node_gather<int64_t>(cs, n, dtype, veclen, cell_values, node_values, parts);
     return true;
 }
 

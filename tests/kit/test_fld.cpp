@@ -427,15 +427,24 @@ TEST_F(Fld, MeshInfoFacesAndNamedArrays) {
     EXPECT_EQ(FLDget_mesh_info(out, &h), 0);
     EXPECT_EQ(h, nullptr);
     build_tets(out);
+    const size_t live = kz::kit::live_arrays();
     ASSERT_EQ(FLDget_mesh_info(out, &h), 1);
     auto* info = static_cast<FLDmesh_info*>(h);
     ASSERT_EQ(info->cell_sets.size(), 1u);
     EXPECT_EQ(info->cell_sets[0].connect.size(), 8u);
-    FLDset_nnodes(out, 0);  // a snapshot: later changes do not reach it
-    EXPECT_EQ(info->coord.size(), 15u);
-    FLDfree_mesh_info(h);
+    const std::vector<float> coord(info->coord.begin(), info->coord.end());
+    std::vector<xp_long> conn(info->cell_sets[0].connect.begin(), info->cell_sets[0].connect.end());
+    // the field's arrays are held, not copied; what replaces or resizes them later does not reach the handle
     OMobj_id cs;
     ASSERT_EQ(FLDget_cell_set(out, 0, &cs), 1);
+    xp_long other[8] = {4, 3, 2, 1, 0, 1, 2, 3};
+    ASSERT_EQ(FLDset_node_connect_w(cs, other, 8, OM_SET_ARRAY_COPY), 1);
+    FLDset_nnodes(out, 0);
+    EXPECT_EQ(info->coord, coord);
+    EXPECT_EQ(info->cell_sets[0].connect, conn);
+    FLDfree_mesh_info(h);
+    EXPECT_EQ(kz::kit::live_arrays(), live);
+    ASSERT_EQ(FLDset_node_connect_w(cs, conn.data(), 8, OM_SET_ARRAY_COPY), 1);
     int nf = 0, len = 0;
     int *fn = nullptr, *fc = nullptr, *ft = nullptr;
     ASSERT_EQ(FLDget_cell_faces_n(cs, &nf, &fn, &fc, &ft, &len), 1);

@@ -545,6 +545,27 @@ TEST(UtilCellToNode, MeanOfIncidentCells) {
     EXPECT_FALSE(cell_to_node(mesh, 1, 4, 1, cells, nodes));
 }
 
+// Cells enough for several threads, double values of very different sizes (so that the order of the additions
+// shows in the means), some cells listing a node twice and nodes that no cell uses: every node value exactly as on
+// one thread.
+TEST(UtilCellToNode, SameMeansOnAnyThreadCount) {
+    auto tm = kz_test::grid_mesh(40, 40, 40, true);
+    for (int64_t c = 0; c < tm.ncells; c += 97) tm.conn[c * 4 + 3] = tm.conn[c * 4 + 1];
+    CellSet cs{kTet, 4, tm.ncells, tm.conn.data()};
+    const Mesh mesh{tm.nnodes + 3, 3, nullptr, &cs, 1};
+    std::mt19937 rng(11);
+    std::vector<double> cells(static_cast<size_t>(tm.ncells) * 2);
+    for (double& v : cells) v = std::ldexp(static_cast<double>(rng() % 100000) - 50000.0, static_cast<int>(rng() % 120) - 60);
+    std::vector<std::vector<double>> results;
+    for (const char* threads : {"1", "8"}) {
+        kz_test::ThreadSetting setting(threads);
+        results.emplace_back(static_cast<size_t>(mesh.nnodes) * 2, -7.0);
+        ASSERT_TRUE(cell_to_node(mesh, 0, 5, 2, cells.data(), results.back().data()));
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[1].back(), -7.0);
+}
+
 TEST(UtilResample, LinearWithEndsOnEnds) {
     // 1-D point list of 3 points to 5
     const float pts[9] = {0, 0, 0, 2, 4, 0, 4, 0, 8};

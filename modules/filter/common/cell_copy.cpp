@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "arr.h"
@@ -10,6 +11,7 @@
 #include "fields/KZfields.h"
 #include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
+#include "threads/threads.h"
 #include "utilmap/KZutilmap.h"
 #include "vacs/KZvacs.h"
 #include "vacs/KZvacs_io.h"
@@ -107,10 +109,14 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
     if (!ok(FLDset_cell_set(ocs, type_name))) return fail("FLDset_cell_set");
     if (ok(FLDget_cell_set_user_name(ics, user_name, sizeof user_name)) && user_name[0])
         FLDset_cell_set_user_name(ocs, user_name);
+    // the connectivity is written into a block of its own, handed over at its final size: the cell set takes it
+    // as it is, instead of a cleared block of that size that would only be overwritten
+    kz::kit::ResizeHold hold;
     if (!ok(FLDset_ncells(ocs, nsel))) return fail("FLDset_ncells");
-    KitArray<xp_long> oconn;
-    if (!ok(FLDget_node_connect_w(ocs, &oconn.p, &oconn.n, OM_GET_ARRAY_WR)) || !oconn.p || oconn.n < nsel * npc)
-        return fail("FLDget_node_connect_w");
+    const xp_long olen = nsel * npc;
+    std::unique_ptr<xp_long, void (*)(void*)> oconn(
+        static_cast<xp_long*>(kz::kit::large_malloc(static_cast<size_t>(olen) * sizeof(xp_long))), &std::free);
+    if (!oconn) return fail("memory allocation failure!");
 
     unsigned char* cm = cell_mask->data();
     unsigned char* nm = node_mask ? node_mask->data() : nullptr;
@@ -120,11 +126,13 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
             if (c[k] >= 0 && c[k] < nn) nm[c[k]] = 1;
     };
     if (nsel == ncells) {
-        std::memcpy(oconn.p, iconn.p, static_cast<size_t>(ncells * npc) * sizeof(xp_long));
+        kz::run_parts(kz::parts_for(olen, xp_long(1) << 18), olen, [&](int64_t begin, int64_t end, int) {
+            std::memcpy(oconn.get() + begin, iconn.p + begin, static_cast<size_t>(end - begin) * sizeof(xp_long));
+        });
         std::fill(cm, cm + ncells, 1);
         mark_nodes(iconn.p, ncells * npc);
     } else {
-        xp_long* o = oconn.p;
+        xp_long* o = oconn.get();
         for (xp_long i = 0; i < ncells; ++i) {
             if (!(keys.p[i] & bits)) continue;
             const xp_long* c = iconn.p + i * npc;
@@ -134,6 +142,7 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
             mark_nodes(c, npc);
         }
     }
+    if (!ok(FLDset_node_connect_w(ocs, oconn.release(), olen, OM_SET_ARRAY_FREE))) return fail("FLDget_node_connect_w");
     *nnodes = static_cast<int>(nn);
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "fld.h"
 #include "misc/KZmodule.h"
 #include "om.h"
+#include "threads/threads.h"
 #include "util_mat.h"
 
 namespace {
@@ -149,12 +150,15 @@ int KZfunc_plane_dist(OMobj_id in, OMobj_id plane, OMobj_id out, float* dist) {
     if (got_data != 1 || !data || type != DTYPE_FLOAT || vsize < n) return fail(kPlane, "FLDget_node_data");
     float* value = reinterpret_cast<float*>(data);
     const int take = ns < 3 ? ns : 3;
-    for (int i = 0; i < n; ++i) {
-        float x[3] = {0.0f, 0.0f, 0.0f};
-        for (int k = 0; k < take; ++k) x[k] = coord[static_cast<size_t>(i) * ns + k];
-        if (mesh_xform) MATvec3_mat4_multiply(x, ti, x);
-        value[i] = x[0] * normal[0] + x[1] * normal[1] + x[2] * normal[2];
-    }
+    // every node on its own: the same values on any number of threads
+    kz::run_parts(kz::parts_for(n, 1 << 15), n, [&](int64_t begin, int64_t end, int) {
+        for (int64_t i = begin; i < end; ++i) {
+            float x[3] = {0.0f, 0.0f, 0.0f};
+            for (int k = 0; k < take; ++k) x[k] = coord[static_cast<size_t>(i) * ns + k];
+            if (mesh_xform) MATvec3_mat4_multiply(x, ti, x);
+            value[i] = x[0] * normal[0] + x[1] * normal[1] + x[2] * normal[2];
+        }
+    });
     if (FLDset_array_float(out, "plane_norm", 3, normal, OM_SET_ARRAY_COPY) != 1)
         return fail(kPlane, "FLDset_array_float");
     return 1;

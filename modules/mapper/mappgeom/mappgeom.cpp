@@ -20,6 +20,7 @@
 #include "mapper/common/slicer.h"
 #include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
+#include "threads/threads.h"
 #include "vacs/KZvacs.h"
 
 using kz::slicer::Buffer;
@@ -116,16 +117,9 @@ int lay_out(const PlaneSource& src, float multi, float offset, float pitch, bool
     int64_t half = std::isfinite(q) ? static_cast<int64_t>(std::trunc(q)) : 2;
     if (half < 2) half = 2;
     const int64_t n = 2 * half + 1;
-    Buffer<float> local = buffer<float>(3 * n * n), turned = buffer<float>(3 * n * n);
     g.points = buffer<float>(3 * n * n);
-    if (!local || !turned || !g.points) return report("memory allocation failure!"), -1;
+    if (!g.points) return report("memory allocation failure!"), -1;
     const float z0 = (offset + 50.0f - std::fabs(src.cp)) * L * m * 0.01f;
-    for (int64_t j = -half, k = 0; j <= half; ++j)
-        for (int64_t i = -half; i <= half; ++i, ++k) {
-            local[3 * k] = static_cast<float>(i) * pitch;
-            local[3 * k + 1] = 0.0f;
-            local[3 * k + 2] = static_cast<float>(j) * pitch + z0;
-        }
     double v[3] = {0, 0, 1};
     if (single) {
         float vf[3];
@@ -138,8 +132,24 @@ int lay_out(const PlaneSource& src, float multi, float offset, float pitch, bool
     turn(v, src.degree, single, M);
     std::copy_n(src.T, 16, T);
     const float origin[3] = {0, 0, 0};
-    KZcalc_rot_rotrans_node(static_cast<int32_t>(n * n), local.get(), M, src.cb, origin, turned.get());
-    KZcalc_rot_rotrans_node(static_cast<int32_t>(n * n), turned.get(), T, src.t, src.cb, g.points.get());
+    // point k = (j + half) n + (i + half) of the local grid (i, 0, j) pitch, lifted by z0, turned about the axis
+    // and placed by the transform; a short stretch of points at a time, every point on its own
+    const int64_t total = n * n;
+    kz::run_parts(kz::parts_for(total, 16384), total, [&](int64_t begin, int64_t end, int) {
+        constexpr int64_t kStretch = 1024;
+        float local[3 * kStretch], turned[3 * kStretch];
+        for (int64_t b = begin; b < end; b += kStretch) {
+            const int64_t count = std::min(kStretch, end - b);
+            for (int64_t k = b; k < b + count; ++k) {
+                float* q = local + 3 * (k - b);
+                q[0] = static_cast<float>(k % n - half) * pitch;
+                q[1] = 0.0f;
+                q[2] = static_cast<float>(k / n - half) * pitch + z0;
+            }
+            KZcalc_rot_rotrans_node(static_cast<int32_t>(count), local, M, src.cb, origin, turned);
+            KZcalc_rot_rotrans_node(static_cast<int32_t>(count), turned, T, src.t, src.cb, g.points.get() + 3 * b);
+        }
+    });
     g.dims[0] = g.dims[1] = static_cast<int32_t>(n);
     g.leng = L;
     std::copy_n(src.cb, 3, g.centre);
@@ -394,17 +404,18 @@ int KZfunc_mapping_geom_plane(OMobj_id ctm_in, OMobj_id surf_in, OMobj_id soff_i
     const KimgDims dims{ct.dims[0], ct.dims[1], ct.dims[2]};
     const float lo[3] = {ct.axis[0].front(), ct.axis[1].front(), ct.axis[2].front()};
     const float hi[3] = {ct.axis[0].back(), ct.axis[1].back(), ct.axis[2].back()};
-    for (int64_t k = 0; k < npts; ++k) {
-        const float* p = at(k);
-        int16_t v = 0;
-        if (p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1] && p[2] >= lo[2] && p[2] <= hi[2]) {
-            double d = 0;
-            KZcalc_interp_struct_short(p, dims, ct.values.p, ct.sign, ct.axis[0].data(), ct.axis[1].data(),
-                                       ct.axis[2].data(), &d);
-            v = static_cast<int16_t>(static_cast<int32_t>(std::trunc(d)));
+    // every point on its own: the same samples on any number of threads
+    const kz::ShortGridSampler grid(dims, ct.values.p, ct.sign, ct.axis[0].data(), ct.axis[1].data(),
+                                    ct.axis[2].data());
+    kz::run_parts(kz::parts_for(npts, 8192), npts, [&](int64_t begin, int64_t end, int) {
+        for (int64_t k = begin; k < end; ++k) {
+            const float* p = at(k);
+            int16_t v = 0;
+            if (p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1] && p[2] >= lo[2] && p[2] <= hi[2])
+                v = static_cast<int16_t>(static_cast<int32_t>(std::trunc(grid.at(p))));
+            samples[k] = v;
         }
-        samples[k] = v;
-    }
+    });
     {
         float w = 0, h = 0;
         KZcalc_measure_leng(at(0), at(ni - 1), &w);

@@ -360,11 +360,10 @@ void KZcalc_rot_rotrans_node(int32_t n, const float* in, const KmatF m, const fl
     kz::widen(m, md);
     const float sh[3] = {t[0], t[1], t[2]};
     const float q[3] = {c[0], c[1], c[2]};
-    for (int64_t i = 0; i < n; i++) {
-        float r[3];
-        kz::apply3x3(1, in + 3 * i, q, md, r);
-        for (int j = 0; j < 3; j++) out[3 * i + j] = r[j] + sh[j];
-    }
+    // the turn of all nodes, then the shift: each node's value is read before it is written
+    kz::apply3x3(n, in, q, md, out);
+    for (int64_t i = 0; i < n; i++)
+        for (int j = 0; j < 3; j++) out[3 * i + j] += sh[j];
 }
 
 void KZcalc_rot_rotrans_nodefd(int32_t n, const float* in, const KmatD m, const double* t, const double* c,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "module_fixture.h"
+#include "test_util.h"
 
 namespace {
 
@@ -107,6 +108,35 @@ TEST_F(MeshMeasure, NodeValuesFollowTheNormalAndOnlyATurnRemakesThem) {
     EXPECT_EQ(FLDset_xform(obj("m"), lift), 1);
     EXPECT_EQ(last_result(run()), 1);
     EXPECT_EQ(dist_values(), (std::vector<double>{-11, -12, -7}));
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+// 100,000 nodes under a tilted plane and a mesh transform, made in parts on four threads: every node value
+// exactly as on one thread.
+TEST_F(MeshMeasure, ManyThreadsGiveTheOneThreadValues) {
+    Floats xyz(300000);
+    for (size_t i = 0; i < xyz.size(); ++i) xyz[i] = static_cast<float>((i * 7919) % 10007) * 0.013f - 60.0f;
+    nodes("m", 3, xyz);
+    const float lift[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 10, 1};
+    EXPECT_EQ(FLDset_xform(obj("m"), lift), 1);
+    plane_at(5);
+    const float tilt[16] = {1, 0, 0, 0, 0, 0.8f, 0.6f, 0, 0, -0.6f, 0.8f, 0, 0, 0, 0, 1};
+    EXPECT_EQ(FLDset_xform(obj("pl"), tilt), 1);
+    std::vector<double> by[2];
+    const char* threads[2] = {"1", "4"};
+    for (int t = 0; t < 2; ++t) {
+        kz_test::ThreadSetting setting(threads[t]);
+        if (t == 0) {
+            add("plane_dist", "pd", "in => <-.m; plane => <-.pl;");
+        } else {
+            nodes("m", 3, xyz);  // a changed mesh: the values are made again
+            EXPECT_EQ(last_result(run()), 1);
+        }
+        by[t] = dist_values();
+    }
+    ASSERT_EQ(by[0].size(), 100000u);
+    EXPECT_EQ(by[1], by[0]);
+    EXPECT_NEAR(by[0][1], -0.6 * xyz[4] + 0.8 * (xyz[5] + 10), 1e-3);  // the normal (0, -0.6, 0.8)
     EXPECT_TRUE(reports().empty()) << messages();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "modules/mapper/slicer_fixture.h"
+#include "test_util.h"
 
 class MappingGeomTest : public SlicerTest {
 protected:
@@ -96,6 +97,24 @@ TEST_F(MappingGeomTest, GridRuleSamplesAndCorners) {
     }
     EXPECT_EQ(getr("m.stock.stocking"), 0);
     EXPECT_TRUE(reports().empty()) << messages();
+}
+
+// A grid of 223 x 223 points at an angle, laid out and sampled in parts on four threads: the plane and every
+// sample exactly as on one thread.
+TEST_F(MappingGeomTest, ManyThreadsGiveTheOneThreadPlane) {
+    std::vector<short> img[2];
+    std::vector<float> plane[2];
+    const char* threads[2] = {"1", "4"};
+    for (int t = 0; t < 2; ++t) {
+        kz_test::ThreadSetting setting(threads[t]);
+        ASSERT_EQ(update({{"multi", 2000}, {"degree", 30 + t}}), 1) << messages();
+        ASSERT_EQ(update({{"degree", 30}}), 1) << messages();
+        img[t] = pixels<short>("m.img_out");
+        plane[t] = coords("m.plane_out");
+    }
+    ASSERT_EQ(img[0].size(), 223u * 223u);
+    EXPECT_EQ(img[1], img[0]);
+    EXPECT_EQ(plane[1], plane[0]);
 }
 
 TEST_F(MappingGeomTest, DistancesFromThePlaneOrTheSelectedSlice) {

@@ -297,19 +297,7 @@ void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer
                 const uint8_t* r2 = above1.data() + j * nx;
                 const uint8_t* r3 = r2 + nx;
                 uint8_t* mx = mixed.data();
-                // eight cells per step: the flags are bytes 0/1, so OR and AND of whole words combine them
-                auto word = [](const uint8_t* p) {
-                    uint64_t w;
-                    std::memcpy(&w, p, 8);
-                    return w;
-                };
-                for (int64_t i = 0; i < cx; i += 8) {
-                    const uint64_t a0 = word(r0 + i), a1 = word(r0 + i + 1), b0 = word(r1 + i), b1 = word(r1 + i + 1);
-                    const uint64_t c0 = word(r2 + i), c1 = word(r2 + i + 1), d0 = word(r3 + i), d1 = word(r3 + i + 1);
-                    uint64_t m = (a0 | a1 | b0 | b1 | c0 | c1 | d0 | d1) ^ (a0 & a1 & b0 & b1 & c0 & c1 & d0 & d1);
-                    if (cx - i < 8) m &= (uint64_t(1) << (8 * (cx - i))) - 1;  // cells past the row end
-                    std::memcpy(mx + i, &m, 8);
-                }
+                mixed_cells_row(r0, r1, r2, r3, cx, mx);
                 const int64_t row_cell = cx * (j + cy * k);
                 for (int64_t i0 = 0; i0 < cx; i0 += 8) {
                     uint64_t word;

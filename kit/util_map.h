@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "util_buffer.h"
@@ -176,5 +177,26 @@ struct GlyphArgs {
 // that takes +x onto dir_i (the smallest rotation; +x itself when dir_i is zero), then translation to node
 // i (input transform applied to the node, its rotation part to the direction). Output value |val_i|.
 bool glyph(const GlyphArgs& a);
+
+// Marks the cells of one row whose eight corners are not all on the same side of a level. r0, r1 are two
+// neighbouring rows of 0/1 corner flags on one plane, r2, r3 the same rows on the next plane; mixed[i] becomes 1
+// for cell i (0 <= i < cells) with corners i and i + 1 of the four rows mixed, else 0. Eight cells are done per
+// step from whole 8-byte words, so every row must be readable up to 8 bytes past cells + 1 and mixed writable up
+// to 8 bytes past cells.
+inline void mixed_cells_row(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3,
+                            int64_t cells, uint8_t* mixed) {
+    auto word = [](const uint8_t* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    for (int64_t i = 0; i < cells; i += 8) {
+        const uint64_t a0 = word(r0 + i), a1 = word(r0 + i + 1), b0 = word(r1 + i), b1 = word(r1 + i + 1);
+        const uint64_t c0 = word(r2 + i), c1 = word(r2 + i + 1), d0 = word(r3 + i), d1 = word(r3 + i + 1);
+        uint64_t m = (a0 | a1 | b0 | b1 | c0 | c1 | d0 | d1) ^ (a0 & a1 & b0 & b1 & c0 & c1 & d0 & d1);
+        if (cells - i < 8) m &= (uint64_t(1) << (8 * (cells - i))) - 1;  // cells past the row end
+        std::memcpy(mixed + i, &m, 8);
+    }
+}
 
 }  // namespace kz::util

@@ -13,6 +13,7 @@
 #include "fld.h"
 #include "misc/KZmodule.h"
 #include "threads/threads.h"
+#include "util_map.h"
 
 namespace {
 
@@ -297,15 +298,8 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
             const uint8_t* r1 = r0 + nx;
             const uint8_t* r2 = mk[1].data() + j * nx;
             const uint8_t* r3 = r2 + nx;
-            // eight cubes per step: the marks are bytes 0/1, so OR and AND of whole words combine them
             uint8_t* mx = mixed.data();
-            for (int64_t i = 0; i < cx; i += 8) {
-                const uint64_t a0 = word(r0 + i), a1 = word(r0 + i + 1), b0 = word(r1 + i), b1 = word(r1 + i + 1);
-                const uint64_t c0 = word(r2 + i), c1 = word(r2 + i + 1), d0 = word(r3 + i), d1 = word(r3 + i + 1);
-                uint64_t m = (a0 | a1 | b0 | b1 | c0 | c1 | d0 | d1) ^ (a0 & a1 & b0 & b1 & c0 & c1 & d0 & d1);
-                if (cx - i < 8) m &= (uint64_t(1) << (8 * (cx - i))) - 1;  // cubes past the row end
-                std::memcpy(mx + i, &m, 8);
-            }
+            kz::util::mixed_cells_row(r0, r1, r2, r3, cx, mx);
             const float yc[2] = {g.y[j], g.y[j + 1]};
             for (int64_t i0 = 0; i0 < cx; i0 += 8) {
                 uint64_t w = word(mx + i0);

@@ -1,11 +1,11 @@
 #include "threads/threads.h"
 
-#include <unistd.h>
+#include <pthread.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
-#include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,7 +18,8 @@ int thread_count() {
         const long v = std::strtol(s, &end, 10);
         if (end != s && *end == '\0' && v >= 1) return static_cast<int>(std::min<long>(v, 1024));
     }
-    const unsigned hw = std::thread::hardware_concurrency();
+    // asked once: the answer comes from reading a file of the system, which costs more than a short part
+    static const unsigned hw = std::thread::hardware_concurrency();
     return hw ? static_cast<int>(std::min<unsigned>(hw, 1024)) : 1;
 }
 
@@ -29,98 +30,163 @@ int parts_for(int64_t n, int64_t min_per_part) {
 
 namespace {
 
+// Spins on a brief hold; yields now and then, so that a holder that lost its core gets it back.
+class SpinLock {
+public:
+    void lock() {
+        for (unsigned i = 1; held_.exchange(true, std::memory_order_acquire); ++i)
+            while (held_.load(std::memory_order_relaxed)) {
+                pause();
+                if (++i % 256 == 0) std::this_thread::yield();
+            }
+    }
+    void unlock() { held_.store(false, std::memory_order_release); }
+
+    static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+    }
+
+private:
+    std::atomic<bool> held_ = false;
+};
+
 // Threads kept waiting for parts: starting a thread costs up to a millisecond on some machines, as much as
 // the whole work of many calls. A call queues its parts, runs part 0 and then takes its own parts that no
 // thread has started, so it never waits for a part that nobody runs (a part may call run_parts again). Parts
 // are started in order by whichever thread is free; a call with more parts than threads (at most
 // thread_count() work on it) so balances parts of uneven work.
+//
+// A pass is often a chain of short calls, and putting a thread to sleep and waking it costs tens of
+// microseconds (more on a virtual machine), as much as a short call's whole work. So a thread that runs out
+// of parts, and a caller whose parts still run elsewhere, watch for a while before they sleep; the queue is
+// held only to take a part, under a spin lock, as threads that all start at once would otherwise sleep on a
+// mutex they each want for a moment.
 class Pool {
 public:
     struct Job {
         const std::function<void(int64_t, int64_t, int)>* fn;
         int parts;
         int64_t n;
-        int next = 1;  // next part to start
-        int done = 0;  // parts finished
+        int next = 1;                // next part to start (under the queue's lock)
+        std::atomic<int> done = 0;  // parts finished
     };
 
     // The pool of this process; null in a child made by fork() of a process that has one (its threads stayed
     // behind in the parent), where the parts run one after another.
     static Pool* get() {
         static Pool* pool = new Pool;  // never destroyed: threads may still wait on it while the process ends
-        return pool->pid_ == getpid() ? pool : nullptr;
+        return in_child_ ? nullptr : pool;
     }
 
     void run(int parts, int64_t n, const std::function<void(int64_t, int64_t, int)>& fn) {
+        add_threads(std::min(parts, thread_count()) - 1);
         Job job{&fn, parts, n};
         {
-            std::unique_lock<std::mutex> lock(m_);
-            add_threads(std::min(parts, thread_count()) - 1);
+            std::lock_guard<SpinLock> hold(queue_lock_);
             jobs_.push_back(&job);
+            posted_.fetch_add(1);
         }
-        wake_.notify_all();
+        posted_.notify_all();
         run_part(job, 0);
-        std::unique_lock<std::mutex> lock(m_);
-        ++job.done;
+        job.done.fetch_add(1);
         for (int p; (p = claim(job)) >= 0;) {
-            lock.unlock();
             run_part(job, p);
-            lock.lock();
-            ++job.done;
+            job.done.fetch_add(1);
         }
-        finished_.wait(lock, [&] { return job.done == job.parts; });
+        auto all_done = [&] { return job.done.load() == job.parts; };
+        if (watch(all_done)) return;
+        for (unsigned seen = finished_.load(); !all_done(); seen = finished_.load()) finished_.wait(seen);
     }
 
 private:
-    Pool() : pid_(getpid()) {}
+    Pool() {
+        jobs_.reserve(64);
+        pthread_atfork(nullptr, nullptr, [] { in_child_ = true; });
+    }
 
     static void run_part(Job& job, int p) {
         (*job.fn)(part_begin(job.n, job.parts, p), part_begin(job.n, job.parts, p + 1), p);
     }
 
-    // Under the lock: the job's next part to start (off the queue once all are started), or -1.
+    // Whether ready() came true within a short while of watching it.
+    template <class Ready>
+    static bool watch(Ready&& ready) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+        for (unsigned i = 1;; ++i) {
+            if (ready()) return true;
+            SpinLock::pause();
+            if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return false;
+        }
+    }
+
+    // The job's next part to start (the job leaves the queue once all are started), or -1.
     int claim(Job& job) {
+        std::lock_guard<SpinLock> hold(queue_lock_);
+        return claim_held(job);
+    }
+    int claim_held(Job& job) {
         if (job.next >= job.parts) return -1;
         const int p = job.next++;
-        if (job.next == job.parts) jobs_.remove(&job);
+        if (job.next == job.parts) jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
         return p;
     }
 
+    // A part done. The job may end as soon as its count is up, so it is not touched after that; callers
+    // asleep wake on the count of finished jobs.
     void finish(Job& job) {
-        std::lock_guard<std::mutex> lock(m_);
-        if (++job.done == job.parts) finished_.notify_all();
+        if (job.done.fetch_add(1) + 1 != job.parts) return;
+        finished_.fetch_add(1);
+        finished_.notify_all();
     }
 
-    // Under the lock: at least `want` threads (as many as can be started).
+    // At least `want` threads (as many as can be started).
     void add_threads(int want) {
-        while (static_cast<int>(threads_) < want) {
+        if (threads_.load(std::memory_order_acquire) >= want) return;
+        std::lock_guard<std::mutex> hold(start_);
+        while (threads_.load(std::memory_order_relaxed) < want) {
             try {
                 std::thread([this] { work(); }).detach();
             } catch (...) {
                 return;  // no more threads to be had: the calls run their parts themselves
             }
-            ++threads_;
+            threads_.fetch_add(1, std::memory_order_release);
         }
     }
 
     void work() {
-        std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            wake_.wait(lock, [&] { return !jobs_.empty(); });
-            Job& job = *jobs_.front();
-            const int p = claim(job);
-            lock.unlock();
-            run_part(job, p);
-            finish(job);
-            lock.lock();
+            Job* job = nullptr;
+            int p = -1;
+            unsigned seen;
+            {
+                std::lock_guard<SpinLock> hold(queue_lock_);
+                if (!jobs_.empty()) {
+                    job = jobs_.front();
+                    p = claim_held(*job);
+                }
+                seen = posted_.load();
+            }
+            if (job) {
+                run_part(*job, p);
+                finish(*job);
+                continue;
+            }
+            // a job posted after the look above has changed the count
+            if (!watch([&] { return posted_.load() != seen; })) posted_.wait(seen);
         }
     }
 
-    const pid_t pid_;
-    std::mutex m_;
-    std::condition_variable wake_, finished_;
-    std::list<Job*> jobs_;  // jobs with parts not started
-    size_t threads_ = 0;
+    static inline bool in_child_ = false;  // set in a child made by fork() once the pool exists
+    SpinLock queue_lock_;
+    std::vector<Job*> jobs_;              // jobs with parts not started, oldest first
+    std::atomic<unsigned> posted_ = 0;    // jobs posted, for threads waiting for one
+    std::atomic<unsigned> finished_ = 0;  // jobs finished, for callers waiting for theirs
+    std::mutex start_;
+    std::atomic<int> threads_ = 0;
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Work split over threads: every item is handed out once, in the parts that part_begin gives, also when parts
-// start more parts and when several threads split work at once.
+// start more parts, when several threads split work at once and when calls come after pauses.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -53,4 +54,20 @@ TEST(Threads, PartsThatSplitAgainAndCallersOnSeveralThreads) {
             for (int rep = 0; rep < 50; ++rep) expect_each_item_once(3 + t, 1000 + rep);
         });
     for (auto& c : callers) c.join();
+}
+
+TEST(Threads, CallsAfterPausesOfEveryLength) {
+    // the threads watch for work for a while and then sleep; a caller watches for its parts and then sleeps:
+    // calls after pauses around those whiles, with parts of uneven length, all finish with every item once
+    for (int rep = 0; rep < 300; ++rep) {
+        std::this_thread::sleep_for(std::chrono::microseconds((rep * 37) % 400));
+        const int parts = 2 + rep % 11;
+        const int64_t n = 64 + rep;
+        std::vector<std::atomic<int>> seen(static_cast<size_t>(n));
+        kz::run_parts(parts, n, [&](int64_t b, int64_t e, int p) {
+            if (p % 3 == 1) std::this_thread::sleep_for(std::chrono::microseconds(50 * (rep % 5)));
+            for (int64_t i = b; i < e; ++i) ++seen[static_cast<size_t>(i)];
+        });
+        for (int64_t i = 0; i < n; ++i) ASSERT_EQ(seen[static_cast<size_t>(i)], 1) << "call " << rep << " item " << i;
+    }
 }

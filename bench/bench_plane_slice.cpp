@@ -1,7 +1,8 @@
 // Slicing a model of 998,250 tetrahedra (55^3 cubes of six) by a cutting plane, as the network does it:
 // plane_dist gives every node its coordinate along the plane's normal, and the kit's iso-surface of those values
 // at "dist" is the cut. BM_TurnThenCut turns the plane (plane_dist remakes the node values) and cuts;
-// BM_MoveThenCut moves it along its normal (only "dist" changes) and cuts.
+// BM_MoveThenCut moves it along its normal (only "dist" changes) and cuts. The argument is the width of the
+// connectivity the cut reads: 64 as a network builds it, 32 as the model readers keep a loaded file's.
 //
 // With KZ_BENCH_DATA set to a folder, the mesh (coord.f32, conn.i64), the two planes (planes.txt: a point and a
 // normal per line) and our triangle counts of the last cut after a turn and after a move (ours.i32) are written there for
@@ -65,6 +66,11 @@ struct Network {
                              "bench");
         mesh = kz_test::grid_mesh(kCubes, kCubes, kCubes, true, kH);
         kz_bench::tet_field(find("model"), mesh.nnodes, mesh.coord, mesh.conn);
+        kz::kit::load_v_text("Field model32;", "bench");
+        kz_bench::tet_field(find("model32"), mesh.nnodes, mesh.coord, mesh.conn);
+        std::vector<int> narrow(mesh.conn.begin(), mesh.conn.end());
+        OMset_array(find("model32.cell_set[0].node_connect_list"), DTYPE_INT, narrow.data(),
+                    static_cast<xp_long>(narrow.size()), OM_SET_ARRAY_COPY);
         const int dims[2] = {2, 2};
         FLDset_dims(find("pl"), dims);
         float corners[6] = {-1, -1, 0, 1, 1, 0};
@@ -73,15 +79,15 @@ struct Network {
         kz::kit::load_v_text("plane_dist pd { in => <-.model; plane => <-.pl; };", "bench");
         kz::kit::run_until_idle();
     }
-    // The iso-surface of plane_dist's values at "dist": its triangle count.
-    int cut() {
+    // The iso-surface of plane_dist's values at "dist" on the model of that connectivity width: its triangle count.
+    int cut(int width) {
         void* info = nullptr;
         char* values = nullptr;
         int type = 0, size = 0;
         double level = 0;
         OMget_real_val(find("pd.dist"), &level);
         FLDget_node_data(find("pd.out"), 0, &type, &values, &size, OM_GET_ARRAY_RD);
-        FLDget_mesh_info(find("model"), &info);
+        FLDget_mesh_info(find(width == 32 ? "model32" : "model"), &info);
         int nn = 0, nl = 0, nt = 0;
         float* coords = nullptr;
         xp_long *lines = nullptr, *tri = nullptr;
@@ -124,12 +130,12 @@ void BM_TurnThenCut(benchmark::State& state) {
         k ^= 1;
         FLDset_xform(find("pl"), const_cast<float*>(kPlanes[k].mat));
         kz::kit::run_until_idle();
-        nt = n.cut();
+        nt = n.cut(static_cast<int>(state.range(0)));
     }
     state.counters["triangles"] = nt;
     n.tris[0] = nt;
 }
-BENCHMARK(BM_TurnThenCut)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TurnThenCut)->Arg(64)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MoveThenCut(benchmark::State& state) {
     Network& n = network();
@@ -144,12 +150,12 @@ void BM_MoveThenCut(benchmark::State& state) {
         for (int j = 0; j < 3; ++j) m[12 + j] += (k ? 0.25f : 0.0f) * kPlanes[0].normal[j];
         FLDset_xform(find("pl"), m);
         kz::kit::run_until_idle();
-        nt = n.cut();
+        nt = n.cut(static_cast<int>(state.range(0)));
     }
     state.counters["triangles"] = nt;
     n.tris[1] = nt;
     if (const char* dir = std::getenv("KZ_BENCH_DATA")) n.write(dir);
 }
-BENCHMARK(BM_MoveThenCut)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MoveThenCut)->Arg(64)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

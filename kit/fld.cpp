@@ -115,14 +115,22 @@ bool read_typed(Obj* a, int type, std::vector<T>& out) {
 }
 
 // A whole value array as one element type for mesh information: the array itself, held for reading, when it
-// already has that type; else a converted copy.
+// already has that type (or is 32-bit where 64-bit integers are asked for); else a converted copy.
 template <class T>
 bool read_held(Obj* a, int type, FLDmesh_values<T>& out) {
     if (!a || !ensure_size(a)) return false;
-    if (a->arr->type == type && a->arr->count > 0) {
+    constexpr bool wide_ints = std::is_integral_v<T> && sizeof(T) == 8;
+    const bool narrow = wide_ints && a->arr->type == DTYPE_INT && dtype_size(DTYPE_INT) == 4;
+    if ((a->arr->type == type || narrow) && a->arr->count > 0) {
         void* p = nullptr;
         xp_long n = 0;
-        if (fetch_array(a, type, OM_GET_ARRAY_RD, false, &p, &n) == 1 && p) {
+        if (fetch_array(a, a->arr->type, OM_GET_ARRAY_RD, false, &p, &n) == 1 && p) {
+            if constexpr (wide_ints) {
+                if (narrow) {
+                    out.hold_narrow(static_cast<int32_t*>(p), static_cast<size_t>(n));
+                    return true;
+                }
+            }
             out.hold(static_cast<T*>(p), static_cast<size_t>(n));
             return true;
         }

@@ -9,7 +9,9 @@
 #include "omx.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // Cell types
@@ -183,7 +185,9 @@ void release_held(void* kit_array);
 }
 // Values of a mesh information handle: a kit array held for reading (released with the handle), or values of the
 // handle's own (a conversion, or given by whoever fills the handle). Read like a vector; writing an element makes
-// the values the handle's own first.
+// the values the handle's own first. 64-bit values (connectivity) may be held as the field keeps them, 32-bit:
+// readers that take those read narrow(); the first read of the values themselves widens them into values of the
+// handle's own (not from several threads at once).
 template <class T>
 class FLDmesh_values {
 public:
@@ -196,8 +200,10 @@ public:
             drop();
             own_ = std::move(o.own_);
             held_ = o.held_;
+            narrow_ = o.narrow_;
             n_ = o.n_;
             o.held_ = nullptr;
+            o.narrow_ = nullptr;
             o.n_ = 0;
         }
         return *this;
@@ -214,14 +220,27 @@ public:
         held_ = kit_array;
         n_ = n;
     }
-    const T* data() const { return held_ ? held_ : own_.data(); }
-    size_t size() const { return held_ ? n_ : own_.size(); }
+    // Takes a kit array of n 32-bit values fetched for reading, for values of a wider type.
+    void hold_narrow(int32_t* kit_array, size_t n) {
+        static_assert(sizeof(T) > sizeof(int32_t) && std::is_integral_v<T>);
+        drop();
+        narrow_ = kit_array;
+        n_ = n;
+    }
+    // The 32-bit values held, or null when the values are of their own type.
+    const int32_t* narrow() const { return narrow_; }
+    const T* data() const {
+        widen();
+        return held_ ? held_ : own_.data();
+    }
+    size_t size() const { return held_ || narrow_ ? n_ : own_.size(); }
     bool empty() const { return size() == 0; }
     const T* begin() const { return data(); }
     const T* end() const { return data() + size(); }
     const T& operator[](size_t i) const { return data()[i]; }
     T& operator[](size_t i) { return own()[i]; }
     std::vector<T>& own() {
+        widen();
         if (held_) {
             std::vector<T> copy(held_, held_ + n_);
             drop();
@@ -234,15 +253,27 @@ public:
     }
 
 private:
+    void widen() const {
+        if constexpr (sizeof(T) > sizeof(int32_t) && std::is_integral_v<T>) {
+            if (!narrow_) return;
+            own_.assign(narrow_, narrow_ + n_);
+            kz::kit::release_held(narrow_);
+            narrow_ = nullptr;
+            n_ = 0;
+        }
+    }
     void drop() {
         if (held_) kz::kit::release_held(held_);
+        if (narrow_) kz::kit::release_held(narrow_);
         held_ = nullptr;
+        narrow_ = nullptr;
         n_ = 0;
         own_.clear();
     }
-    std::vector<T> own_;
+    mutable std::vector<T> own_;
     T* held_ = nullptr;
-    size_t n_ = 0;
+    mutable int32_t* narrow_ = nullptr;
+    mutable size_t n_ = 0;
 };
 
 struct FLDmesh_cell_set {

@@ -29,7 +29,9 @@ struct MeshView {
     kz::util::Mesh mesh;
     bool ok = false;
 
-    explicit MeshView(void* handle, bool grid_cells = false, int wanted = kAllSets, bool by_axes = false) {
+    // narrow: the caller takes cell sets of 32-bit node numbers (CellSet::conn32) as the field keeps them.
+    explicit MeshView(void* handle, bool grid_cells = false, int wanted = kAllSets, bool by_axes = false,
+                      bool narrow = false) {
         const auto* info = static_cast<const FLDmesh_info*>(handle);
         if (!info || info->nnodes < 0 || info->nspace < 1 || info->nspace > 3) return;
         if (info->grid_ndim != 0) {
@@ -59,12 +61,15 @@ struct MeshView {
         } else if (static_cast<xp_long>(info->coord.size()) < info->nnodes * info->nspace) {
             return;
         }
+        // kNoSets: nodes and positions only; the sets are not read (their node numbers are not widened)
         for (const FLDmesh_cell_set& cs : info->cell_sets) {
+            if (wanted == kNoSets) break;
             CellSet v;
             v.type = cs.cell_type;
             v.nnodes = cs.cell_nnodes;
             v.ncells = cs.ncells;
-            v.conn = cs.connect.data();
+            if (narrow && cs.connect.narrow()) v.conn32 = cs.connect.narrow();
+            else v.conn = cs.connect.data();
             const int corners = kz::util::cell_corner_count(cs.cell_type);
             if (cs.poly_flag) {
                 v.ncells = 0;
@@ -226,7 +231,7 @@ namespace {
 
 bool iso_entry(void* mesh, const void* values, int dtype, double level, bool surfaces, kz::util::IsoResult& r,
                bool sources) {
-    MeshView mv(mesh, true, kAllSets, true);
+    MeshView mv(mesh, true, kAllSets, true, true);
     return mv.ok && kz::util::iso(mv.mesh, dtype, values, level, surfaces, sources, r);
 }
 
@@ -258,7 +263,7 @@ int UTILisosurf(void* mesh, const void* values, int dtype, int, double*, double 
     if (!n_nodes || !min_node || !max_node || !n_lines || !line_conn || !n_tris || !tri_conn) return 0;
     *n_nodes = *n_lines = *n_tris = 0;
     *min_node = *max_node = *line_conn = *tri_conn = nullptr;
-    MeshView mv(mesh, true, kAllSets, true);
+    MeshView mv(mesh, true, kAllSets, true, true);
     if (!mv.ok) return 0;
     const bool sources = set_counts || set_lists;
     for (int j = 0; j < mv.mesh.nsets; ++j) {

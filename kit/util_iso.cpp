@@ -19,14 +19,17 @@ namespace {
 
 // Whether every entry of ids[0, len) is a node index below nnodes. Negative ids turn into large unsigned ones;
 // no early exit, so the loop runs on vector registers.
-bool ids_below(const int64_t* ids, int64_t len, int64_t nnodes) {
+template <class Id>
+bool ids_below(const Id* ids, int64_t len, int64_t nnodes) {
     uint8_t bad = 0;
-    for (int64_t i = 0; i < len; ++i) bad |= static_cast<uint64_t>(ids[i]) >= static_cast<uint64_t>(nnodes);
+    for (int64_t i = 0; i < len; ++i)
+        bad |= static_cast<uint64_t>(static_cast<int64_t>(ids[i])) >= static_cast<uint64_t>(nnodes);
     return !bad;
 }
 
 // The same for a whole connectivity list, large ones on all cores.
-bool nodes_in_range(const int64_t* conn, int64_t len, int64_t nnodes) {
+template <class Id>
+bool nodes_in_range(const Id* conn, int64_t len, int64_t nnodes) {
     const int parts = kz::parts_for(len, int64_t(1) << 18);
     std::vector<uint8_t> ok(static_cast<size_t>(parts), 0);
     kz::run_parts(parts, len, [&](int64_t begin, int64_t end, int p) {
@@ -36,8 +39,9 @@ bool nodes_in_range(const int64_t* conn, int64_t len, int64_t nnodes) {
 }
 
 // The mesh's layout; with ids also the node ids of its cells (callers that read every cell anyway check the
-// ids of a block of cells just before its work, while the block is in the cache).
-bool check_cells(const Mesh& mesh, bool ids = true) {
+// ids of a block of cells just before its work, while the block is in the cache). Sets of 32-bit node numbers
+// pass only for a caller that takes them (narrow).
+bool check_cells(const Mesh& mesh, bool ids = true, bool narrow = false) {
     if (mesh.nnodes < 0 || mesh.nsets < 0 || (mesh.nsets > 0 && !mesh.sets)) return false;
     if (mesh.nspace < 1 || mesh.nspace > 3) return false;
     if (mesh.grid_ndim != 0) {
@@ -53,10 +57,12 @@ bool check_cells(const Mesh& mesh, bool ids = true) {
         const CellSet& cs = mesh.sets[s];
         if (cs.ncells < 0) return false;
         if (cs.ncells == 0) continue;
-        if (!cs.conn || cs.nnodes < 1) return false;
+        if (!(cs.conn || (narrow && cs.conn32)) || cs.nnodes < 1) return false;
         int need = cell_corner_count(cs.type);
         if (need > 0 && cs.nnodes < need) return false;
-        if (ids && !nodes_in_range(cs.conn, cs.ncells * cs.nnodes, mesh.nnodes)) return false;
+        if (ids && !(cs.conn ? nodes_in_range(cs.conn, cs.ncells * cs.nnodes, mesh.nnodes)
+                             : nodes_in_range(cs.conn32, cs.ncells * cs.nnodes, mesh.nnodes)))
+            return false;
     }
     return true;
 }
@@ -800,7 +806,7 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
          IsoResult& out) {
     out = IsoResult();
     // the ids of the cells that give output are checked while they are visited
-    if (!check_cells(mesh, false) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values)) return false;
+    if (!check_cells(mesh, false, true) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values)) return false;
     const bool orient = with_surfaces && mesh.nspace == 3 && mesh.has_positions();
     if (with_sources) out.src.resize(mesh.grid_ndim > 0 ? 1 : mesh.nsets);
     if (mesh.grid_ndim == 3 && with_surfaces) {
@@ -824,7 +830,10 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
             const int nd = cell_ndim(mesh.sets[s].type);
             if (mesh.sets[s].ncells == 0) continue;
             if (!(nd == 2 || (nd == 3 && with_surfaces))) {
-                if (!nodes_in_range(mesh.sets[s].conn, mesh.sets[s].ncells * mesh.sets[s].nnodes, mesh.nnodes)) {
+                const CellSet& cs = mesh.sets[s];
+                const int64_t len = cs.ncells * cs.nnodes;
+                if (!(cs.conn ? nodes_in_range(cs.conn, len, mesh.nnodes)
+                              : nodes_in_range(cs.conn32, len, mesh.nnodes))) {
                     out = IsoResult();
                     return false;
                 }
@@ -856,13 +865,27 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
             const bool surface = cell_ndim(cs.type) == 2;
             for (int64_t block = from; block < to; block += kBlockCells) {
                 const int64_t block_end = std::min(to, block + kBlockCells);
-                if (!ids_below(cs.conn + block * cs.nnodes, (block_end - block) * cs.nnodes, mesh.nnodes)) {
+                const int64_t len = (block_end - block) * cs.nnodes;
+                if (!(cs.conn ? ids_below(cs.conn + block * cs.nnodes, len, mesh.nnodes)
+                              : ids_below(cs.conn32 + block * cs.nnodes, len, mesh.nnodes))) {
                     run.bad_ids = true;
                     return;
                 }
+                if (cs.conn) {
+                    for (int64_t c = block; c < block_end; ++c) {
+                        if (surface) run.surface_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
+                        else run.solid_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
+                    }
+                    continue;
+                }
+                // 32-bit node numbers: the corners of each cell widened on the way (only corners are read)
+                const int corners = std::min(cell_corner_count(cs.type), 8);
+                int64_t v[8];
                 for (int64_t c = block; c < block_end; ++c) {
-                    if (surface) run.surface_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
-                    else run.solid_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
+                    const int32_t* cell = cs.conn32 + c * cs.nnodes;
+                    for (int i = 0; i < corners; ++i) v[i] = cell[i];
+                    if (surface) run.surface_cell(cs.type, v, c, src);
+                    else run.solid_cell(cs.type, v, c, src);
                 }
             }
         }

@@ -38,6 +38,8 @@ struct CellSet {
     int nnodes = 0;           // nodes per cell
     int64_t ncells = 0;
     const int64_t* conn = nullptr;
+    // Instead of conn, the same node numbers as the field keeps them, 32-bit; only iso() takes such a set.
+    const int32_t* conn32 = nullptr;
 };
 
 struct Mesh {

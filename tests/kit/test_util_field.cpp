@@ -85,6 +85,67 @@ TEST_F(UtilField, IsoSurfaceAndOuterFacesOfAFieldOfTetrahedra) {
 
 // The mesh information of a uniform or rectilinear grid holds its axes, not a position per node; asked for, the
 // positions are the field's own coordinates.
+// The iso-surface and iso-lines of the field as they are (64-bit connectivity) against the same field with its
+// connectivity stored 32-bit, as the model readers keep a loaded file's: the same lists, node for node.
+TEST_F(UtilField, ThirtyTwoBitConnectivityGivesTheSameIsoSurfaceAndIsReadInPlace) {
+    struct Iso {
+        std::vector<xp_long> a, b, tris;
+        int ok = 0;
+    };
+    auto iso = [&](void* mesh) {
+        Iso r;
+        double zero = 0;
+        xp_long nn = 0, nl = 0, nt = 0;
+        xp_long *amin = nullptr, *amax = nullptr, *lines = nullptr, *tris = nullptr;
+        r.ok = UTILisosurf(mesh, val.data(), DTYPE_FLOAT, 0, &zero, 1.2, &nn, &amin, &amax, &nl, &lines, nullptr, &nt,
+                           &tris, nullptr, nullptr, nullptr);
+        if (r.ok == 1) {
+            r.a.assign(amin, amin + nn);
+            r.b.assign(amax, amax + nn);
+            r.tris.assign(tris, tris + 3 * nt);
+        }
+        for (void* q : {(void*)amin, (void*)amax, (void*)lines, (void*)tris})
+            if (q) ARRfree(q);
+        return r;
+    };
+    const size_t live = kz::kit::live_arrays();
+    void* wide = nullptr;
+    ASSERT_EQ(FLDget_mesh_info(f, &wide), 1);
+    const Iso want = iso(wide);
+    FLDfree_mesh_info(wide);
+    ASSERT_EQ(want.ok, 1);
+    ASSERT_GT(want.tris.size(), 0u);
+
+    std::vector<int> narrow(m.conn.begin(), m.conn.end());
+    OMobj_id list = find("in.cell_set[0].node_connect_list");
+    ASSERT_EQ(OMset_array(list, DTYPE_INT, narrow.data(), static_cast<xp_long>(narrow.size()), OM_SET_ARRAY_COPY), 1);
+    void* mesh = nullptr;
+    ASSERT_EQ(FLDget_mesh_info(f, &mesh), 1);
+    const auto& cs = static_cast<FLDmesh_info*>(mesh)->cell_sets[0];
+    ASSERT_NE(cs.connect.narrow(), nullptr);  // held as the field keeps it
+    const Iso got = iso(mesh);
+    EXPECT_EQ(got.ok, 1);
+    EXPECT_EQ(got.a, want.a);
+    EXPECT_EQ(got.b, want.b);
+    EXPECT_EQ(got.tris, want.tris);
+    EXPECT_NE(cs.connect.narrow(), nullptr);  // the iso-surface read the 32-bit numbers in place
+    // a reader of the 64-bit values gets them widened
+    EXPECT_EQ(std::vector<xp_long>(cs.connect.begin(), cs.connect.end()), m.conn);
+    EXPECT_EQ(cs.connect.narrow(), nullptr);
+    FLDfree_mesh_info(mesh);
+
+    // node numbers outside the mesh, above it or negative: refused, nothing handed out
+    for (int bad : {static_cast<int>(m.nnodes), -1}) {
+        narrow[5] = bad;
+        ASSERT_EQ(OMset_array(list, DTYPE_INT, narrow.data(), static_cast<xp_long>(narrow.size()), OM_SET_ARRAY_COPY),
+                  1);
+        ASSERT_EQ(FLDget_mesh_info(f, &mesh), 1);
+        EXPECT_EQ(iso(mesh).ok, 0) << bad;
+        FLDfree_mesh_info(mesh);
+    }
+    EXPECT_EQ(kz::kit::live_arrays(), live);
+}
+
 TEST_F(KitTest, GridMeshInformationKeepsTheAxes) {
     load("Field_Unif vol;\nField_Rect rect { ndim = 2; nspace = 3; };");
     OMobj_id vol = find("vol"), rect = find("rect");

@@ -151,12 +151,21 @@ int KZfunc_plane_dist(OMobj_id in, OMobj_id plane, OMobj_id out, float* dist) {
     float* value = reinterpret_cast<float*>(data);
     const int take = ns < 3 ? ns : 3;
     // every node on its own: the same values on any number of threads
-    kz::run_parts(kz::parts_for(n, 1 << 15), n, [&](int64_t begin, int64_t end, int) {
+    const float n0 = normal[0], n1 = normal[1], n2 = normal[2];
+    kz::run_parts(kz::parts_for(n, 1 << 15), n, [&, coord, value, ns, take](int64_t begin, int64_t end, int) {
+        if (ns == 3 && !mesh_xform) {
+            // the common case in a form the compiler turns into whole-vector operations
+            for (int64_t i = begin; i < end; ++i) {
+                const float* x = coord + 3 * i;
+                value[i] = x[0] * n0 + x[1] * n1 + x[2] * n2;
+            }
+            return;
+        }
         for (int64_t i = begin; i < end; ++i) {
             float x[3] = {0.0f, 0.0f, 0.0f};
             for (int k = 0; k < take; ++k) x[k] = coord[static_cast<size_t>(i) * ns + k];
             if (mesh_xform) MATvec3_mat4_multiply(x, ti, x);
-            value[i] = x[0] * normal[0] + x[1] * normal[1] + x[2] * normal[2];
+            value[i] = x[0] * n0 + x[1] * n1 + x[2] * n2;
         }
     });
     if (FLDset_array_float(out, "plane_norm", 3, normal, OM_SET_ARRAY_COPY) != 1)

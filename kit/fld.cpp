@@ -1416,7 +1416,15 @@ int FLDget_mesh_info(OMobj_id field, void** handle) {
         char buf[256];
         if (get_str(s, fldn::cell_name, buf, sizeof buf)) m.name = buf;
         if (get_str(s, fldn::user_name, buf, sizeof buf)) m.user_name = buf;
-        read_held(arr(s, m.poly_flag ? fldn::poly_connect_list : fldn::node_connect_list), DTYPE_LONG, m.connect);
+        Obj* list = arr(s, m.poly_flag ? fldn::poly_connect_list : fldn::node_connect_list);
+        read_held(list, DTYPE_LONG, m.connect);
+        double lo = 0, hi = 0;
+        if (!m.poly_flag && list && !m.connect.empty() && !being_written(list) &&
+            array_range(list, 1, false, 0.0, lo, hi)) {
+            m.ids_known = true;
+            m.ids_lo = static_cast<xp_long>(lo);
+            m.ids_hi = static_cast<xp_long>(hi);
+        }
         read_typed(arr(s, fldn::poly_nnodes), DTYPE_INT, m.poly_nnodes);
         info->cell_sets.push_back(std::move(m));
     }

@@ -284,6 +284,10 @@ struct FLDmesh_cell_set {
     int poly_flag = 0;
     xp_long ncells = 0;
     FLDmesh_values<xp_long> connect;    // ncells * cell_nnodes (poly sets: poly connectivity)
+    // The range of every node number in the connectivity list, when the kit knows it (it keeps it with the list
+    // until the list changes; unknown while the list is held for writing).
+    bool ids_known = false;
+    xp_long ids_lo = 0, ids_hi = -1;
     std::vector<int> poly_nnodes;       // nodes per polygon (type 19)
     xp_long npolys = 0;
     std::string name;

@@ -60,7 +60,7 @@ bool check_cells(const Mesh& mesh, bool ids = true, bool narrow = false) {
         if (!(cs.conn || (narrow && cs.conn32)) || cs.nnodes < 1) return false;
         int need = cell_corner_count(cs.type);
         if (need > 0 && cs.nnodes < need) return false;
-        if (ids && !(cs.conn ? nodes_in_range(cs.conn, cs.ncells * cs.nnodes, mesh.nnodes)
+        if (ids && !cs.ids_in_range && !(cs.conn ? nodes_in_range(cs.conn, cs.ncells * cs.nnodes, mesh.nnodes)
                              : nodes_in_range(cs.conn32, cs.ncells * cs.nnodes, mesh.nnodes)))
             return false;
     }
@@ -832,8 +832,8 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
             if (!(nd == 2 || (nd == 3 && with_surfaces))) {
                 const CellSet& cs = mesh.sets[s];
                 const int64_t len = cs.ncells * cs.nnodes;
-                if (!(cs.conn ? nodes_in_range(cs.conn, len, mesh.nnodes)
-                              : nodes_in_range(cs.conn32, len, mesh.nnodes))) {
+                if (!cs.ids_in_range && !(cs.conn ? nodes_in_range(cs.conn, len, mesh.nnodes)
+                                                  : nodes_in_range(cs.conn32, len, mesh.nnodes))) {
                     out = IsoResult();
                     return false;
                 }
@@ -845,6 +845,40 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
         }
     }
     if (total == 0) return true;
+    // Cells [block, block_end) of a set, their ids checked. The corners of 32-bit node numbers are widened on
+    // the way (only corners are read). Tetrahedra are sorted out first in one tight pass over the block: most
+    // lie on one side of the level.
+    auto cells = [](IsoRun& run, const CellSet& cs, bool surface, const auto* conn, int64_t block,
+                    int64_t block_end, Buffer<int64_t>* src) {
+        constexpr bool wide = sizeof(*conn) == sizeof(int64_t);
+        const int64_t nn = cs.nnodes;
+        const int corners = std::min(cell_corner_count(cs.type), 8);
+        int64_t v[8];
+        auto corners_of = [&](int64_t c) -> const int64_t* {
+            if constexpr (wide) {
+                return reinterpret_cast<const int64_t*>(conn + c * nn);
+            } else {
+                for (int i = 0; i < corners; ++i) v[i] = conn[c * nn + i];
+                return v;
+            }
+        };
+        if (cs.type == kTet && !surface) {
+            uint8_t mixed[kBlockCells];
+            const uint8_t* above = run.above;
+            for (int64_t c = block; c < block_end; ++c) {
+                const auto* t = conn + c * nn;
+                const int m = above[t[0]] | above[t[1]] << 1 | above[t[2]] << 2 | above[t[3]] << 3;
+                mixed[c - block] = (m != 0) & (m != 15);
+            }
+            for (int64_t c = block; c < block_end; ++c)
+                if (mixed[c - block]) run.solid_cell(kTet, corners_of(c), c, src);
+            return;
+        }
+        for (int64_t c = block; c < block_end; ++c) {
+            if (surface) run.surface_cell(cs.type, corners_of(c), c, src);
+            else run.solid_cell(cs.type, corners_of(c), c, src);
+        }
+    };
     auto visit = [&](IsoRun& run, int64_t begin, int64_t end) {
         if (mesh.grid_ndim == 2) {
             // the grid's cells numbered x fastest
@@ -866,27 +900,13 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
             for (int64_t block = from; block < to; block += kBlockCells) {
                 const int64_t block_end = std::min(to, block + kBlockCells);
                 const int64_t len = (block_end - block) * cs.nnodes;
-                if (!(cs.conn ? ids_below(cs.conn + block * cs.nnodes, len, mesh.nnodes)
-                              : ids_below(cs.conn32 + block * cs.nnodes, len, mesh.nnodes))) {
+                if (!cs.ids_in_range && !(cs.conn ? ids_below(cs.conn + block * cs.nnodes, len, mesh.nnodes)
+                                                  : ids_below(cs.conn32 + block * cs.nnodes, len, mesh.nnodes))) {
                     run.bad_ids = true;
                     return;
                 }
-                if (cs.conn) {
-                    for (int64_t c = block; c < block_end; ++c) {
-                        if (surface) run.surface_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
-                        else run.solid_cell(cs.type, cs.conn + c * cs.nnodes, c, src);
-                    }
-                    continue;
-                }
-                // 32-bit node numbers: the corners of each cell widened on the way (only corners are read)
-                const int corners = std::min(cell_corner_count(cs.type), 8);
-                int64_t v[8];
-                for (int64_t c = block; c < block_end; ++c) {
-                    const int32_t* cell = cs.conn32 + c * cs.nnodes;
-                    for (int i = 0; i < corners; ++i) v[i] = cell[i];
-                    if (surface) run.surface_cell(cs.type, v, c, src);
-                    else run.solid_cell(cs.type, v, c, src);
-                }
+                if (cs.conn) cells(run, cs, surface, cs.conn, block, block_end, src);
+                else cells(run, cs, surface, cs.conn32, block, block_end, src);
             }
         }
     };

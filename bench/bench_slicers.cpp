@@ -56,6 +56,7 @@ OMobj_id network() {
         if (const char* dir = std::getenv("KZ_SLICER_BENCH_DIR")) {
             std::filesystem::create_directories(dir);
             kz_bench::write_raw(std::string(dir) + "/ct_512x512x300_i16.raw", ct.data(), ct.size() * sizeof(int16_t));
+            kz_bench::write_raw(std::string(dir) + "/roi_512x512x300_u8.raw", roi.data(), roi.size());
         }
         if (kz::kit::load_v_text("KctmForm ctm { dims = {512, 512, 300}; dpixel = 78643200; pm = 1;\n"
                                  "  mmx_val = {-200, 1600}; iminmax = {0, 511}; jminmax = {0, 511}; kminmax = {0, 299};"

@@ -3,10 +3,11 @@
 
     /usr/bin/python3 bench/compare_slicers.py [path/to/bench_slicers]
 
-Runs our benchmark first (it writes the CT volume into $KZ_SLICER_BENCH_DIR, a temporary folder unless set), then
-with numpy on the same 512 x 512 x 300 volume: the middle slice across each axis windowed into bytes over
-0..1500 (the CT view's grey image), and the maximum over all 300 slices across z windowed over the volume's range
-(the slab view), and prints the times and the ratios ours / numpy; then with VTK's vtkExtractVOI (python3-vtk9)
+Runs our benchmark first (it writes the CT and ROI volumes into $KZ_SLICER_BENCH_DIR, a temporary folder unless
+set), then with numpy on the same 512 x 512 x 300 volumes: the middle slice across each axis windowed into bytes
+over 0..1500 (the CT view's grey image), and the maximum over all 300 slices across z windowed over the volume's
+range together with the maximum of the ROI's group bytes over the same slices (the slab view, which draws the
+outlines of the ROI slab over the CT slab), and prints the times and the ratios ours / numpy; then with VTK's vtkExtractVOI (python3-vtk9)
 the middle slice across each axis (the volume slicer) and the six faces of the whole volume (the factor-0 bricks),
 with the ratios ours / VTK. Skips cleanly (exit 0) when numpy is missing or the benchmark is not built, and skips
 the VTK part when VTK is missing.
@@ -55,6 +56,7 @@ def main():
             if b.get("aggregate_name") == "median":
                 ours[b["run_name"].split("/repeats")[0]] = b["real_time"]
         vol = np.fromfile(os.path.join(folder, "ct_512x512x300_i16.raw"), dtype=np.int16).reshape(NZ, NY, NX)
+        roi = np.fromfile(os.path.join(folder, "roi_512x512x300_u8.raw"), dtype=np.uint8).reshape(NZ, NY, NX)
 
     def window(a, lo, hi):
         f = np.float32(255.0 / (hi - lo))
@@ -65,16 +67,17 @@ def main():
         cut = {0: lambda: vol[:, :, NX // 2], 1: lambda: vol[:, NY // 2, :], 2: lambda: vol[NZ // 2]}[axis]
         t = best(lambda: np.ascontiguousarray(window(cut(), 0, 1500)))
         rows.append((f"CT view axis {axis}", ours.get(f"BM_CtView/{axis}"), t))
-    t_max = best(lambda: vol.max(axis=0))
-    t_slab = best(lambda: window(vol.max(axis=0), -200, 1600))
-    rows.append(("slab view (max over 300 slices)", ours.get("BM_Slab"), t_slab))
+    # the slab view makes both slabs: the CT's (windowed) and the ROI's, whose outlines it draws
+    t_max = best(lambda: (vol.max(axis=0), roi.max(axis=0)))
+    t_slab = best(lambda: (window(vol.max(axis=0), -200, 1600), roi.max(axis=0)))
+    rows.append(("slab view (CT and ROI, 300 slices)", ours.get("BM_Slab"), t_slab))
     print(f"{'case':34s} {'ours ms':>10s} {'numpy ms':>10s} {'ours/numpy':>11s}")
     for name, a, b in rows:
         a_text = f"{a:10.2f}" if a is not None else f"{'-':>10s}"
         r_text = f"{a / b:11.2f}" if a is not None else f"{'-':>11s}"
         print(f"{name:34s} {a_text} {b:10.2f} {r_text}")
     if ours.get("BM_Slab") is not None:
-        print(f"target: slab view at most numpy's maximum over the slab ({t_max:.2f} ms): "
+        print(f"target: slab view at most numpy's maxima over the CT and ROI slabs ({t_max:.2f} ms): "
               f"ratio {ours['BM_Slab'] / t_max:.2f}")
     compare_vtk(vol, ours)
     return 0

@@ -157,7 +157,7 @@ int UTILcontour(void* mesh, const void* values, int dtype, int, double*, double 
     *n_kept = *n_new = 0;
     *coords = nullptr;
     for (int s = 0; s < 6; ++s) { counts[s] = lengths[s] = 0; conn[s] = nullptr; }
-    MeshView mv(mesh);
+    MeshView mv(mesh, false, kAllSets, false, true);
     kz::util::BandResult r;
     if (!mv.ok || !kz::util::band(mv.mesh, dtype, values, lo, hi, r)) return 0;
     // coordinates in the caller's nspace
@@ -189,7 +189,7 @@ int UTILcut(void* mesh, const void* values, int dtype, int, double*, double leve
     *n_kept = *n_new = 0;
     *kept_list = *node_a = *node_b = nullptr;
     for (int s = 0; s < kNumSlots; ++s) { counts[s] = lengths[s] = 0; conn[s] = nullptr; }
-    MeshView mv(mesh, false, kAllSets, true);  // node lists only: no positions
+    MeshView mv(mesh, false, kAllSets, true, true);  // node lists only: no positions
     if (!mv.ok) return 0;
     const int b = mv.mesh.nsets;
     for (int i = 0; i < b * kNumSlots; ++i) {

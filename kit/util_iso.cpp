@@ -67,6 +67,15 @@ bool check_cells(const Mesh& mesh, bool ids = true, bool narrow = false) {
     return true;
 }
 
+// The corners of cell c of a set as 64-bit node numbers: the set's own when it keeps them so, else the first
+// ncorner (at most 8) widened into buf.
+inline const int64_t* cell_corners(const CellSet& cs, int64_t c, int ncorner, int64_t* buf) {
+    if (cs.conn) return cs.conn + c * cs.nnodes;
+    const int32_t* p = cs.conn32 + c * cs.nnodes;
+    for (int i = 0; i < ncorner && i < 8; ++i) buf[i] = p[i];
+    return buf;
+}
+
 // Marks with 1 the nodes for which pred(value) holds.
 template <class Pred>
 bool classify(int dtype, const void* values, int64_t n, std::vector<uint8_t>& flag, Pred pred) {
@@ -676,9 +685,9 @@ void cut_cells(const Mesh& mesh, const uint8_t* keep, const std::vector<int>& ac
         const int nd = cell_ndim(cs.type);
         const int slot = cell_slot(cs.type);
         const int ncorner = cell_corner_count(cs.type);
-        int64_t buf[24];
+        int64_t buf[24], wide[8];
         for (int64_t c = from; c < to; ++c) {
-            const int64_t* cell = cs.conn + c * cs.nnodes;
+            const int64_t* cell = cell_corners(cs, c, ncorner, wide);
             int nkeep = 0;
             for (int i = 0; i < ncorner; ++i) nkeep += keep[cell[i]];
             if (nkeep == 0) continue;
@@ -943,7 +952,8 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
 
 bool cut(const Mesh& mesh, int dtype, const void* values, double level, int side, CutResult& out) {
     out = CutResult();
-    if (!check_cells(mesh) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values) || side == 0) return false;
+    if (!check_cells(mesh, true, true) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values) || side == 0)
+        return false;
     const int64_t N = mesh.nnodes;
     std::vector<uint8_t> keep;
     if (side > 0) classify(dtype, values, N, keep, [level](double v) { return v >= level; });
@@ -1012,7 +1022,7 @@ bool cut(const Mesh& mesh, int dtype, const void* values, double level, int side
 
 bool band(const Mesh& mesh, int dtype, const void* values, double lo, double hi, BandResult& out) {
     out = BandResult();
-    if (!check_cells(mesh) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && (!values || !mesh.coord)))
+    if (!check_cells(mesh, true, true) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && (!values || !mesh.coord)))
         return false;
     const int64_t N = mesh.nnodes;
     const int ns = mesh.nspace;
@@ -1053,9 +1063,9 @@ bool band(const Mesh& mesh, int dtype, const void* values, double lo, double hi,
         const int slot = cell_slot(cs.type);
         const int ncorner = cell_corner_count(cs.type);
         if (nd < 2 || slot < 0) continue;
-        int64_t buf[24];
+        int64_t buf[24], wide[8];
         for (int64_t c = 0; c < cs.ncells; ++c) {
-            const int64_t* cell = cs.conn + c * cs.nnodes;
+            const int64_t* cell = cell_corners(cs, c, ncorner, wide);
             int nin = 0, nbelow = 0, nabove = 0;
             for (int i = 0; i < ncorner; ++i) {
                 double v = val[cell[i]];

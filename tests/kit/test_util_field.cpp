@@ -1,6 +1,7 @@
 // The mapping routines on a field built through the field library: mesh information, face tables and the
 // kit arrays they hand out, as the iso-surface and outer-face wrappers use them.
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "grid_mesh.h"
@@ -85,36 +86,87 @@ TEST_F(UtilField, IsoSurfaceAndOuterFacesOfAFieldOfTetrahedra) {
 
 // The mesh information of a uniform or rectilinear grid holds its axes, not a position per node; asked for, the
 // positions are the field's own coordinates.
-// The iso-surface and iso-lines of the field as they are (64-bit connectivity) against the same field with its
-// connectivity stored 32-bit, as the model readers keep a loaded file's: the same lists, node for node.
-TEST_F(UtilField, ThirtyTwoBitConnectivityGivesTheSameIsoSurfaceAndIsReadInPlace) {
-    struct Iso {
-        std::vector<xp_long> a, b, tris;
-        int ok = 0;
+// The iso-surface, the cut and the contour band of the field as it is (64-bit connectivity) against the same
+// field with its connectivity stored 32-bit, as the model readers keep a loaded file's: the same lists, node for
+// node.
+TEST_F(UtilField, ThirtyTwoBitConnectivityGivesTheSameSurfacesAndCutsAndIsReadInPlace) {
+    struct Lists {
+        std::vector<xp_long> iso_a, iso_b, iso_tris, cut_kept, cut_a, cut_b, cut_conn, band_kept, band_conn;
+        std::vector<float> band_coord;
+        int ok[3] = {0, 0, 0};
     };
-    auto iso = [&](void* mesh) {
-        Iso r;
+    auto run = [&](void* mesh) {
+        Lists r;
         double zero = 0;
-        xp_long nn = 0, nl = 0, nt = 0;
-        xp_long *amin = nullptr, *amax = nullptr, *lines = nullptr, *tris = nullptr;
-        r.ok = UTILisosurf(mesh, val.data(), DTYPE_FLOAT, 0, &zero, 1.2, &nn, &amin, &amax, &nl, &lines, nullptr, &nt,
-                           &tris, nullptr, nullptr, nullptr);
-        if (r.ok == 1) {
-            r.a.assign(amin, amin + nn);
-            r.b.assign(amax, amax + nn);
-            r.tris.assign(tris, tris + 3 * nt);
+        {
+            xp_long nn = 0, nl = 0, nt = 0;
+            xp_long *amin = nullptr, *amax = nullptr, *lines = nullptr, *tris = nullptr;
+            r.ok[0] = UTILisosurf(mesh, val.data(), DTYPE_FLOAT, 0, &zero, 1.2, &nn, &amin, &amax, &nl, &lines,
+                                  nullptr, &nt, &tris, nullptr, nullptr, nullptr);
+            if (r.ok[0] == 1) {
+                r.iso_a.assign(amin, amin + nn);
+                r.iso_b.assign(amax, amax + nn);
+                r.iso_tris.assign(tris, tris + 3 * nt);
+            }
+            for (void* q : {(void*)amin, (void*)amax, (void*)lines, (void*)tris})
+                if (q) ARRfree(q);
         }
-        for (void* q : {(void*)amin, (void*)amax, (void*)lines, (void*)tris})
-            if (q) ARRfree(q);
+        {
+            xp_long nk = 0, nn = 0, counts[7], lengths[7];
+            xp_long *kept = nullptr, *a = nullptr, *b = nullptr, *conn[7] = {};
+            r.ok[1] = UTILcut(mesh, val.data(), DTYPE_FLOAT, 0, &zero, 1.2, 1, &nk, &kept, &nn, &a, &b, counts, conn,
+                              lengths, nullptr, nullptr);
+            if (r.ok[1] == 1) {
+                r.cut_kept.assign(kept, kept + nk);
+                r.cut_a.assign(a, a + nn);
+                r.cut_b.assign(b, b + nn);
+                for (int sl = 0; sl < 7; ++sl) r.cut_conn.insert(r.cut_conn.end(), conn[sl], conn[sl] + lengths[sl]);
+            }
+            std::free(kept);
+            for (void* q : {(void*)a, (void*)b}) if (q) ARRfree(q);
+            for (xp_long* q : conn) if (q) ARRfree(q);
+        }
+        {
+            xp_long nk = 0, nn = 0, counts[6], lengths[6];
+            void* kept = nullptr;
+            xp_long* conn[6] = {};
+            float* coords = nullptr;
+            r.ok[2] = UTILcontour(mesh, val.data(), DTYPE_FLOAT, 0, &zero, 0.8, 1.6, &nk, &kept, &nn, nullptr, nullptr,
+                                  nullptr, counts, conn, lengths, 3, &coords, nullptr, nullptr, nullptr, nullptr);
+            if (r.ok[2] == 1) {
+                const xp_long* k = static_cast<const xp_long*>(kept);
+                r.band_kept.assign(k, k + nk);
+                r.band_coord.assign(coords, coords + 3 * (nk + nn));
+                for (int sl = 0; sl < 6; ++sl) r.band_conn.insert(r.band_conn.end(), conn[sl], conn[sl] + lengths[sl]);
+            }
+            std::free(kept);
+            if (coords) ARRfree(coords);
+            for (xp_long* q : conn) if (q) ARRfree(q);
+        }
         return r;
+    };
+    auto same = [](const Lists& got, const Lists& want) {
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(got.ok[k], 1) << k;
+        EXPECT_EQ(got.iso_a, want.iso_a);
+        EXPECT_EQ(got.iso_b, want.iso_b);
+        EXPECT_EQ(got.iso_tris, want.iso_tris);
+        EXPECT_EQ(got.cut_kept, want.cut_kept);
+        EXPECT_EQ(got.cut_a, want.cut_a);
+        EXPECT_EQ(got.cut_b, want.cut_b);
+        EXPECT_EQ(got.cut_conn, want.cut_conn);
+        EXPECT_EQ(got.band_kept, want.band_kept);
+        EXPECT_EQ(got.band_conn, want.band_conn);
+        EXPECT_EQ(got.band_coord, want.band_coord);
     };
     const size_t live = kz::kit::live_arrays();
     void* wide = nullptr;
     ASSERT_EQ(FLDget_mesh_info(f, &wide), 1);
-    const Iso want = iso(wide);
+    const Lists want = run(wide);
     FLDfree_mesh_info(wide);
-    ASSERT_EQ(want.ok, 1);
-    ASSERT_GT(want.tris.size(), 0u);
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(want.ok[k], 1) << k;
+    ASSERT_GT(want.iso_tris.size(), 0u);
+    ASSERT_GT(want.cut_a.size(), 0u);
+    ASSERT_GT(want.band_conn.size(), 0u);
 
     std::vector<int> narrow(m.conn.begin(), m.conn.end());
     OMobj_id list = find("in.cell_set[0].node_connect_list");
@@ -123,12 +175,8 @@ TEST_F(UtilField, ThirtyTwoBitConnectivityGivesTheSameIsoSurfaceAndIsReadInPlace
     ASSERT_EQ(FLDget_mesh_info(f, &mesh), 1);
     const auto& cs = static_cast<FLDmesh_info*>(mesh)->cell_sets[0];
     ASSERT_NE(cs.connect.narrow(), nullptr);  // held as the field keeps it
-    const Iso got = iso(mesh);
-    EXPECT_EQ(got.ok, 1);
-    EXPECT_EQ(got.a, want.a);
-    EXPECT_EQ(got.b, want.b);
-    EXPECT_EQ(got.tris, want.tris);
-    EXPECT_NE(cs.connect.narrow(), nullptr);  // the iso-surface read the 32-bit numbers in place
+    same(run(mesh), want);
+    EXPECT_NE(cs.connect.narrow(), nullptr);  // the three passes read the 32-bit numbers in place
     // a reader of the 64-bit values gets them widened
     EXPECT_EQ(std::vector<xp_long>(cs.connect.begin(), cs.connect.end()), m.conn);
     EXPECT_EQ(cs.connect.narrow(), nullptr);
@@ -140,7 +188,8 @@ TEST_F(UtilField, ThirtyTwoBitConnectivityGivesTheSameIsoSurfaceAndIsReadInPlace
         ASSERT_EQ(OMset_array(list, DTYPE_INT, narrow.data(), static_cast<xp_long>(narrow.size()), OM_SET_ARRAY_COPY),
                   1);
         ASSERT_EQ(FLDget_mesh_info(f, &mesh), 1);
-        EXPECT_EQ(iso(mesh).ok, 0) << bad;
+        const Lists r = run(mesh);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(r.ok[k], 0) << bad << " " << k;
         FLDfree_mesh_info(mesh);
     }
     EXPECT_EQ(kz::kit::live_arrays(), live);

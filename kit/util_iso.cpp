@@ -38,10 +38,16 @@ bool nodes_in_range(const Id* conn, int64_t len, int64_t nnodes) {
     return std::find(ok.begin(), ok.end(), 0) == ok.end();
 }
 
+// Whether every node number of a set lies in [0, nnodes): known already, or checked.
+bool set_in_range(const CellSet& cs, int64_t nnodes) {
+    const int64_t len = cs.ncells * cs.nnodes;
+    return cs.ids_in_range ||
+           (cs.conn ? nodes_in_range(cs.conn, len, nnodes) : nodes_in_range(cs.conn32, len, nnodes));
+}
+
 // The mesh's layout; with ids also the node ids of its cells (callers that read every cell anyway check the
-// ids of a block of cells just before its work, while the block is in the cache). Sets of 32-bit node numbers
-// pass only for a caller that takes them (narrow).
-bool check_cells(const Mesh& mesh, bool ids = true, bool narrow = false) {
+// ids of a block of cells just before its work, while the block is in the cache).
+bool check_cells(const Mesh& mesh, bool ids = true) {
     if (mesh.nnodes < 0 || mesh.nsets < 0 || (mesh.nsets > 0 && !mesh.sets)) return false;
     if (mesh.nspace < 1 || mesh.nspace > 3) return false;
     if (mesh.grid_ndim != 0) {
@@ -57,12 +63,10 @@ bool check_cells(const Mesh& mesh, bool ids = true, bool narrow = false) {
         const CellSet& cs = mesh.sets[s];
         if (cs.ncells < 0) return false;
         if (cs.ncells == 0) continue;
-        if (!(cs.conn || (narrow && cs.conn32)) || cs.nnodes < 1) return false;
+        if (!(cs.conn || cs.conn32) || cs.nnodes < 1) return false;
         int need = cell_corner_count(cs.type);
         if (need > 0 && cs.nnodes < need) return false;
-        if (ids && !cs.ids_in_range && !(cs.conn ? nodes_in_range(cs.conn, cs.ncells * cs.nnodes, mesh.nnodes)
-                             : nodes_in_range(cs.conn32, cs.ncells * cs.nnodes, mesh.nnodes)))
-            return false;
+        if (ids && !set_in_range(cs, mesh.nnodes)) return false;
     }
     return true;
 }
@@ -815,7 +819,7 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
          IsoResult& out) {
     out = IsoResult();
     // the ids of the cells that give output are checked while they are visited
-    if (!check_cells(mesh, false, true) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values)) return false;
+    if (!check_cells(mesh, false) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values)) return false;
     const bool orient = with_surfaces && mesh.nspace == 3 && mesh.has_positions();
     if (with_sources) out.src.resize(mesh.grid_ndim > 0 ? 1 : mesh.nsets);
     if (mesh.grid_ndim == 3 && with_surfaces) {
@@ -839,10 +843,7 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
             const int nd = cell_ndim(mesh.sets[s].type);
             if (mesh.sets[s].ncells == 0) continue;
             if (!(nd == 2 || (nd == 3 && with_surfaces))) {
-                const CellSet& cs = mesh.sets[s];
-                const int64_t len = cs.ncells * cs.nnodes;
-                if (!cs.ids_in_range && !(cs.conn ? nodes_in_range(cs.conn, len, mesh.nnodes)
-                                                  : nodes_in_range(cs.conn32, len, mesh.nnodes))) {
+                if (!set_in_range(mesh.sets[s], mesh.nnodes)) {
                     out = IsoResult();
                     return false;
                 }
@@ -859,18 +860,10 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
     // lie on one side of the level.
     auto cells = [](IsoRun& run, const CellSet& cs, bool surface, const auto* conn, int64_t block,
                     int64_t block_end, Buffer<int64_t>* src) {
-        constexpr bool wide = sizeof(*conn) == sizeof(int64_t);
         const int64_t nn = cs.nnodes;
-        const int corners = std::min(cell_corner_count(cs.type), 8);
+        const int corners = cell_corner_count(cs.type);
         int64_t v[8];
-        auto corners_of = [&](int64_t c) -> const int64_t* {
-            if constexpr (wide) {
-                return reinterpret_cast<const int64_t*>(conn + c * nn);
-            } else {
-                for (int i = 0; i < corners; ++i) v[i] = conn[c * nn + i];
-                return v;
-            }
-        };
+        auto corners_of = [&](int64_t c) { return cell_corners(cs, c, corners, v); };
         if (cs.type == kTet && !surface) {
             uint8_t mixed[kBlockCells];
             const uint8_t* above = run.above;
@@ -952,8 +945,7 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
 
 bool cut(const Mesh& mesh, int dtype, const void* values, double level, int side, CutResult& out) {
     out = CutResult();
-    if (!check_cells(mesh, true, true) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values) || side == 0)
-        return false;
+    if (!check_cells(mesh) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values) || side == 0) return false;
     const int64_t N = mesh.nnodes;
     std::vector<uint8_t> keep;
     if (side > 0) classify(dtype, values, N, keep, [level](double v) { return v >= level; });
@@ -1022,7 +1014,7 @@ bool cut(const Mesh& mesh, int dtype, const void* values, double level, int side
 
 bool band(const Mesh& mesh, int dtype, const void* values, double lo, double hi, BandResult& out) {
     out = BandResult();
-    if (!check_cells(mesh, true, true) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && (!values || !mesh.coord)))
+    if (!check_cells(mesh) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && (!values || !mesh.coord)))
         return false;
     const int64_t N = mesh.nnodes;
     const int ns = mesh.nspace;

@@ -1,6 +1,8 @@
 // cell2node_solv with node output on a result of 998,250 tetrahedra (55^3 cubes of six) in ten bone groups (by
 // cube, in turn): one update from a parameter change to the node values, with every group selected and with
-// half of them (groups 0-4). The values are one element of a three-element stress component.
+// half of them (groups 0-4). The values are one element of a three-element stress component. The second argument
+// is the width of the result's connectivity: 64 as a network builds it, 32 as the model readers keep a loaded
+// file's.
 //
 // With KZ_BENCH_DATA set to a folder, the mesh, the element values and our node values of the run with every
 // group are written there as raw little-endian files (coord.f32, conn.i64, cells.f32, ours.f32) for
@@ -57,6 +59,17 @@ struct Network {
             "cell2node_solv c2n { in => <-.result; geom_in => <-.geom; solid_vec = 1; tonode = 1; select_mmx = 1; };");
         kz::kit::run_until_idle();
     }
+    // The result's connectivity at the given width, the same node numbers.
+    void set_width(int width) {
+        OMobj_id list = find("result.cell_set[0].node_connect_list");
+        if (width == 32) {
+            std::vector<int> narrow(mesh.conn.begin(), mesh.conn.end());
+            OMset_array(list, DTYPE_INT, narrow.data(), static_cast<xp_long>(narrow.size()), OM_SET_ARRAY_COPY);
+        } else {
+            std::vector<xp_long> wide(mesh.conn.begin(), mesh.conn.end());
+            OMset_array(list, DTYPE_LONG, wide.data(), static_cast<xp_long>(wide.size()), OM_SET_ARRAY_COPY);
+        }
+    }
     void write(const char* dir) const {
         auto dump = [&](const std::string& name, const void* p, size_t bytes) {
             if (FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "wb")) {
@@ -84,9 +97,10 @@ Network& net() {
     return n;
 }
 
-// range(0): the group selection word.
+// range(0): the group selection word; range(1): the connectivity's width.
 void BM_Cell2NodeSolv(benchmark::State& state) {
     Network& n = net();
+    n.set_width(static_cast<int>(state.range(1)));
     OMset_int_val(find("c2n.solid_fact"), static_cast<int>(state.range(0)));
     kz::kit::run_until_idle();
     OMobj_id order = find("c2n.order");
@@ -98,10 +112,12 @@ void BM_Cell2NodeSolv(benchmark::State& state) {
     xp_long nn = 0;
     FLDget_nnodes_n(find("c2n.out"), &nn);
     state.counters["nodes"] = static_cast<double>(nn);
-    if (state.range(0) == (1 << kGroups) - 1)
+    if (state.range(0) == (1 << kGroups) - 1 && state.range(1) == 64)
         if (const char* dir = std::getenv("KZ_BENCH_DATA")) n.write(dir);
 }
-BENCHMARK(BM_Cell2NodeSolv)->Arg((1 << kGroups) - 1)->Arg((1 << (kGroups / 2)) - 1)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Cell2NodeSolv)
+    ->ArgsProduct({{(1 << kGroups) - 1, (1 << (kGroups / 2)) - 1}, {64, 32}})
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 }  // namespace

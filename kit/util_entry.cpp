@@ -359,7 +359,7 @@ int UTILexternal_faces(xp_long nnodes, xp_long ncells, int nodes_per_cell, const
 
 int UTILcell_to_node(void* mesh, int set, int dtype, const void* cell_values, int veclen, int, double*, int,
                      void* node_values, void*, void*) {
-    MeshView mv(mesh, false, set, true);  // values only: no positions
+    MeshView mv(mesh, false, set, true, true);  // values only: no positions
     if (!mv.ok) return 0;
     return kz::util::cell_to_node(mv.mesh, set, dtype, veclen, cell_values, node_values) ? 1 : 0;
 }

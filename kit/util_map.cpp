@@ -360,20 +360,23 @@ bool external_faces(int64_t nnodes, int64_t ncells, int nodes_per_cell, const in
 namespace {
 
 // Whether node i of cell c repeats an earlier node of the cell: a node listed twice by one cell counts once.
-inline bool again(const int64_t* cell, int i) {
+template <class Conn>
+inline bool again(const Conn* cell, int i) {
     bool seen = false;
     for (int j = 0; j < i; ++j) seen = seen || cell[j] == cell[i];
     return seen;
 }
 
-// The mean of each node's cells, one thread: the cells' values added to their nodes in cell order.
-void cell_to_node_scatter(const CellSet& cs, int64_t n, int dtype, int veclen, const void* cell_values,
-                          void* node_values) {
+// The mean of each node's cells, one thread: the cells' values added to their nodes in cell order. Conn is the
+// width of the set's node numbers (conn or conn32).
+template <class Conn>
+void cell_to_node_scatter(const CellSet& cs, const Conn* conn, int64_t n, int dtype, int veclen,
+                          const void* cell_values, void* node_values) {
     std::vector<double> sum(static_cast<size_t>(n) * veclen, 0.0);
     std::vector<int32_t> cnt(static_cast<size_t>(n), 0);
     detail::with_values(dtype, cell_values, [&](auto* v) {
         for (int64_t c = 0; c < cs.ncells; ++c) {
-            const int64_t* cell = cs.conn + c * cs.nnodes;
+            const Conn* cell = conn + c * cs.nnodes;
             for (int i = 0; i < cs.nnodes; ++i) {
                 if (again(cell, i)) continue;
                 double* s = &sum[static_cast<size_t>(cell[i]) * veclen];
@@ -392,16 +395,16 @@ void cell_to_node_scatter(const CellSet& cs, int64_t n, int dtype, int veclen, c
 // The same on `parts` threads, gathered: every node's cells listed in cell order (a counting sort of the cells
 // by node, the cells split into parts that count and place their own), then each node's values added in that
 // order, so that every node gets exactly the one-thread sum. Index is wide enough for every cell number.
-template <class Index>
-void cell_to_node_gather(const CellSet& cs, int64_t n, int dtype, int veclen, const void* cell_values,
-                         void* node_values, int parts) {
+template <class Index, class Conn>
+void cell_to_node_gather(const CellSet& cs, const Conn* conn, int64_t n, int dtype, int veclen,
+                         const void* cell_values, void* node_values, int parts) {
     const int npc = cs.nnodes;
     // at[p * n + node]: part p's count of the node's cells, then where its next cell goes
     std::vector<int64_t> at(static_cast<size_t>(parts) * n, 0);
     kz::run_parts(parts, cs.ncells, [&](int64_t begin, int64_t end, int p) {
         int64_t* mine = at.data() + static_cast<size_t>(p) * n;
         for (int64_t c = begin; c < end; ++c) {
-            const int64_t* cell = cs.conn + c * npc;
+            const Conn* cell = conn + c * npc;
             for (int i = 0; i < npc; ++i)
                 if (!again(cell, i)) ++mine[cell[i]];
         }
@@ -438,7 +441,7 @@ void cell_to_node_gather(const CellSet& cs, int64_t n, int dtype, int veclen, co
     kz::run_parts(parts, cs.ncells, [&](int64_t begin, int64_t end, int p) {
         int64_t* mine = at.data() + static_cast<size_t>(p) * n;
         for (int64_t c = begin; c < end; ++c) {
-            const int64_t* cell = cs.conn + c * npc;
+            const Conn* cell = conn + c * npc;
             for (int i = 0; i < npc; ++i)
                 if (!again(cell, i)) cells[mine[cell[i]]++] = static_cast<Index>(c);
         }
@@ -461,31 +464,44 @@ void cell_to_node_gather(const CellSet& cs, int64_t n, int dtype, int veclen, co
 
 }  // namespace
 
-bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* cell_values, void* node_values) {
-    if (set < 0 || set >= mesh.nsets || veclen < 1 || dtype_size(dtype) == 0 || mesh.nnodes < 0) return false;
-    const CellSet& cs = mesh.sets[set];
-    if (cs.ncells > 0 && (!cs.conn || !cell_values || cs.nnodes < 1)) return false;
-    if (mesh.nnodes > 0 && !node_values) return false;
-    const int64_t n = mesh.nnodes;
-    // every node id inside the mesh, checked in parts
+namespace {
+
+template <class Conn>
+bool cell_to_node_of(const CellSet& cs, const Conn* conn, int64_t n, int dtype, int veclen, const void* cell_values,
+                     void* node_values) {
+    // every node id inside the mesh, checked in parts, unless the set's range is known to be
     const int64_t len = cs.ncells * cs.nnodes;
-    const int checks = kz::parts_for(len, int64_t(1) << 18);
-    std::vector<uint8_t> bad(static_cast<size_t>(checks), 0);
-    kz::run_parts(checks, len, [&](int64_t begin, int64_t end, int p) {
-        uint8_t b = 0;
-        for (int64_t i = begin; i < end; ++i) b |= static_cast<uint64_t>(cs.conn[i]) >= static_cast<uint64_t>(n);
-        bad[p] = b;
-    });
-    if (std::find(bad.begin(), bad.end(), 1) != bad.end()) return false;
+    if (!cs.ids_in_range) {
+        const int checks = kz::parts_for(len, int64_t(1) << 18);
+        std::vector<uint8_t> bad(static_cast<size_t>(checks), 0);
+        kz::run_parts(checks, len, [&](int64_t begin, int64_t end, int p) {
+            uint8_t b = 0;
+            for (int64_t i = begin; i < end; ++i)
+                b |= static_cast<uint64_t>(static_cast<int64_t>(conn[i])) >= static_cast<uint64_t>(n);
+            bad[p] = b;
+        });
+        if (std::find(bad.begin(), bad.end(), 1) != bad.end()) return false;
+    }
     // each part counts every node: no more parts than keep those counts within the size of the connectivity
     const int parts = static_cast<int>(
         std::min<int64_t>(kz::parts_for(cs.ncells, int64_t(1) << 16), std::max<int64_t>(1, len / std::max<int64_t>(n, 1))));
-    if (parts <= 1) cell_to_node_scatter(cs, n, dtype, veclen, cell_values, node_values);
+    if (parts <= 1) cell_to_node_scatter(cs, conn, n, dtype, veclen, cell_values, node_values);
     else if (cs.ncells <= std::numeric_limits<uint32_t>::max())
-        cell_to_node_gather<uint32_t>(cs, n, dtype, veclen, cell_values, node_values, parts);
+        cell_to_node_gather<uint32_t>(cs, conn, n, dtype, veclen, cell_values, node_values, parts);
     else
-        cell_to_node_gather<int64_t>(cs, n, dtype, veclen, cell_values, node_values, parts);
+        cell_to_node_gather<int64_t>(cs, conn, n, dtype, veclen, cell_values, node_values, parts);
     return true;
+}
+
+}  // namespace
+
+bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* cell_values, void* node_values) {
+    if (set < 0 || set >= mesh.nsets || veclen < 1 || dtype_size(dtype) == 0 || mesh.nnodes < 0) return false;
+    const CellSet& cs = mesh.sets[set];
+    if (cs.ncells > 0 && ((!cs.conn && !cs.conn32) || !cell_values || cs.nnodes < 1)) return false;
+    if (mesh.nnodes > 0 && !node_values) return false;
+    if (cs.conn32) return cell_to_node_of(cs, cs.conn32, mesh.nnodes, dtype, veclen, cell_values, node_values);
+    return cell_to_node_of(cs, cs.conn, mesh.nnodes, dtype, veclen, cell_values, node_values);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -38,8 +38,8 @@ struct CellSet {
     int nnodes = 0;           // nodes per cell
     int64_t ncells = 0;
     const int64_t* conn = nullptr;
-    // Instead of conn, the same node numbers as the field keeps them, 32-bit; only iso(), cut() and band() take
-    // such a set.
+    // Instead of conn, the same node numbers as the field keeps them, 32-bit; only iso(), cut(), band() and
+    // cell_to_node() take such a set.
     const int32_t* conn32 = nullptr;
     // Every node number of the set is known to lie in [0, nnodes) of its mesh: the routines need not check them.
     bool ids_in_range = false;

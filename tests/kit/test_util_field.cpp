@@ -86,14 +86,14 @@ TEST_F(UtilField, IsoSurfaceAndOuterFacesOfAFieldOfTetrahedra) {
 
 // The mesh information of a uniform or rectilinear grid holds its axes, not a position per node; asked for, the
 // positions are the field's own coordinates.
-// The iso-surface, the cut and the contour band of the field as it is (64-bit connectivity) against the same
-// field with its connectivity stored 32-bit, as the model readers keep a loaded file's: the same lists, node for
-// node.
+// The iso-surface, the cut, the contour band and the node means of cell values of the field as it is (64-bit
+// connectivity) against the same field with its connectivity stored 32-bit, as the model readers keep a loaded
+// file's: the same lists, node for node.
 TEST_F(UtilField, ThirtyTwoBitConnectivityGivesTheSameSurfacesAndCutsAndIsReadInPlace) {
     struct Lists {
         std::vector<xp_long> iso_a, iso_b, iso_tris, cut_kept, cut_a, cut_b, cut_conn, band_kept, band_conn;
-        std::vector<float> band_coord;
-        int ok[3] = {0, 0, 0};
+        std::vector<float> band_coord, node_means;
+        int ok[4] = {0, 0, 0, 0};
     };
     auto run = [&](void* mesh) {
         Lists r;
@@ -143,10 +143,17 @@ TEST_F(UtilField, ThirtyTwoBitConnectivityGivesTheSameSurfacesAndCutsAndIsReadIn
             if (coords) ARRfree(coords);
             for (xp_long* q : conn) if (q) ARRfree(q);
         }
+        {
+            std::vector<float> cell_values(m.ncells);
+            for (xp_long c = 0; c < m.ncells; ++c) cell_values[c] = static_cast<float>((c * 37) % 11);
+            r.node_means.assign(m.nnodes, -1.0f);
+            r.ok[3] = UTILcell_to_node(mesh, 0, DTYPE_FLOAT, cell_values.data(), 1, 0, &zero, 0, r.node_means.data(),
+                                       nullptr, nullptr);
+        }
         return r;
     };
     auto same = [](const Lists& got, const Lists& want) {
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(got.ok[k], 1) << k;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(got.ok[k], 1) << k;
         EXPECT_EQ(got.iso_a, want.iso_a);
         EXPECT_EQ(got.iso_b, want.iso_b);
         EXPECT_EQ(got.iso_tris, want.iso_tris);
@@ -157,13 +164,14 @@ TEST_F(UtilField, ThirtyTwoBitConnectivityGivesTheSameSurfacesAndCutsAndIsReadIn
         EXPECT_EQ(got.band_kept, want.band_kept);
         EXPECT_EQ(got.band_conn, want.band_conn);
         EXPECT_EQ(got.band_coord, want.band_coord);
+        EXPECT_EQ(got.node_means, want.node_means);
     };
     const size_t live = kz::kit::live_arrays();
     void* wide = nullptr;
     ASSERT_EQ(FLDget_mesh_info(f, &wide), 1);
     const Lists want = run(wide);
     FLDfree_mesh_info(wide);
-    for (int k = 0; k < 3; ++k) ASSERT_EQ(want.ok[k], 1) << k;
+    for (int k = 0; k < 4; ++k) ASSERT_EQ(want.ok[k], 1) << k;
     ASSERT_GT(want.iso_tris.size(), 0u);
     ASSERT_GT(want.cut_a.size(), 0u);
     ASSERT_GT(want.band_conn.size(), 0u);
@@ -176,7 +184,7 @@ TEST_F(UtilField, ThirtyTwoBitConnectivityGivesTheSameSurfacesAndCutsAndIsReadIn
     const auto& cs = static_cast<FLDmesh_info*>(mesh)->cell_sets[0];
     ASSERT_NE(cs.connect.narrow(), nullptr);  // held as the field keeps it
     same(run(mesh), want);
-    EXPECT_NE(cs.connect.narrow(), nullptr);  // the three passes read the 32-bit numbers in place
+    EXPECT_NE(cs.connect.narrow(), nullptr);  // the four passes read the 32-bit numbers in place
     // a reader of the 64-bit values gets them widened
     EXPECT_EQ(std::vector<xp_long>(cs.connect.begin(), cs.connect.end()), m.conn);
     EXPECT_EQ(cs.connect.narrow(), nullptr);
@@ -189,7 +197,7 @@ TEST_F(UtilField, ThirtyTwoBitConnectivityGivesTheSameSurfacesAndCutsAndIsReadIn
                   1);
         ASSERT_EQ(FLDget_mesh_info(f, &mesh), 1);
         const Lists r = run(mesh);
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(r.ok[k], 0) << bad << " " << k;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(r.ok[k], 0) << bad << " " << k;
         FLDfree_mesh_info(mesh);
     }
     EXPECT_EQ(kz::kit::live_arrays(), live);

@@ -79,11 +79,21 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
         return fail(key_text);
     if (kz::vacs::item_size(geom, key_name) < ncells) return fail(key_text);
 
+    // The connectivity as the set keeps it: 32-bit node numbers (a loaded model's) are read in place and widened
+    // only as they are copied.
     KitArray<xp_long> iconn;
+    KitArray<int> iconn32;
     if (ncells > 0) {
-        if (!ok(FLDget_node_connect_w(ics, &iconn.p, &iconn.n, OM_GET_ARRAY_RD)) || !iconn.p ||
-            iconn.n < ncells * npc)
+        OMobj_id ilist = OMfind_subobj(ics, OMstr_to_name("node_connect_list"), OM_OBJ_RD);
+        int itype = DTYPE_LONG;
+        if (!OMis_null_obj(ilist) && OMget_array_type(ilist, &itype) == 1 && itype == DTYPE_INT) {
+            if (!ok(FLDget_node_connect_n(ics, &iconn32.p, &iconn32.n, OM_GET_ARRAY_RD)) || !iconn32.p ||
+                iconn32.n < ncells * npc)
+                return fail("FLDget_node_connect_w");
+        } else if (!ok(FLDget_node_connect_w(ics, &iconn.p, &iconn.n, OM_GET_ARRAY_RD)) || !iconn.p ||
+                   iconn.n < ncells * npc) {
             return fail("FLDget_node_connect_w");
+        }
     }
 
     // Count the keyed cells before anything is sized by them.
@@ -120,28 +130,32 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
 
     unsigned char* cm = cell_mask->data();
     unsigned char* nm = node_mask ? node_mask->data() : nullptr;
-    auto mark_nodes = [&](const xp_long* c, xp_long count) {
-        if (!nm) return;
-        for (xp_long k = 0; k < count; ++k)
-            if (c[k] >= 0 && c[k] < nn) nm[c[k]] = 1;
-    };
-    if (nsel == ncells) {
-        kz::run_parts(kz::parts_for(olen, xp_long(1) << 18), olen, [&](int64_t begin, int64_t end, int) {
-            std::memcpy(oconn.get() + begin, iconn.p + begin, static_cast<size_t>(end - begin) * sizeof(xp_long));
-        });
-        std::fill(cm, cm + ncells, 1);
-        mark_nodes(iconn.p, ncells * npc);
-    } else {
-        xp_long* o = oconn.get();
-        for (xp_long i = 0; i < ncells; ++i) {
-            if (!(keys.p[i] & bits)) continue;
-            const xp_long* c = iconn.p + i * npc;
-            std::copy(c, c + npc, o);
-            o += npc;
-            cm[i] = 1;
-            mark_nodes(c, npc);
+    auto copy_cells = [&](const auto* in) {
+        auto mark_nodes = [&](const auto* c, xp_long count) {
+            if (!nm) return;
+            for (xp_long k = 0; k < count; ++k)
+                if (c[k] >= 0 && c[k] < nn) nm[c[k]] = 1;
+        };
+        if (nsel == ncells) {
+            kz::run_parts(kz::parts_for(olen, xp_long(1) << 18), olen, [&](int64_t begin, int64_t end, int) {
+                std::copy(in + begin, in + end, oconn.get() + begin);
+            });
+            std::fill(cm, cm + ncells, 1);
+            mark_nodes(in, ncells * npc);
+        } else {
+            xp_long* o = oconn.get();
+            for (xp_long i = 0; i < ncells; ++i) {
+                if (!(keys.p[i] & bits)) continue;
+                const auto* c = in + i * npc;
+                std::copy(c, c + npc, o);
+                o += npc;
+                cm[i] = 1;
+                mark_nodes(c, npc);
+            }
         }
-    }
+    };
+    if (iconn32.p) copy_cells(static_cast<const int*>(iconn32.p));
+    else copy_cells(static_cast<const xp_long*>(iconn.p));
     if (!ok(FLDset_node_connect_w(ocs, oconn.release(), olen, OM_SET_ARRAY_FREE))) return fail("FLDget_node_connect_w");
     *nnodes = static_cast<int>(nn);
     return 1;

@@ -49,32 +49,54 @@ TEST_F(Cell2NodeSolv, SelectionWordKeepsTheKeyedCellsInOrder) {
         {1 << 5, {}},                   // an empty group
         {static_cast<int>(0xC0000000u), {}},  // bits that name no group
     };
-    set("c2n.tonode", 0);
     set("c2n.solid_comp", 1);
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.word);
-        clear_records();
-        set("c2n.solid_fact", r.word);
-        const int result = go();
-        EXPECT_EQ(nnodes("c2n.out"), 12);
-        if (r.cells.empty()) {
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(reports(), errors("cell2node_solv", {"set ncells is < 1.", "KZfunc_cell2node_solv_mcopy_solid",
-                                                           "KZfunc_cell2node_solv_incell2cell_solid"}));
-            continue;
+    // the model's connectivity 64-bit as a network builds it, then 32-bit as the model readers keep a loaded
+    // file's (read in place): the same cells, and the same node values of them
+    std::vector<std::vector<float>> node_means;
+    for (int width : {64, 32}) {
+        if (width == 32) {
+            std::vector<int> narrow(mesh.conn.begin(), mesh.conn.end());
+            ASSERT_EQ(OMset_array(find("result.cell_set[0].node_connect_list"), DTYPE_INT, narrow.data(),
+                                  static_cast<xp_long>(narrow.size()), OM_SET_ARRAY_COPY),
+                      1);
         }
-        EXPECT_EQ(result, 1) << messages();
-        std::vector<int64_t> c;
-        std::vector<float> v;
-        for (int i : r.cells) {
-            c.insert(c.end(), mesh.conn.begin() + 4 * i, mesh.conn.begin() + 4 * i + 4);
-            v.push_back(static_cast<float>(i));
+        size_t row = 0;
+        for (const Row& r : rows) {
+            const size_t this_row = row++;
+            SCOPED_TRACE(testing::Message() << r.word << " width " << width);
+            clear_records();
+            set("c2n.tonode", 0);
+            set("c2n.solid_fact", r.word);
+            const int result = go();
+            EXPECT_EQ(nnodes("c2n.out"), 12);
+            if (r.cells.empty()) {
+                EXPECT_EQ(result, 0);
+                EXPECT_EQ(reports(),
+                          errors("cell2node_solv", {"set ncells is < 1.", "KZfunc_cell2node_solv_mcopy_solid",
+                                                    "KZfunc_cell2node_solv_incell2cell_solid"}));
+                continue;
+            }
+            EXPECT_EQ(result, 1) << messages();
+            std::vector<int64_t> c;
+            std::vector<float> v;
+            for (int i : r.cells) {
+                c.insert(c.end(), mesh.conn.begin() + 4 * i, mesh.conn.begin() + 4 * i + 4);
+                v.push_back(static_cast<float>(i));
+            }
+            ASSERT_EQ(nsets("c2n.out"), 1);
+            EXPECT_EQ(conn("c2n.out"), c);
+            EXPECT_EQ(cell_values("c2n.out"), v);
+            // the range runs over every cell of the set unless select_mmx asks for the selected ones
+            EXPECT_EQ(cell_range("c2n.out"), (std::pair<float, float>{0, 11}));
+            set("c2n.tonode", 1);
+            ASSERT_EQ(go(), 1) << messages();
+            if (width == 64) {
+                node_means.resize(this_row + 1);
+                node_means[this_row] = node_values("c2n.out");
+            } else {
+                EXPECT_EQ(node_values("c2n.out"), node_means.at(this_row));
+            }
         }
-        ASSERT_EQ(nsets("c2n.out"), 1);
-        EXPECT_EQ(conn("c2n.out"), c);
-        EXPECT_EQ(cell_values("c2n.out"), v);
-        // the range runs over every cell of the set unless select_mmx asks for the selected ones
-        EXPECT_EQ(cell_range("c2n.out"), (std::pair<float, float>{0, 11}));
     }
 }
 
@@ -169,6 +191,30 @@ TEST_F(Cell2NodeSolv, ShellElementIndexAndSetChoice) {
         ASSERT_EQ(FLDget_cell_set(obj("c2n.out"), 0, &cs), 1);
         ASSERT_EQ(FLDget_cell_data_ncomp(cs, &ncomp), 1);
         EXPECT_EQ(ncomp, 0);
+    }
+}
+
+// The range of node data over the nodes of the selected cells (select_mmx), with the model's connectivity 64-bit
+// and 32-bit (as a loaded file's): node 0, outside the selection, holds the largest value.
+TEST_F(Cell2NodeSolv, NodeRangeOverTheSelectedCellsNodesWithEitherConnectivityWidth) {
+    std::vector<float> disp(36, 0.0f);
+    disp[0] = 50;        // node 0: bone group 0 only
+    disp[3 * 11] = 7;    // node 11: the other-material cells'
+    node_data({{"displacement", 3, disp}});
+    set("c2n.solid_fact", kOther0);
+    set("c2n.solid_nflag", 1);
+    set("c2n.magflg", 1);
+    set("c2n.select_mmx", 1);
+    for (int width : {64, 32}) {
+        SCOPED_TRACE(width);
+        if (width == 32) {
+            std::vector<int> narrow(mesh.conn.begin(), mesh.conn.end());
+            ASSERT_EQ(OMset_array(find("result.cell_set[0].node_connect_list"), DTYPE_INT, narrow.data(),
+                                  static_cast<xp_long>(narrow.size()), OM_SET_ARRAY_COPY),
+                      1);
+        }
+        ASSERT_EQ(go(), 1) << messages();
+        EXPECT_EQ(node_range("c2n.out"), (std::pair<float, float>{0, 7}));
     }
 }
 

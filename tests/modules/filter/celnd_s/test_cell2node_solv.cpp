@@ -30,6 +30,12 @@ protected:
         add("cell2node_solv", "c2n", "in => <-.result; geom_in => <-.geom;");
     }
     int go() { return result_of(run(), "c2n"); }
+    // The model's connectivity stored 32-bit, as the model readers keep a loaded file's; the same node numbers.
+    bool narrow_connectivity() {
+        std::vector<int> narrow(mesh.conn.begin(), mesh.conn.end());
+        return OMset_array(find("result.cell_set[0].node_connect_list"), DTYPE_INT, narrow.data(),
+                           static_cast<xp_long>(narrow.size()), OM_SET_ARRAY_COPY) == 1;
+    }
 
     std::vector<int> keys;
 };
@@ -54,12 +60,7 @@ TEST_F(Cell2NodeSolv, SelectionWordKeepsTheKeyedCellsInOrder) {
     // file's (read in place): the same cells, and the same node values of them
     std::vector<std::vector<float>> node_means;
     for (int width : {64, 32}) {
-        if (width == 32) {
-            std::vector<int> narrow(mesh.conn.begin(), mesh.conn.end());
-            ASSERT_EQ(OMset_array(find("result.cell_set[0].node_connect_list"), DTYPE_INT, narrow.data(),
-                                  static_cast<xp_long>(narrow.size()), OM_SET_ARRAY_COPY),
-                      1);
-        }
+        if (width == 32) ASSERT_TRUE(narrow_connectivity());
         size_t row = 0;
         for (const Row& r : rows) {
             const size_t this_row = row++;
@@ -207,12 +208,7 @@ TEST_F(Cell2NodeSolv, NodeRangeOverTheSelectedCellsNodesWithEitherConnectivityWi
     set("c2n.select_mmx", 1);
     for (int width : {64, 32}) {
         SCOPED_TRACE(width);
-        if (width == 32) {
-            std::vector<int> narrow(mesh.conn.begin(), mesh.conn.end());
-            ASSERT_EQ(OMset_array(find("result.cell_set[0].node_connect_list"), DTYPE_INT, narrow.data(),
-                                  static_cast<xp_long>(narrow.size()), OM_SET_ARRAY_COPY),
-                      1);
-        }
+        if (width == 32) ASSERT_TRUE(narrow_connectivity());
         ASSERT_EQ(go(), 1) << messages();
         EXPECT_EQ(node_range("c2n.out"), (std::pair<float, float>{0, 7}));
     }

@@ -79,21 +79,22 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
         return fail(key_text);
     if (kz::vacs::item_size(geom, key_name) < ncells) return fail(key_text);
 
-    // The connectivity as the set keeps it: 32-bit node numbers (a loaded model's) are read in place and widened
-    // only as they are copied.
-    KitArray<xp_long> iconn;
-    KitArray<int> iconn32;
+    // The connectivity as the set keeps it, read in place: 32-bit node numbers (a loaded model's) are widened only
+    // as they are copied; a list of any other type is fetched widened.
+    KitArray<void> iconn;
+    int ctype = 0;
     if (ncells > 0) {
         OMobj_id ilist = OMfind_subobj(ics, OMstr_to_name("node_connect_list"), OM_OBJ_RD);
-        int itype = DTYPE_LONG;
-        if (!OMis_null_obj(ilist) && OMget_array_type(ilist, &itype) == 1 && itype == DTYPE_INT) {
-            if (!ok(FLDget_node_connect_n(ics, &iconn32.p, &iconn32.n, OM_GET_ARRAY_RD)) || !iconn32.p ||
-                iconn32.n < ncells * npc)
-                return fail("FLDget_node_connect_w");
-        } else if (!ok(FLDget_node_connect_w(ics, &iconn.p, &iconn.n, OM_GET_ARRAY_RD)) || !iconn.p ||
-                   iconn.n < ncells * npc) {
-            return fail("FLDget_node_connect_w");
+        if (OMis_null_obj(ilist) || OMget_array_sz_n(ilist, &ctype, &iconn.p, &iconn.n, OM_GET_ARRAY_RD) != 1 ||
+            (ctype != DTYPE_INT && ctype != DTYPE_LONG)) {
+            iconn.reset();
+            ctype = DTYPE_LONG;
+            xp_long* wide = nullptr;
+            const int r = FLDget_node_connect_w(ics, &wide, &iconn.n, OM_GET_ARRAY_RD);
+            iconn.p = wide;
+            if (!ok(r)) return fail("FLDget_node_connect_w");
         }
+        if (!iconn.p || iconn.n < ncells * npc) return fail("FLDget_node_connect_w");
     }
 
     // Count the keyed cells before anything is sized by them.
@@ -154,7 +155,7 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
             }
         }
     };
-    if (iconn32.p) copy_cells(static_cast<const int*>(iconn32.p));
+    if (ctype == DTYPE_INT) copy_cells(static_cast<const int*>(iconn.p));
     else copy_cells(static_cast<const xp_long*>(iconn.p));
     if (!ok(FLDset_node_connect_w(ocs, oconn.release(), olen, OM_SET_ARRAY_FREE))) return fail("FLDget_node_connect_w");
     *nnodes = static_cast<int>(nn);

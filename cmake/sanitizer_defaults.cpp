@@ -1,8 +1,8 @@
 // Sanitized builds only (linked into every target, so also into studio and the fakes the tests start).
 //
 // Built-in sanitizer options. The environment's ASAN_OPTIONS are read after these and can override them.
-// - intercept_tls_get_addr=0: the runtime of GCC up to 13 takes a thread-local block of a loaded library (Mesa,
-//   VTK's and OpenCV's modules) for one of a glibc older than 2.25 whenever its address lies 16 bytes into a
+// - intercept_tls_get_addr=0: the runtime of GCC up to 13 takes a thread-local block of a library loaded at run time
+//   (the views load such libraries) for one of a glibc older than 2.25 whenever its address lies 16 bytes into a
 //   page, and then reads the two words before it as that block's start and size. Since glibc 2.25 no such words
 //   exist, so the leak check, which scans the blocks it recorded, now and then read from a wild address and
 //   crashed ("Tracer caught signal 11") in a program that had nothing wrong. Without the interception the

@@ -73,8 +73,10 @@ inline T round_small(double v) {
 // Samples of one component (veclen 1) of a small integer or floating type, an output row at a time: the four
 // input rows' x interpolations first (the same sums the sample-by-sample form takes), then the y and z
 // interpolations and the rounding across the row, which the compiler turns into vector code.
+// The body is inlined into an AVX2 form and a plain form of each type, and the caller picks one by what the
+// processor has (GCC's and clang's own clones do not take function templates alike, so the choice is ours).
 template <class T>
-__attribute__((target_clones("avx2", "default"))) void resample_rows(
+[[gnu::always_inline]] inline void resample_rows_body(
     const int64_t* din, const int64_t* dout, const T* in, T* out, const int32_t* xi, const double* xw,
     const AxisMap& my, const AxisMap& mz, int64_t z0, int64_t z1) {
     const int64_t nx = dout[0], sy = din[0], sz = din[0] * din[1];
@@ -119,6 +121,24 @@ __attribute__((target_clones("avx2", "default"))) void resample_rows(
         }
     }
 }
+
+#define KZ_RESAMPLE_ROWS_ARGS                                                                                \
+    const int64_t *din, const int64_t *dout, const T *in, T *out, const int32_t *xi, const double *xw,       \
+        const AxisMap &my, const AxisMap &mz, int64_t z0, int64_t z1
+template <class T>
+__attribute__((target("avx2"))) void resample_rows_avx2(KZ_RESAMPLE_ROWS_ARGS) {
+    resample_rows_body<T>(din, dout, in, out, xi, xw, my, mz, z0, z1);
+}
+template <class T>
+void resample_rows_plain(KZ_RESAMPLE_ROWS_ARGS) {
+    resample_rows_body<T>(din, dout, in, out, xi, xw, my, mz, z0, z1);
+}
+template <class T>
+void resample_rows(KZ_RESAMPLE_ROWS_ARGS) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    (avx2 ? resample_rows_avx2<T> : resample_rows_plain<T>)(din, dout, in, out, xi, xw, my, mz, z0, z1);
+}
+#undef KZ_RESAMPLE_ROWS_ARGS
 
 // The output planes are shared out among threads; every sample is computed alone, so the result does not depend
 // on their number.

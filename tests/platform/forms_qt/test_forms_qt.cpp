@@ -331,7 +331,7 @@ TEST(FormsQt, JobrunnerQueuesAProjectChosenInQtsFileDialog) {
     EXPECT_TRUE(list->item(0)->text().toStdString().find("femur_stand") != std::string::npos);
     EXPECT_TRUE(child<QPushButton>(w, "ExecuteBtn")->isEnabled());
     // a log line longer than the box wraps instead of running behind a scroll bar
-    form.LogStr.lines.push_back("NO.1 (2026/12/18 13:00:00) " + std::string(12, 'x') + sys + " " + sys);
+    form.LogStr.lines.push_back("NO.1 " + in.root + "/data/clinical_study_2026/patient_0042_left_femur/femur_stand_case_a.sys");
     windows.sync();
     auto* log = child<QPlainTextEdit>(w, "LogStr");
     QTest::qWait(20);

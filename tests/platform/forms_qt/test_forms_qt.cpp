@@ -311,9 +311,16 @@ TEST(FormsQt, JobrunnerQueuesAProjectChosenInQtsFileDialog) {
     auto* bar = child<QProgressBar>(w, "LogProcess");
     EXPECT_EQ(bar->value(), bar->minimum());
 
-    // the file dialog opens in the installation's data folder
-    fs::create_directories(in.root + "/data");
+    // the file dialog opens in the installation's data folder; without one, in the nearest folder above it
     QString opened_in;
+    when_modal<QFileDialog>([&](QFileDialog* d) {
+        opened_in = d->directory().absolutePath();
+        d->reject();
+    });
+    QTest::mouseClick(child<QPushButton>(w, "InBtn"), Qt::LeftButton);
+    EXPECT_EQ(opened_in.toStdString(), in.root);
+    EXPECT_TRUE(form.input_project.empty());
+    fs::create_directories(in.root + "/data");
     when_modal<QFileDialog>([&](QFileDialog* d) {
         opened_in = d->directory().absolutePath();
         d->selectFile(qs(sys));

@@ -9,6 +9,16 @@ add_executable(make_install_files ${CMAKE_SOURCE_DIR}/install/make_install_files
 target_link_libraries(make_install_files PRIVATE kzcommon)
 
 install(TARGETS studio jobrunner jobclient updater RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
+
+# the batch runner's two notices, "wavcomplet.w" and "wavfail.w", made at build time beside the programs
+add_executable(make_sounds ${CMAKE_SOURCE_DIR}/install/make_sounds.cpp)
+target_link_libraries(make_sounds PRIVATE forms_sound)
+set(KZ_SOUNDS ${CMAKE_BINARY_DIR}/wavcomplet.w ${CMAKE_BINARY_DIR}/wavfail.w)
+add_custom_command(OUTPUT ${KZ_SOUNDS} COMMAND make_sounds ${CMAKE_BINARY_DIR} DEPENDS make_sounds
+                   COMMENT "Sounds of the batch runner")
+add_custom_target(kz_sounds ALL DEPENDS ${KZ_SOUNDS})
+add_dependencies(jobrunner kz_sounds)
+install(FILES ${KZ_SOUNDS} DESTINATION ${KZ_PROGRAM_DIR})
 # the tetrahedral mesher job's programs (tools/), under the names its batch file calls
 if(KZ_TOOL_TARGETS)
   install(TARGETS ${KZ_TOOL_TARGETS} RUNTIME DESTINATION ${KZ_PROGRAM_DIR})

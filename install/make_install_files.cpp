@@ -6,8 +6,8 @@
 // version file "version", by which `updater` knows the installation (line 1: the edition word as its fourth word,
 // line 2: "version<version> (rev.NNN)"; the build installs edition 1, "alder", at revision 0).
 // Written only when missing, so that a second installation keeps what the user changed: the kit environment
-// file "avsenv" (XP_LANG=C), the user's preferences "temp/pref.ini" and the default phantom file
-// "phantom.phan". Made when missing: the folders temp/, temp_batch/, vx_info/, data/ and icon/phn/.
+// file "avsenv" (XP_LANG=C), the user's preferences "temp/pref.ini", the remote batch client's connection file
+// "temp/jobclient.ini" (this machine, port 7285) and the default phantom file "phantom.phan". Made when missing: the folders temp/, temp_batch/, vx_info/, data/ and icon/phn/.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -101,5 +101,8 @@ int main(int argc, char** argv) {
     if (ok && missing("temp/pref.ini")) ok = write_pref(dest + "/temp/pref.ini", pref);
     if (ok && missing("phantom.phan")) ok = write_phantom(dest + "/phantom.phan");
     if (ok && missing("avsenv")) ok = write_text(dest + "/avsenv", "XP_LANG=C\n");
+    // the remote batch client's connection: a server on this machine at the default port until the user saves another
+    if (ok && missing("temp/jobclient.ini"))
+        ok = write_text(dest + "/temp/jobclient.ini", "#\n# Remote-Host setting\n#\nHOSTNAME  localhost\nPORTNO    7285\n");
     return ok ? 0 : 1;
 }

@@ -124,7 +124,7 @@ TMainForm::TMainForm(FrontEnd& front, EventLoop& loop, const std::string& exe_pa
     ExecuteBtn.kind = ButtonKind::Ok;
     LogGrp.caption = "解析実行結果ログ";
     CurrLogStr.caption = "状態 :";
-    LogProcess.set_position(100);
+    LogProcess.set_position(0);  // empty until a project runs
     ServerGrp.caption = "サーバー情報";
     SolvScheduleLab.caption = "解析スケジュール";
     SolvScheduleList.item_height = 12;
@@ -165,6 +165,7 @@ TMainForm::TMainForm(FrontEnd& front, EventLoop& loop, const std::string& exe_pa
     exe_dir = with_slash(expanded(prog_dir));
     info_dir = expanded(prog_dir + "../../vx_info");
     install_dir = with_slash(fs::path(info_dir).parent_path().string());
+    InfileDialog.initial_dir = install_dir + "data/";  // where the projects are kept
     work_file = expanded(install_dir + "temp_batch/EXEC.BINP");
     work_dir = with_slash(fs::path(work_file).parent_path().string());
     ini_path = expanded(install_dir + "temp/jobclient.ini");
@@ -336,7 +337,7 @@ void TMainForm::DrawList() {
     DownBtn.enabled = connected && selected >= 0 && selected < item_count - 1;
     ExecuteBtn.enabled = connected && item_count > 0;
     const int lines = static_cast<int>(SolvScheduleList.items.size());
-    InteruptBtn.enabled = lines >= 2;
+    InteruptBtn.enabled = lines >= 2 && schedule_has_own_entry();
     InteruptProjBtn.enabled = lines >= 2 && SolvScheduleList.item_index >= 1;
 }
 

@@ -188,6 +188,9 @@ private:
     int reply_pairs_ = 0;
     // The schedule and stock queries; a failure drops the connection and shows its message.
     bool query_lists();
+    // Whether the schedule list holds an entry that this client handed over (its header names
+    // the own address): only then may this client abort the schedule.
+    bool schedule_has_own_entry() const;
     // Lamp green or black, repainted at once.
     void lamp(bool on);
     // A plain box with the text of a key.

@@ -20,6 +20,17 @@ bool TMainForm::command_send_delproj(int entry) {
     return text_send("##$$SVCOMM_DELPROJ " + std::to_string(entry));
 }
 
+bool TMainForm::schedule_has_own_entry() const {
+    const auto& items = SolvScheduleList.items;
+    for (size_t i = 0; i + 1 < items.size(); i += 2) {
+        char host[kMaxHost + 1] = {};
+        int entry = 0;
+        if (std::sscanf(items[i].c_str(), "%*s --- from %127s %d", host, &entry) == 2 && own_address == host)
+            return true;
+    }
+    return false;
+}
+
 void TMainForm::InteruptBtnClick() {
     if (busy_) return;
     // every client's analyses end: ask first

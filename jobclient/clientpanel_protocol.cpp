@@ -280,12 +280,8 @@ bool TMainForm::command_send_infsche() {
         list.push_back("No." + std::to_string(n) + " --- from " + host + " " + std::to_string(entry));
         list.emplace_back(b, static_cast<size_t>(nb));
     }
-    if (n > 0) {
-        InteruptBtn.enabled = true;
-    } else {
-        list.push_back(text("現在、解析スケジュールはありません"));
-        InteruptBtn.enabled = false;
-    }
+    if (n == 0) list.push_back(text("現在、解析スケジュールはありません"));
+    InteruptBtn.enabled = schedule_has_own_entry();
     if (c0 >= 2 && i0 >= 0 && static_cast<int>(list.size()) == c0) {
         SolvScheduleList.set_index(i0);
         InteruptProjBtn.enabled = true;

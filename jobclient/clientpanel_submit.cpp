@@ -142,9 +142,12 @@ void TMainForm::ExecuteBtnClick() {
             info_box("コマンド送信に失敗しました(command_send_addsche)");
             return;
         }
+        LogStr.lines.push_back(text("解析スケジュールに追加しました : ") + item_paths[static_cast<size_t>(i)]);
     }
     empty_queue();
     std::remove(work_file.c_str());
+    // the schedule shows the projects at once, not at the next synchronisation
+    if (!query_lists()) return;
     lamp(false);
     SyncTimer.set_enabled(connected);
     DrawList();

@@ -19,6 +19,7 @@ const char* const kPairs[][2] = {
     {"プロジェクトファイルを読込めませんでした", "Failed to read project file."},
     {"ソルバー入力ファイル生成に失敗しました", "Failed to generate solver input file."},
     {"コマンド送信に失敗しました(command_send_addsche)", "Command transmission failed(command_send_addsche)"},
+    {"解析スケジュールに追加しました : ", "Added to the analysis schedule : "},
     {"コマンド送信に失敗しました(command_send_delsche)", "Command transmission failed(command_send_delsche)"},
     {"他クライアントのプロジェクトは中止できません", "Projects of other clients can not be canceled."},
     {"コマンド送信に失敗しました(command_send_delproj)", "Command transmission failed(command_send_delproj)"},

@@ -93,7 +93,7 @@ TMainForm::TMainForm(FrontEnd& front, EventLoop& loop, const std::string& exe_pa
     SoundOn.caption = "音で知らせる";
     SoundOn.checked = true;
     CurrLogStr.caption = "状態 :";
-    LogProcess.set_position(100);
+    LogProcess.set_position(0);  // empty until a project runs
     ExecuteBtn.caption = "処理実行";
     ExecuteBtn.kind = ButtonKind::Ok;
     InteruptBtn.caption = "強制中止";
@@ -125,6 +125,7 @@ TMainForm::TMainForm(FrontEnd& front, EventLoop& loop, const std::string& exe_pa
     info_dir = expanded(prog_dir + "../../vx_info");
     avsenv_path = expanded(prog_dir + "../../avsenv");
     install_dir = with_slash(fs::path(info_dir).parent_path().string());
+    InfileDialog.initial_dir = install_dir + "data/";  // where the projects are kept
 
     // work folder: the preferences' batch folder when it names an existing folder, else the
     // installation's "temp_batch" (made when missing)

@@ -69,6 +69,7 @@ int GD2d_draw_rects(GDstate* state, int n, const short* xy, const float* colors 
                     const void* extra = nullptr, int flags = 0);
 int GD2d_draw_fillrects(GDstate* state, int n, const short* xy, const float* colors = nullptr,
                         const void* extra = nullptr, int flags = 0);
+// pos: the pixel of the text's top-left corner (the text hangs below it).
 int GD2d_draw_text(GDstate* state, const char* text, const short* pos, const void* extra = nullptr,
                    int flags = 0);
 

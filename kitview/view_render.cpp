@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
@@ -147,7 +148,8 @@ void paint(QImage& img, OMobj_id view) {
             QFont f(QString::fromStdString(c.font.empty() ? std::string("Sans") : c.font));
             f.setPixelSize(12);
             p.setFont(f);
-            p.drawText(QPoint(v[0], v[1]), QString::fromUtf8(c.text.c_str()));
+            // the call's position is the text's top-left corner: the text hangs below it
+            p.drawText(QPoint(v[0], v[1] + QFontMetrics(f).ascent()), QString::fromUtf8(c.text.c_str()));
         }
     }
 }

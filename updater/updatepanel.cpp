@@ -44,6 +44,7 @@ TMainForm::TMainForm(FrontEnd& front, const std::string& exe_path) : Form(front)
     title_label(UpdateLab);
     // the summary's eight rows and the check list's ten lines show whole in the Qt front end's line height
     place(UpdateList, "UpdateList", 8, 56, 353, 165);
+    UpdateList.font_face = "monospace";  // the summary's and the check list's columns line up
     place(Bevel, "Bevel", 8, 236, 353, 9);
     place(CheckLab, "CheckLab", 8, 260, 353, 17);
     CheckLab.caption = "VOXARAのディレクトリを指定ください";
@@ -53,6 +54,7 @@ TMainForm::TMainForm(FrontEnd& front, const std::string& exe_path) : Form(front)
     place(IndirName, "IndirName", 56, 10, 289, 12, &IndirGrp);
     place(DefLab, "DefLab", 72, 26, 265, 12, &IndirGrp);
     place(CheckList, "CheckList", 8, 324, 353, 200);
+    CheckList.font_face = "monospace";
     place(ExecuteBtn, "ExecuteBtn", 8, 535, 105, 33);
     ExecuteBtn.caption = "更新実行";
     ExecuteBtn.kind = ButtonKind::Ok;

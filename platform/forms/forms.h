@@ -25,6 +25,8 @@ struct Control {
     bool enabled = true;
     bool visible = true;
     int left = 0, top = 0, width = 0, height = 0;
+    // Colours are 0xRRGGBB: red in the high byte, blue in the low one (0xFF0000 red, 0x0000FF
+    // blue), as every front end reads them.
     std::uint32_t color = 0xFFFFFF;  // background
     std::uint32_t font_color = 0;    // 0 black
     bool bold = false;
@@ -104,6 +106,12 @@ struct ListBox : Control {
 struct Memo : Control {
     std::vector<std::string> lines;
     bool read_only = true;
+    // The font's face: empty, the form's font; "monospace", the platform's fixed-pitch face
+    // (columns of text line up); else a face by name.
+    std::string font_face;
+    // Lines longer than the box wrap at its width (as a memo does unless told otherwise); false:
+    // they run on behind a horizontal scroll bar.
+    bool word_wrap = true;
 };
 
 struct ProgressBar : Control {
@@ -233,7 +241,8 @@ public:
     virtual bool select_directory(FolderDialog& dlg) = 0;
     // Runs a modal form until its modal result is set (or it is closed).
     virtual void run_modal(Form& form) = 0;
-    // Asynchronous sound; the default plays nothing.
+    // Plays the sound file (RIFF WAVE) at path without waiting for its end; a sound still playing
+    // stops. The default plays nothing.
     virtual void play_sound(const std::string& path) { (void)path; }
 };
 

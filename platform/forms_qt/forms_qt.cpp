@@ -1,5 +1,7 @@
 #include "forms_qt/forms_qt.h"
 
+#include "forms_qt/sound.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -59,6 +61,20 @@ QString qt_filter(const std::string& filter) {
 
 enum class Kind { Label, Group, Panel, Bevel, Button, Check, Radio, Edit, Combo, List, Memo, Progress, Grid, Pages };
 
+// Where a dialog opens: the folder asked for or, when it is gone (another platform's default, a
+// folder since removed), the nearest folder above it that is there; the current folder only when
+// none was asked for.
+QString existing_folder(const std::string& wanted) {
+    if (wanted.empty()) return QDir::currentPath();
+    QString dir = QDir::cleanPath(qs(wanted));
+    while (!QFileInfo(dir).isDir()) {
+        const QString up = QFileInfo(dir).path();
+        if (up == dir || up.isEmpty() || up == ".") return QDir::currentPath();
+        dir = up;
+    }
+    return dir;
+}
+
 }  // namespace
 
 class FormWindow;
@@ -72,6 +88,7 @@ struct QtWindows::Impl {
     EventLoop* loop = nullptr;
     QTimer driver;
     bool syncing = false;
+    std::unique_ptr<SoundPlayer> player;
 
     FormWindow* make(Form& form, bool modal);
     QWidget* top_window() const;
@@ -246,7 +263,23 @@ private:
             b.w = w;
         } else if (auto* x = dynamic_cast<Memo*>(c)) {
             auto* w = new QPlainTextEdit(this);
-            w->setLineWrapMode(QPlainTextEdit::NoWrap);
+            w->setLineWrapMode(x->word_wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+            if (!x->font_face.empty()) {
+                // the face only: the size stays the form's
+                QFont f(qs(x->font_face));
+                if (x->font_face == "monospace") {
+                    // a fixed-pitch face with Japanese glyphs (each two columns wide) where there is one
+                    f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+                    for (const char* family : {"Noto Sans Mono CJK JP", "IPAGothic", "VL Gothic"})
+                        if (QFontDatabase::families().contains(family)) {
+                            f.setFamily(family);
+                            break;
+                        }
+                    f.setStyleHint(QFont::Monospace);
+                }
+                f.setPixelSize(w->font().pixelSize() > 0 ? w->font().pixelSize() : 12);
+                w->setFont(f);
+            }
             QObject::connect(w, &QPlainTextEdit::textChanged, this, [this, x, w] {
                 if (owner_->syncing || x->read_only) return;
                 owner_->act([x, t = ss(w->toPlainText())] {
@@ -562,8 +595,7 @@ public:
     }
 
     bool open_file(FileDialog& dlg) override {
-        QString dir = qs(dlg.initial_dir);
-        if (dir.isEmpty() || !QFileInfo(dir).isDir()) dir = QDir::currentPath();
+        const QString dir = existing_folder(dlg.initial_dir);
         QFileDialog fd(owner_->top_window(), qs(dlg.title), dir, qt_filter(dlg.filter));
         fd.setOption(QFileDialog::DontUseNativeDialog);
         fd.setFileMode(QFileDialog::ExistingFile);
@@ -576,9 +608,7 @@ public:
     }
 
     bool select_directory(FolderDialog& dlg) override {
-        // a folder that does not exist (another platform's default) opens the dialog in the current one
-        QString dir = qs(dlg.directory.empty() ? dlg.root : dlg.directory);
-        if (dir.isEmpty() || !QFileInfo(dir).isDir()) dir = QDir::currentPath();
+        const QString dir = existing_folder(dlg.directory.empty() ? dlg.root : dlg.directory);
         QFileDialog fd(owner_->top_window(), qs(dlg.caption), dir);
         fd.setOption(QFileDialog::DontUseNativeDialog);
         fd.setOption(QFileDialog::ShowDirsOnly);
@@ -587,6 +617,10 @@ public:
         if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
         dlg.directory = ss(fd.selectedFiles().front());
         return true;
+    }
+
+    void play_sound(const std::string& path) override {
+        if (owner_->player) owner_->player->play(path);
     }
 
     void run_modal(Form& form) override {
@@ -691,6 +725,7 @@ QtWindows::QtWindows(int& argc, char** argv) : d_(std::make_unique<Impl>()) {
     f.setPixelSize(12);
     QApplication::setFont(f);
     d_->front = std::make_unique<QtFront>(d_.get());
+    d_->player = make_sound_player();
     d_->driver.setInterval(20);
     QObject::connect(&d_->driver, &QTimer::timeout, [this] { d_->tick(); });
     d_->driver.start();
@@ -726,6 +761,8 @@ void QtWindows::forget(const Form& form) {
 
 void QtWindows::sync() { d_->sync_all(); }
 
+void QtWindows::set_sound_player(std::unique_ptr<SoundPlayer> player) { d_->player = std::move(player); }
+
 void QtWindows::run(Form& form, EventLoop& loop) {
     EventLoop* before = d_->loop;
     attach(&loop);
@@ -742,12 +779,13 @@ void QtWindows::run(Form& form, EventLoop& loop) {
 }  // namespace kz::forms_qt
 
 // Under the leak checker (sanitizer builds): what Qt, fontconfig, D-Bus, the GL and X libraries (the viewer's
-// offscreen rendering) and their helpers keep for the life of the process is not a leak of ours.
+// offscreen rendering), ALSA's configuration and their helpers keep for the life of the process is not a leak
+// of ours.
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\nleak:libfreetype\nleak:libQt6Core\nleak:libQt6Gui\nleak:libQt6Widgets\n"
            "leak:libQt6XcbQpa\nleak:libxcb\nleak:libX11\nleak:libglib-2.0\nleak:libgobject-2.0\nleak:libdbus-1\n"
            "leak:libicuuc\nleak:libGLX\nleak:libGL.so\nleak:libGLdispatch\nleak:libLLVM\nleak:libgallium\n"
-           "leak:swrast_dri\nleak:libEGL\nleak:libvtk\n";
+           "leak:swrast_dri\nleak:libEGL\nleak:libvtk\nleak:libasound\n";
 }
 
 namespace kz::forms_qt {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "forms/forms.h"
+#include "forms_qt/sound.h"
 
 class QWidget;
 
@@ -40,6 +41,8 @@ public:
     void forget(const kz::forms::Form& form);
     // Brings every window in step with its control objects.
     void sync();
+    // The player of the front end's sounds (the machine's audio output unless replaced; null: silent).
+    void set_sound_player(std::unique_ptr<SoundPlayer> player);
 
     struct Impl;
 

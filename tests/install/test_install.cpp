@@ -183,6 +183,15 @@ TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {
     for (const char* folder : {"temp", "temp_batch", "vx_info", "data", "icon/phn"})
         EXPECT_TRUE(fs::is_directory(root + "/" + folder)) << folder;
     EXPECT_EQ(read_text(root + "/avsenv"), "XP_LANG=C\n");
+    // the batch runner's notices are wave files of their own beside it; the remote client starts at this machine
+    std::string sounds[2];
+    for (int i = 0; i < 2; ++i) {
+        sounds[i] = read_text(prog + (i == 0 ? "wavcomplet.w" : "wavfail.w"));
+        ASSERT_GT(sounds[i].size(), 44u) << i;
+        EXPECT_EQ(sounds[i].substr(0, 4) + sounds[i].substr(8, 4), "RIFFWAVE") << i;
+    }
+    EXPECT_NE(sounds[0], sounds[1]);
+    EXPECT_NE(read_text(root + "/temp/jobclient.ini").find("\nHOSTNAME  localhost\n"), std::string::npos);
 
     // both preferences files name this installation's folders
     for (const char* name : {"/temp/pref.ini", "/pref.ini"}) {

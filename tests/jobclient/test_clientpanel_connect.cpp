@@ -69,6 +69,29 @@ TEST(ClientConnect, ConnectShowsBothListsAndDisconnectAsks) {
                                                         "##$$SVCOMM_END", "-- closed"}));
 }
 
+TEST(ClientConnect, AbortAllOnlyWithAnEntryOfThisClient) {
+    struct Case {
+        const char* plan;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"sche self 11 mine queued\n", true},
+        {"sche 10.1.2.3 12 theirs running\nsche 10.1.2.4 13 theirs too\n", false},
+        {"sche 10.1.2.3 12 theirs running\nsche self 14 mine queued\n", true},
+        {"", false},
+    };
+    for (const Case& k : cases) {
+        FakeServer srv(k.plan);
+        Install in;
+        Client c(in);
+        c.connect(srv.port);
+        ASSERT_TRUE(c->connected) << k.plan;
+        EXPECT_EQ(c->InteruptBtn.enabled, k.enabled) << k.plan;
+        c->DrawList();
+        EXPECT_EQ(c->InteruptBtn.enabled, k.enabled) << k.plan;
+    }
+}
+
 TEST(ClientConnect, EmptyListsAndSkippedPairsInJapanese) {
     FakeServer srv("on INFSCHE 0 othertag\non INFSTK 0 neg 5\n");
     Install in("japanese");

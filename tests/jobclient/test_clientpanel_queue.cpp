@@ -188,9 +188,15 @@ TEST(ClientSubmit, KindsOneTwoThreeSendTheProjectsFiles) {
     EXPECT_EQ(c->item_count, 0);
     EXPECT_FALSE(fs::exists(c->work_file));
     ASSERT_TRUE(srv.saw("ADDSCHE done 3"));
+    // after the hand-over the schedule is asked for at once (here the server's stray replies answer it), and
+    // the log names each project
     EXPECT_EQ(srv.commands(), (std::vector<std::string>{"##$$SVCOMM_INFSCHE", "##$$SVCOMM_INFSTK",
                                                         "##$$SVCOMM_ADDSCHE 1", "ADDSCHE done 1", "##$$SVCOMM_ADDSCHE 2",
-                                                        "ADDSCHE done 2", "##$$SVCOMM_ADDSCHE 3", "ADDSCHE done 3"}));
+                                                        "ADDSCHE done 2", "##$$SVCOMM_ADDSCHE 3", "ADDSCHE done 3",
+                                                        "##$$SVCOMM_INFSCHE", "##$$SVCOMM_INFSTK"}));
+    EXPECT_EQ(c->LogStr.lines, (std::vector<std::string>{"Added to the analysis schedule : " + p1,
+                                                         "Added to the analysis schedule : " + p2,
+                                                         "Added to the analysis schedule : " + p3}));
     EXPECT_EQ(read_all(srv.store("addsche_1_0.bin")), p1);
     EXPECT_EQ(read_all(srv.store("addsche_1_1.bin")), expected_input(p1, 42));
     EXPECT_FALSE(fs::exists(srv.store("addsche_1_2.bin")));
@@ -208,6 +214,25 @@ TEST(ClientSubmit, KindsOneTwoThreeSendTheProjectsFiles) {
     ASSERT_EQ(c->SolvScheduleList.items.size(), 6u);
     EXPECT_EQ(c->SolvScheduleList.items[1], p1);
     EXPECT_EQ(c->SolvScheduleList.items[5], p3);
+}
+
+TEST(ClientSubmit, AHandedOverProjectShowsAtOnce) {
+    FakeServer srv("");
+    Install in;
+    const std::string p = jr_test::make_project(in, "femur", {});
+    Client c(in);
+    c.connect(srv.port);
+    ASSERT_TRUE(c->connected);
+    c->check_input(p);
+    c->AddBtnClick();
+    c->ExecuteBtn.click();
+    EXPECT_TRUE(c.boxes().empty()) << c.last_box();
+    // no synchronisation has run: the schedule already lists the project, the log names it
+    EXPECT_EQ(c->SyncTimer.ticks(), 0);
+    ASSERT_EQ(c->SolvScheduleList.items.size(), 2u);
+    EXPECT_EQ(c->SolvScheduleList.items[1], p);
+    EXPECT_TRUE(c->InteruptBtn.enabled);
+    EXPECT_EQ(c->LogStr.lines, std::vector<std::string>{"Added to the analysis schedule : " + p});
 }
 
 TEST(ClientSubmit, LocalFailuresKeepTheConnectionSendFailuresDropIt) {

@@ -21,6 +21,9 @@ TEST(ClientSetup, PathsConnectionFileAndWorkFolder) {
         EXPECT_EQ(c->host_name, "");
         EXPECT_EQ(c->port_no, 7285);
         EXPECT_EQ(c->PortStr.text, "7285");
+        // projects are picked from the installation's data folder; nothing has run, the progress bar is empty
+        EXPECT_EQ(c->InfileDialog.initial_dir, in.root + "/data/");
+        EXPECT_EQ(c->LogProcess.position, 0);
     }
     struct Case {
         std::string ini, pref, host, work;

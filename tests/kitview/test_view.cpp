@@ -354,8 +354,8 @@ TEST_F(View, TextIsDrawnWhereItsCallPutsIt) {
         for (int x = 0; x < 160; ++x) {
             const Rgb p = at(img, x, y);
             if (p.r < 100) continue;
-            // the text stands on its baseline at y = 50 and starts at x = 40
-            if (x >= 40 && x < 100 && y >= 36 && y <= 50)
+            // the text's top-left corner is at (40, 50): it hangs below y = 50
+            if (x >= 40 && x < 100 && y >= 50 && y <= 64)
                 ++inside;
             else
                 ++outside;
@@ -366,6 +366,29 @@ TEST_F(View, TextIsDrawnWhereItsCallPutsIt) {
     // a new drawing of the view starts from its refresh: the earlier text is gone
     GDview_call_func(view, "view_refresh", 0);
     EXPECT_EQ(area(picture("v"), {0, 0, 0}), 0);
+}
+
+TEST_F(View, TheRangeBarsLabelsStandClearBelowItsBaseLine) {
+    load("View view { width = 220; height = 60; };");
+    run();
+    add("mouse_ui", "m", "view_in => <-.view; graphType = 0; mode0 = 0; title_type = 1; title1 = \"CT\"; "
+                         "minval = 0.0; maxval = 100.0; value1 = 25.0;");
+    set("m.mouseState", 0);
+    set("m.mouseX", 60);
+    run();
+    const QImage img = picture("view");
+    img.save(QString::fromStdString(testing::TempDir() + "range_bar.png"));
+    // white pixels: the ticks and the base line at y = 30 and above, the label's below it with a gap between
+    int label = 0, touching = 0;
+    for (int y = 31; y < 60; ++y)
+        for (int x = 12; x < 200; ++x) {
+            const Rgb p = at(img, x, y);
+            if (p.r < 128 || p.g < 128 || p.b < 128) continue;
+            ++label;
+            if (y <= 31) ++touching;
+        }
+    EXPECT_GT(label, 20);
+    EXPECT_EQ(touching, 0);
 }
 
 // The view transform written by hand: world coordinates times `scale`, the window's y from -1 to 1.

@@ -18,6 +18,9 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QFontMetrics>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -25,6 +28,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +47,7 @@
 
 using namespace kz::forms;
 using kz::forms_qt::QtWindows;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -143,6 +148,27 @@ TEST(FormsQt, TimerFiresWhileAModalBoxIsOpenAndTheBoxIsAnsweredThroughQt) {
     });
     EXPECT_EQ(form.message_box("Go on?", MsgType::Confirmation, mbYes | mbNo, "Question"), mrNo);
     EXPECT_GE(ticks_seen, 3);
+    windows.forget(form);
+}
+
+TEST(FormsQt, ColoursAreRedGreenBlueFromTheHighByte) {
+    QtWindows windows(g_argc, g_argv);
+    Form form(windows.front());
+    form.name = "Plain";
+    form.width = 200;
+    form.height = 100;
+    Label red, blue;
+    form.place(red, "Red", 10, 10, 100, 20);
+    form.place(blue, "Blue", 10, 40, 100, 20);
+    red.caption = blue.caption = "state";
+    red.font_color = 0xFF0000;
+    blue.font_color = 0x0000FF;
+    blue.color = 0x00FF00;
+    form.show();
+    QWidget* w = windows.open(form);
+    EXPECT_EQ(child<QLabel>(w, "Red")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(child<QLabel>(w, "Blue")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(child<QLabel>(w, "Blue")->palette().color(QPalette::Window), QColor(0, 255, 0));
     windows.forget(form);
 }
 
@@ -281,11 +307,27 @@ TEST(FormsQt, JobrunnerQueuesAProjectChosenInQtsFileDialog) {
     auto caps = button_captions(w);
     for (const char* c : {"処理実行", "強制中止", "閉じる", "↓　追加"}) EXPECT_TRUE(has(caps, c)) << c;
 
+    // nothing has run: the progress bar is empty
+    auto* bar = child<QProgressBar>(w, "LogProcess");
+    EXPECT_EQ(bar->value(), bar->minimum());
+
+    // the file dialog opens in the installation's data folder; without one, in the nearest folder above it
+    QString opened_in;
     when_modal<QFileDialog>([&](QFileDialog* d) {
+        opened_in = d->directory().absolutePath();
+        d->reject();
+    });
+    QTest::mouseClick(child<QPushButton>(w, "InBtn"), Qt::LeftButton);
+    EXPECT_EQ(opened_in.toStdString(), in.root);
+    EXPECT_TRUE(form.input_project.empty());
+    fs::create_directories(in.root + "/data");
+    when_modal<QFileDialog>([&](QFileDialog* d) {
+        opened_in = d->directory().absolutePath();
         d->selectFile(qs(sys));
         accept_dialog(d);
     });
     QTest::mouseClick(child<QPushButton>(w, "InBtn"), Qt::LeftButton);
+    EXPECT_EQ(opened_in.toStdString(), in.root + "/data");
     EXPECT_EQ(form.input_project, sys);
     ASSERT_TRUE(form.input_ok);
     auto* add = child<QPushButton>(w, "AddBtn");
@@ -295,6 +337,13 @@ TEST(FormsQt, JobrunnerQueuesAProjectChosenInQtsFileDialog) {
     ASSERT_EQ(list->count(), 1);
     EXPECT_TRUE(list->item(0)->text().toStdString().find("femur_stand") != std::string::npos);
     EXPECT_TRUE(child<QPushButton>(w, "ExecuteBtn")->isEnabled());
+    // a log line longer than the box wraps instead of running behind a scroll bar
+    form.LogStr.lines.push_back("NO.1 " + in.root + "/data/clinical_study_2026/patient_0042_left_femur/femur_stand_case_a.sys");
+    windows.sync();
+    auto* log = child<QPlainTextEdit>(w, "LogStr");
+    QTest::qWait(20);
+    EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(log->document()->size().height(), 1.5);  // the one line takes more than one row
     grab(w, "jobrunner", in.root);
     // the sound box follows its check box
     EXPECT_TRUE(form.SoundOn.checked);
@@ -333,8 +382,13 @@ TEST(FormsQt, UpdaterChecksAnInstallationChosenInQtsFolderDialog) {
     EXPECT_FALSE(child<QPlainTextEdit>(w, "CheckList")->toPlainText().isEmpty());
     // the summary and the check list show every line without scrolling, and the folder label its whole line
     // (the '_' of a path below the baseline)
-    for (const char* memo : {"UpdateList", "CheckList"})
-        EXPECT_EQ(child<QPlainTextEdit>(w, memo)->verticalScrollBar()->maximum(), 0) << memo;
+    // in a fixed-pitch face, so that the columns of both line up
+    for (const char* memo : {"UpdateList", "CheckList"}) {
+        auto* m = child<QPlainTextEdit>(w, memo);
+        EXPECT_EQ(m->verticalScrollBar()->maximum(), 0) << memo;
+        EXPECT_EQ(QFontMetrics(m->font()).horizontalAdvance("iiii"), QFontMetrics(m->font()).horizontalAdvance("MMMM"))
+            << memo;
+    }
     auto* folder = child<QLabel>(w, "IndirName");
     EXPECT_GE(folder->height(), folder->fontMetrics().height());
     grab(w, "updater", f.tmp.path());

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Localize.h"
@@ -116,6 +117,16 @@ public:
     bool fidap_filechg();
     void delete_file_type2();
     static bool RenameOverFile(const std::string& source, const std::string& target);
+    // Moves files into a project as one step: each is first staged beside its target (linked on
+    // the same file system, a synced copy on another), then all are renamed into place and only
+    // then are the sources removed. False with "<file>: <reason>" in why; the targets are then
+    // unchanged (unless a rename into place itself failed) and every source stays.
+    static bool move_into_project(const std::vector<std::pair<std::string, std::string>>& moves,
+                                  std::string* why = nullptr);
+    // Whether the solver's result files in the work folder are what a finished run delivers: each
+    // holds at least one step and, unless the run was stopped, nothing after its last whole step
+    // and as many steps as the other. False with the file that falls short.
+    bool results_whole(bool stopped, std::string* short_file);
 
     kz::forms::EventLoop& loop() { return *loop_; }
 
@@ -127,6 +138,11 @@ private:
     // A line of the result log naming an outside program that could not be started, with the reason.
     void log_unstartable(const std::string& why);
     void finish_state(const char* key);
+    // The end of an analysis with whole results: the work folder tidied, the results and the log
+    // moved into the project (P: the item's path without extension), its batch state rewritten,
+    // then the success line and the next item; a failure says which step and file, and the item
+    // stays first in the list.
+    void deliver_results(const std::string& path, const std::string& P, int h, const std::string& suffix);
     void advance(bool ok_sound);
     void advance_tail(bool ok_sound);
     void stop_child();

@@ -50,6 +50,7 @@ const char* const kPairs[][2] = {
     {"ソルバー実行に失敗しました", "Solver execution failed."},
     {"プロセス生成に失敗しました", "Process creation failed."},
     {"起動できなかったプログラム : ", "Program that could not be started : "},
+    {"結果ファイルが不完全です : ", "Result file is incomplete : "},
     {"プロジェクトファイル(.set)の読み込みに失敗しました", "Failed to read project file(.set)."},
     {"パイプ生成に失敗しました", "PIPE creation failed."},
     {"ハンドル受け取りに失敗しました", "Handle receiving failed."},

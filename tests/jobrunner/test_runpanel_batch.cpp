@@ -10,8 +10,8 @@ using namespace kz::forms;
 namespace {
 
 const char* kDeckV2 = "require EXEC.BINP\nwrite EXEC.INP TITLE VXv2.0\\nCNTND\\n\n";
-const char* kSolverOk =
-    "print ##$$ExSv proc 40 0\nwrite EXEC.Bdsp B\nwrite EXEC.Bstr S\nwrite EXEC.LOG log\nprint ##$$ExSv end 0 1\n";
+// A solver run that stores its results and ends well.
+std::string solver_ok(const Results& r) { return "print ##$$ExSv proc 40 0\n" + stores(r) + "print ##$$ExSv end 0 1\n"; }
 
 
 int sys_flag(const std::string& sys_path, int i) {
@@ -29,7 +29,8 @@ TEST(RunpanelBatch, MeshAndAnalysisItemsRunToTheEnd) {
     Install in;
     std::string cellforge = in.fake("cellforge.exe", "print ##$$ExJp4 proc 50\nsleep 50\nprint ##$$ExJp4 end 0\n");
     std::string deckgen = in.fake("deckgen.exe", kDeckV2);
-    in.fake("fea_core2.exe", kSolverOk);
+    const Results res = write_results(in);
+    in.fake("fea_core2.exe", solver_ok(res));
     Runner r(in);
     std::string mesh = make_project(in, "mesh", {Kind::Mesh, 3});
     std::string ana = make_project(in, "ana", {Kind::Analysis});
@@ -58,7 +59,9 @@ TEST(RunpanelBatch, MeshAndAnalysisItemsRunToTheEnd) {
     EXPECT_EQ(sys_flag(mesh, 6), 2);
     EXPECT_EQ(sys_flag(ana, 10), 1);
     EXPECT_EQ(sys_flag(ana, 11), 1);
-    EXPECT_EQ(kz_test::read_text(in.project_path("ana") + ".Bdsp"), "B");
+    EXPECT_EQ(kz_test::read_text(in.project_path("ana") + ".Bdsp"), kz_test::read_text(res.bdsp));
+    EXPECT_EQ(kz_test::read_text(in.project_path("ana") + ".Bstr"), kz_test::read_text(res.bstr));
+    EXPECT_FALSE(fs::exists(in.work + "vx_tmp.Bdsp"));
     EXPECT_EQ(kz_test::read_text(in.project_path("ana") + ".log"), "log");
     EXPECT_FALSE(fs::exists(in.work + "EXEC.BINP"));
 }
@@ -87,7 +90,7 @@ TEST(RunpanelBatch, RepeatRunKeepsTheItemAndRunsAgain) {
     in.fake("fea_core2.exe",
             std::string("skip_if_exists repeat.flag 4\nwrite repeat.flag 1\nwrite EXEC.LOG first\n"
                         "print ##$$ExSv end -9002 0\nexit 0\n") +
-                kSolverOk);
+                solver_ok(write_results(in)));
     Runner r(in);
     std::string a = make_project(in, "a", {Kind::Analysis});
     r.add(a);

@@ -132,13 +132,13 @@ inline std::string make_project(const Install& in, const std::string& name, cons
 }
 
 // Result files as the solver writes them, kept under the installation root for fake solvers to
-// copy: `steps` whole steps each (a displacement file of 4 nodes, a stress file of 2 solids).
+// copy: `steps` whole steps each (a displacement file of `nodes` nodes, a stress file of 2 solids).
 struct Results {
     std::string bdsp, bstr;
 };
-inline Results write_results(const Install& in, const std::string& name = "run", int steps = 3) {
+inline Results write_results(const Install& in, const std::string& name = "run", int steps = 3, int nodes = 4) {
     Results r{in.root + "/" + name + ".Bdsp", in.root + "/" + name + ".Bstr"};
-    std::vector<kz_test::BdspStep> d(static_cast<size_t>(steps), kz_test::BdspStep{{0, 0}, 4, {0, 0, 0, 0}});
+    std::vector<kz_test::BdspStep> d(static_cast<size_t>(steps), kz_test::BdspStep{{0, 0}, nodes, {0, 0, 0, 0}});
     std::vector<kz_test::BstrStep> st(static_cast<size_t>(steps), kz_test::BstrStep{0, 2, 0, 0});
     EXPECT_TRUE(kz_test::write_bdsp(r.bdsp, 2, {1, 0, 0, 0, 0}, d));
     EXPECT_TRUE(kz_test::write_bstr2(r.bstr, st, [](int32_t) { return 0; }));

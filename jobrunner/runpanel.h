@@ -137,6 +137,9 @@ private:
     void log_line(const std::string& outcome, const std::string& suffix = {});
     // A line of the result log naming an outside program that could not be started, with the reason.
     void log_unstartable(const std::string& why);
+    // The head item could not be started: a line of the result log naming it, the box of the key
+    // (with the project file that could not be read, when one is given); false.
+    bool start_failed(const char* key, const std::string& file = {});
     void finish_state(const char* key);
     // The end of an analysis with whole results: the work folder tidied, the results and the log
     // moved into the project (P: the item's path without extension), its batch state rewritten,

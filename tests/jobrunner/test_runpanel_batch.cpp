@@ -177,7 +177,8 @@ TEST(RunpanelBatch, StartFailuresLeaveTheItemFirst) {
     r.form->DeleteProject(0);
     r.front.boxes.clear();
     r.form->ExecuteBtnClick();
-    EXPECT_EQ(r.front.texts(), (std::vector<std::string>{"Failed to read this project file."}));
+    EXPECT_EQ(r.front.texts(),
+              (std::vector<std::string>{"Failed to read this project file.\n" + in.project_path("b") + ".cond"}));
     EXPECT_FALSE(fs::exists(in.work + "EXEC.BINP"));
     // a mesh item whose settings cannot be read
     std::string m = make_project(in, "m", {Kind::Mesh, 3});
@@ -186,7 +187,38 @@ TEST(RunpanelBatch, StartFailuresLeaveTheItemFirst) {
     fs::remove(in.project_path("m") + ".set");
     r.front.boxes.clear();
     r.form->ExecuteBtnClick();
-    EXPECT_EQ(r.front.texts(), (std::vector<std::string>{"Failed to read this project file."}));
+    EXPECT_EQ(r.front.texts(),
+              (std::vector<std::string>{"Failed to read this project file.\n" + in.project_path("m") + ".set"}));
+}
+
+// A damaged project stops the batch where it stands: the box and the result log name it and the
+// file of it that could not be read, and it stays first in the list with those not yet run.
+TEST(RunpanelBatch, DamagedProjectStopsTheBatchNamingIt) {
+    Install in;
+    in.fake("deckgen.exe", kDeckV2);
+    in.fake("fea_core2.exe", solver_ok(write_results(in)));
+    Runner r(in);
+    std::vector<std::string> items;
+    for (const char* n : {"good1", "geom_cut", "prop_garbage", "good2"}) {
+        items.push_back(make_project(in, n, {Kind::Analysis}));
+        r.add(items.back());
+    }
+    const std::string geom = in.project_path("geom_cut") + ".geom";
+    const std::string bytes = kz_test::read_text(geom);
+    write_text(geom, bytes.substr(0, bytes.size() / 2));
+    write_text(in.project_path("prop_garbage") + ".prop", "PRP130 garbage");
+    r.form->ExecuteBtnClick();
+    ASSERT_TRUE(r.run_batch());
+    EXPECT_EQ(r.front.texts(), (std::vector<std::string>{"Failed to read this project file.\n" + geom}));
+    EXPECT_TRUE(contains(r.log(), ") " + items[1] + " : Failed to read this project file. (" + geom + ")\n"))
+        << r.log();
+    EXPECT_EQ(r.form->item_paths, (std::vector<std::string>{items[1], items[2], items[3]}));
+    // the next item is the next to fail, on its own file
+    r.front.boxes.clear();
+    r.form->DeleteProject(0);
+    r.form->ExecuteBtnClick();
+    EXPECT_EQ(r.front.texts(),
+              (std::vector<std::string>{"Failed to read this project file.\n" + in.project_path("prop_garbage") + ".prop"}));
 }
 
 TEST(RunpanelBatch, IcemRunTurnsTheFidapMeshIntoTheModel) {

@@ -96,7 +96,7 @@ bool TMainForm::start_failed(const char* key, const std::string& file) {
 
 void TMainForm::InteruptBtnClick() {
     stop_request = true;
-    CurrLogStr.font_color = 0x0000FF;  // red
+    CurrLogStr.font_color = 0xFF0000;  // red: the forms layer's colours are 0xRRGGBB
     CurrLogStr.caption = text("状態 : 実行プログラム強制終了中");
 }
 

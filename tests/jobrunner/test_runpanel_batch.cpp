@@ -126,7 +126,7 @@ TEST(RunpanelBatch, StopEndsTheSolverAndItsChildAndKeepsTheItem) {
     ASSERT_GT(child, 0);
     r.form->InteruptBtn.click();
     EXPECT_EQ(r.form->CurrLogStr.caption, "State : Killing execution process.");
-    EXPECT_EQ(r.form->CurrLogStr.font_color, 0x0000FFu);
+    EXPECT_EQ(r.form->CurrLogStr.font_color, 0xFF0000u);  // red
     ASSERT_TRUE(r.run_batch());
     EXPECT_FALSE(r.form->child_process->running());
     for (int i = 0; i < 500 && !kz_test::pid_gone(child); ++i) kz::pf::system_clock().sleep_ms(10);

@@ -204,7 +204,7 @@ TEST(RunpanelList, ButtonsFollowSelectionAndRunningItem) {
     EXPECT_EQ(f.item_paths[0], in.project_path("a") + ".sys");
     f.ProjectList.choose(1);
     EXPECT_TRUE(f.DelBtn.enabled);
-    f.UpBtnClick();  // would displace the running item
+    f.UpBtn.click();  // would displace the running item
     EXPECT_EQ(f.item_paths[1], in.project_path("b") + ".sys");
     EXPECT_FALSE(f.ExecuteBtn.enabled);
     EXPECT_FALSE(f.CloseBtn.enabled);
@@ -218,8 +218,49 @@ TEST(RunpanelList, ButtonsFollowSelectionAndRunningItem) {
     EXPECT_EQ(f.ProjectList.item_index, -1);
     EXPECT_FALSE(f.DelBtn.enabled);
     EXPECT_TRUE(f.UpBtn.enabled);
-    f.UpBtnClick();
+    f.UpBtn.click();
     EXPECT_EQ(f.item_paths[1], in.project_path("c") + ".sys");
+}
+
+// The buttons a user can press for each line chosen in the list, idle and while item 0 runs,
+// and what pressing them does.
+TEST(RunpanelList, ButtonsOfEachChosenLine) {
+    Install in;
+    Runner r(in);
+    TMainForm& f = *r.form;
+    for (const char* n : {"a", "b", "c"}) r.add(make_project(in, n, {Kind::Analysis}));
+    struct Case {
+        bool running;
+        int line;
+        bool del, up, down;
+    };
+    const Case cases[] = {
+        {false, -1, false, false, false}, {false, 0, true, false, true}, {false, 1, true, true, true},
+        {false, 2, true, true, false},    {true, 0, false, false, true}, {true, 1, true, true, true},
+        {true, 2, true, true, false},
+    };
+    for (const Case& c : cases) {
+        f.running = c.running;
+        f.ProjectList.choose(c.line);
+        EXPECT_EQ(f.DelBtn.enabled, c.del) << c.running << " " << c.line;
+        EXPECT_EQ(f.UpBtn.enabled, c.up) << c.running << " " << c.line;
+        EXPECT_EQ(f.DownBtn.enabled, c.down) << c.running << " " << c.line;
+    }
+    const std::vector<std::string> order = f.item_paths;
+    // pressing a disabled Up on the first line, or Up on line 1 while line 0 runs, moves nothing
+    f.running = false;
+    f.ProjectList.choose(0);
+    EXPECT_FALSE(f.UpBtn.click());
+    f.running = true;
+    f.ProjectList.choose(1);
+    f.UpBtn.click();
+    EXPECT_EQ(f.item_paths, order);
+    f.running = false;
+    f.ProjectList.choose(2);
+    EXPECT_TRUE(f.UpBtn.click());
+    EXPECT_EQ(f.item_paths, (std::vector<std::string>{order[0], order[2], order[1]}));
+    EXPECT_EQ(f.ProjectList.item_index, 1);
+    EXPECT_TRUE(f.UpBtn.enabled);
 }
 
 TEST(RunpanelList, ClosingWhileRunningAsks) {

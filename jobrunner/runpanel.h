@@ -3,6 +3,7 @@
 // handling. Headless: the controls are plain objects, boxes go through the front end.
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <utility>
@@ -81,8 +82,13 @@ public:
 
     // ---- batch list ----
     void InBtnClick();
-    // Steps of InBtnClick after the dialog: check the chosen file's project.
+    // Steps of InBtnClick after the dialog: check the chosen file's project. A refused project
+    // leaves in `refusal` which conditions refused it (empty when it may be added).
     void check_input(const std::string& chosen);
+    std::string refusal;
+    // Queues the projects named on the command line; says of each refused one why, as a line on
+    // err (batch mode) or in a box (a window). Returns how many were refused.
+    int queue_named(const std::vector<std::string>& paths, std::ostream* err);
     void AddBtnClick();
     void DrawList();
     void DelBtnClick();

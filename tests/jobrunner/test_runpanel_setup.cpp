@@ -108,15 +108,46 @@ TEST(RunpanelSetup, LanguageFromTheEnvironmentFile) {
     }
 }
 
-TEST(RunpanelSetup, SecondInstanceEndsAtOnce) {
+namespace {
+// A window system that shows nothing: its boxes are scripted, its loop returns at once.
+struct NoWindows : kz::forms::WindowSystem {
+    kz::forms::ScriptedFrontEnd boxes;
+    kz::forms::FrontEnd& front() override { return boxes; }
+    void run(kz::forms::Form&, kz::forms::EventLoop&) override {}
+};
+}  // namespace
+
+// A second start while the first runs, or one that cannot make its lock, ends at once with 1 and
+// says why: on standard error, and in a box when there is a display.
+TEST(RunpanelSetup, SecondInstanceEndsAtOnceSayingWhy) {
+    setenv("XP_LANG", "C", 1);
     kz_test::TempDir rt;
-    setenv("XDG_RUNTIME_DIR", rt.path().c_str(), 1);
-    kz::pf::NamedMutex held;
-    ASSERT_TRUE(held.try_acquire("VX_BATCH"));
     char name[] = "jobrunner";
     char* argv[] = {name, nullptr};
+    setenv("XDG_RUNTIME_DIR", rt.path().c_str(), 1);
+    {
+        kz::pf::NamedMutex held;
+        ASSERT_TRUE(held.try_acquire("VX_BATCH"));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(jobrunner_main(1, argv), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "jobrunner: another jobrunner or updater is running (only one of them runs at a time)\n");
+        NoWindows windows;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(jobrunner_main(1, argv, &windows), 1);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(windows.boxes.texts(),
+                  std::vector<std::string>{"another jobrunner or updater is running (only one of them runs at a time)"});
+    }
+    const std::string missing = rt.path() + "/gone";
+    setenv("XDG_RUNTIME_DIR", missing.c_str(), 1);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(jobrunner_main(1, argv), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "jobrunner: cannot take the lock that lets only one jobrunner or updater run: " + missing +
+                  "/VX_BATCH.lock: No such file or directory\n");
     unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("XP_LANG");
 }
 
 // Outside an installation (no environment file two folders above the program) the batch run
@@ -157,7 +188,8 @@ TEST(RunpanelList, ChoosingClassifiesAndRefusesProjects) {
 
     f.check_input(unmarked);  // not marked for batch: no box, only the line
     EXPECT_FALSE(f.input_ok);
-    EXPECT_EQ(f.InfileInfo.caption, "----　This project cannot be add to projects list　----");
+    EXPECT_EQ(f.InfileInfo.caption, "----　This project cannot be add to projects list　---- not marked for batch "
+                                    "processing (batch_flag of the .set file is not 1)");
     EXPECT_TRUE(r.front.boxes.empty());
 
     f.check_input(old);
@@ -188,6 +220,59 @@ TEST(RunpanelList, ChoosingClassifiesAndRefusesProjects) {
     r.front.cancel_dialog();
     f.InBtn.click();
     EXPECT_EQ(f.input_project, "kept");
+}
+
+// A refused project is refused with every condition that refuses it, beside the line of the list
+// and, for a project named on the command line, on standard error or in a box.
+TEST(RunpanelList, RefusalSaysWhy) {
+    Install in("C");
+    Runner r(in);
+    TMainForm& f = *r.form;
+    auto with_flags = [&](const std::string& name, const ProjectSpec& spec, std::vector<std::pair<int, int>> flags) {
+        const std::string sys_path = make_project(in, name, spec);
+        PRJform_sys sys;
+        EXPECT_EQ(KZforms_read_system(sys_path.c_str(), &sys), 1);
+        for (auto [i, v] : flags) sys.flags[i] = v;
+        EXPECT_EQ(KZforms_write_system(sys_path.c_str(), &sys), 1);
+        return sys_path;
+    };
+    const std::string unmarked = "not marked for batch processing (batch_flag of the .set file is not 1)";
+    const std::string misfit = "its files fit neither a mesh nor an analysis run : ";
+    struct Case {
+        std::string sys_path, why;
+    };
+    const std::string no_set = make_project(in, "no_set", {Kind::Mesh});
+    fs::remove(in.project_path("no_set") + ".set");
+    const Case cases[] = {
+        {make_project(in, "unmarked", {Kind::Analysis, 3, 0}), unmarked},
+        {with_flags("results", {Kind::Analysis}, {{10, 1}, {11, 1}}),
+         misfit + ".Bdsp flag 1 (0 needed), .Bstr flag 1 (0 needed)"},
+        {with_flags("unbuilt", {Kind::Analysis}, {{6, 1}}), misfit + ".geom flag 1 (2 needed)"},
+        {with_flags("both", {Kind::Mesh, 3, 0}, {{12, 0}}), misfit + ".phan flag 0 (1 needed); " + unmarked},
+        {no_set, "cannot read : " + in.project_path("no_set") + ".set"},
+    };
+    for (const Case& c : cases) {
+        f.check_input(c.sys_path);
+        EXPECT_FALSE(f.input_ok) << c.sys_path;
+        EXPECT_EQ(f.refusal, c.why) << c.sys_path;
+        EXPECT_EQ(f.InfileInfo.caption, "----　This project cannot be add to projects list　---- " + c.why);
+    }
+    write_text(in.project_path("garbage") + ".sys", "SYS130 but nothing more");
+    f.check_input(in.project_path("garbage") + ".sys");
+    EXPECT_EQ(f.refusal.rfind("cannot read : " + in.project_path("garbage") + ".sys", 0), 0u) << f.refusal;
+
+    // the command line: in batch mode a line each, in a window a box each; the good one is queued
+    const std::string good = make_project(in, "good", {Kind::Analysis});
+    std::ostringstream err;
+    r.front.boxes.clear();
+    EXPECT_EQ(f.queue_named({cases[0].sys_path, good}, &err), 1);
+    EXPECT_EQ(err.str(), "jobrunner: " + cases[0].sys_path + "\njobrunner: " + cases[0].sys_path +
+                             ": This project cannot be add. (" + unmarked + ")\njobrunner: " + good + "\n");
+    EXPECT_TRUE(r.front.boxes.empty());
+    EXPECT_EQ(f.item_paths, std::vector<std::string>{good});
+    EXPECT_EQ(f.queue_named({cases[1].sys_path}, nullptr), 1);
+    EXPECT_EQ(r.front.texts(), std::vector<std::string>{"This project cannot be add. (" + cases[1].why + ")\n" +
+                                                        cases[1].sys_path});
 }
 
 TEST(RunpanelList, ButtonsFollowSelectionAndRunningItem) {

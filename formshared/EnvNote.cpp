@@ -32,6 +32,13 @@ void use_installation_language(const std::string& avsenv_path) {
     setenv("XP_LANG", env.lang() == 0 ? "japanese" : "C", 1);
 }
 
+std::string installation_folder(const std::string& stored, const std::string& root) {
+    if (stored.compare(0, 8, "$XP_PATH") != 0) return stored;
+    std::string base = root;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + (stored.size() > 11 ? stored.substr(11) : std::string());
+}
+
 std::string installation_avsenv(const std::string& exe_path) {
     const std::filesystem::path folder = std::filesystem::path(exe_path).parent_path();
     return (folder / "../../avsenv").lexically_normal().string();

@@ -136,7 +136,10 @@ TMainForm::TMainForm(FrontEnd& front, EventLoop& loop, const std::string& exe_pa
         auto pref = std::make_unique<KprefData>();
         std::memset(static_cast<void*>(pref.get()), 0, sizeof(KprefData));
         if (KZixforms_read_pref(pref_path.c_str(), pref.get()) == 1) {
-            std::string b(pref->batchtemp_dir, strnlen(pref->batchtemp_dir, sizeof pref->batchtemp_dir));
+            // the installation's own folder is stored as "$XP_PATH..." (a copied installation keeps
+            // working in its own); a folder the user chose stays as it is
+            std::string b = installation_folder(
+                std::string(pref->batchtemp_dir, strnlen(pref->batchtemp_dir, sizeof pref->batchtemp_dir)), install_dir);
             // an empty value (read as the root) or a missing folder keeps the installation's own
             std::string norm = b;
             while (norm.size() > 1 && norm.back() == '/') norm.pop_back();
@@ -204,7 +207,7 @@ void TMainForm::get_prefer() {
             char out[512];
             get_prefer_rtn(next.c_str(), out);
             if (out[0] == '\0') continue;  // an empty value keeps the default
-            icem_dir = out;
+            icem_dir = installation_folder(out, install_dir);
             icem_batch_path = icem_dir + "/bin/med_batch.exe";
         } else if (word.compare(0, 9, "ICEM_VERS") == 0) {
             const char* p = line.c_str() + 9;

@@ -37,6 +37,8 @@ TEST(RunpanelSetup, PreferencesChooseWorkFolderAndMesher) {
     const std::string def_icem = "c:\\program files\\ansys inc\\v110\\icemcfd\\win";
     const std::vector<Case> cases = {
         {"BATCHTEMP_DIR\n" + other + "\n", other + "/", def_icem, 3},
+        // folders stored in the installation are this installation's, wherever it lies
+        {"BATCHTEMP_DIR\n$XP_PATH<0>/batch work\nMESH_DIR\n$XP_PATH<0>/icem\n", other + "/", in.root + "/icem", 3},
         {"BATCHTEMP_DIR\n" + other + "/\nMESH_DIR\n" + in.root + "/icem/\nICEM_VERS 4\n", other + "/",
          in.root + "/icem", 4},
         // an empty or missing batch folder falls back to the installation's own

@@ -286,7 +286,6 @@ void TMainForm::SyncTimerTimer() {
             return;
         }
         // the solver said it stored steps, but its files hold none or end short: a failed run
-        results = 0;
     } else {
         close_run(100);
         finish_state("状態 : 解析プログラム終了");

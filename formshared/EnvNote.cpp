@@ -7,6 +7,7 @@
 
 #include "Localize.h"
 #include "misc/KZmisc.h"
+#include "mutex/mutex.h"
 
 void report_env_problem(std::ostream& err, const char* program, const std::string& avsenv_path) {
     if (!std::ifstream(avsenv_path, std::ios::binary)) {
@@ -31,7 +32,32 @@ void use_installation_language(const std::string& avsenv_path) {
     setenv("XP_LANG", env.lang() == 0 ? "japanese" : "C", 1);
 }
 
+std::string installation_folder(const std::string& stored, const std::string& root) {
+    if (stored.compare(0, 8, "$XP_PATH") != 0) return stored;
+    std::string base = root;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + (stored.size() > 11 ? stored.substr(11) : std::string());
+}
+
 std::string installation_avsenv(const std::string& exe_path) {
     const std::filesystem::path folder = std::filesystem::path(exe_path).parent_path();
     return (folder / "../../avsenv").lexically_normal().string();
+}
+
+void report_lock_problem(std::ostream& err, const char* program, const kz::pf::NamedMutex& mutex,
+                         kz::forms::FrontEnd* front) {
+    const std::string text =
+        mutex.busy() ? std::string(KZlang_text("another jobrunner or updater is running (only one of them runs at a time)",
+                                               "別の jobrunner か updater が実行中です（同時に動くのはどちらか一つです）"))
+                     : KZlang_text("cannot take the lock that lets only one jobrunner or updater run: ",
+                                   "jobrunner と updater を一つだけ動かすためのロックを取れません: ") +
+                           mutex.lock_error();
+    err << program << ": " << text << "\n";
+    if (front) {
+        kz::forms::MessageBox box;
+        box.text = text;
+        box.type = kz::forms::MsgType::Error;
+        box.buttons = kz::forms::standard_buttons(kz::forms::mbOK);
+        front->message_box(box);
+    }
 }

@@ -15,3 +15,20 @@ void report_env_problem(std::ostream& err, const char* program, const std::strin
 void use_installation_language(const std::string& avsenv_path);
 // The kit environment file of the installation around a program: two folder levels above the program's folder.
 std::string installation_avsenv(const std::string& exe_path);
+// A folder as the preferences file "pref.ini" stores it, for the installation whose root is `root`: a value that
+// begins with "$XP_PATH" stands in the installation (its first 11 characters, "$XP_PATH" and three more, give way
+// to the root), so that a moved or copied installation works in its own folders; any other value is a folder the
+// user chose and is kept as it is.
+std::string installation_folder(const std::string& stored, const std::string& root);
+
+namespace kz::pf {
+class NamedMutex;
+}
+namespace kz::forms {
+class FrontEnd;
+}
+// Why a form program could not take its single-instance lock (another program holds it, or the lock file
+// cannot be made and the system's reason): one line on err, and the same text in an error box when a window
+// system's front end is given.
+void report_lock_problem(std::ostream& err, const char* program, const kz::pf::NamedMutex& mutex,
+                         kz::forms::FrontEnd* front);

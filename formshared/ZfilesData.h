@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct PRJform_set;
@@ -20,8 +21,11 @@ public:
     CZfilesData& operator=(const CZfilesData&) = delete;
 
     // 1 read, -1 failed. After a failure the settings keep what was read from ".set" and the
-    // other four records are empty.
+    // other four records are empty, and UnreadFile() names the project file that could not be read.
     int ReadData(const char* path);
+    // The file of the project that the last failed ReadData could not read (the properties file
+    // when each reads but they do not fit the model); empty after a good read.
+    const std::string& UnreadFile() const { return unread_file; }
     void FreeData();
     int AllocateData();
     // 1 written, -1 failed.
@@ -38,6 +42,7 @@ public:
 
 private:
     bool readflag = false;
+    std::string unread_file;
     PRJform_set* setdat = nullptr;
     PRJform_geom* geomdat = nullptr;
     PRJform_prop* propdat = nullptr;

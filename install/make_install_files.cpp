@@ -1,6 +1,8 @@
 // Writes the files an installation starts from, run by `cmake --install`:
 //   make_install_files <folder written> <installation root as the programs will see it> <version>
-// (the two folders differ only when the installation is staged, as with DESTDIR).
+// (the two folders differ only when the installation is staged, as with DESTDIR). The preferences name the
+// installation's own folders relative to its root ("$XP_PATH<0>/..."), so the files written do not depend on
+// where the installation lies.
 //
 // Always written: the installation's own preferences "pref.ini" (the factory copy the panel resets to) and its
 // version file "version", by which `updater` knows the installation (line 1: the edition word as its fourth word,
@@ -34,10 +36,12 @@ bool put_folder(char (&field)[KZ_PATH_LEN], const std::string& path) {
     return true;
 }
 
-// The preferences with the reader's defaults and the folders of this installation.
-bool preferences(const std::string& root, KprefData* pref) {
+// The preferences with the reader's defaults and the folders of this installation, stored as "$XP_PATH<0>/..."
+// (the installation's root, wherever it lies), so that a moved or copied installation uses its own folders.
+bool preferences(KprefData* pref) {
     KZixforms_read_pref(nullptr, pref);  // no file: every key at its default
     std::memset(pref->mesh_dir, 0, KZ_PATH_LEN);  // no ICEM CFD folder until the user names one
+    const std::string root = "$XP_PATH<0>";
     return put_folder(pref->dicom_dir, root + "/data") && put_folder(pref->project_dir, root + "/data") &&
            put_folder(pref->temp_dir, root + "/temp") && put_folder(pref->batchtemp_dir, root + "/temp_batch");
 }
@@ -84,8 +88,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dest = fs::path(argv[1]).lexically_normal().string();
-    std::string root = fs::path(argv[2]).lexically_normal().string();
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
 
     for (const char* sub : {"temp", "temp_batch", "vx_info", "data", "icon/phn"}) {
         std::error_code ec;
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
         if (ec) return fail("cannot make the folder", dest + "/" + sub), 1;
     }
     KprefData pref;
-    if (!preferences(root, &pref)) return 1;
+    if (!preferences(&pref)) return 1;
     auto missing = [&](const char* name) { return !fs::exists(fs::path(dest) / name); };
     bool ok = write_pref(dest + "/pref.ini", pref) &&
               write_text(dest + "/version", std::string("VOXARA bone analysis alder edition\nversion") + argv[3] +

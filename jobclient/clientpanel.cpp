@@ -196,7 +196,9 @@ TMainForm::TMainForm(FrontEnd& front, EventLoop& loop, const std::string& exe_pa
         auto pref = std::make_unique<KprefData>();
         std::memset(static_cast<void*>(pref.get()), 0, sizeof(KprefData));
         if (KZixforms_read_pref(pref_path.c_str(), pref.get()) == 1) {
-            std::string b(pref->batchtemp_dir, strnlen(pref->batchtemp_dir, sizeof pref->batchtemp_dir));
+            // the installation's own folder is stored as "$XP_PATH..."; a folder the user chose stays
+            std::string b = installation_folder(
+                std::string(pref->batchtemp_dir, strnlen(pref->batchtemp_dir, sizeof pref->batchtemp_dir)), install_dir);
             for (char& c : b)
                 if (c == '\\') c = '/';
             // an empty batch folder (which the reader gives as the root) and the reader's own

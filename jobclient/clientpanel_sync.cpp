@@ -189,6 +189,8 @@ bool TMainForm::command_send_getstk(int entry, const char* path, int kind) {
             }
             if (end == 1) break;
         }
+        // a fetched file is on disk before it takes a project file's name
+        if (ok && kz::sync_writes()) ok = std::fflush(fp) == 0 && kz::sync_fd(fileno(fp));
         if (std::fclose(fp) != 0) ok = false;
         if (!ok) {
             discard();
@@ -203,6 +205,7 @@ bool TMainForm::command_send_getstk(int entry, const char* path, int kind) {
             return false;
         }
     }
+    if (!done.empty() && kz::sync_writes()) kz::sync_parent_dir(done.front().target);
     return true;
 }
 

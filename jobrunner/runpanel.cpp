@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <ostream>
 
 #include "EnvNote.h"
 #include "ixforms/KZixforms_pref.h"
@@ -136,7 +137,10 @@ TMainForm::TMainForm(FrontEnd& front, EventLoop& loop, const std::string& exe_pa
         auto pref = std::make_unique<KprefData>();
         std::memset(static_cast<void*>(pref.get()), 0, sizeof(KprefData));
         if (KZixforms_read_pref(pref_path.c_str(), pref.get()) == 1) {
-            std::string b(pref->batchtemp_dir, strnlen(pref->batchtemp_dir, sizeof pref->batchtemp_dir));
+            // the installation's own folder is stored as "$XP_PATH..." (a copied installation keeps
+            // working in its own); a folder the user chose stays as it is
+            std::string b = installation_folder(
+                std::string(pref->batchtemp_dir, strnlen(pref->batchtemp_dir, sizeof pref->batchtemp_dir)), install_dir);
             // an empty value (read as the root) or a missing folder keeps the installation's own
             std::string norm = b;
             while (norm.size() > 1 && norm.back() == '/') norm.pop_back();
@@ -204,7 +208,7 @@ void TMainForm::get_prefer() {
             char out[512];
             get_prefer_rtn(next.c_str(), out);
             if (out[0] == '\0') continue;  // an empty value keeps the default
-            icem_dir = out;
+            icem_dir = installation_folder(out, install_dir);
             icem_batch_path = icem_dir + "/bin/med_batch.exe";
         } else if (word.compare(0, 9, "ICEM_VERS") == 0) {
             const char* p = line.c_str() + 9;
@@ -277,11 +281,33 @@ void TMainForm::stop_child() {
 
 void TMainForm::info_box(const char* key) { show_message(text(key)); }
 
+int TMainForm::queue_named(const std::vector<std::string>& paths, std::ostream* err) {
+    int refused = 0;
+    for (const std::string& p : paths) {
+        if (err) *err << "jobrunner: " << p << "\n";
+        const int queued = item_count;
+        check_input(p);
+        if (input_ok) AddBtnClick();
+        if (item_count != queued) continue;
+        ++refused;
+        std::string line = text("追加できないプロジェクトです");
+        if (!refusal.empty()) line += " (" + refusal + ")";
+        if (err)
+            *err << "jobrunner: " << p << ": " << line << "\n";
+        else
+            show_message(line + "\n" + p);
+    }
+    return refused;
+}
+
 int jobrunner_main(int argc, char** argv) { return jobrunner_main(argc, argv, nullptr); }
 
 int jobrunner_main(int argc, char** argv, WindowSystem* windows) {
     kz::pf::NamedMutex mutex;
-    if (!mutex.try_acquire("VX_BATCH")) return 1;
+    if (!mutex.try_acquire("VX_BATCH")) {
+        report_lock_problem(std::cerr, "jobrunner", mutex, windows ? &windows->front() : nullptr);
+        return 1;
+    }
     EventLoop loop;
     QuietFrontEnd quiet;
     FrontEnd& front = windows ? windows->front() : quiet;
@@ -297,29 +323,18 @@ int jobrunner_main(int argc, char** argv, WindowSystem* windows) {
         report_env_problem(std::cerr, "jobrunner", form.avsenv_path);
         return 1;
     }
+    const std::vector<std::string> named(argv + 1, argv + argc);
     if (windows) {
-        // with a display: the projects named on the command line wait in the window's list
-        for (int i = 1; i < argc; ++i) {
-            form.check_input(argv[i]);
-            if (form.input_ok) form.AddBtnClick();
-        }
+        // with a display: the projects named on the command line wait in the window's list; a
+        // project refused is shown with the reason
+        form.queue_named(named, nullptr);
         windows->title = app.title;
         windows->run(form, loop);
         return 0;
     }
     // batch mode: the projects named on the command line are queued and run to the end; a project that
     // cannot be queued, a failed item or a batch stopped before its end gives the end code 2
-    int refused = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::cerr << "jobrunner: " << argv[i] << "\n";
-        const int queued = form.item_count;
-        form.check_input(argv[i]);
-        if (form.input_ok) form.AddBtnClick();
-        if (form.item_count == queued) {
-            std::cerr << "jobrunner: " << argv[i] << ": " << form.texts.getString("追加できないプロジェクトです") << "\n";
-            ++refused;
-        }
-    }
+    const int refused = form.queue_named(named, &std::cerr);
     if (form.item_count == 0) return refused == 0 ? 0 : 2;
     form.ExecuteBtnClick();
     loop.run_until([&] { return !form.running; });

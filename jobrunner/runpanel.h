@@ -3,8 +3,10 @@
 // handling. Headless: the controls are plain objects, boxes go through the front end.
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Localize.h"
@@ -80,8 +82,13 @@ public:
 
     // ---- batch list ----
     void InBtnClick();
-    // Steps of InBtnClick after the dialog: check the chosen file's project.
+    // Steps of InBtnClick after the dialog: check the chosen file's project. A refused project
+    // leaves in `refusal` which conditions refused it (empty when it may be added).
     void check_input(const std::string& chosen);
+    std::string refusal;
+    // Queues the projects named on the command line; says of each refused one why, as a line on
+    // err (batch mode) or in a box (a window). Returns how many were refused.
+    int queue_named(const std::vector<std::string>& paths, std::ostream* err);
     void AddBtnClick();
     void DrawList();
     void DelBtnClick();
@@ -116,6 +123,16 @@ public:
     bool fidap_filechg();
     void delete_file_type2();
     static bool RenameOverFile(const std::string& source, const std::string& target);
+    // Moves files into a project as one step: each is first staged beside its target (linked on
+    // the same file system, a synced copy on another), then all are renamed into place and only
+    // then are the sources removed. False with "<file>: <reason>" in why; the targets are then
+    // unchanged (unless a rename into place itself failed) and every source stays.
+    static bool move_into_project(const std::vector<std::pair<std::string, std::string>>& moves,
+                                  std::string* why = nullptr);
+    // Whether the solver's result files in the work folder are what a finished run delivers: each
+    // holds at least one step and, unless the run was stopped, nothing after its last whole step
+    // and as many steps as the other. False with the file that falls short.
+    bool results_whole(bool stopped, std::string* short_file);
 
     kz::forms::EventLoop& loop() { return *loop_; }
 
@@ -126,7 +143,15 @@ private:
     void log_line(const std::string& outcome, const std::string& suffix = {});
     // A line of the result log naming an outside program that could not be started, with the reason.
     void log_unstartable(const std::string& why);
+    // The head item could not be started: a line of the result log naming it, the box of the key
+    // (with the project file that could not be read, when one is given); false.
+    bool start_failed(const char* key, const std::string& file = {});
     void finish_state(const char* key);
+    // The end of an analysis with whole results: the work folder tidied, the results and the log
+    // moved into the project (P: the item's path without extension), its batch state rewritten,
+    // then the success line and the next item; a failure says which step and file, and the item
+    // stays first in the list.
+    void deliver_results(const std::string& path, const std::string& P, int h, const std::string& suffix);
     void advance(bool ok_sound);
     void advance_tail(bool ok_sound);
     void stop_child();

@@ -1,14 +1,105 @@
 // Files after a run: the FIDAP mesh of a mesher run as the project's model, the mesher's work
-// files removed, results moved onto the project's files.
+// files removed, results checked and moved onto the project's files.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <vector>
 
+#include "forms/KZforms_bdsp.h"
+#include "forms/KZforms_bstr.h"
+#include "futil/KZbinio.h"
 #include "futil/KZfutil.h"
 #include "ixforms/KZixforms_fidapgeom.h"
 #include "runpanel.h"
+
+namespace {
+
+bool sync_file(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = kz::sync_fd(fd);
+    close(fd);
+    return ok;
+}
+
+// A result file on its way into the project: a second name beside its target (a hard link on the
+// same file system, a copy on another), so that the source stays until every target is in place.
+struct Staged {
+    std::string source, target, tmp;
+    bool copied = false;
+};
+
+// False with the file that failed and the system's reason.
+bool stage(Staged& s, bool sync, const std::string** where, int* err) {
+    *where = &s.source;
+    // what the solver wrote is on disk before it takes a project file's name
+    if (sync && !sync_file(s.source)) {
+        *err = errno;
+        return false;
+    }
+    *where = &s.target;
+    if (!kz::make_temp_beside(s.target, ".tmp", s.tmp)) {
+        *err = errno;
+        return false;
+    }
+    unlink(s.tmp.c_str());  // the free name, taken by the link
+    if (link(s.source.c_str(), s.tmp.c_str()) == 0) {
+        kz::io_point();
+        return true;
+    }
+    if (errno != EXDEV && errno != EPERM && errno != ENOTSUP && errno != EMLINK) {
+        *err = errno;
+        *where = &s.source;
+        return false;
+    }
+    // another file system (or one without hard links): a checked, synced copy beside the target
+    s.copied = true;
+    errno = 0;
+    if (kz::copy_to_temp(s.source, s.target, s.tmp, sync)) return true;
+    *err = errno != 0 ? errno : EIO;
+    s.tmp.clear();
+    return false;
+}
+
+// Whole steps of a result file of the solver, and whether any bytes follow its last whole step.
+struct StepCount {
+    int rc = 0;  // 1 read, 0 missing, -1 no result file
+    int32_t steps = 0;
+    bool tail = false;
+};
+
+StepCount count_bdsp(const std::string& path) {
+    StepCount c;
+    int32_t layout = 0;
+    c.rc = KZforms_version_bdsp(path.c_str(), &layout);
+    if (c.rc != 1) return c;
+    kz::BinReader r;
+    if (!r.open(path) || !r.skip(8)) {
+        c.rc = -1;
+        return c;
+    }
+    c.rc = layout == 1 ? KZforms_search_bdsp_v1(r, &c.steps) : KZforms_search_bdsp_v2(r, &c.steps);
+    c.tail = r.remaining() > 0;
+    return c;
+}
+
+StepCount count_bstr(const std::string& path) {
+    StepCount c;
+    int32_t layout = 0;
+    kz::BinReader r;
+    c.rc = KZforms_open_bstr(r, path.c_str(), &layout);
+    if (c.rc != 1) return c;
+    c.rc = layout == 1 ? KZforms_search_bstr_v1(r, &c.steps) : KZforms_search_bstr_v2(r, &c.steps);
+    c.tail = r.remaining() > 0;
+    return c;
+}
+
+}  // namespace
 
 bool TMainForm::fidap_filechg() {
     std::string target;
@@ -38,6 +129,60 @@ void TMainForm::delete_file_type2() {
 }
 
 bool TMainForm::RenameOverFile(const std::string& source, const std::string& target) {
-    // one rename replaces the target; a failure leaves the previous target in place
-    return std::rename(source.c_str(), target.c_str()) == 0;
+    return move_into_project({{source, target}});
+}
+
+bool TMainForm::move_into_project(const std::vector<std::pair<std::string, std::string>>& moves, std::string* why) {
+    const bool sync = kz::sync_writes();
+    std::vector<Staged> staged;
+    auto fail = [&](const std::string& path, int err) {
+        for (const Staged& s : staged) std::remove(s.tmp.c_str());
+        if (why) *why = path + ": " + std::strerror(err);
+        return false;
+    };
+    for (const auto& [source, target] : moves) {
+        Staged s{source, target, {}, false};
+        int err = 0;
+        const std::string* where = nullptr;
+        if (!stage(s, sync, &where, &err)) return fail(*where, err != 0 ? err : EIO);
+        staged.push_back(s);
+    }
+    // every file is whole beside its target: now each takes its name, one rename each
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (std::rename(staged[i].tmp.c_str(), staged[i].target.c_str()) != 0) {
+            const int err = errno;
+            staged.erase(staged.begin(), staged.begin() + static_cast<long>(i));
+            return fail(staged.front().target, err);
+        }
+        kz::io_point();
+    }
+    if (sync) {
+        std::set<std::string> folders;
+        for (const Staged& s : staged) {
+            const size_t sep = s.target.find_last_of('/');
+            if (folders.insert(sep == std::string::npos ? std::string() : s.target.substr(0, sep)).second)
+                kz::sync_parent_dir(s.target);
+        }
+    }
+    for (const Staged& s : staged) {
+        unlink(s.source.c_str());
+        kz::io_point();
+    }
+    return true;
+}
+
+bool TMainForm::results_whole(bool stopped, std::string* short_file) {
+    const StepCount d = count_bdsp(exec_bdsp_path), s = count_bstr(exec_bstr_path);
+    const char* bad = nullptr;
+    // each file holds at least one step; a run that ended by itself leaves every step whole and
+    // both files with as many; a stopped run may have been cut in the middle of its last step
+    if (d.rc != 1 || d.steps <= 0 || (!stopped && d.tail))
+        bad = exec_bdsp_path.c_str();
+    else if (s.rc != 1 || s.steps <= 0 || (!stopped && s.tail))
+        bad = exec_bstr_path.c_str();
+    else if (!stopped && d.steps != s.steps)
+        bad = d.steps < s.steps ? exec_bdsp_path.c_str() : exec_bstr_path.c_str();
+    if (!bad) return true;
+    if (short_file) *short_file = bad;
+    return false;
 }

@@ -26,6 +26,27 @@ std::string kind_of(const PRJform_sys& sys) {
     return {};
 }
 
+// The system file's flags that keep it from the nearer of the two patterns, as "<file> flag <value>
+// (<wanted> needed)".
+std::string misfit_of(const PRJform_sys& sys, const Localize& texts) {
+    static const char* const kExt[13] = {".sys", ".set", ".pai", ".ctm", ".roi", ".mesh", ".geom",
+                                         ".prop", ".forc", ".cond", ".Bdsp", ".Bstr", ".phan"};
+    auto misses = [&](const int* pattern) {
+        int n = 0;
+        for (int i = 0; i < 13; ++i) n += sys.flags[i] != pattern[i];
+        return n;
+    };
+    const int* nearer = misses(kAnalysisPattern) <= misses(kMeshPattern) ? kAnalysisPattern : kMeshPattern;
+    std::string out;
+    for (int i = 0; i < 13; ++i) {
+        if (sys.flags[i] == nearer[i]) continue;
+        if (!out.empty()) out += ", ";
+        out += std::string(kExt[i]) + " " + texts.getString("フラグ") + " " + std::to_string(sys.flags[i]) + " (" +
+               std::to_string(nearer[i]) + " " + texts.getString("が必要") + ")";
+    }
+    return out;
+}
+
 bool exists(const std::string& p) {
     struct stat st;
     return stat(p.c_str(), &st) == 0;
@@ -42,6 +63,7 @@ void TMainForm::InBtnClick() {
 void TMainForm::check_input(const std::string& chosen) {
     input_project.clear();
     input_ok = false;
+    refusal.clear();
     InfileInfo.caption.clear();
     std::string sys_path;
     if (!kz::filname(chosen, ".sys", sys_path)) sys_path = chosen;
@@ -49,30 +71,37 @@ void TMainForm::check_input(const std::string& chosen) {
     InfileName.caption = text("入力プロジェクト名 :") + input_project;
     if (!exists(input_project)) {
         info_box("プロジェクトファイル(.sys)が存在しません");
+        refusal = text("プロジェクトファイル(.sys)が存在しません");
         input_project.clear();
         input_ok = false;
         InfileInfo.caption = text("追加できないプロジェクトです");
         return;
     }
     input_ok = true;
+    // every condition that refuses the project is named, in the order they are checked
+    auto refuse = [&](const std::string& why) {
+        input_ok = false;
+        refusal += (refusal.empty() ? "" : "; ") + why;
+    };
     PRJform_sys sys;
     std::memset(&sys, 0, sizeof sys);
-    if (KZforms_read_system(input_project.c_str(), &sys) != 1) {
+    const bool sys_read = KZforms_read_system(input_project.c_str(), &sys) == 1;
+    if (!sys_read) {
         info_box("プロジェクトファイルの読み込みに失敗しました");
-        input_ok = false;
+        refuse(text("読めないファイル : ") + input_project);
     }
     if (std::strncmp(sys.magic, "SYS130", 6) != 0) {
         info_box("プロジェクトファイル(.sys)が最新バージョンではありません。読み込みに失敗しました");
-        input_ok = false;
+        if (sys_read) refuse(text("プロジェクトファイル(.sys)が最新バージョンではありません。読み込みに失敗しました"));
     }
-    if (kind_of(sys).empty()) input_ok = false;
+    if (sys_read && kind_of(sys).empty()) refuse(text("バッチで実行できないファイル構成です : ") + misfit_of(sys, texts));
     std::string set_path;
     auto set = std::make_unique<PRJform_set>();
     std::memset(static_cast<void*>(set.get()), 0, sizeof(PRJform_set));
     if (!kz::filname(chosen, ".set", set_path) || KZforms_read_set(set_path.c_str(), set.get()) != 1) {
-        input_ok = false;
+        refuse(text("読めないファイル : ") + (set_path.empty() ? chosen : set_path));
     } else if (set->batch_flag != 1) {
-        input_ok = false;
+        refuse(text("バッチ処理の指定がありません (.set の batch_flag が 1 ではありません)"));
     }
     DrawList();
 }
@@ -114,7 +143,7 @@ void TMainForm::DrawList() {
     if (input_ok)
         InfileInfo.caption = text("☆☆　プロジェクトリストに追加できます　☆☆");
     else if (input_project.size() > 1)
-        InfileInfo.caption = text("■■　追加できないプロジェクトです　■■");
+        InfileInfo.caption = text("■■　追加できないプロジェクトです　■■") + (refusal.empty() ? "" : " " + refusal);
     else
         InfileInfo.caption.clear();
     ProjectList.clear();

@@ -67,51 +67,36 @@ bool TMainForm::run_process(int repeat_flag, int repeat_count) {
     }
     const std::string& kind = item_kinds[0];
     // an analysis needs every record; a mesh run needs at least the settings
-    if ((kind == "type_3" && !data->IsReadData()) || (kind != "type_3" && !data->HasSettings())) {
-        info_box("プロジェクトファイルの読み込みに失敗しました");
-        return false;
-    }
+    if ((kind == "type_3" && !data->IsReadData()) || (kind != "type_3" && !data->HasSettings()))
+        return start_failed("プロジェクトファイルの読み込みに失敗しました", data->UnreadFile());
     int mt = data->GetSetdat()->meshertype;
     if (kind == "type_1" && mt == 3) {
-        if (!create_process_mesher1()) {
-            info_box("メッシュ生成実行に失敗しました");
-            return false;
-        }
+        if (!create_process_mesher1()) return start_failed("メッシュ生成実行に失敗しました");
     } else if (kind == "type_1") {
-        if (!create_mesher_inputfile()) {
-            info_box("メッシャー入力ファイル(1)生成に失敗しました");
-            return false;
-        }
-        if (!create_stlfile()) {
-            info_box("メッシャー入力ファイル(2)生成に失敗しました");
-            return false;
-        }
-        if (!create_process_mesher2()) {
-            info_box("メッシュ生成実行に失敗しました");
-            return false;
-        }
+        if (!create_mesher_inputfile()) return start_failed("メッシャー入力ファイル(1)生成に失敗しました");
+        if (!create_stlfile()) return start_failed("メッシャー入力ファイル(2)生成に失敗しました");
+        if (!create_process_mesher2()) return start_failed("メッシュ生成実行に失敗しました");
     } else {
-        if (!create_exbinfile(repeat_count)) {
-            info_box("ソルバー入力ファイル(1)生成に失敗しました");
-            return false;
-        }
-        if (!create_exinpfile()) {
-            info_box("ソルバー入力ファイル(2)生成に失敗しました");
-            return false;
-        }
-        if (!create_process_solv(repeat_flag)) {
-            info_box("ソルバー実行に失敗しました");
-            return false;
-        }
+        if (!create_exbinfile(repeat_count)) return start_failed("ソルバー入力ファイル(1)生成に失敗しました");
+        if (!create_exinpfile()) return start_failed("ソルバー入力ファイル(2)生成に失敗しました");
+        if (!create_process_solv(repeat_flag)) return start_failed("ソルバー実行に失敗しました");
     }
     running = true;
     SyncTimer.set_enabled(true);
     return true;
 }
 
+bool TMainForm::start_failed(const char* key, const std::string& file) {
+    // the result log names the project that did not start (and the file of it that failed), so
+    // that a batch stopped by it says which one it was
+    log_line(item_paths[0] + " : " + text(key), file.empty() ? std::string() : "(" + file + ")");
+    show_message(file.empty() ? text(key) : text(key) + "\n" + file);
+    return false;
+}
+
 void TMainForm::InteruptBtnClick() {
     stop_request = true;
-    CurrLogStr.font_color = 0x0000FF;  // red
+    CurrLogStr.font_color = 0xFF0000;  // red: the forms layer's colours are 0xRRGGBB
     CurrLogStr.caption = text("状態 : 実行プログラム強制終了中");
 }
 

@@ -161,12 +161,13 @@ void TMainForm::SyncTimerTimer() {
     int h = 0;
     int results = 0;
     if (get_stdin(chunk.c_str(), &word, &number, &flag)) {
-        if (word == "end") {
+        if (word == "end")
             h = number >= 0 ? 1 : number;
-            results = flag;  // stored results count only on an end line
-        } else if (word == "proc") {
+        else if (word == "proc")
             LogProcess.set_position(number);
-        }
+        // a solver line with flag 1 ends the run with stored results whatever its word: a progress
+        // line with it is an end without code
+        results = flag;
     }
     const std::string kind = item_kinds[0];
     if (stop_request && kind == "type_3") {
@@ -225,7 +226,7 @@ void TMainForm::SyncTimerTimer() {
     }
 
     // analysis
-    if (h == 0 || (h > 0 && results != 1)) return;
+    if (h >= 0 && results != 1) return;
     auto suffix = [&](bool with) -> std::string {
         for (const auto& o : kOutcomes) {
             if (o.h != h) continue;
@@ -276,47 +277,64 @@ void TMainForm::SyncTimerTimer() {
         return;
     }
 
+    std::string short_file;
     if (results == 1) {
         close_run(100);
-        log_line(text("解析・正常終了"), suffix(true));
         finish_state("状態 : 解析プログラム終了");
-        if (KZform_after_solver_clean(1, work_dir.c_str()) != 1) {
-            info_box("解析処理後のファイル削除に失敗しました");
-            DrawList();
+        if (results_whole(h == -100, &short_file)) {
+            deliver_results(path, P, h, suffix(true));
             return;
         }
-        int errors = 0;
-        bool failed = false;
-        if (!copy_log()) ++errors;
-        if (!RenameOverFile(tmp_bdsp_path, P + ".Bdsp")) ++errors;
-        if (!RenameOverFile(tmp_bstr_path, P + ".Bstr")) ++errors;
-        if (exists(tmp_rst_path)) {
-            if (!RenameOverFile(tmp_rst_path, P + ".rst")) ++errors;
-            if (exists(tmp_sol_path) && !RenameOverFile(tmp_sol_path, P + ".sol")) ++errors;
-            if (exists(tmp_shl_path) && !RenameOverFile(tmp_shl_path, P + ".shl")) failed = true;
-        }
-        if (errors > 0 || failed) {
-            info_box("終了後処理に失敗しました");
-            DrawList();
-            return;
-        }
-        if (KZforms_rewrite_batch_sync_solver(path.c_str()) != 1) {
-            info_box("プロジェクトファイルの再構成に失敗しました");
-            DrawList();
-            return;
-        }
-        solver_interupt((P + ".set").c_str(), h == -1 ? 1 : 0);
-        advance(true);
-        return;
+        // the solver said it stored steps, but its files hold none or end short: a failed run
+    } else {
+        close_run(100);
+        finish_state("状態 : 解析プログラム終了");
     }
 
     // ended without stored results
-    close_run(100);
-    log_line(text("解析・異常終了"), suffix(false));
-    finish_state("状態 : 解析プログラム終了");
+    if (short_file.empty())
+        log_line(text("解析・異常終了"), suffix(false));
+    else
+        log_line(text("解析・異常終了"), "(" + text("結果ファイルが不完全です : ") + short_file + ")");
     if (!clean_without_results()) return;
     if (!stop_request)
         advance(false);
     else
         advance_tail(false);
+}
+
+void TMainForm::deliver_results(const std::string& path, const std::string& P, int h, const std::string& suffix) {
+    auto failed = [&](const char* key, const std::string& detail) {
+        log_line(text("解析・異常終了"), "(" + text(key) + (detail.empty() ? "" : " " + detail) + ")");
+        info_box(key);
+        DrawList();
+    };
+    if (KZform_after_solver_clean(1, work_dir.c_str()) != 1) {
+        failed("解析処理後のファイル削除に失敗しました", {});
+        return;
+    }
+    // the results go in as one set, the log beside them; the success line only once they are there
+    std::vector<std::pair<std::string, std::string>> moves = {{tmp_bdsp_path, P + ".Bdsp"},
+                                                              {tmp_bstr_path, P + ".Bstr"}};
+    if (exists(tmp_rst_path)) {
+        moves.push_back({tmp_rst_path, P + ".rst"});
+        if (exists(tmp_sol_path)) moves.push_back({tmp_sol_path, P + ".sol"});
+        if (exists(tmp_shl_path)) moves.push_back({tmp_shl_path, P + ".shl"});
+    }
+    if (KZfutil_copy_file(solver_log_path.c_str(), (P + ".log").c_str()) != 1) {
+        failed("終了後処理に失敗しました", P + ".log");
+        return;
+    }
+    std::string why;
+    if (!move_into_project(moves, &why)) {
+        failed("終了後処理に失敗しました", why);
+        return;
+    }
+    if (KZforms_rewrite_batch_sync_solver(path.c_str()) != 1) {
+        failed("プロジェクトファイルの再構成に失敗しました", path);
+        return;
+    }
+    log_line(text("解析・正常終了"), suffix);
+    solver_interupt((P + ".set").c_str(), h == -1 ? 1 : 0);
+    advance(true);
 }

@@ -26,6 +26,7 @@
 #include "clock/clock.h"
 #include "forms/forms.h"
 #include "fake_helpers.h"
+#include "results_fixture.h"
 #include "runpanel.h"
 #include "test_util.h"
 
@@ -128,6 +129,24 @@ inline std::string make_project(const Install& in, const std::string& name, cons
         EXPECT_EQ(KZforms_write_cond((base + ".cond").c_str(), &cond), 1);
     }
     return base + ".sys";
+}
+
+// Result files as the solver writes them, kept under the installation root for fake solvers to
+// copy: `steps` whole steps each (a displacement file of `nodes` nodes, a stress file of 2 solids).
+struct Results {
+    std::string bdsp, bstr;
+};
+inline Results write_results(const Install& in, const std::string& name = "run", int steps = 3, int nodes = 4) {
+    Results r{in.root + "/" + name + ".Bdsp", in.root + "/" + name + ".Bstr"};
+    std::vector<kz_test::BdspStep> d(static_cast<size_t>(steps), kz_test::BdspStep{{0, 0}, nodes, {0, 0, 0, 0}});
+    std::vector<kz_test::BstrStep> st(static_cast<size_t>(steps), kz_test::BstrStep{0, 2, 0, 0});
+    EXPECT_TRUE(kz_test::write_bdsp(r.bdsp, 2, {1, 0, 0, 0, 0}, d));
+    EXPECT_TRUE(kz_test::write_bstr2(r.bstr, st, [](int32_t) { return 0; }));
+    return r;
+}
+// Plan lines of a solver run that leaves a log and these results in its work folder.
+inline std::string stores(const Results& r) {
+    return "write EXEC.LOG log\ncopy " + r.bdsp + " EXEC.Bdsp\ncopy " + r.bstr + " EXEC.Bstr\n";
 }
 
 // The main form on a virtual clock with a scripted front end.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "EnvNote.h"
 #include "misc/KZmisc.h"
 #include "mutex/mutex.h"
 #include "result.h"
@@ -155,7 +156,10 @@ void TMainForm::write_summary() {
 
 int WinMain(FrontEnd& front, EventLoop& loop, const std::string& exe_path, WindowSystem* windows) {
     kz::pf::NamedMutex mutex;
-    if (!mutex.try_acquire("VX_BATCH")) return 1;
+    if (!mutex.try_acquire("VX_BATCH")) {
+        report_lock_problem(std::cerr, "updater", mutex, windows ? &front : nullptr);
+        return 1;
+    }
     Application app(front, loop);
     app.title = "VOXARA 更新プログラム";
     app.windows = windows;

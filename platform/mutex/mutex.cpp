@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace kz::pf {
@@ -38,17 +39,32 @@ int open_lock_file(const std::string& path) {
 
 bool NamedMutex::try_acquire(const std::string& name) {
     if (held()) return true;
-    if (name.empty() || name == "." || name == "..") return false;
+    busy_ = false;
+    error_.clear();
+    auto refused = [&] {
+        error_ = name + ": " + std::strerror(EINVAL);
+        return false;
+    };
+    if (name.empty() || name == "." || name == "..") return refused();
     for (unsigned char c : name)
-        if (c == '/' || c < 0x20 || c == 0x7f) return false;
-    int fd = open_lock_file(lock_path(name));
+        if (c == '/' || c < 0x20 || c == 0x7f) return refused();
+    std::string path = lock_path(name);
+    int fd = open_lock_file(path);
     // a lock file this user cannot open (one another user left with other permissions) says nothing about a
     // live holder: the lock is then taken on a file of this user's own beside it
-    if (fd < 0 && (errno == EACCES || errno == EPERM))
-        fd = open_lock_file(lock_path(name + "." + std::to_string(geteuid())));
-    if (fd < 0) return false;
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+        path = lock_path(name + "." + std::to_string(geteuid()));
+        fd = open_lock_file(path);
+    }
+    if (fd < 0) {
+        error_ = path + ": " + std::strerror(errno);
+        return false;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
         close(fd);
+        busy_ = err == EWOULDBLOCK;
+        if (!busy_) error_ = path + ": " + std::strerror(err);
         return false;
     }
     fd_ = fd;

@@ -22,12 +22,18 @@ public:
     bool try_acquire(const std::string& name);
     void release();
     bool held() const { return fd_ >= 0; }
+    // Why the last try_acquire failed: busy() when a live holder has the mutex; otherwise
+    // lock_error() names the lock file (or the name refused) and the system's reason.
+    bool busy() const { return busy_; }
+    const std::string& lock_error() const { return error_; }
 
     // The lock file of a name, in the runtime folder.
     static std::string lock_path(const std::string& name);
 
 private:
     int fd_ = -1;
+    bool busy_ = false;
+    std::string error_;
 };
 
 }  // namespace kz::pf

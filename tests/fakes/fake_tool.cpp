@@ -10,6 +10,7 @@
 //   write PATH TEXT        write TEXT ("\n" means a line end) to PATH (relative: current folder)
 //   append PATH TEXT       append likewise
 //   copy SRC DST           copy a file
+// A write, append or copy that cannot be completed ends the program with 4 at once.
 //   delete PATH            remove a file
 //   require PATH           exit 3 unless PATH exists
 //   spawn_child PIDFILE    start a child of its own that sleeps for a minute; its pid goes to PIDFILE
@@ -49,6 +50,15 @@ std::string unescape(const std::string& s) {
 
 void sleep_ms(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Whether everything written to f reached its file; a program that could not write says so and
+// ends with 4, as a real one does, instead of reporting results it does not have.
+bool written(std::ofstream& f, const std::string& path) {
+    f.close();
+    if (!f.fail()) return true;
+    std::cerr << "fake: cannot write " << path << "\n";
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,13 +96,19 @@ int main(int argc, char** argv) {
             if (!text.empty() && text[0] == ' ') text.erase(0, 1);
             std::ofstream f(path, cmd == "write" ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
             f << unescape(text);
+            if (!written(f, path)) return 4;
         } else if (cmd == "copy") {
             std::istringstream rs(rest);
             std::string a, b;
             rs >> a >> b;
             std::ifstream in(a, std::ios::binary);
             std::ofstream out(b, std::ios::binary | std::ios::trunc);
-            out << in.rdbuf();
+            if (!in) {
+                std::cerr << "fake: cannot read " << a << "\n";
+                return 4;
+            }
+            if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
+            if (!written(out, b)) return 4;
         } else if (cmd == "delete") {
             std::remove(rest.c_str());
         } else if (cmd == "require") {

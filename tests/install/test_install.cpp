@@ -193,15 +193,16 @@ TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {
     EXPECT_NE(sounds[0], sounds[1]);
     EXPECT_NE(read_text(root + "/temp/jobclient.ini").find("\nHOSTNAME  localhost\n"), std::string::npos);
 
-    // both preferences files name this installation's folders
+    // both preferences files name this installation's folders, relative to its root wherever it lies
     for (const char* name : {"/temp/pref.ini", "/pref.ini"}) {
         KprefData pref;
         ASSERT_EQ(KZixforms_read_pref((root + name).c_str(), &pref), 1) << name;
-        EXPECT_EQ(field(pref.batchtemp_dir), root + "/temp_batch") << name;
-        EXPECT_EQ(field(pref.temp_dir), root + "/temp") << name;
-        EXPECT_EQ(field(pref.project_dir), root + "/data") << name;
-        EXPECT_EQ(field(pref.dicom_dir), root + "/data") << name;
+        EXPECT_EQ(field(pref.batchtemp_dir), "$XP_PATH<0>/temp_batch") << name;
+        EXPECT_EQ(field(pref.temp_dir), "$XP_PATH<0>/temp") << name;
+        EXPECT_EQ(field(pref.project_dir), "$XP_PATH<0>/data") << name;
+        EXPECT_EQ(field(pref.dicom_dir), "$XP_PATH<0>/data") << name;
         EXPECT_EQ(field(pref.mesh_dir), "") << name;
+        EXPECT_EQ(read_text(root + name).find(root), std::string::npos) << name;
     }
     PRJform_phan phan{};
     ASSERT_EQ(KZforms_read_phan((root + "/phantom.phan").c_str(), &phan), 1);
@@ -356,20 +357,62 @@ TEST(Installation, BatchRunEndsWithTheOutcomeOfItsProjects) {
         int code;
         const char* log;
     } cases[] = {
-        {"print ##$$ExSv proc 40 0\nwrite EXEC.Bdsp B\nwrite EXEC.Bstr S\nwrite EXEC.LOG log\nprint ##$$ExSv end 0 1\n", 0,
-         ") Analysis successful.\n"},
+        {"print ##$$ExSv proc 40 0\n%RESULTS%print ##$$ExSv end 0 1\n", 0, ") Analysis successful.\n"},
         {"write EXEC.LOG log\nprint ##$$ExSv end -3 0\n", 2, ") Analysis failed. (code:3"},
     };
     for (const auto& c : cases) {
         jr_test::Install in;
         fs::copy_file(program("jobrunner"), in.exe);
         in.fake("deckgen.exe", "require EXEC.BINP\nwrite EXEC.INP TITLE VXv2.0\\nCNTND\\n\n");
-        in.fake("fea_core2.exe", c.solver);
+        std::string plan = c.solver;
+        if (const size_t at = plan.find("%RESULTS%"); at != std::string::npos)
+            plan.replace(at, 9, jr_test::stores(jr_test::write_results(in)));
+        in.fake("fea_core2.exe", plan);
         const std::string project = jr_test::make_project(in, "ana", {jr_test::Kind::Analysis});
         Outcome r = run({in.exe, project});
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_NE(r.out.find(c.log), std::string::npos) << r.out;
     }
+}
+
+// A damaged project stops a batch run: standard error names it and the file of it that could not be read,
+// and the projects after it are not run.
+TEST(Installation, BatchRunNamesTheDamagedProjectThatStopsIt) {
+    jr_test::Install in;
+    fs::copy_file(program("jobrunner"), in.exe);
+    in.fake("deckgen.exe", "require EXEC.BINP\nwrite EXEC.INP TITLE VXv2.0\\nCNTND\\n\n");
+    in.fake("fea_core2.exe", jr_test::stores(jr_test::write_results(in)) + "print ##$$ExSv end 0 1\n");
+    std::vector<std::string> args = {in.exe};
+    for (const char* n : {"good1", "geom_cut", "prop_garbage", "good2"})
+        args.push_back(jr_test::make_project(in, n, {jr_test::Kind::Analysis}));
+    const std::string geom = in.project_path("geom_cut") + ".geom";
+    write_text(geom, read_text(geom).substr(0, 100));
+    write_text(in.project_path("prop_garbage") + ".prop", "garbage");
+    Outcome r = run(args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("Failed to read this project file.\n" + geom + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(") " + args[2] + " : Failed to read this project file. (" + geom + ")\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(") Analysis successful.\n"), std::string::npos) << r.out;  // good1
+    PRJform_sys sys;
+    ASSERT_EQ(KZforms_read_system(args[4].c_str(), &sys), 1);
+    EXPECT_EQ(sys.flags[10], 0);  // good2 was not run
+}
+
+// A copied installation works in its own folders: its batch runner runs in its own work folder, not in the one
+// of the installation it was copied from.
+TEST(Installation, CopiedInstallationUsesItsOwnFolders) {
+    kz_test::TempDir dir;
+    const std::string first = dir.path() + "/first", copy = dir.path() + "/copy";
+    ASSERT_TRUE(install(first));
+    fs::copy(first, copy, fs::copy_options::recursive);
+    const std::string prog = copy + "/bin/pc11_64";
+    std::string deckgen = kz_test::install_fake(prog, "deckgen.exe", "exit 1\n");
+    jr_test::Install projects;
+    const std::string project = jr_test::make_project(projects, "ana", {jr_test::Kind::Analysis});
+    Outcome r = run({prog + "/jobrunner", project});
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(read_text(deckgen + ".args").rfind("cwd=" + copy + "/temp_batch\n", 0), 0u) << read_text(deckgen + ".args");
 }
 
 }  // namespace

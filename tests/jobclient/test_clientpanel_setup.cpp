@@ -40,6 +40,8 @@ TEST(ClientSetup, PathsConnectionFileAndWorkFolder) {
         {"HOSTNAME\nPORTNO x\nHOSTNAMEX gamma\n", "BATCHTEMP_DIR\n\n", "gamma", "@/temp_batch/", 7285},
         // a missing preferences file keeps the default work folder
         {"HOSTNAME 10.0.0.7\r\n", "-", "10.0.0.7", "@/temp_batch/", 7285},
+        // a folder stored in the installation is this installation's, wherever it lies
+        {"HOSTNAME h\n", "BATCHTEMP_DIR\n$XP_PATH<0>/batch\n", "h", "@/batch/", 7285},
     };
     for (const auto& k : cases) {
         Install in;

@@ -1,4 +1,5 @@
 #include "forms/KZforms_set.h"
+#include "futil/KZbinio.h"
 #include "jobclient_fixture.h"
 
 using namespace jc_test;
@@ -180,6 +181,32 @@ TEST(ClientSync, ResultsGoOnlyIntoSubmittedProjects) {
         if (l.rfind("##$$SVCOMM_GETSTK", 0) == 0) {
             EXPECT_EQ(l, "##$$SVCOMM_GETSTK  20");
         }
+}
+
+// With synced writes (as the program runs) every fetched file is synced before it is renamed into the
+// project, and the folder after: one sync per file and one for the folder more than the batch-state
+// rewrites that follow already make.
+TEST(ClientSync, FetchedResultsAreSynced) {
+    auto sync_points = [](bool sync) {
+        kz_test::TempDir d;
+        Install in;
+        const std::string sent = jr_test::make_project(in, "sent", {});
+        mark_sent(in, {sent});
+        FakeServer srv("stock self 20 0 1 " + sent + "\n" + result_plan(d, 20) + "keep\n");
+        Client c(in);
+        kz::set_sync_writes(sync);
+        kz::io_watch(0);
+        connect_and_sync(c, srv.port);
+        const long n = kz::io_points();
+        kz::io_unwatch();
+        kz::set_sync_writes(false);
+        EXPECT_EQ(read_all(base_of(sent) + ".Bdsp"), "new Bdsp of 20");
+        return n;
+    };
+    // the entry stays listed, so its results are fetched at both ticks; each fetch syncs .Bdsp, .Bstr, .log and
+    // their folder, and the batch-state rewrite that follows the system and settings files with their folder
+    const long fetched = 3 + 1, rewrites = 2 + 2;
+    EXPECT_EQ(sync_points(true) - sync_points(false), 2 * (fetched + rewrites));
 }
 
 // A path line that is a sent path followed by a NUL byte and more is no sent path: nothing is fetched.

@@ -10,8 +10,8 @@ using namespace kz::forms;
 namespace {
 
 const char* kDeckV2 = "require EXEC.BINP\nwrite EXEC.INP TITLE VXv2.0\\nCNTND\\n\n";
-const char* kSolverOk =
-    "print ##$$ExSv proc 40 0\nwrite EXEC.Bdsp B\nwrite EXEC.Bstr S\nwrite EXEC.LOG log\nprint ##$$ExSv end 0 1\n";
+// A solver run that stores its results and ends well.
+std::string solver_ok(const Results& r) { return "print ##$$ExSv proc 40 0\n" + stores(r) + "print ##$$ExSv end 0 1\n"; }
 
 
 int sys_flag(const std::string& sys_path, int i) {
@@ -29,7 +29,8 @@ TEST(RunpanelBatch, MeshAndAnalysisItemsRunToTheEnd) {
     Install in;
     std::string cellforge = in.fake("cellforge.exe", "print ##$$ExJp4 proc 50\nsleep 50\nprint ##$$ExJp4 end 0\n");
     std::string deckgen = in.fake("deckgen.exe", kDeckV2);
-    in.fake("fea_core2.exe", kSolverOk);
+    const Results res = write_results(in);
+    in.fake("fea_core2.exe", solver_ok(res));
     Runner r(in);
     std::string mesh = make_project(in, "mesh", {Kind::Mesh, 3});
     std::string ana = make_project(in, "ana", {Kind::Analysis});
@@ -58,7 +59,9 @@ TEST(RunpanelBatch, MeshAndAnalysisItemsRunToTheEnd) {
     EXPECT_EQ(sys_flag(mesh, 6), 2);
     EXPECT_EQ(sys_flag(ana, 10), 1);
     EXPECT_EQ(sys_flag(ana, 11), 1);
-    EXPECT_EQ(kz_test::read_text(in.project_path("ana") + ".Bdsp"), "B");
+    EXPECT_EQ(kz_test::read_text(in.project_path("ana") + ".Bdsp"), kz_test::read_text(res.bdsp));
+    EXPECT_EQ(kz_test::read_text(in.project_path("ana") + ".Bstr"), kz_test::read_text(res.bstr));
+    EXPECT_FALSE(fs::exists(in.work + "vx_tmp.Bdsp"));
     EXPECT_EQ(kz_test::read_text(in.project_path("ana") + ".log"), "log");
     EXPECT_FALSE(fs::exists(in.work + "EXEC.BINP"));
 }
@@ -87,7 +90,7 @@ TEST(RunpanelBatch, RepeatRunKeepsTheItemAndRunsAgain) {
     in.fake("fea_core2.exe",
             std::string("skip_if_exists repeat.flag 4\nwrite repeat.flag 1\nwrite EXEC.LOG first\n"
                         "print ##$$ExSv end -9002 0\nexit 0\n") +
-                kSolverOk);
+                solver_ok(write_results(in)));
     Runner r(in);
     std::string a = make_project(in, "a", {Kind::Analysis});
     r.add(a);
@@ -123,7 +126,7 @@ TEST(RunpanelBatch, StopEndsTheSolverAndItsChildAndKeepsTheItem) {
     ASSERT_GT(child, 0);
     r.form->InteruptBtn.click();
     EXPECT_EQ(r.form->CurrLogStr.caption, "State : Killing execution process.");
-    EXPECT_EQ(r.form->CurrLogStr.font_color, 0x0000FFu);
+    EXPECT_EQ(r.form->CurrLogStr.font_color, 0xFF0000u);  // red
     ASSERT_TRUE(r.run_batch());
     EXPECT_FALSE(r.form->child_process->running());
     for (int i = 0; i < 500 && !kz_test::pid_gone(child); ++i) kz::pf::system_clock().sleep_ms(10);
@@ -174,7 +177,8 @@ TEST(RunpanelBatch, StartFailuresLeaveTheItemFirst) {
     r.form->DeleteProject(0);
     r.front.boxes.clear();
     r.form->ExecuteBtnClick();
-    EXPECT_EQ(r.front.texts(), (std::vector<std::string>{"Failed to read this project file."}));
+    EXPECT_EQ(r.front.texts(),
+              (std::vector<std::string>{"Failed to read this project file.\n" + in.project_path("b") + ".cond"}));
     EXPECT_FALSE(fs::exists(in.work + "EXEC.BINP"));
     // a mesh item whose settings cannot be read
     std::string m = make_project(in, "m", {Kind::Mesh, 3});
@@ -183,7 +187,38 @@ TEST(RunpanelBatch, StartFailuresLeaveTheItemFirst) {
     fs::remove(in.project_path("m") + ".set");
     r.front.boxes.clear();
     r.form->ExecuteBtnClick();
-    EXPECT_EQ(r.front.texts(), (std::vector<std::string>{"Failed to read this project file."}));
+    EXPECT_EQ(r.front.texts(),
+              (std::vector<std::string>{"Failed to read this project file.\n" + in.project_path("m") + ".set"}));
+}
+
+// A damaged project stops the batch where it stands: the box and the result log name it and the
+// file of it that could not be read, and it stays first in the list with those not yet run.
+TEST(RunpanelBatch, DamagedProjectStopsTheBatchNamingIt) {
+    Install in;
+    in.fake("deckgen.exe", kDeckV2);
+    in.fake("fea_core2.exe", solver_ok(write_results(in)));
+    Runner r(in);
+    std::vector<std::string> items;
+    for (const char* n : {"good1", "geom_cut", "prop_garbage", "good2"}) {
+        items.push_back(make_project(in, n, {Kind::Analysis}));
+        r.add(items.back());
+    }
+    const std::string geom = in.project_path("geom_cut") + ".geom";
+    const std::string bytes = kz_test::read_text(geom);
+    write_text(geom, bytes.substr(0, bytes.size() / 2));
+    write_text(in.project_path("prop_garbage") + ".prop", "PRP130 garbage");
+    r.form->ExecuteBtnClick();
+    ASSERT_TRUE(r.run_batch());
+    EXPECT_EQ(r.front.texts(), (std::vector<std::string>{"Failed to read this project file.\n" + geom}));
+    EXPECT_TRUE(contains(r.log(), ") " + items[1] + " : Failed to read this project file. (" + geom + ")\n"))
+        << r.log();
+    EXPECT_EQ(r.form->item_paths, (std::vector<std::string>{items[1], items[2], items[3]}));
+    // the next item is the next to fail, on its own file
+    r.front.boxes.clear();
+    r.form->DeleteProject(0);
+    r.form->ExecuteBtnClick();
+    EXPECT_EQ(r.front.texts(),
+              (std::vector<std::string>{"Failed to read this project file.\n" + in.project_path("prop_garbage") + ".prop"}));
 }
 
 TEST(RunpanelBatch, IcemRunTurnsTheFidapMeshIntoTheModel) {

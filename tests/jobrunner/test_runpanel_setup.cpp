@@ -37,6 +37,8 @@ TEST(RunpanelSetup, PreferencesChooseWorkFolderAndMesher) {
     const std::string def_icem = "c:\\program files\\ansys inc\\v110\\icemcfd\\win";
     const std::vector<Case> cases = {
         {"BATCHTEMP_DIR\n" + other + "\n", other + "/", def_icem, 3},
+        // folders stored in the installation are this installation's, wherever it lies
+        {"BATCHTEMP_DIR\n$XP_PATH<0>/batch work\nMESH_DIR\n$XP_PATH<0>/icem\n", other + "/", in.root + "/icem", 3},
         {"BATCHTEMP_DIR\n" + other + "/\nMESH_DIR\n" + in.root + "/icem/\nICEM_VERS 4\n", other + "/",
          in.root + "/icem", 4},
         // an empty or missing batch folder falls back to the installation's own
@@ -108,15 +110,46 @@ TEST(RunpanelSetup, LanguageFromTheEnvironmentFile) {
     }
 }
 
-TEST(RunpanelSetup, SecondInstanceEndsAtOnce) {
+namespace {
+// A window system that shows nothing: its boxes are scripted, its loop returns at once.
+struct NoWindows : kz::forms::WindowSystem {
+    kz::forms::ScriptedFrontEnd boxes;
+    kz::forms::FrontEnd& front() override { return boxes; }
+    void run(kz::forms::Form&, kz::forms::EventLoop&) override {}
+};
+}  // namespace
+
+// A second start while the first runs, or one that cannot make its lock, ends at once with 1 and
+// says why: on standard error, and in a box when there is a display.
+TEST(RunpanelSetup, SecondInstanceEndsAtOnceSayingWhy) {
+    setenv("XP_LANG", "C", 1);
     kz_test::TempDir rt;
-    setenv("XDG_RUNTIME_DIR", rt.path().c_str(), 1);
-    kz::pf::NamedMutex held;
-    ASSERT_TRUE(held.try_acquire("VX_BATCH"));
     char name[] = "jobrunner";
     char* argv[] = {name, nullptr};
+    setenv("XDG_RUNTIME_DIR", rt.path().c_str(), 1);
+    {
+        kz::pf::NamedMutex held;
+        ASSERT_TRUE(held.try_acquire("VX_BATCH"));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(jobrunner_main(1, argv), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "jobrunner: another jobrunner or updater is running (only one of them runs at a time)\n");
+        NoWindows windows;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(jobrunner_main(1, argv, &windows), 1);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(windows.boxes.texts(),
+                  std::vector<std::string>{"another jobrunner or updater is running (only one of them runs at a time)"});
+    }
+    const std::string missing = rt.path() + "/gone";
+    setenv("XDG_RUNTIME_DIR", missing.c_str(), 1);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(jobrunner_main(1, argv), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "jobrunner: cannot take the lock that lets only one jobrunner or updater run: " + missing +
+                  "/VX_BATCH.lock: No such file or directory\n");
     unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("XP_LANG");
 }
 
 // Outside an installation (no environment file two folders above the program) the batch run
@@ -157,7 +190,8 @@ TEST(RunpanelList, ChoosingClassifiesAndRefusesProjects) {
 
     f.check_input(unmarked);  // not marked for batch: no box, only the line
     EXPECT_FALSE(f.input_ok);
-    EXPECT_EQ(f.InfileInfo.caption, "----　This project cannot be add to projects list　----");
+    EXPECT_EQ(f.InfileInfo.caption, "----　This project cannot be add to projects list　---- not marked for batch "
+                                    "processing (batch_flag of the .set file is not 1)");
     EXPECT_TRUE(r.front.boxes.empty());
 
     f.check_input(old);
@@ -190,6 +224,59 @@ TEST(RunpanelList, ChoosingClassifiesAndRefusesProjects) {
     EXPECT_EQ(f.input_project, "kept");
 }
 
+// A refused project is refused with every condition that refuses it, beside the line of the list
+// and, for a project named on the command line, on standard error or in a box.
+TEST(RunpanelList, RefusalSaysWhy) {
+    Install in("C");
+    Runner r(in);
+    TMainForm& f = *r.form;
+    auto with_flags = [&](const std::string& name, const ProjectSpec& spec, std::vector<std::pair<int, int>> flags) {
+        const std::string sys_path = make_project(in, name, spec);
+        PRJform_sys sys;
+        EXPECT_EQ(KZforms_read_system(sys_path.c_str(), &sys), 1);
+        for (auto [i, v] : flags) sys.flags[i] = v;
+        EXPECT_EQ(KZforms_write_system(sys_path.c_str(), &sys), 1);
+        return sys_path;
+    };
+    const std::string unmarked = "not marked for batch processing (batch_flag of the .set file is not 1)";
+    const std::string misfit = "its files fit neither a mesh nor an analysis run : ";
+    struct Case {
+        std::string sys_path, why;
+    };
+    const std::string no_set = make_project(in, "no_set", {Kind::Mesh});
+    fs::remove(in.project_path("no_set") + ".set");
+    const Case cases[] = {
+        {make_project(in, "unmarked", {Kind::Analysis, 3, 0}), unmarked},
+        {with_flags("results", {Kind::Analysis}, {{10, 1}, {11, 1}}),
+         misfit + ".Bdsp flag 1 (0 needed), .Bstr flag 1 (0 needed)"},
+        {with_flags("unbuilt", {Kind::Analysis}, {{6, 1}}), misfit + ".geom flag 1 (2 needed)"},
+        {with_flags("both", {Kind::Mesh, 3, 0}, {{12, 0}}), misfit + ".phan flag 0 (1 needed); " + unmarked},
+        {no_set, "cannot read : " + in.project_path("no_set") + ".set"},
+    };
+    for (const Case& c : cases) {
+        f.check_input(c.sys_path);
+        EXPECT_FALSE(f.input_ok) << c.sys_path;
+        EXPECT_EQ(f.refusal, c.why) << c.sys_path;
+        EXPECT_EQ(f.InfileInfo.caption, "----　This project cannot be add to projects list　---- " + c.why);
+    }
+    write_text(in.project_path("garbage") + ".sys", "SYS130 but nothing more");
+    f.check_input(in.project_path("garbage") + ".sys");
+    EXPECT_EQ(f.refusal.rfind("cannot read : " + in.project_path("garbage") + ".sys", 0), 0u) << f.refusal;
+
+    // the command line: in batch mode a line each, in a window a box each; the good one is queued
+    const std::string good = make_project(in, "good", {Kind::Analysis});
+    std::ostringstream err;
+    r.front.boxes.clear();
+    EXPECT_EQ(f.queue_named({cases[0].sys_path, good}, &err), 1);
+    EXPECT_EQ(err.str(), "jobrunner: " + cases[0].sys_path + "\njobrunner: " + cases[0].sys_path +
+                             ": This project cannot be add. (" + unmarked + ")\njobrunner: " + good + "\n");
+    EXPECT_TRUE(r.front.boxes.empty());
+    EXPECT_EQ(f.item_paths, std::vector<std::string>{good});
+    EXPECT_EQ(f.queue_named({cases[1].sys_path}, nullptr), 1);
+    EXPECT_EQ(r.front.texts(), std::vector<std::string>{"This project cannot be add. (" + cases[1].why + ")\n" +
+                                                        cases[1].sys_path});
+}
+
 TEST(RunpanelList, ButtonsFollowSelectionAndRunningItem) {
     Install in;
     Runner r(in);
@@ -204,7 +291,7 @@ TEST(RunpanelList, ButtonsFollowSelectionAndRunningItem) {
     EXPECT_EQ(f.item_paths[0], in.project_path("a") + ".sys");
     f.ProjectList.choose(1);
     EXPECT_TRUE(f.DelBtn.enabled);
-    f.UpBtnClick();  // would displace the running item
+    f.UpBtn.click();  // would displace the running item
     EXPECT_EQ(f.item_paths[1], in.project_path("b") + ".sys");
     EXPECT_FALSE(f.ExecuteBtn.enabled);
     EXPECT_FALSE(f.CloseBtn.enabled);
@@ -218,8 +305,49 @@ TEST(RunpanelList, ButtonsFollowSelectionAndRunningItem) {
     EXPECT_EQ(f.ProjectList.item_index, -1);
     EXPECT_FALSE(f.DelBtn.enabled);
     EXPECT_TRUE(f.UpBtn.enabled);
-    f.UpBtnClick();
+    f.UpBtn.click();
     EXPECT_EQ(f.item_paths[1], in.project_path("c") + ".sys");
+}
+
+// The buttons a user can press for each line chosen in the list, idle and while item 0 runs,
+// and what pressing them does.
+TEST(RunpanelList, ButtonsOfEachChosenLine) {
+    Install in;
+    Runner r(in);
+    TMainForm& f = *r.form;
+    for (const char* n : {"a", "b", "c"}) r.add(make_project(in, n, {Kind::Analysis}));
+    struct Case {
+        bool running;
+        int line;
+        bool del, up, down;
+    };
+    const Case cases[] = {
+        {false, -1, false, false, false}, {false, 0, true, false, true}, {false, 1, true, true, true},
+        {false, 2, true, true, false},    {true, 0, false, false, true}, {true, 1, true, true, true},
+        {true, 2, true, true, false},
+    };
+    for (const Case& c : cases) {
+        f.running = c.running;
+        f.ProjectList.choose(c.line);
+        EXPECT_EQ(f.DelBtn.enabled, c.del) << c.running << " " << c.line;
+        EXPECT_EQ(f.UpBtn.enabled, c.up) << c.running << " " << c.line;
+        EXPECT_EQ(f.DownBtn.enabled, c.down) << c.running << " " << c.line;
+    }
+    const std::vector<std::string> order = f.item_paths;
+    // pressing a disabled Up on the first line, or Up on line 1 while line 0 runs, moves nothing
+    f.running = false;
+    f.ProjectList.choose(0);
+    EXPECT_FALSE(f.UpBtn.click());
+    f.running = true;
+    f.ProjectList.choose(1);
+    f.UpBtn.click();
+    EXPECT_EQ(f.item_paths, order);
+    f.running = false;
+    f.ProjectList.choose(2);
+    EXPECT_TRUE(f.UpBtn.click());
+    EXPECT_EQ(f.item_paths, (std::vector<std::string>{order[0], order[2], order[1]}));
+    EXPECT_EQ(f.ProjectList.item_index, 1);
+    EXPECT_TRUE(f.UpBtn.enabled);
 }
 
 TEST(RunpanelList, ClosingWhileRunningAsks) {

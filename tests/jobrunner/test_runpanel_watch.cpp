@@ -35,13 +35,12 @@ TEST(RunpanelWatch, LastTagOfTheChunkWins) {
     }
 }
 
-TEST(RunpanelWatch, TagSplitAcrossReadsAndProcLinesWithFlag) {
+TEST(RunpanelWatch, TagSplitAcrossReads) {
     Install in;
     in.fake("deckgen.exe", "require EXEC.BINP\nwrite EXEC.INP TITLE VXv1.0\\n\n");
-    // the end line arrives in two pieces, and a progress line with flag 1 is no end
-    in.fake("fea_core.exe",
-            "write EXEC.LOG log\nprint ##$$ExSv proc 20 1\nsleep 300\nprintraw ##$$ExS\nsleep 300\n"
-            "write EXEC.Bdsp B\nwrite EXEC.Bstr S\nprint v end -1 1\n");
+    // the end line arrives in two pieces
+    in.fake("fea_core.exe", "print ##$$ExSv proc 20 0\nsleep 300\nprintraw ##$$ExS\nsleep 300\n" +
+                                stores(write_results(in)) + "print v end -1 1\n");
     Runner r(in);
     std::string a = make_project(in, "a", {Kind::Analysis});
     r.add(a);
@@ -54,6 +53,49 @@ TEST(RunpanelWatch, TagSplitAcrossReadsAndProcLinesWithFlag) {
     ASSERT_EQ(KZforms_read_set((in.project_path("a") + ".set").c_str(), &set), 1);
     EXPECT_EQ(set.interupted, 1);
     EXPECT_EQ(set.batch_flag, 0);
+}
+
+// What a solver that stored its steps says at its end decides the line: the code beside the
+// success where the code says something of the results, none where it does not, and a progress
+// line with the results flag is an end without code.
+TEST(RunpanelWatch, EndsWithStoredResults) {
+    Install in;
+    in.fake("deckgen.exe", "require EXEC.BINP\nwrite EXEC.INP TITLE VXv2.0\\n\n");
+    const Results res = write_results(in);
+    struct Case {
+        const char* last_line;
+        const char* outcome;
+        int interupted;
+    };
+    const Case cases[] = {
+        {"##$$ExSv end 0 1", ") Analysis successful.\n", 0},
+        {"##$$ExSv proc 100 1", ") Analysis successful.\n", 0},
+        {"##$$ExSv end -1 1", ") Analysis successful.\n", 1},
+        {"##$$ExSv end -2 1", ") Analysis successful.\n", 0},
+        {"##$$ExSv end -3 1", ") Analysis successful. (code:3)\n", 0},
+        {"##$$ExSv end -4 1", ") Analysis successful. (code:4)\n", 0},
+        {"##$$ExSv end -5 1", ") Analysis successful. (code:5 Interruption due to memory shortage)\n", 0},
+        {"##$$ExSv end -7 1", ") Analysis successful.\n", 0},
+        {"##$$ExSv end -8 1", ") Analysis successful. (code:8)\n", 0},
+        {"##$$ExSv end -9 1", ") Analysis successful. (code:9)\n", 0},
+    };
+    Runner r(in);
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "p" + std::to_string(n++);
+        in.fake("fea_core2.exe", stores(res) + "print " + c.last_line + "\n");
+        r.add(make_project(in, name, {Kind::Analysis}));
+        r.form->LogStr.lines.clear();
+        r.form->ExecuteBtnClick();
+        ASSERT_TRUE(r.run_batch()) << c.last_line;
+        EXPECT_NE(r.log().find(c.outcome), std::string::npos) << c.last_line << "\n" << r.log();
+        EXPECT_EQ(r.form->item_count, 0) << c.last_line;
+        EXPECT_EQ(kz_test::read_text(in.project_path(name) + ".Bstr"), kz_test::read_text(res.bstr)) << c.last_line;
+        PRJform_set set;
+        ASSERT_EQ(KZforms_read_set((in.project_path(name) + ".set").c_str(), &set), 1);
+        EXPECT_EQ(set.interupted, c.interupted) << c.last_line;
+    }
+    EXPECT_TRUE(r.front.boxes.empty());
 }
 
 TEST(RunpanelFiles, RenameOverFileAndMesherWorkFiles) {

@@ -339,8 +339,22 @@ TEST(UpdatePanel, VxBatchKeepsOneUpdaterOrBatchRunnerAtATime) {
         ASSERT_TRUE(held.try_acquire("VX_BATCH"));
         ScriptedFrontEnd front;
         EventLoop loop;
+        testing::internal::CaptureStderr();
         EXPECT_EQ(updater::WinMain(front, loop, exe), 1);
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(front.boxes.empty());
+        EXPECT_EQ(said.rfind("updater: ", 0), 0u) << said;  // why, on standard error
+        // with a display the reason is shown in a box as well
+        struct Shown : kz::forms::WindowSystem {
+            ScriptedFrontEnd f;
+            kz::forms::FrontEnd& front() override { return f; }
+            void run(kz::forms::Form&, EventLoop&) override {}
+        } shown;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(updater::WinMain(shown.f, loop, exe, &shown), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
+        ASSERT_EQ(shown.f.boxes.size(), 1u);
+        EXPECT_EQ("updater: " + shown.f.boxes[0].text + "\n", said);
     }
     // while an updater runs, neither a second one nor the batch runner starts
     ScriptedFrontEnd front;

@@ -172,44 +172,19 @@ bool read_text(const std::string& path, std::string& text, std::size_t limit) {
     return !in.bad() && text.size() <= limit;
 }
 
-// Points within a millionth of the bounding box's diagonal of an earlier point become that point: the merged
-// points into xyz, the new number of each point returned.
-std::vector<int> weld(const float* pts, int m, std::vector<double>& xyz) {
-    double lo[3], hi[3];
-    const double diag = bounding_box(pts, m, lo, hi);
-    const double r = diag > 0 ? diag * 1e-6 : 1e-12;
-    auto cell = [&](double v, int k) { return static_cast<long long>(std::floor((v - lo[k]) / (2 * r))); };
-    auto pack = [](long long x, long long y, long long z) {
-        return ((x & 0x1fffff) << 42) | ((y & 0x1fffff) << 21) | (z & 0x1fffff);
-    };
-    std::unordered_map<long long, std::vector<int>> grid;
-    std::vector<int> same(static_cast<std::size_t>(m));
-    xyz.clear();
-    for (int i = 0; i < m; ++i) {
-        const double p[3] = {pts[3 * i], pts[3 * i + 1], pts[3 * i + 2]};
-        const long long c[3] = {cell(p[0], 0), cell(p[1], 1), cell(p[2], 2)};
-        int found = -1;
-        for (long long dx = -1; dx <= 1 && found < 0; ++dx)
-            for (long long dy = -1; dy <= 1 && found < 0; ++dy)
-                for (long long dz = -1; dz <= 1 && found < 0; ++dz) {
-                    const auto it = grid.find(pack(c[0] + dx, c[1] + dy, c[2] + dz));
-                    if (it == grid.end()) continue;
-                    for (int j : it->second) {
-                        const double* q = &xyz[3 * static_cast<std::size_t>(j)];
-                        if (std::fabs(p[0] - q[0]) <= r && std::fabs(p[1] - q[1]) <= r && std::fabs(p[2] - q[2]) <= r) {
-                            found = j;
-                            break;
-                        }
-                    }
-                }
-        if (found < 0) {
-            found = static_cast<int>(xyz.size() / 3);
-            xyz.insert(xyz.end(), p, p + 3);
-            grid[pack(c[0], c[1], c[2])].push_back(found);
-        }
-        same[static_cast<std::size_t>(i)] = found;
+// The corners of an STL file as doubles (nine per triangle); false with a message in err.
+bool read_corners(const std::string& path, std::vector<double>& corners, std::string& err) {
+    int n = 0;
+    float* c = nullptr;
+    const int rc = KZixport_read_stl_corners(path.c_str(), &n, &c);
+    if (rc != 1 || n < 1) {
+        std::free(c);
+        err = "cannot read the surface " + path;
+        return false;
     }
-    return same;
+    corners.assign(c, c + 9 * static_cast<std::size_t>(n));
+    std::free(c);
+    return true;
 }
 
 }  // namespace
@@ -251,31 +226,69 @@ bool read_part_list(const std::string& path, std::vector<PartEntry>& parts, std:
     return true;
 }
 
+std::vector<int> weld_points(const double* pts, long long n, double r, std::vector<double>& xyz) {
+    double lo[3], hi[3];
+    bounding_box(pts, n, lo, hi);
+    if (!(r > 0)) r = 0;
+    // cells of 2r (at least the diagonal's 2^-20th, so that three numbers of 21 bits tell them apart)
+    const double diag = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                                  (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    double cell = std::max(2 * r, diag * std::ldexp(1.0, -20));
+    if (!(cell > 0)) cell = 1;
+    auto at = [&](double v, int k) { return static_cast<long long>(std::floor((v - lo[k]) / cell)); };
+    auto pack = [](long long x, long long y, long long z) {
+        return ((x & 0x1fffff) << 42) | ((y & 0x1fffff) << 21) | (z & 0x1fffff);
+    };
+    std::unordered_map<long long, std::vector<int>> grid;
+    std::vector<int> same(static_cast<std::size_t>(n));
+    xyz.clear();
+    for (long long i = 0; i < n; ++i) {
+        const double* p = pts + 3 * i;
+        const long long c[3] = {at(p[0], 0), at(p[1], 1), at(p[2], 2)};
+        int found = -1;
+        for (long long dx = -1; dx <= 1 && found < 0; ++dx)
+            for (long long dy = -1; dy <= 1 && found < 0; ++dy)
+                for (long long dz = -1; dz <= 1 && found < 0; ++dz) {
+                    const auto it = grid.find(pack(c[0] + dx, c[1] + dy, c[2] + dz));
+                    if (it == grid.end()) continue;
+                    for (int j : it->second) {
+                        const double* q = &xyz[3 * static_cast<std::size_t>(j)];
+                        if (std::fabs(p[0] - q[0]) <= r && std::fabs(p[1] - q[1]) <= r && std::fabs(p[2] - q[2]) <= r) {
+                            found = j;
+                            break;
+                        }
+                    }
+                }
+        if (found < 0) {
+            found = static_cast<int>(xyz.size() / 3);
+            xyz.insert(xyz.end(), p, p + 3);
+            grid[pack(c[0], c[1], c[2])].push_back(found);
+        }
+        same[static_cast<std::size_t>(i)] = found;
+    }
+    return same;
+}
+
 bool read_closed_surface(const std::string& path, Surface& s, std::string& err) {
     s = Surface();
-    int m = 0, n = 0;
-    float* pts = nullptr;
-    int* tris = nullptr;
-    const int rc = KZixport_read_stls_param(path.c_str(), &m, &n, &pts, &tris);
-    if (rc != 1 || m < 1 || n < 1) {
-        std::free(pts);
-        std::free(tris);
-        err = "cannot read the surface " + path;
+    std::vector<double> corners;
+    if (!read_corners(path, corners, err)) return false;
+    const long long m = static_cast<long long>(corners.size() / 3);
+    if (m > INT32_MAX) {
+        err = "the surface " + path + " holds too many triangles";
         return false;
     }
-    // the reader merges corners next to each other in its sort order; equal corners that other points separate
-    // there are merged here (within a millionth of the surface's size)
-    const std::vector<int> same = weld(pts, m, s.xyz);
-    s.tri.reserve(3 * static_cast<std::size_t>(n));
-    for (int t = 0; t < n; ++t) {
-        const int c[3] = {same[tris[3 * t]], same[tris[3 * t + 1]], same[tris[3 * t + 2]]};
-        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;  // collapsed by the merge
+    double lo[3], hi[3];
+    const double diag = bounding_box(corners.data(), m, lo, hi);
+    const std::vector<int> same = weld_points(corners.data(), m, kWeldTolerance * diag, s.xyz);
+    s.tri.reserve(static_cast<std::size_t>(m));
+    for (long long t = 0; t < m / 3; ++t) {
+        const int c[3] = {same[3 * t], same[3 * t + 1], same[3 * t + 2]};
+        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;  // collapsed by the weld
         s.tri.insert(s.tri.end(), c, c + 3);
     }
-    std::free(pts);
-    std::free(tris);
     if (s.tri.empty()) {
-        err = "the surface " + path + " holds no triangle";
+        err = "the surface " + path + " is smaller than the weld tolerance (its triangles weld into points)";
         return false;
     }
     if (const int open = open_edges(s)) {
@@ -283,6 +296,44 @@ bool read_closed_surface(const std::string& path, Surface& s, std::string& err) 
         return false;
     }
     return true;
+}
+
+bool read_triangles(const std::string& path, Surface& s, std::string& err) {
+    s = Surface();
+    if (!read_corners(path, s.xyz, err)) return false;
+    if (s.xyz.size() / 3 > static_cast<std::size_t>(INT32_MAX)) {
+        s = Surface();
+        err = "the surface " + path + " holds too many triangles";
+        return false;
+    }
+    s.tri.resize(s.xyz.size() / 3);
+    for (std::size_t i = 0; i < s.tri.size(); ++i) s.tri[i] = static_cast<int>(i);
+    return true;
+}
+
+// Each triangle's corners relative to the surface's first point, handed to f (far from the origin the products
+// of absolute coordinates would cancel away the digits that matter).
+template <class F>
+void for_each_triangle(const Surface& s, F f) {
+    if (s.xyz.empty()) return;
+    const double* o = s.xyz.data();
+    for (int t = 0; t < s.ntri(); ++t) {
+        double c[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int d = 0; d < 3; ++d) c[k][d] = s.xyz[3 * static_cast<std::size_t>(s.tri[3 * t + k]) + d] - o[d];
+        f(c[0], c[1], c[2]);
+    }
+}
+
+double surface_area(const Surface& s) {
+    double area = 0;
+    for_each_triangle(s, [&](const double* a, const double* b, const double* c) {
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    });
+    return area;
 }
 
 int open_edges(const Surface& s) {
@@ -301,13 +352,10 @@ int open_edges(const Surface& s) {
 
 double enclosed_volume(const Surface& s) {
     double v = 0;
-    for (int t = 0; t < s.ntri(); ++t) {
-        const double* a = &s.xyz[3 * s.tri[3 * t]];
-        const double* b = &s.xyz[3 * s.tri[3 * t + 1]];
-        const double* c = &s.xyz[3 * s.tri[3 * t + 2]];
+    for_each_triangle(s, [&](const double* a, const double* b, const double* c) {
         v += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
              a[2] * (b[0] * c[1] - b[1] * c[0]);
-    }
+    });
     return std::fabs(v) / 6.0;
 }
 

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <new>
 #include <set>
+#include <stdexcept>
+
+#include "child_run.h"
 
 #define TETLIBRARY
 #include <tetgen.h>
@@ -14,35 +19,50 @@
 namespace kz::tools {
 namespace {
 
-// The parts' surfaces as one set of points and triangles: equal points are one point, a triangle that two parts
-// share (a surface between them) is one facet.
+std::string number(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.3g", v);
+    return b;
+}
+
+// The parts' surfaces as one set of points and triangles: points within the weld tolerance of all the parts are
+// one point, a triangle that two parts share (a surface between them) is one facet.
 struct Joined {
     std::vector<double> xyz;
     std::vector<int> tri;
 };
 
-Joined join(const std::vector<MeshPart>& parts) {
-    Joined j;
-    std::map<std::array<double, 3>, int> index;
+// false with a message in err when a part's triangles all weld away among the others.
+bool join(const std::vector<MeshPart>& parts, Joined& j, std::string& err) {
+    std::vector<double> all;
+    for (const MeshPart& p : parts) all.insert(all.end(), p.surface.xyz.begin(), p.surface.xyz.end());
+    double lo[3], hi[3];
+    const long long n = static_cast<long long>(all.size() / 3);
+    const double diag = bounding_box(all.data(), n, lo, hi);
+    const std::vector<int> same = weld_points(all.data(), n, kWeldTolerance * diag, j.xyz);
     std::set<std::array<int, 3>> faces;
+    std::size_t first = 0;
     for (const MeshPart& p : parts) {
-        std::vector<int> local(static_cast<std::size_t>(p.surface.npoints()));
-        for (int i = 0; i < p.surface.npoints(); ++i) {
-            const std::array<double, 3> key{p.surface.xyz[3 * i], p.surface.xyz[3 * i + 1], p.surface.xyz[3 * i + 2]};
-            auto [it, fresh] = index.emplace(key, static_cast<int>(j.xyz.size() / 3));
-            if (fresh) j.xyz.insert(j.xyz.end(), key.begin(), key.end());
-            local[static_cast<std::size_t>(i)] = it->second;
-        }
+        const int* local = same.data() + first;
+        first += static_cast<std::size_t>(p.surface.npoints());
+        bool kept = false;
         for (int t = 0; t < p.surface.ntri(); ++t) {
             std::array<int, 3> f{local[p.surface.tri[3 * t]], local[p.surface.tri[3 * t + 1]],
                                  local[p.surface.tri[3 * t + 2]]};
             std::array<int, 3> key = f;
             std::sort(key.begin(), key.end());
-            if (key[0] == key[1] || key[1] == key[2] || !faces.insert(key).second) continue;
+            if (key[0] == key[1] || key[1] == key[2]) continue;
+            kept = true;
+            if (!faces.insert(key).second) continue;
             j.tri.insert(j.tri.end(), f.begin(), f.end());
         }
+        if (!kept && p.surface.ntri() > 0) {
+            err = "the part " + p.name + " is smaller than the weld tolerance (" + number(kWeldTolerance) +
+                  " of the diagonal of all the parts): its triangles weld into points";
+            return false;
+        }
     }
-    return j;
+    return true;
 }
 
 void fill_input(const Joined& j, tetgenio& in) {
@@ -74,46 +94,71 @@ const char* tetgen_failure(int code) {
     }
 }
 
-// Runs TetGen; false with a message when it gives up.
-bool run_tetgen(const char* switches, tetgenio& in, tetgenio& out, std::string& err) {
+// What TetGen's exception says (in its child process, where it was thrown).
+std::string tetgen_refusal(std::exception_ptr e) {
     try {
-        std::string s = switches;
-        tetrahedralize(s.data(), &in, &out);
+        std::rethrow_exception(e);
     } catch (int code) {
-        err = std::string("TetGen: ") + tetgen_failure(code);
-        return false;
+        return tetgen_failure(code);
     } catch (const std::bad_alloc&) {
-        err = "TetGen: out of memory";
+        return "out of memory";
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+    }
+    return "an unknown failure";
+}
+
+// Runs a TetGen pass in a child process: its result, or false with what refused or ended it in err.
+bool run_tetgen(const std::function<std::string()>& pass, std::string& result, std::string& err) {
+    ChildEnd end = run_in_child(pass, tetgen_refusal);
+    if (end.kind != ChildEnd::Delivered) {
+        err = "TetGen: " + end.text;
         return false;
     }
-    if (out.numberoftetrahedra < 1) {
-        err = "TetGen: no tetrahedron inside the surfaces";
-        return false;
-    }
+    result = std::move(end.text);
     return true;
 }
 
-double regular_tet_volume(double edge) { return edge * edge * edge / (6.0 * std::sqrt(2.0)); }
-
-}  // namespace
-
-double part_edge_length(const MeshPart& p) {
-    double lo[3], hi[3];
-    return p.target_edge_length * bounding_box(p.surface.xyz.data(), p.surface.npoints(), lo, hi);
+// The passes' results between the child and its parent, the same program on both ends: each array as its count
+// (eight bytes) and its values in the machine's own order.
+template <class T>
+void put(std::string& s, const std::vector<T>& v) {
+    const std::uint64_t n = v.size();
+    s.append(reinterpret_cast<const char*>(&n), sizeof n);
+    s.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
+}
+template <class T>
+bool take(const std::string& s, std::size_t& at, std::vector<T>& v) {
+    std::uint64_t n = 0;
+    if (s.size() - at < sizeof n) return false;
+    std::memcpy(&n, s.data() + at, sizeof n);
+    at += sizeof n;
+    if (n > (s.size() - at) / sizeof(T)) return false;
+    v.resize(static_cast<std::size_t>(n));
+    std::memcpy(v.data(), s.data() + at, v.size() * sizeof(T));
+    at += v.size() * sizeof(T);
+    return true;
 }
 
-bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetMesh& out, std::string& err) {
-    out = TetMesh();
-    const Joined j = join(parts);
-    if (j.tri.empty()) {
-        err = "no surface to mesh";
-        return false;
-    }
+void tetrahedralize_checked(const char* switches, tetgenio& in, tetgenio& out) {
+    std::string s = switches;
+    tetrahedralize(s.data(), &in, &out);
+    if (out.numberoftetrahedra < 1) throw std::runtime_error("no tetrahedron inside the surfaces");
+}
 
-    // 1. the spaces the surfaces enclose: a first mesh without refinement, one attribute per space
+int attribute_of(const tetgenio& m, int t) {
+    return m.numberoftetrahedronattributes > 0
+               ? static_cast<int>(m.tetrahedronattributelist[t * m.numberoftetrahedronattributes])
+               : 1;
+}
+
+// Pass 1 (child): the spaces the surfaces enclose, meshed without refinement; a point inside each (the centroid
+// of its largest tetrahedron), in the order of TetGen's attribute numbers.
+std::string sample_spaces(const Joined& j) {
     tetgenio in, first;
     fill_input(j, in);
-    if (!run_tetgen("pAQ", in, first, err)) return false;
+    tetrahedralize_checked("pAQ", in, first);
     std::map<double, std::pair<double, int>> sample;  // attribute -> (volume, tetrahedron) of its largest
     for (int t = 0; t < first.numberoftetrahedra; ++t) {
         const double attr =
@@ -127,18 +172,143 @@ bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetM
         auto [it, fresh] = sample.emplace(attr, std::make_pair(vol, t));
         if (!fresh && vol > it->second.first) it->second = {vol, t};
     }
+    std::vector<double> centroids;
+    for (const auto& [attr, best] : sample) {
+        double c[3] = {0, 0, 0};
+        for (int k = 0; k < 4; ++k)
+            for (int d = 0; d < 3; ++d) c[d] += first.pointlist[3 * first.tetrahedronlist[4 * best.second + k] + d] / 4;
+        centroids.insert(centroids.end(), c, c + 3);
+    }
+    std::string out;
+    put(out, centroids);
+    return out;
+}
 
-    // 2. each space's part: the innermost part around a point inside it (its largest tetrahedron's centroid)
+// Pass 2 (child): the mesh with its quality bound, each region's size bound and spaces of no part left out; only
+// the points that tetrahedra use, every tetrahedron turned positive.
+std::string mesh_regions(const Joined& j, const std::vector<double>& regions, const std::vector<double>& holes,
+                         const MeshOptions& opt) {
+    tetgenio in, mesh;
+    fill_input(j, in);
+    in.numberofregions = static_cast<int>(regions.size() / 5);
+    in.regionlist = new REAL[regions.size()];
+    std::copy(regions.begin(), regions.end(), in.regionlist);
+    in.numberofholes = static_cast<int>(holes.size() / 3);
+    if (!holes.empty()) {
+        in.holelist = new REAL[holes.size()];
+        std::copy(holes.begin(), holes.end(), in.holelist);
+    }
+    char switches[64];
+    std::snprintf(switches, sizeof switches, "pq%.3fAaQ", opt.radius_edge);
+    tetrahedralize_checked(switches, in, mesh);
+
+    TetMesh m;
+    std::vector<int> renum(static_cast<std::size_t>(mesh.numberofpoints), -1);
+    m.tet.resize(4 * static_cast<std::size_t>(mesh.numberoftetrahedra));
+    m.region.resize(static_cast<std::size_t>(mesh.numberoftetrahedra));
+    m.xyz.reserve(3 * static_cast<std::size_t>(mesh.numberofpoints));
+    for (int t = 0; t < mesh.numberoftetrahedra; ++t) {
+        for (int k = 0; k < 4; ++k) {
+            int& r = renum[static_cast<std::size_t>(mesh.tetrahedronlist[4 * t + k])];
+            if (r < 0) {
+                r = m.nnodes();
+                const REAL* p = mesh.pointlist + 3 * mesh.tetrahedronlist[4 * t + k];
+                m.xyz.insert(m.xyz.end(), p, p + 3);
+            }
+            m.tet[4 * t + k] = r;
+        }
+        m.region[t] = attribute_of(mesh, t);
+    }
+    for (int t = 0; t < m.ntet(); ++t)
+        if (tet_volume6(m, t) < 0) std::swap(m.tet[4 * t + 2], m.tet[4 * t + 3]);
+    std::string out;
+    put(out, m.xyz);
+    put(out, m.tet);
+    put(out, m.region);
+    return out;
+}
+
+double regular_tet_volume(double edge) { return edge * edge * edge / (6.0 * std::sqrt(2.0)); }
+
+// The parts' shapes and sizes checked before meshing; false with a message naming the part.
+bool check_parts(const std::vector<MeshPart>& parts, std::string& err) {
+    double total = 0, most = -1;
+    std::size_t worst = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const MeshPart& p = parts[i];
+        double lo[3], hi[3];
+        const double diag = bounding_box(p.surface.xyz.data(), p.surface.npoints(), lo, hi);
+        const double span = std::min({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+        const double tol = kWeldTolerance * diag;
+        const double volume = enclosed_volume(p.surface), area = surface_area(p.surface);
+        if (!(span > tol) || !(volume > tol * area)) {
+            err = "the part " + p.name + " is flat: it encloses no volume (it is no thicker than the weld tolerance, " +
+                  number(kWeldTolerance) + " of its diagonal)";
+            return false;
+        }
+        const double n = estimated_tetrahedra(p);
+        total += n;
+        if (n > most) most = n, worst = i;
+    }
+    if (total <= kMaxTetrahedra) return true;
+    const MeshPart& p = parts[worst];
+    const double thickness = 2 * enclosed_volume(p.surface) / surface_area(p.surface);
+    char most_allowed[32];
+    std::snprintf(most_allowed, sizeof most_allowed, "%.0f", kMaxTetrahedra);
+    const std::string bound = std::string("more than the bound of ") + most_allowed + " tetrahedra";
+    if (thickness < part_edge_length(p))
+        err = "the part " + p.name + " is too thin for its edge length (mean thickness " + number(thickness) +
+              ", edge length " + number(part_edge_length(p)) + "): it asks for about " + number(most) +
+              " tetrahedra, " + bound;
+    else
+        err = "the parts ask for about " + number(total) + " tetrahedra at their edge lengths (the part " + p.name +
+              " for " + number(most) + "), " + bound + ": choose a larger edge length";
+    return false;
+}
+
+}  // namespace
+
+double part_edge_length(const MeshPart& p) {
+    double lo[3], hi[3];
+    return p.target_edge_length * bounding_box(p.surface.xyz.data(), p.surface.npoints(), lo, hi);
+}
+
+double estimated_tetrahedra(const MeshPart& p) {
+    const double volume = enclosed_volume(p.surface), area = surface_area(p.surface);
+    if (!(volume > 0) || !(area > 0)) return 0;
+    const double edge = std::min(part_edge_length(p), 2 * volume / area);
+    return volume / regular_tet_volume(edge);
+}
+
+bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetMesh& out, std::string& err) {
+    out = TetMesh();
+    if (!check_parts(parts, err)) return false;
+    Joined j;
+    if (!join(parts, j, err)) return false;
+    if (j.tri.empty()) {
+        err = "no surface to mesh";
+        return false;
+    }
+
+    // 1. the spaces the surfaces enclose, a point inside each
+    std::string result;
+    if (!run_tetgen([&] { return sample_spaces(j); }, result, err)) return false;
+    std::vector<double> centroids;
+    std::size_t at = 0;
+    if (!take(result, at, centroids)) {
+        err = "TetGen: its first pass handed back no spaces";
+        return false;
+    }
+
+    // 2. each space's part: the innermost part around its point
     std::vector<double> part_volume(parts.size()), part_maxvol(parts.size());
     for (std::size_t p = 0; p < parts.size(); ++p) {
         part_volume[p] = enclosed_volume(parts[p].surface);
         part_maxvol[p] = regular_tet_volume(part_edge_length(parts[p]));
     }
     std::vector<double> regions, holes;
-    for (const auto& [attr, best] : sample) {
-        double c[3] = {0, 0, 0};
-        for (int k = 0; k < 4; ++k)
-            for (int d = 0; d < 3; ++d) c[d] += first.pointlist[3 * first.tetrahedronlist[4 * best.second + k] + d] / 4;
+    for (std::size_t s = 0; s + 3 <= centroids.size(); s += 3) {
+        const double* c = &centroids[s];
         int owner = -1;
         for (std::size_t p = 0; p < parts.size(); ++p)
             if ((owner < 0 || part_volume[p] < part_volume[owner]) && inside(parts[p].surface, c))
@@ -156,41 +326,15 @@ bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetM
         return false;
     }
 
-    // 3. the mesh: quality bound, each region's size bound, spaces of no part left out
-    tetgenio in2, mesh;
-    fill_input(j, in2);
-    in2.numberofregions = static_cast<int>(regions.size() / 5);
-    in2.regionlist = new REAL[regions.size()];
-    std::copy(regions.begin(), regions.end(), in2.regionlist);
-    in2.numberofholes = static_cast<int>(holes.size() / 3);
-    if (!holes.empty()) {
-        in2.holelist = new REAL[holes.size()];
-        std::copy(holes.begin(), holes.end(), in2.holelist);
+    // 3. the mesh
+    if (!run_tetgen([&] { return mesh_regions(j, regions, holes, opt); }, result, err)) return false;
+    at = 0;
+    if (!take(result, at, out.xyz) || !take(result, at, out.tet) || !take(result, at, out.region) ||
+        out.tet.size() != 4 * out.region.size()) {
+        out = TetMesh();
+        err = "TetGen: its mesh came back incomplete";
+        return false;
     }
-    char switches[64];
-    std::snprintf(switches, sizeof switches, "pq%.3fAaQ", opt.radius_edge);
-    if (!run_tetgen(switches, in2, mesh, err)) return false;
-
-    // 4. the mesh with only the points that tetrahedra use, every tetrahedron turned positive
-    std::vector<int> renum(static_cast<std::size_t>(mesh.numberofpoints), -1);
-    out.tet.resize(4 * static_cast<std::size_t>(mesh.numberoftetrahedra));
-    out.region.resize(static_cast<std::size_t>(mesh.numberoftetrahedra));
-    for (int t = 0; t < mesh.numberoftetrahedra; ++t) {
-        for (int k = 0; k < 4; ++k) {
-            int& r = renum[static_cast<std::size_t>(mesh.tetrahedronlist[4 * t + k])];
-            if (r < 0) {
-                r = out.nnodes();
-                const REAL* p = mesh.pointlist + 3 * mesh.tetrahedronlist[4 * t + k];
-                out.xyz.insert(out.xyz.end(), p, p + 3);
-            }
-            out.tet[4 * t + k] = r;
-        }
-        out.region[t] = mesh.numberoftetrahedronattributes > 0
-                            ? static_cast<int>(mesh.tetrahedronattributelist[t * mesh.numberoftetrahedronattributes])
-                            : 1;
-    }
-    for (int t = 0; t < out.ntet(); ++t)
-        if (tet_volume6(out, t) < 0) std::swap(out.tet[4 * t + 2], out.tet[4 * t + 3]);
     return true;
 }
 

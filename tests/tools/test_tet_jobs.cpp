@@ -323,4 +323,20 @@ TEST_F(TetJob, NothingIsInPlaceWhenEitherFileCannotBeWritten) {
     EXPECT_EQ(mesher(), 0) << err;
 }
 
+TEST(TetSurface, VolumeAndAreaDoNotDependOnWhereThePartLies) {
+    const tet_shapes::Shape tube = tet_shapes::tube(16, 5, 3, 10);
+    kz::tools::Surface at_origin;
+    at_origin.xyz.assign(tube.xyz.begin(), tube.xyz.end());
+    at_origin.tri = tube.tri;
+    const double volume = kz::tools::enclosed_volume(at_origin), area = kz::tools::surface_area(at_origin);
+    EXPECT_NEAR(volume, tet_shapes::tube_volume(16, 5, 3, 10), 1e-4);
+    for (const double offset : {1e6 + 0.3, -1.2345678e7}) {
+        SCOPED_TRACE(offset);
+        kz::tools::Surface s = at_origin;
+        for (double& v : s.xyz) v += offset;
+        EXPECT_NEAR(kz::tools::enclosed_volume(s), volume, 1e-6 * volume);
+        EXPECT_NEAR(kz::tools::surface_area(s), area, 1e-6 * area);
+    }
+}
+
 }  // namespace

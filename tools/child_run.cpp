@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -130,23 +131,19 @@ ChildEnd run_in_child(const std::function<std::string()>& work,
     if (whole) {
         std::uint64_t n = 0;
         for (int k = 0; k < 8; ++k) n |= static_cast<std::uint64_t>(static_cast<unsigned char>(head[1 + k])) << (8 * k);
-        // the length comes from our own child; a torn message is found by its end, not by trusting it
-        std::string text;
-        char chunk[1 << 16];
-        for (;;) {
-            if (text.size() >= n) {
-                whole = text.size() == n && read_all(fds[0], chunk, 1) == 0;
-                break;
-            }
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n - text.size(), sizeof chunk));
-            const std::size_t got = read_all(fds[0], chunk, want);
-            text.append(chunk, got);
-            if (got < want) {
-                whole = false;
-                break;
-            }
+        // the length comes from our own child; a torn message is found by its end, not by trusting it: the text
+        // grows by what arrives, in steps of at most 64 MB
+        std::string& text = end.text;
+        while (whole && text.size() < n) {
+            const std::size_t at = text.size();
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n - at, std::uint64_t{1} << 26));
+            text.resize(at + want);
+            const std::size_t got = read_all(fds[0], text.data() + at, want);
+            text.resize(at + got);
+            whole = got == want;
         }
-        end.text = std::move(text);
+        char extra;
+        whole = whole && read_all(fds[0], &extra, 1) == 0;
     }
     ::close(fds[0]);
     int status = 0;

@@ -5,11 +5,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <type_traits>
 #include <unordered_map>
 
 #include "futil/KZbinio.h"
@@ -397,14 +399,39 @@ bool write_medit(const std::string& path, const TetMesh& m, std::string& err) {
     kz::AtomicFile file(path, true);
     std::FILE* fp = file.handle();
     bool ok = file.is_open();
-    if (ok) ok = std::fprintf(fp, "MeshVersionFormatted 1\nDimension 3\nVertices\n%d\n", m.nnodes()) > 0;
-    for (int i = 0; ok && i < m.nnodes(); ++i)
-        ok = std::fprintf(fp, "%.17g %.17g %.17g 0\n", m.xyz[3 * i], m.xyz[3 * i + 1], m.xyz[3 * i + 2]) > 0;
-    if (ok) ok = std::fprintf(fp, "Tetrahedra\n%d\n", m.ntet()) > 0;
-    for (int t = 0; ok && t < m.ntet(); ++t)
-        ok = std::fprintf(fp, "%d %d %d %d %d\n", m.tet[4 * t] + 1, m.tet[4 * t + 1] + 1, m.tet[4 * t + 2] + 1,
-                          m.tet[4 * t + 3] + 1, m.region[t]) > 0;
-    if (ok) ok = std::fprintf(fp, "End\n") > 0;
+    // the lines built in a buffer as "%.17g" and "%d" would print them ("C" locale), written in large pieces
+    std::string buf;
+    buf.reserve(1 << 20);
+    auto flush = [&] {
+        ok = ok && std::fwrite(buf.data(), 1, buf.size(), fp) == buf.size();
+        buf.clear();
+    };
+    auto put = [&](auto v, char after) {
+        char t[40];
+        std::to_chars_result r;
+        if constexpr (std::is_floating_point_v<decltype(v)>)
+            r = std::to_chars(t, t + sizeof t, v, std::chars_format::general, 17);
+        else
+            r = std::to_chars(t, t + sizeof t, v);
+        buf.append(t, r.ptr);
+        buf += after;
+    };
+    buf += "MeshVersionFormatted 1\nDimension 3\nVertices\n";
+    put(m.nnodes(), '\n');
+    for (int i = 0; ok && i < m.nnodes(); ++i) {
+        put(m.xyz[3 * i], ' '), put(m.xyz[3 * i + 1], ' '), put(m.xyz[3 * i + 2], ' ');
+        buf += "0\n";
+        if (buf.size() > (1 << 20) - 256) flush();
+    }
+    buf += "Tetrahedra\n";
+    put(m.ntet(), '\n');
+    for (int t = 0; ok && t < m.ntet(); ++t) {
+        for (int k = 0; k < 4; ++k) put(m.tet[4 * t + k] + 1, ' ');
+        put(m.region[t], '\n');
+        if (buf.size() > (1 << 20) - 256) flush();
+    }
+    buf += "End\n";
+    flush();
     if (!ok || !file.commit()) {
         err = "cannot write " + path;
         return false;
@@ -513,23 +540,43 @@ bool write_fidap(const std::string& path, const TetMesh& m, const std::vector<in
 
 std::vector<int> region_boundary(const TetMesh& m) {
     static const int kFace[4][3] = {{1, 2, 3}, {0, 3, 2}, {0, 1, 3}, {0, 2, 1}};  // outward for positive tetrahedra
-    std::map<Face, std::pair<int, int>> seen;  // face -> (tetrahedron, local face) of its first side
-    std::vector<int> out;
-    std::vector<std::pair<int, int>> sides;  // (tetrahedron, local face) of each candidate
+    // every face of every tetrahedron, sorted by its nodes: a face inside the mesh is two neighbours in the list,
+    // the side of the lower tetrahedron first
+    // (the face's two lower node numbers, its highest, and the tetrahedron and local face as 4t + f: node numbers
+    // and 4t + f are non-negative ints, so plain integer order is the order of the face and then of the side)
+    struct Side {
+        std::uint64_t ab;
+        std::uint32_t c, tf;
+        bool same_face(const Side& o) const { return ab == o.ab && c == o.c; }
+        bool operator<(const Side& o) const { return ab != o.ab ? ab < o.ab : c != o.c ? c < o.c : tf < o.tf; }
+    };
+    std::vector<Side> all(4 * static_cast<std::size_t>(m.ntet()));
     for (int t = 0; t < m.ntet(); ++t)
         for (int f = 0; f < 4; ++f) {
             const int* v = &m.tet[4 * t];
-            const Face key = sorted_face(v[kFace[f][0]], v[kFace[f][1]], v[kFace[f][2]]);
-            auto [it, fresh] = seen.emplace(key, std::make_pair(t, f));
-            if (fresh) continue;
-            const auto [t0, f0] = it->second;
-            if (m.region[t0] != m.region[t]) sides.emplace_back(m.region[t0] < m.region[t] ? it->second
-                                                                                             : std::make_pair(t, f));
-            it->second.first = -1;  // both sides seen
+            const Face k = sorted_face(v[kFace[f][0]], v[kFace[f][1]], v[kFace[f][2]]);
+            all[4 * static_cast<std::size_t>(t) + f] = {
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(k[0])) << 32 | static_cast<std::uint32_t>(k[1]),
+                static_cast<std::uint32_t>(k[2]), 4u * static_cast<std::uint32_t>(t) + static_cast<std::uint32_t>(f)};
         }
-    for (const auto& [key, side] : seen)
-        if (side.first >= 0) sides.push_back(side);
+    std::sort(all.begin(), all.end());
+    std::vector<std::pair<int, int>> sides;  // (tetrahedron, local face) of each face of the boundary
+    auto side = [](const Side& s) { return std::make_pair(static_cast<int>(s.tf / 4), static_cast<int>(s.tf % 4)); };
+    for (std::size_t i = 0; i < all.size();) {
+        std::size_t j = i + 1;
+        while (j < all.size() && all[j].same_face(all[i])) ++j;
+        const auto a = side(all[i]);
+        if (j - i == 1) {
+            sides.push_back(a);  // on the outside
+        } else {
+            const auto b = side(all[i + 1]);  // the other side (a face of more than two tetrahedra counts its first two)
+            if (m.region[a.first] != m.region[b.first]) sides.push_back(m.region[a.first] < m.region[b.first] ? a : b);
+        }
+        i = j;
+    }
     std::sort(sides.begin(), sides.end());
+    std::vector<int> out;
+    out.reserve(3 * sides.size());
     for (const auto& [t, f] : sides)
         for (int k = 0; k < 3; ++k) out.push_back(m.tet[4 * t + kFace[f][k]]);
     return out;

@@ -10,6 +10,7 @@
 #include <new>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "child_run.h"
 
@@ -228,6 +229,82 @@ std::string mesh_regions(const Joined& j, const std::vector<double>& regions, co
     return out;
 }
 
+// A point inside the one space that a surface encloses when it is one piece in which every edge joins exactly two
+// triangles (such a surface encloses exactly one space): from the middle of its largest triangle, half way along
+// the inward normal to the next triangle the ray meets, and checked by its winding number. false when the surface
+// is no such piece or the point is not found (the first TetGen pass then finds the spaces).
+bool point_in_only_space(const Surface& s, double* p) {
+    const int n = s.ntri();
+    if (n < 4) return false;
+    // one piece, every edge of two triangles
+    std::unordered_map<std::uint64_t, std::pair<int, int>> edges;  // edge -> (first triangle, uses)
+    edges.reserve(3 * static_cast<std::size_t>(n) / 2);
+    std::vector<int> parent(static_cast<std::size_t>(n));
+    for (int t = 0; t < n; ++t) parent[t] = t;
+    auto root = [&](int x) {
+        while (parent[x] != x) x = parent[x] = parent[parent[x]];
+        return x;
+    };
+    for (int t = 0; t < n; ++t)
+        for (int e = 0; e < 3; ++e) {
+            const std::uint32_t a = static_cast<std::uint32_t>(s.tri[3 * t + e]);
+            const std::uint32_t b = static_cast<std::uint32_t>(s.tri[3 * t + (e + 1) % 3]);
+            const std::uint64_t key = static_cast<std::uint64_t>(std::min(a, b)) << 32 | std::max(a, b);
+            auto [it, fresh] = edges.emplace(key, std::make_pair(t, 0));
+            if (++it->second.second > 2) return false;
+            if (!fresh) parent[root(t)] = root(it->second.first);
+        }
+    for (const auto& [key, use] : edges)
+        if (use.second != 2) return false;
+    for (int t = 0; t < n; ++t)
+        if (root(t) != root(0)) return false;
+
+    // the largest triangle, its middle and the normal into the space (triangles turned out when the signed volume
+    // is positive)
+    const double* x = s.xyz.data();
+    auto corner = [&](int t, int k) { return x + 3 * static_cast<std::size_t>(s.tri[3 * t + k]); };
+    double signed_volume = 0, largest = 0, normal[3] = {0, 0, 0};
+    int best = -1;
+    for (int t = 0; t < n; ++t) {
+        const double *a = corner(t, 0), *b = corner(t, 1), *c = corner(t, 2);
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double w[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const double o[3] = {a[0] - x[0], a[1] - x[1], a[2] - x[2]};  // relative to the first point
+        signed_volume += o[0] * w[0] + o[1] * w[1] + o[2] * w[2];
+        const double area2 = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
+        if (area2 > largest) largest = area2, best = t, std::copy(w, w + 3, normal);
+    }
+    if (best < 0 || signed_volume == 0) return false;
+    const double len = std::sqrt(largest) * (signed_volume > 0 ? -1 : 1);
+    const double d[3] = {normal[0] / len, normal[1] / len, normal[2] / len};
+    double from[3];
+    for (int k = 0; k < 3; ++k) from[k] = (corner(best, 0)[k] + corner(best, 1)[k] + corner(best, 2)[k]) / 3;
+
+    // the nearest triangle along the ray (Moeller and Trumbore; edges and corners count as hits)
+    double nearest = HUGE_VAL;
+    for (int t = 0; t < n; ++t) {
+        if (t == best) continue;
+        const double *a = corner(t, 0), *b = corner(t, 1), *c = corner(t, 2);
+        const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double q[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+        const double det = e1[0] * q[0] + e1[1] * q[1] + e1[2] * q[2];
+        if (det == 0) continue;
+        const double r[3] = {from[0] - a[0], from[1] - a[1], from[2] - a[2]};
+        const double uu = (r[0] * q[0] + r[1] * q[1] + r[2] * q[2]) / det;
+        const double m[3] = {r[1] * e1[2] - r[2] * e1[1], r[2] * e1[0] - r[0] * e1[2], r[0] * e1[1] - r[1] * e1[0]};
+        const double vv = (d[0] * m[0] + d[1] * m[1] + d[2] * m[2]) / det;
+        const double tt = (e2[0] * m[0] + e2[1] * m[1] + e2[2] * m[2]) / det;
+        constexpr double kSlack = 1e-9;
+        if (uu < -kSlack || vv < -kSlack || uu + vv > 1 + kSlack || !(tt > 0)) continue;
+        nearest = std::min(nearest, tt);
+    }
+    if (!std::isfinite(nearest)) return false;
+    for (int k = 0; k < 3; ++k) p[k] = from[k] + d[k] * nearest / 2;
+    return inside(s, p);
+}
+
 double regular_tet_volume(double edge) { return edge * edge * edge / (6.0 * std::sqrt(2.0)); }
 
 // The parts' shapes and sizes checked before meshing; false with a message naming the part.
@@ -290,14 +367,17 @@ bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetM
         return false;
     }
 
-    // 1. the spaces the surfaces enclose, a point inside each
+    // 1. the spaces the surfaces enclose, a point inside each: found directly for one part that encloses one
+    // space, else by a first TetGen pass
     std::string result;
-    if (!run_tetgen([&] { return sample_spaces(j); }, result, err)) return false;
-    std::vector<double> centroids;
+    std::vector<double> centroids(3);
     std::size_t at = 0;
-    if (!take(result, at, centroids)) {
-        err = "TetGen: its first pass handed back no spaces";
-        return false;
+    if (parts.size() != 1 || !point_in_only_space(parts[0].surface, centroids.data())) {
+        if (!run_tetgen([&] { return sample_spaces(j); }, result, err)) return false;
+        if (!take(result, at, centroids)) {
+            err = "TetGen: its first pass handed back no spaces";
+            return false;
+        }
     }
 
     // 2. each space's part: the innermost part around its point

@@ -150,6 +150,27 @@ TEST_F(TetJob, CavityInsideAPartStaysEmpty) {
     EXPECT_NEAR(v, 64 - 8, 1e-9);
 }
 
+TEST_F(TetJob, EverySpaceOfAPartIsSizedByIt) {
+    // one part of two boxes that share an edge: two spaces, both the part's
+    tet_shapes::Shape s = tet_shapes::cuboid(0, 0, 0, 2, 2, 2);
+    const tet_shapes::Shape other = tet_shapes::cuboid(2, 2, 0, 2, 2, 2);
+    for (const int t : other.tri) s.tri.push_back(t + static_cast<int>(s.xyz.size() / 3));
+    s.xyz.insert(s.xyz.end(), other.xyz.begin(), other.xyz.end());
+    ASSERT_TRUE(s.write(w("vx_tmp00.stl")));
+    part_list({{"vx_tmp00.stl", 0.1}});
+    ASSERT_EQ(mesher(), 0) << err;
+    const TetMesh m = mesh();
+    const double bound = regular_tet(0.1 * 6);
+    double volume = 0, largest = 0;
+    for (int t = 0; t < m.ntet(); ++t) {
+        const double v = kz::tools::tet_volume6(m, t) / 6;
+        volume += v;
+        largest = std::max(largest, v);
+    }
+    EXPECT_NEAR(volume, 16, 1e-9);
+    EXPECT_LE(largest, 2 * bound);
+}
+
 TEST_F(TetJob, UnreadableOrOpenInputsEndWithCodeOneAndAMessage) {
     tet_shapes::Shape open = tet_shapes::box(0, 2);
     open.tri.resize(open.tri.size() - 3);

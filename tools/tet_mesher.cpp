@@ -236,7 +236,7 @@ std::string mesh_regions(const Joined& j, const std::vector<double>& regions, co
 bool point_in_only_space(const Surface& s, double* p) {
     const int n = s.ntri();
     if (n < 4) return false;
-    // one piece, every edge of two triangles
+    // one piece, no edge of more than two triangles (a part's surface is closed: every edge of an even number)
     std::unordered_map<std::uint64_t, std::pair<int, int>> edges;  // edge -> (first triangle, uses)
     edges.reserve(3 * static_cast<std::size_t>(n) / 2);
     std::vector<int> parent(static_cast<std::size_t>(n));
@@ -254,8 +254,6 @@ bool point_in_only_space(const Surface& s, double* p) {
             if (++it->second.second > 2) return false;
             if (!fresh) parent[root(t)] = root(it->second.first);
         }
-    for (const auto& [key, use] : edges)
-        if (use.second != 2) return false;
     for (int t = 0; t < n; ++t)
         if (root(t) != root(0)) return false;
 

@@ -400,37 +400,42 @@ bool write_medit(const std::string& path, const TetMesh& m, std::string& err) {
     std::FILE* fp = file.handle();
     bool ok = file.is_open();
     // the lines built in a buffer as "%.17g" and "%d" would print them ("C" locale), written in large pieces
-    std::string buf;
-    buf.reserve(1 << 20);
+    std::vector<char> buf(1 << 20);
+    std::size_t used = 0;
     auto flush = [&] {
-        ok = ok && std::fwrite(buf.data(), 1, buf.size(), fp) == buf.size();
-        buf.clear();
+        ok = ok && std::fwrite(buf.data(), 1, used, fp) == used;
+        used = 0;
+    };
+    auto text = [&](const char* t) {
+        const std::size_t n = std::strlen(t);
+        if (buf.size() - used < n) flush();
+        std::memcpy(buf.data() + used, t, n);
+        used += n;
     };
     auto put = [&](auto v, char after) {
-        char t[40];
+        if (buf.size() - used < 64) flush();
+        char* const at = buf.data() + used;
         std::to_chars_result r;
         if constexpr (std::is_floating_point_v<decltype(v)>)
-            r = std::to_chars(t, t + sizeof t, v, std::chars_format::general, 17);
+            r = std::to_chars(at, at + 63, v, std::chars_format::general, 17);
         else
-            r = std::to_chars(t, t + sizeof t, v);
-        buf.append(t, r.ptr);
-        buf += after;
+            r = std::to_chars(at, at + 63, v);
+        *r.ptr = after;
+        used = static_cast<std::size_t>(r.ptr + 1 - buf.data());
     };
-    buf += "MeshVersionFormatted 1\nDimension 3\nVertices\n";
+    text("MeshVersionFormatted 1\nDimension 3\nVertices\n");
     put(m.nnodes(), '\n');
     for (int i = 0; ok && i < m.nnodes(); ++i) {
         put(m.xyz[3 * i], ' '), put(m.xyz[3 * i + 1], ' '), put(m.xyz[3 * i + 2], ' ');
-        buf += "0\n";
-        if (buf.size() > (1 << 20) - 256) flush();
+        text("0\n");
     }
-    buf += "Tetrahedra\n";
+    text("Tetrahedra\n");
     put(m.ntet(), '\n');
     for (int t = 0; ok && t < m.ntet(); ++t) {
         for (int k = 0; k < 4; ++k) put(m.tet[4 * t + k] + 1, ' ');
         put(m.region[t], '\n');
-        if (buf.size() > (1 << 20) - 256) flush();
     }
-    buf += "End\n";
+    text("End\n");
     flush();
     if (!ok || !file.commit()) {
         err = "cannot write " + path;
@@ -540,45 +545,38 @@ bool write_fidap(const std::string& path, const TetMesh& m, const std::vector<in
 
 std::vector<int> region_boundary(const TetMesh& m) {
     static const int kFace[4][3] = {{1, 2, 3}, {0, 3, 2}, {0, 1, 3}, {0, 2, 1}};  // outward for positive tetrahedra
-    // every face of every tetrahedron, sorted by its nodes: a face inside the mesh is two neighbours in the list,
-    // the side of the lower tetrahedron first
-    // (the face's two lower node numbers, its highest, and the tetrahedron and local face as 4t + f: node numbers
-    // and 4t + f are non-negative ints, so plain integer order is the order of the face and then of the side)
-    struct Side {
-        std::uint64_t ab;
-        std::uint32_t c, tf;
-        bool same_face(const Side& o) const { return ab == o.ab && c == o.c; }
-        bool operator<(const Side& o) const { return ab != o.ab ? ab < o.ab : c != o.c ? c < o.c : tf < o.tf; }
-    };
-    std::vector<Side> all(4 * static_cast<std::size_t>(m.ntet()));
-    for (int t = 0; t < m.ntet(); ++t)
+    const int nt = m.ntet();
+    // the tetrahedra around each node, in ascending order
+    std::vector<int> start(static_cast<std::size_t>(m.nnodes()) + 1, 0), around(4 * static_cast<std::size_t>(nt));
+    for (int v : m.tet) ++start[static_cast<std::size_t>(v) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    {
+        std::vector<int> next(start.begin(), start.end() - 1);
+        for (int t = 0; t < nt; ++t)
+            for (int k = 0; k < 4; ++k) around[static_cast<std::size_t>(next[m.tet[4 * t + k]]++)] = t;
+    }
+    // the other tetrahedron with the face (a, b, c) of t: among those around the face's node with the fewest
+    std::vector<int> out;
+    for (int t = 0; t < nt; ++t)
         for (int f = 0; f < 4; ++f) {
             const int* v = &m.tet[4 * t];
-            const Face k = sorted_face(v[kFace[f][0]], v[kFace[f][1]], v[kFace[f][2]]);
-            all[4 * static_cast<std::size_t>(t) + f] = {
-                static_cast<std::uint64_t>(static_cast<std::uint32_t>(k[0])) << 32 | static_cast<std::uint32_t>(k[1]),
-                static_cast<std::uint32_t>(k[2]), 4u * static_cast<std::uint32_t>(t) + static_cast<std::uint32_t>(f)};
+            int a = v[kFace[f][0]], b = v[kFace[f][1]], c = v[kFace[f][2]];
+            auto degree = [&](int x) { return start[x + 1] - start[x]; };
+            if (degree(b) < degree(a)) std::swap(a, b);
+            if (degree(c) < degree(a)) std::swap(a, c);
+            int other = -1;
+            for (int i = start[a]; i < start[a + 1] && other < 0; ++i) {
+                const int u = around[i];
+                if (u == t) continue;
+                const int* w = &m.tet[4 * u];
+                const bool has_b = w[0] == b || w[1] == b || w[2] == b || w[3] == b;
+                const bool has_c = w[0] == c || w[1] == c || w[2] == c || w[3] == c;
+                if (has_b && has_c) other = u;
+            }
+            // each face once, from the side of the lower region (the outside counting as -1)
+            if (other >= 0 && !(m.region[t] < m.region[other])) continue;
+            for (int k = 0; k < 3; ++k) out.push_back(v[kFace[f][k]]);
         }
-    std::sort(all.begin(), all.end());
-    std::vector<std::pair<int, int>> sides;  // (tetrahedron, local face) of each face of the boundary
-    auto side = [](const Side& s) { return std::make_pair(static_cast<int>(s.tf / 4), static_cast<int>(s.tf % 4)); };
-    for (std::size_t i = 0; i < all.size();) {
-        std::size_t j = i + 1;
-        while (j < all.size() && all[j].same_face(all[i])) ++j;
-        const auto a = side(all[i]);
-        if (j - i == 1) {
-            sides.push_back(a);  // on the outside
-        } else {
-            const auto b = side(all[i + 1]);  // the other side (a face of more than two tetrahedra counts its first two)
-            if (m.region[a.first] != m.region[b.first]) sides.push_back(m.region[a.first] < m.region[b.first] ? a : b);
-        }
-        i = j;
-    }
-    std::sort(sides.begin(), sides.end());
-    std::vector<int> out;
-    out.reserve(3 * sides.size());
-    for (const auto& [t, f] : sides)
-        for (int k = 0; k < 3; ++k) out.push_back(m.tet[4 * t + kFace[f][k]]);
     return out;
 }
 

@@ -174,7 +174,8 @@ bool read_text(const std::string& path, std::string& text, std::size_t limit) {
     return !in.bad() && text.size() <= limit;
 }
 
-// The corners of an STL file as doubles (nine per triangle); false with a message in err.
+// The corners of an STL file as doubles (nine per triangle); false with a message in err (also for a corner that
+// is infinite or no number).
 bool read_corners(const std::string& path, std::vector<double>& corners, std::string& err) {
     int n = 0;
     float* c = nullptr;
@@ -186,6 +187,11 @@ bool read_corners(const std::string& path, std::vector<double>& corners, std::st
     }
     corners.assign(c, c + 9 * static_cast<std::size_t>(n));
     std::free(c);
+    for (const double v : corners)
+        if (!std::isfinite(v)) {
+            err = "the surface " + path + " holds a point that is no finite number";
+            return false;
+        }
     return true;
 }
 

@@ -177,6 +177,9 @@ TEST_F(TetJob, UnreadableOrOpenInputsEndWithCodeOneAndAMessage) {
     ASSERT_TRUE(open.write(w("open.stl")));
     ASSERT_TRUE(tet_shapes::box(0, 2).write(w("box.stl")));
     std::ofstream(w("junk.stl")) << "not a surface";
+    tet_shapes::Shape nan = tet_shapes::box(0, 2);
+    nan.xyz[4] = std::nanf("");
+    ASSERT_TRUE(nan.write(w("nan.stl")));
     struct Case {
         const char* what;
         std::string inputs;  // the part list's text
@@ -188,6 +191,7 @@ TEST_F(TetJob, UnreadableOrOpenInputsEndWithCodeOneAndAMessage) {
         {"no surface", R"({"files": [{"name": "junk.stl", "target_edge_length": 0.1}]})", "cannot read the surface"},
         {"one good, one open", R"({"files": [{"name": "box.stl"}, {"name": "open.stl"}]})", "is open"},
         {"no part", R"({"files": []})", "lists no part surface"},
+        {"a point that is no number", R"({"files": [{"name": "nan.stl"}]})", "no finite number"},
         {"not JSON", R"({"files": [{"name": "box.stl",]})", "is no JSON object"},
         {"bad size", R"({"files": [{"name": "box.stl", "target_edge_length": -1}]})", "no positive number"},
     };
@@ -211,7 +215,8 @@ TEST_F(TetJob, UnreadableOrOpenInputsEndWithCodeOneAndAMessage) {
         const char* surface;
         const char* message;
     } splits[] = {{"open.stl", "no face of the mesh"}, {"junk.stl", "cannot read the surface"},
-                  {"moved.stl", "no face of the mesh"}, {"gone.stl", "cannot read the surface"}};
+                  {"moved.stl", "no face of the mesh"}, {"gone.stl", "cannot read the surface"},
+                  {"nan.stl", "no finite number"}};
     for (const auto& s : splits) {
         SCOPED_TRACE(s.surface);
         EXPECT_EQ(carver(s.surface), 1);

@@ -1,15 +1,18 @@
 // The tetrahedral mesher job's adapter (tools/: FloatTetwild_bin.exe over TetGen) on the sample ROI's surface,
 // the tube of bone that the main job's surf_mesh meshes at 0.5 mm (mesh_work/vx_tmp00.stl of the sample; the
 // benchmark makes the sample with sample_project of this build when it is not there), at the sample's size (an
-// edge of 0.05 of the surface's bounding-box diagonal): TetGen called in-process by the adapter, the adapter as a
-// program (reading the part list and surface, writing the MEDIT mesh and the tracked surface), and Debian's
+// edge of 0.05 of the surface's bounding-box diagonal, argument 50 in thousandths) and at 0.02 (20: about 16 times
+// as many tetrahedra): TetGen called in-process by the adapter (both passes in their child processes), the adapter
+// as a program (reading the part list and surface, writing the MEDIT mesh and the tracked surface), and Debian's
 // `tetgen` program on the same surface with the same switches and size bound (its .node, .ele and .face files
-// written). Each reports tetrahedra per second.
+// written). Each reports tetrahedra per second; the program rows are the ones to compare, and they report the
+// programs' processor time per run too (cpu_ms, child processes included).
 //
 //     build/release/bench/bench_tet_mesher [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +21,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,8 +34,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr double kEdge = 0.05;  // the sample's relative edge length (its settings' ideal size)
 
 // Runs a program with its output dropped; its exit code, or -1.
 int run(const std::vector<std::string>& args) {
@@ -50,13 +53,16 @@ int run(const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The sample's ROI surface, a copy of it beside its part list, and the same surface for `tetgen` (OFF).
+// The sample's ROI surface at a relative edge length, a copy of it beside its part list, and the same surface for
+// `tetgen` (its .poly).
 struct Sample {
     std::string dir, error;
     kz::tools::MeshPart part;
     double maxvol = 0;
-    Sample() {
-        dir = (fs::temp_directory_path() / ("bench_tet_mesher." + std::to_string(getpid()))).string();
+    explicit Sample(double edge_length) {
+        dir = (fs::temp_directory_path() /
+               ("bench_tet_mesher." + std::to_string(getpid()) + "." + std::to_string(std::lround(edge_length * 1000))))
+                  .string();
         std::string stl = std::string(KZ_BINARY_DIR) + "/sample/mesh_work/vx_tmp00.stl";
         if (!fs::exists(stl)) {
             if (run({std::string(KZ_BINARY_DIR) + "/sample_project", dir + "/sample"}) != 0) {
@@ -68,15 +74,19 @@ struct Sample {
         fs::create_directories(dir);
         fs::copy_file(stl, dir + "/vx_tmp00.stl", fs::copy_options::overwrite_existing);
         if (!kz::tools::read_closed_surface(dir + "/vx_tmp00.stl", part.surface, error)) return;
-        part.target_edge_length = kEdge;
+        part.target_edge_length = edge_length;
+        part.name = "vx_tmp00.stl";
         const double edge = kz::tools::part_edge_length(part);
         maxvol = edge * edge * edge / (6 * std::sqrt(2.0));
         std::ofstream(dir + "/inputs.json") << "{ \"files\": [ { \"name\": \"vx_tmp00.stl\", \"target_edge_length\": "
-                                            << kEdge << " } ] }";
+                                            << edge_length << " } ] }";
         // the same surface for tetgen: a piecewise linear complex whose one region (a point inside the wall, the
-        // centroid of a tetrahedron of the adapter's mesh) carries the part's size bound, as the adapter gives it
+        // centroid of a tetrahedron of a coarse mesh of the adapter) carries the part's size bound, as the adapter
+        // gives it
+        kz::tools::MeshPart coarse = part;
+        coarse.target_edge_length = 0.2;
         kz::tools::TetMesh mesh;
-        if (!kz::tools::mesh_parts({part}, kz::tools::MeshOptions(), mesh, error)) return;
+        if (!kz::tools::mesh_parts({coarse}, kz::tools::MeshOptions(), mesh, error)) return;
         double c[3] = {0, 0, 0};
         for (int k = 0; k < 4; ++k)
             for (int d = 0; d < 3; ++d) c[d] += mesh.xyz[3 * mesh.tet[k] + d] / 4;
@@ -98,9 +108,21 @@ struct Sample {
     }
 };
 
-const Sample& sample() {
-    static const Sample s;
-    return s;
+// The sample at the benchmark's argument, the edge length in thousandths of the diagonal.
+const Sample& sample(const benchmark::State& state) {
+    static std::map<long long, std::unique_ptr<Sample>> made;
+    auto& s = made[state.range(0)];
+    if (!s) s = std::make_unique<Sample>(static_cast<double>(state.range(0)) / 1000);
+    return *s;
+}
+
+// The processor time (user and system) of the waited-for child processes and theirs so far, in seconds: the
+// programs' own time, which a busy machine does not stretch as it stretches the wall clock.
+double children_cpu() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 void rate(benchmark::State& state, long long tets) {
@@ -110,7 +132,7 @@ void rate(benchmark::State& state, long long tets) {
 }
 
 void BM_AdapterInProcess(benchmark::State& state) {
-    const Sample& s = sample();
+    const Sample& s = sample(state);
     if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
     kz::tools::TetMesh mesh;
     std::string err;
@@ -118,34 +140,38 @@ void BM_AdapterInProcess(benchmark::State& state) {
         if (!kz::tools::mesh_parts({s.part}, kz::tools::MeshOptions(), mesh, err)) return state.SkipWithError(err.c_str());
     rate(state, mesh.ntet());
 }
-BENCHMARK(BM_AdapterInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AdapterInProcess)->Arg(50)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AdapterProgram(benchmark::State& state) {
-    const Sample& s = sample();
+    const Sample& s = sample(state);
     if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    const double cpu0 = children_cpu();
     for (auto _ : state)
         if (run({std::string(KZ_TOOLS_DIR) + "/FloatTetwild_bin.exe", "--inputs", s.dir + "/inputs.json", "-o",
                  s.dir + "/ftet.mesh"}) != 0)
             return state.SkipWithError("FloatTetwild_bin.exe failed");
+    state.counters["cpu_ms"] = (children_cpu() - cpu0) * 1000 / static_cast<double>(state.iterations());
     kz::tools::TetMesh mesh;
     std::string err;
     if (!kz::tools::read_medit(s.dir + "/ftet.mesh", mesh, err)) return state.SkipWithError(err.c_str());
     rate(state, mesh.ntet());
 }
-BENCHMARK(BM_AdapterProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AdapterProgram)->Arg(50)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Debian's program with the adapter's switches on the same complex: the quality bound, the region's size bound.
 void BM_TetgenProgram(benchmark::State& state) {
-    const Sample& s = sample();
+    const Sample& s = sample(state);
     if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
     char sw[64];
     std::snprintf(sw, sizeof sw, "-pq%.3fAaQ", kz::tools::MeshOptions().radius_edge);
+    const double cpu0 = children_cpu();
     for (auto _ : state)
         if (run({"tetgen", sw, s.dir + "/roi.poly"}) != 0) return state.SkipWithError("tetgen failed (is it installed?)");
+    state.counters["cpu_ms"] = (children_cpu() - cpu0) * 1000 / static_cast<double>(state.iterations());
     long long tets = 0;
     std::ifstream(s.dir + "/roi.1.ele") >> tets;
     rate(state, tets);
 }
-BENCHMARK(BM_TetgenProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TetgenProgram)->Arg(50)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

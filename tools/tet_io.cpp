@@ -5,11 +5,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <type_traits>
 #include <unordered_map>
 
 #include "futil/KZbinio.h"
@@ -172,44 +174,25 @@ bool read_text(const std::string& path, std::string& text, std::size_t limit) {
     return !in.bad() && text.size() <= limit;
 }
 
-// Points within a millionth of the bounding box's diagonal of an earlier point become that point: the merged
-// points into xyz, the new number of each point returned.
-std::vector<int> weld(const float* pts, int m, std::vector<double>& xyz) {
-    double lo[3], hi[3];
-    const double diag = bounding_box(pts, m, lo, hi);
-    const double r = diag > 0 ? diag * 1e-6 : 1e-12;
-    auto cell = [&](double v, int k) { return static_cast<long long>(std::floor((v - lo[k]) / (2 * r))); };
-    auto pack = [](long long x, long long y, long long z) {
-        return ((x & 0x1fffff) << 42) | ((y & 0x1fffff) << 21) | (z & 0x1fffff);
-    };
-    std::unordered_map<long long, std::vector<int>> grid;
-    std::vector<int> same(static_cast<std::size_t>(m));
-    xyz.clear();
-    for (int i = 0; i < m; ++i) {
-        const double p[3] = {pts[3 * i], pts[3 * i + 1], pts[3 * i + 2]};
-        const long long c[3] = {cell(p[0], 0), cell(p[1], 1), cell(p[2], 2)};
-        int found = -1;
-        for (long long dx = -1; dx <= 1 && found < 0; ++dx)
-            for (long long dy = -1; dy <= 1 && found < 0; ++dy)
-                for (long long dz = -1; dz <= 1 && found < 0; ++dz) {
-                    const auto it = grid.find(pack(c[0] + dx, c[1] + dy, c[2] + dz));
-                    if (it == grid.end()) continue;
-                    for (int j : it->second) {
-                        const double* q = &xyz[3 * static_cast<std::size_t>(j)];
-                        if (std::fabs(p[0] - q[0]) <= r && std::fabs(p[1] - q[1]) <= r && std::fabs(p[2] - q[2]) <= r) {
-                            found = j;
-                            break;
-                        }
-                    }
-                }
-        if (found < 0) {
-            found = static_cast<int>(xyz.size() / 3);
-            xyz.insert(xyz.end(), p, p + 3);
-            grid[pack(c[0], c[1], c[2])].push_back(found);
-        }
-        same[static_cast<std::size_t>(i)] = found;
+// The corners of an STL file as doubles (nine per triangle); false with a message in err (also for a corner that
+// is infinite or no number).
+bool read_corners(const std::string& path, std::vector<double>& corners, std::string& err) {
+    int n = 0;
+    float* c = nullptr;
+    const int rc = KZixport_read_stl_corners(path.c_str(), &n, &c);
+    if (rc != 1 || n < 1) {
+        std::free(c);
+        err = "cannot read the surface " + path;
+        return false;
     }
-    return same;
+    corners.assign(c, c + 9 * static_cast<std::size_t>(n));
+    std::free(c);
+    for (const double v : corners)
+        if (!std::isfinite(v)) {
+            err = "the surface " + path + " holds a point that is no finite number";
+            return false;
+        }
+    return true;
 }
 
 }  // namespace
@@ -251,31 +234,69 @@ bool read_part_list(const std::string& path, std::vector<PartEntry>& parts, std:
     return true;
 }
 
+std::vector<int> weld_points(const double* pts, long long n, double r, std::vector<double>& xyz) {
+    double lo[3], hi[3];
+    bounding_box(pts, n, lo, hi);
+    if (!(r > 0)) r = 0;
+    // cells of 2r (at least the diagonal's 2^-20th, so that three numbers of 21 bits tell them apart)
+    const double diag = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                                  (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    double cell = std::max(2 * r, diag * std::ldexp(1.0, -20));
+    if (!(cell > 0)) cell = 1;
+    auto at = [&](double v, int k) { return static_cast<long long>(std::floor((v - lo[k]) / cell)); };
+    auto pack = [](long long x, long long y, long long z) {
+        return ((x & 0x1fffff) << 42) | ((y & 0x1fffff) << 21) | (z & 0x1fffff);
+    };
+    std::unordered_map<long long, std::vector<int>> grid;
+    std::vector<int> same(static_cast<std::size_t>(n));
+    xyz.clear();
+    for (long long i = 0; i < n; ++i) {
+        const double* p = pts + 3 * i;
+        const long long c[3] = {at(p[0], 0), at(p[1], 1), at(p[2], 2)};
+        int found = -1;
+        for (long long dx = -1; dx <= 1 && found < 0; ++dx)
+            for (long long dy = -1; dy <= 1 && found < 0; ++dy)
+                for (long long dz = -1; dz <= 1 && found < 0; ++dz) {
+                    const auto it = grid.find(pack(c[0] + dx, c[1] + dy, c[2] + dz));
+                    if (it == grid.end()) continue;
+                    for (int j : it->second) {
+                        const double* q = &xyz[3 * static_cast<std::size_t>(j)];
+                        if (std::fabs(p[0] - q[0]) <= r && std::fabs(p[1] - q[1]) <= r && std::fabs(p[2] - q[2]) <= r) {
+                            found = j;
+                            break;
+                        }
+                    }
+                }
+        if (found < 0) {
+            found = static_cast<int>(xyz.size() / 3);
+            xyz.insert(xyz.end(), p, p + 3);
+            grid[pack(c[0], c[1], c[2])].push_back(found);
+        }
+        same[static_cast<std::size_t>(i)] = found;
+    }
+    return same;
+}
+
 bool read_closed_surface(const std::string& path, Surface& s, std::string& err) {
     s = Surface();
-    int m = 0, n = 0;
-    float* pts = nullptr;
-    int* tris = nullptr;
-    const int rc = KZixport_read_stls_param(path.c_str(), &m, &n, &pts, &tris);
-    if (rc != 1 || m < 1 || n < 1) {
-        std::free(pts);
-        std::free(tris);
-        err = "cannot read the surface " + path;
+    std::vector<double> corners;
+    if (!read_corners(path, corners, err)) return false;
+    const long long m = static_cast<long long>(corners.size() / 3);
+    if (m > INT32_MAX) {
+        err = "the surface " + path + " holds too many triangles";
         return false;
     }
-    // the reader merges corners next to each other in its sort order; equal corners that other points separate
-    // there are merged here (within a millionth of the surface's size)
-    const std::vector<int> same = weld(pts, m, s.xyz);
-    s.tri.reserve(3 * static_cast<std::size_t>(n));
-    for (int t = 0; t < n; ++t) {
-        const int c[3] = {same[tris[3 * t]], same[tris[3 * t + 1]], same[tris[3 * t + 2]]};
-        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;  // collapsed by the merge
+    double lo[3], hi[3];
+    const double diag = bounding_box(corners.data(), m, lo, hi);
+    const std::vector<int> same = weld_points(corners.data(), m, kWeldTolerance * diag, s.xyz);
+    s.tri.reserve(static_cast<std::size_t>(m));
+    for (long long t = 0; t < m / 3; ++t) {
+        const int c[3] = {same[3 * t], same[3 * t + 1], same[3 * t + 2]};
+        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;  // collapsed by the weld
         s.tri.insert(s.tri.end(), c, c + 3);
     }
-    std::free(pts);
-    std::free(tris);
     if (s.tri.empty()) {
-        err = "the surface " + path + " holds no triangle";
+        err = "the surface " + path + " is smaller than the weld tolerance (its triangles weld into points)";
         return false;
     }
     if (const int open = open_edges(s)) {
@@ -283,6 +304,44 @@ bool read_closed_surface(const std::string& path, Surface& s, std::string& err) 
         return false;
     }
     return true;
+}
+
+bool read_triangles(const std::string& path, Surface& s, std::string& err) {
+    s = Surface();
+    if (!read_corners(path, s.xyz, err)) return false;
+    if (s.xyz.size() / 3 > static_cast<std::size_t>(INT32_MAX)) {
+        s = Surface();
+        err = "the surface " + path + " holds too many triangles";
+        return false;
+    }
+    s.tri.resize(s.xyz.size() / 3);
+    for (std::size_t i = 0; i < s.tri.size(); ++i) s.tri[i] = static_cast<int>(i);
+    return true;
+}
+
+// Each triangle's corners relative to the surface's first point, handed to f (far from the origin the products
+// of absolute coordinates would cancel away the digits that matter).
+template <class F>
+void for_each_triangle(const Surface& s, F f) {
+    if (s.xyz.empty()) return;
+    const double* o = s.xyz.data();
+    for (int t = 0; t < s.ntri(); ++t) {
+        double c[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int d = 0; d < 3; ++d) c[k][d] = s.xyz[3 * static_cast<std::size_t>(s.tri[3 * t + k]) + d] - o[d];
+        f(c[0], c[1], c[2]);
+    }
+}
+
+double surface_area(const Surface& s) {
+    double area = 0;
+    for_each_triangle(s, [&](const double* a, const double* b, const double* c) {
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    });
+    return area;
 }
 
 int open_edges(const Surface& s) {
@@ -301,13 +360,10 @@ int open_edges(const Surface& s) {
 
 double enclosed_volume(const Surface& s) {
     double v = 0;
-    for (int t = 0; t < s.ntri(); ++t) {
-        const double* a = &s.xyz[3 * s.tri[3 * t]];
-        const double* b = &s.xyz[3 * s.tri[3 * t + 1]];
-        const double* c = &s.xyz[3 * s.tri[3 * t + 2]];
+    for_each_triangle(s, [&](const double* a, const double* b, const double* c) {
         v += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
              a[2] * (b[0] * c[1] - b[1] * c[0]);
-    }
+    });
     return std::fabs(v) / 6.0;
 }
 
@@ -349,14 +405,44 @@ bool write_medit(const std::string& path, const TetMesh& m, std::string& err) {
     kz::AtomicFile file(path, true);
     std::FILE* fp = file.handle();
     bool ok = file.is_open();
-    if (ok) ok = std::fprintf(fp, "MeshVersionFormatted 1\nDimension 3\nVertices\n%d\n", m.nnodes()) > 0;
-    for (int i = 0; ok && i < m.nnodes(); ++i)
-        ok = std::fprintf(fp, "%.17g %.17g %.17g 0\n", m.xyz[3 * i], m.xyz[3 * i + 1], m.xyz[3 * i + 2]) > 0;
-    if (ok) ok = std::fprintf(fp, "Tetrahedra\n%d\n", m.ntet()) > 0;
-    for (int t = 0; ok && t < m.ntet(); ++t)
-        ok = std::fprintf(fp, "%d %d %d %d %d\n", m.tet[4 * t] + 1, m.tet[4 * t + 1] + 1, m.tet[4 * t + 2] + 1,
-                          m.tet[4 * t + 3] + 1, m.region[t]) > 0;
-    if (ok) ok = std::fprintf(fp, "End\n") > 0;
+    // the lines built in a buffer as "%.17g" and "%d" would print them ("C" locale), written in large pieces
+    std::vector<char> buf(1 << 20);
+    std::size_t used = 0;
+    auto flush = [&] {
+        ok = ok && std::fwrite(buf.data(), 1, used, fp) == used;
+        used = 0;
+    };
+    auto text = [&](const char* t) {
+        const std::size_t n = std::strlen(t);
+        if (buf.size() - used < n) flush();
+        std::memcpy(buf.data() + used, t, n);
+        used += n;
+    };
+    auto put = [&](auto v, char after) {
+        if (buf.size() - used < 64) flush();
+        char* const at = buf.data() + used;
+        std::to_chars_result r;
+        if constexpr (std::is_floating_point_v<decltype(v)>)
+            r = std::to_chars(at, at + 63, v, std::chars_format::general, 17);
+        else
+            r = std::to_chars(at, at + 63, v);
+        *r.ptr = after;
+        used = static_cast<std::size_t>(r.ptr + 1 - buf.data());
+    };
+    text("MeshVersionFormatted 1\nDimension 3\nVertices\n");
+    put(m.nnodes(), '\n');
+    for (int i = 0; ok && i < m.nnodes(); ++i) {
+        put(m.xyz[3 * i], ' '), put(m.xyz[3 * i + 1], ' '), put(m.xyz[3 * i + 2], ' ');
+        text("0\n");
+    }
+    text("Tetrahedra\n");
+    put(m.ntet(), '\n');
+    for (int t = 0; ok && t < m.ntet(); ++t) {
+        for (int k = 0; k < 4; ++k) put(m.tet[4 * t + k] + 1, ' ');
+        put(m.region[t], '\n');
+    }
+    text("End\n");
+    flush();
     if (!ok || !file.commit()) {
         err = "cannot write " + path;
         return false;
@@ -465,25 +551,38 @@ bool write_fidap(const std::string& path, const TetMesh& m, const std::vector<in
 
 std::vector<int> region_boundary(const TetMesh& m) {
     static const int kFace[4][3] = {{1, 2, 3}, {0, 3, 2}, {0, 1, 3}, {0, 2, 1}};  // outward for positive tetrahedra
-    std::map<Face, std::pair<int, int>> seen;  // face -> (tetrahedron, local face) of its first side
+    const int nt = m.ntet();
+    // the tetrahedra around each node, in ascending order
+    std::vector<int> start(static_cast<std::size_t>(m.nnodes()) + 1, 0), around(4 * static_cast<std::size_t>(nt));
+    for (int v : m.tet) ++start[static_cast<std::size_t>(v) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    {
+        std::vector<int> next(start.begin(), start.end() - 1);
+        for (int t = 0; t < nt; ++t)
+            for (int k = 0; k < 4; ++k) around[static_cast<std::size_t>(next[m.tet[4 * t + k]]++)] = t;
+    }
+    // the other tetrahedron with the face (a, b, c) of t: among those around the face's node with the fewest
     std::vector<int> out;
-    std::vector<std::pair<int, int>> sides;  // (tetrahedron, local face) of each candidate
-    for (int t = 0; t < m.ntet(); ++t)
+    for (int t = 0; t < nt; ++t)
         for (int f = 0; f < 4; ++f) {
             const int* v = &m.tet[4 * t];
-            const Face key = sorted_face(v[kFace[f][0]], v[kFace[f][1]], v[kFace[f][2]]);
-            auto [it, fresh] = seen.emplace(key, std::make_pair(t, f));
-            if (fresh) continue;
-            const auto [t0, f0] = it->second;
-            if (m.region[t0] != m.region[t]) sides.emplace_back(m.region[t0] < m.region[t] ? it->second
-                                                                                             : std::make_pair(t, f));
-            it->second.first = -1;  // both sides seen
+            int a = v[kFace[f][0]], b = v[kFace[f][1]], c = v[kFace[f][2]];
+            auto degree = [&](int x) { return start[x + 1] - start[x]; };
+            if (degree(b) < degree(a)) std::swap(a, b);
+            if (degree(c) < degree(a)) std::swap(a, c);
+            int other = -1;
+            for (int i = start[a]; i < start[a + 1] && other < 0; ++i) {
+                const int u = around[i];
+                if (u == t) continue;
+                const int* w = &m.tet[4 * u];
+                const bool has_b = w[0] == b || w[1] == b || w[2] == b || w[3] == b;
+                const bool has_c = w[0] == c || w[1] == c || w[2] == c || w[3] == c;
+                if (has_b && has_c) other = u;
+            }
+            // each face once, from the side of the lower region (the outside counting as -1)
+            if (other >= 0 && !(m.region[t] < m.region[other])) continue;
+            for (int k = 0; k < 3; ++k) out.push_back(v[kFace[f][k]]);
         }
-    for (const auto& [key, side] : seen)
-        if (side.first >= 0) sides.push_back(side);
-    std::sort(sides.begin(), sides.end());
-    for (const auto& [t, f] : sides)
-        for (int k = 0; k < 3; ++k) out.push_back(m.tet[4 * t + kFace[f][k]]);
     return out;
 }
 

@@ -30,9 +30,23 @@ struct Surface {
     int ntri() const { return static_cast<int>(tri.size() / 3); }
 };
 
-// Reads an STL file (text or binary) and checks that it is closed: every edge is shared by an even number of
-// triangles. false with a message in err when it cannot be read, holds no triangle or is open.
+// The one tolerance of the adapters' welds, relative: points closer than this times the diagonal of the bounding
+// box of what is welded (a part, or all parts together) are one point. No weld depends on the unit of length.
+constexpr double kWeldTolerance = 1e-6;
+
+// Welds n points (x, y, z each): a point within r of a point kept before it (in every coordinate) becomes that
+// point. The kept points go into xyz; the new number of each point is returned.
+std::vector<int> weld_points(const double* pts, long long n, double r, std::vector<double>& xyz);
+
+// Reads an STL file (text or binary), welds its corners within kWeldTolerance of its size and checks that it is
+// closed: every edge is shared by an even number of triangles. false with a message in err when it cannot be read,
+// holds no triangle, is smaller than the weld tolerance (its triangles weld away) or is open.
 bool read_closed_surface(const std::string& path, Surface& s, std::string& err);
+// Reads the triangles of an STL file as they stand: three points of its own for every triangle, nothing welded or
+// checked. false with a message in err when it cannot be read or holds no triangle.
+bool read_triangles(const std::string& path, Surface& s, std::string& err);
+// The area of a surface.
+double surface_area(const Surface& s);
 // The number of edges used by an odd number of triangles (0 for a closed surface).
 int open_edges(const Surface& s);
 // The volume a closed surface encloses (positive whichever way its triangles turn).

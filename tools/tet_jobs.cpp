@@ -75,14 +75,20 @@ int ftet_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
     for (std::size_t p = 0; p < list.size(); ++p) {
         const std::string path = list[p].name.front() == '/' ? list[p].name : folder_of(inputs) + list[p].name;
         if (!read_closed_surface(path, parts[p].surface, why)) return failed(err, me, why);
+        parts[p].name = list[p].name;
         parts[p].target_edge_length = list[p].target_edge_length;
         std::fprintf(out, "part %s: %d points, %d triangles, edge length %g\n", list[p].name.c_str(),
                      parts[p].surface.npoints(), parts[p].surface.ntri(), part_edge_length(parts[p]));
     }
     TetMesh mesh;
     if (!mesh_parts(parts, MeshOptions(), mesh, why)) return failed(err, me, why);
-    if (!write_medit(output, mesh, why) || !write_tracked(output + "__tracked_surface.stl", mesh, why))
+    // the tracked surface first: the mesh is in place only beside it
+    const std::string tracked = output + "__tracked_surface.stl";
+    if (!write_tracked(tracked, mesh, why)) return failed(err, me, why);
+    if (!write_medit(output, mesh, why)) {
+        std::remove(tracked.c_str());
         return failed(err, me, why);
+    }
     int nregion = 0;
     for (int r : mesh.region) nregion = std::max(nregion, r);
     std::fprintf(out, "mesh %s: %d nodes, %d tetrahedra, %d regions\n", output.c_str(), mesh.nnodes(), mesh.ntet(),
@@ -98,7 +104,7 @@ int zonecarve_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::string why;
     TetMesh mesh;
     Surface surface;
-    if (!read_medit(argv[1], mesh, why) || !read_closed_surface(argv[2], surface, why)) return failed(err, me, why);
+    if (!read_medit(argv[1], mesh, why) || !read_triangles(argv[2], surface, why)) return failed(err, me, why);
     for (int t = 0; t < mesh.ntet(); ++t) {
         const double v = tet_volume6(mesh, t);
         if (!(v != 0)) return failed(err, me, "tetrahedron " + std::to_string(t + 1) + " is flat");

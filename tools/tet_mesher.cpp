@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <new>
 #include <set>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "child_run.h"
 
 #define TETLIBRARY
 #include <tetgen.h>
@@ -14,35 +20,50 @@
 namespace kz::tools {
 namespace {
 
-// The parts' surfaces as one set of points and triangles: equal points are one point, a triangle that two parts
-// share (a surface between them) is one facet.
+std::string number(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.3g", v);
+    return b;
+}
+
+// The parts' surfaces as one set of points and triangles: points within the weld tolerance of all the parts are
+// one point, a triangle that two parts share (a surface between them) is one facet.
 struct Joined {
     std::vector<double> xyz;
     std::vector<int> tri;
 };
 
-Joined join(const std::vector<MeshPart>& parts) {
-    Joined j;
-    std::map<std::array<double, 3>, int> index;
+// false with a message in err when a part's triangles all weld away among the others.
+bool join(const std::vector<MeshPart>& parts, Joined& j, std::string& err) {
+    std::vector<double> all;
+    for (const MeshPart& p : parts) all.insert(all.end(), p.surface.xyz.begin(), p.surface.xyz.end());
+    double lo[3], hi[3];
+    const long long n = static_cast<long long>(all.size() / 3);
+    const double diag = bounding_box(all.data(), n, lo, hi);
+    const std::vector<int> same = weld_points(all.data(), n, kWeldTolerance * diag, j.xyz);
     std::set<std::array<int, 3>> faces;
+    std::size_t first = 0;
     for (const MeshPart& p : parts) {
-        std::vector<int> local(static_cast<std::size_t>(p.surface.npoints()));
-        for (int i = 0; i < p.surface.npoints(); ++i) {
-            const std::array<double, 3> key{p.surface.xyz[3 * i], p.surface.xyz[3 * i + 1], p.surface.xyz[3 * i + 2]};
-            auto [it, fresh] = index.emplace(key, static_cast<int>(j.xyz.size() / 3));
-            if (fresh) j.xyz.insert(j.xyz.end(), key.begin(), key.end());
-            local[static_cast<std::size_t>(i)] = it->second;
-        }
+        const int* local = same.data() + first;
+        first += static_cast<std::size_t>(p.surface.npoints());
+        bool kept = false;
         for (int t = 0; t < p.surface.ntri(); ++t) {
             std::array<int, 3> f{local[p.surface.tri[3 * t]], local[p.surface.tri[3 * t + 1]],
                                  local[p.surface.tri[3 * t + 2]]};
             std::array<int, 3> key = f;
             std::sort(key.begin(), key.end());
-            if (key[0] == key[1] || key[1] == key[2] || !faces.insert(key).second) continue;
+            if (key[0] == key[1] || key[1] == key[2]) continue;
+            kept = true;
+            if (!faces.insert(key).second) continue;
             j.tri.insert(j.tri.end(), f.begin(), f.end());
         }
+        if (!kept && p.surface.ntri() > 0) {
+            err = "the part " + p.name + " is smaller than the weld tolerance (" + number(kWeldTolerance) +
+                  " of the diagonal of all the parts): its triangles weld into points";
+            return false;
+        }
     }
-    return j;
+    return true;
 }
 
 void fill_input(const Joined& j, tetgenio& in) {
@@ -74,46 +95,71 @@ const char* tetgen_failure(int code) {
     }
 }
 
-// Runs TetGen; false with a message when it gives up.
-bool run_tetgen(const char* switches, tetgenio& in, tetgenio& out, std::string& err) {
+// What TetGen's exception says (in its child process, where it was thrown).
+std::string tetgen_refusal(std::exception_ptr e) {
     try {
-        std::string s = switches;
-        tetrahedralize(s.data(), &in, &out);
+        std::rethrow_exception(e);
     } catch (int code) {
-        err = std::string("TetGen: ") + tetgen_failure(code);
-        return false;
+        return tetgen_failure(code);
     } catch (const std::bad_alloc&) {
-        err = "TetGen: out of memory";
+        return "out of memory";
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+    }
+    return "an unknown failure";
+}
+
+// Runs a TetGen pass in a child process: its result, or false with what refused or ended it in err.
+bool run_tetgen(const std::function<std::string()>& pass, std::string& result, std::string& err) {
+    ChildEnd end = run_in_child(pass, tetgen_refusal);
+    if (end.kind != ChildEnd::Delivered) {
+        err = "TetGen: " + end.text;
         return false;
     }
-    if (out.numberoftetrahedra < 1) {
-        err = "TetGen: no tetrahedron inside the surfaces";
-        return false;
-    }
+    result = std::move(end.text);
     return true;
 }
 
-double regular_tet_volume(double edge) { return edge * edge * edge / (6.0 * std::sqrt(2.0)); }
-
-}  // namespace
-
-double part_edge_length(const MeshPart& p) {
-    double lo[3], hi[3];
-    return p.target_edge_length * bounding_box(p.surface.xyz.data(), p.surface.npoints(), lo, hi);
+// The passes' results between the child and its parent, the same program on both ends: each array as its count
+// (eight bytes) and its values in the machine's own order.
+template <class T>
+void put(std::string& s, const std::vector<T>& v) {
+    const std::uint64_t n = v.size();
+    s.append(reinterpret_cast<const char*>(&n), sizeof n);
+    s.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
+}
+template <class T>
+bool take(const std::string& s, std::size_t& at, std::vector<T>& v) {
+    std::uint64_t n = 0;
+    if (s.size() - at < sizeof n) return false;
+    std::memcpy(&n, s.data() + at, sizeof n);
+    at += sizeof n;
+    if (n > (s.size() - at) / sizeof(T)) return false;
+    v.resize(static_cast<std::size_t>(n));
+    std::memcpy(v.data(), s.data() + at, v.size() * sizeof(T));
+    at += v.size() * sizeof(T);
+    return true;
 }
 
-bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetMesh& out, std::string& err) {
-    out = TetMesh();
-    const Joined j = join(parts);
-    if (j.tri.empty()) {
-        err = "no surface to mesh";
-        return false;
-    }
+void tetrahedralize_checked(const char* switches, tetgenio& in, tetgenio& out) {
+    std::string s = switches;
+    tetrahedralize(s.data(), &in, &out);
+    if (out.numberoftetrahedra < 1) throw std::runtime_error("no tetrahedron inside the surfaces");
+}
 
-    // 1. the spaces the surfaces enclose: a first mesh without refinement, one attribute per space
+int attribute_of(const tetgenio& m, int t) {
+    return m.numberoftetrahedronattributes > 0
+               ? static_cast<int>(m.tetrahedronattributelist[t * m.numberoftetrahedronattributes])
+               : 1;
+}
+
+// Pass 1 (child): the spaces the surfaces enclose, meshed without refinement; a point inside each (the centroid
+// of its largest tetrahedron), in the order of TetGen's attribute numbers.
+std::string sample_spaces(const Joined& j) {
     tetgenio in, first;
     fill_input(j, in);
-    if (!run_tetgen("pAQ", in, first, err)) return false;
+    tetrahedralize_checked("pAQ", in, first);
     std::map<double, std::pair<double, int>> sample;  // attribute -> (volume, tetrahedron) of its largest
     for (int t = 0; t < first.numberoftetrahedra; ++t) {
         const double attr =
@@ -127,18 +173,220 @@ bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetM
         auto [it, fresh] = sample.emplace(attr, std::make_pair(vol, t));
         if (!fresh && vol > it->second.first) it->second = {vol, t};
     }
+    std::vector<double> centroids;
+    for (const auto& [attr, best] : sample) {
+        double c[3] = {0, 0, 0};
+        for (int k = 0; k < 4; ++k)
+            for (int d = 0; d < 3; ++d) c[d] += first.pointlist[3 * first.tetrahedronlist[4 * best.second + k] + d] / 4;
+        centroids.insert(centroids.end(), c, c + 3);
+    }
+    std::string out;
+    put(out, centroids);
+    return out;
+}
 
-    // 2. each space's part: the innermost part around a point inside it (its largest tetrahedron's centroid)
+// Pass 2 (child): the mesh with its quality bound, each region's size bound and spaces of no part left out; only
+// the points that tetrahedra use, every tetrahedron turned positive.
+std::string mesh_regions(const Joined& j, const std::vector<double>& regions, const std::vector<double>& holes,
+                         const MeshOptions& opt) {
+    tetgenio in, mesh;
+    fill_input(j, in);
+    in.numberofregions = static_cast<int>(regions.size() / 5);
+    in.regionlist = new REAL[regions.size()];
+    std::copy(regions.begin(), regions.end(), in.regionlist);
+    in.numberofholes = static_cast<int>(holes.size() / 3);
+    if (!holes.empty()) {
+        in.holelist = new REAL[holes.size()];
+        std::copy(holes.begin(), holes.end(), in.holelist);
+    }
+    char switches[64];
+    std::snprintf(switches, sizeof switches, "pq%.3fAaQ", opt.radius_edge);
+    tetrahedralize_checked(switches, in, mesh);
+
+    TetMesh m;
+    std::vector<int> renum(static_cast<std::size_t>(mesh.numberofpoints), -1);
+    m.tet.resize(4 * static_cast<std::size_t>(mesh.numberoftetrahedra));
+    m.region.resize(static_cast<std::size_t>(mesh.numberoftetrahedra));
+    m.xyz.reserve(3 * static_cast<std::size_t>(mesh.numberofpoints));
+    for (int t = 0; t < mesh.numberoftetrahedra; ++t) {
+        for (int k = 0; k < 4; ++k) {
+            int& r = renum[static_cast<std::size_t>(mesh.tetrahedronlist[4 * t + k])];
+            if (r < 0) {
+                r = m.nnodes();
+                const REAL* p = mesh.pointlist + 3 * mesh.tetrahedronlist[4 * t + k];
+                m.xyz.insert(m.xyz.end(), p, p + 3);
+            }
+            m.tet[4 * t + k] = r;
+        }
+        m.region[t] = attribute_of(mesh, t);
+    }
+    for (int t = 0; t < m.ntet(); ++t)
+        if (tet_volume6(m, t) < 0) std::swap(m.tet[4 * t + 2], m.tet[4 * t + 3]);
+    std::string out;
+    put(out, m.xyz);
+    put(out, m.tet);
+    put(out, m.region);
+    return out;
+}
+
+// A point inside the one space that a surface encloses when it is one piece in which every edge joins exactly two
+// triangles (such a surface encloses exactly one space): from the middle of its largest triangle, half way along
+// the inward normal to the next triangle the ray meets, and checked by its winding number. false when the surface
+// is no such piece or the point is not found (the first TetGen pass then finds the spaces).
+bool point_in_only_space(const Surface& s, double* p) {
+    const int n = s.ntri();
+    if (n < 4) return false;
+    // one piece, no edge of more than two triangles (a part's surface is closed: every edge of an even number)
+    std::unordered_map<std::uint64_t, std::pair<int, int>> edges;  // edge -> (first triangle, uses)
+    edges.reserve(3 * static_cast<std::size_t>(n) / 2);
+    std::vector<int> parent(static_cast<std::size_t>(n));
+    for (int t = 0; t < n; ++t) parent[t] = t;
+    auto root = [&](int x) {
+        while (parent[x] != x) x = parent[x] = parent[parent[x]];
+        return x;
+    };
+    for (int t = 0; t < n; ++t)
+        for (int e = 0; e < 3; ++e) {
+            const std::uint32_t a = static_cast<std::uint32_t>(s.tri[3 * t + e]);
+            const std::uint32_t b = static_cast<std::uint32_t>(s.tri[3 * t + (e + 1) % 3]);
+            const std::uint64_t key = static_cast<std::uint64_t>(std::min(a, b)) << 32 | std::max(a, b);
+            auto [it, fresh] = edges.emplace(key, std::make_pair(t, 0));
+            if (++it->second.second > 2) return false;
+            if (!fresh) parent[root(t)] = root(it->second.first);
+        }
+    for (int t = 0; t < n; ++t)
+        if (root(t) != root(0)) return false;
+
+    // the largest triangle, its middle and the normal into the space (triangles turned out when the signed volume
+    // is positive)
+    const double* x = s.xyz.data();
+    auto corner = [&](int t, int k) { return x + 3 * static_cast<std::size_t>(s.tri[3 * t + k]); };
+    double signed_volume = 0, largest = 0, normal[3] = {0, 0, 0};
+    int best = -1;
+    for (int t = 0; t < n; ++t) {
+        const double *a = corner(t, 0), *b = corner(t, 1), *c = corner(t, 2);
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double w[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const double o[3] = {a[0] - x[0], a[1] - x[1], a[2] - x[2]};  // relative to the first point
+        signed_volume += o[0] * w[0] + o[1] * w[1] + o[2] * w[2];
+        const double area2 = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
+        if (area2 > largest) largest = area2, best = t, std::copy(w, w + 3, normal);
+    }
+    if (best < 0 || signed_volume == 0) return false;
+    const double len = std::sqrt(largest) * (signed_volume > 0 ? -1 : 1);
+    const double d[3] = {normal[0] / len, normal[1] / len, normal[2] / len};
+    double from[3];
+    for (int k = 0; k < 3; ++k) from[k] = (corner(best, 0)[k] + corner(best, 1)[k] + corner(best, 2)[k]) / 3;
+
+    // the nearest triangle along the ray (Moeller and Trumbore; edges and corners count as hits)
+    double nearest = HUGE_VAL;
+    for (int t = 0; t < n; ++t) {
+        if (t == best) continue;
+        const double *a = corner(t, 0), *b = corner(t, 1), *c = corner(t, 2);
+        const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double q[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+        const double det = e1[0] * q[0] + e1[1] * q[1] + e1[2] * q[2];
+        if (det == 0) continue;
+        const double r[3] = {from[0] - a[0], from[1] - a[1], from[2] - a[2]};
+        const double uu = (r[0] * q[0] + r[1] * q[1] + r[2] * q[2]) / det;
+        const double m[3] = {r[1] * e1[2] - r[2] * e1[1], r[2] * e1[0] - r[0] * e1[2], r[0] * e1[1] - r[1] * e1[0]};
+        const double vv = (d[0] * m[0] + d[1] * m[1] + d[2] * m[2]) / det;
+        const double tt = (e2[0] * m[0] + e2[1] * m[1] + e2[2] * m[2]) / det;
+        constexpr double kSlack = 1e-9;
+        if (uu < -kSlack || vv < -kSlack || uu + vv > 1 + kSlack || !(tt > 0)) continue;
+        nearest = std::min(nearest, tt);
+    }
+    if (!std::isfinite(nearest)) return false;
+    for (int k = 0; k < 3; ++k) p[k] = from[k] + d[k] * nearest / 2;
+    return inside(s, p);
+}
+
+double regular_tet_volume(double edge) { return edge * edge * edge / (6.0 * std::sqrt(2.0)); }
+
+// The parts' shapes and sizes checked before meshing; false with a message naming the part.
+bool check_parts(const std::vector<MeshPart>& parts, std::string& err) {
+    double total = 0, most = -1;
+    std::size_t worst = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const MeshPart& p = parts[i];
+        double lo[3], hi[3];
+        const double diag = bounding_box(p.surface.xyz.data(), p.surface.npoints(), lo, hi);
+        const double span = std::min({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+        const double tol = kWeldTolerance * diag;
+        const double volume = enclosed_volume(p.surface), area = surface_area(p.surface);
+        if (!(span > tol) || !(volume > tol * area)) {
+            err = "the part " + p.name + " is flat: it encloses no volume (it is no thicker than the weld tolerance, " +
+                  number(kWeldTolerance) + " of its diagonal)";
+            return false;
+        }
+        const double n = estimated_tetrahedra(p);
+        total += n;
+        if (n > most) most = n, worst = i;
+    }
+    if (total <= kMaxTetrahedra) return true;
+    const MeshPart& p = parts[worst];
+    const double thickness = 2 * enclosed_volume(p.surface) / surface_area(p.surface);
+    char most_allowed[32];
+    std::snprintf(most_allowed, sizeof most_allowed, "%.0f", kMaxTetrahedra);
+    const std::string bound = std::string("more than the bound of ") + most_allowed + " tetrahedra";
+    if (thickness < part_edge_length(p))
+        err = "the part " + p.name + " is too thin for its edge length (mean thickness " + number(thickness) +
+              ", edge length " + number(part_edge_length(p)) + "): it asks for about " + number(most) +
+              " tetrahedra, " + bound;
+    else
+        err = "the parts ask for about " + number(total) + " tetrahedra at their edge lengths (the part " + p.name +
+              " for " + number(most) + "), " + bound + ": choose a larger edge length";
+    return false;
+}
+
+}  // namespace
+
+double part_edge_length(const MeshPart& p) {
+    double lo[3], hi[3];
+    return p.target_edge_length * bounding_box(p.surface.xyz.data(), p.surface.npoints(), lo, hi);
+}
+
+double estimated_tetrahedra(const MeshPart& p) {
+    const double volume = enclosed_volume(p.surface), area = surface_area(p.surface);
+    if (!(volume > 0) || !(area > 0)) return 0;
+    const double edge = std::min(part_edge_length(p), 2 * volume / area);
+    return volume / regular_tet_volume(edge);
+}
+
+bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetMesh& out, std::string& err) {
+    out = TetMesh();
+    if (!check_parts(parts, err)) return false;
+    Joined j;
+    if (!join(parts, j, err)) return false;
+    if (j.tri.empty()) {
+        err = "no surface to mesh";
+        return false;
+    }
+
+    // 1. the spaces the surfaces enclose, a point inside each: found directly for one part that encloses one
+    // space, else by a first TetGen pass
+    std::string result;
+    std::vector<double> centroids(3);
+    std::size_t at = 0;
+    if (parts.size() != 1 || !point_in_only_space(parts[0].surface, centroids.data())) {
+        if (!run_tetgen([&] { return sample_spaces(j); }, result, err)) return false;
+        if (!take(result, at, centroids)) {
+            err = "TetGen: its first pass handed back no spaces";
+            return false;
+        }
+    }
+
+    // 2. each space's part: the innermost part around its point
     std::vector<double> part_volume(parts.size()), part_maxvol(parts.size());
     for (std::size_t p = 0; p < parts.size(); ++p) {
         part_volume[p] = enclosed_volume(parts[p].surface);
         part_maxvol[p] = regular_tet_volume(part_edge_length(parts[p]));
     }
     std::vector<double> regions, holes;
-    for (const auto& [attr, best] : sample) {
-        double c[3] = {0, 0, 0};
-        for (int k = 0; k < 4; ++k)
-            for (int d = 0; d < 3; ++d) c[d] += first.pointlist[3 * first.tetrahedronlist[4 * best.second + k] + d] / 4;
+    for (std::size_t s = 0; s + 3 <= centroids.size(); s += 3) {
+        const double* c = &centroids[s];
         int owner = -1;
         for (std::size_t p = 0; p < parts.size(); ++p)
             if ((owner < 0 || part_volume[p] < part_volume[owner]) && inside(parts[p].surface, c))
@@ -156,41 +404,15 @@ bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetM
         return false;
     }
 
-    // 3. the mesh: quality bound, each region's size bound, spaces of no part left out
-    tetgenio in2, mesh;
-    fill_input(j, in2);
-    in2.numberofregions = static_cast<int>(regions.size() / 5);
-    in2.regionlist = new REAL[regions.size()];
-    std::copy(regions.begin(), regions.end(), in2.regionlist);
-    in2.numberofholes = static_cast<int>(holes.size() / 3);
-    if (!holes.empty()) {
-        in2.holelist = new REAL[holes.size()];
-        std::copy(holes.begin(), holes.end(), in2.holelist);
+    // 3. the mesh
+    if (!run_tetgen([&] { return mesh_regions(j, regions, holes, opt); }, result, err)) return false;
+    at = 0;
+    if (!take(result, at, out.xyz) || !take(result, at, out.tet) || !take(result, at, out.region) ||
+        out.tet.size() != 4 * out.region.size()) {
+        out = TetMesh();
+        err = "TetGen: its mesh came back incomplete";
+        return false;
     }
-    char switches[64];
-    std::snprintf(switches, sizeof switches, "pq%.3fAaQ", opt.radius_edge);
-    if (!run_tetgen(switches, in2, mesh, err)) return false;
-
-    // 4. the mesh with only the points that tetrahedra use, every tetrahedron turned positive
-    std::vector<int> renum(static_cast<std::size_t>(mesh.numberofpoints), -1);
-    out.tet.resize(4 * static_cast<std::size_t>(mesh.numberoftetrahedra));
-    out.region.resize(static_cast<std::size_t>(mesh.numberoftetrahedra));
-    for (int t = 0; t < mesh.numberoftetrahedra; ++t) {
-        for (int k = 0; k < 4; ++k) {
-            int& r = renum[static_cast<std::size_t>(mesh.tetrahedronlist[4 * t + k])];
-            if (r < 0) {
-                r = out.nnodes();
-                const REAL* p = mesh.pointlist + 3 * mesh.tetrahedronlist[4 * t + k];
-                out.xyz.insert(out.xyz.end(), p, p + 3);
-            }
-            out.tet[4 * t + k] = r;
-        }
-        out.region[t] = mesh.numberoftetrahedronattributes > 0
-                            ? static_cast<int>(mesh.tetrahedronattributelist[t * mesh.numberoftetrahedronattributes])
-                            : 1;
-    }
-    for (int t = 0; t < out.ntet(); ++t)
-        if (tet_volume6(out, t) < 0) std::swap(out.tet[4 * t + 2], out.tet[4 * t + 3]);
     return true;
 }
 

@@ -13,14 +13,14 @@ namespace {
 // Mesh nodes by grid cell, for the node nearest to a surface point.
 class NodeGrid {
 public:
-    NodeGrid(const TetMesh& m, double cell) : m_(m), cell_(cell > 0 ? cell : 1.0) {
+    NodeGrid(const TetMesh& m, const double* lo, double cell) : m_(m), lo_{lo[0], lo[1], lo[2]}, cell_(cell > 0 ? cell : 1.0) {
         for (int i = 0; i < m.nnodes(); ++i) cells_[key(&m.xyz[3 * i])].push_back(i);
     }
     // The node within r of p (the nearest of those), or -1.
     int find(const double* p, double r) const {
         int best = -1;
         double best_d = r * r;
-        const long long c[3] = {cell(p[0]), cell(p[1]), cell(p[2])};
+        const long long c[3] = {cell(p[0], 0), cell(p[1], 1), cell(p[2], 2)};
         for (long long dx = -1; dx <= 1; ++dx)
             for (long long dy = -1; dy <= 1; ++dy)
                 for (long long dz = -1; dz <= 1; ++dz) {
@@ -37,12 +37,13 @@ public:
     }
 
 private:
-    long long cell(double v) const { return static_cast<long long>(std::floor(v / cell_)); }
+    long long cell(double v, int k) const { return static_cast<long long>(std::floor((v - lo_[k]) / cell_)); }
     static long long pack(long long x, long long y, long long z) {
         return ((x & 0x1fffff) << 42) | ((y & 0x1fffff) << 21) | (z & 0x1fffff);
     }
-    long long key(const double* p) const { return pack(cell(p[0]), cell(p[1]), cell(p[2])); }
+    long long key(const double* p) const { return pack(cell(p[0], 0), cell(p[1], 1), cell(p[2], 2)); }
     const TetMesh& m_;
+    double lo_[3];
     double cell_;
     std::unordered_map<long long, std::vector<int>> cells_;
 };
@@ -68,10 +69,20 @@ bool carve_zones(const TetMesh& m, const Surface& surface, double tol, std::vect
     double lo[3], hi[3];
     const double diag = bounding_box(m.xyz.data(), m.nnodes(), lo, hi);
     const double r = std::max(tol, 0.0) * diag;
-    const NodeGrid grid(m, std::max(r, diag * 1e-3));
+    // the surface's points are float32: far from the origin their rounding (up to 2^-24 of the largest coordinate
+    // in each) outgrows the tolerance, and a point then matches the node within its own rounding
+    auto rounding = [](const double* p) {
+        return std::ldexp(std::max({std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])}), -23);
+    };
+    const double far[3] = {std::max(std::fabs(lo[0]), std::fabs(hi[0])), std::max(std::fabs(lo[1]), std::fabs(hi[1])),
+                           std::max(std::fabs(lo[2]), std::fabs(hi[2]))};
+    const NodeGrid grid(m, lo, std::max({r, rounding(far), diag * 1e-3}));
 
     std::vector<int> node_of(static_cast<std::size_t>(surface.npoints()));
-    for (int i = 0; i < surface.npoints(); ++i) node_of[static_cast<std::size_t>(i)] = grid.find(&surface.xyz[3 * i], r);
+    for (int i = 0; i < surface.npoints(); ++i) {
+        const double* p = &surface.xyz[3 * i];
+        node_of[static_cast<std::size_t>(i)] = grid.find(p, std::max(r, std::min(rounding(p), rounding(far))));
+    }
     std::set<Face> cut;
     for (int t = 0; t < surface.ntri(); ++t) {
         const int a = node_of[surface.tri[3 * t]], b = node_of[surface.tri[3 * t + 1]], c = node_of[surface.tri[3 * t + 2]];

@@ -27,5 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::free(points);
         std::free(tris);
     }
+    int n = 0;
+    float* corners = nullptr;
+    KZixport_read_stl_corners(path, &n, &corners);
+    std::free(corners);
     return 0;
 }

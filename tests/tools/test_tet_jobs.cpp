@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <array>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,29 @@ protected:
     std::string err;
 };
 
+// The element groups of a FIDAP neutral file: each group's tetrahedra (node numbers from 1).
+std::vector<std::vector<std::array<int, 4>>> fidap_groups(const std::string& path) {
+    std::vector<std::vector<std::array<int, 4>>> groups;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line) && line.rfind("ELEMENT GROUPS", 0) != 0) {
+    }
+    while (std::getline(in, line)) {
+        if (line.rfind("GROUP:", 0) != 0) continue;
+        const long count = std::stol(line.substr(25, 10));
+        std::getline(in, line);  // ENTITY NAME
+        groups.emplace_back();
+        for (long e = 0; e < count && std::getline(in, line); ++e) {
+            std::istringstream l(line);
+            int id = 0;
+            std::array<int, 4> t{};
+            l >> id >> t[0] >> t[1] >> t[2] >> t[3];
+            groups.back().push_back(t);
+        }
+    }
+    return groups;
+}
+
 double regular_tet(double edge) { return edge * edge * edge / (6 * std::sqrt(2.0)); }
 
 TEST_F(TetJob, NestedPartsBecomeTwoZonesEachSizedByItsOwnPart) {
@@ -125,12 +150,36 @@ TEST_F(TetJob, CavityInsideAPartStaysEmpty) {
     EXPECT_NEAR(v, 64 - 8, 1e-9);
 }
 
+TEST_F(TetJob, EverySpaceOfAPartIsSizedByIt) {
+    // one part of two boxes that share an edge: two spaces, both the part's
+    tet_shapes::Shape s = tet_shapes::cuboid(0, 0, 0, 2, 2, 2);
+    const tet_shapes::Shape other = tet_shapes::cuboid(2, 2, 0, 2, 2, 2);
+    for (const int t : other.tri) s.tri.push_back(t + static_cast<int>(s.xyz.size() / 3));
+    s.xyz.insert(s.xyz.end(), other.xyz.begin(), other.xyz.end());
+    ASSERT_TRUE(s.write(w("vx_tmp00.stl")));
+    part_list({{"vx_tmp00.stl", 0.1}});
+    ASSERT_EQ(mesher(), 0) << err;
+    const TetMesh m = mesh();
+    const double bound = regular_tet(0.1 * 6);
+    double volume = 0, largest = 0;
+    for (int t = 0; t < m.ntet(); ++t) {
+        const double v = kz::tools::tet_volume6(m, t) / 6;
+        volume += v;
+        largest = std::max(largest, v);
+    }
+    EXPECT_NEAR(volume, 16, 1e-9);
+    EXPECT_LE(largest, 2 * bound);
+}
+
 TEST_F(TetJob, UnreadableOrOpenInputsEndWithCodeOneAndAMessage) {
     tet_shapes::Shape open = tet_shapes::box(0, 2);
     open.tri.resize(open.tri.size() - 3);
     ASSERT_TRUE(open.write(w("open.stl")));
     ASSERT_TRUE(tet_shapes::box(0, 2).write(w("box.stl")));
     std::ofstream(w("junk.stl")) << "not a surface";
+    tet_shapes::Shape nan = tet_shapes::box(0, 2);
+    nan.xyz[4] = std::nanf("");
+    ASSERT_TRUE(nan.write(w("nan.stl")));
     struct Case {
         const char* what;
         std::string inputs;  // the part list's text
@@ -142,6 +191,7 @@ TEST_F(TetJob, UnreadableOrOpenInputsEndWithCodeOneAndAMessage) {
         {"no surface", R"({"files": [{"name": "junk.stl", "target_edge_length": 0.1}]})", "cannot read the surface"},
         {"one good, one open", R"({"files": [{"name": "box.stl"}, {"name": "open.stl"}]})", "is open"},
         {"no part", R"({"files": []})", "lists no part surface"},
+        {"a point that is no number", R"({"files": [{"name": "nan.stl"}]})", "no finite number"},
         {"not JSON", R"({"files": [{"name": "box.stl",]})", "is no JSON object"},
         {"bad size", R"({"files": [{"name": "box.stl", "target_edge_length": -1}]})", "no positive number"},
     };
@@ -164,8 +214,9 @@ TEST_F(TetJob, UnreadableOrOpenInputsEndWithCodeOneAndAMessage) {
     const struct {
         const char* surface;
         const char* message;
-    } splits[] = {{"open.stl", "is open"}, {"junk.stl", "cannot read the surface"},
-                  {"moved.stl", "no face of the mesh"}, {"gone.stl", "cannot read the surface"}};
+    } splits[] = {{"open.stl", "no face of the mesh"}, {"junk.stl", "cannot read the surface"},
+                  {"moved.stl", "no face of the mesh"}, {"gone.stl", "cannot read the surface"},
+                  {"nan.stl", "no finite number"}};
     for (const auto& s : splits) {
         SCOPED_TRACE(s.surface);
         EXPECT_EQ(carver(s.surface), 1);
@@ -178,6 +229,140 @@ TEST_F(TetJob, UnreadableOrOpenInputsEndWithCodeOneAndAMessage) {
     fs::remove(w("ftet.mesh"));
     EXPECT_EQ(carver(), 1);
     EXPECT_NE(err.find("cannot read the mesh"), std::string::npos) << err;
+}
+
+// The zones' volumes (by the mesh's own coordinates), largest first, after both programs ran.
+std::vector<double> zone_volumes(const TetMesh& m, const std::string& fidap) {
+    std::vector<double> v;
+    for (const auto& group : fidap_groups(fidap)) {
+        double sum = 0;
+        for (const auto& t : group) {
+            TetMesh one;
+            for (int k = 0; k < 4; ++k)
+                one.xyz.insert(one.xyz.end(), &m.xyz[3 * (t[k] - 1)], &m.xyz[3 * (t[k] - 1)] + 3);
+            one.tet = {0, 1, 2, 3};
+            sum += kz::tools::tet_volume6(one, 0) / 6;
+        }
+        v.push_back(sum);
+    }
+    std::sort(v.rbegin(), v.rend());
+    return v;
+}
+
+TEST_F(TetJob, PartsSharingAFaceMeshAsTwoRegionsAndSplitIntoTwoZones) {
+    // two boxes side by side: where their interface meets the outside, three faces of the tracked surface share
+    // an edge
+    ASSERT_TRUE(tet_shapes::cuboid(0, 0, 0, 2, 2, 2).write(w("vx_tmp00.stl")));
+    ASSERT_TRUE(tet_shapes::cuboid(2, 0, 0, 3, 2, 2).write(w("vx_tmp01.stl")));
+    part_list({{"vx_tmp00.stl", 0.2}, {"vx_tmp01.stl", 0.2}});
+    ASSERT_EQ(mesher(), 0) << err;
+    const TetMesh m = mesh();
+    std::map<int, double> volume;
+    for (int t = 0; t < m.ntet(); ++t) volume[m.region[t]] += kz::tools::tet_volume6(m, t) / 6;
+    ASSERT_EQ(volume.size(), 2u);
+    ASSERT_EQ(carver(), 0) << err;
+    const std::vector<double> zones = zone_volumes(m, w("vx_tmp.FDNEUT"));
+    ASSERT_EQ(zones.size(), 2u);
+    EXPECT_NEAR(zones[0], 12, 1e-9);
+    EXPECT_NEAR(zones[1], 8, 1e-9);
+}
+
+// One job at different sizes and places: the same two zones, the same shape. Welds and matches are relative to
+// the parts' size and, for the float32 tracked surface, to the precision of its points.
+TEST_F(TetJob, TheSameJobMeshesAndSplitsAtAnyScaleAndPlace) {
+    // a tube like a bone's shaft, with a box in its wall as a second part
+    const tet_shapes::Shape tube = tet_shapes::tube(16, 5, 3, 10);
+    const tet_shapes::Shape inner = tet_shapes::cuboid(3.5, -0.5, 4, 1, 1, 1);
+    const double tube_volume = tet_shapes::tube_volume(16, 5, 3, 10);
+    const struct {
+        const char* what;
+        double scale, offset;
+    } cases[] = {{"as made", 1, 0}, {"sub-millimetre", 1e-4, 0}, {"metre-scale", 1000, 0},
+                 {"far from the origin", 10, 1e6}, {"small and far", 1e-2, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(tet_shapes::placed(tube, c.scale, c.offset, -c.offset, c.offset).write(w("vx_tmp00.stl")));
+        ASSERT_TRUE(tet_shapes::placed(inner, c.scale, c.offset, -c.offset, c.offset).write(w("vx_tmp01.stl")));
+        part_list({{"vx_tmp00.stl", 0.1}, {"vx_tmp01.stl", 0.5}});
+        ASSERT_EQ(mesher(), 0) << err;
+        ASSERT_EQ(carver(), 0) << err;
+        const std::vector<double> zones = zone_volumes(mesh(), w("vx_tmp.FDNEUT"));
+        ASSERT_EQ(zones.size(), 2u);
+        const double s3 = c.scale * c.scale * c.scale, rel = c.offset > 0 ? 1e-2 : 1e-5;
+        EXPECT_NEAR(zones[0] / s3, tube_volume - 1, rel * tube_volume);
+        EXPECT_NEAR(zones[1] / s3, 1, rel);
+    }
+}
+
+TEST_F(TetJob, PartsTetGenCannotMeshAreRefusedByNameBeforeItRuns) {
+    const tet_shapes::Shape box = tet_shapes::cuboid(0, 0, 0, 2, 2, 2);
+    const struct {
+        const char* what;
+        std::vector<tet_shapes::Shape> parts;
+        double edge;
+        const char* message;
+    } cases[] = {
+        {"plate 1e-5 thick", {tet_shapes::cuboid(0, 0, 0, 1, 1, 1e-5)}, 0.05,
+         "the part vx_tmp00.stl is too thin for its edge length"},
+        {"plate that welds flat", {tet_shapes::cuboid(0, 0, 0, 1, 1, 1e-8)}, 0.05,
+         "the part vx_tmp00.stl is flat: it encloses no volume"},
+        {"too fine", {box}, 0.002, "more than the bound of 10000000 tetrahedra"},
+        {"smaller than the weld tolerance of all parts", {box, tet_shapes::cuboid(1, 1, 1, 1e-7, 1e-7, 1e-7)}, 0.1,
+         "the part vx_tmp01.stl is smaller than the weld tolerance"},
+        {"a point", {tet_shapes::placed(tet_shapes::tube(8, 5e-6, 2e-6, 5e-6), 1, 1e6, 1e6, 1e6)}, 0.1,
+         "vx_tmp00.stl is smaller than the weld tolerance"},
+        {"boxes that cross", {box, tet_shapes::cuboid(1, 1, 1, 2, 2, 2)}, 0.2, "TetGen: the surfaces cross one another"},
+        {"touching boxes whose shared side is split across", {box, tet_shapes::cuboid(2, 0, 0, 2, 2, 2, true)}, 0.2,
+         "TetGen: the surfaces cross one another"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, double>> list;
+        for (std::size_t i = 0; i < c.parts.size(); ++i) {
+            const std::string name = "vx_tmp0" + std::to_string(i) + ".stl";
+            ASSERT_TRUE(c.parts[i].write(w(name)));
+            list.emplace_back(name, c.edge);
+        }
+        part_list(list);
+        EXPECT_EQ(mesher(), 1);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(w("ftet.mesh")));
+        EXPECT_FALSE(fs::exists(w("ftet.mesh__tracked_surface.stl")));
+    }
+}
+
+TEST_F(TetJob, NothingIsInPlaceWhenEitherFileCannotBeWritten) {
+    ASSERT_TRUE(tet_shapes::box(0, 2).write(w("box.stl")));
+    part_list({{"box.stl", 0.3}});
+    const struct {
+        const char* blocked;  // a folder in the way of this file
+        const char* other;    // the file that must not be there either
+    } cases[] = {{"ftet.mesh__tracked_surface.stl", "ftet.mesh"}, {"ftet.mesh", "ftet.mesh__tracked_surface.stl"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        fs::create_directory(w(c.blocked));
+        EXPECT_EQ(mesher(), 1);
+        EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(w(c.other)));
+        fs::remove(w(c.blocked));
+    }
+    EXPECT_EQ(mesher(), 0) << err;
+}
+
+TEST(TetSurface, VolumeAndAreaDoNotDependOnWhereThePartLies) {
+    const tet_shapes::Shape tube = tet_shapes::tube(16, 5, 3, 10);
+    kz::tools::Surface at_origin;
+    at_origin.xyz.assign(tube.xyz.begin(), tube.xyz.end());
+    at_origin.tri = tube.tri;
+    const double volume = kz::tools::enclosed_volume(at_origin), area = kz::tools::surface_area(at_origin);
+    EXPECT_NEAR(volume, tet_shapes::tube_volume(16, 5, 3, 10), 1e-4);
+    for (const double offset : {1e6 + 0.3, -1.2345678e7}) {
+        SCOPED_TRACE(offset);
+        kz::tools::Surface s = at_origin;
+        for (double& v : s.xyz) v += offset;
+        EXPECT_NEAR(kz::tools::enclosed_volume(s), volume, 1e-6 * volume);
+        EXPECT_NEAR(kz::tools::surface_area(s), area, 1e-6 * area);
+    }
 }
 
 }  // namespace

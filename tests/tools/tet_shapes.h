@@ -46,23 +46,46 @@ inline double tube_volume(int n, double ro, double ri, double h) {
     return h * n / 2.0 * std::sin(2 * M_PI / n) * (ro * ro - ri * ri);
 }
 
-// The box [lo, lo + size]^3 added to s, its triangles facing out (inward when `inward`).
-inline void add_box(Shape& s, float lo, float size, bool inward = false) {
+// The cuboid from corner o with sides d added to s, its triangles facing out (inward when `inward`), each side
+// split along one diagonal or, with `other_diagonal`, the other one.
+inline void add_cuboid(Shape& s, const double* o, const double* d, bool inward = false, bool other_diagonal = false) {
     int v[8];
-    for (int k = 0; k < 8; ++k) v[k] = s.point(lo + size * (k & 1), lo + size * (k >> 1 & 1), lo + size * (k >> 2 & 1));
+    for (int k = 0; k < 8; ++k)
+        v[k] = s.point(static_cast<float>(o[0] + d[0] * (k & 1)), static_cast<float>(o[1] + d[1] * (k >> 1 & 1)),
+                       static_cast<float>(o[2] + d[2] * (k >> 2 & 1)));
     static const int q[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     for (const auto& f : q) {
+        const int a = other_diagonal ? 1 : 0;
+        const int c0 = v[f[a]], c1 = v[f[a + 1]], c2 = v[f[a + 2]], c3 = v[f[(a + 3) % 4]];
         if (inward) {
-            s.face(v[f[0]], v[f[2]], v[f[1]]), s.face(v[f[0]], v[f[3]], v[f[2]]);
+            s.face(c0, c2, c1), s.face(c0, c3, c2);
         } else {
-            s.face(v[f[0]], v[f[1]], v[f[2]]), s.face(v[f[0]], v[f[2]], v[f[3]]);
+            s.face(c0, c1, c2), s.face(c0, c2, c3);
         }
     }
+}
+// The box [lo, lo + size]^3 added to s, its triangles facing out (inward when `inward`).
+inline void add_box(Shape& s, float lo, float size, bool inward = false) {
+    const double o[3] = {lo, lo, lo}, d[3] = {size, size, size};
+    add_cuboid(s, o, d, inward);
 }
 inline Shape box(float lo, float size) {
     Shape s;
     add_box(s, lo, size);
     return s;
+}
+inline Shape cuboid(double x, double y, double z, double dx, double dy, double dz, bool other_diagonal = false) {
+    Shape s;
+    const double o[3] = {x, y, z}, d[3] = {dx, dy, dz};
+    add_cuboid(s, o, d, false, other_diagonal);
+    return s;
+}
+// The shape moved by (x, y, z) after scaling by f about the origin (in double, then rounded to float).
+inline Shape placed(const Shape& s, double f, double x, double y, double z) {
+    Shape r = s;
+    for (std::size_t i = 0; i < r.xyz.size(); ++i)
+        r.xyz[i] = static_cast<float>(static_cast<double>(s.xyz[i]) * f + (i % 3 == 0 ? x : i % 3 == 1 ? y : z));
+    return r;
 }
 
 }  // namespace tet_shapes

@@ -214,6 +214,28 @@ int KZixport_read_stls_param(const char* path, int* m, int* n, float** points, i
     return rc == 1 ? 1 : -1;
 }
 
+int KZixport_read_stl_corners(const char* path, int* n, float** corners) {
+    if (n) *n = 0;
+    if (corners) *corners = nullptr;
+    if (kz::ixport::short_path(path) || !n || !corners) return -1;
+    const int kind = KZixport_check_stl(path);
+    if (kind == -1) return 0;
+    std::vector<float> c;
+    int rc = -1;
+    if (kind == 0)
+        rc = read_ascii_corners(path, c);
+    else if (kind == 1 || kind == 2)
+        rc = read_binary_corners(path, c);
+    if (rc != 1) return rc;
+    if (c.empty() || c.size() / 9 > static_cast<std::size_t>(INT32_MAX)) return -1;
+    float* out = static_cast<float*>(std::malloc(sizeof(float) * c.size()));
+    if (!out) return -1;
+    std::memcpy(out, c.data(), sizeof(float) * c.size());
+    *n = static_cast<int>(c.size() / 9);
+    *corners = out;
+    return 1;
+}
+
 int KZixport_read_stl_ascii_param(const char* path, int* m, int* n, float** points, int** tris) {
     return kz::ixport::read_ascii(path, m, n, points, tris);
 }

@@ -183,6 +183,32 @@ TEST(IxportStl, MergeTolerance) {
     EXPECT_EQ(KZixport_merge_points(0, c, &m, &pts, &idx), -1);
 }
 
+TEST(IxportStl, CornerReaderKeepsEveryCornerAsItStands) {
+    kz_test::TempDir d;
+    // a small cube: every corner within 0.001 of others, which the merging readers would join
+    std::vector<float> tiny = cube_corners();
+    for (float& v : tiny) v *= 0.0005f;
+    const std::string text = d.file("t.stl"), binary = d.file("b.stl"), missing = d.file("none.stl");
+    write(text, text_stl(tiny));
+    write(binary, binary_stl(tiny, "x"));
+    for (const std::string& p : {binary, text}) {
+        SCOPED_TRACE(p);
+        int n = 0;
+        float* c = nullptr;
+        ASSERT_EQ(KZixport_read_stl_corners(p.c_str(), &n, &c), 1);
+        ASSERT_EQ(n, 12);
+        for (int k = 0; k < 108; ++k) EXPECT_NEAR(c[k], tiny[k], p == binary ? 0 : 1e-9f) << k;
+        std::free(c);
+    }
+    int n = 5;
+    float* c = nullptr;
+    EXPECT_EQ(KZixport_read_stl_corners(missing.c_str(), &n, &c), 0);
+    write(binary, binary_stl(tiny, "x", false, 13));
+    EXPECT_EQ(KZixport_read_stl_corners(binary.c_str(), &n, &c), -1);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(c, nullptr);
+}
+
 TEST(IxportStl, ImportedPartRoundTripAndOlderForm) {
     kz_test::TempDir d;
     const std::string p = d.file("a.imp");

@@ -1,0 +1,84 @@
+// The adapters' way to run a library that can crash: the work in a child process, its result, refusal or death
+// handed back to the parent, which goes on either way.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+#include "child_run.h"
+
+namespace {
+
+using kz::tools::ChildEnd;
+
+std::string refusal(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (int code) {
+        return "code " + std::to_string(code);
+    } catch (const std::exception& x) {
+        return x.what();
+    }
+}
+
+// Frees its memory when it is destroyed, as a library's object does whose clean-up runs twice when an exception
+// unwinds through it: here the second run crashes at once.
+struct CrashesWhenUnwound {
+    ~CrashesWhenUnwound() {
+        std::signal(SIGSEGV, SIG_DFL);
+        std::raise(SIGSEGV);
+    }
+};
+
+[[noreturn]] void crash(int sig) {
+    std::signal(sig, SIG_DFL);  // past any handler the test program has
+    std::raise(sig);
+    std::_Exit(99);
+}
+
+TEST(RunInChild, HandsBackTheResultTheRefusalOrHowTheChildEnded) {
+    std::string big(3 << 20, '\0');  // more than a pipe holds at once
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
+    struct Case {
+        const char* what;
+        std::function<std::string()> work;
+        ChildEnd::Kind kind;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"result", [&] { return big; }, ChildEnd::Delivered, big},
+        {"empty result", [] { return std::string(); }, ChildEnd::Delivered, ""},
+        {"refusal", []() -> std::string { throw 3; }, ChildEnd::Refused, "code 3"},
+        {"refusal whose unwinding would crash",
+         []() -> std::string {
+             CrashesWhenUnwound library_object;
+             throw std::runtime_error("the surfaces cross");
+         },
+         ChildEnd::Refused, "the surfaces cross"},
+        {"segmentation fault", []() -> std::string { crash(SIGSEGV); }, ChildEnd::Died,
+         "crashed (segmentation fault, signal 11)"},
+        {"failed assertion", []() -> std::string { crash(SIGABRT); }, ChildEnd::Died, "crashed (aborted, signal 6)"},
+        {"killed", []() -> std::string { crash(SIGKILL); }, ChildEnd::Died, "was killed (killed, signal 9)"},
+        {"exit", []() -> std::string { std::_Exit(3); }, ChildEnd::Died,
+         "ended with exit code 3 before handing back its result"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildEnd end = kz::tools::run_in_child(c.work, refusal);
+        EXPECT_EQ(end.kind, c.kind);
+        EXPECT_TRUE(end.text == c.text) << end.text.substr(0, 200);
+    }
+}
+
+TEST(RunInChild, TheChildChangesNothingOfTheParent) {
+    int value = 1;
+    const ChildEnd end = kz::tools::run_in_child([&] { value = 2; return std::to_string(getpid()); }, refusal);
+    ASSERT_EQ(end.kind, ChildEnd::Delivered);
+    EXPECT_NE(end.text, std::to_string(getpid()));
+    EXPECT_EQ(value, 1);
+}
+
+}  // namespace

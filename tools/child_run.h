@@ -1,0 +1,31 @@
+// How the adapters run an open library that can crash on bad input: in a child process, whose refusal or death
+// becomes the adapter's error instead of taking the adapter down with it.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace kz::tools {
+
+// How a child ended.
+struct ChildEnd {
+    enum Kind {
+        Delivered,  // the work handed back its result: in text
+        Refused,    // the work threw: in text what refused() made of the exception
+        Died        // the child crashed, was killed or ended before handing anything back: in text how
+    } kind = Died;
+    std::string text;
+};
+
+// Runs work in a child process (fork) and hands back its result. In the child the work runs on a thread of its
+// own under no handler, so an exception that it lets out ends the child at once, before anything unwinds (a library
+// that frees its memory before it throws and again in its destructors cannot crash on the way out); refused(e)
+// says in the child what the exception means and the child ends. The result goes back through a pipe.
+ChildEnd run_in_child(const std::function<std::string()>& work,
+                      const std::function<std::string(std::exception_ptr)>& refused);
+
+// A wait status (waitpid) in words: "ended with exit code 3", "crashed: Segmentation fault (signal 11)".
+std::string describe_wait_status(int status);
+
+}  // namespace kz::tools

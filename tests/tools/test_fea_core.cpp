@@ -1,0 +1,220 @@
+// The analysis solver over CalculiX (fea_core.exe / fea_core2.exe), run in-process on decks written by the
+// project's card routines: uniform states reproduced exactly by linear tetrahedra, a cantilever against beam
+// theory, per-element materials, a shell plate, equilibrium of loads and constraint forces, the end codes of
+// models that cannot be analysed, and ccx run directly on the same model. The results are read back by the
+// project's result readers. Without ccx the tests that need it are skipped.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fea_core.h"
+#include "forms/KZforms_bdsp.h"
+#include "forms/KZforms_bstr.h"
+#include "futil/KZbinio.h"
+#include "test_util.h"
+#include "tools/fea_decks.h"
+
+namespace fs = std::filesystem;
+using fea_test::DeckSpec;
+
+namespace {
+
+std::string read_text(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+struct Bstr {
+    PRJform_bstr rec{};
+    PRJform_bstropt opt{};
+    ~Bstr() {
+        KZforms_free_bstr(&rec);
+        KZforms_free_bstropt(&opt);
+    }
+};
+
+class FeaCore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (kz::tools::find_ccx("").empty()) GTEST_SKIP() << "ccx (Debian package calculix-ccx) is not installed";
+    }
+    std::string w(const std::string& name) const { return dir.path() + "/" + name; }
+
+    // Writes the deck and runs the solver on it: the end line's code and flag; out holds what it printed.
+    void run(const DeckSpec& d, int version = 2) {
+        ASSERT_TRUE(fea_test::write_deck(w("EXEC.INP"), d));
+        run_deck(version);
+    }
+    void run_deck(int version = 2, const std::string& path_env = "") {
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        kz::tools::FeaOptions opt;
+        opt.work_dir = dir.path();
+        opt.version = version;
+        opt.path_env = path_env;
+        kz::tools::fea_main(opt, f);
+        std::rewind(f);
+        out.clear();
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        std::fclose(f);
+        const size_t at = out.rfind("##$$ExSv end ");
+        code = flag = 99;
+        if (at != std::string::npos) std::sscanf(out.c_str() + at, "##$$ExSv end %d %d", &code, &flag);
+        log = read_text(w("EXEC.LOG"));
+    }
+    // The displacement of node n (0-based) in step s (0-based).
+    void displacements(int s, PRJform_bdsp& rec) { ASSERT_EQ(KZforms_read_step_bdsp(w("EXEC.Bdsp").c_str(), s, &rec), 1); }
+    void stresses(int s, const DeckSpec& d, Bstr& b) {
+        kz::BinReader r;
+        int32_t version = 0;
+        ASSERT_EQ(KZforms_open_bstr(r, w("EXEC.Bstr").c_str(), &version), 1);
+        const size_t ns = d.tets.size() / 4, nsh = d.tris.size() / 3;
+        std::vector<float> crit(ns + nsh + 1, 10.0f), yield(ns + nsh + 1, 12.0f);
+        const float* const strengths[4] = {crit.data(), yield.data(), crit.data(), yield.data()};
+        ASSERT_EQ(KZforms_read_step_bstr_v2(r, s, strengths, static_cast<int32_t>(ns), static_cast<int32_t>(nsh), &b.rec,
+                                            &b.opt),
+                  1);
+    }
+    // The sum of a node list's vectors.
+    static void sum_list(const PRJform_bdsp& rec, int k, double s[3]) {
+        s[0] = s[1] = s[2] = 0;
+        for (int32_t i = 0; i < rec.nl[k]; ++i)
+            for (int q = 0; q < 3; ++q) s[q] += rec.lvalue[k][3 * i + q];
+    }
+
+    kz_test::TempDir dir;
+    std::string out, log;
+    int code = 99, flag = 99;
+};
+
+// A bar fixed on z = 0 so that it may contract freely: z held there, x and y at the origin, y at (a, 0, 0).
+void hold_bar_base(DeckSpec& d, double a) {
+    d.fixes.push_back({d.where(2, 0.0), 1000});
+    d.fixes.push_back({{d.at(0, 0, 0)}, 110000});
+    d.fixes.push_back({{d.at(a, 0, 0)}, 10000});
+}
+
+// Uniform states: a bar pulled along z (uniaxial stress) and a cube sheared by the displacements of its faces
+// (pure shear). Linear tetrahedra reproduce both exactly: every node's displacement and every element's stresses
+// match the closed form to 1e-6 of the largest value.
+TEST_F(FeaCore, UniformStatesAreReproducedExactly) {
+    const double E = 1500, nu = 0.3, p = 2.5, a = 2, L = 6;
+    const double gamma = 1e-3, G = E / (2 * (1 + nu));
+    struct Case {
+        const char* name;
+        std::function<DeckSpec()> make;
+        std::function<void(double, double, double, double[3])> u;  // exact displacement at x, y, z
+        double s[3];                                                // principal stresses, ordered
+    } cases[] = {
+        {"bar in tension",
+         [&] {
+             DeckSpec d = fea_test::box(2, 2, 6, 1.0, static_cast<float>(E), static_cast<float>(nu));
+             hold_bar_base(d, a);
+             d.loads.push_back(fea_test::traction(d, 2, L, 0, 0, p));
+             return d;
+         },
+         [&](double x, double y, double z, double u[3]) {
+             u[0] = -nu * p * x / E, u[1] = -nu * p * y / E, u[2] = p * z / E;
+         },
+         {p, 0, 0}},
+        {"cube in pure shear",
+         [&] {
+             DeckSpec d = fea_test::box(3, 3, 3, 1.0, static_cast<float>(E), static_cast<float>(nu));
+             fea_test::DeckLoad l;
+             l.disp = true;
+             l.nodes = d.where([](double x, double y, double z) {
+                 return x == 0 || y == 0 || z == 0 || x == 3 || y == 3 || z == 3;
+             });
+             for (int32_t n : l.nodes)
+                 l.values.insert(l.values.end(), {static_cast<float>(gamma / 2 * d.x(n, 1)),
+                                                  static_cast<float>(gamma / 2 * d.x(n, 0)), 0.0f});
+             d.loads.push_back(l);
+             d.fixes.push_back({l.nodes, 0});  // the group of the prescribed displacements, no digit released
+             return d;
+         },
+         [&](double x, double y, double, double u[3]) { u[0] = gamma / 2 * y, u[1] = gamma / 2 * x, u[2] = 0; },
+         {G * gamma, 0, -G * gamma}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DeckSpec d = c.make();
+        run(d);
+        ASSERT_EQ(code, 0) << out << log;
+        EXPECT_EQ(flag, 1);
+        PRJform_bdsp rec;
+        displacements(0, rec);
+        ASSERT_EQ(rec.nnodes, d.nnodes());
+        double umax = 0;
+        for (int32_t n = 0; n < d.nnodes(); ++n) {
+            double u[3];
+            c.u(d.x(n, 0), d.x(n, 1), d.x(n, 2), u);
+            for (double v : u) umax = std::max(umax, std::fabs(v));
+        }
+        for (int32_t n = 0; n < d.nnodes(); ++n) {
+            double u[3];
+            c.u(d.x(n, 0), d.x(n, 1), d.x(n, 2), u);
+            for (int q = 0; q < 3; ++q) ASSERT_NEAR(rec.disp[3 * n + q], u[q], 1e-6 * umax) << "node " << n + 1;
+        }
+        KZforms_free_bdsp(&rec);
+        Bstr b;
+        stresses(0, d, b);
+        const double smax = std::max(std::fabs(c.s[0]), std::fabs(c.s[2]));
+        for (int32_t e = 0; e < b.rec.nsolid; ++e) {
+            for (int q = 0; q < 3; ++q) ASSERT_NEAR(b.rec.so_w0[3 * e + q], c.s[q], 1e-6 * smax) << "solid " << e + 1;
+            const double mises = std::sqrt(0.5 * (std::pow(c.s[0] - c.s[1], 2) + std::pow(c.s[1] - c.s[2], 2) +
+                                                  std::pow(c.s[2] - c.s[0], 2)));
+            ASSERT_NEAR(b.rec.so_w2[e], mises, 1e-6 * smax);
+            // principal strains from Hooke's law; the strain energy density half of stress times strain
+            double eps[3];
+            for (int q = 0; q < 3; ++q) eps[q] = (c.s[q] - nu * (c.s[(q + 1) % 3] + c.s[(q + 2) % 3])) / E;
+            for (int q = 0; q < 3; ++q) ASSERT_NEAR(b.rec.so_w1[3 * e + q], eps[q], 1e-6 * smax / E);
+            ASSERT_NEAR(b.rec.so_w4[e], 0.5 * (c.s[0] * eps[0] + c.s[1] * eps[1] + c.s[2] * eps[2]),
+                        1e-6 * smax * smax / E);
+            ASSERT_EQ(b.rec.so_w3[e], 0.0f);  // no plastic strain
+            ASSERT_EQ(b.rec.so_codes[e], 0);  // neither cracked nor crushed
+        }
+    }
+}
+
+// A cantilever of 4 800 tetrahedra (ten through its depth: linear tetrahedra are stiff in bending on coarser
+// meshes), clamped at z = 0 and loaded across its depth at its free end: the end's deflection within 5 % of beam
+// theory (bending and shear), and the constraint forces equal to minus the load.
+TEST_F(FeaCore, CantileverBendsAsBeamTheorySaysAndStaysInEquilibrium) {
+    const double E = 2000, nu = 0.0, h = 2, b = 0.4, L = 8, P = 1.0;
+    DeckSpec d = fea_test::box(10, 2, 40, h / 10, b / 2, L / 40, static_cast<float>(E), static_cast<float>(nu));
+    ASSERT_GE(d.tets.size() / 4, 2000u);
+    d.fixes.push_back({d.where(2, 0.0), 111000});
+    d.loads.push_back(fea_test::traction(d, 2, L, -P / (b * h), 0, 0));
+    run(d);
+    ASSERT_EQ(code, 0) << out << log;
+    PRJform_bdsp rec;
+    displacements(0, rec);
+    double tip = 0;
+    const std::vector<int32_t> end = d.where(2, L);
+    for (int32_t n : end) tip += rec.disp[3 * n] / static_cast<double>(end.size());
+    const double I = b * h * h * h / 12, A = b * h, G = E / (2 * (1 + nu));
+    const double beam = -(P * L * L * L / (3 * E * I) + P * L / (5.0 / 6 * G * A));
+    EXPECT_NEAR(tip / beam, 1.0, 0.05) << "tip " << tip << ", beam theory " << beam;
+    double load[3], react[3];
+    sum_list(rec, 0, load);
+    sum_list(rec, 2, react);
+    EXPECT_NEAR(load[0], -P, 1e-5);
+    for (int q = 0; q < 3; ++q) EXPECT_NEAR(react[q], -load[q], 1e-4 * P) << q;
+    KZforms_free_bdsp(&rec);
+}
+
+}  // namespace

@@ -135,7 +135,18 @@ FeaEnd check_model(const KdeckModel& m) {
     for (size_t g = 0; g < m.truss_tables.size(); ++g)
         if (!(truss_stiffness(m.truss_tables[g]) > 0))
             return end(-2, "TRSTB of truss group " + std::to_string(g + 1) + ": no positive tension per strain");
-    // tetrahedra: positive volume in the order ccx takes (the fourth node on the side the first three face)
+    // tetrahedra: a volume (either node order: ccx gets them reordered where needed), and no two that fold over
+    // each other: the two tetrahedra of an inner face lie on its two sides
+    struct Face {
+        int32_t a, b, c;
+        int64_t element;
+        int side;
+        bool operator<(const Face& o) const { return a != o.a ? a < o.a : b != o.b ? b < o.b : c != o.c ? c < o.c : element < o.element; }
+        bool same(const Face& o) const { return a == o.a && b == o.b && c == o.c; }
+    };
+    std::vector<Face> faces;
+    faces.reserve(4 * static_cast<size_t>(nsolid));
+    static const int kFaces[4][4] = {{0, 1, 2, 3}, {0, 1, 3, 2}, {0, 2, 3, 1}, {1, 2, 3, 0}};
     for (int64_t e = 0; e < nsolid; ++e) {
         const int32_t* t = &m.solids[4 * static_cast<size_t>(e)];
         const Vec a = node(m, t[0]), b = node(m, t[1]), c = node(m, t[2]), d = node(m, t[3]);
@@ -144,10 +155,24 @@ FeaEnd check_model(const KdeckModel& m) {
         const Vec p[4] = {a, b, c, d};
         for (int i = 0; i < 4; ++i)
             for (int j = i + 1; j < 4; ++j) edge = std::max(edge, norm(sub(p[i], p[j])));
-        const std::string which = at_line("SOLID", e + 1, m.solid_line[e]);
         if (!(std::fabs(v6) > 1e-9 * edge * edge * edge))
-            return end(-3, which + " is degenerate (no volume)");
-        if (v6 < 0) return end(-3, which + " is inverted (negative volume)");
+            return end(-3, at_line("SOLID", e + 1, m.solid_line[e]) + " is degenerate (no volume)");
+        for (const auto& f : kFaces) {
+            int32_t n[3] = {t[f[0]], t[f[1]], t[f[2]]};
+            std::sort(n, n + 3);
+            const double side = dot(cross(sub(node(m, n[1]), node(m, n[0])), sub(node(m, n[2]), node(m, n[0]))),
+                                    sub(node(m, t[f[3]]), node(m, n[0])));
+            faces.push_back({n[0], n[1], n[2], e, side > 0 ? 1 : -1});
+        }
+    }
+    std::sort(faces.begin(), faces.end());
+    for (size_t k = 0; k + 1 < faces.size(); ++k) {
+        if (!faces[k].same(faces[k + 1])) continue;
+        const Face &f = faces[k], &g = faces[k + 1];
+        const bool third = k + 2 < faces.size() && faces[k + 2].same(f);
+        if (f.side == g.side || third)
+            return end(-3, at_line("SOLID", g.element + 1, m.solid_line[g.element]) + " is inverted: it folds over " +
+                               at_line("SOLID", f.element + 1, m.solid_line[f.element]) + " across their shared face");
     }
     for (int64_t e = 0; e < nshell; ++e) {
         const int32_t* t = &m.shells[3 * static_cast<size_t>(e)];
@@ -156,7 +181,7 @@ FeaEnd check_model(const KdeckModel& m) {
         const double edge = std::max({norm(sub(b, a)), norm(sub(c, b)), norm(sub(a, c))});
         const std::string which = at_line("SHELL", e + 1, m.shell_line[e]);
         if (!(area2 > 1e-9 * edge * edge)) return end(-3, which + " is degenerate (no area)");
-        if (!(m.shell_thickness[e] > 0)) return end(-3, which + " has no thickness");
+        if (m.shell_thickness[e] < 0) return end(-3, which + " has a negative thickness");
     }
     for (int64_t e = 0; e < ntruss; ++e)
         if (!(norm(sub(node(m, m.trusses[2 * e]), node(m, m.trusses[2 * e + 1]))) > 0))
@@ -181,12 +206,31 @@ bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan
         o << "*ELEMENT, TYPE=C3D4, ELSET=ESOLID\n";
         for (int64_t e = 0; e < nsolid; ++e) {
             const int32_t* t = &m.solids[4 * static_cast<size_t>(e)];
-            o << e + 1 << ", " << t[0] + 1 << ", " << t[1] + 1 << ", " << t[2] + 1 << ", " << t[3] + 1 << "\n";
+            // ccx takes the fourth node on the side the first three face
+            const Vec a = node(m, t[0]);
+            const bool reverse = dot(cross(sub(node(m, t[1]), a), sub(node(m, t[2]), a)), sub(node(m, t[3]), a)) < 0;
+            plan.reordered += reverse ? 1 : 0;
+            o << e + 1 << ", " << t[0] + 1 << ", " << t[reverse ? 2 : 1] + 1 << ", " << t[reverse ? 1 : 2] + 1 << ", "
+              << t[3] + 1 << "\n";
         }
     }
-    if (nshell > 0) {
+    // shells without thickness have no stiffness: left out (their results follow from their nodes' displacements)
+    int64_t thin = 0;
+    for (int64_t e = 0; e < nshell; ++e) thin += m.shell_thickness[e] > 0 ? 0 : 1;
+    plan.thick_shells = nshell - thin;
+    if (thin > 0)
+        plan.not_modelled.push_back(std::to_string(thin) + " SHELL cards without thickness (the first on line " +
+                                    std::to_string(m.shell_line[std::find_if(m.shell_thickness.begin(),
+                                                                             m.shell_thickness.end(),
+                                                                             [](float t) { return !(t > 0); }) -
+                                                                m.shell_thickness.begin()]) +
+                                    "): such shells carry no load and are left out of the stiffness; their results are "
+                                    "the membrane strains of their nodes' displacements and the stresses of those in "
+                                    "plane stress");
+    if (plan.thick_shells > 0) {
         o << "*ELEMENT, TYPE=S3, ELSET=ESHELL\n";
         for (int64_t e = 0; e < nshell; ++e) {
+            if (!(m.shell_thickness[e] > 0)) continue;
             const int32_t* t = &m.shells[3 * static_cast<size_t>(e)];
             o << nsolid + e + 1 << ", " << t[0] + 1 << ", " << t[1] + 1 << ", " << t[2] + 1 << "\n";
         }
@@ -219,7 +263,8 @@ bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan
     }
     std::map<std::pair<int32_t, float>, std::vector<int64_t>> shell_sets;  // (material, thickness)
     for (int64_t e = 0; e < nshell; ++e)
-        shell_sets[{material(&m.shell_props[9 * static_cast<size_t>(e)]), m.shell_thickness[e]}].push_back(nsolid + e + 1);
+        if (m.shell_thickness[e] > 0)
+            shell_sets[{material(&m.shell_props[9 * static_cast<size_t>(e)]), m.shell_thickness[e]}].push_back(nsolid + e + 1);
     plan.nmaterials = static_cast<int32_t>(mats.list.size());
     for (size_t k = 0; k < mats.list.size(); ++k)
         o << "*MATERIAL, NAME=M" << static_cast<int64_t>(k + 1) << "\n*ELASTIC\n" << mats.list[k].first << ", "
@@ -253,26 +298,26 @@ bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan
 
     // degrees of freedom: fixed (digit 1), released from a prescribed displacement (digit 2)
     std::vector<char> on_shell(static_cast<size_t>(nnodes), 0);
-    for (int32_t n : m.shells) on_shell[n] = 1;
+    for (int64_t e = 0; e < nshell; ++e)
+        if (m.shell_thickness[e] > 0)
+            for (int k = 0; k < 3; ++k) on_shell[m.shells[3 * e + k]] = 1;
     std::vector<unsigned char> fixed(static_cast<size_t>(nnodes), 0), released(fixed);  // bit d per dof
-    bool other_digit = false, rotation_ignored = false;
+    bool other_digit = false;
     int32_t other_line = 0;
     for (const KdeckLinkGroup& g : m.links)
         for (size_t i = 0; i < g.nodes.size(); ++i)
             for (int d = 0; d < 6; ++d) {
                 const int v = digit(g.codes[i], d);
-                if (v == 1 && (d < 3 || on_shell[g.nodes[i]])) fixed[g.nodes[i]] |= 1u << d;
-                else if (v == 1) rotation_ignored = true;
-                else if (v == 2 && d < 3) released[g.nodes[i]] |= 1u << d;
+                // a fixed rotation of a node without shells has nothing to hold (solid nodes carry none)
+                if (v == 1) {
+                    if (d < 3 || on_shell[g.nodes[i]]) fixed[g.nodes[i]] |= 1u << d;
+                } else if (v == 2 && d < 3) released[g.nodes[i]] |= 1u << d;
                 else if (v != 0 && !other_digit) other_digit = true, other_line = g.line;
             }
     if (other_digit)
         plan.not_modelled.push_back("line " + std::to_string(other_line) +
                                     ", NPLNK/PLNK: freedom codes other than 0 (free), 1 (fixed) and 2 (released) are "
                                     "not modelled: those degrees of freedom are left free");
-    if (rotation_ignored)
-        plan.not_modelled.push_back("PLNK: fixed rotations of nodes without shells have no effect (solid nodes carry "
-                                    "no rotation)");
     // prescribed displacements: node -> value per dof of the group (one group per node; a later card wins)
     struct Prescribed {
         int32_t node, group;
@@ -297,6 +342,8 @@ bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan
         plan.not_modelled.push_back("DISP: a prescribed displacement of a fixed degree of freedom is left out (fixed "
                                     "wins)");
     std::vector<int64_t> react;
+    plan.held.resize(static_cast<size_t>(nnodes));
+    for (int64_t i = 0; i < nnodes; ++i) plan.held[i] = fixed[i] | moved[i];
     for (int64_t i = 0; i < nnodes; ++i)
         if ((fixed[i] | moved[i]) & 7u) {
             react.push_back(i + 1);
@@ -359,7 +406,7 @@ bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan
         o << "*NODE PRINT, NSET=NALL\nU\n";
         if (!react.empty()) o << "*NODE PRINT, NSET=NREACT\nRF\n";
         if (nsolid > 0) o << "*EL PRINT, ELSET=ESOLID\nS, E\n";
-        if (nshell > 0) o << "*EL PRINT, ELSET=ESHELL\nS, E\n";
+        if (plan.thick_shells > 0) o << "*EL PRINT, ELSET=ESHELL\nS, E\n";
         o << "*END STEP\n";
     }
     kz::AtomicFile file(path, true);

@@ -138,6 +138,51 @@ void layer_values(const double s[6], const double e[6], const double e1[3], cons
     std::memcpy(out, v, sizeof v);
 }
 
+// The global stress and strain tensors of a shell without thickness from its nodes' displacements: the constant
+// strain of the triangle in its plane, the plane-stress law of its material, the strain across the plane that
+// keeps the stress across it zero.
+void membrane(const KdeckModel& m, int64_t e, const double* frame, const std::vector<double>& u, double s6[6],
+              double e6[6]) {
+    const int32_t* t = &m.shells[3 * static_cast<size_t>(e)];
+    const double* e1 = frame;
+    const double* e2 = frame + 3;
+    double x[3], y[3], du[3], dv[3];
+    for (int i = 0; i < 3; ++i) {
+        double p[3], q[3];
+        for (int k = 0; k < 3; ++k) {
+            p[k] = m.coords[3 * static_cast<size_t>(t[i]) + k] - m.coords[3 * static_cast<size_t>(t[0]) + k];
+            q[k] = u[3 * static_cast<size_t>(t[i]) + k];
+        }
+        x[i] = p[0] * e1[0] + p[1] * e1[1] + p[2] * e1[2];
+        y[i] = p[0] * e2[0] + p[1] * e2[1] + p[2] * e2[2];
+        du[i] = q[0] * e1[0] + q[1] * e1[1] + q[2] * e1[2];
+        dv[i] = q[0] * e2[0] + q[1] * e2[1] + q[2] * e2[2];
+    }
+    const double area2 = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+    const double b[3] = {y[1] - y[2], y[2] - y[0], y[0] - y[1]}, c[3] = {x[2] - x[1], x[0] - x[2], x[1] - x[0]};
+    double e11 = 0, e22 = 0, g12 = 0;
+    for (int i = 0; i < 3; ++i) {
+        e11 += b[i] * du[i] / area2;
+        e22 += c[i] * dv[i] / area2;
+        g12 += (c[i] * du[i] + b[i] * dv[i]) / area2;
+    }
+    const double nu = m.shell_props[9 * static_cast<size_t>(e)], young = m.shell_props[9 * static_cast<size_t>(e) + 1];
+    const double k = young / (1 - nu * nu);
+    const double s11 = k * (e11 + nu * e22), s22 = k * (e22 + nu * e11), s12 = young / (2 * (1 + nu)) * g12;
+    const double e33 = -nu / (1 - nu) * (e11 + e22);
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    // global tensor = sum over the local components of a_ij (ei x ej)
+    auto to_global = [&](double a11, double a22, double a12, double a33, double out[6]) {
+        static const int ij[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+        for (int q = 0; q < 6; ++q) {
+            const int i = ij[q][0], j = ij[q][1];
+            out[q] = a11 * e1[i] * e1[j] + a22 * e2[i] * e2[j] + a12 * (e1[i] * e2[j] + e2[i] * e1[j]) + a33 * n[i] * n[j];
+        }
+    };
+    to_global(s11, s22, s12, 0.0, s6);
+    to_global(e11, e22, 0.5 * g12, e33, e6);
+}
+
 }  // namespace
 
 bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& dat_path, const std::string& bdsp,
@@ -238,7 +283,7 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
         const StepData& d = steps[s];
         if (std::count(d.u_seen.begin(), d.u_seen.end(), 1) != nnodes)
             return fail("ccx printed the displacements of only some nodes in step " + std::to_string(s + 1));
-        if (d.so_seen != nsolid || d.sh_seen != nshell)
+        if (d.so_seen != nsolid || d.sh_seen != plan.thick_shells)
             return fail("ccx printed the stresses of only some elements in step " + std::to_string(s + 1));
         KbdspStepOut& o = dsp[s];
         o.calcstep = plan.calcsteps[s];
@@ -273,6 +318,15 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
         r.sh_values.resize(27 * static_cast<size_t>(nshell));
         const double root3 = std::sqrt(3.0);
         for (int64_t e = 0; e < nshell; ++e) {
+            if (!(m.shell_thickness[e] > 0)) {
+                // a skin without thickness: the constant membrane strain of the triangle's displacements, the
+                // stresses of that strain in plane stress, the same in every layer
+                double s6[6], e6[6];
+                membrane(m, e, &frames[6 * e], d.u, s6, e6);
+                for (int l = 0; l < 3; ++l)
+                    layer_values(s6, e6, &frames[6 * e], &frames[6 * e + 3], &r.sh_values[27 * e + 9 * l]);
+                continue;
+            }
             // layers 1, 2, 3: the lower surface, the middle, the upper surface
             double ls[3][6], le[3][6];
             for (int k = 0; k < 6; ++k) {

@@ -129,6 +129,10 @@ void Run::log_model(const KdeckModel& m, const CcxPlan& plan) {
         std::to_string(m.trusses.size() / 2) + " truss bars (T3D2); " + std::to_string(m.loads.size()) +
         " load groups, " + std::to_string(m.links.size()) + " constraint groups, " +
         std::to_string(plan.fixed_nodes.size()) + " constrained nodes");
+    if (plan.reordered > 0)
+        log("node order: " + std::to_string(plan.reordered) +
+            " tetrahedra listed with the fourth node behind their first face are given to ccx with their second and "
+            "third nodes swapped (the same element)");
     if (plan.binned)
         log("materials: the (Young's modulus, Poisson's ratio) pairs binned into " + std::to_string(plan.nmaterials) +
             " materials, relative error at most 0.5 % (largest " + fmt("%.3f", 100 * plan.max_rel_error) + " %)");
@@ -143,10 +147,41 @@ void Run::log_model(const KdeckModel& m, const CcxPlan& plan) {
     }
 }
 
-// Nodes the constraints do not reach: those of element-connected parts without a constrained node. A model
-// that is held needs at least one in each part, and fixed translations along each axis.
+// Eigenvalues of a symmetric n x n matrix (row-major, destroyed) by Jacobi rotations.
+std::vector<double> eigenvalues(std::vector<double> a, int n) {
+    for (int sweep = 0; sweep < 100; ++sweep) {
+        double off = 0, diag = 0;
+        for (int p = 0; p < n; ++p)
+            for (int q = 0; q < n; ++q) (p == q ? diag : off) += a[p * n + q] * a[p * n + q];
+        if (off <= 1e-30 * diag || off == 0) break;
+        for (int p = 0; p < n - 1; ++p)
+            for (int q = p + 1; q < n; ++q) {
+                if (a[p * n + q] == 0) continue;
+                const double theta = (a[q * n + q] - a[p * n + p]) / (2 * a[p * n + q]);
+                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
+                for (int k = 0; k < n; ++k) {
+                    const double kp = a[k * n + p], kq = a[k * n + q];
+                    a[k * n + p] = c * kp - sn * kq;
+                    a[k * n + q] = sn * kp + c * kq;
+                }
+                for (int k = 0; k < n; ++k) {
+                    const double pk = a[p * n + k], qk = a[q * n + k];
+                    a[p * n + k] = c * pk - sn * qk;
+                    a[q * n + k] = sn * pk + c * qk;
+                }
+            }
+    }
+    std::vector<double> v(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) v[k] = a[k * n + k];
+    return v;
+}
+
+// What keeps the model from being held, or nothing: every element-connected part needs constraints that stop its
+// six rigid-body motions (three translations, three rotations). The nodes of a part that moves freely are named.
 std::string not_held(const KdeckModel& m, const CcxPlan& plan) {
     const size_t n = m.coords.size() / 3;
+    if (plan.fixed_nodes.empty()) return "no node is constrained: the model is free to move";
     std::vector<int32_t> parent(n);
     for (size_t i = 0; i < n; ++i) parent[i] = static_cast<int32_t>(i);
     auto root = [&](int32_t a) {
@@ -158,22 +193,79 @@ std::string not_held(const KdeckModel& m, const CcxPlan& plan) {
             for (size_t j = 1; j < per; ++j) parent[root(list[k + j])] = root(list[k]);
     };
     join(m.solids, 4);
-    join(m.shells, 3);
+    for (size_t e = 0; e < m.shell_thickness.size(); ++e)
+        if (m.shell_thickness[e] > 0) join({m.shells.begin() + 3 * e, m.shells.begin() + 3 * e + 3}, 3);
     join(m.trusses, 2);
     join(m.tie_pairs, 2);
-    std::vector<char> used(n, 0), held(n, 0);
-    for (const auto* list : {&m.solids, &m.shells, &m.trusses})
-        for (int32_t v : *list) used[v] = 1;
-    for (int32_t v : plan.fixed_nodes) held[root(v)] = 1;
-    std::vector<int32_t> free_nodes;
-    for (size_t i = 0; i < n; ++i)
-        if (used[i] && !held[root(static_cast<int32_t>(i))]) free_nodes.push_back(static_cast<int32_t>(i + 1));
-    if (plan.fixed_nodes.empty()) return "no node is constrained: the model is free to move";
-    if (free_nodes.empty()) return {};
-    std::string s = std::to_string(free_nodes.size()) + " nodes belong to parts that no constraint reaches:";
-    for (size_t i = 0; i < free_nodes.size() && i < 20; ++i) s += " " + std::to_string(free_nodes[i]);
-    if (free_nodes.size() > 20) s += " ...";
-    return s;
+    std::vector<char> used(n, 0);
+    for (int32_t v : m.solids) used[v] = 1;
+    for (int32_t v : m.trusses) used[v] = 1;
+    for (size_t e = 0; e < m.shell_thickness.size(); ++e)
+        if (m.shell_thickness[e] > 0)
+            for (int k = 0; k < 3; ++k) used[m.shells[3 * e + k]] = 1;
+    // per part: its centre and size, then the constraint rows on its rigid motions (6 x 6 normal matrix)
+    struct Part {
+        double c[3] = {0, 0, 0}, lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+        int64_t count = 0;
+        double mat[36] = {};
+        std::vector<int32_t> nodes;
+    };
+    std::vector<int32_t> part_of(n, -1), roots;
+    std::vector<Part> parts;
+    for (size_t i = 0; i < n; ++i) {
+        if (!used[i]) continue;
+        const int32_t r = root(static_cast<int32_t>(i));
+        if (part_of[r] < 0) part_of[r] = static_cast<int32_t>(parts.size()), parts.emplace_back();
+        Part& p = parts[part_of[r]];
+        part_of[i] = part_of[r];
+        ++p.count;
+        if (p.nodes.size() < 20) p.nodes.push_back(static_cast<int32_t>(i + 1));
+        for (int k = 0; k < 3; ++k) {
+            const double x = m.coords[3 * i + k];
+            p.c[k] += x;
+            p.lo[k] = std::min(p.lo[k], x), p.hi[k] = std::max(p.hi[k], x);
+        }
+    }
+    for (Part& p : parts)
+        for (double& v : p.c) v /= static_cast<double>(p.count);
+    for (size_t i = 0; i < n; ++i) {
+        if (part_of[i] < 0 || !plan.held[i]) continue;
+        Part& p = parts[part_of[i]];
+        const double size = std::max({p.hi[0] - p.lo[0], p.hi[1] - p.lo[1], p.hi[2] - p.lo[2], 1e-30});
+        double x[3];
+        for (int k = 0; k < 3; ++k) x[k] = (m.coords[3 * i + k] - p.c[k]) / size;
+        for (int d = 0; d < 6; ++d) {
+            if (!(plan.held[i] & (1u << d))) continue;
+            double r[6] = {0, 0, 0, 0, 0, 0};
+            if (d < 3) {
+                // the motion a + w x p along axis d: a_d + (p x e_d) . w
+                r[d] = 1;
+                const double e[3] = {d == 0 ? 1.0 : 0.0, d == 1 ? 1.0 : 0.0, d == 2 ? 1.0 : 0.0};
+                r[3] = x[1] * e[2] - x[2] * e[1], r[4] = x[2] * e[0] - x[0] * e[2], r[5] = x[0] * e[1] - x[1] * e[0];
+            } else {
+                r[d] = 1;
+            }
+            for (int a = 0; a < 6; ++a)
+                for (int b = 0; b < 6; ++b) p.mat[6 * a + b] += r[a] * r[b];
+        }
+    }
+    static const char* const kMotion[6] = {"along x", "along y", "along z", "about x", "about y", "about z"};
+    for (const Part& p : parts) {
+        const std::vector<double> ev = eigenvalues(std::vector<double>(p.mat, p.mat + 36), 6);
+        const double top = *std::max_element(ev.begin(), ev.end());
+        const int free_motions = static_cast<int>(std::count_if(ev.begin(), ev.end(), [&](double v) { return v <= 1e-9 * top; }));
+        if (top > 0 && free_motions == 0) continue;
+        std::string s = "a part of " + std::to_string(p.count) + " nodes (";
+        for (size_t k = 0; k < p.nodes.size(); ++k) s += (k ? " " : "") + std::to_string(p.nodes[k]);
+        s += p.count > static_cast<int64_t>(p.nodes.size()) ? " ...)" : ")";
+        if (top == 0) return s + " has no constraint: it is free to move";
+        std::string which;
+        for (int d = 0; d < 6; ++d)
+            if (p.mat[7 * d] <= 1e-9 * top) which += (which.empty() ? "" : ", ") + std::string(kMotion[d]);
+        return s + " is free to move in " + std::to_string(free_motions) + " of its 6 rigid-body motions" +
+               (which.empty() ? "" : " (" + which + ")");
+    }
+    return {};
 }
 
 FeaEnd Run::solve(const std::string& ccx, size_t nsteps, std::string& output) {

@@ -43,11 +43,14 @@ struct CcxPlan {
     int32_t nmaterials = 0;          // solid and shell materials written
     bool binned = false;             // properties binned rather than one material per distinct value
     double max_rel_error = 0.0;      // largest relative difference between a property and its material's
+    int64_t thick_shells = 0;        // shells given to ccx (those with a thickness)
+    int64_t reordered = 0;           // tetrahedra given to ccx in the other node order (theirs was reversed)
     std::vector<float> step_times;   // time of each step
     std::vector<int32_t> calcsteps;  // calculation step number of each step
     std::vector<std::vector<double>> factors;  // per step, per load group: the load factor
     std::vector<std::string> not_modelled;     // log lines: each card asking for something not modelled
     std::vector<int32_t> fixed_nodes;          // nodes with a fixed or prescribed translation (0-based)
+    std::vector<unsigned char> held;           // per node: bit d for a fixed or prescribed degree of freedom d
 };
 
 // Checks a read deck for what the translation needs (a -2 or -3 end with its reason, or code 0).

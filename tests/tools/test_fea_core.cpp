@@ -218,3 +218,174 @@ TEST_F(FeaCore, CantileverBendsAsBeamTheorySaysAndStaysInEquilibrium) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two halves of a bar, the upper one twice as stiff: every element at the applied stress, the end displaced as two
+// springs in series. And many distinct moduli: binned into materials within 0.5 %, as the log says.
+TEST_F(FeaCore, ElementsKeepTheirOwnMaterials) {
+    const double E = 1000, p = 3.0, L = 6;
+    DeckSpec d = fea_test::box(2, 2, 6, 1.0, static_cast<float>(E), 0.0f);  // no contraction to differ
+    for (size_t e = 0; e < d.young.size(); ++e) {
+        double zc = 0;
+        for (int k = 0; k < 4; ++k) zc += d.x(d.tets[4 * e + k], 2) / 4;
+        if (zc > L / 2) d.young[e] = static_cast<float>(2 * E);
+    }
+    hold_bar_base(d, 2);
+    d.loads.push_back(fea_test::traction(d, 2, L, 0, 0, p));
+    run(d);
+    ASSERT_EQ(code, 0) << out << log;
+    EXPECT_NE(log.find("materials: one per distinct (Young's modulus, Poisson's ratio) pair: 2"), std::string::npos)
+        << log;
+    PRJform_bdsp rec;
+    displacements(0, rec);
+    const double end = p * (L / 2) / E + p * (L / 2) / (2 * E);
+    for (int32_t n : d.where(2, L)) EXPECT_NEAR(rec.disp[3 * n + 2], end, 1e-6 * end);
+    for (int32_t n : d.where(2, L / 2)) EXPECT_NEAR(rec.disp[3 * n + 2], p * (L / 2) / E, 1e-6 * end);
+    KZforms_free_bdsp(&rec);
+    Bstr b;
+    stresses(0, d, b);
+    for (int32_t e = 0; e < b.rec.nsolid; ++e) ASSERT_NEAR(b.rec.so_w0[3 * e], p, 1e-6 * p) << e;
+
+    // 1 200 distinct moduli (four digits on the card): binned
+    DeckSpec many = fea_test::box(10, 10, 2, 1.0, static_cast<float>(E), 0.25f);
+    for (size_t e = 0; e < many.young.size(); ++e) many.young[e] = static_cast<float>(E * (1 + 2.0 * e / 1200));
+    many.fixes.push_back({many.where(2, 0.0), 111000});
+    many.loads.push_back(fea_test::traction(many, 2, 2, 0, 0, p));
+    run(many);
+    ASSERT_EQ(code, 0) << out << log;
+    const size_t at = log.find("binned into ");
+    ASSERT_NE(at, std::string::npos) << log;
+    int materials = 0;
+    double largest = 1;
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "binned into %d materials, relative error at most 0.5 %% (largest %lf",
+                          &materials, &largest),
+              2)
+        << log.substr(at, 120);
+    EXPECT_LT(materials, 1200);
+    EXPECT_GT(materials, 10);
+    EXPECT_LE(largest, 0.5);
+}
+
+// A plate of shells pulled at its edge (membrane): the uniform stress F / (b t) in every layer of every shell and
+// the displacements of the closed form. An anchor tetrahedron, held at all its nodes, gives the stress file the
+// solid the readers expect.
+TEST_F(FeaCore, ShellPlateCarriesItsEdgeLoad) {
+    const double E = 1000, nu = 0.3, t = 0.2, F = 4.0, a = 4;
+    DeckSpec d;
+    for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i) d.coords.insert(d.coords.end(), {static_cast<float>(i), static_cast<float>(j), 0.0f});
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const int32_t n0 = j * 5 + i, n1 = n0 + 1, n2 = n0 + 6, n3 = n0 + 5;
+            d.tris.insert(d.tris.end(), {n0, n1, n2, n0, n2, n3});
+        }
+    const size_t nsh = d.tris.size() / 3;
+    d.thickness.assign(nsh, static_cast<float>(t));
+    d.shell_young.assign(nsh, static_cast<float>(E));
+    d.shell_poisson.assign(nsh, static_cast<float>(nu));
+    const int32_t base = d.nnodes();
+    d.coords.insert(d.coords.end(), {10, 10, 0, 11, 10, 0, 10, 11, 0, 10, 10, 1});
+    d.tets = {base, base + 1, base + 2, base + 3};
+    d.young = {static_cast<float>(E)};
+    d.poisson = {static_cast<float>(nu)};
+    d.fixes.push_back({{base, base + 1, base + 2, base + 3}, 111000});
+    d.fixes.push_back({d.where(0, 0.0), 101000});  // the edge x = 0 held along x and out of the plane
+    d.fixes.push_back({{d.at(0, 0, 0)}, 10000});
+    d.fixes.push_back({d.where([&](double x, double, double z) { return x > 0 && x <= a && z == 0; }), 1000});
+    fea_test::DeckLoad pull;
+    for (int j = 0; j <= 4; ++j) {
+        pull.nodes.push_back(d.at(a, j, 0));
+        pull.values.insert(pull.values.end(), {static_cast<float>(F / 4 * (j == 0 || j == 4 ? 0.5 : 1.0)), 0, 0});
+    }
+    d.loads.push_back(pull);
+    run(d);
+    ASSERT_EQ(code, 0) << out << log;
+    const double s = F / (a * t);
+    PRJform_bdsp rec;
+    displacements(0, rec);
+    for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i) {
+            const int32_t n = d.at(i, j, 0);
+            EXPECT_NEAR(rec.disp[3 * n], s * i / E, 1e-6 * s * a / E) << i << "," << j;
+            EXPECT_NEAR(rec.disp[3 * n + 1], -nu * s * j / E, 1e-6 * s * a / E) << i << "," << j;
+        }
+    KZforms_free_bdsp(&rec);
+    Bstr b;
+    stresses(0, d, b);
+    ASSERT_EQ(b.rec.nshell, static_cast<int32_t>(nsh));
+    for (size_t e = 0; e < nsh; ++e)
+        for (int l = 0; l < 3; ++l) {
+            EXPECT_NEAR(b.rec.sh_w0[6 * e + 2 * l], s, 1e-5 * s) << "shell " << e + 1 << " layer " << l + 1;
+            EXPECT_NEAR(b.rec.sh_w0[6 * e + 2 * l + 1], 0.0, 1e-5 * s) << "shell " << e + 1 << " layer " << l + 1;
+            EXPECT_NEAR(b.rec.sh_w2[3 * e + l], s, 1e-5 * s);  // equivalent stress
+        }
+}
+
+// Models that cannot be analysed end with the code of their fault and a log that says what it is; no result file
+// is left under a result name, not even one of an earlier run.
+TEST_F(FeaCore, ModelsThatCannotBeAnalysedEndWithTheirCode) {
+    auto bar = [] {
+        DeckSpec d = fea_test::box(1, 1, 2, 1.0, 1000.0f, 0.3f);
+        d.loads.push_back(fea_test::traction(d, 2, 2, 0, 0, 1.0));
+        return d;
+    };
+    // two tetrahedra on one face, the second folded back over the first
+    auto folded = [](float apex_z) {
+        DeckSpec d;
+        d.coords = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0.2f, 0.2f, apex_z};
+        d.tets = {0, 1, 2, 3, 0, 2, 1, 4};
+        d.young = {1000, 1000};
+        d.poisson = {0.3f, 0.3f};
+        d.fixes.push_back({{0, 1, 2}, 111000});
+        fea_test::DeckLoad l;
+        l.nodes = {3};
+        l.values = {0, 0, 1};
+        d.loads.push_back(l);
+        return d;
+    };
+    struct Case {
+        const char* name;
+        std::function<DeckSpec()> make;
+        int code;
+        const char* log;
+    } cases[] = {
+        {"no constraint", bar, -4, "the model is not held: no node is constrained"},
+        {"a second bar without constraint",
+         [&] {
+             DeckSpec d = bar();
+             d.fixes.push_back({d.where(2, 0.0), 111000});
+             const int32_t n0 = d.nnodes();
+             d.coords.insert(d.coords.end(), {5, 5, 5, 6, 5, 5, 5, 6, 5, 5, 5, 6});
+             d.tets.insert(d.tets.end(), {n0, n0 + 1, n0 + 2, n0 + 3});
+             d.young.push_back(1000);
+             d.poisson.push_back(0.3f);
+             return d;
+         },
+         -4, "the model is not held: a part of 4 nodes (13 14 15 16) has no constraint"},
+        {"held along z only",
+         [&] {
+             DeckSpec d = bar();
+             d.fixes.push_back({d.where(2, 0.0), 1000});
+             return d;
+         },
+         -4, "the model is not held: a part of 12 nodes (1 2 3 4 5 6 7 8 9 10 11 12) is free to move in 3 of its 6 "
+             "rigid-body motions (along x, along y, about z)"},
+        {"folded tetrahedron", [&] { return folded(0.5f); }, -3,
+         "SOLID 2 (line 10) is inverted: it folds over SOLID 1 (line 9) across their shared face"},
+        {"flat tetrahedron", [&] { return folded(0.0f); }, -3, "SOLID 2 (line 10) is degenerate (no volume)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* stale : {"EXEC.Bdsp", "EXEC.Bstr"}) std::ofstream(w(stale)) << "an earlier run";
+        run(c.make());
+        EXPECT_EQ(code, c.code) << out << log;
+        EXPECT_EQ(flag, 0);
+        EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        EXPECT_NE(log.substr(0, log.find('\n')).find("linear elastic"), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(w("EXEC.Bdsp")));
+        EXPECT_FALSE(fs::exists(w("EXEC.Bstr")));
+    }
+}
+
+}  // namespace

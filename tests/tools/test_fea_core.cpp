@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -20,6 +22,8 @@
 #include "fea_core.h"
 #include "forms/KZforms_bdsp.h"
 #include "forms/KZforms_bstr.h"
+#include "clock/clock.h"
+#include "process/process.h"
 #include "futil/KZbinio.h"
 #include "test_util.h"
 #include "tools/fea_decks.h"
@@ -385,6 +389,218 @@ TEST_F(FeaCore, ModelsThatCannotBeAnalysedEndWithTheirCode) {
         EXPECT_NE(log.substr(0, log.find('\n')).find("linear elastic"), std::string::npos) << log;
         EXPECT_FALSE(fs::exists(w("EXEC.Bdsp")));
         EXPECT_FALSE(fs::exists(w("EXEC.Bstr")));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A deck that cannot be read ends -2 with the line and card named, and nothing under a result name.
+TEST_F(FeaCore, UnreadableDecksEndWithTheLineAndCard) {
+    DeckSpec d = fea_test::box(1, 1, 2, 1.0, 1000.0f, 0.3f);
+    hold_bar_base(d, 1);
+    d.loads.push_back(fea_test::traction(d, 2, 2, 0, 0, 1.0));
+    ASSERT_TRUE(fea_test::write_deck(w("good.INP"), d));
+    std::vector<std::string> lines;
+    {
+        std::ifstream f(w("good.INP"));
+        for (std::string l; std::getline(f, l);) lines.push_back(l);
+    }
+    ASSERT_GT(lines.size(), 40u);
+    auto deck_of = [&](size_t keep, const std::string& last) {
+        std::ofstream f(w("EXEC.INP"));
+        for (size_t i = 0; i < keep; ++i) f << lines[i] << "\n";
+        f << last;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        int version;
+        const char* log;
+    } cases[] = {
+        {"cut after a whole card", [&] { deck_of(30, ""); }, 2, "line 30, card \"CNTR3\": the deck ends before its END card"},
+        {"cut inside a node card", [&] { deck_of(5, lines[5].substr(0, 22)); }, 2, "line 6, card \"NODE"},
+        {"a number that is none", [&] { deck_of(2, "NODE          3 0.1000000E+0X 0.00000000E+00 0.00000000E+00\n"); }, 2,
+         "line 3, card \"NODE\": a field cannot be read"},
+        {"a card no deck holds", [&] { deck_of(lines.size() - 1, "BOGUS  1\nEND  \n"); }, 2,
+         "card \"BOGUS\": unknown card"},
+        {"a deck of the other version", [&] { deck_of(lines.size(), ""); }, 1, "a deck of version 2, this program runs version 1"},
+        {"no title", [&] { std::ofstream(w("EXEC.INP")) << "CNTND          0\n"; }, 2,
+         "line 1, card \"CNTND\": the first card is no title card of version 1 or 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* stale : {"EXEC.Bdsp", "EXEC.Bstr"}) std::ofstream(w(stale)) << "an earlier run";
+        c.write();
+        run_deck(c.version);
+        EXPECT_EQ(code, -2) << out << log;
+        EXPECT_EQ(flag, 0);
+        EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(w("EXEC.Bdsp")));
+        EXPECT_FALSE(fs::exists(w("EXEC.Bstr")));
+    }
+}
+
+// Without ccx the end line says so and nothing else is done.
+TEST(FeaCoreWithoutCcx, EndLineSaysSoBeforeAnythingElse) {
+    kz_test::TempDir dir;
+    std::ofstream(dir.file("EXEC.INP")) << "TITLE VXv2.0 for VOXARA V11.0\n";
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    kz::tools::FeaOptions opt;
+    opt.work_dir = dir.path();
+    opt.path_env = dir.path();  // a search path without ccx
+    EXPECT_EQ(kz::tools::fea_main(opt, f), 1);
+    std::rewind(f);
+    char buf[512] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    const std::string out(buf, n);
+    EXPECT_EQ(out.rfind("##$$ExSv end -1 0 ccx (CalculiX, Debian package calculix-ccx) not found", 0), 0u) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_FALSE(fs::exists(dir.file("EXEC.LOG")));
+}
+
+// ccx's own failures become end codes; its messages go into the log's reason.
+TEST(FeaCoreCcxFailure, OutputDecidesTheEndCode) {
+    const struct {
+        const char* output;
+        bool signaled;
+        int exit_code;
+        int code;
+        const char* why;
+    } cases[] = {
+        {"\n Using 1 threads\n\n matrix found to be singular\n", false, 255, -4, "the stiffness matrix is singular"},
+        {" *ERROR in e_c3d: nonpositive jacobian\n        determinant in element           7\n", false, 201, -3,
+         "*ERROR in e_c3d: nonpositive jacobian\n        determinant in element           7"},
+        {" *ERROR in allocation: could not allocate 800000000 bytes\n", false, 1, -5, "ccx ran out of memory"},
+        {" *ERROR reading *MATERIAL: no name\n", false, 201, -1, "ccx ended with 201; ccx says:\n*ERROR reading *MATERIAL"},
+        {" STEP 1\n", true, -1, -1, "ccx died by a signal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const kz::tools::FeaEnd e = kz::tools::ccx_failure(c.output, c.signaled, c.exit_code);
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_EQ(e.flag, 0);
+        EXPECT_NE(e.why.find(c.why), std::string::npos) << e.why;
+    }
+}
+
+// The same model written by hand as a CalculiX input and run by ccx alone: the displacements the adapter's result
+// file gives back through the project's reader agree to 1e-6. Two steps of a ramped load: the program (as
+// installed, started in its work folder without arguments) reports the steps it solves and stores each.
+TEST_F(FeaCore, AgreesWithCcxRunAloneAndStoresEveryStep) {
+    // a wedge of two tetrahedra, its base held, its apex pulled sideways and up
+    DeckSpec d;
+    d.coords = {0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 2, 2, 2};
+    d.tets = {0, 1, 2, 3, 1, 2, 3, 4};
+    d.young = {1500, 700};
+    d.poisson = {0.3f, 0.2f};
+    d.fixes.push_back({{0, 1, 2}, 111000});
+    fea_test::DeckLoad l;
+    l.nodes = {3, 4};
+    l.values = {0.5f, 0, 1, 0, 0.25f, 2};
+    l.times = {0, 2};
+    l.factors = {0, 1};
+    d.loads.push_back(l);
+    d.times = {0, 1, 2};
+    d.divisions = {0, 5, 5};
+    ASSERT_TRUE(fea_test::write_deck(w("EXEC.INP"), d));
+    // the program itself
+    kz::pf::Process p;
+    std::string err;
+    ASSERT_TRUE(p.start({KZ_BINARY_DIR "/tools/fea_core2.exe"}, dir.path(), true, &err)) << err;
+    std::string printed;
+    char buf[4096];
+    while (p.running() || p.available() > 0) {
+        const long n = p.read_some(buf, sizeof buf);
+        if (n > 0) printed.append(buf, static_cast<size_t>(n));
+        else kz::pf::system_clock().sleep_ms(10);
+    }
+    EXPECT_NE(printed.find("##$$ExSv proc 50\n##$$ExSv proc 90\n##$$ExSv proc 100\n##$$ExSv end 0 1\n"),
+              std::string::npos)
+        << printed;
+    int32_t steps = 0;
+    ASSERT_EQ(KZforms_search_bdsp(w("EXEC.Bdsp").c_str(), &steps), 1);
+    EXPECT_EQ(steps, 2);
+    ASSERT_EQ(KZforms_search_bstr(w("EXEC.Bstr").c_str(), &steps), 1);
+    EXPECT_EQ(steps, 2);
+
+    // ccx alone on the hand-written input, in a folder of its own
+    kz_test::TempDir alone;
+    std::ofstream(alone.file("wedge.inp")) << R"(*NODE, NSET=NALL
+1, 0, 0, 0
+2, 2, 0, 0
+3, 0, 2, 0
+4, 0, 0, 2
+5, 2, 2, 2
+*ELEMENT, TYPE=C3D4, ELSET=A
+1, 1, 2, 3, 4
+*ELEMENT, TYPE=C3D4, ELSET=B
+2, 2, 3, 4, 5
+*MATERIAL, NAME=MA
+*ELASTIC
+1500., 0.3
+*MATERIAL, NAME=MB
+*ELASTIC
+700., 0.2
+*SOLID SECTION, ELSET=A, MATERIAL=MA
+*SOLID SECTION, ELSET=B, MATERIAL=MB
+*BOUNDARY
+1, 1, 3, 0.
+2, 1, 3, 0.
+3, 1, 3, 0.
+*STEP
+*STATIC
+*CLOAD
+4, 1, 0.25
+4, 3, 0.5
+5, 2, 0.125
+5, 3, 1.
+*NODE PRINT, NSET=NALL
+U
+*END STEP
+*STEP
+*STATIC
+*CLOAD
+4, 1, 0.5
+4, 3, 1.
+5, 2, 0.25
+5, 3, 2.
+*NODE PRINT, NSET=NALL
+U
+*END STEP
+)";
+    kz::pf::Process ccx;
+    ASSERT_TRUE(ccx.start({kz::tools::find_ccx(""), "-i", "wedge"}, alone.path(), true, &err)) << err;
+    while (ccx.running()) {
+        ccx.read_some(buf, sizeof buf);
+        kz::pf::system_clock().sleep_ms(10);
+    }
+    ASSERT_TRUE(ccx.succeeded());
+    std::ifstream dat(alone.file("wedge.dat"));
+    std::vector<std::vector<double>> alone_u;
+    for (std::string line; std::getline(dat, line);) {
+        if (line.find("displacements") != std::string::npos) alone_u.emplace_back(15, 0.0);
+        int node;
+        double u[3];
+        if (!alone_u.empty() && std::sscanf(line.c_str(), "%d %lf %lf %lf", &node, &u[0], &u[1], &u[2]) == 4)
+            for (int q = 0; q < 3; ++q) alone_u.back()[3 * (node - 1) + q] = u[q];
+    }
+    ASSERT_EQ(alone_u.size(), 2u);
+    for (int s = 0; s < 2; ++s) {
+        PRJform_bdsp rec;
+        displacements(s, rec);
+        EXPECT_EQ(rec.head[0], 5 * (s + 1));  // the calculation step at the end of the interval
+        float t;
+        std::memcpy(&t, &rec.head[1], 4);
+        EXPECT_EQ(t, static_cast<float>(s + 1));
+        double umax = 0;
+        for (double v : alone_u[s]) umax = std::max(umax, std::fabs(v));
+        ASSERT_GT(umax, 0);
+        for (int k = 0; k < 15; ++k) EXPECT_NEAR(rec.disp[k], alone_u[s][k], 1e-6 * umax) << "step " << s + 1 << ", " << k;
+        KZforms_free_bdsp(&rec);
     }
 }
 

@@ -271,8 +271,10 @@ public:
     DeckReader(KdeckModel& m, std::string& why) : m_(m), why_(why) {}
 
     bool fail(const CardLine& c, const std::string& what) {
-        why_ = "line " + std::to_string(c.line) + ", card " + (c.text.empty() ? std::string("(empty)") : "\"" +
-               c.text.substr(0, std::min<size_t>(c.text.find_last_not_of(' ') + 1, 10)) + "\"") + ": " + what;
+        std::string key = c.text.substr(0, std::min<size_t>(c.text.size(), 5));
+        key.erase(key.find_last_not_of(' ') + 1);
+        why_ = "line " + std::to_string(c.line) + ", card " + (key.empty() ? std::string("(blank)") : "\"" + key + "\"") +
+               ": " + what;
         return false;
     }
     bool bad_field(const CardLine& c) { return fail(c, "a field cannot be read"); }

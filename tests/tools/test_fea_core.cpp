@@ -114,7 +114,8 @@ void hold_bar_base(DeckSpec& d, double a) {
 
 // Uniform states: a bar pulled along z (uniaxial stress) and a cube sheared by the displacements of its faces
 // (pure shear). Linear tetrahedra reproduce both exactly: every node's displacement and every element's stresses
-// match the closed form to 1e-6 of the largest value.
+// match the closed form to 1e-6 of the largest value, whichever node order the tetrahedra are listed in; a skin of
+// shells without thickness on the bar carries the bar's stress.
 TEST_F(FeaCore, UniformStatesAreReproducedExactly) {
     const double E = 1500, nu = 0.3, p = 2.5, a = 2, L = 6;
     const double gamma = 1e-3, G = E / (2 * (1 + nu));
@@ -127,6 +128,28 @@ TEST_F(FeaCore, UniformStatesAreReproducedExactly) {
         {"bar in tension",
          [&] {
              DeckSpec d = fea_test::box(2, 2, 6, 1.0, static_cast<float>(E), static_cast<float>(nu));
+             hold_bar_base(d, a);
+             d.loads.push_back(fea_test::traction(d, 2, L, 0, 0, p));
+             return d;
+         },
+         [&](double x, double y, double z, double u[3]) {
+             u[0] = -nu * p * x / E, u[1] = -nu * p * y / E, u[2] = p * z / E;
+         },
+         {p, 0, 0}},
+        {"bar in tension, its tetrahedra in either node order and a skin without thickness on x = 0",
+         [&] {
+             DeckSpec d = fea_test::box(2, 2, 6, 1.0, static_cast<float>(E), static_cast<float>(nu));
+             for (size_t e = 1; e < d.tets.size() / 4; e += 2) std::swap(d.tets[4 * e + 1], d.tets[4 * e + 2]);
+             for (int k = 0; k < 6; ++k)
+                 for (int j = 0; j < 2; ++j) {
+                     const int32_t n0 = d.at(0, j, k), n1 = d.at(0, j + 1, k), n2 = d.at(0, j + 1, k + 1),
+                                   n3 = d.at(0, j, k + 1);
+                     d.tris.insert(d.tris.end(), {n0, n1, n2, n0, n2, n3});
+                 }
+             const size_t nsh = d.tris.size() / 3;
+             d.thickness.assign(nsh, 0.0f);
+             d.shell_young.assign(nsh, static_cast<float>(E));
+             d.shell_poisson.assign(nsh, static_cast<float>(nu));
              hold_bar_base(d, a);
              d.loads.push_back(fea_test::traction(d, 2, L, 0, 0, p));
              return d;
@@ -191,6 +214,12 @@ TEST_F(FeaCore, UniformStatesAreReproducedExactly) {
             ASSERT_EQ(b.rec.so_w3[e], 0.0f);  // no plastic strain
             ASSERT_EQ(b.rec.so_codes[e], 0);  // neither cracked nor crushed
         }
+        // a skin without thickness follows the bar: in plane stress, the bar's stress along its length
+        for (int32_t e = 0; e < b.rec.nshell; ++e)
+            for (int l = 0; l < 3; ++l) {
+                ASSERT_NEAR(b.rec.sh_w0[6 * e + 2 * l], c.s[0], 1e-6 * smax) << "shell " << e + 1;
+                ASSERT_NEAR(b.rec.sh_w0[6 * e + 2 * l + 1], 0.0, 1e-6 * smax) << "shell " << e + 1;
+            }
     }
 }
 

@@ -255,7 +255,7 @@ TEST_F(FeaCore, CantileverBendsAsBeamTheorySaysAndStaysInEquilibrium) {
 namespace {
 
 // Two halves of a bar, the upper one twice as stiff: every element at the applied stress, the end displaced as two
-// springs in series. And many distinct moduli: binned into materials within 0.5 %, as the log says.
+// springs in series, from a deck of either version. And many distinct moduli: binned into materials within 0.5 %, as the log says.
 TEST_F(FeaCore, ElementsKeepTheirOwnMaterials) {
     const double E = 1000, p = 3.0, L = 6;
     DeckSpec d = fea_test::box(2, 2, 6, 1.0, static_cast<float>(E), 0.0f);  // no contraction to differ
@@ -266,19 +266,23 @@ TEST_F(FeaCore, ElementsKeepTheirOwnMaterials) {
     }
     hold_bar_base(d, 2);
     d.loads.push_back(fea_test::traction(d, 2, L, 0, 0, p));
-    run(d);
-    ASSERT_EQ(code, 0) << out << log;
-    EXPECT_NE(log.find("materials: one per distinct (Young's modulus, Poisson's ratio) pair: 2"), std::string::npos)
-        << log;
-    PRJform_bdsp rec;
-    displacements(0, rec);
-    const double end = p * (L / 2) / E + p * (L / 2) / (2 * E);
-    for (int32_t n : d.where(2, L)) EXPECT_NEAR(rec.disp[3 * n + 2], end, 1e-6 * end);
-    for (int32_t n : d.where(2, L / 2)) EXPECT_NEAR(rec.disp[3 * n + 2], p * (L / 2) / E, 1e-6 * end);
-    KZforms_free_bdsp(&rec);
-    Bstr b;
-    stresses(0, d, b);
-    for (int32_t e = 0; e < b.rec.nsolid; ++e) ASSERT_NEAR(b.rec.so_w0[3 * e], p, 1e-6 * p) << e;
+    for (int version : {2, 1}) {  // fea_core2 on a version-2 deck, fea_core on a version-1 deck
+        SCOPED_TRACE(version);
+        d.version = version;
+        run(d, version);
+        ASSERT_EQ(code, 0) << out << log;
+        EXPECT_NE(log.find("materials: one per distinct (Young's modulus, Poisson's ratio) pair: 2"), std::string::npos)
+            << log;
+        PRJform_bdsp rec;
+        displacements(0, rec);
+        const double end = p * (L / 2) / E + p * (L / 2) / (2 * E);
+        for (int32_t n : d.where(2, L)) EXPECT_NEAR(rec.disp[3 * n + 2], end, 1e-6 * end);
+        for (int32_t n : d.where(2, L / 2)) EXPECT_NEAR(rec.disp[3 * n + 2], p * (L / 2) / E, 1e-6 * end);
+        KZforms_free_bdsp(&rec);
+        Bstr b;
+        stresses(0, d, b);
+        for (int32_t e = 0; e < b.rec.nsolid; ++e) ASSERT_NEAR(b.rec.so_w0[3 * e], p, 1e-6 * p) << e;
+    }
 
     // 1 200 distinct moduli (four digits on the card): binned
     DeckSpec many = fea_test::box(10, 10, 2, 1.0, static_cast<float>(E), 0.25f);

@@ -36,6 +36,7 @@ struct DeckSpec {
     std::vector<int32_t> divisions{0, 1};
     std::vector<DeckLoad> loads;
     std::vector<DeckFix> fixes;
+    std::vector<int32_t> ties;  // SPLNK: 2 per pair of nodes tied together
 
     int32_t nnodes() const { return static_cast<int32_t>(coords.size() / 3); }
     double x(int32_t n, int k) const { return coords[3 * static_cast<size_t>(n) + k]; }
@@ -213,6 +214,10 @@ inline bool write_deck(const std::string& path, const DeckSpec& d) {
     for (int32_t g = 0; g < nfix; ++g) {
         const int32_t group = g + 1, n = static_cast<int32_t>(d.fixes[g].nodes.size());
         KZdeck_write_plnk(&group, &n, d.fixes[g].nodes.data(), &d.fixes[g].code, &flag), ok();
+    }
+    if (!d.ties.empty()) {
+        const int32_t npairs = static_cast<int32_t>(d.ties.size() / 2);
+        KZdeck_write_splnk(&npairs, d.ties.data(), &flag), ok();
     }
     KZdeck_write_end(&flag), ok();
     KZdeck_close(&flag);

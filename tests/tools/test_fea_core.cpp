@@ -114,8 +114,9 @@ void hold_bar_base(DeckSpec& d, double a) {
 
 // Uniform states: a bar pulled along z (uniaxial stress) and a cube sheared by the displacements of its faces
 // (pure shear). Linear tetrahedra reproduce both exactly: every node's displacement and every element's stresses
-// match the closed form to 1e-6 of the largest value, whichever node order the tetrahedra are listed in; a skin of
-// shells without thickness on the bar carries the bar's stress.
+// match the closed form to 1e-6 of the largest value, whichever node order the tetrahedra are listed in and when
+// the bar is two blocks tied at their touching nodes; a skin of shells without thickness on the bar carries the
+// bar's stress.
 TEST_F(FeaCore, UniformStatesAreReproducedExactly) {
     const double E = 1500, nu = 0.3, p = 2.5, a = 2, L = 6;
     const double gamma = 1e-3, G = E / (2 * (1 + nu));
@@ -150,6 +151,26 @@ TEST_F(FeaCore, UniformStatesAreReproducedExactly) {
              d.thickness.assign(nsh, 0.0f);
              d.shell_young.assign(nsh, static_cast<float>(E));
              d.shell_poisson.assign(nsh, static_cast<float>(nu));
+             hold_bar_base(d, a);
+             d.loads.push_back(fea_test::traction(d, 2, L, 0, 0, p));
+             return d;
+         },
+         [&](double x, double y, double z, double u[3]) {
+             u[0] = -nu * p * x / E, u[1] = -nu * p * y / E, u[2] = p * z / E;
+         },
+         {p, 0, 0}},
+        {"bar in tension made of two blocks whose touching nodes are tied",
+         [&] {
+             DeckSpec d = fea_test::box(2, 2, 3, 1.0, static_cast<float>(E), static_cast<float>(nu));
+             const DeckSpec upper = fea_test::box(2, 2, 3, 1.0, static_cast<float>(E), static_cast<float>(nu));
+             const int32_t n0 = d.nnodes();
+             for (int32_t n = 0; n < upper.nnodes(); ++n)
+                 d.coords.insert(d.coords.end(), {static_cast<float>(upper.x(n, 0)), static_cast<float>(upper.x(n, 1)),
+                                                  static_cast<float>(upper.x(n, 2) + 3)});
+             for (int32_t v : upper.tets) d.tets.push_back(v + n0);
+             d.young.insert(d.young.end(), upper.young.begin(), upper.young.end());
+             d.poisson.insert(d.poisson.end(), upper.poisson.begin(), upper.poisson.end());
+             for (int32_t n : upper.where(2, 0.0)) d.ties.insert(d.ties.end(), {d.at(upper.x(n, 0), upper.x(n, 1), 3), n + n0});
              hold_bar_base(d, a);
              d.loads.push_back(fea_test::traction(d, 2, L, 0, 0, p));
              return d;

@@ -380,6 +380,26 @@ TEST_F(FeaCore, ShellPlateCarriesItsEdgeLoad) {
         }
 }
 
+// Truss bars: a bar of three members along x, held at one end and pulled at the other, stretches by the tension
+// per strain of its table (tension F gives the strain F / 5000 with the table's 50 at 1 %).
+TEST_F(FeaCore, TrussBarsStretchByTheirTensionTable) {
+    DeckSpec d;
+    d.coords = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0};
+    d.trusses = {0, 1, 1, 2, 2, 3};
+    d.fixes.push_back({{0}, 111000});
+    d.fixes.push_back({{1, 2, 3}, 11000});
+    fea_test::DeckLoad pull;
+    pull.nodes = {3};
+    pull.values = {2.0f, 0, 0};
+    d.loads.push_back(pull);
+    run(d);
+    ASSERT_EQ(code, 0) << out << log;
+    PRJform_bdsp rec;
+    displacements(0, rec);
+    for (int n = 0; n < 4; ++n) EXPECT_NEAR(rec.disp[3 * n], 2.0 / 5000 * n, 1e-9) << n;
+    KZforms_free_bdsp(&rec);
+}
+
 // Models that cannot be analysed end with the code of their fault and a log that says what it is; no result file
 // is left under a result name, not even one of an earlier run.
 TEST_F(FeaCore, ModelsThatCannotBeAnalysedEndWithTheirCode) {

@@ -23,6 +23,8 @@ install(FILES ${KZ_SOUNDS} DESTINATION ${KZ_PROGRAM_DIR})
 if(KZ_TOOL_TARGETS)
   install(TARGETS ${KZ_TOOL_TARGETS} RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
 endif()
+# the analysis solver's programs over CalculiX (tools/)
+install(TARGETS ${KZ_SOLVER_TOOL_TARGETS} RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/install/program_folder.README DESTINATION ${KZ_PROGRAM_DIR} RENAME README)
 install(FILES ${CMAKE_SOURCE_DIR}/install/phantom_templates.README DESTINATION icon/phn RENAME README)
 install(CODE "

@@ -108,13 +108,18 @@ def main():
             took, before, after))
         outputs += ["", "## %s (exit %d, %.0f s)" % (name, code, took), "", "```", *lines, "```"]
         print("%-32s %5.0f s  exit %d" % (name, took, code), flush=True)
-    text = "\n".join(head + rows + [
-        "", "Load average at the end: %.2f %.2f %.2f" % os.getloadavg(), "", "# Output of every script"] + outputs)
-    with open(args.out + ".tmp", "w") as f:
-        f.write(text + "\n")
-    os.replace(args.out + ".tmp", args.out)
+        # the table so far, rewritten after every script, so that a run cut short keeps what it measured
+        write(args.out, head, rows, outputs, len(rows) == len(scripts))
     print("written: %s" % args.out)
     return 0
+
+
+def write(path, head, rows, outputs, done):
+    state = "Load average at the end: %.2f %.2f %.2f" % os.getloadavg() if done else "(run still going)"
+    text = "\n".join(head + rows + ["", state, "", "# Output of every script"] + outputs)
+    with open(path + ".tmp", "w") as f:
+        f.write(text + "\n")
+    os.replace(path + ".tmp", path)
 
 
 if __name__ == "__main__":

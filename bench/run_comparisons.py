@@ -37,6 +37,21 @@ def cache_value(build, key):
     return "?"
 
 
+def compile_flags(build):
+    """The optimisation and debug flags the build's sources are compiled with (the most common of them)."""
+    import collections
+    import json
+    try:
+        with open(os.path.join(build, "compile_commands.json")) as f:
+            commands = json.load(f)
+    except (OSError, ValueError):
+        return "?"
+    seen = collections.Counter(
+        " ".join(w for w in c.get("command", "").split() if re.fullmatch(r"-O\w*|-g\w*|-DNDEBUG", w))
+        for c in commands)
+    return seen.most_common(1)[0][0] if seen else "?"
+
+
 def bench_for(script, build):
     """The benchmark program a script compares: the one named in its default path, taken from `build`."""
     with open(script) as f:
@@ -66,14 +81,13 @@ def main():
         env["KZ_THREADS"] = str(args.threads)
     else:
         env.pop("KZ_THREADS", None)
-    flags = cache_value(args.build, "CMAKE_CXX_FLAGS_RELWITHDEBINFO")
+    flags = compile_flags(args.build)
     head = [
         "# Comparison run",
         "",
         "- started %s UTC on %d processors; load average at the start %.2f %.2f %.2f"
         % ((datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), os.cpu_count()) + os.getloadavg()),
-        "- build %s: %s (RelWithDebInfo flags as cached: %s; the project raises -O2 to -O3)"
-        % (args.build, cache_value(args.build, "CMAKE_BUILD_TYPE"), flags),
+        "- build %s: %s, compiled with %s" % (args.build, cache_value(args.build, "CMAKE_BUILD_TYPE"), flags),
         "- commit %s" % subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True,
                                        text=True).stdout.strip(),
         "- threads: %s" % (("KZ_THREADS=%d on both sides of every script" % args.threads) if args.threads

@@ -101,15 +101,7 @@ bool BinReader::seek(std::uint64_t offset) {
     constexpr std::uint64_t kReadPast = 4096;
     if (offset >= pos_ && offset - pos_ <= kReadPast) {
         unsigned char scratch[kReadPast];
-        const std::size_t n = static_cast<std::size_t>(offset - pos_);
-        if (n == 0) return true;
-        const std::size_t got = std::fread(scratch, 1, n, fp_);
-        pos_ += got;
-        if (got != n) {
-            ok_ = false;
-            return false;
-        }
-        return true;
+        return bytes(scratch, static_cast<std::size_t>(offset - pos_));
     }
     if (fseeko(fp_, static_cast<off_t>(offset), SEEK_SET) != 0) {
         ok_ = false;

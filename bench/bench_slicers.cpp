@@ -116,7 +116,7 @@ void BM_Bricks(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_VolumeSlice)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_Bricks)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_CtView)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_Slab)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_VolumeSlice)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Bricks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CtView)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Slab)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -72,6 +72,5 @@ void BM_DownsizeFactor2(benchmark::State& state) {
 BENCHMARK(BM_RoiUpsizingMode1Margin)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_DownsizeFactor2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DownsizeFactor2)->Unit(benchmark::kMillisecond)->Iterations(1)->ReportAggregatesOnly(true);

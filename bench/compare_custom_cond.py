@@ -49,14 +49,15 @@ def main():
     folder = os.environ.get("KZ_CUSTOM_BENCH_DIR") or "/tmp/kz_custom_cond"
     target = np.fromfile(os.path.join(folder, "target.f32"), dtype="<f4").reshape(-1, 3)
     points = np.fromfile(os.path.join(folder, "points.f32"), dtype="<f4").reshape(-1, 3)
-    t0 = time.perf_counter()
-    tree = cKDTree(target)
-    tree.query(points, k=1, workers=int(os.environ["KZ_THREADS"]))
-    theirs = time.perf_counter() - t0
+
+    def build_and_query():
+        cKDTree(target).query(points, k=1, workers=int(os.environ["KZ_THREADS"]))
+    # the same rule as ours: warm runs, the median
+    theirs = kz_compare.peer_median(build_and_query)[0]
     print(f"{len(points)} points onto {len(target)} nodes")
     print(f"ours (grid index, build included): {ours:.3f} s")
     print(f"scipy cKDTree (build and query):   {theirs:.3f} s")
-    print(f"ratio ours / cKDTree: {ours / theirs:.2f}")
+    print(f"ratio cKDTree / ours: {theirs / ours:.2f}")
     return 0
 
 

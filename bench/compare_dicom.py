@@ -1,20 +1,25 @@
 #!/usr/bin/env python3
-"""Times pydicom on the series that bench_dicom writes, for comparison with bench_dicom's figures.
+"""Compares the DICOM reader with GDCM and pydicom on the series that bench_dicom writes (300 CT slices of
+512 x 512, native and lossless JPEG), in one run:
 
-Usage: KZ_DICOM_BENCH_DIR=/tmp/dcm build/rel/bench/bench_dicom   (writes and keeps the series)
-       python3 bench/compare_dicom.py /tmp/dcm
+    /usr/bin/python3 bench/compare_dicom.py [path/to/bench_dicom]
+
+runs bench_dicom with the series kept in a temporary folder (its GDCM rows read the same files in the same
+process when GDCM was found at build time), then pydicom on the same files, and prints each row's times and the
+ratio peer / ours (target: at least 1). Given a folder instead (written earlier by bench_dicom with
+KZ_DICOM_BENCH_DIR set), it times pydicom alone on it.
 
 Lines: the headers of every native file (dcmread, pixel data not read), the pixels of every native file
 (pixel_array, rescaled), and the pixels of every lossless file through pydicom's GDCM handler, which is left
 out with a note when python3-gdcm is not installed.
 
+Both sides are timed by the same rule: kz_compare.RUNS warm runs, the median (the peer's first run untimed).
 Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import glob
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
@@ -25,15 +30,12 @@ except ImportError:
     sys.exit("compare_dicom.py needs pydicom (Debian package python3-pydicom)")
 
 
-def timed(label, files, work, repeat=3):
-    best = None
-    for _ in range(repeat):
-        t0 = time.perf_counter()
+def timed(files, work):
+    """pydicom's median time in ms over every file."""
+    def run():
         for f in files:
             work(f)
-        t = time.perf_counter() - t0
-        best = t if best is None or t < best else best
-    print(f"{label:<40} {best * 1000:10.1f} ms  ({len(files)} files, best of {repeat})")
+    return kz_compare.peer_median(run)[0] * 1e3
 
 
 def header(path):
@@ -47,28 +49,54 @@ def pixels(path):
     return a * float(ds.RescaleSlope) + float(ds.RescaleIntercept)
 
 
+ROWS = [("headers (native)", "BM_DicomScanHeaders", "BM_GdcmHeaders", "native", header),
+        ("pixels (native)", "BM_DicomPixelsNative", "BM_GdcmPixelsNative", "native", pixels),
+        ("pixels (lossless)", "BM_DicomPixelsLossless", "BM_GdcmPixelsLossless", "lossless", pixels)]
+
+
+def pydicom_rows(root, ours):
+    files = {kind: sorted(glob.glob(os.path.join(root, kind, "*.dcm"))) for kind in ("native", "lossless")}
+    if not files["native"] or not files["lossless"]:
+        sys.exit(f"no series under {root}: run bench_dicom with KZ_DICOM_BENCH_DIR={root} first")
+    for label, mine, gdcm_name, kind, work in ROWS:
+        if kind == "lossless":
+            try:
+                import gdcm  # noqa: F401
+                from pydicom.pixel_data_handlers import gdcm_handler
+                pydicom.config.pixel_data_handlers = [gdcm_handler]
+            except ImportError:
+                print(f"pydicom {label:<22} left out: python3-gdcm is not installed")
+                continue
+        t = timed(files[kind], work)
+        line = f"pydicom {label:<22} {t:10.1f} ms ({len(files[kind])} files)"
+        if mine in ours:
+            line += f"  pydicom/ours {t / ours[mine]:.2f}"
+        print(line)
+
+
 def main():
     # both sides on the same threads: KZ_THREADS, else 1
     threads = kz_compare.both_threads(1)
-    kz_compare.say_threads(threads, 'pydicom (one thread by nature)')
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    root = sys.argv[1]
-    native = sorted(glob.glob(os.path.join(root, "native", "*.dcm")))
-    lossless = sorted(glob.glob(os.path.join(root, "lossless", "*.dcm")))
-    if not native or not lossless:
-        sys.exit(f"no series under {root}: run bench_dicom with KZ_DICOM_BENCH_DIR={root} first")
-    timed("pydicom headers (native)", native, header)
-    timed("pydicom pixel_array (native)", native, pixels)
-    try:
-        import gdcm  # noqa: F401
-        from pydicom.pixel_data_handlers import gdcm_handler
-
-        pydicom.config.pixel_data_handlers = [gdcm_handler]
-        timed("pydicom pixel_array (lossless, GDCM)", lossless, pixels)
-    except ImportError:
-        print("pydicom pixel_array (lossless, GDCM)     left out: python3-gdcm is not installed")
+    kz_compare.say_threads(threads, 'GDCM and pydicom (one thread by nature)')
+    arg = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/bench_dicom"
+    if os.path.isdir(arg):
+        pydicom_rows(arg, {})
+        return 0
+    bench = kz_compare.built_benchmark(arg)
+    if bench is None:
+        return 0
+    with kz_compare.BenchFolder("KZ_DICOM_BENCH_DIR") as root:
+        ours = {name: t * 1e3 for name, t in kz_compare.our_medians(bench).items()}
+        for label, mine, gdcm_name, kind, work in ROWS:
+            if mine not in ours:
+                continue
+            line = f"ours    {label:<22} {ours[mine]:10.1f} ms"
+            if gdcm_name in ours:
+                line += f"  GDCM {ours[gdcm_name]:.1f} ms  GDCM/ours {ours[gdcm_name] / ours[mine]:.2f}"
+            print(line)
+        pydicom_rows(root, ours)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

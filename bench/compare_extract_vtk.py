@@ -12,14 +12,13 @@ with their node numbers taken, as our selection record holds them.
 Prints both times and VTK/ours for each tool, and numpy/ours for the value tools (target: at least 1). Skips cleanly (exit 0) when VTK or numpy
 is not installed.
 
-Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
-VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
+Both sides run on the same number of threads: the VTK rows on KZ_THREADS, else every processor
+(kz_compare.both_threads sets ours, VTK's, OpenCV's and the OpenMP/BLAS pools); the numpy rows on one thread on
+both sides (numpy's loops run on one); the first lines printed state them. Both sides are timed by the same rule:
+kz_compare.RUNS warm runs, the median (the peer's first run untimed).
 """
-import json
 import os
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kz_compare import rerun_with_system_python  # noqa: E402
@@ -29,9 +28,10 @@ CUBES = 55
 C = CUBES / 2.0
 
 
-def our_times(bench):
-    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
-    return {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+def our_times(bench, filter_regex, threads):
+    """Our medians in ms of the benchmarks matching filter_regex, on `threads` threads."""
+    return {name: t * 1e3 for name, t in kz_compare.our_medians(bench, filter_regex=filter_regex,
+                                                                 threads=threads).items()}
 
 
 def tets(np, nx, ny, nz, first=0):
@@ -72,15 +72,15 @@ def grid(np, vtk, numpy_support):
 
 
 def timed(fn):
-    t0 = time.perf_counter()
-    r = fn()
-    return (time.perf_counter() - t0) * 1e3, r
+    t, r = kz_compare.peer_median(fn)
+    return t * 1e3, r
 
 
 def main():
     # both sides on the same threads: KZ_THREADS, else every processor
     threads = kz_compare.both_threads(None)
-    kz_compare.say_threads(threads, 'VTK (numpy: one thread by nature)')
+    kz_compare.say_threads(threads, 'VTK, for the VTK rows')
+    print("threads for the numpy rows: ours 1; numpy 1 (its loops run on one)")
     try:
         import numpy as np
         import vtk
@@ -138,7 +138,9 @@ def main():
 
     theirs_np = {"LargestStress1000": timed(lambda: len(np.argsort(stress, kind="quicksort")[-1000:])),
                  "StressRange": timed(stress_range)}
-    ours = our_times(bench)
+    numpy_rows = "^(LargestStress1000|StressRange)$"
+    ours = our_times(bench, "^(Nearest1000|Radius10|TurnedBox20|WholeSet)$", threads)
+    ours.update(our_times(bench, numpy_rows, 1))
     for name, (ms, count) in theirs_np.items():
         mine = ours.get(name)
         if mine is not None:

@@ -6,16 +6,17 @@
 Runs our benchmark first (it writes the ROI labels and the CT volume into $KZ_ISO_BENCH_DIR, a temporary folder
 unless set), then VTK on the same data: vtkDiscreteMarchingCubes on the 512 x 512 x 300 label volume (label 1)
 against isoroi as a whole, and vtkMarchingCubes and vtkFlyingEdges3D on the 256^3 CT volume as floats at the same
-bone level against the tetrahedral pass alone; prints the times, the ratios ours / VTK and the triangle counts,
+bone level against the tetrahedral pass alone; prints the times, the ratios VTK / ours (target: at least 1,
+0.5 against vtkFlyingEdges3D) and the triangle counts,
 and isoroi's peak memory as its own process measures it (BM_IsoRoiPeak).
 Skips cleanly (exit 0) when numpy or VTK (python3-vtk9) is missing or the benchmark is not built.
 
+Both sides are timed by the same rule: kz_compare.RUNS warm runs, the median (the peer's first run untimed).
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kz_compare import BenchFolder, rerun_with_system_python, run_benchmark  # noqa: E402
@@ -24,13 +25,10 @@ import kz_compare  # noqa: E402
 RX, RY, RZ, C, BONE = 512, 512, 300, 256, 700.0
 
 
-def best(f, repeats=3):
-    t, out = [], None
-    for _ in range(repeats):
-        s = time.perf_counter()
-        out = f()
-        t.append(time.perf_counter() - s)
-    return min(t) * 1000.0, out
+def best(f):
+    """The peer's median time in ms and result, by the rule both sides follow (kz_compare.peer_median)."""
+    t, out = kz_compare.peer_median(f)
+    return t * 1000.0, out
 
 
 def main():
@@ -96,14 +94,14 @@ def main():
         n_text = f"{n:10d}" if n is not None else f"{'-':>10s}"
         print(f"{name:44s} {t_text} {n_text}")
     if ours.get("BM_IsoRoi"):
-        print(f"target isoroi / vtkDiscreteMarchingCubes <= 1: {ours['BM_IsoRoi'] / t_disc:.2f}")
+        print(f"target vtkDiscreteMarchingCubes / isoroi >= 1: ratio {t_disc / ours['BM_IsoRoi']:.2f}")
     if peak:
         print(f"isoroi peak memory (fresh process, from its start): {peak['peak_MB']:.0f} MB for a "
               f"{peak['roi_MB']:.1f} MiB ROI and {peak['output_MB']:.1f} MiB of output; "
               f"target peak / (3 x (ROI + output)) <= 1: {peak['peak_per_budget']:.2f}")
     if ours.get("BM_Pass"):
-        print(f"target pass / vtkMarchingCubes <= 1: {ours['BM_Pass'] / t_mc:.2f} "
-              f"(pass / vtkFlyingEdges3D {ours['BM_Pass'] / t_fe:.2f})")
+        print(f"target vtkMarchingCubes / pass >= 1: ratio {t_mc / ours['BM_Pass']:.2f}; "
+              f"vtkFlyingEdges3D / pass >= 0.5: ratio {t_fe / ours['BM_Pass']:.2f}")
     return 0
 
 

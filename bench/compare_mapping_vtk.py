@@ -63,15 +63,14 @@ def main():
         pts.SetData(numpy_to_vtk(grids[m], deep=True))
         poly = vtkPolyData()
         poly.SetPoints(pts)
-        best = None
-        for _ in range(3):
+
+        def probe_once():
             probe = vtkProbeFilter()
             probe.SetInputData(poly)
             probe.SetSourceData(image)
-            s = time.perf_counter()
             probe.Update()
-            t = (time.perf_counter() - s) * 1000.0
-            best = t if best is None else min(best, t)
+        # the same rule as ours: warm runs, the median
+        best = kz_compare.peer_median(probe_once)[0] * 1000.0
         n = points.get(m, len(grids[m]))
         print(f"multi {m:<8d} {n:10d} {ours[m]:10.1f} {best:10.1f} {best / ours[m]:10.2f}")
     print("load average %.2f %.2f %.2f" % os.getloadavg())

@@ -109,12 +109,11 @@ def main():
     ours = our_times(bench)
     folder = os.environ.get("KZ_ROI_EFFECT_BENCH_DIR") or "/tmp/kz_roi_effect"
     ct = np.fromfile(os.path.join(folder, "ct_512x512x300_s16.raw"), dtype="<i2").reshape(NZ, NY, NX)
-    t0 = time.perf_counter()
-    result = pipeline(cv2, np, ct)
-    t_cv = time.perf_counter() - t0
+    # the same rule as ours: warm runs, the median
+    t_cv, result = kz_compare.peer_median(lambda: pipeline(cv2, np, ct))
     t = ours.get("BM_Extraction", float("nan"))
     print(f"extraction 512x512x300, k=2 ({NZG} grid slices), Gaussian 3x3, Laplacian 4-neighbour, vote 2 of 3")
-    print(f"  ours {t:8.3f} s   OpenCV+numpy {t_cv:8.3f} s   ratio ours/OpenCV {t / t_cv:6.2f}")
+    print(f"  ours {t:8.3f} s   OpenCV+numpy {t_cv:8.3f} s   ratio OpenCV/ours {t_cv / t:6.2f}")
     print(f"  result voxels: ours {ours.get('voxels', 0)}, OpenCV+numpy {int(np.unpackbits(result).sum())}"
           " (the borders of the filters differ)")
     cut, filt, thr = (ours.get(f"BM_Passes/stage:{s}", float("nan")) for s in (0, 1, 2))

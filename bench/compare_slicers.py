@@ -7,32 +7,28 @@ Runs our benchmark first (it writes the CT and ROI volumes into $KZ_SLICER_BENCH
 set), then with numpy on the same 512 x 512 x 300 volumes: the middle slice across each axis windowed into bytes
 over 0..1500 (the CT view's grey image), and the maximum over all 300 slices across z windowed over the volume's
 range together with the maximum of the ROI's group bytes over the same slices (the slab view, which draws the
-outlines of the ROI slab over the CT slab), and prints the times and the ratios ours / numpy; then with VTK's vtkExtractVOI (python3-vtk9)
+outlines of the ROI slab over the CT slab), and prints the times and the ratios numpy / ours; then with VTK's vtkExtractVOI (python3-vtk9)
 the middle slice across each axis (the volume slicer) and the six faces of the whole volume (the factor-0 bricks),
-with the ratios ours / VTK. Skips cleanly (exit 0) when numpy is missing or the benchmark is not built, and skips
+with the ratios VTK / ours (above 1: ours faster). Skips cleanly (exit 0) when numpy is missing or the benchmark is not built, and skips
 the VTK part when VTK is missing.
 
+Both sides are timed by the same rule: kz_compare.RUNS warm runs, the median (the peer's first run untimed).
 Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kz_compare import BenchFolder, rerun_with_system_python, run_benchmark  # noqa: E402
+from kz_compare import BenchFolder, rerun_with_system_python  # noqa: E402
 import kz_compare  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
 
 
-def best(f, repeats=5):
-    t = []
-    for _ in range(repeats):
-        s = time.perf_counter()
-        f()
-        t.append(time.perf_counter() - s)
-    return min(t) * 1000.0
+def best(f):
+    """The peer's median time in ms by the rule both sides follow (kz_compare.peer_median)."""
+    return kz_compare.peer_median(f)[0] * 1000.0
 
 
 def main():
@@ -48,13 +44,10 @@ def main():
         print("numpy is not installed: comparison skipped")
         return 0
     with BenchFolder("KZ_SLICER_BENCH_DIR") as folder:
-        records = run_benchmark("build/release/bench/bench_slicers")
-        if records is None:
+        bench = kz_compare.built_benchmark("build/release/bench/bench_slicers")
+        if bench is None:
             return 0
-        ours = {}
-        for b in records:
-            if b.get("aggregate_name") == "median":
-                ours[b["run_name"].split("/repeats")[0]] = b["real_time"]
+        ours = {name: t * 1000.0 for name, t in kz_compare.our_medians(bench).items()}
         vol = np.fromfile(os.path.join(folder, "ct_512x512x300_i16.raw"), dtype=np.int16).reshape(NZ, NY, NX)
         roi = np.fromfile(os.path.join(folder, "roi_512x512x300_u8.raw"), dtype=np.uint8).reshape(NZ, NY, NX)
 
@@ -71,14 +64,14 @@ def main():
     t_max = best(lambda: (vol.max(axis=0), roi.max(axis=0)))
     t_slab = best(lambda: (window(vol.max(axis=0), -200, 1600), roi.max(axis=0)))
     rows.append(("slab view (CT and ROI, 300 slices)", ours.get("BM_Slab"), t_slab))
-    print(f"{'case':34s} {'ours ms':>10s} {'numpy ms':>10s} {'ours/numpy':>11s}")
+    print(f"{'case':34s} {'ours ms':>10s} {'numpy ms':>10s} {'numpy/ours':>11s}")
     for name, a, b in rows:
         a_text = f"{a:10.2f}" if a is not None else f"{'-':>10s}"
-        r_text = f"{a / b:11.2f}" if a is not None else f"{'-':>11s}"
+        r_text = f"{b / a:11.2f}" if a is not None else f"{'-':>11s}"
         print(f"{name:34s} {a_text} {b:10.2f} {r_text}")
     if ours.get("BM_Slab") is not None:
-        print(f"target: slab view at most numpy's maxima over the CT and ROI slabs ({t_max:.2f} ms): "
-              f"ratio {ours['BM_Slab'] / t_max:.2f}")
+        print(f"target: slab view at least as fast as numpy's bare maxima over the CT and ROI slabs "
+              f"({t_max:.2f} ms): numpy/ours {t_max / ours['BM_Slab']:.2f}")
     compare_vtk(vol, ours)
     return 0
 
@@ -108,10 +101,10 @@ def compare_vtk(vol, ours):
              (0, NX - 1, NY - 1, NY - 1, 0, NZ - 1), (0, NX - 1, 0, NY - 1, 0, 0), (0, NX - 1, 0, NY - 1, NZ - 1, NZ - 1)]
     rows = [(f"volume slice axis {a}", ours.get(f"BM_VolumeSlice/{a}"), best(lambda: extract(mid[a]))) for a in range(3)]
     rows.append(("bricks, factor 0 (six faces)", ours.get("BM_Bricks"), best(lambda: [extract(f) for f in faces])))
-    print(f"{'case':34s} {'ours ms':>10s} {'VTK ms':>10s} {'ours/VTK':>11s}")
+    print(f"{'case':34s} {'ours ms':>10s} {'VTK ms':>10s} {'VTK/ours':>11s}")
     for name, a, b in rows:
         a_text = f"{a:10.2f}" if a is not None else f"{'-':>10s}"
-        r_text = f"{a / b:11.2f}" if a is not None else f"{'-':>11s}"
+        r_text = f"{b / a:11.2f}" if a is not None else f"{'-':>11s}"
         print(f"{name:34s} {a_text} {b:10.2f} {r_text}")
 
 

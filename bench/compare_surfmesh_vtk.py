@@ -58,9 +58,9 @@ def our_times(bench):
 
 
 def timed(f):
-    t0 = time.perf_counter()
-    r = f()
-    return (time.perf_counter() - t0) * 1000.0, r
+    """The peer's median time in ms and result, by the rule both sides follow (kz_compare.peer_median)."""
+    t, r = kz_compare.peer_median(f)
+    return t * 1000.0, r
 
 
 def main():

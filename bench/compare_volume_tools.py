@@ -10,6 +10,7 @@
 
     /usr/bin/python3 bench/compare_volume_tools.py [path/to/bench_volume_tools]
 
+Both sides are timed by the same rule (kz_compare.RUNS warm runs, the median; the peer's first run untimed).
 Prints both times and the ratio for each. A missing OpenCV or VTK skips its comparison; a missing benchmark,
 numpy or VTK ends cleanly (exit 0).
 
@@ -18,10 +19,9 @@ VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kz_compare import median_times, rerun_with_system_python  # noqa: E402
+from kz_compare import rerun_with_system_python  # noqa: E402
 import kz_compare  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
@@ -53,12 +53,13 @@ def roi_slices(np):
 
 def opencv_distances(np, cv2):
     slices = [[m.astype(np.uint8) for m in s] for s in roi_slices(np)]
-    t0 = time.perf_counter()
-    for s in slices:
-        for m in s:
-            cv2.distanceTransform(m, cv2.DIST_L1, 3)
-            cv2.distanceTransform(1 - m, cv2.DIST_L1, 3)
-    return time.perf_counter() - t0
+
+    def run():
+        for s in slices:
+            for m in s:
+                cv2.distanceTransform(m, cv2.DIST_L1, 3)
+                cv2.distanceTransform(1 - m, cv2.DIST_L1, 3)
+    return kz_compare.peer_median(run)[0]
 
 
 def vtk_resample(np, vtk):
@@ -80,9 +81,14 @@ def vtk_resample(np, vtk):
     r.SetOutputOrigin(0.0, 0.0, 0.0)
     r.SetOutputSpacing(*[sp * (k - 1) / (m - 1) for sp, k, m in zip((0.4, 0.4, 0.5), n, o)])
     r.SetOutputExtent(0, o[0] - 1, 0, o[1] - 1, 0, o[2] - 1)
-    with kz_compare.Cores() as c:
+
+    def run():
+        r.Modified()
         r.Update()
-    return c.wall, c.cores
+    run()
+    with kz_compare.Cores() as c:
+        wall = kz_compare.peer_median(run)[0]
+    return wall, c.cores
 
 
 def main():
@@ -97,7 +103,7 @@ def main():
     vtk = need("vtk") if np is not None else None
     if vtk is None:
         return 0
-    ours = median_times(bench)
+    ours = kz_compare.our_medians(bench)
     up = ours.get("BM_RoiUpsizingMode1Margin")
     down = ours.get("BM_DownsizeFactor2")
     try:

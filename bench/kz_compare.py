@@ -178,3 +178,47 @@ def say_threads(n, peer, peer_cores=None):
     """Prints the line that states both sides' threads: the setting and, where measured, the peer's busy cores."""
     busy = "" if peer_cores is None else ", measured %.1f cores busy" % peer_cores
     print("threads (KZ_THREADS): ours %d; the other side %d: %s%s" % (n, n, peer, busy))
+
+
+# The timing rule of every comparison, the same on both sides: warm runs, the median taken. Ours: the benchmark's
+# repetitions (RUNS of them unless the benchmark sets its own count), the median of each; the peer: one untimed
+# run first, then the median of RUNS timed runs.
+RUNS = 5
+
+
+def peer_median(fn, runs=RUNS):
+    """The peer's side of the rule: fn run once untimed, then `runs` times timed. Returns (median wall time in s,
+    fn's last result)."""
+    import time
+    r = fn()
+    times = []
+    for _ in range(runs):
+        t0 = time.perf_counter()
+        r = fn()
+        times.append(time.perf_counter() - t0)
+    return sorted(times)[len(times) // 2], r
+
+
+def our_medians(bench, runs=RUNS, filter_regex=None, threads=None):
+    """Our side of the rule: the benchmark run with `runs` repetitions (unless it sets its own), optionally only
+    the benchmarks matching filter_regex and on `threads` threads; the median real time in s of each benchmark by
+    its name (without the repetition suffix)."""
+    import json
+    cmd = [bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % runs,
+           "--benchmark_report_aggregates_only=true"]
+    if filter_regex:
+        cmd.append("--benchmark_filter=" + filter_regex)
+    env = dict(os.environ)
+    if threads is not None:
+        env["KZ_THREADS"] = str(threads)
+    out = subprocess.run(cmd, check=True, capture_output=True, text=True, env=env).stdout
+    times = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
+        unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
+        name = "/".join(part for part in b["run_name"].split("/")
+                        if not part.startswith(("repeats:", "iterations:", "threads:"))
+                        and part not in ("real_time", "process_time", "manual_time"))
+        times[name] = b["real_time"] * unit
+    return times

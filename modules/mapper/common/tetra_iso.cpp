@@ -11,6 +11,7 @@
 #include "arr.h"
 #include "calc/KZcalc_geom.h"
 #include "fld.h"
+#include "geom/KZgeom.h"
 #include "misc/KZmodule.h"
 #include "threads/threads.h"
 #include "util_map.h"
@@ -47,6 +48,28 @@ constexpr Case kCases[16] = {
     {0, {}},
 };
 
+// One tetrahedron whose inside corners are `code` (bit c for local corner c; 1 to 14), with its four values: for
+// each triangle of its case in order, the points on its three edges in order from point(a, b, t, index) (a the
+// edge's first corner as the case table lists it; t() the level's place along the edge from a, to be asked only
+// for a point not made yet), then kept(index) decides whether the triangle is kept and add(index) takes it.
+// point and add answer false when out of memory. The number of triangles kept, or -1 out of memory.
+template <class Point, class Kept, class Add>
+inline int triangulate_case(int code, const float* value, float level, Point&& point, Kept&& kept, Add&& add) {
+    const Case& c = kCases[code];
+    int made = 0;
+    for (int n = 0; n < c.count; ++n) {
+        int32_t idx[3];
+        for (int e = 0; e < 3; ++e) {
+            const int a = c.edge[n][e][0], b = c.edge[n][e][1];
+            if (!point(a, b, [&] { return (level - value[a]) / (value[b] - value[a]); }, idx[e])) return -1;
+        }
+        if (!kept(idx)) continue;
+        if (!add(idx)) return -1;
+        ++made;
+    }
+    return made;
+}
+
 // The nine directions (x, y, z steps) from the lower-keyed voxel of an edge to the other one.
 int direction(int dx, int dy, int dz) {
     switch ((dz + 1) * 9 + (dy + 1) * 3 + (dx + 1)) {
@@ -66,16 +89,16 @@ int direction(int dx, int dy, int dz) {
 // A voxel's key order (z, then y, then x) among the corners of one cube.
 int corner_key(int c) { return kCorner[c][2] * 4 + kCorner[c][1] * 2 + kCorner[c][0]; }
 
-// Everything about a cube that depends only on its parity and the inside marks of its corners: the triangles of
-// its five tetrahedra in order, each as three edges between cube corners (first corner as the case table has
-// it); and for each pair of cube corners the edge's slot: the slab (plane of its lower-keyed end), that end's
-// corner and the direction.
+// Everything about a cube that depends only on its parity and the inside marks of its corners: which of its five
+// tetrahedra the level crosses, in order, with the inside marks of their local corners; and for each pair of cube
+// corners the edge's slot: the slab (plane of its lower-keyed end), that end's corner and the direction.
 struct CubeTables {
-    struct Triangles {
+    struct Crossed {
         uint8_t count;
-        uint8_t edge[10][3][2];
+        uint8_t tet[5];   // in the parity's order
+        uint8_t code[5];  // bit q for local corner q inside
     };
-    Triangles cube[2][256];
+    Crossed cube[2][256];
     // the edge's slot: kind 0 / 1 an edge in the lower / upper plane (direction 0-3), 2 an edge between them
     // (direction 4-8, counted from 0), at the owner corner
     uint8_t kind[8][8], owner[8][8], dir[8][8];
@@ -93,17 +116,14 @@ struct CubeTables {
             }
         for (int p = 0; p < 2; ++p)
             for (int code = 0; code < 256; ++code) {
-                Triangles& t = cube[p][code];
+                Crossed& t = cube[p][code];
                 t.count = 0;
-                for (const auto& tet : kTetra[p]) {
+                for (int n = 0; n < 5; ++n) {
                     int tc = 0;
-                    for (int q = 0; q < 4; ++q) tc |= (code >> tet[q] & 1) << q;
-                    const Case& c = kCases[tc];
-                    for (int n = 0; n < c.count; ++n, ++t.count)
-                        for (int e = 0; e < 3; ++e) {
-                            t.edge[t.count][e][0] = static_cast<uint8_t>(tet[c.edge[n][e][0]]);
-                            t.edge[t.count][e][1] = static_cast<uint8_t>(tet[c.edge[n][e][1]]);
-                        }
+                    for (int q = 0; q < 4; ++q) tc |= (code >> kTetra[p][n][q] & 1) << q;
+                    if (tc == 0 || tc == 15) continue;
+                    t.tet[t.count] = static_cast<uint8_t>(n);
+                    t.code[t.count++] = static_cast<uint8_t>(tc);
                 }
             }
     }
@@ -314,51 +334,58 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
                         code |= mk[corner_dz[c]][static_cast<size_t>(at)] << c;
                         val[c] = v[corner_dz[c]][at];
                     }
-                    const CubeTables::Triangles& cube = tab.cube[(i + j + k) & 1][code];
+                    const int parity = static_cast<int>((i + j + k) & 1);
+                    const CubeTables::Crossed& cube = tab.cube[parity][code];
                     const float xc[2] = {g.x[i], g.x[i + 1]};
-                    for (int t = 0; t < cube.count; ++t) {
-                        int32_t idx[3];
-                        for (int e = 0; e < 3; ++e) {
-                            const int a = cube.edge[t][e][0], b = cube.edge[t][e][1];
+                    for (int q = 0; q < cube.count; ++q) {
+                        const int* tet = kTetra[parity][cube.tet[q]];
+                        const float tv[4] = {val[tet[0]], val[tet[1]], val[tet[2]], val[tet[3]]};
+                        // a point: the one already on the grid edge's slot, or made at t from the lower-keyed end
+                        auto point = [&](int la, int lb, auto t, int32_t& index) {
+                            const int a = tet[la], b = tet[lb];
                             const int s = tab.kind[a][b];
-                            if (shadow && s != 1) continue;
+                            if (shadow && s != 1) return index = kNone, true;
                             const int64_t off = (s == 2 ? 5 : 4) * base + slot_off[a][b];
                             int32_t& slot = edges.slots(s)[off];
-                            if (slot != 0) {
-                                idx[e] = slot - 1;
-                                continue;
-                            }
-                            // the point lies at t from the lower-keyed end
-                            const float f = (g.level - val[a]) / (val[b] - val[a]);
+                            if (slot != 0) return index = slot - 1, true;
+                            const float f = t();
                             const bool fw = tab.forward[a][b];
                             const int lo = fw ? a : b, hi = fw ? b : a;
                             const float u = fw ? f : 1.0f - f;
                             const float pl[3] = {xc[kCorner[lo][0]], yc[kCorner[lo][1]], zc[kCorner[lo][2]]};
                             const float ph[3] = {xc[kCorner[hi][0]], yc[kCorner[hi][1]], zc[kCorner[hi][2]]};
                             float p[3];
-                            for (int q = 0; q < 3; ++q) p[q] = pl[q] + (ph[q] - pl[q]) * u;
+                            for (int c = 0; c < 3; ++c) p[c] = pl[c] + (ph[c] - pl[c]) * u;
                             if (shadow) {
-                                idx[e] = borrowed_code(r.borrowed_slot.size());
+                                index = borrowed_code(r.borrowed_slot.size());
                                 r.borrowed.insert(r.borrowed.end(), p, p + 3);
                                 r.borrowed_slot.push_back(static_cast<int32_t>(off));
                             } else {
                                 const size_t n = r.points.threes();
                                 if (n >= static_cast<size_t>(INT32_MAX)) throw std::bad_alloc();
                                 r.points.push3(p[0], p[1], p[2]);
-                                idx[e] = static_cast<int32_t>(n);
+                                index = static_cast<int32_t>(n);
                             }
-                            slot = idx[e] + 1;
+                            slot = index + 1;
                             edges.use(s, static_cast<int32_t>(off));
-                        }
-                        if (shadow) continue;
-                        float tri[9];
-                        for (int e = 0; e < 3; ++e) {
-                            const float* p = idx[e] >= 0 ? r.points.three(static_cast<size_t>(idx[e]))
-                                                         : r.borrowed.data() + 3 * int64_t{-2 - idx[e]};
-                            std::copy_n(p, 3, tri + 3 * e);
-                        }
-                        if (!KZtetra_keep_triangle(tri)) continue;
-                        r.tris.push3(idx[0], idx[1], idx[2]);
+                            return true;
+                        };
+                        // the layer before a slab only makes the points it shares with the slab
+                        auto kept = [&](const int32_t* idx) {
+                            if (shadow) return false;
+                            float tri[9];
+                            for (int e = 0; e < 3; ++e) {
+                                const float* p = idx[e] >= 0 ? r.points.three(static_cast<size_t>(idx[e]))
+                                                             : r.borrowed.data() + 3 * int64_t{-2 - idx[e]};
+                                std::copy_n(p, 3, tri + 3 * e);
+                            }
+                            return KZtetra_keep_triangle(tri);
+                        };
+                        auto add = [&](const int32_t* idx) {
+                            r.tris.push3(idx[0], idx[1], idx[2]);
+                            return true;
+                        };
+                        triangulate_case(cube.code[q], tv, g.level, point, kept, add);
                     }
                 }
             }
@@ -474,6 +501,30 @@ bool KZtetra_keep_triangle(const float* tri) {
     float area = 0, aspect = 0;
     KZcalc_measure_tri_sizeaspect(tri, &area, &aspect);
     return !(area < 1e-20f || aspect > 99.0f);
+}
+
+int KZtetra_triangulate(const float (*corners)[3], int, const int32_t* keys, const unsigned char* marks,
+                        const float* values, float level, KgeomEdgeHash** hash, KgeomBuilder* b, int* ntris) {
+    *ntris = 0;
+    const int code = (marks[0] != 0) | (marks[1] != 0) << 1 | (marks[2] != 0) << 2 | (marks[3] != 0) << 3;
+    auto point = [&](int a, int c, auto t, int32_t& index) {
+        float ends[6];
+        std::copy_n(corners[a], 3, ends);
+        std::copy_n(corners[c], 3, ends + 3);
+        const int32_t pair[2] = {keys[a], keys[c]};
+        index = KZgeom_hash_add_edgepoint(b, ends, t(), nullptr, hash, pair);
+        return index >= 0;
+    };
+    auto kept = [&](const int32_t* idx) {
+        float tri[9];
+        for (int e = 0; e < 3; ++e) std::copy_n(b->points + 3 * int64_t{idx[e]}, 3, tri + 3 * e);
+        return KZtetra_keep_triangle(tri);
+    };
+    auto add = [&](const int32_t* idx) { return KZgeom_add_trilist(b, idx) == 1; };
+    const int made = triangulate_case(code, values, level, point, kept, add);
+    if (made < 0) return -1;
+    *ntris = made;
+    return 1;
 }
 
 int KZtetra_isosurface_planes(int32_t nx, int32_t ny, int32_t nz, const float* x, const float* y, const float* z,

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "geom/KZgeom.h"
 #include "om.h"
 
 // The values of the grid planes for one slab of the pass, asked for in increasing order of k: plane(k) gives the
@@ -36,3 +37,11 @@ int KZtetra_isosurface_planes(int32_t nx, int32_t ny, int32_t nz, const float* x
 // as KZcalc_measure_tri_sizeaspect measures them. Most triangles are decided from squared lengths and the cross
 // product alone; only those near a limit are measured.
 bool KZtetra_keep_triangle(const float* tri);
+
+// One tetrahedron of the pass: its four local corners' coordinates, `inside` of them inside (1 to 3), their voxel
+// keys, marks (1 inside, 0 outside) and values. Adds the triangles of the case its marks choose to the builder,
+// each edge point made once per pair of keys through the edge hash (at t = (level - value[a]) / (value[b] -
+// value[a]) from the edge's first corner a as the case table lists it), drops the slivers and hands back the
+// number of triangles kept (0, 1 or 2). 1, or -1 out of memory. The pass itself runs the same steps inline.
+int KZtetra_triangulate(const float (*corners)[3], int inside, const int32_t* keys, const unsigned char* marks,
+                        const float* values, float level, KgeomEdgeHash** hash, KgeomBuilder* b, int* ntris);

@@ -96,6 +96,13 @@ bool BinReader::seek(std::uint64_t offset) {
         ok_ = false;
         return false;
     }
+    // a short way forward is read past: it mostly lies in the stream's buffer already, where moving the stream
+    // would cost a call to the system for every skipped field
+    constexpr std::uint64_t kReadPast = 4096;
+    if (offset >= pos_ && offset - pos_ <= kReadPast) {
+        unsigned char scratch[kReadPast];
+        return bytes(scratch, static_cast<std::size_t>(offset - pos_));
+    }
     if (fseeko(fp_, static_cast<off_t>(offset), SEEK_SET) != 0) {
         ok_ = false;
         return false;

@@ -1,6 +1,7 @@
 // Pixel data of a DICOM file: native samples of 8 or 16 bits, the encapsulated lossless JPEG frame, the
 // conversion of stored samples into rescaled 16-bit values, the orientation mirroring, and the whole-file read.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -43,6 +44,20 @@ bool sample_rule(const KdicomImage* im, SampleRule* rule) {
 // every stored value. out may share memory with the samples as long as sample i lies at or after out[i]'s bytes.
 template <class Raw>
 void convert_samples(const SampleRule& rule, int64_t n, Raw raw, int16_t* out) {
+    // slope 1 and a whole intercept (as CT series store them): the stored value plus the intercept, saturated,
+    // worked in integers, which give exactly what the rule's doubles give for such values, a whole row of samples
+    // at a time
+    if (rule.slope == 1.0 && std::fabs(rule.intercept) <= 1048576.0 && rule.intercept == std::trunc(rule.intercept)) {
+        const int32_t add = static_cast<int32_t>(rule.intercept), shift = rule.shift;
+        const uint32_t mask = rule.mask, sign = rule.sign, extend = rule.extend;
+        for (int64_t i = 0; i < n; ++i) {
+            uint32_t v = (raw(i) >> shift) & mask;
+            if (v & sign) v |= extend;
+            const int32_t r = static_cast<int32_t>(v) + add;
+            out[i] = static_cast<int16_t>(r < -32768 ? -32768 : r > 32767 ? 32767 : r);
+        }
+        return;
+    }
     const int64_t values = int64_t{rule.mask} + 1;
     if (n > values / 2) {
         std::vector<int16_t> table(static_cast<size_t>(values));
@@ -138,10 +153,14 @@ int KZdicom_read_pixels(BinReader& f, uint8_t mode, uint16_t element, uint32_t l
         im->pixels.resize(static_cast<size_t>(n));
         const uint8_t* b = reinterpret_cast<const uint8_t*>(im->pixels.data());
         if (!f.bytes(im->pixels.data(), static_cast<size_t>(need))) return -1;
+        int16_t* p = im->pixels.data();
         if (mode & KZ_DICOM_SWAP)
-            convert_samples(rule, n, [b](int64_t i) -> uint32_t { return be16(b + 2 * i); }, im->pixels.data());
+            convert_samples(rule, n, [b](int64_t i) -> uint32_t { return be16(b + 2 * i); }, p);
+        else if constexpr (std::endian::native == std::endian::little)
+            // each sample read and rewritten through the same element, which the optimiser can work on in rows
+            convert_samples(rule, n, [p](int64_t i) -> uint32_t { return static_cast<uint16_t>(p[i]); }, p);
         else
-            convert_samples(rule, n, [b](int64_t i) -> uint32_t { return le16(b + 2 * i); }, im->pixels.data());
+            convert_samples(rule, n, [b](int64_t i) -> uint32_t { return le16(b + 2 * i); }, p);
     } else {
         std::vector<uint8_t> raw(static_cast<size_t>(need));
         if (!f.bytes(raw.data(), raw.size())) return -1;

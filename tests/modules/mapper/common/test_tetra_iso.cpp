@@ -1,6 +1,7 @@
 // The tetrahedral iso-surface pass: the single-voxel octahedra of the two parities, the orientation of every
 // triangle, the closed surface of a voxelised ball, the empty cases, the same surface on any number of threads
 // and whole or plane by plane, and the sliver test deciding as the full measurement does.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -264,4 +265,175 @@ TEST(TetraKeepTriangle, DecidesAsTheFullMeasurement) {
         }
     }
     EXPECT_GT(reference_kept, 0);
+}
+
+namespace {
+
+// One tetrahedron's corners, keys, marks and values, triangulated into a builder of its own or a shared one.
+struct Tet {
+    float corners[4][3];
+    int32_t keys[4];
+    unsigned char marks[4];
+    float values[4];
+};
+
+Tet make_tet(const float (*corners)[3], const int32_t* keys, const float* values, float level) {
+    Tet t{};
+    for (int c = 0; c < 4; ++c) {
+        std::copy_n(corners[c], 3, t.corners[c]);
+        t.keys[c] = keys[c];
+        t.values[c] = values[c];
+        t.marks[c] = !(values[c] < level);
+    }
+    return t;
+}
+
+int triangulate(const Tet& t, float level, KgeomEdgeHash** hash, KgeomBuilder* b) {
+    int inside = 0, made = -1;
+    for (unsigned char m : t.marks) inside += m;
+    EXPECT_EQ(KZtetra_triangulate(t.corners, inside, t.keys, t.marks, t.values, level, hash, b, &made), 1);
+    return made;
+}
+
+struct Hash {
+    KgeomEdgeHash* table[KGEOM_HASH_SIZE];
+    Hash() { KZgeom_hash_init_edge(table); }
+    ~Hash() { KZgeom_hash_free_edge(table); }
+};
+struct Builder {
+    KgeomBuilder* b = KZgeom_create(0);
+    ~Builder() { KZgeom_free(b); }
+};
+
+// the handedness of the pass's tetrahedra (an even cube's first: corners 0, 1, 4, 3), stretched unevenly
+const float kUnitTet[4][3] = {{0, 0, 0}, {2, 0, 0}, {0, 0, 1.5f}, {0, 3, 0}};
+
+}  // namespace
+
+// Every case of inside corners: one triangle for one or three inside, two sharing a diagonal for two; each point
+// on an edge from an inside corner to an outside one where the values, linear along the edge, meet the level;
+// every normal facing from the inside corners to the outside ones.
+TEST(TetraTriangulate, EveryCaseCutsTheCrossedEdgesFacingOutwards) {
+    const float level = 0.4f;
+    const int32_t keys[4] = {10, 3, 27, 15};
+    for (int code = 1; code < 15; ++code) {
+        SCOPED_TRACE(code);
+        float values[4];
+        for (int c = 0; c < 4; ++c) values[c] = (code >> c & 1) ? 0.9f + 0.1f * c : -0.2f * c;
+        const Tet t = make_tet(kUnitTet, keys, values, level);
+        Hash h;
+        Builder b;
+        const int inside = __builtin_popcount(code);
+        const int made = triangulate(t, level, h.table, b.b);
+        ASSERT_EQ(made, inside == 2 ? 2 : 1);
+        ASSERT_EQ(b.b->point_count, inside == 2 ? 4 : 3);
+        ASSERT_EQ(b.b->lists[KGEOM_TRI].count, made);
+        // each point: on a crossed edge, where the level is
+        for (int p = 0; p < b.b->point_count; ++p) {
+            const float* at = b.b->points + 3 * p;
+            int on = 0;
+            for (int a = 0; a < 4; ++a)
+                for (int c = 0; c < 4; ++c) {
+                    if (!(code >> a & 1) || (code >> c & 1)) continue;
+                    const float s = (level - values[a]) / (values[c] - values[a]);
+                    float d = 0;
+                    for (int q = 0; q < 3; ++q) d += std::fabs(at[q] - (kUnitTet[a][q] + s * (kUnitTet[c][q] - kUnitTet[a][q])));
+                    on += d < 1e-5f;
+                }
+            EXPECT_EQ(on, 1) << "point " << p;
+        }
+        float in[3] = {0, 0, 0}, out[3] = {0, 0, 0};
+        for (int c = 0; c < 4; ++c)
+            for (int q = 0; q < 3; ++q) ((code >> c & 1) ? in : out)[q] += kUnitTet[c][q] / static_cast<float>((code >> c & 1) ? inside : 4 - inside);
+        for (int n = 0; n < made; ++n) {
+            const int32_t* tri = b.b->lists[KGEOM_TRI].nodes + 3 * n;
+            const float* p0 = b.b->points + 3 * tri[0];
+            const float* p1 = b.b->points + 3 * tri[1];
+            const float* p2 = b.b->points + 3 * tri[2];
+            const float u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+            const float v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+            const float nrm[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            EXPECT_GT(nrm[0] * (out[0] - in[0]) + nrm[1] * (out[1] - in[1]) + nrm[2] * (out[2] - in[2]), 0) << n;
+        }
+        if (made == 2) {
+            const int32_t* tri = b.b->lists[KGEOM_TRI].nodes;
+            int shared = 0;
+            for (int e = 0; e < 3; ++e)
+                for (int f = 0; f < 3; ++f) shared += tri[e] == tri[3 + f];
+            EXPECT_EQ(shared, 2);
+        }
+    }
+}
+
+// Two tetrahedra sharing a grid edge make its point once, at the same place whichever order they meet its keys
+// in (the second meets it from its outside end); a triangle collapsed onto a corner at the level is dropped
+// while its points stay.
+TEST(TetraTriangulate, SharedEdgesMakeOnePointAndSliversAreDropped) {
+    const float level = 0.5f;
+    const float first[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const int32_t k1[4] = {0, 1, 2, 3};
+    const float v1[4] = {1.0f, 0.2f, 0.0f, 0.3f};  // corner 0 alone inside: its first point is on keys 0-1
+    const float second[4][3] = {{1, 0, 0}, {0, 0, 0}, {1, 1, 0}, {1, 0, 1}};
+    const int32_t k2[4] = {1, 0, 5, 6};
+    const float v2[4] = {0.2f, 1.0f, 0.9f, 0.8f};  // all but corner 0 inside: its first point is on keys 1-0
+    Hash h;
+    Builder b;
+    EXPECT_EQ(triangulate(make_tet(first, k1, v1, level), level, h.table, b.b), 1);
+    ASSERT_EQ(b.b->point_count, 3);
+    const std::vector<float> before(b.b->points, b.b->points + 9);
+    EXPECT_EQ(triangulate(make_tet(second, k2, v2, level), level, h.table, b.b), 1);
+    EXPECT_EQ(b.b->point_count, 5);
+    EXPECT_EQ(std::vector<float>(b.b->points, b.b->points + 9), before);
+    const int32_t* tri = b.b->lists[KGEOM_TRI].nodes + 3;
+    EXPECT_EQ(tri[0], 0);
+    EXPECT_EQ(std::min(tri[1], tri[2]), 3);
+    Hash alone_h;
+    Builder alone;
+    EXPECT_EQ(triangulate(make_tet(second, k2, v2, level), level, alone_h.table, alone.b), 1);
+    EXPECT_EQ(std::vector<float>(alone.b->points, alone.b->points + 3), std::vector<float>(before.begin(), before.begin() + 3));
+
+    // corner 0 inside at exactly the level, the others far below: every point falls on corner 0
+    Hash h2;
+    Builder b2;
+    const float flat[4] = {level, -1.0f, -2.0f, -3.0f};
+    EXPECT_EQ(triangulate(make_tet(first, k1, flat, level), level, h2.table, b2.b), 0);
+    EXPECT_EQ(b2.b->point_count, 3);
+    EXPECT_EQ(b2.b->lists[KGEOM_TRI].count, 0);
+}
+
+// The pass over a whole volume makes, point for point and triangle for triangle, what the cube loop does by
+// calling the per-tetrahedron step for every crossed tetrahedron of every cube in order.
+TEST_F(TetraIsoTest, PassIsTheStepOverEveryCrossedTetrahedron) {
+    const Waves w;
+    const float level = 0.2f;
+    const Surface s = with_threads("3", [&] { return pass(w.nx, w.ny, w.nz, w.x, w.y, w.z, w.v, level, false); });
+    static const int corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                     {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    static const int split[2][5][4] = {{{0, 1, 4, 3}, {7, 4, 6, 3}, {5, 6, 4, 1}, {2, 6, 1, 3}, {4, 1, 6, 3}},
+                                       {{1, 5, 0, 2}, {6, 5, 2, 7}, {4, 5, 7, 0}, {3, 0, 7, 2}, {0, 5, 7, 2}}};
+    Hash h;
+    Builder b;
+    int ntris = 0;
+    for (int k = 0; k + 1 < w.nz; ++k)
+        for (int j = 0; j + 1 < w.ny; ++j)
+            for (int i = 0; i + 1 < w.nx; ++i)
+                for (const auto& tet : split[(i + j + k) % 2]) {
+                    float c[4][3], v[4];
+                    int32_t keys[4];
+                    for (int q = 0; q < 4; ++q) {
+                        const int* o = corner[tet[q]];
+                        c[q][0] = w.x[i + o[0]], c[q][1] = w.y[j + o[1]], c[q][2] = w.z[k + o[2]];
+                        keys[q] = (i + o[0]) + w.nx * ((j + o[1]) + w.ny * (k + o[2]));
+                        v[q] = w.v[static_cast<size_t>(keys[q])];
+                    }
+                    const Tet t = make_tet(c, keys, v, level);
+                    const int inside = t.marks[0] + t.marks[1] + t.marks[2] + t.marks[3];
+                    if (inside >= 1 && inside <= 3) ntris += triangulate(t, level, h.table, b.b);
+                }
+    ASSERT_GT(ntris, 1000);
+    EXPECT_EQ(s.npoints, b.b->point_count);
+    EXPECT_EQ(s.ntris, ntris);
+    EXPECT_TRUE(s.xyz == std::vector<float>(b.b->points, b.b->points + 3 * b.b->point_count));
+    const int32_t* tris = b.b->lists[KGEOM_TRI].nodes;
+    EXPECT_TRUE(s.tris == std::vector<int>(tris, tris + 3 * ntris));
 }

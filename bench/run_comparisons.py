@@ -1,0 +1,140 @@
+#!/usr/bin/python3
+"""Runs every comparison script of bench/ one after the other and writes their figures as one table.
+
+    /usr/bin/python3 bench/run_comparisons.py [--build build/release] [--out bench/latest_run.md]
+                                              [--threads N] [--only NAME ...]
+
+Each compare_*.py runs with its benchmark from the build folder (the build users run: RelWithDebInfo, -O3 with
+debug information); --threads sets KZ_THREADS for all of them (else each takes its own default, stated on its first
+line); --only runs the scripts whose names contain one of the words. The table written has one row per script:
+its lines with a ratio (peer / ours unless the line says otherwise), the threads line, its time and the load
+average before and after it; the machine's state (processors, build type and flags, commit, load) heads the table,
+and the full output of every script follows it. Every ratio is taken within one script run, so that both sides of a
+row see the same machine.
+"""
+import argparse
+import datetime
+import glob
+import os
+import re
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# lines that carry a figure of the table
+FIGURE = re.compile(r"(/ ?ours|ours ?/|ratio|target|plain read)", re.IGNORECASE)
+
+
+def cache_value(build, key):
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith(key + ":"):
+                    return line.split("=", 1)[1].strip()
+    except OSError:
+        pass
+    return "?"
+
+
+def compile_flags(build):
+    """The optimisation and debug flags the build's sources are compiled with (the most common of them)."""
+    import collections
+    import json
+    try:
+        with open(os.path.join(build, "compile_commands.json")) as f:
+            commands = json.load(f)
+    except (OSError, ValueError):
+        return "?"
+    seen = collections.Counter(
+        " ".join(w for w in c.get("command", "").split() if re.fullmatch(r"-O\w*|-g\w*|-DNDEBUG", w))
+        for c in commands)
+    return seen.most_common(1)[0][0] if seen else "?"
+
+
+def bench_for(script, build):
+    """The benchmark program a script compares: the one named in its default path, taken from `build`."""
+    with open(script) as f:
+        text = f.read()
+    m = re.search(r"build/release/bench/(bench_[a-z0-9_]+)", text) or \
+        re.search(r'"bench",\s*"(bench_[a-z0-9_]+)"', text)
+    return os.path.join(build, "bench", m.group(1)) if m else None
+
+
+def cell(text):
+    return text.replace("|", "/").strip()
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", default="build/release")
+    ap.add_argument("--out", default=os.path.join(HERE, "latest_run.md"))
+    ap.add_argument("--threads", type=int)
+    ap.add_argument("--only", nargs="*")
+    ap.add_argument("--timeout", type=int, default=1800, help="seconds a script may take")
+    args = ap.parse_args()
+    scripts = sorted(glob.glob(os.path.join(HERE, "compare_*.py")))
+    if args.only:
+        scripts = [s for s in scripts if any(w in os.path.basename(s) for w in args.only)]
+    env = dict(os.environ)
+    if args.threads:
+        env["KZ_THREADS"] = str(args.threads)
+    else:
+        env.pop("KZ_THREADS", None)
+    flags = compile_flags(args.build)
+    head = [
+        "# Comparison run",
+        "",
+        "- started %s UTC on %d processors; load average at the start %.2f %.2f %.2f"
+        % ((datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), os.cpu_count()) + os.getloadavg()),
+        "- build %s: %s, compiled with %s" % (args.build, cache_value(args.build, "CMAKE_BUILD_TYPE"), flags),
+        "- commit %s" % subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"], capture_output=True,
+                                       text=True).stdout.strip(),
+        "- threads: %s" % (("KZ_THREADS=%d on both sides of every script" % args.threads) if args.threads
+                           else "each script's default (its first line)"),
+        "",
+        "| script | threads | figures (peer / ours unless stated) | s | load before / after |",
+        "|---|---|---|---|---|",
+    ]
+    rows, outputs = [], []
+    for script in scripts:
+        name = os.path.basename(script)
+        cmd = ["/usr/bin/python3", script]
+        bench = bench_for(script, args.build)
+        if bench:
+            cmd.append(bench)
+        before = os.getloadavg()[0]
+        t0 = time.perf_counter()
+        try:
+            p = subprocess.run(cmd, capture_output=True, text=True, env=env, timeout=args.timeout)
+            out, code = p.stdout + p.stderr, p.returncode
+        except subprocess.TimeoutExpired as e:
+            out, code = (e.stdout or b"").decode(errors="replace") + "\n(timed out)", -1
+        took = time.perf_counter() - t0
+        after = os.getloadavg()[0]
+        lines = [ln.rstrip() for ln in out.splitlines() if ln.strip()]
+        threads = next((ln for ln in lines if ln.startswith("threads")), "")
+        figures = [ln for ln in lines if FIGURE.search(ln) and not ln.startswith("threads")]
+        if code != 0:
+            figures.append("exit code %d" % code)
+        rows.append("| %s | %s | %s | %.0f | %.1f / %.1f |" % (
+            name, cell(threads.split(":", 1)[-1]), "<br>".join(cell(f) for f in figures) or "(no figures)",
+            took, before, after))
+        outputs += ["", "## %s (exit %d, %.0f s)" % (name, code, took), "", "```", *lines, "```"]
+        print("%-32s %5.0f s  exit %d" % (name, took, code), flush=True)
+        # the table so far, rewritten after every script, so that a run cut short keeps what it measured
+        write(args.out, head, rows, outputs, len(rows) == len(scripts))
+    print("written: %s" % args.out)
+    return 0
+
+
+def write(path, head, rows, outputs, done):
+    state = "Load average at the end: %.2f %.2f %.2f" % os.getloadavg() if done else "(run still going)"
+    text = "\n".join(head + rows + ["", state, "", "# Output of every script"] + outputs)
+    with open(path + ".tmp", "w") as f:
+        f.write(text + "\n")
+    os.replace(path + ".tmp", path)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

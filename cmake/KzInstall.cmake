@@ -13,12 +13,8 @@ install(TARGETS studio jobrunner jobclient updater RUNTIME DESTINATION ${KZ_PROG
 if(KZ_TOOL_TARGETS)
   install(TARGETS ${KZ_TOOL_TARGETS} RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
 endif()
-# the batch runner's deck converter and the solver's adapters (tools/), under the names jobrunner starts
-foreach(t tool_deckgen tool_fea_core tool_fea_core2)
-  if(TARGET ${t})
-    install(TARGETS ${t} RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
-  endif()
-endforeach()
+# the analysis solver's programs over CalculiX and the batch runner's deck converter (tools/)
+install(TARGETS ${KZ_SOLVER_TOOL_TARGETS} RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/install/program_folder.README DESTINATION ${KZ_PROGRAM_DIR} RENAME README)
 install(FILES ${CMAKE_SOURCE_DIR}/install/phantom_templates.README DESTINATION icon/phn RENAME README)
 install(CODE "

@@ -207,3 +207,34 @@ void KZforms_free_bdsp(PRJform_bdsp* rec) {
         Kfree(&rec->lvalue[k]);
     }
 }
+
+int KZforms_write_bdsp(const char* path, const std::vector<KbdspStepOut>& steps) {
+    if (!path) return -1;
+    for (const KbdspStepOut& s : steps) {
+        if (s.disp.size() % 3 != 0) return -1;
+        for (int k = 0; k < 4; ++k)
+            if (s.lvalue[k].size() != 3 * s.lnode[k].size()) return -1;
+    }
+    kz::AtomicFile f(path);
+    if (!f.is_open()) return -1;
+    kz::BinWriter w(f.handle());
+    kz::write_magic(w, "BDS8.0");
+    for (int k = 0; k < 5; ++k) w.i32(1);  // the node block and the four lists are present
+    for (const KbdspStepOut& s : steps) {
+        const int32_t n = static_cast<int32_t>(s.disp.size() / 3);
+        w.i32(s.calcstep);
+        w.f32(s.time);
+        w.i32(n);
+        for (int k = 0; k < 4; ++k) w.i32(static_cast<int32_t>(s.lnode[k].size()));
+        for (int32_t i = 0; i < n; ++i) {
+            w.i32(i + 1);
+            w.f32s(&s.disp[3 * static_cast<size_t>(i)], 3);
+        }
+        for (int k = 0; k < 4; ++k)
+            for (size_t j = 0; j < s.lnode[k].size(); ++j) {
+                w.i32(s.lnode[k][j]);
+                w.f32s(&s.lvalue[k][3 * j], 3);
+            }
+    }
+    return w.ok() && f.commit() ? 1 : -1;
+}

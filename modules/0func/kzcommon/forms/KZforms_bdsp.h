@@ -38,6 +38,21 @@ struct KbdspStepOpt {
 };
 int KZforms_read_step_bdsp_opt(const char* path, int32_t step, PRJform_bdsp* rec, KbdspStepOpt* opt);
 
+// One step of a displacement file of the current layout ("BDS8.0") as a solver writes it: the calculation step
+// number and time of its head, the displacements of every node (3 per node, or none) and the node lists L1 (the
+// load), L2 (the contact reaction force), L3 (the external constraint force) and L4, each entry a 1-based node
+// number with three values.
+struct KbdspStepOut {
+    int32_t calcstep = 0;
+    float time = 0.0f;
+    std::vector<float> disp;
+    std::vector<int32_t> lnode[4];
+    std::vector<float> lvalue[4];
+};
+// Writes the file (through a temporary file and a rename): 1, or -1 when the steps are inconsistent (a list's
+// values not three per node) or the file cannot be written; the target is then unchanged.
+int KZforms_write_bdsp(const char* path, const std::vector<KbdspStepOut>& steps);
+
 // Layout workers on the open file positioned after the magic.
 int KZforms_search_bdsp_v1(kz::BinReader& file, int32_t* out);
 int KZforms_search_bdsp_v2(kz::BinReader& file, int32_t* out);

@@ -479,3 +479,42 @@ void KZforms_free_bstropt(PRJform_bstropt* opt) {
     Kfree(&opt->sh_extra);
     Kfree(&opt->so_extra);
 }
+
+int KZforms_write_bstr(const char* path, const std::vector<KbstrStepOut>& steps) {
+    if (!path) return -1;
+    for (const KbstrStepOut& s : steps)
+        if (s.sh_values.size() != 9 * s.sh_codes.size() || s.so_values.size() != 21 * s.so_codes.size() ||
+            s.rubb_values.size() % 16 != 0)
+            return -1;
+    kz::AtomicFile f(path);
+    if (!f.is_open()) return -1;
+    kz::BinWriter w(f.handle());
+    kz::write_magic(w, "BST8.0");
+    for (int k = 0; k < 9; ++k) w.i32(1);  // every item present
+    for (const KbstrStepOut& s : steps) {
+        const int32_t nshell = static_cast<int32_t>(s.sh_codes.size() / 3);
+        const int32_t nsolid = static_cast<int32_t>(s.so_codes.size());
+        const int32_t nrubb = static_cast<int32_t>(s.rubb_values.size() / 16);
+        w.i32(s.calcstep);
+        w.f32(s.time);
+        const int32_t counts[4] = {nshell, nsolid, nrubb, 0};
+        w.i32s(counts, 4);
+        for (int32_t e = 0; e < nshell; ++e) {
+            w.i32(e + 1);
+            for (int l = 2; l >= 0; --l) {  // the record holds layer 3 first
+                w.i32(s.sh_codes[3 * static_cast<size_t>(e) + l]);
+                w.f32s(&s.sh_values[27 * static_cast<size_t>(e) + 9 * l], 9);
+            }
+        }
+        for (int32_t e = 0; e < nsolid; ++e) {
+            w.i32(e + 1);
+            w.i32(s.so_codes[e]);
+            w.f32s(&s.so_values[21 * static_cast<size_t>(e)], 21);
+        }
+        for (int32_t e = 0; e < nrubb; ++e) {
+            w.i32(e + 1);
+            w.f32s(&s.rubb_values[16 * static_cast<size_t>(e)], 16);
+        }
+    }
+    return w.ok() && f.commit() ? 1 : -1;
+}

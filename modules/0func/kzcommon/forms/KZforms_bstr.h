@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "KZforms.h"
 #include "KZforms_prop.h"
@@ -49,6 +50,26 @@ int KZforms_count_bstr(const char* path, const char* setpath, int32_t* info, int
 int KZforms_read_step_bstr(const char* path, int32_t step, PRJform_bstr* rec, PRJform_bstropt* opt);
 void KZforms_free_bstr(PRJform_bstr* rec);
 void KZforms_free_bstropt(PRJform_bstropt* opt);
+
+// One step of a stress file of the current layout ("BST8.0") as a solver writes it. Per shell three layers (1, 2,
+// 3), each a state code and nine values: the two in-plane principal stresses, the angle of the first, the two
+// principal strains, the strain energy density, a value the readers do not use, the equivalent stress and the
+// equivalent plastic strain. Per solid a state code and 21 values: the principal stresses (max, mid, min), the
+// direction cosines of the three principal directions, the principal strains, the strain energy density, three
+// values the readers do not use, the equivalent stress and the equivalent plastic strain. Per rubber solid 16
+// values (the solid's first 16). State codes: 0 none, 1 cracked, 2 and 3 crushed or yielded.
+struct KbstrStepOut {
+    int32_t calcstep = 0;
+    float time = 0.0f;
+    std::vector<int32_t> sh_codes;  // 3 per shell
+    std::vector<float> sh_values;   // 27 per shell: layer 1, 2, 3
+    std::vector<int32_t> so_codes;  // 1 per solid
+    std::vector<float> so_values;   // 21 per solid
+    std::vector<float> rubb_values; // 16 per rubber solid
+};
+// Writes the file (through a temporary file and a rename): 1, or -1 when a step's arrays disagree in their counts
+// or the file cannot be written; the target is then unchanged.
+int KZforms_write_bstr(const char* path, const std::vector<KbstrStepOut>& steps);
 
 // Opens the file for the layout workers and reads its magic: version 1 or 2; 0 when the file cannot be
 // opened, -1 for a short or unrecognised magic.

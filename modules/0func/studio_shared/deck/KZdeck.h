@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // ---- units ----
 void KZdeck_open_new(const char* name, const int32_t* name_length, int32_t* flag);
@@ -138,3 +140,65 @@ void KZdeck_read_kukan(int32_t* count, float* times, int32_t* divisions, int32_t
 // third and fourth reals go to values, three per card.
 void KZdeck_read_force(const int32_t* intervals, const int32_t* groups, int32_t* heads, float* values,
                        int32_t* flag);
+
+// ---- a whole deck of the current layout read back ----
+
+// One load group: its time table and its load cards, in card order.
+struct KdeckLoadGroup {
+    int32_t group = 0;
+    int32_t line = 0;                        // of its NLOAD card
+    std::vector<float> times, factors;       // TBLLD rows
+    std::vector<int32_t> force_nodes;        // FORCE: node index; 6 values each (force x, y, z, rotation x, y, z)
+    std::vector<float> force_values;
+    std::vector<int32_t> disp_nodes;         // DISP: node index; 3 values each
+    std::vector<float> disp_values;
+    int32_t ndirfc = 0, npress = 0;          // DIRFC and PRESS cards (counted, not kept)
+    int32_t dirfc_line = 0, press_line = 0;  // of the first of each
+};
+
+// One link or constraint group (NPLNK and its PLNK cards).
+struct KdeckLinkGroup {
+    int32_t group = 0;
+    int32_t line = 0;
+    std::vector<int32_t> nodes, codes;  // node index; six-digit freedom code
+};
+
+// A card kind that was read but that the reader keeps no values of: how many, and the first line.
+struct KdeckCardCount {
+    std::string key;
+    int32_t count = 0;
+    int32_t first_line = 0;
+};
+
+// Everything a solver needs of "EXEC.INP". Node and element numbers are 0-based indices; each element kind in
+// card order; the PROPT reals as they stand on the card (nine per solid or shell: Poisson's ratio, Young's
+// modulus, density, critical stress, yield stress, relaxation, then the three optional parameters).
+struct KdeckModel {
+    int32_t version = 0;
+    std::vector<float> coords;                      // 3 per node
+    std::vector<int32_t> solids, rubbers;           // 4 per SOLID / RUBB card
+    std::vector<int32_t> shells;                    // 3 per SHELL card, in the card's order
+    std::vector<float> shell_thickness;
+    std::vector<int32_t> trusses;                   // 2 per TRUSS card
+    std::vector<int32_t> solid_line, shell_line;    // line of each SOLID / SHELL card
+    int32_t ngaps = 0;
+    std::vector<float> solid_props, shell_props;    // 9 per PROPT card of kind 2 or 6 / kind 1
+    std::vector<int32_t> solid_prop_line;           // line of each solid PROPT card
+    std::vector<int32_t> truss_groups;              // PROPT kind 5: the bar's truss group
+    std::vector<std::vector<double>> truss_tables;  // TRSTB: 2 per row (strain, tension), by group - 1
+    int32_t solid_kind = 2;                         // PROPT kind of the solids: 2, or 6 (alternative law)
+    int32_t break_limits = 0;                       // CNTR3: any limit value not 0
+    std::vector<float> kukan_times;                 // KUKAN: end time and divisions of each interval
+    std::vector<int32_t> kukan_divisions;
+    std::vector<KdeckLoadGroup> loads;
+    std::vector<KdeckLinkGroup> links;
+    std::vector<int32_t> tie_pairs;                 // SPLNK: 2 per pair (second node, first node of the card)
+    std::vector<KdeckCardCount> counted;            // cards kept only as counts (GAP, RUBB, VEL, BODY, ...)
+    int32_t nlines = 0;
+};
+
+// Reads a deck of either version written by the card routines above. 1 on success; -1 with why naming the line
+// and the card when a card cannot be read, a field does not parse, a count disagrees with the cards that follow,
+// a node number lies outside the node table, or the deck ends before its END card; 0 when the file cannot be
+// opened.
+int KZdeck_read_deck(const char* path, KdeckModel* model, std::string* why);

@@ -1,6 +1,10 @@
-// Reading cards rather than writing the deck: the control card rewritten for a repeat run, and the analysis
-// cards of older decks read on unit 31 (their own layouts, older than the cards the deck writer writes).
+// Reading cards rather than writing the deck: the control card rewritten for a repeat run, the analysis cards of
+// older decks read on unit 31 (their own layouts, older than the cards the deck writer writes), and a whole deck of
+// the current layouts read back for a solver.
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -210,4 +214,391 @@ void KZdeck_read_force(const int32_t* intervals, const int32_t* groups, int32_t*
             for (int j = 1; j <= 3; ++j) values[at++] = f32(f[j]);
         }
     }
+}
+
+// ---- a whole deck read back ----
+// Each card's fields are taken from their columns (the layouts the card routines write); a blank field reads as
+// 0, as the formatted read does. A record shorter than a field's columns reads the missing columns as blanks.
+namespace {
+
+struct CardLine {
+    std::string text;
+    int32_t line = 0;
+    std::string key() const { return text.substr(0, 5); }
+    // The field of width columns from column col (1-based), blanks trimmed.
+    std::string_view field(size_t col, size_t width) const {
+        std::string_view s(text);
+        if (col - 1 >= s.size()) return {};
+        s = s.substr(col - 1, width);
+        while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.remove_suffix(1);
+        return s;
+    }
+    bool blank(size_t col, size_t width) const { return field(col, width).empty(); }
+    bool i(size_t col, size_t width, int32_t* v) const {
+        std::string_view s = field(col, width);
+        *v = 0;
+        if (s.empty()) return true;
+        if (s.front() == '+') s.remove_prefix(1);
+        const auto r = std::from_chars(s.data(), s.data() + s.size(), *v);
+        return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    }
+    bool r(size_t col, size_t width, double* v) const {
+        std::string s(field(col, width));
+        *v = 0;
+        if (s.empty()) return true;
+        if (s.front() == '+') s.erase(0, 1);
+        // an exponent of three digits stands without its letter: 0.1234567+100
+        if (s.find_first_of("EeDd") == std::string::npos) {
+            const size_t sign = s.find_last_of("+-");
+            if (sign != std::string::npos && sign > 0 && s[sign - 1] != 'E') s.insert(sign, "E");
+        }
+        for (char& c : s)
+            if (c == 'D' || c == 'd') c = 'E';
+        const auto res = std::from_chars(s.data(), s.data() + s.size(), *v);
+        return res.ec == std::errc() && res.ptr == s.data() + s.size();
+    }
+    bool f(size_t col, size_t width, float* v) const {
+        double d = 0;
+        if (!r(col, width, &d)) return false;
+        *v = static_cast<float>(d);
+        return true;
+    }
+};
+
+class DeckReader {
+public:
+    DeckReader(KdeckModel& m, std::string& why) : m_(m), why_(why) {}
+
+    bool fail(const CardLine& c, const std::string& what) {
+        std::string key = c.text.substr(0, std::min<size_t>(c.text.size(), 5));
+        key.erase(key.find_last_not_of(' ') + 1);
+        why_ = "line " + std::to_string(c.line) + ", card " + (key.empty() ? std::string("(blank)") : "\"" + key + "\"") +
+               ": " + what;
+        return false;
+    }
+    bool bad_field(const CardLine& c) { return fail(c, "a field cannot be read"); }
+
+    bool node_ok(int32_t n) const { return n >= 1 && n <= nnodes_; }
+
+    // One card; false with why set.
+    bool card(const CardLine& c) {
+        const std::string k = c.key();
+        if (trstb_rows_ > 0) {  // a row of the tension table before
+            double a, b;
+            if (!c.r(1, 15, &a) || !c.r(16, 15, &b)) return bad_field(c);
+            m_.truss_tables.back().push_back(a);
+            m_.truss_tables.back().push_back(b);
+            --trstb_rows_;
+            return true;
+        }
+        if (k == "NODE ") {
+            int32_t n;
+            float x, y, z;
+            if (!c.i(6, 10, &n) || !c.f(16, 15, &x) || !c.f(31, 15, &y) || !c.f(46, 15, &z)) return bad_field(c);
+            if (n != static_cast<int32_t>(m_.coords.size() / 3) + 1) return fail(c, "node numbers do not run 1, 2, ...");
+            if (n > nnodes_) return fail(c, "more NODE cards than CNTND counts");
+            m_.coords.insert(m_.coords.end(), {x, y, z});
+            return true;
+        }
+        if (k == "SOLID" || k == "RUBB ") {
+            int32_t v[4];
+            for (int j = 0; j < 4; ++j)
+                if (!c.i(16 + 10 * j, 10, &v[j])) return bad_field(c);
+            for (int j = 0; j < 4; ++j)
+                if (!node_ok(v[j])) return fail(c, "node number " + std::to_string(v[j]) + " is not in the node table");
+            auto& list = k == "SOLID" ? m_.solids : m_.rubbers;
+            for (int j = 0; j < 4; ++j) list.push_back(v[j] - 1);
+            if (k == "SOLID") m_.solid_line.push_back(c.line);
+            else count(c);
+            return true;
+        }
+        if (k == "SHELL") {
+            int32_t v[3];
+            float t;
+            for (int j = 0; j < 3; ++j)
+                if (!c.i(16 + 10 * j, 10, &v[j])) return bad_field(c);
+            if (!c.f(51, 10, &t)) return bad_field(c);
+            for (int j = 0; j < 3; ++j)
+                if (!node_ok(v[j])) return fail(c, "node number " + std::to_string(v[j]) + " is not in the node table");
+            for (int j = 0; j < 3; ++j) m_.shells.push_back(v[j] - 1);
+            m_.shell_thickness.push_back(t);
+            m_.shell_line.push_back(c.line);
+            return true;
+        }
+        if (k == "TRUSS") {
+            int32_t a, b;
+            if (!c.i(16, 10, &a) || !c.i(26, 10, &b)) return bad_field(c);
+            if (!node_ok(a) || !node_ok(b)) return fail(c, "a node number is not in the node table");
+            m_.trusses.insert(m_.trusses.end(), {a - 1, b - 1});
+            return true;
+        }
+        if (k == "GAP  ") {
+            ++m_.ngaps;
+            count(c);
+            return true;
+        }
+        if (k == "CNTND") return c.i(11, 10, &nnodes_) && nnodes_ >= 0 ? true : bad_field(c);
+        if (k == "CNTEL") {
+            cntel_line_ = c.line;
+            for (int j = 0; j < (m_.version == 1 ? 3 : 5); ++j)
+                if (!c.i(6 + 10 * j, 10, &cntel_[j]) || cntel_[j] < 0) return bad_field(c);
+            return true;
+        }
+        if (k == "PROPT") return propt(c);
+        if (k == "TRSTB") {
+            int32_t g, rows;
+            if (!c.i(6, 5, &g) || !c.i(11, 5, &rows) || rows < 0) return bad_field(c);
+            if (g != static_cast<int32_t>(m_.truss_tables.size()) + 1) return fail(c, "truss groups do not run 1, 2, ...");
+            m_.truss_tables.emplace_back();
+            trstb_rows_ = rows;
+            return true;
+        }
+        if (k == "CNTR3") {
+            for (int j = 0; j < 6; ++j) {
+                int32_t v;
+                if (!c.i(11 + 5 * j, 5, &v)) return bad_field(c);
+                if (v != 0) m_.break_limits = 1;
+            }
+            return true;
+        }
+        if (k == "KUKAN") {
+            const int pairs = c.blank(31, 15) ? 1 : c.blank(56, 15) ? 2 : 3;
+            for (int j = 0; j < pairs; ++j) {
+                double t;
+                int32_t d;
+                if (!c.r(6 + 25 * j, 15, &t) || !c.i(21 + 25 * j, 10, &d)) return bad_field(c);
+                m_.kukan_times.push_back(static_cast<float>(t));
+                m_.kukan_divisions.push_back(d);
+            }
+            return true;
+        }
+        if (k == "NGLD ") return c.i(6, 5, &ngld_) && ngld_ >= 0 ? true : bad_field(c);
+        if (k == "NLOAD") {
+            if (!close_load(c)) return false;
+            KdeckLoadGroup g;
+            g.line = c.line;
+            if (!c.i(6, 5, &g.group) || !c.i(11, 5, &tblld_left_) || !c.i(16, 10, &loads_left_) || tblld_left_ < 0 ||
+                loads_left_ < 0)
+                return bad_field(c);
+            m_.loads.push_back(std::move(g));
+            return true;
+        }
+        if (k == "TBLLD") {
+            if (m_.loads.empty() || tblld_left_ <= 0) return fail(c, "a time-table row outside its load group");
+            float t, v;
+            if (!c.f(6, 15, &t) || !c.f(21, 15, &v)) return bad_field(c);
+            m_.loads.back().times.push_back(t);
+            m_.loads.back().factors.push_back(v);
+            --tblld_left_;
+            return true;
+        }
+        if (k == "FORCE" || k == "DISP " || k == "DIRFC" || k == "PRESS") return load_card(c, k);
+        if (k == "NGLK ") return c.i(6, 5, &nglk_) && nglk_ >= 0 ? true : bad_field(c);
+        if (k == "NPLNK") {
+            if (!close_link(c)) return false;
+            KdeckLinkGroup g;
+            g.line = c.line;
+            if (!c.i(6, 5, &g.group) || !c.i(11, 7, &plnk_left_) || plnk_left_ < 0) return bad_field(c);
+            m_.links.push_back(std::move(g));
+            return true;
+        }
+        if (k == "PLNK ") {
+            if (m_.links.empty() || plnk_left_ <= 0) return fail(c, "a PLNK card outside its link group");
+            int32_t n, code;
+            if (!c.i(6, 10, &n) || !c.i(16, 6, &code)) return bad_field(c);
+            if (!node_ok(n)) return fail(c, "node number " + std::to_string(n) + " is not in the node table");
+            m_.links.back().nodes.push_back(n - 1);
+            m_.links.back().codes.push_back(code);
+            --plnk_left_;
+            return true;
+        }
+        if (k == "SPLNK") {
+            int32_t a, b;
+            if (!c.i(6, 10, &a) || !c.i(16, 10, &b)) return bad_field(c);
+            if (!node_ok(a) || !node_ok(b)) return fail(c, "a node number is not in the node table");
+            m_.tie_pairs.insert(m_.tie_pairs.end(), {a - 1, b - 1});
+            return true;
+        }
+        if (k == "END  " || k.rfind("END", 0) == 0) {
+            if (!close_load(c) || !close_link(c)) return false;
+            ended_ = true;
+            return true;
+        }
+        if (k == "TITLE") return fail(c, "a second TITLE card");
+        // cards whose values no solver step here needs: counted
+        static const char* const kCounted[] = {"CNTRL", "CNTR2", "PRPLT", "PRPL2", "CNTLP", "CNTPR", "LOAD ", "VEL  ",
+                                               "NBODY", "BODY ", "CSURF", "CBODY"};
+        for (const char* key : kCounted)
+            if (k == key) {
+                count(c);
+                return true;
+            }
+        return fail(c, "unknown card");
+    }
+
+    bool propt(const CardLine& c) {
+        int32_t kind;
+        if (!c.i(10, 1, &kind)) return bad_field(c);
+        if (kind == 1 || kind == 2 || kind == 6) {
+            float v[9];
+            for (int j = 0; j < 9; ++j)
+                if (!c.f(21 + 10 * j, 10, &v[j])) return bad_field(c);
+            if (kind == 1) {
+                m_.shell_props.insert(m_.shell_props.end(), v, v + 9);
+            } else {
+                m_.solid_kind = kind;
+                m_.solid_props.insert(m_.solid_props.end(), v, v + 9);
+                m_.solid_prop_line.push_back(c.line);
+            }
+            return true;
+        }
+        if (kind == 5) {
+            int32_t g;
+            if (!c.i(6, 4, &g)) return bad_field(c);
+            m_.truss_groups.push_back(g);
+            return true;
+        }
+        if (kind == 3 || kind == 4) {
+            count(c, kind == 3 ? "PROPT (gap)" : "PROPT (rubber)");
+            return true;
+        }
+        return fail(c, "unknown material kind " + std::to_string(kind));
+    }
+
+    bool load_card(const CardLine& c, const std::string& k) {
+        if (m_.loads.empty() || loads_left_ <= 0) return fail(c, "a load card outside its load group");
+        KdeckLoadGroup& g = m_.loads.back();
+        --loads_left_;
+        if (k == "PRESS") {
+            if (g.npress++ == 0) g.press_line = c.line;
+            return true;
+        }
+        int32_t n;
+        if (!c.i(6, 10, &n)) return bad_field(c);
+        if (!node_ok(n)) return fail(c, "node number " + std::to_string(n) + " is not in the node table");
+        if (k == "DIRFC") {
+            if (g.ndirfc++ == 0) g.dirfc_line = c.line;
+            return true;
+        }
+        const int nv = k == "FORCE" ? 6 : 3;
+        float v[6];
+        for (int j = 0; j < nv; ++j)
+            if (!c.f(16 + 15 * j, 15, &v[j])) return bad_field(c);
+        if (k == "FORCE") {
+            g.force_nodes.push_back(n - 1);
+            g.force_values.insert(g.force_values.end(), v, v + 6);
+        } else {
+            g.disp_nodes.push_back(n - 1);
+            g.disp_values.insert(g.disp_values.end(), v, v + 3);
+        }
+        return true;
+    }
+
+    bool close_load(const CardLine& c) {
+        if (tblld_left_ > 0 || loads_left_ > 0)
+            return fail(c, "load group " + std::to_string(m_.loads.back().group) + " has fewer cards than NLOAD counts");
+        return true;
+    }
+    bool close_link(const CardLine& c) {
+        if (plnk_left_ > 0)
+            return fail(c, "link group " + std::to_string(m_.links.back().group) + " has fewer PLNK cards than NPLNK counts");
+        return true;
+    }
+
+    void count(const CardLine& c, const char* name = nullptr) {
+        const std::string key = name ? name : c.key().substr(0, c.key().find_last_not_of(' ') + 1);
+        for (KdeckCardCount& e : m_.counted)
+            if (e.key == key) {
+                ++e.count;
+                return;
+            }
+        m_.counted.push_back({key, 1, c.line});
+    }
+
+    // The counts of the head cards against the cards read.
+    bool finish(const CardLine& last) {
+        if (!ended_) return fail(last, "the deck ends before its END card");
+        auto mismatch = [&](const char* what, int64_t want, int64_t got) {
+            why_ = std::string(what) + ": " + std::to_string(want) + " counted, " + std::to_string(got) + " cards";
+            return false;
+        };
+        if (static_cast<int64_t>(m_.coords.size() / 3) != nnodes_) return mismatch("CNTND", nnodes_, m_.coords.size() / 3);
+        const int64_t nsolid = static_cast<int64_t>(m_.solids.size() / 4), nrubb = static_cast<int64_t>(m_.rubbers.size() / 4);
+        const int64_t nshell = static_cast<int64_t>(m_.shells.size() / 3), ntruss = static_cast<int64_t>(m_.trusses.size() / 2);
+        const std::string at = "CNTEL (line " + std::to_string(cntel_line_) + ")";
+        if (cntel_line_ == 0) return mismatch("CNTEL", 1, 0);
+        if (cntel_[0] != nsolid + (m_.version == 1 ? nrubb : 0)) return mismatch((at + " solids").c_str(), cntel_[0], nsolid);
+        if (cntel_[1] != nshell) return mismatch((at + " shells").c_str(), cntel_[1], nshell);
+        if (m_.version == 2 && cntel_[3] != nrubb) return mismatch((at + " rubber solids").c_str(), cntel_[3], nrubb);
+        if (m_.version == 2 && cntel_[4] != ntruss) return mismatch((at + " trusses").c_str(), cntel_[4], ntruss);
+        if (static_cast<int64_t>(m_.solid_props.size() / 9) != nsolid)
+            return mismatch("PROPT of the solids", nsolid, m_.solid_props.size() / 9);
+        if (static_cast<int64_t>(m_.shell_props.size() / 9) != nshell)
+            return mismatch("PROPT of the shells", nshell, m_.shell_props.size() / 9);
+        if (static_cast<int64_t>(m_.truss_groups.size()) != ntruss)
+            return mismatch("PROPT of the trusses", ntruss, m_.truss_groups.size());
+        for (int32_t g : m_.truss_groups)
+            if (g < 1 || g > static_cast<int32_t>(m_.truss_tables.size()))
+                return mismatch("TRSTB tables", g, m_.truss_tables.size());
+        if (static_cast<int32_t>(m_.loads.size()) != ngld_) return mismatch("NGLD", ngld_, m_.loads.size());
+        if (static_cast<int32_t>(m_.links.size()) != nglk_) return mismatch("NGLK", nglk_, m_.links.size());
+        return true;
+    }
+
+    bool ended() const { return ended_; }
+
+private:
+    KdeckModel& m_;
+    std::string& why_;
+    int32_t nnodes_ = 0, cntel_[5] = {}, cntel_line_ = 0, ngld_ = 0, nglk_ = 0;
+    int32_t tblld_left_ = 0, loads_left_ = 0, plnk_left_ = 0, trstb_rows_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace
+
+int KZdeck_read_deck(const char* path, KdeckModel* model, std::string* why) {
+    std::string scratch;
+    std::string& w = why ? *why : scratch;
+    w.clear();
+    if (!model) return -1;
+    *model = KdeckModel{};
+    std::ifstream in(path ? path : "", std::ios::binary);
+    if (!in) {
+        w = "cannot open the deck";
+        return 0;
+    }
+    DeckReader reader(*model, w);
+    CardLine c;
+    std::string line;
+    int32_t n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        c.text = line;
+        c.line = n;
+        if (n == 1) {
+            if (line.compare(0, 12, "TITLE VXv1.0") == 0)
+                model->version = 1;
+            else if (line.compare(0, 12, "TITLE VXv2.0") == 0)
+                model->version = 2;
+            else
+                return reader.fail(c, "the first card is no title card of version 1 or 2"), -1;
+            continue;
+        }
+        if (reader.ended()) {
+            if (line.find_first_not_of(' ') == std::string::npos) continue;
+            return reader.fail(c, "a card after the END card"), -1;
+        }
+        if (!reader.card(c)) return -1;
+    }
+    model->nlines = n;
+    if (n == 0) {
+        c.line = 1;
+        c.text.clear();
+        return reader.fail(c, "the deck is empty"), -1;
+    }
+    c.line = n;
+    return reader.finish(c) ? 1 : -1;
 }

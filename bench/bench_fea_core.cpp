@@ -1,0 +1,151 @@
+// The analysis solver's adapter (tools/: fea_core2.exe over CalculiX) on a generated bone-sized model: a bar of
+// 60 000 tetrahedra (20 x 20 x 25 cells of 0.5 mm, six to a cell) with a modulus that varies over it as a bone's
+// does (binned into materials), fixed at its base and loaded at its top along and across, over two time points.
+// Four measures, wall time on all cores (OMP_NUM_THREADS as set, else every core for ccx):
+//   BM_Adapter     the whole run in-process: deck read and checked, CalculiX input written, ccx run, results read
+//                  and written as EXEC.Bdsp and EXEC.Bstr
+//   BM_CcxAlone    ccx alone on the translated input the adapter wrote
+//   BM_Translate   the deck read, checked and translated (the adapter's part before ccx)
+//   BM_Results     ccx's printed results read and the result files written (its part after ccx)
+// Counters: ccx's peak resident memory (MB) and processor time per run (s), the benchmark process's own peak (MB).
+//
+//     build/release/bench/bench_fea_core [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "clock/clock.h"
+#include "fea_core.h"
+#include "process/process.h"
+#include "tools/fea_decks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double child_peak_mb() {
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+double child_cpu_s() {
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+}
+double own_peak_mb() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+struct Model {
+    std::string dir, alone, error;
+    Model() {
+        dir = (fs::temp_directory_path() / ("bench_fea_core." + std::to_string(getpid()))).string();
+        alone = dir + "/alone";
+        fs::create_directories(alone);
+        const double h = 0.5;
+        fea_test::DeckSpec d = fea_test::box(20, 20, 25, h, 1000.0f, 0.3f);
+        // a modulus from 500 to 2000 over the bar, four digits on the card: thousands of distinct values
+        for (size_t e = 0; e < d.young.size(); ++e) {
+            double xc = 0, zc = 0;
+            for (int k = 0; k < 4; ++k) xc += d.x(d.tets[4 * e + k], 0) / 4, zc += d.x(d.tets[4 * e + k], 2) / 4;
+            d.young[e] = static_cast<float>(500 + 1500 * (0.5 + 0.5 * std::sin(xc * 0.7) * std::cos(zc * 0.3)));
+        }
+        d.fixes.push_back({d.where(2, 0.0), 111000});
+        d.loads.push_back(fea_test::traction(d, 2, 25 * h, 2.0, 0.0, -10.0));
+        d.times = {0, 1, 2};
+        d.divisions = {0, 5, 5};
+        d.loads.back().times = {0, 2};
+        d.loads.back().factors = {0, 1};
+        if (!fea_test::write_deck(dir + "/EXEC.INP", d)) error = "cannot write the deck";
+    }
+    ~Model() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+Model& model() {
+    static Model m;
+    return m;
+}
+
+void BM_Adapter(benchmark::State& state) {
+    Model& m = model();
+    if (!m.error.empty()) return state.SkipWithError(m.error.c_str());
+    const double cpu0 = child_cpu_s();
+    for (auto _ : state) {
+        std::FILE* out = std::fopen("/dev/null", "w");
+        kz::tools::FeaOptions opt;
+        opt.work_dir = m.dir;
+        const int rc = kz::tools::fea_main(opt, out);
+        std::fclose(out);
+        if (rc != 0) return state.SkipWithError("the adapter failed: see EXEC.LOG");
+    }
+    fs::copy_file(m.dir + "/EXEC.ccx.inp", m.alone + "/EXEC.ccx.inp", fs::copy_options::overwrite_existing);
+    state.counters["ccx_peak_MB"] = child_peak_mb();
+    state.counters["own_peak_MB"] = own_peak_mb();
+    state.counters["ccx_cpu_s"] = (child_cpu_s() - cpu0) / static_cast<double>(state.iterations());
+}
+
+void BM_CcxAlone(benchmark::State& state) {
+    Model& m = model();
+    const std::string ccx = kz::tools::find_ccx("");
+    if (ccx.empty() || !fs::exists(m.alone + "/EXEC.ccx.inp")) return state.SkipWithError("no ccx or no input");
+    const double cpu0 = child_cpu_s();
+    for (auto _ : state) {
+        kz::pf::Process p;
+        if (!p.start({ccx, "-i", "EXEC.ccx"}, m.alone, true)) return state.SkipWithError("ccx cannot start");
+        char buf[65536];
+        while (p.running()) {
+            while (p.read_some(buf, sizeof buf) > 0) {
+            }
+            kz::pf::system_clock().sleep_ms(20);
+        }
+        if (!p.succeeded()) return state.SkipWithError("ccx failed");
+    }
+    state.counters["ccx_peak_MB"] = child_peak_mb();
+    state.counters["ccx_cpu_s"] = (child_cpu_s() - cpu0) / static_cast<double>(state.iterations());
+}
+
+void BM_Translate(benchmark::State& state) {
+    Model& m = model();
+    for (auto _ : state) {
+        KdeckModel deck;
+        std::string why;
+        kz::tools::CcxPlan plan;
+        if (KZdeck_read_deck((m.dir + "/EXEC.INP").c_str(), &deck, &why) != 1 || kz::tools::check_model(deck).code != 0 ||
+            !kz::tools::write_ccx_input(deck, m.alone + "/translated.inp", plan, &why))
+            return state.SkipWithError(why.c_str());
+    }
+}
+
+void BM_Results(benchmark::State& state) {
+    Model& m = model();
+    if (!fs::exists(m.alone + "/EXEC.ccx.dat")) return state.SkipWithError("ccx alone has not run");
+    KdeckModel deck;
+    std::string why;
+    kz::tools::CcxPlan plan;
+    if (KZdeck_read_deck((m.dir + "/EXEC.INP").c_str(), &deck, &why) != 1 ||
+        !kz::tools::write_ccx_input(deck, m.alone + "/translated.inp", plan, &why))
+        return state.SkipWithError(why.c_str());
+    for (auto _ : state)
+        if (!kz::tools::write_results(deck, plan, m.alone + "/EXEC.ccx.dat", m.alone + "/EXEC.Bdsp", m.alone + "/EXEC.Bstr",
+                                      &why))
+            return state.SkipWithError(why.c_str());
+}
+
+BENCHMARK(BM_Adapter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CcxAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Translate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Results)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,640 @@
+// The analysis solver over CalculiX (fea_core.exe / fea_core2.exe), run in-process on decks written by the
+// project's card routines: uniform states reproduced exactly by linear tetrahedra, a cantilever against beam
+// theory, per-element materials, a shell plate, equilibrium of loads and constraint forces, the end codes of
+// models that cannot be analysed, and ccx run directly on the same model. The results are read back by the
+// project's result readers. Without ccx the tests that need it are skipped.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fea_core.h"
+#include "forms/KZforms_bdsp.h"
+#include "forms/KZforms_bstr.h"
+#include "clock/clock.h"
+#include "process/process.h"
+#include "futil/KZbinio.h"
+#include "test_util.h"
+#include "tools/fea_decks.h"
+
+namespace fs = std::filesystem;
+using fea_test::DeckSpec;
+
+namespace {
+
+std::string read_text(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+struct Bstr {
+    PRJform_bstr rec{};
+    PRJform_bstropt opt{};
+    ~Bstr() {
+        KZforms_free_bstr(&rec);
+        KZforms_free_bstropt(&opt);
+    }
+};
+
+class FeaCore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (kz::tools::find_ccx("").empty()) GTEST_SKIP() << "ccx (Debian package calculix-ccx) is not installed";
+    }
+    std::string w(const std::string& name) const { return dir.path() + "/" + name; }
+
+    // Writes the deck and runs the solver on it: the end line's code and flag; out holds what it printed.
+    void run(const DeckSpec& d, int version = 2) {
+        ASSERT_TRUE(fea_test::write_deck(w("EXEC.INP"), d));
+        run_deck(version);
+    }
+    void run_deck(int version = 2, const std::string& path_env = "") {
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        kz::tools::FeaOptions opt;
+        opt.work_dir = dir.path();
+        opt.version = version;
+        opt.path_env = path_env;
+        kz::tools::fea_main(opt, f);
+        std::rewind(f);
+        out.clear();
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        std::fclose(f);
+        const size_t at = out.rfind("##$$ExSv end ");
+        code = flag = 99;
+        if (at != std::string::npos) std::sscanf(out.c_str() + at, "##$$ExSv end %d %d", &code, &flag);
+        log = read_text(w("EXEC.LOG"));
+    }
+    // The displacement of node n (0-based) in step s (0-based).
+    void displacements(int s, PRJform_bdsp& rec) { ASSERT_EQ(KZforms_read_step_bdsp(w("EXEC.Bdsp").c_str(), s, &rec), 1); }
+    void stresses(int s, const DeckSpec& d, Bstr& b) {
+        kz::BinReader r;
+        int32_t version = 0;
+        ASSERT_EQ(KZforms_open_bstr(r, w("EXEC.Bstr").c_str(), &version), 1);
+        const size_t ns = d.tets.size() / 4, nsh = d.tris.size() / 3;
+        std::vector<float> crit(ns + nsh + 1, 10.0f), yield(ns + nsh + 1, 12.0f);
+        const float* const strengths[4] = {crit.data(), yield.data(), crit.data(), yield.data()};
+        ASSERT_EQ(KZforms_read_step_bstr_v2(r, s, strengths, static_cast<int32_t>(ns), static_cast<int32_t>(nsh), &b.rec,
+                                            &b.opt),
+                  1);
+    }
+    // The sum of a node list's vectors.
+    static void sum_list(const PRJform_bdsp& rec, int k, double s[3]) {
+        s[0] = s[1] = s[2] = 0;
+        for (int32_t i = 0; i < rec.nl[k]; ++i)
+            for (int q = 0; q < 3; ++q) s[q] += rec.lvalue[k][3 * i + q];
+    }
+
+    kz_test::TempDir dir;
+    std::string out, log;
+    int code = 99, flag = 99;
+};
+
+// A bar fixed on z = 0 so that it may contract freely: z held there, x and y at the origin, y at (a, 0, 0).
+void hold_bar_base(DeckSpec& d, double a) {
+    d.fixes.push_back({d.where(2, 0.0), 1000});
+    d.fixes.push_back({{d.at(0, 0, 0)}, 110000});
+    d.fixes.push_back({{d.at(a, 0, 0)}, 10000});
+}
+
+// Uniform states: a bar pulled along z (uniaxial stress) and a cube sheared by the displacements of its faces
+// (pure shear). Linear tetrahedra reproduce both exactly: every node's displacement and every element's stresses
+// match the closed form to 1e-6 of the largest value, whichever node order the tetrahedra are listed in; a skin of
+// shells without thickness on the bar carries the bar's stress.
+TEST_F(FeaCore, UniformStatesAreReproducedExactly) {
+    const double E = 1500, nu = 0.3, p = 2.5, a = 2, L = 6;
+    const double gamma = 1e-3, G = E / (2 * (1 + nu));
+    struct Case {
+        const char* name;
+        std::function<DeckSpec()> make;
+        std::function<void(double, double, double, double[3])> u;  // exact displacement at x, y, z
+        double s[3];                                                // principal stresses, ordered
+    } cases[] = {
+        {"bar in tension",
+         [&] {
+             DeckSpec d = fea_test::box(2, 2, 6, 1.0, static_cast<float>(E), static_cast<float>(nu));
+             hold_bar_base(d, a);
+             d.loads.push_back(fea_test::traction(d, 2, L, 0, 0, p));
+             return d;
+         },
+         [&](double x, double y, double z, double u[3]) {
+             u[0] = -nu * p * x / E, u[1] = -nu * p * y / E, u[2] = p * z / E;
+         },
+         {p, 0, 0}},
+        {"bar in tension, its tetrahedra in either node order and a skin without thickness on x = 0",
+         [&] {
+             DeckSpec d = fea_test::box(2, 2, 6, 1.0, static_cast<float>(E), static_cast<float>(nu));
+             for (size_t e = 1; e < d.tets.size() / 4; e += 2) std::swap(d.tets[4 * e + 1], d.tets[4 * e + 2]);
+             for (int k = 0; k < 6; ++k)
+                 for (int j = 0; j < 2; ++j) {
+                     const int32_t n0 = d.at(0, j, k), n1 = d.at(0, j + 1, k), n2 = d.at(0, j + 1, k + 1),
+                                   n3 = d.at(0, j, k + 1);
+                     d.tris.insert(d.tris.end(), {n0, n1, n2, n0, n2, n3});
+                 }
+             const size_t nsh = d.tris.size() / 3;
+             d.thickness.assign(nsh, 0.0f);
+             d.shell_young.assign(nsh, static_cast<float>(E));
+             d.shell_poisson.assign(nsh, static_cast<float>(nu));
+             hold_bar_base(d, a);
+             d.loads.push_back(fea_test::traction(d, 2, L, 0, 0, p));
+             return d;
+         },
+         [&](double x, double y, double z, double u[3]) {
+             u[0] = -nu * p * x / E, u[1] = -nu * p * y / E, u[2] = p * z / E;
+         },
+         {p, 0, 0}},
+        {"cube in pure shear",
+         [&] {
+             DeckSpec d = fea_test::box(3, 3, 3, 1.0, static_cast<float>(E), static_cast<float>(nu));
+             fea_test::DeckLoad l;
+             l.disp = true;
+             l.nodes = d.where([](double x, double y, double z) {
+                 return x == 0 || y == 0 || z == 0 || x == 3 || y == 3 || z == 3;
+             });
+             for (int32_t n : l.nodes)
+                 l.values.insert(l.values.end(), {static_cast<float>(gamma / 2 * d.x(n, 1)),
+                                                  static_cast<float>(gamma / 2 * d.x(n, 0)), 0.0f});
+             d.loads.push_back(l);
+             d.fixes.push_back({l.nodes, 0});  // the group of the prescribed displacements, no digit released
+             return d;
+         },
+         [&](double x, double y, double, double u[3]) { u[0] = gamma / 2 * y, u[1] = gamma / 2 * x, u[2] = 0; },
+         {G * gamma, 0, -G * gamma}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DeckSpec d = c.make();
+        run(d);
+        ASSERT_EQ(code, 0) << out << log;
+        EXPECT_EQ(flag, 1);
+        PRJform_bdsp rec;
+        displacements(0, rec);
+        ASSERT_EQ(rec.nnodes, d.nnodes());
+        double umax = 0;
+        for (int32_t n = 0; n < d.nnodes(); ++n) {
+            double u[3];
+            c.u(d.x(n, 0), d.x(n, 1), d.x(n, 2), u);
+            for (double v : u) umax = std::max(umax, std::fabs(v));
+        }
+        for (int32_t n = 0; n < d.nnodes(); ++n) {
+            double u[3];
+            c.u(d.x(n, 0), d.x(n, 1), d.x(n, 2), u);
+            for (int q = 0; q < 3; ++q) ASSERT_NEAR(rec.disp[3 * n + q], u[q], 1e-6 * umax) << "node " << n + 1;
+        }
+        KZforms_free_bdsp(&rec);
+        Bstr b;
+        stresses(0, d, b);
+        const double smax = std::max(std::fabs(c.s[0]), std::fabs(c.s[2]));
+        for (int32_t e = 0; e < b.rec.nsolid; ++e) {
+            for (int q = 0; q < 3; ++q) ASSERT_NEAR(b.rec.so_w0[3 * e + q], c.s[q], 1e-6 * smax) << "solid " << e + 1;
+            const double mises = std::sqrt(0.5 * (std::pow(c.s[0] - c.s[1], 2) + std::pow(c.s[1] - c.s[2], 2) +
+                                                  std::pow(c.s[2] - c.s[0], 2)));
+            ASSERT_NEAR(b.rec.so_w2[e], mises, 1e-6 * smax);
+            // principal strains from Hooke's law; the strain energy density half of stress times strain
+            double eps[3];
+            for (int q = 0; q < 3; ++q) eps[q] = (c.s[q] - nu * (c.s[(q + 1) % 3] + c.s[(q + 2) % 3])) / E;
+            for (int q = 0; q < 3; ++q) ASSERT_NEAR(b.rec.so_w1[3 * e + q], eps[q], 1e-6 * smax / E);
+            ASSERT_NEAR(b.rec.so_w4[e], 0.5 * (c.s[0] * eps[0] + c.s[1] * eps[1] + c.s[2] * eps[2]),
+                        1e-6 * smax * smax / E);
+            ASSERT_EQ(b.rec.so_w3[e], 0.0f);  // no plastic strain
+            ASSERT_EQ(b.rec.so_codes[e], 0);  // neither cracked nor crushed
+        }
+        // a skin without thickness follows the bar: in plane stress, the bar's stress along its length
+        for (int32_t e = 0; e < b.rec.nshell; ++e)
+            for (int l = 0; l < 3; ++l) {
+                ASSERT_NEAR(b.rec.sh_w0[6 * e + 2 * l], c.s[0], 1e-6 * smax) << "shell " << e + 1;
+                ASSERT_NEAR(b.rec.sh_w0[6 * e + 2 * l + 1], 0.0, 1e-6 * smax) << "shell " << e + 1;
+            }
+    }
+}
+
+// A cantilever of 4 800 tetrahedra (ten through its depth: linear tetrahedra are stiff in bending on coarser
+// meshes), clamped at z = 0 and loaded across its depth at its free end: the end's deflection within 5 % of beam
+// theory (bending and shear), and the constraint forces equal to minus the load.
+TEST_F(FeaCore, CantileverBendsAsBeamTheorySaysAndStaysInEquilibrium) {
+    const double E = 2000, nu = 0.0, h = 2, b = 0.4, L = 8, P = 1.0;
+    DeckSpec d = fea_test::box(10, 2, 40, h / 10, b / 2, L / 40, static_cast<float>(E), static_cast<float>(nu));
+    ASSERT_GE(d.tets.size() / 4, 2000u);
+    d.fixes.push_back({d.where(2, 0.0), 111000});
+    d.loads.push_back(fea_test::traction(d, 2, L, -P / (b * h), 0, 0));
+    run(d);
+    ASSERT_EQ(code, 0) << out << log;
+    PRJform_bdsp rec;
+    displacements(0, rec);
+    double tip = 0;
+    const std::vector<int32_t> end = d.where(2, L);
+    for (int32_t n : end) tip += rec.disp[3 * n] / static_cast<double>(end.size());
+    const double I = b * h * h * h / 12, A = b * h, G = E / (2 * (1 + nu));
+    const double beam = -(P * L * L * L / (3 * E * I) + P * L / (5.0 / 6 * G * A));
+    EXPECT_NEAR(tip / beam, 1.0, 0.05) << "tip " << tip << ", beam theory " << beam;
+    double load[3], react[3];
+    sum_list(rec, 0, load);
+    sum_list(rec, 2, react);
+    EXPECT_NEAR(load[0], -P, 1e-5);
+    for (int q = 0; q < 3; ++q) EXPECT_NEAR(react[q], -load[q], 1e-4 * P) << q;
+    KZforms_free_bdsp(&rec);
+}
+
+}  // namespace
+
+namespace {
+
+// Two halves of a bar, the upper one twice as stiff: every element at the applied stress, the end displaced as two
+// springs in series, from a deck of either version. And many distinct moduli: binned into materials within 0.5 %, as the log says.
+TEST_F(FeaCore, ElementsKeepTheirOwnMaterials) {
+    const double E = 1000, p = 3.0, L = 6;
+    DeckSpec d = fea_test::box(2, 2, 6, 1.0, static_cast<float>(E), 0.0f);  // no contraction to differ
+    for (size_t e = 0; e < d.young.size(); ++e) {
+        double zc = 0;
+        for (int k = 0; k < 4; ++k) zc += d.x(d.tets[4 * e + k], 2) / 4;
+        if (zc > L / 2) d.young[e] = static_cast<float>(2 * E);
+    }
+    hold_bar_base(d, 2);
+    d.loads.push_back(fea_test::traction(d, 2, L, 0, 0, p));
+    for (int version : {2, 1}) {  // fea_core2 on a version-2 deck, fea_core on a version-1 deck
+        SCOPED_TRACE(version);
+        d.version = version;
+        run(d, version);
+        ASSERT_EQ(code, 0) << out << log;
+        EXPECT_NE(log.find("materials: one per distinct (Young's modulus, Poisson's ratio) pair: 2"), std::string::npos)
+            << log;
+        PRJform_bdsp rec;
+        displacements(0, rec);
+        const double end = p * (L / 2) / E + p * (L / 2) / (2 * E);
+        for (int32_t n : d.where(2, L)) EXPECT_NEAR(rec.disp[3 * n + 2], end, 1e-6 * end);
+        for (int32_t n : d.where(2, L / 2)) EXPECT_NEAR(rec.disp[3 * n + 2], p * (L / 2) / E, 1e-6 * end);
+        KZforms_free_bdsp(&rec);
+        Bstr b;
+        stresses(0, d, b);
+        for (int32_t e = 0; e < b.rec.nsolid; ++e) ASSERT_NEAR(b.rec.so_w0[3 * e], p, 1e-6 * p) << e;
+    }
+
+    // 1 200 distinct moduli (four digits on the card): binned
+    DeckSpec many = fea_test::box(10, 10, 2, 1.0, static_cast<float>(E), 0.25f);
+    for (size_t e = 0; e < many.young.size(); ++e) many.young[e] = static_cast<float>(E * (1 + 2.0 * e / 1200));
+    many.fixes.push_back({many.where(2, 0.0), 111000});
+    many.loads.push_back(fea_test::traction(many, 2, 2, 0, 0, p));
+    run(many);
+    ASSERT_EQ(code, 0) << out << log;
+    const size_t at = log.find("binned into ");
+    ASSERT_NE(at, std::string::npos) << log;
+    int materials = 0;
+    double largest = 1;
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "binned into %d materials, relative error at most 0.5 %% (largest %lf",
+                          &materials, &largest),
+              2)
+        << log.substr(at, 120);
+    EXPECT_LT(materials, 1200);
+    EXPECT_GT(materials, 10);
+    EXPECT_LE(largest, 0.5);
+}
+
+// A plate of shells pulled at its edge (membrane): the uniform stress F / (b t) in every layer of every shell and
+// the displacements of the closed form. An anchor tetrahedron, held at all its nodes, gives the stress file the
+// solid the readers expect.
+TEST_F(FeaCore, ShellPlateCarriesItsEdgeLoad) {
+    const double E = 1000, nu = 0.3, t = 0.2, F = 4.0, a = 4;
+    DeckSpec d;
+    for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i) d.coords.insert(d.coords.end(), {static_cast<float>(i), static_cast<float>(j), 0.0f});
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const int32_t n0 = j * 5 + i, n1 = n0 + 1, n2 = n0 + 6, n3 = n0 + 5;
+            d.tris.insert(d.tris.end(), {n0, n1, n2, n0, n2, n3});
+        }
+    const size_t nsh = d.tris.size() / 3;
+    d.thickness.assign(nsh, static_cast<float>(t));
+    d.shell_young.assign(nsh, static_cast<float>(E));
+    d.shell_poisson.assign(nsh, static_cast<float>(nu));
+    const int32_t base = d.nnodes();
+    d.coords.insert(d.coords.end(), {10, 10, 0, 11, 10, 0, 10, 11, 0, 10, 10, 1});
+    d.tets = {base, base + 1, base + 2, base + 3};
+    d.young = {static_cast<float>(E)};
+    d.poisson = {static_cast<float>(nu)};
+    d.fixes.push_back({{base, base + 1, base + 2, base + 3}, 111000});
+    d.fixes.push_back({d.where(0, 0.0), 101000});  // the edge x = 0 held along x and out of the plane
+    d.fixes.push_back({{d.at(0, 0, 0)}, 10000});
+    d.fixes.push_back({d.where([&](double x, double, double z) { return x > 0 && x <= a && z == 0; }), 1000});
+    fea_test::DeckLoad pull;
+    for (int j = 0; j <= 4; ++j) {
+        pull.nodes.push_back(d.at(a, j, 0));
+        pull.values.insert(pull.values.end(), {static_cast<float>(F / 4 * (j == 0 || j == 4 ? 0.5 : 1.0)), 0, 0});
+    }
+    d.loads.push_back(pull);
+    run(d);
+    ASSERT_EQ(code, 0) << out << log;
+    const double s = F / (a * t);
+    PRJform_bdsp rec;
+    displacements(0, rec);
+    for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i) {
+            const int32_t n = d.at(i, j, 0);
+            EXPECT_NEAR(rec.disp[3 * n], s * i / E, 1e-6 * s * a / E) << i << "," << j;
+            EXPECT_NEAR(rec.disp[3 * n + 1], -nu * s * j / E, 1e-6 * s * a / E) << i << "," << j;
+        }
+    KZforms_free_bdsp(&rec);
+    Bstr b;
+    stresses(0, d, b);
+    ASSERT_EQ(b.rec.nshell, static_cast<int32_t>(nsh));
+    for (size_t e = 0; e < nsh; ++e)
+        for (int l = 0; l < 3; ++l) {
+            EXPECT_NEAR(b.rec.sh_w0[6 * e + 2 * l], s, 1e-5 * s) << "shell " << e + 1 << " layer " << l + 1;
+            EXPECT_NEAR(b.rec.sh_w0[6 * e + 2 * l + 1], 0.0, 1e-5 * s) << "shell " << e + 1 << " layer " << l + 1;
+            EXPECT_NEAR(b.rec.sh_w2[3 * e + l], s, 1e-5 * s);  // equivalent stress
+        }
+}
+
+// Models that cannot be analysed end with the code of their fault and a log that says what it is; no result file
+// is left under a result name, not even one of an earlier run.
+TEST_F(FeaCore, ModelsThatCannotBeAnalysedEndWithTheirCode) {
+    auto bar = [] {
+        DeckSpec d = fea_test::box(1, 1, 2, 1.0, 1000.0f, 0.3f);
+        d.loads.push_back(fea_test::traction(d, 2, 2, 0, 0, 1.0));
+        return d;
+    };
+    // two tetrahedra on one face, the second folded back over the first
+    auto folded = [](float apex_z) {
+        DeckSpec d;
+        d.coords = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0.2f, 0.2f, apex_z};
+        d.tets = {0, 1, 2, 3, 0, 2, 1, 4};
+        d.young = {1000, 1000};
+        d.poisson = {0.3f, 0.3f};
+        d.fixes.push_back({{0, 1, 2}, 111000});
+        fea_test::DeckLoad l;
+        l.nodes = {3};
+        l.values = {0, 0, 1};
+        d.loads.push_back(l);
+        return d;
+    };
+    struct Case {
+        const char* name;
+        std::function<DeckSpec()> make;
+        int code;
+        const char* log;
+    } cases[] = {
+        {"no constraint", bar, -4, "the model is not held: no node is constrained"},
+        {"a second bar without constraint",
+         [&] {
+             DeckSpec d = bar();
+             d.fixes.push_back({d.where(2, 0.0), 111000});
+             const int32_t n0 = d.nnodes();
+             d.coords.insert(d.coords.end(), {5, 5, 5, 6, 5, 5, 5, 6, 5, 5, 5, 6});
+             d.tets.insert(d.tets.end(), {n0, n0 + 1, n0 + 2, n0 + 3});
+             d.young.push_back(1000);
+             d.poisson.push_back(0.3f);
+             return d;
+         },
+         -4, "the model is not held: a part of 4 nodes (13 14 15 16) has no constraint"},
+        {"held along z only",
+         [&] {
+             DeckSpec d = bar();
+             d.fixes.push_back({d.where(2, 0.0), 1000});
+             return d;
+         },
+         -4, "the model is not held: a part of 12 nodes (1 2 3 4 5 6 7 8 9 10 11 12) is free to move in 3 of its 6 "
+             "rigid-body motions (along x, along y, about z)"},
+        {"folded tetrahedron", [&] { return folded(0.5f); }, -3,
+         "SOLID 2 (line 10) is inverted: it folds over SOLID 1 (line 9) across their shared face"},
+        {"flat tetrahedron", [&] { return folded(0.0f); }, -3, "SOLID 2 (line 10) is degenerate (no volume)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* stale : {"EXEC.Bdsp", "EXEC.Bstr"}) std::ofstream(w(stale)) << "an earlier run";
+        run(c.make());
+        EXPECT_EQ(code, c.code) << out << log;
+        EXPECT_EQ(flag, 0);
+        EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        EXPECT_NE(log.substr(0, log.find('\n')).find("linear elastic"), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(w("EXEC.Bdsp")));
+        EXPECT_FALSE(fs::exists(w("EXEC.Bstr")));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A deck that cannot be read ends -2 with the line and card named, and nothing under a result name.
+TEST_F(FeaCore, UnreadableDecksEndWithTheLineAndCard) {
+    DeckSpec d = fea_test::box(1, 1, 2, 1.0, 1000.0f, 0.3f);
+    hold_bar_base(d, 1);
+    d.loads.push_back(fea_test::traction(d, 2, 2, 0, 0, 1.0));
+    ASSERT_TRUE(fea_test::write_deck(w("good.INP"), d));
+    std::vector<std::string> lines;
+    {
+        std::ifstream f(w("good.INP"));
+        for (std::string l; std::getline(f, l);) lines.push_back(l);
+    }
+    ASSERT_GT(lines.size(), 40u);
+    auto deck_of = [&](size_t keep, const std::string& last) {
+        std::ofstream f(w("EXEC.INP"));
+        for (size_t i = 0; i < keep; ++i) f << lines[i] << "\n";
+        f << last;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        int version;
+        const char* log;
+    } cases[] = {
+        {"cut after a whole card", [&] { deck_of(30, ""); }, 2, "line 30, card \"CNTR3\": the deck ends before its END card"},
+        {"cut inside a node card", [&] { deck_of(5, lines[5].substr(0, 22)); }, 2, "line 6, card \"NODE"},
+        {"a number that is none", [&] { deck_of(2, "NODE          3 0.1000000E+0X 0.00000000E+00 0.00000000E+00\n"); }, 2,
+         "line 3, card \"NODE\": a field cannot be read"},
+        {"a card no deck holds", [&] { deck_of(lines.size() - 1, "BOGUS  1\nEND  \n"); }, 2,
+         "card \"BOGUS\": unknown card"},
+        {"a deck of the other version", [&] { deck_of(lines.size(), ""); }, 1, "a deck of version 2, this program runs version 1"},
+        {"no title", [&] { std::ofstream(w("EXEC.INP")) << "CNTND          0\n"; }, 2,
+         "line 1, card \"CNTND\": the first card is no title card of version 1 or 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* stale : {"EXEC.Bdsp", "EXEC.Bstr"}) std::ofstream(w(stale)) << "an earlier run";
+        c.write();
+        run_deck(c.version);
+        EXPECT_EQ(code, -2) << out << log;
+        EXPECT_EQ(flag, 0);
+        EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(w("EXEC.Bdsp")));
+        EXPECT_FALSE(fs::exists(w("EXEC.Bstr")));
+    }
+}
+
+// Without ccx the end line says so and nothing else is done.
+TEST(FeaCoreWithoutCcx, EndLineSaysSoBeforeAnythingElse) {
+    kz_test::TempDir dir;
+    std::ofstream(dir.file("EXEC.INP")) << "TITLE VXv2.0 for VOXARA V11.0\n";
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    kz::tools::FeaOptions opt;
+    opt.work_dir = dir.path();
+    opt.path_env = dir.path();  // a search path without ccx
+    EXPECT_EQ(kz::tools::fea_main(opt, f), 1);
+    std::rewind(f);
+    char buf[512] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    const std::string out(buf, n);
+    EXPECT_EQ(out.rfind("##$$ExSv end -1 0 ccx (CalculiX, Debian package calculix-ccx) not found", 0), 0u) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_FALSE(fs::exists(dir.file("EXEC.LOG")));
+}
+
+// ccx's own failures become end codes; its messages go into the log's reason.
+TEST(FeaCoreCcxFailure, OutputDecidesTheEndCode) {
+    const struct {
+        const char* output;
+        bool signaled;
+        int exit_code;
+        int code;
+        const char* why;
+    } cases[] = {
+        {"\n Using 1 threads\n\n matrix found to be singular\n", false, 255, -4, "the stiffness matrix is singular"},
+        {" *ERROR in e_c3d: nonpositive jacobian\n        determinant in element           7\n", false, 201, -3,
+         "*ERROR in e_c3d: nonpositive jacobian\n        determinant in element           7"},
+        {" *ERROR in allocation: could not allocate 800000000 bytes\n", false, 1, -5, "ccx ran out of memory"},
+        {" *ERROR reading *MATERIAL: no name\n", false, 201, -1, "ccx ended with 201; ccx says:\n*ERROR reading *MATERIAL"},
+        {" STEP 1\n", true, -1, -1, "ccx died by a signal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const kz::tools::FeaEnd e = kz::tools::ccx_failure(c.output, c.signaled, c.exit_code);
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_EQ(e.flag, 0);
+        EXPECT_NE(e.why.find(c.why), std::string::npos) << e.why;
+    }
+}
+
+// The same model written by hand as a CalculiX input and run by ccx alone: the displacements the adapter's result
+// file gives back through the project's reader agree to 1e-6. Two steps of a ramped load: the program (as
+// installed, started in its work folder without arguments) reports the steps it solves and stores each.
+TEST_F(FeaCore, AgreesWithCcxRunAloneAndStoresEveryStep) {
+    // a wedge of two tetrahedra, its base held, its apex pulled sideways and up
+    DeckSpec d;
+    d.coords = {0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 2, 2, 2};
+    d.tets = {0, 1, 2, 3, 1, 2, 3, 4};
+    d.young = {1500, 700};
+    d.poisson = {0.3f, 0.2f};
+    d.fixes.push_back({{0, 1, 2}, 111000});
+    fea_test::DeckLoad l;
+    l.nodes = {3, 4};
+    l.values = {0.5f, 0, 1, 0, 0.25f, 2};
+    l.times = {0, 2};
+    l.factors = {0, 1};
+    d.loads.push_back(l);
+    d.times = {0, 1, 2};
+    d.divisions = {0, 5, 5};
+    ASSERT_TRUE(fea_test::write_deck(w("EXEC.INP"), d));
+    // the program itself
+    kz::pf::Process p;
+    std::string err;
+    ASSERT_TRUE(p.start({KZ_BINARY_DIR "/tools/fea_core2.exe"}, dir.path(), true, &err)) << err;
+    std::string printed;
+    char buf[4096];
+    while (p.running() || p.available() > 0) {
+        const long n = p.read_some(buf, sizeof buf);
+        if (n > 0) printed.append(buf, static_cast<size_t>(n));
+        else kz::pf::system_clock().sleep_ms(10);
+    }
+    EXPECT_NE(printed.find("##$$ExSv proc 50\n##$$ExSv proc 90\n##$$ExSv proc 100\n##$$ExSv end 0 1\n"),
+              std::string::npos)
+        << printed;
+    int32_t steps = 0;
+    ASSERT_EQ(KZforms_search_bdsp(w("EXEC.Bdsp").c_str(), &steps), 1);
+    EXPECT_EQ(steps, 2);
+    ASSERT_EQ(KZforms_search_bstr(w("EXEC.Bstr").c_str(), &steps), 1);
+    EXPECT_EQ(steps, 2);
+
+    // ccx alone on the hand-written input, in a folder of its own
+    kz_test::TempDir alone;
+    std::ofstream(alone.file("wedge.inp")) << R"(*NODE, NSET=NALL
+1, 0, 0, 0
+2, 2, 0, 0
+3, 0, 2, 0
+4, 0, 0, 2
+5, 2, 2, 2
+*ELEMENT, TYPE=C3D4, ELSET=A
+1, 1, 2, 3, 4
+*ELEMENT, TYPE=C3D4, ELSET=B
+2, 2, 3, 4, 5
+*MATERIAL, NAME=MA
+*ELASTIC
+1500., 0.3
+*MATERIAL, NAME=MB
+*ELASTIC
+700., 0.2
+*SOLID SECTION, ELSET=A, MATERIAL=MA
+*SOLID SECTION, ELSET=B, MATERIAL=MB
+*BOUNDARY
+1, 1, 3, 0.
+2, 1, 3, 0.
+3, 1, 3, 0.
+*STEP
+*STATIC
+*CLOAD
+4, 1, 0.25
+4, 3, 0.5
+5, 2, 0.125
+5, 3, 1.
+*NODE PRINT, NSET=NALL
+U
+*END STEP
+*STEP
+*STATIC
+*CLOAD
+4, 1, 0.5
+4, 3, 1.
+5, 2, 0.25
+5, 3, 2.
+*NODE PRINT, NSET=NALL
+U
+*END STEP
+)";
+    kz::pf::Process ccx;
+    ASSERT_TRUE(ccx.start({kz::tools::find_ccx(""), "-i", "wedge"}, alone.path(), true, &err)) << err;
+    while (ccx.running()) {
+        ccx.read_some(buf, sizeof buf);
+        kz::pf::system_clock().sleep_ms(10);
+    }
+    ASSERT_TRUE(ccx.succeeded());
+    std::ifstream dat(alone.file("wedge.dat"));
+    std::vector<std::vector<double>> alone_u;
+    for (std::string line; std::getline(dat, line);) {
+        if (line.find("displacements") != std::string::npos) alone_u.emplace_back(15, 0.0);
+        int node;
+        double u[3];
+        if (!alone_u.empty() && std::sscanf(line.c_str(), "%d %lf %lf %lf", &node, &u[0], &u[1], &u[2]) == 4)
+            for (int q = 0; q < 3; ++q) alone_u.back()[3 * (node - 1) + q] = u[q];
+    }
+    ASSERT_EQ(alone_u.size(), 2u);
+    for (int s = 0; s < 2; ++s) {
+        PRJform_bdsp rec;
+        displacements(s, rec);
+        EXPECT_EQ(rec.head[0], 5 * (s + 1));  // the calculation step at the end of the interval
+        float t;
+        std::memcpy(&t, &rec.head[1], 4);
+        EXPECT_EQ(t, static_cast<float>(s + 1));
+        double umax = 0;
+        for (double v : alone_u[s]) umax = std::max(umax, std::fabs(v));
+        ASSERT_GT(umax, 0);
+        for (int k = 0; k < 15; ++k) EXPECT_NEAR(rec.disp[k], alone_u[s][k], 1e-6 * umax) << "step " << s + 1 << ", " << k;
+        KZforms_free_bdsp(&rec);
+    }
+}
+
+}  // namespace

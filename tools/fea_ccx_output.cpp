@@ -1,0 +1,352 @@
+// ccx's printed results (the ".dat" file of the translated input) into the result files: displacements, loads
+// and constraint forces per node; per element the principal stresses and strains with their directions, the
+// strain energy density and the equivalent stress. Tetrahedra have one integration point, so their values are
+// the element's own; a shell's two integration points through its thickness give its surfaces (extrapolated
+// linearly) and its middle.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fea_core.h"
+#include "forms/KZforms_bdsp.h"
+#include "forms/KZforms_bstr.h"
+
+namespace kz::tools {
+
+namespace {
+
+// One step's printed blocks.
+struct StepData {
+    std::vector<double> u;                  // 3 per node
+    std::vector<char> u_seen;
+    std::vector<int32_t> rf_node;           // 1-based
+    std::vector<double> rf;                 // 3 per entry
+    std::vector<double> so_s, so_e;         // 6 per solid
+    std::vector<double> sh_s, sh_e;         // 12 per shell: 6 per integration point
+    int64_t so_seen = 0, sh_seen = 0;
+};
+
+bool numbers(const std::string& line, double* v, int n, size_t* end = nullptr) {
+    const char* p = line.data();
+    const char* e = p + line.size();
+    for (int k = 0; k < n; ++k) {
+        while (p < e && *p == ' ') ++p;
+        const auto r = std::from_chars(p, e, v[k]);
+        if (r.ec != std::errc()) return false;
+        p = r.ptr;
+    }
+    if (end) *end = static_cast<size_t>(p - line.data());
+    return true;
+}
+
+// Eigenvalues (descending) and unit eigenvectors (rows) of a symmetric 3 x 3 matrix by Jacobi rotations.
+void eigen(const double s[6], double val[3], double vec[3][3]) {
+    double a[3][3] = {{s[0], s[3], s[4]}, {s[3], s[1], s[5]}, {s[4], s[5], s[2]}};
+    double v[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int sweep = 0; sweep < 50; ++sweep) {
+        const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
+        const double diag = a[0][0] * a[0][0] + a[1][1] * a[1][1] + a[2][2] * a[2][2];
+        if (off <= 1e-30 * diag || off == 0.0) break;
+        for (int p = 0; p < 2; ++p)
+            for (int q = p + 1; q < 3; ++q) {
+                if (a[p][q] == 0.0) continue;
+                const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
+                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
+                for (int k = 0; k < 3; ++k) {
+                    const double akp = a[k][p], akq = a[k][q];
+                    a[k][p] = c * akp - sn * akq;
+                    a[k][q] = sn * akp + c * akq;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double apk = a[p][k], aqk = a[q][k];
+                    a[p][k] = c * apk - sn * aqk;
+                    a[q][k] = sn * apk + c * aqk;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double vkp = v[k][p], vkq = v[k][q];
+                    v[k][p] = c * vkp - sn * vkq;
+                    v[k][q] = sn * vkp + c * vkq;
+                }
+            }
+    }
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&](int i, int j) { return a[i][i] > a[j][j]; });
+    for (int k = 0; k < 3; ++k) {
+        val[k] = a[order[k]][order[k]];
+        for (int j = 0; j < 3; ++j) vec[k][j] = v[j][order[k]];
+    }
+}
+
+double mises(const double s[6]) {
+    const double a = s[0] - s[1], b = s[1] - s[2], c = s[2] - s[0];
+    return std::sqrt(0.5 * (a * a + b * b + c * c) + 3 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
+}
+// Half the double contraction of stress and strain (tensor shear components).
+double energy(const double s[6], const double e[6]) {
+    return 0.5 * (s[0] * e[0] + s[1] * e[1] + s[2] * e[2] + 2 * (s[3] * e[3] + s[4] * e[4] + s[5] * e[5]));
+}
+
+// The 21 values of a solid.
+void solid_values(const double s[6], const double e[6], float* out) {
+    double sv[3], sd[3][3], ev[3], ed[3][3];
+    eigen(s, sv, sd);
+    eigen(e, ev, ed);
+    std::fill(out, out + 21, 0.0f);
+    for (int k = 0; k < 3; ++k) {
+        out[k] = static_cast<float>(sv[k]);
+        for (int j = 0; j < 3; ++j) out[3 + 3 * k + j] = static_cast<float>(sd[k][j]);
+        out[12 + k] = static_cast<float>(ev[k]);
+    }
+    out[15] = static_cast<float>(energy(s, e));
+    out[19] = static_cast<float>(mises(s));
+}
+
+// The in-plane components (11, 22, 12) of a global tensor in the frame e1, e2.
+void in_plane(const double t[6], const double e1[3], const double e2[3], double out[3]) {
+    auto tv = [&](const double a[3], const double b[3]) {
+        const double ta[3] = {t[0] * a[0] + t[3] * a[1] + t[4] * a[2], t[3] * a[0] + t[1] * a[1] + t[5] * a[2],
+                              t[4] * a[0] + t[5] * a[1] + t[2] * a[2]};
+        return ta[0] * b[0] + ta[1] * b[1] + ta[2] * b[2];
+    };
+    out[0] = tv(e1, e1);
+    out[1] = tv(e2, e2);
+    out[2] = tv(e1, e2);
+}
+
+// The nine values of a shell layer from its global stress and strain in the shell's frame.
+void layer_values(const double s[6], const double e[6], const double e1[3], const double e2[3], float* out) {
+    double sp[3], ep[3];
+    in_plane(s, e1, e2, sp);
+    in_plane(e, e1, e2, ep);
+    auto principal = [](const double p[3], double& a, double& b) {
+        const double c = 0.5 * (p[0] + p[1]), r = std::hypot(0.5 * (p[0] - p[1]), p[2]);
+        a = c + r;
+        b = c - r;
+    };
+    double s1, s2, e1v, e2v;
+    principal(sp, s1, s2);
+    principal(ep, e1v, e2v);
+    const double angle = 0.5 * std::atan2(2 * sp[2], sp[0] - sp[1]) * 180.0 / 3.14159265358979323846;
+    const float v[9] = {static_cast<float>(s1), static_cast<float>(s2), static_cast<float>(angle),
+                        static_cast<float>(e1v), static_cast<float>(e2v), static_cast<float>(energy(s, e)), 0.0f,
+                        static_cast<float>(mises(s)), 0.0f};
+    std::memcpy(out, v, sizeof v);
+}
+
+// The global stress and strain tensors of a shell without thickness from its nodes' displacements: the constant
+// strain of the triangle in its plane, the plane-stress law of its material, the strain across the plane that
+// keeps the stress across it zero.
+void membrane(const KdeckModel& m, int64_t e, const double* frame, const std::vector<double>& u, double s6[6],
+              double e6[6]) {
+    const int32_t* t = &m.shells[3 * static_cast<size_t>(e)];
+    const double* e1 = frame;
+    const double* e2 = frame + 3;
+    double x[3], y[3], du[3], dv[3];
+    for (int i = 0; i < 3; ++i) {
+        double p[3], q[3];
+        for (int k = 0; k < 3; ++k) {
+            p[k] = m.coords[3 * static_cast<size_t>(t[i]) + k] - m.coords[3 * static_cast<size_t>(t[0]) + k];
+            q[k] = u[3 * static_cast<size_t>(t[i]) + k];
+        }
+        x[i] = p[0] * e1[0] + p[1] * e1[1] + p[2] * e1[2];
+        y[i] = p[0] * e2[0] + p[1] * e2[1] + p[2] * e2[2];
+        du[i] = q[0] * e1[0] + q[1] * e1[1] + q[2] * e1[2];
+        dv[i] = q[0] * e2[0] + q[1] * e2[1] + q[2] * e2[2];
+    }
+    const double area2 = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+    const double b[3] = {y[1] - y[2], y[2] - y[0], y[0] - y[1]}, c[3] = {x[2] - x[1], x[0] - x[2], x[1] - x[0]};
+    double e11 = 0, e22 = 0, g12 = 0;
+    for (int i = 0; i < 3; ++i) {
+        e11 += b[i] * du[i] / area2;
+        e22 += c[i] * dv[i] / area2;
+        g12 += (c[i] * du[i] + b[i] * dv[i]) / area2;
+    }
+    const double nu = m.shell_props[9 * static_cast<size_t>(e)], young = m.shell_props[9 * static_cast<size_t>(e) + 1];
+    const double k = young / (1 - nu * nu);
+    const double s11 = k * (e11 + nu * e22), s22 = k * (e22 + nu * e11), s12 = young / (2 * (1 + nu)) * g12;
+    const double e33 = -nu / (1 - nu) * (e11 + e22);
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    // global tensor = sum over the local components of a_ij (ei x ej)
+    auto to_global = [&](double a11, double a22, double a12, double a33, double out[6]) {
+        static const int ij[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+        for (int q = 0; q < 6; ++q) {
+            const int i = ij[q][0], j = ij[q][1];
+            out[q] = a11 * e1[i] * e1[j] + a22 * e2[i] * e2[j] + a12 * (e1[i] * e2[j] + e2[i] * e1[j]) + a33 * n[i] * n[j];
+        }
+    };
+    to_global(s11, s22, s12, 0.0, s6);
+    to_global(e11, e22, 0.5 * g12, e33, e6);
+}
+
+}  // namespace
+
+bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& dat_path, const std::string& bdsp,
+                   const std::string& bstr, std::string* why) {
+    auto fail = [&](const std::string& w) {
+        if (why) *why = w;
+        return false;
+    };
+    const int64_t nnodes = static_cast<int64_t>(m.coords.size() / 3);
+    const int64_t nsolid = static_cast<int64_t>(m.solids.size() / 4), nshell = static_cast<int64_t>(m.shells.size() / 3);
+    const size_t nsteps = plan.step_times.size();
+    std::ifstream in(dat_path);
+    if (!in) return fail("ccx wrote no " + dat_path);
+    std::vector<StepData> steps(nsteps);
+    enum Block { kNone, kU, kRF, kSoS, kSoE, kShS, kShE } block = kNone;
+    int64_t step = -1;
+    std::string line;
+    double v[8];
+    while (std::getline(in, line)) {
+        if (line.size() > 1 && line[1] >= 'a' && line[1] <= 'z') {  // a block head
+            const bool solid = line.find("set ESOLID") != std::string::npos;
+            const bool shell = line.find("set ESHELL") != std::string::npos;
+            if (line.compare(1, 13, "displacements") == 0 && line.find("set NALL") != std::string::npos) {
+                if (++step >= static_cast<int64_t>(nsteps)) return fail("ccx printed more steps than were asked");
+                StepData& d = steps[step];
+                d.u.assign(3 * static_cast<size_t>(nnodes), 0.0);
+                d.u_seen.assign(static_cast<size_t>(nnodes), 0);
+                d.so_s.assign(6 * static_cast<size_t>(nsolid), 0.0);
+                d.so_e = d.so_s;
+                d.sh_s.assign(12 * static_cast<size_t>(nshell), 0.0);
+                d.sh_e = d.sh_s;
+                block = kU;
+            } else if (step < 0) {
+                block = kNone;
+            } else if (line.compare(1, 6, "forces") == 0 && line.find("set NREACT") != std::string::npos) {
+                block = kRF;
+            } else if (line.compare(1, 8, "stresses") == 0) {
+                block = solid ? kSoS : shell ? kShS : kNone;
+            } else if (line.compare(1, 7, "strains") == 0) {
+                block = solid ? kSoE : shell ? kShE : kNone;
+            } else {
+                block = kNone;
+            }
+            continue;
+        }
+        if (block == kNone || line.find_first_not_of(' ') == std::string::npos) continue;
+        StepData& d = steps[step];
+        if (block == kU || block == kRF) {
+            if (!numbers(line, v, 4)) return fail("unreadable line in " + dat_path + ": " + line);
+            const int64_t n = static_cast<int64_t>(v[0]);
+            if (n < 1 || n > nnodes) return fail("ccx printed an unknown node " + std::to_string(n));
+            if (block == kU) {
+                for (int k = 0; k < 3; ++k) d.u[3 * (n - 1) + k] = v[1 + k];
+                d.u_seen[n - 1] = 1;
+            } else {
+                d.rf_node.push_back(static_cast<int32_t>(n));
+                d.rf.insert(d.rf.end(), v + 1, v + 4);
+            }
+            continue;
+        }
+        if (!numbers(line, v, 8)) return fail("unreadable line in " + dat_path + ": " + line);
+        const int64_t e = static_cast<int64_t>(v[0]), ip = static_cast<int64_t>(v[1]);
+        if (block == kSoS || block == kSoE) {
+            if (e < 1 || e > nsolid || ip != 1) return fail("ccx printed an unknown solid " + std::to_string(e));
+            std::copy(v + 2, v + 8, &(block == kSoS ? d.so_s : d.so_e)[6 * (e - 1)]);
+            if (block == kSoS) ++d.so_seen;
+        } else {
+            const int64_t sh = e - nsolid;
+            if (sh < 1 || sh > nshell || ip < 1 || ip > 2) return fail("ccx printed an unknown shell " + std::to_string(e));
+            std::copy(v + 2, v + 8, &(block == kShS ? d.sh_s : d.sh_e)[12 * (sh - 1) + 6 * (ip - 1)]);
+            if (block == kShS && ip == 1) ++d.sh_seen;
+        }
+    }
+    if (step + 1 != static_cast<int64_t>(nsteps))
+        return fail("ccx printed " + std::to_string(step + 1) + " of " + std::to_string(nsteps) + " steps");
+
+    std::vector<KbdspStepOut> dsp(nsteps);
+    std::vector<KbstrStepOut> str(nsteps);
+    // each shell's frame: e1 along its first edge, e2 in its plane, the normal by the card's node order
+    std::vector<double> frames(6 * static_cast<size_t>(nshell));
+    for (int64_t e = 0; e < nshell; ++e) {
+        const int32_t* t = &m.shells[3 * static_cast<size_t>(e)];
+        double p[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) p[i][k] = m.coords[3 * static_cast<size_t>(t[i]) + k];
+        double a[3], b[3], n[3], e2[3];
+        for (int k = 0; k < 3; ++k) a[k] = p[1][k] - p[0][k], b[k] = p[2][k] - p[0][k];
+        n[0] = a[1] * b[2] - a[2] * b[1], n[1] = a[2] * b[0] - a[0] * b[2], n[2] = a[0] * b[1] - a[1] * b[0];
+        const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        const double ln = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int k = 0; k < 3; ++k) a[k] /= la, n[k] /= ln;
+        e2[0] = n[1] * a[2] - n[2] * a[1], e2[1] = n[2] * a[0] - n[0] * a[2], e2[2] = n[0] * a[1] - n[1] * a[0];
+        std::copy(a, a + 3, &frames[6 * e]);
+        std::copy(e2, e2 + 3, &frames[6 * e + 3]);
+    }
+    const int64_t nrubb = static_cast<int64_t>(m.rubbers.size() / 4);
+    for (size_t s = 0; s < nsteps; ++s) {
+        const StepData& d = steps[s];
+        if (std::count(d.u_seen.begin(), d.u_seen.end(), 1) != nnodes)
+            return fail("ccx printed the displacements of only some nodes in step " + std::to_string(s + 1));
+        if (d.so_seen != nsolid || d.sh_seen != plan.thick_shells)
+            return fail("ccx printed the stresses of only some elements in step " + std::to_string(s + 1));
+        KbdspStepOut& o = dsp[s];
+        o.calcstep = plan.calcsteps[s];
+        o.time = plan.step_times[s];
+        o.disp.assign(d.u.begin(), d.u.end());
+        // L1: the applied loads, summed per node
+        std::vector<double> load(3 * static_cast<size_t>(nnodes), 0.0);
+        std::vector<char> loaded(static_cast<size_t>(nnodes), 0);
+        for (size_t g = 0; g < m.loads.size(); ++g)
+            for (size_t i = 0; i < m.loads[g].force_nodes.size(); ++i) {
+                const int32_t n = m.loads[g].force_nodes[i];
+                loaded[n] = 1;
+                for (int k = 0; k < 3; ++k) load[3 * n + k] += plan.factors[s][g] * m.loads[g].force_values[6 * i + k];
+            }
+        for (int64_t n = 0; n < nnodes; ++n)
+            if (loaded[n]) {
+                o.lnode[0].push_back(static_cast<int32_t>(n + 1));
+                for (int k = 0; k < 3; ++k) o.lvalue[0].push_back(static_cast<float>(load[3 * n + k]));
+            }
+        // L3: the constraint forces
+        o.lnode[2] = d.rf_node;
+        o.lvalue[2].assign(d.rf.begin(), d.rf.end());
+
+        KbstrStepOut& r = str[s];
+        r.calcstep = plan.calcsteps[s];
+        r.time = plan.step_times[s];
+        r.so_codes.assign(static_cast<size_t>(nsolid), 0);
+        r.so_values.resize(21 * static_cast<size_t>(nsolid));
+        for (int64_t e = 0; e < nsolid; ++e) solid_values(&d.so_s[6 * e], &d.so_e[6 * e], &r.so_values[21 * e]);
+        r.rubb_values.assign(16 * static_cast<size_t>(nrubb), 0.0f);
+        r.sh_codes.assign(3 * static_cast<size_t>(nshell), 0);
+        r.sh_values.resize(27 * static_cast<size_t>(nshell));
+        const double root3 = std::sqrt(3.0);
+        for (int64_t e = 0; e < nshell; ++e) {
+            if (!(m.shell_thickness[e] > 0)) {
+                // a skin without thickness: the constant membrane strain of the triangle's displacements, the
+                // stresses of that strain in plane stress, the same in every layer
+                double s6[6], e6[6];
+                membrane(m, e, &frames[6 * e], d.u, s6, e6);
+                for (int l = 0; l < 3; ++l)
+                    layer_values(s6, e6, &frames[6 * e], &frames[6 * e + 3], &r.sh_values[27 * e + 9 * l]);
+                continue;
+            }
+            // layers 1, 2, 3: the lower surface, the middle, the upper surface
+            double ls[3][6], le[3][6];
+            for (int k = 0; k < 6; ++k) {
+                const double* ps = &d.sh_s[12 * e];
+                const double* pe = &d.sh_e[12 * e];
+                const double ms = 0.5 * (ps[k] + ps[6 + k]), hs = 0.5 * (ps[6 + k] - ps[k]) * root3;
+                const double me = 0.5 * (pe[k] + pe[6 + k]), he = 0.5 * (pe[6 + k] - pe[k]) * root3;
+                ls[0][k] = ms - hs, ls[1][k] = ms, ls[2][k] = ms + hs;
+                le[0][k] = me - he, le[1][k] = me, le[2][k] = me + he;
+            }
+            for (int l = 0; l < 3; ++l)
+                layer_values(ls[l], le[l], &frames[6 * e], &frames[6 * e + 3], &r.sh_values[27 * e + 9 * l]);
+        }
+    }
+    if (KZforms_write_bdsp(bdsp.c_str(), dsp) != 1) return fail("cannot write " + bdsp);
+    if (KZforms_write_bstr(bstr.c_str(), str) != 1) {
+        std::remove(bdsp.c_str());  // no result pair without its stresses
+        return fail("cannot write " + bstr);
+    }
+    return true;
+}
+
+}  // namespace kz::tools

@@ -1,0 +1,427 @@
+// The solver run: the deck read and checked, translated for ccx, ccx run in the work folder with its output
+// followed for the steps it solves, and its results written in the project's result files. Every end is one
+// "##$$ExSv end CODE FLAG" line; the log "EXEC.LOG" says at its top that the analysis is linear elastic and names
+// each card that asked for something not modelled.
+#include "fea_core.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clock/clock.h"
+#include "process/process.h"
+
+namespace kz::tools {
+
+std::atomic<int> g_fea_stop{0};
+
+namespace {
+
+constexpr const char* kDeck = "EXEC.INP";
+constexpr const char* kLog = "EXEC.LOG";
+constexpr const char* kBdsp = "EXEC.Bdsp";
+constexpr const char* kBstr = "EXEC.Bstr";
+constexpr const char* kJob = "EXEC.ccx";  // ccx's job: EXEC.ccx.inp in, EXEC.ccx.dat and the rest out
+
+// ccx's output files besides the input, removed after the run (spooles.out is the solver library's own).
+const char* const kCcxScratch[] = {".dat", ".frd", ".sta", ".cvg", ".12d", ".out"};
+
+class Run {
+public:
+    Run(const FeaOptions& opt, std::FILE* out) : opt_(opt), out_(out) {}
+
+    std::string at(const std::string& name) const { return opt_.work_dir + "/" + name; }
+
+    void progress(int percent) {
+        std::fprintf(out_, "##$$ExSv proc %d\n", percent);
+        std::fflush(out_);
+    }
+    int end(const FeaEnd& e) {
+        if (!e.why.empty()) log(e.code == 0 ? e.why : "error: " + e.why);
+        log("end code " + std::to_string(e.code) + ", flag " + std::to_string(e.flag));
+        if (log_) std::fclose(log_);
+        log_ = nullptr;
+        std::fprintf(out_, "##$$ExSv end %d %d\n", e.code, e.flag);
+        std::fflush(out_);
+        return e.code == 0 ? 0 : 1;
+    }
+    void open_log() { log_ = std::fopen(at(kLog).c_str(), "w"); }
+    void log(const std::string& line) {
+        if (!log_) return;
+        std::fprintf(log_, "%s\n", line.c_str());
+        std::fflush(log_);
+    }
+
+    int go();
+
+private:
+    void log_model(const KdeckModel& m, const CcxPlan& plan);
+    FeaEnd solve(const std::string& ccx, size_t nsteps, std::string& output);
+
+    const FeaOptions& opt_;
+    std::FILE* out_;
+    std::FILE* log_ = nullptr;
+};
+
+std::string fmt(const char* f, double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, f, v);
+    return b;
+}
+
+// What the deck asks for that a linear elastic static analysis does not model, card by card.
+void unmodelled_cards(const KdeckModel& m, std::vector<std::string>& lines) {
+    auto first = [&](const char* key) -> const KdeckCardCount* {
+        for (const KdeckCardCount& c : m.counted)
+            if (c.key == key) return &c;
+        return nullptr;
+    };
+    auto add = [&](const char* key, const std::string& what) {
+        if (const KdeckCardCount* c = first(key))
+            lines.push_back("line " + std::to_string(c->first_line) + ", " + key + " (" + std::to_string(c->count) +
+                            (c->count == 1 ? " card" : " cards") + "): " + what);
+    };
+    add("CNTRL", "the non-linear iteration, fracture, restart and solver settings are not used");
+    add("CNTR2", "arc-length, fracture and contact iterations are not used");
+    if (m.break_limits) lines.push_back("CNTR3: the crack and crush limits are not modelled");
+    add("PRPLT", "results are stored at the end of every time interval (KUKAN), not at the output steps asked");
+    if (!m.solid_prop_line.empty())
+        lines.push_back("line " + std::to_string(m.solid_prop_line[0]) +
+                        ", PROPT: cracking, crushing and yielding are not modelled (the critical and yield stresses "
+                        "only rate the stresses); density and relaxation are not used" +
+                        (m.solid_kind == 6 ? "; the alternative material law is taken as linear elastic" : ""));
+    add("RUBB", "rubber elements are left out of the model");
+    add("PROPT (rubber)", "rubber materials are not modelled");
+    add("GAP", "gap elements are left out of the model");
+    add("PROPT (gap)", "gap materials are not modelled");
+    for (size_t g = 0; g < m.truss_tables.size(); ++g)
+        if (m.truss_tables[g].size() > 4) {
+            lines.push_back("TRSTB of truss group " + std::to_string(g + 1) +
+                            ": the tension table is taken by the slope of its first row (linear bars)");
+            break;
+        }
+    for (const KdeckLoadGroup& g : m.loads) {
+        if (g.ndirfc > 0)
+            lines.push_back("line " + std::to_string(g.dirfc_line) + ", DIRFC (" + std::to_string(g.ndirfc) +
+                            " cards): loads along a two-node direction are not modelled (left out)");
+        if (g.npress > 0)
+            lines.push_back("line " + std::to_string(g.press_line) + ", PRESS (" + std::to_string(g.npress) +
+                            " cards): pressure loads are not modelled (left out)");
+    }
+    add("VEL", "initial velocities are not modelled (static analysis)");
+    add("NBODY", "contact is not modelled");
+    add("BODY", "contact bodies are not modelled");
+    add("CBODY", "contact pairs are not modelled");
+}
+
+void Run::log_model(const KdeckModel& m, const CcxPlan& plan) {
+    log("model: " + std::to_string(m.coords.size() / 3) + " nodes, " + std::to_string(m.solids.size() / 4) +
+        " solids (C3D4), " + std::to_string(m.shells.size() / 3) + " shells (S3), " +
+        std::to_string(m.trusses.size() / 2) + " truss bars (T3D2); " + std::to_string(m.loads.size()) +
+        " load groups, " + std::to_string(m.links.size()) + " constraint groups, " +
+        std::to_string(plan.fixed_nodes.size()) + " constrained nodes");
+    if (plan.reordered > 0)
+        log("node order: " + std::to_string(plan.reordered) +
+            " tetrahedra listed with the fourth node behind their first face are given to ccx with their second and "
+            "third nodes swapped (the same element)");
+    if (plan.binned)
+        log("materials: the (Young's modulus, Poisson's ratio) pairs binned into " + std::to_string(plan.nmaterials) +
+            " materials, relative error at most 0.5 % (largest " + fmt("%.3f", 100 * plan.max_rel_error) + " %)");
+    else
+        log("materials: one per distinct (Young's modulus, Poisson's ratio) pair: " + std::to_string(plan.nmaterials));
+    for (size_t s = 0; s < plan.step_times.size(); ++s) {
+        std::string l = "step " + std::to_string(s + 1) + ": time " + fmt("%g", plan.step_times[s]) +
+                        " (calculation step " + std::to_string(plan.calcsteps[s]) + "), load factors";
+        for (double f : plan.factors[s]) l += " " + fmt("%g", f);
+        if (plan.factors[s].empty()) l += " none";
+        log(l);
+    }
+}
+
+// Eigenvalues of a symmetric n x n matrix (row-major, destroyed) by Jacobi rotations.
+std::vector<double> eigenvalues(std::vector<double> a, int n) {
+    for (int sweep = 0; sweep < 100; ++sweep) {
+        double off = 0, diag = 0;
+        for (int p = 0; p < n; ++p)
+            for (int q = 0; q < n; ++q) (p == q ? diag : off) += a[p * n + q] * a[p * n + q];
+        if (off <= 1e-30 * diag || off == 0) break;
+        for (int p = 0; p < n - 1; ++p)
+            for (int q = p + 1; q < n; ++q) {
+                if (a[p * n + q] == 0) continue;
+                const double theta = (a[q * n + q] - a[p * n + p]) / (2 * a[p * n + q]);
+                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
+                for (int k = 0; k < n; ++k) {
+                    const double kp = a[k * n + p], kq = a[k * n + q];
+                    a[k * n + p] = c * kp - sn * kq;
+                    a[k * n + q] = sn * kp + c * kq;
+                }
+                for (int k = 0; k < n; ++k) {
+                    const double pk = a[p * n + k], qk = a[q * n + k];
+                    a[p * n + k] = c * pk - sn * qk;
+                    a[q * n + k] = sn * pk + c * qk;
+                }
+            }
+    }
+    std::vector<double> v(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) v[k] = a[k * n + k];
+    return v;
+}
+
+// What keeps the model from being held, or nothing: every element-connected part needs constraints that stop its
+// six rigid-body motions (three translations, three rotations). The nodes of a part that moves freely are named.
+std::string not_held(const KdeckModel& m, const CcxPlan& plan) {
+    const size_t n = m.coords.size() / 3;
+    if (plan.fixed_nodes.empty()) return "no node is constrained: the model is free to move";
+    std::vector<int32_t> parent(n);
+    for (size_t i = 0; i < n; ++i) parent[i] = static_cast<int32_t>(i);
+    auto root = [&](int32_t a) {
+        while (parent[a] != a) a = parent[a] = parent[parent[a]];
+        return a;
+    };
+    auto join = [&](const std::vector<int32_t>& list, size_t per) {
+        for (size_t k = 0; k + per <= list.size(); k += per)
+            for (size_t j = 1; j < per; ++j) parent[root(list[k + j])] = root(list[k]);
+    };
+    join(m.solids, 4);
+    for (size_t e = 0; e < m.shell_thickness.size(); ++e)
+        if (m.shell_thickness[e] > 0) join({m.shells.begin() + 3 * e, m.shells.begin() + 3 * e + 3}, 3);
+    join(m.trusses, 2);
+    join(m.tie_pairs, 2);
+    std::vector<char> used(n, 0);
+    for (int32_t v : m.solids) used[v] = 1;
+    for (int32_t v : m.trusses) used[v] = 1;
+    for (size_t e = 0; e < m.shell_thickness.size(); ++e)
+        if (m.shell_thickness[e] > 0)
+            for (int k = 0; k < 3; ++k) used[m.shells[3 * e + k]] = 1;
+    // per part: its centre and size, then the constraint rows on its rigid motions (6 x 6 normal matrix)
+    struct Part {
+        double c[3] = {0, 0, 0}, lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+        int64_t count = 0;
+        double mat[36] = {};
+        std::vector<int32_t> nodes;
+    };
+    std::vector<int32_t> part_of(n, -1), roots;
+    std::vector<Part> parts;
+    for (size_t i = 0; i < n; ++i) {
+        if (!used[i]) continue;
+        const int32_t r = root(static_cast<int32_t>(i));
+        if (part_of[r] < 0) part_of[r] = static_cast<int32_t>(parts.size()), parts.emplace_back();
+        Part& p = parts[part_of[r]];
+        part_of[i] = part_of[r];
+        ++p.count;
+        if (p.nodes.size() < 20) p.nodes.push_back(static_cast<int32_t>(i + 1));
+        for (int k = 0; k < 3; ++k) {
+            const double x = m.coords[3 * i + k];
+            p.c[k] += x;
+            p.lo[k] = std::min(p.lo[k], x), p.hi[k] = std::max(p.hi[k], x);
+        }
+    }
+    for (Part& p : parts)
+        for (double& v : p.c) v /= static_cast<double>(p.count);
+    for (size_t i = 0; i < n; ++i) {
+        if (part_of[i] < 0 || !plan.held[i]) continue;
+        Part& p = parts[part_of[i]];
+        const double size = std::max({p.hi[0] - p.lo[0], p.hi[1] - p.lo[1], p.hi[2] - p.lo[2], 1e-30});
+        double x[3];
+        for (int k = 0; k < 3; ++k) x[k] = (m.coords[3 * i + k] - p.c[k]) / size;
+        for (int d = 0; d < 6; ++d) {
+            if (!(plan.held[i] & (1u << d))) continue;
+            double r[6] = {0, 0, 0, 0, 0, 0};
+            if (d < 3) {
+                // the motion a + w x p along axis d: a_d + (p x e_d) . w
+                r[d] = 1;
+                const double e[3] = {d == 0 ? 1.0 : 0.0, d == 1 ? 1.0 : 0.0, d == 2 ? 1.0 : 0.0};
+                r[3] = x[1] * e[2] - x[2] * e[1], r[4] = x[2] * e[0] - x[0] * e[2], r[5] = x[0] * e[1] - x[1] * e[0];
+            } else {
+                r[d] = 1;
+            }
+            for (int a = 0; a < 6; ++a)
+                for (int b = 0; b < 6; ++b) p.mat[6 * a + b] += r[a] * r[b];
+        }
+    }
+    static const char* const kMotion[6] = {"along x", "along y", "along z", "about x", "about y", "about z"};
+    for (const Part& p : parts) {
+        const std::vector<double> ev = eigenvalues(std::vector<double>(p.mat, p.mat + 36), 6);
+        const double top = *std::max_element(ev.begin(), ev.end());
+        const int free_motions = static_cast<int>(std::count_if(ev.begin(), ev.end(), [&](double v) { return v <= 1e-9 * top; }));
+        if (top > 0 && free_motions == 0) continue;
+        std::string s = "a part of " + std::to_string(p.count) + " nodes (";
+        for (size_t k = 0; k < p.nodes.size(); ++k) s += (k ? " " : "") + std::to_string(p.nodes[k]);
+        s += p.count > static_cast<int64_t>(p.nodes.size()) ? " ...)" : ")";
+        if (top == 0) return s + " has no constraint: it is free to move";
+        std::string which;
+        for (int d = 0; d < 6; ++d)
+            if (p.mat[7 * d] <= 1e-9 * top) which += (which.empty() ? "" : ", ") + std::string(kMotion[d]);
+        return s + " is free to move in " + std::to_string(free_motions) + " of its 6 rigid-body motions" +
+               (which.empty() ? "" : " (" + which + ")");
+    }
+    return {};
+}
+
+FeaEnd Run::solve(const std::string& ccx, size_t nsteps, std::string& output) {
+    kz::pf::Process p;
+    std::string err;
+    if (!p.start({ccx, "-i", kJob}, opt_.work_dir, true, &err)) return {-1, 0, "ccx cannot be started: " + err};
+    kz::pf::Clock& clock = kz::pf::system_clock();
+    kz::pf::LineCarry carry;
+    size_t started = 0;
+    char buf[65536];
+    auto take = [&](bool at_end) {
+        for (;;) {
+            const long n = p.read_some(buf, sizeof buf);
+            if (n <= 0) break;
+            const std::string lines = carry.take(std::string_view(buf, static_cast<size_t>(n)));
+            output += lines;
+            // " STEP  k" opens step k: step k - 1 is solved
+            for (size_t at = 0; (at = lines.find(" STEP ", at)) != std::string::npos; at += 6) {
+                if (at > 0 && lines[at - 1] != '\n') continue;
+                ++started;
+                if (started > 1) {
+                    progress(static_cast<int>(10 + 80 * (started - 1) / std::max<size_t>(nsteps, 1)));
+                    log("step " + std::to_string(started - 1) + " solved");
+                }
+            }
+        }
+        if (at_end) output += carry.take({}, true);
+    };
+    while (p.running()) {
+        if (g_fea_stop.load()) {
+            p.stop(clock, 2000);
+            return {-1, 0, "stopped"};
+        }
+        take(false);
+        clock.sleep_ms(20);
+    }
+    take(true);
+    p.close_pipe();
+    if (p.succeeded()) {
+        if (started > 0) log("step " + std::to_string(started) + " solved");
+        return {};
+    }
+    // the solver library reports a singular matrix in its own file
+    std::string spooles;
+    if (std::FILE* f = std::fopen(at("spooles.out").c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) spooles += line;
+        std::fclose(f);
+    }
+    return ccx_failure(output + spooles, p.signaled(), p.exit_code());
+}
+
+int Run::go() {
+    // ccx first: without it nothing else is done
+    const std::string ccx = find_ccx(opt_.path_env);
+    if (ccx.empty()) {
+        std::fprintf(out_, "##$$ExSv end -1 0 ccx (CalculiX, Debian package calculix-ccx) not found on the program "
+                           "search path\n");
+        std::fflush(out_);
+        return 1;
+    }
+    // no results of an earlier run stay under the result names
+    std::remove(at(kBdsp).c_str());
+    std::remove(at(kBstr).c_str());
+    open_log();
+    log(std::string(opt_.version == 1 ? "fea_core" : "fea_core2") +
+        ": linear elastic static analysis by CalculiX (" + ccx + ")");
+    progress(0);
+    KdeckModel m;
+    std::string why;
+    const int rc = KZdeck_read_deck(at(kDeck).c_str(), &m, &why);
+    if (rc != 1) return end({-2, 0, std::string(kDeck) + ": " + why});
+    if (m.version != opt_.version)
+        return end({-2, 0, std::string(kDeck) + ": line 1, card \"TITLE\": a deck of version " +
+                               std::to_string(m.version) + ", this program runs version " + std::to_string(opt_.version)});
+    std::vector<std::string> unmodelled;
+    unmodelled_cards(m, unmodelled);
+    FeaEnd bad = check_model(m);
+    CcxPlan plan;
+    if (bad.code == 0 && !write_ccx_input(m, at(std::string(kJob) + ".inp"), plan, &why)) bad = {-1, 0, why};
+    unmodelled.insert(unmodelled.end(), plan.not_modelled.begin(), plan.not_modelled.end());
+    if (unmodelled.empty()) log("not modelled: nothing the deck asks for");
+    for (const std::string& l : unmodelled) log("not modelled: " + l);
+    if (bad.code != 0) return end(bad);
+    log_model(m, plan);
+    const std::string loose = not_held(m, plan);
+    if (!loose.empty()) return end({-4, 0, "the model is not held: " + loose});
+    progress(10);
+    if (!std::getenv("OMP_NUM_THREADS"))
+        setenv("OMP_NUM_THREADS", std::to_string(std::max(1u, std::thread::hardware_concurrency())).c_str(), 1);
+    log("ccx: " + ccx + " -i " + kJob + " (OMP_NUM_THREADS=" + std::getenv("OMP_NUM_THREADS") + ")");
+    std::string output;
+    const FeaEnd solved = solve(ccx, plan.step_times.size(), output);
+    if (solved.code != 0) return end(solved);
+    progress(90);
+    if (!write_results(m, plan, at(std::string(kJob) + ".dat"), at(kBdsp), at(kBstr), &why)) {
+        std::remove(at(kBdsp).c_str());
+        std::remove(at(kBstr).c_str());
+        return end({-1, 0, why});
+    }
+    for (const char* ext : kCcxScratch) std::remove(at(std::string(kJob) + ext).c_str());
+    std::remove(at("spooles.out").c_str());
+    log("results: " + std::string(kBdsp) + " and " + kBstr + ", " + std::to_string(plan.step_times.size()) +
+        " steps; the CalculiX input stays as " + kJob + ".inp");
+    progress(100);
+    return end({0, 1, {}});
+}
+
+}  // namespace
+
+FeaEnd ccx_failure(const std::string& output, bool signaled, int exit_code) {
+    // ccx's own error lines, for the log
+    std::string errors;
+    for (size_t at = 0; (at = output.find("*ERROR", at)) != std::string::npos;) {
+        size_t end = output.find('\n', at);
+        // an error's text runs on over its indented continuation lines
+        while (end != std::string::npos && end + 1 < output.size() && output[end + 1] == ' ' &&
+               output.compare(end + 1, 7, " *ERROR") != 0 && output.find_first_not_of(' ', end + 1) != output.find('\n', end + 1))
+            end = output.find('\n', end + 1);
+        errors += output.substr(at, end == std::string::npos ? std::string::npos : end - at) + "\n";
+        if (end == std::string::npos) break;
+        at = end;
+    }
+    auto has = [&](const char* s) { return output.find(s) != std::string::npos; };
+    const std::string said = errors.empty() ? std::string() : "; ccx says:\n" + errors;
+    if (has("singular") || has("zero pivot") || has("no convergence in the solver"))
+        return {-4, 0, "the stiffness matrix is singular: the model is not held (ccx does not tell which nodes "
+                       "are free)" + said};
+    if (has("nonpositive jacobian") || has("negative jacobian"))
+        return {-3, 0, "an element is unsuitable for the analysis" + said};
+    if (has("allocat") || has("out of memory") || has("not enough memory"))
+        return {-5, 0, "ccx ran out of memory" + said};
+    if (signaled) return {-1, 0, "ccx died by a signal before it ended" + said};
+    return {-1, 0, "ccx ended with " + std::to_string(exit_code) + said};
+}
+
+std::string find_ccx(const std::string& path_env) {
+    const char* env = std::getenv("PATH");
+    const std::string path = path_env.empty() ? (env ? env : "") : path_env;
+    size_t from = 0;
+    while (from <= path.size()) {
+        const size_t colon = std::min(path.find(':', from), path.size());
+        const std::string dir = path.substr(from, colon - from);
+        if (!dir.empty()) {
+            const std::string cand = dir + "/ccx";
+            struct stat st;
+            if (::stat(cand.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(cand.c_str(), X_OK) == 0) return cand;
+        }
+        from = colon + 1;
+    }
+    return {};
+}
+
+int fea_main(const FeaOptions& opt, std::FILE* out) {
+    Run run(opt, out);
+    return run.go();
+}
+
+}  // namespace kz::tools

@@ -1,0 +1,68 @@
+// The analysis solver run (installed as fea_core.exe for decks of version 1 and fea_core2.exe for version 2):
+// the deck "EXEC.INP" of the work folder translated into a CalculiX input, solved by Debian's ccx as a linear
+// elastic static analysis (one step per time point of the deck) and its results written as "EXEC.Bdsp" and
+// "EXEC.Bstr", with the log "EXEC.LOG". Progress and end on standard output as tag lines:
+//   ##$$ExSv proc N        N percent done
+//   ##$$ExSv end CODE FLAG CODE 0 success, -2 unreadable deck, -3 unsuitable element, -4 model not held,
+//                          -5 memory, -1 anything else; FLAG 1 when the result files are usable
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "deck/KZdeck.h"
+
+namespace kz::tools {
+
+struct FeaOptions {
+    std::string work_dir = ".";  // where EXEC.INP lies and everything is written
+    int version = 2;             // the deck version this program runs
+    std::string path_env;        // the program search path for ccx (empty: $PATH)
+};
+
+// Set by a stop signal: the run stops ccx and ends.
+extern std::atomic<int> g_fea_stop;
+
+// The program: 0 when the results were written, 1 otherwise (the end line on out tells which).
+int fea_main(const FeaOptions& opt, std::FILE* out);
+
+// ---- the pieces, for the tests and the benchmark ----
+
+// The end of a run: code, flag and the reason (log text).
+struct FeaEnd {
+    int code = 0;
+    int flag = 0;
+    std::string why;
+};
+
+// What the translation chose, for the log.
+struct CcxPlan {
+    int32_t nmaterials = 0;          // solid and shell materials written
+    bool binned = false;             // properties binned rather than one material per distinct value
+    double max_rel_error = 0.0;      // largest relative difference between a property and its material's
+    int64_t thick_shells = 0;        // shells given to ccx (those with a thickness)
+    int64_t reordered = 0;           // tetrahedra given to ccx in the other node order (theirs was reversed)
+    std::vector<float> step_times;   // time of each step
+    std::vector<int32_t> calcsteps;  // calculation step number of each step
+    std::vector<std::vector<double>> factors;  // per step, per load group: the load factor
+    std::vector<std::string> not_modelled;     // log lines: each card asking for something not modelled
+    std::vector<int32_t> fixed_nodes;          // nodes with a fixed or prescribed translation (0-based)
+    std::vector<unsigned char> held;           // per node: bit d for a fixed or prescribed degree of freedom d
+};
+
+// Checks a read deck for what the translation needs (a -2 or -3 end with its reason, or code 0).
+FeaEnd check_model(const KdeckModel& m);
+// Writes the CalculiX input for the model (job name "EXEC.ccx"); false with why when it cannot be written.
+bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan, std::string* why);
+// Reads ccx's printed results (the ".dat" file) and writes the result files. false with why.
+bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& dat_path, const std::string& bdsp,
+                   const std::string& bstr, std::string* why);
+// The end code of a failed ccx run from its output.
+FeaEnd ccx_failure(const std::string& output, bool signaled, int exit_code);
+// ccx on the search path, or empty.
+std::string find_ccx(const std::string& path_env);
+
+}  // namespace kz::tools

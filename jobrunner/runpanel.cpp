@@ -315,7 +315,9 @@ int jobrunner_main(int argc, char** argv, WindowSystem* windows) {
         form.check_input(argv[i]);
         if (form.input_ok) form.AddBtnClick();
         if (form.item_count == queued) {
-            std::cerr << "jobrunner: " << argv[i] << ": " << form.texts.getString("追加できないプロジェクトです") << "\n";
+            std::cerr << "jobrunner: " << argv[i] << ": " << form.texts.getString("追加できないプロジェクトです");
+            if (*form.refusal) std::cerr << " " << form.texts.getString(form.refusal);
+            std::cerr << "\n";
             ++refused;
         }
     }

@@ -52,6 +52,8 @@ public:
     int icem_version = 3;
     std::string input_project;
     bool input_ok = false;
+    // The text key of what refused the last project checked or added (empty when none did).
+    const char* refusal = "";
     int item_count = 0;
     std::vector<std::string> item_paths;
     std::vector<std::string> item_kinds;

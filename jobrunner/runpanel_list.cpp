@@ -42,6 +42,7 @@ void TMainForm::InBtnClick() {
 void TMainForm::check_input(const std::string& chosen) {
     input_project.clear();
     input_ok = false;
+    refusal = "";
     InfileInfo.caption.clear();
     std::string sys_path;
     if (!kz::filname(chosen, ".sys", sys_path)) sys_path = chosen;
@@ -49,6 +50,7 @@ void TMainForm::check_input(const std::string& chosen) {
     InfileName.caption = text("入力プロジェクト名 :") + input_project;
     if (!exists(input_project)) {
         info_box("プロジェクトファイル(.sys)が存在しません");
+        refusal = "プロジェクトファイル(.sys)が存在しません";
         input_project.clear();
         input_ok = false;
         InfileInfo.caption = text("追加できないプロジェクトです");
@@ -59,19 +61,26 @@ void TMainForm::check_input(const std::string& chosen) {
     std::memset(&sys, 0, sizeof sys);
     if (KZforms_read_system(input_project.c_str(), &sys) != 1) {
         info_box("プロジェクトファイルの読み込みに失敗しました");
+        refusal = "プロジェクトファイルの読み込みに失敗しました";
         input_ok = false;
     }
     if (std::strncmp(sys.magic, "SYS130", 6) != 0) {
         info_box("プロジェクトファイル(.sys)が最新バージョンではありません。読み込みに失敗しました");
+        if (!*refusal) refusal = "プロジェクトファイル(.sys)が最新バージョンではありません。読み込みに失敗しました";
         input_ok = false;
     }
-    if (kind_of(sys).empty()) input_ok = false;
+    if (kind_of(sys).empty()) {
+        if (!*refusal) refusal = "プロジェクトファイル構成が適合しませんでした";
+        input_ok = false;
+    }
     std::string set_path;
     auto set = std::make_unique<PRJform_set>();
     std::memset(static_cast<void*>(set.get()), 0, sizeof(PRJform_set));
     if (!kz::filname(chosen, ".set", set_path) || KZforms_read_set(set_path.c_str(), set.get()) != 1) {
+        if (!*refusal) refusal = "設定ファイル(.set)の読み込みに失敗しました";
         input_ok = false;
     } else if (set->batch_flag != 1) {
+        if (!*refusal) refusal = "バッチ解析用に保存されたプロジェクトではありません";
         input_ok = false;
     }
     DrawList();
@@ -81,6 +90,7 @@ void TMainForm::AddBtnClick() {
     for (const auto& p : item_paths) {
         if (p == input_project) {
             info_box("同プロジェクトが既に存在します");
+            refusal = "同プロジェクトが既に存在します";
             return;
         }
     }

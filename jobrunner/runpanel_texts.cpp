@@ -18,6 +18,10 @@ const char* const kPairs[][2] = {
      "This project file(.sys) is not latest version. Failed to read."},
     {"同プロジェクトが既に存在します", "Same project is exist in list."},
     {"プロジェクトファイル構成が適合しませんでした", "Project file component is incorrect."},
+    {"設定ファイル(.set)の読み込みに失敗しました", "Failed to read the settings file(.set)."},
+    {"バッチ解析用に保存されたプロジェクトではありません",
+     "The project is not marked for the batch (the batch flag of its settings file is not set; batch_project marks "
+     "it, and a batch run clears it)."},
     {"状態 : 実行プログラム強制終了中", "State : Killing execution process."},
     {"メッシュ生成・正常終了", "Meshing successful."},
     {"状態 : メッシュ生成プログラム終了", "State : Meshing finish."},

@@ -159,13 +159,21 @@ TEST(RunpanelList, ChoosingClassifiesAndRefusesProjects) {
     EXPECT_FALSE(f.input_ok);
     EXPECT_EQ(f.InfileInfo.caption, "----　This project cannot be add to projects list　----");
     EXPECT_TRUE(r.front.boxes.empty());
+    // the condition that refused it, for the batch run's message
+    EXPECT_EQ(f.texts.getString(f.refusal),
+              "The project is not marked for the batch (the batch flag of its settings file is not set; batch_project "
+              "marks it, and a batch run clears it).");
 
     f.check_input(old);
     EXPECT_EQ(r.front.texts(), std::vector<std::string>{"This project file(.sys) is not latest version. Failed to read."});
+    EXPECT_EQ(f.texts.getString(f.refusal), "This project file(.sys) is not latest version. Failed to read.");
 
     f.check_input(in.project_path("none.sys"));
     EXPECT_EQ(r.front.texts().back(), "Project file(.sys) is not exist.");
     EXPECT_EQ(f.InfileInfo.caption, "This project cannot be add.");
+    EXPECT_EQ(f.texts.getString(f.refusal), "Project file(.sys) is not exist.");
+    f.check_input(mesh);
+    EXPECT_STREQ(f.refusal, "");  // a project that can be queued has no refusal
 
     f.input_project = ana;  // the same path again
     f.input_ok = true;

@@ -353,13 +353,17 @@ bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan
         o << "*NSET, NSET=NREACT\n";
         o.numbers(react);
     }
-    // tied pairs: the translations of the card's first node follow its second
+    // tied pairs: equal translations; the node that follows is one whose translation is not held (ccx takes no
+    // held degree of freedom on the following side), and a translation held at both nodes is left to its holds
     if (!m.tie_pairs.empty()) {
         o << "*EQUATION\n";
         for (size_t k = 0; k + 1 < m.tie_pairs.size(); k += 2)
-            for (int d = 1; d <= 3; ++d)
-                o << "2\n" << m.tie_pairs[k] + 1 << ", " << d << ", 1., " << m.tie_pairs[k + 1] + 1 << ", " << d
-                  << ", -1.\n";
+            for (int d = 0; d < 3; ++d) {
+                int32_t follows = m.tie_pairs[k], leads = m.tie_pairs[k + 1];
+                if (plan.held[follows] & (1u << d)) std::swap(follows, leads);
+                if (plan.held[follows] & (1u << d)) continue;
+                o << "2\n" << follows + 1 << ", " << d + 1 << ", 1., " << leads + 1 << ", " << d + 1 << ", -1.\n";
+            }
     }
 
     // loads: rotations only where a shell carries them

@@ -207,7 +207,8 @@ std::string not_held(const KdeckModel& m, const CcxPlan& plan) {
     struct Part {
         double c[3] = {0, 0, 0}, lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
         int64_t count = 0;
-        double mat[36] = {};
+        double mat[36] = {};  // of the constraints
+        double all[36] = {};  // of every node's translations: the motions that move the part at all
         std::vector<int32_t> nodes;
     };
     std::vector<int32_t> part_of(n, -1), roots;
@@ -229,13 +230,14 @@ std::string not_held(const KdeckModel& m, const CcxPlan& plan) {
     for (Part& p : parts)
         for (double& v : p.c) v /= static_cast<double>(p.count);
     for (size_t i = 0; i < n; ++i) {
-        if (part_of[i] < 0 || !plan.held[i]) continue;
+        if (part_of[i] < 0) continue;
         Part& p = parts[part_of[i]];
         const double size = std::max({p.hi[0] - p.lo[0], p.hi[1] - p.lo[1], p.hi[2] - p.lo[2], 1e-30});
         double x[3];
         for (int k = 0; k < 3; ++k) x[k] = (m.coords[3 * i + k] - p.c[k]) / size;
         for (int d = 0; d < 6; ++d) {
-            if (!(plan.held[i] & (1u << d))) continue;
+            const bool held = plan.held[i] & (1u << d);
+            if (!held && d >= 3) continue;
             double r[6] = {0, 0, 0, 0, 0, 0};
             if (d < 3) {
                 // the motion a + w x p along axis d: a_d + (p x e_d) . w
@@ -246,22 +248,32 @@ std::string not_held(const KdeckModel& m, const CcxPlan& plan) {
                 r[d] = 1;
             }
             for (int a = 0; a < 6; ++a)
-                for (int b = 0; b < 6; ++b) p.mat[6 * a + b] += r[a] * r[b];
+                for (int b = 0; b < 6; ++b) {
+                    if (held) p.mat[6 * a + b] += r[a] * r[b];
+                    if (d < 3) p.all[6 * a + b] += r[a] * r[b];
+                }
         }
     }
+    // the rank of a normal matrix: its eigenvalues above a share of the largest
+    auto rank = [](const double* mat, double top) {
+        const std::vector<double> ev = eigenvalues(std::vector<double>(mat, mat + 36), 6);
+        return static_cast<int>(std::count_if(ev.begin(), ev.end(), [&](double v) { return v > 1e-9 * top; }));
+    };
     static const char* const kMotion[6] = {"along x", "along y", "along z", "about x", "about y", "about z"};
     for (const Part& p : parts) {
-        const std::vector<double> ev = eigenvalues(std::vector<double>(p.mat, p.mat + 36), 6);
-        const double top = *std::max_element(ev.begin(), ev.end());
-        const int free_motions = static_cast<int>(std::count_if(ev.begin(), ev.end(), [&](double v) { return v <= 1e-9 * top; }));
-        if (top > 0 && free_motions == 0) continue;
+        // a line of nodes (truss bars) has no motion in turning about itself: only motions that move nodes count
+        const std::vector<double> ev = eigenvalues(std::vector<double>(p.all, p.all + 36), 6);
+        const double scale = *std::max_element(ev.begin(), ev.end());
+        const double top = *std::max_element(p.mat, p.mat + 36);
+        const int free_motions = rank(p.all, scale) - rank(p.mat, scale);
+        if (top > 0 && free_motions <= 0) continue;
         std::string s = "a part of " + std::to_string(p.count) + " nodes (";
         for (size_t k = 0; k < p.nodes.size(); ++k) s += (k ? " " : "") + std::to_string(p.nodes[k]);
         s += p.count > static_cast<int64_t>(p.nodes.size()) ? " ...)" : ")";
         if (top == 0) return s + " has no constraint: it is free to move";
         std::string which;
         for (int d = 0; d < 6; ++d)
-            if (p.mat[7 * d] <= 1e-9 * top) which += (which.empty() ? "" : ", ") + std::string(kMotion[d]);
+            if (p.mat[7 * d] <= 1e-9 * scale && p.all[7 * d] > 1e-9 * scale) which += (which.empty() ? "" : ", ") + std::string(kMotion[d]);
         return s + " is free to move in " + std::to_string(free_motions) + " of its 6 rigid-body motions" +
                (which.empty() ? "" : " (" + which + ")");
     }

@@ -1,6 +1,6 @@
-// Card reader of older decks (unit 31): every analysis card reader in the order of a deck, each count the deck
-// gives bounded by the room handed over. Seeds: a deck written by the deck's card routines and the analysis cards
-// of an older deck.
+// Card readers: of older decks (unit 31), every analysis card reader in the order of a deck, each count the deck
+// gives bounded by the room handed over; and the reader of a whole current deck (the solver's). Seeds: decks
+// written by the deck's card routines and the analysis cards of an older deck.
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -30,10 +30,43 @@ void write_card_deck(const std::string& path) {
     KZdeck_close(&f);
 }
 
+// A whole current deck: two tetrahedra and a shell, their materials, a load group with its time table, a
+// prescribed displacement, a constraint group and a tied pair.
+void write_whole_deck(const std::string& path) {
+    int32_t f = 0;
+    const int32_t n = static_cast<int32_t>(path.size()), zero = 0, one = 1, two = 2, five = 5, three = 3;
+    KZdeck_open_new(path.c_str(), &n, &f);
+    if (f != 0) return;
+    const float coords[15] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1};
+    const int32_t tets[8] = {0, 1, 2, 3, 1, 2, 3, 4}, flags[2] = {0, 0}, tri[3] = {0, 1, 2}, codes[2] = {0, 0};
+    const float thick[1] = {0.5f}, r[2] = {1000, 1200}, nu[2] = {0.3f, 0.3f};
+    const float times[3] = {0, 1, 2}, factors[2] = {0, 1}, force[3] = {0, 0, 1}, rot[3] = {0, 0, 0};
+    const int32_t divs[3] = {0, 5, 5}, fixed[3] = {0, 1, 2}, code = 111000, pair[2] = {3, 4};
+    KZdeck_write_title_v2(&f);
+    KZdeck_write_nodes(&five, coords, &f);
+    KZdeck_write_cntel_v2(&two, &one, &zero, &zero, &zero, &f);
+    KZdeck_write_solids(&two, flags, tets, &f);
+    KZdeck_write_shells(&one, tri, thick, &f);
+    KZdeck_write_propt_solid_v2(&two, codes, codes, codes, r, nu, r, r, r, r, codes, r, r, r, &f);
+    KZdeck_write_propt_shell_v2(&one, codes, codes, codes, r, nu, r, r, r, r, codes, r, r, r, &f);
+    KZdeck_write_kukan(&three, times, divs, &f);
+    KZdeck_write_ngld(&one, &f);
+    KZdeck_write_nload(&one, &two, &two, &f);
+    KZdeck_write_tblld(&two, times, factors, &f);
+    KZdeck_write_force(&tets[3], force, rot, &f);
+    KZdeck_write_disp(&tets[7], force, &f);
+    KZdeck_write_nglk(&one, &f);
+    KZdeck_write_plnk(&one, &three, fixed, &code, &f);
+    KZdeck_write_splnk(&one, pair, &f);
+    KZdeck_write_end(&f);
+    KZdeck_close(&f);
+}
+
 }  // namespace
 
 void kz_fuzz::write_seeds(const std::string& dir) {
     write_card_deck(in(dir, "cards.INP"));
+    write_whole_deck(in(dir, "whole.INP"));
     std::ofstream f(in(dir, "older.INP"));
     f << "TITLE an older deck\n"
       << "CNTPR    1 0.100E+01 0.200E+01 0.300E+01 0.400E+01 0.500E+01 0.600E+01\n"
@@ -74,5 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t need = groups * (intervals + 1) * 3;
     if (need <= 3 * kRoom) KZdeck_read_force(&intervals, &groups, heads, values, &flag);
     KZdeck_close_read2(&flag);
+    KdeckModel model;
+    std::string why;
+    KZdeck_read_deck(path.c_str(), &model, &why);
     return 0;
 }

@@ -36,6 +36,9 @@ struct DeckSpec {
     std::vector<int32_t> divisions{0, 1};
     std::vector<DeckLoad> loads;
     std::vector<DeckFix> fixes;
+    std::vector<int32_t> ties;  // SPLNK: 2 per pair of nodes tied together
+    std::vector<int32_t> trusses;                // 2 per bar, all of truss group 1
+    std::vector<double> tension_table{0, 0, 0.01, 50};  // its rows: strain, tension
 
     int32_t nnodes() const { return static_cast<int32_t>(coords.size() / 3); }
     double x(int32_t n, int k) const { return coords[3 * static_cast<size_t>(n) + k]; }
@@ -151,12 +154,14 @@ inline bool write_deck(const std::string& path, const DeckSpec& d) {
     const int32_t nn = d.nnodes(), ns = static_cast<int32_t>(d.tets.size() / 4);
     const int32_t nsh = static_cast<int32_t>(d.tris.size() / 3), zero = 0;
     KZdeck_write_nodes(&nn, d.coords.data(), &flag), ok();
+    const int32_t ntr = static_cast<int32_t>(d.trusses.size() / 2);
     if (d.version == 1) KZdeck_write_cntel_v1(&ns, &nsh, &zero, &flag);
-    else KZdeck_write_cntel_v2(&ns, &nsh, &zero, &zero, &zero, &flag);
+    else KZdeck_write_cntel_v2(&ns, &nsh, &zero, &zero, &ntr, &flag);
     ok();
     const std::vector<int32_t> rubber(static_cast<size_t>(ns), 0);
     KZdeck_write_solids(&ns, rubber.data(), d.tets.data(), &flag), ok();
     if (nsh > 0) KZdeck_write_shells(&nsh, d.tris.data(), d.thickness.data(), &flag), ok();
+    if (ntr > 0) KZdeck_write_trusses(&zero, &ntr, d.trusses.data(), &flag), ok();
     // control cards of a plain run
     const int32_t solver2[3] = {0, 0, 0}, lim[3] = {0, 0, 0}, one = 1, minus1 = -1, three = 3;
     const float thres = 0.5f, fzero = 0.0f, mem = 1000.0f;
@@ -192,6 +197,12 @@ inline bool write_deck(const std::string& path, const DeckSpec& d) {
     };
     propt(ns, d.young, d.poisson, false);
     if (nsh > 0) propt(nsh, d.shell_young, d.shell_poisson, true);
+    if (ntr > 0) {
+        const std::vector<int32_t> groups(static_cast<size_t>(ntr), 1);
+        const int32_t group = 1, rows = static_cast<int32_t>(d.tension_table.size() / 2);
+        KZdeck_write_propt_truss(&ntr, groups.data(), &flag), ok();
+        KZdeck_write_trstb(&group, &rows, d.tension_table.data(), &flag), ok();
+    }
     const int32_t npoints = static_cast<int32_t>(d.times.size()), ngroups = static_cast<int32_t>(d.loads.size());
     KZdeck_write_kukan(&npoints, d.times.data(), d.divisions.data(), &flag), ok();
     KZdeck_write_ngld(&ngroups, &flag), ok();
@@ -213,6 +224,10 @@ inline bool write_deck(const std::string& path, const DeckSpec& d) {
     for (int32_t g = 0; g < nfix; ++g) {
         const int32_t group = g + 1, n = static_cast<int32_t>(d.fixes[g].nodes.size());
         KZdeck_write_plnk(&group, &n, d.fixes[g].nodes.data(), &d.fixes[g].code, &flag), ok();
+    }
+    if (!d.ties.empty()) {
+        const int32_t npairs = static_cast<int32_t>(d.ties.size() / 2);
+        KZdeck_write_splnk(&npairs, d.ties.data(), &flag), ok();
     }
     KZdeck_write_end(&flag), ok();
     KZdeck_close(&flag);

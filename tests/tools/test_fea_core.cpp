@@ -114,8 +114,9 @@ void hold_bar_base(DeckSpec& d, double a) {
 
 // Uniform states: a bar pulled along z (uniaxial stress) and a cube sheared by the displacements of its faces
 // (pure shear). Linear tetrahedra reproduce both exactly: every node's displacement and every element's stresses
-// match the closed form to 1e-6 of the largest value, whichever node order the tetrahedra are listed in; a skin of
-// shells without thickness on the bar carries the bar's stress.
+// match the closed form to 1e-6 of the largest value, whichever node order the tetrahedra are listed in and when
+// the bar is two blocks tied at their touching nodes; a skin of shells without thickness on the bar carries the
+// bar's stress.
 TEST_F(FeaCore, UniformStatesAreReproducedExactly) {
     const double E = 1500, nu = 0.3, p = 2.5, a = 2, L = 6;
     const double gamma = 1e-3, G = E / (2 * (1 + nu));
@@ -150,6 +151,26 @@ TEST_F(FeaCore, UniformStatesAreReproducedExactly) {
              d.thickness.assign(nsh, 0.0f);
              d.shell_young.assign(nsh, static_cast<float>(E));
              d.shell_poisson.assign(nsh, static_cast<float>(nu));
+             hold_bar_base(d, a);
+             d.loads.push_back(fea_test::traction(d, 2, L, 0, 0, p));
+             return d;
+         },
+         [&](double x, double y, double z, double u[3]) {
+             u[0] = -nu * p * x / E, u[1] = -nu * p * y / E, u[2] = p * z / E;
+         },
+         {p, 0, 0}},
+        {"bar in tension made of two blocks whose touching nodes are tied",
+         [&] {
+             DeckSpec d = fea_test::box(2, 2, 3, 1.0, static_cast<float>(E), static_cast<float>(nu));
+             const DeckSpec upper = fea_test::box(2, 2, 3, 1.0, static_cast<float>(E), static_cast<float>(nu));
+             const int32_t n0 = d.nnodes();
+             for (int32_t n = 0; n < upper.nnodes(); ++n)
+                 d.coords.insert(d.coords.end(), {static_cast<float>(upper.x(n, 0)), static_cast<float>(upper.x(n, 1)),
+                                                  static_cast<float>(upper.x(n, 2) + 3)});
+             for (int32_t v : upper.tets) d.tets.push_back(v + n0);
+             d.young.insert(d.young.end(), upper.young.begin(), upper.young.end());
+             d.poisson.insert(d.poisson.end(), upper.poisson.begin(), upper.poisson.end());
+             for (int32_t n : upper.where(2, 0.0)) d.ties.insert(d.ties.end(), {d.at(upper.x(n, 0), upper.x(n, 1), 3), n + n0});
              hold_bar_base(d, a);
              d.loads.push_back(fea_test::traction(d, 2, L, 0, 0, p));
              return d;
@@ -357,6 +378,26 @@ TEST_F(FeaCore, ShellPlateCarriesItsEdgeLoad) {
             EXPECT_NEAR(b.rec.sh_w0[6 * e + 2 * l + 1], 0.0, 1e-5 * s) << "shell " << e + 1 << " layer " << l + 1;
             EXPECT_NEAR(b.rec.sh_w2[3 * e + l], s, 1e-5 * s);  // equivalent stress
         }
+}
+
+// Truss bars: a bar of three members along x, held at one end and pulled at the other, stretches by the tension
+// per strain of its table (tension F gives the strain F / 5000 with the table's 50 at 1 %).
+TEST_F(FeaCore, TrussBarsStretchByTheirTensionTable) {
+    DeckSpec d;
+    d.coords = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0};
+    d.trusses = {0, 1, 1, 2, 2, 3};
+    d.fixes.push_back({{0}, 111000});
+    d.fixes.push_back({{1, 2, 3}, 11000});
+    fea_test::DeckLoad pull;
+    pull.nodes = {3};
+    pull.values = {2.0f, 0, 0};
+    d.loads.push_back(pull);
+    run(d);
+    ASSERT_EQ(code, 0) << out << log;
+    PRJform_bdsp rec;
+    displacements(0, rec);
+    for (int n = 0; n < 4; ++n) EXPECT_NEAR(rec.disp[3 * n], 2.0 / 5000 * n, 1e-9) << n;
+    KZforms_free_bdsp(&rec);
 }
 
 // Models that cannot be analysed end with the code of their fault and a log that says what it is; no result file

@@ -22,6 +22,8 @@
 #include "forms/KZforms_roi.h"
 #include "forms/KZforms_mesh.h"
 #include "forms/KZforms_exbin.h"
+#include "forms/KZforms_bdsp.h"
+#include "forms/KZforms_bstr.h"
 #include "arr.h"
 #include "files/KZfiles.h"
 #include "fld.h"
@@ -396,7 +398,7 @@ int report_loaded(const std::string& base) {
     std::printf("loaded back: model of %d nodes, %d solids, %d shells (coordinate set 3), %d material groups in use; "
                 "solver type %d, mesher %d\n",
                 info[8], info[10], info[9], info[5], geti("set", "solver_type"), geti("set", "meshertype"));
-    std::printf("loaded back: Young's modulus %.3g-%.4g kgf/mm2 as cell data, bone group 1 law %d; "
+    std::printf("loaded back: Young's modulus %.3g-%.4g kgf/mm2 (as write_prop computed it) as cell data, bone group 1 law %d; "
                 "%d load case(s) with nodes, %d constraint(s); %d time points ending at %g\n",
                 lo, hi, geti("prop.bones[1]", "f_young"), nforce, nlimit, geti("times", "kukan"),
                 getr("times", "send_time"));
@@ -576,8 +578,32 @@ double results_peak_disp(const kz_fixture::Results& r) {
 
 }  // namespace
 
+// The sample analysed: its files under the working base name vx_tmp and its deck in <out>/solve_work, studio's
+// solver run there with the solver programs of bindir, the results it stored kept as the project's result files.
+int analyse(const std::string& base, const std::string& out, const std::string& bindir) {
+    namespace fs = std::filesystem;
+    const std::string work = fs::absolute(out + "/solve_work").string();
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    fs::create_directories(work, ec);
+    for (const char* ext : {".sys", ".set", ".geom", ".prop", ".forc", ".cond"})
+        if (!fs::copy_file(base + ext, work + "/vx_tmp" + ext, ec)) return fail("the solver's working folder");
+    if (!fs::copy_file(out + "/EXEC.INP", work + "/EXEC.INP", ec)) return fail("the deck in the solver's working folder");
+    if (sample_road::solve(work, bindir) != 0) return 1;
+    for (const char* ext : {".Bdsp", ".Bstr"})
+        if (!fs::copy_file(work + "/vx_tmp" + ext, base + ext, fs::copy_options::overwrite_existing, ec))
+            return fail("the solver's result files");
+    int32_t nd = 0, ns = 0;
+    KZforms_search_bdsp((base + ".Bdsp").c_str(), &nd);
+    KZforms_search_bstr((base + ".Bstr").c_str(), &ns);
+    std::printf("result files %s.Bdsp and %s.Bstr from the solver: %d and %d stored steps\n", base.c_str(),
+                base.c_str(), nd, ns);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : "build/sample";
+    const std::string bindir = argc > 2 ? std::filesystem::absolute(argv[2]).string() : "";
     std::error_code ec;
     std::filesystem::create_directories(out + "/solver_run", ec);
     if (ec) {
@@ -646,8 +672,11 @@ int main(int argc, char** argv) {
         if (!agree) return fail("property values that their settings do not give");
         std::printf("every solid's stored properties follow from the settings part of %s\n", PROP_NM);
     }
-    std::printf("model: %d nodes, %d solids, %d shells; density up to %.3g g/cm3, Young's modulus %.3g-%.4g kgf/mm2 (%s)\n",
-                m.nnodes(), m.nsolid(), m.nshell(), dmax * 1e6, emin, emax, KZcalcprop_law_name(kLawYoung));
+    std::printf("model: %d nodes, %d solids, %d shells; first properties from each solid's own CT value: density up to "
+                "%.4g mg/cm3, Young's modulus %.3g-%.4g kgf/mm2 (%s); write_prop computes them anew from the CT "
+                "volume next\n",
+                m.nnodes(), m.nsolid(), m.nshell(), dmax * sample_road::kMgCm3PerKgMm3, emin, emax,
+                KZcalcprop_law_name(kLawYoung));
 
     // the road in its order: properties from the CT volume, then the minimum-density rule and the analysis
     // input from the files as they now stand, the deck, the surface meshes and the mesher input, the results,
@@ -659,8 +688,8 @@ int main(int argc, char** argv) {
     if (KZforms_read_exbin(binp.c_str(), &x) != 1) return fail("reading " KZ_EXBIN_NAME " back");
     PRJform_set after;
     if (KZforms_read_set((base + ".set").c_str(), &after) != 1) return fail("settings file read back");
-    std::printf("minimum-density rule: %d solids and %d shells raised to at least %.3g kg/mm3\n", after.limden_nso[0],
-                after.limden_nso[1], after.limden_val1[0]);
+    std::printf("minimum-density rule: %d solids and %d shells raised to at least %.4g mg/cm3\n", after.limden_nso[0],
+                after.limden_nso[1], after.limden_val1[0] * sample_road::kMgCm3PerKgMm3);
     std::printf("%s: %lld bytes written and read back: %d nodes, %d solids, %d shells, load entries %d, "
                 "constraint entries %d, end time %g over %d time points\n",
                 binp.c_str(), static_cast<long long>(kz::file_size64(binp)), x.nnodes, x.nsolid, x.nshell, x.nload,
@@ -673,28 +702,35 @@ int main(int argc, char** argv) {
     float lo = x.sodat[5][0], lo_stored = stored.sodat[5][0];
     for (int e = 0; e < x.nsolid; ++e) lo = std::min(lo, x.sodat[5][e]);
     for (int e = 0; e < stored.nsolid; ++e) lo_stored = std::min(lo_stored, stored.sodat[5][e]);
-    std::printf("lowest solid density: %.3g kg/mm3 in %s, %.3g kg/mm3 in the project's %s file\n", lo, KZ_EXBIN_NAME,
-                lo_stored, PROP_NM);
+    std::printf("lowest solid density: %.4g mg/cm3 in %s, %.4g mg/cm3 in the project's %s file\n",
+                lo * sample_road::kMgCm3PerKgMm3, KZ_EXBIN_NAME, lo_stored * sample_road::kMgCm3PerKgMm3, PROP_NM);
     KZforms_free_prop(&stored);
     KZforms_free_exbin(&x);
     if (write_deck(base, out) != 0) return 1;
     if (report_loaded(base) != 0) return 1;
     if (mesh_and_mesher_input(base, out + "/mesh_work") != 0) return 1;
 
-    // the solver's part: three stored load steps of displacements and stresses for the model, made up here
-    kz_fixture::Geom solved;
-    solved.a_nnodes = m.nnodes(), solved.a_nsolid = m.nsolid(), solved.a_nshell = m.nshell(), solved.nrubb = 0;
-    kz_fixture::Results results = kz_fixture::make_results(solved, kz_fixture::ResultOptions());
-    PRJform_prop final_prop;
-    if (KZforms_read_prop((base + PROP_NM).c_str(), &final_prop) != 1) return fail("material-property file read back");
-    synthetic_results(m, final_prop, results);
-    KZforms_free_prop(&final_prop);
-    if (!kz_fixture::write_results(base, results)) return fail("result files in place of the solver");
-    std::printf("result files %s.Bdsp and %s.Bstr: 3 load steps (calculation steps 5, 10, 15), SYNTHETIC: written in "
-                "place of the solver, no analysis (the bar fixed at z = 0, pressed along z and bent towards -x, "
-                "the load growing with the step, each solid stressed up to 60 %% of what it bears; principal "
-                "stresses to %.2g kgf/mm2, displacements to %.3g mm)\n",
-                base.c_str(), base.c_str(), results_peak_stress(results), results_peak_disp(results));
+    if (!bindir.empty()) {
+        // the solver's part: studio's solver run on the sample's deck in a working folder, its results kept
+        if (analyse(base, out, bindir) != 0) return 1;
+    } else {
+        // the solver's part made up (a fixture for the tests): three stored load steps of displacements and
+        // stresses for the model
+        kz_fixture::Geom solved;
+        solved.a_nnodes = m.nnodes(), solved.a_nsolid = m.nsolid(), solved.a_nshell = m.nshell(), solved.nrubb = 0;
+        kz_fixture::Results results = kz_fixture::make_results(solved, kz_fixture::ResultOptions());
+        PRJform_prop final_prop;
+        if (KZforms_read_prop((base + PROP_NM).c_str(), &final_prop) != 1)
+            return fail("material-property file read back");
+        synthetic_results(m, final_prop, results);
+        KZforms_free_prop(&final_prop);
+        if (!kz_fixture::write_results(base, results)) return fail("result files in place of the solver");
+        std::printf("result files %s.Bdsp and %s.Bstr: 3 load steps (calculation steps 5, 10, 15), SYNTHETIC: "
+                    "written in place of the solver, no analysis (the bar fixed at z = 0, pressed along z and bent "
+                    "towards -x, the load growing with the step, each solid stressed up to 60 %% of what it bears; "
+                    "principal stresses to %.2g kgf/mm2, displacements to %.3g mm)\n",
+                    base.c_str(), base.c_str(), results_peak_stress(results), results_peak_disp(results));
+    }
     if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("system file refresh");
     int present = 0;
     for (int k = 0; k < KZ_SYS_NKIND; ++k) present += sys.flags[k] ? 1 : 0;

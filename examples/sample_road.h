@@ -4,9 +4,11 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "arr.h"
@@ -23,13 +25,19 @@ namespace sample_road {
 
 inline OMobj_id at(const std::string& path) { return OMfind_str_subobj(OMroot_obj(), path.c_str(), OM_OBJ_RD); }
 
+// The property files hold densities in kg/mm3; the main job prints them in mg/cm3, as the phantom calibration
+// gives them.
+constexpr double kMgCm3PerKgMm3 = 1e9;
+
 inline int fail(const char* what) {
     std::fprintf(stderr, "failed: %s\n", what);
     return 1;
 }
 
 
-// A load of 100 kgf pressing on the top nodes along -z, the bottom nodes fixed, one time section.
+// A load of 100 kgf pressing on the top nodes along -z, the bottom nodes fixed; three time sections of five
+// calculation steps each (time points 0, 1/3, 2/3 and 1), the load growing linearly from 0 to its full value at
+// time 1, so that the solver stores three steps: a third, two thirds and all of the load.
 inline bool write_loads(const std::string& forcpath, const std::string& condpath, const std::vector<int32_t>& top,
                         const std::vector<int32_t>& bottom) {
     PRJform_forc f;
@@ -61,19 +69,22 @@ inline bool write_loads(const std::string& forcpath, const std::string& condpath
 
     PRJform_cond c {};
     c.send_time = c.dend_time = 1.0;
-    c.kukan = 2;
-    c.times[1] = 1.0;
-    c.divide[1] = 10;
+    c.kukan = 4;
+    for (int k = 1; k < 4; ++k) {
+        c.times[k] = k / 3.0;
+        c.divide[k] = 5;
+    }
     c.ncase = f.nforce;
     ok = ok && do_K_ALLOC(&c.cases, static_cast<int32_t>(sizeof(PRJform_cond_case)), c.ncase) == K_SUCCESS;
     if (ok) {
         PRJform_cond_case& cs = c.cases[0];
         cs.base_used = 1;
-        cs.ntimes = 2;
-        ok = do_K_ALLOC(&cs.time_loadno, 4, 2) == K_SUCCESS;
+        // one entry per time point: the load in proportion to the time
+        cs.ntimes = c.kukan;
+        ok = do_K_ALLOC(&cs.time_loadno, 4, c.kukan) == K_SUCCESS;
         for (double** a : {&cs.time_table, &cs.base_magnify, &cs.rot_magnify, &cs.disp_magnify, &cs.pres_magnify})
-            ok = ok && do_K_ALLOC(a, 8, 2) == K_SUCCESS;
-        if (ok) cs.time_table[1] = cs.base_magnify[1] = 1.0;
+            ok = ok && do_K_ALLOC(a, 8, c.kukan) == K_SUCCESS;
+        for (int k = 0; ok && k < c.kukan; ++k) cs.time_table[k] = cs.base_magnify[k] = c.times[k];
         ok = ok && KZforms_write_cond(condpath.c_str(), &c) == K_SUCCESS;
     }
     KZforms_free_cond(&c);
@@ -137,10 +148,60 @@ inline int prop_from_ct(const std::string& base) {
     if (end != 1 || KZforms_read_prop((base + PROP_NM).c_str(), &p) != 1) return fail("write_prop");
     const float lo = *std::min_element(p.sodat[5], p.sodat[5] + p.nsolid);
     const float hi = *std::max_element(p.sodat[5], p.sodat[5] + p.nsolid);
-    std::printf("write_prop: %s computed from the CT volume: %d solids, %d shells, solid density %.3g-%.3g kg/mm3\n",
-                PROP_NM, p.nsolid, p.nshell, lo, hi);
+    const float elo = *std::min_element(p.sodat[0], p.sodat[0] + p.nsolid);
+    const float ehi = *std::max_element(p.sodat[0], p.sodat[0] + p.nsolid);
+    std::printf("write_prop: %s computed from the CT volume: %d solids, %d shells; solid density %.4g-%.4g mg/cm3, "
+                "Young's modulus %.3g-%.4g kgf/mm2\n",
+                PROP_NM, p.nsolid, p.nshell, lo * kMgCm3PerKgMm3, hi * kMgCm3PerKgMm3, elo, ehi);
     KZforms_free_prop(&p);
     return 0;
+}
+
+// studio's solver run on the object manager, as the analysis menu starts it: external_solver on the deck
+// "EXEC.INP" of the working folder work (working base name vx_tmp), with fea_core.exe / fea_core2.exe of the
+// program folder bindir; its watcher ticks every 10 s of the loop's clock, which moves on while the solver runs in
+// real time, and the after-run clean-up leaves vx_tmp.Bdsp and vx_tmp.Bstr (and the solver's log solver.log or
+// vx_tmp.log). The end text, or "" when the run did not start or never ended.
+inline std::string solver_run(const std::string& work, const std::string& bindir) {
+    kz::kit::reset();
+    KZapp_add_named_funcs(nullptr, nullptr);
+    kz::kit::set_path(2, bindir);
+    if (kz::studio::load_program_types() != 1 ||
+        kz::kit::load_v_text("KmenuStatus menuStatus;\n"
+                             "external_solver solver { execute => <-.menuStatus.solver; menuStatus => <-.menuStatus; };\n") != 1)
+        return "";
+    OMset_str_val(at("menuStatus.temp_dir"), work.c_str());
+    kz::kit::run_until_idle();
+    kz::kit::use_virtual_clock(true);
+    OMset_int_val(at("menuStatus.solver"), 1);
+    kz::kit::run_until_idle();
+    // the run is over when the after-run steps have released the module's job
+    auto running = [] {
+        void* job = nullptr;
+        OMget_ptr_val(at("solver.internal"), &job);
+        return job != nullptr;
+    };
+    for (int i = 0; i < 36000 && running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kz::kit::advance_clock(10000);
+    }
+    kz::kit::use_virtual_clock(false);
+    kz::kit::set_path(2, "");
+    if (running()) return "";
+    char* s = nullptr;
+    std::string mess;
+    if (OMget_str_val(at("menuStatus.wait_mess"), &s, 0) == 1 && s) mess = s;
+    std::free(s);
+    return mess;
+}
+
+// The solver run with its end printed; 0 when it finished well, else 1 with the solver's log named.
+inline int solve(const std::string& work, const std::string& bindir) {
+    const std::string end = solver_run(work, bindir);
+    std::printf("external_solver: %s\n", end.empty() ? "did not end" : end.c_str());
+    if (end == "Successfully finished") return 0;
+    std::fprintf(stderr, "the solver's log: %s/solver.log\n", work.c_str());
+    return fail("the solver run");
 }
 
 }  // namespace sample_road

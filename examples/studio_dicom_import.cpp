@@ -77,6 +77,7 @@ int import(const std::string& file, const std::string& work, const std::string& 
     kz::pf::Clock& clock = kz::pf::system_clock();
     kz::pf::LineCarry carry;
     std::string last;
+    int progress = 0;
     char buf[1000];
     for (;;) {
         const long n = p.read_some(buf, sizeof buf);
@@ -86,13 +87,18 @@ int import(const std::string& file, const std::string& work, const std::string& 
             size_t end = lines.find('\n', pos);
             if (end == std::string::npos) end = lines.size();
             last = lines.substr(pos, end - pos);
-            if (!last.empty()) std::printf("DICOM interface: %s\n", last.c_str());
+            // the interface's progress tags are counted; any other line is its own
+            if (last.rfind("##$$ExIf proc ", 0) == 0)
+                ++progress;
+            else if (!last.empty() && last.rfind("##$$ExIf ", 0) != 0)
+                std::printf("DICOM interface: %s\n", last.c_str());
             pos = end + 1;
         }
         if (!running) break;
         if (n <= 0) clock.sleep_ms(20);
     }
     if (!p.succeeded() || last != "##$$ExIf end 0") return fail("the DICOM interface failed");
+    std::printf("DICOM interface: ended with code 0 after %d progress reports\n", progress);
 
     PRJform_ctm ctm{};
     if (KZforms_read_ctm((base + ".ctm").c_str(), &ctm) != 1) return fail("the CT volume file cannot be read");

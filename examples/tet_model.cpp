@@ -4,7 +4,9 @@
 // studio's mesher run KZexternal_ftetwild on the object manager, whose conversion writes the mesher-model block of
 // the working geometry file. Every kind of the new mesh becomes bone 1 and the analysis model is built from it;
 // then the loads on its top and bottom nodes, the properties from the CT volume (write_prop), the analysis input
-// with the minimum-density rule and the deck (write_solin) over the new mesh. Prints what each step gave.
+// with the minimum-density rule and the deck (write_solin) over the new mesh, and, when the program folder also
+// holds the solver's programs (fea_core.exe, fea_core2.exe), studio's solver run on that deck (external_solver),
+// which leaves the results vx_tmp.Bdsp and vx_tmp.Bstr. Prints what each step gave.
 //
 //     tet_model <sample folder> <program folder>
 #include <unistd.h>
@@ -199,14 +201,21 @@ int main(int argc, char** argv) {
     if (KZforms_read_exbin(binp.c_str(), &x) != 1 || KZforms_read_set((base + ".set").c_str(), &after) != 1)
         return fail("reading " KZ_EXBIN_NAME " back");
     if (after.limden_exe)
-        std::printf("minimum-density rule: %d solids raised to at least %.3g kg/mm3\n", after.limden_nso[0],
-                    after.limden_val1[0]);
+        std::printf("minimum-density rule: %d solids raised to at least %.4g mg/cm3\n", after.limden_nso[0],
+                    after.limden_val1[0] * sample_road::kMgCm3PerKgMm3);
     else
         std::printf("minimum-density rule: no solid below %g of the highest density, none raised\n", after.limden_mult);
     std::printf("%s: %lld bytes: %d nodes, %d solids\n", binp.c_str(), static_cast<long long>(kz::file_size64(binp)),
                 x.nnodes, x.nsolid);
     KZforms_free_exbin(&x);
     if (sample_road::write_deck(base, work) != 0) return 1;
+
+    // 5. the analysis, when the program folder holds the solver: studio's solver run on the deck
+    if (fs::exists(bindir + "/fea_core2.exe") && fs::exists(bindir + "/fea_core.exe")) {
+        if (sample_road::solve(work, bindir) != 0) return 1;
+    } else {
+        std::printf("analysis: no fea_core.exe / fea_core2.exe in %s, the meshed bone is not analysed\n", bindir.c_str());
+    }
     PRJform_sys sys{};
     if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("system file refresh");
     return 0;

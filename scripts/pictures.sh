@@ -4,7 +4,8 @@
 # project open), the stress fringe of the loaded step (examples/pictures_fringe.v), the result histogram of the ten
 # most stressed solids as an element group (examples/graph_group*.v), the phantom calibration graph
 # (phantom_calibration) and, when the tetrahedral mesher stage has run, the meshed bone by Young's modulus
-# (examples/pictures_tet.v).
+# (examples/pictures_tet.v) and, when the solver analysed it, its equivalent-stress fringe at the full load (the
+# last stored step, examples/pick_step.v).
 # Headless: studio starts Xvfb itself when no display is there.
 #
 #   bash scripts/pictures.sh                  the sample made anew in build/pictures, the pictures into docs/
@@ -20,10 +21,10 @@ else
   [ -f build/release/build.ninja ] ||
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_BUILD_TESTS=OFF >/dev/null
   cmake --build build/release -j "$JOBS" --target studio sample_project phantom_calibration tet_model tool_ftetwild \
-    tool_zonecarve
+    tool_zonecarve tool_fea_core1 tool_fea_core2
   OUT=build/pictures
   DEST=docs
-  ./build/release/sample_project "$OUT" >/dev/null
+  ./build/release/sample_project "$OUT" build/release/tools >/dev/null
   bash scripts/tet_mesh.sh "$OUT" >/dev/null
 fi
 case "$OUT" in /*) BASE="$OUT/femur_bar" ;; *) BASE="$PWD/$OUT/femur_bar" ;; esac
@@ -45,4 +46,8 @@ printf 'menuStatus.filename = "%s";\n' "$(vq "$BASE")" > "$OUT/open_pictures.v"
 if [ -f "$OUT/tet_work/vx_tmp.prop" ]; then
   printf 'menuStatus.filename = "%s";\n' "$(vq "${BASE%femur_bar}tet_work/vx_tmp")" > "$OUT/open_tet.v"
   ./build/release/studio examples/pictures_tet.v "$OUT/open_tet.v" -snapshot=tet_view:"$DEST/tet_young.png":640x480
+fi
+if [ -f "$OUT/tet_work/vx_tmp.Bdsp" ]; then
+  ./build/release/studio examples/first_network.v "$OUT/open_tet.v" examples/pick_step.v examples/stress_nodes.v \
+    examples/pictures_fringe.v -snapshot=fringe_view:"$DEST/tet_stress.png":640x480
 fi

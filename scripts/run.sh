@@ -5,7 +5,10 @@
 #   bash scripts/run.sh [sample folder]      (default build/sample)
 #
 # Package set-up and build output go to build/main_job.log; each stage prints one heading line ("== N. ...") and
-# what it found. Every stage is a block of its own below: a new stage is a new block between two others.
+# one line per finding; the full output of the programs behind a finding goes to the log as well. Units of what
+# the job prints: lengths mm, forces kgf, stresses MPa (the solver stores kgf/mm2; 1 kgf/mm2 = 9.80665 MPa),
+# Young's modulus kgf/mm2 (as the project stores it), densities mg/cm3 (as the phantom calibration gives them).
+# Every stage is a block of its own below: a new stage is a new block between two others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 OUT="${1:-build/sample}"
@@ -17,6 +20,10 @@ BASE="$ABS/femur_bar"
 REL=./build/release
 # One language for the whole job: English, as the installation's avsenv sets it (XP_LANG=C).
 export XP_LANG=C
+# The Qt programs (the pictures' off-screen views, the form programs) keep their runtime files in a folder of the
+# job's own instead of warning that the session has none.
+export XDG_RUNTIME_DIR="$PWD/build/xdg-runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 STAGE=0
 stage() { STAGE=$((STAGE + 1)); printf '\n== %d. %s\n' "$STAGE" "$*"; }
@@ -30,6 +37,28 @@ logged() {
     exit 1
   fi
 }
+# Runs a command with its whole output into the log and keeps it in $DETAIL for the lines the job prints; on
+# failure shows the output's last lines and stops.
+detail() {
+  printf '\n$ %s\n' "$*" >> "$LOG"
+  if ! DETAIL=$("$@" 2>&1); then
+    printf '%s\n' "$DETAIL" >> "$LOG"
+    echo "failed: $*"
+    printf '%s\n' "$DETAIL" | tail -n 20
+    exit 1
+  fi
+  printf '%s\n' "$DETAIL" >> "$LOG"
+}
+# The value that a -print= line of $DETAIL gives for a path.
+pv() {
+  local key
+  key=$(printf '%s' "$1" | sed 's/[].*[]/\\&/g')
+  printf '%s\n' "$DETAIL" | sed -n "s/^$key = //p" | head -n 1
+}
+# Lines of $DETAIL that hold a text.
+lines() { printf '%s\n' "$DETAIL" | grep -F -- "$1" || true; }
+# kgf/mm2 to MPa.
+mpa() { awk -v v="$1" 'BEGIN { printf "%.4g", v * 9.80665 }'; }
 # vq: a value quoted for a V string
 source scripts/vquote.sh
 # A studio run on the example network with the sample project open.
@@ -45,10 +74,21 @@ fi
 logged cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_BUILD_TESTS=OFF "${LAUNCH[@]}"
 logged cmake --build build/release -j "$(nproc)"
 echo "built: studio, jobrunner, jobclient, updater, the examples and the fakes of the outside programs in build/release"
+# the analysis solver's adapters over CalculiX and the deck converter (tools/)
+SOLVER_BIN="$PWD/build/release/tools"
+for p in fea_core.exe fea_core2.exe deckgen.exe; do
+  if [ ! -x "$SOLVER_BIN/$p" ]; then
+    echo "failed: no $SOLVER_BIN/$p: the analysis solver's adapters (tools/) were not built"
+    exit 1
+  fi
+done
+echo "built: the solver's adapters fea_core.exe and fea_core2.exe over CalculiX's ccx and the deck converter" \
+  "deckgen.exe in $SOLVER_BIN"
 
 # ---- the sample project ----
-stage "The sample project: a synthetic bone bar (20 mm) written as a project in $OUT"
-"$REL/sample_project" "$OUT"
+stage "The sample project: a synthetic bone bar (20 mm) written as a project in $OUT, analysed by the solver"
+detail "$REL/sample_project" "$OUT" "$SOLVER_BIN"
+printf '%s\n' "$DETAIL" | grep -v '^mesher input: .*/\(ftet.bat\|vx_tmp00.stl\),'
 printf 'menuStatus.filename = "%s";\n' "$(vq "$BASE")" > "$OUT/open_project.v"
 
 # ---- ROI marking ----
@@ -63,7 +103,7 @@ stage "Loads: a patch of the model's shell surface boxed by the node selection a
 stage "studio without a display: the example network, then the same network with the sample project open"
 "$REL/studio" examples/first_network.v
 # the readers load the project and print the counts they publish
-open_studio \
+detail open_studio \
   -print=settings_reader.param.solver_type \
   -print=model_reader.out_info.nnodes -print=model_reader.out_info.nsolid -print=model_reader.out_info.nshell \
   -print=model_reader.out_info.nprop \
@@ -71,57 +111,86 @@ open_studio \
   -print=forc_reader.out_info.force_grp -print=forc_reader.out_info.limit_grp -print=forc_reader.out_info.veloc_grp \
   -print=cond_reader.out_info.force_grp -print=cond_reader.out_info.disp_nodes -print=cond_reader.out6.kukan \
   -print=ctroi_reader.ctmform_out.dpixel -print=ctroi_reader.ctm_out.nnodes -print=ctroi_reader.roi_out.nnodes
+echo "read_set: solver type $(pv settings_reader.param.solver_type); read_after_geom: $(pv model_reader.out_info.nnodes)" \
+  "nodes, $(pv model_reader.out_info.nsolid) solids, $(pv model_reader.out_info.nshell) shells," \
+  "$(pv model_reader.out_info.nprop) material group; read_prop: the same counts"
+echo "read_forc: $(pv forc_reader.out_info.force_grp) load case, $(pv forc_reader.out_info.limit_grp) constraint case," \
+  "$(pv forc_reader.out_info.veloc_grp) velocity slots; read_cond: $(pv cond_reader.out6.kukan) time points;" \
+  "read_ctroi: CT volume and ROI of $(pv ctroi_reader.ctm_out.nnodes) voxels each"
 # the load panel's list (select_load_group): the project's load cases in use
-open_studio -print=load_cases.listNum -print=load_cases.extendList
+detail open_studio -print=load_cases.listNum -print=load_cases.extendList
+echo "select_load_group: $(pv load_cases.listNum) load case in use: $(pv load_cases.extendList)"
 
-# ---- results of the sample (synthetic) ----
-stage "Results of the sample: SYNTHETIC result files written in place of the solver (no analysis ran)"
+# ---- results of the sample (from the solver) ----
+stage "Results of the sample: the solver's stored steps loaded by studio's result readers"
 # the stored steps and step 2 loaded by the readers; a third network file picks load step 3
-open_studio \
+detail open_studio \
   -print=step_list.out.maxstep -print=step_list.out.outcstep -print=step_list.out.outctime \
   -print=step_list.out.calcstep -print='step_list.out.calctime[2]' \
   -print=step_loader.out_e3.now_step -print=step_loader.out_e3.now_time -print=step_loader.out_info.nnodes \
   -print=step_loader.out_info.nsolid -print=step_loader.out_info.nshell -print=step_loader.out_info.solid_crack \
   -print=step_loader.out_info.solid_compr1 -print=step_loader.out_info.solid_compr2 \
   -print=step_loader.out_info.shell_crack1 -print=step_loader.out.solver_version
-open_studio examples/pick_step.v \
+echo "read_solvpre: $(pv step_list.out.maxstep) stored steps at calculation steps $(pv step_list.out.calcstep)"
+echo "read_solver: step 2 loaded (calculation step $(pv step_loader.out_e3.now_step), time $(pv step_loader.out_e3.now_time)):" \
+  "$(pv step_loader.out_info.nnodes) nodes, $(pv step_loader.out_info.nsolid) solids, $(pv step_loader.out_info.nshell)" \
+  "shells, $(pv step_loader.out_info.solid_crack) cracked solids, solver version $(pv step_loader.out.solver_version)"
+detail open_studio examples/pick_step.v \
   -print=step_list.out.calcstep -print=step_loader.out_e3.now_step -print=step_loader.out_e3.now_time
-# the fringe items that result_fringe publishes for the solver version of the step loaded
-"$REL/result_items" examples/first_network.v "$OUT/open_project.v"
+echo "pick_step.v: stored step 3 loaded (calculation step $(pv step_loader.out_e3.now_step), time $(pv step_loader.out_e3.now_time))"
+# the fringe items that result_fringe publishes for the solver version of the step loaded (the list in the log)
+detail "$REL/result_items" examples/first_network.v "$OUT/open_project.v"
+echo "result_fringe: $(printf '%s\n' "$DETAIL" | head -n 1 | sed 's/^fringe items of //') (the list in the log)"
 # the equivalent stress of the loaded step as node values on the bone groups (cell2node_solv, in MPa)
-open_studio examples/stress_nodes.v \
+detail open_studio examples/stress_nodes.v \
   -print=stress_nodes.out.nnodes -print='stress_nodes.out.cell_set[0].ncells' \
   -print='stress_nodes.out.node_data[0].labels' -print='stress_nodes.out.node_data[0].min' \
   -print='stress_nodes.out.node_data[0].max'
+printf 'cell2node_solv: the equivalent stress of step 2 as node values on %s nodes: %.4g to %.4g MPa\n' \
+  "$(pv stress_nodes.out.nnodes)" "$(pv 'stress_nodes.out.node_data[0].min')" "$(pv 'stress_nodes.out.node_data[0].max')"
 # crack and crush marks (crack) and principal stress glyphs on the solid surface (tensor_glyph, 10 nodes a glyph)
-MARKS=$(open_studio examples/result_marks.v \
-  -print=result_marks.sum_set -print=result_marks.sum_no -print=stress_glyphs.out.nnodes)
-printf '%s\n' "$MARKS"
-GLYPH_NODES=$(printf '%s\n' "$MARKS" | sed -n 's/^stress_glyphs.out.nnodes = //p')
-echo "stress_glyphs: $((GLYPH_NODES / 10)) principal stress glyphs on the solid surface"
-# the result probes on the loaded step (a node and a solid) and the geometry probe's CSV file
-"$REL/probe_text" examples/first_network.v "$OUT/open_project.v" examples/probe_step.v "$OUT/probe_geom.csv"
+detail open_studio examples/result_marks.v \
+  -print=result_marks.sum_set -print=result_marks.sum_no -print=stress_glyphs.out.nnodes
+echo "crack: $(pv result_marks.sum_no) crack or crush marks (a linear analysis has none); tensor_glyph:" \
+  "$(( $(pv stress_glyphs.out.nnodes) / 10 )) principal stress glyphs on the solid surface"
+# the result probes on the loaded step (a node and a solid) and the geometry probe's CSV file (the texts in the log)
+detail "$REL/probe_text" examples/first_network.v "$OUT/open_project.v" examples/probe_step.v "$OUT/probe_geom.csv"
+echo "probe_solv: node 1 $(lines 'node_probe: Coordinate' | sed 's/^node_probe: Coordinate : /at /') mm," \
+  "displacement $(lines 'node_probe: Displacement : (' | sed 's/^node_probe: Displacement : //') mm;" \
+  "solid 1: equivalent stress $(mpa "$(lines 'solid_probe: Equivalent Stress' | sed 's/^.*: \([-0-9.e+]*\) .*/\1/')") MPa"
+lines 'geometry probe:'
+echo "process calculator: $(lines 'process calculator over' | sed 's/^process calculator over //'), no contact" \
+  "pressure (the sample has no contact surfaces)"
 /usr/bin/python3 -c 'import csv, sys
 rows = list(csv.reader(open(sys.argv[1], encoding="utf-8", newline="")))
-print("%s read back with python3 csv: %d fields a row, %d group rows" % (sys.argv[1], len(rows[0]), len(rows) - 1))
-for r in rows[1:]: print("  group of %s solids: volume %s mm3, centre (%s, %s, %s)" % (r[6], r[8], r[13], r[14], r[15]))' \
+print("%s read back with python3 csv: %d fields a row, %d group rows: %s" % (sys.argv[1], len(rows[0]), len(rows) - 1,
+      "; ".join("%s solids of %s mm3 centred at (%s, %s, %s)" % (r[6], r[8], r[13], r[14], r[15]) for r in rows[1:])))' \
   "$OUT/probe_geom.csv"
 # the extraction tool: the solids within 2 mm of the model's centre, as the result probe reads them
-open_studio examples/extract_radius.v examples/extract_execute.v \
+detail open_studio examples/extract_radius.v examples/extract_execute.v \
   -print=pick.out.accept -print=pick.out.nsolid -print=pick.out.inf_ncells \
   -print='pick.out.so_numbs[0]' -print=pick.mat_xlate -print=pick.mat_ylate -print=pick.mat_zlate \
   -print=selection_probe.out_info.information
+EQ_AVE=$(pv selection_probe.out_info.information | sed -n 's/.*"Equivalent Stress : \([-0-9.e+]*\) (kgf\/mm2)".*/\1/p')
+echo "extraction: $(pv pick.out.nsolid) of $(pv pick.out.inf_ncells) solids within 2 mm of the centre" \
+  "($(pv pick.mat_xlate), $(pv pick.mat_ylate), $(pv pick.mat_zlate)) mm; selection probe: their mean equivalent" \
+  "stress $(mpa "$EQ_AVE") MPa"
 # the ten solids with the largest equivalent stress, then their histogram (graph_extract2, graph_matching)
-open_studio examples/graph_top10.v examples/graph_top10_execute.v \
+detail open_studio examples/graph_top10.v examples/graph_top10_execute.v \
   -print='summary.data[10].nsolid' -print='summary.data[10].so_numbs'
-open_studio examples/graph_top10.v examples/graph_top10_execute.v examples/graph_group.v examples/graph_group_add.v \
+echo "graph_extract2: the $(pv 'summary.data[10].nsolid') most stressed solids: $(pv 'summary.data[10].so_numbs' | tr -d '{}')"
+detail open_studio examples/graph_top10.v examples/graph_top10_execute.v examples/graph_group.v examples/graph_group_add.v \
   examples/graph_group_histogram.v \
   -print=groups.info.nexe -print=groups.out.xlabel -print='groups.out.data[0].xval' -print='groups.out.data[0].yval'
+BINS=$(pv 'groups.out.data[0].xval' | tr -d '{} ' | tr ',' '\n' | while read -r v; do mpa "$v"; echo; done | paste -sd ' ')
+echo "graph_matching: their equivalent stress histogram: bins at $BINS MPa hold $(pv 'groups.out.data[0].yval' | tr -d '{}') solids"
 
 # ---- the model ----
 stage "The model: its display by group, its measurement and the bone axes of a synthetic femur"
-open_studio examples/model_display.v \
+detail open_studio examples/model_display.v \
   -print=model_display.stock.fact -print=model_display.out1.ncell_sets -print='model_display.out1.cell_set[0].ncells'
+echo "draw_model: the model by group (groups mask $(pv model_display.stock.fact)): $(pv 'model_display.out1.cell_set[0].ncells')" \
+  "surface faces in $(pv model_display.out1.ncell_sets) cell set"
 "$REL/measure_model" examples/first_network.v "$OUT/open_project.v"
 "$REL/bone_axes" "$BASE" examples/bone_axes.v
 
@@ -131,9 +200,10 @@ SLICES="$ABS/slices"
 mkdir -p "$SLICES"
 printf 'ct_png.filename = "%s/ct_view.png";\nroi_png.filename = "%s/roi_view.png";\n' "$(vq "$SLICES")" \
   "$(vq "$SLICES")" > "$OUT/slice_files.v"
-open_studio examples/slice_views.v "$OUT/slice_files.v" \
+detail open_studio examples/slice_views.v "$OUT/slice_files.v" \
   -print=ct_view.position -print=ct_view.img_out.dims -print=roi_view.img_out.dims
-ls -l "$SLICES/ct_view.png" "$SLICES/roi_view.png"
+echo "slicer_roiedit: the slice at $(pv ct_view.position) mm cut into ct_view.png and roi_view.png" \
+  "($(pv ct_view.img_out.dims | tr -d '{}' | sed 's/, / x /') pixels) in $SLICES"
 
 # ---- open and save through the controller ----
 stage "The project controller: the sample opened into a work folder, saved over itself and closed"
@@ -153,45 +223,67 @@ cp build/release/fakes/fake_scanlink "$OUT/bin/scanlink.exe"
   printf 'external_if dicom_if { filename => <-.menuStatus.dicom_name; menuStatus => <-.menuStatus; };\n'
   printf 'menuStatus.dicom_name = "%s";\n' "$(vq "$ABS/work/scanlink.lst")"
 } > "$OUT/dicom_if.v"
-XP_PROGRAM_PATH="$ABS/bin" "$REL/studio" "$OUT/dicom_if.v" -print=menuStatus.wait_mess -print=menuStatus.opt_n_on
+detail env XP_PROGRAM_PATH="$ABS/bin" "$REL/studio" "$OUT/dicom_if.v" -print=menuStatus.wait_mess \
+  -print=menuStatus.opt_n_on
+echo "external_if: $(pv menuStatus.wait_mess)"
 
 # ---- density calibration ----
 stage "Density calibration: a QRM-BDC phantom drawn into a synthetic CT volume, located and fitted by phan_control"
-"$REL/phantom_calibration" "$OUT"
+detail "$REL/phantom_calibration" "$OUT"
+printf '%s\n' "$DETAIL" | grep -v '^  slice [0-9]* rod'
+echo "(the nine rods' positions and mean CT values are in the log)"
 
 # ---- the tetrahedral mesher ----
-stage "The tetrahedral mesher (TetGen behind the mesher job's command lines, tools/): the sample's bone meshed, properties and deck over it"
+stage "The tetrahedral mesher (TetGen behind the mesher job's command lines, tools/): the sample's bone meshed, properties, deck and analysis over it"
 bash scripts/tet_mesh.sh "$OUT"
 
+# ---- the analysis of the meshed bone ----
+stage "The analysis of the meshed bone: the solver's results (CalculiX through fea_core2.exe) loaded by studio's result readers"
+TET="$ABS/tet_work/vx_tmp"
+if [ -f "$TET.Bdsp" ]; then
+  printf 'menuStatus.filename = "%s";\n' "$(vq "$TET")" > "$OUT/open_tet.v"
+  "$REL/solver_results" examples/first_network.v "$OUT/open_tet.v"
+  echo "the solver's log: $ABS/tet_work/solver.log (linear elastic; what the deck asked for and was not modelled)"
+else
+  echo "no results of the meshed bone (the tetrahedral mesher stage was left out)"
+fi
+
 # ---- pictures ----
-stage "Pictures (studio -snapshot, headless): CT slice with ROI, ROI surface, model by group, stress fringe, group histogram, calibration, meshed bone"
+stage "Pictures (studio -snapshot, headless): CT slice with ROI, ROI surface, model by group, stress fringe, group histogram, calibration, meshed bone by Young's modulus and by equivalent stress"
 bash scripts/pictures.sh "$OUT" "$OUT/pictures"
 
 # ---- the installation and a batch run ----
-stage "The installation: cmake --install into build/install, the sample run there in batch by jobrunner"
-# the fakes play the outside programs in the program folder (the solver hands back the sample's result files)
+stage "The installation: cmake --install into build/install, the sample and the meshed bone analysed there in batch by jobrunner"
 INST="$PWD/build/install"
 PROG="$INST/bin/pc11_64"
 logged cmake --install build/release --prefix "$INST"
-for p in cellforge.exe deckgen.exe fea_core.exe fea_core2.exe; do cp build/release/fakes/fake_tool "$PROG/$p"; done
-printf 'print ##$$ExJp4 end 0\n' > "$PROG/cellforge.exe.plan"
-printf 'require EXEC.BINP\ncopy %s EXEC.INP\n' "$ABS/EXEC.INP" > "$PROG/deckgen.exe.plan"
-for p in fea_core.exe fea_core2.exe; do
-  printf 'print ##$$ExSv proc 50 0\ncopy %s EXEC.Bdsp\ncopy %s EXEC.Bstr\nwrite EXEC.LOG %s\nprint ##$$ExSv end 0 1\n' \
-    "$BASE.Bdsp" "$BASE.Bstr" 'solver run of the fake\n' > "$PROG/$p.plan"
-done
-echo "installed in $INST (programs in $PROG; the fakes of tests/fakes play cellforge.exe, deckgen.exe," \
-  "fea_core.exe and fea_core2.exe)"
-# the installed command batch_project copies the sample into data/ marked for batch analysis
+echo "installed in $INST: the programs, the solver's adapters fea_core.exe and fea_core2.exe and the deck converter" \
+  "deckgen.exe in $PROG"
+# the installed command batch_project copies a project into data/ marked for batch analysis; the meshed bone goes
+# there under a name of its own
 "$PROG/batch_project" "$BASE" "$INST" "$INST/data"
+BATCH=("$INST/data/femur_bar.sys")
+if [ -f "$TET.sys" ]; then
+  rm -rf "$ABS/tet_project"
+  mkdir -p "$ABS/tet_project"
+  for f in "$TET".*; do cp "$f" "$ABS/tet_project/femur_tet.${f##*.}"; done
+  "$PROG/batch_project" "$ABS/tet_project/femur_tet" "$INST" "$INST/data"
+  BATCH+=("$INST/data/femur_tet.sys")
+fi
 # (headless, also on a desktop: with a display the form programs would open their windows)
 headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
-headless "$PROG/jobrunner" "$INST/data/femur_bar.sys"
+detail headless "$PROG/jobrunner" "${BATCH[@]}"
+printf '%s\n' "$DETAIL" | grep -v '^jobrunner: /'
+if [ -f "$INST/data/femur_tet.Bdsp" ]; then
+  printf 'menuStatus.filename = "%s";\n' "$(vq "$INST/data/femur_tet")" > "$OUT/open_inst_tet.v"
+  detail "$REL/solver_results" examples/first_network.v "$OUT/open_inst_tet.v"
+  echo "the meshed bone's results of the batch run: $(lines 'applied load')"
+fi
 headless "$PROG/jobclient" 2>&1 && echo "jobclient: started in $INST and ended"
 headless "$PROG/updater" 2>&1 && echo "updater: started in $INST and ended"
 
 # ---- outside programs that are not part of the system ----
-stage "Outside programs: the interior mesher and the analysis solver, when they are there"
+stage "Outside programs: the interior mesher, when it is there"
 # the interior mesher cellforge.exe in the folder named by KZ_MESHER_DIR: external_mesh meshes the sample
 if [ -n "${KZ_MESHER_DIR:-}" ] && [ -x "$KZ_MESHER_DIR/cellforge.exe" ]; then
   {
@@ -203,34 +295,25 @@ if [ -n "${KZ_MESHER_DIR:-}" ] && [ -x "$KZ_MESHER_DIR/cellforge.exe" ]; then
 else
   echo "interior mesher: not run (set KZ_MESHER_DIR to a folder with cellforge.exe to mesh the sample with it)"
 fi
-# the solver fea_core.exe / fea_core2.exe in the folder named by KZ_SOLVER_DIR: external_solver runs the sample
-# deck, follows its progress and tidies its results into the working copy
-if [ -n "${KZ_SOLVER_DIR:-}" ] && { [ -x "$KZ_SOLVER_DIR/fea_core.exe" ] || [ -x "$KZ_SOLVER_DIR/fea_core2.exe" ]; }; then
-  {
-    printf 'KmenuStatus menuStatus { temp_dir = "%s"; };\n' "$(vq "$ABS")"
-    printf 'external_solver solver { execute => <-.menuStatus.solver; menuStatus => <-.menuStatus; };\n'
-    printf 'menuStatus.solver = 1;\n'
-  } > "$OUT/solver_run.v"
-  XP_PROGRAM_PATH="$KZ_SOLVER_DIR" "$REL/studio" "$OUT/solver_run.v" -print=menuStatus.wait_mess \
-    -print=menuStatus.fs_refresh
-else
-  echo "analysis solver: not run (set KZ_SOLVER_DIR to a folder with fea_core.exe or fea_core2.exe to analyse the" \
-    "sample; its results above are synthetic)"
-fi
 
 # ---- summary ----
 stage "Done: what was made and where"
 cat <<EOF
-  sample project   $BASE.sys (synthetic bone bar; its result files .Bdsp/.Bstr are SYNTHETIC, not an analysis)
-  meshed bone      $ABS/tet_work/vx_tmp.sys (TetGen's tetrahedra with CT-derived properties and the deck)
+  sample project   $BASE.sys (synthetic bone bar; its results .Bdsp/.Bstr from the solver: CalculiX through
+                   fea_core2.exe, linear elastic)
+  meshed bone      $ABS/tet_work/vx_tmp.sys (TetGen's tetrahedra with CT-derived properties, the deck and the
+                   solver's results)
   pictures         $ABS/pictures/ (ct_roi.png, roi_surface.png, model_groups.png, stress_fringe.png,
-                   group_histogram.png, phantom_graph.png, tet_young.png) and the slice views in $SLICES/
-  installation     $INST (programs in $PROG; the batch copy of the sample in $INST/data/)
-  build log        $LOG
+                   group_histogram.png, phantom_graph.png, tet_young.png, tet_stress.png) and the slice views in
+                   $SLICES/
+  installation     $INST (programs in $PROG; the batch copies of the sample and the meshed bone in $INST/data/)
+  build log        $LOG (and every program's full output)
 Next:
   $REL/studio $BASE.sys
       opens the sample and shows its model and stress fringe in windows (on a display), or writes pictures:
   $REL/studio $BASE.sys -snapshot=model_view:model.png -snapshot=fringe_view:fringe.png
-  $PROG/jobrunner $INST/data/femur_bar.sys      the batch runner's window with the sample queued
+  $PROG/batch_project $BASE $INST $INST/data && $PROG/jobrunner $INST/data/femur_bar.sys
+      marks the sample for the batch runner again (a batch run clears the mark), then opens the batch runner's
+      window with it queued (without a display: runs it)
   README.md, sections "Installation", "Batch runner" and "Views and pictures", tells more.
 EOF

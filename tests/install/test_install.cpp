@@ -177,6 +177,8 @@ TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {
     // the tetrahedral mesher job's programs are ours (TetGen behind them) and come with the installation
     for (const char* tool : {"FloatTetwild_bin.exe", "zonecarve.exe"}) EXPECT_TRUE(executable(prog + tool)) << tool;
 #endif
+    // the deck converter and the solver's adapters (CalculiX behind them) are ours and come with it as well
+    for (const char* tool : {"deckgen.exe", "fea_core.exe", "fea_core2.exe"}) EXPECT_TRUE(executable(prog + tool)) << tool;
     for (const char* outside : {"cellforge.exe", "deckgen.exe", "fea_core.exe", "fea_core2.exe", "scanlink.exe"})
         EXPECT_NE(read_text(prog + "README").find(outside), std::string::npos) << outside;
     EXPECT_NE(read_text(root + "/icon/phn/README").find("QRM-BDC.x"), std::string::npos);
@@ -321,7 +323,9 @@ TEST(Installation, ProgramsStartInItAndNameWhatIsMissingOutsideIt) {
     // a project that cannot be queued fails the batch run
     Outcome none = run({prog + "jobrunner", root + "/data/none.sys"});
     EXPECT_EQ(none.code, 2);
-    EXPECT_NE(none.err.find(root + "/data/none.sys: This project cannot be add."), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find(root + "/data/none.sys: This project cannot be add. Project file(.sys) is not exist."),
+              std::string::npos)
+        << none.err;
 
     // the same programs two levels below a folder that is no installation
     const std::string away = dir.path() + "/away/bin/x";

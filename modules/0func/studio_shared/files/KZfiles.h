@@ -204,6 +204,34 @@ int KZfiles_rewrite_pai(const char* path, OMobj_id patient);
 // field too narrow for its value included): no deck is left then, an older one removed as well.
 int KZfiles_write_exinp(const char* path, std::string* reason = nullptr);
 
+// ---- the same deck from a binary analysis input record ----
+#include <cstdint>
+#include <vector>
+
+struct PRJform_exbin;
+// What the cards carry beside the binary analysis input record: which solids are rubber solids (the version-2
+// cards write them apart), the node pairs tied by SPLNK cards (two 0-based node numbers a pair) and the
+// output-after-break switch as the PRPLT card carries it.
+struct KZfiles_deck_extra {
+    const uint8_t* rubber = nullptr;  // one flag per solid; null: none
+    int32_t ntie = 0;
+    const int32_t* ties = nullptr;
+    int32_t out_after_break = 0;
+};
+// The extras as far as "EXEC.BINP" itself gives them: the header's rubber solids are the last ones of the solid
+// list (where the model keeps them), the tied pairs are those of the contact block (the file carries them only
+// when the model has contact surfaces), the switch is the stored word under the deck's rule.
+struct KZfiles_deck_binp {
+    explicit KZfiles_deck_binp(const PRJform_exbin& x);
+    std::vector<uint8_t> rubber;
+    KZfiles_deck_extra extra;
+};
+// The deck at target (any name) written from the record x (as KZforms_read_exbin or KZforms_fill_exbinproj fill
+// it) by the card routines KZfiles_write_exinp uses, with the same temporary name, rename and reasons. 1 or -1;
+// on failure target is left as it was.
+int KZfiles_write_exinp_exbin(const PRJform_exbin& x, const KZfiles_deck_extra& extra, const char* target,
+                              std::string* reason = nullptr);
+
 // The deck of a repeat run: the saved deck at source copied line by line to target (written under a temporary
 // name and renamed), lines of fewer than two characters dropped, every "CNTRL INIT" or "CNTRL REST" control card
 // rewritten whole with count as its loop count (KZdeck_rewrite_cntrl). 1; -1 when either file cannot be opened

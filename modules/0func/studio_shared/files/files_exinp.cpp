@@ -1,7 +1,10 @@
-// The solver deck "EXEC.INP" of a project, written from the same computed record as the binary analysis input
-// "EXEC.BINP": the model into a new deck, then the control and material cards, then the load cards, each step
-// closing the deck again. The deck is written under a temporary name and renamed only when every card routine
-// succeeded; after a failure no deck is left, so that no solver run starts on an older or partial one.
+// The solver deck "EXEC.INP", written from a binary analysis input record ("EXEC.BINP"): the model into a new
+// deck, then the control and material cards, then the load cards, each step closing the deck again. A project's
+// deck is written from the record its files give (the same record the analysis input file carries); the deck
+// converter writes the same cards from the record it reads from the file. The deck is written under a temporary
+// name and renamed only when every card routine succeeded; after a failure no deck is left, so that no solver run
+// starts on an older or partial one.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -107,7 +110,13 @@ struct Project {
             KZforms_free_cond(&cond);
         }
     }
-    bool rubber(int32_t e) const { return prop.rubbflag && prop.rubbflag[e] != 0; }
+};
+
+// The record and what the deck needs beside it.
+struct Source {
+    const PRJform_exbin& x;
+    const KZfiles_deck_extra& extra;
+    bool rubber(int32_t e) const { return extra.rubber && extra.rubber[e] != 0; }
 };
 
 // A project that some card cannot carry: the reason, or null when the deck can be written.
@@ -129,7 +138,7 @@ const char* no_card_for(const PRJform_exbin& x, int version) {
     return nullptr;
 }
 
-void model_step(Deck& deck, const Project& p, int version) {
+void model_step(Deck& deck, const Source& p, int version) {
     const PRJform_exbin& x = p.x;
     std::vector<int32_t> rubber(static_cast<size_t>(x.nsolid), 0);
     int32_t nrubber = 0;
@@ -178,9 +187,8 @@ void model_step(Deck& deck, const Project& p, int version) {
     }
 }
 
-void control_cards(Deck& deck, const Project& p, int version) {
+void control_cards(Deck& deck, const Source& p, int version) {
     const PRJform_exbin& x = p.x;
-    const PRJform_set& s = p.set;
     const float thres = static_cast<float>(x.thres_range), mem = static_cast<float>(x.solv_mem);
     int32_t flag = 0;
     if (version == 1) {
@@ -198,8 +206,7 @@ void control_cards(Deck& deck, const Project& p, int version) {
                                 &x.solv_gpu, &x.solv_corenum, &flag);
     }
     deck += flag;
-    const bool after = version == 1 ? s.solver1 == 2 : s.solver2[1] != 0;
-    const int32_t out_after_break = after ? s.out_after_break : 0;
+    const int32_t out_after_break = p.extra.out_after_break;
     int32_t switches[13];
     for (int k = 0; k < 4; ++k) switches[k] = x.out_nditem[k];
     for (int k = 0; k < 9; ++k) switches[4 + k] = x.out_clitem[k];
@@ -214,7 +221,7 @@ void control_cards(Deck& deck, const Project& p, int version) {
     deck += flag;
 }
 
-void material_step(Deck& deck, const Project& p, int version) {
+void material_step(Deck& deck, const Source& p, int version) {
     const PRJform_exbin& x = p.x;
     control_cards(deck, p, version);
     ElementProps solid, rubber, shell;
@@ -269,7 +276,7 @@ void material_step(Deck& deck, const Project& p, int version) {
     }
 }
 
-void load_step(Deck& deck, const Project& p, int version) {
+void load_step(Deck& deck, const Source& p, int version) {
     const PRJform_exbin& x = p.x;
     int32_t flag = 0;
     std::vector<float> times(x.times, x.times + x.kukan);
@@ -306,8 +313,8 @@ void load_step(Deck& deck, const Project& p, int version) {
         KZdeck_write_plnk(&group, &c.nnodes, c.nlists, &code, &flag);
         deck += flag;
     }
-    if (p.geom.ntouchs[2] > 0) {
-        KZdeck_write_splnk(&p.geom.ntouchs[2], p.geom.touchpairs, &flag);
+    if (p.extra.ntie > 0 && p.extra.ties) {
+        KZdeck_write_splnk(&p.extra.ntie, p.extra.ties, &flag);
         deck += flag;
     }
     if (x.contact) {
@@ -338,22 +345,28 @@ bool gather(const char* path, Project& p) {
     return p.filled;
 }
 
-int write_deck(const char* path, std::string* reason) {
+// The output-after-break switch as the deck carries it: the stored value only when the solver settings ask for
+// output after break (version 1: solver1 is 2; version 2: solver2[1] is not 0).
+int32_t after_break(int version, int32_t solver1, const int32_t* solver2, int32_t value) {
+    const bool after = version == 1 ? solver1 == 2 : solver2[1] != 0;
+    return after ? value : 0;
+}
+
+int deck_version(int32_t solver_type) { return solver_type == 0 ? 1 : solver_type == 1 ? 2 : 0; }
+
+int write_deck(const Source& p, const std::string& target, std::string* reason) {
     auto fail = [&](const char* why) {
         if (reason) *reason = why;
         return -1;
     };
-    Project p;
-    if (!gather(path, p)) return fail("cannot read the project.");
-    const int version = p.set.solver_type == 0 ? 1 : p.set.solver_type == 1 ? 2 : 0;
+    const int version = deck_version(p.x.solver_type);
     if (version == 0) return fail("the solver type has no deck version.");
     if (const char* why = no_card_for(p.x, version)) return fail(why);
-    const std::string target = deck_path(path);
     std::string tmp;
     if (!kz::make_temp_beside(target, ".", tmp)) return fail("cannot create the deck.");
     Deck deck(tmp);
     struct Step {
-        void (*write)(Deck&, const Project&, int);
+        void (*write)(Deck&, const Source&, int);
         bool append;
         const char* failure;
     };
@@ -372,9 +385,24 @@ int write_deck(const char* path, std::string* reason) {
     kz::io_point();
     if (!placed) {
         std::remove(tmp.c_str());
-        return fail("cannot replace EXEC.INP.");
+        return fail("cannot replace the deck.");
     }
     return K_SUCCESS;
+}
+
+int write_project_deck(const char* path, std::string* reason) {
+    Project p;
+    if (!gather(path, p)) {
+        if (reason) *reason = "cannot read the project.";
+        return -1;
+    }
+    const PRJform_set& s = p.set;
+    KZfiles_deck_extra extra;
+    extra.rubber = deck_version(s.solver_type) == 2 ? p.prop.rubbflag : nullptr;
+    extra.ntie = p.geom.ntouchs[2];
+    extra.ties = p.geom.touchpairs;
+    extra.out_after_break = after_break(deck_version(s.solver_type), s.solver1, s.solver2, s.out_after_break);
+    return write_deck(Source{p.x, extra}, deck_path(path), reason);
 }
 
 }  // namespace
@@ -385,10 +413,33 @@ int KZfiles_write_exinp(const char* path, std::string* reason) {
         if (reason) *reason = "no project.";
         return -1;
     }
-    const int rc = write_deck(path, reason);
+    const int rc = write_project_deck(path, reason);
     if (rc != K_SUCCESS) {
         // no older deck either: the solver run must not start on it
         std::remove(deck_path(path).c_str());
     }
     return rc;
+}
+
+KZfiles_deck_binp::KZfiles_deck_binp(const PRJform_exbin& x) {
+    const int version = deck_version(x.solver_type);
+    // the rubber solids stand last in the model's solid list
+    if (version == 2 && x.nrubb > 0 && x.nrubb <= x.nsolid) {
+        rubber.assign(static_cast<size_t>(x.nsolid), 0);
+        std::fill(rubber.end() - x.nrubb, rubber.end(), uint8_t{1});
+        extra.rubber = rubber.data();
+    }
+    extra.ntie = x.contact ? x.ntouchpairs : 0;
+    extra.ties = x.contact ? x.touchpairs : nullptr;
+    extra.out_after_break = after_break(version, x.solver1, x.solver2, x.out_after_break);
+}
+
+int KZfiles_write_exinp_exbin(const PRJform_exbin& x, const KZfiles_deck_extra& extra, const char* target,
+                              std::string* reason) {
+    if (reason) reason->clear();
+    if (!target || !*target) {
+        if (reason) *reason = "no deck name.";
+        return -1;
+    }
+    return write_deck(Source{x, extra}, target, reason);
 }

@@ -1,0 +1,156 @@
+// What the solver's results of a project say, as studio's result readers load them: studio's network
+// (examples/first_network.v and a second network file that opens the project) run in-process until idle, the last
+// stored step loaded, then from its result field: the largest displacement and its node, the largest equivalent
+// stress of a solid and where that solid lies, and the sum of the constraint forces (node list "L3_data") against
+// the sum of the applied loads ("L1_data"). Lengths in mm and forces in kgf as the solver's files store them;
+// stresses in MPa, as the fringe pictures show them (stored in kgf/mm2; 1 kgf/mm2 = 9.80665 MPa).
+//     build/release/solver_results examples/first_network.v <open-project network file> [tolerance %]
+// Ends with 1 when nothing was loaded, 3 when the constraint forces miss the applied loads by more than the
+// tolerance (default 0.5 % of the applied load).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "arr.h"
+#include "filter/common/cell_copy.h"
+#include "fld.h"
+#include "studio.h"
+#include "studio_values.h"
+
+namespace {
+
+constexpr double kMpaPerKgfMm2 = 9.80665;
+
+// The component of the field's node data (cell set cs's cell data when cs is given) labelled label, or -1.
+int component(OMobj_id field, const OMobj_id* cs, const char* label) {
+    int n = 0;
+    if ((cs ? FLDget_cell_data_ncomp(*cs, &n) : FLDget_node_data_ncomp(field, &n)) != 1) return -1;
+    for (int c = 0; c < n; ++c) {
+        char buf[64] = {};
+        const int r = cs ? FLDget_cell_data_label(*cs, c, buf, sizeof buf) : FLDget_node_data_label(field, c, buf, sizeof buf);
+        if (r == 1 && std::string(buf) == label) return c;
+    }
+    return -1;
+}
+
+std::vector<float> floats(char* data, xp_long n) {
+    std::vector<float> out;
+    if (data) out.assign(reinterpret_cast<float*>(data), reinterpret_cast<float*>(data) + n);
+    ARRfree(data);
+    return out;
+}
+
+// The sum of node list n's vectors.
+bool list_sum(OMobj_id field, int n, int nnodes, double sum[3]) {
+    std::vector<float> v;
+    char label[64] = {};
+    if (kz::cellcopy::read_node_list("solver_results", field, n, nnodes, v, label, sizeof label) != 1) return false;
+    sum[0] = sum[1] = sum[2] = 0;
+    for (size_t i = 0; i + 2 < v.size(); i += 3)
+        for (int k = 0; k < 3; ++k) sum[k] += v[i + k];
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <network file> <open-project network file> [tolerance %%]\n", argv[0]);
+        return 2;
+    }
+    const double tolerance = argc > 3 ? std::atof(argv[3]) : 0.5;
+    char* args[] = {argv[0], nullptr};
+    void* handle = kz::studio::start(1, args);
+    if (!handle) return 1;
+    if (kz::studio::load_network_files({argv[1], argv[2]}) != 1) return 1;
+    kz::studio::run_loop(handle);
+    const int maxstep = kz_example::get_int("step_list.out.maxstep");
+    if (maxstep < 1) {
+        std::fprintf(stderr, "solver_results: the project has no stored result steps\n");
+        return 1;
+    }
+    OMset_int_val(kz_example::at("step_loader.step"), maxstep);
+    kz::studio::run_loop(handle);
+    const OMobj_id field = kz_example::at("step_loader.out");
+    int nnodes = 0, nsets = 0;
+    float* coord = nullptr;
+    xp_long ncoord = 0;
+    if (FLDget_nnodes(field, &nnodes) != 1 || nnodes < 1 || FLDget_coord_n(field, &coord, &ncoord, OM_GET_ARRAY_RD) != 1 ||
+        ncoord < 3 * static_cast<xp_long>(nnodes)) {
+        std::fprintf(stderr, "solver_results: no result field loaded\n");
+        return 1;
+    }
+    const std::vector<float> xyz(coord, coord + 3 * static_cast<size_t>(nnodes));
+    ARRfree(coord);
+
+    std::printf("last stored step %d of %d: calculation step %d, time %g\n", maxstep, maxstep,
+                kz_example::get_int("step_loader.out_e3.now_step"),
+                [] {
+                    double t = 0;
+                    OMget_real_val(kz_example::at("step_loader.out_e3.now_time"), &t);
+                    return t;
+                }());
+    // displacements
+    const int dc = component(field, nullptr, "displacement");
+    int type = 0;
+    char* data = nullptr;
+    xp_long size = 0;
+    if (dc < 0 || FLDget_node_data_n(field, dc, &type, &data, &size, OM_GET_ARRAY_RD) != 1) {
+        std::fprintf(stderr, "solver_results: the step holds no displacements\n");
+        return 1;
+    }
+    const std::vector<float> disp = floats(data, size);
+    int at = 0;
+    double umax = -1;
+    for (int i = 0; 3 * static_cast<size_t>(i) + 2 < disp.size(); ++i) {
+        const double u = std::hypot(disp[3 * i], disp[3 * i + 1], disp[3 * i + 2]);
+        if (u > umax) umax = u, at = i;
+    }
+    std::printf("largest displacement: %.4g mm at node %d (%.2f, %.2f, %.2f) mm, (%.3g, %.3g, %.3g) mm\n", umax, at + 1,
+                xyz[3 * at], xyz[3 * at + 1], xyz[3 * at + 2], disp[3 * at], disp[3 * at + 1], disp[3 * at + 2]);
+    // equivalent stress of the solids
+    FLDget_ncell_sets(field, &nsets);
+    for (int k = 0; k < nsets; ++k) {
+        OMobj_id cs;
+        int nn = 0, ncells = 0;
+        if (FLDget_cell_set(field, k, &cs) != 1 || FLDget_cell_set_nnodes(cs, &nn) != 1 || nn != 4 ||
+            FLDget_ncells(cs, &ncells) != 1 || ncells < 1)
+            continue;
+        const int sc = component(field, &cs, "so-ouryoku");
+        int* conn = nullptr;
+        xp_long nconn = 0;
+        if (sc < 0 || FLDget_cell_data_n(cs, sc, &type, &data, &size, OM_GET_ARRAY_RD) != 1) continue;
+        const std::vector<float> s = floats(data, size);
+        if (FLDget_node_connect_n(cs, &conn, &nconn, OM_GET_ARRAY_RD) != 1 || !conn) continue;
+        const std::vector<int> tets(conn, conn + nconn);
+        ARRfree(conn);
+        const size_t e = static_cast<size_t>(std::max_element(s.begin(), s.end()) - s.begin());
+        double c[3] = {0, 0, 0};
+        for (int v = 0; v < 4; ++v)
+            for (int d = 0; d < 3; ++d) c[d] += xyz[3 * static_cast<size_t>(tets[4 * e + v]) + d] / 4;
+        float zlo = xyz[2], zhi = xyz[2];
+        for (size_t i = 2; i < xyz.size(); i += 3) zlo = std::min(zlo, xyz[i]), zhi = std::max(zhi, xyz[i]);
+        std::printf("largest equivalent stress: %.4g MPa in solid %zu of %d, centred at (%.2f, %.2f, %.2f) mm "
+                    "(%.0f %% of the way from the model's lowest z to its highest)\n",
+                    s[e] * kMpaPerKgfMm2, e + 1, ncells, c[0], c[1], c[2],
+                    zhi > zlo ? 100.0 * (c[2] - zlo) / (zhi - zlo) : 0.0);
+        break;
+    }
+    // equilibrium: the constraint forces hold the applied loads
+    double load[3], react[3];
+    if (!list_sum(field, 1, nnodes, load) || !list_sum(field, 3, nnodes, react)) {
+        std::fprintf(stderr, "solver_results: the step holds no load or constraint-force list\n");
+        return 1;
+    }
+    const double applied = std::hypot(load[0], load[1], load[2]);
+    const double miss = std::hypot(load[0] + react[0], load[1] + react[1], load[2] + react[2]);
+    const double pct = applied > 0 ? 100.0 * miss / applied : 100.0;
+    std::printf("applied load (%.4g, %.4g, %.4g) kgf, %.4g kgf in all; constraint forces (%.4g, %.4g, %.4g) kgf: "
+                "they balance it to %.3f %% (%s %.2g %%)\n",
+                load[0], load[1], load[2], applied, react[0], react[1], react[2], pct,
+                pct <= tolerance ? "within" : "NOT within", tolerance);
+    return pct <= tolerance ? 0 : 3;
+}

@@ -1,0 +1,198 @@
+// The deck converter deckgen.exe run as the batch runner runs it, on "EXEC.BINP" written from a project: its deck
+// is, card for card, the deck studio's deck writer writes from the same project (the main job's sample project and
+// the synthetic project in both deck versions); a missing, foreign, cut-short or uncarriable input ends with its
+// exit code and message and leaves no deck behind.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/KZfiles.h"
+#include "forms/KZforms_after.h"
+#include "forms/KZforms_exbin.h"
+#include "forms/KZforms_prop.h"
+#include "modules/deck_project.h"
+#include "modules/deck_test_util.h"
+#include "test_util.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+    int code = -1;
+    std::string err;
+};
+
+// A program run in folder with its standard error kept; its output goes to out.txt there.
+Ran run(const std::vector<std::string>& argv, const std::string& folder) {
+    Ran r;
+    const std::string err_path = folder + "/err.txt", out_path = folder + "/out.txt";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&fa, folder.c_str());
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ) == 0) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    r.err = kz_test::read_text(err_path);
+    fs::remove(err_path);
+    fs::remove(out_path);
+    return r;
+}
+
+const std::string kDeckgen = std::string(KZ_TOOLS_DIR) + "/deckgen.exe";
+
+// deckgen.exe on "EXEC.BINP" in folder, writing "EXEC.INP" there, as the batch runner starts it.
+Ran deckgen(const std::string& folder) { return run({kDeckgen, "EXEC.BINP", "EXEC.INP"}, folder); }
+
+// The two decks compared card for card: every line the same, or the first that differs named.
+void same_cards(const std::string& written, const std::string& converted, int version) {
+    const auto a = deck_test::lines_of(written), b = deck_test::lines_of(converted);
+    ASSERT_GT(a.size(), 10u);
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        ASSERT_EQ(a[i], b[i]) << "card " << i + 1 << " (" << a[i].substr(0, 5) << ") differs";
+    ASSERT_EQ(a.size(), b.size());
+    // and the cards read back as cards of the deck's version
+    for (const auto& c : deck_test::read_cards(converted, version)) EXPECT_NE(c.key, "?????");
+}
+
+// Nothing under a deck name in folder but the finished deck: no temporary deck left.
+void no_temporary_deck(const std::string& folder) {
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_EQ(e.path().filename().string().rfind("EXEC.INP.", 0), std::string::npos) << e.path();
+}
+
+}  // namespace
+
+TEST(Deckgen, SampleProjectDeckEqualsTheDeckWriters) {
+    kz_test::TempDir dir;
+    const Ran made = run({std::string(KZ_BINARY_DIR) + "/sample_project", dir.path()}, dir.path());
+    ASSERT_EQ(made.code, 0) << made.err;
+    const std::string base = dir.file("femur_bar");
+    // the sample's deck as studio's write_solin wrote it, beside the project
+    ASSERT_TRUE(fs::exists(dir.file("EXEC.INP")));
+    int32_t version = 0;
+    ASSERT_EQ(KZforms_version_exinp(dir.file("EXEC.INP").c_str(), &version), 1);
+    // the batch runner's work folder: the analysis input the runner writes, the converter's deck
+    const std::string work = dir.file("work");
+    fs::create_directory(work);
+    ASSERT_EQ(KZforms_rewrite_exbinproj(base.c_str(), (work + "/EXEC.BINP").c_str()), 1);
+    const Ran r = deckgen(work);
+    ASSERT_EQ(r.code, 0) << r.err;
+    same_cards(dir.file("EXEC.INP"), work + "/EXEC.INP", version);
+    no_temporary_deck(work);
+}
+
+TEST(Deckgen, SyntheticProjectDeckEqualsTheDeckWritersInBothVersions) {
+    struct Case {
+        int version;
+        bool gaps_contacts;
+        bool trusses;
+    };
+    const Case cases[] = {{1, false, false}, {1, true, false}, {2, false, false}, {2, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.version) + (c.gaps_contacts ? ", gaps and contacts" : "") +
+                     (c.trusses ? ", trusses" : ""));
+        deck_test::DeckProject d;
+        kz_fixture::Options o;
+        o.gaps = o.contacts = c.gaps_contacts;
+        o.trusses = c.trusses;
+        ASSERT_TRUE(d.make(c.version, o));
+        // The file marks rubber solids by their place, last in the solid list as the model keeps them; the
+        // fixture's property file marks its first solid. Marked where the model keeps them, both decks agree.
+        PRJform_prop prop;
+        ASSERT_EQ(KZforms_read_prop((d.base + ".prop").c_str(), &prop), 1);
+        for (int32_t e = 0; e < prop.nsolid; ++e) prop.rubbflag[e] = e >= prop.nsolid - prop.nrubb ? 1 : 0;
+        ASSERT_EQ(KZforms_write_prop((d.base + ".prop").c_str(), &prop, &d.p.prop.lim), 1);
+        KZforms_free_prop(&prop);
+        std::string reason;
+        ASSERT_EQ(KZfiles_write_exinp((d.base + ".sys").c_str(), &reason), 1) << reason;
+        const std::string work = d.dir.file("work");
+        fs::create_directory(work);
+        ASSERT_EQ(KZforms_rewrite_exbinproj(d.base.c_str(), (work + "/EXEC.BINP").c_str()), 1);
+        const Ran r = deckgen(work);
+        ASSERT_EQ(r.code, 0) << r.err;
+        same_cards(d.deck(), work + "/EXEC.INP", c.version);
+        no_temporary_deck(work);
+    }
+}
+
+TEST(Deckgen, BadInputEndsWithItsCodeAndLeavesNoDeck) {
+    // a valid analysis input of the synthetic project to spoil
+    deck_test::DeckProject d;
+    ASSERT_TRUE(d.make(2));
+    const std::string good = d.dir.file("good.BINP");
+    ASSERT_EQ(KZforms_rewrite_exbinproj(d.base.c_str(), good.c_str()), 1);
+    const std::string bytes = kz_test::read_text(good);
+    ASSERT_GT(bytes.size(), 200u);
+    // the same project with a pressure load, which no deck card carries
+    deck_test::DeckProject p;
+    ASSERT_TRUE(p.make(2));
+    p.p.forc.force[0].type = 3;
+    ASSERT_EQ(KZforms_write_forc((p.base + ".forc").c_str(), &p.p.forc.rec), 1);
+    const std::string pressure = p.dir.file("pressure.BINP");
+    ASSERT_EQ(KZforms_rewrite_exbinproj(p.base.c_str(), pressure.c_str()), 1);
+
+    // the header's count of rubber solids (the word at byte 20) above its count of solids (byte 16)
+    std::string rubber = bytes;
+    int32_t nsolid = 0;
+    std::memcpy(&nsolid, rubber.data() + 16, 4);
+    const int32_t too_many = nsolid + 1;
+    std::memcpy(rubber.data() + 20, &too_many, 4);
+
+    struct Case {
+        const char* what;
+        std::string input;  // the bytes of EXEC.BINP; none: no file
+        bool present;
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    };
+    const std::vector<std::string> usual = {"EXEC.BINP", "EXEC.INP"};
+    const std::vector<Case> cases = {
+        {"no arguments", bytes, true, {}, 1, "usage: deckgen.exe"},
+        {"no input file", "", false, usual, 2, "cannot open EXEC.BINP"},
+        {"a foreign file", "TITLE VXv2.0\n" + bytes.substr(13), true, usual, 3, "is not a binary analysis input"},
+        {"cut short in the header", bytes.substr(0, 30), true, usual, 3, "is cut short or damaged"},
+        {"cut short in the loads", bytes.substr(0, bytes.size() - 40), true, usual, 3, "is cut short or damaged"},
+        {"cut short by one byte", bytes.substr(0, bytes.size() - 1), true, usual, 3, "is cut short or damaged"},
+        {"more rubber solids than solids", rubber, true, usual, 3, "more rubber solids than solids"},
+        {"a pressure load", kz_test::read_text(pressure), true, usual, 4, "no deck card for pressure loads."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kz_test::TempDir work;
+        if (c.present) std::ofstream(work.file("EXEC.BINP"), std::ios::binary) << c.input;
+        // an older deck of an earlier run: the solver must not start on it
+        std::ofstream(work.file("EXEC.INP")) << "TITLE VXv2.0 for VOXARA V11.0\nolder deck\n";
+        std::vector<std::string> argv = {kDeckgen};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const Ran r = run(argv, work.path());
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(fs::exists(work.file("EXEC.INP")), c.code == 1) << "a deck under the deck's name";
+        no_temporary_deck(work.path());
+    }
+    // the good input, for contrast, converts
+    kz_test::TempDir work;
+    std::ofstream(work.file("EXEC.BINP"), std::ios::binary) << bytes;
+    EXPECT_EQ(deckgen(work.path()).code, 0);
+}

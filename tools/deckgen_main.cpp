@@ -1,0 +1,71 @@
+// The deck converter of the batch runner (installed as deckgen.exe): "EXEC.BINP" read with the project's reader
+// and written as the solver deck by the project's own card routines, the same ones studio's deck writer uses.
+//
+//   deckgen.exe <binary analysis input> <deck>
+//
+// Exit codes: 0 the deck written; 1 wrong arguments; 2 the input cannot be opened; 3 the input is not a binary
+// analysis input, or is cut short or damaged; 4 the cards cannot carry the input or the deck cannot be written.
+// Every failure leaves no deck under the deck's name (an older one is removed, so that no solver run starts on
+// it); the deck is written under a temporary name and renamed when complete.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "files/KZfiles.h"
+#include "forms/KZforms_exbin.h"
+
+namespace {
+
+constexpr const char* kMe = "deckgen.exe";
+
+int failed(int code, const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", kMe, what.c_str());
+    return code;
+}
+
+// Whether the file begins with the analysis input's magic (the reader's -1 does not tell a foreign file from a
+// damaged one).
+bool has_magic(const char* path) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    char magic[6] = {};
+    const bool ok = std::fread(magic, 1, sizeof magic, f) == sizeof magic && std::memcmp(magic, "EXE130", 6) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+// The analysis input's record, released when done.
+struct Input {
+    PRJform_exbin x{};
+    ~Input() { KZforms_free_exbin(&x); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || !*argv[1] || !*argv[2])
+        return failed(1, "usage: deckgen.exe <binary analysis input, EXEC.BINP> <deck to write, EXEC.INP>");
+    const char* const in = argv[1];
+    const char* const out = argv[2];
+    auto no_deck = [&](int code, const std::string& why) {
+        std::remove(out);
+        return failed(code, std::string(out) + " not written: " + why);
+    };
+    Input input;
+    const int rc = KZforms_read_exbin(in, &input.x);
+    if (rc == 0) return no_deck(2, std::string("cannot open ") + in + ": " + std::strerror(errno));
+    if (rc != 1) {
+        if (!has_magic(in)) return no_deck(3, std::string(in) + " is not a binary analysis input (no EXE130 header)");
+        return no_deck(3, std::string(in) + " is cut short or damaged (its counts do not fit the file)");
+    }
+    const PRJform_exbin& x = input.x;
+    if (x.nrubb > x.nsolid) return no_deck(3, std::string(in) + " is damaged (more rubber solids than solids)");
+    const KZfiles_deck_binp extras(x);
+    std::string reason;
+    if (KZfiles_write_exinp_exbin(x, extras.extra, out, &reason) != 1) return no_deck(4, reason);
+    std::printf("%s: %s written (deck version %d): %d nodes, %d solids, %d shells, %d load entries, %d constraint "
+                "groups\n",
+                kMe, out, x.solver_type + 1, x.nnodes, x.nsolid, x.nshell, x.nload, x.nconst);
+    return 0;
+}

@@ -9,6 +9,8 @@ JOBS=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKZ_SANITIZE=ON -DKZ_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build build/test -j "$JOBS"
+# the fuzz build is made with clang: every source it compiles must compile with clang too (syntax only)
+python3 scripts/clang_check.py build/test/compile_commands.json "$JOBS"
 cd build/test
 # without a display, also on a desktop: the form programs the tests start would open their windows (the Qt
 # front end's own test sets the offscreen platform for itself)

@@ -27,10 +27,12 @@ struct Json {
     double num = 0;
     std::string str;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    // an object's members: keys[i] names values[i] (two lists, as a pair cannot hold the type being defined)
+    std::vector<std::string> keys;
+    std::vector<Json> values;
     const Json* member(const char* key) const {
-        for (const auto& [k, v] : members)
-            if (k == key) return &v;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == key) return &values[i];
         return nullptr;
     }
 };
@@ -119,7 +121,8 @@ private:
                 if (p_ >= s_.size() || s_[p_++] != ':') return false;
                 Json m;
                 if (!value(m, depth + 1)) return false;
-                v.members.emplace_back(std::move(key), std::move(m));
+                v.keys.push_back(std::move(key));
+                v.values.push_back(std::move(m));
                 blanks();
                 if (p_ >= s_.size()) return false;
                 if (s_[p_] == ',') {

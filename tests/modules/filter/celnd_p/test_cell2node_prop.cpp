@@ -139,6 +139,7 @@ TEST_F(Cell2NodeProp, MaterialValuesAreNamedInTheirUnit) {
         {"C", 0, 1, {0, 0, 0, 0, 0, 0}, "Young's modulus (kgf/mm2)"},  // not converted: the stored unit
         {"japanese", 0, 1, {1, 0, 2, 0, 0, 0}, "ヤング率 (MPa)"},
         {"C", 1, 1, {1, 0, 2, 0, 0, 0}, "Poisson's ratio ()"},
+        {"C", 1, 1, {1, 1, 2, 0, 0, 0}, "Poisson's ratio (MPa)"},  // converted as the flags say: in that unit
         {"C", 2, 0, {1, 0, 2, 0, 0, 0}, "Density (g/cm3)"},
         {"C", 2, 1, {0, 0, 0, 0, 0, 0}, "Density (kg/mm3)"},
         {"C", 3, 1, {1, 0, 2, 0, 0, 0}, "young ()"},

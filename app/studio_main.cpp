@@ -2,13 +2,21 @@
 // main thread for its event loop. Everything else the program does runs as a callback of that loop.
 #include "studio.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cerrno>
+#include <mutex>
+#include <thread>
 
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,6 +25,7 @@
 #include "misc/KZmisc.h"
 #include "err.h"
 #include "fld.h"
+#include "forms/KZforms_bstr.h"
 #include "kit.h"
 #include "misc/KZcheck.h"
 #include "misc/KZpaths.h"
@@ -116,13 +125,38 @@ std::vector<std::string> network_files(int argc, char** argv) {
     return files;
 }
 
+namespace {
+
+// Why a readable file is no network file: V text holds no NUL byte (a DICOM image, a project's binary files and
+// pictures do). Empty when it may be one.
+std::string not_network_text(FILE* fp) {
+    char head[4096];
+    const size_t n = std::fread(head, 1, sizeof head, fp);
+    if (std::memchr(head, '\0', n) == nullptr) return {};
+    if (n >= 132 && std::memcmp(head + 128, "DICM", 4) == 0)
+        return KZlang_text("a DICOM image (CT images come into a project through its DICOM import)",
+                           "DICOM 画像です（CT 画像はプロジェクトの DICOM 取り込みで読み込みます）");
+    return KZlang_text("binary data", "バイナリデータです");
+}
+
+}  // namespace
+
 int load_network_files(const std::vector<std::string>& files) {
     int rc = 1;
     for (const std::string& f : files) {
         std::error_code ec;
         FILE* fp = std::filesystem::is_directory(f, ec) ? nullptr : std::fopen(f.c_str(), "rb");
         if (fp) {
+            const std::string why = not_network_text(fp);
             std::fclose(fp);
+            if (!why.empty()) {
+                std::fprintf(stderr, "%s: %s: %s\n",
+                             KZlang_text("studio: neither a network file (V text) nor a project's system file (.sys)",
+                                         "studio: ネットワークファイル（V テキスト）でもプロジェクトのシステムファイル（.sys）でもありません"),
+                             f.c_str(), why.c_str());
+                rc = -1;
+                continue;
+            }
         } else {
             std::fprintf(stderr, "%s: %s\n",
                          KZlang_text("studio: cannot read the network file", "studio: ネットワークファイルを読めません"),
@@ -278,15 +312,54 @@ bool nothing_to_run(int argc, char** argv, std::ostream& err) {
 
 namespace {
 
-// Work folders of the projects opened from the command line: the working copies, removed when studio ends.
+// Work folders of the projects opened from the command line: the working copies, removed when studio ends, also
+// by Ctrl-C (SIGINT), SIGTERM or SIGHUP.
+std::mutex g_folders_mutex;
 std::vector<std::string> g_work_folders;
+int g_stop_pipe[2] = {-1, -1};
 
 void remove_work_folders() {
+    const std::lock_guard<std::mutex> lock(g_folders_mutex);
     for (const std::string& d : g_work_folders) {
         std::error_code ec;
         std::filesystem::remove_all(d, ec);
     }
     g_work_folders.clear();
+}
+
+extern "C" void on_stop_signal(int sig) {
+    const int saved = errno;
+    const unsigned char c = static_cast<unsigned char>(sig);
+    if (write(g_stop_pipe[1], &c, 1) != 1) {
+        // no way to hand the signal on: end as the signal would have ended us
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
+    errno = saved;
+}
+
+// The signal handler only hands the signal to a thread of its own, which removes the work folders (what a
+// handler itself may not do) and then ends the program by the same signal, as it would have ended without them.
+void remove_work_folders_on_stop() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (pipe2(g_stop_pipe, O_CLOEXEC) != 0) return;
+        std::thread([] {
+            unsigned char c = 0;
+            ssize_t n = 0;
+            while ((n = read(g_stop_pipe[0], &c, 1)) < 0 && errno == EINTR) {
+            }
+            if (n != 1) return;
+            remove_work_folders();
+            signal(c, SIG_DFL);
+            raise(c);
+        }).detach();
+        struct sigaction sa {};
+        sa.sa_handler = on_stop_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+    });
 }
 
 bool set_value(const char* path, const std::string& text) {
@@ -311,6 +384,78 @@ int load_example(void* handle, const std::string& name) {
     return 1;
 }
 
+// The error channel's messages held while a project opens, then passed on (all, or all but those of the result
+// readers and of the modules after them).
+class HeldReports {
+public:
+    HeldReports() : before_(kz::kit::error_sink()) {
+        kz::kit::set_error_sink([this](const kz::kit::ErrorRecord& r) { held_.push_back(r); });
+    }
+    HeldReports(const HeldReports&) = delete;
+    HeldReports& operator=(const HeldReports&) = delete;
+    ~HeldReports() { release(true); }
+    void release(bool results_too) {
+        if (released_) return;
+        released_ = true;
+        kz::kit::set_error_sink(before_);
+        for (const kz::kit::ErrorRecord& r : held_)
+            if (results_too || !of_results(r.text)) ERRverror(r.module.c_str(), r.flags, "%s", r.text.c_str());
+    }
+
+private:
+    static bool of_results(const std::string& text) {
+        for (const char* name : {"read_solvpre", "read_solver", "result_fringe", "step_list", "step_loader",
+                                 "fringe_items"})
+            if (text.find(name) != std::string::npos) return true;
+        return false;
+    }
+    std::function<void(const kz::kit::ErrorRecord&)> before_;
+    std::vector<kz::kit::ErrorRecord> held_;
+    bool released_ = false;
+};
+
+std::string str_value(const char* path) {
+    char* text = nullptr;
+    std::string out;
+    if (OMget_str_val(OMfind_str_subobj(OMroot_obj(), path, OM_OBJ_RD), &text, 0) == OM_STAT_SUCCESS && text)
+        out = text;
+    std::free(text);
+    return out;
+}
+
+// Why the loaded step does not fit the model the readers loaded (empty when it does): what the stress file holds
+// beside what the model holds.
+std::string results_misfit() {
+    const int steps = int_value("step_list.out.maxstep");
+    const int rn = int_value("step_loader.out_info.nnodes"), rso = int_value("step_loader.out_info.nsolid"),
+              rsh = int_value("step_loader.out_info.nshell");
+    const int mn = int_value("model_reader.out_info.nnodes"), mso = int_value("model_reader.out_info.nsolid"),
+              msh = int_value("model_reader.out_info.nshell");
+    if (steps > 0 && rn == mn && rso == mso && rsh == msh) return {};
+    char text[256];
+    if (steps <= 0) {
+        std::snprintf(text, sizeof text, "%s",
+                      KZlang_text("no load step could be listed from its stress file",
+                                  "応力ファイルから荷重ステップを読み出せません"));
+        return text;
+    }
+    // the stress file's own counts (its header), as the step loader could not take them over
+    const std::string listed = str_value("step_list.out.solvname"), base = str_value("step_list.out.basename");
+    const std::string set = base.size() > 5 ? base.substr(0, base.size() - 5) + ".set" : std::string();
+    int32_t info[4] = {1, 0, 1, 0}, nso = 0, nru = 0, nsh = 0, n = 0;
+    std::vector<int32_t> w0(KZ_BSTR_MAXSTEPS), w1(KZ_BSTR_MAXSTEPS);
+    if (KZforms_count_bstr(listed.c_str(), set.c_str(), info, &nso, &nru, &nsh, &n, w0.data(), w1.data()) == 1)
+        std::snprintf(text, sizeof text,
+                      KZlang_text("its stress file holds %d solids and %d shells, its model %d solids and %d shells",
+                                  "応力ファイルはソリッド %d・シェル %d、モデルはソリッド %d・シェル %d"),
+                      nso, nsh, mso, msh);
+    else
+        std::snprintf(text, sizeof text, "%s",
+                      KZlang_text("its stress file could not be read for the model",
+                                  "応力ファイルをモデルに合わせて読めません"));
+    return text;
+}
+
 int project_failed(const char* en, const char* ja, const std::string& what) {
     std::fprintf(stderr, "%s: %s\n", KZlang_text(en, ja), what.c_str());
     return -1;
@@ -318,7 +463,8 @@ int project_failed(const char* en, const char* ja, const std::string& what) {
 
 // A project's system file named on the command line: the example network's controller opens the project into a
 // work folder of its own, its readers load it, and the model's view (and the stress fringe's where the project has
-// results) are added for the windows or pictures.
+// results) are added for the windows or pictures. 1 opened; 0 opened, but its results do not fit its model (said in
+// one line, without the result readers' reports; no stress fringe); -1 not opened.
 int open_project(void* handle, const std::string& sys) {
     std::error_code ec;
     const std::string path = std::filesystem::absolute(sys, ec).lexically_normal().string();
@@ -330,18 +476,34 @@ int open_project(void* handle, const std::string& sys) {
     if (load_example(handle, "examples/first_network.v") != 1) return -1;
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/studio-XXXXXX";
+    remove_work_folders_on_stop();
     if (!mkdtemp(pattern.data()))
         return project_failed("studio: cannot make a work folder", "studio: 作業フォルダを作れません", pattern);
-    g_work_folders.push_back(pattern);
+    {
+        const std::lock_guard<std::mutex> lock(g_folders_mutex);
+        g_work_folders.push_back(pattern);
+    }
     if (!set_value("menuStatus.temp_dir", pattern) || !set_value("menuStatus.filename", path.substr(0, path.size() - 4)) ||
         OMset_int_val(OMfind_str_subobj(OMroot_obj(), "project.openend", OM_OBJ_RW), 1) != OM_STAT_SUCCESS)
         return project_failed("studio: the example network has no project controller", "studio: 例のネットワークにプロジェクトコントローラがありません",
                               "examples/first_network.v");
+    HeldReports held;  // the readers' reports wait until it is known whether the results fit the model
     OMmain_loop(handle);
-    if (int_value("menuStatus.mode") != 2)
+    if (int_value("menuStatus.mode") != 2) {
+        held.release(true);
         return project_failed("studio: the project did not open", "studio: プロジェクトを開けませんでした", sys);
+    }
+    bool results = int_value("menuStatus.fs_solc") != 0;
+    const std::string misfit = results ? results_misfit() : std::string();
+    held.release(misfit.empty());
+    if (!misfit.empty()) {
+        std::fprintf(stderr,
+                     KZlang_text("studio: the project's results do not fit its model and are not shown (%s): %s\n",
+                                 "studio: プロジェクトの結果がモデルに合わないため表示しません（%s）: %s\n"),
+                     misfit.c_str(), sys.c_str());
+        results = false;
+    }
     if (load_example(handle, "examples/model_view.v") != 1) return -1;
-    const bool results = int_value("menuStatus.fs_solc") != 0;
     if (results && (load_example(handle, "examples/stress_nodes.v") != 1 ||
                     load_example(handle, "examples/pictures_fringe.v") != 1))
         return -1;
@@ -349,7 +511,7 @@ int open_project(void* handle, const std::string& sys) {
                             "studio: プロジェクト %s を開きました（ビュー: model_view%s）\n"),
                 sys.c_str(), results ? ", fringe_view" : "");
     std::fflush(stdout);
-    return 1;
+    return misfit.empty() ? 1 : 0;
 }
 
 }  // namespace
@@ -360,12 +522,15 @@ int run(int argc, char** argv, AfterNetworks after_networks) {
     if (!handle) return 1;
     // each network file loads and runs until idle before the next one loads, so a later file acts on what the
     // earlier ones set and their modules did
+    bool shown_whole = true;  // every project named opened with what it holds
     for (const std::string& f : network_files(argc, argv)) {
-        if (is_project_file(f) ? open_project(handle, f) != 1 : load_network_files({f}) != 1) {
+        const int opened = is_project_file(f) ? open_project(handle, f) : load_network_files({f});
+        if (opened < 0) {
             PCdelete_argv();
             remove_work_folders();
             return 1;
         }
+        shown_whole = shown_whole && opened == 1;
         OMmain_loop(handle);
     }
     const int front = after_networks ? after_networks(argc, argv) : 1;
@@ -374,7 +539,7 @@ int run(int argc, char** argv, AfterNetworks after_networks) {
     report_unresolved_links();
     const int printed = print_values(prints);
     remove_work_folders();
-    return printed == 1 ? rc : 1;
+    return printed == 1 && shown_whole ? rc : 1;
 }
 
 }  // namespace kz::studio

@@ -42,9 +42,12 @@ select_load_group load_cases {
   ncase => <-.forc_reader.out4.ncase;
   displayMode = 1;
 };
-// The results of the open project: the stored load steps listed, and step 2 loaded into the result field.
+// The results of the open project: the stored load steps listed, and step 2 loaded into the result field. A project
+// without results lists none (filetype 1: its stress file, else the solver's work file of an unfinished analysis,
+// else nothing, said only in step_list.errorNo), and no step is loaded.
 read_solvpre step_list {
   filename => <-.menuStatus.filename;
+  filetype = 1;
 };
 read_solver step_loader {
   basename => <-.step_list.out.basename;

@@ -1,5 +1,7 @@
 // The analysis model of the open project (examples/first_network.v's model_reader):
 //   model_view   the model's solids coloured by material group with their element edges, and the colour legend
+//                naming the groups by number (the lowest bit of each solid's group mask: 0-9 bone groups, 10-19
+//                other materials, 20-29 rubber)
 // seen obliquely (the transform's turn is given, the renderer fits the scale and centre). studio opens it when a
 // project's system file is named on its command line; scripts/pictures.sh takes its picture.
 View model_view {
@@ -11,8 +13,9 @@ View model_view {
     in => <-.<-.model_reader.out;
     cell_set = 0;
     cell_values => <-.<-.model_reader.out2.soprop;
+    cell_bits = 1;
     legend = 1;
-    title = "Material group";
+    title = "Material group (0-9 bone, 10-19 other)";
     edges = 1;
   };
 };

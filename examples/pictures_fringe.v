@@ -1,7 +1,7 @@
 // The stress fringe of the main job's pictures, loaded after examples/stress_nodes.v (the equivalent stress of the
 // loaded step as node values on the bone groups, in MPa):
-//   fringe_view  the node values in blue to red over their range, with the colour legend (titled with the item's
-//                English name in result_fringe's solid list and the unit, MPa)
+//   fringe_view  the node values in blue to red over the range stress_nodes publishes, with the colour legend
+//                titled with the name and unit stress_nodes gives its values (the result item's, in MPa)
 View fringe_view {
   width = 480;
   height = 480;
@@ -12,7 +12,5 @@ View fringe_view {
     node_data = 0;
     colormap = 0;
     legend = 1;
-    title = "Equivalent Stress";
-    units = "MPa";
   };
 };

@@ -111,6 +111,12 @@ void kz::kit::set_error_sink(std::function<void(const ErrorRecord&)> sink) {
     c.sink = std::move(sink);
 }
 
+std::function<void(const kz::kit::ErrorRecord&)> kz::kit::error_sink() {
+    auto& c = C();
+    std::lock_guard<std::mutex> lock(c.mu);
+    return c.sink;
+}
+
 void kz::kit::set_yesno_handler(std::function<int(const char*, const char*)> handler) {
     C().yesno = std::move(handler);
 }

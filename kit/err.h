@@ -28,6 +28,8 @@ struct ErrorRecord {
 };
 // Receives every message (from any thread, one at a time). Empty = write to stderr.
 void set_error_sink(std::function<void(const ErrorRecord&)> sink);
+// The sink set now (empty: stderr), so that a caller who holds the messages for a while can put it back.
+std::function<void(const ErrorRecord&)> error_sink();
 // The kit's own diagnostics (parser, dispatcher, array registry) go through here; suppressed while squashed.
 // They carry module "kit".
 void kit_report(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -210,6 +210,7 @@ module View<update=GDview_update> {
   int width<notify> = 640;
   int height<notify> = 480;
   float back_col[3] = {0, 0, 0};
+  int orientation = 1;
   Xform xform;
   group pick {
     int x = -1;
@@ -229,6 +230,7 @@ group View_Field {
   int cell_data = -1;
   int cell_set = -1;
   float cell_values[];
+  int cell_bits = 0;
   int colormap = 0;
   int range_set = 0;
   double min = 0;

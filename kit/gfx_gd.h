@@ -98,14 +98,15 @@ void reset();
 //               fields its View_Field members show, seen through its view transform "xform" (an Xform: a view
 //               position v = ((p - center, 1) * mat) + xlate + dcenter, row vectors; "xform_set" 0 lets the
 //               renderer fit the scene once and write the transform); the 2-D calls recorded on it are
-//               drawn over them. A click in its window fills "pick": the pixel (x, y), the picked point of a
+//               drawn over them; "orientation" 1 (the default) adds the orientation marker to a picture of meshes.
+//               A click in its window fills "pick": the pixel (x, y), the picked point of a
 //               field ("point", "hit" 1; "hit" 0 when the click met nothing) and "count", raised by every click.
 //   View_Field  one field shown in the View that holds it: "in" (the field), "visible", "mode" (0 faces,
 //               1 edges, 2 points, 3 glyphs: a cube of "glyph_size" at every node), "color", "opacity",
 //               colours by "node_data" or "cell_data" (a component index; -1 none, but node data of id 667
 //               with three values, the field's node colours 0..1, are shown as they are) or by "cell_values"
 //               (linked to values of one per cell of the shown set, e.g. material groups, taken before
-//               "cell_data") of its cell sets ("cell_set": -1 every set, else that one) through "colormap" (0 blue to red, 1 grey, 2 ROI
+//               "cell_data"; with "cell_bits" 1 each is a bit mask shown as the number of its lowest set bit) of its cell sets ("cell_set": -1 every set, else that one) through "colormap" (0 blue to red, 1 grey, 2 ROI
 //               groups: bit i of a byte value in the colour of group i + 1, 0 clear) over the data's range or
 //               "min" ... "max" when "range_set" is 1, with a colour "legend" when 1; a 3-D uniform volume shows
 //               the plane "slice" (-1 the middle one) across "axis" (0 x, 1 y, 2 z). "edges" 1 draws the

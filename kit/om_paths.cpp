@@ -85,5 +85,13 @@ std::string kz::kit::avsenv_path() {
             if (c == '\\') c = '/';
         if (!first.empty()) return first + (first.back() == '/' ? "" : "/") + "avsenv";
     }
-    return exe_folder() + "/../../avsenv";
+    return avsenv_beside(exe_folder());
+}
+
+std::string kz::kit::avsenv_beside(const std::string& program_folder) {
+    const std::string installed = program_folder + "/../../avsenv";
+    // a build tree has the programs in its top folder and its avsenv beside them
+    const std::string built = program_folder + "/avsenv";
+    if (!std::ifstream(installed) && std::ifstream(built)) return built;
+    return installed;
 }

@@ -26,6 +26,8 @@ std::vector<OMobj_id> views(OMobj_id under);
 QImage render(OMobj_id view, std::string* error = nullptr);
 // The picture written as a PNG file; 1, or -1 with *error set.
 int write_png(OMobj_id view, const std::string& file, std::string* error = nullptr);
+// The picture written as a file of the format ("PNG" or "JPEG"); 1, or -1 with *error set.
+int write_picture(OMobj_id view, const std::string& file, const std::string& format, std::string* error = nullptr);
 
 // 1 when an X server is there for the 3-D layer: the one DISPLAY names, or an Xvfb started now (on a display
 // number it finds free itself; it ends with this process). -1 with *error set when there is none.

@@ -58,7 +58,7 @@ int take(const Snapshot& s) {
         kz::kit::run_until_idle();
     }
     std::string error;
-    if (write_png(target, s.file, &error) != 1) {
+    if (write_picture(target, s.file, picture_format(s.file), &error) != 1) {
         std::fprintf(stderr, "studio: -snapshot: %s: %s\n", s.path.c_str(), error.c_str());
         return -1;
     }
@@ -79,7 +79,9 @@ bool parse_snapshot(const std::string& value, Snapshot& out, std::string* why) {
         return false;
     };
     const size_t colon = value.find(':');
-    if (colon == std::string::npos || colon == 0) return refuse("no view path before ':'");
+    if (colon == std::string::npos)
+        return refuse("no picture file: the view path is followed by ':' and the file (<view path>:<file.png>)");
+    if (colon == 0) return refuse("no view path before ':'");
     out.path = value.substr(0, colon);
     std::string rest = value.substr(colon + 1);
     // the size is the part after the last ':' when it is one, or when the name before it ends in ".png" (then
@@ -103,7 +105,22 @@ bool parse_snapshot(const std::string& value, Snapshot& out, std::string* why) {
     }
     out.file = rest;
     if (out.file.empty()) return refuse("no file name after the view path");
+    if (picture_format(out.file).empty())
+        return refuse("a picture is written as PNG (.png, or a name without an extension) or JPEG (.jpg, .jpeg): " +
+                      out.file);
     return true;
+}
+
+std::string picture_format(const std::string& file) {
+    const size_t slash = file.find_last_of('/');
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return "PNG";
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "png") return "PNG";
+    if (ext == "jpg" || ext == "jpeg") return "JPEG";
+    return {};
 }
 
 int check_snapshots(int argc, char** argv) {
@@ -129,7 +146,7 @@ int after_networks(int argc, char** argv) {
         if (a.rfind(kOption, 0) != 0) continue;
         Snapshot s;
         if (!parse_snapshot(a.substr(kOption.size()), s)) {
-            std::fprintf(stderr, "studio: -snapshot=<view path>:<file.png>[:WxH] expected: %s\n", a.c_str());
+            std::fprintf(stderr, "studio: -snapshot=<view path>:<file.png|file.jpg>[:WxH] expected: %s\n", a.c_str());
             rc = -1;
             continue;
         }

@@ -77,12 +77,43 @@ QColor lut_colour(vtkLookupTable* lut, double v) {
 
 bool indexed(vtkLookupTable* lut) { return lut->GetIndexedLookup() && lut->GetNumberOfAnnotatedValues() > 0; }
 
-// The numbers beside a continuous bar, bottom to top.
-std::vector<double> bar_values(vtkLookupTable* lut) {
-    const double* r = lut->GetTableRange();
+}  // namespace
+
+std::vector<std::string> legend_numbers(double lo, double hi) {
     std::vector<double> v;
-    for (int i = 0; i < 5; ++i) v.push_back(r[0] + (r[1] - r[0]) * i / 4.0);
-    return v;
+    for (int i = 0; i < 5; ++i) v.push_back(lo + (hi - lo) * i / 4.0);
+    const double step = std::fabs(v[1] - v[0]);
+    const double big = std::max(std::fabs(lo), std::fabs(hi));
+    // plain numbers with the decimals that tell the steps apart (two figures of a step), else powers of ten
+    int decimals = -1;
+    if (big == 0) {
+        decimals = 0;
+    } else if (big >= 1e-3 && big < 1e6) {
+        const double d = step > 0 ? 1 - std::floor(std::log10(step)) : 2 - std::floor(std::log10(big));
+        decimals = static_cast<int>(std::max(0.0, d));
+        if (decimals > 6) decimals = -1;
+    }
+    std::vector<std::string> out;
+    for (double x : v) {
+        if (std::fabs(x) <= big * 1e-12) x = 0;  // no "-0"
+        char buf[48];
+        if (decimals >= 0)
+            std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
+        else
+            std::snprintf(buf, sizeof buf, "%.2e", x);
+        out.emplace_back(buf);
+    }
+    return out;
+}
+
+namespace {
+
+// The numbers beside a continuous bar, bottom to top.
+QStringList bar_labels(vtkLookupTable* lut) {
+    const double* r = lut->GetTableRange();
+    QStringList out;
+    for (const std::string& t : legend_numbers(r[0], r[1])) out << QString::fromStdString(t);
+    return out;
 }
 
 struct LegendBox {
@@ -115,7 +146,7 @@ LegendBox measure(const Legend& l, int w, int h) {
         for (vtkIdType i = 0; i < l.lut->GetNumberOfAnnotatedValues(); ++i)
             labels = std::max(labels, text_width(f, QString::fromStdString(l.lut->GetAnnotation(i))));
     } else {
-        for (double v : bar_values(l.lut)) labels = std::max(labels, text_width(f, number(v)));
+        for (const QString& t : bar_labels(l.lut)) labels = std::max(labels, text_width(f, t));
     }
     const int bar = std::max(12, px * 3 / 2);
     LegendBox b;
@@ -186,14 +217,68 @@ void paint_legends(QImage& img, const Scene& scene, const double bg[3]) {
             }
             p.setPen(ink);
             p.drawRect(QRect(bx, top, bar - 1, bottom - top));
-            const std::vector<double> values = bar_values(l.lut);
-            for (size_t i = 0; i < values.size(); ++i) {
-                const int y = bottom - static_cast<int>(std::lround((bottom - top) * i / (values.size() - 1.0)));
+            const QStringList labels = bar_labels(l.lut);
+            for (qsizetype i = 0; i < labels.size(); ++i) {
+                const int y = bottom - static_cast<int>(std::lround((bottom - top) * i / (labels.size() - 1.0)));
                 p.drawLine(bx + bar, y, bx + bar + px / 3, y);
-                p.drawText(QPoint(bx + bar + px / 2, y + px / 3), number(values[i]));
+                p.drawText(QPoint(bx + bar + px / 2, y + px / 3), labels[i]);
             }
         }
         x0 += b.width;
+    }
+}
+
+void paint_axes(QImage& img, const Scene& scene, const Xform& x) {
+    if (!scene.meshes) return;
+    const int w = img.width() - legend_strip(scene, img.width(), img.height()), h = img.height();
+    const int px = text_px(h);
+    const double len = std::max(18.0, std::min(w, h) / 10.0);
+    const QPointF origin(px + len * 0.35, h - px - len * 0.35);
+    struct Axis {
+        double dx, dy, depth;
+        QColor colour;
+        QString name;
+    };
+    std::vector<Axis> axes;
+    const QColor colours[3] = {QColor(230, 40, 40), QColor(40, 190, 40), QColor(60, 110, 255)};
+    for (int i = 0; i < 3; ++i) {
+        // world axis i as the view shows it: row i of the transform's matrix, made unit length
+        const double r[3] = {x.mat[i * 4], x.mat[i * 4 + 1], x.mat[i * 4 + 2]};
+        const double n = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+        if (n <= 0) continue;
+        axes.push_back({r[0] / n, r[1] / n, r[2] / n, colours[i], QString(QChar('X' + i))});
+    }
+    // the axes pointing away from the eye first, so that the nearer ones lie over them
+    std::sort(axes.begin(), axes.end(), [](const Axis& a, const Axis& b) { return a.depth < b.depth; });
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QFont f = font_of(px);
+    f.setBold(true);
+    p.setFont(f);
+    for (const Axis& a : axes) {
+        const QPointF tip = origin + QPointF(a.dx * len, -a.dy * len);
+        QPen pen(a.colour);
+        pen.setWidthF(std::max(2.0, px / 6.0));
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.drawLine(origin, tip);
+        const QPointF at = origin + QPointF(a.dx * (len + px * 0.6), -a.dy * (len + px * 0.6));
+        p.setPen(a.colour);
+        p.drawText(QRectF(at.x() - px, at.y() - px, 2.0 * px, 2.0 * px), Qt::AlignCenter, a.name);
+    }
+}
+
+void paint_notes(QImage& img, const Scene& scene, const double bg[3]) {
+    if (scene.notes.empty()) return;
+    const int px = text_px(img.height());
+    QPainter p(&img);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setFont(font_of(px));
+    p.setPen(contrast(bg));
+    int y = px + px / 2;
+    for (const std::string& n : scene.notes) {
+        p.drawText(QPoint(px / 2, y), QString::fromStdString(n));
+        y += px + px / 3;
     }
 }
 

@@ -308,15 +308,22 @@ QImage render(OMobj_id view, std::string* error) {
         o.renderer->RemoveAllViewProps();
     }
     paint_legends(img, scene, bg);
+    int marker = 1;
+    if (OMget_name_int_val(view, OMstr_to_name("orientation"), &marker) != 1 || marker == 1) paint_axes(img, scene, x);
+    paint_notes(img, scene, bg);
     paint_graphs(img, view, bg);
     paint(img, view);
     return img;
 }
 
 int write_png(OMobj_id view, const std::string& file, std::string* error) {
+    return write_picture(view, file, "PNG", error);
+}
+
+int write_picture(OMobj_id view, const std::string& file, const std::string& format, std::string* error) {
     QImage img = render(view, error);
     if (img.isNull()) return -1;
-    if (!img.save(QString::fromStdString(file), "PNG")) {
+    if (!img.save(QString::fromStdString(file), format.c_str(), format == "JPEG" ? 92 : -1)) {
         if (error) *error = "cannot write " + file;
         return -1;
     }

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,6 +25,7 @@
 #include <vtkImageProperty.h>
 #include <vtkImageSlice.h>
 #include <vtkImageSliceMapper.h>
+#include <vtkIntArray.h>
 #include <vtkLookupTable.h>
 #include <vtkMatrix4x4.h>
 #include <vtkNew.h>
@@ -355,6 +358,11 @@ bool image_props(OMobj_id field, const Look& l, const Xform& x, int layer, Scene
         img->GetPointData()->SetScalars(plane);
         mapper->SetOrientation(a);
         mapper->SetSliceNumber(static_cast<int>(k));
+        // the plane named: its axis, its number among the volume's planes and where it lies
+        char note[96];
+        std::snprintf(note, sizeof note, "%c slice %lld of %lld, %c = %.2f", "XYZ"[a], static_cast<long long>(k + 1),
+                      static_cast<long long>(n), "xyz"[a], lo[a] + spacing[a] * static_cast<double>(k));
+        if (std::find(scene.notes.begin(), scene.notes.end(), note) == scene.notes.end()) scene.notes.push_back(note);
     } else {
         img->SetDimensions(static_cast<int>(d[0]), static_cast<int>(d[1]), static_cast<int>(d[2]));
         img->GetPointData()->SetScalars(values);
@@ -427,10 +435,37 @@ void style(vtkActor* actor, const Look& l) {
     }
 }
 
+// The range a scalar data component publishes (FLDget_node_data_minmax or FLDget_cell_data_minmax): the one its
+// module set (a source's range for averaged or converted values) or, when none was set, the range of its values.
+// False for a vector component and for one without a range.
+bool published_range(int (*get)(OMobj_id, int, char*, char*), int (*type_of)(OMobj_id, int, int*),
+                     int (*veclen_of)(OMobj_id, int, int*), OMobj_id holder, int comp, double range[2]) {
+    int veclen = 0, type = 0;
+    if (comp < 0 || veclen_of(holder, comp, &veclen) != 1 || veclen != 1 || type_of(holder, comp, &type) != 1)
+        return false;
+    alignas(double) char lo[8] = {}, hi[8] = {};
+    if (get(holder, comp, lo, hi) != 1) return false;
+    auto value = [type](const char* b, double& v) {
+        switch (type) {
+            case DTYPE_CHAR: v = *reinterpret_cast<const signed char*>(b); return true;
+            case DTYPE_BYTE: v = *reinterpret_cast<const unsigned char*>(b); return true;
+            case DTYPE_SHORT: v = *reinterpret_cast<const short*>(b); return true;
+            case DTYPE_INT: v = *reinterpret_cast<const int*>(b); return true;
+            case DTYPE_FLOAT: v = *reinterpret_cast<const float*>(b); return true;
+            case DTYPE_DOUBLE: v = *reinterpret_cast<const double*>(b); return true;
+            case DTYPE_LONG: v = static_cast<double>(*reinterpret_cast<const long long*>(b)); return true;
+            default: return false;
+        }
+    };
+    return value(lo, range[0]) && value(hi, range[1]) && std::isfinite(range[0]) && std::isfinite(range[1]) &&
+           range[0] <= range[1];
+}
+
 // Colours the mapper's input by its scalars: node or cell colours as they are (id 667, three values), else
-// through the look's colour map (its legend titled `title`).
+// through the look's colour map (its legend titled `title`) over the look's range, else the range the component
+// publishes (`published`, when it has one), else that of the values drawn.
 void colour(vtkMapper* mapper, vtkDataArray* values, bool rgb, const Look& l, const std::string& title, Scene& scene,
-            bool& legend_done) {
+            bool& legend_done, const double* published = nullptr) {
     if (!values) {
         mapper->ScalarVisibilityOff();
         return;
@@ -444,6 +479,9 @@ void colour(vtkMapper* mapper, vtkDataArray* values, bool rgb, const Look& l, co
     if (l.range_set) {
         range[0] = l.range[0];
         range[1] = l.range[1];
+    } else if (published) {
+        range[0] = published[0];
+        range[1] = published[1];
     } else {
         values->GetRange(range, values->GetNumberOfComponents() > 1 ? -1 : 0);
     }
@@ -476,7 +514,8 @@ void colour(vtkMapper* mapper, vtkDataArray* values, bool rgb, const Look& l, co
     }
 }
 
-// The View_Field's own values per cell ("cell_values"), when it has some.
+// The View_Field's own values per cell ("cell_values"), when it has some; with "cell_bits" 1 each value is a bit
+// mask shown as the number of its lowest set bit (-1 for none).
 vtkSmartPointer<vtkDataArray> own_cell_values(OMobj_id vf, Held& held) {
     OMobj_id a = sub(vf, "cell_values");
     if (OMis_null_obj(a)) return nullptr;
@@ -488,7 +527,17 @@ vtkSmartPointer<vtkDataArray> own_cell_values(OMobj_id vf, Held& held) {
         ARRfree(p);
         return nullptr;
     }
-    return wrap(held, p, type, count, 1, "cell");
+    if (geti(vf, "cell_bits", 0) != 1) return wrap(held, p, type, count, 1, "cell");
+    vtkSmartPointer<vtkDataArray> values = wrap(held, p, type, count, 1, "cell");
+    if (!values) return nullptr;
+    auto bits = vtkSmartPointer<vtkIntArray>::New();
+    bits->SetName("cell");
+    bits->SetNumberOfValues(count);
+    for (xp_long i = 0; i < count; ++i) {
+        const auto mask = static_cast<unsigned long long>(std::llround(values->GetComponent(i, 0)));
+        bits->SetValue(i, mask == 0 ? -1 : std::countr_zero(mask));
+    }
+    return bits;
 }
 
 // A mesh: one prop per cell set over the shared nodes (a grid of nodes without cell sets: its nodes).
@@ -519,6 +568,12 @@ bool mesh_props(OMobj_id vf, OMobj_id field, const Look& l, const Xform& x, Scen
     vtkSmartPointer<vtkDataArray> nodal = node_values(field, l.node_data, scene.held, &data_id, &node_comp);
     if (nodal && nodal->GetNumberOfTuples() != nnodes) nodal = nullptr;
     const bool rgb = nodal && data_id == FLD_ID_RGB && nodal->GetNumberOfComponents() == 3;
+    double node_range[2] = {0, 0};
+    const double* node_published =
+        nodal && !rgb && published_range(FLDget_node_data_minmax, FLDget_node_data_type, FLDget_node_data_veclen,
+                                         field, node_comp, node_range)
+            ? node_range
+            : nullptr;
     const std::string node_title = legend_title(l, text_of(FLDget_node_data_label, field, node_comp),
                                                 text_of(FLDget_node_data_units, field, node_comp));
     vtkSmartPointer<vtkMatrix4x4> place = placement(field, x);
@@ -542,12 +597,13 @@ bool mesh_props(OMobj_id vf, OMobj_id field, const Look& l, const Xform& x, Scen
         mapper->SetSourceConnection(cube->GetOutputPort());
         mapper->ScalingOff();
         mapper->OrientOff();
-        colour(mapper, nodal, rgb, l, node_title, scene, legend_done);
+        colour(mapper, nodal, rgb, l, node_title, scene, legend_done, node_published);
         auto actor = vtkSmartPointer<vtkActor>::New();
         actor->SetMapper(mapper);
         style(actor, l);
         actor->SetUserMatrix(place);
         scene.props.push_back(actor);
+        scene.meshes = true;
         return true;
     }
 
@@ -597,6 +653,13 @@ bool mesh_props(OMobj_id vf, OMobj_id field, const Look& l, const Xform& x, Scen
         }
         if (cellular && cellular->GetNumberOfTuples() != ncells) cellular = nullptr;
         const bool cell_rgb = cellular && cell_id == FLD_ID_RGB && cellular->GetNumberOfComponents() == 3;
+        double cell_range[2] = {0, 0};
+        const double* cell_published =
+            cellular && !cell_rgb && cell_comp >= 0 &&
+                    published_range(FLDget_cell_data_minmax, FLDget_cell_data_type, FLDget_cell_data_veclen, cs,
+                                    cell_comp, cell_range)
+                ? cell_range
+                : nullptr;
 
         vtkSmartPointer<vtkDataSet> ds;
         vtkSmartPointer<vtkMapper> mapper;
@@ -625,11 +688,11 @@ bool mesh_props(OMobj_id vf, OMobj_id field, const Look& l, const Xform& x, Scen
         if (cellular) {
             ds->GetCellData()->SetScalars(cellular);
             mapper->SetScalarModeToUseCellData();
-            colour(mapper, cellular, cell_rgb, l, cell_title, scene, legend_done);
+            colour(mapper, cellular, cell_rgb, l, cell_title, scene, legend_done, cell_published);
         } else {
             if (nodal) ds->GetPointData()->SetScalars(nodal);
             mapper->SetScalarModeToUsePointData();
-            colour(mapper, nodal, rgb, l, node_title, scene, legend_done);
+            colour(mapper, nodal, rgb, l, node_title, scene, legend_done, node_published);
         }
         auto actor = vtkSmartPointer<vtkActor>::New();
         actor->SetMapper(mapper);
@@ -639,6 +702,7 @@ bool mesh_props(OMobj_id vf, OMobj_id field, const Look& l, const Xform& x, Scen
         scene.props.push_back(actor);
         any = true;
     }
+    scene.meshes = scene.meshes || any;
     return any;
 }
 

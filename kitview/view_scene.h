@@ -43,6 +43,8 @@ struct Scene {
     Held held;
     std::vector<vtkSmartPointer<vtkProp>> props;  // the fields, in their View_Field order
     std::vector<Legend> legends;                   // painted beside the 3-D layer
+    std::vector<std::string> notes;                // what the picture shows, one line each (a volume's plane)
+    bool meshes = false;                           // a field drawn in space (not only planes of images)
     bool empty() const { return props.empty(); }
 };
 
@@ -60,6 +62,14 @@ void background(OMobj_id view, double rgb[3]);
 // The width in pixels of the strip at the right of a w x h picture that the scene's legends take (0: none); the
 // 3-D layer is drawn to the left of it.
 int legend_strip(const Scene& scene, int w, int h);
+// The five numbers beside a colour bar over lo ... hi, bottom to top, all in one format: plain with the decimals
+// that tell the steps apart, or all in powers of ten when the values are very large or very small.
+std::vector<std::string> legend_numbers(double lo, double hi);
+// The orientation marker of a scene of meshes: the world's x, y and z axes as the view transform turns them, in
+// red, green and blue with their letters, in the lower left corner of the 3-D layer; and the scene's notes in its
+// upper left corner.
+void paint_axes(QImage& img, const Scene& scene, const Xform& x);
+void paint_notes(QImage& img, const Scene& scene, const double bg[3]);
 // The scene's legends painted into their strip, labelled in black or white, whichever stands out from bg.
 void paint_legends(QImage& img, const Scene& scene, const double bg[3]);
 // The view's visible View_Graph members painted over the picture.

@@ -3,7 +3,10 @@
 // wrote for the mesher are closed surfaces.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +24,7 @@
 #include "forms/KZforms_forc.h"
 #include "clock/clock.h"
 #include "process/process.h"
+#include "project_fixture/result_files.h"
 #include "test_util.h"
 
 namespace {
@@ -45,6 +49,14 @@ protected:
         dir_ = nullptr;
     }
     static std::string base() { return dir_->path() + "/femur_bar"; }
+    // Waits for the end of a program run (at most two minutes) and gives what it wrote on its standard output.
+    static std::string finish(kz::pf::Process& p) {
+        EXPECT_TRUE(p.wait(kz::pf::system_clock(), 120000, 20));
+        std::string out;
+        char buf[4096];
+        for (long n; (n = p.read_some(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+        return out;
+    }
 
     static kz_test::TempDir* dir_;
     static bool ran_;
@@ -188,10 +200,7 @@ TEST_F(SampleProject, StudioOpensTheProjectByItsSystemFile) {
     if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
     if (old_lang) setenv("XP_LANG", saved_lang.c_str(), 1); else unsetenv("XP_LANG");
     ASSERT_TRUE(started) << err;
-    ASSERT_TRUE(p.wait(kz::pf::system_clock(), 120000, 20));
-    std::string out;
-    char buf[4096];
-    for (long n; (n = p.read_some(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    const std::string out = finish(p);
     EXPECT_TRUE(p.succeeded()) << out;
     EXPECT_NE(out.find("studio: opened the project " + base() + ".sys (views: model_view, fringe_view)"),
               std::string::npos) << out;
@@ -201,6 +210,88 @@ TEST_F(SampleProject, StudioOpensTheProjectByItsSystemFile) {
     EXPECT_NE(out.find("fringe_view.width = 480\n"), std::string::npos) << out;
     for (const auto& e : fs::directory_iterator(tmp.path()))
         EXPECT_NE(e.path().filename().string().rfind("studio-", 0), 0u) << "the working copy stays behind";
+}
+
+// Stopped by Ctrl-C or SIGTERM while its windows are open, studio still removes the working copy of the project it
+// opened, and ends by that signal.
+TEST_F(SampleProject, StudioStoppedBySignalRemovesItsWorkingCopy) {
+    ASSERT_TRUE(ran_) << out_;
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        kz_test::TempDir tmp;
+        const char* old = std::getenv("TMPDIR");
+        const char* old_qpa = std::getenv("QT_QPA_PLATFORM");
+        const std::string saved = old ? old : "", saved_qpa = old_qpa ? old_qpa : "";
+        setenv("TMPDIR", tmp.path().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);  // a display: the windows stay open until closed
+        kz::pf::Process p;
+        std::string err;
+        const bool started = p.start({std::string(KZ_BINARY_DIR) + "/studio", base() + ".sys"}, "", true, &err);
+        if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+        if (old_qpa) setenv("QT_QPA_PLATFORM", saved_qpa.c_str(), 1); else unsetenv("QT_QPA_PLATFORM");
+        ASSERT_TRUE(started) << err;
+        std::string out;
+        char buf[4096];
+        auto copies = [&tmp] {
+            int n = 0;
+            for (const auto& e : fs::directory_iterator(tmp.path()))
+                n += e.path().filename().string().rfind("studio-", 0) == 0;
+            return n;
+        };
+        // once the project is open (and its windows are shown), the signal
+        for (int i = 0; i < 1200 && out.find("studio: opened the project") == std::string::npos && p.running(); ++i) {
+            for (long n; (n = p.read_some(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+            usleep(50000);
+        }
+        ASSERT_NE(out.find("studio: opened the project"), std::string::npos) << out;
+        usleep(500000);
+        ASSERT_TRUE(p.running()) << "studio waits for its windows to be closed";
+        EXPECT_EQ(copies(), 1);
+        ASSERT_EQ(kill(p.pid(), sig), 0);
+        ASSERT_TRUE(p.wait(kz::pf::system_clock(), 30000, 20));
+        EXPECT_TRUE(p.signaled()) << "ends by the signal, as it would have without a working copy";
+        EXPECT_EQ(copies(), 0) << "the working copy stays behind";
+    }
+}
+
+// Results of another model beside the project: studio opens the project and shows its model, says once in words that
+// the results do not fit (no result reader's report), shows no stress and ends with 1.
+TEST_F(SampleProject, StudioSaysOnceThatResultsDoNotFitTheModel) {
+    ASSERT_TRUE(ran_) << out_;
+    kz_test::TempDir copy;
+    for (const auto& e : fs::directory_iterator(dir_->path()))
+        if (e.is_regular_file() && e.path().filename().string().rfind("femur_bar", 0) == 0)
+            fs::copy_file(e.path(), copy.path() + "/" + e.path().filename().string());
+    kz_fixture::Geom other;
+    other.a_nnodes = 8, other.a_nsolid = 5;
+    ASSERT_TRUE(kz_fixture::write_results(copy.path() + "/femur_bar", kz_fixture::make_results(other, {})));
+
+    const std::string err_file = copy.file("stderr.txt");
+    const char* old_lang = std::getenv("XP_LANG");
+    const std::string saved_lang = old_lang ? old_lang : "";
+    setenv("XP_LANG", "C", 1);
+    const int saved_err = dup(2);
+    const int to = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(to, 0);
+    dup2(to, 2);
+    close(to);
+    kz::pf::Process p;
+    std::string err;
+    const bool started = p.start({std::string(KZ_BINARY_DIR) + "/studio", copy.path() + "/femur_bar.sys",
+                                  "-print=model_reader.out_info.nsolid"},
+                                 "", true, &err);
+    dup2(saved_err, 2);
+    close(saved_err);
+    if (old_lang) setenv("XP_LANG", saved_lang.c_str(), 1); else unsetenv("XP_LANG");
+    ASSERT_TRUE(started) << err;
+    const std::string out = finish(p);
+    const std::string said = kz_test::read_text(err_file);
+    EXPECT_EQ(p.exit_code(), 1) << out << said;
+    EXPECT_EQ(said, "studio: the project's results do not fit its model and are not shown (its stress file holds 5 "
+                    "solids and 0 shells, its model 960 solids and 80 shells): " +
+                        copy.path() + "/femur_bar.sys\n");
+    EXPECT_NE(out.find("(views: model_view)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("model_reader.out_info.nsolid = 960\n"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // studio's start-up: arguments, callbacks, type definitions, hooks of the common library, exit codes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <string>
@@ -124,6 +125,40 @@ TEST_F(NetworkFiles, MissingOrBrokenFilesEndWithOneAndTheirName) {
     EXPECT_NE(err.find(broken), std::string::npos) << err;
     // options are not network files
     EXPECT_EQ(run_studio({"-quiet"}), 0) << err;
+}
+
+// A file that is no V text (a DICOM image, a project's binary file) is named for what it is, not parsed.
+TEST_F(NetworkFiles, AFileThatIsNoNetworkTextIsNamedForWhatItIs) {
+    std::string dicom(132, '\0');
+    dicom.replace(128, 4, "DICM");
+    dicom += "\x02\x00\x10\x00UI";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"image.dcm", dicom, "a DICOM image"},
+        {"model.geom", std::string("PRJ\0\x01\x02", 6), "binary data"},
+    };
+    const char* old = std::getenv("XP_LANG");
+    const std::string saved = old ? old : "";
+    setenv("XP_LANG", "C", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = testing::TempDir() + c.name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+        std::fclose(f);
+        EXPECT_EQ(run_studio({path}), 1);
+        EXPECT_NE(err.find("studio: neither a network file (V text) nor a project's system file (.sys): " + path +
+                           ": " + c.why),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("expected"), std::string::npos) << "not parsed: " << err;
+    }
+    if (old) setenv("XP_LANG", saved.c_str(), 1); else unsetenv("XP_LANG");
 }
 
 TEST_F(NetworkFiles, AFolderGivenAsNetworkFileEndsWithOneAndItsName) {

@@ -39,3 +39,24 @@ TEST(KitEnvironment, AvsenvSetsWhatTheEnvironmentLacks) {
     EXPECT_EQ(beside.substr(beside.size() - 13), "/../../avsenv");
     if (old) setenv("XP_PATH", saved.c_str(), 1);
 }
+
+// Without XP_PATH: the installation's avsenv two folders above the program's folder wins; where there is none, a
+// build tree's beside the programs; where neither is, the installation's is named (for the message that it lacks).
+TEST(KitEnvironment, AvsenvOfAnInstallationElseOfABuildTree) {
+    const std::string root = testing::TempDir() + "kz_avsenv_tree";
+    const std::string bin = root + "/bin/pc11_64";
+    for (const std::string& d : {root, root + "/bin", bin}) mkdir(d.c_str(), 0700);
+    auto put = [](const std::string& p) {
+        FILE* f = std::fopen(p.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("XP_LANG=C\n", f);
+        std::fclose(f);
+    };
+    std::remove((root + "/avsenv").c_str());
+    std::remove((bin + "/avsenv").c_str());
+    EXPECT_EQ(kz::kit::avsenv_beside(bin), bin + "/../../avsenv");
+    put(bin + "/avsenv");
+    EXPECT_EQ(kz::kit::avsenv_beside(bin), bin + "/avsenv");
+    put(root + "/avsenv");
+    EXPECT_EQ(kz::kit::avsenv_beside(bin), bin + "/../../avsenv");
+}

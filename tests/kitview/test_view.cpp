@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QMouseEvent>
 
+#include <vtkLookupTable.h>
+
 #include "modules/manipul/graph_check.h"
 #include "module_fixture.h"
 #include "studio.h"
@@ -299,6 +301,69 @@ TEST_F(View, ACtSliceInGreyWithTheRoiGroupsOverIt) {
     EXPECT_LT(at(img, 12, 50).r, 20);
 }
 
+// A picture of meshes shows which way is which (the world's axes as the view turns them, x red, y green, z blue, in
+// the lower left corner); a plane of a volume is named by its axis, its number and its position instead.
+TEST_F(View, MeshesCarryAnOrientationMarkerAndAVolumesPlaneItsPlace) {
+    unit_cube("cube");
+    std::vector<short> ct(48, 100);
+    ct_volume("ct", 4, 4, 3, ct);
+    load("View v { width = 300; height = 300; View_Field c { in => <-.<-.cube; color = {0.5, 0.5, 0.5}; }; };\n"
+         "View s { width = 300; height = 300; View_Field c { in => <-.<-.ct; colormap = 1; }; };");
+    run();
+    // pixels of one axis's colour in the lower left quarter: (x, y) sums, for the direction from the corner
+    auto axis = [](const QImage& img, const Rgb& c, double* mx = nullptr, double* my = nullptr) {
+        int n = 0;
+        double sx = 0, sy = 0;
+        for (int y = 150; y < 300; ++y)
+            for (int x = 0; x < 150; ++x) {
+                const Rgb p = at(img, x, y);
+                if (std::abs(p.r - c.r) < 30 && std::abs(p.g - c.g) < 30 && std::abs(p.b - c.b) < 30) {
+                    ++n;
+                    sx += x;
+                    sy += y;
+                }
+            }
+        if (mx && n) *mx = sx / n;
+        if (my && n) *my = sy / n;
+        return n;
+    };
+    const Rgb red = {230, 40, 40}, green = {40, 190, 40};
+    // seen along z: x to the right, y up
+    double rx = 0, ry = 0, gx = 0, gy = 0;
+    QImage img = picture("v");
+    ASSERT_GT(axis(img, red, &rx, &ry), 8);
+    ASSERT_GT(axis(img, green, &gx, &gy), 8);
+    EXPECT_GT(rx, gx + 5) << "x points right";
+    EXPECT_LT(gy, ry - 5) << "y points up";
+    // turned a quarter about z (x up, y to the left), the marker turns with it
+    kz::view::Xform x;
+    ASSERT_EQ(kz::view::read_xform(obj("v"), x), 1);
+    const float turned[16] = {0, 1.8f, 0, 0, -1.8f, 0, 0, 0, 0, 0, 1.8f, 0, 0, 0, 0, 1};
+    std::copy(turned, turned + 16, x.mat);
+    ASSERT_EQ(kz::view::write_xform(obj("v"), x), 1);
+    img = picture("v");
+    ASSERT_GT(axis(img, red, &rx, &ry), 8);
+    ASSERT_GT(axis(img, green, &gx, &gy), 8);
+    EXPECT_LT(ry, gy - 5) << "x points up";
+    EXPECT_LT(gx, rx - 5) << "y points left";
+    // the view may go without it
+    set("v.orientation", 0);
+    EXPECT_EQ(axis(picture("v"), red), 0);
+
+    // a volume's plane: no marker, its place named
+    kz::view::Scene scene;
+    kz::view::build_scene(obj("s"), kz::view::Xform{}, scene);
+    EXPECT_FALSE(scene.meshes);
+    ASSERT_EQ(scene.notes.size(), 1u);
+    EXPECT_EQ(scene.notes[0].rfind("Z slice 2 of 3, z = ", 0), 0u) << scene.notes[0];
+    img = picture("s");
+    EXPECT_EQ(axis(img, red), 0);
+    int ink = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int xx = 0; xx < 150; ++xx) ink += at(img, xx, y).r != at(img, 299, 299).r;
+    EXPECT_GT(ink, 30) << "the note in the upper left corner";
+}
+
 TEST_F(View, AHistogramOfTheCtStatisticsModuleIsPaintedWhereItsCallsPutIt) {
     load("View view { width = 420; height = 220; };\nKhistForm hist;");
     std::vector<int> x(400), y(400);
@@ -435,7 +500,8 @@ TEST_F(View, EveryFieldIsPlacedByItsMatrixAboutItsCentreThenItsTranslation) {
          {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {0.5f, 0, 0}, {0, 2, 0}, {95, 65}, {95, 105}},
     };
     unit_cube("cube");
-    load("View v { width = 200; height = 200; View_Field c { in => <-.<-.cube; color = {1, 0, 0}; }; };");
+    // the cube's pixels counted alone: without the orientation marker
+    load("View v { width = 200; height = 200; orientation = 0; View_Field c { in => <-.<-.cube; color = {1, 0, 0}; }; };");
     run();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -498,6 +564,90 @@ TEST_F(Legend, IsTitledWithTheDataLabelAndUnitsUnlessTheViewNamesThem) {
         kz::view::build_scene(obj(v), kz::view::Xform{}, scene);
         ASSERT_EQ(scene.legends.size(), 1u);
         EXPECT_EQ(scene.legends[0].title, c.title);
+    }
+}
+
+// The legend and the colours span the range the data component publishes (the one its module set, e.g. that of
+// the element values averaged onto the nodes), not only that of the values drawn; the view's own range wins.
+TEST_F(Legend, SpansTheRangeTheComponentPublishes) {
+    struct Case {
+        bool publish;
+        const char* field;
+        double lo, hi;
+    };
+    const Case cases[] = {
+        {false, "", 0, 100},
+        {true, "", -20, 250},
+        {true, "range_set = 1; min = 5; max = 6;", 5, 6},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        if (c.publish) {
+            float lo = -20, hi = 250;
+            ASSERT_EQ(FLDset_node_data_minmax(obj("sq"), 0, reinterpret_cast<char*>(&lo), reinterpret_cast<char*>(&hi),
+                                              DTYPE_FLOAT),
+                      1);
+        }
+        const std::string v = "r" + std::to_string(n++);
+        load("View " + v + " { View_Field s { in => <-.<-.sq; node_data = 0; legend = 1; " + c.field + " }; };");
+        run();
+        kz::view::Scene scene;
+        kz::view::build_scene(obj(v), kz::view::Xform{}, scene);
+        ASSERT_EQ(scene.legends.size(), 1u);
+        const double* r = scene.legends[0].lut->GetTableRange();
+        EXPECT_DOUBLE_EQ(r[0], c.lo);
+        EXPECT_DOUBLE_EQ(r[1], c.hi);
+    }
+}
+
+// The numbers beside a colour bar share one format.
+TEST(LegendNumbers, OneFormatForTheFiveNumbers) {
+    struct Case {
+        double lo, hi;
+        std::vector<std::string> numbers;
+    };
+    const Case cases[] = {
+        {1.338e-07, 12.98, {"0.0", "3.2", "6.5", "9.7", "13.0"}},
+        {0, 100, {"0", "25", "50", "75", "100"}},
+        {-40, 40, {"-40", "-20", "0", "20", "40"}},
+        {0, 6.4e-4, {"0.00e+00", "1.60e-04", "3.20e-04", "4.80e-04", "6.40e-04"}},
+        {0, 2.5e7, {"0.00e+00", "6.25e+06", "1.25e+07", "1.88e+07", "2.50e+07"}},
+        {705.3, 1464, {"705", "895", "1085", "1274", "1464"}},
+        {3, 3, {"3.00", "3.00", "3.00", "3.00", "3.00"}},
+        {0, 0, {"0", "0", "0", "0", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lo << " " << c.hi);
+        EXPECT_EQ(kz::view::legend_numbers(c.lo, c.hi), c.numbers);
+    }
+}
+
+// Bit masks per cell ("cell_bits" 1) are shown by the number of their lowest set bit: material group masks as
+// group numbers.
+TEST_F(View, BitMasksPerCellAreShownAsTheirBitNumbers) {
+    cells("two", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0, 2, 1, 0}, "Quad", {0, 1, 2, 3, 1, 4, 5, 2}, 4);
+    load("int masks[2] = {2, 1024};\n"
+         "View v { View_Field s { in => <-.<-.two; cell_values => <-.<-.masks; cell_bits = 1; legend = 1; }; };\n"
+         "View w { View_Field s { in => <-.<-.two; cell_values => <-.<-.masks; legend = 1; }; };");
+    run();
+    for (const char* v : {"v", "w"}) {
+        SCOPED_TRACE(v);
+        kz::view::Scene scene;
+        kz::view::build_scene(obj(v), kz::view::Xform{}, scene);
+        ASSERT_EQ(scene.legends.size(), 1u);
+        std::vector<std::string> names;
+        for (vtkIdType i = 0; i < scene.legends[0].lut->GetNumberOfAnnotatedValues(); ++i)
+            names.push_back(scene.legends[0].lut->GetAnnotation(i));
+        if (std::string(v) == "v") {
+            // the numbers 1 ... 10, each its own colour
+            EXPECT_EQ(names.size(), 10u);
+            ASSERT_FALSE(names.empty());
+            EXPECT_EQ(names.front(), "1");
+            EXPECT_EQ(names.back(), "10");
+        } else {
+            EXPECT_TRUE(names.empty()) << "the masks themselves: a range of 2 ... 1024, not whole numbers one by one";
+        }
     }
 }
 
@@ -714,6 +864,30 @@ TEST_F(StudioSnapshot, WritesTheViewsPictureOnceTheNetworkIsIdle) {
     std::string why;
     EXPECT_FALSE(kz::view::parse_snapshot("v:m.png:abc", bad, &why));
     EXPECT_EQ(why, "not a size WxH (W and H whole numbers of 1 to 16384): abc");
+    // a view without a file names what is missing, an extension of another format is refused by name
+    EXPECT_FALSE(kz::view::parse_snapshot("model_view", bad, &why));
+    EXPECT_EQ(why, "no picture file: the view path is followed by ':' and the file (<view path>:<file.png>)");
+    EXPECT_FALSE(kz::view::parse_snapshot("v:m.tif", bad, &why));
+    EXPECT_NE(why.find("m.tif"), std::string::npos) << why;
+
+    // a name ending in .jpg gets JPEG, one in .png (or without an extension) PNG
+    struct Format {
+        const char* name;
+        unsigned char first, second;
+    };
+    for (const Format& f : {Format{"shot.jpg", 0xFF, 0xD8}, Format{"shot.PNG", 0x89, 'P'}, Format{"shot", 0x89, 'P'}}) {
+        SCOPED_TRACE(f.name);
+        const std::string file = testing::TempDir() + f.name;
+        std::remove(file.c_str());
+        ASSERT_EQ(studio({net, "-snapshot=v:" + file}), 0) << err;
+        FILE* in = std::fopen(file.c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        unsigned char head[2] = {0, 0};
+        EXPECT_EQ(std::fread(head, 1, 2, in), 2u);
+        std::fclose(in);
+        EXPECT_EQ(head[0], f.first);
+        EXPECT_EQ(head[1], f.second);
+    }
 }
 
 TEST(ViewSnapshot, OptionValues) {
@@ -738,6 +912,11 @@ TEST(ViewSnapshot, OptionValues) {
         {"v:", false, "", "", 0, 0},
         {":a.png", false, "", "", 0, 0},
         {"v", false, "", "", 0, 0},
+        {"v:a.jpg", true, "v", "a.jpg", 0, 0},
+        {"v:shots/a.JPEG:10x20", true, "v", "shots/a.JPEG", 10, 20},
+        {"v:shots.d/a", true, "v", "shots.d/a", 0, 0},
+        {"v:a.bmp", false, "", "", 0, 0},
+        {"v:a.png.gif:8x8", false, "", "", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "calc/KZcalc_unit.h"
 #include "fields/KZfields.h"
 #include "filter/common/cell_copy.h"
+#include "filter/common/result_items.h"
 #include "fld.h"
+#include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
 
 namespace {
@@ -143,6 +146,30 @@ int incell2cell(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, int c
     return 1;
 }
 
+// The published component named for a person where it holds one of the six material values: the value's name and
+// the unit it is in now (the display's pressure or density unit when converted, else the stored one); other
+// values keep their label. False when a name could not be set.
+bool name_output(OMobj_id out, bool cells, const std::vector<int>& unit_type, int comp, int unit_pres,
+                 int unit_dens) {
+    OMobj_id ocs = OMnull_obj;
+    char label[kLabel] = {};
+    if (cells ? !ok(FLDget_cell_set(out, 0, &ocs)) || !ok(FLDget_cell_data_label(ocs, 0, label, kLabel))
+              : !ok(FLDget_node_data_label(out, 0, label, kLabel)))
+        return true;  // nothing published
+    int kind = 0;
+    const char* item = kz::result_items::property_item_name(label, KZlang_check_lang() == 1, &kind);
+    if (!item) return true;
+    const int converted = kz::cellcopy::flag_at(unit_type, comp);
+    if (converted == 1 || converted == 2) kind = converted;
+    std::string units;
+    if (kind == kz::result_items::kPropPressure)
+        units = kz::result_items::component_units(KUNIT_PRESSURE, converted ? unit_pres : 0);
+    if (kind == kz::result_items::kPropDensity)
+        units = kz::result_items::component_units(KUNIT_DENSITY, converted ? unit_dens : 0);
+    if (cells) return ok(FLDset_cell_data_label(ocs, 0, item)) && ok(FLDset_cell_data_units(ocs, 0, units.c_str()));
+    return ok(FLDset_node_data_label(out, 0, item)) && ok(FLDset_node_data_units(out, 0, units.c_str()));
+}
+
 }  // namespace
 
 int KZfunc_cell2node_prop_mcopy_solid(OMobj_id in, OMobj_id geom_in, int fact, int set, OMobj_id out, int* nnodes,
@@ -216,5 +243,7 @@ int KZcell2node_prop_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_num
                   : KZfunc_cell2node_prop_incell2cell_solid(in, geom, fact, set, comp, unit_type, unit_pres, unit_dens,
                                                             select_mmx, out);
     }
-    return r == 1 ? 1 : p.fail(step);
+    if (r != 1) return p.fail(step);
+    if (!name_output(out, !tonode, unit_type, comp, unit_pres, unit_dens)) return p.fail("FLDset_node_data_label");
+    return 1;
 }

@@ -2,7 +2,11 @@
 // version-2 marks "*" and "※" where it has one, "Elem. Ctr." beside "Elem.Ctr.", full-width letters).
 #include "filter/common/result_items.h"
 
+#include <cstring>
 #include <iterator>
+#include <string>
+
+#include "calc/KZcalc_unit.h"
 
 namespace kz::result_items {
 namespace {
@@ -237,6 +241,71 @@ Lists lookup(Table table, int version, bool english) {
         break;
     }
     return l;
+}
+
+namespace {
+
+// The labels the result field gives its cell-data components 0 to 8 and its node data (files_step.cpp).
+const char* const kCellLabels[kCellComponents] = {"ouryoku",   "hizumi", "so-ouryoku",     "shear-ouryoku",
+                                                  "shear-hizumi", "so-hizumi", "sed", "SSR(1st-crack)",
+                                                  "SSR(plasticity)"};
+
+bool stored_label(int node, int comp, const char* label) {
+    if (!label) return false;
+    if (node == 0) return comp >= 0 && comp < kCellComponents && std::strcmp(label, kCellLabels[comp]) == 0;
+    if (node == 1) return comp == 0 && std::strcmp(label, "displacement") == 0;
+    return label == "L" + std::to_string(comp) + "_data";
+}
+
+}  // namespace
+
+const char* fringe_item_name(bool shell, int node, int comp, int elem, const char* label, bool english, int* unit) {
+    if (!stored_label(node, comp, label)) return nullptr;
+    // element values name their element; node values are one item whichever element is shown
+    auto match = [&](int c, int v, int n) { return c == comp && n == node && (node != 0 || v == elem); };
+    if (!shell) {
+        for (const FringeSolid& r : kFringeSolid)
+            if (match(r.comp, r.vecl, r.node)) {
+                if (unit) *unit = r.unit;
+                return r.name.in(english);
+            }
+    } else {
+        for (const FringeShell& r : kFringeShell)
+            if (match(r.comp, r.vecl, r.node)) {
+                if (unit) *unit = r.unit;
+                return r.name.in(english);
+            }
+    }
+    return nullptr;
+}
+
+std::string component_units(int kind, int unit) {
+    char text[32] = "";
+    KZcalc_unit_label(kind, unit, text);
+    const std::string t = text;
+    return t.substr(0, t.find('('));
+}
+
+const char* property_item_name(const char* label, bool english, int* unit) {
+    struct Item {
+        const char* label;
+        Text name;
+        int unit;
+    };
+    static const Item kItems[] = {
+        {"yangu", {"Young's modulus", "ヤング率"}, kPropPressure},
+        {"poisson", {"Poisson's ratio", "ポアソン比"}, 0},
+        {"rinkai", {"Critical stress", "臨界応力"}, kPropPressure},
+        {"koufuku", {"Yield stress", "降伏応力"}, kPropPressure},
+        {"kanwa", {"Stress relaxation factor", "応力緩和係数"}, 0},
+        {"mitsudo", {"Density", "密度"}, kPropDensity},
+    };
+    for (const Item& i : kItems)
+        if (label && std::strcmp(label, i.label) == 0) {
+            if (unit) *unit = i.unit;
+            return i.name.in(english);
+        }
+    return nullptr;
 }
 
 const ProcessItem* process_item(int calc_mode) {

@@ -5,6 +5,7 @@
 // publish what they select from them.
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace kz::result_items {
@@ -50,5 +51,22 @@ struct ProcessItem {
 };
 // The item of calc_mode 0, 1 or 2; nullptr for any other mode.
 const ProcessItem* process_item(int calc_mode);
+
+// The fringe item whose values lie at a place of the result field: `node` 0 an element `elem` of the cell-data
+// component `comp` (for a shell, the element within its plane), 1 the node-data component `comp`, 2 the node list
+// "L<comp>_data"; `label` is the label the values carry there. The item's name in the language, its unit kind in
+// *unit; nullptr when no item lies there or the label is not the one the result field gives that place.
+const char* fringe_item_name(bool shell, int node, int comp, int elem, const char* label, bool english, int* unit);
+
+// The label of a unit (KZcalc_unit_label's kind and code) as a component's units: its first name alone ("MPa"
+// for "MPa(N/mm2)"); empty for an unknown unit.
+std::string component_units(int kind, int unit);
+
+// Unit kinds of the material values: values in the pressure unit or in the density unit.
+inline constexpr int kPropPressure = 1;
+inline constexpr int kPropDensity = 2;
+// The material value a property component holds, by its label ("yangu", "poisson", "rinkai", "koufuku", "kanwa",
+// "mitsudo"): its name in the language and its unit kind in *unit (0 none); nullptr for any other label.
+const char* property_item_name(const char* label, bool english, int* unit);
 
 }  // namespace kz::result_items

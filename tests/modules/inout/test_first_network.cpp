@@ -40,3 +40,20 @@ TEST_F(ReaderTest, TheExampleNetworkDeliversTheOpenProject) {
     EXPECT_EQ(geti("ctroi_reader.ctmform_out.dpixel"), p.ctm.dims[0] * p.ctm.dims[1] * p.ctm.dims[2]);
     EXPECT_EQ(geti("ctroi_reader.roi_out.nnodes"), p.roi.dims[0] * p.roi.dims[1] * p.roi.dims[2]);
 }
+
+// A project without results opens without a word from the result readers: the step list says in its errorNo that
+// there is nothing to list, and no step is loaded.
+TEST_F(ReaderTest, TheExampleNetworkOpensAProjectWithoutResultsSilently) {
+    std::ifstream in(KZ_SOURCE_DIR "/examples/first_network.v");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(text.empty());
+    load(text);
+    run();
+    set("menuStatus.filename", write());
+    for (auto& r : run()) EXPECT_EQ(r.result, 1) << r.name;
+    EXPECT_TRUE(reports().empty()) << messages();
+    EXPECT_EQ(geti("model_reader.out_info.nnodes"), p.geom.a_nnodes);
+    EXPECT_EQ(geti("step_list.out.maxstep"), 0);
+    EXPECT_EQ(geti("step_list.errorNo"), 2);
+    EXPECT_EQ(geti("step_loader.out_info.nsolid"), 0);
+}

@@ -2,6 +2,7 @@
 // with the kit's or the selection's range and pressure and density units.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -116,4 +117,46 @@ TEST_F(Cell2NodeProp, ComponentChecks) {
     set("c2p.active", 0);
     EXPECT_EQ(go(), 1);
     EXPECT_EQ(nnodes("c2p.out"), 0);
+}
+
+// The six material values are published under their names in the unit they are in, for the legend; another
+// component keeps its label.
+TEST_F(Cell2NodeProp, MaterialValuesAreNamedInTheirUnit) {
+    std::vector<float> v(12, 1.0f);
+    cell_data(0, {{"yangu", 1, v}, {"poisson", 1, v}, {"mitsudo", 1, v}, {"young", 1, v}});
+    set("c2p.solid_fact", kBone0);
+    set("c2p.unit_pres", 4);
+    set("c2p.unit_dens", 4);
+    struct Row {
+        const char* lang;
+        int comp, tonode;
+        std::vector<int> unit_type;
+        const char* title;
+    };
+    const Row rows[] = {
+        {"C", 0, 1, {1, 0, 2, 0, 0, 0}, "Young's modulus (MPa)"},
+        {"C", 0, 0, {1, 0, 2, 0, 0, 0}, "Young's modulus (MPa)"},
+        {"C", 0, 1, {0, 0, 0, 0, 0, 0}, "Young's modulus (kgf/mm2)"},  // not converted: the stored unit
+        {"japanese", 0, 1, {1, 0, 2, 0, 0, 0}, "ヤング率 (MPa)"},
+        {"C", 1, 1, {1, 0, 2, 0, 0, 0}, "Poisson's ratio ()"},
+        {"C", 1, 1, {1, 1, 2, 0, 0, 0}, "Poisson's ratio (MPa)"},  // converted as the flags say: in that unit
+        {"C", 2, 0, {1, 0, 2, 0, 0, 0}, "Density (g/cm3)"},
+        {"C", 2, 1, {0, 0, 0, 0, 0, 0}, "Density (kg/mm3)"},
+        {"C", 3, 1, {1, 0, 2, 0, 0, 0}, "young ()"},
+    };
+    const char* before = std::getenv("XP_LANG");
+    const std::string old_lang = before ? before : "";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title);
+        setenv("XP_LANG", r.lang, 1);
+        set("c2p.solid_comp", r.comp);
+        set("c2p.tonode", r.tonode);
+        set_array("c2p.unit_type", OM_TYPE_INT, r.unit_type);
+        ASSERT_EQ(go(), 1) << messages();
+        EXPECT_EQ(titled("c2p.out", r.tonode == 0), r.title);
+    }
+    if (before)
+        setenv("XP_LANG", old_lang.c_str(), 1);
+    else
+        unsetenv("XP_LANG");
 }

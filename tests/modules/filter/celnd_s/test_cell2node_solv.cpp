@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "misc/KZmisc.h"
 #include "modules/filter/common/cell_result_fixture.h"
 
 namespace {
@@ -228,7 +230,7 @@ TEST_F(Cell2NodeSolv, NodeDataAndNodeLists) {
     EXPECT_FLOAT_EQ(v[5], 5.0f);
     EXPECT_FLOAT_EQ(v[0], 0.0f);
     EXPECT_EQ(node_range("c2n.out"), (std::pair<float, float>{0, 5}));
-    EXPECT_EQ(node_label("c2n.out"), "displacement");
+    EXPECT_EQ(node_label("c2n.out"), KZlang_text("Displacement", "変位"));  // the item's name
 
     // lists: an empty list gives zeros for elements 0-2; entries outside the nodes are skipped; loads in N
     node_list(2, {}, {});
@@ -267,6 +269,55 @@ TEST_F(Cell2NodeSolv, NodeDataAndNodeLists) {
         ASSERT_EQ(v.size(), 12u);
         for (int i = 0; i < 12; ++i) EXPECT_NEAR(v[i], expect[i], 1e-4) << i;
     }
+}
+
+// The published values carry the result item's name and the unit they are in, for the legend; values the result
+// field does not hold under an item's label keep their label.
+TEST_F(Cell2NodeSolv, PublishedValuesAreNamedByTheirItemInTheirUnit) {
+    std::vector<float> disp(36, 1.0f);
+    node_data({{"displacement", 3, disp}});
+    node_list(1, {3}, {1, 2, 3});
+    node_list(2, {3}, {1, 2, 3});
+    set("c2n.solid_fact", kBone0);
+    struct Row {
+        const char* lang;
+        int comp, vec, nflag, tonode, magflg;
+        std::vector<int> unit_cell, unit_node;
+        const char* title;
+    };
+    const std::vector<int> none(9, 0), stress = {1, 0, 1, 1, 0, 0, 1, 0, 0}, load = {0, 1, 1, 1};
+    const Row rows[] = {
+        {"C", 0, 2, 0, 0, 0, stress, load, "Min. Principal Stress (MPa)"},
+        {"C", 0, 0, 0, 1, 0, stress, load, "Max. Principal Stress (MPa)"},
+        {"C", 0, 1, 0, 1, 0, none, load, "Int. Principal Stress (kgf/mm2)"},  // not converted: the stored unit
+        {"japanese", 0, 0, 0, 1, 0, stress, load, "最大主応力 (MPa)"},
+        {"C", 1, 0, 0, 1, 0, stress, load, "index ()"},  // no item of the result field there
+        {"C", 0, 1, 1, 1, 1, stress, load, "Displacement ()"},
+        {"C", 0, 1, 1, 1, 0, stress, load, "Displacement Y ()"},
+        {"C", 1, 0, 2, 1, 0, stress, load, "Load X (N)"},
+        {"C", 2, 2, 2, 1, 0, stress, {0, 1, 0, 1}, "Contact Force Z (kgf)"},
+    };
+    const char* before = std::getenv("XP_LANG");
+    const std::string old_lang = before ? before : "";
+    set("c2n.unit_pres", 4);
+    set("c2n.unit_load", 1);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title);
+        setenv("XP_LANG", r.lang, 1);
+        set("c2n.solid_comp", r.comp);
+        set("c2n.solid_vec", r.vec);
+        set("c2n.solid_nflag", r.nflag);
+        set("c2n.tonode", r.tonode);
+        set("c2n.magflg", r.magflg);
+        set_array("c2n.unit_cell", OM_TYPE_INT, r.unit_cell);
+        set_array("c2n.unit_node", OM_TYPE_INT, r.unit_node);
+        ASSERT_EQ(go(), 1) << messages();
+        EXPECT_EQ(titled("c2n.out", r.nflag == 0 && r.tonode == 0), r.title);
+    }
+    if (before)
+        setenv("XP_LANG", old_lang.c_str(), 1);
+    else
+        unsetenv("XP_LANG");
 }
 
 TEST_F(Cell2NodeSolv, InconsistentModelStaysInsideItsArrays) {

@@ -78,7 +78,8 @@ protected:
         ASSERT_EQ(FLDset_nnodes(l, static_cast<xp_long>(index.size())), 1);
         ASSERT_EQ(FLDset_node_data_ncomp(l, 2), 1);
         ASSERT_EQ(FLDset_node_data_comp(l, 0, 1, "node_index", ""), 1);
-        ASSERT_EQ(FLDset_node_data_comp(l, 1, veclen, "reaction", ""), 1);
+        const std::string label = "L" + std::to_string(n) + "_data";  // as the result field names its lists
+        ASSERT_EQ(FLDset_node_data_comp(l, 1, veclen, label.c_str(), ""), 1);
         std::vector<int> i = index;
         std::vector<float> v = vec;
         ASSERT_EQ(FLDset_node_data(l, 0, reinterpret_cast<char*>(i.data()), DTYPE_INT, static_cast<xp_long>(i.size()),
@@ -176,6 +177,18 @@ protected:
         char b[64] = {};
         FLDget_node_data_label(obj(f), 0, b, sizeof b);
         return b;
+    }
+    // "label (units)" of the published component: node data, else the first cell set's cell data.
+    std::string titled(const std::string& f, bool cells) {
+        char l[64] = {}, u[64] = {};
+        if (cells) {
+            FLDget_cell_data_label(set_of(f), 0, l, sizeof l);
+            FLDget_cell_data_units(set_of(f), 0, u, sizeof u);
+        } else {
+            FLDget_node_data_label(obj(f), 0, l, sizeof l);
+            FLDget_node_data_units(obj(f), 0, u, sizeof u);
+        }
+        return std::string(l) + " (" + u + ")";
     }
     // The single result of the last run of module `name` (-99 when it did not run once).
     int result_of(const std::vector<kz_test::ModuleRun>& runs, const std::string& name) {

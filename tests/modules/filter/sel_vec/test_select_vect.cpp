@@ -85,7 +85,7 @@ TEST_F(SelectVect, NodeListsInTheLoadUnit) {
     for (int k = 0; k < 3; ++k) expect[9 + k] = 9.80665f;
     expect[21 + 2] = 2 * 9.80665f;
     for (int i = 0; i < 36; ++i) EXPECT_NEAR(v[i], expect[i], 1e-5) << i;
-    EXPECT_EQ(node_label("sv.out"), "reaction");
+    EXPECT_EQ(node_label("sv.out"), "L1_data");
 
     set("sv.comp", 2);
     ASSERT_EQ(go(), 1) << messages();

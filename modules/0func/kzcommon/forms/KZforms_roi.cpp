@@ -150,10 +150,12 @@ bool runs_cover_volume(BinReader& r, const int32_t* dims) {
     return covered == n && r.seek(start);
 }
 
-// The volume of a ROI file before any of it is allocated: its grid fits its project's CT volume and the runs
-// cover it (runs_cover_volume).
-bool volume_readable(const char* path, BinReader& r, const int32_t* dims) {
-    return KZforms_roi_fits_ct(path, dims) == 1 && runs_cover_volume(r, dims);
+// The volume of a ROI file before any of it is allocated: its grid fits its project's CT volume (for a reader of
+// one slice, the slice's plane: the slice count is its caller's to check) and the runs cover it
+// (runs_cover_volume).
+bool volume_readable(const char* path, BinReader& r, const int32_t* dims, bool plane_only = false) {
+    const int32_t grid[3] = {dims[0], dims[1], plane_only ? 1 : dims[2]};
+    return KZforms_roi_fits_ct(path, grid) == 1 && runs_cover_volume(r, dims);
 }
 
 }  // namespace
@@ -245,7 +247,7 @@ int KZforms_read_roi_zslice(const char* path, int full, int slice, PRJform_roi* 
         KZforms_free_roi(roi);
         return 0;
     }
-    if (!kz::volume_readable(path, r, roi->dims)) {
+    if (!kz::volume_readable(path, r, roi->dims, true)) {
         KZforms_free_roi(roi);
         return -1;
     }

@@ -52,7 +52,8 @@ struct PRJform_roifloat {
 // Readers: 1 success, 0 the file cannot be opened, -1 a wrong magic, an inconsistent or short file
 // (runs that end before the volume is covered included) or no memory; arrays are then released.
 // A ROI belongs to its project's CT volume: where the CT file of the same name lies beside it, a ROI grid larger
-// than the CT's in any direction is refused before anything of its volume is allocated.
+// than the CT's in any direction (for the slice reader, a plane larger than the CT's) is refused before anything
+// of its volume is allocated.
 int KZforms_read_roi(const char* path, PRJform_roi* roi);
 // 1 when the grid of dims fits the CT volume beside the ROI file at path, or no CT volume can be read there;
 // 0 when it does not fit.

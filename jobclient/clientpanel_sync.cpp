@@ -155,7 +155,7 @@ bool TMainForm::command_send_getstk(int entry, const char* path, int kind) {
     for (const auto& rf : kResultFiles) {
         if (kind < rf.min_kind) continue;
         Received r;
-        if (!kz::filname(project, rf.ext, r.target) || !kz::make_temp_beside(r.target, ".part", r.tmp)) {
+        if (!kz::filname(project, rf.ext, r.target) || !kz::make_temp_beside(r.target, kz::kTempTag, r.tmp)) {
             discard();
             return false;
         }

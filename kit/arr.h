@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "om.h"
@@ -31,6 +32,9 @@ void* adopt_array(void* ptr);
 // the time of a pass over the array. advise_large marks the whole pages inside [p, p + bytes); the allocators
 // below are malloc/calloc followed by that advice.
 void advise_large(void* p, size_t bytes);
+// Whether the machine's memory could hold a block of this many bytes (KZ_MEMORY_LIMIT_MB megabytes where that is
+// set lower); arrays whose declared size it cannot are refused before anything is allocated.
+bool memory_can_hold(uint64_t bytes);
 void* large_malloc(size_t bytes);
 void* large_calloc(size_t count, size_t size);
 // Room for n elements in a vector, advised as above before anything is written to it.

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <limits>
+#include <string>
+#include <unistd.h>
 
 #include <sys/mman.h>
 
@@ -178,18 +181,40 @@ bool eval_expr(Obj* base, const Expr& e, double& out, uint64_t dep_slot) {
     }
 }
 
-static bool eval_dims(Obj* o, const std::vector<ExprP>& dims, xp_long& n) {
+// What one element of an array object takes in memory.
+static uint64_t element_bytes(const Obj* o) {
+    if (o->kind == Kind::Array) return static_cast<uint64_t>(std::max(1, dtype_size(o->arr->type)));
+    if (o->kind == Kind::StrArray) return sizeof(std::string);
+    return 2 * sizeof(Obj);  // a group element: its own object and at least one member
+}
+
+// The element count of an array's dims (a value that is not a finite number of 0 or more counts 0). Unknown
+// while a dim cannot be evaluated yet; too large when the product passes 64 bits or the memory cannot hold it.
+static SizeCheck eval_dims(Obj* o, const std::vector<ExprP>& dims, xp_long& n) {
     Obj* base = at(o->parent);
-    xp_long total = 1;
+    int64_t total = 1;
     for (auto& d : dims) {
-        if (!d) return false;
+        if (!d) return SizeCheck::Unknown;
         double v;
-        if (!eval_expr(base, *d, v, o->self)) return false;
+        if (!eval_expr(base, *d, v, o->self)) return SizeCheck::Unknown;
         if (!std::isfinite(v) || v < 0) v = 0;
-        total *= static_cast<xp_long>(v);
+        if (v >= 9.2e18) return SizeCheck::TooLarge;  // beyond what a count holds
+        if (__builtin_mul_overflow(total, static_cast<int64_t>(v), &total)) return SizeCheck::TooLarge;
     }
+    uint64_t bytes = 0;
+    if (__builtin_mul_overflow(static_cast<uint64_t>(total), element_bytes(o), &bytes) ||
+        !kz::kit::memory_can_hold(bytes))
+        return SizeCheck::TooLarge;
     n = total;
-    return true;
+    return SizeCheck::Ok;
+}
+
+SizeCheck array_size_check(Obj* o) {
+    xp_long n = 0;
+    if (o->kind == Kind::Array && !o->arr->dims.empty()) return eval_dims(o, o->arr->dims, n);
+    if ((o->kind == Kind::StrArray || o->kind == Kind::GroupArray) && !o->str_dims.empty())
+        return eval_dims(o, o->str_dims, n);
+    return SizeCheck::Ok;
 }
 
 bool ensure_size(Obj* o) {
@@ -197,14 +222,14 @@ bool ensure_size(Obj* o) {
     if (o->kind == Kind::Array) {
         if (o->arr->dims.empty()) return true;
         xp_long n;
-        if (!eval_dims(o, o->arr->dims, n)) return false;
+        if (eval_dims(o, o->arr->dims, n) != SizeCheck::Ok) return false;
         if (n != o->arr->count) array_resize(o, n);
         return true;
     }
     if (o->kind == Kind::StrArray || o->kind == Kind::GroupArray) {
         if (o->str_dims.empty()) return true;
         xp_long n;
-        if (!eval_dims(o, o->str_dims, n)) return false;
+        if (eval_dims(o, o->str_dims, n) != SizeCheck::Ok) return false;
         xp_long cur = o->kind == Kind::StrArray ? static_cast<xp_long>(o->strs.size()) : static_cast<xp_long>(o->kids.size());
         if (n != cur) array_resize(o, n);
         return true;
@@ -340,7 +365,7 @@ int store_array(Obj* o, int type, void* array, xp_long count, int mode) {
         // a block handed over at the size the dimensions give becomes the array as it is: nothing is sized (and
         // cleared) first only to be freed
         xp_long n = 0;
-        if (!(mode == OM_SET_ARRAY_FREE && eval_dims(o, a.dims, n) && n == count)) {
+        if (!(mode == OM_SET_ARRAY_FREE && eval_dims(o, a.dims, n) == SizeCheck::Ok && n == count)) {
             ensure_size(o);
             fits = a.count == count;
         }
@@ -408,6 +433,18 @@ void* kz::kit::large_malloc(size_t bytes) {
     void* p = std::malloc(bytes ? bytes : 1);
     advise_large(p, bytes);
     return p;
+}
+
+bool kz::kit::memory_can_hold(uint64_t bytes) {
+    if (const char* limit = std::getenv("KZ_MEMORY_LIMIT_MB")) {
+        char* end = nullptr;
+        const unsigned long long mb = std::strtoull(limit, &end, 10);
+        if (end != limit && mb > 0 && bytes / (1024 * 1024) >= mb) return false;
+    }
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page <= 0) return true;
+    return bytes / static_cast<uint64_t>(page) <= static_cast<uint64_t>(pages);
 }
 
 void* kz::kit::large_calloc(size_t count, size_t size) {

@@ -254,7 +254,11 @@ void add_linked_by(Obj* target, uint64_t link_slot);
 // arrays
 int dtype_size(int type);
 void convert(const void* src, int st, void* dst, int dt, xp_long n);
-bool ensure_size(Obj* o);               // re-evaluates dims; false when they cannot be evaluated
+bool ensure_size(Obj* o);               // re-evaluates dims; false when they cannot be evaluated or are too large
+// An array object's declared size: Ok, Unknown while a dim cannot be evaluated yet, TooLarge when the product of
+// its dims passes 64 bits or the memory cannot hold its elements.
+enum class SizeCheck { Ok, Unknown, TooLarge };
+SizeCheck array_size_check(Obj* o);
 bool array_resize(Obj* o, xp_long n);   // values, strings or group elements
 // zeros: the block holds only zeros and is not handed out (a freshly made array), so a zeroed block of the new
 // type takes its place without a conversion pass

@@ -353,7 +353,14 @@ void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
         o->nosave = true;
         o->atts |= OM_OBJ_NOSAVE;
     }
-    if (o->kind == Kind::Array || o->kind == Kind::StrArray || o->kind == Kind::GroupArray) ensure_size(o);
+    if (o->kind == Kind::Array || o->kind == Kind::StrArray || o->kind == Kind::GroupArray) {
+        // a size beyond a count or the memory is refused here, with the statement's text and line, before anything
+        // of it is allocated
+        if (array_size_check(o) == SizeCheck::TooLarge)
+            report_stmt(ctx, s, "array size beyond what memory can hold: " + name_str(s.name));
+        else
+            ensure_size(o);
+    }
     if (s.has_link) {
         o->link_path = s.link;
         o->linked = true;

@@ -5,7 +5,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -61,6 +63,106 @@ bool signature_ok(Kind kind, const std::vector<unsigned char>& b) {
 
 uint32_t be32(const unsigned char* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The largest image read: 8192 x 8192 pixels, twice the side of the largest CT slice (4096 x 4096) and beyond any
+// picture the program writes; its ARGB copy takes 256 MB. A larger image is refused from its header, before the
+// decoder allocates anything for it (OpenCV's own limit, 2^30 pixels, is fixed when its library loads).
+constexpr uint64_t kMaxImagePixels = uint64_t{8192} * 8192;
+
+uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t be16(const unsigned char* p) { return uint32_t(p[0]) << 8 | p[1]; }
+
+// Width and height as the file's header gives them; false when the header does not say (the decoder then decides).
+bool header_size(Kind kind, const std::vector<unsigned char>& b, uint64_t& w, uint64_t& h) {
+    const size_t n = b.size();
+    switch (kind) {
+    case kBmp: {
+        if (n < 26) return false;
+        if (le32(&b[14]) == 12) {  // the oldest header: 16-bit sizes
+            w = b[18] | b[19] << 8, h = b[20] | b[21] << 8;
+            return true;
+        }
+        w = uint64_t(std::abs(int64_t(int32_t(le32(&b[18]))))), h = uint64_t(std::abs(int64_t(int32_t(le32(&b[22])))));
+        return true;
+    }
+    case kPng:
+        if (n < 24) return false;
+        w = be32(&b[16]), h = be32(&b[20]);
+        return true;
+    case kSunRas:
+        if (n < 12) return false;
+        w = be32(&b[4]), h = be32(&b[8]);
+        return true;
+    case kJpeg:
+        // the segments up to the first frame header (SOF0..SOF15 but DHT, JPG and DAC)
+        for (size_t at = 2; at + 9 <= n;) {
+            if (b[at] != 0xFF) return false;
+            const unsigned char m = b[at + 1];
+            if (m == 0xFF) {
+                ++at;
+                continue;
+            }
+            if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+                h = be16(&b[at + 5]), w = be16(&b[at + 7]);
+                return true;
+            }
+            if (m == 0xD8 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) {
+                at += 2;
+                continue;
+            }
+            at += 2 + be16(&b[at + 2]);
+        }
+        return false;
+    case kPbm: {
+        // "P<n>", then width and height as decimal text, with blanks and "#" comments between
+        size_t at = 2;
+        uint64_t v[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            while (at < n && (std::isspace(b[at]) || b[at] == '#')) {
+                if (b[at] == '#')
+                    while (at < n && b[at] != '\n') ++at;
+                else
+                    ++at;
+            }
+            if (at >= n || !std::isdigit(b[at])) return false;
+            for (; at < n && std::isdigit(b[at]) && v[k] < (uint64_t{1} << 40); ++at) v[k] = v[k] * 10 + (b[at] - '0');
+        }
+        w = v[0], h = v[1];
+        return true;
+    }
+    case kTiff: {
+        if (n < 8) return false;
+        const bool little = b[0] == 'I';
+        auto u16 = [&](size_t at) { return little ? uint32_t(b[at] | b[at + 1] << 8) : be16(&b[at]); };
+        auto u32 = [&](size_t at) { return little ? le32(&b[at]) : be32(&b[at]); };
+        const size_t ifd = u32(4);
+        if (ifd + 2 > n) return false;
+        const size_t count = u16(ifd);
+        bool got_w = false, got_h = false;
+        for (size_t e = 0; e < count && ifd + 2 + 12 * (e + 1) <= n; ++e) {
+            const size_t at = ifd + 2 + 12 * e;
+            const uint32_t tag = u16(at), type = u16(at + 2);
+            const uint64_t value = type == 3 ? u16(at + 8) : u32(at + 8);
+            if (tag == 256) w = value, got_w = true;
+            if (tag == 257) h = value, got_h = true;
+        }
+        return got_w && got_h;
+    }
+    case kAvsx:
+        return false;
+    }
+    return false;
+}
+
+// An image within kMaxImagePixels by its header, or one whose header does not say; else the failure says so.
+bool size_allowed(Kind kind, const std::vector<unsigned char>& b, const std::string& path) {
+    uint64_t w = 0, h = 0;
+    if (!header_size(kind, b, w, h) || (w <= kMaxImagePixels && h <= kMaxImagePixels && w * h <= kMaxImagePixels))
+        return true;
+    set_error(path + ": an image of " + std::to_string(w) + " x " + std::to_string(h) +
+              " pixels is larger than the 67108864 pixels (8192 x 8192) an image may have");
+    return false;
 }
 
 bool decode_avsx(const std::vector<unsigned char>& b, Handle& h) {
@@ -164,8 +266,9 @@ void* lib_open(const char* path, int mode) {
     h->mode = mode;
     h->path = path;
     if (mode == 1) {
+        set_error("");
         std::vector<unsigned char> bytes;
-        bool ok = kz::read_file_bytes(path, bytes) && signature_ok(K, bytes) &&
+        bool ok = kz::read_file_bytes(path, bytes) && signature_ok(K, bytes) && size_allowed(K, bytes, h->path) &&
                   (K == kAvsx ? decode_avsx(bytes, *h) : decode_cv(bytes, *h));
         if (!ok) {
             delete h;

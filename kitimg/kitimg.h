@@ -34,5 +34,6 @@ void* KITimglib_load(const char* name);
 void* KITimglib_symbol(void* library, const char* function);
 // Releases a library handle (NULL is ignored).
 void KITimglib_unload(void* library);
-// Text of the last failure of KITimglib_load or KITimglib_symbol ("" when none).
+// Text of the last failure of KITimglib_load or KITimglib_symbol, or of an Open that refused its file ("" when
+// none). An image of more than 8192 x 8192 pixels is refused from its header, before it is decoded.
 const char* KITimglib_error(void);

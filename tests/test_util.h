@@ -3,6 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -34,6 +37,51 @@ public:
 
 private:
     std::string path_;
+};
+
+// A small file system of its own (a tmpfs of kb kilobytes) mounted on an empty folder for the life of the object,
+// to see writes fail for want of space or on a read-only disk. Mounting needs the right to (root): ok() is false
+// where it is refused, and the test then says so and skips.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& dir, long kb) : dir_(dir) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir_, ec);
+        const std::string size = "size=" + std::to_string(kb) + "k";
+        mounted_ = mount("tmpfs", dir_.c_str(), "tmpfs", 0, size.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool ok() const { return mounted_; }
+    // The disk made read-only, or its size changed (not below what it holds).
+    bool read_only() { return mounted_ && mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+    bool resize(long kb) {
+        const std::string size = "size=" + std::to_string(kb) + "k";
+        return mounted_ && mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT, size.c_str()) == 0;
+    }
+    // Kilobytes in use.
+    long used_kb() const {
+        struct statvfs st {};
+        if (statvfs(dir_.c_str(), &st) != 0) return -1;
+        return static_cast<long>((st.f_blocks - st.f_bfree) * st.f_frsize / 1024);
+    }
+    // Fills what is left with one file.
+    void fill(const std::string& name = "filler") const {
+        std::FILE* fp = std::fopen((dir_ + "/" + name).c_str(), "wb");
+        if (!fp) return;
+        const std::vector<char> block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), fp) == block.size() && std::fflush(fp) == 0) {
+        }
+        std::fclose(fp);
+    }
+    const std::string& path() const { return dir_; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
 };
 
 #ifdef KZ_TEST_DATA_DIR

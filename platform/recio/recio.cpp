@@ -654,6 +654,13 @@ int unit_close(int unit) {
     return rc;
 }
 
+int unit_flush(int unit) {
+    std::lock_guard<std::mutex> lk(units_mutex());
+    auto it = units().find(unit);
+    if (it == units().end()) return kErrUnit;
+    return std::fflush(it->second.f) == 0 ? kOk : kErrIo;
+}
+
 int unit_rewind(int unit) {
     std::lock_guard<std::mutex> lk(units_mutex());
     auto it = units().find(unit);

@@ -43,6 +43,8 @@ enum class OpenMode { Replace, Old, Append };
 int unit_open(int unit, const char* name, int name_length, OpenMode mode);
 int unit_open(int unit, const std::string& path, OpenMode mode);
 int unit_close(int unit);
+// Hands what the unit holds buffered to the system: kErrIo (errno set) when it cannot be written.
+int unit_flush(int unit);
 int unit_rewind(int unit);
 bool unit_is_open(int unit);
 // Writes one formatted statement's records.

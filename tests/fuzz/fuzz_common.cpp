@@ -55,10 +55,28 @@ const char* as_file(const std::uint8_t* data, std::size_t size, const char* suff
 
 std::string in(const std::string& dir, const std::string& name) { return dir + "/" + name; }
 
-const std::string& scratch_folder(const char* tag) {
+namespace {
+
+std::map<std::string, std::string>& scratch_folders() {
     static std::map<std::string, std::string> made;
+    return made;
+}
+
+// The scratch folders go with the run that made them.
+void remove_scratch_folders() {
+    for (const auto& [tag, dir] : scratch_folders()) {
+        std::error_code ec;
+        if (dir != "/tmp") fs::remove_all(dir, ec);
+    }
+}
+
+}  // namespace
+
+const std::string& scratch_folder(const char* tag) {
+    auto& made = scratch_folders();
     auto it = made.find(tag);
     if (it == made.end()) {
+        if (made.empty()) std::atexit(remove_scratch_folders);
         std::string t = std::string("/tmp/kzfuzz-") + tag + ".XXXXXX";
         const char* p = mkdtemp(t.data());
         it = made.emplace(tag, p ? std::string(p) : std::string("/tmp")).first;
@@ -163,10 +181,13 @@ int replay(const fs::path& p) {
 // "--kz-malloc-limit-mb=N" bounds every single allocation while the inputs are replayed (sanitized builds).
 int main(int argc, char** argv) {
     LLVMFuzzerInitialize(&argc, &argv);
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], kMallocLimitFlag, std::strlen(kMallocLimitFlag)) == 0 &&
-            __sanitizer_install_malloc_and_free_hooks && __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free))
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], kMallocLimitFlag, std::strlen(kMallocLimitFlag)) != 0) continue;
+        // the readers' own memory checks take the limit for the machine's memory
+        setenv("KZ_MEMORY_LIMIT_MB", argv[i] + std::strlen(kMallocLimitFlag), 1);
+        if (__sanitizer_install_malloc_and_free_hooks && __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free))
             malloc_limit = std::strtoull(argv[i] + std::strlen(kMallocLimitFlag), nullptr, 10) << 20;
+    }
     int total = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];

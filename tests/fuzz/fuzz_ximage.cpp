@@ -1,4 +1,5 @@
 // The kit's ".x" image (big-endian width and height, then ARGB bytes), read through its library.
+#include <string>
 #include <vector>
 
 #include "fuzz_common.h"
@@ -27,17 +28,31 @@ void kz_fuzz::write_seeds(const std::string& dir) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static void* lib = KITimglib_load("avsx");
-    void* h = fn<KITimg_open_fn>(lib, "avsOpen")(kz_fuzz::as_file(data, size, ".x"), 1);
-    if (!h) return 0;
-    int w = 0, ht = 0;
-    unsigned char* px = nullptr;
-    if (fn<KITimg_get_int_fn>(lib, "avsGetWidth")(h, &w) && fn<KITimg_get_int_fn>(lib, "avsGetHeight")(h, &ht) &&
-        fn<KITimg_get_argb_fn>(lib, "avsGetARGBImage")(h, &px) && px) {
-        // every pixel the sizes promise must be there
-        volatile unsigned sum = 0;
-        for (size_t i = 0; i < static_cast<size_t>(w) * static_cast<size_t>(ht) * 4; ++i) sum = sum + px[i];
+    // the kit's own ".x" codec, and the BMP reader (OpenCV's decoder behind the libraries' size limit)
+    struct Reader {
+        const char* lib;
+        const char* prefix;
+        const char* suffix;
+    };
+    static const Reader readers[] = {{"avsx", "avs", ".x"}, {"xpbmp", "bmp", ".bmp"}};
+    for (const Reader& r : readers) {
+        void* lib = KITimglib_load(r.lib);
+        if (!lib) continue;
+        const std::string p = r.prefix;
+        void* h = fn<KITimg_open_fn>(lib, (p + "Open").c_str())(kz_fuzz::as_file(data, size, r.suffix), 1);
+        if (h) {
+            int w = 0, ht = 0;
+            unsigned char* px = nullptr;
+            if (fn<KITimg_get_int_fn>(lib, (p + "GetWidth").c_str())(h, &w) &&
+                fn<KITimg_get_int_fn>(lib, (p + "GetHeight").c_str())(h, &ht) &&
+                fn<KITimg_get_argb_fn>(lib, (p + "GetARGBImage").c_str())(h, &px) && px) {
+                // every pixel the sizes promise must be there
+                volatile unsigned sum = 0;
+                for (size_t i = 0; i < static_cast<size_t>(w) * static_cast<size_t>(ht) * 4; ++i) sum = sum + px[i];
+            }
+            fn<KITimg_close_fn>(lib, (p + "Close").c_str())(h);
+        }
+        KITimglib_unload(lib);
     }
-    fn<KITimg_close_fn>(lib, "avsClose")(h);
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "futil/KZfutil.h"
 #include "forms/KZforms_set.h"
 #include "futil/KZbinio.h"
 #include "jobclient_fixture.h"
@@ -114,7 +115,7 @@ TEST(ClientSync, EachCodeAndKindRow) {
         }
         // no temporary file is left beside the project
         for (const auto& e : fs::directory_iterator(in.root + "/proj"))
-            EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+            EXPECT_EQ(kz::temp_owner(e.path().filename().string()), 0) << e.path();
     }
 }
 
@@ -295,7 +296,7 @@ TEST(ClientSync, BrokenResultTransferLeavesTheProjectUnchanged) {
         EXPECT_EQ(read_all(base_of(p) + ".set"), set_before);
         EXPECT_TRUE(c->LogStr.lines.empty());
         for (const auto& e : fs::directory_iterator(in.root + "/proj"))
-            EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+            EXPECT_EQ(kz::temp_owner(e.path().filename().string()), 0) << e.path();
     }
 }
 

@@ -275,3 +275,49 @@ TEST_F(VText, RunScriptQuotingReadsBackEveryName) {
 }
 
 }  // namespace
+
+// Array sizes that no count holds or that memory cannot hold are refused at their declaration, with the text's name
+// and the line, before anything of them is allocated; the inputs that once took gigabytes are refused so.
+TEST_F(VText, ArraySizesBeyondMemoryAreRefusedWithTextAndLine) {
+    setenv("KZ_MEMORY_LIMIT_MB", "64", 1);
+    const BadText cases[] = {
+        {"group G {\n  int a[3000000000];\n};", {"V text km.v, line 2: array size beyond what memory can hold: a"}},
+        {"group g[2000000] { int a; };", {"line 1: array size beyond what memory can hold: g"}},
+        {"group G {\n\n  string s[200000000];\n};", {"line 3: array size beyond what memory can hold: s"}},
+        {"group G { string s[20000000]; };", {"line 1: array size beyond what memory can hold: s"}},
+        // products beyond 64 bits, and a size beyond a count
+        {"group G { float a[100000][100000][100000][100000]; };", {"line 1: array size beyond what memory can hold: a"}},
+        {"group G { int a[1e30]; };", {"line 1: array size beyond what memory can hold: a"}},
+    };
+    kz_test::LargestAllocation largest;
+    expect_failures(cases, "km.v");
+    if (largest.available()) EXPECT_LT(largest.bytes(), 4u << 20);
+    unsetenv("KZ_MEMORY_LIMIT_MB");
+    // without a limit of its own, what a 64-bit count cannot hold is still refused, and sizes that fit are sized
+    const BadText beyond[] = {{"group G { int a[1e30]; };", {"line 1: array size beyond what memory can hold: a"}},
+                              {"group G { double a[1e17]; };", {"line 1: array size beyond what memory can hold: a"}}};
+    expect_failures(beyond, "km.v");
+    kz::kit::reset();
+    errors.clear();
+    ASSERT_EQ(kz::kit::load_v_text("group G { int n = 4; float f[n][3]; string s[n]; group e[n] { int a; }; };\nG g;", "km.v"), 1)
+        << texts();
+    EXPECT_TRUE(texts().empty()) << texts();
+}
+
+// The inputs kept from the fuzzing of V text, loaded and parsed as statements: each refused or loaded within bounded
+// memory, none of them whole in memory.
+TEST_F(VText, KeptFuzzInputsAreRefusedWithBoundedMemory) {
+    setenv("KZ_MEMORY_LIMIT_MB", "64", 1);
+    for (const std::string& path : kz_test::regress_inputs("vtext")) {
+        SCOPED_TRACE(path);
+        const std::string text = kz_test::read_text(path);
+        kz_test::LargestAllocation largest;
+        kz::kit::reset();
+        kz::kit::load_v_text(text, path.c_str());
+        kz::kit::reset();
+        OMparse_buffer(OMroot_obj(), text.c_str(), 0);
+        kz::kit::reset();
+        if (largest.available()) EXPECT_LT(largest.bytes(), 4u << 20);
+    }
+    unsetenv("KZ_MEMORY_LIMIT_MB");
+}

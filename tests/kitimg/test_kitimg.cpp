@@ -170,3 +170,61 @@ TEST(KitImg, BadFilesAreRefused) {
     EXPECT_EQ(op("", 2), nullptr);
     EXPECT_EQ(op(dir.file("x.png").c_str(), 3), nullptr);
 }
+
+// An image larger than 8192 x 8192 pixels is refused from its header, in every format, before it is decoded: the
+// failure says its size and the limit, and nothing of its size is allocated. The kept fuzz inputs (a BMP of 64
+// bytes that decodes to 16384 x 16384 pixels) are refused so.
+TEST(KitImg, ImagesBeyondThePixelLimitAreRefusedFromTheirHeader) {
+    kz_test::TempDir dir;
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16 & 255), char(v >> 8 & 255), char(v & 255)};
+    };
+    auto le32 = [](uint32_t v) {
+        return std::string{char(v & 255), char(v >> 8 & 255), char(v >> 16 & 255), char(v >> 24)};
+    };
+    const std::string pad(64, '\0');
+    struct Case {
+        const char* lib;
+        const char* prefix;
+        std::string bytes;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"xpbmp", "bmp", "BM" + std::string(12, '\0') + le32(40) + le32(8193) + le32(8192) + pad, "8193 x 8192"},
+        {"xpbmp", "bmp", "BM" + std::string(12, '\0') + le32(40) + le32(8192) + le32(uint32_t(-8193)) + pad,
+         "8192 x 8193"},
+        {"xppng", "PNG", "\x89PNG\r\n\x1a\n" + be32(13) + "IHDR" + be32(8193) + be32(8192) + pad, "8193 x 8192"},
+        {"xpjpeg", "jpeg",
+         std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x11\x08\x20\x01\x20\x00", 17) + pad, "8192 x 8193"},
+        {"pbm", "pbm", "P6\n# a comment\n8193 8192\n255\n" + pad, "8193 x 8192"},
+        {"sunrs", "SunRas", "\x59\xA6\x6A\x95" + be32(67108865) + be32(1) + pad, "67108865 x 1"},
+        {"xptif", "TIFF",
+         std::string("II*\0\x08\0\0\0\x02\0", 10) + std::string("\x00\x01\x04\x00\x01\x00\x00\x00", 8) + le32(8193) +
+             std::string("\x01\x01\x03\x00\x01\x00\x00\x00\x00\x20\x00\x00", 12) + pad,
+         "8193 x 8192"},
+    };
+    const std::string limit = " pixels is larger than the 67108864 pixels (8192 x 8192) an image may have";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lib) + ", " + c.size);
+        const std::string path = dir.file("big");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        std::vector<unsigned char> px;
+        int w = 0, h = 0;
+        const std::string open = c.prefix == std::string("TIFF") ? "Begin" : "Open";
+        const std::string close = c.prefix == std::string("TIFF") ? "End" : "Close";
+        kz_test::LargestAllocation largest;
+        EXPECT_FALSE(read(c.lib, c.prefix, open, close, path, px, w, h));
+        EXPECT_EQ(std::string(KITimglib_error()), path + ": an image of " + c.size + limit);
+        if (largest.available()) EXPECT_LT(largest.bytes(), 1u << 20);
+    }
+    for (const std::string& in : kz_test::regress_inputs("ximage")) {
+        if (in.find(".bmp") == std::string::npos) continue;
+        SCOPED_TRACE(in);
+        std::vector<unsigned char> px;
+        int w = 0, h = 0;
+        kz_test::LargestAllocation largest;
+        EXPECT_FALSE(read("xpbmp", "bmp", "Open", "Close", in, px, w, h));
+        EXPECT_NE(std::string(KITimglib_error()).find(limit), std::string::npos) << KITimglib_error();
+        if (largest.available()) EXPECT_LT(largest.bytes(), 1u << 20);
+    }
+}

@@ -154,7 +154,12 @@ int KZfunc_read_image_load(const KimageReadLib* lib, const char* path, int flip,
     auto open = symbol<KITimg_open_fn>(library, lib->open);
     if (!open) return KZfunc_read_image_release("Cannot find Open function in library", nullptr, nullptr, nullptr, library);
     void* handle = open(path, 1);
-    if (!handle) return KZfunc_read_image_release("Cannot open file", nullptr, nullptr, nullptr, library);
+    if (!handle) {
+        // the library's reason where it gives one (an image larger than an image may be)
+        const std::string why = KITimglib_error();
+        return KZfunc_read_image_release(why.empty() ? "Cannot open file" : ("Cannot open file: " + why).c_str(), nullptr,
+                                         nullptr, nullptr, library);
+    }
     auto close = symbol<KITimg_close_fn>(library, lib->close);
     if (!close) return KZfunc_read_image_release("Cannot find Close function in library", nullptr, nullptr, handle, library);
     auto get_width = symbol<KITimg_get_int_fn>(library, lib->width);

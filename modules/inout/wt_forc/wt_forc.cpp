@@ -168,7 +168,7 @@ struct PendingFile {
     }
     bool open(const std::string& path) {
         target = path;
-        return kz::make_temp_beside(target, ".new", tmp);
+        return kz::make_temp_beside(target, kz::kTempTag, tmp);
     }
     bool commit() {
         if (std::rename(tmp.c_str(), target.c_str()) != 0) return false;

@@ -65,12 +65,15 @@ int iproc(Proc step, OMobj_id ct, int grp, int axis, int slice, int setting, int
         break;
     case Proc::Open:
     case Proc::Erode:
+        // a distance of 0 or less is no step (the library's shrink by 0 would clear a plane wholly in the group)
+        if (setting <= 0) break;
         if (KZimgs_morph_shrink_image(setting, d, img.get()) != 1) return report("KZimgs_morph_shrink_image"), -1;
         if (step == Proc::Open && KZimgs_morph_expand_image(setting, &m, d, img.get()) != 1)
             return report("KZimgs_morph_expand_image"), -1;
         break;
     case Proc::Close:
     case Proc::Dilate:
+        if (setting <= 0) break;
         if (KZimgs_morph_expand_image(setting, &m, d, img.get()) != 1)
             return report("KZimgs_morph_expand_image"), -1;
         if (step == Proc::Close && KZimgs_morph_shrink_image(setting, d, img.get()) != 1)

@@ -2,15 +2,20 @@
 // project's working copy, and the re-reading of its file flags. Each action is started by its own trigger.
 #include "KZcontroller.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "files/KZfiles.h"
 #include "forms/KZforms.h"
 #include "forms/KZforms_after.h"
 #include "forms/KZforms_bdsp.h"
 #include "forms/KZforms_bstr.h"
+#include "forms/KZforms_set.h"
 #include "futil/KZfutil.h"
 #include "misc/KZmisc.h"
 #include "err.h"
@@ -121,21 +126,83 @@ KfileFlags project_flags(const std::string& path) {
     return to_file_flags(flags);
 }
 
-// Result files beside the system file prjsys that its flags say are absent (a batch run killed between its
-// rewrites): each whose header reads is taken as present, and one line names it.
-void trust_unlisted_results(const std::string& prjsys, PRJform_sys& sys) {
+// Why unlisted result files beside the system file prjsys are not a whole result set of a finished batch run,
+// in the user's language; empty when they are: the displacement and the stress results both there (listed or
+// not), their headers read, the same number of complete steps in each, and the settings' batch state one that a
+// batch run leaves around its rewrites (flag 1 before them, 0 once the settings are rewritten).
+std::string incomplete_results(const std::string& prjsys, const PRJform_set* set) {
+    int32_t steps[2] = {0, 0};
+    const int kinds[2] = {fs_soln_idx, fs_solc_idx};
+    int (*const count[2])(const char*, int32_t*) = {KZforms_search_bdsp, KZforms_search_bstr};
+    for (int i = 0; i < 2; ++i) {
+        std::string file;
+        if (!kz::filname(prjsys, KZforms_kind_ext[kinds[i]], file) || !kz::is_regular_file(file))
+            return KZlang_text("the displacement or the stress results are missing",
+                               "変位または応力の結果ファイルがありません");
+        if (count[i](file.c_str(), &steps[i]) != 1 || steps[i] < 1)
+            return std::string(KZlang_text("a result file cannot be read: ", "結果ファイルを読めません: ")) + file;
+    }
+    if (steps[0] != steps[1])
+        return KZlang_text("the displacement and the stress results hold ", "変位と応力の結果のステップ数が違います: ") +
+               std::to_string(steps[0]) + KZlang_text(" and ", " と ") + std::to_string(steps[1]) +
+               KZlang_text(" steps", "");
+    if (!set) return KZlang_text("the settings file cannot be read", "設定ファイルを読めません");
+    if (set->batch_flag != 0 && set->batch_flag != 1)
+        return KZlang_text("the settings' batch state is not one of a batch run: ",
+                           "設定のバッチ状態がバッチ実行のものではありません: ") +
+               std::to_string(set->batch_flag);
+    return std::string();
+}
+
+// Result files beside the system file prjsys that its flags say are absent: a batch run killed after it moved its
+// results into the project and before its rewrites. They are taken as present only as a whole set
+// (incomplete_results), the log with them and the restart file when the settings ask for one, each named in one
+// line; true when results were taken. Otherwise none is taken: each is named as left untouched beside the project.
+bool trust_unlisted_results(const std::string& prjsys, PRJform_sys& sys) {
+    std::vector<std::pair<int, std::string>> unlisted;
     for (const ResultKind& r : kResultKinds) {
         if (sys.flags[r.flag] != 0) continue;
         std::string file;
-        if (!kz::filname(prjsys, KZforms_kind_ext[r.flag], file) || !kz::is_regular_file(file)) continue;
-        int32_t version = 0;
-        if (r.check && r.check(file.c_str(), &version) != 1) continue;
-        sys.flags[r.flag] = 1;
-        ERRverror("", 66, " %s : %s%s", kModule,
-                  KZlang_text("A result file its system file did not list was kept: ",
-                              "システムファイルに記録されていない結果ファイルを保持しました: "),
-                  file.c_str());
+        if (kz::filname(prjsys, KZforms_kind_ext[r.flag], file) && kz::is_regular_file(file)) unlisted.emplace_back(r.flag, file);
     }
+    if (unlisted.empty()) return false;
+    std::string setname;
+    auto set = std::make_unique<PRJform_set>();
+    const bool have_set = kz::filname(prjsys, ".set", setname) && KZforms_read_set(setname.c_str(), set.get()) == 1;
+    const std::string why = incomplete_results(prjsys, have_set ? set.get() : nullptr);
+    bool results = false;
+    for (const auto& [flag, file] : unlisted) {
+        const int kind = flag;
+        const ResultKind& r = *std::find_if(std::begin(kResultKinds), std::end(kResultKinds),
+                                            [kind](const ResultKind& k) { return k.flag == kind; });
+        int32_t version = 0;
+        // the restart file only where the settings ask for one (the run's own rewrite removes it otherwise)
+        const bool taken = why.empty() && (flag != fs_rst_idx || set->out_restart == 1) &&
+                           (!r.check || r.check(file.c_str(), &version) == 1);
+        if (taken) {
+            sys.flags[flag] = 1;
+            results = results || flag == fs_soln_idx || flag == fs_solc_idx;
+        }
+        const char* line = taken ? KZlang_text("A result file its system file did not list was kept: ",
+                                               "システムファイルに記録されていない結果ファイルを保持しました: ")
+                                 : KZlang_text("A result file its system file did not list was left beside the project: ",
+                                               "システムファイルに記録されていない結果ファイルを使わずに残しました: ");
+        const std::string reason = why.empty() ? std::string() : " (" + why + ")";
+        ERRverror("", 66, " %s : %s%s%s", kModule, line, file.c_str(), reason.c_str());
+    }
+    return results;
+}
+
+// The working copy at worksys after unlisted results were taken into it: its settings leave the batch state as
+// the run's own rewrite would have (the run is over). 1, or -1 after a report.
+int finish_adopted_run(const char* worksys) {
+    std::string setname;
+    auto set = std::make_unique<PRJform_set>();
+    if (!kz::filname(worksys, ".set", setname) || KZforms_read_set(setname.c_str(), set.get()) != 1)
+        return fail("KZforms_read_set");
+    if (set->batch_flag == 0) return 1;
+    set->batch_flag = 0;
+    return KZforms_write_set(setname.c_str(), set.get()) == 1 ? 1 : fail("KZforms_write_set");
 }
 
 // The working copy's flags re-derived from its files (its system file rewritten).
@@ -155,8 +222,13 @@ int save_working_copy(const std::string& prjname, const std::string& target) {
     // without the working copy's flags nothing would be copied and the whole project deleted
     if (!working_flags(prjname, working)) return fail("KZforms_refresh_system");
     // synced, and one step across a kill: the journal beside the target lets the next open finish it
-    if (kz::project_replace_journaled(&working, prjname.c_str(), &old, target.c_str()) != 1)
-        return fail("KZfutil_project_replace");
+    kz::FileFailure why;
+    if (kz::project_replace_journaled(&working, prjname.c_str(), &old, target.c_str(), &why) != 1) {
+        // which file and the system's reason (no space, permission denied): the project is as it was
+        const std::string text = KZlang_text("The project could not be saved, it is as it was: ",
+                                             "プロジェクトを保存できませんでした（元のまま残っています）: ");
+        return fail((text + kz::file_failure_text(why)).c_str());
+    }
     return 1;
 }
 
@@ -282,7 +354,7 @@ int KZfunc_controller_openret(OMobj_id out, int edition) {
     if (finish_interrupted_save(prjsys) != 1) return -1;
     PRJform_sys a{};
     if (KZforms_read_system(prjsys, &a) != 1) return fail("KZforms_read_system");
-    trust_unlisted_results(prjsys, a);
+    const bool adopted = trust_unlisted_results(prjsys, a);
     int errors = 0;
     for (const CopyKind& k : kCopyKinds)
         if (a.flags[k.flag] != 0 && KZfutil_copy_filtype(prjsys, work, k.ext) != 1 && k.counts) ++errors;
@@ -299,6 +371,8 @@ int KZfunc_controller_openret(OMobj_id out, int edition) {
         if (!st.set("changed", 1)) return -1;
     }
     if (KZforms_refresh_system(worksys, &b) != 1) return fail("KZforms_refresh_system");
+    // results taken in: the working copy is what the finished run would have left, which the project is not yet
+    if (adopted && (finish_adopted_run(worksys) != 1 || !st.set("changed", 1))) return -1;
     if (!st.set("project", std::string(project)) || !st.set("prjname", std::string(work)) ||
         !st.set("prjorg", std::string(prjsys)) || !st.set("mode", 2))
         return -1;

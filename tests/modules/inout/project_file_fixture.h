@@ -29,7 +29,9 @@ class RoiFrame : public RewriteTest {
 protected:
     void SetUp() override {
         RewriteTest::SetUp();
-        project();
+        kz_fixture::Options o;  // a CT grid that holds the ROI files below
+        o.ct_dims[0] = o.ct_dims[1] = 64;
+        project(o);
     }
     // A ROI file: origin (0, 0), pixels 0.5, ctm_i (10, far_i), ctm_j (20, 59), 40 x 40 x 3, slices 1, 2, 3.
     void roi_file(int far_i, uint8_t voxel) {

@@ -130,6 +130,8 @@ int KZform_after_solver_clean(int32_t mode, const char* workdir) {
         w.del("EXEC.INP");
     }
     for (const char* n : kz::kScratch) w.del(n);
+    // and what writers that have ended (killed runs) left there under temporary names
+    kz::remove_dead_temps(workdir, "");
     return 1;
 }
 

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "calcprop/KZcalcprop.h"
 #include "KZforms_exbin.h"
@@ -497,8 +499,12 @@ int KZforms_fill_exbinproj(const char* base, const PRJform_set* set, const PRJfo
                            int32_t iloop, PRJform_exbin* exbin) {
     if (!exbin) return -1;
     KZforms_init_exbin(exbin);
-    // an anonymous scratch file, gone when closed
-    std::FILE* fp = std::tmpfile();
+    // an anonymous scratch file in memory, gone when closed: a full disk is no reason for the fill to fail
+    // (the temporary folder's file system where the system has no memory files)
+    std::FILE* fp = nullptr;
+    const int fd = memfd_create("exbin", MFD_CLOEXEC);
+    if (fd >= 0 && !(fp = fdopen(fd, "w+b"))) close(fd);
+    if (!fp) fp = std::tmpfile();
     if (!fp) return -1;
     int rc = -1;
     if (kz::write_project(fp, base, set, geom, prop, forc, cond, iloop) && std::fflush(fp) == 0 &&

@@ -2,11 +2,14 @@
 #include "KZforms_roi.h"
 
 #include "futil/KZbinio.h"
+#include "futil/KZfutil.h"
+#include "KZforms_ctm.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace kz {
@@ -147,8 +150,28 @@ bool runs_cover_volume(BinReader& r, const int32_t* dims) {
     return covered == n && r.seek(start);
 }
 
+// The volume of a ROI file before any of it is allocated: its grid fits its project's CT volume (for a reader of
+// one slice, the slice's plane: the slice count is its caller's to check) and the runs cover it
+// (runs_cover_volume).
+bool volume_readable(const char* path, BinReader& r, const int32_t* dims, bool plane_only = false) {
+    const int32_t grid[3] = {dims[0], dims[1], plane_only ? 1 : dims[2]};
+    return KZforms_roi_fits_ct(path, grid) == 1 && runs_cover_volume(r, dims);
+}
+
 }  // namespace
 }  // namespace kz
+
+int KZforms_roi_fits_ct(const char* path, const int32_t* dims) {
+    std::string ctm;
+    if (!path || !dims || !kz::filname(path, ".ctm", ctm)) return 1;
+    PRJform_ctm ct{};
+    int32_t len = 0;
+    const int rc = KZforms_read_ctm_head(ctm.c_str(), &ct, &len);
+    const int32_t cx = ct.dims[0], cy = ct.dims[1], cz = ct.dims[2];
+    if (rc == 1) KZforms_free_ctm(&ct);
+    if (rc != 1) return 1;
+    return dims[0] <= cx && dims[1] <= cy && dims[2] <= cz ? 1 : 0;
+}
 
 void KZforms_free_roi(PRJform_roi* roi) {
     if (!roi) return;
@@ -197,7 +220,7 @@ int KZforms_read_roi(const char* path, PRJform_roi* roi) {
     roi->volume = nullptr;
     kz::BinReader r;
     if (!path || !r.open(path)) return 0;
-    bool ok = kz::read_roi_header(r, roi) && kz::runs_cover_volume(r, roi->dims);
+    bool ok = kz::read_roi_header(r, roi) && kz::volume_readable(path, r, roi->dims);
     if (ok) {
         const int64_t n = kz::voxel_count(roi->dims);
         roi->volume = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(n)));
@@ -224,7 +247,7 @@ int KZforms_read_roi_zslice(const char* path, int full, int slice, PRJform_roi* 
         KZforms_free_roi(roi);
         return 0;
     }
-    if (!kz::runs_cover_volume(r, roi->dims)) {
+    if (!kz::volume_readable(path, r, roi->dims, true)) {
         KZforms_free_roi(roi);
         return -1;
     }
@@ -272,7 +295,7 @@ int KZforms_read_roibit(const char* path, const unsigned char* mask, PRJform_roi
     bool ok = kz::read_magic(r, kz::kRoiMagic, 6, magic);
     if (ok) {
         std::memcpy(bit->magic, magic, 8);
-        ok = kz::read_roi_fields(r, &roi) && kz::runs_cover_volume(r, roi.dims);
+        ok = kz::read_roi_fields(r, &roi) && kz::volume_readable(path, r, roi.dims);
     }
     std::vector<unsigned char> slice;
     if (ok) {

@@ -51,7 +51,13 @@ struct PRJform_roifloat {
 
 // Readers: 1 success, 0 the file cannot be opened, -1 a wrong magic, an inconsistent or short file
 // (runs that end before the volume is covered included) or no memory; arrays are then released.
+// A ROI belongs to its project's CT volume: where the CT file of the same name lies beside it, a ROI grid larger
+// than the CT's in any direction (for the slice reader, a plane larger than the CT's) is refused before anything
+// of its volume is allocated.
 int KZforms_read_roi(const char* path, PRJform_roi* roi);
+// 1 when the grid of dims fits the CT volume beside the ROI file at path, or no CT volume can be read there;
+// 0 when it does not fit.
+int KZforms_roi_fits_ct(const char* path, const int32_t* dims);
 int KZforms_read_roi_head(const char* path, PRJform_roi* roi, int32_t* head_len);
 // full 0: only region 1 (bit 0) is returned and the other regions are marked unused in the record.
 // 0 when the header cannot be read.

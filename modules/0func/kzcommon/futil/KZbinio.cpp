@@ -1,4 +1,5 @@
 #include "KZbinio.h"
+#include "KZfutil.h"
 
 #include <atomic>
 #include <bit>
@@ -307,18 +308,9 @@ bool AtomicFile::open(const std::string& target, bool text_mode) {
     (void)text_mode;  // no text/binary distinction on this platform
     abandon();
     target_ = target;
-    // A fresh name beside the target, created exclusively with the usual mode (the process's
-    // umask applies, as for any new file).
-    static std::atomic<unsigned> counter{0};
-    int fd = -1;
+    // a fresh name beside the target by the one rule of temporary names, created exclusively
     std::string name;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(getpid()), counter++);
-        name = target + suffix;
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
+    const int fd = create_temp_beside(target, kTempTag, name);
     if (fd < 0) return false;
     sync_ = sync_writes();
     std::vector<char> buf(name.begin(), name.end());
@@ -403,6 +395,11 @@ bool file_exists(const std::string& path) {
 }
 
 bool memory_can_hold(std::uint64_t bytes) {
+    if (const char* limit = std::getenv("KZ_MEMORY_LIMIT_MB")) {
+        char* end = nullptr;
+        const unsigned long long mb = std::strtoull(limit, &end, 10);
+        if (end != limit && mb > 0 && bytes / (1024 * 1024) >= mb) return false;
+    }
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long page = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || page <= 0) return true;

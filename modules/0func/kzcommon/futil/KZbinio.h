@@ -164,7 +164,9 @@ bool write_file_atomic(const std::string& path, const void* data, std::size_t n)
 std::int64_t file_size64(const std::string& path);
 bool file_exists(const std::string& path);
 // Whether the machine's memory could hold an allocation of this many bytes (true when the
-// memory size is unknown); readers ask before they allocate what a file's header claims.
+// memory size is unknown); readers ask before they allocate what a file's header claims. The memory is the
+// machine's, or KZ_MEMORY_LIMIT_MB megabytes where that is set lower (a run that must stay within less,
+// such as the replay of hostile inputs).
 bool memory_can_hold(std::uint64_t bytes);
 
 }  // namespace kz

@@ -132,11 +132,28 @@ struct CopyResult {
     std::uint64_t size = 0;
     std::uint64_t hash = 0;
 };
+// Why an operation on files failed: the file it was reading, writing, renaming or removing, and the system's
+// error number (0 when the system gave none).
+struct FileFailure {
+    std::string file;
+    int error = 0;
+    bool empty() const { return file.empty(); }
+};
+// The system's reason for an error number in the user's language ("No space left on device", "Permission
+// denied", ...).
+std::string file_error_text(int error);
+// Whether an error number is one of a write that the disk or the folder refused (no space, quota, read-only,
+// permission, input/output, file size).
+bool write_error(int error);
+// "<file>: <reason>" of a failure, in the user's language.
+std::string file_failure_text(const FileFailure& f);
+
 // Copies src to a new temporary file in dst's folder (checked reads, writes and close); false
 // (nothing left behind) on any failure. The caller renames tmp over dst or removes it. With sync the
-// copy is on disk before it returns; with out its size and checksum are given.
+// copy is on disk before it returns; with out its size and checksum are given, with why the file that failed
+// (src when it cannot be read, else dst) and the system's reason.
 bool copy_to_temp(const std::string& src, const std::string& dst, std::string& tmp, bool sync = false,
-                  CopyResult* out = nullptr);
+                  CopyResult* out = nullptr, FileFailure* why = nullptr);
 
 // One file of a project save: the new content staged beside the target (empty for a removal), the
 // free name the old target moves to while the save is open, whether there was an old target, and the
@@ -157,14 +174,30 @@ enum class SaveRecovery { None, Completed, RolledBack, Failed };
 // else the old files put back (also when an earlier undo was itself cut short); the journal is removed then,
 // and the debris of earlier saves with it (remove_save_debris). Failed leaves the journal for a later try.
 SaveRecovery recover_project_save(const std::string& project);
-// Removes the temporary files beside the project's files ("<base>.<...>.tmp<pid>.<n>.<m>" and ".bak...") that a
-// process of this host which has ended left behind, unless a journal still names its files; how many.
+// Removes the temporary files beside the project's files (temp_owner's names starting "<base>.") that a process
+// of this host which has ended left behind, unless a journal still names its files; how many.
 int remove_save_debris(const std::string& project);
+// Temporary files beside a target are all named "<target><tag><pid>.<n>.<m>": tag kTempTag for new content on
+// its way to the target, kBackupTag for an old file kept while a save runs; pid is the process that made it.
+inline constexpr const char* kTempTag = ".tmp";
+inline constexpr const char* kBackupTag = ".bak";
+// Creates a new empty file under such a name (the usual permissions of a new file); its descriptor, or -1 with
+// errno set.
+int create_temp_beside(const std::string& target, const char* tag, std::string& name);
+// The pid of the process that made the temporary file of this name (file name only), 0 when it is none. Names of
+// older writers, "<target>.tmp<pid>.<n>", are temporaries too.
+long temp_owner(const std::string& name);
+// Removes the temporary files in dir whose names start with prefix and whose maker, a process of this host, has
+// ended; how many.
+int remove_dead_temps(const std::string& dir, const std::string& prefix);
 // KZfutil_project_replace as one step for the project at dst: the staged files synced, a journal
 // written before the first rename and removed after the last (an interrupted earlier save of dst is
-// finished first), the folder synced. 1, or -1 with the project as it was.
-int project_replace_journaled(const KfileFlags* copy, const char* src, const KfileFlags* del, const char* dst);
-// Creates an empty file with a free name target + tag + 6 characters, for a later rename over it.
+// finished first), the folder synced. 1, or -1 with the project as it was, and with why (when given) the first
+// file that failed and the system's reason.
+int project_replace_journaled(const KfileFlags* copy, const char* src, const KfileFlags* del, const char* dst,
+                              FileFailure* why = nullptr);
+// Creates an empty file under a free temporary name beside target (tag kTempTag or kBackupTag), for a later
+// rename over it.
 bool make_temp_beside(const std::string& target, const char* tag, std::string& tmp);
 // The swap by three renames through a free temporary name, undoing the earlier renames when a
 // later one fails. Used where the file system cannot exchange two names at once.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -85,8 +86,6 @@ bool is_regular_file(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Creates a new file named target + tag + a unique suffix with the usual permissions of a new
-// file (0666 less the process's mask, applied by the system); its descriptor, or -1.
 int create_temp_beside(const std::string& target, const char* tag, std::string& name) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -102,6 +101,51 @@ int create_temp_beside(const std::string& target, const char* tag, std::string& 
         if (errno != EEXIST) return -1;
     }
     return -1;
+}
+
+long temp_owner(const std::string& name) {
+    for (const char* tag : {kTempTag, kBackupTag}) {
+        const std::size_t at = name.rfind(tag);
+        if (at == std::string::npos || at == 0) continue;
+        std::size_t dots = 0;
+        long pid = 0;
+        bool digits = false;
+        for (std::size_t pos = at + std::strlen(tag); pos < name.size(); ++pos) {
+            const char c = name[pos];
+            if (c == '.' && digits && dots < 2) {
+                ++dots, digits = false;
+            } else if (c >= '0' && c <= '9') {
+                if (dots == 0) {
+                    if (pid >= 100000000) return 0;
+                    pid = pid * 10 + (c - '0');
+                }
+                digits = true;
+            } else {
+                return 0;
+            }
+        }
+        return dots >= 1 && digits ? pid : 0;
+    }
+    return 0;
+}
+
+int remove_dead_temps(const std::string& dir, const std::string& prefix) {
+    int removed = 0;
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return 0;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const long pid = temp_owner(name);
+        // only what a process of this host that has ended left behind: a running writer keeps its files
+        if (pid <= 0 || pid == static_cast<long>(getpid()) || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string path = dir.empty() ? name : dir + "/" + name;
+        if (is_regular_file(path) && std::remove(path.c_str()) == 0) ++removed;
+    }
+    closedir(d);
+    if (removed > 0) sync_parent_dir((dir.empty() ? std::string(".") : dir) + "/.");
+    return removed;
 }
 
 bool make_temp_beside(const std::string& target, const char* tag, std::string& tmp) {
@@ -158,35 +202,81 @@ bool file_content_hash(const std::string& path, std::uint64_t& size, std::uint64
     return ok;
 }
 
-bool copy_to_temp(const std::string& src, const std::string& dst, std::string& tmp, bool sync, CopyResult* out) {
-    std::FILE* in = std::fopen(src.c_str(), "rb");
-    if (!in) return false;
-    std::string name;
-    const int fd = create_temp_beside(dst, ".tmp", name);
-    if (fd < 0) {
-        std::fclose(in);
+bool copy_to_temp(const std::string& src, const std::string& dst, std::string& tmp, bool sync, CopyResult* out,
+                  FileFailure* why) {
+    auto failed = [&](const std::string& file, int error) {
+        if (why) *why = FileFailure{file, error};
         return false;
+    };
+    std::FILE* in = std::fopen(src.c_str(), "rb");
+    if (!in) return failed(src, errno);
+    std::string name;
+    const int fd = create_temp_beside(dst, kTempTag, name);
+    if (fd < 0) {
+        const int e = errno;
+        std::fclose(in);
+        return failed(dst, e);
     }
     ContentHash ch;
     std::uint64_t total = 0;
+    int write_error = 0;
     bool copied = pump(in, [&](const char* p, std::size_t n) {
         if (out) {
             ch.add(p, n);
             total += n;
         }
-        return put_fd(fd, p, n);
+        if (put_fd(fd, p, n)) return true;
+        write_error = errno;
+        return false;
     }, -1);
+    const bool read_failed = !copied && write_error == 0;
+    const int read_error = read_failed ? errno : 0;
     std::fclose(in);
-    if (copied && sync) copied = sync_fd(fd);
+    if (copied && sync && !sync_fd(fd)) copied = false, write_error = errno;
     if (out) *out = CopyResult{total, ch.value()};
     const bool closed = close(fd) == 0;
+    if (copied && !closed) write_error = errno;
     if (!copied || !closed) {
         std::remove(name.c_str());
-        return false;
+        return read_failed ? failed(src, read_error) : failed(dst, write_error);
     }
     tmp = std::move(name);
     return true;
 }
+
+std::string file_error_text(int error) {
+    struct Reason {
+        int error;
+        const char *en, *ja;
+    };
+    static const Reason reasons[] = {
+        {ENOSPC, "No space left on device", "ディスクの空き容量がありません"},
+        {EDQUOT, "Disk quota exceeded", "ディスク使用量の上限を超えました"},
+        {EACCES, "Permission denied", "アクセスが拒否されました"},
+        {EPERM, "Operation not permitted", "操作が許可されていません"},
+        {EROFS, "Read-only file system", "読み取り専用のファイルシステムです"},
+        {ENOENT, "No such file or directory", "ファイルまたはフォルダがありません"},
+        {EIO, "Input/output error", "入出力エラーです"},
+        {ENAMETOOLONG, "File name too long", "ファイル名が長すぎます"},
+        {EISDIR, "Is a directory", "フォルダです"},
+        {EMFILE, "Too many open files", "開いているファイルが多すぎます"},
+        {EFBIG, "File too large", "ファイルが大きすぎます"},
+    };
+    for (const Reason& r : reasons)
+        if (r.error == error) return KZlang_text(r.en, r.ja);
+    if (error == 0) return KZlang_text("reason unknown", "原因不明");
+    char en[128];
+    std::snprintf(en, sizeof en, "%s (error %d)", std::strerror(error), error);
+    return KZlang_text(en, (std::string("システムエラー ") + std::to_string(error)).c_str());
+}
+
+bool write_error(int error) {
+    for (int e : {ENOSPC, EDQUOT, EROFS, EACCES, EPERM, EIO, EFBIG})
+        if (e == error) return true;
+    return false;
+}
+
+std::string file_failure_text(const FileFailure& f) { return f.file + ": " + file_error_text(f.error); }
 
 int swap_by_renames(const std::string& first, const std::string& second) {
     std::string tmp = second + ".tt";

@@ -136,54 +136,16 @@ bool roll_back(const std::vector<SaveStep>& steps) {
     return ok;
 }
 
-// "<name><tag><pid>.<n>.<m>": the pid of the process that made a temporary file beside a project file; 0 when
-// the name is not one of them.
-long temp_owner(const std::string& name, const std::string& base) {
-    if (name.compare(0, base.size(), base) != 0) return 0;
-    for (const char* tag : {".tmp", ".bak"}) {
-        const std::size_t at = name.find(tag, base.size());
-        if (at == std::string::npos) continue;
-        std::size_t pos = at + 4, dots = 0;
-        long pid = 0;
-        bool digits = false;
-        for (; pos < name.size(); ++pos) {
-            const char c = name[pos];
-            if (c == '.' && digits && dots < 2) {
-                ++dots, digits = false;
-            } else if (c >= '0' && c <= '9') {
-                if (dots == 0 && pid < 100000000) pid = pid * 10 + (c - '0');
-                digits = true;
-            } else {
-                break;
-            }
-        }
-        if (pos == name.size() && dots == 2 && digits && pid > 0) return pid;
-    }
-    return 0;
-}
-
 }  // namespace
 
 int remove_save_debris(const std::string& project) {
-    namespace fs = std::filesystem;
     std::string journal;
     if (!save_journal_name(project, journal) || exists(journal)) return 0;  // a journal's files are its own
-    const fs::path j(journal);
-    const std::string base = j.stem().string() + ".";
-    const fs::path dir = j.parent_path().empty() ? fs::path(".") : j.parent_path();
-    int removed = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const long pid = temp_owner(name, base);
-        // only what a process of this host that has ended left behind: a running writer keeps its files
-        if (pid <= 0 || pid == static_cast<long>(getpid()) || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
-            continue;
-        std::error_code rec;
-        if (it->is_regular_file(rec) && fs::remove(it->path(), rec)) ++removed;
-    }
-    if (removed > 0) sync_parent_dir(journal);
-    return removed;
+    const std::size_t sep = journal.find_last_of('/');
+    const std::string dir = sep == std::string::npos ? std::string(".") : sep == 0 ? std::string("/") : journal.substr(0, sep);
+    std::string base = sep == std::string::npos ? journal : journal.substr(sep + 1);
+    base = base.substr(0, base.size() - std::strlen(kJournalExt)) + ".";
+    return remove_dead_temps(dir, base);
 }
 
 bool save_journal_name(const std::string& project, std::string& out) { return filname(project, kJournalExt, out); }

@@ -1,5 +1,6 @@
 // A project's files as a set: copy, replace by choice, delete; and the file of one kind.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -58,8 +59,12 @@ public:
         op.step.target = dst;
         op.counts = counts;
         CopyResult made;
-        if (!copy_to_temp(src, dst, op.step.staged, durable_, &made)) {
-            if (counts) failed_ = true;
+        FileFailure why;
+        if (!copy_to_temp(src, dst, op.step.staged, durable_, &made, &why)) {
+            if (counts) {
+                failed_ = true;
+                note(why);
+            }
             return;
         }
         op.step.size = made.size;
@@ -75,15 +80,22 @@ public:
         ops_.push_back(op);
     }
 
-    void fail() { failed_ = true; }
+    void fail(const std::string& file) {
+        failed_ = true;
+        note(FileFailure{file, 0});
+    }
+    // The first failure of the change: the file and the system's reason.
+    const FileFailure& failure() const { return failure_; }
 
     int commit(const std::string& journal = std::string()) {
         if (failed_) return -1;
         if (!journal.empty() && !open_journal(journal)) return -1;
         for (std::size_t i = 0; i < ops_.size(); ++i) {
             Op& op = ops_[i];
-            if (!apply(op.step, op.linked)) {
+            FileFailure why;
+            if (!apply(op.step, op.linked, why)) {
                 if (op.counts) {
+                    note(why);
                     // the journal stays when something could not be put back: the next open finishes it
                     if (undo(i) && !journal.empty()) close_journal(journal);
                     return -1;
@@ -128,7 +140,8 @@ private:
     bool open_journal(const std::string& journal) {
         for (Op& op : ops_) {
             op.step.had_old = lexists(op.step.target);
-            if (op.step.had_old && !make_temp_beside(op.step.target, ".bak", op.step.backup)) {
+            if (op.step.had_old && !make_temp_beside(op.step.target, kBackupTag, op.step.backup)) {
+                note(FileFailure{op.step.target, errno});
                 for (Op& o : ops_)
                     if (!o.step.backup.empty()) std::remove(o.step.backup.c_str());
                 return false;
@@ -136,6 +149,7 @@ private:
             op.journaled = op.step;
         }
         if (write_save_journal(journal, journal_steps())) return true;
+        note(FileFailure{journal, errno});
         for (Op& op : ops_)
             if (!op.step.backup.empty()) std::remove(op.step.backup.c_str());
         return false;
@@ -163,8 +177,11 @@ private:
     // target's name holds the old or the new content at every moment, also for readers that know nothing of
     // the save. A file system without hard links gets the backup by a rename instead: the name is then
     // missing between the two renames.
-    static bool keep_backup(SaveStep& s, bool& linked) {
-        if (s.backup.empty() && !make_temp_beside(s.target, ".bak", s.backup)) return false;
+    static bool keep_backup(SaveStep& s, bool& linked, FileFailure& why) {
+        if (s.backup.empty() && !make_temp_beside(s.target, kBackupTag, s.backup)) {
+            why = FileFailure{s.target, errno};
+            return false;
+        }
         // a folder under a file's name is never replaced
         struct stat st {};
         bool kept = lstat(s.target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -173,7 +190,10 @@ private:
             io_point();
             linked = link(s.target.c_str(), s.backup.c_str()) == 0;
             kept = linked || std::rename(s.target.c_str(), s.backup.c_str()) == 0;
+            if (!kept) why = FileFailure{s.target, errno};
             io_point();
+        } else {
+            why = FileFailure{s.target, EISDIR};
         }
         if (!kept) {
             std::remove(s.backup.c_str());
@@ -182,15 +202,16 @@ private:
         return kept;
     }
 
-    static bool apply(SaveStep& s, bool& linked) {
+    static bool apply(SaveStep& s, bool& linked, FileFailure& why) {
         if (lexists(s.target)) {
-            if (!keep_backup(s, linked)) return false;
+            if (!keep_backup(s, linked, why)) return false;
         } else if (!s.backup.empty()) {
             std::remove(s.backup.c_str());  // the target went away since the journal was written
             s.backup.clear();
         }
         const bool done = s.staged.empty() ? !linked || std::remove(s.target.c_str()) == 0
                                            : std::rename(s.staged.c_str(), s.target.c_str()) == 0;
+        if (!done) why = FileFailure{s.target, errno};
         io_point();
         if (!done) {
             // the target still holds the old file when it was linked, else it waits at the backup name
@@ -227,7 +248,12 @@ private:
         return ok;
     }
 
+    void note(const FileFailure& why) {
+        if (failure_.empty()) failure_ = why;
+    }
+
     std::vector<Op> ops_;
+    FileFailure failure_;
     bool failed_ = false;
     bool durable_ = false;
 };
@@ -245,7 +271,7 @@ int KZfutil_project_copy(const char* src, const char* dst) {
     for (const kz::Step& st : kz::k_steps) {
         std::string s, d;
         if (!kz::names(src, dst, st.ext, s, d)) {
-            if (st.counts) change.fail();
+            if (st.counts) change.fail(std::string(dst ? dst : "") + st.ext);
             continue;
         }
         if (st.with_rst || st.kind == &KfileFlags::fs_rst) {
@@ -272,7 +298,7 @@ void stage_replace(ProjectChange& change, const KfileFlags* copy, const char* sr
         std::string s, d;
         const bool named = to_copy ? kz::names(src, dst, st.ext, s, d) : (dst && kz::filname(dst, st.ext, d));
         if (!named) {
-            if (st.counts) change.fail();
+            if (st.counts) change.fail(std::string(dst ? dst : "") + st.ext);
             continue;
         }
         if (to_copy) {
@@ -285,13 +311,20 @@ void stage_replace(ProjectChange& change, const KfileFlags* copy, const char* sr
 
 }  // namespace
 
-int project_replace_journaled(const KfileFlags* copy, const char* src, const KfileFlags* del, const char* dst) {
+int project_replace_journaled(const KfileFlags* copy, const char* src, const KfileFlags* del, const char* dst,
+                              FileFailure* why) {
+    auto failed = [&](const FileFailure& f) {
+        if (why) *why = f;
+        return -1;
+    };
     std::string journal;
-    if (!copy || !del || !dst || !save_journal_name(dst, journal)) return -1;
-    if (recover_project_save(dst) == SaveRecovery::Failed) return -1;
+    if (!copy || !del || !dst || !save_journal_name(dst, journal)) return failed(FileFailure{dst ? dst : "", ENAMETOOLONG});
+    // the journal of an interrupted earlier save that cannot be finished names the files it could not put back
+    if (recover_project_save(dst) == SaveRecovery::Failed) return failed(FileFailure{journal, 0});
     ProjectChange change(true);
     stage_replace(change, copy, src, del, dst);
-    return change.commit(journal);
+    if (change.commit(journal) == 1) return 1;
+    return failed(change.failure());
 }
 
 }  // namespace kz

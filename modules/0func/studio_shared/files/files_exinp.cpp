@@ -5,6 +5,7 @@
 // name and renamed only when every card routine succeeded; after a failure no deck is left, so that no solver run
 // starts on an older or partial one.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "futil/KZbinio.h"
 #include "futil/KZfutil.h"
 #include "deck/KZdeck.h"
+#include "deck/deck_internal.h"
 #include "KZfiles.h"
 #include "om.h"
 
@@ -69,28 +71,43 @@ public:
     bool open(bool append) {
         int32_t flag = 0;
         const int32_t n = static_cast<int32_t>(path_.size());
+        errno = 0;
         if (append)
             KZdeck_open_append(path_.c_str(), &n, &flag);
         else
             KZdeck_open_new(path_.c_str(), &n, &flag);
         open_ = flag == 0;
         failed_ = 0;
+        if (!open_) note();
         return open_;
     }
     // The flag a card routine left.
-    void operator+=(int32_t flag) { failed_ += flag != 0 ? 1 : 0; }
-    // Closes the deck; true when every routine of the step succeeded.
+    void operator+=(int32_t flag) {
+        if (flag != 0 && failed_++ == 0) note();
+    }
+    // Closes the deck; true when every routine of the step succeeded and what they wrote reached the system
+    // (the close itself reports nothing, so the buffered cards are handed over first).
     bool close() {
+        if (open_ && failed_ == 0 && kz::pf::recio::unit_flush(kz::deck::kDeckUnit) != kz::pf::recio::kOk) {
+            failed_ = 1;
+            note();
+        }
         int32_t flag = 0;
         KZdeck_close(&flag);
         kz::io_point();
         return open_ && failed_ == 0;
     }
+    // The system's reason of the first failure (0 when a card's value did not fit, not the file).
+    int error() const { return error_; }
 
 private:
+    void note() {
+        if (error_ == 0) error_ = errno;
+    }
     std::string path_;
     bool open_ = false;
     int32_t failed_ = 0;
+    int error_ = 0;
 };
 
 struct Project {
@@ -337,11 +354,20 @@ void load_step(Deck& deck, const Source& p, int version) {
     deck += flag;
 }
 
-bool gather(const char* path, Project& p) {
+// The project read and its analysis input filled (through a scratch file of the temporary folder). On a failure,
+// why: the project could not be read, or the scratch file could not be written (no space, ...).
+bool gather(const char* path, Project& p, std::string& why) {
     OMpush_status_range(0, 10);
     p.read = KZforms_read_exbinproj(path, &p.set, &p.geom, &p.prop, &p.forc, &p.cond) == K_SUCCESS;
+    errno = 0;
     p.filled = p.read && KZforms_fill_exbinproj(path, &p.set, &p.geom, &p.prop, &p.forc, &p.cond, 0, &p.x) == K_SUCCESS;
+    const int error = errno;
     OMpop_status_range();
+    if (!p.read) why = "cannot read the project.";
+    else if (!p.filled && kz::write_error(error))
+        why = "the analysis input cannot be written in the temporary folder: " + kz::file_error_text(error);
+    else if (!p.filled)
+        why = "cannot read the project.";
     return p.filled;
 }
 
@@ -363,7 +389,8 @@ int write_deck(const Source& p, const std::string& target, std::string* reason) 
     if (version == 0) return fail("the solver type has no deck version.");
     if (const char* why = no_card_for(p.x, version)) return fail(why);
     std::string tmp;
-    if (!kz::make_temp_beside(target, ".", tmp)) return fail("cannot create the deck.");
+    if (!kz::make_temp_beside(target, kz::kTempTag, tmp))
+        return fail(("cannot create the deck. " + kz::file_failure_text({target, errno})).c_str());
     Deck deck(tmp);
     struct Step {
         void (*write)(Deck&, const Source&, int);
@@ -378,22 +405,25 @@ int write_deck(const Source& p, const std::string& target, std::string* reason) 
         if (opened) s.write(deck, p, version);
         if (!deck.close()) {
             std::remove(tmp.c_str());
-            return fail(s.failure);
+            if (deck.error() == 0) return fail(s.failure);
+            return fail((std::string(s.failure) + " " + kz::file_failure_text({target, deck.error()})).c_str());
         }
     }
     const bool placed = std::rename(tmp.c_str(), target.c_str()) == 0;
+    const int error = errno;
     kz::io_point();
     if (!placed) {
         std::remove(tmp.c_str());
-        return fail("cannot replace the deck.");
+        return fail(("cannot replace EXEC.INP. " + kz::file_failure_text({target, error})).c_str());
     }
     return K_SUCCESS;
 }
 
 int write_project_deck(const char* path, std::string* reason) {
     Project p;
-    if (!gather(path, p)) {
-        if (reason) *reason = "cannot read the project.";
+    std::string why;
+    if (!gather(path, p, why)) {
+        if (reason) *reason = why;
         return -1;
     }
     const PRJform_set& s = p.set;

@@ -83,6 +83,9 @@ int KZfiles_read_roi(const char* path, int mode, OMobj_id field, OMobj_id roinf)
     if (r.dims[0] < 0 || r.dims[1] < 0 || r.dims[2] < 0) return -1;
     const xp_long dims[3] = {r.dims[0], r.dims[1], r.dims[2]};
     const int64_t n = dims[0] * dims[1] * dims[2];
+    // the claimed grid is taken only as its project's CT grid holds it, and as memory can: nothing is allocated
+    // for a size the file merely claims
+    if (KZforms_roi_fits_ct(path, r.dims) != 1 || !kz::memory_can_hold(static_cast<uint64_t>(n))) return -1;
     if (FLDset_dims_n(field, dims) != 1 || !set_points(field, r)) return -1;
     if (FLDset_node_data_ncomp(field, 1) != 1 || FLDset_node_data_veclen(field, 0, 1) != 1) return -1;
     int type = -1;

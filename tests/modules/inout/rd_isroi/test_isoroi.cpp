@@ -61,7 +61,9 @@ protected:
         ModuleTest::SetUp();
         base = root.file("proj/femur");
         std::filesystem::create_directories(root.file("proj"));
-        ASSERT_TRUE(kz_fixture::write_project(p, base));
+        kz_fixture::Options o;  // a CT grid that holds the ROI below
+        o.ct_dims[0] = o.ct_dims[1] = o.ct_dims[2] = kN;
+        ASSERT_TRUE(kz_fixture::write_project(p, base, o));
         // group 1: a ball of radius 10 at (12, 14, 16); group 3: a ball of radius 5 at (22, 20, 18)
         std::vector<unsigned char> vol(kN * kN * kN, 0);
         std::vector<double> dk(kN);

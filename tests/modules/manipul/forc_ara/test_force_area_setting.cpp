@@ -2,6 +2,7 @@
 // field as cond_roi writes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -158,6 +159,27 @@ TEST_F(ForceArea, AreaSharesAndTheirUndefinedCase) {
     EXPECT_NEAR(p[1], 15, 1e-4);
     EXPECT_NEAR(sum(p), 90, 1e-9);
     EXPECT_EQ(status(), std::make_pair(6, 0));
+
+    // area and weight together: each node's share is its area times its weight over the sum of those products
+    {
+        double* w = nullptr;
+        ASSERT_EQ(KZvacs_setp_force_weight(force(), 0, &w), 1);
+        const double given[4] = {1, 3, 2, 0.5};
+        std::copy(given, given + 4, w);
+        KZvacs_free_array(w);
+    }
+    set("fa.usedWeight", 1);
+    ASSERT_EQ(run_once(), 1);
+    const std::vector<double> a = areas(), wt = weights();
+    ASSERT_EQ(wt, (std::vector<double>{1, 3, 2, 0.5}));
+    double saw = 0;
+    for (size_t j = 0; j < a.size(); ++j) saw += a[j] * wt[j];
+    p = loads();
+    ASSERT_EQ(p.size(), 4u);
+    for (size_t j = 0; j < p.size(); ++j) EXPECT_NEAR(p[j], 90 * a[j] * wt[j] / saw, 1e-9) << j;
+    EXPECT_NEAR(sum(p), 90, 1e-9);
+    set("fa.usedWeight", 0);
+    ASSERT_EQ(run_once(), 1);
 
     // nodes that hold no whole triangle have no area: every load 0, no inf or NaN, the case unaccepted
     select(2, {0, 2, 4});

@@ -36,6 +36,13 @@ const std::vector<ProcCase> kProcCases = {
      {".......", ".#####.", ".#####.", ".#####.", ".#####.", "......."},
      {".......", ".......", "..###..", "..###..", ".......", "......."}},
     {"erode 0 changes nothing", 4, 0, {"..##", ".###"}, {"..##", ".###"}},
+    // a plane wholly in the group, which the library's shrink by 0 or less would clear: 0 or less is no step
+    {"erode 0, full plane", 4, 0, {"###", "###"}, {"###", "###"}},
+    {"erode -2, full plane", 4, -2, {"###", "###"}, {"###", "###"}},
+    {"open 0, full plane", 2, 0, {"###", "###"}, {"###", "###"}},
+    {"close 0, full plane", 3, 0, {"###", "###"}, {"###", "###"}},
+    {"close 0, gap stays", 3, 0, {"#.#", "###"}, {"#.#", "###"}},
+    {"dilate 0, full plane", 5, 0, {"###", "###"}, {"###", "###"}},
     // dilation by 1 sets the background next to the group, by 2 up to city-block distance 2
     {"dilate 1", 5, 1,
      {".......", ".......", "...#...", ".......", "......."},

@@ -308,7 +308,9 @@ TEST_F(Controller, SaveThatFailsHalfWayLeavesTheProjectExactlyAsItWas) {
 
     answer(true);
     EXPECT_EQ(fire("saved1"), 0);
-    EXPECT_EQ(reports(), failed({"KZfutil_project_replace", "KZfunc_controller_saved1"}));
+    // the file that could not be put in place, and why
+    const std::string why = "The project could not be saved, it is as it was: " + base + ".cond: Is a directory";
+    EXPECT_EQ(reports(), failed({why.c_str(), "KZfunc_controller_saved1"}));
     std::map<std::string, std::string> after;
     for (const auto& e : fs::directory_iterator(root.file("user")))
         if (e.is_regular_file()) after[e.path().string()] = kz_test::read_text(e.path().string());

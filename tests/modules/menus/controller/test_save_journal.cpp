@@ -344,4 +344,125 @@ TEST_F(SaveJournal, BatchRunKilledBetweenItsRewritesLosesNoResults) {
     for (const auto& [name, bytes] : results) EXPECT_EQ(kz_test::read_text(user + "/" + name), bytes) << name;
 }
 
+// Result files beside a project that its system file does not list are taken in only as the whole set of a
+// finished batch run: both files, the same number of steps, the settings' batch state one a run leaves. Anything
+// less is named and left untouched beside the project, through the open and a save.
+TEST_F(SaveJournal, UnlistedResultsAreTakenOnlyAsAWholeSet) {
+    const std::string sys = base + ".sys", set = base + ".set";
+    const kz_kill::Files plain = kz_kill::snapshot(user);
+    const kz_kill::Files working = kz_kill::snapshot(work);
+    const std::string kLeft = " controller : A result file its system file did not list was left beside the project: ";
+    struct Case {
+        const char* what;
+        int dsp_steps, str_steps;  // -1: no file
+        int batch_flag;
+        bool taken;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"whole set, killed before the rewrites", 3, 3, 1, true, ""},
+        {"whole set, killed between the rewrites", 3, 3, 0, true, ""},
+        {"displacements alone", 3, -1, 1, false, "the displacement or the stress results are missing"},
+        {"stresses alone", -1, 3, 0, false, "the displacement or the stress results are missing"},
+        {"stresses of fewer steps", 3, 1, 1, false, "the displacement and the stress results hold 3 and 1 steps"},
+        {"a batch state no run leaves", 3, 3, 7, false, "the settings' batch state is not one of a batch run: 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kz_kill::restore(user, plain);
+        kz_fixture::ResultOptions o;
+        const kz_fixture::Results three = kz_fixture::make_results(project.geom, o);
+        o.calcsteps = {5}, o.times = {0.5f};
+        const kz_fixture::Results one = kz_fixture::make_results(project.geom, o);
+        if (c.dsp_steps > 0) ASSERT_TRUE(kz_fixture::write_bdsp(base + ".Bdsp", c.dsp_steps == 1 ? one : three));
+        if (c.str_steps > 0) ASSERT_TRUE(kz_fixture::write_bstr(base + ".Bstr", c.str_steps == 1 ? one : three));
+        put_text(base + ".log", "solver log");
+        PRJform_set settings;
+        ASSERT_EQ(KZforms_read_set(set.c_str(), &settings), 1);
+        settings.batch_flag = c.batch_flag;
+        ASSERT_EQ(KZforms_write_set(set.c_str(), &settings), 1);
+        const kz_kill::Files beside = kz_kill::snapshot(user);
+
+        clear_records();
+        ASSERT_EQ(open(base), 1) << messages();
+        std::vector<std::string> want;
+        for (const char* ext : {".Bdsp", ".Bstr", ".log"}) {
+            if (!fs::exists(base + ext)) continue;
+            want.push_back(c.taken ? kKept + base + ext : kLeft + base + ext + " (" + c.why + ")");
+        }
+        EXPECT_EQ(reports(), want);
+        EXPECT_EQ(fs::exists(wfile(".Bdsp")), c.taken);
+        EXPECT_EQ(fs::exists(wfile(".log")), c.taken);
+        EXPECT_EQ(geti("menuStatus.fs_soln"), c.taken ? 1 : 0);
+        EXPECT_EQ(geti("menuStatus.fs_log"), c.taken ? 1 : 0);
+
+        answer(true);
+        set_quietly("menuStatus.changed", 1);
+        ASSERT_EQ(fire("saved1"), 1) << messages();
+        PRJform_sys saved{};
+        ASSERT_EQ(KZforms_read_system(sys.c_str(), &saved), 1);
+        EXPECT_EQ(saved.flags[fs_soln_idx], c.taken ? 1 : 0);
+        EXPECT_EQ(saved.flags[fs_solc_idx], c.taken ? 1 : 0);
+        EXPECT_EQ(saved.flags[fs_log_idx], c.taken ? 1 : 0);
+        ASSERT_EQ(KZforms_read_set(set.c_str(), &settings), 1);
+        // taken: the project is what the finished run leaves, its batch state cleared as the run's rewrite does
+        EXPECT_EQ(settings.batch_flag, c.taken ? 0 : c.batch_flag);
+        const kz_kill::Files now = kz_kill::snapshot(user);
+        for (const char* name : {"case1.Bdsp", "case1.Bstr", "case1.log"}) {
+            EXPECT_EQ(now.count(name), beside.count(name)) << name;
+            if (beside.count(name) && now.count(name)) EXPECT_EQ(now.at(name), beside.at(name)) << name;
+        }
+        kz_kill::restore(work, working);
+    }
+}
+
+// A save that the disk refuses (full, read-only) says which file and the system's reason, in the user's language,
+// and the project stays as it was.
+TEST_F(SaveJournal, FailedSaveNamesTheFileAndTheSystemsReason) {
+    const kz_kill::Files working = kz_kill::snapshot(work);
+    struct Case {
+        const char* what;
+        bool full;  // else read-only
+        const char* xp_lang;
+        std::string lead, reason;
+    };
+    const std::string en = " controller : Error!! The project could not be saved, it is as it was: ";
+    const std::string ja = " controller : Error!! プロジェクトを保存できませんでした（元のまま残っています）: ";
+    const std::vector<Case> cases = {
+        {"full disk", true, "C", en, "No space left on device"},
+        {"full disk, in Japanese", true, "", ja, "ディスクの空き容量がありません"},
+        {"read-only disk", false, "C", en, "Read-only file system"},
+        {"read-only disk, in Japanese", false, "", ja, "読み取り専用のファイルシステムです"},
+    };
+    int ran = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        kz_test::SmallDisk disk(root.file("disk" + std::to_string(i)), 8192);
+        if (!disk.ok()) continue;
+        ++ran;
+        const std::string b = disk.path() + "/case2";
+        ASSERT_TRUE(kz_fixture::write_project(project, b));
+        ASSERT_EQ(open(b), 1) << messages();
+        kz_kill::restore(work, working);  // the edited working copy, with its CT volume of 300,000 bytes
+        set_quietly("menuStatus.changed", 1);
+        // what the project holds, with room for a little more but not for the new CT volume
+        ASSERT_TRUE(c.full ? disk.resize(disk.used_kb() + 64) : disk.read_only());
+        const kz_kill::Files before = kz_kill::snapshot(disk.path());
+        setenv("XP_LANG", c.xp_lang, 1);
+        clear_records();
+        answer(true);
+        EXPECT_EQ(fire("saved1"), 0);
+        const std::vector<std::string> said = reports();
+        ASSERT_FALSE(said.empty());
+        const std::string& line = said[0];
+        EXPECT_EQ(line.rfind(c.lead + b + ".", 0), 0u) << line;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), c.reason.size() + 2)), ": " + c.reason) << line;
+        EXPECT_EQ(kz_kill::snapshot(disk.path()), before);
+        setenv("XP_LANG", "C", 1);
+        kz_kill::restore(work, working);
+    }
+    if (ran == 0) GTEST_SKIP() << "no right to mount a small disk here";
+}
+
 }  // namespace

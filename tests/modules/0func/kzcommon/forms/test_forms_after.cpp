@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -129,6 +130,27 @@ TEST_F(AfterClean, RepeatFailureOtherModesAndErrors) {
     EXPECT_EQ(KZform_after_solver_clean(1, dir.path().c_str()), -1);
     EXPECT_TRUE(has("vx_tmp.Bdsp"));  // moved before the failure
     EXPECT_TRUE(has("EXEC.WK1"));     // scratch files stay
+}
+
+// The tidy-up of the work folder also removes what writers that have ended (a killed run) left there under
+// temporary names; a running writer's temporaries stay.
+TEST_F(AfterClean, TidyUpRemovesTheTemporariesOfEndedWriters) {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string dead = std::to_string(child), self = std::to_string(getpid());
+    for (int mode : {1, -1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        SetUp();
+        for (const std::string& n : {"EXEC.BINP.tmp" + dead + ".0.1", "vx_tmp.set.tmp" + dead + ".2", "EXEC.INP.tmp" + self + ".0.1"})
+            put(dir.file(n), n);
+        ASSERT_EQ(KZform_after_solver_clean(mode, dir.path().c_str()), 1);
+        EXPECT_FALSE(fs::exists(dir.file("EXEC.BINP.tmp" + dead + ".0.1")));
+        EXPECT_FALSE(fs::exists(dir.file("vx_tmp.set.tmp" + dead + ".2")));
+        EXPECT_TRUE(fs::exists(dir.file("EXEC.INP.tmp" + self + ".0.1")));
+    }
 }
 
 class BatchSync : public testing::Test {

@@ -500,8 +500,35 @@ TEST(FormsRoi, RunLengthBombsAndFuzzedInputsAreRefused) {
         refused(p, d.what);
     }
     const auto inputs = kz_test::regress_inputs("roi");
-    ASSERT_EQ(inputs.size(), 4u);
-    for (const auto& in : inputs) refused(in, in);
+    ASSERT_EQ(inputs.size(), 8u);
+    // a ROI belongs to its project's CT volume: beside a CT of 64 x 64 x 40 each is refused, a grid beyond the CT's
+    // before any of its volume or slices is allocated
+    Ct ct(64, 64, 40, 0);
+    ASSERT_EQ(KZforms_write_ctm(t.file("case.ctm").c_str(), &ct.c), 1);
+    const std::string beside = t.file("case.roi");
+    for (const auto& in : inputs) {
+        put_bytes(beside, bytes_of(in));
+        kz_test::LargestAllocation largest;
+        refused(beside, in + " beside a CT volume");
+        if (largest.available()) EXPECT_LT(largest.bytes(), 4u << 20) << in;
+    }
+    // alone, each is refused as the memory it may take allows
+    setenv("KZ_MEMORY_LIMIT_MB", "64", 1);
+    for (const auto& in : inputs) {
+        kz_test::LargestAllocation largest;
+        refused(in, in);
+        if (largest.available()) EXPECT_LT(largest.bytes(), 4u << 20) << in;
+    }
+    unsetenv("KZ_MEMORY_LIMIT_MB");
+    // a grid that fits the CT volume beside it is read
+    Roi fits(64, 64, 40);
+    ASSERT_EQ(KZforms_write_roi(beside.c_str(), &fits.r), 1);
+    PRJform_roi r{};
+    EXPECT_EQ(KZforms_read_roi(beside.c_str(), &r), 1);
+    KZforms_free_roi(&r);
+    Roi wider(65, 64, 40);
+    ASSERT_EQ(KZforms_write_roi(beside.c_str(), &wider.r), 1);
+    refused(beside, "one column wider than the CT volume");
 }
 
 // Writes that fail midway (the file size limit stops them) report -1 and keep the previous file.

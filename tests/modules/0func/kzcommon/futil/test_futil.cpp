@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "futil/KZbinio.h"
@@ -324,4 +326,60 @@ TEST(FutilFiles, SwapExchangesOrLeavesBothUnchanged) {
         EXPECT_EQ(n, 2);
         fs::remove(b + ".tt");
     }
+}
+
+// Every writer names its temporaries by one rule, and the clean-up knows them by it: only names of that rule, only
+// those of processes that have ended, only under the prefix asked for.
+TEST(FutilTemps, OneNamingRuleAndTheCleanUpThatKnowsIt) {
+    kz_test::TempDir d;
+    std::string made;
+    const int fd = kz::create_temp_beside(d.file("case.sys"), kz::kTempTag, made);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(kz::temp_owner(fs::path(made).filename().string()), static_cast<long>(getpid()));
+    kz::AtomicFile f;
+    ASSERT_TRUE(f.open(d.file("case.set")));
+    EXPECT_EQ(kz::temp_owner(fs::path(f.temp_path()).filename().string()), static_cast<long>(getpid()));
+    f.abandon();
+    std::string bak;
+    ASSERT_TRUE(kz::make_temp_beside(d.file("case.geom"), kz::kBackupTag, bak));
+    EXPECT_EQ(kz::temp_owner(fs::path(bak).filename().string()), static_cast<long>(getpid()));
+    fs::remove(made);
+    fs::remove(bak);
+
+    struct Name {
+        const char* name;
+        long owner;
+    };
+    const Name names[] = {
+        {"case.sys.tmp4242.0.17", 4242},  {"case.geom.bak77.3.65535", 77}, {"case.set.tmp4242.5", 4242},
+        {"EXEC.INP.tmp9.1.2", 9},         {"case.set.tmp12.1.2.tmp13.4.5", 13},
+        {"case.sys", 0},                  {"case.sys.tmp", 0},             {"case.sys.tmp12", 0},
+        {"case.sys.tmp12.", 0},           {"case.sys.tmp12.1.2.3", 0},     {"case.sys.tmpx1.2", 0},
+        {"case.sys.new12.1.2", 0},        {".tmp12.1.2", 0},               {"case.sys.tmp123456789012.1.2", 0},
+    };
+    for (const Name& n : names) EXPECT_EQ(kz::temp_owner(n.name), n.owner) << n.name;
+
+    // a process that has ended, this one, and the parent that runs it
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string dead = std::to_string(child), self = std::to_string(getpid()), parent = std::to_string(getppid());
+    const std::vector<std::string> files = {"case.sys.tmp" + dead + ".0.1", "case.set.tmp" + dead + ".4",
+                                            "case.roi.bak" + dead + ".2.3", "case.sys.tmp" + self + ".0.1",
+                                            "case.sys.tmp" + parent + ".0.1", "other.sys.tmp" + dead + ".0.1",
+                                            "case.sys.keep" + dead + ".0.1", "case.sys"};
+    for (const std::string& n : files) std::ofstream(d.file(n)) << n;
+    fs::create_directory(d.file("case.ctm.tmp" + dead + ".0.2"));  // a folder under such a name stays
+    EXPECT_EQ(kz::remove_dead_temps(d.path(), "case."), 3);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(d.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> want = {"case.ctm.tmp" + dead + ".0.2", "case.sys", "case.sys.keep" + dead + ".0.1",
+                                     "case.sys.tmp" + parent + ".0.1", "case.sys.tmp" + self + ".0.1",
+                                     "other.sys.tmp" + dead + ".0.1"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(left, want);
 }

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "forms/KZforms_after.h"
 #include "forms/KZforms_exbin.h"
@@ -326,6 +330,82 @@ TEST(DeckWriter, CleanFailuresLeaveNoDeck) {
             files += e.path().filename().string().rfind("EXEC", 0) == 0 ? 1 : 0;
         EXPECT_EQ(files, 0u);
     }
+}
+
+// A deck that the disk cannot hold: the reason names the deck and the system's reason, in the user's language, and
+// no deck is left; a full temporary folder is no reason for the deck to fail at all (the analysis input is filled
+// in memory).
+TEST(DeckWriter, FullDiskSaysWhy) {
+    DeckProject d;
+    ASSERT_TRUE(d.make(2));
+    kz_test::SmallDisk disk(d.dir.file("disk"), 4096);
+    if (!disk.ok()) GTEST_SKIP() << "no right to mount a small disk here";
+    const std::string base = disk.path() + "/proj";
+    for (const auto& e : std::filesystem::directory_iterator(d.dir.path()))
+        if (e.path().filename().string().rfind("proj.", 0) == 0)
+            std::filesystem::copy_file(e.path(), base + e.path().extension().string());
+    disk.fill();
+    struct Lang {
+        const char* xp_lang;
+        std::string reason;
+    };
+    const Lang langs[] = {
+        {"C", "the model cards cannot be written. " + disk.path() + "/EXEC.INP: No space left on device"},
+        {"", "the model cards cannot be written. " + disk.path() + "/EXEC.INP: ディスクの空き容量がありません"},
+    };
+    for (const Lang& l : langs) {
+        setenv("XP_LANG", l.xp_lang, 1);
+        std::string reason;
+        EXPECT_EQ(KZfiles_write_exinp((base + ".sys").c_str(), &reason), -1);
+        EXPECT_EQ(reason, l.reason);
+        for (const auto& e : std::filesystem::directory_iterator(disk.path()))
+            EXPECT_NE(e.path().filename().string().rfind("EXEC", 0), 0u) << e.path();
+    }
+    unsetenv("XP_LANG");
+
+    // the temporary folder full (a disk of its own over it, in a child that has a mount table of its own): the deck
+    // of a project elsewhere (in memory) is written
+    std::string shm = "/dev/shm/kzdeck.XXXXXX";
+    if (!mkdtemp(shm.data())) GTEST_SKIP() << "no /dev/shm";
+    struct Gone {
+        std::string dir;
+        ~Gone() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    } gone{shm};
+    for (const auto& e : std::filesystem::directory_iterator(d.dir.path()))
+        if (e.path().filename().string().rfind("proj.", 0) == 0)
+            std::filesystem::copy_file(e.path(), shm + "/proj" + e.path().extension().string());
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        std::string reason = "no mount table of its own";
+        int rc = -2;
+        if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mount("tmpfs", P_tmpdir, "tmpfs", 0, "size=16k") == 0) {
+            std::FILE* fp = std::fopen(P_tmpdir "/filler", "wb");
+            const std::vector<char> block(4096, 'f');
+            while (fp && std::fwrite(block.data(), 1, block.size(), fp) == block.size() && std::fflush(fp) == 0) {
+            }
+            if (fp) std::fclose(fp);
+            rc = KZfiles_write_exinp((shm + "/proj.sys").c_str(), &reason);
+        }
+        const std::string out = std::to_string(rc) + " " + reason;
+        if (write(fds[1], out.data(), out.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got.rfind("-2 ", 0) == 0) GTEST_SKIP() << got;
+    EXPECT_EQ(got, "1 ");
 }
 
 // ---- the module ----

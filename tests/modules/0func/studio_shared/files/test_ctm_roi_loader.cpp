@@ -229,4 +229,24 @@ TEST_F(Volumes, RoiRunsAndWriterChecks) {
     EXPECT_EQ(KZfiles_read_roi(dir.file("none.roi").c_str(), 1, f, g), 0);
 }
 
+// A ROI file claiming a grid its project's CT volume does not hold (run-length data of a few hundred bytes that
+// claim up to 2^31 voxels) is refused before its field is sized; a CT of 64 x 64 x 40 beside it.
+TEST_F(Volumes, RoiClaimsBeyondTheProjectsCtGridAreRefused) {
+    kz_fixture::Options o;
+    o.ct_dims[0] = 64, o.ct_dims[1] = 64, o.ct_dims[2] = 40;
+    make(o);
+    OMobj_id f = obj("roivol"), g = obj("roinf");
+    int n = 0;
+    for (const std::string& in : kz_test::regress_inputs("roi")) {
+        if (in.find(".roi") == std::string::npos) continue;
+        SCOPED_TRACE(in);
+        write_bytes(p.path(".roi"), read_bytes(in));
+        kz_test::LargestAllocation largest;
+        EXPECT_EQ(KZfiles_read_roi(p.path(".roi").c_str(), 1, f, g), -1);
+        if (largest.available()) EXPECT_LT(largest.bytes(), 4u << 20);
+        ++n;
+    }
+    EXPECT_EQ(n, 4);
+}
+
 }  // namespace

@@ -88,6 +88,30 @@ TEST_F(ForcCond, LoadFileFillsTheThreeGroups) {
     EXPECT_EQ(outs[0], 0);
 }
 
+// A velocity case is accepted when it lists elements of either kind; one without any number list is not.
+TEST_F(ForcCond, VelocityCaseIsAcceptedOnlyWithANumberList) {
+    struct Lists {
+        int32_t nsolid, nshell, accept;
+    };
+    const Lists cases[] = {{3, 2, 1}, {3, 0, 1}, {0, 2, 1}, {0, 0, 0}};
+    for (const Lists& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nsolid) + " solids, " + std::to_string(c.nshell) + " shells");
+        PRJform_forc rec = p.forc.rec;
+        PRJform_veloc v = p.forc.veloc[0];
+        v.nsolid = c.nsolid, v.nshell = c.nshell;
+        rec.veloc = &v;
+        const std::string path = dir.file("veloc.forc");
+        ASSERT_EQ(KZforms_write_forc(path.c_str(), &rec), 1);
+        int outs[3] = {-1, -1, -1};
+        ASSERT_EQ(read_forc(path, outs), 1) << messages();
+        EXPECT_EQ(outs[2], 1);
+        OMobj_id vc = obj("veloc.case[0]");
+        EXPECT_EQ(geti(vc, "accept"), c.accept);
+        EXPECT_EQ(values<int>(vc, "solidno"), vec(v.solidno, static_cast<size_t>(c.nsolid)));
+        EXPECT_EQ(geti(vc, "sequence"), v.sequence);
+    }
+}
+
 TEST_F(ForcCond, ShortAndOversizedLoadFiles) {
     const Bytes whole = read_bytes(p.path(".forc"));
     const std::string bad = dir.file("bad.forc");

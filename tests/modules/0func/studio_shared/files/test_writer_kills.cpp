@@ -11,6 +11,7 @@
 #include "files/KZfiles.h"
 #include "forms/KZforms_after.h"
 #include "forms/KZforms_exbin.h"
+#include "futil/KZfutil.h"
 #include "modules/0func/kzcommon/futil/kill_harness.h"
 #include "project_fixture/project_fixture.h"
 #include "test_util.h"
@@ -140,18 +141,30 @@ TEST_F(WriterKills, EveryProjectFileIsOldOrNewAfterAKillAnywhere) {
         {"results as the solver run tidies them", [&] { return KZform_after_solver_clean(1, folder.c_str()) == 1; },
          {"EXEC.Bdsp", "EXEC.Bstr", "EXEC.Adsp", "EXEC.LOG", "EXEC.PRN"}},
     };
-    int kills = 0;
+    int kills = 0, temporaries = 0;
     for (const Writer& w : writers) {
         SCOPED_TRACE(w.what);
         kz_kill::Files old_state = before;
         for (const char* n : w.present) old_state[n] = n;
         kz_kill::Sweep s{folder, old_state, w.write};
         s.budget = 6;
+        // the next open of the project, and the next tidy-up of the work folder, remove what the killed writer
+        // left under a temporary name
+        std::vector<std::string> left;
+        s.settle = [&] {
+            for (const auto& [name, bytes] : kz_kill::snapshot(folder)) temporaries += kz::temp_owner(name) > 0 ? 1 : 0;
+            EXPECT_EQ(kz::recover_project_save(path(".sys")), kz::SaveRecovery::None);
+            kz::remove_dead_temps(folder, "EXEC.");
+            for (const auto& [name, bytes] : kz_kill::snapshot(folder))
+                if (kz::temp_owner(name) > 0) left.push_back(name);
+        };
         EXPECT_EQ(kz_kill::run(s), std::vector<std::string>{});
+        EXPECT_EQ(left, std::vector<std::string>{});
         EXPECT_EQ(s.kills, std::min<long>(s.points, 6)) << s.points << " points";
         kills += s.kills;
     }
     EXPECT_GT(kills, 60);
+    EXPECT_GT(temporaries, 20) << "the kills fell where no writer had a temporary file";
 }
 
 // The harness itself: a writer that puts its bytes straight over the old file is caught torn.

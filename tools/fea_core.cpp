@@ -369,8 +369,11 @@ int Run::go() {
     progress(10);
     if (!std::getenv("OMP_NUM_THREADS"))
         setenv("OMP_NUM_THREADS", std::to_string(std::max(1u, std::thread::hardware_concurrency())).c_str(), 1);
+    // SPOOLES factors on one thread: on several, ccx's solutions have come out wrong now and then on a busy
+    // machine (constraint forces off the loads by percents); ccx's own work keeps its threads
+    setenv("CCX_NPROC_EQUATION_SOLVER", "1", 1);
     log("ccx: " + ccx + " -i " + kJob + " (OMP_NUM_THREADS=" + std::getenv("OMP_NUM_THREADS") +
-        "), the direct solver SPOOLES");
+        "), the direct solver SPOOLES on one thread (CCX_NPROC_EQUATION_SOLVER=1)");
     std::string output;
     FeaEnd solved = solve(ccx, plan.step_times.size(), output);
     if (solved.code != 0) return end(solved);
@@ -380,8 +383,8 @@ int Run::go() {
         std::remove(at(kBdsp).c_str());
         std::remove(at(kBstr).c_str());
         if (!unbalanced) return end({-1, 0, why});
-        // a solution out of balance comes from the run, not the model (ccx's threads have been seen to give one
-        // under load): once more on a single thread, every thread count ccx reads set to 1 for this run
+        // a solution out of balance: once more with ccx on a single thread throughout, every thread count ccx
+        // reads set to 1 for this run
         log("ccx: " + why + "; run again with OMP_NUM_THREADS=1");
         static const char* const kThreads[] = {"OMP_NUM_THREADS", "CCX_NPROC_EQUATION_SOLVER", "CCX_NPROC_RESULTS",
                                                "CCX_NPROC_STIFFNESS"};

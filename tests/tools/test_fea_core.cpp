@@ -681,9 +681,10 @@ U
 
 // Three steps of different loads on a wedge, one base node held only across x with a load along x: each step's
 // constraint forces balance its loads, and the free direction of that node has no constraint force. The steps'
-// results as ccx printed them, with one constraint force of the last step scaled by 0.9091 (a run of ccx that
-// went wrong), played back by a stand-in for ccx: such a run is made once more on one thread, and when that is
-// out of balance too, the end is -1 0 with no result files and the log names the step and the sums.
+// results as ccx printed them, with the constraint forces of the last step scaled by 0.9091 (a run of ccx that
+// went wrong), played back by a stand-in for ccx: ccx's equation solver runs on one thread; a run out of balance
+// is made once more with ccx on one thread, and when that is out of balance too, the end is -1 0 with no result
+// files and the log names the step and the sums.
 TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
     DeckSpec d;
     d.coords = {0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 2, 2, 2};
@@ -763,9 +764,9 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         const char* plan;  // of the stand-in for ccx, in the work folder
         int code, flag, runs;
     } cases[] = {
-        {"in balance", "append runs x\ncopy GOOD EXEC.ccx.dat\n", 0, 1, 1},
+        {"in balance", "append runs x\nrequire_env CCX_NPROC_EQUATION_SOLVER 1\ncopy GOOD EXEC.ccx.dat\n", 0, 1, 1},
         {"out of balance once", "append runs x\nskip_if_exists ran 3\nwrite ran x\ncopy BAD EXEC.ccx.dat\nexit 0\n"
-                                "copy GOOD EXEC.ccx.dat\n", 0, 1, 2},
+                                "require_env OMP_NUM_THREADS 1\ncopy GOOD EXEC.ccx.dat\n", 0, 1, 2},
         {"out of balance twice", "append runs x\ncopy BAD EXEC.ccx.dat\n", -1, 0, 2},
     };
     for (const Case& c : cases) {

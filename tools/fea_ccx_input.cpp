@@ -386,7 +386,9 @@ bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan
         std::vector<double> f;
         for (const KdeckLoadGroup& g : m.loads) f.push_back(factor_at(g, t));
         plan.factors.push_back(f);
-        o << "*STEP\n*STATIC\n";
+        // the direct solver by name: ccx would fall back on its iterative solver, which stops at a tolerance, when
+        // no direct one were linked
+        o << "*STEP\n*STATIC, SOLVER=SPOOLES\n";
         // the nodal loads of every group, summed per node and degree of freedom
         std::map<std::pair<int32_t, int>, double> load;
         for (size_t g = 0; g < m.loads.size(); ++g)

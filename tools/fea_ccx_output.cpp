@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -80,6 +81,12 @@ void eigen(const double s[6], double val[3], double vec[3][3]) {
         val[k] = a[order[k]][order[k]];
         for (int j = 0; j < 3; ++j) vec[k][j] = v[j][order[k]];
     }
+}
+
+std::string fmt_g(double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.3g", v);
+    return b;
 }
 
 double mises(const double s[6]) {
@@ -186,7 +193,8 @@ void membrane(const KdeckModel& m, int64_t e, const double* frame, const std::ve
 }  // namespace
 
 bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& dat_path, const std::string& bdsp,
-                   const std::string& bstr, std::string* why) {
+                   const std::string& bstr, std::string* why, bool* unbalanced) {
+    if (unbalanced) *unbalanced = false;
     auto fail = [&](const std::string& w) {
         if (why) *why = w;
         return false;
@@ -259,6 +267,42 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
     if (step + 1 != static_cast<int64_t>(nsteps))
         return fail("ccx printed " + std::to_string(step + 1) + " of " + std::to_string(nsteps) + " steps");
 
+    // every step in equilibrium: in each direction the constraint forces at the held degrees of freedom balance
+    // the loads on the free ones (ccx prints at a constrained node its whole nodal force, at a free degree of
+    // freedom the load there); 1e-3 of the magnitude of loads and constraint forces allows for the printed digits
+    for (size_t s = 0; s < nsteps; ++s) {
+        const StepData& d = steps[s];
+        double load[3] = {0, 0, 0}, react[3] = {0, 0, 0}, size = 0;
+        for (size_t g = 0; g < m.loads.size(); ++g)
+            for (size_t i = 0; i < m.loads[g].force_nodes.size(); ++i)
+                for (int k = 0; k < 3; ++k)
+                    if (!(plan.held[m.loads[g].force_nodes[i]] & (1u << k))) {
+                        const double f = plan.factors[s][g] * m.loads[g].force_values[6 * i + k];
+                        load[k] += f;
+                        size += std::fabs(f);
+                    }
+        for (size_t j = 0; j < d.rf_node.size(); ++j)
+            for (int k = 0; k < 3; ++k)
+                if (plan.held[d.rf_node[j] - 1] & (1u << k)) {
+                    react[k] += d.rf[3 * j + k];
+                    size += std::fabs(d.rf[3 * j + k]);
+                }
+        const double tol = 1e-3 * size;
+        if (std::fabs(load[0] + react[0]) <= tol && std::fabs(load[1] + react[1]) <= tol &&
+            std::fabs(load[2] + react[2]) <= tol)
+            continue;
+        auto vec = [](const double v[3]) {
+            char b[128];
+            std::snprintf(b, sizeof b, "(%.6g, %.6g, %.6g)", v[0], v[1], v[2]);
+            return std::string(b);
+        };
+        const double sum[3] = {load[0] + react[0], load[1] + react[1], load[2] + react[2]};
+        if (unbalanced) *unbalanced = true;
+        return fail("step " + std::to_string(s + 1) + " is not in equilibrium: constraint forces " + vec(react) +
+                    ", applied loads " + vec(load) + ", their sum " + vec(sum) + " beyond " + fmt_g(tol) +
+                    " (1e-3 of the forces' magnitude)");
+    }
+
     std::vector<KbdspStepOut> dsp(nsteps);
     std::vector<KbstrStepOut> str(nsteps);
     // each shell's frame: e1 along its first edge, e2 in its plane, the normal by the card's node order
@@ -306,6 +350,9 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
         // L3: the constraint forces
         o.lnode[2] = d.rf_node;
         o.lvalue[2].assign(d.rf.begin(), d.rf.end());
+        for (size_t j = 0; j < d.rf_node.size(); ++j)
+            for (int k = 0; k < 3; ++k)
+                if (!(plan.held[d.rf_node[j] - 1] & (1u << k))) o.lvalue[2][3 * j + k] = 0.0f;  // not constrained
 
         KbstrStepOut& r = str[s];
         r.calcstep = plan.calcsteps[s];

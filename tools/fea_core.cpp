@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "clock/clock.h"
@@ -368,15 +369,43 @@ int Run::go() {
     progress(10);
     if (!std::getenv("OMP_NUM_THREADS"))
         setenv("OMP_NUM_THREADS", std::to_string(std::max(1u, std::thread::hardware_concurrency())).c_str(), 1);
-    log("ccx: " + ccx + " -i " + kJob + " (OMP_NUM_THREADS=" + std::getenv("OMP_NUM_THREADS") + ")");
+    // SPOOLES factors on one thread: on several, ccx's solutions have come out wrong now and then on a busy
+    // machine (constraint forces off the loads by percents); ccx's own work keeps its threads
+    setenv("CCX_NPROC_EQUATION_SOLVER", "1", 1);
+    log("ccx: " + ccx + " -i " + kJob + " (OMP_NUM_THREADS=" + std::getenv("OMP_NUM_THREADS") +
+        "), the direct solver SPOOLES on one thread (CCX_NPROC_EQUATION_SOLVER=1)");
     std::string output;
-    const FeaEnd solved = solve(ccx, plan.step_times.size(), output);
+    FeaEnd solved = solve(ccx, plan.step_times.size(), output);
     if (solved.code != 0) return end(solved);
     progress(90);
-    if (!write_results(m, plan, at(std::string(kJob) + ".dat"), at(kBdsp), at(kBstr), &why)) {
+    bool unbalanced = false;
+    if (!write_results(m, plan, at(std::string(kJob) + ".dat"), at(kBdsp), at(kBstr), &why, &unbalanced)) {
         std::remove(at(kBdsp).c_str());
         std::remove(at(kBstr).c_str());
-        return end({-1, 0, why});
+        if (!unbalanced) return end({-1, 0, why});
+        // a solution out of balance: once more with ccx on a single thread throughout, every thread count ccx
+        // reads set to 1 for this run
+        log("ccx: " + why + "; run again with OMP_NUM_THREADS=1");
+        static const char* const kThreads[] = {"OMP_NUM_THREADS", "CCX_NPROC_EQUATION_SOLVER", "CCX_NPROC_RESULTS",
+                                               "CCX_NPROC_STIFFNESS"};
+        std::vector<std::pair<bool, std::string>> before;
+        for (const char* name : kThreads) {
+            const char* v = std::getenv(name);
+            before.emplace_back(v != nullptr, v ? v : "");
+            setenv(name, "1", 1);
+        }
+        output.clear();
+        solved = solve(ccx, plan.step_times.size(), output);
+        for (size_t k = 0; k < before.size(); ++k)
+            if (before[k].first) setenv(kThreads[k], before[k].second.c_str(), 1);
+            else unsetenv(kThreads[k]);
+        if (solved.code != 0) return end(solved);
+        if (!write_results(m, plan, at(std::string(kJob) + ".dat"), at(kBdsp), at(kBstr), &why, &unbalanced)) {
+            std::remove(at(kBdsp).c_str());
+            std::remove(at(kBstr).c_str());
+            return end({-1, 0, unbalanced ? why + ", again with OMP_NUM_THREADS=1" : why});
+        }
+        log("ccx on one thread: every step in equilibrium");
     }
     for (const char* ext : kCcxScratch) std::remove(at(std::string(kJob) + ext).c_str());
     std::remove(at("spooles.out").c_str());

@@ -57,9 +57,10 @@ struct CcxPlan {
 FeaEnd check_model(const KdeckModel& m);
 // Writes the CalculiX input for the model (job name "EXEC.ccx"); false with why when it cannot be written.
 bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan, std::string* why);
-// Reads ccx's printed results (the ".dat" file) and writes the result files. false with why.
+// Reads ccx's printed results (the ".dat" file) and writes the result files. false with why; *unbalanced (when
+// given) tells whether a step's constraint forces and applied loads failed to balance (nothing is written then).
 bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& dat_path, const std::string& bdsp,
-                   const std::string& bstr, std::string* why);
+                   const std::string& bstr, std::string* why, bool* unbalanced = nullptr);
 // The end code of a failed ccx run from its output.
 FeaEnd ccx_failure(const std::string& output, bool signaled, int exit_code);
 // ccx on the search path, or empty.

@@ -13,6 +13,7 @@
 // A write, append or copy that cannot be completed ends the program with 4 at once.
 //   delete PATH            remove a file
 //   require PATH           exit 3 unless PATH exists
+//   require_env NAME VALUE exit 3 unless the environment variable NAME is VALUE
 //   spawn_child PIDFILE    start a child of its own that sleeps for a minute; its pid goes to PIDFILE
 //   skip_if_exists PATH N  skip the next N plan lines when PATH exists (a second run differs)
 //   wait_for PATH          wait until PATH exists (at most a minute), so a test decides when the run goes on
@@ -114,6 +115,15 @@ int main(int argc, char** argv) {
         } else if (cmd == "require") {
             struct stat st;
             if (stat(rest.c_str(), &st) != 0) return 3;
+        } else if (cmd == "require_env") {
+            std::istringstream rs(rest);
+            std::string name, value;
+            rs >> name >> value;
+            const char* v = std::getenv(name.c_str());
+            if (!v || value != v) {
+                std::cerr << "fake: " << name << " is " << (v ? v : "unset") << ", not " << value << "\n";
+                return 3;
+            }
         } else if (cmd == "skip_if_exists") {
             std::istringstream rs(rest);
             std::string path;

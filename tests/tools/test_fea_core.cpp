@@ -25,6 +25,7 @@
 #include "clock/clock.h"
 #include "process/process.h"
 #include "futil/KZbinio.h"
+#include "fake_helpers.h"
 #include "test_util.h"
 #include "tools/fea_decks.h"
 
@@ -675,6 +676,121 @@ U
         ASSERT_GT(umax, 0);
         for (int k = 0; k < 15; ++k) EXPECT_NEAR(rec.disp[k], alone_u[s][k], 1e-6 * umax) << "step " << s + 1 << ", " << k;
         KZforms_free_bdsp(&rec);
+    }
+}
+
+// Three steps of different loads on a wedge, one base node held only across x with a load along x: each step's
+// constraint forces balance its loads, and the free direction of that node has no constraint force. The steps'
+// results as ccx printed them, with the constraint forces of the last step scaled by 0.9091 (a run of ccx that
+// went wrong), played back by a stand-in for ccx: ccx's equation solver runs on one thread; a run out of balance
+// is made once more with ccx on one thread, and when that is out of balance too, the end is -1 0 with no result
+// files and the log names the step and the sums.
+TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
+    DeckSpec d;
+    d.coords = {0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 2, 2, 2};
+    d.tets = {0, 1, 2, 3, 1, 2, 3, 4};
+    d.young = {1500, 700};
+    d.poisson = {0.3f, 0.2f};
+    d.fixes.push_back({{0, 1}, 111000});
+    d.fixes.push_back({{2}, 11000});  // y and z held, x free
+    fea_test::DeckLoad l;
+    l.nodes = {3, 4, 2};
+    l.values = {0.5f, 0, 1, 0, 0.25f, 2, 3, 0, 0};
+    l.times = {0, 1, 2, 3};
+    l.factors = {0, 1, -2, 0.5f};
+    d.loads.push_back(l);
+    d.times = {0, 1, 2, 3};
+    d.divisions = {0, 1, 1, 1};
+    run(d);
+    ASSERT_EQ(code, 0) << out << log;
+    EXPECT_NE(log.find("the direct solver SPOOLES"), std::string::npos) << log;
+    const std::string inp = read_text(w("EXEC.ccx.inp"));
+    size_t asked = 0;
+    for (size_t at = 0; (at = inp.find("*STATIC, SOLVER=SPOOLES\n", at)) != std::string::npos; ++at) ++asked;
+    EXPECT_EQ(asked, 3u) << inp;
+    const double factor[3] = {1, -2, 0.5};
+    for (int s = 0; s < 3; ++s) {
+        PRJform_bdsp rec;
+        displacements(s, rec);
+        double load[3], react[3];
+        sum_list(rec, 0, load);
+        sum_list(rec, 2, react);
+        EXPECT_NEAR(load[0], 3.5 * factor[s], 1e-6) << "step " << s + 1;
+        for (int q = 0; q < 3; ++q) EXPECT_NEAR(react[q], -load[q], 1e-4) << "step " << s + 1 << ", " << q;
+        for (int32_t i = 0; i < rec.nl[2]; ++i) {
+            if (rec.lindex[2][i] == 2) {
+                EXPECT_EQ(rec.lvalue[2][3 * i], 0.0f) << "step " << s + 1;
+            }
+        }
+        KZforms_free_bdsp(&rec);
+    }
+
+    // ccx's printed results of the same input, and a copy with the last step out of balance
+    kz_test::TempDir alone;
+    fs::copy_file(w("EXEC.ccx.inp"), alone.file("EXEC.ccx.inp"));
+    kz::pf::Process ccx;
+    std::string err;
+    char buf[4096];
+    ASSERT_TRUE(ccx.start({kz::tools::find_ccx(""), "-i", "EXEC.ccx"}, alone.path(), true, &err)) << err;
+    while (ccx.running()) {
+        ccx.read_some(buf, sizeof buf);
+        kz::pf::system_clock().sleep_ms(10);
+    }
+    ASSERT_TRUE(ccx.succeeded());
+    const std::string good = read_text(alone.file("EXEC.ccx.dat"));
+    const size_t last = good.rfind("forces (fx,fy,fz) for set NREACT");
+    ASSERT_NE(last, std::string::npos) << good;
+    // every constraint force of the last step at 0.9091 of itself
+    std::istringstream rows(good.substr(last));
+    std::string bad = good.substr(0, last), row;
+    bool block = true;  // up to the next block head
+    for (int node; std::getline(rows, row);) {
+        double f[3];
+        if (row.find('(') != std::string::npos && bad.size() > last) block = false;
+        if (block && std::sscanf(row.c_str(), "%d %lf %lf %lf", &node, &f[0], &f[1], &f[2]) == 4) {
+            char scaled[160];
+            std::snprintf(scaled, sizeof scaled, "%10d %13.6E %13.6E %13.6E", node, 0.9091 * f[0], 0.9091 * f[1],
+                          0.9091 * f[2]);
+            row = scaled;
+        }
+        bad += row + "\n";
+    }
+    ASSERT_NE(bad, good);
+    std::ofstream(alone.file("good.dat")) << good;
+    std::ofstream(alone.file("bad.dat")) << bad;
+
+    struct Case {
+        const char* name;
+        const char* plan;  // of the stand-in for ccx, in the work folder
+        int code, flag, runs;
+    } cases[] = {
+        {"in balance", "append runs x\nrequire_env CCX_NPROC_EQUATION_SOLVER 1\ncopy GOOD EXEC.ccx.dat\n", 0, 1, 1},
+        {"out of balance once", "append runs x\nskip_if_exists ran 3\nwrite ran x\ncopy BAD EXEC.ccx.dat\nexit 0\n"
+                                "require_env OMP_NUM_THREADS 1\ncopy GOOD EXEC.ccx.dat\n", 0, 1, 2},
+        {"out of balance twice", "append runs x\ncopy BAD EXEC.ccx.dat\n", -1, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kz_test::TempDir bin;
+        std::string plan = c.plan;
+        for (const auto& [key, file] : {std::pair<std::string, std::string>{"GOOD", "good.dat"}, {"BAD", "bad.dat"}})
+            for (size_t at; (at = plan.find(key)) != std::string::npos;) plan.replace(at, key.size(), alone.file(file));
+        kz_test::install_fake(bin.path(), "ccx", plan);
+        fs::remove(w("runs"));
+        fs::remove(w("ran"));
+        run_deck(2, bin.path());
+        EXPECT_EQ(code, c.code) << out << log;
+        EXPECT_EQ(flag, c.flag) << out;
+        EXPECT_EQ(read_text(w("runs")).size(), static_cast<size_t>(c.runs)) << log;
+        EXPECT_EQ(fs::exists(w("EXEC.Bdsp")), c.code == 0);
+        EXPECT_EQ(fs::exists(w("EXEC.Bstr")), c.code == 0);
+        if (c.runs > 1) {
+            EXPECT_NE(log.find("step 3 is not in equilibrium: constraint forces ("), std::string::npos) << log;
+            EXPECT_NE(log.find("run again with OMP_NUM_THREADS=1"), std::string::npos) << log;
+        }
+        if (c.code != 0) {
+            EXPECT_NE(log.find("error: step 3 is not in equilibrium"), std::string::npos) << log;
+        }
     }
 }
 

@@ -146,7 +146,7 @@ detail open_studio examples/stress_nodes.v \
   -print=stress_nodes.out.nnodes -print='stress_nodes.out.cell_set[0].ncells' \
   -print='stress_nodes.out.node_data[0].labels' -print='stress_nodes.out.node_data[0].min' \
   -print='stress_nodes.out.node_data[0].max'
-printf 'cell2node_solv: the equivalent stress of step 2 as node values on %s nodes: %.4g to %.4g MPa\n' \
+printf 'cell2node_solv: the equivalent stress of step 2 as node values on %s nodes; the range it publishes (that of the element values, as the legend shows it): %.4g to %.4g MPa\n' \
   "$(pv stress_nodes.out.nnodes)" "$(pv 'stress_nodes.out.node_data[0].min')" "$(pv 'stress_nodes.out.node_data[0].max')"
 # crack and crush marks (crack) and principal stress glyphs on the solid surface (tensor_glyph, 10 nodes a glyph)
 detail open_studio examples/result_marks.v \

@@ -13,6 +13,7 @@
 
 #include "arr.h"
 #include "om_internal.h"
+#include "sysinfo/sysinfo.h"
 
 namespace kz::kit::detail {
 
@@ -435,17 +436,7 @@ void* kz::kit::large_malloc(size_t bytes) {
     return p;
 }
 
-bool kz::kit::memory_can_hold(uint64_t bytes) {
-    if (const char* limit = std::getenv("KZ_MEMORY_LIMIT_MB")) {
-        char* end = nullptr;
-        const unsigned long long mb = std::strtoull(limit, &end, 10);
-        if (end != limit && mb > 0 && bytes / (1024 * 1024) >= mb) return false;
-    }
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page <= 0) return true;
-    return bytes / static_cast<uint64_t>(page) <= static_cast<uint64_t>(pages);
-}
+bool kz::kit::memory_can_hold(uint64_t bytes) { return kz::pf::memory_can_hold(bytes); }
 
 void* kz::kit::large_calloc(size_t count, size_t size) {
     void* p = std::calloc(count ? count : 1, size ? size : 1);

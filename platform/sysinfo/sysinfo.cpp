@@ -6,12 +6,25 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "process/process.h"
 
 namespace kz::pf {
+
+bool memory_can_hold(std::uint64_t bytes) {
+    if (const char* limit = std::getenv("KZ_MEMORY_LIMIT_MB")) {
+        char* end = nullptr;
+        const unsigned long long mb = std::strtoull(limit, &end, 10);
+        if (end != limit && mb > 0 && bytes / (1024 * 1024) >= mb) return false;
+    }
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page <= 0) return true;
+    return bytes / static_cast<std::uint64_t>(page) <= static_cast<std::uint64_t>(pages);
+}
 
 bool memory_mb(std::uint64_t* total_mb, std::uint64_t* available_mb) {
     std::ifstream f("/proc/meminfo");

@@ -10,6 +10,11 @@ namespace kz::pf {
 // Total and available physical memory in MB (bytes / 1048576). False when unknown.
 bool memory_mb(std::uint64_t* total_mb, std::uint64_t* available_mb);
 
+// Whether one block of `bytes` can be held: not beyond the machine's physical memory, nor beyond
+// KZ_MEMORY_LIMIT_MB when that is set (as the readers' replay under a memory limit sets it). Readers ask before
+// they allocate what a file claims.
+bool memory_can_hold(std::uint64_t bytes);
+
 // The program file of this process (absolute), or fallback when it cannot be found.
 std::string own_program_path(const std::string& fallback = {});
 

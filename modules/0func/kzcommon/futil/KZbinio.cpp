@@ -1,5 +1,6 @@
 #include "KZbinio.h"
 #include "KZfutil.h"
+#include "sysinfo/sysinfo.h"
 
 #include <atomic>
 #include <bit>
@@ -394,16 +395,6 @@ bool file_exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-bool memory_can_hold(std::uint64_t bytes) {
-    if (const char* limit = std::getenv("KZ_MEMORY_LIMIT_MB")) {
-        char* end = nullptr;
-        const unsigned long long mb = std::strtoull(limit, &end, 10);
-        if (end != limit && mb > 0 && bytes / (1024 * 1024) >= mb) return false;
-    }
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page <= 0) return true;
-    return bytes / static_cast<std::uint64_t>(page) <= static_cast<std::uint64_t>(pages);
-}
+bool memory_can_hold(std::uint64_t bytes) { return kz::pf::memory_can_hold(bytes); }
 
 }  // namespace kz

@@ -72,6 +72,14 @@ struct FakeServer {
         }
         return false;
     }
+    // Waits (briefly, in real time) until the log holds at least n lines.
+    bool saw_lines(size_t n, int max_ms = 5000) const {
+        for (int waited = 0; waited <= max_ms; waited += 10) {
+            if (commands().size() >= n) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
 };
 
 // The client's main form. net_virtual: the socket waits run on a virtual clock of their own, so

@@ -189,7 +189,8 @@ TEST(ClientSubmit, KindsOneTwoThreeSendTheProjectsFiles) {
     EXPECT_FALSE(fs::exists(c->work_file));
     ASSERT_TRUE(srv.saw("ADDSCHE done 3"));
     // after the hand-over the schedule is asked for at once (here the server's stray replies answer it), and
-    // the log names each project
+    // the log names each project (the fake logs the last query once its bytes arrive)
+    EXPECT_TRUE(srv.saw_lines(10));
     EXPECT_EQ(srv.commands(), (std::vector<std::string>{"##$$SVCOMM_INFSCHE", "##$$SVCOMM_INFSTK",
                                                         "##$$SVCOMM_ADDSCHE 1", "ADDSCHE done 1", "##$$SVCOMM_ADDSCHE 2",
                                                         "ADDSCHE done 2", "##$$SVCOMM_ADDSCHE 3", "ADDSCHE done 3",

@@ -195,11 +195,14 @@ inline std::string solver_run(const std::string& work, const std::string& bindir
     return mess;
 }
 
+// Whether an outside program's end text is the plain success, in either language of the texts.
+inline bool finished_well(const std::string& end) { return end == "Successfully finished" || end == "正常終了"; }
+
 // The solver run with its end printed; 0 when it finished well, else 1 with the solver's log named.
 inline int solve(const std::string& work, const std::string& bindir) {
     const std::string end = solver_run(work, bindir);
     std::printf("external_solver: %s\n", end.empty() ? "did not end" : end.c_str());
-    if (end == "Successfully finished") return 0;
+    if (finished_well(end)) return 0;
     std::fprintf(stderr, "the solver's log: %s/solver.log\n", work.c_str());
     return fail("the solver run");
 }

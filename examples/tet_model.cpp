@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     // 1. the mesher run and its conversion into the mesher-model block
     const std::string end = mesher_run(work);
     std::printf("KZexternal_ftetwild: %s\n", end.empty() ? "did not end" : end.c_str());
-    if (end != "Successfully finished") return fail("the mesher run");
+    if (!sample_road::finished_well(end)) return fail("the mesher run");
 
     // 2. every kind of the mesh is bone 1; the analysis model is built from the mesher's model
     kz::kit::reset();

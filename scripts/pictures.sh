@@ -12,6 +12,8 @@
 #   bash scripts/pictures.sh <sample> <dest>  the main job's sample folder (build/release built), pictures to dest
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# one language for the pictures and the programs' messages, as in the main job
+export XP_LANG=C
 if [ $# -ge 2 ]; then
   OUT="$1"
   DEST="$2"

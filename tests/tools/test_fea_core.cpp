@@ -121,6 +121,10 @@ void hold_bar_base(DeckSpec& d, double a) {
 TEST_F(FeaCore, UniformStatesAreReproducedExactly) {
     const double E = 1500, nu = 0.3, p = 2.5, a = 2, L = 6;
     const double gamma = 1e-3, G = E / (2 * (1 + nu));
+    // the bar's exact displacement under uniaxial stress p along z
+    const auto tension = [&](double x, double y, double z, double u[3]) {
+        u[0] = -nu * p * x / E, u[1] = -nu * p * y / E, u[2] = p * z / E;
+    };
     struct Case {
         const char* name;
         std::function<DeckSpec()> make;
@@ -134,9 +138,7 @@ TEST_F(FeaCore, UniformStatesAreReproducedExactly) {
              d.loads.push_back(fea_test::traction(d, 2, L, 0, 0, p));
              return d;
          },
-         [&](double x, double y, double z, double u[3]) {
-             u[0] = -nu * p * x / E, u[1] = -nu * p * y / E, u[2] = p * z / E;
-         },
+         tension,
          {p, 0, 0}},
         {"bar in tension, its tetrahedra in either node order and a skin without thickness on x = 0",
          [&] {
@@ -156,9 +158,7 @@ TEST_F(FeaCore, UniformStatesAreReproducedExactly) {
              d.loads.push_back(fea_test::traction(d, 2, L, 0, 0, p));
              return d;
          },
-         [&](double x, double y, double z, double u[3]) {
-             u[0] = -nu * p * x / E, u[1] = -nu * p * y / E, u[2] = p * z / E;
-         },
+         tension,
          {p, 0, 0}},
         {"bar in tension made of two blocks whose touching nodes are tied",
          [&] {
@@ -176,9 +176,7 @@ TEST_F(FeaCore, UniformStatesAreReproducedExactly) {
              d.loads.push_back(fea_test::traction(d, 2, L, 0, 0, p));
              return d;
          },
-         [&](double x, double y, double z, double u[3]) {
-             u[0] = -nu * p * x / E, u[1] = -nu * p * y / E, u[2] = p * z / E;
-         },
+         tension,
          {p, 0, 0}},
         {"cube in pure shear",
          [&] {

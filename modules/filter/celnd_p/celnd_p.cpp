@@ -151,11 +151,8 @@ int incell2cell(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, int c
 // values keep their label. False when a name could not be set.
 bool name_output(OMobj_id out, bool cells, const std::vector<int>& unit_type, int comp, int unit_pres,
                  int unit_dens) {
-    OMobj_id ocs = OMnull_obj;
     char label[kLabel] = {};
-    if (cells ? !ok(FLDget_cell_set(out, 0, &ocs)) || !ok(FLDget_cell_data_label(ocs, 0, label, kLabel))
-              : !ok(FLDget_node_data_label(out, 0, label, kLabel)))
-        return true;  // nothing published
+    if (!kz::cellcopy::published_label(out, cells, label, kLabel)) return true;  // nothing published
     int kind = 0;
     const char* item = kz::result_items::property_item_name(label, KZlang_check_lang() == 1, &kind);
     if (!item) return true;
@@ -166,8 +163,7 @@ bool name_output(OMobj_id out, bool cells, const std::vector<int>& unit_type, in
         units = kz::result_items::component_units(KUNIT_PRESSURE, converted ? unit_pres : 0);
     if (kind == kz::result_items::kPropDensity)
         units = kz::result_items::component_units(KUNIT_DENSITY, converted ? unit_dens : 0);
-    if (cells) return ok(FLDset_cell_data_label(ocs, 0, item)) && ok(FLDset_cell_data_units(ocs, 0, units.c_str()));
-    return ok(FLDset_node_data_label(out, 0, item)) && ok(FLDset_node_data_units(out, 0, units.c_str()));
+    return kz::cellcopy::name_published(out, cells, item, units);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // relative displacement lie on the contact triangles over the result mesh's nodes, truss tension on one cylinder
 // per truss; the values are cell values or are averaged onto the nodes of that geometry, clamped into the
 // calculator's range. Pressure is converted from MPa into the display's pressure unit, tension from N into its
-// load unit.
+// load unit; the values are published under the process item's name with the unit they are in.
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "calc/KZcalc_unit.h"
 #include "fields/KZfields.h"
 #include "filter/common/cell_copy.h"
+#include "filter/common/result_items.h"
 #include "fld.h"
 #include "geom/KZgeom.h"
 #include "misc/KZmisc.h"
@@ -53,6 +55,18 @@ struct Mode {
 const Mode kModes[3] = {{"pres", "pressure", "pressure"},
                         {"motion_tri", "motion", "displacement"},
                         {"tension", "truss tension", "Truss Tension"}};
+
+// The published values named for a person: the process item's name in the language, with the unit the values
+// are in (the display's pressure unit for contact pressure, its load unit for truss tension, none for the
+// relative displacement). False when the name could not be set.
+bool name_output(OMobj_id out, bool cells, int mode, int pres_unit, int load_unit) {
+    const kz::result_items::ProcessItem* item = kz::result_items::process_item(mode);
+    if (!item) return true;
+    std::string units;
+    if (mode == 0) units = kz::result_items::component_units(KUNIT_PRESSURE, pres_unit);
+    if (mode == 2) units = kz::result_items::component_units(KUNIT_LOAD, load_unit);
+    return kz::cellcopy::name_published(out, cells, KZlang_check_lang() == 1 ? item->en : item->ja, units);
+}
 
 }  // namespace
 
@@ -170,7 +184,7 @@ int KZcell2node_procvis::upd(unsigned /*event_mask*/, int /*seq_num*/) {
         if (!ok(FLDset_cell_data_minmax(cs, 0, reinterpret_cast<char*>(&vmin), reinterpret_cast<char*>(&vmax),
                                         DTYPE_FLOAT)))
             return report("FLDset_cell_data_minmax", -1);
-        return 1;
+        return name_output(o, true, mode, pres_unit, load_unit) ? 1 : report("FLDset_cell_data_label", -1);
     }
 
     // node values over the geometry just built (the cylinders' own points for trusses)
@@ -184,5 +198,5 @@ int KZcell2node_procvis::upd(unsigned /*event_mask*/, int /*seq_num*/) {
     if (!ok(FLDset_node_data_minmax(o, 0, reinterpret_cast<char*>(&vmin), reinterpret_cast<char*>(&vmax),
                                     DTYPE_FLOAT)))
         return report("FLDset_node_data_minmax", -1);
-    return 1;
+    return name_output(o, false, mode, pres_unit, load_unit) ? 1 : report("FLDset_node_data_label", -1);
 }

@@ -14,9 +14,7 @@
 #include "calc/KZcalc_unit.h"
 #include "fields/KZfields.h"
 #include "filter/common/cell_copy.h"
-#include "filter/common/result_items.h"
 #include "fld.h"
-#include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
 
 namespace {
@@ -218,33 +216,6 @@ int innode(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, int list, 
     return 1;
 }
 
-// The published component named for a person where its values are an item of the result field: the item's name
-// (a node vector's element with its axis) and the unit its values are in now (the display's unit when they were
-// converted, else the stored one); other values keep their label. `node` is the kind of place (0 cell data, 1 node
-// data, 2 node list) and `cells` whether the output holds cell values. False when a name could not be set.
-bool name_output(OMobj_id out, bool shell, bool cells, int node, int comp, int elem, bool magnitude, bool converted,
-                 int unit_pres, int unit_load) {
-    OMobj_id ocs = OMnull_obj;
-    char label[kLabel] = {};
-    if (cells ? !ok(FLDget_cell_set(out, 0, &ocs)) || !ok(FLDget_cell_data_label(ocs, 0, label, kLabel))
-              : !ok(FLDget_node_data_label(out, 0, label, kLabel)))
-        return true;  // nothing published
-    int kind = kz::result_items::kUnitNone;
-    const char* item =
-        kz::result_items::fringe_item_name(shell, node, comp, elem, label, KZlang_check_lang() == 1, &kind);
-    if (!item) return true;
-    std::string name = item;
-    if (node != 0 && !magnitude && elem >= 0 && elem < 3) name += std::string(" ") + "XYZ"[elem];
-    std::string units;
-    if (kind == kz::result_items::kUnitStress)
-        units = kz::result_items::component_units(KUNIT_PRESSURE, converted ? unit_pres : 0);
-    if (kind == kz::result_items::kUnitForce)
-        units = kz::result_items::component_units(KUNIT_LOAD, converted ? unit_load : 0);
-    if (cells)
-        return ok(FLDset_cell_data_label(ocs, 0, name.c_str())) && ok(FLDset_cell_data_units(ocs, 0, units.c_str()));
-    return ok(FLDset_node_data_label(out, 0, name.c_str())) && ok(FLDset_node_data_units(out, 0, units.c_str()));
-}
-
 }  // namespace
 
 int KZfunc_cell2node_solv_mcopy_solid(OMobj_id in, OMobj_id geom_in, int fact, int set, OMobj_id out, int* nnodes,
@@ -384,8 +355,8 @@ int KZcell2node_solv_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_num
     if (r != 1) return p.fail(step);
     const bool converted = nflag != 0 ? kz::cellcopy::flag_at(unit_node, comp) != 0
                                       : kz::cellcopy::flag_at(unit_cell, comp) != 0;
-    if (!name_output(out, shell, nflag == 0 && !tonode, nflag == 0 ? 0 : nflag == 1 ? 1 : 2, comp, vec, magflg != 0,
-                     converted, unit_pres, unit_load))
+    if (!kz::cellcopy::name_result_item(out, shell, nflag == 0 && !tonode, nflag == 0 ? 0 : nflag == 1 ? 1 : 2, comp,
+                                        vec, magflg != 0, converted, unit_pres, unit_load))
         return p.fail("FLDset_node_data_label");
     return 1;
 }

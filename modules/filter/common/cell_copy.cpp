@@ -7,8 +7,10 @@
 #include <new>
 
 #include "arr.h"
+#include "calc/KZcalc_unit.h"
 #include "fld.h"
 #include "fields/KZfields.h"
+#include "filter/common/result_items.h"
 #include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
 #include "threads/threads.h"
@@ -245,6 +247,36 @@ const char* average_cells(OMobj_id out, const float* cell_values, int order, flo
         node_values[i] = v;
     }
     return nullptr;
+}
+
+bool published_label(OMobj_id out, bool cells, char* label, int label_size) {
+    label[0] = '\0';
+    if (!cells) return ok(FLDget_node_data_label(out, 0, label, label_size));
+    OMobj_id cs = OMnull_obj;
+    return ok(FLDget_cell_set(out, 0, &cs)) && ok(FLDget_cell_data_label(cs, 0, label, label_size));
+}
+
+bool name_published(OMobj_id out, bool cells, const char* name, const std::string& units) {
+    if (!cells) return ok(FLDset_node_data_label(out, 0, name)) && ok(FLDset_node_data_units(out, 0, units.c_str()));
+    OMobj_id cs = OMnull_obj;
+    return ok(FLDget_cell_set(out, 0, &cs)) && ok(FLDset_cell_data_label(cs, 0, name)) &&
+           ok(FLDset_cell_data_units(cs, 0, units.c_str()));
+}
+
+bool name_result_item(OMobj_id out, bool shell, bool cells, int node, int comp, int elem, bool magnitude,
+                      bool converted, int unit_pres, int unit_load) {
+    char label[31] = {};  // 30 characters and the terminator, as the kit's labels
+    if (!published_label(out, cells, label, sizeof label)) return true;  // nothing published
+    namespace ri = kz::result_items;
+    int kind = ri::kUnitNone;
+    const char* item = ri::fringe_item_name(shell, node, comp, elem, label, KZlang_check_lang() == 1, &kind);
+    if (!item) return true;
+    std::string name = item;
+    if (node != 0 && !magnitude && elem >= 0 && elem < 3) name += std::string(" ") + "XYZ"[elem];
+    std::string units;
+    if (kind == ri::kUnitStress) units = ri::component_units(KUNIT_PRESSURE, converted ? unit_pres : 0);
+    if (kind == ri::kUnitForce) units = ri::component_units(KUNIT_LOAD, converted ? unit_load : 0);
+    return name_published(out, cells, name.c_str(), units);
 }
 
 }  // namespace kz::cellcopy

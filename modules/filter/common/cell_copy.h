@@ -1,8 +1,9 @@
 // What the result modules that show element groups share (cell2node_solv, cell2node_prop, select_vect and the
-// process display): the group selection and cell copy, the output reset, unit flag arrays and the node-value
-// component averaged from cell values.
+// process display): the group selection and cell copy, the output reset, unit flag arrays, the node-value
+// component averaged from cell values and the name and unit under which the published values reach a legend.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "om.h"
@@ -72,5 +73,19 @@ const char* node_scalar(OMobj_id out, const char* label, KitArray<float>& values
 // "FLDget_mesh_info" or "KZutilmap_cell_to_node".
 const char* average_cells(OMobj_id out, const float* cell_values, int order, float lo, float hi, float* node_values,
                           xp_long nnodes);
+
+// The label of the one component `out` publishes: cell set 0's cell-data component 0 when `cells`, else node-data
+// component 0 (`label` holds label_size bytes). False when there is none.
+bool published_label(OMobj_id out, bool cells, char* label, int label_size);
+// That component named for a person: `name` as its label and `units` as its units, where a legend takes its
+// title. False when either could not be set.
+bool name_published(OMobj_id out, bool cells, const char* name, const std::string& units);
+// That component named by the fringe item whose values it holds (kz::result_items::fringe_item_name with the
+// place `node`, `comp`, `elem` and its label): the item's name in the language, a node vector's element with its
+// axis unless `magnitude` or `elem` is no element (below 0), and the unit its values are in now (the display's
+// pressure or load unit when `converted`, else the stored one). A component that holds no item, or nothing
+// published, keeps its label and answers true; false when a name could not be set.
+bool name_result_item(OMobj_id out, bool shell, bool cells, int node, int comp, int elem, bool magnitude,
+                      bool converted, int unit_pres, int unit_load);
 
 }  // namespace kz::cellcopy

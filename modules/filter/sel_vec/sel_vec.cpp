@@ -1,7 +1,8 @@
 // Module select_vect: a node vector item of the loaded step for the glyph displays. The output keeps every node
 // of the result and the cells of the selected groups; its one node-data component is the displacement or the
 // vectors of a node list, forces converted from kgf into the display's load unit, with the norm range and the
-// range of each component (over every node, or with select_mmx over the nodes of the selected cells).
+// range of each component (over every node, or with select_mmx over the nodes of the selected cells), named by
+// its item in the unit its values are in.
 #include "sel_vec.h"
 
 #include <algorithm>
@@ -113,6 +114,12 @@ int step(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, int select_m
         vmin.p[k] = clo[k];
         vmax.p[k] = chi[k];
     }
+    vmin.reset();
+    vmax.reset();
+    // the vectors under their item's name and in their unit, which the glyphs and their legend take over
+    if (!kz::cellcopy::name_result_item(out, shell, false, flag_at(opt_flag, comp) ? 2 : 1, comp, -1, true,
+                                        flag_at(unit_node, comp) != 0, 0, unit_load))
+        return fail("FLDset_node_data_label");
     return 1;
 }
 

@@ -2,7 +2,6 @@
 // with the kit's or the selection's range and pressure and density units.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -144,19 +143,13 @@ TEST_F(Cell2NodeProp, MaterialValuesAreNamedInTheirUnit) {
         {"C", 2, 1, {0, 0, 0, 0, 0, 0}, "Density (kg/mm3)"},
         {"C", 3, 1, {1, 0, 2, 0, 0, 0}, "young ()"},
     };
-    const char* before = std::getenv("XP_LANG");
-    const std::string old_lang = before ? before : "";
     for (const Row& r : rows) {
         SCOPED_TRACE(r.title);
-        setenv("XP_LANG", r.lang, 1);
+        language(r.lang);
         set("c2p.solid_comp", r.comp);
         set("c2p.tonode", r.tonode);
         set_array("c2p.unit_type", OM_TYPE_INT, r.unit_type);
         ASSERT_EQ(go(), 1) << messages();
         EXPECT_EQ(titled("c2p.out", r.tonode == 0), r.title);
     }
-    if (before)
-        setenv("XP_LANG", old_lang.c_str(), 1);
-    else
-        unsetenv("XP_LANG");
 }

@@ -119,3 +119,33 @@ TEST_F(Cell2NodeProcvis, FailedReadsAndNodeNumbers) {
     EXPECT_EQ(nnodes("pv.out"), 0);
     EXPECT_EQ(nsets("pv.out"), 0);
 }
+
+// The values reach the legend under the process item's name, in the unit they are in, as cell or node values.
+TEST_F(Cell2NodeProcvis, ValuesAreNamedByTheirItemInTheirUnit) {
+    struct Row {
+        const char* lang;
+        int mode, tonode, unit_pres, unit_load;
+        const char* title;
+    };
+    const Row rows[] = {
+        {"C", 0, 0, 4, 0, "Contact Pressure (MPa)"},
+        {"C", 0, 1, 0, 0, "Contact Pressure (kgf/mm2)"},
+        {"japanese", 0, 0, 4, 0, "接触圧力 (MPa)"},
+        {"C", 1, 1, 4, 1, "Relative Displacement ()"},
+        {"C", 2, 0, 4, 0, "Truss Tension (kgf)"},
+        {"C", 2, 1, 4, 1, "Truss Tension (N)"},
+        {"japanese", 2, 0, 4, 1, "トラス張力 (N)"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title);
+        language(r.lang);
+        if (r.mode == 2) trusses();
+        set("pv.calc_mode", r.mode);
+        set("pv.tonode", r.tonode);
+        set("pv.unit_pres", r.unit_pres);
+        set("pv.unit_load", r.unit_load);
+        ASSERT_EQ(go(), 1) << messages();
+        EXPECT_EQ(titled("pv.out", r.tonode == 0), r.title);
+    }
+    EXPECT_TRUE(reports().empty()) << messages();
+}

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -297,13 +296,11 @@ TEST_F(Cell2NodeSolv, PublishedValuesAreNamedByTheirItemInTheirUnit) {
         {"C", 1, 0, 2, 1, 0, stress, load, "Load X (N)"},
         {"C", 2, 2, 2, 1, 0, stress, {0, 1, 0, 1}, "Contact Force Z (kgf)"},
     };
-    const char* before = std::getenv("XP_LANG");
-    const std::string old_lang = before ? before : "";
     set("c2n.unit_pres", 4);
     set("c2n.unit_load", 1);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.title);
-        setenv("XP_LANG", r.lang, 1);
+        language(r.lang);
         set("c2n.solid_comp", r.comp);
         set("c2n.solid_vec", r.vec);
         set("c2n.solid_nflag", r.nflag);
@@ -314,10 +311,6 @@ TEST_F(Cell2NodeSolv, PublishedValuesAreNamedByTheirItemInTheirUnit) {
         ASSERT_EQ(go(), 1) << messages();
         EXPECT_EQ(titled("c2n.out", r.nflag == 0 && r.tonode == 0), r.title);
     }
-    if (before)
-        setenv("XP_LANG", old_lang.c_str(), 1);
-    else
-        unsetenv("XP_LANG");
 }
 
 TEST_F(Cell2NodeSolv, InconsistentModelStaysInsideItsArrays) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,25 @@ protected:
         }
         return std::string(l) + " (" + u + ")";
     }
+    // The language of the modules' texts (XP_LANG) from now on; the test's end puts back the one it found.
+    void language(const char* lang) {
+        if (!lang_kept_) {
+            const char* before = std::getenv("XP_LANG");
+            had_lang_ = before != nullptr;
+            old_lang_ = before ? before : "";
+            lang_kept_ = true;
+        }
+        setenv("XP_LANG", lang, 1);
+    }
+    void TearDown() override {
+        if (lang_kept_) {
+            if (had_lang_)
+                setenv("XP_LANG", old_lang_.c_str(), 1);
+            else
+                unsetenv("XP_LANG");
+        }
+        ModuleTest::TearDown();
+    }
     // The single result of the last run of module `name` (-99 when it did not run once).
     int result_of(const std::vector<kz_test::ModuleRun>& runs, const std::string& name) {
         int r = -99;
@@ -199,4 +219,8 @@ protected:
     }
 
     kz_test::GridMesh mesh;
+
+private:
+    bool lang_kept_ = false, had_lang_ = false;
+    std::string old_lang_;
 };

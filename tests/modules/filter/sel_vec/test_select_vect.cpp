@@ -65,7 +65,6 @@ TEST_F(SelectVect, RangesOverTheSelectedNodesOrAll) {
         EXPECT_EQ(node_range("sv.out"), r.norm);
         EXPECT_EQ(range_vec(false), r.lo);
         EXPECT_EQ(range_vec(true), r.hi);
-        EXPECT_EQ(node_label("sv.out"), "displacement");
         const std::vector<float> v = node_values("sv.out");
         ASSERT_EQ(v.size(), 36u);
         EXPECT_FLOAT_EQ(v[0], 30.0f);
@@ -85,7 +84,6 @@ TEST_F(SelectVect, NodeListsInTheLoadUnit) {
     for (int k = 0; k < 3; ++k) expect[9 + k] = 9.80665f;
     expect[21 + 2] = 2 * 9.80665f;
     for (int i = 0; i < 36; ++i) EXPECT_NEAR(v[i], expect[i], 1e-5) << i;
-    EXPECT_EQ(node_label("sv.out"), "L1_data");
 
     set("sv.comp", 2);
     ASSERT_EQ(go(), 1) << messages();
@@ -104,7 +102,7 @@ TEST_F(SelectVect, ItemsThatDoNotExist) {
     set_array("sv.unit_node", OM_TYPE_INT, std::vector<int>{0, 1});
     set("sv.comp", 2);
     EXPECT_EQ(go(), 1);
-    EXPECT_EQ(node_label("sv.out"), "displacement");
+    EXPECT_EQ(node_values("sv.out")[0], 30.0f);  // still the displacement
     EXPECT_TRUE(reports().empty()) << messages();
 
     // a node-data component the result does not have: only the step is reported
@@ -124,4 +122,43 @@ TEST_F(SelectVect, ItemsThatDoNotExist) {
     set("sv.active", 0);
     EXPECT_EQ(go(), 1);
     EXPECT_EQ(nnodes("sv.out"), 0);
+}
+
+// The vectors reach the glyphs and their legend under their item's name, in the unit they are in; a component
+// that holds no item of the result keeps its label.
+TEST_F(SelectVect, VectorsAreNamedByTheirItemInTheirUnit) {
+    node_list(1, {3}, {1, 2, 3});
+    node_list(3, {4}, {1, 0, 0});
+    std::vector<float> disp(36, 1.0f);
+    node_data({{"displacement", 3, disp}, {"velocity", 3, disp}});
+    struct Row {
+        const char* lang;
+        int comp, unit_load;
+        std::vector<int> unit_node;
+        const char* title;
+    };
+    const Row rows[] = {
+        {"C", 0, 1, {0, 1, 1, 1}, "Displacement ()"},
+        {"japanese", 0, 1, {0, 1, 1, 1}, "変位 ()"},
+        {"C", 1, 1, {0, 1, 1, 1}, "Load (N)"},
+        {"C", 1, 1, {0, 0, 1, 1}, "Load (kgf)"},  // not converted: the stored unit
+        {"C", 3, 0, {0, 1, 1, 1}, "Constraint Force (kgf)"},
+        {"japanese", 3, 1, {0, 1, 1, 1}, "外部拘束力 (N)"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title);
+        language(r.lang);
+        set("sv.comp", r.comp);
+        set("sv.unit_load", r.unit_load);
+        set_array("sv.unit_node", OM_TYPE_INT, r.unit_node);
+        ASSERT_EQ(go(), 1) << messages();
+        EXPECT_EQ(titled("sv.out", false), r.title);
+    }
+    // the second node-data component is no item of the result
+    language("C");
+    set_array("sv.opt_flag", OM_TYPE_INT, std::vector<int>{0, 0, 0, 0});
+    set("sv.comp", 1);
+    ASSERT_EQ(go(), 1) << messages();
+    EXPECT_EQ(titled("sv.out", false), "velocity ()");
+    EXPECT_TRUE(reports().empty()) << messages();
 }

@@ -1,7 +1,7 @@
 // The element groups of the graphs on the open project (after graph_top10.v and graph_top10_execute.v): the
 // extraction in the working entry of the model summary becomes group 0 once examples/graph_group_add.v sets
 // "grp_added", and examples/graph_group_histogram.v then computes the result histogram of the equivalent stress
-// of the loaded step over the group into the graph-data group groups.out.
+// of the loaded step over the group into the graph-data group groups.out, in MPa.
 graph_matching groups {
   in => <-.model_reader.out;
   iout => <-.summary;
@@ -11,6 +11,7 @@ graph_matching groups {
   graph2_solv = 4;
   graph2_step => <-.step_loader.step;
   graph2_divide = 5;
+  unit_pres = 4;
 };
 // The graph display of the graph-data group: its curves on axes with ticks, numbers, the axis labels and the title
 // that graph_matching gives (studio -snapshot=graph_view:<file.png> writes it).

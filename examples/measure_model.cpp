@@ -1,6 +1,7 @@
 // The volume and surface area of the open project's solid model: studio's network (examples/first_network.v with
 // a second network file that opens a project) run in-process until idle; the model's solid cell set is handed to
-// the measurement module as its model and its part (volume mode), and the texts the module shows are printed.
+// the measurement module as its model and its part (volume mode); the texts the module shows are printed, then
+// the area and volume it measured.
 //     build/release/measure_model examples/first_network.v build/sample/open_project.v
 #include <cstdio>
 #include <cstdlib>
@@ -62,12 +63,19 @@ int main(int argc, char** argv) {
         1)
         return 1;
     kz::studio::run_loop(handle);
+    // the texts the module shows (the area in two units), then what it measured in the model's units
     const int n = kz_example::get_int("measure.out_str.nnum");
     for (int i = 0; i < n; ++i) {
         char* s = nullptr;
         if (OMget_str_array_val(kz_example::at("measure.out_str.information"), i, &s, 0) == 1 && s)
-            std::printf("measurement: %s\n", s);
+            std::printf("measurement shows: %s\n", s);
         std::free(s);
     }
-    return kz_example::get_int("measure.stock.md7_stk") == 1 ? 0 : 1;
+    double area = 0, volume = 0;
+    if (kz_example::get_int("measure.stock.md7_stk") != 1 ||
+        OMget_real_val(kz_example::at("measure.stock.md7_area"), &area) != 1 ||
+        OMget_real_val(kz_example::at("measure.stock.md7_volume"), &volume) != 1)
+        return 1;
+    std::printf("measurement: the solid model's surface area %.4g mm2, volume %.4g mm3\n", area, volume);
+    return 0;
 }

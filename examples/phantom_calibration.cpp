@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the template or the CT volume below %s\n", out.c_str());
         return 1;
     }
-    std::printf("drew a QRM-BDC phantom into %d slices of %s (density = %.3f * CT + %.1f)\n", kSlices,
-                (project + "/phan.ctm").c_str(), kA, kB);
+    std::printf("drew a QRM-BDC phantom into %d slices of %s (density = %.3f * CT %c %.1f mg/cm3)\n", kSlices,
+                (project + "/phan.ctm").c_str(), kA, kB < 0 ? '-' : '+', std::fabs(kB));
 
     char* args[] = {argv[0], nullptr};
     if (!kz::studio::start(1, args)) return 1;

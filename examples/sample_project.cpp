@@ -616,10 +616,10 @@ int main(int argc, char** argv) {
     // the kind's material from the rule list: bone n (code n - 1) is bone group n
     std::vector<int> kind2prop;
     if (!assign_by_rules(m, kind2prop) || kind2prop.size() != 1) return fail("material codes by the rule list");
-    std::printf("kind2prop by 2 rules (ROI around the bone -> bone 1, ROI around all -> not used):");
-    for (int c : kind2prop) std::printf(" %d", c);
-    std::printf("\n");
     if (kind2prop[0] < 0 || kind2prop[0] > 9) return fail("the bone kind is no bone material");
+    std::printf("kind2prop by 2 rules (ROI around the bone -> bone 1, ROI around all -> not used): the model's one kind "
+                "gets material code %d, bone group %d\n",
+                kind2prop[0], kind2prop[0] + 1);
     m.kind_group = kind2prop[0] + 1;
     for (int32_t& p : m.soprop) p = 1 << m.kind_group;
     for (int32_t& p : m.shprop) p = 1 << m.kind_group;
@@ -674,7 +674,7 @@ int main(int argc, char** argv) {
     }
     std::printf("model: %d nodes, %d solids, %d shells; first properties from each solid's own CT value: density up to "
                 "%.4g mg/cm3, Young's modulus %.3g-%.4g kgf/mm2 (%s); write_prop computes them anew from the CT "
-                "volume next\n",
+                "volume's voxels next, and the analysis uses those\n",
                 m.nnodes(), m.nsolid(), m.nshell(), dmax * sample_road::kMgCm3PerKgMm3, emin, emax,
                 KZcalcprop_law_name(kLawYoung));
 

@@ -38,6 +38,7 @@ char* g_argv[] = {g_name, nullptr};
 // for windows (none when there is one already).
 std::unique_ptr<QGuiApplication> make_app(bool windows) {
     if (QCoreApplication::instance()) return nullptr;
+    kz::forms_qt::runtime_folder();
     if (windows) return std::make_unique<QApplication>(g_argc, g_argv);
     // the pictures need no display: Qt's offscreen platform draws them anywhere
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -358,10 +358,11 @@ bool image_props(OMobj_id field, const Look& l, const Xform& x, int layer, Scene
         img->GetPointData()->SetScalars(plane);
         mapper->SetOrientation(a);
         mapper->SetSliceNumber(static_cast<int>(k));
-        // the plane named: its axis, its number among the volume's planes and where it lies
+        // the plane named: its axis, its number among the volume's planes and where it lies (in mm, as every length)
         char note[96];
-        std::snprintf(note, sizeof note, "%c slice %lld of %lld, %c = %.2f", "XYZ"[a], static_cast<long long>(k + 1),
-                      static_cast<long long>(n), "xyz"[a], lo[a] + spacing[a] * static_cast<double>(k));
+        std::snprintf(note, sizeof note, "%c slice %lld of %lld, %c = %.2f mm", "XYZ"[a],
+                      static_cast<long long>(k + 1), static_cast<long long>(n), "xyz"[a],
+                      lo[a] + spacing[a] * static_cast<double>(k));
         if (std::find(scene.notes.begin(), scene.notes.end(), note) == scene.notes.end()) scene.notes.push_back(note);
     } else {
         img->SetDimensions(static_cast<int>(d[0]), static_cast<int>(d[1]), static_cast<int>(d[2]));

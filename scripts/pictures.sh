@@ -14,6 +14,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # one language for the pictures and the programs' messages, as in the main job
 export XP_LANG=C
+# the Qt views keep their runtime files in a folder of the build's own when the session has none, instead of
+# warning that it has none (the main job sets the same folder)
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$PWD/build/xdg-runtime"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+fi
 if [ $# -ge 2 ]; then
   OUT="$1"
   DEST="$2"

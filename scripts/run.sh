@@ -182,7 +182,7 @@ echo "graph_extract2: the $(pv 'summary.data[10].nsolid') most stressed solids: 
 detail open_studio examples/graph_top10.v examples/graph_top10_execute.v examples/graph_group.v examples/graph_group_add.v \
   examples/graph_group_histogram.v \
   -print=groups.info.nexe -print=groups.out.xlabel -print='groups.out.data[0].xval' -print='groups.out.data[0].yval'
-BINS=$(pv 'groups.out.data[0].xval' | tr -d '{} ' | tr ',' '\n' | while read -r v; do mpa "$v"; echo; done | paste -sd ' ')
+BINS=$(pv 'groups.out.data[0].xval' | tr -d '{} ' | tr ',' '\n' | while read -r v; do printf '%.4g\n' "$v"; done | paste -sd ' ')
 echo "graph_matching: their equivalent stress histogram: bins at $BINS MPa hold $(pv 'groups.out.data[0].yval' | tr -d '{}') solids"
 
 # ---- the model ----
@@ -191,7 +191,9 @@ detail open_studio examples/model_display.v \
   -print=model_display.stock.fact -print=model_display.out1.ncell_sets -print='model_display.out1.cell_set[0].ncells'
 echo "draw_model: the model by group (groups mask $(pv model_display.stock.fact)): $(pv 'model_display.out1.cell_set[0].ncells')" \
   "surface faces in $(pv model_display.out1.ncell_sets) cell set"
-"$REL/measure_model" examples/first_network.v "$OUT/open_project.v"
+detail "$REL/measure_model" examples/first_network.v "$OUT/open_project.v"
+lines 'measurement: '
+echo "(what the measurement module shows, the area in mm2 and cm2, is in the log)"
 "$REL/bone_axes" "$BASE" examples/bone_axes.v
 
 # ---- slice views ----
@@ -279,8 +281,13 @@ if [ -f "$INST/data/femur_tet.Bdsp" ]; then
   detail "$REL/solver_results" examples/first_network.v "$OUT/open_inst_tet.v"
   echo "the meshed bone's results of the batch run: $(lines 'applied load')"
 fi
-headless "$PROG/jobclient" 2>&1 && echo "jobclient: started in $INST and ended"
-headless "$PROG/updater" 2>&1 && echo "updater: started in $INST and ended"
+# jobclient and updater are window programs only: without a display each says so and ends
+detail headless "$PROG/jobclient"
+echo "jobclient (started in $INST without a display): $(printf '%s\n' "$DETAIL" | tail -n 1 | sed 's/^jobclient: //'); it ended"
+detail headless "$PROG/updater"
+NOTE=""
+[ -z "$(lines 'no update list')" ] || NOTE=" (the installation has no update list vx_upd.ini yet)"
+echo "updater (started in $INST without a display): $(printf '%s\n' "$DETAIL" | tail -n 1 | sed 's/^updater: //'); it ended$NOTE"
 
 # ---- outside programs that are not part of the system ----
 stage "Outside programs: the interior mesher, when it is there"

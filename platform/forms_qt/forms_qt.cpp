@@ -29,11 +29,16 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <map>
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kz::forms_qt {
 
@@ -712,9 +717,23 @@ bool display_available() {
     return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY") || env_set("QT_QPA_PLATFORM");
 }
 
+void runtime_folder() {
+    if (env_set("XDG_RUNTIME_DIR")) return;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/runtime-" + std::to_string(getuid());
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return;
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return;
+    if ((st.st_mode & 0777) != 0700 && chmod(dir.c_str(), 0700) != 0) return;
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+
 QtWindows::QtWindows(int& argc, char** argv) : d_(std::make_unique<Impl>()) {
     d_->self = this;
-    if (!QCoreApplication::instance()) d_->app = std::make_unique<QApplication>(argc, argv);
+    if (!QCoreApplication::instance()) {
+        runtime_folder();
+        d_->app = std::make_unique<QApplication>(argc, argv);
+    }
     // the forms were drawn for a 12-pixel UI font; Japanese texts in a Japanese face
     QFont f = QApplication::font();
     for (const char* family : {"Noto Sans CJK JP", "IPAGothic", "IPAexGothic", "VL Gothic", "Droid Sans Fallback"})

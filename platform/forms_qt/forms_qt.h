@@ -19,6 +19,12 @@ namespace kz::forms_qt {
 // True when a display is there: DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set and not empty.
 bool display_available();
 
+// Where Qt keeps its runtime files when the session names no XDG_RUNTIME_DIR (a console, a job, a container;
+// Qt warns then): the user's private folder "runtime-<uid>" in $TMPDIR (else /tmp), made with mode 0700 when
+// missing, is set as XDG_RUNTIME_DIR. Left unset when that path is not a folder of the user's own (a link, another
+// owner) or cannot be made private. Called before a Qt application is made.
+void runtime_folder();
+
 class QtWindows : public kz::forms::WindowSystem {
 public:
     // Makes the QApplication when there is none yet (argc and argv must outlive this object).

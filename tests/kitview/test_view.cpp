@@ -356,6 +356,7 @@ TEST_F(View, MeshesCarryAnOrientationMarkerAndAVolumesPlaneItsPlace) {
     EXPECT_FALSE(scene.meshes);
     ASSERT_EQ(scene.notes.size(), 1u);
     EXPECT_EQ(scene.notes[0].rfind("Z slice 2 of 3, z = ", 0), 0u) << scene.notes[0];
+    EXPECT_EQ(scene.notes[0].substr(scene.notes[0].size() - 3), " mm") << scene.notes[0];  // in the model's unit
     img = picture("s");
     EXPECT_EQ(axis(img, red), 0);
     int ink = 0;

@@ -34,6 +34,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "ParamUI.h"
 #include "clientpanel.h"
 #include "forms/forms.h"
@@ -170,6 +173,71 @@ TEST(FormsQt, ColoursAreRedGreenBlueFromTheHighByte) {
     EXPECT_EQ(child<QLabel>(w, "Blue")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     EXPECT_EQ(child<QLabel>(w, "Blue")->palette().color(QPalette::Window), QColor(0, 255, 0));
     windows.forget(form);
+}
+
+// A session without XDG_RUNTIME_DIR gets the user's private folder in the temporary folder, so that Qt does not
+// warn; a session's own folder stays, and a path that is not a folder of the user's own is not taken.
+TEST(FormsQt, RuntimeFolderOfTheUsersOwnWhenTheSessionHasNone) {
+    namespace fs = std::filesystem;
+    auto keep = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::pair<bool, std::string>(v != nullptr, v ? v : "");
+    };
+    const auto xdg = keep("XDG_RUNTIME_DIR"), tmp = keep("TMPDIR");
+    const fs::path base = fs::temp_directory_path() / ("runtime_test_" + std::to_string(getpid()));
+    fs::remove_all(base);
+    struct Case {
+        const char* what;
+        const char* session;    // XDG_RUNTIME_DIR before, nullptr for none
+        const char* there;      // what lies at <TMPDIR>/runtime-<uid> before: "", "folder 755", "link"
+        bool taken;             // the private folder becomes XDG_RUNTIME_DIR
+    };
+    const Case cases[] = {
+        {"the session's own folder", "/run/user/own", "", false},
+        {"none: made", nullptr, "", true},
+        {"none: an open folder made private", nullptr, "folder 755", true},
+        {"none: a link is not followed", nullptr, "link", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path t = base / c.what;
+        fs::create_directories(t);
+        const fs::path dir = t / ("runtime-" + std::to_string(getuid()));
+        if (std::string(c.there) == "folder 755") {
+            fs::create_directory(dir);
+            chmod(dir.c_str(), 0755);
+        } else if (std::string(c.there) == "link") {
+            fs::create_directory(t / "elsewhere");
+            fs::create_directory_symlink(t / "elsewhere", dir);
+        }
+        setenv("TMPDIR", t.c_str(), 1);
+        if (c.session)
+            setenv("XDG_RUNTIME_DIR", c.session, 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        kz::forms_qt::runtime_folder();
+        const char* now = std::getenv("XDG_RUNTIME_DIR");
+        if (c.taken) {
+            ASSERT_NE(now, nullptr);
+            EXPECT_EQ(fs::path(now), dir);
+            struct stat st {};
+            ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+        } else if (c.session) {
+            EXPECT_STREQ(now, c.session);
+        } else {
+            EXPECT_EQ(now, nullptr);
+        }
+    }
+    fs::remove_all(base);
+    for (const auto& [name, v] : {std::pair<const char*, std::pair<bool, std::string>>{"XDG_RUNTIME_DIR", xdg},
+                                  {"TMPDIR", tmp}}) {
+        if (v.first)
+            setenv(name, v.second.c_str(), 1);
+        else
+            unsetenv(name);
+    }
 }
 
 TEST(FormsQt, ModalFormEndsByItsButtonThroughQt) {

@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
         total += para[i];
     }
     KZvacs_free_array(para);
-    std::printf("load case 0: %d nodes, node area %.1f mm2, total load %.1f spread by area (%.2f to %.2f per node, "
-                "sum %.1f), status %d\n",
+    std::printf("load case 0: %d nodes, node area %.1f mm2, total load %.1f kgf spread by area (%.2f to %.2f kgf per "
+                "node, sum %.1f kgf), status %d\n",
                 nnodes, sums[1], sums[0], lo, hi, total, inf_id);
 
     // Direction +x by components, then accept.

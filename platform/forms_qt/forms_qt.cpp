@@ -730,10 +730,7 @@ void runtime_folder() {
 
 QtWindows::QtWindows(int& argc, char** argv) : d_(std::make_unique<Impl>()) {
     d_->self = this;
-    if (!QCoreApplication::instance()) {
-        runtime_folder();
-        d_->app = std::make_unique<QApplication>(argc, argv);
-    }
+    if (!QCoreApplication::instance()) d_->app = std::make_unique<QApplication>(argc, argv);
     // the forms were drawn for a 12-pixel UI font; Japanese texts in a Japanese face
     QFont f = QApplication::font();
     for (const char* family : {"Noto Sans CJK JP", "IPAGothic", "IPAexGothic", "VL Gothic", "Droid Sans Fallback"})

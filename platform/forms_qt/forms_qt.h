@@ -22,7 +22,8 @@ bool display_available();
 // Where Qt keeps its runtime files when the session names no XDG_RUNTIME_DIR (a console, a job, a container;
 // Qt warns then): the user's private folder "runtime-<uid>" in $TMPDIR (else /tmp), made with mode 0700 when
 // missing, is set as XDG_RUNTIME_DIR. Left unset when that path is not a folder of the user's own (a link, another
-// owner) or cannot be made private. Called before a Qt application is made.
+// owner) or cannot be made private. studio's views call it before they make their Qt application; the form
+// programs do not, since their lock "VX_BATCH" lies in XDG_RUNTIME_DIR and must be found in one folder by all.
 void runtime_folder();
 
 class QtWindows : public kz::forms::WindowSystem {

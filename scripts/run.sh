@@ -59,6 +59,15 @@ pv() {
 lines() { printf '%s\n' "$DETAIL" | grep -F -- "$1" || true; }
 # kgf/mm2 to MPa.
 mpa() { awk -v v="$1" 'BEGIN { printf "%.4g", v * 9.80665 }'; }
+# The material groups a group mask holds, by number (its bits: 0-9 bone, 10-19 other materials, 20-29 rubber).
+groups_of() {
+  local b out=()
+  for b in $(seq 0 29); do [ $(( ($1 >> b) & 1 )) -eq 0 ] || out+=("$b"); done
+  local IFS=,
+  printf '%s' "${out[*]}"
+}
+# A number in four significant digits.
+num() { awk -v v="$1" 'BEGIN { printf "%.4g", v }'; }
 # vq: a value quoted for a V string
 source scripts/vquote.sh
 # A studio run on the example network with the sample project open.
@@ -119,7 +128,7 @@ echo "read_forc: $(pv forc_reader.out_info.force_grp) load case, $(pv forc_reade
   "read_ctroi: CT volume and ROI of $(pv ctroi_reader.ctm_out.nnodes) voxels each"
 # the load panel's list (select_load_group): the project's load cases in use
 detail open_studio -print=load_cases.listNum -print=load_cases.extendList
-echo "select_load_group: $(pv load_cases.listNum) load case in use: $(pv load_cases.extendList)"
+echo "select_load_group: $(pv load_cases.listNum) load case in use: $(pv load_cases.extendList | tr -d '{}"')"
 
 # ---- results of the sample (from the solver) ----
 stage "Results of the sample: the solver's stored steps loaded by studio's result readers"
@@ -131,13 +140,13 @@ detail open_studio \
   -print=step_loader.out_info.nsolid -print=step_loader.out_info.nshell -print=step_loader.out_info.solid_crack \
   -print=step_loader.out_info.solid_compr1 -print=step_loader.out_info.solid_compr2 \
   -print=step_loader.out_info.shell_crack1 -print=step_loader.out.solver_version
-echo "read_solvpre: $(pv step_list.out.maxstep) stored steps at calculation steps $(pv step_list.out.calcstep)"
-echo "read_solver: step 2 loaded (calculation step $(pv step_loader.out_e3.now_step), time $(pv step_loader.out_e3.now_time)):" \
+echo "read_solvpre: $(pv step_list.out.maxstep) stored steps at calculation steps $(pv step_list.out.calcstep | tr -d '{}')"
+echo "read_solver: step 2 loaded (calculation step $(pv step_loader.out_e3.now_step), time $(num "$(pv step_loader.out_e3.now_time)") s):" \
   "$(pv step_loader.out_info.nnodes) nodes, $(pv step_loader.out_info.nsolid) solids, $(pv step_loader.out_info.nshell)" \
   "shells, $(pv step_loader.out_info.solid_crack) cracked solids, solver version $(pv step_loader.out.solver_version)"
 detail open_studio examples/pick_step.v \
   -print=step_list.out.calcstep -print=step_loader.out_e3.now_step -print=step_loader.out_e3.now_time
-echo "pick_step.v: stored step 3 loaded (calculation step $(pv step_loader.out_e3.now_step), time $(pv step_loader.out_e3.now_time))"
+echo "pick_step.v: stored step 3 loaded (calculation step $(pv step_loader.out_e3.now_step), time $(num "$(pv step_loader.out_e3.now_time)") s)"
 # the fringe items that result_fringe publishes for the solver version of the step loaded (the list in the log)
 detail "$REL/result_items" examples/first_network.v "$OUT/open_project.v"
 echo "result_fringe: $(printf '%s\n' "$DETAIL" | head -n 1 | sed 's/^fringe items of //') (the list in the log)"
@@ -155,8 +164,8 @@ echo "crack: $(pv result_marks.sum_no) crack or crush marks (a linear analysis h
   "$(( $(pv stress_glyphs.out.nnodes) / 10 )) principal stress glyphs on the solid surface"
 # the result probes on the loaded step (a node and a solid) and the geometry probe's CSV file (the texts in the log)
 detail "$REL/probe_text" examples/first_network.v "$OUT/open_project.v" examples/probe_step.v "$OUT/probe_geom.csv"
-echo "probe_solv: node 1 $(lines 'node_probe: Coordinate' | sed 's/^node_probe: Coordinate : /at /') mm," \
-  "displacement $(lines 'node_probe: Displacement : (' | sed 's/^node_probe: Displacement : //') mm;" \
+echo "probe_solv: node 1 $(lines 'node_probe: Coordinate' | sed 's/^node_probe: Coordinate : /at /; s/ , /, /g') mm," \
+  "displacement $(lines 'node_probe: Displacement : (' | sed 's/^node_probe: Displacement : //; s/ , /, /g') mm;" \
   "solid 1: equivalent stress $(mpa "$(lines 'solid_probe: Equivalent Stress' | sed 's/^.*: \([-0-9.e+]*\) .*/\1/')") MPa"
 lines 'geometry probe:'
 echo "process calculator: $(lines 'process calculator over' | sed 's/^process calculator over //'), no contact" \
@@ -182,14 +191,15 @@ echo "graph_extract2: the $(pv 'summary.data[10].nsolid') most stressed solids: 
 detail open_studio examples/graph_top10.v examples/graph_top10_execute.v examples/graph_group.v examples/graph_group_add.v \
   examples/graph_group_histogram.v \
   -print=groups.info.nexe -print=groups.out.xlabel -print='groups.out.data[0].xval' -print='groups.out.data[0].yval'
-BINS=$(pv 'groups.out.data[0].xval' | tr -d '{} ' | tr ',' '\n' | while read -r v; do printf '%.4g\n' "$v"; done | paste -sd ' ')
+BINS=$(pv 'groups.out.data[0].xval' | tr -d '{} ' | tr ',' '\n' | while read -r v; do num "$v"; echo; done | paste -sd ' ')
 echo "graph_matching: their equivalent stress histogram: bins at $BINS MPa hold $(pv 'groups.out.data[0].yval' | tr -d '{}') solids"
 
 # ---- the model ----
 stage "The model: its display by group, its measurement and the bone axes of a synthetic femur"
 detail open_studio examples/model_display.v \
   -print=model_display.stock.fact -print=model_display.out1.ncell_sets -print='model_display.out1.cell_set[0].ncells'
-echo "draw_model: the model by group (groups mask $(pv model_display.stock.fact)): $(pv 'model_display.out1.cell_set[0].ncells')" \
+echo "draw_model: the model by group (group mask $(pv model_display.stock.fact), that is material group" \
+  "$(groups_of "$(pv model_display.stock.fact)")): $(pv 'model_display.out1.cell_set[0].ncells')" \
   "surface faces in $(pv model_display.out1.ncell_sets) cell set"
 detail "$REL/measure_model" examples/first_network.v "$OUT/open_project.v"
 lines 'measurement: '

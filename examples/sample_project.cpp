@@ -673,8 +673,8 @@ int main(int argc, char** argv) {
         std::printf("every solid's stored properties follow from the settings part of %s\n", PROP_NM);
     }
     std::printf("model: %d nodes, %d solids, %d shells; first properties from each solid's own CT value: density up to "
-                "%.4g mg/cm3, Young's modulus %.3g-%.4g kgf/mm2 (%s); write_prop computes them anew from the CT "
-                "volume's voxels next, and the analysis uses those\n",
+                "%.4g mg/cm3, Young's modulus %.3g-%.4g kgf/mm2 (%s)\n"
+                "  (write_prop computes them anew from the CT volume's voxels next; the analysis uses those)\n",
                 m.nnodes(), m.nsolid(), m.nshell(), dmax * sample_road::kMgCm3PerKgMm3, emin, emax,
                 KZcalcprop_law_name(kLawYoung));
 

@@ -228,10 +228,12 @@ vtkSmartPointer<vtkDataArray> cell_values(OMobj_id cs, int comp, Held& held, int
     return wrap(held, data, type, size, veclen, "cell");
 }
 
-// The title of a data component's legend: "label (units)", or the label alone.
+// The title of a data component's legend: "label (units)", or the label alone. The units a CT volume's readers
+// give its values, "signed" or "unsigned", say how the values are stored (the modules look them up) and are no unit.
 std::string legend_title(const Look& l, const std::string& label, const std::string& units) {
     const std::string t = l.title.empty() ? label : l.title;
-    const std::string u = l.units.empty() ? units : l.units;
+    const bool sign_marker = units == "signed" || units == "unsigned";
+    const std::string u = !l.units.empty() ? l.units : sign_marker ? std::string() : units;
     if (u.empty()) return t;
     return t.empty() ? "(" + u + ")" : t + " (" + u + ")";
 }

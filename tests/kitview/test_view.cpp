@@ -547,17 +547,23 @@ protected:
 
 TEST_F(Legend, IsTitledWithTheDataLabelAndUnitsUnlessTheViewNamesThem) {
     struct Case {
+        const char* units;  // of the data component
         const char* field;
         const char* title;
     };
     const Case cases[] = {
-        {"", "Equivalent Stress (MPa)"},
-        {"units = \"kgf/mm2\";", "Equivalent Stress (kgf/mm2)"},
-        {"title = \"Stress\";", "Stress (MPa)"},
+        {"MPa", "", "Equivalent Stress (MPa)"},
+        {"MPa", "units = \"kgf/mm2\";", "Equivalent Stress (kgf/mm2)"},
+        {"MPa", "title = \"Stress\";", "Stress (MPa)"},
+        // how a CT volume's values are stored is no unit
+        {"unsigned", "", "Equivalent Stress"},
+        {"signed", "title = \"CT value\";", "CT value"},
+        {"signed", "units = \"HU\";", "Equivalent Stress (HU)"},
     };
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.field);
+        SCOPED_TRACE(std::string(c.units) + " " + c.field);
+        ASSERT_EQ(FLDset_node_data_units(obj("sq"), 0, c.units), 1);
         const std::string v = "v" + std::to_string(n++);
         load("View " + v + " { View_Field s { in => <-.<-.sq; node_data = 0; legend = 1; " + c.field + " }; };");
         run();

@@ -10,8 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "forms/KZforms_bdsp.h"
-#include "forms/KZforms_bstr.h"
+#include "forms/KZforms_results.h"
 #include "futil/KZbinio.h"
 #include "futil/KZfutil.h"
 #include "ixforms/KZixforms_fidapgeom.h"
@@ -64,39 +63,6 @@ bool stage(Staged& s, bool sync, const std::string** where, int* err) {
     *err = errno != 0 ? errno : EIO;
     s.tmp.clear();
     return false;
-}
-
-// Whole steps of a result file of the solver, and whether any bytes follow its last whole step.
-struct StepCount {
-    int rc = 0;  // 1 read, 0 missing, -1 no result file
-    int32_t steps = 0;
-    bool tail = false;
-};
-
-StepCount count_bdsp(const std::string& path) {
-    StepCount c;
-    int32_t layout = 0;
-    c.rc = KZforms_version_bdsp(path.c_str(), &layout);
-    if (c.rc != 1) return c;
-    kz::BinReader r;
-    if (!r.open(path) || !r.skip(8)) {
-        c.rc = -1;
-        return c;
-    }
-    c.rc = layout == 1 ? KZforms_search_bdsp_v1(r, &c.steps) : KZforms_search_bdsp_v2(r, &c.steps);
-    c.tail = r.remaining() > 0;
-    return c;
-}
-
-StepCount count_bstr(const std::string& path) {
-    StepCount c;
-    int32_t layout = 0;
-    kz::BinReader r;
-    c.rc = KZforms_open_bstr(r, path.c_str(), &layout);
-    if (c.rc != 1) return c;
-    c.rc = layout == 1 ? KZforms_search_bstr_v1(r, &c.steps) : KZforms_search_bstr_v2(r, &c.steps);
-    c.tail = r.remaining() > 0;
-    return c;
 }
 
 }  // namespace
@@ -172,16 +138,7 @@ bool TMainForm::move_into_project(const std::vector<std::pair<std::string, std::
 }
 
 bool TMainForm::results_whole(bool stopped, std::string* short_file) {
-    const StepCount d = count_bdsp(exec_bdsp_path), s = count_bstr(exec_bstr_path);
-    const char* bad = nullptr;
-    // each file holds at least one step; a run that ended by itself leaves every step whole and
-    // both files with as many; a stopped run may have been cut in the middle of its last step
-    if (d.rc != 1 || d.steps <= 0 || (!stopped && d.tail))
-        bad = exec_bdsp_path.c_str();
-    else if (s.rc != 1 || s.steps <= 0 || (!stopped && s.tail))
-        bad = exec_bstr_path.c_str();
-    else if (!stopped && d.steps != s.steps)
-        bad = d.steps < s.steps ? exec_bdsp_path.c_str() : exec_bstr_path.c_str();
+    const char* bad = KZforms_short_result(exec_bdsp_path.c_str(), exec_bstr_path.c_str(), stopped);
     if (!bad) return true;
     if (short_file) *short_file = bad;
     return false;

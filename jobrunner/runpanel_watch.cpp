@@ -7,8 +7,7 @@
 #include <sstream>
 
 #include "forms/KZforms_after.h"
-#include "forms/KZforms_bdsp.h"
-#include "forms/KZforms_bstr.h"
+#include "forms/KZforms_results.h"
 #include "forms/KZforms_set.h"
 #include "futil/KZfutil.h"
 #include "ZfilesData.h"
@@ -73,10 +72,7 @@ bool TMainForm::get_stdin(const char* text, std::string* word, int* number, int*
 }
 
 bool TMainForm::solver_check() {
-    int steps = 0;
-    if (KZforms_search_bdsp(exec_bdsp_path.c_str(), &steps) != 1 || steps <= 0) return false;
-    steps = 0;
-    return KZforms_search_bstr(exec_bstr_path.c_str(), &steps) == 1 && steps > 0;
+    return KZforms_short_result(exec_bdsp_path.c_str(), exec_bstr_path.c_str(), true) == nullptr;
 }
 
 bool TMainForm::solver_interupt(const char* set_path, int value) {

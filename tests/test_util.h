@@ -3,11 +3,14 @@
 #pragma once
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +85,32 @@ public:
 private:
     std::string dir_;
     bool mounted_ = false;
+};
+
+// Files of this process may grow to at most `bytes` for the life of the object: a write beyond is refused with
+// "File too large" (EFBIG) instead of ending the process, wherever it happens, also in a writer's buffered close.
+// Needs no rights; ok() is false when the limit could not be set.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uint64_t bytes) {
+        if (getrlimit(RLIMIT_FSIZE, &old_) != 0) return;
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = old_;
+        lim.rlim_cur = static_cast<rlim_t>(bytes);
+        set_ = setrlimit(RLIMIT_FSIZE, &lim) == 0;
+    }
+    ~FileSizeLimit() {
+        if (set_) setrlimit(RLIMIT_FSIZE, &old_);
+        if (previous_ != SIG_ERR) std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return set_; }
+
+private:
+    struct rlimit old_ {};
+    void (*previous_)(int) = SIG_ERR;
+    bool set_ = false;
 };
 
 #ifdef KZ_TEST_DATA_DIR

@@ -649,16 +649,12 @@ int unit_close(int unit) {
     auto& u = units();
     auto it = u.find(unit);
     if (it == u.end()) return kOk;
-    int rc = std::fclose(it->second.f) == 0 ? kOk : kErrIo;
+    // a write the system refused earlier leaves its mark on the stream only (its bytes are dropped, and the close
+    // that follows succeeds): the unit's records are not all in the file, a failed close too
+    const bool failed = std::ferror(it->second.f) != 0;
+    const int rc = std::fclose(it->second.f) == 0 && !failed ? kOk : kErrIo;
     u.erase(it);
     return rc;
-}
-
-int unit_flush(int unit) {
-    std::lock_guard<std::mutex> lk(units_mutex());
-    auto it = units().find(unit);
-    if (it == units().end()) return kErrUnit;
-    return std::fflush(it->second.f) == 0 ? kOk : kErrIo;
 }
 
 int unit_rewind(int unit) {

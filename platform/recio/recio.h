@@ -42,9 +42,9 @@ enum class OpenMode { Replace, Old, Append };
 // empties the file; Old and Append need an existing file.
 int unit_open(int unit, const char* name, int name_length, OpenMode mode);
 int unit_open(int unit, const std::string& path, OpenMode mode);
+// Closes the unit: kErrIo when a write of the unit failed before it or the close itself fails (errno set then); kOk
+// for a unit that is not open.
 int unit_close(int unit);
-// Hands what the unit holds buffered to the system: kErrIo (errno set) when it cannot be written.
-int unit_flush(int unit);
 int unit_rewind(int unit);
 bool unit_is_open(int unit);
 // Writes one formatted statement's records.

@@ -51,6 +51,8 @@ TEST(RunpanelResults, ShortResultFilesFailTheRun) {
     write_text(in.root + "/empty.Bdsp", bdsp.substr(0, 28));  // the header, no step
     const std::string four = kz_test::read_text(write_results(in, "four", 4).bdsp);
     write_text(in.root + "/cut4.Bdsp", four.substr(0, four.size() - 10));  // 3 whole steps and a cut one
+    const std::string four_bstr = kz_test::read_text(in.root + "/four.Bstr");
+    write_text(in.root + "/cut4.Bstr", four_bstr.substr(0, four_bstr.size() - 10));
     struct Case {
         std::string bdsp, bstr, named;
     };
@@ -61,6 +63,7 @@ TEST(RunpanelResults, ShortResultFilesFailTheRun) {
         {one.bdsp, whole.bstr, "EXEC.Bdsp"},
         {in.root + "/empty.Bdsp", whole.bstr, "EXEC.Bdsp"},
         {in.root + "/cut4.Bdsp", whole.bstr, "EXEC.Bdsp"},  // as many whole steps as the other file
+        {whole.bdsp, in.root + "/cut4.Bstr", "EXEC.Bstr"},
     };
     Runner r(in);
     int n = 0;
@@ -81,7 +84,7 @@ TEST(RunpanelResults, ShortResultFilesFailTheRun) {
         EXPECT_EQ(r.form->item_count, 0);
         EXPECT_EQ(r.front.sounds.back(), in.prog + "/wavfail.w");
     }
-    EXPECT_EQ(r.form->failed_count, 6);
+    EXPECT_EQ(r.form->failed_count, 7);
 }
 
 // A fake solver that cannot write its results says so and ends, as a real one does: the run then

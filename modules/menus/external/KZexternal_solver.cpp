@@ -8,8 +8,7 @@
 
 #include "KZexternal.h"
 #include "forms/KZforms_after.h"
-#include "forms/KZforms_bdsp.h"
-#include "forms/KZforms_bstr.h"
+#include "forms/KZforms_results.h"
 #include "forms/KZforms_set.h"
 #include "misc/KZmisc.h"
 #include "ev.h"
@@ -103,16 +102,24 @@ void finish(void* arg) {
     const int e = job->state;
     int flag = job->flag;
     std::string dir;
-    if (e == -100) {
-        // a stopped run, or one whose end line gave no code: usable when results were stored
-        flag = kz::ext::get_str(kReport, menu, "temp_dir", dir) ? KZfunc_external_solver_result(dir.c_str()) : 0;
-    }
+    const bool have_dir = kz::ext::get_str(kReport, menu, "temp_dir", dir);
+    // a stopped run, or one whose end line gave no code: usable when results were stored
+    if (e == -100) flag = have_dir ? KZfunc_external_solver_result(dir.c_str()) : 0;
     std::string mess;
-    const Outcome out = judge(e, flag, mess);
+    Outcome out = judge(e, flag, mess);
+    if (out == Outcome::Success && e != -100 && have_dir) {
+        // the results are taken only as a run that ended by itself delivers them: every step whole, as many in
+        // each file; otherwise the run failed as one without results, and the short file is named
+        const std::string bdsp = kz::ext::in_folder(dir, "EXEC.Bdsp"), bstr = kz::ext::in_folder(dir, "EXEC.Bstr");
+        if (const char* bad = KZforms_short_result(bdsp.c_str(), bstr.c_str(), false)) {
+            kz::ext::fail(kReport, KZlang_text("Result file is incomplete : ", "結果ファイルが不完全です : ") +
+                                       std::string(bad));
+            out = judge(e >= 0 ? -1 : e, 0, mess);
+        }
+    }
     if (out == Outcome::Repeat) {
         kz::ext::set_int(kReport, menu, "wait_time", 0);
         kz::ext::set_str(kReport, menu, "wait_mess", mess);
-        const bool have_dir = kz::ext::get_str(kReport, menu, "temp_dir", dir);
         after_clean(2, dir, have_dir);
         const int n = -e - 9001;
         if (n < 1) kz::ext::fail(kReport, "Repeat No. is not >= 1.");
@@ -129,7 +136,6 @@ void finish(void* arg) {
     }
     kz::ext::set_int(kReport, menu, "wait_time", 100);
     kz::ext::set_str(kReport, menu, "wait_mess", mess);
-    const bool have_dir = kz::ext::get_str(kReport, menu, "temp_dir", dir);
     after_clean(out == Outcome::Success ? 1 : -1, dir, have_dir);
     kz::ext::set_int(kReport, menu, "fs_refresh", 1);
     kz::ext::set_int(kReport, menu, "active", 1);
@@ -142,10 +148,8 @@ void finish(void* arg) {
 
 int KZfunc_external_solver_result(const char* folder) {
     const std::string dir = folder ? folder : "";
-    int32_t nd = 0, ns = 0;
-    const bool d = KZforms_search_bdsp(kz::ext::in_folder(dir, "EXEC.Bdsp").c_str(), &nd) == 1 && nd >= 1;
-    const bool s = KZforms_search_bstr(kz::ext::in_folder(dir, "EXEC.Bstr").c_str(), &ns) == 1 && ns >= 1;
-    return d && s ? 1 : 0;
+    const std::string bdsp = kz::ext::in_folder(dir, "EXEC.Bdsp"), bstr = kz::ext::in_folder(dir, "EXEC.Bstr");
+    return KZforms_short_result(bdsp.c_str(), bstr.c_str(), true) ? 0 : 1;
 }
 
 int KZfunc_external_solver_setflag(const char* folder, int value) {

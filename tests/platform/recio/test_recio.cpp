@@ -132,6 +132,29 @@ TEST(RecioInput, ColumnsBlanksImpliedDecimalsAndScale) {
     EXPECT_EQ(parse_record("I5", "    1", 2, &v), kEnd);
 }
 
+// A write the system refused is a failed close too, also when the write's own failure went unseen: the stream
+// drops the bytes it could not hand over, and only its error mark tells.
+TEST(RecioUnits, CloseFailsAfterARefusedWrite) {
+    kz_test::TempDir dir;
+    const std::string path = dir.file("EXEC.INP");
+    ASSERT_EQ(unit_open(32, path, OpenMode::Replace), kOk);
+    ASSERT_EQ(unit_write(32, "(A12)", {std::string("TITLE VXv2.0")}), kOk);
+    int wrote = kOk;
+    {
+        kz_test::FileSizeLimit limit(16);  // the title fits, the next card does not
+        ASSERT_TRUE(limit.ok());
+        wrote = unit_write(32, "('CNTND',5X,2I10)", {10LL, 20LL});
+    }
+    EXPECT_EQ(wrote, kErrIo);
+    EXPECT_EQ(unit_close(32), kErrIo);
+    EXPECT_FALSE(unit_is_open(32));
+    EXPECT_EQ(unit_close(32), kOk);  // a unit that is not open
+    // a unit whose writes all went through closes well
+    ASSERT_EQ(unit_open(32, path, OpenMode::Replace), kOk);
+    ASSERT_EQ(unit_write(32, "(A12)", {std::string("TITLE VXv2.0")}), kOk);
+    EXPECT_EQ(unit_close(32), kOk);
+}
+
 TEST(RecioUnits, WriteReadRewindAndEnd) {
     kz_test::TempDir dir;
     std::string path = dir.file("EXEC.INP");

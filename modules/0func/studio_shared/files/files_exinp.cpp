@@ -85,11 +85,13 @@ public:
     void operator+=(int32_t flag) {
         if (flag != 0 && failed_++ == 0) note();
     }
-    // Closes the deck; true when every routine of the step succeeded and what they wrote reached the system
-    // (the close itself reports nothing, so the buffered cards are handed over first).
+    // Closes the deck; true when every routine of the step succeeded and what they wrote reached the system.
+    // KZdeck_close ignores the result of the close, so the unit is closed here first: a write of the step that
+    // failed (even one no routine saw) or a failure the system reports only at the close fails the step.
     bool close() {
-        if (open_ && failed_ == 0 && kz::pf::recio::unit_flush(kz::deck::kDeckUnit) != kz::pf::recio::kOk) {
-            failed_ = 1;
+        errno = 0;
+        if (kz::pf::recio::unit_close(kz::deck::kDeckUnit) != kz::pf::recio::kOk && open_ && failed_++ == 0) {
+            if (errno == 0) errno = EIO;  // an earlier write's reason is gone with it
             note();
         }
         int32_t flag = 0;

@@ -154,3 +154,28 @@ TEST_F(Images, RefusesFormatsItCannotRead) {
     EXPECT_EQ(read(dir.file("missing.png")), 0);  // format 0: a file that is not there fails without a report
     EXPECT_TRUE(reports().empty()) << messages();
 }
+
+// The module reads through the kit's image libraries: an image beyond their pixel limit (the kept BMPs of 64 bytes
+// that decode to 16384 x 16384 and 32768 x 32768 pixels) is refused with the library's reason, without allocating
+// anything of its size, and the field is left empty.
+TEST_F(Images, ImagesBeyondTheLibrariesLimitAreRefusedWithTheirReason) {
+    const std::vector<std::string> inputs = kz_test::regress_inputs("ximage");
+    ASSERT_FALSE(inputs.empty());
+    for (const std::string& in : inputs) {
+        SCOPED_TRACE(in);
+        kz_test::LargestAllocation largest;
+        EXPECT_EQ(read(in), 0);
+        if (largest.available()) EXPECT_LT(largest.bytes(), 1u << 20);
+        const auto r = reports();
+        ASSERT_EQ(r.size(), 1u) << messages();
+        const std::string side = in.find("32k") != std::string::npos ? "32768" : "16384";
+        EXPECT_NE(r[0].find("Cannot open file: " + in + ": an image of " + side + " x " + side +
+                            " pixels is larger than the 67108864 pixels (8192 x 8192) an image may have"),
+                  std::string::npos)
+            << r[0];
+        xp_long n = -1;
+        EXPECT_EQ(FLDget_nnodes_n(obj("ri.out"), &n), 1);
+        EXPECT_EQ(n, 0);
+        clear_records();
+    }
+}

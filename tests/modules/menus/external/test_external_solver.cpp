@@ -42,6 +42,7 @@ protected:
     void SetUp() override {
         OutsideRun::SetUp();
         network("external_solver", "solver", "execute => <-.menuStatus.solver;");
+        write_results(3, "whole");
     }
 
     void deck(const char* title = "TITLE VXv1.0") { std::ofstream(w("EXEC.INP")) << title << "\nCNTRL\n"; }
@@ -70,19 +71,24 @@ protected:
         s->interupted = interupted;
         ASSERT_EQ(KZforms_write_set(w("vx_tmp.set").c_str(), s.get()), 1);
     }
-    void write_results(int steps) {
-        ASSERT_TRUE(kz_test::write_bdsp(w("EXEC.Bdsp"), 2, {1, 0, 0, 0, 0},
+    // Whole results of the given number of steps as <name>.Bdsp and <name>.Bstr in the work folder.
+    void write_results(int steps, const std::string& name = "EXEC") {
+        ASSERT_TRUE(kz_test::write_bdsp(w((name + ".Bdsp").c_str()), 2, {1, 0, 0, 0, 0},
                                         std::vector<kz_test::BdspStep>(steps, kz_test::BdspStep{{0, 0}, 2, {}})));
-        ASSERT_TRUE(kz_test::write_bstr2(w("EXEC.Bstr"), std::vector<kz_test::BstrStep>(steps, {1, 0, 0, 0}),
+        ASSERT_TRUE(kz_test::write_bstr2(w((name + ".Bstr").c_str()), std::vector<kz_test::BstrStep>(steps, {1, 0, 0, 0}),
                                          [](int32_t) { return 1; }));
+    }
+    // Plan lines of a solver that leaves the results <name>.Bdsp and <name>.Bstr of the work folder as its own.
+    static std::string results_plan(const std::string& name = "whole") {
+        return "copy " + name + ".Bdsp EXEC.Bdsp\ncopy " + name + ".Bstr EXEC.Bstr\n";
     }
 };
 
 TEST_F(SolverRun, ProgressFollowedAndEndTidiedIntoTheWorkingCopy) {
     deck();
     write_set(1);
-    solver("print ##$$ExSv proc 40\nwrite p1 x\nwait_for go\nprint ##$$ExSv proc 30\n"
-           "write EXEC.Bdsp d\nwrite EXEC.Bstr s\nwrite EXEC.LOG log\nprint ##$$ExSv end 0 0\n");
+    solver("print ##$$ExSv proc 40\nwrite p1 x\nwait_for go\nprint ##$$ExSv proc 30\n" + results_plan() +
+           "write EXEC.LOG log\nprint ##$$ExSv end 0 0\n");
     start();
     EXPECT_TRUE(reports().empty()) << messages();
     ASSERT_NE(job(), nullptr);
@@ -142,6 +148,7 @@ TEST_F(SolverRun, EndCodesBecomeMessagesAndTidyUp) {
         const char* mess;
         bool success;
         int ticks = 1;  // output without an end line is drained one tick before the synthetic end line
+        bool whole = true;  // the solver leaves whole results (else two files that are no results)
     };
     const Case cases[] = {
         {"##$$ExSv end 0 0", "Successfully finished", true},
@@ -168,19 +175,21 @@ TEST_F(SolverRun, EndCodesBecomeMessagesAndTidyUp) {
         {"##$$ExSv end -50 1", "Abnormally finished", false},
         {"##$$ExSv end -8999 1", "Abnormally finished", false},
         {"##$$ExSv end -101 1", "Abnormally finished", false},
-        // -100 from the solver itself: its flag is replaced by the results check (these results are no files)
-        {"##$$ExSv end -100 1", "Abnormally finished(code:100 Aborted by stop bottom)", false},
+        // -100 from the solver itself: its flag is replaced by the results check
+        {"##$$ExSv end -100 1", "Abnormally finished(code:100 Aborted by stop bottom)", false, 1, false},
+        {"##$$ExSv end -100 0", "Successfully finished(code:100 Result until aborted)", true},
         // an end line without its code is no success: it is judged like -100
-        {"##$$ExSv end", "Abnormally finished(code:100 Aborted by stop bottom)", false},
+        {"##$$ExSv end", "Abnormally finished(code:100 Aborted by stop bottom)", false, 1, false},
+        {"##$$ExSv end", "Successfully finished(code:100 Result until aborted)", true},
         // several tags in one chunk: the last counts
         {"##$$ExSv end -4 0\n##$$ExSv proc 50\nnoise\n##$$ExSv end -4 1", "Successfully finished(code:4)", true},
         // an exit without an end line
-        {"no tag at all", "Abnormally finished(code:100 Aborted by stop bottom)", false, 2},
+        {"no tag at all", "Abnormally finished(code:100 Aborted by stop bottom)", false, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
         deck();
-        std::string plan = "write EXEC.Bdsp d\nwrite EXEC.Bstr s\nwrite EXEC.LOG log\n";
+        std::string plan = (c.whole ? results_plan() : "write EXEC.Bdsp d\nwrite EXEC.Bstr s\n") + "write EXEC.LOG log\n";
         std::istringstream in(c.out);
         for (std::string line; std::getline(in, line);) plan += "print " + line + "\n";
         solver(plan);
@@ -202,6 +211,81 @@ TEST_F(SolverRun, EndCodesBecomeMessagesAndTidyUp) {
         set("menuStatus.fs_refresh", 0);
         clear_records();
     }
+}
+
+// Results are taken only as a run that ended by itself delivers them: every step whole and as many in each file.
+// A file that ends short, or holds fewer steps than the other, makes the run a failure without results that names
+// the file; a stopped run may end in the middle of its last step.
+TEST_F(SolverRun, ShortResultFilesFailTheRunNamingTheFile) {
+    write_results(2, "two");
+    const std::string bstr = kz_test::read_text(w("whole.Bstr")), bdsp = kz_test::read_text(w("whole.Bdsp"));
+    std::ofstream(w("cut.Bstr"), std::ios::binary) << bstr.substr(0, bstr.size() - 10);   // 2 whole steps and a cut one
+    std::ofstream(w("cut.Bdsp"), std::ios::binary) << bdsp.substr(0, bdsp.size() - 10);
+    std::ofstream(w("none.Bdsp"), std::ios::binary) << bdsp.substr(0, 28);  // the header, no step
+    write_results(4, "four");  // 3 whole steps and a cut one: as many whole steps as the other file
+    for (const char* ext : {".Bdsp", ".Bstr"}) {
+        const std::string four = kz_test::read_text(w((std::string("four") + ext).c_str()));
+        std::ofstream(w((std::string("cut4") + ext).c_str()), std::ios::binary) << four.substr(0, four.size() - 10);
+    }
+    struct Case {
+        std::string bdsp, bstr;  // the files the solver leaves
+        const char* out;
+        const char* mess;
+        const char* named;  // the file named, or none: the run succeeds
+    };
+    const Case cases[] = {
+        {"whole", "cut", "##$$ExSv end 0 1", "Abnormally finished", "EXEC.Bstr"},
+        {"cut", "whole", "##$$ExSv end 0 0", "Abnormally finished", "EXEC.Bdsp"},
+        {"whole", "two", "##$$ExSv end 0 1", "Abnormally finished", "EXEC.Bstr"},  // whole steps, fewer
+        {"two", "whole", "##$$ExSv end 0 1", "Abnormally finished", "EXEC.Bdsp"},
+        {"none", "whole", "##$$ExSv end 0 1", "Abnormally finished", "EXEC.Bdsp"},
+        {"whole", "cut4", "##$$ExSv end 0 1", "Abnormally finished", "EXEC.Bstr"},
+        {"cut4", "whole", "##$$ExSv end 0 1", "Abnormally finished", "EXEC.Bdsp"},
+        {"whole", "cut", "##$$ExSv end -4 1", "Abnormally finished(code:4 Inadequate Constraint)", "EXEC.Bstr"},
+        {"whole", "cut", "##$$ExSv end -5 1", "Abnormally finished(code:5 Insufficient memory)", "EXEC.Bstr"},
+        // a stopped run: its whole steps are its results
+        {"cut", "two", "##$$ExSv end -100", "Successfully finished(code:100 Result until aborted)", nullptr},
+        {"none", "two", "##$$ExSv end -100", "Abnormally finished(code:100 Aborted by stop bottom)", nullptr},
+        {"whole", "whole", "##$$ExSv end 0 1", "Successfully finished", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bdsp + " " + c.bstr + " " + c.out);
+        deck();
+        fs::copy_file(w((c.bdsp + ".Bdsp").c_str()), w("EXEC.Bdsp"), fs::copy_options::overwrite_existing);
+        solver("copy " + c.bstr + ".Bstr EXEC.Bstr\nwrite EXEC.LOG log\nprint " + c.out + "\n");
+        start();
+        ASSERT_NE(job(), nullptr) << messages();
+        wait_exit();
+        tick();
+        settle();
+        EXPECT_EQ(job(), nullptr);
+        EXPECT_EQ(gets("menuStatus.wait_mess"), c.mess);
+        if (c.named)
+            EXPECT_EQ(reports(), (std::vector<std::string>{" external_solver : Error!! Result file is incomplete : " +
+                                                           w(c.named)}));
+        else
+            EXPECT_TRUE(reports().empty()) << messages();
+        const bool taken = c.named == nullptr && std::string(c.mess).rfind("Successfully", 0) == 0;
+        EXPECT_EQ(exists(w("vx_tmp.Bdsp")), taken);
+        EXPECT_EQ(exists(w("vx_tmp.Bstr")), taken);
+        EXPECT_FALSE(exists(w("EXEC.Bdsp")));  // a failed run's results are removed with the work files
+        EXPECT_FALSE(exists(w("EXEC.Bstr")));
+        EXPECT_EQ(geti("menuStatus.active"), 1);
+        for (const char* f : {"vx_tmp.Bdsp", "vx_tmp.Bstr", "solver.log"}) fs::remove(w(f));
+        clear_records();
+    }
+    // the report in Japanese
+    unsetenv("XP_LANG");
+    deck();
+    fs::copy_file(w("whole.Bdsp"), w("EXEC.Bdsp"), fs::copy_options::overwrite_existing);
+    solver("copy cut.Bstr EXEC.Bstr\nprint ##$$ExSv end 0 1\n");
+    start();
+    wait_exit();
+    tick();
+    settle();
+    EXPECT_EQ(gets("menuStatus.wait_mess"), "異常終了");
+    EXPECT_EQ(reports(), (std::vector<std::string>{" external_solver : Error!! 結果ファイルが不完全です : " +
+                                                   w("EXEC.Bstr")}));
 }
 
 TEST_F(SolverRun, MessagesInJapanese) {
@@ -267,7 +351,7 @@ TEST_F(SolverRun, InitialFractureRepeatsFromTheSavedDeck) {
     // three runs: -9003, -9002, then 0; each keeps the deck it was given
     solver("skip_if_exists r1 4\nwrite r1 x\ncopy EXEC.INP deck1\nprint ##$$ExSv end -9003 0\nexit 0\n"
            "skip_if_exists r2 4\nwrite r2 x\ncopy EXEC.INP deck2\nprint ##$$ExSv end -9002 0\nexit 0\n"
-           "copy EXEC.INP deck3\nwrite EXEC.Bdsp d\nwrite EXEC.Bstr s\nprint ##$$ExSv end 0 1\n");
+           "copy EXEC.INP deck3\n" + results_plan() + "print ##$$ExSv end 0 1\n");
     start();
     for (int n : {2, 1}) {
         SCOPED_TRACE(n);
@@ -325,7 +409,7 @@ TEST_F(SolverRun, DeckChoosesTheGenerationAndBadStartsAreRefused) {
     EXPECT_EQ(job(), nullptr);
     clear_records();
     // with it, fea_core2 runs
-    solver("write EXEC.Bdsp d\nwrite EXEC.Bstr s\nprint ##$$ExSv end 0 0\n", "fea_core2.exe");
+    solver(results_plan() + "print ##$$ExSv end 0 0\n", "fea_core2.exe");
     fs::remove(bin + "/fea_core.exe.args");
     run_through();
     EXPECT_TRUE(reports().empty()) << messages();

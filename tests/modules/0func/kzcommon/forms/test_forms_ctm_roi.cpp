@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -543,16 +541,13 @@ TEST(FormsCtmRoi, WritesCutByTheFileSizeLimitFail) {
     Ct big(64, 64, 8, 0);
     Roi rbig(64, 64, 8);
     for (size_t i = 0; i < rbig.vol.size(); ++i) rbig.vol[i] = static_cast<unsigned char>(i % 3);
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto prev = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim = old;
-    lim.rlim_cur = 4096;  // the headers fit, the images and runs do not
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
-    const int rc = KZforms_write_ctm(pc.c_str(), &big.c);
-    const int rr = KZforms_write_roi(pr.c_str(), &rbig.r);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, prev);
+    int rc = 0, rr = 0;
+    {
+        kz_test::FileSizeLimit limit(4096);  // the headers fit, the images and runs do not
+        ASSERT_TRUE(limit.ok());
+        rc = KZforms_write_ctm(pc.c_str(), &big.c);
+        rr = KZforms_write_roi(pr.c_str(), &rbig.r);
+    }
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(rr, -1);
     EXPECT_EQ(bytes_of(pc), ctm_before);

@@ -408,6 +408,29 @@ TEST(DeckWriter, FullDiskSaysWhy) {
     EXPECT_EQ(got, "1 ");
 }
 
+// A write refused at the deck's last byte (files may grow to one byte less than the deck) fails the deck with its
+// step, the deck's name and the system's reason, and leaves no deck.
+TEST(DeckWriter, LastCardRefusedSaysWhy) {
+    DeckProject d;
+    ASSERT_TRUE(d.make(2));
+    std::string reason;
+    ASSERT_EQ(KZfiles_write_exinp((d.base + ".sys").c_str(), &reason), 1) << reason;
+    const std::uintmax_t size = std::filesystem::file_size(d.deck());
+    std::filesystem::remove(d.deck());
+    int rc = 0;
+    {
+        kz_test::FileSizeLimit limit(size - 1);
+        ASSERT_TRUE(limit.ok());
+        setenv("XP_LANG", "C", 1);
+        rc = KZfiles_write_exinp((d.base + ".sys").c_str(), &reason);
+        unsetenv("XP_LANG");
+    }
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(reason, "the load cards cannot be written. " + d.deck() + ": File too large");
+    for (const auto& e : std::filesystem::directory_iterator(d.dir.path()))
+        EXPECT_NE(e.path().filename().string().rfind("EXEC", 0), 0u) << e.path();
+}
+
 // ---- the module ----
 class WriteSolin : public ModuleTest {};
 

@@ -34,9 +34,9 @@ namespace jr_test {
 
 namespace fs = std::filesystem;
 
-inline void write_text(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+using kz_test::write_text;
 
 struct Install {
     kz_test::TempDir dir;

@@ -300,6 +300,11 @@ private:
     size_t live0_ = 0;
 };
 
+// A module's own failure report, as the error channel receives it: " <module> : Error!! <what>".
+inline std::string module_error(const std::string& module, const std::string& what) {
+    return " " + module + " : Error!! " + what;
+}
+
 class ModuleTest : public KitFixture {
 protected:
     void SetUp() override {

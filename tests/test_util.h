@@ -149,6 +149,11 @@ private:
     std::string old_;
 };
 
+// A file that holds exactly the text.
+inline void write_text(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 // The whole content of a file ("" when it cannot be read).
 inline std::string read_text(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

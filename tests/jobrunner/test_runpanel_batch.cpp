@@ -21,8 +21,6 @@ int sys_flag(const std::string& sys_path, int i) {
     return sys.flags[i];
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 }  // namespace
 
 TEST(RunpanelBatch, MeshAndAnalysisItemsRunToTheEnd) {

@@ -14,8 +14,6 @@ namespace {
 
 const char* kDeck = "require EXEC.BINP\nwrite EXEC.INP TITLE VXv2.0\\n\n";
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // A tmpfs of the given size mounted on a folder for the life of the object (root only).
 struct SmallFs {
     std::string dir;

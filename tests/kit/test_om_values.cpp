@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* kGroups = R"V(
+const char* kOmValuesGroups = R"V(
 group Kitem {
   int number = -1;
   int type = -1;
@@ -38,7 +38,7 @@ class OmValues : public KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        load(kGroups);
+        load(kOmValuesGroups);
         store = find("store");
         ASSERT_FALSE(OMis_null_obj(store));
     }

@@ -18,6 +18,8 @@ inline float gz(int k) { return 30.0f + 3.0f * static_cast<float>(k); }
 inline float grid(int axis, int k) { return axis == 0 ? gx(k) : axis == 1 ? gy(k) : gz(k); }
 inline int dim(int axis) { return axis == 0 ? kNx : axis == 1 ? kNy : kNz; }
 inline size_t at(int i, int j, int k) { return static_cast<size_t>(i + kNx * (j + kNy * k)); }
+// An ROI volume of the grid with no voxel in any group.
+inline std::vector<unsigned char> roi_empty() { return std::vector<unsigned char>(static_cast<size_t>(kNx * kNy * kNz), 0); }
 // The voxel that pixel (a, b) of a slice across axis at plane p shows.
 inline size_t voxel(int axis, int p, int a, int b) {
     return axis == 0 ? at(p, a, b) : axis == 1 ? at(a, p, b) : at(a, b, p);

@@ -16,10 +16,6 @@ using Strings = std::vector<std::string>;
 
 void set_box(CtSpec& s, std::initializer_list<int> box) { std::copy(box.begin(), box.end(), s.box); }
 
-std::string err(const char* module, const std::string& step) {
-    return std::string(" ") + module + " : Error!! " + step;
-}
-
 class ReadCtmbyteunif : public CtModuleTest {
 protected:
     void SetUp() override {
@@ -120,14 +116,14 @@ TEST_F(ReadCtmbyteunif, InconsistentHeadersFail) {
     s.mmx[0] = 100, s.mmx[1] = 99;
     prj.ct(s);
     EXPECT_EQ(read(0), 0);
-    EXPECT_EQ(reports(), (Strings{err("read_ctmbyteunif", "value range of the CT header (mmx_val)"),
-                                  err("read_ctmbyteunif", "KZfunc_read_ctmbyteunif")}));
+    EXPECT_EQ(reports(), (Strings{module_error("read_ctmbyteunif", "value range of the CT header (mmx_val)"),
+                                  module_error("read_ctmbyteunif", "KZfunc_read_ctmbyteunif")}));
     EXPECT_EQ(dims("rb.out"), (V{0, 0, 0}));
     clear_records();
     std::remove(prj.file(".ctm").c_str());
     EXPECT_EQ(read(0), 0);
-    EXPECT_EQ(reports(), (Strings{err("read_ctmbyteunif", "KZforms_read_ctm_head"),
-                                  err("read_ctmbyteunif", "KZfunc_read_ctmbyteunif")}));
+    EXPECT_EQ(reports(), (Strings{module_error("read_ctmbyteunif", "KZforms_read_ctm_head"),
+                                  module_error("read_ctmbyteunif", "KZfunc_read_ctmbyteunif")}));
 }
 
 }  // namespace

@@ -15,10 +15,6 @@ using kz_test::CtSpec;
 using V = std::vector<int>;
 using Strings = std::vector<std::string>;
 
-std::string err(const char* module, const std::string& step) {
-    return std::string(" ") + module + " : Error!! " + step;
-}
-
 TEST(DisplayAxis, KeptIndices) {
     const struct {
         int32_t n, s;
@@ -139,8 +135,8 @@ TEST_F(ReadCtmshort, PlacedInTheModelFrame) {
     run();
     set("rs.go_read_clear", 1);
     EXPECT_EQ(run().at(0).result, 0);
-    EXPECT_EQ(reports(), (Strings{err("read_ctmshort", "KZfiles_read_geom_after_rotparam"),
-                                  err("read_ctmshort", "KZfunc_read_ctmshort")}));
+    EXPECT_EQ(reports(), (Strings{module_error("read_ctmshort", "KZfiles_read_geom_after_rotparam"),
+                                  module_error("read_ctmshort", "KZfunc_read_ctmshort")}));
     EXPECT_EQ(dims("rs.out"), (V{0, 0, 0}));
     EXPECT_EQ(FLDget_xform(obj("rs.out"), mat), 0) << "the identity";
 }
@@ -175,10 +171,10 @@ TEST_F(DisplayReaders, HeadersClaimingMoreThanTheFileHoldsAreRefusedSmall) {
         ASSERT_EQ(ran.size(), 2u);
         EXPECT_EQ(ran[0].result, 0);
         EXPECT_EQ(ran[1].result, 0);
-        EXPECT_EQ(reports(), (Strings{err("read_ctmshort", "slices of the CT header beyond the file"),
-                                      err("read_ctmshort", "KZfunc_read_ctmshort"),
-                                      err("read_ctmbyteunif", "slices of the CT header beyond the file"),
-                                      err("read_ctmbyteunif", "KZfunc_read_ctmbyteunif")}));
+        EXPECT_EQ(reports(), (Strings{module_error("read_ctmshort", "slices of the CT header beyond the file"),
+                                      module_error("read_ctmshort", "KZfunc_read_ctmshort"),
+                                      module_error("read_ctmbyteunif", "slices of the CT header beyond the file"),
+                                      module_error("read_ctmbyteunif", "KZfunc_read_ctmbyteunif")}));
         EXPECT_EQ(dims("rs.out"), (V{0, 0, 0}));
         EXPECT_EQ(dims("rb.out"), (V{0, 0, 0}));
         EXPECT_TRUE(!kz_test::LargestAllocation::available() || largest < (size_t{4} << 20)) << largest << " bytes at once";

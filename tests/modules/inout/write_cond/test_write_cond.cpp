@@ -14,7 +14,6 @@ using kz_test::Bytes;
 using kz_test::read_bytes;
 using kz_test::Seq;
 
-std::string error(const char* module, const char* what) { return std::string(" ") + module + " : Error!! " + what; }
 
 class WriteCond : public ModuleTest {
 protected:
@@ -73,7 +72,7 @@ TEST_F(WriteCond, Failures) {
         auto ran = run();
         ASSERT_FALSE(ran.empty());
         EXPECT_EQ(ran.back().result, 0) << row.what;
-        EXPECT_EQ(reports().back(), error("write_cond", row.report)) << row.what;
+        EXPECT_EQ(reports().back(), module_error("write_cond", row.report)) << row.what;
         EXPECT_EQ(geti("wc.end"), 0) << row.what;
         EXPECT_FALSE(std::filesystem::exists(cond())) << row.what;
     }

@@ -14,7 +14,6 @@ using kz_test::Bytes;
 using kz_test::read_bytes;
 using kz_test::Seq;
 
-std::string error(const char* module, const char* what) { return std::string(" ") + module + " : Error!! " + what; }
 
 class WriteForc : public ModuleTest {
 protected:
@@ -152,8 +151,8 @@ TEST_F(WriteForc, FailuresChangeNeitherFile) {
     // the load file cannot take the place of a folder of the same name
     std::filesystem::create_directory(forc());
     EXPECT_EQ(trigger(), 0);
-    EXPECT_EQ(reports(), (std::vector<std::string>{error("write_forc", "KZfiles_write_forc"),
-                                                   error("write_forc", "KZfunc_write_forc")}));
+    EXPECT_EQ(reports(), (std::vector<std::string>{module_error("write_forc", "KZfiles_write_forc"),
+                                                   module_error("write_forc", "KZfunc_write_forc")}));
     EXPECT_EQ(read_bytes(dir.file("vx_tmp.set")), set_before);
     EXPECT_EQ(geti("wf.end"), 0);
     std::filesystem::remove(forc());
@@ -162,8 +161,8 @@ TEST_F(WriteForc, FailuresChangeNeitherFile) {
     clear_records();
     std::filesystem::remove(dir.file("vx_tmp.set"));
     EXPECT_EQ(trigger(), 0);
-    EXPECT_EQ(reports(), (std::vector<std::string>{error("write_forc", "KZforms_read_set"),
-                                                   error("write_forc", "KZfunc_write_forc")}));
+    EXPECT_EQ(reports(), (std::vector<std::string>{module_error("write_forc", "KZforms_read_set"),
+                                                   module_error("write_forc", "KZfunc_write_forc")}));
     EXPECT_FALSE(std::filesystem::exists(forc()));
     std::vector<std::string> left;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());

@@ -6,7 +6,7 @@ using namespace slicer_test;
 
 namespace {
 
-constexpr const char* kMod = "slicer_roidisp";
+constexpr const char* kRoidisp = "slicer_roidisp";
 
 std::vector<short> ct_planes() {
     std::vector<short> v(static_cast<size_t>(kNx * kNy * kNz));
@@ -15,8 +15,6 @@ std::vector<short> ct_planes() {
             for (int i = 0; i < kNx; ++i) v[at(i, j, k)] = static_cast<short>(10 * (k + 1) + i);
     return v;
 }
-
-std::vector<unsigned char> roi_empty() { return std::vector<unsigned char>(static_cast<size_t>(kNx * kNy * kNz), 0); }
 
 }  // namespace
 
@@ -125,7 +123,7 @@ TEST_F(SlicerRoidispTest, EmptyRefusedAndWrongCases) {
     EXPECT_TRUE(reports().empty()) << messages();
 
     EXPECT_EQ(update({{"dimen", 1 << 14}}), 0);
-    EXPECT_EQ(reports(), errs(kMod, {"memory allocation failure!", "KZfunc_slicer_roidisp_mshort",
+    EXPECT_EQ(reports(), errs(kRoidisp, {"memory allocation failure!", "KZfunc_slicer_roidisp_mshort",
                                      "KZfunc_slicer_roidisp_multi1"}));
     EXPECT_EQ(dims_of("s.img_out"), (std::vector<int>{0, 0}));
 
@@ -134,6 +132,6 @@ TEST_F(SlicerRoidispTest, EmptyRefusedAndWrongCases) {
     ASSERT_EQ(OMset_obj_ref(obj("s.org_in"), obj("ct_bytes"), 0), 1);
     clear_records();
     EXPECT_EQ(update({{"mode", 0}}), 0);
-    EXPECT_EQ(reports(), errs(kMod, {"Invalid node_data in the input field, must be DTYPE_SHORT",
+    EXPECT_EQ(reports(), errs(kRoidisp, {"Invalid node_data in the input field, must be DTYPE_SHORT",
                                      "KZfunc_slicer_roidisp_sshort", "KZfunc_slicer_roidisp_single1"}));
 }

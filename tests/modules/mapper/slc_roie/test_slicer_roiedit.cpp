@@ -8,7 +8,7 @@ using namespace slicer_test;
 
 namespace {
 
-constexpr const char* kMod = "slicer_roiedit";
+constexpr const char* kRoiedit = "slicer_roiedit";
 
 // CT value of voxel (i, j, k): tells every voxel apart.
 short ct_value(int i, int j, int k) { return static_cast<short>(i + 10 * j + 100 * k); }
@@ -20,8 +20,6 @@ std::vector<short> ct_ramp() {
             for (int i = 0; i < kNx; ++i) v[at(i, j, k)] = ct_value(i, j, k);
     return v;
 }
-
-std::vector<unsigned char> roi_empty() { return std::vector<unsigned char>(static_cast<size_t>(kNx * kNy * kNz), 0); }
 
 }  // namespace
 
@@ -268,7 +266,7 @@ TEST_F(SlicerRoieditTest, WrongVolumesAreReportedThreeTimes) {
     ASSERT_EQ(OMset_obj_ref(obj("s.org_in"), obj("ct_bytes"), 0), 1);
     clear_records();
     EXPECT_EQ(update({{"plane", 1}}), 0);
-    EXPECT_EQ(reports(), errs(kMod, {"Invalid node_data in the input field, must be DTYPE_SHORT",
+    EXPECT_EQ(reports(), errs(kRoiedit, {"Invalid node_data in the input field, must be DTYPE_SHORT",
                                      "KZfunc_slicer_roiedit_sshort", "KZfunc_slicer_roiedit_single1"}));
     EXPECT_EQ(dims_of("s.img_out"), (std::vector<int>{0, 0}));
 
@@ -277,7 +275,7 @@ TEST_F(SlicerRoieditTest, WrongVolumesAreReportedThreeTimes) {
     ASSERT_EQ(OMset_obj_ref(obj("s.org_in"), obj("ct_2d"), 0), 1);
     clear_records();
     EXPECT_EQ(update({{"plane", 2}}), 0);
-    EXPECT_EQ(reports(), errs(kMod, {"Invalid ndim in the input field, must be 3", "KZfunc_slicer_roiedit_sshort",
+    EXPECT_EQ(reports(), errs(kRoiedit, {"Invalid ndim in the input field, must be 3", "KZfunc_slicer_roiedit_sshort",
                                      "KZfunc_slicer_roiedit_single1"}));
     EXPECT_EQ(dims_of("s.img_out"), (std::vector<int>{0, 0}));
     EXPECT_TRUE(segments("s.geo_out").empty());

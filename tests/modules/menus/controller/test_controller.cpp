@@ -18,7 +18,6 @@ namespace {
 const char* const kFlags[15] = {"fs_sys",  "fs_set",  "fs_pai",  "fs_ctm",  "fs_roi",  "fs_mesh", "fs_geom", "fs_prop",
                                 "fs_forc", "fs_cond", "fs_soln", "fs_solc", "fs_phan", "fs_log",  "fs_rst"};
 
-void put_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A system file with the given magic and flags.
 void put_system(const std::string& path, const char* magic, std::initializer_list<int> flagged) {
@@ -48,8 +47,8 @@ protected:
         fs::create_directories(work);
         fs::create_directories(root.file("user"));
         kz::kit::set_path(0, inst);
-        put_text(inst + "/pref.set", "installation settings");
-        put_text(inst + "/phantom.phan", "default phantom");
+        kz_test::write_text(inst + "/pref.set", "installation settings");
+        kz_test::write_text(inst + "/phantom.phan", "default phantom");
         load("KmenuStatus menuStatus;");
         set("menuStatus.temp_dir", work);
         add("controller", "ctl", "out => <-.menuStatus;");
@@ -101,8 +100,8 @@ const std::vector<int> kFixtureFlags = {1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 0, 0, 1, 0
 TEST_F(Controller, NewProjectAdoptsTheImportWithDefaultSettings) {
     put_system(wfile(".sys"), "SYS130a", {fs_sys_idx, fs_pai_idx, fs_ctm_idx, fs_roi_idx});
     for (const char* e : {".pai", ".ctm", ".set", ".roi", ".mesh", ".Bdsp", ".Adsp", ".rst", ".shl"})
-        put_text(wfile(e), std::string("old") + e);
-    put_text(inst + "/temp/pref.set", "user settings");  // the user's copy comes first
+        kz_test::write_text(wfile(e), std::string("old") + e);
+    kz_test::write_text(inst + "/temp/pref.set", "user settings");  // the user's copy comes first
 
     EXPECT_EQ(fire("newend"), 1);
     EXPECT_TRUE(reports().empty()) << messages();
@@ -129,7 +128,7 @@ TEST_F(Controller, OpenCurrentProjectCopiesItAndUpgradesNothing) {
     ASSERT_EQ(KZforms_read_system((base + ".sys").c_str(), &sys), 1);
     std::memcpy(sys.magic, "SYS130d", 7);
     ASSERT_EQ(KZforms_write_system((base + ".sys").c_str(), &sys), 1);
-    put_text(wfile(".log"), "previous working copy");
+    kz_test::write_text(wfile(".log"), "previous working copy");
 
     EXPECT_EQ(open(base), 1);
     EXPECT_TRUE(reports().empty()) << messages();
@@ -187,7 +186,7 @@ TEST_F(Controller, FailedOpenKeepsThePublishedProject) {
         {"an older load file of no known layout",
          [](const std::string& b) {
              put_system(b + ".sys", "SYS110", {fs_sys_idx, fs_forc_idx});
-             put_text(b + ".forc", "FOC100 and more");
+             kz_test::write_text(b + ".forc", "FOC100 and more");
          },
          {"KZfiles_convert_forc", "KZfunc_controller_openret"},
          true},
@@ -220,7 +219,7 @@ TEST_F(Controller, MissingCompanionFilesDoNotStopAnOpen) {
     kz_fixture::Project p;
     const std::string base = project(p, "case1");
     put_system(base + ".sys", "SYS130", {fs_sys_idx, fs_ctm_idx, fs_soln_idx, fs_solc_idx, fs_log_idx, fs_rst_idx});
-    for (const char* e : {".Bdsp", ".Bstr", ".rst"}) put_text(base + e, e);
+    for (const char* e : {".Bdsp", ".Bstr", ".rst"}) kz_test::write_text(base + e, e);
     EXPECT_EQ(open(base), 1) << messages();
     EXPECT_EQ(flags(), (std::vector<int>{1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1}));
 }
@@ -235,7 +234,7 @@ TEST_F(Controller, CloseResetsEveryFieldAndDeletesTheWorkingCopyOfAnOpenProject)
         set("menuStatus.prjname", wfile(".sys"));
     };
     put_system(wfile(".sys"), "SYS130", {fs_sys_idx});
-    put_text(wfile(".ctm"), "ct");
+    kz_test::write_text(wfile(".ctm"), "ct");
     for (int mode : {0, 2}) {
         SCOPED_TRACE(mode);
         dirty();
@@ -267,9 +266,9 @@ TEST_F(Controller, SaveAsksOnlyForAChangedOpenProjectAndReplacesItsFiles) {
     }
     set_quietly("menuStatus.mode", 2);
     set_quietly("menuStatus.changed", 1);
-    put_text(wfile(".mesh"), "edited mesh");
+    kz_test::write_text(wfile(".mesh"), "edited mesh");
     fs::remove(wfile(".prop"));
-    put_text(wfile(".log"), "a log");
+    kz_test::write_text(wfile(".log"), "a log");
 
     answer(false);
     EXPECT_EQ(fire("saved1"), 1);
@@ -298,8 +297,8 @@ TEST_F(Controller, SaveThatFailsHalfWayLeavesTheProjectExactlyAsItWas) {
     const std::string base = project(p, "case1");
     ASSERT_EQ(open(base), 1);
     set_quietly("menuStatus.changed", 1);
-    put_text(wfile(".mesh"), "edited mesh");
-    put_text(wfile(".log"), "a log");
+    kz_test::write_text(wfile(".mesh"), "edited mesh");
+    kz_test::write_text(wfile(".log"), "a log");
     fs::remove(base + ".cond");
     fs::create_directory(base + ".cond");  // the analysis steps cannot be put in place
     std::map<std::string, std::string> before;
@@ -336,7 +335,7 @@ TEST_F(Controller, SaveAsTiesTheProjectToTheNewName) {
     EXPECT_FALSE(fs::exists(root.file("user/copy.sys")));
 
     put_system(wfile(".sys"), "SYS130", {fs_sys_idx});
-    for (const char* e : {".set", ".pai", ".ctm"}) put_text(wfile(e), e);
+    for (const char* e : {".set", ".pai", ".ctm"}) kz_test::write_text(wfile(e), e);
     ASSERT_EQ(fire("newend"), 1);
     set("menuStatus.filename", root.file("user/copy.sys"));
     EXPECT_EQ(fire("saved2"), 1);
@@ -363,7 +362,7 @@ TEST_F(Controller, RefreshFollowsTheFilesAndOnlyTheFirstTriggerRuns) {
     kz_fixture::Project p;
     ASSERT_EQ(open(project(p, "case1")), 1);
     fs::remove(wfile(".forc"));
-    put_text(wfile(".Bdsp"), "results");
+    kz_test::write_text(wfile(".Bdsp"), "results");
     EXPECT_EQ(fire("refresh"), 1);
     EXPECT_EQ(flags(), (std::vector<int>{1, 1, 1, 1, 1, 1, 2, 1, 0, 1, 1, 0, 1, 0, 0}));
 

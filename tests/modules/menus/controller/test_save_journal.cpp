@@ -31,7 +31,6 @@ std::vector<std::string> leftovers(const kz_kill::Files& before, const kz_kill::
     return out;
 }
 
-void put_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 class SaveJournal : public ModuleTest {
 protected:
@@ -50,10 +49,10 @@ protected:
         ASSERT_TRUE(kz_fixture::write_project(project, base));
         ASSERT_EQ(open(base), 1);
         // the working copy edited: a new mesh and CT volume, the properties gone, a log added
-        put_text(wfile(".mesh"), "edited mesh");
-        put_text(wfile(".ctm"), std::string(300000, 'c'));
+        kz_test::write_text(wfile(".mesh"), "edited mesh");
+        kz_test::write_text(wfile(".ctm"), std::string(300000, 'c'));
         fs::remove(wfile(".prop"));
-        put_text(wfile(".log"), "a log");
+        kz_test::write_text(wfile(".log"), "a log");
         set_quietly("menuStatus.changed", 1);
     }
     void TearDown() override {
@@ -216,7 +215,7 @@ TEST_F(SaveJournal, DamagedSaveIsUndoneAndAnUnreadableJournalStopsTheOpen) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(kz_kill::snapshot(user), before);
 
-    put_text(base + ".journal", "KZSAVE 1 3\nC 1 12 00000000000000ff 5:/a/b");
+    kz_test::write_text(base + ".journal", "KZSAVE 1 3\nC 1 12 00000000000000ff 5:/a/b");
     const kz_kill::Files with_journal = kz_kill::snapshot(user);
     EXPECT_EQ(reopen(base, working, result),
               " controller : Error!! An interrupted save could not be finished: " + base +
@@ -287,7 +286,7 @@ TEST_F(SaveJournal, UndoKilledAnywhereIsFinishedByTheNextOpen) {
 TEST_F(SaveJournal, BatchRunKilledBetweenItsRewritesLosesNoResults) {
     const std::string sys = base + ".sys", set = base + ".set";
     ASSERT_TRUE(kz_fixture::write_results(base, kz_fixture::make_results(project.geom, {})));
-    put_text(base + ".log", "solver log");
+    kz_test::write_text(base + ".log", "solver log");
     PRJform_sys flags{};
     ASSERT_EQ(KZforms_read_system(sys.c_str(), &flags), 1);
     for (int k : {fs_soln_idx, fs_solc_idx, fs_log_idx, fs_rst_idx}) flags.flags[k] = 0;
@@ -376,7 +375,7 @@ TEST_F(SaveJournal, UnlistedResultsAreTakenOnlyAsAWholeSet) {
         const kz_fixture::Results one = kz_fixture::make_results(project.geom, o);
         if (c.dsp_steps > 0) ASSERT_TRUE(kz_fixture::write_bdsp(base + ".Bdsp", c.dsp_steps == 1 ? one : three));
         if (c.str_steps > 0) ASSERT_TRUE(kz_fixture::write_bstr(base + ".Bstr", c.str_steps == 1 ? one : three));
-        put_text(base + ".log", "solver log");
+        kz_test::write_text(base + ".log", "solver log");
         PRJform_set settings;
         ASSERT_EQ(KZforms_read_set(set.c_str(), &settings), 1);
         settings.batch_flag = c.batch_flag;

@@ -1,9 +1,12 @@
 // Settings files loaded into and saved from a settings group of the program's own V type.
 #include "set_fixture.h"
 
-namespace {
+namespace setfile_load {
 
 using namespace set_test;
+using set_test::Bytes;
+using set_test::read_bytes;
+using set_test::write_bytes;
 
 TEST_F(SetFile, LoadedGroupWritesTheSameBytes) {
     OMobj_id g = group("setform");
@@ -115,4 +118,4 @@ TEST_F(SetFile, UnsetMemberLeavesTheFileAsItWas) {
     EXPECT_EQ(read_bytes(path), original);
 }
 
-}  // namespace
+}  // namespace setfile_load

@@ -10,7 +10,7 @@
 
 #include "set_fixture.h"
 
-namespace {
+namespace setfile_convert {
 
 using set_test::Bytes;
 using set_test::read_bytes;
@@ -412,9 +412,9 @@ TEST_F(SetUpgrade, EveryVersionUpgradesFieldByField) {
     }
 }
 
-}  // namespace
+}  // namespace setfile_convert
 
-namespace {
+namespace setfile_convert {
 
 const char* const kMagics[] = {"SET100", "SET9.0", "SET8.0", "SET7.0", "SET6.2", "SET6.1", "SET6.0",
                                "SET5.2", "SET5.0", "SET3.2", "SET3.1", "SET3.0", "SET2.0"};
@@ -558,4 +558,4 @@ TEST_F(SetUpgrade, ReadersServeTheirOwnVersions) {
     EXPECT_EQ(KZfiles_convert_set_v100(nullptr, &set), -1);
 }
 
-}  // namespace
+}  // namespace setfile_convert

@@ -6,9 +6,12 @@
 #include "om.h"
 #include "set_fixture.h"
 
-namespace {
+namespace setfile_rewrite {
 
 using namespace set_test;
+using set_test::Bytes;
+using set_test::read_bytes;
+using set_test::write_bytes;
 
 using Rewrite = std::function<int(const char*, OMobj_id)>;
 
@@ -237,4 +240,4 @@ TEST_F(SetRewrite, UnreadableFileIsNeitherRewrittenNorCreated) {
         }
 }
 
-}  // namespace
+}  // namespace setfile_rewrite

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* kGroups = R"V(
+const char* kHolderGroups = R"V(
 group Klist { int nitems = 6; int selectedItems[]; };
 Klist list;
 group Kholder { int counts[4] = {1, 2, 3, 4}; double vals[3] = {0.5, 1.5, 2.5}; long conn[6] = {0, 1, 2, 2, 3, 0};
@@ -26,7 +26,7 @@ class Holder : public VacsTest {
 protected:
     void SetUp() override {
         VacsTest::SetUp();
-        load(kGroups);
+        load(kHolderGroups);
     }
     std::vector<int> selection() {
         std::vector<double> v = values(obj("list"), "selectedItems");

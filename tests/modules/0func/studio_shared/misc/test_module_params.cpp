@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* kGroups = R"V(
+const char* kModuleParamsGroups = R"V(
 group Kparams { int go = 3; double level = 2.5; string name = "femur"; string unset; group sub { int n = 4; }; };
 Kparams prm;
 )V";
@@ -17,7 +17,7 @@ class ModuleParams : public VacsTest {
 protected:
     void SetUp() override {
         VacsTest::SetUp();
-        load(kGroups);
+        load(kModuleParamsGroups);
     }
     std::vector<std::string> texts() {
         std::vector<std::string> out;

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* kGroups = R"V(
+const char* kForceGroups = R"V(
 group KforceCase {
   int type; int flags[3]; int nnodes = 0; int subnum; double units[3]; double matrix[16]; double rotate[3];
   double displace; double sums[3]; int nodenum[2]; int display_type; string name; double para_val[nnodes];
@@ -46,7 +46,7 @@ class Force : public VacsTest {
 protected:
     void SetUp() override {
         VacsTest::SetUp();
-        load(kGroups);
+        load(kForceGroups);
     }
 };
 

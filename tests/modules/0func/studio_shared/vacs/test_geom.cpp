@@ -5,7 +5,7 @@
 
 namespace {
 
-const char* kGroups = R"V(
+const char* kGeomGroups = R"V(
 group KgeomSpecForm {
   int bprop[2]; int type;
   int type0_val; int type1n_val; int type1c_val; int type2m_val; int type2s_val; int type3_val; int type4e_val;
@@ -40,7 +40,7 @@ class VacsGeom : public VacsTest {
 protected:
     void SetUp() override {
         VacsTest::SetUp();
-        load(kGroups);
+        load(kGeomGroups);
         g = obj("geom");
         a = obj("after");
     }

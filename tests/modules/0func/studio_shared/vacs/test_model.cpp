@@ -5,7 +5,7 @@
 
 namespace {
 
-const char* kGroups = R"V(
+const char* kModelGroups = R"V(
 group KbaxisForm_parts { int axistype; double point[30]; double vector[15]; double alpha[5]; double beta[5]; };
 group KbaxisForm { int axis_calc[5]; KbaxisForm_parts parts[5]; };
 KbaxisForm baxis;
@@ -29,7 +29,7 @@ class Model : public VacsTest {
 protected:
     void SetUp() override {
         VacsTest::SetUp();
-        load(kGroups);
+        load(kModelGroups);
     }
 };
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* kGroups = R"V(
+const char* kPropGroups = R"V(
 group Kbone {
   int proptype; double k_young; double k_poisson; double k_stress; double k_yield; double k_relax; double k_density;
   int f_young; int f_poisson; int f_stress; int f_yield; int f_relax; int f_density;
@@ -55,7 +55,7 @@ class Prop : public VacsTest {
 protected:
     void SetUp() override {
         VacsTest::SetUp();
-        load(kGroups);
+        load(kPropGroups);
         g = obj("prop");
     }
     OMobj_id g;

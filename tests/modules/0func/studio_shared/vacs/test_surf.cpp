@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* kGroups = R"V(
+const char* kSurfGroups = R"V(
 group Kframe { Xform xform; int divide; };
 group Kanim { int nanim; Kframe frame[3]; group frame_noxf { int divide; }; };
 Kanim anim;
@@ -49,7 +49,7 @@ class Surf : public VacsTest {
 protected:
     void SetUp() override {
         VacsTest::SetUp();
-        load(kGroups);
+        load(kSurfGroups);
     }
     template <size_t N>
     static bool same(const float (&a)[N], std::initializer_list<float> b) {

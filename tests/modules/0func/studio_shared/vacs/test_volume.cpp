@@ -5,7 +5,7 @@
 
 namespace {
 
-const char* kGroups = R"V(
+const char* kVolumeGroups = R"V(
 group KctmForm {
   int dims[3]; int dpixel; double dij[2]; double dk[dims[2]]; double origin[2];
   int iminmax[2]; int jminmax[2]; int kminmax[2]; int pm; int mmx_val[2];
@@ -29,7 +29,7 @@ class Volume : public VacsTest {
 protected:
     void SetUp() override {
         VacsTest::SetUp();
-        load(kGroups);
+        load(kVolumeGroups);
     }
 };
 

@@ -257,6 +257,11 @@ private:
         } else if (auto* x = dynamic_cast<ListBox*>(c)) {
             auto* w = new QListWidget(this);
             w->setSelectionMode(QAbstractItemView::SingleSelection);
+            // a line longer than the box (a long path) wraps at its width, also after a resize, instead of
+            // running on behind a horizontal scroll bar
+            w->setWordWrap(true);
+            w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            w->setResizeMode(QListView::Adjust);
             QObject::connect(w, &QListWidget::clicked, this,
                              [this, x](const QModelIndex& i) { owner_->act([x, r = i.row()] { x->choose(r); }); });
             b.kind = Kind::List;

@@ -344,6 +344,16 @@ TEST(FormsQt, JobrunnerQueuesAProjectChosenInQtsFileDialog) {
     QTest::qWait(20);
     EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
     EXPECT_GT(log->document()->size().height(), 1.5);  // the one line takes more than one row
+    // so does a long path in the project list: the line is as wide as the box and more than a row high
+    form.ProjectList.items.push_back(in.root + "/data/clinical_study_2026/patient_0042_left_femur/femur_stand_case_a.sys");
+    windows.sync();
+    QTest::qWait(20);
+    ASSERT_EQ(list->count(), 2);
+    const QRect long_line = list->visualItemRect(list->item(1));
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(long_line.width(), list->viewport()->width());
+    EXPECT_GE(long_line.height(), 2 * list->fontMetrics().height());
+    EXPECT_LT(list->visualItemRect(list->item(0)).height(), 2 * list->fontMetrics().height());
     grab(w, "jobrunner", in.root);
     // the sound box follows its check box
     EXPECT_TRUE(form.SoundOn.checked);

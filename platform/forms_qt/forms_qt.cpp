@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -390,7 +391,7 @@ private:
         }
         switch (b.kind) {
             case Kind::Label:
-                set_text(b, c->caption, [&](const QString& t) { static_cast<QLabel*>(b.w)->setText(t); });
+                set_text(b, c->caption, [&](const QString& t) { show_label(static_cast<QLabel*>(b.w), t); });
                 break;
             case Kind::Group:
                 set_text(b, c->caption, [&](const QString& t) { static_cast<QGroupBox*>(b.w)->setTitle(t); });
@@ -539,6 +540,15 @@ private:
         if (b.text == t) return;
         b.text = t;
         apply(qs(t));
+    }
+
+    // A label's one line; one wider than the label (a long path) keeps its beginning and its end with
+    // "…" between, and shows whole as the label's tip.
+    static void show_label(QLabel* w, const QString& t) {
+        const QFontMetrics fm(w->font());
+        const bool fits = t.contains('\n') || fm.horizontalAdvance(t) <= w->width();
+        w->setText(fits ? t : fm.elidedText(t, Qt::ElideMiddle, w->width()));
+        w->setToolTip(fits ? QString() : t);
     }
 
     QtWindows::Impl* owner_;

@@ -368,6 +368,7 @@ TEST(FormsQt, UpdaterChecksAnInstallationChosenInQtsFolderDialog) {
     f.list(upd_test::alder_list("VX_DIR 1\nplugins\nVX_NEW 1\nplugins/a.dll\nVX_UPD 1\nbin/pc11_64/studio.exe\n"));
     f.pkg_file("plugins/a.dll", "new");
     f.pkg_file("bin/pc11_64/studio.exe", "studio 13.0.5");
+    f.inst = f.tmp.path() + "/clinical_site_installations/voxara_bone_analysis_al130_copy_2026/";  // longer than its label
     f.installation();
     QtWindows windows(g_argc, g_argv);
     EventLoop loop;
@@ -401,6 +402,11 @@ TEST(FormsQt, UpdaterChecksAnInstallationChosenInQtsFolderDialog) {
     }
     auto* folder = child<QLabel>(w, "IndirName");
     EXPECT_GE(folder->height(), folder->fontMetrics().height());
+    // the folder's beginning and its end show, and the whole path as the label's tip
+    EXPECT_LE(folder->fontMetrics().horizontalAdvance(folder->text()), folder->width());
+    EXPECT_TRUE(folder->text().startsWith("Set Directory :")) << folder->text().toStdString();
+    EXPECT_TRUE(folder->text().endsWith("al130_copy_2026/")) << folder->text().toStdString();
+    EXPECT_EQ(folder->toolTip().toStdString(), form.IndirName.caption);
     grab(w, "updater", f.tmp.path());
 
     // Japanese through the language button

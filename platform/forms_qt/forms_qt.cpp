@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -262,6 +263,11 @@ private:
         } else if (auto* x = dynamic_cast<ListBox*>(c)) {
             auto* w = new QListWidget(this);
             w->setSelectionMode(QAbstractItemView::SingleSelection);
+            // a line longer than the box (a long path) wraps at its width, also after a resize, instead of
+            // running on behind a horizontal scroll bar
+            w->setWordWrap(true);
+            w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            w->setResizeMode(QListView::Adjust);
             QObject::connect(w, &QListWidget::clicked, this,
                              [this, x](const QModelIndex& i) { owner_->act([x, r = i.row()] { x->choose(r); }); });
             b.kind = Kind::List;
@@ -390,7 +396,7 @@ private:
         }
         switch (b.kind) {
             case Kind::Label:
-                set_text(b, c->caption, [&](const QString& t) { static_cast<QLabel*>(b.w)->setText(t); });
+                set_text(b, c->caption, [&](const QString& t) { show_label(static_cast<QLabel*>(b.w), t); });
                 break;
             case Kind::Group:
                 set_text(b, c->caption, [&](const QString& t) { static_cast<QGroupBox*>(b.w)->setTitle(t); });
@@ -539,6 +545,15 @@ private:
         if (b.text == t) return;
         b.text = t;
         apply(qs(t));
+    }
+
+    // A label's one line; one wider than the label (a long path) keeps its beginning and its end with
+    // "…" between, and shows whole as the label's tip.
+    static void show_label(QLabel* w, const QString& t) {
+        const QFontMetrics fm(w->font());
+        const bool fits = t.contains('\n') || fm.horizontalAdvance(t) <= w->width();
+        w->setText(fits ? t : fm.elidedText(t, Qt::ElideMiddle, w->width()));
+        w->setToolTip(fits ? QString() : t);
     }
 
     QtWindows::Impl* owner_;

@@ -89,6 +89,10 @@ TEST(ClientConnect, AbortAllOnlyWithAnEntryOfThisClient) {
         EXPECT_EQ(c->InteruptBtn.enabled, k.enabled) << k.plan;
         c->DrawList();
         EXPECT_EQ(c->InteruptBtn.enabled, k.enabled) << k.plan;
+        // and after a synchronisation that fetches nothing (it draws no list)
+        c->SyncTimerTimer();
+        ASSERT_TRUE(c->connected) << k.plan;
+        EXPECT_EQ(c->InteruptBtn.enabled, k.enabled) << k.plan;
     }
 }
 

@@ -1,6 +1,7 @@
 // Module prefer: the preferences panel over "pref.ini". Cancel reloads the panel from the file in force; accept
 // checks the directories entered (each must be an existing folder that can be entered; for the ICEM CFD mesher
-// also its batch mesher bin/med_batch.exe) and writes every value into the user's copy in "temp".
+// also its batch mesher bin/med_batch.exe) and writes every value into the user's copy in "temp", a folder
+// inside the installation as "$XP_PATH<0>/..." (a copied installation keeps working in its own folders).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,17 +79,18 @@ int KZfunc_prefer_w(OMobj_id obj, int edition) {
                 {temp, p.temp_dir, m_temp, true},
                 {batch, p.batchtemp_dir, m_batch, edition != 1}};
     for (const Dir& d : dirs) {
-        put(d.field, kz::expand_stored_path(d.text));
-        if (d.test && !enterable(d.field)) return refuse(d.message, d.field);
+        const std::string folder = kz::expand_stored_path(d.text);
+        if (d.test && !enterable(folder)) return refuse(d.message, folder);
+        put(d.field, kz::stored_path(folder));
     }
     p.mesh_dir[0] = '\0';
     if (edition == 3) {
-        put(p.mesh_dir, kz::expand_stored_path(mesh));
+        const std::string folder = kz::expand_stored_path(mesh);
         if (p.mesher_type == 1) {
-            if (!enterable(p.mesh_dir)) return refuse(m_mesh, p.mesh_dir);
-            const std::string batch_mesher = std::string(p.mesh_dir) + "/bin/med_batch.exe";
-            if (KZfutil_exist_file(batch_mesher.c_str()) != 1) return refuse(m_wrong, p.mesh_dir);
+            if (!enterable(folder)) return refuse(m_mesh, folder);
+            if (KZfutil_exist_file((folder + "/bin/med_batch.exe").c_str()) != 1) return refuse(m_wrong, folder);
         }
+        put(p.mesh_dir, kz::stored_path(folder));
     }
 
     char path[KZ_PATH_LEN];

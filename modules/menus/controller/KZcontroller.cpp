@@ -355,12 +355,17 @@ int KZfunc_controller_openret(OMobj_id out, int edition) {
     PRJform_sys a{};
     if (KZforms_read_system(prjsys, &a) != 1) return fail("KZforms_read_system");
     const bool adopted = trust_unlisted_results(prjsys, a);
-    int errors = 0;
+    // every file the system file lists that cannot be copied is named, and whether it is missing
+    std::string uncopied, name = prjsys;
+    name = name.substr(name.rfind('/') + 1);
+    name = name.substr(0, name.rfind('.'));
     for (const CopyKind& k : kCopyKinds)
-        if (a.flags[k.flag] != 0 && KZfutil_copy_filtype(prjsys, work, k.ext) != 1 && k.counts) ++errors;
-    if (errors > 0) {
+        if (a.flags[k.flag] != 0 && KZfutil_copy_filtype(prjsys, work, k.ext) != 1 && k.counts)
+            uncopied += (uncopied.empty() ? "" : ", ") + name + k.ext +
+                        (KZfutil_exist_filtype(prjsys, k.ext) == 1 ? " unreadable" : " missing");
+    if (!uncopied.empty()) {
         KZfutil_project_delete(work);
-        return fail("copy error from project to temp.");
+        return fail(("copy error from project to temp. (" + uncopied + ")").c_str());
     }
 
     if (KZfutil_get_filname(work, SYSTEM_NM, worksys) != 1) return fail("KZfutil_get_filname(SYSTEM_NM)");

@@ -412,6 +412,16 @@ TEST(FormsQt, JobrunnerQueuesAProjectChosenInQtsFileDialog) {
     QTest::qWait(20);
     EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
     EXPECT_GT(log->document()->size().height(), 1.5);  // the one line takes more than one row
+    // so does a long path in the project list: the line is as wide as the box and more than a row high
+    form.ProjectList.items.push_back(in.root + "/data/clinical_study_2026/patient_0042_left_femur/femur_stand_case_a.sys");
+    windows.sync();
+    QTest::qWait(20);
+    ASSERT_EQ(list->count(), 2);
+    const QRect long_line = list->visualItemRect(list->item(1));
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(long_line.width(), list->viewport()->width());
+    EXPECT_GE(long_line.height(), 2 * list->fontMetrics().height());
+    EXPECT_LT(list->visualItemRect(list->item(0)).height(), 2 * list->fontMetrics().height());
     grab(w, "jobrunner", in.root);
     // the sound box follows its check box
     EXPECT_TRUE(form.SoundOn.checked);
@@ -426,6 +436,7 @@ TEST(FormsQt, UpdaterChecksAnInstallationChosenInQtsFolderDialog) {
     f.list(upd_test::alder_list("VX_DIR 1\nplugins\nVX_NEW 1\nplugins/a.dll\nVX_UPD 1\nbin/pc11_64/studio.exe\n"));
     f.pkg_file("plugins/a.dll", "new");
     f.pkg_file("bin/pc11_64/studio.exe", "studio 13.0.5");
+    f.inst = f.tmp.path() + "/clinical_site_installations/voxara_bone_analysis_al130_copy_2026/";  // longer than its label
     f.installation();
     QtWindows windows(g_argc, g_argv);
     EventLoop loop;
@@ -459,6 +470,11 @@ TEST(FormsQt, UpdaterChecksAnInstallationChosenInQtsFolderDialog) {
     }
     auto* folder = child<QLabel>(w, "IndirName");
     EXPECT_GE(folder->height(), folder->fontMetrics().height());
+    // the folder's beginning and its end show, and the whole path as the label's tip
+    EXPECT_LE(folder->fontMetrics().horizontalAdvance(folder->text()), folder->width());
+    EXPECT_TRUE(folder->text().startsWith("Set Directory :")) << folder->text().toStdString();
+    EXPECT_TRUE(folder->text().endsWith("al130_copy_2026/")) << folder->text().toStdString();
+    EXPECT_EQ(folder->toolTip().toStdString(), form.IndirName.caption);
     grab(w, "updater", f.tmp.path());
 
     // Japanese through the language button

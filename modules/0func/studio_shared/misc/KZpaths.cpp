@@ -62,6 +62,14 @@ std::string expand_stored_path(const std::string& stored) {
     return v;
 }
 
+std::string stored_path(const std::string& folder) {
+    std::string root = kit_folder(0);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (root.empty() || root == "/" || folder.compare(0, root.size(), root) != 0) return folder;
+    if (folder.size() > root.size() && folder[root.size()] != '/') return folder;  // a sibling named alike
+    return "$XP_PATH<0>" + folder.substr(root.size());
+}
+
 bool expand_xp_prefix(const std::string& in, std::string& out) {
     if (!starts_xp(in)) return false;
     out = with_folder(in);

@@ -17,6 +17,10 @@ namespace kz {
 std::string kit_folder(int kind);
 // Expansion of a stored path as KZfutil_expand_xppath gives it.
 std::string expand_stored_path(const std::string& stored);
+// A folder as the settings files store it: one inside the installation folder (or that folder itself) as
+// "$XP_PATH<0>/..." relative to it, so that a moved or copied installation keeps using its own folders; any
+// other folder as it is.
+std::string stored_path(const std::string& folder);
 // Expander of "$XP_PATH" paths for the common library's path functions (studio's start-up installs it).
 bool expand_xp_prefix(const std::string& in, std::string& out);
 void install_xp_path_expander();

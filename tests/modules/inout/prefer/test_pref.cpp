@@ -65,6 +65,43 @@ TEST_F(PrefIni, AcceptChecksTheFoldersAndWritesTheUserCopy) {
     }
 }
 
+TEST_F(PrefIni, FoldersInsideTheInstallationAreStoredRelativeToItSoThatACopyUsesItsOwn) {
+    fs::create_directories(inst + "/data");
+    fs::create_directories(inst + "/temp_batch");
+    const std::string sibling = dir("inst dir2");  // begins with the installation's name, lies outside it
+    struct Case {
+        const char* member;
+        std::string value;
+        std::string stored;
+    } cases[] = {
+        {"dicom_dir", inst + "/data/", "$XP_PATH<0>/data"},
+        {"project_dir", "$XP_PATH<0>/data", "$XP_PATH<0>/data"},  // as the installer writes it
+        {"temp_dir", inst, "$XP_PATH<0>"},
+        {"batchtemp_dir", sibling, sibling},
+    };
+    panel(2);
+    for (const Case& c : cases) set(P(c.member), c.value);
+    ASSERT_EQ(press(P("accept")), 1) << messages();
+    KprefData p = read_ini(user("pref.ini"));
+    const char* stored[] = {p.dicom_dir, p.project_dir, p.temp_dir, p.batchtemp_dir};
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(std::string(stored[i]), cases[i].stored) << cases[i].member;
+
+    // a copy of the installation, the original's folders gone: the panel reloads and accepts the copy's own
+    const std::string copy = root.file("copy");
+    fs::copy(inst, copy, fs::copy_options::recursive);
+    fs::remove_all(inst);
+    kz::kit::set_path(0, copy);
+    pn = "pan2";
+    panel(2);
+    set(P("cancel"), 1);
+    run();
+    EXPECT_EQ(gets(P("dicom_dir")), "$XP_PATH<0>/data");
+    clear_records();
+    ASSERT_EQ(press(P("accept"), 2), 1);
+    EXPECT_TRUE(messages().empty()) << messages();
+    EXPECT_EQ(std::string(read_ini(copy + "/temp/pref.ini").temp_dir), "$XP_PATH<0>");
+}
+
 TEST_F(PrefIni, EditionsDecideWhichFoldersAreTested) {
     // the Alder edition stores a batch folder that does not exist
     panel(1);

@@ -181,7 +181,7 @@ TEST_F(Controller, FailedOpenKeepsThePublishedProject) {
              put_system(b + ".sys", "SYS130", {fs_sys_idx, fs_ctm_idx, fs_soln_idx});
              fs::remove(b + ".Bdsp");
          },
-         {"copy error from project to temp.", "KZfunc_controller_openret"},
+         {"copy error from project to temp. (other.Bdsp missing)", "KZfunc_controller_openret"},
          false},
         {"an older load file of no known layout",
          [](const std::string& b) {

@@ -78,19 +78,26 @@ bool for_each_record(BinReader& r, int64_t count, size_t size, Fn fn) {
 }
 
 // Memory for count items of T that place_records fills: not zeroed (place_records clears what no record
-// reaches), released with Kfree. A plain block of the C library's heap, so that the arrays of the next step
-// take the pages the last step's arrays left (blocks aligned to 2 MB left gaps the next step's blocks did not
-// fit, and every step faulted in new pages); blocks of 2 MB and more are advised to huge pages before their
-// first touch. true for count < 1 (null).
+// reaches), released with Kfree. Blocks of 2 MB and more start on a 2 MB boundary and span whole 2 MB pages,
+// advised to huge pages before their first touch (which then happens on the threads that place the records):
+// one page fault per 2 MB instead of per 4 KB. true for count < 1 (null).
 template <class T>
 bool alloc_for_placing(T** p, int64_t count) {
     *p = nullptr;
     if (count < 1) return true;
-    if (count > INT32_MAX || static_cast<uint64_t>(count) > SIZE_MAX / sizeof(T)) return false;
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (count > INT32_MAX || static_cast<uint64_t>(count) > (SIZE_MAX - kHuge) / sizeof(T)) return false;
     const size_t bytes = static_cast<size_t>(count) * sizeof(T);
-    *p = static_cast<T*>(std::malloc(bytes));
-    advise_huge_pages(*p, bytes);
-    return *p != nullptr;
+    if (bytes < kHuge) {
+        *p = static_cast<T*>(std::malloc(bytes));
+        return *p != nullptr;
+    }
+    const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* block = nullptr;
+    if (posix_memalign(&block, kHuge, whole) != 0) return false;
+    advise_huge_pages(block, whole);
+    *p = static_cast<T*>(block);
+    return true;
 }
 
 // Reads a block of count records of size bytes at the reader's position and places each record by its number:

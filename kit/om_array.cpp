@@ -9,10 +9,9 @@
 #include <string>
 #include <unistd.h>
 
-#include <sys/mman.h>
-
 #include "arr.h"
 #include "om_internal.h"
+#include "heap/heap.h"
 #include "sysinfo/sysinfo.h"
 
 namespace kz::kit::detail {
@@ -422,12 +421,7 @@ void* ARRalloc_f(void*, int type, xp_long count, int, const char*, int) {
 }
 
 void kz::kit::advise_large(void* p, size_t bytes) {
-    constexpr size_t kLarge = size_t(2) << 20;
-    if (!p || bytes < kLarge) return;
-    const size_t page = 4096;
-    const uintptr_t lo = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~uintptr_t(page - 1);
-    const uintptr_t hi = (reinterpret_cast<uintptr_t>(p) + bytes) & ~uintptr_t(page - 1);
-    if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);  // advice only: failure is harmless
+    kz::advise_huge_pages(p, bytes);
 }
 
 void* kz::kit::large_malloc(size_t bytes) {

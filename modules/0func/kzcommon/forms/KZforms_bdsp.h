@@ -9,9 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include <sys/mman.h>
-
 #include "KZforms.h"
+#include "heap/heap.h"
 #include "threads/threads.h"
 
 struct PRJform_bdsp {
@@ -96,7 +95,7 @@ bool alloc_for_placing(T** p, int64_t count) {
     const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
     void* block = nullptr;
     if (posix_memalign(&block, kHuge, whole) != 0) return false;
-    madvise(block, whole, MADV_HUGEPAGE);
+    advise_huge_pages(block, whole);
     *p = static_cast<T*>(block);
     return true;
 }
@@ -108,11 +107,13 @@ bool alloc_for_placing(T** p, int64_t count) {
 // Pieces run side by side only while each piece's numbers run strictly one way through a range of its own as
 // wide as the piece (checked before a record is placed), so no two threads ever store the same number and every
 // number gets its record; otherwise the slots are cleared and the block is placed once more in file order on
-// the calling thread, where the last record of a number wins, as it does with any thread count. The reader
-// ends after the block.
-template <class Number, class Place, class Clear>
+// the calling thread, where the last record of a number wins, as it does with any thread count. finish(first,
+// last) then derives what depends only on the slots of the numbers first..last once they hold their final
+// records: after every chunk of a piece (whose numbers are the whole range first..last, still in the core's
+// cache) or, after the file-order pass, once for all numbers. The reader ends after the block.
+template <class Number, class Place, class Clear, class Finish>
 bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number, Number number, Place place,
-                   Clear clear) {
+                   Clear clear, Finish finish) {
     if (count < 0 || size == 0 || max_number < 0 || !r.fits(count, size)) return false;
     const uint64_t start = r.tell();
     // chunks of about 64 KB: they stay in the core's cache between their read and their placing, and their
@@ -126,6 +127,7 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
         // local copies: nothing the records are stored through can reach them, so they stay in registers
         Number num = number;
         Place put = place;
+        Finish fin = finish;
         const size_t rec_size = size;
         const int64_t max = max_number;
         std::vector<unsigned char> buf;
@@ -145,6 +147,7 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
                 }
                 continue;
             }
+            const int64_t chunk_first = num(p);
             for (; p != end; p += rec_size) {
                 const int64_t t = num(p);
                 if (t < 1 || t > max) return -1;
@@ -152,6 +155,9 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
                 prev = t;
                 put(p);
             }
+            // the chunk's numbers run strictly one way through its share of a range as wide as the piece: they
+            // are every number from its first to its last
+            fin(std::min(chunk_first, prev), std::max(chunk_first, prev));
         }
         return 1;
     };
@@ -209,8 +215,16 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
     if (result == 0) {
         if (max_number > 0) clear(1, max_number);
         result = run(0, count, 0, 0, 0, nullptr);
+        if (result == 1 && max_number > 0) finish(1, max_number);
     }
     return result == 1 && r.skip(static_cast<uint64_t>(count) * size);
+}
+
+// The same with nothing derived after the placing.
+template <class Number, class Place, class Clear>
+bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number, Number number, Place place,
+                   Clear clear) {
+    return place_records(r, count, size, max_number, number, place, clear, [](int64_t, int64_t) {});
 }
 
 inline int32_t le_i32(const unsigned char* p) {

@@ -123,11 +123,32 @@ int count(BinReader& r, int version, int32_t* info, int32_t* nsolid, int32_t* nr
 
 // Strength ratio in percent: 0 for no strength, 100 when the code marks the element, else
 // the value against the strength, never negative.
-float ratio(float value, float strength, bool marked) {
-    if (!(strength > 0.0f)) return 0.0f;
-    if (marked) return 100.0f;
+// Written without branches, so that a loop of them runs several side by side (the division is computed and
+// dropped when the strength or the code decides).
+inline float ratio(float value, float strength, bool marked) {
     const double r = static_cast<double>(value) * 100.0 / static_cast<double>(strength);
-    return r > 0.0 ? static_cast<float>(r) : 0.0f;
+    const float of_value = r > 0.0 ? static_cast<float>(r) : 0.0f;
+    return strength > 0.0f ? (marked ? 100.0f : of_value) : 0.0f;
+}
+
+// The solids' ratios of items first..last (0-based) from their placed values and codes: ssr1 from the first
+// stress value against the critical strength, ssr2 from the first strain value (w2) against the yield strength.
+// Layout 1 holds two codes an item, layout 2 one.
+void solid_ratios(int version, const int32_t* codes, const float* w0, const float* w2, const float* critical,
+                  const float* yield, float* ssr1, float* ssr2, int64_t first, int64_t last) {
+    if (version == 1) {
+        for (int64_t i = first; i <= last; ++i) {
+            const int32_t k1 = codes[2 * i], k2 = codes[2 * i + 1];
+            ssr1[i] = ratio(w0[3 * i], critical[i], k2 == 1 || k2 == 11 || k2 == 111);
+            ssr2[i] = ratio(w2[i], yield[i], k1 > 0);
+        }
+        return;
+    }
+    for (int64_t i = first; i <= last; ++i) {
+        const int32_t k1 = codes[i];
+        ssr1[i] = ratio(w0[3 * i], critical[i], k1 == 1);
+        ssr2[i] = ratio(w2[i], yield[i], k1 == 2 || k1 == 3);
+    }
 }
 
 bool alloc_shells(PRJform_bstr* rec, PRJform_bstropt* opt, int64_t n, int codes) {
@@ -269,6 +290,12 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
             for (float* f : {w2, w3, w4, ssr1, ssr2}) zero(f, 1, a, b);
         };
     };
+    // the ratios of the solids of numbers first..last from base on, once their records are placed
+    auto ratios_from = [=](int64_t base) {
+        return [=](int64_t first, int64_t last) {
+            solid_ratios(version, codes, w0, w2, critical, yield, ssr1, ssr2, base + first - 1, base + last - 1);
+        };
+    };
     if (version == 1) {
         // number, two codes, 18 values: w0 0-2, w1 3-5, w2-w4 6-8, extra 9-17
         ok = place_records(r, nso, 84, nso, element, [=](const unsigned char* p) {
@@ -283,9 +310,7 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
                  w2[i] = le_f32(S + 24);
                  w3[i] = le_f32(S + 28);
                  w4[i] = le_f32(S + 32);
-                 ssr1[i] = ratio(le_f32(S), critical[i], k2 == 1 || k2 == 11 || k2 == 111);
-                 ssr2[i] = ratio(le_f32(S + 24), yield[i], k1 > 0);
-             }, clear_from(0));
+             }, clear_from(0), ratios_from(0));
     } else {
         // number, code, 21 values: w0 0-2, extra 3-11, w1 12-14, w4 15, w2 19, w3 20
         const int64_t n1 = s.nsolid1, nr = s.nrubb;
@@ -300,9 +325,7 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
                  w2[i] = le_f32(S + 76);
                  w3[i] = le_f32(S + 80);
                  w4[i] = le_f32(S + 60);
-                 ssr1[i] = ratio(le_f32(S), critical[i], k1 == 1);
-                 ssr2[i] = ratio(le_f32(S + 76), yield[i], k1 == 2 || k1 == 3);
-             }, clear_from(0));
+             }, clear_from(0), ratios_from(0));
         // rubber: number, 16 values (w0, extra, w1, w4 as above); no code, strains or ratios
         ok = ok && place_records(r, nr, 68, nr, element, [=](const unsigned char* p) {
                  const int64_t i = n1 + le_i32(p) - 1;

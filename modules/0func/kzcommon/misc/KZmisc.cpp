@@ -1,5 +1,7 @@
 #include "KZmisc.h"
 
+#include "heap/heap.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <limits>
 #include <new>
 #include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -59,11 +60,7 @@ int do_K_ALLOC_raw(void** p_ptr, int32_t size, int32_t count, const char* file, 
     *p_ptr = std::calloc(static_cast<size_t>(count), static_cast<size_t>(size));
     // Blocks of 2 MB and more (volumes, result arrays) ask for huge pages before their first touch: one page
     // fault per 2 MB instead of per 4 KB. Advice only; the kit does the same for its own arrays.
-    if (*p_ptr && bytes >= (size_t(2) << 20)) {
-        const uintptr_t lo = (reinterpret_cast<uintptr_t>(*p_ptr) + 4095) & ~uintptr_t(4095);
-        const uintptr_t hi = (reinterpret_cast<uintptr_t>(*p_ptr) + bytes) & ~uintptr_t(4095);
-        if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
-    }
+    kz::advise_huge_pages(*p_ptr, bytes);
     if (!*p_ptr) {
         do_K_CHECK(1, "(*p_ptr = calloc(count, size)) == NULL", file ? file : __FILE__, line ? line : __LINE__,
                    func ? func : __func__);

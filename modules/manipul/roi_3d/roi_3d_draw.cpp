@@ -82,16 +82,16 @@ RowOutline outline_row(const unsigned char* b, const int* d, int j, int k, unsig
     return r;
 }
 
-// Calls put(i, f[i]) for every i in [1, end) with f[i] not 0, in order. An outline row holds a few points: eight
-// bytes are looked at together, and only the words that hold a point byte by byte.
+// Calls put(i, f[i]) for every i in [1, end) with f[i] not 0, in order. An outline row holds a few points: 32
+// bytes are looked at together, and only the runs that hold a point byte by byte.
 template <class Put>
 void row_points_of(const unsigned char* f, int end, Put put) {
     int i = 1;
-    for (; i + 8 <= end; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, f + i, sizeof w);
-        if (w == 0) continue;
-        for (int t = 0; t < 8; ++t)
+    for (; i + 32 <= end; i += 32) {
+        uint64_t w[4];
+        std::memcpy(w, f + i, sizeof w);
+        if ((w[0] | w[1] | w[2] | w[3]) == 0) continue;
+        for (int t = 0; t < 32; ++t)
             if (f[i + t]) put(i + t, f[i + t]);
     }
     for (; i < end; ++i)

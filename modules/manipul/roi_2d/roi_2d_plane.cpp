@@ -1,11 +1,11 @@
 // Shared parts of the slice editor's steps: reports, planes, the ROI field check and the picked points.
 #include "roi_2d_plane.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <algorithm>
 
 #include "err.h"
 #include "fld.h"
@@ -70,6 +70,7 @@ namespace {
 void move_block(unsigned char* bytes, const Vol& vol, xp_long first, xp_long count, unsigned char* block,
                 bool to_block) {
     constexpr size_t kTile = 64;
+    static_assert(AxisBlocks::kBlock <= static_cast<xp_long>(kTile), "a block's planes fit a tile's rows");
     const size_t nx = static_cast<size_t>(vol.n[0]), ny = static_cast<size_t>(vol.n[1]);
     const size_t nz = static_cast<size_t>(vol.n[2]), np = ny * nz, c = static_cast<size_t>(count);
     alignas(64) unsigned char tile[kTile][kTile];  // [pixel][plane]

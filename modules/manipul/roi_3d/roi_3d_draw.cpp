@@ -83,7 +83,8 @@ RowOutline outline_row(const unsigned char* b, const int* d, int j, int k, unsig
 }
 
 // Calls put(i, f[i]) for every i in [1, end) with f[i] not 0, in order. An outline row holds a few points: 32
-// bytes are looked at together, and only the runs that hold a point byte by byte.
+// bytes are looked at together, then the eight-byte words of a run that holds a point, and only the words that
+// hold one byte by byte.
 template <class Put>
 void row_points_of(const unsigned char* f, int end, Put put) {
     int i = 1;
@@ -91,8 +92,11 @@ void row_points_of(const unsigned char* f, int end, Put put) {
         uint64_t w[4];
         std::memcpy(w, f + i, sizeof w);
         if ((w[0] | w[1] | w[2] | w[3]) == 0) continue;
-        for (int t = 0; t < 32; ++t)
-            if (f[i + t]) put(i + t, f[i + t]);
+        for (int q = 0; q < 4; ++q) {
+            if (w[q] == 0) continue;
+            for (int t = 8 * q; t < 8 * q + 8; ++t)
+                if (f[i + t]) put(i + t, f[i + t]);
+        }
     }
     for (; i < end; ++i)
         if (f[i]) put(i, f[i]);

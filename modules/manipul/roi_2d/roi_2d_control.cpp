@@ -156,9 +156,10 @@ int run_init(OMobj_id obj, const Inputs& in) {
 }
 
 // A range-driven step on the current slice (slab flag 0) or on every slice of the slab, with progress; the
-// stock is emptied after a slab. 1, or 0 after a reported failure.
+// stock is emptied after a slab. With blocks, a slab's planes along axis 0 go through them, and their last
+// block is written back after the slab's last step or its failure. 1, or 0 after a reported failure.
 template <class Step>
-int run_range(const Inputs& in, const char* name, const char* single_name, Step step) {
+int run_range(const Inputs& in, const char* name, const char* single_name, Step step, AxisBlocks* blocks = nullptr) {
     int first = 0, last = 0, slab = 0;
     if (KZfunc_roi_2d_control_range(in.in_org, in.data, in.axis, in.slice, in.thick1, in.thick2, &first, &last,
                                     &slab) != 1)
@@ -171,6 +172,7 @@ int run_range(const Inputs& in, const char* name, const char* single_name, Step 
     for (int i = first; i <= last; ++i) {
         if (step(i, 1) == -1) {
             report(name);
+            if (blocks && blocks->flush(in.roi_data) != 1) report("FLDget_node_data");
             OMpop_status_range();
             return 0;
         }
@@ -179,6 +181,12 @@ int run_range(const Inputs& in, const char* name, const char* single_name, Step 
             OMstatus_check(static_cast<int>(static_cast<int64_t>(i - first) * 100 / (last - first + 1)), nullptr,
                            &stop);
         }
+    }
+    if (blocks && blocks->flush(in.roi_data) != 1) {
+        report("FLDget_node_data");
+        report(name);
+        OMpop_status_range();
+        return 0;
     }
     const int r = KZfunc_roi_2d_control_sclear(in.stk_data);
     OMpop_status_range();
@@ -241,21 +249,21 @@ int run_row(OMobj_id obj, int row, const Inputs& in) {
         return once(KZfunc_roi_2d_control_changed2(ct, in.in_pic, g, axis, slice, in.to_roigrp, stk, roi),
                     "KZfunc_roi_2d_control_changed2");
     case 18:
-        return run_range(in, "KZfunc_roi_2d_control_iproc1", "KZfunc_roi_2d_control_iproc1", [&](int i, int slab) {
-            return KZfunc_roi_2d_control_iproc1(ct, g, axis, i, slab, stk, roi);
-        });
     case 19: case 20: case 21: case 22: case 23: case 24: {
-        using Proc = int (*)(OMobj_id, int, int, int, int, int, OMobj_id, OMobj_id);
-        static const Proc procs[6] = {KZfunc_roi_2d_control_iproc2, KZfunc_roi_2d_control_iproc3,
-                                      KZfunc_roi_2d_control_iproc4, KZfunc_roi_2d_control_iproc5,
-                                      KZfunc_roi_2d_control_iproc6, KZfunc_roi_2d_control_iproc7};
-        static const char* const names[6] = {"KZfunc_roi_2d_control_iproc2", "KZfunc_roi_2d_control_iproc3",
-                                             "KZfunc_roi_2d_control_iproc4", "KZfunc_roi_2d_control_iproc5",
-                                             "KZfunc_roi_2d_control_iproc6", "KZfunc_roi_2d_control_iproc7"};
-        const int k = row - 19;
-        const int setting = k < 4 ? in.areaval : in.fine_areaval;
-        return run_range(in, names[k], names[k],
-                         [&](int i, int slab) { return procs[k](ct, g, axis, i, setting, slab, stk, roi); });
+        // the seven clean-up steps, KZfunc_roi_2d_control_iproc1..7
+        static const char* const names[7] = {"KZfunc_roi_2d_control_iproc1", "KZfunc_roi_2d_control_iproc2",
+                                             "KZfunc_roi_2d_control_iproc3", "KZfunc_roi_2d_control_iproc4",
+                                             "KZfunc_roi_2d_control_iproc5", "KZfunc_roi_2d_control_iproc6",
+                                             "KZfunc_roi_2d_control_iproc7"};
+        const int k = row - 18;
+        const int setting = k == 0 ? 0 : k < 5 ? in.areaval : in.fine_areaval;
+        AxisBlocks blocks;
+        return run_range(
+            in, names[k], names[k],
+            [&](int i, int slab) {
+                return iproc_step(k + 1, ct, g, axis, i, setting, slab, stk, roi, slab ? &blocks : nullptr);
+            },
+            &blocks);
     }
     case 25:
         return once(KZfunc_roi_2d_control_undo(ct, axis, slice, stk, roi), "KZfunc_roi_2d_control_undo");

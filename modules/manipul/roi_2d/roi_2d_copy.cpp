@@ -1,7 +1,9 @@
 // Threshold copy: the group's bit of a plane becomes whether the CT value (or the filtered value) lies within the
 // group's range; for one plane, or, after a confirmation, for every plane along the axis with optional hole
 // filling, recording the group's threshold type and range in the ROI volume information.
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -35,27 +37,34 @@ void threshold(unsigned char* roi, const Vol& vol, int axis, int slice, unsigned
 inline int as_int(int16_t v, int pm) { return pm ? static_cast<int>(v) : static_cast<int>(static_cast<uint16_t>(v)); }
 
 // The CT threshold of every voxel at once (all planes along an axis), split over the cores: each voxel on its own,
-// so the bytes are those of the plane-by-plane run.
-void threshold_volume(unsigned char* roi, const int16_t* cv, int64_t n, unsigned char m, int lo, int hi, int pm) {
+// so the bytes are those of the plane-by-plane run. The range is compared in the stored 16-bit values (its ends
+// clamped to what they can hold, a range outside them matching nothing), which runs on twice the values a vector
+// of 32-bit ones takes.
+template <class T>
+void threshold_values(unsigned char* roi, const T* cv, int64_t n, unsigned char m, int lo, int hi) {
     const unsigned char clear = static_cast<unsigned char>(~m);
+    constexpr int kMin = std::numeric_limits<T>::min(), kMax = std::numeric_limits<T>::max();
+    const bool none = lo > kMax || hi < kMin || lo > hi;
+    const T l = static_cast<T>(std::max(lo, kMin)), h = static_cast<T>(std::min(hi, kMax));
+    const unsigned char set = none ? 0 : m;
     // the loops read their bounds and mask from locals: stores through a byte pointer could change anything the
     // lambda reaches by reference, which would keep the loops scalar
-    kz::run_parts(kz::parts_for(n, 1 << 20), n, [roi, cv, m, lo, hi, pm, clear](int64_t b, int64_t e, int) {
+    kz::run_parts(kz::parts_for(n, 1 << 20), n, [roi, cv, set, l, h, clear](int64_t b, int64_t e, int) {
         unsigned char* __restrict r = roi;
-        if (pm) {
-            const int16_t* __restrict s = cv;
-            for (int64_t v = b; v < e; ++v) {
-                const int c = s[v];
-                r[v] = static_cast<unsigned char>((r[v] & clear) | (((c >= lo) & (c <= hi)) * m));
-            }
-        } else {
-            const auto* __restrict u = reinterpret_cast<const uint16_t*>(cv);
-            for (int64_t v = b; v < e; ++v) {
-                const int c = u[v];
-                r[v] = static_cast<unsigned char>((r[v] & clear) | (((c >= lo) & (c <= hi)) * m));
-            }
+        const T* __restrict s = cv;
+        for (int64_t v = b; v < e; ++v) {
+            const T c = s[v];
+            const unsigned char in = static_cast<unsigned char>(0u - static_cast<unsigned>((c >= l) & (c <= h)));
+            r[v] = static_cast<unsigned char>((r[v] & clear) | (in & set));
         }
     });
+}
+
+void threshold_volume(unsigned char* roi, const int16_t* cv, int64_t n, unsigned char m, int lo, int hi, int pm) {
+    if (pm)
+        threshold_values(roi, cv, n, m, lo, hi);
+    else
+        threshold_values(roi, reinterpret_cast<const uint16_t*>(cv), n, m, lo, hi);
 }
 
 // The group's enclosed background filled in every plane along the axis, as the hole filling step does it plane

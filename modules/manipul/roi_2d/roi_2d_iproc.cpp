@@ -36,7 +36,8 @@ int small_regions(bool fill, int n, KimgDims d, unsigned char m, unsigned char* 
     return 1;
 }
 
-int iproc(Proc step, OMobj_id ct, int grp, int axis, int slice, int setting, int slab, OMobj_id stk, OMobj_id roi) {
+int iproc(Proc step, OMobj_id ct, int grp, int axis, int slice, int setting, int slab, OMobj_id stk, OMobj_id roi,
+          AxisBlocks* blocks = nullptr) {
     xp_long ct_nodes = 0;
     if (!has_nodes(ct, &ct_nodes)) return 1;
     Vol vol;
@@ -52,7 +53,9 @@ int iproc(Proc step, OMobj_id ct, int grp, int axis, int slice, int setting, int
     std::unique_ptr<unsigned char[]> img(new (std::nothrow) unsigned char[np]);
     std::unique_ptr<unsigned char[]> marker(two ? new (std::nothrow) unsigned char[np] : nullptr);
     if (!img || (two && !marker)) return report("memory allocation error."), -1;
-    if (read_plane(roi, vol, axis, slice, img.get()) != 1) return report("FLDget_sub_node_data"), -1;
+    const int held = blocks ? blocks->read(roi, vol, axis, slice, img.get()) : 0;
+    if (held == -1) return report("FLDget_node_data"), -1;
+    if (held == 0 && read_plane(roi, vol, axis, slice, img.get()) != 1) return report("FLDget_sub_node_data"), -1;
     for (size_t p = 0; p < np; ++p) img[p] &= m;
     if (two) std::memcpy(marker.get(), img.get(), np);
 
@@ -87,6 +90,12 @@ int iproc(Proc step, OMobj_id ct, int grp, int axis, int slice, int setting, int
         break;
     }
 
+    const unsigned char clear = add ? 0xff : static_cast<unsigned char>(~m);
+    if (unsigned char* __restrict in_block = held == 1 ? blocks->plane(slice) : nullptr) {
+        const unsigned char* __restrict p = img.get();
+        for (size_t i = 0; i < np; ++i) in_block[i] = static_cast<unsigned char>((in_block[i] & clear) | p[i]);
+        return 1;
+    }
     unsigned char* bytes = nullptr;
     xp_long count = 0;
     if (open_bytes(roi, &bytes, &count) != 1) return report("FLDget_node_data"), -1;
@@ -95,7 +104,6 @@ int iproc(Proc step, OMobj_id ct, int grp, int axis, int slice, int setting, int
     if (add) {
         walk_plane(bytes, vol, axis, slice, img.get(), [](unsigned char& b, unsigned char p) { b |= p; });
     } else {
-        const unsigned char clear = static_cast<unsigned char>(~m);
         walk_plane(bytes, vol, axis, slice, img.get(),
                    [clear](unsigned char& b, unsigned char p) { b = static_cast<unsigned char>((b & clear) | p); });
     }
@@ -103,6 +111,12 @@ int iproc(Proc step, OMobj_id ct, int grp, int axis, int slice, int setting, int
 }
 
 }  // namespace
+
+int kz::roi2d::iproc_step(int step, OMobj_id ct, int grp, int axis, int slice, int setting, int slab, OMobj_id stk,
+                          OMobj_id roi, AxisBlocks* blocks) {
+    if (step < 1 || step > 7) return 1;
+    return iproc(static_cast<Proc>(step), ct, grp, axis, slice, setting, slab, stk, roi, blocks);
+}
 
 int KZfunc_roi_2d_control_iproc1(OMobj_id ct, int grp, int axis, int slice, int slab, OMobj_id stk, OMobj_id roi) {
     return iproc(Proc::FillHoles, ct, grp, axis, slice, 0, slab, stk, roi);

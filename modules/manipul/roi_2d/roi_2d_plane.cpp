@@ -1,9 +1,11 @@
 // Shared parts of the slice editor's steps: reports, planes, the ROI field check and the picked points.
 #include "roi_2d_plane.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "err.h"
 #include "fld.h"
@@ -56,6 +58,83 @@ int open_bytes(OMobj_id field, unsigned char** bytes, xp_long* count) {
     if (FLDget_node_data_type(field, 0, &stored) != 1 || stored != DTYPE_BYTE) return 0;
     if (FLDget_node_data_n(field, 0, &type, &data, count, OM_GET_ARRAY_WR) != 1) return 0;
     *bytes = reinterpret_cast<unsigned char*>(data);
+    return 1;
+}
+
+namespace {
+
+// Moves the planes [first, first + count) along axis 0 (count at most 64) between the volume and a block (plane t
+// at t * w * h, in plane order): to_block, or back. A tile of 64 pixels of a plane row at a time, through a local
+// transpose: the tile's 64 volume rows are whole cache lines, and the block's side 64 runs of up to 64 bytes, so
+// that neither side strides through a page a byte.
+void move_block(unsigned char* bytes, const Vol& vol, xp_long first, xp_long count, unsigned char* block,
+                bool to_block) {
+    constexpr size_t kTile = 64;
+    static_assert(AxisBlocks::kBlock <= static_cast<xp_long>(kTile), "a block's planes fit a tile's rows");
+    const size_t nx = static_cast<size_t>(vol.n[0]), ny = static_cast<size_t>(vol.n[1]);
+    const size_t nz = static_cast<size_t>(vol.n[2]), np = ny * nz, c = static_cast<size_t>(count);
+    alignas(64) unsigned char tile[kTile][kTile];  // [pixel][plane]
+    for (size_t v = 0; v < nz; ++v)
+        for (size_t u0 = 0; u0 < ny; u0 += kTile) {
+            const size_t nu = std::min(kTile, ny - u0);
+            unsigned char* vox = bytes + static_cast<size_t>(first) + u0 * nx + v * nx * ny;
+            unsigned char* pix = block + u0 + v * ny;
+            if (to_block) {
+                for (size_t j = 0; j < nu; ++j) std::memcpy(tile[j], vox + j * nx, c);
+                for (size_t t = 0; t < c; ++t)
+                    for (size_t j = 0; j < nu; ++j) pix[t * np + j] = tile[j][t];
+            } else {
+                for (size_t t = 0; t < c; ++t)
+                    for (size_t j = 0; j < nu; ++j) tile[j][t] = pix[t * np + j];
+                for (size_t j = 0; j < nu; ++j) std::memcpy(vox + j * nx, tile[j], c);
+            }
+        }
+}
+
+}  // namespace
+
+int AxisBlocks::read(OMobj_id roi, const Vol& vol, int axis, int slice, unsigned char* out) {
+    if (axis != 0 || !vol.inside(axis, slice)) return 0;
+    const size_t np = static_cast<size_t>(vol.n[1] * vol.n[2]);
+    const bool same = vol.n[0] == vol_.n[0] && vol.n[1] == vol_.n[1] && vol.n[2] == vol_.n[2];
+    if (!same || slice < first_ || slice >= first_ + count_) {
+        if (flush(roi) != 1) return -1;
+        count_ = 0;
+        vol_ = vol;
+        const xp_long count = std::min(kBlock, vol.n[0] - slice);
+        if (!buf_ || !same) buf_.reset(new (std::nothrow) unsigned char[np * static_cast<size_t>(kBlock)]);
+        if (!buf_) return 0;
+        char* data = nullptr;
+        int type = DTYPE_BYTE, stored = 0;
+        xp_long n = 0;
+        if (FLDget_node_data_type(roi, 0, &stored) != 1 || stored != DTYPE_BYTE) return 0;
+        if (FLDget_node_data_n(roi, 0, &type, &data, &n, OM_GET_ARRAY_RD) != 1 || !data) return 0;
+        KitArray hold(data);
+        if (n != vol.voxels()) return 0;
+        move_block(reinterpret_cast<unsigned char*>(data), vol, slice, count, buf_.get(), true);
+        first_ = slice, count_ = count;
+    }
+    std::memcpy(out, buf_.get() + static_cast<size_t>(slice - first_) * np, np);
+    return 1;
+}
+
+unsigned char* AxisBlocks::plane(int slice) {
+    if (slice < first_ || slice >= first_ + count_) return nullptr;
+    written_ = std::max(written_, slice - first_ + 1);
+    return buf_.get() + static_cast<size_t>(slice - first_) * static_cast<size_t>(vol_.n[1] * vol_.n[2]);
+}
+
+int AxisBlocks::flush(OMobj_id roi) {
+    if (written_ == 0) return 1;
+    unsigned char* bytes = nullptr;
+    xp_long n = 0;
+    if (open_bytes(roi, &bytes, &n) != 1 || n != vol_.voxels()) {
+        if (bytes) ARRfree_f(bytes, __FILE__, __LINE__);
+        return -1;
+    }
+    KitArray hold(bytes);
+    move_block(bytes, vol_, first_, written_, buf_.get(), false);
+    written_ = 0;
     return 1;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace kz::roi2d {
 
@@ -73,6 +74,38 @@ void walk_plane(unsigned char* vol_bytes, const Vol& vol, int axis, int slice, c
     // by value: a byte store could change what a reference reaches, and the walk would reload it every pixel
     walk_index(vol, axis, slice, [vol_bytes, img, op](size_t vox, size_t pix) mutable { op(vol_bytes[vox], img[pix]); });
 }
+
+// The planes of a slab run along axis 0, held in blocks of consecutive planes. A plane along axis 0 steps through
+// the volume a whole row at a time, so that reading or writing one plane by itself touches a cache line (and soon a
+// page) a pixel; a block of kBlock planes moves each line once for all of them. Planes are read in increasing
+// order, each after the planes before it were written; the written planes of a block go back into the volume
+// before the next block is read and at flush, so that the volume ends as the plane-by-plane run leaves it.
+class AxisBlocks {
+public:
+    static constexpr xp_long kBlock = 64;
+    AxisBlocks() = default;
+    AxisBlocks(const AxisBlocks&) = delete;
+    AxisBlocks& operator=(const AxisBlocks&) = delete;
+    // The plane `slice` of component 0 of the byte field roi (of dims vol) along axis 0 into out (w*h bytes),
+    // through the block holding it. 1; 0 when the run is not held in blocks (another axis, other dims, a field the
+    // blocks cannot read: the caller reads the plane itself); -1 when the previous block could not be written back.
+    int read(OMobj_id roi, const Vol& vol, int axis, int slice, unsigned char* out);
+    // The block's bytes of a plane read through it (plane order, w*h bytes), to be changed in place; nullptr for
+    // any other plane. The plane counts as written.
+    unsigned char* plane(int slice);
+    // Writes the written planes back into roi; 1, or -1 when the volume cannot be opened for writing.
+    int flush(OMobj_id roi);
+
+private:
+    Vol vol_;
+    xp_long first_ = 0, count_ = 0, written_ = 0;  // planes [first_, first_ + count_), [first_, first_ + written_)
+    std::unique_ptr<unsigned char[]> buf_;
+};
+
+// Clean-up step `step` (1..7, as KZfunc_roi_2d_control_iproc1..7; any other: nothing) of one plane, its planes
+// along axis 0 read and written through blocks when given. Results as the steps.
+int iproc_step(int step, OMobj_id ct, int grp, int axis, int slice, int setting, int slab, OMobj_id stk,
+               OMobj_id roi, AxisBlocks* blocks);
 
 // Component comp of a field holds scalar bytes: vector length 1 and the byte type, each failure reported with its
 // text ("FLDget_node_data_veclen", "node_data is not scalar.", "FLDget_node_data_type",

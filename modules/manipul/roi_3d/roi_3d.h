@@ -67,8 +67,8 @@ int read_volume(OMobj_id roi_data, const char* module, int mode, int* dims, floa
 
 // Whether the volume holds a preview mark: 1 or 0, -1 when it cannot be read.
 int preview_marked(OMobj_id roi_data);
-// Clears the preview mark of the bytes [lo, hi) of b.
-void clear_marks(unsigned char* b, int64_t lo, int64_t hi);
+// Clears the preview mark of the bytes [lo, hi) of b; the OR of the cleared bytes.
+unsigned char clear_marks(unsigned char* b, int64_t lo, int64_t hi);
 
 // Passes of the threshold search of the last separation (for the benchmark's report).
 int last_search_passes();

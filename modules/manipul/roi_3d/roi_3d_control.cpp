@@ -207,18 +207,24 @@ int kz::roi3d::preview_marked(OMobj_id roi_data) {
 
 // Blocks of 64 bytes without a mark are only read, so that the untouched part of the volume is not written back
 // to memory.
-void kz::roi3d::clear_marks(unsigned char* b, int64_t lo, int64_t hi) {
+unsigned char kz::roi3d::clear_marks(unsigned char* b, int64_t lo, int64_t hi) {
     constexpr uint64_t kMarks = 0x8080808080808080ull;
+    uint64_t all = 0;
     int64_t i = lo;
     for (; i + 64 <= hi; i += 64) {
         uint64_t w[8], any = 0;
         std::memcpy(w, b + i, sizeof w);
         for (uint64_t v : w) any |= v;
+        all |= any;
         if (!(any & kMarks)) continue;
         for (uint64_t& v : w) v &= ~kMarks;
         std::memcpy(b + i, w, sizeof w);
     }
-    for (; i < hi; ++i) b[i] &= 127;
+    unsigned char tail = 0;
+    for (; i < hi; ++i) tail |= b[i] &= 127;
+    all &= ~kMarks;
+    for (int s = 32; s >= 8; s /= 2) all |= all >> s;
+    return static_cast<unsigned char>(all | tail);
 }
 
 int KZfunc_roi_3d_control_undo(OMobj_id roi_data) {

@@ -50,23 +50,28 @@ void factor_steps(int factor, int* s) {
 }
 
 // The outline of row (j, k) of the volume b of dims d off the x borders: f[i] is 1 for a group voxel of it, 2 for
-// a preview voxel of it, else 0, for i in [1, d[0] - 2]; the counts of both, and whether the row holds a preview
-// voxel. A row without a bit of the mask (which always holds the preview bit) is passed over, f left as it was.
-// The loops have no branches, so that they run on whole vectors of bytes.
+// a preview voxel of it, else 0, for i in [1, d[0] - 2], and whether the row holds a preview voxel. A row without a
+// bit of the mask (which always holds the preview bit) is passed over, f left as it was (drawn false). The loops
+// have no branches, so that they run on whole vectors of bytes.
 struct RowOutline {
-    int32_t group = 0, preview = 0;
-    bool flag = false;
+    bool drawn = false, flag = false;
 };
-RowOutline outline_row(const unsigned char* b, const int* d, int j, int k, unsigned char mask, unsigned char* f) {
+// With known_any, the OR of the row's bytes (its x borders too) is known_any's value instead: what the row holds.
+RowOutline outline_row(const unsigned char* b, const int* d, int j, int k, unsigned char mask, unsigned char* f,
+                       const unsigned char* known_any = nullptr) {
     const int64_t nx = d[0];
     const unsigned char* row = b + j * nx + k * nx * d[1];
     const unsigned char* up = row - nx;
     const unsigned char* down = row + nx;
     const int end = d[0] - 1;
     unsigned char any = 0;
-    for (int i = 1; i < end; ++i) any |= row[i];
+    if (known_any)
+        any = *known_any;
+    else
+        for (int i = 1; i < end; ++i) any |= row[i];
     RowOutline r;
     if (!(any & mask)) return r;
+    r.drawn = true;
     r.flag = (any & 128) != 0;
     for (int i = 1; i < end; ++i) {
         const unsigned char v = row[i], m = v & mask;
@@ -74,13 +79,27 @@ RowOutline outline_row(const unsigned char* b, const int* d, int j, int k, unsig
                                                               ((up[i] & mask) ^ m) | ((down[i] & mask) ^ m));
         f[i] = (m != 0 && diff != 0) ? static_cast<unsigned char>(1 + (v >> 7)) : 0;
     }
-    int32_t g = 0, p = 0;
-    for (int i = 1; i < end; ++i) {
-        g += f[i] == 1;
-        p += f[i] == 2;
-    }
-    r.group = g, r.preview = p;
     return r;
+}
+
+// Calls put(i, f[i]) for every i in [1, end) with f[i] not 0, in order. An outline row holds a few points: 32
+// bytes are looked at together, then the eight-byte words of a run that holds a point, and only the words that
+// hold one byte by byte.
+template <class Put>
+void row_points_of(const unsigned char* f, int end, Put put) {
+    int i = 1;
+    for (; i + 32 <= end; i += 32) {
+        uint64_t w[4];
+        std::memcpy(w, f + i, sizeof w);
+        if ((w[0] | w[1] | w[2] | w[3]) == 0) continue;
+        for (int q = 0; q < 4; ++q) {
+            if (w[q] == 0) continue;
+            for (int t = 8 * q; t < 8 * q + 8; ++t)
+                if (f[i + t]) put(i + t, f[i + t]);
+        }
+    }
+    for (; i < end; ++i)
+        if (f[i]) put(i, f[i]);
 }
 
 // A block of n elements of T: from 2 MB on aligned on and rounded up to 2 MB and advised for huge pages before
@@ -184,15 +203,24 @@ int outline(const unsigned char* b, const int* d, const float* x, const float* y
             std::vector<uint32_t>& mine = found[static_cast<size_t>(p)];
             const int64_t nxy = int64_t(d[0]) * d[1];
             for (int k = static_cast<int>(k0); k < k1; ++k) {
-                if (clear) clear_marks(clear, k * nxy, (k + 1) * nxy);
+                // with clear, each row's marks are cleared just before the row above it is drawn (rows 0 and 1
+                // first), so that the row is read from memory once and its OR comes with the clearing
+                unsigned char next_any = 0;
+                auto clear_row = [&](int j) { return clear_marks(clear, k * nxy + j * d[0], k * nxy + (j + 1) * d[0]); };
+                if (clear) clear_row(0), next_any = clear_row(1);
                 int64_t g = 0, v = 0;
                 for (int j = 1; j <= rows_per_slice; ++j) {
-                    const RowOutline r = outline_row(b, d, j, k, mask, f.get());
-                    row_points[static_cast<size_t>(int64_t(k) * rows_per_slice + j - 1)] = r.group + r.preview;
-                    if (r.group + r.preview > 0)
-                        for (int i = 1; i < d[0] - 1; ++i)
-                            if (f[i]) mine.push_back(static_cast<uint32_t>(i) | (f[i] == 2 ? kPreview : 0));
-                    g += r.group, v += r.preview;
+                    const unsigned char row_any = next_any;
+                    if (clear) next_any = clear_row(j + 1);
+                    const RowOutline r = outline_row(b, d, j, k, mask, f.get(), clear ? &row_any : nullptr);
+                    int32_t group = 0, prev = 0;
+                    if (r.drawn)
+                        row_points_of(f.get(), d[0] - 1, [&](int i, unsigned char what) {
+                            mine.push_back(static_cast<uint32_t>(i) | (what == 2 ? kPreview : 0));
+                            ++(what == 2 ? prev : group);
+                        });
+                    row_points[static_cast<size_t>(int64_t(k) * rows_per_slice + j - 1)] = group + prev;
+                    g += group, v += prev;
                     if (r.flag) flags[static_cast<size_t>(p)] = 1;
                 }
                 first[2 * (k + 1)] = g, first[2 * (k + 1) + 1] = v;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace kz {
@@ -23,6 +25,55 @@ bool object_on_border(KimgDims d, const unsigned char* img, int inverse) {
         if (is_object(img[r], inverse) || is_object(img[r + nx - 1], inverse)) return true;
     }
     return false;
+}
+
+// Shrinking and expanding by at most kCrossSteps go by steps of the 4-neighbour cross on a 0/1 mask instead of the
+// distance map: a pixel lies within city-block distance k of a pixel q of the plane exactly when one of its
+// neighbours in the plane (or itself) lies within k - 1 of q, so that k steps reach the pixels the map's test
+// (distance <= k) picks. A step runs on whole vectors of bytes; the map's raster passes carry each pixel's value to
+// the next one. Beyond a few dozen steps the map costs less.
+constexpr int kCrossSteps = 24;
+
+// One cross step of mask a into b (nx x ny): erode sets a pixel when it and its neighbours in the plane are set,
+// else (dilate) when it or one of them is set.
+template <bool kErode>
+void cross_step(const unsigned char* __restrict a, unsigned char* __restrict b, int32_t nx, int32_t ny,
+                const unsigned char* __restrict off_plane) {
+    auto op = [](unsigned char p, unsigned char q) { return static_cast<unsigned char>(kErode ? (p & q) : (p | q)); };
+    for (int32_t y = 0; y < ny; ++y) {
+        const unsigned char* __restrict c = a + static_cast<int64_t>(y) * nx;
+        const unsigned char* __restrict up = y > 0 ? c - nx : off_plane;
+        const unsigned char* __restrict dn = y < ny - 1 ? c + nx : off_plane;
+        unsigned char* __restrict o = b + static_cast<int64_t>(y) * nx;
+        if (nx == 1) {
+            o[0] = op(c[0], op(up[0], dn[0]));
+            continue;
+        }
+        o[0] = op(op(c[0], c[1]), op(up[0], dn[0]));
+        for (int32_t x = 1; x < nx - 1; ++x) o[x] = op(op(op(c[x - 1], c[x]), c[x + 1]), op(up[x], dn[x]));
+        o[nx - 1] = op(op(c[nx - 2], c[nx - 1]), op(up[nx - 1], dn[nx - 1]));
+    }
+}
+
+// The pixels within city-block distance `steps` (0..kCrossSteps) of every (erode) or of some (dilate) pixel
+// of the plane, neighbours off the plane left out: mask (1 on the pixels that are not zero) becomes 1 where the
+// erosion or dilation holds. -1 when the work row cannot be had.
+int cross_steps(unsigned char* mask, int32_t nx, int32_t ny, int steps, bool erode) {
+    const size_t n = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+    std::unique_ptr<unsigned char[]> work(new (std::nothrow) unsigned char[n + static_cast<size_t>(nx)]);
+    if (!work) return -1;
+    unsigned char* off_plane = work.get() + n;  // a row that changes nothing: all 1 to erode, all 0 to dilate
+    std::memset(off_plane, erode ? 1 : 0, static_cast<size_t>(nx));
+    unsigned char *a = mask, *b = work.get();
+    for (int s = 0; s < steps; ++s) {
+        if (erode)
+            cross_step<true>(a, b, nx, ny, off_plane);
+        else
+            cross_step<false>(a, b, nx, ny, off_plane);
+        std::swap(a, b);
+    }
+    if (a != mask) std::memcpy(mask, a, n);
+    return 1;
 }
 
 }  // namespace
@@ -190,6 +241,23 @@ int KZimgs_morph_length_image(KimgDims dims, const unsigned char* image, int inv
 int KZimgs_morph_shrink_image(int length, KimgDims dims, unsigned char* image) {
     const int64_t n = kz::npix(dims);
     if (n == 0) return 1;
+    if (length >= 0 && length <= kz::kCrossSteps) {
+        // what the distance map clears (distance <= length): every pixel of a slice without background, else the
+        // pixels with background within length (the border is no background)
+        std::unique_ptr<unsigned char[]> mask(new (std::nothrow) unsigned char[static_cast<size_t>(n)]);
+        if (!mask) return -1;
+        unsigned char all = 1;
+        for (int64_t i = 0; i < n; ++i) all &= mask[i] = image[i] != 0;
+        if (all) {
+            std::memset(image, 0, static_cast<size_t>(n));
+            return 1;
+        }
+        if (kz::cross_steps(mask.get(), dims.nx, dims.ny, length, true) != 1) return -1;
+        const unsigned char* __restrict m = mask.get();
+        unsigned char* __restrict p = image;
+        for (int64_t i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(p[i] & (0u - m[i]));
+        return 1;
+    }
     int32_t* d = static_cast<int32_t*>(std::malloc(static_cast<size_t>(n) * sizeof(int32_t)));
     if (!d) return -1;
     int used = 0;
@@ -206,6 +274,22 @@ int KZimgs_morph_shrink_image(int length, KimgDims dims, unsigned char* image) {
 int KZimgs_morph_expand_image(int length, const unsigned char* value, KimgDims dims, unsigned char* image) {
     const int64_t n = kz::npix(dims);
     if (n == 0 || !value) return n == 0 ? 1 : -1;
+    if (length >= 0 && length <= kz::kCrossSteps) {
+        // what the distance map sets (0 < distance <= length): the zero pixels with a pixel not zero within
+        // length
+        std::unique_ptr<unsigned char[]> mask(new (std::nothrow) unsigned char[static_cast<size_t>(n)]);
+        if (!mask) return -1;
+        for (int64_t i = 0; i < n; ++i) mask[i] = image[i] != 0;
+        if (kz::cross_steps(mask.get(), dims.nx, dims.ny, length, false) != 1) return -1;
+        const unsigned char nv = *value;
+        const unsigned char* __restrict m = mask.get();
+        unsigned char* __restrict p = image;
+        for (int64_t i = 0; i < n; ++i) {
+            const unsigned take = static_cast<unsigned>(m[i] & (p[i] == 0));  // without a branch: whole vectors
+            p[i] = static_cast<unsigned char>(p[i] | (nv & (0u - take)));
+        }
+        return 1;
+    }
     int32_t* d = static_cast<int32_t*>(std::malloc(static_cast<size_t>(n) * sizeof(int32_t)));
     if (!d) return -1;
     int used = 0;

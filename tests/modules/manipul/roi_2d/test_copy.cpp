@@ -238,3 +238,42 @@ TEST_F(Roi2dTest, WholeVolumeCopyMatchesThePlaneByPlaneCopy) {
         unsetenv("KZ_THREADS");
     EXPECT_TRUE(reports().empty()) << messages();
 }
+
+// The whole-volume copy compares in the stored 16-bit values: for ranges at and beyond the ends of what they hold,
+// signed and unsigned, it sets the voxels the plane-by-plane copy sets (CT values at both ends, -1, 0 and noise).
+TEST_F(Roi2dTest, WholeVolumeCopyAtTheEndsOfTheStoredValues) {
+    const int nx = 70, ny = 9, nz = 5;  // rows of more than one vector, and a tail
+    const size_t n = static_cast<size_t>(nx) * ny * nz;
+    std::mt19937 rng(153);
+    std::vector<short> ct(n);
+    const short ends[] = {-32768, -32767, -1, 0, 1, 32766, 32767};
+    for (size_t i = 0; i < n; ++i) ct[i] = i % 3 ? static_cast<short>(rng()) : ends[rng() % 7];
+    Bytes start(n);
+    for (auto& b : start) b = static_cast<unsigned char>(rng());
+    network(nx, ny, nz, start, ct);
+    struct Range {
+        int lo, hi;
+    };
+    const Range ranges[] = {{-32768, 32767}, {-40000, -32768}, {32767, 40000}, {32768, 70000}, {-70000, -32769},
+                            {0, 65535}, {65535, 65535}, {65536, 65536}, {-1, 0}, {-1, -1}, {5, 4},
+                            {32768, 65534}, {-100000, 100000}};
+    for (int pm : {1, 0})
+        for (Range r : ranges) {
+            SCOPED_TRACE("pm " + std::to_string(pm) + " range " + std::to_string(r.lo) + ".." + std::to_string(r.hi));
+            ASSERT_EQ(OMset_name_int_val(obj("ctm"), OMstr_to_name("pm"), pm), 1);
+            int thres[2] = {r.lo, r.hi}, fil[2] = {0, 0};
+            set_roi(start);
+            for (int s = 0; s < nz; ++s)
+                ASSERT_EQ(KZfunc_roi_2d_control_copy(ct_id(), obj("ctm"), 2, obj("filt"), 0, 2, s, thres, fil, 1,
+                                                     stk_id(), roi_id()),
+                          1);
+            const Bytes expected = roi();
+            set_roi(start);
+            answer(true);
+            EXPECT_EQ(KZfunc_roi_2d_control_acopy(ct_id(), obj("ctm"), 2, obj("filt"), 0, 2, 0, 0, thres, fil, 0,
+                                                  obj("roiform"), stk_id(), roi_id()),
+                      1);
+            EXPECT_EQ(roi(), expected);
+        }
+    EXPECT_TRUE(reports().empty()) << messages();
+}

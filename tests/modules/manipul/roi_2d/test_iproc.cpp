@@ -91,3 +91,35 @@ TEST_F(Roi2dTest, CleanUpStepsChangeOnlyTheGroupInTheirPlaneAlongEveryAxis) {
     }
     EXPECT_TRUE(reports().empty()) << messages();
 }
+
+// A slab run along axis 0 through the update (its planes moved in blocks of consecutive planes) leaves every byte
+// as the steps called plane by plane do, for every step: a slab starting and ending off a block's edge, over more
+// planes than two blocks, planes whose width is no multiple of a tile, group bits in noise of the other bits.
+TEST_F(Roi2dTest, SlabRunsAlongAxis0GiveThePlaneByPlaneBytes) {
+    const int x = 141, y = 70, z = 9, first = 3, last = 137, g = 2;
+    Bytes vol(static_cast<size_t>(x * y * z));
+    uint32_t r = 153;
+    for (auto& b : vol) {
+        r = r * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(r >> 16);
+        // group 2 in blobs of whole rows of y, so that the steps have regions to work on
+        b = static_cast<unsigned char>((b & ~2u) | (((&b - vol.data()) / x / 5) % 3 == 0 || (r >> 28) < 3 ? 2 : 0));
+    }
+    network(x, y, z, vol);
+    apply({{"axis", 0}, {"data", 2}, {"thick1", first}, {"thick2", last}, {"roigrp", g}, {"areaval", 2},
+           {"fine_areaval", 6}});
+    for (int step = 1; step <= 7; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        set_roi(vol);
+        apply({{"proc" + std::to_string(step), step}});
+        const Bytes slab = roi();
+        EXPECT_NE(slab, vol);
+        EXPECT_TRUE(reports().empty()) << messages();
+        set_roi(vol);
+        const int setting = step == 1 ? 0 : step < 6 ? 2 : 6;
+        for (int i = first; i <= last; ++i)
+            ASSERT_EQ(run_step(step, ct_id(), g, 0, i, setting, 1, obj("ed.stk_data"), roi_id()), 1) << i;
+        EXPECT_EQ(slab, roi());
+        EXPECT_EQ(changed(vol, slab, 0).size() > 100, true);
+    }
+}

@@ -300,6 +300,34 @@ TEST_F(Roi3dTest, UndoDrawsTheOutlineOfTheRestoredVolume) {
     EXPECT_TRUE(reports().empty()) << messages();
 }
 
+// Undo at full resolution on rows longer than the clearing's 64-byte blocks (two blocks and a tail): sparse blocks
+// and voxels, so that many rows hold marks or group bits in one block or in the tail only, and rows the clearing
+// finds empty are passed over. The outline is that of the restored volume, point for point.
+TEST_F(Roi3dTest, UndoOnRowsOfSeveralBlocksDrawsTheRestoredOutline) {
+    const int d[3] = {150, 31, 7};
+    const Bytes vol = blocks_and_voxels(d, 1153, 9, 120);
+    Bytes restored = vol;
+    for (auto& v : restored) v &= 127;
+    ASSERT_FALSE(restored == vol);
+    network(d[0], d[1], d[2], vol);
+    for (int roigrp : {1, 0}) {
+        SCOPED_TRACE("roigrp " + std::to_string(roigrp));
+        const Drawn want = outline_by_rule(restored, d, kz::roi3d::draw_mask(roigrp), 1, 1);
+        ASSERT_FALSE(want.group.empty());
+        put_roi(vol);
+        params(0, roigrp);
+        {
+            Quiet q(ed);
+            set("ed.factor", 0);
+        }
+        EXPECT_EQ(fire("undo"), 1);
+        EXPECT_TRUE(roi() == restored);
+        EXPECT_TRUE(values("ed.out.coordinates.values") == want.group);
+        EXPECT_TRUE(values("ed.out2.coordinates.values").empty());
+    }
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
 // The drawing of a random volume of blocks and scattered voxels, preview marks among them, point for point as the
 // rule gives it (coordinates, one point cell each in order, the group's colour), for every sampling factor and
 // several group selections, on one thread and on many.

@@ -175,4 +175,51 @@ TEST(ImgsMorph, ShrinkAndExpand) {
     EXPECT_EQ(full, Img(n * n, 0));
 }
 
+// Shrinking and expanding as the distance map decides them (the map of KZimgs_morph_length_image_auto, a pixel
+// cleared where it is at most length, set where it lies in (0, length] inside the standard method's margin).
+Img by_map(Img img, int nx, int ny, int length, bool shrink, unsigned char nv) {
+    Dist d(nx * ny);
+    int used = 0;
+    EXPECT_EQ(KZimgs_morph_length_image_auto(KimgDims{nx, ny, 0}, img.data(), shrink ? 0 : 1, 0, length, d.data(),
+                                             &used),
+              1);
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            const int i = x + y * nx;
+            if (shrink && d[i] <= length) img[i] = 0;
+            const bool margin = used != 1 || (x > length && y > length && x < nx - length - 1 && y < ny - length - 1);
+            if (!shrink && margin && d[i] > 0 && d[i] <= length) img[i] = nv;
+        }
+    return img;
+}
+
+// Both steps give the distance map's pixels at every length they take by cross steps (and at the first length
+// past them), on slices of one row or column up, objects on and off the border, slices all set or all clear.
+TEST(ImgsMorph, ShrinkAndExpandPickTheDistanceMapsPixels) {
+    std::mt19937 rng(153);
+    const int sizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {2, 37}, {31, 3}, {64, 64}, {67, 45}, {97, 130}};
+    const int lengths[] = {0, 1, 2, 3, 5, 8, 24, 25};
+    for (auto [nx, ny] : sizes)
+        for (int kind = 0; kind < 5; ++kind) {
+            Img img(nx * ny, 0);
+            // 0: noise; 1: noise away from the border (the standard method); 2: all set; 3: all clear; 4: sparse
+            const int edge = kind == 1 ? std::min(nx, ny) / 3 : 0;
+            for (int y = edge; y < ny - edge; ++y)
+                for (int x = edge; x < nx - edge; ++x) {
+                    const unsigned r = rng() % 100;
+                    img[x + y * nx] = kind == 2 ? 5 : kind == 3 ? 0 : kind == 4 ? (r < 3 ? 2 : 0) : (r < 80 ? 1 + r % 3 : 0);
+                }
+            for (int length : lengths)
+                for (bool shrink : {true, false}) {
+                    const unsigned char nv = 7;
+                    Img got = img;
+                    const int r = shrink ? KZimgs_morph_shrink_image(length, KimgDims{nx, ny, 0}, got.data())
+                                         : KZimgs_morph_expand_image(length, &nv, KimgDims{nx, ny, 0}, got.data());
+                    ASSERT_EQ(r, 1);
+                    EXPECT_EQ(got, by_map(img, nx, ny, length, shrink, nv))
+                        << nx << "x" << ny << " kind " << kind << " length " << length << (shrink ? " shrink" : " expand");
+                }
+        }
+}
+
 }  // namespace

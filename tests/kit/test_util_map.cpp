@@ -703,7 +703,8 @@ TEST(UtilResample, RowPassGivesTheTrilinearFormula) {
     const struct {
         int64_t din[3], dout[3];
     } grids[] = {{{37, 21, 9}, {19, 11, 5}}, {{5, 4, 3}, {13, 9, 7}}, {{1, 6, 5}, {3, 3, 9}},
-                 {{40, 1, 3}, {13, 2, 2}}, {{64, 33, 17}, {22, 12, 6}}, {{3, 3, 3}, {5, 5, 5}}};
+                 {{40, 1, 3}, {13, 2, 2}}, {{64, 33, 17}, {22, 12, 6}}, {{3, 3, 3}, {5, 5, 5}},
+                 {{40, 9, 7}, {20, 5, 4}}};  // the last: input pairs side by side, with weights between them
     for (const auto& g : grids) {
         expect_trilinear<int16_t>(2, g.din, g.dout, -32768, 32767);
         expect_trilinear<uint8_t>(1, g.din, g.dout, 0, 255);
@@ -752,9 +753,13 @@ TEST(UtilResample, RangeOfTheInputFoundOnTheWay) {
     EXPECT_EQ(range[1], 5);
     const float all_nan[2] = {nan, nan};
     const int64_t d1[1] = {2};
-    ASSERT_TRUE(resample(1, d1, d1, 1, 4, all_nan, fo, range));
-    EXPECT_EQ(range[0], 0);
-    EXPECT_EQ(range[1], 0);
+    for (const int64_t to : {2, 3}) {  // the input itself, and samples between its own
+        const int64_t dto[1] = {to};
+        range[0] = range[1] = -1;
+        ASSERT_TRUE(resample(1, d1, dto, 1, 4, all_nan, fo, range));
+        EXPECT_EQ(range[0], 0) << to;
+        EXPECT_EQ(range[1], 0) << to;
+    }
     EXPECT_FALSE(resample(3, d2, d3, 2, 4, f, big, range));  // vectors: no range of theirs
 }
 

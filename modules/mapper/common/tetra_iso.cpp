@@ -282,6 +282,36 @@ struct Grid {
     float level;
 };
 
+// Whether the triangle a b c (x y z each) is kept (see KZtetra_keep_triangle): most are decided here from squared
+// lengths and the cross product; only those near a limit are measured. Inlined into the pass, which so needs
+// no copy of the corners.
+[[gnu::always_inline]] inline bool keep_triangle(const float* a, const float* b, const float* c) {
+    // Kept when the area is at least 1e-20 and the aspect at most 99 as measured; a triangle is kept here at
+    // once when, with room to spare for the measurement's rounding: no side below sqrt(2e-20), the longest
+    // side below 98 times the shortest, the doubled area (|cross product|) above sqrt(8e-20), and its square at
+    // least 1e-6 times the longest side's fourth power (not flat: Heron's formula then loses no more than
+    // 1e-7 of the area, and every height is far from 0).
+    double e[3][3];
+    for (int q = 0; q < 3; ++q) {
+        e[0][q] = static_cast<double>(b[q]) - static_cast<double>(a[q]);
+        e[1][q] = static_cast<double>(c[q]) - static_cast<double>(a[q]);
+        e[2][q] = static_cast<double>(c[q]) - static_cast<double>(b[q]);
+    }
+    double sq[3];
+    for (int s = 0; s < 3; ++s) sq[s] = e[s][0] * e[s][0] + e[s][1] * e[s][1] + e[s][2] * e[s][2];
+    const double cx = e[0][1] * e[1][2] - e[0][2] * e[1][1], cy = e[0][2] * e[1][0] - e[0][0] * e[1][2],
+                 cz = e[0][0] * e[1][1] - e[0][1] * e[1][0];
+    const double c2 = cx * cx + cy * cy + cz * cz;
+    const double lo = std::min(sq[0], std::min(sq[1], sq[2])), hi = std::max(sq[0], std::max(sq[1], sq[2]));
+    if (lo >= 2e-20 && hi < 9604.0 * lo && c2 >= 8e-20 && c2 >= 1e-6 * hi * hi) return true;
+    float tri[9], area = 0, aspect = 0;
+    std::copy_n(a, 3, tri);
+    std::copy_n(b, 3, tri + 3);
+    std::copy_n(c, 3, tri + 6);
+    KZcalc_measure_tri_sizeaspect(tri, &area, &aspect);
+    return !(area < 1e-20f || aspect > 99.0f);
+}
+
 // Cube layers [k0, k1) into r. A slab after the first starts with layer k0 - 1 worked only for the points on
 // plane k0's edges, so that they are made by the same tetrahedron (and so come out the same) as in the slab before.
 void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, EdgeSlots& edges, SlabResult& r,
@@ -319,7 +349,10 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
             const uint8_t* r2 = mk[1].data() + j * nx;
             const uint8_t* r3 = r2 + nx;
             uint8_t* mx = mixed.data();
-            kz::util::mixed_cells_row(r0, r1, r2, r3, cx, mx);
+            // the layer before a slab makes only points on its upper face's edges: only cubes whose upper face
+            // the level crosses have any
+            if (shadow) kz::util::mixed_cells_row(r2, r3, r2, r3, cx, mx);
+            else kz::util::mixed_cells_row(r0, r1, r2, r3, cx, mx);
             const float yc[2] = {g.y[j], g.y[j + 1]};
             for (int64_t i0 = 0; i0 < cx; i0 += 8) {
                 uint64_t w = word(mx + i0);
@@ -373,13 +406,11 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
                         // the layer before a slab only makes the points it shares with the slab
                         auto kept = [&](const int32_t* idx) {
                             if (shadow) return false;
-                            float tri[9];
-                            for (int e = 0; e < 3; ++e) {
-                                const float* p = idx[e] >= 0 ? r.points.three(static_cast<size_t>(idx[e]))
-                                                             : r.borrowed.data() + 3 * int64_t{-2 - idx[e]};
-                                std::copy_n(p, 3, tri + 3 * e);
-                            }
-                            return KZtetra_keep_triangle(tri);
+                            const float* p[3];
+                            for (int e = 0; e < 3; ++e)
+                                p[e] = idx[e] >= 0 ? r.points.three(static_cast<size_t>(idx[e]))
+                                                   : r.borrowed.data() + 3 * int64_t{-2 - idx[e]};
+                            return keep_triangle(p[0], p[1], p[2]);
                         };
                         auto add = [&](const int32_t* idx) {
                             r.tris.push3(idx[0], idx[1], idx[2]);
@@ -479,29 +510,7 @@ int write(OMobj_id out, std::vector<SlabResult>& slabs, int64_t plane, int* npoi
 
 }  // namespace
 
-bool KZtetra_keep_triangle(const float* tri) {
-    // Kept when the area is at least 1e-20 and the aspect at most 99 as measured; a triangle is kept here at
-    // once when, with room to spare for the measurement's rounding: no side below sqrt(2e-20), the longest
-    // side below 98 times the shortest, the doubled area (|cross product|) above sqrt(8e-20), and its square at
-    // least 1e-6 times the longest side's fourth power (not flat: Heron's formula then loses no more than
-    // 1e-7 of the area, and every height is far from 0).
-    double e[3][3];
-    for (int q = 0; q < 3; ++q) {
-        e[0][q] = static_cast<double>(tri[3 + q]) - static_cast<double>(tri[q]);
-        e[1][q] = static_cast<double>(tri[6 + q]) - static_cast<double>(tri[q]);
-        e[2][q] = static_cast<double>(tri[6 + q]) - static_cast<double>(tri[3 + q]);
-    }
-    double sq[3];
-    for (int s = 0; s < 3; ++s) sq[s] = e[s][0] * e[s][0] + e[s][1] * e[s][1] + e[s][2] * e[s][2];
-    const double cx = e[0][1] * e[1][2] - e[0][2] * e[1][1], cy = e[0][2] * e[1][0] - e[0][0] * e[1][2],
-                 cz = e[0][0] * e[1][1] - e[0][1] * e[1][0];
-    const double c2 = cx * cx + cy * cy + cz * cz;
-    const double lo = std::min(sq[0], std::min(sq[1], sq[2])), hi = std::max(sq[0], std::max(sq[1], sq[2]));
-    if (lo >= 2e-20 && hi < 9604.0 * lo && c2 >= 8e-20 && c2 >= 1e-6 * hi * hi) return true;
-    float area = 0, aspect = 0;
-    KZcalc_measure_tri_sizeaspect(tri, &area, &aspect);
-    return !(area < 1e-20f || aspect > 99.0f);
-}
+bool KZtetra_keep_triangle(const float* tri) { return keep_triangle(tri, tri + 3, tri + 6); }
 
 int KZtetra_triangulate(const float (*corners)[3], int, const int32_t* keys, const unsigned char* marks,
                         const float* values, float level, KgeomEdgeHash** hash, KgeomBuilder* b, int* ntris) {
@@ -518,7 +527,7 @@ int KZtetra_triangulate(const float (*corners)[3], int, const int32_t* keys, con
     auto kept = [&](const int32_t* idx) {
         float tri[9];
         for (int e = 0; e < 3; ++e) std::copy_n(b->points + 3 * int64_t{idx[e]}, 3, tri + 3 * e);
-        return KZtetra_keep_triangle(tri);
+        return keep_triangle(tri, tri + 3, tri + 6);
     };
     auto add = [&](const int32_t* idx) { return KZgeom_add_trilist(b, idx) == 1; };
     const int made = triangulate_case(code, values, level, point, kept, add);
@@ -533,10 +542,11 @@ int KZtetra_isosurface_planes(int32_t nx, int32_t ny, int32_t nz, const float* x
     if (nx < 1 || ny < 1 || nz < 1) return 1;
     const Grid g{nx, ny, nz, x, y, z, level};
     const int64_t layers = nz - 1, plane = int64_t{nx} * ny;
-    // slabs of at least eight layers (a slab after the first works one more for its shared points), two per
-    // thread so that threads done early (fewer crossed cubes, or a busy core) take more
+    // slabs of at least eight layers (a slab after the first works the upper faces of one more for its shared
+    // points), four per thread so that threads done early (fewer crossed cubes, or a core lost to another
+    // program) take more, and a thread held up holds up only a small part
     const int threads = nx < 2 || ny < 2 || layers < 1 ? 0 : kz::parts_for(layers, 8);
-    const int parts = threads <= 1 ? threads : static_cast<int>(std::min<int64_t>(2 * threads, layers / 8));
+    const int parts = threads <= 1 ? threads : static_cast<int>(std::min<int64_t>(4 * threads, layers / 8));
     std::vector<SlabResult> slabs;
     try {
         slabs.resize(static_cast<size_t>(parts));

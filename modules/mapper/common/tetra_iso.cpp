@@ -330,6 +330,22 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
     for (int a = 0; a < 8; ++a)
         for (int b = 0; b < 8; ++b)
             slot_off[a][b] = (tab.kind[a][b] == 2 ? 5 : 4) * corner_off[tab.owner[a][b]] + tab.dir[a][b];
+    // the same for each edge of each tetrahedron of either parity (local corners la to lb), with its ends in the
+    // order of their keys, so that a point is found from the cube without a chain of lookups
+    struct EdgeRef {
+        int64_t off;
+        uint8_t s, forward, lo, hi;
+    };
+    EdgeRef edge_ref[2][5][4][4];
+    for (int p = 0; p < 2; ++p)
+        for (int n = 0; n < 5; ++n)
+            for (int la = 0; la < 4; ++la)
+                for (int lb = 0; lb < 4; ++lb) {
+                    const int a = kTetra[p][n][la], b = kTetra[p][n][lb];
+                    const bool fw = tab.forward[a][b];
+                    edge_ref[p][n][la][lb] = {slot_off[a][b], tab.kind[a][b], fw, static_cast<uint8_t>(fw ? a : b),
+                                              static_cast<uint8_t>(fw ? b : a)};
+                }
 
     const int64_t first = k0 > 0 ? k0 - 1 : k0;
     const float* v[2] = {reader.plane(first), nullptr};
@@ -342,6 +358,7 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
         v[1] = reader.plane(k + 1);
         marks(v[1], plane, g.level, mk[1].data());
         if (k > first) edges.next();
+        int32_t* const slots[3] = {edges.slots(0), edges.slots(1), edges.slots(2)};
         const float zc[2] = {g.z[k], g.z[k + 1]};
         for (int64_t j = 0; j + 1 < ny; ++j) {
             const uint8_t* r0 = mk[0].data() + j * nx;
@@ -372,19 +389,19 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
                     const float xc[2] = {g.x[i], g.x[i + 1]};
                     for (int q = 0; q < cube.count; ++q) {
                         const int* tet = kTetra[parity][cube.tet[q]];
+                        const EdgeRef(&refs)[4][4] = edge_ref[parity][cube.tet[q]];
                         const float tv[4] = {val[tet[0]], val[tet[1]], val[tet[2]], val[tet[3]]};
                         // a point: the one already on the grid edge's slot, or made at t from the lower-keyed end
                         auto point = [&](int la, int lb, auto t, int32_t& index) {
-                            const int a = tet[la], b = tet[lb];
-                            const int s = tab.kind[a][b];
+                            const EdgeRef& e = refs[la][lb];
+                            const int s = e.s;
                             if (shadow && s != 1) return index = kNone, true;
-                            const int64_t off = (s == 2 ? 5 : 4) * base + slot_off[a][b];
-                            int32_t& slot = edges.slots(s)[off];
+                            const int64_t off = (s == 2 ? 5 * base : 4 * base) + e.off;
+                            int32_t& slot = slots[s][off];
                             if (slot != 0) return index = slot - 1, true;
                             const float f = t();
-                            const bool fw = tab.forward[a][b];
-                            const int lo = fw ? a : b, hi = fw ? b : a;
-                            const float u = fw ? f : 1.0f - f;
+                            const int lo = e.lo, hi = e.hi;
+                            const float u = e.forward ? f : 1.0f - f;
                             const float pl[3] = {xc[kCorner[lo][0]], yc[kCorner[lo][1]], zc[kCorner[lo][2]]};
                             const float ph[3] = {xc[kCorner[hi][0]], yc[kCorner[hi][1]], zc[kCorner[hi][2]]};
                             float p[3];

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "fld_range.h"
 #include "threads/threads.h"
 #include "util_detail.h"
 #include "util_map.h"
@@ -178,41 +179,13 @@ void resample_rows(KZ_RESAMPLE_ROWS_ARGS) {
 }
 #undef KZ_RESAMPLE_ROWS_ARGS
 
-// The smallest and the largest of n values folded into mn and mx (NaNs never taken), sixteen at a time side by
-// side so that the pass becomes vector minima and maxima.
+// The smallest and the largest of n values folded into mn and mx (NaNs never taken).
 template <class T>
 void fold_range(const T* p, int64_t n, T& mn, T& mx) {
-    constexpr int kLanes = 16;
-    T lmn[kLanes], lmx[kLanes];
-    for (int k = 0; k < kLanes; ++k) lmn[k] = mn, lmx[k] = mx;
-    int64_t i = 0;
-    for (; i + kLanes <= n; i += kLanes)
-        for (int k = 0; k < kLanes; ++k) {
-            const T x = p[i + k];
-            lmn[k] = x < lmn[k] ? x : lmn[k];
-            lmx[k] = x > lmx[k] ? x : lmx[k];
-        }
-    for (; i < n; ++i) {
-        const T x = p[i];
-        lmn[0] = x < lmn[0] ? x : lmn[0];
-        lmx[0] = x > lmx[0] ? x : lmx[0];
-    }
-    for (int k = 0; k < kLanes; ++k) {
-        mn = lmn[k] < mn ? lmn[k] : mn;
-        mx = lmx[k] > mx ? lmx[k] : mx;
-    }
-}
-
-// The values no element is below (above): infinities for floating types.
-template <class T>
-constexpr T range_top() {
-    if constexpr (std::numeric_limits<T>::has_infinity) return std::numeric_limits<T>::infinity();
-    else return std::numeric_limits<T>::max();
-}
-template <class T>
-constexpr T range_bottom() {
-    if constexpr (std::numeric_limits<T>::has_infinity) return -std::numeric_limits<T>::infinity();
-    else return std::numeric_limits<T>::lowest();
+    T lo, hi;
+    kz::kit::detail::scan_values<T, false>(p, n, T{}, lo, hi);
+    mn = lo < mn ? lo : mn;
+    mx = hi > mx ? hi : mx;
 }
 
 // The output planes are shared out among threads; every sample is computed alone, so the result does not depend
@@ -236,8 +209,8 @@ void resample_typed(const int64_t* din, const int64_t* dout, int veclen, const T
     }
     const int parts = static_cast<int>(std::min<int64_t>(dout[2], kz::parts_for(plane * dout[2], int64_t{1} << 16)));
     // per part: its input planes' smallest and largest value
-    std::vector<T> part_lo(static_cast<size_t>(std::max(parts, 1)), range_top<T>());
-    std::vector<T> part_hi(part_lo.size(), range_bottom<T>());
+    std::vector<T> part_lo(static_cast<size_t>(std::max(parts, 1)), kz::kit::detail::top<T>());
+    std::vector<T> part_hi(part_lo.size(), kz::kit::detail::bottom<T>());
     // the first input plane output plane z reads (all of them for z past the last)
     auto first_plane = [&](int64_t z) { return z < dout[2] ? mz.i0[static_cast<size_t>(z)] : din[2]; };
     auto planes = [&](int64_t z0, int64_t z1, int part) {
@@ -276,7 +249,7 @@ void resample_typed(const int64_t* din, const int64_t* dout, int veclen, const T
     };
     kz::run_parts(std::max(parts, 1), dout[2], planes);
     if (!range) return;
-    T lo = range_top<T>(), hi = range_bottom<T>();
+    T lo = kz::kit::detail::top<T>(), hi = kz::kit::detail::bottom<T>();
     for (size_t p = 0; p < part_lo.size(); ++p) {
         lo = part_lo[p] < lo ? part_lo[p] : lo;
         hi = part_hi[p] > hi ? part_hi[p] : hi;
@@ -304,7 +277,7 @@ bool resample(int ndim, const int64_t* in_dims, const int64_t* out_dims, int vec
         if (range)
             detail::with_values(dtype, in, [&](auto* p) {
                 using T = std::remove_const_t<std::remove_pointer_t<decltype(p)>>;
-                T lo = range_top<T>(), hi = range_bottom<T>();
+                T lo = kz::kit::detail::top<T>(), hi = kz::kit::detail::bottom<T>();
                 fold_range(p, din[0] * din[1] * din[2], lo, hi);
                 range[0] = range[1] = 0;
                 if (lo <= hi) range[0] = static_cast<double>(lo), range[1] = static_cast<double>(hi);

@@ -161,10 +161,15 @@ public:
     explicit EdgeSlots(int64_t plane) {
         for (int s = 0; s < 3; ++s) {
             bytes_[s] = static_cast<size_t>((s == 2 ? 5 : 4) * plane) * sizeof(int32_t);
-            slots_[s] = static_cast<int32_t*>(std::calloc(bytes_[s], 1));
-            if (!slots_[s]) {
+            // cleared by writing zeros (new with value initialisation; a malloc and memset the compiler may turn
+            // into calloc), not by calloc: the pages of a fresh calloc block are first read from the system's
+            // shared page of zeros, and the first write into each then replaces it, which makes the system stop
+            // every other thread of the pass to flush its address cache, once per page
+            try {
+                slots_[s] = new int32_t[bytes_[s] / sizeof(int32_t)]();
+            } catch (const std::bad_alloc&) {
                 release();
-                throw std::bad_alloc();
+                throw;
             }
         }
     }
@@ -194,7 +199,7 @@ private:
     }
     void release() {
         for (int s = 0; s < 3; ++s)
-            std::free(slots_[s]), slots_[s] = nullptr;
+            delete[] slots_[s], slots_[s] = nullptr;
     }
     int32_t* slots_[3] = {nullptr, nullptr, nullptr};
     size_t bytes_[3] = {0, 0, 0};

@@ -316,14 +316,21 @@ bool comp_range(Obj* c, double& lo, double& hi) {
     return array_range(v, std::max(1, comp_veclen(c)), null_on, null_on ? real_or(c, fldn::null_value, 0) : 0.0, lo, hi);
 }
 
+// Whether the array's kept range is that of its values as they are, read as vectors of veclen.
+bool range_kept(Obj* v, int veclen, bool null_on, double nullv) {
+    const ArrayStore& a = *v->arr;
+    const ArrayStore::RangeMemo& m = a.range;
+    return !being_written(v) && m.stamp == v->stamp && m.data == a.data && m.count == a.count && m.type == a.type &&
+           m.veclen == veclen && m.null_on == null_on && (!null_on || m.nullv == nullv);
+}
+
 // Range of a value array read as vectors of veclen (see comp_range), kept with the array until it changes.
 bool array_range(Obj* v, int veclen, bool null_on, double nullv, double& lo, double& hi) {
     if (!v || !ensure_size(v)) return false;
     const ArrayStore& a = *v->arr;
     ArrayStore::RangeMemo& m = v->arr->range;
     const bool writing = being_written(v);
-    if (!writing && m.stamp == v->stamp && m.data == a.data && m.count == a.count && m.type == a.type && m.veclen == veclen &&
-        m.null_on == null_on && (!null_on || m.nullv == nullv)) {
+    if (range_kept(v, veclen, null_on, nullv)) {
         lo = m.lo;
         hi = m.hi;
         return true;
@@ -527,6 +534,26 @@ bool grid_coords(Obj* f, std::vector<float>& out) {
 }
 
 }  // namespace
+
+bool kz::kit::fld_node_range_known(OMobj_id field, int comp) {
+    Obj* c = comp_obj(fobj(field), kNode, comp);
+    if (!c) return false;
+    if (num_or(c, fldn::minmax_set, 0)) return true;
+    Obj* v = arr(c, fldn::values);
+    if (!v || !ensure_size(v)) return false;
+    const bool null_on = num_or(c, fldn::null_flag, 0) != 0;
+    return range_kept(v, std::max(1, comp_veclen(c)), null_on, null_on ? real_or(c, fldn::null_value, 0) : 0.0);
+}
+
+bool kz::kit::fld_note_node_range(OMobj_id field, int comp, double lo, double hi) {
+    Obj* c = comp_obj(fobj(field), kNode, comp);
+    if (!c || num_or(c, fldn::minmax_set, 0) || comp_veclen(c) > 1 || num_or(c, fldn::null_flag, 0) != 0) return false;
+    Obj* v = arr(c, fldn::values);
+    if (!v || !ensure_size(v) || being_written(v)) return false;
+    const ArrayStore& a = *v->arr;
+    v->arr->range = {v->stamp, a.data, a.count, a.type, 1, false, 0.0, lo, hi};
+    return true;
+}
 
 void kz::kit::fld_axes_coord(int ndim, const xp_long* dims, const std::vector<float> (&axis)[3], int nspace,
                              std::vector<float>& out) {

@@ -326,6 +326,14 @@ int fld_cell_type_from_name(const char* name);
 const char* fld_cell_type_name(int type);
 int fld_cell_type_ndim(int type);
 int fld_cell_type_nnodes(int type);
+// Whether the range of node data component `comp` (as FLDget_node_data_minmax reports it) is known without a pass
+// over its values: pinned, or found before and kept with the values since.
+bool fld_node_range_known(OMobj_id field, int comp);
+// Hands the kit the range of a scalar component without null values found by a caller that read every value
+// (the smallest and the largest; none of the values may be a NaN): kept with the values as if the kit had found
+// it, until they change. False (nothing kept) for a vector component, one with null values, values held for
+// writing, or a range already pinned.
+bool fld_note_node_range(OMobj_id field, int comp, double lo, double hi);
 }  // namespace kz::kit
 
 // ---- field classes (views for the binding classes) ----

@@ -153,8 +153,11 @@ void fill(void* array, int64_t n, int dtype, double value);
 // ---- resampling ----
 // Linear interpolation along each axis, first and last samples of the input and output mapped onto each
 // other (an output of one sample takes the first input sample). dims x fastest. False on bad input.
+// With `range` (veclen 1 only), range[0] and range[1] are the smallest and the largest input value (NaNs left out;
+// both 0 when nothing is left), found in the same pass, each input plane just before the output plane that reads
+// it, so that the input is read from memory once.
 bool resample(int ndim, const int64_t* in_dims, const int64_t* out_dims, int veclen, int dtype,
-              const void* in, void* out);
+              const void* in, void* out, double* range = nullptr);
 
 // ---- glyphs ----
 struct GlyphArgs {

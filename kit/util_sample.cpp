@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "fld_range.h"
 #include "threads/threads.h"
 #include "util_detail.h"
 #include "util_map.h"
@@ -75,10 +76,36 @@ inline T round_small(double v) {
 // interpolations and the rounding across the row, which the compiler turns into vector code.
 // The body is inlined into an AVX2 form and a plain form of each type, and the caller picks one by what the
 // processor has (GCC's and clang's own clones do not take function templates alike, so the choice is ours).
+// An output row's samples [x0, x1): with pairs, their input pairs are side by side (xi[x + 1] = xi[x] + 2), so that
+// the pairs are read as one stretch of the row, in vectors.
+struct XRun {
+    int64_t x0, x1;
+    bool pairs;
+};
+
+// The runs of an output row: the stretches of at least eight samples whose pairs lie side by side, and the rest.
+std::vector<XRun> x_runs(const std::vector<int32_t>& xi, int32_t step_x) {
+    std::vector<XRun> runs;
+    const int64_t n = static_cast<int64_t>(xi.size());
+    int64_t x = 0, rest = 0;
+    while (x < n) {
+        int64_t e = x + 1;
+        while (step_x == 1 && e < n && xi[static_cast<size_t>(e)] == xi[static_cast<size_t>(e - 1)] + 2) ++e;
+        if (e - x >= 8) {
+            if (rest < x) runs.push_back({rest, x, false});
+            runs.push_back({x, e, true});
+            rest = e;
+        }
+        x = e;
+    }
+    if (rest < n) runs.push_back({rest, n, false});
+    return runs;
+}
+
 template <class T>
 [[gnu::always_inline]] inline void resample_rows_body(
     const int64_t* din, const int64_t* dout, const T* in, T* out, const int32_t* xi, const double* xw,
-    const AxisMap& my, const AxisMap& mz, int64_t z0, int64_t z1) {
+    const std::vector<XRun>& runs, const AxisMap& my, const AxisMap& mz, int64_t z0, int64_t z1) {
     const int64_t nx = dout[0], sy = din[0], sz = din[0] * din[1];
     const int32_t step_x = din[0] > 1 ? 1 : 0;
     const int64_t step_y = din[1] > 1 ? sy : 0, step_z = din[2] > 1 ? sz : 0;
@@ -103,9 +130,21 @@ template <class T>
                 double* __restrict rd = wide.data();
                 for (int64_t i = 0; i < din[0]; ++i) rd[i] = static_cast<double>(row[i]);
                 double* __restrict t = to[r];
-                for (int64_t x = 0; x < nx; ++x) {
-                    const double a = rd[xi[x]], b = rd[xi[x] + step_x];
-                    t[x] = a + xw[x] * (b - a);
+                for (const XRun& run : runs) {
+                    if (run.pairs) {
+                        const double* __restrict q = rd + xi[run.x0];
+                        const double* __restrict w = xw + run.x0;
+                        double* __restrict u = t + run.x0;
+                        for (int64_t k = 0; k < run.x1 - run.x0; ++k) {
+                            const double a = q[2 * k], b = q[2 * k + 1];
+                            u[k] = a + w[k] * (b - a);
+                        }
+                        continue;
+                    }
+                    for (int64_t x = run.x0; x < run.x1; ++x) {
+                        const double a = rd[xi[x]], b = rd[xi[x] + step_x];
+                        t[x] = a + xw[x] * (b - a);
+                    }
                 }
             }
             T* __restrict d = o;
@@ -124,26 +163,37 @@ template <class T>
 
 #define KZ_RESAMPLE_ROWS_ARGS                                                                                \
     const int64_t *din, const int64_t *dout, const T *in, T *out, const int32_t *xi, const double *xw,       \
-        const AxisMap &my, const AxisMap &mz, int64_t z0, int64_t z1
+        const std::vector<XRun> &runs, const AxisMap &my, const AxisMap &mz, int64_t z0, int64_t z1
 template <class T>
 __attribute__((target("avx2"))) void resample_rows_avx2(KZ_RESAMPLE_ROWS_ARGS) {
-    resample_rows_body<T>(din, dout, in, out, xi, xw, my, mz, z0, z1);
+    resample_rows_body<T>(din, dout, in, out, xi, xw, runs, my, mz, z0, z1);
 }
 template <class T>
 void resample_rows_plain(KZ_RESAMPLE_ROWS_ARGS) {
-    resample_rows_body<T>(din, dout, in, out, xi, xw, my, mz, z0, z1);
+    resample_rows_body<T>(din, dout, in, out, xi, xw, runs, my, mz, z0, z1);
 }
 template <class T>
 void resample_rows(KZ_RESAMPLE_ROWS_ARGS) {
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    (avx2 ? resample_rows_avx2<T> : resample_rows_plain<T>)(din, dout, in, out, xi, xw, my, mz, z0, z1);
+    (avx2 ? resample_rows_avx2<T> : resample_rows_plain<T>)(din, dout, in, out, xi, xw, runs, my, mz, z0, z1);
 }
 #undef KZ_RESAMPLE_ROWS_ARGS
 
-// The output planes are shared out among threads; every sample is computed alone, so the result does not depend
-// on their number.
+// The smallest and the largest of n values folded into mn and mx (NaNs never taken).
 template <class T>
-void resample_typed(const int64_t* din, const int64_t* dout, int veclen, const T* in, T* out) {
+void fold_range(const T* p, int64_t n, T& mn, T& mx) {
+    T lo, hi;
+    kz::kit::detail::scan_values<T, false>(p, n, T{}, lo, hi);
+    mn = lo < mn ? lo : mn;
+    mx = hi > mx ? hi : mx;
+}
+
+// The output planes are shared out among threads; every sample is computed alone, so the result does not depend
+// on their number. With range, each part also folds the input planes from the first one its first output plane
+// reads up to the first one of the next part's (the parts so cover every input plane once), each just before the
+// output plane that reads it.
+template <class T>
+void resample_typed(const int64_t* din, const int64_t* dout, int veclen, const T* in, T* out, double* range) {
     const AxisMap mx = axis_map(din[0], dout[0]), my = axis_map(din[1], dout[1]), mz = axis_map(din[2], dout[2]);
     const int64_t sx = veclen, sy = din[0] * veclen, sz = din[0] * din[1] * veclen;
     const int64_t step_x = din[0] > 1 ? sx : 0, step_y = din[1] > 1 ? sy : 0, step_z = din[2] > 1 ? sz : 0;
@@ -151,17 +201,29 @@ void resample_typed(const int64_t* din, const int64_t* dout, int veclen, const T
     const bool by_rows = veclen == 1 && (kSmallInt<T> || std::is_floating_point_v<T>) && din[0] <= INT32_MAX;
     std::vector<int32_t> xi;
     std::vector<double> xw;
+    std::vector<XRun> runs;
     if (by_rows) {
         xi.assign(mx.i0.begin(), mx.i0.end());
         xw.assign(mx.w.begin(), mx.w.end());
+        runs = x_runs(xi, din[0] > 1 ? 1 : 0);
     }
-    auto planes = [&](int64_t z0, int64_t z1, int) {
-        if (by_rows) {
-            resample_rows<T>(din, dout, in, out, xi.data(), xw.data(), my, mz, z0, z1);
-            return;
-        }
+    const int parts = static_cast<int>(std::min<int64_t>(dout[2], kz::parts_for(plane * dout[2], int64_t{1} << 16)));
+    // per part: its input planes' smallest and largest value
+    std::vector<T> part_lo(static_cast<size_t>(std::max(parts, 1)), kz::kit::detail::top<T>());
+    std::vector<T> part_hi(part_lo.size(), kz::kit::detail::bottom<T>());
+    // the first input plane output plane z reads (all of them for z past the last)
+    auto first_plane = [&](int64_t z) { return z < dout[2] ? mz.i0[static_cast<size_t>(z)] : din[2]; };
+    auto planes = [&](int64_t z0, int64_t z1, int part) {
         T* o = out + z0 * plane;
         for (int64_t z = z0; z < z1; ++z) {
+            if (range)
+                for (int64_t k = first_plane(z); k < first_plane(z + 1); ++k)
+                    fold_range(in + k * sz, sz, part_lo[static_cast<size_t>(part)], part_hi[static_cast<size_t>(part)]);
+            if (by_rows) {
+                resample_rows<T>(din, dout, in, out, xi.data(), xw.data(), runs, my, mz, z, z + 1);
+                o += plane;
+                continue;
+            }
             const double wz = mz.w[z];
             const int64_t bz = mz.i0[z] * sz;
             for (int64_t y = 0; y < dout[1]; ++y) {
@@ -185,15 +247,23 @@ void resample_typed(const int64_t* din, const int64_t* dout, int veclen, const T
             }
         }
     };
-    const int parts = static_cast<int>(std::min<int64_t>(dout[2], kz::parts_for(plane * dout[2], int64_t{1} << 16)));
     kz::run_parts(std::max(parts, 1), dout[2], planes);
+    if (!range) return;
+    T lo = kz::kit::detail::top<T>(), hi = kz::kit::detail::bottom<T>();
+    for (size_t p = 0; p < part_lo.size(); ++p) {
+        lo = part_lo[p] < lo ? part_lo[p] : lo;
+        hi = part_hi[p] > hi ? part_hi[p] : hi;
+    }
+    range[0] = range[1] = 0;
+    if (lo <= hi) range[0] = static_cast<double>(lo), range[1] = static_cast<double>(hi);
 }
 
 }  // namespace
 
 bool resample(int ndim, const int64_t* in_dims, const int64_t* out_dims, int veclen, int dtype, const void* in,
-              void* out) {
+              void* out, double* range) {
     if (ndim < 1 || ndim > 3 || !in_dims || !out_dims || veclen < 1 || dtype_size(dtype) == 0) return false;
+    if (range && veclen != 1) return false;
     int64_t din[3] = {1, 1, 1}, dout[3] = {1, 1, 1};
     for (int i = 0; i < ndim; ++i) {
         if (in_dims[i] < 1 || out_dims[i] < 1) return false;
@@ -204,11 +274,19 @@ bool resample(int ndim, const int64_t* in_dims, const int64_t* out_dims, int vec
     if (din[0] == dout[0] && din[1] == dout[1] && din[2] == dout[2]) {
         // same samples: the input itself (interpolating would only add rounding at the far ends)
         std::memmove(out, in, static_cast<size_t>(din[0] * din[1] * din[2] * veclen) * dtype_size(dtype));
+        if (range)
+            detail::with_values(dtype, in, [&](auto* p) {
+                using T = std::remove_const_t<std::remove_pointer_t<decltype(p)>>;
+                T lo = kz::kit::detail::top<T>(), hi = kz::kit::detail::bottom<T>();
+                fold_range(p, din[0] * din[1] * din[2], lo, hi);
+                range[0] = range[1] = 0;
+                if (lo <= hi) range[0] = static_cast<double>(lo), range[1] = static_cast<double>(hi);
+            });
         return true;
     }
     bool ok = detail::with_values(dtype, in, [&](auto* p) {
         using T = std::remove_const_t<std::remove_pointer_t<decltype(p)>>;
-        resample_typed<T>(din, dout, veclen, p, static_cast<T*>(out));
+        resample_typed<T>(din, dout, veclen, p, static_cast<T*>(out), range);
     });
     return ok;
 }

@@ -148,6 +148,43 @@ TEST_F(FldRanges, AKeptRangeFollowsEveryChangeOfTheValues) {
     EXPECT_EQ(kz::kit::live_arrays(), 0u);
 }
 
+// A range handed over by a caller that read every value stands for the values until they change, and is refused
+// where it could not be the range the kit would find: a vector component, null values, a writer holding the
+// block, a range given by a writer.
+TEST_F(FldRanges, AHandedOverRangeIsKeptUntilTheValuesChange) {
+    node_comp(f, 1, {1, 2, 3, 4});
+    EXPECT_FALSE(kz::kit::fld_node_range_known(f, 0));
+    ASSERT_TRUE(kz::kit::fld_note_node_range(f, 0, -7, 70));  // not the values' own: shows that it is kept
+    EXPECT_TRUE(kz::kit::fld_node_range_known(f, 0));
+    EXPECT_EQ(node_range(f), std::make_pair(-7.0f, 70.0f));
+    ASSERT_EQ(OMset_iarray_val(find("f.node_data[0].values"), 2, 40), 1);
+    EXPECT_FALSE(kz::kit::fld_node_range_known(f, 0));
+    EXPECT_EQ(node_range(f), std::make_pair(1.0f, 40.0f));
+    EXPECT_TRUE(kz::kit::fld_node_range_known(f, 0));  // found once, kept
+
+    float* v = nullptr;
+    int type = DTYPE_FLOAT;
+    xp_long n = 0;
+    ASSERT_EQ(FLDget_node_data_n(f, 0, &type, reinterpret_cast<char**>(&v), &n, OM_GET_ARRAY_RW), 1);
+    EXPECT_FALSE(kz::kit::fld_node_range_known(f, 0));
+    EXPECT_FALSE(kz::kit::fld_note_node_range(f, 0, -7, 70));
+    ARRfree(v);
+    float forty = 40;
+    ASSERT_EQ(FLDset_node_null_data(f, 0, reinterpret_cast<char*>(&forty), DTYPE_FLOAT), 1);
+    EXPECT_FALSE(kz::kit::fld_note_node_range(f, 0, -7, 70));
+    EXPECT_EQ(node_range(f), std::make_pair(1.0f, 4.0f));
+    ASSERT_EQ(FLDset_node_null_flag(f, 0, 0), 1);
+    node_comp(g, 2, {3, 4, 0, 1});
+    EXPECT_FALSE(kz::kit::fld_note_node_range(g, 0, -7, 70));
+    EXPECT_EQ(node_range(g), std::make_pair(1.0f, 5.0f));
+    float lo = -1, hi = 2;
+    ASSERT_EQ(FLDset_node_data_minmax(f, 0, reinterpret_cast<char*>(&lo), reinterpret_cast<char*>(&hi), DTYPE_FLOAT), 1);
+    EXPECT_TRUE(kz::kit::fld_node_range_known(f, 0));
+    EXPECT_FALSE(kz::kit::fld_note_node_range(f, 0, -7, 70));
+    EXPECT_EQ(node_range(f), std::make_pair(-1.0f, 2.0f));
+    EXPECT_EQ(kz::kit::live_arrays(), 0u);
+}
+
 // A value of `type` handed out by the field library, as a double.
 double value_of(int type, const char* b) {
     double d = 0;

@@ -703,7 +703,8 @@ TEST(UtilResample, RowPassGivesTheTrilinearFormula) {
     const struct {
         int64_t din[3], dout[3];
     } grids[] = {{{37, 21, 9}, {19, 11, 5}}, {{5, 4, 3}, {13, 9, 7}}, {{1, 6, 5}, {3, 3, 9}},
-                 {{40, 1, 3}, {13, 2, 2}}, {{64, 33, 17}, {22, 12, 6}}, {{3, 3, 3}, {5, 5, 5}}};
+                 {{40, 1, 3}, {13, 2, 2}}, {{64, 33, 17}, {22, 12, 6}}, {{3, 3, 3}, {5, 5, 5}},
+                 {{40, 9, 7}, {20, 5, 4}}};  // the last: input pairs side by side, with weights between them
     for (const auto& g : grids) {
         expect_trilinear<int16_t>(2, g.din, g.dout, -32768, 32767);
         expect_trilinear<uint8_t>(1, g.din, g.dout, 0, 255);
@@ -711,6 +712,55 @@ TEST(UtilResample, RowPassGivesTheTrilinearFormula) {
         expect_trilinear<float>(4, g.din, g.dout, -100000, 100000);
         expect_trilinear<double>(5, g.din, g.dout, -100000, 100000);
     }
+}
+
+// The input's range found on the way: every input plane counted once, also those no output plane reads (a third
+// of the planes at a reduction by three) and on any thread count; NaNs left out; the samples as without it.
+TEST(UtilResample, RangeOfTheInputFoundOnTheWay) {
+    const struct {
+        int64_t din[3], dout[3];
+    } grids[] = {{{37, 21, 90}, {19, 11, 45}}, {{64, 33, 61}, {22, 12, 21}}, {{5, 4, 3}, {13, 9, 7}},
+                 {{6, 5, 40}, {3, 3, 1}},      {{8, 8, 1}, {4, 4, 1}},        {{9, 7, 5}, {9, 7, 5}}};
+    for (const auto& g : grids) {
+        const int64_t n = g.din[0] * g.din[1] * g.din[2];
+        std::vector<int16_t> in(static_cast<size_t>(n));
+        std::mt19937 rng(static_cast<unsigned>(n));
+        for (int16_t& v : in) v = static_cast<int16_t>(static_cast<int>(rng() % 2000) - 1000);
+        // the extremes in the last plane, which no output plane reads at a reduction by three
+        in[static_cast<size_t>(n - 2)] = -30000;
+        in[static_cast<size_t>(n - 1 - g.din[0])] = 31000;
+        std::vector<int16_t> plain(static_cast<size_t>(g.dout[0] * g.dout[1] * g.dout[2]));
+        ASSERT_TRUE(resample(3, g.din, g.dout, 1, 2, in.data(), plain.data()));
+        for (const char* threads : {"1", "8"}) {
+            SCOPED_TRACE(testing::Message() << g.din[0] << "x" << g.din[1] << "x" << g.din[2] << ", " << threads);
+            kz_test::ThreadSetting setting(threads);
+            std::vector<int16_t> out(plain.size());
+            double range[2] = {-1, -1};
+            ASSERT_TRUE(resample(3, g.din, g.dout, 1, 2, in.data(), out.data(), range));
+            EXPECT_EQ(range[0], -30000);
+            EXPECT_EQ(range[1], 31000);
+            EXPECT_EQ(out, plain);
+        }
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float f[8] = {nan, 2, -3, nan, 5, nan, nan, 1};
+    float fo[8];
+    const int64_t d2[3] = {2, 2, 2}, d3[3] = {3, 3, 3};
+    double range[2] = {-1, -1};
+    float big[27];
+    ASSERT_TRUE(resample(3, d2, d3, 1, 4, f, big, range));
+    EXPECT_EQ(range[0], -3);
+    EXPECT_EQ(range[1], 5);
+    const float all_nan[2] = {nan, nan};
+    const int64_t d1[1] = {2};
+    for (const int64_t to : {2, 3}) {  // the input itself, and samples between its own
+        const int64_t dto[1] = {to};
+        range[0] = range[1] = -1;
+        ASSERT_TRUE(resample(1, d1, dto, 1, 4, all_nan, fo, range));
+        EXPECT_EQ(range[0], 0) << to;
+        EXPECT_EQ(range[1], 0) << to;
+    }
+    EXPECT_FALSE(resample(3, d2, d3, 2, 4, f, big, range));  // vectors: no range of theirs
 }
 
 TEST(UtilGlyph, CopiesDirectedAndSized) {

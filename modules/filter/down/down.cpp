@@ -10,6 +10,7 @@
 #include "filter/common/cell_copy.h"
 #include "fld.h"
 #include "misc/KZmodule.h"
+#include "util_map.h"
 #include "utilmap/KZutilmap.h"
 #include "vacs/KZvacs.h"
 
@@ -130,8 +131,6 @@ int KZfunc_downsize(OMobj_id in, OMobj_id ctm, int ctm_act, int active, int fact
     if (veclen != 1) return fail("data is not scalar.");
     if (FLDset_node_data_comp(out, 0, 1, label, units) != 1) return fail("FLDset_node_data_comp");
     if (FLDget_node_data_id(in, 0, &id) == 1) FLDset_node_data_id(out, 0, id);
-    if (FLDcopy_node_minmax(in, out, 0, 0) != 1) return fail("FLDcopy_node_minmax");
-    if (FLDcopy_node_minmax_vec(in, out, 0, 0) != 1) return fail("FLDcopy_node_minmax_vec");
     if (FLDget_node_data_type(in, 0, &type) != 1) return fail("FLDget_node_data_type");
     if (type != DTYPE_SHORT) return fail("node_data is not short.");
     if (FLDset_node_data_type(out, 0, DTYPE_SHORT) != 1) return fail("FLDset_node_data_type");
@@ -160,8 +159,21 @@ int KZfunc_downsize(OMobj_id in, OMobj_id ctm, int ctm_act, int active, int fact
         if (FLDget_node_data_n(out, 0, &type, ov.bytes(), &ov.n, OM_GET_ARRAY_WR) != 1 || !ov.p ||
             ov.n < int64_t{o[0]} * o[1] * o[2])
             return fail("FLDget_node_data");
-        if (KZutilmap_resample(3, r, o, 1, DTYPE_SHORT, from, ov.p) != 1) return fail("KZutilmap_resample");
+        // the output takes the input's whole range: when the kit does not know it yet and the resampling reads
+        // the whole input, the resampling finds it on its way, so that the volume is read once, not twice
+        int null_flag = 0;
+        char null_value[8] = {};
+        const bool find_range = from == iv.p && r[2] == dims[2] && iv.n == nvox &&
+                                FLDget_node_null_data(in, 0, &null_flag, null_value) == 1 && null_flag == 0 &&
+                                !kz::kit::fld_node_range_known(in, 0);
+        double range[2] = {0, 0};
+        const int64_t rin[3] = {r[0], r[1], r[2]}, rout[3] = {o[0], o[1], o[2]};
+        if (!kz::util::resample(3, rin, rout, 1, DTYPE_SHORT, from, ov.p, find_range ? range : nullptr))
+            return fail("KZutilmap_resample");
+        if (find_range) kz::kit::fld_note_node_range(in, 0, range[0], range[1]);
     }
+    if (FLDcopy_node_minmax(in, out, 0, 0) != 1) return fail("FLDcopy_node_minmax");
+    if (FLDcopy_node_minmax_vec(in, out, 0, 0) != 1) return fail("FLDcopy_node_minmax_vec");
     if (FLDset_node_null_flag(out, 0, 0) != 1) return fail("FLDset_node_null_flag");
     return 1;
 }

@@ -161,10 +161,15 @@ public:
     explicit EdgeSlots(int64_t plane) {
         for (int s = 0; s < 3; ++s) {
             bytes_[s] = static_cast<size_t>((s == 2 ? 5 : 4) * plane) * sizeof(int32_t);
-            slots_[s] = static_cast<int32_t*>(std::calloc(bytes_[s], 1));
-            if (!slots_[s]) {
+            // cleared by writing zeros (new with value initialisation; a malloc and memset the compiler may turn
+            // into calloc), not by calloc: the pages of a fresh calloc block are first read from the system's
+            // shared page of zeros, and the first write into each then replaces it, which makes the system stop
+            // every other thread of the pass to flush its address cache, once per page
+            try {
+                slots_[s] = new int32_t[bytes_[s] / sizeof(int32_t)]();
+            } catch (const std::bad_alloc&) {
                 release();
-                throw std::bad_alloc();
+                throw;
             }
         }
     }
@@ -194,7 +199,7 @@ private:
     }
     void release() {
         for (int s = 0; s < 3; ++s)
-            std::free(slots_[s]), slots_[s] = nullptr;
+            delete[] slots_[s], slots_[s] = nullptr;
     }
     int32_t* slots_[3] = {nullptr, nullptr, nullptr};
     size_t bytes_[3] = {0, 0, 0};
@@ -282,6 +287,36 @@ struct Grid {
     float level;
 };
 
+// Whether the triangle a b c (x y z each) is kept (see KZtetra_keep_triangle): most are decided here from squared
+// lengths and the cross product; only those near a limit are measured. Inlined into the pass, which so needs
+// no copy of the corners.
+[[gnu::always_inline]] inline bool keep_triangle(const float* a, const float* b, const float* c) {
+    // Kept when the area is at least 1e-20 and the aspect at most 99 as measured; a triangle is kept here at
+    // once when, with room to spare for the measurement's rounding: no side below sqrt(2e-20), the longest
+    // side below 98 times the shortest, the doubled area (|cross product|) above sqrt(8e-20), and its square at
+    // least 1e-6 times the longest side's fourth power (not flat: Heron's formula then loses no more than
+    // 1e-7 of the area, and every height is far from 0).
+    double e[3][3];
+    for (int q = 0; q < 3; ++q) {
+        e[0][q] = static_cast<double>(b[q]) - static_cast<double>(a[q]);
+        e[1][q] = static_cast<double>(c[q]) - static_cast<double>(a[q]);
+        e[2][q] = static_cast<double>(c[q]) - static_cast<double>(b[q]);
+    }
+    double sq[3];
+    for (int s = 0; s < 3; ++s) sq[s] = e[s][0] * e[s][0] + e[s][1] * e[s][1] + e[s][2] * e[s][2];
+    const double cx = e[0][1] * e[1][2] - e[0][2] * e[1][1], cy = e[0][2] * e[1][0] - e[0][0] * e[1][2],
+                 cz = e[0][0] * e[1][1] - e[0][1] * e[1][0];
+    const double c2 = cx * cx + cy * cy + cz * cz;
+    const double lo = std::min(sq[0], std::min(sq[1], sq[2])), hi = std::max(sq[0], std::max(sq[1], sq[2]));
+    if (lo >= 2e-20 && hi < 9604.0 * lo && c2 >= 8e-20 && c2 >= 1e-6 * hi * hi) return true;
+    float tri[9], area = 0, aspect = 0;
+    std::copy_n(a, 3, tri);
+    std::copy_n(b, 3, tri + 3);
+    std::copy_n(c, 3, tri + 6);
+    KZcalc_measure_tri_sizeaspect(tri, &area, &aspect);
+    return !(area < 1e-20f || aspect > 99.0f);
+}
+
 // Cube layers [k0, k1) into r. A slab after the first starts with layer k0 - 1 worked only for the points on
 // plane k0's edges, so that they are made by the same tetrahedron (and so come out the same) as in the slab before.
 void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, EdgeSlots& edges, SlabResult& r,
@@ -300,6 +335,22 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
     for (int a = 0; a < 8; ++a)
         for (int b = 0; b < 8; ++b)
             slot_off[a][b] = (tab.kind[a][b] == 2 ? 5 : 4) * corner_off[tab.owner[a][b]] + tab.dir[a][b];
+    // the same for each edge of each tetrahedron of either parity (local corners la to lb), with its ends in the
+    // order of their keys, so that a point is found from the cube without a chain of lookups
+    struct EdgeRef {
+        int64_t off;
+        uint8_t s, forward, lo, hi;
+    };
+    EdgeRef edge_ref[2][5][4][4];
+    for (int p = 0; p < 2; ++p)
+        for (int n = 0; n < 5; ++n)
+            for (int la = 0; la < 4; ++la)
+                for (int lb = 0; lb < 4; ++lb) {
+                    const int a = kTetra[p][n][la], b = kTetra[p][n][lb];
+                    const bool fw = tab.forward[a][b];
+                    edge_ref[p][n][la][lb] = {slot_off[a][b], tab.kind[a][b], fw, static_cast<uint8_t>(fw ? a : b),
+                                              static_cast<uint8_t>(fw ? b : a)};
+                }
 
     const int64_t first = k0 > 0 ? k0 - 1 : k0;
     const float* v[2] = {reader.plane(first), nullptr};
@@ -312,6 +363,7 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
         v[1] = reader.plane(k + 1);
         marks(v[1], plane, g.level, mk[1].data());
         if (k > first) edges.next();
+        int32_t* const slots[3] = {edges.slots(0), edges.slots(1), edges.slots(2)};
         const float zc[2] = {g.z[k], g.z[k + 1]};
         for (int64_t j = 0; j + 1 < ny; ++j) {
             const uint8_t* r0 = mk[0].data() + j * nx;
@@ -319,7 +371,10 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
             const uint8_t* r2 = mk[1].data() + j * nx;
             const uint8_t* r3 = r2 + nx;
             uint8_t* mx = mixed.data();
-            kz::util::mixed_cells_row(r0, r1, r2, r3, cx, mx);
+            // the layer before a slab makes only points on its upper face's edges: only cubes whose upper face
+            // the level crosses have any
+            if (shadow) kz::util::mixed_cells_row(r2, r3, r2, r3, cx, mx);
+            else kz::util::mixed_cells_row(r0, r1, r2, r3, cx, mx);
             const float yc[2] = {g.y[j], g.y[j + 1]};
             for (int64_t i0 = 0; i0 < cx; i0 += 8) {
                 uint64_t w = word(mx + i0);
@@ -339,19 +394,19 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
                     const float xc[2] = {g.x[i], g.x[i + 1]};
                     for (int q = 0; q < cube.count; ++q) {
                         const int* tet = kTetra[parity][cube.tet[q]];
+                        const EdgeRef(&refs)[4][4] = edge_ref[parity][cube.tet[q]];
                         const float tv[4] = {val[tet[0]], val[tet[1]], val[tet[2]], val[tet[3]]};
                         // a point: the one already on the grid edge's slot, or made at t from the lower-keyed end
                         auto point = [&](int la, int lb, auto t, int32_t& index) {
-                            const int a = tet[la], b = tet[lb];
-                            const int s = tab.kind[a][b];
+                            const EdgeRef& e = refs[la][lb];
+                            const int s = e.s;
                             if (shadow && s != 1) return index = kNone, true;
-                            const int64_t off = (s == 2 ? 5 : 4) * base + slot_off[a][b];
-                            int32_t& slot = edges.slots(s)[off];
+                            const int64_t off = (s == 2 ? 5 * base : 4 * base) + e.off;
+                            int32_t& slot = slots[s][off];
                             if (slot != 0) return index = slot - 1, true;
                             const float f = t();
-                            const bool fw = tab.forward[a][b];
-                            const int lo = fw ? a : b, hi = fw ? b : a;
-                            const float u = fw ? f : 1.0f - f;
+                            const int lo = e.lo, hi = e.hi;
+                            const float u = e.forward ? f : 1.0f - f;
                             const float pl[3] = {xc[kCorner[lo][0]], yc[kCorner[lo][1]], zc[kCorner[lo][2]]};
                             const float ph[3] = {xc[kCorner[hi][0]], yc[kCorner[hi][1]], zc[kCorner[hi][2]]};
                             float p[3];
@@ -373,13 +428,11 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
                         // the layer before a slab only makes the points it shares with the slab
                         auto kept = [&](const int32_t* idx) {
                             if (shadow) return false;
-                            float tri[9];
-                            for (int e = 0; e < 3; ++e) {
-                                const float* p = idx[e] >= 0 ? r.points.three(static_cast<size_t>(idx[e]))
-                                                             : r.borrowed.data() + 3 * int64_t{-2 - idx[e]};
-                                std::copy_n(p, 3, tri + 3 * e);
-                            }
-                            return KZtetra_keep_triangle(tri);
+                            const float* p[3];
+                            for (int e = 0; e < 3; ++e)
+                                p[e] = idx[e] >= 0 ? r.points.three(static_cast<size_t>(idx[e]))
+                                                   : r.borrowed.data() + 3 * int64_t{-2 - idx[e]};
+                            return keep_triangle(p[0], p[1], p[2]);
                         };
                         auto add = [&](const int32_t* idx) {
                             r.tris.push3(idx[0], idx[1], idx[2]);
@@ -479,29 +532,7 @@ int write(OMobj_id out, std::vector<SlabResult>& slabs, int64_t plane, int* npoi
 
 }  // namespace
 
-bool KZtetra_keep_triangle(const float* tri) {
-    // Kept when the area is at least 1e-20 and the aspect at most 99 as measured; a triangle is kept here at
-    // once when, with room to spare for the measurement's rounding: no side below sqrt(2e-20), the longest
-    // side below 98 times the shortest, the doubled area (|cross product|) above sqrt(8e-20), and its square at
-    // least 1e-6 times the longest side's fourth power (not flat: Heron's formula then loses no more than
-    // 1e-7 of the area, and every height is far from 0).
-    double e[3][3];
-    for (int q = 0; q < 3; ++q) {
-        e[0][q] = static_cast<double>(tri[3 + q]) - static_cast<double>(tri[q]);
-        e[1][q] = static_cast<double>(tri[6 + q]) - static_cast<double>(tri[q]);
-        e[2][q] = static_cast<double>(tri[6 + q]) - static_cast<double>(tri[3 + q]);
-    }
-    double sq[3];
-    for (int s = 0; s < 3; ++s) sq[s] = e[s][0] * e[s][0] + e[s][1] * e[s][1] + e[s][2] * e[s][2];
-    const double cx = e[0][1] * e[1][2] - e[0][2] * e[1][1], cy = e[0][2] * e[1][0] - e[0][0] * e[1][2],
-                 cz = e[0][0] * e[1][1] - e[0][1] * e[1][0];
-    const double c2 = cx * cx + cy * cy + cz * cz;
-    const double lo = std::min(sq[0], std::min(sq[1], sq[2])), hi = std::max(sq[0], std::max(sq[1], sq[2]));
-    if (lo >= 2e-20 && hi < 9604.0 * lo && c2 >= 8e-20 && c2 >= 1e-6 * hi * hi) return true;
-    float area = 0, aspect = 0;
-    KZcalc_measure_tri_sizeaspect(tri, &area, &aspect);
-    return !(area < 1e-20f || aspect > 99.0f);
-}
+bool KZtetra_keep_triangle(const float* tri) { return keep_triangle(tri, tri + 3, tri + 6); }
 
 int KZtetra_triangulate(const float (*corners)[3], int, const int32_t* keys, const unsigned char* marks,
                         const float* values, float level, KgeomEdgeHash** hash, KgeomBuilder* b, int* ntris) {
@@ -518,7 +549,7 @@ int KZtetra_triangulate(const float (*corners)[3], int, const int32_t* keys, con
     auto kept = [&](const int32_t* idx) {
         float tri[9];
         for (int e = 0; e < 3; ++e) std::copy_n(b->points + 3 * int64_t{idx[e]}, 3, tri + 3 * e);
-        return KZtetra_keep_triangle(tri);
+        return keep_triangle(tri, tri + 3, tri + 6);
     };
     auto add = [&](const int32_t* idx) { return KZgeom_add_trilist(b, idx) == 1; };
     const int made = triangulate_case(code, values, level, point, kept, add);
@@ -533,10 +564,11 @@ int KZtetra_isosurface_planes(int32_t nx, int32_t ny, int32_t nz, const float* x
     if (nx < 1 || ny < 1 || nz < 1) return 1;
     const Grid g{nx, ny, nz, x, y, z, level};
     const int64_t layers = nz - 1, plane = int64_t{nx} * ny;
-    // slabs of at least eight layers (a slab after the first works one more for its shared points), two per
-    // thread so that threads done early (fewer crossed cubes, or a busy core) take more
+    // slabs of at least eight layers (a slab after the first works the upper faces of one more for its shared
+    // points), four per thread so that threads done early (fewer crossed cubes, or a core lost to another
+    // program) take more, and a thread held up holds up only a small part
     const int threads = nx < 2 || ny < 2 || layers < 1 ? 0 : kz::parts_for(layers, 8);
-    const int parts = threads <= 1 ? threads : static_cast<int>(std::min<int64_t>(2 * threads, layers / 8));
+    const int parts = threads <= 1 ? threads : static_cast<int>(std::min<int64_t>(4 * threads, layers / 8));
     std::vector<SlabResult> slabs;
     try {
         slabs.resize(static_cast<size_t>(parts));

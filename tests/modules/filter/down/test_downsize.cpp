@@ -107,6 +107,53 @@ TEST_F(Downsize, ExactCutOfTheSubRange) {
     EXPECT_FLOAT_EQ(points()[3], 8.0f);
 }
 
+// The output takes the input's whole range, found or given, whatever part of the input it samples; a null value of
+// the input is left out of it.
+TEST_F(Downsize, OutputTakesTheRangeOfTheWholeInput) {
+    auto out_range = [&] {
+        short lo = -1, hi = -1;
+        EXPECT_EQ(FLDget_node_data_minmax(obj("ds.out"), 0, reinterpret_cast<char*>(&lo), reinterpret_cast<char*>(&hi)),
+                  1);
+        return std::vector<int>{lo, hi};
+    };
+    struct Case {
+        int ctm_act, factor;
+        std::vector<int> im;
+    } cases[] = {{0, 1, {0, 9}}, {0, 3, {0, 9}}, {0, 0, {0, 9}}, {1, 1, {2, 4}}, {1, 2, {0, 9}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ctm_act << " " << c.factor);
+        range({10, 4, 3}, c.im, {0, 3}, {0, 2});
+        go(c.ctm_act, c.factor);
+        EXPECT_EQ(out_range(), (std::vector<int>{0, 239}));
+        short lo = -1, hi = -1;
+        ASSERT_EQ(FLDget_node_data_minmax(obj("ct"), 0, reinterpret_cast<char*>(&lo), reinterpret_cast<char*>(&hi)), 1);
+        EXPECT_EQ((std::vector<int>{lo, hi}), (std::vector<int>{0, 239}));
+        // a new input with other values: the range found anew, not the one before
+        short* v = nullptr;
+        int type = DTYPE_SHORT;
+        xp_long n = 0;
+        ASSERT_EQ(FLDget_node_data_n(obj("ct"), 0, &type, reinterpret_cast<char**>(&v), &n, OM_GET_ARRAY_RW), 1);
+        v[5] = -700;
+        ARRfree(v);
+        go(c.ctm_act, c.factor);
+        EXPECT_EQ(out_range(), (std::vector<int>{-700, 239}));
+        ASSERT_EQ(FLDget_node_data_n(obj("ct"), 0, &type, reinterpret_cast<char**>(&v), &n, OM_GET_ARRAY_RW), 1);
+        v[5] = 5;
+        ARRfree(v);
+    }
+    short null_value = 239;
+    ASSERT_EQ(FLDset_node_null_data(obj("ct"), 0, reinterpret_cast<char*>(&null_value), DTYPE_SHORT), 1);
+    go(0, 1);
+    EXPECT_EQ(out_range(), (std::vector<int>{0, 238}));
+    ASSERT_EQ(FLDset_node_null_flag(obj("ct"), 0, 0), 1);
+    short lo = -5, hi = 5000;
+    ASSERT_EQ(FLDset_node_data_minmax(obj("ct"), 0, reinterpret_cast<char*>(&lo), reinterpret_cast<char*>(&hi), DTYPE_SHORT),
+              1);
+    go(0, 1);
+    EXPECT_EQ(out_range(), (std::vector<int>{-5, 5000}));
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
 // Bad or mismatched information: reported, the output empty; inactive: empty without a report.
 TEST_F(Downsize, RefusalsAndInactive) {
     struct Case {

@@ -13,11 +13,8 @@ built.
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
-import json
 import os
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
@@ -37,26 +34,21 @@ def main():
     if bench is None:
         return 0
     with kz_compare.BenchFolder("KZ_BENCH_DATA") as d:
-        out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+        ours = {k: v * 1e3 for k, v in kz_compare.our_medians(bench).items()}
         coord = np.fromfile(os.path.join(d, "coord.f32"), dtype="<f4").reshape(-1, 3)
         conn = np.fromfile(os.path.join(d, "conn.i64"), dtype="<i8")
         cells = np.fromfile(os.path.join(d, "cells.f32"), dtype="<f4")
         ours_values = np.fromfile(os.path.join(d, "ours.f32"), dtype="<f4")
-    ours = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
-
     grid = kz_compare.vtk_tetra_grid(coord, conn)
     data = numpy_to_vtk(cells, deep=1)
     data.SetName("value")
     grid.GetCellData().SetScalars(data)
     f = vtkCellDataToPointData()
     f.SetInputData(grid)
-    t = []
-    for _ in range(3):
-        t0 = time.perf_counter()
+    def run():
         f.Modified()
         f.Update()
-        t.append(time.perf_counter() - t0)
-    vtk_ms = sorted(t)[1] * 1e3
+    vtk_ms = kz_compare.peer_median(run)[0] * 1e3
     vtk_values = vtk_to_numpy(f.GetOutput().GetPointData().GetArray("value"))
 
     print("vtkCellDataToPointData, %d tetrahedra: %.1f ms" % (len(cells), vtk_ms))

@@ -13,11 +13,8 @@ the benchmark is not built.
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
-import json
 import os
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
@@ -38,30 +35,31 @@ def main():
     if bench is None:
         return 0
     with kz_compare.BenchFolder("KZ_BENCH_DATA") as d:
-        out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+        ours = {k: v * 1e3 for k, v in kz_compare.our_medians(bench).items()}
         coord = np.fromfile(os.path.join(d, "coord.f32"), dtype="<f4").reshape(-1, 3)
         conn = np.fromfile(os.path.join(d, "conn.i64"), dtype="<i8")
         group = np.fromfile(os.path.join(d, "group.i32"), dtype="<i4")
         ours_tris = np.fromfile(os.path.join(d, "ours.i32"), dtype="<i4")
-    ours = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
 
     grid = kz_compare.vtk_tetra_grid(coord, conn)
     g = numpy_to_vtk(group.astype(np.float32), deep=1)
     g.SetName("group")
     grid.GetCellData().SetScalars(g)
-    t0 = time.perf_counter()
-    counts = []
-    for k in range(4):
-        th = vtkThreshold()
-        th.SetInputData(grid)
-        th.SetInputArrayToProcess(0, 0, 0, 1, "group")
-        th.SetLowerThreshold(k - 0.5)
-        th.SetUpperThreshold(k + 0.5)
-        gf = vtkGeometryFilter()
-        gf.SetInputConnection(th.GetOutputPort())
-        gf.Update()
-        counts.append(gf.GetOutput().GetNumberOfCells())
-    vtk_ms = (time.perf_counter() - t0) * 1e3
+    def run():
+        counts = []
+        for k in range(4):
+            th = vtkThreshold()
+            th.SetInputData(grid)
+            th.SetInputArrayToProcess(0, 0, 0, 1, "group")
+            th.SetLowerThreshold(k - 0.5)
+            th.SetUpperThreshold(k + 0.5)
+            gf = vtkGeometryFilter()
+            gf.SetInputConnection(th.GetOutputPort())
+            gf.Update()
+            counts.append(gf.GetOutput().GetNumberOfCells())
+        return counts
+    sec, counts = kz_compare.peer_median(run)
+    vtk_ms = sec * 1e3
     print("VTK vtkThreshold + vtkGeometryFilter, 4 groups of %d tetrahedra: %.1f ms, triangles %s"
           % (len(group), vtk_ms, counts))
     for name in sorted(ours):

@@ -16,7 +16,6 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
@@ -57,13 +56,11 @@ def main():
         if hasattr(f, "ComputeNormalsOff"):
             f.ComputeNormalsOff()
             f.ComputeScalarsOff()
-        t = []
-        for _ in range(3):
-            t0 = time.perf_counter()
+        def run(f=f):
             f.Modified()
             f.Update()
-            t.append(time.perf_counter() - t0)
-        times[name] = (sorted(t)[1], f.GetOutput().GetNumberOfPoints())
+        sec, _ = kz_compare.peer_median(run)
+        times[name] = (sec, f.GetOutput().GetNumberOfPoints())
     iso0 = ours.get("BM_IsoStep/0")
     for name, (sec, npts) in times.items():
         print("%-18s %8.1f ms  %d points" % (name, sec * 1e3, npts))

@@ -482,9 +482,11 @@ bool cell_to_node_of(const CellSet& cs, const Conn* conn, int64_t n, int dtype, 
         });
         if (std::find(bad.begin(), bad.end(), 1) != bad.end()) return false;
     }
-    // each part counts every node: no more parts than keep those counts within the size of the connectivity
-    const int parts = static_cast<int>(
-        std::min<int64_t>(kz::parts_for(cs.ncells, int64_t(1) << 16), std::max<int64_t>(1, len / std::max<int64_t>(n, 1))));
+    // each part counts every node, and the passes that start the nodes' lists read every part's count of every
+    // node: no more parts than keep those counts within a quarter of the connectivity, beyond which a part more
+    // costs more in those passes than it saves in the counting (a tetrahedral mesh: about five parts)
+    const int parts = static_cast<int>(std::min<int64_t>(kz::parts_for(cs.ncells, int64_t(1) << 16),
+                                                         std::max<int64_t>(1, len / std::max<int64_t>(4 * n, 1))));
     if (parts <= 1) cell_to_node_scatter(cs, conn, n, dtype, veclen, cell_values, node_values);
     else if (cs.ncells <= std::numeric_limits<uint32_t>::max())
         cell_to_node_gather<uint32_t>(cs, conn, n, dtype, veclen, cell_values, node_values, parts);

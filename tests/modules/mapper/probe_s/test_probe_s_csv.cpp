@@ -2,8 +2,6 @@
 // module, the header formats, and what a refused or failed write leaves.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -251,15 +249,12 @@ TEST_F(ProbeSolvCsv, AFailedWriteIsReportedAndKeepsThePreviousFile) {
     run();
     write(file, "old\r\n");
     // files may grow to 64 bytes only: the header does not fit
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 64;
-    auto* previous = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int r = overwrite(0);
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, previous);
+    int r = 0;
+    {
+        kz_test::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.ok());
+        r = overwrite(0);
+    }
     EXPECT_EQ(r, 0);
     EXPECT_EQ(reports(), chain("probe_solv", {"file write error!", "KZfunc_probe_solv_out_file"}));
     EXPECT_EQ(slurp(file), "old\r\n");

@@ -53,7 +53,7 @@ def main():
 
     print("vtkCellDataToPointData, %d tetrahedra: %.1f ms" % (len(cells), vtk_ms))
     for name in sorted(ours):
-        print("ours %-32s %8.1f ms  VTK / ours %.2f" % (name, ours[name], vtk_ms / ours[name]))
+        kz_compare.row("cell2node %s" % name, ours[name] / 1e3, "vtkCellDataToPointData", vtk_ms / 1e3)
     if len(vtk_values) == len(ours_values):
         print("largest node value difference: %.3g" % float(np.max(np.abs(vtk_values - ours_values))))
     print("load average %.2f %.2f %.2f" % os.getloadavg())

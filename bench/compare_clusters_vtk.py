@@ -11,9 +11,7 @@ installed.
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
-import json
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -69,11 +67,12 @@ def main():
         return f.GetOutput().GetNumberOfCells()
 
     theirs = {"GroupCluster": timed(connectivity), "ExtractFacenode": timed(surface)}
-    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
-    ours = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+    ours = kz_compare.our_medians(bench)
+    peer = {"GroupCluster": "vtkConnectivityFilter", "ExtractFacenode": "vtkDataSetSurfaceFilter"}
     for name, (ms, count) in theirs.items():
         if name in ours:
-            print(f"{name}: ours {ours[name]:.1f} ms, VTK {ms:.1f} ms ({count}), VTK/ours = {ms / ours[name]:.2f}")
+            print(f"{name}: VTK's count {count}")
+            kz_compare.row(name, ours[name], peer[name], ms / 1e3)
     return 0
 
 

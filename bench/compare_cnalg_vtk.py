@@ -13,10 +13,8 @@ Skips cleanly (exit 0) when VTK or numpy is not installed.
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
-import json
 import math
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -26,9 +24,8 @@ LAT, LON, R, NPTS = 317, 317, 50.0, 1000000
 
 
 def our_times(bench):
-    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_filter=Classify"],
-                         check=True, capture_output=True, text=True).stdout
-    return {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+    """Our medians in ms by benchmark name and thread count."""
+    return {k: v * 1e3 for k, v in kz_compare.our_medians(bench, filter_regex="Classify").items()}
 
 
 def main():
@@ -87,9 +84,11 @@ def main():
     sel = vtk.vtkSelectEnclosedPoints()
     sel.SetInputData(qd)
     sel.SetSurfaceData(surf)
-    with kz_compare.Cores() as c:
+    def run():
+        sel.Modified()
         sel.Update()
-    vtk_ms = c.wall * 1e3
+    with kz_compare.Cores() as c:
+        vtk_ms = kz_compare.peer_median(run)[0] * 1e3
     inside = numpy_support.vtk_to_numpy(sel.GetOutput().GetPointData().GetArray("SelectedPoints"))
     d = np.linalg.norm(q, axis=1)
     far = np.abs(d - R) > 0.1
@@ -105,9 +104,11 @@ def main():
     one = rows.get(1, {}).get("BM_AddAndClassify")
     for n in sorted(k for k in rows if k <= threads):  # more than the setting would still run on it
         whole, test = rows[n].get("BM_AddAndClassify"), rows[n].get("BM_ClassifyMillionPoints")
-        same = f"  VTK/ours = {vtk_ms / whole:.2f} (same threads)" if n == threads else ""
-        print(f"ours, {n} thread(s): {whole:.0f} ms (test alone {test:.0f} ms){same}"
+        print(f"ours, {n} thread(s): {whole:.0f} ms (test alone {test:.0f} ms)"
               + (f"  speed-up over 1 thread = {one / whole:.1f}" if one else ""))
+        if n == threads:
+            kz_compare.row("inside/outside, surface added and points tested", whole / 1e3,
+                           "vtkSelectEnclosedPoints", vtk_ms / 1e3)
     return 0
 
 

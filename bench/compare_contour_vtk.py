@@ -17,13 +17,9 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
-
-REPEAT = 3
-
 
 def main():
     # both sides on the same threads: KZ_THREADS, else every processor
@@ -40,9 +36,10 @@ def main():
     if not os.path.exists(bench):
         print(f"skipped: {bench} not built (bash scripts/run.sh builds it)")
         return 0
+    # the mean gap the benchmark reports, from one run; the time by the shared rule
     out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     b = json.loads(out)["benchmarks"][0]
-    ours = b["real_time"]
+    ours = kz_compare.our_medians(bench)["ContourMeasure"] * 1e3
     tmp = os.environ.get("TMPDIR") or tempfile.gettempdir()
 
     def load(which):
@@ -62,19 +59,19 @@ def main():
 
     base, _ = load("base")
     move, nt = load("move")
-    best = None
-    for _ in range(REPEAT):
-        f = vtk.vtkDistancePolyDataFilter()
-        f.SetInputData(0, move)
-        f.SetInputData(1, base)
-        f.SignedDistanceOn()
-        f.ComputeSecondDistanceOff()
-        t0 = time.perf_counter()
+    f = vtk.vtkDistancePolyDataFilter()
+    f.SetInputData(0, move)
+    f.SetInputData(1, base)
+    f.SignedDistanceOn()
+    f.ComputeSecondDistanceOff()
+
+    def run():
+        f.Modified()
         f.Update()
-        t = (time.perf_counter() - t0) * 1000.0
-        best = t if best is None else min(best, t)
+    best = kz_compare.peer_median(run)[0] * 1e3
     print(f"{nt} moving triangles: ours {ours:.1f} ms (mean gap {b['mean_gap']:.3f}), "
-          f"VTK vtkDistancePolyDataFilter {best:.1f} ms, ratio VTK/ours {best / ours:.2f} (target: at least 1)")
+          f"VTK vtkDistancePolyDataFilter {best:.1f} ms")
+    kz_compare.row("contour measurement", ours / 1e3, "vtkDistancePolyDataFilter", best / 1e3)
     return 0
 
 

@@ -11,36 +11,26 @@ Skips cleanly (exit 0) when numpy or the benchmark is missing; OpenCV is optiona
 Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
-import json
 import os
-import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
 LO, HI = -1024, 3071
-REPEAT = 5
 
 
 def our_time(bench, raw):
-    env = dict(os.environ, KZ_BENCH_CT_RAW=raw)
-    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_filter=CountCtValues"],
-                         check=True, capture_output=True, text=True, env=env).stdout
-    return json.loads(out)["benchmarks"][0]["real_time"]
+    os.environ["KZ_BENCH_CT_RAW"] = raw
+    return kz_compare.our_medians(bench, filter_regex="CountCtValues")["BM_CountCtValues"] * 1e3
 
 
 def best_of(f):
-    best, result = None, None
-    for _ in range(REPEAT):
-        t0 = time.perf_counter()
-        result = f()
-        t = (time.perf_counter() - t0) * 1000.0
-        best = t if best is None else min(best, t)
-    return best, result
+    """The peer's median in ms by the shared rule, and its result."""
+    t, result = kz_compare.peer_median(f)
+    return t * 1e3, result
 
 
 def main():
@@ -68,7 +58,8 @@ def main():
     inside = v[(v >= LO) & (v <= HI)]
     t_np, counts = best_of(lambda: np.bincount(inside.astype(np.intp) - LO, minlength=nbins))
     print(f"ours (bench_ct_histogram):  {ours:9.1f} ms")
-    print(f"numpy.bincount:             {t_np:9.1f} ms   ratio numpy / ours = {t_np / ours:5.2f}")
+    print(f"numpy.bincount:             {t_np:9.1f} ms")
+    kz_compare.row("CT histogram", ours / 1e3, "numpy.bincount", t_np / 1e3)
     try:
         import cv2
     except ImportError as e:
@@ -78,7 +69,8 @@ def main():
     t_cv, hist = best_of(lambda: cv2.calcHist([img], [0], None, [nbins], [0, nbins]))
     if not np.array_equal(hist.ravel().astype(np.int64), counts.astype(np.int64)):
         print("cv2.calcHist: counts differ from numpy.bincount")
-    print(f"cv2.calcHist (uint16 image): {t_cv:8.1f} ms   ratio cv2 / ours = {t_cv / ours:5.2f}")
+    print(f"cv2.calcHist (uint16 image): {t_cv:8.1f} ms")
+    kz_compare.row("CT histogram", ours / 1e3, "cv2.calcHist", t_cv / 1e3)
     return 0
 
 

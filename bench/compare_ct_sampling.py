@@ -13,26 +13,21 @@ benchmark is missing.
 Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
-import json
 import os
-import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
 DIJ, DK = 0.4, 0.5
-REPEAT = 3
 
 
 def our_time(bench, folder):
-    env = dict(os.environ, KZ_BENCH_PROP_DIR=folder)
-    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_filter=SampleCt"],
-                         check=True, capture_output=True, text=True, env=env).stdout
-    return json.loads(out)["benchmarks"][0]["real_time"]
+    os.environ["KZ_BENCH_PROP_DIR"] = folder
+    times = kz_compare.our_medians(bench, filter_regex="SampleCt")
+    return next(v for k, v in times.items() if "SampleCt" in k) * 1e3
 
 
 def main():
@@ -70,18 +65,15 @@ def main():
     index = np.stack([pts[:, 2] / DK, pts[:, 1] / DIJ, pts[:, 0] / DIJ]).astype(np.float64)  # z, y, x
     vol = ct.astype(np.float32)
 
-    best = None
-    for _ in range(REPEAT):
-        t0 = time.perf_counter()
-        samples = ndimage.map_coordinates(vol, index, order=1, mode="nearest")
-        t = (time.perf_counter() - t0) * 1000.0
-        best = t if best is None else min(best, t)
+    best, samples = kz_compare.peer_median(
+        lambda: ndimage.map_coordinates(vol, index, order=1, mode="nearest"))
+    best *= 1e3
     means = samples.reshape(-1, 17).astype(np.float64).mean(axis=1)
 
     print(f"tetrahedra: {len(tets)}, samples: {len(tets) * 17}")
     print(f"ours (write_prop sampling, 17 per tetrahedron):  {ours:9.1f} ms")
     print(f"scipy.ndimage.map_coordinates (order 1):          {best:9.1f} ms (points built beforehand, not timed)")
-    print(f"ratio ours / scipy: {ours / best:.2f}")
+    kz_compare.row("CT sampling for write_prop", ours / 1e3, "scipy map_coordinates", best / 1e3)
     print(f"mean CT of the first tetrahedra (scipy): {means[:3]}")
     return 0
 

@@ -16,7 +16,6 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kz_compare import rerun_with_system_python  # noqa: E402
@@ -57,7 +56,7 @@ def main():
     print(f"{len(points)} points onto {len(target)} nodes")
     print(f"ours (grid index, build included): {ours:.3f} s")
     print(f"scipy cKDTree (build and query):   {theirs:.3f} s")
-    print(f"ratio cKDTree / ours: {theirs / ours:.2f}")
+    kz_compare.row("nearest-node search", ours, "scipy cKDTree", theirs)
     return 0
 
 

@@ -68,10 +68,9 @@ def pydicom_rows(root, ours):
                 print(f"pydicom {label:<22} left out: python3-gdcm is not installed")
                 continue
         t = timed(files[kind], work)
-        line = f"pydicom {label:<22} {t:10.1f} ms ({len(files[kind])} files)"
+        print(f"pydicom {label:<22} {t:10.1f} ms ({len(files[kind])} files)")
         if mine in ours:
-            line += f"  pydicom/ours {t / ours[mine]:.2f}"
-        print(line)
+            kz_compare.row("DICOM %s, %d files" % (label, len(files[kind])), ours[mine] / 1e3, "pydicom", t / 1e3)
 
 
 def main():
@@ -90,10 +89,10 @@ def main():
         for label, mine, gdcm_name, kind, work in ROWS:
             if mine not in ours:
                 continue
-            line = f"ours    {label:<22} {ours[mine]:10.1f} ms"
             if gdcm_name in ours:
-                line += f"  GDCM {ours[gdcm_name]:.1f} ms  GDCM/ours {ours[gdcm_name] / ours[mine]:.2f}"
-            print(line)
+                kz_compare.row("DICOM %s" % label, ours[mine] / 1e3, "GDCM", ours[gdcm_name] / 1e3)
+            else:
+                print(f"ours    {label:<22} {ours[mine]:10.1f} ms")
         pydicom_rows(root, ours)
     return 0
 

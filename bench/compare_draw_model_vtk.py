@@ -63,8 +63,8 @@ def main():
     print("VTK vtkThreshold + vtkGeometryFilter, 4 groups of %d tetrahedra: %.1f ms, triangles %s"
           % (len(group), vtk_ms, counts))
     for name in sorted(ours):
-        print("ours %-28s %8.1f ms  VTK / ours %.2f, triangles %s"
-              % (name, ours[name], vtk_ms / ours[name], list(ours_tris)))
+        print("ours %s: triangles %s" % (name, list(ours_tris)))
+        kz_compare.row("model display %s" % name, ours[name] / 1e3, "vtkThreshold + vtkGeometryFilter", vtk_ms / 1e3)
     print("load average %.2f %.2f %.2f" % os.getloadavg())
     return 0
 

@@ -144,12 +144,14 @@ def main():
     for name, (ms, count) in theirs_np.items():
         mine = ours.get(name)
         if mine is not None:
-            print(f"{name}: ours {mine:.1f} ms, numpy {ms:.1f} ms ({count} solids), numpy/ours = {ms / mine:.2f}")
+            print(f"{name}: {count} solids")
+            kz_compare.row(name, mine / 1e3, "numpy", ms / 1e3, threads=1)
     for name, (ms, count) in theirs.items():
         mine = ours.get(name)
         if mine is None:
             continue
-        print(f"{name}: ours {mine:.1f} ms, VTK {ms:.1f} ms ({count} cells), VTK/ours = {ms / mine:.2f}")
+        print(f"{name}: {count} cells")
+        kz_compare.row(name, mine / 1e3, "VTK", ms / 1e3)
     if "WholeSet" in ours:
         print(f"WholeSet: ours {ours['WholeSet']:.1f} ms")
     return 0

@@ -12,12 +12,9 @@ prints both times, the ratio against the target (ours at least as fast) and both
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
-import json
 import os
-import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
@@ -40,9 +37,8 @@ def main():
         return 0
 
     with tempfile.TemporaryDirectory() as data:
-        out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_filter=BM_Merged"], check=True,
-                             capture_output=True, text=True, env=dict(os.environ, KZ_BENCH_DATA=data)).stdout
-        ours = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+        os.environ["KZ_BENCH_DATA"] = data
+        ours = kz_compare.our_medians(bench, filter_regex="BM_Merged")
         pts = np.fromfile(os.path.join(data, "points.f32"), dtype=np.float32).reshape(-1, 3)
         tets = np.fromfile(os.path.join(data, "tets.i64"), dtype=np.int64)
         our_faces = int(np.fromfile(os.path.join(data, "ours.i64"), dtype=np.int64)[0])
@@ -56,17 +52,19 @@ def main():
                   numpy_support.numpy_to_vtkIdTypeArray(tets.copy(), deep=True))
     grid.SetCells(vtk.VTK_TETRA, cells)
 
-    t0 = time.perf_counter()
     surf = vtk.vtkDataSetSurfaceFilter()
     surf.SetInputData(grid)
-    surf.Update()
-    vtk_ms = (time.perf_counter() - t0) * 1e3
+
+    def run():
+        surf.Modified()
+        surf.Update()
+    vtk_ms = kz_compare.peer_median(run)[0] * 1e3
     vtk_faces = surf.GetOutput().GetNumberOfCells()
 
-    ours_ms = ours["BM_Merged/real_time"]
+    ours_ms = ours["BM_Merged"] * 1e3
     print(f"VTK vtkDataSetSurfaceFilter, {len(tets) // 4} tetrahedra: {vtk_ms:.0f} ms, {vtk_faces} faces")
     print(f"ours, copy_faceextend merged: {ours_ms:.0f} ms, {our_faces} faces")
-    print(f"VTK/ours = {vtk_ms / ours_ms:.2f} (target: at least 1)")
+    kz_compare.row("merged outer surface", ours_ms / 1e3, "vtkDataSetSurfaceFilter", vtk_ms / 1e3)
     return 0
 
 

@@ -11,9 +11,7 @@ load average. Skips cleanly (exit 0) when the benchmark is not built.
 Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
-import json
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -32,20 +30,14 @@ def main():
     if bench is None:
         return 0
     load = os.getloadavg()
-    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_filter=Gauss|Median",
-                          "--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true"],
-                         check=True, capture_output=True, text=True).stdout
-    best = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("run_type") != "iteration":
-            continue
-        best[b["run_name"]] = min(best.get(b["run_name"], float("inf")), b["real_time"])
+    # both sides in one benchmark program, their repetitions interleaved; the median of each by the shared rule
+    best = {k: v * 1e3 for k, v in kz_compare.interleaved_medians(bench, "Gauss|Median").items()}
     print(f"load average before the run: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}; "
           f"after: {' '.join('%.2f' % v for v in os.getloadavg())}")
-    print(f"{'path':<16} {'ours ms':>9} {'OpenCV ms':>10} {'ratio':>7}  threads ours / OpenCV")
     for label, ours, theirs in PAIRS:
         if ours in best and theirs in best:
-            print(f"{label:<16} {best[ours]:9.1f} {best[theirs]:10.1f} {best[theirs] / best[ours]:7.2f}  {threads} / {threads}")
+            kz_compare.row(label, best[ours] / 1e3, "OpenCV", best[theirs] / 1e3,
+                           target=0.67 if label.startswith("Gaussian 3") else 1.0)
     return 0
 
 

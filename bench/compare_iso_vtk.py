@@ -94,14 +94,16 @@ def main():
         n_text = f"{n:10d}" if n is not None else f"{'-':>10s}"
         print(f"{name:44s} {t_text} {n_text}")
     if ours.get("BM_IsoRoi"):
-        print(f"target vtkDiscreteMarchingCubes / isoroi >= 1: ratio {t_disc / ours['BM_IsoRoi']:.2f}")
+        kz_compare.row("isoroi whole module", ours["BM_IsoRoi"] / 1e3, "vtkDiscreteMarchingCubes", t_disc / 1e3)
     if peak:
         print(f"isoroi peak memory (fresh process, from its start): {peak['peak_MB']:.0f} MB for a "
-              f"{peak['roi_MB']:.1f} MiB ROI and {peak['output_MB']:.1f} MiB of output; "
-              f"target peak / (3 x (ROI + output)) <= 1: {peak['peak_per_budget']:.2f}")
+              f"{peak['roi_MB']:.1f} MiB ROI and {peak['output_MB']:.1f} MiB of output")
+        kz_compare.figure("isoroi peak memory / (3 x (ROI + output))", "%.2f" % peak["peak_per_budget"],
+                          "at most 1", peak["peak_per_budget"] <= 1.0)
     if ours.get("BM_Pass"):
-        print(f"target vtkMarchingCubes / pass >= 1: ratio {t_mc / ours['BM_Pass']:.2f}; "
-              f"vtkFlyingEdges3D / pass >= 0.5: ratio {t_fe / ours['BM_Pass']:.2f}")
+        kz_compare.row("tetrahedral iso pass 256^3", ours["BM_Pass"] / 1e3, "vtkMarchingCubes", t_mc / 1e3)
+        kz_compare.row("tetrahedral iso pass 256^3", ours["BM_Pass"] / 1e3, "vtkFlyingEdges3D", t_fe / 1e3,
+                       target=0.5)
     return 0
 
 

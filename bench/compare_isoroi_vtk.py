@@ -67,11 +67,12 @@ def main():
     for k in sorted(ours):
         print("ours %-16s %8.1f ms" % (k, ours[k] * 1e3))
     if iso0:
-        print("iso step ours / vtkMarchingCubes %.2f, ours / vtkFlyingEdges3D %.2f" %
-              (iso0 / times["vtkMarchingCubes"][0], iso0 / times["vtkFlyingEdges3D"][0]))
+        for name in ("vtkMarchingCubes", "vtkFlyingEdges3D"):
+            kz_compare.row("read_isoroi iso step, reduction 0", iso0, name, times[name][0])
     for k in ("BM_Module/0", "BM_Module/1"):
         if k in ours:
-            print("%s (whole chain) / vtkFlyingEdges3D %.2f" % (k, ours[k] / times["vtkFlyingEdges3D"][0]))
+            kz_compare.row("read_isoroi whole chain, reduction %s" % k[-1], ours[k], "vtkFlyingEdges3D",
+                           times["vtkFlyingEdges3D"][0])
     print("load average %.2f %.2f %.2f" % os.getloadavg())
     return 0
 

@@ -13,27 +13,19 @@ Skips cleanly (exit 0) when VTK is not installed.
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
-import json
 import os
-import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
 
 CELLS = 166667  # six tetrahedra and two triangles a cell, as the benchmark's model
-REPEAT = 5
 
 
 def our_times(bench):
-    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
-    res = {}
-    for b in json.loads(out)["benchmarks"]:
-        unit = {"ms": 1.0, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
-        res[b["name"].split("/iterations")[0]] = b["real_time"] * unit
-    return res
+    """Our medians in ms by benchmark name."""
+    return {k: v * 1e3 for k, v in kz_compare.our_medians(bench).items()}
 
 
 def build_grid(vtk, numpy_support, np):
@@ -69,13 +61,8 @@ def build_grid(vtk, numpy_support, np):
 
 
 def best_ms(fn):
-    best = None
-    for _ in range(REPEAT):
-        t = time.perf_counter()
-        fn()
-        t = (time.perf_counter() - t) * 1e3
-        best = t if best is None else min(best, t)
-    return best
+    """The peer's median in ms by the shared rule."""
+    return kz_compare.peer_median(fn)[0] * 1e3
 
 
 def main():
@@ -124,11 +111,12 @@ def main():
     model = ours["BM_ReadModelAndProperties"]
     print(f"model: {ntet} tetrahedra, {ntri} triangles, six cell-data arrays")
     print(f"  ours (field, group and cell data)  {model:9.1f} ms")
-    print(f"  VTK vtkXMLUnstructuredGridReader   {vtk_ms:9.1f} ms   ratio VTK/ours {vtk_ms / model:5.2f}")
+    print(f"  VTK vtkXMLUnstructuredGridReader   {vtk_ms:9.1f} ms")
+    kz_compare.row("model load", model / 1e3, "vtkXMLUnstructuredGridReader", vtk_ms / 1e3)
     for mode, what in (("0", "crop box"), ("1", "whole volume")):
         ct, alone = ours[f"BM_ReadCtm/{mode}"], ours[f"BM_UncompressSlices/{mode}"]
         print(f"CT 512x512x300, {what}: {ct:7.1f} ms, slices decompressed alone {alone:7.1f} ms, "
-              f"ratio {ct / alone:4.2f}")
+              f"the load {ct / alone:4.2f} times the decompression")
     return 0
 
 

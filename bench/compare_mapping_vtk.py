@@ -14,7 +14,6 @@ VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kz_compare import BenchFolder, rerun_with_system_python, run_benchmark  # noqa: E402
@@ -57,7 +56,6 @@ def main():
     image.SetDimensions(NX, NY, NZ)
     image.SetSpacing(0.5, 0.5, 1.0)
     image.GetPointData().SetScalars(numpy_to_vtk(ct, deep=True))
-    print(f"{'grid':14s} {'points':>10s} {'ours ms':>10s} {'VTK ms':>10s} {'VTK/ours':>10s}")
     for m in sorted(ours):
         pts = vtkPoints()
         pts.SetData(numpy_to_vtk(grids[m], deep=True))
@@ -72,7 +70,7 @@ def main():
         # the same rule as ours: warm runs, the median
         best = kz_compare.peer_median(probe_once)[0] * 1000.0
         n = points.get(m, len(grids[m]))
-        print(f"multi {m:<8d} {n:10d} {ours[m]:10.1f} {best:10.1f} {best / ours[m]:10.2f}")
+        kz_compare.row("mapping, %d points" % n, ours[m] / 1e3, "vtkProbeFilter", best / 1e3)
     print("load average %.2f %.2f %.2f" % os.getloadavg())
     return 0
 

@@ -14,12 +14,9 @@ and on all. Skips cleanly (exit 0) when VTK or numpy is missing.
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
-import json
 import os
-import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
@@ -42,10 +39,8 @@ def main():
         return 0
 
     with tempfile.TemporaryDirectory() as data:
-        out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True,
-                             env=dict(os.environ, KZ_BENCH_DATA=data)).stdout
-        ours = {b["name"]: b["real_time"] * (1e-3 if b["time_unit"] == "us" else 1.0)
-                for b in json.loads(out)["benchmarks"]}
+        os.environ["KZ_BENCH_DATA"] = data
+        ours = {k: v * 1e3 for k, v in kz_compare.our_medians(bench).items()}
         pts = np.fromfile(os.path.join(data, "points.f32"), dtype=np.float32).reshape(-1, 3)
         our_found = np.fromfile(os.path.join(data, "ours.i32"), dtype=np.int32)
         surfaces = []
@@ -70,27 +65,30 @@ def main():
         poly.SetPolys(cells)
         polys.append(poly)
 
-    t0 = time.perf_counter()
-    found = np.full(len(pts), -1, dtype=np.int32)
-    for s, poly in enumerate(polys):
-        sel = vtk.vtkSelectEnclosedPoints()
-        sel.SetInputData(qd)
-        sel.SetSurfaceData(poly)
-        sel.Update()
-        inside = numpy_support.vtk_to_numpy(sel.GetOutput().GetPointData().GetArray("SelectedPoints"))
-        found[(found < 0) & (inside == 1)] = s
-    vtk_ms = (time.perf_counter() - t0) * 1e3
+    def select():
+        found = np.full(len(pts), -1, dtype=np.int32)
+        for s, poly in enumerate(polys):
+            sel = vtk.vtkSelectEnclosedPoints()
+            sel.SetInputData(qd)
+            sel.SetSurfaceData(poly)
+            sel.Update()
+            inside = numpy_support.vtk_to_numpy(sel.GetOutput().GetPointData().GetArray("SelectedPoints"))
+            found[(found < 0) & (inside == 1)] = s
+        return found
+    vtk_s, found = kz_compare.peer_median(select)
+    vtk_ms = vtk_s * 1e3
 
-    add_test = ours["BM_AddAndTest/1/real_time"]
+    add_test = ours["BM_AddAndTest/1"]
     print(f"VTK vtkSelectEnclosedPoints, 7 surfaces x {len(pts)} points on {threads} thread(s): {vtk_ms:.0f} ms")
-    print(f"ours, one upd from go to kind2prop: {ours['BM_Upd/real_time']:.0f} ms  VTK/ours = "
-          f"{vtk_ms / ours['BM_Upd/real_time']:.2f}")
-    print(f"ours, surfaces added and the points tested, 1 thread: {add_test:.1f} ms, all threads: "
-          f"{ours['BM_AddAndTest/0/real_time']:.1f} ms  VTK/ours = {vtk_ms / ours['BM_AddAndTest/0/real_time']:.2f}")
-    print(f"split: copies {ours['BM_Copies/real_time']:.1f} ms, walk {ours['BM_Walk/real_time']:.2f} ms; "
-          f"for many points: all grids {ours['BM_Grids/real_time']:.0f} ms, test on them "
-          f"{ours['BM_Test/1/real_time']:.2f} ms on 1 thread / {ours['BM_Test/0/real_time']:.2f} ms on all")
-    print(f"stock rebuild of the extended editor: {ours['BM_StockRebuild/real_time']:.0f} ms")
+    kz_compare.row("mat_surf, one update from go to kind2prop", ours["BM_Upd"] / 1e3, "vtkSelectEnclosedPoints",
+                   vtk_s)
+    print(f"ours, surfaces added and the points tested, 1 thread: {add_test:.1f} ms")
+    kz_compare.row("mat_surf, surfaces added and the points tested", ours["BM_AddAndTest/0"] / 1e3,
+                   "vtkSelectEnclosedPoints", vtk_s)
+    print(f"split: copies {ours['BM_Copies']:.1f} ms, walk {ours['BM_Walk']:.2f} ms; "
+          f"for many points: all grids {ours['BM_Grids']:.0f} ms, test on them "
+          f"{ours['BM_Test/1']:.2f} ms on 1 thread / {ours['BM_Test/0']:.2f} ms on all")
+    print(f"stock rebuild of the extended editor: {ours['BM_StockRebuild']:.0f} ms")
     print(f"same first surface as VTK for {int(np.sum(found == our_found))} of {len(pts)} points")
     return 0
 

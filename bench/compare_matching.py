@@ -18,13 +18,9 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
-
-REPEAT = 3
-
 
 def main():
     # both sides on the same threads: KZ_THREADS, else 1
@@ -39,9 +35,10 @@ def main():
     if not os.path.exists(bench):
         print(f"skipped: {bench} not built (bash scripts/run.sh builds it)")
         return 0
+    # the offset the benchmark reports, from one run; the time by the shared rule
     out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     b = json.loads(out)["benchmarks"][0]
-    ours = b["real_time"]
+    ours = next(iter(kz_compare.our_medians(bench).values())) * 1e3
     path = os.path.join(os.environ.get("TMPDIR") or tempfile.gettempdir(), "kz_bench_matching.txt")
     pts = np.loadtxt(path, dtype=np.float32)
     p1, base = pts[:5], pts[5:].reshape(5, 5, 3)
@@ -64,15 +61,11 @@ def main():
                 best, where = s.flat[flat], (i, flat % 1000 - 500, flat // 1000 - 500)
         return where
 
-    t_np, where = None, None
-    for _ in range(REPEAT):
-        t0 = time.perf_counter()
-        where = search()
-        t = (time.perf_counter() - t0) * 1000.0
-        t_np = t if t_np is None else min(t_np, t)
+    t_np, where = kz_compare.peer_median(search)
+    t_np *= 1e3
     ours_where = (int(b["i"]), int(b["ix"]), int(b["iy"]))
     print(f"offset found: ours {ours_where}, numpy {where} ({'same' if ours_where == where else 'DIFFERENT'})")
-    print(f"ours {ours:.1f} ms, numpy {t_np:.1f} ms, ratio numpy/ours {t_np / ours:.2f} (target: at least 1)")
+    kz_compare.row("model matching", ours / 1e3, "numpy", t_np / 1e3)
     return 0
 
 

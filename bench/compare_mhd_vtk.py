@@ -15,30 +15,11 @@ VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
-
-
-ROUNDS = 3
-
-
-def once(f):
-    t0 = time.perf_counter()
-    f()
-    return time.perf_counter() - t0
-
-
-def best_of(rounds):
-    """Best time of each name over rounds (dicts of seconds by name)."""
-    out = {}
-    for r in rounds:
-        for k, v in r.items():
-            out[k] = min(out.get(k, v), v)
-    return out
 
 
 def main():
@@ -66,15 +47,12 @@ def main():
     if not os.path.exists(bench):
         print("skipped: %s is not built" % bench)
         return 0
-    first = kz_compare.best_times(bench)  # writes the data the other side reads
+    ours = kz_compare.our_medians(bench)  # also writes the data the other side reads
     d = os.environ.get("KZ_MHD_BENCH_DIR", "/tmp/kz_mhd")
     apply = mapping_apply(np, d)
     k = "BM_MapAndApply"
+    kz_compare.row("mapping with apply", ours[k], "numpy", kz_compare.peer_median(apply)[0], threads=1)
     if missing is not None:
-        ours = best_of([first] + [kz_compare.best_times(bench) for _ in range(ROUNDS - 1)])
-        t = min(once(apply) for _ in range(ROUNDS))
-        print("%-22s ours %8.1f ms   numpy %6.1f ms   ratio %.2f" % ("mapping with apply", ours[k] * 1e3,
-                                                                      t * 1e3, ours[k] / t))
         print("VTK comparison skipped: %s" % missing)
         return 0
     ct = np.fromfile(os.path.join(d, "ct_512x512x300_s16.raw"), dtype="<i2")
@@ -100,22 +78,13 @@ def main():
         r.SetFileName(os.path.join(d, "label.mhd"))
         r.Update()
 
-    ours_rounds, other_rounds = [first], []
-    for r in range(ROUNDS):
-        if r:
-            ours_rounds.append(kz_compare.best_times(bench))
-        other_rounds.append({"BM_MapAndApply": once(apply), "BM_ExportCtBox": once(write),
-                             "BM_ExportCtBoxSynced": once(lambda: write(True)),
-                             "BM_ReadLabels": once(read)})
-    ours, vtk = best_of(ours_rounds), best_of(other_rounds)
-    print("%-22s ours %8.1f ms   numpy %6.1f ms   ratio %.2f" % ("mapping with apply", ours[k] * 1e3,
-                                                                  vtk[k] * 1e3, ours[k] / vtk[k]))
-    for k, label in (("BM_ExportCtBox", "export of the CT box"), ("BM_ExportCtBoxSynced", "export, synced"),
-                     ("BM_ReadLabels", "label volume read")):
-        print("%-22s ours %8.1f ms   VTK %8.1f ms   ratio %.2f" % (label, ours[k] * 1e3, vtk[k] * 1e3,
-                                                                    ours[k] / vtk[k]))
-    print("best of %d rounds, ours and the other side alternating; %d thread(s) each; load average %s"
-          % (ROUNDS, threads, " ".join("%.2f" % x for x in os.getloadavg())))
+    vtk = {"BM_ExportCtBox": kz_compare.peer_median(write)[0],
+           "BM_ExportCtBoxSynced": kz_compare.peer_median(lambda: write(True))[0],
+           "BM_ReadLabels": kz_compare.peer_median(read)[0]}
+    for k, label, peer in (("BM_ExportCtBox", "MetaImage export of the CT box", "vtkMetaImageWriter"),
+                           ("BM_ExportCtBoxSynced", "MetaImage export, synced", "vtkMetaImageWriter, synced"),
+                           ("BM_ReadLabels", "label volume read", "vtkMetaImageReader")):
+        kz_compare.row(label, ours[k], peer, vtk[k])
     return 0
 
 

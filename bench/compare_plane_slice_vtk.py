@@ -40,7 +40,7 @@ def main():
     if bench is None:
         return 0
     with kz_compare.BenchFolder("KZ_BENCH_DATA") as d:
-        ours = kz_compare.run_benchmark_times(bench)
+        ours = {k: v * 1e3 for k, v in kz_compare.our_medians(bench).items()}
         coord = np.fromfile(os.path.join(d, "coord.f32"), dtype="<f4").reshape(-1, 3)
         conn = np.fromfile(os.path.join(d, "conn.i64"), dtype="<i8")
         ours_tris = list(np.fromfile(os.path.join(d, "ours.i32"), dtype="<i4"))
@@ -83,7 +83,9 @@ def main():
               % (len(conn) // 4, task[3:7].lower(), ms, counts))
     for name in sorted(ours):
         ms = vtk[name.split("/")[0]][0]
-        print("ours %-28s %8.1f ms  VTK / ours %.2f" % (name, ours[name], ms / ours[name]))
+        task = "after a turn" if name.startswith("BM_Turn") else "after a move"
+        kz_compare.row("plane slice %s, connectivity %s-bit" % (task, name.split("/")[1]), ours[name] / 1e3,
+                       "vtkCutter + vtkPlane", ms / 1e3)
     print("ours triangles, last cut after a turn and after a move: %s" % ours_tris)
     print("load average %.2f %.2f %.2f" % os.getloadavg())
     return 0

@@ -12,11 +12,8 @@ ratio of at most 1). Skips cleanly (exit 0) when numpy or VTK is missing or the 
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
-import json
 import os
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
@@ -38,14 +35,11 @@ def main():
     if bench is None:
         return 0
     with kz_compare.BenchFolder("KZ_PROBE_BENCH_DIR") as d:
-        out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+        ours = kz_compare.our_medians(bench)
         coords = np.fromfile(os.path.join(d, "coords_f32.raw"), dtype="<f4").reshape(-1, 3)
         tets = np.fromfile(os.path.join(d, "tets_i64.raw"), dtype="<i8").reshape(-1, 4)
         places = {k: np.fromfile(os.path.join(d, "places_%s_f32.raw" % k), dtype="<f4").reshape(-1, 3)
                   for k in ("node", "1000", "all")}
-    ours = {}
-    for b in json.loads(out)["benchmarks"]:
-        ours[b["run_name"].split("/iterations")[0]] = b["real_time"] / 1000.0
     grid = vtkUnstructuredGrid()
     pts = vtkPoints()
     pts.SetData(numpy_to_vtk(coords, deep=1))
@@ -69,20 +63,18 @@ def main():
         sp = vtkPoints()
         sp.SetData(numpy_to_vtk(p, deep=1))
         src.SetPoints(sp)
-        t = []
-        for _ in range(3):
+        def probe(src=src):
             f = vtkProbeFilter()
             f.SetInputData(src)
             f.SetSourceData(grid)
-            t0 = time.perf_counter()
             f.Update()
-            t.append(time.perf_counter() - t0)
-        times[k] = sorted(t)[1]
+        times[k] = kz_compare.peer_median(probe)[0]
     pairs = (("node", "BM_ProbeNode"), ("1000", "BM_ProbeSolids/1000"), ("all", "BM_ProbeSolids/0"))
     for k, b in pairs:
         if b in ours:
-            print("%-22s ours %8.2f ms  vtkProbeFilter %8.2f ms  ratio %.2f" %
-                  (b, ours[b] * 1e3, times[k] * 1e3, ours[b] / times[k]))
+            what = {"node": "result probe at a node", "1000": "result probe over 1,000 solids",
+                    "all": "result probe over every solid"}[k]
+            kz_compare.row(what, ours[b], "vtkProbeFilter", times[k])
     print("load average %.2f %.2f %.2f" % os.getloadavg())
     return 0
 

@@ -13,11 +13,8 @@ VTK is missing or the benchmark is not built.
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
-import json
 import os
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
@@ -39,13 +36,10 @@ def main():
     if bench is None:
         return 0
     with kz_compare.BenchFolder("KZ_PROCVIS_BENCH_DIR") as d:
-        out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+        ours = next((v for k, v in kz_compare.our_medians(bench).items() if k.startswith("BM_ContactAllSolids")),
+                    None)
         coords = np.fromfile(os.path.join(d, "coords_f32.raw"), dtype="<f4").reshape(-1, 3)
         tets = np.fromfile(os.path.join(d, "tets_i64.raw"), dtype="<i8").reshape(-1, 4)
-    ours = None
-    for b in json.loads(out)["benchmarks"]:
-        if b["run_name"].startswith("BM_ContactAllSolids"):
-            ours = b["real_time"] / 1000.0
     grid = vtkUnstructuredGrid()
     pts = vtkPoints()
     pts.SetData(numpy_to_vtk(coords, deep=1))
@@ -54,20 +48,17 @@ def main():
     ca = vtkCellArray()
     ca.SetCells(n, numpy_to_vtkIdTypeArray(np.hstack([np.full((n, 1), 4, dtype=np.int64), tets]).ravel(), deep=1))
     grid.SetCells(VTK_TETRA, ca)
-    t = []
-    faces = 0
-    for _ in range(3):
-        f = vtkDataSetSurfaceFilter()
-        f.SetInputData(grid)
-        t0 = time.perf_counter()
+    f = vtkDataSetSurfaceFilter()
+    f.SetInputData(grid)
+
+    def run():
+        f.Modified()
         f.Update()
-        t.append(time.perf_counter() - t0)
-        faces = f.GetOutput().GetNumberOfCells()
-    vtk_time = sorted(t)[1]
+    vtk_time = kz_compare.peer_median(run)[0]
+    faces = f.GetOutput().GetNumberOfCells()
     print("vtkDataSetSurfaceFilter %8.1f ms  %d faces" % (vtk_time * 1e3, faces))
     if ours is not None:
-        print("ours (contact mode)     %8.1f ms  VTK / ours = %.2f (target at least 1)" %
-              (ours * 1e3, vtk_time / ours))
+        kz_compare.row("procvis surface, contact mode", ours, "vtkDataSetSurfaceFilter", vtk_time)
     print("load average %.2f %.2f %.2f" % os.getloadavg())
     return 0
 

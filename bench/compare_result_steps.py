@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Times the reading of every stored step of the stress and displacement result files (one million elements or
 nodes, three steps) against a plain sequential read of the same bytes, in one run of bench_result_files with
-the two interleaved, best of three.
+the two interleaved, the median of each.
 
     /usr/bin/python3 bench/compare_result_steps.py [path/to/bench_result_files]
 
@@ -23,12 +23,6 @@ ROWS = [("stress result step read", "BM_StressEveryStep", "BM_StressPlainSequent
         ("displacement result step read", "BM_DisplacementEveryStep", "BM_DisplacementPlainSequentialRead", 1.5)]
 
 
-def best_times(bench, repetitions=3):
-    """Best real time in ms of every benchmark over the repetitions, run interleaved in one process."""
-    args = ("--benchmark_repetitions=%d" % repetitions, "--benchmark_enable_random_interleaving=true")
-    return {k: v * 1e3 for k, v in kz_compare.best_times(bench, extra_args=args).items()}
-
-
 def main():
     # both sides on the same threads: KZ_THREADS, else every processor
     threads = kz_compare.both_threads(None)
@@ -37,12 +31,11 @@ def main():
     if bench is None:
         return 0
     load_before = os.getloadavg()[0]
-    t = best_times(bench)
+    t = {k: v * 1e3 for k, v in kz_compare.interleaved_medians(bench).items()}
     load_after = os.getloadavg()[0]
     for label, ours, plain, target in ROWS:
-        ratio = t[ours] / t[plain]
-        print("%-30s steps %7.2f ms   plain read %6.2f ms   ratio %.2f (target %.1f: %s)   thread setting %s" %
-              (label, t[ours], t[plain], ratio, target, "met" if ratio <= target else "not met", threads))
+        print("%-30s the step read %.2f times the plain read (at most %.1f)" % (label, t[ours] / t[plain], target))
+        kz_compare.row(label, t[ours] / 1e3, "plain read", t[plain] / 1e3, target=1.0 / target)
     print("load average %.2f before, %.2f after" % (load_before, load_after))
     return 0
 

@@ -10,11 +10,9 @@ afterwards), then:
 pick = scipy.ndimage.label with face connectivity on the group mask and marking the seed's component; box,
 extract, move and undo = numpy expressions; draw = scipy.ndimage.binary_erosion per slice with a 2D cross and
 gathering the coordinates of the changed voxels; separation = per search pass, thresholding the preview box and
-scipy.ndimage.label. Our benchmark and the anchors alternate over three rounds; a round's time is the median of
-three runs on both sides (the benchmark's repetitions, three calls of the anchor), and each side prints its best
-round. Prints the times and the ratios ours / anchor, with the
-thread count and the load average. Skips cleanly (exit 0) when numpy or scipy is missing or the benchmark is not
-built.
+scipy.ndimage.label. Both sides by the shared rule: ours the median of the benchmark's repetitions, the anchors
+the median of kz_compare.RUNS runs after an untimed one. Prints one row a step (ratio anchor / ours). Skips
+cleanly (exit 0) when numpy or scipy is missing or the benchmark is not built.
 
 Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
@@ -23,13 +21,11 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
-ROUNDS = 3
 
 
 def our_times(bench):
@@ -45,16 +41,6 @@ def our_times(bench):
         if "passes" in b:
             passes = int(b["passes"])
     return times, passes
-
-
-def timed(fn):
-    t0 = time.perf_counter()
-    fn()
-    return time.perf_counter() - t0
-
-
-def median_timed(fn, runs=3):
-    return sorted(timed(fn) for _ in range(runs))[runs // 2]
 
 
 def main():
@@ -75,7 +61,7 @@ def main():
         print(f"skipped: {bench} not built (bash scripts/run.sh builds it)")
         return 0
     with kz_compare.BenchFolder("KZ_ROI3D_BENCH_DIR") as folder:
-        rounds = [our_times(bench)]
+        ours, passes = our_times(bench)
         roi = np.fromfile(os.path.join(folder, "roi_512x512x300_u8.raw"), dtype=np.uint8).reshape(NZ, NY, NX)
         ct = np.fromfile(os.path.join(folder, "ct_512x512x300_s16.raw"), dtype="<i2").reshape(NZ, NY, NX)
     xs = np.arange(NX, dtype=np.float32)
@@ -134,27 +120,14 @@ def main():
     rows = [("pick", "Pick", pick), ("box", "Box", box), ("extract", "Operation/op:0", extract),
             ("move", "Operation/op:1", move), ("undo", "Undo", undo), ("draw factor 0", "Draw/factor:0",
             lambda: draw(1)), ("draw factor 1", "Draw/factor:1", lambda: draw(2))]
-    # ours and the anchors alternate, round by round; the best round of each counts
-    anchors = {}
-    for r in range(ROUNDS):
-        if r > 0:
-            rounds.append(our_times(bench))
-        for name, _, fn in rows:
-            anchors[name] = min(anchors.get(name, float("inf")), median_timed(fn))
-        anchors["separation"] = min(anchors.get("separation", float("inf")), median_timed(separation_pass))
-    ours = {key: min(t[0].get(key, float("nan")) for t in rounds) for _, key, _ in rows + [("", "Separation", 0)]}
-    passes = rounds[0][1]
-    print(f"best of {ROUNDS} rounds (medians of 3), ours and the anchor alternating; ours on {threads} threads, "
-          "numpy/scipy on 1")
-    print(f"{'case':16s} {'ours s':>8s} {'anchor s':>9s} {'ratio':>6s}")
-    for name, key, _ in rows:
-        t_a = anchors[name]
-        t = ours[key]
-        print(f"{name:16s} {t:8.3f} {t_a:9.3f} {t / t_a:6.2f}")
-    t_a = anchors["separation"]
+    # the same rule on both sides: ours the medians of the benchmark's repetitions, the anchors' the median of
+    # kz_compare.RUNS runs after an untimed one
+    for name, key, fn in rows:
+        kz_compare.row("3D ROI %s" % name, ours[key], "numpy/scipy", kz_compare.peer_median(fn)[0])
     t = ours["Separation"]
     per = t / passes if passes else float("nan")
-    print(f"{'separation/pass':16s} {per:8.3f} {t_a:9.3f} {per / t_a:6.2f}   ({passes} passes, {t:.3f} s in all)")
+    print(f"separation: {passes} passes, {t:.3f} s in all")
+    kz_compare.row("3D ROI separation, one pass", per, "scipy label", kz_compare.peer_median(separation_pass)[0])
     print("load average %.2f %.2f %.2f" % os.getloadavg())
     return 0
 

@@ -20,7 +20,6 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kz_compare import rerun_with_system_python  # noqa: E402
@@ -113,7 +112,7 @@ def main():
     t_cv, result = kz_compare.peer_median(lambda: pipeline(cv2, np, ct))
     t = ours.get("BM_Extraction", float("nan"))
     print(f"extraction 512x512x300, k=2 ({NZG} grid slices), Gaussian 3x3, Laplacian 4-neighbour, vote 2 of 3")
-    print(f"  ours {t:8.3f} s   OpenCV+numpy {t_cv:8.3f} s   ratio OpenCV/ours {t_cv / t:6.2f}")
+    kz_compare.row("3D filter extraction", t, "OpenCV+numpy", t_cv)
     print(f"  result voxels: ours {ours.get('voxels', 0)}, OpenCV+numpy {int(np.unpackbits(result).sum())}"
           " (the borders of the filters differ)")
     cut, filt, thr = (ours.get(f"BM_Passes/stage:{s}", float("nan")) for s in (0, 1, 2))

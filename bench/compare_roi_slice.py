@@ -8,10 +8,11 @@ raw files from a fixed seed), in the same run.
 Runs our benchmark first (it writes the raw files into $KZ_ROI_BENCH_DIR, default /tmp/kz_roi_slice), then
 every plane along axis 2 (300 planes of 512 x 512) and along axis 0 (512 planes of 512 x 300) with OpenCV and
 scipy (each plane cut out, processed and written back, as the editor does), and the whole-volume threshold
-copy (cv2.inRange, with and without the same hole filling; numpy and scipy.ndimage.binary_fill_holes), and prints the times and the ratios ours / OpenCV and ours / scipy. Last, the whole-volume copy against numpy's compare of the
-whole array at once, ours and numpy alternating over three rounds (a round: the median of three runs on both
-sides), the best round of each, with the thread counts and the load average. Skips cleanly (exit 0) when numpy,
-OpenCV or scipy is missing or the benchmark is not built.
+copy (cv2.inRange, with and without the same hole filling; numpy and scipy.ndimage.binary_fill_holes), and
+prints one row a step and peer (ratio peer / ours). Last, the whole-volume copy against numpy's compare of the
+whole array at once. Both sides by the shared rule: ours the median of the benchmark's three repetitions, the
+peers' the median of three runs after an untimed one (each run on a fresh copy of the volume, the copy not
+timed). Skips cleanly (exit 0) when numpy, OpenCV or scipy is missing or the benchmark is not built.
 
 Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
@@ -110,13 +111,19 @@ def scipy_steps(nd, np):
             7: lambda m: small(m, FINE, 0)}
 
 
-def timed(np, fn, vol, axis):
-    """Every plane along the axis: cut it out as a contiguous image, run the step, write it back."""
-    work = vol.copy()
-    t0 = time.perf_counter()
-    for v in views(work, axis):
-        v[...] = fn(np.ascontiguousarray(v))
-    return time.perf_counter() - t0
+def timed(np, fn, vol, axis, runs=3):
+    """Every plane along the axis: cut it out as a contiguous image, run the step, write it back. Timed by the
+    shared rule on a fresh copy of the volume each run (the copy not timed): one untimed run, then the median of
+    `runs`, as many as our benchmark's repetitions."""
+    times = []
+    for r in range(runs + 1):
+        work = vol.copy()
+        t0 = time.perf_counter()
+        for v in views(work, axis):
+            v[...] = fn(np.ascontiguousarray(v))
+        if r:
+            times.append(time.perf_counter() - t0)
+    return sorted(times)[len(times) // 2]
 
 
 def main():
@@ -138,12 +145,12 @@ def main():
     folder = os.environ.get("KZ_ROI_BENCH_DIR") or "/tmp/kz_roi_slice"
     roi = np.fromfile(os.path.join(folder, "roi_512x512x300_u8.raw"), dtype=np.uint8).reshape(NZ, NY, NX) & 1
     cvs, sps = cv_steps(cv2, np), scipy_steps(nd, np)
-    print(f"{'step':18s} {'axis':>4s} {'ours s':>8s} {'OpenCV s':>9s} {'scipy s':>8s} {'/OpenCV':>8s} {'/scipy':>7s}")
     for axis in (2, 0):
         for step, name in STEPS.items():
             t_cv, t_sp = timed(np, cvs[step], roi, axis), timed(np, sps[step], roi, axis)
             t = ours.get((step, axis), float("nan"))
-            print(f"{name:18s} {axis:4d} {t:8.3f} {t_cv:9.3f} {t_sp:8.3f} {t / t_cv:8.2f} {t / t_sp:7.2f}")
+            kz_compare.row("ROI slice %s along axis %d" % (name, axis), t, "OpenCV", t_cv)
+            kz_compare.row("ROI slice %s along axis %d" % (name, axis), t, "scipy", t_sp)
     ct = np.fromfile(os.path.join(folder, "ct_512x512x300_s16.raw"), dtype="<i2").reshape(NZ, NY, NX)
     cv_fill, sp_fill = cvs[1], sps[1]
     copies = {
@@ -155,7 +162,8 @@ def main():
         name = "copy + fill holes" if apaint else "copy"
         t_cv, t_sp = timed(np, cv_fn, ct, 2), timed(np, sp_fn, ct, 2)
         t = ours.get(("copy", apaint), float("nan"))
-        print(f"{name:18s} {2:4d} {t:8.3f} {t_cv:9.3f} {t_sp:8.3f} {t / t_cv:8.2f} {t / t_sp:7.2f}")
+        kz_compare.row("ROI %s along axis 2" % name, t, "OpenCV", t_cv)
+        kz_compare.row("ROI %s along axis 2" % name, t, "scipy", t_sp)
     for step, name in STEPS.items():
         a2, a0 = ours.get((step, 2)), ours.get((step, 0))
         if a2 and a0:
@@ -164,21 +172,9 @@ def main():
     def whole_array(c):
         return ((c >= 400) & (c <= 32767)).astype(np.uint8)
 
-    def median3(fn):
-        runs = []
-        for _ in range(3):
-            t0 = time.perf_counter()
-            fn()
-            runs.append(time.perf_counter() - t0)
-        return sorted(runs)[1]
-
-    best, best_np = ours.get(("copy", 0), float("nan")), float("inf")
-    for r in range(3):
-        if r > 0:
-            best = min(best, our_times(bench, "--benchmark_filter=BM_WholeCopy/apaint:0").get(("copy", 0), best))
-        best_np = min(best_np, median3(lambda: whole_array(ct)))
-    print(f"{'copy':18s} ours {best:.3f} s, numpy whole array {best_np:.3f} s, ratio {best / best_np:.2f} (best of 3 "
-          f"rounds, medians of 3, alternating; ours on {threads} threads, numpy on 1)")
+    t_np = kz_compare.peer_median(lambda: whole_array(ct), runs=3)[0]
+    kz_compare.row("ROI copy, against numpy's compare of the whole array", ours.get(("copy", 0), float("nan")),
+                   "numpy", t_np)
     print("load average %.2f %.2f %.2f" % os.getloadavg())
     return 0
 

@@ -64,14 +64,12 @@ def main():
     t_max = best(lambda: (vol.max(axis=0), roi.max(axis=0)))
     t_slab = best(lambda: (window(vol.max(axis=0), -200, 1600), roi.max(axis=0)))
     rows.append(("slab view (CT and ROI, 300 slices)", ours.get("BM_Slab"), t_slab))
-    print(f"{'case':34s} {'ours ms':>10s} {'numpy ms':>10s} {'numpy/ours':>11s}")
     for name, a, b in rows:
-        a_text = f"{a:10.2f}" if a is not None else f"{'-':>10s}"
-        r_text = f"{b / a:11.2f}" if a is not None else f"{'-':>11s}"
-        print(f"{name:34s} {a_text} {b:10.2f} {r_text}")
+        if a is not None:
+            kz_compare.row(name, a / 1e3, "numpy", b / 1e3)
     if ours.get("BM_Slab") is not None:
-        print(f"target: slab view at least as fast as numpy's bare maxima over the CT and ROI slabs "
-              f"({t_max:.2f} ms): numpy/ours {t_max / ours['BM_Slab']:.2f}")
+        kz_compare.row("slab view, against the bare maxima over the CT and ROI slabs", ours["BM_Slab"] / 1e3,
+                       "numpy", t_max / 1e3)
     compare_vtk(vol, ours)
     return 0
 
@@ -101,11 +99,9 @@ def compare_vtk(vol, ours):
              (0, NX - 1, NY - 1, NY - 1, 0, NZ - 1), (0, NX - 1, 0, NY - 1, 0, 0), (0, NX - 1, 0, NY - 1, NZ - 1, NZ - 1)]
     rows = [(f"volume slice axis {a}", ours.get(f"BM_VolumeSlice/{a}"), best(lambda: extract(mid[a]))) for a in range(3)]
     rows.append(("bricks, factor 0 (six faces)", ours.get("BM_Bricks"), best(lambda: [extract(f) for f in faces])))
-    print(f"{'case':34s} {'ours ms':>10s} {'VTK ms':>10s} {'VTK/ours':>11s}")
     for name, a, b in rows:
-        a_text = f"{a:10.2f}" if a is not None else f"{'-':>10s}"
-        r_text = f"{b / a:11.2f}" if a is not None else f"{'-':>11s}"
-        print(f"{name:34s} {a_text} {b:10.2f} {r_text}")
+        if a is not None:
+            kz_compare.row(name, a / 1e3, "vtkExtractVOI", b / 1e3)
 
 
 if __name__ == "__main__":

@@ -19,7 +19,6 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
@@ -50,10 +49,15 @@ def femur(np):
 
 
 def our_times(bench):
-    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    """Our side by the shared rule: the median record of kz_compare.RUNS repetitions of each benchmark (its time
+    in ms and its counters), by name."""
+    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % kz_compare.RUNS,
+                          "--benchmark_report_aggregates_only=true"],
+                         check=True, capture_output=True, text=True).stdout
     res = {}
     for b in json.loads(out)["benchmarks"]:
-        res[b["name"].split("/iterations")[0]] = b
+        if b.get("aggregate_name") == "median":
+            res[b["run_name"].split("/iterations")[0].replace("/real_time", "")] = b
     return res
 
 
@@ -87,7 +91,6 @@ def main():
     img.GetPointData().SetScalars(arr)
 
     ours = our_times(bench)
-    print(f"{'size':>4} {'stage':<34} {'ours ms':>10} {'VTK ms':>10} {'VTK/ours':>9}  triangles ours / VTK")
     for size in (1, 2):
         def resample_contour():
             fimg = vtk.vtkImageCast()
@@ -106,7 +109,8 @@ def main():
         t_rc, n_rc = timed(resample_contour)
         ext = ours[f"BM_GridValues/{size}"]["real_time"] + ours[f"BM_KeptTetrahedraAndFaces/{size}"]["real_time"]
         ntri = int(ours[f"BM_KeptTetrahedraAndFaces/{size}"].get("triangles", 0))
-        print(f"{size:>4} {'extraction vs resample+contour':<34} {ext:10.1f} {t_rc:10.1f} {t_rc / ext:9.2f}  {ntri} / {n_rc}")
+        print(f"size {size}: triangles ours {ntri}, VTK {n_rc}")
+        kz_compare.row("surf_mesh extraction at size %d" % size, ext / 1e3, "VTK resample + flying edges", t_rc / 1e3)
         whole = ours[f"BM_WholeMesher/{size}"]["real_time"]
         print(f"{size:>4} {'  relaxation+crossing (ours)':<34} {ours[f'BM_RelaxationAndCrossing/{size}']['real_time']:10.1f}")
         print(f"{size:>4} {'  crossing test, 1 thread (ours)':<34} {ours[f'BM_CrossingTest/{size}']['real_time']:10.1f}")
@@ -124,7 +128,8 @@ def main():
     t_dmc, n_dmc = timed(dmc_smooth)
     for size in (1, 2):
         whole = ours[f"BM_WholeMesher/{size}"]["real_time"]
-        print(f"{size:>4} {'whole mesher vs DMC+smoothing':<34} {whole:10.1f} {t_dmc:10.1f} {t_dmc / whole:9.2f}  - / {n_dmc}")
+        kz_compare.row("surf_mesh whole mesher at size %d" % size, whole / 1e3,
+                       "vtkDiscreteMarchingCubes + smoothing (%d triangles)" % n_dmc, t_dmc / 1e3)
     if hasattr(vtk, "vtkSurfaceNets3D"):
         def nets():
             sn = vtk.vtkSurfaceNets3D()

@@ -114,11 +114,11 @@ def main():
         print("roi_upsizing mode 1 + margin: ours %.3f s; OpenCV missing, no anchor" % up)
     else:
         anchor = opencv_distances(np, cv2)
-        print("roi_upsizing mode 1 + margin: ours %.3f s, OpenCV distanceTransform %.3f s, ratio %.2f (target <= 2)"
-              % (up, anchor, up / anchor))
+        kz_compare.row("roi_upsizing mode 1 + margin (ours at most twice its time)", up, "OpenCV distanceTransform",
+                       anchor, target=0.5)
     anchor, cores = vtk_resample(np, vtk)
-    print("downsize factor 2: ours %.3f s, vtkImageReslice (linear, same grid) %.3f s on %.1f busy cores, "
-          "ratio %.2f (target <= 1)" % (down, anchor, cores, down / anchor))
+    print("vtkImageReslice on %.1f busy cores" % cores)
+    kz_compare.row("downsize factor 2", down, "vtkImageReslice, linear, same grid", anchor)
     return 0
 
 

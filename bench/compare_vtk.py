@@ -4,9 +4,8 @@
 
     python3 bench/compare_vtk.py [path/to/bench_kit_mapping]
 
-Builds the same mesh in VTK and times, in rounds that alternate one run of our benchmark program (Google
-Benchmark, the row's benchmark alone, best of REPEAT repetitions) with the VTK filters of the row (best of
-REPEAT runs), best of ROUNDS rounds:
+Builds the same mesh in VTK and times our benchmark program (Google Benchmark, the row's benchmark alone) and
+the VTK filters of the row by the shared rule (the median of kz_compare.RUNS warm runs on both sides):
   iso-surface    vtkContour3DLinearGrid on VTK's SMP threads and on one thread (and vtkContourFilter) at 0.35
   cut            vtkTableBasedClipDataSet keeping values <= 0.35
   external faces vtkGeometryFilter (and vtkDataSetSurfaceFilter)
@@ -29,18 +28,18 @@ import kz_compare  # noqa: E402
 
 N = 55
 LEVEL = 0.35
-REPEAT = 5  # VTK runs and repetitions of our benchmark per round
-ROUNDS = 3
 
 
-def our_time(bench, name):
-    """Wall and processor time in ms and threads of one benchmark: the best of REPEAT repetitions, each the mean
-    over the benchmark's iterations of at least 0.1 s."""
+def our_time(bench, name, threads=None):
+    """Wall and processor time in ms and threads of one benchmark by the shared rule: the median of
+    kz_compare.RUNS repetitions, each the mean over the benchmark's iterations of at least 0.1 s."""
     out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_min_time=0.1",
-                          f"--benchmark_repetitions={REPEAT}", f"--benchmark_filter=^{name}(/|$)"],
-                         check=True, capture_output=True, text=True).stdout
-    runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
-    b = min(runs, key=lambda r: r["real_time"])
+                          f"--benchmark_repetitions={kz_compare.RUNS}", f"--benchmark_filter=^{name}(/|$)"],
+                         check=True, capture_output=True, text=True,
+                         env=dict(os.environ, **({"KZ_THREADS": str(threads)} if threads else {}))).stdout
+    runs = sorted((b for b in json.loads(out)["benchmarks"] if b.get("run_type", "iteration") == "iteration"),
+                  key=lambda r: r["real_time"])
+    b = runs[len(runs) // 2]
     unit = {"ms": 1.0, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
     return b["real_time"] * unit, b["cpu_time"] * unit, int(b.get("kz_threads", 1))
 
@@ -82,15 +81,15 @@ def build_grid(vtk, numpy_support, np):
 
 
 def best_ms(fn):
-    """Best wall and best processor time (all threads) of REPEAT runs, in ms."""
-    wall = cpu = None
-    for _ in range(REPEAT):
+    """The peer's wall and processor time (all threads) in ms by the shared rule: one untimed run, then the
+    median of kz_compare.RUNS runs (the processor time of the run whose wall time is the median)."""
+    fn()
+    runs = []
+    for _ in range(kz_compare.RUNS):
         w, c = time.perf_counter(), time.process_time()
         fn()
-        w, c = (time.perf_counter() - w) * 1e3, (time.process_time() - c) * 1e3
-        wall = w if wall is None else min(wall, w)
-        cpu = c if cpu is None else min(cpu, c)
-    return wall, cpu
+        runs.append(((time.perf_counter() - w) * 1e3, (time.process_time() - c) * 1e3))
+    return sorted(runs)[len(runs) // 2]
 
 
 def main():
@@ -168,24 +167,21 @@ def main():
     ]
     load = os.getloadavg()
     print(f"mesh: {ntet} tetrahedra; VTK {vtk.vtkVersion.GetVTKVersion()} (SMP back end "
-          f"{vtk.vtkSMPTools.GetBackend()}, {smp_threads} threads); ours and VTK alternating, best of {ROUNDS} rounds "
-          f"(ours: best of {REPEAT} benchmark means; VTK: best of {REPEAT} runs); ratio = VTK time / our time, above 1: ours is faster")
+          f"{vtk.vtkSMPTools.GetBackend()}, {smp_threads} threads); both sides the median of "
+          f"{kz_compare.RUNS} warm runs (ours: benchmark means); ratio = VTK time / our time, above 1: ours is faster")
     print(f"load average before: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
     print(f"{'':15s} {'ours wall/cpu ms':>18s} thr   {'VTK filter':26s} {'wall/cpu ms':>16s} thr    ratio wall / cpu")
     for what, ours_name, vtk_runs in rows:
-        mine = None
-        theirs = [None] * len(vtk_runs)
-        outs = [fn() for _, fn, _ in vtk_runs]
-        for _ in range(ROUNDS):
-            mw, mc, mt = our_time(bench, ours_name)
-            mine = (mw, mc, mt) if mine is None or mw < mine[0] else mine
-            for i, (_, fn, _) in enumerate(vtk_runs):
-                vw, vc = best_ms(fn)
-                theirs[i] = (vw, vc) if theirs[i] is None or vw < theirs[i][0] else theirs[i]
-        mw, mc, mt = mine
-        for (vtk_name, _, vt), (vw, vc), out in zip(vtk_runs, theirs, outs):
+        ours_all = our_time(bench, ours_name)
+        for vtk_name, fn, vt in vtk_runs:
+            # a VTK run made sequential is compared with ours on one thread too
+            mw, mc, mt = our_time(bench, ours_name, 1) if vt == 1 else ours_all
+            out = fn()
+            vw, vc = best_ms(fn)
             print(f"{what:15s} {mw:8.1f} / {mc:7.1f} {mt:3d}   {vtk_name:26s} {vw:7.1f} / {vc:7.1f} {vt!s:>4s}   "
                   f"{vw / mw:5.2f} / {vc / mc:5.2f}   ({out.GetNumberOfCells()} cells)")
+            kz_compare.row("%s%s" % (what, ", both on one thread" if vt == 1 else ""), mw / 1e3, vtk_name,
+                           vw / 1e3, threads=mt)
     load = os.getloadavg()
     print(f"load average after: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
     return 0

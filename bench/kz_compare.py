@@ -222,3 +222,44 @@ def our_medians(bench, runs=RUNS, filter_regex=None, threads=None):
                         and part not in ("real_time", "process_time", "manual_time"))
         times[name] = b["real_time"] * unit
     return times
+
+
+def row(label, ours_s, peer, peer_s, target=1.0, threads=None):
+    """Prints one row of the comparison table in the form bench/run_comparisons.py collects: the row's name, our
+    time and the peer's (seconds), the ratio peer / ours (above 1: ours faster) and whether it meets `target` (the
+    least ratio the row asks for; a row that lets ours take up to twice the peer's time has 0.5). The threads are
+    those both sides ran on: KZ_THREADS as both_threads set it, unless given."""
+    if threads is None:
+        threads = os.environ.get("KZ_THREADS", "?")
+    ratio = peer_s / ours_s if ours_s > 0 else float("inf")
+    print("row | %s | %s | %.4g ms | %s %.4g ms | %.2f | %.2f | %s"
+          % (label, threads, ours_s * 1e3, peer, peer_s * 1e3, ratio, target,
+             "met" if ratio >= target else "below"))
+    return ratio
+
+
+def figure(label, value, target, met, threads=None):
+    """Prints a row of the table that is not a time ratio (a memory peak against its budget, say): its name, the
+    figure and the target as texts, and whether it is met."""
+    if threads is None:
+        threads = os.environ.get("KZ_THREADS", "?")
+    print("row | %s | %s | %s | - | - | %s | %s" % (label, threads, value, target, "met" if met else "below"))
+
+
+def interleaved_medians(bench, filter_regex=None):
+    """For a benchmark program that holds both sides of a comparison: RUNS repetitions of each benchmark, the two
+    sides' repetitions interleaved in random order in one process, and the median real time in s of each by its
+    run name. The same rule as our_medians and peer_median, on a program that times both."""
+    import json
+    cmd = [bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % RUNS,
+           "--benchmark_enable_random_interleaving=true"]
+    if filter_regex:
+        cmd.append("--benchmark_filter=" + filter_regex)
+    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+    runs = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type", "iteration") != "iteration":
+            continue
+        unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
+        runs.setdefault(b["run_name"], []).append(b["real_time"] * unit)
+    return {name: sorted(t)[len(t) // 2] for name, t in runs.items()}

@@ -6,11 +6,11 @@
 
 Each compare_*.py runs with its benchmark from the build folder (the build users run: RelWithDebInfo, -O3 with
 debug information); --threads sets KZ_THREADS for all of them (else each takes its own default, stated on its first
-line); --only runs the scripts whose names contain one of the words. The table written has one row per script:
-its lines with a ratio (peer / ours unless the line says otherwise), the threads line, its time and the load
-average before and after it; the machine's state (processors, build type and flags, commit, load) heads the table,
-and the full output of every script follows it. Every ratio is taken within one script run, so that both sides of a
-row see the same machine.
+line); --only runs the scripts whose names contain one of the words. The table written has every row the scripts
+print (kz_compare.row: the row, threads, both times, the ratio peer / ours, its target and whether it is met), then
+one line per script (its threads line, rows, exit code, time and the load average before and after it); the
+machine's state (processors, build type and flags, commit, load) heads it, and the full output of every script
+follows. Every ratio is taken within one script run, so that both sides of a row see the same machine.
 """
 import argparse
 import datetime
@@ -22,8 +22,9 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# lines that carry a figure of the table
-FIGURE = re.compile(r"(/ ?ours|ours ?/|ratio|target|plain read)", re.IGNORECASE)
+# a row of the table, as kz_compare.row and kz_compare.figure print it:
+# row | name | threads | ours | peer and its time | ratio peer / ours | target | met or below
+ROW = "row | "
 
 
 def cache_value(build, key):
@@ -93,10 +94,8 @@ def main():
         "- threads: %s" % (("KZ_THREADS=%d on both sides of every script" % args.threads) if args.threads
                            else "each script's default (its first line)"),
         "",
-        "| script | threads | figures (peer / ours unless stated) | s | load before / after |",
-        "|---|---|---|---|---|",
     ]
-    rows, outputs = [], []
+    rows, scripts_run, outputs = [], [], []
     for script in scripts:
         name = os.path.basename(script)
         cmd = ["/usr/bin/python3", script]
@@ -114,23 +113,28 @@ def main():
         after = os.getloadavg()[0]
         lines = [ln.rstrip() for ln in out.splitlines() if ln.strip()]
         threads = next((ln for ln in lines if ln.startswith("threads")), "")
-        figures = [ln for ln in lines if FIGURE.search(ln) and not ln.startswith("threads")]
-        if code != 0:
-            figures.append("exit code %d" % code)
-        rows.append("| %s | %s | %s | %.0f | %.1f / %.1f |" % (
-            name, cell(threads.split(":", 1)[-1]), "<br>".join(cell(f) for f in figures) or "(no figures)",
-            took, before, after))
+        found = [ln[len(ROW):].split(" | ") for ln in lines if ln.startswith(ROW)]
+        rows += ["| %s | %s |" % (name[len("compare_"):-len(".py")], " | ".join(cell(c) for c in r)) for r in found]
+        scripts_run.append("| %s | %s | %d | %s | %.0f | %.1f / %.1f |" % (
+            name, cell(threads.split(":", 1)[-1]), len(found), "exit %d" % code, took, before, after))
         outputs += ["", "## %s (exit %d, %.0f s)" % (name, code, took), "", "```", *lines, "```"]
         print("%-32s %5.0f s  exit %d" % (name, took, code), flush=True)
         # the table so far, rewritten after every script, so that a run cut short keeps what it measured
-        write(args.out, head, rows, outputs, len(rows) == len(scripts))
+        write(args.out, head, rows, scripts_run, outputs, len(scripts_run) == len(scripts))
     print("written: %s" % args.out)
     return 0
 
 
-def write(path, head, rows, outputs, done):
+def write(path, head, rows, scripts_run, outputs, done):
     state = "Load average at the end: %.2f %.2f %.2f" % os.getloadavg() if done else "(run still going)"
-    text = "\n".join(head + rows + ["", state, "", "# Output of every script"] + outputs)
+    below = sum(1 for r in rows if r.endswith("| below |"))
+    table = ["## Rows (ratio: the peer's time / ours, above 1 ours faster; the target is the least ratio)", "",
+             "%d rows, %d at or above target, %d below" % (len(rows), len(rows) - below, below), "",
+             "| script | row | threads | ours | peer | ratio | target | |", "|---|---|---|---|---|---|---|---|"]
+    per_script = ["", "## Scripts", "", "| script | threads | rows | exit | s | load before / after |",
+                  "|---|---|---|---|---|---|"]
+    text = "\n".join(head + table + rows + per_script + scripts_run + ["", state, "", "# Output of every script"]
+                     + outputs)
     with open(path + ".tmp", "w") as f:
         f.write(text + "\n")
     os.replace(path + ".tmp", path)

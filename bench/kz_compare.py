@@ -232,9 +232,11 @@ def row(label, ours_s, peer, peer_s, target=1.0, threads=None):
     if threads is None:
         threads = os.environ.get("KZ_THREADS", "?")
     ratio = peer_s / ours_s if ours_s > 0 else float("inf")
-    print("row | %s | %s | %.4g ms | %s %.4g ms | %.2f | %.2f | %s"
-          % (label, threads, ours_s * 1e3, peer, peer_s * 1e3, ratio, target,
-             "met" if ratio >= target else "below"))
+
+    def ms(s):
+        return "%.0f ms" % (s * 1e3) if s >= 0.1 else "%.3g ms" % (s * 1e3)
+    print("row | %s | %s | %s | %s %s | %.2f | %.2f | %s"
+          % (label, threads, ms(ours_s), peer, ms(peer_s), ratio, target, "met" if ratio >= target else "below"))
     return ratio
 
 
@@ -246,12 +248,12 @@ def figure(label, value, target, met, threads=None):
     print("row | %s | %s | %s | - | - | %s | %s" % (label, threads, value, target, "met" if met else "below"))
 
 
-def interleaved_medians(bench, filter_regex=None):
-    """For a benchmark program that holds both sides of a comparison: RUNS repetitions of each benchmark, the two
+def interleaved_medians(bench, filter_regex=None, runs=RUNS):
+    """For a benchmark program that holds both sides of a comparison: `runs` repetitions of each benchmark, the two
     sides' repetitions interleaved in random order in one process, and the median real time in s of each by its
     run name. The same rule as our_medians and peer_median, on a program that times both."""
     import json
-    cmd = [bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % RUNS,
+    cmd = [bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % runs,
            "--benchmark_enable_random_interleaving=true"]
     if filter_regex:
         cmd.append("--benchmark_filter=" + filter_regex)

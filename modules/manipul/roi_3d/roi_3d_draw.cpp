@@ -55,18 +55,10 @@ void factor_steps(int factor, int* s) {
 // preview voxel. A row without a bit of the mask (which always holds the preview bit) is passed over.
 // Sixteen voxels are tested at once, on whole vectors of bytes; only those found on the outline are looked at one
 // by one.
-using Vec16 = unsigned char __attribute__((vector_size(16)));
-using Words2 = uint64_t __attribute__((vector_size(16)));
-static_assert(std::endian::native == std::endian::little, "the outline's lanes are read as little-endian words");
-inline Vec16 load16(const unsigned char* p) {
-    Vec16 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 // With known_any, the OR of the row's bytes (its x borders too) is known_any's value instead: what the row holds.
 template <class Put>
 bool outline_row(const unsigned char* b, const int* d, int j, int k, unsigned char mask, Put put,
-                       const unsigned char* known_any = nullptr) {
+                 const unsigned char* known_any = nullptr) {
     const int64_t nx = d[0];
     const unsigned char* row = b + j * nx + k * nx * d[1];
     const unsigned char* up = row - nx;
@@ -82,6 +74,7 @@ bool outline_row(const unsigned char* b, const int* d, int j, int k, unsigned ch
     int i = 1;
     for (; i + 16 <= end; i += 16) {
         const Vec16 m = load16(row + i) & m16;
+        if (!any16(m)) continue;  // no voxel of the mask: no outline voxel
         const Vec16 diff = ((load16(row + i - 1) & m16) ^ m) | ((load16(row + i + 1) & m16) ^ m) |
                            ((load16(up + i) & m16) ^ m) | ((load16(down + i) & m16) ^ m);
         const Words2 on = reinterpret_cast<Words2>(reinterpret_cast<Vec16>((m != zero) & (diff != zero)) & 1);

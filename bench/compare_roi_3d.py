@@ -10,7 +10,11 @@ afterwards), then:
 pick = scipy.ndimage.label with face connectivity on the group mask and marking the seed's component; box,
 extract, move and undo = numpy expressions; draw = scipy.ndimage.binary_erosion per slice with a 2D cross and
 gathering the coordinates of the changed voxels; separation = per search pass, thresholding the preview box and
-scipy.ndimage.label. Our benchmark and the anchors alternate over three rounds; a round's time is the median of
+scipy.ndimage.label. Not like with like in one respect, which the output states: each of our steps runs through the
+editor's update, which after pick, box, extract, move, undo and separation also draws the outline of the resulting
+volume at full resolution (the group's and the preview's points, the work of the draw factor 0 row); numpy's rows
+of those steps do not draw it, so they do less work than ours for the same user step. Our benchmark and the
+anchors alternate over three rounds; a round's time is the median of
 three runs on both sides (the benchmark's repetitions, three calls of the anchor), and each side prints its best
 round. Prints the times and the ratios ours / anchor, with the
 thread count and the load average. Skips cleanly (exit 0) when numpy or scipy is missing or the benchmark is not
@@ -155,6 +159,9 @@ def main():
     t = ours["Separation"]
     per = t / passes if passes else float("nan")
     print(f"{'separation/pass':16s} {per:8.3f} {t_a:9.3f} {per / t_a:6.2f}   ({passes} passes, {t:.3f} s in all)")
+    print(f"not like with like: ours draws the outline of the result after pick, box, extract, move, undo and "
+          f"separation (the draw factor 0 row alone: {ours['Draw/factor:0']:.3f} s); numpy's rows of those steps do "
+          "not draw it (less work than ours for the same step)")
     print("load average %.2f %.2f %.2f" % os.getloadavg())
     return 0
 

@@ -257,25 +257,31 @@ int KZfunc_roi_3d_control_execute(int operation, int roigrp, int des_roigrp, OMo
     const unsigned char keep = roigrp == 0 ? 128 : static_cast<unsigned char>(255 - (1u << (roigrp - 1)));
     const unsigned char keep2 = keep & 127;
     const unsigned char dest = static_cast<unsigned char>(1u << (des_roigrp - 1));
+    // every byte rewritten, a preview voxel's one way and the others' the other, without a branch, so that the
+    // loops run on whole vectors of bytes
+    auto apply = [b, n](auto marked, auto other) {
+        for (int64_t i = 0; i < n; ++i) {
+            const unsigned char v = b[i];
+            b[i] = (v & 128) ? marked(v) : other(v);
+        }
+    };
+    auto same = [](unsigned char v) { return v; };
     switch (operation) {
     case 0:
-        for (int64_t i = 0; i < n; ++i) b[i] = (b[i] & 128) ? (b[i] & 127) : (b[i] & keep);
+        apply([](unsigned char v) { return static_cast<unsigned char>(v & 127); },
+              [keep](unsigned char v) { return static_cast<unsigned char>(v & keep); });
         break;
     case 1:
-        for (int64_t i = 0; i < n; ++i)
-            if (b[i] & 128) b[i] &= keep2;
+        apply([keep2](unsigned char v) { return static_cast<unsigned char>(v & keep2); }, same);
         break;
     case 2:
-        for (int64_t i = 0; i < n; ++i)
-            if (b[i] & 128) b[i] = (b[i] & keep2) | dest;
+        apply([keep2, dest](unsigned char v) { return static_cast<unsigned char>((v & keep2) | dest); }, same);
         break;
     case 3:
-        for (int64_t i = 0; i < n; ++i)
-            if (b[i] & 128) b[i] = (b[i] & 127) | dest;
+        apply([dest](unsigned char v) { return static_cast<unsigned char>((v & 127) | dest); }, same);
         break;
     default:
-        for (int64_t i = 0; i < n; ++i)
-            if (b[i] & 128) b[i] = b[i] & 127 & static_cast<unsigned char>(~dest);
+        apply([dest](unsigned char v) { return static_cast<unsigned char>(v & 127 & ~dest); }, same);
         break;
     }
     return 1;

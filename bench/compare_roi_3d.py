@@ -10,9 +10,13 @@ afterwards), then:
 pick = scipy.ndimage.label with face connectivity on the group mask and marking the seed's component; box,
 extract, move and undo = numpy expressions; draw = scipy.ndimage.binary_erosion per slice with a 2D cross and
 gathering the coordinates of the changed voxels; separation = per search pass, thresholding the preview box and
-scipy.ndimage.label. Both sides by the shared rule: ours the median of the benchmark's repetitions, the anchors
-the median of kz_compare.RUNS runs after an untimed one. Prints one row a step (ratio anchor / ours). Skips
-cleanly (exit 0) when numpy or scipy is missing or the benchmark is not built.
+scipy.ndimage.label. Not like with like in one respect, which the output states: each of our steps runs through the
+editor's update, which after pick, box, extract, move, undo and separation also draws the outline of the resulting
+volume at full resolution (the group's and the preview's points, the work of the draw factor 0 row); numpy's rows
+of those steps do not draw it, so they do less work than ours for the same user step. Both sides by the shared
+rule: ours the median of the benchmark's repetitions, the anchors the median of kz_compare.RUNS runs after an
+untimed one. Prints one row a step (ratio anchor / ours). Skips cleanly (exit 0) when numpy or scipy is missing or
+the benchmark is not built.
 
 Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
@@ -128,6 +132,9 @@ def main():
     per = t / passes if passes else float("nan")
     print(f"separation: {passes} passes, {t:.3f} s in all")
     kz_compare.row("3D ROI separation, one pass", per, "scipy label", kz_compare.peer_median(separation_pass)[0])
+    print(f"not like with like: ours draws the outline of the result after pick, box, extract, move, undo and "
+          f"separation (the draw factor 0 row alone: {ours['Draw/factor:0']:.3f} s); numpy's rows of those steps do "
+          "not draw it (less work than ours for the same step)")
     print("load average %.2f %.2f %.2f" % os.getloadavg())
     return 0
 

@@ -8,7 +8,9 @@
 #include "misc/KZmodule.h"
 #include "om.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 int KZroi_3d_control_update(OMobj_id obj, unsigned event_mask, int seq_num);
 
@@ -69,6 +71,21 @@ int read_volume(OMobj_id roi_data, const char* module, int mode, int* dims, floa
 int preview_marked(OMobj_id roi_data);
 // Clears the preview mark of the bytes [lo, hi) of b; the OR of the cleared bytes.
 unsigned char clear_marks(unsigned char* b, int64_t lo, int64_t hi);
+
+// Sixteen bytes as one vector, and as two little-endian words (lane t in bits 8t..8t+7 of word t / 8).
+using Vec16 = unsigned char __attribute__((vector_size(16)));
+using Words2 = uint64_t __attribute__((vector_size(16)));
+static_assert(std::endian::native == std::endian::little, "the lanes are read as little-endian words");
+inline Vec16 load16(const unsigned char* p) {
+    Vec16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store16(unsigned char* p, Vec16 v) { std::memcpy(p, &v, sizeof v); }
+inline bool any16(Vec16 v) {
+    const Words2 w = reinterpret_cast<Words2>(v);
+    return (w[0] | w[1]) != 0;
+}
 
 // Passes of the threshold search of the last separation (for the benchmark's report).
 int last_search_passes();

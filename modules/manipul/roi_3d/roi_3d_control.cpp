@@ -206,25 +206,25 @@ int kz::roi3d::preview_marked(OMobj_id roi_data) {
 }
 
 // Blocks of 64 bytes without a mark are only read, so that the untouched part of the volume is not written back
-// to memory.
+// to memory; they are looked at as four vectors.
 unsigned char kz::roi3d::clear_marks(unsigned char* b, int64_t lo, int64_t hi) {
-    constexpr uint64_t kMarks = 0x8080808080808080ull;
-    uint64_t all = 0;
+    const Vec16 marks = Vec16{} + 128, keep = Vec16{} + 127;
+    Vec16 all = {};
     int64_t i = lo;
     for (; i + 64 <= hi; i += 64) {
-        uint64_t w[8], any = 0;
-        std::memcpy(w, b + i, sizeof w);
-        for (uint64_t v : w) any |= v;
+        const Vec16 w0 = load16(b + i), w1 = load16(b + i + 16), w2 = load16(b + i + 32), w3 = load16(b + i + 48);
+        const Vec16 any = (w0 | w1) | (w2 | w3);
         all |= any;
-        if (!(any & kMarks)) continue;
-        for (uint64_t& v : w) v &= ~kMarks;
-        std::memcpy(b + i, w, sizeof w);
+        if (!any16(any & marks)) continue;
+        store16(b + i, w0 & keep), store16(b + i + 16, w1 & keep);
+        store16(b + i + 32, w2 & keep), store16(b + i + 48, w3 & keep);
     }
     unsigned char tail = 0;
     for (; i < hi; ++i) tail |= b[i] &= 127;
-    all &= ~kMarks;
-    for (int s = 32; s >= 8; s /= 2) all |= all >> s;
-    return static_cast<unsigned char>(all | tail);
+    const Words2 w = reinterpret_cast<Words2>(all & keep);
+    uint64_t folded = w[0] | w[1];
+    for (int s = 32; s >= 8; s /= 2) folded |= folded >> s;
+    return static_cast<unsigned char>(folded | tail);
 }
 
 int KZfunc_roi_3d_control_undo(OMobj_id roi_data) {
@@ -257,25 +257,31 @@ int KZfunc_roi_3d_control_execute(int operation, int roigrp, int des_roigrp, OMo
     const unsigned char keep = roigrp == 0 ? 128 : static_cast<unsigned char>(255 - (1u << (roigrp - 1)));
     const unsigned char keep2 = keep & 127;
     const unsigned char dest = static_cast<unsigned char>(1u << (des_roigrp - 1));
+    // every byte rewritten, a preview voxel's one way and the others' the other, without a branch, so that the
+    // loops run on whole vectors of bytes
+    auto apply = [b, n](auto marked, auto other) {
+        for (int64_t i = 0; i < n; ++i) {
+            const unsigned char v = b[i];
+            b[i] = (v & 128) ? marked(v) : other(v);
+        }
+    };
+    auto same = [](unsigned char v) { return v; };
     switch (operation) {
     case 0:
-        for (int64_t i = 0; i < n; ++i) b[i] = (b[i] & 128) ? (b[i] & 127) : (b[i] & keep);
+        apply([](unsigned char v) { return static_cast<unsigned char>(v & 127); },
+              [keep](unsigned char v) { return static_cast<unsigned char>(v & keep); });
         break;
     case 1:
-        for (int64_t i = 0; i < n; ++i)
-            if (b[i] & 128) b[i] &= keep2;
+        apply([keep2](unsigned char v) { return static_cast<unsigned char>(v & keep2); }, same);
         break;
     case 2:
-        for (int64_t i = 0; i < n; ++i)
-            if (b[i] & 128) b[i] = (b[i] & keep2) | dest;
+        apply([keep2, dest](unsigned char v) { return static_cast<unsigned char>((v & keep2) | dest); }, same);
         break;
     case 3:
-        for (int64_t i = 0; i < n; ++i)
-            if (b[i] & 128) b[i] = (b[i] & 127) | dest;
+        apply([dest](unsigned char v) { return static_cast<unsigned char>((v & 127) | dest); }, same);
         break;
     default:
-        for (int64_t i = 0; i < n; ++i)
-            if (b[i] & 128) b[i] = b[i] & 127 & static_cast<unsigned char>(~dest);
+        apply([dest](unsigned char v) { return static_cast<unsigned char>(v & 127 & ~dest); }, same);
         break;
     }
     return 1;

@@ -3,6 +3,7 @@
 // test and the group colours are shared with the ROI editor of segmentation results.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -49,16 +50,15 @@ void factor_steps(int factor, int* s) {
     std::memcpy(s, t, 3 * sizeof(int));
 }
 
-// The outline of row (j, k) of the volume b of dims d off the x borders: f[i] is 1 for a group voxel of it, 2 for
-// a preview voxel of it, else 0, for i in [1, d[0] - 2], and whether the row holds a preview voxel. A row without a
-// bit of the mask (which always holds the preview bit) is passed over, f left as it was (drawn false). The loops
-// have no branches, so that they run on whole vectors of bytes.
-struct RowOutline {
-    bool drawn = false, flag = false;
-};
+// The outline of row (j, k) of the volume b of dims d off the x borders: put(i, preview) for every outline voxel i
+// of it in [1, d[0] - 2], in order, preview when the voxel holds the preview bit; returns whether the row holds a
+// preview voxel. A row without a bit of the mask (which always holds the preview bit) is passed over.
+// Sixteen voxels are tested at once, on whole vectors of bytes; only those found on the outline are looked at one
+// by one.
 // With known_any, the OR of the row's bytes (its x borders too) is known_any's value instead: what the row holds.
-RowOutline outline_row(const unsigned char* b, const int* d, int j, int k, unsigned char mask, unsigned char* f,
-                       const unsigned char* known_any = nullptr) {
+template <class Put>
+bool outline_row(const unsigned char* b, const int* d, int j, int k, unsigned char mask, Put put,
+                 const unsigned char* known_any = nullptr) {
     const int64_t nx = d[0];
     const unsigned char* row = b + j * nx + k * nx * d[1];
     const unsigned char* up = row - nx;
@@ -69,37 +69,30 @@ RowOutline outline_row(const unsigned char* b, const int* d, int j, int k, unsig
         any = *known_any;
     else
         for (int i = 1; i < end; ++i) any |= row[i];
-    RowOutline r;
-    if (!(any & mask)) return r;
-    r.drawn = true;
-    r.flag = (any & 128) != 0;
-    for (int i = 1; i < end; ++i) {
-        const unsigned char v = row[i], m = v & mask;
-        const unsigned char diff = static_cast<unsigned char>(((row[i - 1] & mask) ^ m) | ((row[i + 1] & mask) ^ m) |
-                                                              ((up[i] & mask) ^ m) | ((down[i] & mask) ^ m));
-        f[i] = (m != 0 && diff != 0) ? static_cast<unsigned char>(1 + (v >> 7)) : 0;
-    }
-    return r;
-}
-
-// Calls put(i, f[i]) for every i in [1, end) with f[i] not 0, in order. An outline row holds a few points: 32
-// bytes are looked at together, then the eight-byte words of a run that holds a point, and only the words that
-// hold one byte by byte.
-template <class Put>
-void row_points_of(const unsigned char* f, int end, Put put) {
+    if (!(any & mask)) return false;
+    const Vec16 m16 = Vec16{} + mask, zero = {};
     int i = 1;
-    for (; i + 32 <= end; i += 32) {
-        uint64_t w[4];
-        std::memcpy(w, f + i, sizeof w);
-        if ((w[0] | w[1] | w[2] | w[3]) == 0) continue;
-        for (int q = 0; q < 4; ++q) {
-            if (w[q] == 0) continue;
-            for (int t = 8 * q; t < 8 * q + 8; ++t)
-                if (f[i + t]) put(i + t, f[i + t]);
-        }
+    for (; i + 16 <= end; i += 16) {
+        const Vec16 m = load16(row + i) & m16;
+        if (!any16(m)) continue;  // no voxel of the mask: no outline voxel
+        const Vec16 diff = ((load16(row + i - 1) & m16) ^ m) | ((load16(row + i + 1) & m16) ^ m) |
+                           ((load16(up + i) & m16) ^ m) | ((load16(down + i) & m16) ^ m);
+        const Words2 on = reinterpret_cast<Words2>(reinterpret_cast<Vec16>((m != zero) & (diff != zero)) & 1);
+        const uint64_t w[2] = {on[0], on[1]};
+        if (!(w[0] | w[1])) continue;
+        for (int h = 0; h < 2; ++h)
+            for (uint64_t bits = w[h]; bits; bits &= bits - 1) {
+                const int t = i + 8 * h + (std::countr_zero(bits) >> 3);
+                put(t, (row[t] & 128) != 0);
+            }
     }
-    for (; i < end; ++i)
-        if (f[i]) put(i, f[i]);
+    for (; i < end; ++i) {
+        const unsigned char m = row[i] & mask;
+        if (m && ((row[i - 1] & mask) != m || (row[i + 1] & mask) != m || (up[i] & mask) != m ||
+                  (down[i] & mask) != m))
+            put(i, (row[i] & 128) != 0);
+    }
+    return (any & 128) != 0;
 }
 
 // A block of n elements of T: from 2 MB on aligned on and rounded up to 2 MB and advised for huge pages before
@@ -199,7 +192,6 @@ int outline(const unsigned char* b, const int* d, const float* x, const float* y
     std::atomic<bool> short_of_memory{false};
     kz::run_parts(parts, d[2], [&](int64_t k0, int64_t k1, int p) {
         try {
-            std::unique_ptr<unsigned char[]> f(new unsigned char[static_cast<size_t>(d[0])]);
             std::vector<uint32_t>& mine = found[static_cast<size_t>(p)];
             const int64_t nxy = int64_t(d[0]) * d[1];
             for (int k = static_cast<int>(k0); k < k1; ++k) {
@@ -212,16 +204,17 @@ int outline(const unsigned char* b, const int* d, const float* x, const float* y
                 for (int j = 1; j <= rows_per_slice; ++j) {
                     const unsigned char row_any = next_any;
                     if (clear) next_any = clear_row(j + 1);
-                    const RowOutline r = outline_row(b, d, j, k, mask, f.get(), clear ? &row_any : nullptr);
                     int32_t group = 0, prev = 0;
-                    if (r.drawn)
-                        row_points_of(f.get(), d[0] - 1, [&](int i, unsigned char what) {
-                            mine.push_back(static_cast<uint32_t>(i) | (what == 2 ? kPreview : 0));
-                            ++(what == 2 ? prev : group);
-                        });
+                    const bool flag = outline_row(
+                        b, d, j, k, mask,
+                        [&](int i, bool preview) {
+                            mine.push_back(static_cast<uint32_t>(i) | (preview ? kPreview : 0));
+                            ++(preview ? prev : group);
+                        },
+                        clear ? &row_any : nullptr);
                     row_points[static_cast<size_t>(int64_t(k) * rows_per_slice + j - 1)] = group + prev;
                     g += group, v += prev;
-                    if (r.flag) flags[static_cast<size_t>(p)] = 1;
+                    if (flag) flags[static_cast<size_t>(p)] = 1;
                 }
                 first[2 * (k + 1)] = g, first[2 * (k + 1) + 1] = v;
             }

@@ -38,6 +38,100 @@ int64_t member_size(OMobj_id group, const char* name) {
     return n;
 }
 
+// The box test of the view points of a row of voxels: voxel i's view point is its x offset from the center
+// turned by the view matrix's first column (m0, m1), plus the row's part (by, byy) and the view's shift (ox, oy);
+// it lies inside when strictly between the box's corners (b0, b1) and (b2, b3).
+struct BoxView {
+    const float* x = nullptr;
+    int nx = 0;
+    float cx = 0, m0 = 0, m1 = 0, ox = 0, oy = 0, b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+
+    float dx(int i) const { return x[i] - cx; }
+    float vx(int i, float by) const { return dx(i) * m0 + by + ox; }
+    float vy(int i, float byy) const { return dx(i) * m1 + byy + oy; }
+    bool inside(int i, float by, float byy) const {
+        const float a = vx(i, by), c = vy(i, byy);
+        return b0 < a && a < b2 && b1 < c && c < b3;
+    }
+
+    // Every rounded step of vx and vy (a difference, a product, two sums) is a monotone function of the one
+    // before, so along x coordinates that only rise or only fall each view coordinate only rises or only falls,
+    // and each of the four box tests changes at most once along the row, as long as no step meets an infinity
+    // (where a NaN could arise): the inputs finite, and every step finite at both ends of the row, which bound it.
+    bool monotone() const {
+        bool up = true, down = true;
+        for (int i = 0; i < nx; ++i) {
+            if (!std::isfinite(x[i])) return false;
+            if (i > 0) up = up && x[i - 1] <= x[i], down = down && x[i - 1] >= x[i];
+        }
+        return (up || down) && nx > 0 && std::isfinite(cx) && std::isfinite(m0) && std::isfinite(m1) &&
+               std::isfinite(ox) && std::isfinite(oy);
+    }
+    bool ends_finite(float by, float byy) const {
+        if (!std::isfinite(by) || !std::isfinite(byy)) return false;
+        for (int i : {0, nx - 1}) {
+            const float d = dx(i), px = d * m0, py = d * m1;
+            if (!std::isfinite(d) || !std::isfinite(px) || !std::isfinite(py) || !std::isfinite(px + by) ||
+                !std::isfinite(py + byy) || !std::isfinite(vx(i, by)) || !std::isfinite(vy(i, byy)))
+                return false;
+        }
+        return true;
+    }
+
+    // The run [lo, hi) of the row where test t (0..3: b0 < vx, vx < b2, b1 < vy, vy < b3) holds, for a test that
+    // changes at most once along the row; guess is where it changed on the row before, and is moved to where it
+    // changes on this one. The change is looked for in steps that double from the guess, then by halves.
+    template <class Test>
+    void run_of(Test test, int* guess, int* lo, int* hi) const {
+        const bool first = test(0), last = test(nx - 1);
+        if (first == last) {
+            *lo = 0, *hi = first ? nx : 0;
+            return;
+        }
+        // test(a) == first, test(c) != first; the change is the first index c of that kind
+        int a = 0, c = nx - 1;
+        const int g = std::clamp(*guess, 1, nx - 1);
+        if (test(g) != first) {
+            c = g;
+            for (int step = 1; c - step > a; step *= 2) {
+                if (test(c - step) == first) {
+                    a = c - step;
+                    break;
+                }
+                c -= step;
+            }
+        } else {
+            a = g;
+            for (int step = 1; a + step < c; step *= 2) {
+                if (test(a + step) != first) {
+                    c = a + step;
+                    break;
+                }
+                a += step;
+            }
+        }
+        while (c - a > 1) {
+            const int mid = a + (c - a) / 2;
+            (test(mid) == first ? a : c) = mid;
+        }
+        *guess = c;
+        if (first)
+            *lo = 0, *hi = c;
+        else
+            *lo = c, *hi = nx;
+    }
+    // The run of the row whose view points lie inside the box (empty: lo >= hi); guess holds one guess a test.
+    void inside_run(float by, float byy, int* guess, int* lo, int* hi) const {
+        int l[4], h[4];
+        run_of([&](int i) { return b0 < vx(i, by); }, guess + 0, l + 0, h + 0);
+        run_of([&](int i) { return vx(i, by) < b2; }, guess + 1, l + 1, h + 1);
+        run_of([&](int i) { return b1 < vy(i, byy); }, guess + 2, l + 2, h + 2);
+        run_of([&](int i) { return vy(i, byy) < b3; }, guess + 3, l + 3, h + 3);
+        *lo = std::max(std::max(l[0], l[1]), std::max(l[2], l[3]));
+        *hi = std::min(std::min(h[0], h[1]), std::min(h[2], h[3]));
+    }
+};
+
 // A kit array released on every way out.
 struct Held {
     void* p = nullptr;
@@ -92,26 +186,29 @@ int KZfunc_roi_3d_control_boxprev(OMobj_id stock, int roigrp, OMobj_id roi_xform
     const unsigned char sel = select_mask(roigrp);
     if (sel == 0) return 1;
     const float ox = xlate[0] + dcenter[0], oy = xlate[1] + dcenter[1];
-    // Calls mark(byte) for every voxel of planes [k0, k1) of the selected groups whose view point lies inside the
-    // box; stops when mark returns false.
-    auto walk = [&](const RoiVol& v, int64_t k0, int64_t k1, auto mark) {
-        // locals, so that the byte stores cannot be taken to change them
+    // Calls run(row, lo, hi) for the runs [lo, hi) of every row of planes [k0, k1) whose voxels' view points lie
+    // inside the box, and whose bytes the caller tests for the selected groups; stops when run returns false.
+    auto walk = [&](const RoiVol& v, int64_t k0, int64_t k1, auto run) {
+        BoxView bv;
+        bv.x = v.x, bv.nx = v.d[0], bv.cx = center[0], bv.m0 = mat[0], bv.m1 = mat[1], bv.ox = ox, bv.oy = oy;
+        bv.b0 = box[0], bv.b1 = box[1], bv.b2 = box[2], bv.b3 = box[3];
+        const bool along = bv.monotone();
         const int nx = v.d[0], ny = v.d[1];
-        const float* const x = v.x;
-        const float m0 = mat[0], m1 = mat[1], cx = center[0];
-        const float b0 = box[0], b1 = box[1], b2 = box[2], b3 = box[3];
+        int guess[4] = {nx / 2, nx / 2, nx / 2, nx / 2};
         unsigned char* b = v.b + k0 * nx * ny;
         for (int64_t k = k0; k < k1; ++k) {
             const float dz = v.z[k] - center[2];
-            for (int j = 0; j < ny; ++j) {
+            for (int j = 0; j < ny; ++j, b += nx) {
                 const float dy = v.y[j] - center[1];
                 const float by = dy * mat[4] + dz * mat[8], byy = dy * mat[5] + dz * mat[9];
-                for (int i = 0; i < nx; ++i, ++b) {
-                    if (!(*b & sel)) continue;
-                    const float dx = x[i] - cx;
-                    const float vx = dx * m0 + by + ox, vy = dx * m1 + byy + oy;
-                    if (b0 < vx && vx < b2 && b1 < vy && vy < b3 && !mark(*b)) return;
+                if (along && bv.ends_finite(by, byy)) {
+                    int lo = 0, hi = 0;
+                    bv.inside_run(by, byy, guess, &lo, &hi);
+                    if (lo < hi && !run(b, lo, hi)) return;
+                    continue;
                 }
+                for (int i = 0; i < nx; ++i)
+                    if ((b[i] & sel) && bv.inside(i, by, byy) && !run(b, i, i + 1)) return;
             }
         }
     };
@@ -122,7 +219,11 @@ int KZfunc_roi_3d_control_boxprev(OMobj_id stock, int roigrp, OMobj_id roi_xform
         if (v.read_only(roi_data) != 1) return report("KZfunc_roi_3d_control_setin"), -1;
         if (v.empty()) return 1;
         bool changes = false;
-        walk(v, 0, v.d[2], [&](unsigned char c) { return !(changes = !(c & 128)); });
+        walk(v, 0, v.d[2], [&](const unsigned char* row, int lo, int hi) {
+            unsigned char unmarked = 0;
+            for (int i = lo; i < hi; ++i) unmarked |= (row[i] & sel) && !(row[i] & 128);
+            return !(changes = unmarked != 0);
+        });
         if (!changes) return 1;
     }
     RoiVol v;
@@ -130,8 +231,8 @@ int KZfunc_roi_3d_control_boxprev(OMobj_id stock, int roigrp, OMobj_id roi_xform
     if (v.empty()) return 1;
     // planes on all cores: every voxel on its own
     kz::run_parts(kz::parts_for(v.d[2], 8), v.d[2], [&](int64_t k0, int64_t k1, int) {
-        walk(v, k0, k1, [](unsigned char& c) {
-            c |= 128;
+        walk(v, k0, k1, [sel](unsigned char* row, int lo, int hi) {
+            for (int i = lo; i < hi; ++i) row[i] |= (row[i] & sel) ? 128 : 0;
             return true;
         });
     });

@@ -77,20 +77,24 @@ public:
     }
     bool alloc() {
         work_.reset(new (std::nothrow) unsigned char[static_cast<size_t>(box_count())]);
-        return work_ != nullptr;
+        xx_.reset(new (std::nothrow) double[2 * static_cast<size_t>(s_[0])]);
+        return work_ != nullptr && xx_ != nullptr;
     }
     int64_t box_count() const { return int64_t(s_[0]) * s_[1] * s_[2]; }
     int64_t vox(int i, int j, int k) const {
         return (lo_[0] + i) + int64_t(lo_[1] + j) * v_.d[0] + int64_t(lo_[2] + k) * v_.d[0] * v_.d[1];
     }
     int64_t at(const Idx& n) const { return n.i + int64_t(n.j) * s_[0] + int64_t(n.k) * s_[0] * s_[1]; }
-    float dist2(const Idx& n, const float* p) const {
-        const double dx = v_.x[lo_[0] + n.i] - p[0], dy = v_.y[lo_[1] + n.j] - p[1], dz = v_.z[lo_[2] + n.k] - p[2];
-        return static_cast<float>(dx * dx + dy * dy + dz * dz);
-    }
 
     // Runs the threshold search; 1 separated (the work buffer holds the last fill), 0 not, -1 a fill failed.
     int search(float pitch, int* passes) {
+        // the squared x distances of the box's columns to the two points
+        double* const xx1 = xx_.get();
+        double* const xx2 = xx_.get() + s_[0];
+        for (int i = 0; i < s_[0]; ++i) {
+            const double dx1 = v_.x[lo_[0] + i] - p1_[0], dx2 = v_.x[lo_[0] + i] - p2_[0];
+            xx1[i] = dx1 * dx1, xx2[i] = dx2 * dx2;
+        }
         int16_t thr = 600, step = -100;
         bool separated = false, last_filled = false;
         *passes = 0;
@@ -100,17 +104,32 @@ public:
             Idx a, b;
             float da = 0, db = 0;
             unsigned char* w = work_.get();
-            for (int k = 0; k < s_[2]; ++k)
-                for (int j = 0; j < s_[1]; ++j)
-                    for (int i = 0; i < s_[0]; ++i, ++w) {
-                        const int64_t o = vox(i, j, k);
-                        *w = (v_.b[o] & 128) && ct_[o] >= thr ? 1 : 0;
-                        if (!*w) continue;
-                        const Idx n{i, j, k};
-                        const float d1 = dist2(n, p1_), d2 = dist2(n, p2_);
-                        if (a.none() || d1 < da) a = n, da = d1;
-                        if (b.none() || d2 < db) b = n, db = d2;
+            for (int k = 0; k < s_[2]; ++k) {
+                const double dz1 = v_.z[lo_[2] + k] - p1_[2], dz2 = v_.z[lo_[2] + k] - p2_[2];
+                const double zz1 = dz1 * dz1, zz2 = dz2 * dz2;
+                for (int j = 0; j < s_[1]; ++j, w += s_[0]) {
+                    // the row's candidates on whole vectors first, then the distances of those it holds
+                    const unsigned char* rb = v_.b + vox(0, j, k);
+                    const short* rc = ct_ + vox(0, j, k);
+                    unsigned char any = 0;
+                    for (int i = 0; i < s_[0]; ++i) {
+                        const unsigned char on = static_cast<unsigned char>((rb[i] >> 7) & (rc[i] >= thr ? 1 : 0));
+                        w[i] = on;
+                        any |= on;
                     }
+                    if (!any) continue;
+                    const double dy1 = v_.y[lo_[1] + j] - p1_[1], dy2 = v_.y[lo_[1] + j] - p2_[1];
+                    const double yy1 = dy1 * dy1, yy2 = dy2 * dy2;
+                    for (int i = 0; i < s_[0]; ++i) {
+                        if (!w[i]) continue;
+                        // the squared distance in double, summed x, then y, then z, then rounded to float
+                        const float d1 = static_cast<float>(xx1[i] + yy1 + zz1);
+                        const float d2 = static_cast<float>(xx2[i] + yy2 + zz2);
+                        if (a.none() || d1 < da) a = {i, j, k}, da = d1;
+                        if (b.none() || d2 < db) b = {i, j, k}, db = d2;
+                    }
+                }
+            }
             if (a.none()) {
                 step = static_cast<int16_t>(-std::abs(step));
                 thr = static_cast<int16_t>(thr + step);
@@ -180,6 +199,7 @@ private:
     const float* p2_;
     int lo_[3] = {0, 0, 0}, hi_[3] = {0, 0, 0}, s_[3] = {0, 0, 0};
     std::unique_ptr<unsigned char[]> work_;
+    std::unique_ptr<double[]> xx_;
     Idx first_, n1_, n2_;
 };
 

@@ -1,5 +1,7 @@
 // Region fills: the scan-line plane fill, the 3D fill by passes up and down the volume, the same fill over
 // a byte working file, and the morphological opening of that file.
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -63,17 +65,47 @@ int fill_plane(int32_t nx, int32_t ny, int32_t x, int32_t y, unsigned char nv, u
     return 1;
 }
 
+using Vec16 = unsigned char __attribute__((vector_size(16)));
+using Words2 = uint64_t __attribute__((vector_size(16)));
+static_assert(std::endian::native == std::endian::little, "the lanes are read as little-endian words");
+inline Vec16 load16(const unsigned char* p) {
+    Vec16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The first pixel from p on where the reference plane holds nv and the current plane old (n when none); reached set
+// when a pixel looked at holds nv in the reference plane. Sixteen pixels are looked at together.
+int64_t next_seed(const unsigned char* ref, const unsigned char* cur, int64_t p, int64_t n, unsigned char old,
+                  unsigned char nv, bool* reached) {
+    const Vec16 nv16 = Vec16{} + nv, old16 = Vec16{} + old;
+    for (; p + 16 <= n; p += 16) {
+        const Vec16 is_ref = reinterpret_cast<Vec16>(load16(ref + p) == nv16);
+        const Words2 r = reinterpret_cast<Words2>(is_ref);
+        if (!(r[0] | r[1])) continue;
+        *reached = true;
+        const Words2 hit = reinterpret_cast<Words2>(is_ref & reinterpret_cast<Vec16>(load16(cur + p) == old16));
+        if (hit[0]) return p + (std::countr_zero(static_cast<uint64_t>(hit[0])) >> 3);
+        if (hit[1]) return p + 8 + (std::countr_zero(static_cast<uint64_t>(hit[1])) >> 3);
+    }
+    for (; p < n; ++p) {
+        if (ref[p] != nv) continue;
+        *reached = true;
+        if (cur[p] == old) return p;
+    }
+    return n;
+}
+
 // One plane of a pass: wherever the reference plane holds nv and the current plane holds old, fill the
-// current plane from there. reached: the reference plane held nv somewhere. -1 when a fill fails.
+// current plane from there, pixel by pixel in order (a fill changes the current plane from its seed on). reached:
+// the reference plane held nv somewhere. -1 when a fill fails.
 int pass_plane(int32_t nx, int32_t ny, const unsigned char* ref, unsigned char* cur, unsigned char old,
                unsigned char nv, bool* reached, int64_t* changed) {
     *reached = false;
     *changed = 0;
     const int64_t n = int64_t{nx} * ny;
-    for (int64_t p = 0; p < n; ++p) {
-        if (ref[p] != nv) continue;
-        *reached = true;
-        if (cur[p] != old) continue;
+    for (int64_t p = next_seed(ref, cur, 0, n, old, nv, reached); p < n;
+         p = next_seed(ref, cur, p + 1, n, old, nv, reached)) {
         int64_t c = 0;
         if (fill_plane(nx, ny, static_cast<int32_t>(p % nx), static_cast<int32_t>(p / nx), nv, cur, &c) != 1)
             return -1;

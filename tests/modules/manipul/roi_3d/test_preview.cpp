@@ -102,6 +102,76 @@ TEST_F(Roi3dTest, BoxMarksCandidatesStrictlyInsideThroughTheView) {
     EXPECT_TRUE(reports().empty()) << messages();
 }
 
+// The box marks what the test of every voxel through the view marks, on views turned about all three axes, with
+// view points that fall on the box's sides, over x coordinates that rise, fall, or neither (rows whose test
+// changes more than once), and over runs of the box that move along the rows from one row to the next.
+TEST_F(Roi3dTest, BoxAgreesWithTheTestOfEveryVoxelOnTurnedViews) {
+    const int X = 37, Y = 9, Z = 5;
+    std::mt19937 rng(77);
+    Bytes vol(static_cast<size_t>(X) * Y * Z);
+    for (auto& v : vol) v = static_cast<unsigned char>(rng() % 4 == 0 ? 0 : 1 + rng() % 3);
+    network(X, Y, Z, vol);
+    const float c30 = 0.866f, s30 = 0.5f;
+    const struct {
+        const char* name;
+        int xs;  // 0 rising x, 1 falling, 2 up and down
+        std::array<float, 16> mat;
+        std::array<float, 3> center, xlate;
+        std::array<float, 4> box;
+    } cases[] = {
+        {"unturned, sides on voxels", 0, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0},
+         {2, 1, 12, 6}},
+        {"about z", 0, {c30, s30, 0, 0, -s30, c30, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {9, 4, 2}, {1, 0, 0},
+         {-5, -3, 4, 2.5f}},
+        {"about x and y", 0, {c30, 0.25f, -0.433f, 0, 0, c30, s30, 0, s30, -0.433f, 0.75f, 0, 0, 0, 0, 1}, {9, 4, 2},
+         {0, 0, 0}, {-6, -2, 5, 3}},
+        {"falling x", 1, {c30, s30, 0, 0, -s30, c30, 0, 0, 0, 0.3f, 1, 0, 0, 0, 0, 1}, {-4, 4, 2}, {0, 1, 0},
+         {-5, -4, 6, 3}},
+        {"x up and down", 2, {c30, s30, 0, 0, -s30, c30, 0, 0, 0.2f, 0, 1, 0, 0, 0, 0, 1}, {4, 4, 2}, {0, 0, 0},
+         {-2, -4, 2, 3}},
+        {"mirrored, wider than the rows", 0, {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {18, 4, 2},
+         {0, 0, 0}, {-30, -3, 30, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> x(X), y(Y), z(Z);
+        for (int i = 0; i < X; ++i)
+            x[i] = c.xs == 0 ? 0.5f * i : c.xs == 1 ? -0.5f * i : static_cast<float>((i * 7) % 11) - 3;
+        for (int j = 0; j < Y; ++j) y[j] = static_cast<float>(j);
+        for (int k = 0; k < Z; ++k) z[k] = 1.5f * k;
+        {
+            Quiet q(ed);
+            std::vector<float> pts;
+            for (float v : x) pts.insert(pts.end(), {v, 0, 0});
+            for (float v : y) pts.insert(pts.end(), {0, v, 0});
+            for (float v : z) pts.insert(pts.end(), {0, 0, v});
+            ASSERT_EQ(FLDset_points(obj("roi"), pts.data(), X + Y + Z, OM_SET_ARRAY_COPY), 1);
+            set_array("view.mat", OM_TYPE_FLOAT, std::vector<float>(c.mat.begin(), c.mat.end()));
+            set_array("view.center", OM_TYPE_FLOAT, std::vector<float>(c.center.begin(), c.center.end()));
+            set_array("view.xlate", OM_TYPE_FLOAT, std::vector<float>(c.xlate.begin(), c.xlate.end()));
+        }
+        put_roi(vol);
+        params(1, 1);
+        stock_box(std::vector<float>(c.box.begin(), c.box.end()));
+        EXPECT_EQ(fire("preview"), 1);
+        Bytes want = vol;
+        const float* m = c.mat.data();
+        const float ox = c.xlate[0], oy = c.xlate[1];
+        for (int k = 0; k < Z; ++k)
+            for (int j = 0; j < Y; ++j)
+                for (int i = 0; i < X; ++i) {
+                    const float dz = z[k] - c.center[2], dy = y[j] - c.center[1], dx = x[i] - c.center[0];
+                    const float by = dy * m[4] + dz * m[8], byy = dy * m[5] + dz * m[9];
+                    const float vx = dx * m[0] + by + ox, vy = dx * m[1] + byy + oy;
+                    if ((vol[at(i, j, k)] & 1) && c.box[0] < vx && vx < c.box[2] && c.box[1] < vy && vy < c.box[3])
+                        want[at(i, j, k)] |= 128;
+                }
+        EXPECT_NE(want, vol);
+        EXPECT_EQ(roi(), want);
+    }
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
 // Box preview and undo run on all cores: the same bytes on one thread and on many, and undo gives back the volume
 // as it was before the box.
 TEST_F(Roi3dTest, BoxAndUndoAreTheSameOnOneThreadAndMany) {

@@ -96,6 +96,25 @@ TEST_F(Roi3dTest, SeparationSearchEnds) {
     }
 }
 
+// A voxel at the threshold counts as tissue: a bridge of CT 600 joins the bodies at 600, the first threshold, and
+// at 600 again after 650 and 625 part them; 612 parts them with a step of 6, which ends the search: five passes.
+// (A bridge counted only above the threshold would part them at 600 at once and take eight.)
+TEST_F(Roi3dTest, SeparationCountsTheThresholdAsTissue) {
+    Slab s = slab(12, 5, 6, [](int i) { return short(i == 5 || i == 6 ? 600 : 1000); });
+    network(12, 5, 1, s.roi, s.ct);
+    params(2, 1);
+    {
+        Quiet q(ed);
+        set("ed.stock.exec_flag", 1);
+    }
+    stock_points({0, 2, 0, 11, 2, 0});
+    EXPECT_EQ(fire("preview"), 1);
+    EXPECT_EQ(kz::roi3d::last_search_passes(), 5);
+    EXPECT_EQ(marked(0), (std::vector<std::string>{".......#####", ".......#####", "......######",
+                                                   ".......#####", ".......#####"}));
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
 TEST_F(Roi3dTest, SeparationWithoutPreviewOrSecondPoint) {
     Slab s = slab(12, 5, 6, [](int) { return short(1000); });
     network(12, 5, 1, s.roi, s.ct);

@@ -48,8 +48,10 @@ KZ_VEC_INLINE void sort3(T& a, T& b, T& c) {
 
 // Tells whether the window of half-width m fits into the slice, and copies src to dst where the filter leaves
 // the source value: the frame of width m that the window cannot cover, or the whole slice when the window does
-// not fit or whole is set (filters that keep source values inside).
-bool prepare(KimgDims d, int m, const float* src, float* dst, bool whole = false) {
+// not fit or whole is set (filters that keep source values inside). A filter whose row loop copies the first and
+// last m pixels of the rows it filters itself (while the row is in the cache) clears columns: then only the top
+// and bottom rows of the frame are copied here.
+bool prepare(KimgDims d, int m, const float* src, float* dst, bool whole = false, bool columns = true) {
     if (d.nx < 1 || d.ny < 1 || !src || !dst) return false;
     const int64_t nx = d.nx, ny = d.ny;
     const bool fits = nx >= 2 * m + 1 && ny >= 2 * m + 1;
@@ -60,7 +62,7 @@ bool prepare(KimgDims d, int m, const float* src, float* dst, bool whole = false
     }
     std::memcpy(dst, src, static_cast<size_t>(m * nx) * sizeof(float));
     std::memcpy(dst + (ny - m) * nx, src + (ny - m) * nx, static_cast<size_t>(m * nx) * sizeof(float));
-    for (int64_t y = m; y < ny - m; ++y) {
+    for (int64_t y = m; y < ny - m && columns; ++y) {
         std::memcpy(dst + y * nx, src + y * nx, static_cast<size_t>(m) * sizeof(float));
         std::memcpy(dst + y * nx + nx - m, src + y * nx + nx - m, static_cast<size_t>(m) * sizeof(float));
     }
@@ -112,14 +114,11 @@ KZ_VEC_INLINE void transpose8(f8* v) {
 }
 
 // Source row y into ring slot y % k in the stripe layout, and its largest |pixel|. Lanes whose part lies inside
-// the row read it in place, the others a copy padded with zeros. The row four rows on is fetched into the cache
-// meanwhile.
+// the row read it in place, the others a copy padded with zeros.
 template <int M>
-KZ_VEC_INLINE void stripe_row(const float* src, int64_t nx, int64_t ny, int64_t y, GaussWork& g) {
+KZ_VEC_INLINE void stripe_row(const float* src, int64_t nx, int64_t y, GaussWork& g) {
     constexpr int K = 2 * M + 1;
     using i8x32 = int32_t __attribute__((vector_size(32)));
-    if (y + 4 < ny)
-        for (int64_t x = 0; x < nx; x += 16) __builtin_prefetch(src + (y + 4) * nx + x);
     const float* row = src + y * nx;
     int inside = 0;  // lanes 0 .. inside - 1 read the row in place
     while (inside < 8 && inside * g.s + g.len <= nx) ++inside;
@@ -242,9 +241,12 @@ KZ_VEC_INLINE void gauss_rows(KimgDims d, const double* table, const float* src,
             w[dd * (M + 1) + k] = d8{} + table[dd * dd + k * k];
             weights += table[dd * dd + k * k] * (dd ? 2 : 1) * (k ? 2 : 1);
         }
-    for (int64_t y = 0; y < K - 1; ++y) stripe_row<M>(src, nx, ny, y, g);
+    for (int64_t y = 0; y < K - 1; ++y) stripe_row<M>(src, nx, y, g);
+    // the source row four rows after the one striped is fetched into the cache a few lines a block, among the
+    // sums: fetched all at once, the lines waited on one another
+    const int64_t lines = (nx + 15) / 16, blocks = (g.s + 7) / 8, per_block = (lines + blocks - 1) / blocks;
     for (int64_t y = M; y < ny - M; ++y) {
-        stripe_row<M>(src, nx, ny, y + M, g);
+        stripe_row<M>(src, nx, y + M, g);
         const d8* rows[K];
         for (int dy = 0; dy < K; ++dy) rows[dy] = g.ring + ((y - M + dy) % K) * g.len;
         float top = 0.0f;
@@ -254,7 +256,12 @@ KZ_VEC_INLINE void gauss_rows(KimgDims d, const double* table, const float* src,
         // lanes whose stripe lies inside the row write it in place, the others into g.out, copied after
         float* out[8];
         for (int l = 0; l < 8; ++l) out[l] = (l * g.s + g.s <= n ? dst + y * nx + M : g.out.data()) + l * g.s;
-        for (int64_t j = 0; j < g.s; j += 8) gauss_block<M>(rows, table, w, e, std::min(j, g.s - 8), out);
+        const float* ahead = src + std::min(y + M + 4, ny - 1) * nx;
+        for (int64_t j = 0, line = 0; j < g.s; j += 8) {
+            for (const int64_t end = std::min(line + per_block, lines); line < end; ++line)
+                __builtin_prefetch(ahead + line * 16);
+            gauss_block<M>(rows, table, w, e, std::min(j, g.s - 8), out);
+        }
         for (int64_t l = 0; l < 8; ++l)
             if (l * g.s + g.s > n && l * g.s < n)
                 std::memcpy(dst + y * nx + M + l * g.s, g.out.data() + l * g.s,
@@ -342,10 +349,12 @@ __attribute__((target_clones("avx2", "default"))) void median_rows(KimgDims dims
         const float* a = src + (y - 1) * nx;
         const float* b = a + nx;
         const float* c = b + nx;
-        if (y + 5 < ny)  // the row four rows on, into the cache meanwhile
-            for (int64_t x = 0; x < nx; x += 16) __builtin_prefetch(src + (y + 5) * nx + x);
+        // the row four rows after the newest one into the cache as the sorts go, each vector's stretch of it:
+        // fetched all at once, the lines waited on one another
+        const float* ahead = src + std::min(y + 5, ny - 1) * nx;
         int64_t x = 0;
         for (; x + 8 <= nx; x += 8) {
+            __builtin_prefetch(ahead + x);
             f8 p = KZ_LOAD8(a + x), q = KZ_LOAD8(b + x), r = KZ_LOAD8(c + x);
             sort3(p, q, r);
             KZ_STORE8(lo + x, p);
@@ -360,6 +369,8 @@ __attribute__((target_clones("avx2", "default"))) void median_rows(KimgDims dims
             hi[x] = r;
         }
         float* d = dst + y * nx;
+        d[0] = b[0];  // the frame's columns
+        d[nx - 1] = b[nx - 1];
         x = 1;
         for (; x + 8 <= nx - 1; x += 8) {
             const f8 l = KZ_VMAX(KZ_VMAX(KZ_LOAD8(lo + x - 1), KZ_LOAD8(lo + x)), KZ_LOAD8(lo + x + 1));
@@ -379,7 +390,7 @@ __attribute__((target_clones("avx2", "default"))) void median_rows(KimgDims dims
 }  // namespace kz
 
 void KZimgs_image_smooth_median(KimgDims dims, const float* src, float* dst) {
-    if (!kz::prepare(dims, 1, src, dst)) return;
+    if (!kz::prepare(dims, 1, src, dst, false, false)) return;
     const size_t nx = static_cast<size_t>(dims.nx);
     std::vector<float> lo(nx), mid(nx), hi(nx);
     kz::median_rows(dims, src, dst, lo.data(), mid.data(), hi.data());

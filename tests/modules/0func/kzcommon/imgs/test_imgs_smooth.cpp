@@ -136,6 +136,42 @@ TEST(ImgsSmooth, GaussianIsTheRowMajorSumBitForBit) {
     }
 }
 
+// The median's results bit for bit, pinned: zeros of both signs (equal when compared, different bits), NaNs and
+// infinities decide which of the window's values a pixel takes, over widths that take every vector path and tail
+// (no vector, one, several, a last one overlapping the one before it) and a CT-sized row.
+TEST(ImgsSmooth, MedianResultsArePinned) {
+    std::mt19937 rng(41);
+    uint64_t h = 1469598103934665603ULL;
+    for (const int nx : {3, 8, 9, 17, 18, 19, 23, 33, 34, 40, 65, 130, 517}) {
+        const int ny = nx == 517 ? 12 : 7;
+        std::vector<float> src(static_cast<size_t>(nx) * ny), dst(src.size());
+        for (int kind = 0; kind < 4; ++kind) {
+            for (auto& v : src) {
+                const unsigned k = rng() % 16;
+                switch (kind) {
+                case 0: v = static_cast<float>(static_cast<int>(rng() % 4000) - 1000) * 0.37f; break;
+                case 1: v = k < 7 ? 0.0f : k < 14 ? -0.0f : k == 14 ? 1e-40f : -2.5f; break;
+                case 2:
+                    v = k == 0   ? NAN
+                        : k == 1 ? -NAN
+                        : k == 2 ? INFINITY
+                        : k == 3 ? -INFINITY
+                                 : static_cast<float>(static_cast<int>(rng() % 5) - 2);
+                    break;
+                case 3: v = static_cast<float>(rng() % 3) * (k < 8 ? 1.0f : -1.0f); break;
+                }
+            }
+            KZimgs_image_smooth_median(KimgDims{nx, ny, 0}, src.data(), dst.data());
+            for (const float v : dst) {
+                uint32_t u = 0;
+                std::memcpy(&u, &v, sizeof u);
+                for (int b = 0; b < 4; ++b) h = (h ^ (u >> (8 * b) & 0xff)) * 1099511628211ULL;
+            }
+        }
+    }
+    EXPECT_EQ(h, 7009782932836121699ULL);
+}
+
 // Every pixel of the output is written, the frame the window cannot cover included: what the output held before
 // never shows, for any filter and slice shape.
 TEST(ImgsSmooth, EveryOutputPixelIsWritten) {

@@ -74,6 +74,13 @@ OMobj_id network() {
 
 void set(OMobj_id m, const char* name, int v) { OMset_name_int_val(m, OMstr_to_name(name), v); }
 
+// The outline segments the view drew (two nodes each).
+void segments(benchmark::State& state, OMobj_id m) {
+    xp_long nn = 0;
+    FLDget_nnodes_n(OMfind_subobj(m, OMstr_to_name("geo_out"), OM_OBJ_RD), &nn);
+    state.counters["segments"] = static_cast<double>(nn / 2);
+}
+
 void BM_CtView(benchmark::State& state) {
     const OMobj_id m = network();
     const int axis = static_cast<int>(state.range(0));
@@ -82,6 +89,7 @@ void BM_CtView(benchmark::State& state) {
     set(m, "plane", (axis == 2 ? kNz : kNx) / 2);
     for (auto _ : state)
         if (KZslicer_roiedit_update(m, 0, 0) != 1) state.SkipWithError("CT view failed");
+    segments(state, m);
 }
 
 void BM_Slab(benchmark::State& state) {
@@ -92,6 +100,7 @@ void BM_Slab(benchmark::State& state) {
     set(m, "thick2", kNz - 1);
     for (auto _ : state)
         if (KZslicer_roiedit_update(m, 0, 0) != 1) state.SkipWithError("slab view failed");
+    segments(state, m);
 }
 
 void BM_VolumeSlice(benchmark::State& state) {

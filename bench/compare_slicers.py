@@ -55,15 +55,68 @@ def main():
         f = np.float32(255.0 / (hi - lo))
         return np.clip((a.astype(np.int32) - lo).astype(np.float32) * f, 0, 255).astype(np.uint8)
 
+    # grid coordinates of the benchmark's volumes: 0.5 apart along x and y, 1 along z
+    spacing = (0.5, 0.5, 1.0)
+    dims = (NX, NY, NZ)
+
+    def extent(axis):
+        u, v = (1, 2) if axis == 0 else ((0, 2) if axis == 1 else (0, 1))
+        return (0.0, 0.0, (dims[u] - 1) * spacing[u], (dims[v] - 1) * spacing[v])
+
+    # the group (0..6) of the lowest differing bit among bits 0..5, else 6, for every xor of two masked bytes
+    first_bit = np.full(256, 6, dtype=np.int64)
+    for x in range(255, 0, -1):
+        low = (x & -x).bit_length() - 1
+        if low < 6:
+            first_bit[x] = low
+    palette = np.array([[1.0, 1.0, 0.0], [0.0, 1.0, 0.0], [0.0, 1.0, 1.0], [1.0, 0.5, 0.0], [0.25, 0.5, 1.0],
+                        [1.0, 0.3, 1.0], [1.0, 0.2, 0.2]], dtype=np.float32)
+
+    def outlines(img, ext):
+        """The segments our view draws over a ROI image (rows v, columns u), every group shown: one on the cell
+        edge between every two neighbours whose groups differ, as two end points (x, y, 0) with the colour of the
+        lowest differing group at both ends (the same segments as ours, right neighbours' first and then lower
+        ones' instead of pixel by pixel)."""
+        m = img & 0x7F
+        nv, nu = m.shape
+        du = np.float32(ext[2] - ext[0]) / np.float32(nu)
+        dv = np.float32(ext[3] - ext[1]) / np.float32(nv)
+        parts = []
+        for right in (True, False):
+            a, b = (m[:, :-1], m[:, 1:]) if right else (m[:-1, :], m[1:, :])
+            r, c = np.nonzero(a != b)
+            colour = palette[first_bit[a[r, c] ^ b[r, c]]]
+            u0 = ext[0] + (c + 1 if right else c) * np.float64(du)
+            v0 = ext[1] + (r if right else r + 1) * np.float64(dv)
+            u1 = ext[0] + (c + 1) * np.float64(du)
+            v1 = ext[1] + (r + 1) * np.float64(dv)
+            pts = np.zeros((len(r), 2, 3), dtype=np.float32)
+            pts[:, 0, 0], pts[:, 0, 1], pts[:, 1, 0], pts[:, 1, 1] = u0, v0, u1, v1
+            parts.append((pts, np.repeat(colour[:, None, :], 2, axis=1)))
+        points = np.concatenate([q[0] for q in parts]).reshape(-1, 3)
+        colours = np.concatenate([q[1] for q in parts]).reshape(-1, 3)
+        cells = np.arange(len(points), dtype=np.int64).reshape(-1, 2)
+        return points, colours, cells
+
+    cuts = {0: lambda a: a[:, :, NX // 2], 1: lambda a: a[:, NY // 2, :], 2: lambda a: a[NZ // 2]}
     rows = []
     for axis in range(3):
-        cut = {0: lambda: vol[:, :, NX // 2], 1: lambda: vol[:, NY // 2, :], 2: lambda: vol[NZ // 2]}[axis]
-        t = best(lambda: np.ascontiguousarray(window(cut(), 0, 1500)))
+        cut = cuts[axis]
+        t = best(lambda: np.ascontiguousarray(window(cut(vol), 0, 1500)))
+        t_full = best(lambda: (np.ascontiguousarray(window(cut(vol), 0, 1500)), outlines(cut(roi), extent(axis))))
         rows.append((f"CT view axis {axis}", ours.get(f"BM_CtView/{axis}"), t))
+        rows.append((f"  + ROI outlines, axis {axis}", ours.get(f"BM_CtView/{axis}"), t_full))
     # the slab view makes both slabs: the CT's (windowed) and the ROI's, whose outlines it draws
     t_max = best(lambda: (vol.max(axis=0), roi.max(axis=0)))
     t_slab = best(lambda: (window(vol.max(axis=0), -200, 1600), roi.max(axis=0)))
+    t_slab_full = best(lambda: (window(vol.max(axis=0), -200, 1600), outlines(roi.max(axis=0), extent(2))))
     rows.append(("slab view (CT and ROI, 300 slices)", ours.get("BM_Slab"), t_slab))
+    rows.append(("  + ROI slab outlines", ours.get("BM_Slab"), t_slab_full))
+    print("each CT view case, ours: the grey slice windowed over 0..1500 into the image output, and the ROI slice "
+          "cut and its outlines drawn (segments, colours, lines) into the geometry output; numpy: the slice "
+          "windowed only, then (+) the ROI slice cut and the same outline segments made as arrays")
+    print("the slab view, ours: both maxima, the CT's windowed into the image, the ROI slab's outlines drawn; "
+          "numpy: both maxima with the window, then (+) the outlines as arrays")
     print(f"{'case':34s} {'ours ms':>10s} {'numpy ms':>10s} {'numpy/ours':>11s}")
     for name, a, b in rows:
         a_text = f"{a:10.2f}" if a is not None else f"{'-':>10s}"
@@ -80,7 +133,9 @@ def compare_vtk(vol, ours):
     try:
         from vtkmodules.util.numpy_support import numpy_to_vtk
         from vtkmodules.vtkCommonDataModel import vtkImageData
-        from vtkmodules.vtkImagingCore import vtkExtractVOI
+        from vtkmodules.vtkFiltersCore import vtkAppendPolyData
+        from vtkmodules.vtkFiltersGeometry import vtkImageDataGeometryFilter
+        from vtkmodules.vtkImagingCore import vtkExtractVOI, vtkImageShiftScale
     except ImportError:
         print("VTK (python3-vtk9) is not installed: the VTK comparison is skipped")
         return
@@ -99,8 +154,38 @@ def compare_vtk(vol, ours):
            2: (0, NX - 1, 0, NY - 1, NZ // 2, NZ // 2)}
     faces = [(0, 0, 0, NY - 1, 0, NZ - 1), (NX - 1, NX - 1, 0, NY - 1, 0, NZ - 1), (0, NX - 1, 0, 0, 0, NZ - 1),
              (0, NX - 1, NY - 1, NY - 1, 0, NZ - 1), (0, NX - 1, 0, NY - 1, 0, 0), (0, NX - 1, 0, NY - 1, NZ - 1, NZ - 1)]
+    def brick(voi):
+        """One face as our bricks make it: its voxels windowed over 0..1500 into bytes, and quadrilaterals over
+        its nodes with their coordinates."""
+        e = vtkExtractVOI()
+        e.SetInputData(image)
+        e.SetVOI(*voi)
+        w = vtkImageShiftScale()
+        w.SetInputConnection(e.GetOutputPort())
+        w.SetScale(255.0 / 1500.0)
+        w.SetOutputScalarTypeToUnsignedChar()
+        w.ClampOverflowOn()
+        g = vtkImageDataGeometryFilter()
+        g.SetInputConnection(w.GetOutputPort())
+        g.Update()
+        return g.GetOutput()
+
+    def bricks():
+        a = vtkAppendPolyData()
+        for f in faces:
+            a.AddInputData(brick(f))
+        a.Update()
+        return a.GetOutput()
+
     rows = [(f"volume slice axis {a}", ours.get(f"BM_VolumeSlice/{a}"), best(lambda: extract(mid[a]))) for a in range(3)]
     rows.append(("bricks, factor 0 (six faces)", ours.get("BM_Bricks"), best(lambda: [extract(f) for f in faces])))
+    rows.append(("  + window, quads and points", ours.get("BM_Bricks"), best(bricks)))
+    print("volume slice, ours: the slice's values with explicit coordinates of its nodes; VTK: the slice as image "
+          "data (values only)")
+    print("bricks, ours: the six faces as quadrilaterals over nodes with coordinates and values windowed over "
+          "0..1500 into bytes; VTK: the six faces extracted as image data (values only), then (+) each windowed "
+          "into bytes (vtkImageShiftScale), made quadrilaterals with points (vtkImageDataGeometryFilter) and "
+          "appended")
     print(f"{'case':34s} {'ours ms':>10s} {'VTK ms':>10s} {'VTK/ours':>11s}")
     for name, a, b in rows:
         a_text = f"{a:10.2f}" if a is not None else f"{'-':>10s}"

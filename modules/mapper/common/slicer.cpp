@@ -229,9 +229,12 @@ namespace {
 
 // Component 0's values replaced by a block of n values of the type (size bytes each) as it comes from the heap, for
 // the caller to fill whole: the values the component held (a new component holds zeros of another type) are not
-// converted into the type first only to be overwritten. A block given is handed over as it is.
+// converted into the type first only to be overwritten. Values of the type already are kept, to be overwritten in
+// place. A block given is handed over as it is.
 bool fresh_values(const char* module, OMobj_id out, int type, int64_t n, size_t size, void* block = nullptr) {
     if (n < 1) return std::free(block), true;
+    int held = 0;
+    if (!block && FLDget_node_data_type(out, 0, &held) == 1 && held == type) return true;
     if (!block) block = kz::kit::large_malloc(static_cast<size_t>(n) * size);
     if (!block) return KZmodule_error(module, "memory allocation failure!"), false;
     if (FLDset_node_data(out, 0, static_cast<char*>(block), type, n, OM_SET_ARRAY_FREE) != 1)

@@ -119,21 +119,32 @@ int fail(int32_t* odims, T** image) {
 
 // Cut of a box at offset k0 or, for k1 > k0, the per-pixel largest (by key) over the offsets k0 .. k1
 // (k1 beyond the box stops at its end). value(voxel index) gives the pixel value.
-template <class T, class Value, class Key>
-int cut_box(const int32_t* dims, bool have_input, const int32_t* xr, const int32_t* yr, const int32_t* zr,
-            int orient, int32_t k0, int32_t k1, int32_t* odims, T** image, Value value, Key key) {
+// The checks of such a cut and its box and planes p0 .. p1: 0 when there is an image to make (odims set), else
+// what the cut returns (1 with no image for another orientation, -1 refused).
+template <class T>
+int open_cut(const int32_t* dims, bool have_input, const int32_t* xr, const int32_t* yr, const int32_t* zr,
+             int orient, int32_t k0, int32_t k1, int32_t* odims, T** image, Cut& c, int32_t& p0, int32_t& p1) {
     zero(odims);
     if (!image || !odims) return -1;
     *image = nullptr;
     if (!have_input) return -1;
     if (!orient_ok(orient)) return kz::vols::dims_ok(dims) ? 1 : -1;
-    Cut c;
     if (!make_cut(dims, xr, yr, zr, orient, c)) return -1;
-    const int32_t p0 = plane_of(c, k0);
+    p0 = plane_of(c, k0);
     if (p0 < 0) return -1;
-    const int32_t p1 = k1 <= k0 ? p0 : (plane_of(c, k1) < 0 ? c.hi[c.axis] : plane_of(c, k1));
+    p1 = k1 <= k0 ? p0 : (plane_of(c, k1) < 0 ? c.hi[c.axis] : plane_of(c, k1));
     odims[0] = c.width;
     odims[1] = c.height;
+    return 0;
+}
+
+template <class T, class Value, class Key>
+int cut_box(const int32_t* dims, bool have_input, const int32_t* xr, const int32_t* yr, const int32_t* zr,
+            int orient, int32_t k0, int32_t k1, int32_t* odims, T** image, Value value, Key key) {
+    Cut c;
+    int32_t p0 = 0, p1 = 0;
+    if (const int r = open_cut(dims, have_input, xr, yr, zr, orient, k0, k1, odims, image, c, p0, p1); r != 0)
+        return r;
     T* img = alloc_image<T>(c);
     if (!img) return -1;
     each_pixel(c, p0, [&](int64_t px, int64_t v) { img[px] = value(v); });
@@ -259,17 +270,10 @@ int KZvols_slice_short2char(const int32_t* dims, const int16_t* vol, int sign, c
                             const int32_t* yr, const int32_t* zr, const int32_t* window, int orient, int32_t k,
                             int32_t* odims, unsigned char** image) {
     if (!window) return fail(odims, image);
-    zero(odims);
-    if (!image || !odims) return -1;
-    *image = nullptr;
-    if (!vol) return -1;
-    if (!orient_ok(orient)) return kz::vols::dims_ok(dims) ? 1 : -1;
     Cut c;
-    if (!make_cut(dims, xr, yr, zr, orient, c)) return -1;
-    const int32_t p = plane_of(c, k);
-    if (p < 0) return -1;
-    odims[0] = c.width;
-    odims[1] = c.height;
+    int32_t p = 0, last = 0;
+    if (const int r = open_cut(dims, vol != nullptr, xr, yr, zr, orient, k, k, odims, image, c, p, last); r != 0)
+        return r;
     unsigned char* img = alloc_image<unsigned char>(c);
     if (!img) return -1;
     const Window w(window);

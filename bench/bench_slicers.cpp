@@ -2,10 +2,11 @@
 // seven groups: the CT view with the ROI outlines across each axis at the middle plane (BM_CtView/axis) and the
 // full-depth slab view across z (BM_Slab), each one update of slicer_roiedit; the volume slicer across each axis
 // (BM_VolumeSlice/axis, slice_volume) and the reduced bricks of the whole volume at factor 0 (BM_Bricks,
-// down_brick: 1,138,688 nodes).
+// down_brick: 1,138,688 nodes). The views report the outline segments they drew ("segments").
 //
-// When $KZ_SLICER_BENCH_DIR names a folder, the CT volume is written there (int16, x fastest) as
-// ct_512x512x300_i16.raw so that bench/compare_slicers.py does the same slice, window and slab maximum with numpy.
+// When $KZ_SLICER_BENCH_DIR names a folder, the CT and ROI volumes are written there (x fastest) as
+// ct_512x512x300_i16.raw and roi_512x512x300_u8.raw so that bench/compare_slicers.py does the same slices, windows,
+// slab maxima and outline segments with numpy.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

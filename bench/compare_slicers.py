@@ -7,9 +7,12 @@ Runs our benchmark first (it writes the CT and ROI volumes into $KZ_SLICER_BENCH
 set), then with numpy on the same 512 x 512 x 300 volumes: the middle slice across each axis windowed into bytes
 over 0..1500 (the CT view's grey image), and the maximum over all 300 slices across z windowed over the volume's
 range together with the maximum of the ROI's group bytes over the same slices (the slab view, which draws the
-outlines of the ROI slab over the CT slab), and prints the times and the ratios numpy / ours; then with VTK's vtkExtractVOI (python3-vtk9)
-the middle slice across each axis (the volume slicer) and the six faces of the whole volume (the factor-0 bricks),
-with the ratios VTK / ours (above 1: ours faster). Skips cleanly (exit 0) when numpy is missing or the benchmark is not built, and skips
+outlines of the ROI slab over the CT slab), each also with the outline segments of the ROI slice or slab made as
+arrays (what our views draw besides the grey image: the same segments), and prints the times and the ratios
+numpy / ours; then with VTK's vtkExtractVOI (python3-vtk9) the middle slice across each axis (the volume slicer)
+and the six faces of the whole volume (the factor-0 bricks), the faces also windowed into bytes and made
+quadrilaterals with points as our bricks are, with the ratios VTK / ours (above 1: ours faster). What each side
+does is printed above its table. Skips cleanly (exit 0) when numpy is missing or the benchmark is not built, and skips
 the VTK part when VTK is missing.
 
 Both sides are timed by the same rule: kz_compare.RUNS warm runs, the median (the peer's first run untimed).

@@ -2,10 +2,11 @@
 // seven groups: the CT view with the ROI outlines across each axis at the middle plane (BM_CtView/axis) and the
 // full-depth slab view across z (BM_Slab), each one update of slicer_roiedit; the volume slicer across each axis
 // (BM_VolumeSlice/axis, slice_volume) and the reduced bricks of the whole volume at factor 0 (BM_Bricks,
-// down_brick: 1,138,688 nodes).
+// down_brick: 1,138,688 nodes). The views report the outline segments they drew ("segments").
 //
-// When $KZ_SLICER_BENCH_DIR names a folder, the CT volume is written there (int16, x fastest) as
-// ct_512x512x300_i16.raw so that bench/compare_slicers.py does the same slice, window and slab maximum with numpy.
+// When $KZ_SLICER_BENCH_DIR names a folder, the CT and ROI volumes are written there (x fastest) as
+// ct_512x512x300_i16.raw and roi_512x512x300_u8.raw so that bench/compare_slicers.py does the same slices, windows,
+// slab maxima and outline segments with numpy.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -74,6 +75,13 @@ OMobj_id network() {
 
 void set(OMobj_id m, const char* name, int v) { OMset_name_int_val(m, OMstr_to_name(name), v); }
 
+// The outline segments the view drew (two nodes each).
+void segments(benchmark::State& state, OMobj_id m) {
+    xp_long nn = 0;
+    FLDget_nnodes_n(OMfind_subobj(m, OMstr_to_name("geo_out"), OM_OBJ_RD), &nn);
+    state.counters["segments"] = static_cast<double>(nn / 2);
+}
+
 void BM_CtView(benchmark::State& state) {
     const OMobj_id m = network();
     const int axis = static_cast<int>(state.range(0));
@@ -82,6 +90,7 @@ void BM_CtView(benchmark::State& state) {
     set(m, "plane", (axis == 2 ? kNz : kNx) / 2);
     for (auto _ : state)
         if (KZslicer_roiedit_update(m, 0, 0) != 1) state.SkipWithError("CT view failed");
+    segments(state, m);
 }
 
 void BM_Slab(benchmark::State& state) {
@@ -92,6 +101,7 @@ void BM_Slab(benchmark::State& state) {
     set(m, "thick2", kNz - 1);
     for (auto _ : state)
         if (KZslicer_roiedit_update(m, 0, 0) != 1) state.SkipWithError("slab view failed");
+    segments(state, m);
 }
 
 void BM_VolumeSlice(benchmark::State& state) {

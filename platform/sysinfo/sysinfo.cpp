@@ -15,6 +15,9 @@
 namespace kz::pf {
 
 bool memory_can_hold(std::uint64_t bytes) {
+    // Below a MB nothing can refuse a block (the limit counts whole MB, and every machine holds a MB), so that the
+    // many small arrays the kit sizes do not each cost a call into the system for the page count.
+    if (bytes < (std::uint64_t{1} << 20)) return true;
     if (const char* limit = std::getenv("KZ_MEMORY_LIMIT_MB")) {
         char* end = nullptr;
         const unsigned long long mb = std::strtoull(limit, &end, 10);

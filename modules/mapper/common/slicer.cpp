@@ -227,10 +227,25 @@ bool own_values(const char* module, OMobj_id out, int type, int64_t n, char** va
 
 namespace {
 
+// Component 0's values replaced by a block of n values of the type (size bytes each) as it comes from the heap, for
+// the caller to fill whole: the values the component held (a new component holds zeros of another type) are not
+// converted into the type first only to be overwritten. Values of the type already are kept, to be overwritten in
+// place. A block given is handed over as it is.
+bool fresh_values(const char* module, OMobj_id out, int type, int64_t n, size_t size, void* block = nullptr) {
+    if (n < 1) return std::free(block), true;
+    int held = 0;
+    if (!block && FLDget_node_data_type(out, 0, &held) == 1 && held == type) return true;
+    if (!block) block = kz::kit::large_malloc(static_cast<size_t>(n) * size);
+    if (!block) return KZmodule_error(module, "memory allocation failure!"), false;
+    if (FLDset_node_data(out, 0, static_cast<char*>(block), type, n, OM_SET_ARRAY_FREE) != 1)
+        return KZmodule_error(module, "FLDset_node_data"), false;
+    return true;
+}
+
 // The n values (of size bytes each) copied into the output's own array of component 0.
 bool copy_values(const char* module, OMobj_id out, int type, const void* values, int64_t n, size_t size) {
     char* own = nullptr;
-    if (!own_values(module, out, type, n, &own)) return false;
+    if (!fresh_values(module, out, type, n, size) || !own_values(module, out, type, n, &own)) return false;
     if (own) {
         std::memcpy(own, values, static_cast<size_t>(n) * size);
         ARRfree_f(own, __FILE__, __LINE__);
@@ -254,6 +269,19 @@ bool put_grey(const char* module, OMobj_id out, const int32_t* size, const float
     if (!shape(module, out, size, extent)) return false;
     if (FLDset_node_data_comp(out, 0, 1, label, units) != 1) return KZmodule_error(module, "FLDset_node_data_comp"), false;
     return put_byte_values(module, out, pixels, pixels_of(size), true);
+}
+
+namespace {
+
+bool byte_header(const char* module, OMobj_id out, bool vectors);
+
+}  // namespace
+
+bool put_grey(const char* module, OMobj_id out, const int32_t* size, const float* extent, const char* label,
+              const char* units, Buffer<unsigned char> pixels) {
+    if (!shape(module, out, size, extent)) return false;
+    if (FLDset_node_data_comp(out, 0, 1, label, units) != 1) return KZmodule_error(module, "FLDset_node_data_comp"), false;
+    return fresh_values(module, out, DTYPE_BYTE, pixels_of(size), 1, pixels.release()) && byte_header(module, out, true);
 }
 
 namespace {
@@ -287,13 +315,21 @@ bool byte_header(const char* module, OMobj_id out, bool vectors) {
 bool byte_values(const char* module, OMobj_id out, int64_t n, bool vectors, unsigned char** values) {
     *values = nullptr;
     char* own = nullptr;
-    if (!byte_header(module, out, vectors) || !own_values(module, out, DTYPE_BYTE, n, &own)) return false;
+    if (!fresh_values(module, out, DTYPE_BYTE, n, 1) || !byte_header(module, out, vectors) ||
+        !own_values(module, out, DTYPE_BYTE, n, &own))
+        return false;
     *values = reinterpret_cast<unsigned char*>(own);
     return true;
 }
 
 bool put_byte_values(const char* module, OMobj_id out, const unsigned char* values, int64_t n, bool vectors) {
-    return byte_header(module, out, vectors) && copy_values(module, out, DTYPE_BYTE, values, n, 1);
+    unsigned char* own = nullptr;
+    if (!byte_values(module, out, n, vectors, &own)) return false;
+    if (own) {
+        std::memcpy(own, values, static_cast<size_t>(n));
+        ARRfree_f(own, __FILE__, __LINE__);
+    }
+    return true;
 }
 
 bool put_colour(const char* module, OMobj_id out, const int32_t* size, const float* extent,
@@ -301,8 +337,10 @@ bool put_colour(const char* module, OMobj_id out, const int32_t* size, const flo
     if (!shape(module, out, size, extent)) return false;
     if (FLDset_node_data_comp(out, 0, 4, "", "") != 1) return KZmodule_error(module, "FLDset_node_data_comp"), false;
     if (FLDset_node_data_id(out, 0, 669) != 1) return KZmodule_error(module, "FLDset_node_data_id"), false;
+    // the values first: the type is then theirs already, and nothing of the new component is converted into it
+    if (!copy_values(module, out, DTYPE_BYTE, pixels, 4 * pixels_of(size), 1)) return false;
     if (FLDset_node_data_type(out, 0, DTYPE_BYTE) != 1) return KZmodule_error(module, "FLDset_node_data_type"), false;
-    return copy_values(module, out, DTYPE_BYTE, pixels, 4 * pixels_of(size), 1);
+    return true;
 }
 
 bool put_raw(const char* module, OMobj_id out, OMobj_id source, const int32_t* size, const float* extent,
@@ -327,7 +365,7 @@ int grey_slice(const char* module, const Volume& ct, int pm, const int* window, 
     int32_t size[2];
     float extent[4];
     ct.slice_extent(axis, size, extent);
-    return put_grey(module, out, size, extent, ct.label, ct.units, img.get()) ? 1 : -1;
+    return put_grey(module, out, size, extent, ct.label, ct.units, std::move(img)) ? 1 : -1;
 }
 
 int raw_slice(const char* module, const Volume& ct, int axis, int plane, OMobj_id out) {
@@ -362,27 +400,77 @@ int colour_slice(const char* module, const Volume& roi, int axis, int plane, uns
 
 // ---------------- outlines ----------------
 
+namespace {
+
+// Segments gathered in batches and added to the builder a batch at a time: the same points, colours (one per
+// end) and line cells, in the same order, as one cell added per segment.
+class SegmentBatch {
+public:
+    explicit SegmentBatch(KgeomBuilder* b) : b_(b) {}
+    bool add(double u0, double v0, double u1, double v1, const float* colour) {
+        float* p = pts_ + 6 * n_;
+        float* c = rgb_ + 6 * n_;
+        p[0] = static_cast<float>(u0), p[1] = static_cast<float>(v0), p[2] = 0.0f;
+        p[3] = static_cast<float>(u1), p[4] = static_cast<float>(v1), p[5] = 0.0f;
+        c[0] = c[3] = colour[0], c[1] = c[4] = colour[1], c[2] = c[5] = colour[2];
+        return ++n_ < kSize || flush();
+    }
+    bool flush() {
+        if (n_ == 0) return true;
+        const int32_t first = b_->point_count;
+        for (int i = 0; i < 2 * n_; ++i) cells_[i] = first + i;
+        const bool ok = KZgeom_add_points(b_, pts_, rgb_, 2 * n_) == 1 && KZgeom_add_linelists(b_, cells_, n_) == 1;
+        n_ = 0;
+        return ok;
+    }
+
+private:
+    static constexpr int kSize = 512;
+    KgeomBuilder* b_;
+    int n_ = 0;
+    float pts_[6 * kSize], rgb_[6 * kSize];
+    int32_t cells_[2 * kSize];
+};
+
+// Eight bytes from p as one word.
+inline uint64_t word(const unsigned char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+}  // namespace
+
 int outline(const unsigned char* image, const int32_t* size, const float* extent, unsigned char mask, Palette pal,
             Edges edges, OMobj_id geo) {
     if (!image || size[0] < 1 || size[1] < 1) return 1;
     const int32_t nu = size[0], nv = size[1];
     std::unique_ptr<KgeomBuilder, decltype(&KZgeom_free)> b(KZgeom_create(3), &KZgeom_free);
     if (!b) return -1;
+    auto batch = std::make_unique<SegmentBatch>(b.get());
     const double us = extent[0], vs = extent[1];
-    float seg[6] = {0, 0, 0, 0, 0, 0};
     auto add = [&](double u0, double v0, double u1, double v1, const float* colour) {
-        seg[0] = static_cast<float>(u0);
-        seg[1] = static_cast<float>(v0);
-        seg[3] = static_cast<float>(u1);
-        seg[4] = static_cast<float>(v1);
-        return KZgeom_add_cell_uniform(b.get(), seg, colour, 2, 1) == 1;
+        return batch->add(u0, v0, u1, v1, colour);
+    };
+    // Eight pixels at a time whose masked bytes equal their right and lower neighbours' draw nothing and are
+    // passed over as one word (most of an image lies inside or outside every group).
+    const uint64_t mask8 = uint64_t{mask} * 0x0101010101010101ull;
+    auto quiet = [&](const unsigned char* at, bool below) {
+        const uint64_t a = word(at);
+        const uint64_t x = (a ^ word(at + 1)) | (below ? a ^ word(at + nu) : 0);
+        return (x & mask8) == 0;
     };
     if (edges == Edges::Cells) {
         const float du = (extent[2] - extent[0]) / static_cast<float>(nu);
         const float dv = (extent[3] - extent[1]) / static_cast<float>(nv);
         for (int32_t r = 0; r < nv; ++r) {
             const unsigned char* row = image + int64_t{r} * nu;
+            const bool below = r < nv - 1;
             for (int32_t c = 0; c < nu; ++c) {
+                if (c + 8 < nu && quiet(row + c, below)) {
+                    c += 7;
+                    continue;
+                }
                 const unsigned char m = row[c] & mask;
                 if (c < nu - 1) {
                     const unsigned char n = row[c + 1] & mask;
@@ -390,7 +478,7 @@ int outline(const unsigned char* image, const int32_t* size, const float* extent
                                        vs + (r + 1) * double{dv}, segment_colour(m, n, pal)))
                         return -1;
                 }
-                if (r < nv - 1) {
+                if (below) {
                     const unsigned char n = row[c + nu] & mask;
                     if (m != n && !add(us + c * double{du}, vs + (r + 1) * double{dv}, us + (c + 1) * double{du},
                                        vs + (r + 1) * double{dv}, segment_colour(m, n, pal)))
@@ -404,6 +492,10 @@ int outline(const unsigned char* image, const int32_t* size, const float* extent
         for (int32_t r = 0; r + 1 < nv; ++r) {
             const unsigned char* row = image + int64_t{r} * nu;
             for (int32_t c = 0; c + 1 < nu; ++c) {
+                if (c + 8 < nu && quiet(row + c, true)) {
+                    c += 7;
+                    continue;
+                }
                 const unsigned char a = row[c] & mask;
                 const unsigned char right = row[c + 1] & mask;
                 const unsigned char down = row[c + nu] & mask;
@@ -416,6 +508,7 @@ int outline(const unsigned char* image, const int32_t* size, const float* extent
             }
         }
     }
+    if (!batch->flush()) return -1;
     KZgeom_set_output(geo, b.get());
     return 1;
 }

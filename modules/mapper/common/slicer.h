@@ -120,6 +120,9 @@ bool clear_image(const char* module, OMobj_id out);
 // Grey image: veclen 1, label and units, bytes, minimum 0 and maximum 255 (also as the minimum and maximum vectors).
 bool put_grey(const char* module, OMobj_id out, const int32_t* size, const float* extent, const char* label,
               const char* units, const unsigned char* pixels);
+// The same with pixels from malloc, which become the output's values as they are (nothing copied).
+bool put_grey(const char* module, OMobj_id out, const int32_t* size, const float* extent, const char* label,
+              const char* units, Buffer<unsigned char> pixels);
 // The n values of component 0 (already declared) as the type: the output's own array, to be filled in place
 // (a kit array for ARRfree; null for no values), so that nothing is sized, cleared and copied on the way. False
 // after the report ("FLDset_node_data").

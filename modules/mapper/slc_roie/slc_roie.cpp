@@ -187,7 +187,7 @@ int KZfunc_slicer_roiedit_vshort(OMobj_id org_in, OMobj_id ctm_in, int axis, con
     int32_t size[2];
     float extent[4];
     ct.slice_extent(axis, size, extent);
-    return put_grey(kModule, img_out, size, extent, ct.label, ct.units, img.get()) ? 1 : -1;
+    return put_grey(kModule, img_out, size, extent, ct.label, ct.units, std::move(img)) ? 1 : -1;
 }
 
 int KZfunc_slicer_roiedit_vchar(OMobj_id roi_in, int axis, const int* thick, int32_t* size, float* extent,
@@ -278,7 +278,7 @@ int KZfunc_slicer_roiedit_sfilter(OMobj_id org_in, OMobj_id ctm_in, OMobj_id fil
     int32_t size[2];
     float extent[4];
     ct.slice_extent(axis, size, extent);
-    return put_grey(kModule, img_out, size, extent, ct.label, ct.units, bytes.get()) ? 1 : -1;
+    return put_grey(kModule, img_out, size, extent, ct.label, ct.units, std::move(bytes)) ? 1 : -1;
 }
 
 int KZfunc_slicer_roiedit_sfilter_raw(OMobj_id org_in, OMobj_id ctm_in, OMobj_id fil_in, int axis, int plane,

@@ -75,12 +75,34 @@ struct Window {
         f = w[1] - w[0] <= 0 ? 1.0f : static_cast<float>(255.0 / static_cast<double>(span));
     }
     unsigned char operator()(int32_t v) const {
+        // clamped before the cut toward zero: the same bytes as 0 below, 255 from 255 on, without a branch
         const float s = static_cast<float>(v - lo) * f;
-        if (!(s > 0.0f)) return 0;
-        if (s >= 255.0f) return 255;
-        return static_cast<unsigned char>(static_cast<int>(s));
+        return static_cast<unsigned char>(static_cast<int>(std::min(std::max(s, 0.0f), 255.0f)));
     }
 };
+
+// n voxels step apart windowed into bytes, read signed or not. The window is passed by value and the pointers do
+// not alias, so that the byte stores do not make the compiler read them again; a run of consecutive voxels (step 1)
+// vectorises, on processors that have them with the wider vectors.
+template <bool Signed>
+inline void window_voxels(const int16_t* __restrict src, int64_t step, int64_t n, Window w,
+                          unsigned char* __restrict out) {
+    auto byte = [w](int16_t raw) { return w(Signed ? int32_t{raw} : int32_t{static_cast<uint16_t>(raw)}); };
+    if (step == 1) {
+        for (int64_t i = 0; i < n; ++i) out[i] = byte(src[i]);
+        return;
+    }
+    for (int64_t i = 0; i < n; ++i) out[i] = byte(src[i * step]);
+}
+
+__attribute__((target_clones("avx2", "default"))) void window_run(const int16_t* __restrict src, int64_t step,
+                                                                   int64_t n, Window w, bool sign,
+                                                                   unsigned char* __restrict out) {
+    if (sign)
+        window_voxels<true>(src, step, n, w, out);
+    else
+        window_voxels<false>(src, step, n, w, out);
+}
 
 void zero(int32_t* odims) {
     if (odims) odims[0] = odims[1] = 0;
@@ -97,21 +119,32 @@ int fail(int32_t* odims, T** image) {
 
 // Cut of a box at offset k0 or, for k1 > k0, the per-pixel largest (by key) over the offsets k0 .. k1
 // (k1 beyond the box stops at its end). value(voxel index) gives the pixel value.
-template <class T, class Value, class Key>
-int cut_box(const int32_t* dims, bool have_input, const int32_t* xr, const int32_t* yr, const int32_t* zr,
-            int orient, int32_t k0, int32_t k1, int32_t* odims, T** image, Value value, Key key) {
+// The checks of such a cut and its box and planes p0 .. p1: 0 when there is an image to make (odims set), else
+// what the cut returns (1 with no image for another orientation, -1 refused).
+template <class T>
+int open_cut(const int32_t* dims, bool have_input, const int32_t* xr, const int32_t* yr, const int32_t* zr,
+             int orient, int32_t k0, int32_t k1, int32_t* odims, T** image, Cut& c, int32_t& p0, int32_t& p1) {
     zero(odims);
     if (!image || !odims) return -1;
     *image = nullptr;
     if (!have_input) return -1;
     if (!orient_ok(orient)) return kz::vols::dims_ok(dims) ? 1 : -1;
-    Cut c;
     if (!make_cut(dims, xr, yr, zr, orient, c)) return -1;
-    const int32_t p0 = plane_of(c, k0);
+    p0 = plane_of(c, k0);
     if (p0 < 0) return -1;
-    const int32_t p1 = k1 <= k0 ? p0 : (plane_of(c, k1) < 0 ? c.hi[c.axis] : plane_of(c, k1));
+    p1 = k1 <= k0 ? p0 : (plane_of(c, k1) < 0 ? c.hi[c.axis] : plane_of(c, k1));
     odims[0] = c.width;
     odims[1] = c.height;
+    return 0;
+}
+
+template <class T, class Value, class Key>
+int cut_box(const int32_t* dims, bool have_input, const int32_t* xr, const int32_t* yr, const int32_t* zr,
+            int orient, int32_t k0, int32_t k1, int32_t* odims, T** image, Value value, Key key) {
+    Cut c;
+    int32_t p0 = 0, p1 = 0;
+    if (const int r = open_cut(dims, have_input, xr, yr, zr, orient, k0, k1, odims, image, c, p0, p1); r != 0)
+        return r;
     T* img = alloc_image<T>(c);
     if (!img) return -1;
     each_pixel(c, p0, [&](int64_t px, int64_t v) { img[px] = value(v); });
@@ -132,6 +165,14 @@ void max_into(T* __restrict out, const T* __restrict in, int64_t n) {
     for (int64_t q = 0; q < n; ++q) out[q] = std::max(out[q], in[q]);
 }
 
+// out[q] = max(out[q], a[q], b[q], c[q], d[q]) for q < n: four planes folded in per pass over the image, so that
+// the image is read and written once for every four planes instead of once for each.
+template <class T>
+void max4_into(T* __restrict out, const T* __restrict a, const T* __restrict b, const T* __restrict c,
+               const T* __restrict d, int64_t n) {
+    for (int64_t q = 0; q < n; ++q) out[q] = std::max(std::max(out[q], std::max(a[q], b[q])), std::max(c[q], d[q]));
+}
+
 // The largest of the n entries of a contiguous run.
 template <class T>
 T run_max(const T* __restrict run, int64_t n) {
@@ -142,8 +183,8 @@ T run_max(const T* __restrict run, int64_t n) {
 
 // The per-pixel largest value over the planes p0 .. p1 (absolute, inside the box) of a cut, into img (one T per
 // pixel). The image rows are shared out among threads. Across y or z a part takes its rows in blocks that stay in
-// the cache and runs over the planes for each block, so that the volume is read plane by plane in memory order;
-// across x every pixel is the largest of a contiguous run.
+// the cache and runs over the planes for each block, four planes a pass, so that the volume is read plane by plane
+// in memory order; across x every pixel is the largest of a contiguous run.
 template <class T>
 void slab_max(const Cut& c, const T* vol, int32_t p0, int32_t p1, T* img) {
     const int64_t w = c.width, planes = int64_t{p1} - p0 + 1;
@@ -164,7 +205,13 @@ void slab_max(const Cut& c, const T* vol, int32_t p0, int32_t p1, T* img) {
             const int64_t b1 = std::min(r1, b0 + block);
             const T* first = corner + int64_t{p0} * plane_step;
             for (int64_t r = b0; r < b1; ++r) std::copy_n(first + r * row_step, w, img + r * w);
-            for (int64_t p = 1; p < planes; ++p)
+            int64_t p = 1;
+            for (; p + 4 <= planes; p += 4)
+                for (int64_t r = b0; r < b1; ++r) {
+                    const T* in = first + p * plane_step + r * row_step;
+                    max4_into(img + r * w, in, in + plane_step, in + 2 * plane_step, in + 3 * plane_step, w);
+                }
+            for (; p < planes; ++p)
                 for (int64_t r = b0; r < b1; ++r) max_into(img + r * w, first + p * plane_step + r * row_step, w);
         }
     };
@@ -218,13 +265,28 @@ int KZvols_slice_short(const int32_t* dims, const int16_t* vol, const int32_t* x
                    [vol](int64_t v) { return vol[v]; }, [](int16_t a) { return int32_t{a}; });
 }
 
+
 int KZvols_slice_short2char(const int32_t* dims, const int16_t* vol, int sign, const int32_t* xr,
                             const int32_t* yr, const int32_t* zr, const int32_t* window, int orient, int32_t k,
                             int32_t* odims, unsigned char** image) {
     if (!window) return fail(odims, image);
+    Cut c;
+    int32_t p = 0, last = 0;
+    if (const int r = open_cut(dims, vol != nullptr, xr, yr, zr, orient, k, k, odims, image, c, p, last); r != 0)
+        return r;
+    unsigned char* img = alloc_image<unsigned char>(c);
+    if (!img) return -1;
     const Window w(window);
-    return cut_box(dims, vol != nullptr, xr, yr, zr, orient, k, k, odims, image,
-                   [&](int64_t v) { return w(value_of(vol, v, sign)); }, [](unsigned char a) { return a; });
+    // row by row, as each_pixel visits the pixels
+    const int16_t* first = vol + p * c.stride[c.axis] + int64_t{c.lo[c.row]} * c.stride[c.row] +
+                           int64_t{c.lo[c.col]} * c.stride[c.col];
+    for (int32_t r = 0; r < c.height; ++r) {
+        const int16_t* row = first + int64_t{r} * c.stride[c.row];
+        unsigned char* out = img + int64_t{r} * c.width;
+        window_run(row, c.stride[c.col], c.width, w, sign != 0, out);
+    }
+    *image = img;
+    return 1;
 }
 
 int KZvols_slice_float(const int32_t* dims, const int16_t* vol, int sign, const int32_t* xr, const int32_t* yr,
@@ -269,7 +331,7 @@ int KZvols_slice_volume2imgchar(int32_t nx, int32_t ny, int32_t nz, const int16_
     else
         slab_max(c, reinterpret_cast<const uint16_t*>(vol), p0, p1, reinterpret_cast<uint16_t*>(best));
     const Window w(window);
-    for (int64_t i = 0; i < n; ++i) img[i] = w(value_of(best, i, sign));
+    window_run(best, 1, n, w, sign != 0, img);
     std::free(best);
     odims[0] = c.width;
     odims[1] = c.height;

@@ -102,6 +102,45 @@ TEST(VolsSlice, WindowAndSignedReadings) {
     std::free(f);
 }
 
+// Cuts of a volume wide enough for whole vector steps, across every axis and inside a box, windowed signed and
+// not over windows that clamp at both ends: every pixel as the window of its own voxel, trunc((v - lo) * f)
+// clamped to 0..255 with f = 255 / (hi - lo) in single precision.
+TEST(VolsSlice, WideCutsWindowEveryPixelAsItsVoxel) {
+    const int32_t dims[3] = {71, 45, 23};
+    std::vector<int16_t> v(static_cast<size_t>(dims[0] * dims[1] * dims[2]));
+    std::mt19937 rng(11);
+    for (auto& x : v) x = static_cast<int16_t>(rng());
+    const int32_t box[3][2] = {{3, 69}, {1, 44}, {2, 21}};
+    const int32_t windows[][2] = {{-300, 1700}, {-32768, 32767}, {0, 65535}, {40, 40}};
+    for (int orient = 0; orient < 3; ++orient)
+        for (const auto& w : windows)
+            for (const int sign : {1, 0}) {
+                SCOPED_TRACE(testing::Message() << "axis " << orient << " window " << w[0] << ".." << w[1]
+                                                << " signed " << sign);
+                const int col = orient == 0 ? 1 : 0, row = orient == 2 ? 1 : 2;
+                const int32_t k = 5;
+                int32_t od[2];
+                unsigned char* img = nullptr;
+                ASSERT_EQ(KZvols_slice_short2char(dims, v.data(), sign, box[0], box[1], box[2], w, orient, k, od, &img),
+                          1);
+                ASSERT_EQ(od[0], box[col][1] - box[col][0] + 1);
+                ASSERT_EQ(od[1], box[row][1] - box[row][0] + 1);
+                const float f = w[1] - w[0] <= 0 ? 1.0f : static_cast<float>(255.0 / static_cast<float>(w[1] - w[0]));
+                std::vector<unsigned char> want;
+                for (int32_t r = box[row][0]; r <= box[row][1]; ++r)
+                    for (int32_t q = box[col][0]; q <= box[col][1]; ++q) {
+                        int32_t at[3];
+                        at[orient] = box[orient][0] + k, at[col] = q, at[row] = r;
+                        const int16_t raw = v[static_cast<size_t>(at[0] + dims[0] * (at[1] + dims[1] * at[2]))];
+                        const int32_t value = sign ? int32_t{raw} : int32_t{static_cast<uint16_t>(raw)};
+                        const float s = static_cast<float>(value - w[0]) * f;
+                        want.push_back(s <= 0.0f ? 0 : s >= 255.0f ? 255 : static_cast<unsigned char>(s));
+                    }
+                EXPECT_EQ(std::vector<unsigned char>(img, img + want.size()), want);
+                std::free(img);
+            }
+}
+
 TEST(VolsSlice, Projections) {
     Ct ct;
     int32_t od[2];

@@ -721,10 +721,13 @@ int select_geometric(const Twin& t, int tool, int item, int node_kind, OMobj_id 
                 keys[i] = 1e20f;
             }
         }
-        if (KZcalc_qsortf(keys.data(), order.data(), n) != 1) return fail(t, "KZcalc_qsortf");
-        const int want = count > 0 ? count : 0;
-        for (int j = 0; j < n && static_cast<int>(picked.size()) < want; ++j)
-            if (candidate(order[j])) picked.push_back(order[j]);
+        // the first candidates of the distance order, the order sorted only as far as they reach
+        const size_t want = count > 0 ? static_cast<size_t>(count) : 0;
+        if (want > 0 && KZcalc_qsortf_walk(keys.data(), order.data(), n, [&](float, int i) {
+                if (candidate(i)) picked.push_back(i);
+                return picked.size() < want;
+            }) != 1)
+            return fail(t, "KZcalc_qsortf");
     } else if (tool == 11) {
         const float radius = size[0];
         for (int i = 0; i < n; ++i) {

@@ -92,10 +92,13 @@ int select_points(int tool, int item, int node_kind, OMobj_id in, OMobj_id geom,
                 order[j] = j;
                 keys[j] = g.flags[j] ? dist2(&points[3 * i], g.points + 3 * j) : 1e20f;
             }
-            if (KZcalc_qsortf(keys.data(), order.data(), g.n) != 1) return fail(X, "KZcalc_qsortf");
+            // the first L candidates of the distance order, sorted only as far as they reach
             int taken = 0;
-            for (int j = 0; j < g.n && taken < L; ++j)
-                if (g.flags[order[j]]) numbers.push_back(order[j]), groups.push_back(i), ++taken;
+            if (L > 0 && KZcalc_qsortf_walk(keys.data(), order.data(), g.n, [&](float, int j) {
+                    if (g.flags[j]) numbers.push_back(j), groups.push_back(i), ++taken;
+                    return taken < L;
+                }) != 1)
+                return fail(X, "KZcalc_qsortf");
         }
     } else {
         const float r2 = *radius * *radius;

@@ -131,6 +131,81 @@ int merge_sort(const K& k, typename K::T* keys, int* payload, int n, bool first_
     return 1;
 }
 
+// partition_sort of [lo, hi] carried only as far as the positions asked for: the same partitions of the same
+// parts, leftmost first, so every position it reports final holds what the whole sort puts there.
+template <class K>
+class PrefixSort {
+public:
+    using T = typename K::T;
+    PrefixSort(const K& k, T* keys, int* payload, int lo, int hi) : k_(k), keys_(keys), payload_(payload), end_(hi + 1) {
+        if (lo < hi) pending_.push_back({lo, hi});
+    }
+    // Sorts until every position before need is final.
+    void advance(int need) {
+        while (!pending_.empty() && pending_.back().lo < need) {
+            const Part s = pending_.back();
+            pending_.pop_back();
+            T pivot[K::W];
+            const int p = s.lo + (s.hi - s.lo) / 2;
+            for (int c = 0; c < K::W; ++c) pivot[c] = keys_[K::W * p + c];
+            int i = s.lo, j = s.hi;
+            do {
+                while (i < s.hi && k_.less(keys_ + K::W * i, pivot)) ++i;
+                while (j > s.lo && k_.less(pivot, keys_ + K::W * j)) --j;
+                if (i <= j) {
+                    swap_at<K>(keys_, payload_, i, j);
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+            // the right part below the left one: the leftmost pending part stays on top
+            if (i < s.hi) pending_.push_back({i, s.hi});
+            if (s.lo < j) pending_.push_back({s.lo, j});
+        }
+    }
+    int end() const { return end_; }
+
+private:
+    struct Part {
+        int lo, hi;
+    };
+    const K& k_;
+    T* keys_;
+    int* payload_;
+    int end_;
+    std::vector<Part> pending_;
+};
+
+// The order merge_sort(first_wins) gives, entry by entry, sorting only as far as the entries visited need.
+template <class K, class Visit>
+int merge_walk(const K& k, typename K::T* keys, int* payload, int n, Visit&& visit) {
+    if (n < 1 || !keys || !payload) return 1;
+    if (n < 2) {
+        visit(keys[0], payload[0]);
+        return 1;
+    }
+    try {
+        // the two parts merge_sort sorts, each in its own place (merge_sort moves the first to a buffer)
+        const int m = n < 3 ? 1 : (n - 1) / 2;
+        PrefixSort<K> a(k, keys, payload, 0, m - 1), b(k, keys, payload, m, n - 1);
+        int i = m, j = 0;
+        while (i < n || j < m) {
+            bool take_second = j >= m;
+            if (i < n && j < m) {
+                a.advance(j + 1);
+                b.advance(i + 1);
+                take_second = k.less(keys + K::W * i, keys + K::W * j);
+            }
+            int at = take_second ? i++ : j++;
+            (take_second ? b : a).advance(at + 1);
+            if (!visit(keys[K::W * at], payload[at])) break;
+        }
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return 1;
+}
+
 FloatTriple float_triple(const int* order) {
     auto ok = [](int c) { return c >= 0 && c <= 2 ? c : 0; };
     if (!order) return FloatTriple{0, 1, 2};
@@ -183,6 +258,9 @@ int interval_search(const T* x, const T* v, int n, T* frac) {
 int KZcalc_qsort(int* keys, int* payload, int n) { return kz::merge_sort(kz::IntKey{}, keys, payload, n, true); }
 int KZcalc_qsortf(float* keys, int* payload, int n) {
     return kz::merge_sort(kz::FloatKey{}, keys, payload, n, true);
+}
+int KZcalc_qsortf_walk(float* keys, int* payload, int n, const std::function<bool(float, int)>& visit) {
+    return kz::merge_walk(kz::FloatKey{}, keys, payload, n, visit);
 }
 int KZcalc_qsortf_keyed(float* keys, int* payload, int n) {
     if (n < 2 || !keys || !payload) return 1;

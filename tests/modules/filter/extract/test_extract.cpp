@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "calc/KZcalc_sort.h"
 #include "filter/common/extract_tool.h"
 #include "filter/extract/extract.h"
+#include "ixforms/KZixforms_gpoint.h"
 #include "module_fixture.h"
 #include "modules/filter/extract/extract_fixture.h"
+#include "test_util.h"
 
 using kz_test_extract::Extracter;
 using kz_test_extract::range;
@@ -129,6 +132,100 @@ TEST_F(Extracter, NearestOrderAndTies) {
     ASSERT_EQ(got.size(), 8u);
     EXPECT_EQ(got[0], 0);
     EXPECT_EQ(got[7], 10);
+}
+
+namespace {
+
+// extracter on 6 x 6 x 6 unit cubes of six tetrahedra: every seventh solid (from the fourth) in group 1, the
+// others in group 0; equal distances from the centre abound.
+class ExtracterGrid : public Extracter {
+protected:
+    void SetUp() override {
+        ModuleTest::SetUp();
+        tet_mesh("model", 6, 6, 6);
+        load("KgeomAfterForm geom;");
+        std::vector<int> soprop(1296);
+        for (int i = 0; i < 1296; ++i) soprop[i] = i % 7 == 3 ? 2 : 1;
+        set_geom(343, 1296, soprop, 0);
+        add("extracter", "ext", "in => <-.model; geom_in => <-.geom;");
+    }
+};
+
+}  // namespace
+
+TEST_F(ExtracterGrid, NearestCountFollowsTheWholeDistanceSort) {
+    // the reference: every solid's centre (or node) keyed by its squared distance, the others at 1e20, the whole
+    // key set sorted, the candidates taken from the front
+    const float at[3] = {3, 3, 3};
+    kz_test::TempDir dir;
+    const std::string points = dir.file("points.txt");
+    ASSERT_EQ(KZixforms_write_gpoint(points.c_str(), 1, at), 1);
+    std::vector<float> xyz = [&] {
+        float* c = nullptr;
+        int size = 0;
+        FLDget_coord(obj("model"), &c, &size, OM_GET_ARRAY_RD);
+        std::vector<float> v(c, c + size);
+        ARRfree(c);
+        return v;
+    }();
+    OMobj_id cs;
+    FLDget_cell_set(obj("model"), 0, &cs);
+    int* conn = nullptr;
+    int size = 0;
+    FLDget_node_connect(cs, &conn, &size, OM_GET_ARRAY_RD);
+    std::vector<int> cells(conn, conn + size);
+    ARRfree(conn);
+    struct Row {
+        const char* what;
+        int fact_or_node, solid_fact;
+    };
+    for (const Row& r : {Row{"solids of group 0", 0, 1}, Row{"nodes of both groups", 1, 3}}) {
+        const bool nodes = r.fact_or_node == 1;
+        const int n = nodes ? 343 : 1296;
+        std::vector<float> keys(n);
+        std::vector<int> order(n);
+        std::vector<bool> candidate(n);
+        for (int i = 0; i < n; ++i) {
+            float p[3] = {0, 0, 0};
+            if (nodes) {
+                for (int k = 0; k < 3; ++k) p[k] = xyz[3 * i + k];
+            } else {
+                for (int c = 0; c < 4; ++c)
+                    for (int k = 0; k < 3; ++k) p[k] += xyz[3 * cells[4 * i + c] + k];
+                for (int k = 0; k < 3; ++k) p[k] /= 4.0f;
+            }
+            candidate[i] = nodes || i % 7 != 3;
+            const float dx = at[0] - p[0], dy = at[1] - p[1], dz = at[2] - p[2];
+            keys[i] = candidate[i] ? dx * dx + dy * dy + dz * dz : 1e20f;
+            order[i] = i;
+        }
+        ASSERT_EQ(KZcalc_qsortf(keys.data(), order.data(), n), 1);
+        std::vector<int> sorted;
+        for (int i : order)
+            if (candidate[i]) sorted.push_back(i);
+        for (int count : {1, 5, 40, 500, 2000}) {
+            SCOPED_TRACE(testing::Message() << r.what << ", count " << count);
+            set("ext.mode", 1);
+            set("ext.md1_type", 0);
+            set("ext.fact_or_node", r.fact_or_node);
+            set("ext.solid_fact", r.solid_fact);
+            set("ext.md1_nnum", count);
+            run();
+            place(at[0], at[1], at[2]);
+            ASSERT_EQ(execute(), 1) << messages();
+            const size_t k = std::min(static_cast<size_t>(count), sorted.size());
+            const std::vector<int> want(sorted.begin(), sorted.begin() + k);
+            EXPECT_EQ(ints(nodes ? "ext.out.nd_numbs" : "ext.out.so_numbs"), want);
+            // a point file of the one point: its nearest count takes the same
+            set("ext.mode", 4);
+            set("ext.md4_filename", points);
+            set("ext.md4_type", 0);
+            set("ext.md4_nnum", count);
+            run();
+            ASSERT_EQ(execute(), 1) << messages();
+            EXPECT_EQ(ints(nodes ? "ext.out.nd_numbs" : "ext.out.so_numbs"), want);
+        }
+    }
 }
 
 TEST_F(Extracter, GroupCountsThatDisagreeWithTheElementsDoNotWidenTheChoice) {

@@ -18,6 +18,7 @@
 #include "ixforms/KZixforms_gpoint.h"
 #include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
+#include "threads/threads.h"
 #include "vacs/KZvacs.h"
 
 namespace kz::extract {
@@ -47,6 +48,26 @@ struct Held {
         for (void* p : heap) Kfree(&p);
     }
 };
+
+// fn(begin, end) over the items [0, n) split over the common threads; each item's result is its own, so the
+// thread count changes nothing.
+template <class Fn>
+void over_items(int n, Fn&& fn) {
+    kz::run_parts(kz::parts_for(n, int64_t{1} << 15), n,
+                  [&](int64_t begin, int64_t end, int) { fn(static_cast<int>(begin), static_cast<int>(end)); });
+}
+
+// The items of [0, n) that pass test(i), in item order.
+template <class Test>
+void items_passing(int n, Test&& test, std::vector<int>& out) {
+    const int parts = kz::parts_for(n, int64_t{1} << 15);
+    std::vector<std::vector<int>> found(static_cast<size_t>(parts));
+    kz::run_parts(parts, n, [&](int64_t begin, int64_t end, int p) {
+        for (int i = static_cast<int>(begin); i < static_cast<int>(end); ++i)
+            if (test(i)) found[p].push_back(i);
+    });
+    for (const auto& f : found) out.insert(out.end(), f.begin(), f.end());
+}
 
 int node_count(OMobj_id field) {
     int n = 0;
@@ -375,7 +396,16 @@ int connectivity(const Twin& t, OMobj_id cs, int ncells, int npc, int nn, int** 
         return fail(t, "FLDget_node_connect");
     }
     bool ok = size >= ncells * npc;
-    for (int i = 0; ok && i < ncells * npc; ++i) ok = (*conn)[i] >= 0 && (*conn)[i] < nn;
+    if (ok) {
+        const int* c = *conn;
+        std::vector<unsigned char> part_ok(static_cast<size_t>(kz::parts_for(ncells, int64_t{1} << 15)), 1);
+        kz::run_parts(static_cast<int>(part_ok.size()), ncells, [&](int64_t begin, int64_t end, int p) {
+            bool good = true;
+            for (int64_t i = npc * begin; i < npc * end; ++i) good &= c[i] >= 0 && c[i] < nn;
+            part_ok[p] = good;
+        });
+        for (unsigned char g : part_ok) ok = ok && g;
+    }
     if (!ok) {
         release(*conn);
         *conn = nullptr;
@@ -454,7 +484,9 @@ int used_elements(const Twin& t, OMobj_id in, OMobj_id geom, int fact, int index
         held.heap.push_back(flags);
         // The bit test decides; when the groups' counts add up to the element count every element carries
         // one of the chosen bits, so it agrees with taking every element.
-        for (int i = 0; i < n; ++i) flags[i] = (props[i] & fact) != 0 ? 1 : 0;
+        over_items(n, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) flags[i] = (props[i] & fact) != 0 ? 1 : 0;
+        });
     } else if (ncells < 1) {
         return 0;
     }
@@ -469,7 +501,9 @@ int used_elements(const Twin& t, OMobj_id in, OMobj_id geom, int fact, int index
         held.kit.push_back(xyz);
         if (size < 3 * nn) return fail(t, "FLDget_coord");
         if (n > 0 && do_K_ALLOC(&ctr, 3 * sizeof(float), n) != 1) return fail(t, "memory allocation failure!");
-        for (int i = 0; i < n; ++i) KZcalc_geoms_centre(xyz, npc, conn + npc * i, ctr + 3 * i);
+        over_items(n, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) KZcalc_geoms_centre(xyz, npc, conn + npc * i, ctr + 3 * i);
+        });
     }
     // handed over: no longer held
     held.kit.erase(std::find(held.kit.begin(), held.kit.end(), static_cast<void*>(conn)));
@@ -711,16 +745,18 @@ int select_geometric(const Twin& t, int tool, int item, int node_kind, OMobj_id 
         } catch (const std::bad_alloc&) {
             return fail(t, "memory allocation failure!");
         }
-        for (int i = 0; i < n; ++i) {
-            order[i] = i;
-            if (candidate(i)) {
-                const float dx = xlate[0] - points[3 * i], dy = xlate[1] - points[3 * i + 1],
-                            dz = xlate[2] - points[3 * i + 2];
-                keys[i] = dx * dx + dy * dy + dz * dz;
-            } else {
-                keys[i] = 1e20f;
+        over_items(n, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) {
+                order[i] = i;
+                if (candidate(i)) {
+                    const float dx = xlate[0] - points[3 * i], dy = xlate[1] - points[3 * i + 1],
+                                dz = xlate[2] - points[3 * i + 2];
+                    keys[i] = dx * dx + dy * dy + dz * dz;
+                } else {
+                    keys[i] = 1e20f;
+                }
             }
-        }
+        });
         // the first candidates of the distance order, the order sorted only as far as they reach
         const size_t want = count > 0 ? static_cast<size_t>(count) : 0;
         if (want > 0 && KZcalc_qsortf_walk(keys.data(), order.data(), n, [&](float, int i) {
@@ -730,16 +766,17 @@ int select_geometric(const Twin& t, int tool, int item, int node_kind, OMobj_id 
             return fail(t, "KZcalc_qsortf");
     } else if (tool == 11) {
         const float radius = size[0];
-        for (int i = 0; i < n; ++i) {
-            if (!candidate(i)) continue;
-            float d = 0;
-            KZcalc_measure_leng(xlate, points + 3 * i, &d);
-            if (d <= radius) picked.push_back(i);
-        }
+        items_passing(
+            n,
+            [&](int i) {
+                if (!candidate(i)) return false;
+                float d = 0;
+                KZcalc_measure_leng(xlate, points + 3 * i, &d);
+                return d <= radius;
+            },
+            picked);
     } else if (tool == 2) {
-        if (box_ok)
-            for (int i = 0; i < n; ++i)
-                if (candidate(i) && inside_box(planes, points + 3 * i)) picked.push_back(i);
+        if (box_ok) items_passing(n, [&](int i) { return candidate(i) && inside_box(planes, points + 3 * i); }, picked);
     } else {
         for (int i = 0; i < n && static_cast<int>(picked.size()) < m; ++i)
             if (candidate(i)) picked.push_back(i);

@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "threads/threads.h"
+
 namespace kz {
 namespace {
 
@@ -188,6 +190,11 @@ int merge_walk(const K& k, typename K::T* keys, int* payload, int n, Visit&& vis
         // the two parts merge_sort sorts, each in its own place (merge_sort moves the first to a buffer)
         const int m = n < 3 ? 1 : (n - 1) / 2;
         PrefixSort<K> a(k, keys, payload, 0, m - 1), b(k, keys, payload, m, n - 1);
+        // the first entry of each part (the long partitions down to it) on two threads when there are two
+        const int parts = n >= (1 << 16) && kz::thread_count() > 1 ? 2 : 1;
+        kz::run_parts(parts, parts, [&](int64_t begin, int64_t end, int) {
+            for (int64_t q = begin; q < end; ++q) (q == 0 ? a : b).advance(q == 0 ? 1 : m + 1);
+        });
         int i = m, j = 0;
         while (i < n || j < m) {
             bool take_second = j >= m;

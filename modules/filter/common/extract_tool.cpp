@@ -3,6 +3,7 @@
 #include "filter/common/extract_tool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +56,16 @@ template <class Fn>
 void over_items(int n, Fn&& fn) {
     kz::run_parts(kz::parts_for(n, int64_t{1} << 15), n,
                   [&](int64_t begin, int64_t end, int) { fn(static_cast<int>(begin), static_cast<int>(end)); });
+}
+
+// KZcalc_geoms_centre of an element of NPC corners written out where the loops can keep it in registers: the
+// same sums in the same order, the same division.
+template <int NPC>
+void centre_of(const float* xyz, const int* corners, float* centre) {
+    float s[3] = {0, 0, 0};
+    for (int v = 0; v < NPC; ++v)
+        for (int j = 0; j < 3; ++j) s[j] += xyz[3 * static_cast<int64_t>(corners[v]) + j];
+    for (int j = 0; j < 3; ++j) centre[j] = s[j] / static_cast<float>(NPC);
 }
 
 // The items of [0, n) that pass test(i), in item order.
@@ -400,9 +411,11 @@ int connectivity(const Twin& t, OMobj_id cs, int ncells, int npc, int nn, int** 
         const int* c = *conn;
         std::vector<unsigned char> part_ok(static_cast<size_t>(kz::parts_for(ncells, int64_t{1} << 15)), 1);
         kz::run_parts(static_cast<int>(part_ok.size()), ncells, [&](int64_t begin, int64_t end, int p) {
-            bool good = true;
-            for (int64_t i = npc * begin; i < npc * end; ++i) good &= c[i] >= 0 && c[i] < nn;
-            part_ok[p] = good;
+            // within [0, nn) as one unsigned comparison
+            unsigned bad = 0;
+            for (int64_t i = npc * begin; i < npc * end; ++i)
+                bad |= static_cast<unsigned>(c[i]) >= static_cast<unsigned>(nn);
+            part_ok[p] = bad == 0;
         });
         for (unsigned char g : part_ok) ok = ok && g;
     }
@@ -502,7 +515,10 @@ int used_elements(const Twin& t, OMobj_id in, OMobj_id geom, int fact, int index
         if (size < 3 * nn) return fail(t, "FLDget_coord");
         if (n > 0 && do_K_ALLOC(&ctr, 3 * sizeof(float), n) != 1) return fail(t, "memory allocation failure!");
         over_items(n, [&](int begin, int end) {
-            for (int i = begin; i < end; ++i) KZcalc_geoms_centre(xyz, npc, conn + npc * i, ctr + 3 * i);
+            if (npc == 4)
+                for (int i = begin; i < end; ++i) centre_of<4>(xyz, conn + 4 * static_cast<int64_t>(i), ctr + 3 * i);
+            else
+                for (int i = begin; i < end; ++i) centre_of<3>(xyz, conn + 3 * static_cast<int64_t>(i), ctr + 3 * i);
         });
     }
     // handed over: no longer held
@@ -770,9 +786,15 @@ int select_geometric(const Twin& t, int tool, int item, int node_kind, OMobj_id 
             n,
             [&](int i) {
                 if (!candidate(i)) return false;
-                float d = 0;
-                KZcalc_measure_leng(xlate, points + 3 * i, &d);
-                return d <= radius;
+                // KZcalc_measure_leng(xlate, point) written out: float differences, their squares summed in
+                // double, the root (0 below 1e-20) rounded to float
+                const float* p = points + 3 * static_cast<int64_t>(i);
+                double s = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const float d = p[c] - xlate[c];
+                    s += static_cast<double>(d) * d;
+                }
+                return static_cast<float>(s < 1e-20 ? 0.0 : std::sqrt(s)) <= radius;
             },
             picked);
     } else if (tool == 2) {

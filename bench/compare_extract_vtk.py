@@ -7,6 +7,11 @@ timing, as our execute gathers the centres anew); and numpy's argsort (the 1,000
 in [200, 300]) on the equivalent stresses that bench_extract gives its solids, the masked solids put in value order
 with their node numbers taken, as our selection record holds them.
 
+The radius and box rows are not the same selection on both sides: vtkExtractGeometry (inside, boundary cells off)
+keeps the cells whose corners all lie inside the shape (21,168 and 40,470 cells), ours the solids whose centre does
+(25,044 and 48,720), as the extraction tool is meant to; VTK evaluates the shape at every node and builds an output
+grid of the cells it keeps, ours gathers every solid's centre, tests it and writes the selection record.
+
     /usr/bin/python3 bench/compare_extract_vtk.py [path/to/bench_extract]
 
 Prints both times and VTK/ours for each tool, and numpy/ours for the value tools (target: at least 1). Skips cleanly (exit 0) when VTK or numpy

@@ -592,21 +592,26 @@ int gather(int n, bool by_count, const ValueRule& passes, Used used, Value value
     return 1;
 }
 
-// The entries picked from the sorted order: the n largest (seqtype 0) or smallest (1) used ones, or all.
+// The entries picked in the order of the sort of keys (order moving with them): the n largest (seqtype 0) or
+// smallest (1) used ones, the order sorted only as far as they reach from its end or its start; for the other
+// rules every entry of the whole order. 1, or -1 when the sort fails.
 template <class Used>
-std::vector<int> pick(int seqtype, int seqnums, const std::vector<int>& order, Used used) {
-    std::vector<int> picked;
-    const int want = seqnums > 0 ? seqnums : 0, sorted = static_cast<int>(order.size());
-    if (seqtype == 0) {
-        for (int j = sorted - 1; j >= 0 && static_cast<int>(picked.size()) < want; --j)
-            if (used(order[j])) picked.push_back(order[j]);
-    } else if (seqtype == 1) {
-        for (int j = 0; j < sorted && static_cast<int>(picked.size()) < want; ++j)
-            if (used(order[j])) picked.push_back(order[j]);
-    } else {
-        picked = order;
+int pick(int seqtype, int seqnums, std::vector<float>& keys, std::vector<int>& order, Used used,
+         std::vector<int>& picked) {
+    const int sorted = static_cast<int>(order.size());
+    if (sorted == 0) return 1;
+    if (seqtype == 0 || seqtype == 1) {
+        const size_t want = seqnums > 0 ? static_cast<size_t>(seqnums) : 0;
+        if (want == 0) return 1;
+        auto take = [&](float, int i) {
+            if (used(i)) picked.push_back(i);
+            return picked.size() < want;
+        };
+        return (seqtype == 0 ? KZcalc_qsortf_walk_back : KZcalc_qsortf_walk)(keys.data(), order.data(), sorted, take);
     }
-    return picked;
+    if (KZcalc_qsortf(keys.data(), order.data(), sorted) != 1) return -1;
+    picked = order;
+    return 1;
 }
 
 }  // namespace
@@ -640,9 +645,7 @@ int select_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int 
         }
         std::vector<int> picked, lists;
         if (by_count) {
-            if (!order.empty() && KZcalc_qsortf(keys.data(), order.data(), static_cast<int>(order.size())) != 1)
-                return fail(X, "KZcalc_qsortf");
-            picked = pick(seqtype, seqnums, order, used);
+            if (pick(seqtype, seqnums, keys, order, used, picked) != 1) return fail(X, "KZcalc_qsortf");
             v.lists(picked, lists);
         } else {
             // the node lists gathered in element order (one pass along the connectivity), then the entries and
@@ -669,9 +672,8 @@ int select_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int 
     if (r != 1 || t.candidates < 1) return r < 0 ? -1 : 1;
     auto used = [&](int i) { return t.flags[i] != 0; };
     if (gather(t.n, by_count, passes, used, [&](int i) { return t.values[i]; }, order, keys) != 1) return -1;
-    const int sorted = static_cast<int>(order.size());
-    if (sorted > 0 && KZcalc_qsortf(keys.data(), order.data(), sorted) != 1) return fail(X, "KZcalc_qsortf");
-    const std::vector<int> picked = pick(seqtype, seqnums, order, used);
+    std::vector<int> picked;
+    if (pick(seqtype, seqnums, keys, order, used, picked) != 1) return fail(X, "KZcalc_qsortf");
     const int item = t.nodes ? 2 : kind;
     return write_record(X, out, item, dtype == 1 ? plane : 0, 1, static_cast<int>(picked.size()), picked.data(),
                         nullptr, t.lists.data(), t.candidates);

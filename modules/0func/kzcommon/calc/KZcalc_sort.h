@@ -18,6 +18,8 @@ int KZcalc_qsortf_keyed(float* keys, int* payload, int n);
 // keys and payload are worked on in place and are left in no particular order. 1, or -1 when the working space
 // cannot be had.
 int KZcalc_qsortf_walk(float* keys, int* payload, int n, const std::function<bool(float, int)>& visit);
+// The same order from its last entry back to the first.
+int KZcalc_qsortf_walk_back(float* keys, int* payload, int n, const std::function<bool(float, int)>& visit);
 int KZcalc_qsort2(int* pairs, int* payload, int n);
 int KZcalc_qsort3(int* triples, int* payload, int n);
 // order: three component indices (0 x, 1 y, 2 z), the most significant first.

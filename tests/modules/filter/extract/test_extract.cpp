@@ -232,6 +232,48 @@ TEST_F(ExtracterGrid, NearestCountFollowsTheWholeDistanceSort) {
     }
 }
 
+// The count rules on values with many ties: the largest and smallest used solids in the order of the whole
+// sort of every solid's value (the largest from its end), with the values kept as floats (read in place) and as
+// doubles (read through the value table).
+TEST_F(ExtracterGrid, CountRulesFollowTheWholeValueSort) {
+    std::vector<float> values(kSolids);
+    for (int i = 0; i < kSolids; ++i) values[i] = static_cast<float>((i * 37) % 11) * 0.5f;
+    std::vector<float> keys = values;
+    std::vector<int> order(kSolids);
+    for (int i = 0; i < kSolids; ++i) order[i] = i;
+    ASSERT_EQ(KZcalc_qsortf(keys.data(), order.data(), kSolids), 1);
+    std::vector<int> ascending;
+    for (int i : order)
+        if (i % 7 != 3) ascending.push_back(i);
+    const std::vector<int> descending(ascending.rbegin(), ascending.rend());
+    OMobj_id cs;
+    FLDget_cell_set(obj("model"), 0, &cs);
+    FLDset_cell_data_ncomp(cs, 1);
+    FLDset_cell_data_comp(cs, 0, 1, "yangu", "");
+    const std::vector<double> wide(values.begin(), values.end());
+    for (int type : {DTYPE_FLOAT, DTYPE_DOUBLE}) {
+        if (type == DTYPE_FLOAT)
+            FLDset_cell_data(cs, 0, reinterpret_cast<char*>(values.data()), DTYPE_FLOAT, kSolids, OM_SET_ARRAY_COPY);
+        else
+            FLDset_cell_data(cs, 0, reinterpret_cast<char*>(const_cast<double*>(wide.data())), DTYPE_DOUBLE, kSolids,
+                             OM_SET_ARRAY_COPY);
+        for (int seqtype : {0, 1})
+            for (int count : {1, 30, 700, 2000}) {
+                SCOPED_TRACE(testing::Message() << "type " << type << ", rule " << seqtype << ", count " << count);
+                set("ext.mode", 5);
+                set("ext.md5_dtype", 0);
+                set("ext.solid_fact", 1);
+                set("ext.md5_seqtype", seqtype);
+                set("ext.md5_seqnums", count);
+                run();
+                ASSERT_EQ(execute(), 1) << messages();
+                const std::vector<int>& all = seqtype == 0 ? descending : ascending;
+                const size_t k = std::min(static_cast<size_t>(count), all.size());
+                EXPECT_EQ(ints("ext.out.so_numbs"), std::vector<int>(all.begin(), all.begin() + k));
+            }
+    }
+}
+
 // On a model of 82,944 solids the gathering and the tests run in parts: one thread and four select the same
 // solids in the same order, with the same node lists, and the nearest count still follows the whole sort.
 TEST_F(ExtracterLargeGrid, OneThreadAndFourSelectTheSame) {

@@ -583,9 +583,14 @@ template <class Used, class Value>
 int gather(int n, bool by_count, const ValueRule& passes, Used used, Value value, std::vector<int>& order,
            std::vector<float>& keys) {
     try {
-        if (by_count) order.reserve(static_cast<size_t>(n)), keys.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            if (by_count || (used(i) && passes(value(i)))) order.push_back(i), keys.push_back(value(i));
+        if (by_count) {
+            order.resize(static_cast<size_t>(n));
+            keys.resize(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) order[i] = i, keys[i] = value(i);
+        } else {
+            for (int i = 0; i < n; ++i)
+                if (used(i) && passes(value(i))) order.push_back(i), keys.push_back(value(i));
+        }
     } catch (const std::bad_alloc&) {
         return fail(X, "memory allocation failure!");
     }

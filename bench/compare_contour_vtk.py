@@ -10,7 +10,10 @@ VTK surfaces from those files, times the filter and prints both times and the ra
 VTK (python3-vtk9) or numpy is not installed, or the benchmark is not built.
 
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
-VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
+VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them. Ours measures the moving triangles
+in parts on those threads; vtkDistancePolyDataFilter works through the points and cells on one whatever the
+setting. Both sides are timed by the shared rule: ours the median of the benchmark's kz_compare.RUNS repetitions,
+VTK one untimed run and the median of as many timed runs (kz_compare.peer_median).
 """
 import json
 import os
@@ -20,6 +23,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
+
 
 def main():
     # both sides on the same threads: KZ_THREADS, else every processor
@@ -36,10 +40,11 @@ def main():
     if not os.path.exists(bench):
         print(f"skipped: {bench} not built (bash scripts/run.sh builds it)")
         return 0
-    # the mean gap the benchmark reports, from one run; the time by the shared rule
-    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
-    b = json.loads(out)["benchmarks"][0]
-    ours = kz_compare.our_medians(bench)["ContourMeasure"] * 1e3
+    # ours: the median of the repetitions (time and mean gap from the median record)
+    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % kz_compare.RUNS,
+                          "--benchmark_report_aggregates_only=true"], check=True, capture_output=True, text=True).stdout
+    b = next(r for r in json.loads(out)["benchmarks"] if r.get("aggregate_name") == "median")
+    ours = b["real_time"]
     tmp = os.environ.get("TMPDIR") or tempfile.gettempdir()
 
     def load(which):
@@ -59,19 +64,20 @@ def main():
 
     base, _ = load("base")
     move, nt = load("move")
-    f = vtk.vtkDistancePolyDataFilter()
-    f.SetInputData(0, move)
-    f.SetInputData(1, base)
-    f.SignedDistanceOn()
-    f.ComputeSecondDistanceOff()
-
-    def run():
-        f.Modified()
+    def distance():
+        f = vtk.vtkDistancePolyDataFilter()
+        f.SetInputData(0, move)
+        f.SetInputData(1, base)
+        f.SignedDistanceOn()
+        f.ComputeSecondDistanceOff()
         f.Update()
-    best = kz_compare.peer_median(run)[0] * 1e3
+        return f.GetOutput().GetNumberOfCells()
+
+    t, _ = kz_compare.peer_median(distance)
+    theirs = t * 1000.0
     print(f"{nt} moving triangles: ours {ours:.1f} ms (mean gap {b['mean_gap']:.3f}), "
-          f"VTK vtkDistancePolyDataFilter {best:.1f} ms")
-    kz_compare.row("contour measurement", ours / 1e3, "vtkDistancePolyDataFilter", best / 1e3)
+          f"VTK vtkDistancePolyDataFilter {theirs:.1f} ms")
+    kz_compare.row("contour measurement", ours / 1e3, "vtkDistancePolyDataFilter", theirs / 1e3)
     return 0
 
 

@@ -3,9 +3,15 @@
 (55^3 unit cubes of six tetrahedra, 998,250 cells), in the same run: vtkExtractGeometry with a vtkSphere of
 radius 10 and with a vtkBox of 20 x 20 x 20 turned by 30 degrees about z, both around the grid's centre, and
 vtkStaticPointLocator's FindClosestNPoints (1,000) on the cell centres (centres and locator built in the
-timing, as our execute gathers the centres anew); and numpy's argsort (the 1,000 largest) and a mask (values
+timing, as our execute gathers the centres anew); and numpy's argpartition and argsort of the part (the 1,000
+largest in value order, as ours sorts the values only as far as the 1,000 reach) and a mask (values
 in [200, 300]) on the equivalent stresses that bench_extract gives its solids, the masked solids put in value order
 with their node numbers taken, as our selection record holds them.
+
+The radius and box rows are not the same selection on both sides: vtkExtractGeometry (inside, boundary cells off)
+keeps the cells whose corners all lie inside the shape (21,168 and 40,470 cells), ours the solids whose centre does
+(25,044 and 48,720), as the extraction tool is meant to; VTK evaluates the shape at every node and builds an output
+grid of the cells it keeps, ours gathers every solid's centre, tests it and writes the selection record.
 
     /usr/bin/python3 bench/compare_extract_vtk.py [path/to/bench_extract]
 
@@ -136,7 +142,12 @@ def main():
         idx = idx[np.argsort(stress[idx], kind="stable")]
         return len(cells[idx])
 
-    theirs_np = {"LargestStress1000": timed(lambda: len(np.argsort(stress, kind="quicksort")[-1000:])),
+    def largest():
+        # the same work as ours: the 1,000 largest found without sorting the rest, then put in value order
+        idx = np.argpartition(stress, len(stress) - 1000)[-1000:]
+        return len(idx[np.argsort(stress[idx])])
+
+    theirs_np = {"LargestStress1000": timed(largest),
                  "StressRange": timed(stress_range)}
     numpy_rows = "^(LargestStress1000|StressRange)$"
     ours = our_times(bench, "^(Nearest1000|Radius10|TurnedBox20|WholeSet)$", threads)

@@ -13,6 +13,7 @@
 #include "om_internal.h"
 #include "heap/heap.h"
 #include "sysinfo/sysinfo.h"
+#include "threads/threads.h"
 
 namespace kz::kit::detail {
 
@@ -68,9 +69,7 @@ void store_from_float(const void* src, int st, D* dst, xp_long n) {
     }
 }
 
-}  // namespace
-
-void convert(const void* src, int st, void* dst, int dt, xp_long n) {
+void convert_range(const void* src, int st, void* dst, int dt, xp_long n) {
     if (n <= 0) return;
     if (st == dt) {
         std::memcpy(dst, src, static_cast<size_t>(n) * dtype_size(st));
@@ -97,6 +96,18 @@ void convert(const void* src, int st, void* dst, int dt, xp_long n) {
     case DTYPE_DOUBLE: store_all(src, st, static_cast<double*>(dst), n); break;
     default: break;
     }
+}
+
+}  // namespace
+
+void convert(const void* src, int st, void* dst, int dt, xp_long n) {
+    // a large array in parts on the common threads, each element converted on its own
+    const int ss = dtype_size(st), ds = dtype_size(dt);
+    if (n < (xp_long{1} << 19) || st == dt || ss == 0 || ds == 0) return convert_range(src, st, dst, dt, n);
+    kz::run_parts(kz::parts_for(n, xp_long{1} << 18), n, [&](int64_t begin, int64_t end, int) {
+        convert_range(static_cast<const char*>(src) + begin * ss, st, static_cast<char*>(dst) + begin * ds, dt,
+                      end - begin);
+    });
 }
 
 uint64_t hash_bytes(const void* p, size_t n) {

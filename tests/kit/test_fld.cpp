@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit_fixture.h"
+#include "test_util.h"
 
 namespace {
 
@@ -206,6 +207,38 @@ TEST_F(Fld, ConnectivityThroughBothWidths) {
     OMobj_id none;
     EXPECT_EQ(FLDget_cell_set(out, 1, &none), 0);
     EXPECT_EQ(FLDget_cell_set(out, -1, &none), 0);
+    EXPECT_EQ(kz::kit::live_arrays(), 0u);
+}
+
+// A connectivity of 840,000 numbers converted between the widths in parts on four threads: every number as a
+// conversion of that one number gives it (beyond the int range too), both ways, whatever the split.
+TEST_F(Fld, LargeConnectivityConvertsEveryNumberOnAnyThreads) {
+    kz_test::ThreadSetting threads("4");
+    const xp_long n = 840000;
+    ASSERT_EQ(FLDset_nnodes(out, 1000003), 1);
+    ASSERT_EQ(FLDset_ncell_sets(out, 0), 1);
+    ASSERT_EQ(FLDadd_cell_set(out, "Tetra"), 1);
+    OMobj_id cs;
+    ASSERT_EQ(FLDget_cell_set(out, 0, &cs), 1);
+    ASSERT_EQ(FLDset_ncells(cs, static_cast<int>(n / 4)), 1);
+    std::vector<xp_long> wide(n);
+    for (xp_long i = 0; i < n; ++i) wide[i] = (i * 7919) % 1000003 + (i % 97 == 5 ? (xp_long{1} << 33) : 0);
+    ASSERT_EQ(FLDset_node_connect_w(cs, wide.data(), n, OM_SET_ARRAY_COPY), 1);
+    int* c32 = nullptr;
+    xp_long got = 0;
+    ASSERT_EQ(FLDget_node_connect_n(cs, &c32, &got, OM_GET_ARRAY_RW), 1);
+    ASSERT_EQ(got, n);
+    xp_long wrong = 0;
+    for (xp_long i = 0; i < n; ++i) wrong += c32[i] != static_cast<int>(wide[i]);
+    EXPECT_EQ(wrong, 0);
+    for (xp_long i = 0; i < n; ++i) c32[i] = static_cast<int>(n - i) - 3;
+    ARRfree(c32);
+    xp_long* c64 = nullptr;
+    ASSERT_EQ(FLDget_node_connect_w(cs, &c64, &got, OM_GET_ARRAY_RD), 1);
+    ASSERT_EQ(got, n);
+    for (xp_long i = 0; i < n; ++i) wrong += c64[i] != static_cast<xp_long>(n - i) - 3;
+    EXPECT_EQ(wrong, 0);
+    ARRfree(c64);
     EXPECT_EQ(kz::kit::live_arrays(), 0u);
 }
 

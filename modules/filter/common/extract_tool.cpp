@@ -3,6 +3,7 @@
 #include "filter/common/extract_tool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "ixforms/KZixforms_gpoint.h"
 #include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
+#include "threads/threads.h"
 #include "vacs/KZvacs.h"
 
 namespace kz::extract {
@@ -47,6 +49,36 @@ struct Held {
         for (void* p : heap) Kfree(&p);
     }
 };
+
+// fn(begin, end) over the items [0, n) split over the common threads; each item's result is its own, so the
+// thread count changes nothing.
+template <class Fn>
+void over_items(int n, Fn&& fn) {
+    kz::run_parts(kz::parts_for(n, int64_t{1} << 15), n,
+                  [&](int64_t begin, int64_t end, int) { fn(static_cast<int>(begin), static_cast<int>(end)); });
+}
+
+// KZcalc_geoms_centre of an element of NPC corners written out where the loops can keep it in registers: the
+// same sums in the same order, the same division.
+template <int NPC>
+void centre_of(const float* xyz, const int* corners, float* centre) {
+    float s[3] = {0, 0, 0};
+    for (int v = 0; v < NPC; ++v)
+        for (int j = 0; j < 3; ++j) s[j] += xyz[3 * static_cast<int64_t>(corners[v]) + j];
+    for (int j = 0; j < 3; ++j) centre[j] = s[j] / static_cast<float>(NPC);
+}
+
+// The items of [0, n) that pass test(i), in item order.
+template <class Test>
+void items_passing(int n, Test&& test, std::vector<int>& out) {
+    const int parts = kz::parts_for(n, int64_t{1} << 15);
+    std::vector<std::vector<int>> found(static_cast<size_t>(parts));
+    kz::run_parts(parts, n, [&](int64_t begin, int64_t end, int p) {
+        for (int i = static_cast<int>(begin); i < static_cast<int>(end); ++i)
+            if (test(i)) found[p].push_back(i);
+    });
+    for (const auto& f : found) out.insert(out.end(), f.begin(), f.end());
+}
 
 int node_count(OMobj_id field) {
     int n = 0;
@@ -375,7 +407,18 @@ int connectivity(const Twin& t, OMobj_id cs, int ncells, int npc, int nn, int** 
         return fail(t, "FLDget_node_connect");
     }
     bool ok = size >= ncells * npc;
-    for (int i = 0; ok && i < ncells * npc; ++i) ok = (*conn)[i] >= 0 && (*conn)[i] < nn;
+    if (ok) {
+        const int* c = *conn;
+        std::vector<unsigned char> part_ok(static_cast<size_t>(kz::parts_for(ncells, int64_t{1} << 15)), 1);
+        kz::run_parts(static_cast<int>(part_ok.size()), ncells, [&](int64_t begin, int64_t end, int p) {
+            // within [0, nn) as one unsigned comparison
+            unsigned bad = 0;
+            for (int64_t i = npc * begin; i < npc * end; ++i)
+                bad |= static_cast<unsigned>(c[i]) >= static_cast<unsigned>(nn);
+            part_ok[p] = bad == 0;
+        });
+        for (unsigned char g : part_ok) ok = ok && g;
+    }
     if (!ok) {
         release(*conn);
         *conn = nullptr;
@@ -454,7 +497,9 @@ int used_elements(const Twin& t, OMobj_id in, OMobj_id geom, int fact, int index
         held.heap.push_back(flags);
         // The bit test decides; when the groups' counts add up to the element count every element carries
         // one of the chosen bits, so it agrees with taking every element.
-        for (int i = 0; i < n; ++i) flags[i] = (props[i] & fact) != 0 ? 1 : 0;
+        over_items(n, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) flags[i] = (props[i] & fact) != 0 ? 1 : 0;
+        });
     } else if (ncells < 1) {
         return 0;
     }
@@ -469,7 +514,12 @@ int used_elements(const Twin& t, OMobj_id in, OMobj_id geom, int fact, int index
         held.kit.push_back(xyz);
         if (size < 3 * nn) return fail(t, "FLDget_coord");
         if (n > 0 && do_K_ALLOC(&ctr, 3 * sizeof(float), n) != 1) return fail(t, "memory allocation failure!");
-        for (int i = 0; i < n; ++i) KZcalc_geoms_centre(xyz, npc, conn + npc * i, ctr + 3 * i);
+        over_items(n, [&](int begin, int end) {
+            if (npc == 4)
+                for (int i = begin; i < end; ++i) centre_of<4>(xyz, conn + 4 * static_cast<int64_t>(i), ctr + 3 * i);
+            else
+                for (int i = begin; i < end; ++i) centre_of<3>(xyz, conn + 3 * static_cast<int64_t>(i), ctr + 3 * i);
+        });
     }
     // handed over: no longer held
     held.kit.erase(std::find(held.kit.begin(), held.kit.end(), static_cast<void*>(conn)));
@@ -711,32 +761,44 @@ int select_geometric(const Twin& t, int tool, int item, int node_kind, OMobj_id 
         } catch (const std::bad_alloc&) {
             return fail(t, "memory allocation failure!");
         }
-        for (int i = 0; i < n; ++i) {
-            order[i] = i;
-            if (candidate(i)) {
-                const float dx = xlate[0] - points[3 * i], dy = xlate[1] - points[3 * i + 1],
-                            dz = xlate[2] - points[3 * i + 2];
-                keys[i] = dx * dx + dy * dy + dz * dz;
-            } else {
-                keys[i] = 1e20f;
+        over_items(n, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) {
+                order[i] = i;
+                if (candidate(i)) {
+                    const float dx = xlate[0] - points[3 * i], dy = xlate[1] - points[3 * i + 1],
+                                dz = xlate[2] - points[3 * i + 2];
+                    keys[i] = dx * dx + dy * dy + dz * dz;
+                } else {
+                    keys[i] = 1e20f;
+                }
             }
-        }
-        if (KZcalc_qsortf(keys.data(), order.data(), n) != 1) return fail(t, "KZcalc_qsortf");
-        const int want = count > 0 ? count : 0;
-        for (int j = 0; j < n && static_cast<int>(picked.size()) < want; ++j)
-            if (candidate(order[j])) picked.push_back(order[j]);
+        });
+        // the first candidates of the distance order, the order sorted only as far as they reach
+        const size_t want = count > 0 ? static_cast<size_t>(count) : 0;
+        if (want > 0 && KZcalc_qsortf_walk(keys.data(), order.data(), n, [&](float, int i) {
+                if (candidate(i)) picked.push_back(i);
+                return picked.size() < want;
+            }) != 1)
+            return fail(t, "KZcalc_qsortf");
     } else if (tool == 11) {
         const float radius = size[0];
-        for (int i = 0; i < n; ++i) {
-            if (!candidate(i)) continue;
-            float d = 0;
-            KZcalc_measure_leng(xlate, points + 3 * i, &d);
-            if (d <= radius) picked.push_back(i);
-        }
+        items_passing(
+            n,
+            [&](int i) {
+                if (!candidate(i)) return false;
+                // KZcalc_measure_leng(xlate, point) written out: float differences, their squares summed in
+                // double, the root (0 below 1e-20) rounded to float
+                const float* p = points + 3 * static_cast<int64_t>(i);
+                double s = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const float d = p[c] - xlate[c];
+                    s += static_cast<double>(d) * d;
+                }
+                return static_cast<float>(s < 1e-20 ? 0.0 : std::sqrt(s)) <= radius;
+            },
+            picked);
     } else if (tool == 2) {
-        if (box_ok)
-            for (int i = 0; i < n; ++i)
-                if (candidate(i) && inside_box(planes, points + 3 * i)) picked.push_back(i);
+        if (box_ok) items_passing(n, [&](int i) { return candidate(i) && inside_box(planes, points + 3 * i); }, picked);
     } else {
         for (int i = 0; i < n && static_cast<int>(picked.size()) < m; ++i)
             if (candidate(i)) picked.push_back(i);

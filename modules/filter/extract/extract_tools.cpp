@@ -92,10 +92,13 @@ int select_points(int tool, int item, int node_kind, OMobj_id in, OMobj_id geom,
                 order[j] = j;
                 keys[j] = g.flags[j] ? dist2(&points[3 * i], g.points + 3 * j) : 1e20f;
             }
-            if (KZcalc_qsortf(keys.data(), order.data(), g.n) != 1) return fail(X, "KZcalc_qsortf");
+            // the first L candidates of the distance order, sorted only as far as they reach
             int taken = 0;
-            for (int j = 0; j < g.n && taken < L; ++j)
-                if (g.flags[order[j]]) numbers.push_back(order[j]), groups.push_back(i), ++taken;
+            if (L > 0 && KZcalc_qsortf_walk(keys.data(), order.data(), g.n, [&](float, int j) {
+                    if (g.flags[j]) numbers.push_back(j), groups.push_back(i), ++taken;
+                    return taken < L;
+                }) != 1)
+                return fail(X, "KZcalc_qsortf");
         }
     } else {
         const float r2 = *radius * *radius;
@@ -580,30 +583,40 @@ template <class Used, class Value>
 int gather(int n, bool by_count, const ValueRule& passes, Used used, Value value, std::vector<int>& order,
            std::vector<float>& keys) {
     try {
-        if (by_count) order.reserve(static_cast<size_t>(n)), keys.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            if (by_count || (used(i) && passes(value(i)))) order.push_back(i), keys.push_back(value(i));
+        if (by_count) {
+            order.resize(static_cast<size_t>(n));
+            keys.resize(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) order[i] = i, keys[i] = value(i);
+        } else {
+            for (int i = 0; i < n; ++i)
+                if (used(i) && passes(value(i))) order.push_back(i), keys.push_back(value(i));
+        }
     } catch (const std::bad_alloc&) {
         return fail(X, "memory allocation failure!");
     }
     return 1;
 }
 
-// The entries picked from the sorted order: the n largest (seqtype 0) or smallest (1) used ones, or all.
+// The entries picked in the order of the sort of keys (order moving with them): the n largest (seqtype 0) or
+// smallest (1) used ones, the order sorted only as far as they reach from its end or its start; for the other
+// rules every entry of the whole order. 1, or -1 when the sort fails.
 template <class Used>
-std::vector<int> pick(int seqtype, int seqnums, const std::vector<int>& order, Used used) {
-    std::vector<int> picked;
-    const int want = seqnums > 0 ? seqnums : 0, sorted = static_cast<int>(order.size());
-    if (seqtype == 0) {
-        for (int j = sorted - 1; j >= 0 && static_cast<int>(picked.size()) < want; --j)
-            if (used(order[j])) picked.push_back(order[j]);
-    } else if (seqtype == 1) {
-        for (int j = 0; j < sorted && static_cast<int>(picked.size()) < want; ++j)
-            if (used(order[j])) picked.push_back(order[j]);
-    } else {
-        picked = order;
+int pick(int seqtype, int seqnums, std::vector<float>& keys, std::vector<int>& order, Used used,
+         std::vector<int>& picked) {
+    const int sorted = static_cast<int>(order.size());
+    if (sorted == 0) return 1;
+    if (seqtype == 0 || seqtype == 1) {
+        const size_t want = seqnums > 0 ? static_cast<size_t>(seqnums) : 0;
+        if (want == 0) return 1;
+        auto take = [&](float, int i) {
+            if (used(i)) picked.push_back(i);
+            return picked.size() < want;
+        };
+        return (seqtype == 0 ? KZcalc_qsortf_walk_back : KZcalc_qsortf_walk)(keys.data(), order.data(), sorted, take);
     }
-    return picked;
+    if (KZcalc_qsortf(keys.data(), order.data(), sorted) != 1) return -1;
+    picked = order;
+    return 1;
 }
 
 }  // namespace
@@ -637,9 +650,7 @@ int select_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int 
         }
         std::vector<int> picked, lists;
         if (by_count) {
-            if (!order.empty() && KZcalc_qsortf(keys.data(), order.data(), static_cast<int>(order.size())) != 1)
-                return fail(X, "KZcalc_qsortf");
-            picked = pick(seqtype, seqnums, order, used);
+            if (pick(seqtype, seqnums, keys, order, used, picked) != 1) return fail(X, "KZcalc_qsortf");
             v.lists(picked, lists);
         } else {
             // the node lists gathered in element order (one pass along the connectivity), then the entries and
@@ -666,9 +677,8 @@ int select_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int 
     if (r != 1 || t.candidates < 1) return r < 0 ? -1 : 1;
     auto used = [&](int i) { return t.flags[i] != 0; };
     if (gather(t.n, by_count, passes, used, [&](int i) { return t.values[i]; }, order, keys) != 1) return -1;
-    const int sorted = static_cast<int>(order.size());
-    if (sorted > 0 && KZcalc_qsortf(keys.data(), order.data(), sorted) != 1) return fail(X, "KZcalc_qsortf");
-    const std::vector<int> picked = pick(seqtype, seqnums, order, used);
+    std::vector<int> picked;
+    if (pick(seqtype, seqnums, keys, order, used, picked) != 1) return fail(X, "KZcalc_qsortf");
     const int item = t.nodes ? 2 : kind;
     return write_record(X, out, item, dtype == 1 ? plane : 0, 1, static_cast<int>(picked.size()), picked.data(),
                         nullptr, t.lists.data(), t.candidates);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "KZcalc_sort.h"
 #include "misc/KZmisc.h"
+#include "threads/threads.h"
 
 namespace kz {
 namespace {
@@ -191,19 +193,30 @@ int KZcalc_touch_length(const KtouchGrid* grid, int32_t nq, const float* qcoords
     if (do_K_ALLOC(&gp, sizeof(float), nq) != K_SUCCESS || !gp) return -1;
     const float lim = *limit;
     const float o[3] = {centre[0], centre[1], centre[2]};
-    int32_t cnt = 0;
-    double sgap = 0, svec[3] = {0, 0, 0}, sang[3] = {0, 0, 0};
-    for (int64_t q = 0; q < nq; q++) {
+    // each query triangle's gap, contact offset and angles on its own (in parts on the common threads), summed
+    // afterwards in triangle order: the same sums on any number of threads
+    struct Touch {
+        float offset[3];
+        double angles[3];
+    };
+    std::vector<Touch> touch;
+    try {
+        touch.resize(static_cast<size_t>(nq));
+    } catch (const std::bad_alloc&) {
+        Kfree(&gp);
+        return -1;
+    }
+    auto measure = [&](int64_t q) {
         float gap = lim;
         gp[q] = gap;
-        if (mask && mask[q] == 0) continue;
+        if (mask && mask[q] == 0) return;
         const float* a = qcoords + 3 * static_cast<int64_t>(qtris[3 * q]);
         const float* b = qcoords + 3 * static_cast<int64_t>(qtris[3 * q + 1]);
         const float* c = qcoords + 3 * static_cast<int64_t>(qtris[3 * q + 2]);
         float n[3];
         kz::normal(a, b, c, n);
         const float nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-        if (static_cast<double>(nn) < 1e-20) continue;
+        if (static_cast<double>(nn) < 1e-20) return;
         float m[3], rq;
         kz::centroid_radius(a, b, c, m, &rq);
         const float s = std::max(lim, rq);
@@ -279,13 +292,26 @@ int KZcalc_touch_length(const KtouchGrid* grid, int32_t nq, const float* qcoords
         }
         gp[q] = gap;
         if (std::fabs(gap) < lim) {
-            cnt++;
-            sgap += std::fabs(gap);
-            for (int j = 0; j < 3; j++) svec[j] += contact[j] - m[j];
-            double ang[3];
-            KZcalc_touch_degree(o, m, contact, ang);
-            for (int j = 0; j < 3; j++) sang[j] += ang[j];
+            Touch& h = touch[static_cast<size_t>(q)];
+            for (int j = 0; j < 3; j++) h.offset[j] = contact[j] - m[j];
+            KZcalc_touch_degree(o, m, contact, h.angles);
         }
+    };
+    // parts of at least 256 triangles, four a thread: the triangles' searches differ widely in cost
+    const int64_t parts = kz::thread_count() > 1 ? std::min<int64_t>(4 * kz::thread_count(), nq / 256) : 1;
+    kz::run_parts(static_cast<int>(std::max<int64_t>(1, parts)), nq, [&](int64_t begin, int64_t end, int) {
+        for (int64_t q = begin; q < end; q++) measure(q);
+    });
+    int32_t cnt = 0;
+    double sgap = 0, svec[3] = {0, 0, 0}, sang[3] = {0, 0, 0};
+    for (int64_t q = 0; q < nq; q++) {
+        const float gap = gp[q];
+        if (!(std::fabs(gap) < lim)) continue;
+        const Touch& h = touch[static_cast<size_t>(q)];
+        cnt++;
+        sgap += std::fabs(gap);
+        for (int j = 0; j < 3; j++) svec[j] += h.offset[j];
+        for (int j = 0; j < 3; j++) sang[j] += h.angles[j];
     }
     *count = cnt;
     *gapsum = static_cast<float>(sgap);

@@ -1,10 +1,14 @@
 #include "KZcalc_sort.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "threads/threads.h"
 
 namespace kz {
 namespace {
@@ -131,6 +135,112 @@ int merge_sort(const K& k, typename K::T* keys, int* payload, int n, bool first_
     return 1;
 }
 
+// partition_sort of [lo, hi] carried only as far as the positions asked for: the same partitions of the same
+// parts, the leftmost first (or the rightmost: from_right), so every position it reports final holds what the
+// whole sort puts there.
+template <class K>
+class PrefixSort {
+public:
+    using T = typename K::T;
+    PrefixSort(const K& k, T* keys, int* payload, int lo, int hi, bool from_right = false)
+        : k_(k), keys_(keys), payload_(payload), from_right_(from_right) {
+        if (lo < hi) pending_.push_back({lo, hi});
+    }
+    // Sorts until every position before need (from the right: from need on) is final.
+    void advance(int need) {
+        while (!pending_.empty() && (from_right_ ? pending_.back().hi >= need : pending_.back().lo < need)) {
+            const Part s = pending_.back();
+            pending_.pop_back();
+            T pivot[K::W];
+            const int p = s.lo + (s.hi - s.lo) / 2;
+            for (int c = 0; c < K::W; ++c) pivot[c] = keys_[K::W * p + c];
+            int i = s.lo, j = s.hi;
+            do {
+                while (i < s.hi && k_.less(keys_ + K::W * i, pivot)) ++i;
+                while (j > s.lo && k_.less(pivot, keys_ + K::W * j)) --j;
+                if (i <= j) {
+                    swap_at<K>(keys_, payload_, i, j);
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+            // the part to go on with on top: the leftmost (rightmost) pending part stays on top
+            const Part left{s.lo, j}, right{i, s.hi};
+            const Part& under = from_right_ ? left : right;
+            const Part& over = from_right_ ? right : left;
+            if (under.lo < under.hi) pending_.push_back(under);
+            if (over.lo < over.hi) pending_.push_back(over);
+        }
+    }
+
+private:
+    struct Part {
+        int lo, hi;
+    };
+    const K& k_;
+    T* keys_;
+    int* payload_;
+    bool from_right_;
+    std::vector<Part> pending_;
+};
+
+// The order merge_sort(first_wins) gives, entry by entry from the first (or from the last: backward), sorting
+// only as far as the entries visited need. Backward needs keys that order strictly (no NaN): the merge is then
+// the stable one, the first part's entry before the second's among equals, and its end is found from the parts'
+// ends.
+template <class K, class Visit>
+int merge_walk(const K& k, typename K::T* keys, int* payload, int n, bool backward, Visit&& visit) {
+    if (n < 1 || !keys || !payload) return 1;
+    if (n < 2) {
+        visit(keys[0], payload[0]);
+        return 1;
+    }
+    try {
+        // the two parts merge_sort sorts, each in its own place (merge_sort moves the first to a buffer)
+        const int m = n < 3 ? 1 : (n - 1) / 2;
+        PrefixSort<K> a(k, keys, payload, 0, m - 1, backward), b(k, keys, payload, m, n - 1, backward);
+        // the first (last) entry of each part, the long partitions down to it, on two threads when there are two
+        const int parts = n >= (1 << 16) && kz::thread_count() > 1 ? 2 : 1;
+        kz::run_parts(parts, parts, [&](int64_t begin, int64_t end, int) {
+            for (int64_t q = begin; q < end; ++q)
+                if (backward)
+                    (q == 0 ? a : b).advance(q == 0 ? m - 1 : n - 1);
+                else
+                    (q == 0 ? a : b).advance(q == 0 ? 1 : m + 1);
+        });
+        if (!backward) {
+            int i = m, j = 0;
+            while (i < n || j < m) {
+                bool take_second = j >= m;
+                if (i < n && j < m) {
+                    a.advance(j + 1);
+                    b.advance(i + 1);
+                    take_second = k.less(keys + K::W * i, keys + K::W * j);
+                }
+                const int at = take_second ? i++ : j++;
+                (take_second ? b : a).advance(at + 1);
+                if (!visit(keys[K::W * at], payload[at])) break;
+            }
+        } else {
+            int i = n - 1, j = m - 1;
+            while (i >= m || j >= 0) {
+                bool take_first = i < m;
+                if (i >= m && j >= 0) {
+                    a.advance(j);
+                    b.advance(i);
+                    take_first = k.less(keys + K::W * i, keys + K::W * j);
+                }
+                const int at = take_first ? j-- : i--;
+                (take_first ? a : b).advance(at);
+                if (!visit(keys[K::W * at], payload[at])) break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return 1;
+}
+
 FloatTriple float_triple(const int* order) {
     auto ok = [](int c) { return c >= 0 && c <= 2 ? c : 0; };
     if (!order) return FloatTriple{0, 1, 2};
@@ -183,6 +293,20 @@ int interval_search(const T* x, const T* v, int n, T* frac) {
 int KZcalc_qsort(int* keys, int* payload, int n) { return kz::merge_sort(kz::IntKey{}, keys, payload, n, true); }
 int KZcalc_qsortf(float* keys, int* payload, int n) {
     return kz::merge_sort(kz::FloatKey{}, keys, payload, n, true);
+}
+int KZcalc_qsortf_walk(float* keys, int* payload, int n, const std::function<bool(float, int)>& visit) {
+    return kz::merge_walk(kz::FloatKey{}, keys, payload, n, false, visit);
+}
+int KZcalc_qsortf_walk_back(float* keys, int* payload, int n, const std::function<bool(float, int)>& visit) {
+    if (n < 1 || !keys || !payload) return 1;
+    if (std::any_of(keys, keys + n, [](float v) { return std::isnan(v); })) {
+        // NaN leaves the parts out of order: the whole sort, read from its end
+        if (KZcalc_qsortf(keys, payload, n) != 1) return -1;
+        for (int i = n - 1; i >= 0 && visit(keys[i], payload[i]); --i) {
+        }
+        return 1;
+    }
+    return kz::merge_walk(kz::FloatKey{}, keys, payload, n, true, visit);
 }
 int KZcalc_qsortf_keyed(float* keys, int* payload, int n) {
     if (n < 2 || !keys || !payload) return 1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // Sorts: 1 on success, -1 when the working buffers cannot be allocated (arrays untouched).
 int KZcalc_qsort(int* keys, int* payload, int n);
@@ -12,6 +13,13 @@ int KZcalc_qsortf(float* keys, int* payload, int n);
 // The order KZcalc_qsortf gives (it depends on the keys alone), found by a radix pass over the keys' bits when no
 // two keys are equal and none is NaN (the one order there is then), else by KZcalc_qsortf.
 int KZcalc_qsortf_keyed(float* keys, int* payload, int n);
+// The order KZcalc_qsortf gives, entry by entry from the first: visit(key, payload) for each until it returns
+// false. Only as much is sorted as the entries visited need (the first k of n entries cost about n + k log k);
+// keys and payload are worked on in place and are left in no particular order. 1, or -1 when the working space
+// cannot be had.
+int KZcalc_qsortf_walk(float* keys, int* payload, int n, const std::function<bool(float, int)>& visit);
+// The same order from its last entry back to the first.
+int KZcalc_qsortf_walk_back(float* keys, int* payload, int n, const std::function<bool(float, int)>& visit);
 int KZcalc_qsort2(int* pairs, int* payload, int n);
 int KZcalc_qsort3(int* triples, int* payload, int n);
 // order: three component indices (0 x, 1 y, 2 z), the most significant first.

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "calc/KZcalc_sort.h"
 #include "filter/common/extract_tool.h"
 #include "filter/extract/extract.h"
+#include "ixforms/KZixforms_gpoint.h"
 #include "module_fixture.h"
 #include "modules/filter/extract/extract_fixture.h"
+#include "test_util.h"
 
 using kz_test_extract::Extracter;
 using kz_test_extract::range;
@@ -129,6 +132,187 @@ TEST_F(Extracter, NearestOrderAndTies) {
     ASSERT_EQ(got.size(), 8u);
     EXPECT_EQ(got[0], 0);
     EXPECT_EQ(got[7], 10);
+}
+
+namespace {
+
+// extracter on n x n x n unit cubes of six tetrahedra: every seventh solid (from the fourth) in group 1, the
+// others in group 0; equal distances from the centre abound.
+template <int N>
+class ExtracterGridOf : public Extracter {
+protected:
+    static constexpr int kSolids = 6 * N * N * N, kNodes = (N + 1) * (N + 1) * (N + 1);
+    void SetUp() override {
+        ModuleTest::SetUp();
+        tet_mesh("model", N, N, N);
+        load("KgeomAfterForm geom;");
+        std::vector<int> soprop(kSolids);
+        for (int i = 0; i < kSolids; ++i) soprop[i] = i % 7 == 3 ? 2 : 1;
+        set_geom(kNodes, kSolids, soprop, 0);
+        add("extracter", "ext", "in => <-.model; geom_in => <-.geom;");
+    }
+    // The nearest-count reference from `at`: every solid's centre (or node) keyed by its squared distance, those
+    // outside group 0 (solids) at 1e20, the whole key set sorted, the candidates taken from the front.
+    std::vector<int> distance_order(const float* at, bool nodes) {
+        float* c = nullptr;
+        int size = 0;
+        FLDget_coord(obj("model"), &c, &size, OM_GET_ARRAY_RD);
+        const std::vector<float> xyz(c, c + size);
+        ARRfree(c);
+        OMobj_id cs;
+        FLDget_cell_set(obj("model"), 0, &cs);
+        int* conn = nullptr;
+        FLDget_node_connect(cs, &conn, &size, OM_GET_ARRAY_RD);
+        const std::vector<int> cells(conn, conn + size);
+        ARRfree(conn);
+        const int n = nodes ? kNodes : kSolids;
+        std::vector<float> keys(n);
+        std::vector<int> order(n);
+        std::vector<bool> candidate(n);
+        for (int i = 0; i < n; ++i) {
+            float p[3] = {0, 0, 0};
+            if (nodes) {
+                for (int k = 0; k < 3; ++k) p[k] = xyz[3 * i + k];
+            } else {
+                for (int v = 0; v < 4; ++v)
+                    for (int k = 0; k < 3; ++k) p[k] += xyz[3 * cells[4 * i + v] + k];
+                for (int k = 0; k < 3; ++k) p[k] /= 4.0f;
+            }
+            candidate[i] = nodes || i % 7 != 3;
+            const float dx = at[0] - p[0], dy = at[1] - p[1], dz = at[2] - p[2];
+            keys[i] = candidate[i] ? dx * dx + dy * dy + dz * dz : 1e20f;
+            order[i] = i;
+        }
+        EXPECT_EQ(KZcalc_qsortf(keys.data(), order.data(), n), 1);
+        std::vector<int> sorted;
+        for (int i : order)
+            if (candidate[i]) sorted.push_back(i);
+        return sorted;
+    }
+    // Nearest count from the tool at `at`: solids of group 0 (fact_or_node 0) or nodes of both groups (1).
+    void nearest(const float* at, int fact_or_node, int count) {
+        set("ext.mode", 1);
+        set("ext.md1_type", 0);
+        set("ext.fact_or_node", fact_or_node);
+        set("ext.solid_fact", fact_or_node == 0 ? 1 : 3);
+        set("ext.md1_nnum", count);
+        run();
+        place(at[0], at[1], at[2]);
+        ASSERT_EQ(execute(), 1) << messages();
+    }
+};
+using ExtracterGrid = ExtracterGridOf<6>;
+using ExtracterLargeGrid = ExtracterGridOf<24>;
+
+}  // namespace
+
+TEST_F(ExtracterGrid, NearestCountFollowsTheWholeDistanceSort) {
+    const float at[3] = {3, 3, 3};
+    kz_test::TempDir dir;
+    const std::string points = dir.file("points.txt");
+    ASSERT_EQ(KZixforms_write_gpoint(points.c_str(), 1, at), 1);
+    for (int fact_or_node : {0, 1}) {
+        const bool nodes = fact_or_node == 1;
+        const std::vector<int> sorted = distance_order(at, nodes);
+        for (int count : {1, 5, 40, 500, 2000}) {
+            SCOPED_TRACE(testing::Message() << (nodes ? "nodes" : "solids") << ", count " << count);
+            nearest(at, fact_or_node, count);
+            const size_t k = std::min(static_cast<size_t>(count), sorted.size());
+            const std::vector<int> want(sorted.begin(), sorted.begin() + k);
+            EXPECT_EQ(ints(nodes ? "ext.out.nd_numbs" : "ext.out.so_numbs"), want);
+            // a point file of the one point: its nearest count takes the same
+            set("ext.mode", 4);
+            set("ext.md4_filename", points);
+            set("ext.md4_type", 0);
+            set("ext.md4_nnum", count);
+            run();
+            ASSERT_EQ(execute(), 1) << messages();
+            EXPECT_EQ(ints(nodes ? "ext.out.nd_numbs" : "ext.out.so_numbs"), want);
+        }
+    }
+}
+
+// The count rules on values with many ties: the largest and smallest used solids in the order of the whole
+// sort of every solid's value (the largest from its end), with the values kept as floats (read in place) and as
+// doubles (read through the value table).
+TEST_F(ExtracterGrid, CountRulesFollowTheWholeValueSort) {
+    std::vector<float> values(kSolids);
+    for (int i = 0; i < kSolids; ++i) values[i] = static_cast<float>((i * 37) % 11) * 0.5f;
+    std::vector<float> keys = values;
+    std::vector<int> order(kSolids);
+    for (int i = 0; i < kSolids; ++i) order[i] = i;
+    ASSERT_EQ(KZcalc_qsortf(keys.data(), order.data(), kSolids), 1);
+    std::vector<int> ascending;
+    for (int i : order)
+        if (i % 7 != 3) ascending.push_back(i);
+    const std::vector<int> descending(ascending.rbegin(), ascending.rend());
+    OMobj_id cs;
+    FLDget_cell_set(obj("model"), 0, &cs);
+    FLDset_cell_data_ncomp(cs, 1);
+    FLDset_cell_data_comp(cs, 0, 1, "yangu", "");
+    const std::vector<double> wide(values.begin(), values.end());
+    for (int type : {DTYPE_FLOAT, DTYPE_DOUBLE}) {
+        if (type == DTYPE_FLOAT)
+            FLDset_cell_data(cs, 0, reinterpret_cast<char*>(values.data()), DTYPE_FLOAT, kSolids, OM_SET_ARRAY_COPY);
+        else
+            FLDset_cell_data(cs, 0, reinterpret_cast<char*>(const_cast<double*>(wide.data())), DTYPE_DOUBLE, kSolids,
+                             OM_SET_ARRAY_COPY);
+        for (int seqtype : {0, 1})
+            for (int count : {1, 30, 700, 2000}) {
+                SCOPED_TRACE(testing::Message() << "type " << type << ", rule " << seqtype << ", count " << count);
+                set("ext.mode", 5);
+                set("ext.md5_dtype", 0);
+                set("ext.solid_fact", 1);
+                set("ext.md5_seqtype", seqtype);
+                set("ext.md5_seqnums", count);
+                run();
+                ASSERT_EQ(execute(), 1) << messages();
+                const std::vector<int>& all = seqtype == 0 ? descending : ascending;
+                const size_t k = std::min(static_cast<size_t>(count), all.size());
+                EXPECT_EQ(ints("ext.out.so_numbs"), std::vector<int>(all.begin(), all.begin() + k));
+            }
+    }
+}
+
+// On a model of 82,944 solids the gathering and the tests run in parts: one thread and four select the same
+// solids in the same order, with the same node lists, and the nearest count still follows the whole sort.
+TEST_F(ExtracterLargeGrid, OneThreadAndFourSelectTheSame) {
+    const float at[3] = {12, 12, 12.25f};
+    const std::vector<float> turn = {0.866f, 0.5f, 0, 0, -0.5f, 0.866f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    struct Row {
+        const char* what;
+        int mode, md1_type;
+        std::vector<float> mat;
+    };
+    const Row rows[] = {{"nearest 1000", 1, 0, {}}, {"radius 5", 1, 1, {}}, {"turned box", 2, 0, turn}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<int> numbers[2], lists[2];
+        for (int run_on : {0, 1}) {
+            kz_test::ThreadSetting threads(run_on == 0 ? "1" : "4");
+            set("ext.mode", r.mode);
+            set("ext.md1_type", r.md1_type);
+            set("ext.fact_or_node", 0);
+            set("ext.solid_fact", 1);
+            set("ext.md1_nnum", 1000);
+            set("ext.md1_radii", 5.0);
+            set("ext.md2_cubex", 9.0);
+            set("ext.md2_cubey", 7.0);
+            set("ext.md2_cubez", 5.0);
+            run();
+            place(at[0], at[1], at[2], r.mat);
+            ASSERT_EQ(execute(), 1) << messages();
+            numbers[run_on] = ints("ext.out.so_numbs");
+            lists[run_on] = ints("ext.out.so_lists");
+        }
+        EXPECT_GT(numbers[0].size(), 500u);
+        EXPECT_EQ(numbers[1], numbers[0]);
+        EXPECT_EQ(lists[1], lists[0]);
+        if (r.mode == 1 && r.md1_type == 0) {
+            const std::vector<int> sorted = distance_order(at, false);
+            EXPECT_EQ(numbers[1], std::vector<int>(sorted.begin(), sorted.begin() + 1000));
+        }
+    }
 }
 
 TEST_F(Extracter, GroupCountsThatDisagreeWithTheElementsDoNotWidenTheChoice) {

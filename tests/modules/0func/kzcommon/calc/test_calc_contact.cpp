@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "calc/KZcalc_contact.h"
 #include "misc/KZmisc.h"
+#include "test_util.h"
 
 namespace {
 
@@ -81,6 +84,61 @@ TEST(CalcContact, SignedGapsBetweenFacingSquares) {
     EXPECT_EQ(KZcalc_touch_length(&g, 0, kLow, kLowTris, o, nullptr, &one, &cnt, &sum, vec, ang, &gaps), 0);
     EXPECT_EQ(gaps, nullptr);
     release(&g);
+}
+
+// Two wavy sheets of 40 x 40 nodes, the upper one 0.6 above and waving differently, every fifth of its triangles
+// masked off: its gaps and sums, on one thread and on four (the triangles measured in parts), are the same
+// bytes, and the same as the one-at-a-time measure gave (pinned).
+TEST(CalcContact, GapsAndSumsOfWavySheetsOnAnyThreads) {
+    auto sheet = [](float lift, float phase, std::vector<float>& xyz, std::vector<int32_t>& tri) {
+        const int n = 40;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const float x = i * 0.25f, y = j * 0.25f;
+                xyz.insert(xyz.end(), {x, y, lift + 0.4f * std::sin(x / 1.3f + phase) * std::cos(y / 1.7f)});
+            }
+        for (int j = 0; j + 1 < n; ++j)
+            for (int i = 0; i + 1 < n; ++i) {
+                const int32_t a = i + j * n, b = a + 1, c = a + n, d = c + 1;
+                tri.insert(tri.end(), {a, b, d, a, d, c});
+            }
+    };
+    std::vector<float> base_xyz, move_xyz;
+    std::vector<int32_t> base_tri, move_tri;
+    sheet(0, 0, base_xyz, base_tri);
+    sheet(0.6f, 0.9f, move_xyz, move_tri);
+    const int32_t nb = static_cast<int32_t>(base_tri.size() / 3), nm = static_cast<int32_t>(move_tri.size() / 3);
+    std::vector<unsigned char> mask(nm);
+    for (int32_t q = 0; q < nm; ++q) mask[q] = q % 5 != 2;
+    auto measure = [&](const char* threads) {
+        kz_test::ThreadSetting setting(threads);
+        KtouchGrid g;
+        EXPECT_EQ(KZcalc_touch_presort(nb, base_xyz.data(), base_tri.data(), &g), 1);
+        const float o[3] = {5, 5, 0}, limit = 0.75f;
+        int32_t cnt = 0;
+        float sum = 0, vec[3], ang[3], *gaps = nullptr;
+        EXPECT_EQ(KZcalc_touch_length(&g, nm, move_xyz.data(), move_tri.data(), o, mask.data(), &limit, &cnt, &sum,
+                                      vec, ang, &gaps),
+                  1);
+        // FNV-1a over the gaps, the count and the sums
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&](const void* p, size_t n) {
+            for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+        };
+        mix(gaps, sizeof(float) * nm);
+        mix(&cnt, sizeof cnt);
+        mix(&sum, sizeof sum);
+        mix(vec, sizeof vec);
+        mix(ang, sizeof ang);
+        EXPECT_GT(cnt, nm / 4);
+        EXPECT_LT(cnt, nm);
+        Kfree(&gaps);
+        release(&g);
+        return h;
+    };
+    const uint64_t one = measure("1");
+    EXPECT_EQ(measure("4"), one);
+    EXPECT_EQ(one, 1224434203086183408ull);
 }
 
 TEST(CalcContact, DegreeAndPiercedTriangles) {

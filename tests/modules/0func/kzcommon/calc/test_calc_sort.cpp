@@ -85,6 +85,72 @@ TEST(CalcSort, KeyedFloatSortGivesThePartitionSortsOrder) {
     }
 }
 
+// The walk visits KZcalc_qsortf's order, forward or from its end, ties and NaN included, however soon it stops:
+// squared distances on a grid (runs of equal keys far apart), keys of every kind, -0 beside +0, and the short
+// arrays of the merge's special cases.
+TEST(CalcSort, WalkGivesTheFullSortsOrderAsFarAsItGoes) {
+    std::mt19937 rng(4242);
+    std::vector<float> grid, ties(3000), with_nan(400), distinct(2000);
+    for (int z = 0; z < 12; ++z)
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const float dx = x - 5.5f, dy = y - 6.0f, dz = z - 5.75f;
+                grid.push_back(dx * dx + dy * dy + dz * dz);
+            }
+    for (auto& v : ties) v = static_cast<float>(rng() % 40);
+    for (auto& v : with_nan) v = static_cast<float>(rng() % 1000);
+    with_nan[5] = with_nan[201] = NAN;
+    with_nan[17] = -0.0f, with_nan[300] = 0.0f;
+    for (size_t i = 0; i < distinct.size(); ++i) distinct[i] = static_cast<float>((i * 7919) % 10007) - 5000.0f;
+    std::vector<float> zeros = ties;  // equal keys of both signs, no NaN
+    for (size_t i = 0; i < zeros.size(); i += 7) zeros[i] = i % 2 ? 0.0f : -0.0f;
+    const std::vector<float> cases[] = {grid,       ties,       with_nan,   distinct, zeros,
+                                        {3.0f, 1.0f, 2.0f}, {2.0f, 2.0f}, {1.0f}, {}};
+    for (const auto& c : cases) {
+        const int n = static_cast<int>(c.size());
+        std::vector<float> want = c;
+        auto pw = iota_payload(n);
+        ASSERT_EQ(KZcalc_qsortf(want.data(), pw.data(), n), 1);
+        for (int stop : {1, 2, 7, n / 3, n - 1, n, n + 5}) {
+            SCOPED_TRACE(testing::Message() << "n " << n << ", stop " << stop);
+            std::vector<float> keys = c;
+            auto pay = iota_payload(n);
+            std::vector<float> seen;
+            std::vector<int> seen_pay;
+            ASSERT_EQ(KZcalc_qsortf_walk(keys.data(), pay.data(), n, [&](float k, int p) {
+                          seen.push_back(k);
+                          seen_pay.push_back(p);
+                          return static_cast<int>(seen.size()) < stop;
+                      }),
+                      1);
+            const int k = std::max(1, std::min(stop, n));
+            if (n == 0) {
+                EXPECT_TRUE(seen.empty());
+                continue;
+            }
+            ASSERT_EQ(static_cast<int>(seen_pay.size()), k);
+            EXPECT_EQ(seen_pay, std::vector<int>(pw.begin(), pw.begin() + k));
+            EXPECT_EQ(std::memcmp(seen.data(), want.data(), k * sizeof(float)), 0);  // NaN and -0 by their bits
+            // backward: the same order from its end
+            keys = c;
+            pay = iota_payload(n);
+            seen.clear();
+            seen_pay.clear();
+            ASSERT_EQ(KZcalc_qsortf_walk_back(keys.data(), pay.data(), n, [&](float k, int p) {
+                          seen.push_back(k);
+                          seen_pay.push_back(p);
+                          return static_cast<int>(seen.size()) < stop;
+                      }),
+                      1);
+            ASSERT_EQ(static_cast<int>(seen_pay.size()), k);
+            EXPECT_EQ(seen_pay, std::vector<int>(pw.rbegin(), pw.rbegin() + k));
+            EXPECT_EQ(std::memcmp(seen.data(), std::vector<float>(want.rbegin(), want.rbegin() + k).data(),
+                                  k * sizeof(float)),
+                      0);
+        }
+    }
+}
+
 TEST(CalcSort, EmptyAndSingleArraysAreUntouched) {
     int k = 42, p = 7;
     EXPECT_EQ(KZcalc_qsort(&k, &p, 1), 1);

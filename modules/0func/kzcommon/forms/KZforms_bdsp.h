@@ -127,15 +127,14 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
     // mapped pages (the file cache maps up to a 2 MB block of it at a time) would add more to the process's memory
     // than its buffer does
     const FileMap map(r, start, threads == 1 ? static_cast<size_t>(count) * size : 0);
-    // chunks of about 64 KB: they stay in the core's cache between their read and their placing, and the mapped
-    // pages of a chunk are released once the next is read (read into buffers where the block is not mapped: these
-    // come from the allocator's reused memory rather than from pages the system maps anew for every block)
+    // chunks of about 64 KB: read into buffers where the block is not mapped, they stay in the core's cache between
+    // their read and their placing, and the buffers come from the allocator's reused memory rather than from pages
+    // the system maps anew for every block; mapped, the pages read are released every quarter megabyte
     const int64_t per_chunk = static_cast<int64_t>((1u << 16) / size + 1);
     // 1 placed, 0 to be placed in file order, -1 failed; dir 0 places without the order checks. A record is
     // placed as soon as its own number passed the checks: a piece that stops early leaves only numbers of its own
     // range placed, and the file-order pass that follows clears and places them all again.
-    // buf: the read buffer where the block is not mapped; [from, to): the mapped bytes read last, released once the
-    // next are read
+    // buf: the read buffer where the block is not mapped; [from, to): the mapped bytes read and not yet released
     auto run_chunks = [&](int64_t b, int64_t e, int64_t lo, int64_t hi, int dir, const std::atomic<int>* stop,
                           std::vector<unsigned char>& buf, size_t& from, size_t& to) {
         // local copies: nothing the records are stored through can reach them, so they stay in registers
@@ -151,8 +150,13 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
             const size_t at = static_cast<size_t>(i) * rec_size, bytes = static_cast<size_t>(n) * rec_size;
             const unsigned char* p;
             if (map.ok()) {
-                map.drop(from, to);
-                from = at;
+                // released a quarter megabyte at a time: fewer calls, and as few pages held as a buffer's
+                if (to == 0) {
+                    from = at;
+                } else if (to - from >= (size_t(1) << 18)) {
+                    map.drop(from, to);
+                    from = to;
+                }
                 to = at + bytes;
                 p = map.data() + at;
             } else {

@@ -116,29 +116,55 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
                    Clear clear, Finish finish) {
     if (count < 0 || size == 0 || max_number < 0 || !r.fits(count, size)) return false;
     const uint64_t start = r.tell();
-    // chunks of about 64 KB: they stay in the core's cache between their read and their placing, and their
-    // buffers come from the allocator's reused memory rather than from pages the system maps (and faults in)
-    // anew for every block
+
+    // a thread for every 1 MB of records at least (waking a kept thread costs about as much as placing a hundred
+    // kilobytes), the block in pieces, a few for each thread, which the threads take in turn: a thread the
+    // machine keeps waiting holds up only the piece it is on
+    const int threads = count > 0 ? parts_for(count, std::max<int64_t>(1 << 15, (1 << 20) / size)) : 0;
+    // on one thread the block is read straight from the system's file cache, mapped, where the copy into buffers
+    // took a third of the read. On more the copy is spread over them, while every release of mapped pages has to
+    // be made known to all the process's threads (on two, the read took twice as long mapped), and each thread's
+    // mapped pages (the file cache maps up to a 2 MB block of it at a time) would add more to the process's memory
+    // than its buffer does
+    const FileMap map(r, start, threads == 1 ? static_cast<size_t>(count) * size : 0);
+    // chunks of about 64 KB: read into buffers where the block is not mapped, they stay in the core's cache between
+    // their read and their placing, and the buffers come from the allocator's reused memory rather than from pages
+    // the system maps anew for every block; mapped, the pages read are released every quarter megabyte
     const int64_t per_chunk = static_cast<int64_t>((1u << 16) / size + 1);
     // 1 placed, 0 to be placed in file order, -1 failed; dir 0 places without the order checks. A record is
     // placed as soon as its own number passed the checks: a piece that stops early leaves only numbers of its own
     // range placed, and the file-order pass that follows clears and places them all again.
-    auto run = [&](int64_t b, int64_t e, int64_t lo, int64_t hi, int dir, const std::atomic<int>* stop) {
+    // buf: the read buffer where the block is not mapped; [from, to): the mapped bytes read and not yet released
+    auto run_chunks = [&](int64_t b, int64_t e, int64_t lo, int64_t hi, int dir, const std::atomic<int>* stop,
+                          std::vector<unsigned char>& buf, size_t& from, size_t& to) {
         // local copies: nothing the records are stored through can reach them, so they stay in registers
         Number num = number;
         Place put = place;
         Finish fin = finish;
         const size_t rec_size = size;
         const int64_t max = max_number;
-        std::vector<unsigned char> buf;
         int64_t prev = dir > 0 ? lo - 1 : hi + 1;
         for (int64_t i = b; i < e; i += per_chunk) {
             if (stop && stop->load(std::memory_order_relaxed) != 1) return 0;
             const int64_t n = std::min(per_chunk, e - i);
-            buf.resize(static_cast<size_t>(n) * rec_size);
-            if (!r.read_at(start + static_cast<uint64_t>(i) * rec_size, buf.data(), buf.size())) return -1;
-            const unsigned char* p = buf.data();
-            const unsigned char* const end = p + buf.size();
+            const size_t at = static_cast<size_t>(i) * rec_size, bytes = static_cast<size_t>(n) * rec_size;
+            const unsigned char* p;
+            if (map.ok()) {
+                // released a quarter megabyte at a time: fewer calls, and as few pages held as a buffer's
+                if (to == 0) {
+                    from = at;
+                } else if (to - from >= (size_t(1) << 18)) {
+                    map.drop(from, to);
+                    from = to;
+                }
+                to = at + bytes;
+                p = map.data() + at;
+            } else {
+                buf.resize(bytes);
+                if (!r.read_at(start + at, buf.data(), bytes)) return -1;
+                p = buf.data();
+            }
+            const unsigned char* const end = p + bytes;
             if (dir == 0) {
                 for (; p != end; p += rec_size) {
                     const int64_t t = num(p);
@@ -161,10 +187,17 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
         }
         return 1;
     };
-    // a thread for every 1 MB of records at least (waking a kept thread costs about as much as placing a hundred
-    // kilobytes), the block in pieces, a few for each thread, which the threads take in turn: a thread the
-    // machine keeps waiting holds up only the piece it is on
-    const int threads = count > 0 ? parts_for(count, std::max<int64_t>(1 << 15, (1 << 20) / size)) : 0;
+    // a read of the mapped block that finds the file cut fails as a short read does
+    // (nothing inside the guarded read needs its destructor run)
+    auto run = [&](int64_t b, int64_t e, int64_t lo, int64_t hi, int dir, const std::atomic<int>* stop) {
+        std::vector<unsigned char> buf;
+        size_t from = 0, to = 0;
+        if (!map.ok()) return run_chunks(b, e, lo, hi, dir, stop, buf, from, to);
+        int got = -1;
+        if (!map.guarded([&] { got = run_chunks(b, e, lo, hi, dir, stop, buf, from, to); })) got = -1;
+        map.drop(from, to);
+        return got;
+    };
     const int pieces =
         threads > 1 ? static_cast<int>(std::max<int64_t>(threads, std::min<int64_t>(4 * threads, count >> 13))) : threads;
     int result = 0;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <csignal>
+#include <mutex>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,6 +153,71 @@ bool BinReader::read_at(std::uint64_t offset, void* dst, std::size_t n) const {
         n -= static_cast<std::size_t>(got);
     }
     return true;
+}
+
+int BinReader::descriptor() const { return fp_ ? fileno(fp_) : -1; }
+
+// ---------------- FileMap ----------------
+
+namespace {
+thread_local sigjmp_buf* t_map_guard = nullptr;
+struct sigaction g_bus_before {};
+
+// A read of a mapped file past its end (the file was cut while mapped) on a thread inside FileMap::guarded returns
+// there; any other goes on as it would have without this handler.
+void on_bus(int sig, siginfo_t* info, void* ctx) {
+    if (sigjmp_buf* env = t_map_guard) siglongjmp(*env, 1);
+    if (g_bus_before.sa_flags & SA_SIGINFO) {
+        if (g_bus_before.sa_sigaction) return g_bus_before.sa_sigaction(sig, info, ctx);
+    } else if (g_bus_before.sa_handler == SIG_IGN) {
+        return;
+    } else if (g_bus_before.sa_handler != SIG_DFL) {
+        return g_bus_before.sa_handler(sig);
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+}  // namespace
+
+sigjmp_buf* FileMap::guard(sigjmp_buf* env) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa {};
+        sa.sa_sigaction = on_bus;
+        sa.sa_flags = SA_SIGINFO | SA_NODEFER;  // left by a jump: SIGBUS must not stay blocked
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGBUS, &sa, &g_bus_before);
+    });
+    sigjmp_buf* const before = t_map_guard;
+    t_map_guard = env;
+    return before;
+}
+
+FileMap::FileMap(const BinReader& r, std::uint64_t offset, std::size_t n) {
+    if (!r.ok() || n == 0 || offset > r.size() || n > r.size() - offset) return;
+    const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const std::uint64_t lead = offset % page;
+    if (offset - lead > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return;
+    void* m = mmap(nullptr, n + lead, PROT_READ, MAP_SHARED, r.descriptor(), static_cast<off_t>(offset - lead));
+    if (m == MAP_FAILED) return;
+    // mapped page by page, not in the file cache's 2 MB blocks: a thread then holds only the pages about its
+    // reading position, and releasing a part of a block does not split it first
+    madvise(m, n + lead, MADV_NOHUGEPAGE);
+    base_ = m;
+    len_ = n + lead;
+    data_ = static_cast<const unsigned char*>(m) + lead;
+}
+
+FileMap::~FileMap() {
+    if (base_) munmap(base_, len_);
+}
+
+void FileMap::drop(std::size_t i, std::size_t j) const {
+    if (!base_) return;
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t lo = reinterpret_cast<std::uintptr_t>(data_ + i) & ~(page - 1);
+    const std::uintptr_t hi = reinterpret_cast<std::uintptr_t>(data_ + j) & ~(page - 1);
+    if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
 }
 
 #define KZ_READ_SCALAR(name, T)        \

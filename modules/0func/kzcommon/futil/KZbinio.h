@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <csetjmp>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -64,6 +65,7 @@ public:
     bool text(char* dst, std::size_t n) { return bytes(dst, n); }
 
     std::FILE* handle() { return fp_; }
+    int descriptor() const;
 
 private:
     std::FILE* fp_ = nullptr;
@@ -71,6 +73,46 @@ private:
     std::uint64_t pos_ = 0;
     bool ok_ = false;
     bool owned_ = true;
+};
+
+// A read-only mapping of bytes [offset, offset + n) of a reader's file, read straight from the system's file cache
+// (no copy into a buffer of ours). Pages that were read are released with drop(), so that the mapped pages the
+// process holds stay as few as a read buffer's; a page dropped and read again is mapped again. ok() is false when
+// the range could not be mapped (the caller then reads the bytes instead).
+class FileMap {
+public:
+    FileMap(const BinReader& r, std::uint64_t offset, std::size_t n);
+    ~FileMap();
+    FileMap(const FileMap&) = delete;
+    FileMap& operator=(const FileMap&) = delete;
+    bool ok() const { return data_ != nullptr; }
+    // the byte at offset + i
+    const unsigned char* data() const { return data_; }
+    // Runs fn(), which reads the mapping, on this thread: false, instead of the end of the process, when a read
+    // finds the file shorter than it was when mapped (another program cut it); fn then stopped where it read.
+    // fn must hold nothing that needs its destructor run.
+    template <class Fn>
+    bool guarded(Fn&& fn) const {
+        sigjmp_buf here;
+        sigjmp_buf* const outer = guard(&here);
+        if (sigsetjmp(here, 0) != 0) {
+            guard(outer);
+            return false;
+        }
+        fn();
+        guard(outer);
+        return true;
+    }
+    // releases the pages from the one that holds byte i of the range up to the one that holds byte j (kept: it may
+    // still be read); safe from several threads at once
+    void drop(std::size_t i, std::size_t j) const;
+
+private:
+    // makes env this thread's place to return to from a read past the file's end; the last one back
+    static sigjmp_buf* guard(sigjmp_buf* env);
+    void* base_ = nullptr;
+    std::size_t len_ = 0;
+    const unsigned char* data_ = nullptr;
 };
 
 // Writes little-endian fields to a FILE*. A failed write marks the writer failed.

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "futil/KZbinio.h"
 #include "misc/KZmisc.h"
@@ -91,6 +93,52 @@ TEST(BinIo, FailedAtomicWriteKeepsThePreviousFile) {
     // a folder that does not exist cannot be written
     kz::AtomicFile g(dir.file("no/such/dir/x"));
     EXPECT_FALSE(g.is_open());
+}
+
+// A mapped range reads the file's bytes from an offset off any page boundary, before and after its pages are
+// released; a range past the file's end is not mapped.
+TEST(BinIo, FileMapReadsTheRangeBeforeAndAfterItsPagesAreReleased) {
+    kz_test::TempDir dir;
+    const std::string path = dir.file("m.bin");
+    std::vector<unsigned char> bytes(5 * 4096 + 123);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + i / 251);
+    ASSERT_TRUE(kz::write_file_atomic(path, bytes.data(), bytes.size()));
+    kz::BinReader r(path);
+    ASSERT_TRUE(r.ok());
+    const uint64_t at = 4096 + 1001;
+    const size_t n = bytes.size() - at;
+    const kz::FileMap m(r, at, n);
+    ASSERT_TRUE(m.ok());
+    const std::vector<unsigned char> want(bytes.begin() + at, bytes.end());
+    EXPECT_EQ(std::vector<unsigned char>(m.data(), m.data() + n), want);
+    m.drop(0, n);
+    m.drop(100, 5000);
+    EXPECT_EQ(std::vector<unsigned char>(m.data(), m.data() + n), want);
+    EXPECT_FALSE(kz::FileMap(r, at, n + 1).ok());
+    EXPECT_FALSE(kz::FileMap(r, 0, 0).ok());
+}
+
+// A file cut while mapped: the read past its new end comes back as a failure of the guarded read, not as the end
+// of the process, and a later guarded read of what is left succeeds.
+TEST(BinIo, FileMapReadOfACutFileFailsInsteadOfEndingTheProcess) {
+    kz_test::TempDir dir;
+    const std::string path = dir.file("cut.bin");
+    const std::vector<unsigned char> bytes(8 * 4096, 5);
+    ASSERT_TRUE(kz::write_file_atomic(path, bytes.data(), bytes.size()));
+    kz::BinReader r(path);
+    ASSERT_TRUE(r.ok());
+    const kz::FileMap m(r, 0, bytes.size());
+    ASSERT_TRUE(m.ok());
+    ASSERT_EQ(truncate(path.c_str(), 4096), 0);
+    unsigned sum = 0;
+    int reached = 0;
+    EXPECT_FALSE(m.guarded([&] {
+        for (size_t i = 0; i < bytes.size(); i += 4096, ++reached) sum += static_cast<const volatile unsigned char*>(m.data())[i];
+    }));
+    EXPECT_EQ(reached, 1);
+    EXPECT_EQ(sum, 5u);
+    EXPECT_TRUE(m.guarded([&] { sum += static_cast<const volatile unsigned char*>(m.data())[10]; }));
+    EXPECT_EQ(sum, 10u);
 }
 
 TEST(Misc, AllocationAndRelease) {

@@ -579,8 +579,11 @@ int KZfunc_surf_mesh_movepnt(const PRJform_roibit* roibit, double h, KgeomBuilde
             ++ntri[p];
         }
     }
-    for (int p = 0; p < np; ++p)
-        if (used[p]) movable[p] = clean_fan(builder, p, &tris[static_cast<size_t>(p) * kMaxTri], ntri[p]);
+    kz::run_parts(kz::parts_for(np, 4096), np, [&](int64_t lo, int64_t hi, int) {
+        for (int64_t p = lo; p < hi; ++p)
+            if (used[p])
+                movable[p] = clean_fan(builder, static_cast<int>(p), &tris[static_cast<size_t>(p) * kMaxTri], ntri[p]);
+    });
 
     // stage 2: relaxation
     try {

@@ -125,18 +125,27 @@ TEST_F(SurfMesher, FemurSurfacesArePinnedAndTheSameOnAnyThreads) {
     const SmallFemur femur;
     struct Case {
         double size;
+        uint64_t values;  // the grid values
         int raw_points, raw_tris;
         uint64_t raw, relaxed;
     };
     const Case cases[] = {
-        {1.0, 4692, 9380, 2197036561735068103ull, 366833166500555535ull},
-        {0.7, 10099, 20194, 4294003190497462993ull, 7289609924297196742ull},
+        {1.0, 10430848574554632307ull, 4692, 9380, 2197036561735068103ull, 366833166500555535ull},
+        {0.7, 8385666218824103781ull, 10099, 20194, 4294003190497462993ull, 7289609924297196742ull},
     };
     OMobj_id f = field();
     for (const Case& c : cases) {
         for (const char* threads : {"1", "3", "8"}) {
             SCOPED_TRACE(testing::Message() << "size " << c.size << ", " << threads << " threads");
             const kz_test::ThreadSetting setting(threads);
+            {
+                int32_t dims[3];
+                float *xs, *ys, *zs, *vals;
+                double size = c.size, roivol;
+                ASSERT_EQ(KZfunc_surf_mesh_makevol(&femur.v.r, &size, dims, &xs, &ys, &zs, &vals, &roivol), 1);
+                EXPECT_EQ(digest(vals, sizeof(float) * dims[0] * dims[1] * dims[2]), c.values);
+                std::free(xs), std::free(ys), std::free(zs), std::free(vals);
+            }
             const Raw raw(femur.v.r, c.size);
             const std::vector<float> rp = raw.points();
             const std::vector<int> rt = raw.tris();

@@ -50,10 +50,15 @@ def femur(np):
 
 
 def our_times(bench):
-    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    """Our side by the rule both sides follow: the median of kz_compare.RUNS repetitions of each benchmark (its
+    real time in ms and its counters), by benchmark name without the iteration suffix."""
+    out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % kz_compare.RUNS,
+                          "--benchmark_report_aggregates_only=true"],
+                         check=True, capture_output=True, text=True).stdout
     res = {}
     for b in json.loads(out)["benchmarks"]:
-        res[b["name"].split("/iterations")[0]] = b
+        if b.get("aggregate_name") == "median":
+            res[b["run_name"].split("/iterations")[0]] = b
     return res
 
 

@@ -206,7 +206,12 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
     // has no spacing)
     int64_t count = 0;
     int32_t lo_set[3], hi_set[3];
-    count_and_box(roibit, &count, lo_set, hi_set);
+    try {
+        count_and_box(roibit, &count, lo_set, hi_set);
+    } catch (const std::bad_alloc&) {
+        report("memory allocation failure!");
+        return -1;
+    }
     const double dx = n[0] > 1 ? c[0][1] - c[0][0] : 0.0;
     const double dy = n[1] > 1 ? c[1][1] - c[1][0] : 0.0;
     const double dz = n[2] > 1 ? (c[2][n[2] - 1] - c[2][0]) / (n[2] - 1) : 0.0;
@@ -234,6 +239,7 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
     float* g[3] = {nullptr, nullptr, nullptr};
     int32_t* index[3] = {nullptr, nullptr, nullptr};
     float* frac[3] = {nullptr, nullptr, nullptr};
+    unsigned char* near[3] = {nullptr, nullptr, nullptr};
     // zeroed: the grid points away from the region are left as they are
     float* vals = static_cast<float*>(std::calloc(static_cast<size_t>(total), sizeof(float)));
     bool ok = vals != nullptr;
@@ -241,7 +247,8 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
         g[a] = static_cast<float*>(std::malloc(static_cast<size_t>(dims[a]) * sizeof(float)));
         index[a] = static_cast<int32_t*>(std::malloc(static_cast<size_t>(dims[a]) * sizeof(int32_t)));
         frac[a] = static_cast<float*>(std::malloc(static_cast<size_t>(dims[a]) * sizeof(float)));
-        ok = ok && g[a] && index[a] && frac[a];
+        near[a] = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(dims[a])));
+        ok = ok && g[a] && index[a] && frac[a] && near[a];
     }
     if (!ok) {
         std::free(vals);
@@ -249,6 +256,7 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
             std::free(g[a]);
             std::free(index[a]);
             std::free(frac[a]);
+            std::free(near[a]);
         }
         report("memory allocation failure!");
         return -1;
@@ -263,18 +271,17 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
     }
 
     // 6. values, x fastest. A grid point whose eight voxels all lie outside the box of the set voxels is 0 without
-    // interpolation and is not written (the array starts zeroed); the grid rows near the box are shared out among
-    // threads in runs of whole layers, a run of consecutive rows to a thread.
+    // interpolation and is not written (the array starts zeroed, and its pages far from the region are never
+    // touched); the grid rows near the box, a few layers at a time, are shared out among threads in runs of
+    // consecutive rows.
     // per axis, the grid points whose voxel interval meets the box, and the span [first, end) that holds them
-    std::vector<unsigned char> near[3];
     int32_t first[3], end[3];
     for (int a = 0; a < 3; ++a) {
-        near[a].resize(static_cast<size_t>(dims[a]));
         first[a] = dims[a], end[a] = 0;
         for (int32_t m = 0; m < dims[a]; ++m) {
             const int32_t q = index[a][m];
-            near[a][static_cast<size_t>(m)] = q + 1 >= lo_set[a] && q <= hi_set[a];
-            if (near[a][static_cast<size_t>(m)]) first[a] = std::min(first[a], m), end[a] = m + 1;
+            near[a][m] = q + 1 >= lo_set[a] && q <= hi_set[a];
+            if (near[a][m]) first[a] = std::min(first[a], m), end[a] = m + 1;
         }
         if (first[a] >= end[a]) first[a] = end[a] = 0;
     }
@@ -291,7 +298,7 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
             for (int64_t r = lo; r < hi; ++r) {
                 const int k = k0 + static_cast<int>(r / nj);
                 const int j = first[1] + static_cast<int>(r % nj);
-                if (!near[1][static_cast<size_t>(j)] || !near[2][static_cast<size_t>(k)]) continue;
+                if (!near[1][j] || !near[2][k]) continue;
                 float* out = vals + layer * k + int64_t{dims[0]} * j;
                 // the four voxel rows around the grid row, the neighbours clamped into the volume as the
                 // single-point interpolation clamps them
@@ -303,7 +310,7 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
                 const unsigned char* rows[2][2] = {{voxel_row(vj, vk), voxel_row(vj1, vk)},
                                                    {voxel_row(vj, vk1), voxel_row(vj1, vk1)}};
                 for (int i = first[0]; i < end[0]; ++i) {
-                    if (!near[0][static_cast<size_t>(i)]) continue;
+                    if (!near[0][i]) continue;
                     const int32_t x = index[0][i], x1 = std::min(x + 1, n[0] - 1);
                     int b[2][2][2];
                     int any = 0;
@@ -324,6 +331,7 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
     for (int a = 0; a < 3; ++a) {
         std::free(index[a]);
         std::free(frac[a]);
+        std::free(near[a]);
     }
     *xs = g[0];
     *ys = g[1];

@@ -462,58 +462,56 @@ namespace {
 // first use) and triangles in the order of emission.
 struct SurfaceAccum {
     // open-addressing table of grid point index -> surface point, grown before it is half full
-    std::vector<int64_t> keys;
-    std::vector<int32_t> point_of;
+    struct Slot {
+        int64_t key = -1;
+        int32_t point = -1;
+    };
+    std::vector<Slot> slots;
     size_t used = 0;
     std::vector<float> points;
     std::vector<int32_t> tris;
 
-    SurfaceAccum() : keys(1024, -1), point_of(1024, -1) {}
+    SurfaceAccum() : slots(1024) {}
     static size_t slot_of(int64_t key, size_t mask) {
         return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
     }
     // The surface point of grid point `key`; the point is appended on first use.
     int32_t point(int64_t key, float x, float y, float z) {
-        size_t mask = keys.size() - 1;
+        size_t mask = slots.size() - 1;
         size_t h = slot_of(key, mask);
-        while (keys[h] >= 0) {
-            if (keys[h] == key) return point_of[h];
+        while (slots[h].key >= 0) {
+            if (slots[h].key == key) return slots[h].point;
             h = (h + 1) & mask;
         }
-        if (2 * (used + 1) > keys.size()) {
-            grow();
-            mask = keys.size() - 1;
+        if (2 * (used + 1) > slots.size()) {
+            grow(slots.size() * 2);
+            mask = slots.size() - 1;
             h = slot_of(key, mask);
-            while (keys[h] >= 0) h = (h + 1) & mask;
+            while (slots[h].key >= 0) h = (h + 1) & mask;
         }
         const int32_t p = static_cast<int32_t>(points.size() / 3);
-        keys[h] = key;
-        point_of[h] = p;
+        slots[h] = {key, p};
         ++used;
         points.insert(points.end(), {x, y, z});
         return p;
     }
     // Room for about `more` further points without growing on the way.
     void reserve(size_t more) {
-        size_t size = keys.size();
+        size_t size = slots.size();
         while (2 * (used + more) > size) size *= 2;
-        if (size > keys.size()) grow(size);
+        if (size > slots.size()) grow(size);
         points.reserve(points.size() + 3 * more);
     }
-    void grow(size_t size = 0) {
-        if (size == 0) size = keys.size() * 2;
-        std::vector<int64_t> k2(size, -1);
-        std::vector<int32_t> p2(size, -1);
-        const size_t mask = k2.size() - 1;
-        for (size_t q = 0; q < keys.size(); ++q) {
-            if (keys[q] < 0) continue;
-            size_t h = slot_of(keys[q], mask);
-            while (k2[h] >= 0) h = (h + 1) & mask;
-            k2[h] = keys[q];
-            p2[h] = point_of[q];
+    void grow(size_t size) {
+        std::vector<Slot> s2(size);
+        const size_t mask = size - 1;
+        for (const Slot& s : slots) {
+            if (s.key < 0) continue;
+            size_t h = slot_of(s.key, mask);
+            while (s2[h].key >= 0) h = (h + 1) & mask;
+            s2[h] = s;
         }
-        keys.swap(k2);
-        point_of.swap(p2);
+        slots.swap(s2);
     }
 };
 

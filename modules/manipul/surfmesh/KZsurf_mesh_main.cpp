@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "misc/KZmodule.h"
@@ -161,6 +162,30 @@ void parallel_slices(int64_t n, int64_t min_per_slice, F body) {
     kz::run_parts(kz::parts_for(n, min_per_slice), n, [&](int64_t lo, int64_t hi, int) { body(lo, hi); });
 }
 
+// Runs body(lo, hi, c) over [0, n) in chunks c of `chunk` items, [c * chunk, (c + 1) * chunk), that the common
+// threads take in turn, so that a thread held up elsewhere holds up one chunk only. The calling thread reports the
+// share of the chunks done about eight times, as percentages 0, 12, 25, ...
+template <class F>
+void in_chunks(int64_t n, int64_t chunk, F body) {
+    if (n <= 0) return;
+    chunk = std::max<int64_t>(1, chunk);
+    const int64_t nchunks = (n + chunk - 1) / chunk;
+    std::atomic<int64_t> next{0}, finished{0};
+    const std::thread::id caller = std::this_thread::get_id();
+    int reported = 0;  // eighths
+    auto work = [&] {
+        const bool reporter = std::this_thread::get_id() == caller;
+        for (int64_t c; (c = next.fetch_add(1)) < nchunks;) {
+            body(c * chunk, std::min(n, (c + 1) * chunk), c);
+            const int64_t f = finished.fetch_add(1) + 1;
+            for (; reporter && reported < 8 && f * 8 >= (reported + 1) * nchunks; ++reported)
+                progress(reported * 100 / 8);
+        }
+    };
+    const int parts = kz::parts_for(nchunks, 1);
+    kz::run_parts(parts, parts, [&](int64_t, int64_t, int) { work(); });
+}
+
 // The trilinear value from the eight voxel bits b[dz][dy][dx] and the fractions: the weights of the set
 // bits summed in one fixed order.
 inline float interp8(const int b[2][2][2], float fx, float fy, float fz) {
@@ -272,8 +297,7 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
 
     // 6. values, x fastest. A grid point whose eight voxels all lie outside the box of the set voxels is 0 without
     // interpolation and is not written (the array starts zeroed, and its pages far from the region are never
-    // touched); the grid rows near the box, a few layers at a time, are shared out among threads in runs of
-    // consecutive rows.
+    // touched); the grid rows near the box are shared out among threads in chunks of consecutive rows.
     // per axis, the grid points whose voxel interval meets the box, and the span [first, end) that holds them
     int32_t first[3], end[3];
     for (int a = 0; a < 3; ++a) {
@@ -287,45 +311,39 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
     }
     const int64_t layer = int64_t{dims[0]} * dims[1];
     const int32_t nk = end[2] - first[2], nj = end[1] - first[1];
-    // layers at a time: the progress between them, about eight times
-    const int32_t step = std::max<int32_t>(1, (nk + 7) / 8);
-    for (int32_t k0 = first[2]; k0 < end[2]; k0 += step) {
-        const int32_t k1 = std::min(end[2], k0 + step);
-        // parts of at least about 16,384 grid points
-        const int64_t nrows = int64_t{k1 - k0} * nj;
-        parallel_slices(nrows, std::max<int64_t>(1, 16384 / std::max(1, end[0] - first[0])),
-                        [&](int64_t lo, int64_t hi) {
-            for (int64_t r = lo; r < hi; ++r) {
-                const int k = k0 + static_cast<int>(r / nj);
-                const int j = first[1] + static_cast<int>(r % nj);
-                if (!near[1][j] || !near[2][k]) continue;
-                float* out = vals + layer * k + int64_t{dims[0]} * j;
-                // the four voxel rows around the grid row, the neighbours clamped into the volume as the
-                // single-point interpolation clamps them
-                const int32_t vj = index[1][j], vk = index[2][k];
-                const int32_t vj1 = std::min(vj + 1, n[1] - 1), vk1 = std::min(vk + 1, n[2] - 1);
-                auto voxel_row = [&](int32_t y, int32_t z) {
-                    return roibit->bits + int64_t{roibit->rowbytes} * (y + int64_t{roibit->nrow} * z);
-                };
-                const unsigned char* rows[2][2] = {{voxel_row(vj, vk), voxel_row(vj1, vk)},
-                                                   {voxel_row(vj, vk1), voxel_row(vj1, vk1)}};
-                for (int i = first[0]; i < end[0]; ++i) {
-                    if (!near[0][i]) continue;
-                    const int32_t x = index[0][i], x1 = std::min(x + 1, n[0] - 1);
-                    int b[2][2][2];
-                    int any = 0;
-                    for (int dz = 0; dz < 2; ++dz)
-                        for (int dy = 0; dy < 2; ++dy) {
-                            b[dz][dy][0] = row_bit(rows[dz][dy], x);
-                            b[dz][dy][1] = row_bit(rows[dz][dy], x1);
-                            any |= b[dz][dy][0] | b[dz][dy][1];
-                        }
-                    if (any) out[i] = interp8(b, frac[0][i], frac[1][j], frac[2][k]);
-                }
+    // chunks of about 16,384 grid points
+    const int64_t nrows = int64_t{nk} * nj;
+    const int64_t chunk = std::max<int64_t>(1, 16384 / std::max(1, end[0] - first[0]));
+    in_chunks(nrows, chunk, [&](int64_t lo, int64_t hi, int64_t) {
+        for (int64_t r = lo; r < hi; ++r) {
+            const int k = first[2] + static_cast<int>(r / nj);
+            const int j = first[1] + static_cast<int>(r % nj);
+            if (!near[1][j] || !near[2][k]) continue;
+            float* out = vals + layer * k + int64_t{dims[0]} * j;
+            // the four voxel rows around the grid row, the neighbours clamped into the volume as the
+            // single-point interpolation clamps them
+            const int32_t vj = index[1][j], vk = index[2][k];
+            const int32_t vj1 = std::min(vj + 1, n[1] - 1), vk1 = std::min(vk + 1, n[2] - 1);
+            auto voxel_row = [&](int32_t y, int32_t z) {
+                return roibit->bits + int64_t{roibit->rowbytes} * (y + int64_t{roibit->nrow} * z);
+            };
+            const unsigned char* rows[2][2] = {{voxel_row(vj, vk), voxel_row(vj1, vk)},
+                                               {voxel_row(vj, vk1), voxel_row(vj1, vk1)}};
+            for (int i = first[0]; i < end[0]; ++i) {
+                if (!near[0][i]) continue;
+                const int32_t x = index[0][i], x1 = std::min(x + 1, n[0] - 1);
+                int b[2][2][2];
+                int any = 0;
+                for (int dz = 0; dz < 2; ++dz)
+                    for (int dy = 0; dy < 2; ++dy) {
+                        b[dz][dy][0] = row_bit(rows[dz][dy], x);
+                        b[dz][dy][1] = row_bit(rows[dz][dy], x1);
+                        any |= b[dz][dy][0] | b[dz][dy][1];
+                    }
+                if (any) out[i] = interp8(b, frac[0][i], frac[1][j], frac[2][k]);
             }
-        });
-        progress(k0 * 100 / dims[2]);
-    }
+        }
+    });
 
     // 7.
     for (int a = 0; a < 3; ++a) {
@@ -401,58 +419,53 @@ int KZfunc_surf_mesh_extrtri(const int32_t* dims, const float* values, unsigned 
                 const int* d = kTetra[par][t].probes[p];
                 offsets.probe[par][t][p] = grid_index(dims, d[0], d[1], d[2]);
             }
-    // cell layers at a time: the progress between them, about eight times
-    const int step = std::max(1, (cz + 7) / 8);
-    for (int k0 = 0; k0 < cz; k0 += step) {
-        const int k1 = std::min(cz, k0 + step);
-        parallel_slices(int64_t{k1 - k0} * cy, std::max(1, 16384 / std::max(1, cx)), [&](int64_t lo, int64_t hi) {
-            for (int64_t rr = lo; rr < hi; ++rr) {
-                const int k = k0 + static_cast<int>(rr / cy), j = static_cast<int>(rr % cy);
-                unsigned char* cells = cellmask + int64_t{cx} * (j + int64_t{cy} * k);
-                const size_t r4[4] = {row(j, k), row(j + 1, k), row(j, k + 1), row(j + 1, k + 1)};
-                int with = 0;
-                int32_t i0 = INT32_MAX, i1 = -1;
-                for (size_t r : r4) {
-                    if (row_last[r] < 0) continue;
-                    ++with;
-                    i0 = std::min(i0, row_first[r] - 1), i1 = std::max(i1, row_last[r]);
-                }
-                i0 = std::max(i0, 0), i1 = std::min(i1, cx - 1);
-                if (with < 3 || i0 > i1) {
-                    std::memset(cells, 0, static_cast<size_t>(cx));
-                    continue;
-                }
-                std::memset(cells, 0, static_cast<size_t>(i0));
-                std::memset(cells + i1 + 1, 0, static_cast<size_t>(cx - 1 - i1));
-                // cells whose probes all lie on cell corners of the grid: the probes by their offsets alone
-                const bool inner_row = j >= 1 && j + 2 <= dims[1] - 2 && k >= 1 && k + 2 <= dims[2] - 2;
-                const int64_t base_jk = int64_t{dims[0]} * (j + int64_t{dims[1]} * k);
-                for (int i = i0; i <= i1; ++i) {
-                    unsigned char& mask = cells[i];
-                    mask = 0;
-                    const int par = parity(i, j, k);
-                    const float* at = values + base_jk + i;
-                    bool in[8];
-                    for (int q = 0; q < 8; ++q) in[q] = at[offsets.corner[q]] >= 0.5f;
-                    const bool inner = inner_row && i >= 1 && i + 2 <= dims[0] - 2;
-                    for (int t = 0; t < 5; ++t) {
-                        const Tetra& tet = kTetra[par][t];
-                        if (!(in[tet.corners[0]] && in[tet.corners[1]] && in[tet.corners[2]] && in[tet.corners[3]]))
-                            continue;
-                        bool keep;
-                        if (inner) {
-                            const int64_t* o = offsets.probe[par][t];
-                            keep = (at[o[0]] >= 0.5f) + (at[o[1]] >= 0.5f) + (at[o[2]] >= 0.5f) + (at[o[3]] >= 0.5f) >= 2;
-                        } else {
-                            keep = probes_keep(dims, i, j, k, tet.probes, values);
-                        }
-                        if (keep) mask = static_cast<unsigned char>(mask | (1u << t));
+    // chunks of about 16,384 cells
+    in_chunks(int64_t{cz} * cy, std::max(1, 16384 / std::max(1, cx)), [&](int64_t lo, int64_t hi, int64_t) {
+        for (int64_t rr = lo; rr < hi; ++rr) {
+            const int k = static_cast<int>(rr / cy), j = static_cast<int>(rr % cy);
+            unsigned char* cells = cellmask + int64_t{cx} * (j + int64_t{cy} * k);
+            const size_t r4[4] = {row(j, k), row(j + 1, k), row(j, k + 1), row(j + 1, k + 1)};
+            int with = 0;
+            int32_t i0 = INT32_MAX, i1 = -1;
+            for (size_t r : r4) {
+                if (row_last[r] < 0) continue;
+                ++with;
+                i0 = std::min(i0, row_first[r] - 1), i1 = std::max(i1, row_last[r]);
+            }
+            i0 = std::max(i0, 0), i1 = std::min(i1, cx - 1);
+            if (with < 3 || i0 > i1) {
+                std::memset(cells, 0, static_cast<size_t>(cx));
+                continue;
+            }
+            std::memset(cells, 0, static_cast<size_t>(i0));
+            std::memset(cells + i1 + 1, 0, static_cast<size_t>(cx - 1 - i1));
+            // cells whose probes all lie on cell corners of the grid: the probes by their offsets alone
+            const bool inner_row = j >= 1 && j + 2 <= dims[1] - 2 && k >= 1 && k + 2 <= dims[2] - 2;
+            const int64_t base_jk = int64_t{dims[0]} * (j + int64_t{dims[1]} * k);
+            for (int i = i0; i <= i1; ++i) {
+                unsigned char& mask = cells[i];
+                mask = 0;
+                const int par = parity(i, j, k);
+                const float* at = values + base_jk + i;
+                bool in[8];
+                for (int q = 0; q < 8; ++q) in[q] = at[offsets.corner[q]] >= 0.5f;
+                const bool inner = inner_row && i >= 1 && i + 2 <= dims[0] - 2;
+                for (int t = 0; t < 5; ++t) {
+                    const Tetra& tet = kTetra[par][t];
+                    if (!(in[tet.corners[0]] && in[tet.corners[1]] && in[tet.corners[2]] && in[tet.corners[3]]))
+                        continue;
+                    bool keep;
+                    if (inner) {
+                        const int64_t* o = offsets.probe[par][t];
+                        keep = (at[o[0]] >= 0.5f) + (at[o[1]] >= 0.5f) + (at[o[2]] >= 0.5f) + (at[o[3]] >= 0.5f) >= 2;
+                    } else {
+                        keep = probes_keep(dims, i, j, k, tet.probes, values);
                     }
+                    if (keep) mask = static_cast<unsigned char>(mask | (1u << t));
                 }
             }
-        });
-        progress(k0 * 100 / cz);
-    }
+        }
+    });
     return 1;
 }
 
@@ -592,37 +605,30 @@ int KZfunc_surf_mesh_maketri(const int32_t* dims, const float* xs, const float* 
     const int cz = dims[2] - 1;
     SurfaceAccum s;
     try {
-        // cell layers at a time (the progress between them, about eight times), their faces found on the common
-        // threads and joined in layer order: the points numbered in the order of first use, as a scan of the
-        // cells in order numbers them
-        const int step = std::max(1, (cz + 7) / 8);
+        // the faces found by chunks of cell layers on the common threads and joined in layer order: the points
+        // numbered in the order of first use, as a scan of the cells in order numbers them
         const int64_t cells_per_layer = int64_t{dims[0] - 1} * (dims[1] - 1);
-        for (int k0 = 0; k0 < cz; k0 += step) {
-            const int k1 = std::min(cz, k0 + step);
-            const int parts = kz::parts_for(k1 - k0, std::max<int64_t>(1, 65536 / std::max<int64_t>(1, cells_per_layer)));
-            std::vector<LayerFaces> faces(static_cast<size_t>(parts));
-            std::atomic<bool> short_of_memory{false};
-            kz::run_parts(parts, k1 - k0, [&](int64_t lo, int64_t hi, int p) {
-                try {
-                    layer_faces(dims, cellmask, k0 + static_cast<int>(lo), k0 + static_cast<int>(hi),
-                                faces[static_cast<size_t>(p)]);
-                } catch (const std::bad_alloc&) {
-                    short_of_memory = true;
-                }
-            });
-            if (short_of_memory) throw std::bad_alloc();
-            size_t corners = 0;
-            for (const LayerFaces& f : faces) corners += f.corners.size();
-            s.reserve(corners / 3);
-            s.tris.reserve(s.tris.size() + corners);
-            for (const LayerFaces& f : faces) {
-                for (int c = 0; c < 3; ++c) counts[c] += f.counts[c];
-                for (const int64_t g : f.corners) {
-                    const int64_t gi = g % dims[0], gj = g / dims[0] % dims[1], gk = g / (int64_t{dims[0]} * dims[1]);
-                    s.tris.push_back(s.point(g, xs[gi], ys[gj], zs[gk]));
-                }
+        const int64_t chunk = std::max<int64_t>(1, 65536 / std::max<int64_t>(1, cells_per_layer));
+        std::vector<LayerFaces> faces(static_cast<size_t>((cz + chunk - 1) / chunk));
+        std::atomic<bool> short_of_memory{false};
+        in_chunks(cz, chunk, [&](int64_t lo, int64_t hi, int64_t c) {
+            try {
+                layer_faces(dims, cellmask, static_cast<int>(lo), static_cast<int>(hi), faces[static_cast<size_t>(c)]);
+            } catch (const std::bad_alloc&) {
+                short_of_memory = true;
             }
-            progress(k0 * 100 / cz);
+        });
+        if (short_of_memory) throw std::bad_alloc();
+        size_t corners = 0;
+        for (const LayerFaces& f : faces) corners += f.corners.size();
+        s.reserve(corners / 3);
+        s.tris.reserve(corners);
+        for (const LayerFaces& f : faces) {
+            for (int c = 0; c < 3; ++c) counts[c] += f.counts[c];
+            for (const int64_t g : f.corners) {
+                const int64_t gi = g % dims[0], gj = g / dims[0] % dims[1], gk = g / (int64_t{dims[0]} * dims[1]);
+                s.tris.push_back(s.point(g, xs[gi], ys[gj], zs[gk]));
+            }
         }
     } catch (const std::bad_alloc&) {
         report("KZgeom_hash_add_vertex");

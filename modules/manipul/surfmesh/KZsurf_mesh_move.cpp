@@ -502,7 +502,8 @@ void relax(const PRJform_roibit* roibit, double h, KgeomBuilder* builder, const 
     int reported = 0;
     auto report_progress = [&] {
         int least = kPasses;
-        for (int u = 0; u < runs; ++u) least = std::min(least, done[static_cast<size_t>(u)].load(std::memory_order_acquire));
+        for (int u = 0; u < runs; ++u)
+            least = std::min(least, done[static_cast<size_t>(u)].load(std::memory_order_acquire));
         for (; reported < least; ++reported)
             if (reported % 3 == 0) progress(reported * 50 / kPasses);
     };

@@ -485,9 +485,9 @@ void relax(const PRJform_roibit* roibit, double h, KgeomBuilder* builder, const 
             for (int k = 0; k < 3; ++k) reach = std::max(reach, std::abs(c[k] - p));
         }
     }
-    // runs of at least 256 points, about four a thread (a run of all the points steps them in order)
+    // runs of at least 256 points, up to eight a thread (a run of all the points steps them in order)
     const int threads = kz::thread_count();
-    const int runs = threads > 1 ? std::max(1, std::min(4 * threads, np / std::max(256, reach))) : 1;
+    const int runs = threads > 1 ? std::max(1, std::min(8 * threads, np / std::max(256, reach))) : 1;
     auto run_begin = [&](int u) { return static_cast<int>(kz::part_begin(np, runs, u)); };
 
     // per run, the passes finished and the passes taken

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "calc/KZcalc_sort.h"
@@ -115,11 +116,12 @@ void BM_GridValues(benchmark::State& state) {
 void BM_KeptTetrahedraAndFaces(benchmark::State& state) {
     Stages st(size_of(state));
     for (auto _ : state) {
-        std::vector<unsigned char> mask(st.mask.size());
-        KZfunc_surf_mesh_extrtri(st.dims, st.values, mask.data());
+        // not zeroed, as the mesher allocates it: every cell is written
+        std::unique_ptr<unsigned char[]> mask(new unsigned char[st.mask.size()]);
+        KZfunc_surf_mesh_extrtri(st.dims, st.values, mask.get());
         KgeomBuilder* b = KZgeom_create(0);
         int32_t counts[3] = {};
-        KZfunc_surf_mesh_maketri(st.dims, st.xs, st.ys, st.zs, mask.data(), b, counts);
+        KZfunc_surf_mesh_maketri(st.dims, st.xs, st.ys, st.zs, mask.get(), b, counts);
         benchmark::DoNotOptimize(b->point_count);
         KZgeom_free(b);
     }

@@ -49,8 +49,8 @@ def femur(np):
 
 
 def our_times(bench):
-    """Our side by the shared rule: the median record of kz_compare.RUNS repetitions of each benchmark (its time
-    in ms and its counters), by name."""
+    """Our side by the rule both sides follow: the median of kz_compare.RUNS repetitions of each benchmark (its
+    real time in ms and its counters), by benchmark name without the iteration suffix."""
     out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % kz_compare.RUNS,
                           "--benchmark_report_aggregates_only=true"],
                          check=True, capture_output=True, text=True).stdout

@@ -2,11 +2,13 @@
 // grid cell is cut into five tetrahedra, the tetrahedra inside the region are kept and their free faces become
 // the surface, which is then relaxed and freed of crossings.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "misc/KZmodule.h"
@@ -97,23 +99,60 @@ void locate_axis(const double* c, int n, const float* g, int ng, int32_t* index,
     }
 }
 
-// The box of the set voxels (voxel indexes, inclusive); empty (lo > hi) when no voxel is set.
-void set_voxel_box(const PRJform_roibit* r, int32_t* lo, int32_t* hi) {
-    for (int a = 0; a < 3; ++a) lo[a] = INT32_MAX, hi[a] = -1;
-    for (int32_t k = 0; k < r->dims[2]; ++k)
-        for (int32_t j = 0; j < r->dims[1]; ++j) {
-            const unsigned char* b = r->bits + r->rowbytes * (j + int64_t{r->nrow} * k);
-            for (int32_t q = 0; q < r->rowbytes; ++q) {
-                if (!b[q]) continue;
-                for (int bit = 0; bit < 8; ++bit) {
-                    const int32_t i = 8 * q + bit;
-                    if (i >= r->dims[0] || !(b[q] & (0x80u >> bit))) continue;
-                    lo[0] = std::min(lo[0], i), hi[0] = std::max(hi[0], i);
-                    lo[1] = std::min(lo[1], j), hi[1] = std::max(hi[1], j);
-                    lo[2] = std::min(lo[2], k), hi[2] = std::max(hi[2], k);
-                }
+// Set bits of a 64-bit word.
+inline int bits_of(uint64_t w) {
+    w = w - ((w >> 1) & 0x5555555555555555ull);
+    w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
+    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((w * 0x0101010101010101ull) >> 56);
+}
+
+// The number of set voxels and the box of the set voxels (voxel indexes, inclusive; empty, lo > hi, when no voxel
+// is set), in one pass over the rows on the common threads. Bits past the last voxel of a row are not counted.
+void count_and_box(const PRJform_roibit* r, int64_t* count, int32_t* lo, int32_t* hi) {
+    const int32_t nx = r->dims[0], ny = r->dims[1];
+    const int64_t rows = int64_t{ny} * r->dims[2];
+    const int full = nx / 8, rest = nx % 8;
+    const unsigned char last_mask = static_cast<unsigned char>(0xFF00u >> rest);
+    const int nbytes = full + (rest ? 1 : 0);
+    struct Part {
+        int64_t count = 0;
+        int32_t lo[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, hi[3] = {-1, -1, -1};
+    };
+    const int parts = kz::parts_for(rows, 4096);
+    std::vector<Part> part(static_cast<size_t>(parts));
+    kz::run_parts(parts, rows, [&](int64_t r0, int64_t r1, int pi) {
+        Part& pt = part[static_cast<size_t>(pi)];
+        for (int64_t row = r0; row < r1; ++row) {
+            const unsigned char* b = r->bits + row * r->rowbytes;
+            auto byte = [&](int q) { return q < full ? b[q] : static_cast<unsigned char>(b[q] & last_mask); };
+            int q = 0;
+            int64_t n = 0;
+            for (; q + 8 <= full; q += 8) {
+                uint64_t w;
+                std::memcpy(&w, b + q, 8);
+                n += bits_of(w);
             }
+            for (; q < nbytes; ++q) n += bits_of(byte(q));
+            if (n == 0) continue;
+            pt.count += n;
+            int first = 0, last = nbytes - 1;
+            while (!byte(first)) ++first;
+            while (!byte(last)) --last;
+            const int32_t x0 = 8 * first + __builtin_clz(static_cast<unsigned>(byte(first))) - 24;
+            const int32_t x1 = 8 * last + 7 - __builtin_ctz(static_cast<unsigned>(byte(last)));
+            const int32_t j = static_cast<int32_t>(row % ny), k = static_cast<int32_t>(row / ny);
+            pt.lo[0] = std::min(pt.lo[0], x0), pt.hi[0] = std::max(pt.hi[0], x1);
+            pt.lo[1] = std::min(pt.lo[1], j), pt.hi[1] = std::max(pt.hi[1], j);
+            pt.lo[2] = std::min(pt.lo[2], k), pt.hi[2] = std::max(pt.hi[2], k);
         }
+    });
+    *count = 0;
+    for (int a = 0; a < 3; ++a) lo[a] = INT32_MAX, hi[a] = -1;
+    for (const Part& pt : part) {
+        *count += pt.count;
+        for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], pt.lo[a]), hi[a] = std::max(hi[a], pt.hi[a]);
+    }
 }
 
 // Runs body(lo, hi) over [0, n) in slices of at least min_per_slice on the common threads (the calling thread
@@ -121,6 +160,30 @@ void set_voxel_box(const PRJform_roibit* r, int32_t* lo, int32_t* hi) {
 template <class F>
 void parallel_slices(int64_t n, int64_t min_per_slice, F body) {
     kz::run_parts(kz::parts_for(n, min_per_slice), n, [&](int64_t lo, int64_t hi, int) { body(lo, hi); });
+}
+
+// Runs body(lo, hi, c) over [0, n) in chunks c of `chunk` items, [c * chunk, (c + 1) * chunk), that the common
+// threads take in turn, so that a thread held up elsewhere holds up one chunk only. The calling thread reports the
+// share of the chunks done about eight times, as percentages 0, 12, 25, ...
+template <class F>
+void in_chunks(int64_t n, int64_t chunk, F body) {
+    if (n <= 0) return;
+    chunk = std::max<int64_t>(1, chunk);
+    const int64_t nchunks = (n + chunk - 1) / chunk;
+    std::atomic<int64_t> next{0}, finished{0};
+    const std::thread::id caller = std::this_thread::get_id();
+    int reported = 0;  // eighths
+    auto work = [&] {
+        const bool reporter = std::this_thread::get_id() == caller;
+        for (int64_t c; (c = next.fetch_add(1)) < nchunks;) {
+            body(c * chunk, std::min(n, (c + 1) * chunk), c);
+            const int64_t f = finished.fetch_add(1) + 1;
+            for (; reporter && reported < 8 && f * 8 >= (reported + 1) * nchunks; ++reported)
+                progress(reported * 100 / 8);
+        }
+    };
+    const int parts = kz::parts_for(nchunks, 1);
+    kz::run_parts(parts, parts, [&](int64_t, int64_t, int) { work(); });
 }
 
 // The trilinear value from the eight voxel bits b[dz][dy][dx] and the fractions: the weights of the set
@@ -167,12 +230,12 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
     // 1-2. voxels of the region and its volume (first spacing in x and y, mean spacing in z; an axis of one voxel
     // has no spacing)
     int64_t count = 0;
-    const int full = n[0] / 8, rest = n[0] % 8;
-    const unsigned char last_mask = static_cast<unsigned char>(0xFF00u >> rest);
-    for (int64_t row = 0; row < int64_t{n[1]} * n[2]; ++row) {
-        const unsigned char* b = roibit->bits + row * roibit->rowbytes;
-        for (int q = 0; q < full; ++q) count += __builtin_popcount(b[q]);
-        if (rest) count += __builtin_popcount(b[full] & last_mask);
+    int32_t lo_set[3], hi_set[3];
+    try {
+        count_and_box(roibit, &count, lo_set, hi_set);
+    } catch (const std::bad_alloc&) {
+        report("memory allocation failure!");
+        return -1;
     }
     const double dx = n[0] > 1 ? c[0][1] - c[0][0] : 0.0;
     const double dy = n[1] > 1 ? c[1][1] - c[1][0] : 0.0;
@@ -201,13 +264,16 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
     float* g[3] = {nullptr, nullptr, nullptr};
     int32_t* index[3] = {nullptr, nullptr, nullptr};
     float* frac[3] = {nullptr, nullptr, nullptr};
-    float* vals = static_cast<float*>(std::malloc(static_cast<size_t>(total) * sizeof(float)));
+    unsigned char* near[3] = {nullptr, nullptr, nullptr};
+    // zeroed: the grid points away from the region are left as they are
+    float* vals = static_cast<float*>(std::calloc(static_cast<size_t>(total), sizeof(float)));
     bool ok = vals != nullptr;
     for (int a = 0; a < 3; ++a) {
         g[a] = static_cast<float*>(std::malloc(static_cast<size_t>(dims[a]) * sizeof(float)));
         index[a] = static_cast<int32_t*>(std::malloc(static_cast<size_t>(dims[a]) * sizeof(int32_t)));
         frac[a] = static_cast<float*>(std::malloc(static_cast<size_t>(dims[a]) * sizeof(float)));
-        ok = ok && g[a] && index[a] && frac[a];
+        near[a] = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(dims[a])));
+        ok = ok && g[a] && index[a] && frac[a] && near[a];
     }
     if (!ok) {
         std::free(vals);
@@ -215,6 +281,7 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
             std::free(g[a]);
             std::free(index[a]);
             std::free(frac[a]);
+            std::free(near[a]);
         }
         report("memory allocation failure!");
         return -1;
@@ -228,61 +295,61 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
         locate_axis(c[a], n[a], g[a], dims[a], index[a], frac[a]);
     }
 
-    // 6. values, x fastest; the rows of five z layers at a time are shared out among threads. A grid point whose
-    // eight voxels all lie outside the box of the set voxels is 0 without interpolation.
-    int32_t lo_set[3], hi_set[3];
-    set_voxel_box(roibit, lo_set, hi_set);
-    auto near_box = [&](int a, int m) {
-        const int32_t q = index[a][m];
-        return q + 1 >= lo_set[a] && q <= hi_set[a];
-    };
-    const int64_t layer = int64_t{dims[0]} * dims[1];
-    for (int k0 = 0; k0 < dims[2]; k0 += 5) {
-        const int k1 = std::min(dims[2], k0 + 5);
-        // slices of about 16,384 grid points
-        parallel_slices(int64_t{k1 - k0} * dims[1], std::max(1, 16384 / dims[0]), [&](int64_t lo, int64_t hi) {
-            for (int64_t r = lo; r < hi; ++r) {
-                const int k = k0 + static_cast<int>(r / dims[1]);
-                const int j = static_cast<int>(r % dims[1]);
-                float* out = vals + layer * k + int64_t{dims[0]} * j;
-                if (!(near_box(1, j) && near_box(2, k))) {
-                    std::fill(out, out + dims[0], 0.0f);
-                    continue;
-                }
-                // the four voxel rows around the grid row, the neighbours clamped into the volume as the
-                // single-point interpolation clamps them
-                const int32_t vj = index[1][j], vk = index[2][k];
-                const int32_t vj1 = std::min(vj + 1, n[1] - 1), vk1 = std::min(vk + 1, n[2] - 1);
-                auto voxel_row = [&](int32_t y, int32_t z) {
-                    return roibit->bits + int64_t{roibit->rowbytes} * (y + int64_t{roibit->nrow} * z);
-                };
-                const unsigned char* rows[2][2] = {{voxel_row(vj, vk), voxel_row(vj1, vk)},
-                                                   {voxel_row(vj, vk1), voxel_row(vj1, vk1)}};
-                for (int i = 0; i < dims[0]; ++i) {
-                    if (!near_box(0, i)) {
-                        out[i] = 0.0f;
-                        continue;
-                    }
-                    const int32_t x = index[0][i], x1 = std::min(x + 1, n[0] - 1);
-                    int b[2][2][2];
-                    int any = 0;
-                    for (int dz = 0; dz < 2; ++dz)
-                        for (int dy = 0; dy < 2; ++dy) {
-                            b[dz][dy][0] = row_bit(rows[dz][dy], x);
-                            b[dz][dy][1] = row_bit(rows[dz][dy], x1);
-                            any |= b[dz][dy][0] | b[dz][dy][1];
-                        }
-                    out[i] = any ? interp8(b, frac[0][i], frac[1][j], frac[2][k]) : 0.0f;
-                }
-            }
-        });
-        progress(k0 * 100 / dims[2]);
+    // 6. values, x fastest. A grid point whose eight voxels all lie outside the box of the set voxels is 0 without
+    // interpolation and is not written (the array starts zeroed, and its pages far from the region are never
+    // touched); the grid rows near the box are shared out among threads in chunks of consecutive rows.
+    // per axis, the grid points whose voxel interval meets the box, and the span [first, end) that holds them
+    int32_t first[3], end[3];
+    for (int a = 0; a < 3; ++a) {
+        first[a] = dims[a], end[a] = 0;
+        for (int32_t m = 0; m < dims[a]; ++m) {
+            const int32_t q = index[a][m];
+            near[a][m] = q + 1 >= lo_set[a] && q <= hi_set[a];
+            if (near[a][m]) first[a] = std::min(first[a], m), end[a] = m + 1;
+        }
+        if (first[a] >= end[a]) first[a] = end[a] = 0;
     }
+    const int64_t layer = int64_t{dims[0]} * dims[1];
+    const int32_t nk = end[2] - first[2], nj = end[1] - first[1];
+    // chunks of about 16,384 grid points
+    const int64_t nrows = int64_t{nk} * nj;
+    const int64_t chunk = std::max<int64_t>(1, 16384 / std::max(1, end[0] - first[0]));
+    in_chunks(nrows, chunk, [&](int64_t lo, int64_t hi, int64_t) {
+        for (int64_t r = lo; r < hi; ++r) {
+            const int k = first[2] + static_cast<int>(r / nj);
+            const int j = first[1] + static_cast<int>(r % nj);
+            if (!near[1][j] || !near[2][k]) continue;
+            float* out = vals + layer * k + int64_t{dims[0]} * j;
+            // the four voxel rows around the grid row, the neighbours clamped into the volume as the
+            // single-point interpolation clamps them
+            const int32_t vj = index[1][j], vk = index[2][k];
+            const int32_t vj1 = std::min(vj + 1, n[1] - 1), vk1 = std::min(vk + 1, n[2] - 1);
+            auto voxel_row = [&](int32_t y, int32_t z) {
+                return roibit->bits + int64_t{roibit->rowbytes} * (y + int64_t{roibit->nrow} * z);
+            };
+            const unsigned char* rows[2][2] = {{voxel_row(vj, vk), voxel_row(vj1, vk)},
+                                               {voxel_row(vj, vk1), voxel_row(vj1, vk1)}};
+            for (int i = first[0]; i < end[0]; ++i) {
+                if (!near[0][i]) continue;
+                const int32_t x = index[0][i], x1 = std::min(x + 1, n[0] - 1);
+                int b[2][2][2];
+                int any = 0;
+                for (int dz = 0; dz < 2; ++dz)
+                    for (int dy = 0; dy < 2; ++dy) {
+                        b[dz][dy][0] = row_bit(rows[dz][dy], x);
+                        b[dz][dy][1] = row_bit(rows[dz][dy], x1);
+                        any |= b[dz][dy][0] | b[dz][dy][1];
+                    }
+                if (any) out[i] = interp8(b, frac[0][i], frac[1][j], frac[2][k]);
+            }
+        }
+    });
 
     // 7.
     for (int a = 0; a < 3; ++a) {
         std::free(index[a]);
         std::free(frac[a]);
+        std::free(near[a]);
     }
     *xs = g[0];
     *ys = g[1];
@@ -291,54 +358,114 @@ int KZfunc_surf_mesh_makevol(const PRJform_roibit* roibit, const double* size, i
     return 1;
 }
 
-int KZfunc_surf_mesh_chktri(const int32_t* dims, int i, int j, int k, const int (*probes)[3], const float* values,
-                            int* keep) {
+namespace {
+
+// Whether at least two of the four probe points of a tetrahedron of cell (i, j, k) are cell corners of the grid
+// (not on its last layer) and inside.
+inline bool probes_keep(const int32_t* dims, int i, int j, int k, const int (*probes)[3], const float* values) {
     int inside = 0;
     for (int p = 0; p < 4; ++p) {
         const int x = i + probes[p][0], y = j + probes[p][1], z = k + probes[p][2];
         if (x < 0 || y < 0 || z < 0 || x > dims[0] - 2 || y > dims[1] - 2 || z > dims[2] - 2) continue;
         if (values[grid_index(dims, x, y, z)] >= 0.5f) ++inside;
     }
-    *keep = inside >= 2 ? 1 : 0;
+    return inside >= 2;
+}
+
+}  // namespace
+
+int KZfunc_surf_mesh_chktri(const int32_t* dims, int i, int j, int k, const int (*probes)[3], const float* values,
+                            int* keep) {
+    *keep = probes_keep(dims, i, j, k, probes, values) ? 1 : 0;
     return 1;
 }
 
 int KZfunc_surf_mesh_extrtri(const int32_t* dims, const float* values, unsigned char* cellmask) {
     const int cx = dims[0] - 1, cy = dims[1] - 1, cz = dims[2] - 1;
-    // grid rows (j, k) holding an inside point: the corners of a tetrahedron lie on at least three of the four
-    // rows of its cell (two rows hold only coplanar corners), so a cell row with fewer such rows keeps nothing
-    std::vector<unsigned char> row_in(static_cast<size_t>(dims[1]) * dims[2], 0);
-    for (int64_t r = 0; r < int64_t{dims[1]} * dims[2]; ++r) {
-        const float* v = values + r * dims[0];
-        for (int i = 0; i < dims[0] && !row_in[static_cast<size_t>(r)]; ++i) row_in[static_cast<size_t>(r)] = v[i] >= 0.5f;
-    }
-    auto row = [&](int j, int k) { return row_in[static_cast<size_t>(j + int64_t{dims[1]} * k)] != 0; };
-    for (int k = 0; k < cz; ++k) {
-        for (int j = 0; j < cy; ++j) {
+    // per grid row (j, k), the first and last inside point (first > last when none): the corners of a kept
+    // tetrahedron are inside and lie on at least three of the four rows of its cell (two rows hold only coplanar
+    // corners), so a cell row with fewer rows holding inside points keeps nothing, and in the others a cell keeps
+    // nothing unless its x or x + 1 is inside on one of its rows
+    const int64_t nrows = int64_t{dims[1]} * dims[2];
+    std::vector<int32_t> row_first(static_cast<size_t>(nrows)), row_last(static_cast<size_t>(nrows));
+    parallel_slices(nrows, std::max(1, 65536 / dims[0]), [&](int64_t lo, int64_t hi) {
+        for (int64_t r = lo; r < hi; ++r) {
+            const float* v = values + r * dims[0];
+            int32_t f = 0, l = dims[0] - 1;
+            // runs of 64 outside points at a time
+            auto none_in = [&](int32_t at) {
+                int any = 0;
+                for (int q = 0; q < 64; ++q) any |= v[at + q] >= 0.5f;
+                return any == 0;
+            };
+            while (f + 64 <= dims[0] && none_in(f)) f += 64;
+            while (f < dims[0] && !(v[f] >= 0.5f)) ++f;
+            while (l - 63 > f && none_in(l - 63)) l -= 64;
+            while (l > f && !(v[l] >= 0.5f)) --l;
+            row_first[static_cast<size_t>(r)] = f;
+            row_last[static_cast<size_t>(r)] = f < dims[0] ? l : -1;
+        }
+    });
+    auto row = [&](int j, int k) { return static_cast<size_t>(j + int64_t{dims[1]} * k); };
+    // the grid offsets of the cell corners and of the probes from a cell's lowest corner
+    struct Offsets {
+        int64_t corner[8];
+        int64_t probe[2][5][4];
+    } offsets;
+    for (int q = 0; q < 8; ++q) offsets.corner[q] = grid_index(dims, kCorner[q][0], kCorner[q][1], kCorner[q][2]);
+    for (int par = 0; par < 2; ++par)
+        for (int t = 0; t < 5; ++t)
+            for (int p = 0; p < 4; ++p) {
+                const int* d = kTetra[par][t].probes[p];
+                offsets.probe[par][t][p] = grid_index(dims, d[0], d[1], d[2]);
+            }
+    // chunks of about 16,384 cells
+    in_chunks(int64_t{cz} * cy, std::max(1, 16384 / std::max(1, cx)), [&](int64_t lo, int64_t hi, int64_t) {
+        for (int64_t rr = lo; rr < hi; ++rr) {
+            const int k = static_cast<int>(rr / cy), j = static_cast<int>(rr % cy);
             unsigned char* cells = cellmask + int64_t{cx} * (j + int64_t{cy} * k);
-            if (row(j, k) + row(j + 1, k) + row(j, k + 1) + row(j + 1, k + 1) < 3) {
+            const size_t r4[4] = {row(j, k), row(j + 1, k), row(j, k + 1), row(j + 1, k + 1)};
+            int with = 0;
+            int32_t i0 = INT32_MAX, i1 = -1;
+            for (size_t r : r4) {
+                if (row_last[r] < 0) continue;
+                ++with;
+                i0 = std::min(i0, row_first[r] - 1), i1 = std::max(i1, row_last[r]);
+            }
+            i0 = std::max(i0, 0), i1 = std::min(i1, cx - 1);
+            if (with < 3 || i0 > i1) {
                 std::memset(cells, 0, static_cast<size_t>(cx));
                 continue;
             }
-            for (int i = 0; i < cx; ++i) {
+            std::memset(cells, 0, static_cast<size_t>(i0));
+            std::memset(cells + i1 + 1, 0, static_cast<size_t>(cx - 1 - i1));
+            // cells whose probes all lie on cell corners of the grid: the probes by their offsets alone
+            const bool inner_row = j >= 1 && j + 2 <= dims[1] - 2 && k >= 1 && k + 2 <= dims[2] - 2;
+            const int64_t base_jk = int64_t{dims[0]} * (j + int64_t{dims[1]} * k);
+            for (int i = i0; i <= i1; ++i) {
                 unsigned char& mask = cells[i];
                 mask = 0;
                 const int par = parity(i, j, k);
+                const float* at = values + base_jk + i;
                 bool in[8];
-                for (int q = 0; q < 8; ++q)
-                    in[q] = values[grid_index(dims, i + kCorner[q][0], j + kCorner[q][1], k + kCorner[q][2])] >= 0.5f;
+                for (int q = 0; q < 8; ++q) in[q] = at[offsets.corner[q]] >= 0.5f;
+                const bool inner = inner_row && i >= 1 && i + 2 <= dims[0] - 2;
                 for (int t = 0; t < 5; ++t) {
                     const Tetra& tet = kTetra[par][t];
                     if (!(in[tet.corners[0]] && in[tet.corners[1]] && in[tet.corners[2]] && in[tet.corners[3]]))
                         continue;
-                    int keep = 0;
-                    KZfunc_surf_mesh_chktri(dims, i, j, k, tet.probes, values, &keep);
+                    bool keep;
+                    if (inner) {
+                        const int64_t* o = offsets.probe[par][t];
+                        keep = (at[o[0]] >= 0.5f) + (at[o[1]] >= 0.5f) + (at[o[2]] >= 0.5f) + (at[o[3]] >= 0.5f) >= 2;
+                    } else {
+                        keep = probes_keep(dims, i, j, k, tet.probes, values);
+                    }
                     if (keep) mask = static_cast<unsigned char>(mask | (1u << t));
                 }
             }
         }
-        if (k % 5 == 0) progress(k * 100 / cz);
-    }
+    });
     return 1;
 }
 
@@ -348,96 +475,160 @@ namespace {
 // first use) and triangles in the order of emission.
 struct SurfaceAccum {
     // open-addressing table of grid point index -> surface point, grown before it is half full
-    std::vector<int64_t> keys;
-    std::vector<int32_t> point_of;
+    struct Slot {
+        int64_t key = -1;
+        int32_t point = -1;
+    };
+    std::vector<Slot> slots;
     size_t used = 0;
     std::vector<float> points;
     std::vector<int32_t> tris;
 
-    SurfaceAccum() : keys(1024, -1), point_of(1024, -1) {}
+    SurfaceAccum() : slots(1024) {}
     static size_t slot_of(int64_t key, size_t mask) {
         return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
     }
     // The surface point of grid point `key`; the point is appended on first use.
     int32_t point(int64_t key, float x, float y, float z) {
-        size_t mask = keys.size() - 1;
+        size_t mask = slots.size() - 1;
         size_t h = slot_of(key, mask);
-        while (keys[h] >= 0) {
-            if (keys[h] == key) return point_of[h];
+        while (slots[h].key >= 0) {
+            if (slots[h].key == key) return slots[h].point;
             h = (h + 1) & mask;
         }
-        if (2 * (used + 1) > keys.size()) {
-            grow();
-            mask = keys.size() - 1;
+        if (2 * (used + 1) > slots.size()) {
+            grow(slots.size() * 2);
+            mask = slots.size() - 1;
             h = slot_of(key, mask);
-            while (keys[h] >= 0) h = (h + 1) & mask;
+            while (slots[h].key >= 0) h = (h + 1) & mask;
         }
         const int32_t p = static_cast<int32_t>(points.size() / 3);
-        keys[h] = key;
-        point_of[h] = p;
+        slots[h] = {key, p};
         ++used;
         points.insert(points.end(), {x, y, z});
         return p;
     }
-    void grow() {
-        std::vector<int64_t> k2(keys.size() * 2, -1);
-        std::vector<int32_t> p2(keys.size() * 2, -1);
-        const size_t mask = k2.size() - 1;
-        for (size_t q = 0; q < keys.size(); ++q) {
-            if (keys[q] < 0) continue;
-            size_t h = slot_of(keys[q], mask);
-            while (k2[h] >= 0) h = (h + 1) & mask;
-            k2[h] = keys[q];
-            p2[h] = point_of[q];
+    // Room for about `more` further points without growing on the way.
+    void reserve(size_t more) {
+        size_t size = slots.size();
+        while (2 * (used + more) > size) size *= 2;
+        if (size > slots.size()) grow(size);
+        points.reserve(points.size() + 3 * more);
+    }
+    void grow(size_t size) {
+        std::vector<Slot> s2(size);
+        const size_t mask = size - 1;
+        for (const Slot& s : slots) {
+            if (s.key < 0) continue;
+            size_t h = slot_of(s.key, mask);
+            while (s2[h].key >= 0) h = (h + 1) & mask;
+            s2[h] = s;
         }
-        keys.swap(k2);
-        point_of.swap(p2);
+        slots.swap(s2);
     }
 };
 
-// The free faces of one kept tetrahedron of cell (i, j, k); *nfaces receives how many were emitted.
-int addtri(SurfaceAccum& s, const int32_t* dims, const float* xs, const float* ys, const float* zs, int i, int j,
-           int k, const Tetra& tet, const unsigned char* cellmask, int* nfaces) {
+// The free faces of the kept tetrahedra of a run of cell layers, in the order of emission: per face the grid
+// points of its three corners, and the counts of kept tetrahedra as KZfunc_surf_mesh_maketri gives them.
+struct LayerFaces {
+    std::vector<int64_t> corners;
+    int32_t counts[3] = {0, 0, 0};
+};
+
+void layer_faces(const int32_t* dims, const unsigned char* cellmask, int k0, int k1, LayerFaces& out) {
     const int cx = dims[0] - 1, cy = dims[1] - 1, cz = dims[2] - 1;
-    *nfaces = 0;
-    for (int f = 0; f < 4; ++f) {
-        const int ni = i + tet.ncell[f][0], nj = j + tet.ncell[f][1], nk = k + tet.ncell[f][2];
-        if (ni >= 0 && nj >= 0 && nk >= 0 && ni < cx && nj < cy && nk < cz &&
-            (cellmask[ni + int64_t{cx} * (nj + int64_t{cy} * nk)] & tet.nbit[f]))
-            continue;
-        for (int q = 0; q < 3; ++q) {
-            const int* off = kCorner[tet.faces[f][q]];
-            const int gi = i + off[0], gj = j + off[1], gk = k + off[2];
-            s.tris.push_back(s.point(grid_index(dims, gi, gj, gk), xs[gi], ys[gj], zs[gk]));
+    constexpr unsigned char kAll = 0x1F;
+    for (int k = k0; k < k1; ++k) {
+        for (int j = 0; j < cy; ++j) {
+            auto cell_row = [&](int jj, int kk) -> const unsigned char* {
+                if (jj < 0 || kk < 0 || jj >= cy || kk >= cz) return nullptr;
+                return cellmask + int64_t{cx} * (jj + int64_t{cy} * kk);
+            };
+            const unsigned char* cells = cell_row(j, k);
+            // the rows across the faces of the cells: y - 1, y + 1, z - 1, z + 1
+            const unsigned char* across[4] = {cell_row(j - 1, k), cell_row(j + 1, k), cell_row(j, k - 1),
+                                              cell_row(j, k + 1)};
+            const bool all_rows = across[0] && across[1] && across[2] && across[3];
+            // the cell across a face, by its offset; 0 outside the grid
+            auto neighbour = [&](int i, const int* d) -> unsigned char {
+                if (d[1] == 0 && d[2] == 0) {
+                    const int ni = i + d[0];
+                    return ni >= 0 && ni < cx ? cells[ni] : 0;
+                }
+                const unsigned char* r = across[d[1] != 0 ? (d[1] < 0 ? 0 : 1) : (d[2] < 0 ? 2 : 3)];
+                return r ? r[i] : 0;
+            };
+            for (int i = 0; i < cx; ++i) {
+                // 32 empty cells at a time
+                if (i + 32 <= cx) {
+                    uint64_t w[4];
+                    std::memcpy(w, cells + i, 32);
+                    if (!(w[0] | w[1] | w[2] | w[3])) {
+                        i += 31;
+                        continue;
+                    }
+                }
+                const unsigned char mask = cells[i];
+                if (!mask) continue;
+                // a full cell among full cells has no free face
+                if (mask == kAll && all_rows && i > 0 && i + 1 < cx && cells[i - 1] == kAll && cells[i + 1] == kAll &&
+                    across[0][i] == kAll && across[1][i] == kAll && across[2][i] == kAll && across[3][i] == kAll) {
+                    out.counts[0] += 4;
+                    out.counts[1] += 1;
+                    continue;
+                }
+                const int par = parity(i, j, k);
+                for (int t = 0; t < 5; ++t) {
+                    if (!(mask & (1u << t))) continue;
+                    const Tetra& tet = kTetra[par][t];
+                    int nf = 0;
+                    for (int f = 0; f < 4; ++f) {
+                        if (neighbour(i, tet.ncell[f]) & tet.nbit[f]) continue;
+                        for (int q = 0; q < 3; ++q) {
+                            const int* off = kCorner[tet.faces[f][q]];
+                            out.corners.push_back(grid_index(dims, i + off[0], j + off[1], k + off[2]));
+                        }
+                        ++nf;
+                    }
+                    ++out.counts[t < 4 ? 0 : 1];
+                    if (nf > 0) ++out.counts[2];
+                }
+            }
         }
-        ++*nfaces;
     }
-    return 1;
 }
 
 }  // namespace
 
 int KZfunc_surf_mesh_maketri(const int32_t* dims, const float* xs, const float* ys, const float* zs,
                              const unsigned char* cellmask, KgeomBuilder* builder, int32_t* counts) {
-    const int cx = dims[0] - 1, cy = dims[1] - 1, cz = dims[2] - 1;
+    const int cz = dims[2] - 1;
     SurfaceAccum s;
     try {
-        for (int k = 0; k < cz; ++k) {
-            for (int j = 0; j < cy; ++j) {
-                for (int i = 0; i < cx; ++i) {
-                    const unsigned char mask = cellmask[i + int64_t{cx} * (j + int64_t{cy} * k)];
-                    if (!mask) continue;
-                    const int par = parity(i, j, k);
-                    for (int t = 0; t < 5; ++t) {
-                        if (!(mask & (1u << t))) continue;
-                        int nf = 0;
-                        addtri(s, dims, xs, ys, zs, i, j, k, kTetra[par][t], cellmask, &nf);
-                        ++counts[t < 4 ? 0 : 1];
-                        if (nf > 0) ++counts[2];
-                    }
-                }
+        // the faces found by chunks of cell layers on the common threads and joined in layer order: the points
+        // numbered in the order of first use, as a scan of the cells in order numbers them
+        const int64_t cells_per_layer = int64_t{dims[0] - 1} * (dims[1] - 1);
+        const int64_t chunk = std::max<int64_t>(1, 65536 / std::max<int64_t>(1, cells_per_layer));
+        std::vector<LayerFaces> faces(static_cast<size_t>((cz + chunk - 1) / chunk));
+        std::atomic<bool> short_of_memory{false};
+        in_chunks(cz, chunk, [&](int64_t lo, int64_t hi, int64_t c) {
+            try {
+                layer_faces(dims, cellmask, static_cast<int>(lo), static_cast<int>(hi), faces[static_cast<size_t>(c)]);
+            } catch (const std::bad_alloc&) {
+                short_of_memory = true;
             }
-            if (k % 5 == 0) progress(k * 100 / cz);
+        });
+        if (short_of_memory) throw std::bad_alloc();
+        size_t corners = 0;
+        for (const LayerFaces& f : faces) corners += f.corners.size();
+        s.reserve(corners / 3);
+        s.tris.reserve(corners);
+        for (const LayerFaces& f : faces) {
+            for (int c = 0; c < 3; ++c) counts[c] += f.counts[c];
+            for (const int64_t g : f.corners) {
+                const int64_t gi = g % dims[0], gj = g / dims[0] % dims[1], gk = g / (int64_t{dims[0]} * dims[1]);
+                s.tris.push_back(s.point(g, xs[gi], ys[gj], zs[gk]));
+            }
         }
     } catch (const std::bad_alloc&) {
         report("KZgeom_hash_add_vertex");

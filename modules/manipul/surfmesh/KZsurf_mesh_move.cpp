@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "calc/KZcalc_geom.h"
 #include "calc/KZcalc_sort.h"
 #include "misc/KZmodule.h"
+#include "threads/threads.h"
 #include "KZsurf_mesh.h"
 
 namespace {
@@ -29,6 +32,14 @@ constexpr double kPullBack = 0.02;
 constexpr int kRepairCycles = 50;
 
 void report(const char* text) { KZmodule_error(KZSURF_MESH_NAME, text); }
+
+inline void cpu_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 void progress(int percent) {
     int stop = 0;
@@ -384,8 +395,7 @@ void cross_verdicts(const KgeomBuilder* b, const int32_t* order, const float* zc
                     const TriangleGrid* grid = nullptr, const int32_t* pos = nullptr) {
     crossing.assign(positions.size(), 0);
     const int64_t n = static_cast<int64_t>(positions.size());
-    unsigned nth = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    if (n < 2048) nth = 1;
+    const int parts = n < 2048 ? 1 : static_cast<int>(std::min<int64_t>(kz::thread_count(), n / 256));
     std::atomic<int64_t> next{0};
     auto work = [&] {
         std::vector<int32_t> seen;
@@ -420,13 +430,125 @@ void cross_verdicts(const KgeomBuilder* b, const int32_t* order, const float* zc
             }
         }
     };
-    std::vector<std::thread> pool;
-    try {
-        for (unsigned q = 1; q < nth; ++q) pool.emplace_back(work);
-    } catch (...) {
+    std::atomic<bool> short_of_memory{false};
+    kz::run_parts(parts, parts, [&](int64_t, int64_t, int) {
+        try {
+            work();
+        } catch (const std::bad_alloc&) {
+            short_of_memory = true;
+        }
+    });
+    if (short_of_memory) throw std::bad_alloc();
+}
+
+}  // namespace
+
+namespace {
+
+// One point's step of the relaxation: smoothed, pushed outward along its normal, and kept there only while it
+// stays inside the region, near its start and its triangles well shaped; else it goes back and moves no more.
+void relax_point(const PRJform_roibit* roibit, double h, KgeomBuilder* builder, int p, const int32_t* pt,
+                 const float* start, unsigned char& movable) {
+    float* pp = builder->points + 3 * int64_t{p};
+    float kept[3] = {pp[0], pp[1], pp[2]};
+    KZfunc_surf_mesh_smooth(builder, p, pt);
+    double normal[3];
+    bool ok = KZfunc_surf_mesh_normal(builder, pt, normal) == 1 &&
+              KZfunc_surf_mesh_pushpnt(roibit, builder, p, normal, h) == 1 &&
+              KZfunc_surf_mesh_chkdist(pp, start, h) == 1 && KZfunc_surf_mesh_chkshape(builder, pt, h) == 1;
+    if (!ok) {
+        std::memcpy(pp, kept, sizeof kept);
+        movable = 0;
     }
-    work();
-    for (auto& th : pool) th.join();
+}
+
+// The passes of the relaxation: each pass steps every movable point in the order of the points, from the
+// positions its neighbours have at that moment (the points before it already stepped in this pass, those after
+// it from the pass before).
+//
+// The points are cut into runs of consecutive points, each at least as long as the distance (in points) between
+// any movable point and its neighbours, so that the neighbours of a run's points lie in the run or the runs on
+// either side. A pass steps a run once the run before it has been stepped by this pass and the run after it by
+// the pass before: then every point reads exactly the positions the passes one after another give it. On the
+// common threads, each thread takes whichever run is ready next; passes follow one another across the runs like
+// waves, many at once.
+void relax(const PRJform_roibit* roibit, double h, KgeomBuilder* builder, const std::vector<int32_t>& tris,
+           const std::vector<float>& start, std::vector<unsigned char>& movable) {
+    const int np = builder->point_count;
+    // the distance between a movable point and its farthest neighbour
+    int reach = 1;
+    for (int p = 0; p < np; ++p) {
+        if (!movable[p]) continue;
+        const int32_t* pt = &tris[static_cast<size_t>(p) * kMaxTri];
+        for (int q = 0; q < kMaxTri && pt[q] >= 0; ++q) {
+            const int32_t* c = tri(builder, pt[q]);
+            for (int k = 0; k < 3; ++k) reach = std::max(reach, std::abs(c[k] - p));
+        }
+    }
+    // runs of at least 256 points, up to eight a thread (a run of all the points steps them in order)
+    const int threads = kz::thread_count();
+    const int runs = threads > 1 ? std::max(1, std::min(8 * threads, np / std::max(256, reach))) : 1;
+    auto run_begin = [&](int u) { return static_cast<int>(kz::part_begin(np, runs, u)); };
+
+    // per run, the passes finished and the passes taken
+    std::vector<std::atomic<int>> done(static_cast<size_t>(runs)), taken(static_cast<size_t>(runs));
+    for (int u = 0; u < runs; ++u) {
+        done[static_cast<size_t>(u)].store(0, std::memory_order_relaxed);
+        taken[static_cast<size_t>(u)].store(0, std::memory_order_relaxed);
+    }
+    std::atomic<int> units_left{runs * kPasses};
+    // the progress, given by the calling thread only, pass after pass
+    const std::thread::id caller = std::this_thread::get_id();
+    int reported = 0;
+    auto report_progress = [&] {
+        int least = kPasses;
+        for (int u = 0; u < runs; ++u)
+            least = std::min(least, done[static_cast<size_t>(u)].load(std::memory_order_acquire));
+        for (; reported < least; ++reported)
+            if (reported % 3 == 0) progress(reported * 50 / kPasses);
+    };
+    // takes the next pass of run u when it is ready; the pass taken, or -1
+    auto take = [&](int u) {
+        const int r = taken[static_cast<size_t>(u)].load(std::memory_order_acquire);
+        if (r >= kPasses || done[static_cast<size_t>(u)].load(std::memory_order_acquire) != r) return -1;
+        if (u > 0 && done[static_cast<size_t>(u) - 1].load(std::memory_order_acquire) < r + 1) return -1;
+        if (u + 1 < runs && done[static_cast<size_t>(u) + 1].load(std::memory_order_acquire) < r) return -1;
+        int expected = r;
+        return taken[static_cast<size_t>(u)].compare_exchange_strong(expected, r + 1, std::memory_order_acq_rel) ? r
+                                                                                                              : -1;
+    };
+    auto work = [&](int part, int parts) {
+        const bool reporter = std::this_thread::get_id() == caller;
+        int u = static_cast<int>(kz::part_begin(runs, parts, part));
+        for (unsigned idle = 0; units_left.load(std::memory_order_acquire) > 0;) {
+            // the run after the last one stepped first, then the others in turn
+            int pass = -1, v = u;
+            for (int q = 0; q < runs && pass < 0; ++q) {
+                v = (u + q) % runs;
+                pass = take(v);
+            }
+            if (pass < 0) {
+                if (reporter) report_progress();
+                if (++idle % 64 == 0)
+                    std::this_thread::yield();
+                else
+                    cpu_pause();
+                continue;
+            }
+            idle = 0;
+            for (int p = run_begin(v); p < run_begin(v + 1); ++p)
+                if (movable[p])
+                    relax_point(roibit, h, builder, p, &tris[static_cast<size_t>(p) * kMaxTri],
+                                &start[3 * static_cast<size_t>(p)], movable[p]);
+            done[static_cast<size_t>(v)].store(pass + 1, std::memory_order_release);
+            units_left.fetch_sub(1, std::memory_order_acq_rel);
+            if (reporter) report_progress();
+            u = (v + 1) % runs;
+        }
+    };
+    const int parts = std::min(threads, runs);
+    kz::run_parts(parts, parts, [&](int64_t, int64_t, int part) { work(part, parts); });
+    report_progress();
 }
 
 }  // namespace
@@ -460,28 +582,18 @@ int KZfunc_surf_mesh_movepnt(const PRJform_roibit* roibit, double h, KgeomBuilde
             ++ntri[p];
         }
     }
-    for (int p = 0; p < np; ++p)
-        if (used[p]) movable[p] = clean_fan(builder, p, &tris[static_cast<size_t>(p) * kMaxTri], ntri[p]);
+    kz::run_parts(kz::parts_for(np, 4096), np, [&](int64_t lo, int64_t hi, int) {
+        for (int64_t p = lo; p < hi; ++p)
+            if (used[p])
+                movable[p] = clean_fan(builder, static_cast<int>(p), &tris[static_cast<size_t>(p) * kMaxTri], ntri[p]);
+    });
 
     // stage 2: relaxation
-    for (int pass = 0; pass < kPasses; ++pass) {
-        for (int p = 0; p < np; ++p) {
-            if (!movable[p]) continue;
-            const int32_t* pt = &tris[static_cast<size_t>(p) * kMaxTri];
-            float* pp = builder->points + 3 * int64_t{p};
-            float kept[3] = {pp[0], pp[1], pp[2]};
-            KZfunc_surf_mesh_smooth(builder, p, pt);
-            double normal[3];
-            bool ok = KZfunc_surf_mesh_normal(builder, pt, normal) == 1 &&
-                      KZfunc_surf_mesh_pushpnt(roibit, builder, p, normal, h) == 1 &&
-                      KZfunc_surf_mesh_chkdist(pp, &start[3 * static_cast<size_t>(p)], h) == 1 &&
-                      KZfunc_surf_mesh_chkshape(builder, pt, h) == 1;
-            if (!ok) {
-                std::memcpy(pp, kept, sizeof kept);
-                movable[p] = 0;
-            }
-        }
-        if (pass % 3 == 0) progress(pass * 50 / kPasses);
+    try {
+        relax(roibit, h, builder, tris, start, movable);
+    } catch (const std::bad_alloc&) {
+        report("memory allocation failure!");
+        return -1;
     }
     std::vector<int32_t>().swap(tris);
     std::vector<unsigned char>().swap(used);
@@ -562,12 +674,17 @@ int KZfunc_surf_mesh_movepnt(const PRJform_roibit* roibit, double h, KgeomBuilde
             }
             std::vector<int> left;
             std::vector<size_t> where;
-            for (size_t q = 0; q < bad.size(); ++q)
-                if (bad[q] >= 0) {
-                    left.push_back(bad[q]);
-                    where.push_back(q);
-                }
-            cross_verdicts(builder, order.data(), zc.data(), nt, h, left, crossing);
+            try {
+                for (size_t q = 0; q < bad.size(); ++q)
+                    if (bad[q] >= 0) {
+                        left.push_back(bad[q]);
+                        where.push_back(q);
+                    }
+                cross_verdicts(builder, order.data(), zc.data(), nt, h, left, crossing);
+            } catch (const std::bad_alloc&) {
+                report("memory allocation failure!");
+                return -1;
+            }
             remaining = false;
             for (size_t w = 0; w < left.size(); ++w) {
                 if (crossing[w])

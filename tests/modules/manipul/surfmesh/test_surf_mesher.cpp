@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -93,6 +94,79 @@ TEST_F(SurfMesher, GridValuesOnAnyThreads) {
     int fractional = 0;
     for (float x : one) fractional += x > 0.0f && x < 1.0f;
     EXPECT_GT(fractional, 1000);
+}
+
+// FNV-1a over bytes.
+uint64_t digest(const void* p, size_t n, uint64_t h = 1469598103934665603ull) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+    return h;
+}
+
+// A bent shaft with a head and two knuckles in a volume of 0.5 x 0.5 x 1.0 voxels, like a small femur.
+struct SmallFemur {
+    BitVolume v;
+    SmallFemur()
+        : v(140, 110, 90, [](int i, int j, int k) {
+              const double x = 0.5 * i, y = 0.5 * j, z = 1.0 * k;
+              const double sx = 30.0 + 0.08 * (z - 10.0), sy = 27.0;
+              const auto sq = [](double a) { return a * a; };
+              const bool shaft = z >= 10.0 && z <= 72.0 && sq(x - sx) + sq(y - sy) <= sq(7.0);
+              const bool head = sq(x - 42.0) + sq(y - 27.0) + sq(z - 76.0) <= sq(11.0);
+              const bool knuckles = sq(x - 24.0) + sq(y - 27.0) + sq(z - 11.0) <= sq(9.0) ||
+                                    sq(x - 37.0) + sq(y - 29.0) + sq(z - 10.0) <= sq(8.5);
+              return shaft || head || knuckles;
+          }, 0.5) {
+        for (size_t k = 0; k < v.z.size(); ++k) v.z[k] = static_cast<double>(k);
+    }
+};
+
+// The raw surface and the relaxed one of a femur-like region, pinned, and the same on one thread or many.
+TEST_F(SurfMesher, FemurSurfacesArePinnedAndTheSameOnAnyThreads) {
+    const SmallFemur femur;
+    struct Case {
+        double size;
+        uint64_t values;  // the grid values
+        int raw_points, raw_tris;
+        uint64_t raw, relaxed;
+    };
+    const Case cases[] = {
+        {1.0, 10430848574554632307ull, 4692, 9380, 2197036561735068103ull, 366833166500555535ull},
+        {0.7, 8385666218824103781ull, 10099, 20194, 4294003190497462993ull, 7289609924297196742ull},
+    };
+    OMobj_id f = field();
+    for (const Case& c : cases) {
+        for (const char* threads : {"1", "3", "8"}) {
+            SCOPED_TRACE(testing::Message() << "size " << c.size << ", " << threads << " threads");
+            const kz_test::ThreadSetting setting(threads);
+            {
+                int32_t dims[3];
+                float *xs, *ys, *zs, *vals;
+                double size = c.size, roivol;
+                ASSERT_EQ(KZfunc_surf_mesh_makevol(&femur.v.r, &size, dims, &xs, &ys, &zs, &vals, &roivol), 1);
+                EXPECT_EQ(digest(vals, sizeof(float) * dims[0] * dims[1] * dims[2]), c.values);
+                std::free(xs), std::free(ys), std::free(zs), std::free(vals);
+            }
+            const Raw raw(femur.v.r, c.size);
+            const std::vector<float> rp = raw.points();
+            const std::vector<int> rt = raw.tris();
+            EXPECT_EQ(static_cast<int>(rp.size() / 3), c.raw_points);
+            EXPECT_EQ(static_cast<int>(rt.size() / 3), c.raw_tris);
+            EXPECT_EQ(digest(rt.data(), rt.size() * sizeof(int), digest(rp.data(), rp.size() * sizeof(float))), c.raw);
+            double size = c.size, roivol = 0, meshvol = 0;
+            int err = -1;
+            ASSERT_EQ(KZfunc_surf_mesh_main(&femur.v.r, &size, f, &roivol, &meshvol, &err), 1);
+            ASSERT_EQ(err, 0);
+            std::vector<float> xyz;
+            std::vector<int> tris;
+            read_surface(f, xyz, tris);
+            EXPECT_EQ(tris, rt);
+            EXPECT_NE(xyz, rp);
+            uint64_t h = digest(tris.data(), tris.size() * sizeof(int), digest(xyz.data(), xyz.size() * sizeof(float)));
+            h = digest(&meshvol, sizeof meshvol, digest(&roivol, sizeof roivol, h));
+            EXPECT_EQ(h, c.relaxed);
+        }
+    }
+    EXPECT_TRUE(reports().empty()) << messages();
 }
 
 TEST_F(SurfMesher, SingleCellKeepsOnlyItsCentralTetrahedron) {

@@ -6,39 +6,27 @@ label-to-ROI mapping pass with its apply with the same pass as numpy expressions
     /usr/bin/python3 bench/compare_mhd_vtk.py [path/to/bench_mhd]
 
 Runs our benchmark first (it writes the 512 x 512 x 300 CT volume and the label pair into $KZ_MHD_BENCH_DIR,
-default /tmp/kz_mhd), then in three rounds ours, vtkMetaImageWriter on the CT volume and vtkMetaImageReader on
-the label pair alternating, and prints the best times and the ratios ours / VTK (ours / numpy for the mapping). Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark
-is not built.
+default /tmp/kz_mhd), then vtkMetaImageWriter on the CT volume, vtkMetaImageReader on the label pair and the
+numpy mapping, and prints the times and the ratios ours / VTK (ours / numpy for the mapping). Skips cleanly (exit
+0) when numpy or VTK is missing or the benchmark is not built.
+
+Timing, the shared rule: ours the median of the benchmark's repetitions, the other side the median of
+kz_compare.RUNS runs after one untimed run. Both exports replace a copy of the same size that is already on disk:
+before each timed export, untimed, the benchmark syncs its previous export.raw / export.mhd and this script VTK's
+vtk_export.raw / vtk_export.mhd, so neither side waits on the disk's work on the copy written before (the copy
+before is still removed inside the timed export: ours when the new file is renamed over it, VTK's when it
+truncates the file).
 
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
 """
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
-
-
-ROUNDS = 3
-
-
-def once(f):
-    t0 = time.perf_counter()
-    f()
-    return time.perf_counter() - t0
-
-
-def best_of(rounds):
-    """Best time of each name over rounds (dicts of seconds by name)."""
-    out = {}
-    for r in rounds:
-        for k, v in r.items():
-            out[k] = min(out.get(k, v), v)
-    return out
 
 
 def main():
@@ -66,56 +54,59 @@ def main():
     if not os.path.exists(bench):
         print("skipped: %s is not built" % bench)
         return 0
-    first = kz_compare.best_times(bench)  # writes the data the other side reads
+    ours = kz_compare.median_times(bench)  # writes the data the other side reads
     d = os.environ.get("KZ_MHD_BENCH_DIR", "/tmp/kz_mhd")
     apply = mapping_apply(np, d)
     k = "BM_MapAndApply"
+    t_apply, _ = kz_compare.peer_median(apply)
     if missing is not None:
-        ours = best_of([first] + [kz_compare.best_times(bench) for _ in range(ROUNDS - 1)])
-        t = min(once(apply) for _ in range(ROUNDS))
         print("%-22s ours %8.1f ms   numpy %6.1f ms   ratio %.2f" % ("mapping with apply", ours[k] * 1e3,
-                                                                      t * 1e3, ours[k] / t))
+                                                                      t_apply * 1e3, ours[k] / t_apply))
         print("VTK comparison skipped: %s" % missing)
         return 0
     ct = np.fromfile(os.path.join(d, "ct_512x512x300_s16.raw"), dtype="<i2")
     img = vtkImageData()
     img.SetDimensions(NX, NY, NZ)
     img.GetPointData().SetScalars(numpy_to_vtk(ct, deep=1, array_type=VTK_SHORT))
+    names = ("vtk_export.raw", "vtk_export.mhd")
+
+    def settle(folder_too=False):
+        """The written pair (and its folder) on disk."""
+        for name in names + (("",) if folder_too else ()):
+            path = os.path.join(d, name)
+            if os.path.exists(path):
+                fd = os.open(path, os.O_RDONLY)
+                os.fsync(fd)
+                os.close(fd)
 
     def write(synced=False):
         w = vtkMetaImageWriter()
         w.SetCompression(False)
-        w.SetFileName(os.path.join(d, "vtk_export.mhd"))
-        w.SetRAWFileName(os.path.join(d, "vtk_export.raw"))
+        w.SetFileName(os.path.join(d, names[1]))
+        w.SetRAWFileName(os.path.join(d, names[0]))
         w.SetInputData(img)
         w.Write()
         if synced:  # the same durability as ours synced: both files and their folder on disk
-            for name in ("vtk_export.raw", "vtk_export.mhd", ""):
-                fd = os.open(os.path.join(d, name), os.O_RDONLY)
-                os.fsync(fd)
-                os.close(fd)
+            settle(True)
 
     def read():
         r = vtkMetaImageReader()
         r.SetFileName(os.path.join(d, "label.mhd"))
         r.Update()
 
-    ours_rounds, other_rounds = [first], []
-    for r in range(ROUNDS):
-        if r:
-            ours_rounds.append(kz_compare.best_times(bench))
-        other_rounds.append({"BM_MapAndApply": once(apply), "BM_ExportCtBox": once(write),
-                             "BM_ExportCtBoxSynced": once(lambda: write(True)),
-                             "BM_ReadLabels": once(read)})
-    ours, vtk = best_of(ours_rounds), best_of(other_rounds)
+    vtk = {k: t_apply,
+           "BM_ExportCtBox": kz_compare.peer_median(write, before=settle)[0],
+           "BM_ExportCtBoxSynced": kz_compare.peer_median(lambda: write(True), before=settle)[0],
+           "BM_ReadLabels": kz_compare.peer_median(read)[0]}
     print("%-22s ours %8.1f ms   numpy %6.1f ms   ratio %.2f" % ("mapping with apply", ours[k] * 1e3,
                                                                   vtk[k] * 1e3, ours[k] / vtk[k]))
     for k, label in (("BM_ExportCtBox", "export of the CT box"), ("BM_ExportCtBoxSynced", "export, synced"),
                      ("BM_ReadLabels", "label volume read")):
         print("%-22s ours %8.1f ms   VTK %8.1f ms   ratio %.2f" % (label, ours[k] * 1e3, vtk[k] * 1e3,
                                                                     ours[k] / vtk[k]))
-    print("best of %d rounds, ours and the other side alternating; %d thread(s) each; load average %s"
-          % (ROUNDS, threads, " ".join("%.2f" % x for x in os.getloadavg())))
+    print("medians (ours of the benchmark's repetitions, the other side of %d runs after one untimed); %d "
+          "thread(s) each; load average %s" % (kz_compare.RUNS, threads,
+                                                " ".join("%.2f" % x for x in os.getloadavg())))
     return 0
 
 

@@ -368,8 +368,10 @@ void grid_iso3_slabs(const Mesh& mesh, const T* val, double level, bool orient, 
     if (src) src->resize_for_overwrite(static_cast<size_t>(total_tris));
 
     // Second pass over every slab's cut cells, layer by layer. New-node ids on the in-slice edges of the layer's
-    // lower and upper slice (3 per node) and on the edges between them (4 per node); the entries set are listed
-    // so that they can be cleared when the layer moves on.
+    // lower and upper slice (3 per node) and on the edges between them (4 per node); a row of cells uses only the
+    // edges between the slices that start at a node of its own row or of the next one, so those are kept for two
+    // rows of nodes, row r at (r & 1). The entries set are listed so that they can be cleared when the layer (or
+    // for the edges between the slices, the row) moves on.
     kz::run_parts(nslab, nslab, [&](int64_t, int64_t, int p) {
         GridSlab<Id>& s = slabs[p];
         // a closed surface of triangles has about half as many nodes: one node per triangle is room enough in
@@ -379,18 +381,20 @@ void grid_iso3_slabs(const Mesh& mesh, const T* val, double level, bool orient, 
         Buffer<float> pos;  // where the new nodes lie, for orienting the triangles
         if (orient) pos.reserve(static_cast<size_t>(3 * s.ntris));
         std::vector<Id> in0(static_cast<size_t>(plane * 3), Id(-1)), in1(static_cast<size_t>(plane * 3), Id(-1)),
-            across(static_cast<size_t>(plane * 4), Id(-1));
-        std::vector<int64_t> set0, set1, set_across;
+            across(static_cast<size_t>(nx * 2 * 4), Id(-1));
+        std::vector<int64_t> set0, set1, set_across[2];
         int64_t base = 0, base_in_plane = 0;  // node index of the cell's corner 0, and within its slice
+        int64_t base_i = 0, row = -2;          // and its column and row
         int64_t layer = s.k0 - 2;              // no layer yet
         auto node = [&](int ca, int cb) -> int64_t {
             const int o = tab.owner[ca][cb], d = tab.dir[ca][cb];
             const int64_t a = base + corner[o];
             const int64_t in_plane = base_in_plane + tab.dx[o] + nx * tab.dy[o];
             const bool lower = d < 3 && tab.dz[o] == 0;
+            const int ring = static_cast<int>((row + tab.dy[o]) & 1);  // the owner's row, for the edges between
             std::vector<Id>& table = d >= 3 ? across : lower ? in0 : in1;
-            std::vector<int64_t>& list = d >= 3 ? set_across : lower ? set0 : set1;
-            const int64_t e = d >= 3 ? in_plane * 4 + (d - 3) : in_plane * 3 + d;
+            std::vector<int64_t>& list = d >= 3 ? set_across[ring] : lower ? set0 : set1;
+            const int64_t e = d >= 3 ? (base_i + tab.dx[o] + nx * ring) * 4 + (d - 3) : in_plane * 3 + d;
             if (table[e] >= 0) return table[e];
             const int64_t id = static_cast<int64_t>(s.node_a.size());
             table[e] = static_cast<Id>(id);
@@ -429,7 +433,6 @@ void grid_iso3_slabs(const Mesh& mesh, const T* val, double level, bool orient, 
             if (k != layer) {
                 // the upper slice of the old layer is the lower slice of the next one
                 clear(in0, set0);
-                clear(across, set_across);
                 if (k == layer + 1) {
                     std::swap(in0, in1);
                     std::swap(set0, set1);
@@ -437,7 +440,15 @@ void grid_iso3_slabs(const Mesh& mesh, const T* val, double level, bool orient, 
                     clear(in1, set1);
                 }
                 layer = k;
+                row = -2;
             }
+            if (j != row) {
+                // the rows of nodes the cells before used and these do not
+                clear(across, set_across[(j + 1) & 1]);
+                if (j != row + 1) clear(across, set_across[j & 1]);
+                row = j;
+            }
+            base_i = i;
             base_in_plane = i + nx * j;
             base = base_in_plane + plane * k;
             const int code = s.codes[n];

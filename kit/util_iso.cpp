@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "threads/threads.h"
 #include "util_detail.h"
 #include "util_map.h"
+#include "util_pool.h"
 
 namespace kz::util {
 
@@ -287,7 +289,7 @@ struct GridTetTables {
 // they lie on instead of a hash table. Every edge a tetrahedron uses runs from a node ("owner", the lower
 // index) in one of seven directions: x, y, z, xy, xz, yz, xyz.
 //
-// The cell layers are split into slabs of consecutive layers, one part each on the common threads. A slab
+// The cell layers are split into slabs of consecutive layers, a few per thread on the common threads. A slab
 // numbers the new nodes it meets from 0 and writes its triangles in their place of the whole list; the only
 // nodes two slabs share lie on the in-slice edges of the slice between them, so once every slab is done, the
 // nodes a slab's first layer met on its lower slice are looked up in the edge ids the slab below left on that
@@ -302,11 +304,33 @@ struct GridSlab {
     Buffer<uint8_t> codes;  // and their above-level codes
     int64_t ntris = 0;
     Buffer<int64_t> node_a, node_b;  // its new nodes, numbered from 0
-    std::vector<Id> top;             // the ids of its nodes on the in-slice edges of slice k1 (empty: none)
+    std::vector<std::pair<int64_t, Id>> top;  // its nodes on the in-slice edges of slice k1: edge, id
     std::vector<int64_t> low_edge;   // the nodes its first layer met on in-slice edges of slice k0: edge, id
     std::vector<Id> low_id;
+    std::vector<std::pair<Id, Id>> shared;  // of those, the ones the slab below made: id here, id there
     std::vector<int64_t> rank;       // per node: among the nodes met first here, its rank; -1 - id below: shared
     int64_t nfirst = 0, base = 0;
+};
+
+// The edge ids of a slab at work (see below), all -1 when not in use: a slab takes the ones a slab done before it
+// left, so that no more are made than slabs run at once.
+template <class Id>
+struct GridTables {
+    std::vector<Id> in0, in1, across;
+    std::vector<int64_t> set0, set1, set_across[2];
+    GridTables(int64_t plane, int64_t nx)
+        : in0(static_cast<size_t>(plane * 3), Id(-1)), in1(static_cast<size_t>(plane * 3), Id(-1)),
+          across(static_cast<size_t>(nx * 2 * 4), Id(-1)) {}
+    static void clear(std::vector<Id>& table, std::vector<int64_t>& list) {
+        for (int64_t e : list) table[static_cast<size_t>(e)] = Id(-1);
+        list.clear();
+    }
+    void clear_all() {
+        clear(in0, set0);
+        clear(in1, set1);
+        clear(across, set_across[0]);
+        clear(across, set_across[1]);
+    }
 };
 
 template <class T, class Id>
@@ -372,17 +396,19 @@ void grid_iso3_slabs(const Mesh& mesh, const T* val, double level, bool orient, 
     // edges between the slices that start at a node of its own row or of the next one, so those are kept for two
     // rows of nodes, row r at (r & 1). The entries set are listed so that they can be cleared when the layer (or
     // for the edges between the slices, the row) moves on.
+    auto make = [plane, nx] { return std::make_unique<GridTables<Id>>(plane, nx); };
+    ReusePool<GridTables<Id>, decltype(make)> pool(make);
     kz::run_parts(nslab, nslab, [&](int64_t, int64_t, int p) {
         GridSlab<Id>& s = slabs[p];
+        std::unique_ptr<GridTables<Id>> tables = pool.take();
+        std::vector<Id>&in0 = tables->in0, &in1 = tables->in1, &across = tables->across;
+        std::vector<int64_t>&set0 = tables->set0, &set1 = tables->set1, *set_across = tables->set_across;
         // a closed surface of triangles has about half as many nodes: one node per triangle is room enough in
         // practice (beyond it the buffers grow without copying large blocks)
         s.node_a.reserve(static_cast<size_t>(s.ntris));
         s.node_b.reserve(static_cast<size_t>(s.ntris));
         Buffer<float> pos;  // where the new nodes lie, for orienting the triangles
         if (orient) pos.reserve(static_cast<size_t>(3 * s.ntris));
-        std::vector<Id> in0(static_cast<size_t>(plane * 3), Id(-1)), in1(static_cast<size_t>(plane * 3), Id(-1)),
-            across(static_cast<size_t>(nx * 2 * 4), Id(-1));
-        std::vector<int64_t> set0, set1, set_across[2];
         int64_t base = 0, base_in_plane = 0;  // node index of the cell's corner 0, and within its slice
         int64_t base_i = 0, row = -2;          // and its column and row
         int64_t layer = s.k0 - 2;              // no layer yet
@@ -488,7 +514,12 @@ void grid_iso3_slabs(const Mesh& mesh, const T* val, double level, bool orient, 
             }
         }
         // what the slab above needs: the ids on its lower slice, when the last layer met nodes there
-        if (p + 1 < nslab && layer == s.k1 - 1 && !set1.empty()) s.top = std::move(in1);
+        if (p + 1 < nslab && layer == s.k1 - 1) {
+            s.top.reserve(set1.size());
+            for (int64_t e : set1) s.top.emplace_back(e, in1[static_cast<size_t>(e)]);
+        }
+        tables->clear_all();
+        pool.give(std::move(tables));
         Buffer<int64_t>().swap(s.cut);
         Buffer<uint8_t>().swap(s.codes);
     });
@@ -501,17 +532,27 @@ void grid_iso3_slabs(const Mesh& mesh, const T* val, double level, bool orient, 
     // The numbering of one pass over all layers: a node a slab shares with the slab below is that slab's; the
     // others follow the nodes of all slabs below, in the order their slab met them (the first slab's numbers
     // are the result's).
+    {
+        std::vector<Id> at;  // the ids the slab below left on a slice, by edge
+        for (int p = 1; p < nslab; ++p) {
+            const GridSlab<Id>& below = slabs[p - 1];
+            GridSlab<Id>& s = slabs[p];
+            if (below.top.empty() || s.low_edge.empty()) continue;
+            if (at.empty()) at.assign(static_cast<size_t>(plane * 3), Id(-1));
+            for (const auto& [e, id] : below.top) at[static_cast<size_t>(e)] = id;
+            for (size_t q = 0; q < s.low_edge.size(); ++q) {
+                const Id there = at[static_cast<size_t>(s.low_edge[q])];
+                if (there >= 0) s.shared.emplace_back(s.low_id[q], there);
+            }
+            for (const auto& [e, id] : below.top) at[static_cast<size_t>(e)] = Id(-1);
+        }
+    }
     kz::run_parts(nslab, nslab, [&](int64_t, int64_t, int p) {
         GridSlab<Id>& s = slabs[p];
         const size_t n = s.node_a.size();
         s.rank.assign(n, 0);
-        if (p > 0 && !slabs[p - 1].top.empty()) {
-            const std::vector<Id>& below = slabs[p - 1].top;
-            for (size_t q = 0; q < s.low_edge.size(); ++q) {
-                const Id there = below[static_cast<size_t>(s.low_edge[q])];
-                if (there >= 0) s.rank[static_cast<size_t>(s.low_id[q])] = -1 - static_cast<int64_t>(there);
-            }
-        }
+        for (const auto& [here, there] : s.shared)
+            s.rank[static_cast<size_t>(here)] = -1 - static_cast<int64_t>(there);
         int64_t r = 0;
         for (size_t i = 0; i < n; ++i)
             if (s.rank[i] >= 0) s.rank[i] = r++;
@@ -548,12 +589,19 @@ void grid_iso3_slabs(const Mesh& mesh, const T* val, double level, bool orient, 
 
 // Slabs of at least this many cell layers.
 constexpr int64_t kMinLayersPerSlab = 2;
+// Slabs of at least this many cell layers when there are more slabs than threads.
+constexpr int64_t kMinLayersPerSmallSlab = 8;
 
 template <class T>
 void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer<int64_t>* src,
                IsoResult& out) {
     const int64_t plane = mesh.grid_dims[0] * mesh.grid_dims[1], layers = mesh.grid_dims[2] - 1;
-    const int nslab = kz::parts_for(layers, kMinLayersPerSlab);
+    // a few slabs per thread, so that threads done early (fewer cut cells, or a core lost to another program) take
+    // more, and a thread held up holds up only a small part
+    const int threads = kz::parts_for(layers, kMinLayersPerSlab);
+    const int nslab = threads <= 1 ? 1
+                                   : static_cast<int>(std::max<int64_t>(
+                                         threads, std::min<int64_t>(4 * threads, layers / kMinLayersPerSmallSlab)));
     // a slab's nodes lie on at most 7 edges per node of its slices
     const int64_t most_layers = (layers + nslab - 1) / nslab;
     if (7 * plane * (most_layers + 1) < std::numeric_limits<int32_t>::max())

@@ -193,8 +193,9 @@ TEST(UtilIso, GridGivesTheSurfaceOfItsHexahedra) {
     // the grid's own path must give exactly what its cells as explicit hexahedra give: nodes, their edges,
     // triangles with their orientation and sources; values on the level, all of one type, in several types;
     // on one thread and on several, where the grid's layers are split into slabs whose shared slices must
-    // number their nodes as one pass does (also where the layers next to a slab's edge cut nothing)
-    const int nx = 9, ny = 5, nz = 13;  // cells, not a multiple of the grid path's eight-cell blocks
+    // number their nodes as one pass does (also where the layers next to a slab's edge cut nothing), more slabs
+    // than threads on few threads (a slab then works with the edge ids another left)
+    const int nx = 9, ny = 5, nz = 40;  // cells, not a multiple of the grid path's eight-cell blocks
     auto hx = kz_test::grid_mesh(nx, ny, nz, false, 1.0f);
     for (int64_t i = 0; i < hx.nnodes; ++i) hx.coord[i * 3 + 2] *= 0.5f + 0.1f * float(i % 3);  // uneven
     CellSet hs{kHex, 8, hx.ncells, hx.conn.data()};

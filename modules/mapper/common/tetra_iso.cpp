@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "misc/KZmodule.h"
 #include "threads/threads.h"
 #include "util_map.h"
+#include "util_pool.h"
 
 namespace {
 
@@ -214,34 +214,6 @@ private:
     int32_t* slots_[3] = {nullptr, nullptr, nullptr};
     size_t bytes_[3] = {0, 0, 0};
     std::vector<int32_t> used_[5];  // planes 0 and 1; (2 unused); between the planes, rows kept at 0 and 1
-};
-
-// The slots of the slabs at work: a slab takes cleared slots left by one done before it, so that no more are
-// made than slabs run at once.
-class SlotPool {
-public:
-    SlotPool(int64_t plane, int64_t nx) : plane_(plane), nx_(nx) {}
-    std::unique_ptr<EdgeSlots> take() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!free_.empty()) {
-                std::unique_ptr<EdgeSlots> e = std::move(free_.back());
-                free_.pop_back();
-                return e;
-            }
-        }
-        return std::make_unique<EdgeSlots>(plane_, nx_);
-    }
-    void give(std::unique_ptr<EdgeSlots> e) {
-        e->clear_all();
-        std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(std::move(e));
-    }
-
-private:
-    int64_t plane_, nx_;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<EdgeSlots>> free_;
 };
 
 // A growing list of values in blocks (of a multiple of three values, so that no point or triangle is split):
@@ -595,7 +567,10 @@ int KZtetra_isosurface_planes(int32_t nx, int32_t ny, int32_t nz, const float* x
         return -1;
     }
     std::atomic<bool> failed{false};
-    SlotPool pool(plane, nx);
+    // the slots of the slabs at work: a slab takes cleared slots left by one done before it, so that no more are
+    // made than slabs run at once
+    auto make_slots = [plane, nx] { return std::make_unique<EdgeSlots>(plane, nx); };
+    kz::util::ReusePool<EdgeSlots, decltype(make_slots)> pool(make_slots);
     if (parts > 0)
         kz::run_parts(parts, layers, [&](int64_t begin, int64_t end, int p) {
             try {
@@ -603,6 +578,7 @@ int KZtetra_isosurface_planes(int32_t nx, int32_t ny, int32_t nz, const float* x
                 if (!planes) throw std::bad_alloc();
                 std::unique_ptr<EdgeSlots> edges = pool.take();
                 work_slab(g, *planes, begin, end, *edges, slabs[static_cast<size_t>(p)], p == 0);
+                edges->clear_all();
                 pool.give(std::move(edges));
             } catch (const std::bad_alloc&) {
                 failed = true;

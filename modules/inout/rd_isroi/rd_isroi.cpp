@@ -122,7 +122,10 @@ int KZfunc_read_isoroi_stock_data(OMobj_id roi, int g, int downsize, OMobj_id st
         kz::kit::reserve_large(mask, static_cast<size_t>(nnodes));
         mask.resize(static_cast<size_t>(nnodes));
         const unsigned char* in = reinterpret_cast<const unsigned char*>(data.p);
-        for (xp_long i = 0; i < nnodes; ++i) mask[i] = (in[i] & bit) ? 1 : 0;
+        unsigned char* m = mask.data();
+        kz::run_parts(kz::parts_for(nnodes, int64_t(1) << 20), nnodes, [&](int64_t begin, int64_t end, int) {
+            for (int64_t i = begin; i < end; ++i) m[i] = (in[i] & bit) ? 1 : 0;
+        });
     }
     KitArray<char> out;
     int t = 0;

@@ -2,9 +2,10 @@
 // bit volume reduced (downsize 0 and 1), smoothed over six neighbours, and iso-surfaced at 0.5 into a mesh.
 // BM_IsoStep times the iso-surface step alone on the smoothed values, BM_Module the whole chain per group.
 //
-// When $KZ_ISOROI_BENCH_DIR names a folder, the smoothed values of downsize 0 are written there (float32, x
-// fastest) as smoothed_512x512x300_f32.raw so that bench/compare_isoroi_vtk.py extracts the same surface with
-// VTK's vtkMarchingCubes and vtkFlyingEdges3D.
+// When $KZ_ISOROI_BENCH_DIR names a folder, the smoothed values of each reduction are written there (float32, x
+// fastest) as smoothed_512x512x300_f32.raw (downsize 0) and smoothed_256x256x150_f32.raw (downsize 1), so that
+// bench/compare_isoroi_vtk.py extracts the iso-surface of the same values with VTK's vtkMarchingCubes and
+// vtkFlyingEdges3D.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -50,6 +51,13 @@ void network() {
     (void)built;
 }
 
+// The file of the smoothed values of a reduction (float32, x fastest), named by the reduced grid's size.
+std::string values_name(int downsize) {
+    const int f = downsize + 1;
+    return "smoothed_" + std::to_string(kNx / f) + "x" + std::to_string(kNy / f) + "x" + std::to_string(kNz / f) +
+           "_f32.raw";
+}
+
 struct Values {
     int n = 0;
     float* v = nullptr;
@@ -83,18 +91,21 @@ void BM_IsoStep(benchmark::State& state) {
     network();
     Values v;
     if (!prepare(static_cast<int>(state.range(0)), v)) return state.SkipWithError("smoothed values failed");
-    if (state.range(0) == 0 && !dir().empty()) {
+    if (!dir().empty()) {
         std::filesystem::create_directories(dir());
-        if (FILE* f = std::fopen((dir() + "/smoothed_512x512x300_f32.raw").c_str(), "wb")) {
+        if (FILE* f = std::fopen((dir() + "/" + values_name(static_cast<int>(state.range(0)))).c_str(), "wb")) {
             std::fwrite(v.v, sizeof(float), static_cast<size_t>(v.n), f);
             std::fclose(f);
         }
     }
     for (auto _ : state)
         if (iso(v) != 1) state.SkipWithError("iso-surface failed");
-    xp_long nn = 0;
+    xp_long nn = 0, nt = 0;
+    OMobj_id cs;
     FLDget_nnodes_n(kz_bench::find("slot"), &nn);
+    if (FLDget_cell_set(kz_bench::find("slot"), 0, &cs) == 1) FLDget_ncells_n(cs, &nt);
     state.counters["vertices"] = static_cast<double>(nn);
+    state.counters["triangles"] = static_cast<double>(nt);
 }
 
 void BM_Module(benchmark::State& state) {

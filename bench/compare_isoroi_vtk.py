@@ -1,13 +1,22 @@
 #!/usr/bin/python3
 """Compares the ROI iso-surface reader's iso-surface step with VTK's vtkMarchingCubes and vtkFlyingEdges3D on the
-same smoothed 512 x 512 x 300 volume at the same level (0.5), in the same run.
+same smoothed values at the same level (0.5), in the same run: the 512 x 512 x 300 volume (reduction 0) and the
+256 x 256 x 150 volume of reduction 1.
 
     /usr/bin/python3 bench/compare_isoroi_vtk.py [path/to/bench_isoroi]
 
-Runs our benchmark first (it writes the smoothed values into $KZ_ISOROI_BENCH_DIR, or a temporary folder
-removed afterwards),
-then both VTK filters on those values, and prints the times, vertex counts and the ratios ours / VTK. Skips
-cleanly (exit 0) when numpy or VTK is missing or the benchmark is not built.
+Runs our benchmark first (it writes the smoothed values of both reductions into $KZ_ISOROI_BENCH_DIR, or a
+temporary folder removed afterwards), then both VTK filters on those values, and prints the times, point and
+triangle counts and the ratios ours / VTK. Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark is
+not built.
+
+What each side does. Both take the same smoothed floats (our reduction and six-neighbour smoothing already
+done) and the level 0.5; neither smooths. Ours (BM_IsoStep) cuts every grid cube into six tetrahedra around its
+diagonal and makes the marching-tetrahedra surface (about three times the points and triangles of a
+marching-cubes surface of the same values), oriented, with the new nodes' edge lists and parameters kept, placed
+into the model frame through the rotation and the registration transform and stored as the slot's mesh; VTK's
+filters make a marching-cubes surface, without normals or scalars. BM_Module is our whole chain (the group's
+bit volume reduced, smoothed, then the iso step): it is set beside the iso step of the same reduction.
 
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
@@ -38,41 +47,53 @@ def main():
     bench = kz_compare.built_benchmark("build/release/bench/bench_isoroi")
     if bench is None:
         return 0
+    grids = {0: (NX, NY, NZ), 1: (NX // 2, NY // 2, NZ // 2)}
     with kz_compare.BenchFolder("KZ_ISOROI_BENCH_DIR") as d:
         out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
-        values = np.fromfile(os.path.join(d, "smoothed_512x512x300_f32.raw"), dtype="<f4")
-    ours = {}
+        values = {r: np.fromfile(os.path.join(d, "smoothed_%dx%dx%d_f32.raw" % g), dtype="<f4")
+                  for r, g in grids.items()}
+    ours, counts = {}, {}
     for b in json.loads(out)["benchmarks"]:
+        name = b["run_name"].split("/iterations")[0]
         if b.get("aggregate_name") == "median":
-            ours[b["run_name"].split("/iterations")[0]] = b["real_time"] / 1000.0
-    img = vtkImageData()
-    img.SetDimensions(NX, NY, NZ)
-    img.GetPointData().SetScalars(numpy_to_vtk(values, deep=1))
+            ours[name] = b["real_time"] / 1000.0
+        if "triangles" in b and b.get("run_type", "iteration") == "iteration":
+            counts[name] = (int(b["vertices"]), int(b["triangles"]))
     times = {}
-    for name, cls in (("vtkMarchingCubes", vtkMarchingCubes), ("vtkFlyingEdges3D", vtkFlyingEdges3D)):
-        f = cls()
-        f.SetInputData(img)
-        f.SetValue(0, 0.5)
-        if hasattr(f, "ComputeNormalsOff"):
-            f.ComputeNormalsOff()
-            f.ComputeScalarsOff()
-        def run(f=f):
-            f.Modified()
-            f.Update()
-        sec, _ = kz_compare.peer_median(run)
-        times[name] = (sec, f.GetOutput().GetNumberOfPoints())
-    iso0 = ours.get("BM_IsoStep/0")
-    for name, (sec, npts) in times.items():
-        print("%-18s %8.1f ms  %d points" % (name, sec * 1e3, npts))
-    for k in sorted(ours):
-        print("ours %-16s %8.1f ms" % (k, ours[k] * 1e3))
-    if iso0:
+    for r, (nx, ny, nz) in grids.items():
+        img = vtkImageData()
+        img.SetDimensions(nx, ny, nz)
+        img.GetPointData().SetScalars(numpy_to_vtk(values[r], deep=1))
+        for name, cls in (("vtkMarchingCubes", vtkMarchingCubes), ("vtkFlyingEdges3D", vtkFlyingEdges3D)):
+            f = cls()
+            f.SetInputData(img)
+            f.SetValue(0, 0.5)
+            if hasattr(f, "ComputeNormalsOff"):
+                f.ComputeNormalsOff()
+                f.ComputeScalarsOff()
+
+            def run(f=f):
+                f.Modified()
+                f.Update()
+            sec, _ = kz_compare.peer_median(run)
+            o = f.GetOutput()
+            times[(name, r)] = (sec, o.GetNumberOfPoints(), o.GetNumberOfPolys())
+    for r in grids:
+        print("reduction %d (%dx%dx%d):" % ((r,) + grids[r]))
         for name in ("vtkMarchingCubes", "vtkFlyingEdges3D"):
-            kz_compare.row("read_isoroi iso step, reduction 0", iso0, name, times[name][0])
-    for k in ("BM_Module/0", "BM_Module/1"):
-        if k in ours:
-            kz_compare.row("read_isoroi whole chain, reduction %s" % k[-1], ours[k], "vtkFlyingEdges3D",
-                           times["vtkFlyingEdges3D"][0])
+            sec, npts, ntri = times[(name, r)]
+            print("  %-18s %8.1f ms  %d points, %d triangles" % (name, sec * 1e3, npts, ntri))
+        iso = "BM_IsoStep/%d" % r
+        if iso in ours:
+            npts, ntri = counts.get(iso, (0, 0))
+            print("  ours %-13s %8.1f ms  %d points, %d triangles" % ("iso step", ours[iso] * 1e3, npts, ntri))
+            for name in ("vtkMarchingCubes", "vtkFlyingEdges3D"):
+                kz_compare.row("read_isoroi iso step, reduction %d" % r, ours[iso], name, times[(name, r)][0])
+        mod = "BM_Module/%d" % r
+        if mod in ours:
+            print("  ours %-13s %8.1f ms  (reduction, smoothing and the iso step)" % ("whole chain", ours[mod] * 1e3))
+            kz_compare.row("read_isoroi whole chain (reduction, smoothing, iso step), reduction %d" % r, ours[mod],
+                           "vtkFlyingEdges3D, iso step alone", times[("vtkFlyingEdges3D", r)][0])
     print("load average %.2f %.2f %.2f" % os.getloadavg())
     return 0
 

@@ -6,9 +6,16 @@ label-to-ROI mapping pass with its apply with the same pass as numpy expressions
     /usr/bin/python3 bench/compare_mhd_vtk.py [path/to/bench_mhd]
 
 Runs our benchmark first (it writes the 512 x 512 x 300 CT volume and the label pair into $KZ_MHD_BENCH_DIR,
-default /tmp/kz_mhd), then in three rounds ours, vtkMetaImageWriter on the CT volume and vtkMetaImageReader on
-the label pair alternating, and prints the best times and the ratios ours / VTK (ours / numpy for the mapping). Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark
-is not built.
+default /tmp/kz_mhd), then vtkMetaImageWriter on the CT volume, vtkMetaImageReader on the label pair and the
+numpy mapping, and prints the times and the ratios ours / VTK (ours / numpy for the mapping). Skips cleanly (exit
+0) when numpy or VTK is missing or the benchmark is not built.
+
+Timing, the shared rule: ours the median of the benchmark's repetitions, the other side the median of
+kz_compare.RUNS runs after one untimed run. Both exports replace a copy of the same size that is already on disk:
+before each timed export, untimed, the benchmark syncs its previous export.raw / export.mhd and this script VTK's
+vtk_export.raw / vtk_export.mhd, so neither side waits on the disk's work on the copy written before (the copy
+before is still removed inside the timed export: ours when the new file is renamed over it, VTK's when it
+truncates the file).
 
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
@@ -59,27 +66,34 @@ def main():
     img = vtkImageData()
     img.SetDimensions(NX, NY, NZ)
     img.GetPointData().SetScalars(numpy_to_vtk(ct, deep=1, array_type=VTK_SHORT))
+    names = ("vtk_export.raw", "vtk_export.mhd")
+
+    def settle(folder_too=False):
+        """The written pair (and its folder) on disk."""
+        for name in names + (("",) if folder_too else ()):
+            path = os.path.join(d, name)
+            if os.path.exists(path):
+                fd = os.open(path, os.O_RDONLY)
+                os.fsync(fd)
+                os.close(fd)
 
     def write(synced=False):
         w = vtkMetaImageWriter()
         w.SetCompression(False)
-        w.SetFileName(os.path.join(d, "vtk_export.mhd"))
-        w.SetRAWFileName(os.path.join(d, "vtk_export.raw"))
+        w.SetFileName(os.path.join(d, names[1]))
+        w.SetRAWFileName(os.path.join(d, names[0]))
         w.SetInputData(img)
         w.Write()
         if synced:  # the same durability as ours synced: both files and their folder on disk
-            for name in ("vtk_export.raw", "vtk_export.mhd", ""):
-                fd = os.open(os.path.join(d, name), os.O_RDONLY)
-                os.fsync(fd)
-                os.close(fd)
+            settle(True)
 
     def read():
         r = vtkMetaImageReader()
         r.SetFileName(os.path.join(d, "label.mhd"))
         r.Update()
 
-    vtk = {"BM_ExportCtBox": kz_compare.peer_median(write)[0],
-           "BM_ExportCtBoxSynced": kz_compare.peer_median(lambda: write(True))[0],
+    vtk = {"BM_ExportCtBox": kz_compare.peer_median(write, before=settle)[0],
+           "BM_ExportCtBoxSynced": kz_compare.peer_median(lambda: write(True), before=settle)[0],
            "BM_ReadLabels": kz_compare.peer_median(read)[0]}
     for k, label, peer in (("BM_ExportCtBox", "MetaImage export of the CT box", "vtkMetaImageWriter"),
                            ("BM_ExportCtBoxSynced", "MetaImage export, synced", "vtkMetaImageWriter, synced"),

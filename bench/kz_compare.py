@@ -186,13 +186,16 @@ def say_threads(n, peer, peer_cores=None):
 RUNS = 5
 
 
-def peer_median(fn, runs=RUNS):
-    """The peer's side of the rule: fn run once untimed, then `runs` times timed. Returns (median wall time in s,
-    fn's last result)."""
+def peer_median(fn, runs=RUNS, before=None):
+    """The peer's side of the rule: fn run once untimed, then `runs` times timed (each after `before`, untimed,
+    when given: what puts the peer in the state our benchmark starts each run from). Returns (median wall time in
+    s, fn's last result)."""
     import time
     r = fn()
     times = []
     for _ in range(runs):
+        if before is not None:
+            before()
         t0 = time.perf_counter()
         r = fn()
         times.append(time.perf_counter() - t0)

@@ -80,6 +80,11 @@ public:
         for (size_t i = n_; i < n; ++i) p_[i] = v;
         n_ = n;
     }
+    // n values whose every entry the caller writes before reading it: the room is taken, nothing is stored.
+    void resize_for_overwrite(size_t n) {
+        reserve(n);
+        n_ = n;
+    }
     template <class It>
     void assign(It first, It last) {
         n_ = 0;

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "threads/threads.h"
 #include "util_detail.h"
 #include "util_map.h"
+#include "util_pool.h"
 
 namespace kz::util {
 
@@ -286,29 +288,76 @@ struct GridTetTables {
 // per-cell test that skips the cells on one side eight at a time, and new nodes found through the grid edge
 // they lie on instead of a hash table. Every edge a tetrahedron uses runs from a node ("owner", the lower
 // index) in one of seven directions: x, y, z, xy, xz, yz, xyz.
-template <class T>
-void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer<int64_t>* src,
-               IsoResult& out) {
+//
+// The cell layers are split into slabs of consecutive layers, a few per thread on the common threads. A slab
+// numbers the new nodes it meets from 0 and writes its triangles in their place of the whole list; the only
+// nodes two slabs share lie on the in-slice edges of the slice between them, so once every slab is done, the
+// nodes a slab's first layer met on its lower slice are looked up in the edge ids the slab below left on that
+// slice, and all nodes are renumbered as one pass over the layers in order numbers them: the result does not
+// depend on the split. Id is the type of the per-slab edge ids (32-bit where a slab's nodes fit).
+
+// One slab of layers [k0, k1).
+template <class Id>
+struct GridSlab {
+    int64_t k0 = 0, k1 = 0;
+    Buffer<int64_t> cut;   // its cut cells, in order
+    Buffer<uint8_t> codes;  // and their above-level codes
+    int64_t ntris = 0;
+    Buffer<int64_t> node_a, node_b;  // its new nodes, numbered from 0
+    std::vector<std::pair<int64_t, Id>> top;  // its nodes on the in-slice edges of slice k1: edge, id
+    std::vector<int64_t> low_edge;   // the nodes its first layer met on in-slice edges of slice k0: edge, id
+    std::vector<Id> low_id;
+    std::vector<std::pair<Id, Id>> shared;  // of those, the ones the slab below made: id here, id there
+    std::vector<int64_t> rank;       // per node: among the nodes met first here, its rank; -1 - id below: shared
+    int64_t nfirst = 0, base = 0;
+};
+
+// The edge ids of a slab at work (see below), all -1 when not in use: a slab takes the ones a slab done before it
+// left, so that no more are made than slabs run at once.
+template <class Id>
+struct GridTables {
+    std::vector<Id> in0, in1, across;
+    std::vector<int64_t> set0, set1, set_across[2];
+    GridTables(int64_t plane, int64_t nx)
+        : in0(static_cast<size_t>(plane * 3), Id(-1)), in1(static_cast<size_t>(plane * 3), Id(-1)),
+          across(static_cast<size_t>(nx * 2 * 4), Id(-1)) {}
+    static void clear(std::vector<Id>& table, std::vector<int64_t>& list) {
+        for (int64_t e : list) table[static_cast<size_t>(e)] = Id(-1);
+        list.clear();
+    }
+    void clear_all() {
+        clear(in0, set0);
+        clear(in1, set1);
+        clear(across, set_across[0]);
+        clear(across, set_across[1]);
+    }
+};
+
+template <class T, class Id>
+void grid_iso3_slabs(const Mesh& mesh, const T* val, double level, bool orient, Buffer<int64_t>* src,
+                     IsoResult& out, int nslab) {
     static const GridTetTables tab;
     const int64_t nx = mesh.grid_dims[0], ny = mesh.grid_dims[1], nz = mesh.grid_dims[2];
     const int64_t plane = nx * ny, cx = nx - 1, cy = ny - 1;
     const int64_t step[7] = {1, nx, nx + 1, plane, plane + 1, plane + nx, plane + nx + 1};
     int64_t corner[8];
     for (int c = 0; c < 8; ++c) corner[c] = tab.dx[c] + nx * (tab.dy[c] + ny * tab.dz[c]);
+    const int64_t layers = nz - 1;
+    std::vector<GridSlab<Id>> slabs(static_cast<size_t>(nslab));
 
     // First pass: the cut cells (corners not all on one side) and their above-level codes, from the flags of
-    // two node slices at a time; the cells on one side are skipped eight at a time. The triangle count gives
-    // the outputs their room up front, so they never move while they grow.
-    Buffer<int64_t> cut;
-    Buffer<uint8_t> codes;
-    int64_t total_tris = 0;
-    {
+    // two node slices at a time; the cells on one side are skipped eight at a time. The triangle counts give
+    // every slab its place in the output.
+    kz::run_parts(nslab, layers, [&](int64_t k0, int64_t k1, int p) {
+        GridSlab<Id>& s = slabs[p];
+        s.k0 = k0;
+        s.k1 = k1;
         // room for whole 8-byte words past the row ends (never cut: their flags stay 0)
         std::vector<uint8_t> above0(plane + 16, 0), above1(plane + 16, 0), mixed(cx + 16, 0);
         const Above<T> above(level);
         auto flags = [&](int64_t k, uint8_t* f) { above.flags(val + k * plane, plane, f); };
-        flags(0, above0.data());
-        for (int64_t k = 0; k + 1 < nz; ++k) {
+        flags(k0, above0.data());
+        for (int64_t k = k0; k < k1; ++k) {
             flags(k + 1, above1.data());
             for (int64_t j = 0; j < cy; ++j) {
                 const uint8_t* r0 = above0.data() + j * nx;
@@ -327,112 +376,238 @@ void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer
                         if (!mx[i]) continue;
                         const int code = r0[i] | r0[i + 1] << 1 | r1[i + 1] << 2 | r1[i] << 3 | r2[i] << 4 |
                                          r2[i + 1] << 5 | r3[i + 1] << 6 | r3[i] << 7;
-                        cut.push_back(row_cell + i);
-                        codes.push_back(static_cast<uint8_t>(code));
-                        total_tris += tab.ntris[code];
+                        s.cut.push_back(row_cell + i);
+                        s.codes.push_back(static_cast<uint8_t>(code));
+                        s.ntris += tab.ntris[code];
                     }
                 }
             }
             std::swap(above0, above1);
         }
-    }
-    // the triangles are counted; a closed surface of triangles has about half as many nodes, so one node per
-    // triangle is room enough in practice (beyond it the buffers grow without copying large blocks)
-    out.tris.reserve(static_cast<size_t>(3 * total_tris));
-    out.node_a.reserve(static_cast<size_t>(total_tris));
-    out.node_b.reserve(static_cast<size_t>(total_tris));
-    if (src) src->reserve(static_cast<size_t>(total_tris));
-    Buffer<float> pos;  // where the new nodes lie, for orienting the triangles
-    if (orient) pos.reserve(static_cast<size_t>(3 * total_tris));
+    });
+    std::vector<int64_t> tri_at(static_cast<size_t>(nslab) + 1, 0);
+    for (int p = 0; p < nslab; ++p) tri_at[p + 1] = tri_at[p] + slabs[p].ntris;
+    const int64_t total_tris = tri_at[nslab];
+    out.tris.resize_for_overwrite(static_cast<size_t>(3 * total_tris));
+    if (src) src->resize_for_overwrite(static_cast<size_t>(total_tris));
 
-    // Second pass over the cut cells, layer by layer. New-node ids on the in-slice edges of the layer's lower
-    // and upper slice (3 per node) and on the edges between them (4 per node); the entries set are listed so
-    // that they can be cleared when the layer moves on.
-    Buffer<int64_t> in0, in1, across;
-    in0.resize(static_cast<size_t>(plane * 3), -1);
-    in1.resize(static_cast<size_t>(plane * 3), -1);
-    across.resize(static_cast<size_t>(plane * 4), -1);
-    std::vector<int64_t> set0, set1, set_across;
-    int64_t base = 0, base_in_plane = 0;  // node index of the cell's corner 0, and within its slice
-    auto node = [&](int ca, int cb) -> int64_t {
-        const int o = tab.owner[ca][cb], d = tab.dir[ca][cb];
-        const int64_t a = base + corner[o];
-        const int64_t in_plane = base_in_plane + tab.dx[o] + nx * tab.dy[o];
-        Buffer<int64_t>& table = d >= 3 ? across : tab.dz[o] == 0 ? in0 : in1;
-        std::vector<int64_t>& list = d >= 3 ? set_across : tab.dz[o] == 0 ? set0 : set1;
-        const int64_t e = d >= 3 ? in_plane * 4 + (d - 3) : in_plane * 3 + d;
-        if (table[e] >= 0) return table[e];
-        const int64_t id = static_cast<int64_t>(out.node_a.size());
-        table[e] = id;
-        list.push_back(e);
-        const int64_t b = a + step[d];
-        out.node_a.push_back(a);
-        out.node_b.push_back(b);
-        if (orient) edge_point(mesh, a, b, static_cast<double>(val[a]), static_cast<double>(val[b]), level, pos);
-        return id;
-    };
-    auto add_tri = [&](int64_t n0, int64_t n1, int64_t n2, int64_t high) {
-        add_triangle(out.tris, orient ? pos.data() : nullptr, mesh, n0, n1, n2, high);
-    };
-    auto clear = [](Buffer<int64_t>& table, std::vector<int64_t>& list) {
-        for (int64_t e : list) table[e] = -1;
-        list.clear();
-    };
-    const int64_t layer_cells = cx * cy;
-    int64_t layer = 0;
-    for (size_t n = 0; n < cut.size(); ++n) {
-        const int64_t c = cut[n];
-        const int64_t k = c / layer_cells, rest = c - k * layer_cells, j = rest / cx, i = rest - j * cx;
-        if (k != layer) {
-            // the upper slice of the old layer is the lower slice of the next one
-            clear(in0, set0);
-            clear(across, set_across);
-            if (k == layer + 1) {
-                std::swap(in0, in1);
-                std::swap(set0, set1);
-            } else {
-                clear(in1, set1);
+    // Second pass over every slab's cut cells, layer by layer. New-node ids on the in-slice edges of the layer's
+    // lower and upper slice (3 per node) and on the edges between them (4 per node); a row of cells uses only the
+    // edges between the slices that start at a node of its own row or of the next one, so those are kept for two
+    // rows of nodes, row r at (r & 1). The entries set are listed so that they can be cleared when the layer (or
+    // for the edges between the slices, the row) moves on.
+    auto make = [plane, nx] { return std::make_unique<GridTables<Id>>(plane, nx); };
+    ReusePool<GridTables<Id>, decltype(make)> pool(make);
+    kz::run_parts(nslab, nslab, [&](int64_t, int64_t, int p) {
+        GridSlab<Id>& s = slabs[p];
+        std::unique_ptr<GridTables<Id>> tables = pool.take();
+        std::vector<Id>&in0 = tables->in0, &in1 = tables->in1, &across = tables->across;
+        std::vector<int64_t>&set0 = tables->set0, &set1 = tables->set1, *set_across = tables->set_across;
+        // a closed surface of triangles has about half as many nodes: one node per triangle is room enough in
+        // practice (beyond it the buffers grow without copying large blocks)
+        s.node_a.reserve(static_cast<size_t>(s.ntris));
+        s.node_b.reserve(static_cast<size_t>(s.ntris));
+        Buffer<float> pos;  // where the new nodes lie, for orienting the triangles
+        if (orient) pos.reserve(static_cast<size_t>(3 * s.ntris));
+        int64_t base = 0, base_in_plane = 0;  // node index of the cell's corner 0, and within its slice
+        int64_t base_i = 0, row = -2;          // and its column and row
+        int64_t layer = s.k0 - 2;              // no layer yet
+        auto node = [&](int ca, int cb) -> int64_t {
+            const int o = tab.owner[ca][cb], d = tab.dir[ca][cb];
+            const int64_t a = base + corner[o];
+            const int64_t in_plane = base_in_plane + tab.dx[o] + nx * tab.dy[o];
+            const bool lower = d < 3 && tab.dz[o] == 0;
+            const int ring = static_cast<int>((row + tab.dy[o]) & 1);  // the owner's row, for the edges between
+            std::vector<Id>& table = d >= 3 ? across : lower ? in0 : in1;
+            std::vector<int64_t>& list = d >= 3 ? set_across[ring] : lower ? set0 : set1;
+            const int64_t e = d >= 3 ? (base_i + tab.dx[o] + nx * ring) * 4 + (d - 3) : in_plane * 3 + d;
+            if (table[e] >= 0) return table[e];
+            const int64_t id = static_cast<int64_t>(s.node_a.size());
+            table[e] = static_cast<Id>(id);
+            list.push_back(e);
+            if (lower && layer == s.k0) {
+                s.low_edge.push_back(e);
+                s.low_id.push_back(static_cast<Id>(id));
             }
-            layer = k;
+            const int64_t b = a + step[d];
+            s.node_a.push_back(a);
+            s.node_b.push_back(b);
+            if (orient) edge_point(mesh, a, b, static_cast<double>(val[a]), static_cast<double>(val[b]), level, pos);
+            return id;
+        };
+        int64_t* tri = out.tris.data() + 3 * tri_at[p];
+        int64_t* from = src ? src->data() + tri_at[p] : nullptr;
+        auto add_tri = [&](int64_t n0, int64_t n1, int64_t n2, int64_t high) {
+            if (orient) {
+                float h[3];
+                mesh.position(high, h);
+                const float* q = pos.data();
+                if (faces_away(q + n0 * 3, q + n1 * 3, q + n2 * 3, h)) std::swap(n1, n2);
+            }
+            *tri++ = n0;
+            *tri++ = n1;
+            *tri++ = n2;
+        };
+        auto clear = [](std::vector<Id>& table, std::vector<int64_t>& list) {
+            for (int64_t e : list) table[e] = Id(-1);
+            list.clear();
+        };
+        const int64_t layer_cells = cx * cy;
+        for (size_t n = 0; n < s.cut.size(); ++n) {
+            const int64_t c = s.cut[n];
+            const int64_t k = c / layer_cells, rest = c - k * layer_cells, j = rest / cx, i = rest - j * cx;
+            if (k != layer) {
+                // the upper slice of the old layer is the lower slice of the next one
+                clear(in0, set0);
+                if (k == layer + 1) {
+                    std::swap(in0, in1);
+                    std::swap(set0, set1);
+                } else {
+                    clear(in1, set1);
+                }
+                layer = k;
+                row = -2;
+            }
+            if (j != row) {
+                // the rows of nodes the cells before used and these do not
+                clear(across, set_across[(j + 1) & 1]);
+                if (j != row + 1) clear(across, set_across[j & 1]);
+                row = j;
+            }
+            base_i = i;
+            base_in_plane = i + nx * j;
+            base = base_in_plane + plane * k;
+            const int code = s.codes[n];
+            for (const int* tc : tab.tet) {
+                const int m = (code >> tc[0] & 1) | (code >> tc[1] & 1) << 1 | (code >> tc[2] & 1) << 2 |
+                              (code >> tc[3] & 1) << 3;
+                if (m == 0 || m == 15) continue;
+                const int nab = (m & 1) + (m >> 1 & 1) + (m >> 2 & 1) + (m >> 3 & 1);
+                if (nab == 2) {
+                    int hi[2], lo[2], h = 0, l = 0;
+                    for (int q = 0; q < 4; ++q) {
+                        if (m >> q & 1) hi[h++] = tc[q];
+                        else lo[l++] = tc[q];
+                    }
+                    const int64_t n0 = node(hi[0], lo[0]), n1 = node(hi[0], lo[1]), n2 = node(hi[1], lo[1]),
+                                  n3 = node(hi[1], lo[0]);
+                    add_tri(n0, n1, n2, base + corner[hi[0]]);
+                    add_tri(n0, n2, n3, base + corner[hi[0]]);
+                    if (from) {
+                        *from++ = c;
+                        *from++ = c;
+                    }
+                } else {
+                    // one corner alone on its side
+                    int lone = 0;
+                    for (int q = 0; q < 4; ++q)
+                        if (static_cast<int>(m >> q & 1) == (nab == 1 ? 1 : 0)) lone = q;
+                    int o[3], k2 = 0;
+                    for (int q = 0; q < 4; ++q)
+                        if (q != lone) o[k2++] = tc[q];
+                    const int l = tc[lone];
+                    const int64_t high = base + corner[nab == 1 ? l : o[0]];
+                    const int64_t a = node(l, o[0]), b = node(l, o[1]), d = node(l, o[2]);
+                    add_tri(a, b, d, high);
+                    if (from) *from++ = c;
+                }
+            }
         }
-        base_in_plane = i + nx * j;
-        base = base_in_plane + plane * k;
-        const int code = codes[n];
-        for (const int* tc : tab.tet) {
-            const int m = (code >> tc[0] & 1) | (code >> tc[1] & 1) << 1 | (code >> tc[2] & 1) << 2 |
-                          (code >> tc[3] & 1) << 3;
-            if (m == 0 || m == 15) continue;
-            const int nab = (m & 1) + (m >> 1 & 1) + (m >> 2 & 1) + (m >> 3 & 1);
-            if (nab == 2) {
-                int hi[2], lo[2], h = 0, l = 0;
-                for (int q = 0; q < 4; ++q) {
-                    if (m >> q & 1) hi[h++] = tc[q];
-                    else lo[l++] = tc[q];
-                }
-                const int64_t n0 = node(hi[0], lo[0]), n1 = node(hi[0], lo[1]), n2 = node(hi[1], lo[1]),
-                              n3 = node(hi[1], lo[0]);
-                add_tri(n0, n1, n2, base + corner[hi[0]]);
-                add_tri(n0, n2, n3, base + corner[hi[0]]);
-                if (src) {
-                    src->push_back(c);
-                    src->push_back(c);
-                }
-            } else {
-                // one corner alone on its side
-                int lone = 0;
-                for (int q = 0; q < 4; ++q)
-                    if (static_cast<int>(m >> q & 1) == (nab == 1 ? 1 : 0)) lone = q;
-                int o[3], k2 = 0;
-                for (int q = 0; q < 4; ++q)
-                    if (q != lone) o[k2++] = tc[q];
-                const int l = tc[lone];
-                const int64_t high = base + corner[nab == 1 ? l : o[0]];
-                const int64_t a = node(l, o[0]), b = node(l, o[1]), d = node(l, o[2]);
-                add_tri(a, b, d, high);
-                if (src) src->push_back(c);
+        // what the slab above needs: the ids on its lower slice, when the last layer met nodes there
+        if (p + 1 < nslab && layer == s.k1 - 1) {
+            s.top.reserve(set1.size());
+            for (int64_t e : set1) s.top.emplace_back(e, in1[static_cast<size_t>(e)]);
+        }
+        tables->clear_all();
+        pool.give(std::move(tables));
+        Buffer<int64_t>().swap(s.cut);
+        Buffer<uint8_t>().swap(s.codes);
+    });
+
+    if (nslab == 1) {  // one pass: its numbers are the result's
+        out.node_a = std::move(slabs[0].node_a);
+        out.node_b = std::move(slabs[0].node_b);
+        return;
+    }
+    // The numbering of one pass over all layers: a node a slab shares with the slab below is that slab's; the
+    // others follow the nodes of all slabs below, in the order their slab met them (the first slab's numbers
+    // are the result's).
+    {
+        std::vector<Id> at;  // the ids the slab below left on a slice, by edge
+        for (int p = 1; p < nslab; ++p) {
+            const GridSlab<Id>& below = slabs[p - 1];
+            GridSlab<Id>& s = slabs[p];
+            if (below.top.empty() || s.low_edge.empty()) continue;
+            if (at.empty()) at.assign(static_cast<size_t>(plane * 3), Id(-1));
+            for (const auto& [e, id] : below.top) at[static_cast<size_t>(e)] = id;
+            for (size_t q = 0; q < s.low_edge.size(); ++q) {
+                const Id there = at[static_cast<size_t>(s.low_edge[q])];
+                if (there >= 0) s.shared.emplace_back(s.low_id[q], there);
             }
+            for (const auto& [e, id] : below.top) at[static_cast<size_t>(e)] = Id(-1);
         }
     }
+    kz::run_parts(nslab, nslab, [&](int64_t, int64_t, int p) {
+        GridSlab<Id>& s = slabs[p];
+        const size_t n = s.node_a.size();
+        s.rank.assign(n, 0);
+        for (const auto& [here, there] : s.shared)
+            s.rank[static_cast<size_t>(here)] = -1 - static_cast<int64_t>(there);
+        int64_t r = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (s.rank[i] >= 0) s.rank[i] = r++;
+        s.nfirst = r;
+    });
+    int64_t nodes = 0;
+    for (GridSlab<Id>& s : slabs) {
+        s.base = nodes;
+        nodes += s.nfirst;
+    }
+    out.node_a.resize_for_overwrite(static_cast<size_t>(nodes));
+    out.node_b.resize_for_overwrite(static_cast<size_t>(nodes));
+    kz::run_parts(nslab, nslab, [&](int64_t, int64_t, int p) {
+        GridSlab<Id>& s = slabs[p];
+        const size_t n = s.node_a.size();
+        std::vector<int64_t> id(n);
+        for (size_t i = 0; i < n; ++i) {
+            const int64_t r = s.rank[i];
+            if (r >= 0) {
+                id[i] = s.base + r;
+                out.node_a[static_cast<size_t>(id[i])] = s.node_a[i];
+                out.node_b[static_cast<size_t>(id[i])] = s.node_b[i];
+            } else {
+                const GridSlab<Id>& below = slabs[p - 1];  // its nodes on the shared slice are its own
+                id[i] = below.base + below.rank[static_cast<size_t>(-1 - r)];
+            }
+        }
+        if (p == 0) return;
+        int64_t* t = out.tris.data() + 3 * tri_at[p];
+        int64_t* end = out.tris.data() + 3 * tri_at[p + 1];
+        for (; t != end; ++t) *t = id[static_cast<size_t>(*t)];
+    });
+}
+
+// Slabs of at least this many cell layers.
+constexpr int64_t kMinLayersPerSlab = 2;
+// Slabs of at least this many cell layers when there are more slabs than threads.
+constexpr int64_t kMinLayersPerSmallSlab = 8;
+
+template <class T>
+void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer<int64_t>* src,
+               IsoResult& out) {
+    const int64_t plane = mesh.grid_dims[0] * mesh.grid_dims[1], layers = mesh.grid_dims[2] - 1;
+    // a few slabs per thread, so that threads done early (fewer cut cells, or a core lost to another program) take
+    // more, and a thread held up holds up only a small part
+    const int threads = kz::parts_for(layers, kMinLayersPerSlab);
+    const int nslab = threads <= 1 ? 1
+                                   : static_cast<int>(std::max<int64_t>(
+                                         threads, std::min<int64_t>(4 * threads, layers / kMinLayersPerSmallSlab)));
+    // a slab's nodes lie on at most 7 edges per node of its slices
+    const int64_t most_layers = (layers + nslab - 1) / nslab;
+    if (7 * plane * (most_layers + 1) < std::numeric_limits<int32_t>::max())
+        grid_iso3_slabs<T, int32_t>(mesh, val, level, orient, src, out, nslab);
+    else
+        grid_iso3_slabs<T, int64_t>(mesh, val, level, orient, src, out, nslab);
 }
 
 // Cells per part below which splitting a run of cells over threads costs more than it saves.

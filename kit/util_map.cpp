@@ -508,33 +508,46 @@ bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* 
 
 // ---------------------------------------------------------------------------------------------------------
 
+// Items per part of the per-node passes below (each item independent of the others: any split gives the same).
+constexpr int64_t kItemsPerPart = int64_t(1) << 15;
+
 void get_param(int64_t n, int dtype, const void* values, double level, const int64_t* a, const int64_t* b,
                float* t) {
-    for (int64_t i = 0; i < n; ++i) {
-        double va = value_at(dtype, values, a[i]);
-        double vb = value_at(dtype, values, b[i]);
-        t[i] = (vb != va) ? static_cast<float>((level - va) / (vb - va)) : 0.0f;
-    }
+    auto part = [&](const auto* v, int64_t begin, int64_t end) {
+        for (int64_t i = begin; i < end; ++i) {
+            const double va = static_cast<double>(v[a[i]]);
+            const double vb = static_cast<double>(v[b[i]]);
+            t[i] = (vb != va) ? static_cast<float>((level - va) / (vb - va)) : 0.0f;
+        }
+    };
+    kz::run_parts(kz::parts_for(n, kItemsPerPart), n, [&](int64_t begin, int64_t end, int) {
+        if (!detail::with_values(dtype, values, [&](const auto* v) { part(v, begin, end); }))
+            std::fill(t + begin, t + end, 0.0f);  // a type without values: every value 0
+    });
 }
 
 void eval_coord(int nspace, const float* coord, int64_t n, const int64_t* a, const int64_t* b, const float* t,
                 float* out) {
-    for (int64_t i = 0; i < n; ++i) {
-        const float* pa = coord + a[i] * nspace;
-        const float* pb = coord + b[i] * nspace;
-        for (int k = 0; k < nspace; ++k) out[i * nspace + k] = pa[k] + t[i] * (pb[k] - pa[k]);
-    }
+    kz::run_parts(kz::parts_for(n, kItemsPerPart), n, [&](int64_t begin, int64_t end, int) {
+        for (int64_t i = begin; i < end; ++i) {
+            const float* pa = coord + a[i] * nspace;
+            const float* pb = coord + b[i] * nspace;
+            for (int k = 0; k < nspace; ++k) out[i * nspace + k] = pa[k] + t[i] * (pb[k] - pa[k]);
+        }
+    });
 }
 
 void eval_coord(const Mesh& mesh, int64_t n, const int64_t* a, const int64_t* b, const float* t, float* out) {
     if (mesh.coord) return eval_coord(mesh.nspace, mesh.coord, n, a, b, t, out);
     const int ns = mesh.nspace;
-    for (int64_t i = 0; i < n; ++i) {
-        float pa[3], pb[3];
-        mesh.position(a[i], pa);
-        mesh.position(b[i], pb);
-        for (int k = 0; k < ns; ++k) out[i * ns + k] = pa[k] + t[i] * (pb[k] - pa[k]);
-    }
+    kz::run_parts(kz::parts_for(n, kItemsPerPart), n, [&](int64_t begin, int64_t end, int) {
+        for (int64_t i = begin; i < end; ++i) {
+            float pa[3], pb[3];
+            mesh.position(a[i], pa);
+            mesh.position(b[i], pb);
+            for (int k = 0; k < ns; ++k) out[i * ns + k] = pa[k] + t[i] * (pb[k] - pa[k]);
+        }
+    });
 }
 
 void eval_param(int64_t n, const int64_t* a, const int64_t* b, const float* t, int veclen, int dtype,

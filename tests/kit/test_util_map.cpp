@@ -191,8 +191,11 @@ TEST(UtilIso, LinearFieldThroughCubeOfTetrahedra) {
 
 TEST(UtilIso, GridGivesTheSurfaceOfItsHexahedra) {
     // the grid's own path must give exactly what its cells as explicit hexahedra give: nodes, their edges,
-    // triangles with their orientation and sources; values on the level, all of one type, in several types
-    const int nx = 9, ny = 5, nz = 6;  // cells, not a multiple of the grid path's eight-cell blocks
+    // triangles with their orientation and sources; values on the level, all of one type, in several types;
+    // on one thread and on several, where the grid's layers are split into slabs whose shared slices must
+    // number their nodes as one pass does (also where the layers next to a slab's edge cut nothing), more slabs
+    // than threads on few threads (a slab then works with the edge ids another left)
+    const int nx = 9, ny = 5, nz = 40;  // cells, not a multiple of the grid path's eight-cell blocks
     auto hx = kz_test::grid_mesh(nx, ny, nz, false, 1.0f);
     for (int64_t i = 0; i < hx.nnodes; ++i) hx.coord[i * 3 + 2] *= 0.5f + 0.1f * float(i % 3);  // uneven
     CellSet hs{kHex, 8, hx.ncells, hx.conn.data()};
@@ -200,10 +203,14 @@ TEST(UtilIso, GridGivesTheSurfaceOfItsHexahedra) {
     Mesh grid{hx.nnodes, 3, hx.coord.data(), nullptr, 0, 3, {nx + 1, ny + 1, nz + 1}};
     uint32_t seed = 12345;
     auto rnd = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
-    std::vector<float> noise(hx.nnodes), flat(hx.nnodes, 2.0f), on_level(hx.nnodes), tenths(hx.nnodes);
+    std::vector<float> noise(hx.nnodes), flat(hx.nnodes, 2.0f), on_level(hx.nnodes), tenths(hx.nnodes),
+        gaps(hx.nnodes);
     std::vector<int16_t> shorts(hx.nnodes);
+    const int64_t plane = int64_t(nx + 1) * (ny + 1);
     for (int64_t i = 0; i < hx.nnodes; ++i) {
         noise[i] = float(rnd() % 1000) / 1000.0f;
+        const int64_t k = i / plane;  // slices 3-5 and 9-10 above the level: their layers cut nothing
+        gaps[i] = (k >= 3 && k <= 5) || k == 9 || k == 10 ? 1.0f : noise[i];
         on_level[i] = float(rnd() % 3) * 0.5f;  // 0, 0.5 or 1 against the level 0.5
         tenths[i] = float(rnd() % 3) * 0.1f;    // 0, 0.1f (above the double 0.1) or 0.2f
         shorts[i] = int16_t(rnd() % 7) - 3;
@@ -213,20 +220,23 @@ TEST(UtilIso, GridGivesTheSurfaceOfItsHexahedra) {
                           {"level between two floats, values equal to its float", 4, tenths.data(), 0.1},
                           {"values on the level", 4, on_level.data(), 0.5},
                           {"all above", 4, flat.data(), 0.5},
+                          {"layers that cut nothing", 4, gaps.data(), 0.5},
                           {"short values", 2, shorts.data(), 0.0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        IsoResult rh, rg;
-        ASSERT_TRUE(iso(hmesh, c.dtype, c.values, c.level, true, true, rh));
-        ASSERT_TRUE(iso(grid, c.dtype, c.values, c.level, true, true, rg));
-        EXPECT_EQ(rg.node_a, rh.node_a);
-        EXPECT_EQ(rg.node_b, rh.node_b);
-        EXPECT_EQ(rg.tris, rh.tris);
-        EXPECT_EQ(rg.src, rh.src);
-        EXPECT_TRUE(rg.lines.empty());
-        if (c.values != flat.data()) EXPECT_GT(rg.tris.size(), 50u);
-        else EXPECT_TRUE(rg.tris.empty());
-    }
+    for (const Case& c : cases)
+        for (const char* threads : {"1", "3", "5", "8"}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", threads " << threads);
+            kz_test::ThreadSetting setting(threads);
+            IsoResult rh, rg;
+            ASSERT_TRUE(iso(hmesh, c.dtype, c.values, c.level, true, true, rh));
+            ASSERT_TRUE(iso(grid, c.dtype, c.values, c.level, true, true, rg));
+            EXPECT_EQ(rg.node_a, rh.node_a);
+            EXPECT_EQ(rg.node_b, rh.node_b);
+            EXPECT_EQ(rg.tris, rh.tris);
+            EXPECT_EQ(rg.src, rh.src);
+            EXPECT_TRUE(rg.lines.empty());
+            if (c.values != flat.data()) EXPECT_GT(rg.tris.size(), 50u);
+            else EXPECT_TRUE(rg.tris.empty());
+        }
 }
 
 TEST(UtilIso, LinesOnSurfaceCells) {

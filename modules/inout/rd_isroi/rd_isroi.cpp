@@ -122,7 +122,10 @@ int KZfunc_read_isoroi_stock_data(OMobj_id roi, int g, int downsize, OMobj_id st
         kz::kit::reserve_large(mask, static_cast<size_t>(nnodes));
         mask.resize(static_cast<size_t>(nnodes));
         const unsigned char* in = reinterpret_cast<const unsigned char*>(data.p);
-        for (xp_long i = 0; i < nnodes; ++i) mask[i] = (in[i] & bit) ? 1 : 0;
+        unsigned char* m = mask.data();
+        kz::run_parts(kz::parts_for(nnodes, int64_t(1) << 20), nnodes, [&](int64_t begin, int64_t end, int) {
+            for (int64_t i = begin; i < end; ++i) m[i] = (in[i] & bit) ? 1 : 0;
+        });
     }
     KitArray<char> out;
     int t = 0;
@@ -239,16 +242,23 @@ int KZfunc_read_isoroi_main(const double* centre, const double* rotation, const 
         xp_long nxyz = 0;
         if (FLDget_coord_n(slot, &xyz.p, &nxyz, OM_GET_ARRAY_WR) != 1 || !xyz.p || nxyz < 3LL * nv)
             return drop_tris(), fail("FLDget_coord");
-        std::vector<float> tmp;
-        kz::kit::reserve_large(tmp, static_cast<size_t>(3) * nv);
-        tmp.resize(static_cast<size_t>(3) * nv);
         const float g[3] = {static_cast<float>(centre[0]), static_cast<float>(centre[1]), static_cast<float>(centre[2])};
         KmatD rot;
         std::memcpy(rot, rotation, sizeof rot);
-        KZcalc_rot_rot_base(rot, nv, coords, g, tmp.data());
         KmatF reg;
         std::memcpy(reg, reg_matrix, sizeof reg);
-        KZcalc_rot_rotrans_node(nv, tmp.data(), reg, reg_xlate, reg_center, xyz.p);
+        // every node on its own: the model frame's rotation, then the registration, a block of nodes at a time
+        // on the common threads
+        constexpr int kBlock = 4096;
+        float* placed = xyz.p;
+        kz::run_parts(kz::parts_for(nv, 16 * kBlock), nv, [&](int64_t begin, int64_t end, int) {
+            float turned[3 * kBlock];
+            for (int64_t i = begin; i < end; i += kBlock) {
+                const int n = static_cast<int>(std::min<int64_t>(kBlock, end - i));
+                KZcalc_rot_rot_base(rot, n, coords + 3 * i, g, turned);
+                KZcalc_rot_rotrans_node(n, turned, reg, reg_xlate, reg_center, placed + 3 * i);
+            }
+        });
     }
     if (nt < 1) return drop_tris(), 1;
     OMobj_id cs;

@@ -40,7 +40,7 @@ bool write_box(std::FILE* fp, const int16_t* ct, const int dims[3], const Box& b
     const int64_t rx = b.n(0), ry = b.n(1);
     if constexpr (std::endian::native == std::endian::little) {
         auto put = [fp](const int16_t* p, int64_t n) {
-            return std::fwrite(p, 2, static_cast<size_t>(n), fp) == static_cast<size_t>(n);
+            return kz::write_streamed(fp, p, static_cast<size_t>(n) * 2);
         };
         if (rx == nx && ry == ny) return put(ct + nx * ny * b.lo[2], nx * ny * b.n(2));
         for (int64_t k = b.lo[2]; k <= b.hi[2]; ++k) {

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "misc/KZmodule.h"
 #include "threads/threads.h"
 #include "util_map.h"
+#include "util_pool.h"
 
 namespace {
 
@@ -154,13 +154,15 @@ int32_t borrowed_code(size_t b) { return -2 - static_cast<int32_t>(b); }
 
 // The edge slots of two neighbouring planes: four per voxel in each plane (the cube edges and face diagonals in
 // the plane that start at it) and five per voxel for the edges between the planes, each holding its point's code
-// plus one (0 none yet). The slots in use are listed so that moving on clears only them, and a slab done leaves
-// them all cleared for the next slab to use.
+// plus one (0 none yet). The cubes of a row use only the edges between the planes that start at a voxel of their
+// own row or of the next one: those slots are kept for two rows of voxels, row r at (r & 1), a row's cleared as
+// the cubes move on to the row after it. The slots in use are listed so that moving on clears only them, and a
+// slab done leaves them all cleared for the next slab to use.
 class EdgeSlots {
 public:
-    explicit EdgeSlots(int64_t plane) {
+    EdgeSlots(int64_t plane, int64_t nx) {
         for (int s = 0; s < 3; ++s) {
-            bytes_[s] = static_cast<size_t>((s == 2 ? 5 : 4) * plane) * sizeof(int32_t);
+            bytes_[s] = static_cast<size_t>(s == 2 ? 5 * 2 * nx : 4 * plane) * sizeof(int32_t);
             // cleared by writing zeros (new with value initialisation; a malloc and memset the compiler may turn
             // into calloc), not by calloc: the pages of a fresh calloc block are first read from the system's
             // shared page of zeros, and the first write into each then replaces it, which makes the system stop
@@ -176,26 +178,34 @@ public:
     ~EdgeSlots() { release(); }
     EdgeSlots(const EdgeSlots&) = delete;
     EdgeSlots& operator=(const EdgeSlots&) = delete;
-    // Slots of the lower plane, the upper plane and between them.
+    // Slots of the lower plane, the upper plane and between them (two rows, see above).
     int32_t* slots(int s) { return slots_[s]; }
-    void use(int s, int32_t offset) { used_[s].push_back(offset); }
+    // A slot taken: in plane s, or (s 2) between the planes in the row kept at `row`.
+    void use(int s, int row, int32_t offset) { used_[s == 2 ? 3 + row : s].push_back(offset); }
     const std::vector<int32_t>& used(int s) const { return used_[s]; }
     // The upper plane becomes the lower one.
     void next() {
         clear(0);
-        clear(2);
+        clear_between(0);
+        clear_between(1);
         std::swap(slots_[0], slots_[1]);
         std::swap(used_[0], used_[1]);
         std::swap(bytes_[0], bytes_[1]);
     }
+    // The slots between the planes of the row kept at `row` (0 or 1) made free for another row.
+    void clear_between(int row) { clear(3 + row, 2); }
     void clear_all() {
-        for (int s = 0; s < 3; ++s) clear(s);
+        clear(0);
+        clear(1);
+        clear_between(0);
+        clear_between(1);
     }
 
 private:
-    void clear(int s) {
-        for (int32_t o : used_[s]) slots_[s][o] = 0;
-        used_[s].clear();
+    void clear(int list, int s = -1) {
+        int32_t* slots = slots_[s < 0 ? list : s];
+        for (int32_t o : used_[list]) slots[o] = 0;
+        used_[list].clear();
     }
     void release() {
         for (int s = 0; s < 3; ++s)
@@ -203,35 +213,7 @@ private:
     }
     int32_t* slots_[3] = {nullptr, nullptr, nullptr};
     size_t bytes_[3] = {0, 0, 0};
-    std::vector<int32_t> used_[3];
-};
-
-// The slots of the slabs at work: a slab takes cleared slots left by one done before it, so that no more are
-// made than slabs run at once.
-class SlotPool {
-public:
-    explicit SlotPool(int64_t plane) : plane_(plane) {}
-    std::unique_ptr<EdgeSlots> take() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!free_.empty()) {
-                std::unique_ptr<EdgeSlots> e = std::move(free_.back());
-                free_.pop_back();
-                return e;
-            }
-        }
-        return std::make_unique<EdgeSlots>(plane_);
-    }
-    void give(std::unique_ptr<EdgeSlots> e) {
-        e->clear_all();
-        std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(std::move(e));
-    }
-
-private:
-    int64_t plane_;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<EdgeSlots>> free_;
+    std::vector<int32_t> used_[5];  // planes 0 and 1; (2 unused); between the planes, rows kept at 0 and 1
 };
 
 // A growing list of values in blocks (of a multiple of three values, so that no point or triangle is split):
@@ -330,16 +312,20 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
     int64_t corner_off[8];
     int corner_dz[8];
     for (int c = 0; c < 8; ++c) corner_off[c] = kCorner[c][0] + nx * kCorner[c][1], corner_dz[c] = kCorner[c][2];
-    // an edge's slot from the cube's origin voxel: kind, and the offset from that voxel's slots
+    // an edge's slot from the cube's origin voxel: kind, and the offset from that voxel's slots (between the
+    // planes: from the slots of the voxel's column in the owner's row, and whether that row is the next one)
     int64_t slot_off[8][8];
     for (int a = 0; a < 8; ++a)
-        for (int b = 0; b < 8; ++b)
-            slot_off[a][b] = (tab.kind[a][b] == 2 ? 5 : 4) * corner_off[tab.owner[a][b]] + tab.dir[a][b];
+        for (int b = 0; b < 8; ++b) {
+            const int o = tab.owner[a][b];
+            slot_off[a][b] = tab.kind[a][b] == 2 ? 5 * kCorner[o][0] + tab.dir[a][b]
+                                                 : 4 * corner_off[o] + tab.dir[a][b];
+        }
     // the same for each edge of each tetrahedron of either parity (local corners la to lb), with its ends in the
     // order of their keys, so that a point is found from the cube without a chain of lookups
     struct EdgeRef {
         int64_t off;
-        uint8_t s, forward, lo, hi;
+        uint8_t s, forward, lo, hi, next_row;
     };
     EdgeRef edge_ref[2][5][4][4];
     for (int p = 0; p < 2; ++p)
@@ -348,8 +334,10 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
                 for (int lb = 0; lb < 4; ++lb) {
                     const int a = kTetra[p][n][la], b = kTetra[p][n][lb];
                     const bool fw = tab.forward[a][b];
+                    const int o = tab.owner[a][b];
                     edge_ref[p][n][la][lb] = {slot_off[a][b], tab.kind[a][b], fw, static_cast<uint8_t>(fw ? a : b),
-                                              static_cast<uint8_t>(fw ? b : a)};
+                                              static_cast<uint8_t>(fw ? b : a),
+                                              static_cast<uint8_t>(kCorner[o][1])};
                 }
 
     const int64_t first = k0 > 0 ? k0 - 1 : k0;
@@ -366,6 +354,9 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
         int32_t* const slots[3] = {edges.slots(0), edges.slots(1), edges.slots(2)};
         const float zc[2] = {g.z[k], g.z[k + 1]};
         for (int64_t j = 0; j + 1 < ny; ++j) {
+            // the row before this one is done with: its slots between the planes take the next row's
+            edges.clear_between(static_cast<int>((j + 1) & 1));
+            const int64_t between_row[2] = {5 * nx * (j & 1), 5 * nx * ((j + 1) & 1)};
             const uint8_t* r0 = mk[0].data() + j * nx;
             const uint8_t* r1 = r0 + nx;
             const uint8_t* r2 = mk[1].data() + j * nx;
@@ -401,7 +392,7 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
                             const EdgeRef& e = refs[la][lb];
                             const int s = e.s;
                             if (shadow && s != 1) return index = kNone, true;
-                            const int64_t off = (s == 2 ? 5 * base : 4 * base) + e.off;
+                            const int64_t off = (s == 2 ? 5 * i + between_row[e.next_row] : 4 * base) + e.off;
                             int32_t& slot = slots[s][off];
                             if (slot != 0) return index = slot - 1, true;
                             const float f = t();
@@ -422,7 +413,7 @@ void work_slab(const Grid& g, KtetraPlanes& reader, int64_t k0, int64_t k1, Edge
                                 index = static_cast<int32_t>(n);
                             }
                             slot = index + 1;
-                            edges.use(s, static_cast<int32_t>(off));
+                            edges.use(s, static_cast<int>((j + e.next_row) & 1), static_cast<int32_t>(off));
                             return true;
                         };
                         // the layer before a slab only makes the points it shares with the slab
@@ -576,7 +567,10 @@ int KZtetra_isosurface_planes(int32_t nx, int32_t ny, int32_t nz, const float* x
         return -1;
     }
     std::atomic<bool> failed{false};
-    SlotPool pool(plane);
+    // the slots of the slabs at work: a slab takes cleared slots left by one done before it, so that no more are
+    // made than slabs run at once
+    auto make_slots = [plane, nx] { return std::make_unique<EdgeSlots>(plane, nx); };
+    kz::util::ReusePool<EdgeSlots, decltype(make_slots)> pool(make_slots);
     if (parts > 0)
         kz::run_parts(parts, layers, [&](int64_t begin, int64_t end, int p) {
             try {
@@ -584,6 +578,7 @@ int KZtetra_isosurface_planes(int32_t nx, int32_t ny, int32_t nz, const float* x
                 if (!planes) throw std::bad_alloc();
                 std::unique_ptr<EdgeSlots> edges = pool.take();
                 work_slab(g, *planes, begin, end, *edges, slabs[static_cast<size_t>(p)], p == 0);
+                edges->clear_all();
                 pool.give(std::move(edges));
             } catch (const std::bad_alloc&) {
                 failed = true;

@@ -2,6 +2,7 @@
 #include "KZfutil.h"
 #include "sysinfo/sysinfo.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kz {
@@ -419,6 +421,62 @@ void AtomicFile::abandon() {
         std::remove(tmp_.c_str());
         tmp_.clear();
     }
+}
+
+// ---------------- large blocks ----------------
+
+bool write_streamed(std::FILE* fp, const void* src, std::size_t n) {
+    constexpr std::size_t kPiece = std::size_t(8) << 20;
+    if (n < 2 * kPiece) return std::fwrite(src, 1, n, fp) == n;
+    if (std::fflush(fp) != 0) return false;
+    const int fd = fileno(fp);
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
+    if (start < 0) return std::fwrite(src, 1, n, fp) == n;  // a pipe: nothing to write back
+    // bytes written so far; kDone added once the writer stops
+    constexpr std::uint64_t kDone = std::uint64_t(1) << 63;
+    std::atomic<std::uint64_t> state{0};
+    std::atomic<bool> lost{false};  // the system reported an earlier write of the file as lost
+    std::thread backer([&] {
+        std::uint64_t started = 0;
+        for (;;) {
+            const std::uint64_t s = state.load();
+            const std::uint64_t written = s & ~kDone;
+            if (written > started) {
+                if (::sync_file_range(fd, start + static_cast<off_t>(started), static_cast<off_t>(written - started),
+                                      SYNC_FILE_RANGE_WRITE) != 0 &&
+                    (errno == EIO || errno == ENOSPC))
+                    lost.store(true);
+                started = written;
+            } else if (s & kDone) {
+                return;
+            } else {
+                state.wait(s);
+            }
+        }
+    });
+    const char* p = static_cast<const char*>(src);
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < n) {
+        const std::size_t end = std::min(n, done + kPiece);
+        while (done < end) {
+            const ssize_t w = ::write(fd, p + done, end - done);
+            if (w > 0) {
+                done += static_cast<std::size_t>(w);
+            } else if (w < 0 && errno == EINTR) {
+                continue;
+            } else {
+                ok = false;
+                break;
+            }
+        }
+        state.store(done);
+        state.notify_one();
+    }
+    state.store(done | kDone);
+    state.notify_one();
+    backer.join();
+    return ok && !lost.load();
 }
 
 // ---------------- magic ----------------

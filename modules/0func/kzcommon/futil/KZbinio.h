@@ -176,6 +176,12 @@ private:
     bool sync_ = false;
 };
 
+// Writes n bytes at fp's position; false unless every byte was written. A block of at least 16 MiB goes to the
+// file's descriptor in 8 MiB pieces while a second thread starts the system's write-back of every piece written, so
+// that the copy into the page cache and the disk's work on the pieces before it overlap, instead of all of that work
+// falling on the close, the sync, or the rename over the previous copy.
+bool write_streamed(std::FILE* fp, const void* src, std::size_t n);
+
 // Whether every AtomicFile opened from now on syncs on commit (off by default).
 void set_sync_writes(bool on);
 bool sync_writes();

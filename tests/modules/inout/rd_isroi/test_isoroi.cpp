@@ -245,4 +245,41 @@ TEST_F(IsoRoiValues, SmoothedValuesOfRandomBytes) {
     }
 }
 
+// The work volume of a group is its bit of every voxel as 0 or 1 (no reduction: the grid as it is), also where
+// the volume is split over threads.
+TEST_F(IsoRoiValues, GroupBitOfEveryVoxel) {
+    const int nx = 128, ny = 96, nz = 100;  // more voxels than one part of the split takes
+    load("Field_Rect roi { ndim = 3; nspace = 3; node_data_type = 1; };\n"
+         "Field_Rect stock { ndim = 3; nspace = 3; node_data_type = 1; };");
+    const int dims[3] = {nx, ny, nz};
+    ASSERT_EQ(FLDset_dims(obj("roi"), dims), 1);
+    std::vector<float> pts;
+    for (int a = 0; a < 3; ++a)
+        for (int i = 0; i < dims[a]; ++i) pts.insert(pts.end(), {a == 0 ? float(i) : 0.0f, a == 1 ? float(i) : 0.0f,
+                                                                 a == 2 ? float(i) : 0.0f});
+    ASSERT_EQ(FLDset_points(obj("roi"), pts.data(), static_cast<xp_long>(pts.size()), OM_SET_ARRAY_COPY), 1);
+    std::vector<unsigned char> v(static_cast<size_t>(nx) * ny * nz);
+    std::mt19937 rng(7);
+    for (unsigned char& b : v) b = static_cast<unsigned char>(rng());
+    ASSERT_EQ(FLDset_node_data_ncomp(obj("roi"), 1), 1);
+    ASSERT_EQ(FLDset_node_data(obj("roi"), 0, reinterpret_cast<char*>(v.data()), DTYPE_BYTE,
+                               static_cast<xp_long>(v.size()), OM_SET_ARRAY_COPY),
+              1);
+    for (int g : {0, 5})
+        for (const char* threads : {"1", "4"}) {
+            SCOPED_TRACE(testing::Message() << "group " << g << ", threads " << threads);
+            kz_test::ThreadSetting setting(threads);
+            ASSERT_EQ(KZfunc_read_isoroi_stock_data(obj("roi"), g, 0, obj("stock")), 1) << messages();
+            char* data = nullptr;
+            int type = 0;
+            xp_long size = 0;
+            ASSERT_EQ(FLDget_node_data_n(obj("stock"), 0, &type, &data, &size, OM_GET_ARRAY_RD), 1);
+            ASSERT_EQ(size, static_cast<xp_long>(v.size()));
+            size_t wrong = 0;
+            for (size_t i = 0; i < v.size(); ++i) wrong += static_cast<unsigned char>(data[i]) != ((v[i] >> g) & 1);
+            ARRfree(data);
+            EXPECT_EQ(wrong, 0u);
+        }
+}
+
 }  // namespace

@@ -139,6 +139,37 @@ TEST(BinIo, FileMapReadOfACutFileFailsInsteadOfEndingTheProcess) {
     EXPECT_EQ(sum, 5u);
     EXPECT_TRUE(m.guarded([&] { sum += static_cast<const volatile unsigned char*>(m.data())[10]; }));
     EXPECT_EQ(sum, 10u);
+// A large block goes to the descriptor in pieces behind what the stream holds: the file has every byte in order
+// (small and large blocks, buffered text before and after), and a write refused part way is reported.
+TEST(BinIo, StreamedBlocksKeepTheStreamOrderAndReportFailures) {
+    kz_test::TempDir dir;
+    const std::string path = dir.file("big.raw");
+    std::vector<char> big((std::size_t(8) << 20) * 3 + 12345);  // three pieces and a part
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4099);
+    const std::size_t sizes[] = {100, big.size()};
+    for (std::size_t n : sizes) {
+        SCOPED_TRACE(n);
+        kz::AtomicFile f(path);
+        ASSERT_TRUE(f.is_open());
+        std::fputs("head", f.handle());
+        ASSERT_TRUE(kz::write_streamed(f.handle(), big.data(), n));
+        std::fputs("tail", f.handle());
+        ASSERT_TRUE(f.commit());
+        std::vector<unsigned char> raw;
+        ASSERT_TRUE(kz::read_file_bytes(path, raw));
+        const std::string want = "head" + std::string(big.data(), n) + "tail";
+        ASSERT_EQ(raw.size(), want.size());
+        EXPECT_TRUE(std::string(raw.begin(), raw.end()) == want);
+    }
+    // the file may not grow past 20 MiB: the block is refused in its third piece
+    kz::AtomicFile f(dir.file("short.raw"));
+    ASSERT_TRUE(f.is_open());
+    {
+        kz_test::FileSizeLimit limit(std::uint64_t(20) << 20);
+        if (!limit.ok()) GTEST_SKIP() << "the file size limit could not be set";
+        EXPECT_FALSE(kz::write_streamed(f.handle(), big.data(), big.size()));
+    }
+    f.abandon();
 }
 
 TEST(Misc, AllocationAndRelease) {

@@ -547,27 +547,40 @@ TEST(UtilCellToNode, MeanOfIncidentCells) {
 
 // Cells enough for several threads, double values of very different sizes (so that the order of the additions
 // shows in the means), some cells listing a node twice and nodes that no cell uses: every node value exactly as on
-// one thread, with the node numbers 64-bit or 32-bit (as a loaded model keeps them, read in place).
+// one thread, with the node numbers 64-bit or 32-bit (as a loaded model keeps them, read in place), numbered as a
+// grid (the neighbouring cells' nodes near in number) or shuffled (a node's cells anywhere in the list).
 TEST(UtilCellToNode, SameMeansOnAnyThreadCountAndEitherConnectivityWidth) {
     auto tm = kz_test::grid_mesh(40, 40, 40, true);
     for (int64_t c = 0; c < tm.ncells; c += 97) tm.conn[c * 4 + 3] = tm.conn[c * 4 + 1];
-    std::vector<int32_t> conn32(tm.conn.begin(), tm.conn.end());
-    CellSet cs{kTet, 4, tm.ncells, tm.conn.data()};
-    CellSet cs32{kTet, 4, tm.ncells, nullptr, conn32.data()};
     std::mt19937 rng(11);
     std::vector<double> cells(static_cast<size_t>(tm.ncells) * 2);
     for (double& v : cells) v = std::ldexp(static_cast<double>(rng() % 100000) - 50000.0, static_cast<int>(rng() % 120) - 60);
-    std::vector<std::vector<double>> results;
-    for (const CellSet* set : {&cs, &cs32}) {
-        const Mesh mesh{tm.nnodes + 3, 3, nullptr, set, 1};
-        for (const char* threads : {"1", "8"}) {
-            kz_test::ThreadSetting setting(threads);
-            results.emplace_back(static_cast<size_t>(mesh.nnodes) * 2, -7.0);
-            ASSERT_TRUE(cell_to_node(mesh, 0, 5, 2, cells.data(), results.back().data()));
+    std::vector<int64_t> shuffle(static_cast<size_t>(tm.nnodes));
+    for (size_t i = 0; i < shuffle.size(); ++i) shuffle[i] = static_cast<int64_t>(i);
+    std::shuffle(shuffle.begin(), shuffle.end(), rng);
+    for (const bool shuffled : {false, true}) {
+        SCOPED_TRACE(shuffled ? "shuffled" : "grid");
+        std::vector<int64_t> conn = tm.conn;
+        if (shuffled)
+            for (int64_t& id : conn) id = shuffle[static_cast<size_t>(id)];
+        std::vector<int32_t> conn32(conn.begin(), conn.end());
+        CellSet cs{kTet, 4, tm.ncells, conn.data()};
+        CellSet cs32{kTet, 4, tm.ncells, nullptr, conn32.data()};
+        std::vector<std::vector<double>> results;
+        for (const CellSet* set : {&cs, &cs32}) {
+            const Mesh mesh{tm.nnodes + 3, 3, nullptr, set, 1};
+            for (const char* threads : {"1", "3", "8"}) {
+                kz_test::ThreadSetting setting(threads);
+                results.emplace_back(static_cast<size_t>(mesh.nnodes) * 2, -7.0);
+                ASSERT_TRUE(cell_to_node(mesh, 0, 5, 2, cells.data(), results.back().data()));
+            }
         }
+        for (size_t k = 1; k < results.size(); ++k) EXPECT_EQ(results[k], results[0]) << k;
+        EXPECT_EQ(results[0].back(), -7.0);
     }
-    for (size_t k = 1; k < results.size(); ++k) EXPECT_EQ(results[k], results[0]) << k;
-    EXPECT_EQ(results[0].back(), -7.0);
+    std::vector<int32_t> conn32(tm.conn.begin(), tm.conn.end());
+    CellSet cs32{kTet, 4, tm.ncells, nullptr, conn32.data()};
+    std::vector<std::vector<double>> results(1, std::vector<double>(static_cast<size_t>(tm.nnodes + 3) * 2));
 
     // a 32-bit node number outside the mesh, negative or above it, is refused on any thread count
     for (int32_t bad : {-1, static_cast<int32_t>(tm.nnodes + 3)}) {

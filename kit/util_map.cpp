@@ -577,44 +577,56 @@ bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* 
 
 // ---------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// fn(i) for every i of [0, n), in parts on the threads when there are items enough: each item is its own.
+template <class F>
+void each_item(int64_t n, F&& fn) {
+    kz::run_parts(kz::parts_for(n, int64_t(1) << 12), n, [&](int64_t begin, int64_t end, int) {
+        for (int64_t i = begin; i < end; ++i) fn(i);
+    });
+}
+
+}  // namespace
+
 void get_param(int64_t n, int dtype, const void* values, double level, const int64_t* a, const int64_t* b,
                float* t) {
-    for (int64_t i = 0; i < n; ++i) {
+    each_item(n, [&](int64_t i) {
         double va = value_at(dtype, values, a[i]);
         double vb = value_at(dtype, values, b[i]);
         t[i] = (vb != va) ? static_cast<float>((level - va) / (vb - va)) : 0.0f;
-    }
+    });
 }
 
 void eval_coord(int nspace, const float* coord, int64_t n, const int64_t* a, const int64_t* b, const float* t,
                 float* out) {
-    for (int64_t i = 0; i < n; ++i) {
+    each_item(n, [&](int64_t i) {
         const float* pa = coord + a[i] * nspace;
         const float* pb = coord + b[i] * nspace;
         for (int k = 0; k < nspace; ++k) out[i * nspace + k] = pa[k] + t[i] * (pb[k] - pa[k]);
-    }
+    });
 }
 
 void eval_coord(const Mesh& mesh, int64_t n, const int64_t* a, const int64_t* b, const float* t, float* out) {
     if (mesh.coord) return eval_coord(mesh.nspace, mesh.coord, n, a, b, t, out);
     const int ns = mesh.nspace;
-    for (int64_t i = 0; i < n; ++i) {
+    each_item(n, [&](int64_t i) {
         float pa[3], pb[3];
         mesh.position(a[i], pa);
         mesh.position(b[i], pb);
         for (int k = 0; k < ns; ++k) out[i * ns + k] = pa[k] + t[i] * (pb[k] - pa[k]);
-    }
+    });
 }
 
 void eval_param(int64_t n, const int64_t* a, const int64_t* b, const float* t, int veclen, int dtype,
                 const void* values, void* out) {
-    for (int64_t i = 0; i < n; ++i) {
+    each_item(n, [&](int64_t i) {
         for (int k = 0; k < veclen; ++k) {
             double va = value_at(dtype, values, a[i] * veclen + k);
             double vb = value_at(dtype, values, b[i] * veclen + k);
             store_value(dtype, out, i * veclen + k, va + t[i] * (vb - va));
         }
-    }
+    });
 }
 
 int64_t gather(int64_t n, const int64_t* list, const void* in, size_t width, void* out) {

@@ -593,6 +593,50 @@ TEST(UtilCellToNode, SameMeansOnAnyThreadCountAndEitherConnectivityWidth) {
     }
 }
 
+// New nodes on edges enough for several threads, between nodes anywhere in the mesh: every edge parameter,
+// position and interpolated value of a new node exactly as on one thread, the positions from coordinates and from
+// a grid's axes.
+TEST(UtilEdgeNodes, SameParametersPositionsAndValuesOnAnyThreadCount) {
+    const int64_t nnodes = 4000, n = 50000;
+    std::mt19937 rng(5);
+    std::vector<float> coord(static_cast<size_t>(nnodes) * 3), values(static_cast<size_t>(nnodes) * 2);
+    for (float& c : coord) c = static_cast<float>(rng() % 10000) * 0.01f;
+    for (float& v : values) v = static_cast<float>(rng() % 1000) * 0.1f;
+    std::vector<int64_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
+        a[i] = static_cast<int64_t>(rng() % nnodes);
+        b[i] = static_cast<int64_t>(rng() % nnodes);
+    }
+    const float axis[3][20] = {{0, 1, 3, 6, 10, 15, 21, 28, 36, 45, 55, 66, 78, 91, 105, 120, 136, 153, 171, 190},
+                               {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38},
+                               {5, 4, 3, 2, 1, 0, -1, -2, -3, -4}};
+    Mesh grid;
+    grid.nnodes = 20 * 20 * 10;
+    grid.nspace = 3;
+    for (int k = 0; k < 3; ++k) grid.axis[k] = axis[k];
+    grid.axis_n[0] = 20, grid.axis_n[1] = 20, grid.axis_n[2] = 10;
+    std::vector<std::vector<float>> t, pos, gpos, val;
+    for (const char* threads : {"1", "8"}) {
+        kz_test::ThreadSetting setting(threads);
+        t.emplace_back(static_cast<size_t>(n));
+        get_param(n, 4, values.data(), 42.5, a.data(), b.data(), t.back().data());
+        pos.emplace_back(static_cast<size_t>(n) * 3);
+        eval_coord(3, coord.data(), n, a.data(), b.data(), t.back().data(), pos.back().data());
+        gpos.emplace_back(static_cast<size_t>(n) * 3);
+        eval_coord(grid, n, a.data(), b.data(), t.back().data(), gpos.back().data());
+        val.emplace_back(static_cast<size_t>(n) * 2);
+        eval_param(n, a.data(), b.data(), t.back().data(), 2, 4, values.data(), val.back().data());
+    }
+    EXPECT_EQ(t[1], t[0]);
+    EXPECT_EQ(pos[1], pos[0]);
+    EXPECT_EQ(gpos[1], gpos[0]);
+    EXPECT_EQ(val[1], val[0]);
+    // the last edge's new node where its parameter puts it
+    const float s = t[0].back();
+    const int64_t ea = a.back(), eb = b.back();
+    EXPECT_EQ(pos[0][static_cast<size_t>(n) * 3 - 1], coord[ea * 3 + 2] + s * (coord[eb * 3 + 2] - coord[ea * 3 + 2]));
+}
+
 TEST(UtilResample, LinearWithEndsOnEnds) {
     // 1-D point list of 3 points to 5
     const float pts[9] = {0, 0, 0, 2, 4, 0, 4, 0, 8};

@@ -7,7 +7,13 @@ in the same run: 998,250 tetrahedra (55^3 cubes of six) with one value per eleme
 Runs our benchmark first (it writes the mesh, the element values and its node values into
 $KZ_CELL2NODE_BENCH_DIR, or a temporary folder removed afterwards), then VTK's filter on an unstructured grid of
 the same tetrahedra, and prints both times, the ratio VTK / ours (the target is at least 1) and the largest
-difference between the node values. Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark is not
+difference between the node values. Our rows with half of the groups selected (groups 0-4, word 31) are set
+against VTK's filter on a grid of those cells alone (the same points), the same work as ours there.
+
+What each side does: VTK's filter averages the cell values of every point's cells (its cell links built on
+every update). Ours is the whole module update: the selected cells copied into the output field (its
+coordinates and connectivity), the element of the selected cells' values and their range read, the node
+means, clamped to that range, and the output's range set. Skips cleanly (exit 0) when numpy or VTK is missing or the benchmark is not
 built.
 
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
@@ -51,9 +57,25 @@ def main():
     vtk_ms = kz_compare.peer_median(run)[0] * 1e3
     vtk_values = vtk_to_numpy(f.GetOutput().GetPointData().GetArray("value"))
 
+    # groups 0-4 alone: the benchmark keys cell i by group (i // 6) % 10
+    half = ((np.arange(len(cells)) // 6) % 10) < 5
+    half_grid = kz_compare.vtk_tetra_grid(coord, conn.reshape(-1, 4)[half].reshape(-1))
+    half_data = numpy_to_vtk(cells[half].copy(), deep=1)
+    half_data.SetName("value")
+    half_grid.GetCellData().SetScalars(half_data)
+    fh = vtkCellDataToPointData()
+    fh.SetInputData(half_grid)
+    def run_half():
+        fh.Modified()
+        fh.Update()
+    vtk_half_ms = kz_compare.peer_median(run_half)[0] * 1e3
+
     print("vtkCellDataToPointData, %d tetrahedra: %.1f ms" % (len(cells), vtk_ms))
+    print("vtkCellDataToPointData, %d of them (groups 0-4): %.1f ms" % (int(half.sum()), vtk_half_ms))
     for name in sorted(ours):
-        kz_compare.row("cell2node %s" % name, ours[name] / 1e3, "vtkCellDataToPointData", vtk_ms / 1e3)
+        peer = vtk_half_ms if "/31/" in name else vtk_ms
+        kz_compare.row("cell2node %s" % name, ours[name] / 1e3,
+                       "vtkCellDataToPointData" + (" on the same cells" if "/31/" in name else ""), peer / 1e3)
     if len(vtk_values) == len(ours_values):
         print("largest node value difference: %.3g" % float(np.max(np.abs(vtk_values - ours_values))))
     print("load average %.2f %.2f %.2f" % os.getloadavg())

@@ -1003,6 +1003,15 @@ int FLDset_node_connect(OMobj_id cell_set, int* conn, xp_long size, int mode) {
     return FLDset_node_connect_n(cell_set, conn, size, mode);
 }
 
+int FLDnote_node_connect_range(OMobj_id cell_set, xp_long lo, xp_long hi) {
+    Obj* v = arr(fobj(cell_set), fldn::node_connect_list);
+    if (!v || !ensure_size(v) || being_written(v)) return 0;
+    const ArrayStore& a = *v->arr;
+    if (a.count == 0) lo = hi = 0;
+    v->arr->range = {v->stamp, a.data, a.count, a.type, 1, false, 0.0, static_cast<double>(lo), static_cast<double>(hi)};
+    return 1;
+}
+
 int FLDset_node_connect_w(OMobj_id cell_set, xp_long* conn, xp_long size, int mode) {
     return store_keep_type(arr(fobj(cell_set), fldn::node_connect_list), conn, DTYPE_LONG, size, mode);
 }

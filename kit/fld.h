@@ -88,6 +88,10 @@ int FLDget_node_connect_w(OMobj_id cell_set, xp_long** conn, xp_long* size, int 
 // The smallest and the largest node number of the connectivity (0, 0 when it is empty), found once and kept until
 // the connectivity changes.
 int FLDget_node_connect_range(OMobj_id cell_set, xp_long* lo, xp_long* hi);
+// Keeps lo and hi as that range of the connectivity as it is now, found by its writer from the node numbers it
+// wrote (the kit then does not read them again for it); 0 when the set has no connectivity or a writer still
+// holds it.
+int FLDnote_node_connect_range(OMobj_id cell_set, xp_long lo, xp_long hi);
 int FLDset_node_connect(OMobj_id cell_set, int* conn, xp_long size, int mode);
 int FLDset_node_connect_n(OMobj_id cell_set, int* conn, xp_long size, int mode);
 int FLDset_node_connect_w(OMobj_id cell_set, xp_long* conn, xp_long size, int mode);

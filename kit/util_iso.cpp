@@ -914,7 +914,7 @@ void cut_stretches(const Mesh& mesh, const uint8_t* keep, const std::vector<int>
     std::vector<CutRun> runs(static_cast<size_t>(nrun));
     kz::run_parts(nrun, total, [&](int64_t begin, int64_t end, int p) {
         CutRun& run = runs[p];
-        run.edges.reset(1024);
+        run.edges.reset(256);  // grows with the nodes the run meets
         run.set_count.assign(out.set_count.size(), 0);
         cut_cells(mesh, keep, active, first_cell, begin, end,
                   [&](int64_t in, int64_t outside) -> int64_t {
@@ -1101,9 +1101,11 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
         run.above = above.data();
         run.r.src.resize(out.src.size());
     }
+    // each run's edge table starts small and grows with the nodes it meets: a plane cut leaves most stretches
+    // with a few hundred nodes or none, and tables sized for thousands had every cut clear megabytes of them
     kz::run_parts(static_cast<int>(runs.size()), total,
                   [&](int64_t begin, int64_t end, int p) {
-                      runs[p].edges.reset(4096);
+                      runs[p].edges.reset(256);
                       visit(runs[p], begin, end);
                   });
     for (const IsoRun& run : runs)

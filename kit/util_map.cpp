@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <new>
 
+#include "arr.h"
 #include "cell_types.h"
 #include "threads/threads.h"
 #include "util_detail.h"
@@ -392,72 +395,142 @@ void cell_to_node_scatter(const CellSet& cs, const Conn* conn, int64_t n, int dt
     }
 }
 
-// The same on `parts` threads, gathered: every node's cells listed in cell order (a counting sort of the cells
-// by node, the cells split into parts that count and place their own), then each node's values added in that
-// order, so that every node gets exactly the one-thread sum. Index is wide enough for every cell number.
+// The same on `parts` threads, by blocks of consecutive nodes: the cells split into parts in cell order, and
+// every block adds the values of its nodes' cells to its own sums, part after part and within a part in cell
+// order, so that every node gets exactly the one-thread sum. A first pass notes, per part and block, how many of
+// the part's node entries fall in the block and the first and the last cell that has one. Where those cell
+// spans are short (a numbering whose neighbouring cells share nodes of nearby numbers, as a mesher's or a
+// grid's), every block reads the cells of its spans again and keeps their nodes that fall in it; otherwise every
+// part lists its (cell, node) pairs by block, each part's list of a block after the lists of the parts before
+// it, and every block reads its pairs. Index is wide enough for every cell number.
 template <class Index, class Conn>
 void cell_to_node_gather(const CellSet& cs, const Conn* conn, int64_t n, int dtype, int veclen,
                          const void* cell_values, void* node_values, int parts) {
     const int npc = cs.nnodes;
-    // at[p * n + node]: part p's count of the node's cells, then where its next cell goes
-    std::vector<int64_t> at(static_cast<size_t>(parts) * n, 0);
+    // blocks of 2^shift nodes: about two a part, and no more than keep a block's sums within a core's cache
+    int shift = 10;
+    while (shift < 31 && (int64_t(1) << shift) * 2 * parts < n && (int64_t(1) << shift) * veclen < (int64_t(1) << 14))
+        ++shift;
+    const int64_t block = int64_t(1) << shift;
+    const int64_t nblocks = (n + block - 1) / block;
+    const size_t slots = static_cast<size_t>(parts) * static_cast<size_t>(nblocks);
+    // per part p and block b, at p * nblocks + b: the part's entries in the block, its first and last cell there
+    std::vector<int64_t> count(slots, 0), first(slots, -1), last(slots, -1);
     kz::run_parts(parts, cs.ncells, [&](int64_t begin, int64_t end, int p) {
-        int64_t* mine = at.data() + static_cast<size_t>(p) * n;
+        // (rows of a part's own: the parts' rows side by side would share cache lines)
+        std::vector<int64_t> num(static_cast<size_t>(nblocks), 0), from(static_cast<size_t>(nblocks), -1),
+            to(static_cast<size_t>(nblocks), -1);
         for (int64_t c = begin; c < end; ++c) {
             const Conn* cell = conn + c * npc;
-            for (int i = 0; i < npc; ++i)
-                if (!again(cell, i)) ++mine[cell[i]];
-        }
-    });
-    // first[node]: where the node's list starts; node ranges summed, then started one after another
-    std::vector<int64_t> first(static_cast<size_t>(n) + 1, 0);
-    const int ranges = kz::parts_for(n, int64_t(1) << 14);
-    std::vector<int64_t> range_total(static_cast<size_t>(ranges) + 1, 0);
-    kz::run_parts(ranges, n, [&](int64_t begin, int64_t end, int r) {
-        int64_t total = 0;
-        for (int64_t i = begin; i < end; ++i) {
-            int64_t t = 0;
-            for (int p = 0; p < parts; ++p) t += at[static_cast<size_t>(p) * n + i];
-            first[i + 1] = t;
-            total += t;
-        }
-        range_total[r + 1] = total;
-    });
-    for (int r = 0; r < ranges; ++r) range_total[r + 1] += range_total[r];
-    kz::run_parts(ranges, n, [&](int64_t begin, int64_t end, int r) {
-        int64_t pos = range_total[r];
-        for (int64_t i = begin; i < end; ++i) {
-            first[i] = pos;
-            for (int p = 0; p < parts; ++p) {
-                int64_t& a = at[static_cast<size_t>(p) * n + i];
-                const int64_t c = a;
-                a = pos;
-                pos += c;
+            for (int i = 0; i < npc; ++i) {
+                if (again(cell, i)) continue;
+                const size_t b = static_cast<size_t>(static_cast<int64_t>(cell[i]) >> shift);
+                ++num[b];
+                if (from[b] < 0) from[b] = c;
+                to[b] = c;
             }
         }
-        if (end == n) first[n] = pos;
+        const size_t row = static_cast<size_t>(p) * static_cast<size_t>(nblocks);
+        std::copy(num.begin(), num.end(), count.begin() + row);
+        std::copy(from.begin(), from.end(), first.begin() + row);
+        std::copy(to.begin(), to.end(), last.begin() + row);
     });
-    std::vector<Index> cells(static_cast<size_t>(first[n]));
+    int64_t span = 0;
+    for (size_t k = 0; k < slots; ++k)
+        if (count[k] > 0) span += last[k] - first[k] + 1;
+
+    // every block's nodes from their sums and counts, the sums in the block's order of its nodes' cells
+    auto by_blocks = [&](auto* v, auto&& each_block_entry) {
+        // a part a block: threads that finish early take the next block
+        kz::run_parts(static_cast<int>(nblocks), nblocks, [&](int64_t b0, int64_t b1, int) {
+            std::vector<double> sum(static_cast<size_t>(block * veclen));
+            std::vector<int32_t> cnt(static_cast<size_t>(block));
+            for (int64_t b = b0; b < b1; ++b) {
+                std::fill(sum.begin(), sum.end(), 0.0);
+                std::fill(cnt.begin(), cnt.end(), 0);
+                double* const sp = sum.data();
+                int32_t* const np = cnt.data();
+                if (veclen == 1) {
+                    each_block_entry(b, [&](int64_t c, int64_t local) {
+                        sp[local] += static_cast<double>(v[c]);
+                        ++np[local];
+                    });
+                } else {
+                    each_block_entry(b, [&](int64_t c, int64_t local) {
+                        double* s = sp + local * veclen;
+                        for (int k = 0; k < veclen; ++k) s[k] += static_cast<double>(v[c * veclen + k]);
+                        ++np[local];
+                    });
+                }
+                const int64_t base = b << shift, here = std::min(block, n - base);
+                for (int64_t i = 0; i < here; ++i) {
+                    if (cnt[static_cast<size_t>(i)] == 0) continue;
+                    for (int k = 0; k < veclen; ++k)
+                        store_value(dtype, node_values, (base + i) * veclen + k,
+                                    sum[static_cast<size_t>(i * veclen + k)] / cnt[static_cast<size_t>(i)]);
+                }
+            }
+        });
+    };
+
+    if (span <= 2 * cs.ncells) {
+        detail::with_values(dtype, cell_values, [&](auto* v) {
+            by_blocks(v, [&](int64_t b, auto&& add) {
+                for (int p = 0; p < parts; ++p) {
+                    const size_t k = static_cast<size_t>(p) * static_cast<size_t>(nblocks) + static_cast<size_t>(b);
+                    if (count[k] == 0) continue;
+                    for (int64_t c = first[k]; c <= last[k]; ++c) {
+                        const Conn* cell = conn + c * npc;
+                        for (int i = 0; i < npc; ++i) {
+                            const int64_t node = static_cast<int64_t>(cell[i]);
+                            if ((node >> shift) == b && !again(cell, i)) add(c, node - (b << shift));
+                        }
+                    }
+                }
+            });
+        });
+        return;
+    }
+
+    struct Pair {
+        Index cell;
+        uint32_t node;  // within its block
+    };
+    // block b's pairs from start[b], part after part; count becomes where each part's next pair in a block goes
+    std::vector<int64_t> start(static_cast<size_t>(nblocks) + 1, 0);
+    int64_t pos = 0;
+    for (int64_t b = 0; b < nblocks; ++b) {
+        start[static_cast<size_t>(b)] = pos;
+        for (int p = 0; p < parts; ++p) {
+            int64_t& k = count[static_cast<size_t>(p) * static_cast<size_t>(nblocks) + static_cast<size_t>(b)];
+            const int64_t c = k;
+            k = pos;
+            pos += c;
+        }
+    }
+    start[static_cast<size_t>(nblocks)] = pos;
+    std::unique_ptr<Pair, void (*)(void*)> pairs(
+        static_cast<Pair*>(kz::kit::large_malloc(static_cast<size_t>(std::max<int64_t>(pos, 1)) * sizeof(Pair))),
+        &std::free);
+    if (!pairs) throw std::bad_alloc();
+    Pair* pr = pairs.get();
     kz::run_parts(parts, cs.ncells, [&](int64_t begin, int64_t end, int p) {
-        int64_t* mine = at.data() + static_cast<size_t>(p) * n;
+        const size_t row = static_cast<size_t>(p) * static_cast<size_t>(nblocks);
+        std::vector<int64_t> at(count.begin() + row, count.begin() + row + nblocks);
+        const uint32_t low = static_cast<uint32_t>(block - 1);
         for (int64_t c = begin; c < end; ++c) {
             const Conn* cell = conn + c * npc;
-            for (int i = 0; i < npc; ++i)
-                if (!again(cell, i)) cells[mine[cell[i]]++] = static_cast<Index>(c);
+            for (int i = 0; i < npc; ++i) {
+                if (again(cell, i)) continue;
+                const int64_t node = static_cast<int64_t>(cell[i]);
+                pr[at[static_cast<size_t>(node >> shift)]++] = Pair{static_cast<Index>(c), static_cast<uint32_t>(node) & low};
+            }
         }
     });
     detail::with_values(dtype, cell_values, [&](auto* v) {
-        kz::run_parts(ranges, n, [&](int64_t begin, int64_t end, int) {
-            for (int64_t i = begin; i < end; ++i) {
-                const int64_t from = first[i], to = first[i + 1];
-                if (from == to) continue;
-                const int32_t cnt = static_cast<int32_t>(to - from);
-                for (int k = 0; k < veclen; ++k) {
-                    double s = 0.0;
-                    for (int64_t j = from; j < to; ++j) s += static_cast<double>(v[static_cast<int64_t>(cells[j]) * veclen + k]);
-                    store_value(dtype, node_values, i * veclen + k, s / cnt);
-                }
-            }
+        by_blocks(v, [&](int64_t b, auto&& add) {
+            for (int64_t j = start[static_cast<size_t>(b)]; j < start[static_cast<size_t>(b) + 1]; ++j)
+                add(static_cast<int64_t>(pr[j].cell), static_cast<int64_t>(pr[j].node));
         });
     });
 }
@@ -482,11 +555,7 @@ bool cell_to_node_of(const CellSet& cs, const Conn* conn, int64_t n, int dtype, 
         });
         if (std::find(bad.begin(), bad.end(), 1) != bad.end()) return false;
     }
-    // each part counts every node, and the passes that start the nodes' lists read every part's count of every
-    // node: no more parts than keep those counts within a quarter of the connectivity, beyond which a part more
-    // costs more in those passes than it saves in the counting (a tetrahedral mesh: about five parts)
-    const int parts = static_cast<int>(std::min<int64_t>(kz::parts_for(cs.ncells, int64_t(1) << 16),
-                                                         std::max<int64_t>(1, len / std::max<int64_t>(4 * n, 1))));
+    const int parts = kz::parts_for(cs.ncells, int64_t(1) << 16);
     if (parts <= 1) cell_to_node_scatter(cs, conn, n, dtype, veclen, cell_values, node_values);
     else if (cs.ncells <= std::numeric_limits<uint32_t>::max())
         cell_to_node_gather<uint32_t>(cs, conn, n, dtype, veclen, cell_values, node_values, parts);
@@ -552,13 +621,15 @@ void eval_coord(const Mesh& mesh, int64_t n, const int64_t* a, const int64_t* b,
 
 void eval_param(int64_t n, const int64_t* a, const int64_t* b, const float* t, int veclen, int dtype,
                 const void* values, void* out) {
-    for (int64_t i = 0; i < n; ++i) {
-        for (int k = 0; k < veclen; ++k) {
-            double va = value_at(dtype, values, a[i] * veclen + k);
-            double vb = value_at(dtype, values, b[i] * veclen + k);
-            store_value(dtype, out, i * veclen + k, va + t[i] * (vb - va));
-        }
-    }
+    kz::run_parts(kz::parts_for(n, kItemsPerPart / (veclen > 0 ? veclen : 1) + 1), n,
+                  [&](int64_t begin, int64_t end, int) {
+        for (int64_t i = begin; i < end; ++i)
+            for (int k = 0; k < veclen; ++k) {
+                double va = value_at(dtype, values, a[i] * veclen + k);
+                double vb = value_at(dtype, values, b[i] * veclen + k);
+                store_value(dtype, out, i * veclen + k, va + t[i] * (vb - va));
+            }
+    });
 }
 
 int64_t gather(int64_t n, const int64_t* list, const void* in, size_t width, void* out) {

@@ -557,27 +557,40 @@ TEST(UtilCellToNode, MeanOfIncidentCells) {
 
 // Cells enough for several threads, double values of very different sizes (so that the order of the additions
 // shows in the means), some cells listing a node twice and nodes that no cell uses: every node value exactly as on
-// one thread, with the node numbers 64-bit or 32-bit (as a loaded model keeps them, read in place).
+// one thread, with the node numbers 64-bit or 32-bit (as a loaded model keeps them, read in place), numbered as a
+// grid (the neighbouring cells' nodes near in number) or shuffled (a node's cells anywhere in the list).
 TEST(UtilCellToNode, SameMeansOnAnyThreadCountAndEitherConnectivityWidth) {
     auto tm = kz_test::grid_mesh(40, 40, 40, true);
     for (int64_t c = 0; c < tm.ncells; c += 97) tm.conn[c * 4 + 3] = tm.conn[c * 4 + 1];
-    std::vector<int32_t> conn32(tm.conn.begin(), tm.conn.end());
-    CellSet cs{kTet, 4, tm.ncells, tm.conn.data()};
-    CellSet cs32{kTet, 4, tm.ncells, nullptr, conn32.data()};
     std::mt19937 rng(11);
     std::vector<double> cells(static_cast<size_t>(tm.ncells) * 2);
     for (double& v : cells) v = std::ldexp(static_cast<double>(rng() % 100000) - 50000.0, static_cast<int>(rng() % 120) - 60);
-    std::vector<std::vector<double>> results;
-    for (const CellSet* set : {&cs, &cs32}) {
-        const Mesh mesh{tm.nnodes + 3, 3, nullptr, set, 1};
-        for (const char* threads : {"1", "8"}) {
-            kz_test::ThreadSetting setting(threads);
-            results.emplace_back(static_cast<size_t>(mesh.nnodes) * 2, -7.0);
-            ASSERT_TRUE(cell_to_node(mesh, 0, 5, 2, cells.data(), results.back().data()));
+    std::vector<int64_t> shuffle(static_cast<size_t>(tm.nnodes));
+    for (size_t i = 0; i < shuffle.size(); ++i) shuffle[i] = static_cast<int64_t>(i);
+    std::shuffle(shuffle.begin(), shuffle.end(), rng);
+    for (const bool shuffled : {false, true}) {
+        SCOPED_TRACE(shuffled ? "shuffled" : "grid");
+        std::vector<int64_t> conn = tm.conn;
+        if (shuffled)
+            for (int64_t& id : conn) id = shuffle[static_cast<size_t>(id)];
+        std::vector<int32_t> conn32(conn.begin(), conn.end());
+        CellSet cs{kTet, 4, tm.ncells, conn.data()};
+        CellSet cs32{kTet, 4, tm.ncells, nullptr, conn32.data()};
+        std::vector<std::vector<double>> results;
+        for (const CellSet* set : {&cs, &cs32}) {
+            const Mesh mesh{tm.nnodes + 3, 3, nullptr, set, 1};
+            for (const char* threads : {"1", "3", "8"}) {
+                kz_test::ThreadSetting setting(threads);
+                results.emplace_back(static_cast<size_t>(mesh.nnodes) * 2, -7.0);
+                ASSERT_TRUE(cell_to_node(mesh, 0, 5, 2, cells.data(), results.back().data()));
+            }
         }
+        for (size_t k = 1; k < results.size(); ++k) EXPECT_EQ(results[k], results[0]) << k;
+        EXPECT_EQ(results[0].back(), -7.0);
     }
-    for (size_t k = 1; k < results.size(); ++k) EXPECT_EQ(results[k], results[0]) << k;
-    EXPECT_EQ(results[0].back(), -7.0);
+    std::vector<int32_t> conn32(tm.conn.begin(), tm.conn.end());
+    CellSet cs32{kTet, 4, tm.ncells, nullptr, conn32.data()};
+    std::vector<std::vector<double>> results(1, std::vector<double>(static_cast<size_t>(tm.nnodes + 3) * 2));
 
     // a 32-bit node number outside the mesh, negative or above it, is refused on any thread count
     for (int32_t bad : {-1, static_cast<int32_t>(tm.nnodes + 3)}) {
@@ -588,6 +601,50 @@ TEST(UtilCellToNode, SameMeansOnAnyThreadCountAndEitherConnectivityWidth) {
             EXPECT_FALSE(cell_to_node(mesh, 0, 5, 2, cells.data(), results[0].data())) << bad << " " << threads;
         }
     }
+}
+
+// New nodes on edges enough for several threads, between nodes anywhere in the mesh: every edge parameter,
+// position and interpolated value of a new node exactly as on one thread, the positions from coordinates and from
+// a grid's axes.
+TEST(UtilEdgeNodes, SameParametersPositionsAndValuesOnAnyThreadCount) {
+    const int64_t nnodes = 4000, n = 50000;
+    std::mt19937 rng(5);
+    std::vector<float> coord(static_cast<size_t>(nnodes) * 3), values(static_cast<size_t>(nnodes) * 2);
+    for (float& c : coord) c = static_cast<float>(rng() % 10000) * 0.01f;
+    for (float& v : values) v = static_cast<float>(rng() % 1000) * 0.1f;
+    std::vector<int64_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
+        a[i] = static_cast<int64_t>(rng() % nnodes);
+        b[i] = static_cast<int64_t>(rng() % nnodes);
+    }
+    const float axis[3][20] = {{0, 1, 3, 6, 10, 15, 21, 28, 36, 45, 55, 66, 78, 91, 105, 120, 136, 153, 171, 190},
+                               {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38},
+                               {5, 4, 3, 2, 1, 0, -1, -2, -3, -4}};
+    Mesh grid;
+    grid.nnodes = 20 * 20 * 10;
+    grid.nspace = 3;
+    for (int k = 0; k < 3; ++k) grid.axis[k] = axis[k];
+    grid.axis_n[0] = 20, grid.axis_n[1] = 20, grid.axis_n[2] = 10;
+    std::vector<std::vector<float>> t, pos, gpos, val;
+    for (const char* threads : {"1", "8"}) {
+        kz_test::ThreadSetting setting(threads);
+        t.emplace_back(static_cast<size_t>(n));
+        get_param(n, 4, values.data(), 42.5, a.data(), b.data(), t.back().data());
+        pos.emplace_back(static_cast<size_t>(n) * 3);
+        eval_coord(3, coord.data(), n, a.data(), b.data(), t.back().data(), pos.back().data());
+        gpos.emplace_back(static_cast<size_t>(n) * 3);
+        eval_coord(grid, n, a.data(), b.data(), t.back().data(), gpos.back().data());
+        val.emplace_back(static_cast<size_t>(n) * 2);
+        eval_param(n, a.data(), b.data(), t.back().data(), 2, 4, values.data(), val.back().data());
+    }
+    EXPECT_EQ(t[1], t[0]);
+    EXPECT_EQ(pos[1], pos[0]);
+    EXPECT_EQ(gpos[1], gpos[0]);
+    EXPECT_EQ(val[1], val[0]);
+    // the last edge's new node where its parameter puts it
+    const float s = t[0].back();
+    const int64_t ea = a.back(), eb = b.back();
+    EXPECT_EQ(pos[0][static_cast<size_t>(n) * 3 - 1], coord[ea * 3 + 2] + s * (coord[eb * 3 + 2] - coord[ea * 3 + 2]));
 }
 
 TEST(UtilResample, LinearWithEndsOnEnds) {

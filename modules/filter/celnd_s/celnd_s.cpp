@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "filter/common/cell_copy.h"
 #include "fld.h"
 #include "misc/KZmodule.h"
+#include "threads/threads.h"
 
 namespace {
 
@@ -245,16 +247,38 @@ int KZfunc_cell2node_solv_incell_getdata(OMobj_id cell_set, int ncells, int comp
     if (!ok(FLDget_cell_data_n(cell_set, comp, &type, data.bytes(), &data.n, OM_GET_ARRAY_RD)) || !data.p ||
         data.n < static_cast<xp_long>(ncells) * veclen)
         return fail("FLDget_cell_data");
-    float lo = 1.0e30f, hi = -1.0e30f;
-    if (!select_mmx && ncells > 0) lo = hi = data.p[elem];
-    size_t k = 0;
-    for (int i = 0; i < ncells; ++i) {
-        const float v = data.p[static_cast<size_t>(i) * veclen + elem];
-        if (!select_mmx || cell_mask[i]) {
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+    // in parts of the cells: each part counts its selected cells, then writes them where the parts before it end
+    // and finds its own range; the parts' ranges are folded in order, as one pass would have met them (NaNs stay
+    // out, and of equal values the first is kept)
+    const int parts = kz::parts_for(ncells, int64_t(1) << 16);
+    std::vector<int64_t> at(static_cast<size_t>(parts) + 1, 0);
+    std::vector<float> part_lo(static_cast<size_t>(parts), 1.0e30f), part_hi(static_cast<size_t>(parts), -1.0e30f);
+    kz::run_parts(parts, ncells, [&](int64_t begin, int64_t end, int p) {
+        int64_t n = 0;
+        for (int64_t i = begin; i < end; ++i) n += cell_mask[i] != 0;
+        at[static_cast<size_t>(p) + 1] = n;
+    });
+    for (int p = 0; p < parts; ++p) at[static_cast<size_t>(p) + 1] += at[static_cast<size_t>(p)];
+    kz::run_parts(parts, ncells, [&](int64_t begin, int64_t end, int p) {
+        float lo = 1.0e30f, hi = -1.0e30f;
+        if (p > 0) lo = std::numeric_limits<float>::infinity(), hi = -lo;
+        else if (!select_mmx && ncells > 0) lo = hi = data.p[elem];
+        float* out = values + at[static_cast<size_t>(p)];
+        for (int64_t i = begin; i < end; ++i) {
+            const float v = data.p[static_cast<size_t>(i) * veclen + elem];
+            if (!select_mmx || cell_mask[i]) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            if (cell_mask[i]) *out++ = v;
         }
-        if (cell_mask[i]) values[k++] = v;
+        part_lo[static_cast<size_t>(p)] = lo;
+        part_hi[static_cast<size_t>(p)] = hi;
+    });
+    float lo = part_lo[0], hi = part_hi[0];
+    for (int p = 1; p < parts; ++p) {
+        lo = std::min(lo, part_lo[static_cast<size_t>(p)]);
+        hi = std::max(hi, part_hi[static_cast<size_t>(p)]);
     }
     *min = lo;
     *max = hi;

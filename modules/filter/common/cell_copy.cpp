@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -99,11 +100,18 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
         if (!iconn.p || iconn.n < ncells * npc) return fail("FLDget_node_connect_w");
     }
 
-    // Count the keyed cells before anything is sized by them.
+    // Count the keyed cells before anything is sized by them, in parts of the cells: at[p] is where part p's
+    // cells start in the copy.
     const int bits = word & (shell ? kShellGroups : kSolidGroups);
-    xp_long nsel = 0;
-    for (xp_long i = 0; i < ncells; ++i)
-        if (keys.p[i] & bits) ++nsel;
+    const int parts = kz::parts_for(ncells, xp_long(1) << 16);
+    std::vector<xp_long> at(static_cast<size_t>(parts) + 1, 0);
+    kz::run_parts(parts, ncells, [&](int64_t begin, int64_t end, int p) {
+        xp_long n = 0;
+        for (int64_t i = begin; i < end; ++i) n += (keys.p[i] & bits) != 0;
+        at[static_cast<size_t>(p) + 1] = n;
+    });
+    for (int p = 0; p < parts; ++p) at[static_cast<size_t>(p) + 1] += at[static_cast<size_t>(p)];
+    const xp_long nsel = at[static_cast<size_t>(parts)];
     if (nsel < 1) return fail("set ncells is < 1.");
 
     try {
@@ -131,35 +139,50 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
         static_cast<xp_long*>(kz::kit::large_malloc(static_cast<size_t>(olen) * sizeof(xp_long))), &std::free);
     if (!oconn) return fail("memory allocation failure!");
 
+    // the keyed cells copied by the parts, each finding the range of the node numbers it copies: the output's
+    // range is known without another pass over its connectivity
     unsigned char* cm = cell_mask->data();
-    unsigned char* nm = node_mask ? node_mask->data() : nullptr;
+    std::vector<xp_long> part_lo(static_cast<size_t>(parts), std::numeric_limits<xp_long>::max()),
+        part_hi(static_cast<size_t>(parts), std::numeric_limits<xp_long>::min());
     auto copy_cells = [&](const auto* in) {
-        auto mark_nodes = [&](const auto* c, xp_long count) {
-            if (!nm) return;
-            for (xp_long k = 0; k < count; ++k)
-                if (c[k] >= 0 && c[k] < nn) nm[c[k]] = 1;
-        };
-        if (nsel == ncells) {
-            kz::run_parts(kz::parts_for(olen, xp_long(1) << 18), olen, [&](int64_t begin, int64_t end, int) {
-                std::copy(in + begin, in + end, oconn.get() + begin);
-            });
-            std::fill(cm, cm + ncells, 1);
-            mark_nodes(in, ncells * npc);
-        } else {
-            xp_long* o = oconn.get();
-            for (xp_long i = 0; i < ncells; ++i) {
-                if (!(keys.p[i] & bits)) continue;
-                const auto* c = in + i * npc;
-                std::copy(c, c + npc, o);
-                o += npc;
-                cm[i] = 1;
-                mark_nodes(c, npc);
+        kz::run_parts(parts, ncells, [&](int64_t begin, int64_t end, int p) {
+            xp_long* o = oconn.get() + at[static_cast<size_t>(p)] * npc;
+            xp_long lo = part_lo[static_cast<size_t>(p)], hi = part_hi[static_cast<size_t>(p)];
+            auto take = [&](const auto* c, int64_t count) {
+                for (int64_t k = 0; k < count; ++k) {
+                    const xp_long id = c[k];
+                    o[k] = id;
+                    lo = std::min(lo, id);
+                    hi = std::max(hi, id);
+                }
+                o += count;
+            };
+            if (nsel == ncells) {
+                take(in + begin * npc, (end - begin) * npc);
+                std::fill(cm + begin, cm + end, 1);
+            } else {
+                for (int64_t i = begin; i < end; ++i) {
+                    if (!(keys.p[i] & bits)) continue;
+                    take(in + i * npc, npc);
+                    cm[i] = 1;
+                }
             }
-        }
+            part_lo[static_cast<size_t>(p)] = lo;
+            part_hi[static_cast<size_t>(p)] = hi;
+        });
     };
     if (ctype == DTYPE_INT) copy_cells(static_cast<const int*>(iconn.p));
     else copy_cells(static_cast<const xp_long*>(iconn.p));
+    const xp_long lo = *std::min_element(part_lo.begin(), part_lo.end());
+    const xp_long hi = *std::max_element(part_hi.begin(), part_hi.end());
+    if (node_mask) {
+        unsigned char* nm = node_mask->data();
+        const xp_long* c = oconn.get();
+        for (xp_long k = 0; k < olen; ++k)
+            if (c[k] >= 0 && c[k] < nn) nm[c[k]] = 1;
+    }
     if (!ok(FLDset_node_connect_w(ocs, oconn.release(), olen, OM_SET_ARRAY_FREE))) return fail("FLDget_node_connect_w");
+    FLDnote_node_connect_range(ocs, lo, hi);
     *nnodes = static_cast<int>(nn);
     return 1;
 }

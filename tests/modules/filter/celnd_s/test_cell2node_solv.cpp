@@ -2,6 +2,7 @@
 // groups, as node or cell values, with their ranges, units and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -10,6 +11,7 @@
 
 #include "misc/KZmisc.h"
 #include "modules/filter/common/cell_result_fixture.h"
+#include "test_util.h"
 
 namespace {
 
@@ -87,6 +89,11 @@ TEST_F(Cell2NodeSolv, SelectionWordKeepsTheKeyedCellsInOrder) {
             }
             ASSERT_EQ(nsets("c2n.out"), 1);
             EXPECT_EQ(conn("c2n.out"), c);
+            // the copy's node range as the kit keeps it for the copied connectivity
+            xp_long lo = -1, hi = -1;
+            ASSERT_EQ(FLDget_node_connect_range(set_of("c2n.out"), &lo, &hi), 1);
+            EXPECT_EQ(std::make_pair(lo, hi),
+                      std::make_pair(*std::min_element(c.begin(), c.end()), *std::max_element(c.begin(), c.end())));
             EXPECT_EQ(cell_values("c2n.out"), v);
             // the range runs over every cell of the set unless select_mmx asks for the selected ones
             EXPECT_EQ(cell_range("c2n.out"), (std::pair<float, float>{0, 11}));
@@ -365,4 +372,53 @@ TEST_F(Cell2NodeSolv, OffOrNothingToShowEmptiesTheOutput) {
     EXPECT_EQ(go(), 1);
     EXPECT_EQ(nnodes("c2n.out"), 0);
     EXPECT_TRUE(reports().empty()) << messages();
+}
+
+// A model of cells enough for several threads, its groups taking turns by cell and its element values of very
+// different sizes (so that the order of the additions shows in the node means): the cell copy, the selected
+// values' range and the node means exactly as on one thread, for every group and for some of them.
+TEST_F(Cell2NodeSolv, SameCopyRangeAndMeansOnAnyThreadCount) {
+    mesh = kz_test::grid_mesh(32, 32, 32, true);
+    ASSERT_GT(mesh.ncells, 2 * (1 << 16));  // the parts of the copy and of the values: 65,536 cells and more each
+    OMobj_id f = obj("result");
+    ASSERT_EQ(FLDset_nnodes(f, mesh.nnodes), 1);
+    ASSERT_EQ(FLDset_coord(f, mesh.coord.data(), static_cast<xp_long>(mesh.coord.size()), OM_SET_ARRAY_COPY), 1);
+    ASSERT_EQ(FLDset_ncell_sets(f, 0), 1);
+    add_set("Tetra", mesh.ncells, mesh.conn);
+    keys.clear();
+    std::vector<float> stress;
+    for (int64_t i = 0; i < mesh.ncells; ++i) {
+        keys.push_back((i / 7) % 3 == 0 ? kBone2 : kBone0);
+        for (int k = 0; k < 3; ++k)
+            stress.push_back(std::ldexp(static_cast<float>((i * 7919 + 104729 * k) % 1000) - 500.0f,
+                                        static_cast<int>((i * 31 + k) % 40) - 20));
+    }
+    // the extremes in cells of both selections near the end only
+    const int64_t last = (mesh.ncells - 1) / 21 * 21;
+    stress[3 * last + 2] = -3.0e9f;
+    stress[3 * (last - 21) + 2] = 4.0e9f;
+    model(keys);
+    cell_data(0, {{"ouryoku", 3, stress}});
+    set("c2n.solid_vec", 2);
+    set("c2n.tonode", 1);
+    set("c2n.select_mmx", 1);
+    for (int word : {kBone0 | kBone2, kBone2}) {
+        SCOPED_TRACE(word);
+        set("c2n.solid_fact", word);
+        std::vector<std::vector<float>> means;
+        std::vector<std::vector<int64_t>> cells;
+        std::vector<std::pair<float, float>> ranges;
+        for (const char* threads : {"1", "6"}) {
+            kz_test::ThreadSetting setting(threads);
+            set("c2n.order", threads[0] == '1' ? 0 : 1);  // passed through only: the update runs again
+            ASSERT_EQ(go(), 1) << messages();
+            means.push_back(node_values("c2n.out"));
+            cells.push_back(conn("c2n.out"));
+            ranges.push_back(node_range("c2n.out"));
+        }
+        EXPECT_EQ(cells[1], cells[0]);
+        EXPECT_EQ(means[1], means[0]);
+        EXPECT_EQ(ranges[1], ranges[0]);
+        EXPECT_EQ(ranges[0], (std::pair<float, float>{-3.0e9f, 4.0e9f}));
+    }
 }

@@ -139,6 +139,8 @@ TEST(BinIo, FileMapReadOfACutFileFailsInsteadOfEndingTheProcess) {
     EXPECT_EQ(sum, 5u);
     EXPECT_TRUE(m.guarded([&] { sum += static_cast<const volatile unsigned char*>(m.data())[10]; }));
     EXPECT_EQ(sum, 10u);
+}
+
 // A large block goes to the descriptor in pieces behind what the stream holds: the file has every byte in order
 // (small and large blocks, buffered text before and after), and a write refused part way is reported.
 TEST(BinIo, StreamedBlocksKeepTheStreamOrderAndReportFailures) {

@@ -25,6 +25,10 @@ import kz_compare  # noqa: E402
 RX, RY, RZ, C, BONE = 512, 512, 300, 256, 700.0
 
 
+def bench_path():
+    return sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/bench_iso"
+
+
 def best(f):
     """The peer's median time in ms and result, by the rule both sides follow (kz_compare.peer_median)."""
     t, out = kz_compare.peer_median(f)
@@ -104,6 +108,17 @@ def main():
         kz_compare.row("tetrahedral iso pass 256^3", ours["BM_Pass"] / 1e3, "vtkMarchingCubes", t_mc / 1e3)
         kz_compare.row("tetrahedral iso pass 256^3", ours["BM_Pass"] / 1e3, "vtkFlyingEdges3D", t_fe / 1e3,
                        target=0.5)
+    if ours.get("BM_Pass") and threads != 1:
+        # the pass's targets hold on any thread count: the same two rows with both sides on one thread
+        from vtkmodules.vtkCommonCore import vtkSMPTools
+        one = kz_compare.our_medians(bench_path(), filter_regex="^BM_Pass", threads=1)
+        vtkSMPTools.Initialize(1)
+        t_mc1, _ = best(lambda: run(vtkMarchingCubes, vol, BONE))
+        t_fe1, _ = best(lambda: run(vtkFlyingEdges3D, vol, BONE))
+        vtkSMPTools.Initialize(threads)
+        t1 = next(v for k, v in one.items() if k.startswith("BM_Pass"))
+        kz_compare.row("tetrahedral iso pass 256^3", t1, "vtkMarchingCubes", t_mc1 / 1e3, threads=1)
+        kz_compare.row("tetrahedral iso pass 256^3", t1, "vtkFlyingEdges3D", t_fe1 / 1e3, target=0.5, threads=1)
     return 0
 
 

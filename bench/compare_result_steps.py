@@ -31,11 +31,16 @@ def main():
     if bench is None:
         return 0
     load_before = os.getloadavg()[0]
-    t = {k: v * 1e3 for k, v in kz_compare.interleaved_medians(bench).items()}
+    # the targets hold on one thread too (a 2-core machine): the setting's run, then one on one thread
+    for n in sorted({threads, 1}, reverse=True):
+        os.environ["KZ_THREADS"] = str(n)
+        t = {k: v * 1e3 for k, v in kz_compare.interleaved_medians(bench).items()}
+        for label, ours, plain, target in ROWS:
+            print("%-30s on %d thread(s): the step read %.2f times the plain read (at most %.1f)"
+                  % (label, n, t[ours] / t[plain], target))
+            kz_compare.row(label, t[ours] / 1e3, "plain read", t[plain] / 1e3, target=1.0 / target, threads=n)
+    os.environ["KZ_THREADS"] = str(threads)
     load_after = os.getloadavg()[0]
-    for label, ours, plain, target in ROWS:
-        print("%-30s the step read %.2f times the plain read (at most %.1f)" % (label, t[ours] / t[plain], target))
-        kz_compare.row(label, t[ours] / 1e3, "plain read", t[plain] / 1e3, target=1.0 / target)
     print("load average %.2f before, %.2f after" % (load_before, load_after))
     return 0
 

@@ -65,7 +65,17 @@ struct Model {
         d.divisions = {0, 5, 5};
         d.loads.back().times = {0, 2};
         d.loads.back().factors = {0, 1};
-        if (!fea_test::write_deck(dir + "/EXEC.INP", d)) error = "cannot write the deck";
+        if (!fea_test::write_deck(dir + "/EXEC.INP", d)) {
+            error = "cannot write the deck";
+            return;
+        }
+        // ccx alone's input, translated here so that its benchmark does not hang on the adapter's having run first
+        // (the two run in either order when their repetitions are interleaved); the adapter writes the same
+        KdeckModel deck;
+        kz::tools::CcxPlan plan;
+        if (KZdeck_read_deck((dir + "/EXEC.INP").c_str(), &deck, &error) != 1 ||
+            !kz::tools::write_ccx_input(deck, alone + "/EXEC.ccx.inp", plan, &error))
+            error = "cannot translate the deck: " + error;
     }
     ~Model() {
         std::error_code ec;
@@ -90,7 +100,6 @@ void BM_Adapter(benchmark::State& state) {
         std::fclose(out);
         if (rc != 0) return state.SkipWithError("the adapter failed: see EXEC.LOG");
     }
-    fs::copy_file(m.dir + "/EXEC.ccx.inp", m.alone + "/EXEC.ccx.inp", fs::copy_options::overwrite_existing);
     state.counters["ccx_peak_MB"] = child_peak_mb();
     state.counters["own_peak_MB"] = own_peak_mb();
     state.counters["ccx_cpu_s"] = (child_cpu_s() - cpu0) / static_cast<double>(state.iterations());

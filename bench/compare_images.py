@@ -37,7 +37,7 @@ def main():
     for label, ours, theirs in PAIRS:
         if ours in best and theirs in best:
             kz_compare.row(label, best[ours] / 1e3, "OpenCV", best[theirs] / 1e3,
-                           target=0.67 if label.startswith("Gaussian 3") else 1.0)
+                           target=0.67 if label.startswith("Gaussian") else 1.0)
     return 0
 
 

@@ -45,30 +45,26 @@ def main():
         conn = np.fromfile(os.path.join(d, "conn.i64"), dtype="<i8")
         cells = np.fromfile(os.path.join(d, "cells.f32"), dtype="<f4")
         ours_values = np.fromfile(os.path.join(d, "ours.f32"), dtype="<f4")
-    grid = kz_compare.vtk_tetra_grid(coord, conn)
-    data = numpy_to_vtk(cells, deep=1)
-    data.SetName("value")
-    grid.GetCellData().SetScalars(data)
-    f = vtkCellDataToPointData()
-    f.SetInputData(grid)
-    def run():
-        f.Modified()
-        f.Update()
-    vtk_ms = kz_compare.peer_median(run)[0] * 1e3
-    vtk_values = vtk_to_numpy(f.GetOutput().GetPointData().GetArray("value"))
+    def node_means(tet_conn, values):
+        """vtkCellDataToPointData on a grid of these tetrahedra and cell values: its median time in ms and its
+        node values."""
+        grid = kz_compare.vtk_tetra_grid(coord, tet_conn)
+        data = numpy_to_vtk(values, deep=1)
+        data.SetName("value")
+        grid.GetCellData().SetScalars(data)
+        f = vtkCellDataToPointData()
+        f.SetInputData(grid)
 
+        def run():
+            f.Modified()
+            f.Update()
+        ms = kz_compare.peer_median(run)[0] * 1e3
+        return ms, vtk_to_numpy(f.GetOutput().GetPointData().GetArray("value"))
+
+    vtk_ms, vtk_values = node_means(conn, cells)
     # groups 0-4 alone: the benchmark keys cell i by group (i // 6) % 10
     half = ((np.arange(len(cells)) // 6) % 10) < 5
-    half_grid = kz_compare.vtk_tetra_grid(coord, conn.reshape(-1, 4)[half].reshape(-1))
-    half_data = numpy_to_vtk(cells[half].copy(), deep=1)
-    half_data.SetName("value")
-    half_grid.GetCellData().SetScalars(half_data)
-    fh = vtkCellDataToPointData()
-    fh.SetInputData(half_grid)
-    def run_half():
-        fh.Modified()
-        fh.Update()
-    vtk_half_ms = kz_compare.peer_median(run_half)[0] * 1e3
+    vtk_half_ms, _ = node_means(conn.reshape(-1, 4)[half].reshape(-1), cells[half].copy())
 
     print("vtkCellDataToPointData, %d tetrahedra: %.1f ms" % (len(cells), vtk_ms))
     print("vtkCellDataToPointData, %d of them (groups 0-4): %.1f ms" % (int(half.sum()), vtk_half_ms))

@@ -16,18 +16,6 @@ def rerun_with_system_python(script):
     return None
 
 
-def median_times(bench):
-    """Runs a Google Benchmark executable; returns its median real times in seconds by benchmark name (the run
-    name up to the first '/')."""
-    import json
-    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
-    times = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("aggregate_name") == "median":
-            times[b["run_name"].split("/")[0]] = b["real_time"] / 1000.0
-    return times
-
-
 class BenchFolder:
     """The folder where a benchmark writes the data its comparison reads: the one that the environment variable
     `name` gives (kept), else a temporary folder that is removed on leaving the block. Inside the block the
@@ -99,33 +87,6 @@ def built_benchmark(default):
         print("skipped: %s is not built" % bench)
         return None
     return bench
-
-
-def run_benchmark_times(bench):
-    """Runs a benchmark and returns its real times in ms by benchmark name."""
-    import json
-    out = subprocess.run([bench, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
-    return {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
-
-
-def best_times(bench, filter_regex=None, extra_args=()):
-    """Runs a benchmark once (optionally only the benchmarks matching filter_regex, with extra command-line
-    arguments) and returns the best real time in seconds of each benchmark over its repetitions, by name up to
-    the first '/'. Scripts that alternate ours and the other tool call it once per round."""
-    import json
-    cmd = [bench, "--benchmark_format=json", *extra_args]
-    if filter_regex:
-        cmd.append("--benchmark_filter=" + filter_regex)
-    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
-    times = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("run_type", "iteration") != "iteration":
-            continue
-        unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
-        name = b["run_name"].split("/")[0] if "run_name" in b else b["name"].split("/")[0]
-        t = b["real_time"] * unit
-        times[name] = min(times.get(name, t), t)
-    return times
 
 
 def both_threads(default=None):
@@ -202,6 +163,11 @@ def peer_median(fn, runs=RUNS, before=None):
     return sorted(times)[len(times) // 2], r
 
 
+def seconds(record):
+    """A Google Benchmark record's real time in seconds, whatever its unit."""
+    return record["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[record.get("time_unit", "ns")]
+
+
 def our_medians(bench, runs=RUNS, filter_regex=None, threads=None):
     """Our side of the rule: the benchmark run with `runs` repetitions (unless it sets its own), optionally only
     the benchmarks matching filter_regex and on `threads` threads; the median real time in s of each benchmark by
@@ -219,11 +185,10 @@ def our_medians(bench, runs=RUNS, filter_regex=None, threads=None):
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") != "median":
             continue
-        unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
         name = "/".join(part for part in b["run_name"].split("/")
                         if not part.startswith(("repeats:", "iterations:", "threads:"))
                         and part not in ("real_time", "process_time", "manual_time"))
-        times[name] = b["real_time"] * unit
+        times[name] = seconds(b)
     return times
 
 
@@ -261,10 +226,8 @@ def interleaved_medians(bench, filter_regex=None, runs=RUNS):
     if filter_regex:
         cmd.append("--benchmark_filter=" + filter_regex)
     out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
-    runs = {}
+    times = {}
     for b in json.loads(out)["benchmarks"]:
-        if b.get("run_type", "iteration") != "iteration":
-            continue
-        unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
-        runs.setdefault(b["run_name"], []).append(b["real_time"] * unit)
-    return {name: sorted(t)[len(t) // 2] for name, t in runs.items()}
+        if b.get("run_type", "iteration") == "iteration":
+            times.setdefault(b["run_name"], []).append(seconds(b))
+    return {name: sorted(t)[len(t) // 2] for name, t in times.items()}

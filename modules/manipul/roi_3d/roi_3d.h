@@ -5,6 +5,7 @@
 // Steps return 1 when they ran or found nothing to do and -1 after a reported failure (0 where noted).
 #pragma once
 
+#include "misc/KZbytes16.h"
 #include "misc/KZmodule.h"
 #include "om.h"
 
@@ -72,20 +73,12 @@ int preview_marked(OMobj_id roi_data);
 // Clears the preview mark of the bytes [lo, hi) of b; the OR of the cleared bytes.
 unsigned char clear_marks(unsigned char* b, int64_t lo, int64_t hi);
 
-// Sixteen bytes as one vector, and as two little-endian words (lane t in bits 8t..8t+7 of word t / 8).
-using Vec16 = unsigned char __attribute__((vector_size(16)));
-using Words2 = uint64_t __attribute__((vector_size(16)));
-static_assert(std::endian::native == std::endian::little, "the lanes are read as little-endian words");
-inline Vec16 load16(const unsigned char* p) {
-    Vec16 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store16(unsigned char* p, Vec16 v) { std::memcpy(p, &v, sizeof v); }
-inline bool any16(Vec16 v) {
-    const Words2 w = reinterpret_cast<Words2>(v);
-    return (w[0] | w[1]) != 0;
-}
+// Sixteen bytes as one vector (misc/KZbytes16.h).
+using kz::bytes16::any16;
+using kz::bytes16::load16;
+using kz::bytes16::store16;
+using kz::bytes16::Vec16;
+using kz::bytes16::Words2;
 
 // Passes of the threshold search of the last separation (for the benchmark's report).
 int last_search_passes();

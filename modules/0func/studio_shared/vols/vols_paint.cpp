@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "futil/KZfutil.h"
+#include "misc/KZbytes16.h"
 #include "KZvols.h"
 #include "vols_internal.h"
 
@@ -65,14 +66,9 @@ int fill_plane(int32_t nx, int32_t ny, int32_t x, int32_t y, unsigned char nv, u
     return 1;
 }
 
-using Vec16 = unsigned char __attribute__((vector_size(16)));
-using Words2 = uint64_t __attribute__((vector_size(16)));
-static_assert(std::endian::native == std::endian::little, "the lanes are read as little-endian words");
-inline Vec16 load16(const unsigned char* p) {
-    Vec16 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using kz::bytes16::load16;
+using kz::bytes16::Vec16;
+using kz::bytes16::Words2;
 
 // The first pixel from p on where the reference plane holds nv and the current plane old (n when none); reached set
 // when a pixel looked at holds nv in the reference plane. Sixteen pixels are looked at together.

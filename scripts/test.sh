@@ -4,10 +4,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 JOBS=$(nproc)
+LAUNCH=()
+if command -v ccache > /dev/null; then
+  LAUNCH=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 # Line tables (-g1) are all the sanitizers' reports need; full debug info would make the test executables
 # several times larger on disk.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKZ_SANITIZE=ON -DKZ_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 "${LAUNCH[@]}" >/dev/null
 cmake --build build/test -j "$JOBS"
 # the fuzz build is made with clang: every source it compiles must compile with clang too (syntax only)
 python3 scripts/clang_check.py build/test/compile_commands.json "$JOBS"

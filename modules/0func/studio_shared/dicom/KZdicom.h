@@ -61,7 +61,16 @@ struct KdicomImage {
     double rescale_intercept;
     double rescale_slope;
     int32_t pixel_representation;
-    std::vector<int16_t> pixels;  // rows x columns, row by row; empty when none
+    std::vector<int16_t> pixels;  // rows x columns per frame, row by row, frame after frame; empty when none
+    // How the file is encoded and what it holds, as the reader found it.
+    char tsyntax[68];      // transfer syntax UID ("" when the file declares none)
+    char photometric[20];  // Photometric Interpretation ("MONOCHROME2", "MONOCHROME1", ...; "" when absent)
+    char series_uid[68];   // Series Instance UID ("" when absent)
+    int32_t nframes;       // Number of Frames (1 when absent)
+    std::vector<double> frame_position;     // per frame 3 values (Image Position (Patient)); empty when none
+    std::vector<double> frame_orientation;  // per frame 6 values (Image Orientation (Patient)); empty when none
+    int64_t clamped;       // samples whose rescaled value lay outside int16 and were clamped
+    char decoder[40];      // what decoded the pixels ("native", "lossless JPEG", ...; "" when not decoded)
 };
 
 // The series of one folder: paths[first[k]] .. paths[first[k] + counts[k] - 1] are series k's files in

@@ -135,6 +135,14 @@ void KZdicom_image_init(KdicomImage* im) {
     im->pixel_representation = 1;
     im->pixels.clear();
     im->pixels.shrink_to_fit();
+    std::memset(im->tsyntax, 0, sizeof im->tsyntax);
+    std::memset(im->photometric, 0, sizeof im->photometric);
+    std::memset(im->series_uid, 0, sizeof im->series_uid);
+    im->nframes = 1;
+    im->frame_position.clear();
+    im->frame_orientation.clear();
+    im->clamped = 0;
+    std::memset(im->decoder, 0, sizeof im->decoder);
 }
 
 void KZdicom_image_free(KdicomImage* im) {

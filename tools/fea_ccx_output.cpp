@@ -125,6 +125,41 @@ void in_plane(const double t[6], const double e1[3], const double e2[3], double 
     out[2] = tv(e1, e2);
 }
 
+// A tensor given by its components (11, 22, 33, 12, 13, 23) in the orthonormal frame f[0], f[1], f[2] in global
+// components (xx, yy, zz, xy, xz, yz): the sum over the frame's pairs of a_ab (f_a x f_b).
+void to_global(const double a[6], const double* const f[3], double out[6]) {
+    static const int ij[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+    const double full[3][3] = {{a[0], a[3], a[4]}, {a[3], a[1], a[5]}, {a[4], a[5], a[2]}};
+    for (int q = 0; q < 6; ++q) {
+        const int i = ij[q][0], j = ij[q][1];
+        double v = 0;
+        for (int p = 0; p < 3; ++p)
+            for (int r = 0; r < 3; ++r) v += full[p][r] * f[p][i] * f[r][j];
+        out[q] = v;
+    }
+}
+
+// The frame in which ccx prints a shell's stresses and strains: the normal n by the node order, the first axis the
+// global x axis projected onto the shell's plane (the global z axis when x lies along the normal: ccx switches
+// where the projection is shorter than about 3e-5), the second n x the first.
+void ccx_shell_frame(const double p[3][3], double f[3][3]) {
+    double a[3], b[3];
+    for (int k = 0; k < 3; ++k) a[k] = p[1][k] - p[0][k], b[k] = p[2][k] - p[0][k];
+    double* n = f[2];
+    n[0] = a[1] * b[2] - a[2] * b[1], n[1] = a[2] * b[0] - a[0] * b[2], n[2] = a[0] * b[1] - a[1] * b[0];
+    const double ln = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int k = 0; k < 3; ++k) n[k] /= ln;
+    auto project = [&](int axis, double* out) {
+        for (int k = 0; k < 3; ++k) out[k] = (k == axis ? 1.0 : 0.0) - n[axis] * n[k];
+        return std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+    };
+    double len = project(0, f[0]);
+    if (len < 3e-5) len = project(2, f[0]);
+    for (int k = 0; k < 3; ++k) f[0][k] /= len;
+    f[1][0] = n[1] * f[0][2] - n[2] * f[0][1], f[1][1] = n[2] * f[0][0] - n[0] * f[0][2];
+    f[1][2] = n[0] * f[0][1] - n[1] * f[0][0];
+}
+
 // The nine values of a shell layer from its global stress and strain in the shell's frame.
 void layer_values(const double s[6], const double e[6], const double e1[3], const double e2[3], float* out) {
     double sp[3], ep[3];
@@ -177,17 +212,11 @@ void membrane(const KdeckModel& m, int64_t e, const double* frame, const std::ve
     const double k = young / (1 - nu * nu);
     const double s11 = k * (e11 + nu * e22), s22 = k * (e22 + nu * e11), s12 = young / (2 * (1 + nu)) * g12;
     const double e33 = -nu / (1 - nu) * (e11 + e22);
-    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-    // global tensor = sum over the local components of a_ij (ei x ej)
-    auto to_global = [&](double a11, double a22, double a12, double a33, double out[6]) {
-        static const int ij[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
-        for (int q = 0; q < 6; ++q) {
-            const int i = ij[q][0], j = ij[q][1];
-            out[q] = a11 * e1[i] * e1[j] + a22 * e2[i] * e2[j] + a12 * (e1[i] * e2[j] + e2[i] * e1[j]) + a33 * n[i] * n[j];
-        }
-    };
-    to_global(s11, s22, s12, 0.0, s6);
-    to_global(e11, e22, 0.5 * g12, e33, e6);
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double* const f[3] = {e1, e2, n};
+    const double sl[6] = {s11, s22, 0.0, s12, 0.0, 0.0}, el[6] = {e11, e22, e33, 0.5 * g12, 0.0, 0.0};
+    to_global(sl, f, s6);
+    to_global(el, f, e6);
 }
 
 }  // namespace
@@ -306,7 +335,7 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
     std::vector<KbdspStepOut> dsp(nsteps);
     std::vector<KbstrStepOut> str(nsteps);
     // each shell's frame: e1 along its first edge, e2 in its plane, the normal by the card's node order
-    std::vector<double> frames(6 * static_cast<size_t>(nshell));
+    std::vector<double> frames(6 * static_cast<size_t>(nshell)), ccx_frames(9 * static_cast<size_t>(nshell));
     for (int64_t e = 0; e < nshell; ++e) {
         const int32_t* t = &m.shells[3 * static_cast<size_t>(e)];
         double p[3][3];
@@ -321,6 +350,9 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
         e2[0] = n[1] * a[2] - n[2] * a[1], e2[1] = n[2] * a[0] - n[0] * a[2], e2[2] = n[0] * a[1] - n[1] * a[0];
         std::copy(a, a + 3, &frames[6 * e]);
         std::copy(e2, e2 + 3, &frames[6 * e + 3]);
+        double f[3][3];
+        ccx_shell_frame(p, f);
+        for (int k = 0; k < 3; ++k) std::copy(f[k], f[k] + 3, &ccx_frames[9 * e + 3 * k]);
     }
     const int64_t nrubb = static_cast<int64_t>(m.rubbers.size() / 4);
     for (size_t s = 0; s < nsteps; ++s) {
@@ -374,7 +406,7 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
                     layer_values(s6, e6, &frames[6 * e], &frames[6 * e + 3], &r.sh_values[27 * e + 9 * l]);
                 continue;
             }
-            // layers 1, 2, 3: the lower surface, the middle, the upper surface
+            // layers 1, 2, 3: the lower surface, the middle, the upper surface; ccx prints them in its frame
             double ls[3][6], le[3][6];
             for (int k = 0; k < 6; ++k) {
                 const double* ps = &d.sh_s[12 * e];
@@ -384,8 +416,13 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
                 ls[0][k] = ms - hs, ls[1][k] = ms, ls[2][k] = ms + hs;
                 le[0][k] = me - he, le[1][k] = me, le[2][k] = me + he;
             }
-            for (int l = 0; l < 3; ++l)
-                layer_values(ls[l], le[l], &frames[6 * e], &frames[6 * e + 3], &r.sh_values[27 * e + 9 * l]);
+            const double* const f[3] = {&ccx_frames[9 * e], &ccx_frames[9 * e + 3], &ccx_frames[9 * e + 6]};
+            for (int l = 0; l < 3; ++l) {
+                double gs[6], ge[6];
+                to_global(ls[l], f, gs);
+                to_global(le[l], f, ge);
+                layer_values(gs, ge, &frames[6 * e], &frames[6 * e + 3], &r.sh_values[27 * e + 9 * l]);
+            }
         }
     }
     if (KZforms_write_bdsp(bdsp.c_str(), dsp) != 1) return fail("cannot write " + bdsp);

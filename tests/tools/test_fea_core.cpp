@@ -793,3 +793,171 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A square plate of 4 x 4 cells of shells (edge 1) from the origin along the unit axes a and b, with an anchor
+// tetrahedron held at all its nodes far from it (the stress file's readers expect a solid). swap: every triangle
+// listed the other way round (its normal reversed).
+DeckSpec shell_plate(const double a[3], const double b[3], double E, double nu, double t, bool swap = false) {
+    DeckSpec d;
+    for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i)
+            d.coords.insert(d.coords.end(), {static_cast<float>(i * a[0] + j * b[0]), static_cast<float>(i * a[1] + j * b[1]),
+                                             static_cast<float>(i * a[2] + j * b[2])});
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const int32_t n0 = j * 5 + i, n1 = n0 + 1, n2 = n0 + 6, n3 = n0 + 5;
+            if (swap) d.tris.insert(d.tris.end(), {n0, n2, n1, n0, n3, n2});
+            else d.tris.insert(d.tris.end(), {n0, n1, n2, n0, n2, n3});
+        }
+    const size_t nsh = d.tris.size() / 3;
+    d.thickness.assign(nsh, static_cast<float>(t));
+    d.shell_young.assign(nsh, static_cast<float>(E));
+    d.shell_poisson.assign(nsh, static_cast<float>(nu));
+    const int32_t base = d.nnodes();
+    d.coords.insert(d.coords.end(), {20, 20, 20, 21, 20, 20, 20, 21, 20, 20, 20, 21});
+    d.tets = {base, base + 1, base + 2, base + 3};
+    d.young = {static_cast<float>(E)};
+    d.poisson = {static_cast<float>(nu)};
+    d.fixes.push_back({{base, base + 1, base + 2, base + 3}, 111000});
+    return d;
+}
+
+// Shells in every orientation, at a uniaxial stress s along an in-plane direction (every node displaced as that
+// state has it): in every layer of every shell the principal stresses s and 0, the principal strains s / E and
+// -nu s / E, the angle of the largest principal stress from the shell's first edge, the equivalent stress and the
+// first-crack strength ratio (critical stress 10) of the closed form.
+TEST_F(FeaCore, ShellResultsHoldInEveryOrientation) {
+    const double E = 1000, nu = 0.3, t = 0.2, s = 5;
+    const double r2 = std::sqrt(0.5), r3 = std::sqrt(1.0 / 3), r6 = std::sqrt(1.0 / 6);
+    const struct Case {
+        const char* name;
+        double a[3], b[3];  // the plate's axes
+        double along[2];    // the stress direction in them
+        bool swap;
+    } cases[] = {
+        {"x-y plane, along x", {1, 0, 0}, {0, 1, 0}, {1, 0}, false},
+        {"x-y plane, along the diagonal", {1, 0, 0}, {0, 1, 0}, {r2, r2}, false},
+        {"x-z plane, along z", {1, 0, 0}, {0, 0, 1}, {0, 1}, false},
+        {"y-z plane, along y", {0, 1, 0}, {0, 0, 1}, {1, 0}, false},
+        {"y-z plane, along z, triangles reversed", {0, 1, 0}, {0, 0, 1}, {0, 1}, true},
+        {"upright at 45 degrees, along z", {r2, r2, 0}, {0, 0, 1}, {0, 1}, false},
+        {"oblique, at 30 degrees to its axes", {r3, r3, r3}, {-2 * r6, r6, r6}, {std::sqrt(0.75), 0.5}, false},
+        {"oblique, triangles reversed", {r3, r3, r3}, {-2 * r6, r6, r6}, {0.5, -std::sqrt(0.75)}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeckSpec d = shell_plate(c.a, c.b, E, nu, t, c.swap);
+        double dir[3], across[3];
+        for (int k = 0; k < 3; ++k) {
+            dir[k] = c.along[0] * c.a[k] + c.along[1] * c.b[k];
+            across[k] = -c.along[1] * c.a[k] + c.along[0] * c.b[k];
+        }
+        fea_test::DeckLoad l;
+        l.disp = true;
+        for (int32_t n = 0; n < 25; ++n) {
+            double along = 0, side = 0;
+            for (int k = 0; k < 3; ++k) along += dir[k] * d.x(n, k), side += across[k] * d.x(n, k);
+            l.nodes.push_back(n);
+            for (int k = 0; k < 3; ++k)
+                l.values.push_back(static_cast<float>(s / E * (along * dir[k] - nu * side * across[k])));
+        }
+        d.loads.push_back(l);
+        d.fixes.push_back({l.nodes, 0});
+        run(d);
+        ASSERT_EQ(code, 0) << out << log;
+        Bstr b;
+        stresses(0, d, b);
+        ASSERT_EQ(b.rec.nshell, 32);
+        for (int32_t e = 0; e < 32; ++e) {
+            // the shell's first edge and its normal by the node order of its card (the stored order's first,
+            // third and second node)
+            const int32_t tri[3] = {d.tris[3 * e], d.tris[3 * e + 2], d.tris[3 * e + 1]};
+            double e1[3], n[3], e2[3], q[3];
+            for (int k = 0; k < 3; ++k) e1[k] = d.x(tri[1], k) - d.x(tri[0], k), q[k] = d.x(tri[2], k) - d.x(tri[0], k);
+            n[0] = e1[1] * q[2] - e1[2] * q[1], n[1] = e1[2] * q[0] - e1[0] * q[2], n[2] = e1[0] * q[1] - e1[1] * q[0];
+            e2[0] = n[1] * e1[2] - n[2] * e1[1], e2[1] = n[2] * e1[0] - n[0] * e1[2], e2[2] = n[0] * e1[1] - n[1] * e1[0];
+            double cs = 0, sn = 0;
+            for (int k = 0; k < 3; ++k) cs += dir[k] * e1[k], sn += dir[k] * e2[k];
+            const double angle = std::atan2(sn, cs) * 180 / M_PI;
+            for (int y = 0; y < 3; ++y) {
+                SCOPED_TRACE("shell " + std::to_string(e + 1) + ", layer " + std::to_string(y + 1));
+                ASSERT_NEAR(b.rec.sh_w0[6 * e + 2 * y], s, 1e-5 * s);
+                ASSERT_NEAR(b.rec.sh_w0[6 * e + 2 * y + 1], 0.0, 1e-5 * s);
+                ASSERT_NEAR(b.rec.sh_w1[6 * e + 2 * y], s / E, 1e-5 * s / E);
+                ASSERT_NEAR(b.rec.sh_w1[6 * e + 2 * y + 1], -nu * s / E, 1e-5 * s / E);
+                ASSERT_NEAR(b.rec.sh_w2[3 * e + y], s, 1e-5 * s);
+                ASSERT_NEAR(b.rec.sh_ssr1[3 * e + y], 100 * s / 10, 1e-3);
+                // the angle is a direction: modulo 180 degrees
+                ASSERT_NEAR(std::fmod(b.opt.sh_extra[6 * e + 2 * y] - angle + 360 + 90, 180.0) - 90, 0.0, 1e-3);
+            }
+        }
+    }
+}
+
+// A tube of shells (radius 10, thickness 0.5, 32 facets around, length 20) held at its base along its axis and
+// pressed by 100 along its axis at its top: in every shell the axial stress -F / (2 pi R t), no hoop stress, the
+// strains of that stress, and the top shortened by the axial strain.
+TEST_F(FeaCore, ShellTubeCarriesItsAxialLoad) {
+    const double R = 10, t = 0.5, F = 100, E = 1000, nu = 0.3, L = 20;
+    const int around = 32, along = 10;
+    DeckSpec d;
+    for (int k = 0; k <= along; ++k)
+        for (int i = 0; i < around; ++i) {
+            const double phi = 2 * M_PI * i / around;
+            d.coords.insert(d.coords.end(), {static_cast<float>(R * std::cos(phi)), static_cast<float>(R * std::sin(phi)),
+                                             static_cast<float>(L * k / along)});
+        }
+    for (int k = 0; k < along; ++k)
+        for (int i = 0; i < around; ++i) {
+            const int32_t n0 = k * around + i, n1 = k * around + (i + 1) % around, n2 = n1 + around, n3 = n0 + around;
+            d.tris.insert(d.tris.end(), {n0, n1, n2, n0, n2, n3});
+        }
+    const size_t nsh = d.tris.size() / 3;
+    d.thickness.assign(nsh, static_cast<float>(t));
+    d.shell_young.assign(nsh, static_cast<float>(E));
+    d.shell_poisson.assign(nsh, static_cast<float>(nu));
+    const int32_t base = d.nnodes();
+    d.coords.insert(d.coords.end(), {40, 40, 40, 41, 40, 40, 40, 41, 40, 40, 40, 41});
+    d.tets = {base, base + 1, base + 2, base + 3};
+    d.young = {static_cast<float>(E)};
+    d.poisson = {static_cast<float>(nu)};
+    d.fixes.push_back({{base, base + 1, base + 2, base + 3}, 111000});
+    std::vector<int32_t> bottom, top;
+    for (int i = 0; i < around; ++i) bottom.push_back(i), top.push_back(along * around + i);
+    d.fixes.push_back({bottom, 1000});
+    // across the radius only: the base may widen
+    d.fixes.push_back({{0, around / 2}, 10000});
+    d.fixes.push_back({{around / 4}, 100000});
+    fea_test::DeckLoad press;
+    for (int32_t n : top) press.nodes.push_back(n), press.values.insert(press.values.end(), {0, 0, static_cast<float>(-F / around)});
+    d.loads.push_back(press);
+    run(d);
+    ASSERT_EQ(code, 0) << out << log;
+    const double sigma = -F / (2 * M_PI * R * t);
+    Bstr b;
+    stresses(0, d, b);
+    for (size_t e = 0; e < nsh; ++e)
+        for (int y = 0; y < 3; ++y) {
+            SCOPED_TRACE("shell " + std::to_string(e + 1) + ", layer " + std::to_string(y + 1));
+            // ccx's shells of a faceted tube are a little thinner than t across their facets (t along the nodes'
+            // mean normals): the middle within 1 %, the surfaces, bent a little at the facets' edges, within 2 %
+            const double tol = (y == 1 ? 1e-2 : 2e-2) * -sigma;
+            ASSERT_NEAR(b.rec.sh_w0[6 * e + 2 * y], 0.0, 1e-2 * -sigma);
+            ASSERT_NEAR(b.rec.sh_w0[6 * e + 2 * y + 1], sigma, tol);
+            ASSERT_NEAR(b.rec.sh_w1[6 * e + 2 * y], -nu * sigma / E, tol / E);
+            ASSERT_NEAR(b.rec.sh_w1[6 * e + 2 * y + 1], sigma / E, tol / E);
+            ASSERT_NEAR(b.rec.sh_w2[3 * e + y], -sigma, tol);
+        }
+    PRJform_bdsp rec;
+    displacements(0, rec);
+    for (int32_t n : top) EXPECT_NEAR(rec.disp[3 * n + 2], sigma / E * L, 1e-2 * -sigma / E * L) << n;
+    double load[3], react[3];
+    sum_list(rec, 0, load);
+    sum_list(rec, 2, react);
+    EXPECT_NEAR(react[2], F, 1e-3 * F);
+    KZforms_free_bdsp(&rec);
+}
+
+}  // namespace

@@ -219,6 +219,56 @@ void membrane(const KdeckModel& m, int64_t e, const double* frame, const std::ve
     to_global(el, f, e6);
 }
 
+// ccx gives a shell a body of its own around its nodes: at a node of a shell with a thickness, the force it prints
+// is the share of the shells and truss bars alone. The solids' share is added: a linear tetrahedron's force on its
+// node i is its volume times its (constant) stress times the gradient of the node's shape function.
+void whole_constraint_forces(const KdeckModel& m, StepData& d) {
+    const size_t nnodes = m.coords.size() / 3;
+    std::vector<char> on_shell(nnodes, 0);
+    for (size_t e = 0; e < m.shell_thickness.size(); ++e)
+        if (m.shell_thickness[e] > 0)
+            for (int k = 0; k < 3; ++k) on_shell[m.shells[3 * e + k]] = 1;
+    std::vector<int64_t> entry(nnodes, -1);
+    bool any = false;
+    for (size_t j = 0; j < d.rf_node.size(); ++j)
+        if (on_shell[d.rf_node[j] - 1]) entry[d.rf_node[j] - 1] = static_cast<int64_t>(j), any = true;
+    if (!any) return;
+    auto add = [&](int32_t node, const double f[3]) {
+        if (entry[node] < 0) return;
+        for (int k = 0; k < 3; ++k) d.rf[3 * entry[node] + k] += f[k];
+    };
+    auto at = [&](int32_t n, int k) { return static_cast<double>(m.coords[3 * static_cast<size_t>(n) + k]); };
+    for (size_t e = 0; e < m.solids.size() / 4; ++e) {
+        const int32_t* t = &m.solids[4 * e];
+        if (entry[t[0]] < 0 && entry[t[1]] < 0 && entry[t[2]] < 0 && entry[t[3]] < 0) continue;
+        // the edges from node 0 as the rows of J; the gradients of nodes 1-3 are the columns of J's inverse
+        double j[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) j[r][k] = at(t[r + 1], k) - at(t[0], k);
+        const double det = j[0][0] * (j[1][1] * j[2][2] - j[1][2] * j[2][1]) -
+                           j[0][1] * (j[1][0] * j[2][2] - j[1][2] * j[2][0]) +
+                           j[0][2] * (j[1][0] * j[2][1] - j[1][1] * j[2][0]);
+        double g[4][3];
+        for (int i = 0; i < 3; ++i) {
+            // column i of the inverse: the cross product of the other two rows over the determinant
+            const double* a = j[(i + 1) % 3];
+            const double* b = j[(i + 2) % 3];
+            g[i + 1][0] = (a[1] * b[2] - a[2] * b[1]) / det;
+            g[i + 1][1] = (a[2] * b[0] - a[0] * b[2]) / det;
+            g[i + 1][2] = (a[0] * b[1] - a[1] * b[0]) / det;
+        }
+        for (int k = 0; k < 3; ++k) g[0][k] = -(g[1][k] + g[2][k] + g[3][k]);
+        const double volume = std::fabs(det) / 6;
+        const double* s = &d.so_s[6 * e];
+        const double full[3][3] = {{s[0], s[3], s[4]}, {s[3], s[1], s[5]}, {s[4], s[5], s[2]}};
+        for (int i = 0; i < 4; ++i) {
+            double f[3];
+            for (int k = 0; k < 3; ++k) f[k] = volume * (full[k][0] * g[i][0] + full[k][1] * g[i][1] + full[k][2] * g[i][2]);
+            add(t[i], f);
+        }
+    }
+}
+
 }  // namespace
 
 bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& dat_path, const std::string& bdsp,
@@ -295,6 +345,7 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
     }
     if (step + 1 != static_cast<int64_t>(nsteps))
         return fail("ccx printed " + std::to_string(step + 1) + " of " + std::to_string(nsteps) + " steps");
+    for (StepData& d : steps) whole_constraint_forces(m, d);
 
     // every step in equilibrium: in each direction the constraint forces at the held degrees of freedom balance
     // the loads on the free ones (ccx prints at a constrained node its whole nodal force, at a free degree of

@@ -961,3 +961,154 @@ TEST_F(FeaCore, ShellTubeCarriesItsAxialLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// Constraint forces where shells meet solids or are held with their rotations: whole, and in balance with the
+// loads. A bar of 96 tetrahedra (E 1000, 2 x 2 x 4) with 64 shells of thickness 0.5 on its sides: pressed by 100
+// at its top (the solids' and the shells' shares of one uniform stress) with its base clamped, the base's
+// constraint forces sum to 100; its top displaced by 0.08 with the base free to contract, the bar carries
+// E (4 + 0.5 x 8) 0.08 / 4 = 160 at either end, and the top moves as the closed form says. Plates turned 30
+// degrees three ways, clamped at one edge with their rotations and pulled or bent at the other, and one with a
+// truss bar hung from a clamped node: their constraint forces sum to minus the load.
+TEST_F(FeaCore, ConstraintForcesAreWholeWhereShellsMeetSolids) {
+    const double E = 1000, nu = 0.3, t = 0.5, F = 100, delta = 0.08;
+    auto skin = [&] {
+        DeckSpec d = fea_test::box(2, 2, 4, 1.0, static_cast<float>(E), static_cast<float>(nu));
+        auto side = [&](auto node) {
+            for (int k = 0; k < 4; ++k)
+                for (int j = 0; j < 2; ++j) {
+                    const int32_t n0 = node(j, k), n1 = node(j + 1, k), n2 = node(j + 1, k + 1), n3 = node(j, k + 1);
+                    d.tris.insert(d.tris.end(), {n0, n1, n2, n0, n2, n3});
+                }
+        };
+        side([&](int j, int k) { return d.at(0, j, k); });
+        side([&](int j, int k) { return d.at(2, j, k); });
+        side([&](int j, int k) { return d.at(j, 0, k); });
+        side([&](int j, int k) { return d.at(j, 2, k); });
+        const size_t nsh = d.tris.size() / 3;
+        d.thickness.assign(nsh, static_cast<float>(t));
+        d.shell_young.assign(nsh, static_cast<float>(E));
+        d.shell_poisson.assign(nsh, static_cast<float>(nu));
+        return d;
+    };
+    // a plate of shells turned 30 degrees (about: 0 about x, 1 about z and upright, 2 about z in the x-y plane),
+    // its first edge clamped, its last edge pulled by 10 along dir
+    auto turned_plate = [&](int about, std::vector<double> dir) {
+        const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+        const double a[3][3] = {{1, 0, 0}, {c, s, 0}, {c, s, 0}}, b[3][3] = {{0, s, c}, {0, 0, 1}, {-s, c, 0}};
+        DeckSpec d = shell_plate(a[about], b[about], E, nu, 0.2);
+        d.fixes.push_back({{0, 1, 2, 3, 4}, 111111});
+        fea_test::DeckLoad l;
+        for (int i = 0; i <= 4; ++i) {
+            l.nodes.push_back(20 + i);
+            const double share = i == 0 || i == 4 ? 1.25 : 2.5;
+            for (double v : dir) l.values.push_back(static_cast<float>(share * v));
+        }
+        d.loads.push_back(l);
+        return d;
+    };
+    struct Case {
+        const char* name;
+        std::function<DeckSpec()> make;
+        std::function<bool(double, double, double)> where;  // the nodes whose constraint forces are summed
+        double force[3];                                   // their sum
+        double top;                                        // the top's displacement along z (0: not checked)
+    } cases[] = {
+        {"skin pressed at its top, its base clamped",
+         [&] {
+             DeckSpec d = skin();
+             const double s = F / (4 + t * 8);
+             fea_test::DeckLoad l = fea_test::traction(d, 2, 4, 0, 0, -s);
+             // the shells' share: s t per length of their top edges, half to each end (every rim node ends two)
+             for (int32_t n : d.where(2, 4.0)) {
+                 const double x = d.x(n, 0), y = d.x(n, 1);
+                 if (!(x == 0 || x == 2 || y == 0 || y == 2)) continue;
+                 const auto it = std::find(l.nodes.begin(), l.nodes.end(), n);
+                 l.values[3 * (it - l.nodes.begin()) + 2] += static_cast<float>(-s * t);
+             }
+             d.loads.push_back(l);
+             d.fixes.push_back({d.where(2, 0.0), 111000});
+             return d;
+         },
+         [](double, double, double z) { return z == 0; },
+         {0, 0, F},
+         0},
+        {"skin displaced at its top, its base free to contract",
+         [&] {
+             DeckSpec d = skin();
+             hold_bar_base(d, 2);
+             fea_test::DeckLoad l;
+             l.disp = true;
+             l.nodes = d.where(2, 4.0);
+             for (size_t i = 0; i < l.nodes.size(); ++i) l.values.insert(l.values.end(), {0, 0, static_cast<float>(delta)});
+             d.loads.push_back(l);
+             d.fixes.push_back({l.nodes, 220000});  // x and y released: only z is prescribed
+             return d;
+         },
+         [](double, double, double z) { return z == 4; },
+         {0, 0, E * (4 + t * 8) * delta / 4},
+         delta},
+        {"plate turned 30 degrees about z, clamped with its rotations, pulled in its plane",
+         [&] { return turned_plate(1, {0, 0, 1}); },
+         [](double, double, double z) { return z == 0; },
+         {0, 0, -10},
+         0},
+        {"plate turned 30 degrees about x, clamped with its rotations, pulled in its plane",
+         [&] { return turned_plate(0, {0, std::sin(M_PI / 6), std::cos(M_PI / 6)}); },
+         [](double, double, double z) { return z == 0; },
+         {0, -10 * std::sin(M_PI / 6), -10 * std::cos(M_PI / 6)},
+         0},
+        {"plate turned 30 degrees in the x-y plane, clamped with its rotations, pulled in its plane",
+         [&] { return turned_plate(2, {-std::sin(M_PI / 6), std::cos(M_PI / 6), 0}); },
+         [](double x, double y, double) { return std::fabs(-std::sin(M_PI / 6) * x + std::cos(M_PI / 6) * y) < 1e-5; },
+         {10 * std::sin(M_PI / 6), -10 * std::cos(M_PI / 6), 0},
+         0},
+        {"plate turned 30 degrees in the x-y plane, clamped with its rotations, bent across its plane",
+         [&] { return turned_plate(2, {0, 0, 1}); },
+         [](double x, double y, double) { return std::fabs(-std::sin(M_PI / 6) * x + std::cos(M_PI / 6) * y) < 1e-5; },
+         {0, 0, -10},
+         0},
+        {"upright plate with a truss bar hung from a clamped node, the bar pulled down",
+         [&] {
+             DeckSpec d = turned_plate(1, {0, 0, 0});
+             const int32_t foot = d.nnodes();
+             d.coords.insert(d.coords.end(), {static_cast<float>(d.x(2, 0)), static_cast<float>(d.x(2, 1)), -1.0f});
+             d.trusses = {2, foot};
+             d.fixes.push_back({{foot}, 110000});
+             d.loads[0].nodes = {foot};
+             d.loads[0].values = {0, 0, -10};
+             return d;
+         },
+         [](double, double, double z) { return z == 0; },
+         {0, 0, 10},
+         0},
+        {"plate turned 30 degrees about x, clamped with its rotations, bent across its plane",
+         [&] { return turned_plate(0, {0, std::cos(M_PI / 6), -std::sin(M_PI / 6)}); },
+         [](double, double, double z) { return z == 0; },
+         {0, -10 * std::cos(M_PI / 6), 10 * std::sin(M_PI / 6)},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DeckSpec d = c.make();
+        run(d);
+        EXPECT_EQ(code, 0) << out << log;
+        if (code) continue;
+        PRJform_bdsp rec;
+        displacements(0, rec);
+        double sum[3] = {0, 0, 0};
+        for (int32_t i = 0; i < rec.nl[2]; ++i) {
+            const int32_t n = rec.lindex[2][i];
+            if (c.where(d.x(n, 0), d.x(n, 1), d.x(n, 2)))
+                for (int q = 0; q < 3; ++q) sum[q] += rec.lvalue[2][3 * i + q];
+        }
+        const double size = std::fabs(c.force[0]) + std::fabs(c.force[1]) + std::fabs(c.force[2]);
+        for (int q = 0; q < 3; ++q) EXPECT_NEAR(sum[q], c.force[q], 1e-3 * size) << q;
+        if (c.top != 0)
+            for (int32_t n : d.where(2, 4.0)) EXPECT_NEAR(rec.disp[3 * n + 2], c.top, 1e-4 * c.top) << n;
+        KZforms_free_bdsp(&rec);
+    }
+}
+
+}  // namespace

@@ -469,7 +469,8 @@ TEST_F(FeaCore, ModelsThatCannotBeAnalysedEndWithTheirCode) {
 
 namespace {
 
-// A deck that cannot be read ends -2 with the line and card named, and nothing under a result name.
+// A deck that cannot be read ends -2 with the line and card named, and nothing under a result name; so does a
+// number that no model can hold (not finite, or far beyond any quantity) in any field.
 TEST_F(FeaCore, UnreadableDecksEndWithTheLineAndCard) {
     DeckSpec d = fea_test::box(1, 1, 2, 1.0, 1000.0f, 0.3f);
     hold_bar_base(d, 1);
@@ -486,11 +487,30 @@ TEST_F(FeaCore, UnreadableDecksEndWithTheLineAndCard) {
         for (size_t i = 0; i < keep; ++i) f << lines[i] << "\n";
         f << last;
     };
+    // the deck with one field of the first card of key replaced by text (right-aligned in its columns); the
+    // reason names that card's line
+    auto with_field = [&](const char* key, size_t col, size_t width, const std::string& text) {
+        std::ofstream f(w("EXEC.INP"));
+        bool done = false;
+        std::string line_no;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::string l = lines[i];
+            if (!done && l.rfind(key, 0) == 0) {
+                l.resize(std::max(l.size(), col - 1 + width), ' ');
+                l.replace(col - 1, width, std::string(width - text.size(), ' ') + text);
+                line_no = std::to_string(i + 1);
+                done = true;
+            }
+            f << l << "\n";
+        }
+        return "line " + line_no;
+    };
+    std::string at;  // the line a field was replaced on
     struct Case {
         const char* name;
         std::function<void()> write;
         int version;
-        const char* log;
+        std::string log;
     } cases[] = {
         {"cut after a whole card", [&] { deck_of(30, ""); }, 2, "line 30, card \"CNTR3\": the deck ends before its END card"},
         {"cut inside a node card", [&] { deck_of(5, lines[5].substr(0, 22)); }, 2, "line 6, card \"NODE"},
@@ -501,15 +521,26 @@ TEST_F(FeaCore, UnreadableDecksEndWithTheLineAndCard) {
         {"a deck of the other version", [&] { deck_of(lines.size(), ""); }, 1, "a deck of version 2, this program runs version 1"},
         {"no title", [&] { std::ofstream(w("EXEC.INP")) << "CNTND          0\n"; }, 2,
          "line 1, card \"CNTND\": the first card is no title card of version 1 or 2"},
+        {"a time of an interval that is no number", [&] { at = with_field("KUKAN", 6, 15, "NaN"); }, 2,
+         ", card \"KUKAN\": the field in columns 6-20 (NaN) is not a finite number"},
+        {"a force that is no number", [&] { at = with_field("FORCE", 16, 15, "nan"); }, 2,
+         ", card \"FORCE\": the field in columns 16-30 (nan) is not a finite number"},
+        {"an infinite Young's modulus", [&] { at = with_field("PROPT", 31, 10, "Infinity"); }, 2,
+         ", card \"PROPT\": the field in columns 31-40 (Infinity) is not a finite number"},
+        {"a coordinate that is no number", [&] { at = with_field("NODE ", 16, 15, "NaN"); }, 2,
+         ", card \"NODE\": the field in columns 16-30 (NaN) is not a finite number"},
+        {"a coordinate of 1e30", [&] { at = with_field("NODE ", 31, 15, "0.1000000E+31"); }, 2,
+         ", card \"NODE\": the field in columns 31-45 (0.1000000E+31) is beyond the largest value a deck may hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* stale : {"EXEC.Bdsp", "EXEC.Bstr"}) std::ofstream(w(stale)) << "an earlier run";
+        at.clear();
         c.write();
         run_deck(c.version);
         EXPECT_EQ(code, -2) << out << log;
         EXPECT_EQ(flag, 0);
-        EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        EXPECT_NE(log.find(at + c.log), std::string::npos) << log;
         EXPECT_FALSE(fs::exists(w("EXEC.Bdsp")));
         EXPECT_FALSE(fs::exists(w("EXEC.Bstr")));
     }

@@ -3,6 +3,7 @@
 // the current layouts read back for a solver.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
@@ -221,9 +222,13 @@ void KZdeck_read_force(const int32_t* intervals, const int32_t* groups, int32_t*
 // 0, as the formatted read does. A record shorter than a field's columns reads the missing columns as blanks.
 namespace {
 
+// Beyond this magnitude a real field is taken as damaged.
+constexpr double kLargestValue = 1e15;
+
 struct CardLine {
     std::string text;
     int32_t line = 0;
+    mutable std::string why;  // what is wrong with a field that was read as a number but cannot stand
     std::string key() const { return text.substr(0, 5); }
     // The field of width columns from column col (1-based), blanks trimmed.
     std::string_view field(size_t col, size_t width) const {
@@ -256,7 +261,16 @@ struct CardLine {
         for (char& c : s)
             if (c == 'D' || c == 'd') c = 'E';
         const auto res = std::from_chars(s.data(), s.data() + s.size(), *v);
-        return res.ec == std::errc() && res.ptr == s.data() + s.size();
+        if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return false;
+        // a number that no quantity of a model can be (not finite, or beyond any length, force, time or modulus
+        // in mm, kgf and s) is refused where it stands
+        if (!std::isfinite(*v) || std::fabs(*v) > kLargestValue) {
+            why = "the field in columns " + std::to_string(col) + "-" + std::to_string(col + width - 1) + " (" +
+                  std::string(field(col, width)) + ") is " +
+                  (std::isfinite(*v) ? "beyond the largest value a deck may hold (1e+15)" : "not a finite number");
+            return false;
+        }
+        return true;
     }
     bool f(size_t col, size_t width, float* v) const {
         double d = 0;
@@ -277,7 +291,7 @@ public:
                ": " + what;
         return false;
     }
-    bool bad_field(const CardLine& c) { return fail(c, "a field cannot be read"); }
+    bool bad_field(const CardLine& c) { return fail(c, c.why.empty() ? "a field cannot be read" : c.why); }
 
     bool node_ok(int32_t n) const { return n >= 1 && n <= nnodes_; }
 

@@ -3,9 +3,11 @@
 // and prescribed translations, tied node pairs, and one linear static step per time point of the deck with the
 // loads scaled by each group's time table.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -417,7 +419,7 @@ bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan
     }
     kz::AtomicFile file(path, true);
     if (!file.is_open() || std::fwrite(o.s.data(), 1, o.s.size(), file.handle()) != o.s.size() || !file.commit()) {
-        if (why) *why = "cannot write " + path;
+        if (why) *why = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 // the element's own; a shell's two integration points through its thickness give its surfaces (extrapolated
 // linearly) and its middle.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -476,10 +477,13 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
             }
         }
     }
-    if (KZforms_write_bdsp(bdsp.c_str(), dsp) != 1) return fail("cannot write " + bdsp);
+    errno = 0;
+    if (KZforms_write_bdsp(bdsp.c_str(), dsp) != 1)
+        return fail("cannot write " + bdsp + (errno ? std::string(": ") + std::strerror(errno) : std::string()));
     if (KZforms_write_bstr(bstr.c_str(), str) != 1) {
+        const int err = errno;
         std::remove(bdsp.c_str());  // no result pair without its stresses
-        return fail("cannot write " + bstr);
+        return fail("cannot write " + bstr + (err ? std::string(": ") + std::strerror(err) : std::string()));
     }
     return true;
 }

@@ -6,19 +6,23 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "clock/clock.h"
+#include "futil/KZfutil.h"
 #include "process/process.h"
 
 namespace kz::tools {
@@ -46,20 +50,46 @@ public:
         std::fprintf(out_, "##$$ExSv proc %d\n", percent);
         std::fflush(out_);
     }
-    int end(const FeaEnd& e) {
-        if (!e.why.empty()) log(e.code == 0 ? e.why : "error: " + e.why);
-        log("end code " + std::to_string(e.code) + ", flag " + std::to_string(e.flag));
+    // The end: the reason of a failure in the log, on standard error and after the end line's code and flag (its
+    // first line), so that whoever shows the failure can name it; a full disk is named whatever failed on it.
+    int end(FeaEnd e) {
+        if (e.code < 0) {
+            if (e.why.empty()) e.why = "the run failed";
+            if (disk_full()) e.why += " (No space left on device: the disk of the work folder is full)";
+            log("error: " + e.why);
+            std::fprintf(stderr, "%s: error: %s%s\n", name(), e.why.c_str(), log_why_.empty() ? "" : ("; " + log_why_).c_str());
+            std::fflush(stderr);
+        } else if (!e.why.empty()) {
+            log(e.why);
+        }
         if (log_) std::fclose(log_);
         log_ = nullptr;
-        std::fprintf(out_, "##$$ExSv end %d %d\n", e.code, e.flag);
+        std::string line = "##$$ExSv end " + std::to_string(e.code) + " " + std::to_string(e.flag);
+        if (e.code < 0) {
+            std::string first = e.why.substr(0, e.why.find('\n'));
+            if (first.size() > 400) first = first.substr(0, 400) + " ...";
+            line += " " + first;
+        }
+        std::fprintf(out_, "%s\n", line.c_str());
         std::fflush(out_);
         return e.code == 0 ? 0 : 1;
     }
-    void open_log() { log_ = std::fopen(at(kLog).c_str(), "w"); }
+    // false with log_why_ set when the log cannot be written
+    bool open_log() {
+        log_ = std::fopen(at(kLog).c_str(), "w");
+        if (!log_) log_why_ = "the log " + at(kLog) + " cannot be written: " + std::strerror(errno);
+        return log_ != nullptr;
+    }
     void log(const std::string& line) {
         if (!log_) return;
         std::fprintf(log_, "%s\n", line.c_str());
         std::fflush(log_);
+    }
+    static FeaEnd stopped() { return {-100, 0, "stopped by a stop signal before the results were written"}; }
+    const char* name() const { return opt_.version == 1 ? "fea_core" : "fea_core2"; }
+    bool disk_full() const {
+        struct statvfs v;
+        return ::statvfs(opt_.work_dir.c_str(), &v) == 0 && v.f_bavail == 0;
     }
 
     int go();
@@ -71,6 +101,7 @@ private:
     const FeaOptions& opt_;
     std::FILE* out_;
     std::FILE* log_ = nullptr;
+    std::string log_why_;
 };
 
 std::string fmt(const char* f, double v) {
@@ -310,7 +341,7 @@ FeaEnd Run::solve(const std::string& ccx, size_t nsteps, std::string& output) {
     while (p.running()) {
         if (g_fea_stop.load()) {
             p.stop(clock, 2000);
-            return {-1, 0, "stopped"};
+            return stopped();
         }
         take(false);
         clock.sleep_ms(20);
@@ -332,20 +363,17 @@ FeaEnd Run::solve(const std::string& ccx, size_t nsteps, std::string& output) {
 }
 
 int Run::go() {
-    // ccx first: without it nothing else is done
+    // nothing of an earlier run stays: no results under the result names, no ccx output and no temporary file of
+    // a run that was killed before it could tidy
+    for (const char* name : {kBdsp, kBstr, "spooles.out"}) std::remove(at(name).c_str());
+    for (const char* ext : kCcxScratch) std::remove(at(std::string(kJob) + ext).c_str());
+    kz::remove_dead_temps(opt_.work_dir, "EXEC.");
+    if (!open_log()) return end({-1, 0, "the work folder cannot be written: " + log_why_});
+    log(std::string(name()) + ": linear elastic static analysis by CalculiX");
     const std::string ccx = find_ccx(opt_.path_env);
-    if (ccx.empty()) {
-        std::fprintf(out_, "##$$ExSv end -1 0 ccx (CalculiX, Debian package calculix-ccx) not found on the program "
-                           "search path\n");
-        std::fflush(out_);
-        return 1;
-    }
-    // no results of an earlier run stay under the result names
-    std::remove(at(kBdsp).c_str());
-    std::remove(at(kBstr).c_str());
-    open_log();
-    log(std::string(opt_.version == 1 ? "fea_core" : "fea_core2") +
-        ": linear elastic static analysis by CalculiX (" + ccx + ")");
+    if (ccx.empty())
+        return end({-1, 0, "ccx (CalculiX, Debian package calculix-ccx) not found on the program search path"});
+    log("ccx: " + ccx);
     progress(0);
     KdeckModel m;
     std::string why;
@@ -375,8 +403,10 @@ int Run::go() {
     log("ccx: " + ccx + " -i " + kJob + " (OMP_NUM_THREADS=" + std::getenv("OMP_NUM_THREADS") +
         "), the direct solver SPOOLES on one thread (CCX_NPROC_EQUATION_SOLVER=1)");
     std::string output;
+    if (g_fea_stop.load()) return end(stopped());
     FeaEnd solved = solve(ccx, plan.step_times.size(), output);
     if (solved.code != 0) return end(solved);
+    if (g_fea_stop.load()) return end(stopped());
     progress(90);
     bool unbalanced = false;
     if (!write_results(m, plan, at(std::string(kJob) + ".dat"), at(kBdsp), at(kBstr), &why, &unbalanced)) {

@@ -546,24 +546,78 @@ TEST_F(FeaCore, UnreadableDecksEndWithTheLineAndCard) {
     }
 }
 
-// Without ccx the end line says so and nothing else is done.
-TEST(FeaCoreWithoutCcx, EndLineSaysSoBeforeAnythingElse) {
+// The program as installed, run by /bin/sh with the script (its standard error joined to its output): what it
+// printed. FEA in the script stands for the program, DIR for the work folder.
+std::string run_installed(const std::string& dir, std::string script) {
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"FEA", KZ_BINARY_DIR "/tools/fea_core2.exe"},
+                                     {"DIR", dir}})
+        for (size_t at; (at = script.find(key)) != std::string::npos;) script.replace(at, key.size(), "'" + value + "'");
+    kz::pf::Process p;
+    std::string err, printed;
+    if (!p.start({"/bin/sh", "-c", script}, dir, true, &err)) return "cannot start /bin/sh: " + err;
+    char buf[4096];
+    while (p.running() || p.available() > 0) {
+        const long n = p.read_some(buf, sizeof buf);
+        if (n > 0) printed.append(buf, static_cast<size_t>(n));
+        else kz::pf::system_clock().sleep_ms(10);
+    }
+    return printed;
+}
+
+// Every failure names its reason in the log, on standard error and after the end line's code and flag: ccx
+// missing (the results and temporaries of an earlier run are removed all the same), a work folder that cannot be
+// written, a disk that fills up while ccx writes its results. The last two run in a private mount namespace
+// (unshare) on a file system of their own (tmpfs): read-only, and too small for ccx's results.
+TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
     kz_test::TempDir dir;
-    std::ofstream(dir.file("EXEC.INP")) << "TITLE VXv2.0 for VOXARA V11.0\n";
-    std::FILE* f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    kz::tools::FeaOptions opt;
-    opt.work_dir = dir.path();
-    opt.path_env = dir.path();  // a search path without ccx
-    EXPECT_EQ(kz::tools::fea_main(opt, f), 1);
-    std::rewind(f);
-    char buf[512] = {};
-    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    const std::string out(buf, n);
-    EXPECT_EQ(out.rfind("##$$ExSv end -1 0 ccx (CalculiX, Debian package calculix-ccx) not found", 0), 0u) << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    EXPECT_FALSE(fs::exists(dir.file("EXEC.LOG")));
+    DeckSpec d = fea_test::box(4, 4, 8, 1.0, 1000.0f, 0.3f);
+    hold_bar_base(d, 4);
+    d.loads.push_back(fea_test::traction(d, 2, 8, 0, 0, 1.0));
+    ASSERT_TRUE(fea_test::write_deck(dir.file("deck.INP"), d));
+    const size_t deck_kb = fs::file_size(dir.file("deck.INP")) / 1024 + 1;
+    const std::string room = std::to_string(deck_kb + 48) + "k";
+    const std::string in_tmpfs = "unshare --mount --map-root-user sh -c \"mount -t tmpfs -o size=SIZE tmpfs DIR/w && "
+                                 "cp DIR/deck.INP DIR/w/EXEC.INP && REMOUNT cd DIR/w && FEA 2>&1; cat EXEC.LOG\"";
+    auto namespaced = [&](const std::string& size, const std::string& remount) {
+        std::string s = in_tmpfs;
+        s.replace(s.find("SIZE"), 4, size);
+        s.replace(s.find("REMOUNT"), 7, remount);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string reason;  // on the end line, on standard error and in the log
+        bool logged;
+    } cases[] = {
+        {"ccx missing", "mkdir -p DIR/w && cp DIR/deck.INP DIR/w/EXEC.INP && cd DIR/w && PATH=DIR/w FEA 2>&1; cat EXEC.LOG",
+         "ccx (CalculiX, Debian package calculix-ccx) not found on the program search path", true},
+        {"a read-only work folder", namespaced("1m", "mount -o remount,ro DIR/w && "),
+         "the work folder cannot be written: the log ./EXEC.LOG cannot be written: Read-only file system", false},
+        {"a disk that fills up", namespaced(room, ""), "(No space left on device: the disk of the work folder is full)",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(dir.file("w"));
+        for (const char* stale : {"EXEC.Bdsp", "EXEC.Bstr", "EXEC.Bstr.tmp999999999.1.1"})
+            std::ofstream(dir.file("w/" + std::string(stale))) << "an earlier run";
+        const std::string printed = run_installed(dir.path(), c.script);
+        ASSERT_EQ(printed.find("unshare:"), std::string::npos) << "private mount namespaces are needed: " << printed;
+        const size_t end = printed.find("##$$ExSv end -1 0 ");
+        ASSERT_NE(end, std::string::npos) << printed;
+        EXPECT_NE(printed.substr(end, printed.find('\n', end) - end).find(c.reason), std::string::npos) << printed;
+        EXPECT_NE(printed.find("fea_core2: error: "), std::string::npos) << printed;
+        EXPECT_GE(std::count(printed.begin(), printed.end(), '\n') , 2) << printed;
+        size_t seen = 0;
+        for (size_t at = 0; (at = printed.find(c.reason, at)) != std::string::npos; ++at) ++seen;
+        EXPECT_EQ(seen, c.logged ? 3u : 2u) << printed;  // the log too, where it can be written
+        // (a file system mounted on the folder hides what lies in it)
+        if (c.script.find("unshare") == std::string::npos)
+            for (const char* stale : {"EXEC.Bdsp", "EXEC.Bstr", "EXEC.Bstr.tmp999999999.1.1"})
+                EXPECT_FALSE(fs::exists(dir.file("w/" + std::string(stale)))) << stale;
+        fs::remove_all(dir.file("w"));
+    }
 }
 
 // ccx's own failures become end codes; its messages go into the log's reason.

@@ -5,6 +5,7 @@
 // project's result readers. Without ccx the tests that need it are skipped.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -618,6 +619,36 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
                 EXPECT_FALSE(fs::exists(dir.file("w/" + std::string(stale)))) << stale;
         fs::remove_all(dir.file("w"));
     }
+}
+
+// A stop signal while ccx runs (a stand-in that waits) stops ccx and ends with the code of a stopped run, -100,
+// with no result files.
+TEST(FeaCoreFailures, AStopEndsWithTheStopCode) {
+    kz_test::TempDir dir, bin;
+    DeckSpec d = fea_test::box(1, 1, 2, 1.0, 1000.0f, 0.3f);
+    hold_bar_base(d, 1);
+    d.loads.push_back(fea_test::traction(d, 2, 2, 0, 0, 1.0));
+    ASSERT_TRUE(fea_test::write_deck(dir.file("EXEC.INP"), d));
+    const std::string ccx = kz_test::install_fake(bin.path(), "ccx", "print  STEP 1\nsleep 60000\n");
+    kz::pf::Process p;
+    std::string err, printed;
+    ASSERT_TRUE(p.start({"/bin/sh", "-c", "PATH='" + bin.path() + "' exec '" KZ_BINARY_DIR "/tools/fea_core2.exe' 2>&1"},
+                        dir.path(), true, &err))
+        << err;
+    kz::pf::Clock& clock = kz::pf::system_clock();
+    for (int i = 0; i < 1000 && !fs::exists(ccx + ".args"); ++i) clock.sleep_ms(10);
+    ASSERT_TRUE(fs::exists(ccx + ".args"));
+    ::kill(p.pid(), SIGTERM);
+    char buf[4096];
+    for (int i = 0; i < 1000 && (p.running() || p.available() > 0); ++i) {
+        const long n = p.read_some(buf, sizeof buf);
+        if (n > 0) printed.append(buf, static_cast<size_t>(n));
+        else clock.sleep_ms(10);
+    }
+    EXPECT_FALSE(p.running()) << printed;
+    EXPECT_NE(printed.find("##$$ExSv end -100 0 stopped by a stop signal"), std::string::npos) << printed;
+    EXPECT_NE(read_text(dir.file("EXEC.LOG")).find("error: stopped by a stop signal"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.file("EXEC.Bdsp")));
 }
 
 // ccx's own failures become end codes; its messages go into the log's reason.

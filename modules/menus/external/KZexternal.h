@@ -23,6 +23,7 @@ struct KexternalJob {
     int state = 0;                // the program's own end state, kept between the end tick and the after-run steps
     int code = 0;
     int flag = 0;
+    std::string reason;           // the solver's reason after the numbers of its end line (empty: none given)
     bool int_internal = false;    // the module's `internal` is an int (1 running) instead of the record's address
 };
 

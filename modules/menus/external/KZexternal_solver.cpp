@@ -1,9 +1,11 @@
 // The module external_solver: runs the solver generation that the deck's title card names on "EXEC.INP" in the
 // work folder, follows its progress, turns its end code into a message, tidies the work folder, and repeats runs
 // that end in an initial fracture.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "KZexternal.h"
@@ -89,6 +91,21 @@ Outcome judge(int e, int flag, std::string& mess) {
     return Outcome::Failure;
 }
 
+// The text after the code and flag of the last end line in text: the solver's reason for a failed run.
+std::string end_reason(const std::string& text) {
+    const size_t at = text.rfind("##$$ExSv end");
+    if (at == std::string::npos) return {};
+    const size_t eol = std::min(text.find_first_of("\r\n", at), text.size());
+    std::istringstream in(text.substr(at, eol - at));
+    std::string tag, word;
+    long code = 0, flag = 0;
+    if (!(in >> tag >> word >> code >> flag)) return {};
+    std::string rest;
+    std::getline(in, rest);
+    const size_t first = rest.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : rest.substr(first);
+}
+
 void after_clean(int mode, const std::string& dir, bool have_dir) {
     if (have_dir && KZform_after_solver_clean(mode, dir.c_str()) == 1) return;
     kz::ext::fail(kReport, "KZform_after_solver_clean(" + std::to_string(mode) + ")");
@@ -136,6 +153,8 @@ void finish(void* arg) {
     }
     kz::ext::set_int(kReport, menu, "wait_time", 100);
     kz::ext::set_str(kReport, menu, "wait_mess", mess);
+    // the solver's own words on what failed
+    if (out == Outcome::Failure && !job->reason.empty()) kz::ext::fail(kReport, job->reason);
     after_clean(out == Outcome::Success ? 1 : -1, dir, have_dir);
     kz::ext::set_int(kReport, menu, "fs_refresh", 1);
     kz::ext::set_int(kReport, menu, "active", 1);
@@ -178,6 +197,7 @@ void KZfunc_external_solver_watch(void* arg) {
     job->state = e;
     job->code = code;
     job->flag = flag;
+    job->reason = end_reason(text);
     EVadd_select(EV_TIMEOUT, 0, finish, nullptr, job, kEndWait);
 }
 

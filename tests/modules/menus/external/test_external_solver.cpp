@@ -213,6 +213,36 @@ TEST_F(SolverRun, EndCodesBecomeMessagesAndTidyUp) {
     }
 }
 
+// The solver's reason after the end line's code and flag is reported with the failure it explains; a success or
+// a reason-less end reports nothing.
+TEST_F(SolverRun, TheSolversReasonIsReportedWithItsFailure) {
+    const struct {
+        const char* out;
+        const char* mess;
+        const char* reported;  // null: nothing
+    } cases[] = {
+        {"##$$ExSv end -2 0 CNTEL (line 278) solids: 999999999 counted, 960 cards",
+         "Abnormally finished(code:2 Input data error)", "CNTEL (line 278) solids: 999999999 counted, 960 cards"},
+        {"##$$ExSv end -1 0 unreadable line in ./EXEC.ccx.dat (No space left on device)", "Abnormally finished",
+         "unreadable line in ./EXEC.ccx.dat (No space left on device)"},
+        {"##$$ExSv end -4 1 a reason of a run with results", "Successfully finished(code:4)", nullptr},
+        {"##$$ExSv end -2 0", "Abnormally finished(code:2 Input data error)", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        deck();
+        solver(results_plan() + "write EXEC.LOG log\nprint " + c.out + "\n");
+        run_through();
+        EXPECT_EQ(gets("menuStatus.wait_mess"), c.mess);
+        if (c.reported)
+            EXPECT_EQ(reports(), (std::vector<std::string>{std::string(" external_solver : Error!! ") + c.reported}));
+        else
+            EXPECT_TRUE(reports().empty()) << messages();
+        for (const char* f : {"vx_tmp.Bdsp", "vx_tmp.Bstr", "solver.log", "solver.lst"}) fs::remove(w(f));
+        clear_records();
+    }
+}
+
 // Results are taken only as a run that ended by itself delivers them: every step whole and as many in each file.
 // A file that ends short, or holds fewer steps than the other, makes the run a failure without results that names
 // the file; a stopped run may end in the middle of its last step.

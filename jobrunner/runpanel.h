@@ -114,7 +114,8 @@ public:
 
     // ---- watch ----
     void SyncTimerTimer();
-    static bool get_stdin(const char* text, std::string* word, int* number, int* flag);
+    // reason (when given): the text after a solver end line's code and flag, the solver's reason for its end
+    static bool get_stdin(const char* text, std::string* word, int* number, int* flag, std::string* reason = nullptr);
     bool solver_check();
     static bool solver_interupt(const char* set_path, int value);
     void SoundOnClick();

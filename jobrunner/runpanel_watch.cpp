@@ -44,10 +44,11 @@ const Outcome kOutcomes[] = {
 
 }  // namespace
 
-bool TMainForm::get_stdin(const char* text, std::string* word, int* number, int* flag) {
+bool TMainForm::get_stdin(const char* text, std::string* word, int* number, int* flag, std::string* reason) {
     word->clear();
     *number = 0;
     *flag = 0;
+    if (reason) reason->clear();
     size_t len = text ? std::strlen(text) : 0;
     if (len < 5) return false;
     for (size_t p = len - 5 + 1; p-- > 0;) {
@@ -64,7 +65,14 @@ bool TMainForm::get_stdin(const char* text, std::string* word, int* number, int*
         long n = 0, f = 0;
         if (is >> n) {
             *number = static_cast<int>(n);
-            if (sv && (is >> f)) *flag = static_cast<int>(f);
+            if (sv && (is >> f)) {
+                *flag = static_cast<int>(f);
+                if (reason && w == "end") {
+                    std::getline(is, *reason);
+                    reason->erase(0, reason->find_first_not_of(' '));
+                    if (reason->size() > 400) reason->resize(400);
+                }
+            }
         }
         return true;
     }
@@ -152,11 +160,11 @@ void TMainForm::SyncTimerTimer() {
         }
     }
 
-    std::string word;
+    std::string word, reason;
     int number = 0, flag = 0;
     int h = 0;
     int results = 0;
-    if (get_stdin(chunk.c_str(), &word, &number, &flag)) {
+    if (get_stdin(chunk.c_str(), &word, &number, &flag, &reason)) {
         if (word == "end")
             h = number >= 0 ? 1 : number;
         else if (word == "proc")
@@ -234,8 +242,24 @@ void TMainForm::SyncTimerTimer() {
         }
         return {};
     };
+    // the solver's reason after the outcome of a failed run
+    auto with_reason = [&](std::string s) {
+        if (!reason.empty()) s += (s.empty() ? "" : " ") + reason;
+        return s;
+    };
+    // the project's copy of a failed run's log ends with the outcome as the on-screen log has it (and is that line
+    // alone when the solver could write no log)
     auto copy_log = [&] {
-        return KZfutil_copy_file(solver_log_path.c_str(), (P + ".log").c_str()) == 1;
+        const std::string copy = P + ".log";
+        if (exists(solver_log_path) && KZfutil_copy_file(solver_log_path.c_str(), copy.c_str()) != 1) return false;
+        std::FILE* f = std::fopen(copy.c_str(), exists(solver_log_path) ? "a+" : "w+");
+        if (!f) return false;
+        // on a line of its own
+        bool fresh_line = true;
+        if (std::fseek(f, -1, SEEK_END) == 0) fresh_line = std::fgetc(f) == '\n';
+        const std::string line = LogStr.lines.empty() ? std::string() : LogStr.lines.back();
+        const bool ok = std::fprintf(f, "%sjobrunner: %s\n", fresh_line ? "" : "\n", line.c_str()) > 0;
+        return std::fclose(f) == 0 && ok;
     };
     // a run without results: the work folder is cleaned and the log kept with the project
     auto clean_without_results = [&] {
@@ -253,7 +277,7 @@ void TMainForm::SyncTimerTimer() {
     if (h <= -9000) {
         close_run(100);
         if (h >= -9001)
-            log_line(text("解析・異常終了"), "(code:6 " + text("最初のステップで計算不能") + ")");
+            log_line(text("解析・異常終了"), with_reason("(code:6 " + text("最初のステップで計算不能") + ")"));
         else
             log_line(text("解析・プログラム処理中(破壊進行初期で計算不能のため再実行)"));
         finish_state("状態 : 解析プログラム終了");
@@ -289,7 +313,7 @@ void TMainForm::SyncTimerTimer() {
 
     // ended without stored results
     if (short_file.empty())
-        log_line(text("解析・異常終了"), suffix(false));
+        log_line(text("解析・異常終了"), with_reason(suffix(false)));
     else
         log_line(text("解析・異常終了"), "(" + text("結果ファイルが不完全です : ") + short_file + ")");
     if (!clean_without_results()) return;

@@ -79,7 +79,42 @@ TEST(RunpanelBatch, SolverErrorCodesAndTheNextItem) {
     EXPECT_TRUE(contains(log, "NO.2 (")) << log;
     EXPECT_EQ(r.form->item_count, 0);
     EXPECT_EQ(r.front.sounds.back(), in.prog + "/wavfail.w");
-    EXPECT_EQ(kz_test::read_text(in.project_path("b") + ".log"), "log");
+    // the project's log copy ends with the outcome
+    const std::string copy = kz_test::read_text(in.project_path("b") + ".log");
+    EXPECT_EQ(copy.rfind("log\njobrunner: NO.2 (", 0), 0u) << copy;
+    EXPECT_TRUE(contains(copy, ") Analysis failed. (code:3 Element shape is not suitable for analysis)\n")) << copy;
+}
+
+// The solver's reason after its end line's code and flag follows the outcome in the on-screen log and in the
+// project's log copy, which is that line alone when the solver wrote no log.
+TEST(RunpanelBatch, TheSolversReasonFollowsTheOutcome) {
+    Install in;
+    in.fake("deckgen.exe", kDeckV2);
+    const struct {
+        const char* plan;
+        const char* line;  // in the on-screen log and the log copy
+        const char* copy;  // what the copy starts with
+    } cases[] = {
+        {"write EXEC.LOG log\nprint ##$$ExSv end -2 0 CNTEL (line 278) solids: 999999999 counted, 960 cards\n",
+         ") Analysis failed. (code:2 Input data error) CNTEL (line 278) solids: 999999999 counted, 960 cards\n",
+         "log\njobrunner: NO.1 ("},
+        {"print ##$$ExSv end -1 0 the work folder cannot be written: Read-only file system\n",
+         ") Analysis failed. the work folder cannot be written: Read-only file system\n", "jobrunner: NO.1 ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plan);
+        in.fake("fea_core2.exe", c.plan);
+        Runner r(in);
+        const std::string name = "p" + std::to_string(&c - cases);
+        r.add(make_project(in, name, {Kind::Analysis}));
+        r.form->ExecuteBtnClick();
+        ASSERT_TRUE(r.run_batch());
+        EXPECT_TRUE(contains(r.log(), c.line)) << r.log();
+        const std::string copy = kz_test::read_text(in.project_path(name) + ".log");
+        EXPECT_EQ(copy.rfind(c.copy, 0), 0u) << copy;
+        EXPECT_TRUE(contains(copy, c.line)) << copy;
+        EXPECT_TRUE(r.front.boxes.empty());
+    }
 }
 
 TEST(RunpanelBatch, RepeatRunKeepsTheItemAndRunsAgain) {

@@ -78,7 +78,10 @@ TEST(RunpanelResults, ShortResultFilesFailTheRun) {
         EXPECT_FALSE(contains(r.log(), "successful")) << r.log();
         EXPECT_FALSE(fs::exists(in.project_path(name) + ".Bdsp")) << name;
         EXPECT_FALSE(fs::exists(in.project_path(name) + ".Bstr")) << name;
-        EXPECT_EQ(kz_test::read_text(in.project_path(name) + ".log"), "log");
+        // the log kept with the project, the outcome after it
+        const std::string copy = kz_test::read_text(in.project_path(name) + ".log");
+        EXPECT_EQ(copy.rfind("log\njobrunner: NO.1 (", 0), 0u) << copy;
+        EXPECT_TRUE(contains(copy, "(Result file is incomplete : " + in.work + c.named + ")\n")) << copy;
         EXPECT_EQ(r.form->item_count, 0);
         EXPECT_EQ(r.front.sounds.back(), in.prog + "/wavfail.w");
     }

@@ -19,7 +19,7 @@ namespace kz::tools {
 
 namespace {
 
-// One material per distinct pair up to this many pairs; beyond, the pairs are binned.
+// One material per distinct pair up to this many pairs; beyond, a property is binned.
 constexpr size_t kMaxExactMaterials = 1000;
 // Bins a factor of 1.01 wide: the bin's middle lies within 0.4988 % of every value in it.
 const double kBinLog = std::log(1.01);
@@ -243,18 +243,41 @@ bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan
             o << nsolid + nshell + e + 1 << ", " << m.trusses[2 * e] + 1 << ", " << m.trusses[2 * e + 1] + 1 << "\n";
     }
 
-    // materials: the distinct (E, nu) pairs of solids and shells, binned when there are many
-    std::map<std::pair<float, float>, int> distinct;
-    for (size_t e = 0; e < m.solid_props.size() / 9; ++e) distinct[{m.solid_props[9 * e + 1], m.solid_props[9 * e]}] = 0;
-    for (size_t e = 0; e < m.shell_props.size() / 9; ++e) distinct[{m.shell_props[9 * e + 1], m.shell_props[9 * e]}] = 0;
-    plan.binned = distinct.size() > kMaxExactMaterials;
+    // materials: one per distinct (E, nu) pair of solids and shells; where the pairs are many, a property is binned
+    // only where binning it is what brings their number down: the one with more distinct values first, alone, then
+    // the other alone, then both; a property with few values stays exact
+    std::vector<std::pair<float, float>> pairs;
+    for (size_t e = 0; e < m.solid_props.size() / 9; ++e) pairs.push_back({m.solid_props[9 * e + 1], m.solid_props[9 * e]});
+    for (size_t e = 0; e < m.shell_props.size() / 9; ++e) pairs.push_back({m.shell_props[9 * e + 1], m.shell_props[9 * e]});
+    auto count = [&](bool bin_e, bool bin_nu) {
+        std::vector<std::pair<double, double>> keys;
+        keys.reserve(pairs.size());
+        for (const auto& [e, nu] : pairs)
+            keys.push_back({bin_e ? bin_middle(e) : e, bin_nu ? bin_middle(nu) : nu});
+        std::sort(keys.begin(), keys.end());
+        return static_cast<size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+    };
+    if (count(false, false) > kMaxExactMaterials) {
+        auto distinct = [&](bool of_e) {
+            std::vector<float> v;
+            for (const auto& p : pairs) v.push_back(of_e ? p.first : p.second);
+            std::sort(v.begin(), v.end());
+            return std::unique(v.begin(), v.end()) - v.begin();
+        };
+        const bool e_first = distinct(true) >= distinct(false);
+        const std::pair<bool, bool> tries[] = {{e_first, !e_first}, {!e_first, e_first}, {true, true}};
+        for (const auto& [be, bnu] : tries) {
+            plan.binned_e = be, plan.binned_nu = bnu;
+            if (count(be, bnu) <= kMaxExactMaterials) break;
+        }
+    }
+    plan.binned = plan.binned_e || plan.binned_nu;
     Materials mats;
     auto material = [&](const float* p) {
         const double e = p[1], nu = p[0];
-        if (!plan.binned) return mats.of(e, nu);
-        const double be = bin_middle(e), bnu = bin_middle(nu);
+        const double be = plan.binned_e ? bin_middle(e) : e, bnu = plan.binned_nu ? bin_middle(nu) : nu;
         plan.max_rel_error = std::max(plan.max_rel_error, std::fabs(be - e) / e);
-        if (nu > 0) plan.max_rel_error = std::max(plan.max_rel_error, std::fabs(bnu - nu) / nu);
+        if (nu != 0) plan.max_rel_error = std::max(plan.max_rel_error, std::fabs(bnu - nu) / std::fabs(nu));
         return mats.of(be, bnu);
     };
     std::vector<std::vector<int64_t>> solid_sets;

@@ -166,8 +166,15 @@ void Run::log_model(const KdeckModel& m, const CcxPlan& plan) {
             " tetrahedra listed with the fourth node behind their first face are given to ccx with their second and "
             "third nodes swapped (the same element)");
     if (plan.binned)
-        log("materials: the (Young's modulus, Poisson's ratio) pairs binned into " + std::to_string(plan.nmaterials) +
-            " materials, relative error at most 0.5 % (largest " + fmt("%.3f", 100 * plan.max_rel_error) + " %)");
+        log(std::string("materials: ") +
+            (plan.binned_e && plan.binned_nu ? "Young's modulus and Poisson's ratio"
+             : plan.binned_e                 ? "Young's modulus"
+                                             : "Poisson's ratio") +
+            " binned into " + std::to_string(plan.nmaterials) + " materials, relative error at most 0.5 % (largest " +
+            fmt("%.3f", 100 * plan.max_rel_error) + " %)" +
+            (plan.binned_e && plan.binned_nu ? ""
+             : plan.binned_e                 ? "; Poisson's ratio exact"
+                                             : "; Young's modulus exact"));
     else
         log("materials: one per distinct (Young's modulus, Poisson's ratio) pair: " + std::to_string(plan.nmaterials));
     for (size_t s = 0; s < plan.step_times.size(); ++s) {

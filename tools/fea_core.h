@@ -42,6 +42,8 @@ struct FeaEnd {
 struct CcxPlan {
     int32_t nmaterials = 0;          // solid and shell materials written
     bool binned = false;             // properties binned rather than one material per distinct value
+    bool binned_e = false;           // Young's modulus binned
+    bool binned_nu = false;          // Poisson's ratio binned
     double max_rel_error = 0.0;      // largest relative difference between a property and its material's
     int64_t thick_shells = 0;        // shells given to ccx (those with a thickness)
     int64_t reordered = 0;           // tetrahedra given to ccx in the other node order (theirs was reversed)

@@ -305,24 +305,53 @@ TEST_F(FeaCore, ElementsKeepTheirOwnMaterials) {
         for (int32_t e = 0; e < b.rec.nsolid; ++e) ASSERT_NEAR(b.rec.so_w0[3 * e], p, 1e-6 * p) << e;
     }
 
-    // 1 200 distinct moduli (four digits on the card): binned
-    DeckSpec many = fea_test::box(10, 10, 2, 1.0, static_cast<float>(E), 0.25f);
-    for (size_t e = 0; e < many.young.size(); ++e) many.young[e] = static_cast<float>(E * (1 + 2.0 * e / 1200));
-    many.fixes.push_back({many.where(2, 0.0), 111000});
-    many.loads.push_back(fea_test::traction(many, 2, 2, 0, 0, p));
-    run(many);
-    ASSERT_EQ(code, 0) << out << log;
-    const size_t at = log.find("binned into ");
-    ASSERT_NE(at, std::string::npos) << log;
-    int materials = 0;
-    double largest = 1;
-    ASSERT_EQ(std::sscanf(log.c_str() + at, "binned into %d materials, relative error at most 0.5 %% (largest %lf",
-                          &materials, &largest),
-              2)
-        << log.substr(at, 120);
-    EXPECT_LT(materials, 1200);
-    EXPECT_GT(materials, 10);
-    EXPECT_LE(largest, 0.5);
+    // 1 200 distinct moduli or Poisson's ratios (four digits on the card): the property with many values binned, one
+    // with a single value exact (read back from the CalculiX input: every material's value as the deck has it)
+    const struct {
+        const char* name;
+        bool vary_e, vary_nu;
+        const char* what;  // in the log
+    } many_cases[] = {
+        {"graded moduli, one Poisson's ratio", true, false, "materials: Young's modulus binned into "},
+        {"one modulus, graded Poisson's ratios", false, true, "materials: Poisson's ratio binned into "},
+        {"both graded", true, true, "materials: Young's modulus and Poisson's ratio binned into "},
+    };
+    for (const auto& c : many_cases) {
+        SCOPED_TRACE(c.name);
+        DeckSpec many = fea_test::box(10, 10, 2, 1.0, static_cast<float>(E), 0.25f);
+        for (size_t e = 0; e < many.young.size(); ++e) {
+            if (c.vary_e) many.young[e] = static_cast<float>(E * (1 + 2.0 * e / 1200));
+            if (c.vary_nu) many.poisson[e] = static_cast<float>(0.1 + 0.3 * ((e * 7) % 1200) / 1200);
+        }
+        many.fixes.push_back({many.where(2, 0.0), 111000});
+        many.loads.push_back(fea_test::traction(many, 2, 2, 0, 0, p));
+        run(many);
+        ASSERT_EQ(code, 0) << out << log;
+        const size_t at = log.find(c.what);
+        ASSERT_NE(at, std::string::npos) << log;
+        int materials = 0;
+        double largest = 1;
+        ASSERT_EQ(std::sscanf(log.c_str() + at + std::strlen(c.what),
+                              "%d materials, relative error at most 0.5 %% (largest %lf", &materials, &largest),
+                  2)
+            << log.substr(at, 160);
+        EXPECT_LT(materials, 1200);
+        EXPECT_GT(materials, 10);
+        EXPECT_LE(largest, 0.5);
+        // the property of one value exactly as the deck has it in every material
+        std::istringstream inp(read_text(w("EXEC.ccx.inp")));
+        int elastic = 0;
+        for (std::string line; std::getline(inp, line);) {
+            if (line != "*ELASTIC") continue;
+            std::getline(inp, line);
+            double e = 0, nu = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%lf, %lf", &e, &nu), 2) << line;
+            ++elastic;
+            if (!c.vary_e) ASSERT_EQ(e, E) << line;
+            if (!c.vary_nu) ASSERT_NEAR(nu, static_cast<double>(0.25f), 1e-12) << line;
+        }
+        EXPECT_EQ(elastic, materials);
+    }
 }
 
 // A plate of shells pulled at its edge (membrane): the uniform stress F / (b t) in every layer of every shell and

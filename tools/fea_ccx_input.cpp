@@ -121,7 +121,7 @@ FeaEnd check_model(const KdeckModel& m) {
     const int64_t ntruss = static_cast<int64_t>(m.trusses.size() / 2);
     auto end = [](int code, std::string why) { return FeaEnd{code, 0, std::move(why)}; };
     if (nsolid + nshell + ntruss == 0) return end(-2, "the deck holds no solid, shell or truss element");
-    if (m.kukan_times.empty()) return end(-2, "the deck holds no time interval (KUKAN)");
+    if (m.kukan_times.empty()) return end(-2, "the deck holds no time interval (the interval card KUKAN)");
     for (int64_t e = 0; e < nsolid; ++e) {
         const float* p = &m.solid_props[9 * static_cast<size_t>(e)];
         const int32_t line = m.solid_prop_line[e];

@@ -273,8 +273,9 @@ void whole_constraint_forces(const KdeckModel& m, StepData& d) {
 }  // namespace
 
 bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& dat_path, const std::string& bdsp,
-                   const std::string& bstr, std::string* why, bool* unbalanced) {
+                   const std::string& bstr, std::string* why, bool* unbalanced, std::vector<std::string>* summary) {
     if (unbalanced) *unbalanced = false;
+    if (summary) summary->clear();
     auto fail = [&](const std::string& w) {
         if (why) *why = w;
         return false;
@@ -369,14 +370,33 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
                     size += std::fabs(d.rf[3 * j + k]);
                 }
         const double tol = 1e-3 * size;
-        if (std::fabs(load[0] + react[0]) <= tol && std::fabs(load[1] + react[1]) <= tol &&
-            std::fabs(load[2] + react[2]) <= tol)
-            continue;
         auto vec = [](const double v[3]) {
             char b[128];
             std::snprintf(b, sizeof b, "(%.6g, %.6g, %.6g)", v[0], v[1], v[2]);
             return std::string(b);
         };
+        if (std::fabs(load[0] + react[0]) <= tol && std::fabs(load[1] + react[1]) <= tol &&
+            std::fabs(load[2] + react[2]) <= tol) {
+            if (summary) {
+                // the sums' rounding noise (below 1e-9 of the forces' magnitude) shown as 0
+                auto clean = [&](const double v[3], double out[3]) {
+                    for (int k = 0; k < 3; ++k) out[k] = std::fabs(v[k]) < 1e-9 * size ? 0.0 : v[k];
+                    return out;
+                };
+                double cr[3], cl[3];
+                double top = -1;
+                int64_t at = 0;
+                for (size_t n = 0; n < d.u.size() / 3; ++n) {
+                    const double u = std::sqrt(d.u[3 * n] * d.u[3 * n] + d.u[3 * n + 1] * d.u[3 * n + 1] +
+                                               d.u[3 * n + 2] * d.u[3 * n + 2]);
+                    if (u > top) top = u, at = static_cast<int64_t>(n) + 1;
+                }
+                summary->push_back("step " + std::to_string(s + 1) + " result: largest displacement " + fmt_g(top) +
+                                   " mm (node " + std::to_string(at) + "); constraint forces " + vec(clean(react, cr)) +
+                                   " kgf against applied loads " + vec(clean(load, cl)) + " kgf");
+            }
+            continue;
+        }
         const double sum[3] = {load[0] + react[0], load[1] + react[1], load[2] + react[2]};
         if (unbalanced) *unbalanced = true;
         return fail("step " + std::to_string(s + 1) + " is not in equilibrium: constraint forces " + vec(react) +

@@ -12,10 +12,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -40,6 +43,23 @@ constexpr const char* kJob = "EXEC.ccx";  // ccx's job: EXEC.ccx.inp in, EXEC.cc
 // ccx's output files besides the input, removed after the run (spooles.out is the solver library's own).
 const char* const kCcxScratch[] = {".dat", ".frd", ".sta", ".cvg", ".12d", ".out"};
 
+std::string fmt(const char* f, double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, f, v);
+    return b;
+}
+
+// The seconds since a time point, as "1.25 s".
+std::string seconds(std::chrono::steady_clock::time_point since) {
+    return fmt("%.2f s", std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count());
+}
+
+std::string vec3(const double v[3]) {
+    char b[128];
+    std::snprintf(b, sizeof b, "(%.6g, %.6g, %.6g)", v[0], v[1], v[2]);
+    return b;
+}
+
 class Run {
 public:
     Run(const FeaOptions& opt, std::FILE* out) : opt_(opt), out_(out) {}
@@ -62,6 +82,7 @@ public:
         } else if (!e.why.empty()) {
             log(e.why);
         }
+        log("time in all: " + seconds(started_) + (e.code < 0 ? "; no results are stored" : ""));
         if (log_) std::fclose(log_);
         log_ = nullptr;
         std::string line = "##$$ExSv end " + std::to_string(e.code) + " " + std::to_string(e.flag);
@@ -102,13 +123,8 @@ private:
     std::FILE* out_;
     std::FILE* log_ = nullptr;
     std::string log_why_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
-
-std::string fmt(const char* f, double v) {
-    char b[64];
-    std::snprintf(b, sizeof b, f, v);
-    return b;
-}
 
 // What the deck asks for that a linear elastic static analysis does not model, card by card.
 void unmodelled_cards(const KdeckModel& m, std::vector<std::string>& lines) {
@@ -125,7 +141,8 @@ void unmodelled_cards(const KdeckModel& m, std::vector<std::string>& lines) {
     add("CNTRL", "the non-linear iteration, fracture, restart and solver settings are not used");
     add("CNTR2", "arc-length, fracture and contact iterations are not used");
     if (m.break_limits) lines.push_back("CNTR3: the crack and crush limits are not modelled");
-    add("PRPLT", "results are stored at the end of every time interval (KUKAN), not at the output steps asked");
+    add("PRPLT", "results are stored at the end of every time interval (the interval card KUKAN), not at the output "
+                 "steps asked");
     if (!m.solid_prop_line.empty())
         lines.push_back("line " + std::to_string(m.solid_prop_line[0]) +
                         ", PROPT: cracking, crushing and yielding are not modelled (the critical and yield stresses "
@@ -156,15 +173,15 @@ void unmodelled_cards(const KdeckModel& m, std::vector<std::string>& lines) {
 }
 
 void Run::log_model(const KdeckModel& m, const CcxPlan& plan) {
-    log("model: " + std::to_string(m.coords.size() / 3) + " nodes, " + std::to_string(m.solids.size() / 4) +
-        " solids (C3D4), " + std::to_string(m.shells.size() / 3) + " shells (S3), " +
-        std::to_string(m.trusses.size() / 2) + " truss bars (T3D2); " + std::to_string(m.loads.size()) +
-        " load groups, " + std::to_string(m.links.size()) + " constraint groups, " +
-        std::to_string(plan.fixed_nodes.size()) + " constrained nodes");
+    const size_t nnodes = m.coords.size() / 3;
+    log("model: " + std::to_string(nnodes) + " nodes, " + std::to_string(m.solids.size() / 4) + " solids (C3D4), " +
+        std::to_string(m.shells.size() / 3) + " shells (S3), " + std::to_string(m.trusses.size() / 2) +
+        " truss bars (T3D2); " + std::to_string(m.loads.size()) + " load groups, " + std::to_string(m.links.size()) +
+        " constraint groups");
     if (plan.reordered > 0)
-        log("node order: " + std::to_string(plan.reordered) +
-            " tetrahedra listed with the fourth node behind their first face are given to ccx with their second and "
-            "third nodes swapped (the same element)");
+        log("element orientation: " + std::to_string(plan.reordered) + " of " + std::to_string(m.solids.size() / 4) +
+            " tetrahedra are listed in the deck's node order, the mirror of ccx's; ccx is given them with their second "
+            "and third nodes swapped (the same elements)");
     if (plan.binned)
         log(std::string("materials: ") +
             (plan.binned_e && plan.binned_nu ? "Young's modulus and Poisson's ratio"
@@ -177,11 +194,43 @@ void Run::log_model(const KdeckModel& m, const CcxPlan& plan) {
                                              : "; Young's modulus exact"));
     else
         log("materials: one per distinct (Young's modulus, Poisson's ratio) pair: " + std::to_string(plan.nmaterials));
+    // the held degrees of freedom, nodes counted by what is held at them
+    std::map<unsigned, int64_t> by_kind;
+    for (size_t i = 0; i < nnodes && i < plan.held.size(); ++i)
+        if (plan.held[i]) ++by_kind[plan.held[i]];
+    static const char* const kDof[6] = {"x", "y", "z", "rotation about x", "rotation about y", "rotation about z"};
+    std::string held;
+    for (const auto& [bits, count] : by_kind) {
+        std::string dofs;
+        for (int d = 0; d < 6; ++d)
+            if (bits & (1u << d)) dofs += (dofs.empty() ? "" : ", ") + std::string(kDof[d]);
+        held += (held.empty() ? "" : "; ") + std::to_string(count) + (count == 1 ? " node" : " nodes") + " along " + dofs;
+    }
+    log("held (fixed or displaced as prescribed): " + (held.empty() ? std::string("nothing") : held));
     for (size_t s = 0; s < plan.step_times.size(); ++s) {
-        std::string l = "step " + std::to_string(s + 1) + ": time " + fmt("%g", plan.step_times[s]) +
-                        " (calculation step " + std::to_string(plan.calcsteps[s]) + "), load factors";
-        for (double f : plan.factors[s]) l += " " + fmt("%g", f);
-        if (plan.factors[s].empty()) l += " none";
+        // the loads of the step as forces: their sum, and the displacements prescribed
+        double f[3] = {0, 0, 0}, mo[3] = {0, 0, 0};
+        std::vector<char> loaded(nnodes, 0), moved(nnodes, 0);
+        for (size_t g = 0; g < m.loads.size(); ++g) {
+            const KdeckLoadGroup& lg = m.loads[g];
+            for (size_t i = 0; i < lg.force_nodes.size(); ++i) {
+                loaded[lg.force_nodes[i]] = 1;
+                for (int k = 0; k < 3; ++k) {
+                    f[k] += plan.factors[s][g] * lg.force_values[6 * i + k];
+                    mo[k] += plan.factors[s][g] * lg.force_values[6 * i + 3 + k];
+                }
+            }
+            if (plan.factors[s][g] != 0)
+                for (int32_t n : lg.disp_nodes) moved[n] = 1;
+        }
+        const auto nloaded = std::count(loaded.begin(), loaded.end(), 1);
+        const auto nmoved = std::count(moved.begin(), moved.end(), 1);
+        std::string l = "step " + std::to_string(s + 1) + " (interval " + std::to_string(s + 1) + ", time " +
+                        fmt("%g", plan.step_times[s]) + ", calculation step " + std::to_string(plan.calcsteps[s]) +
+                        "): applied loads " + vec3(f) + " kgf on " + std::to_string(nloaded) +
+                        (nloaded == 1 ? " node" : " nodes");
+        if (mo[0] != 0 || mo[1] != 0 || mo[2] != 0) l += ", moments " + vec3(mo) + " kgf mm";
+        if (nmoved > 0) l += "; displacements prescribed at " + std::to_string(nmoved) + (nmoved == 1 ? " node" : " nodes");
         log(l);
     }
 }
@@ -326,6 +375,7 @@ FeaEnd Run::solve(const std::string& ccx, size_t nsteps, std::string& output) {
     kz::pf::Clock& clock = kz::pf::system_clock();
     kz::pf::LineCarry carry;
     size_t started = 0;
+    auto step_from = std::chrono::steady_clock::now();
     char buf[65536];
     auto take = [&](bool at_end) {
         for (;;) {
@@ -339,8 +389,9 @@ FeaEnd Run::solve(const std::string& ccx, size_t nsteps, std::string& output) {
                 ++started;
                 if (started > 1) {
                     progress(static_cast<int>(10 + 80 * (started - 1) / std::max<size_t>(nsteps, 1)));
-                    log("step " + std::to_string(started - 1) + " solved");
+                    log("step " + std::to_string(started - 1) + " solved in " + seconds(step_from));
                 }
+                step_from = std::chrono::steady_clock::now();
             }
         }
         if (at_end) output += carry.take({}, true);
@@ -356,7 +407,7 @@ FeaEnd Run::solve(const std::string& ccx, size_t nsteps, std::string& output) {
     take(true);
     p.close_pipe();
     if (p.succeeded()) {
-        if (started > 0) log("step " + std::to_string(started) + " solved");
+        if (started > 0) log("step " + std::to_string(started) + " solved in " + seconds(step_from));
         return {};
     }
     // the solver library reports a singular matrix in its own file
@@ -377,6 +428,15 @@ int Run::go() {
     kz::remove_dead_temps(opt_.work_dir, "EXEC.");
     if (!open_log()) return end({-1, 0, "the work folder cannot be written: " + log_why_});
     log(std::string(name()) + ": linear elastic static analysis by CalculiX");
+    {
+        char cwd[4096];
+        const std::string folder = opt_.work_dir == "." && ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : opt_.work_dir;
+        const std::time_t now = std::time(nullptr);
+        char date[64];
+        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+        log("analysis of the deck " + at(kDeck) + " in the work folder " + folder + ", " + date);
+        log("units: lengths and displacements mm, forces kgf, stresses and Young's moduli kgf/mm2, strains mm/mm");
+    }
     const std::string ccx = find_ccx(opt_.path_env);
     if (ccx.empty())
         return end({-1, 0, "ccx (CalculiX, Debian package calculix-ccx) not found on the program search path"});
@@ -407,7 +467,7 @@ int Run::go() {
     // SPOOLES factors on one thread: on several, ccx's solutions have come out wrong now and then on a busy
     // machine (constraint forces off the loads by percents); ccx's own work keeps its threads
     setenv("CCX_NPROC_EQUATION_SOLVER", "1", 1);
-    log("ccx: " + ccx + " -i " + kJob + " (OMP_NUM_THREADS=" + std::getenv("OMP_NUM_THREADS") +
+    log("ccx run: " + ccx + " -i " + kJob + " (OMP_NUM_THREADS=" + std::getenv("OMP_NUM_THREADS") +
         "), the direct solver SPOOLES on one thread (CCX_NPROC_EQUATION_SOLVER=1)");
     std::string output;
     if (g_fea_stop.load()) return end(stopped());
@@ -416,7 +476,8 @@ int Run::go() {
     if (g_fea_stop.load()) return end(stopped());
     progress(90);
     bool unbalanced = false;
-    if (!write_results(m, plan, at(std::string(kJob) + ".dat"), at(kBdsp), at(kBstr), &why, &unbalanced)) {
+    std::vector<std::string> summary;
+    if (!write_results(m, plan, at(std::string(kJob) + ".dat"), at(kBdsp), at(kBstr), &why, &unbalanced, &summary)) {
         std::remove(at(kBdsp).c_str());
         std::remove(at(kBstr).c_str());
         if (!unbalanced) return end({-1, 0, why});
@@ -437,7 +498,8 @@ int Run::go() {
             if (before[k].first) setenv(kThreads[k], before[k].second.c_str(), 1);
             else unsetenv(kThreads[k]);
         if (solved.code != 0) return end(solved);
-        if (!write_results(m, plan, at(std::string(kJob) + ".dat"), at(kBdsp), at(kBstr), &why, &unbalanced)) {
+        if (!write_results(m, plan, at(std::string(kJob) + ".dat"), at(kBdsp), at(kBstr), &why, &unbalanced,
+                           &summary)) {
             std::remove(at(kBdsp).c_str());
             std::remove(at(kBstr).c_str());
             return end({-1, 0, unbalanced ? why + ", again with OMP_NUM_THREADS=1" : why});
@@ -446,6 +508,7 @@ int Run::go() {
     }
     for (const char* ext : kCcxScratch) std::remove(at(std::string(kJob) + ext).c_str());
     std::remove(at("spooles.out").c_str());
+    for (const std::string& l : summary) log(l);
     log("results: " + std::string(kBdsp) + " and " + kBstr + ", " + std::to_string(plan.step_times.size()) +
         " steps; the CalculiX input stays as " + kJob + ".inp");
     progress(100);

@@ -61,8 +61,11 @@ FeaEnd check_model(const KdeckModel& m);
 bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan, std::string* why);
 // Reads ccx's printed results (the ".dat" file) and writes the result files. false with why; *unbalanced (when
 // given) tells whether a step's constraint forces and applied loads failed to balance (nothing is written then).
+// summary (when given) receives one log line per step: its largest displacement and its constraint forces against
+// its applied loads.
 bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& dat_path, const std::string& bdsp,
-                   const std::string& bstr, std::string* why, bool* unbalanced = nullptr);
+                   const std::string& bstr, std::string* why, bool* unbalanced = nullptr,
+                   std::vector<std::string>* summary = nullptr);
 // The end code of a failed ccx run from its output.
 FeaEnd ccx_failure(const std::string& output, bool signaled, int exit_code);
 // ccx on the search path, or empty.

@@ -1257,3 +1257,53 @@ TEST_F(FeaCore, ConstraintForcesAreWholeWhereShellsMeetSolids) {
 }
 
 }  // namespace
+
+namespace {
+
+// The log says what was analysed in an engineer's terms: the deck, folder and date, the units, what is held, each
+// step's loads as forces, the time of each step and of the run, and each step's result (largest displacement, the
+// constraint forces against the loads); no internal end codes, no card name left unexplained, and one line on the
+// tetrahedra handed to ccx in its node order.
+TEST_F(FeaCore, TheLogSpeaksToAnEngineer) {
+    const double E = 1000, nu = 0.3, p = 2.5, L = 6;
+    DeckSpec d = fea_test::box(2, 2, 6, 1.0, static_cast<float>(E), static_cast<float>(nu));
+    for (size_t e = 0; e < d.tets.size() / 4; e += 2) std::swap(d.tets[4 * e + 1], d.tets[4 * e + 2]);
+    hold_bar_base(d, 2);
+    d.loads.push_back(fea_test::traction(d, 2, L, 0, 0, p));
+    d.loads[0].times = {0, 2};
+    d.loads[0].factors = {0, 1};
+    d.times = {0, 1, 2};
+    d.divisions = {0, 1, 1};
+    run(d);
+    ASSERT_EQ(code, 0) << out << log;
+    for (const std::string& line :
+         {"analysis of the deck " + w("EXEC.INP") + " in the work folder " + dir.path() + ", 20",
+          std::string("units: lengths and displacements mm, forces kgf, stresses and Young's moduli kgf/mm2, strains mm/mm"),
+          std::string("held (fixed or displaced as prescribed): 7 nodes along z; 1 node along y, z; 1 node along x, y, z"),
+          std::string("step 1 (interval 1, time 1, calculation step 1): applied loads (0, 0, 5) kgf on 9 nodes\n"),
+          std::string("step 2 (interval 2, time 2, calculation step 2): applied loads (0, 0, 10) kgf on 9 nodes\n"),
+          std::string("step 1 solved in "), std::string("step 2 solved in "), std::string("time in all: "),
+          std::string("element orientation: 72 of 144 tetrahedra are listed in the deck's node order"),
+          std::string("(the interval card KUKAN)")})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    for (const char* noise : {"end code", "flag 1", "load factors", "node order:"})
+        EXPECT_EQ(log.find(noise), std::string::npos) << noise << "\n" << log;
+    // the largest displacement is the top corner's: the bar's stretch and its contraction across
+    const double top = std::sqrt(std::pow(p * L / E, 2) + 2 * std::pow(nu * p * 2 / E, 2));
+    const size_t at = log.find("step 2 result: largest displacement ");
+    ASSERT_NE(at, std::string::npos) << log;
+    double u = 0;
+    double react[3] = {}, load[3] = {};
+    ASSERT_EQ(std::sscanf(log.c_str() + at,
+                          "step 2 result: largest displacement %lf mm (node %*d); constraint forces (%lf, %lf, %lf) kgf "
+                          "against applied loads (%lf, %lf, %lf) kgf",
+                          &u, &react[0], &react[1], &react[2], &load[0], &load[1], &load[2]),
+              7)
+        << log.substr(at, 200);
+    EXPECT_NEAR(u, top, 1e-2 * top);
+    EXPECT_NEAR(react[2], -10, 1e-4);
+    EXPECT_NEAR(load[2], 10, 1e-6);
+    EXPECT_NE(log.find("step 1 result: largest displacement "), std::string::npos) << log;
+}
+
+}  // namespace

@@ -42,6 +42,18 @@ const Outcome kOutcomes[] = {
     {-100, true, "中止までの途中結果です", "中止ボタンにより強制終了しました"},
 };
 
+// The project and the outcome's line appended to the project's copy of the solver log, on a line of their own
+// (the copy is made when it does not exist).
+bool append_outcome(const std::string& copy, const std::string& project, const std::string& line) {
+    std::FILE* f = std::fopen(copy.c_str(), "a+");
+    if (!f) return false;
+    bool fresh_line = true;
+    if (std::fseek(f, -1, SEEK_END) == 0) fresh_line = std::fgetc(f) == '\n';
+    const bool ok =
+        std::fprintf(f, "%sjobrunner: project %s: %s\n", fresh_line ? "" : "\n", project.c_str(), line.c_str()) > 0;
+    return std::fclose(f) == 0 && ok;
+}
+
 }  // namespace
 
 bool TMainForm::get_stdin(const char* text, std::string* word, int* number, int* flag, std::string* reason) {
@@ -252,14 +264,7 @@ void TMainForm::SyncTimerTimer() {
     auto copy_log = [&] {
         const std::string copy = P + ".log";
         if (exists(solver_log_path) && KZfutil_copy_file(solver_log_path.c_str(), copy.c_str()) != 1) return false;
-        std::FILE* f = std::fopen(copy.c_str(), exists(solver_log_path) ? "a+" : "w+");
-        if (!f) return false;
-        // on a line of its own
-        bool fresh_line = true;
-        if (std::fseek(f, -1, SEEK_END) == 0) fresh_line = std::fgetc(f) == '\n';
-        const std::string line = LogStr.lines.empty() ? std::string() : LogStr.lines.back();
-        const bool ok = std::fprintf(f, "%sjobrunner: %s\n", fresh_line ? "" : "\n", line.c_str()) > 0;
-        return std::fclose(f) == 0 && ok;
+        return append_outcome(copy, path, LogStr.lines.empty() ? std::string() : LogStr.lines.back());
     };
     // a run without results: the work folder is cleaned and the log kept with the project
     auto clean_without_results = [&] {
@@ -355,6 +360,8 @@ void TMainForm::deliver_results(const std::string& path, const std::string& P, i
         return;
     }
     log_line(text("解析・正常終了"), suffix);
+    // the outcome with the log kept beside the results (a note: the results stand without it)
+    append_outcome(P + ".log", path, LogStr.lines.back());
     solver_interupt((P + ".set").c_str(), h == -1 ? 1 : 0);
     advance(true);
 }

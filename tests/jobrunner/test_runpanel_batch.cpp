@@ -60,7 +60,10 @@ TEST(RunpanelBatch, MeshAndAnalysisItemsRunToTheEnd) {
     EXPECT_EQ(kz_test::read_text(in.project_path("ana") + ".Bdsp"), kz_test::read_text(res.bdsp));
     EXPECT_EQ(kz_test::read_text(in.project_path("ana") + ".Bstr"), kz_test::read_text(res.bstr));
     EXPECT_FALSE(fs::exists(in.work + "vx_tmp.Bdsp"));
-    EXPECT_EQ(kz_test::read_text(in.project_path("ana") + ".log"), "log");
+    // the log kept with the results, the project and outcome after it
+    const std::string copy = kz_test::read_text(in.project_path("ana") + ".log");
+    EXPECT_EQ(copy.rfind("log\njobrunner: project " + in.project_path("ana") + ".sys: NO.", 0), 0u) << copy;
+    EXPECT_TRUE(contains(copy, ") Analysis successful.\n")) << copy;
     EXPECT_FALSE(fs::exists(in.work + "EXEC.BINP"));
 }
 
@@ -81,7 +84,7 @@ TEST(RunpanelBatch, SolverErrorCodesAndTheNextItem) {
     EXPECT_EQ(r.front.sounds.back(), in.prog + "/wavfail.w");
     // the project's log copy ends with the outcome
     const std::string copy = kz_test::read_text(in.project_path("b") + ".log");
-    EXPECT_EQ(copy.rfind("log\njobrunner: NO.2 (", 0), 0u) << copy;
+    EXPECT_EQ(copy.rfind("log\njobrunner: project " + in.project_path("b") + ".sys: NO.2 (", 0), 0u) << copy;
     EXPECT_TRUE(contains(copy, ") Analysis failed. (code:3 Element shape is not suitable for analysis)\n")) << copy;
 }
 
@@ -97,9 +100,9 @@ TEST(RunpanelBatch, TheSolversReasonFollowsTheOutcome) {
     } cases[] = {
         {"write EXEC.LOG log\nprint ##$$ExSv end -2 0 CNTEL (line 278) solids: 999999999 counted, 960 cards\n",
          ") Analysis failed. (code:2 Input data error) CNTEL (line 278) solids: 999999999 counted, 960 cards\n",
-         "log\njobrunner: NO.1 ("},
+         "log\njobrunner: project "},
         {"print ##$$ExSv end -1 0 the work folder cannot be written: Read-only file system\n",
-         ") Analysis failed. the work folder cannot be written: Read-only file system\n", "jobrunner: NO.1 ("},
+         ") Analysis failed. the work folder cannot be written: Read-only file system\n", "jobrunner: project "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plan);
@@ -112,6 +115,7 @@ TEST(RunpanelBatch, TheSolversReasonFollowsTheOutcome) {
         EXPECT_TRUE(contains(r.log(), c.line)) << r.log();
         const std::string copy = kz_test::read_text(in.project_path(name) + ".log");
         EXPECT_EQ(copy.rfind(c.copy, 0), 0u) << copy;
+        EXPECT_TRUE(contains(copy, in.project_path(name) + ".sys: NO.1 (")) << copy;
         EXPECT_TRUE(contains(copy, c.line)) << copy;
         EXPECT_TRUE(r.front.boxes.empty());
     }

@@ -1112,7 +1112,8 @@ namespace {
 // Constraint forces where shells meet solids or are held with their rotations: whole, and in balance with the
 // loads. A bar of 96 tetrahedra (E 1000, 2 x 2 x 4) with 64 shells of thickness 0.5 on its sides: pressed by 100
 // at its top (the solids' and the shells' shares of one uniform stress) with its base clamped, the base's
-// constraint forces sum to 100; its top displaced by 0.08 with the base free to contract, the bar carries
+// constraint forces sum to 100 (with the base's rotations held too); its top displaced by 0.08 with the base free
+// to contract, the bar carries
 // E (4 + 0.5 x 8) 0.08 / 4 = 160 at either end, and the top moves as the closed form says. Plates turned 30
 // degrees three ways, clamped at one edge with their rotations and pulled or bent at the other, and one with a
 // truss bar hung from a clamped node: their constraint forces sum to minus the load.
@@ -1227,6 +1228,16 @@ TEST_F(FeaCore, ConstraintForcesAreWholeWhereShellsMeetSolids) {
          },
          [](double, double, double z) { return z == 0; },
          {0, 0, 10},
+         0},
+        {"skin pressed at its top, its base clamped with its rotations",
+         [&] {
+             DeckSpec d = skin();
+             d.loads.push_back(fea_test::traction(d, 2, 4, 0, 0, -F / 4));
+             d.fixes.push_back({d.where(2, 0.0), 111111});
+             return d;
+         },
+         [](double, double, double z) { return z == 0; },
+         {0, 0, F},
          0},
         {"plate turned 30 degrees about x, clamped with its rotations, bent across its plane",
          [&] { return turned_plate(0, {0, std::cos(M_PI / 6), -std::sin(M_PI / 6)}); },

@@ -1113,8 +1113,8 @@ namespace {
 // loads. A bar of 96 tetrahedra (E 1000, 2 x 2 x 4) with 64 shells of thickness 0.5 on its sides: pressed by 100
 // at its top (the solids' and the shells' shares of one uniform stress) with its base clamped, the base's
 // constraint forces sum to 100 (with the base's rotations held too); its top displaced by 0.08 with the base free
-// to contract, the bar carries
-// E (4 + 0.5 x 8) 0.08 / 4 = 160 at either end, and the top moves as the closed form says. Plates turned 30
+// to contract, the bar carries E (4 + 0.5 x 8) 0.08 / 4 = 160 at either end, and the top moves as the closed form
+// says. Plates turned 30
 // degrees three ways, clamped at one edge with their rotations and pulled or bent at the other, and one with a
 // truss bar hung from a clamped node: their constraint forces sum to minus the load.
 TEST_F(FeaCore, ConstraintForcesAreWholeWhereShellsMeetSolids) {

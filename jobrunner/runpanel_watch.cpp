@@ -42,7 +42,7 @@ const Outcome kOutcomes[] = {
     {-100, true, "中止までの途中結果です", "中止ボタンにより強制終了しました"},
 };
 
-// The project and the outcome's line appended to the project's copy of the solver log, on a line of their own
+// The project's path and the outcome's line appended to the project's copy of the solver log, on a line of their own
 // (the copy is made when it does not exist).
 bool append_outcome(const std::string& copy, const std::string& project, const std::string& line) {
     std::FILE* f = std::fopen(copy.c_str(), "a+");
@@ -50,7 +50,7 @@ bool append_outcome(const std::string& copy, const std::string& project, const s
     bool fresh_line = true;
     if (std::fseek(f, -1, SEEK_END) == 0) fresh_line = std::fgetc(f) == '\n';
     const bool ok =
-        std::fprintf(f, "%sjobrunner: project %s: %s\n", fresh_line ? "" : "\n", project.c_str(), line.c_str()) > 0;
+        std::fprintf(f, "%sjobrunner: %s: %s\n", fresh_line ? "" : "\n", project.c_str(), line.c_str()) > 0;
     return std::fclose(f) == 0 && ok;
 }
 

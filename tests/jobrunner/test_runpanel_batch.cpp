@@ -62,7 +62,7 @@ TEST(RunpanelBatch, MeshAndAnalysisItemsRunToTheEnd) {
     EXPECT_FALSE(fs::exists(in.work + "vx_tmp.Bdsp"));
     // the log kept with the results, the project and outcome after it
     const std::string copy = kz_test::read_text(in.project_path("ana") + ".log");
-    EXPECT_EQ(copy.rfind("log\njobrunner: project " + in.project_path("ana") + ".sys: NO.", 0), 0u) << copy;
+    EXPECT_EQ(copy.rfind("log\njobrunner: " + in.project_path("ana") + ".sys: NO.", 0), 0u) << copy;
     EXPECT_TRUE(contains(copy, ") Analysis successful.\n")) << copy;
     EXPECT_FALSE(fs::exists(in.work + "EXEC.BINP"));
 }
@@ -84,7 +84,7 @@ TEST(RunpanelBatch, SolverErrorCodesAndTheNextItem) {
     EXPECT_EQ(r.front.sounds.back(), in.prog + "/wavfail.w");
     // the project's log copy ends with the outcome
     const std::string copy = kz_test::read_text(in.project_path("b") + ".log");
-    EXPECT_EQ(copy.rfind("log\njobrunner: project " + in.project_path("b") + ".sys: NO.2 (", 0), 0u) << copy;
+    EXPECT_EQ(copy.rfind("log\njobrunner: " + in.project_path("b") + ".sys: NO.2 (", 0), 0u) << copy;
     EXPECT_TRUE(contains(copy, ") Analysis failed. (code:3 Element shape is not suitable for analysis)\n")) << copy;
 }
 
@@ -100,9 +100,9 @@ TEST(RunpanelBatch, TheSolversReasonFollowsTheOutcome) {
     } cases[] = {
         {"write EXEC.LOG log\nprint ##$$ExSv end -2 0 CNTEL (line 278) solids: 999999999 counted, 960 cards\n",
          ") Analysis failed. (code:2 Input data error) CNTEL (line 278) solids: 999999999 counted, 960 cards\n",
-         "log\njobrunner: project "},
+         "log\njobrunner: "},
         {"print ##$$ExSv end -1 0 the work folder cannot be written: Read-only file system\n",
-         ") Analysis failed. the work folder cannot be written: Read-only file system\n", "jobrunner: project "},
+         ") Analysis failed. the work folder cannot be written: Read-only file system\n", "jobrunner: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plan);

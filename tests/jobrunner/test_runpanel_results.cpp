@@ -80,7 +80,7 @@ TEST(RunpanelResults, ShortResultFilesFailTheRun) {
         EXPECT_FALSE(fs::exists(in.project_path(name) + ".Bstr")) << name;
         // the log kept with the project, the outcome after it
         const std::string copy = kz_test::read_text(in.project_path(name) + ".log");
-        EXPECT_EQ(copy.rfind("log\njobrunner: project " + in.project_path(name) + ".sys: NO.1 (", 0), 0u) << copy;
+        EXPECT_EQ(copy.rfind("log\njobrunner: " + in.project_path(name) + ".sys: NO.1 (", 0), 0u) << copy;
         EXPECT_TRUE(contains(copy, "(Result file is incomplete : " + in.work + c.named + ")\n")) << copy;
         EXPECT_EQ(r.form->item_count, 0);
         EXPECT_EQ(r.front.sounds.back(), in.prog + "/wavfail.w");

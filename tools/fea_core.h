@@ -3,8 +3,10 @@
 // elastic static analysis (one step per time point of the deck) and its results written as "EXEC.Bdsp" and
 // "EXEC.Bstr", with the log "EXEC.LOG". Progress and end on standard output as tag lines:
 //   ##$$ExSv proc N        N percent done
-//   ##$$ExSv end CODE FLAG CODE 0 success, -2 unreadable deck, -3 unsuitable element, -4 model not held,
-//                          -5 memory, -1 anything else; FLAG 1 when the result files are usable
+//   ##$$ExSv end CODE FLAG [REASON]
+//                          CODE 0 success, -2 unreadable deck, -3 unsuitable element, -4 model not held, -5 memory,
+//                          -100 stopped by a signal, -1 anything else; FLAG 1 when the result files are usable;
+//                          below 0 the first line of the reason follows (it is on standard error and in the log too)
 #pragma once
 
 #include <atomic>

@@ -1,7 +1,8 @@
 // The analysis solver over CalculiX (fea_core.exe / fea_core2.exe), run in-process on decks written by the
 // project's card routines: uniform states reproduced exactly by linear tetrahedra, a cantilever against beam
-// theory, per-element materials, a shell plate, equilibrium of loads and constraint forces, the end codes of
-// models that cannot be analysed, and ccx run directly on the same model. The results are read back by the
+// theory, per-element materials, shells in every orientation and a shell tube, equilibrium of loads and constraint
+// forces where shells meet solids, the end codes of models that cannot be analysed and the reasons of every
+// failure, the log, and ccx run directly on the same model. The results are read back by the
 // project's result readers. Without ccx the tests that need it are skipped.
 #include <gtest/gtest.h>
 

@@ -234,7 +234,8 @@ std::string read_header(File& f) {
     f.size = static_cast<uint64_t>(st.st_size);
     if (f.path.size() >= KZ_DICOM_PATH_LEN) return "has a path longer than the reader takes";
     if (KZdicom_read_fileinfo(f.folder.c_str(), f.name.c_str(), &f.im, 0) != 1)
-        return "is not a DICOM image the reader can read (not DICOM, or its header is cut short)";
+        return std::string("is not a DICOM image the reader can read") +
+               (f.im.reason[0] ? std::string(": ") + f.im.reason : std::string(" (not DICOM, or its header is cut short)"));
     if (f.im.columns < 1 || f.im.rows < 1) return "holds no image (no rows or columns)";
     const int64_t frames = std::max<int32_t>(f.im.nframes, 1);
     if (native_syntax(f.im.tsyntax) && f.im.bits_allocated > 0) {
@@ -660,10 +661,11 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
         File& f = files[k];
         KdicomImage im;
         if (KZdicom_read_fileinfo(f.folder.c_str(), f.name.c_str(), &im, 1) != 1) {
-            const std::string why = f.path + " " + (native_syntax(f.im.tsyntax)
-                                                         ? std::string("has pixel data that cannot be read (cut short or damaged)")
-                                                         : std::string("has ") + syntax_name(f.im.tsyntax) +
-                                                               " pixel data that cannot be decoded");
+            const std::string why = f.path + " " +
+                                    (native_syntax(f.im.tsyntax)
+                                         ? std::string("has pixel data that cannot be read (cut short or damaged)")
+                                         : std::string("has ") + syntax_name(f.im.tsyntax) + " pixel data that cannot be decoded") +
+                                    (im.reason[0] ? std::string(": ") + im.reason : std::string());
             log.line("refused: " + why + " [" + (f.im.tsyntax[0] ? f.im.tsyntax : "no transfer syntax") + "]");
             throw Refusal{why};
         }
@@ -676,9 +678,18 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
             throw Refusal{why};
         }
         const bool mono1 = std::strcmp(im.photometric, "MONOCHROME1") == 0;
+        // the reader mirrors every frame by the file's own orientation; the volume's axes are the stack's
+        const bool redo_u = (sum(orientation_row(im.orientation)) < 0) != st.flip_u;
+        const bool redo_v = (sum(orientation_col(im.orientation)) < 0) != st.flip_v;
         for (size_t fr = 0; fr < slots[k].size(); ++fr) {
             int16_t* dst = vol.slice(slots[k][fr]);
             std::memcpy(dst, im.pixels.data() + fr * px, px * sizeof(int16_t));
+            if (redo_u)
+                for (int32_t j = 0; j < ny; ++j) std::reverse(dst + static_cast<size_t>(j) * nx, dst + static_cast<size_t>(j + 1) * nx);
+            if (redo_v)
+                for (int32_t j = 0; j < ny / 2; ++j)
+                    std::swap_ranges(dst + static_cast<size_t>(j) * nx, dst + static_cast<size_t>(j + 1) * nx,
+                                     dst + static_cast<size_t>(ny - 1 - j) * nx);
             if (mono1) {
                 vol.clamped += invert_monochrome1(im, dst, px);
                 ++vol.inverted;

@@ -94,9 +94,10 @@ TEST_F(ScanlinkSeries, BuildsTheVolumeAsTheScannerGaveIt) {
          {}},
         {"slope_half", plain, {}},
         {"signed", plain, {}},
-        // 32500 above the volume: what lies beyond 32767 is clamped and counted (the values above 267)
+        // 32500 above the volume: what lies beyond 32767 is clamped and counted (the values above 267: the last
+        // slice's 24)
         {"clamped", [](int i, int j, int k) { return std::min(ref(i, j, k) + 32500, 32767); },
-         {"\n  32 values beyond the CT file's range (-32768 to 32767) clamped"}},
+         {"\n  24 values beyond the CT file's range (-32768 to 32767) clamped"}},
         {"mono1", plain, {"MONOCHROME1: 5 slices inverted"}},
         {"multiframe", plain, {"5 slices of 6 x 4"}},
     };

@@ -678,18 +678,9 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
             throw Refusal{why};
         }
         const bool mono1 = std::strcmp(im.photometric, "MONOCHROME1") == 0;
-        // the reader mirrors every frame by the file's own orientation; the volume's axes are the stack's
-        const bool redo_u = (sum(orientation_row(im.orientation)) < 0) != st.flip_u;
-        const bool redo_v = (sum(orientation_col(im.orientation)) < 0) != st.flip_v;
         for (size_t fr = 0; fr < slots[k].size(); ++fr) {
             int16_t* dst = vol.slice(slots[k][fr]);
             std::memcpy(dst, im.pixels.data() + fr * px, px * sizeof(int16_t));
-            if (redo_u)
-                for (int32_t j = 0; j < ny; ++j) std::reverse(dst + static_cast<size_t>(j) * nx, dst + static_cast<size_t>(j + 1) * nx);
-            if (redo_v)
-                for (int32_t j = 0; j < ny / 2; ++j)
-                    std::swap_ranges(dst + static_cast<size_t>(j) * nx, dst + static_cast<size_t>(j + 1) * nx,
-                                     dst + static_cast<size_t>(ny - 1 - j) * nx);
             if (mono1) {
                 vol.clamped += invert_monochrome1(im, dst, px);
                 ++vol.inverted;
@@ -717,7 +708,9 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     if (vol.inverted) log.line("  MONOCHROME1: " + std::to_string(vol.inverted) + " slices inverted within their stored range");
     log.line("  " + std::to_string(vol.clamped) + " values beyond the CT file's range (-32768 to 32767) clamped");
 
-    // the three files, whole, then under the base name
+    // the three files, whole, then under the base name; a folder in the way of one would stop the renames half-way
+    for (const char* ext : {".ctm", ".pai", ".sys"})
+        if (std::filesystem::is_directory(base + ext)) throw Refusal{base + ext + " is a folder: nothing written"};
     Staging stage(base);
     if (stage.dir.empty()) throw Refusal{"no folder for the files being written beside " + base + ": " + std::strerror(errno)};
     const std::string t_ctm = stage.dir + "/new.ctm", t_pai = stage.dir + "/new.pai", t_sys = stage.dir + "/new.sys";

@@ -152,13 +152,13 @@ def write_case(folder, name, opts):
     write_list(folder, name, paths)
 
 
-def write_multiframe(folder, name):
+def write_multiframe(folder, name, flip=(False, False)):
     """An enhanced CT file: all slices as frames, listed against their order, each with its plane position."""
     d = os.path.join(folder, name)
     os.makedirs(d, exist_ok=True)
     path = os.path.join(d, "enhanced.dcm")
     vol = volume()
-    row, col, first = geometry((1, 0, 0), (0, 1, 0), (0, 0, 1))
+    row, col, first = geometry((1, 0, 0), (0, 1, 0), (0, 0, 1), *flip)
     ds = dataset(path, sop_class=ENHANCED_CT)
     ds.SeriesInstanceUID = generate_uid()
     del ds.PixelSpacing
@@ -181,7 +181,7 @@ def write_multiframe(folder, name):
         f.PlanePositionSequence = Sequence([p])
         frames.append(f)
     ds.PerFrameFunctionalGroupsSequence = Sequence(frames)
-    put_pixels(ds, np.stack([vol[k] for k in order]), 1, -1024, False)
+    put_pixels(ds, np.stack([stored_slice(vol[k], *flip) for k in order]), 1, -1024, False)
     ds.save_as(path, write_like_original=False)
     write_list(folder, name, [path])
 
@@ -197,6 +197,7 @@ CASES = {
     "shuffled": {},
     "implicit": {"syntax": ImplicitVRLittleEndian},
     "prone": {"flip": (True, True)},
+    "columns_up": {"flip": (False, True)},
     "coronal": {"axes": ((1, 0, 0), (0, 0, 1), (0, 1, 0)), "flip": (False, True)},
     "oblique": {"axes": ((math.cos(0.5), math.sin(0.5), 0), (-math.sin(0.5), math.cos(0.5), 0), (0, 0, 1))},
     "slope2": {"rescale": (2, -1000, False)},
@@ -222,6 +223,7 @@ def main():
     for name, opts in CASES.items():
         write_case(sys.argv[1], name, opts)
     write_multiframe(sys.argv[1], "multiframe")
+    write_multiframe(sys.argv[1], "multiframe_prone", (True, True))
     return 0
 
 

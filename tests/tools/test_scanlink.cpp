@@ -3,6 +3,7 @@
 // file and read back with the project's reader, or refused with the file named and nothing under the base name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,7 @@ TEST_F(ScanlinkSeries, BuildsTheVolumeAsTheScannerGaveIt) {
         {"shuffled", plain, {"5 slices of 6 x 4 pixels of 0.5 x 0.75 mm", "slices 2.5 mm apart from 10 to 20 mm"}},
         {"implicit", plain, {}},
         {"prone", plain, {"pixels mirrored to the volume's axes: rows and columns"}},
+        {"columns_up", plain, {"pixels mirrored to the volume's axes: columns"}},
         {"coronal", plain, {"not axial", "(1, 0, 0), (0, 0, 1) and (0, 1, 0)"}},
         {"oblique", plain, {"not axial"}},
         {"slope2",
@@ -100,6 +102,7 @@ TEST_F(ScanlinkSeries, BuildsTheVolumeAsTheScannerGaveIt) {
          {"\n  24 values beyond the CT file's range (-32768 to 32767) clamped"}},
         {"mono1", plain, {"MONOCHROME1: 5 slices inverted"}},
         {"multiframe", plain, {"5 slices of 6 x 4"}},
+        {"multiframe_prone", plain, {"pixels mirrored to the volume's axes: rows and columns"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,8 +139,10 @@ TEST_F(ScanlinkSeries, RefusesWhatIsNoRegularStackNamingTheFile) {
     struct Case {
         const char* name;
         std::vector<const char*> why;  // texts of the refusal
+        const char* blocker = nullptr;  // a folder made in the work folder first
     };
     const Case cases[] = {
+        {"shuffled", {"/vx_tmp.pai is a folder: nothing written"}, "vx_tmp.pai"},
         {"missing_slice", {"_k3 lies 5 mm from ", "_k1 where the series' slices are 2.5 mm apart (a slice missing)"}},
         {"two_series", {"belongs to series", "(the list holds 2 series)"}},
         {"repeated", {"repeats the position of", "_k1", "_k2", "(12.5 mm along (0, 0, 1))"}},
@@ -149,8 +154,9 @@ TEST_F(ScanlinkSeries, RefusesWhatIsNoRegularStackNamingTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string work = dir_->file(std::string("work_") + c.name);
+        const std::string work = dir_->file(std::string("refused_") + c.name);
         fs::create_directories(work);
+        if (c.blocker) fs::create_directories(work + "/" + c.blocker);
         const ScanlinkRun r = run_scanlink(dir_->file(std::string(c.name) + ".lst"), work);
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out.substr(r.out.rfind("##$$")), "##$$ExIf end -1\n");
@@ -160,7 +166,10 @@ TEST_F(ScanlinkSeries, RefusesWhatIsNoRegularStackNamingTheFile) {
         for (const char* text : c.why) EXPECT_NE(why.find(text), std::string::npos) << text << "\n" << r.log;
         std::vector<std::string> left;
         for (const auto& e : fs::directory_iterator(work)) left.push_back(e.path().filename().string());
-        EXPECT_EQ(left, std::vector<std::string>{"scanlink.log"});
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected = {"scanlink.log"};
+        if (c.blocker) expected.push_back(c.blocker);
+        EXPECT_EQ(left, expected);
     }
 }
 

@@ -85,7 +85,7 @@ logged cmake --build build/release -j "$(nproc)"
 echo "built: studio, jobrunner, jobclient, updater, the examples and the fakes of the outside programs in build/release"
 # the analysis solver's adapters over CalculiX and the deck converter (tools/)
 SOLVER_BIN="$PWD/build/release/tools"
-for p in fea_core.exe fea_core2.exe deckgen.exe scanlink.exe; do
+for p in fea_core.exe fea_core2.exe deckgen.exe scanlink.exe dicom_decode.exe; do
   if [ ! -x "$SOLVER_BIN/$p" ]; then
     echo "failed: no $SOLVER_BIN/$p: the adapters of tools/ were not built"
     exit 1
@@ -241,7 +241,8 @@ same_ct() {
   /usr/bin/python3 -c 'import json, sys; g = json.load(open(sys.argv[1])); n = g["dims"][0] * g["dims"][1] * g["dims"][2]
 print("%s equals the sample'"'"'s CT volume voxel for voxel: %d x %d x %d = %d voxels, origin (%g, %g) mm, pixels %g x %g mm, slices %g to %g mm" % (sys.argv[2], *g["dims"], n, *g["origin"], *g["dij"], g["dk"][0], g["dk"][-1]))' "$OUT/ct_dicom.json" "$1"
 }
-"$REL/studio_dicom_import" "$OUT/dicom/CT0001" "$OUT/work" "$SOLVER_BIN/scanlink.exe"
+# (the reader's decoding program dicom_decode.exe for the JPEG 2000 pixels lies in the program folder tools/)
+XP_PROGRAM_PATH="$SOLVER_BIN" "$REL/studio_dicom_import" "$OUT/dicom/CT0001" "$OUT/work" "$SOLVER_BIN/scanlink.exe"
 sed -n 's/^/scanlink.log: /; /^scanlink.log: series .*slices of/p; /^scanlink.log:   slices /p; /decoded by/p' "$OUT/work/scanlink.log"
 same_ct "$OUT/work/vx_tmp.ctm"
 # the DICOM interface as studio's menus run it: external_if hands the list file to scanlink.exe of the program

@@ -641,6 +641,12 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
 
     // the pixels, file by file, into the slots their frames were given
     Volume vol;
+    // a series whose headers claim more than the machine holds is refused before any of it is taken
+    const double bytes = 2.0 * nx * ny * nz, phys = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+    if (phys > 0 && bytes > phys)
+        throw Refusal{"the series' headers ask for a volume of " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
+                      std::to_string(nz) + " (" + num(bytes / 1e9) + " GB), more than this machine's memory (" +
+                      num(phys / 1e9) + " GB)"};
     try {
         vol.allocate(nx, ny, nz);
     } catch (const std::bad_alloc&) {

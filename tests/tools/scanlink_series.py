@@ -141,6 +141,9 @@ def write_case(folder, name, opts):
             stored = np.frombuffer(ds.PixelData, dtype="<u2").astype(np.int64)
             ds.PixelData = ((1 << ds.BitsStored) - 1 - stored).astype("<u2").tobytes()
         ds.save_as(path, write_like_original=False)
+        if k in opts.get("huge", ()):
+            ds.Rows = ds.Columns = 16000  # half a gigabyte claimed, the file's few bytes kept
+            ds.save_as(path, write_like_original=False)
         if k in opts.get("truncate", ()):
             size = os.path.getsize(path)
             with open(path, "r+b") as f:
@@ -212,6 +215,7 @@ CASES = {
     "wide": {"wide": (3,)},
     "mono1_one": {"mono1": (2,)},
     "truncated": {"truncate": (1,)},
+    "huge": {"huge": (3,)},
     "missing_file": {"missing": True},
 }
 

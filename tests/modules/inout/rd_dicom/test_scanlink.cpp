@@ -1,6 +1,6 @@
-// The road from a DICOM series to the project's CT volume: read_dicom writes the list file, the fake DICOM
-// interface (tests/fakes/fake_scanlink.cpp) builds the working project's files from it; and what the fake does
-// with lists it cannot use and with its plan.
+// The road from a DICOM series to the project's CT volume: read_dicom writes the list file, the DICOM interface
+// (the adapter of tools/ behind its fake's plans, tests/fakes/fake_scanlink.cpp) builds the working project's files
+// from it; and what it does with lists it cannot use and with the fake's plan.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -130,11 +130,16 @@ def write_case(folder, name, opts):
             pos = np.array([OU, OV, S0 + DZ * k])
         ds.ImagePositionPatient = [float("%.6f" % c) for c in pos]
         ds.ImageOrientationPatient = [float("%.6f" % c) for c in list(row) + list(col)]
+        if k in opts.get("turn", ()):
+            t = math.radians(10)  # this slice turned about the stack's axis
+            ds.ImageOrientationPatient = [math.cos(t), math.sin(t), 0, -math.sin(t), math.cos(t), 0]
         hu = stored_slice(vol[k], fu, fv) + opts.get("shift", 0)
         if k in opts.get("wide", ()):
             ds.Columns = NX + 2
             hu = np.pad(hu, ((0, 0), (0, 2)))
         put_pixels(ds, hu, slope, intercept, signed, opts.get("bits", 12))
+        if k in opts.get("coarse", ()):
+            ds.PixelSpacing = [DY, 0.8]
         mono1 = opts.get("mono1", ())
         if mono1 == "all" or k in mono1:
             ds.PhotometricInterpretation = "MONOCHROME1"
@@ -213,6 +218,8 @@ CASES = {
     "repeated": {"repeat": (2,)},
     "tilted": {"tilt": 15},
     "wide": {"wide": (3,)},
+    "turned": {"turn": (3,)},
+    "coarse": {"coarse": (3,)},
     "mono1_one": {"mono1": (2,)},
     "truncated": {"truncate": (1,)},
     "huge": {"huge": (3,)},

@@ -148,6 +148,8 @@ TEST_F(ScanlinkSeries, RefusesWhatIsNoRegularStackNamingTheFile) {
         {"repeated", {"repeats the position of", "_k1", "_k2", "(12.5 mm along (0, 0, 1))"}},
         {"tilted", {"_k1 lies 0.647047 mm across the stack from ", "_k0: a tilted (sheared) stack, 15 degrees"}},
         {"wide", {"_k3 is 8 x 4 pixels, not 6 x 4 as "}},
+        {"turned", {"_k3 is oriented (0.984808, 0.173648, 0) (-0.173648, 0.984808, 0), not (1, 0, 0) (0, 1, 0) as "}},
+        {"coarse", {"_k3 has pixels of 0.8 x 0.75 mm, not 0.5 x 0.75 mm as "}},
         {"mono1_one", {"_k2 is MONOCHROME1, not MONOCHROME2 as "}},
         {"truncated", {"_k1 has pixel data that cannot be read (cut short or damaged)"}},
         {"missing_file", {"/gone.dcm cannot be read: No such file or directory"}},

@@ -156,6 +156,9 @@ def write_case(folder, name, opts):
         paths.append(path)
     if opts.get("missing"):
         paths.append(os.path.join(d, "gone.dcm"))
+    if opts.get("folder"):
+        os.makedirs(os.path.join(d, "sub"), exist_ok=True)
+        paths.append(os.path.join(d, "sub"))
     rng.shuffle(paths)
     write_list(folder, name, paths)
 
@@ -224,6 +227,7 @@ CASES = {
     "truncated": {"truncate": (1,)},
     "huge": {"huge": (3,)},
     "missing_file": {"missing": True},
+    "folder_listed": {"folder": True},
 }
 
 

@@ -153,6 +153,7 @@ TEST_F(ScanlinkSeries, RefusesWhatIsNoRegularStackNamingTheFile) {
         {"mono1_one", {"_k2 is MONOCHROME1, not MONOCHROME2 as "}},
         {"truncated", {"_k1 has pixel data that cannot be read (cut short or damaged)"}},
         {"missing_file", {"/gone.dcm cannot be read: No such file or directory"}},
+        {"folder_listed", {"/sub is not a regular file"}},
         {"huge", {"_k3 is truncated: its header asks for 512000000 bytes of pixels and the file holds "}},
     };
     for (const Case& c : cases) {

@@ -183,14 +183,11 @@ Walk walk_spacing(kz::BinReader& f, uint8_t mode, uint64_t end, int depth, doubl
     return Walk::ended;
 }
 
-// Pixel Spacing as row spacing, column spacing; false when the file has none the walk can reach. The Series
-// Instance UID too, when the image record came without it.
-bool read_pixel_spacing(const std::string& path, double sp[2], KdicomImage* im) {
+// Pixel Spacing as row spacing, column spacing; false when the file has none the walk can reach.
+bool read_pixel_spacing(const std::string& path, double sp[2]) {
     uint8_t mode = 0;
     char uid[KZ_DICOM_NAME_LEN] = "", ts[256] = "";
     if (KZdicom_check_format(path.c_str(), &mode, uid, KZ_DICOM_NAME_LEN, ts) < 0) return false;
-    if (!im->series_uid[0] && std::strcmp(uid, KZ_DICOM_UNKNOWN_UID) != 0)
-        std::snprintf(im->series_uid, sizeof im->series_uid, "%s", uid);
     kz::BinReader f;
     if (!f.open(path)) return false;
     const uint64_t start = (mode & (KZ_DICOM_IMPLICIT | KZ_DICOM_EXPLICIT)) ? 132 : 0;
@@ -246,7 +243,7 @@ std::string read_header(File& f) {
             return "is truncated: its header asks for " + std::to_string(need) + " bytes of pixels and the file holds " +
                    std::to_string(f.size) + " bytes";
     }
-    f.spacing_found = read_pixel_spacing(f.path, f.spacing, &f.im);
+    f.spacing_found = read_pixel_spacing(f.path, f.spacing);
     return "";
 }
 
@@ -444,7 +441,7 @@ int64_t invert_monochrome1(const KdicomImage& im, int16_t* p, size_t n) {
 
 void copy_text(char* dst, size_t n, const char* src) {
     std::memset(dst, 0, n);
-    std::strncpy(dst, src, n - 1);
+    std::memcpy(dst, src, ::strnlen(src, n - 1));
 }
 
 // ---------------- the files written ----------------

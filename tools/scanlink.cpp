@@ -85,6 +85,13 @@ bool native_syntax(const std::string& uid) {
 std::vector<std::string> read_list(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Refusal{"the list " + path + " cannot be opened: " + std::strerror(errno)};
+    // read_dicom lists at most one folder scan's files, each path shorter than the reader takes
+    constexpr uint64_t most = 64 + static_cast<uint64_t>(KZ_DICOM_MAX_FILES) * (KZ_DICOM_PATH_LEN + 2);
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > most)
+        throw Refusal{"the list " + path + " is " + std::to_string(size) + " bytes, more than a list of " +
+                      std::to_string(KZ_DICOM_MAX_FILES) + " files takes"};
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(in, line)) {

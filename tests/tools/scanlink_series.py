@@ -214,6 +214,7 @@ CASES = {
     "slope2": {"rescale": (2, -1000, False)},
     "slope_half": {"rescale": (0.5, -600, False), "bits": 16},
     "signed": {"rescale": (1, 0, True)},
+    "unsigned16": {"rescale": (1, -32768, False), "bits": 16},
     "clamped": {"rescale": (1, 30000, True), "bits": 16, "shift": 32500},
     "mono1": {"mono1": "all"},
     "missing_slice": {"leave_out": (2,)},

@@ -96,6 +96,7 @@ TEST_F(ScanlinkSeries, BuildsTheVolumeAsTheScannerGaveIt) {
          {}},
         {"slope_half", plain, {}},
         {"signed", plain, {}},
+        {"unsigned16", plain, {}},  // stored values above 32767
         // 32500 above the volume: what lies beyond 32767 is clamped and counted (the values above 267: the last
         // slice's 24)
         {"clamped", [](int i, int j, int k) { return std::min(ref(i, j, k) + 32500, 32767); },

@@ -4,7 +4,7 @@
 # library and program, for the tetrahedral mesher job's adapter in tools/ and its benchmark; CalculiX's ccx for the
 # analysis solver's adapter in tools/; clang for the check that the fuzz build's compiler takes every source).
 set -euo pipefail
-PKGS=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libopencv-dev python3 python3-numpy python3-pydicom python3-vtk9 python3-opencv python3-scipy gfortran
+PKGS=(cmake libgdcm-dev libgdcm-tools dcmtk zlib1g-dev ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libopencv-dev python3 python3-numpy python3-pydicom python3-vtk9 python3-opencv python3-scipy gfortran
       qt6-base-dev qt6-qpa-plugins libasound2-dev fonts-noto-cjk libvtk9-dev xvfb libtet1.5-dev tetgen calculix-ccx)
 missing=()
 for p in "${PKGS[@]}"; do

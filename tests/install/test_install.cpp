@@ -177,8 +177,10 @@ TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {
     // the tetrahedral mesher job's programs are ours (TetGen behind them) and come with the installation
     for (const char* tool : {"FloatTetwild_bin.exe", "zonecarve.exe"}) EXPECT_TRUE(executable(prog + tool)) << tool;
 #endif
-    // the deck converter and the solver's adapters (CalculiX behind them) are ours and come with it as well
-    for (const char* tool : {"deckgen.exe", "fea_core.exe", "fea_core2.exe"}) EXPECT_TRUE(executable(prog + tool)) << tool;
+    // the deck converter, the solver's adapters (CalculiX behind them) and the DICOM interface are ours and come
+    // with it as well
+    for (const char* tool : {"deckgen.exe", "fea_core.exe", "fea_core2.exe", "scanlink.exe"})
+        EXPECT_TRUE(executable(prog + tool)) << tool;
     for (const char* outside : {"cellforge.exe", "deckgen.exe", "fea_core.exe", "fea_core2.exe", "scanlink.exe"})
         EXPECT_NE(read_text(prog + "README").find(outside), std::string::npos) << outside;
     EXPECT_NE(read_text(root + "/icon/phn/README").find("QRM-BDC.x"), std::string::npos);

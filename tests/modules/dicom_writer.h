@@ -101,6 +101,7 @@ struct Image {
     bool meta_syntax = true;        // the meta group names the transfer syntax
     std::string tsyntax;            // empty: the encoding's own
     bool group_length_0008 = false;  // write (0008,0000)
+    std::string sop_class, sop_instance;  // SOP Class and Instance UID, written when given
     std::string series_uid = "1.2.3.4.5";
     bool has_series_uid = true;
     std::string patient_name = "Doe^John";
@@ -306,6 +307,8 @@ inline Bytes make_file(const Image& im) {
         d.head(0x0008, 0x0000, "UL", 4);
         d.u32(40);
     }
+    if (!im.sop_class.empty()) d.text(0x0008, 0x0016, "UI", im.sop_class);
+    if (!im.sop_instance.empty()) d.text(0x0008, 0x0018, "UI", im.sop_instance);
     d.text(0x0008, 0x0020, "DA", im.study);
     d.text(0x0008, 0x0070, "LO", im.manufacturer);
     d.text(0x0008, 0x0080, "LO", im.institution);
@@ -355,7 +358,9 @@ inline Bytes make_file(const Image& im) {
     } else {
         const size_t bytes_per = static_cast<size_t>(im.bits_allocated / 8);
         Bytes v;
-        for (int f = 0; f < im.frames; ++f)
+        // samples of every frame given, or one frame's repeated
+        const bool all = im.frames > 1 && px.size() == static_cast<size_t>(im.rows) * im.cols * im.samples * im.frames;
+        for (int f = 0; f < (all ? 1 : im.frames); ++f)
             for (uint32_t s : px) {
                 if (bytes_per == 1) {
                     v.push_back(static_cast<uint8_t>(s));

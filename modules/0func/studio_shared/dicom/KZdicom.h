@@ -29,6 +29,11 @@
 #define KZ_DICOM_TS_EXPLICIT "1.2.840.10008.1.2.1"
 #define KZ_DICOM_TS_BIG "1.2.840.10008.1.2.2"
 #define KZ_DICOM_TS_LOSSLESS "1.2.840.10008.1.2.4.70"
+#define KZ_DICOM_TS_LOSSLESS14 "1.2.840.10008.1.2.4.57"  // process 14, any predictor
+#define KZ_DICOM_TS_DEFLATE "1.2.840.10008.1.2.1.99"
+#define KZ_DICOM_TS_RLE "1.2.840.10008.1.2.5"
+// The program that decodes what the reader does not decode itself (JPEG baseline, extended, JPEG-LS, JPEG 2000).
+#define KZ_DICOM_DECODER_PROGRAM "dicom_decode.exe"
 
 // One image as read. Texts are zero-terminated and keep their bytes as they stand in the file.
 struct KdicomImage {
@@ -71,6 +76,7 @@ struct KdicomImage {
     std::vector<double> frame_orientation;  // per frame 6 values (Image Orientation (Patient)); empty when none
     int64_t clamped;       // samples whose rescaled value lay outside int16 and were clamped
     char decoder[40];      // what decoded the pixels ("native", "lossless JPEG", ...; "" when not decoded)
+    char reason[200];      // why the file or its pixels were refused ("" when they were not)
 };
 
 // The series of one folder: paths[first[k]] .. paths[first[k] + counts[k] - 1] are series k's files in
@@ -226,8 +232,16 @@ int KZdicom_read_tags(const char* path, uint8_t mode, const char* tsyntax, Kdico
 // ---- folder scan ----
 // Scans the folder and fills the list (the named file's series first). 1, or -1 with the list empty.
 int KZdicom_get_series_list(const char* folder, const char* fname, KdicomSeriesList* list);
-// Reads one file's header, and with with_pixels 1 its pixels. 1, or -1 with the image's pixels freed.
+// Reads one file's header, and with with_pixels 1 its pixels, in every transfer syntax of a CT/MR archive: native
+// (implicit, explicit little and big endian), deflated, RLE and lossless JPEG by the reader itself, JPEG baseline,
+// extended, JPEG-LS and JPEG 2000 by the decoding program. 1, or -1 with the image's pixels freed and its reason
+// saying why.
 int KZdicom_read_fileinfo(const char* folder, const char* fname, KdicomImage* image, int with_pixels);
+// Where the decoding program lies (a path to the program, or a folder holding it); nullptr or "" returns to the
+// default: beside the running program, then in the kit's program folder.
+void KZdicom_set_decoder_program(const char* path);
+// The decoding program that the reader would start now ("" when none is found).
+std::string KZdicom_decoder_program();
 
 int KZdicom_scan_directory(KdicomScan* scan);
 int KZdicom_file_get_alllist(KdicomScan* scan);

@@ -1,5 +1,6 @@
 // Encoding of a DICOM file and its elements: headers in the three encodings, the search of an element, the
 // skipping of sequences, and the group readers that keep the elements the system uses.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -143,6 +144,7 @@ void KZdicom_image_init(KdicomImage* im) {
     im->frame_orientation.clear();
     im->clamped = 0;
     std::memset(im->decoder, 0, sizeof im->decoder);
+    std::memset(im->reason, 0, sizeof im->reason);
 }
 
 void KZdicom_image_free(KdicomImage* im) {
@@ -261,9 +263,33 @@ int KZdicom_read_value(BinReader& f, uint32_t length, int32_t n, char* text) {
 
 // ---------------- group readers ----------------
 
+// "a\b\c": x before the first backslash, y after it, z after the last; nothing without a backslash.
+void kzdicom::parse_position(const char* s, double* pos) {
+    const char* first = std::strchr(s, '\\');
+    if (!first) return;
+    const char* last = std::strrchr(s, '\\');
+    pos[0] = c_atof(s);
+    pos[1] = c_atof(first + 1);
+    pos[2] = c_atof(last + 1);
+}
+
+// Values 1-4 are kept once the backslash after each is found, values 5 and 6 together once the fifth is.
+void kzdicom::parse_orientation(const char* s, double* ori) {
+    const char* start[6] = {s, nullptr, nullptr, nullptr, nullptr, nullptr};
+    int nb = 0;
+    for (const char* p = s; *p && nb < 5; ++p)
+        if (*p == '\\') start[++nb] = p + 1;
+    for (int i = 0; i < 4 && i < nb; ++i) ori[i] = c_atof(start[i]);
+    if (nb >= 5) {
+        ori[4] = c_atof(start[4]);
+        ori[5] = c_atof(start[5]);
+    }
+}
+
+
 namespace {
 
-enum class Kind { Text, Real, Age, Sex, Position, Orientation, Short, Rgb };
+enum class Kind { Text, Real, Age, Sex, Position, Orientation, Short, Rgb, Int, Uid };
 
 struct ElementRule {
     uint16_t group, element;
@@ -290,11 +316,13 @@ const ElementRule kRules[] = {
     {0x0018, 0x1151, Kind::Real, 0, KZ_FIELD(tube_current)},
     {0x0018, 0x1170, Kind::Real, 0, KZ_FIELD(generator_power)},
     {0x0018, 0x1210, Kind::Text, 64, KZ_FIELD(kernel)},
+    {0x0020, 0x000E, Kind::Uid, 68, KZ_FIELD(series_uid)},
     {0x0020, 0x0032, Kind::Position, 0, KZ_FIELD(position)},
     {0x0020, 0x0037, Kind::Orientation, 0, KZ_FIELD(orientation)},
     {0x0020, 0x1041, Kind::Real, 0, KZ_FIELD(slice_location)},
     {0x0028, 0x0002, Kind::Short, 0, KZ_FIELD(samples_per_pixel)},
     {0x0028, 0x0004, Kind::Rgb, 0, KZ_FIELD(rgb)},
+    {0x0028, 0x0008, Kind::Int, 0, KZ_FIELD(nframes)},
     {0x0028, 0x0010, Kind::Short, 0, KZ_FIELD(rows)},
     {0x0028, 0x0011, Kind::Short, 0, KZ_FIELD(columns)},
     {0x0028, 0x0100, Kind::Short, 0, KZ_FIELD(bits_allocated)},
@@ -305,29 +333,6 @@ const ElementRule kRules[] = {
     {0x0028, 0x1053, Kind::Real, 0, KZ_FIELD(rescale_slope)},
 };
 #undef KZ_FIELD
-
-// "a\b\c": x before the first backslash, y after it, z after the last; nothing without a backslash.
-void parse_position(const char* s, double* pos) {
-    const char* first = std::strchr(s, '\\');
-    if (!first) return;
-    const char* last = std::strrchr(s, '\\');
-    pos[0] = c_atof(s);
-    pos[1] = c_atof(first + 1);
-    pos[2] = c_atof(last + 1);
-}
-
-// Values 1-4 are kept once the backslash after each is found, values 5 and 6 together once the fifth is.
-void parse_orientation(const char* s, double* ori) {
-    const char* start[6] = {s, nullptr, nullptr, nullptr, nullptr, nullptr};
-    int nb = 0;
-    for (const char* p = s; *p && nb < 5; ++p)
-        if (*p == '\\') start[++nb] = p + 1;
-    for (int i = 0; i < 4 && i < nb; ++i) ori[i] = c_atof(start[i]);
-    if (nb >= 5) {
-        ori[4] = c_atof(start[4]);
-        ori[5] = c_atof(start[5]);
-    }
-}
 
 int read_used_element(BinReader& f, uint8_t mode, uint16_t group, uint16_t element, uint32_t length,
                       KdicomImage* im) {
@@ -368,9 +373,30 @@ int read_used_element(BinReader& f, uint8_t mode, uint16_t group, uint16_t eleme
         case Kind::Sex: *static_cast<int32_t*>(field) = text[0] == 'M' ? 1 : text[0] == 'F' ? 2 : 3; break;
         case Kind::Position: parse_position(text, static_cast<double*>(field)); break;
         case Kind::Orientation: parse_orientation(text, static_cast<double*>(field)); break;
-        case Kind::Rgb:
+        case Kind::Rgb: {
             if (std::strncmp(text, "RGB", 3) == 0) *static_cast<int32_t*>(field) = 1;
+            // the kind as named, without its padding
+            size_t k = std::strlen(text);
+            while (k > 0 && (text[k - 1] == ' ' || text[k - 1] == 0)) --k;
+            const size_t keep = std::min(k, sizeof im->photometric - 1);
+            std::memcpy(im->photometric, text, keep);
+            im->photometric[keep] = 0;
             break;
+        }
+        case Kind::Int: {
+            const int32_t v = c_atoi(text);
+            *static_cast<int32_t*>(field) = v;
+            break;
+        }
+        case Kind::Uid: {
+            size_t k = std::strlen(text);
+            while (k > 0 && text[k - 1] == ' ') --k;
+            const size_t keep = std::min(k, static_cast<size_t>(rule->size - 1));
+            char* slot = static_cast<char*>(field);
+            std::memcpy(slot, text, keep);
+            slot[keep] = 0;
+            break;
+        }
         default: break;
     }
     return 1;
@@ -392,4 +418,82 @@ int KZdicom_read_group0020(BinReader& f, uint8_t mode, uint16_t element, uint32_
 }
 int KZdicom_read_group0028(BinReader& f, uint8_t mode, uint16_t element, uint32_t length, KdicomImage* image) {
     return read_used_element(f, mode, 0x0028, element, length, image);
+}
+
+// ---------------- functional groups of multi-frame images ----------------
+
+namespace {
+
+// Walks the items of a sequence whose header was just read; for each element of each item, on(item, ...) reads
+// its value and gives true, or gives false to have it skipped. 1; 0 when the sequence runs past the end of the
+// file or is not a sequence (the reader is then at the end).
+template <class On>
+int walk_items(BinReader& f, uint8_t mode, uint32_t length, const char vr[2], On on) {
+    if ((mode & KZ_DICOM_EXPLICIT) && vr[0] == 'U' && vr[1] == 'N' && length == KZ_DICOM_UNDEFINED)
+        mode = KZ_DICOM_IMPLICIT;
+    if (length != KZ_DICOM_UNDEFINED && length > f.remaining()) return to_end(f);
+    const uint64_t seq_end = length == KZ_DICOM_UNDEFINED ? UINT64_MAX : f.tell() + length;
+    for (int item = 0; f.tell() < seq_end; ++item) {
+        uint16_t g = 0, e = 0;
+        uint32_t len = 0;
+        char v[2];
+        if (KZdicom_read_tag_head_vr(f, mode, &g, &e, &len, v) != 1) return to_end(f);
+        if (g == 0xFFFE && e == 0xE0DD) return 1;
+        if (g != 0xFFFE || e != 0xE000) return to_end(f);
+        if (len != KZ_DICOM_UNDEFINED && len > f.remaining()) return to_end(f);
+        const uint64_t item_end = len == KZ_DICOM_UNDEFINED ? UINT64_MAX : f.tell() + len;
+        while (f.tell() < item_end) {
+            uint16_t eg = 0, ee = 0;
+            uint32_t elen = 0;
+            char ev[2];
+            if (KZdicom_read_tag_head_vr(f, mode, &eg, &ee, &elen, ev) != 1) return to_end(f);
+            if (eg == 0xFFFE && ee == 0xE00D) break;
+            if (elen != KZ_DICOM_UNDEFINED && elen > item_end - f.tell()) return to_end(f);
+            if (!on(item, f, mode, eg, ee, elen, ev) && KZdicom_skip_value(f, mode, eg, ee, elen, ev) != 1) return 0;
+        }
+        if (item_end != UINT64_MAX) f.seek(item_end);
+    }
+    return 1;
+}
+
+// The text of element (group, element) in the first item of a sequence whose header was just read.
+int first_item_text(BinReader& f, uint8_t mode, uint32_t length, const char vr[2], uint16_t group, uint16_t element,
+                    char (&text)[1024], bool* found) {
+    return walk_items(f, mode, length, vr,
+                      [&](int item, BinReader& r, uint8_t, uint16_t g, uint16_t e, uint32_t len, const char*) {
+                          if (item != 0 || g != group || e != element || len == KZ_DICOM_UNDEFINED) return false;
+                          *found = KZdicom_read_value(r, len, sizeof text, text) == 1;
+                          return true;
+                      });
+}
+
+}  // namespace
+
+int kzdicom::read_functional_groups(BinReader& f, uint8_t mode, uint32_t length, const char vr[2],
+                                    std::vector<std::vector<double>>* pos, std::vector<std::vector<double>>* ori) {
+    return walk_items(f, mode, length, vr,
+                      [&](int item, BinReader& r, uint8_t m, uint16_t g, uint16_t e, uint32_t len, const char* v) {
+                          const bool position = g == 0x0020 && e == 0x9113, orientation = g == 0x0020 && e == 0x9116;
+                          if (!position && !orientation) return false;
+                          if (static_cast<int>(pos->size()) <= item) {
+                              // one entry per item, empty where the item has no such value
+                              if (item >= 1 << 20) return false;
+                              pos->resize(static_cast<size_t>(item) + 1);
+                              ori->resize(static_cast<size_t>(item) + 1);
+                          }
+                          char text[1024] = "";
+                          bool found = false;
+                          first_item_text(r, m, len, v, 0x0020, position ? 0x0032 : 0x0037, text, &found);
+                          if (!found) return true;
+                          if (position) {
+                              std::vector<double> p(3, 0.0);
+                              parse_position(text, p.data());
+                              (*pos)[static_cast<size_t>(item)] = p;
+                          } else {
+                              std::vector<double> o = {1, 0, 0, 0, 1, 0};
+                              parse_orientation(text, o.data());
+                              (*ori)[static_cast<size_t>(item)] = o;
+                          }
+                          return true;
+                      });
 }

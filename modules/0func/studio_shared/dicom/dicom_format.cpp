@@ -1,6 +1,10 @@
 // How a DICOM file is encoded: the transfer syntax of its meta group, or for a data set without preamble the
 // byte order its first lengths show; and its Series Instance UID.
+#include <algorithm>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include "KZdicom.h"
 #include "dicom_internal.h"
@@ -64,6 +68,7 @@ int KZdicom_check_format(const char* path, uint8_t* mode, char* uid, int32_t uid
     if (uid && uid_size > 0) uid[0] = 0;
     if (tsyntax) tsyntax[0] = 0;
     *mode = KZ_DICOM_IMPLICIT;
+    InflatedFile inflated;  // outlives the reader that reads it
     BinReader f;
     bool dicm = false;
     if (open_dicom(path, f, &dicm) != 1) return -1;
@@ -85,6 +90,9 @@ int KZdicom_check_format(const char* path, uint8_t* mode, char* uid, int32_t uid
             *mode = KZ_DICOM_EXPLICIT;
             for (const SyntaxRule& r : kSyntaxes)
                 if (std::strcmp(ts, r.uid) == 0) *mode = r.mode;
+            // a deflated data set is searched inflated
+            std::string why;
+            if (std::strcmp(ts, KZ_DICOM_TS_DEFLATE) == 0 && !open_inflated(path, f, &inflated, &why)) return 0;
         }
         f.seek(132);
     } else {
@@ -121,4 +129,98 @@ int KZdicom_probe_mode(const char* path, uint8_t* mode) {
     if (!f.seek(f.tell() - 4) || !f.bytes(vr, 2)) return 0;
     *mode = vr[0] == 'U' && vr[1] == 'L' ? KZ_DICOM_EXPLICIT : KZ_DICOM_IMPLICIT;
     return 1;
+}
+
+// ---------------- deflated data sets ----------------
+
+kzdicom::InflatedFile::~InflatedFile() {
+    if (fp) std::fclose(fp);
+}
+
+namespace {
+
+// The end of the meta group that begins at byte 132: its group length, or else its last element.
+uint64_t meta_end(BinReader& f) {
+    f.seek(132);
+    uint8_t b[12];
+    if (f.read_at(132, b, 12) && le16(b) == 2 && le16(b + 2) == 0 && b[4] == 'U' && b[5] == 'L')
+        return 144 + static_cast<uint64_t>(le32(b + 8));
+    for (;;) {
+        uint8_t g[2];
+        const uint64_t at = f.tell();
+        if (!f.read_at(at, g, 2) || le16(g) != 2) return at;
+        uint16_t group = 0, element = 0;
+        uint32_t len = 0;
+        char vr[2];
+        if (KZdicom_read_tag_head_vr(f, KZ_DICOM_EXPLICIT, &group, &element, &len, vr) != 1 ||
+            len == KZ_DICOM_UNDEFINED || !skip_bounded(f, len))
+            return at;
+    }
+}
+
+}  // namespace
+
+bool kzdicom::open_inflated(const char* path, BinReader& f, InflatedFile* held, std::string* why) {
+    BinReader in;
+    bool dicm = false;
+    if (open_dicom(path, in, &dicm) != 1 || !dicm) {
+        *why = "a deflated data set without the file's meta group";
+        return false;
+    }
+    const uint64_t start = meta_end(in);
+    if (start > in.size()) {
+        *why = "the meta group runs past the end of the file";
+        return false;
+    }
+    std::vector<uint8_t> packed(static_cast<size_t>(in.size() - start));
+    std::vector<uint8_t>& out = held->bytes;
+    out.resize(static_cast<size_t>(start));
+    if (!in.read_at(0, out.data(), out.size()) || !in.read_at(start, packed.data(), packed.size())) {
+        *why = "the file cannot be read";
+        return false;
+    }
+    // a deflate stream never inflates to more than about 1032 times its size
+    const uint64_t cap = std::min<uint64_t>(1100 * static_cast<uint64_t>(packed.size()) + (1u << 20), 1ull << 31);
+    for (const int bits : {-15, 15 + 32}) {  // raw deflate as the standard has it, or with a zlib header
+        out.resize(static_cast<size_t>(start));
+        z_stream zs {};
+        if (inflateInit2(&zs, bits) != Z_OK) break;
+        zs.next_in = packed.data();
+        zs.avail_in = static_cast<uInt>(packed.size());
+        int r = Z_OK;
+        while (r == Z_OK) {
+            const size_t have = out.size();
+            const size_t grow = std::min<uint64_t>(std::max<size_t>(have, 1u << 16), cap + start - have);
+            if (grow == 0) break;
+            out.resize(have + grow);
+            zs.next_out = out.data() + have;
+            zs.avail_out = static_cast<uInt>(grow);
+            r = inflate(&zs, Z_NO_FLUSH);
+            out.resize(have + grow - zs.avail_out);
+        }
+        inflateEnd(&zs);
+        if (r == Z_STREAM_END || (r == Z_BUF_ERROR && zs.avail_in == 0 && out.size() > start)) {
+            const int fd = memfd_create("kzdicom-inflated", MFD_CLOEXEC);
+            std::FILE* fp = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
+            if (!fp) {
+                if (fd >= 0) ::close(fd);
+                *why = "no memory for the inflated data set";
+                return false;
+            }
+            held->fp = fp;
+            if (std::fwrite(out.data(), 1, out.size(), fp) != out.size() || std::fflush(fp) != 0 ||
+                std::fseek(fp, 0, SEEK_SET) != 0 || !f.attach(fp)) {
+                *why = "no memory for the inflated data set";
+                return false;
+            }
+            std::vector<uint8_t>().swap(held->bytes);
+            return true;
+        }
+        if (out.size() >= cap + start) {
+            *why = "the deflated data set inflates beyond what its size allows";
+            return false;
+        }
+    }
+    *why = "the deflated data set cannot be inflated (corrupt deflate stream)";
+    return false;
 }

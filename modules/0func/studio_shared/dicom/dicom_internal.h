@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "futil/KZbinio.h"
 #include "KZdicom.h"
@@ -21,7 +24,57 @@ double c_atof(const char* s);
 int32_t c_atoi(const char* s);
 
 // n stored 16-bit samples, each shifted left by shl (modulo 2^16), into the image's values (stored bits, sign,
-// rescale, saturated); out may be the samples' own memory. false when the bits allocated have no layout.
-bool convert_u16(const KdicomImage* im, const uint16_t* raw, int32_t shl, int64_t n, int16_t* out);
+// rescale, saturated); out may be the samples' own memory. The saturated samples are added to *clamped when
+// given. false when the bits allocated have no layout.
+bool convert_u16(const KdicomImage* im, const uint16_t* raw, int32_t shl, int64_t n, int16_t* out,
+                 int64_t* clamped = nullptr);
+// The same for 8-bit samples.
+bool convert_u8(const KdicomImage* im, const uint8_t* raw, int64_t n, int16_t* out, int64_t* clamped = nullptr);
+// One lossless JPEG frame (rows x columns of the image) into out. 1 or -1.
+int lsjpeg_decode_into(const uint8_t* data, uint64_t length, const KdicomImage* im, int16_t* out, int64_t* clamped);
+// One RLE lossless frame into n interleaved stored samples of nbytes each (bytes in the host's order). 1 or -1
+// with the reason.
+int rle_decode_frame(const uint8_t* data, uint64_t length, int64_t pixels, int32_t spp, int32_t nbytes, uint8_t* out,
+                     std::string* why);
+
+// Encapsulated pixel data (undefined length) at the reader's position: RLE and lossless JPEG decoded here, every
+// other syntax by the decoding program on the file at path (refused without one). 1 on success or when skipped;
+// -1 with the image's reason.
+int read_encapsulated(kz::BinReader& f, uint8_t mode, const char* tsyntax, const char* path, KdicomImage* im,
+                      int with_pixels);
+// The name of a compressed transfer syntax ("JPEG 2000 lossless", ...; "" for others).
+const char* syntax_name(const char* ts);
+// Transfer syntaxes by what reads them.
+bool is_syntax(const char* ts, const char* want);
+// Sets the image's refusal reason (the first one given wins) and gives -1.
+int refuse(KdicomImage* im, const std::string& why);
+
+// The text values of Image Position and Image Orientation (Patient).
+void parse_position(const char* s, double* pos);
+void parse_orientation(const char* s, double* ori);
+// Reads a Shared or Per-frame Functional Groups Sequence (its header just read) and keeps the plane positions and
+// orientations it holds, per item. 1; 0 when it runs past the end of the file.
+int read_functional_groups(kz::BinReader& f, uint8_t mode, uint32_t length, const char vr[2],
+                           std::vector<std::vector<double>>* pos, std::vector<std::vector<double>>* ori);
+
+// A deflated data set: the file's meta group and its inflated data set as one file in memory, read through f.
+// false with the reason when it cannot be inflated within the bound a deflate stream allows.
+struct InflatedFile {
+    std::vector<uint8_t> bytes;
+    std::FILE* fp = nullptr;
+    ~InflatedFile();
+};
+bool open_inflated(const char* path, kz::BinReader& f, InflatedFile* held, std::string* why);
+
+// Frames decoded by the decoding program (dicom_decode.exe) as it delivers them.
+struct Decoded {
+    int32_t columns = 0, rows = 0, frames = 0, bits_allocated = 0, bits_stored = 0, high_bit = 0;
+    int32_t pixel_representation = 0, samples_per_pixel = 0;
+    std::string photometric;
+    std::vector<uint8_t> samples;
+};
+// Decodes the file's pixel data in the decoding program, the decoded frames bounded by max_bytes. 1, or -1 with
+// the reason (the program missing, its refusal, its death or its silence).
+int decode_in_child(const std::string& path, uint64_t max_bytes, Decoded* out, std::string* why);
 
 }  // namespace kzdicom

@@ -211,7 +211,8 @@ int KZdicom_lsjpeg_undifference(const KdicomLsjpeg* js, int32_t columns, int32_t
     return 1;
 }
 
-int KZdicom_lsjpeg_decode(const uint8_t* data, uint64_t length, KdicomImage* im) {
+int kzdicom::lsjpeg_decode_into(const uint8_t* data, uint64_t length, const KdicomImage* im, int16_t* out,
+                                int64_t* clamped) {
     if (!data || im->columns < 1 || im->rows < 1) return -1;
     const int64_t n = static_cast<int64_t>(im->columns) * im->rows;
     if (n > KZ_DICOM_MAX_SAMPLES) return -1;
@@ -237,16 +238,15 @@ int KZdicom_lsjpeg_decode(const uint8_t* data, uint64_t length, KdicomImage* im)
                     result = -1;
                     break;
                 }
-                // differences, samples and values all live in the image's pixels, sample i in element i
-                im->pixels.resize(static_cast<size_t>(n));
-                uint16_t* buf = reinterpret_cast<uint16_t*>(im->pixels.data());
+                // differences, samples and values all live in the frame's pixels, sample i in element i
+                uint16_t* buf = reinterpret_cast<uint16_t*>(out);
                 if (KZdicom_lsjpeg_scan(&js, n, buf) != 1 ||
                     KZdicom_lsjpeg_undifference(&js, im->columns, im->rows, buf) != 1) {
                     result = -1;
                     break;
                 }
                 // the point transform scales the samples back
-                if (!kzdicom::convert_u16(im, buf, js.al, n, im->pixels.data())) result = -1;
+                if (!kzdicom::convert_u16(im, buf, js.al, n, out, clamped)) result = -1;
                 ++js.nscans;
                 break;
             }
@@ -255,7 +255,16 @@ int KZdicom_lsjpeg_decode(const uint8_t* data, uint64_t length, KdicomImage* im)
     }
     // a fragment without a decoded scan holds no image
     if (result == 1 && js.nscans == 0) result = -1;
-    if (result != 1) KZdicom_image_free(im);
     KZdicom_lsjpeg_free(&js);
+    return result;
+}
+
+int KZdicom_lsjpeg_decode(const uint8_t* data, uint64_t length, KdicomImage* im) {
+    if (!data || im->columns < 1 || im->rows < 1) return -1;
+    const int64_t n = static_cast<int64_t>(im->columns) * im->rows;
+    if (n > KZ_DICOM_MAX_SAMPLES) return -1;
+    im->pixels.resize(static_cast<size_t>(n));
+    const int result = kzdicom::lsjpeg_decode_into(data, length, im, im->pixels.data(), &im->clamped);
+    if (result != 1) KZdicom_image_free(im);
     return result;
 }

@@ -42,8 +42,10 @@ bool sample_rule(const KdicomImage* im, SampleRule* rule) {
 
 // n samples into the image's values; raw(i) gives sample i as stored. A large image goes through a table of
 // every stored value. out may share memory with the samples as long as sample i lies at or after out[i]'s bytes.
+// Gives the count of samples whose value lay outside int16 and were saturated.
 template <class Raw>
-void convert_samples(const SampleRule& rule, int64_t n, Raw raw, int16_t* out) {
+int64_t convert_samples(const SampleRule& rule, int64_t n, Raw raw, int16_t* out) {
+    int64_t clamped = 0;
     // slope 1 and a whole intercept (as CT series store them): the stored value plus the intercept, saturated,
     // worked in integers, which give exactly what the rule's doubles give for such values, a whole row of samples
     // at a time
@@ -54,45 +56,76 @@ void convert_samples(const SampleRule& rule, int64_t n, Raw raw, int16_t* out) {
             uint32_t v = (raw(i) >> shift) & mask;
             if (v & sign) v |= extend;
             const int32_t r = static_cast<int32_t>(v) + add;
+            clamped += (r < -32768) | (r > 32767);
             out[i] = static_cast<int16_t>(r < -32768 ? -32768 : r > 32767 ? 32767 : r);
         }
-        return;
+        return clamped;
     }
+    // a value is clamped when its rescale lies beyond int16
+    auto beyond = [&rule](uint32_t v) {
+        if (v & rule.sign) v |= rule.extend;
+        const double r = (rule.sign ? static_cast<double>(static_cast<int32_t>(v)) : static_cast<double>(v)) *
+                             rule.slope + rule.intercept;
+        return r > 32767.0 || r < -32768.0;
+    };
     const int64_t values = int64_t{rule.mask} + 1;
     if (n > values / 2) {
         std::vector<int16_t> table(static_cast<size_t>(values));
-        for (int64_t v = 0; v < values; ++v) table[static_cast<size_t>(v)] = rule.value(static_cast<uint32_t>(v));
-        for (int64_t i = 0; i < n; ++i) out[i] = table[rule.stored(raw(i))];
+        std::vector<uint8_t> over(static_cast<size_t>(values));
+        for (int64_t v = 0; v < values; ++v) {
+            table[static_cast<size_t>(v)] = rule.value(static_cast<uint32_t>(v));
+            over[static_cast<size_t>(v)] = beyond(static_cast<uint32_t>(v));
+        }
+        for (int64_t i = 0; i < n; ++i) {
+            const uint32_t v = rule.stored(raw(i));
+            clamped += over[v];
+            out[i] = table[v];
+        }
     } else {
-        for (int64_t i = 0; i < n; ++i) out[i] = rule(raw(i));
+        for (int64_t i = 0; i < n; ++i) {
+            const uint32_t v = rule.stored(raw(i));
+            clamped += beyond(v);
+            out[i] = rule.value(v);
+        }
     }
+    return clamped;
 }
 
 }  // namespace
 
-bool kzdicom::convert_u16(const KdicomImage* im, const uint16_t* raw, int32_t shl, int64_t n, int16_t* out) {
+bool kzdicom::convert_u16(const KdicomImage* im, const uint16_t* raw, int32_t shl, int64_t n, int16_t* out,
+                          int64_t* clamped) {
     SampleRule rule;
     if (!sample_rule(im, &rule)) return false;
+    int64_t c = 0;
     if (shl == 0)
-        convert_samples(rule, n, [raw](int64_t i) -> uint32_t { return raw[i]; }, out);
+        c = convert_samples(rule, n, [raw](int64_t i) -> uint32_t { return raw[i]; }, out);
     else
-        convert_samples(rule, n, [raw, shl](int64_t i) -> uint32_t { return (uint32_t{raw[i]} << shl) & 0xFFFF; }, out);
+        c = convert_samples(rule, n, [raw, shl](int64_t i) -> uint32_t { return (uint32_t{raw[i]} << shl) & 0xFFFF; },
+                            out);
+    if (clamped) *clamped += c;
+    return true;
+}
+
+bool kzdicom::convert_u8(const KdicomImage* im, const uint8_t* raw, int64_t n, int16_t* out, int64_t* clamped) {
+    SampleRule rule;
+    if (!sample_rule(im, &rule)) return false;
+    const int64_t c = convert_samples(rule, n, [raw](int64_t i) -> uint32_t { return raw[i]; }, out);
+    if (clamped) *clamped += c;
     return true;
 }
 
 namespace {
 
-bool image_size_ok(const KdicomImage* im) {
-    if (im->columns < 1 || im->rows < 1) return false;
-    if (im->bits_allocated != 8 && im->bits_allocated != 16) return false;
-    return static_cast<int64_t>(im->columns) * im->rows <= KZ_DICOM_MAX_SAMPLES;
-}
-
-bool is_syntax(const char* ts, const char* want) {
-    if (!ts) return false;
-    size_t n = std::strlen(ts);
-    while (n > 0 && ts[n - 1] == ' ') --n;
-    return n == std::strlen(want) && std::memcmp(ts, want, n) == 0;
+// The image's size and sample depth are read; -1 with the reason when not.
+int image_size_ok(KdicomImage* im) {
+    if (im->columns < 1 || im->rows < 1) return refuse(im, "the image has no size (rows or columns missing)");
+    if (im->bits_allocated != 8 && im->bits_allocated != 16)
+        return refuse(im, "bits allocated " + std::to_string(im->bits_allocated) + " are not read");
+    if (im->nframes < 1) im->nframes = 1;
+    if (static_cast<int64_t>(im->columns) * im->rows * im->nframes > KZ_DICOM_MAX_SAMPLES)
+        return refuse(im, "the image's samples are more than the reader takes");
+    return 1;
 }
 
 }  // namespace
@@ -125,11 +158,15 @@ int16_t KZdicom_pixel_value(const KdicomImage* image, uint32_t raw) {
 int KZdicom_post_process(KdicomImage* im) {
     const int64_t nc = im->columns, nr = im->rows;
     if (nc < 1 || nr < 1 || static_cast<int64_t>(im->pixels.size()) < nc * nr) return 1;
-    int16_t* p = im->pixels.data();
-    if (im->orientation[0] + im->orientation[1] + im->orientation[2] < 0)
-        for (int64_t r = 0; r < nr; ++r) std::reverse(p + r * nc, p + (r + 1) * nc);
-    if (im->orientation[3] + im->orientation[4] + im->orientation[5] < 0)
-        for (int64_t r = 0; r < nr / 2; ++r) std::swap_ranges(p + r * nc, p + (r + 1) * nc, p + (nr - 1 - r) * nc);
+    // every frame by the image's orientation
+    const int64_t frames = static_cast<int64_t>(im->pixels.size()) / (nc * nr);
+    for (int64_t k = 0; k < frames; ++k) {
+        int16_t* p = im->pixels.data() + k * nc * nr;
+        if (im->orientation[0] + im->orientation[1] + im->orientation[2] < 0)
+            for (int64_t r = 0; r < nr; ++r) std::reverse(p + r * nc, p + (r + 1) * nc);
+        if (im->orientation[3] + im->orientation[4] + im->orientation[5] < 0)
+            for (int64_t r = 0; r < nr / 2; ++r) std::swap_ranges(p + r * nc, p + (r + 1) * nc, p + (nr - 1 - r) * nc);
+    }
     return 1;
 }
 
@@ -139,15 +176,21 @@ int KZdicom_read_pixels(BinReader& f, uint8_t mode, uint16_t element, uint32_t l
         skip_bounded(f, length);
         return 1;
     }
-    if (!image_size_ok(im)) return -1;
-    const int64_t n = static_cast<int64_t>(im->columns) * im->rows;
+    if (image_size_ok(im) != 1) return -1;
+    const int64_t n = static_cast<int64_t>(im->columns) * im->rows * im->nframes;
     const bool rgb = im->bits_allocated == 8 && im->samples_per_pixel == 3 && im->rgb &&
                      im->pixel_representation == 0 && im->rescale_slope >= 0 && im->rescale_intercept >= 0;
     // a value shorter than the image needs is taken as compressed; one shorter than it says is cut
     const uint64_t need = static_cast<uint64_t>(n) * (rgb ? 3 : im->bits_allocated / 8);
-    if (need > length || need > f.remaining()) return -1;
+    if (need > length)
+        return refuse(im, "the pixel data hold " + std::to_string(length) + " bytes where the image needs " +
+                              std::to_string(need));
+    if (need > f.remaining())
+        return refuse(im, "the file ends inside its pixel data (" + std::to_string(f.remaining()) + " of " +
+                              std::to_string(need) + " bytes)");
     SampleRule rule;
     if (!sample_rule(im, &rule)) return -1;
+    int64_t clamped = 0;
     if (im->bits_allocated == 16 && !rgb) {
         // read into the pixels and convert in place: sample i's bytes are out[i]'s
         im->pixels.resize(static_cast<size_t>(n));
@@ -155,12 +198,12 @@ int KZdicom_read_pixels(BinReader& f, uint8_t mode, uint16_t element, uint32_t l
         if (!f.bytes(im->pixels.data(), static_cast<size_t>(need))) return -1;
         int16_t* p = im->pixels.data();
         if (mode & KZ_DICOM_SWAP)
-            convert_samples(rule, n, [b](int64_t i) -> uint32_t { return be16(b + 2 * i); }, p);
+            clamped = convert_samples(rule, n, [b](int64_t i) -> uint32_t { return be16(b + 2 * i); }, p);
         else if constexpr (std::endian::native == std::endian::little)
             // each sample read and rewritten through the same element, which the optimiser can work on in rows
-            convert_samples(rule, n, [p](int64_t i) -> uint32_t { return static_cast<uint16_t>(p[i]); }, p);
+            clamped = convert_samples(rule, n, [p](int64_t i) -> uint32_t { return static_cast<uint16_t>(p[i]); }, p);
         else
-            convert_samples(rule, n, [b](int64_t i) -> uint32_t { return le16(b + 2 * i); }, p);
+            clamped = convert_samples(rule, n, [b](int64_t i) -> uint32_t { return le16(b + 2 * i); }, p);
     } else {
         std::vector<uint8_t> raw(static_cast<size_t>(need));
         if (!f.bytes(raw.data(), raw.size())) return -1;
@@ -170,37 +213,18 @@ int KZdicom_read_pixels(BinReader& f, uint8_t mode, uint16_t element, uint32_t l
         if (rgb) {
             for (int64_t i = 0; i < n; ++i, c += 3) out[i] = static_cast<int16_t>((30 * c[0] + 59 * c[1] + 11 * c[2]) / 100);
         } else {
-            convert_samples(rule, n, [c](int64_t i) -> uint32_t { return c[i]; }, out);
+            clamped = convert_samples(rule, n, [c](int64_t i) -> uint32_t { return c[i]; }, out);
         }
     }
+    im->clamped += clamped;
     skip_bounded(f, length - need);
+    if (!im->decoder[0]) std::snprintf(im->decoder, sizeof im->decoder, "native");
     return KZdicom_post_process(im);
 }
 
 int KZdicom_read_lsjpeg(BinReader& f, uint8_t mode, const char* tsyntax, KdicomImage* im, int with_pixels) {
-    if (!with_pixels) {
-        KZdicom_skip_undefined(f, mode);
-        return 1;
-    }
-    if (!is_syntax(tsyntax, KZ_DICOM_TS_LOSSLESS) || !image_size_ok(im) || im->samples_per_pixel != 1) return -1;
-    // the basic offset table, then the first fragment; encapsulated items are little-endian
-    uint16_t g = 0, e = 0;
-    uint32_t len = 0;
-    if (KZdicom_read_tag_head(f, 0, &g, &e, &len) != 1 || g != 0xFFFE || e != 0xE000) return -1;
-    if (len == KZ_DICOM_UNDEFINED || !skip_bounded(f, len)) return -1;
-    if (KZdicom_read_tag_head(f, 0, &g, &e, &len) != 1 || g != 0xFFFE || e != 0xE000) return -1;
-    if (len == 0 || len == KZ_DICOM_UNDEFINED || len > f.remaining()) return -1;
-    // every sample takes at least one bit of the fragment
-    if (static_cast<uint64_t>(im->columns) * static_cast<uint64_t>(im->rows) > 8ull * len) return -1;
-    // one fragment buffer per thread, kept between files of a series unless it grew large
-    thread_local std::vector<uint8_t> frag;
-    if (frag.size() < len) frag.resize(len);
-    const bool read = f.bytes(frag.data(), len);
-    const int decoded = read ? KZdicom_lsjpeg_decode(frag.data(), len, im) : -1;
-    if (frag.size() > (16u << 20)) std::vector<uint8_t>().swap(frag);
-    if (decoded != 1) return -1;
-    KZdicom_skip_undefined(f, 0);
-    return KZdicom_post_process(im);
+    if (read_encapsulated(f, mode, tsyntax, nullptr, im, with_pixels) != 1) return -1;
+    return with_pixels ? KZdicom_post_process(im) : 1;
 }
 
 // ---------------- whole file ----------------
@@ -219,25 +243,101 @@ const GroupRule kGroups[] = {
 
 }  // namespace
 
+namespace {
+
+// Frame geometry as the file gives it: per frame from the per-frame functional groups, else from the shared ones,
+// else (a single frame) from the image's own elements. The image's own position and orientation, when the file
+// has none at the top level, become its first frame's.
+struct Geometry {
+    std::vector<std::vector<double>> frame_pos, frame_ori, shared_pos, shared_ori;
+    bool have_pos = false, have_ori = false;
+
+    void settle(KdicomImage* im) const {
+        const int32_t nf = std::max(im->nframes, 1);
+        im->frame_position.clear();
+        im->frame_orientation.clear();
+        auto pick = [nf](const std::vector<std::vector<double>>& per, const std::vector<std::vector<double>>& shared,
+                         const double* own, bool have_own, size_t width, std::vector<double>* out) {
+            bool any = false;
+            std::vector<double> all;
+            for (int32_t k = 0; k < nf; ++k) {
+                const std::vector<double>* v = nullptr;
+                if (static_cast<size_t>(k) < per.size() && per[static_cast<size_t>(k)].size() == width)
+                    v = &per[static_cast<size_t>(k)];
+                else if (!shared.empty() && shared[0].size() == width)
+                    v = &shared[0];
+                if (v) {
+                    all.insert(all.end(), v->begin(), v->end());
+                    any = true;
+                } else if (have_own && nf == 1) {
+                    all.insert(all.end(), own, own + width);
+                    any = true;
+                } else {
+                    return;  // a frame without its value: none are given
+                }
+            }
+            if (any) *out = all;
+        };
+        pick(frame_pos, shared_pos, im->position, have_pos, 3, &im->frame_position);
+        pick(frame_ori, shared_ori, im->orientation, have_ori, 6, &im->frame_orientation);
+        if (!have_pos && im->frame_position.size() >= 3) std::copy_n(im->frame_position.begin(), 3, im->position);
+        if (!have_ori && im->frame_orientation.size() >= 6) std::copy_n(im->frame_orientation.begin(), 6, im->orientation);
+    }
+};
+
+void copy_syntax(KdicomImage* im, const char* tsyntax) {
+    std::memset(im->tsyntax, 0, sizeof im->tsyntax);
+    if (!tsyntax) return;
+    size_t n = std::strlen(tsyntax);
+    while (n > 0 && tsyntax[n - 1] == ' ') --n;
+    std::memcpy(im->tsyntax, tsyntax, std::min(n, sizeof im->tsyntax - 1));
+}
+
+}  // namespace
+
 int KZdicom_read_tags(const char* path, uint8_t mode, const char* tsyntax, KdicomImage* im, int with_pixels) {
+    InflatedFile inflated;  // outlives the reader that reads it
     BinReader f;
-    if (!path || !f.open(path)) return -1;
+    if (!path || !f.open(path)) return refuse(im, "the file cannot be opened");
+    copy_syntax(im, tsyntax);
+    if (is_syntax(tsyntax, KZ_DICOM_TS_DEFLATE)) {
+        std::string why;
+        if (!open_inflated(path, f, &inflated, &why)) return refuse(im, why);
+    }
     const uint64_t start = (mode & (KZ_DICOM_IMPLICIT | KZ_DICOM_EXPLICIT)) ? 132 : 0;
     if (start > f.size()) return 0;
     f.seek(start);
     bool met = false;
+    Geometry geo;
     for (;;) {
         uint16_t g = 0, e = 0;
         uint32_t len = 0;
         char vr[2];
         if (KZdicom_read_tag_head_vr(f, mode, &g, &e, &len, vr) != 1) break;
         if (g == 0x7FE0) {
-            const int r = len == KZ_DICOM_UNDEFINED ? KZdicom_read_lsjpeg(f, mode, tsyntax, im, with_pixels)
-                                                     : KZdicom_read_pixels(f, mode, e, len, im, with_pixels);
+            geo.settle(im);  // the mirroring goes by the frames' orientation
+            int r = 1;
+            if (len == KZ_DICOM_UNDEFINED) {
+                r = read_encapsulated(f, mode, tsyntax, path, im, with_pixels);
+                if (r == 1 && with_pixels) r = KZdicom_post_process(im);
+            } else {
+                r = KZdicom_read_pixels(f, mode, e, len, im, with_pixels);
+            }
             if (r != 1) return -1;
+            if (with_pixels && inflated.fp && std::strcmp(im->decoder, "native") == 0)
+                std::snprintf(im->decoder, sizeof im->decoder, "zlib + native");
             met = true;
             continue;
         }
+        if (g == 0x5200 && (e == 0x9229 || e == 0x9230)) {
+            if (e == 0x9229)
+                read_functional_groups(f, mode, len, vr, &geo.shared_pos, &geo.shared_ori);
+            else
+                read_functional_groups(f, mode, len, vr, &geo.frame_pos, &geo.frame_ori);
+            continue;
+        }
+        if (g == 0x0020 && e == 0x0032) geo.have_pos = true;
+        if (g == 0x0020 && e == 0x0037) geo.have_ori = true;
         const GroupRule* rule = nullptr;
         for (const GroupRule& gr : kGroups)
             if (gr.group == g) rule = &gr;
@@ -246,7 +346,9 @@ int KZdicom_read_tags(const char* path, uint8_t mode, const char* tsyntax, Kdico
         else
             KZdicom_skip_value(f, mode, g, e, len, vr);
     }
+    geo.settle(im);
     if (!met) return 0;
     // pixels asked for and met only as other elements of the group (such as its group length): none to give
-    return with_pixels && im->pixels.empty() ? -1 : 1;
+    if (with_pixels && im->pixels.empty()) return refuse(im, "the file holds no pixel data");
+    return 1;
 }

@@ -1,6 +1,7 @@
 // The folder scan: the folder's regular files (sorted, at most 5000), grouped into series by Series Instance
 // UID with the named file's series first; and the read of one file's header and pixels.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -253,10 +254,17 @@ int KZdicom_read_fileinfo(const char* folder, const char* fname, KdicomImage* im
     scan.folder = folder ? folder : "";
     scan.fname = fname ? fname : "";
     int r = -1;
-    if (join_path(scan.folder, scan.fname).size() < KZ_DICOM_PATH_LEN &&
-        KZdicom_table_add_allfname(&scan, scan.fname) == 1 && KZdicom_file_get_uidlist(&scan) == 1)
-        r = confirm_mode(&scan, image, with_pixels);
-    if (r != 1) KZdicom_image_free(image);
+    const char* why = "";
+    if (join_path(scan.folder, scan.fname).size() >= KZ_DICOM_PATH_LEN || KZdicom_table_add_allfname(&scan, scan.fname) != 1)
+        why = "the path is too long";
+    else if (KZdicom_file_get_uidlist(&scan) != 1)
+        why = "the file cannot be opened or is shorter than 132 bytes";
+    else if ((r = confirm_mode(&scan, image, with_pixels)) != 1)
+        why = "no pixel data found: not a DICOM image";
+    if (r != 1) {
+        KZdicom_image_free(image);
+        if (!image->reason[0]) std::snprintf(image->reason, sizeof image->reason, "%s", why);
+    }
     KZdicom_scan_free(&scan);
     return r == 1 ? 1 : -1;
 }

@@ -1,6 +1,6 @@
-// The road from a DICOM series to the project's CT volume: read_dicom writes the list file, the fake DICOM
-// interface (tests/fakes/fake_scanlink.cpp) builds the working project's files from it; and what the fake does
-// with lists it cannot use and with its plan.
+// The road from a DICOM series to the project's CT volume: read_dicom writes the list file, the DICOM interface
+// (the adapter of tools/ behind its fake's plans, tests/fakes/fake_scanlink.cpp) builds the working project's files
+// from it; and what it does with lists it cannot use and with the fake's plan.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -181,6 +181,8 @@ TEST(FakeScanlink, RefusesWhatItCannotUse) {
         {"fewer paths than counted", head + "FILE-NUM 2\n" + a + "\n", "", "F1", "##$$ExIf end -1", false},
         {"lines after the last path", head + "FILE-NUM 1\n" + a + "\n" + b + "\n", "", "F1", "##$$ExIf end -1", false},
         {"no paths", head + "FILE-NUM 0\n", "", "F1", "##$$ExIf end -1", false},
+        {"a list larger than any folder's", head + "FILE-NUM 1\n" + a + "\n" + std::string(3 << 20, '\n'), "", "F1",
+         "##$$ExIf end -1", false},
         {"a listed file is missing", head + "FILE-NUM 2\n" + a + "\n" + d.file("gone") + "\n", "", "F1",
          "##$$ExIf end -1", false},
         {"a listed file is no DICOM image", head + "FILE-NUM 1\n" + text + "\n", "", "F1", "##$$ExIf end -1", false},

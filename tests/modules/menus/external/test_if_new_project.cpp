@@ -93,7 +93,7 @@ protected:
 TEST_F(DicomToNewProject, ConvertedSeriesBecomesTheWorkingProject) {
     // what a project before left in the work folder
     for (const char* e : {".roi", ".mesh", ".geom", ".prop", ".Bdsp", ".log"}) std::ofstream(w("vx_tmp") + e) << "old";
-    // the list in the order read_dicom chose, which is not the files' order
+    // a list out of the slices' order: the interface orders them by their positions
     const std::vector<std::string> paths = {slice(0), slice(1), slice(2)};
     set("menuStatus.dicom_filt3", 2);
     convert(list({paths[0], paths[2], paths[1]}));
@@ -117,14 +117,14 @@ TEST_F(DicomToNewProject, ConvertedSeriesBecomesTheWorkingProject) {
     PRJform_ctm ctm{};
     ASSERT_EQ(KZforms_read_ctm(w("vx_tmp.ctm").c_str(), &ctm), 1);
     EXPECT_EQ(std::vector<int>(ctm.dims, ctm.dims + 3), (std::vector<int>{6, 4, 3}));
-    EXPECT_EQ(std::vector<double>(ctm.dk, ctm.dk + 3), (std::vector<double>{0, 5, 2.5}));  // list order
+    EXPECT_EQ(std::vector<double>(ctm.dk, ctm.dk + 3), (std::vector<double>{0, 2.5, 5}));
     EXPECT_EQ(ctm.dij[0], 0.5);
     EXPECT_EQ(ctm.dij[1], 0.75);
     EXPECT_EQ(ctm.origin[0], -40.0);
     EXPECT_EQ(ctm.origin[1], -30.0);
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
-        const std::string& p = paths[k == 0 ? 0 : 3 - k];
+        const std::string& p = paths[static_cast<size_t>(k)];
         KdicomImage im;
         ASSERT_EQ(KZdicom_read_fileinfo(series.c_str(), p.substr(series.size() + 1).c_str(), &im, 1), 1);
         EXPECT_EQ(std::vector<int16_t>(ctm.volume + 24 * k, ctm.volume + 24 * (k + 1)), im.pixels);

@@ -105,14 +105,14 @@ TEST(DicomPixels, WholeFileReadRules) {
     shortdata.pixels = std::vector<uint32_t>(23, 1);
     read_pixels(dir, shortdata, &rc);
     EXPECT_EQ(rc, -1);
-    // two frames: the first is the image
+    // two frames: both, one after the other
     Image two;
     two.rows = 1;
     two.cols = 2;
     two.frames = 2;
     two.intercept = "0";
     two.pixels = {7, 8};
-    EXPECT_EQ(read_pixels(dir, two), (std::vector<int16_t>{7, 8}));
+    EXPECT_EQ(read_pixels(dir, two), (std::vector<int16_t>{7, 8, 7, 8}));
     // a group length of 7FE0 before the data, and elements after the data are read
     Image after;
     after.before_pixels = [](DataSet& d) {
@@ -228,7 +228,7 @@ TEST(DicomLossless, RefusedEncapsulations) {
         const char* what;
         std::function<void(Image&)> change;
     } cases[] = {
-        {"lossless of another selection value", [](Image& im) { im.tsyntax = "1.2.840.10008.1.2.4.57"; }},
+        {"a syntax no decoder reads", [](Image& im) { im.tsyntax = "1.2.840.10008.1.2.4.100"; }},
         {"baseline", [](Image& im) { im.tsyntax = "1.2.840.10008.1.2.4.50"; }},
         {"RLE", [](Image& im) { im.tsyntax = "1.2.840.10008.1.2.5"; }},
         {"three samples per pixel", [](Image& im) { im.samples = 3; }},
@@ -292,7 +292,7 @@ TEST(DicomLossless, BrokenEncapsulation) {
              d.out.insert(d.out.end(), even.begin(), even.begin() + static_cast<long>(half));
              d.item_head(static_cast<uint32_t>(even.size() - half));
              d.out.insert(d.out.end(), even.begin() + static_cast<long>(half), even.end());
-             d.delimiter(0xE0DD); }, -1},
+             d.delimiter(0xE0DD); }, 1},
         {"no delimiter", [&](DataSet& d) { d.item_head(0); d.item_head(static_cast<uint32_t>(even.size()));
                                            d.out.insert(d.out.end(), even.begin(), even.end()); }, 1},
     };
@@ -302,6 +302,7 @@ TEST(DicomLossless, BrokenEncapsulation) {
         KdicomImage out;
         EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "f", &out, 1), c.rc);
         if (c.rc == 1) {
+            ASSERT_EQ(out.pixels.size(), static_cast<size_t>(base.rows * base.cols));
             EXPECT_EQ(out.pixels[1], 42 - 1024);
         }
     }

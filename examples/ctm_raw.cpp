@@ -1,0 +1,42 @@
+// A CT volume file as raw samples for a script: the voxels as little-endian 16-bit values (x fastest, then y,
+// then the slices) into RAW_FILE, and the geometry as one JSON line on standard output
+// ({"dims": [nx, ny, nz], "origin": [x, y], "dij": [dx, dy], "dk": [z0, ...], "signed": 0 or 1}).
+//
+// Usage: ctm_raw CTM_FILE RAW_FILE
+#include <bit>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "forms/KZforms.h"
+#include "forms/KZforms_ctm.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: ctm_raw CTM_FILE RAW_FILE\n");
+        return 2;
+    }
+    PRJform_ctm c{};
+    if (KZforms_read_ctm(argv[1], &c) != 1) {
+        std::fprintf(stderr, "ctm_raw: %s cannot be read as a CT volume file\n", argv[1]);
+        return 1;
+    }
+    const size_t n = static_cast<size_t>(c.dims[0]) * static_cast<size_t>(c.dims[1]) * static_cast<size_t>(c.dims[2]);
+    std::vector<int16_t> le(c.volume, c.volume + n);
+    if constexpr (std::endian::native == std::endian::big)
+        for (int16_t& v : le) v = static_cast<int16_t>((static_cast<uint16_t>(v) >> 8) | (static_cast<uint16_t>(v) << 8));
+    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(le.data()), static_cast<std::streamsize>(n * sizeof(int16_t)));
+    if (!out) {
+        std::fprintf(stderr, "ctm_raw: %s cannot be written\n", argv[2]);
+        KZforms_free_ctm(&c);
+        return 1;
+    }
+    std::printf("{\"dims\": [%d, %d, %d], \"origin\": [%.17g, %.17g], \"dij\": [%.17g, %.17g], \"dk\": [", c.dims[0],
+                c.dims[1], c.dims[2], c.origin[0], c.origin[1], c.dij[0], c.dij[1]);
+    for (int k = 0; k < c.dims[2]; ++k) std::printf("%s%.17g", k ? ", " : "", c.dk[k]);
+    std::printf("], \"signed\": %d}\n", c.signed_ ? 1 : 0);
+    KZforms_free_ctm(&c);
+    return 0;
+}

@@ -1,0 +1,281 @@
+// The decoding program (dicom_decode.exe, tools/) as the reader uses it: one child process per reading thread,
+// started at its first compressed file and kept for the files that follow, fed file paths over a socket and
+// answering with the decoded samples. Its refusal, its death and its silence are the file's refusal with the
+// reason; the reader never waits on it without a deadline. A child dies with its parent (and the parent's end of
+// the socket closing ends it too).
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include "KZdicom.h"
+#include "dicom_internal.h"
+#include "futil/KZfutil.h"
+#include "misc/KZpaths.h"
+
+namespace {
+
+constexpr int kAnswerSeconds = 120;  // the longest a file may take to decode
+constexpr size_t kMaxIdle = 32;
+
+std::mutex g_mutex;
+std::string g_program;  // set by the caller; empty: the default places
+
+struct Child {
+    pid_t pid = -1;
+    int fd = -1;
+};
+std::vector<Child> g_idle;
+
+bool executable(const std::string& p) {
+    struct stat st {};
+    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+}
+
+std::string running_folder() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    std::string s(buf, static_cast<size_t>(n));
+    const size_t slash = s.rfind('/');
+    return slash == std::string::npos ? "" : s.substr(0, slash);
+}
+
+std::string in_folder(const std::string& folder) {
+    if (folder.empty()) return "";
+    return folder + (folder.back() == '/' ? "" : "/") + KZ_DICOM_DECODER_PROGRAM;
+}
+
+void end_child(Child& c) {
+    if (c.fd >= 0) ::close(c.fd);
+    if (c.pid > 0) {
+        ::kill(c.pid, SIGKILL);
+        ::waitpid(c.pid, nullptr, 0);
+    }
+    c = Child{};
+}
+
+bool spawn(const std::string& program, Child* c, std::string* why) {
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        *why = std::string("the decoding program cannot be started: ") + std::strerror(errno);
+        return false;
+    }
+    const pid_t parent = ::getpid();
+    // the codecs' own complaints are not the reader's output: the answer says what failed
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        if (quiet >= 0) ::close(quiet);
+        ::close(sv[0]);
+        ::close(sv[1]);
+        *why = std::string("the decoding program cannot be started: ") + std::strerror(errno);
+        return false;
+    }
+    if (pid == 0) {
+        // only async-signal-safe calls until exec
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(126);
+        ::dup2(sv[1], 0);
+        ::dup2(sv[1], 1);
+        if (quiet >= 0) ::dup2(quiet, 2);
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (quiet >= 0) ::close(quiet);
+    ::close(sv[1]);
+    c->pid = pid;
+    c->fd = sv[0];
+    return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+bool send_all(int fd, const void* p, size_t n) {
+    auto* b = static_cast<const char*>(p);
+    while (n > 0) {
+        const ssize_t r = ::send(fd, b, n, MSG_NOSIGNAL);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        b += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// 0 read; 1 the child ended or broke the channel; 2 the deadline passed.
+int recv_all(int fd, void* p, size_t n, Clock::time_point deadline) {
+    auto* b = static_cast<char*>(p);
+    while (n > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return 2;
+        pollfd pfd {fd, POLLIN, 0};
+        const int pr = ::poll(&pfd, 1, static_cast<int>(std::min<long long>(left, 1000)));
+        if (pr < 0 && errno == EINTR) continue;
+        if (pr < 0) return 1;
+        if (pr == 0) continue;
+        const ssize_t r = ::recv(fd, b, n, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return 1;
+        b += r;
+        n -= static_cast<size_t>(r);
+    }
+    return 0;
+}
+
+// How a child that stopped answering ended.
+std::string child_end(Child& c) {
+    int status = 0;
+    pid_t r = 0;
+    for (int k = 0; k < 50 && (r = ::waitpid(c.pid, &status, WNOHANG)) == 0; ++k) ::usleep(2000);
+    std::string how = "the decoding program (GDCM) stopped answering";
+    if (r == c.pid) {
+        if (WIFSIGNALED(status))
+            how = "the decoding program (GDCM) crashed on the file (signal " + std::to_string(WTERMSIG(status)) + ")";
+        else if (WIFEXITED(status))
+            how = "the decoding program (GDCM) ended with code " + std::to_string(WEXITSTATUS(status));
+        c.pid = -1;
+    }
+    end_child(c);
+    return how;
+}
+
+enum class Outcome { Answered, Broken };
+
+// One request on one child. Answered: *result is 1 or -1 (with *why); Broken: the child is ended, *why says how.
+Outcome ask(Child& c, const std::string& path, uint64_t max_bytes, kzdicom::Decoded* out, int* result,
+            std::string* why) {
+    std::string req = "KZDQ";
+    const uint32_t n = static_cast<uint32_t>(path.size());
+    req.append(reinterpret_cast<const char*>(&n), 4);
+    req += path;
+    req.append(reinterpret_cast<const char*>(&max_bytes), 8);
+    if (!send_all(c.fd, req.data(), req.size())) {
+        *why = child_end(c);
+        return Outcome::Broken;
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kAnswerSeconds);
+    auto broken = [&](int r) {
+        if (r == 2) {
+            end_child(c);
+            *why = "the decoding program (GDCM) did not decode the file within " + std::to_string(kAnswerSeconds) + " s";
+        } else {
+            *why = child_end(c);
+        }
+        return Outcome::Broken;
+    };
+    auto protocol = [&]() {
+        end_child(c);
+        *why = "the decoding program (GDCM) gave an answer that is not one";
+        return Outcome::Broken;
+    };
+    char magic[4];
+    int32_t status = 0;
+    uint32_t tlen = 0;
+    if (int r = recv_all(c.fd, magic, 4, deadline)) return broken(r);
+    if (std::memcmp(magic, "KZDA", 4) != 0) return protocol();
+    if (int r = recv_all(c.fd, &status, 4, deadline)) return broken(r);
+    if (int r = recv_all(c.fd, &tlen, 4, deadline)) return broken(r);
+    if (tlen > 4096) return protocol();
+    std::string text(tlen, '\0');
+    if (int r = recv_all(c.fd, text.data(), tlen, deadline)) return broken(r);
+    if (status != 1) {
+        *result = -1;
+        *why = "GDCM refuses the pixel data: " + text;
+        return Outcome::Answered;
+    }
+    int32_t head[8];
+    uint32_t plen = 0;
+    uint64_t nbytes = 0;
+    if (int r = recv_all(c.fd, head, sizeof head, deadline)) return broken(r);
+    if (int r = recv_all(c.fd, &plen, 4, deadline)) return broken(r);
+    if (plen > 64) return protocol();
+    out->photometric.assign(plen, '\0');
+    if (int r = recv_all(c.fd, out->photometric.data(), plen, deadline)) return broken(r);
+    if (int r = recv_all(c.fd, &nbytes, 8, deadline)) return broken(r);
+    if (nbytes > max_bytes) return protocol();
+    out->columns = head[0];
+    out->rows = head[1];
+    out->frames = head[2];
+    out->bits_allocated = head[3];
+    out->bits_stored = head[4];
+    out->high_bit = head[5];
+    out->pixel_representation = head[6];
+    out->samples_per_pixel = head[7];
+    out->samples.resize(static_cast<size_t>(nbytes));
+    if (int r = recv_all(c.fd, out->samples.data(), out->samples.size(), deadline)) return broken(r);
+    *result = 1;
+    return Outcome::Answered;
+}
+
+}  // namespace
+
+void KZdicom_set_decoder_program(const char* path) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_program = path ? path : "";
+    // children of another program are not asked again
+    for (Child& c : g_idle) end_child(c);
+    g_idle.clear();
+}
+
+std::string KZdicom_decoder_program() {
+    std::string set;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        set = g_program;
+    }
+    if (!set.empty()) {
+        struct stat st {};
+        if (::stat(set.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) set = in_folder(set);
+        return executable(set) ? set : "";
+    }
+    const std::string beside = in_folder(running_folder());
+    if (executable(beside)) return beside;
+    char bin[KZ_PATH_LEN] = "";
+    KZfutil_get_binname(KZ_DICOM_DECODER_PROGRAM, bin);
+    return bin[0] && executable(bin) ? bin : "";
+}
+
+int kzdicom::decode_in_child(const std::string& path, uint64_t max_bytes, Decoded* out, std::string* why) {
+    const std::string program = KZdicom_decoder_program();
+    if (program.empty()) {
+        *why = std::string("the decoding program ") + KZ_DICOM_DECODER_PROGRAM +
+               " (GDCM) is not installed beside the program";
+        return -1;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Child c;
+        bool reused = false;
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            if (!g_idle.empty()) {
+                c = g_idle.back();
+                g_idle.pop_back();
+                reused = true;
+            }
+        }
+        if (!reused && !spawn(program, &c, why)) return -1;
+        int result = -1;
+        if (ask(c, path, max_bytes, out, &result, why) == Outcome::Answered) {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            if (g_idle.size() < kMaxIdle)
+                g_idle.push_back(c);
+            else
+                end_child(c);
+            return result;
+        }
+        // a kept child may have ended with the thread that started it: a fresh one is asked once
+        if (!reused) return -1;
+    }
+    return -1;
+}

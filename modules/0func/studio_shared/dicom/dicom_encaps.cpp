@@ -1,0 +1,323 @@
+// Encapsulated pixel data: the fragments and the frames they make, decoded by the reader itself (RLE lossless,
+// lossless JPEG of process 14 with any predictor) or by the decoding program (every other syntax), and the stored
+// samples of a frame turned into the image's values.
+#include <algorithm>
+#include <cstring>
+
+#include "KZdicom.h"
+#include "dicom_internal.h"
+
+using kz::BinReader;
+using namespace kzdicom;
+
+namespace {
+
+// Compressed data are never smaller than this share of what they decode to, with this much room per frame: a
+// header that claims more than its data can hold is refused before anything of its size is allocated.
+constexpr uint64_t kMaxRatio = 1100;
+constexpr uint64_t kFrameSlack = 1u << 20;
+
+struct Fragment {
+    uint64_t offset;
+    uint32_t length;
+};
+
+// The Basic Offset Table and the fragments, up to and past the sequence delimiter; their data are passed over.
+int read_fragments(BinReader& f, std::vector<uint32_t>* bot, std::vector<Fragment>* frags, std::string* why) {
+    for (bool first = true;; first = false) {
+        uint16_t g = 0, e = 0;
+        uint32_t len = 0;
+        if (KZdicom_read_tag_head(f, 0, &g, &e, &len) != 1) {
+            // a file that ends after a whole fragment without the delimiter holds its data
+            if (!frags->empty() && f.remaining() == 0) return 1;
+            *why = "the pixel data end before their last fragment";
+            return -1;
+        }
+        if (g == 0xFFFE && e == 0xE0DD) return 1;
+        if (g != 0xFFFE || e != 0xE000 || len == KZ_DICOM_UNDEFINED) {
+            *why = "the encapsulated pixel data hold something that is not a fragment";
+            return -1;
+        }
+        if (len > f.remaining()) {
+            *why = "a pixel data fragment of " + std::to_string(len) + " bytes runs past the end of the file";
+            return -1;
+        }
+        if (first) {
+            for (uint32_t k = 0; k + 4 <= len; k += 4) {
+                uint8_t b[4];
+                if (!f.bytes(b, 4)) return -1;
+                bot->push_back(le32(b));
+            }
+            f.skip(len % 4);
+            continue;
+        }
+        frags->push_back({f.tell(), len});
+        f.skip(len);
+    }
+}
+
+// The fragments of each frame: by the offset table when it names every frame, one fragment a frame when their
+// counts agree, all of them for a single frame, else a new frame at each fragment that starts a JPEG image.
+bool group_frames(BinReader& f, const std::vector<uint32_t>& bot, const std::vector<Fragment>& frags, int32_t nframes,
+                  std::vector<std::vector<Fragment>>* frames) {
+    frames->clear();
+    if (frags.empty()) return false;
+    if (nframes == 1) {
+        frames->push_back(frags);
+        return true;
+    }
+    if (static_cast<int64_t>(frags.size()) == nframes) {
+        for (const Fragment& fr : frags) frames->push_back({fr});
+        return true;
+    }
+    if (static_cast<int64_t>(bot.size()) == nframes) {
+        // offsets count from the first fragment's item header
+        const uint64_t base = frags[0].offset - 8;
+        for (int32_t k = 0; k < nframes; ++k) {
+            const uint64_t from = base + bot[static_cast<size_t>(k)];
+            const uint64_t to = k + 1 < nframes ? base + bot[static_cast<size_t>(k) + 1] : UINT64_MAX;
+            std::vector<Fragment> one;
+            for (const Fragment& fr : frags)
+                if (fr.offset - 8 >= from && fr.offset - 8 < to) one.push_back(fr);
+            if (one.empty()) return false;
+            frames->push_back(one);
+        }
+        return true;
+    }
+    for (const Fragment& fr : frags) {
+        uint8_t b[2] = {0, 0};
+        const bool soi = fr.length >= 2 && f.read_at(fr.offset, b, 2) && b[0] == 0xFF && b[1] == 0xD8;
+        if (soi || frames->empty())
+            frames->push_back({fr});
+        else
+            frames->back().push_back(fr);
+    }
+    return static_cast<int64_t>(frames->size()) == nframes;
+}
+
+uint64_t frame_bytes(const std::vector<Fragment>& frame) {
+    uint64_t n = 0;
+    for (const Fragment& fr : frame) n += fr.length;
+    return n;
+}
+
+bool read_frame(BinReader& f, const std::vector<Fragment>& frame, std::vector<uint8_t>* buf) {
+    buf->resize(static_cast<size_t>(frame_bytes(frame)));
+    uint64_t at = 0;
+    for (const Fragment& fr : frame) {
+        if (!f.read_at(fr.offset, buf->data() + at, fr.length)) return false;
+        at += fr.length;
+    }
+    return true;
+}
+
+struct SyntaxName {
+    const char* uid;
+    const char* name;
+};
+const SyntaxName kNames[] = {
+    {"1.2.840.10008.1.2.4.50", "JPEG baseline"},       {"1.2.840.10008.1.2.4.51", "JPEG extended"},
+    {KZ_DICOM_TS_LOSSLESS14, "JPEG lossless"},         {KZ_DICOM_TS_LOSSLESS, "JPEG lossless SV1"},
+    {"1.2.840.10008.1.2.4.80", "JPEG-LS lossless"},    {"1.2.840.10008.1.2.4.81", "JPEG-LS near-lossless"},
+    {"1.2.840.10008.1.2.4.90", "JPEG 2000 lossless"},  {"1.2.840.10008.1.2.4.91", "JPEG 2000"},
+    {KZ_DICOM_TS_RLE, "RLE lossless"},
+};
+
+void set_decoder(KdicomImage* im, const char* what) {
+    std::snprintf(im->decoder, sizeof im->decoder, "%s", what);
+}
+
+}  // namespace
+
+bool kzdicom::is_syntax(const char* ts, const char* want) {
+    if (!ts) return false;
+    size_t n = std::strlen(ts);
+    while (n > 0 && (ts[n - 1] == ' ' || ts[n - 1] == 0)) --n;
+    return n == std::strlen(want) && std::memcmp(ts, want, n) == 0;
+}
+
+int kzdicom::refuse(KdicomImage* im, const std::string& why) {
+    if (!im->reason[0]) std::snprintf(im->reason, sizeof im->reason, "%s", why.c_str());
+    return -1;
+}
+
+int kzdicom::rle_decode_frame(const uint8_t* data, uint64_t length, int64_t pixels, int32_t spp, int32_t nbytes,
+                              uint8_t* out, std::string* why) {
+    if (length < 64) {
+        *why = "an RLE frame shorter than its header";
+        return -1;
+    }
+    const uint32_t nseg = le32(data);
+    if (static_cast<int64_t>(nseg) != static_cast<int64_t>(spp) * nbytes || nseg > 15) {
+        *why = "an RLE frame of " + std::to_string(nseg) + " segments where the image needs " +
+               std::to_string(spp * nbytes);
+        return -1;
+    }
+    for (uint32_t s = 0; s < nseg; ++s) {
+        const uint64_t start = le32(data + 4 + 4 * s);
+        const uint64_t end = s + 1 < nseg ? le32(data + 8 + 4 * s) : length;
+        if (start < 64 || start > end || end > length) {
+            *why = "an RLE segment outside its frame";
+            return -1;
+        }
+        // segments run from the most significant byte of the first sample; out holds host (little-endian) words
+        const int32_t sample = static_cast<int32_t>(s) / nbytes, byte = nbytes - 1 - static_cast<int32_t>(s) % nbytes;
+        uint8_t* o = out + static_cast<int64_t>(sample) * nbytes + byte;
+        const int64_t stride = static_cast<int64_t>(spp) * nbytes;
+        int64_t i = 0;
+        uint64_t p = start;
+        while (i < pixels && p < end) {
+            const int8_t h = static_cast<int8_t>(data[p++]);
+            if (h >= 0) {
+                const int64_t n = h + 1;
+                if (p + static_cast<uint64_t>(n) > end || i + n > pixels) break;
+                for (int64_t k = 0; k < n; ++k) o[(i + k) * stride] = data[p + static_cast<uint64_t>(k)];
+                p += static_cast<uint64_t>(n);
+                i += n;
+            } else if (h != -128) {
+                const int64_t n = 1 - h;
+                if (p >= end || i + n > pixels) break;
+                const uint8_t v = data[p++];
+                for (int64_t k = 0; k < n; ++k) o[(i + k) * stride] = v;
+                i += n;
+            }
+        }
+        if (i < pixels) {
+            *why = "an RLE segment decodes to fewer samples than the image holds";
+            return -1;
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+// Stored samples of one frame (interleaved, host order, nbytes each) into the image's values: one sample a pixel
+// through the image's rule, or a colour triple into gray (RGB weighted, YBR by its luminance).
+int store_frame(const KdicomImage* im, const uint8_t* raw, int32_t spp, int32_t nbytes, const std::string& photometric,
+                int64_t n, int16_t* out, int64_t* clamped, std::string* why) {
+    if (spp == 1) {
+        const bool ok = nbytes == 2 ? convert_u16(im, reinterpret_cast<const uint16_t*>(raw), 0, n, out, clamped)
+                                    : convert_u8(im, raw, n, out, clamped);
+        if (!ok) *why = "bits allocated " + std::to_string(im->bits_allocated) + " are not read";
+        return ok ? 1 : -1;
+    }
+    if (spp != 3) {
+        *why = std::to_string(spp) + " samples per pixel are not read";
+        return -1;
+    }
+    const bool ybr = photometric.rfind("YBR", 0) == 0;
+    for (int64_t i = 0; i < n; ++i) {
+        uint32_t c[3];
+        for (int s = 0; s < 3; ++s) {
+            const uint8_t* b = raw + (i * 3 + s) * nbytes;
+            c[s] = nbytes == 2 ? static_cast<uint32_t>(b[0] | (b[1] << 8)) : b[0];
+        }
+        const uint32_t gray = ybr ? c[0] : (30 * c[0] + 59 * c[1] + 11 * c[2]) / 100;
+        out[i] = static_cast<int16_t>(std::min<uint32_t>(gray, 32767));
+    }
+    return 1;
+}
+
+// The pixels through the decoding program: the file as a whole, its frames bounded by what the header declares.
+int decode_by_program(const char* path, uint64_t declared, KdicomImage* im) {
+    Decoded d;
+    std::string why;
+    if (decode_in_child(path, declared, &d, &why) != 1) return refuse(im, why);
+    const int64_t n = static_cast<int64_t>(im->columns) * im->rows;
+    if (d.columns != im->columns || d.rows != im->rows || d.frames != im->nframes)
+        return refuse(im, "GDCM decodes " + std::to_string(d.columns) + " x " + std::to_string(d.rows) + " x " +
+                              std::to_string(d.frames) + " samples where the header declares " +
+                              std::to_string(im->columns) + " x " + std::to_string(im->rows) + " x " +
+                              std::to_string(im->nframes));
+    const int32_t nbytes = d.bits_allocated <= 8 ? 1 : 2;
+    const uint64_t frame = static_cast<uint64_t>(n) * static_cast<uint64_t>(d.samples_per_pixel) * nbytes;
+    if (d.samples_per_pixel < 1 || d.samples.size() < frame * static_cast<uint64_t>(d.frames))
+        return refuse(im, "GDCM delivers fewer samples than the image holds");
+    // the samples as the decoder delivers them: its bit depth and sign, the file's rescale
+    KdicomImage rule = *im;
+    rule.pixels = {};
+    rule.frame_position = {};
+    rule.frame_orientation = {};
+    rule.bits_allocated = nbytes * 8;
+    rule.bits_stored = d.bits_stored;
+    rule.high_bit = d.high_bit;
+    rule.pixel_representation = d.pixel_representation;
+    im->pixels.assign(static_cast<size_t>(n * im->nframes), 0);
+    for (int32_t k = 0; k < im->nframes; ++k)
+        if (store_frame(&rule, d.samples.data() + frame * static_cast<uint64_t>(k), d.samples_per_pixel, nbytes,
+                        d.photometric, n, im->pixels.data() + n * k, &im->clamped, &why) != 1)
+            return refuse(im, why);
+    set_decoder(im, "GDCM");
+    return 1;
+}
+
+}  // namespace
+
+const char* kzdicom::syntax_name(const char* ts) {
+    for (const SyntaxName& s : kNames)
+        if (is_syntax(ts, s.uid)) return s.name;
+    return "";
+}
+
+int kzdicom::read_encapsulated(BinReader& f, uint8_t mode, const char* tsyntax, const char* path, KdicomImage* im,
+                               int with_pixels) {
+    if (!with_pixels) {
+        KZdicom_skip_undefined(f, mode);
+        return 1;
+    }
+    if (im->columns < 1 || im->rows < 1) return refuse(im, "the image has no size (rows or columns missing)");
+    if (im->bits_allocated != 8 && im->bits_allocated != 16)
+        return refuse(im, "bits allocated " + std::to_string(im->bits_allocated) + " are not read");
+    if (im->nframes < 1) im->nframes = 1;
+    const int64_t n = static_cast<int64_t>(im->columns) * im->rows;
+    if (n * im->nframes > KZ_DICOM_MAX_SAMPLES)
+        return refuse(im, "the image's " + std::to_string(n * im->nframes) + " samples are more than the reader takes");
+    std::vector<uint32_t> bot;
+    std::vector<Fragment> frags;
+    std::string why;
+    if (read_fragments(f, &bot, &frags, &why) != 1) return refuse(im, why);
+    if (frags.empty() || frame_bytes(frags) == 0) return refuse(im, "the encapsulated pixel data hold no fragment");
+    const int32_t spp = std::max(im->samples_per_pixel, 1), nbytes = im->bits_allocated / 8;
+    const uint64_t declared = static_cast<uint64_t>(n) * im->nframes * static_cast<uint64_t>(spp * nbytes);
+    if (declared > kMaxRatio * frame_bytes(frags) + kFrameSlack * static_cast<uint64_t>(im->nframes))
+        return refuse(im, "the header declares " + std::to_string(declared) + " bytes of image in " +
+                              std::to_string(frame_bytes(frags)) + " bytes of compressed data");
+
+    const bool rle = is_syntax(tsyntax, KZ_DICOM_TS_RLE);
+    const bool lossless = is_syntax(tsyntax, KZ_DICOM_TS_LOSSLESS) || is_syntax(tsyntax, KZ_DICOM_TS_LOSSLESS14);
+    if (!rle && !lossless) {
+        if (!path) return refuse(im, std::string("pixel data of transfer syntax ") + tsyntax + " are not decoded here");
+        return decode_by_program(path, declared, im);
+    }
+    std::vector<std::vector<Fragment>> frames;
+    if (!group_frames(f, bot, frags, im->nframes, &frames))
+        return refuse(im, "the fragments do not make the " + std::to_string(im->nframes) + " frames declared");
+    if (lossless && spp != 1) return refuse(im, "lossless JPEG images of more than one sample per pixel are not read");
+    im->pixels.assign(static_cast<size_t>(n * im->nframes), 0);
+    thread_local std::vector<uint8_t> buf;
+    std::vector<uint8_t> raw;
+    int result = 1;
+    for (int32_t k = 0; k < im->nframes && result == 1; ++k) {
+        if (!read_frame(f, frames[static_cast<size_t>(k)], &buf)) {
+            result = refuse(im, "a pixel data fragment cannot be read");
+            break;
+        }
+        int16_t* out = im->pixels.data() + n * k;
+        if (lossless) {
+            // every sample takes at least one bit of the frame
+            if (static_cast<uint64_t>(n) > 8ull * buf.size() ||
+                lsjpeg_decode_into(buf.data(), buf.size(), im, out, &im->clamped) != 1)
+                result = refuse(im, "the lossless JPEG frame " + std::to_string(k + 1) + " cannot be decoded");
+        } else {
+            raw.resize(static_cast<size_t>(n) * spp * nbytes);
+            if (rle_decode_frame(buf.data(), buf.size(), n, spp, nbytes, raw.data(), &why) != 1 ||
+                store_frame(im, raw.data(), spp, nbytes, im->photometric, n, out, &im->clamped, &why) != 1)
+                result = refuse(im, why);
+        }
+    }
+    if (buf.size() > (16u << 20)) std::vector<uint8_t>().swap(buf);
+    if (result != 1) return -1;
+    set_decoder(im, lossless ? "lossless JPEG" : "RLE");
+    return 1;
+}

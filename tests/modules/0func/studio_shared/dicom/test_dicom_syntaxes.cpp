@@ -1,0 +1,246 @@
+// Every transfer syntax of a CT/MR archive through the reader's one decoding entry, against programs not ours:
+// Debian's python3-pydicom test files each equal GDCM's own decode of them (gdcmconv --raw, read back natively),
+// and a small volume encoded by DCMTK's and GDCM's command-line encoders equals its source (lossless) or lies
+// within the encoder's error (lossy), single- and multi-frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "dicom/KZdicom.h"
+#include "modules/dicom_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPydicomFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
+
+// The decoding program of this build; "" when the build has none.
+std::string decoder_here() {
+#ifdef KZ_DICOM_DECODER_DIR
+    KZdicom_set_decoder_program(KZ_DICOM_DECODER_DIR);
+    return KZdicom_decoder_program();
+#else
+    return "";
+#endif
+}
+
+// Runs a program from its arguments (each single-quoted); true when it ends with 0.
+bool run(const std::vector<std::string>& args) {
+    std::string cmd;
+    for (const std::string& a : args) {
+        std::string q = "'";
+        for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        cmd += q + "' ";
+    }
+    return std::system((cmd + ">/dev/null 2>&1").c_str()) == 0;
+}
+
+int read_path(const std::string& path, KdicomImage* im, int with_pixels = 1) {
+    const fs::path p(path);
+    return KZdicom_read_fileinfo(p.parent_path().c_str(), p.filename().c_str(), im, with_pixels);
+}
+
+int max_error(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+    if (a.size() != b.size()) return 1 << 30;
+    int m = 0;
+    for (size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(a[i] - b[i]));
+    return m;
+}
+
+
+TEST(DicomSyntaxes, OutsideFilesEqualGdcmsOwnDecode) {
+    ASSERT_FALSE(decoder_here().empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM, libgdcm-dev)";
+    ASSERT_TRUE(fs::is_directory(kPydicomFiles)) << "python3-pydicom's test files are missing: " << kPydicomFiles;
+    kz_test::TempDir dir;
+    const struct {
+        const char* file;
+        const char* decoder;
+    } cases[] = {
+        {"MR_small.dcm", "native"},
+        {"CT_small.dcm", "native"},
+        {"MR_small_implicit.dcm", "native"},
+        {"MR_small_bigendian.dcm", "native"},
+        {"MR_small_padded.dcm", "native"},
+        {"image_dfl.dcm", "zlib + native"},
+        {"MR_small_RLE.dcm", "RLE"},
+        {"MR_small_jp2klossless.dcm", "GDCM"},
+        {"JPEG2000.dcm", "GDCM"},
+        {"693_J2KI.dcm", "GDCM"},
+        {"J2K_pixelrep_mismatch.dcm", "GDCM"},
+        {"MR_small_jpeg_ls_lossless.dcm", "GDCM"},
+        {"JPEG-lossy.dcm", "GDCM"},
+        {"JPGExtended.dcm", "GDCM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string src = kPydicomFiles + "/" + c.file;
+        ASSERT_TRUE(fs::exists(src)) << "python3-pydicom's test file is missing: " << src;
+        const std::string ref = dir.file(std::string("raw_") + c.file);
+        ASSERT_TRUE(run({"gdcmconv", "--raw", src, ref}));
+        KdicomImage got, want;
+        ASSERT_EQ(read_path(src, &got), 1) << got.reason;
+        ASSERT_EQ(read_path(ref, &want), 1) << want.reason;
+        EXPECT_STREQ(got.decoder, c.decoder);
+        EXPECT_EQ(got.nframes, 1);
+        EXPECT_STREQ(got.photometric, "MONOCHROME2");
+        EXPECT_EQ(got.pixels.size(), static_cast<size_t>(got.rows) * got.columns);
+        EXPECT_EQ(got.pixels, want.pixels);
+    }
+}
+
+// A small volume of CT values: smooth, with edges and noise, so every coder has work to do.
+std::vector<uint32_t> volume(int cols, int rows, int frames, int bits, bool is_signed, uint32_t seed) {
+    std::vector<uint32_t> v(static_cast<size_t>(cols) * rows * frames);
+    const int top = is_signed ? (1 << (bits - 1)) - 1 : (1 << bits) - 1, bottom = is_signed ? -(1 << (bits - 1)) : 0;
+    uint32_t r = seed;
+    for (int f = 0; f < frames; ++f)
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < cols; ++x) {
+                r = r * 1103515245u + 12345u;
+                const double d = std::hypot(x - cols / 2.0, y - rows / 2.0 - f);
+                double s = d < rows / 3.0 ? 0.7 * top : bottom * 0.5 + 0.1 * top * std::sin(x * 0.3 + f);
+                s += static_cast<double>((r >> 16) % 64) - 32;
+                const int val = std::clamp(static_cast<int>(s), bottom, top);
+                v[(static_cast<size_t>(f) * rows + y) * cols + x] = static_cast<uint32_t>(val) & ((1u << bits) - 1);
+            }
+    return v;
+}
+
+struct Source {
+    const char* what;
+    int bits_allocated, bits_stored, pixrep, frames;
+};
+
+// The source as our writer makes it (explicit VR little endian); with frames > 1 an Enhanced CT file with its
+// per-frame plane positions and one shared orientation.
+dcmtest::Image source_image(const Source& s) {
+    dcmtest::Image im;
+    im.sop_class = s.frames > 1 ? "1.2.840.10008.5.1.4.1.1.2.1" : "1.2.840.10008.5.1.4.1.1.2";
+    im.sop_instance = "1.2.3.4.5.6.7";
+    im.cols = 40;
+    im.rows = 32;
+    im.bits_allocated = s.bits_allocated;
+    im.bits_stored = s.bits_stored;
+    im.high_bit = s.bits_stored - 1;
+    im.pixrep = s.pixrep;
+    im.intercept = "0";
+    im.frames = s.frames;
+    im.pixels = volume(im.cols, im.rows, s.frames, s.bits_stored, s.pixrep != 0, 7);
+    if (s.frames > 1) {
+        const int frames = s.frames;
+        im.before_pixels = [frames](dcmtest::DataSet& d) {
+            auto seq = [&d](uint16_t g, uint16_t e, const std::vector<std::function<void(dcmtest::DataSet&)>>& items) {
+                dcmtest::DataSet in;
+                in.enc = d.enc;
+                for (const auto& body : items) {
+                    dcmtest::DataSet it;
+                    it.enc = d.enc;
+                    body(it);
+                    in.item_head(static_cast<uint32_t>(it.out.size()));
+                    in.out.insert(in.out.end(), it.out.begin(), it.out.end());
+                }
+                d.head(g, e, "SQ", static_cast<uint32_t>(in.out.size()));
+                d.out.insert(d.out.end(), in.out.begin(), in.out.end());
+            };
+            auto plane = [](uint16_t seq_e, uint16_t e, const std::string& v) {
+                return [=](dcmtest::DataSet& it) {
+                    dcmtest::DataSet one;
+                    one.enc = it.enc;
+                    one.text(0x0020, e, "DS", v);
+                    dcmtest::DataSet s;
+                    s.enc = it.enc;
+                    s.item_head(static_cast<uint32_t>(one.out.size()));
+                    s.out.insert(s.out.end(), one.out.begin(), one.out.end());
+                    it.head(0x0020, seq_e, "SQ", static_cast<uint32_t>(s.out.size()));
+                    it.out.insert(it.out.end(), s.out.begin(), s.out.end());
+                };
+            };
+            seq(0x5200, 0x9229, {plane(0x9116, 0x0037, "0\\1\\0\\0\\0\\-1")});
+            std::vector<std::function<void(dcmtest::DataSet&)>> per;
+            for (int f = 0; f < frames; ++f) per.push_back(plane(0x9113, 0x0032, "-20\\" + std::to_string(f * 2.5) + "\\40"));
+            seq(0x5200, 0x9230, per);
+        };
+    }
+    return im;
+}
+
+TEST(DicomSyntaxes, SeriesFromOutsideEncodersEqualTheirSource) {
+    ASSERT_FALSE(decoder_here().empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM, libgdcm-dev)";
+    kz_test::TempDir dir;
+    const Source ct{"signed 12 of 16", 16, 12, 1, 1}, ct16{"signed 16", 16, 16, 1, 1},
+        u12{"unsigned 12 of 16", 16, 12, 0, 1}, u8{"unsigned 8", 8, 8, 0, 1}, enhanced{"3 frames", 16, 12, 1, 3};
+    const struct {
+        const Source* src;
+        std::vector<std::string> encoder;  // in, out follow
+        const char* tsyntax;
+        // 0: lossless; else the largest error of the encoder at its setting (JPEG-LS: its NEAR bound; JPEG at
+        // quality 95 and JPEG 2000 at rate 4 of this volume: a few times what they give, 6, 7 and 49)
+        int max_error;
+        const char* decoder;
+    } cases[] = {
+        {&ct, {"dcmconv", "+ti"}, "1.2.840.10008.1.2", 0, "native"},
+        {&ct, {"dcmconv", "+tb"}, "1.2.840.10008.1.2.2", 0, "native"},
+        {&ct, {"dcmconv", "+td"}, "1.2.840.10008.1.2.1.99", 0, "zlib + native"},
+        {&ct, {"dcmcrle"}, "1.2.840.10008.1.2.5", 0, "RLE"},
+        {&ct16, {"dcmcrle"}, "1.2.840.10008.1.2.5", 0, "RLE"},
+        {&u8, {"dcmcrle"}, "1.2.840.10008.1.2.5", 0, "RLE"},
+        {&ct, {"dcmcjpeg", "+e1"}, "1.2.840.10008.1.2.4.70", 0, "lossless JPEG"},
+        {&ct16, {"dcmcjpeg", "+e1"}, "1.2.840.10008.1.2.4.70", 0, "lossless JPEG"},
+        {&ct, {"dcmcjpeg", "+el", "+sv", "6"}, "1.2.840.10008.1.2.4.57", 0, "lossless JPEG"},
+        {&u8, {"dcmcjpeg", "+el", "+sv", "4"}, "1.2.840.10008.1.2.4.57", 0, "lossless JPEG"},
+        {&u8, {"dcmcjpeg", "+eb", "+q", "95"}, "1.2.840.10008.1.2.4.50", 12, "GDCM"},
+        {&u12, {"dcmcjpeg", "+ee", "+q", "95"}, "1.2.840.10008.1.2.4.51", 16, "GDCM"},
+        {&ct, {"dcmcjpls", "+el"}, "1.2.840.10008.1.2.4.80", 0, "GDCM"},
+        {&ct16, {"dcmcjpls", "+el"}, "1.2.840.10008.1.2.4.80", 0, "GDCM"},
+        {&u12, {"dcmcjpls", "+en", "+md", "3"}, "1.2.840.10008.1.2.4.81", 3, "GDCM"},
+        {&ct, {"gdcmconv", "--j2k"}, "1.2.840.10008.1.2.4.90", 0, "GDCM"},
+        {&ct16, {"gdcmconv", "--j2k"}, "1.2.840.10008.1.2.4.90", 0, "GDCM"},
+        {&ct, {"gdcmconv", "--j2k", "--lossy", "-r", "4"}, "1.2.840.10008.1.2.4.91", 100, "GDCM"},
+        {&enhanced, {"dcmcrle"}, "1.2.840.10008.1.2.5", 0, "RLE"},
+        {&enhanced, {"dcmcjpeg", "+e1"}, "1.2.840.10008.1.2.4.70", 0, "lossless JPEG"},
+        {&enhanced, {"gdcmconv", "--j2k"}, "1.2.840.10008.1.2.4.90", 0, "GDCM"},
+        {&enhanced, {"dcmconv", "+td"}, "1.2.840.10008.1.2.1.99", 0, "zlib + native"},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        std::string what = std::string(c.src->what) + " by";
+        for (const std::string& a : c.encoder) what += " " + a;
+        SCOPED_TRACE(what);
+        const std::string in = dcmtest::put(dir, "src" + std::to_string(k) + ".dcm", dcmtest::make_file(source_image(*c.src)));
+        const std::string out = dir.file("enc" + std::to_string(k++) + ".dcm");
+        std::vector<std::string> args = c.encoder;
+        args.push_back(in);
+        args.push_back(out);
+        ASSERT_TRUE(run(args)) << "the encoder failed: " << what;
+        KdicomImage want, got;
+        ASSERT_EQ(read_path(in, &want), 1) << want.reason;
+        ASSERT_EQ(read_path(out, &got), 1) << got.reason;
+        EXPECT_STREQ(got.tsyntax, c.tsyntax);
+        EXPECT_STREQ(got.decoder, c.decoder);
+        EXPECT_EQ(got.nframes, c.src->frames);
+        ASSERT_EQ(got.pixels.size(), want.pixels.size());
+        if (c.max_error == 0)
+            EXPECT_EQ(got.pixels, want.pixels);
+        else
+            EXPECT_LE(max_error(got.pixels, want.pixels), c.max_error);
+        // and exactly what GDCM itself decodes from the same file
+        const std::string raw = out + ".raw.dcm";
+        ASSERT_TRUE(run({"gdcmconv", "--raw", out, raw}));
+        KdicomImage gdcm;
+        ASSERT_EQ(read_path(raw, &gdcm), 1) << gdcm.reason;
+        EXPECT_EQ(got.pixels, gdcm.pixels);
+        EXPECT_EQ(got.frame_position, want.frame_position);
+        EXPECT_EQ(got.frame_orientation, want.frame_orientation);
+        if (c.src->frames > 1) {
+            ASSERT_EQ(got.frame_position.size(), 9u);
+            EXPECT_DOUBLE_EQ(got.frame_position[7], 5.0);
+            ASSERT_EQ(got.frame_orientation.size(), 18u);
+            EXPECT_DOUBLE_EQ(got.frame_orientation[17], -1.0);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// dicom_decode.exe: the DICOM reader's decoder of the compressed pixel data it does not decode itself (JPEG
+// baseline and extended, JPEG-LS, JPEG 2000 and whatever else GDCM knows), over GDCM (libgdcm). The reader starts
+// one per reading thread and keeps it for the files that follow; the codecs under GDCM can crash on hostile data,
+// and a crash here ends only this process, which the reader takes as the file's refusal.
+//
+// Requests come on standard input and answers go to standard output, as little-endian binary records (the
+// layout is dicom/dicom_decoder.h's):
+//   request  "KZDQ", u32 path length, the path, u64 the most bytes the decoded frames may take
+//   answer   "KZDA", i32 1 or -1, u32 text length, the text (why, for -1), and for 1: i32 columns, rows, frames,
+//            bits allocated, bits stored, high bit, pixel representation, samples per pixel, u32 length and the
+//            photometric interpretation, u64 byte count and the samples (frame after frame, samples interleaved)
+// The process ends when its input ends.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gdcmImage.h>
+#include <gdcmImageReader.h>
+#include <gdcmPhotometricInterpretation.h>
+#include <gdcmPixelFormat.h>
+#include <gdcmTrace.h>
+
+namespace {
+
+bool read_all(int fd, void* p, size_t n) {
+    auto* b = static_cast<char*>(p);
+    while (n > 0) {
+        const ssize_t r = ::read(fd, b, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        b += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+bool write_all(int fd, const void* p, size_t n) {
+    auto* b = static_cast<const char*>(p);
+    while (n > 0) {
+        const ssize_t r = ::write(fd, b, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        b += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+void put32(std::string& s, uint32_t v) {
+    for (int k = 0; k < 4; ++k) s.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+}
+void put64(std::string& s, uint64_t v) {
+    for (int k = 0; k < 8; ++k) s.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+}
+void put_text(std::string& s, const std::string& t) {
+    put32(s, static_cast<uint32_t>(t.size()));
+    s += t;
+}
+
+bool refuse(const std::string& why) {
+    std::string a = "KZDA";
+    put32(a, static_cast<uint32_t>(-1));
+    put_text(a, why);
+    return write_all(1, a.data(), a.size());
+}
+
+// The address space this request may take: what the process holds now, the file read whole, the decoded frames
+// twice (the codec's own buffer and the answer) and room for the codec's tables. A codestream that claims more
+// than its DICOM header fails its allocation here instead of taking the machine's memory.
+void bound_memory(uint64_t file_size, uint64_t max_bytes) {
+#if !defined(__SANITIZE_ADDRESS__)
+    uint64_t held = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        unsigned long pages = 0;
+        if (std::fscanf(f, "%lu", &pages) == 1) held = static_cast<uint64_t>(pages) * 4096u;
+        std::fclose(f);
+    }
+    rlimit lim {};
+    if (getrlimit(RLIMIT_AS, &lim) != 0) return;
+    const uint64_t want = held + 2 * file_size + 3 * max_bytes + (256ull << 20);
+    lim.rlim_cur = lim.rlim_max == RLIM_INFINITY || want < lim.rlim_max ? want : lim.rlim_max;
+    setrlimit(RLIMIT_AS, &lim);
+#else
+    (void)file_size;
+    (void)max_bytes;
+#endif
+}
+
+bool answer(const std::string& path, uint64_t max_bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return refuse("cannot open the file");
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fclose(f);
+    bound_memory(size > 0 ? static_cast<uint64_t>(size) : 0, max_bytes);
+
+    gdcm::ImageReader reader;
+    reader.SetFileName(path.c_str());
+    if (!reader.Read()) return refuse("GDCM cannot read the file's image");
+    const gdcm::Image& img = reader.GetImage();
+    const unsigned* dims = img.GetDimensions();
+    const int ndim = static_cast<int>(img.GetNumberOfDimensions());
+    const uint64_t cols = dims[0], rows = dims[1], frames = ndim >= 3 ? dims[2] : 1;
+    const gdcm::PixelFormat& pf = img.GetPixelFormat();
+    const uint64_t length = img.GetBufferLength();
+    if (cols < 1 || rows < 1 || frames < 1) return refuse("GDCM finds an empty image");
+    if (length > max_bytes)
+        return refuse("the image would take " + std::to_string(length) + " bytes, more than the file can hold");
+    std::vector<char> buf;
+    try {
+        buf.resize(length);
+    } catch (...) {
+        return refuse("no memory for the decoded image");
+    }
+    if (!img.GetBuffer(buf.data())) return refuse("GDCM cannot decode the pixel data");
+    const int spp = pf.GetSamplesPerPixel();
+    const int nbytes = pf.GetBitsAllocated() <= 8 ? 1 : 2;
+    if (spp > 1 && img.GetPlanarConfiguration() == 1) {
+        // colour planes into interleaved samples, frame by frame
+        std::vector<char> tmp(buf.size());
+        const uint64_t plane = cols * rows * static_cast<uint64_t>(nbytes), frame = plane * spp;
+        for (uint64_t fr = 0; fr < frames && (fr + 1) * frame <= buf.size(); ++fr)
+            for (uint64_t i = 0; i < cols * rows; ++i)
+                for (int s = 0; s < spp; ++s)
+                    std::memcpy(&tmp[fr * frame + (i * spp + s) * nbytes], &buf[fr * frame + s * plane + i * nbytes],
+                                static_cast<size_t>(nbytes));
+        buf.swap(tmp);
+    }
+    std::string a = "KZDA";
+    put32(a, 1);
+    put_text(a, "");
+    const int32_t head[8] = {static_cast<int32_t>(cols),          static_cast<int32_t>(rows),
+                             static_cast<int32_t>(frames),        pf.GetBitsAllocated(),
+                             pf.GetBitsStored(),                  pf.GetHighBit(),
+                             pf.GetPixelRepresentation(),         spp};
+    for (int32_t v : head) put32(a, static_cast<uint32_t>(v));
+    put_text(a, gdcm::PhotometricInterpretation::GetPIString(img.GetPhotometricInterpretation()) ?: "");
+    put64(a, buf.size());
+    return write_all(1, a.data(), a.size()) && write_all(1, buf.data(), buf.size());
+}
+
+}  // namespace
+
+int main() {
+    gdcm::Trace::SetDebug(false);
+    gdcm::Trace::SetWarning(false);
+    gdcm::Trace::SetError(false);
+    for (;;) {
+        char magic[4];
+        uint32_t n = 0;
+        if (!read_all(0, magic, 4)) return 0;  // the reader is done
+        if (std::memcmp(magic, "KZDQ", 4) != 0 || !read_all(0, &n, 4) || n == 0 || n > 65536) return 2;
+        std::string path(n, '\0');
+        uint64_t max_bytes = 0;
+        if (!read_all(0, path.data(), n) || !read_all(0, &max_bytes, 8)) return 2;
+        if (!answer(path, max_bytes)) return 3;
+    }
+}

@@ -1,0 +1,764 @@
+// The DICOM interface: a list of DICOM files into the working project's CT volume, patient and system files.
+//
+// Two passes over the list: the headers first (each file's series, size, kind, spacing, orientation and the
+// position of each of its frames), which decide the slice order and refuse a list that is not one regular stack;
+// then each file's pixels, decoded by the program's DICOM reader straight into their slots of the volume. Memory
+// beyond the volume: the headers and one file's pixels.
+#include "scanlink.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <numeric>
+#include <sstream>
+#include <vector>
+
+#include "dicom/KZdicom.h"
+#include "forms/KZforms.h"
+#include "forms/KZforms_ctm.h"
+#include "forms/KZforms_pai.h"
+
+namespace kz::scanlink {
+namespace {
+
+using Vec = std::array<double, 3>;
+
+double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec cross(const Vec& a, const Vec& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+Vec scaled(const Vec& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+Vec plus(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+Vec minus(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double sum(const Vec& a) { return a[0] + a[1] + a[2]; }
+
+std::string num(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.6g", std::abs(v) < 5e-10 ? 0.0 : v);
+    return b;
+}
+std::string vec_text(const Vec& v) { return "(" + num(v[0]) + ", " + num(v[1]) + ", " + num(v[2]) + ")"; }
+
+// Thrown with the reason of a refusal; the conversion then writes nothing under the base name.
+struct Refusal {
+    std::string why;
+};
+
+const char* syntax_name(const std::string& uid) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"1.2.840.10008.1.2", "implicit VR little endian"},
+        {"1.2.840.10008.1.2.1", "explicit VR little endian"},
+        {"1.2.840.10008.1.2.1.99", "deflated explicit VR little endian"},
+        {"1.2.840.10008.1.2.2", "explicit VR big endian"},
+        {"1.2.840.10008.1.2.4.50", "JPEG baseline"},
+        {"1.2.840.10008.1.2.4.51", "JPEG extended"},
+        {"1.2.840.10008.1.2.4.57", "JPEG lossless"},
+        {"1.2.840.10008.1.2.4.70", "JPEG lossless, first-order prediction"},
+        {"1.2.840.10008.1.2.4.80", "JPEG-LS lossless"},
+        {"1.2.840.10008.1.2.4.81", "JPEG-LS near-lossless"},
+        {"1.2.840.10008.1.2.4.90", "JPEG 2000 lossless"},
+        {"1.2.840.10008.1.2.4.91", "JPEG 2000"},
+        {"1.2.840.10008.1.2.5", "RLE lossless"},
+    };
+    for (const auto& n : names)
+        if (uid == n.first) return n.second;
+    return uid.empty() ? "no transfer syntax declared" : "another transfer syntax";
+}
+
+bool native_syntax(const std::string& uid) {
+    return uid.empty() || uid == "1.2.840.10008.1.2" || uid == "1.2.840.10008.1.2.1" || uid == "1.2.840.10008.1.2.2";
+}
+
+// ---------------- the list ----------------
+
+std::vector<std::string> read_list(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Refusal{"the list " + path + " cannot be opened: " + std::strerror(errno)};
+    // read_dicom lists at most one folder scan's files, each path shorter than the reader takes
+    constexpr uint64_t most = 64 + static_cast<uint64_t>(KZ_DICOM_MAX_FILES) * (KZ_DICOM_PATH_LEN + 2);
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > most)
+        throw Refusal{"the list " + path + " is " + std::to_string(size) + " bytes, more than a list of " +
+                      std::to_string(KZ_DICOM_MAX_FILES) + " files takes"};
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    const std::string bad = "the list " + path + " is not a DICOM list: ";
+    if (lines.empty() || lines[0] != "# VXdicom-list_V60") throw Refusal{bad + "its first line is not \"# VXdicom-list_V60\""};
+    if (lines.size() < 2 || lines[1].rfind("FILE-NUM ", 0) != 0) throw Refusal{bad + "no \"FILE-NUM\" line"};
+    const std::string count = lines[1].substr(9);
+    long n = -1;
+    const auto r = std::from_chars(count.data(), count.data() + count.size(), n);
+    if (r.ec != std::errc() || r.ptr != count.data() + count.size() || n < 1)
+        throw Refusal{bad + "\"" + lines[1] + "\" counts no files"};
+    if (static_cast<size_t>(n) > lines.size() - 2)
+        throw Refusal{bad + "it counts " + std::to_string(n) + " files and names " + std::to_string(lines.size() - 2)};
+    std::vector<std::string> paths(lines.begin() + 2, lines.begin() + 2 + n);
+    for (size_t i = 2 + static_cast<size_t>(n); i < lines.size(); ++i)
+        if (!lines[i].empty()) throw Refusal{bad + "lines follow the last of its " + std::to_string(n) + " files"};
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (paths[i].empty()) throw Refusal{bad + "file " + std::to_string(i + 1) + " has an empty name"};
+    return paths;
+}
+
+// ---------------- one file's header ----------------
+
+bool parse_ds(const std::string& text, double& v) {
+    const char* b = text.data();
+    const char* e = b + text.size();
+    while (b < e && *b == ' ') ++b;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\0')) --e;
+    if (b < e && *b == '+') ++b;
+    const auto r = std::from_chars(b, e, v);
+    return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
+}
+
+enum class Walk { found, ended, failed };
+
+// Looks for Pixel Spacing (0028,0030) from the reader's position up to end, inside sequences too (an enhanced
+// image keeps it in its functional groups): found with sp set; ended at end or at a delimiter; failed when the
+// file ends early or holds no more elements before the pixel data.
+Walk walk_spacing(kz::BinReader& f, uint8_t mode, uint64_t end, int depth, double sp[2]);
+
+Walk walk_items(kz::BinReader& f, uint8_t mode, uint64_t end, int depth, double sp[2]) {
+    while (f.tell() < end) {
+        uint16_t g = 0, e = 0;
+        uint32_t len = 0;
+        char vr[2];
+        if (KZdicom_read_tag_head_vr(f, mode, &g, &e, &len, vr) != 1 || g != 0xFFFE) return Walk::failed;
+        if (e == 0xE0DD) return Walk::ended;
+        if (e != 0xE000) return Walk::failed;
+        const uint64_t item_end = len == KZ_DICOM_UNDEFINED ? end : f.tell() + len;
+        if (item_end > f.size()) return Walk::failed;
+        const Walk w = walk_spacing(f, mode, item_end, depth + 1, sp);
+        if (w != Walk::ended) return w;
+        if (len != KZ_DICOM_UNDEFINED && !f.seek(item_end)) return Walk::failed;
+    }
+    return Walk::ended;
+}
+
+Walk walk_spacing(kz::BinReader& f, uint8_t mode, uint64_t end, int depth, double sp[2]) {
+    if (depth > 8) return Walk::failed;
+    while (f.tell() < end) {
+        uint16_t g = 0, e = 0;
+        uint32_t len = 0;
+        char vr[2];
+        if (KZdicom_read_tag_head_vr(f, mode, &g, &e, &len, vr) != 1 || g == 0x7FE0) return Walk::failed;
+        if (g == 0xFFFE) return e == 0xE00D || e == 0xE0DD ? Walk::ended : Walk::failed;
+        if (g == 0x0028 && e == 0x0030 && len != KZ_DICOM_UNDEFINED && len < 128) {
+            char text[128];
+            if (KZdicom_read_value(f, len, sizeof text, text) != 1) return Walk::failed;
+            const std::string t = text;
+            const size_t cut = t.find('\\');
+            double row = 0, col = 0;
+            if (cut != std::string::npos && parse_ds(t.substr(0, cut), row) && parse_ds(t.substr(cut + 1), col) &&
+                row > 0 && col > 0) {
+                sp[0] = row;
+                sp[1] = col;
+                return Walk::found;
+            }
+            continue;
+        }
+        const bool sequence = (vr[0] == 'S' && vr[1] == 'Q') || len == KZ_DICOM_UNDEFINED ||
+                              (vr[0] == 0 && g == 0x5200 && (e == 0x9229 || e == 0x9230)) ||
+                              (vr[0] == 0 && g == 0x0028 && e == 0x9110);
+        if (sequence) {
+            const uint64_t seq_end = len == KZ_DICOM_UNDEFINED ? end : f.tell() + len;
+            if (seq_end > f.size()) return Walk::failed;
+            const Walk w = walk_items(f, mode, seq_end, depth, sp);
+            if (w != Walk::ended) return w;
+            if (len != KZ_DICOM_UNDEFINED && !f.seek(seq_end)) return Walk::failed;
+            continue;
+        }
+        if (len > f.remaining() || !f.skip(len)) return Walk::failed;
+    }
+    return Walk::ended;
+}
+
+// Pixel Spacing as row spacing, column spacing; false when the file has none the walk can reach.
+bool read_pixel_spacing(const std::string& path, double sp[2]) {
+    uint8_t mode = 0;
+    char uid[KZ_DICOM_NAME_LEN] = "", ts[256] = "";
+    if (KZdicom_check_format(path.c_str(), &mode, uid, KZ_DICOM_NAME_LEN, ts) < 0) return false;
+    kz::BinReader f;
+    if (!f.open(path)) return false;
+    const uint64_t start = (mode & (KZ_DICOM_IMPLICIT | KZ_DICOM_EXPLICIT)) ? 132 : 0;
+    if (start > f.size() || !f.seek(start)) return false;
+    return walk_spacing(f, mode, f.size(), 0, sp) == Walk::found;
+}
+
+struct File {
+    std::string path;
+    std::string folder, name;
+    KdicomImage im;  // the header (no pixels)
+    double spacing[2] = {1.0, 1.0};  // row spacing, column spacing
+    bool spacing_found = false;
+    uint64_t size = 0;
+};
+
+struct Frame {
+    size_t file = 0;
+    int32_t frame = 0;
+    Vec pos{};
+    Vec row{}, col{};
+    double s = 0;  // position along the stack's axis
+};
+
+void split_path(const std::string& path, std::string& folder, std::string& name) {
+    const size_t sep = path.find_last_of('/');
+    folder = sep == std::string::npos ? "." : sep == 0 ? "/" : path.substr(0, sep);
+    name = sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+// The file's header; the reason when it cannot be used ("" when it can).
+std::string read_header(File& f) {
+    split_path(f.path, f.folder, f.name);
+    KZdicom_image_init(&f.im);
+    struct stat st{};
+    if (::stat(f.path.c_str(), &st) != 0) return std::string("cannot be read: ") + std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return "is not a regular file";
+    std::FILE* fp = std::fopen(f.path.c_str(), "rb");
+    if (!fp) return std::string("cannot be opened: ") + std::strerror(errno);
+    std::fclose(fp);
+    f.size = static_cast<uint64_t>(st.st_size);
+    if (f.path.size() >= KZ_DICOM_PATH_LEN) return "has a path longer than the reader takes";
+    if (KZdicom_read_fileinfo(f.folder.c_str(), f.name.c_str(), &f.im, 0) != 1)
+        return std::string("is not a DICOM image the reader can read") +
+               (f.im.reason[0] ? std::string(": ") + f.im.reason : std::string(" (not DICOM, or its header is cut short)"));
+    if (f.im.columns < 1 || f.im.rows < 1) return "holds no image (no rows or columns)";
+    const int64_t frames = std::max<int32_t>(f.im.nframes, 1);
+    if (native_syntax(f.im.tsyntax) && f.im.bits_allocated > 0) {
+        const uint64_t need = static_cast<uint64_t>(f.im.columns) * static_cast<uint64_t>(f.im.rows) *
+                              static_cast<uint64_t>(frames) * static_cast<uint64_t>(f.im.bits_allocated / 8) *
+                              static_cast<uint64_t>(std::max<int32_t>(f.im.samples_per_pixel, 1));
+        if (need > f.size)
+            return "is truncated: its header asks for " + std::to_string(need) + " bytes of pixels and the file holds " +
+                   std::to_string(f.size) + " bytes";
+    }
+    f.spacing_found = read_pixel_spacing(f.path, f.spacing);
+    return "";
+}
+
+Vec orientation_row(const double* o) { return {o[0], o[1], o[2]}; }
+Vec orientation_col(const double* o) { return {o[3], o[4], o[5]}; }
+
+// The frames of a file with their positions and orientations; the reason when it has none to give.
+std::string file_frames(const File& f, size_t index, std::vector<Frame>& out) {
+    const int32_t n = std::max<int32_t>(f.im.nframes, 1);
+    const bool per_frame = f.im.frame_position.size() >= 3u * static_cast<size_t>(n);
+    if (n > 1 && !per_frame)
+        return "holds " + std::to_string(n) + " frames without a position for each (Per-frame Functional Groups)";
+    for (int32_t k = 0; k < n; ++k) {
+        Frame fr;
+        fr.file = index;
+        fr.frame = k;
+        const double* p = per_frame ? &f.im.frame_position[3u * static_cast<size_t>(k)] : f.im.position;
+        const double* o = f.im.frame_orientation.size() >= 6u * static_cast<size_t>(k + 1)
+                              ? &f.im.frame_orientation[6u * static_cast<size_t>(k)]
+                              : f.im.orientation;
+        fr.pos = {p[0], p[1], p[2]};
+        fr.row = orientation_row(o);
+        fr.col = orientation_col(o);
+        out.push_back(fr);
+    }
+    return "";
+}
+
+// ---------------- the stack ----------------
+
+struct Stack {
+    std::vector<Frame> frames;  // in the volume's order
+    Vec u{}, v{}, w{};          // the volume's axes: rows, columns, slices
+    bool flip_u = false, flip_v = false;
+    double dx = 1, dy = 1;      // column spacing (along rows), row spacing
+    double spacing = 0;         // slice spacing
+    double origin[2] = {0, 0};
+    std::vector<std::string> notes;  // said in the log
+};
+
+std::string frame_name(const std::vector<File>& files, const Frame& f) {
+    const File& file = files[f.file];
+    return std::max<int32_t>(file.im.nframes, 1) > 1 ? file.path + " (frame " + std::to_string(f.frame + 1) + ")"
+                                                      : file.path;
+}
+
+bool same_direction(const Vec& a, const Vec& b) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > kOrientationTolerance) return false;
+    return true;
+}
+
+Stack order_stack(const std::vector<File>& files, std::vector<Frame> frames) {
+    Stack st;
+    const File& first = files[frames[0].file];
+    st.dy = first.spacing[0];
+    st.dx = first.spacing[1];
+    Vec row = frames[0].row, col = frames[0].col;
+    if (std::sqrt(dot(row, row)) < 0.5 || std::sqrt(dot(col, col)) < 0.5) {
+        row = {1, 0, 0};
+        col = {0, 1, 0};
+        st.notes.push_back("no Image Orientation (Patient) in " + first.path + ": the slices taken as axial");
+        for (Frame& f : frames) {
+            f.row = row;
+            f.col = col;
+        }
+    }
+    for (const Frame& f : frames)
+        if (!same_direction(f.row, row) || !same_direction(f.col, col))
+            throw Refusal{frame_name(files, f) + " is oriented " + vec_text(f.row) + " " + vec_text(f.col) + ", not " +
+                          vec_text(row) + " " + vec_text(col) + " as " + frame_name(files, frames[0])};
+    Vec n = cross(row, col);
+    const double nn = std::sqrt(dot(n, n));
+    if (nn < 0.5) throw Refusal{first.path + " has an Image Orientation (Patient) whose rows and columns are not across"};
+    n = scaled(n, 1.0 / nn);
+    // the volume's axes each along the positive patient axes, as the reader mirrors the pixels
+    st.flip_u = sum(row) < 0;
+    st.flip_v = sum(col) < 0;
+    st.u = st.flip_u ? scaled(row, -1) : row;
+    st.v = st.flip_v ? scaled(col, -1) : col;
+    st.w = sum(n) < 0 ? scaled(n, -1) : n;
+    for (Frame& f : frames) f.s = dot(f.pos, st.w);
+    std::stable_sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.s < b.s; });
+    const size_t nz = frames.size();
+    if (nz > 1) {
+        std::vector<double> gaps(nz - 1);
+        for (size_t k = 0; k + 1 < nz; ++k) gaps[k] = frames[k + 1].s - frames[k].s;
+        std::vector<double> sorted = gaps;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        for (size_t k = 0; k + 1 < nz; ++k)
+            if (gaps[k] <= std::max(1e-4, kSpacingTolerance * median))
+                throw Refusal{frame_name(files, frames[k + 1]) + " repeats the position of " +
+                              frame_name(files, frames[k]) + " (" + num(frames[k].s) + " mm along " + vec_text(st.w) +
+                              ")"};
+        for (size_t k = 0; k + 1 < nz; ++k)
+            if (std::abs(gaps[k] - median) > kSpacingTolerance * median)
+                throw Refusal{frame_name(files, frames[k + 1]) + " lies " + num(gaps[k]) + " mm from " +
+                              frame_name(files, frames[k]) + " where the series' slices are " + num(median) +
+                              " mm apart" + (gaps[k] > median ? " (a slice missing)" : "")};
+        for (size_t k = 1; k < nz; ++k) {
+            const Vec d = minus(frames[k].pos, frames[0].pos);
+            const double a = dot(d, row), b = dot(d, col);
+            if (std::abs(a) > kInPlaneTolerance * st.dx || std::abs(b) > kInPlaneTolerance * st.dy) {
+                const double tilt = std::atan2(std::hypot(a, b), std::abs(frames[k].s - frames[0].s)) * 180.0 / M_PI;
+                throw Refusal{frame_name(files, frames[k]) + " lies " + num(std::hypot(a, b)) + " mm across the stack from " +
+                              frame_name(files, frames[0]) + ": a tilted (sheared) stack, " + num(tilt) +
+                              " degrees off its normal"};
+            }
+        }
+        st.spacing = (frames.back().s - frames.front().s) / static_cast<double>(nz - 1);
+    } else {
+        st.spacing = first.im.slice_thickness;
+    }
+    // the first voxel: the first slice's first pixel after the reader's mirroring
+    const Vec f0 = plus(plus(frames[0].pos, st.flip_u ? scaled(row, (first.im.columns - 1) * st.dx) : Vec{0, 0, 0}),
+                        st.flip_v ? scaled(col, (first.im.rows - 1) * st.dy) : Vec{0, 0, 0});
+    st.origin[0] = dot(f0, st.u);
+    st.origin[1] = dot(f0, st.v);
+    if (!same_direction(st.u, {1, 0, 0}) || !same_direction(st.v, {0, 1, 0}) || !same_direction(st.w, {0, 0, 1}))
+        st.notes.push_back("the slices are not axial: the CT file's x, y and z are the volume's own axes " +
+                           vec_text(st.u) + ", " + vec_text(st.v) + " and " + vec_text(st.w) +
+                           " in patient coordinates");
+    if (st.flip_u || st.flip_v)
+        st.notes.push_back(std::string("pixels mirrored to the volume's axes:") + (st.flip_u ? " rows" : "") +
+                           (st.flip_u && st.flip_v ? " and" : "") + (st.flip_v ? " columns" : "") +
+                           "; the origin is that of the first voxel after it");
+    st.frames = std::move(frames);
+    return st;
+}
+
+// ---------------- the volume ----------------
+
+struct Volume {
+    int32_t nx = 0, ny = 0, nz = 0;
+    std::vector<int16_t> data, mipx, mipy, mipz;
+    int16_t lo = std::numeric_limits<int16_t>::max(), hi = std::numeric_limits<int16_t>::min();
+    int64_t clamped = 0;
+    int64_t inverted = 0;  // MONOCHROME1 slices
+
+    void allocate(int32_t x, int32_t y, int32_t z) {
+        nx = x;
+        ny = y;
+        nz = z;
+        const size_t px = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+        data.resize(px * static_cast<size_t>(nz));
+        mipx.assign(static_cast<size_t>(ny) * static_cast<size_t>(nz), std::numeric_limits<int16_t>::min());
+        mipy.assign(static_cast<size_t>(nx) * static_cast<size_t>(nz), std::numeric_limits<int16_t>::min());
+        mipz.assign(px, std::numeric_limits<int16_t>::min());
+    }
+    int16_t* slice(int32_t k) { return data.data() + static_cast<size_t>(nx) * static_cast<size_t>(ny) * static_cast<size_t>(k); }
+
+    // The projections and range of slice k, once its values are in place.
+    void project(int32_t k) {
+        const int16_t* p = slice(k);
+        int16_t* ax = mipx.data() + static_cast<size_t>(k) * static_cast<size_t>(ny);
+        int16_t* ay = mipy.data() + static_cast<size_t>(k) * static_cast<size_t>(nx);
+        int16_t* az = mipz.data();
+        int16_t l = lo, h = hi;
+        for (int32_t j = 0; j < ny; ++j) {
+            const int16_t* r = p + static_cast<size_t>(j) * static_cast<size_t>(nx);
+            int16_t* azr = az + static_cast<size_t>(j) * static_cast<size_t>(nx);
+            int16_t m = std::numeric_limits<int16_t>::min();
+            for (int32_t i = 0; i < nx; ++i) {
+                const int16_t v = r[i];
+                m = std::max(m, v);
+                l = std::min(l, v);
+                ay[i] = std::max(ay[i], v);
+                azr[i] = std::max(azr[i], v);
+            }
+            ax[j] = m;
+            h = std::max(h, m);
+        }
+        lo = l;
+        hi = h;
+    }
+};
+
+// MONOCHROME1 shows its lowest value brightest: the stored samples are turned end for end within their range, so
+// that the volume's values rise with what the viewer shows as brighter.
+int64_t invert_monochrome1(const KdicomImage& im, int16_t* p, size_t n) {
+    const int32_t bits = std::clamp(im.bits_stored > 0 ? im.bits_stored : im.bits_allocated, 1, 16);
+    const double lo = im.pixel_representation ? -std::ldexp(1.0, bits - 1) : 0.0;
+    const double hi = im.pixel_representation ? std::ldexp(1.0, bits - 1) - 1 : std::ldexp(1.0, bits) - 1;
+    const double slope = im.rescale_slope != 0 ? im.rescale_slope : 1.0;
+    const double c = slope * (lo + hi) + 2.0 * im.rescale_intercept;
+    int64_t clamped = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double v = std::nearbyint(c - p[i]);
+        if (v < -32768.0 || v > 32767.0) ++clamped;
+        p[i] = static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
+    }
+    return clamped;
+}
+
+void copy_text(char* dst, size_t n, const char* src) {
+    std::memset(dst, 0, n);
+    std::memcpy(dst, src, ::strnlen(src, n - 1));
+}
+
+// ---------------- the files written ----------------
+
+int write_ctm(const std::string& path, Volume& vol, const Stack& st) {
+    std::vector<double> dk(st.frames.size());
+    for (size_t k = 0; k < dk.size(); ++k) dk[k] = st.frames[k].s;
+    PRJform_ctm c{};
+    copy_text(c.magic, sizeof c.magic, "CTM120");
+    c.dims[0] = vol.nx;
+    c.dims[1] = vol.ny;
+    c.dims[2] = vol.nz;
+    c.origin[0] = st.origin[0];
+    c.origin[1] = st.origin[1];
+    c.dij[0] = st.dx;
+    c.dij[1] = st.dy;
+    c.dk = dk.data();
+    c.iminmax[1] = vol.nx - 1;
+    c.jminmax[1] = vol.ny - 1;
+    c.kminmax[1] = vol.nz - 1;
+    c.signed_ = 1;
+    c.mmxval[0] = vol.lo;
+    c.mmxval[1] = vol.hi;
+    c.volume = vol.data.data();
+    c.mipx = vol.mipx.data();
+    c.mipy = vol.mipy.data();
+    c.mipz = vol.mipz.data();
+    return KZforms_write_ctm(path.c_str(), &c);
+}
+
+int write_pai(const std::string& path, const std::vector<File>& files, const Stack& st, int32_t filter) {
+    const File& first = files[st.frames[0].file];
+    const KdicomImage& im = first.im;
+    std::vector<double> thick, position;
+    for (const Frame& f : st.frames) {
+        thick.push_back(files[f.file].im.slice_thickness);
+        position.push_back(f.s);
+    }
+    PRJform_pai p{};
+    p.intype = 1;
+    p.filtflags = filter;
+    copy_text(p.sopuid, sizeof p.sopuid, im.series_uid);
+    p.nslice = static_cast<int32_t>(st.frames.size());
+    copy_text(p.ptname, sizeof p.ptname, im.patient_name);
+    copy_text(p.ptid, sizeof p.ptid, im.patient_id);
+    p.ptage = im.age;
+    p.ptsex = im.sex;
+    copy_text(p.ptbirthd, sizeof p.ptbirthd, im.birth_date);
+    copy_text(p.stdate, sizeof p.stdate, im.study_date);
+    copy_text(p.sthost, sizeof p.sthost, im.institution);
+    copy_text(p.stname, sizeof p.stname, im.physician);
+    copy_text(p.maker, sizeof p.maker, im.manufacturer);
+    copy_text(p.mseries, sizeof p.mseries, im.kernel);
+    p.radvoltage = im.kvp;
+    p.radtime = im.exposure_time;
+    p.radampere = im.tube_current;
+    p.radamount = im.tube_current * im.exposure_time / 1000.0;
+    p.radpower = im.generator_power;
+    p.tiltdeg = im.gantry_tilt;
+    p.pixelx = st.dx;
+    p.pixely = st.dy;
+    p.thick = thick.data();
+    p.position = position.data();
+    p.imrow = im.rows;
+    p.imclm = im.columns;
+    p.imbitalc = im.bits_allocated;
+    p.imbitstr = im.bits_stored;
+    p.imhibit = im.high_bit;
+    p.imrsclin = im.rescale_intercept;
+    p.imrsclsl = im.rescale_slope;
+    p.pix_repre = im.pixel_representation;
+    return KZforms_write_pai(path.c_str(), &p);
+}
+
+int write_sys(const std::string& existing, const std::string& path) {
+    PRJform_sys sys{};
+    if (KZforms_read_system(existing.c_str(), &sys) != 1) {
+        sys = PRJform_sys{};
+        copy_text(sys.magic, sizeof sys.magic, "SYS130");
+    }
+    sys.flags[fs_sys_idx] = 1;
+    sys.flags[fs_pai_idx] = 1;
+    sys.flags[fs_ctm_idx] = 1;
+    return KZforms_write_system(path.c_str(), &sys);
+}
+
+// A folder of its own beside the base name for the files being written; removed with what is left in it.
+struct Staging {
+    std::string dir;
+    explicit Staging(const std::string& base) {
+        std::string folder = std::filesystem::path(base).parent_path().string();
+        if (folder.empty()) folder = ".";
+        std::string t = folder + "/.scanlink-XXXXXX";
+        if (::mkdtemp(t.data())) dir = t;
+    }
+    ~Staging() {
+        if (dir.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+void tag(std::ostream& out, const char* word, long value) { out << "##$$ExIf " << word << " " << value << "\n" << std::flush; }
+
+struct Log {
+    std::ostringstream text;
+    void line(const std::string& s) { text << s << "\n"; }
+    void save() {
+        std::ofstream f("scanlink.log", std::ios::trunc | std::ios::binary);
+        f << text.str();
+    }
+};
+
+int32_t parse_filter(const std::string& filter) {
+    int32_t flags = 0;
+    if (filter.size() < 2 || filter[0] != 'F' ||
+        std::from_chars(filter.data() + 1, filter.data() + filter.size(), flags).ptr != filter.data() + filter.size())
+        throw Refusal{"the filter argument \"" + filter + "\" is not F and a number"};
+    return flags;
+}
+
+void convert(const std::vector<std::string>& args, std::ostream& out, const Hooks& hooks, Log& log) {
+    const int32_t flags = parse_filter(args[3]);
+    const std::string base = args[1];
+    const std::vector<std::string> paths = read_list(args[0]);
+    log.line("list " + args[0] + ": " + std::to_string(paths.size()) + " files");
+    tag(out, "mess", 0);
+
+    // the headers: every file that cannot be used is named in the log
+    std::vector<File> files(paths.size());
+    std::vector<std::string> refused;
+    for (size_t k = 0; k < paths.size(); ++k) {
+        files[k].path = paths[k];
+        const std::string why = read_header(files[k]);
+        if (!why.empty()) refused.push_back(paths[k] + " " + why);
+    }
+    if (!refused.empty()) {
+        for (const std::string& r : refused) log.line("refused: " + r);
+        throw Refusal{refused.front()};
+    }
+    // the series the list holds, and what each file holds against the first
+    std::vector<std::pair<std::string, size_t>> series;
+    for (const File& f : files) {
+        auto it = std::find_if(series.begin(), series.end(), [&](const auto& s) { return s.first == f.im.series_uid; });
+        if (it == series.end())
+            series.emplace_back(f.im.series_uid, 1);
+        else
+            ++it->second;
+    }
+    for (const auto& s : series)
+        log.line("series " + (s.first.empty() ? std::string("(no Series Instance UID)") : s.first) + ": " +
+                 std::to_string(s.second) + " files");
+    const File& first = files[0];
+    std::vector<Frame> frames;
+    for (size_t k = 0; k < files.size(); ++k) {
+        const File& f = files[k];
+        std::string why;
+        if (std::string(f.im.series_uid) != first.im.series_uid)
+            why = "belongs to series " + std::string(f.im.series_uid) + ", not " + first.im.series_uid + " of " +
+                  first.path + " (the list holds " + std::to_string(series.size()) + " series)";
+        else if (f.im.columns != first.im.columns || f.im.rows != first.im.rows)
+            why = "is " + std::to_string(f.im.columns) + " x " + std::to_string(f.im.rows) + " pixels, not " +
+                  std::to_string(first.im.columns) + " x " + std::to_string(first.im.rows) + " as " + first.path;
+        else if (std::string(f.im.photometric) != first.im.photometric)
+            why = "is " + std::string(f.im.photometric) + ", not " + first.im.photometric + " as " + first.path;
+        else if (std::abs(f.spacing[0] - first.spacing[0]) > 1e-4 * first.spacing[0] ||
+                 std::abs(f.spacing[1] - first.spacing[1]) > 1e-4 * first.spacing[1])
+            why = "has pixels of " + num(f.spacing[1]) + " x " + num(f.spacing[0]) + " mm, not " +
+                  num(first.spacing[1]) + " x " + num(first.spacing[0]) + " mm as " + first.path;
+        else
+            why = file_frames(f, k, frames);
+        if (!why.empty()) refused.push_back(f.path + " " + why);
+    }
+    if (!refused.empty()) {
+        for (const std::string& r : refused) log.line("refused: " + r);
+        throw Refusal{refused.front()};
+    }
+    if (!first.spacing_found) log.line("no Pixel Spacing in " + first.path + ": 1 mm taken");
+
+    Stack st;
+    try {
+        st = order_stack(files, std::move(frames));
+    } catch (const Refusal& r) {
+        log.line("refused: " + r.why);
+        throw;
+    }
+    const int32_t nx = first.im.columns, ny = first.im.rows, nz = static_cast<int32_t>(st.frames.size());
+    log.line("series " + std::string(first.im.series_uid) + ": " + std::to_string(nz) + " slices of " +
+             std::to_string(nx) + " x " + std::to_string(ny) + " pixels of " + num(st.dx) + " x " + num(st.dy) +
+             " mm, " + (first.im.photometric[0] ? first.im.photometric : "no Photometric Interpretation"));
+    log.line("  slices " + num(st.spacing) + " mm apart from " + num(st.frames.front().s) + " to " +
+             num(st.frames.back().s) + " mm along " + vec_text(st.w) + ", first " + frame_name(files, st.frames[0]));
+    for (const std::string& n : st.notes) log.line("  " + n);
+
+    // the pixels, file by file, into the slots their frames were given
+    Volume vol;
+    // a series whose headers claim more than the machine holds is refused before any of it is taken
+    const double bytes = 2.0 * nx * ny * nz, phys = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+    if (phys > 0 && bytes > phys)
+        throw Refusal{"the series' headers ask for a volume of " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
+                      std::to_string(nz) + " (" + num(bytes / 1e9) + " GB), more than this machine's memory (" +
+                      num(phys / 1e9) + " GB)"};
+    try {
+        vol.allocate(nx, ny, nz);
+    } catch (const std::bad_alloc&) {
+        throw Refusal{"no memory for a volume of " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
+                      std::to_string(nz)};
+    }
+    std::vector<std::vector<int32_t>> slots(files.size());
+    for (size_t k = 0; k < st.frames.size(); ++k) {
+        std::vector<int32_t>& s = slots[st.frames[k].file];
+        if (s.size() <= static_cast<size_t>(st.frames[k].frame)) s.resize(static_cast<size_t>(st.frames[k].frame) + 1, -1);
+        s[static_cast<size_t>(st.frames[k].frame)] = static_cast<int32_t>(k);
+    }
+    const size_t px = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+    std::vector<std::pair<std::string, std::string>> how;  // transfer syntax, decoder: files
+    std::vector<size_t> how_count;
+    int32_t done = 0;
+    for (size_t k = 0; k < files.size(); ++k) {
+        File& f = files[k];
+        KdicomImage im;
+        if (KZdicom_read_fileinfo(f.folder.c_str(), f.name.c_str(), &im, 1) != 1) {
+            const std::string why = f.path + " " +
+                                    (native_syntax(f.im.tsyntax)
+                                         ? std::string("has pixel data that cannot be read (cut short or damaged)")
+                                         : std::string("has ") + syntax_name(f.im.tsyntax) + " pixel data that cannot be decoded") +
+                                    (im.reason[0] ? std::string(": ") + im.reason : std::string());
+            log.line("refused: " + why + " [" + (f.im.tsyntax[0] ? f.im.tsyntax : "no transfer syntax") + "]");
+            throw Refusal{why};
+        }
+        const size_t want = px * slots[k].size();
+        if (im.pixels.size() != want) {
+            const std::string why = f.path + " decoded to " + std::to_string(im.pixels.size()) + " samples where its header asks for " +
+                                    std::to_string(want);
+            KZdicom_image_free(&im);
+            log.line("refused: " + why);
+            throw Refusal{why};
+        }
+        const bool mono1 = std::strcmp(im.photometric, "MONOCHROME1") == 0;
+        for (size_t fr = 0; fr < slots[k].size(); ++fr) {
+            int16_t* dst = vol.slice(slots[k][fr]);
+            std::memcpy(dst, im.pixels.data() + fr * px, px * sizeof(int16_t));
+            if (mono1) {
+                vol.clamped += invert_monochrome1(im, dst, px);
+                ++vol.inverted;
+            }
+            vol.project(slots[k][fr]);
+        }
+        vol.clamped += im.clamped;
+        const std::pair<std::string, std::string> h{im.tsyntax, im.decoder};
+        auto it = std::find(how.begin(), how.end(), h);
+        if (it == how.end()) {
+            how.push_back(h);
+            how_count.push_back(1);
+        } else {
+            ++how_count[static_cast<size_t>(it - how.begin())];
+        }
+        KZdicom_image_free(&im);
+        done += static_cast<int32_t>(slots[k].size());
+        tag(out, "proc", static_cast<long>(static_cast<int64_t>(done) * 100 / nz));
+        if (hooks.after_file) hooks.after_file();
+    }
+    for (size_t i = 0; i < how.size(); ++i)
+        log.line("  " + std::to_string(how_count[i]) + " files " + syntax_name(how[i].first) + " [" +
+                 (how[i].first.empty() ? "none" : how[i].first) + "], decoded by " +
+                 (how[i].second.empty() ? std::string("the reader") : how[i].second));
+    if (vol.inverted) log.line("  MONOCHROME1: " + std::to_string(vol.inverted) + " slices inverted within their stored range");
+    log.line("  " + std::to_string(vol.clamped) + " values beyond the CT file's range (-32768 to 32767) clamped");
+
+    // the three files, whole, then under the base name; a folder in the way of one would stop the renames half-way
+    for (const char* ext : {".ctm", ".pai", ".sys"})
+        if (std::filesystem::is_directory(base + ext)) throw Refusal{base + ext + " is a folder: nothing written"};
+    Staging stage(base);
+    if (stage.dir.empty()) throw Refusal{"no folder for the files being written beside " + base + ": " + std::strerror(errno)};
+    const std::string t_ctm = stage.dir + "/new.ctm", t_pai = stage.dir + "/new.pai", t_sys = stage.dir + "/new.sys";
+    if (write_ctm(t_ctm, vol, st) != 1) throw Refusal{"cannot write " + base + ".ctm"};
+    if (write_pai(t_pai, files, st, flags) != 1) throw Refusal{"cannot write " + base + ".pai"};
+    if (write_sys(base + ".sys", t_sys) != 1) throw Refusal{"cannot write " + base + ".sys"};
+    for (const auto& [from, ext] : {std::pair{t_ctm, ".ctm"}, std::pair{t_pai, ".pai"}, std::pair{t_sys, ".sys"}})
+        if (std::rename(from.c_str(), (base + ext).c_str()) != 0)
+            throw Refusal{"cannot put " + base + ext + " in place: " + std::strerror(errno)};
+    log.line("CT volume " + base + ".ctm: " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
+             std::to_string(nz) + ", origin (" + num(st.origin[0]) + ", " + num(st.origin[1]) + ") mm, CT values " +
+             std::to_string(vol.lo) + " to " + std::to_string(vol.hi));
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv, std::ostream& out, const Hooks& hooks) {
+    Log log;
+    try {
+        if (argc != 6) throw Refusal{"five arguments expected (list, base, information folder, filter, list in the work folder)"};
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        convert(args, out, hooks, log);
+    } catch (const Refusal& r) {
+        log.line("failed: " + r.why);
+        log.save();
+        std::fprintf(stderr, "scanlink: %s\n", r.why.c_str());
+        tag(out, "end", -1);
+        return 1;
+    } catch (const std::exception& e) {
+        log.line(std::string("failed: ") + e.what());
+        log.save();
+        std::fprintf(stderr, "scanlink: %s\n", e.what());
+        tag(out, "end", -1);
+        return 1;
+    }
+    log.save();
+    tag(out, "end", 0);
+    return 0;
+}
+
+}  // namespace kz::scanlink

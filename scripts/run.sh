@@ -240,7 +240,7 @@ detail env XP_PROGRAM_PATH="$ABS/bin" "$REL/studio" "$OUT/dicom_if.v" -print=men
 echo "external_if: $(pv menuStatus.wait_mess)"
 
 # ---- density calibration ----
-stage "Density calibration: a QRM-BDC phantom drawn into a synthetic CT volume, located and fitted by phan_control"
+stage "Density calibration: a QRM-BDC phantom drawn into a synthetic CT volume, located through the template the build rendered for the installation and fitted by phan_control"
 detail "$REL/phantom_calibration" "$OUT"
 printf '%s\n' "$DETAIL" | grep -v '^  slice [0-9]* rod'
 echo "(the nine rods' positions and mean CT values are in the log)"

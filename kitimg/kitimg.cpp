@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -280,8 +281,14 @@ void* lib_open(const char* path, int mode) {
     if (mode == 1) {
         set_error("");
         std::vector<unsigned char> bytes;
-        bool ok = kz::read_file_bytes(path, bytes) && signature_ok(K, bytes) && size_allowed(K, bytes, h->path) &&
-                  (K == kAvsx ? decode_avsx(bytes, *h) : decode_cv(bytes, *h));
+        bool ok = false;
+        try {
+            ok = kz::read_file_bytes(path, bytes) && signature_ok(K, bytes) && size_allowed(K, bytes, h->path) &&
+                 (K == kAvsx ? decode_avsx(bytes, *h) : decode_cv(bytes, *h));
+        } catch (const std::bad_alloc&) {
+            // an image within the pixel limit that the process has no room for fails the open, never the process
+            set_error(std::string(path) + ": not enough memory for the image");
+        }
         if (!ok) {
             delete h;
             return nullptr;

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "../0func/studio_shared/files/old_layouts.h"
+#include "project_fixture/old_geom.h"
 #include "project_fixture/result_files.h"
 #include "readers_fixture.h"
 
@@ -85,6 +86,8 @@ TEST_F(ReaderTest, TheExampleNetworkReadsTheUpgradedWorkingCopyOfAnOlderProject)
         o.i32(1).i32(total - 4).i32(0).i32(4);
         kz_test::write_text(base + ".roi", std::string(o.b.begin(), o.b.end()));
     };
+    // the model as GEO100 stores it
+    auto geo100 = [&](const std::string& base) { kz_fixture::write_old_geom(base + ".geom", 100, p.geom); };
     struct Case {
         const char* what;
         std::vector<std::function<void(const std::string&)>> age;
@@ -92,7 +95,8 @@ TEST_F(ReaderTest, TheExampleNetworkReadsTheUpgradedWorkingCopyOfAnOlderProject)
     const Case cases[] = {
         {"CT volume CTM3.4", {ctm34}},
         {"ROI ROI3.4", {roi34}},
-        {"CT volume and ROI", {ctm34, roi34}},
+        {"model GEO100", {geo100}},
+        {"CT volume, ROI and model", {ctm34, roi34, geo100}},
     };
     std::ifstream in(KZ_SOURCE_DIR "/examples/first_network.v");
     load(std::string((std::istreambuf_iterator<char>(in)), {}));
@@ -112,6 +116,7 @@ TEST_F(ReaderTest, TheExampleNetworkReadsTheUpgradedWorkingCopyOfAnOlderProject)
         EXPECT_EQ(geti("menuStatus.changed"), 1);  // upgraded on the way in
         EXPECT_EQ(getr("settings_reader.param.total_time"), p.set.total_time);
         EXPECT_EQ(geti("model_reader.out_info.nnodes"), p.geom.a_nnodes);
+        EXPECT_EQ(geti("model_reader.out_info.nprop"), p.geom.nprop);
         EXPECT_EQ(geti("prop_reader.out_info.nsolid"), p.geom.a_nsolid);
         EXPECT_EQ(geti("ctroi_reader.ctmform_out.dpixel"), ct.dims[0] * ct.dims[1] * ct.dims[2]);
         EXPECT_EQ(geti("ctroi_reader.roi_out.nnodes"), roi.dims[0] * roi.dims[1] * roi.dims[2]);

@@ -5,9 +5,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <span>
 #include <iterator>
 
 #include "../0func/studio_shared/files/old_layouts.h"
+#include "files/files_set_table.h"
 #include "project_fixture/old_geom.h"
 #include "project_fixture/result_files.h"
 #include "readers_fixture.h"
@@ -86,6 +89,27 @@ TEST_F(ReaderTest, TheExampleNetworkReadsTheUpgradedWorkingCopyOfAnOlderProject)
         o.i32(1).i32(total - 4).i32(0).i32(4);
         kz_test::write_text(base + ".roi", std::string(o.b.begin(), o.b.end()));
     };
+    // the settings as SET100 stores them: the current fields in file order without those that layout lacks
+    auto set100 = [&](const std::string& base) {
+        const std::string cur = kz_test::read_text(base + ".set");
+        const std::set<std::string> lacks = {"ftw_global_idealsize", "ftw_global_tolerance", "ftw_parts",
+                                             "ftw_idealsize", "ftw_simplify", "ftw_tolerance", "ftw_stop_energy",
+                                             "ftw_max_iter", "ftw_winding_flg", "bsh_cortex_dens", "allowinvert"};
+        std::string old = "SET100";
+        old.resize(8, '\0');
+        size_t at = 8;
+        for (std::span<const kz::files::Member> part : kz::files::kParts)
+            for (const kz::files::Member& m : part) {
+                if (m.kind == kz::files::Kind::Check) continue;
+                const bool real = m.kind == kz::files::Kind::Real || m.kind == kz::files::Kind::Reals;
+                const size_t n = static_cast<size_t>(m.count) * (real ? 8 : 4);
+                if (!lacks.count(m.name)) old += cur.substr(at, n);
+                at += n;
+            }
+        ASSERT_EQ(at, cur.size());
+        ASSERT_EQ(old.size(), 1680u);
+        kz_test::write_text(base + ".set", old);
+    };
     // the model as GEO100 stores it
     auto geo100 = [&](const std::string& base) { kz_fixture::write_old_geom(base + ".geom", 100, p.geom); };
     struct Case {
@@ -96,7 +120,8 @@ TEST_F(ReaderTest, TheExampleNetworkReadsTheUpgradedWorkingCopyOfAnOlderProject)
         {"CT volume CTM3.4", {ctm34}},
         {"ROI ROI3.4", {roi34}},
         {"model GEO100", {geo100}},
-        {"CT volume, ROI and model", {ctm34, roi34, geo100}},
+        {"settings SET100", {set100}},
+        {"settings, CT volume, ROI and model", {set100, ctm34, roi34, geo100}},
     };
     std::ifstream in(KZ_SOURCE_DIR "/examples/first_network.v");
     load(std::string((std::istreambuf_iterator<char>(in)), {}));
@@ -115,6 +140,7 @@ TEST_F(ReaderTest, TheExampleNetworkReadsTheUpgradedWorkingCopyOfAnOlderProject)
         EXPECT_TRUE(reports().empty()) << messages();
         EXPECT_EQ(geti("menuStatus.changed"), 1);  // upgraded on the way in
         EXPECT_EQ(getr("settings_reader.param.total_time"), p.set.total_time);
+        EXPECT_EQ(geti("cond_reader.out6.kukan"), 3);
         EXPECT_EQ(geti("model_reader.out_info.nnodes"), p.geom.a_nnodes);
         EXPECT_EQ(geti("model_reader.out_info.nprop"), p.geom.nprop);
         EXPECT_EQ(geti("prop_reader.out_info.nsolid"), p.geom.a_nsolid);

@@ -30,6 +30,22 @@ if(KZ_DICOM_TOOL_TARGETS)
   install(TARGETS ${KZ_DICOM_TOOL_TARGETS} RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/install/program_folder.README DESTINATION ${KZ_PROGRAM_DIR} RENAME README)
+# the phantom templates of the two known phantom models, rendered at build time from the locator's model table into
+# icon/phn/ of the build tree (the first folder of the kit's path list of the programs run from it) and installed
+# into icon/phn/ of the root
+add_executable(make_phantom_templates ${CMAKE_SOURCE_DIR}/install/make_phantom_templates.cpp
+                                      ${CMAKE_SOURCE_DIR}/modules/manipul/phn_ctl/KZlocate_phantom.cpp)
+target_include_directories(make_phantom_templates PRIVATE ${CMAKE_SOURCE_DIR}/modules)
+target_include_directories(make_phantom_templates SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+target_link_libraries(make_phantom_templates PRIVATE kzcommon ${OpenCV_LIBS})
+set(KZ_PHANTOM_TEMPLATES ${CMAKE_BINARY_DIR}/icon/phn/QRM-BDC.x ${CMAKE_BINARY_DIR}/icon/phn/B-MAS200.x)
+add_custom_command(OUTPUT ${KZ_PHANTOM_TEMPLATES}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icon/phn
+                   COMMAND make_phantom_templates ${CMAKE_BINARY_DIR}/icon/phn
+                   DEPENDS make_phantom_templates COMMENT "Phantom templates")
+add_custom_target(kz_phantom_templates ALL DEPENDS ${KZ_PHANTOM_TEMPLATES})
+add_dependencies(studio kz_phantom_templates)
+install(FILES ${KZ_PHANTOM_TEMPLATES} DESTINATION icon/phn)
 install(FILES ${CMAKE_SOURCE_DIR}/install/phantom_templates.README DESTINATION icon/phn RENAME README)
 install(CODE "
   set(_root \"\${CMAKE_INSTALL_PREFIX}\")

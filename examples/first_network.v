@@ -1,13 +1,14 @@
 // The first network of studio: the shared status group and the settings group of a project, joined by a
-// link, as the application's network declares them, and the readers that deliver the open project (named by
-// menuStatus.filename, its path without extension) to the rest of the network: settings, analysis model,
-// properties, loads and analysis steps, each with the counts it publishes, and its CT volume and ROI as fields;
-// the load panel's list of the load cases in use. With no project named the readers
-// load nothing. studio loads it, runs until nothing is left to do and ends with 0:
+// link, as the application's network declares them, and the readers that deliver the open project to the rest of
+// the network: settings, analysis model, properties, loads and analysis steps, each with the counts it publishes,
+// and its CT volume and ROI as fields; the load panel's list of the load cases in use. The readers read the working
+// copy (menuStatus.prjname), which the controller made of the project and upgraded from older layouts, never the
+// user's stored files; until the controller opens a project prjname is empty and the readers load nothing.
+// studio loads it, runs until nothing is left to do and ends with 0:
 //     build/release/studio examples/first_network.v
 KmenuStatus menuStatus {
   temp_dir = "temp";
-  prjname = "vx_tmp";
+  prjname = "";
 };
 // The project controller: with menuStatus.filename and temp_dir set, a change of openend opens the project into the
 // work folder as its working copy (studio <project>.sys does this) and publishes the project's file flags.
@@ -18,22 +19,22 @@ controller project {
 KsetForm settings;
 string work_dir => menuStatus.temp_dir;
 read_set settings_reader {
-  filename => <-.menuStatus.filename;
+  filename => <-.menuStatus.prjname;
   visible = 1;
   mode = 1;
 };
 read_after_geom model_reader {
-  filename => <-.menuStatus.filename;
+  filename => <-.menuStatus.prjname;
   with_baxis = 1;
 };
 read_prop prop_reader {
-  filename => <-.menuStatus.filename;
+  filename => <-.menuStatus.prjname;
 };
 read_forc forc_reader {
-  filename => <-.menuStatus.filename;
+  filename => <-.menuStatus.prjname;
 };
 read_cond cond_reader {
-  filename => <-.menuStatus.filename;
+  filename => <-.menuStatus.prjname;
 };
 // The load panel's list of the project's load cases (those in use), rebuilt when the loads are read.
 select_load_group load_cases {
@@ -46,7 +47,7 @@ select_load_group load_cases {
 // without results lists none (filetype 1: its stress file, else the solver's work file of an unfinished analysis,
 // else nothing, said only in step_list.errorNo), and no step is loaded.
 read_solvpre step_list {
-  filename => <-.menuStatus.filename;
+  filename => <-.menuStatus.prjname;
   filetype = 1;
 };
 read_solver step_loader {
@@ -63,7 +64,7 @@ result_fringe fringe_items {
   in => <-.step_loader.out;
 };
 read_ctroi ctroi_reader {
-  filename => <-.menuStatus.filename;
+  filename => <-.menuStatus.prjname;
   ctm_read = 1;
   roi_read = 1;
   edition = 1;

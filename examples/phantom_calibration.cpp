@@ -1,8 +1,9 @@
 // The main road of density calibration: a phantom of model 1 (QRM-BDC) drawn into three slices of a synthetic
-// CT volume (its rods at the CT values of a chosen line density = a * CT + b), its template drawn into a
-// temporary installation folder, then studio's phantom calibration module run without a display: the slice
-// list spread over the three slices, the phantom type applied, the phantom located and measured in every slice
-// entry inside a marked region, the line fitted and accepted. Prints a and b beside the values drawn. With a
+// CT volume (its rods at the CT values of a chosen line density = a * CT + b), then studio's phantom calibration
+// module run without a display: the slice list spread over the three slices, the phantom type applied, the
+// phantom located through the installation's template (icon/phn/ of the first folder of the kit's path list: the
+// build tree's rendered templates beside the program, or an installation's named by XP_PATH) and measured in every
+// slice entry inside a marked region, the line fitted and accepted. Prints a and b beside the values drawn. With a
 // second argument the calibration graph that phan_hist draws of the result is written there as a picture (PNG).
 //
 //     phantom_calibration <output folder> [graph.png]
@@ -20,6 +21,7 @@
 #include "err.h"
 #include "fld.h"
 #include "kit.h"
+#include "misc/KZpaths.h"
 #include "studio.h"
 #include "vacs/KZvacs.h"
 #include "vparse.h"
@@ -121,13 +123,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string out = std::filesystem::absolute(argv[1]).string() + "/phantom";
-    const std::string install = out + "/install", icons = install + "/icon/phn", project = out + "/project";
-    std::filesystem::create_directories(icons);
+    const std::string project = out + "/project";
     std::filesystem::create_directories(project);
-    const auto& model = kz_phantom::model(1);
     std::vector<kz_phantom::Placement> places;
-    if (!kz_phantom::write_template(model, icons, -1000, 3000, kA, kB) || !write_ct(project + "/phan.ctm", places)) {
-        std::fprintf(stderr, "cannot write the template or the CT volume below %s\n", out.c_str());
+    if (!write_ct(project + "/phan.ctm", places)) {
+        std::fprintf(stderr, "cannot write the CT volume below %s\n", out.c_str());
         return 1;
     }
     std::printf("drew a QRM-BDC phantom into %d slices of %s (density = %.3f * CT %c %.1f mg/cm3)\n", kSlices,
@@ -138,7 +138,12 @@ int main(int argc, char** argv) {
     struct Args {
         ~Args() { PCdelete_argv(); }
     } release_args;
-    kz::kit::set_path(0, install);
+    const std::string templ = kz::kit_folder(0) + "/icon/phn/QRM-BDC.x";
+    if (!std::filesystem::is_regular_file(templ)) {
+        std::fprintf(stderr, "phantom_calibration: no phantom template %s (the build renders it)\n", templ.c_str());
+        return 1;
+    }
+    std::printf("phan_control locates the phantom through the installation's template %s\n", templ.c_str());
     if (kz::kit::load_v_text("phan_control ctl;", "phantom_calibration") != 1 || !mark_region(places[0])) return 1;
     kz::kit::run_updates();
 

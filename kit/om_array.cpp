@@ -6,6 +6,7 @@
 #include <cstring>
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -192,11 +193,39 @@ bool eval_expr(Obj* base, const Expr& e, double& out, uint64_t dep_slot) {
     }
 }
 
-// What one element of an array object takes in memory.
+// What one object of the manager takes beside its record: the record's own heap block, its slot and its entry in
+// its parent's member list (both vectors that grow by doubling, so up to twice their element each).
+constexpr uint64_t kObjectBytes = sizeof(Obj) + 16 + 2 * sizeof(Slot) + 2 * sizeof(std::pair<uint32_t, uint64_t>);
+
+static uint64_t type_objects(const TypeDef* t, int depth);
+
+// The objects that the declarations of a body make: each declared member, with the members of its type and of its
+// own body (a member array counted as one object: its own size is checked when it is made).
+static uint64_t body_objects(const std::vector<StmtP>& body, int depth) {
+    uint64_t n = 0;
+    for (const StmtP& s : body) {
+        if (!s || s->k != Stmt::Decl) continue;
+        n += 1;
+        if (s->is_ref || s->has_dims) continue;
+        n += type_objects(s->inline_type ? s->inline_type : find_type(s->type_name), depth + 1);
+        if (s->has_body) n += body_objects(s->body, depth + 1);
+    }
+    return n;
+}
+
+static uint64_t type_objects(const TypeDef* t, int depth) {
+    if (!t || depth > 32) return 0;  // a type that holds itself is refused where it is made
+    uint64_t n = 0;
+    for (const TypeDef* b : t->bases) n += type_objects(b, depth + 1);
+    return n + body_objects(t->body, depth);
+}
+
+// What one element of an array object takes in memory: a value array's element at its type's size, a string at its
+// record and its text's block, a group element at every object it is made of.
 static uint64_t element_bytes(const Obj* o) {
     if (o->kind == Kind::Array) return static_cast<uint64_t>(std::max(1, dtype_size(o->arr->type)));
     if (o->kind == Kind::StrArray) return sizeof(std::string);
-    return 2 * sizeof(Obj);  // a group element: its own object and at least one member
+    return kObjectBytes * (1 + type_objects(o->type, 0) + body_objects(o->elem_body, 0));
 }
 
 // The element count of an array's dims (a value that is not a finite number of 0 or more counts 0). Unknown
@@ -234,16 +263,14 @@ bool ensure_size(Obj* o) {
         if (o->arr->dims.empty()) return true;
         xp_long n;
         if (eval_dims(o, o->arr->dims, n) != SizeCheck::Ok) return false;
-        if (n != o->arr->count) array_resize(o, n);
-        return true;
+        return n == o->arr->count || array_resize(o, n);
     }
     if (o->kind == Kind::StrArray || o->kind == Kind::GroupArray) {
         if (o->str_dims.empty()) return true;
         xp_long n;
         if (eval_dims(o, o->str_dims, n) != SizeCheck::Ok) return false;
         xp_long cur = o->kind == Kind::StrArray ? static_cast<xp_long>(o->strs.size()) : static_cast<xp_long>(o->kids.size());
-        if (n != cur) array_resize(o, n);
-        return true;
+        return n == cur || array_resize(o, n);
     }
     return true;
 }
@@ -276,18 +303,30 @@ bool array_resize(Obj* o, xp_long n) {
         a.count = n;
         return true;
     }
+    // strings and group elements come from the heap piece by piece: a failed allocation leaves the array at the
+    // size it had (the caller reports it), never ends the process
     if (o->kind == Kind::StrArray) {
-        o->strs.resize(static_cast<size_t>(n));
+        try {
+            o->strs.resize(static_cast<size_t>(n));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         return true;
     }
     if (o->kind == Kind::GroupArray) {
         while (static_cast<xp_long>(o->kids.size()) > n) destroy(at(o->kids.back().second));
+        const size_t had = o->kids.size();
         ExecCtx ctx;
-        while (static_cast<xp_long>(o->kids.size()) < n) {
-            Obj* e = create(o, o->name, Kind::Group);
-            if (o->type) instantiate_new(e, o->type, ctx);
-            if (!o->elem_body.empty()) exec_stmts(e, o->elem_body, ctx);
-            ctx.created.push_back(e->self);
+        try {
+            while (static_cast<xp_long>(o->kids.size()) < n) {
+                Obj* e = create(o, o->name, Kind::Group);
+                if (o->type) instantiate_new(e, o->type, ctx);
+                if (!o->elem_body.empty()) exec_stmts(e, o->elem_body, ctx);
+                ctx.created.push_back(e->self);
+            }
+        } catch (const std::bad_alloc&) {
+            while (o->kids.size() > had) destroy(at(o->kids.back().second));
+            return false;
         }
         finish_created(ctx);
         return true;

@@ -254,7 +254,8 @@ void add_linked_by(Obj* target, uint64_t link_slot);
 // arrays
 int dtype_size(int type);
 void convert(const void* src, int st, void* dst, int dt, xp_long n);
-bool ensure_size(Obj* o);               // re-evaluates dims; false when they cannot be evaluated or are too large
+// Re-evaluates dims; false when they cannot be evaluated, are too large or cannot be allocated.
+bool ensure_size(Obj* o);
 // An array object's declared size: Ok, Unknown while a dim cannot be evaluated yet, TooLarge when the product of
 // its dims passes 64 bits or the memory cannot hold its elements.
 enum class SizeCheck { Ok, Unknown, TooLarge };

@@ -356,10 +356,10 @@ void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
     if (o->kind == Kind::Array || o->kind == Kind::StrArray || o->kind == Kind::GroupArray) {
         // a size beyond a count or the memory is refused here, with the statement's text and line, before anything
         // of it is allocated
-        if (array_size_check(o) == SizeCheck::TooLarge)
+        // the same when the memory runs out while it is made
+        const SizeCheck size = array_size_check(o);
+        if (size == SizeCheck::TooLarge || (!ensure_size(o) && size == SizeCheck::Ok))
             report_stmt(ctx, s, "array size beyond what memory can hold: " + name_str(s.name));
-        else
-            ensure_size(o);
     }
     if (s.has_link) {
         o->link_path = s.link;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,8 @@ constexpr uint64_t kMaxImagePixels = uint64_t{8192} * 8192;
 uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint32_t be16(const unsigned char* p) { return uint32_t(p[0]) << 8 | p[1]; }
 
-// Width and height as the file's header gives them; false when the header does not say (the decoder then decides).
+// Width and height as the file's header gives them, found as the decoder finds them; false when the header does not
+// say (no decoder can decode such a file then).
 bool header_size(Kind kind, const std::vector<unsigned char>& b, uint64_t& w, uint64_t& h) {
     const size_t n = b.size();
     switch (kind) {
@@ -95,23 +97,28 @@ bool header_size(Kind kind, const std::vector<unsigned char>& b, uint64_t& w, ui
         w = be32(&b[4]), h = be32(&b[8]);
         return true;
     case kJpeg:
-        // the segments up to the first frame header (SOF0..SOF15 but DHT, JPG and DAC)
-        for (size_t at = 2; at + 9 <= n;) {
-            if (b[at] != 0xFF) return false;
-            const unsigned char m = b[at + 1];
-            if (m == 0xFF) {
+        // the segments up to the first frame header (SOF0..SOF15 but DHT, JPG and DAC), walked as the decoder walks
+        // them: bytes before a marker's 0xFF and the fill bytes 0xFF are passed over, 0xFF 0x00 is no marker
+        for (size_t at = 2; at < n;) {
+            if (b[at] != 0xFF) {
                 ++at;
                 continue;
             }
+            while (at < n && b[at] == 0xFF) ++at;
+            if (at >= n) return false;
+            const unsigned char m = b[at];
+            const size_t seg = at - 1;  // the 0xFF before the marker
             if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
-                h = be16(&b[at + 5]), w = be16(&b[at + 7]);
+                if (seg + 9 > n) return false;
+                h = be16(&b[seg + 5]), w = be16(&b[seg + 7]);
                 return true;
             }
-            if (m == 0xD8 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) {
-                at += 2;
+            if (m == 0x00 || m == 0xD8 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) {
+                ++at;
                 continue;
             }
-            at += 2 + be16(&b[at + 2]);
+            if (seg + 4 > n) return false;
+            at = seg + 2 + be16(&b[seg + 2]);
         }
         return false;
     case kPbm: {
@@ -155,11 +162,17 @@ bool header_size(Kind kind, const std::vector<unsigned char>& b, uint64_t& w, ui
     return false;
 }
 
-// An image within kMaxImagePixels by its header, or one whose header does not say; else the failure says so.
+// An image within kMaxImagePixels by its header (the kit's own ".x" images are checked against their file by their
+// decoder); else the failure says so. An image whose header gives no size is refused: what the decoder would make
+// of it is not known before it allocates.
 bool size_allowed(Kind kind, const std::vector<unsigned char>& b, const std::string& path) {
     uint64_t w = 0, h = 0;
-    if (!header_size(kind, b, w, h) || (w <= kMaxImagePixels && h <= kMaxImagePixels && w * h <= kMaxImagePixels))
-        return true;
+    if (kind == kAvsx) return true;
+    if (!header_size(kind, b, w, h)) {
+        set_error(path + ": the image's header gives no width and height");
+        return false;
+    }
+    if (w <= kMaxImagePixels && h <= kMaxImagePixels && w * h <= kMaxImagePixels) return true;
     set_error(path + ": an image of " + std::to_string(w) + " x " + std::to_string(h) +
               " pixels is larger than the 67108864 pixels (8192 x 8192) an image may have");
     return false;
@@ -268,8 +281,14 @@ void* lib_open(const char* path, int mode) {
     if (mode == 1) {
         set_error("");
         std::vector<unsigned char> bytes;
-        bool ok = kz::read_file_bytes(path, bytes) && signature_ok(K, bytes) && size_allowed(K, bytes, h->path) &&
-                  (K == kAvsx ? decode_avsx(bytes, *h) : decode_cv(bytes, *h));
+        bool ok = false;
+        try {
+            ok = kz::read_file_bytes(path, bytes) && signature_ok(K, bytes) && size_allowed(K, bytes, h->path) &&
+                 (K == kAvsx ? decode_avsx(bytes, *h) : decode_cv(bytes, *h));
+        } catch (const std::bad_alloc&) {
+            // an image within the pixel limit that the process has no room for fails the open, never the process
+            set_error(std::string(path) + ": not enough memory for the image");
+        }
         if (!ok) {
             delete h;
             return nullptr;

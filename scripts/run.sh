@@ -258,7 +258,7 @@ echo "external_if: $(pv menuStatus.wait_mess) ($SOLVER_BIN/scanlink.exe in $ABS/
 same_ct "$ABS/work_if/vx_tmp.ctm"
 
 # ---- density calibration ----
-stage "Density calibration: a QRM-BDC phantom drawn into a synthetic CT volume, located and fitted by phan_control"
+stage "Density calibration: a QRM-BDC phantom drawn into a synthetic CT volume, located through the template the build rendered for the installation and fitted by phan_control"
 detail "$REL/phantom_calibration" "$OUT"
 printf '%s\n' "$DETAIL" | grep -v '^  slice [0-9]* rod'
 echo "(the nine rods' positions and mean CT values are in the log)"

@@ -1,5 +1,6 @@
 #include "sysinfo/sysinfo.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
@@ -22,6 +23,16 @@ bool memory_can_hold(std::uint64_t bytes) {
         char* end = nullptr;
         const unsigned long long mb = std::strtoull(limit, &end, 10);
         if (end != limit && mb > 0 && bytes / (1024 * 1024) >= mb) return false;
+    }
+    // nor beyond what the address-space limit leaves the process beside what it has mapped already
+    rlimit as{};
+    if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) {
+        std::uint64_t mapped_pages = 0;
+        std::ifstream statm("/proc/self/statm");
+        statm >> mapped_pages;
+        const std::uint64_t mapped = mapped_pages * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
+        const std::uint64_t limit = as.rlim_cur;
+        if (mapped >= limit || bytes > limit - mapped) return false;
     }
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long page = sysconf(_SC_PAGE_SIZE);

@@ -11,8 +11,9 @@ namespace kz::pf {
 bool memory_mb(std::uint64_t* total_mb, std::uint64_t* available_mb);
 
 // Whether one block of `bytes` can be held: not beyond the machine's physical memory, nor beyond
-// KZ_MEMORY_LIMIT_MB when that is set (as the readers' replay under a memory limit sets it). Readers ask before
-// they allocate what a file claims.
+// KZ_MEMORY_LIMIT_MB when that is set (as the readers' replay under a memory limit sets it), nor beyond what the
+// process's address-space limit (RLIMIT_AS) leaves beside what it has mapped. Readers ask before they allocate
+// what a file claims.
 bool memory_can_hold(std::uint64_t bytes);
 
 // The program file of this process (absolute), or fallback when it cannot be found.

@@ -28,13 +28,13 @@ void kz_fuzz::write_seeds(const std::string& dir) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // the kit's own ".x" codec, and the BMP reader (OpenCV's decoder behind the libraries' size limit)
+    // the kit's own ".x" codec, and the BMP and JPEG readers (OpenCV's decoder behind the libraries' size limit)
     struct Reader {
         const char* lib;
         const char* prefix;
         const char* suffix;
     };
-    static const Reader readers[] = {{"avsx", "avs", ".x"}, {"xpbmp", "bmp", ".bmp"}};
+    static const Reader readers[] = {{"avsx", "avs", ".x"}, {"xpbmp", "bmp", ".bmp"}, {"xpjpeg", "jpeg", ".jpg"}};
     for (const Reader& r : readers) {
         void* lib = KITimglib_load(r.lib);
         if (!lib) continue;

@@ -184,6 +184,12 @@ TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {
     for (const char* outside : {"cellforge.exe", "deckgen.exe", "fea_core.exe", "fea_core2.exe", "scanlink.exe"})
         EXPECT_NE(read_text(prog + "README").find(outside), std::string::npos) << outside;
     EXPECT_NE(read_text(root + "/icon/phn/README").find("QRM-BDC.x"), std::string::npos);
+    // the phantom templates of both known models, as the build rendered them
+    for (const char* t : {"QRM-BDC.x", "B-MAS200.x"}) {
+        const std::string installed = read_text(root + "/icon/phn/" + t);
+        EXPECT_EQ(installed.substr(0, 4), "\x89PNG") << t;
+        EXPECT_EQ(installed, read_text(std::string(KZ_BINARY_DIR "/icon/phn/") + t)) << t;
+    }
     for (const char* folder : {"temp", "temp_batch", "vx_info", "data", "icon/phn"})
         EXPECT_TRUE(fs::is_directory(root + "/" + folder)) << folder;
     EXPECT_EQ(read_text(root + "/avsenv"), "XP_LANG=C\n");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sys/resource.h>
 
 #include "kit_fixture.h"
 #include "test_util.h"
@@ -302,6 +303,46 @@ TEST_F(VText, ArraySizesBeyondMemoryAreRefusedWithTextAndLine) {
     ASSERT_EQ(kz::kit::load_v_text("group G { int n = 4; float f[n][3]; string s[n]; group e[n] { int a; }; };\nG g;", "km.v"), 1)
         << texts();
     EXPECT_TRUE(texts().empty()) << texts();
+}
+
+// A group element counts every object it is made of, its members and theirs: arrays of groups of several members
+// that the memory limit cannot hold are refused, those it holds are sized.
+TEST_F(VText, GroupArraysCountEveryMemberOfTheirElements) {
+    setenv("KZ_MEMORY_LIMIT_MB", "64", 1);
+    const BadText cases[] = {
+        {"group g[40000] { int a; int b; int c; int d; };", {"line 1: array size beyond what memory can hold: g"}},
+        {"group H { int x; int y; int z; };\ngroup g[40000] { H h; };", {"line 2: array size beyond what memory can hold: g"}},
+    };
+    expect_failures(cases, "km.v");
+    kz::kit::reset();
+    errors.clear();
+    EXPECT_EQ(kz::kit::load_v_text("group g[4000] { int a; int b; int c; int d; };", "km.v"), 1) << texts();
+    EXPECT_TRUE(texts().empty()) << texts();
+    unsetenv("KZ_MEMORY_LIMIT_MB");
+}
+
+// Without the limit variable the process's address-space limit bounds a declaration: the kept inputs that once ended
+// the program with a failed allocation under such a limit are refused with their line (in a child process, which
+// the limit is set on).
+TEST_F(VText, ArraySizesBeyondTheAddressSpaceLimitAreRefused) {
+    unsetenv("KZ_MEMORY_LIMIT_MB");
+    const BadText cases[] = {
+        {"group g[20000000] { int a; };", {"line 1: array size beyond what memory can hold: g"}},
+        {"string s[200000000];", {"line 1: array size beyond what memory can hold: s"}},
+        {"group g[2000000] { int a; };", {"line 1: array size beyond what memory can hold: g"}},
+    };
+    auto refused_under_limit = [&] {
+        std::uint64_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit as{};
+        as.rlim_cur = pages * 4096 + (512u << 20);
+        as.rlim_max = RLIM_INFINITY;
+        if (setrlimit(RLIMIT_AS, &as) != 0) std::exit(2);
+        expect_failures(cases, "km.v");
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(refused_under_limit(), ::testing::ExitedWithCode(0), "");
 }
 
 // The inputs kept from the fuzzing of V text, loaded and parsed as statements: each refused or loaded within bounded

@@ -157,6 +157,11 @@ TEST(KitImg, BadFilesAreRefused) {
         f.write("\x89PNG garbage", 12);
     }
     EXPECT_FALSE(read("xppng", "PNG", "Open", "Close", dir.file("junk.png"), px, w, h));
+    // a header that gives no size (a JPEG without a frame header) is refused before it is decoded
+    std::ofstream(dir.file("nosof.jpg"), std::ios::binary)
+        << std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xDA\x00\x02\x11\x22\xFF\xD9", 16);
+    EXPECT_FALSE(read("xpjpeg", "jpeg", "Open", "Close", dir.file("nosof.jpg"), px, w, h));
+    EXPECT_EQ(std::string(KITimglib_error()), dir.file("nosof.jpg") + ": the image's header gives no width and height");
     // a write without a size fails and leaves no file
     Lib lib("xppng");
     auto op = lib.fn<KITimg_open_fn>("PNGOpen");
@@ -196,6 +201,10 @@ TEST(KitImg, ImagesBeyondThePixelLimitAreRefusedFromTheirHeader) {
         {"xppng", "PNG", "\x89PNG\r\n\x1a\n" + be32(13) + "IHDR" + be32(8193) + be32(8192) + pad, "8193 x 8192"},
         {"xpjpeg", "jpeg",
          std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x11\x08\x20\x01\x20\x00", 17) + pad, "8192 x 8193"},
+        // bytes before a marker and fill bytes, which the decoder passes over
+        {"xpjpeg", "jpeg",
+         std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\x00\x01\xFF\xFF\xC0\x00\x11\x08\x75\x30\x75\x30", 20) + pad,
+         "30000 x 30000"},
         {"pbm", "pbm", "P6\n# a comment\n8193 8192\n255\n" + pad, "8193 x 8192"},
         {"sunrs", "SunRas", "\x59\xA6\x6A\x95" + be32(67108865) + be32(1) + pad, "67108865 x 1"},
         {"xptif", "TIFF",
@@ -218,12 +227,14 @@ TEST(KitImg, ImagesBeyondThePixelLimitAreRefusedFromTheirHeader) {
         if (largest.available()) EXPECT_LT(largest.bytes(), 1u << 20);
     }
     for (const std::string& in : kz_test::regress_inputs("ximage")) {
-        if (in.find(".bmp") == std::string::npos) continue;
+        const bool jpeg = in.find(".jpg") != std::string::npos;
+        if (!jpeg && in.find(".bmp") == std::string::npos) continue;
         SCOPED_TRACE(in);
         std::vector<unsigned char> px;
         int w = 0, h = 0;
         kz_test::LargestAllocation largest;
-        EXPECT_FALSE(read("xpbmp", "bmp", "Open", "Close", in, px, w, h));
+        EXPECT_FALSE(jpeg ? read("xpjpeg", "jpeg", "Open", "Close", in, px, w, h)
+                          : read("xpbmp", "bmp", "Open", "Close", in, px, w, h));
         EXPECT_NE(std::string(KITimglib_error()).find(limit), std::string::npos) << KITimglib_error();
         if (largest.available()) EXPECT_LT(largest.bytes(), 1u << 20);
     }

@@ -19,13 +19,25 @@ struct Model {
     int margin;       // template pixels
     int coarse_width;
     int fine_width;
+    // the template image this system renders and installs: its size, the phantom body's rectangle (first and
+    // last column, first and last row), the rods' diameter in mm and their densities in mg/cm3 (rod order)
+    int width, height;
+    int body[4];
+    float rod_mm;
+    float density[5];
 };
 
 // Type 1 reports template rods 1, 3, 2; type 2 rods 1, 5, 2, 4, 3.
 const Model kModels[2] = {
-    {"QRM-BDC.x", 0.423f, 3, {{28, 26}, {192, 26}, {111, 26}, {0, 0}, {0, 0}}, 20, 50, 200},
-    {"B-MAS200.x", 0.2081f, 5, {{41, 50}, {617, 50}, {184, 38}, {473, 38}, {329, 33}}, 35, 50, 300},
+    {"QRM-BDC.x", 0.423f, 3, {{28, 26}, {192, 26}, {111, 26}, {0, 0}, {0, 0}}, 20, 50, 200, 220, 52, {4, 215, 3, 48},
+     14.4f, {200, 100, 0, 0, 0}},
+    {"B-MAS200.x", 0.2081f, 5, {{41, 50}, {617, 50}, {184, 38}, {473, 38}, {329, 33}}, 35, 50, 300, 660, 90,
+     {6, 653, 4, 84}, 12.0f, {200, 150, 100, 50, 0}},
 };
+
+// The CT values the rendered template stands for: air, the phantom's body, a rod of density d (mg/cm3) at the
+// CT value d; grey levels over the CT range kRenderLow..kRenderHigh, as the locator maps a slice's window.
+constexpr float kRenderAir = -1000.0f, kRenderBody = -150.0f, kRenderLow = -1000.0f, kRenderHigh = 3000.0f;
 
 int rounded(float v) { return static_cast<int>(v + 0.5f); }
 
@@ -69,6 +81,26 @@ namespace kz::phan {
 std::string template_path(int type, const std::string& folder) {
     if (type != 1 && type != 2) return {};
     return folder + kModels[type - 1].file;
+}
+
+cv::Mat render_template(int type) {
+    if (type != 1 && type != 2) return {};
+    const Model& md = kModels[type - 1];
+    const float r = md.rod_mm / 2.0f / md.mm_per_pixel;
+    auto grey = [](float ct) {
+        return static_cast<unsigned char>(std::clamp(rounded((ct - kRenderLow) * 255.0f / (kRenderHigh - kRenderLow)), 0, 255));
+    };
+    cv::Mat t(md.height, md.width, CV_8UC1, cv::Scalar(grey(kRenderAir)));
+    for (int v = md.body[2]; v <= md.body[3]; ++v)
+        for (int u = md.body[0]; u <= md.body[1]; ++u) {
+            float ct = kRenderBody;
+            for (int i = 0; i < md.nrod; ++i) {
+                const float du = static_cast<float>(u - md.rod[i][0]), dv = static_cast<float>(v - md.rod[i][1]);
+                if (du * du + dv * dv <= r * r) ct = md.density[i];
+            }
+            t.at<unsigned char>(v, u) = grey(ct);
+        }
+    return t;
 }
 
 cv::Mat rotate(const cv::Mat& image, float angle) {

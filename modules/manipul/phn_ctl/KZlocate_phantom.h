@@ -29,6 +29,10 @@ namespace kz::phan {
 
 // The template file of a phantom type below the template folder ("" for another type).
 std::string template_path(int type, const std::string& folder);
+// The template image of a phantom type (1 or 2) as the installation carries it, rendered from the model table:
+// the phantom's body and rods at their template positions, grey levels of their CT values; empty for another
+// type.
+cv::Mat render_template(int type);
 // The image rotated by angle degrees about its middle into an image of the same size (bilinear sampling,
 // borders replicated), as the locator's rotation does it.
 cv::Mat rotate(const cv::Mat& image, float angle);

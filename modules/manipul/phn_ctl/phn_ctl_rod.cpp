@@ -3,6 +3,7 @@
 // user-defined phantom (type 0) are picked by hand, given densities and measured again on request.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "manipul/ctstat/KZctstat.h"
 #include "manipul/phn_ctl/KZlocate_phantom.h"
 #include "manipul/phn_ctl/phn_ctl.h"
+#include "misc/KZmisc.h"
 #include "misc/KZpaths.h"
 #include "vacs/KZvacs.h"
 
@@ -277,7 +279,17 @@ int KZfunc_phan_control_m200set(OMobj_id in_roi, const char* path, int selected,
         const int dims[2] = {slice.cols(), slice.rows()};
         const int located = KZlocate_phantom(dims, slice.head.signed_, slice.v, xr, yr, ocol, orow, slice.head.dij[0],
                                              slice.head.mmxval, l.type, folder.c_str(), &score);
-        if (located != 0 || score < kMinScore) continue;
+        if (located != 0 || score < kMinScore) {
+            // the entry keeps its points; the user learns which entry to set by hand
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          KZlang_text("the phantom was not located in slice entry %d (slice %d): best match %.2f, "
+                                      "below %.2f",
+                                      "スライス項目 %d（スライス %d）でファントムを検出できませんでした: 一致度 %.2f（%.2f 未満）"),
+                          s + 1, l.slices[s] + 1, score, kMinScore);
+            KZmodule_error(kModule, text);
+            continue;
+        }
         const KimgDims sd{slice.cols(), slice.rows(), 1};
         KZimgs_image_s2float_crop(sd, slice.head.signed_, xr, yr, slice.v, image.data());
         for (int r = 0; r < l.nrod && r < kPhanMaxRod; ++r) {

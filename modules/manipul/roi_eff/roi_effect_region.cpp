@@ -61,11 +61,10 @@ int KZfunc_roi_effect_preview(OMobj_id in_filter, int dispmode, const char* tmpd
 
 int KZfunc_roi_effect_execute(OMobj_id in_filter, const char* tmpdir, int grp, OMobj_id roi_data, OMobj_id out2,
                               OMobj_id out3, OMobj_id stock) {
-    // Nothing to apply: a group outside 1..7, or no preview region since the last extraction or init.
+    // Nothing to apply to a group outside 1..7. Whatever region "img_xyz" holds is applied, "stk_img" or not: the
+    // last preview's region until init deletes the file (a second apply, or one after a new extraction, applies it
+    // again; with no file the read fails and says so).
     if (grp < 1 || grp > 7) return 1;
-    int img = 0;
-    if (!get_int(stock, "stk_img", &img)) return -1;
-    if (img == 0) return 1;
     char org_path[1024], img_path[1024];
     if (!tmp_path(tmpdir, "org_xyz", org_path) || !tmp_path(tmpdir, "img_xyz", img_path)) return -1;
     int setmode = 0;

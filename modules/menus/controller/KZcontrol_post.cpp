@@ -87,7 +87,8 @@ int KZfunc_control_post_unvis(OMobj_id module, OMobj_id holder) {
 }
 
 int KZfunc_control_post_del(OMobj_id module, OMobj_id holder, int slot) {
-    kz::menus::parse_panel_text(module, holder, "MOD" + std::to_string(slot) + " {\n Status {\n  visible => 0;\n };\n};");
+    kz::menus::parse_panel_text(module, holder,
+                                "MOD" + std::to_string(slot) + " {\n Status {\n  visible => 0;\n  filename = \"\";\n };\n};");
     return 1;
 }
 

@@ -1,11 +1,13 @@
 // The module class KZexternal_autosegment: runs the AI segmentation job "ai_segment.bat" (a POSIX sh script
 // written into the program folder) on the CT sub-volume that the ROI side exported into the work folder. The job
 // is copied fresh into the work folder and run there by /bin/sh in a process group of its own; the progress
-// follows the first line of the segmentation's log, the end code the seventh word of its last output line. A
-// label volume of a good run gets the CT volume's offset and bone type and is announced through "ai_update";
-// the exchange files are removed.
+// follows the first line of the segmentation's log, the end code the seventh word of the output still waiting at
+// its end, counted from the start of that output. A whole label volume of a good run, or of a stopped run that had
+// already finished it, gets the CT volume's offset and bone type and is announced through "ai_update"; the
+// exchange files are removed.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "KZexternal.h"
+#include "futil/KZbinio.h"
 #include "futil/KZfutil.h"
 #include "misc/KZmisc.h"
 #include "bindings/modules.h"
@@ -31,13 +34,13 @@ namespace {
 const char* const kReport = "external_autosegment";
 constexpr int kPeriod = 10000;
 constexpr size_t kChunk = 1000;    // bytes read per tick
-constexpr size_t kTail = 4096;     // output kept for the end code
+constexpr size_t kWaiting = 4096;  // output kept for the end code
 
 const char* title() { return KZlang_text("AI Segmentation Program", "AIセグメンテーションプログラム"); }
 
-// The running job: the frame's record, the last output line seen and whether a stop request ended it.
+// The running job: the frame's record, the output kept for the end code and whether a stop request ended it.
 struct SegmentJob : KexternalJob {
-    std::string tail;
+    std::string waiting;
     bool stopped = false;
 };
 
@@ -61,31 +64,39 @@ void remove_kind(const std::string& prj, const char* suffix) {
     if (!prj.empty()) KZfutil_delete_filtype(prj.c_str(), suffix);
 }
 
-// Keeps the last line of the output read so far (bounded), so that the end code is found even when a tick drained
-// the last line just before the job's exit.
-void keep_tail(SegmentJob* job, const char* data, long n) {
-    if (n <= 0) return;
-    job->tail.append(data, static_cast<size_t>(n));
-    size_t end = job->tail.find_last_not_of(" \t\r\n");
-    if (end == std::string::npos) {
-        job->tail.clear();
-        return;
-    }
-    const size_t nl = job->tail.rfind('\n', end);
-    if (nl != std::string::npos) job->tail.erase(0, nl + 1);
-    if (job->tail.size() > kTail) job->tail.erase(0, job->tail.size() - kTail);
-}
-
+// A running tick drains the output: the chunk it read replaces what an earlier tick kept, so that the output a job
+// wrote just before its exit still counts when a tick drained it first.
 void read_chunk(SegmentJob* job) {
     char buf[kChunk];
-    keep_tail(job, buf, job->process.read_some(buf, sizeof buf));
+    const long n = job->process.read_some(buf, sizeof buf);
+    if (n > 0) job->waiting.assign(buf, static_cast<size_t>(n));
 }
 
-// The end code in the seventh whitespace-separated word of the last output line; 0 when there is none.
-int end_code(const std::string& line) {
+// The end code: the seventh whitespace-separated word of the waiting output, counted from its start, when it is a
+// number; 0 when there is none.
+int end_code(const std::string& waiting) {
     int code = 0;
-    if (std::sscanf(line.c_str(), "%*s %*s %*s %*s %*s %*s %d", &code) != 1) return 0;
+    if (std::sscanf(waiting.c_str(), "%*s %*s %*s %*s %*s %*s %d", &code) != 1) return 0;
     return code;
+}
+
+// The label volume is whole: its header gives three positive sizes and its data file holds that many 16-bit labels
+// (what the label reader takes). The same check for a finished and for a stopped run.
+bool label_whole(const std::string& prj) {
+    std::string header, data;
+    if (prj.empty() || !kz::filname(prj, "_label.mhd", header) || !kz::filname(prj, "_label.raw", data)) return false;
+    std::ifstream in(header, std::ios::binary);
+    std::string line;
+    long long d[3] = {0, 0, 0};
+    bool sized = false;
+    char key[64], eq[64];
+    while (std::getline(in, line))
+        if (line.rfind("DimSize", 0) == 0)
+            sized = std::sscanf(line.c_str(), "%63s %63s %lld %lld %lld", key, eq, &d[0], &d[1], &d[2]) == 5 &&
+                    std::strcmp(eq, "=") == 0;
+    if (!sized || d[0] < 1 || d[1] < 1 || d[2] < 1 || d[0] > (1 << 20) || d[1] > (1 << 20) || d[2] > (1 << 20))
+        return false;
+    return kz::file_size64(data) == d[0] * d[1] * d[2] * 2;
 }
 
 const char* end_text(int code) {
@@ -161,8 +172,9 @@ void finish(SegmentJob* job, OMobj_id menu, const std::string& prj, int code) {
     std::string ct;
     CtHeader head;
     if (derive(prj, ".mhd", "vx_tmp.mhd", ct)) head = read_ct_header(ct);
-    // a stopped run, a death by signal or any failing exit leaves no usable label volume
-    bool ok = !job->stopped && job->process.exit_code() == 0 && KZfutil_exist_filtype(prj.c_str(), "_label.mhd") == 1;
+    // a finished run counts when it exited with 0, a stopped one whatever its end; either only with a whole label
+    // volume (a death by signal of its own or a failing exit leaves none that counts)
+    bool ok = (job->stopped || job->process.exit_code() == 0) && label_whole(prj);
     if (ok) {
         std::string label, tmp;
         const bool named = derive(prj, "_label.mhd", "vx_tmp_label.mhd", label) &&
@@ -289,15 +301,16 @@ void KZfunc_external_autosegment_watch(void* arg) {
         kz::ext::set_int(kReport, menu, "wait_time", static_cast<int>(log_percent(log) * 80 / 100 + 10));
         return;
     }
-    // Ended: the output still waiting (bounded), whose last line holds the end code.
-    for (int i = 0; i < 64; ++i) {
+    // Ended: the output still waiting (bounded) follows what the last running tick read; the end code is scanned
+    // from its start.
+    while (job->waiting.size() < kWaiting) {
         char buf[kChunk];
-        const long n = job->process.read_some(buf, sizeof buf);
+        const long n = job->process.read_some(buf, std::min(sizeof buf, kWaiting - job->waiting.size()));
         if (n <= 0) break;
-        keep_tail(job, buf, n);
+        job->waiting.append(buf, static_cast<size_t>(n));
     }
     kz::ext::set_int(kReport, menu, "wait_time", 90);
-    finish(job, menu, prj, end_code(job->tail));
+    finish(job, menu, prj, end_code(job->waiting));
 }
 
 int KZexternal_autosegment::upd(unsigned /*event_mask*/, int seq_num) {

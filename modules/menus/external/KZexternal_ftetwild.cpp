@@ -136,9 +136,12 @@ void KZfunc_external_ftetwild_watch(void* arg) {
     const OMobj_id menu = kz::ext::menu_of(job->module);
     if (!kz::ext::batch_tick(job, menu)) return;
     std::string prj;
-    // a stopped batch may still exit with 0: a stopped run never counts as a result
-    const bool ended_whole = job->state != kz::ext::kStoppedState && !job->process.signaled() && job->process.exit_code() != 1;
-    const bool result = ended_whole && kz::ext::get_str(kReport, menu, "prjname", prj) &&
+    // a finished batch counts unless it failed (exit code 1) or died by a signal of its own; a stopped one whatever
+    // its end, when it had already written its mesh. Either way the mesh is taken by the same check: the file is
+    // there, and the conversion takes it only when it is whole.
+    const bool stopped = job->state == kz::ext::kStoppedState;
+    const bool ended = stopped || (!job->process.signaled() && job->process.exit_code() != 1);
+    const bool result = ended && kz::ext::get_str(kReport, menu, "prjname", prj) &&
                         KZfutil_exist_filtype(prj.c_str(), ".FDNEUT") == 1;
     const int rc = result ? convert(job->module, menu) : -1;
     kz::ext::set_str(kReport, menu, "wait_mess",

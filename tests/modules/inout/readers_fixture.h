@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "module_fixture.h"
+#include "forms/KZforms.h"
 #include "project_fixture/project_fixture.h"
+#include "project_fixture/result_files.h"
 #include "test_util.h"
 
 class ReaderTest : public ModuleTest {
@@ -20,6 +22,15 @@ protected:
     std::string write(const kz_fixture::Options& o = kz_fixture::Options(), const std::string& name = "prj") {
         const std::string base = dir.file(name);
         EXPECT_TRUE(kz_fixture::write_project(p, base, o));
+        return base;
+    }
+    // The synthetic project with the fixture's results of its model, listed in its system file as a finished
+    // analysis leaves them.
+    std::string write_with_results() {
+        const std::string base = write();
+        EXPECT_TRUE(kz_fixture::write_results(base, kz_fixture::make_results(p.geom, {})));
+        PRJform_sys sys{};
+        EXPECT_EQ(KZforms_refresh_system((base + ".sys").c_str(), &sys), 1);
         return base;
     }
     void drop(const char* ext) { std::filesystem::remove(p.base + ext); }
@@ -35,6 +46,16 @@ protected:
         std::vector<int> results;
         for (auto& r : run()) results.push_back(r.result);
         return results;
+    }
+    // On a network with the example's status group and controller ("menuStatus", "project"): opens the project at
+    // base through the controller into a work folder of the scratch folder, as studio does, and runs until idle.
+    std::vector<kz_test::ModuleRun> open_in_studio(const std::string& base) {
+        const std::string work = dir.file("work");
+        std::filesystem::create_directories(work);
+        set("menuStatus.temp_dir", work);
+        set("menuStatus.filename", base);
+        set("project.openend", 1);
+        return run();
     }
     std::vector<int> ints(const std::string& path) {
         std::vector<int> out;

@@ -20,10 +20,8 @@ TEST_F(ReaderTest, TheResultMarksOfTheLoadedStep) {
     load(network);
     load(marks);
     run();
-    const std::string base = write();
-    ASSERT_TRUE(kz_fixture::write_results(base, kz_fixture::make_results(p.geom, {})));
-    set("menuStatus.filename", base);
-    for (auto& r : run()) EXPECT_EQ(r.result, 1) << r.name;
+    const std::string base = write_with_results();
+    for (auto& r : open_in_studio(base)) EXPECT_EQ(r.result, 1) << r.name;
     EXPECT_TRUE(reports().empty()) << messages();
     ASSERT_GT(geti("step_loader.out_info.nsolid"), 0);
     EXPECT_EQ(geti("result_marks.sum_set"), 3);

@@ -106,7 +106,8 @@ bool write_header(BinWriter& w, const PRJform_roi& h, const std::vector<double>&
 }
 
 // Runs of int32 (value, count), one region: a nonzero value becomes region 1. The pairs are taken until the
-// volume is covered; a file that ends first, or a negative count, fails. Empty runs are dropped.
+// volume is covered; a file that ends first, a negative count, or a last run that passes the end of the volume
+// fails (the reader of the current layout refuses such runs). Empty runs are dropped.
 bool convert_pair_runs(BinReader& r, BinWriter& w, int64_t total) {
     int64_t sum = 0;
     int32_t value = 0, count = 0;
@@ -117,7 +118,7 @@ bool convert_pair_runs(BinReader& r, BinWriter& w, int64_t total) {
         w.i32(count);
         sum += count;
     }
-    return sum >= total && w.ok();
+    return sum == total && w.ok();
 }
 
 // Runs of the current form copied as they stand; every count must be at least 1, and the counts must add up

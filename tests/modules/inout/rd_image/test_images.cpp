@@ -156,8 +156,9 @@ TEST_F(Images, RefusesFormatsItCannotRead) {
 }
 
 // The module reads through the kit's image libraries: an image beyond their pixel limit (the kept BMPs of 64 bytes
-// that decode to 16384 x 16384 and 32768 x 32768 pixels) is refused with the library's reason, without allocating
-// anything of its size, and the field is left empty.
+// that decode to 16384 x 16384 and 32768 x 32768 pixels, the JPEG of 339 bytes with bytes before its markers that
+// decodes to 30000 x 30000) is refused with the library's reason, without allocating anything of its size, and the
+// field is left empty.
 TEST_F(Images, ImagesBeyondTheLibrariesLimitAreRefusedWithTheirReason) {
     const std::vector<std::string> inputs = kz_test::regress_inputs("ximage");
     ASSERT_FALSE(inputs.empty());
@@ -168,7 +169,9 @@ TEST_F(Images, ImagesBeyondTheLibrariesLimitAreRefusedWithTheirReason) {
         if (largest.available()) EXPECT_LT(largest.bytes(), 1u << 20);
         const auto r = reports();
         ASSERT_EQ(r.size(), 1u) << messages();
-        const std::string side = in.find("32k") != std::string::npos ? "32768" : "16384";
+        const std::string side = in.find("32k") != std::string::npos   ? "32768"
+                                 : in.find("30k") != std::string::npos ? "30000"
+                                                                       : "16384";
         EXPECT_NE(r[0].find("Cannot open file: " + in + ": an image of " + side + " x " + side +
                             " pixels is larger than the 67108864 pixels (8192 x 8192) an image may have"),
                   std::string::npos)

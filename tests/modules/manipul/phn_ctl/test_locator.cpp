@@ -154,15 +154,17 @@ protected:
     int locate(int type, const kz_phantom::Placement* place, double pixel, int* col, int* row, double& score,
                int offset = 0, int xr0 = -1) {
         const auto& m = kz_phantom::model(type);
-        EXPECT_TRUE(kz_phantom::write_template(m, folder_, lo_, hi_, a_, b_));
+        if (!rendered_) EXPECT_TRUE(kz_phantom::write_template(m, folder_, lo_, hi_, a_, b_));
+        const std::string folder = rendered_ ? std::string(KZ_BINARY_DIR "/icon/phn") : folder_;
         slice_ = kz_phantom::draw_slice(512, 512, m, place, a_, b_, 20.0, 11);
         const double cx = place ? place->cx : 256, cy = place ? place->cy : 400;
         xr_[0] = xr0 >= 0 ? xr0 : static_cast<int>(cx) - 130 + offset, xr_[1] = static_cast<int>(cx) + 130 + offset;
         yr_[0] = static_cast<int>(cy) - 130 - offset, yr_[1] = static_cast<int>(cy) + 130 - offset;
         const int dims[2] = {512, 512}, range[2] = {lo_, hi_};
         return KZlocate_phantom(dims, 1, slice_.data(), xr_, yr_, col, row, pixel, range, type,
-                                (folder_ + "/").c_str(), &score);
+                                (folder + "/").c_str(), &score);
     }
+    bool rendered_ = false;  // locate through the templates the build rendered for the installation
     kz_test::TempDir dir_;
     std::string folder_;
     std::vector<int16_t> slice_;
@@ -190,6 +192,33 @@ TEST_F(Locator, FindsDrawnPhantomsAtAnyRotationMirroredOrNot) {
         int col[10] = {0}, row[10] = {0};
         double score = 0;
         ASSERT_EQ(locate(c.type, &place, c.pixel, col, row, score, c.offset), 0);
+        EXPECT_GE(score, 0.7);
+        const auto& m = kz_phantom::model(c.type);
+        for (int k = 0; k < m.nrod; ++k) {
+            double x = 0, y = 0;
+            kz_phantom::rod_in_slice(m, place, k, x, y);
+            EXPECT_NEAR(col[k] + xr_[0], x, 2.0) << "rod " << k;
+            EXPECT_NEAR(row[k] + yr_[0], y, 2.0) << "rod " << k;
+        }
+    }
+}
+
+// The templates the installation carries, rendered from the locator's model table, locate phantoms of both models
+// drawn into a slice (at a calibration line of their own, not the one the templates stand for).
+TEST_F(Locator, FindsDrawnPhantomsThroughTheInstalledTemplates) {
+    rendered_ = true;
+    struct Case {
+        int type;
+        double pixel, angle;
+        bool mirrored;
+    };
+    const Case cases[] = {{1, 0.5, 12.5, false}, {1, 0.7, -37.0, true}, {2, 0.7, 12.5, true}, {2, 0.5, 170.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " angle " + std::to_string(c.angle));
+        const kz_phantom::Placement place{250.5, 380.0, c.angle, c.mirrored, c.pixel};
+        int col[10] = {0}, row[10] = {0};
+        double score = 0;
+        ASSERT_EQ(locate(c.type, &place, c.pixel, col, row, score), 0);
         EXPECT_GE(score, 0.7);
         const auto& m = kz_phantom::model(c.type);
         for (int k = 0; k < m.nrod; ++k) {

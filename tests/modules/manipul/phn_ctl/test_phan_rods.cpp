@@ -38,9 +38,10 @@ protected:
 TEST_F(PhanRods, KnownPhantomLocatedInEverySliceEntry) {
     const double a = 0.5, b = -20.0, pixel = 0.5;
     const auto& m = kz_phantom::model(1);
+    // the template the installation carries
     const std::string icons = install_dir() + "/icon/phn";
     std::filesystem::create_directories(icons);
-    ASSERT_TRUE(kz_phantom::write_template(m, icons, -1000, 3000, a, b));
+    std::filesystem::copy_file(KZ_BINARY_DIR "/icon/phn/QRM-BDC.x", icons + "/QRM-BDC.x");
     const kz_phantom::Placement places[4] = {{250.0, 380.0, 12.5, false, pixel},
                                              {0, 0, 0, false, pixel},  // no phantom in this slice
                                              {262.0, 372.0, -8.0, false, pixel},
@@ -87,10 +88,17 @@ TEST_F(PhanRods, KnownPhantomLocatedInEverySliceEntry) {
             EXPECT_NEAR(p.average, kz_phantom::ct_of(m.density[m.order[k]], a, b), 10.0);
         }
     }
-    // the slice without a phantom keeps its points open: flag 1 stays 0
+    // the slice without a phantom keeps its points open (flag 1 stays 0), and says so
     EXPECT_EQ(point(3).setrod, 0);
     EXPECT_EQ(flags(), (std::vector<int>{1, 0, 0}));
-    EXPECT_TRUE(reports().empty()) << messages();
+    ASSERT_EQ(reports().size(), 1u) << messages();
+    EXPECT_EQ(reports()[0].rfind(" phan_control : Error!! the phantom was not located in slice entry 2 (slice 2): "
+                                 "best match 0.",
+                                 0),
+              0u)
+        << messages();
+    EXPECT_NE(reports()[0].find(", below 0.70"), std::string::npos) << messages();
+    clear_records();
 
     // the entry without a phantom moved to a slice that has one: located there alone, the list complete
     set("ctl.mode", 0);

@@ -106,25 +106,52 @@ TEST_F(RegionTest, ApplyReplacesAddsOrDeletesOnTheCtSlices) {
     EXPECT_TRUE(reports().empty()) << messages();
 }
 
-// Apply needs a preview since the last extraction (or init) and a group 1..7; otherwise it changes nothing.
-TEST_F(RegionTest, ApplyWithoutCurrentPreviewOrGroupChangesNothing) {
+// Apply takes whatever region the last preview left, whether or not a preview came since the last apply or
+// extraction; without any preview there is nothing to read, and a group outside 1..7 changes nothing.
+TEST_F(RegionTest, ApplyTakesTheLastPreviewsRegion) {
     extracted();
+    const Bytes none(static_cast<size_t>(24 * 20 * 5), 0);
+    Bytes region = none;
+    for (int q = 0; q < 5; ++q)
+        for (int j = 0; j < 20; ++j)
+            for (int i = 0; i < 24; ++i) region[static_cast<size_t>(i + 24 * (j + 20 * q))] = in_b(i, j, 2 * q) ? 1 : 0;
+    set("filt.p6_setmode", 1);
     struct Row {
         const char* name;
         int group;
-        bool re_extract;
-    } rows[] = {{"no preview yet", 1, false}, {"new extraction", 1, true}, {"group 0", 0, false},
-                {"group 8", 8, false}};
+        bool preview, re_extract, apply_first;
+        int result;
+        const Bytes& want;
+    } rows[] = {
+        {"no preview yet", 1, false, false, false, 0, none},
+        {"applied again", 1, true, false, true, 1, region},
+        {"new extraction", 1, true, true, false, 1, region},
+        {"group 0", 0, true, false, false, 1, none},
+        {"group 8", 8, true, false, false, 1, none},
+    };
     for (auto& r : rows) {
         SCOPED_TRACE(r.name);
         set("ef.md2_roigrp", 1);
-        if (std::string(r.name) != "no preview yet") ASSERT_EQ(preview(18, 4, 10.8f), 1);
+        if (r.preview) ASSERT_EQ(preview(18, 4, 10.8f), 1);
+        if (r.apply_first) ASSERT_EQ(trigger("md2_execute"), 1);
         if (r.re_extract) ASSERT_EQ(extract(0, 500), 1);
+        if (r.apply_first || r.re_extract) ASSERT_EQ(flag("stk_img"), 0);  // no preview since
+        {
+            Quiet q(ef);
+            Bytes zero = none;
+            ASSERT_EQ(FLDset_node_data(obj("roi"), 0, reinterpret_cast<char*>(zero.data()), DTYPE_BYTE,
+                                       static_cast<xp_long>(zero.size()), OM_SET_ARRAY_COPY),
+                      1);
+        }
         set("ef.md2_roigrp", r.group);
-        EXPECT_EQ(trigger("md2_execute"), 1);
-        EXPECT_EQ(roi_bytes(), Bytes(static_cast<size_t>(24 * 20 * 5), 0));
+        clear_records();
+        EXPECT_EQ(trigger("md2_execute"), r.result);
+        EXPECT_EQ(roi_bytes(), r.want);
+        if (r.result == 0)
+            EXPECT_EQ(reports(), errs({"KZvols_files_roibit_read", "KZfunc_roi_effect_execute"})) << messages();
+        else
+            EXPECT_TRUE(reports().empty()) << messages();
     }
-    EXPECT_TRUE(reports().empty()) << messages();
 }
 
 TEST_F(RegionTest, ApplyToROIOfOtherSizeIsRefused) {

@@ -24,10 +24,8 @@ TEST_F(ReaderTest, SliceViewsExampleWritesGreyAndColourPngs) {
     ASSERT_FALSE(views.empty());
     load(views);
     run();
-    const std::string base = write();
-    ASSERT_TRUE(kz_fixture::write_results(base, kz_fixture::make_results(p.geom, {})));
-    set("menuStatus.filename", base);
-    run();
+    const std::string base = write_with_results();
+    open_in_studio(base);
     const std::string ct_png = dir.file("ct_view.png"), roi_png = dir.file("roi_view.png");
     set("ct_png.filename", ct_png);
     set("roi_png.filename", roi_png);

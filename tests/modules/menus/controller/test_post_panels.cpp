@@ -87,7 +87,9 @@ TEST_F(PostPanels, RemovalHidesTheNewestAndTheResultPanelOpensInPlace) {
     ASSERT_FALSE(ran.empty());
     EXPECT_EQ(ran[0].result, 1);
     EXPECT_EQ(geti("net.MOD2.Status.visible"), 0);
+    EXPECT_EQ(gets("net.MOD2.Status.filename"), "");  // the removed panel no longer names the project
     EXPECT_EQ(geti("net.MOD1.Status.visible"), 1) << "the others follow the switch, which is on again";
+    EXPECT_EQ(gets("net.MOD1.Status.filename"), prjname_);
     EXPECT_EQ(geti("cp.deled_no"), 2);
     EXPECT_EQ(geti("cp.stock_no"), 2);
     EXPECT_EQ(geti("cp.delsync"), 1);

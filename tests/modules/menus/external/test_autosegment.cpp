@@ -30,6 +30,8 @@ std::string ct_header(int bone) {
 }
 
 const char* const kLabel = "ObjectType = Image\\nOffset = 0 0 0\\nDimSize = 2 2 2\\nElementDataFile = vx_tmp_label.raw\\n";
+// The labels of that header: 2 x 2 x 2 16-bit values.
+const char* const kLabels = "labels0123456789";
 
 class Autosegment : public ModuleTest {
 protected:
@@ -97,7 +99,7 @@ TEST_F(Autosegment, LabelVolumeTakesTheCtPlaceAndTheExchangeFilesGo) {
     set("seg.menuStatus.roiauto", 1);
     set("seg.menuStatus.ai_update", 1);
     plan("write started x\nwait_for go\n"
-         "write vx_tmp_label.mhd " + std::string(kLabel) + "\nwrite vx_tmp_label.raw labels\n"
+         "write vx_tmp_label.mhd " + std::string(kLabel) + "\nwrite vx_tmp_label.raw " + kLabels + "\n"
          "write vx_tmp_skin_label.mhd x\nwrite vx_tmp_skin_label.raw x\nwrite vx_tmp.nii.gz x\n"
          "print segmentation finished\n");
     start();
@@ -135,7 +137,7 @@ TEST_F(Autosegment, LabelVolumeTakesTheCtPlaceAndTheExchangeFilesGo) {
     EXPECT_EQ(read_text(w("vx_tmp_label.mhd")),
               "ObjectType = Image\nOffset = 12 34 56\nDimSize = 2 2 2\nElementDataFile = vx_tmp_label.raw\n"
               "BoneType = 0\n");
-    EXPECT_EQ(read_text(w("vx_tmp_label.raw")), "labels");
+    EXPECT_EQ(read_text(w("vx_tmp_label.raw")), kLabels);
     for (const char* gone : {"vx_tmp.mhd", "vx_tmp.raw", "vx_tmp_label_tmp.mhd", "vx_tmp_ailog.txt",
                              "vx_tmp_skin_label.mhd", "vx_tmp_skin_label.raw"})
         EXPECT_FALSE(exists(w(gone))) << gone;
@@ -185,14 +187,22 @@ TEST_F(Autosegment, FailedRunsEndWithTheirCodesText) {
     const Case cases[] = {
         {"GPU", "print aiproxy : run ended with code -2\nexit 1\n", 0, "Abnormally finished(code:2 GPU read error)"},
         {"memory", "print a b c d e f -3\nexit 1\n", 1, "Abnormally finished(code:3 Out of memory)"},
-        {"slices", "print earlier line with more than seven words here\nprint a b c d e f -4\nexit 1\n", 2,
+        {"slices", "print a b c d e f -4\nprint later line\nexit 1\n", 2,
          "Abnormally finished(code:4 Short of slice or XY pixel)"},
-        {"code in the last line only", "print a b c d e f -3\nprint done\nexit 1\n", 0, "Abnormally finished"},
+        // the waiting output is scanned from its start, over its line ends
+        {"code followed by another line", "print a b c d e f -3\nprint done\nexit 1\n", 0,
+         "Abnormally finished(code:3 Out of memory)"},
+        {"code over two lines", "print a b c\nprint d e f -2\nexit 1\n", 0,
+         "Abnormally finished(code:2 GPU read error)"},
+        {"an earlier line of seven words first", "print earlier line with more than seven words here\n"
+         "print a b c d e f -4\nexit 1\n", 0, "Abnormally finished"},
         {"fewer than seven words", "print a b -3\nexit 1\n", 0, "Abnormally finished"},
         {"no output", "exit 1\n", 0, "Abnormally finished"},
         {"label left but exit 1", label + "exit 1\n", 0, "Abnormally finished"},
         {"label left but a later step failed", label + "exit 3\n", 0, "Abnormally finished"},
         {"exit 0 without a label", "print a b c d e f 5\n", 2, "Abnormally finished"},
+        {"exit 0 with the label header only", label + "exit 0\n", 0, "Abnormally finished"},
+        {"exit 0 with labels cut short", label + "write vx_tmp_label.raw labels\nexit 0\n", 0, "Abnormally finished"},
         {"killed", label + "signal\n", 0, "Abnormally finished"},
     };
     for (const Case& c : cases) {
@@ -217,25 +227,44 @@ TEST_F(Autosegment, FailedRunsEndWithTheirCodesText) {
     }
 }
 
-TEST_F(Autosegment, StopEndsTheWholeJobAndCountsAsFailure) {
-    inputs(0);
-    plan(std::string("write vx_tmp_label.mhd ") + kLabel + "\nspawn_child kid.pid\nwait_for never\n");
-    start();
-    wait_file(w("kid.pid"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const pid_t kid = std::stoi(read_text(w("kid.pid")));
-    set("seg.interupt", 1);
-    advance(10000);
-    EXPECT_EQ(geti("seg.internal"), 1);  // the end is seen at the next tick
-    finish();
-    EXPECT_EQ(gets("seg.menuStatus.wait_mess"), "Abnormally finished");
-    EXPECT_EQ(status(), (std::vector<int>{1, 0, 0, 100, 0, 0}));
-    EXPECT_EQ(geti("seg.interupt"), 0);
-    EXPECT_EQ(read_text(w("vx_tmp_label.mhd")).find("Offset = 0 0 0\n"), 19u);
-    bool gone = false;
-    for (int i = 0; i < 400 && !(gone = outside_test::pid_gone(kid)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(gone) << "a program the job started still runs";
+// A stop ends the job and every program it started; the label volume it had already finished is taken by the same
+// check as a finished run's, one without its labels is not.
+TEST_F(Autosegment, StopEndsTheWholeJobAndTakesOnlyAWholeLabelVolume) {
+    struct Case {
+        const char* what;
+        std::string written;
+        const char* mess;
+        int ai_update;
+    };
+    const std::string header = std::string("write vx_tmp_label.mhd ") + kLabel + "\n";
+    const Case cases[] = {
+        {"header only", header, "Abnormally finished", 0},
+        {"whole label volume", header + "write vx_tmp_label.raw " + kLabels + "\n", "Successfully finished", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        inputs(0);
+        for (const char* f : {"kid.pid", "vx_tmp_label.raw"}) fs::remove(w(f));
+        plan(c.written + "spawn_child kid.pid\nwait_for never\n");
+        start();
+        wait_file(w("kid.pid"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const pid_t kid = std::stoi(read_text(w("kid.pid")));
+        set("seg.interupt", 1);
+        advance(10000);
+        EXPECT_EQ(geti("seg.internal"), 1);  // the end is seen at the next tick
+        finish();
+        EXPECT_EQ(gets("seg.menuStatus.wait_mess"), c.mess);
+        EXPECT_EQ(status(), (std::vector<int>{1, 0, 0, 100, 0, c.ai_update}));
+        EXPECT_EQ(geti("seg.interupt"), 0);
+        // a header taken gets the CT volume's offset; one left is kept as it was
+        EXPECT_EQ(read_text(w("vx_tmp_label.mhd")).find(c.ai_update ? "Offset = 12 34 56\n" : "Offset = 0 0 0\n"), 19u);
+        bool gone = false;
+        for (int i = 0; i < 400 && !(gone = outside_test::pid_gone(kid)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(gone) << "a program the job started still runs";
+        EXPECT_TRUE(reports().empty()) << messages();
+    }
 }
 
 TEST_F(Autosegment, StartsWithoutAFreshJobOrWorkFolderAreRefused) {

@@ -209,19 +209,14 @@ TEST_F(FtetwildRun, RunsWithoutAUsableResultEndAsFailuresAndTouchNeitherModelNor
     struct Case {
         const char* what;
         std::string ftet, zonecarve;
-        bool stop;
         std::vector<std::string> reports;
     };
-    const std::string partial = "copy " + fidap + " vx_tmp.FDNEUT\n";
     const Case cases[] = {
-        {"fTetWild fails", "write done x\nexit 1\n", "write zonecarve_ran x\n", false, {}},
-        {"no result", std::string(kFtetOutput) + "write done x\n", "exit 0\n", false, {}},
-        {"an earlier run's result only", std::string(kFtetOutput) + "write done x\n", "exit 0\n", false, {}},
-        // the batch exits with 0 when stopped: a result written before the stop must not pass
-        {"a stop while fTetWild's own child runs", partial + "spawn_child child.pid\nwrite p1 x\nwait_for never\n",
-         "exit 0\n", true, {}},
+        {"fTetWild fails", "write done x\nexit 1\n", "write zonecarve_ran x\n", {}},
+        {"no result", std::string(kFtetOutput) + "write done x\n", "exit 0\n", {}},
+        {"an earlier run's result only", std::string(kFtetOutput) + "write done x\n", "exit 0\n", {}},
         {"a result that cannot be read", kFtetOutput,
-         "write vx_tmp.FDNEUT ** FIDAP NEUTRAL FILE\\ncut short\\n\nwrite done x\n", false,
+         "write vx_tmp.FDNEUT ** FIDAP NEUTRAL FILE\\ncut short\\n\nwrite done x\n",
          {" external_ftetwild : Error!! KZfunc_external_ftetwild_filechg"}},
     };
     for (const Case& c : cases) {
@@ -232,25 +227,54 @@ TEST_F(FtetwildRun, RunsWithoutAUsableResultEndAsFailuresAndTouchNeitherModelNor
         if (std::string(c.what) == "an earlier run's result only") fs::copy_file(fidap, w("vx_tmp.FDNEUT"));
         start();
         ASSERT_TRUE(running()) << messages();
-        if (c.stop) {
-            wait_file(w("p1"));
-            pid_t child = 0;
-            std::ifstream(w("child.pid")) >> child;
-            set("ftet.interupt", 1);
-            advance(10000);  // the whole group is stopped
-            for (int i = 0; i < 400 && !outside_test::pid_gone(child); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            EXPECT_TRUE(outside_test::pid_gone(child));
-            ASSERT_TRUE(exists(w("vx_tmp.FDNEUT")));
-            advance(10000);
-        } else {
-            finish("done");
-        }
+        finish("done");
         EXPECT_EQ(reports(), c.reports);
         expect_ended("Abnormally finished");
         EXPECT_FALSE(exists(w("zonecarve_ran")));
         EXPECT_EQ(magic(), "SYS130a");
         EXPECT_EQ(kz_test::read_text(w("vx_tmp.geom")), "previous");
+        clear_records();
+    }
+}
+
+// A stop ends the batch and its children; the mesh it had already written is taken by the same check as a finished
+// run's: a whole one becomes the model, one cut short is refused by the conversion and changes nothing.
+TEST_F(FtetwildRun, StoppedRunTakesTheMeshItHadAlreadyWritten) {
+    struct Case {
+        const char* what;
+        std::string written;
+        const char* mess;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {"whole mesh", "copy " + fidap + " vx_tmp.FDNEUT\n", "Successfully finished", {}},
+        {"mesh cut short", "write vx_tmp.FDNEUT ** FIDAP NEUTRAL FILE\\ncut short\\n\n", "Abnormally finished",
+         {" external_ftetwild : Error!! KZfunc_external_ftetwild_filechg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(w("vx_tmp.geom")) << "previous";
+        for (const char* f : {"p1", "child.pid"}) fs::remove(w(f));
+        job_files(c.written + "spawn_child child.pid\nwrite p1 x\nwait_for never\n", "exit 0\n");
+        start();
+        ASSERT_TRUE(running()) << messages();
+        wait_file(w("p1"));
+        pid_t child = 0;
+        std::ifstream(w("child.pid")) >> child;
+        set("ftet.interupt", 1);
+        advance(10000);  // the whole group is stopped
+        for (int i = 0; i < 400 && !outside_test::pid_gone(child); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(outside_test::pid_gone(child));
+        advance(10000);
+        EXPECT_EQ(reports(), c.reports);
+        expect_ended(c.mess);
+        if (c.reports.empty()) {
+            EXPECT_EQ(magic(), "SYS130d");
+            EXPECT_TRUE(read_geom(w("vx_tmp.geom")).whole);
+        } else {
+            EXPECT_EQ(kz_test::read_text(w("vx_tmp.geom")), "previous");
+        }
         clear_records();
     }
 }

@@ -156,6 +156,8 @@ TEST_F(RoiUpgrade, BadRunsOrHeadersAreRefusedAndTheFileKept) {
     std::vector<Case> cases = {
         {"negative old count", runs(kRoi20, {1, 4, 0, -4, 1, kTotal})},
         {"old runs end early", runs(kRoi34, {1, kTotal - 1})},
+        {"last old run past the volume", runs(kRoi34, {1, kTotal - 1, 0, 2})},
+        {"oldest run past the volume", runs(kRoi20, {1, kTotal + 1})},
         {"zero count", runs(kRoi52, {1, 0, 0, kTotal})},
         {"negative count", runs(kRoi60, {1, -5, 0, kTotal + 5})},
         {"counts short of the volume", runs(kRoi50, {1, kTotal - 1})},

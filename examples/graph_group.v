@@ -5,8 +5,8 @@
 graph_matching groups {
   in => <-.model_reader.out;
   iout => <-.summary;
-  basename => <-.menuStatus.filename;
-  solvname => <-.menuStatus.filename;
+  basename => <-.menuStatus.prjname;
+  solvname => <-.menuStatus.prjname;
   graph_mode = 1;
   graph2_solv = 4;
   graph2_step => <-.step_loader.step;

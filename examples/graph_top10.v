@@ -7,8 +7,8 @@ graph_extract2 top_stress {
   in => <-.model_reader.out;
   geom_in => <-.model_reader.out2;
   iout => <-.summary;
-  basename => <-.menuStatus.filename;
-  solvname => <-.menuStatus.filename;
+  basename => <-.menuStatus.prjname;
+  solvname => <-.menuStatus.prjname;
   solv_no => <-.step_loader.step;
   data_type = 1;
   solv_so = 6;

@@ -36,7 +36,7 @@ View ct_view {
 };
 KmultiBase surfaces;
 read_isoroi iso_reader {
-  filename => <-.menuStatus.filename;
+  filename => <-.menuStatus.prjname;
   out => <-.surfaces;
   grpno = 1;
   smooth = 2;

@@ -39,7 +39,8 @@ case "$OUT" in /*) BASE="$OUT/femur_bar" ;; *) BASE="$PWD/$OUT/femur_bar" ;; esa
 mkdir -p "$DEST"
 # vq: a value quoted for a V string
 source scripts/vquote.sh
-printf 'menuStatus.filename = "%s";\n' "$(vq "$BASE")" > "$OUT/open_pictures.v"
+mkdir -p "${BASE%femur_bar}open_pictures_work"
+printf 'menuStatus.temp_dir = "%s";\nmenuStatus.filename = "%s";\nproject.openend = 1;\n' "$(vq "${BASE%femur_bar}open_pictures_work")" "$(vq "$BASE")" > "$OUT/open_pictures.v"
 ./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/pictures.v examples/model_view.v \
   examples/pictures_go.v \
   -snapshot=ct_view:"$DEST/ct_roi.png" -snapshot=iso_view:"$DEST/roi_surface.png" \

@@ -98,7 +98,8 @@ echo "built: the solver's adapters fea_core.exe and fea_core2.exe over CalculiX'
 stage "The sample project: a synthetic bone bar (20 mm) written as a project in $OUT, analysed by the solver"
 detail "$REL/sample_project" "$OUT" "$SOLVER_BIN"
 printf '%s\n' "$DETAIL" | grep -v '^mesher input: .*/\(ftet.bat\|vx_tmp00.stl\),'
-printf 'menuStatus.filename = "%s";\n' "$(vq "$BASE")" > "$OUT/open_project.v"
+mkdir -p "$ABS/open_work"
+printf 'menuStatus.temp_dir = "%s";\nmenuStatus.filename = "%s";\nproject.openend = 1;\n' "$(vq "$ABS/open_work")" "$(vq "$BASE")" > "$OUT/open_project.v"
 
 # ---- ROI marking ----
 stage "ROI marking: a synthetic CT volume thresholded into ROI group 1 by the slice editor, headless"
@@ -271,7 +272,8 @@ bash scripts/tet_mesh.sh "$OUT"
 stage "The analysis of the meshed bone: the solver's results (CalculiX through fea_core2.exe) loaded by studio's result readers"
 TET="$ABS/tet_work/vx_tmp"
 if [ -f "$TET.Bdsp" ]; then
-  printf 'menuStatus.filename = "%s";\n' "$(vq "$TET")" > "$OUT/open_tet.v"
+  mkdir -p "$ABS/open_tet_work"
+  printf 'menuStatus.temp_dir = "%s";\nmenuStatus.filename = "%s";\nproject.openend = 1;\n' "$(vq "$ABS/open_tet_work")" "$(vq "$TET")" > "$OUT/open_tet.v"
   "$REL/solver_results" examples/first_network.v "$OUT/open_tet.v"
   echo "the solver's log: $ABS/tet_work/solver.log (linear elastic; what the deck asked for and was not modelled)"
 else
@@ -305,7 +307,8 @@ headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
 detail headless "$PROG/jobrunner" "${BATCH[@]}"
 printf '%s\n' "$DETAIL" | grep -v '^jobrunner: /'
 if [ -f "$INST/data/femur_tet.Bdsp" ]; then
-  printf 'menuStatus.filename = "%s";\n' "$(vq "$INST/data/femur_tet")" > "$OUT/open_inst_tet.v"
+  mkdir -p "$ABS/open_inst_work"
+  printf 'menuStatus.temp_dir = "%s";\nmenuStatus.filename = "%s";\nproject.openend = 1;\n' "$(vq "$ABS/open_inst_work")" "$(vq "$INST/data/femur_tet")" > "$OUT/open_inst_tet.v"
   detail "$REL/solver_results" examples/first_network.v "$OUT/open_inst_tet.v"
   echo "the meshed bone's results of the batch run: $(lines 'applied load')"
 fi

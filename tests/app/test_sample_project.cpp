@@ -212,6 +212,27 @@ TEST_F(SampleProject, StudioOpensTheProjectByItsSystemFile) {
         EXPECT_NE(e.path().filename().string().rfind("studio-", 0), 0u) << "the working copy stays behind";
 }
 
+// A reader that closes the pipe early (studio ... | head -1): studio ends its output, not by SIGPIPE, and removes the
+// working copy.
+TEST_F(SampleProject, StudioWhoseReaderLeavesEndsCleanly) {
+    ASSERT_TRUE(ran_) << out_;
+    kz_test::TempDir tmp;
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    kz::pf::Process p;
+    std::string err;
+    const bool started = p.start({std::string(KZ_BINARY_DIR) + "/studio", base() + ".sys", "-print=menuStatus.mode"},
+                                 "", true, &err);
+    if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+    ASSERT_TRUE(started) << err;
+    p.close_pipe();
+    ASSERT_TRUE(p.wait(kz::pf::system_clock(), 120000, 20));
+    EXPECT_FALSE(p.signaled()) << "ended by SIGPIPE";
+    for (const auto& e : fs::directory_iterator(tmp.path()))
+        EXPECT_NE(e.path().filename().string().rfind("studio-", 0), 0u) << "the working copy stays behind";
+}
+
 // Stopped by Ctrl-C or SIGTERM while its windows are open, studio still removes the working copy of the project it
 // opened, and ends by that signal.
 TEST_F(SampleProject, StudioStoppedBySignalRemovesItsWorkingCopy) {

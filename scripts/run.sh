@@ -49,6 +49,21 @@ detail() {
   fi
   printf '%s\n' "$DETAIL" >> "$LOG"
 }
+# As detail, for a program whose end code is expected to be $1 (another code shows the output's last lines and
+# stops).
+detail_ends() {
+  local want=$1
+  shift
+  printf '\n$ %s\n' "$*" >> "$LOG"
+  CODE=0
+  DETAIL=$("$@" 2>&1) || CODE=$?
+  printf '%s\n' "$DETAIL" >> "$LOG"
+  if [ "$CODE" -ne "$want" ]; then
+    echo "failed: $* (end code $CODE, $want expected)"
+    printf '%s\n' "$DETAIL" | tail -n 20
+    exit 1
+  fi
+}
 # The value that a -print= line of $DETAIL gives for a path.
 pv() {
   local key
@@ -291,13 +306,15 @@ if [ -f "$INST/data/femur_tet.Bdsp" ]; then
   detail "$REL/solver_results" examples/first_network.v "$OUT/open_inst_tet.v"
   echo "the meshed bone's results of the batch run: $(lines 'applied load')"
 fi
-# jobclient and updater are window programs only: without a display each says so and ends
-detail headless "$PROG/jobclient"
-echo "jobclient (started in $INST without a display): $(printf '%s\n' "$DETAIL" | tail -n 1 | sed 's/^jobclient: //'); it ended"
-detail headless "$PROG/updater"
+# jobclient and updater are window programs only: without a display each says so and ends with 3
+detail_ends 3 headless "$PROG/jobclient"
+echo "jobclient (started in $INST without a display): $(printf '%s\n' "$DETAIL" | tail -n 1 | sed 's/^jobclient: //');" \
+  "it ended with 3 (no display)"
+detail_ends 3 headless "$PROG/updater"
 NOTE=""
 [ -z "$(lines 'no update list')" ] || NOTE=" (the installation has no update list vx_upd.ini yet)"
-echo "updater (started in $INST without a display): $(printf '%s\n' "$DETAIL" | tail -n 1 | sed 's/^updater: //'); it ended$NOTE"
+echo "updater (started in $INST without a display): $(printf '%s\n' "$DETAIL" | tail -n 1 | sed 's/^updater: //');" \
+  "it ended with 3 (no display)$NOTE"
 
 # ---- outside programs that are not part of the system ----
 stage "Outside programs: the interior mesher, when it is there"

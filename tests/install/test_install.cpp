@@ -93,7 +93,7 @@ Outcome run(const std::vector<std::string>& argv, const std::string& lang = "C")
 
 std::string program(const std::string& name) { return std::string(KZ_BUILD_DIR) + "/" + name; }
 
-const char* const kPrograms[] = {"studio", "jobrunner", "jobclient", "updater"};
+const char* const kPrograms[] = {"studio", "jobrunner", "jobclient", "updater", "batch_project"};
 
 // Installs the build into root; true when cmake --install ended well.
 bool install(const std::string& root) {
@@ -124,12 +124,15 @@ TEST(CommandLine, HelpVersionAndUnknownOptionsOfEveryProgram) {
         for (const char* part : {"Options:", "--version", "Exit codes:", "XP_LANG"})
             EXPECT_NE(help.out.find(part), std::string::npos) << part;
         EXPECT_EQ(help.err, "");
+        // the form programs say that their installation's avsenv sets the language, not the environment
+        const bool form = std::string(name) == "jobrunner" || std::string(name) == "jobclient";
+        if (form) EXPECT_NE(help.out.find("ROOT/avsenv (what the environment holds does not"), std::string::npos);
 
-        // outside an installation only studio follows XP_LANG: the form programs take their installation's
-        // language (none here: English, as their start-up messages) and updater the form's first language
+        // outside an installation only studio and batch_project follow XP_LANG: the form programs take their
+        // installation's language (none here: English, as their start-up messages) and updater the form's first
         Outcome ja = run({program(name), "--help"}, "japanese");
         EXPECT_EQ(ja.code, 0);
-        if (std::string(name) == "studio") {
+        if (std::string(name) == "studio" || std::string(name) == "batch_project") {
             EXPECT_EQ(ja.out.rfind("使い方: ", 0), 0u) << ja.out;
             EXPECT_NE(ja.out.find("終了コード:"), std::string::npos);
         } else {
@@ -335,11 +338,18 @@ TEST(Installation, ProgramsStartInItAndNameWhatIsMissingOutsideIt) {
 
     Outcome jr = run({prog + "jobrunner"});
     EXPECT_EQ(jr.code, 0) << jr.err;
+    // the window programs without a display: they say so and end with a failure
     Outcome jc = run({prog + "jobclient"});
-    EXPECT_EQ(jc.code, 0) << jc.err;
+    EXPECT_EQ(jc.code, 3) << jc.err;
+    EXPECT_NE(jc.err.find("jobclient: needs a display"), std::string::npos) << jc.err;
     Outcome up = run({prog + "updater"});
-    EXPECT_EQ(up.code, 0) << up.err;
+    EXPECT_EQ(up.code, 3) << up.err;
+    EXPECT_NE(up.err.find("updater: needs a display"), std::string::npos) << up.err;
     EXPECT_NE(up.err.find("no update list " + prog + "vx_upd.ini"), std::string::npos) << up.err;
+    // batch_project without its three arguments
+    Outcome bp = run({prog + "batch_project", root + "/data/x"});
+    EXPECT_EQ(bp.code, 2);
+    EXPECT_EQ(bp.err.rfind("usage: batch_project PROJECT ROOT FOLDER\n", 0), 0u) << bp.err;
 
     // a project that cannot be queued fails the batch run
     Outcome none = run({prog + "jobrunner", root + "/data/none.sys"});

@@ -102,8 +102,6 @@ int main(int argc, char** argv) {
     if (KZforms_write_set((base + ".set").c_str(), &set) != 1) return fail("cannot write " + base + ".set");
     PRJform_sys sys{};
     if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("cannot refresh " + base + SYSTEM_NM);
-    std::printf("batch project %s%s: file flags", base.c_str(), SYSTEM_NM);
-    for (int k = 0; k < KZ_SYS_NKIND; ++k) std::printf(" %d", sys.flags[k]);
-    std::printf(", batch flag %d\n", set.batch_flag);
+    std::printf("batch project %s%s: marked for the batch runner, without results\n", base.c_str(), SYSTEM_NM);
     return 0;
 }

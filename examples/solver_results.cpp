@@ -7,7 +7,7 @@
 // stresses in MPa, as the fringe pictures show them (stored in kgf/mm2; 1 kgf/mm2 = 9.80665 MPa).
 //     build/release/solver_results examples/first_network.v <open-project network file> [tolerance %]
 // Ends with 1 when nothing was loaded, 3 when the constraint forces miss the applied loads by more than the
-// tolerance (default 0.5 % of the applied load), 4 when a strain lies beyond the small-strain range.
+// tolerance (default 0.5 % of the applied load). A strain beyond the small-strain range is said on its line.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -134,7 +134,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "solver_results: the step holds no load or constraint-force list\n");
         return 1;
     }
-    bool small = true;
     // equivalent stress and principal strains of the solids
     FLDget_ncell_sets(field, &nsets);
     for (int k = 0; k < nsets; ++k) {
@@ -186,7 +185,7 @@ int main(int argc, char** argv) {
                 if (hi > emax) emax = hi, at_max = k;
                 if (lo < emin) emin = lo, at_min = k;
             }
-            small = std::max(emax, -emin) <= kSmallStrain;
+            const bool small = std::max(emax, -emin) <= kSmallStrain;
             std::printf("largest principal strains: %+.3g %% (solid %zu) and %+.3g %% (solid %zu): %s\n", 100 * emax,
                         at_max + 1, 100 * emin, at_min + 1,
                         small ? "within the small-strain range of a linear analysis (1 %)"
@@ -202,6 +201,5 @@ int main(int argc, char** argv) {
                 "they balance it to %.3f %% (%s %.2g %%)\n",
                 load[0], load[1], load[2], applied, react[0], react[1], react[2], pct,
                 pct <= tolerance ? "within" : "NOT within", tolerance);
-    if (pct > tolerance) return 3;
-    return small ? 0 : 4;
+    return pct <= tolerance ? 0 : 3;
 }

@@ -64,8 +64,8 @@ int open_save(const std::string& project, const std::string& work) {
         std::string& list = get_int((std::string("menuStatus.") + flag).c_str()) != 0 ? present : missing;
         list += (list.empty() ? "" : ", ") + std::string(kind);
     }
-    std::printf("controller: the working copy holds the %s files%s%s\n", present.c_str(),
-                missing.empty() ? "" : "; none of ", missing.c_str());
+    std::printf("controller: the working copy holds the %s files%s%s%s\n", present.c_str(),
+                missing.empty() ? "" : " (no ", missing.c_str(), missing.empty() ? "" : " file)");
 
     // the user's edits, then save over the project, answering its question yes
     OMset_int_val(at("menuStatus.changed"), 1);

@@ -189,15 +189,19 @@ int main(int argc, char** argv) {
         if (xyz[3 * i + 2] >= zhi - 1e-3f) top.push_back(static_cast<int32_t>(i));
         if (xyz[3 * i + 2] <= zlo + 1e-3f) bottom.push_back(static_cast<int32_t>(i));
     }
-    std::vector<double> area;
-    if (!sample_road::face_node_areas(xyz, tets, top, top, area) ||
-        !sample_road::write_loads(base + ".forc", base + ".cond", top, area, bottom))
+    // the load on the nodes of the flat top face by their areas on it (a top node on no triangle of it has none)
+    std::vector<double> all_area, area;
+    if (!sample_road::face_node_areas(xyz, tets, top, top, all_area)) return fail("the top face's node areas");
+    std::vector<int32_t> loaded;
+    for (size_t i = 0; i < top.size(); ++i)
+        if (all_area[i] > 0) loaded.push_back(top[i]), area.push_back(all_area[i]);
+    if (loaded.empty() || !sample_road::write_loads(base + ".forc", base + ".cond", loaded, area, bottom))
         return fail("the loads");
-    double face = 0, amin = area.empty() ? 0 : area[0], amax = amin;
+    double face = 0, amin = area[0], amax = amin;
     for (double a : area) face += a, amin = std::min(amin, a), amax = std::max(amax, a);
-    std::printf("loads: 100 kgf along -z on the %zu top nodes spread by node area over the top face's %.1f mm2 "
-                "(%.3g to %.3g kgf a node), the %zu bottom nodes fixed\n",
-                top.size(), face, face > 0 ? 100 * amin / face : 0.0, face > 0 ? 100 * amax / face : 0.0, bottom.size());
+    std::printf("loads: 100 kgf along -z on the %zu nodes of the flat top face (z = %.2f mm, %.1f mm2), spread by node "
+                "area (%.3g to %.3g kgf a node); the %zu bottom nodes fixed\n",
+                loaded.size(), zhi, face, 100 * amin / face, 100 * amax / face, bottom.size());
 
     // 4. properties from the CT volume, the analysis input with the minimum-density rule, the deck
     if (sample_road::prop_from_ct(base) != 0) return 1;

@@ -273,6 +273,7 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
     const char* path = argv[0].c_str();
     const char* dir = work_dir.empty() ? nullptr : work_dir.c_str();
     const int out_fd = pipe_stdout ? fds[1] : -1;
+    const bool quiet = quiet_stderr_;
     const pid_t parent = getpid();
     pid_t pid = -1;
     int fork_errno = 0;
@@ -298,6 +299,10 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
                 close(null);
             }
             if (out_fd >= 0) dup2(out_fd, 1);
+            if (quiet) {
+                const int sink = open("/dev/null", O_WRONLY);
+                if (sink > 0) dup2(sink, 2), close(sink);
+            }
             if (!dir || chdir(dir) == 0) execv(path, args.data());
             const int e = errno;
             if (write(report[1], &e, sizeof e) < 0) {

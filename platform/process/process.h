@@ -36,6 +36,8 @@ public:
     // False with a reason in *error when the program cannot be started (missing, not executable).
     bool start(const std::vector<std::string>& argv, const std::string& work_dir, bool pipe_stdout,
                std::string* error = nullptr);
+    // Standard error of the next start to /dev/null instead of inherited (a server's chatter).
+    void quiet_stderr(bool on) { quiet_stderr_ = on; }
 
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
@@ -70,6 +72,7 @@ private:
     bool reaped_ = false;
     bool signaled_ = false;
     int exit_code_ = -1;
+    bool quiet_stderr_ = false;
 };
 
 // Installs, once in each process, the handlers of SIGINT, SIGTERM and SIGHUP that stop the

@@ -344,6 +344,7 @@ printf '%s\n' "$DETAIL" | grep -v '^jobrunner: /'
 if [ -f "$INST/data/femur_tet.Bdsp" ]; then
   printf 'menuStatus.filename = "%s";\n' "$(vq "$INST/data/femur_tet")" > "$OUT/open_inst_tet.v"
   detail "$REL/solver_results" examples/first_network.v "$OUT/open_inst_tet.v"
+  echo "the meshed bone's results of the batch run: $(lines 'largest displacement')"
   echo "the meshed bone's results of the batch run: $(lines 'largest principal strains')"
   echo "the meshed bone's results of the batch run: $(lines 'applied load')"
 fi

@@ -29,6 +29,7 @@
 #include "kit.h"
 #include "misc/KZcheck.h"
 #include "misc/KZpaths.h"
+#include "process/process.h"
 #include "registry.h"
 #include "studio_help.h"
 #include "module_types.h"
@@ -312,11 +313,11 @@ bool nothing_to_run(int argc, char** argv, std::ostream& err) {
 
 namespace {
 
-// Work folders of the projects opened from the command line: the working copies, removed when studio ends, also
-// by Ctrl-C (SIGINT), SIGTERM or SIGHUP.
+// Work folders of the projects opened from the command line: the working copies, removed on every way studio
+// ends: its own end, exit(), and a stop by Ctrl-C (SIGINT), SIGTERM or SIGHUP (after the programs it started are
+// stopped; the platform layer's stop then ends studio by the same signal).
 std::mutex g_folders_mutex;
 std::vector<std::string> g_work_folders;
-int g_stop_pipe[2] = {-1, -1};
 
 void remove_work_folders() {
     const std::lock_guard<std::mutex> lock(g_folders_mutex);
@@ -327,38 +328,11 @@ void remove_work_folders() {
     g_work_folders.clear();
 }
 
-extern "C" void on_stop_signal(int sig) {
-    const int saved = errno;
-    const unsigned char c = static_cast<unsigned char>(sig);
-    if (write(g_stop_pipe[1], &c, 1) != 1) {
-        // no way to hand the signal on: end as the signal would have ended us
-        signal(sig, SIG_DFL);
-        raise(sig);
-    }
-    errno = saved;
-}
-
-// The signal handler only hands the signal to a thread of its own, which removes the work folders (what a
-// handler itself may not do) and then ends the program by the same signal, as it would have ended without them.
 void remove_work_folders_on_stop() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (pipe2(g_stop_pipe, O_CLOEXEC) != 0) return;
-        std::thread([] {
-            unsigned char c = 0;
-            ssize_t n = 0;
-            while ((n = read(g_stop_pipe[0], &c, 1)) < 0 && errno == EINTR) {
-            }
-            if (n != 1) return;
-            remove_work_folders();
-            signal(c, SIG_DFL);
-            raise(c);
-        }).detach();
-        struct sigaction sa {};
-        sa.sa_handler = on_stop_signal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+        kz::pf::at_stop(remove_work_folders);
+        std::atexit([] { remove_work_folders(); });
     });
 }
 
@@ -517,6 +491,8 @@ int open_project(void* handle, const std::string& sys) {
 }  // namespace
 
 int run(int argc, char** argv, AfterNetworks after_networks) {
+    // a reader that closes the pipe early (studio ... | head -1) ends the output, not studio: its clean-up runs
+    std::signal(SIGPIPE, SIG_IGN);
     if (int rc = 0; list_modules(argc, argv, &rc)) return rc;
     void* handle = start(argc, argv);
     if (!handle) return 1;

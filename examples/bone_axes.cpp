@@ -87,10 +87,10 @@ void print_part(const char* what, OMobj_id group, int i) {
     int type = 0;
     double p[30], v[15], a[5], b[5];
     if (KZvacs_get_baxis_parts(group, i, &type, p, v, a, b) != 1) return;
-    std::printf("%s part %d: axis type %d, shaft (%.1f, %.1f, %.1f) to (%.1f, %.1f, %.1f)", what, i, type, p[0], p[1],
-                p[2], p[3], p[4], p[5]);
+    std::printf("%s part %d: shaft (%.1f, %.1f, %.1f) to (%.1f, %.1f, %.1f) mm", what, i, p[0], p[1], p[2], p[3], p[4],
+                p[5]);
     if (type == 3)
-        std::printf(", head centre (%.1f, %.1f, %.1f) radius %.1f, neck direction (%.2f, %.2f, %.2f)", p[12], p[13],
+        std::printf(", head centre (%.1f, %.1f, %.1f) mm, radius %.1f mm, neck direction (%.2f, %.2f, %.2f)", p[12], p[13],
                     p[14], p[21], v[6], v[7], v[8]);
     std::printf("\n");
 }
@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
     OMget_int_val(find("project_axes.md5_fcnt"), &fcnt);
     OMget_int_val(find("project_axes.md5_scnt"), &scnt);
     OMget_int_val(find("project_axes.md5_on"), &on);
-    std::printf("bone axes copied from %s.mesh: %d defined in the file, %d taken (md5_on %d)\n", base.c_str(), fcnt,
-                scnt, on);
+    std::printf("bone axes copied from %s.mesh: %d defined in the file, %d taken%s\n", base.c_str(), fcnt, scnt,
+                on ? "" : " (the copy did not read the file)");
     OMobj_id copied = find("copied");
     KZvacs_get_baxis_calc(copied, calc);
     for (int i = 0; i < 5; ++i)

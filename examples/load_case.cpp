@@ -1,7 +1,7 @@
 // The load road on the synthetic model: its shell surface (the face x = 0 of the bone bar of the sample project,
 // 5 × 11 nodes 2 mm apart, each square split into two triangles) goes into the network file's node selection,
 // and a rectangle drawn in the view boxes a patch of its nodes into the selection field; the load-case editor makes
-// the patch load case 0 and spreads a total load of 1000 over its nodes by node area; the direction editor gives
+// the patch load case 0 and spreads a total load of 100 kgf over its nodes by node area; the direction editor gives
 // the case its direction by XYZ components (into the bone, +x) and accepts it.
 //
 //     load_case <network file>
@@ -76,10 +76,8 @@ int main(int argc, char** argv) {
     kz::kit::run_updates();
     OMobj_id out = find("select.out");
     int n = 0;
-    char label[4] = {0};
     FLDget_nnodes(out, &n);
-    FLDget_node_data_label(out, 0, label, sizeof label);
-    std::printf("node selection: %d shell nodes boxed (operation code %d)", n, label[0]);
+    std::printf("node selection: %d shell nodes boxed", n);
     char* data = nullptr;
     int dtype = DTYPE_INT, size = 0;
     if (n > 0 && FLDget_node_data(out, 0, &dtype, &data, &size, OM_GET_ARRAY_RD) == 1 && data) {
@@ -90,10 +88,10 @@ int main(int argc, char** argv) {
     std::printf("\n");
     if (n < 1) return 1;
 
-    // Load case 0: shares by node area, total 1000.
+    // Load case 0: shares by node area, total 100 kgf (as the sample's analysis has on its top face).
     OMset_int_val(find("area.usedArea"), 1);
     kz::kit::run_updates();
-    OMset_real_val(find("area.mag_val"), 1000.0);
+    OMset_real_val(find("area.mag_val"), 100.0);
     kz::kit::run_updates();
     OMobj_id force = find("force");
     int type = 0, flags[3], nnodes = 0, subnum = 0, inf_id = 0, accept = 0;
@@ -110,9 +108,9 @@ int main(int argc, char** argv) {
         total += para[i];
     }
     KZvacs_free_array(para);
-    std::printf("load case 0: %d nodes, node area %.1f mm2, total load %.1f kgf spread by area (%.2f to %.2f kgf per "
-                "node, sum %.1f kgf), status %d\n",
-                nnodes, sums[1], sums[0], lo, hi, total, inf_id);
+    std::printf("load case 0 (on the panels only: the project's analysis keeps its own load): %d nodes, node area "
+                "%.1f mm2, total load %.1f kgf spread by area (%.2f to %.2f kgf per node, sum %.1f kgf)\n",
+                nnodes, sums[1], sums[0], lo, hi, total);
 
     // Direction +x by components, then accept.
     OMset_real_val(find("direction.fx_val"), 2.0);
@@ -123,7 +121,7 @@ int main(int argc, char** argv) {
     kz::kit::run_updates();
     if (KZvacs_get_force_direction(force, 0, units, matrix) != 1 || KZvacs_get_force_inform(force, 0, &inf_id, &accept) != 1)
         return 1;
-    std::printf("load case 0: direction (%g, %g, %g), status %d, accept %d\n", units[0], units[1], units[2], inf_id,
-                accept);
+    std::printf("load case 0: direction (%g, %g, %g), %s\n", units[0], units[1], units[2],
+                inf_id == 7 && accept == 1 ? "accepted" : "NOT accepted");
     return inf_id == 7 && accept == 1 ? 0 : 1;
 }

@@ -183,8 +183,10 @@ int main(int argc, char** argv) {
             std::printf("  slice %d rod %d at (%d, %d), radius %d: mean CT %.1f\n", s, r + 1, coord[0], coord[1], pixel,
                         mean);
         }
-    std::printf("phan_control: flags %d %d %d, a = %.4f (drawn %.4f), b = %.2f (drawn %.2f) mg/cm3, zero density at CT %d\n",
-                flags[0], flags[1], flags[2], a, kA, b, kB, zd);
+    std::printf("phan_control: %s, a = %.4f (drawn %.4f), b = %.2f (drawn %.2f) mg/cm3, zero density at CT %d\n",
+                flags[0] && flags[1] && flags[2] ? "phantom placed, rods measured, line fitted and accepted"
+                                                 : "NOT every step done (phantom placed, rods measured, line accepted)",
+                a, kA, b, kB, zd);
     const bool close = flags[0] && flags[1] && flags[2] && std::fabs(a - kA) < 0.03 * kA && std::fabs(b - kB) < 5.0;
     if (argc > 2 && !write_graph(argv[2])) return 1;
     return close ? 0 : 1;

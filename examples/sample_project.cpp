@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -263,18 +264,20 @@ bool write_prop(const std::string& path, const Model& m, double* dmax, double* e
     return ok;
 }
 
-// The project's CT volume: the bar's bone as a cylinder (cortex 1500 at the rim, marrow 150 inside, soft
-// tissue -50 around it) in 24 x 24 x 30 voxels of 0.5 mm, with a crop box around the bone; and its ROI, group 1
-// where the cropped CT values reach 300.
+// The project's CT volume: the bar's bone as a cylinder on the bar's axis (cortex 1500 at the rim, out to the
+// middle of the bar's sides, marrow 150 inside, soft tissue -50 around it, where the bar's corners lie) in
+// 24 x 24 x 30 voxels of 0.5 mm, with a crop box around the bone; and its ROI, group 1 where the cropped CT values
+// reach 300.
 bool write_ct_roi(const std::string& base) {
     constexpr int nx = 24, ny = 24, nz = 30;
+    constexpr double kTubeCentre = 8.0;  // voxels: the bar's axis, x = y = 4 mm
     PRJform_ctm c{};
     std::memcpy(c.magic, "CTM120\0\0", 8);
     c.dims[0] = nx, c.dims[1] = ny, c.dims[2] = nz;
     c.dij[0] = c.dij[1] = 0.5;
     std::vector<double> dk(nz);
     for (int k = 0; k < nz; ++k) dk[size_t(k)] = 0.5 * k;
-    c.iminmax[0] = c.jminmax[0] = 2, c.iminmax[1] = c.jminmax[1] = 21;
+    c.iminmax[0] = c.jminmax[0] = 0, c.iminmax[1] = c.jminmax[1] = 19;
     c.kminmax[0] = 1, c.kminmax[1] = 28;
     c.signed_ = 1;
     c.mmxval[0] = -50, c.mmxval[1] = 1500;
@@ -282,7 +285,7 @@ bool write_ct_roi(const std::string& base) {
     for (int k = 0; k < nz; ++k)
         for (int j = 0; j < ny; ++j)
             for (int i = 0; i < nx; ++i) {
-                const double r = std::hypot(i - 11.5, j - 11.5);
+                const double r = std::hypot(i - kTubeCentre, j - kTubeCentre);
                 vol[size_t(i) + size_t(nx) * (size_t(j) + size_t(ny) * k)] = int16_t(r < 5 ? 150 : r < 8 ? 1500 : -50);
             }
     for (int k = 0; k < nz; ++k)
@@ -310,22 +313,55 @@ bool write_ct_roi(const std::string& base) {
     std::vector<double> rdk(dk.begin() + 1, dk.begin() + 29);
     std::vector<unsigned char> bits;
     for (int k = 1; k <= 28; ++k)
-        for (int j = 2; j <= 21; ++j)
-            for (int i = 2; i <= 21; ++i) bits.push_back(vol[size_t(i) + size_t(nx) * (size_t(j) + size_t(ny) * k)] >= 300);
+        for (int j = 0; j <= 19; ++j)
+            for (int i = 0; i <= 19; ++i) bits.push_back(vol[size_t(i) + size_t(nx) * (size_t(j) + size_t(ny) * k)] >= 300);
     r.dk = rdk.data();
     r.volume = bits.data();
     return KZforms_write_roi((base + ".roi").c_str(), &r) == 1;
 }
 
-// A load of 100 kgf pressing on the top face along -z, the bottom face fixed, one time section.
-bool write_loads(const std::string& forcpath, const std::string& condpath, const Model& m) {
-    std::vector<int32_t> top, bottom;
+// What a top node needs to be on bone: no solid of the top layer that it is a corner of is soft (below kBoneShare of
+// the model's largest Young's modulus: outside the tube, raised only to the density floor), and one of them is
+// cortical (at least kCortexShare of it).
+constexpr double kBoneShare = 0.01, kCortexShare = 0.5;
+
+// The load of 100 kgf pressing along -z on the top nodes on bone, spread by node area; the bottom face fixed. The
+// bar's square section reaches past the CT volume's tube of bone at its corners: the solids there are soft tissue,
+// whose Young's modulus stays about a thousandth of the bone's even once the minimum-density rule has raised their
+// density, and a load on them would crush them (the Young's moduli are write_prop's, from the CT volume). Prints
+// where the load went.
+bool write_loads(const std::string& base, const Model& m) {
+    PRJform_prop p;
+    if (KZforms_read_prop((base + PROP_NM).c_str(), &p) != 1) return false;
+    const float top_e = *std::max_element(p.sodat[0], p.sodat[0] + p.nsolid);
+    std::vector<int32_t> top, bottom, loaded;
+    std::vector<unsigned char> soft(static_cast<size_t>(m.nnodes()), 0), cortex(soft);
+    for (int e = 0; e < m.nsolid() && e < p.nsolid; ++e) {
+        const bool top_layer = std::any_of(&m.solist[4 * size_t(e)], &m.solist[4 * size_t(e)] + 4,
+                                           [&](int32_t n) { return m.coords[3 * size_t(n) + 2] >= m.nz * m.cell - 1e-3; });
+        for (int v = 0; top_layer && v < 4; ++v) {
+            const size_t n = size_t(m.solist[4 * size_t(e) + v]);
+            if (p.sodat[0][e] < kBoneShare * top_e) soft[n] = 1;
+            if (p.sodat[0][e] >= kCortexShare * top_e) cortex[n] = 1;
+        }
+    }
+    KZforms_free_prop(&p);
     for (int j = 0; j <= m.ny; ++j)
         for (int i = 0; i <= m.nx; ++i) {
             top.push_back(m.node(i, j, m.nz));
             bottom.push_back(m.node(i, j, 0));
+            if (!soft[size_t(m.node(i, j, m.nz))] && cortex[size_t(m.node(i, j, m.nz))])
+                loaded.push_back(m.node(i, j, m.nz));
         }
-    return sample_road::write_loads(forcpath, condpath, top, bottom);
+    std::vector<double> area;
+    const std::vector<int> tets(m.solist.begin(), m.solist.end());
+    if (loaded.empty() || !sample_road::face_node_areas(m.coords, tets, top, loaded, area)) return false;
+    double sum = 0;
+    for (double a : area) sum += a;
+    std::printf("loads: 100 kgf along -z on the %zu of %zu top nodes on bone (%.1f mm2 of the top face), spread by "
+                "node area; the others lie on soft tissue outside the CT's tube of bone; the %zu bottom nodes fixed\n",
+                loaded.size(), top.size(), sum, bottom.size());
+    return sample_road::write_loads(base + ".forc", base + ".cond", loaded, area, bottom);
 }
 
 // Recomputes each solid's properties from the settings part that the property file holds and
@@ -395,13 +431,12 @@ int report_loaded(const std::string& base) {
         lo = *std::min_element(y, y + n), hi = *std::max_element(y, y + n);
     }
     if (young) ARRfree(young);
-    std::printf("loaded back: model of %d nodes, %d solids, %d shells (coordinate set 3), %d material groups in use; "
-                "solver type %d, mesher %d\n",
-                info[8], info[10], info[9], info[5], geti("set", "solver_type"), geti("set", "meshertype"));
-    std::printf("loaded back: Young's modulus %.3g-%.4g kgf/mm2 (as write_prop computed it) as cell data, bone group 1 law %d; "
-                "%d load case(s) with nodes, %d constraint(s); %d time points ending at %g\n",
-                lo, hi, geti("prop.bones[1]", "f_young"), nforce, nlimit, geti("times", "kukan"),
-                getr("times", "send_time"));
+    std::printf("loaded back: model of %d nodes, %d solids, %d shells, %d material group(s) in use\n", info[8],
+                info[10], info[9], info[5]);
+    std::printf("loaded back: Young's modulus %.3g-%.4g kgf/mm2 (as write_prop computed it) as cell data, bone group 1 by "
+                "%s; %d load case(s) with nodes, %d constraint(s); %d time points ending at %g s\n",
+                lo, hi, geti("prop.bones[1]", "f_young") == KLAW_KEYAK1998 ? "Keyak's law (1998)" : "another law",
+                nforce, nlimit, geti("times", "kukan"), getr("times", "send_time"));
     return 0;
 }
 
@@ -658,7 +693,6 @@ int main(int argc, char** argv) {
     if (!write_geom(base + GEOM_NM, m)) return fail("FE model file");
     double dmax = 0, emin = 0, emax = 0;
     if (!write_prop(base + PROP_NM, m, &dmax, &emin, &emax)) return fail("material-property file");
-    if (!write_loads(base + ".forc", base + ".cond", m)) return fail("load and time-condition files");
     if (!write_ct_roi(base)) return fail("CT volume and ROI files");
     // the placement of imported parts comes from the surface-mesh file; the bar has none
     PRJform_mesh mesh{};
@@ -682,6 +716,7 @@ int main(int argc, char** argv) {
     // input from the files as they now stand, the deck, the surface meshes and the mesher input, the results,
     // and the system file's flags last
     if (prop_from_ct(base) != 0) return 1;
+    if (!write_loads(base, m)) return fail("load and time-condition files");
     const std::string binp = out + "/solver_run/" KZ_EXBIN_NAME;
     if (KZforms_rewrite_exbinproj(base.c_str(), binp.c_str()) != 1) return fail("writing " KZ_EXBIN_NAME);
     PRJform_exbin x;
@@ -734,7 +769,9 @@ int main(int argc, char** argv) {
     if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("system file refresh");
     int present = 0;
     for (int k = 0; k < KZ_SYS_NKIND; ++k) present += sys.flags[k] ? 1 : 0;
-    std::printf("project %s: %d files flagged in %s (model flag %d, results %d %d)\n", base.c_str(), present,
-                SYSTEM_NM, sys.flags[fs_geom_idx], sys.flags[fs_soln_idx], sys.flags[fs_solc_idx]);
+    std::printf("project %s: %d files flagged in %s (the model with its materials assigned%s)\n", base.c_str(),
+                present, SYSTEM_NM, sys.flags[fs_geom_idx] == 2 && sys.flags[fs_soln_idx] && sys.flags[fs_solc_idx]
+                                         ? ", both result files"
+                                         : "; not every file of an analysed project");
     return 0;
 }

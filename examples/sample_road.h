@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "arr.h"
+#include "calc/KZcalc_geom.h"
 #include "files/KZfiles.h"
 #include "fld.h"
 #include "forms/KZforms.h"
@@ -35,26 +36,65 @@ inline int fail(const char* what) {
 }
 
 
-// A load of 100 kgf pressing on the top nodes along -z, the bottom nodes fixed; three time sections of five
+// Each of nodes' area on the face the loaded nodes lie on (area[i] for nodes[i]), as the load-area setting
+// (force_area_setting) measures it: a third of every triangle of the face that the node is a corner of
+// (KZcalc_measure_node_area). The face: the sides of the solids (tetrahedra, four nodes each) whose three corners are
+// all face nodes. Nodes may be a part of face_nodes: each keeps the area it has on the whole face.
+inline bool face_node_areas(const std::vector<float>& xyz, const std::vector<int>& tets,
+                            const std::vector<int32_t>& face_nodes, const std::vector<int32_t>& nodes,
+                            std::vector<double>& area) {
+    const int nnodes = static_cast<int>(xyz.size() / 3);
+    std::vector<unsigned char> on(static_cast<size_t>(nnodes), 0);
+    for (int32_t n : face_nodes)
+        if (n >= 0 && n < nnodes) on[static_cast<size_t>(n)] = 1;
+    static const int kSides[4][3] = {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
+    std::vector<int> tris;
+    for (size_t t = 0; t + 3 < tets.size(); t += 4)
+        for (const auto& side : kSides) {
+            const int a = tets[t + side[0]], b = tets[t + side[1]], c = tets[t + side[2]];
+            if (a >= 0 && b >= 0 && c >= 0 && a < nnodes && b < nnodes && c < nnodes && on[size_t(a)] && on[size_t(b)] &&
+                on[size_t(c)])
+                tris.insert(tris.end(), {a, b, c});
+        }
+    std::vector<double> all(face_nodes.size());
+    double total = 0;
+    if (KZcalc_measure_node_area(nnodes, static_cast<int>(tris.size() / 3), xyz.data(), tris.data(),
+                                 static_cast<int>(face_nodes.size()), face_nodes.data(), all.data(), &total) != 1)
+        return false;
+    area.assign(nodes.size(), 0.0);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const auto it = std::find(face_nodes.begin(), face_nodes.end(), nodes[i]);
+        if (it != face_nodes.end()) area[i] = all[static_cast<size_t>(it - face_nodes.begin())];
+    }
+    return true;
+}
+
+// A load of 100 kgf pressing on the loaded nodes along -z, the bottom nodes fixed; three time sections of five
 // calculation steps each (time points 0, 1/3, 2/3 and 1), the load growing linearly from 0 to its full value at
-// time 1, so that the solver stores three steps: a third, two thirds and all of the load.
-inline bool write_loads(const std::string& forcpath, const std::string& condpath, const std::vector<int32_t>& top,
-                        const std::vector<int32_t>& bottom) {
+// time 1, so that the solver stores three steps: a third, two thirds and all of the load. The load is spread over
+// the nodes by their areas (area[i] for loaded[i]), as the load-area setting spreads a total load.
+inline bool write_loads(const std::string& forcpath, const std::string& condpath, const std::vector<int32_t>& loaded,
+                        const std::vector<double>& area, const std::vector<int32_t>& bottom) {
     PRJform_forc f;
     if (KZforms_init_forc(&f) != K_SUCCESS) return false;
     PRJform_force& load = f.force[0];
     load.type = 0;
-    load.nnodes = static_cast<int32_t>(top.size());
+    load.flags[0] = 1;  // shares by node area
+    load.nnodes = static_cast<int32_t>(loaded.size());
     load.units[2] = -1.0;
     std::snprintf(load.name, sizeof(load.name), "%s", "axial load");
-    bool ok = do_K_ALLOC(&load.para_val, 8, load.nnodes) == K_SUCCESS &&
+    double total_area = 0;
+    for (double a : area) total_area += a;
+    bool ok = area.size() == loaded.size() && total_area > 0 &&
+              do_K_ALLOC(&load.para_val, 8, load.nnodes) == K_SUCCESS &&
               do_K_ALLOC(&load.area_val, 8, load.nnodes) == K_SUCCESS &&
               do_K_ALLOC(&load.weight_val, 8, load.nnodes) == K_SUCCESS &&
               do_K_ALLOC(&load.nlists, 4, load.nnodes) == K_SUCCESS;
     for (int32_t i = 0; ok && i < load.nnodes; ++i) {
-        load.para_val[i] = 100.0 / load.nnodes;
+        load.para_val[i] = 100.0 * area[size_t(i)] / total_area;
+        load.area_val[i] = area[size_t(i)];
         load.weight_val[i] = 1.0;
-        load.nlists[i] = top[i];
+        load.nlists[i] = loaded[size_t(i)];
         // the case's totals are what its nodes give: load, area, weight
         load.sums[0] += load.para_val[i];
         load.sums[1] += load.area_val[i];

@@ -1,12 +1,13 @@
 // What the solver's results of a project say, as studio's result readers load them: studio's network
 // (examples/first_network.v and a second network file that opens the project) run in-process until idle, the last
 // stored step loaded, then from its result field: the largest displacement and its node, the largest equivalent
-// stress of a solid and where that solid lies, and the sum of the constraint forces (node list "L3_data") against
-// the sum of the applied loads ("L1_data"). Lengths in mm and forces in kgf as the solver's files store them;
+// stress of a solid and where that solid lies (also against the loaded and the held nodes), the largest principal
+// strains and whether they stay within the small-strain range of a linear analysis, and the sum of the constraint
+// forces (node list "L3_data") against the sum of the applied loads ("L1_data"). Lengths in mm and forces in kgf as the solver's files store them;
 // stresses in MPa, as the fringe pictures show them (stored in kgf/mm2; 1 kgf/mm2 = 9.80665 MPa).
 //     build/release/solver_results examples/first_network.v <open-project network file> [tolerance %]
 // Ends with 1 when nothing was loaded, 3 when the constraint forces miss the applied loads by more than the
-// tolerance (default 0.5 % of the applied load).
+// tolerance (default 0.5 % of the applied load). A strain beyond the small-strain range is said on its line.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,8 @@
 namespace {
 
 constexpr double kMpaPerKgfMm2 = 9.80665;
+// A linear small-strain analysis holds while strains stay below about 1 %; beyond it its result is no physical one.
+constexpr double kSmallStrain = 0.01;
 
 // The component of the field's node data (cell set cs's cell data when cs is given) labelled label, or -1.
 int component(OMobj_id field, const OMobj_id* cs, const char* label) {
@@ -43,15 +46,28 @@ std::vector<float> floats(char* data, xp_long n) {
     return out;
 }
 
-// The sum of node list n's vectors.
-bool list_sum(OMobj_id field, int n, int nnodes, double sum[3]) {
+// The sum of node list n's vectors; the nodes whose vector is not zero into *nodes when given.
+bool list_sum(OMobj_id field, int n, int nnodes, double sum[3], std::vector<int>* nodes = nullptr) {
     std::vector<float> v;
     char label[64] = {};
     if (kz::cellcopy::read_node_list("solver_results", field, n, nnodes, v, label, sizeof label) != 1) return false;
     sum[0] = sum[1] = sum[2] = 0;
-    for (size_t i = 0; i + 2 < v.size(); i += 3)
+    for (size_t i = 0; i + 2 < v.size(); i += 3) {
         for (int k = 0; k < 3; ++k) sum[k] += v[i + k];
+        if (nodes && (v[i] != 0 || v[i + 1] != 0 || v[i + 2] != 0)) nodes->push_back(static_cast<int>(i / 3));
+    }
     return true;
+}
+
+// The distance from c to the nearest of nodes (-1 when there are none).
+double nearest(const std::vector<float>& xyz, const std::vector<int>& nodes, const double c[3]) {
+    double best = -1;
+    for (int n : nodes) {
+        const float* p = &xyz[3 * static_cast<size_t>(n)];
+        const double d = std::hypot(p[0] - c[0], p[1] - c[1], p[2] - c[2]);
+        if (best < 0 || d < best) best = d;
+    }
+    return best;
 }
 
 }  // namespace
@@ -111,7 +127,14 @@ int main(int argc, char** argv) {
     }
     std::printf("largest displacement: %.4g mm at node %d (%.2f, %.2f, %.2f) mm, (%.3g, %.3g, %.3g) mm\n", umax, at + 1,
                 xyz[3 * at], xyz[3 * at + 1], xyz[3 * at + 2], disp[3 * at], disp[3 * at + 1], disp[3 * at + 2]);
-    // equivalent stress of the solids
+    // the loaded nodes and the held ones (where the constraint forces act)
+    double load[3], react[3];
+    std::vector<int> loaded, held;
+    if (!list_sum(field, 1, nnodes, load, &loaded) || !list_sum(field, 3, nnodes, react, &held)) {
+        std::fprintf(stderr, "solver_results: the step holds no load or constraint-force list\n");
+        return 1;
+    }
+    // equivalent stress and principal strains of the solids
     FLDget_ncell_sets(field, &nsets);
     for (int k = 0; k < nsets; ++k) {
         OMobj_id cs;
@@ -133,18 +156,44 @@ int main(int argc, char** argv) {
             for (int d = 0; d < 3; ++d) c[d] += xyz[3 * static_cast<size_t>(tets[4 * e + v]) + d] / 4;
         float zlo = xyz[2], zhi = xyz[2];
         for (size_t i = 2; i < xyz.size(); i += 3) zlo = std::min(zlo, xyz[i]), zhi = std::max(zhi, xyz[i]);
+        // where it lies against the load and the supports: at a loaded or held node when one is a corner of it
+        auto touches = [&](const std::vector<int>& nodes) {
+            for (int v = 0; v < 4; ++v)
+                if (std::find(nodes.begin(), nodes.end(), tets[4 * e + v]) != nodes.end()) return true;
+            return false;
+        };
+        const double to_load = nearest(xyz, loaded, c), to_held = nearest(xyz, held, c);
         std::printf("largest equivalent stress: %.4g MPa in solid %zu of %d, centred at (%.2f, %.2f, %.2f) mm "
-                    "(%.0f %% of the way from the model's lowest z to its highest)\n",
+                    "(%.0f %% of the way from the model's lowest z to its highest); %s, %.2f mm from the nearest loaded "
+                    "node and %.2f mm from the nearest held one\n",
                     s[e] * kMpaPerKgfMm2, e + 1, ncells, c[0], c[1], c[2],
-                    zhi > zlo ? 100.0 * (c[2] - zlo) / (zhi - zlo) : 0.0);
+                    zhi > zlo ? 100.0 * (c[2] - zlo) / (zhi - zlo) : 0.0,
+                    touches(loaded)  ? "a loaded node is a corner of it (where the load enters)"
+                    : touches(held) ? "a held node is a corner of it (at the support)"
+                                    : "away from the loaded and the held nodes",
+                    to_load, to_held);
+        // principal strains (maximum, intermediate, minimum of each solid)
+        const int ec = component(field, &cs, "hizumi");
+        if (ec >= 0 && FLDget_cell_data_n(cs, ec, &type, &data, &size, OM_GET_ARRAY_RD) == 1) {
+            const std::vector<float> eps = floats(data, size);
+            const size_t per = eps.size() / static_cast<size_t>(ncells);
+            double emax = 0, emin = 0;
+            size_t at_max = 0, at_min = 0;
+            for (size_t k = 0; per >= 3 && k < static_cast<size_t>(ncells); ++k) {
+                const float* p = &eps[k * per];
+                const float hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+                if (hi > emax) emax = hi, at_max = k;
+                if (lo < emin) emin = lo, at_min = k;
+            }
+            const bool small = std::max(emax, -emin) <= kSmallStrain;
+            std::printf("largest principal strains: %+.3g %% (solid %zu) and %+.3g %% (solid %zu): %s\n", 100 * emax,
+                        at_max + 1, 100 * emin, at_min + 1,
+                        small ? "within the small-strain range of a linear analysis (1 %)"
+                              : "BEYOND the small-strain range of a linear analysis (1 %): no physical result");
+        }
         break;
     }
     // equilibrium: the constraint forces hold the applied loads
-    double load[3], react[3];
-    if (!list_sum(field, 1, nnodes, load) || !list_sum(field, 3, nnodes, react)) {
-        std::fprintf(stderr, "solver_results: the step holds no load or constraint-force list\n");
-        return 1;
-    }
     const double applied = std::hypot(load[0], load[1], load[2]);
     const double miss = std::hypot(load[0] + react[0], load[1] + react[1], load[2] + react[2]);
     const double pct = applied > 0 ? 100.0 * miss / applied : 100.0;

@@ -55,11 +55,17 @@ int open_save(const std::string& project, const std::string& work) {
     if (get_int("menuStatus.mode") != 2) return fail("the project did not open");
     const std::string prjname = get_str("menuStatus.prjname"), prjorg = get_str("menuStatus.prjorg");
     std::printf("controller: opened %s as %s\n", get_str("menuStatus.project").c_str(), prjname.c_str());
-    std::printf("controller: flags sys %d set %d pai %d ctm %d roi %d mesh %d geom %d prop %d forc %d cond %d\n",
-                get_int("menuStatus.fs_sys"), get_int("menuStatus.fs_set"), get_int("menuStatus.fs_pai"),
-                get_int("menuStatus.fs_ctm"), get_int("menuStatus.fs_roi"), get_int("menuStatus.fs_mesh"),
-                get_int("menuStatus.fs_geom"), get_int("menuStatus.fs_prop"), get_int("menuStatus.fs_forc"),
-                get_int("menuStatus.fs_cond"));
+    // the files the controller found in the working copy, by the flags it publishes
+    std::string present, missing;
+    for (const auto& [flag, kind] : {std::pair{"fs_sys", "system"}, {"fs_set", "settings"}, {"fs_pai", "patient"},
+                                     {"fs_ctm", "CT volume"}, {"fs_roi", "ROI"}, {"fs_mesh", "surface mesh"},
+                                     {"fs_geom", "FE model"}, {"fs_prop", "properties"}, {"fs_forc", "loads"},
+                                     {"fs_cond", "time conditions"}}) {
+        std::string& list = get_int((std::string("menuStatus.") + flag).c_str()) != 0 ? present : missing;
+        list += (list.empty() ? "" : ", ") + std::string(kind);
+    }
+    std::printf("controller: the working copy holds the %s files%s%s%s\n", present.c_str(),
+                missing.empty() ? "" : " (no ", missing.c_str(), missing.empty() ? "" : " file)");
 
     // the user's edits, then save over the project, answering its question yes
     OMset_int_val(at("menuStatus.changed"), 1);

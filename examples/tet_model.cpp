@@ -167,8 +167,8 @@ int main(int argc, char** argv) {
     std::vector<int> tets;
     if (!field_mesh(at("before"), xyz, tets)) return fail("the mesher's model");
     const double vmesh = mesh_volume(xyz, tets), vroi = roi_volume(base + ".roi", 0);
-    std::printf("tetrahedral mesh: %d nodes, %d tetrahedra, %d shells, %d kind(s); volume %.1f mm3 against the "
-                "ROI's %.1f mm3 (%.1f%%)\n",
+    std::printf("tetrahedral mesh: %d nodes, %d tetrahedra, %d surface triangles, %d kind(s); volume %.1f mm3 against "
+                "the ROI's %.1f mm3 (%.1f%%)\n",
                 geti("geom.nnodes"), geti("geom.nsolid"), geti("geom.nshell"), nkind, vmesh, vroi,
                 vroi > 0 ? 100.0 * vmesh / vroi : 0.0);
     if (KZfiles_rewrite_geom(2, (base + GEOM_NM).c_str(), at("geom"), at("axes")) != 1)
@@ -177,7 +177,9 @@ int main(int argc, char** argv) {
     if (KZfiles_read_geom_after((base + GEOM_NM).c_str(), 2, at("model"), at("after"), info) != 1 ||
         !field_mesh(at("model"), xyz, tets))
         return fail("KZfiles_read_geom_after");
-    std::printf("analysis model: %d nodes, %d solids, %d shells in bone group 1\n", info[8], info[10], info[9]);
+    std::printf("analysis model: %d nodes, %d solids, %d shells in bone group 1 (the surface triangles only bound the "
+                "mesh: they are no shells of the analysis)\n",
+                info[8], info[10], info[9]);
 
     // 3. loads on the new nodes: the top face pressed, the bottom face fixed
     float zlo = xyz[2], zhi = xyz[2];
@@ -187,8 +189,19 @@ int main(int argc, char** argv) {
         if (xyz[3 * i + 2] >= zhi - 1e-3f) top.push_back(static_cast<int32_t>(i));
         if (xyz[3 * i + 2] <= zlo + 1e-3f) bottom.push_back(static_cast<int32_t>(i));
     }
-    if (!sample_road::write_loads(base + ".forc", base + ".cond", top, bottom)) return fail("the loads");
-    std::printf("loads: 100 kgf on the %zu top nodes, the %zu bottom nodes fixed\n", top.size(), bottom.size());
+    // the load on the nodes of the flat top face by their areas on it (a top node on no triangle of it has none)
+    std::vector<double> all_area, area;
+    if (!sample_road::face_node_areas(xyz, tets, top, top, all_area)) return fail("the top face's node areas");
+    std::vector<int32_t> loaded;
+    for (size_t i = 0; i < top.size(); ++i)
+        if (all_area[i] > 0) loaded.push_back(top[i]), area.push_back(all_area[i]);
+    if (loaded.empty() || !sample_road::write_loads(base + ".forc", base + ".cond", loaded, area, bottom))
+        return fail("the loads");
+    double face = 0, amin = area[0], amax = amin;
+    for (double a : area) face += a, amin = std::min(amin, a), amax = std::max(amax, a);
+    std::printf("loads: 100 kgf along -z on the %zu nodes of the flat top face (z = %.2f mm, %.1f mm2), spread by node "
+                "area (%.3g to %.3g kgf a node); the %zu bottom nodes fixed\n",
+                loaded.size(), zhi, face, 100 * amin / face, 100 * amax / face, bottom.size());
 
     // 4. properties from the CT volume, the analysis input with the minimum-density rule, the deck
     if (sample_road::prop_from_ct(base) != 0) return 1;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "cmdline/cmdline.h"
 #include "EnvNote.h"
 #include "futil/KZbinio.h"
 #include "ixforms/KZixforms_pref.h"
@@ -380,7 +381,7 @@ int jobclient_main(int argc, char** argv, WindowSystem* windows) {
         // without a display nobody can use the form: the start-up shows it once and ends
         app.guarded([&] { form->show(); });
         std::cerr << "jobclient: needs a display (DISPLAY or WAYLAND_DISPLAY) to be used\n";
-        return 0;
+        return kz::pf::kExitNoDisplay;
     }
     app.run(*form);
     return 0;

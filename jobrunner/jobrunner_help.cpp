@@ -18,13 +18,17 @@ Files (the program lies in the program folder, two folder levels below the insta
   program folder        the outside programs cellforge.exe, deckgen.exe, fea_core.exe and fea_core2.exe
 Environment:
   XDG_RUNTIME_DIR       folder of the lock "VX_BATCH" (else /tmp): one jobrunner or updater at a time
-  XP_LANG               the language of these texts: "C" English, any other value Japanese
+  XP_LANG               set by the program from ROOT/avsenv (what the environment holds does not count):
+                        the language of these texts and of the window, English outside an installation;
+                        the programs it starts get it as well
 
 Exit codes:
   0  every project named ran to a good end, or none was named
   1  no installation around the program (avsenv missing, or no language in it), or another jobrunner or
      updater runs
   2  a project could not be queued, a run failed or the batch stopped before its end; an unknown option
+Stopped by Ctrl-C (SIGINT), SIGTERM or SIGHUP, it stops the running outside program and what that started,
+says so and ends by the signal (130 for Ctrl-C in a shell).
 )";
 
 const char* const kJapanese = R"(保存済みのプロジェクトを、外部のメッシャーとソルバーで1件ずつ処理します。画面がないときは
@@ -43,13 +47,16 @@ const char* const kJapanese = R"(保存済みのプロジェクトを、外部�
   プログラムフォルダ    外部プログラム cellforge.exe、deckgen.exe、fea_core.exe、fea_core2.exe
 環境変数:
   XDG_RUNTIME_DIR       ロック "VX_BATCH" のフォルダ（なければ /tmp）: jobrunner と updater は同時に1つだけ
-  XP_LANG               この説明の言語: "C" で英語、それ以外は日本語
+  XP_LANG               プログラムが ROOT/avsenv から設定する（環境変数の値は使わない）: この説明と
+                        ウィンドウの言語。インストールの外では英語。起動する外部プログラムにも渡す
 
 終了コード:
   0  指定したすべてのプロジェクトが正常に終了した、またはプロジェクトの指定がない
   1  プログラムの周りにインストールがない（avsenv がない、または言語の指定がない）、
      または別の jobrunner か updater が実行中
   2  追加できないプロジェクトがあった、処理が異常終了した、またはバッチが途中で止まった; 不明なオプション
+Ctrl-C（SIGINT）、SIGTERM、SIGHUP で止められると、実行中の外部プログラムとそれが起動したものを止め、
+その旨を表示してそのシグナルで終了します（シェルでは Ctrl-C で 130）。
 )";
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include "futil/KZbinio.h"
 #include "runpanel.h"
 #include "forms_qt/forms_qt.h"
+#include "process/process.h"
 
 int main(int argc, char** argv) {
     // help, usage and error lines in the language of the installation's avsenv, as the form's texts
     use_installation_language(installation_avsenv(kz::pf::own_program_path(argv[0])));
     if (const int rc = kz::pf::command_line(argc, argv, kJobrunnerHelp); rc >= 0) return rc;
+    // stopped by Ctrl-C, SIGTERM or SIGHUP: the programs it started are stopped first, and it says so
+    kz::pf::stop_children_on_signals();
     // the batch rewrites project files and copies results into projects: each must survive a power cut
     kz::set_sync_writes(true);
     // Qt windows when a display is there; without one the program runs headless

@@ -1,8 +1,4 @@
 // The picture of a view: the 3-D layer rendered offscreen with VTK, the recorded 2-D calls painted over it.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +27,8 @@
 #include <vtkWindowToImageFilter.h>
 
 #include "gfx_gd.h"
+#include "clock/clock.h"
+#include "process/process.h"
 #include "view.h"
 #include "view_scene.h"
 
@@ -43,14 +41,26 @@ bool display_named() {
     return d && *d;
 }
 
-pid_t g_xvfb = 0;
+// The X server started for pictures without a display: a child of this process like every outside program
+// (kz::pf::Process: its own group, stopped with the process, dead with it); never freed, it lives to the end.
+kz::pf::Process* g_xvfb = nullptr;
 
 void end_xvfb() {
-    if (g_xvfb > 0) {
-        kill(g_xvfb, SIGTERM);
-        waitpid(g_xvfb, nullptr, 0);
-        g_xvfb = 0;
+    if (g_xvfb) g_xvfb->stop(kz::pf::system_clock(), 1000);
+}
+
+// A program on the search path (PATH), or "".
+std::string on_search_path(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        const size_t end = std::min(dirs.find(':', at), dirs.size());
+        const std::string dir = dirs.substr(at, end - at);
+        const std::string file = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (access(file.c_str(), X_OK) == 0) return file;
+        at = end + 1;
     }
+    return {};
 }
 
 // One offscreen window for every picture of the process (a GL context is costly to make); it lives to the
@@ -164,45 +174,41 @@ bool view_size(OMobj_id view, int& w, int& h) {
 
 int ensure_x_server(std::string* error) {
     if (display_named()) return 1;
-    int fds[2];
-    if (pipe(fds) != 0) {
-        if (error) *error = "no pipe for the X server";
+    const char* const missing =
+        "3-D pictures need an X server: DISPLAY is not set and Xvfb (Debian package xvfb) did not start";
+    const std::string xvfb = on_search_path("Xvfb");
+    auto* server = new kz::pf::Process;
+    server->quiet_stderr(true);
+    // the server writes its display number, once it listens, on its standard output (-displayfd 1)
+    if (xvfb.empty() || !server->start({xvfb, "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+                                        "-noreset"},
+                                       "", true)) {
+        delete server;
+        if (error) *error = missing;
         return -1;
     }
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        if (error) *error = "no process for the X server";
-        return -1;
-    }
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server ends with this process
-        if (getppid() != parent) _exit(127);
-        close(fds[0]);
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
+    kz::pf::Clock& clock = kz::pf::system_clock();
     std::string number;
-    char ch;
-    while (read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-    close(fds[0]);
-    if (number.empty()) {
-        waitpid(pid, nullptr, 0);
-        if (error) *error = "3-D pictures need an X server: DISPLAY is not set and Xvfb (Debian package xvfb) did not start";
+    bool line = false;
+    for (kz::pf::Millis waited = 0; !line && waited < 30000; waited += 10) {
+        char buf[64];
+        const long n = server->read_some(buf, sizeof buf);
+        for (long i = 0; i < n && !line; ++i) {
+            if (buf[i] == '\n') line = true;
+            else number += buf[i];
+        }
+        if (!line && n <= 0) {
+            if (!server->running()) break;
+            clock.sleep_ms(10);
+        }
+    }
+    if (!line || number.empty()) {
+        server->stop(clock, 1000);
+        delete server;
+        if (error) *error = missing;
         return -1;
     }
-    g_xvfb = pid;
+    g_xvfb = server;
     std::atexit(end_xvfb);
     setenv("DISPLAY", (":" + number).c_str(), 1);
     return 1;

@@ -26,7 +26,33 @@ export XDG_RUNTIME_DIR="$PWD/build/xdg-runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 STAGE=0
-stage() { STAGE=$((STAGE + 1)); printf '\n== %d. %s\n' "$STAGE" "$*"; }
+STAGE_TITLE=""
+JOB_START=$EPOCHREALTIME
+STAGE_START=$EPOCHREALTIME
+# Seconds since a start time ($EPOCHREALTIME), to a tenth.
+seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
+# The time the stage before took, as the last line of its block.
+stage_time() {
+  if [ "$STAGE" -gt 0 ]; then printf '(stage %d took %s s)\n' "$STAGE" "$(seconds_since "$STAGE_START")"; fi
+}
+stage() {
+  stage_time
+  STAGE=$((STAGE + 1))
+  STAGE_TITLE="$*"
+  STAGE_START=$EPOCHREALTIME
+  printf '\n== %d. %s\n' "$STAGE" "$*"
+}
+# Ctrl-C, SIGTERM or SIGHUP: the program running stops what it started (its own handlers do) and ends; the job
+# then says where it was stopped and ends as well.
+interrupted() {
+  trap - INT TERM HUP
+  printf '\ninterrupted in stage %d (%s) after %s s: the job stopped there; the programs it had started were stopped\n' \
+    "$STAGE" "$STAGE_TITLE" "$(seconds_since "$JOB_START")" >&2
+  exit "$1"
+}
+trap 'interrupted 130' INT
+trap 'interrupted 143' TERM
+trap 'interrupted 129' HUP
 # Runs a command with its output into the log; on failure shows the log's last lines and stops.
 logged() {
   printf '\n$ %s\n' "$*" >> "$LOG"
@@ -48,6 +74,21 @@ detail() {
     exit 1
   fi
   printf '%s\n' "$DETAIL" >> "$LOG"
+}
+# As detail, for a program whose end code is expected to be $1 (another code shows the output's last lines and
+# stops).
+detail_ends() {
+  local want=$1
+  shift
+  printf '\n$ %s\n' "$*" >> "$LOG"
+  CODE=0
+  DETAIL=$("$@" 2>&1) || CODE=$?
+  printf '%s\n' "$DETAIL" >> "$LOG"
+  if [ "$CODE" -ne "$want" ]; then
+    echo "failed: $* (end code $CODE, $want expected)"
+    printf '%s\n' "$DETAIL" | tail -n 20
+    exit 1
+  fi
 }
 # The value that a -print= line of $DETAIL gives for a path.
 pv() {
@@ -81,8 +122,17 @@ if command -v ccache > /dev/null; then
   LAUNCH=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 logged cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_BUILD_TESTS=OFF "${LAUNCH[@]}"
+BUILD_FROM=$(wc -l < "$LOG")
 logged cmake --build build/release -j "$(nproc)"
-echo "built: studio, jobrunner, jobclient, updater, the examples and the fakes of the outside programs in build/release"
+# what the build did: ninja numbers the steps it runs ("[k/n]"); none when build/release was up to date
+STEPS=$(tail -n +"$((BUILD_FROM + 1))" "$LOG" | grep -c '^\[[0-9]*/[0-9]*\] \(Building\|Linking\)' || true)
+if [ "$STEPS" -eq 0 ]; then
+  echo "reused build/release as it was (nothing had changed since its last build): studio, jobrunner, jobclient," \
+    "updater, the examples and the fakes of the outside programs"
+else
+  echo "built in build/release ($STEPS compile and link steps, what had changed since its last build): studio," \
+    "jobrunner, jobclient, updater, the examples and the fakes of the outside programs"
+fi
 # the analysis solver's adapters over CalculiX and the deck converter (tools/)
 SOLVER_BIN="$PWD/build/release/tools"
 for p in fea_core.exe fea_core2.exe deckgen.exe scanlink.exe dicom_decode.exe; do
@@ -91,8 +141,8 @@ for p in fea_core.exe fea_core2.exe deckgen.exe scanlink.exe dicom_decode.exe; d
     exit 1
   fi
 done
-echo "built: the solver's adapters fea_core.exe and fea_core2.exe over CalculiX's ccx, the deck converter" \
-  "deckgen.exe and the DICOM interface scanlink.exe in $SOLVER_BIN"
+echo "the solver's adapters fea_core.exe and fea_core2.exe over CalculiX's ccx, the deck converter" \
+  "deckgen.exe and the DICOM interface scanlink.exe are in $SOLVER_BIN"
 
 # ---- the sample project ----
 stage "The sample project: a synthetic bone bar (20 mm) written as a project in $OUT, analysed by the solver"
@@ -121,7 +171,9 @@ detail open_studio \
   -print=forc_reader.out_info.force_grp -print=forc_reader.out_info.limit_grp -print=forc_reader.out_info.veloc_grp \
   -print=cond_reader.out_info.force_grp -print=cond_reader.out_info.disp_nodes -print=cond_reader.out6.kukan \
   -print=ctroi_reader.ctmform_out.dpixel -print=ctroi_reader.ctm_out.nnodes -print=ctroi_reader.roi_out.nnodes
-echo "read_set: solver type $(pv settings_reader.param.solver_type); read_after_geom: $(pv model_reader.out_info.nnodes)" \
+SOLVER_KIND="the second-generation solver (deck version 2, fea_core2.exe)"
+[ "$(pv settings_reader.param.solver_type)" = 1 ] || SOLVER_KIND="the first-generation solver (deck version 1, fea_core.exe)"
+echo "read_set: $SOLVER_KIND; read_after_geom: $(pv model_reader.out_info.nnodes)" \
   "nodes, $(pv model_reader.out_info.nsolid) solids, $(pv model_reader.out_info.nshell) shells," \
   "$(pv model_reader.out_info.nprop) material group; read_prop: the same counts"
 echo "read_forc: $(pv forc_reader.out_info.force_grp) load case, $(pv forc_reader.out_info.limit_grp) constraint case," \
@@ -148,6 +200,9 @@ echo "read_solver: step 2 loaded (calculation step $(pv step_loader.out_e3.now_s
 detail open_studio examples/pick_step.v \
   -print=step_list.out.calcstep -print=step_loader.out_e3.now_step -print=step_loader.out_e3.now_time
 echo "pick_step.v: stored step 3 loaded (calculation step $(pv step_loader.out_e3.now_step), time $(num "$(pv step_loader.out_e3.now_time)") s)"
+# the sample's analysis at the full load: largest displacement, stress and strains, and its equilibrium
+detail "$REL/solver_results" examples/first_network.v "$OUT/open_project.v"
+printf '%s\n' "$DETAIL" | sed 's/^/solver_results: /' 
 # the fringe items that result_fringe publishes for the solver version of the step loaded (the list in the log)
 detail "$REL/result_items" examples/first_network.v "$OUT/open_project.v"
 echo "result_fringe: $(printf '%s\n' "$DETAIL" | head -n 1 | sed 's/^fringe items of //') (the list in the log)"
@@ -310,15 +365,19 @@ if [ -f "$INST/data/femur_tet.Bdsp" ]; then
   mkdir -p "$ABS/open_inst_work"
   printf 'menuStatus.temp_dir = "%s";\nmenuStatus.filename = "%s";\nproject.openend = 1;\n' "$(vq "$ABS/open_inst_work")" "$(vq "$INST/data/femur_tet")" > "$OUT/open_inst_tet.v"
   detail "$REL/solver_results" examples/first_network.v "$OUT/open_inst_tet.v"
+  echo "the meshed bone's results of the batch run: $(lines 'largest displacement')"
+  echo "the meshed bone's results of the batch run: $(lines 'largest principal strains')"
   echo "the meshed bone's results of the batch run: $(lines 'applied load')"
 fi
-# jobclient and updater are window programs only: without a display each says so and ends
-detail headless "$PROG/jobclient"
-echo "jobclient (started in $INST without a display): $(printf '%s\n' "$DETAIL" | tail -n 1 | sed 's/^jobclient: //'); it ended"
-detail headless "$PROG/updater"
+# jobclient and updater are window programs only: without a display each says so and ends with 3
+detail_ends 3 headless "$PROG/jobclient"
+echo "jobclient (started in $INST without a display): $(printf '%s\n' "$DETAIL" | tail -n 1 | sed 's/^jobclient: //');" \
+  "it ended with 3 (no display)"
+detail_ends 3 headless "$PROG/updater"
 NOTE=""
 [ -z "$(lines 'no update list')" ] || NOTE=" (the installation has no update list vx_upd.ini yet)"
-echo "updater (started in $INST without a display): $(printf '%s\n' "$DETAIL" | tail -n 1 | sed 's/^updater: //'); it ended$NOTE"
+echo "updater (started in $INST without a display): $(printf '%s\n' "$DETAIL" | tail -n 1 | sed 's/^updater: //');" \
+  "it ended with 3 (no display)$NOTE"
 
 # ---- outside programs that are not part of the system ----
 stage "Outside programs: the interior mesher, when it is there"
@@ -355,3 +414,5 @@ Next:
       window with it queued (without a display: runs it)
   README.md, sections "Installation", "Batch runner" and "Views and pictures", tells more.
 EOF
+stage_time
+echo "the job took $(seconds_since "$JOB_START") s in all"

@@ -1,5 +1,7 @@
 #include "child_run.h"
 
+#include "process/process.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -101,6 +103,7 @@ ChildEnd run_in_child(const std::function<std::string()>& work,
         end.text = std::string("cannot start a child process: ") + std::strerror(errno);
         return end;
     }
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         end.text = std::string("cannot start a child process: ") + std::strerror(errno);
@@ -109,6 +112,9 @@ ChildEnd run_in_child(const std::function<std::string()>& work,
         return end;
     }
     if (pid == 0) {
+        // the child ends with the adapter, also when the adapter is killed outright: this thread waits for it
+        kz::pf::die_with_parent(parent);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
         ::close(fds[0]);
         g_pipe = fds[1];
         g_refused = &refused;

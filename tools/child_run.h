@@ -21,7 +21,8 @@ struct ChildEnd {
 // Runs work in a child process (fork) and hands back its result. In the child the work runs on a thread of its
 // own under no handler, so an exception that it lets out ends the child at once, before anything unwinds (a library
 // that frees its memory before it throws and again in its destructors cannot crash on the way out); refused(e)
-// says in the child what the exception means and the child ends. The result goes back through a pipe.
+// says in the child what the exception means and the child ends. The result goes back through a pipe. The child
+// dies with the adapter (a parent-death signal: it follows the calling thread, which waits here for the child).
 ChildEnd run_in_child(const std::function<std::string()>& work,
                       const std::function<std::string(std::exception_ptr)>& refused);
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "cmdline/cmdline.h"
 #include "EnvNote.h"
 #include "misc/KZmisc.h"
 #include "mutex/mutex.h"
@@ -190,6 +191,7 @@ int updater_main(int argc, char** argv, kz::forms::WindowSystem* windows) {
         std::cerr << "updater: " << KZlang_text("no update list ", "更新リストがありません ") << list << "\n";
     const int rc = updater::WinMain(front, loop, exe);
     // updater has no command-line mode: nobody can use it without a display
-    if (rc == 0) std::cerr << "updater: needs a display (DISPLAY or WAYLAND_DISPLAY) to be used\n";
-    return rc;
+    if (rc != 0) return rc;
+    std::cerr << "updater: needs a display (DISPLAY or WAYLAND_DISPLAY) to be used\n";
+    return kz::pf::kExitNoDisplay;
 }

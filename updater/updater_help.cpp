@@ -5,7 +5,7 @@ namespace {
 const char* const kEnglish = R"(Applies an update package to an installation. The package is the folder the program is started from:
 it holds updater itself, the update list vx_upd.ini and every file to install. The user chooses the
 installation. updater has no command-line mode: without a display it reads the list, shows nothing and
-ends.
+ends with 3.
 
 Options:
   --help      print this text
@@ -22,15 +22,16 @@ Environment:
                        buttons switch the form to Japanese)
 
 Exit codes:
-  0  the program started and ended
+  0  the program started and its window was closed
   1  another updater or jobrunner runs
   2  an unknown option
+  3  no display: the list was read, but nobody can use the window
 )";
 
 const char* const kJapanese = R"(更新パッケージをインストールに適用します。パッケージはプログラムを起動したフォルダで、
 updater 自身、更新リスト vx_upd.ini、インストールするすべてのファイルを含みます。インストールは
 利用者が選びます。updater にはコマンドラインモードがありません: 画面がないときはリストを読み、
-何も表示せずに終了します。
+何も表示せずに 3 で終了します。
 
 オプション:
   --help      この説明を表示する
@@ -46,9 +47,10 @@ updater 自身、更新リスト vx_upd.ini、インストールするすべて�
   XP_LANG              読まない: この説明はフォームの初めの言語（英語）で表示する
 
 終了コード:
-  0  起動して終了した
+  0  起動し、ウィンドウが閉じられた
   1  別の updater か jobrunner が実行中
   2  不明なオプション
+  3  画面がない: リストは読んだが、ウィンドウを使えない
 )";
 
 }  // namespace

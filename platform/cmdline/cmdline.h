@@ -23,6 +23,8 @@ struct ProgramHelp {
 
 // Exit codes of the command-line check.
 inline constexpr int kExitUsage = 2;
+// A form program started without a display: it did its start-up, but nobody can use its window.
+inline constexpr int kExitNoDisplay = 3;
 
 // Looks at the arguments before the program starts: "--help" or "--version" anywhere prints the text on out
 // and gives 0; an argument that begins with '-' and is none of these nor one of the program's own options is

@@ -2,17 +2,243 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 extern char** environ;
 
 namespace kz::pf {
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr Millis kStopGraceMs = 3000;
+
+struct SpawnJob {
+    const std::function<void()>* job;
+    bool done = false;
+};
+
+// What one process keeps about its children. A child made by fork() without exec inherits a copy whose locks
+// another thread may have held and whose threads are gone, so each process makes its own (keyed by its pid) and
+// never touches the one it inherited.
+struct Children {
+    pid_t owner = 0;
+    std::mutex lock;                 // the list below; held while a stop signals the groups
+    std::vector<pid_t> running;      // started and not yet reaped: each a group of its own
+    bool stopping = false;           // a stop has begun: no new child starts
+    std::vector<std::function<void()>> clean_ups;
+    // the thread that starts every child (the parent-death signal follows the thread that forked)
+    std::mutex spawn_lock;
+    std::condition_variable spawn_cv;
+    std::deque<SpawnJob*> spawn_jobs;
+    bool spawner_up = false;
+    // the stop: the handlers hand the signal to a thread of their own through this pipe
+    int stop_pipe[2] = {-1, -1};
+    std::atomic<bool> handlers_up{false};
+    std::once_flag handlers_once;
+};
+
+std::atomic<Children*> g_children{nullptr};
+
+// This process's record (made on first use, never freed: threads of its own hold it until the end).
+Children& children() {
+    const pid_t me = getpid();
+    for (;;) {
+        Children* c = g_children.load();
+        if (c && c->owner == me) return *c;
+        auto* made = new Children;
+        made->owner = me;
+        if (g_children.compare_exchange_strong(c, made)) return *made;
+        delete made;
+    }
+}
+
+// Starts a thread with every signal blocked, so that signals go to the program's own threads.
+template <class F>
+bool start_quiet_thread(F&& f) {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    bool ok = true;
+    try {
+        std::thread(std::forward<F>(f)).detach();
+    } catch (const std::system_error&) {
+        ok = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return ok;
+}
+
+// Runs job on the spawning thread and waits for it; on the calling thread when that thread cannot start.
+void on_spawner(Children& c, const std::function<void()>& job) {
+    std::unique_lock<std::mutex> lk(c.spawn_lock);
+    if (!c.spawner_up) {
+        Children* cp = &c;
+        c.spawner_up = start_quiet_thread([cp] {
+            std::unique_lock<std::mutex> l(cp->spawn_lock);
+            for (;;) {
+                cp->spawn_cv.wait(l, [cp] { return !cp->spawn_jobs.empty(); });
+                SpawnJob* j = cp->spawn_jobs.front();
+                cp->spawn_jobs.pop_front();
+                l.unlock();
+                (*j->job)();
+                l.lock();
+                j->done = true;
+                cp->spawn_cv.notify_all();
+            }
+        });
+        if (!c.spawner_up) {
+            lk.unlock();
+            job();
+            return;
+        }
+    }
+    SpawnJob mine{&job};
+    c.spawn_jobs.push_back(&mine);
+    c.spawn_cv.notify_all();
+    c.spawn_cv.wait(lk, [&] { return mine.done; });
+}
+
+bool has_ended(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
+}
+
+const char* lang_pick(const char* en, const char* ja) {
+    const char* lang = std::getenv("XP_LANG");
+    return lang && std::strcmp(lang, "C") == 0 ? en : ja;
+}
+
+const char* signal_word(int sig) {
+    switch (sig) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
+
+// The stop: every running child's group TERM, the grace period, KILL; the clean-ups; a line on standard error;
+// the end by the same signal.
+[[noreturn]] void stop_program(Children& c, int sig) {
+    size_t stopped = 0;
+    {
+        const std::lock_guard<std::mutex> lk(c.lock);
+        c.stopping = true;
+        stopped = c.running.size();
+        for (pid_t pid : c.running) {
+            killpg(pid, SIGTERM);
+            kill(pid, SIGCONT);
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopGraceMs);
+        while (std::chrono::steady_clock::now() < until &&
+               !std::all_of(c.running.begin(), c.running.end(), has_ended))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // what a leader left behind in its group goes as well
+        for (pid_t pid : c.running) killpg(pid, SIGKILL);
+    }
+    std::vector<std::function<void()>> clean_ups;
+    {
+        const std::lock_guard<std::mutex> lk(c.lock);
+        clean_ups = c.clean_ups;
+    }
+    for (const auto& f : clean_ups) {
+        try {
+            f();
+        } catch (...) {
+        }
+    }
+    const char* name = program_invocation_short_name;
+    if (stopped > 0)
+        std::fprintf(stderr,
+                     lang_pick("%s: interrupted by %s: stopped the %zu program(s) it had started\n",
+                               "%s: %s で中断しました: 起動したプログラム %zu 個を停止しました\n"),
+                     name, signal_word(sig), stopped);
+    else
+        std::fprintf(stderr, lang_pick("%s: interrupted by %s\n", "%s: %s で中断しました\n"), name, signal_word(sig));
+    std::fflush(stderr);
+    signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+extern "C" void kz_pf_on_stop_signal(int sig) {
+    const int saved = errno;
+    Children* c = g_children.load();
+    const unsigned char b = static_cast<unsigned char>(sig);
+    // in a child made by fork() that inherited the handler, or with no way to hand the signal on: the signal's
+    // own end
+    if (!c || c->owner != getpid() || write(c->stop_pipe[1], &b, 1) != 1) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
+    errno = saved;
+}
+
+}  // namespace
+
+void stop_children_on_signals() {
+    Children& c = children();
+    std::call_once(c.handlers_once, [&c] {
+        if (pipe2(c.stop_pipe, O_CLOEXEC) != 0) return;
+        Children* cp = &c;
+        if (!start_quiet_thread([cp] {
+                unsigned char b = 0;
+                ssize_t n = 0;
+                while ((n = read(cp->stop_pipe[0], &b, 1)) < 0 && errno == EINTR) {
+                }
+                if (n == 1) stop_program(*cp, b);
+            }))
+            return;
+        for (int sig : kStopSignals) {
+            struct sigaction before {};
+            if (sigaction(sig, nullptr, &before) != 0) continue;
+            const bool own = (before.sa_flags & SA_SIGINFO) ? before.sa_sigaction != nullptr
+                                                              : before.sa_handler != SIG_DFL;
+            if (own) continue;  // ignored (nohup) or handled by the program itself
+            struct sigaction sa {};
+            sa.sa_handler = kz_pf_on_stop_signal;
+            sigemptyset(&sa.sa_mask);
+            sa.sa_flags = SA_RESTART;
+            sigaction(sig, &sa, nullptr);
+        }
+        c.handlers_up = true;
+    });
+}
+
+void at_stop(std::function<void()> clean_up) {
+    Children& c = children();
+    {
+        const std::lock_guard<std::mutex> lk(c.lock);
+        c.clean_ups.push_back(std::move(clean_up));
+    }
+    stop_children_on_signals();
+}
+
+void die_with_parent(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+}
 
 Process::~Process() {
     if (started() && !reaped_) stop(system_clock(), 500);
@@ -27,40 +253,86 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
     };
     if (started()) return fail("a program is already running");
     if (argv.empty() || argv[0].empty()) return fail("no program given");
+    stop_children_on_signals();
+    Children& c = children();
     int fds[2] = {-1, -1};
     if (pipe_stdout && pipe2(fds, O_CLOEXEC) != 0) return fail(std::string("pipe: ") + std::strerror(errno));
+    // the child's failure before its program runs (chdir, exec) comes back as its errno on this pipe
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        const int e = errno;
+        if (pipe_stdout) close(fds[0]), close(fds[1]);
+        return fail(std::string("pipe: ") + std::strerror(e));
+    }
 
-    posix_spawn_file_actions_t fa;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    if (pipe_stdout) posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    if (!work_dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, work_dir.c_str());
-    posix_spawnattr_setpgroup(&attr, 0);
-    sigset_t def;
-    sigemptyset(&def);
-    sigaddset(&def, SIGPIPE);
-    sigaddset(&def, SIGTERM);
-    sigaddset(&def, SIGINT);
-    posix_spawnattr_setsigdefault(&attr, &def);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
+    // everything the child needs is made here: between fork and exec it only makes system calls
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    const char* path = argv[0].c_str();
+    const char* dir = work_dir.empty() ? nullptr : work_dir.c_str();
+    const int out_fd = pipe_stdout ? fds[1] : -1;
+    const bool quiet = quiet_stderr_;
+    const pid_t parent = getpid();
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0].c_str(), &fa, &attr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&attr);
+    int fork_errno = 0;
+    bool refused = false;
+    const std::function<void()> spawn = [&] {
+        const std::lock_guard<std::mutex> lk(c.lock);
+        if (c.stopping) {
+            refused = true;
+            return;
+        }
+        pid = fork();
+        if (pid == 0) {
+            die_with_parent(parent);
+            setpgid(0, 0);
+            // the program starts with the signals' own actions and none blocked, whatever this program set
+            for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            const int null = open("/dev/null", O_RDONLY);
+            if (null > 0) {
+                dup2(null, 0);
+                close(null);
+            }
+            if (out_fd >= 0) dup2(out_fd, 1);
+            if (quiet) {
+                const int sink = open("/dev/null", O_WRONLY);
+                if (sink > 0) dup2(sink, 2), close(sink);
+            }
+            if (!dir || chdir(dir) == 0) execv(path, args.data());
+            const int e = errno;
+            if (write(report[1], &e, sizeof e) < 0) {
+            }
+            _exit(127);
+        }
+        if (pid < 0) fork_errno = errno;
+        else c.running.push_back(pid);
+    };
+    on_spawner(c, spawn);
+    close(report[1]);
     if (pipe_stdout) close(fds[1]);
-    if (rc != 0) {
+    int child_errno = 0;
+    if (pid > 0) {
+        ssize_t n;
+        while ((n = read(report[0], &child_errno, sizeof child_errno)) < 0 && errno == EINTR) {
+        }
+        if (n != static_cast<ssize_t>(sizeof child_errno)) child_errno = 0;
+    }
+    close(report[0]);
+    if (pid <= 0 || child_errno != 0) {
         if (pipe_stdout) close(fds[0]);
-        return fail(argv[0] + ": " + std::strerror(rc));
+        if (pid > 0) {
+            pid_ = pid;
+            reaped_ = false;
+            reap(true);
+            pid_ = -1;
+        }
+        if (refused) return fail(argv[0] + ": the program is being stopped");
+        return fail(argv[0] + ": " + std::strerror(pid > 0 ? child_errno : fork_errno));
     }
     pid_ = pid;
     reaped_ = false;
@@ -75,11 +347,21 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
 
 void Process::reap(bool block) {
     if (!started() || reaped_) return;
+    // wait for the end without reaping, then reap and leave the list under its lock: a stop never signals a
+    // group whose id has been given free
+    if (block) {
+        siginfo_t info{};
+        while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+    }
+    Children& c = children();
+    const std::lock_guard<std::mutex> lk(c.lock);
     int st = 0;
     pid_t r;
     do {
         r = waitpid(pid_, &st, block ? 0 : WNOHANG);
     } while (r < 0 && errno == EINTR);
+    if (r == pid_ || r < 0) c.running.erase(std::remove(c.running.begin(), c.running.end(), pid_), c.running.end());
     if (r == pid_) {
         reaped_ = true;
         if (WIFEXITED(st)) {

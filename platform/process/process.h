@@ -1,10 +1,20 @@
 // Outside programs: started from an argument vector (never through a shell) in a given work
 // folder, in a process group of their own, standard output on a non-blocking pipe. The group
 // stands in for a job object: stopping the run signals every program the child started.
+//
+// A child dies with its parent and is stopped with it, never left running:
+// - every child gets the parent-death signal SIGKILL, so a program killed outright (SIGKILL, a
+//   crash) takes its children with it, and through theirs its grandchildren that were started the
+//   same way. The kernel sends that signal when the thread that started the child ends, so
+//   children are started from one thread of this layer's own that lives as long as the program;
+// - a program stopped by SIGINT, SIGTERM or SIGHUP stops the groups of every child it has
+//   running (TERM, then KILL after a grace period), runs its clean-up (at_stop), says on
+//   standard error that it was interrupted and ends by the same signal.
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +36,8 @@ public:
     // False with a reason in *error when the program cannot be started (missing, not executable).
     bool start(const std::vector<std::string>& argv, const std::string& work_dir, bool pipe_stdout,
                std::string* error = nullptr);
+    // Standard error of the next start to /dev/null instead of inherited (a server's chatter).
+    void quiet_stderr(bool on) { quiet_stderr_ = on; }
 
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
@@ -60,7 +72,21 @@ private:
     bool reaped_ = false;
     bool signaled_ = false;
     int exit_code_ = -1;
+    bool quiet_stderr_ = false;
 };
+
+// Installs, once in each process, the handlers of SIGINT, SIGTERM and SIGHUP that stop the
+// children as above; a signal the program ignores or handles itself is left alone. Process::start
+// calls it; a program calls it at its start to be stopped in the same way before its first child.
+void stop_children_on_signals();
+// Clean-up for a stop by one of those signals, run after the children are stopped and before the
+// program ends (on a thread of its own: it must not wait for the thread the signal came to).
+void at_stop(std::function<void()> clean_up);
+// In a child made by fork() that does not exec: the parent-death signal SIGKILL, and an end at
+// once (_exit 127) when the parent (the process pid parent) has already gone. Only calls that are
+// safe between fork and exec; the child ends when the thread that forked it ends, so fork from a
+// thread that outlives the child (one that waits for it).
+void die_with_parent(pid_t parent);
 
 // Keeps the incomplete last line of a stream between reads, so a line cut at a chunk edge is
 // seen whole on the next read. take() returns the carried text plus the complete lines of the

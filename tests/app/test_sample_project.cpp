@@ -107,6 +107,44 @@ TEST_F(SampleProject, LoadCasesCarryTheSumsOfTheirNodes) {
     KZforms_free_forc(&f);
 }
 
+// The load goes into bone: no loaded node is a corner of a soft solid (in the analysis input, a Young's modulus below a
+// hundredth of the largest: outside the CT's tube), each is a corner of a cortical one, and its share of the 100 kgf
+// follows its area on the top face, as the load-area setting spreads a load (a third of each of its triangles of
+// 2 mm2: 4 mm2 inside the face, 2 on its edges; at the corners 4/3 where the cells' diagonals end, else 2/3).
+TEST_F(SampleProject, TheLoadGoesIntoBoneByNodeArea) {
+    ASSERT_TRUE(ran_) << out_;
+    PRJform_forc f{};
+    ASSERT_EQ(KZforms_read_forc((base() + ".forc").c_str(), &f), 1);
+    PRJform_exbin x{};
+    ASSERT_EQ(KZforms_read_exbin(dir_->file("solver_run/" KZ_EXBIN_NAME).c_str(), &x), 1);
+    const PRJform_force& l = f.force[0];
+    ASSERT_GT(l.nnodes, 0);
+    EXPECT_LT(l.nnodes, 25) << "the top face's corners lie outside the bone";
+    const float top_e = *std::max_element(x.sodat[0], x.sodat[0] + x.nsolid);
+    double area = 0, load = 0;
+    for (int i = 0; i < l.nnodes; ++i) area += l.area_val[i], load += l.para_val[i];
+    EXPECT_NEAR(load, 100.0, 1e-9);
+    for (int i = 0; i < l.nnodes; ++i) {
+        const int n = l.nlists[i];
+        SCOPED_TRACE(n);
+        const float* p = &x.coords[3 * n];
+        EXPECT_FLOAT_EQ(p[2], 20.0f);
+        const int edges = (p[0] == 0 || p[0] == 8) + (p[1] == 0 || p[1] == 8);
+        const double want = edges < 2 ? 4.0 / (1 << edges) : p[0] == p[1] ? 4.0 / 3 : 2.0 / 3;
+        EXPECT_NEAR(l.area_val[i], want, 1e-6);
+        EXPECT_NEAR(l.para_val[i], 100.0 * l.area_val[i] / area, 1e-9);
+        bool cortical = false;
+        for (int e = 0; e < x.nsolid; ++e)
+            if (std::find(x.solist + 4 * e, x.solist + 4 * e + 4, n) != x.solist + 4 * e + 4) {
+                EXPECT_GE(x.sodat[0][e], 0.01f * top_e) << "solid " << e;
+                cortical = cortical || x.sodat[0][e] >= 0.5f * top_e;
+            }
+        EXPECT_TRUE(cortical);
+    }
+    KZforms_free_exbin(&x);
+    KZforms_free_forc(&f);
+}
+
 // Every edge of every STL part lies on exactly two of its triangles (vertices compared by their coordinates).
 TEST_F(SampleProject, StlPartsOfTheMesherInputAreClosedAndManifold) {
     ASSERT_TRUE(ran_) << out_;
@@ -208,6 +246,27 @@ TEST_F(SampleProject, StudioOpensTheProjectByItsSystemFile) {
     EXPECT_NE(out.find("model_reader.out_info.nsolid = 960\n"), std::string::npos) << out;
     EXPECT_NE(out.find("model_view.width = 480\n"), std::string::npos) << out;
     EXPECT_NE(out.find("fringe_view.width = 480\n"), std::string::npos) << out;
+    for (const auto& e : fs::directory_iterator(tmp.path()))
+        EXPECT_NE(e.path().filename().string().rfind("studio-", 0), 0u) << "the working copy stays behind";
+}
+
+// A reader that closes the pipe early (studio ... | head -1): studio ends its output, not by SIGPIPE, and removes the
+// working copy.
+TEST_F(SampleProject, StudioWhoseReaderLeavesEndsCleanly) {
+    ASSERT_TRUE(ran_) << out_;
+    kz_test::TempDir tmp;
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    kz::pf::Process p;
+    std::string err;
+    const bool started = p.start({std::string(KZ_BINARY_DIR) + "/studio", base() + ".sys", "-print=menuStatus.mode"},
+                                 "", true, &err);
+    if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+    ASSERT_TRUE(started) << err;
+    p.close_pipe();
+    ASSERT_TRUE(p.wait(kz::pf::system_clock(), 120000, 20));
+    EXPECT_FALSE(p.signaled()) << "ended by SIGPIPE";
     for (const auto& e : fs::directory_iterator(tmp.path()))
         EXPECT_NE(e.path().filename().string().rfind("studio-", 0), 0u) << "the working copy stays behind";
 }

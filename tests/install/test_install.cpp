@@ -2,13 +2,16 @@
 // as the user runs them: separate processes, their output and end codes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,9 +35,15 @@ struct Outcome {
     std::string out, err;
 };
 
-// Runs argv (argv[0] a path) with XP_LANG set to lang (unset when empty) and a lock folder of its own; output
+// A program started by start(): its pid and the files its output goes to.
+struct Started {
+    pid_t pid = -1;
+    std::string out, err;
+};
+
+// Starts argv (argv[0] a path) with XP_LANG set to lang (unset when empty) and a lock folder of its own; output
 // into files.
-Outcome run(const std::vector<std::string>& argv, const std::string& lang = "C") {
+Started start(const std::vector<std::string>& argv, const std::string& lang = "C") {
     static kz_test::TempDir tmp;
     static int n = 0;
     const std::string base = tmp.file(std::to_string(++n));
@@ -57,22 +66,34 @@ Outcome run(const std::vector<std::string>& argv, const std::string& lang = "C")
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Outcome r;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], &fa, nullptr, args.data(), env.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    Started s;
+    s.out = out;
+    s.err = err;
+    if (posix_spawn(&s.pid, args[0], &fa, nullptr, args.data(), env.data()) != 0) s.pid = -1;
     posix_spawn_file_actions_destroy(&fa);
-    r.out = read_text(out);
-    r.err = read_text(err);
+    return s;
+}
+
+// Waits for a program start() started; the code of a normal end (-1 for a death by signal, whose number goes to
+// *sig) and its output.
+Outcome finish(const Started& s, int* sig = nullptr) {
+    Outcome r;
+    if (s.pid > 0) {
+        int status = 0;
+        waitpid(s.pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (sig) *sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    r.out = read_text(s.out);
+    r.err = read_text(s.err);
     return r;
 }
 
+Outcome run(const std::vector<std::string>& argv, const std::string& lang = "C") { return finish(start(argv, lang)); }
+
 std::string program(const std::string& name) { return std::string(KZ_BUILD_DIR) + "/" + name; }
 
-const char* const kPrograms[] = {"studio", "jobrunner", "jobclient", "updater"};
+const char* const kPrograms[] = {"studio", "jobrunner", "jobclient", "updater", "batch_project"};
 
 // Installs the build into root; true when cmake --install ended well.
 bool install(const std::string& root) {
@@ -103,12 +124,15 @@ TEST(CommandLine, HelpVersionAndUnknownOptionsOfEveryProgram) {
         for (const char* part : {"Options:", "--version", "Exit codes:", "XP_LANG"})
             EXPECT_NE(help.out.find(part), std::string::npos) << part;
         EXPECT_EQ(help.err, "");
+        // the form programs say that their installation's avsenv sets the language, not the environment
+        const bool form = std::string(name) == "jobrunner" || std::string(name) == "jobclient";
+        if (form) EXPECT_NE(help.out.find("ROOT/avsenv (what the environment holds does not"), std::string::npos);
 
-        // outside an installation only studio follows XP_LANG: the form programs take their installation's
-        // language (none here: English, as their start-up messages) and updater the form's first language
+        // outside an installation only studio and batch_project follow XP_LANG: the form programs take their
+        // installation's language (none here: English, as their start-up messages) and updater the form's first
         Outcome ja = run({program(name), "--help"}, "japanese");
         EXPECT_EQ(ja.code, 0);
-        if (std::string(name) == "studio") {
+        if (std::string(name) == "studio" || std::string(name) == "batch_project") {
             EXPECT_EQ(ja.out.rfind("使い方: ", 0), 0u) << ja.out;
             EXPECT_NE(ja.out.find("終了コード:"), std::string::npos);
         } else {
@@ -322,11 +346,18 @@ TEST(Installation, ProgramsStartInItAndNameWhatIsMissingOutsideIt) {
 
     Outcome jr = run({prog + "jobrunner"});
     EXPECT_EQ(jr.code, 0) << jr.err;
+    // the window programs without a display: they say so and end with a failure
     Outcome jc = run({prog + "jobclient"});
-    EXPECT_EQ(jc.code, 0) << jc.err;
+    EXPECT_EQ(jc.code, 3) << jc.err;
+    EXPECT_NE(jc.err.find("jobclient: needs a display"), std::string::npos) << jc.err;
     Outcome up = run({prog + "updater"});
-    EXPECT_EQ(up.code, 0) << up.err;
+    EXPECT_EQ(up.code, 3) << up.err;
+    EXPECT_NE(up.err.find("updater: needs a display"), std::string::npos) << up.err;
     EXPECT_NE(up.err.find("no update list " + prog + "vx_upd.ini"), std::string::npos) << up.err;
+    // batch_project without its three arguments
+    Outcome bp = run({prog + "batch_project", root + "/data/x"});
+    EXPECT_EQ(bp.code, 2);
+    EXPECT_EQ(bp.err.rfind("usage: batch_project PROJECT ROOT FOLDER\n", 0), 0u) << bp.err;
 
     // a project that cannot be queued fails the batch run
     Outcome none = run({prog + "jobrunner", root + "/data/none.sys"});
@@ -384,6 +415,56 @@ TEST(Installation, BatchRunEndsWithTheOutcomeOfItsProjects) {
         Outcome r = run({in.exe, project});
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_NE(r.out.find(c.log), std::string::npos) << r.out;
+    }
+}
+
+// A batch run stopped by a signal stops the solver's group (the solver and what it started), says it was
+// interrupted and ends by that signal; killed outright, it takes the solver with it.
+TEST(Installation, BatchRunStoppedStopsTheSolver) {
+    const struct {
+        int sig;
+        const char* said;
+    } cases[] = {
+        {SIGTERM, "jobrunner: interrupted by SIGTERM: stopped the 1 program(s) it had started\n"},
+        {SIGINT, "jobrunner: interrupted by SIGINT: stopped the 1 program(s) it had started\n"},
+        {SIGKILL, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sig);
+        jr_test::Install in;
+        fs::copy_file(program("jobrunner"), in.exe);
+        in.fake("deckgen.exe", "require EXEC.BINP\nwrite EXEC.INP TITLE VXv2.0\\nCNTND\\n\n");
+        const std::string pidfile = in.root + "/solver_child.pid";
+        in.fake("fea_core2.exe", "spawn_child " + pidfile + "\nprint ##$$ExSv proc 10 0\nsleep 60000\n");
+        const Started jr = start({in.exe, jr_test::make_project(in, "ana", {jr_test::Kind::Analysis})});
+        ASSERT_GT(jr.pid, 0);
+        pid_t child = 0;
+        for (int i = 0; i < 3000 && child <= 0; ++i) {
+            usleep(10000);
+            std::ifstream(pidfile) >> child;
+        }
+        ASSERT_GT(child, 0) << read_text(jr.err);
+        pid_t solver = 0;  // the solver's child's parent
+        {
+            std::ifstream st("/proc/" + std::to_string(child) + "/stat");
+            std::string line;
+            std::getline(st, line);
+            std::istringstream(line.substr(line.rfind(')') + 2)) >> line >> solver;
+        }
+        ASSERT_GT(solver, 0);
+        ASSERT_EQ(kill(jr.pid, c.sig), 0);
+        int sig = 0;
+        const Outcome r = finish(jr, &sig);
+        EXPECT_EQ(sig, c.sig);
+        if (*c.said) EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        auto gone = [](pid_t pid) {
+            for (int i = 0; i < 300 && !kz_test::pid_gone(pid); ++i) usleep(10000);
+            return kz_test::pid_gone(pid);
+        };
+        EXPECT_TRUE(gone(solver)) << "the solver runs on";
+        // the solver's own child dies with its group; killed outright, the solver (an outside program) leaves it
+        if (c.sig != SIGKILL) EXPECT_TRUE(gone(child)) << "the solver's child runs on";
+        kill(child, SIGKILL);
     }
 }
 

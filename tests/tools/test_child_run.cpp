@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "child_run.h"
 
@@ -71,6 +74,44 @@ TEST(RunInChild, HandsBackTheResultTheRefusalOrHowTheChildEnded) {
         EXPECT_EQ(end.kind, c.kind);
         EXPECT_TRUE(end.text == c.text) << end.text.substr(0, 200);
     }
+}
+
+// The adapter killed outright (as kill -9 does) takes the library's child with it.
+TEST(RunInChild, TheChildEndsWithTheAdapter) {
+    char dir[] = "/tmp/kzchild.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string pidfile = std::string(dir) + "/child.pid";
+    const pid_t adapter = fork();
+    if (adapter == 0) {
+        kz::tools::run_in_child(
+            [&] {
+                if (FILE* f = std::fopen(pidfile.c_str(), "w")) std::fprintf(f, "%d\n", getpid()), std::fclose(f);
+                for (int i = 0; i < 600; ++i) usleep(100000);
+                return std::string();
+            },
+            refusal);
+        _exit(0);
+    }
+    pid_t child = 0;
+    for (int i = 0; i < 1000 && child <= 0; ++i) {
+        usleep(10000);
+        if (FILE* f = std::fopen(pidfile.c_str(), "r")) {
+            if (std::fscanf(f, "%d", &child) != 1) child = 0;
+            std::fclose(f);
+        }
+    }
+    ASSERT_GT(child, 0);
+    kill(adapter, SIGKILL);
+    waitpid(adapter, nullptr, 0);
+    bool gone = false;
+    for (int i = 0; i < 300 && !gone; ++i) {
+        gone = kill(child, 0) != 0;
+        if (!gone) usleep(10000);
+    }
+    EXPECT_TRUE(gone) << "the child " << child << " runs on";
+    if (!gone) kill(child, SIGKILL);
+    std::remove(pidfile.c_str());
+    rmdir(dir);
 }
 
 TEST(RunInChild, TheChildChangesNothingOfTheParent) {

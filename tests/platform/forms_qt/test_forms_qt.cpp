@@ -512,9 +512,9 @@ TEST(FormsQt, ProgramMainRunsItsWindowUntilTheCloseButtonAndWithoutADisplaySaysS
         EXPECT_EQ(updater_main(1, argv, &windows), 0);
         EXPECT_FALSE(summary.empty());
     }
-    // without a window system: the start-up, one line saying a display is needed, and the end
+    // without a window system: the start-up, one line saying a display is needed, and the end with a failure
     testing::internal::CaptureStderr();
-    EXPECT_EQ(updater_main(1, argv, nullptr), 0);
+    EXPECT_EQ(updater_main(1, argv, nullptr), 3);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("updater: needs a display"), std::string::npos) << err;
     if (old)

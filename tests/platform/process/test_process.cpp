@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "fake_helpers.h"
 #include "process/process.h"
@@ -16,6 +19,53 @@ using kz::pf::VirtualClock;
 
 namespace {
 
+// A chain of programs that start one another through this layer: this test program, started again with
+// KZ_PROCESS_CHAIN="<folder> <depth>", plays a program of the system. At depth > 0 it starts the next link (depth
+// - 1) from a thread that ends at once, then waits; every link writes <folder>/<depth>.pid and its standard error
+// to <folder>/<depth>.err. The link plays its part before the tests' main starts.
+std::string self_path() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+[[noreturn]] void play_chain_link(const std::string& spec) {
+    const size_t blank = spec.rfind(' ');
+    const std::string dir = spec.substr(0, blank);
+    const int depth = std::atoi(spec.c_str() + blank + 1);
+    if (!std::freopen((dir + "/" + std::to_string(depth) + ".err").c_str(), "w", stderr)) _exit(3);
+    Process next;
+    if (depth > 0) {
+        setenv("KZ_PROCESS_CHAIN", (dir + " " + std::to_string(depth - 1)).c_str(), 1);
+        bool ok = false;
+        std::thread([&] { ok = next.start({self_path()}, dir, false); }).join();
+        if (!ok) _exit(4);
+    }
+    std::ofstream(dir + "/" + std::to_string(depth) + ".pid") << getpid() << "\n";
+    for (int i = 0; i < 600; ++i) usleep(100000);
+    _exit(0);
+}
+
+const struct ChainLink {
+    ChainLink() {
+        if (const char* spec = std::getenv("KZ_PROCESS_CHAIN")) play_chain_link(spec);
+    }
+} g_chain_link;
+
+pid_t wait_for_pid(const std::string& file) {
+    for (int i = 0; i < 1000; ++i) {
+        pid_t pid = 0;
+        std::ifstream(file) >> pid;
+        if (pid > 0) return pid;
+        usleep(10000);
+    }
+    return 0;
+}
+
+bool gone_within(pid_t pid, int ms) {
+    for (int i = 0; i < ms / 10 && !kz_test::pid_gone(pid); ++i) usleep(10000);
+    return kz_test::pid_gone(pid);
+}
 
 std::string drain(Process& p, SystemClock& clock) {
     std::string out;
@@ -104,6 +154,54 @@ TEST(Process, StopEndsTheProgramAndItsOwnChild) {
     EXPECT_FALSE(p.succeeded());
     for (int i = 0; i < 500 && !kz_test::pid_gone(child); ++i) real.sleep_ms(10);
     EXPECT_TRUE(kz_test::pid_gone(child));
+}
+
+// A program killed outright takes its children with it, and through theirs its grandchildren (each in a group of
+// its own); one stopped by a signal stops them, says so and ends by that signal. Each link started its child from a
+// thread that ended long before.
+TEST(Process, ChildrenEndWithTheProgramThatStartedThem) {
+    const struct {
+        int sig;
+        const char* said;  // the top link's standard error
+    } cases[] = {
+        {SIGKILL, ""},
+        {SIGTERM, "interrupted by SIGTERM: stopped the 1 program(s) it had started\n"},
+        {SIGINT, "interrupted by SIGINT: stopped the 1 program(s) it had started\n"},
+        {SIGHUP, "interrupted by SIGHUP: stopped the 1 program(s) it had started\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sig);
+        kz_test::TempDir dir;
+        const char* lang = std::getenv("XP_LANG");
+        const std::string lang_before = lang ? lang : "";
+        setenv("KZ_PROCESS_CHAIN", (dir.path() + " 2").c_str(), 1);
+        setenv("XP_LANG", "C", 1);
+        Process top;
+        const bool started = top.start({self_path()}, dir.path(), false);
+        unsetenv("KZ_PROCESS_CHAIN");
+        if (lang) setenv("XP_LANG", lang_before.c_str(), 1);
+        else unsetenv("XP_LANG");
+        ASSERT_TRUE(started);
+        const pid_t child = wait_for_pid(dir.file("1.pid")), grandchild = wait_for_pid(dir.file("0.pid"));
+        ASSERT_GT(child, 0);
+        ASSERT_GT(grandchild, 0);
+        usleep(100000);
+        ASSERT_FALSE(kz_test::pid_gone(child)) << "the child ended with the thread that started it";
+        ASSERT_EQ(kill(top.pid(), c.sig), 0);
+        EXPECT_TRUE(gone_within(child, 5000));
+        EXPECT_TRUE(gone_within(grandchild, 5000));
+        SystemClock clock;
+        ASSERT_TRUE(top.wait(clock, 10000, 10));
+        EXPECT_TRUE(top.signaled());
+        const std::string err = kz_test::read_text(dir.file("2.err"));
+        if (*c.said) EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        else EXPECT_EQ(err, "");
+        // stopped, not killed: the child was asked to end and stopped its own child in turn
+        const std::string child_err = kz_test::read_text(dir.file("1.err"));
+        if (*c.said)
+            EXPECT_NE(child_err.find("interrupted by SIGTERM: stopped the 1 program(s) it had started\n"), std::string::npos)
+                << child_err;
+    }
 }
 
 TEST(LineCarry, KeepsALineCutAtTheChunkEdge) {

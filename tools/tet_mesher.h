@@ -20,7 +20,7 @@ struct MeshPart {
 // run for many minutes and past several GB of memory; the job is refused before TetGen starts.
 constexpr double kMaxTetrahedra = 10e6;
 // How long TetGen may take for a job in all; at the limit its pass is stopped and the job refused.
-constexpr int kTimeLimitSeconds = 900;
+constexpr int kTimeLimitSeconds = 600;
 
 struct MeshOptions {
     double radius_edge = 1.5;  // TetGen's quality bound: largest circumradius to shortest edge ratio

@@ -254,6 +254,7 @@ group View_Graph {
   double xrange[2] = {0, 0};
   double yrange[2] = {0, 0};
   int frame[4] = {-1, -1, -1, -1};
+  int bars = 0;
 };
 )V";
 }

@@ -746,6 +746,39 @@ TEST_F(View, ElementEdgesAreDrawnOverTheFaces) {
     EXPECT_TRUE(near(img, 60, 100, {255, 0, 0})) << "the faces keep their colour";
 }
 
+TEST_F(View, ElementEdgesAreLeftOutWhereTheyWouldCoverTheFaces) {
+    // a red square of n x n quadrilaterals filling a 200 x 200 view, with "edges" 1: at n = 4 (50 pixels an edge)
+    // the edges cross the middle row, at n = 40 (5 pixels an edge, against a line of 2) the faces stand alone
+    const struct {
+        int n;
+        bool edges;
+    } cases[] = {{4, true}, {40, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        std::vector<float> xyz;
+        std::vector<xp_long> conn;
+        for (int j = 0; j <= c.n; ++j)
+            for (int i = 0; i <= c.n; ++i) xyz.insert(xyz.end(), {float(i) / c.n, float(j) / c.n, 0});
+        for (int j = 0; j < c.n; ++j)
+            for (int i = 0; i < c.n; ++i) {
+                const xp_long a = j * (c.n + 1) + i;
+                conn.insert(conn.end(), {a, a + 1, a + c.n + 2, a + c.n + 1});
+            }
+        const std::string name = "plate" + std::to_string(c.n);
+        cells(name, xyz, "Quad", conn, 4);
+        load("View v" + name + " { width = 200; height = 200; orientation = 0;\n  View_Field p { in => <-.<-." + name +
+             "; color = {1, 0, 0}; edges = 1; }; };");
+        run();
+        const QImage img = picture("v" + name);
+        int darkest = 255;
+        for (int x = 40; x <= 160; ++x) darkest = std::min(darkest, at(img, x, 97).r);
+        if (c.edges)
+            EXPECT_LT(darkest, 60);
+        else
+            EXPECT_GT(darkest, 150);
+    }
+}
+
 // The number of separate runs of bright pixels along a row (or a column).
 int runs(const QImage& img, int fixed, int from, int to, bool row) {
     int n = 0;

@@ -929,6 +929,33 @@ protected:
     std::string out, err;
 };
 
+// A view whose "filename" a network file sets is written there once the networks are idle, without a display and
+// without -snapshot; a file of no picture format is refused by name.
+TEST_F(StudioSnapshot, AViewNamingAFileIsWrittenThere) {
+    const std::string png = testing::TempDir() + "named_view.png";
+    std::remove(png.c_str());
+    const std::string net = write("named_net.v", "View v { width = 60; height = 50; back_col = {0, 1, 0}; };\n");
+    const std::string name = write("named_file.v", "v.filename = \"" + png + "\";\n");
+    // no display (as headless): nothing else to do than the picture
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    const std::string saved_qpa = qpa ? qpa : "";
+    unsetenv("QT_QPA_PLATFORM");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    const int rc = studio({net, name});
+    setenv("QT_QPA_PLATFORM", saved_qpa.c_str(), 1);
+    ASSERT_EQ(rc, 0) << err;
+    EXPECT_NE(out.find("studio: wrote " + png + " (view v, 60 x 50)"), std::string::npos) << out;
+    QImage img(QString::fromStdString(png));
+    ASSERT_EQ(img.size(), QSize(60, 50));
+    EXPECT_TRUE(near(img, 30, 25, {0, 255, 0}, 0));
+    const std::string tif = write("named_tif.v", "v.filename = \"" + testing::TempDir() + "named_view.tif\";\n");
+    unsetenv("QT_QPA_PLATFORM");
+    EXPECT_EQ(studio({net, tif}), 1);
+    setenv("QT_QPA_PLATFORM", saved_qpa.c_str(), 1);
+    EXPECT_NE(err.find("named_view.tif"), std::string::npos) << err;
+}
+
 TEST_F(StudioSnapshot, WritesTheViewsPictureOnceTheNetworkIsIdle) {
     const std::string net = write("snapshot_net.v",
                                   "Field tri {\n"

@@ -112,7 +112,8 @@ void reset();
 //               groups: bit i of a byte value in the colour of group i + 1, 0 clear) over the data's range or
 //               "min" ... "max" when "range_set" is 1, with a colour "legend" when 1; a 3-D uniform volume shows
 //               the plane "slice" (-1 the middle one) across "axis" (0 x, 1 y, 2 z). "edges" 1 draws the
-//               element edges over the faces (mode 0). The legend is titled "title" ("" the shown data
+//               element edges over the faces (mode 0) where the elements are at least eight edge line widths
+//               across in the picture. The legend is titled "title" ("" the shown data
 //               component's label) with "units" ("" the component's units) in brackets after it.
 //               Each field is placed by its own "xform": p' = ((p - center, 1) * mat) + center + xlate.
 //   View_Graph  a graph drawn over the view: the curves of "in" (a graph-data group: "ndata", "title",

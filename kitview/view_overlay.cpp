@@ -327,12 +327,19 @@ std::vector<double> ticks(double lo, double hi, int count = 5) {
     return t;
 }
 
-// A tick's number: plain with the decimals its spacing needs, in powers of ten when large or small.
+// A tick's number: plain with the decimals its spacing needs (up to two more where the ticks are not round, such
+// as a histogram's bin edges), in powers of ten when large or small.
 QString tick_number(double v, const std::vector<double>& all) {
     const double step = all.size() > 1 ? all[1] - all[0] : 0;
     const double big = std::max(std::fabs(all.front()), std::fabs(all.back()));
     if (step <= 0 || big >= 1e6 || step < 1e-4) return number(v);
-    const int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+    int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+    for (const int most = decimals + 2; decimals < most; ++decimals) {
+        const double unit = std::pow(10.0, -decimals);
+        bool round = true;
+        for (double t : all) round = round && std::fabs(t / unit - std::round(t / unit)) < 1e-6;
+        if (round) break;
+    }
     return QString::number(v, 'f', decimals);
 }
 

@@ -18,7 +18,7 @@ struct MeshPart {
 
 // The most tetrahedra a job may ask for: the estimate (below) of all its parts together. Beyond it meshing would
 // run for many minutes and past several GB of memory; the job is refused before TetGen starts.
-constexpr double kMaxTetrahedra = 10e6;
+constexpr double kMaxTetrahedra = 5e6;
 // How long TetGen may take for a job in all; at the limit its pass is stopped and the job refused.
 constexpr int kTimeLimitSeconds = 600;
 

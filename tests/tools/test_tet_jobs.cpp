@@ -384,7 +384,7 @@ TEST_F(TetJob, PartsTetGenCannotMeshAreRefusedByNameBeforeItRuns) {
          "the part vx_tmp00.stl is too thin for its edge length"},
         {"plate that welds flat", {tet_shapes::cuboid(0, 0, 0, 1, 1, 1e-8)}, 0.05,
          "the part vx_tmp00.stl is flat: it encloses no volume"},
-        {"too fine", {box}, 0.002, "more than the bound of 10000000 tetrahedra"},
+        {"too fine", {box}, 0.002, "more than the bound of 5000000 tetrahedra"},
         {"smaller than the weld tolerance of all parts", {box, tet_shapes::cuboid(1, 1, 1, 1e-7, 1e-7, 1e-7)}, 0.1,
          "the part vx_tmp01.stl is smaller than the weld tolerance"},
         {"a point", {tet_shapes::placed(tet_shapes::tube(8, 5e-6, 2e-6, 5e-6), 1, 1e6, 1e6, 1e6)}, 0.1,

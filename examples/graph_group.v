@@ -13,13 +13,16 @@ graph_matching groups {
   graph2_divide = 5;
   unit_pres = 4;
 };
-// The graph display of the graph-data group: its curves on axes with ticks, numbers, the axis labels and the title
-// that graph_matching gives (studio -snapshot=graph_view:<file.png> writes it).
+// The graph display of the graph-data group: the histogram as bars over its bins, on axes with ticks at the bins'
+// edges, numbers and the axis labels that graph_matching gives, titled by what the bars count (studio
+// -snapshot=graph_view:<file.png> writes it).
 View graph_view {
   width = 640;
   height = 480;
   back_col = {0.1, 0.12, 0.16};
   View_Graph graph {
     in => <-.<-.groups.out;
+    bars = 1;
+    title = "Solids per equivalent stress bin (the ten most stressed solids)";
   };
 };

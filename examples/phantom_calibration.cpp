@@ -87,8 +87,9 @@ bool mark_region(const kz_phantom::Placement& p) {
                             OM_SET_ARRAY_COPY) == 1;
 }
 
-// The calibration graph of the accepted line, drawn by phan_hist into a view of 480 x 360, as a picture.
-bool write_graph(const std::string& file) {
+// The calibration graph of the accepted line density = a * CT + b, drawn by phan_hist into a view of 480 x 360,
+// titled with the line's equation, as a picture.
+bool write_graph(const std::string& file, double a, double b) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int argc = 1;
     char name[] = "phantom_calibration";
@@ -105,6 +106,10 @@ bool write_graph(const std::string& file) {
             "phan_hist hist { in => <-.ctl.phan_data; view_in1 => <-.graph; view_in2 => <-.curve; used_phan = 1; };",
             "phantom_calibration") != 1)
         return false;
+    char title[128];
+    std::snprintf(title, sizeof title, "Density calibration\ndensity = %.4f x CT %c %.2f mg/cm3", a, b < 0 ? '-' : '+',
+                  std::fabs(b));
+    OMset_str_val(find("graph.axes.title"), title);
     kz::kit::run_updates();
     std::string error;
     if (kz::view::write_png(find("graph"), file, &error) != 1) {
@@ -188,6 +193,6 @@ int main(int argc, char** argv) {
                                                  : "NOT every step done (phantom placed, rods measured, line accepted)",
                 a, kA, b, kB, zd);
     const bool close = flags[0] && flags[1] && flags[2] && std::fabs(a - kA) < 0.03 * kA && std::fabs(b - kB) < 5.0;
-    if (argc > 2 && !write_graph(argv[2])) return 1;
+    if (argc > 2 && !write_graph(argv[2], a, b)) return 1;
     return close ? 0 : 1;
 }

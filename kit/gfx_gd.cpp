@@ -211,6 +211,7 @@ module View<update=GDview_update> {
   int height<notify> = 480;
   float back_col[3] = {0, 0, 0};
   int orientation = 1;
+  string filename = "";
   Xform xform;
   group pick {
     int x = -1;
@@ -254,6 +255,7 @@ group View_Graph {
   double xrange[2] = {0, 0};
   double yrange[2] = {0, 0};
   int frame[4] = {-1, -1, -1, -1};
+  int bars = 0;
 };
 )V";
 }

@@ -99,6 +99,8 @@ void reset();
 //               position v = ((p - center, 1) * mat) + xlate + dcenter, row vectors; "xform_set" 0 lets the
 //               renderer fit the scene once and write the transform); the 2-D calls recorded on it are
 //               drawn over them; "orientation" 1 (the default) adds the orientation marker to a picture of meshes.
+//               "filename" set, studio writes the view's picture there (PNG, or JPEG for .jpg and .jpeg) once the
+//               networks of its command line are idle, as its -snapshot option does.
 //               A click in its window fills "pick": the pixel (x, y), the picked point of a
 //               field ("point", "hit" 1; "hit" 0 when the click met nothing) and "count", raised by every click.
 //   View_Field  one field shown in the View that holds it: "in" (the field), "visible", "mode" (0 faces,
@@ -110,14 +112,18 @@ void reset();
 //               groups: bit i of a byte value in the colour of group i + 1, 0 clear) over the data's range or
 //               "min" ... "max" when "range_set" is 1, with a colour "legend" when 1; a 3-D uniform volume shows
 //               the plane "slice" (-1 the middle one) across "axis" (0 x, 1 y, 2 z). "edges" 1 draws the
-//               element edges over the faces (mode 0). The legend is titled "title" ("" the shown data
+//               element edges over the faces (mode 0) where the elements are at least eight edge line widths
+//               across in the picture. The legend is titled "title" ("" the shown data
 //               component's label) with "units" ("" the component's units) in brackets after it.
 //               Each field is placed by its own "xform": p' = ((p - center, 1) * mat) + center + xlate.
 //   View_Graph  a graph drawn over the view: the curves of "in" (a graph-data group: "ndata", "title",
 //               "xlabel", "ylabel", "datalab" and per curve "data"[i] with "npnt", "xval", "yval"; unset: no
 //               curves) on axes with ticks, numbers and labels ("title", "xlabel", "ylabel": "" those of "in")
 //               over "xrange" and "yrange" (equal ends: the curves' range) in the plot area "frame" (left,
-//               top, right and bottom margins in pixels; -1: room for the numbers and labels).
+//               top, right and bottom margins in pixels; -1: room for the numbers and labels). "bars" 1 draws
+//               each curve as a histogram: its points the centres of bins that meet half way between them, a
+//               bar from 0 over each bin, the x ticks at the bins' edges. The key names the curves by their
+//               labels when there are two or more.
 const char* view_types();
 
 }  // namespace kz::gfx

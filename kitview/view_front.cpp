@@ -45,6 +45,49 @@ std::unique_ptr<QGuiApplication> make_app(bool windows) {
     return std::make_unique<QGuiApplication>(g_argc, g_argv);
 }
 
+// Writes the view's picture into the file; one line on standard output, or the failure on standard error
+// under `what` (the option or member that asked for it).
+int write_view(OMobj_id target, const std::string& file, const std::string& path, const char* what) {
+    const std::string format = picture_format(file);
+    std::string error = format.empty() ? "a picture is written as PNG (.png, or a name without an extension) or "
+                                         "JPEG (.jpg, .jpeg): " + file
+                                       : std::string();
+    if (format.empty() || write_picture(target, file, format, &error) != 1) {
+        std::fprintf(stderr, "studio: %s: %s: %s\n", what, path.c_str(), error.c_str());
+        return -1;
+    }
+    int w = 0, h = 0;
+    OMget_name_int_val(target, OMstr_to_name("width"), &w);
+    OMget_name_int_val(target, OMstr_to_name("height"), &h);
+    std::printf("studio: wrote %s (view %s, %d x %d)\n", file.c_str(), path.c_str(), w, h);
+    return 1;
+}
+
+// The pictures of the views whose "filename" is set; 1, or -1 when one could not be written.
+int write_named(const std::vector<OMobj_id>& all) {
+    int rc = 1;
+    for (OMobj_id v : all) {
+        char* file = nullptr;
+        if (OMget_name_str_val(v, OMstr_to_name("filename"), &file, 0) != 1 || !file) continue;
+        const std::string name(file);
+        std::free(file);
+        if (name.empty()) continue;
+        const char* path = OMname_to_str(OMret_obj_name(v));
+        if (write_view(v, name, path ? path : "", "filename") != 1) rc = -1;
+    }
+    return rc;
+}
+
+bool any_named(const std::vector<OMobj_id>& all) {
+    for (OMobj_id v : all) {
+        char* file = nullptr;
+        const bool named = OMget_name_str_val(v, OMstr_to_name("filename"), &file, 0) == 1 && file && *file;
+        std::free(file);
+        if (named) return true;
+    }
+    return false;
+}
+
 int take(const Snapshot& s) {
     OMobj_id view = OMfind_str_subobj(OMroot_obj(), s.path.c_str(), 0);
     OMobj_id target;
@@ -58,16 +101,7 @@ int take(const Snapshot& s) {
         OMset_name_int_val(target, OMstr_to_name("height"), s.h);
         kz::kit::run_until_idle();
     }
-    std::string error;
-    if (write_picture(target, s.file, picture_format(s.file), &error) != 1) {
-        std::fprintf(stderr, "studio: -snapshot: %s: %s\n", s.path.c_str(), error.c_str());
-        return -1;
-    }
-    int w = 0, h = 0;
-    OMget_name_int_val(target, OMstr_to_name("width"), &w);
-    OMget_name_int_val(target, OMstr_to_name("height"), &h);
-    std::printf("studio: wrote %s (view %s, %d x %d)\n", s.file.c_str(), s.path.c_str(), w, h);
-    return 1;
+    return write_view(target, s.file, s.path, "-snapshot");
 }
 
 }  // namespace
@@ -153,15 +187,21 @@ int after_networks(int argc, char** argv) {
         }
         shots.push_back(s);
     }
+    const std::vector<OMobj_id> all = views(OMroot_obj());
+    const bool named = any_named(all);
     if (!shots.empty() || rc != 1) {
         const auto app = make_app(false);
+        if (named && write_named(all) != 1) rc = -1;
         for (const Snapshot& s : shots)
             if (take(s) != 1) rc = -1;
         return rc;
     }
-    const std::vector<OMobj_id> all = views(OMroot_obj());
     const bool display = kz::forms_qt::display_available();
     if (!display || all.empty()) {
+        if (named) {
+            const auto app = make_app(false);
+            return write_named(all);
+        }
         // nothing else would be printed: say what ran and how to see it
         bool prints = false;
         for (int i = 1; i < argc; ++i) prints = prints || (argv[i] && std::strncmp(argv[i], "-print=", 7) == 0);
@@ -180,8 +220,9 @@ int after_networks(int argc, char** argv) {
         return 1;
     }
     const auto app = make_app(true);
+    if (named && write_named(all) != 1) rc = -1;
     show_views(all);
-    return 1;
+    return rc;
 }
 
 }  // namespace kz::view

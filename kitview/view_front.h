@@ -25,10 +25,11 @@ std::string picture_format(const std::string& file);
 // (each reported on standard error with its reason).
 int check_snapshots(int argc, char** argv);
 
-// Once the network files are loaded and idle: writes every snapshot asked for (each view at its size, then its
-// picture; one line per file on standard output), or, when none is asked for, a display is there and the
-// network holds views, opens a window per view until the user closes them. 1, or -1 when an option is malformed
-// or a snapshot could not be written (each reported on standard error).
+// Once the network files are loaded and idle: writes the picture of every view whose "filename" is set, then
+// every snapshot asked for (each view at its size, then its picture; one line per file on standard output), or,
+// when none is asked for, a display is there and the network holds views, opens a window per view until the user
+// closes them. 1, or -1 when an option is malformed or a picture could not be written (each reported on standard
+// error).
 int after_networks(int argc, char** argv);
 
 }  // namespace kz::view

@@ -327,13 +327,32 @@ std::vector<double> ticks(double lo, double hi, int count = 5) {
     return t;
 }
 
-// A tick's number: plain with the decimals its spacing needs, in powers of ten when large or small.
+// A tick's number: plain with the decimals its spacing needs (up to two more where the ticks are not round, such
+// as a histogram's bin edges), in powers of ten when large or small.
 QString tick_number(double v, const std::vector<double>& all) {
     const double step = all.size() > 1 ? all[1] - all[0] : 0;
     const double big = std::max(std::fabs(all.front()), std::fabs(all.back()));
     if (step <= 0 || big >= 1e6 || step < 1e-4) return number(v);
-    const int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+    int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+    for (const int most = decimals + 2; decimals < most; ++decimals) {
+        const double unit = std::pow(10.0, -decimals);
+        bool round = true;
+        for (double t : all) round = round && std::fabs(t / unit - std::round(t / unit)) < 1e-6;
+        if (round) break;
+    }
     return QString::number(v, 'f', decimals);
+}
+
+// The edges of the bins whose centres are the points x (ascending): half way between neighbours, the outer ones as
+// far out as their neighbour's; a single bin one unit wide.
+std::vector<double> bin_edges(const std::vector<double>& x) {
+    std::vector<double> e;
+    if (x.empty()) return e;
+    if (x.size() == 1) return {x[0] - 0.5, x[0] + 0.5};
+    e.push_back(x[0] - (x[1] - x[0]) / 2);
+    for (size_t k = 1; k < x.size(); ++k) e.push_back((x[k - 1] + x[k]) / 2);
+    e.push_back(x.back() + (x.back() - x[x.size() - 2]) / 2);
+    return e;
 }
 
 // A range with distinct ends: the one given, else the curves' (y from 0 when no value is below it), else 0 to 1.
@@ -376,22 +395,35 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
         return QString::fromStdString(t);
     };
     const QString title = text("title"), xlabel = text("xlabel"), ylabel = text("ylabel");
+    int bar_flag = 0;
+    const bool bars = OMget_name_int_val(g, OMstr_to_name("bars"), &bar_flag) == 1 && bar_flag == 1;
+    // as bars, each curve over its bins' edges (and its y from 0)
+    std::vector<Curve> spans = curves;
+    if (bars)
+        for (Curve& c : spans) {
+            c.x = bin_edges(c.x);
+            c.y.push_back(0);
+        }
     double xr[2], yr[2];
-    range_of(getv(g, "xrange"), curves, true, xr);
-    range_of(getv(g, "yrange"), curves, false, yr);
+    range_of(getv(g, "xrange"), spans, true, xr);
+    range_of(getv(g, "yrange"), spans, false, yr);
     const int px = std::clamp(static_cast<int>(std::lround(h / 30.0)), 10, 64);
     const QFont f = font_of(px);
     p.setFont(f);
     const std::vector<double> yt = ticks(yr[0], yr[1]);
     int ynum = 0;
     for (double v : yt) ynum = std::max(ynum, text_width(f, tick_number(v, yt)));
-    // as many x ticks as their numbers leave room for
-    std::vector<double> xt;
-    for (int count = 5; count >= 1; --count) {
-        xt = ticks(xr[0], xr[1], count);
+    // as many x ticks as their numbers leave room for: a histogram's bin edges when they fit
+    auto fits = [&](const std::vector<double>& t) {
         int widest = 0;
-        for (double v : xt) widest = std::max(widest, text_width(f, tick_number(v, xt)));
-        if (static_cast<int>(xt.size()) * (widest + px) <= w * 3 / 4) break;
+        for (double v : t) widest = std::max(widest, text_width(f, tick_number(v, t)));
+        return static_cast<int>(t.size()) * (widest + px) <= w * 3 / 4;
+    };
+    std::vector<double> xt;
+    if (bars && curves.size() == 1 && spans[0].x.size() >= 2 && fits(spans[0].x)) xt = spans[0].x;
+    for (int count = 5; xt.empty() && count >= 1; --count) {
+        xt = ticks(xr[0], xr[1], count);
+        if (!fits(xt) && count > 1) xt.clear();
     }
     // the margins that hold the numbers and labels outside the plot
     const int last = xt.empty() ? 0 : text_width(f, tick_number(xt.back(), xt));
@@ -449,8 +481,21 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
             p.drawText(QPoint(left + tick + px / 3 + ynum + px, top + px), ylabel);  // beside the top number
         }
     }
-    if (!title.isEmpty())
-        p.drawText(QPoint((w - text_width(f, title)) / 2, std::max(px, top - px / 2 - px / 4)), title);
+    // the title's lines centred above the plot, or, where the frame leaves no room there, inside the plot at its
+    // top left (below the y label)
+    const QStringList lines = title.isEmpty() ? QStringList() : title.split('\n');
+    const bool above = m[1] >= want[1] || lines.isEmpty();
+    for (int i = 0; i < lines.size(); ++i) {
+        const int line = px + px / 3;
+        if (above)
+            p.drawText(QPoint((w - text_width(f, lines[i])) / 2,
+                              std::max(px, top - px / 2 - px / 4) - (static_cast<int>(lines.size()) - 1 - i) * line),
+                       lines[i]);
+        else
+            p.drawText(QPoint(left + tick + px / 3 + ynum + px, top + px + (ylabel.isEmpty() || yout ? 0 : line) +
+                                                                    px / 2 + i * line),
+                       lines[i]);
+    }
 
     // the curves, each in its colour
     p.save();
@@ -460,16 +505,27 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
         QPen cp(kCurveColour[i % 6]);
         cp.setWidthF(std::max(1.5, px / 8.0));
         p.setPen(cp);
+        if (bars) {
+            QColor fill = kCurveColour[i % 6];
+            fill.setAlpha(150);
+            const std::vector<double>& e = spans[i].x;
+            for (size_t k = 0; k < curves[i].y.size(); ++k) {
+                const QRectF bar(QPointF(X(e[k]), Y(curves[i].y[k])), QPointF(X(e[k + 1]), Y(0)));
+                p.fillRect(bar.normalized(), fill);
+                p.drawRect(bar.normalized());
+            }
+            continue;
+        }
         QPolygonF line;
         for (size_t k = 0; k < curves[i].x.size(); ++k) line << QPointF(X(curves[i].x[k]), Y(curves[i].y[k]));
         if (line.size() == 1) p.drawPoint(line[0]);
         if (line.size() > 1) p.drawPolyline(line);
     }
     p.restore();
-    // the key: the curves' labels in a row along the top margin, from the right
+    // the key: the curves' labels in a row along the top margin, from the right, when there are two or more
     const int ky = std::max(px, top - px / 2 - px / 4);
     int kx = right;
-    for (size_t i = 0; i < curves.size(); ++i) {
+    for (size_t i = 0; i < curves.size() && curves.size() > 1; ++i) {
         if (curves[i].label.isEmpty()) continue;
         kx -= text_width(f, curves[i].label) + px + px / 3;
         p.fillRect(QRect(kx, ky - px / 2 + px / 8, px, std::max(2, px / 5)), kCurveColour[i % 6]);

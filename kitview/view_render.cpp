@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <QColor>
 #include <QFont>
@@ -14,7 +15,13 @@
 #include <QPen>
 #include <QPolygon>
 
+#include <vtkActor.h>
 #include <vtkCamera.h>
+#include <vtkDataSet.h>
+#include <vtkIdList.h>
+#include <vtkMapper.h>
+#include <vtkPoints.h>
+#include <vtkProperty.h>
 #include <vtkCellPicker.h>
 #include <vtkImageData.h>
 #include <vtkMatrix4x4.h>
@@ -82,6 +89,36 @@ Offscreen& offscreen() {
     return o;
 }
 
+// Element edges are drawn only where they can be seen: when an actor's element edges (the median of a sample)
+// span at least this many times the width of their line in the picture. On a finer mesh the lines would cover
+// the faces; its faces are drawn alone.
+constexpr double kEdgePixelsPerLineWidth = 8;
+
+// The median length in pixels of the first edges of up to 400 of the actor's cells, at `pixels_per_unit`
+// pixels per unit of the actor's world coordinates; 0 when it has no cell with an edge.
+double projected_edge(vtkActor* actor, double pixels_per_unit) {
+    vtkDataSet* ds = actor->GetMapper() ? actor->GetMapper()->GetInput() : nullptr;
+    if (!ds || ds->GetNumberOfCells() < 1) return 0;
+    vtkMatrix4x4* place = actor->GetUserMatrix();
+    const vtkIdType n = ds->GetNumberOfCells(), step = std::max<vtkIdType>(1, n / 400);
+    std::vector<double> lengths;
+    vtkNew<vtkIdList> ids;
+    for (vtkIdType c = 0; c < n; c += step) {
+        ds->GetCellPoints(c, ids);
+        if (ids->GetNumberOfIds() < 2) continue;
+        double a[4] = {0, 0, 0, 1}, b[4] = {0, 0, 0, 1};
+        ds->GetPoint(ids->GetId(0), a);
+        ds->GetPoint(ids->GetId(1), b);
+        if (place) place->MultiplyPoint(a, a), place->MultiplyPoint(b, b);
+        lengths.push_back(std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                                    (a[2] - b[2]) * (a[2] - b[2])) *
+                          pixels_per_unit);
+    }
+    if (lengths.empty()) return 0;
+    std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2), lengths.end());
+    return lengths[lengths.size() / 2];
+}
+
 // The scene of the view set up in the offscreen renderer at w x h, the 3-D layer left of the legends' strip.
 bool stage(OMobj_id view, const Scene& scene, int w, int h) {
     Offscreen& o = offscreen();
@@ -89,7 +126,15 @@ bool stage(OMobj_id view, const Scene& scene, int w, int h) {
     double bg[3];
     background(view, bg);
     o.renderer->SetBackground(bg);
-    for (auto& p : scene.props) o.renderer->AddViewProp(p);
+    for (auto& p : scene.props) {
+        o.renderer->AddViewProp(p);
+        // the camera's parallel scale of 1 below: the picture's height spans 2 units of the world
+        vtkActor* actor = vtkActor::SafeDownCast(p);
+        vtkProperty* look = actor ? actor->GetProperty() : nullptr;
+        if (look && look->GetEdgeVisibility() &&
+            projected_edge(actor, h / 2.0) < kEdgePixelsPerLineWidth * look->GetLineWidth())
+            look->EdgeVisibilityOff();
+    }
     o.window->SetSize(w, h);
     const int strip = legend_strip(scene, w, h);
     o.renderer->SetViewport(0, 0, w > 0 ? static_cast<double>(w - strip) / w : 1.0, 1);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Refreshes the screenshots of the form programs' main windows in docs/ (jobclient.png,
 # jobrunner.png, updater.png): the Qt front end's tests open each main form as a window on Qt's
-# offscreen platform (no display needed), fill it through Qt's events and grab it.
+# offscreen platform (no display needed), fill it through Qt's events and grab it. The pictures are English, as
+# the README is: jobrunner's window is grabbed from the English run of its test (which runs it in Japanese too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh

@@ -237,30 +237,63 @@ bool read_part_list(const std::string& path, std::vector<PartEntry>& parts, std:
     return true;
 }
 
+namespace {
+
+// The winding number of the triangles tris[0 .. n) of s around p: the solid angle of each seen from p (Van
+// Oosterom and Strackee), summed over 4 pi.
+double winding(const Surface& s, const int* tris, std::size_t n, const double* p) {
+    double w = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int t = tris ? tris[i] : static_cast<int>(i);
+        double a[3], b[3], c[3];
+        for (int k = 0; k < 3; ++k) {
+            a[k] = s.xyz[3 * s.tri[3 * t] + k] - p[k];
+            b[k] = s.xyz[3 * s.tri[3 * t + 1] + k] - p[k];
+            c[k] = s.xyz[3 * s.tri[3 * t + 2] + k] - p[k];
+        }
+        const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        const double lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+        const double lc = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        const double det = a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                           a[2] * (b[0] * c[1] - b[1] * c[0]);
+        const double ab = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+        const double bc = b[0] * c[0] + b[1] * c[1] + b[2] * c[2];
+        const double ca = c[0] * a[0] + c[1] * a[1] + c[2] * a[2];
+        w += 2.0 * std::atan2(det, la * lb * lc + ab * lc + bc * la + ca * lb);
+    }
+    return w / (4.0 * M_PI);
+}
+
+}  // namespace
+
 std::vector<int> weld_points(const double* pts, long long n, double r, std::vector<double>& xyz) {
     double lo[3], hi[3];
-    bounding_box(pts, n, lo, hi);
+    const double diag = bounding_box(pts, n, lo, hi);
     if (!(r > 0)) r = 0;
-    // cells of 2r (at least the diagonal's 2^-20th, so that three numbers of 21 bits tell them apart)
-    const double diag = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
-                                  (hi[2] - lo[2]) * (hi[2] - lo[2]));
-    double cell = std::max(2 * r, diag * std::ldexp(1.0, -20));
+    // cells of 2r (at least the diagonal's 2^-50th, so that a cell's number fits its 64 bits)
+    double cell = std::max(2 * r, diag * std::ldexp(1.0, -50));
     if (!(cell > 0)) cell = 1;
-    auto at = [&](double v, int k) { return static_cast<long long>(std::floor((v - lo[k]) / cell)); };
-    auto pack = [](long long x, long long y, long long z) {
-        return ((x & 0x1fffff) << 42) | ((y & 0x1fffff) << 21) | (z & 0x1fffff);
+    struct Cell {
+        long long x, y, z;
+        bool operator==(const Cell&) const = default;
     };
-    std::unordered_map<long long, std::vector<int>> grid;
+    struct CellHash {
+        std::size_t operator()(const Cell& c) const {
+            return std::hash<long long>()(c.x * 73856093LL ^ c.y * 19349663LL ^ c.z * 83492791LL);
+        }
+    };
+    auto at = [&](double v, int k) { return static_cast<long long>(std::floor((v - lo[k]) / cell)); };
+    std::unordered_map<Cell, std::vector<int>, CellHash> grid;
     std::vector<int> same(static_cast<std::size_t>(n));
     xyz.clear();
     for (long long i = 0; i < n; ++i) {
         const double* p = pts + 3 * i;
-        const long long c[3] = {at(p[0], 0), at(p[1], 1), at(p[2], 2)};
+        const Cell c{at(p[0], 0), at(p[1], 1), at(p[2], 2)};
         int found = -1;
         for (long long dx = -1; dx <= 1 && found < 0; ++dx)
             for (long long dy = -1; dy <= 1 && found < 0; ++dy)
                 for (long long dz = -1; dz <= 1 && found < 0; ++dz) {
-                    const auto it = grid.find(pack(c[0] + dx, c[1] + dy, c[2] + dz));
+                    const auto it = grid.find(Cell{c.x + dx, c.y + dy, c.z + dz});
                     if (it == grid.end()) continue;
                     for (int j : it->second) {
                         const double* q = &xyz[3 * static_cast<std::size_t>(j)];
@@ -273,11 +306,91 @@ std::vector<int> weld_points(const double* pts, long long n, double r, std::vect
         if (found < 0) {
             found = static_cast<int>(xyz.size() / 3);
             xyz.insert(xyz.end(), p, p + 3);
-            grid[pack(c[0], c[1], c[2])].push_back(found);
+            grid[c].push_back(found);
         }
         same[static_cast<std::size_t>(i)] = found;
     }
     return same;
+}
+
+namespace {
+
+// Six times the signed volume that the triangles enclose, relative to the surface's first point (far from the
+// origin the products of absolute coordinates would cancel away the digits that matter).
+double signed_volume6(const Surface& s, const std::vector<int>& tris) {
+    if (s.xyz.empty()) return 0;
+    const double* o = s.xyz.data();
+    double v = 0;
+    for (int t : tris) {
+        double c[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int d = 0; d < 3; ++d) c[k][d] = s.xyz[3 * static_cast<std::size_t>(s.tri[3 * t + k]) + d] - o[d];
+        v += c[0][0] * (c[1][1] * c[2][2] - c[1][2] * c[2][1]) - c[0][1] * (c[1][0] * c[2][2] - c[1][2] * c[2][0]) +
+             c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0]);
+    }
+    return v;
+}
+
+void flip(Surface& s, int t) { std::swap(s.tri[3 * t + 1], s.tri[3 * t + 2]); }
+
+}  // namespace
+
+void orient_consistently(Surface& s) {
+    const int n = s.ntri();
+    // the triangles on each edge (an edge of two triangles joins them; one of more joins none)
+    std::unordered_map<std::uint64_t, std::vector<int>> edges;
+    edges.reserve(3 * static_cast<std::size_t>(n) / 2);
+    auto key = [&](int t, int e) {
+        const std::uint32_t a = static_cast<std::uint32_t>(s.tri[3 * t + e]);
+        const std::uint32_t b = static_cast<std::uint32_t>(s.tri[3 * t + (e + 1) % 3]);
+        return static_cast<std::uint64_t>(std::min(a, b)) << 32 | std::max(a, b);
+    };
+    for (int t = 0; t < n; ++t)
+        for (int e = 0; e < 3; ++e) edges[key(t, e)].push_back(t);
+    // whether t runs along its edge e from a to b
+    auto runs = [&](int t, int a, int b) {
+        for (int e = 0; e < 3; ++e)
+            if (s.tri[3 * t + e] == a && s.tri[3 * t + (e + 1) % 3] == b) return true;
+        return false;
+    };
+    // each piece turned like its first triangle: a neighbour runs along a shared edge the other way
+    std::vector<int> piece(static_cast<std::size_t>(n), -1);
+    std::vector<std::vector<int>> pieces;
+    std::vector<bool> turned;
+    for (int start = 0; start < n; ++start) {
+        if (piece[start] >= 0) continue;
+        const int id = static_cast<int>(pieces.size());
+        pieces.emplace_back(1, start);
+        turned.push_back(false);
+        piece[start] = id;
+        for (std::size_t i = 0; i < pieces[id].size(); ++i) {
+            const int t = pieces[id][i];
+            for (int e = 0; e < 3; ++e) {
+                const std::vector<int>& on = edges[key(t, e)];
+                if (on.size() != 2) continue;
+                const int u = on[0] == t ? on[1] : on[0];
+                if (piece[u] >= 0) continue;
+                piece[u] = id;
+                pieces[id].push_back(u);
+                if (runs(u, s.tri[3 * t + e], s.tri[3 * t + (e + 1) % 3])) flip(s, u), turned[id] = true;
+            }
+        }
+    }
+    // a piece that had to be turned faces out, or in when it lies inside an odd number of the other pieces
+    for (std::size_t id = 0; id < pieces.size(); ++id) {
+        if (!turned[id]) continue;
+        if (signed_volume6(s, pieces[id]) < 0)
+            for (int t : pieces[id]) flip(s, t);
+        const int t0 = pieces[id][0];
+        double p[3];
+        for (int d = 0; d < 3; ++d)
+            p[d] = (s.xyz[3 * s.tri[3 * t0] + d] + s.xyz[3 * s.tri[3 * t0 + 1] + d] + s.xyz[3 * s.tri[3 * t0 + 2] + d]) / 3;
+        int around = 0;
+        for (std::size_t other = 0; other < pieces.size(); ++other)
+            if (other != id) around += std::fabs(winding(s, pieces[other].data(), pieces[other].size(), p)) > 0.5;
+        if (around % 2)
+            for (int t : pieces[id]) flip(s, t);
+    }
 }
 
 bool read_closed_surface(const std::string& path, Surface& s, std::string& err) {
@@ -306,6 +419,7 @@ bool read_closed_surface(const std::string& path, Surface& s, std::string& err) 
         err = "the surface " + path + " is open (" + std::to_string(open) + " edges without a partner)";
         return false;
     }
+    orient_consistently(s);
     return true;
 }
 
@@ -371,26 +485,7 @@ double enclosed_volume(const Surface& s) {
 }
 
 bool inside(const Surface& s, const double* p) {
-    // solid angle of each triangle seen from p (Van Oosterom and Strackee), summed
-    double w = 0;
-    for (int t = 0; t < s.ntri(); ++t) {
-        double a[3], b[3], c[3];
-        for (int k = 0; k < 3; ++k) {
-            a[k] = s.xyz[3 * s.tri[3 * t] + k] - p[k];
-            b[k] = s.xyz[3 * s.tri[3 * t + 1] + k] - p[k];
-            c[k] = s.xyz[3 * s.tri[3 * t + 2] + k] - p[k];
-        }
-        const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-        const double lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
-        const double lc = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-        const double det = a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-                           a[2] * (b[0] * c[1] - b[1] * c[0]);
-        const double ab = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-        const double bc = b[0] * c[0] + b[1] * c[1] + b[2] * c[2];
-        const double ca = c[0] * a[0] + c[1] * a[1] + c[2] * a[2];
-        w += 2.0 * std::atan2(det, la * lb * lc + ab * lc + bc * la + ca * lb);
-    }
-    return std::fabs(w / (4.0 * M_PI)) > 0.5;
+    return std::fabs(winding(s, nullptr, static_cast<std::size_t>(s.ntri()), p)) > 0.5;
 }
 
 double tet_volume6(const TetMesh& m, int t) {

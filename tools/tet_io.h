@@ -38,8 +38,14 @@ constexpr double kWeldTolerance = 1e-6;
 // point. The kept points go into xyz; the new number of each point is returned.
 std::vector<int> weld_points(const double* pts, long long n, double r, std::vector<double>& xyz);
 
-// Reads an STL file (text or binary), welds its corners within kWeldTolerance of its size and checks that it is
-// closed: every edge is shared by an even number of triangles. false with a message in err when it cannot be read,
+// Turns the triangles of each piece of a surface (triangles joined across edges of exactly two) the same way
+// round. A piece whose triangles turned different ways then faces out, or in when it lies inside an odd number
+// of the other pieces (a cavity); a piece turned one way throughout stays as it is.
+void orient_consistently(Surface& s);
+
+// Reads an STL file (text or binary, every solid of a text file), welds its corners within kWeldTolerance of its
+// size, checks that it is closed (every edge is shared by an even number of triangles) and turns its triangles
+// consistently (orient_consistently). false with a message in err when it cannot be read,
 // holds no triangle, is smaller than the weld tolerance (its triangles weld away) or is open.
 bool read_closed_surface(const std::string& path, Surface& s, std::string& err);
 // Reads the triangles of an STL file as they stand: three points of its own for every triangle, nothing welded or

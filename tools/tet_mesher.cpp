@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
+
+#include <unistd.h>
 
 #include "child_run.h"
 
@@ -26,21 +29,33 @@ std::string number(double v) {
     return b;
 }
 
-// The parts' surfaces as one set of points and triangles: points within the weld tolerance of all the parts are
-// one point, a triangle that two parts share (a surface between them) is one facet.
+// The parts' surfaces as one set of points and triangles: points of different parts within the weld tolerance of
+// the smallest part are one point (each part's own points were welded by its own size), a triangle that two
+// parts share (a surface between them) is one facet.
 struct Joined {
     std::vector<double> xyz;
     std::vector<int> tri;
 };
 
-// false with a message in err when a part's triangles all weld away among the others.
+// false with a message in err when a part is no larger than the weld tolerance of all the parts together (it
+// would be a point among them) or its triangles weld away among the others.
 bool join(const std::vector<MeshPart>& parts, Joined& j, std::string& err) {
     std::vector<double> all;
     for (const MeshPart& p : parts) all.insert(all.end(), p.surface.xyz.begin(), p.surface.xyz.end());
     double lo[3], hi[3];
     const long long n = static_cast<long long>(all.size() / 3);
     const double diag = bounding_box(all.data(), n, lo, hi);
-    const std::vector<int> same = weld_points(all.data(), n, kWeldTolerance * diag, j.xyz);
+    double weld = HUGE_VAL;
+    for (const MeshPart& p : parts) {
+        const double size = bounding_box(p.surface.xyz.data(), p.surface.npoints(), lo, hi);
+        if (!(size > kWeldTolerance * diag)) {
+            err = "the part " + p.name + " is smaller than the weld tolerance (" + number(kWeldTolerance) +
+                  " of the diagonal of all the parts): it is a point among them";
+            return false;
+        }
+        weld = std::min(weld, kWeldTolerance * size);
+    }
+    const std::vector<int> same = weld_points(all.data(), n, weld, j.xyz);
     std::set<std::array<int, 3>> faces;
     std::size_t first = 0;
     for (const MeshPart& p : parts) {
@@ -110,9 +125,26 @@ std::string tetgen_refusal(std::exception_ptr e) {
     return "an unknown failure";
 }
 
-// Runs a TetGen pass in a child process: its result, or false with what refused or ended it in err.
-bool run_tetgen(const std::function<std::string()>& pass, std::string& result, std::string& err) {
-    ChildEnd end = run_in_child(pass, tetgen_refusal);
+using Clock = std::chrono::steady_clock;
+
+// Runs a TetGen pass in a child process that the alarm ends at the job's deadline: its result, or false with what
+// refused or ended it in err.
+bool run_tetgen(const std::function<std::string()>& pass, Clock::time_point deadline, const MeshOptions& opt,
+                std::string& result, std::string& err) {
+    const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now()).count();
+    ChildEnd end;
+    if (left > 0)
+        end = run_in_child(
+            [&] {
+                ::alarm(static_cast<unsigned>(left));
+                return pass();
+            },
+            tetgen_refusal);
+    if (end.kind == ChildEnd::Died && Clock::now() >= deadline) {
+        err = "TetGen: stopped at the time limit of " + std::to_string(opt.time_limit_s) +
+              " seconds: choose a larger edge length or a coarser surface (fewer triangles)";
+        return false;
+    }
     if (end.kind != ChildEnd::Delivered) {
         err = "TetGen: " + end.text;
         return false;
@@ -306,7 +338,7 @@ bool point_in_only_space(const Surface& s, double* p) {
 double regular_tet_volume(double edge) { return edge * edge * edge / (6.0 * std::sqrt(2.0)); }
 
 // The parts' shapes and sizes checked before meshing; false with a message naming the part.
-bool check_parts(const std::vector<MeshPart>& parts, std::string& err) {
+bool check_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, std::string& err) {
     double total = 0, most = -1;
     std::size_t worst = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -325,13 +357,18 @@ bool check_parts(const std::vector<MeshPart>& parts, std::string& err) {
         total += n;
         if (n > most) most = n, worst = i;
     }
-    if (total <= kMaxTetrahedra) return true;
+    if (total <= opt.max_tetrahedra) return true;
     const MeshPart& p = parts[worst];
     const double thickness = 2 * enclosed_volume(p.surface) / surface_area(p.surface);
     char most_allowed[32];
-    std::snprintf(most_allowed, sizeof most_allowed, "%.0f", kMaxTetrahedra);
+    std::snprintf(most_allowed, sizeof most_allowed, "%.0f", opt.max_tetrahedra);
     const std::string bound = std::string("more than the bound of ") + most_allowed + " tetrahedra";
-    if (thickness < part_edge_length(p))
+    const double by_surface = kTetrahedraPerSurfaceTriangle * p.surface.ntri();
+    if (by_surface > most - by_surface)
+        err = "the part " + p.name + " has " + std::to_string(p.surface.ntri()) +
+              " surface triangles, too many for its edge length (TetGen keeps every one): it asks for about " +
+              number(most) + " tetrahedra, " + bound + ": give it a coarser surface (fewer, larger triangles)";
+    else if (thickness < part_edge_length(p))
         err = "the part " + p.name + " is too thin for its edge length (mean thickness " + number(thickness) +
               ", edge length " + number(part_edge_length(p)) + "): it asks for about " + number(most) +
               " tetrahedra, " + bound;
@@ -352,12 +389,14 @@ double estimated_tetrahedra(const MeshPart& p) {
     const double volume = enclosed_volume(p.surface), area = surface_area(p.surface);
     if (!(volume > 0) || !(area > 0)) return 0;
     const double edge = std::min(part_edge_length(p), 2 * volume / area);
-    return volume / regular_tet_volume(edge);
+    return kTetrahedraPerSizeBound * volume / regular_tet_volume(edge) +
+           kTetrahedraPerSurfaceTriangle * p.surface.ntri();
 }
 
 bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetMesh& out, std::string& err) {
     out = TetMesh();
-    if (!check_parts(parts, err)) return false;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(opt.time_limit_s);
+    if (!check_parts(parts, opt, err)) return false;
     Joined j;
     if (!join(parts, j, err)) return false;
     if (j.tri.empty()) {
@@ -371,7 +410,7 @@ bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetM
     std::vector<double> centroids(3);
     std::size_t at = 0;
     if (parts.size() != 1 || !point_in_only_space(parts[0].surface, centroids.data())) {
-        if (!run_tetgen([&] { return sample_spaces(j); }, result, err)) return false;
+        if (!run_tetgen([&] { return sample_spaces(j); }, deadline, opt, result, err)) return false;
         if (!take(result, at, centroids)) {
             err = "TetGen: its first pass handed back no spaces";
             return false;
@@ -405,7 +444,7 @@ bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetM
     }
 
     // 3. the mesh
-    if (!run_tetgen([&] { return mesh_regions(j, regions, holes, opt); }, result, err)) return false;
+    if (!run_tetgen([&] { return mesh_regions(j, regions, holes, opt); }, deadline, opt, result, err)) return false;
     at = 0;
     if (!take(result, at, out.xyz) || !take(result, at, out.tet) || !take(result, at, out.region) ||
         out.tet.size() != 4 * out.region.size()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <set>
 #include <unordered_map>
@@ -16,10 +17,9 @@ public:
     NodeGrid(const TetMesh& m, const double* lo, double cell) : m_(m), lo_{lo[0], lo[1], lo[2]}, cell_(cell > 0 ? cell : 1.0) {
         for (int i = 0; i < m.nnodes(); ++i) cells_[key(&m.xyz[3 * i])].push_back(i);
     }
-    // The node within r of p (the nearest of those), or -1.
-    int find(const double* p, double r) const {
-        int best = -1;
-        double best_d = r * r;
+    // The nodes within r of p, nearest first, at most `most` of them.
+    std::vector<int> near(const double* p, double r, std::size_t most) const {
+        std::vector<std::pair<double, int>> found;
         const long long c[3] = {cell(p[0], 0), cell(p[1], 1), cell(p[2], 2)};
         for (long long dx = -1; dx <= 1; ++dx)
             for (long long dy = -1; dy <= 1; ++dy)
@@ -30,10 +30,13 @@ public:
                         const double* q = &m_.xyz[3 * i];
                         const double d = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
                                          (p[2] - q[2]) * (p[2] - q[2]);
-                        if (d <= best_d) best_d = d, best = i;
+                        if (d <= r * r) found.emplace_back(d, i);
                     }
                 }
-        return best;
+        std::sort(found.begin(), found.end());
+        std::vector<int> nodes;
+        for (std::size_t k = 0; k < found.size() && k < most; ++k) nodes.push_back(found[k].second);
+        return nodes;
     }
 
 private:
@@ -78,44 +81,82 @@ bool carve_zones(const TetMesh& m, const Surface& surface, double tol, std::vect
                            std::max(std::fabs(lo[2]), std::fabs(hi[2]))};
     const NodeGrid grid(m, lo, std::max({r, rounding(far), diag * 1e-3}));
 
-    std::vector<int> node_of(static_cast<std::size_t>(surface.npoints()));
+    // the mesh's faces, each with the tetrahedron first seen with it and whether it bounds a region (on the
+    // outside, or between tetrahedra of different regions)
+    struct FaceOf {
+        int first;
+        bool bounds;
+    };
+    std::unordered_map<Face, FaceOf, FaceHash> faces;
+    faces.reserve(2 * static_cast<std::size_t>(m.ntet()));
+    static const int kFace[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
+    for (int t = 0; t < m.ntet(); ++t)
+        for (const auto& f : kFace) {
+            const int* v = &m.tet[4 * t];
+            auto [it, fresh] = faces.emplace(sorted_face(v[f[0]], v[f[1]], v[f[2]]), FaceOf{t, true});
+            if (!fresh) it->second.bounds = m.region[t] != m.region[it->second.first];
+        }
+
+    // A surface point's candidate nodes: those that round to it in float32 (the surface's file holds each node so
+    // rounded), else those nearest to it within the tolerance. Where rounding makes several nodes one point (far
+    // from the origin, or a fine mesh), the triangle's own corners tell them apart: the candidates that make a
+    // face of the mesh, a face that bounds a region before one inside a region.
+    std::unordered_map<Face, std::vector<int>, FaceHash> by_float;
+    auto float_key = [](const double* p) {
+        Face k;
+        for (int d = 0; d < 3; ++d) {
+            const float f = static_cast<float>(p[d]);
+            std::memcpy(&k[d], &f, sizeof f);
+        }
+        return k;
+    };
+    by_float.reserve(static_cast<std::size_t>(m.nnodes()));
+    for (int i = 0; i < m.nnodes(); ++i) by_float[float_key(&m.xyz[3 * i])].push_back(i);
+    constexpr std::size_t kMostCandidates = 8;
+    std::vector<std::vector<int>> candidates(static_cast<std::size_t>(surface.npoints()));
     for (int i = 0; i < surface.npoints(); ++i) {
         const double* p = &surface.xyz[3 * i];
-        node_of[static_cast<std::size_t>(i)] = grid.find(p, std::max(r, std::min(rounding(p), rounding(far))));
+        const auto exact = by_float.find(float_key(p));
+        if (exact != by_float.end())
+            candidates[i] = exact->second;
+        else
+            candidates[i] = grid.near(p, std::max(r, std::min(rounding(p), rounding(far))), kMostCandidates);
     }
     std::set<Face> cut;
     for (int t = 0; t < surface.ntri(); ++t) {
-        const int a = node_of[surface.tri[3 * t]], b = node_of[surface.tri[3 * t + 1]], c = node_of[surface.tri[3 * t + 2]];
-        if (a < 0 || b < 0 || c < 0 || a == b || b == c || a == c) {
+        const std::vector<int>& ca = candidates[surface.tri[3 * t]];
+        const std::vector<int>& cb = candidates[surface.tri[3 * t + 1]];
+        const std::vector<int>& cc = candidates[surface.tri[3 * t + 2]];
+        Face best{};
+        int rank = 0;  // 2 a face bounding a region, 1 another face, 0 none
+        for (std::size_t i = 0; i < ca.size() && rank < 2; ++i)
+            for (std::size_t j = 0; j < cb.size() && rank < 2; ++j)
+                for (std::size_t k = 0; k < cc.size() && rank < 2; ++k) {
+                    const int a = ca[i], b = cb[j], c = cc[k];
+                    if (a == b || b == c || a == c) continue;
+                    const Face f = sorted_face(a, b, c);
+                    const auto it = faces.find(f);
+                    if (it == faces.end()) continue;
+                    const int r = it->second.bounds ? 2 : 1;
+                    if (r > rank) best = f, rank = r;
+                }
+        if (rank > 0) cut.insert(best);
+        if (rank == 0) {
             err = "surface triangle " + std::to_string(t + 1) + " lies on no face of the mesh";
             return false;
         }
-        cut.insert(sorted_face(a, b, c));
     }
 
     // tetrahedra joined across every face that is not on the surface
     std::vector<int> parent(static_cast<std::size_t>(m.ntet()));
     std::iota(parent.begin(), parent.end(), 0);
-    std::unordered_map<Face, int, FaceHash> first;  // face -> the tetrahedron seen with it
-    first.reserve(2 * static_cast<std::size_t>(m.ntet()));
-    static const int kFace[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
-    std::size_t found = 0;
     for (int t = 0; t < m.ntet(); ++t)
         for (const auto& f : kFace) {
             const int* v = &m.tet[4 * t];
             const Face key = sorted_face(v[f[0]], v[f[1]], v[f[2]]);
-            auto [it, fresh] = first.emplace(key, t);
-            const bool on_surface = cut.count(key) != 0;
-            if (fresh) {
-                found += on_surface;
-                continue;
-            }
-            if (!on_surface) parent[root(parent, t)] = root(parent, it->second);
+            const int other = faces.at(key).first;
+            if (other != t && !cut.count(key)) parent[root(parent, t)] = root(parent, other);
         }
-    if (found != cut.size()) {
-        err = std::to_string(cut.size() - found) + " surface triangles are no face of the mesh";
-        return false;
-    }
     std::unordered_map<int, int> number;
     for (int t = 0; t < m.ntet(); ++t) {
         auto [it, fresh] = number.emplace(root(parent, t), nzone);

@@ -746,6 +746,39 @@ TEST_F(View, ElementEdgesAreDrawnOverTheFaces) {
     EXPECT_TRUE(near(img, 60, 100, {255, 0, 0})) << "the faces keep their colour";
 }
 
+TEST_F(View, ElementEdgesAreLeftOutWhereTheyWouldCoverTheFaces) {
+    // a red square of n x n quadrilaterals filling a 200 x 200 view, with "edges" 1: at n = 4 (50 pixels an edge)
+    // the edges cross the middle row, at n = 40 (5 pixels an edge, against a line of 2) the faces stand alone
+    const struct {
+        int n;
+        bool edges;
+    } cases[] = {{4, true}, {40, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        std::vector<float> xyz;
+        std::vector<xp_long> conn;
+        for (int j = 0; j <= c.n; ++j)
+            for (int i = 0; i <= c.n; ++i) xyz.insert(xyz.end(), {float(i) / c.n, float(j) / c.n, 0});
+        for (int j = 0; j < c.n; ++j)
+            for (int i = 0; i < c.n; ++i) {
+                const xp_long a = j * (c.n + 1) + i;
+                conn.insert(conn.end(), {a, a + 1, a + c.n + 2, a + c.n + 1});
+            }
+        const std::string name = "plate" + std::to_string(c.n);
+        cells(name, xyz, "Quad", conn, 4);
+        load("View v" + name + " { width = 200; height = 200; orientation = 0;\n  View_Field p { in => <-.<-." + name +
+             "; color = {1, 0, 0}; edges = 1; }; };");
+        run();
+        const QImage img = picture("v" + name);
+        int darkest = 255;
+        for (int x = 40; x <= 160; ++x) darkest = std::min(darkest, at(img, x, 97).r);
+        if (c.edges)
+            EXPECT_LT(darkest, 60);
+        else
+            EXPECT_GT(darkest, 150);
+    }
+}
+
 // The number of separate runs of bright pixels along a row (or a column).
 int runs(const QImage& img, int fixed, int from, int to, bool row) {
     int n = 0;
@@ -809,6 +842,63 @@ TEST_F(View, AGraphDrawsItsAxesWithTicksNumbersLabelsAndCurves) {
     EXPECT_TRUE(near(img, 86, 293, {0, 0, 0}, 0)) << "nothing below the axis";
 }
 
+TEST_F(View, AHistogramIsDrawnAsBarsBetweenItsBinEdges) {
+    // five bins centred at 0 ... 4 holding 8, 0, 0, 0 and 2, on a 400 x 300 view whose plot spans 60 ... 380 across
+    // and 30 ... 250 down: the x range the bins' edges -0.5 ... 4.5, the y range 0 ... 8.4
+    load("Kgdraw g { ndata = 1; xlabel = \"Stress\"; ylabel = \"Total\"; };\n"
+         "View v { width = 400; height = 300;\n"
+         "  View_Graph graph { in => <-.<-.g; frame = {60, 30, 20, 50}; bars = 1; }; };");
+    set("g.data[0].npnt", 5);
+    set_array("g.data[0].xval", OM_TYPE_FLOAT, std::vector<float>{0, 1, 2, 3, 4});
+    set_array("g.data[0].yval", OM_TYPE_FLOAT, std::vector<float>{8, 0, 0, 0, 2});
+    ASSERT_EQ(OMset_str_array_val(obj("g.datalab"), 0, "Graph No.01"), 1);
+    run();
+    auto X = [](double v) { return static_cast<int>(std::lround(60 + (v + 0.5) / 5 * 320)); };
+    auto Y = [](double v) { return static_cast<int>(std::lround(250 - v / 8.4 * 220)); };
+    auto red = [](Rgb p) { return p.r > 100 && p.r > p.g + 50; };
+    QImage img = picture("v");
+    // the first bar full to its top across its bin (a line through the centres would pass lower there), the
+    // empty bins empty, the last bar a quarter of the first's height
+    EXPECT_TRUE(red(at(img, X(0.35), Y(7.5))));
+    EXPECT_TRUE(red(at(img, X(-0.35), Y(7.5))));
+    EXPECT_FALSE(red(at(img, X(2), Y(1))));
+    EXPECT_TRUE(red(at(img, X(4), Y(1.5))));
+    EXPECT_FALSE(red(at(img, X(4), Y(2.5))));
+    // ticks at the six edges, one at 0.5 where the first bin ends
+    EXPECT_EQ(runs(img, 252, 50, 390, true), 6);
+    EXPECT_GT(at(img, X(0.5), 252).r, 150);
+    // one curve: no key in the top margin
+    int above = 0;
+    for (int y = 0; y < 26; ++y)
+        for (int x = 0; x < 400; ++x) above += at(img, x, y).r > 100;
+    EXPECT_EQ(above, 0);
+    // as a line (no bars) the first bin's top corner beside its centre stays empty
+    set("v.graph.bars", 0);
+    img = picture("v");
+    EXPECT_FALSE(red(at(img, X(0.35), Y(7.5))));
+}
+
+TEST_F(View, ATitleWithoutRoomAboveThePlotStandsInsideItsTopLeft) {
+    // the phantom graphs' frame of 10 pixels: the title's two lines inside the plot below its top, none above it
+    load("View p { width = 400; height = 300;\n"
+         "  View_Graph axes { xrange = {0, 1000}; yrange = {0, 2}; frame = {10, 10, 10, 10}; }; };");
+    auto lit = [](const QImage& img, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = 40; x < 300; ++x) n += at(img, x, y).r > 150;
+        return n;
+    };
+    run();
+    QImage img = picture("p");
+    EXPECT_EQ(lit(img, 12, 50), 0);
+    set("p.axes.title", std::string("Density calibration\ndensity = 0.6 x CT - 25"));
+    run();
+    img = picture("p");
+    EXPECT_EQ(lit(img, 0, 9), 0) << "nothing above the plot";
+    EXPECT_GT(lit(img, 12, 30), 40) << "the first line";
+    EXPECT_GT(lit(img, 31, 50), 40) << "the second line";
+}
+
 // studio with -snapshot on a network of its own: the picture written once the network is idle, at the size asked.
 class StudioSnapshot : public View {
 protected:
@@ -838,6 +928,33 @@ protected:
     }
     std::string out, err;
 };
+
+// A view whose "filename" a network file sets is written there once the networks are idle, without a display and
+// without -snapshot; a file of no picture format is refused by name.
+TEST_F(StudioSnapshot, AViewNamingAFileIsWrittenThere) {
+    const std::string png = testing::TempDir() + "named_view.png";
+    std::remove(png.c_str());
+    const std::string net = write("named_net.v", "View v { width = 60; height = 50; back_col = {0, 1, 0}; };\n");
+    const std::string name = write("named_file.v", "v.filename = \"" + png + "\";\n");
+    // no display (as headless): nothing else to do than the picture
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    const std::string saved_qpa = qpa ? qpa : "";
+    unsetenv("QT_QPA_PLATFORM");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    const int rc = studio({net, name});
+    setenv("QT_QPA_PLATFORM", saved_qpa.c_str(), 1);
+    ASSERT_EQ(rc, 0) << err;
+    EXPECT_NE(out.find("studio: wrote " + png + " (view v, 60 x 50)"), std::string::npos) << out;
+    QImage img(QString::fromStdString(png));
+    ASSERT_EQ(img.size(), QSize(60, 50));
+    EXPECT_TRUE(near(img, 30, 25, {0, 255, 0}, 0));
+    const std::string tif = write("named_tif.v", "v.filename = \"" + testing::TempDir() + "named_view.tif\";\n");
+    unsetenv("QT_QPA_PLATFORM");
+    EXPECT_EQ(studio({net, tif}), 1);
+    setenv("QT_QPA_PLATFORM", saved_qpa.c_str(), 1);
+    EXPECT_NE(err.find("named_view.tif"), std::string::npos) << err;
+}
 
 TEST_F(StudioSnapshot, WritesTheViewsPictureOnceTheNetworkIsIdle) {
     const std::string net = write("snapshot_net.v",

@@ -17,6 +17,7 @@
 
 #include "tet_io.h"
 #include "tet_jobs.h"
+#include "tet_mesher.h"
 #include "test_util.h"
 #include "tools/tet_shapes.h"
 
@@ -294,6 +295,83 @@ TEST_F(TetJob, TheSameJobMeshesAndSplitsAtAnyScaleAndPlace) {
     }
 }
 
+// The shape with every other triangle turned round.
+tet_shapes::Shape mixed(tet_shapes::Shape s) {
+    for (std::size_t t = 1; 3 * t < s.tri.size(); t += 2) std::swap(s.tri[3 * t + 1], s.tri[3 * t + 2]);
+    return s;
+}
+
+// Text STL with one solid per shape.
+std::string text_solids(const std::vector<tet_shapes::Shape>& shapes) {
+    std::ostringstream o;
+    o.precision(9);
+    for (const tet_shapes::Shape& s : shapes) {
+        o << "solid part\n";
+        for (std::size_t t = 0; 3 * t < s.tri.size(); ++t) {
+            o << "  facet normal 0 0 0\n    outer loop\n";
+            for (int k = 0; k < 3; ++k) {
+                const float* p = &s.xyz[3 * static_cast<std::size_t>(s.tri[3 * t + k])];
+                o << "      vertex " << p[0] << " " << p[1] << " " << p[2] << "\n";
+            }
+            o << "    endloop\n  endfacet\n";
+        }
+        o << "endsolid part\n";
+    }
+    return o.str();
+}
+
+// Surfaces as other programs leave them: several solids in one text file, triangles turned either way, parts far
+// apart or far from the origin. Each meshes whole and splits into its zones.
+TEST_F(TetJob, SurfacesMadeElsewhereMeshWholeAndSplit) {
+    const tet_shapes::Shape tube = tet_shapes::tube(16, 5, 3, 10);
+    const double tube_volume = tet_shapes::tube_volume(16, 5, 3, 10);
+    tet_shapes::Shape cavity = tet_shapes::box(0, 4);
+    tet_shapes::add_box(cavity, 1, 2, true);
+    const double small = 0.05, s3 = small * small * small;
+    // far from the origin the float32 points round the tube: its volume as rounded
+    const tet_shapes::Shape far = tet_shapes::placed(tube, 0.2, 1e6, 1e6, -1e6);
+    kz::tools::Surface far_surface;
+    far_surface.xyz.assign(far.xyz.begin(), far.xyz.end());
+    far_surface.tri = far.tri;
+    const struct {
+        const char* what;
+        std::vector<tet_shapes::Shape> parts;
+        bool one_text_file;  // the parts as the solids of one text STL, one part
+        double edge;
+        std::vector<double> zones;
+        double rel;
+    } cases[] = {
+        {"two solids in one text file", {tet_shapes::cuboid(0, 0, 0, 2, 2, 2), tet_shapes::cuboid(5, 0, 0, 1, 1, 1)},
+         true, 0.2, {8, 1}, 1e-6},
+        {"a tube whose triangles turn either way", {mixed(tube)}, false, 0.1, {tube_volume}, 1e-6},
+        {"a cavity whose triangles turn either way", {mixed(cavity)}, false, 0.1, {56}, 1e-6},
+        {"a small part 1e5 from a large one",
+         {tet_shapes::cuboid(0, 0, 0, 10, 10, 10), tet_shapes::placed(tube, small, 1e5, 0, 0)}, false, 0.1,
+         {1000, tube_volume * s3}, 1e-2},
+        {"a fine part 1e6 from the origin", {far}, false, 0.03, {kz::tools::enclosed_volume(far_surface)}, 1e-6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, double>> list;
+        if (c.one_text_file) {
+            std::ofstream(w("vx_tmp00.stl")) << text_solids(c.parts);
+            list.emplace_back("vx_tmp00.stl", c.edge);
+        } else {
+            for (std::size_t i = 0; i < c.parts.size(); ++i) {
+                const std::string name = "vx_tmp0" + std::to_string(i) + ".stl";
+                ASSERT_TRUE(c.parts[i].write(w(name)));
+                list.emplace_back(name, c.edge);
+            }
+        }
+        part_list(list);
+        ASSERT_EQ(mesher(), 0) << err;
+        ASSERT_EQ(carver(), 0) << err;
+        const std::vector<double> zones = zone_volumes(mesh(), w("vx_tmp.FDNEUT"));
+        ASSERT_EQ(zones.size(), c.zones.size());
+        for (std::size_t z = 0; z < zones.size(); ++z) EXPECT_NEAR(zones[z], c.zones[z], c.rel * c.zones[z]) << z;
+    }
+}
+
 TEST_F(TetJob, PartsTetGenCannotMeshAreRefusedByNameBeforeItRuns) {
     const tet_shapes::Shape box = tet_shapes::cuboid(0, 0, 0, 2, 2, 2);
     const struct {
@@ -306,7 +384,7 @@ TEST_F(TetJob, PartsTetGenCannotMeshAreRefusedByNameBeforeItRuns) {
          "the part vx_tmp00.stl is too thin for its edge length"},
         {"plate that welds flat", {tet_shapes::cuboid(0, 0, 0, 1, 1, 1e-8)}, 0.05,
          "the part vx_tmp00.stl is flat: it encloses no volume"},
-        {"too fine", {box}, 0.002, "more than the bound of 10000000 tetrahedra"},
+        {"too fine", {box}, 0.002, "more than the bound of 5000000 tetrahedra"},
         {"smaller than the weld tolerance of all parts", {box, tet_shapes::cuboid(1, 1, 1, 1e-7, 1e-7, 1e-7)}, 0.1,
          "the part vx_tmp01.stl is smaller than the weld tolerance"},
         {"a point", {tet_shapes::placed(tet_shapes::tube(8, 5e-6, 2e-6, 5e-6), 1, 1e6, 1e6, 1e6)}, 0.1,
@@ -347,6 +425,57 @@ TEST_F(TetJob, NothingIsInPlaceWhenEitherFileCannotBeWritten) {
         fs::remove(w(c.blocked));
     }
     EXPECT_EQ(mesher(), 0) << err;
+}
+
+kz::tools::MeshPart mesh_part(const tet_shapes::Shape& s, double edge) {
+    kz::tools::MeshPart p;
+    p.name = "part.stl";
+    p.surface.xyz.assign(s.xyz.begin(), s.xyz.end());
+    p.surface.tri = s.tri;
+    p.target_edge_length = edge;
+    return p;
+}
+
+// The estimate that bounds a job before TetGen runs: never below what TetGen makes, whether the volume or a fine
+// surface asks for the tetrahedra, and the refusal of a too fine surface says what to change.
+TEST(TetEstimate, CountsTheVolumeAndTheSurface) {
+    const struct {
+        const char* what;
+        tet_shapes::Shape shape;
+        double edge;
+    } cases[] = {
+        {"a box at a fine edge length", tet_shapes::box(0, 2), 0.05},
+        {"a finely split box at a coarse edge length", tet_shapes::split_box(2, 16), 0.3},
+        {"a finely split sphere", tet_shapes::uv_sphere(40, 20, 1), 0.05},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kz::tools::MeshPart part = mesh_part(c.shape, c.edge);
+        kz::tools::TetMesh m;
+        std::string why;
+        ASSERT_TRUE(kz::tools::mesh_parts({part}, kz::tools::MeshOptions(), m, why)) << why;
+        const double estimate = kz::tools::estimated_tetrahedra(part);
+        EXPECT_GE(estimate, m.ntet());
+        EXPECT_LE(estimate, 4.0 * m.ntet());
+    }
+    kz::tools::MeshOptions small;
+    small.max_tetrahedra = 5000;
+    kz::tools::TetMesh m;
+    std::string why;
+    EXPECT_FALSE(kz::tools::mesh_parts({mesh_part(tet_shapes::split_box(2, 16), 0.3)}, small, m, why));
+    EXPECT_NE(why.find("the part part.stl has 3072 surface triangles, too many for its edge length"), std::string::npos)
+        << why;
+    EXPECT_NE(why.find("give it a coarser surface"), std::string::npos) << why;
+}
+
+TEST(TetEstimate, TetGenStopsAtTheTimeLimit) {
+    kz::tools::MeshOptions opt;
+    opt.time_limit_s = 1;
+    kz::tools::TetMesh m;
+    std::string why;
+    EXPECT_FALSE(kz::tools::mesh_parts({mesh_part(tet_shapes::box(0, 2), 0.015)}, opt, m, why));
+    EXPECT_NE(why.find("TetGen: stopped at the time limit of 1 seconds"), std::string::npos) << why;
+    EXPECT_EQ(m.ntet(), 0);
 }
 
 TEST(TetSurface, VolumeAndAreaDoNotDependOnWhereThePartLies) {

@@ -80,6 +80,54 @@ inline Shape cuboid(double x, double y, double z, double dx, double dy, double d
     add_cuboid(s, o, d, false, other_diagonal);
     return s;
 }
+// The box [0, size]^3 with each side split into n x n squares of two triangles, facing out: a surface finer than
+// its volume needs.
+inline Shape split_box(float size, int n) {
+    Shape s;
+    // corner o, directions u and v along the side, u x v pointing out
+    static const int side[6][3][3] = {{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+                                      {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+                                      {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    for (const auto& f : side) {
+        std::vector<int> grid;
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                float p[3];
+                for (int k = 0; k < 3; ++k) p[k] = size * (f[0][k] + f[1][k] * i / float(n) + f[2][k] * j / float(n));
+                grid.push_back(s.point(p[0], p[1], p[2]));
+            }
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const int a = grid[i * (n + 1) + j], b = grid[(i + 1) * (n + 1) + j];
+                const int c = grid[(i + 1) * (n + 1) + j + 1], d = grid[i * (n + 1) + j + 1];
+                s.face(a, b, c), s.face(a, c, d);
+            }
+    }
+    return s;
+}
+
+// A sphere of radius r about the origin in nlat bands of nlon quadrilaterals (triangles at the poles), facing out:
+// 2 nlon (nlat - 1) triangles, the thinnest at the poles.
+inline Shape uv_sphere(int nlon, int nlat, float r) {
+    Shape s;
+    const int north = s.point(0, 0, r);
+    for (int i = 1; i < nlat; ++i)
+        for (int j = 0; j < nlon; ++j) {
+            const double th = M_PI * i / nlat, ph = 2 * M_PI * j / nlon;
+            s.point(static_cast<float>(r * std::sin(th) * std::cos(ph)),
+                    static_cast<float>(r * std::sin(th) * std::sin(ph)), static_cast<float>(r * std::cos(th)));
+        }
+    const int south = s.point(0, 0, -r);
+    auto at = [&](int i, int j) { return 1 + (i - 1) * nlon + j % nlon; };
+    for (int j = 0; j < nlon; ++j) {
+        s.face(north, at(1, j), at(1, j + 1));
+        s.face(south, at(nlat - 1, j + 1), at(nlat - 1, j));
+        for (int i = 1; i < nlat - 1; ++i)
+            s.face(at(i, j), at(i + 1, j), at(i + 1, j + 1)), s.face(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+    }
+    return s;
+}
+
 // The shape moved by (x, y, z) after scaling by f about the origin (in double, then rounded to float).
 inline Shape placed(const Shape& s, double f, double x, double y, double z) {
     Shape r = s;

@@ -359,76 +359,88 @@ TEST(FormsQt, JobclientConnectsToTheFakeServerThroughItsWindow) {
 }
 
 TEST(FormsQt, JobrunnerQueuesAProjectChosenInQtsFileDialog) {
-    jr_test::Install in("japanese");
-    const std::string sys = jr_test::make_project(in, "femur_stand", {});
-    QtWindows windows(g_argc, g_argv);
-    EventLoop loop;
-    windows.attach(&loop);
-    FrontEnd& front = windows.front();
-    TParameterUI param(front);
-    TMainForm form(front, loop, in.exe, &param);
-    form.show();
-    ASSERT_FALSE(form.closed());
-    QWidget* w = windows.open(form);
-    EXPECT_EQ(w->size(), QSize(491, 558));
-    EXPECT_EQ(w->windowTitle().toStdString(), form.caption);
-    auto caps = button_captions(w);
-    for (const char* c : {"処理実行", "強制中止", "閉じる", "↓　追加"}) EXPECT_TRUE(has(caps, c)) << c;
+    // in either language of the installation; the English window is the screenshot
+    const struct {
+        const char* lang;
+        std::vector<const char*> captions;
+        bool shot;
+    } langs[] = {
+        {"japanese", {"処理実行", "強制中止", "閉じる", "↓　追加"}, false},
+        {"C", {"Run", "Stop", "Close", "Add"}, true},
+    };
+    for (const auto& l : langs) {
+        SCOPED_TRACE(l.lang);
+        jr_test::Install in(l.lang);
+        const std::string sys = jr_test::make_project(in, "femur_stand", {});
+        QtWindows windows(g_argc, g_argv);
+        EventLoop loop;
+        windows.attach(&loop);
+        FrontEnd& front = windows.front();
+        TParameterUI param(front);
+        TMainForm form(front, loop, in.exe, &param);
+        form.show();
+        ASSERT_FALSE(form.closed());
+        QWidget* w = windows.open(form);
+        EXPECT_EQ(w->size(), QSize(491, 558));
+        EXPECT_EQ(w->windowTitle().toStdString(), form.caption);
+        auto caps = button_captions(w);
+        for (const char* c : l.captions) EXPECT_TRUE(has(caps, c)) << c;
 
-    // nothing has run: the progress bar is empty
-    auto* bar = child<QProgressBar>(w, "LogProcess");
-    EXPECT_EQ(bar->value(), bar->minimum());
+        // nothing has run: the progress bar is empty
+        auto* bar = child<QProgressBar>(w, "LogProcess");
+        EXPECT_EQ(bar->value(), bar->minimum());
 
-    // the file dialog opens in the installation's data folder; without one, in the nearest folder above it
-    QString opened_in;
-    when_modal<QFileDialog>([&](QFileDialog* d) {
-        opened_in = d->directory().absolutePath();
-        d->reject();
-    });
-    QTest::mouseClick(child<QPushButton>(w, "InBtn"), Qt::LeftButton);
-    EXPECT_EQ(opened_in.toStdString(), in.root);
-    EXPECT_TRUE(form.input_project.empty());
-    fs::create_directories(in.root + "/data");
-    when_modal<QFileDialog>([&](QFileDialog* d) {
-        opened_in = d->directory().absolutePath();
-        d->selectFile(qs(sys));
-        accept_dialog(d);
-    });
-    QTest::mouseClick(child<QPushButton>(w, "InBtn"), Qt::LeftButton);
-    EXPECT_EQ(opened_in.toStdString(), in.root + "/data");
-    EXPECT_EQ(form.input_project, sys);
-    ASSERT_TRUE(form.input_ok);
-    auto* add = child<QPushButton>(w, "AddBtn");
-    EXPECT_TRUE(add->isEnabled());
-    QTest::mouseClick(add, Qt::LeftButton);
-    auto* list = child<QListWidget>(w, "ProjectList");
-    ASSERT_EQ(list->count(), 1);
-    EXPECT_TRUE(list->item(0)->text().toStdString().find("femur_stand") != std::string::npos);
-    EXPECT_TRUE(child<QPushButton>(w, "ExecuteBtn")->isEnabled());
-    // a log line longer than the box wraps instead of running behind a scroll bar
-    form.LogStr.lines.push_back("NO.1 " + in.root + "/data/clinical_study_2026/patient_0042_left_femur/femur_stand_case_a.sys");
-    windows.sync();
-    auto* log = child<QPlainTextEdit>(w, "LogStr");
-    QTest::qWait(20);
-    EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
-    EXPECT_GT(log->document()->size().height(), 1.5);  // the one line takes more than one row
-    // so does a long path in the project list: the line is as wide as the box and more than a row high
-    form.ProjectList.items.push_back(in.root + "/data/clinical_study_2026/patient_0042_left_femur/femur_stand_case_a.sys");
-    windows.sync();
-    QTest::qWait(20);
-    ASSERT_EQ(list->count(), 2);
-    const QRect long_line = list->visualItemRect(list->item(1));
-    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
-    EXPECT_LE(long_line.width(), list->viewport()->width());
-    EXPECT_GE(long_line.height(), 2 * list->fontMetrics().height());
-    EXPECT_LT(list->visualItemRect(list->item(0)).height(), 2 * list->fontMetrics().height());
-    grab(w, "jobrunner", in.root);
-    // the sound box follows its check box
-    EXPECT_TRUE(form.SoundOn.checked);
-    QTest::mouseClick(child<QWidget>(w, "SoundOn"), Qt::LeftButton, {}, QPoint(8, 10));
-    EXPECT_FALSE(form.SoundOn.checked);
-    EXPECT_FALSE(form.sound_on);
-    windows.forget(form);
+        // the file dialog opens in the installation's data folder; without one, in the nearest folder above it
+        QString opened_in;
+        when_modal<QFileDialog>([&](QFileDialog* d) {
+            opened_in = d->directory().absolutePath();
+            d->reject();
+        });
+        QTest::mouseClick(child<QPushButton>(w, "InBtn"), Qt::LeftButton);
+        EXPECT_EQ(opened_in.toStdString(), in.root);
+        EXPECT_TRUE(form.input_project.empty());
+        fs::create_directories(in.root + "/data");
+        when_modal<QFileDialog>([&](QFileDialog* d) {
+            opened_in = d->directory().absolutePath();
+            d->selectFile(qs(sys));
+            accept_dialog(d);
+        });
+        QTest::mouseClick(child<QPushButton>(w, "InBtn"), Qt::LeftButton);
+        EXPECT_EQ(opened_in.toStdString(), in.root + "/data");
+        EXPECT_EQ(form.input_project, sys);
+        ASSERT_TRUE(form.input_ok);
+        auto* add = child<QPushButton>(w, "AddBtn");
+        EXPECT_TRUE(add->isEnabled());
+        QTest::mouseClick(add, Qt::LeftButton);
+        auto* list = child<QListWidget>(w, "ProjectList");
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_TRUE(list->item(0)->text().toStdString().find("femur_stand") != std::string::npos);
+        EXPECT_TRUE(child<QPushButton>(w, "ExecuteBtn")->isEnabled());
+        // a log line longer than the box wraps instead of running behind a scroll bar
+        form.LogStr.lines.push_back("NO.1 " + in.root + "/data/clinical_study_2026/patient_0042_left_femur/femur_stand_case_a.sys");
+        windows.sync();
+        auto* log = child<QPlainTextEdit>(w, "LogStr");
+        QTest::qWait(20);
+        EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
+        EXPECT_GT(log->document()->size().height(), 1.5);  // the one line takes more than one row
+        // so does a long path in the project list: the line is as wide as the box and more than a row high
+        form.ProjectList.items.push_back(in.root + "/data/clinical_study_2026/patient_0042_left_femur/femur_stand_case_a.sys");
+        windows.sync();
+        QTest::qWait(20);
+        ASSERT_EQ(list->count(), 2);
+        const QRect long_line = list->visualItemRect(list->item(1));
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        EXPECT_LE(long_line.width(), list->viewport()->width());
+        EXPECT_GE(long_line.height(), 2 * list->fontMetrics().height());
+        EXPECT_LT(list->visualItemRect(list->item(0)).height(), 2 * list->fontMetrics().height());
+        if (l.shot) grab(w, "jobrunner", in.root);
+        // the sound box follows its check box
+        EXPECT_TRUE(form.SoundOn.checked);
+        QTest::mouseClick(child<QWidget>(w, "SoundOn"), Qt::LeftButton, {}, QPoint(8, 10));
+        EXPECT_FALSE(form.SoundOn.checked);
+        EXPECT_FALSE(form.sound_on);
+        windows.forget(form);
+    }
 }
 
 TEST(FormsQt, UpdaterChecksAnInstallationChosenInQtsFolderDialog) {

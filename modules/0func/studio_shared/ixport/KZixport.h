@@ -38,7 +38,9 @@ int KZixport_read_stls_param(const char* path, int* m, int* n, float** points, i
 int KZixport_read_stl_ascii_param(const char* path, int* m, int* n, float** points, int** tris);
 int KZixport_read_stl_binary_param(const char* path, int* m, int* n, float** points, int** tris);
 // The triangles of an STL file (text, binary or imported-part) as they stand, nothing merged: n triangles of
-// three corners (9 float32 each), allocated here with malloc and owned by the caller. 1, 0 cannot open, -1.
+// three corners (9 float32 each), allocated here with malloc and owned by the caller. A text file's every solid
+// is read (the merging readers stop at the first one's end); text after a solid's end that begins no further
+// solid is malformed. 1, 0 cannot open, -1.
 int KZixport_read_stl_corners(const char* path, int* n, float** corners);
 
 // Imported-part file: the surface and its nine placement groups (6, 1, 3, 1, 3, 1, 9, 3, 9 values).

@@ -72,8 +72,12 @@ bool vertex_line(const std::string& line, float* v) {
     return true;
 }
 
-// Reads the text facets into corners. 1 read (possibly no facet), 0 cannot open, -1 malformed.
-int read_ascii_corners(const char* path, std::vector<float>& corners) {
+bool blank(const std::string& line) { return line.find_first_not_of(" \t\r\v\f") == std::string::npos; }
+
+// Reads the text facets into corners. 1 read (possibly no facet), 0 cannot open, -1 malformed. The reading ends
+// at the first solid's end unless every_solid is set: then a "solid" line after it (blank lines between) begins
+// the next solid, and anything else after it is malformed.
+int read_ascii_corners(const char* path, std::vector<float>& corners, bool every_solid = false) {
     std::FILE* fp = FILEfopen(path, "rt");
     if (!fp) return 0;
     struct Closer {
@@ -86,7 +90,18 @@ int read_ascii_corners(const char* path, std::vector<float>& corners) {
         while (kz::read_line(fp, line)) {
             const auto w = two_words(line);
             if (w.empty()) return -1;
-            if (starts(w[0], "endsolid") || (w.size() == 2 && w[0] == "end" && w[1] == "solid")) return 1;
+            if (starts(w[0], "endsolid") || (w.size() == 2 && w[0] == "end" && w[1] == "solid")) {
+                if (!every_solid) return 1;
+                bool more = false;
+                while (kz::read_line(fp, line))
+                    if (!blank(line)) {
+                        if (!starts(two_words(line)[0], "solid")) return -1;
+                        more = true;
+                        break;
+                    }
+                if (!more) return 1;
+                continue;
+            }
             if (!starts(w[0], "facet")) return -1;
             if (!kz::read_line(fp, line)) return 1;  // "outer loop"
             float tri[9];
@@ -223,7 +238,7 @@ int KZixport_read_stl_corners(const char* path, int* n, float** corners) {
     std::vector<float> c;
     int rc = -1;
     if (kind == 0)
-        rc = read_ascii_corners(path, c);
+        rc = read_ascii_corners(path, c, true);
     else if (kind == 1 || kind == 2)
         rc = read_binary_corners(path, c);
     if (rc != 1) return rc;

@@ -84,6 +84,7 @@ TEST_F(EditCtm, CorrectsTheParametersAndStoresThem) {
     const Case cases[] = {
         {{10, 3, 5, 5, 0, 0}, {3, 10, 4, 5, 0, 1}},      // swapped; equal ends widened down, or up from 0
         {{-5, 30, 19, 19, 15, 15}, {0, 19, 18, 19, 8, 9}},  // held within the volume first
+        {{1, 1, 18, 18, 1, 1}, {0, 1, 17, 18, 0, 1}},      // equal ends above 0 widened down
         {{2, 7, 1, 8, 3, 6}, {2, 7, 1, 8, 3, 6}},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
-// The main job's slice views: examples/slice_views.v on the example network with a synthetic project open writes
-// the grey CT view and the colour ROI view as PNG files that OpenCV reads back pixel for pixel.
+// The main job's slice views: examples/slice_views.v on the example network with a synthetic project open cuts the
+// grey CT view with its ROI outline, which a View draws (studio writes its picture, tested with the views), and
+// writes the colour ROI view as a PNG file that OpenCV reads back pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,7 +19,7 @@ std::string text_of(const char* path) {
 
 }  // namespace
 
-TEST_F(ReaderTest, SliceViewsExampleWritesGreyAndColourPngs) {
+TEST_F(ReaderTest, SliceViewsExampleDrawsTheCtViewWithItsOutlineAndWritesTheRoiPng) {
     load(text_of(KZ_SOURCE_DIR "/examples/first_network.v"));
     const std::string views = text_of(KZ_SOURCE_DIR "/examples/slice_views.v");
     ASSERT_FALSE(views.empty());
@@ -53,17 +54,14 @@ TEST_F(ReaderTest, SliceViewsExampleWritesGreyAndColourPngs) {
     ASSERT_EQ(grey.size(), static_cast<size_t>(w * h));
     ASSERT_EQ(rgba.size(), static_cast<size_t>(4 * w * h));
 
-    const cv::Mat ct = cv::imread(ct_png, cv::IMREAD_COLOR), roi = cv::imread(roi_png, cv::IMREAD_COLOR);
-    ASSERT_EQ(ct.cols, w);
-    ASSERT_EQ(ct.rows, h);
+    const cv::Mat roi = cv::imread(roi_png, cv::IMREAD_COLOR);
     ASSERT_EQ(roi.cols, w);
     ASSERT_EQ(roi.rows, h);
     int bone = 0, marked = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const size_t i = static_cast<size_t>(x + w * (h - 1 - y));  // the files show the v axis upwards
-            const cv::Vec3b g = ct.at<cv::Vec3b>(y, x), c = roi.at<cv::Vec3b>(y, x);
-            EXPECT_EQ((std::vector<int>{g[2], g[1], g[0]}), (std::vector<int>{grey[i], grey[i], grey[i]}));
+            const size_t i = static_cast<size_t>(x + w * (h - 1 - y));  // the file shows the v axis upwards
+            const cv::Vec3b c = roi.at<cv::Vec3b>(y, x);
             EXPECT_EQ((std::vector<int>{c[2], c[1], c[0]}),
                       (std::vector<int>{rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]}));
             bone += grey[i] == 255;
@@ -71,4 +69,24 @@ TEST_F(ReaderTest, SliceViewsExampleWritesGreyAndColourPngs) {
         }
     EXPECT_GT(bone, 0);
     EXPECT_GT(marked, 0);
+    // the CT view's picture: its grey slice and its ROI outline (lines) in a View of a size a person can see,
+    // written to the file name set
+    EXPECT_EQ(gets("ct_png.filename"), ct_png);
+    EXPECT_GE(geti("ct_png.width"), 400);
+    EXPECT_GE(geti("ct_png.height"), 400);
+    auto linked = [&](const char* path) {
+        OMobj_id to = OMnull_obj;
+        EXPECT_EQ(OMget_obj_val(obj(path), &to), 1) << path;
+        return to;
+    };
+    EXPECT_TRUE(linked("ct_png.ct.in") == obj("ct_view.img_out"));
+    EXPECT_TRUE(linked("ct_png.outline.in") == obj("ct_view.geo_out"));
+    int nsets = 0;
+    xp_long lines = 0;
+    OMobj_id outline;
+    ASSERT_EQ(FLDget_ncell_sets(obj("ct_view.geo_out"), &nsets), 1);
+    ASSERT_GE(nsets, 1);
+    ASSERT_EQ(FLDget_cell_set(obj("ct_view.geo_out"), 0, &outline), 1);
+    ASSERT_EQ(FLDget_ncells_n(outline, &lines), 1);
+    EXPECT_GT(lines, 0);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "calc/KZcalc_unit.h"
 
@@ -75,4 +76,48 @@ TEST(CalcUnit, ArrayConversions) {
     KZcalc_unit_moment_chgarray(1, 0, c, 1);
     KZcalc_unit_velo_chgarray(1, 1, c, 0);
     EXPECT_NEAR(c[0], 3e9, 3e3);
+}
+
+// Every pair of density and pressure units against the units' sizes (kg/m3 and Pa), and every two-unit kind both
+// ways, for one value and for arrays.
+TEST(CalcUnit, EveryPairConvertsByTheUnitsSizes) {
+    const double density[9] = {1e9, 1e6, 1, 1e6, 1e3, 1e-3, 1e3, 1, 1e-6};
+    const double pressure[6] = {9.80665e6, 9.80665e4, 9.80665, 1, 1e6, 1e9};
+    const double v = 2.5;
+    for (int from = 0; from < 9; ++from)
+        for (int to = 0; to < 9; ++to) {
+            const double want = v * density[from] / density[to];
+            EXPECT_NEAR(KZcalc_unit_density(from, &v, to), want, 1e-12 * want) << from << " " << to;
+        }
+    for (int from = 0; from < 6; ++from)
+        for (int to = 0; to < 6; ++to) {
+            const double want = v * pressure[from] / pressure[to];
+            EXPECT_NEAR(KZcalc_unit_pressure(from, &v, to), want, 1e-12 * want) << from << " " << to;
+            float a[2] = {2.5f, -1.0f};
+            KZcalc_unit_pressure_chgarray(2, from, a, to);
+            EXPECT_FLOAT_EQ(a[0], static_cast<float>(want)) << from << " " << to;
+        }
+    const struct {
+        const char* kind;
+        double (*value)(int, const double*, int);
+        void (*array)(int, int, float*, int);
+        double forward;  // unit 0 to unit 1
+    } kinds[] = {
+        {"load (kgf to N)", KZcalc_unit_load, KZcalc_unit_load_chgarray, 9.80665},
+        {"moment (kgf mm to N mm)", KZcalc_unit_moment, KZcalc_unit_moment_chgarray, 9.80665},
+        {"time (s to ms)", KZcalc_unit_time, KZcalc_unit_time_chgarray, 1000},
+        {"velocity (mm/s to mm/ms)", KZcalc_unit_velo, KZcalc_unit_velo_chgarray, 0.001},
+        {"area (mm2 to m2)", nullptr, KZcalc_unit_area_chgarray, 1e-6},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        for (const auto& [from, to, f] : {std::tuple{0, 1, k.forward}, std::tuple{1, 0, 1 / k.forward},
+                                          std::tuple{0, 0, 1.0}, std::tuple{1, 1, 1.0}}) {
+            if (k.value) EXPECT_NEAR(k.value(from, &v, to), v * f, 1e-12 * v * f) << from << " " << to;
+            float a[2] = {2.5f, -4.0f};
+            k.array(2, from, a, to);
+            EXPECT_FLOAT_EQ(a[0], static_cast<float>(2.5 * f)) << from << " " << to;
+            EXPECT_FLOAT_EQ(a[1], static_cast<float>(-4.0 * f)) << from << " " << to;
+        }
+    }
 }

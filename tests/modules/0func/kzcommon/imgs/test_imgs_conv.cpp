@@ -115,6 +115,30 @@ TEST(ImgsConv, FloatToBytesShortsAndBits) {
     EXPECT_EQ(bits[7], 0x00);
 }
 
+// Each conversion holds its values at the bounds of its type: the first value past a bound, and those around it.
+TEST(ImgsConv, ConversionsClampAtTheirBounds) {
+    const std::vector<float> in = {32767.9f, 32768.0f, 32768.5f, -32768.9f, -32769.0f, 65535.9f, 65536.0f, -0.9f, -1.0f};
+    const struct {
+        int sign;
+        std::vector<int> want;
+    } shorts[] = {
+        {1, {32767, 32767, 32767, -32768, -32768, 32767, 32767, 0, -1}},
+        {0, {32767, 32768, 32768, 0, 0, 65535, 65535, 0, 0}},
+    };
+    for (const auto& c : shorts) {
+        SCOPED_TRACE(c.sign);
+        std::vector<int16_t> o(in.size());
+        KZimgs_image_f2short(KimgDims{static_cast<int>(in.size()), 1, 0}, c.sign, in.data(), o.data());
+        for (std::size_t i = 0; i < in.size(); ++i)
+            EXPECT_EQ(c.sign ? int{o[i]} : int{static_cast<uint16_t>(o[i])}, c.want[i]) << in[i];
+    }
+    // bytes at a scale of 1 (lo 0, hi 255)
+    const std::vector<float> f = {255.9f, 256.0f, 256.5f, 1000.0f, -0.5f, -1.0f, 0.5f};
+    std::vector<unsigned char> b(f.size());
+    KZimgs_image_f2char(KimgDims{static_cast<int>(f.size()), 1, 0}, f.data(), 0, 255, b.data());
+    EXPECT_EQ(b, (std::vector<unsigned char>{255, 255, 255, 255, 0, 0, 0}));
+}
+
 TEST(ImgsConv, ResizingAndPixelClasses) {
     std::vector<float> src = {0, 4, 8, 12};
     std::vector<float> up(9, -1);

@@ -282,4 +282,21 @@ TEST(ImgsSmooth, EdgePreservingMeanKeepsASide) {
     EXPECT_EQ(o[4], 1.25f);
 }
 
+// A checkerboard: every region of every type spans the range 1, so all tie, and the first listed region (the
+// centre and its left column for type 1, the 3 x 3 block for types 2 and 3) gives the mean.
+TEST(ImgsSmooth, EdgeSmoothingTiesGoToTheFirstRegion) {
+    const int n = 7;
+    std::vector<float> s(n * n), d(n * n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) s[x + n * y] = static_cast<float>((x + y) % 2);
+    const struct {
+        int type;
+        float mean;
+    } cases[] = {{1, 0.25f}, {2, 4.0f / 9.0f}, {3, 4.0f / 9.0f}};
+    for (const auto& c : cases) {
+        KZimgs_image_smooth_edge(KimgDims{n, n, 0}, c.type, s.data(), d.data());
+        EXPECT_FLOAT_EQ(d[3 + n * 3], c.mean) << c.type;
+    }
+}
+
 }  // namespace

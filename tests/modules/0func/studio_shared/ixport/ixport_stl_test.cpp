@@ -209,6 +209,40 @@ TEST(IxportStl, CornerReaderKeepsEveryCornerAsItStands) {
     EXPECT_EQ(c, nullptr);
 }
 
+// A text file of two solids: the corner reader takes both, the merging reader the first only; text after a
+// solid's end that begins no solid is refused by the corner reader.
+TEST(IxportStl, CornerReaderTakesEverySolidOfATextFile) {
+    kz_test::TempDir d;
+    const std::vector<float> cube = cube_corners();
+    std::vector<float> far = cube;
+    for (float& v : far) v += 5;
+    const std::string first = text_stl(cube), second = text_stl(far);
+    const struct {
+        const char* what;
+        std::string text;
+        int rc, corners;
+    } cases[] = {
+        {"one solid", first, 1, 12},
+        {"two solids", first + second, 1, 24},
+        {"two solids, blank lines between", first + "\n  \n" + second + "\n", 1, 24},
+        {"a word after the end", first + "junk\n" + second, -1, 0},
+    };
+    const std::string p = d.file("s.stl");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(p, c.text);
+        int n = 0;
+        float* got = nullptr;
+        EXPECT_EQ(KZixport_read_stl_corners(p.c_str(), &n, &got), c.rc);
+        EXPECT_EQ(n, c.corners);
+        if (n == 24) EXPECT_NEAR(got[9 * 12], far[0], 1e-6);
+        std::free(got);
+        Surface merged;
+        EXPECT_EQ(merged.read(p), 1);
+        EXPECT_EQ(merged.n, 12);
+    }
+}
+
 TEST(IxportStl, ImportedPartRoundTripAndOlderForm) {
     kz_test::TempDir d;
     const std::string p = d.file("a.imp");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "vols/KZvols.h"
@@ -43,6 +45,36 @@ TEST(VolsMorph, ClosingAndMajority) {
     z0.v = {129, 128};
     KZvols_filter_majority(z0.dims, 0, z0.v.data());
     EXPECT_EQ(z0.v, (std::vector<unsigned char>{1, 0}));
+}
+
+// The one inner voxel of a 3 x 3 x 3 volume becomes 1 when more than half of its mode's neighbourhood (itself
+// among it) is 1: the face neighbours (7), those of the plane and the faces above and below (19), or all (27).
+// Voxels outside the neighbourhood do not count.
+TEST(VolsMorph, MajorityNeedsMoreThanHalfOfItsNeighbourhood) {
+    const struct {
+        int mode, size;
+        bool (*in)(int dx, int dy, int dz);
+    } modes[] = {
+        {1, 7, [](int dx, int dy, int dz) { return std::abs(dx) + std::abs(dy) + std::abs(dz) <= 1; }},
+        {2, 19, [](int dx, int dy, int dz) { return dz == 0 || std::abs(dx) + std::abs(dy) <= 1; }},
+        {3, 27, [](int, int, int) { return true; }},
+    };
+    for (const auto& m : modes) {
+        for (const int ones : {m.size / 2, m.size / 2 + 1}) {
+            SCOPED_TRACE(std::to_string(m.mode) + ": " + std::to_string(ones));
+            Vol v(3, 3, 3);
+            int set = 0;
+            for (int z = 0; z < 3; ++z)
+                for (int y = 0; y < 3; ++y)
+                    for (int x = 0; x < 3; ++x)
+                        if (!m.in(x - 1, y - 1, z - 1))
+                            v.at(x, y, z) = 1;
+                        else if (set < ones)
+                            v.at(x, y, z) = 1, ++set;
+            KZvols_filter_majority(v.dims, m.mode, v.v.data());
+            EXPECT_EQ(v.at(1, 1, 1), ones > m.size / 2 ? 1 : 0);
+        }
+    }
 }
 
 TEST(VolsMorph, FollowByRegion) {

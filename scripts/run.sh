@@ -270,8 +270,8 @@ printf 'ct_png.filename = "%s/ct_view.png";\nroi_png.filename = "%s/roi_view.png
   "$(vq "$SLICES")" > "$OUT/slice_files.v"
 detail open_studio examples/slice_views.v "$OUT/slice_files.v" \
   -print=ct_view.position -print=ct_view.img_out.dims -print=roi_view.img_out.dims
-echo "slicer_roiedit: the slice at $(pv ct_view.position) mm cut into ct_view.png and roi_view.png" \
-  "($(pv ct_view.img_out.dims | tr -d '{}' | sed 's/, / x /') pixels) in $SLICES"
+echo "slicer_roiedit: the slice at $(pv ct_view.position) mm ($(pv ct_view.img_out.dims | tr -d '{}' | sed 's/, / x /') pixels)" \
+  "cut into ct_view.png (drawn at 400 x 400 with its ROI outline) and roi_view.png in $SLICES"
 
 # ---- open and save through the controller ----
 stage "The project controller: the sample opened into a work folder, saved over itself and closed"

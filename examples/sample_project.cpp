@@ -267,9 +267,37 @@ bool write_prop(const std::string& path, const Model& m, double* dmax, double* e
 // The project's CT volume: the bar's bone as a cylinder on the bar's axis (cortex 1500 at the rim, out to the
 // middle of the bar's sides, marrow 150 inside, soft tissue -50 around it, where the bar's corners lie) in
 // 24 x 24 x 30 voxels of 0.5 mm, with a crop box around the bone; and its ROI, group 1 where the cropped CT values
-// reach 300.
-bool write_ct_roi(const std::string& base) {
-    constexpr int nx = 24, ny = 24, nz = 30;
+// reach 300. With a scanned CT volume (the one the DICOM interface built from the series of this bone) its voxels
+// are the project's: the volume must have the bar's grid, and only the crop box is set, as the ROI marking sets it.
+constexpr int kCtNx = 24, kCtNy = 24, kCtNz = 30;
+constexpr double kCtPixel = 0.5;
+
+// The scanned CT volume as the project's: the grid checked against the bar's, the crop box of the bone set.
+bool write_scanned_ct(const std::string& base, const std::string& scanned) {
+    PRJform_ctm c{};
+    if (KZforms_read_ctm(scanned.c_str(), &c) != 1) {
+        std::fprintf(stderr, "sample_project: %s cannot be read as a CT volume file\n", scanned.c_str());
+        return false;
+    }
+    bool grid = c.dims[0] == kCtNx && c.dims[1] == kCtNy && c.dims[2] == kCtNz &&
+                std::fabs(c.dij[0] - kCtPixel) < 1e-9 && std::fabs(c.dij[1] - kCtPixel) < 1e-9 &&
+                std::fabs(c.origin[0]) < 1e-9 && std::fabs(c.origin[1]) < 1e-9;
+    for (int k = 0; grid && k < kCtNz; ++k) grid = std::fabs(c.dk[k] - kCtPixel * k) < 1e-9;
+    if (!grid) {
+        std::fprintf(stderr, "sample_project: %s is not the bar's CT grid (%d x %d x %d voxels of %g mm from the "
+                     "origin expected)\n", scanned.c_str(), kCtNx, kCtNy, kCtNz, kCtPixel);
+        KZforms_free_ctm(&c);
+        return false;
+    }
+    c.iminmax[0] = c.jminmax[0] = 0, c.iminmax[1] = c.jminmax[1] = 19;
+    c.kminmax[0] = 1, c.kminmax[1] = 28;
+    const bool ok = KZforms_write_ctm((base + ".ctm").c_str(), &c) == 1;
+    KZforms_free_ctm(&c);
+    return ok;
+}
+
+bool write_ct_roi(const std::string& base, const std::string& scanned) {
+    constexpr int nx = kCtNx, ny = kCtNy, nz = kCtNz;
     constexpr double kTubeCentre = 8.0;  // voxels: the bar's axis, x = y = 4 mm
     PRJform_ctm c{};
     std::memcpy(c.magic, "CTM120\0\0", 8);
@@ -300,7 +328,16 @@ bool write_ct_roi(const std::string& base) {
     c.dk = dk.data();
     c.volume = vol.data();
     c.mipx = mx.data(), c.mipy = my.data(), c.mipz = mz.data();
-    if (KZforms_write_ctm((base + ".ctm").c_str(), &c) != 1) return false;
+    if (scanned.empty()) {
+        if (KZforms_write_ctm((base + ".ctm").c_str(), &c) != 1) return false;
+    } else {
+        if (!write_scanned_ct(base, scanned)) return false;
+        // the ROI from the voxels the project now holds
+        PRJform_ctm got{};
+        if (KZforms_read_ctm((base + ".ctm").c_str(), &got) != 1) return false;
+        std::copy(got.volume, got.volume + vol.size(), vol.begin());
+        KZforms_free_ctm(&got);
+    }
     PRJform_roi r{};
     std::memcpy(r.magic, "ROI120\0\0", 8);
     r.dims[0] = r.dims[1] = 20, r.dims[2] = 28;
@@ -638,7 +675,18 @@ int analyse(const std::string& base, const std::string& out, const std::string& 
 
 int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : "build/sample";
+    if (argc == 3 && std::string(argv[1]) == "--scanner") {
+        // the bone as the scanner sees it: the CT volume alone, the source of the main job's DICOM series
+        std::error_code made;
+        std::filesystem::create_directories(argv[2], made);
+        if (made || !write_ct_roi(std::string(argv[2]) + "/femur_bar", "")) return fail("the scanner's CT volume");
+        std::printf("the bone's CT volume as the scanner sees it: %s/femur_bar.ctm, %d x %d x %d voxels of %g mm\n",
+                    argv[2], kCtNx, kCtNy, kCtNz, kCtPixel);
+        return 0;
+    }
     const std::string bindir = argc > 2 ? std::filesystem::absolute(argv[2]).string() : "";
+    // the project's CT volume from the DICOM interface instead of drawn here
+    const std::string scanned = argc > 3 ? argv[3] : "";
     std::error_code ec;
     std::filesystem::create_directories(out + "/solver_run", ec);
     if (ec) {
@@ -693,7 +741,10 @@ int main(int argc, char** argv) {
     if (!write_geom(base + GEOM_NM, m)) return fail("FE model file");
     double dmax = 0, emin = 0, emax = 0;
     if (!write_prop(base + PROP_NM, m, &dmax, &emin, &emax)) return fail("material-property file");
-    if (!write_ct_roi(base)) return fail("CT volume and ROI files");
+    if (!write_ct_roi(base, scanned)) return fail("CT volume and ROI files");
+    if (!scanned.empty())
+        std::printf("the project's CT volume: the one the DICOM interface built from the bone's series (%s), its crop "
+                    "box set around the bone; the ROI where it reaches CT 300\n", scanned.c_str());
     // the placement of imported parts comes from the surface-mesh file; the bar has none
     PRJform_mesh mesh{};
     std::memcpy(mesh.magic, "MES8.0\0\0", 8);

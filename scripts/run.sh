@@ -144,9 +144,50 @@ done
 echo "the solver's adapters fea_core.exe and fea_core2.exe over CalculiX's ccx, the deck converter" \
   "deckgen.exe and the DICOM interface scanlink.exe are in $SOLVER_BIN"
 
+# ---- the DICOM road ----
+stage "The DICOM road: the bone's CT as a JPEG 2000 lossless DICOM series, ordered by read_dicom, built into the CT volume of the sample project by the DICOM interface scanlink.exe (tools/)"
+# the sample's CT volume as a scanner would send it: one file a slice, then each file compressed by GDCM
+rm -rf "$OUT/dicom_native" "$OUT/dicom" "$OUT/work" "$OUT/work_if"
+mkdir -p "$OUT/dicom" "$OUT/work" "$OUT/work_if"
+# the bone as the scanner sees it: the CT volume the series is written from (and compared with)
+detail "$REL/sample_project" --scanner "$ABS/scanner"
+printf '%s\n' "$DETAIL"
+SCANNED="$ABS/scanner/femur_bar.ctm"
+"$REL/ctm_raw" "$SCANNED" "$OUT/ct_sample.raw" > "$OUT/ct_sample.json"
+detail /usr/bin/python3 examples/make_dicom_series.py "$OUT/ct_sample.raw" "$OUT/ct_sample.json" "$OUT/dicom_native"
+for f in "$OUT"/dicom_native/CT*; do logged gdcmconv --j2k "$f" "$OUT/dicom/${f##*/}"; done
+SYNTAX=$(gdcminfo "$OUT/dicom/CT0001" | sed -n 's/^TransferSyntax is //p')
+echo "$(printf '%s\n' "$DETAIL" | sed "s#^DICOM series [^:]*: #DICOM series $OUT/dicom: #"), written by pydicom from $SCANNED and compressed by gdcmconv: $SYNTAX"
+# the CT volume a conversion made against the sample's, voxel for voxel and in its geometry
+same_ct() {
+  "$REL/ctm_raw" "$1" "$OUT/ct_dicom.raw" > "$OUT/ct_dicom.json"
+  if ! cmp -s "$OUT/ct_sample.raw" "$OUT/ct_dicom.raw" || ! cmp -s "$OUT/ct_sample.json" "$OUT/ct_dicom.json"; then
+    echo "failed: the CT volume $1 differs from the scanner's $SCANNED"
+    exit 1
+  fi
+  /usr/bin/python3 -c 'import json, sys; g = json.load(open(sys.argv[1])); n = g["dims"][0] * g["dims"][1] * g["dims"][2]
+print("%s equals the scanner'"'"'s CT volume voxel for voxel: %d x %d x %d = %d voxels, origin (%g, %g) mm, pixels %g x %g mm, slices %g to %g mm" % (sys.argv[2], *g["dims"], n, *g["origin"], *g["dij"], g["dk"][0], g["dk"][-1]))' "$OUT/ct_dicom.json" "$1"
+}
+# (the reader's decoding program dicom_decode.exe for the JPEG 2000 pixels lies in the program folder tools/)
+XP_PROGRAM_PATH="$SOLVER_BIN" "$REL/studio_dicom_import" "$OUT/dicom/CT0001" "$OUT/work" "$SOLVER_BIN/scanlink.exe"
+sed -n 's/^/scanlink.log: /; /^scanlink.log: series .*slices of/p; /^scanlink.log:   slices /p; /decoded by/p' "$OUT/work/scanlink.log"
+same_ct "$OUT/work/vx_tmp.ctm"
+# the DICOM interface as studio's menus run it: external_if hands the list file to scanlink.exe of the program
+# folder (the adapter of tools/), which builds a new working project in its own work folder
+{
+  printf 'KmenuStatus menuStatus { temp_dir = "%s"; };\n' "$(vq "$ABS/work_if")"
+  printf 'external_if dicom_if { filename => <-.menuStatus.dicom_name; menuStatus => <-.menuStatus; };\n'
+  printf 'menuStatus.dicom_name = "%s";\n' "$(vq "$ABS/work/scanlink.lst")"
+} > "$OUT/dicom_if.v"
+detail env XP_PROGRAM_PATH="$SOLVER_BIN" "$REL/studio" "$OUT/dicom_if.v" -print=menuStatus.wait_mess \
+  -print=menuStatus.opt_n_on
+echo "external_if: $(pv menuStatus.wait_mess) ($SOLVER_BIN/scanlink.exe in $ABS/work_if)"
+same_ct "$ABS/work_if/vx_tmp.ctm"
+
 # ---- the sample project ----
-stage "The sample project: a synthetic bone bar (20 mm) written as a project in $OUT, analysed by the solver"
-detail "$REL/sample_project" "$OUT" "$SOLVER_BIN"
+stage "The sample project: a bone bar (20 mm) over the CT volume from the DICOM series, written as a project in $OUT, analysed by the solver"
+# the project's CT volume is the one the DICOM interface built from the series (stage above)
+detail "$REL/sample_project" "$OUT" "$SOLVER_BIN" "$ABS/work_if/vx_tmp.ctm"
 printf '%s\n' "$DETAIL" | grep -v '^mesher input: .*/\(ftet.bat\|vx_tmp00.stl\),'
 mkdir -p "$ABS/open_work"
 printf 'menuStatus.temp_dir = "%s";\nmenuStatus.filename = "%s";\nproject.openend = 1;\n' "$(vq "$ABS/open_work")" "$(vq "$BASE")" > "$OUT/open_project.v"
@@ -276,42 +317,6 @@ echo "slicer_roiedit: the slice at $(pv ct_view.position) mm ($(pv ct_view.img_o
 # ---- open and save through the controller ----
 stage "The project controller: the sample opened into a work folder, saved over itself and closed"
 "$REL/studio_open_save" "$BASE" "$OUT/open_work"
-
-# ---- the DICOM road ----
-stage "The DICOM road: the sample's CT volume as a JPEG 2000 lossless DICOM series, ordered by read_dicom, built into a CT volume by the DICOM interface scanlink.exe (tools/)"
-# the sample's CT volume as a scanner would send it: one file a slice, then each file compressed by GDCM
-rm -rf "$OUT/dicom_native" "$OUT/dicom" "$OUT/work" "$OUT/work_if"
-mkdir -p "$OUT/dicom" "$OUT/work" "$OUT/work_if"
-"$REL/ctm_raw" "$BASE.ctm" "$OUT/ct_sample.raw" > "$OUT/ct_sample.json"
-detail /usr/bin/python3 examples/make_dicom_series.py "$OUT/ct_sample.raw" "$OUT/ct_sample.json" "$OUT/dicom_native"
-for f in "$OUT"/dicom_native/CT*; do logged gdcmconv --j2k "$f" "$OUT/dicom/${f##*/}"; done
-SYNTAX=$(gdcminfo "$OUT/dicom/CT0001" | sed -n 's/^TransferSyntax is //p')
-echo "$(printf '%s\n' "$DETAIL" | sed "s#^DICOM series [^:]*: #DICOM series $OUT/dicom: #"), written by pydicom from $BASE.ctm and compressed by gdcmconv: $SYNTAX"
-# the CT volume a conversion made against the sample's, voxel for voxel and in its geometry
-same_ct() {
-  "$REL/ctm_raw" "$1" "$OUT/ct_dicom.raw" > "$OUT/ct_dicom.json"
-  if ! cmp -s "$OUT/ct_sample.raw" "$OUT/ct_dicom.raw" || ! cmp -s "$OUT/ct_sample.json" "$OUT/ct_dicom.json"; then
-    echo "failed: the CT volume $1 differs from the sample's $BASE.ctm"
-    exit 1
-  fi
-  /usr/bin/python3 -c 'import json, sys; g = json.load(open(sys.argv[1])); n = g["dims"][0] * g["dims"][1] * g["dims"][2]
-print("%s equals the sample'"'"'s CT volume voxel for voxel: %d x %d x %d = %d voxels, origin (%g, %g) mm, pixels %g x %g mm, slices %g to %g mm" % (sys.argv[2], *g["dims"], n, *g["origin"], *g["dij"], g["dk"][0], g["dk"][-1]))' "$OUT/ct_dicom.json" "$1"
-}
-# (the reader's decoding program dicom_decode.exe for the JPEG 2000 pixels lies in the program folder tools/)
-XP_PROGRAM_PATH="$SOLVER_BIN" "$REL/studio_dicom_import" "$OUT/dicom/CT0001" "$OUT/work" "$SOLVER_BIN/scanlink.exe"
-sed -n 's/^/scanlink.log: /; /^scanlink.log: series .*slices of/p; /^scanlink.log:   slices /p; /decoded by/p' "$OUT/work/scanlink.log"
-same_ct "$OUT/work/vx_tmp.ctm"
-# the DICOM interface as studio's menus run it: external_if hands the list file to scanlink.exe of the program
-# folder (the adapter of tools/), which builds a new working project in its own work folder
-{
-  printf 'KmenuStatus menuStatus { temp_dir = "%s"; };\n' "$(vq "$ABS/work_if")"
-  printf 'external_if dicom_if { filename => <-.menuStatus.dicom_name; menuStatus => <-.menuStatus; };\n'
-  printf 'menuStatus.dicom_name = "%s";\n' "$(vq "$ABS/work/scanlink.lst")"
-} > "$OUT/dicom_if.v"
-detail env XP_PROGRAM_PATH="$SOLVER_BIN" "$REL/studio" "$OUT/dicom_if.v" -print=menuStatus.wait_mess \
-  -print=menuStatus.opt_n_on
-echo "external_if: $(pv menuStatus.wait_mess) ($SOLVER_BIN/scanlink.exe in $ABS/work_if)"
-same_ct "$ABS/work_if/vx_tmp.ctm"
 
 # ---- density calibration ----
 stage "Density calibration: a QRM-BDC phantom drawn into a synthetic CT volume, located through the template the build rendered for the installation and fitted by phan_control"

@@ -25,6 +25,8 @@ if(KZ_TOOL_TARGETS)
 endif()
 # the analysis solver's programs over CalculiX and the batch runner's deck converter (tools/)
 install(TARGETS ${KZ_SOLVER_TOOL_TARGETS} RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
+# the remote batch server for jobclient (tools/), beside jobclient
+install(TARGETS ${KZ_SERVER_TARGETS} RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/install/program_folder.README DESTINATION ${KZ_PROGRAM_DIR} RENAME README)
 install(FILES ${CMAKE_SOURCE_DIR}/install/phantom_templates.README DESTINATION icon/phn RENAME README)
 install(CODE "

@@ -858,6 +858,11 @@ bool Conn::addsche(int restart) {
                 pending_ = body;
                 return true;
             }
+            if (full.empty() && srv_.s_.spool_limit > 0) {
+                if (used < 0) used = usage(srv_.s_.spool);
+                used += size;
+                if (used > srv_.s_.spool_limit) full = "the spool is full (its limit is " + std::to_string(srv_.s_.spool_limit) + " bytes)";
+            }
             if (full.empty()) {
                 std::ofstream f(tmp + "/input/" + kInputs[i], std::ios::binary);
                 f.write(body.data(), static_cast<std::streamsize>(body.size()));

@@ -59,9 +59,10 @@ bool ipv4(const std::string& text, uint32_t* out) {
     return true;
 }
 
+// Bytes as hexadecimal digits behind an "x" (so that an empty text is still one word).
 std::string hex(const std::string& s) {
     static const char digits[] = "0123456789abcdef";
-    std::string out;
+    std::string out = "x";
     for (unsigned char c : s) {
         out += digits[c >> 4];
         out += digits[c & 15];
@@ -69,8 +70,9 @@ std::string hex(const std::string& s) {
     return out;
 }
 
-bool unhex(const std::string& h, std::string* out) {
-    if (h.size() % 2) return false;
+bool unhex(const std::string& x, std::string* out) {
+    if (x.empty() || x[0] != 'x' || x.size() % 2 == 0) return false;
+    const std::string h = x.substr(1);
     out->clear();
     for (size_t i = 0; i < h.size(); i += 2) {
         auto v = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };

@@ -77,7 +77,8 @@ struct Server {
 // Runs the client's synchronisation cycles (5 s each on its clock) until done() or max_ms of real time.
 template <class F>
 bool cycle_until(jc_test::Client& c, F done, int max_ms = 20000) {
-    for (int waited = 0; waited <= max_ms; waited += 50) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+    while (std::chrono::steady_clock::now() < until) {
         c.loop.run_for(5000);
         if (done()) return true;
         if (!c->connected) return false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "batch_server_fixture.h"
+#include "forms/KZforms_results.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ void submit(Client& c, const std::vector<std::string>& projects) {
         c->check_input(p);
         c->AddBtnClick();
     }
+    EXPECT_EQ(c->item_count, static_cast<int>(projects.size())) << c.last_box();
     c->ExecuteBtn.click();
     EXPECT_TRUE(c.boxes().empty()) << c.last_box();
 }
@@ -256,6 +258,34 @@ TEST(BatchServer, HostileFramesScheduleNothing) {
     EXPECT_EQ(owner.list(), (std::vector<std::string>{"##KZ_AFTER 127.0.0.2 2 -5 0", "../../x.y"}));
     owner.text("##$$SVCOMM_GETSTK  2");
     EXPECT_EQ(owner.message(), "batch server: the spool is full (its limit is 60000 bytes)\n");
+}
+
+// The sample project analysed by the real deck converter and the solver over CalculiX, through the server.
+TEST(BatchServer, TheSampleIsAnalysedByTheRealProgramsAndComesBackWhole) {
+    ASSERT_EQ(std::system("command -v ccx >/dev/null"), 0) << "ccx (Debian package calculix-ccx) is not installed";
+    Install in;
+    // the sample, made ready for batch runs as the installation's batch_project makes it
+    write_text(in.root + "/phantom.phan", "phantom");
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{std::string(KZ_BINARY_DIR) + "/sample_project", in.root + "/sample"},
+          std::vector<std::string>{std::string(KZ_BINARY_DIR) + "/batch_project", in.root + "/sample/femur_bar",
+                                   in.root, in.root + "/proj"}}) {
+        kz::pf::Process p;
+        std::string err;
+        ASSERT_TRUE(p.start(argv, "", false, &err)) << err;
+        ASSERT_TRUE(p.wait(kz::pf::system_clock(), 60000, 20) && p.succeeded()) << argv[0];
+    }
+    const std::string sys = in.root + "/proj/femur_bar.sys";
+    Server srv(in.root + "/spool", {"programs=" + std::string(KZ_TOOLS_DIR)});
+    Client c(in);
+    c.connect(srv.port);
+    ASSERT_TRUE(c->connected);
+    submit(c, {sys});
+    ASSERT_TRUE(cycle_until(c, [&] { return c->LogStr.lines.size() >= 4; }, 60000)) << srv.log();
+    EXPECT_EQ(c->LogStr.lines[2], kOk) << srv.log();
+    EXPECT_EQ(KZforms_short_result((base_of(sys) + ".Bdsp").c_str(), (base_of(sys) + ".Bstr").c_str(), false),
+              nullptr);
+    EXPECT_NE(read_all(base_of(sys) + ".log").find("CalculiX"), std::string::npos);
 }
 
 }  // namespace

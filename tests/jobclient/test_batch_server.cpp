@@ -51,8 +51,8 @@ TEST(BatchServer, ClientsOnTwoHostsEachSeeAndFetchOnlyTheirOwn) {
     in.fake("deckgen.exe", kDeck);
     in.fake("fea_core2.exe", "print ##$$ExSv proc 40 0\nwait_for " + in.root + "/go\n" + jr_test::stores(res) +
                                  "print ##$$ExSv end 0 1\n");
-    Server srv(in.root + "/spool", {"programs=" + in.prog, "listen=127.0.0.2,127.0.0.3", "allow=127.0.0.2,127.0.0.3",
-                                    "jobs=2"});
+    Server srv(in.root + "/spool", {"programs=" + in.prog, "listen=127.0.0.2,127.0.0.3,127.0.0.4",
+                                    "allow=127.0.0.2,127.0.0.3,127.0.0.4", "jobs=2"});
     const std::string pa = jr_test::make_project(in, "a", {}), pb = jr_test::make_project(in, "b", {});
     Client a(in), b(in);
     a.connect(srv.port, "127.0.0.2");
@@ -67,6 +67,12 @@ TEST(BatchServer, ClientsOnTwoHostsEachSeeAndFetchOnlyTheirOwn) {
                                                                     "No.2 --- from 127.0.0.3 2",
                                                                     "another client's project (running)"}));
     EXPECT_EQ(b->SolvScheduleList.items[3], pb);
+    // a third host can neither stop them nor fetch them
+    Raw stranger(srv.port, "127.0.0.4");
+    stranger.text("##$$SVCOMM_DELSCHE");
+    stranger.text("##$$SVCOMM_DELPROJ 1");
+    stranger.text("##$$SVCOMM_INFSCHE");
+    EXPECT_EQ(stranger.list().size(), 4u);
     write_text(in.root + "/go", "");
     for (Client* c : {&a, &b}) {
         ASSERT_TRUE(cycle_until(*c, [&] { return count((*c)->LogStr.lines, kOk) == 1; })) << srv.log();
@@ -190,7 +196,7 @@ TEST(BatchServer, HostileFramesScheduleNothing) {
         {"text of 2 GiB", Raw::le32(0x7fffffff) + "##$$"},
         {"unknown command", Raw::le32(14) + "##$$SVCOMM_FOO"},
         {"restart kind 4", Raw::le32(20) + "##$$SVCOMM_ADDSCHE 4"},
-        {"path of 5000 bytes", add1 + Raw::le32(5000) + std::string(5000, 'p')},
+        {"path of 4096 bytes", add1 + Raw::le32(4096) + std::string(4096, 'p') + Raw::le32(5) + "binp!"},
         {"file of size 0", add1 + path + Raw::le32(0)},
         {"file of negative size", add1 + path + Raw::le32(-7)},
         {"file over the size limit", add1 + path + Raw::le32(100001) + std::string(5000, 'f')},

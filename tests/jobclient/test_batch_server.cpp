@@ -74,6 +74,16 @@ TEST(BatchServer, ClientsOnTwoHostsEachSeeAndFetchOnlyTheirOwn) {
     stranger.text("##$$SVCOMM_INFSCHE");
     EXPECT_EQ(stranger.list().size(), 4u);
     write_text(in.root + "/go", "");
+    // both analysed: each stock lists its own entry only
+    auto analysed = [&](int id) {
+        return read_all(srv.spool + "/entries/" + std::to_string(id) + "/entry.state").find("state analysed") !=
+               std::string::npos;
+    };
+    for (int i = 0; i < 500 && !(analysed(1) && analysed(2)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    a.loop.run_for(5000);
+    ASSERT_EQ(a->SolvAfterStr.lines.size(), 3u);
+    EXPECT_EQ(a->SolvAfterStr.lines[0], "No.1 --- from 127.0.0.2 1 0 1");
     for (Client* c : {&a, &b}) {
         ASSERT_TRUE(cycle_until(*c, [&] { return count((*c)->LogStr.lines, kOk) == 1; })) << srv.log();
     }
@@ -238,7 +248,8 @@ TEST(BatchServer, HostileFramesScheduleNothing) {
     owner.bytes(add1 + path + Raw::le32(10) + "0123456789");
     owner.text("##$$SVCOMM_INFSCHE");
     EXPECT_EQ(owner.list().size(), 2u);
-    for (int i = 0; i < 200 && !fs::exists(srv.spool + "/entries/1/run-1/exit.state"); ++i)
+    for (int i = 0; i < 200 && read_all(srv.spool + "/entries/1/entry.state").find("state analysed") == std::string::npos;
+         ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // another host neither lists its path, nor stops it, nor fetches it
     check.text("##$$SVCOMM_INFSTK");

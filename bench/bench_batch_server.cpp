@@ -45,10 +45,16 @@ struct Setup {
             why = "sample_project failed";
     }
     ~Setup() { fs::remove_all(root); }
+    // Runs a program to its end, its standard output read and dropped (the benchmark's own output stays readable).
     static bool run(const std::vector<std::string>& argv) {
         kz::pf::Process p;
         std::string err;
-        return p.start(argv, "", false, &err) && p.wait(kz::pf::system_clock(), -1, 20) && p.succeeded();
+        if (!p.start(argv, "", true, &err)) return false;
+        char buf[4096];
+        while (p.running()) {
+            if (p.read_some(buf, sizeof buf) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return p.succeeded();
     }
     // kAnalyses fresh copies of the sample marked for batch analysis, in folders of their own.
     std::vector<std::string> copies(const std::string& tag) {

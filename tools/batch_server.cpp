@@ -302,37 +302,26 @@ public:
             return false;
         }
         e.job = id;
+        next_ = Clock::now();  // the next look at the jobs must know this one
         return true;
     }
     RunEnd poll(Entry& e, const std::string& run_dir) override {
         RunEnd r;
-        auto& next = next_poll_[e.id];
-        if (Clock::now() < next) return r;
-        next = Clock::now() + std::chrono::milliseconds(1000);
-        std::string out;
-        const bool known = run_command({bin_ + "/scontrol", "-o", "show", "job", e.job}, scratch_, 30, &out);
-        std::string state;
-        if (known) {
-            const size_t at = out.find("JobState=");
-            if (at != std::string::npos) state = out.substr(at + 9, out.find_first_of(" \n", at + 9) - at - 9);
-        } else if (out.find("Invalid job id") == std::string::npos) {
-            return r;  // the controller did not answer: asked again later
-        }
+        if (!refresh()) return r;  // the controller did not answer: asked again later
+        const auto it = states_.find(e.job);
+        const std::string state = it == states_.end() ? std::string() : it->second;
         static const std::set<std::string> live = {"PENDING", "RUNNING", "CONFIGURING", "COMPLETING", "SUSPENDED",
                                                    "REQUEUED", "RESIZING", "SIGNALING", "STAGE_OUT"};
-        if (known && live.count(state)) return r;
-        next_poll_.erase(e.id);
+        if (live.count(state)) return r;
         r.ended = true;
-        if (state == "COMPLETED" && read_exit(run_dir, &r.code, &r.kind)) return r;
+        // only the run's own end counts, and only from a job that Slurm saw complete or has forgotten since (a
+        // server that was down longer than the controller keeps ended jobs); failed, cancelled, timed out or a
+        // node lost is a failure whatever the run wrote
+        if ((state == "COMPLETED" || state.empty()) && read_exit(run_dir, &r.code, &r.kind)) return r;
         r.code = -1;
         r.kind = 0;
-        r.why = known ? "the Slurm job " + e.job + " ended " + (state.empty() ? "in an unknown state" : state)
-                      : "the Slurm job " + e.job + " was lost";
-        if (read_exit(run_dir, &r.code, &r.kind) && state == "") r.why.clear();
-        if (!r.why.empty()) {
-            r.code = -1;
-            r.kind = 0;
-        }
+        r.why = state.empty() ? "the Slurm job " + e.job + " was lost (the controller no longer knows it)"
+                              : "the Slurm job " + e.job + " ended " + state;
         return r;
     }
     void stop(Entry& e) override {
@@ -343,8 +332,27 @@ public:
     bool survives_restart() const override { return true; }
 
 private:
+    // The states of all jobs the controller knows, asked at most once a second.
+    bool refresh() {
+        if (Clock::now() < next_) return fresh_;
+        next_ = Clock::now() + std::chrono::seconds(1);
+        std::string out;
+        fresh_ = run_command({bin_ + "/scontrol", "-o", "show", "job"}, scratch_, 30, &out);
+        if (!fresh_) return false;
+        states_.clear();
+        std::istringstream is(out);
+        std::string line;
+        while (std::getline(is, line)) {
+            const size_t id = line.find("JobId="), st = line.find(" JobState=");
+            if (id != 0 || st == std::string::npos) continue;
+            states_[line.substr(6, line.find(' ') - 6)] = line.substr(st + 10, line.find(' ', st + 10) - st - 10);
+        }
+        return true;
+    }
     std::string exe_, programs_, bin_, partition_, scratch_;
-    std::map<int, Clock::time_point> next_poll_;
+    std::map<std::string, std::string> states_;
+    Clock::time_point next_{};
+    bool fresh_ = false;
 };
 
 // ---- the server ----

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(20);
     while (fetched() < projects.size() && form.connected && std::chrono::steady_clock::now() < until) {
         loop.run_for(5000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     for (const auto& l : form.LogStr.lines)
         if (!l.empty()) std::printf("%s\n", l.c_str());

@@ -51,25 +51,43 @@ TEST(BatchServerSlurm, EntriesRunAsJobsOnBothNodesAndANodeLostIsAFailure) {
     EXPECT_EQ(used, (std::set<std::string>{"n1", "n2"}));
     for (const auto& p : ps) EXPECT_EQ(read_all(p.substr(0, p.size() - 4) + ".Bdsp"), read_all(res.bdsp));
 
-    // a run whose node goes down (its slurmd killed, the job's steps with it) ends as a failure, never a success
+    // aborting a running entry cancels its job
     in.fake("fea_core2.exe", "print ##$$ExSv proc 30 0\nwait_for " + in.root + "/never\n");
-    const std::string p4 = jr_test::make_project(in, "p4", {});
+    const std::string p4 = jr_test::make_project(in, "p4", {}), p5 = jr_test::make_project(in, "p5", {});
     c->check_input(p4);
     c->AddBtnClick();
     c->ExecuteBtn.click();
     std::string node;
+    auto running = [&](int id) {
+        return [&, id] {
+            node = c->LogProcess.position == 30 ? cl.node_of(job_of(spool, id)) : "";
+            return node == "n1" || node == "n2";
+        };
+    };
+    ASSERT_TRUE(cycle_until(c, running(4), 30000)) << srv.log();
+    c->SolvScheduleList.choose(0);
+    c->InteruptProjBtn.click();
     ASSERT_TRUE(cycle_until(c, [&] {
-        node = c->LogProcess.position == 30 ? cl.node_of(job_of(spool, 4)) : "";
-        return node == "n1" || node == "n2";
+        return c->LogStr.lines.size() >= 15 &&
+               c->LogStr.lines[14] == "Failed(code:100 Forced termination by stop button) [Project not changed]";
     }, 30000)) << srv.log();
+    EXPECT_NE(bs_test::output_of({"/usr/bin/scontrol", "-o", "show", "job", job_of(spool, 4)}).find("JobState=CANCELLED"),
+              std::string::npos);
+
+    // a run whose node goes down (its slurmd killed, the job's steps with it) ends as a failure, never a success
+    c->LogProcess.position = 0;
+    c->check_input(p5);
+    c->AddBtnClick();
+    c->ExecuteBtn.click();
+    ASSERT_TRUE(cycle_until(c, running(5), 30000)) << srv.log();
     cl.kill_node(node);
-    ASSERT_TRUE(cycle_until(c, [&] { return c->LogStr.lines.back().empty() && c->LogStr.lines.size() >= 15; }, 90000))
+    ASSERT_TRUE(cycle_until(c, [&] { return c->LogStr.lines.back().empty() && c->LogStr.lines.size() >= 19; }, 90000))
         << srv.log();
     EXPECT_EQ(c->LogStr.lines[c->LogStr.lines.size() - 2], "Failed [Project not changed]");
     // (FAILED when the step's death reaches the controller first, NODE_FAIL when the node's silence does)
-    EXPECT_NE(read_all(p4.substr(0, p4.size() - 4) + ".log").find("batch server: the Slurm job 4 ended "),
+    EXPECT_NE(read_all(p5.substr(0, p5.size() - 4) + ".log").find("batch server: the Slurm job 5 ended "),
               std::string::npos)
-        << read_all(p4.substr(0, p4.size() - 4) + ".log");
+        << read_all(p5.substr(0, p5.size() - 4) + ".log");
 }
 
 }  // namespace

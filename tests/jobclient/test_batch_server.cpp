@@ -141,8 +141,8 @@ TEST(BatchServer, AServerKilledDuringARunComesBackWithItsScheduleAndStock) {
     Install in;
     const auto res = jr_test::write_results(in);
     in.fake("deckgen.exe", kDeck);
-    in.fake("fea_core2.exe", "print ##$$ExSv proc 20 0\nwait_for " + in.root + "/go\n" + jr_test::stores(res) +
-                                 "print ##$$ExSv end 0 1\n");
+    in.fake("fea_core2.exe", "print ##$$ExSv proc 20 0\nspawn_child child.pid\nwait_for " + in.root + "/go\n" +
+                                 jr_test::stores(res) + "print ##$$ExSv end 0 1\n");
     auto srv = std::make_unique<Server>(in.root + "/spool", std::vector<std::string>{"programs=" + in.prog});
     const std::string p1 = jr_test::make_project(in, "first", {}), p2 = jr_test::make_project(in, "second", {});
     {
@@ -156,13 +156,17 @@ TEST(BatchServer, AServerKilledDuringARunComesBackWithItsScheduleAndStock) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         fs::remove(in.root + "/go");
         submit(c, {p2});
-        for (int i = 0; i < 400 && !fs::exists(srv->spool + "/entries/2/run-1/solver.out"); ++i)
+        for (int i = 0; i < 400 && !fs::exists(srv->spool + "/entries/2/run-1/child.pid"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         srv->kill_hard();
     }
-    // nothing of the cut-off run is left running, and the same schedule and stock come back
+    // nothing of the cut-off run is left running (its solver's own child neither), and the same schedule and
+    // stock come back
+    const pid_t child = std::stoi(read_all(srv->spool + "/entries/2/run-1/child.pid"));
     srv->start();
+    for (int i = 0; i < 200 && !kz_test::pid_gone(child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(kz_test::pid_gone(child));
     Raw q(srv->port);
     q.text("##$$SVCOMM_INFSCHE");
     EXPECT_EQ(q.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.1 2", p2}));

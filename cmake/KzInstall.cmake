@@ -29,6 +29,8 @@ install(TARGETS ${KZ_SOLVER_TOOL_TARGETS} RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
 if(KZ_DICOM_TOOL_TARGETS)
   install(TARGETS ${KZ_DICOM_TOOL_TARGETS} RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
 endif()
+# the remote batch server for jobclient (tools/), beside jobclient
+install(TARGETS ${KZ_SERVER_TARGETS} RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/install/program_folder.README DESTINATION ${KZ_PROGRAM_DIR} RENAME README)
 # the phantom templates of the two known phantom models, rendered at build time from the locator's model table into
 # icon/phn/ of the build tree (the first folder of the kit's path list of the programs run from it) and installed

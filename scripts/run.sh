@@ -384,6 +384,38 @@ NOTE=""
 echo "updater (started in $INST without a display): $(printf '%s\n' "$DETAIL" | tail -n 1 | sed 's/^updater: //');" \
   "it ended with 3 (no display)$NOTE"
 
+# ---- the remote batch server and jobclient ----
+stage "The remote batch server: batchserver started from the installation on a private port, the sample and the meshed bone handed to it by jobclient's own form (headless), analysed there and fetched back"
+REMOTE="$INST/remote"
+SPOOL="$INST/server_spool"
+rm -rf "$REMOTE" "$SPOOL" "$SPOOL.ready"
+mkdir -p "$REMOTE"
+logged "$PROG/batch_project" "$BASE" "$INST" "$REMOTE"
+REMOTE_SYS=("$REMOTE/femur_bar.sys")
+if [ -f "$ABS/tet_project/femur_tet.sys" ]; then
+  logged "$PROG/batch_project" "$ABS/tet_project/femur_tet" "$INST" "$REMOTE"
+  REMOTE_SYS+=("$REMOTE/femur_tet.sys")
+fi
+# port 0: a free port of the system's choosing, written to the ready file once the server listens
+"$PROG/batchserver" spool="$SPOOL" port=0 ready_file="$SPOOL.ready" >> "$LOG" 2>&1 &
+SERVER_PID=$!
+trap 'kill "$SERVER_PID" 2>/dev/null' EXIT
+for _ in $(seq 100); do [ -s "$SPOOL.ready" ] && break; sleep 0.1; done
+[ -s "$SPOOL.ready" ] || { echo "failed: batchserver did not start (see $LOG)"; exit 1; }
+PORT=$(cat "$SPOOL.ready")
+echo "batchserver listening on 127.0.0.1:$PORT (analyses on this machine, one at a time; spool $SPOOL)"
+detail "$REL/batch_client" "$PROG/jobclient" 127.0.0.1 "$PORT" "${REMOTE_SYS[@]}"
+printf '%s\n' "$DETAIL"
+if [ -f "$REMOTE/femur_tet.Bdsp" ]; then
+  printf 'menuStatus.filename = "%s";\n' "$(vq "$REMOTE/femur_tet")" > "$OUT/open_remote_tet.v"
+  detail "$REL/solver_results" examples/first_network.v "$OUT/open_remote_tet.v"
+  echo "the meshed bone's results from the batch server: $(lines 'applied load')"
+fi
+kill -TERM "$SERVER_PID"
+wait "$SERVER_PID" || true
+trap - EXIT
+echo "batchserver stopped; what it was asked and did: $SPOOL/server.log ($(grep -c ': connected' "$SPOOL/server.log") connection(s), $(grep -c ' analysed: ' "$SPOOL/server.log") analyses)"
+
 # ---- outside programs that are not part of the system ----
 stage "Outside programs: the interior mesher, when it is there"
 # the interior mesher cellforge.exe in the folder named by KZ_MESHER_DIR: external_mesh meshes the sample

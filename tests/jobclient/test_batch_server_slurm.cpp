@@ -1,0 +1,93 @@
+// The batch server's Slurm runner against a private Slurm cluster that the test starts itself (munged with its own
+// key and socket, slurmctld and two slurmd on free loopback ports, all in the test's folder) and stops at the end.
+#include <algorithm>
+#include <set>
+
+#include "batch_server_fixture.h"
+#include "slurm_cluster.h"
+
+namespace {
+
+using bs_test::cycle_until;
+using bs_test::Server;
+using jc_test::Client;
+using jc_test::read_all;
+using jr_test::Install;
+namespace fs = std::filesystem;
+using bs_test::Cluster;
+
+std::string job_of(const std::string& spool, int id) {
+    const std::string st = read_all(spool + "/entries/" + std::to_string(id) + "/entry.state");
+    const size_t at = st.find("\njob ");
+    return at == std::string::npos ? "" : st.substr(at + 5, st.find('\n', at + 5) - at - 5);
+}
+
+const char* kDeck = "require EXEC.BINP\nwrite EXEC.INP TITLE VXv2.0\\nCNTND\\n\n";
+
+TEST(BatchServerSlurm, EntriesRunAsJobsOnBothNodesAndANodeLostIsAFailure) {
+    Install in;
+    Cluster cl(in.root + "/cluster");
+    ASSERT_TRUE(cl.why.empty()) << cl.why;
+    const auto res = jr_test::write_results(in);
+    in.fake("deckgen.exe", kDeck);
+    in.fake("fea_core2.exe", "print ##$$ExSv proc 30 0\nsleep 1500\n" + jr_test::stores(res) + "print ##$$ExSv end 0 1\n");
+    const std::string spool = in.root + "/cluster/spool";
+    Server srv(spool, {"programs=" + in.prog, "runner=slurm", "partition=fea"});
+    std::vector<std::string> ps;
+    for (const char* n : {"p1", "p2", "p3"}) ps.push_back(jr_test::make_project(in, n, {}));
+    Client c(in);
+    c.connect(srv.port);
+    ASSERT_TRUE(c->connected);
+    for (const auto& p : ps) {
+        c->check_input(p);
+        c->AddBtnClick();
+    }
+    c->ExecuteBtn.click();
+    ASSERT_TRUE(cycle_until(c, [&] {
+        return std::count(c->LogStr.lines.begin(), c->LogStr.lines.end(), "Successful [Project changed]") == 3;
+    }, 60000)) << srv.log() << read_all(cl.dir + "/log/ctld.log");
+    std::set<std::string> used;
+    for (int id = 1; id <= 3; ++id) used.insert(cl.node_of(job_of(spool, id)));
+    EXPECT_EQ(used, (std::set<std::string>{"n1", "n2"}));
+    for (const auto& p : ps) EXPECT_EQ(read_all(p.substr(0, p.size() - 4) + ".Bdsp"), read_all(res.bdsp));
+
+    // aborting a running entry cancels its job
+    in.fake("fea_core2.exe", "print ##$$ExSv proc 30 0\nwait_for " + in.root + "/never\n");
+    const std::string p4 = jr_test::make_project(in, "p4", {}), p5 = jr_test::make_project(in, "p5", {});
+    c->check_input(p4);
+    c->AddBtnClick();
+    c->ExecuteBtn.click();
+    std::string node;
+    auto running = [&](int id) {
+        return [&, id] {
+            node = c->LogProcess.position == 30 ? cl.node_of(job_of(spool, id)) : "";
+            return node == "n1" || node == "n2";
+        };
+    };
+    ASSERT_TRUE(cycle_until(c, running(4), 30000)) << srv.log();
+    c->SolvScheduleList.choose(0);
+    c->InteruptProjBtn.click();
+    ASSERT_TRUE(cycle_until(c, [&] {
+        return c->LogStr.lines.size() >= 15 &&
+               c->LogStr.lines[14] == "Failed(code:100 Forced termination by stop button) [Project not changed]";
+    }, 30000)) << srv.log();
+    EXPECT_NE(bs_test::output_of({"/usr/bin/scontrol", "-o", "show", "job", job_of(spool, 4)}).find("JobState=CANCELLED"),
+              std::string::npos);
+
+    // a run whose node goes down (its slurmd killed, the job's steps with it) ends as a failure, never a success
+    c->LogProcess.position = 0;
+    c->check_input(p5);
+    c->AddBtnClick();
+    c->ExecuteBtn.click();
+    ASSERT_TRUE(cycle_until(c, running(5), 30000)) << srv.log();
+    cl.kill_node(node);
+    ASSERT_TRUE(cycle_until(c, [&] { return c->LogStr.lines.back().empty() && c->LogStr.lines.size() >= 19; }, 90000))
+        << srv.log();
+    EXPECT_EQ(c->LogStr.lines[c->LogStr.lines.size() - 2], "Failed [Project not changed]");
+    // (FAILED when the step's death reaches the controller first, NODE_FAIL when the node's silence does)
+    EXPECT_NE(read_all(p5.substr(0, p5.size() - 4) + ".log").find("batch server: the Slurm job 5 ended "),
+              std::string::npos)
+        << read_all(p5.substr(0, p5.size() - 4) + ".log");
+}
+
+}  // namespace

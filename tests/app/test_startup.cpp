@@ -139,6 +139,8 @@ TEST_F(NetworkFiles, AFileThatIsNoNetworkTextIsNamedForWhatItIs) {
     };
     const Case cases[] = {
         {"image.dcm", dicom, "a DICOM image"},
+        // a DICOM file without its preamble: its first element (0008,0005), implicit VR
+        {"CT0001", std::string("\x08\x00\x05\x00\x0a\x00\x00\x00ISO_IR 100", 18), "a DICOM image"},
         {"model.geom", std::string("PRJ\0\x01\x02", 6), "binary data"},
     };
     const char* old = std::getenv("XP_LANG");

@@ -211,6 +211,7 @@ module View<update=GDview_update> {
   int height<notify> = 480;
   float back_col[3] = {0, 0, 0};
   int orientation = 1;
+  string caption = "";
   Xform xform;
   group pick {
     int x = -1;

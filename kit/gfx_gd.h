@@ -99,6 +99,8 @@ void reset();
 //               position v = ((p - center, 1) * mat) + xlate + dcenter, row vectors; "xform_set" 0 lets the
 //               renderer fit the scene once and write the transform); the 2-D calls recorded on it are
 //               drawn over them; "orientation" 1 (the default) adds the orientation marker to a picture of meshes.
+//               "caption" (its lines, empty ones left out) names what the picture shows, such as a result's step,
+//               time and loads, in its upper left corner.
 //               A click in its window fills "pick": the pixel (x, y), the picked point of a
 //               field ("point", "hit" 1; "hit" 0 when the click met nothing) and "count", raised by every click.
 //   View_Field  one field shown in the View that holds it: "in" (the field), "visible", "mode" (0 faces,

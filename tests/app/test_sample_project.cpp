@@ -197,7 +197,8 @@ TEST_F(SampleProject, StudioOpensTheProjectByItsSystemFile) {
     const bool started = p.start({std::string(KZ_BINARY_DIR) + "/studio", base() + ".sys",
                                   "-print=menuStatus.mode", "-print=model_reader.out_info.nsolid",
                                   "-print=model_view.width", "-print=fringe_view.width", "-print=step_loader.step",
-                                  "-print=step_loader.out_e3.now_step", "-print=step_list.out.outcstep"},
+                                  "-print=step_loader.out_e3.now_step", "-print=step_list.out.outcstep",
+                                  "-print=fringe_view.caption"},
                                  "", true, &err);
     if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
     if (old_lang) setenv("XP_LANG", saved_lang.c_str(), 1); else unsetenv("XP_LANG");
@@ -216,8 +217,11 @@ TEST_F(SampleProject, StudioOpensTheProjectByItsSystemFile) {
     EXPECT_NE(out.find("step_loader.step = " + std::to_string(steps) + "\n"), std::string::npos) << out;
     const size_t last = out.find("step_list.out.outcstep = ");
     ASSERT_NE(last, std::string::npos) << out;
-    EXPECT_NE(out.find("step_loader.out_e3.now_step = " + out.substr(last + 25, out.find('\n', last) - last - 25) + "\n"),
-              std::string::npos) << out;
+    const std::string calcstep = out.substr(last + 25, out.find('\n', last) - last - 25);
+    EXPECT_NE(out.find("step_loader.out_e3.now_step = " + calcstep + "\n"), std::string::npos) << out;
+    // the stress fringe's caption names the loads of that step, its calculation step and its time
+    EXPECT_NE(out.find("fringe_view.caption = \nLoad No.01 : "), std::string::npos) << out;
+    EXPECT_NE(out.find(" (kgf)\n\nStep : " + calcstep + "\nTime : "), std::string::npos) << out;
     for (const auto& e : fs::directory_iterator(tmp.path()))
         EXPECT_NE(e.path().filename().string().rfind("studio-", 0), 0u) << "the working copy stays behind";
 }

@@ -2,7 +2,6 @@
 // volume through the density and material laws, from fixed values or from the adjacent solid; with the gap,
 // contact and truss data and the material groups they are written as the project's property file. Every result
 // array starts at zero, so an element of no material, or a shell of an unknown method, is written with zeros.
-#include <cerrno>
 #include "wt_prop.h"
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include "files/KZfiles.h"
 #include "files/files_internal.h"
 #include "inout/common/rd_common.h"
+#include "inout/common/write_refusal.h"
 #include "vacs/KZvacs.h"
 #include "vacs/KZvacs_io.h"
 
@@ -726,16 +726,15 @@ int KZfunc_write_prop(OMobj_id in1, OMobj_id in2, OMobj_id in3, OMobj_id in4, OM
     float* ga[3] = {gadat.data(), gadat.data() + std::max(ngap, 0), gadat.data() + 4 * static_cast<size_t>(std::max(ngap, 0))};
     float* gs[2] = {gashdat.data(), gashdat.data() + std::max(ngapsh, 0)};
     float* tc[2] = {touchdat.data(), touchdat.data() + std::max(ntouchgrp, 0)};
-    errno = 0;
-    const bool written = KZfiles_write_prop(pname, nsolid, gm_nrubb, nshell, ngap, ngapsh, ntouchgrp, ntrussgrp, so, sh,
-                                            sono.data(), soyieldfunc, sooptparam, shno.data(), shyieldfunc, shoptparam,
-                                            ga, gs, tc, w.trusses, in6) == K_SUCCESS;
-    const int error = errno;
-    if (WP_FAILS(!written)) {
-        // the file and the system's reason where the disk or the folder refused the write
-        if (kz::write_error(error)) fail(("cannot write " + kz::file_failure_text({pname, error})).c_str());
-        return -1;
-    }
+    const bool written = kz::inout::write_reporting_refusal(kName, pname, [&] {
+                             return KZfiles_write_prop(pname, nsolid, gm_nrubb, nshell, ngap, ngapsh, ntouchgrp,
+                                                       ntrussgrp, so, sh, sono.data(), soyieldfunc, sooptparam,
+                                                       shno.data(), shyieldfunc, shoptparam, ga, gs, tc, w.trusses,
+                                                       in6) == K_SUCCESS
+                                        ? 1
+                                        : -1;
+                         }) == 1;
+    if (WP_FAILS(!written)) return -1;
     return 1;
 }
 

@@ -375,7 +375,7 @@ TEST_F(WriteProp, AFullDiskNamesTheFileAndTheReason) {
         const char* lang;
         std::string reason;
     } langs[] = {{"C", "cannot write " + prj + ".prop: No space left on device"},
-                 {"japanese", "cannot write " + prj + ".prop: ディスクの空き容量がありません"}};
+                 {"japanese", "書き込めません : " + prj + ".prop: ディスクの空き容量がありません"}};
     for (const auto& l : langs) {
         SCOPED_TRACE(l.lang);
         setenv("XP_LANG", l.lang, 1);

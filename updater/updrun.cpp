@@ -110,6 +110,23 @@ struct Staged {
     FileAction* action = nullptr;
 };
 
+// The written temporary copy finished: its permission bits, synced and closed (all checked), then taken as out's;
+// removed again, false, when the writing (ok) or any of these failed.
+bool finish_stage(bool ok, mode_t mode, Fd& dir, Fd& o, const std::string& name, const std::string& temp,
+                  Staged* out) {
+    ok = ok && fchmod(o.get(), mode) == 0;
+    ok = ok && fsync(o.get()) == 0;
+    ok = o.close_checked() && ok;
+    if (!ok) {
+        unlinkat(dir.get(), temp.c_str(), 0);
+        return false;
+    }
+    out->dir = std::move(dir);
+    out->name = name;
+    out->temp = temp;
+    return true;
+}
+
 // Copies the package file of rel to a temporary name beside its target. False, with nothing left
 // behind, when the source is not a file inside the package, the target's folder is not inside the
 // installation, or any step of the copy fails.
@@ -146,17 +163,7 @@ bool stage_copy(const std::string& rel, const std::string& exeDir, const std::st
         }
     }
     // the package file's permission bits, never set-user-ID or set-group-ID
-    ok = ok && fchmod(o.get(), sst.st_mode & 0777) == 0;
-    ok = ok && fsync(o.get()) == 0;
-    ok = o.close_checked() && ok;
-    if (!ok) {
-        unlinkat(dir.get(), temp.c_str(), 0);
-        return false;
-    }
-    out->dir = std::move(dir);
-    out->name = name;
-    out->temp = temp;
-    return true;
+    return finish_stage(ok, sst.st_mode & 0777, dir, o, name, temp, out);
 }
 
 // The installation's version file as the package leaves it: line 2's version and revision words those the
@@ -192,15 +199,7 @@ bool stage_version_file(const UpdatePackage& pkg, const std::string& targetDir, 
     std::string temp;
     Fd o = dir.ok() && !text.empty() ? open_temp_beside(dir, name, &temp) : Fd();
     if (!o.ok()) return false;
-    const bool ok = write_all(o.get(), text.data(), text.size()) && fchmod(o.get(), 0644) == 0 &&
-                    fsync(o.get()) == 0 && o.close_checked();
-    if (!ok) {
-        unlinkat(dir.get(), temp.c_str(), 0);
-        return false;
-    }
-    out->dir = std::move(dir);
-    out->name = name;
-    out->temp = temp;
+    if (!finish_stage(write_all(o.get(), text.data(), text.size()), 0644, dir, o, name, temp, out)) return false;
     *line = text.substr(text.find('\n') + 1);
     *line = line->substr(0, line->find_first_of("\r\n"));
     return true;

@@ -151,10 +151,13 @@ int load_network_files(const std::vector<std::string>& files) {
     int rc = 1;
     for (const std::string& f : files) {
         std::error_code ec;
-        FILE* fp = std::filesystem::is_directory(f, ec) ? nullptr : std::fopen(f.c_str(), "rb");
-        if (fp) {
-            const std::string why = not_network_text(fp);
-            std::fclose(fp);
+        const bool folder = std::filesystem::is_directory(f, ec);
+        FILE* fp = folder ? nullptr : std::fopen(f.c_str(), "rb");
+        if (fp || folder) {
+            const std::string why = fp ? not_network_text(fp)
+                                       : KZlang_text("a folder (a project opens by its system file, <name>.sys)",
+                                                     "フォルダです（プロジェクトはシステムファイル <名前>.sys で開きます）");
+            if (fp) std::fclose(fp);
             if (!why.empty()) {
                 std::fprintf(stderr, "%s: %s: %s\n",
                              KZlang_text("studio: neither a network file (V text) nor a project's system file (.sys)",

@@ -29,8 +29,9 @@ std::string kind_of(const PRJform_sys& sys) {
 
 // What the project lacks or has that keeps it from the nearer of the two patterns, in the user's terms: results it
 // already has, a model meshed but not built for analysis, each file a run needs that it has not and each that no
-// run starts from; "; " between them. results: set when it has results.
-std::string misfit_of(const PRJform_sys& sys, const Localize& texts, bool* results) {
+// run starts from; "; " between them. copy_helps: set when the copy that batch_project makes would fit (what keeps
+// the project out are its results, a missing patient file or phantom, which the copy leaves out or adds).
+std::string misfit_of(const PRJform_sys& sys, const Localize& texts, bool* copy_helps) {
     static const char* const kExt[13] = {".sys", ".set", ".pai", ".ctm", ".roi", ".mesh", ".geom",
                                          ".prop", ".forc", ".cond", ".Bdsp", ".Bstr", ".phan"};
     static const char* const kKind[13] = {"システムファイル", "設定", "患者情報", "CT ボリューム", "ROI",
@@ -44,10 +45,11 @@ std::string misfit_of(const PRJform_sys& sys, const Localize& texts, bool* resul
     const int* nearer = misses(kAnalysisPattern) <= misses(kMeshPattern) ? kAnalysisPattern : kMeshPattern;
     std::string out, lacks, extra;
     auto add = [](std::string& to, const std::string& what) { to += (to.empty() ? "" : ", ") + what; };
-    *results = sys.flags[10] != 0 || sys.flags[11] != 0;
-    if (*results) add(out, texts.getString("プロジェクトには既に解析結果があります"));
+    if (sys.flags[10] != 0 || sys.flags[11] != 0) add(out, texts.getString("プロジェクトには既に解析結果があります"));
+    *copy_helps = true;
     for (int i = 0; i < 13; ++i) {
         if (sys.flags[i] == nearer[i] || i == 10 || i == 11) continue;
+        *copy_helps = *copy_helps && sys.flags[i] == 0 && (i == 2 || i == 12);
         const std::string kind = texts.getString(kKind[i]) + " (" + kExt[i] + ")";
         if (i == 6 && sys.flags[i] == 1 && nearer[i] == 2)
             add(out, texts.getString("モデルはメッシュ生成済みですが解析用に再構成されていません (.geom)"));

@@ -260,6 +260,7 @@ TEST(RunpanelList, RefusalSaysWhy) {
          "it lacks : patient information (.pai), it has what neither a mesh nor an analysis run starts from : loads "
          "(.forc)",
          false},
+        {with_flags("nopai", {Kind::Analysis}, {{2, 0}}), "it lacks : patient information (.pai)", true},
         {no_set, "cannot read : " + in.project_path("no_set") + ".set", false},
     };
     for (const Case& c : cases) {

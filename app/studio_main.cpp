@@ -579,11 +579,13 @@ int open_project(void* handle, const std::string& sys) {
     // The results open at their last stored step (the loader takes the last for a position beyond it); once the steps
     // are listed the position is set to that step's, without loading it again.
     OMobj_id loader = OMfind_str_subobj(OMroot_obj(), "step_loader", OM_OBJ_RW);
+    const int asked = int_value("step_loader.step");
     OMset_int_val(OMfind_str_subobj(loader, "step", OM_OBJ_RW), KZ_BSTR_MAXSTEPS);
     HeldReports held;  // the readers' reports wait until it is known whether the results fit the model
     OMmain_loop(handle);
-    if (const int last = int_value("step_list.out.maxstep"); last > 0 && OMpush_ctx(loader, 0, 0, 0) == 1) {
-        OMset_int_val(OMfind_str_subobj(loader, "step", OM_OBJ_RW), last);
+    if (OMpush_ctx(loader, 0, 0, 0) == 1) {  // no steps: the network's own position back
+        const int last = int_value("step_list.out.maxstep");
+        OMset_int_val(OMfind_str_subobj(loader, "step", OM_OBJ_RW), last > 0 ? last : asked);
         OMpop_ctx(loader);
     }
     // One line for a project that did not open or whose files could not be read, with the file it comes to: the

@@ -525,8 +525,8 @@ std::string unreadable_file(const std::vector<kz::kit::ErrorRecord>& reports, co
 }
 
 // A result file cut short: the displacement and the stress file of a finished analysis hold the same steps, so the
-// one with fewer complete steps lost its later ones. Its name and the two counts; empty when they agree.
-std::string cut_result_file(const std::string& base) {
+// one with fewer complete steps lost its later ones. Its name (and in detail the two counts); empty when they agree.
+std::string cut_result_file(const std::string& base, std::string* detail) {
     const int32_t stress = int_value("step_list.out.maxstep");
     int32_t disp = 0;
     if (stress < 1 || KZforms_search_bdsp((base + ".Bdsp").c_str(), &disp) != 1 || disp == stress) return {};
@@ -535,7 +535,8 @@ std::string cut_result_file(const std::string& base) {
                   KZlang_text(" (it holds %d of the %d steps of the %s file)", "（%3$sファイルの %2$d ステップのうち %1$d ステップしかありません）"),
                   std::min(stress, disp), std::max(stress, disp),
                   disp < stress ? KZlang_text("stress", "応力") : KZlang_text("displacement", "変位"));
-    return base + (disp < stress ? ".Bdsp" : ".Bstr") + text;
+    *detail = text;
+    return base + (disp < stress ? ".Bdsp" : ".Bstr");
 }
 
 // The reason the controller gave for a project it did not open (its first report), empty when it gave none.
@@ -597,18 +598,21 @@ int open_project(void* handle, const std::string& sys) {
                               why.empty() ? sys : sys + " (" + why + ")");
     }
     const std::string base = path.substr(0, path.size() - 4);
-    auto unreadable = [&held](const std::string& file) {
+    auto unreadable = [&held](const std::string& file, const std::string& detail = {}) {
         held.drop();
         std::error_code ec;
-        return std::filesystem::exists(file.substr(0, file.find(' ')), ec)
+        return std::filesystem::exists(file, ec)
                    ? project_failed("studio: a file of the project cannot be read (damaged or cut short)",
-                                    "studio: プロジェクトのファイルを読めません（壊れているか途中で切れています）", file)
+                                    "studio: プロジェクトのファイルを読めません（壊れているか途中で切れています）",
+                                    file + detail)
                    : project_failed("studio: a file of the project is missing", "studio: プロジェクトのファイルがありません",
                                     file);
     };
     if (const std::string file = unreadable_file(held.held(), base, false); !file.empty()) return unreadable(file);
     bool results = int_value("menuStatus.fs_solc") != 0;
-    if (const std::string cut = results ? cut_result_file(base) : std::string(); !cut.empty()) return unreadable(cut);
+    std::string counts;
+    if (const std::string cut = results ? cut_result_file(base, &counts) : std::string(); !cut.empty())
+        return unreadable(cut, counts);
     // results of another model are said as such; a result file that this model's readers could not read is named
     const std::string misfit = results ? results_misfit() : std::string();
     if (const std::string file = results ? unreadable_file(held.held(), base, true) : std::string();

@@ -9,7 +9,9 @@ V network file named (every argument that is not an option) in order and runs it
 to do; without a display it then ends. A project's system file (PROJECT.sys) opens that project through
 the project controller of the example network examples/first_network.v (built into the program, with a
 work folder of its own) and shows its model in the view model_view and, when the project has results,
-its stress in fringe_view: windows on a display, pictures with -snapshot=model_view:<file.png>.
+the stress of its last stored step in fringe_view, captioned with that step's loads, calculation step and
+time: windows on a display, pictures with -snapshot=model_view:<file.png>. A DICOM image is no network
+file: a CT series comes into a project through the DICOM reader read_dicom.
 
 Options:
   -print=<path>     once the network is idle, print the value at that V path as "<path> = <value>"
@@ -39,7 +41,8 @@ Files and environment:
 Exit codes:
   0  the networks ran until idle
   1  the object manager could not start, a network or project file is missing or does not load (a file
-     that is neither V text nor a .sys is named for what it is), a project's results do not fit its model
+     that is neither V text nor a .sys is named for what it is), a project does not open or a file of it
+     is missing, damaged or cut short (named in one line), a project's results do not fit its model
      (its model is shown, its results are not), a value to print does not exist, or a picture could not
      be written; with --modules, a module function cannot be registered
   2  nothing to run (no network or project file), an unknown option or a malformed -snapshot option
@@ -49,8 +52,10 @@ const char* const kJapanese = R"(骨の有限要素解析システムの対話�
 指定された V ネットワークファイル（オプションでない引数すべて）を順に読み込み、処理が残らなくなるまで
 実行します。画面がないときはそこで終了します。プロジェクトのシステムファイル（PROJECT.sys）を指定すると、
 例のネットワーク examples/first_network.v（プログラムに組み込み、専用の作業フォルダを使う）のプロジェクト
-コントローラでそのプロジェクトを開き、モデルをビュー model_view に、結果があるときは応力を fringe_view に
-表示します: 画面があればウィンドウ、-snapshot=model_view:<file.png> なら画像です。
+コントローラでそのプロジェクトを開き、モデルをビュー model_view に、結果があるときは最後に保存されたステップの
+応力を fringe_view に（そのステップの荷重・計算ステップ・時刻の見出し付きで）表示します: 画面があればウィンドウ、
+-snapshot=model_view:<file.png> なら画像です。DICOM 画像はネットワークファイルではありません: CT シリーズは
+DICOM リーダー read_dicom でプロジェクトに読み込みます。
 
 オプション:
   -print=<path>     ネットワークが落ち着いた後、その V パスの値を "<path> = <value>" の形で表示する
@@ -80,7 +85,8 @@ const char* const kJapanese = R"(骨の有限要素解析システムの対話�
 終了コード:
   0  ネットワークが落ち着くまで実行した
   1  オブジェクトマネージャを起動できない、ネットワークファイルかプロジェクトファイルがないか読み込めない
-     （V テキストでも .sys でもないファイルはその種類を示す）、プロジェクトの結果がモデルに合わない
+     （V テキストでも .sys でもないファイルはその種類を示す）、プロジェクトが開けないかそのファイルが
+     ない・壊れている・途中で切れている（1 行でファイルを示す）、プロジェクトの結果がモデルに合わない
      （モデルは表示し、結果は表示しない）、表示する値が存在しない、または画像を書けなかった。--modules では、登録できないモジュール関数がある
   2  実行するものがない（ネットワークファイルもプロジェクトファイルもない）、不明なオプション、
      または -snapshot オプションの形が正しくない

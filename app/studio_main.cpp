@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -25,7 +26,9 @@
 #include "misc/KZmisc.h"
 #include "err.h"
 #include "fld.h"
+#include "forms/KZforms_bdsp.h"
 #include "forms/KZforms_bstr.h"
+#include "forms/KZforms_prop.h"
 #include "kit.h"
 #include "misc/KZcheck.h"
 #include "misc/KZpaths.h"
@@ -134,9 +137,12 @@ std::string not_network_text(FILE* fp) {
     char head[4096];
     const size_t n = std::fread(head, 1, sizeof head, fp);
     if (std::memchr(head, '\0', n) == nullptr) return {};
-    if (n >= 132 && std::memcmp(head + 128, "DICM", 4) == 0)
-        return KZlang_text("a DICOM image (CT images come into a project through its DICOM import)",
-                           "DICOM 画像です（CT 画像はプロジェクトの DICOM 取り込みで読み込みます）");
+    // a DICOM file: "DICM" after its preamble, or (without one) its first element of group 0002 or 0008
+    const bool dicom = (n >= 132 && std::memcmp(head + 128, "DICM", 4) == 0) ||
+                       (n >= 8 && (head[0] == 0x02 || head[0] == 0x08) && head[1] == 0 && head[3] == 0);
+    if (dicom)
+        return KZlang_text("a DICOM image (a CT series comes into a project through the DICOM reader read_dicom)",
+                           "DICOM 画像です（CT シリーズは DICOM リーダー read_dicom でプロジェクトに読み込みます）");
     return KZlang_text("binary data", "バイナリデータです");
 }
 
@@ -146,10 +152,13 @@ int load_network_files(const std::vector<std::string>& files) {
     int rc = 1;
     for (const std::string& f : files) {
         std::error_code ec;
-        FILE* fp = std::filesystem::is_directory(f, ec) ? nullptr : std::fopen(f.c_str(), "rb");
-        if (fp) {
-            const std::string why = not_network_text(fp);
-            std::fclose(fp);
+        const bool folder = std::filesystem::is_directory(f, ec);
+        FILE* fp = folder ? nullptr : std::fopen(f.c_str(), "rb");
+        if (fp || folder) {
+            const std::string why = fp ? not_network_text(fp)
+                                       : KZlang_text("a folder (a project opens by its system file, <name>.sys)",
+                                                     "フォルダです（プロジェクトはシステムファイル <名前>.sys で開きます）");
+            if (fp) std::fclose(fp);
             if (!why.empty()) {
                 std::fprintf(stderr, "%s: %s: %s\n",
                              KZlang_text("studio: neither a network file (V text) nor a project's system file (.sys)",
@@ -368,6 +377,12 @@ public:
     HeldReports(const HeldReports&) = delete;
     HeldReports& operator=(const HeldReports&) = delete;
     ~HeldReports() { release(true); }
+    const std::vector<kz::kit::ErrorRecord>& held() const { return held_; }
+    // Ends the holding with none of the held messages passed on (what they say was told in other words).
+    void drop() {
+        held_.clear();
+        release(true);
+    }
     void release(bool results_too) {
         if (released_) return;
         released_ = true;
@@ -376,13 +391,15 @@ public:
             if (results_too || !of_results(r.text)) ERRverror(r.module.c_str(), r.flags, "%s", r.text.c_str());
     }
 
-private:
+    // A message of the result readers or of the modules after them.
     static bool of_results(const std::string& text) {
         for (const char* name : {"read_solvpre", "read_solver", "result_fringe", "step_list", "step_loader",
                                  "fringe_items"})
             if (text.find(name) != std::string::npos) return true;
         return false;
     }
+
+private:
     std::function<void(const kz::kit::ErrorRecord&)> before_;
     std::vector<kz::kit::ErrorRecord> held_;
     bool released_ = false;
@@ -405,7 +422,6 @@ std::string results_misfit() {
               rsh = int_value("step_loader.out_info.nshell");
     const int mn = int_value("model_reader.out_info.nnodes"), mso = int_value("model_reader.out_info.nsolid"),
               msh = int_value("model_reader.out_info.nshell");
-    if (steps > 0 && rn == mn && rso == mso && rsh == msh) return {};
     char text[256];
     if (steps <= 0) {
         std::snprintf(text, sizeof text, "%s",
@@ -413,12 +429,16 @@ std::string results_misfit() {
                                   "応力ファイルから荷重ステップを読み出せません"));
         return text;
     }
+    if (rn == mn && rso == mso && rsh == msh) return {};
     // the stress file's own counts (its header), as the step loader could not take them over
     const std::string listed = str_value("step_list.out.solvname"), base = str_value("step_list.out.basename");
     const std::string set = base.size() > 5 ? base.substr(0, base.size() - 5) + ".set" : std::string();
     int32_t info[4] = {1, 0, 1, 0}, nso = 0, nru = 0, nsh = 0, n = 0;
     std::vector<int32_t> w0(KZ_BSTR_MAXSTEPS), w1(KZ_BSTR_MAXSTEPS);
-    if (KZforms_count_bstr(listed.c_str(), set.c_str(), info, &nso, &nru, &nsh, &n, w0.data(), w1.data()) == 1)
+    if (KZforms_count_bstr(listed.c_str(), set.c_str(), info, &nso, &nru, &nsh, &n, w0.data(), w1.data()) == 1 &&
+        nso == mso && nsh == msh)
+        return {};  // results of this model: what failed is a file the readers name
+    if (n > 0)
         std::snprintf(text, sizeof text,
                       KZlang_text("its stress file holds %d solids and %d shells, its model %d solids and %d shells",
                                   "応力ファイルはソリッド %d・シェル %d、モデルはソリッド %d・シェル %d"),
@@ -428,6 +448,76 @@ std::string results_misfit() {
                       KZlang_text("its stress file could not be read for the model",
                                   "応力ファイルをモデルに合わせて読めません"));
     return text;
+}
+
+// The text of a module's report (" <module> : Error!! <text>") after its marker; empty for any other message.
+std::string report_text(const std::string& message) {
+    static const std::string kMark = "Error!! ";
+    const size_t at = message.find(kMark);
+    if (at == std::string::npos) return {};
+    std::string text = message.substr(at + kMark.size());
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// The extension of the project file that a reader's report names by its failed call: the readers of the project
+// files are named after the kind they read ("KZfiles_read_geom_after", "KZforms_count_bstr"). Empty when the
+// call reads no project file.
+std::string file_of_call(const std::string& call) {
+    static const struct {
+        const char* kind;
+        const char* ext;
+    } kKinds[] = {{"set", ".set"},   {"pai", ".pai"},   {"ctm", ".ctm"},   {"roi", ".roi"},
+                  {"phan", ".phan"}, {"mesh", ".mesh"}, {"geom", ".geom"}, {"prop", ".prop"},
+                  {"forc", ".forc"}, {"cond", ".cond"}, {"step_bdsp", ".Bdsp"}, {"step_bstr", ".Bstr"},
+                  {"bdsp", ".Bdsp"}, {"bstr", ".Bstr"}};
+    for (const char* prefix : {"KZfiles_read_", "KZforms_read_", "KZforms_count_"}) {
+        if (call.rfind(prefix, 0) != 0) continue;
+        const std::string rest = call.substr(std::strlen(prefix));
+        for (const auto& k : kKinds) {
+            const size_t n = std::strlen(k.kind);
+            if (rest.compare(0, n, k.kind) == 0 && (rest.size() == n || rest[n] == '_')) return k.ext;
+        }
+    }
+    return {};
+}
+
+// The first project file that a reader reported it could not read (base: the project's path without extension);
+// empty when every reader read its file. The result readers' reports count only with results_too.
+std::string unreadable_file(const std::vector<kz::kit::ErrorRecord>& reports, const std::string& base,
+                            bool results_too) {
+    for (const kz::kit::ErrorRecord& r : reports) {
+        if (!results_too && HeldReports::of_results(r.text)) continue;
+        const std::string ext = file_of_call(report_text(r.text));
+        if (ext.empty()) continue;
+        // a step of the stress file is rated by the strengths of the property file, which it reads first
+        kz::PropStrengths strengths;
+        if (ext == ".Bstr" && kz::read_prop_strengths((base + ".prop").c_str(), strengths) != 1) return base + ".prop";
+        return base + ext;
+    }
+    return {};
+}
+
+// A result file cut short: the displacement and the stress file of a finished analysis hold the same steps, so the
+// one with fewer complete steps lost its later ones. Its name (and in detail the two counts); empty when they agree.
+std::string cut_result_file(const std::string& base, std::string* detail) {
+    const int32_t stress = int_value("step_list.out.maxstep");
+    int32_t disp = 0;
+    if (stress < 1 || KZforms_search_bdsp((base + ".Bdsp").c_str(), &disp) != 1 || disp == stress) return {};
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  KZlang_text(" (it holds %d of the %d steps of the %s file)", "（%3$sファイルの %2$d ステップのうち %1$d ステップしかありません）"),
+                  std::min(stress, disp), std::max(stress, disp),
+                  disp < stress ? KZlang_text("stress", "応力") : KZlang_text("displacement", "変位"));
+    *detail = text;
+    return base + (disp < stress ? ".Bdsp" : ".Bstr");
+}
+
+// The reason the controller gave for a project it did not open (its first report), empty when it gave none.
+std::string open_failure(const std::vector<kz::kit::ErrorRecord>& reports) {
+    for (const kz::kit::ErrorRecord& r : reports)
+        if (r.text.find(" controller : ") != std::string::npos) return report_text(r.text);
+    return {};
 }
 
 int project_failed(const char* en, const char* ja, const std::string& what) {
@@ -461,14 +551,47 @@ int open_project(void* handle, const std::string& sys) {
         OMset_int_val(OMfind_str_subobj(OMroot_obj(), "project.openend", OM_OBJ_RW), 1) != OM_STAT_SUCCESS)
         return project_failed("studio: the example network has no project controller", "studio: 例のネットワークにプロジェクトコントローラがありません",
                               "examples/first_network.v");
+    // The results open at their last stored step (the loader takes the last for a position beyond it); once the steps
+    // are listed the position is set to that step's, without loading it again.
+    OMobj_id loader = OMfind_str_subobj(OMroot_obj(), "step_loader", OM_OBJ_RW);
+    const int asked = int_value("step_loader.step");
+    OMset_int_val(OMfind_str_subobj(loader, "step", OM_OBJ_RW), KZ_BSTR_MAXSTEPS);
     HeldReports held;  // the readers' reports wait until it is known whether the results fit the model
     OMmain_loop(handle);
-    if (int_value("menuStatus.mode") != 2) {
-        held.release(true);
-        return project_failed("studio: the project did not open", "studio: プロジェクトを開けませんでした", sys);
+    if (OMpush_ctx(loader, 0, 0, 0) == 1) {  // no steps: the network's own position back
+        const int last = int_value("step_list.out.maxstep");
+        OMset_int_val(OMfind_str_subobj(loader, "step", OM_OBJ_RW), last > 0 ? last : asked);
+        OMpop_ctx(loader);
     }
+    // One line for a project that did not open or whose files could not be read, with the file it comes to: the
+    // reports of the readers that ran on it after the first failure say nothing more.
+    if (int_value("menuStatus.mode") != 2) {
+        const std::string why = open_failure(held.held());
+        held.drop();
+        return project_failed("studio: the project did not open", "studio: プロジェクトを開けませんでした",
+                              why.empty() ? sys : sys + " (" + why + ")");
+    }
+    const std::string base = path.substr(0, path.size() - 4);
+    auto unreadable = [&held](const std::string& file, const std::string& detail = {}) {
+        held.drop();
+        std::error_code ec;
+        return std::filesystem::exists(file, ec)
+                   ? project_failed("studio: a file of the project cannot be read (damaged or cut short)",
+                                    "studio: プロジェクトのファイルを読めません（壊れているか途中で切れています）",
+                                    file + detail)
+                   : project_failed("studio: a file of the project is missing", "studio: プロジェクトのファイルがありません",
+                                    file);
+    };
+    if (const std::string file = unreadable_file(held.held(), base, false); !file.empty()) return unreadable(file);
     bool results = int_value("menuStatus.fs_solc") != 0;
+    std::string counts;
+    if (const std::string cut = results ? cut_result_file(base, &counts) : std::string(); !cut.empty())
+        return unreadable(cut, counts);
+    // results of another model are said as such; a result file that this model's readers could not read is named
     const std::string misfit = results ? results_misfit() : std::string();
+    if (const std::string file = results ? unreadable_file(held.held(), base, true) : std::string();
+        !file.empty() && (misfit.empty() || int_value("step_list.out.maxstep") <= 0))
+        return unreadable(file);
     held.release(misfit.empty());
     if (!misfit.empty()) {
         std::fprintf(stderr,

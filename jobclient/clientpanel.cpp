@@ -314,6 +314,7 @@ void TMainForm::PortStrKeyPress(char& key) {
 void TMainForm::SetBtnClick() { save_flag = SetBtn.checked; }
 
 void TMainForm::DrawList() {
+    show_lamp();
     if (connected) {
         ServerStr.enabled = PortStr.enabled = false;
         ConnectBtn.caption = text("サーバーから切断する");
@@ -345,9 +346,12 @@ void TMainForm::DrawList() {
 }
 
 void TMainForm::lamp(bool on) {
-    CommunBar.color = on ? 0x00FF00 : 0x000000;
+    lamp_on_ = on;
+    show_lamp();
     repaint();
 }
+
+void TMainForm::show_lamp() { CommunBar.color = lamp_on_ ? 0x00FF00 : connected ? 0x008000 : 0x000000; }
 
 void TMainForm::info_box(const std::string& key) { show_message(text(key)); }
 

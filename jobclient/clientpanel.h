@@ -191,8 +191,11 @@ private:
     // Whether the schedule list holds an entry that this client handed over (its header names
     // the own address): only then may this client abort the schedule.
     bool schedule_has_own_entry() const;
-    // Lamp green or black, repainted at once.
+    // The communication lamp, repainted at once: bright green while an exchange runs (on), else dark green while
+    // connected and black while not. DrawList keeps it in step with the connection.
     void lamp(bool on);
+    void show_lamp();
+    bool lamp_on_ = false;
     // A plain box with the text of a key.
     void info_box(const std::string& key);
     std::string text(const std::string& key) const { return texts.getString(key); }

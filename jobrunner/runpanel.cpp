@@ -293,9 +293,9 @@ int TMainForm::queue_named(const std::vector<std::string>& paths, std::ostream* 
         std::string line = text("追加できないプロジェクトです");
         if (!refusal.empty()) line += " (" + refusal + ")";
         if (err)
-            *err << "jobrunner: " << p << ": " << line << "\n";
+            *err << "jobrunner: " << p << ": " << line << (way_out.empty() ? "" : ". " + way_out) << "\n";
         else
-            show_message(line + "\n" + p);
+            show_message(line + "\n" + p + (way_out.empty() ? "" : "\n" + way_out));
     }
     return refused;
 }

@@ -83,9 +83,10 @@ public:
     // ---- batch list ----
     void InBtnClick();
     // Steps of InBtnClick after the dialog: check the chosen file's project. A refused project
-    // leaves in `refusal` which conditions refused it (empty when it may be added).
+    // leaves in `refusal` which conditions refused it (empty when it may be added), and in `way_out` how to make a
+    // copy of it that the batch can take, where one can be made (else empty).
     void check_input(const std::string& chosen);
-    std::string refusal;
+    std::string refusal, way_out;
     // Queues the projects named on the command line; says of each refused one why, as a line on
     // err (batch mode) or in a box (a window). Returns how many were refused.
     int queue_named(const std::vector<std::string>& paths, std::ostream* err);

@@ -212,6 +212,7 @@ module View<update=GDview_update> {
   float back_col[3] = {0, 0, 0};
   int orientation = 1;
   string filename = "";
+  string caption = "";
   Xform xform;
   group pick {
     int x = -1;

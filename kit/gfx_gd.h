@@ -101,6 +101,8 @@ void reset();
 //               drawn over them; "orientation" 1 (the default) adds the orientation marker to a picture of meshes.
 //               "filename" set, studio writes the view's picture there (PNG, or JPEG for .jpg and .jpeg) once the
 //               networks of its command line are idle, as its -snapshot option does.
+//               "caption" (its lines, empty ones left out) names what the picture shows, such as a result's step,
+//               time and loads, in its upper left corner.
 //               A click in its window fills "pick": the pixel (x, y), the picked point of a
 //               field ("point", "hit" 1; "hit" 0 when the click met nothing) and "count", raised by every click.
 //   View_Field  one field shown in the View that holds it: "in" (the field), "visible", "mode" (0 faces,

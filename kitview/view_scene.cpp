@@ -714,6 +714,17 @@ int grid_type_of(OMobj_id field) { return geti(field, "grid_type", 0); }
 }  // namespace
 
 void build_scene(OMobj_id view, const Xform& x, Scene& scene) {
+    // the view's caption first, a note a line
+    char* caption = nullptr;
+    if (OMget_name_str_val(view, OMstr_to_name("caption"), &caption, 0) == OM_STAT_SUCCESS && caption) {
+        std::string text = caption;
+        for (size_t at = 0; at <= text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            if (end > at) scene.notes.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    std::free(caption);
     int n = 0, images = 0;
     if (OMget_num_subobjs(view, &n) != 1) return;
     for (int i = 0; i < n; ++i) {

@@ -43,7 +43,7 @@ struct Scene {
     Held held;
     std::vector<vtkSmartPointer<vtkProp>> props;  // the fields, in their View_Field order
     std::vector<Legend> legends;                   // painted beside the 3-D layer
-    std::vector<std::string> notes;                // what the picture shows, one line each (a volume's plane)
+    std::vector<std::string> notes;                // what the picture shows, one line each (the view's caption, a volume's plane)
     bool meshes = false;                           // a field drawn in space (not only planes of images)
     bool empty() const { return props.empty(); }
 };

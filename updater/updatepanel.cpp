@@ -106,6 +106,7 @@ void TMainForm::Localize() {
         for (const auto& p : kCheckTexts) strTable.setMap(p.jp, p.en);
         for (const auto& p : kProblemTexts) strTable.setMap(p.jp, p.en);
         for (int i = 0; i < kMainFormRunPairs; ++i) strTable.setMap(kRunTexts[i].jp, kRunTexts[i].en);
+        strTable.setMap(kVersionText.jp, kVersionText.en);
         caption = "Revision Up Program";
         UpdateLab.caption = "Update Details";
         CheckLab.caption = "Set Directory of VOXARA";

@@ -29,6 +29,7 @@ void TMainForm::ExecuteBtnClick() {
     for (const auto& f : r.newFiles) resultDirNew->push_back(pair(f.ok ? 7 : 6) + f.name + " )");
     resultReplace->push_back(pair(8) + std::to_string(replCount));
     for (const auto& f : r.replFiles) resultReplace->push_back(pair(f.ok ? 7 : 6) + f.name + " )");
+    if (!r.version.empty()) resultReplace->push_back(text(kVersionText.jp) + r.version + " )");
 
     if (resultForm) {
         resultForm->mainForm = this;

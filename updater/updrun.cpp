@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "updcheck.h"
@@ -89,6 +91,17 @@ bool write_all(int fd, const char* p, size_t n) {
     return true;
 }
 
+// A new file under a free temporary name beside name in dir (its name in temp); not open when none can be made.
+Fd open_temp_beside(const Fd& dir, const std::string& name, std::string* temp) {
+    Fd o;
+    for (int attempt = 0; attempt < 100 && !o.ok(); ++attempt) {
+        *temp = side_name(name, ".new-");
+        o = Fd(openat(dir.get(), temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!o.ok() && errno != EEXIST) break;
+    }
+    return o;
+}
+
 // A complete copy waiting beside its target.
 struct Staged {
     Fd dir;
@@ -96,6 +109,23 @@ struct Staged {
     bool had_old = false;
     FileAction* action = nullptr;
 };
+
+// The written temporary copy finished: its permission bits, synced and closed (all checked), then taken as out's;
+// removed again, false, when the writing (ok) or any of these failed.
+bool finish_stage(bool ok, mode_t mode, Fd& dir, Fd& o, const std::string& name, const std::string& temp,
+                  Staged* out) {
+    ok = ok && fchmod(o.get(), mode) == 0;
+    ok = ok && fsync(o.get()) == 0;
+    ok = o.close_checked() && ok;
+    if (!ok) {
+        unlinkat(dir.get(), temp.c_str(), 0);
+        return false;
+    }
+    out->dir = std::move(dir);
+    out->name = name;
+    out->temp = temp;
+    return true;
+}
 
 // Copies the package file of rel to a temporary name beside its target. False, with nothing left
 // behind, when the source is not a file inside the package, the target's folder is not inside the
@@ -117,12 +147,7 @@ bool stage_copy(const std::string& rel, const std::string& exeDir, const std::st
     if (fstatat(dir.get(), name.c_str(), &tst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(tst.st_mode)) return false;
 
     std::string temp;
-    Fd o;
-    for (int attempt = 0; attempt < 100 && !o.ok(); ++attempt) {
-        temp = side_name(name, ".new-");
-        o = Fd(openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!o.ok() && errno != EEXIST) break;
-    }
+    Fd o = open_temp_beside(dir, name, &temp);
     if (!o.ok()) return false;
 
     bool ok = true;
@@ -138,16 +163,45 @@ bool stage_copy(const std::string& rel, const std::string& exeDir, const std::st
         }
     }
     // the package file's permission bits, never set-user-ID or set-group-ID
-    ok = ok && fchmod(o.get(), sst.st_mode & 0777) == 0;
-    ok = ok && fsync(o.get()) == 0;
-    ok = o.close_checked() && ok;
-    if (!ok) {
-        unlinkat(dir.get(), temp.c_str(), 0);
-        return false;
+    return finish_stage(ok, sst.st_mode & 0777, dir, o, name, temp, out);
+}
+
+// The installation's version file as the package leaves it: line 2's version and revision words those the
+// package names, everything else as it was. Empty when the file has no second line.
+std::string versioned(const std::string& old, const UpdatePackage& pkg) {
+    const size_t start = old.find('\n');
+    if (start == std::string::npos) return {};
+    const size_t end = std::min(old.find('\n', start + 1), old.size());
+    std::string line = old.substr(start + 1, end - start - 1);
+    const bool cr = !line.empty() && line.back() == '\r';
+    if (cr) line.pop_back();
+    size_t at = line.find_first_not_of(" \t");  // past the version word and the revision word
+    for (int word = 0; word < 2 && at != std::string::npos; ++word) {
+        at = line.find_first_of(" \t", at);
+        if (at != std::string::npos) at = line.find_first_not_of(" \t", at);
     }
-    out->dir = std::move(dir);
-    out->name = name;
-    out->temp = temp;
+    const std::string rest = at == std::string::npos ? "" : " " + line.substr(at);
+    return old.substr(0, start + 1) + "version" + pkg.updVersion + " " + rev_text(pkg.updRevision) + rest +
+           (cr ? "\r" : "") + old.substr(end);
+}
+
+// Stages the installation's version file rewritten for the package, unless the package carries that file
+// itself or names no revision; *line gets its new second line. False when it cannot be staged.
+bool stage_version_file(const UpdatePackage& pkg, const std::string& targetDir, const std::string& dst_root,
+                        const std::vector<std::string>& carried, Staged* out, std::string* line) {
+    const std::string name = version_file_name(pkg.updEdition);
+    if (pkg.updRevision < 0 || std::find(carried.begin(), carried.end(), name) != carried.end()) return true;
+    std::ifstream in(targetDir + name, std::ios::binary);
+    if (!in) return true;  // an installation without one has nothing to say of its revision
+    const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = versioned(old, pkg);
+    Fd dir = open_dir_within(targetDir, dst_root);
+    std::string temp;
+    Fd o = dir.ok() && !text.empty() ? open_temp_beside(dir, name, &temp) : Fd();
+    if (!o.ok()) return false;
+    if (!finish_stage(write_all(o.get(), text.data(), text.size()), 0644, dir, o, name, temp, out)) return false;
+    *line = text.substr(text.find('\n') + 1);
+    *line = line->substr(0, line->find_first_of("\r\n"));
     return true;
 }
 
@@ -244,18 +298,35 @@ RunOutcome apply_package(const UpdatePackage& pkg, const std::string& exeDir, co
         }
     }
 
+    // the version file says what the package made of the installation, placed with the files
+    std::vector<std::string> carried;
+    for (int l = 0; l < 2; ++l)
+        for (size_t i = 0; i < actions[l]->size(); ++i) carried.push_back(entry_path((*lists[l].second)[i]));
+    if (copies_complete) {
+        Staged s;
+        std::string line;
+        if (!stage_version_file(pkg, targetDir, dst_root, carried, &s, &line)) {
+            ++out.failCount;
+            copies_complete = false;
+        } else if (!line.empty()) {
+            out.version = version_file_name(pkg.updEdition) + " : " + line;
+            staged.push_back(std::move(s));
+        }
+    }
+
     size_t placed = 0;
     if (copies_complete) {
         while (placed < staged.size() && put_in_place(staged[placed])) ++placed;
         if (placed < staged.size()) {
             // one could not be put in place: every one before it goes back
-            staged[placed].action->ok = false;
+            if (staged[placed].action) staged[placed].action->ok = false;
             ++out.failCount;
             for (size_t i = placed; i-- > 0;) take_back(staged[i]);
             placed = 0;
         }
     }
     out.placed = copies_complete && placed == staged.size();
+    if (!out.placed) out.version.clear();
     for (auto& s : staged) {
         if (out.placed) {
             if (s.had_old) unlinkat(s.dir.get(), s.backup.c_str(), 0);

@@ -30,10 +30,14 @@ struct RunOutcome {
     std::vector<FileAction> newFiles, replFiles;
     int failCount = 0;
     bool placed = false;  // the new files are in place
+    // "<version file> : <its new second line>" when the run wrote the package's version and revision into the
+    // installation's version file (the package carries none of its own); else empty
+    std::string version;
 };
 
 // Creates the package's directories in list order, copies its new and replacement files and, when
-// every copy is complete, puts them in place. exeDir and targetDir end in '/'.
+// every copy is complete, puts them in place, with the installation's version file rewritten to the version and
+// revision the package names (unless the package carries that file). exeDir and targetDir end in '/'.
 RunOutcome apply_package(const UpdatePackage& pkg, const std::string& exeDir, const std::string& targetDir);
 
 // True when path (resolved, absolute) is root or lies below it.

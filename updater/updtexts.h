@@ -79,6 +79,9 @@ inline constexpr TextPair kRunTexts[11] = {
     {"更新に成功しました", "Update successful."},  // 11
 };
 
+// The line of the version file the run wrote, after the replacement files (registered by the main form).
+inline constexpr TextPair kVersionText = {"  バージョンファイルを書き換えました ( ", "  Version file written. ( "};
+
 // The key of pair (or row) n of a table.
 template <int N>
 constexpr const char* key(const TextPair (&table)[N], int n) {

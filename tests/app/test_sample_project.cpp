@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -233,7 +234,9 @@ TEST_F(SampleProject, StudioOpensTheProjectByItsSystemFile) {
     std::string err;
     const bool started = p.start({std::string(KZ_BINARY_DIR) + "/studio", base() + ".sys",
                                   "-print=menuStatus.mode", "-print=model_reader.out_info.nsolid",
-                                  "-print=model_view.width", "-print=fringe_view.width"},
+                                  "-print=model_view.width", "-print=fringe_view.width", "-print=step_loader.step",
+                                  "-print=step_loader.out_e3.now_step", "-print=step_list.out.outcstep",
+                                  "-print=fringe_view.caption"},
                                  "", true, &err);
     if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
     if (old_lang) setenv("XP_LANG", saved_lang.c_str(), 1); else unsetenv("XP_LANG");
@@ -246,6 +249,17 @@ TEST_F(SampleProject, StudioOpensTheProjectByItsSystemFile) {
     EXPECT_NE(out.find("model_reader.out_info.nsolid = 960\n"), std::string::npos) << out;
     EXPECT_NE(out.find("model_view.width = 480\n"), std::string::npos) << out;
     EXPECT_NE(out.find("fringe_view.width = 480\n"), std::string::npos) << out;
+    // the results open at their last stored step, whose position the loader holds
+    int32_t steps = 0;
+    ASSERT_EQ(KZforms_search_bstr((base() + ".Bstr").c_str(), &steps), 1);
+    EXPECT_NE(out.find("step_loader.step = " + std::to_string(steps) + "\n"), std::string::npos) << out;
+    const size_t last = out.find("step_list.out.outcstep = ");
+    ASSERT_NE(last, std::string::npos) << out;
+    const std::string calcstep = out.substr(last + 25, out.find('\n', last) - last - 25);
+    EXPECT_NE(out.find("step_loader.out_e3.now_step = " + calcstep + "\n"), std::string::npos) << out;
+    // the stress fringe's caption names the loads of that step, its calculation step and its time
+    EXPECT_NE(out.find("fringe_view.caption = \nLoad No.01 : "), std::string::npos) << out;
+    EXPECT_NE(out.find(" (kgf)\n\nStep : " + calcstep + "\nTime : "), std::string::npos) << out;
     for (const auto& e : fs::directory_iterator(tmp.path()))
         EXPECT_NE(e.path().filename().string().rfind("studio-", 0), 0u) << "the working copy stays behind";
 }
@@ -313,44 +327,108 @@ TEST_F(SampleProject, StudioStoppedBySignalRemovesItsWorkingCopy) {
     }
 }
 
-// Results of another model beside the project: studio opens the project and shows its model, says once in words that
-// the results do not fit (no result reader's report), shows no stress and ends with 1.
-TEST_F(SampleProject, StudioSaysOnceThatResultsDoNotFitTheModel) {
-    ASSERT_TRUE(ran_) << out_;
-    kz_test::TempDir copy;
-    for (const auto& e : fs::directory_iterator(dir_->path()))
+// studio run on a copy of the sample project changed by `change` (XP_LANG=C): its end code, what it printed and what
+// it said on its standard error.
+struct StudioRun {
+    int code = -1;
+    std::string out, said;
+};
+StudioRun studio_on_copy(const std::string& sample, const kz_test::TempDir& copy,
+                         const std::function<void(const std::string& base)>& change,
+                         const std::vector<std::string>& extra = {}) {
+    for (const auto& e : fs::directory_iterator(sample))
         if (e.is_regular_file() && e.path().filename().string().rfind("femur_bar", 0) == 0)
             fs::copy_file(e.path(), copy.path() + "/" + e.path().filename().string());
-    kz_fixture::Geom other;
-    other.a_nnodes = 8, other.a_nsolid = 5;
-    ASSERT_TRUE(kz_fixture::write_results(copy.path() + "/femur_bar", kz_fixture::make_results(other, {})));
-
+    change(copy.path() + "/femur_bar");
     const std::string err_file = copy.file("stderr.txt");
     const char* old_lang = std::getenv("XP_LANG");
     const std::string saved_lang = old_lang ? old_lang : "";
     setenv("XP_LANG", "C", 1);
     const int saved_err = dup(2);
     const int to = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(to, 0);
+    EXPECT_GE(to, 0);
     dup2(to, 2);
     close(to);
     kz::pf::Process p;
     std::string err;
-    const bool started = p.start({std::string(KZ_BINARY_DIR) + "/studio", copy.path() + "/femur_bar.sys",
-                                  "-print=model_reader.out_info.nsolid"},
-                                 "", true, &err);
+    std::vector<std::string> args{std::string(KZ_BINARY_DIR) + "/studio", copy.path() + "/femur_bar.sys"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const bool started = p.start(args, "", true, &err);
     dup2(saved_err, 2);
     close(saved_err);
     if (old_lang) setenv("XP_LANG", saved_lang.c_str(), 1); else unsetenv("XP_LANG");
-    ASSERT_TRUE(started) << err;
-    const std::string out = finish(p);
-    const std::string said = kz_test::read_text(err_file);
-    EXPECT_EQ(p.exit_code(), 1) << out << said;
-    EXPECT_EQ(said, "studio: the project's results do not fit its model and are not shown (its stress file holds 5 "
-                    "solids and 0 shells, its model 960 solids and 80 shells): " +
-                        copy.path() + "/femur_bar.sys\n");
-    EXPECT_NE(out.find("(views: model_view)\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("model_reader.out_info.nsolid = 960\n"), std::string::npos) << out;
+    StudioRun run;
+    EXPECT_TRUE(started) << err;
+    if (!started) return run;
+    EXPECT_TRUE(p.wait(kz::pf::system_clock(), 120000, 20));
+    char buf[4096];
+    for (long n; (n = p.read_some(buf, sizeof buf)) > 0;) run.out.append(buf, static_cast<size_t>(n));
+    run.code = p.exit_code();
+    run.said = kz_test::read_text(err_file);
+    return run;
+}
+
+// Cut a file to half its length (or to nothing).
+void cut(const std::string& file, double part) {
+    fs::resize_file(file, static_cast<uintmax_t>(static_cast<double>(fs::file_size(file)) * part));
+}
+
+// Results of another model beside the project: studio opens the project and shows its model, says once in words that
+// the results do not fit (no result reader's report), shows no stress and ends with 1.
+TEST_F(SampleProject, StudioSaysOnceThatResultsDoNotFitTheModel) {
+    ASSERT_TRUE(ran_) << out_;
+    kz_test::TempDir copy;
+    const StudioRun run = studio_on_copy(
+        dir_->path(), copy,
+        [](const std::string& base) {
+            kz_fixture::Geom other;
+            other.a_nnodes = 8, other.a_nsolid = 5;
+            ASSERT_TRUE(kz_fixture::write_results(base, kz_fixture::make_results(other, {})));
+        },
+        {"-print=model_reader.out_info.nsolid"});
+    EXPECT_EQ(run.code, 1) << run.out << run.said;
+    EXPECT_EQ(run.said, "studio: the project's results do not fit its model and are not shown (its stress file holds 5 "
+                        "solids and 0 shells, its model 960 solids and 80 shells): " +
+                            copy.path() + "/femur_bar.sys\n");
+    EXPECT_NE(run.out.find("(views: model_view)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("model_reader.out_info.nsolid = 960\n"), std::string::npos) << run.out;
+}
+
+// A project with a file missing, damaged or cut short does not open: one line names the file (none of the readers'
+// own reports follows), no view is made and studio ends with 1.
+TEST_F(SampleProject, StudioNamesTheProjectFileItCannotReadInOneLine) {
+    ASSERT_TRUE(ran_) << out_;
+    const std::string unreadable = "studio: a file of the project cannot be read (damaged or cut short): ";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        std::string said;  // after the copy's folder, which each line names
+    };
+    const Case cases[] = {
+        {"model emptied", [](const std::string& b) { cut(b + ".geom", 0); }, "/femur_bar.geom"},
+        {"model cut in half", [](const std::string& b) { cut(b + ".geom", 0.5); }, "/femur_bar.geom"},
+        {"properties cut in half", [](const std::string& b) { cut(b + ".prop", 0.5); }, "/femur_bar.prop"},
+        {"loads cut in half", [](const std::string& b) { cut(b + ".forc", 0.5); }, "/femur_bar.forc"},
+        {"settings cut in half", [](const std::string& b) { cut(b + ".set", 0.5); }, "/femur_bar.set"},
+        {"displacements cut in half", [](const std::string& b) { cut(b + ".Bdsp", 0.5); },
+         "/femur_bar.Bdsp (it holds 1 of the 3 steps of the stress file)"},
+        {"stresses cut after their first step",
+         [](const std::string& b) { cut(b + ".Bstr", 0.5); },
+         "/femur_bar.Bstr (it holds 1 of the 3 steps of the displacement file)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kz_test::TempDir copy;
+        const StudioRun run = studio_on_copy(dir_->path(), copy, c.change);
+        EXPECT_EQ(run.code, 1) << run.out << run.said;
+        EXPECT_EQ(run.said, unreadable + copy.path() + c.said + "\n");
+        EXPECT_EQ(run.out.find("opened the project"), std::string::npos) << run.out;
+    }
+    kz_test::TempDir copy;
+    const StudioRun run = studio_on_copy(dir_->path(), copy, [](const std::string& b) { fs::remove(b + ".geom"); });
+    EXPECT_EQ(run.code, 1) << run.out << run.said;
+    EXPECT_EQ(run.said, "studio: the project did not open: " + copy.path() +
+                            "/femur_bar.sys (copy error from project to temp. (femur_bar.geom missing))\n");
 }
 
 }  // namespace

@@ -139,6 +139,8 @@ TEST_F(NetworkFiles, AFileThatIsNoNetworkTextIsNamedForWhatItIs) {
     };
     const Case cases[] = {
         {"image.dcm", dicom, "a DICOM image"},
+        // a DICOM file without its preamble: its first element (0008,0005), implicit VR
+        {"CT0001", std::string("\x08\x00\x05\x00\x0a\x00\x00\x00ISO_IR 100", 18), "a DICOM image"},
         {"model.geom", std::string("PRJ\0\x01\x02", 6), "binary data"},
     };
     const char* old = std::getenv("XP_LANG");
@@ -164,8 +166,15 @@ TEST_F(NetworkFiles, AFileThatIsNoNetworkTextIsNamedForWhatItIs) {
 TEST_F(NetworkFiles, AFolderGivenAsNetworkFileEndsWithOneAndItsName) {
     const std::string folder = testing::TempDir() + "folder_net.v";
     std::filesystem::create_directories(folder);
+    const char* old = std::getenv("XP_LANG");
+    const std::string saved = old ? old : "";
+    setenv("XP_LANG", "C", 1);
     EXPECT_EQ(run_studio({folder}), 1);
-    EXPECT_NE(err.find(folder), std::string::npos) << err;
+    if (old) setenv("XP_LANG", saved.c_str(), 1); else unsetenv("XP_LANG");
+    EXPECT_NE(err.find("studio: neither a network file (V text) nor a project's system file (.sys): " + folder +
+                       ": a folder (a project opens by its system file, <name>.sys)"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(kz::kit::load_v_file(folder), 0);
 }
 

@@ -362,7 +362,8 @@ TEST(Installation, ProgramsStartInItAndNameWhatIsMissingOutsideIt) {
     // a project that cannot be queued fails the batch run
     Outcome none = run({prog + "jobrunner", root + "/data/none.sys"});
     EXPECT_EQ(none.code, 2);
-    EXPECT_NE(none.err.find(root + "/data/none.sys: This project cannot be add. (Project file(.sys) is not exist.)"),
+    EXPECT_NE(none.err.find(root + "/data/none.sys: This project cannot be add. (Project file(.sys) is not exist. : " + root +
+                            "/data/none.sys)"),
               std::string::npos)
         << none.err;
 

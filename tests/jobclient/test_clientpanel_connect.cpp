@@ -35,7 +35,7 @@ TEST(ClientConnect, ConnectShowsBothListsAndDisconnectAsks) {
     EXPECT_TRUE(c->InteruptBtn.enabled);
     EXPECT_FALSE(c->InteruptProjBtn.enabled);
     EXPECT_TRUE(c->SyncTimer.enabled());
-    EXPECT_EQ(c->CommunBar.color, 0x000000u);
+    EXPECT_EQ(c->CommunBar.color, 0x008000u) << "the lamp shows the connection";
     EXPECT_TRUE(c.boxes().empty());
 
     // the selection survives a refresh while the line count stays
@@ -61,6 +61,7 @@ TEST(ClientConnect, ConnectShowsBothListsAndDisconnectAsks) {
     EXPECT_FALSE(c->connected);
     EXPECT_FALSE(c->SyncTimer.enabled());
     EXPECT_EQ(c->ConnectBtn.caption, "Connect to server");
+    EXPECT_EQ(c->CommunBar.color, 0x000000u);
     EXPECT_TRUE(c->ServerStr.enabled);
     EXPECT_TRUE(srv.saw("##$$SVCOMM_END"));
     EXPECT_TRUE(srv.saw("-- closed"));  // the fake notes the close after it reads the end of the stream

@@ -291,7 +291,7 @@ TEST(ClientSubmit, LocalFailuresKeepTheConnectionSendFailuresDropIt) {
         EXPECT_EQ(c->SyncTimer.enabled(), k.connected);
         EXPECT_EQ(c->item_count, 0);
         EXPECT_EQ(c->ProjectList.items.size(), 0u);
-        EXPECT_EQ(c->CommunBar.color, 0x000000u);
+        EXPECT_EQ(c->CommunBar.color, k.connected ? 0x008000u : 0x000000u) << "the lamp shows the connection";
         if (k.addsche_sent) {
             EXPECT_TRUE(srv.saw("-- closed"));
         }

@@ -188,18 +188,23 @@ TEST(RunpanelList, ChoosingClassifiesAndRefusesProjects) {
     EXPECT_EQ(f.item_kinds, (std::vector<std::string>{"type_1", "type_3", "type_3"}));
     EXPECT_EQ(f.ProjectList.items, (std::vector<std::string>{mesh, ana, edition}));
 
-    f.check_input(unmarked);  // not marked for batch: no box, only the line
+    f.check_input(unmarked);  // not marked for batch: no box, only the line, with the way to a copy that runs
     EXPECT_FALSE(f.input_ok);
-    EXPECT_EQ(f.InfileInfo.caption, "----　This project cannot be add to projects list　---- not marked for batch "
-                                    "processing (batch_flag of the .set file is not 1)");
+    EXPECT_EQ(f.InfileInfo.caption, "----　This project cannot be add to projects list　---- it is not marked for batch "
+                                    "processing. batch_project makes a copy without the results, marked for batch "
+                                    "processing: " + in.prog + "/batch_project " + in.project_path("unmarked") + " " +
+                                        in.root + " <folder for the copy>");
     EXPECT_TRUE(r.front.boxes.empty());
 
     f.check_input(old);
     EXPECT_EQ(r.front.texts(), std::vector<std::string>{"This project file(.sys) is not latest version. Failed to read."});
 
     f.check_input(in.project_path("none.sys"));
-    EXPECT_EQ(r.front.texts().back(), "Project file(.sys) is not exist.");
+    EXPECT_EQ(r.front.texts().back(), "Project file(.sys) is not exist. : " + in.project_path("none.sys"));
     EXPECT_EQ(f.InfileInfo.caption, "This project cannot be add.");
+    f.check_input(in.root + "/proj");  // a folder is named as one
+    EXPECT_EQ(r.front.texts().back(),
+              "Project file(.sys) is not exist. : " + in.root + "/proj is a folder: name a project's .sys file");
 
     f.input_project = ana;  // the same path again
     f.input_ok = true;
@@ -238,26 +243,38 @@ TEST(RunpanelList, RefusalSaysWhy) {
         EXPECT_EQ(KZforms_write_system(sys_path.c_str(), &sys), 1);
         return sys_path;
     };
-    const std::string unmarked = "not marked for batch processing (batch_flag of the .set file is not 1)";
-    const std::string misfit = "its files fit neither a mesh nor an analysis run : ";
+    const std::string unmarked = "it is not marked for batch processing";
     struct Case {
         std::string sys_path, why;
+        bool copy;  // batch_project's copy would run: its command is the way out
     };
     const std::string no_set = make_project(in, "no_set", {Kind::Mesh});
     fs::remove(in.project_path("no_set") + ".set");
     const Case cases[] = {
-        {make_project(in, "unmarked", {Kind::Analysis, 3, 0}), unmarked},
-        {with_flags("results", {Kind::Analysis}, {{10, 1}, {11, 1}}),
-         misfit + ".Bdsp flag 1 (0 needed), .Bstr flag 1 (0 needed)"},
-        {with_flags("unbuilt", {Kind::Analysis}, {{6, 1}}), misfit + ".geom flag 1 (2 needed)"},
-        {with_flags("both", {Kind::Mesh, 3, 0}, {{12, 0}}), misfit + ".phan flag 0 (1 needed); " + unmarked},
-        {no_set, "cannot read : " + in.project_path("no_set") + ".set"},
+        {make_project(in, "unmarked", {Kind::Analysis, 3, 0}), unmarked, true},
+        {with_flags("results", {Kind::Analysis}, {{10, 1}, {11, 1}}), "the project already has results", true},
+        {with_flags("unbuilt", {Kind::Analysis}, {{6, 1}}), "its model is meshed but not yet rebuilt for analysis (.geom)",
+         false},
+        {with_flags("both", {Kind::Mesh, 3, 0}, {{12, 0}}), "it lacks : phantom (.phan); " + unmarked, true},
+        {with_flags("odd", {Kind::Mesh}, {{8, 1}, {2, 0}}),
+         "it lacks : patient information (.pai), it has what neither a mesh nor an analysis run starts from : loads "
+         "(.forc)",
+         false},
+        {with_flags("nopai", {Kind::Analysis}, {{2, 0}}), "it lacks : patient information (.pai)", true},
+        {no_set, "cannot read : " + in.project_path("no_set") + ".set", false},
     };
     for (const Case& c : cases) {
         f.check_input(c.sys_path);
         EXPECT_FALSE(f.input_ok) << c.sys_path;
         EXPECT_EQ(f.refusal, c.why) << c.sys_path;
-        EXPECT_EQ(f.InfileInfo.caption, "----　This project cannot be add to projects list　---- " + c.why);
+        const std::string way = c.copy ? "batch_project makes a copy without the results, marked for batch processing: " +
+                                             in.prog + "/batch_project " +
+                                             c.sys_path.substr(0, c.sys_path.size() - 4) + " " + in.root +
+                                             " <folder for the copy>"
+                                       : "";
+        EXPECT_EQ(f.way_out, way) << c.sys_path;
+        EXPECT_EQ(f.InfileInfo.caption,
+                  "----　This project cannot be add to projects list　---- " + c.why + (c.copy ? ". " + way : ""));
     }
     write_text(in.project_path("garbage") + ".sys", "SYS130 but nothing more");
     f.check_input(in.project_path("garbage") + ".sys");
@@ -268,13 +285,18 @@ TEST(RunpanelList, RefusalSaysWhy) {
     std::ostringstream err;
     r.front.boxes.clear();
     EXPECT_EQ(f.queue_named({cases[0].sys_path, good}, &err), 1);
+    const std::string way = "batch_project makes a copy without the results, marked for batch processing: " + in.prog +
+                            "/batch_project ";
     EXPECT_EQ(err.str(), "jobrunner: " + cases[0].sys_path + "\njobrunner: " + cases[0].sys_path +
-                             ": This project cannot be add. (" + unmarked + ")\njobrunner: " + good + "\n");
+                             ": This project cannot be add. (" + unmarked + "). " + way +
+                             in.project_path("unmarked") + " " + in.root + " <folder for the copy>\njobrunner: " + good +
+                             "\n");
     EXPECT_TRUE(r.front.boxes.empty());
     EXPECT_EQ(f.item_paths, std::vector<std::string>{good});
     EXPECT_EQ(f.queue_named({cases[1].sys_path}, nullptr), 1);
     EXPECT_EQ(r.front.texts(), std::vector<std::string>{"This project cannot be add. (" + cases[1].why + ")\n" +
-                                                        cases[1].sys_path});
+                                                        cases[1].sys_path + "\n" + way + in.project_path("results") +
+                                                        " " + in.root + " <folder for the copy>"});
 }
 
 TEST(RunpanelList, ButtonsFollowSelectionAndRunningItem) {

@@ -363,6 +363,15 @@ TEST_F(View, MeshesCarryAnOrientationMarkerAndAVolumesPlaneItsPlace) {
     for (int y = 0; y < 30; ++y)
         for (int xx = 0; xx < 150; ++xx) ink += at(img, xx, y).r != at(img, 299, 299).r;
     EXPECT_GT(ink, 30) << "the note in the upper left corner";
+
+    // a caption names what a picture shows, a note a line, before the plane's (empty lines left out)
+    set("s.caption", "\nLoad No.01 : 100 (kgf)\n\nStep : 15\nTime : 1.00000 (s)");
+    kz::view::Scene captioned;
+    kz::view::build_scene(obj("s"), kz::view::Xform{}, captioned);
+    ASSERT_EQ(captioned.notes.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(captioned.notes.begin(), captioned.notes.begin() + 3),
+              (std::vector<std::string>{"Load No.01 : 100 (kgf)", "Step : 15", "Time : 1.00000 (s)"}));
+    EXPECT_EQ(captioned.notes[3].rfind("Z slice 2 of 3", 0), 0u) << captioned.notes[3];
 }
 
 TEST_F(View, AHistogramOfTheCtStatisticsModuleIsPaintedWhereItsCallsPutIt) {

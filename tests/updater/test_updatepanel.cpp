@@ -279,8 +279,12 @@ TEST(UpdatePanel, CompleteRunShowsEveryLineInOrderAndEnds) {
                                "  Successfully copied. ( a.dll )",
                                "Replacement file - Number of files : 1",
                                "  Successfully copied. ( studio.exe )",
+                               "  Version file written. ( version : version13.0 (rev.005) )",
                                "",
                                "Update successful."}));
+    updater::VersionInfo v;  // the installation is at the package's revision now
+    ASSERT_EQ(updater::read_version_file(p.f.inst + "version", &v), 1);
+    EXPECT_EQ(v.revision, 5);
     EXPECT_EQ(p.result.caption, "Update Result List");
     EXPECT_EQ(p.result.BitBtn1.caption, "Close");
     EXPECT_TRUE(m.closed());

@@ -205,3 +205,43 @@ TEST(UpdateRun, PlacingThatCannotFinishPutsBackEveryPlacedFile) {
     EXPECT_EQ(read_file(f.inst + "z.dll"), "old z");
     EXPECT_EQ(names_in(f.inst), (std::set<std::string>{"a.dll", "z.dll"}));  // the new file taken back
 }
+
+// The installation's version file afterwards says the version and revision the package names, rewritten with the
+// files or not at all; a package that carries its own version file leaves its copy in place.
+TEST(UpdateRun, TheVersionFileTakesThePackagesRevision) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::vector<std::string> repls;  // besides bin/studio.exe, which every package replaces
+        bool missing_file;               // a file of the package is missing: nothing is placed
+        std::string after, line;
+    };
+    const Case cases[] = {
+        {"written", "VOXARA bone analysis alder edition\nversion13 (rev.000)\n", {}, false,
+         "VOXARA bone analysis alder edition\nversion13 (rev.005)\n", "version : version13 (rev.005)"},
+        {"CR LF, words and lines after it kept", "a b c alder\r\nversion13 (rev.000) built\r\nthird\r\n", {}, false,
+         "a b c alder\r\nversion13 (rev.005) built\r\nthird\r\n", "version : version13 (rev.005) built"},
+        {"the package's own", "a b c alder\nversion13 (rev.000)\n", {"version"}, false, "package's own", ""},
+        {"nothing placed", "a b c alder\nversion13 (rev.000)\n", {"missing.dll"}, true,
+         "a b c alder\nversion13 (rev.000)\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folders f;
+        f.inst_file("bin/studio.exe", "old studio");
+        f.inst_file("version", c.before);
+        f.pkg_file("bin/studio.exe", "new studio");
+        f.pkg_file("version", "package's own");
+        std::vector<std::string> repls{"bin/studio.exe"};
+        repls.insert(repls.end(), c.repls.begin(), c.repls.end());
+        UpdatePackage p = package({}, {}, repls);
+        p.updVersion = "13";
+        p.updRevision = 5;
+        p.updEdition = 1;
+        const RunOutcome r = apply_package(p, f.pkg, f.inst);
+        EXPECT_EQ(r.placed, !c.missing_file);
+        EXPECT_EQ(read_file(f.inst + "version"), c.after);
+        EXPECT_EQ(r.version, c.line);
+        EXPECT_EQ(names_in(f.inst), (std::set<std::string>{"bin", "version"}));  // no temporary copy left
+    }
+}

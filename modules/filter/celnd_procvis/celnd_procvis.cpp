@@ -57,13 +57,14 @@ const Mode kModes[3] = {{"pres", "pressure", "pressure"},
                         {"tension", "truss tension", "Truss Tension"}};
 
 // The published values named for a person: the process item's name in the language, with the unit the values
-// are in (the display's pressure unit for contact pressure, its load unit for truss tension, none for the
-// relative displacement). False when the name could not be set.
+// are in (the display's pressure unit for contact pressure, mm for the relative displacement, its load unit for
+// truss tension). False when the name could not be set.
 bool name_output(OMobj_id out, bool cells, int mode, int pres_unit, int load_unit) {
     const kz::result_items::ProcessItem* item = kz::result_items::process_item(mode);
     if (!item) return true;
     std::string units;
     if (mode == 0) units = kz::result_items::component_units(KUNIT_PRESSURE, pres_unit);
+    if (mode == 1) units = kz::cellcopy::kLengthUnits;
     if (mode == 2) units = kz::result_items::component_units(KUNIT_LOAD, load_unit);
     return kz::cellcopy::name_published(out, cells, KZlang_check_lang() == 1 ? item->en : item->ja, units);
 }

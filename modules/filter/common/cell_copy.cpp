@@ -299,6 +299,7 @@ bool name_result_item(OMobj_id out, bool shell, bool cells, int node, int comp, 
     std::string units;
     if (kind == ri::kUnitStress) units = ri::component_units(KUNIT_PRESSURE, converted ? unit_pres : 0);
     if (kind == ri::kUnitForce) units = ri::component_units(KUNIT_LOAD, converted ? unit_load : 0);
+    if (node == 1) units = kLengthUnits;  // the node-data item: the displacement
     return name_published(out, cells, name.c_str(), units);
 }
 

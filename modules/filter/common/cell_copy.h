@@ -80,6 +80,9 @@ bool published_label(OMobj_id out, bool cells, char* label, int label_size);
 // That component named for a person: `name` as its label and `units` as its units, where a legend takes its
 // title. False when either could not be set.
 bool name_published(OMobj_id out, bool cells, const char* name, const std::string& units);
+// The unit of the result values that are lengths (displacements, relative displacements): the solver stores
+// them in mm, and no display converts them.
+inline constexpr const char* kLengthUnits = "mm";
 // That component named by the fringe item whose values it holds (kz::result_items::fringe_item_name with the
 // place `node`, `comp`, `elem` and its label): the item's name in the language, a node vector's element with its
 // axis unless `magnitude` or `elem` is no element (below 0), and the unit its values are in now (the display's

@@ -4,6 +4,7 @@
 #include "files/KZfiles.h"
 #include "misc/KZmodule.h"
 #include "om.h"
+#include "inout/common/write_refusal.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ int KZwrite_cond_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_num*/) 
     OMobj_id times = OMfind_subobj(obj, OMstr_to_name("times_in"), OM_OBJ_RD);
     char path[KZ_PATH_LEN];
     if (KZfutil_get_filname(filename, ".cond", path) != 1) return p.fail("KZfutil_get_filname(COND)");
-    if (KZfiles_write_cond(path, times) != 1) return p.fail("KZfiles_write_cond");
+    if (kz::inout::write_reporting_refusal(kName, path, [&] { return KZfiles_write_cond(path, times); }) != 1)
+        return p.fail("KZfiles_write_cond");
     if (!p.set("end", 1)) return 0;
     return 1;
 }

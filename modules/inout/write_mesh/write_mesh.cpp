@@ -3,6 +3,7 @@
 #include "files/KZfiles.h"
 #include "inout/common/rw_common.h"
 #include "vacs/KZvacs.h"
+#include "inout/common/write_refusal.h"
 
 namespace {
 constexpr const char* kName = "write_mesh";
@@ -30,7 +31,7 @@ int KZfunc_write_mesh(OMobj_id mblock, OMobj_id baxis, const char* filename, int
         KZmodule_error(kName, "KZfutil_get_filname(MESH_NM)");
         return -1;
     }
-    if (KZfiles_write_mesh(path, mblock, baxis) != 1) {
+    if (kz::inout::write_reporting_refusal(kName, path, [&] { return KZfiles_write_mesh(path, mblock, baxis); }) != 1) {
         KZmodule_error(kName, "KZfiles_write_mesh");
         return -1;
     }

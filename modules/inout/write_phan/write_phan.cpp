@@ -3,6 +3,7 @@
 #include "files/KZfiles.h"
 #include "inout/common/rw_common.h"
 #include "vacs/KZvacs.h"
+#include "inout/common/write_refusal.h"
 
 namespace {
 constexpr const char* kName = "write_phan";
@@ -25,7 +26,7 @@ int KZfunc_write_phan(OMobj_id phan_in, OMobj_id set_in, const char* filename, i
         *error_no = 1;
         return -1;
     }
-    if (KZfiles_write_phan(path, phan_in) != 1) {
+    if (kz::inout::write_reporting_refusal(kName, path, [&] { return KZfiles_write_phan(path, phan_in); }) != 1) {
         KZmodule_error(kName, "KZfiles_write_phan");
         return -1;
     }

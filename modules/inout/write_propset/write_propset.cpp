@@ -8,6 +8,7 @@
 #include "futil/KZfutil.h"
 #include "inout/common/rd_common.h"
 #include "vacs/KZvacs.h"
+#include "inout/common/write_refusal.h"
 
 namespace {
 
@@ -138,7 +139,8 @@ int KZfunc_write_propset(OMobj_id geom, OMobj_id prop, const char* file) {
     i = first_used(rubb_solid);
     if (i >= 0 && !rubber(prop, i, s)) return -1;
     // the writer replaces the file only when the whole record was written
-    if (KZforms_write_set(setname, &s) != 1) return fail("KZforms_write_set"), -1;
+    if (kz::inout::write_reporting_refusal("write_propset", setname, [&] { return KZforms_write_set(setname, &s); }) != 1)
+        return fail("KZforms_write_set"), -1;
     return 1;
 }
 

@@ -16,6 +16,7 @@
 #include "files/KZfiles.h"
 #include "misc/KZmodule.h"
 #include "vacs/KZvacs.h"
+#include "inout/common/write_refusal.h"
 
 namespace {
 
@@ -185,7 +186,9 @@ int switched_settings(const char* filename, const Tally& t, PendingFile* set) {
     if (KZforms_read_set(path, &rec) != 1) return fail("KZforms_read_set");
     for (const SolverSwitch& s : kSwitches)
         if (s.applies(t)) s.apply(&rec);
-    if (!set->open(path) || KZforms_write_set(set->tmp.c_str(), &rec) != 1) return fail("KZforms_write_set");
+    if (!set->open(path) ||
+        kz::inout::write_reporting_refusal(kName, path, [&] { return KZforms_write_set(set->tmp.c_str(), &rec); }) != 1)
+        return fail("KZforms_write_set");
     return 1;
 }
 
@@ -210,10 +213,15 @@ int KZfunc_write_forc(OMobj_id force, OMobj_id limit, OMobj_id veloc, const char
     if (switching && switched_settings(filename, t, &set) != 1) return -1;
     char path[KZ_PATH_LEN];
     if (KZfutil_get_filname(filename, ".forc", path) != 1) return fail("KZfutil_get_filname(FORC)");
-    if (!switching) return KZfiles_write_forc(path, force, limit, veloc) == 1 ? 1 : fail("KZfiles_write_forc");
-    if (!forc.open(path) || KZfiles_write_forc(forc.tmp.c_str(), force, limit, veloc) != 1 || !forc.commit())
+    if (!switching)
+        return kz::inout::write_reporting_refusal(kName, path, [&] { return KZfiles_write_forc(path, force, limit, veloc); }) == 1
+                   ? 1
+                   : fail("KZfiles_write_forc");
+    if (!forc.open(path) || kz::inout::write_reporting_refusal(kName, path, [&] {
+            return KZfiles_write_forc(forc.tmp.c_str(), force, limit, veloc) == 1 && forc.commit() ? 1 : -1;
+        }) != 1)
         return fail("KZfiles_write_forc");
-    return set.commit() ? 1 : fail("KZforms_write_set");
+    return kz::inout::write_reporting_refusal(kName, path, [&] { return set.commit() ? 1 : -1; }) == 1 ? 1 : fail("KZforms_write_set");
 }
 
 int KZwrite_forc_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {

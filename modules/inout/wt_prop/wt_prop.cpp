@@ -24,6 +24,7 @@
 #include "files/KZfiles.h"
 #include "files/files_internal.h"
 #include "inout/common/rd_common.h"
+#include "inout/common/write_refusal.h"
 #include "vacs/KZvacs.h"
 #include "vacs/KZvacs_io.h"
 
@@ -725,10 +726,15 @@ int KZfunc_write_prop(OMobj_id in1, OMobj_id in2, OMobj_id in3, OMobj_id in4, OM
     float* ga[3] = {gadat.data(), gadat.data() + std::max(ngap, 0), gadat.data() + 4 * static_cast<size_t>(std::max(ngap, 0))};
     float* gs[2] = {gashdat.data(), gashdat.data() + std::max(ngapsh, 0)};
     float* tc[2] = {touchdat.data(), touchdat.data() + std::max(ntouchgrp, 0)};
-    if (WP_FAILS(KZfiles_write_prop(pname, nsolid, gm_nrubb, nshell, ngap, ngapsh, ntouchgrp, ntrussgrp, so, sh,
-                                    sono.data(), soyieldfunc, sooptparam, shno.data(), shyieldfunc, shoptparam, ga, gs,
-                                    tc, w.trusses, in6) != K_SUCCESS))
-        return -1;
+    const bool written = kz::inout::write_reporting_refusal(kName, pname, [&] {
+                             return KZfiles_write_prop(pname, nsolid, gm_nrubb, nshell, ngap, ngapsh, ntouchgrp,
+                                                       ntrussgrp, so, sh, sono.data(), soyieldfunc, sooptparam,
+                                                       shno.data(), shyieldfunc, shoptparam, ga, gs, tc, w.trusses,
+                                                       in6) == K_SUCCESS
+                                        ? 1
+                                        : -1;
+                         }) == 1;
+    if (WP_FAILS(!written)) return -1;
     return 1;
 }
 

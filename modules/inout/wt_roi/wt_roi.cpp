@@ -5,6 +5,7 @@
 #include "fld.h"
 #include "inout/common/rw_common.h"
 #include "vacs/KZvacs.h"
+#include "inout/common/write_refusal.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ int KZfunc_write_roi(OMobj_id in, OMobj_id roi_in, const char* filename) {
     char path[KZ_PATH_LEN];
     if (KZfutil_get_filname(filename, ".roi", path) != 1) return fail("get ROI-data name.");
     if (KZfunc_write_roi_refresh(in, roi_in) != 1) return fail("KZfunc_write_roi_refresh");
-    if (KZfiles_write_roi(path, in, roi_in) != 1) return fail("KZfiles_write_roi");
+    if (kz::inout::write_reporting_refusal(kName, path, [&] { return KZfiles_write_roi(path, in, roi_in); }) != 1)
+        return fail("KZfiles_write_roi");
     return 1;
 }
 

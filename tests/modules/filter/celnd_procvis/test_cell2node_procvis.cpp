@@ -131,7 +131,7 @@ TEST_F(Cell2NodeProcvis, ValuesAreNamedByTheirItemInTheirUnit) {
         {"C", 0, 0, 4, 0, "Contact Pressure (MPa)"},
         {"C", 0, 1, 0, 0, "Contact Pressure (kgf/mm2)"},
         {"japanese", 0, 0, 4, 0, "接触圧力 (MPa)"},
-        {"C", 1, 1, 4, 1, "Relative Displacement ()"},
+        {"C", 1, 1, 4, 1, "Relative Displacement (mm)"},
         {"C", 2, 0, 4, 0, "Truss Tension (kgf)"},
         {"C", 2, 1, 4, 1, "Truss Tension (N)"},
         {"japanese", 2, 0, 4, 1, "トラス張力 (N)"},

@@ -298,8 +298,8 @@ TEST_F(Cell2NodeSolv, PublishedValuesAreNamedByTheirItemInTheirUnit) {
         {"C", 0, 1, 0, 1, 0, none, load, "Int. Principal Stress (kgf/mm2)"},  // not converted: the stored unit
         {"japanese", 0, 0, 0, 1, 0, stress, load, "最大主応力 (MPa)"},
         {"C", 1, 0, 0, 1, 0, stress, load, "index ()"},  // no item of the result field there
-        {"C", 0, 1, 1, 1, 1, stress, load, "Displacement ()"},
-        {"C", 0, 1, 1, 1, 0, stress, load, "Displacement Y ()"},
+        {"C", 0, 1, 1, 1, 1, stress, load, "Displacement (mm)"},
+        {"C", 0, 1, 1, 1, 0, stress, load, "Displacement Y (mm)"},
         {"C", 1, 0, 2, 1, 0, stress, load, "Load X (N)"},
         {"C", 2, 2, 2, 1, 0, stress, {0, 1, 0, 1}, "Contact Force Z (kgf)"},
     };

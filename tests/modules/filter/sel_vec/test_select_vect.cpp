@@ -138,8 +138,8 @@ TEST_F(SelectVect, VectorsAreNamedByTheirItemInTheirUnit) {
         const char* title;
     };
     const Row rows[] = {
-        {"C", 0, 1, {0, 1, 1, 1}, "Displacement ()"},
-        {"japanese", 0, 1, {0, 1, 1, 1}, "変位 ()"},
+        {"C", 0, 1, {0, 1, 1, 1}, "Displacement (mm)"},
+        {"japanese", 0, 1, {0, 1, 1, 1}, "変位 (mm)"},
         {"C", 1, 1, {0, 1, 1, 1}, "Load (N)"},
         {"C", 1, 1, {0, 0, 1, 1}, "Load (kgf)"},  // not converted: the stored unit
         {"C", 3, 0, {0, 1, 1, 1}, "Constraint Force (kgf)"},

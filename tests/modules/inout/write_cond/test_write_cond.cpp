@@ -78,4 +78,36 @@ TEST_F(WriteCond, Failures) {
     }
 }
 
+// A disk that refuses the file: the file and the system's reason, then the failed call; the old file stays.
+TEST_F(WriteCond, AFullDiskNamesTheFileAndTheReason) {
+    kz_test::SmallDisk disk(dir.file("disk"), 256);
+    if (!disk.ok()) GTEST_SKIP() << "no right to mount a small disk here";
+    const std::string cond = disk.path() + "/vx_tmp.cond";
+    set("file", disk.path() + "/vx_tmp.sys");
+    fill_times(obj("times"), 2.0, 4, {4, 4}, s);
+    set("wc.go_write", 1);
+    run();
+    const Bytes before = read_bytes(cond);
+    ASSERT_FALSE(before.empty()) << messages();
+    disk.fill();
+    const struct {
+        const char* lang;
+        std::string reason;
+    } langs[] = {{"C", "cannot write " + cond + ": No space left on device"},
+                 {"japanese", "書き込めません : " + cond + ": ディスクの空き容量がありません"}};
+    for (const auto& l : langs) {
+        SCOPED_TRACE(l.lang);
+        setenv("XP_LANG", l.lang, 1);
+        clear_records();
+        fill_times(obj("times"), 2.0, 4, {4, 4}, s);
+        auto ran = run();
+        ASSERT_FALSE(ran.empty());
+        EXPECT_EQ(ran.back().result, 0);
+        EXPECT_EQ(reports(), (std::vector<std::string>{module_error("write_cond", l.reason),
+                                                       module_error("write_cond", "KZfiles_write_cond")}));
+        EXPECT_EQ(read_bytes(cond), before);
+    }
+    unsetenv("XP_LANG");
+}
+
 }  // namespace

@@ -359,4 +359,35 @@ TEST_F(WriteProp, ChecksBeforeWriting) {
     EXPECT_NE(check_line(count_check), check_line(failed_checks()));
 }
 
+// A disk that refuses the file: the failed check, then the file and the system's reason, in the user's language;
+// the previous file stays as it was.
+TEST_F(WriteProp, AFullDiskNamesTheFileAndTheReason) {
+    shell_method(0);
+    kz_test::SmallDisk disk(dir.file("disk"), 512);
+    if (!disk.ok()) GTEST_SKIP() << "no right to mount a small disk here";
+    const std::string prj = disk.path() + "/prj";
+    std::filesystem::copy_file(dir.file("prj.mesh"), prj + ".mesh");
+    set("wp.filename", prj + ".sys");
+    ASSERT_EQ(write(), 1) << messages() << failed_checks();
+    const std::string before = kz_test::read_text(prj + ".prop");
+    disk.fill();
+    const struct {
+        const char* lang;
+        std::string reason;
+    } langs[] = {{"C", "cannot write " + prj + ".prop: No space left on device"},
+                 {"japanese", "書き込めません : " + prj + ".prop: ディスクの空き容量がありません"}};
+    for (const auto& l : langs) {
+        SCOPED_TRACE(l.lang);
+        setenv("XP_LANG", l.lang, 1);
+        clear_records();
+        checks().clear();
+        EXPECT_EQ(write(), 0);
+        EXPECT_EQ(reports(), (std::vector<std::string>{" write_prop : Error!! " + l.reason,
+                                                       " write_prop : Error!! KZfunc_write_prop"}));
+        EXPECT_NE(failed_checks().find("!written"), std::string::npos) << failed_checks();
+        EXPECT_EQ(kz_test::read_text(prj + ".prop"), before);
+    }
+    unsetenv("XP_LANG");
+}
+
 }  // namespace

@@ -57,6 +57,10 @@ if [ -f "$OUT/tet_work/vx_tmp.prop" ]; then
   ./build/release/studio examples/pictures_tet.v "$OUT/open_tet.v" -snapshot=tet_view:"$DEST/tet_young.png":640x480
 fi
 if [ -f "$OUT/tet_work/vx_tmp.Bdsp" ]; then
-  ./build/release/studio examples/first_network.v "$OUT/open_tet.v" examples/pick_step.v examples/stress_nodes.v \
+  # (the first network's readers read the working copy that its project controller opens)
+  mkdir -p "${BASE%femur_bar}open_tet_pictures_work"
+  printf 'menuStatus.temp_dir = "%s";\nmenuStatus.filename = "%s";\nproject.openend = 1;\n' \
+    "$(vq "${BASE%femur_bar}open_tet_pictures_work")" "$(vq "${BASE%femur_bar}tet_work/vx_tmp")" > "$OUT/open_tet_project.v"
+  ./build/release/studio examples/first_network.v "$OUT/open_tet_project.v" examples/pick_step.v examples/stress_nodes.v \
     examples/pictures_fringe.v -snapshot=fringe_view:"$DEST/tet_stress.png":640x480
 fi

@@ -407,7 +407,8 @@ echo "batchserver listening on 127.0.0.1:$PORT (analyses on this machine, one at
 detail "$REL/batch_client" "$PROG/jobclient" 127.0.0.1 "$PORT" "${REMOTE_SYS[@]}"
 printf '%s\n' "$DETAIL"
 if [ -f "$REMOTE/femur_tet.Bdsp" ]; then
-  printf 'menuStatus.filename = "%s";\n' "$(vq "$REMOTE/femur_tet")" > "$OUT/open_remote_tet.v"
+  mkdir -p "$ABS/open_remote_work"
+  printf 'menuStatus.temp_dir = "%s";\nmenuStatus.filename = "%s";\nproject.openend = 1;\n' "$(vq "$ABS/open_remote_work")" "$(vq "$REMOTE/femur_tet")" > "$OUT/open_remote_tet.v"
   detail "$REL/solver_results" examples/first_network.v "$OUT/open_remote_tet.v"
   echo "the meshed bone's results from the batch server: $(lines 'applied load')"
 fi

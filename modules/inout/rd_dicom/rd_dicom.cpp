@@ -35,6 +35,8 @@ const Text kSearchInfo = {"%%% Search DICOM to display %%%", "%%% 情報表示�
 const Text kUnsearchable = {"%%% Unsearchable %%%", "%%% 検索不可 %%%"};
 const Text kSearchable = {"%%% Searchable %%%", "%%% 検索可能 %%%"};
 const Text kNotDicom = {"!!! Not DICOM file !!!", "!!! DICOMではありません !!!"};
+// a DICOM file whose image cannot be read: the file's name and the reader's reason follow
+const Text kNoImage = {"!!! Image not readable: ", "!!! 画像を読めません: "};
 const Text kNoSeries = {"!!! There is no DICOM file !!!", "!!! 存在しません !!!"};
 const Text kHeading = {"No.   - Slice - Identification NO.", "No.連番 - 枚数 - 識別番号"};
 
@@ -299,9 +301,14 @@ int KZfunc_read_dicom_fileinfo(const char* filename, OMobj_id info, OMobj_id out
     KdicomImage image;
     KZdicom_image_init(&image);
     if (KZdicom_read_fileinfo(folder, fname, &image, 1) != 1) {
+        // a file whose header reads is DICOM: its refusal names it and says why
+        const std::string reason = image.reason;
+        KdicomImage header;
+        const bool dicom = KZdicom_read_fileinfo(folder, fname, &header, 0) == 1;
+        KZdicom_image_free(&header);
         KZdicom_image_free(&image);
-        if (!set_int(info, "file_ncolumn", 1) || !set_row(info, "file_string", 0, tr(kNotDicom)) ||
-            !set_preview_dims(out, 0, 0))
+        const std::string row = dicom ? std::string(tr(kNoImage)) + fname + ": " + reason + " !!!" : tr(kNotDicom);
+        if (!set_int(info, "file_ncolumn", 1) || !set_row(info, "file_string", 0, row) || !set_preview_dims(out, 0, 0))
             return -1;
         return 0;
     }

@@ -27,16 +27,7 @@ std::string decoder_here() {
 #endif
 }
 
-// Runs a program from its arguments (each single-quoted); true when it ends with 0.
-bool run(const std::vector<std::string>& args) {
-    std::string cmd;
-    for (const std::string& a : args) {
-        std::string q = "'";
-        for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        cmd += q + "' ";
-    }
-    return std::system((cmd + ">/dev/null 2>&1").c_str()) == 0;
-}
+bool run(const std::vector<std::string>& args) { return dcmtest::run_program(args); }
 
 int read_path(const std::string& path, KdicomImage* im, int with_pixels = 1) {
     const fs::path p(path);

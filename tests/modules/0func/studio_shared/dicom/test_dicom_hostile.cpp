@@ -193,6 +193,7 @@ TEST(DicomHostile, CompressedFilesThatLie) {
         {"cut at the half", false, [](Bytes& b) { b.resize(b.size() / 2); }},
         {"cut 3 bytes short", false, [](Bytes& b) { b.resize(b.size() - 3); }},
         {"65535 x 65535", true, [](Bytes& b) { patch_us(b, 0x0010, 0xFFFF); patch_us(b, 0x0011, 0xFFFF); }},
+        {"16384 x 16384 (512 MB)", true, [](Bytes& b) { patch_us(b, 0x0010, 16384); patch_us(b, 0x0011, 16384); }},
         {"twice the rows", true, [](Bytes& b) { patch_us(b, 0x0010, 128); }},
     };
     for (const auto& c : coders) {

@@ -210,6 +210,7 @@ TEST(DicomSyntaxes, SeriesFromOutsideEncodersEqualTheirSource) {
         ASSERT_EQ(read_path(in, &want), 1) << want.reason;
         ASSERT_EQ(read_path(out, &got), 1) << got.reason;
         EXPECT_STREQ(got.tsyntax, c.tsyntax);
+        EXPECT_STREQ(got.series_uid, "1.2.3.4.5");
         EXPECT_STREQ(got.decoder, c.decoder);
         EXPECT_EQ(got.nframes, c.src->frames);
         ASSERT_EQ(got.pixels.size(), want.pixels.size());

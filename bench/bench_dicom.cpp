@@ -157,6 +157,10 @@ void BM_DicomPixelsJ2k(benchmark::State& state) {
     KZdicom_set_decoder_program(tools.c_str());
     state.counters["peak_MB"] = peak_mb(RUSAGE_SELF);
     state.counters["decoder_peak_MB"] = peak_mb(RUSAGE_CHILDREN);
+    rusage u {};
+    getrusage(RUSAGE_CHILDREN, &u);
+    state.counters["decoder_cpu_s"] = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                                      1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
 BENCHMARK(BM_DicomScanHeaders)->Unit(benchmark::kMillisecond)->Iterations(3);

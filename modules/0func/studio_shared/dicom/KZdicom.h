@@ -77,6 +77,8 @@ struct KdicomImage {
     int64_t clamped;       // samples whose rescaled value lay outside int16 and were clamped
     char decoder[40];      // what decoded the pixels ("native", "lossless JPEG", ...; "" when not decoded)
     char reason[200];      // why the file or its pixels were refused ("" when they were not)
+    double pixel_spacing[2];  // Pixel Spacing (0028,0030), or the functional groups' Pixel Measures: the spacing
+                              // of rows, then of columns, in mm; 0, 0 when absent
 };
 
 // The series of one folder: paths[first[k]] .. paths[first[k] + counts[k] - 1] are series k's files in

@@ -136,20 +136,24 @@ dcmtest::Image source_image(const Source& s) {
                 d.head(g, e, "SQ", static_cast<uint32_t>(in.out.size()));
                 d.out.insert(d.out.end(), in.out.begin(), in.out.end());
             };
-            auto plane = [](uint16_t seq_e, uint16_t e, const std::string& v) {
+            // a functional group (g, seq_e) holding the value (g, e)
+            auto plane = [](uint16_t seq_e, uint16_t e, const std::string& v, uint16_t g = 0x0020) {
                 return [=](dcmtest::DataSet& it) {
                     dcmtest::DataSet one;
                     one.enc = it.enc;
-                    one.text(0x0020, e, "DS", v);
+                    one.text(g, e, "DS", v);
                     dcmtest::DataSet s;
                     s.enc = it.enc;
                     s.item_head(static_cast<uint32_t>(one.out.size()));
                     s.out.insert(s.out.end(), one.out.begin(), one.out.end());
-                    it.head(0x0020, seq_e, "SQ", static_cast<uint32_t>(s.out.size()));
+                    it.head(g, seq_e, "SQ", static_cast<uint32_t>(s.out.size()));
                     it.out.insert(it.out.end(), s.out.begin(), s.out.end());
                 };
             };
-            seq(0x5200, 0x9229, {plane(0x9116, 0x0037, "0\\1\\0\\0\\0\\-1")});
+            seq(0x5200, 0x9229, {[&plane](dcmtest::DataSet& it) {
+                    plane(0x9116, 0x0037, "0\\1\\0\\0\\0\\-1")(it);
+                    plane(0x9110, 0x0030, "0.7\\0.6", 0x0028)(it);
+                }});
             std::vector<std::function<void(dcmtest::DataSet&)>> per;
             for (int f = 0; f < frames; ++f) per.push_back(plane(0x9113, 0x0032, "-20\\" + std::to_string(f * 2.5) + "\\40"));
             seq(0x5200, 0x9230, per);
@@ -231,6 +235,8 @@ TEST(DicomSyntaxes, SeriesFromOutsideEncodersEqualTheirSource) {
             EXPECT_DOUBLE_EQ(got.frame_position[7], 5.0);
             ASSERT_EQ(got.frame_orientation.size(), 18u);
             EXPECT_DOUBLE_EQ(got.frame_orientation[17], -1.0);
+            EXPECT_DOUBLE_EQ(got.pixel_spacing[0], 0.7);
+            EXPECT_DOUBLE_EQ(got.pixel_spacing[1], 0.6);
         }
     }
 }

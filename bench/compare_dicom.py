@@ -90,7 +90,7 @@ def main():
     if bench is None:
         return 0
     with kz_compare.BenchFolder("KZ_DICOM_BENCH_DIR") as root:
-        ours = {name: t * 1e3 for name, t in kz_compare.our_medians(bench, filter_regex="^BM_(?!.*J2k)").items()}
+        ours = {name: t * 1e3 for name, t in kz_compare.our_medians(bench, filter_regex="-J2k").items()}
         # the JPEG 2000 rows, whose two sides decode with the same library, in one run with their repetitions
         # interleaved, so that a change of the machine's load falls on both
         for name, t in kz_compare.interleaved_medians(bench, filter_regex="J2k").items():

@@ -9,6 +9,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,7 +89,8 @@ bool spawn(const std::string& program, Child* c, std::string* why) {
         ::dup2(sv[1], 0);
         ::dup2(sv[1], 1);
         if (quiet >= 0) ::dup2(quiet, 2);
-        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+        if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+            for (int fd = 3; fd < 1024; ++fd) ::close(fd);
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

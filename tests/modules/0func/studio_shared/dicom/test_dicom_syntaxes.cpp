@@ -80,6 +80,11 @@ TEST(DicomSyntaxes, OutsideFilesEqualGdcmsOwnDecode) {
         EXPECT_EQ(got.pixels.size(), static_cast<size_t>(got.rows) * got.columns);
         EXPECT_EQ(got.pixels, want.pixels);
     }
+    // pydicom's file cut inside its pixel data is refused, saying so
+    KdicomImage cut;
+    EXPECT_EQ(read_path(kPydicomFiles + "/MR_truncated.dcm", &cut), -1);
+    EXPECT_NE(std::string(cut.reason).find("the file ends inside its pixel data"), std::string::npos) << cut.reason;
+    EXPECT_TRUE(cut.pixels.empty());
 }
 
 // A small volume of CT values: smooth, with edges and noise, so every coder has work to do.

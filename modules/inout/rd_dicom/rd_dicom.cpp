@@ -312,6 +312,14 @@ int KZfunc_read_dicom_fileinfo(const char* filename, OMobj_id info, OMobj_id out
             return -1;
         return 0;
     }
+    // the preview shows what a viewer shows: a MONOCHROME1 image (its lowest value white) inverted within its
+    // own range; the first frame of a multi-frame file
+    const size_t frame = static_cast<size_t>(std::max(image.columns, 0)) * static_cast<size_t>(std::max(image.rows, 0));
+    if (std::strcmp(image.photometric, "MONOCHROME1") == 0 && image.pixels.size() >= frame && frame > 0) {
+        const auto [lo, hi] = std::minmax_element(image.pixels.begin(), image.pixels.begin() + static_cast<std::ptrdiff_t>(frame));
+        const int32_t sum = int32_t{*lo} + int32_t{*hi};
+        for (size_t i = 0; i < frame; ++i) image.pixels[i] = static_cast<int16_t>(sum - image.pixels[i]);
+    }
     bool ok = set_preview_dims(out, image.columns, image.rows);
     if (ok && static_cast<int64_t>(image.columns) * image.rows >= 1)
         ok = set_preview_image(out, image.columns, image.rows, image.pixels);

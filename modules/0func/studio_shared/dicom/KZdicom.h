@@ -240,7 +240,8 @@ int KZdicom_get_series_list(const char* folder, const char* fname, KdicomSeriesL
 // saying why.
 int KZdicom_read_fileinfo(const char* folder, const char* fname, KdicomImage* image, int with_pixels);
 // Where the decoding program lies (a path to the program, or a folder holding it); nullptr or "" returns to the
-// default: beside the running program, then in the kit's program folder.
+// default: beside the running program, then in the kit's program folder (XP_PROGRAM_PATH), then, for a program
+// run from the build tree, in the build's tools/.
 void KZdicom_set_decoder_program(const char* path);
 // The decoding program that the reader would start now ("" when none is found).
 std::string KZdicom_decoder_program();

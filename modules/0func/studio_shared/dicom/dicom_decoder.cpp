@@ -245,7 +245,13 @@ std::string KZdicom_decoder_program() {
     if (executable(beside)) return beside;
     char bin[KZ_PATH_LEN] = "";
     KZfutil_get_binname(KZ_DICOM_DECODER_PROGRAM, bin);
-    return bin[0] && executable(bin) ? bin : "";
+    if (bin[0] && executable(bin)) return bin;
+#ifdef KZ_BUILD_TOOLS_DIR
+    // a program run from the build tree: the build's own
+    const std::string built = in_folder(KZ_BUILD_TOOLS_DIR);
+    if (executable(built)) return built;
+#endif
+    return "";
 }
 
 int kzdicom::decode_in_child(const std::string& path, uint64_t max_bytes, Decoded* out, std::string* why) {

@@ -378,3 +378,20 @@ TEST_F(ReadDicom, CompressedSeriesShowsItsPreviewAndOrders) {
     }
     EXPECT_TRUE(reports().empty()) << messages();
 }
+
+// A MONOCHROME1 image, whose lowest value shows white, previews as a viewer shows it: inverted within its range;
+// its values in the image record stay as the file gives them.
+TEST_F(ReadDicom, MonochromeOnePreviewsAsAViewerShowsIt) {
+    dcmtest::Image im = dcmpanel::slice_image("1.2.9", {"m1", 0, 0, 1, 1, 3});
+    im.photometric = "MONOCHROME1";
+    dcmtest::put(dir, "m1", dcmtest::make_file(im));
+    name_file(dir.file("m1"));
+    KdicomImage read;
+    ASSERT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "m1", &read, 1), 1);
+    EXPECT_STREQ(read.photometric, "MONOCHROME1");
+    const auto [lo, hi] = std::minmax_element(read.pixels.begin(), read.pixels.end());
+    ASSERT_LT(*lo, *hi);
+    std::vector<double> want;
+    for (int16_t v : read.pixels) want.push_back(*lo + *hi - v);
+    EXPECT_EQ(values("rd.out.node_data[0].values"), want);
+}

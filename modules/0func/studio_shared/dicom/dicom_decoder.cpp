@@ -1,12 +1,12 @@
 // The decoding program (dicom_decode.exe, tools/) as the reader uses it: one child process per reading thread,
 // started at its first compressed file and kept for the files that follow, fed file paths over a socket and
 // answering with the decoded samples. Its refusal, its death and its silence are the file's refusal with the
-// reason; the reader never waits on it without a deadline. A child dies with its parent (and the parent's end of
-// the socket closing ends it too).
+// reason; the reader never waits on it without a deadline. A child ends when the parent's end of its socket closes
+// (the parent's end, a crash included, closes it) and is in the parent's process group, so a stop of the group
+// stops it too.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -83,8 +83,9 @@ bool spawn(const std::string& program, Child* c, std::string* why) {
         return false;
     }
     if (pid == 0) {
-        // only async-signal-safe calls until exec
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // only async-signal-safe calls until exec. The child stays in the parent's process group (a stop of the
+        // group stops it too) and ends when its end of the socket closes, which the parent's end does at the
+        // latest; no parent-death signal, which would end it with the thread that started it
         if (::getppid() != parent) ::_exit(126);
         ::dup2(sv[1], 0);
         ::dup2(sv[1], 1);
@@ -261,7 +262,8 @@ int kzdicom::decode_in_child(const std::string& path, uint64_t max_bytes, Decode
                " (GDCM) is not installed beside the program";
         return -1;
     }
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // kept children that have ended are put aside one by one; a fresh child is asked once
+    for (;;) {
         Child c;
         bool reused = false;
         {
@@ -282,8 +284,6 @@ int kzdicom::decode_in_child(const std::string& path, uint64_t max_bytes, Decode
                 end_child(c);
             return result;
         }
-        // a kept child may have ended with the thread that started it: a fresh one is asked once
         if (!reused) return -1;
     }
-    return -1;
 }

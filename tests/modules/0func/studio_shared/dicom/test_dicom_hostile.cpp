@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "dicom/KZdicom.h"
@@ -248,4 +250,53 @@ TEST(DicomHostile, CompressedFilesThatLie) {
     KZdicom_set_decoder_program(program.c_str());
     KdicomImage im;
     EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, 1), 1) << im.reason;
+}
+
+// The decoding program dies with the reader's process: a reader killed while its decoding program waits for the
+// next file leaves no decoding program running.
+TEST(DicomHostile, DecodingProgramEndsWithItsReader) {
+#ifdef KZ_DICOM_DECODER_DIR
+    KZdicom_set_decoder_program(KZ_DICOM_DECODER_DIR);
+#endif
+    ASSERT_FALSE(KZdicom_decoder_program().empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM)";
+    kz_test::TempDir dir;
+    Image src;
+    src.rows = 32;
+    src.cols = 32;
+    const std::string in = put(dir, "src", make_file(src));
+    ASSERT_TRUE(run_program({"gdcmconv", "--j2k", in, dir.file("enc")}));
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        KdicomImage im;
+        const char r = KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, 1) == 1 ? '1' : '0';
+        if (write(done[1], &r, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    close(done[1]);
+    // the file read, the reader's child is the decoding program it keeps for the next file
+    char r = 0;
+    ASSERT_EQ(read(done[0], &r, 1), 1);
+    close(done[0]);
+    EXPECT_EQ(r, '1');
+    pid_t decoder = -1;
+    for (int k = 0; k < 500 && decoder < 0; ++k) {
+        std::ifstream kids("/proc/" + std::to_string(reader) + "/task/" + std::to_string(reader) + "/children");
+        if (!(kids >> decoder)) decoder = -1;
+        if (decoder < 0) usleep(20000);
+    }
+    kill(reader, SIGKILL);
+    waitpid(reader, nullptr, 0);
+    ASSERT_GT(decoder, 0) << "the reader started no decoding program";
+    // gone, or ended and waiting to be reaped
+    auto running = [decoder] {
+        std::ifstream stat("/proc/" + std::to_string(decoder) + "/stat");
+        std::string pid, name, state;
+        return stat >> pid >> name >> state && state != "Z" && state != "X";
+    };
+    for (int k = 0; k < 150 && running(); ++k) usleep(20000);
+    EXPECT_FALSE(running()) << "the decoding program " << decoder << " outlived its reader";
+    if (running()) kill(decoder, SIGKILL);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "dicom/KZdicom.h"
 #include "modules/dicom_writer.h"
@@ -244,6 +245,29 @@ TEST(DicomSyntaxes, SeriesFromOutsideEncodersEqualTheirSource) {
             EXPECT_DOUBLE_EQ(got.pixel_spacing[1], 0.6);
         }
     }
+}
+
+// Readers on several threads at once, as a series is read in parallel: each thread's files through a decoding
+// program of its own, every image whole and equal to the one read alone.
+TEST(DicomSyntaxes, ThreadsReadThroughTheirOwnDecodingPrograms) {
+    ASSERT_FALSE(decoder_here().empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM, libgdcm-dev)";
+    kz_test::TempDir dir;
+    const std::string in = dcmtest::put(dir, "src.dcm", dcmtest::make_file(source_image({"signed 16", 16, 16, 1, 1})));
+    ASSERT_TRUE(run({"gdcmconv", "--j2k", in, dir.file("j2k.dcm")}));
+    KdicomImage alone;
+    ASSERT_EQ(read_path(dir.file("j2k.dcm"), &alone), 1) << alone.reason;
+    constexpr int kThreads = 4, kReads = 12;
+    std::vector<int> equal(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kReads; ++k) {
+                KdicomImage im;
+                equal[static_cast<size_t>(t)] += read_path(dir.file("j2k.dcm"), &im) == 1 && im.pixels == alone.pixels;
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(equal, std::vector<int>(kThreads, kReads));
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The DICOM reader on a CT-like series of 512 x 512 x 300 slices, written once by this program (native 16-bit
-// samples and lossless JPEG): the folder scan with the headers of every file, and every file's pixels. When GDCM
-// is found at build time, its image reader reads the same files in the same run.
+// samples and lossless JPEG, and JPEG 2000 lossless by GDCM's gdcmconv from the native files): the folder scan
+// with the headers of every file, and every file's pixels (JPEG 2000 through the reader's decoding program, found
+// beside this program's build in tools/). When GDCM is found at build time, its image reader reads the same files
+// in the same run, on the same one thread. The JPEG 2000 rows give the peak resident memory of this process and of
+// the decoding program.
 //
 // KZ_DICOM_BENCH_DIR names a folder that keeps the series (for bench/compare_dicom.py); without it the series is
 // written to a temporary folder and removed at the end.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -27,7 +32,7 @@ constexpr int kSlices = 300;
 
 struct Series {
     std::string root;
-    std::vector<std::string> native, lossless;
+    std::vector<std::string> native, lossless, j2k;
 
     Series() {
         const char* keep = std::getenv("KZ_DICOM_BENCH_DIR");
@@ -38,15 +43,20 @@ struct Series {
         }
         std::filesystem::create_directories(root + "/native");
         std::filesystem::create_directories(root + "/lossless");
+        std::filesystem::create_directories(root + "/j2k");
         std::mt19937 rng(7);
         for (int k = 0; k < kSlices; ++k) {
             char name[32];
             std::snprintf(name, sizeof name, "CT%04d.dcm", k);
             native.push_back(root + "/native/" + name);
             lossless.push_back(root + "/lossless/" + name);
-            if (std::filesystem::exists(native.back()) && std::filesystem::exists(lossless.back())) continue;
+            j2k.push_back(root + "/j2k/" + name);
+            if (std::filesystem::exists(native.back()) && std::filesystem::exists(lossless.back()) &&
+                std::filesystem::exists(j2k.back()))
+                continue;
             dcmtest::Image im = slice(k, rng);
             dcmtest::write_bytes(native.back(), dcmtest::make_file(im));
+            if (!dcmtest::run_program({"gdcmconv", "--j2k", native.back(), j2k.back()})) j2k.back().clear();
             im.lossless = true;
             im.series_uid += ".1";
             dcmtest::write_bytes(lossless.back(), dcmtest::make_file(im));
@@ -106,6 +116,11 @@ void BM_DicomScanHeaders(benchmark::State& state) {
 }
 
 void read_all_pixels(benchmark::State& state, const std::vector<std::string>& files) {
+    for (const std::string& p : files)
+        if (p.empty()) {
+            state.SkipWithError("the series was not written (gdcmconv failed)");
+            return;
+        }
     for (auto _ : state) {
         int64_t sum = 0;
         for (const std::string& p : files) {
@@ -120,12 +135,38 @@ void read_all_pixels(benchmark::State& state, const std::vector<std::string>& fi
     state.SetItemsProcessed(state.iterations() * kSlices * kSize * kSize);
 }
 
+// Peak resident memory in MB: this process, and the children it has waited for.
+double peak_mb(int who) {
+    rusage u {};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
 void BM_DicomPixelsNative(benchmark::State& state) { read_all_pixels(state, series().native); }
 void BM_DicomPixelsLossless(benchmark::State& state) { read_all_pixels(state, series().lossless); }
+void BM_DicomPixelsJ2k(benchmark::State& state) {
+    const std::string tools =
+        (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "tools").string();
+    KZdicom_set_decoder_program(tools.c_str());
+    if (KZdicom_decoder_program().empty()) {
+        state.SkipWithError("no decoding program " KZ_DICOM_DECODER_PROGRAM " in the build's tools/");
+        return;
+    }
+    read_all_pixels(state, series().j2k);
+    // the decoding program ended and waited for: its peak is the children's
+    KZdicom_set_decoder_program(tools.c_str());
+    state.counters["peak_MB"] = peak_mb(RUSAGE_SELF);
+    state.counters["decoder_peak_MB"] = peak_mb(RUSAGE_CHILDREN);
+    rusage u {};
+    getrusage(RUSAGE_CHILDREN, &u);
+    state.counters["decoder_cpu_s"] = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                                      1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
 
 BENCHMARK(BM_DicomScanHeaders)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DicomPixelsNative)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DicomPixelsLossless)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DicomPixelsJ2k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef KZ_HAVE_GDCM
 void BM_GdcmHeaders(benchmark::State& state) {
@@ -142,6 +183,11 @@ void BM_GdcmHeaders(benchmark::State& state) {
 }
 
 void gdcm_pixels(benchmark::State& state, const std::vector<std::string>& files) {
+    for (const std::string& p : files)
+        if (p.empty()) {
+            state.SkipWithError("the series was not written (gdcmconv failed)");
+            return;
+        }
     std::vector<char> buf;
     for (auto _ : state) {
         int64_t sum = 0;
@@ -161,10 +207,15 @@ void gdcm_pixels(benchmark::State& state, const std::vector<std::string>& files)
 
 void BM_GdcmPixelsNative(benchmark::State& state) { gdcm_pixels(state, series().native); }
 void BM_GdcmPixelsLossless(benchmark::State& state) { gdcm_pixels(state, series().lossless); }
+void BM_GdcmPixelsJ2k(benchmark::State& state) {
+    gdcm_pixels(state, series().j2k);
+    state.counters["peak_MB"] = peak_mb(RUSAGE_SELF);
+}
 
 BENCHMARK(BM_GdcmHeaders)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GdcmPixelsNative)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GdcmPixelsLossless)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GdcmPixelsJ2k)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
 
 }  // namespace

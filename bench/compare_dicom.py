@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Compares the DICOM reader with GDCM and pydicom on the series that bench_dicom writes (300 CT slices of
-512 x 512, native and lossless JPEG), in one run:
+512 x 512, native, lossless JPEG and JPEG 2000 lossless), in one run:
 
     /usr/bin/python3 bench/compare_dicom.py [path/to/bench_dicom]
 
@@ -51,7 +51,10 @@ def pixels(path):
 
 ROWS = [("headers (native)", "BM_DicomScanHeaders", "BM_GdcmHeaders", "native", header),
         ("pixels (native)", "BM_DicomPixelsNative", "BM_GdcmPixelsNative", "native", pixels),
-        ("pixels (lossless)", "BM_DicomPixelsLossless", "BM_GdcmPixelsLossless", "lossless", pixels)]
+        ("pixels (lossless)", "BM_DicomPixelsLossless", "BM_GdcmPixelsLossless", "lossless", pixels),
+        ("pixels (JPEG 2000 lossless)", "BM_DicomPixelsJ2k", "BM_GdcmPixelsJ2k", "j2k", pixels)]
+# the least ratio GDCM / ours a row asks for (the rest: 1)
+TARGETS = {"pixels (JPEG 2000 lossless)": 1 / 1.2}
 
 
 def pydicom_rows(root, ours):
@@ -59,6 +62,8 @@ def pydicom_rows(root, ours):
     if not files["native"] or not files["lossless"]:
         sys.exit(f"no series under {root}: run bench_dicom with KZ_DICOM_BENCH_DIR={root} first")
     for label, mine, gdcm_name, kind, work in ROWS:
+        if kind == "j2k":
+            continue  # pydicom decodes JPEG 2000 only through GDCM or pylibjpeg: the GDCM row is the comparison
         if kind == "lossless":
             try:
                 import gdcm  # noqa: F401
@@ -85,12 +90,17 @@ def main():
     if bench is None:
         return 0
     with kz_compare.BenchFolder("KZ_DICOM_BENCH_DIR") as root:
-        ours = {name: t * 1e3 for name, t in kz_compare.our_medians(bench).items()}
+        ours = {name: t * 1e3 for name, t in kz_compare.our_medians(bench, filter_regex="-J2k").items()}
+        # the JPEG 2000 rows, whose two sides decode with the same library, in one run with their repetitions
+        # interleaved, so that a change of the machine's load falls on both
+        for name, t in kz_compare.interleaved_medians(bench, filter_regex="J2k").items():
+            ours[name.split("/")[0]] = t * 1e3
         for label, mine, gdcm_name, kind, work in ROWS:
             if mine not in ours:
                 continue
             if gdcm_name in ours:
-                kz_compare.row("DICOM %s" % label, ours[mine] / 1e3, "GDCM", ours[gdcm_name] / 1e3)
+                kz_compare.row("DICOM %s" % label, ours[mine] / 1e3, "GDCM", ours[gdcm_name] / 1e3,
+                               TARGETS.get(label, 1.0))
             else:
                 print(f"ours    {label:<22} {ours[mine]:10.1f} ms")
         pydicom_rows(root, ours)

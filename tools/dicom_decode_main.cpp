@@ -71,7 +71,8 @@ bool refuse(const std::string& why) {
 }
 
 // The address space this request may take: what the process holds now, the file read whole, the decoded frames
-// twice (the codec's own buffer and the answer) and room for the codec's tables. A codestream that claims more
+// three times (the codec's own buffer, GDCM's and the answer), the worker threads' stacks and room for the codec's
+// tables. A codestream that claims more
 // than its DICOM header fails its allocation here instead of taking the machine's memory.
 void bound_memory(uint64_t file_size, uint64_t max_bytes) {
 #if !defined(__SANITIZE_ADDRESS__)
@@ -83,7 +84,10 @@ void bound_memory(uint64_t file_size, uint64_t max_bytes) {
     }
     rlimit lim {};
     if (getrlimit(RLIMIT_AS, &lim) != 0) return;
-    const uint64_t want = held + 2 * file_size + 3 * max_bytes + (256ull << 20);
+    // the codec's worker threads take their stacks from the same space
+    const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+    const uint64_t stacks = static_cast<uint64_t>(cpus > 0 ? cpus : 1) * (16ull << 20);
+    const uint64_t want = held + 2 * file_size + 3 * max_bytes + stacks + (256ull << 20);
     lim.rlim_cur = lim.rlim_max == RLIM_INFINITY || want < lim.rlim_max ? want : lim.rlim_max;
     setrlimit(RLIMIT_AS, &lim);
 #else

@@ -205,6 +205,11 @@ TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {
     // with it as well
     for (const char* tool : {"deckgen.exe", "fea_core.exe", "fea_core2.exe", "scanlink.exe"})
         EXPECT_TRUE(executable(prog + tool)) << tool;
+#ifdef KZ_DICOM_DECODER_DIR
+    // and the DICOM reader's decoding program over GDCM, found beside the programs
+    EXPECT_TRUE(executable(prog + "dicom_decode.exe"));
+    EXPECT_NE(read_text(prog + "README").find("dicom_decode.exe"), std::string::npos);
+#endif
     for (const char* outside : {"cellforge.exe", "deckgen.exe", "fea_core.exe", "fea_core2.exe", "scanlink.exe"})
         EXPECT_NE(read_text(prog + "README").find(outside), std::string::npos) << outside;
     EXPECT_NE(read_text(root + "/icon/phn/README").find("QRM-BDC.x"), std::string::npos);

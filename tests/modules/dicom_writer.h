@@ -388,6 +388,18 @@ inline void write_bytes(const std::string& path, const Bytes& b) {
     std::fclose(f);
 }
 
+// Runs an outside program (DCMTK's and GDCM's encoders) from its arguments, each single-quoted for the shell; true
+// when it ends with 0.
+inline bool run_program(const std::vector<std::string>& args) {
+    std::string cmd;
+    for (const std::string& a : args) {
+        std::string q = "'";
+        for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        cmd += q + "' ";
+    }
+    return std::system((cmd + ">/dev/null 2>&1").c_str()) == 0;
+}
+
 // Writes a file into a test folder and gives its path.
 inline std::string put(const kz_test::TempDir& dir, const std::string& name, const Bytes& b) {
     write_bytes(dir.file(name), b);

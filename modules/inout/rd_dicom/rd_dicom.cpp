@@ -35,6 +35,8 @@ const Text kSearchInfo = {"%%% Search DICOM to display %%%", "%%% 情報表示�
 const Text kUnsearchable = {"%%% Unsearchable %%%", "%%% 検索不可 %%%"};
 const Text kSearchable = {"%%% Searchable %%%", "%%% 検索可能 %%%"};
 const Text kNotDicom = {"!!! Not DICOM file !!!", "!!! DICOMではありません !!!"};
+// a DICOM file whose image cannot be read: the file's name and the reader's reason follow
+const Text kNoImage = {"!!! Image not readable: ", "!!! 画像を読めません: "};
 const Text kNoSeries = {"!!! There is no DICOM file !!!", "!!! 存在しません !!!"};
 const Text kHeading = {"No.   - Slice - Identification NO.", "No.連番 - 枚数 - 識別番号"};
 
@@ -299,11 +301,24 @@ int KZfunc_read_dicom_fileinfo(const char* filename, OMobj_id info, OMobj_id out
     KdicomImage image;
     KZdicom_image_init(&image);
     if (KZdicom_read_fileinfo(folder, fname, &image, 1) != 1) {
+        // a file whose header reads is DICOM: its refusal names it and says why
+        const std::string reason = image.reason;
+        KdicomImage header;
+        const bool dicom = KZdicom_read_fileinfo(folder, fname, &header, 0) == 1;
+        KZdicom_image_free(&header);
         KZdicom_image_free(&image);
-        if (!set_int(info, "file_ncolumn", 1) || !set_row(info, "file_string", 0, tr(kNotDicom)) ||
-            !set_preview_dims(out, 0, 0))
+        const std::string row = dicom ? std::string(tr(kNoImage)) + fname + ": " + reason + " !!!" : tr(kNotDicom);
+        if (!set_int(info, "file_ncolumn", 1) || !set_row(info, "file_string", 0, row) || !set_preview_dims(out, 0, 0))
             return -1;
         return 0;
+    }
+    // the preview shows what a viewer shows: a MONOCHROME1 image (its lowest value white) inverted within its
+    // own range; the first frame of a multi-frame file
+    const size_t frame = static_cast<size_t>(std::max(image.columns, 0)) * static_cast<size_t>(std::max(image.rows, 0));
+    if (std::strcmp(image.photometric, "MONOCHROME1") == 0 && image.pixels.size() >= frame && frame > 0) {
+        const auto [lo, hi] = std::minmax_element(image.pixels.begin(), image.pixels.begin() + static_cast<std::ptrdiff_t>(frame));
+        const int32_t sum = int32_t{*lo} + int32_t{*hi};
+        for (size_t i = 0; i < frame; ++i) image.pixels[i] = static_cast<int16_t>(sum - image.pixels[i]);
     }
     bool ok = set_preview_dims(out, image.columns, image.rows);
     if (ok && static_cast<int64_t>(image.columns) * image.rows >= 1)

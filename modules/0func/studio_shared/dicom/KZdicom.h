@@ -77,6 +77,8 @@ struct KdicomImage {
     int64_t clamped;       // samples whose rescaled value lay outside int16 and were clamped
     char decoder[40];      // what decoded the pixels ("native", "lossless JPEG", ...; "" when not decoded)
     char reason[200];      // why the file or its pixels were refused ("" when they were not)
+    double pixel_spacing[2];  // Pixel Spacing (0028,0030), or the functional groups' Pixel Measures: the spacing
+                              // of rows, then of columns, in mm; 0, 0 when absent
 };
 
 // The series of one folder: paths[first[k]] .. paths[first[k] + counts[k] - 1] are series k's files in
@@ -238,7 +240,8 @@ int KZdicom_get_series_list(const char* folder, const char* fname, KdicomSeriesL
 // saying why.
 int KZdicom_read_fileinfo(const char* folder, const char* fname, KdicomImage* image, int with_pixels);
 // Where the decoding program lies (a path to the program, or a folder holding it); nullptr or "" returns to the
-// default: beside the running program, then in the kit's program folder.
+// default: beside the running program, then in the kit's program folder (XP_PROGRAM_PATH), then, for a program
+// run from the build tree, in the build's tools/.
 void KZdicom_set_decoder_program(const char* path);
 // The decoding program that the reader would start now ("" when none is found).
 std::string KZdicom_decoder_program();

@@ -1,14 +1,15 @@
 // The decoding program (dicom_decode.exe, tools/) as the reader uses it: one child process per reading thread,
 // started at its first compressed file and kept for the files that follow, fed file paths over a socket and
 // answering with the decoded samples. Its refusal, its death and its silence are the file's refusal with the
-// reason; the reader never waits on it without a deadline. A child dies with its parent (and the parent's end of
-// the socket closing ends it too).
+// reason; the reader never waits on it without a deadline. A child ends when the parent's end of its socket closes
+// (the parent's end, a crash included, closes it) and is in the parent's process group, so a stop of the group
+// stops it too.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,13 +83,15 @@ bool spawn(const std::string& program, Child* c, std::string* why) {
         return false;
     }
     if (pid == 0) {
-        // only async-signal-safe calls until exec
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // only async-signal-safe calls until exec. The child stays in the parent's process group (a stop of the
+        // group stops it too) and ends when its end of the socket closes, which the parent's end does at the
+        // latest; no parent-death signal, which would end it with the thread that started it
         if (::getppid() != parent) ::_exit(126);
         ::dup2(sv[1], 0);
         ::dup2(sv[1], 1);
         if (quiet >= 0) ::dup2(quiet, 2);
-        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+        if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+            for (int fd = 3; fd < 1024; ++fd) ::close(fd);
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -243,7 +246,13 @@ std::string KZdicom_decoder_program() {
     if (executable(beside)) return beside;
     char bin[KZ_PATH_LEN] = "";
     KZfutil_get_binname(KZ_DICOM_DECODER_PROGRAM, bin);
-    return bin[0] && executable(bin) ? bin : "";
+    if (bin[0] && executable(bin)) return bin;
+#ifdef KZ_BUILD_TOOLS_DIR
+    // a program run from the build tree: the build's own
+    const std::string built = in_folder(KZ_BUILD_TOOLS_DIR);
+    if (executable(built)) return built;
+#endif
+    return "";
 }
 
 int kzdicom::decode_in_child(const std::string& path, uint64_t max_bytes, Decoded* out, std::string* why) {
@@ -253,7 +262,8 @@ int kzdicom::decode_in_child(const std::string& path, uint64_t max_bytes, Decode
                " (GDCM) is not installed beside the program";
         return -1;
     }
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // kept children that have ended are put aside one by one; a fresh child is asked once
+    for (;;) {
         Child c;
         bool reused = false;
         {
@@ -274,8 +284,6 @@ int kzdicom::decode_in_child(const std::string& path, uint64_t max_bytes, Decode
                 end_child(c);
             return result;
         }
-        // a kept child may have ended with the thread that started it: a fresh one is asked once
         if (!reused) return -1;
     }
-    return -1;
 }

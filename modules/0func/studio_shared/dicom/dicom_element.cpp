@@ -145,6 +145,7 @@ void KZdicom_image_init(KdicomImage* im) {
     im->clamped = 0;
     std::memset(im->decoder, 0, sizeof im->decoder);
     std::memset(im->reason, 0, sizeof im->reason);
+    im->pixel_spacing[0] = im->pixel_spacing[1] = 0;
 }
 
 void KZdicom_image_free(KdicomImage* im) {
@@ -289,7 +290,7 @@ void kzdicom::parse_orientation(const char* s, double* ori) {
 
 namespace {
 
-enum class Kind { Text, Real, Age, Sex, Position, Orientation, Short, Rgb, Int, Uid };
+enum class Kind { Text, Real, Age, Sex, Position, Orientation, Short, Rgb, Int, Uid, Spacing };
 
 struct ElementRule {
     uint16_t group, element;
@@ -320,6 +321,7 @@ const ElementRule kRules[] = {
     {0x0020, 0x0032, Kind::Position, 0, KZ_FIELD(position)},
     {0x0020, 0x0037, Kind::Orientation, 0, KZ_FIELD(orientation)},
     {0x0020, 0x1041, Kind::Real, 0, KZ_FIELD(slice_location)},
+    {0x0028, 0x0030, Kind::Spacing, 0, KZ_FIELD(pixel_spacing)},
     {0x0028, 0x0002, Kind::Short, 0, KZ_FIELD(samples_per_pixel)},
     {0x0028, 0x0004, Kind::Rgb, 0, KZ_FIELD(rgb)},
     {0x0028, 0x0008, Kind::Int, 0, KZ_FIELD(nframes)},
@@ -383,6 +385,7 @@ int read_used_element(BinReader& f, uint8_t mode, uint16_t group, uint16_t eleme
             im->photometric[keep] = 0;
             break;
         }
+        case Kind::Spacing: parse_spacing(text, static_cast<double*>(field)); break;
         case Kind::Int: {
             const int32_t v = c_atoi(text);
             *static_cast<int32_t*>(field) = v;
@@ -469,31 +472,47 @@ int first_item_text(BinReader& f, uint8_t mode, uint32_t length, const char vr[2
 
 }  // namespace
 
+bool kzdicom::parse_spacing(const char* s, double* spacing) {
+    const char* b = std::strchr(s, '\\');
+    if (!b) return false;
+    spacing[0] = c_atof(s);
+    spacing[1] = c_atof(b + 1);
+    return true;
+}
+
 int kzdicom::read_functional_groups(BinReader& f, uint8_t mode, uint32_t length, const char vr[2],
-                                    std::vector<std::vector<double>>* pos, std::vector<std::vector<double>>* ori) {
+                                    FrameGroups* groups) {
+    // the functional group, the element it holds, the values kept and where
+    struct Kept {
+        uint16_t group, sequence, element;
+        size_t width;
+        std::vector<std::vector<double>> FrameGroups::*to;
+    };
+    static const Kept kKept[] = {{0x0020, 0x9113, 0x0032, 3, &FrameGroups::pos},
+                                 {0x0020, 0x9116, 0x0037, 6, &FrameGroups::ori},
+                                 {0x0028, 0x9110, 0x0030, 2, &FrameGroups::spacing}};
     return walk_items(f, mode, length, vr,
                       [&](int item, BinReader& r, uint8_t m, uint16_t g, uint16_t e, uint32_t len, const char* v) {
-                          const bool position = g == 0x0020 && e == 0x9113, orientation = g == 0x0020 && e == 0x9116;
-                          if (!position && !orientation) return false;
-                          if (static_cast<int>(pos->size()) <= item) {
-                              // one entry per item, empty where the item has no such value
-                              if (item >= 1 << 20) return false;
-                              pos->resize(static_cast<size_t>(item) + 1);
-                              ori->resize(static_cast<size_t>(item) + 1);
-                          }
+                          const Kept* kept = nullptr;
+                          for (const Kept& k : kKept)
+                              if (k.group == g && k.sequence == e) kept = &k;
+                          if (!kept || item >= 1 << 20) return false;
                           char text[1024] = "";
                           bool found = false;
-                          first_item_text(r, m, len, v, 0x0020, position ? 0x0032 : 0x0037, text, &found);
+                          const uint16_t value_group = kept->element == 0x0030 ? 0x0028 : 0x0020;
+                          first_item_text(r, m, len, v, value_group, kept->element, text, &found);
                           if (!found) return true;
-                          if (position) {
-                              std::vector<double> p(3, 0.0);
-                              parse_position(text, p.data());
-                              (*pos)[static_cast<size_t>(item)] = p;
-                          } else {
-                              std::vector<double> o = {1, 0, 0, 0, 1, 0};
-                              parse_orientation(text, o.data());
-                              (*ori)[static_cast<size_t>(item)] = o;
-                          }
+                          std::vector<double> vals = kept->width == 6 ? std::vector<double>{1, 0, 0, 0, 1, 0}
+                                                                      : std::vector<double>(kept->width, 0.0);
+                          if (kept->width == 3)
+                              parse_position(text, vals.data());
+                          else if (kept->width == 6)
+                              parse_orientation(text, vals.data());
+                          else if (!parse_spacing(text, vals.data()))
+                              return true;
+                          std::vector<std::vector<double>>& list = groups->*(kept->to);
+                          if (static_cast<int>(list.size()) <= item) list.resize(static_cast<size_t>(item) + 1);
+                          list[static_cast<size_t>(item)] = vals;
                           return true;
                       });
 }

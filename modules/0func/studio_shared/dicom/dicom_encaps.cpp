@@ -111,6 +111,74 @@ bool read_frame(BinReader& f, const std::vector<Fragment>& frame, std::vector<ui
     return true;
 }
 
+// The size a compressed frame declares in its own header: a JPEG 2000 codestream's SIZ (bare or inside JP2
+// boxes), or the frame header of JPEG (SOF0-SOF15) and JPEG-LS (SOF55). false when none is found.
+bool coded_size(const uint8_t* p, size_t n, uint32_t* w, uint32_t* h) {
+    for (size_t i = 0; i + 4 <= n; ++i) {
+        if (p[i] != 0xFF) continue;
+        if (p[i + 1] == 0x4F && p[i + 2] == 0xFF && p[i + 3] == 0x51) {
+            // SOC, SIZ: Lsiz, Rsiz, Xsiz, Ysiz, XOsiz, YOsiz
+            if (i + 24 > n) return false;
+            const uint8_t* z = p + i + 4;
+            const uint32_t xs = be32(z + 4), ys = be32(z + 8), xo = be32(z + 12), yo = be32(z + 16);
+            if (xo > xs || yo > ys) return false;
+            *w = xs - xo;
+            *h = ys - yo;
+            return true;
+        }
+        if (p[i + 1] == 0xD8) {
+            // JPEG: marker segments from SOI on, by their lengths
+            size_t k = i + 2;
+            while (k + 4 <= n) {
+                if (p[k] != 0xFF) return false;
+                const uint8_t m = p[k + 1];
+                if (m == 0xFF) {
+                    ++k;
+                    continue;
+                }
+                const size_t len = (static_cast<size_t>(p[k + 2]) << 8) | p[k + 3];
+                const bool sof = (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) || m == 0xF7;
+                if (sof) {
+                    if (k + 9 > n) return false;
+                    *h = (static_cast<uint32_t>(p[k + 5]) << 8) | p[k + 6];
+                    *w = (static_cast<uint32_t>(p[k + 7]) << 8) | p[k + 8];
+                    return true;
+                }
+                if (m == 0xDA || len < 2) return false;
+                k += 2 + len;
+            }
+            return false;
+        }
+    }
+    return false;
+}
+
+// Every frame's own header declares the image's size, so that the decoding program is handed only frames whose
+// decoded size is the header's. -1 with the reason when one does not.
+int check_coded_sizes(BinReader& f, const std::vector<uint32_t>& bot, const std::vector<Fragment>& frags,
+                      KdicomImage* im) {
+    std::vector<std::vector<Fragment>> frames;
+    if (!group_frames(f, bot, frags, im->nframes, &frames)) frames = {{frags[0]}};
+    std::vector<uint8_t> head;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const Fragment& first = frames[k][0];
+        uint32_t w = 0, h = 0;
+        bool found = false;
+        for (const uint32_t want : {64u << 10, 1u << 20}) {
+            head.resize(std::min<uint32_t>(first.length, want));
+            if (!f.read_at(first.offset, head.data(), head.size())) return refuse(im, "a pixel data fragment cannot be read");
+            found = coded_size(head.data(), head.size(), &w, &h);
+            if (found || head.size() == first.length) break;
+        }
+        if (!found) return refuse(im, "frame " + std::to_string(k + 1) + " holds no JPEG or JPEG 2000 frame header");
+        if (w != static_cast<uint32_t>(im->columns) || h != static_cast<uint32_t>(im->rows))
+            return refuse(im, "frame " + std::to_string(k + 1) + " is coded as " + std::to_string(w) + " x " +
+                                  std::to_string(h) + " where the header declares " + std::to_string(im->columns) +
+                                  " x " + std::to_string(im->rows));
+    }
+    return 1;
+}
+
 struct SyntaxName {
     const char* uid;
     const char* name;
@@ -288,6 +356,7 @@ int kzdicom::read_encapsulated(BinReader& f, uint8_t mode, const char* tsyntax, 
     const bool lossless = is_syntax(tsyntax, KZ_DICOM_TS_LOSSLESS) || is_syntax(tsyntax, KZ_DICOM_TS_LOSSLESS14);
     if (!rle && !lossless) {
         if (!path) return refuse(im, std::string("pixel data of transfer syntax ") + tsyntax + " are not decoded here");
+        if (check_coded_sizes(f, bot, frags, im) != 1) return -1;
         return decode_by_program(path, declared, im);
     }
     std::vector<std::vector<Fragment>> frames;

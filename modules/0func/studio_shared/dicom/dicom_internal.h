@@ -52,10 +52,15 @@ int refuse(KdicomImage* im, const std::string& why);
 // The text values of Image Position and Image Orientation (Patient).
 void parse_position(const char* s, double* pos);
 void parse_orientation(const char* s, double* ori);
-// Reads a Shared or Per-frame Functional Groups Sequence (its header just read) and keeps the plane positions and
-// orientations it holds, per item. 1; 0 when it runs past the end of the file.
-int read_functional_groups(kz::BinReader& f, uint8_t mode, uint32_t length, const char vr[2],
-                           std::vector<std::vector<double>>* pos, std::vector<std::vector<double>>* ori);
+// The plane position (3 values), orientation (6) and pixel spacing (2: rows, columns) of each item of a Shared or
+// Per-frame Functional Groups Sequence; an entry is empty where its item has no such value.
+struct FrameGroups {
+    std::vector<std::vector<double>> pos, ori, spacing;
+};
+// Reads such a sequence (its header just read) into groups. 1; 0 when it runs past the end of the file.
+int read_functional_groups(kz::BinReader& f, uint8_t mode, uint32_t length, const char vr[2], FrameGroups* groups);
+// Pixel Spacing "row\column" into two values; false without a backslash.
+bool parse_spacing(const char* s, double* spacing);
 
 // A deflated data set: the file's meta group and its inflated data set as one file in memory, read through f.
 // false with the reason when it cannot be inflated within the bound a deflate stream allows.

@@ -249,8 +249,8 @@ namespace {
 // else (a single frame) from the image's own elements. The image's own position and orientation, when the file
 // has none at the top level, become its first frame's.
 struct Geometry {
-    std::vector<std::vector<double>> frame_pos, frame_ori, shared_pos, shared_ori;
-    bool have_pos = false, have_ori = false;
+    FrameGroups frame, shared;
+    bool have_pos = false, have_ori = false, have_spacing = false;
 
     void settle(KdicomImage* im) const {
         const int32_t nf = std::max(im->nframes, 1);
@@ -278,8 +278,13 @@ struct Geometry {
             }
             if (any) *out = all;
         };
-        pick(frame_pos, shared_pos, im->position, have_pos, 3, &im->frame_position);
-        pick(frame_ori, shared_ori, im->orientation, have_ori, 6, &im->frame_orientation);
+        pick(frame.pos, shared.pos, im->position, have_pos, 3, &im->frame_position);
+        pick(frame.ori, shared.ori, im->orientation, have_ori, 6, &im->frame_orientation);
+        // the pixel spacing of an enhanced file: the shared one, else the first frame's
+        if (!have_spacing) {
+            const std::vector<std::vector<double>>& from = !shared.spacing.empty() ? shared.spacing : frame.spacing;
+            if (!from.empty() && from[0].size() == 2) std::copy_n(from[0].begin(), 2, im->pixel_spacing);
+        }
         if (!have_pos && im->frame_position.size() >= 3) std::copy_n(im->frame_position.begin(), 3, im->position);
         if (!have_ori && im->frame_orientation.size() >= 6) std::copy_n(im->frame_orientation.begin(), 6, im->orientation);
     }
@@ -330,14 +335,12 @@ int KZdicom_read_tags(const char* path, uint8_t mode, const char* tsyntax, Kdico
             continue;
         }
         if (g == 0x5200 && (e == 0x9229 || e == 0x9230)) {
-            if (e == 0x9229)
-                read_functional_groups(f, mode, len, vr, &geo.shared_pos, &geo.shared_ori);
-            else
-                read_functional_groups(f, mode, len, vr, &geo.frame_pos, &geo.frame_ori);
+            read_functional_groups(f, mode, len, vr, e == 0x9229 ? &geo.shared : &geo.frame);
             continue;
         }
         if (g == 0x0020 && e == 0x0032) geo.have_pos = true;
         if (g == 0x0020 && e == 0x0037) geo.have_ori = true;
+        if (g == 0x0028 && e == 0x0030) geo.have_spacing = true;
         const GroupRule* rule = nullptr;
         for (const GroupRule& gr : kGroups)
             if (gr.group == g) rule = &gr;

@@ -324,3 +324,74 @@ TEST_F(ReadDicom, ListFileThatCannotBeWritten) {
 }
 
 }  // namespace
+
+// A series compressed by outside encoders shows as its native source does: the information, the preview of the
+// named file's pixels and the ordering of every slice; a compressed file cut short is named with the reason.
+TEST_F(ReadDicom, CompressedSeriesShowsItsPreviewAndOrders) {
+#ifdef KZ_DICOM_DECODER_DIR
+    KZdicom_set_decoder_program(KZ_DICOM_DECODER_DIR);
+#endif
+    ASSERT_FALSE(KZdicom_decoder_program().empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM)";
+    const struct {
+        const char* what;
+        std::vector<std::string> encoder;
+    } cases[] = {{"RLE", {"dcmcrle"}},
+                 {"JPEG 2000 lossless", {"gdcmconv", "--j2k"}},
+                 {"JPEG-LS lossless", {"dcmcjpls"}},
+                 {"JPEG lossless", {"dcmcjpeg", "+e1"}}};
+    const std::vector<Slice> slices = {{"s0", 0, 0, 3, 3, 0}, {"s1", 0, 0, 1, 1, 1}, {"s2", 0, 0, 2, 2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kz_test::TempDir native, packed;
+        for (const Slice& s : slices) {
+            const std::string in = dcmtest::put(native, s.name, dcmtest::make_file(dcmpanel::slice_image("1.2.9", s, 16, 12)));
+            std::vector<std::string> args = c.encoder;
+            args.push_back(in);
+            args.push_back(packed.file(s.name));
+            ASSERT_TRUE(dcmtest::run_program(args)) << "the encoder failed";
+        }
+        name_file(packed.file("s1"));
+        EXPECT_EQ(geti("rd.info.file_ncolumn"), 18);
+        EXPECT_EQ(strings("rd.info.file_string")[8], "Pixel : 16 x 12");
+        EXPECT_EQ(preview_dims(), (std::vector<int>{16, 12}));
+        KdicomImage im;
+        ASSERT_EQ(KZdicom_read_fileinfo(native.path().c_str(), "s1", &im, 1), 1);
+        EXPECT_EQ(values("rd.out.node_data[0].values"), std::vector<double>(im.pixels.begin(), im.pixels.end()));
+        EXPECT_EQ(ordered(), (std::vector<std::string>{packed.file("s1"), packed.file("s2"), packed.file("s0")}));
+
+        // cut inside its pixel data: a DICOM file whose image is refused, named with the reason
+        const auto size = std::filesystem::file_size(packed.file("s1"));
+        ASSERT_EQ(truncate(packed.file("s1").c_str(), static_cast<off_t>(size - 40)), 0);
+        for (const auto& [lang, prefix] : {std::pair{"C", "!!! Image not readable: s1: "},
+                                           std::pair{"japanese", "!!! 画像を読めません: s1: "}}) {
+            setenv("XP_LANG", lang, 1);
+            set("rd.filename", "");
+            run();
+            name_file(packed.file("s1"));
+            const std::vector<std::string> rows = strings("rd.info.file_string");
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0].rfind(prefix, 0), 0u) << rows[0];
+            EXPECT_GT(rows[0].size(), std::string(prefix).size() + 10) << rows[0];
+            EXPECT_EQ(preview_dims(), (std::vector<int>{0, 0}));
+        }
+        setenv("XP_LANG", "C", 1);
+    }
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+// A MONOCHROME1 image, whose lowest value shows white, previews as a viewer shows it: inverted within its range;
+// its values in the image record stay as the file gives them.
+TEST_F(ReadDicom, MonochromeOnePreviewsAsAViewerShowsIt) {
+    dcmtest::Image im = dcmpanel::slice_image("1.2.9", {"m1", 0, 0, 1, 1, 3});
+    im.photometric = "MONOCHROME1";
+    dcmtest::put(dir, "m1", dcmtest::make_file(im));
+    name_file(dir.file("m1"));
+    KdicomImage read;
+    ASSERT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "m1", &read, 1), 1);
+    EXPECT_STREQ(read.photometric, "MONOCHROME1");
+    const auto [lo, hi] = std::minmax_element(read.pixels.begin(), read.pixels.end());
+    ASSERT_LT(*lo, *hi);
+    std::vector<double> want;
+    for (int16_t v : read.pixels) want.push_back(*lo + *hi - v);
+    EXPECT_EQ(values("rd.out.node_data[0].values"), want);
+}

@@ -109,6 +109,8 @@ TEST(DicomElements, HeaderValuesInEveryEncoding) {
             Image im;
             im.enc = enc;
             im.meta = meta;
+            im.photometric = "MONOCHROME1";
+            im.before_pixels = [](DataSet& d) { d.text(0x0028, 0x0030, "DS", "0.75\\0.5"); };
             SCOPED_TRACE(std::to_string(static_cast<int>(enc)) + (meta ? " with meta" : " bare"));
             put(dir, "f", make_file(im));
             Read r = read_file(dir, "f");
@@ -142,6 +144,16 @@ TEST(DicomElements, HeaderValuesInEveryEncoding) {
             EXPECT_DOUBLE_EQ(r.im.rescale_intercept, -1024);
             EXPECT_DOUBLE_EQ(r.im.rescale_slope, 1);
             EXPECT_EQ(r.im.pixels.size(), 24u);
+            // what the volume is built from: the kind, the series, the frames and their geometry, the spacing
+            EXPECT_STREQ(r.im.photometric, "MONOCHROME1");
+            EXPECT_STREQ(r.im.series_uid, "1.2.3.4.5");
+            EXPECT_EQ(r.im.nframes, 1);
+            EXPECT_EQ(r.im.frame_position, (std::vector<double>{-100.5, -80.25, 30.75}));
+            EXPECT_EQ(r.im.frame_orientation, (std::vector<double>{1, 0, 0, 0, 1, 0}));
+            EXPECT_DOUBLE_EQ(r.im.pixel_spacing[0], 0.75);
+            EXPECT_DOUBLE_EQ(r.im.pixel_spacing[1], 0.5);
+            EXPECT_STREQ(r.im.decoder, "native");
+            EXPECT_STREQ(r.im.tsyntax, meta ? dcmtest::syntax_of(im).c_str() : "");
         }
     }
 }

@@ -3,7 +3,13 @@
 // (the tests run under the address and undefined-behaviour sanitizers).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "dicom/KZdicom.h"
@@ -123,3 +129,174 @@ TEST(DicomHostile, RandomDamage) {
 }
 
 }  // namespace
+
+// ---------------- compressed files ----------------
+
+namespace {
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                        void (*)(const volatile void*)) __attribute__((weak));
+std::atomic<size_t> g_largest{0};
+void on_alloc(const volatile void*, size_t n) {
+    if (n > g_largest.load(std::memory_order_relaxed)) g_largest.store(n, std::memory_order_relaxed);
+}
+void on_free(const volatile void*) {}
+
+// The largest single allocation from here on (the sanitizers' hooks; false where the build has none).
+bool watch_allocations() {
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks && __sanitizer_install_malloc_and_free_hooks(on_alloc, on_free) != 0;
+    g_largest = 0;
+    return installed;
+}
+
+// Sets the 2-byte value of an explicit VR little-endian US element of group 0028.
+void patch_us(Bytes& b, uint16_t element, uint16_t v) {
+    const uint8_t tag[6] = {0x28, 0x00, static_cast<uint8_t>(element), static_cast<uint8_t>(element >> 8), 'U', 'S'};
+    auto at = std::search(b.begin(), b.end(), tag, tag + 6);
+    ASSERT_NE(at, b.end());
+    at[8] = static_cast<uint8_t>(v);
+    at[9] = static_cast<uint8_t>(v >> 8);
+}
+
+}  // namespace
+
+// Compressed files that lie, decoded by the reader or by the decoding program: cut short, a header that claims
+// gigabytes or more rows than the data hold; each a refusal with its reason, no single allocation of the reader
+// beyond a few MB. And the decoding program's crash, early end or nonsense a refusal too, never the reader's.
+TEST(DicomHostile, CompressedFilesThatLie) {
+#ifdef KZ_DICOM_DECODER_DIR
+    KZdicom_set_decoder_program(KZ_DICOM_DECODER_DIR);
+#endif
+    const std::string program = KZdicom_decoder_program();
+    ASSERT_FALSE(program.empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM)";
+    ASSERT_TRUE(watch_allocations()) << "the allocations are watched by the sanitizers' hooks: a sanitized build";
+    kz_test::TempDir dir;
+    Image src;
+    src.rows = 64;
+    src.cols = 48;
+    src.sop_class = "1.2.840.10008.5.1.4.1.1.2";
+    src.sop_instance = "1.2.3.4";
+    const std::string in = put(dir, "src", make_file(src));
+    const struct {
+        const char* what;
+        std::vector<std::string> encoder;
+        bool patchable;  // the header lies open (not deflated)
+    } coders[] = {{"RLE", {"dcmcrle"}, true},
+                  {"JPEG lossless", {"dcmcjpeg", "+e1"}, true},
+                  {"JPEG-LS", {"dcmcjpls"}, true},
+                  {"JPEG 2000", {"gdcmconv", "--j2k"}, true},
+                  {"deflated", {"dcmconv", "+td"}, false}};
+    const struct {
+        const char* what;
+        bool needs_patch;
+        std::function<void(Bytes&)> damage;
+    } lies[] = {
+        {"cut at the half", false, [](Bytes& b) { b.resize(b.size() / 2); }},
+        {"cut 3 bytes short", false, [](Bytes& b) { b.resize(b.size() - 3); }},
+        {"65535 x 65535", true, [](Bytes& b) { patch_us(b, 0x0010, 0xFFFF); patch_us(b, 0x0011, 0xFFFF); }},
+        {"16384 x 16384 (512 MB)", true, [](Bytes& b) { patch_us(b, 0x0010, 16384); patch_us(b, 0x0011, 16384); }},
+        {"twice the rows", true, [](Bytes& b) { patch_us(b, 0x0010, 128); }},
+    };
+    for (const auto& c : coders) {
+        std::vector<std::string> args = c.encoder;
+        args.push_back(in);
+        args.push_back(dir.file("enc"));
+        ASSERT_TRUE(run_program(args)) << c.what;
+        std::ifstream f(dir.file("enc"), std::ios::binary);
+        const Bytes whole((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        for (const auto& l : lies) {
+            if (l.needs_patch && !c.patchable) continue;
+            SCOPED_TRACE(std::string(c.what) + ", " + l.what);
+            Bytes b = whole;
+            l.damage(b);
+            put(dir, "f", b);
+            KdicomImage im;
+            watch_allocations();
+            EXPECT_EQ(read_whole(dir, "f", &im), -1);
+            EXPECT_LT(g_largest.load(), size_t{8} << 20);
+            EXPECT_TRUE(im.pixels.empty());
+            EXPECT_STRNE(im.reason, "");
+        }
+    }
+
+    // the decoding program crashes, ends early or answers nonsense
+    put(dir, "enc", make_file(src));
+    ASSERT_TRUE(run_program({"gdcmconv", "--j2k", in, dir.file("enc")}));
+    const struct {
+        const char* what;
+        const char* script;
+        const char* reason;
+    } children[] = {
+        {"crash", "#!/bin/sh\nkill -SEGV $$\n", "crashed"},
+        {"early end", "#!/bin/sh\nexit 3\n", "ended with code 3"},
+        {"nonsense", "#!/bin/sh\nhead -c 8 >/dev/null\nprintf nonsense\nsleep 2\n", "not one"},
+        {"none", nullptr, "not installed"},
+    };
+    for (const auto& c : children) {
+        SCOPED_TRACE(c.what);
+        const std::string fake = dir.file("fake_decoder");
+        std::filesystem::remove(fake);
+        if (c.script) {
+            kz_test::write_text(fake, c.script);
+            std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+        }
+        KZdicom_set_decoder_program(fake.c_str());
+        KdicomImage im;
+        EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, 1), -1);
+        EXPECT_NE(std::string(im.reason).find(c.reason), std::string::npos) << im.reason;
+        EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, 0), 1);  // the header still reads
+    }
+    KZdicom_set_decoder_program(program.c_str());
+    KdicomImage im;
+    EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, 1), 1) << im.reason;
+}
+
+// The decoding program dies with the reader's process: a reader killed while its decoding program waits for the
+// next file leaves no decoding program running.
+TEST(DicomHostile, DecodingProgramEndsWithItsReader) {
+#ifdef KZ_DICOM_DECODER_DIR
+    KZdicom_set_decoder_program(KZ_DICOM_DECODER_DIR);
+#endif
+    ASSERT_FALSE(KZdicom_decoder_program().empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM)";
+    kz_test::TempDir dir;
+    Image src;
+    src.rows = 32;
+    src.cols = 32;
+    const std::string in = put(dir, "src", make_file(src));
+    ASSERT_TRUE(run_program({"gdcmconv", "--j2k", in, dir.file("enc")}));
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        KdicomImage im;
+        const char r = KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, 1) == 1 ? '1' : '0';
+        if (write(done[1], &r, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    close(done[1]);
+    // the file read, the reader's child is the decoding program it keeps for the next file
+    char r = 0;
+    ASSERT_EQ(read(done[0], &r, 1), 1);
+    close(done[0]);
+    EXPECT_EQ(r, '1');
+    pid_t decoder = -1;
+    for (int k = 0; k < 500 && decoder < 0; ++k) {
+        std::ifstream kids("/proc/" + std::to_string(reader) + "/task/" + std::to_string(reader) + "/children");
+        if (!(kids >> decoder)) decoder = -1;
+        if (decoder < 0) usleep(20000);
+    }
+    kill(reader, SIGKILL);
+    waitpid(reader, nullptr, 0);
+    ASSERT_GT(decoder, 0) << "the reader started no decoding program";
+    // gone, or ended and waiting to be reaped
+    auto running = [decoder] {
+        std::ifstream stat("/proc/" + std::to_string(decoder) + "/stat");
+        std::string pid, name, state;
+        return stat >> pid >> name >> state && state != "Z" && state != "X";
+    };
+    for (int k = 0; k < 150 && running(); ++k) usleep(20000);
+    EXPECT_FALSE(running()) << "the decoding program " << decoder << " outlived its reader";
+    if (running()) kill(decoder, SIGKILL);
+}

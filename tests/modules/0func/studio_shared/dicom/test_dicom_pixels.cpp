@@ -27,15 +27,17 @@ TEST(DicomPixels, StoredBitsSignRescaleAndSaturation) {
         const char *slope, *intercept;
         std::vector<uint32_t> raw;
         std::vector<int16_t> want;
+        int64_t clamped;  // samples saturated to int16
     } cases[] = {
-        {"12 of 16 unsigned, top bits dropped", 16, 12, 11, 0, "1", "-1024", {0, 4095, 0xF123}, {-1024, 3071, -733}},
-        {"12 of 16 at the top", 16, 12, 15, 0, "1", "0", {0x1230, 0xFFF0, 0x000F}, {0x123, 0xFFF, 0}},
-        {"12 of 16 signed", 16, 12, 11, 1, "1", "0", {0x0FFF, 0x0800, 0x07FF}, {-1, -2048, 2047}},
-        {"16 signed, rescale saturates", 16, 16, 15, 1, "1", "-1024", {0x8000, 0x7FFF, 0}, {-32768, 31743, -1024}},
-        {"16 unsigned above int16 saturates", 16, 16, 15, 0, "1", "0", {40000, 32767, 65535}, {32767, 32767, 32767}},
-        {"8 unsigned", 8, 8, 7, 0, "1", "0", {200, 0, 255}, {200, 0, 255}},
-        {"8 signed", 8, 8, 7, 1, "1", "0", {200, 0x7F, 0x80}, {-56, 127, -128}},
-        {"fractional rescale truncates toward zero", 16, 16, 15, 1, "0.5", "0.7", {5, 0xFFFB, 0}, {3, -1, 0}},
+        {"12 of 16 unsigned, top bits dropped", 16, 12, 11, 0, "1", "-1024", {0, 4095, 0xF123}, {-1024, 3071, -733}, 0},
+        {"12 of 16 at the top", 16, 12, 15, 0, "1", "0", {0x1230, 0xFFF0, 0x000F}, {0x123, 0xFFF, 0}, 0},
+        {"12 of 16 signed", 16, 12, 11, 1, "1", "0", {0x0FFF, 0x0800, 0x07FF}, {-1, -2048, 2047}, 0},
+        {"16 signed, rescale saturates", 16, 16, 15, 1, "1", "-1024", {0x8000, 0x7FFF, 0}, {-32768, 31743, -1024}, 1},
+        {"16 unsigned above int16 saturates", 16, 16, 15, 0, "1", "0", {40000, 32767, 65535}, {32767, 32767, 32767}, 2},
+        {"8 unsigned", 8, 8, 7, 0, "1", "0", {200, 0, 255}, {200, 0, 255}, 0},
+        {"8 signed", 8, 8, 7, 1, "1", "0", {200, 0x7F, 0x80}, {-56, 127, -128}, 0},
+        {"fractional rescale truncates toward zero", 16, 16, 15, 1, "0.5", "0.7", {5, 0xFFFB, 0}, {3, -1, 0}, 0},
+        {"fractional rescale saturates", 16, 16, 15, 0, "1.5", "0.5", {30000, 100, 0}, {32767, 150, 0}, 1},
     };
     for (const Case& c : cases) {
         for (Enc enc : {Enc::ExplicitLE, Enc::ExplicitBE, Enc::ImplicitLE}) {
@@ -52,6 +54,9 @@ TEST(DicomPixels, StoredBitsSignRescaleAndSaturation) {
             im.intercept = c.intercept;
             im.pixels = c.raw;
             EXPECT_EQ(read_pixels(dir, im), c.want);
+            KdicomImage out;
+            ASSERT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "f", &out, 1), 1);
+            EXPECT_EQ(out.clamped, c.clamped);
         }
     }
 }
@@ -229,7 +234,6 @@ TEST(DicomLossless, RefusedEncapsulations) {
         std::function<void(Image&)> change;
     } cases[] = {
         {"a syntax no decoder reads", [](Image& im) { im.tsyntax = "1.2.840.10008.1.2.4.100"; }},
-        {"baseline", [](Image& im) { im.tsyntax = "1.2.840.10008.1.2.4.50"; }},
         {"RLE", [](Image& im) { im.tsyntax = "1.2.840.10008.1.2.5"; }},
         {"three samples per pixel", [](Image& im) { im.samples = 3; }},
         {"bits allocated 12", [](Image& im) { im.bits_allocated = 12; }},

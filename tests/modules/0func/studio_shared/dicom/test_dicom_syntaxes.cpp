@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "dicom/KZdicom.h"
 #include "modules/dicom_writer.h"
@@ -27,16 +28,7 @@ std::string decoder_here() {
 #endif
 }
 
-// Runs a program from its arguments (each single-quoted); true when it ends with 0.
-bool run(const std::vector<std::string>& args) {
-    std::string cmd;
-    for (const std::string& a : args) {
-        std::string q = "'";
-        for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        cmd += q + "' ";
-    }
-    return std::system((cmd + ">/dev/null 2>&1").c_str()) == 0;
-}
+bool run(const std::vector<std::string>& args) { return dcmtest::run_program(args); }
 
 int read_path(const std::string& path, KdicomImage* im, int with_pixels = 1) {
     const fs::path p(path);
@@ -89,6 +81,11 @@ TEST(DicomSyntaxes, OutsideFilesEqualGdcmsOwnDecode) {
         EXPECT_EQ(got.pixels.size(), static_cast<size_t>(got.rows) * got.columns);
         EXPECT_EQ(got.pixels, want.pixels);
     }
+    // pydicom's file cut inside its pixel data is refused, saying so
+    KdicomImage cut;
+    EXPECT_EQ(read_path(kPydicomFiles + "/MR_truncated.dcm", &cut), -1);
+    EXPECT_NE(std::string(cut.reason).find("the file ends inside its pixel data"), std::string::npos) << cut.reason;
+    EXPECT_TRUE(cut.pixels.empty());
 }
 
 // A small volume of CT values: smooth, with edges and noise, so every coder has work to do.
@@ -145,20 +142,24 @@ dcmtest::Image source_image(const Source& s) {
                 d.head(g, e, "SQ", static_cast<uint32_t>(in.out.size()));
                 d.out.insert(d.out.end(), in.out.begin(), in.out.end());
             };
-            auto plane = [](uint16_t seq_e, uint16_t e, const std::string& v) {
+            // a functional group (g, seq_e) holding the value (g, e)
+            auto plane = [](uint16_t seq_e, uint16_t e, const std::string& v, uint16_t g = 0x0020) {
                 return [=](dcmtest::DataSet& it) {
                     dcmtest::DataSet one;
                     one.enc = it.enc;
-                    one.text(0x0020, e, "DS", v);
+                    one.text(g, e, "DS", v);
                     dcmtest::DataSet s;
                     s.enc = it.enc;
                     s.item_head(static_cast<uint32_t>(one.out.size()));
                     s.out.insert(s.out.end(), one.out.begin(), one.out.end());
-                    it.head(0x0020, seq_e, "SQ", static_cast<uint32_t>(s.out.size()));
+                    it.head(g, seq_e, "SQ", static_cast<uint32_t>(s.out.size()));
                     it.out.insert(it.out.end(), s.out.begin(), s.out.end());
                 };
             };
-            seq(0x5200, 0x9229, {plane(0x9116, 0x0037, "0\\1\\0\\0\\0\\-1")});
+            seq(0x5200, 0x9229, {[&plane](dcmtest::DataSet& it) {
+                    plane(0x9116, 0x0037, "0\\1\\0\\0\\0\\-1")(it);
+                    plane(0x9110, 0x0030, "0.7\\0.6", 0x0028)(it);
+                }});
             std::vector<std::function<void(dcmtest::DataSet&)>> per;
             for (int f = 0; f < frames; ++f) per.push_back(plane(0x9113, 0x0032, "-20\\" + std::to_string(f * 2.5) + "\\40"));
             seq(0x5200, 0x9230, per);
@@ -219,6 +220,7 @@ TEST(DicomSyntaxes, SeriesFromOutsideEncodersEqualTheirSource) {
         ASSERT_EQ(read_path(in, &want), 1) << want.reason;
         ASSERT_EQ(read_path(out, &got), 1) << got.reason;
         EXPECT_STREQ(got.tsyntax, c.tsyntax);
+        EXPECT_STREQ(got.series_uid, "1.2.3.4.5");
         EXPECT_STREQ(got.decoder, c.decoder);
         EXPECT_EQ(got.nframes, c.src->frames);
         ASSERT_EQ(got.pixels.size(), want.pixels.size());
@@ -239,8 +241,33 @@ TEST(DicomSyntaxes, SeriesFromOutsideEncodersEqualTheirSource) {
             EXPECT_DOUBLE_EQ(got.frame_position[7], 5.0);
             ASSERT_EQ(got.frame_orientation.size(), 18u);
             EXPECT_DOUBLE_EQ(got.frame_orientation[17], -1.0);
+            EXPECT_DOUBLE_EQ(got.pixel_spacing[0], 0.7);
+            EXPECT_DOUBLE_EQ(got.pixel_spacing[1], 0.6);
         }
     }
+}
+
+// Readers on several threads at once, as a series is read in parallel: each thread's files through a decoding
+// program of its own, every image whole and equal to the one read alone.
+TEST(DicomSyntaxes, ThreadsReadThroughTheirOwnDecodingPrograms) {
+    ASSERT_FALSE(decoder_here().empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM, libgdcm-dev)";
+    kz_test::TempDir dir;
+    const std::string in = dcmtest::put(dir, "src.dcm", dcmtest::make_file(source_image({"signed 16", 16, 16, 1, 1})));
+    ASSERT_TRUE(run({"gdcmconv", "--j2k", in, dir.file("j2k.dcm")}));
+    KdicomImage alone;
+    ASSERT_EQ(read_path(dir.file("j2k.dcm"), &alone), 1) << alone.reason;
+    constexpr int kThreads = 4, kReads = 12;
+    std::vector<int> equal(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kReads; ++k) {
+                KdicomImage im;
+                equal[static_cast<size_t>(t)] += read_path(dir.file("j2k.dcm"), &im) == 1 && im.pixels == alone.pixels;
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(equal, std::vector<int>(kThreads, kReads));
 }
 
 }  // namespace

@@ -118,90 +118,6 @@ std::vector<std::string> read_list(const std::string& path) {
 
 // ---------------- one file's header ----------------
 
-bool parse_ds(const std::string& text, double& v) {
-    const char* b = text.data();
-    const char* e = b + text.size();
-    while (b < e && *b == ' ') ++b;
-    while (e > b && (e[-1] == ' ' || e[-1] == '\0')) --e;
-    if (b < e && *b == '+') ++b;
-    const auto r = std::from_chars(b, e, v);
-    return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
-}
-
-enum class Walk { found, ended, failed };
-
-// Looks for Pixel Spacing (0028,0030) from the reader's position up to end, inside sequences too (an enhanced
-// image keeps it in its functional groups): found with sp set; ended at end or at a delimiter; failed when the
-// file ends early or holds no more elements before the pixel data.
-Walk walk_spacing(kz::BinReader& f, uint8_t mode, uint64_t end, int depth, double sp[2]);
-
-Walk walk_items(kz::BinReader& f, uint8_t mode, uint64_t end, int depth, double sp[2]) {
-    while (f.tell() < end) {
-        uint16_t g = 0, e = 0;
-        uint32_t len = 0;
-        char vr[2];
-        if (KZdicom_read_tag_head_vr(f, mode, &g, &e, &len, vr) != 1 || g != 0xFFFE) return Walk::failed;
-        if (e == 0xE0DD) return Walk::ended;
-        if (e != 0xE000) return Walk::failed;
-        const uint64_t item_end = len == KZ_DICOM_UNDEFINED ? end : f.tell() + len;
-        if (item_end > f.size()) return Walk::failed;
-        const Walk w = walk_spacing(f, mode, item_end, depth + 1, sp);
-        if (w != Walk::ended) return w;
-        if (len != KZ_DICOM_UNDEFINED && !f.seek(item_end)) return Walk::failed;
-    }
-    return Walk::ended;
-}
-
-Walk walk_spacing(kz::BinReader& f, uint8_t mode, uint64_t end, int depth, double sp[2]) {
-    if (depth > 8) return Walk::failed;
-    while (f.tell() < end) {
-        uint16_t g = 0, e = 0;
-        uint32_t len = 0;
-        char vr[2];
-        if (KZdicom_read_tag_head_vr(f, mode, &g, &e, &len, vr) != 1 || g == 0x7FE0) return Walk::failed;
-        if (g == 0xFFFE) return e == 0xE00D || e == 0xE0DD ? Walk::ended : Walk::failed;
-        if (g == 0x0028 && e == 0x0030 && len != KZ_DICOM_UNDEFINED && len < 128) {
-            char text[128];
-            if (KZdicom_read_value(f, len, sizeof text, text) != 1) return Walk::failed;
-            const std::string t = text;
-            const size_t cut = t.find('\\');
-            double row = 0, col = 0;
-            if (cut != std::string::npos && parse_ds(t.substr(0, cut), row) && parse_ds(t.substr(cut + 1), col) &&
-                row > 0 && col > 0) {
-                sp[0] = row;
-                sp[1] = col;
-                return Walk::found;
-            }
-            continue;
-        }
-        const bool sequence = (vr[0] == 'S' && vr[1] == 'Q') || len == KZ_DICOM_UNDEFINED ||
-                              (vr[0] == 0 && g == 0x5200 && (e == 0x9229 || e == 0x9230)) ||
-                              (vr[0] == 0 && g == 0x0028 && e == 0x9110);
-        if (sequence) {
-            const uint64_t seq_end = len == KZ_DICOM_UNDEFINED ? end : f.tell() + len;
-            if (seq_end > f.size()) return Walk::failed;
-            const Walk w = walk_items(f, mode, seq_end, depth, sp);
-            if (w != Walk::ended) return w;
-            if (len != KZ_DICOM_UNDEFINED && !f.seek(seq_end)) return Walk::failed;
-            continue;
-        }
-        if (len > f.remaining() || !f.skip(len)) return Walk::failed;
-    }
-    return Walk::ended;
-}
-
-// Pixel Spacing as row spacing, column spacing; false when the file has none the walk can reach.
-bool read_pixel_spacing(const std::string& path, double sp[2]) {
-    uint8_t mode = 0;
-    char uid[KZ_DICOM_NAME_LEN] = "", ts[256] = "";
-    if (KZdicom_check_format(path.c_str(), &mode, uid, KZ_DICOM_NAME_LEN, ts) < 0) return false;
-    kz::BinReader f;
-    if (!f.open(path)) return false;
-    const uint64_t start = (mode & (KZ_DICOM_IMPLICIT | KZ_DICOM_EXPLICIT)) ? 132 : 0;
-    if (start > f.size() || !f.seek(start)) return false;
-    return walk_spacing(f, mode, f.size(), 0, sp) == Walk::found;
-}
-
 struct File {
     std::string path;
     std::string folder, name;
@@ -250,7 +166,9 @@ std::string read_header(File& f) {
             return "is truncated: its header asks for " + std::to_string(need) + " bytes of pixels and the file holds " +
                    std::to_string(f.size) + " bytes";
     }
-    f.spacing_found = read_pixel_spacing(f.path, f.spacing);
+    // the reader's Pixel Spacing (the file's own element or an enhanced image's Pixel Measures): rows, then columns
+    f.spacing_found = f.im.pixel_spacing[0] > 0 && f.im.pixel_spacing[1] > 0;
+    if (f.spacing_found) f.spacing[0] = f.im.pixel_spacing[0], f.spacing[1] = f.im.pixel_spacing[1];
     return "";
 }
 

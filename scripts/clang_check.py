@@ -2,7 +2,7 @@
 """Compiles every source of the libraries and of the fuzz targets with clang, syntax only, with the flags of a
 GCC build's compile_commands.json.
 
-The fuzz build (README, "Fuzz one reader") is made with clang; the test build with GCC. A change that only GCC
+The fuzz build (docs/testing.md, "Fuzz one reader") is made with clang; the test build with GCC. A change that only GCC
 accepts would break the fuzz build without any test noticing; this check makes the test command notice it, at
 the cost of a parse of each file (no code is generated).
 

@@ -450,7 +450,7 @@ Next:
   $PROG/batch_project $BASE $INST $INST/data && $PROG/jobrunner $INST/data/femur_bar.sys
       marks the sample for the batch runner again (a batch run clears the mark), then opens the batch runner's
       window with it queued (without a display: runs it)
-  README.md, sections "Installation", "Batch runner" and "Views and pictures", tells more.
+  docs/installation.md, docs/batch_runner.md and docs/views.md (linked from README.md) tell more.
 EOF
 stage_time
 echo "the job took $(seconds_since "$JOB_START") s in all"

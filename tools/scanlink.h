@@ -29,7 +29,7 @@
 
 namespace kz::scanlink {
 
-// Tolerances of the stack checks (the README's table of outside programs states them).
+// Tolerances of the stack checks (the table of outside programs in docs/batch_runner.md states them).
 inline constexpr double kOrientationTolerance = 1e-3;  // per direction cosine
 inline constexpr double kInPlaneTolerance = 0.05;      // of the pixel spacing: a slice's offset across the stack
 inline constexpr double kSpacingTolerance = 0.05;      // of the slice spacing: a gap's difference from the others

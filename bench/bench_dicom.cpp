@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <random>
 
+#include "bench_ct_series.h"
 #include "bench_scratch.h"
 #include "dicom/KZdicom.h"
 #include "modules/dicom_writer.h"
@@ -63,24 +64,8 @@ struct Series {
         }
     }
 
-    // A body of soft tissue with a ring of bone, air around it, and noise: 12 bits stored, rescale -1024.
     static dcmtest::Image slice(int k, std::mt19937& rng) {
-        dcmtest::Image im;
-        im.rows = im.cols = kSize;
-        im.series_uid = "1.2.826.0.1.3680043.9999.1";
-        im.location = std::to_string(0.5 * k);
-        im.position = "-150\\-150\\" + im.location;
-        im.pixels.resize(static_cast<size_t>(kSize) * kSize);
-        std::normal_distribution<double> noise(0, 12);
-        for (int r = 0; r < kSize; ++r)
-            for (int c = 0; c < kSize; ++c) {
-                const double d = std::hypot(r - 256.0, c - 250.0 - 20 * std::sin(k * 0.05));
-                double v = d < 200 ? 1064 : 24;
-                if (d > 60 && d < 80) v = 1024 + 900 + 200 * std::cos(d);
-                v += noise(rng);
-                im.pixels[static_cast<size_t>(r) * kSize + c] = static_cast<uint32_t>(std::clamp(v, 0.0, 4095.0));
-            }
-        return im;
+        return bench_ct::slice(k, kSize, "1.2.826.0.1.3680043.9999.1", rng);
     }
 };
 

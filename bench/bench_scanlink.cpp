@@ -19,6 +19,7 @@
 #include <random>
 #include <sstream>
 
+#include "bench_ct_series.h"
 #include "bench_scratch.h"
 #include "modules/dicom_writer.h"
 #include "scanlink.h"
@@ -52,24 +53,9 @@ struct Series {
         for (const std::string& p : paths) f << p << "\n";
     }
 
-    // A body of soft tissue with a ring of bone, air around it, and noise: 12 bits stored, rescale -1024.
     static dcmtest::Image slice(int k, std::mt19937& rng) {
-        dcmtest::Image im;
-        im.rows = im.cols = kSize;
-        im.series_uid = "1.2.826.0.1.3680043.9999.2";
-        im.location = std::to_string(0.5 * k);
-        im.position = "-150\\-150\\" + im.location;
+        dcmtest::Image im = bench_ct::slice(k, kSize, "1.2.826.0.1.3680043.9999.2", rng);
         im.before_pixels = [](dcmtest::DataSet& d) { d.text(0x0028, 0x0030, "DS", "0.6\\0.6"); };
-        im.pixels.resize(static_cast<size_t>(kSize) * kSize);
-        std::normal_distribution<double> noise(0, 12);
-        for (int r = 0; r < kSize; ++r)
-            for (int c = 0; c < kSize; ++c) {
-                const double d = std::hypot(r - 256.0, c - 250.0 - 20 * std::sin(k * 0.05));
-                double v = d < 200 ? 1064 : 24;
-                if (d > 60 && d < 80) v = 1024 + 900 + 200 * std::cos(d);
-                v += noise(rng);
-                im.pixels[static_cast<size_t>(r) * kSize + c] = static_cast<uint32_t>(std::clamp(v, 0.0, 4095.0));
-            }
         return im;
     }
 };

@@ -19,6 +19,7 @@
 #include "batch_spawn.h"
 #include "forms/KZforms_after.h"
 #include "forms/KZforms_results.h"
+#include "process/process.h"
 
 namespace kz::batch {
 
@@ -106,12 +107,7 @@ std::string last_progress_line(const std::string& path) {
 }
 
 int run_entry(const std::string& run_dir, const std::string& programs) {
-    struct sigaction sa {};
-    sa.sa_handler = on_stop;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
+    kz::pf::on_stop_signals(on_stop);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
 
     int code = -1, kind = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch_server.h"
+#include "process/process.h"
 
 namespace {
 std::atomic<bool> g_stop{false};
@@ -37,12 +38,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "batchserver: %s\n", why.c_str());
         return 2;
     }
-    struct sigaction sa {};
-    sa.sa_handler = on_stop;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
+    kz::pf::on_stop_signals(on_stop);
     signal(SIGPIPE, SIG_IGN);
     return kz::batch::serve(s, &g_stop);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "fea_core.h"
+#include "process/process.h"
 
 namespace {
 // A stop of the run (the watcher signals this program's group, which ccx is not part of) stops ccx too.
@@ -13,12 +14,7 @@ void on_stop(int) { kz::tools::g_fea_stop.store(1); }
 }  // namespace
 
 int main() {
-    struct sigaction sa {};
-    sa.sa_handler = on_stop;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
+    kz::pf::on_stop_signals(on_stop);
     kz::tools::FeaOptions opt;
     opt.version = FEA_DECK_VERSION;
     return kz::tools::fea_main(opt, stdout);

@@ -197,6 +197,13 @@ extern "C" void kz_pf_on_stop_signal(int sig) {
 
 }  // namespace
 
+void on_stop_signals(void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
 void stop_children_on_signals() {
     Children& c = children();
     std::call_once(c.handlers_once, [&c] {

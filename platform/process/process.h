@@ -79,6 +79,9 @@ private:
 // children as above; a signal the program ignores or handles itself is left alone. Process::start
 // calls it; a program calls it at its start to be stopped in the same way before its first child.
 void stop_children_on_signals();
+// A program that stops what it started in its own way: SIGINT, SIGTERM and SIGHUP go to its own handler
+// (which stop_children_on_signals then leaves alone).
+void on_stop_signals(void (*handler)(int));
 // Clean-up for a stop by one of those signals, run after the children are stopped and before the
 // program ends (on a thread of its own: it must not wait for the thread the signal came to).
 void at_stop(std::function<void()> clean_up);

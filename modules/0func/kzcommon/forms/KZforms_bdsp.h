@@ -194,13 +194,19 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
     };
     // a read of the mapped block that finds the file cut fails as a short read does
     // (nothing inside the guarded read needs its destructor run)
+    // a placer may store past the caches (streaming stores): a full fence after every piece makes its stores
+    // visible before the piece counts as done, whatever the outcome
     auto run = [&](int64_t b, int64_t e, int64_t lo, int64_t hi, int dir, const std::atomic<int>* stop) {
         std::vector<unsigned char> buf;
         size_t from = 0, to = 0;
-        if (!map.ok()) return run_chunks(b, e, lo, hi, dir, stop, buf, from, to);
         int got = -1;
-        if (!map.guarded([&] { got = run_chunks(b, e, lo, hi, dir, stop, buf, from, to); })) got = -1;
-        map.drop(from, to);
+        if (!map.ok()) {
+            got = run_chunks(b, e, lo, hi, dir, stop, buf, from, to);
+        } else {
+            if (!map.guarded([&] { got = run_chunks(b, e, lo, hi, dir, stop, buf, from, to); })) got = -1;
+            map.drop(from, to);
+        }
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         return got;
     };
     const int pieces =

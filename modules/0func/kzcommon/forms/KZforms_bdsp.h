@@ -192,10 +192,9 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
         }
         return 1;
     };
-    // a read of the mapped block that finds the file cut fails as a short read does
-    // (nothing inside the guarded read needs its destructor run)
-    // a placer may store past the caches (streaming stores): a full fence after every piece makes its stores
-    // visible before the piece counts as done, whatever the outcome
+    // a read of the mapped block that finds the file cut fails as a short read does (nothing inside the guarded
+    // read needs its destructor run); a placer may store past the caches (streaming stores): a full fence after
+    // every piece makes its stores visible before the piece counts as done, whatever the outcome
     auto run = [&](int64_t b, int64_t e, int64_t lo, int64_t hi, int dir, const std::atomic<int>* stop) {
         std::vector<unsigned char> buf;
         size_t from = 0, to = 0;

@@ -281,7 +281,7 @@ void orphan_block(Obj* o) {
     if (it != st.hand.end() && it->second.src == HandEntry::Direct)
         it->second.orphaned = true;
     else
-        std::free(o->arr->data);
+        kz::hand_back(o->arr->data);
     o->arr->outstanding = 0;
 }
 
@@ -298,7 +298,7 @@ bool array_resize(Obj* o, xp_long n) {
         if (a.outstanding > 0)
             orphan_block(o);
         else
-            std::free(a.data);
+            kz::hand_back(a.data);
         a.data = nd;
         a.count = n;
         return true;
@@ -346,7 +346,7 @@ bool array_retype(Obj* o, int type, bool zeros) {
     if (a.outstanding > 0)
         orphan_block(o);
     else
-        std::free(a.data);
+        kz::hand_back(a.data);
     a.data = nd;
     a.type = type;
     return true;
@@ -423,7 +423,7 @@ int store_array(Obj* o, int type, void* array, xp_long count, int mode) {
     if (fits) {
         if (mode == OM_SET_ARRAY_FREE) {
             void* own = kz::kit::adopt_array(array);
-            if (a.outstanding > 0) orphan_block(o); else std::free(a.data);
+            if (a.outstanding > 0) orphan_block(o); else kz::hand_back(a.data);
             a.data = count ? own : nullptr;
             if (!count) std::free(own);
             a.type = type;
@@ -548,7 +548,7 @@ void ARRfree_f(void* ptr, const char*, int) {
     HandEntry& e = it->second;
     if (e.src == HandEntry::Alloc) {
         st.hand.erase(it);
-        std::free(ptr);
+        kz::hand_back(ptr);
         return;
     }
     HandRec r = e.recs.back();
@@ -562,7 +562,7 @@ void ARRfree_f(void* ptr, const char*, int) {
     if (it->second.recs.empty()) {
         bool own = it->second.src == HandEntry::Copy || it->second.orphaned;
         st.hand.erase(it);
-        if (own) std::free(ptr);
+        if (own) kz::hand_back(ptr);
     }
 }
 

@@ -461,7 +461,7 @@ void destroy(Obj* o) {
             if (x->arr->outstanding > 0)
                 orphan_block(x);
             else
-                std::free(x->arr->data);
+                kz::hand_back(x->arr->data);
             x->arr->data = nullptr;
         }
         st.slots[xs].obj.reset();

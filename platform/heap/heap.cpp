@@ -4,6 +4,9 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
 
 void kz::tune_heap() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
@@ -16,4 +19,79 @@ void kz::advise_huge_pages(void* p, std::size_t bytes) {
     const std::uintptr_t lo = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~std::uintptr_t(kPage - 1);
     const std::uintptr_t hi = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~std::uintptr_t(kPage - 1);
     if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);  // failure is harmless
+}
+
+namespace {
+constexpr std::size_t kHuge = std::size_t(2) << 20;
+constexpr std::size_t kKeepAtMost = std::size_t(256) << 20;
+
+struct Kept {
+    void* block;
+    std::size_t bytes;  // what the block holds (malloc_usable_size)
+};
+
+struct Store {
+    std::mutex mu;
+    std::deque<Kept> blocks;  // oldest first
+    std::size_t bytes = 0;
+};
+
+Store& store() {
+    static Store* s = new Store;  // outlives every static that frees arrays at exit
+    return *s;
+}
+}  // namespace
+
+void kz::hand_back(void* p) {
+    if (!p) return;
+    const std::size_t bytes = malloc_usable_size(p);
+    if (bytes < kHuge || bytes > kKeepAtMost || reinterpret_cast<std::uintptr_t>(p) % kHuge != 0) {
+        std::free(p);
+        return;
+    }
+    Store& s = store();
+    std::deque<Kept> old;
+    {
+        std::lock_guard<std::mutex> lock(s.mu);
+        s.blocks.push_back({p, bytes});
+        s.bytes += bytes;
+        while (s.bytes > kKeepAtMost) {
+            old.push_back(s.blocks.front());
+            s.bytes -= s.blocks.front().bytes;
+            s.blocks.pop_front();
+        }
+    }
+    for (const Kept& k : old) std::free(k.block);
+}
+
+void* kz::take_back(std::size_t bytes) {
+    if (bytes < kHuge) return nullptr;
+    Store& s = store();
+    std::lock_guard<std::mutex> lock(s.mu);
+    // the newest block that holds bytes with at most an eighth to spare
+    for (auto it = s.blocks.rbegin(); it != s.blocks.rend(); ++it) {
+        if (it->bytes < bytes || it->bytes - bytes > bytes / 8 + kHuge) continue;
+        void* p = it->block;
+        s.bytes -= it->bytes;
+        s.blocks.erase(std::next(it).base());
+        return p;
+    }
+    return nullptr;
+}
+
+void kz::drop_kept() {
+    Store& s = store();
+    std::deque<Kept> old;
+    {
+        std::lock_guard<std::mutex> lock(s.mu);
+        old.swap(s.blocks);
+        s.bytes = 0;
+    }
+    for (const Kept& k : old) std::free(k.block);
+}
+
+std::size_t kz::kept_bytes() {
+    Store& s = store();
+    std::lock_guard<std::mutex> lock(s.mu);
+    return s.bytes;
 }

@@ -12,4 +12,15 @@ void tune_heap();
 // Asks for huge pages for the whole 4 KB pages of a block of 2 MB and more, before its first touch: one page fault
 // per 2 MB instead of per 4 KB where the system offers them on request. Advice only; nothing for smaller blocks.
 void advise_huge_pages(void* p, std::size_t bytes);
+// A step change frees a result's arrays and at once allocates the next step's, of the same sizes: blocks mapped
+// afresh every time cost a page fault and a cleared page each, as long as the read itself. hand_back releases a
+// malloc() block: one of 2 MB and more that starts on a 2 MB boundary (a reader's block, see take_back) is kept
+// instead, up to 256 MB of them together, the oldest freed first; every other block is freed at once.
+void hand_back(void* p);
+// A kept block that holds bytes (at most an eighth more, 2 MB aside), the newest first, or null: its pages are
+// mapped already, its contents are the last owner's. Released with free() or hand_back.
+void* take_back(std::size_t bytes);
+// Frees every kept block; kept_bytes: what they hold together.
+void drop_kept();
+std::size_t kept_bytes();
 }  // namespace kz

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "heap/heap.h"
 #include "kit_fixture.h"
 
 namespace {
@@ -209,6 +210,42 @@ TEST_F(OmValues, ReadWriteReleaseStampsOnlyRealChanges) {
     f = static_cast<float*>(OMret_array_ptr_n(vals, OM_GET_ARRAY_RD, &n));
     EXPECT_EQ(f[2], 4.25f);
     ARRfree(f);
+}
+
+// A large block an array drops (replaced, or released by the last reader that still held it) is handed back
+// for the next step's arrays of its size, not freed.
+TEST_F(OmValues, ALargeReplacedArrayIsHandedBackForTheNextStep) {
+    kz::drop_kept();
+    constexpr size_t kBytes = size_t(4) << 20;
+    constexpr xp_long kCount = static_cast<xp_long>(kBytes / sizeof(double));
+    auto step_block = [] {
+        void* p = nullptr;
+        return posix_memalign(&p, size_t(2) << 20, kBytes) == 0 ? static_cast<double*>(p) : nullptr;
+    };
+    auto replace = [&] {
+        double* small = static_cast<double*>(std::malloc(2 * sizeof(double)));
+        ASSERT_EQ(OMset_name_array(store, nm("open"), DTYPE_DOUBLE, small, 2, OM_SET_ARRAY_FREE), 1);
+    };
+    double* first = step_block();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(OMset_name_array(store, nm("open"), DTYPE_DOUBLE, first, kCount, OM_SET_ARRAY_FREE), 1);
+    replace();
+    ASSERT_EQ(kz::take_back(kBytes), first);
+    std::free(first);
+    // held by a reader when replaced: handed back once the reader releases it
+    double* second = step_block();
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(OMset_name_array(store, nm("open"), DTYPE_DOUBLE, second, kCount, OM_SET_ARRAY_FREE), 1);
+    OMobj_id open = OMfind_subobj(store, nm("open"), OM_OBJ_RD);
+    xp_long n = 0;
+    void* held = OMret_array_ptr_n(open, OM_GET_ARRAY_RD, &n);
+    ASSERT_EQ(held, second);
+    replace();
+    EXPECT_EQ(kz::take_back(kBytes), nullptr);
+    ARRfree(held);
+    ASSERT_EQ(kz::take_back(kBytes), second);
+    std::free(second);
+    kz::drop_kept();
 }
 
 TEST_F(OmValues, WholeArraySetAdoptsOrCopiesAndNeverOverruns) {

@@ -78,9 +78,11 @@ bool for_each_record(BinReader& r, int64_t count, size_t size, Fn fn) {
 }
 
 // Memory for count items of T that place_records fills: not zeroed (place_records clears what no record
-// reaches), released with Kfree. Blocks of 2 MB and more start on a 2 MB boundary and span whole 2 MB pages,
-// advised to huge pages before their first touch (which then happens on the threads that place the records):
-// one page fault per 2 MB instead of per 4 KB. true for count < 1 (null).
+// reaches), released with Kfree (or by the kit, once a field took it over), which hands it back for the next
+// step's. Blocks of 2 MB and more start on a 2 MB boundary and span whole 2 MB pages: one handed back by the last
+// step where one fits (its pages mapped already), else a new one advised to huge pages before its first touch
+// (which then happens on the threads that place the records): one page fault per 2 MB instead of per 4 KB.
+// true for count < 1 (null).
 template <class T>
 bool alloc_for_placing(T** p, int64_t count) {
     *p = nullptr;
@@ -93,9 +95,12 @@ bool alloc_for_placing(T** p, int64_t count) {
         return *p != nullptr;
     }
     const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
-    void* block = nullptr;
-    if (posix_memalign(&block, kHuge, whole) != 0) return false;
-    advise_huge_pages(block, whole);
+    // the block the last step's array handed back, its pages mapped already, where one fits
+    void* block = take_back(whole);
+    if (!block) {
+        if (posix_memalign(&block, kHuge, whole) != 0) return false;
+        advise_huge_pages(block, whole);
+    }
     *p = static_cast<T*>(block);
     return true;
 }
@@ -187,15 +192,20 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
         }
         return 1;
     };
-    // a read of the mapped block that finds the file cut fails as a short read does
-    // (nothing inside the guarded read needs its destructor run)
+    // a read of the mapped block that finds the file cut fails as a short read does (nothing inside the guarded
+    // read needs its destructor run); a placer may store past the caches (streaming stores): a full fence after
+    // every piece makes its stores visible before the piece counts as done, whatever the outcome
     auto run = [&](int64_t b, int64_t e, int64_t lo, int64_t hi, int dir, const std::atomic<int>* stop) {
         std::vector<unsigned char> buf;
         size_t from = 0, to = 0;
-        if (!map.ok()) return run_chunks(b, e, lo, hi, dir, stop, buf, from, to);
         int got = -1;
-        if (!map.guarded([&] { got = run_chunks(b, e, lo, hi, dir, stop, buf, from, to); })) got = -1;
-        map.drop(from, to);
+        if (!map.ok()) {
+            got = run_chunks(b, e, lo, hi, dir, stop, buf, from, to);
+        } else {
+            if (!map.guarded([&] { got = run_chunks(b, e, lo, hi, dir, stop, buf, from, to); })) got = -1;
+            map.drop(from, to);
+        }
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         return got;
     };
     const int pieces =

@@ -1,5 +1,7 @@
 #include "KZforms_bstr.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -173,6 +175,19 @@ void zero(T* a, int64_t width, int64_t first, int64_t last) {
     if (a) std::memset(a + width * first, 0, sizeof(T) * static_cast<size_t>(width * (last - first + 1)));
 }
 
+// n four-byte words from src into dst past the caches (streaming stores): for the companion values, the widest
+// run of a record and one that no later pass of the read looks at, which a plain store would first read in line
+// by line only to overwrite it. (Streamed, the narrow runs of the other arrays took longer: too many lines open
+// at once.) place_records makes them visible when a piece ends.
+inline void stream_words(float* dst, const unsigned char* src, int n) {
+#if defined(__SSE2__)
+    int* d = reinterpret_cast<int*>(dst);
+    for (int k = 0; k < n; ++k) _mm_stream_si32(d + k, le_i32(src + 4 * k));
+#else
+    std::memcpy(dst, src, 4 * static_cast<size_t>(n));
+#endif
+}
+
 // The element number leading every record.
 constexpr auto element = [](const unsigned char* p) -> int64_t { return le_i32(p); };
 
@@ -304,7 +319,7 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
                  const unsigned char* S = p + 12;
                  std::memcpy(w0 + 3 * i, S, 12);
                  std::memcpy(w1 + 3 * i, S + 12, 12);
-                 if (extra) std::memcpy(extra + 9 * i, S + 36, 36);
+                 if (extra) stream_words(extra + 9 * i, S + 36, 9);
                  codes[2 * i] = k1;
                  codes[2 * i + 1] = k2;
                  w2[i] = le_f32(S + 24);
@@ -320,7 +335,7 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
                  const unsigned char* S = p + 8;
                  std::memcpy(w0 + 3 * i, S, 12);
                  std::memcpy(w1 + 3 * i, S + 48, 12);
-                 if (extra) std::memcpy(extra + 9 * i, S + 12, 36);
+                 if (extra) stream_words(extra + 9 * i, S + 12, 9);
                  codes[i] = k1;
                  w2[i] = le_f32(S + 76);
                  w3[i] = le_f32(S + 80);

@@ -71,7 +71,7 @@ int do_K_ALLOC_raw(void** p_ptr, int32_t size, int32_t count, const char* file, 
 
 void Kfree_raw(void** p_ptr) {
     if (p_ptr && *p_ptr) {
-        std::free(*p_ptr);
+        kz::hand_back(*p_ptr);  // a reader's large block is kept for the next step's
         *p_ptr = nullptr;
     }
 }

@@ -329,7 +329,8 @@ void TMainForm::DrawList() {
     if (input_ok == 1)
         InfileInfo.caption = text("☆☆　プロジェクトリストに追加できます　☆☆");
     else if (input_project.size() >= 2)
-        InfileInfo.caption = text("■■　追加できないプロジェクトです　■■");
+        InfileInfo.caption = text("■■　追加できないプロジェクトです　■■") + (refusal.empty() ? "" : " " + refusal) +
+                             (way_out.empty() ? "" : ". " + way_out);
     else
         InfileInfo.caption.clear();
     ProjectList.clear();

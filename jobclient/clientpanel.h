@@ -130,8 +130,11 @@ public:
 
     // ---- project queue ----
     void InBtnClick();
-    // Steps of InBtnClick after the dialog: check the chosen file's project.
+    // Steps of InBtnClick after the dialog: check the chosen file's project. A refused project leaves in `refusal`
+    // which conditions refused it (empty when it may be added), and in `way_out` how to make a copy of it that the
+    // server can take, where one can be made (else empty).
     void check_input(const std::string& chosen);
+    std::string refusal, way_out;
     void AddBtnClick();
     void DelBtnClick();
     void DeleteProject(int index);

@@ -1,25 +1,20 @@
 // Project queue: choosing and checking a saved project, adding, ordering and deleting queued
 // projects, and the parameter dialog of a queued project.
 #include <algorithm>
+#include <string>
 #include <cstring>
 #include <memory>
 
 #include "forms/KZforms.h"
 #include "forms/KZforms_set.h"
 #include "ParamUI.h"
+#include "ProjectFit.h"
 #include "ZfilesData.h"
 #include "clientpanel.h"
 
 using namespace kz::forms;
 
 namespace jobclient {
-
-namespace {
-
-// Companion flags of a project complete up to the reconstructed analysis model, without results.
-const int kReadyFlags[13] = {1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 0, 0, 1};
-
-}  // namespace
 
 void TMainForm::InBtnClick() {
     FileDialog dlg = InfileDialog;
@@ -30,6 +25,8 @@ void TMainForm::InBtnClick() {
 void TMainForm::check_input(const std::string& chosen) {
     input_project.clear();
     input_ok = 0;
+    refusal.clear();
+    way_out.clear();
     InfileName.caption = text("入力プロジェクト名 : ");
     InfileInfo.caption.clear();
     std::string sys_path;
@@ -37,33 +34,57 @@ void TMainForm::check_input(const std::string& chosen) {
     input_project = sys_path;
     InfileName.caption = text("入力プロジェクト名 : ") + input_project;
     if (!kz::is_regular_file(input_project)) {
-        info_box("プロジェクトファイル(.sys)が存在しません");
+        // the project's name beside the system's text; a folder is named as such
+        refusal = text("プロジェクトファイル(.sys)が存在しません") + " : " + batch_missing_name(texts, chosen, input_project);
+        show_message(refusal);
         input_project.clear();
         input_ok = 0;
         InfileInfo.caption = text("追加できないプロジェクトです");
         return;
     }
     input_ok = 1;
+    // every condition that refuses the project is named, in the order they are checked
+    auto refuse = [&](const std::string& why) {
+        input_ok = 0;
+        refusal += (refusal.empty() ? "" : "; ") + why;
+    };
     PRJform_sys sys;
     std::memset(&sys, 0, sizeof sys);
-    if (KZforms_read_system(input_project.c_str(), &sys) != 1) {
+    const bool sys_read = KZforms_read_system(input_project.c_str(), &sys) == 1;
+    if (!sys_read) {
         info_box("プロジェクトファイル(.sys)読み込みに失敗しました");
-        input_ok = 0;
+        refuse(text("読めないファイル : ") + input_project);
     }
     if (std::strncmp(sys.magic, "SYS130", 6) != 0) {
         info_box("プロジェクトファイル(.sys)が最新バージョンではありません。読み込みに失敗しました");
-        input_ok = 0;
+        if (sys_read) refuse(text("プロジェクトファイル(.sys)が最新バージョンではありません。読み込みに失敗しました"));
     }
-    if (!std::equal(kReadyFlags, kReadyFlags + 13, sys.flags)) input_ok = 0;
+    // only analysis runs are handed to the server
+    bool copy_helps = false;  // a copy that batch_project makes would run: results left out, the batch mark set
+    bool copy_fits = true;    // the copy's files would fit an analysis run
+    if (sys_read && batch_kind_of(sys) != "type_3") {
+        std::string why = batch_misfit_of(sys, texts, false, &copy_fits);
+        if (batch_kind_of(sys) == "type_1")
+            why = text("メッシュ生成用のプロジェクトで、サーバーが実行するのは解析だけです") + "; " + why;
+        refuse(why);
+        copy_helps = copy_fits;
+    }
     std::string set_path;
     auto set = std::make_unique<PRJform_set>();
     std::memset(static_cast<void*>(set.get()), 0, sizeof(PRJform_set));
-    if (!kz::filname(chosen, ".set", set_path) || KZforms_read_set(set_path.c_str(), set.get()) != 1)
-        input_ok = 0;
-    else if (set->batch_flag != 1)
-        input_ok = 0;
+    if (!kz::filname(chosen, ".set", set_path) || KZforms_read_set(set_path.c_str(), set.get()) != 1) {
+        refuse(text("読めないファイル : ") + (set_path.empty() ? chosen : set_path));
+        copy_helps = false;  // the copy is made from the settings
+    } else if (set->batch_flag != 1) {
+        refuse(batch_unmarked(texts));
+        copy_helps = copy_fits;
+    }
     // the path travels in fixed buffers of the exchanges
-    if (input_project.size() > kMaxPath) input_ok = 0;
+    if (input_project.size() > kMaxPath) {
+        refuse(text("パスが長すぎてサーバーに渡せません。渡せる最大のバイト数 : ") + std::to_string(kMaxPath));
+        copy_helps = false;
+    }
+    if (copy_helps) way_out = batch_copy_way_out(texts, exe_dir, install_dir, input_project);
     DrawList();
 }
 

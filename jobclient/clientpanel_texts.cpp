@@ -1,5 +1,6 @@
 // English texts of the remote batch client, registered under their Japanese keys, and the
 // English captions of the main form.
+#include "ProjectFit.h"
 #include "clientpanel.h"
 
 namespace jobclient {
@@ -85,11 +86,16 @@ const char* const kPairs[][2] = {
     {"全ての解析を中止しますか？", "Do you abort all analyses on the server?"},
     {"スキップ : このクライアントが送信したプロジェクトではありません : ",
      "Skipped: not a project sent by this client : "},
+    {"メッシュ生成用のプロジェクトで、サーバーが実行するのは解析だけです",
+     "it is set up for a mesh run, and the server runs analyses only"},
+    {"パスが長すぎてサーバーに渡せません。渡せる最大のバイト数 : ",
+     "its path is too long for the server; the most it takes, in bytes : "},
 };
 }  // namespace
 
 void TMainForm::Localize() {
     if (texts.lang() != 1) return;
+    batch_fit_texts(texts);
     for (const auto& p : kPairs) texts.setMap(p[0], p[1]);
     caption = "Remote Batch Program (Version13)";
     RemoteGrp.caption = "Remote setting";

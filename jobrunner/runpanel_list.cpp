@@ -4,64 +4,18 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "forms/KZforms.h"
 #include "forms/KZforms_set.h"
 #include "ParamUI.h"
+#include "ProjectFit.h"
 #include "ZfilesData.h"
 #include "runpanel.h"
 
 using namespace kz::forms;
 
 namespace {
-
-const int kMeshPattern[13] = {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1};
-const int kAnalysisPattern[13] = {1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 0, 0, 1};
-
-// "type_1", "type_3", or empty when the flags fit neither pattern.
-std::string kind_of(const PRJform_sys& sys) {
-    if (std::equal(kMeshPattern, kMeshPattern + 13, sys.flags)) return "type_1";
-    if (std::equal(kAnalysisPattern, kAnalysisPattern + 13, sys.flags)) return "type_3";
-    return {};
-}
-
-// What the project lacks or has that keeps it from the nearer of the two patterns, in the user's terms: results it
-// already has, a model meshed but not built for analysis, each file a run needs that it has not and each that no
-// run starts from; "; " between them. copy_helps: set when the copy that batch_project makes would fit (what keeps
-// the project out are its results, a missing patient file or phantom, which the copy leaves out or adds).
-std::string misfit_of(const PRJform_sys& sys, const Localize& texts, bool* copy_helps) {
-    static const char* const kExt[13] = {".sys", ".set", ".pai", ".ctm", ".roi", ".mesh", ".geom",
-                                         ".prop", ".forc", ".cond", ".Bdsp", ".Bstr", ".phan"};
-    static const char* const kKind[13] = {"システムファイル", "設定", "患者情報", "CT ボリューム", "ROI",
-                                          "表面メッシュ", "解析モデル", "材料特性", "荷重", "解析ステップ",
-                                          "変位結果", "応力結果", "ファントム"};
-    auto misses = [&](const int* pattern) {
-        int n = 0;
-        for (int i = 0; i < 13; ++i) n += sys.flags[i] != pattern[i];
-        return n;
-    };
-    const int* nearer = misses(kAnalysisPattern) <= misses(kMeshPattern) ? kAnalysisPattern : kMeshPattern;
-    std::string out, lacks, extra;
-    auto add = [](std::string& to, const std::string& what) { to += (to.empty() ? "" : ", ") + what; };
-    if (sys.flags[10] != 0 || sys.flags[11] != 0) add(out, texts.getString("プロジェクトには既に解析結果があります"));
-    *copy_helps = true;
-    for (int i = 0; i < 13; ++i) {
-        if (sys.flags[i] == nearer[i] || i == 10 || i == 11) continue;
-        *copy_helps = *copy_helps && sys.flags[i] == 0 && (i == 2 || i == 12);
-        const std::string kind = texts.getString(kKind[i]) + " (" + kExt[i] + ")";
-        if (i == 6 && sys.flags[i] == 1 && nearer[i] == 2)
-            add(out, texts.getString("モデルはメッシュ生成済みですが解析用に再構成されていません (.geom)"));
-        else if (sys.flags[i] == 0)
-            add(lacks, kind);
-        else
-            add(extra, kind);
-    }
-    if (!lacks.empty()) add(out, texts.getString("必要なファイルがありません : ") + lacks);
-    if (!extra.empty()) add(out, texts.getString("メッシュ生成にも解析にも使わないファイルがあります : ") + extra);
-    return out;
-}
 
 bool exists(const std::string& p) {
     struct stat st;
@@ -88,10 +42,7 @@ void TMainForm::check_input(const std::string& chosen) {
     InfileName.caption = text("入力プロジェクト名 :") + input_project;
     if (!exists(input_project)) {
         // the project's name beside the system's text; a folder is named as such
-        std::error_code ec;
-        const bool folder = std::filesystem::is_directory(chosen, ec);
-        refusal = text("プロジェクトファイル(.sys)が存在しません") + " : " +
-                  (folder ? chosen + text(" はフォルダです。プロジェクトの .sys ファイルを指定してください") : input_project);
+        refusal = text("プロジェクトファイル(.sys)が存在しません") + " : " + batch_missing_name(texts, chosen, input_project);
         show_message(refusal);
         input_project.clear();
         input_ok = false;
@@ -116,22 +67,22 @@ void TMainForm::check_input(const std::string& chosen) {
         if (sys_read) refuse(text("プロジェクトファイル(.sys)が最新バージョンではありません。読み込みに失敗しました"));
     }
     bool copy_helps = false;  // a copy that batch_project makes would run: results left out, the batch mark set
-    if (sys_read && kind_of(sys).empty()) refuse(misfit_of(sys, texts, &copy_helps));
+    bool copy_fits = true;    // the copy's files would fit a run
+    if (sys_read && batch_kind_of(sys).empty()) {
+        refuse(batch_misfit_of(sys, texts, true, &copy_fits));
+        copy_helps = copy_fits;
+    }
     std::string set_path;
     auto set = std::make_unique<PRJform_set>();
     std::memset(static_cast<void*>(set.get()), 0, sizeof(PRJform_set));
     if (!kz::filname(chosen, ".set", set_path) || KZforms_read_set(set_path.c_str(), set.get()) != 1) {
         refuse(text("読めないファイル : ") + (set_path.empty() ? chosen : set_path));
+        copy_helps = false;  // the copy is made from the settings
     } else if (set->batch_flag != 1) {
-        refuse(text("バッチ処理の指定がありません"));
-        copy_helps = true;
+        refuse(batch_unmarked(texts));
+        copy_helps = copy_fits;
     }
-    if (copy_helps) {
-        std::string root = install_dir;
-        if (root.size() > 1 && root.back() == '/') root.pop_back();
-        way_out = text("batch_project で結果のないバッチ用のコピーを作れます : ") + exe_dir + "batch_project " +
-                  input_project.substr(0, input_project.size() - 4) + " " + root + " " + text("<コピー先フォルダ>");
-    }
+    if (copy_helps) way_out = batch_copy_way_out(texts, exe_dir, install_dir, input_project);
     DrawList();
 }
 
@@ -152,7 +103,7 @@ void TMainForm::AddBtnClick() {
         info_box("プロジェクトファイル(.sys)が最新バージョンではありません。読み込みに失敗しました");
         return;
     }
-    std::string kind = kind_of(sys);
+    std::string kind = batch_kind_of(sys);
     if (kind.empty()) {
         info_box("プロジェクトファイル構成が適合しませんでした");
         return;

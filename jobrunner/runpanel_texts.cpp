@@ -1,4 +1,5 @@
 // English texts of the batch runner, registered under their Japanese keys.
+#include "ProjectFit.h"
 #include "runpanel.h"
 
 namespace {
@@ -51,29 +52,6 @@ const char* const kPairs[][2] = {
     {"プロセス生成に失敗しました", "Process creation failed."},
     {"起動できなかったプログラム : ", "Program that could not be started : "},
     {"結果ファイルが不完全です : ", "Result file is incomplete : "},
-    {"読めないファイル : ", "cannot read : "},
-    {"プロジェクトには既に解析結果があります", "the project already has results"},
-    {"モデルはメッシュ生成済みですが解析用に再構成されていません (.geom)",
-     "its model is meshed but not yet rebuilt for analysis (.geom)"},
-    {"必要なファイルがありません : ", "it lacks : "},
-    {"メッシュ生成にも解析にも使わないファイルがあります : ", "it has what neither a mesh nor an analysis run starts from : "},
-    {"システムファイル", "system file"},
-    {"設定", "settings"},
-    {"患者情報", "patient information"},
-    {"CT ボリューム", "CT volume"},
-    {"表面メッシュ", "surface mesh"},
-    {"解析モデル", "analysis model"},
-    {"材料特性", "material properties"},
-    {"荷重", "loads"},
-    {"解析ステップ", "analysis steps"},
-    {"変位結果", "displacement results"},
-    {"応力結果", "stress results"},
-    {"ファントム", "phantom"},
-    {"バッチ処理の指定がありません", "it is not marked for batch processing"},
-    {"batch_project で結果のないバッチ用のコピーを作れます : ",
-     "batch_project makes a copy without the results, marked for batch processing: "},
-    {"<コピー先フォルダ>", "<folder for the copy>"},
-    {" はフォルダです。プロジェクトの .sys ファイルを指定してください", " is a folder: name a project's .sys file"},
     {"プロジェクトファイル(.set)の読み込みに失敗しました", "Failed to read project file(.set)."},
     {"パイプ生成に失敗しました", "PIPE creation failed."},
     {"ハンドル受け取りに失敗しました", "Handle receiving failed."},
@@ -87,6 +65,7 @@ const char* const kPairs[][2] = {
 
 void TMainForm::Localize() {
     if (texts.lang() != 1) return;
+    batch_fit_texts(texts);
     for (const auto& p : kPairs) texts.setMap(p[0], p[1]);
     caption = "Batch Program (Mesh/Analysis) (Vesion13)";
     ProjectGrp.caption = "Set Projects";

@@ -43,37 +43,79 @@ std::string expected_input(const std::string& sys, int solvloop = -1) {
 
 }  // namespace
 
+// A picked project is checked; a refused one is refused with every condition that refuses it and, where the copy
+// that batch_project makes would be taken, with that command.
 TEST(ClientQueue, ChecksOfAPickedProject) {
     Install in;
+    auto flags = [](std::vector<std::pair<int, int>> set) {
+        return [set](const std::string& s) {
+            edit_sys(s, [&](PRJform_sys& y) {
+                for (auto [i, v] : set) y.flags[i] = v;
+            });
+        };
+    };
+    auto unmark = [](const std::string& s) { edit_set(s, [](PRJform_set& t) { t.batch_flag = 0; }); };
+    const std::string old = "This project file(.sys) is not latest version. Failed to read.";
+    const std::string unbuilt = "its model is meshed but not yet rebuilt for analysis (.geom)";
+    const std::string unmarked = "it is not marked for batch processing";
     struct Case {
         std::string name;
         std::function<void(const std::string&)> spoil;
         std::string pick_ext;  // what the user types: the .sys or another file of the project
         int ok;
-        std::string box;
+        std::string box, why;
+        bool copy = false;  // batch_project's copy would be taken: its command is the way out
+        jr_test::Kind kind = jr_test::Kind::Analysis;
     };
     const std::vector<Case> cases = {
-        {"good", nullptr, ".sys", 1, ""},
-        {"byset", nullptr, ".set", 1, ""},
+        {"good", nullptr, ".sys", 1, "", ""},
+        {"byset", nullptr, ".set", 1, "", ""},
         {"old", [](const std::string& s) { edit_sys(s, [](PRJform_sys& y) { std::memcpy(y.magic, "SYS120", 6); }); },
-         ".sys", 0, "This project file(.sys) is not latest version. Failed to read."},
-        {"mesher", [](const std::string& s) { edit_sys(s, [](PRJform_sys& y) { y.flags[fs_geom_idx] = 1; }); }, ".sys",
-         0, ""},
-        {"results", [](const std::string& s) { edit_sys(s, [](PRJform_sys& y) { y.flags[fs_soln_idx] = 1; }); }, ".sys",
-         0, ""},
-        {"nobatch", [](const std::string& s) { edit_set(s, [](PRJform_set& t) { t.batch_flag = 0; }); }, ".sys", 0, ""},
-        {"gone", [](const std::string& s) { fs::remove(s); }, ".sys", 0, "The project file(.sys) is not exist."},
+         ".sys", 0, old, old},
+        {"mesher", flags({{fs_geom_idx, 1}}), ".sys", 0, "", unbuilt},
+        {"results", flags({{fs_soln_idx, 1}}), ".sys", 0, "", "the project already has results", true},
+        {"nobatch", unmark, ".sys", 0, "", unmarked, true},
+        {"nopai", flags({{fs_pai_idx, 0}}), ".sys", 0, "", "it lacks : patient information (.pai)", true},
+        {"noforc", flags({{fs_forc_idx, 0}}), ".sys", 0, "", "it lacks : loads (.forc)"},
+        {"meshrun", nullptr, ".sys", 0, "",
+         "it is set up for a mesh run, and the server runs analyses only; it lacks : analysis model (.geom), material "
+         "properties (.prop), loads (.forc), analysis steps (.cond)",
+         false, jr_test::Kind::Mesh},
+        {"unbuilt_unmarked",
+         [&](const std::string& s) {
+             flags({{fs_geom_idx, 1}})(s);
+             unmark(s);
+         },
+         ".sys", 0, "", unbuilt + "; " + unmarked},
+        {"noset",  // the copy is made from the settings
+         [&](const std::string& s) {
+             flags({{fs_soln_idx, 1}})(s);
+             fs::remove(base_of(s) + ".set");
+         },
+         ".sys", 0, "", "the project already has results; cannot read : "},
+        {"gone", [](const std::string& s) { fs::remove(s); }, ".sys", 0, "The project file(.sys) is not exist. : ",
+         "The project file(.sys) is not exist. : "},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        const std::string sys = jr_test::make_project(in, k.name, {});
+        jr_test::ProjectSpec spec;
+        spec.kind = k.kind;
+        const std::string sys = jr_test::make_project(in, k.name, spec);
         if (k.spoil) k.spoil(sys);
         Client c(in);
         c.front.choose_file(base_of(sys) + k.pick_ext);
         c->InBtnClick();
         EXPECT_EQ(c->input_ok, k.ok);
-        EXPECT_EQ(c.boxes().empty() ? std::string() : c.boxes().front(), k.box);
+        // the missing file is named after the reasons that name one
+        const std::string named = k.name == "gone" ? sys : k.name == "noset" ? base_of(sys) + ".set" : "";
+        EXPECT_EQ(c.boxes().empty() ? std::string() : c.boxes().front(), k.box + (k.name == "gone" ? named : ""));
         EXPECT_EQ(c.boxes().size(), k.box.empty() ? 0u : 1u);
+        EXPECT_EQ(c->refusal, k.why + named);
+        const std::string way = k.copy ? "batch_project makes a copy without the results, marked for batch processing: " +
+                                             in.prog + "/batch_project " + base_of(sys) + " " + in.root +
+                                             " <folder for the copy>"
+                                       : "";
+        EXPECT_EQ(c->way_out, way);
         if (k.ok) {
             EXPECT_EQ(c->input_project, sys);
             EXPECT_EQ(c->InfileInfo.caption, "++ You can add this project to list ++");
@@ -82,17 +124,26 @@ TEST(ClientQueue, ChecksOfAPickedProject) {
             EXPECT_EQ(c->input_project, "");
             EXPECT_EQ(c->InfileInfo.caption, "This project can not be added.");
         } else {
-            EXPECT_EQ(c->InfileInfo.caption, "-- This project can not be added --");
+            EXPECT_EQ(c->InfileInfo.caption,
+                      "-- This project can not be added -- " + k.why + named + (k.copy ? ". " + way : ""));
         }
     }
+    // a folder is named as one
+    Client f(in);
+    f->check_input(in.root + "/proj");
+    EXPECT_EQ(f.last_box(), "The project file(.sys) is not exist. : " + in.root + "/proj is a folder: name a project's "
+                                                                              ".sys file");
     // a path too long for the exchanges cannot be queued
     std::string deep = in.root + "/proj";
     while (deep.size() < 520) deep += "/" + std::string(60, 'd');
     fs::create_directories(deep);
     fs::copy_file(jr_test::make_project(in, "longone", {}), deep + "/p.sys");
+    fs::copy_file(in.project_path("longone") + ".set", deep + "/p.set");
     Client c(in);
     c->check_input(deep + "/p.sys");
     EXPECT_EQ(c->input_ok, 0);
+    EXPECT_TRUE(c->refusal.ends_with("; its path is too long for the server; the most it takes, in bytes : 511"))
+        << c->refusal;
 }
 
 TEST(ClientQueue, AddOrderAndDelete) {

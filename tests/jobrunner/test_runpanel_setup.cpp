@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <tuple>
 
 #include "jobrunner_fixture.h"
 #include "mutex/mutex.h"
@@ -297,6 +298,25 @@ TEST(RunpanelList, RefusalSaysWhy) {
     EXPECT_EQ(r.front.texts(), std::vector<std::string>{"This project cannot be add. (" + cases[1].why + ")\n" +
                                                         cases[1].sys_path + "\n" + way + in.project_path("results") +
                                                         " " + in.root + " <folder for the copy>"});
+}
+
+// No copy is offered that the batch would refuse too: one of a model not rebuilt for analysis, or one without settings.
+TEST(RunpanelList, NoWayOutThatWouldBeRefused) {
+    Install in("C");
+    Runner r(in);
+    TMainForm& f = *r.form;
+    for (const auto& [name, flag, drop_set] : {std::tuple{"unbuilt", 6, false}, std::tuple{"noset", 10, true}}) {
+        const std::string sys_path = make_project(in, name, {Kind::Analysis, 3, drop_set ? 1 : 0});
+        PRJform_sys sys;
+        ASSERT_EQ(KZforms_read_system(sys_path.c_str(), &sys), 1);
+        sys.flags[flag] = 1;
+        ASSERT_EQ(KZforms_write_system(sys_path.c_str(), &sys), 1);
+        if (drop_set) fs::remove(in.project_path(name) + ".set");
+        f.check_input(sys_path);
+        EXPECT_FALSE(f.input_ok) << name;
+        EXPECT_FALSE(f.refusal.empty()) << name;
+        EXPECT_EQ(f.way_out, "") << name;
+    }
 }
 
 TEST(RunpanelList, ButtonsFollowSelectionAndRunningItem) {

@@ -1,0 +1,35 @@
+// Whether a saved project's files fit a batch run, and in the user's terms why not: the check that the batch runner
+// and the remote batch client make of a chosen project, with the way to a copy of it that a batch run takes.
+#pragma once
+
+#include <string>
+
+#include "Localize.h"
+
+struct PRJform_sys;
+
+// "type_1" when the system file's flags are those of a project ready for meshing, "type_3" when they are those of
+// one ready for analysis, else empty.
+std::string batch_kind_of(const PRJform_sys& sys);
+
+// What the project lacks or has that keeps it from the nearer run it may take (an analysis run only, unless
+// mesh_runs), in the user's terms: results it already has, a model meshed but not built for analysis, each file a
+// run needs that it has not and each that no run starts from; "; " between them. copy_fits: set when the copy that
+// batch_project makes would fit (what keeps the project out are its results, a missing patient file or phantom,
+// which the copy leaves out or adds).
+std::string batch_misfit_of(const PRJform_sys& sys, const Localize& texts, bool mesh_runs, bool* copy_fits);
+
+// The reason of a project whose settings do not mark it for batch processing.
+std::string batch_unmarked(const Localize& texts);
+
+// How to get a copy of the project (its .sys path) that a batch run takes: the batch_project command of the
+// installation (its programs in exe_dir, its root install_dir).
+std::string batch_copy_way_out(const Localize& texts, const std::string& exe_dir, const std::string& install_dir,
+                               const std::string& sys_path);
+
+// What a chosen name that is no project's system file is, beside the text that says so: the project's .sys path, or
+// the chosen folder named as one.
+std::string batch_missing_name(const Localize& texts, const std::string& chosen, const std::string& sys_path);
+
+// Registers the English texts of the check in an English string table.
+void batch_fit_texts(Localize& texts);

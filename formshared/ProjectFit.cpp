@@ -1,9 +1,13 @@
 #include "ProjectFit.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "forms/KZforms.h"
+#include "forms/KZforms_set.h"
+#include "futil/KZfutil.h"
 
 namespace {
 
@@ -78,6 +82,19 @@ std::string batch_misfit_of(const PRJform_sys& sys, const Localize& texts, bool 
 }
 
 std::string batch_unmarked(const Localize& texts) { return texts.getString("バッチ処理の指定がありません"); }
+
+std::string batch_settings_refusal(const Localize& texts, const std::string& chosen, bool copy_fits, bool* copy_helps) {
+    std::string set_path;
+    auto set = std::make_unique<PRJform_set>();
+    std::memset(static_cast<void*>(set.get()), 0, sizeof(PRJform_set));
+    if (!kz::filname(chosen, ".set", set_path) || KZforms_read_set(set_path.c_str(), set.get()) != 1) {
+        *copy_helps = false;
+        return texts.getString("読めないファイル : ") + (set_path.empty() ? chosen : set_path);
+    }
+    if (set->batch_flag == 1) return "";
+    *copy_helps = copy_fits;
+    return batch_unmarked(texts);
+}
 
 std::string batch_copy_way_out(const Localize& texts, const std::string& exe_dir, const std::string& install_dir,
                                const std::string& sys_path) {

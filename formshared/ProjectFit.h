@@ -22,6 +22,11 @@ std::string batch_misfit_of(const PRJform_sys& sys, const Localize& texts, bool 
 // The reason of a project whose settings do not mark it for batch processing.
 std::string batch_unmarked(const Localize& texts);
 
+// The settings file's part of the check (chosen: the name picked, whose .set is read): "" when it marks the project
+// for batch processing, else the reason. On a refusal *copy_helps says whether a batch_project copy would help:
+// copy_fits for a project not marked, never for settings that cannot be read (the copy is made from them).
+std::string batch_settings_refusal(const Localize& texts, const std::string& chosen, bool copy_fits, bool* copy_helps);
+
 // How to get a copy of the project (its .sys path) that a batch run takes: the batch_project command of the
 // installation (its programs in exe_dir, its root install_dir).
 std::string batch_copy_way_out(const Localize& texts, const std::string& exe_dir, const std::string& install_dir,

@@ -69,16 +69,8 @@ void TMainForm::check_input(const std::string& chosen) {
         refuse(why);
         copy_helps = copy_fits;
     }
-    std::string set_path;
-    auto set = std::make_unique<PRJform_set>();
-    std::memset(static_cast<void*>(set.get()), 0, sizeof(PRJform_set));
-    if (!kz::filname(chosen, ".set", set_path) || KZforms_read_set(set_path.c_str(), set.get()) != 1) {
-        refuse(text("読めないファイル : ") + (set_path.empty() ? chosen : set_path));
-        copy_helps = false;  // the copy is made from the settings
-    } else if (set->batch_flag != 1) {
-        refuse(batch_unmarked(texts));
-        copy_helps = copy_fits;
-    }
+    const std::string set_refusal = batch_settings_refusal(texts, chosen, copy_fits, &copy_helps);
+    if (!set_refusal.empty()) refuse(set_refusal);
     // the path travels in fixed buffers of the exchanges
     if (input_project.size() > kMaxPath) {
         refuse(text("パスが長すぎてサーバーに渡せません。渡せる最大のバイト数 : ") + std::to_string(kMaxPath));

@@ -6,7 +6,8 @@
 //                  and written as EXEC.Bdsp and EXEC.Bstr
 //   BM_CcxAlone    ccx alone on the translated input the adapter wrote
 //   BM_Translate   the deck read, checked and translated (the adapter's part before ccx)
-//   BM_Results     ccx's printed results read and the result files written (its part after ccx)
+//   BM_Results     ccx's printed results read, checked (equilibrium and the residual of K u = f) and the result
+//                  files written (its part after ccx)
 // Counters: ccx's peak resident memory (MB) and processor time per run (s), the benchmark process's own peak (MB).
 //
 //     build/release/bench/bench_fea_core [--benchmark_filter=...]
@@ -148,7 +149,7 @@ void BM_Results(benchmark::State& state) {
         return state.SkipWithError(why.c_str());
     for (auto _ : state)
         if (!kz::tools::write_results(deck, plan, m.alone + "/EXEC.ccx.dat", m.alone + "/EXEC.Bdsp", m.alone + "/EXEC.Bstr",
-                                      &why))
+                                      &why, nullptr, nullptr, kz::tools::residual_unchecked(deck, plan).empty()))
             return state.SkipWithError(why.c_str());
 }
 

@@ -281,8 +281,10 @@ bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan
         return mats.of(be, bnu);
     };
     std::vector<std::vector<int64_t>> solid_sets;
+    plan.solid_material.resize(static_cast<size_t>(nsolid));
     for (int64_t e = 0; e < nsolid; ++e) {
         const size_t k = static_cast<size_t>(material(&m.solid_props[9 * static_cast<size_t>(e)]));
+        plan.solid_material[e] = static_cast<int32_t>(k - 1);
         if (solid_sets.size() < k) solid_sets.resize(k);
         solid_sets[k - 1].push_back(e + 1);
     }
@@ -291,6 +293,7 @@ bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan
         if (m.shell_thickness[e] > 0)
             shell_sets[{material(&m.shell_props[9 * static_cast<size_t>(e)]), m.shell_thickness[e]}].push_back(nsolid + e + 1);
     plan.nmaterials = static_cast<int32_t>(mats.list.size());
+    plan.materials = mats.list;
     for (size_t k = 0; k < mats.list.size(); ++k)
         o << "*MATERIAL, NAME=M" << static_cast<int64_t>(k + 1) << "\n*ELASTIC\n" << mats.list[k].first << ", "
           << mats.list[k].second << "\n";

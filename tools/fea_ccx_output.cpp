@@ -272,8 +272,115 @@ void whole_constraint_forces(const KdeckModel& m, StepData& d) {
 
 }  // namespace
 
+std::string residual_unchecked(const KdeckModel& m, const CcxPlan& plan) {
+    if (m.solids.empty()) return "the model has no tetrahedra";
+    if (plan.thick_shells > 0 && !m.trusses.empty()) return "the model has shells with a thickness and truss bars";
+    if (plan.thick_shells > 0) return "the model has shells with a thickness";
+    if (!m.trusses.empty()) return "the model has truss bars";
+    if (plan.solid_material.size() != m.solids.size() / 4) return "the tetrahedra's materials are not known";
+    return {};
+}
+
+Residual solution_residual(const KdeckModel& m, const CcxPlan& plan, size_t step, const std::vector<double>& u) {
+    const size_t nnodes = m.coords.size() / 3, nsolid = m.solids.size() / 4;
+    // per degree of freedom: the element forces' sum and the sum of their magnitudes
+    std::vector<double> r(3 * nnodes, 0.0), size(3 * nnodes, 0.0);
+    std::vector<char> in_model(nnodes, 0);
+    auto at = [&](int32_t n, int k) { return static_cast<double>(m.coords[3 * static_cast<size_t>(n) + k]); };
+    for (size_t e = 0; e < nsolid; ++e) {
+        const int32_t* t = &m.solids[4 * e];
+        double j[3][3];
+        for (int q = 0; q < 3; ++q)
+            for (int k = 0; k < 3; ++k) j[q][k] = at(t[q + 1], k) - at(t[0], k);
+        const double det = j[0][0] * (j[1][1] * j[2][2] - j[1][2] * j[2][1]) -
+                           j[0][1] * (j[1][0] * j[2][2] - j[1][2] * j[2][0]) +
+                           j[0][2] * (j[1][0] * j[2][1] - j[1][1] * j[2][0]);
+        // the shape functions' gradients: of nodes 1-3 the columns of J's inverse, of node 0 minus their sum
+        double g[4][3];
+        for (int i = 0; i < 3; ++i) {
+            const double* a = j[(i + 1) % 3];
+            const double* b = j[(i + 2) % 3];
+            g[i + 1][0] = (a[1] * b[2] - a[2] * b[1]) / det;
+            g[i + 1][1] = (a[2] * b[0] - a[0] * b[2]) / det;
+            g[i + 1][2] = (a[0] * b[1] - a[1] * b[0]) / det;
+        }
+        for (int k = 0; k < 3; ++k) g[0][k] = -(g[1][k] + g[2][k] + g[3][k]);
+        const double volume = std::fabs(det) / 6;
+        const auto [young, nu] = plan.materials[static_cast<size_t>(plan.solid_material[e])];
+        const double lambda = young * nu / ((1 + nu) * (1 - 2 * nu)), mu = young / (2 * (1 + nu));
+        double ue[4][3];
+        for (int i = 0; i < 4; ++i) {
+            in_model[t[i]] = 1;
+            for (int k = 0; k < 3; ++k) ue[i][k] = u[3 * static_cast<size_t>(t[i]) + k];
+        }
+        // the block (i, j) of the element stiffness: V (lambda g_i g_j' + mu g_j g_i' + mu (g_i . g_j) I)
+        for (int i = 0; i < 4; ++i)
+            for (int a = 0; a < 3; ++a) {
+                double f = 0, fa = 0;
+                for (int jn = 0; jn < 4; ++jn) {
+                    const double gg = g[i][0] * g[jn][0] + g[i][1] * g[jn][1] + g[i][2] * g[jn][2];
+                    for (int b = 0; b < 3; ++b) {
+                        const double kab = volume * (lambda * g[i][a] * g[jn][b] + mu * g[jn][a] * g[i][b] +
+                                                     (a == b ? mu * gg : 0.0));
+                        f += kab * ue[jn][b];
+                        fa += std::fabs(kab * ue[jn][b]);
+                    }
+                }
+                r[3 * static_cast<size_t>(t[i]) + a] += f;
+                size[3 * static_cast<size_t>(t[i]) + a] += fa;
+            }
+    }
+    // minus the applied loads
+    for (size_t g = 0; g < m.loads.size(); ++g) {
+        const KdeckLoadGroup& lg = m.loads[g];
+        for (size_t i = 0; i < lg.force_nodes.size(); ++i)
+            for (int k = 0; k < 3; ++k) {
+                const double f = plan.factors[step][g] * lg.force_values[6 * i + k];
+                r[3 * static_cast<size_t>(lg.force_nodes[i]) + k] -= f;
+                size[3 * static_cast<size_t>(lg.force_nodes[i]) + k] += std::fabs(f);
+            }
+    }
+    // tied degrees of freedom move as one: their residuals are summed, and a group with a held one is held
+    std::vector<int64_t> lead(3 * nnodes);
+    for (size_t i = 0; i < lead.size(); ++i) lead[i] = static_cast<int64_t>(i);
+    auto root = [&](int64_t a) {
+        while (lead[a] != a) a = lead[a] = lead[lead[a]];
+        return a;
+    };
+    for (size_t k = 0; k + 1 < m.tie_pairs.size(); k += 2)
+        for (int d = 0; d < 3; ++d) {
+            const int64_t a = root(3 * static_cast<int64_t>(m.tie_pairs[k]) + d);
+            const int64_t b = root(3 * static_cast<int64_t>(m.tie_pairs[k + 1]) + d);
+            if (a != b) lead[std::max(a, b)] = std::min(a, b);
+        }
+    std::vector<char> held(3 * nnodes, 0);
+    for (size_t n = 0; n < nnodes; ++n)
+        for (int d = 0; d < 3; ++d)
+            if (!in_model[n] || (plan.held[n] & (1u << d))) held[root(3 * static_cast<int64_t>(n) + d)] = 1;
+    for (size_t i = 0; i < lead.size(); ++i) {
+        const int64_t top = root(static_cast<int64_t>(i));
+        if (top == static_cast<int64_t>(i)) continue;
+        r[top] += r[i];
+        size[top] += size[i];
+    }
+    // a row's magnitude no less than a millionth of the largest: where the exact solution has no displacement
+    // (a bar without contraction across), a row holds only the solver's round-off, which is no wrong solution
+    double largest = 0;
+    for (size_t i = 0; i < lead.size(); ++i)
+        if (lead[i] == static_cast<int64_t>(i) && !held[i]) largest = std::max(largest, size[i]);
+    Residual out;
+    for (size_t i = 0; i < lead.size(); ++i) {
+        if (lead[i] != static_cast<int64_t>(i) || held[i]) continue;
+        const double floor = std::max(size[i], 1e-6 * largest);
+        const double w = floor > 0 ? std::fabs(r[i]) / floor : r[i] == 0 ? 0.0 : HUGE_VAL;
+        if (w > out.worst) out = {w, static_cast<int32_t>(i / 3), static_cast<int>(i % 3)};
+    }
+    return out;
+}
+
 bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& dat_path, const std::string& bdsp,
-                   const std::string& bstr, std::string* why, bool* unbalanced, std::vector<std::string>* summary) {
+                   const std::string& bstr, std::string* why, bool* unbalanced, std::vector<std::string>* summary,
+                   bool check_residual) {
     if (unbalanced) *unbalanced = false;
     if (summary) summary->clear();
     auto fail = [&](const std::string& w) {
@@ -377,6 +484,21 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
         };
         if (std::fabs(load[0] + react[0]) <= tol && std::fabs(load[1] + react[1]) <= tol &&
             std::fabs(load[2] + react[2]) <= tol) {
+            // the displacements themselves against K u = f: a wrong solution may still balance in its sums
+            std::string checked;
+            if (check_residual) {
+                const Residual res = solution_residual(m, plan, s, d.u);
+                const std::string where =
+                    res.node < 0 ? std::string() : " (at node " + std::to_string(res.node + 1) + " along " + "xyz"[res.axis] + ")";
+                if (!(res.worst <= kResidualTolerance)) {
+                    if (unbalanced) *unbalanced = true;
+                    return fail("step " + std::to_string(s + 1) + " does not solve K u = f: its residual is " +
+                                fmt_g(res.worst) + " of the nodal forces' magnitude" + where + ", beyond " +
+                                fmt_g(kResidualTolerance));
+                }
+                checked = "; K u = f holds to " + fmt_g(res.worst) + " of the nodal forces' magnitude" + where +
+                          ", within " + fmt_g(kResidualTolerance);
+            }
             if (summary) {
                 // the sums' rounding noise (below 1e-9 of the forces' magnitude) shown as 0
                 auto clean = [&](const double v[3], double out[3]) {
@@ -393,7 +515,7 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
                 }
                 summary->push_back("step " + std::to_string(s + 1) + " result: largest displacement " + fmt_g(top) +
                                    " mm (node " + std::to_string(at) + "); constraint forces " + vec(clean(react, cr)) +
-                                   " kgf against applied loads " + vec(clean(load, cl)) + " kgf");
+                                   " kgf against applied loads " + vec(clean(load, cl)) + " kgf" + checked);
             }
             continue;
         }

@@ -60,6 +60,33 @@ std::string vec3(const double v[3]) {
     return b;
 }
 
+// Environment variables set while it lives, then given back as they were (set or not).
+class ScopedEnv {
+public:
+    explicit ScopedEnv(const std::vector<std::pair<const char*, std::string>>& vars) {
+        for (const auto& [name, value] : vars) {
+            const char* v = std::getenv(name);
+            before_.push_back({name, v != nullptr, v ? v : ""});
+            setenv(name, value.c_str(), 1);
+        }
+    }
+    ~ScopedEnv() {
+        for (const Before& b : before_)
+            if (b.set) setenv(b.name, b.value.c_str(), 1);
+            else unsetenv(b.name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    struct Before {
+        const char* name;
+        bool set;
+        std::string value;
+    };
+    std::vector<Before> before_;
+};
+
 class Run {
 public:
     Run(const FeaOptions& opt, std::FILE* out) : opt_(opt), out_(out) {}
@@ -462,49 +489,58 @@ int Run::go() {
     const std::string loose = not_held(m, plan);
     if (!loose.empty()) return end({-4, 0, "the model is not held: " + loose});
     progress(10);
-    if (!std::getenv("OMP_NUM_THREADS"))
-        setenv("OMP_NUM_THREADS", std::to_string(std::max(1u, std::thread::hardware_concurrency())).c_str(), 1);
-    // SPOOLES factors on one thread: on several, ccx's solutions have come out wrong now and then on a busy
-    // machine (constraint forces off the loads by percents); ccx's own work keeps its threads
-    setenv("CCX_NPROC_EQUATION_SOLVER", "1", 1);
-    log("ccx run: " + ccx + " -i " + kJob + " (OMP_NUM_THREADS=" + std::getenv("OMP_NUM_THREADS") +
-        "), the direct solver SPOOLES on one thread (CCX_NPROC_EQUATION_SOLVER=1)");
+    // ccx's threads for this run only (the caller's environment is given back after it): all of ccx's work on
+    // OMP_NUM_THREADS, else every core. The equation solver (SPOOLES) runs on them too where the solution is checked
+    // by its residual, and on one thread elsewhere: on several it has now and then solved wrongly on a busy machine
+    // (constraint forces off the loads by percents, or displacements off while the sums still balance).
+    const char* omp = std::getenv("OMP_NUM_THREADS");
+    const std::string threads = omp && std::atoi(omp) > 0 ? omp : std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+    const std::string unchecked = residual_unchecked(m, plan);
+    const char* own = std::getenv("CCX_NPROC_EQUATION_SOLVER");
+    const std::string solver_threads = !unchecked.empty() ? "1" : own && std::atoi(own) > 0 ? own : threads;
     std::string output;
-    if (g_fea_stop.load()) return end(stopped());
-    FeaEnd solved = solve(ccx, plan.step_times.size(), output);
-    if (solved.code != 0) return end(solved);
-    if (g_fea_stop.load()) return end(stopped());
-    progress(90);
     bool unbalanced = false;
     std::vector<std::string> summary;
-    if (!write_results(m, plan, at(std::string(kJob) + ".dat"), at(kBdsp), at(kBstr), &why, &unbalanced, &summary)) {
+    {
+        ScopedEnv env({{"OMP_NUM_THREADS", threads}, {"CCX_NPROC_EQUATION_SOLVER", solver_threads}});
+        log("ccx run: " + ccx + " -i " + kJob + " (OMP_NUM_THREADS=" + threads + "), the direct solver SPOOLES on " +
+            (solver_threads == "1" ? std::string("one thread") : solver_threads + " threads") +
+            " (CCX_NPROC_EQUATION_SOLVER=" + solver_threads + ")" +
+            (unchecked.empty() ? "; each step's solution is checked by its residual of K u = f, tolerance " +
+                                     fmt("%.0e", kResidualTolerance) + " of the nodal forces' magnitude"
+                               : "; the solution is not checked by its residual (" + unchecked +
+                                     ", whose stiffness is ccx's own), so the equation solver keeps to one thread"));
+        if (g_fea_stop.load()) return end(stopped());
+        FeaEnd solved = solve(ccx, plan.step_times.size(), output);
+        if (solved.code != 0) return end(solved);
+    }
+    if (g_fea_stop.load()) return end(stopped());
+    progress(90);
+    const bool check = unchecked.empty();
+    if (!write_results(m, plan, at(std::string(kJob) + ".dat"), at(kBdsp), at(kBstr), &why, &unbalanced, &summary,
+                       check)) {
         std::remove(at(kBdsp).c_str());
         std::remove(at(kBstr).c_str());
         if (!unbalanced) return end({-1, 0, why});
-        // a solution out of balance: once more with ccx on a single thread throughout, every thread count ccx
-        // reads set to 1 for this run
-        log("ccx: " + why + "; run again with OMP_NUM_THREADS=1");
-        static const char* const kThreads[] = {"OMP_NUM_THREADS", "CCX_NPROC_EQUATION_SOLVER", "CCX_NPROC_RESULTS",
-                                               "CCX_NPROC_STIFFNESS"};
-        std::vector<std::pair<bool, std::string>> before;
-        for (const char* name : kThreads) {
-            const char* v = std::getenv(name);
-            before.emplace_back(v != nullptr, v ? v : "");
-            setenv(name, "1", 1);
-        }
+        // a wrong solution: once more with ccx on a single thread throughout, every thread count ccx reads set to 1
+        // for this run
+        log("ccx: " + why + "; run again with OMP_NUM_THREADS=1 and the equation solver on one thread");
         output.clear();
-        solved = solve(ccx, plan.step_times.size(), output);
-        for (size_t k = 0; k < before.size(); ++k)
-            if (before[k].first) setenv(kThreads[k], before[k].second.c_str(), 1);
-            else unsetenv(kThreads[k]);
+        FeaEnd solved;
+        {
+            ScopedEnv env({{"OMP_NUM_THREADS", "1"}, {"CCX_NPROC_EQUATION_SOLVER", "1"}, {"CCX_NPROC_RESULTS", "1"},
+                           {"CCX_NPROC_STIFFNESS", "1"}});
+            solved = solve(ccx, plan.step_times.size(), output);
+        }
         if (solved.code != 0) return end(solved);
         if (!write_results(m, plan, at(std::string(kJob) + ".dat"), at(kBdsp), at(kBstr), &why, &unbalanced,
-                           &summary)) {
+                           &summary, check)) {
             std::remove(at(kBdsp).c_str());
             std::remove(at(kBstr).c_str());
             return end({-1, 0, unbalanced ? why + ", again with OMP_NUM_THREADS=1" : why});
         }
-        log("ccx on one thread: every step in equilibrium");
+        log(std::string("ccx on one thread: every step in equilibrium") +
+            (check ? " and its residual within tolerance" : ""));
     }
     for (const char* ext : kCcxScratch) std::remove(at(std::string(kJob) + ext).c_str());
     std::remove(at("spooles.out").c_str());

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deck/KZdeck.h"
@@ -55,19 +56,42 @@ struct CcxPlan {
     std::vector<std::string> not_modelled;     // log lines: each card asking for something not modelled
     std::vector<int32_t> fixed_nodes;          // nodes with a fixed or prescribed translation (0-based)
     std::vector<unsigned char> held;           // per node: bit d for a fixed or prescribed degree of freedom d
+    std::vector<std::pair<double, double>> materials;  // (Young's modulus, Poisson's ratio) as given to ccx
+    std::vector<int32_t> solid_material;               // per solid: its entry in materials
 };
+
+// The residual check of a solution: K u = f at the free degrees of freedom, the element forces of ccx's printed
+// displacements assembled from the model's own tetrahedra and the materials ccx was given, against the applied
+// loads. Its measure is the componentwise backward error: at each free degree of freedom (tied ones summed) the
+// residual over the sum of the magnitudes it is made of (|K| |u| + |f|), that sum taken as no less than a millionth
+// of the largest one (a row of a displacement that is zero in the exact solution holds the solver's round-off
+// alone). The printed displacements' seven digits bound it by 5e-7 (3.1e-7 on the benchmark's bar); the solutions
+// the equation solver got wrong on several threads were off by 8 to 20 % at some node: 1e-5 lies thirty times above
+// the one and thousands of times below the other (ccx's iterative solvers, which stop at a tolerance of their own,
+// come to 2e-5 and 1.2e-4 on that bar: not a direct solution).
+constexpr double kResidualTolerance = 1e-5;
+struct Residual {
+    double worst = 0;   // the largest componentwise backward error
+    int32_t node = -1;  // where (0-based), and along which axis
+    int axis = 0;
+};
+// Whether the check covers the model: linear tetrahedra only (shells with a thickness and truss bars are given to
+// ccx as elements whose stiffness is ccx's own); empty, or why not.
+std::string residual_unchecked(const KdeckModel& m, const CcxPlan& plan);
+// The residual of one step's displacements (3 per node).
+Residual solution_residual(const KdeckModel& m, const CcxPlan& plan, size_t step, const std::vector<double>& u);
 
 // Checks a read deck for what the translation needs (a -2 or -3 end with its reason, or code 0).
 FeaEnd check_model(const KdeckModel& m);
 // Writes the CalculiX input for the model (job name "EXEC.ccx"); false with why when it cannot be written.
 bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan, std::string* why);
 // Reads ccx's printed results (the ".dat" file) and writes the result files. false with why; *unbalanced (when
-// given) tells whether a step's constraint forces and applied loads failed to balance (nothing is written then).
-// summary (when given) receives one log line per step: its largest displacement and its constraint forces against
-// its applied loads.
+// given) tells whether a step's constraint forces and applied loads failed to balance, or with check_residual its
+// residual exceeded kResidualTolerance (nothing is written then). summary (when given) receives one log line per
+// step: its largest displacement, its constraint forces against its applied loads and the residual checked.
 bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& dat_path, const std::string& bdsp,
                    const std::string& bstr, std::string* why, bool* unbalanced = nullptr,
-                   std::vector<std::string>* summary = nullptr);
+                   std::vector<std::string>* summary = nullptr, bool check_residual = false);
 // The end code of a failed ccx run from its output.
 FeaEnd ccx_failure(const std::string& output, bool signaled, int exit_code);
 // ccx on the search path, or empty.

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fea_core.h"
@@ -389,6 +390,11 @@ TEST_F(FeaCore, ShellPlateCarriesItsEdgeLoad) {
     d.loads.push_back(pull);
     run(d);
     ASSERT_EQ(code, 0) << out << log;
+    // ccx's shells are its own elements, which the residual check does not cover: the equation solver on one thread
+    EXPECT_NE(log.find("the direct solver SPOOLES on one thread (CCX_NPROC_EQUATION_SOLVER=1); the solution is not "
+                       "checked by its residual (the model has shells with a thickness"),
+              std::string::npos)
+        << log;
     const double s = F / (a * t);
     PRJform_bdsp rec;
     displacements(0, rec);
@@ -900,24 +906,58 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         bad += row + "\n";
     }
     ASSERT_NE(bad, good);
+    // the last step's displacement of node 5 (free, loaded) a thousandth off along x, its constraint forces as they
+    // were: the sums still balance, K u = f does not. ccx's equation solver on 15 threads on a busy machine gave such
+    // solutions on the benchmark's bar (60 000 tetrahedra): 4 runs of 12 wrong in their second step, three of them
+    // balanced within 1e-3 while K u = f was off by 8 to 20 % at some node; the right ones hold to 3e-7
+    const size_t last_u = good.rfind("displacements (vx,vy,vz) for set NALL");
+    ASSERT_NE(last_u, std::string::npos);
+    std::string off = good;
+    {
+        const size_t row = off.find("\n         5 ", last_u);
+        ASSERT_NE(row, std::string::npos) << good.substr(last_u);
+        const size_t row_end = off.find('\n', row + 1);
+        int node = 0;
+        double u[3];
+        ASSERT_EQ(std::sscanf(off.c_str() + row + 1, "%d %lf %lf %lf", &node, &u[0], &u[1], &u[2]), 4);
+        ASSERT_NE(u[0], 0.0);
+        char moved[160];
+        std::snprintf(moved, sizeof moved, "%10d %13.6E %13.6E %13.6E", node, 1.001 * u[0], u[1], u[2]);
+        off.replace(row + 1, row_end - row - 1, moved);
+    }
     std::ofstream(alone.file("good.dat")) << good;
     std::ofstream(alone.file("bad.dat")) << bad;
+    std::ofstream(alone.file("off.dat")) << off;
 
+    // ccx's threads as the caller sets them, given back after the run
+    const char* omp = std::getenv("OMP_NUM_THREADS");
+    const std::string omp_before = omp ? omp : "";
+    setenv("OMP_NUM_THREADS", "3", 1);
+    unsetenv("CCX_NPROC_EQUATION_SOLVER");
     struct Case {
         const char* name;
         const char* plan;  // of the stand-in for ccx, in the work folder
         int code, flag, runs;
+        const char* why;   // of the run again, and of the end when it fails
     } cases[] = {
-        {"in balance", "append runs x\nrequire_env CCX_NPROC_EQUATION_SOLVER 1\ncopy GOOD EXEC.ccx.dat\n", 0, 1, 1},
+        {"in balance, K u = f", "append runs x\nrequire_env OMP_NUM_THREADS 3\nrequire_env CCX_NPROC_EQUATION_SOLVER 3\n"
+                                "copy GOOD EXEC.ccx.dat\n", 0, 1, 1, ""},
         {"out of balance once", "append runs x\nskip_if_exists ran 3\nwrite ran x\ncopy BAD EXEC.ccx.dat\nexit 0\n"
-                                "require_env OMP_NUM_THREADS 1\ncopy GOOD EXEC.ccx.dat\n", 0, 1, 2},
-        {"out of balance twice", "append runs x\ncopy BAD EXEC.ccx.dat\n", -1, 0, 2},
+                                "require_env OMP_NUM_THREADS 1\nrequire_env CCX_NPROC_EQUATION_SOLVER 1\n"
+                                "copy GOOD EXEC.ccx.dat\n", 0, 1, 2, "step 3 is not in equilibrium: constraint forces ("},
+        {"out of balance twice", "append runs x\ncopy BAD EXEC.ccx.dat\n", -1, 0, 2, "step 3 is not in equilibrium"},
+        {"balanced, K u = f off once", "append runs x\nskip_if_exists ran 3\nwrite ran x\ncopy OFF EXEC.ccx.dat\nexit 0\n"
+                                       "require_env OMP_NUM_THREADS 1\nrequire_env CCX_NPROC_EQUATION_SOLVER 1\n"
+                                       "copy GOOD EXEC.ccx.dat\n", 0, 1, 2, "step 3 does not solve K u = f: its residual is "},
+        {"balanced, K u = f off twice", "append runs x\ncopy OFF EXEC.ccx.dat\n", -1, 0, 2,
+         "step 3 does not solve K u = f: its residual is "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kz_test::TempDir bin;
         std::string plan = c.plan;
-        for (const auto& [key, file] : {std::pair<std::string, std::string>{"GOOD", "good.dat"}, {"BAD", "bad.dat"}})
+        for (const auto& [key, file] : {std::pair<std::string, std::string>{"GOOD", "good.dat"}, {"BAD", "bad.dat"},
+                                        {"OFF", "off.dat"}})
             for (size_t at; (at = plan.find(key)) != std::string::npos;) plan.replace(at, key.size(), alone.file(file));
         kz_test::install_fake(bin.path(), "ccx", plan);
         fs::remove(w("runs"));
@@ -928,14 +968,27 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         EXPECT_EQ(read_text(w("runs")).size(), static_cast<size_t>(c.runs)) << log;
         EXPECT_EQ(fs::exists(w("EXEC.Bdsp")), c.code == 0);
         EXPECT_EQ(fs::exists(w("EXEC.Bstr")), c.code == 0);
+        EXPECT_NE(log.find("the direct solver SPOOLES on 3 threads (CCX_NPROC_EQUATION_SOLVER=3); each step's solution "
+                           "is checked by its residual of K u = f, tolerance 1e-05"),
+                  std::string::npos)
+            << log;
+        EXPECT_STREQ(std::getenv("OMP_NUM_THREADS"), "3");
+        EXPECT_EQ(std::getenv("CCX_NPROC_EQUATION_SOLVER"), nullptr);
         if (c.runs > 1) {
-            EXPECT_NE(log.find("step 3 is not in equilibrium: constraint forces ("), std::string::npos) << log;
-            EXPECT_NE(log.find("run again with OMP_NUM_THREADS=1"), std::string::npos) << log;
+            EXPECT_NE(log.find(std::string("ccx: ") + c.why), std::string::npos) << log;
+            EXPECT_NE(log.find("run again with OMP_NUM_THREADS=1 and the equation solver on one thread"),
+                      std::string::npos)
+                << log;
         }
-        if (c.code != 0) {
-            EXPECT_NE(log.find("error: step 3 is not in equilibrium"), std::string::npos) << log;
+        if (c.code == 0) {
+            EXPECT_NE(log.find("step 3 result: "), std::string::npos) << log;
+            EXPECT_NE(log.find("; K u = f holds to "), std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find(std::string("error: ") + c.why), std::string::npos) << log;
         }
     }
+    if (omp) setenv("OMP_NUM_THREADS", omp_before.c_str(), 1);
+    else unsetenv("OMP_NUM_THREADS");
 }
 
 }  // namespace
@@ -1316,6 +1369,24 @@ TEST_F(FeaCore, TheLogSpeaksToAnEngineer) {
     EXPECT_NEAR(react[2], -10, 1e-4);
     EXPECT_NEAR(load[2], 10, 1e-6);
     EXPECT_NE(log.find("step 1 result: largest displacement "), std::string::npos) << log;
+    // each step's residual of K u = f: ccx's solution holds to the seven digits it prints (5e-7), every tetrahedron's
+    // stiffness assembled as ccx has it whichever node order the deck lists
+    for (const char* step : {"step 1 result: ", "step 2 result: "}) {
+        const size_t s = log.find(step);
+        ASSERT_NE(s, std::string::npos) << log;
+        const size_t r = log.find("; K u = f holds to ", s);
+        ASSERT_NE(r, std::string::npos) << log.substr(s, 300);
+        ASSERT_LT(r, log.find('\n', s));
+        double residual = 1;
+        ASSERT_EQ(std::sscanf(log.c_str() + r, "; K u = f holds to %lf of the nodal forces' magnitude", &residual), 1);
+        EXPECT_LE(residual, 5e-7) << step;
+        EXPECT_NE(log.find(", within 1e-05\n", r), std::string::npos) << log.substr(r, 200);
+    }
+    EXPECT_NE(log.find("SPOOLES on " + std::to_string(std::getenv("OMP_NUM_THREADS") ? std::atoi(std::getenv("OMP_NUM_THREADS"))
+                                                                                       : static_cast<int>(std::thread::hardware_concurrency())) +
+                       " threads"),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 //   BM_Translate   the deck read, checked and translated (the adapter's part before ccx)
 //   BM_Results     ccx's printed results read, checked (equilibrium and the residual of K u = f) and the result
 //                  files written (its part after ccx)
-// Counters: ccx's peak resident memory (MB) and processor time per run (s), the benchmark process's own peak (MB).
+// Counters: ccx's peak resident memory (MB) and processor time per run (s), the benchmark process's own peak (MB);
+// of the adapter, solved_again: 1 when its solution failed the check (balance or residual) and ccx ran once more on
+// one thread.
 //
 //     build/release/bench/bench_fea_core [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "clock/clock.h"
@@ -93,6 +96,7 @@ void BM_Adapter(benchmark::State& state) {
     Model& m = model();
     if (!m.error.empty()) return state.SkipWithError(m.error.c_str());
     const double cpu0 = child_cpu_s();
+    double again = 0;  // runs whose solution failed its check and was solved again on one thread
     for (auto _ : state) {
         std::FILE* out = std::fopen("/dev/null", "w");
         kz::tools::FeaOptions opt;
@@ -100,7 +104,11 @@ void BM_Adapter(benchmark::State& state) {
         const int rc = kz::tools::fea_main(opt, out);
         std::fclose(out);
         if (rc != 0) return state.SkipWithError("the adapter failed: see EXEC.LOG");
+        std::ifstream log(m.dir + "/EXEC.LOG");
+        for (std::string line; std::getline(log, line);)
+            if (line.find("; run again with OMP_NUM_THREADS=1") != std::string::npos) ++again;
     }
+    state.counters["solved_again"] = again;
     state.counters["ccx_peak_MB"] = child_peak_mb();
     state.counters["own_peak_MB"] = own_peak_mb();
     state.counters["ccx_cpu_s"] = (child_cpu_s() - cpu0) / static_cast<double>(state.iterations());

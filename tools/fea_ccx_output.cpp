@@ -274,9 +274,10 @@ void whole_constraint_forces(const KdeckModel& m, StepData& d) {
 
 std::string residual_unchecked(const KdeckModel& m, const CcxPlan& plan) {
     if (m.solids.empty()) return "the model has no tetrahedra";
-    if (plan.thick_shells > 0 && !m.trusses.empty()) return "the model has shells with a thickness and truss bars";
-    if (plan.thick_shells > 0) return "the model has shells with a thickness";
-    if (!m.trusses.empty()) return "the model has truss bars";
+    if (plan.thick_shells > 0 && !m.trusses.empty())
+        return "the model has shells with a thickness and truss bars, whose stiffness is ccx's own";
+    if (plan.thick_shells > 0) return "the model has shells with a thickness, whose stiffness is ccx's own";
+    if (!m.trusses.empty()) return "the model has truss bars, whose stiffness is ccx's own";
     if (plan.solid_material.size() != m.solids.size() / 4) return "the tetrahedra's materials are not known";
     return {};
 }

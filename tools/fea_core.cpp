@@ -509,7 +509,7 @@ int Run::go() {
             (unchecked.empty() ? "; each step's solution is checked by its residual of K u = f, tolerance " +
                                      fmt("%.0e", kResidualTolerance) + " of the nodal forces' magnitude"
                                : "; the solution is not checked by its residual (" + unchecked +
-                                     ", whose stiffness is ccx's own), so the equation solver keeps to one thread"));
+                                     "), so the equation solver keeps to one thread"));
         if (g_fea_stop.load()) return end(stopped());
         FeaEnd solved = solve(ccx, plan.step_times.size(), output);
         if (solved.code != 0) return end(solved);

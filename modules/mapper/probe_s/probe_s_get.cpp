@@ -42,7 +42,7 @@ const char* read_cells(OMobj_id cs, int64_t ncells, bool shell, int version, flo
 }
 
 // Where the vector of a step list's entry goes: the three floats of its node (rows per node), or of every pick
-// position that names its node (rows per pick). -1 for none.
+// position that names its node (rows per pick; none when the node is not picked).
 class StepRows {
 public:
     StepRows(int64_t nnodes, const int* picks, int count) : picks_(picks != nullptr), rows_(picks ? count : nnodes) {

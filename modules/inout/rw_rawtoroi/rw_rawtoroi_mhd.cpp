@@ -7,9 +7,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "futil/KZbinio.h"
 #include "futil/KZfutil.h"
@@ -18,6 +21,7 @@
 #include "err.h"
 #include "fld.h"
 #include "inout/common/roiform_first.h"
+#include "threads/threads.h"
 
 namespace {
 
@@ -100,43 +104,33 @@ LabelHeader parse_header(std::FILE* fp) {
     return h;
 }
 
-// The label box streamed onto the class list of the ROI grid, one slice of the box per read. BoneType 0 and 1
-// take labels 1 and 2 as classes 1 and 2 at once; BoneType 2 stores the labels themselves and numbers them
-// afterwards by their distance from the first label met (ties to the lower label), so the classes run 1..count
-// without gaps and no two labels share one. Every element of the list is written once on this pass.
+// The label box read onto the class list of the ROI grid, the grid's planes split over the threads, each reading
+// the box's slices of its planes. BoneType 0 and 1 take labels 1 and 2 as classes 1 and 2 at once; BoneType 2
+// stores the labels themselves and numbers them afterwards by their distance from the first label met in the
+// file (ties to the lower label), so the classes run 1..count without gaps and no two labels share one. Every
+// element of the list is written once on this pass; the result does not depend on the number of threads.
 class LabelPlacer {
 public:
     LabelPlacer(const int64_t grid[3], const long long lo[3], const long long dim[3], long long bone_type)
-        : bone_type_(bone_type), present_(65536, 0) {
+        : bone_type_(bone_type) {
         for (int a = 0; a < 3; ++a) grid_[a] = grid[a], lo_[a] = lo[a], dim_[a] = dim[a];
     }
 
-    // Fills list from the data file; false on a short read.
-    bool place(std::FILE* fp, int* list) {
-        const int64_t nx = grid_[0], ny = grid_[1], plane = nx * ny;
-        std::vector<uint16_t> slab(static_cast<size_t>(dim_[0] * dim_[1]));
-        for (int64_t z = 0; z < grid_[2]; ++z) {
-            int* pl = list + plane * z;
-            if (z < lo_[2] || z >= lo_[2] + dim_[2]) {
-                std::fill(pl, pl + plane, 0);
-                continue;
-            }
-            if (std::fread(slab.data(), 2, slab.size(), fp) != slab.size()) return false;
-            if (std::endian::native == std::endian::big)
-                for (uint16_t& v : slab) v = static_cast<uint16_t>((v >> 8) | (v << 8));
-            const uint16_t* s = slab.data();
-            for (int64_t y = 0; y < ny; ++y) {
-                int* row = pl + nx * y;
-                if (y < lo_[1] || y >= lo_[1] + dim_[1]) {
-                    std::fill(row, row + nx, 0);
-                    continue;
-                }
-                std::fill(row, row + lo_[0], 0);
-                std::fill(row + lo_[0] + dim_[0], row + nx, 0);
-                put_row(row + lo_[0], s);
-                s += dim_[0];
-            }
+    // Fills list from the data file of descriptor fd (the box's slices from offset 0); false on a short read.
+    bool place(int fd, int* list) {
+        const int64_t plane = grid_[0] * grid_[1];
+        const int parts = kz::parts_for(grid_[2], std::max<int64_t>(1, kVoxelsPerPart / plane));
+        std::vector<Seen> seen(static_cast<size_t>(parts));
+        kz::run_parts(parts, grid_[2], [&](int64_t z0, int64_t z1, int p) { seen[p] = place_planes(fd, list, z0, z1); });
+        present_.assign(bone_type_ == 2 ? 65536 : 0, 0);
+        for (const Seen& s : seen) {  // in file order
+            if (!s.ok) return false;
+            has1_ |= s.has1;
+            has2_ |= s.has2;
+            if (first_ < 0) first_ = s.first;
+            for (size_t l = 0; l < s.present.size(); ++l) present_[l] |= s.present[l];
         }
+        if (!present_.empty()) present_[0] = 0;
         return true;
     }
 
@@ -156,33 +150,106 @@ public:
             lut[distinct[r]] = static_cast<int>(r) + 1;
             identity = identity && distinct[r] == static_cast<int>(r) + 1;
         }
-        if (!identity)
-            for (int64_t z = lo_[2]; z < lo_[2] + dim_[2]; ++z)
-                for (int64_t y = lo_[1]; y < lo_[1] + dim_[1]; ++y) {
-                    int* row = list + lo_[0] + grid_[0] * (y + grid_[1] * z);
-                    for (int64_t x = 0; x < dim_[0]; ++x) row[x] = lut[row[x]];
-                }
+        if (!identity) {
+            const int64_t box_plane = dim_[0] * dim_[1];
+            kz::run_parts(kz::parts_for(dim_[2], std::max<int64_t>(1, kVoxelsPerPart / box_plane)), dim_[2],
+                          [&](int64_t k0, int64_t k1, int) {
+                              for (int64_t z = lo_[2] + k0; z < lo_[2] + k1; ++z)
+                                  for (int64_t y = lo_[1]; y < lo_[1] + dim_[1]; ++y) {
+                                      int* row = list + lo_[0] + grid_[0] * (y + grid_[1] * z);
+                                      for (int64_t x = 0; x < dim_[0]; ++x) row[x] = lut[row[x]];
+                                  }
+                          });
+        }
         return static_cast<int>(distinct.size());
     }
 
 private:
-    void put_row(int* out, const uint16_t* s) {
+    // Voxels of the grid one thread takes at least.
+    static constexpr int64_t kVoxelsPerPart = int64_t(1) << 18;
+
+    // What the labels of a run of planes hold.
+    struct Seen {
+        bool ok = true;
+        bool has1 = false, has2 = false;
+        int first = -1;                      // the first non-zero label (BoneType 2)
+        std::vector<unsigned char> present;  // labels met (BoneType 2)
+    };
+
+    // Grid planes z0 to z1 - 1 of the list.
+    Seen place_planes(int fd, int* list, int64_t z0, int64_t z1) const {
+        const int64_t nx = grid_[0], ny = grid_[1], plane = nx * ny;
+        const int64_t box_plane = dim_[0] * dim_[1];
+        Seen seen;
+        if (bone_type_ == 2) seen.present.assign(65536, 0);
+        std::vector<uint16_t> slab;
+        for (int64_t z = z0; z < z1; ++z) {
+            int* pl = list + plane * z;
+            if (z < lo_[2] || z >= lo_[2] + dim_[2]) {
+                std::fill(pl, pl + plane, 0);
+                continue;
+            }
+            if (slab.empty()) slab.resize(static_cast<size_t>(box_plane));
+            if (!read_at(fd, slab.data(), static_cast<size_t>(box_plane) * 2,
+                         static_cast<off_t>((z - lo_[2]) * box_plane * 2))) {
+                seen.ok = false;
+                return seen;
+            }
+            if (std::endian::native == std::endian::big)
+                for (uint16_t& v : slab) v = static_cast<uint16_t>((v >> 8) | (v << 8));
+            const uint16_t* s = slab.data();
+            for (int64_t y = 0; y < ny; ++y) {
+                int* row = pl + nx * y;
+                if (y < lo_[1] || y >= lo_[1] + dim_[1]) {
+                    std::fill(row, row + nx, 0);
+                    continue;
+                }
+                std::fill(row, row + lo_[0], 0);
+                std::fill(row + lo_[0] + dim_[0], row + nx, 0);
+                put_row(row + lo_[0], s, seen);
+                s += dim_[0];
+            }
+        }
+        return seen;
+    }
+
+    // bytes at offset of fd into out; false on an error or the end of the file before them.
+    static bool read_at(int fd, void* out, size_t bytes, off_t offset) {
+        char* p = static_cast<char*>(out);
+        while (bytes > 0) {
+            const ssize_t r = ::pread(fd, p, bytes, offset);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            p += r, bytes -= static_cast<size_t>(r), offset += r;
+        }
+        return true;
+    }
+
+    void put_row(int* out, const uint16_t* s, Seen& seen) const {
         const int64_t n = dim_[0];
         if (bone_type_ == 0 || bone_type_ == 1) {
+            bool has1 = false, has2 = false;
             for (int64_t x = 0; x < n; ++x) {
                 const int v = s[x];
                 out[x] = v == 1 || v == 2 ? v : 0;
-                has1_ |= v == 1;
-                has2_ |= v == 2;
+                has1 |= v == 1;
+                has2 |= v == 2;
             }
+            seen.has1 |= has1;
+            seen.has2 |= has2;
         } else if (bone_type_ == 2) {
+            unsigned char* present = seen.present.data();
             for (int64_t x = 0; x < n; ++x) {
                 const int v = s[x];
                 out[x] = v;
-                present_[v] = 1;
-                if (first_ < 0 && v != 0) first_ = v;
+                present[v] = 1;
             }
-            present_[0] = 0;
+            if (seen.first < 0)
+                for (int64_t x = 0; x < n; ++x)
+                    if (s[x] != 0) {
+                        seen.first = s[x];
+                        break;
+                    }
         } else {
             std::fill(out, out + n, 0);
         }
@@ -265,11 +332,13 @@ int KZrw_rawtoroi::KZrw_rawtoroi_read_mhd() {
         return fail("file read error!");
     }
     LabelPlacer placer(grid, lo, h.dim, h.bone_type);
-    const bool placed = placer.place(rp, list);
+    const bool placed = placer.place(fileno(rp), list);
     std::fclose(rp);
     const int classes = placed ? placer.finish(list) : 0;
-    if (!placed) std::fill(list, list + mul, 0);
-    std::memcpy(org, roidata, static_cast<size_t>(mul));
+    kz::run_parts(kz::parts_for(mul, int64_t(1) << 20), mul, [&](int64_t begin, int64_t end, int) {
+        if (!placed) std::fill(list + begin, list + end, 0);
+        std::memcpy(org + begin, roidata + begin, static_cast<size_t>(end - begin));
+    });
     ARRfree(list);
     ARRfree(org);
     ARRfree(roidata);

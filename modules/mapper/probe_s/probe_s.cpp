@@ -68,13 +68,12 @@ std::vector<double> SolvData::sizes() const {
 NodeAgg node_aggregate(const SolvData& d, int q, const std::vector<int>& members, int rule) {
     NodeAgg a;
     if (members.empty()) return a;
-    const float* data = d.ndata[q];
     double sum[3] = {0, 0, 0};
-    const float* chosen = data + 3 * static_cast<size_t>(d.numbs[members[0]]);
+    const float* chosen = d.node_vec(q, members[0]);
     float chosen_len = 0;
     KZcalc_measure_vector_leng(chosen, &chosen_len);
     for (int m : members) {
-        const float* v = data + 3 * static_cast<size_t>(d.numbs[m]);
+        const float* v = d.node_vec(q, m);
         for (int j = 0; j < 3; ++j) sum[j] += v[j];
         if (rule == 1 || rule == 2) {
             float len = 0;

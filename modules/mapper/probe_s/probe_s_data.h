@@ -9,6 +9,14 @@
 
 namespace kz::probe {
 
+// KZfunc_probe_solv_get, with the step lists' vectors (ndata[1] to [4]) per pick position instead of per node
+// when per_pick is set: 3 floats for every picked node in pick order, those of its node in the dense arrays.
+int gather_solv(OMobj_id in, OMobj_id model_in, bool per_pick, int* kind, int* sh_plane, int* count, int* ngroup,
+                int* version, int** numbs, int** group, int** lists, int* nnodes, float** coords, float** ndata,
+                float** cdata, int** cstate, double* total);
+
+// The gathered data of the text and file steps. The step lists' vectors are held per pick position: a probe of a
+// few nodes reads and clears nothing of the size of the mesh but the displacement the field holds.
 struct SolvData {
     int kind = -1, sh_plane = 0, count = 0, ngroup = 1, version = 1;
     int* numbs = nullptr;
@@ -27,8 +35,12 @@ struct SolvData {
     ~SolvData() { KZfunc_probe_solv_free(&numbs, &group, &coords, &lists, ndata, cdata, &cstate); }
 
     int gather(OMobj_id in, OMobj_id model_in) {
-        return KZfunc_probe_solv_get(in, model_in, &kind, &sh_plane, &count, &ngroup, &version, &numbs, &group,
-                                     &lists, &nnodes, &coords, ndata, cdata, &cstate, &total);
+        return gather_solv(in, model_in, true, &kind, &sh_plane, &count, &ngroup, &version, &numbs, &group, &lists,
+                           &nnodes, &coords, ndata, cdata, &cstate, &total);
+    }
+    // Node quantity q (0 displacement, 1 to 4 the step lists) of the node at pick position m.
+    const float* node_vec(int q, int m) const {
+        return q == 0 ? ndata[0] + 3 * static_cast<size_t>(numbs[m]) : ndata[q] + 3 * static_cast<size_t>(m);
     }
     // Whether the element values and states are there (solver versions 1 and 2).
     bool has_cells() const { return cdata[0] != nullptr && cstate != nullptr; }

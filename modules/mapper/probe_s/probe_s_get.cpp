@@ -1,7 +1,10 @@
 // The result probe's gathering: the picked items of the selection and what the result field holds for them,
 // every number checked against the field before anything is read through it.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "arr.h"
 #include "calc/KZcalc_geom.h"
@@ -9,6 +12,7 @@
 #include "mapper/common/probe_pick.h"
 #include "misc/KZmodule.h"
 #include "probe_s.h"
+#include "probe_s_data.h"
 
 namespace {
 
@@ -37,8 +41,35 @@ const char* read_cells(OMobj_id cs, int64_t ncells, bool shell, int version, flo
     return nullptr;
 }
 
-// The displacement and the four step lists spread over every node; the failure's text otherwise.
-const char* read_nodes(OMobj_id in, int64_t nnodes, float** ndata) {
+// Where the vector of a step list's entry goes: the three floats of its node (rows per node), or of every pick
+// position that names its node (rows per pick; none when the node is not picked).
+class StepRows {
+public:
+    StepRows(int64_t nnodes, const int* picks, int count) : picks_(picks != nullptr), rows_(picks ? count : nnodes) {
+        if (!picks_) return;
+        // pick positions by node number; equal numbers keep their pick order
+        by_node_.reserve(static_cast<size_t>(count));
+        for (int m = 0; m < count; ++m) by_node_.push_back({picks[m], m});
+        std::sort(by_node_.begin(), by_node_.end());
+    }
+    int64_t rows() const { return rows_; }
+    // Calls put(row) for every row of node n.
+    template <class F>
+    void each(int n, F put) const {
+        if (!picks_) return put(static_cast<int64_t>(n));
+        auto it = std::lower_bound(by_node_.begin(), by_node_.end(), std::pair<int, int>{n, -1});
+        for (; it != by_node_.end() && it->first == n; ++it) put(static_cast<int64_t>(it->second));
+    }
+
+private:
+    bool picks_;
+    int64_t rows_;
+    std::vector<std::pair<int, int>> by_node_;
+};
+
+// The displacement and the four step lists spread over every node (picks null) or over the pick positions of
+// the count picked nodes; the failure's text otherwise.
+const char* read_nodes(OMobj_id in, int64_t nnodes, const int* picks, int count, float** ndata) {
     int ncomp = 0, type = 0, veclen = 0;
     if (FLDget_node_data_ncomp(in, &ncomp) != 1) return "FLDget_node_data_ncomp";
     if (ncomp != 1) return "node_data_ncomp is not != 1.";
@@ -51,8 +82,9 @@ const char* read_nodes(OMobj_id in, int64_t nnodes, float** ndata) {
     if (FLDget_node_data_n(in, 0, &type, &disp, &size, OM_GET_ARRAY_RD) != 1 || !disp) return "FLDget_node_data";
     ndata[0] = reinterpret_cast<float*>(disp);
     if (size < 3 * nnodes) return "un'match nnodes.";
+    const StepRows rows(nnodes, picks, count);
     for (int i = 1; i <= 4; ++i) {
-        ndata[i] = static_cast<float*>(ARRalloc(nullptr, DTYPE_FLOAT, 3 * nnodes, 0));
+        ndata[i] = static_cast<float*>(ARRalloc(nullptr, DTYPE_FLOAT, 3 * rows.rows(), 0));
         if (!ndata[i]) return "memory allocation failure!";
     }
     for (int i = 1; i <= 4; ++i) {
@@ -83,7 +115,9 @@ const char* read_nodes(OMobj_id in, int64_t nnodes, float** ndata) {
         const bool fits = got && ni >= ln && nv >= 3 * ln && kz::probe::in_range(index, ln, nnodes);
         if (fits)
             for (xp_long k = 0; k < ln; ++k)
-                for (int j = 0; j < 3; ++j) ndata[i][3 * index[k] + j] = v[3 * k + j];
+                rows.each(index[k], [&](int64_t row) {
+                    for (int j = 0; j < 3; ++j) ndata[i][3 * row + j] = v[3 * k + j];
+                });
         if (idx) ARRfree(idx);
         if (vec) ARRfree(vec);
         if (!got) return "FLDget_node_data";
@@ -113,6 +147,13 @@ int KZfunc_probe_solv_free(int** numbs, int** group, float** coords, int** lists
 int KZfunc_probe_solv_get(OMobj_id in, OMobj_id model_in, int* kind, int* sh_plane, int* count, int* ngroup,
                           int* version, int** numbs, int** group, int** lists, int* nnodes, float** coords,
                           float** ndata, float** cdata, int** cstate, double* total) {
+    return kz::probe::gather_solv(in, model_in, false, kind, sh_plane, count, ngroup, version, numbs, group, lists,
+                                  nnodes, coords, ndata, cdata, cstate, total);
+}
+
+int kz::probe::gather_solv(OMobj_id in, OMobj_id model_in, bool per_pick, int* kind, int* sh_plane, int* count,
+                           int* ngroup, int* version, int** numbs, int** group, int** lists, int* nnodes,
+                           float** coords, float** ndata, float** cdata, int** cstate, double* total) {
     *version = 1;
     for (int i = 0; i < 5; ++i) ndata[i] = nullptr;
     for (int i = 0; i < 9; ++i) cdata[i] = nullptr;
@@ -132,7 +173,7 @@ int KZfunc_probe_solv_get(OMobj_id in, OMobj_id model_in, int* kind, int* sh_pla
     *coords = p.coords;
     const char* failed = nullptr;
     if (r == 1 && p.kind == 0) {
-        failed = read_nodes(in, p.nnodes, ndata);
+        failed = read_nodes(in, p.nnodes, per_pick ? p.numbs : nullptr, p.count, ndata);
     } else if (r == 1 && p.kind > 0) {
         failed = read_cells(p.cells, p.ncells, p.kind == 1, *version, cdata, cstate);
         if (!failed && p.kind == 1)

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -374,10 +375,34 @@ long io_points() { return g_io_count.load(); }
 
 AtomicFile::~AtomicFile() { abandon(); }
 
+namespace {
+// Targets of this size and more have their cached pages dropped while they are replaced.
+constexpr off_t kDropCachedFrom = off_t(16) << 20;
+}  // namespace
+
+void AtomicFile::join_drop() {
+    if (drop_.joinable()) drop_.join();
+}
+
 bool AtomicFile::open(const std::string& target, bool text_mode) {
     (void)text_mode;  // no text/binary distinction on this platform
     abandon();
     target_ = target;
+    // The copy to be replaced: releasing its cached pages would otherwise fall on the rename that removes it.
+    // Clean pages only are dropped; its contents stay what they are.
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kDropCachedFrom) {
+        try {
+            drop_ = std::thread([path = target] {
+                const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0) return;
+                ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+                ::close(fd);
+            });
+        } catch (const std::system_error&) {
+            // no thread: the rename releases them
+        }
+    }
     // a fresh name beside the target by the one rule of temporary names, created exclusively
     std::string name;
     const int fd = create_temp_beside(target, kTempTag, name);
@@ -403,6 +428,7 @@ bool AtomicFile::commit() {
     if (ok && sync_) ok = sync_fd(fileno(fp_));
     ok = (std::fclose(fp_) == 0) && ok;
     fp_ = nullptr;
+    join_drop();
     if (ok) ok = std::rename(tmp_.c_str(), target_.c_str()) == 0;
     io_point();
     if (!ok) std::remove(tmp_.c_str());
@@ -413,6 +439,7 @@ bool AtomicFile::commit() {
 }
 
 void AtomicFile::abandon() {
+    join_drop();
     if (fp_) {
         std::fclose(fp_);
         fp_ = nullptr;

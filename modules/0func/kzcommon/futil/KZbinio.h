@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kz {
@@ -149,7 +150,9 @@ private:
 
 // Writes a file under a temporary name in the target's folder and renames it over the target
 // on commit(), so a failed write never destroys the previous copy. Without commit() the
-// temporary file is removed.
+// temporary file is removed. A large target (16 MiB and more) has its cached pages dropped by a
+// second thread while the new copy is written: the rename that removes it then has nothing of
+// them left to release (its data on disk stays as it is until the rename).
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -170,10 +173,13 @@ public:
     void abandon();
 
 private:
+    void join_drop();
+
     std::FILE* fp_ = nullptr;
     std::string target_;
     std::string tmp_;
     bool sync_ = false;
+    std::thread drop_;  // dropping the cached pages of the copy to be replaced
 };
 
 // Writes n bytes at fp's position; false unless every byte was written. A block of at least 16 MiB goes to the

@@ -57,7 +57,8 @@ int append_points(KgeomBuilder* b, const float* pts, const float* data, int n, b
     const int w = data_width(b->kind);
     if (n > 0 && w > 0 && !data) return -1;
     if (!grow_points(b, n, step)) return -1;
-    std::memcpy(b->points + 3 * int64_t{b->point_count}, pts, static_cast<std::size_t>(n) * 3 * sizeof(float));
+    if (n > 0)  // no points may come as a null pointer
+        std::memcpy(b->points + 3 * int64_t{b->point_count}, pts, static_cast<std::size_t>(n) * 3 * sizeof(float));
     if (w > 0) {
         float* d = b->node_data + int64_t{w} * b->point_count;
         for (int i = 0; i < n; ++i) std::memcpy(d + int64_t{w} * i, uniform ? data : data + int64_t{w} * i, w * sizeof(float));
@@ -71,7 +72,8 @@ int add_cells(KgeomBuilder* b, int list, const int32_t* cells, int n, int64_t st
     KgeomCellList& l = b->lists[list];
     const int k = kNodesPerCell[list];
     if (!grow_list(l, k, n, step)) return -1;
-    std::memcpy(l.nodes + int64_t{l.count} * k, cells, static_cast<std::size_t>(n) * k * sizeof(int32_t));
+    if (n > 0)  // no cells may come as a null pointer
+        std::memcpy(l.nodes + int64_t{l.count} * k, cells, static_cast<std::size_t>(n) * k * sizeof(int32_t));
     l.count += n;
     return 1;
 }
@@ -184,13 +186,29 @@ KZGEOM_LIST_ADDERS(prism, KGEOM_PRISM)
 KZGEOM_LIST_ADDERS(hex, KGEOM_HEX)
 #undef KZGEOM_LIST_ADDERS
 
+namespace {
+
+// A copy of n values in a block of its own, handed to the field's array as it is (FLDset_... with
+// OM_SET_ARRAY_FREE): under a kz::kit::ResizeHold the array is then neither sized nor cleared first, and the values
+// are copied once instead of into a cleared block of the builder's size.
+template <class T>
+T* block_copy(const T* src, int64_t n) {
+    T* p = static_cast<T*>(kz::kit::large_malloc(static_cast<std::size_t>(n) * sizeof(T)));
+    if (p) std::memcpy(p, src, static_cast<std::size_t>(n) * sizeof(T));
+    return p;
+}
+
+}  // namespace
+
 int KZgeom_set_output(OMobj_id field, const KgeomBuilder* b) {
     if (!b) return -1;
+    kz::kit::ResizeHold hold;  // the coordinates are adopted at their size, not sized and cleared before
     if (!ok(FLDset_nnodes(field, b->point_count))) return -1;
     FLDset_node_data_ncomp(field, 0);
     if (!ok(FLDset_nspace(field, 3)) || !ok(FLDset_coord_units(field, ""))) return -1;
     if (b->point_count == 0) return 1;
-    if (!ok(FLDset_coord(field, b->points, int64_t{b->point_count} * 3, OM_SET_ARRAY_COPY))) return -1;
+    float* coords = block_copy(b->points, int64_t{b->point_count} * 3);
+    if (!coords || !ok(FLDset_coord(field, coords, int64_t{b->point_count} * 3, OM_SET_ARRAY_FREE))) return -1;
     if (!ok(FLDset_ncell_sets(field, 0))) return -1;
     int index = 0;
     for (int i = 0; i < 8; ++i) {

@@ -84,6 +84,51 @@ TEST_F(Labels, PlacesTheBoxByItsOffsetAndNumbersTheClasses) {
     }
 }
 
+// A grid large enough to be read by several threads, each taking a run of planes: the first label met in the file
+// (which numbers the classes of BoneType 2) and the labels seen (BoneType 0) are those of the whole file whatever
+// run of planes holds them.
+TEST_F(Labels, LabelsMetInAnyRunOfPlanesNumberTheClassesAsInFileOrder) {
+    constexpr int gx = 64, gy = 64, gz = 256, bx = 60, by = 60, bz = 250;  // box at (2, 3, 4)
+    roi_volume("big", gx, gy, gz, std::vector<unsigned char>(size_t(gx) * gy * gz, 1));
+    load("KroiForm bigrf { ctm_i = {0, 63}; ctm_j = {0, 63}; ctm_k = {0, 255}; };\n"
+         "KZrw_rawtoroi bigraw { roi_in => <-.big; roiform_in => <-.bigrf; };");
+    KZrw_rawtoroi big(obj("bigraw"), nullptr, 3, nullptr, "KZrw_rawtoroi");
+    struct Case {
+        const char* name;
+        int bone_type;
+        std::vector<std::pair<int, int>> planes;  // box plane, label (its first row)
+        std::vector<int> classes;                 // of those planes, in their order
+        int bone_num;
+    } cases[] = {
+        // the first label met is 30, in the second run of planes: 29 and 31 tie at distance 1 (the lower first)
+        {"first label after empty runs", 2, {{100, 30}, {150, 10}, {200, 31}, {201, 29}}, {1, 4, 3, 2}, 4},
+        {"the first label met listed last", 2, {{249, 9}, {130, 8}, {60, 7}}, {3, 2, 1}, 3},
+        {"label 2 only in the last run", 0, {{10, 1}, {240, 2}}, {1, 2}, 2},
+    };
+    for (const char* threads : {"1", "4"}) {
+        kz_test::ThreadSetting t(threads);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + threads);
+            std::vector<int> labels(size_t(bx) * by * bz, 0);
+            for (auto [k, l] : c.planes) std::fill_n(labels.begin() + size_t(bx) * by * k, bx, l);
+            big.in_mhdname = result("ElementType = MET_SHORT\nDimSize = 60 60 250\nOffset = 2 3 4\nBoneType = " +
+                                        std::to_string(c.bone_type) + "\n",
+                                    labels, "big");
+            {
+                Quiet q(obj("bigraw"));
+                ASSERT_EQ(big.KZrw_rawtoroi_read_mhd(), 1) << messages();
+            }
+            EXPECT_EQ(geti("bigraw.bone_num"), c.bone_num);
+            const std::vector<int> list = ints("bigraw.list_arr");
+            ASSERT_EQ(list.size(), size_t(gx) * gy * gz);
+            std::vector<int> want(list.size(), 0);
+            for (size_t i = 0; i < c.planes.size(); ++i)
+                std::fill_n(want.begin() + 2 + gx * (3 + size_t(gy) * (4 + c.planes[i].first)), bx, c.classes[i]);
+            EXPECT_EQ(list, want);
+        }
+    }
+}
+
 TEST_F(Labels, RefusesHeadersAndDataThatDoNotFitAndChangesNothing) {
     const std::string good = "DimSize = 2 2 1\nOffset = 101 52 1\nBoneType = 0\n";
     struct Case {

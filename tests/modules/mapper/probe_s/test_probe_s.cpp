@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "mapper/probe_s/probe_s.h"
+#include "misc/KZmodule.h"
 #include "modules/mapper/common/probe_fixture.h"
 
 namespace {
@@ -97,6 +99,57 @@ TEST_F(ProbeSolv, SeveralNodesAggregatedPerQuantityAndConverted) {
         EXPECT_EQ(t[19], r.truss);
     }
     EXPECT_EQ(cell_counts("probe.out"), std::vector<int>{3});
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+// The text step holds the step lists' vectors per picked node; the gathering's interface spreads them over every
+// node. Both must give each picked node the same vectors: picks of one node, of several, of the same node twice,
+// of nodes no list names, with a list that names a node twice (its last vector counts).
+TEST_F(ProbeSolv, StepVectorsOfPickedNodesMatchTheVectorsSpreadOverEveryNode) {
+    build_result(2);
+    step_list(2, {4, 1, 4, 0}, {1, 0, 0, 2, 2, 2, 7, 8, -9, 0, 5, 0});
+    const std::vector<std::vector<int>> picks = {{1}, {4}, {3}, {0, 4}, {2, 2, 1}, {4, 3, 4, 1, 0}};
+    for (const auto& nodes : picks) {
+        const std::vector<int> groups(nodes.size(), 0);
+        pick(0, nodes, groups);
+        // the vectors over every node, from the gathering's interface
+        int kind = 0, plane = 0, count = 0, ngroup = 0, version = 0, nnodes = 0;
+        int *numbs = nullptr, *group = nullptr, *lists = nullptr, *cstate = nullptr;
+        float* coords = nullptr;
+        float* ndata[5] = {};
+        float* cdata[9] = {};
+        double total = 0;
+        ASSERT_EQ(KZfunc_probe_solv_get(obj("result"), obj("pick"), &kind, &plane, &count, &ngroup, &version, &numbs,
+                                        &group, &lists, &nnodes, &coords, ndata, cdata, &cstate, &total),
+                  1);
+        ASSERT_EQ(kind, 0);
+        ASSERT_EQ(nnodes, 5);
+        EXPECT_EQ(std::vector<float>(ndata[2] + 12, ndata[2] + 15), (std::vector<float>{7, 8, -9}));
+        for (int rule : {0, 1}) {
+            SCOPED_TRACE(::testing::PrintToString(nodes) + " rule " + std::to_string(rule));
+            set("probe.coll_type", rule);
+            run();
+            const auto t = info();
+            ASSERT_EQ(t.size(), 22u);
+            for (int q = 1; q <= 4; ++q) {
+                // the mean (rule 0) or the longest (rule 1, the first of equal lengths) of the picked nodes' vectors
+                double sum[3] = {0, 0, 0};
+                const float* best = ndata[q] + 3 * nodes[0];
+                auto len = [](const float* v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; };
+                for (int n : nodes) {
+                    const float* v = ndata[q] + 3 * n;
+                    for (int j = 0; j < 3; ++j) sum[j] += v[j];
+                    if (len(v) > len(best)) best = v;
+                }
+                float v[3];
+                for (int j = 0; j < 3; ++j)
+                    v[j] = rule == 0 ? static_cast<float>(sum[j] / static_cast<double>(nodes.size())) : best[j];
+                EXPECT_EQ(t[4 * q + 3], KZmodule_format("Component : (%.4f , %.4f , %.4f) (kgf)", v[0], v[1], v[2]))
+                    << "quantity " << q;
+            }
+        }
+        KZfunc_probe_solv_free(&numbs, &group, &coords, &lists, ndata, cdata, &cstate);
+    }
     EXPECT_TRUE(reports().empty()) << messages();
 }
 

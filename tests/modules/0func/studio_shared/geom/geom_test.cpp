@@ -222,3 +222,25 @@ TEST_F(Geom, LabelsCutPadGrowAndWrite) {
 }
 
 }  // namespace
+
+TEST_F(Geom, OutputCoordinatesAreTheBuildersPointsWhateverTheFieldHeldBefore) {
+    // the same field written again and again: fewer, more, as many points as before, none, then after a reset
+    for (int n : {3, 700, 700, 2, 0, 5}) {
+        SCOPED_TRACE(n);
+        if (n == 5) ASSERT_EQ(KZgeom_init_output(out), 1);
+        Builder b(0);
+        std::vector<float> pts(3 * static_cast<size_t>(n));
+        for (size_t i = 0; i < pts.size(); ++i) pts[i] = 0.5f * static_cast<float>(i) + static_cast<float>(n);
+        ASSERT_EQ(KZgeom_add_points(b.b, pts.data(), nullptr, n), 1);
+        ASSERT_EQ(KZgeom_set_output(out, b.b), 1);
+        xp_long nn = -1;
+        ASSERT_EQ(FLDget_nnodes_n(out, &nn), 1);
+        EXPECT_EQ(nn, n);
+        float* c = nullptr;
+        xp_long size = 0;
+        ASSERT_EQ(FLDget_coord_n(out, &c, &size, OM_GET_ARRAY_RD), 1);
+        EXPECT_EQ(std::vector<float>(c, c + size), pts);
+        if (c) ARRfree(c);
+    }
+    EXPECT_EQ(kz::kit::live_arrays(), 0u);
+}

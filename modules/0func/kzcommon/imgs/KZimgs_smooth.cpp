@@ -23,12 +23,17 @@ using f8u = float __attribute__((vector_size(32), aligned(4), may_alias));
 using d8 = double __attribute__((vector_size(64)));
 using d8u = double __attribute__((vector_size(64), aligned(8), may_alias));
 using i8x32 = int32_t __attribute__((vector_size(32)));
+using i8x32u = int32_t __attribute__((vector_size(32), aligned(4), may_alias));
+using d4 = double __attribute__((vector_size(32)));
+using d4u = double __attribute__((vector_size(32), aligned(8), may_alias));
 
 #define KZ_LOAD4(p) (*reinterpret_cast<const f4u*>(p))
 #define KZ_STORE4(p, v) (*reinterpret_cast<f4u*>(p) = (v))
 #define KZ_LOAD8(p) (*reinterpret_cast<const f8u*>(p))
 #define KZ_STORE8(p, v) (*reinterpret_cast<f8u*>(p) = (v))
 #define KZ_LOAD8D(p) (*reinterpret_cast<const d8u*>(p))
+#define KZ_LOAD8I(p) (*reinterpret_cast<const i8x32u*>(p))
+#define KZ_STORE4D(p, v) (*reinterpret_cast<d4u*>(p) = (v))
 // Element-wise for vectors, as for scalars.
 #define KZ_VMIN(a, b) ((b) < (a) ? (b) : (a))
 #define KZ_VMAX(a, b) ((a) < (b) ? (b) : (a))
@@ -84,11 +89,12 @@ bool prepare(KimgDims d, int m, const float* src, float* dst, bool whole = false
 //
 // That short sum lies within 12 units of 2^-53 of sum |pixel| x weight of the exact sum, the row-major sum within
 // 50; so the row-major sum lies within e = 128 x 2^-53 x (largest |pixel| of the window's rows) x (sum of the
-// weights) of the short one. Where the short sum minus e and plus e round to the same single (same bits, not
-// NaN), the row-major sum rounds to it too, rounding being monotonic. The other pixels (results next to a
-// rounding boundary of single, next to zero, or not finite) get the row-major sum itself, in the same vector
-// lanes. Every build of it (AVX-512 and AVX2 where the processor has them, chosen at run time, and the plain
-// one) gives the same bits.
+// weights) of the short one. Where the short sum minus e and plus e round to the same single (same bits), the
+// row-major sum rounds to it too, rounding being monotonic. The other pixels (results next to a rounding boundary
+// of single, next to zero, or in rows with an infinity, which makes e infinite) get the row-major sum itself, in
+// the same vector lanes. A short sum that is NaN (a NaN in the window, or infinities of both signs) is taken as it
+// is: the row-major sum is NaN then too. Every build of it (AVX-512 and AVX2 where the processor has them, chosen
+// at run time, and the plain one) gives the same bits.
 struct GaussWork {
     int64_t blocks = 0, len = 0;  // vectors of eight pixels a row has, doubles of a ring row (with the padding)
     double* ring = nullptr;       // the k source rows of the window (in store, aligned)
@@ -106,9 +112,9 @@ KZ_VEC_INLINE void ring_row(const float* src, int64_t nx, int64_t y, GaussWork& 
     f8 top = {};
     int64_t x = 0;
     for (; x + 8 <= nx; x += 8) {
-        const f8 v = KZ_LOAD8(row + x);
-        top = KZ_VMAX(top, reinterpret_cast<f8>(reinterpret_cast<i8x32>(v) & 0x7fffffff));
-        *reinterpret_cast<d8*>(r + x) = __builtin_convertvector(v, d8);
+        top = KZ_VMAX(top, reinterpret_cast<f8>(KZ_LOAD8I(row + x) & 0x7fffffff));
+        KZ_STORE4D(r + x, __builtin_convertvector(KZ_LOAD4(row + x), d4));
+        KZ_STORE4D(r + x + 4, __builtin_convertvector(KZ_LOAD4(row + x + 4), d4));
     }
     float t = 0.0f;
     for (int l = 0; l < 8; ++l) t = KZ_VMAX(t, top[l]);
@@ -173,13 +179,14 @@ KZ_VEC_INLINE void both_sides(const d8& before, const d8& here, const d8& after,
               __builtin_shufflevector(here, after, 3, 4, 5, 6, 7, 8, 9, 10);
 }
 
-// One result row from the ring rows (the window's rows in order). The quick pass writes every vector's short sum
-// rounded from below and returns the lanes where it is not certified (or'ed over the row: the test of a branch
-// per vector cost more than the sums); the careful pass tests every vector and writes the row-major sum where it
-// is not certified.
+// One result row from the ring rows (the window's rows in order), and the frame's first and last m pixels of it
+// from the source row. The quick pass writes every vector's short sum rounded from below and returns the lanes
+// where it is not certified (or'ed over the row: a branch per vector cost more than the sums); the careful pass
+// tests every vector and writes the row-major sum where it is not certified.
 template <int M, bool Careful>
 KZ_VEC_INLINE void gauss_row(const double* const* rows, const double* table, const d8* w, const d8& e,
-                             int64_t nx, int64_t blocks, const float* ahead, float* out, i8x32& any) {
+                             int64_t nx, int64_t blocks, const float* ahead, const float* row, float* out,
+                             i8x32& any) {
     const i8x32 lane = {0, 1, 2, 3, 4, 5, 6, 7};
     const int32_t end = static_cast<int32_t>(nx - M);  // the first pixel of a row past those with a result
     any = i8x32{};
@@ -204,10 +211,10 @@ KZ_VEC_INLINE void gauss_row(const double* const* rows, const double* table, con
             before[a] = here[a];
             here[a] = after[a];
         }
-        // where the sum minus e rounds as the sum plus e (same bits, not NaN), that is the result
+        // where the sum minus e rounds as the sum plus e (same bits), that is the result
         f8 o = __builtin_convertvector(s - e, f8);
         const f8 hi = __builtin_convertvector(s + e, f8);
-        i8x32 bad = (reinterpret_cast<i8x32>(o) ^ reinterpret_cast<i8x32>(hi)) | (hi != hi);
+        i8x32 bad = reinterpret_cast<i8x32>(o) ^ reinterpret_cast<i8x32>(hi);
         // a vector at either end of the row: only the lanes that get a result count
         const bool inner = x >= M && x + 8 <= nx - M;
         if (!inner) bad &= (lane + static_cast<int32_t>(x) >= M) & (lane + static_cast<int32_t>(x) < end);
@@ -222,8 +229,7 @@ KZ_VEC_INLINE void gauss_row(const double* const* rows, const double* table, con
         if (inner) {
             KZ_STORE8(out + x, o);
         } else {
-            for (int l = 0; l < 8; ++l)
-                if (x + l >= M && x + l < nx - M) out[x + l] = o[l];
+            for (int l = 0; l < 8 && x + l < nx; ++l) out[x + l] = x + l >= M && x + l < nx - M ? o[l] : row[x + l];
         }
     }
 }
@@ -251,8 +257,9 @@ KZ_VEC_INLINE void gauss_rows(KimgDims d, const double* table, const float* src,
         // sums go, a vector's stretch of it each
         const float* ahead = src + std::min(y + M + 2, ny - 1) * nx;
         i8x32 bad;
-        gauss_row<M, false>(rows, table, w, e, nx, g.blocks, ahead, dst + y * nx, bad);
-        if (KZ_ANY8(bad)) gauss_row<M, true>(rows, table, w, e, nx, g.blocks, ahead, dst + y * nx, bad);
+        gauss_row<M, false>(rows, table, w, e, nx, g.blocks, ahead, src + y * nx, dst + y * nx, bad);
+        if (KZ_ANY8(bad))
+            gauss_row<M, true>(rows, table, w, e, nx, g.blocks, ahead, src + y * nx, dst + y * nx, bad);
     }
 }
 
@@ -392,7 +399,7 @@ void KZimgs_image_smooth_average(KimgDims dims, int mode, const float* src, floa
 void KZimgs_image_smooth_gauss(KimgDims dims, int type, const float* src, float* dst) {
     int m = 0;
     const double* table = kz::gauss_table(type, m);
-    if (!kz::prepare(dims, m, src, dst) || !table) return;
+    if (!kz::prepare(dims, m, src, dst, false, false) || !table) return;
     kz::GaussWork g;
     g.blocks = (int64_t{dims.nx} + 7) / 8;
     g.len = (g.blocks + 2) * 8;

@@ -23,17 +23,12 @@ using f8u = float __attribute__((vector_size(32), aligned(4), may_alias));
 using d8 = double __attribute__((vector_size(64)));
 using d8u = double __attribute__((vector_size(64), aligned(8), may_alias));
 using i8x32 = int32_t __attribute__((vector_size(32)));
-using i8x32u = int32_t __attribute__((vector_size(32), aligned(4), may_alias));
-using d4 = double __attribute__((vector_size(32)));
-using d4u = double __attribute__((vector_size(32), aligned(8), may_alias));
 
 #define KZ_LOAD4(p) (*reinterpret_cast<const f4u*>(p))
 #define KZ_STORE4(p, v) (*reinterpret_cast<f4u*>(p) = (v))
 #define KZ_LOAD8(p) (*reinterpret_cast<const f8u*>(p))
 #define KZ_STORE8(p, v) (*reinterpret_cast<f8u*>(p) = (v))
 #define KZ_LOAD8D(p) (*reinterpret_cast<const d8u*>(p))
-#define KZ_LOAD8I(p) (*reinterpret_cast<const i8x32u*>(p))
-#define KZ_STORE4D(p, v) (*reinterpret_cast<d4u*>(p) = (v))
 // Element-wise for vectors, as for scalars.
 #define KZ_VMIN(a, b) ((b) < (a) ? (b) : (a))
 #define KZ_VMAX(a, b) ((a) < (b) ? (b) : (a))
@@ -112,9 +107,9 @@ KZ_VEC_INLINE void ring_row(const float* src, int64_t nx, int64_t y, GaussWork& 
     f8 top = {};
     int64_t x = 0;
     for (; x + 8 <= nx; x += 8) {
-        top = KZ_VMAX(top, reinterpret_cast<f8>(KZ_LOAD8I(row + x) & 0x7fffffff));
-        KZ_STORE4D(r + x, __builtin_convertvector(KZ_LOAD4(row + x), d4));
-        KZ_STORE4D(r + x + 4, __builtin_convertvector(KZ_LOAD4(row + x + 4), d4));
+        const f8 v = KZ_LOAD8(row + x);
+        top = KZ_VMAX(top, reinterpret_cast<f8>(reinterpret_cast<i8x32>(v) & 0x7fffffff));
+        *reinterpret_cast<d8*>(r + x) = __builtin_convertvector(v, d8);
     }
     float t = 0.0f;
     for (int l = 0; l < 8; ++l) t = KZ_VMAX(t, top[l]);

@@ -89,7 +89,7 @@ bool prepare(KimgDims d, int m, const float* src, float* dst, bool whole = false
 // of single, next to zero, or in rows with an infinity, which makes e infinite) get the row-major sum itself, in
 // the same vector lanes. A short sum that is NaN (a NaN in the window, or infinities of both signs) is taken as it
 // is: the row-major sum is NaN then too. Every build of it (AVX-512 and AVX2 where the processor has them, chosen
-// at run time, and the plain one) gives the same bits.
+// at run time, and the plain one) gives the same results, bit for bit but for which NaN a NaN result is.
 struct GaussWork {
     int64_t blocks = 0, len = 0;  // vectors of eight pixels a row has, doubles of a ring row (with the padding)
     double* ring = nullptr;       // the k source rows of the window (in store, aligned)

@@ -147,7 +147,8 @@ KZ_VEC_INLINE void row_major_sum(const double* const* rows, const double* table,
         }
 }
 
-// The column sums c[a] of the vector at index x of the ring rows; w[d * (M + 1) + a] is the weight at (a, d).
+// The column sums c[a] of the vector at index x of the ring rows; w[i * (M + 1) + j] is the weight at (i, j) and
+// (j, i) for i <= j: the same weight read from one place, so that the compiler keeps it in one register.
 template <int M>
 KZ_VEC_INLINE void column_sums(const double* const* rows, const d8* w, int64_t x, d8* c) {
     d8 v[M + 1];
@@ -156,7 +157,7 @@ KZ_VEC_INLINE void column_sums(const double* const* rows, const d8* w, int64_t x
         v[d] = *reinterpret_cast<const d8*>(rows[M - d] + x) + *reinterpret_cast<const d8*>(rows[M + d] + x);
     for (int a = 0; a <= M; ++a) {
         c[a] = v[0] * w[a];
-        for (int d = 1; d <= M; ++d) c[a] += v[d] * w[d * (M + 1) + a];
+        for (int d = 1; d <= M; ++d) c[a] += v[d] * w[std::min(a, d) * (M + 1) + std::max(a, d)];
     }
 }
 

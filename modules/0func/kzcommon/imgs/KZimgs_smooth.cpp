@@ -22,6 +22,7 @@ using f4u = float __attribute__((vector_size(16), aligned(4), may_alias));
 using f8u = float __attribute__((vector_size(32), aligned(4), may_alias));
 using d8 = double __attribute__((vector_size(64)));
 using d8u = double __attribute__((vector_size(64), aligned(8), may_alias));
+using i8x32 = int32_t __attribute__((vector_size(32)));
 
 #define KZ_LOAD4(p) (*reinterpret_cast<const f4u*>(p))
 #define KZ_STORE4(p, v) (*reinterpret_cast<f4u*>(p) = (v))
@@ -73,73 +74,50 @@ bool prepare(KimgDims d, int m, const float* src, float* dst, bool whole = false
 // row-major order of the window (starting from 0), the sum rounded to single at the end. These are the results;
 // the work below gets them faster and bit for bit.
 //
-// The eight lanes of a vector hold pixels a stripe apart: the n = nx - 2m pixels of a row that get a window are
-// cut into eight stripes of s = ceil(n / 8) pixels, lane l holding stripe l. Each source row is turned once into
-// that layout (lanes[j][l] = row[l * s + j], in double), so the window's neighbours of a vector of pixels are
-// whole vectors of it, read without crossing their alignment. Rows of fewer than 64 such pixels take the plain
-// loop.
+// One pass over the rows: each source row is turned once into doubles in a ring of the window's k rows (padded
+// with a zero vector at either end, so that every row length takes the same path), and a result row is taken
+// from the ring vector by vector of eight pixels. For a vector, the window's rows y - d and y + d are added up
+// (row y alone for d = 0), and the column sums C_a = sum over d of w(a, d) x those row sums are taken for every
+// horizontal distance a; the pixel's sum is C_0 + the C_a of the pixels a to its left and a to its right, which
+// are lanes of this vector's and the neighbouring vectors' column sums (a lane shift of two vectors). The three
+// vectors' column sums stay in registers as the row is walked; nothing but the ring is stored.
 //
-// A pixel's sum is first taken the short way: the four pixels (+-a, +-d) of one weight added up, times the
-// weight, in double (products and sums fused where the processor can). Both that and the row-major sum lie
-// within 68 units of 2^-53 of sum |pixel| x weight of the exact sum; the row-major sum then lies within e = 128 x 2^-53 x (largest |pixel| of the window's rows) x (sum of
-// the weights) of the short one. Where the short sum minus e and plus e round to the same single (same bits,
-// not NaN), the row-major sum rounds to it too, rounding being monotonic. The other pixels (results next to a
-// rounding boundary of single, next to zero, or not finite) get the row-major sum itself, in the same vector
-// lanes. Every build of it (AVX-512 and AVX2 where the processor has them, chosen at run time, and the plain
-// one) gives the same bits.
+// That short sum lies within 12 units of 2^-53 of sum |pixel| x weight of the exact sum, the row-major sum within
+// 50; so the row-major sum lies within e = 128 x 2^-53 x (largest |pixel| of the window's rows) x (sum of the
+// weights) of the short one. Where the short sum minus e and plus e round to the same single (same bits), the
+// row-major sum rounds to it too, rounding being monotonic. The other pixels (results next to a rounding boundary
+// of single, next to zero, or in rows with an infinity, which makes e infinite) get the row-major sum itself, in
+// the same vector lanes. A short sum that is NaN (a NaN in the window, or infinities of both signs) is taken as it
+// is: the row-major sum is NaN then too. Every build of it (AVX-512 and AVX2 where the processor has them, chosen
+// at run time, and the plain one) gives the same results, bit for bit but for which NaN a NaN result is.
 struct GaussWork {
-    int64_t s = 0, len = 0;       // stripe length, vectors of a source row in the stripe layout
-    d8* ring = nullptr;           // the k source rows of the window in the stripe layout (in store, aligned)
+    int64_t blocks = 0, len = 0;  // vectors of eight pixels a row has, doubles of a ring row (with the padding)
+    double* ring = nullptr;       // the k source rows of the window (in store, aligned)
     std::vector<double> store;
-    std::vector<float> row, out;  // a source row padded with zeros; a result row in stripe order
-    std::vector<float> row_max;   // largest |pixel| of each source row
+    float top[7] = {};            // largest |pixel| of each ring row
 };
 
-// Transposes 8 x 8 floats: lane l of vector k becomes lane k of vector l.
-KZ_VEC_INLINE void transpose8(f8* v) {
-    f8 t[8], u[8];
-    for (int i = 0; i < 8; i += 2) {
-        t[i] = __builtin_shufflevector(v[i], v[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        t[i + 1] = __builtin_shufflevector(v[i], v[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-    }
-    for (int i = 0; i < 8; i += 4)
-        for (int h = 0; h < 2; ++h) {
-            u[i + 2 * h] = __builtin_shufflevector(t[i + h], t[i + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-            u[i + 2 * h + 1] = __builtin_shufflevector(t[i + h], t[i + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-        }
-    for (int k = 0; k < 4; ++k) {
-        v[k] = __builtin_shufflevector(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-        v[k + 4] = __builtin_shufflevector(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-    }
-}
-
-// Source row y into ring slot y % k in the stripe layout, and its largest |pixel|. Lanes whose part lies inside
-// the row read it in place, the others a copy padded with zeros.
+// Source row y into ring slot y % k as doubles, from index 8 on, zeros after it; its largest |pixel| (NaN
+// left out, infinity kept).
 template <int M>
-KZ_VEC_INLINE void stripe_row(const float* src, int64_t nx, int64_t y, GaussWork& g) {
+KZ_VEC_INLINE void ring_row(const float* src, int64_t nx, int64_t y, GaussWork& g) {
     constexpr int K = 2 * M + 1;
-    using i8x32 = int32_t __attribute__((vector_size(32)));
     const float* row = src + y * nx;
-    int inside = 0;  // lanes 0 .. inside - 1 read the row in place
-    while (inside < 8 && inside * g.s + g.len <= nx) ++inside;
-    const int64_t from = inside * g.s;
-    std::memcpy(g.row.data() + from, row + from, static_cast<size_t>(nx - from) * sizeof(float));
-    const float* lane[8];
-    for (int l = 0; l < 8; ++l) lane[l] = (l < inside ? row : g.row.data()) + l * g.s;
+    double* r = g.ring + (y % K) * g.len + 8;
     f8 top = {};
-    d8* r = g.ring + (y % K) * g.len;
-    for (int64_t j = 0; j < g.len; j += 8) {
-        f8 v[8];
-        for (int l = 0; l < 8; ++l) {
-            v[l] = KZ_LOAD8(lane[l] + j);
-            top = KZ_VMAX(top, reinterpret_cast<f8>(reinterpret_cast<i8x32>(v[l]) & 0x7fffffff));  // never NaN
-        }
-        transpose8(v);
-        for (int i = 0; i < 8; ++i) r[j + i] = __builtin_convertvector(v[i], d8);
+    int64_t x = 0;
+    for (; x + 8 <= nx; x += 8) {
+        const f8 v = KZ_LOAD8(row + x);
+        top = KZ_VMAX(top, reinterpret_cast<f8>(reinterpret_cast<i8x32>(v) & 0x7fffffff));
+        *reinterpret_cast<d8*>(r + x) = __builtin_convertvector(v, d8);
     }
     float t = 0.0f;
     for (int l = 0; l < 8; ++l) t = KZ_VMAX(t, top[l]);
-    g.row_max[static_cast<size_t>(y)] = t;
+    for (; x < nx; ++x) {
+        t = KZ_VMAX(t, std::fabs(row[x]));
+        r[x] = row[x];
+    }
+    g.top[y % K] = t;
 }
 
 // Whether any lane of eight 32-bit lanes is set: the halves or'ed, then the two 64-bit words of the result.
@@ -156,116 +134,128 @@ using u64x4 = uint64_t __attribute__((vector_size(32)));
 // once instead of twice), as it may elsewhere in this file.
 #define KZ_ROUNDED(p) __asm__("" : "+m"(p))
 
-// The row-major sum of the pixel vector whose window starts at vector c of the window's rows.
+// The row-major sum of the vector of pixels from x on (index x of the ring rows, padding included).
 template <int M>
-KZ_VEC_INLINE void row_major_sum(const d8* const* rows, const double* table, int64_t c, d8& acc) {
+KZ_VEC_INLINE void row_major_sum(const double* const* rows, const double* table, int64_t x, d8& acc) {
     constexpr int K = 2 * M + 1;
     acc = d8{};
     for (int dy = 0; dy < K; ++dy)
         for (int dx = 0; dx < K; ++dx) {
-            d8 p = rows[dy][c + dx] * table[(dx - M) * (dx - M) + (dy - M) * (dy - M)];
+            d8 p = KZ_LOAD8D(rows[dy] + x + dx - M) * table[(dx - M) * (dx - M) + (dy - M) * (dy - M)];
             KZ_ROUNDED(p);
             acc += p;
         }
 }
 
-// Eight vectors of pixels from j on: their sums, written in row order (lane l from out[l] on). The window's rows
-// y - d and y + d are added up as they are read (row y alone for d = 0), never stored: that pass over the rows
-// cost more than the adds; w[d * (m + 1) + a] is the weight at distance (a, d).
+// The column sums c[a] of the vector at index x of the ring rows; w[i * (M + 1) + j] is the weight at (i, j) and
+// (j, i) for i <= j: the same weight read from one place, so that the compiler keeps it in one register.
 template <int M>
-KZ_VEC_INLINE void gauss_block(const d8* const* rows, const double* table, const d8* w,
-                               const d8& e, int64_t j, float* const* out) {
-    using i8x32 = int32_t __attribute__((vector_size(32)));
-    d8 a[8];
-    // row by row of the window, each vector of the row read once for the eight sums
-#pragma GCC unroll 4
-    for (int d = 0; d <= M; ++d) {
-        d8 p[8 + 2 * M];
-#pragma GCC unroll 14
-        for (int i = 0; i < 8 + 2 * M; ++i) p[i] = d ? rows[M - d][j + i] + rows[M + d][j + i] : rows[M][j + i];
-#pragma GCC unroll 8
-        for (int u = 0; u < 8; ++u) {
-            if (d == 0)
-                a[u] = p[u + M] * w[0];
-            else
-                a[u] += p[u + M] * w[d * (M + 1)];
-#pragma GCC unroll 4
-            for (int k = 1; k <= M; ++k) a[u] += (p[u + M - k] + p[u + M + k]) * w[d * (M + 1) + k];
+KZ_VEC_INLINE void column_sums(const double* const* rows, const d8* w, int64_t x, d8* c) {
+    d8 v[M + 1];
+    v[0] = *reinterpret_cast<const d8*>(rows[M] + x);
+    for (int d = 1; d <= M; ++d)
+        v[d] = *reinterpret_cast<const d8*>(rows[M - d] + x) + *reinterpret_cast<const d8*>(rows[M + d] + x);
+    for (int a = 0; a <= M; ++a) {
+        c[a] = v[0] * w[a];
+        for (int d = 1; d <= M; ++d) c[a] += v[d] * w[std::min(a, d) * (M + 1) + std::max(a, d)];
+    }
+}
+
+// Lane i of the result: lane i - a of the two vectors (before, here) in a row plus lane i + a of (here, after).
+template <int A>
+KZ_VEC_INLINE void both_sides(const d8& before, const d8& here, const d8& after, d8& sum) {
+    if constexpr (A == 1)
+        sum = __builtin_shufflevector(before, here, 7, 8, 9, 10, 11, 12, 13, 14) +
+              __builtin_shufflevector(here, after, 1, 2, 3, 4, 5, 6, 7, 8);
+    else if constexpr (A == 2)
+        sum = __builtin_shufflevector(before, here, 6, 7, 8, 9, 10, 11, 12, 13) +
+              __builtin_shufflevector(here, after, 2, 3, 4, 5, 6, 7, 8, 9);
+    else
+        sum = __builtin_shufflevector(before, here, 5, 6, 7, 8, 9, 10, 11, 12) +
+              __builtin_shufflevector(here, after, 3, 4, 5, 6, 7, 8, 9, 10);
+}
+
+// One result row from the ring rows (the window's rows in order), and the frame's first and last m pixels of it
+// from the source row. The quick pass writes every vector's short sum rounded from below and returns the lanes
+// where it is not certified (or'ed over the row: a branch per vector cost more than the sums); the careful pass
+// tests every vector and writes the row-major sum where it is not certified.
+template <int M, bool Careful>
+KZ_VEC_INLINE void gauss_row(const double* const* rows, const double* table, const d8* w, const d8& e,
+                             int64_t nx, int64_t blocks, const float* ahead, const float* row, float* out,
+                             i8x32& any) {
+    const i8x32 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    const int32_t end = static_cast<int32_t>(nx - M);  // the first pixel of a row past those with a result
+    any = i8x32{};
+    d8 before[M + 1] = {}, here[M + 1], after[M + 1];
+    column_sums<M>(rows, w, 8, here);
+    for (int64_t b = 0; b < blocks; ++b) {
+        const int64_t x = 8 * b;  // the vector's first pixel; index x + 8 in the ring rows
+        if (!Careful) __builtin_prefetch(ahead + x);
+        column_sums<M>(rows, w, x + 16, after);
+        d8 s = here[0], t;
+        both_sides<1>(before[1], here[1], after[1], t);
+        s += t;
+        if constexpr (M >= 2) {
+            both_sides<2>(before[2], here[2], after[2], t);
+            s += t;
         }
-    }
-    // where the sum minus e rounds as the sum plus e, that is the result
-    f8 o[8];
-    i8x32 bad = {};
-#pragma GCC unroll 8
-    for (int u = 0; u < 8; ++u) {
-        o[u] = __builtin_convertvector(a[u] - e, f8);
-        const f8 hi = __builtin_convertvector(a[u] + e, f8);
-        bad |= (reinterpret_cast<i8x32>(o[u]) != reinterpret_cast<i8x32>(hi)) | (hi != hi);
-    }
-    if (KZ_ANY8(bad)) {
-        for (int u = 0; u < 8; ++u) {
-            const f8 hi = __builtin_convertvector(a[u] + e, f8);
-            const i8x32 b = (reinterpret_cast<i8x32>(o[u]) != reinterpret_cast<i8x32>(hi)) | (hi != hi);
-            if (KZ_ANY8(b)) {
-                row_major_sum<M>(rows, table, j + u, a[u]);
-                o[u] = __builtin_convertvector(a[u], f8);
+        if constexpr (M >= 3) {
+            both_sides<3>(before[3], here[3], after[3], t);
+            s += t;
+        }
+        for (int a = 0; a <= M; ++a) {
+            before[a] = here[a];
+            here[a] = after[a];
+        }
+        // where the sum minus e rounds as the sum plus e (same bits), that is the result
+        f8 o = __builtin_convertvector(s - e, f8);
+        const f8 hi = __builtin_convertvector(s + e, f8);
+        i8x32 bad = reinterpret_cast<i8x32>(o) ^ reinterpret_cast<i8x32>(hi);
+        // a vector at either end of the row: only the lanes that get a result count
+        const bool inner = x >= M && x + 8 <= nx - M;
+        if (!inner) bad &= (lane + static_cast<int32_t>(x) >= M) & (lane + static_cast<int32_t>(x) < end);
+        if (Careful) {
+            if (KZ_ANY8(bad)) {
+                row_major_sum<M>(rows, table, x + 8, s);
+                o = __builtin_convertvector(s, f8);
             }
+        } else {
+            any |= bad;
+        }
+        if (inner) {
+            KZ_STORE8(out + x, o);
+        } else {
+            for (int l = 0; l < 8 && x + l < nx; ++l) out[x + l] = x + l >= M && x + l < nx - M ? o[l] : row[x + l];
         }
     }
-    transpose8(o);
-    for (int l = 0; l < 8; ++l) KZ_STORE8(out[l] + j, o[l]);
 }
 
 template <int M>
 KZ_VEC_INLINE void gauss_rows(KimgDims d, const double* table, const float* src, float* dst, GaussWork& g) {
     constexpr int K = 2 * M + 1;
-    const int64_t nx = d.nx, ny = d.ny, n = nx - 2 * M;
-    if (g.s < 8) {
-        for (int64_t y = M; y < ny - M; ++y)
-            for (int64_t x = M; x < nx - M; ++x) {
-                double acc = 0.0;
-                for (int dy = -M; dy <= M; ++dy)
-                    for (int dx = -M; dx <= M; ++dx) {
-                        double p = static_cast<double>(src[(y + dy) * nx + x + dx]) * table[dx * dx + dy * dy];
-                        KZ_ROUNDED(p);
-                        acc += p;
-                    }
-                dst[y * nx + x] = static_cast<float>(acc);
-            }
-        return;
-    }
+    const int64_t nx = d.nx, ny = d.ny;
     d8 w[(M + 1) * (M + 1)];
     double weights = 0.0;
     for (int dd = 0; dd <= M; ++dd)
-        for (int k = 0; k <= M; ++k) {
-            w[dd * (M + 1) + k] = d8{} + table[dd * dd + k * k];
-            weights += table[dd * dd + k * k] * (dd ? 2 : 1) * (k ? 2 : 1);
+        for (int a = 0; a <= M; ++a) {
+            w[dd * (M + 1) + a] = d8{} + table[dd * dd + a * a];
+            weights += table[dd * dd + a * a] * (dd ? 2 : 1) * (a ? 2 : 1);
         }
-    for (int64_t y = 0; y < K - 1; ++y) stripe_row<M>(src, nx, y, g);
-    // the source row four rows after the one striped is fetched into the cache a few lines a block, among the
-    // sums: fetched all at once, the lines waited on one another
-    const int64_t lines = (nx + 15) / 16, blocks = (g.s + 7) / 8, per_block = (lines + blocks - 1) / blocks;
+    for (int64_t y = 0; y < K - 1; ++y) ring_row<M>(src, nx, y, g);
     for (int64_t y = M; y < ny - M; ++y) {
-        stripe_row<M>(src, nx, y + M, g);
-        const d8* rows[K];
+        ring_row<M>(src, nx, y + M, g);
+        const double* rows[K];
         for (int dy = 0; dy < K; ++dy) rows[dy] = g.ring + ((y - M + dy) % K) * g.len;
         float top = 0.0f;
-        for (int dy = 0; dy < K; ++dy) top = KZ_VMAX(top, g.row_max[static_cast<size_t>(y - M + dy)]);
+        for (int dy = 0; dy < K; ++dy) top = KZ_VMAX(top, g.top[dy]);
         const d8 e = d8{} + (static_cast<double>(top) * weights * 0x1p-46 + 0x1p-1000);
-        // the last block overlaps the one before it when s is no multiple of 8: the same pixels, the same sums
-        // lanes whose stripe lies inside the row write it in place, the others into g.out, copied after
-        float* out[8];
-        for (int l = 0; l < 8; ++l) out[l] = (l * g.s + g.s <= n ? dst + y * nx + M : g.out.data()) + l * g.s;
-        const float* ahead = src + std::min(y + M + 4, ny - 1) * nx;
-        for (int64_t j = 0, line = 0; j < g.s; j += 8) {
-            for (const int64_t end = std::min(line + per_block, lines); line < end; ++line)
-                __builtin_prefetch(ahead + line * 16);
-            gauss_block<M>(rows, table, w, e, std::min(j, g.s - 8), out);
-        }
-        for (int64_t l = 0; l < 8; ++l)
-            if (l * g.s + g.s > n && l * g.s < n)
-                std::memcpy(dst + y * nx + M + l * g.s, g.out.data() + l * g.s,
-                            static_cast<size_t>(n - l * g.s) * sizeof(float));
+        // the source row two rows after the one just turned into doubles is fetched into the cache as the row's
+        // sums go, a vector's stretch of it each
+        const float* ahead = src + std::min(y + M + 2, ny - 1) * nx;
+        i8x32 bad;
+        gauss_row<M, false>(rows, table, w, e, nx, g.blocks, ahead, src + y * nx, dst + y * nx, bad);
+        if (KZ_ANY8(bad))
+            gauss_row<M, true>(rows, table, w, e, nx, g.blocks, ahead, src + y * nx, dst + y * nx, bad);
     }
 }
 
@@ -405,19 +395,14 @@ void KZimgs_image_smooth_average(KimgDims dims, int mode, const float* src, floa
 void KZimgs_image_smooth_gauss(KimgDims dims, int type, const float* src, float* dst) {
     int m = 0;
     const double* table = kz::gauss_table(type, m);
-    if (!kz::prepare(dims, m, src, dst) || !table) return;
+    if (!kz::prepare(dims, m, src, dst, false, false) || !table) return;
     kz::GaussWork g;
-    const int64_t n = int64_t{dims.nx} - 2 * m;
-    g.s = (n + 7) / 8;
-    if (g.s >= 8) {
-        g.len = (g.s + 2 * m + 7) / 8 * 8;
-        g.store.resize(static_cast<size_t>((2 * m + 1) * g.len + 1) * 8);
-        const uintptr_t at = reinterpret_cast<uintptr_t>(g.store.data());
-        g.ring = reinterpret_cast<kz::d8*>(g.store.data() + (64 - at % 64) % 64 / sizeof(double));
-        g.row.assign(static_cast<size_t>(7 * g.s + g.len + 8), 0.0f);
-        g.row_max.resize(static_cast<size_t>(dims.ny));
-        g.out.resize(static_cast<size_t>(8 * g.s));
-    }
+    g.blocks = (int64_t{dims.nx} + 7) / 8;
+    g.len = (g.blocks + 2) * 8;
+    const size_t k = static_cast<size_t>(2 * m + 1);
+    g.store.assign(k * static_cast<size_t>(g.len) + 8, 0.0);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(g.store.data());
+    g.ring = g.store.data() + (64 - at % 64) % 64 / sizeof(double);
     kz::weighted_window(dims, m, table, src, dst, g);
 }
 

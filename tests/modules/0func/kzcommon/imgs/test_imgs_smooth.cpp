@@ -19,6 +19,25 @@ std::vector<float> random_slice(int nx, int ny, unsigned seed) {
     return s;
 }
 
+// The Gaussian weights by squared distance, as the filter's definition gives them.
+const double kGaussTables[3][19] = {
+    {0.331911, 0.122103, 0.044919},
+    {0.092198, 0.071804, 0.055921, 0, 0.033918, 0.026415, 0, 0, 0.012478},
+    {0.032434, 0.03043, 0.02855, 0, 0.025131, 0.023578, 0, 0, 0.019472, 0.018269, 0.017141, 0, 0, 0.014156, 0, 0, 0,
+     0, 0.010291}};
+
+// The plain definition of a Gaussian result: the window's products in double, added in row-major order from 0;
+// without the centre's product when centre is false.
+double row_major_gauss(const std::vector<float>& src, int nx, int x, int y, int t, bool centre = true) {
+    double acc = 0;
+    for (int dy = -t; dy <= t; ++dy)
+        for (int dx = -t; dx <= t; ++dx)
+            if (centre || dx || dy)
+                acc += static_cast<double>(src[static_cast<size_t>(x + dx) + static_cast<size_t>(y + dy) * nx]) *
+                       kGaussTables[t - 1][dx * dx + dy * dy];
+    return acc;
+}
+
 TEST(ImgsSmooth, MedianMeanAndGaussianMatchTheirWindows) {
     const int nx = 23, ny = 17;  // odd widths exercise the tails of the vector loops
     const auto src = random_slice(nx, ny, 5);
@@ -78,23 +97,29 @@ TEST(ImgsSmooth, MedianMeanAndGaussianMatchTheirWindows) {
 }
 
 // The Gaussians bit for bit against the plain row-major double sum of the window's products, over slices of many
-// widths (rows too short for the vector paths, rows whose pixels split evenly or unevenly over the lanes) and
-// values of every kind: CT-like numbers, magnitudes from 1e-30 to 1e30 side by side, zeros of both signs with a
-// few tiny values, and infinities. NaN results only need to be NaN.
+// sizes (a single pixel, two rows or columns, slices just as wide or high as the window, widths below, at and
+// past a multiple of the eight-pixel vectors, so that a row's first and last vectors hold the frame's columns in
+// every lane position) and values of every kind: CT-like numbers, magnitudes from 1e-30 to 1e30 side by side,
+// zeros of both signs with a few tiny values, infinities, and large values that cancel to small sums. NaN results
+// only need to be NaN.
 TEST(ImgsSmooth, GaussianIsTheRowMajorSumBitForBit) {
     const double tables[3][19] = {
         {0.331911, 0.122103, 0.044919},
         {0.092198, 0.071804, 0.055921, 0, 0.033918, 0.026415, 0, 0, 0.012478},
         {0.032434, 0.03043, 0.02855, 0, 0.025131, 0.023578, 0, 0, 0.019472, 0.018269, 0.017141, 0, 0, 0.014156, 0, 0,
          0, 0, 0.010291}};
-    enum Kind { Ct, Wide, Zeros, Infinite };
+    enum Kind { Ct, Wide, Zeros, Infinite, Cancel };
     struct Case {
         int nx, ny;
         Kind kind;
     };
     const Case cases[] = {{9, 9, Ct},        {66, 8, Ct},      {69, 9, Wide},     {70, 12, Zeros},  {130, 10, Ct},
                           {133, 9, Wide},    {200, 7, Zeros},  {517, 11, Ct},     {521, 9, Wide},   {512, 8, Zeros},
-                          {300, 9, Infinite}, {71, 71, Ct},    {1000, 7, Wide}};
+                          {300, 9, Infinite}, {71, 71, Ct},    {1000, 7, Wide},   {1, 1, Ct},       {2, 9, Ct},
+                          {9, 2, Wide},      {3, 3, Ct},       {3, 12, Wide},     {5, 5, Cancel},   {7, 7, Ct},
+                          {7, 10, Cancel},   {8, 9, Ct},       {10, 3, Ct},       {11, 8, Cancel},  {15, 7, Wide},
+                          {16, 16, Cancel},  {17, 9, Ct},      {23, 11, Zeros},   {25, 8, Cancel},  {31, 13, Ct},
+                          {33, 7, Infinite}, {41, 9, Cancel},  {67, 15, Cancel}};
     std::mt19937 rng(130);
     for (const Case& c : cases) {
         std::vector<float> src(static_cast<size_t>(c.nx) * c.ny);
@@ -107,6 +132,7 @@ TEST(ImgsSmooth, GaussianIsTheRowMajorSumBitForBit) {
             case Infinite:
                 v = rng() % 50 == 0 ? (rng() % 2 ? INFINITY : -INFINITY) : unit(rng) * 3000.0f;
                 break;
+            case Cancel: v = (rng() % 2 ? 1.0f : -1.0f) * (16777216.0f + static_cast<float>(rng() % 64)); break;
             }
         }
         for (int t = 1; t <= 3; ++t) {
@@ -133,6 +159,35 @@ TEST(ImgsSmooth, GaussianIsTheRowMajorSumBitForBit) {
                 }
             EXPECT_EQ(wrong, 0);
         }
+    }
+}
+
+// Sums that nearly cancel: every window of a grid of windows that tile the slice gets a centre that cancels the
+// rest of its sum down to a few units of the centre's last place, so that any other order of the sum, or a
+// certification margin too narrow for it, rounds to another single. Those results too are the row-major sums.
+TEST(ImgsSmooth, GaussianNearlyCancellingSumsAreTheRowMajorSums) {
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (int t = 1; t <= 3; ++t) {
+        const int k = 2 * t + 1, nx = 9 * k + 4, ny = 7 * k + 2;
+        std::vector<float> src(static_cast<size_t>(nx) * ny);
+        for (auto& v : src) v = std::ldexp(unit(rng), static_cast<int>(rng() % 24));
+        int centres = 0;
+        for (int y = t; y + t < ny; y += k)
+            for (int x = t; x + t < nx; x += k, ++centres)
+                src[static_cast<size_t>(x) + static_cast<size_t>(y) * nx] =
+                    static_cast<float>(-row_major_gauss(src, nx, x, y, t, false) / kGaussTables[t - 1][0]);
+        std::vector<float> g(src.size());
+        KZimgs_image_smooth_gauss(KimgDims{nx, ny, 0}, t, src.data(), g.data());
+        int wrong = 0;
+        for (int y = t; y + t < ny; ++y)
+            for (int x = t; x + t < nx; ++x) {
+                const float want = static_cast<float>(row_major_gauss(src, nx, x, y, t));
+                const float got = g[static_cast<size_t>(x) + static_cast<size_t>(y) * nx];
+                if (std::memcmp(&want, &got, sizeof(float)) != 0 && ++wrong <= 3)
+                    ADD_FAILURE() << "type " << t << " at " << x << "," << y << ": " << got << " != " << want;
+            }
+        EXPECT_EQ(wrong, 0) << "type " << t << ", " << centres << " cancelling windows";
     }
 }
 

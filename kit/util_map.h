@@ -159,6 +159,9 @@ void fill(void* array, int64_t n, int dtype, double value);
 // it, so that the input is read from memory once.
 bool resample(int ndim, const int64_t* in_dims, const int64_t* out_dims, int veclen, int dtype,
               const void* in, void* out, double* range = nullptr);
+// The same resampling (3 dims, veclen 1, bytes) of the 0/1 flags (in[i] & bit) != 0 of a byte volume, without
+// forming them first: exactly what resample gives on the flags.
+bool resample_bit(const int64_t* in_dims, const int64_t* out_dims, const uint8_t* in, uint8_t bit, uint8_t* out);
 
 // ---- glyphs ----
 struct GlyphArgs {

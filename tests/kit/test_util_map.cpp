@@ -873,6 +873,45 @@ TEST(UtilResample, LinearWithEndsOnEnds) {
     EXPECT_FALSE(resample(4, din, dout, 1, 1, one, many));
 }
 
+// The resampling of one bit of a byte volume gives exactly the samples that resample gives on its 0/1 flags:
+// halved, thirded, grown, unchanged, with an axis of one sample; blobs (whole runs of set or clear corners) and
+// noise (every sample interpolated), on one thread and on several.
+TEST(UtilResample, BitOfBytesGivesTheSamplesOfItsFlags) {
+    struct Case { int64_t in[3], out[3]; };
+    const Case cases[] = {{{130, 64, 40}, {65, 32, 20}}, {{131, 67, 41}, {43, 22, 13}}, {{10, 9, 8}, {19, 17, 15}},
+                          {{33, 20, 7}, {33, 20, 7}},   {{1, 20, 8}, {2, 10, 4}},     {{512, 6, 4}, {256, 3, 2}}};
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
+        const int64_t n = c.in[0] * c.in[1] * c.in[2], m = c.out[0] * c.out[1] * c.out[2];
+        for (bool noise : {false, true}) {
+            std::vector<uint8_t> vol(static_cast<size_t>(n));
+            for (int64_t v = 0; v < n; ++v) {
+                const int64_t i = v % c.in[0], j = v / c.in[0] % c.in[1], k = v / (c.in[0] * c.in[1]);
+                const bool blob = std::hypot(i - c.in[0] * 0.4, j - c.in[1] * 0.5, k - c.in[2] * 0.6) < c.in[0] * 0.3;
+                vol[v] = static_cast<uint8_t>(noise ? rng() : (blob ? 0x25 : 0x5a) ^ (rng() % 64 == 0 ? 0x04 : 0));
+            }
+            for (uint8_t bit : {uint8_t(1), uint8_t(4), uint8_t(64)}) {
+                SCOPED_TRACE(testing::Message() << c.in[0] << "x" << c.in[1] << "x" << c.in[2] << " to " << c.out[0]
+                                                << "x" << c.out[1] << "x" << c.out[2] << (noise ? " noise" : " blobs")
+                                                << ", bit " << int(bit));
+                std::vector<uint8_t> flags(vol.size()), want(static_cast<size_t>(m));
+                for (size_t v = 0; v < vol.size(); ++v) flags[v] = (vol[v] & bit) != 0;
+                ASSERT_TRUE(resample(3, c.in, c.out, 1, 1, flags.data(), want.data()));
+                for (const char* threads : {"1", "8"}) {
+                    kz_test::ThreadSetting setting(threads);
+                    std::vector<uint8_t> got(static_cast<size_t>(m), 7);
+                    ASSERT_TRUE(resample_bit(c.in, c.out, vol.data(), bit, got.data()));
+                    EXPECT_EQ(got, want) << "threads " << threads;
+                }
+            }
+        }
+    }
+    const int64_t d[3] = {4, 4, 4}, zero[3] = {4, 0, 4};
+    std::vector<uint8_t> a(64), b(64);
+    EXPECT_FALSE(resample_bit(d, zero, a.data(), 1, b.data()));
+    EXPECT_FALSE(resample_bit(d, d, a.data(), 0, b.data()));
+}
+
 // Integer samples are rounded to the nearest integer, halves to even, as nearbyint does.
 TEST(UtilResample, IntegerHalvesRoundToEven) {
     const struct {

@@ -1122,3 +1122,53 @@ TEST(UtilMat, RowVectorTransforms) {
     EXPECT_EQ(MATmat4_xform_dim(m), 3);  // translation in z
     EXPECT_EQ(MATmat4_xform_dim(rot), 2);
 }
+
+TEST(UtilIso, GridCubesOfASmoothedTubeFaceOutOfIt) {
+    // a tube of 0/1 voxels meeting the grid's top and bottom, its inner voxels the mean of their 18 neighbours (the
+    // ROI reader's values): every triangle faces the higher values (against the tube wall's outward direction on
+    // its outer side), on one thread and on several
+    const int nx = 70, ny = 64, nz = 50;
+    AxisGrid g(nx, ny, nz, 1.0f);
+    std::vector<float> bits(g.mesh.nnodes), val(g.mesh.nnodes);
+    for (int64_t v = 0; v < g.mesh.nnodes; ++v) {
+        const Vec p = g.pos(v);
+        const double r = std::hypot(p.x - 34.5 - 3 * std::sin(p.z * 0.1), p.y - 31.0);
+        bits[v] = r < 25 && r > 12 - 2 * std::cos(p.z * 0.2) ? 1.0f : 0.0f;
+    }
+    val = bits;
+    for (int64_t v = 0; v < g.mesh.nnodes; ++v) {
+        const int64_t i = v % nx, j = v / nx % ny, k = v / (nx * ny);
+        if (i == 0 || j == 0 || k == 0 || i == nx - 1 || j == ny - 1 || k == nz - 1) continue;
+        int sum = 0;
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int far = (dx != 0) + (dy != 0) + (dz != 0);
+                    if (far >= 1 && far <= 2) sum += bits[v + dx + nx * (dy + ny * dz)] > 0 ? 1 : 0;
+                }
+        val[v] = static_cast<float>(sum) * (1.0f / 18.0f);
+    }
+    for (const char* threads : {"1", "6"}) {
+        SCOPED_TRACE(threads);
+        kz_test::ThreadSetting setting(threads);
+        IsoResult r;
+        ASSERT_TRUE(iso(g.mesh, 4, val.data(), 0.5, true, true, r));
+        check_grid_surface(g.mesh, val.data(), 0.5, r);
+        const std::vector<float> p = positions(g.mesh, val, 0.5, r);
+        int64_t wrong = 0, counted = 0;
+        for (size_t f = 0; f < r.tris.size() / 3; ++f) {
+            const Vec a = at(p, r.tris[f * 3]), b = at(p, r.tris[f * 3 + 1]), d = at(p, r.tris[f * 3 + 2]);
+            const Vec nrm = cross(sub(b, a), sub(d, a));
+            if (dot(nrm, nrm) < 1e-6) continue;
+            const double z = (a.z + b.z + d.z) / 3;
+            if (z < 2 || z > nz - 3) continue;  // the ends, cut by the grid
+            const Vec m = {(a.x + b.x + d.x) / 3 - 34.5 - 3 * std::sin(z * 0.1), (a.y + b.y + d.y) / 3 - 31.0, 0};
+            const double rho = std::hypot(m.x, m.y);
+            const double side = rho > 18.5 - std::cos(z * 0.2) ? -1 : 1;  // outer wall: inwards; inner: outwards
+            ++counted;
+            wrong += side * dot(nrm, m) <= 0;
+        }
+        EXPECT_GT(counted, 1000);
+        EXPECT_EQ(wrong, 0);
+    }
+}

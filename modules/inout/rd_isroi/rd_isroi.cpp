@@ -254,7 +254,7 @@ int KZfunc_read_isoroi_main(const double* centre, const double* rotation, const 
         // on the common threads
         constexpr int kBlock = 4096;
         float* placed = xyz.p;
-        kz::run_parts(kz::parts_for(nv, 16 * kBlock), nv, [&](int64_t begin, int64_t end, int) {
+        kz::run_parts(kz::parts_for(nv, 2 * kBlock), nv, [&](int64_t begin, int64_t end, int) {
             float turned[3 * kBlock];
             for (int64_t i = begin; i < end; i += kBlock) {
                 const int n = static_cast<int>(std::min<int64_t>(kBlock, end - i));

@@ -11,12 +11,12 @@ triangle counts and the ratios ours / VTK. Skips cleanly (exit 0) when numpy or 
 not built.
 
 What each side does. Both take the same smoothed floats (our reduction and six-neighbour smoothing already
-done) and the level 0.5; neither smooths. Ours (BM_IsoStep) cuts every grid cube into six tetrahedra around its
-diagonal and makes the marching-tetrahedra surface (about three times the points and triangles of a
-marching-cubes surface of the same values), oriented, with the new nodes' edge lists and parameters kept, placed
-into the model frame through the rotation and the registration transform and stored as the slot's mesh; VTK's
-filters make a marching-cubes surface, without normals or scalars. BM_Module is our whole chain (the group's
-bit volume reduced, smoothed, then the iso step): it is set beside the iso step of the same reduction.
+done) and the level 0.5; neither smooths. Ours (BM_IsoStep) makes the marching-cubes surface of the grid's cubes
+(closed and oriented, ambiguous faces always keeping their above-level corners apart: about the points and
+triangles of vtkFlyingEdges3D's), with the new nodes' edge lists and parameters kept, placed into the model frame
+through the rotation and the registration transform and stored as the slot's mesh; VTK's filters make a
+marching-cubes surface, without normals or scalars. BM_Module is our whole chain (the group's bit volume reduced,
+smoothed, then the iso step): it is set beside the iso step of the same reduction.
 
 Both sides run on the same number of threads: KZ_THREADS, else every processor (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.

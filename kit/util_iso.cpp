@@ -1,6 +1,6 @@
 // Iso-lines, iso-surfaces, cuts and contour bands: one pass over the cells, marching tetrahedra and
 // triangles (marching squares for quads in iso-lines), new nodes shared through a hashed edge table; the
-// iso-surface of a 3D grid goes slice by slice with the new nodes indexed by grid edge.
+// iso-surface of a 3D grid goes cube by cube (marching cubes) with the new nodes indexed by grid edge.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -11,7 +11,6 @@
 #include "threads/threads.h"
 #include "util_detail.h"
 #include "util_map.h"
-#include "util_pool.h"
 
 namespace kz::util {
 
@@ -243,347 +242,339 @@ struct Above<float> {
     }
 };
 
-struct GridTetTables {
+// The cells of a 3D structured grid as cubes (marching cubes): the table of the 256 above-level codes is built
+// from the cube's faces rather than written out. On each face the edges whose ends lie on different sides of the
+// level are joined in pairs, every run of corners above the level cut off by its own segment (a face whose two
+// above corners lie on one diagonal so keeps them apart: the same rule seen from both cells that share the
+// face, so that the surface has no cracks). The segments of the six faces close into loops, and each loop is
+// split into triangles whose inner sides never join two nodes of one face. A segment runs with the above corners on its left, seen from outside the cell, so the fans'
+// normals (right-hand rule) point to the higher values in a right-handed cell.
+struct CubeTable {
     // corner c of the cell at (i + dx, j + dy, k + dz)
     static constexpr int dx[8] = {0, 1, 1, 0, 0, 1, 1, 0};
     static constexpr int dy[8] = {0, 0, 1, 1, 0, 0, 1, 1};
     static constexpr int dz[8] = {0, 0, 0, 0, 1, 1, 1, 1};
-    int tet[6][4];
-    int owner[8][8];  // owner corner of the edge between two corners
-    int dir[8][8];    // its direction: 0 x, 1 y, 2 xy (in a slice), 3 z, 4 xz, 5 yz, 6 xyz (between slices)
-    GridTetTables() {
-        static const int ring[7] = {1, 2, 3, 7, 4, 5, 1};
-        for (int i = 0; i < 6; ++i) {
-            tet[i][0] = 0;
-            tet[i][1] = ring[i];
-            tet[i][2] = ring[i + 1];
-            tet[i][3] = 6;
-        }
-        for (int a = 0; a < 8; ++a)
-            for (int b = 0; b < 8; ++b) {
-                owner[a][b] = dir[a][b] = -1;
-                int lo = a, hi = b;
-                if (dx[lo] > dx[hi] || dy[lo] > dy[hi] || dz[lo] > dz[hi]) std::swap(lo, hi);
-                const int x = dx[hi] - dx[lo], y = dy[hi] - dy[lo], z = dz[hi] - dz[lo];
-                if (x < 0 || y < 0 || z < 0 || x + y + z == 0) continue;
-                static const int code[2][2][2] = {{{-1, 3}, {1, 5}}, {{0, 4}, {2, 6}}};  // [x][y][z]
-                owner[a][b] = lo;
-                dir[a][b] = code[x][y][z];
-            }
+    // edges 0-3 along x, 4-7 along y, 8-11 along z, each from its lower corner
+    static constexpr int ends[12][2] = {{0, 1}, {3, 2}, {4, 5}, {7, 6}, {0, 3}, {1, 2},
+                                        {4, 7}, {5, 6}, {0, 4}, {1, 5}, {3, 7}, {2, 6}};
+    // faces, their corners counter-clockwise seen from outside
+    static constexpr int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                        {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
+    uint8_t ntris[256];
+    uint8_t tri[256][12][3];  // the edges of each triangle's corners
+    uint16_t cut[256];        // bit e: edge e is cut
+    CubeTable() {
+        int edge_of[8][8];
+        for (auto& r : edge_of)
+            for (int& e : r) e = -1;
+        for (int e = 0; e < 12; ++e) edge_of[ends[e][0]][ends[e][1]] = edge_of[ends[e][1]][ends[e][0]] = e;
         for (int code = 0; code < 256; ++code) {
+            auto up = [code](int c) { return (code >> c & 1) != 0; };
+            cut[code] = 0;
+            for (int e = 0; e < 12; ++e)
+                if (up(ends[e][0]) != up(ends[e][1])) cut[code] = static_cast<uint16_t>(cut[code] | 1 << e);
+            int next[12];
+            for (int& n : next) n = -1;
+            for (const auto& f : faces)
+                for (int q = 0; q < 4; ++q) {
+                    // the way into a run of above corners (f[q] below, f[q + 1] above) and out of it at edge l
+                    if (up(f[q]) || !up(f[(q + 1) & 3])) continue;
+                    int l = (q + 1) & 3;
+                    while (up(f[(l + 1) & 3])) l = (l + 1) & 3;
+                    next[edge_of[f[l]][f[(l + 1) & 3]]] = edge_of[f[q]][f[(q + 1) & 3]];
+                }
             ntris[code] = 0;
-            for (const int* tc : tet) {
-                int nab = 0;
-                for (int i = 0; i < 4; ++i) nab += code >> tc[i] & 1;
-                ntris[code] += nab == 2 ? 2 : (nab == 1 || nab == 3) ? 1 : 0;
+            bool seen[12] = {};
+            for (int e = 0; e < 12; ++e) {
+                if (next[e] < 0 || seen[e]) continue;
+                int loop[12], n = 0;
+                for (int x = e; !seen[x]; x = next[x]) {
+                    seen[x] = true;
+                    loop[n++] = x;
+                }
+                int out[10][3];
+                const int made = split(loop, n, code, out);
+                for (int t = 0; t < made; ++t) {
+                    uint8_t* tr = tri[code][ntris[code]++];
+                    for (int q = 0; q < 3; ++q) tr[q] = static_cast<uint8_t>(out[t][q]);
+                }
             }
         }
     }
-    int ntris[256];   // triangles made in a cell of this above-level code
+    // Whether a triangle side may join the nodes on edges e and f: not two nodes of one face that its segments do
+    // not join (on a face cut four times): the cell on the other side of the face might join them too, and the
+    // side would then belong to four triangles.
+    static bool may_join(int e, int f, int code) {
+        auto up = [code](int c) { return (code >> c & 1) != 0; };
+        for (const auto& face : faces) {
+            int on = 0, cuts = 0;
+            for (int q = 0; q < 4; ++q) {
+                const int a = face[q], b = face[(q + 1) & 3];
+                if (up(a) != up(b)) ++cuts;
+                for (int x : {e, f})
+                    if ((ends[x][0] == a && ends[x][1] == b) || (ends[x][0] == b && ends[x][1] == a)) ++on;
+            }
+            if (on == 2 && cuts == 4) return false;
+        }
+        return true;
+    }
+    // Triangles over the loop v[0..n) (in its order) whose inner sides all may join their nodes; their count.
+    static int split(const int* v, int n, int code, int (*out)[3]) {
+        if (n < 3) return 0;
+        if (n == 3) {
+            out[0][0] = v[0];
+            out[0][1] = v[1];
+            out[0][2] = v[2];
+            return 1;
+        }
+        // the triangle on the side v[0]-v[n-1], its third corner v[k], then the two loops it leaves
+        for (int k = 1; k < n - 1; ++k) {
+            if ((k > 1 && !may_join(v[0], v[k], code)) || (k < n - 2 && !may_join(v[k], v[n - 1], code))) continue;
+            int made = split(v, k + 1, code, out);
+            if (k > 1 && made == 0) continue;
+            int rest[12], m = 0;
+            for (int q = k; q < n; ++q) rest[m++] = v[q];
+            const int more = split(rest, m, code, out + made);
+            if (m > 2 && more == 0) continue;
+            out[made + more][0] = v[0];
+            out[made + more][1] = v[k];
+            out[made + more][2] = v[n - 1];
+            return made + more + 1;
+        }
+        return 0;
+    }
 };
 
-// Iso-surface of the hexahedra of a 3D structured grid, each split into six tetrahedra around its diagonal
-// 0-6 (the split of split_solid). The result is the one the explicit hexahedra give, node for node and
-// triangle for triangle, but the work is done slice by slice: the above-level flags of two node slices, a
-// per-cell test that skips the cells on one side eight at a time, and new nodes found through the grid edge
-// they lie on instead of a hash table. Every edge a tetrahedron uses runs from a node ("owner", the lower
-// index) in one of seven directions: x, y, z, xy, xz, yz, xyz.
-//
-// The cell layers are split into slabs of consecutive layers, a few per thread on the common threads. A slab
-// numbers the new nodes it meets from 0 and writes its triangles in their place of the whole list; the only
-// nodes two slabs share lie on the in-slice edges of the slice between them, so once every slab is done, the
-// nodes a slab's first layer met on its lower slice are looked up in the edge ids the slab below left on that
-// slice, and all nodes are renumbered as one pass over the layers in order numbers them: the result does not
-// depend on the split. Id is the type of the per-slab edge ids (32-bit where a slab's nodes fit).
+// Iso-surface of the cells of a 3D structured grid, cube by cube through CubeTable, in two passes over slabs of
+// consecutive cell layers on the common threads. The new nodes are numbered by the grid edge they lie on: node
+// row (j, k) (the nodes i + nx (j + ny k) of all i) owns the edges from its nodes towards +x, +y and +z, and the
+// nodes of a row are its x-edge nodes, then its y-edge nodes, then its z-edge nodes, each in the order of i, rows
+// one after another. The first pass takes the above-level flags of two node slices at a time, counts the cut edges
+// of every node row and lists the cut cells (corners not all on one side; the others skipped eight at a time) with
+// their codes; the counts give every row its first node and every slab the place of its triangles. The second
+// pass makes the triangles of each slab's cut cells: along a row of cells, running counts of the cut edges of the
+// four node rows it touches give the ids of its edges' nodes, and each node's edge is written by one cell only
+// (the first that holds it, or the last along an axis for the edges at the grid's far end). The result does not
+// depend on the split.
+// The number of bits set (in a few plain operations: the processors the build targets need not have an
+// instruction for it, and the library call is slower).
+inline int64_t bits_set(uint64_t v) {
+    v = v - (v >> 1 & 0x5555555555555555ULL);
+    v = (v & 0x3333333333333333ULL) + (v >> 2 & 0x3333333333333333ULL);
+    v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return static_cast<int64_t>((v * 0x0101010101010101ULL) >> 56);
+}
 
-// One slab of layers [k0, k1).
-template <class Id>
-struct GridSlab {
-    int64_t k0 = 0, k1 = 0;
-    Buffer<int64_t> cut;   // its cut cells, in order
+struct CubeSlab {
+    Buffer<int64_t> cut;    // its cut cells, in order
     Buffer<uint8_t> codes;  // and their above-level codes
     int64_t ntris = 0;
-    Buffer<int64_t> node_a, node_b;  // its new nodes, numbered from 0
-    std::vector<std::pair<int64_t, Id>> top;  // its nodes on the in-slice edges of slice k1: edge, id
-    std::vector<int64_t> low_edge;   // the nodes its first layer met on in-slice edges of slice k0: edge, id
-    std::vector<Id> low_id;
-    std::vector<std::pair<Id, Id>> shared;  // of those, the ones the slab below made: id here, id there
-    std::vector<int64_t> rank;       // per node: among the nodes met first here, its rank; -1 - id below: shared
-    int64_t nfirst = 0, base = 0;
 };
 
-// The edge ids of a slab at work (see below), all -1 when not in use: a slab takes the ones a slab done before it
-// left, so that no more are made than slabs run at once.
-template <class Id>
-struct GridTables {
-    std::vector<Id> in0, in1, across;
-    std::vector<int64_t> set0, set1, set_across[2];
-    GridTables(int64_t plane, int64_t nx)
-        : in0(static_cast<size_t>(plane * 3), Id(-1)), in1(static_cast<size_t>(plane * 3), Id(-1)),
-          across(static_cast<size_t>(nx * 2 * 4), Id(-1)) {}
-    static void clear(std::vector<Id>& table, std::vector<int64_t>& list) {
-        for (int64_t e : list) table[static_cast<size_t>(e)] = Id(-1);
-        list.clear();
-    }
-    void clear_all() {
-        clear(in0, set0);
-        clear(in1, set1);
-        clear(across, set_across[0]);
-        clear(across, set_across[1]);
-    }
-};
-
-template <class T, class Id>
-void grid_iso3_slabs(const Mesh& mesh, const T* val, double level, bool orient, Buffer<int64_t>* src,
-                     IsoResult& out, int nslab) {
-    static const GridTetTables tab;
+template <class T>
+void grid_cubes(const Mesh& mesh, const T* val, double level, bool orient, Buffer<int64_t>* src, IsoResult& out,
+                int nslab) {
+    static const CubeTable tab;
     const int64_t nx = mesh.grid_dims[0], ny = mesh.grid_dims[1], nz = mesh.grid_dims[2];
-    const int64_t plane = nx * ny, cx = nx - 1, cy = ny - 1;
-    const int64_t step[7] = {1, nx, nx + 1, plane, plane + 1, plane + nx, plane + nx + 1};
-    int64_t corner[8];
-    for (int c = 0; c < 8; ++c) corner[c] = tab.dx[c] + nx * (tab.dy[c] + ny * tab.dz[c]);
-    const int64_t layers = nz - 1;
-    std::vector<GridSlab<Id>> slabs(static_cast<size_t>(nslab));
+    if (nx < 2 || ny < 2 || nz < 2) return;
+    const int64_t plane = nx * ny, cx = nx - 1, cy = ny - 1, layers = nz - 1, rows = ny * nz;
+    // per node row: its cut x, y and z edges, then the id of the first node of each kind
+    Buffer<int64_t> xs, ys, zs;
+    xs.resize_for_overwrite(static_cast<size_t>(rows));
+    ys.resize_for_overwrite(static_cast<size_t>(rows));
+    zs.resize_for_overwrite(static_cast<size_t>(rows));
+    std::vector<CubeSlab> slabs(static_cast<size_t>(nslab));
 
-    // First pass: the cut cells (corners not all on one side) and their above-level codes, from the flags of
-    // two node slices at a time; the cells on one side are skipped eight at a time. The triangle counts give
-    // every slab its place in the output.
+    // The flags as bits, a row of nodes in words words (bit i of the row: node i), at least one word past the
+    // row's last node that stays 0; cells_words words hold a row of cells.
+    const int64_t words = nx / 64 + 2, cells_words = (cx + 63) / 64, node_words = (nx + 63) / 64;
+    const uint64_t last_cells = cx % 64 ? (uint64_t(1) << (cx % 64)) - 1 : ~uint64_t(0);
     kz::run_parts(nslab, layers, [&](int64_t k0, int64_t k1, int p) {
-        GridSlab<Id>& s = slabs[p];
-        s.k0 = k0;
-        s.k1 = k1;
-        // room for whole 8-byte words past the row ends (never cut: their flags stay 0)
-        std::vector<uint8_t> above0(plane + 16, 0), above1(plane + 16, 0), mixed(cx + 16, 0);
+        CubeSlab& s = slabs[static_cast<size_t>(p)];
+        std::vector<uint64_t> bits0(static_cast<size_t>(ny * words), 0), bits1(bits0.size(), 0);
+        std::vector<uint8_t> row_flags(static_cast<size_t>(64 * words), 0);
         const Above<T> above(level);
-        auto flags = [&](int64_t k, uint8_t* f) { above.flags(val + k * plane, plane, f); };
-        flags(k0, above0.data());
+        auto flags = [&](int64_t k, uint64_t* f) {
+            for (int64_t j = 0; j < ny; ++j) {
+                above.flags(val + k * plane + j * nx, nx, row_flags.data());
+                uint64_t* w = f + j * words;
+                const uint8_t* q = row_flags.data();
+                for (int64_t x = 0; x < node_words; ++x, q += 64) {
+                    uint64_t word = 0;
+                    for (int b = 0; b < 8; ++b) {
+                        uint64_t v;
+                        std::memcpy(&v, q + 8 * b, 8);
+                        word |= ((v * 0x0102040810204080ULL) >> 56) << (8 * b);  // eight 0/1 bytes to bits
+                    }
+                    w[x] = word;
+                }
+            }
+        };
+        auto next = [](const uint64_t* r, int64_t x) { return r[x] >> 1 | r[x + 1] << 63; };  // bit i: node i + 1
+        // the cut edges of the node rows of slice k (f its flags, g those of slice k + 1 or none)
+        auto count = [&](int64_t k, const uint64_t* f, const uint64_t* g) {
+            for (int64_t j = 0; j < ny; ++j) {
+                const uint64_t* r = f + j * words;
+                int64_t x = 0, y = 0, z = 0;
+                for (int64_t w = 0; w < cells_words; ++w)
+                    x += bits_set((r[w] ^ next(r, w)) & (w + 1 == cells_words ? last_cells : ~0ULL));
+                if (j < cy)
+                    for (int64_t w = 0; w < node_words; ++w) y += bits_set(r[w] ^ r[w + words]);
+                if (g)
+                    for (int64_t w = 0; w < node_words; ++w) z += bits_set(r[w] ^ g[j * words + w]);
+                const size_t row = static_cast<size_t>(j + ny * k);
+                xs[row] = x;
+                ys[row] = y;
+                zs[row] = z;
+            }
+        };
+        auto bit = [](const uint64_t* r, int64_t i) { return static_cast<int>(r[i >> 6] >> (i & 63) & 1); };
+        flags(k0, bits0.data());
         for (int64_t k = k0; k < k1; ++k) {
-            flags(k + 1, above1.data());
+            flags(k + 1, bits1.data());
+            count(k, bits0.data(), bits1.data());
+            if (k + 1 == layers) count(k + 1, bits1.data(), nullptr);
             for (int64_t j = 0; j < cy; ++j) {
-                const uint8_t* r0 = above0.data() + j * nx;
-                const uint8_t* r1 = r0 + nx;
-                const uint8_t* r2 = above1.data() + j * nx;
-                const uint8_t* r3 = r2 + nx;
-                uint8_t* mx = mixed.data();
-                mixed_cells_row(r0, r1, r2, r3, cx, mx);
+                const uint64_t* r0 = bits0.data() + j * words;
+                const uint64_t* r1 = r0 + words;
+                const uint64_t* r2 = bits1.data() + j * words;
+                const uint64_t* r3 = r2 + words;
                 const int64_t row_cell = cx * (j + cy * k);
-                for (int64_t i0 = 0; i0 < cx; i0 += 8) {
-                    uint64_t word;
-                    std::memcpy(&word, mx + i0, 8);
-                    if (word == 0) continue;
-                    const int64_t end = std::min<int64_t>(i0 + 8, cx);
-                    for (int64_t i = i0; i < end; ++i) {
-                        if (!mx[i]) continue;
-                        const int code = r0[i] | r0[i + 1] << 1 | r1[i + 1] << 2 | r1[i] << 3 | r2[i] << 4 |
-                                         r2[i + 1] << 5 | r3[i + 1] << 6 | r3[i] << 7;
+                for (int64_t w = 0; w < cells_words; ++w) {
+                    // a cell is cut unless its eight corners are all above or all below
+                    const uint64_t all = r0[w] & r1[w] & r2[w] & r3[w], any = r0[w] | r1[w] | r2[w] | r3[w];
+                    const uint64_t all1 = next(r0, w) & next(r1, w) & next(r2, w) & next(r3, w),
+                                   any1 = next(r0, w) | next(r1, w) | next(r2, w) | next(r3, w);
+                    uint64_t cut = (any | any1) & ~(all & all1);
+                    if (w + 1 == cells_words) cut &= last_cells;
+                    for (; cut; cut &= cut - 1) {
+                        const int64_t i = 64 * w + __builtin_ctzll(cut);
+                        const int code = bit(r0, i) | bit(r0, i + 1) << 1 | bit(r1, i + 1) << 2 | bit(r1, i) << 3 |
+                                         bit(r2, i) << 4 | bit(r2, i + 1) << 5 | bit(r3, i + 1) << 6 |
+                                         bit(r3, i) << 7;
                         s.cut.push_back(row_cell + i);
                         s.codes.push_back(static_cast<uint8_t>(code));
                         s.ntris += tab.ntris[code];
                     }
                 }
             }
-            std::swap(above0, above1);
+            std::swap(bits0, bits1);
         }
     });
+    int64_t nodes = 0;
+    for (int64_t r = 0; r < rows; ++r) {
+        const size_t q = static_cast<size_t>(r);
+        const int64_t x = xs[q], y = ys[q], z = zs[q];
+        xs[q] = nodes;
+        ys[q] = nodes + x;
+        zs[q] = nodes + x + y;
+        nodes += x + y + z;
+    }
     std::vector<int64_t> tri_at(static_cast<size_t>(nslab) + 1, 0);
-    for (int p = 0; p < nslab; ++p) tri_at[p + 1] = tri_at[p] + slabs[p].ntris;
-    const int64_t total_tris = tri_at[nslab];
+    for (int p = 0; p < nslab; ++p) tri_at[p + 1] = tri_at[p] + slabs[static_cast<size_t>(p)].ntris;
+    const int64_t total_tris = tri_at[static_cast<size_t>(nslab)];
     out.tris.resize_for_overwrite(static_cast<size_t>(3 * total_tris));
+    out.node_a.resize_for_overwrite(static_cast<size_t>(nodes));
+    out.node_b.resize_for_overwrite(static_cast<size_t>(nodes));
     if (src) src->resize_for_overwrite(static_cast<size_t>(total_tris));
 
-    // Second pass over every slab's cut cells, layer by layer. New-node ids on the in-slice edges of the layer's
-    // lower and upper slice (3 per node) and on the edges between them (4 per node); a row of cells uses only the
-    // edges between the slices that start at a node of its own row or of the next one, so those are kept for two
-    // rows of nodes, row r at (r & 1). The entries set are listed so that they can be cleared when the layer (or
-    // for the edges between the slices, the row) moves on.
-    auto make = [plane, nx] { return std::make_unique<GridTables<Id>>(plane, nx); };
-    ReusePool<GridTables<Id>, decltype(make)> pool(make);
+    // a left-handed grid (an odd number of axes running backwards) has its triangles turned round: taken from the
+    // axes of a grid given by them, else from the three edges of the grid's box at node 0, once for all cells so
+    // that the surface stays consistently oriented even where a grid folds over itself
+    bool flip = false;
+    if (orient && !mesh.coord) {
+        for (int a = 0; a < 3; ++a)
+            if (mesh.axis[a] && mesh.axis[a][mesh.grid_dims[a] - 1] < mesh.axis[a][0]) flip = !flip;
+    } else if (orient) {
+        const float* o = mesh.coord;
+        const float* px = o + 3 * (nx - 1);
+        const float* py = o + 3 * (nx * (ny - 1));
+        const float* pz = o + 3 * (plane * (nz - 1));
+        const double u[3] = {double(px[0]) - o[0], double(px[1]) - o[1], double(px[2]) - o[2]};
+        const double v[3] = {double(py[0]) - o[0], double(py[1]) - o[1], double(py[2]) - o[2]};
+        const double w[3] = {double(pz[0]) - o[0], double(pz[1]) - o[1], double(pz[2]) - o[2]};
+        flip = u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
+                   u[2] * (v[0] * w[1] - v[1] * w[0]) < 0;
+    }
+    const int second = flip ? 2 : 1, third = flip ? 1 : 2;
+    int64_t corner[8];
+    for (int c = 0; c < 8; ++c) corner[c] = tab.dx[c] + nx * (tab.dy[c] + ny * tab.dz[c]);
+    const int64_t step[12] = {1, 1, 1, 1, nx, nx, nx, nx, plane, plane, plane, plane};
+    int64_t low[12];
+    for (int e = 0; e < 12; ++e) low[e] = corner[tab.ends[e][0]];
+
     kz::run_parts(nslab, nslab, [&](int64_t, int64_t, int p) {
-        GridSlab<Id>& s = slabs[p];
-        std::unique_ptr<GridTables<Id>> tables = pool.take();
-        std::vector<Id>&in0 = tables->in0, &in1 = tables->in1, &across = tables->across;
-        std::vector<int64_t>&set0 = tables->set0, &set1 = tables->set1, *set_across = tables->set_across;
-        // a closed surface of triangles has about half as many nodes: one node per triangle is room enough in
-        // practice (beyond it the buffers grow without copying large blocks)
-        s.node_a.reserve(static_cast<size_t>(s.ntris));
-        s.node_b.reserve(static_cast<size_t>(s.ntris));
-        Buffer<float> pos;  // where the new nodes lie, for orienting the triangles
-        if (orient) pos.reserve(static_cast<size_t>(3 * s.ntris));
-        int64_t base = 0, base_in_plane = 0;  // node index of the cell's corner 0, and within its slice
-        int64_t base_i = 0, row = -2;          // and its column and row
-        int64_t layer = s.k0 - 2;              // no layer yet
-        auto node = [&](int ca, int cb) -> int64_t {
-            const int o = tab.owner[ca][cb], d = tab.dir[ca][cb];
-            const int64_t a = base + corner[o];
-            const int64_t in_plane = base_in_plane + tab.dx[o] + nx * tab.dy[o];
-            const bool lower = d < 3 && tab.dz[o] == 0;
-            const int ring = static_cast<int>((row + tab.dy[o]) & 1);  // the owner's row, for the edges between
-            std::vector<Id>& table = d >= 3 ? across : lower ? in0 : in1;
-            std::vector<int64_t>& list = d >= 3 ? set_across[ring] : lower ? set0 : set1;
-            const int64_t e = d >= 3 ? (base_i + tab.dx[o] + nx * ring) * 4 + (d - 3) : in_plane * 3 + d;
-            if (table[e] >= 0) return table[e];
-            const int64_t id = static_cast<int64_t>(s.node_a.size());
-            table[e] = static_cast<Id>(id);
-            list.push_back(e);
-            if (lower && layer == s.k0) {
-                s.low_edge.push_back(e);
-                s.low_id.push_back(static_cast<Id>(id));
-            }
-            const int64_t b = a + step[d];
-            s.node_a.push_back(a);
-            s.node_b.push_back(b);
-            if (orient) edge_point(mesh, a, b, static_cast<double>(val[a]), static_cast<double>(val[b]), level, pos);
-            return id;
-        };
-        int64_t* tri = out.tris.data() + 3 * tri_at[p];
-        int64_t* from = src ? src->data() + tri_at[p] : nullptr;
-        auto add_tri = [&](int64_t n0, int64_t n1, int64_t n2, int64_t high) {
-            if (orient) {
-                float h[3];
-                mesh.position(high, h);
-                const float* q = pos.data();
-                if (faces_away(q + n0 * 3, q + n1 * 3, q + n2 * 3, h)) std::swap(n1, n2);
-            }
-            *tri++ = n0;
-            *tri++ = n1;
-            *tri++ = n2;
-        };
-        auto clear = [](std::vector<Id>& table, std::vector<int64_t>& list) {
-            for (int64_t e : list) table[e] = Id(-1);
-            list.clear();
-        };
+        CubeSlab& s = slabs[static_cast<size_t>(p)];
+        int64_t* tri = out.tris.data() + 3 * tri_at[static_cast<size_t>(p)];
+        int64_t* from = src ? src->data() + tri_at[static_cast<size_t>(p)] : nullptr;
+        int64_t* na = out.node_a.data();
+        int64_t* nb = out.node_b.data();
         const int64_t layer_cells = cx * cy;
+        int64_t cell_row = -1;
+        // the next node id on the x edges of the four node rows of the cell row, the y edges of its rows
+        // (j, k) and (j, k + 1), the z edges of its rows (j, k) and (j + 1, k)
+        int64_t X[4] = {0, 0, 0, 0}, Y[2] = {0, 0}, Z[2] = {0, 0};
+        unsigned own_jk = 0;  // the edges a cell of the row writes whatever its column
         for (size_t n = 0; n < s.cut.size(); ++n) {
             const int64_t c = s.cut[n];
             const int64_t k = c / layer_cells, rest = c - k * layer_cells, j = rest / cx, i = rest - j * cx;
-            if (k != layer) {
-                // the upper slice of the old layer is the lower slice of the next one
-                clear(in0, set0);
-                if (k == layer + 1) {
-                    std::swap(in0, in1);
-                    std::swap(set0, set1);
-                } else {
-                    clear(in1, set1);
-                }
-                layer = k;
-                row = -2;
+            if (j + cy * k != cell_row) {
+                cell_row = j + cy * k;
+                const size_t r00 = static_cast<size_t>(j + ny * k), r10 = r00 + 1, r01 = r00 + static_cast<size_t>(ny),
+                             r11 = r01 + 1;
+                X[0] = xs[r00];
+                X[1] = xs[r10];
+                X[2] = xs[r01];
+                X[3] = xs[r11];
+                Y[0] = ys[r00];
+                Y[1] = ys[r01];
+                Z[0] = zs[r00];
+                Z[1] = zs[r10];
+                const bool last_j = j + 1 == cy, last_k = k + 1 == layers;
+                own_jk = 1u << 0 | 1u << 4 | 1u << 8;
+                if (last_j) own_jk |= 1u << 1 | 1u << 10;
+                if (last_k) own_jk |= 1u << 2 | 1u << 6;
+                if (last_j && last_k) own_jk |= 1u << 3;
             }
-            if (j != row) {
-                // the rows of nodes the cells before used and these do not
-                clear(across, set_across[(j + 1) & 1]);
-                if (j != row + 1) clear(across, set_across[j & 1]);
-                row = j;
-            }
-            base_i = i;
-            base_in_plane = i + nx * j;
-            base = base_in_plane + plane * k;
             const int code = s.codes[n];
-            for (const int* tc : tab.tet) {
-                const int m = (code >> tc[0] & 1) | (code >> tc[1] & 1) << 1 | (code >> tc[2] & 1) << 2 |
-                              (code >> tc[3] & 1) << 3;
-                if (m == 0 || m == 15) continue;
-                const int nab = (m & 1) + (m >> 1 & 1) + (m >> 2 & 1) + (m >> 3 & 1);
-                if (nab == 2) {
-                    int hi[2], lo[2], h = 0, l = 0;
-                    for (int q = 0; q < 4; ++q) {
-                        if (m >> q & 1) hi[h++] = tc[q];
-                        else lo[l++] = tc[q];
-                    }
-                    const int64_t n0 = node(hi[0], lo[0]), n1 = node(hi[0], lo[1]), n2 = node(hi[1], lo[1]),
-                                  n3 = node(hi[1], lo[0]);
-                    add_tri(n0, n1, n2, base + corner[hi[0]]);
-                    add_tri(n0, n2, n3, base + corner[hi[0]]);
-                    if (from) {
-                        *from++ = c;
-                        *from++ = c;
-                    }
-                } else {
-                    // one corner alone on its side
-                    int lone = 0;
-                    for (int q = 0; q < 4; ++q)
-                        if (static_cast<int>(m >> q & 1) == (nab == 1 ? 1 : 0)) lone = q;
-                    int o[3], k2 = 0;
-                    for (int q = 0; q < 4; ++q)
-                        if (q != lone) o[k2++] = tc[q];
-                    const int l = tc[lone];
-                    const int64_t high = base + corner[nab == 1 ? l : o[0]];
-                    const int64_t a = node(l, o[0]), b = node(l, o[1]), d = node(l, o[2]);
-                    add_tri(a, b, d, high);
-                    if (from) *from++ = c;
-                }
+            const unsigned m = tab.cut[code];
+            auto b = [m](int e) { return static_cast<int64_t>(m >> e & 1); };
+            const int64_t id[12] = {X[0], X[1], X[2], X[3], Y[0], Y[0] + b(4), Y[1], Y[1] + b(6),
+                                    Z[0], Z[0] + b(8), Z[1], Z[1] + b(10)};
+            X[0] += b(0);
+            X[1] += b(1);
+            X[2] += b(2);
+            X[3] += b(3);
+            Y[0] += b(4);
+            Y[1] += b(6);
+            Z[0] += b(8);
+            Z[1] += b(10);
+            const int64_t a0 = i + nx * j + plane * k;
+            unsigned own = own_jk;
+            if (i + 1 == cx) {
+                own |= 1u << 5 | 1u << 9;
+                if (own_jk & 1u << 2) own |= 1u << 7;
+                if (own_jk & 1u << 1) own |= 1u << 11;
             }
+            for (unsigned w = m & own; w; w &= w - 1) {
+                const int e = __builtin_ctz(w);
+                const int64_t a = a0 + low[e];
+                na[id[e]] = a;
+                nb[id[e]] = a + step[e];
+            }
+            const int nt = tab.ntris[code];
+            for (int t = 0; t < nt; ++t) {
+                const uint8_t* tr = tab.tri[code][t];
+                tri[0] = id[tr[0]];
+                tri[1] = id[tr[second]];
+                tri[2] = id[tr[third]];
+                tri += 3;
+            }
+            if (from)
+                for (int t = 0; t < nt; ++t) *from++ = c;
         }
-        // what the slab above needs: the ids on its lower slice, when the last layer met nodes there
-        if (p + 1 < nslab && layer == s.k1 - 1) {
-            s.top.reserve(set1.size());
-            for (int64_t e : set1) s.top.emplace_back(e, in1[static_cast<size_t>(e)]);
-        }
-        tables->clear_all();
-        pool.give(std::move(tables));
         Buffer<int64_t>().swap(s.cut);
         Buffer<uint8_t>().swap(s.codes);
-    });
-
-    if (nslab == 1) {  // one pass: its numbers are the result's
-        out.node_a = std::move(slabs[0].node_a);
-        out.node_b = std::move(slabs[0].node_b);
-        return;
-    }
-    // The numbering of one pass over all layers: a node a slab shares with the slab below is that slab's; the
-    // others follow the nodes of all slabs below, in the order their slab met them (the first slab's numbers
-    // are the result's).
-    {
-        std::vector<Id> at;  // the ids the slab below left on a slice, by edge
-        for (int p = 1; p < nslab; ++p) {
-            const GridSlab<Id>& below = slabs[p - 1];
-            GridSlab<Id>& s = slabs[p];
-            if (below.top.empty() || s.low_edge.empty()) continue;
-            if (at.empty()) at.assign(static_cast<size_t>(plane * 3), Id(-1));
-            for (const auto& [e, id] : below.top) at[static_cast<size_t>(e)] = id;
-            for (size_t q = 0; q < s.low_edge.size(); ++q) {
-                const Id there = at[static_cast<size_t>(s.low_edge[q])];
-                if (there >= 0) s.shared.emplace_back(s.low_id[q], there);
-            }
-            for (const auto& [e, id] : below.top) at[static_cast<size_t>(e)] = Id(-1);
-        }
-    }
-    kz::run_parts(nslab, nslab, [&](int64_t, int64_t, int p) {
-        GridSlab<Id>& s = slabs[p];
-        const size_t n = s.node_a.size();
-        s.rank.assign(n, 0);
-        for (const auto& [here, there] : s.shared)
-            s.rank[static_cast<size_t>(here)] = -1 - static_cast<int64_t>(there);
-        int64_t r = 0;
-        for (size_t i = 0; i < n; ++i)
-            if (s.rank[i] >= 0) s.rank[i] = r++;
-        s.nfirst = r;
-    });
-    int64_t nodes = 0;
-    for (GridSlab<Id>& s : slabs) {
-        s.base = nodes;
-        nodes += s.nfirst;
-    }
-    out.node_a.resize_for_overwrite(static_cast<size_t>(nodes));
-    out.node_b.resize_for_overwrite(static_cast<size_t>(nodes));
-    kz::run_parts(nslab, nslab, [&](int64_t, int64_t, int p) {
-        GridSlab<Id>& s = slabs[p];
-        const size_t n = s.node_a.size();
-        std::vector<int64_t> id(n);
-        for (size_t i = 0; i < n; ++i) {
-            const int64_t r = s.rank[i];
-            if (r >= 0) {
-                id[i] = s.base + r;
-                out.node_a[static_cast<size_t>(id[i])] = s.node_a[i];
-                out.node_b[static_cast<size_t>(id[i])] = s.node_b[i];
-            } else {
-                const GridSlab<Id>& below = slabs[p - 1];  // its nodes on the shared slice are its own
-                id[i] = below.base + below.rank[static_cast<size_t>(-1 - r)];
-            }
-        }
-        if (p == 0) return;
-        int64_t* t = out.tris.data() + 3 * tri_at[p];
-        int64_t* end = out.tris.data() + 3 * tri_at[p + 1];
-        for (; t != end; ++t) *t = id[static_cast<size_t>(*t)];
     });
 }
 
@@ -595,19 +586,15 @@ constexpr int64_t kMinLayersPerSmallSlab = 8;
 template <class T>
 void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer<int64_t>* src,
                IsoResult& out) {
-    const int64_t plane = mesh.grid_dims[0] * mesh.grid_dims[1], layers = mesh.grid_dims[2] - 1;
+    const int64_t layers = mesh.grid_dims[2] - 1;
+    if (layers < 1 || mesh.grid_dims[0] < 2 || mesh.grid_dims[1] < 2) return;
     // a few slabs per thread, so that threads done early (fewer cut cells, or a core lost to another program) take
     // more, and a thread held up holds up only a small part
     const int threads = kz::parts_for(layers, kMinLayersPerSlab);
     const int nslab = threads <= 1 ? 1
                                    : static_cast<int>(std::max<int64_t>(
                                          threads, std::min<int64_t>(4 * threads, layers / kMinLayersPerSmallSlab)));
-    // a slab's nodes lie on at most 7 edges per node of its slices
-    const int64_t most_layers = (layers + nslab - 1) / nslab;
-    if (7 * plane * (most_layers + 1) < std::numeric_limits<int32_t>::max())
-        grid_iso3_slabs<T, int32_t>(mesh, val, level, orient, src, out, nslab);
-    else
-        grid_iso3_slabs<T, int64_t>(mesh, val, level, orient, src, out, nslab);
+    grid_cubes(mesh, val, level, orient, src, out, nslab);
 }
 
 // Cells per part below which splitting a run of cells over threads costs more than it saves.

@@ -609,12 +609,30 @@ void eval_coord(int nspace, const float* coord, int64_t n, const int64_t* a, con
 void eval_coord(const Mesh& mesh, int64_t n, const int64_t* a, const int64_t* b, const float* t, float* out) {
     if (mesh.coord) return eval_coord(mesh.nspace, mesh.coord, n, a, b, t, out);
     const int ns = mesh.nspace;
+    const int64_t n0 = mesh.axis_n[0], n01 = mesh.axis_n[0] * mesh.axis_n[1];
     kz::run_parts(kz::parts_for(n, kItemsPerPart), n, [&](int64_t begin, int64_t end, int) {
         for (int64_t i = begin; i < end; ++i) {
-            float pa[3], pb[3];
-            mesh.position(a[i], pa);
-            mesh.position(b[i], pb);
-            for (int k = 0; k < ns; ++k) out[i * ns + k] = pa[k] + t[i] * (pb[k] - pa[k]);
+            // the axis positions of both ends; an end one step along an axis from the other (a grid edge) is
+            // found from the other's without dividing again
+            const int64_t r = a[i] / n0, at[3] = {a[i] - r * n0, r % mesh.axis_n[1], r / mesh.axis_n[1]};
+            int64_t bt[3] = {at[0], at[1], at[2]};
+            const int64_t d = b[i] - a[i];
+            if (d == 1 && at[0] + 1 < n0) {
+                ++bt[0];
+            } else if (d == n0 && at[1] + 1 < mesh.axis_n[1]) {
+                ++bt[1];
+            } else if (d == n01 && at[2] + 1 < mesh.axis_n[2]) {
+                ++bt[2];
+            } else {
+                const int64_t q = b[i] / n0;
+                bt[0] = b[i] - q * n0;
+                bt[1] = q % mesh.axis_n[1];
+                bt[2] = q / mesh.axis_n[1];
+            }
+            for (int k = 0; k < ns; ++k) {
+                const float pa = mesh.axis[k] ? mesh.axis[k][at[k]] : 0.0f, pb = mesh.axis[k] ? mesh.axis[k][bt[k]] : 0.0f;
+                out[i * ns + k] = pa + t[i] * (pb - pa);
+            }
         }
     });
 }

@@ -108,8 +108,9 @@ struct IsoResult {
     std::vector<Buffer<int64_t>> src;      // per cell set: source cell of every new cell made from it
 };
 // with_surfaces: triangles from solid cells as well (iso-surface); otherwise only segments (iso-lines).
-// Triangles face the side of the higher values. with_sources fills src. A 3D grid gives exactly the result of
-// its hexahedra listed as a cell set, computed slice by slice (two node slices of flags and edge ids at a time).
+// Triangles face the side of the higher values. with_sources fills src. Cell sets' solids are split into
+// tetrahedra; the cells of a 3D grid are taken whole, as cubes (marching cubes): a closed surface of about a third
+// of the triangles, its nodes numbered node row by node row of the grid (the x, then y, then z edges of each).
 bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool with_surfaces,
          bool with_sources, IsoResult& out);
 
@@ -158,6 +159,9 @@ void fill(void* array, int64_t n, int dtype, double value);
 // it, so that the input is read from memory once.
 bool resample(int ndim, const int64_t* in_dims, const int64_t* out_dims, int veclen, int dtype,
               const void* in, void* out, double* range = nullptr);
+// The same resampling (3 dims, veclen 1, bytes) of the 0/1 flags (in[i] & bit) != 0 of a byte volume, without
+// forming them first: exactly what resample gives on the flags.
+bool resample_bit(const int64_t* in_dims, const int64_t* out_dims, const uint8_t* in, uint8_t bit, uint8_t* out);
 
 // ---- glyphs ----
 struct GlyphArgs {

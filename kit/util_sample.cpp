@@ -105,7 +105,7 @@ std::vector<XRun> x_runs(const std::vector<int32_t>& xi, int32_t step_x) {
 template <class T>
 [[gnu::always_inline]] inline void resample_rows_body(
     const int64_t* din, const int64_t* dout, const T* in, T* out, const int32_t* xi, const double* xw,
-    const std::vector<XRun>& runs, const AxisMap& my, const AxisMap& mz, int64_t z0, int64_t z1) {
+    const std::vector<XRun>& runs, const AxisMap& my, const AxisMap& mz, int64_t z0, int64_t z1, uint8_t bit) {
     const int64_t nx = dout[0], sy = din[0], sz = din[0] * din[1];
     const int32_t step_x = din[0] > 1 ? 1 : 0;
     const int64_t step_y = din[1] > 1 ? sy : 0, step_z = din[2] > 1 ? sz : 0;
@@ -128,7 +128,15 @@ template <class T>
                 // picks its pairs from it
                 const T* __restrict row = rows[r];
                 double* __restrict rd = wide.data();
-                for (int64_t i = 0; i < din[0]; ++i) rd[i] = static_cast<double>(row[i]);
+                if constexpr (std::is_same_v<T, uint8_t>) {
+                    if (bit) {
+                        for (int64_t i = 0; i < din[0]; ++i) rd[i] = static_cast<double>((row[i] & bit) != 0);
+                    } else {
+                        for (int64_t i = 0; i < din[0]; ++i) rd[i] = static_cast<double>(row[i]);
+                    }
+                } else {
+                    for (int64_t i = 0; i < din[0]; ++i) rd[i] = static_cast<double>(row[i]);
+                }
                 double* __restrict t = to[r];
                 for (const XRun& run : runs) {
                     if (run.pairs) {
@@ -163,19 +171,19 @@ template <class T>
 
 #define KZ_RESAMPLE_ROWS_ARGS                                                                                \
     const int64_t *din, const int64_t *dout, const T *in, T *out, const int32_t *xi, const double *xw,       \
-        const std::vector<XRun> &runs, const AxisMap &my, const AxisMap &mz, int64_t z0, int64_t z1
+        const std::vector<XRun> &runs, const AxisMap &my, const AxisMap &mz, int64_t z0, int64_t z1, uint8_t bit
 template <class T>
 __attribute__((target("avx2"))) void resample_rows_avx2(KZ_RESAMPLE_ROWS_ARGS) {
-    resample_rows_body<T>(din, dout, in, out, xi, xw, runs, my, mz, z0, z1);
+    resample_rows_body<T>(din, dout, in, out, xi, xw, runs, my, mz, z0, z1, bit);
 }
 template <class T>
 void resample_rows_plain(KZ_RESAMPLE_ROWS_ARGS) {
-    resample_rows_body<T>(din, dout, in, out, xi, xw, runs, my, mz, z0, z1);
+    resample_rows_body<T>(din, dout, in, out, xi, xw, runs, my, mz, z0, z1, bit);
 }
 template <class T>
 void resample_rows(KZ_RESAMPLE_ROWS_ARGS) {
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    (avx2 ? resample_rows_avx2<T> : resample_rows_plain<T>)(din, dout, in, out, xi, xw, runs, my, mz, z0, z1);
+    (avx2 ? resample_rows_avx2<T> : resample_rows_plain<T>)(din, dout, in, out, xi, xw, runs, my, mz, z0, z1, bit);
 }
 #undef KZ_RESAMPLE_ROWS_ARGS
 
@@ -220,7 +228,7 @@ void resample_typed(const int64_t* din, const int64_t* dout, int veclen, const T
                 for (int64_t k = first_plane(z); k < first_plane(z + 1); ++k)
                     fold_range(in + k * sz, sz, part_lo[static_cast<size_t>(part)], part_hi[static_cast<size_t>(part)]);
             if (by_rows) {
-                resample_rows<T>(din, dout, in, out, xi.data(), xw.data(), runs, my, mz, z, z + 1);
+                resample_rows<T>(din, dout, in, out, xi.data(), xw.data(), runs, my, mz, z, z + 1, 0);
                 o += plane;
                 continue;
             }
@@ -259,6 +267,91 @@ void resample_typed(const int64_t* din, const int64_t* dout, int veclen, const T
 }
 
 }  // namespace
+
+bool resample_bit(const int64_t* in_dims, const int64_t* out_dims, const uint8_t* in, uint8_t bit, uint8_t* out) {
+    if (!in_dims || !out_dims || !in || !out || !bit) return false;
+    int64_t din[3], dout[3];
+    for (int i = 0; i < 3; ++i) {
+        if (in_dims[i] < 1 || out_dims[i] < 1 || in_dims[i] > INT32_MAX) return false;
+        din[i] = in_dims[i];
+        dout[i] = out_dims[i];
+    }
+    if (din[0] == dout[0] && din[1] == dout[1] && din[2] == dout[2]) {
+        // same samples: the flags themselves
+        const int64_t n = din[0] * din[1] * din[2];
+        kz::run_parts(kz::parts_for(n, int64_t{1} << 20), n, [in, out, bit](int64_t b, int64_t e, int) {
+            const uint8_t* __restrict from = in;
+            uint8_t* __restrict to = out;
+            const uint8_t m = bit;
+            for (int64_t i = b; i < e; ++i) to[i] = (from[i] & m) != 0;
+        });
+        return true;
+    }
+    // Each sample is the one resample_rows_body makes of the flags, taken straight from the bits: the x
+    // interpolation a + w (b - a) of two flags is 0, 1, w or 1 - w, the same doubles, and the rounded result of
+    // values between 0 and 1 is 1 exactly above 0.5 (a tie goes to the even 0). Eight samples whose input pairs lie
+    // side by side and whose sixteen corners in the four rows are all set or all clear are written at once.
+    const AxisMap mx = axis_map(din[0], dout[0]), my = axis_map(din[1], dout[1]), mz = axis_map(din[2], dout[2]);
+    const std::vector<int32_t> xi(mx.i0.begin(), mx.i0.end());
+    const std::vector<double> xw(mx.w.begin(), mx.w.end());
+    const std::vector<XRun> runs = x_runs(xi, din[0] > 1 ? 1 : 0);
+    const int64_t nx = dout[0], sy = din[0], sz = din[0] * din[1];
+    const int64_t step_x = din[0] > 1 ? 1 : 0, step_y = din[1] > 1 ? sy : 0, step_z = din[2] > 1 ? sz : 0;
+    const uint64_t all = 0x0101010101010101ULL * bit;
+    const int64_t plane = dout[0] * dout[1];
+    const int parts = static_cast<int>(std::min<int64_t>(dout[2], kz::parts_for(plane * dout[2], int64_t{1} << 16)));
+    kz::run_parts(std::max(parts, 1), dout[2], [&](int64_t z0, int64_t z1, int) {
+        for (int64_t z = z0; z < z1; ++z) {
+            const double wz = mz.w[static_cast<size_t>(z)];
+            const int64_t bz = mz.i0[static_cast<size_t>(z)] * sz;
+            for (int64_t y = 0; y < dout[1]; ++y) {
+                const double wy = my.w[static_cast<size_t>(y)];
+                const uint8_t* r0 = in + bz + my.i0[static_cast<size_t>(y)] * sy;
+                const uint8_t* rows[4] = {r0, r0 + step_y, r0 + step_z, r0 + step_z + step_y};
+                uint8_t* o = out + z * plane + y * nx;
+                auto sample = [&](int64_t x) {
+                    const int64_t i = xi[static_cast<size_t>(x)];
+                    const double w = xw[static_cast<size_t>(x)];
+                    double t[4];
+                    for (int r = 0; r < 4; ++r) {
+                        const bool a = rows[r][i] & bit, b = rows[r][i + step_x] & bit;
+                        t[r] = a ? (b ? 1.0 : 1.0 - w) : (b ? w : 0.0);
+                    }
+                    const double c0 = t[0] + wy * (t[1] - t[0]);
+                    const double c1 = t[2] + wy * (t[3] - t[2]);
+                    o[x] = c0 + wz * (c1 - c0) > 0.5;
+                };
+                auto word = [](const uint8_t* p) {
+                    uint64_t v;
+                    std::memcpy(&v, p, 8);
+                    return v;
+                };
+                for (const XRun& run : runs) {
+                    int64_t x = run.x0;
+                    if (run.pairs)
+                        for (; x + 8 <= run.x1; x += 8) {
+                            const int64_t i = xi[static_cast<size_t>(x)];
+                            uint64_t any = 0, every = ~uint64_t(0);
+                            for (const uint8_t* r : rows) {
+                                const uint64_t lo = word(r + i), hi = word(r + i + 8);
+                                any |= lo | hi;
+                                every &= lo & hi;
+                            }
+                            if (!(any & all)) {
+                                std::memset(o + x, 0, 8);
+                            } else if ((every & all) == all) {
+                                std::memset(o + x, 1, 8);
+                            } else {
+                                for (int64_t q = x; q < x + 8; ++q) sample(q);
+                            }
+                        }
+                    for (; x < run.x1; ++x) sample(x);
+                }
+            }
+        }
+    });
+    return true;
+}
 
 bool resample(int ndim, const int64_t* in_dims, const int64_t* out_dims, int veclen, int dtype, const void* in,
               void* out, double* range) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -167,14 +168,28 @@ TEST(UtilIso, LinearFieldThroughCubeOfTetrahedra) {
     EXPECT_EQ(rh.tris.size(), r.tris.size());
     EXPECT_EQ(rh.node_a.size(), r.node_a.size());
 
-    // and through the implicit cells of a structured grid, numbered like the hexahedra above
+    // and through the implicit cells of a structured grid, as cubes: the same plane, of fewer triangles
     Mesh grid{hx.nnodes, 3, hx.coord.data(), nullptr, 0, 3, {5, 5, 5}};
     IsoResult rg;
     ASSERT_TRUE(iso(grid, 4, val.data(), 1.5, true, true, rg));
-    EXPECT_EQ(rg.tris, rh.tris);
-    EXPECT_EQ(rg.node_a, rh.node_a);
+    EXPECT_LT(rg.tris.size(), rh.tris.size());
     ASSERT_EQ(rg.src.size(), 1u);
     EXPECT_EQ(rg.src[0].size(), rg.tris.size() / 3);
+    {
+        const int64_t ng = static_cast<int64_t>(rg.node_a.size());
+        std::vector<float> tg(ng), pg(ng * 3);
+        get_param(ng, 4, val.data(), 1.5, rg.node_a.data(), rg.node_b.data(), tg.data());
+        eval_coord(3, hx.coord.data(), ng, rg.node_a.data(), rg.node_b.data(), tg.data(), pg.data());
+        double grid_area = 0;
+        for (size_t f = 0; f < rg.tris.size() / 3; ++f) {
+            const int64_t* tr = &rg.tris[f * 3];
+            const Vec nrm = cross(sub(at(pg, tr[1]), at(pg, tr[0])), sub(at(pg, tr[2]), at(pg, tr[0])));
+            grid_area += std::sqrt(dot(nrm, nrm)) / 2;
+            EXPECT_GE(dot(nrm, {1, 1, 1}), 0) << "triangles face the higher values";
+        }
+        EXPECT_NEAR(grid_area, 3 * std::sqrt(3.0) / 4, 1e-4);
+        for (int64_t i = 0; i < ng; ++i) EXPECT_NEAR(pg[i * 3] + pg[i * 3 + 1] + pg[i * 3 + 2], 1.5, 1e-5);
+    }
     // the bottom plane as a 2D grid gives iso-lines; a grid whose dims do not match its nodes is refused
     Mesh plane{25, 3, hx.coord.data(), nullptr, 0, 2, {5, 5, 0}};
     IsoResult rl;
@@ -189,22 +204,172 @@ TEST(UtilIso, LinearFieldThroughCubeOfTetrahedra) {
     EXPECT_FALSE(iso(bad, 4, val.data(), 0.6, false, false, rl));
 }
 
-TEST(UtilIso, GridGivesTheSurfaceOfItsHexahedra) {
-    // the grid's own path must give exactly what its cells as explicit hexahedra give: nodes, their edges,
-    // triangles with their orientation and sources; values on the level, all of one type, in several types;
-    // on one thread and on several, where the grid's layers are split into slabs whose shared slices must
-    // number their nodes as one pass does (also where the layers next to a slab's edge cut nothing), more slabs
-    // than threads on few threads (a slab then works with the edge ids another left)
-    const int nx = 9, ny = 5, nz = 40;  // cells, not a multiple of the grid path's eight-cell blocks
+namespace {
+
+// What a grid's iso-surface must be, checked on the result alone: every new node on a grid edge (a < b, one step
+// along x, y or z) whose ends lie on different sides of the level, one node per edge, at the level by linear
+// interpolation; every triangle of three different nodes; the surface closed and consistently oriented: each
+// edge between two nodes used by exactly two triangles in opposite directions, but for edges on the grid's
+// outer faces (used once); each triangle's source cell holds its three nodes' edges. Returns the edge count.
+template <class T>
+int64_t check_grid_surface(const Mesh& grid, const T* val, double level, const IsoResult& r) {
+    const int64_t nx = grid.grid_dims[0], ny = grid.grid_dims[1], plane = nx * ny;
+    const int64_t n = static_cast<int64_t>(r.node_a.size());
+    EXPECT_EQ(r.node_b.size(), r.node_a.size());
+    std::set<std::pair<int64_t, int64_t>> edges;
+    auto ijk = [&](int64_t v) { return std::array<int64_t, 3>{v % nx, v / nx % ny, v / plane}; };
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t a = r.node_a[i], b = r.node_b[i];
+        EXPECT_TRUE(b - a == 1 || b - a == nx || b - a == plane) << "node " << i;
+        EXPECT_TRUE(a >= 0 && b < grid.nnodes);
+        if (a < 0 || b >= grid.nnodes) return 0;
+        EXPECT_NE(double(val[a]) > level, double(val[b]) > level) << "node " << i << " on an edge not cut";
+        EXPECT_TRUE(edges.insert({a, b}).second) << "two nodes on the edge " << a << "-" << b;
+        const double t = (level - double(val[a])) / (double(val[b]) - double(val[a]));
+        EXPECT_TRUE(t >= 0 && t <= 1);
+    }
+    std::map<std::pair<int64_t, int64_t>, int> directed;
+    const size_t nt = r.tris.size() / 3;
+    for (size_t f = 0; f < nt; ++f) {
+        const int64_t* t = &r.tris[f * 3];
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_TRUE(t[k] >= 0 && t[k] < n);
+            if (t[k] < 0 || t[k] >= n) return 0;
+            EXPECT_NE(t[k], t[(k + 1) % 3]);
+            ++directed[{t[k], t[(k + 1) % 3]}];
+        }
+        if (!r.src.empty() && r.src[0].size() == nt) {
+            const auto c = r.src[0][f];
+            const int64_t ci = c % (nx - 1), cj = c / (nx - 1) % (ny - 1), ck = c / ((nx - 1) * (ny - 1));
+            for (int k = 0; k < 3; ++k)
+                for (int64_t e : {r.node_a[t[k]], r.node_b[t[k]]}) {
+                    const auto p = ijk(e);
+                    EXPECT_TRUE(p[0] - ci >= 0 && p[0] - ci <= 1 && p[1] - cj >= 0 && p[1] - cj <= 1 &&
+                                p[2] - ck >= 0 && p[2] - ck <= 1)
+                        << "triangle " << f << " outside its source cell " << c;
+                }
+        }
+    }
+    int64_t nedges = 0;
+    for (const auto& [e, uses] : directed) {
+        const int back = directed.count({e.second, e.first}) ? directed.at({e.second, e.first}) : 0;
+        if (e.first < e.second || back == 0) ++nedges;
+        EXPECT_EQ(uses, 1) << "edge " << e.first << "-" << e.second << " run the same way twice";
+        if (back == 1) continue;
+        // used once: all four grid nodes of its two ends on one outer face of the grid
+        bool outer = false;
+        for (int axis = 0; axis < 3 && !outer; ++axis)
+            for (int64_t side : {int64_t(0), grid.grid_dims[axis] - 1}) {
+                bool all = true;
+                for (int64_t v : {r.node_a[e.first], r.node_b[e.first], r.node_a[e.second], r.node_b[e.second]})
+                    all = all && ijk(v)[axis] == side;
+                outer = outer || all;
+            }
+        EXPECT_TRUE(outer) << "edge " << e.first << "-" << e.second << " used once inside the grid";
+    }
+    return nedges;
+}
+
+// The grid mesh of nodes on axes (x fastest), and the positions of a result's new nodes.
+struct AxisGrid {
+    std::vector<float> axis[3];
+    Mesh mesh;
+    AxisGrid(int n0, int n1, int n2, float h, bool x_backwards = false) {
+        const int n[3] = {n0, n1, n2};
+        for (int a = 0; a < 3; ++a)
+            for (int i = 0; i < n[a]; ++i) axis[a].push_back(h * float(a == 0 && x_backwards ? n[a] - 1 - i : i));
+        mesh.nnodes = int64_t(n0) * n1 * n2;
+        mesh.grid_ndim = 3;
+        for (int a = 0; a < 3; ++a) {
+            mesh.grid_dims[a] = n[a];
+            mesh.axis[a] = axis[a].data();
+            mesh.axis_n[a] = n[a];
+        }
+    }
+    Vec pos(int64_t v) const {
+        float p[3];
+        mesh.position(v, p);
+        return {p[0], p[1], p[2]};
+    }
+};
+
+std::vector<float> positions(const Mesh& m, const std::vector<float>& val, double level, const IsoResult& r) {
+    const int64_t n = static_cast<int64_t>(r.node_a.size());
+    std::vector<float> t(n), p(n * 3);
+    get_param(n, 4, val.data(), level, r.node_a.data(), r.node_b.data(), t.data());
+    eval_coord(m, n, r.node_a.data(), r.node_b.data(), t.data(), p.data());
+    return p;
+}
+
+}  // namespace
+
+TEST(UtilIso, GridCubesGiveAClosedOrientedSurface) {
+    // a ball and a torus inside the grid (no outer face cut): every edge used twice, the Euler characteristic of
+    // a sphere (2) and of a torus (0), triangles facing the higher values (inside), the ball's volume close to
+    // 4/3 pi r^3; on a grid whose x axis runs backwards too (its cells left-handed)
+    for (bool backwards : {false, true}) {
+        SCOPED_TRACE(backwards ? "x axis backwards" : "axes forwards");
+        AxisGrid g(26, 24, 28, 0.5f, backwards);
+        const Vec c = {6.1, 5.7, 6.6};
+        struct Shape { const char* name; int euler; double volume; };
+        for (const Shape& s : {Shape{"ball", 2, 4.0 / 3.0 * M_PI * 125.0}, Shape{"torus", 0, 0.0}}) {
+            SCOPED_TRACE(s.name);
+            std::vector<float> val(g.mesh.nnodes);
+            for (int64_t v = 0; v < g.mesh.nnodes; ++v) {
+                const Vec p = sub(g.pos(v), c);
+                if (s.euler == 2) val[v] = float(5.0 - std::sqrt(dot(p, p)));
+                else val[v] = float(1.5 - std::hypot(std::hypot(p.x, p.y) - 3.5, p.z));
+            }
+            IsoResult r;
+            ASSERT_TRUE(iso(g.mesh, 4, val.data(), 0.0, true, true, r));
+            const int64_t e = check_grid_surface(g.mesh, val.data(), 0.0, r);
+            const int64_t nv = static_cast<int64_t>(r.node_a.size()), nf = static_cast<int64_t>(r.tris.size() / 3);
+            EXPECT_GT(nf, 500);
+            EXPECT_EQ(nv - e + nf, s.euler);
+            const std::vector<float> p = positions(g.mesh, val, 0.0, r);
+            double volume = 0;
+            for (int64_t f = 0; f < nf; ++f) {
+                const Vec a = at(p, r.tris[f * 3]), b = at(p, r.tris[f * 3 + 1]), d = at(p, r.tris[f * 3 + 2]);
+                const Vec nrm = cross(sub(b, a), sub(d, a));
+                volume += dot(a, cross(b, d)) / 6.0;
+                if (dot(nrm, nrm) < 1e-10) continue;
+                // inside lies against the normal's direction for a surface whose normals point outwards
+                const Vec m = {(a.x + b.x + d.x) / 3 - c.x, (a.y + b.y + d.y) / 3 - c.y, (a.z + b.z + d.z) / 3 - c.z};
+                Vec in = {-m.x, -m.y, -m.z};
+                if (s.euler == 0) {
+                    const double rho = std::hypot(m.x, m.y);
+                    in = {m.x / rho * 3.5 - m.x, m.y / rho * 3.5 - m.y, -m.z};
+                }
+                EXPECT_GT(dot(nrm, in), 0) << "triangle " << f << " does not face the higher values";
+            }
+            // normals towards the inside: the divergence sum gives minus the enclosed volume
+            if (s.volume > 0) {
+                EXPECT_NEAR(-volume / s.volume, 1.0, 0.02);
+            }
+            for (int64_t i = 0; i < nv; ++i) {
+                const Vec q = sub(at(p, i), c);
+                if (s.euler == 2) {
+                    EXPECT_NEAR(std::sqrt(dot(q, q)), 5.0, 0.05);
+                }
+            }
+        }
+    }
+}
+
+TEST(UtilIso, GridCubesStayClosedOnAmbiguousAndRandomValues) {
+    // random values (many faces with two above corners on a diagonal, cells of every code), values on the level,
+    // all of one type, in several types, and a volume of every code of a cell: the surface is closed and
+    // oriented, and the same on one thread and on several, where the layers are split into slabs (also where
+    // the layers next to a slab's edge cut nothing)
+    const int nx = 9, ny = 5, nz = 40;  // cells, not a multiple of 64 along x
     auto hx = kz_test::grid_mesh(nx, ny, nz, false, 1.0f);
-    for (int64_t i = 0; i < hx.nnodes; ++i) hx.coord[i * 3 + 2] *= 0.5f + 0.1f * float(i % 3);  // uneven
-    CellSet hs{kHex, 8, hx.ncells, hx.conn.data()};
-    Mesh hmesh{hx.nnodes, 3, hx.coord.data(), &hs, 1};
+    // uneven: the grid folds over itself along z, its triangles consistently oriented all the same
+    for (int64_t i = 0; i < hx.nnodes; ++i) hx.coord[i * 3 + 2] *= 0.5f + 0.1f * float(i % 3);
     Mesh grid{hx.nnodes, 3, hx.coord.data(), nullptr, 0, 3, {nx + 1, ny + 1, nz + 1}};
     uint32_t seed = 12345;
     auto rnd = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
     std::vector<float> noise(hx.nnodes), flat(hx.nnodes, 2.0f), on_level(hx.nnodes), tenths(hx.nnodes),
-        gaps(hx.nnodes);
+        gaps(hx.nnodes), codes(hx.nnodes);
     std::vector<int16_t> shorts(hx.nnodes);
     const int64_t plane = int64_t(nx + 1) * (ny + 1);
     for (int64_t i = 0; i < hx.nnodes; ++i) {
@@ -214,29 +379,55 @@ TEST(UtilIso, GridGivesTheSurfaceOfItsHexahedra) {
         on_level[i] = float(rnd() % 3) * 0.5f;  // 0, 0.5 or 1 against the level 0.5
         tenths[i] = float(rnd() % 3) * 0.1f;    // 0, 0.1f (above the double 0.1) or 0.2f
         shorts[i] = int16_t(rnd() % 7) - 3;
+        codes[i] = float(rnd() & 1);
     }
     struct Case { const char* name; int dtype; const void* values; double level; };
     const Case cases[] = {{"noise", 4, noise.data(), 0.5},
+                          {"0 and 1 at random", 4, codes.data(), 0.5},
                           {"level between two floats, values equal to its float", 4, tenths.data(), 0.1},
                           {"values on the level", 4, on_level.data(), 0.5},
                           {"all above", 4, flat.data(), 0.5},
                           {"layers that cut nothing", 4, gaps.data(), 0.5},
                           {"short values", 2, shorts.data(), 0.0}};
-    for (const Case& c : cases)
-        for (const char* threads : {"1", "3", "5", "8"}) {
-            SCOPED_TRACE(testing::Message() << c.name << ", threads " << threads);
-            kz_test::ThreadSetting setting(threads);
-            IsoResult rh, rg;
-            ASSERT_TRUE(iso(hmesh, c.dtype, c.values, c.level, true, true, rh));
-            ASSERT_TRUE(iso(grid, c.dtype, c.values, c.level, true, true, rg));
-            EXPECT_EQ(rg.node_a, rh.node_a);
-            EXPECT_EQ(rg.node_b, rh.node_b);
-            EXPECT_EQ(rg.tris, rh.tris);
-            EXPECT_EQ(rg.src, rh.src);
-            EXPECT_TRUE(rg.lines.empty());
-            if (c.values != flat.data()) EXPECT_GT(rg.tris.size(), 50u);
-            else EXPECT_TRUE(rg.tris.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IsoResult one;
+        {
+            kz_test::ThreadSetting setting("1");
+            ASSERT_TRUE(iso(grid, c.dtype, c.values, c.level, true, true, one));
         }
+        if (c.dtype == 4) check_grid_surface(grid, static_cast<const float*>(c.values), c.level, one);
+        else check_grid_surface(grid, static_cast<const int16_t*>(c.values), c.level, one);
+        if (c.values != flat.data()) EXPECT_GT(one.tris.size(), 50u);
+        else EXPECT_TRUE(one.tris.empty());
+        EXPECT_TRUE(one.lines.empty());
+        for (const char* threads : {"3", "5", "8"}) {
+            SCOPED_TRACE(testing::Message() << "threads " << threads);
+            kz_test::ThreadSetting setting(threads);
+            IsoResult many;
+            ASSERT_TRUE(iso(grid, c.dtype, c.values, c.level, true, true, many));
+            EXPECT_EQ(many.node_a, one.node_a);
+            EXPECT_EQ(many.node_b, one.node_b);
+            EXPECT_EQ(many.tris, one.tris);
+            EXPECT_EQ(many.src, one.src);
+        }
+    }
+    // every one of the 256 codes in a cell of its own, in a row of cells inside a box of 0: each cell's surface
+    // closes against its neighbours'
+    const int64_t X = 257 * 2 + 2;
+    std::vector<float> each(size_t(X * 4 * 4), 0.0f), row_coord;
+    Mesh row{int64_t(each.size()), 3, nullptr, nullptr, 0, 3, {X, 4, 4}};
+    for (int64_t v = 0; v < row.nnodes; ++v)
+        for (float q : {float(v % X), float(v / X % 4), float(v / (4 * X))}) row_coord.push_back(q);
+    row.coord = row_coord.data();
+    static const int dx[8] = {0, 1, 1, 0, 0, 1, 1, 0}, dy[8] = {0, 0, 1, 1, 0, 0, 1, 1}, dz[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    for (int code = 0; code < 256; ++code)
+        for (int q = 0; q < 8; ++q)
+            if (code >> q & 1) each[size_t(2 * code + 1 + dx[q] + X * (1 + dy[q] + 4 * (1 + dz[q])))] = 1.0f;
+    IsoResult r;
+    ASSERT_TRUE(iso(row, 4, each.data(), 0.5, true, false, r));
+    check_grid_surface(row, each.data(), 0.5, r);
+    EXPECT_GT(r.tris.size(), 1000u);
 }
 
 TEST(UtilIso, LinesOnSurfaceCells) {
@@ -682,6 +873,45 @@ TEST(UtilResample, LinearWithEndsOnEnds) {
     EXPECT_FALSE(resample(4, din, dout, 1, 1, one, many));
 }
 
+// The resampling of one bit of a byte volume gives exactly the samples that resample gives on its 0/1 flags:
+// halved, thirded, grown, unchanged, with an axis of one sample; blobs (whole runs of set or clear corners) and
+// noise (every sample interpolated), on one thread and on several.
+TEST(UtilResample, BitOfBytesGivesTheSamplesOfItsFlags) {
+    struct Case { int64_t in[3], out[3]; };
+    const Case cases[] = {{{130, 64, 40}, {65, 32, 20}}, {{131, 67, 41}, {43, 22, 13}}, {{10, 9, 8}, {19, 17, 15}},
+                          {{33, 20, 7}, {33, 20, 7}},   {{1, 20, 8}, {2, 10, 4}},     {{512, 6, 4}, {256, 3, 2}}};
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
+        const int64_t n = c.in[0] * c.in[1] * c.in[2], m = c.out[0] * c.out[1] * c.out[2];
+        for (bool noise : {false, true}) {
+            std::vector<uint8_t> vol(static_cast<size_t>(n));
+            for (int64_t v = 0; v < n; ++v) {
+                const int64_t i = v % c.in[0], j = v / c.in[0] % c.in[1], k = v / (c.in[0] * c.in[1]);
+                const bool blob = std::hypot(i - c.in[0] * 0.4, j - c.in[1] * 0.5, k - c.in[2] * 0.6) < c.in[0] * 0.3;
+                vol[v] = static_cast<uint8_t>(noise ? rng() : (blob ? 0x25 : 0x5a) ^ (rng() % 64 == 0 ? 0x04 : 0));
+            }
+            for (uint8_t bit : {uint8_t(1), uint8_t(4), uint8_t(64)}) {
+                SCOPED_TRACE(testing::Message() << c.in[0] << "x" << c.in[1] << "x" << c.in[2] << " to " << c.out[0]
+                                                << "x" << c.out[1] << "x" << c.out[2] << (noise ? " noise" : " blobs")
+                                                << ", bit " << int(bit));
+                std::vector<uint8_t> flags(vol.size()), want(static_cast<size_t>(m));
+                for (size_t v = 0; v < vol.size(); ++v) flags[v] = (vol[v] & bit) != 0;
+                ASSERT_TRUE(resample(3, c.in, c.out, 1, 1, flags.data(), want.data()));
+                for (const char* threads : {"1", "8"}) {
+                    kz_test::ThreadSetting setting(threads);
+                    std::vector<uint8_t> got(static_cast<size_t>(m), 7);
+                    ASSERT_TRUE(resample_bit(c.in, c.out, vol.data(), bit, got.data()));
+                    EXPECT_EQ(got, want) << "threads " << threads;
+                }
+            }
+        }
+    }
+    const int64_t d[3] = {4, 4, 4}, zero[3] = {4, 0, 4};
+    std::vector<uint8_t> a(64), b(64);
+    EXPECT_FALSE(resample_bit(d, zero, a.data(), 1, b.data()));
+    EXPECT_FALSE(resample_bit(d, d, a.data(), 0, b.data()));
+}
+
 // Integer samples are rounded to the nearest integer, halves to even, as nearbyint does.
 TEST(UtilResample, IntegerHalvesRoundToEven) {
     const struct {
@@ -891,4 +1121,54 @@ TEST(UtilMat, RowVectorTransforms) {
     // a 2D input stays 2D unless the transform lifts it out of z = 0
     EXPECT_EQ(MATmat4_xform_dim(m), 3);  // translation in z
     EXPECT_EQ(MATmat4_xform_dim(rot), 2);
+}
+
+TEST(UtilIso, GridCubesOfASmoothedTubeFaceOutOfIt) {
+    // a tube of 0/1 voxels meeting the grid's top and bottom, its inner voxels the mean of their 18 neighbours (the
+    // ROI reader's values): every triangle faces the higher values (against the tube wall's outward direction on
+    // its outer side), on one thread and on several
+    const int nx = 70, ny = 64, nz = 50;
+    AxisGrid g(nx, ny, nz, 1.0f);
+    std::vector<float> bits(g.mesh.nnodes), val(g.mesh.nnodes);
+    for (int64_t v = 0; v < g.mesh.nnodes; ++v) {
+        const Vec p = g.pos(v);
+        const double r = std::hypot(p.x - 34.5 - 3 * std::sin(p.z * 0.1), p.y - 31.0);
+        bits[v] = r < 25 && r > 12 - 2 * std::cos(p.z * 0.2) ? 1.0f : 0.0f;
+    }
+    val = bits;
+    for (int64_t v = 0; v < g.mesh.nnodes; ++v) {
+        const int64_t i = v % nx, j = v / nx % ny, k = v / (nx * ny);
+        if (i == 0 || j == 0 || k == 0 || i == nx - 1 || j == ny - 1 || k == nz - 1) continue;
+        int sum = 0;
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int far = (dx != 0) + (dy != 0) + (dz != 0);
+                    if (far >= 1 && far <= 2) sum += bits[v + dx + nx * (dy + ny * dz)] > 0 ? 1 : 0;
+                }
+        val[v] = static_cast<float>(sum) * (1.0f / 18.0f);
+    }
+    for (const char* threads : {"1", "6"}) {
+        SCOPED_TRACE(threads);
+        kz_test::ThreadSetting setting(threads);
+        IsoResult r;
+        ASSERT_TRUE(iso(g.mesh, 4, val.data(), 0.5, true, true, r));
+        check_grid_surface(g.mesh, val.data(), 0.5, r);
+        const std::vector<float> p = positions(g.mesh, val, 0.5, r);
+        int64_t wrong = 0, counted = 0;
+        for (size_t f = 0; f < r.tris.size() / 3; ++f) {
+            const Vec a = at(p, r.tris[f * 3]), b = at(p, r.tris[f * 3 + 1]), d = at(p, r.tris[f * 3 + 2]);
+            const Vec nrm = cross(sub(b, a), sub(d, a));
+            if (dot(nrm, nrm) < 1e-6) continue;
+            const double z = (a.z + b.z + d.z) / 3;
+            if (z < 2 || z > nz - 3) continue;  // the ends, cut by the grid
+            const Vec m = {(a.x + b.x + d.x) / 3 - 34.5 - 3 * std::sin(z * 0.1), (a.y + b.y + d.y) / 3 - 31.0, 0};
+            const double rho = std::hypot(m.x, m.y);
+            const double side = rho > 18.5 - std::cos(z * 0.2) ? -1 : 1;  // outer wall: inwards; inner: outwards
+            ++counted;
+            wrong += side * dot(nrm, m) <= 0;
+        }
+        EXPECT_GT(counted, 1000);
+        EXPECT_EQ(wrong, 0);
+    }
 }

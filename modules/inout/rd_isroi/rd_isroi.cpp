@@ -19,6 +19,7 @@
 #include "misc/KZmodule.h"
 #include "rd_isroi.h"
 #include "threads/threads.h"
+#include "util_map.h"
 #include "utilmap/KZutilmap.h"
 #include "vacs/KZvacs.h"
 
@@ -111,27 +112,20 @@ int KZfunc_read_isoroi_stock_data(OMobj_id roi, int g, int downsize, OMobj_id st
     if (FLDset_node_data_comp(stock, 0, veclen, "", "") != 1) return fail("FLDset_node_data_comp");
     if (FLDset_node_data_type(stock, 0, DTYPE_BYTE) != 1) return fail("FLDset_node_data_type");
 
+    // the group's bit as 0/1 resampled straight from the ROI bytes onto the target dims, into the work volume
     const unsigned char bit = static_cast<unsigned char>(1u << g);
-    std::vector<unsigned char> mask;
-    {
-        KitArray<char> data;
-        int t = 0;
-        xp_long size = 0;
-        if (FLDget_node_data_n(roi, 0, &t, &data.p, &size, OM_GET_ARRAY_RD) != 1 || !data.p || size < nnodes)
-            return fail("FLDget_node_data");
-        kz::kit::reserve_large(mask, static_cast<size_t>(nnodes));
-        mask.resize(static_cast<size_t>(nnodes));
-        const unsigned char* in = reinterpret_cast<const unsigned char*>(data.p);
-        unsigned char* m = mask.data();
-        kz::run_parts(kz::parts_for(nnodes, int64_t(1) << 20), nnodes, [&](int64_t begin, int64_t end, int) {
-            for (int64_t i = begin; i < end; ++i) m[i] = (in[i] & bit) ? 1 : 0;
-        });
-    }
-    KitArray<char> out;
+    KitArray<char> data;
     int t = 0;
     xp_long size = 0;
-    if (FLDget_node_data_n(stock, 0, &t, &out.p, &size, OM_GET_ARRAY_WR) != 1 || !out.p) return fail("FLDget_node_data");
-    if (KZutilmap_resample(3, in_dims, out_dims, 1, DTYPE_BYTE, mask.data(), out.p) != 1)
+    if (FLDget_node_data_n(roi, 0, &t, &data.p, &size, OM_GET_ARRAY_RD) != 1 || !data.p || size < nnodes)
+        return fail("FLDget_node_data");
+    KitArray<char> out;
+    if (FLDget_node_data_n(stock, 0, &t, &out.p, &size, OM_GET_ARRAY_WR) != 1 || !out.p ||
+        size < static_cast<xp_long>(out_dims[0]) * out_dims[1] * out_dims[2])
+        return fail("FLDget_node_data");
+    const int64_t from[3] = {in_dims[0], in_dims[1], in_dims[2]}, to[3] = {out_dims[0], out_dims[1], out_dims[2]};
+    if (!kz::util::resample_bit(from, to, reinterpret_cast<const uint8_t*>(data.p), bit,
+                                reinterpret_cast<uint8_t*>(out.p)))
         return fail("KZutilmap_resample");
     return 1;
 }
@@ -168,35 +162,44 @@ int KZfunc_read_isoroi_get_data(OMobj_id stock, int smooth, int* nnodes, float**
     const unsigned char* b = reinterpret_cast<const unsigned char*>(data.p);
     const bool smoothing = smooth >= 1 && smooth <= 3 && nx >= 3 && ny >= 3 && nz >= 3;
     // neighbour offsets: faces (1), then edges (2), then corners (3)
-    std::vector<int64_t> offs;
+    int64_t offs[26];
+    int noffs = 0;
     if (smoothing)
         for (int dz = -1; dz <= 1; ++dz)
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int k = (dx != 0) + (dy != 0) + (dz != 0);
-                    if (k >= 1 && k <= smooth) offs.push_back(dx + nx * (dy + ny * dz));
+                    if (k >= 1 && k <= smooth) offs[noffs++] = dx + nx * (dy + ny * dz);
                 }
-    const float inv = smoothing ? 1.0f / static_cast<float>(offs.size()) : 0.0f;
-    // planes on the common threads; the inner voxels of a plane take the neighbour sums of a whole row at once
+    const float inv = smoothing ? 1.0f / static_cast<float>(noffs) : 0.0f;
+    // the mean over the neighbours of the inner voxels [1, nx - 1) of a row, their sum taken in one pass
+    auto mean_row = [&offs, nx, inv]<int N>(const unsigned char* own, float* __restrict out) {
+        const unsigned char* c[N];
+        for (int q = 0; q < N; ++q) c[q] = own + offs[q];
+        const int64_t end = nx - 1;
+        const float f = inv;
+        for (int64_t i = 1; i < end; ++i) {
+            unsigned sum = 0;
+            for (int q = 0; q < N; ++q) sum += c[q][i];
+            out[i] = static_cast<float>(sum) * f;
+        }
+    };
+    // planes on the common threads, every voxel written once
     kz::run_parts(kz::parts_for(nz, 4), nz, [&](int64_t k0, int64_t k1, int) {
-        std::vector<uint16_t> sum(static_cast<size_t>(nx));
-        uint16_t* s = sum.data();
         for (int64_t k = k0; k < k1; ++k)
             for (int64_t j = 0; j < ny; ++j) {
                 const int64_t row = nx * (j + ny * k);
                 float* out = v + row;
                 const unsigned char* own = b + row;
                 if (!smoothing || k == 0 || k == nz - 1 || j == 0 || j == ny - 1) {
-                    for (int64_t i = 0; i < nx; ++i) out[i] = own[i];
+                    float* __restrict to = out;
+                    for (int64_t i = 0, n = nx; i < n; ++i) to[i] = own[i];
                     continue;
                 }
-                std::fill(sum.begin(), sum.end(), uint16_t{0});
-                for (int64_t o : offs) {
-                    const unsigned char* c = own + o;
-                    for (int64_t i = 1; i < nx - 1; ++i) s[i] = static_cast<uint16_t>(s[i] + c[i]);
-                }
                 out[0] = own[0];
-                for (int64_t i = 1; i < nx - 1; ++i) out[i] = static_cast<float>(s[i]) * inv;
+                if (noffs == 6) mean_row.template operator()<6>(own, out);
+                else if (noffs == 18) mean_row.template operator()<18>(own, out);
+                else mean_row.template operator()<26>(own, out);
                 out[nx - 1] = own[nx - 1];
             }
     });
@@ -251,7 +254,7 @@ int KZfunc_read_isoroi_main(const double* centre, const double* rotation, const 
         // on the common threads
         constexpr int kBlock = 4096;
         float* placed = xyz.p;
-        kz::run_parts(kz::parts_for(nv, 16 * kBlock), nv, [&](int64_t begin, int64_t end, int) {
+        kz::run_parts(kz::parts_for(nv, 2 * kBlock), nv, [&](int64_t begin, int64_t end, int) {
             float turned[3 * kBlock];
             for (int64_t i = begin; i < end; i += kBlock) {
                 const int n = static_cast<int>(std::min<int64_t>(kBlock, end - i));

@@ -17,6 +17,7 @@
 #include "module_fixture.h"
 #include "project_fixture/project_fixture.h"
 #include "test_util.h"
+#include "util_map.h"
 #include "vacs/KZvacs.h"
 
 namespace {
@@ -245,8 +246,8 @@ TEST_F(IsoRoiValues, SmoothedValuesOfRandomBytes) {
     }
 }
 
-// The work volume of a group is its bit of every voxel as 0 or 1 (no reduction: the grid as it is), also where
-// the volume is split over threads.
+// The work volume of a group is its bit of every voxel as 0 or 1 (no reduction: the grid as it is), or reduced the
+// samples of those flags, also where the volume is split over threads.
 TEST_F(IsoRoiValues, GroupBitOfEveryVoxel) {
     const int nx = 128, ny = 96, nz = 100;  // more voxels than one part of the split takes
     load("Field_Rect roi { ndim = 3; nspace = 3; node_data_type = 1; };\n"
@@ -279,6 +280,26 @@ TEST_F(IsoRoiValues, GroupBitOfEveryVoxel) {
             for (size_t i = 0; i < v.size(); ++i) wrong += static_cast<unsigned char>(data[i]) != ((v[i] >> g) & 1);
             ARRfree(data);
             EXPECT_EQ(wrong, 0u);
+        }
+    // reduced: the samples the kit's resampling makes of the group's 0/1 flags
+    for (int downsize : {1, 2})
+        for (const char* threads : {"1", "4"}) {
+            SCOPED_TRACE(testing::Message() << "downsize " << downsize << ", threads " << threads);
+            kz_test::ThreadSetting setting(threads);
+            const int g = 3;
+            const int64_t din[3] = {nx, ny, nz},
+                          dout[3] = {nx / (downsize + 1), ny / (downsize + 1), nz / (downsize + 1)};
+            std::vector<unsigned char> flags(v.size()), want(static_cast<size_t>(dout[0] * dout[1] * dout[2]));
+            for (size_t i = 0; i < v.size(); ++i) flags[i] = (v[i] >> g) & 1;
+            ASSERT_TRUE(kz::util::resample(3, din, dout, 1, DTYPE_BYTE, flags.data(), want.data()));
+            ASSERT_EQ(KZfunc_read_isoroi_stock_data(obj("roi"), g, downsize, obj("stock")), 1) << messages();
+            char* data = nullptr;
+            int type = 0;
+            xp_long size = 0;
+            ASSERT_EQ(FLDget_node_data_n(obj("stock"), 0, &type, &data, &size, OM_GET_ARRAY_RD), 1);
+            ASSERT_EQ(size, static_cast<xp_long>(want.size()));
+            EXPECT_EQ(std::vector<unsigned char>(data, data + size), want);
+            ARRfree(data);
         }
 }
 

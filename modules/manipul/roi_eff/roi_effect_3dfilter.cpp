@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <climits>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "arr.h"
 #include "imgs/KZimgs.h"
 #include "misc/KZmisc.h"
 #include "threads/threads.h"
@@ -207,20 +209,21 @@ int KZfunc_roi_effect_3dfilter(OMobj_id in_org, OMobj_id in_ctm, OMobj_id in_fil
                          {1, ny, nx, nzg, path_y, 50, 75}};
     // The pass along x cuts its planes from the CT with x and y swapped when there is memory for the copy (else
     // from the CT itself).
-    std::vector<int16_t> swapped;
+    std::unique_ptr<int16_t[]> swapped;
     const KimgDims swapd{ny, nx, nz};
     const int swapbox[6] = {0, 0, 0, ny - 1, nx - 1, nz - 1};
     for (const Pass& pass : passes) {
         StatusRange progress(pass.from, pass.to);
-        if (pass.axis == 0) {
-            try {
-                swapped.resize(static_cast<size_t>(nx) * ny * nz);
-                swap_xy(ct, nx, ny, nz, swapped.data());
-            } catch (const std::bad_alloc&) {
-                std::vector<int16_t>().swap(swapped);
+        const size_t voxels = static_cast<size_t>(nx) * ny * nz;
+        if (pass.axis == 0 && kz::kit::memory_can_hold(voxels * sizeof(int16_t))) {
+            // every voxel is written by the swap: the block is taken as it comes from the heap
+            swapped.reset(new (std::nothrow) int16_t[voxels]);
+            if (swapped) {
+                kz::kit::advise_large(swapped.get(), voxels * sizeof(int16_t));
+                swap_xy(ct, nx, ny, nz, swapped.get());
             }
         }
-        const bool across_y = pass.axis == 0 && !swapped.empty();
+        const bool across_y = pass.axis == 0 && swapped;
         // the byte column of eight planes across x (none: each plane straight into the bit volume)
         std::vector<unsigned char> column;
         const KimgDims columnd{8, ny, nzg};
@@ -242,7 +245,7 @@ int KZfunc_roi_effect_3dfilter(OMobj_id in_org, OMobj_id in_ctm, OMobj_id in_fil
                     float* qe = e.data() + area * static_cast<size_t>(q);
                     if (across_y)
                         KZimgs_image_s2float_custom(1, p0 + static_cast<int32_t>(q), k, s.clamp, s.clampval, swapd,
-                                                    swapbox, pm, swapped.data(), range, qa);
+                                                    swapbox, pm, swapped.get(), range, qa);
                     else
                         KZimgs_image_s2float_custom(pass.axis, p0 + static_cast<int32_t>(q), k, s.clamp, s.clampval,
                                                     ctd, box, pm, ct, range, qa);
@@ -274,7 +277,7 @@ int KZfunc_roi_effect_3dfilter(OMobj_id in_org, OMobj_id in_ctm, OMobj_id in_fil
                 }
             }
         }
-        std::vector<int16_t>().swap(swapped);
+        swapped.reset();
         if (KZvols_files_roibit_write(pass.path, grid, k, xs.data(), ys.data(), zs.data(), bits.data()) != 1)
             return report("KZvols_files_roibit_write"), -1;
         int stop = 0;

@@ -367,9 +367,25 @@ int KZvols_slice_short_mip(int32_t nx, int32_t ny, int32_t nz, const int16_t* vo
                            const int32_t* yr, const int32_t* zr, int orient, int32_t k0, int32_t k1,
                            int32_t* odims, int16_t** image) {
     const int32_t dims[3] = {nx, ny, nz};
-    return cut_box(dims, vol != nullptr, xr, yr, zr, orient, k0, k1, odims, image,
-                   [vol](int64_t v) { return vol[v]; },
-                   [sign](int16_t a) { return sign ? int32_t{a} : int32_t{static_cast<uint16_t>(a)}; }, ahead_in(vol));
+    if (k1 <= k0)
+        return cut_box(dims, vol != nullptr, xr, yr, zr, orient, k0, k1, odims, image,
+                       [vol](int64_t v) { return vol[v]; },
+                       [sign](int16_t a) { return sign ? int32_t{a} : int32_t{static_cast<uint16_t>(a)}; },
+                       ahead_in(vol));
+    // a slab: the largest value (signed or not) of every pixel as the slab projections take it, the volume read
+    // plane by plane in blocks of rows, or runs along x
+    Cut c;
+    int32_t p0 = 0, p1 = 0;
+    if (const int r = open_cut(dims, vol != nullptr, xr, yr, zr, orient, k0, k1, odims, image, c, p0, p1); r != 0)
+        return r;
+    int16_t* img = alloc_image<int16_t>(c);
+    if (!img) return -1;
+    if (sign)
+        slab_max(c, vol, p0, p1, img);
+    else
+        slab_max(c, reinterpret_cast<const uint16_t*>(vol), p0, p1, reinterpret_cast<uint16_t*>(img));
+    *image = img;
+    return 1;
 }
 
 int KZvols_slice_volume2imgchar(int32_t nx, int32_t ny, int32_t nz, const int16_t* vol, int sign,

@@ -233,7 +233,8 @@ TEST(VolsSlice, Projections) {
 }
 
 // Slab projections of a volume large enough to be split over threads: the same image as a plain per-pixel
-// maximum, on one thread and on several, across every axis (bytes and 16-bit values).
+// maximum, on one thread and on several, across every axis (bytes, windowed 16-bit values and the 16-bit maximum
+// read signed and not).
 TEST(VolsSlice, SlabsOnAnyThreadCountMatchThePlainMaximum) {
     const int32_t dims[3] = {203, 160, 261};  // about 8.5M voxels: more than one part of work
     const int64_t n = int64_t{dims[0]} * dims[1] * dims[2];
@@ -245,6 +246,9 @@ TEST(VolsSlice, SlabsOnAnyThreadCountMatchThePlainMaximum) {
         roi[i] = static_cast<unsigned char>(r % 3 == 0 ? r >> 24 : 0);
         ct[i] = static_cast<int16_t>(static_cast<int32_t>(r >> 8) % 300 - 1000);
     }
+    // the CT with every fifth value raised above 0, for the maximum read without a sign
+    std::vector<int16_t> mixed(ct);
+    for (int64_t i = 0; i < n; i += 5) mixed[i] = static_cast<int16_t>(mixed[i] + 1500);
     const int32_t xr[2] = {0, dims[0] - 1}, yr[2] = {0, dims[1] - 1}, zr[2] = {0, dims[2] - 1};
     const int32_t win[2] = {-1000, -745};  // one step per value: the byte is v + 1000, at most 255
     for (int orient = 0; orient < 3; ++orient) {
@@ -252,19 +256,24 @@ TEST(VolsSlice, SlabsOnAnyThreadCountMatchThePlainMaximum) {
         const int col = orient == 0 ? 1 : 0, row = orient == 2 ? 1 : 2;
         const int32_t a = 3, b = dims[orient] - 5;  // planes a .. b
         std::vector<unsigned char> want_roi, want_ct;
+        std::vector<int16_t> want_signed, want_unsigned;
         for (int32_t r = 0; r < dims[row]; ++r)
             for (int32_t q = 0; q < dims[col]; ++q) {
                 unsigned char m = 0;
                 int16_t v = INT16_MIN;
+                uint16_t u = 0;
                 for (int32_t p = a; p <= b; ++p) {
                     int32_t at[3];
                     at[orient] = p, at[col] = q, at[row] = r;
                     const int64_t i = at[0] + int64_t{dims[0]} * (at[1] + int64_t{dims[1]} * at[2]);
                     m = std::max(m, roi[i]);
                     v = std::max(v, ct[i]);
+                    u = std::max(u, static_cast<uint16_t>(ct[i] + (i % 5 == 0 ? 1500 : 0)));
                 }
                 want_roi.push_back(m);
                 want_ct.push_back(static_cast<unsigned char>(std::min(255, v + 1000)));
+                want_signed.push_back(v);
+                want_unsigned.push_back(static_cast<int16_t>(u));
             }
         for (const char* threads : {"1", "8"}) {
             SCOPED_TRACE(threads);
@@ -279,6 +288,17 @@ TEST(VolsSlice, SlabsOnAnyThreadCountMatchThePlainMaximum) {
                       1);
             EXPECT_EQ(std::vector<unsigned char>(img, img + want_ct.size()), want_ct);
             std::free(img);
+            // the 16-bit maximum over the same planes, read signed and (with some values above 0) not
+            int16_t* mip = nullptr;
+            ASSERT_EQ(KZvols_slice_short_mip(dims[0], dims[1], dims[2], ct.data(), 1, xr, yr, zr, orient, a, b, od, &mip),
+                      1);
+            EXPECT_EQ(std::vector<int16_t>(mip, mip + want_signed.size()), want_signed);
+            std::free(mip);
+            ASSERT_EQ(KZvols_slice_short_mip(dims[0], dims[1], dims[2], mixed.data(), 0, xr, yr, zr, orient, a, b, od,
+                                             &mip),
+                      1);
+            EXPECT_EQ(std::vector<int16_t>(mip, mip + want_unsigned.size()), want_unsigned);
+            std::free(mip);
         }
     }
 }

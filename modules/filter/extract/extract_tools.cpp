@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "arr.h"
@@ -467,20 +468,18 @@ public:
             copy_lists(static_cast<const int*>(conn_), numbers, out);
     }
 
-    // The used entries whose value passes pass(value), in entry order: their numbers and values. Counted first,
-    // then every entry written and the count advanced by the test, without a branch.
+    // The used entries whose value passes pass(value), in entry order: their numbers and values. One pass: every
+    // entry written at the count so far and the count advanced by the test, without a branch, into blocks as
+    // long as the entries that come from the heap untouched (only the pages of the entries that pass are
+    // written), then taken into numbers and keys.
     template <class Pass>
     void passing(Pass pass, std::vector<int>& numbers, std::vector<float>& keys) const {
         const int* p = props_;
         const float* x = values_ + place_;
         const size_t st = static_cast<size_t>(stride_);
         const int fact = fact_;
-        size_t m = 0;
-        for (int i = 0; i < n_; ++i) m += static_cast<size_t>(((p[i] & fact) != 0) & pass(x[i * st]));
-        numbers.resize(m + 1);
-        keys.resize(m + 1);
-        int* num = numbers.data();
-        float* key = keys.data();
+        const std::unique_ptr<int[]> num(new int[static_cast<size_t>(n_) + 1]);
+        const std::unique_ptr<float[]> key(new float[static_cast<size_t>(n_) + 1]);
         size_t c = 0;
         for (int i = 0; i < n_; ++i) {
             const float val = x[i * st];
@@ -488,8 +487,8 @@ public:
             key[c] = val;
             c += static_cast<size_t>(((p[i] & fact) != 0) & pass(val));
         }
-        numbers.resize(m);
-        keys.resize(m);
+        numbers.assign(num.get(), num.get() + c);
+        keys.assign(key.get(), key.get() + c);
     }
 
 private:
@@ -653,21 +652,16 @@ int select_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int 
             if (pick(seqtype, seqnums, keys, order, used, picked) != 1) return fail(X, "KZcalc_qsortf");
             v.lists(picked, lists);
         } else {
-            // the node lists gathered in element order (one pass along the connectivity), then the entries and
-            // their lists put in value order by their places
-            std::vector<int> gathered, place(order.size());
-            v.lists(order, gathered);
+            // the entries put in value order by their places, then their node lists read in that order (a few
+            // entries ahead asked for): only the connectivity's lines of the entries that pass are read, where a
+            // pass along it in element order streams nearly all of it
+            std::vector<int> place(order.size());
             for (size_t j = 0; j < place.size(); ++j) place[j] = static_cast<int>(j);
             if (!place.empty() && KZcalc_qsortf_keyed(keys.data(), place.data(), static_cast<int>(place.size())) != 1)
                 return fail(X, "KZcalc_qsortf");
-            const int npc = kind == 0 ? 4 : 3;
             picked.resize(place.size());
-            lists.resize(gathered.size());
-            for (size_t j = 0; j < place.size(); ++j) {
-                if (j + 16 < place.size()) __builtin_prefetch(&gathered[static_cast<size_t>(npc) * place[j + 16]]);
-                picked[j] = order[place[j]];
-                std::memcpy(&lists[npc * j], &gathered[static_cast<size_t>(npc) * place[j]], npc * sizeof(int));
-            }
+            for (size_t j = 0; j < place.size(); ++j) picked[j] = order[place[j]];
+            v.lists(picked, lists);
         }
         return write_record_lists(X, out, kind, dtype == 1 ? plane : 0, 1, static_cast<int>(picked.size()),
                                   picked.data(), nullptr, lists.data(), v.candidates());

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <climits>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "arr.h"
 #include "imgs/KZimgs.h"
 #include "misc/KZmisc.h"
 #include "threads/threads.h"
@@ -69,6 +71,28 @@ int check_ct(OMobj_id ct, int32_t* dims) {
     char units[16] = {0};
     if (FLDget_node_data_units(ct, 0, units, 16) != 1) return report("FLDget_node_data_units"), -1;
     return 1;
+}
+
+// The CT with x and y swapped in every slice (swapped[j + ny * (i + nx * q)] = ct[i + nx * (j + ny * q)]), in
+// tiles that stay in the cache, the slices shared out among threads. The pass along x cuts its planes across y
+// of this copy: the same values in the same places, read a row at a time instead of a cache line a pixel.
+void swap_xy(const int16_t* ct, int32_t nx, int32_t ny, int32_t nz, int16_t* swapped) {
+    constexpr int64_t kTile = 64;
+    const int64_t slice = int64_t{nx} * ny;
+    kz::run_parts(std::max(1, std::min(kz::thread_count(), static_cast<int>(nz))), nz,
+                  [=](int64_t q0, int64_t q1, int) {
+                      for (int64_t q = q0; q < q1; ++q) {
+                          const int16_t* from = ct + q * slice;
+                          int16_t* to = swapped + q * slice;
+                          for (int64_t j0 = 0; j0 < ny; j0 += kTile)
+                              for (int64_t i0 = 0; i0 < nx; i0 += kTile) {
+                                  const int64_t j1 = std::min<int64_t>(ny, j0 + kTile);
+                                  const int64_t i1 = std::min<int64_t>(nx, i0 + kTile);
+                                  for (int64_t i = i0; i < i1; ++i)
+                                      for (int64_t j = j0; j < j1; ++j) to[j + ny * i] = from[i + nx * j];
+                              }
+                      }
+                  });
 }
 
 }  // namespace
@@ -183,8 +207,32 @@ int KZfunc_roi_effect_3dfilter(OMobj_id in_org, OMobj_id in_ctm, OMobj_id in_fil
     } const passes[3] = {{2, nzg, nx, ny, path_z, 0, 25},
                          {0, nx, ny, nzg, path_x, 25, 50},
                          {1, ny, nx, nzg, path_y, 50, 75}};
+    // The pass along x cuts its planes from the CT with x and y swapped when there is memory for the copy (else
+    // from the CT itself).
+    std::unique_ptr<int16_t[]> swapped;
+    const KimgDims swapd{ny, nx, nz};
+    const int swapbox[6] = {0, 0, 0, ny - 1, nx - 1, nz - 1};
     for (const Pass& pass : passes) {
         StatusRange progress(pass.from, pass.to);
+        const size_t voxels = static_cast<size_t>(nx) * ny * nz;
+        if (pass.axis == 0 && kz::kit::memory_can_hold(voxels * sizeof(int16_t))) {
+            // every voxel is written by the swap: the block is taken as it comes from the heap
+            swapped.reset(new (std::nothrow) int16_t[voxels]);
+            if (swapped) {
+                kz::kit::advise_large(swapped.get(), voxels * sizeof(int16_t));
+                swap_xy(ct, nx, ny, nz, swapped.get());
+            }
+        }
+        const bool across_y = pass.axis == 0 && swapped;
+        // the byte column of eight planes across x (none: each plane straight into the bit volume)
+        std::vector<unsigned char> column;
+        const KimgDims columnd{8, ny, nzg};
+        if (pass.axis == 0) {
+            try {
+                column.resize(static_cast<size_t>(ny) * static_cast<size_t>(nzg));
+            } catch (const std::bad_alloc&) {
+            }
+        }
         std::memset(bits.data(), 0, bits.size());
         const KimgDims pd{pass.w, pass.h, 1};
         // A round filters up to one plane per thread; its planes then go into the bit volume here, in order.
@@ -195,8 +243,12 @@ int KZfunc_roi_effect_3dfilter(OMobj_id in_org, OMobj_id in_ctm, OMobj_id in_fil
                     float* qa = a.data() + area * static_cast<size_t>(q);
                     float* qb = b.data() + area * static_cast<size_t>(q);
                     float* qe = e.data() + area * static_cast<size_t>(q);
-                    KZimgs_image_s2float_custom(pass.axis, p0 + static_cast<int32_t>(q), k, s.clamp, s.clampval, ctd,
-                                                box, pm, ct, range, qa);
+                    if (across_y)
+                        KZimgs_image_s2float_custom(1, p0 + static_cast<int32_t>(q), k, s.clamp, s.clampval, swapd,
+                                                    swapbox, pm, swapped.get(), range, qa);
+                    else
+                        KZimgs_image_s2float_custom(pass.axis, p0 + static_cast<int32_t>(q), k, s.clamp, s.clampval,
+                                                    ctd, box, pm, ct, range, qa);
                     if (s.process != 0) {
                         KZimgs_image_smooth_gauss(pd, s.smooth, qa, qb);
                         KZimgs_image_edge_laplace(pd, s.edge, qb, qe);
@@ -207,13 +259,25 @@ int KZfunc_roi_effect_3dfilter(OMobj_id in_org, OMobj_id in_ctm, OMobj_id in_fil
             for (int q = 0; q < round; ++q) {
                 const int32_t p = p0 + q;
                 const float* plane = (s.process != 0 ? b.data() : a.data()) + area * static_cast<size_t>(q);
-                KZimgs_image_f2bit_volume_custom(gridd, pass.axis, p, plane, window[0], window[1], bits.data());
+                if (pass.axis == 0 && !column.empty()) {
+                    // planes across x a byte column of eight at a time: each plane's bits into the small volume of
+                    // one byte a row, which goes into the bit volume once all eight are in
+                    if (p % 8 == 0) std::memset(column.data(), 0, column.size());
+                    KZimgs_image_f2bit_volume_custom(columnd, 0, p % 8, plane, window[0], window[1], column.data());
+                    if (p % 8 == 7 || p == nx - 1) {
+                        unsigned char* to = bits.data() + p / 8;
+                        for (size_t r = 0; r < column.size(); ++r) to[static_cast<int64_t>(r) * rb] = column[r];
+                    }
+                } else {
+                    KZimgs_image_f2bit_volume_custom(gridd, pass.axis, p, plane, window[0], window[1], bits.data());
+                }
                 if (p % 5 == 0) {
                     int stop = 0;
                     OMstatus_check(static_cast<int>(static_cast<int64_t>(p) * 100 / pass.planes), nullptr, &stop);
                 }
             }
         }
+        swapped.reset();
         if (KZvols_files_roibit_write(pass.path, grid, k, xs.data(), ys.data(), zs.data(), bits.data()) != 1)
             return report("KZvols_files_roibit_write"), -1;
         int stop = 0;

@@ -56,6 +56,47 @@ void each_pixel(const Cut& c, int32_t p, F&& f) {
     }
 }
 
+// Rows of a cut gathered a block at a time: each column of the block reads one voxel of every row of the block
+// before moving on, and asks a few columns ahead for theirs, so that the reads far apart of a cut across x (a
+// column step of a whole volume row, every voxel on a cache line of its own) are in flight together instead of
+// one row's after another's. put(pixel index, voxel index) for every pixel of the height x width image whose
+// pixel (q, r) is voxel first + r * row_step + q * col_step, ahead(voxel index) for voxels read soon; pixels are
+// visited by columns within a block of rows.
+constexpr int32_t kGatherRows = 8, kGatherAhead = 8;
+
+template <int32_t Rows, class Put, class Ahead>
+inline void gather_block(int64_t first, int64_t row_step, int64_t col_step, int32_t width, int32_t rows, int64_t pix,
+                         Put& put, Ahead& ahead) {
+    if (Rows > 0) rows = Rows;
+    for (int32_t q = 0; q < width; ++q) {
+        const int64_t at = first + q * col_step;
+        if (q + kGatherAhead < width)
+            for (int32_t k = 0; k < rows; ++k) ahead(at + kGatherAhead * col_step + k * row_step);
+        for (int32_t k = 0; k < rows; ++k) put(pix + int64_t{k} * width + q, at + k * row_step);
+    }
+}
+
+template <class Put, class Ahead>
+void gather_rows(int64_t first, int64_t row_step, int64_t col_step, int32_t width, int32_t height, Put put,
+                 Ahead ahead) {
+    int32_t r = 0;
+    for (; r + kGatherRows <= height; r += kGatherRows)
+        gather_block<kGatherRows>(first + r * row_step, row_step, col_step, width, 0, int64_t{r} * width, put, ahead);
+    if (r < height)
+        gather_block<0>(first + r * row_step, row_step, col_step, width, height - r, int64_t{r} * width, put, ahead);
+}
+
+// The read of voxel i of vol asked for ahead, into the outer caches (every voxel of the cut is read once).
+template <class T>
+inline auto ahead_in(const T* vol) {
+    return [vol](int64_t i) { __builtin_prefetch(vol + i, 0, 2); };
+}
+
+// The first voxel of a cut's image at absolute plane p.
+inline int64_t corner_of(const Cut& c, int32_t p) {
+    return p * c.stride[c.axis] + int64_t{c.lo[c.row]} * c.stride[c.row] + int64_t{c.lo[c.col]} * c.stride[c.col];
+}
+
 template <class T>
 T* alloc_image(const Cut& c) {
     const std::size_t n = static_cast<std::size_t>(int64_t{c.width} * c.height);
@@ -104,6 +145,34 @@ __attribute__((target_clones("avx2", "default"))) void window_run(const int16_t*
         window_voxels<false>(src, step, n, w, out);
 }
 
+// The height x width pixels of a cut from first (pixel (q, r) at first[r * row_step + q * col_step]) windowed
+// into bytes: rows of consecutive voxels a row at a time, as window_run does them; columns far apart (a cut across
+// x) a block of rows at a time.
+template <bool Signed>
+inline void window_pixels(const int16_t* first, int64_t row_step, int64_t col_step, int32_t width, int32_t height,
+                          Window w, unsigned char* __restrict img) {
+    if (col_step == 1) {
+        for (int32_t r = 0; r < height; ++r)
+            window_voxels<Signed>(first + r * row_step, 1, width, w, img + int64_t{r} * width);
+        return;
+    }
+    gather_rows(
+        0, row_step, col_step, width, height,
+        [w, first, img](int64_t px, int64_t v) {
+            img[px] = w(Signed ? int32_t{first[v]} : int32_t{static_cast<uint16_t>(first[v])});
+        },
+        ahead_in(first));
+}
+
+__attribute__((target_clones("avx2", "default"))) void window_cut(const int16_t* first, int64_t row_step,
+                                                                   int64_t col_step, int32_t width, int32_t height,
+                                                                   Window w, bool sign, unsigned char* img) {
+    if (sign)
+        window_pixels<true>(first, row_step, col_step, width, height, w, img);
+    else
+        window_pixels<false>(first, row_step, col_step, width, height, w, img);
+}
+
 void zero(int32_t* odims) {
     if (odims) odims[0] = odims[1] = 0;
 }
@@ -138,16 +207,20 @@ int open_cut(const int32_t* dims, bool have_input, const int32_t* xr, const int3
     return 0;
 }
 
-template <class T, class Value, class Key>
+template <class T, class Value, class Key, class Ahead>
 int cut_box(const int32_t* dims, bool have_input, const int32_t* xr, const int32_t* yr, const int32_t* zr,
-            int orient, int32_t k0, int32_t k1, int32_t* odims, T** image, Value value, Key key) {
+            int orient, int32_t k0, int32_t k1, int32_t* odims, T** image, Value value, Key key, Ahead ahead) {
     Cut c;
     int32_t p0 = 0, p1 = 0;
     if (const int r = open_cut(dims, have_input, xr, yr, zr, orient, k0, k1, odims, image, c, p0, p1); r != 0)
         return r;
     T* img = alloc_image<T>(c);
     if (!img) return -1;
-    each_pixel(c, p0, [&](int64_t px, int64_t v) { img[px] = value(v); });
+    if (c.stride[c.col] == 1)
+        each_pixel(c, p0, [&](int64_t px, int64_t v) { img[px] = value(v); });
+    else
+        gather_rows(corner_of(c, p0), c.stride[c.row], c.stride[c.col], c.width, c.height,
+                    [&](int64_t px, int64_t v) { img[px] = value(v); }, ahead);
     for (int32_t p = p0 + 1; p <= p1; ++p)
         each_pixel(c, p, [&](int64_t px, int64_t v) {
             const T t = value(v);
@@ -253,7 +326,8 @@ int KZvols_slice_char(const int32_t* dims, const unsigned char* vol, int orient,
             std::memcpy(img + int64_t{r} * dims[0], vol + int64_t{r} * c.stride[2] + int64_t{index} * dims[0],
                         static_cast<std::size_t>(dims[0]));
     } else {
-        each_pixel(c, index, [&](int64_t px, int64_t v) { img[px] = vol[v]; });
+        gather_rows(corner_of(c, index), c.stride[c.row], c.stride[c.col], c.width, c.height,
+                    [img, vol](int64_t px, int64_t v) { img[px] = vol[v]; }, ahead_in(vol));
     }
     *image = img;
     return 1;
@@ -262,7 +336,7 @@ int KZvols_slice_char(const int32_t* dims, const unsigned char* vol, int orient,
 int KZvols_slice_short(const int32_t* dims, const int16_t* vol, const int32_t* xr, const int32_t* yr,
                        const int32_t* zr, int orient, int32_t k, int32_t* odims, int16_t** image) {
     return cut_box(dims, vol != nullptr, xr, yr, zr, orient, k, k, odims, image,
-                   [vol](int64_t v) { return vol[v]; }, [](int16_t a) { return int32_t{a}; });
+                   [vol](int64_t v) { return vol[v]; }, [](int16_t a) { return int32_t{a}; }, ahead_in(vol));
 }
 
 
@@ -276,15 +350,8 @@ int KZvols_slice_short2char(const int32_t* dims, const int16_t* vol, int sign, c
         return r;
     unsigned char* img = alloc_image<unsigned char>(c);
     if (!img) return -1;
-    const Window w(window);
-    // row by row, as each_pixel visits the pixels
-    const int16_t* first = vol + p * c.stride[c.axis] + int64_t{c.lo[c.row]} * c.stride[c.row] +
-                           int64_t{c.lo[c.col]} * c.stride[c.col];
-    for (int32_t r = 0; r < c.height; ++r) {
-        const int16_t* row = first + int64_t{r} * c.stride[c.row];
-        unsigned char* out = img + int64_t{r} * c.width;
-        window_run(row, c.stride[c.col], c.width, w, sign != 0, out);
-    }
+    window_cut(vol + corner_of(c, p), c.stride[c.row], c.stride[c.col], c.width, c.height, Window(window), sign != 0,
+               img);
     *image = img;
     return 1;
 }
@@ -292,16 +359,33 @@ int KZvols_slice_short2char(const int32_t* dims, const int16_t* vol, int sign, c
 int KZvols_slice_float(const int32_t* dims, const int16_t* vol, int sign, const int32_t* xr, const int32_t* yr,
                        const int32_t* zr, int orient, int32_t k, int32_t* odims, float** image) {
     return cut_box(dims, vol != nullptr, xr, yr, zr, orient, k, k, odims, image,
-                   [&](int64_t v) { return static_cast<float>(value_of(vol, v, sign)); }, [](float a) { return a; });
+                   [&](int64_t v) { return static_cast<float>(value_of(vol, v, sign)); }, [](float a) { return a; },
+                   ahead_in(vol));
 }
 
 int KZvols_slice_short_mip(int32_t nx, int32_t ny, int32_t nz, const int16_t* vol, int sign, const int32_t* xr,
                            const int32_t* yr, const int32_t* zr, int orient, int32_t k0, int32_t k1,
                            int32_t* odims, int16_t** image) {
     const int32_t dims[3] = {nx, ny, nz};
-    return cut_box(dims, vol != nullptr, xr, yr, zr, orient, k0, k1, odims, image,
-                   [vol](int64_t v) { return vol[v]; },
-                   [sign](int16_t a) { return sign ? int32_t{a} : int32_t{static_cast<uint16_t>(a)}; });
+    if (k1 <= k0)
+        return cut_box(dims, vol != nullptr, xr, yr, zr, orient, k0, k1, odims, image,
+                       [vol](int64_t v) { return vol[v]; },
+                       [sign](int16_t a) { return sign ? int32_t{a} : int32_t{static_cast<uint16_t>(a)}; },
+                       ahead_in(vol));
+    // a slab: the largest value (signed or not) of every pixel as the slab projections take it, the volume read
+    // plane by plane in blocks of rows, or runs along x
+    Cut c;
+    int32_t p0 = 0, p1 = 0;
+    if (const int r = open_cut(dims, vol != nullptr, xr, yr, zr, orient, k0, k1, odims, image, c, p0, p1); r != 0)
+        return r;
+    int16_t* img = alloc_image<int16_t>(c);
+    if (!img) return -1;
+    if (sign)
+        slab_max(c, vol, p0, p1, img);
+    else
+        slab_max(c, reinterpret_cast<const uint16_t*>(vol), p0, p1, reinterpret_cast<uint16_t*>(img));
+    *image = img;
+    return 1;
 }
 
 int KZvols_slice_volume2imgchar(int32_t nx, int32_t ny, int32_t nz, const int16_t* vol, int sign,

@@ -1,11 +1,13 @@
 // The extraction: three passes of plane filtering and thresholding on the extraction grid, merged by vote.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "imgs/KZimgs.h"
 #include "misc/KZmisc.h"
 #include "filter3d_fixture.h"
 
@@ -162,6 +164,53 @@ TEST_F(Filter3dTest, OneThreadAndManyThreadsWriteTheSameBits) {
             first = now;
         else
             EXPECT_EQ(now, first);
+    }
+    if (before)
+        setenv("KZ_THREADS", saved.c_str(), 1);
+    else
+        unsetenv("KZ_THREADS");
+}
+
+// The pass along x on volumes of awkward sizes (one voxel wide or high, widths below, at and past a byte of
+// planes, an odd height, on one thread and on several): its bit file holds what each plane cut across x of the CT
+// itself, filtered and thresholded straight into a bit volume of the grid, gives.
+TEST_F(Filter3dTest, PassAlongXMatchesEveryPlaneCutAndThresholdedOnItsOwn) {
+    const int sizes[][3] = {{1, 5, 3}, {7, 1, 4}, {8, 9, 2}, {9, 6, 3}, {17, 11, 5}, {26, 3, 4}};
+    std::mt19937 rng(41);
+    const char* before = std::getenv("KZ_THREADS");
+    const std::string saved = before ? before : "";
+    for (const auto& sz : sizes) {
+        const int x = sz[0], y = sz[1], z = sz[2];
+        std::vector<short> ct(static_cast<size_t>(x * y * z));
+        for (short& v : ct) v = static_cast<short>(rng() % 1400) - 200;
+        TearDown();
+        SetUp();
+        rect_ct(x, y, z, ct, 2.0f);
+        network();
+        set("filt.p2_process", 1);
+        set("filt.p2_smooth", 1);
+        set("filt.p2_edge", 1);
+        set("filt.p3_mergeval", 1.0);
+        // the plain pass: every plane across x cut from the CT, filtered and thresholded into the grid's bits
+        const int k = KZfunc_roi_effect_insertion(1, x, z, 1.0, 2.0), nzg = (z - 1) * k + 1, rb = (x + 7) / 8;
+        const KimgDims ctd{x, y, z}, grid{x, y, nzg}, pd{y, nzg, 1};
+        const int box[6] = {0, 0, 0, x - 1, y - 1, z - 1}, range[2] = {-1000, 3000};
+        const float frange[2] = {-1000, 3000}, clampval[2] = {0, 100}, weight = 1.0f;
+        std::vector<float> a(static_cast<size_t>(y * nzg)), b(a.size()), e(a.size());
+        Bytes want(static_cast<size_t>(rb * y * nzg), 0);
+        for (int p = 0; p < x; ++p) {
+            KZimgs_image_s2float_custom(0, p, k, 0, clampval, ctd, box, 1, ct.data(), range, a.data());
+            KZimgs_image_smooth_gauss(pd, 1, a.data(), b.data());
+            KZimgs_image_edge_laplace(pd, 1, b.data(), e.data());
+            KZimgs_image_merge_added(pd, 0, &weight, a.data(), frange, e.data(), b.data());
+            KZimgs_image_f2bit_volume_custom(grid, 0, p, b.data(), 400, INT_MAX, want.data());
+        }
+        for (const char* threads : {"1", "3"}) {
+            SCOPED_TRACE(testing::Message() << x << " x " << y << " x " << z << " on " << threads << " threads");
+            setenv("KZ_THREADS", threads, 1);
+            ASSERT_EQ(extract(0, 400), 1) << messages();
+            EXPECT_EQ(read_bits("tmp_x").bits, want);
+        }
     }
     if (before)
         setenv("KZ_THREADS", saved.c_str(), 1);

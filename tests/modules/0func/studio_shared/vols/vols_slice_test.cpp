@@ -141,6 +141,67 @@ TEST(VolsSlice, WideCutsWindowEveryPixelAsItsVoxel) {
             }
 }
 
+// Cuts across every axis of volumes of awkward sizes (one voxel wide, odd, a row count below, at and past a whole
+// block of the cut across x's block reads), whole and inside a box that keeps off the borders: the byte cut, the
+// windowed cut and the 16-bit cut give every pixel from its own voxel.
+TEST(VolsSlice, CutsOfAwkwardSizesTakeEveryPixelFromItsVoxel) {
+    const int32_t sizes[][3] = {{1, 1, 1}, {1, 5, 9}, {3, 1, 7}, {2, 9, 1}, {5, 17, 8}, {4, 13, 17}, {6, 11, 25}};
+    std::mt19937 rng(3);
+    for (const auto& d : sizes) {
+        const int32_t dims[3] = {d[0], d[1], d[2]};
+        const size_t n = static_cast<size_t>(dims[0]) * dims[1] * dims[2];
+        std::vector<int16_t> v(n);
+        for (auto& x : v) x = static_cast<int16_t>(rng());
+        std::vector<unsigned char> bytes(n);
+        for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<unsigned char>(v[i] >> 3);
+        const int32_t win[2] = {-2000, 3000};
+        const float f = static_cast<float>(255.0 / 5000.0);
+        for (int orient = 0; orient < 3; ++orient)
+            for (const bool inner : {false, true}) {
+                SCOPED_TRACE(testing::Message() << dims[0] << " x " << dims[1] << " x " << dims[2] << " axis " << orient
+                                                << (inner ? " inside a box" : " whole"));
+                const int col = orient == 0 ? 1 : 0, row = orient == 2 ? 1 : 2;
+                int32_t box[3][2];
+                for (int a = 0; a < 3; ++a) {
+                    const bool trim = inner && dims[a] > 2;
+                    box[a][0] = trim ? 1 : 0;
+                    box[a][1] = trim ? dims[a] - 2 : dims[a] - 1;
+                }
+                const int32_t k = (box[orient][1] - box[orient][0]) / 2;
+                std::vector<unsigned char> want_win, want_plane;
+                std::vector<int16_t> want_raw;
+                auto at = [&](int32_t p, int32_t q, int32_t r) {
+                    int32_t i[3];
+                    i[orient] = p, i[col] = q, i[row] = r;
+                    return static_cast<size_t>(i[0] + dims[0] * (i[1] + dims[1] * i[2]));
+                };
+                for (int32_t r = box[row][0]; r <= box[row][1]; ++r)
+                    for (int32_t q = box[col][0]; q <= box[col][1]; ++q) {
+                        const int16_t raw = v[at(box[orient][0] + k, q, r)];
+                        const float s = static_cast<float>(raw - win[0]) * f;
+                        want_win.push_back(s <= 0.0f ? 0 : s >= 255.0f ? 255 : static_cast<unsigned char>(s));
+                        want_raw.push_back(raw);
+                    }
+                // the byte cut always takes the whole plane
+                for (int32_t r = 0; r < dims[row]; ++r)
+                    for (int32_t q = 0; q < dims[col]; ++q) want_plane.push_back(bytes[at(k, q, r)]);
+                int32_t od[2];
+                unsigned char* img = nullptr;
+                ASSERT_EQ(KZvols_slice_short2char(dims, v.data(), 1, box[0], box[1], box[2], win, orient, k, od, &img), 1);
+                EXPECT_EQ(std::vector<unsigned char>(img, img + want_win.size()), want_win);
+                std::free(img);
+                int16_t* cut = nullptr;
+                ASSERT_EQ(KZvols_slice_short(dims, v.data(), box[0], box[1], box[2], orient, k, od, &cut), 1);
+                EXPECT_EQ(std::vector<int16_t>(cut, cut + want_raw.size()), want_raw);
+                std::free(cut);
+                ASSERT_EQ(KZvols_slice_char(dims, bytes.data(), orient, k, od, &img), 1);
+                ASSERT_EQ(od[0] * od[1], static_cast<int32_t>(want_plane.size()));
+                EXPECT_EQ(std::vector<unsigned char>(img, img + want_plane.size()), want_plane);
+                std::free(img);
+            }
+    }
+}
+
 TEST(VolsSlice, Projections) {
     Ct ct;
     int32_t od[2];
@@ -172,7 +233,8 @@ TEST(VolsSlice, Projections) {
 }
 
 // Slab projections of a volume large enough to be split over threads: the same image as a plain per-pixel
-// maximum, on one thread and on several, across every axis (bytes and 16-bit values).
+// maximum, on one thread and on several, across every axis (bytes, windowed 16-bit values and the 16-bit maximum
+// read signed and not).
 TEST(VolsSlice, SlabsOnAnyThreadCountMatchThePlainMaximum) {
     const int32_t dims[3] = {203, 160, 261};  // about 8.5M voxels: more than one part of work
     const int64_t n = int64_t{dims[0]} * dims[1] * dims[2];
@@ -184,6 +246,9 @@ TEST(VolsSlice, SlabsOnAnyThreadCountMatchThePlainMaximum) {
         roi[i] = static_cast<unsigned char>(r % 3 == 0 ? r >> 24 : 0);
         ct[i] = static_cast<int16_t>(static_cast<int32_t>(r >> 8) % 300 - 1000);
     }
+    // the CT with every fifth value raised above 0, for the maximum read without a sign
+    std::vector<int16_t> mixed(ct);
+    for (int64_t i = 0; i < n; i += 5) mixed[i] = static_cast<int16_t>(mixed[i] + 1500);
     const int32_t xr[2] = {0, dims[0] - 1}, yr[2] = {0, dims[1] - 1}, zr[2] = {0, dims[2] - 1};
     const int32_t win[2] = {-1000, -745};  // one step per value: the byte is v + 1000, at most 255
     for (int orient = 0; orient < 3; ++orient) {
@@ -191,19 +256,24 @@ TEST(VolsSlice, SlabsOnAnyThreadCountMatchThePlainMaximum) {
         const int col = orient == 0 ? 1 : 0, row = orient == 2 ? 1 : 2;
         const int32_t a = 3, b = dims[orient] - 5;  // planes a .. b
         std::vector<unsigned char> want_roi, want_ct;
+        std::vector<int16_t> want_signed, want_unsigned;
         for (int32_t r = 0; r < dims[row]; ++r)
             for (int32_t q = 0; q < dims[col]; ++q) {
                 unsigned char m = 0;
                 int16_t v = INT16_MIN;
+                uint16_t u = 0;
                 for (int32_t p = a; p <= b; ++p) {
                     int32_t at[3];
                     at[orient] = p, at[col] = q, at[row] = r;
                     const int64_t i = at[0] + int64_t{dims[0]} * (at[1] + int64_t{dims[1]} * at[2]);
                     m = std::max(m, roi[i]);
                     v = std::max(v, ct[i]);
+                    u = std::max(u, static_cast<uint16_t>(ct[i] + (i % 5 == 0 ? 1500 : 0)));
                 }
                 want_roi.push_back(m);
                 want_ct.push_back(static_cast<unsigned char>(std::min(255, v + 1000)));
+                want_signed.push_back(v);
+                want_unsigned.push_back(static_cast<int16_t>(u));
             }
         for (const char* threads : {"1", "8"}) {
             SCOPED_TRACE(threads);
@@ -218,6 +288,17 @@ TEST(VolsSlice, SlabsOnAnyThreadCountMatchThePlainMaximum) {
                       1);
             EXPECT_EQ(std::vector<unsigned char>(img, img + want_ct.size()), want_ct);
             std::free(img);
+            // the 16-bit maximum over the same planes, read signed and (with some values above 0) not
+            int16_t* mip = nullptr;
+            ASSERT_EQ(KZvols_slice_short_mip(dims[0], dims[1], dims[2], ct.data(), 1, xr, yr, zr, orient, a, b, od, &mip),
+                      1);
+            EXPECT_EQ(std::vector<int16_t>(mip, mip + want_signed.size()), want_signed);
+            std::free(mip);
+            ASSERT_EQ(KZvols_slice_short_mip(dims[0], dims[1], dims[2], mixed.data(), 0, xr, yr, zr, orient, a, b, od,
+                                             &mip),
+                      1);
+            EXPECT_EQ(std::vector<int16_t>(mip, mip + want_unsigned.size()), want_unsigned);
+            std::free(mip);
         }
     }
 }

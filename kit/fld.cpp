@@ -1012,6 +1012,18 @@ int FLDnote_node_connect_range(OMobj_id cell_set, xp_long lo, xp_long hi) {
     return 1;
 }
 
+int kz::kit::fld_share_coord(OMobj_id to, OMobj_id from) {
+    Obj* t = coords(fobj(to));
+    Obj* f = coords(fobj(from));
+    return t && f ? kz::kit::share_array(id_of(t->self), id_of(f->self)) : 0;
+}
+
+int kz::kit::fld_share_node_connect(OMobj_id to_set, OMobj_id from_set) {
+    Obj* t = arr(fobj(to_set), fldn::node_connect_list);
+    Obj* f = arr(fobj(from_set), fldn::node_connect_list);
+    return t && f ? kz::kit::share_array(id_of(t->self), id_of(f->self)) : 0;
+}
+
 int FLDset_node_connect_w(OMobj_id cell_set, xp_long* conn, xp_long size, int mode) {
     return store_keep_type(arr(fobj(cell_set), fldn::node_connect_list), conn, DTYPE_LONG, size, mode);
 }

@@ -155,22 +155,25 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
         *nnodes = static_cast<int>(nn);
         return 1;
     }
-    std::unique_ptr<xp_long, void (*)(void*)> oconn(
-        static_cast<xp_long*>(kz::kit::large_malloc(static_cast<size_t>(olen) * sizeof(xp_long))), &std::free);
+    // the copy keeps the set's width: a loaded model's 32-bit node numbers stay 32-bit (half the bytes to write,
+    // and to read again for the average)
+    const bool narrow = ctype == DTYPE_INT && in_place;
+    const size_t width = narrow ? sizeof(int) : sizeof(xp_long);
+    std::unique_ptr<void, void (*)(void*)> oconn(kz::kit::large_malloc(static_cast<size_t>(olen) * width), &std::free);
     if (!oconn) return fail("memory allocation failure!");
 
     // the keyed cells copied by the parts, each finding the range of the node numbers it copies: the output's
     // range is known without another pass over its connectivity
     std::vector<xp_long> part_lo(static_cast<size_t>(parts), std::numeric_limits<xp_long>::max()),
         part_hi(static_cast<size_t>(parts), std::numeric_limits<xp_long>::min());
-    auto copy_cells = [&](const auto* in) {
+    auto copy_cells = [&](const auto* in, auto* out) {
         kz::run_parts(parts, ncells, [&](int64_t begin, int64_t end, int p) {
-            xp_long* o = oconn.get() + at[static_cast<size_t>(p)] * npc;
+            auto* o = out + at[static_cast<size_t>(p)] * npc;
             xp_long lo = part_lo[static_cast<size_t>(p)], hi = part_hi[static_cast<size_t>(p)];
             auto take = [&](const auto* c, int64_t count) {
                 for (int64_t k = 0; k < count; ++k) {
                     const xp_long id = c[k];
-                    o[k] = id;
+                    o[k] = c[k];
                     lo = std::min(lo, id);
                     hi = std::max(hi, id);
                 }
@@ -190,12 +193,20 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
             part_hi[static_cast<size_t>(p)] = hi;
         });
     };
-    if (ctype == DTYPE_INT) copy_cells(static_cast<const int*>(iconn.p));
-    else copy_cells(static_cast<const xp_long*>(iconn.p));
+    if (narrow) copy_cells(static_cast<const int*>(iconn.p), static_cast<int*>(oconn.get()));
+    else if (ctype == DTYPE_INT) copy_cells(static_cast<const int*>(iconn.p), static_cast<xp_long*>(oconn.get()));
+    else copy_cells(static_cast<const xp_long*>(iconn.p), static_cast<xp_long*>(oconn.get()));
     lo = *std::min_element(part_lo.begin(), part_lo.end());
     hi = *std::max_element(part_hi.begin(), part_hi.end());
-    if (node_mask) mark_nodes(static_cast<const xp_long*>(oconn.get()));
-    if (!ok(FLDset_node_connect_w(ocs, oconn.release(), olen, OM_SET_ARRAY_FREE))) return fail("FLDget_node_connect_w");
+    if (node_mask) {
+        if (narrow) mark_nodes(static_cast<const int*>(oconn.get()));
+        else mark_nodes(static_cast<const xp_long*>(oconn.get()));
+    }
+    OMobj_id olist = OMfind_subobj(ocs, OMstr_to_name("node_connect_list"), OM_OBJ_RW);
+    const int stored = narrow ? OMset_array(olist, DTYPE_INT, oconn.release(), olen, OM_SET_ARRAY_FREE)
+                              : FLDset_node_connect_w(ocs, static_cast<xp_long*>(oconn.release()), olen,
+                                                      OM_SET_ARRAY_FREE);
+    if (!ok(stored)) return fail("FLDget_node_connect_w");
     FLDnote_node_connect_range(ocs, lo, hi);
     *nnodes = static_cast<int>(nn);
     return 1;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "arr.h"
 #include "calc/KZcalc_unit.h"
@@ -155,13 +156,6 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
         *nnodes = static_cast<int>(nn);
         return 1;
     }
-    // the copy keeps the set's width: a loaded model's 32-bit node numbers stay 32-bit (half the bytes to write,
-    // and to read again for the average)
-    const bool narrow = ctype == DTYPE_INT && in_place;
-    const size_t width = narrow ? sizeof(int) : sizeof(xp_long);
-    std::unique_ptr<void, void (*)(void*)> oconn(kz::kit::large_malloc(static_cast<size_t>(olen) * width), &std::free);
-    if (!oconn) return fail("memory allocation failure!");
-
     // the keyed cells copied by the parts, each finding the range of the node numbers it copies: the output's
     // range is known without another pass over its connectivity
     std::vector<xp_long> part_lo(static_cast<size_t>(parts), std::numeric_limits<xp_long>::max()),
@@ -173,7 +167,7 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
             auto take = [&](const auto* c, int64_t count) {
                 for (int64_t k = 0; k < count; ++k) {
                     const xp_long id = c[k];
-                    o[k] = c[k];
+                    o[k] = static_cast<std::remove_pointer_t<decltype(o)>>(id);
                     lo = std::min(lo, id);
                     hi = std::max(hi, id);
                 }
@@ -193,11 +187,30 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
             part_hi[static_cast<size_t>(p)] = hi;
         });
     };
-    if (narrow) copy_cells(static_cast<const int*>(iconn.p), static_cast<int*>(oconn.get()));
-    else if (ctype == DTYPE_INT) copy_cells(static_cast<const int*>(iconn.p), static_cast<xp_long*>(oconn.get()));
-    else copy_cells(static_cast<const xp_long*>(iconn.p), static_cast<xp_long*>(oconn.get()));
-    lo = *std::min_element(part_lo.begin(), part_lo.end());
-    hi = *std::max_element(part_hi.begin(), part_hi.end());
+    // the copy in 32 bits where its node numbers fit (a loaded model's always do): half the bytes to write, and to
+    // read again for the average; a number beyond them (in a set of more nodes) has it made again in 64 bits
+    std::unique_ptr<void, void (*)(void*)> oconn(nullptr, &std::free);
+    auto copy_as = [&](bool n32) {
+        oconn.reset(kz::kit::large_malloc(static_cast<size_t>(olen) * (n32 ? sizeof(int) : sizeof(xp_long))));
+        if (!oconn) return false;
+        std::fill(part_lo.begin(), part_lo.end(), std::numeric_limits<xp_long>::max());
+        std::fill(part_hi.begin(), part_hi.end(), std::numeric_limits<xp_long>::min());
+        auto into = [&](const auto* in) {
+            if (n32) copy_cells(in, static_cast<int*>(oconn.get()));
+            else copy_cells(in, static_cast<xp_long*>(oconn.get()));
+        };
+        if (ctype == DTYPE_INT) into(static_cast<const int*>(iconn.p));
+        else into(static_cast<const xp_long*>(iconn.p));
+        lo = *std::min_element(part_lo.begin(), part_lo.end());
+        hi = *std::max_element(part_hi.begin(), part_hi.end());
+        return true;
+    };
+    bool narrow = true;
+    if (!copy_as(narrow)) return fail("memory allocation failure!");
+    if (lo < std::numeric_limits<int>::min() || hi > std::numeric_limits<int>::max()) {
+        narrow = false;
+        if (!copy_as(narrow)) return fail("memory allocation failure!");
+    }
     if (node_mask) {
         if (narrow) mark_nodes(static_cast<const int*>(oconn.get()));
         else mark_nodes(static_cast<const xp_long*>(oconn.get()));

@@ -477,3 +477,26 @@ TEST_F(Cell2NodeSolv, TheOutputsMeshStaysItsOwnWhenEitherFieldChangesInPlace) {
     }
     EXPECT_EQ(kz::kit::live_arrays(), 0u);
 }
+
+// A copied list is 32-bit where its node numbers fit; one beyond them has the copy made in 64 bits, every number
+// as the set holds it.
+TEST_F(Cell2NodeSolv, ACopiedNodeNumberBeyond32BitsIsKeptWhole) {
+    std::vector<xp_long> wide(mesh.conn.begin(), mesh.conn.end());
+    const xp_long big = (xp_long{1} << 33) + 1;
+    wide[4 * 11 + 2] = big;
+    ASSERT_EQ(OMset_array(find("result.cell_set[0].node_connect_list"), DTYPE_LONG, wide.data(),
+                          static_cast<xp_long>(wide.size()), OM_SET_ARRAY_COPY),
+              1);
+    set("c2n.solid_comp", 1);
+    set("c2n.tonode", 0);
+    for (int word : {kBone2 | kOther0, kBone0 | kBone2}) {
+        SCOPED_TRACE(word);
+        set("c2n.solid_fact", word);
+        ASSERT_EQ(go(), 1) << messages();
+        const int first = word & kBone0 ? 0 : 6, last = word & kOther0 ? 12 : 9;
+        EXPECT_EQ(conn("c2n.out"), std::vector<int64_t>(wide.begin() + 4 * first, wide.begin() + 4 * last));
+        int type = 0;
+        ASSERT_EQ(OMget_array_type(find("c2n.out.cell_set[0].node_connect_list"), &type), 1);
+        EXPECT_EQ(type, word & kOther0 ? DTYPE_LONG : DTYPE_INT);
+    }
+}

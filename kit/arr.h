@@ -54,6 +54,13 @@ public:
     ResizeHold(const ResizeHold&) = delete;
     ResizeHold& operator=(const ResizeHold&) = delete;
 };
+// `to` (a value array) takes the values of `from` without a copy: both hold one block, and whichever of them first
+// changes its values takes a copy of its own before it does (a fetch for writing, a store of single values), so
+// a change through one never shows in the other; the block is freed once, when its last holder lets it go. `to`
+// gets the type, the count and the kept range of `from`, and is stamped as changed. 1 when shared; 1 as well
+// when `from` is being written, its values then copied; 0 (nothing changed) when either is no value array, or
+// when `to` is sized by dimensions that do not give the count of `from`.
+int share_array(OMobj_id to, OMobj_id from);
 // The reverse of adopt_array: registers a malloc() block of count elements of a type code as a kit array (ARRfree releases it).
 void* register_array(void* block, int type, xp_long count);
 }  // namespace kz::kit

@@ -377,6 +377,7 @@ bool fill_minmax_vec(Obj* c) {
         double a = 0, b = 0;
         if (!comp_range(c, a, b)) return false;
         const float lo1 = static_cast<float>(a), hi1 = static_cast<float>(b);
+        if (!make_private(mn) || !make_private(mx)) return false;
         convert(&lo1, DTYPE_FLOAT, mn->arr->data, mn->arr->type, std::min<xp_long>(1, mn->arr->count));
         convert(&hi1, DTYPE_FLOAT, mx->arr->data, mx->arr->type, std::min<xp_long>(1, mx->arr->count));
         return true;
@@ -388,6 +389,7 @@ bool fill_minmax_vec(Obj* c) {
     if (!data_place_ranges(v->arr->type, v->arr->data, v->arr->count, vl, null_on,
                            null_on ? real_or(c, fldn::null_value, 0) : 0.0, lo.data(), hi.data()))
         return false;
+    if (!make_private(mn) || !make_private(mx)) return false;
     convert(lo.data(), DTYPE_FLOAT, mn->arr->data, mn->arr->type, std::min<xp_long>(vl, mn->arr->count));
     convert(hi.data(), DTYPE_FLOAT, mx->arr->data, mx->arr->type, std::min<xp_long>(vl, mx->arr->count));
     return true;
@@ -429,7 +431,7 @@ int copy_minmax_vec(Obj* in, Obj* out, const Side& s, int cin, int cout) {
     for (const char* nm : {fldn::min_vec, fldn::max_vec}) {
         Obj* src = arr(a, nm);
         Obj* dst = arr(b, nm);
-        if (!src || !dst || !ensure_size(dst)) return 0;
+        if (!src || !dst || !ensure_size(dst) || !make_private(dst)) return 0;
         std::vector<double> v;
         read_doubles(src, v);
         std::vector<double> w(static_cast<size_t>(dst->arr->count), 0.0);
@@ -662,6 +664,7 @@ int FLDset_dims_n(OMobj_id field, const xp_long* dims) {
         nn *= dims[i];
         sum += dims[i];
     }
+    if (!make_private(d)) return 0;
     convert(dims, DTYPE_LONG, d->arr->data, d->arr->type, nd);
     touch(d);
     int gt = grid_type(f);
@@ -813,7 +816,8 @@ int FLDset_coord_extent(OMobj_id field, const float* min, const float* max) {
     Obj* co = mem(fobj(field), fldn::coordinates);
     Obj* a = arr(co, fldn::min);
     Obj* b = arr(co, fldn::max);
-    if (!a || !b || !min || !max || !ensure_size(a) || !ensure_size(b)) return 0;
+    if (!a || !b || !min || !max || !ensure_size(a) || !ensure_size(b) || !make_private(a) || !make_private(b))
+        return 0;
     convert(min, DTYPE_FLOAT, a->arr->data, a->arr->type, std::min<xp_long>(3, a->arr->count));
     convert(max, DTYPE_FLOAT, b->arr->data, b->arr->type, std::min<xp_long>(3, b->arr->count));
     touch(a);
@@ -847,7 +851,7 @@ int FLDget_xform(OMobj_id field, float* mat) {
 int FLDset_xform(OMobj_id field, const float* mat) {
     Obj* x = mem(fobj(field), fldn::xform);
     Obj* m = arr(x, fldn::mat);
-    if (!m || !mat || !ensure_size(m) || m->arr->count < 16) return 0;
+    if (!m || !mat || !ensure_size(m) || m->arr->count < 16 || !make_private(m)) return 0;
     convert(mat, DTYPE_FLOAT, m->arr->data, m->arr->type, 16);
     touch(m);
     set_num(x, fldn::xform_set, 1);
@@ -1010,6 +1014,18 @@ int FLDnote_node_connect_range(OMobj_id cell_set, xp_long lo, xp_long hi) {
     if (a.count == 0) lo = hi = 0;
     v->arr->range = {v->stamp, a.data, a.count, a.type, 1, false, 0.0, static_cast<double>(lo), static_cast<double>(hi)};
     return 1;
+}
+
+int kz::kit::fld_share_coord(OMobj_id to, OMobj_id from) {
+    Obj* t = coords(fobj(to));
+    Obj* f = coords(fobj(from));
+    return t && f ? kz::kit::share_array(id_of(t->self), id_of(f->self)) : 0;
+}
+
+int kz::kit::fld_share_node_connect(OMobj_id to_set, OMobj_id from_set) {
+    Obj* t = arr(fobj(to_set), fldn::node_connect_list);
+    Obj* f = arr(fobj(from_set), fldn::node_connect_list);
+    return t && f ? kz::kit::share_array(id_of(t->self), id_of(f->self)) : 0;
 }
 
 int FLDset_node_connect_w(OMobj_id cell_set, xp_long* conn, xp_long size, int mode) {

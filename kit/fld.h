@@ -330,6 +330,11 @@ int fld_cell_type_from_name(const char* name);
 const char* fld_cell_type_name(int type);
 int fld_cell_type_ndim(int type);
 int fld_cell_type_nnodes(int type);
+// The coordinates of field `from` (nnodes and nspace already those of `from`) or the node connectivity list of cell
+// set `from_set` (ncells and the cell type already those of `from_set`) held by `to` too, without a copy
+// (kz::kit::share_array: a change of either later never shows in the other). 1, or 0 when nothing was shared.
+int fld_share_coord(OMobj_id to, OMobj_id from);
+int fld_share_node_connect(OMobj_id to_set, OMobj_id from_set);
 // Whether the range of node data component `comp` (as FLDget_node_data_minmax reports it) is known without a pass
 // over its values: pinned, or found before and kept with the values since.
 bool fld_node_range_known(OMobj_id field, int comp);

@@ -275,14 +275,63 @@ bool ensure_size(Obj* o) {
     return true;
 }
 
-void orphan_block(Obj* o) {
+void drop_block(Obj* o) {
     auto& st = S();
-    auto it = st.hand.find(o->arr->data);
+    ArrayStore& a = *o->arr;
+    void* p = a.data;
+    const bool shared = a.shared;
+    a.data = nullptr;
+    a.outstanding = 0;
+    a.shared = false;
+    if (!p) return;
+    if (shared) {
+        auto sb = st.shared_blocks.find(p);
+        if (sb != st.shared_blocks.end()) {
+            // another array still holds the block: it stays
+            if (--sb->second < 2) st.shared_blocks.erase(sb);
+            return;
+        }
+    }
+    auto it = st.hand.find(p);
     if (it != st.hand.end() && it->second.src == HandEntry::Direct)
-        it->second.orphaned = true;
+        it->second.orphaned = true;  // still read or written: the last release frees it
     else
-        kz::hand_back(o->arr->data);
-    o->arr->outstanding = 0;
+        kz::hand_back(p);
+}
+
+bool make_private(Obj* o) {
+    ArrayStore& a = *o->arr;
+    if (!a.shared) return true;
+    auto& st = S();
+    auto sb = st.shared_blocks.find(a.data);
+    if (sb == st.shared_blocks.end()) {
+        a.shared = false;  // the other holders let go: the block is this array's alone
+        return true;
+    }
+    const size_t bytes = static_cast<size_t>(a.count) * dtype_size(a.type);
+    void* own = kz::kit::large_malloc(bytes);
+    if (!own) return false;
+    std::memcpy(own, a.data, bytes);
+    if (--sb->second < 2) st.shared_blocks.erase(sb);
+    a.data = own;
+    a.outstanding = 0;  // handouts of the shared block are the block's, not of this copy
+    a.shared = false;
+    return true;
+}
+
+void share_block(Obj* to, Obj* from) {
+    ArrayStore& t = *to->arr;
+    ArrayStore& f = *from->arr;
+    if (&t == &f || (t.data == f.data && t.data)) return;
+    drop_block(to);
+    t.type = f.type;
+    t.count = f.count;
+    if (!f.data) return;
+    auto& st = S();
+    auto [sb, fresh] = st.shared_blocks.try_emplace(f.data, 1);
+    ++sb->second;
+    t.data = f.data;
+    t.shared = f.shared = true;
 }
 
 bool array_resize(Obj* o, xp_long n) {
@@ -295,10 +344,7 @@ bool array_resize(Obj* o, xp_long n) {
         if (n && !nd) return false;
         xp_long keep = std::min(n, a.count);
         if (keep > 0) std::memcpy(nd, a.data, static_cast<size_t>(keep) * es);
-        if (a.outstanding > 0)
-            orphan_block(o);
-        else
-            kz::hand_back(a.data);
+        drop_block(o);
         a.data = nd;
         a.count = n;
         return true;
@@ -339,14 +385,11 @@ bool array_retype(Obj* o, int type, bool zeros) {
     if (a.type == type) return true;
     if (!dtype_size(type)) return false;
     const size_t n = static_cast<size_t>(a.count);
-    zeros = zeros && a.outstanding == 0;
+    zeros = zeros && a.outstanding == 0 && !a.shared;
     void* nd = !n ? nullptr : zeros ? kz::kit::large_calloc(n, dtype_size(type)) : kz::kit::large_malloc(n * dtype_size(type));
     if (n && !nd) return false;
     if (!zeros) convert(a.data, a.type, nd, type, a.count);
-    if (a.outstanding > 0)
-        orphan_block(o);
-    else
-        kz::hand_back(a.data);
+    drop_block(o);
     a.data = nd;
     a.type = type;
     return true;
@@ -368,6 +411,7 @@ int fetch_array(Obj* o, int req_type, int mode, bool retype_on_write, void** ptr
     auto& st = S();
     OMobj_id id = id_of(o->self);
     if (req_type == a.type && mode != OM_GET_ARRAY_COPY) {
+        if ((mode == OM_GET_ARRAY_WR || mode == OM_GET_ARRAY_RW) && !make_private(o)) return 0;
         HandEntry& e = st.hand[a.data];
         if (e.recs.empty()) {
             e = HandEntry{};
@@ -377,6 +421,7 @@ int fetch_array(Obj* o, int req_type, int mode, bool retype_on_write, void** ptr
             e.count = a.count;
         }
         HandRec r;
+        r.obj = id;
         r.mode = mode;
         r.count = a.count;
         if (mode == OM_GET_ARRAY_RW) r.hash = hash_bytes(a.data, static_cast<size_t>(a.count) * dtype_size(a.type));
@@ -423,7 +468,7 @@ int store_array(Obj* o, int type, void* array, xp_long count, int mode) {
     if (fits) {
         if (mode == OM_SET_ARRAY_FREE) {
             void* own = kz::kit::adopt_array(array);
-            if (a.outstanding > 0) orphan_block(o); else kz::hand_back(a.data);
+            drop_block(o);
             a.data = count ? own : nullptr;
             if (!count) std::free(own);
             a.type = type;
@@ -441,7 +486,7 @@ int store_array(Obj* o, int type, void* array, xp_long count, int mode) {
             return 0;
         }
         xp_long n = std::min(count, a.count);
-        if (a.outstanding > 0) {
+        if (a.outstanding > 0 || a.shared) {
             xp_long keep = a.count;
             array_resize(o, 0);
             array_resize(o, keep);
@@ -528,7 +573,7 @@ static void commit_rec(HandEntry& e, const HandRec& r, void* ptr) {
         if (changed) touch(o);
         return;
     }
-    if (!changed) return;
+    if (!changed || !make_private(o)) return;
     xp_long n = std::min(e.count, a.count);
     if (n != e.count || a.count != e.count)
         kit_report("array %s: %lld elements handed out, %lld now; %lld committed", name_str(o->name).c_str(),
@@ -554,7 +599,7 @@ void ARRfree_f(void* ptr, const char*, int) {
     HandRec r = e.recs.back();
     e.recs.pop_back();
     if (e.src == HandEntry::Direct && !e.orphaned) {
-        if (Obj* o = get(e.obj); o && o->arr && o->arr->data == ptr && o->arr->outstanding > 0) o->arr->outstanding--;
+        if (Obj* o = get(r.obj); o && o->arr && o->arr->data == ptr && o->arr->outstanding > 0) o->arr->outstanding--;
     }
     commit_rec(e, r, ptr);
     it = st.hand.find(ptr);  // commit may have changed the registry
@@ -573,6 +618,30 @@ int ARRvalid(void* ptr) { return ptr && S().hand.count(ptr) ? 1 : 0; }
 int DTYPEtype_size(int type) { return dtype_size(type); }
 
 size_t kz::kit::live_arrays() { return S().hand.size(); }
+
+int kz::kit::share_array(OMobj_id to, OMobj_id from) {
+    Obj* t = deref(get(to));
+    Obj* f = deref(get(from));
+    if (!t || !f || t->kind != Kind::Array || f->kind != Kind::Array || !ensure_size(f)) return 0;
+    ArrayStore& a = *f->arr;
+    if (!t->arr->dims.empty()) {
+        xp_long n = 0;
+        if (eval_dims(t, t->arr->dims, n) != SizeCheck::Ok || n != a.count) return 0;
+    }
+    if (t == f) return 1;
+    bool writing = false;
+    if (auto it = S().hand.find(a.data); a.data && it != S().hand.end() && it->second.src == HandEntry::Direct)
+        for (const HandRec& r : it->second.recs) writing = writing || r.mode == OM_GET_ARRAY_WR || r.mode == OM_GET_ARRAY_RW;
+    if (writing) return store_array(t, a.type, a.data, a.count, OM_SET_ARRAY_COPY);
+    share_block(t, f);
+    touch(t);
+    const ArrayStore::RangeMemo& m = a.range;
+    if (m.stamp == f->stamp && m.data == a.data && m.count == a.count && m.type == a.type) {
+        t->arr->range = m;
+        t->arr->range.stamp = t->stamp;
+    }
+    return 1;
+}
 
 // ---- OM array calls ----
 
@@ -702,7 +771,7 @@ int OMget_iarray_val(OMobj_id array, int index, int* val) {
 int OMset_iarray_val(OMobj_id array, int index, int val) {
     Obj* o = deref(get(array));
     if (!o || o->kind != Kind::Array || !ensure_size(o)) return 0;
-    if (index < 0 || index >= o->arr->count) return 0;
+    if (index < 0 || index >= o->arr->count || !make_private(o)) return 0;
     convert(&val, DTYPE_INT, static_cast<char*>(o->arr->data) + static_cast<size_t>(index) * dtype_size(o->arr->type),
             o->arr->type, 1);
     touch(o);

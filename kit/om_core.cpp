@@ -375,7 +375,7 @@ bool elem_load(Obj* p) {
 
 void elem_store(Obj* p) {
     Obj* a = at(p->elem_of);
-    if (!a || a->kind != Kind::Array || !ensure_size(a) || p->elem_index >= a->arr->count) return;
+    if (!a || a->kind != Kind::Array || !ensure_size(a) || p->elem_index >= a->arr->count || !make_private(a)) return;
     char* dst = static_cast<char*>(a->arr->data) + p->elem_index * dtype_size(a->arr->type);
     if (p->kind == Kind::Real)
         convert(&p->rval, DTYPE_DOUBLE, dst, a->arr->type, 1);
@@ -457,13 +457,7 @@ void destroy(Obj* o) {
             st.cstructs.erase(x->mod->cstruct);
             std::free(x->mod->cstruct);
         }
-        if (x->arr) {
-            if (x->arr->outstanding > 0)
-                orphan_block(x);
-            else
-                kz::hand_back(x->arr->data);
-            x->arr->data = nullptr;
-        }
+        if (x->arr) drop_block(x);
         st.slots[xs].obj.reset();
         st.slots[xs].gen++;
         st.free_slots.push_back(xs);

@@ -93,6 +93,7 @@ struct ArrayStore {
     std::vector<ExprP> dims;       // empty: size set by calls
     bool fixed = false;            // every dim a constant
     int outstanding = 0;           // handouts of `data` not yet released
+    bool shared = false;           // `data` may be held by other arrays too (see State::shared_blocks)
     // The range the field library found for these values (read as vectors of `veclen`, null values as given left
     // out), kept until the array changes: a change stamps the array anew, and the block, count and type key it too.
     struct RangeMemo {
@@ -175,6 +176,7 @@ struct Slot {
 
 // Kit arrays handed out and allocated.
 struct HandRec {
+    OMobj_id obj = OMnull_obj;     // Direct: the array that handed the block out
     int mode = 0;
     xp_long count = 0;
     uint64_t hash = 0;
@@ -209,6 +211,9 @@ struct State {
     };
     std::vector<Ctx> ctx;
     std::unordered_map<void*, HandEntry> hand;
+    // Blocks that several arrays hold at once (kz::kit::share_array), with the number of arrays holding each; a
+    // block that is not listed has one holder. A holder writes only after taking a copy of its own.
+    std::unordered_map<void*, int> shared_blocks;
     std::unordered_map<void*, uint64_t> cstructs;  // struct -> module slot
     int guard_trips = 0;
     std::vector<uint64_t> resize_queue;
@@ -266,7 +271,14 @@ bool array_resize(Obj* o, xp_long n);   // values, strings or group elements
 bool array_retype(Obj* o, int type, bool zeros = false);
 int fetch_array(Obj* o, int req_type, int mode, bool retype_on_write, void** ptr, xp_long* count);
 int store_array(Obj* o, int type, void* array, xp_long count, int mode);
-void orphan_block(Obj* o);
+// The array lets go of its block (data becomes null): freed, unless another array still holds it or a handout
+// still reads it (the last release then frees it).
+void drop_block(Obj* o);
+// Before the array's values change in place: a block it shares becomes a copy of its own. False when the copy
+// cannot be allocated (nothing changed).
+bool make_private(Obj* o);
+// `to` holds the block of `from` as its values too (type and count of `from`; what `to` held is let go).
+void share_block(Obj* to, Obj* from);
 uint64_t hash_bytes(const void* p, size_t n);
 bool eval_expr(Obj* base, const Expr& e, double& out, uint64_t dep_slot);
 

@@ -14,6 +14,7 @@ void kz::kit::reset() {
         if (h.second.src != HandEntry::Direct || h.second.orphaned) std::free(h.first);
     }
     st.hand.clear();
+    st.shared_blocks.clear();
     st.slots.clear();
     st.slots.resize(1);
     st.free_slots.clear();

@@ -144,6 +144,7 @@ bool assign_value(Obj* target, const Value& v, bool notify) {
         } else if (!ensure_size(o)) {
             return false;
         }
+        if (!make_private(o)) return false;
         xp_long n = std::min<xp_long>(a.count, static_cast<xp_long>(vals.size()));
         if (v.k == Value::Num) n = 0;
         convert(vals.data(), DTYPE_DOUBLE, a.data, a.type, n);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "arr.h"
 #include "calc/KZcalc_unit.h"
@@ -86,12 +87,14 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
     // as they are copied; a list of any other type is fetched widened.
     KitArray<void> iconn;
     int ctype = 0;
+    bool in_place = ncells > 0;  // iconn is the set's own list, not a widened copy
     if (ncells > 0) {
         OMobj_id ilist = OMfind_subobj(ics, OMstr_to_name("node_connect_list"), OM_OBJ_RD);
         if (OMis_null_obj(ilist) || OMget_array_sz_n(ilist, &ctype, &iconn.p, &iconn.n, OM_GET_ARRAY_RD) != 1 ||
             (ctype != DTYPE_INT && ctype != DTYPE_LONG)) {
             iconn.reset();
             ctype = DTYPE_LONG;
+            in_place = false;
             xp_long* wide = nullptr;
             const int r = FLDget_node_connect_w(ics, &wide, &iconn.n, OM_GET_ARRAY_RD);
             iconn.p = wide;
@@ -135,23 +138,36 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
     kz::kit::ResizeHold hold;
     if (!ok(FLDset_ncells(ocs, nsel))) return fail("FLDset_ncells");
     const xp_long olen = nsel * npc;
-    std::unique_ptr<xp_long, void (*)(void*)> oconn(
-        static_cast<xp_long*>(kz::kit::large_malloc(static_cast<size_t>(olen) * sizeof(xp_long))), &std::free);
-    if (!oconn) return fail("memory allocation failure!");
-
+    unsigned char* cm = cell_mask->data();
+    auto mark_nodes = [&](const auto* c) {
+        unsigned char* nm = node_mask->data();
+        for (xp_long k = 0; k < olen; ++k)
+            if (c[k] >= 0 && c[k] < nn) nm[c[k]] = 1;
+    };
+    // every cell kept: the output holds the set's own list (either copies it before it changes), with its range
+    xp_long lo = 0, hi = -1;
+    if (nsel == ncells && in_place && iconn.n == olen && ok(FLDget_node_connect_range(ics, &lo, &hi)) &&
+        kz::kit::fld_share_node_connect(ocs, ics) == 1) {
+        std::fill(cm, cm + ncells, 1);
+        if (node_mask) {
+            if (ctype == DTYPE_INT) mark_nodes(static_cast<const int*>(iconn.p));
+            else mark_nodes(static_cast<const xp_long*>(iconn.p));
+        }
+        *nnodes = static_cast<int>(nn);
+        return 1;
+    }
     // the keyed cells copied by the parts, each finding the range of the node numbers it copies: the output's
     // range is known without another pass over its connectivity
-    unsigned char* cm = cell_mask->data();
     std::vector<xp_long> part_lo(static_cast<size_t>(parts), std::numeric_limits<xp_long>::max()),
         part_hi(static_cast<size_t>(parts), std::numeric_limits<xp_long>::min());
-    auto copy_cells = [&](const auto* in) {
+    auto copy_cells = [&](const auto* in, auto* out) {
         kz::run_parts(parts, ncells, [&](int64_t begin, int64_t end, int p) {
-            xp_long* o = oconn.get() + at[static_cast<size_t>(p)] * npc;
+            auto* o = out + at[static_cast<size_t>(p)] * npc;
             xp_long lo = part_lo[static_cast<size_t>(p)], hi = part_hi[static_cast<size_t>(p)];
             auto take = [&](const auto* c, int64_t count) {
                 for (int64_t k = 0; k < count; ++k) {
                     const xp_long id = c[k];
-                    o[k] = id;
+                    o[k] = static_cast<std::remove_pointer_t<decltype(o)>>(id);
                     lo = std::min(lo, id);
                     hi = std::max(hi, id);
                 }
@@ -171,17 +187,39 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
             part_hi[static_cast<size_t>(p)] = hi;
         });
     };
-    if (ctype == DTYPE_INT) copy_cells(static_cast<const int*>(iconn.p));
-    else copy_cells(static_cast<const xp_long*>(iconn.p));
-    const xp_long lo = *std::min_element(part_lo.begin(), part_lo.end());
-    const xp_long hi = *std::max_element(part_hi.begin(), part_hi.end());
-    if (node_mask) {
-        unsigned char* nm = node_mask->data();
-        const xp_long* c = oconn.get();
-        for (xp_long k = 0; k < olen; ++k)
-            if (c[k] >= 0 && c[k] < nn) nm[c[k]] = 1;
+    // the copy in 32 bits where its node numbers fit (a loaded model's always do): half the bytes to write, and to
+    // read again for the average; a number beyond them (in a set of more nodes) has it made again in 64 bits
+    std::unique_ptr<void, void (*)(void*)> oconn(nullptr, &std::free);
+    auto copy_as = [&](bool n32) {
+        oconn.reset(kz::kit::large_malloc(static_cast<size_t>(olen) * (n32 ? sizeof(int) : sizeof(xp_long))));
+        if (!oconn) return false;
+        std::fill(part_lo.begin(), part_lo.end(), std::numeric_limits<xp_long>::max());
+        std::fill(part_hi.begin(), part_hi.end(), std::numeric_limits<xp_long>::min());
+        auto into = [&](const auto* in) {
+            if (n32) copy_cells(in, static_cast<int*>(oconn.get()));
+            else copy_cells(in, static_cast<xp_long*>(oconn.get()));
+        };
+        if (ctype == DTYPE_INT) into(static_cast<const int*>(iconn.p));
+        else into(static_cast<const xp_long*>(iconn.p));
+        lo = *std::min_element(part_lo.begin(), part_lo.end());
+        hi = *std::max_element(part_hi.begin(), part_hi.end());
+        return true;
+    };
+    bool narrow = true;
+    if (!copy_as(narrow)) return fail("memory allocation failure!");
+    if (lo < std::numeric_limits<int>::min() || hi > std::numeric_limits<int>::max()) {
+        narrow = false;
+        if (!copy_as(narrow)) return fail("memory allocation failure!");
     }
-    if (!ok(FLDset_node_connect_w(ocs, oconn.release(), olen, OM_SET_ARRAY_FREE))) return fail("FLDget_node_connect_w");
+    if (node_mask) {
+        if (narrow) mark_nodes(static_cast<const int*>(oconn.get()));
+        else mark_nodes(static_cast<const xp_long*>(oconn.get()));
+    }
+    OMobj_id olist = OMfind_subobj(ocs, OMstr_to_name("node_connect_list"), OM_OBJ_RW);
+    const int stored = narrow ? OMset_array(olist, DTYPE_INT, oconn.release(), olen, OM_SET_ARRAY_FREE)
+                              : FLDset_node_connect_w(ocs, static_cast<xp_long*>(oconn.release()), olen,
+                                                      OM_SET_ARRAY_FREE);
+    if (!ok(stored)) return fail("FLDget_node_connect_w");
     FLDnote_node_connect_range(ocs, lo, hi);
     *nnodes = static_cast<int>(nn);
     return 1;

@@ -37,7 +37,9 @@ constexpr int kShellGroups = 0x000FFFFF;
 
 // The cell copy of `module` (its name in the reports): all nodes of `in` and, of cell set `set` of `in` (the
 // shell set when `shell`, with the element keys shprop of `geom`, else the solid set with soprop), the cells
-// whose key shares a bit with the group selection word, in input order, as the only cell set of `out`. The
+// whose key shares a bit with the group selection word, in input order, as the only cell set of `out` (its
+// coordinates and, when every cell is kept, its connectivity list held by both fields rather than copied; a copied
+// list in 32-bit node numbers where they fit). The
 // selected count is the number of such cells found, so the output and both masks follow the cells there are;
 // cell_mask gets one byte per cell of the set, node_mask (when given) one per node, 1 for the selected cells and
 // the nodes they use. 1 when built; 0 when `in` has no nodes (nothing done); -1 after a reported failure (the

@@ -12,7 +12,8 @@ int KZfields_check_factor(OMobj_id field, int prefer_shell, int* kind, int* inde
 // indexes -1 when none). A field without nodes gives 1 with the outputs reset.
 int KZfields_check_active_factor(OMobj_id field, int* nnodes, int* solid_cells, int* solid_found,
                                  int* solid_index, int* shell_cells, int* shell_found, int* shell_index);
-// Node count, nspace (3) and coordinates. -1 for a source without nodes.
+// Node count, nspace (3) and coordinates (the source's block held by both, copied by whichever changes first). -1
+// for a source without nodes.
 int KZfields_copy_coords(OMobj_id src, OMobj_id dst);
 // One node-data component (vector length, label, units, id, type and values). 0 when the source has no
 // nodes.

@@ -157,7 +157,11 @@ int KZfields_copy_coords(OMobj_id src, OMobj_id dst) {
     if (!ok(FLDget_coord_n(src, &c, &size, OM_GET_ARRAY_RD)) || !c) return -1;
     coord.p = c;
     if (size < nn * 3) return -1;
+    // the destination holds the source's block, which either copies before it changes: nothing is copied now, and
+    // no cleared block of the new size is made only to be replaced
+    kz::kit::ResizeHold hold;
     if (!ok(FLDset_nnodes(dst, nn)) || !ok(FLDset_nspace(dst, 3))) return -1;
+    if (size == nn * 3 && kz::kit::fld_share_coord(dst, src) == 1) return 1;
     return ok(FLDset_coord(dst, c, nn * 3, OM_SET_ARRAY_COPY)) ? 1 : -1;
 }
 

@@ -422,3 +422,81 @@ TEST_F(Cell2NodeSolv, SameCopyRangeAndMeansOnAnyThreadCount) {
         EXPECT_EQ(ranges[0], (std::pair<float, float>{-3.0e9f, 4.0e9f}));
     }
 }
+
+// The output holds the result's coordinates (and, with every cell selected, its connectivity) without a copy:
+// a later change of either field's mesh in place never shows in the other.
+TEST_F(Cell2NodeSolv, TheOutputsMeshStaysItsOwnWhenEitherFieldChangesInPlace) {
+    auto coords = [&](const char* f) {
+        float* c = nullptr;
+        xp_long n = 0;
+        std::vector<float> out;
+        if (FLDget_coord_n(obj(f), &c, &n, OM_GET_ARRAY_RD) != 1 || !c) return out;
+        out.assign(c, c + n);
+        ARRfree(c);
+        return out;
+    };
+    // node 0's x moved by dx and cell 0's first two nodes swapped, in place
+    auto edit = [&](const char* f, float dx) {
+        float* c = nullptr;
+        xp_long n = 0;
+        ASSERT_EQ(FLDget_coord_n(obj(f), &c, &n, OM_GET_ARRAY_RW), 1);
+        c[0] += dx;
+        ARRfree(c);
+        xp_long* l = nullptr;
+        ASSERT_EQ(FLDget_node_connect_w(set_of(f), &l, &n, OM_GET_ARRAY_RW), 1);
+        std::swap(l[0], l[1]);
+        ARRfree(l);
+    };
+    set("c2n.solid_fact", kBone0 | kBone2 | kOther0);
+    for (int width : {64, 32}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        if (width == 32) ASSERT_TRUE(narrow_connectivity());
+        ASSERT_EQ(go(), 1) << messages();
+        const std::vector<float> xyz = coords("result");
+        const std::vector<int64_t> cells = conn("result");
+        ASSERT_EQ(coords("c2n.out"), xyz);
+        ASSERT_EQ(conn("c2n.out"), cells);
+        edit("c2n.out", 1000);
+        EXPECT_EQ(coords("result"), xyz);
+        EXPECT_EQ(conn("result"), cells);
+        EXPECT_NE(coords("c2n.out"), xyz);
+        EXPECT_NE(conn("c2n.out"), cells);
+
+        set("c2n.order", width == 64);  // the output built again from the result
+        ASSERT_EQ(go(), 1) << messages();
+        ASSERT_EQ(coords("c2n.out"), xyz);
+        edit("result", 1000);  // the module runs again only at the next round: the output still holds the old mesh
+        EXPECT_EQ(coords("c2n.out"), xyz);
+        EXPECT_EQ(conn("c2n.out"), cells);
+        ASSERT_EQ(go(), 1) << messages();
+        EXPECT_EQ(coords("c2n.out"), coords("result"));
+        EXPECT_EQ(conn("c2n.out"), conn("result"));
+        EXPECT_NE(coords("c2n.out"), xyz);
+        edit("result", -1000);  // the result as it was
+        ASSERT_EQ(go(), 1) << messages();
+    }
+    EXPECT_EQ(kz::kit::live_arrays(), 0u);
+}
+
+// A copied list is 32-bit where its node numbers fit; one beyond them has the copy made in 64 bits, every number
+// as the set holds it.
+TEST_F(Cell2NodeSolv, ACopiedNodeNumberBeyond32BitsIsKeptWhole) {
+    std::vector<xp_long> wide(mesh.conn.begin(), mesh.conn.end());
+    const xp_long big = (xp_long{1} << 33) + 1;
+    wide[4 * 11 + 2] = big;
+    ASSERT_EQ(OMset_array(find("result.cell_set[0].node_connect_list"), DTYPE_LONG, wide.data(),
+                          static_cast<xp_long>(wide.size()), OM_SET_ARRAY_COPY),
+              1);
+    set("c2n.solid_comp", 1);
+    set("c2n.tonode", 0);
+    for (int word : {kBone2 | kOther0, kBone0 | kBone2}) {
+        SCOPED_TRACE(word);
+        set("c2n.solid_fact", word);
+        ASSERT_EQ(go(), 1) << messages();
+        const int first = word & kBone0 ? 0 : 6, last = word & kOther0 ? 12 : 9;
+        EXPECT_EQ(conn("c2n.out"), std::vector<int64_t>(wide.begin() + 4 * first, wide.begin() + 4 * last));
+        int type = 0;
+        ASSERT_EQ(OMget_array_type(find("c2n.out.cell_set[0].node_connect_list"), &type), 1);
+        EXPECT_EQ(type, word & kOther0 ? DTYPE_LONG : DTYPE_INT);
+    }
+}

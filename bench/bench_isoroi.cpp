@@ -17,6 +17,7 @@
 
 #include "bench_kit.h"
 #include "fld.h"
+#include "heap/heap.h"
 #include "inout/rd_isroi/rd_isroi.h"
 
 namespace {
@@ -63,7 +64,7 @@ struct Values {
     float* v = nullptr;
     void* mesh = nullptr;
     ~Values() {
-        std::free(v);
+        kz::hand_back(v);  // as the module does: the next group's values reuse the block
         if (mesh) FLDfree_mesh_info(mesh);
     }
 };

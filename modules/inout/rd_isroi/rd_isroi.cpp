@@ -13,6 +13,8 @@
 #include "arr.h"
 #include "files/KZfiles.h"
 #include "fld.h"
+#include "forms/KZforms_bdsp.h"
+#include "heap/heap.h"
 #include "inout/common/inout_text.h"
 #include "ixport/KZixport.h"
 #include "kit.h"
@@ -150,8 +152,10 @@ int KZfunc_read_isoroi_get_data(OMobj_id stock, int smooth, int* nnodes, float**
     if (veclen != 1) return fail("node_data is not scalar.");
     if (FLDget_node_data_type(stock, 0, &type) != 1) return fail("FLDget_node_data_type");
     if (type != DTYPE_BYTE) return fail("node_data_type is not BYTE.");
-    float* v = static_cast<float*>(kz::kit::large_malloc(static_cast<size_t>(n) * sizeof(float)));
-    if (!v) return fail("memory allocation failure!");
+    // a block handed back by the last group or update where one fits: its pages are mapped already, and every
+    // value is written below
+    float* v = nullptr;
+    if (!kz::alloc_for_placing(&v, n) || !v) return fail("memory allocation failure!");
     KitArray<char> data;
     int t = 0;
     xp_long size = 0;
@@ -317,7 +321,7 @@ int KZfunc_read_isoroi_calc(const char* filename, const char* mtxname, int editi
             return fail("KZfunc_read_isoroi_get_data");
         const int main = KZfunc_read_isoroi_main(centre, rotation, xf.center, xf.xlate, xf.matrix, n, mesh, values,
                                                  level, slot, nparam);
-        std::free(values);
+        kz::hand_back(values);
         if (mesh) FLDfree_mesh_info(mesh);
         if (main != 1) return fail("KZfunc_read_isoroi_main");
         if (KZfunc_read_isoroi_init(stock) != 1) return fail("KZfunc_read_isoroi_init");

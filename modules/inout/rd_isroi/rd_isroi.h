@@ -8,7 +8,8 @@ int KZfunc_read_isoroi_init(OMobj_id field);
 // The bit of group g (0-6) of the ROI volume, reduced by downsize + 1, into the work volume. 1 or -1.
 int KZfunc_read_isoroi_stock_data(OMobj_id roi, int g, int downsize, OMobj_id stock);
 // The work volume as float values (smoothed over 6, 18 or 26 neighbours for smooth 1-3) and its mesh
-// information; the caller frees the values (free) and the mesh (FLDfree_mesh_info). 1 or -1.
+// information; the caller releases the values (kz::hand_back, which keeps them for the next group's, or free)
+// and the mesh (FLDfree_mesh_info). 1 or -1.
 int KZfunc_read_isoroi_get_data(OMobj_id stock, int smooth, int* nnodes, float** values, void** mesh);
 // The iso-surface at level into the slot mesh, placed by the model rotation and the registration transform.
 int KZfunc_read_isoroi_main(const double* centre, const double* rotation, const float* reg_center,

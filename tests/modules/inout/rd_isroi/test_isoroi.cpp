@@ -12,6 +12,7 @@
 #include "calc/KZcalc_rot.h"
 #include "forms/KZforms_roi.h"
 #include "fld.h"
+#include "heap/heap.h"
 #include "inout/rd_isroi/rd_isroi.h"
 #include "ixport/KZixport.h"
 #include "module_fixture.h"
@@ -193,57 +194,71 @@ TEST_F(IsoRoi, GroupSelectionEditionsClearAndRefusals) {
 }
 
 // The work volume's values: its bytes on the faces of the box and without smoothing, else the sum of the 6, 18 or
-// 26 neighbours times the share of one; the same on one thread and on several.
+// 26 neighbours times the share of one; the same on one thread and on several. The values of a large volume go into
+// the block the last values handed back, whose stale contents must all be overwritten.
 class IsoRoiValues : public ModuleTest {};
 
 TEST_F(IsoRoiValues, SmoothedValuesOfRandomBytes) {
-    const int nx = 21, ny = 9, nz = 11;
     load("Field_Rect stock { ndim = 3; nspace = 3; node_data_type = 1; };");
-    const int dims[3] = {nx, ny, nz};
-    ASSERT_EQ(FLDset_dims(obj("stock"), dims), 1);
-    std::vector<float> pts(3 * (nx + ny + nz), 0.0f);
-    ASSERT_EQ(FLDset_points(obj("stock"), pts.data(), static_cast<xp_long>(pts.size()), OM_SET_ARRAY_COPY), 1);
-    std::vector<unsigned char> v(static_cast<size_t>(nx) * ny * nz);
-    std::mt19937 rng(144);
-    for (unsigned char& b : v) b = static_cast<unsigned char>(rng() % 4 == 0 ? 255 : rng() % 2);
-    ASSERT_EQ(FLDset_node_data_ncomp(obj("stock"), 1), 1);
-    ASSERT_EQ(FLDset_node_data(obj("stock"), 0, reinterpret_cast<char*>(v.data()), DTYPE_BYTE,
-                               static_cast<xp_long>(v.size()), OM_SET_ARRAY_COPY),
-              1);
-    auto at = [&](int x, int y, int z) { return v[static_cast<size_t>(x + nx * (y + ny * z))]; };
-    for (int smooth : {0, 1, 2, 3, 4}) {
-        std::vector<float> want;
-        for (int z = 0; z < nz; ++z)
-            for (int y = 0; y < ny; ++y)
-                for (int x = 0; x < nx; ++x) {
-                    const bool inner = x > 0 && y > 0 && z > 0 && x < nx - 1 && y < ny - 1 && z < nz - 1;
-                    int sum = 0, count = 0;
-                    for (int dz = -1; dz <= 1; ++dz)
-                        for (int dy = -1; dy <= 1; ++dy)
-                            for (int dx = -1; dx <= 1; ++dx) {
-                                const int far = (dx != 0) + (dy != 0) + (dz != 0);
-                                if (far < 1 || far > smooth || !inner) continue;
-                                ++count;
-                                sum += at(x + dx, y + dy, z + dz);
-                            }
-                    want.push_back(inner && smooth >= 1 && smooth <= 3
-                                       ? static_cast<float>(sum) * (1.0f / static_cast<float>(count))
-                                       : static_cast<float>(at(x, y, z)));
+    float* handed = nullptr;  // the large block handed back last, its values overwritten
+    for (const std::array<int, 3> size : {std::array<int, 3>{21, 9, 11}, std::array<int, 3>{97, 91, 67}}) {
+        const int nx = size[0], ny = size[1], nz = size[2];
+        const int dims[3] = {nx, ny, nz};
+        ASSERT_EQ(FLDset_dims(obj("stock"), dims), 1);
+        std::vector<float> pts(3 * (nx + ny + nz), 0.0f);
+        ASSERT_EQ(FLDset_points(obj("stock"), pts.data(), static_cast<xp_long>(pts.size()), OM_SET_ARRAY_COPY), 1);
+        std::vector<unsigned char> v(static_cast<size_t>(nx) * ny * nz);
+        std::mt19937 rng(144);
+        for (unsigned char& b : v) b = static_cast<unsigned char>(rng() % 4 == 0 ? 255 : rng() % 2);
+        ASSERT_EQ(FLDset_node_data_ncomp(obj("stock"), 1), 1);
+        ASSERT_EQ(FLDset_node_data(obj("stock"), 0, reinterpret_cast<char*>(v.data()), DTYPE_BYTE,
+                                   static_cast<xp_long>(v.size()), OM_SET_ARRAY_COPY),
+                  1);
+        auto at = [&](int x, int y, int z) { return v[static_cast<size_t>(x + nx * (y + ny * z))]; };
+        for (int smooth : {0, 1, 2, 3, 4}) {
+            std::vector<float> want;
+            for (int z = 0; z < nz; ++z)
+                for (int y = 0; y < ny; ++y)
+                    for (int x = 0; x < nx; ++x) {
+                        const bool inner = x > 0 && y > 0 && z > 0 && x < nx - 1 && y < ny - 1 && z < nz - 1;
+                        int sum = 0, count = 0;
+                        for (int dz = -1; dz <= 1; ++dz)
+                            for (int dy = -1; dy <= 1; ++dy)
+                                for (int dx = -1; dx <= 1; ++dx) {
+                                    const int far = (dx != 0) + (dy != 0) + (dz != 0);
+                                    if (far < 1 || far > smooth || !inner) continue;
+                                    ++count;
+                                    sum += at(x + dx, y + dy, z + dz);
+                                }
+                        want.push_back(inner && smooth >= 1 && smooth <= 3
+                                           ? static_cast<float>(sum) * (1.0f / static_cast<float>(count))
+                                           : static_cast<float>(at(x, y, z)));
+                    }
+            for (const char* threads : {"1", "4"}) {
+                SCOPED_TRACE(testing::Message() << "smooth " << smooth << ", threads " << threads);
+                setenv("KZ_THREADS", threads, 1);
+                int n = 0;
+                float* values = nullptr;
+                void* mesh = nullptr;
+                ASSERT_EQ(KZfunc_read_isoroi_get_data(obj("stock"), smooth, &n, &values, &mesh), 1) << messages();
+                unsetenv("KZ_THREADS");
+                ASSERT_EQ(n, static_cast<int>(want.size()));
+                size_t wrong = 0;
+                for (int i = 0; i < n; ++i) wrong += values[i] != want[static_cast<size_t>(i)];
+                EXPECT_EQ(wrong, 0u);
+                if (handed) EXPECT_EQ(values, handed) << "the handed back block is not reused";
+                if (static_cast<size_t>(n) * sizeof(float) >= (size_t(2) << 20)) {
+                    std::fill(values, values + n, 7.5f);
+                    handed = values;
+                    kz::hand_back(values);
+                } else {
+                    std::free(values);
                 }
-        for (const char* threads : {"1", "4"}) {
-            SCOPED_TRACE(testing::Message() << "smooth " << smooth << ", threads " << threads);
-            setenv("KZ_THREADS", threads, 1);
-            int n = 0;
-            float* values = nullptr;
-            void* mesh = nullptr;
-            ASSERT_EQ(KZfunc_read_isoroi_get_data(obj("stock"), smooth, &n, &values, &mesh), 1) << messages();
-            unsetenv("KZ_THREADS");
-            ASSERT_EQ(n, static_cast<int>(want.size()));
-            EXPECT_EQ(std::vector<float>(values, values + n), want);
-            std::free(values);
-            if (mesh) FLDfree_mesh_info(mesh);
+                if (mesh) FLDfree_mesh_info(mesh);
+            }
         }
     }
+    kz::drop_kept();
 }
 
 // The work volume of a group is its bit of every voxel as 0 or 1 (no reduction: the grid as it is), or reduced the

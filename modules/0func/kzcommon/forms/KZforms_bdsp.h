@@ -191,6 +191,41 @@ inline void stream_singles16(void* dst, const unsigned char* rec, std::ptrdiff_t
 #endif
 }
 
+// nines the nine words at rec (144 words); reads nothing outside the nine words and the one before them
+inline void stream_nines16(void* dst, const unsigned char* rec, std::ptrdiff_t stride) {
+#if defined(__SSE2__)
+    float* d = static_cast<float*>(dst);
+    auto at = [](const unsigned char* p) { return reinterpret_cast<const float*>(p); };
+    // the word at p in the lowest lane (on any byte), the two words at p in the lower lanes
+    auto one = [](const unsigned char* p) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return _mm_castsi128_ps(_mm_cvtsi32_si128(v));
+    };
+    auto two = [](const unsigned char* p) {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    };
+    for (int g = 0; g < 4; ++g) {
+        // records a b c e of words 0..8
+        const unsigned char *a = rec + 4 * g * stride, *b = a + stride, *c = b + stride, *e = c + stride;
+        _mm_stream_ps(d, _mm_loadu_ps(at(a)));                                                   // a0-a3
+        _mm_stream_ps(d + 4, _mm_loadu_ps(at(a + 16)));                                          // a4-a7
+        _mm_stream_ps(d + 8, _mm_move_ss(_mm_loadu_ps(at(b - 4)), one(a + 32)));  // a8 b0-b2
+        _mm_stream_ps(d + 12, _mm_loadu_ps(at(b + 12)));                                         // b3-b6
+        _mm_stream_ps(d + 16, _mm_movelh_ps(two(b + 28),
+                                            two(c)));  // b7 b8 c0 c1
+        _mm_stream_ps(d + 20, _mm_loadu_ps(at(c + 8)));  // c2-c5
+        _mm_stream_ps(d + 24, _mm_movelh_ps(two(c + 24),
+                                            _mm_unpacklo_ps(one(c + 32), one(e))));  // c6-c8 e0
+        _mm_stream_ps(d + 28, _mm_loadu_ps(at(e + 4)));   // e1-e4
+        _mm_stream_ps(d + 32, _mm_loadu_ps(at(e + 20)));  // e5-e8
+        d += 36;
+    }
+#else
+    stream_field16<9>(dst, rec, stride, 0);
+#endif
+}
+
 inline void stream_pairs16(void* dst, const unsigned char* rec, std::ptrdiff_t stride) {
 #if defined(__SSE2__)
     __m128i* d = static_cast<__m128i*>(dst);
@@ -235,7 +270,7 @@ int64_t place_in_lines(const unsigned char* p, int64_t n, int64_t i, int dir, si
         const std::ptrdiff_t stride = dir > 0 ? z : -z;
         const int64_t j = dir > 0 ? i : i - 15;
         bool ok = true;
-        for (int t = 0; t < 16; ++t) ok &= number(rec + t * stride) == j + 1 + t;
+        for (int t = 0; t < 16; ++t) ok &= number(rec + t * stride) == j + 1 + t;  // no branch inside
         if (!ok) return placed + (singles(p, 16) ? 16 : 0);  // the records up to the first out of place
         block(rec, j, stride);
         placed += 16;

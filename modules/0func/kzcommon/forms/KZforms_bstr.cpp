@@ -355,8 +355,7 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
                     stream_singles16(w2 + j, q + at.w2, z);
                     stream_singles16(w3 + j, q + at.w3, z);
                     stream_singles16(w4 + j, q + at.w4, z);
-                    if (extra)
-                        for (int t = 0; t < 16; ++t) stream_words(extra + 9 * (j + t), q + t * z + at.extra, 9);
+                    if (extra) stream_nines16(extra + 9 * j, q + at.extra, z);
                     for (int g = 0; g < 4; ++g) {
                         const __m128 v0 = _mm_castsi128_ps(words4(q + at.w0, z, g));
                         const __m128 v2 = _mm_castsi128_ps(words4(q + at.w2, z, g));

@@ -83,10 +83,11 @@ bool for_each_record(BinReader& r, int64_t count, size_t size, Fn fn) {
 }
 
 // Memory for count items of T that place_records fills: not zeroed (place_records clears what no record
-// reaches), starting on a 64-byte line, released with Kfree (or by the kit, once a field took it over), which hands it back for the next
-// step's. Blocks of 2 MB and more start on a 2 MB boundary and span whole 2 MB pages: one handed back by the last
-// step where one fits (its pages mapped already), else a new one advised to huge pages before its first touch
-// (which then happens on the threads that place the records): one page fault per 2 MB instead of per 4 KB.
+// reaches), starting on a 64-byte line, released with Kfree (or by the kit, once a field took it over), which
+// hands it back for the next step's. Blocks of 2 MB and more start on a 2 MB boundary and span whole 2 MB
+// pages: one handed back by the last step where one fits (its pages mapped already), else a new one advised to
+// huge pages before its first touch (which then happens on the threads that place the records): one page fault
+// per 2 MB instead of per 4 KB.
 // true for count < 1 (null).
 template <class T>
 bool alloc_for_placing(T** p, int64_t count) {
@@ -208,17 +209,15 @@ inline void stream_nines16(void* dst, const unsigned char* rec, std::ptrdiff_t s
     for (int g = 0; g < 4; ++g) {
         // records a b c e of words 0..8
         const unsigned char *a = rec + 4 * g * stride, *b = a + stride, *c = b + stride, *e = c + stride;
-        _mm_stream_ps(d, _mm_loadu_ps(at(a)));                                                   // a0-a3
-        _mm_stream_ps(d + 4, _mm_loadu_ps(at(a + 16)));                                          // a4-a7
-        _mm_stream_ps(d + 8, _mm_move_ss(_mm_loadu_ps(at(b - 4)), one(a + 32)));  // a8 b0-b2
-        _mm_stream_ps(d + 12, _mm_loadu_ps(at(b + 12)));                                         // b3-b6
-        _mm_stream_ps(d + 16, _mm_movelh_ps(two(b + 28),
-                                            two(c)));  // b7 b8 c0 c1
-        _mm_stream_ps(d + 20, _mm_loadu_ps(at(c + 8)));  // c2-c5
-        _mm_stream_ps(d + 24, _mm_movelh_ps(two(c + 24),
-                                            _mm_unpacklo_ps(one(c + 32), one(e))));  // c6-c8 e0
-        _mm_stream_ps(d + 28, _mm_loadu_ps(at(e + 4)));   // e1-e4
-        _mm_stream_ps(d + 32, _mm_loadu_ps(at(e + 20)));  // e5-e8
+        _mm_stream_ps(d, _mm_loadu_ps(at(a)));                                                 // a0-a3
+        _mm_stream_ps(d + 4, _mm_loadu_ps(at(a + 16)));                                        // a4-a7
+        _mm_stream_ps(d + 8, _mm_move_ss(_mm_loadu_ps(at(b - 4)), one(a + 32)));               // a8 b0-b2
+        _mm_stream_ps(d + 12, _mm_loadu_ps(at(b + 12)));                                       // b3-b6
+        _mm_stream_ps(d + 16, _mm_movelh_ps(two(b + 28), two(c)));                             // b7 b8 c0 c1
+        _mm_stream_ps(d + 20, _mm_loadu_ps(at(c + 8)));                                        // c2-c5
+        _mm_stream_ps(d + 24, _mm_movelh_ps(two(c + 24), _mm_unpacklo_ps(one(c + 32), one(e))));  // c6-c8 e0
+        _mm_stream_ps(d + 28, _mm_loadu_ps(at(e + 4)));                                        // e1-e4
+        _mm_stream_ps(d + 32, _mm_loadu_ps(at(e + 20)));                                       // e5-e8
         d += 36;
     }
 #else
@@ -271,7 +270,10 @@ int64_t place_in_lines(const unsigned char* p, int64_t n, int64_t i, int dir, si
         const int64_t j = dir > 0 ? i : i - 15;
         bool ok = true;
         for (int t = 0; t < 16; ++t) ok &= number(rec + t * stride) == j + 1 + t;  // no branch inside
-        if (!ok) return placed + (singles(p, 16) ? 16 : 0);  // the records up to the first out of place
+        if (!ok) {
+            singles(p, 16);  // the records up to the first out of place
+            return placed;
+        }
         block(rec, j, stride);
         placed += 16;
         i += 16 * dir;

@@ -97,14 +97,26 @@ int read_step(BinReader& r, const Layout& L, int32_t step, PRJform_bdsp* rec, Kb
         ok = alloc_for_placing(&rec->disp, 3 * static_cast<int64_t>(nn));
         // entries are placed by node number, which must lie in 1..nnodes; nodes without one stay 0
         float* disp = rec->disp;
+        const auto put = [disp](const unsigned char* p) {
+            std::memcpy(disp + 3 * static_cast<int64_t>(le_i32(p) - 1), p + 4, 12);
+        };
+        // a run of nodes in order (either way): their displacements in whole lines
+        const auto put_run = [disp, put](const unsigned char* p, int64_t n, int64_t first, int dir) {
+            return place_in_lines(
+                p, n, first - 1, dir, 16, on_line(disp), [](const unsigned char* q) { return le_i32(q); },
+                [put](const unsigned char* q, int64_t m, int64_t) {
+                    for (int64_t k = 0; k < m; ++k) put(q + 16 * k);
+                },
+                [disp](const unsigned char* q, int64_t j, std::ptrdiff_t stride) {
+                    stream_triples16(disp + 3 * j, q + 4, stride);
+                });
+        };
         ok = ok && place_records(
-                       r, nn, 16, nn, [](const unsigned char* p) { return le_i32(p); },
-                       [disp](const unsigned char* p) {
-                           std::memcpy(disp + 3 * static_cast<int64_t>(le_i32(p) - 1), p + 4, 12);
-                       },
+                       r, nn, 16, nn, [](const unsigned char* p) { return le_i32(p); }, put,
                        [disp](int64_t first, int64_t last) {
                            std::memset(disp + 3 * (first - 1), 0, 12 * static_cast<size_t>(last - first + 1));
-                       });
+                       },
+                       [](int64_t, int64_t) {}, put_run);
     }
     for (int k = 0; ok && k < L.nflags - 1; ++k) {
         const int32_t n = rec->nl[k];

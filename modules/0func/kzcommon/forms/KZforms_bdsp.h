@@ -7,7 +7,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "KZforms.h"
 #include "heap/heap.h"
@@ -78,10 +83,11 @@ bool for_each_record(BinReader& r, int64_t count, size_t size, Fn fn) {
 }
 
 // Memory for count items of T that place_records fills: not zeroed (place_records clears what no record
-// reaches), released with Kfree (or by the kit, once a field took it over), which hands it back for the next
-// step's. Blocks of 2 MB and more start on a 2 MB boundary and span whole 2 MB pages: one handed back by the last
-// step where one fits (its pages mapped already), else a new one advised to huge pages before its first touch
-// (which then happens on the threads that place the records): one page fault per 2 MB instead of per 4 KB.
+// reaches), starting on a 64-byte line, released with Kfree (or by the kit, once a field took it over), which
+// hands it back for the next step's. Blocks of 2 MB and more start on a 2 MB boundary and span whole 2 MB
+// pages: one handed back by the last step where one fits (its pages mapped already), else a new one advised to
+// huge pages before its first touch (which then happens on the threads that place the records): one page fault
+// per 2 MB instead of per 4 KB.
 // true for count < 1 (null).
 template <class T>
 bool alloc_for_placing(T** p, int64_t count) {
@@ -91,7 +97,8 @@ bool alloc_for_placing(T** p, int64_t count) {
     if (count > INT32_MAX || static_cast<uint64_t>(count) > (SIZE_MAX - kHuge) / sizeof(T)) return false;
     const size_t bytes = static_cast<size_t>(count) * sizeof(T);
     if (bytes < kHuge) {
-        *p = static_cast<T*>(std::malloc(bytes));
+        // on a line boundary, so that runs of records are stored in whole lines (place_records)
+        *p = static_cast<T*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
         return *p != nullptr;
     }
     const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
@@ -105,6 +112,176 @@ bool alloc_for_placing(T** p, int64_t count) {
     return true;
 }
 
+// What place_records is given where no run of records is placed as a whole.
+struct NoRuns {};
+
+inline bool on_line(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 63) == 0; }
+
+// lines 64-byte lines from src to dst (both on a line boundary), dst stored past the caches: a line written
+// whole is not first read in only to be overwritten, and does not push out what is still to be read. The stores
+// are made visible by a fence (place_records fences after every piece).
+inline void stream_lines(void* dst, const void* src, size_t lines) {
+#if defined(__SSE2__)
+    __m128i* d = static_cast<__m128i*>(dst);
+    const __m128i* s = static_cast<const __m128i*>(src);
+    for (size_t q = 0; q < 4 * lines; ++q) _mm_stream_si128(d + q, _mm_load_si128(s + q));
+#else
+    std::memcpy(dst, src, 64 * lines);
+#endif
+}
+
+// The W four-byte words at byte at of 16 records, that of slot j + t at rec + t * stride, one slot's after the
+// other's into line (16 W words, W whole lines)
+template <int W>
+inline void gather16(unsigned char* line, const unsigned char* rec, std::ptrdiff_t stride, size_t at) {
+    for (int t = 0; t < 16; ++t) std::memcpy(line + 4 * W * t, rec + t * stride + at, 4 * W);
+}
+
+// The same to the 16 W words at dst (on a line boundary), stored past the caches.
+template <int W>
+inline void stream_field16(void* dst, const unsigned char* rec, std::ptrdiff_t stride, size_t at) {
+    alignas(64) unsigned char line[64 * W];
+    gather16<W>(line, rec, stride, at);
+    stream_lines(dst, line, W);
+}
+
+// The words of 16 records, that of slot t at rec + t * stride, one slot's after the other's to dst (on a line
+// boundary), stored past the caches: triples the three words at rec (48 words), singles the word at rec (16),
+// pairs the two words at rec (32). Put together in registers: a line first written to memory word by word and
+// then loaded whole would wait for the words' stores. Moves only: every bit is kept.
+inline void stream_triples16(void* dst, const unsigned char* rec, std::ptrdiff_t stride) {
+#if defined(__SSE2__)
+    float* d = static_cast<float*>(dst);
+    for (int g = 0; g < 4; ++g) {
+        // r = [w a b c] from the word before the triple a b c on (records hold one before each of theirs)
+        const unsigned char* e = rec - 4 + 4 * g * stride;
+        const __m128 r0 = _mm_loadu_ps(reinterpret_cast<const float*>(e));
+        const __m128 r1 = _mm_loadu_ps(reinterpret_cast<const float*>(e + stride));
+        const __m128 r2 = _mm_loadu_ps(reinterpret_cast<const float*>(e + 2 * stride));
+        const __m128 r3 = _mm_loadu_ps(reinterpret_cast<const float*>(e + 3 * stride));
+        // a0 b0 c0 a1 | b1 c1 a2 b2 | c2 a3 b3 c3
+        const __m128 t0 = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 1, 3, 3));  // c0 c0 a1 a1
+        const __m128 t2 = _mm_shuffle_ps(r2, r3, _MM_SHUFFLE(1, 1, 3, 3));  // c2 c2 a3 a3
+        _mm_stream_ps(d + 12 * g, _mm_shuffle_ps(r0, t0, _MM_SHUFFLE(2, 0, 2, 1)));
+        _mm_stream_ps(d + 12 * g + 4, _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(2, 1, 3, 2)));
+        _mm_stream_ps(d + 12 * g + 8, _mm_shuffle_ps(t2, r3, _MM_SHUFFLE(3, 2, 2, 0)));
+    }
+#else
+    stream_field16<3>(dst, rec, stride, 0);
+#endif
+}
+
+#if defined(__SSE2__)
+// the word at rec of the records of slots 4 g .. 4 g + 3
+inline __m128i words4(const unsigned char* rec, std::ptrdiff_t stride, int g) {
+    auto w = [&](int t) {
+        int32_t v;
+        std::memcpy(&v, rec + (4 * g + t) * stride, 4);
+        return v;
+    };
+    return _mm_set_epi32(w(3), w(2), w(1), w(0));
+}
+#endif
+
+inline void stream_singles16(void* dst, const unsigned char* rec, std::ptrdiff_t stride) {
+#if defined(__SSE2__)
+    __m128i* d = static_cast<__m128i*>(dst);
+    for (int g = 0; g < 4; ++g) _mm_stream_si128(d + g, words4(rec, stride, g));
+#else
+    stream_field16<1>(dst, rec, stride, 0);
+#endif
+}
+
+// nines the nine words at rec (144 words); reads nothing outside the nine words and the one before them
+inline void stream_nines16(void* dst, const unsigned char* rec, std::ptrdiff_t stride) {
+#if defined(__SSE2__)
+    float* d = static_cast<float*>(dst);
+    auto at = [](const unsigned char* p) { return reinterpret_cast<const float*>(p); };
+    // the word at p in the lowest lane (on any byte), the two words at p in the lower lanes
+    auto one = [](const unsigned char* p) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return _mm_castsi128_ps(_mm_cvtsi32_si128(v));
+    };
+    auto two = [](const unsigned char* p) {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    };
+    for (int g = 0; g < 4; ++g) {
+        // records a b c e of words 0..8
+        const unsigned char *a = rec + 4 * g * stride, *b = a + stride, *c = b + stride, *e = c + stride;
+        _mm_stream_ps(d, _mm_loadu_ps(at(a)));                                                 // a0-a3
+        _mm_stream_ps(d + 4, _mm_loadu_ps(at(a + 16)));                                        // a4-a7
+        _mm_stream_ps(d + 8, _mm_move_ss(_mm_loadu_ps(at(b - 4)), one(a + 32)));               // a8 b0-b2
+        _mm_stream_ps(d + 12, _mm_loadu_ps(at(b + 12)));                                       // b3-b6
+        _mm_stream_ps(d + 16, _mm_movelh_ps(two(b + 28), two(c)));                             // b7 b8 c0 c1
+        _mm_stream_ps(d + 20, _mm_loadu_ps(at(c + 8)));                                        // c2-c5
+        _mm_stream_ps(d + 24, _mm_movelh_ps(two(c + 24), _mm_unpacklo_ps(one(c + 32), one(e))));  // c6-c8 e0
+        _mm_stream_ps(d + 28, _mm_loadu_ps(at(e + 4)));                                        // e1-e4
+        _mm_stream_ps(d + 32, _mm_loadu_ps(at(e + 20)));                                       // e5-e8
+        d += 36;
+    }
+#else
+    stream_field16<9>(dst, rec, stride, 0);
+#endif
+}
+
+inline void stream_pairs16(void* dst, const unsigned char* rec, std::ptrdiff_t stride) {
+#if defined(__SSE2__)
+    __m128i* d = static_cast<__m128i*>(dst);
+    for (int t = 0; t < 16; t += 2) {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rec + t * stride));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rec + (t + 1) * stride));
+        _mm_stream_si128(d + t / 2, _mm_unpacklo_epi64(a, b));
+    }
+#else
+    stream_field16<2>(dst, rec, stride, 0);
+#endif
+}
+
+// Places a run of n records of size bytes from p whose numbers should be i + 1, i + 1 + dir, i + 1 + 2 dir ...
+// (dir 1 or -1), in the slots i, i + dir, ...: block(rec, j, stride) the 16 records of the slots j .. j + 15, j a
+// multiple of 16, that of slot j + t at rec + t * stride (so that each array's share of them is whole lines where
+// the array starts on a line: lines); single(q, m, j) the m records from q, whose slots are j .. j + m - 1 in the
+// run's order, one by one: those before the first block and after the last (all of them where not lines). Each
+// record's number(record) is checked before it is placed: the count of records placed, all from p on, up to
+// the first whose number is not its slot's (n where none).
+template <class Number, class Single, class Block>
+int64_t place_in_lines(const unsigned char* p, int64_t n, int64_t i, int dir, size_t size, bool lines, Number number,
+                       Single single, Block block) {
+    const std::ptrdiff_t z = static_cast<std::ptrdiff_t>(size);
+    int64_t placed = 0;
+    // the m records from q one by one, as far as their numbers are their slots'
+    auto singles = [&](const unsigned char* q, int64_t m) {
+        int64_t k = 0;
+        while (k < m && number(q + k * z) == i + 1 + dir * k) ++k;
+        if (k > 0) single(q, k, dir > 0 ? i : i - k + 1);
+        placed += k;
+        i += dir * k;
+        return k == m;
+    };
+    // the records before the first slot on a multiple of 16 (rising) or after the last below one (falling)
+    const int64_t head = !lines ? n : std::min<int64_t>(n, dir > 0 ? (16 - i % 16) % 16 : (i + 1) % 16);
+    if (!singles(p, head)) return placed;
+    p += head * z;
+    n -= head;
+    for (; n >= 16; n -= 16, p += 16 * z) {
+        const unsigned char* rec = dir > 0 ? p : p + 15 * z;
+        const std::ptrdiff_t stride = dir > 0 ? z : -z;
+        const int64_t j = dir > 0 ? i : i - 15;
+        bool ok = true;
+        for (int t = 0; t < 16; ++t) ok &= number(rec + t * stride) == j + 1 + t;  // no branch inside
+        if (!ok) {
+            singles(p, 16);  // the records up to the first out of place
+            return placed;
+        }
+        block(rec, j, stride);
+        placed += 16;
+        i += 16 * dir;
+    }
+    singles(p, n);
+    return placed;
+}
+
 // Reads a block of count records of size bytes at the reader's position and places each record by its number:
 // number(record) must lie in 1..max_number, else the read fails; place(record) stores it; clear(first, last)
 // zeroes the slots of the numbers first..last, which the destination may hold uninitialised: every slot no
@@ -116,9 +293,14 @@ bool alloc_for_placing(T** p, int64_t count) {
 // last) then derives what depends only on the slots of the numbers first..last once they hold their final
 // records: after every chunk of a piece (whose numbers are the whole range first..last, still in the core's
 // cache) or, after the file-order pass, once for all numbers. The reader ends after the block.
-template <class Number, class Place, class Clear, class Finish>
+// place_run(records, n, first, dir), where given, places a chunk's n records at once where their numbers
+// are first, first + dir, ... first + (n - 1) dir (dir 1 or -1) and returns how many from the first on it placed
+// so (up to the first that is not in its place, which it leaves: see place_in_lines); it derives for them what
+// finish would: the slots of a run are known before it is placed, so it can be stored in whole lines.
+template <class Number, class Place, class Clear, class Finish, class PlaceRun = NoRuns>
 bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number, Number number, Place place,
-                   Clear clear, Finish finish) {
+                   Clear clear, Finish finish, PlaceRun place_run = {}) {
+    constexpr bool kRuns = !std::is_same_v<PlaceRun, NoRuns>;
     if (count < 0 || size == 0 || max_number < 0 || !r.fits(count, size)) return false;
     const uint64_t start = r.tell();
 
@@ -146,6 +328,7 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
         Number num = number;
         Place put = place;
         Finish fin = finish;
+        PlaceRun put_run = place_run;
         const size_t rec_size = size;
         const int64_t max = max_number;
         int64_t prev = dir > 0 ? lo - 1 : hi + 1;
@@ -179,6 +362,17 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
                 continue;
             }
             const int64_t chunk_first = num(p);
+            if constexpr (kRuns) {
+                // numbers one by one from the next of the piece's range on, the piece's way: placed as a run as far
+                // as they are (the rest, if any, as below)
+                const int64_t f = prev + dir, l = f + dir * (n - 1);
+                if (std::min(f, l) >= lo && std::max(f, l) <= hi) {
+                    const int64_t m = put_run(p, n, f, dir);
+                    if (m > 0) prev = f + dir * (m - 1);
+                    if (m == n) continue;
+                    p += static_cast<size_t>(m) * rec_size;
+                }
+            }
             for (; p != end; p += rec_size) {
                 const int64_t t = num(p);
                 if (t < 1 || t > max) return -1;

@@ -133,6 +133,21 @@ inline float ratio(float value, float strength, bool marked) {
     return strength > 0.0f ? (marked ? 100.0f : of_value) : 0.0f;
 }
 
+#if defined(__SSE2__)
+// ratio() of four values at once, bit for bit: marked a lane mask
+inline __m128 ratio4(__m128 value, __m128 strength, __m128 marked) {
+    const __m128d h = _mm_set1_pd(100.0);
+    const __m128d lo = _mm_div_pd(_mm_mul_pd(_mm_cvtps_pd(value), h), _mm_cvtps_pd(strength));
+    const __m128d hi = _mm_div_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(value, value)), h),
+                                  _mm_cvtps_pd(_mm_movehl_ps(strength, strength)));
+    // as a float: above 0 exactly where the double is, or +0 either way
+    const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+    const __m128 of_value = _mm_and_ps(_mm_cmpgt_ps(f, _mm_setzero_ps()), f);
+    const __m128 pick = _mm_or_ps(_mm_and_ps(marked, _mm_set1_ps(100.0f)), _mm_andnot_ps(marked, of_value));
+    return _mm_and_ps(_mm_cmpgt_ps(strength, _mm_setzero_ps()), pick);
+}
+#endif
+
 // The solids' ratios of items first..last (0-based) from their placed values and codes: ssr1 from the first
 // stress value against the critical strength, ssr2 from the first strain value (w2) against the yield strength.
 // Layout 1 holds two codes an item, layout 2 one.
@@ -311,36 +326,114 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
             solid_ratios(version, codes, w0, w2, critical, yield, ssr1, ssr2, base + first - 1, base + last - 1);
         };
     };
+    // Where a run of solids comes in order (either way), their slots are known before they are placed: every
+    // array's share of 16 of them is gathered in whole lines and stored past the caches (none read in first only
+    // to be overwritten), their ratios derived from the gathered lines. Those before the first multiple of 16 and
+    // after the last block are placed one by one and their ratios derived from the placed values. Layout 1 and 2
+    // differ in the records' offsets (at: record bytes) only.
+    struct At {
+        size_t size, codes, w0, w1, w2, w3, w4, extra;
+    };
+    const bool lines = on_line(codes) && on_line(w0) && on_line(w1) && on_line(w2) && on_line(w3) && on_line(w4) &&
+                       on_line(ssr1) && on_line(ssr2) && (!extra || on_line(extra));
+    auto runs = [=](const At at, auto place) {
+        return [=](const unsigned char* p, int64_t n, int64_t first, int dir) {
+            return place_in_lines(
+                p, n, first - 1, dir, at.size, lines, element,
+                [=](const unsigned char* q, int64_t m, int64_t j) {
+                    for (int64_t k = 0; k < m; ++k) place(q + static_cast<size_t>(k) * at.size);
+                    solid_ratios(version, codes, w0, w2, critical, yield, ssr1, ssr2, j, j + m - 1);
+                },
+                [=](const unsigned char* q, int64_t j, std::ptrdiff_t z) {
+#if defined(__SSE2__)
+                    if (version == 1)
+                        stream_pairs16(codes + 2 * j, q + at.codes, z);
+                    else
+                        stream_singles16(codes + j, q + at.codes, z);
+                    stream_triples16(w0 + 3 * j, q + at.w0, z);
+                    stream_triples16(w1 + 3 * j, q + at.w1, z);
+                    stream_singles16(w2 + j, q + at.w2, z);
+                    stream_singles16(w3 + j, q + at.w3, z);
+                    stream_singles16(w4 + j, q + at.w4, z);
+                    if (extra) stream_nines16(extra + 9 * j, q + at.extra, z);
+                    for (int g = 0; g < 4; ++g) {
+                        const __m128 v0 = _mm_castsi128_ps(words4(q + at.w0, z, g));
+                        const __m128 v2 = _mm_castsi128_ps(words4(q + at.w2, z, g));
+                        const __m128i k1 = words4(q + at.codes, z, g);
+                        __m128i m1, m2;
+                        if (version == 1) {
+                            const __m128i k2 = words4(q + at.codes + 4, z, g);
+                            m1 = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(k2, _mm_set1_epi32(1)),
+                                                           _mm_cmpeq_epi32(k2, _mm_set1_epi32(11))),
+                                              _mm_cmpeq_epi32(k2, _mm_set1_epi32(111)));
+                            m2 = _mm_cmpgt_epi32(k1, _mm_setzero_si128());
+                        } else {
+                            m1 = _mm_cmpeq_epi32(k1, _mm_set1_epi32(1));
+                            m2 = _mm_or_si128(_mm_cmpeq_epi32(k1, _mm_set1_epi32(2)),
+                                              _mm_cmpeq_epi32(k1, _mm_set1_epi32(3)));
+                        }
+                        const int64_t i = j + 4 * g;
+                        _mm_stream_ps(ssr1 + i, ratio4(v0, _mm_loadu_ps(critical + i), _mm_castsi128_ps(m1)));
+                        _mm_stream_ps(ssr2 + i, ratio4(v2, _mm_loadu_ps(yield + i), _mm_castsi128_ps(m2)));
+                    }
+#else
+                    alignas(64) int32_t c[32];
+                    alignas(64) float v0[48], v2[16], r1[16], r2[16];
+                    const int nc = version == 1 ? 2 : 1;
+                    if (nc == 2)
+                        gather16<2>(reinterpret_cast<unsigned char*>(c), q, z, at.codes);
+                    else
+                        gather16<1>(reinterpret_cast<unsigned char*>(c), q, z, at.codes);
+                    gather16<3>(reinterpret_cast<unsigned char*>(v0), q, z, at.w0);
+                    gather16<1>(reinterpret_cast<unsigned char*>(v2), q, z, at.w2);
+                    solid_ratios(version, c, v0, v2, critical + j, yield + j, r1, r2, 0, 15);
+                    stream_lines(codes + nc * j, c, static_cast<size_t>(nc));
+                    stream_lines(w0 + 3 * j, v0, 3);
+                    stream_lines(w2 + j, v2, 1);
+                    stream_lines(ssr1 + j, r1, 1);
+                    stream_lines(ssr2 + j, r2, 1);
+                    stream_field16<3>(w1 + 3 * j, q, z, at.w1);
+                    stream_field16<1>(w3 + j, q, z, at.w3);
+                    stream_field16<1>(w4 + j, q, z, at.w4);
+                    if (extra) stream_field16<9>(extra + 9 * j, q, z, at.extra);
+#endif
+                });
+        };
+    };
     if (version == 1) {
         // number, two codes, 18 values: w0 0-2, w1 3-5, w2-w4 6-8, extra 9-17
-        ok = place_records(r, nso, 84, nso, element, [=](const unsigned char* p) {
-                 const int64_t i = le_i32(p) - 1;
-                 const int32_t k1 = le_i32(p + 4), k2 = le_i32(p + 8);
-                 const unsigned char* S = p + 12;
-                 std::memcpy(w0 + 3 * i, S, 12);
-                 std::memcpy(w1 + 3 * i, S + 12, 12);
-                 if (extra) stream_words(extra + 9 * i, S + 36, 9);
-                 codes[2 * i] = k1;
-                 codes[2 * i + 1] = k2;
-                 w2[i] = le_f32(S + 24);
-                 w3[i] = le_f32(S + 28);
-                 w4[i] = le_f32(S + 32);
-             }, clear_from(0), ratios_from(0));
+        const auto place = [=](const unsigned char* p) {
+            const int64_t i = le_i32(p) - 1;
+            const int32_t k1 = le_i32(p + 4), k2 = le_i32(p + 8);
+            const unsigned char* S = p + 12;
+            std::memcpy(w0 + 3 * i, S, 12);
+            std::memcpy(w1 + 3 * i, S + 12, 12);
+            if (extra) stream_words(extra + 9 * i, S + 36, 9);
+            codes[2 * i] = k1;
+            codes[2 * i + 1] = k2;
+            w2[i] = le_f32(S + 24);
+            w3[i] = le_f32(S + 28);
+            w4[i] = le_f32(S + 32);
+        };
+        ok = place_records(r, nso, 84, nso, element, place, clear_from(0), ratios_from(0),
+                           runs(At{84, 4, 12, 24, 36, 40, 44, 48}, place));
     } else {
         // number, code, 21 values: w0 0-2, extra 3-11, w1 12-14, w4 15, w2 19, w3 20
         const int64_t n1 = s.nsolid1, nr = s.nrubb;
-        ok = place_records(r, n1, 92, n1, element, [=](const unsigned char* p) {
-                 const int64_t i = le_i32(p) - 1;
-                 const int32_t k1 = le_i32(p + 4);
-                 const unsigned char* S = p + 8;
-                 std::memcpy(w0 + 3 * i, S, 12);
-                 std::memcpy(w1 + 3 * i, S + 48, 12);
-                 if (extra) stream_words(extra + 9 * i, S + 12, 9);
-                 codes[i] = k1;
-                 w2[i] = le_f32(S + 76);
-                 w3[i] = le_f32(S + 80);
-                 w4[i] = le_f32(S + 60);
-             }, clear_from(0), ratios_from(0));
+        const auto place = [=](const unsigned char* p) {
+            const int64_t i = le_i32(p) - 1;
+            const int32_t k1 = le_i32(p + 4);
+            const unsigned char* S = p + 8;
+            std::memcpy(w0 + 3 * i, S, 12);
+            std::memcpy(w1 + 3 * i, S + 48, 12);
+            if (extra) stream_words(extra + 9 * i, S + 12, 9);
+            codes[i] = k1;
+            w2[i] = le_f32(S + 76);
+            w3[i] = le_f32(S + 80);
+            w4[i] = le_f32(S + 60);
+        };
+        ok = place_records(r, n1, 92, n1, element, place, clear_from(0), ratios_from(0),
+                           runs(At{92, 4, 8, 56, 84, 88, 68, 20}, place));
         // rubber: number, 16 values (w0, extra, w1, w4 as above); no code, strains or ratios
         ok = ok && place_records(r, nr, 68, nr, element, [=](const unsigned char* p) {
                  const int64_t i = n1 + le_i32(p) - 1;

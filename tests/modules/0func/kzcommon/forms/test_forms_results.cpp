@@ -512,10 +512,10 @@ protected:
     };
 
     // Numbers 1..n: for step 0 shuffled, then n / 500 of them repeated in place of others (read in file
-    // order); for step 1 in reverse (read in parts).
+    // order); for step 1 in reverse (read in parts); for step 2 in order (read in parts, in runs of slots).
     static std::vector<int32_t> numbers(int32_t n, int step, std::mt19937& rng) {
         std::vector<int32_t> v(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) v[i] = step == 0 ? i + 1 : n - i;
+        for (int32_t i = 0; i < n; ++i) v[i] = step == 1 ? n - i : i + 1;
         if (step != 0) return v;
         for (int32_t i = n - 1; i > 0; --i) std::swap(v[i], v[rng() % static_cast<uint32_t>(i + 1)]);
         for (int32_t k = 0; k < n / 500; ++k) v[rng() % n] = v[rng() % n];
@@ -544,14 +544,16 @@ protected:
         KZforms_free_proplimit(&lim);
     }
 
-    // Both steps of the file give their pinned digests, on one thread and on eight.
+    // The three steps of the file give their pinned digests, on one thread and on eight.
     template <class DigestFn>
-    static void expect_pinned(DigestFn digest, const std::string& path, uint64_t step0, uint64_t step1) {
+    static void expect_pinned(DigestFn digest, const std::string& path, uint64_t step0, uint64_t step1,
+                              uint64_t step2) {
         for (const char* threads : {"1", "8"}) {
             SCOPED_TRACE(threads);
             with_threads(threads, [&] {
                 EXPECT_EQ(digest(path, 0), step0);
                 EXPECT_EQ(digest(path, 1), step1);
+                EXPECT_EQ(digest(path, 2), step2);
             });
         }
     }
@@ -601,15 +603,15 @@ protected:
 };
 
 TEST_F(FormsResultsPinned, StressStepsOfBothLayouts) {
-    std::mt19937 rng(1301);
+    std::mt19937 rng(1301), rng_in_order(1303);
     write_prop(kSolids + kRubber, kShells, rng);
     ASSERT_FALSE(HasFatalFailure());
     struct Case {
         int layout;
-        uint64_t step0, step1;
+        uint64_t step0, step1, step2;
     };
-    const Case cases[] = {{1, 8822027649977169221ull, 15799632251716038729ull},
-                          {2, 14229886963856086809ull, 3410719491705541285ull}};
+    const Case cases[] = {{1, 8822027649977169221ull, 15799632251716038729ull, 5785236053382800334ull},
+                          {2, 14229886963856086809ull, 3410719491705541285ull, 2871493210448494938ull}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
         const std::string path = dir.file("r.Bstr");
@@ -620,7 +622,9 @@ TEST_F(FormsResultsPinned, StressStepsOfBothLayouts) {
             if (c.layout == 1) w.i32(5), w.i32(6);
             for (int k = 0; k < 9; ++k) w.i32(c.layout == 1 ? 1 : k + 1);
             const int32_t shell_codes1[] = {-1, 0, 1, 2, 11}, solid_codes1[] = {-1, 0, 1, 11, 111, 3};
-            for (int s = 0; s < 2; ++s) {
+            for (int s = 0; s < 3; ++s) {
+                // the third step from a generator of its own: the first two stay what they were
+                std::mt19937& g = s < 2 ? rng : rng_in_order;
                 const int32_t nsolid1 = c.layout == 1 ? kSolids + kRubber : kSolids;
                 if (c.layout == 1) {
                     const int32_t h[4] = {s, 7 * s, kShells, nsolid1};
@@ -629,51 +633,51 @@ TEST_F(FormsResultsPinned, StressStepsOfBothLayouts) {
                     const int32_t h[6] = {s, 7 * s, kShells, nsolid1, kRubber, 3};
                     w.i32s(h, 6);
                 }
-                for (int32_t e : numbers(kShells, s, rng)) {
+                for (int32_t e : numbers(kShells, s, g)) {
                     w.i32(e);
                     for (int l = 0; l < 3; ++l) {
                         if (c.layout == 1) {
-                            w.i32(shell_codes1[rng() % 5]);
-                            w.i32(shell_codes1[rng() % 5]);
+                            w.i32(shell_codes1[g() % 5]);
+                            w.i32(shell_codes1[g() % 5]);
                         } else {
-                            w.i32(static_cast<int32_t>(rng() % 5) - 1);
+                            w.i32(static_cast<int32_t>(g() % 5) - 1);
                         }
-                        for (int k = 0; k < 9; ++k) w.f32(value(rng));
+                        for (int k = 0; k < 9; ++k) w.f32(value(g));
                     }
                 }
-                for (int32_t e : numbers(nsolid1, s, rng)) {
+                for (int32_t e : numbers(nsolid1, s, g)) {
                     w.i32(e);
                     if (c.layout == 1) {
-                        w.i32(solid_codes1[rng() % 6]);
-                        w.i32(solid_codes1[rng() % 6]);
-                        for (int k = 0; k < 18; ++k) w.f32(value(rng));
+                        w.i32(solid_codes1[g() % 6]);
+                        w.i32(solid_codes1[g() % 6]);
+                        for (int k = 0; k < 18; ++k) w.f32(value(g));
                     } else {
-                        w.i32(static_cast<int32_t>(rng() % 5) - 1);
-                        for (int k = 0; k < 21; ++k) w.f32(value(rng));
+                        w.i32(static_cast<int32_t>(g() % 5) - 1);
+                        for (int k = 0; k < 21; ++k) w.f32(value(g));
                     }
                 }
                 if (c.layout == 2) {
-                    for (int32_t e : numbers(kRubber, s, rng)) {
+                    for (int32_t e : numbers(kRubber, s, g)) {
                         w.i32(e);
-                        for (int k = 0; k < 16; ++k) w.f32(value(rng));
+                        for (int k = 0; k < 16; ++k) w.f32(value(g));
                     }
-                    for (int k = 0; k < 9; ++k) w.f32(value(rng));
+                    for (int k = 0; k < 9; ++k) w.f32(value(g));
                 }
             }
             ASSERT_TRUE(w.ok() && f.commit());
         }
-        expect_pinned(digest_bstr, path, c.step0, c.step1);
+        expect_pinned(digest_bstr, path, c.step0, c.step1, c.step2);
     }
 }
 
 TEST_F(FormsResultsPinned, DisplacementStepsOfBothLayouts) {
-    std::mt19937 rng(1302);
+    std::mt19937 rng(1302), rng_in_order(1304);
     struct Case {
         int layout;
-        uint64_t step0, step1;
+        uint64_t step0, step1, step2;
     };
-    const Case cases[] = {{1, 17820682442075612698ull, 5545710036506538926ull},
-                          {2, 17196432494100558741ull, 4692961052331736413ull}};
+    const Case cases[] = {{1, 17820682442075612698ull, 5545710036506538926ull, 14181107122650717841ull},
+                          {2, 17196432494100558741ull, 4692961052331736413ull, 143718052246667101ull}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
         const std::string path = dir.file("r.Bdsp");
@@ -686,27 +690,29 @@ TEST_F(FormsResultsPinned, DisplacementStepsOfBothLayouts) {
             kz::write_magic(w, c.layout == 1 ? "BDO6.2" : "BDS8.0");
             if (c.layout == 1) w.i32(5), w.i32(6);
             w.i32s(flags, static_cast<size_t>(nflags));
-            for (int s = 0; s < 2; ++s) {
+            for (int s = 0; s < 3; ++s) {
+                // the third step from a generator of its own: the first two stay what they were
+                std::mt19937& g = s < 2 ? rng : rng_in_order;
                 w.i32(s);
                 w.i32(3 * s);
                 w.i32(kPinnedNodes);
                 w.i32s(nl, static_cast<size_t>(nflags - 1));
                 if (c.layout == 1) w.i32(8), w.i32(9);
-                for (int32_t n : numbers(kPinnedNodes, s, rng)) {
+                for (int32_t n : numbers(kPinnedNodes, s, g)) {
                     w.i32(n);
-                    for (int k = 0; k < 3; ++k) w.f32(value(rng));
+                    for (int k = 0; k < 3; ++k) w.f32(value(g));
                 }
                 for (int b = 0; b < nflags - 1; ++b) {
                     if (!flags[1 + b]) continue;
                     for (int32_t i = 0; i < nl[b]; ++i) {
-                        w.i32(1 + static_cast<int32_t>(rng() % (2 * kPinnedNodes)));
-                        for (int k = 0; k < 3; ++k) w.f32(value(rng));
+                        w.i32(1 + static_cast<int32_t>(g() % (2 * kPinnedNodes)));
+                        for (int k = 0; k < 3; ++k) w.f32(value(g));
                     }
                 }
             }
             ASSERT_TRUE(w.ok() && f.commit());
         }
-        expect_pinned(digest_bdsp, path, c.step0, c.step1);
+        expect_pinned(digest_bdsp, path, c.step0, c.step1, c.step2);
     }
 }
 

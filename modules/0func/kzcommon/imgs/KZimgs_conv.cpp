@@ -2,8 +2,13 @@
 #include "KZimgs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kz {
 namespace {
@@ -36,12 +41,69 @@ inline float clampv(float v, float lo, float hi) {
 
 inline int64_t row_bytes(int32_t nx) { return (static_cast<int64_t>(nx) + 7) / 8; }
 
+// Bit k of i reversed (bit 0 becomes bit 7): lane order of a compare mask to the image's bit order.
+constexpr std::array<unsigned char, 256> bit_reversed() {
+    std::array<unsigned char, 256> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned r = 0;
+        for (unsigned k = 0; k < 8; ++k) r |= ((i >> k) & 1u) << (7 - k);
+        t[i] = static_cast<unsigned char>(r);
+    }
+    return t;
+}
+constexpr std::array<unsigned char, 256> kReversed = bit_reversed();
+
+inline unsigned inside(float v, float lo, float hi) { return static_cast<unsigned>(v >= lo) & static_cast<unsigned>(v <= hi); }
+
+#if defined(__SSE2__)
+// Lanes of four values inside [lo, hi] as the low four bits (lane 0 in bit 0); NaN is outside.
+inline unsigned inside4(const float* p, __m128 lo, __m128 hi) {
+    const __m128 v = _mm_loadu_ps(p);
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(v, lo), _mm_cmple_ps(v, hi))));
+}
+#endif
+
 // Packs one row of values into bits, most significant bit first; a partial last byte keeps 0s.
 void pack_row(const float* v, int32_t n, float lo, float hi, unsigned char* out) {
-    const int64_t nb = row_bytes(n);
-    std::memset(out, 0, static_cast<size_t>(nb));
-    for (int32_t x = 0; x < n; ++x)
-        if (v[x] >= lo && v[x] <= hi) out[x >> 3] |= static_cast<unsigned char>(0x80u >> (x & 7));
+    int32_t x = 0;
+#if defined(__SSE2__)
+    const __m128 vlo = _mm_set1_ps(lo), vhi = _mm_set1_ps(hi);
+    for (; x + 8 <= n; x += 8) out[x >> 3] = kReversed[inside4(v + x, vlo, vhi) | inside4(v + x + 4, vlo, vhi) << 4];
+#endif
+    for (; x < n; x += 8) {
+        unsigned m = 0;
+        const int32_t e = std::min(n - x, 8);
+        for (int32_t k = 0; k < e; ++k) m |= inside(v[x + k], lo, hi) << (7 - k);
+        out[x >> 3] = static_cast<unsigned char>(m);
+    }
+}
+
+// Sets bit m of byte i * stride of col for every value i of v inside [lo, hi]; never clears a bit.
+void or_column(const float* v, int64_t n, float lo, float hi, unsigned char m, int64_t stride, unsigned char* col) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    if (stride == 1) {
+        const __m128 vlo = _mm_set1_ps(lo), vhi = _mm_set1_ps(hi);
+        const __m128i vm = _mm_set1_epi8(static_cast<char>(m));
+        auto in4 = [&](const float* p) {
+            const __m128 x = _mm_loadu_ps(p);
+            return _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(x, vlo), _mm_cmple_ps(x, vhi)));
+        };
+        for (; i + 16 <= n; i += 16) {
+            const __m128i w = _mm_packs_epi16(_mm_packs_epi32(in4(v + i), in4(v + i + 4)),
+                                              _mm_packs_epi32(in4(v + i + 8), in4(v + i + 12)));
+            auto* c = reinterpret_cast<__m128i*>(col + i);
+            _mm_storeu_si128(c, _mm_or_si128(_mm_loadu_si128(c), _mm_and_si128(w, vm)));
+        }
+    } else {
+        // bytes far apart: only those of values inside are touched
+        const __m128 vlo = _mm_set1_ps(lo), vhi = _mm_set1_ps(hi);
+        for (; i + 4 <= n; i += 4)
+            for (unsigned k = inside4(v + i, vlo, vhi); k != 0; k &= k - 1)
+                col[(i + __builtin_ctz(k)) * stride] |= m;
+    }
+#endif
+    for (; i < n; ++i) col[i * stride] |= static_cast<unsigned char>(m & (0u - inside(v[i], lo, hi)));
 }
 
 }  // namespace
@@ -104,46 +166,129 @@ void KZimgs_image_s2float_clamp(KimgDims dims, int sign, const int* range, int k
     for (int64_t i = 0; i < n; ++i) dst[i] = kz::clampv(dst[i], lo, hi);
 }
 
+namespace kz {
+namespace {
+
+template <bool Signed>
+inline float cvt(int16_t v) {
+    if constexpr (Signed) return static_cast<float>(v);
+    else return static_cast<float>(static_cast<uint16_t>(v));
+}
+
+// One row of a cut: n values at stride S (1 or s) from row a, or t * (b - a) + a between rows a and b, clamped to
+// [lo, hi] when asked.
+template <bool Signed, bool Clamp, bool Lerp, bool Unit>
+[[gnu::always_inline]] inline void cut_row(const int16_t* __restrict a, const int16_t* __restrict b, int64_t s,
+                                           int64_t n, float t, float lo, float hi, float* __restrict d) {
+    const int64_t st = Unit ? 1 : s;
+    for (int64_t i = 0; i < n; ++i) {
+        const float va = cvt<Signed>(a[i * st]);
+        float val = va;
+        if constexpr (Lerp) val = t * (cvt<Signed>(b[i * st]) - va) + va;
+        if constexpr (Clamp) val = clampv(val, lo, hi);
+        d[i] = val;
+    }
+}
+
+template <bool Signed, bool Clamp>
+[[gnu::always_inline]] inline void cut_row_as(const int16_t* a, const int16_t* b, int64_t s, int64_t n, bool lerp,
+                                              float t, float lo, float hi, float* d) {
+    if (s == 1) {
+        if (lerp) cut_row<Signed, Clamp, true, true>(a, b, 1, n, t, lo, hi, d);
+        else cut_row<Signed, Clamp, false, true>(a, b, 1, n, t, lo, hi, d);
+    } else {
+        if (lerp) cut_row<Signed, Clamp, true, false>(a, b, s, n, t, lo, hi, d);
+        else cut_row<Signed, Clamp, false, false>(a, b, s, n, t, lo, hi, d);
+    }
+}
+
+// A plane cut as rows: row r starts at first + r * step in slice z(r) (fraction f(r) / sub towards the next slice,
+// which is clamped to the volume), n values at stride s.
+struct CutRows {
+    const int16_t* volume;
+    int64_t plane, nz, sub;
+    int64_t rows, n, s;
+    int64_t first, step;     // offset of row 0 in its slice and from one row to the next within a slice
+    int64_t z0, zfix, ffix;  // rows over z from z0 (sub rows a slice), else every row in slice zfix at ffix
+    bool over_z;
+};
+
+template <bool Signed, bool Clamp>
+[[gnu::always_inline]] inline void cut_rows_as(const CutRows& c, float lo, float hi, float* d) {
+    for (int64_t r = 0; r < c.rows; ++r, d += c.n) {
+        const int64_t z = c.over_z ? c.z0 + r / c.sub : c.zfix;
+        const int64_t f = c.over_z ? r % c.sub : c.ffix;
+        const int64_t zn = z + 1 < c.nz ? z + 1 : z;
+        const int16_t* a = c.volume + c.plane * z + c.first + (c.over_z ? 0 : r * c.step);
+        const int16_t* b = a + c.plane * (zn - z);
+        const float t = static_cast<float>(f) / static_cast<float>(c.sub);
+        cut_row_as<Signed, Clamp>(a, b, c.s, c.n, f != 0, t, lo, hi, d);
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void cut_rows(const CutRows& c, bool sign, bool clamp, float lo,
+                                                                  float hi, float* d) {
+    if (sign) {
+        if (clamp) cut_rows_as<true, true>(c, lo, hi, d);
+        else cut_rows_as<true, false>(c, lo, hi, d);
+    } else {
+        if (clamp) cut_rows_as<false, true>(c, lo, hi, d);
+        else cut_rows_as<false, false>(c, lo, hi, d);
+    }
+}
+
+}  // namespace
+}  // namespace kz
+
 void KZimgs_image_s2float_custom(int axis, int position, int sub, int kind, const float* window, KimgDims dims,
                                  const int* box, int sign, const int16_t* volume, const int* range, float* dst) {
     const int64_t nx = dims.nx, ny = dims.ny, nz = dims.nz;
     if (nx < 1 || ny < 1 || nz < 1 || sub < 1 || position < 0) return;
     const int64_t x0 = box[0], y0 = box[1], z0 = box[2], x1 = box[3], y1 = box[4], z1 = box[5];
     if (x0 < 0 || y0 < 0 || z0 < 0 || x1 >= nx || y1 >= ny || z1 >= nz || x1 < x0 || y1 < y0 || z1 < z0) return;
-    const int64_t plane = nx * ny;
-    auto v = [&](int64_t x, int64_t y, int64_t z) { return static_cast<float>(kz::sval(sign, volume[x + nx * y + plane * z])); };
-    // value at (x, y) between slice z and z + 1 at fraction f / sub; the next slice is clamped to the
-    // volume so that the last slice never reads past its end
-    auto interp = [&](int64_t x, int64_t y, int64_t z, int64_t f) {
-        const float a = v(x, y, z);
-        if (f == 0) return a;
-        const int64_t zn = z + 1 < nz ? z + 1 : z;
-        const float t = static_cast<float>(f) / static_cast<float>(sub);
-        return t * (v(x, y, zn) - a) + a;
-    };
+    // value at (x, y) between slice z and z + 1 at fraction f / sub: t * (next - v) + v with t = f / sub, the next
+    // slice clamped to the volume so that the last slice never reads past its end; f = 0 is the slice itself
     float lo = 0, hi = 0;
     const bool clamp = kz::clamp_bounds(kind, window, range, lo, hi);
-    auto put = [&](float* d, float val) { *d = clamp ? kz::clampv(val, lo, hi) : val; };
+    kz::CutRows c{};
+    c.volume = volume;
+    c.plane = nx * ny;
+    c.nz = nz;
+    c.sub = sub;
     const int64_t rows = (z1 - z0) * sub + 1;
     if (axis == 2) {
-        const int64_t z = z0 + position / sub, f = position % sub;
+        const int64_t z = z0 + position / sub;
         if (z > z1) return;
-        float* d = dst;
-        for (int64_t y = y0; y <= y1; ++y)
-            for (int64_t x = x0; x <= x1; ++x) put(d++, interp(x, y, z, f));
+        c.over_z = false;
+        c.zfix = z;
+        c.ffix = position % sub;
+        c.rows = y1 - y0 + 1;
+        c.n = x1 - x0 + 1;
+        c.s = 1;
+        c.first = x0 + nx * y0;
+        c.step = nx;
     } else if (axis == 1) {
         const int64_t y = y0 + position;
         if (y > y1) return;
-        float* d = dst;
-        for (int64_t l = 0; l < rows; ++l)
-            for (int64_t x = x0; x <= x1; ++x) put(d++, interp(x, y, z0 + l / sub, l % sub));
+        c.over_z = true;
+        c.z0 = z0;
+        c.rows = rows;
+        c.n = x1 - x0 + 1;
+        c.s = 1;
+        c.first = x0 + nx * y;
     } else if (axis == 0) {
         const int64_t x = x0 + position;
         if (x > x1) return;
-        float* d = dst;
-        for (int64_t l = 0; l < rows; ++l)
-            for (int64_t y = y0; y <= y1; ++y) put(d++, interp(x, y, z0 + l / sub, l % sub));
+        c.over_z = true;
+        c.z0 = z0;
+        c.rows = rows;
+        c.n = y1 - y0 + 1;
+        c.s = nx;
+        c.first = x + nx * y0;
+    } else {
+        return;
     }
+    kz::cut_rows(c, sign != 0, clamp, lo, hi, dst);
 }
 
 void KZimgs_image_f2char(KimgDims dims, const float* src, int lo, int hi, unsigned char* dst) {
@@ -209,11 +354,7 @@ void KZimgs_image_f2bit_volume_custom(KimgDims dims, int axis, int position, con
     } else if (axis == 0) {
         if (position >= nx) return;
         const unsigned char m = static_cast<unsigned char>(0x80u >> (position & 7));
-        for (int64_t z = 0; z < nz; ++z)
-            for (int64_t y = 0; y < ny; ++y) {
-                const float v = image[y + ny * z];
-                if (v >= flo && v <= fhi) bits[position / 8 + rb * (y + ny * z)] |= m;
-            }
+        kz::or_column(image, ny * nz, flo, fhi, m, rb, bits + position / 8);
     }
 }
 

@@ -24,6 +24,44 @@ void each_inner(KimgDims d, int m, float* dst, F f) {
         for (int64_t x = m; x < nx - m; ++x) f(x, y, y * nx + x);
 }
 
+// The 3 x 3 Laplacians row by row, each output written once (the border rows and columns 0): type 1 the four
+// edge neighbours summed left, right, above, below, minus 4 times the centre; type 2 the eight neighbours in
+// row-major order minus 8 times the centre; the difference taken in double.
+template <bool Eight>
+[[gnu::always_inline]] inline void laplace_rows(int64_t nx, int64_t ny, const float* __restrict src,
+                                                float* __restrict dst) {
+    std::memset(dst, 0, static_cast<size_t>(nx) * sizeof(float));
+    std::memset(dst + (ny - 1) * nx, 0, static_cast<size_t>(nx) * sizeof(float));
+    for (int64_t y = 1; y + 1 < ny; ++y) {
+        const float* __restrict u = src + (y - 1) * nx;
+        const float* __restrict c = src + y * nx;
+        const float* __restrict w = src + (y + 1) * nx;
+        float* __restrict d = dst + y * nx;
+        d[0] = 0.0f;
+        d[nx - 1] = 0.0f;
+        for (int64_t x = 1; x + 1 < nx; ++x) {
+            if constexpr (Eight) {
+                const float s = u[x - 1] + u[x] + u[x + 1] + c[x - 1] + c[x + 1] + w[x - 1] + w[x] + w[x + 1];
+                d[x] = static_cast<float>(static_cast<double>(s) - 8.0 * c[x]);
+            } else {
+                const float s = c[x - 1] + c[x + 1] + u[x] + w[x];
+                d[x] = static_cast<float>(static_cast<double>(s) - 4.0 * c[x]);
+            }
+        }
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void laplace_3x3(KimgDims d, bool eight, const float* src,
+                                                                     float* dst) {
+    const int64_t nx = d.nx, ny = d.ny;
+    if (nx < 3 || ny < 3) {
+        std::memset(dst, 0, static_cast<size_t>(nx * ny) * sizeof(float));
+        return;
+    }
+    if (eight) laplace_rows<true>(nx, ny, src, dst);
+    else laplace_rows<false>(nx, ny, src, dst);
+}
+
 }  // namespace
 }  // namespace kz
 
@@ -69,17 +107,8 @@ void KZimgs_image_edge_laplace(KimgDims dims, int type, const float* src, float*
     const int64_t nx = dims.nx;
     const int64_t n = kz::npix(dims);
     if (n == 0) return;
-    if (type == 1) {
-        kz::each_inner(dims, 1, dst, [&](int64_t, int64_t, int64_t i) {
-            const float s = src[i - 1] + src[i + 1] + src[i - nx] + src[i + nx];
-            dst[i] = static_cast<float>(static_cast<double>(s) - 4.0 * src[i]);
-        });
-    } else if (type == 2) {
-        kz::each_inner(dims, 1, dst, [&](int64_t, int64_t, int64_t i) {
-            const float s = src[i - nx - 1] + src[i - nx] + src[i - nx + 1] + src[i - 1] + src[i + 1] + src[i + nx - 1] +
-                            src[i + nx] + src[i + nx + 1];
-            dst[i] = static_cast<float>(static_cast<double>(s) - 8.0 * src[i]);
-        });
+    if (type == 1 || type == 2) {
+        kz::laplace_3x3(dims, type == 2, src, dst);
     } else if (type == 3 || type == 4) {
         // 9 x 9 window as 3 x 3 blocks; type 3 takes the four edge-adjacent blocks, type 4 all eight
         const double wc = type == 3 ? 4.0 : 8.0;

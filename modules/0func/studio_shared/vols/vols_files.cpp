@@ -179,15 +179,18 @@ int KZvols_files_roibit_merge_read(const char* path1, const char* path2, const c
     for (int32_t k = 0; k < bnz; ++k) {
         for (int i = 0; i < 3; ++i)
             if (!in[i].bytes(planes[i].data(), plane)) return -1;
-        for (std::size_t b = 0; b < plane; ++b) {
-            unsigned char r = 0;
-            for (int l = 0; l < 8; ++l) {
-                const unsigned char m = static_cast<unsigned char>(0x80u >> l);
-                const int n = ((planes[0][b] & m) != 0) + ((planes[1][b] & m) != 0) + ((planes[2][b] & m) != 0);
-                if (n >= vote) r |= m;
-            }
-            result[b] = r;
-        }
+        // a bit is set where at least vote of the three files set it: any, the majority, all
+        const unsigned char* a = planes[0].data();
+        const unsigned char* b = planes[1].data();
+        const unsigned char* c = planes[2].data();
+        unsigned char* r = result.data();
+        if (vote == 1)
+            for (std::size_t i = 0; i < plane; ++i) r[i] = static_cast<unsigned char>(a[i] | b[i] | c[i]);
+        else if (vote == 2)
+            for (std::size_t i = 0; i < plane; ++i)
+                r[i] = static_cast<unsigned char>((a[i] & b[i]) | (c[i] & (a[i] | b[i])));
+        else
+            for (std::size_t i = 0; i < plane; ++i) r[i] = static_cast<unsigned char>(a[i] & b[i] & c[i]);
         std::memcpy(buf + static_cast<std::size_t>(k) * plane, result.data(), plane);
         if (!w.bytes(result.data(), plane)) return -1;
         if (k % 5 == 0) kz::vols::status(static_cast<int>(int64_t{k} * 100 / bnz));

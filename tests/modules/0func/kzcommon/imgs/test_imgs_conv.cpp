@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -175,6 +178,123 @@ TEST(ImgsConv, ResizingAndPixelClasses) {
     EXPECT_EQ(cls, 2);
     EXPECT_EQ(parts[0], 1);
     EXPECT_EQ(parts[1], 3);
+}
+
+// Reference of the plane cut: every value on its own from the formula.
+float cut_value(const std::vector<int16_t>& vol, int nx, int ny, int nz, int sign, int x, int y, int z, int f, int sub) {
+    auto v = [&](int xx, int yy, int zz) {
+        const int16_t s = vol[static_cast<size_t>(xx + nx * (yy + ny * zz))];
+        return sign ? static_cast<float>(s) : static_cast<float>(static_cast<uint16_t>(s));
+    };
+    const float a = v(x, y, z);
+    if (f == 0) return a;
+    const int zn = z + 1 < nz ? z + 1 : z;
+    const float t = static_cast<float>(f) / static_cast<float>(sub);
+    return t * (v(x, y, zn) - a) + a;
+}
+
+// The cut of every axis, position and subdivision, signed and unsigned, with and without clamps, on boxes one
+// value wide and widths around the vector widths, against the value-by-value reference.
+TEST(ImgsConv, PlaneCutsMatchTheFormulaOnAwkwardSizes) {
+    struct Case {
+        int nx, ny, nz;
+        int box[6];
+    } const cases[] = {{1, 1, 1, {0, 0, 0, 0, 0, 0}},    {1, 3, 4, {0, 0, 0, 0, 2, 3}},  {17, 3, 4, {0, 0, 0, 16, 2, 3}},
+                       {19, 5, 3, {2, 1, 1, 18, 4, 2}}, {9, 9, 2, {4, 0, 0, 4, 8, 1}},  {33, 2, 3, {1, 1, 0, 31, 1, 2}}};
+    const float win2[2] = {300.0f, -200.0f}, win1[2] = {10.0f, 60.0f};
+    const int range[2] = {-1000, 3000};
+    for (const Case& c : cases) {
+        std::vector<int16_t> vol(static_cast<size_t>(c.nx) * c.ny * c.nz);
+        uint32_t r = 7u + static_cast<uint32_t>(c.nx);
+        for (auto& v : vol) v = static_cast<int16_t>((r = r * 1664525u + 1013904223u) >> 16);
+        vol[0] = -32768;
+        vol.back() = 32767;
+        const int x0 = c.box[0], y0 = c.box[1], z0 = c.box[2], x1 = c.box[3], y1 = c.box[4], z1 = c.box[5];
+        for (int sub = 1; sub <= 3; ++sub)
+            for (int sign = 0; sign <= 1; ++sign)
+                for (int kind = 0; kind <= 2; ++kind) {
+                    const float* win = kind == 1 ? win1 : win2;
+                    float lo = std::min(win[0], win[1]), hi = std::max(win[0], win[1]);
+                    if (kind == 1) {
+                        const double span = static_cast<double>(static_cast<float>(range[1]) - static_cast<float>(range[0]));
+                        lo = static_cast<float>(lo * 0.01 * span + range[0]);
+                        hi = static_cast<float>(hi * 0.01 * span + range[0]);
+                    }
+                    auto put = [&](float v) { return kind == 0 ? v : v < lo ? lo : v > hi ? hi : v; };
+                    const int rows = (z1 - z0) * sub + 1;
+                    for (int axis = 0; axis <= 2; ++axis) {
+                        // along z also the fractions past the last slice of the box (the next slice clamped to the volume)
+                        const int planes = axis == 2 ? (z1 - z0 + 1) * sub : axis == 1 ? y1 - y0 + 1 : x1 - x0 + 1;
+                        for (int p = 0; p < planes; ++p) {
+                            std::vector<float> want, got;
+                            if (axis == 2) {
+                                for (int y = y0; y <= y1; ++y)
+                                    for (int x = x0; x <= x1; ++x)
+                                        want.push_back(put(cut_value(vol, c.nx, c.ny, c.nz, sign, x, y, z0 + p / sub, p % sub, sub)));
+                            } else {
+                                for (int l = 0; l < rows; ++l)
+                                    for (int u = axis == 1 ? x0 : y0; u <= (axis == 1 ? x1 : y1); ++u)
+                                        want.push_back(put(axis == 1 ? cut_value(vol, c.nx, c.ny, c.nz, sign, u, y0 + p, z0 + l / sub, l % sub, sub)
+                                                                     : cut_value(vol, c.nx, c.ny, c.nz, sign, x0 + p, u, z0 + l / sub, l % sub, sub)));
+                            }
+                            got.assign(want.size() + 1, -7.0f);
+                            KZimgs_image_s2float_custom(axis, p, sub, kind, win, KimgDims{c.nx, c.ny, c.nz}, c.box, sign,
+                                                        vol.data(), range, got.data());
+                            EXPECT_EQ(got.back(), -7.0f) << "wrote past the plane";
+                            got.pop_back();
+                            ASSERT_EQ(got, want) << c.nx << "x" << c.ny << "x" << c.nz << " axis " << axis << " plane " << p
+                                                 << " sub " << sub << " sign " << sign << " kind " << kind;
+                        }
+                    }
+                }
+    }
+}
+
+// The threshold into bits against the bit-by-bit formula: row widths around a byte and the vector widths, values
+// exactly at the bounds, one step outside them, NaN and infinities; axis 0 only sets bits, axes 1 and 2 write
+// their rows whole and nothing else.
+TEST(ImgsConv, BitThresholdMatchesTheFormulaOnAwkwardSizes) {
+    const int lo = -3, hi = 400;
+    const float flo = static_cast<float>(lo), fhi = static_cast<float>(hi);
+    const float special[] = {flo, fhi, std::nextafter(flo, -1e9f), std::nextafter(fhi, 1e9f), std::nanf(""),
+                             -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), 0.0f};
+    const KimgDims dims[] = {{1, 1, 1}, {1, 5, 7}, {7, 3, 2}, {8, 5, 7}, {8, 1, 16}, {9, 4, 3}, {16, 2, 2}, {17, 3, 5}, {33, 2, 9}};
+    for (const KimgDims& d : dims) {
+        const int rb = (d.nx + 7) / 8;
+        const size_t nbits = static_cast<size_t>(rb) * d.ny * d.nz;
+        for (int axis = 0; axis <= 2; ++axis) {
+            const int w = axis == 0 ? d.ny : d.nx, h = axis == 2 ? d.ny : d.nz;
+            const int planes = axis == 0 ? d.nx : axis == 1 ? d.ny : d.nz;
+            uint32_t r = 11u + static_cast<uint32_t>(axis * 100 + d.nx);
+            std::vector<float> img(static_cast<size_t>(w) * h);
+            std::vector<unsigned char> bits(nbits);
+            for (auto& b : bits) b = static_cast<unsigned char>((r = r * 1664525u + 1013904223u) >> 24);
+            std::vector<unsigned char> want = bits;
+            for (int p = 0; p < planes; ++p) {
+                for (size_t i = 0; i < img.size(); ++i) {
+                    r = r * 1664525u + 1013904223u;
+                    img[i] = (r >> 28) < 6 ? special[(r >> 8) % 8] : static_cast<float>(static_cast<int>(r >> 20) - 2000);
+                }
+                for (int j = 0; j < h; ++j)
+                    for (int i = 0; i < w; ++i) {
+                        const float v = img[static_cast<size_t>(i + w * j)];
+                        const bool in = v >= flo && v <= fhi;
+                        const int x = axis == 0 ? p : i, y = axis == 0 ? i : axis == 1 ? p : j, z = axis == 2 ? p : j;
+                        unsigned char& b = want[static_cast<size_t>(x / 8 + rb * (y + d.ny * z))];
+                        const unsigned char m = static_cast<unsigned char>(0x80u >> (x % 8));
+                        if (in) b |= m;
+                        else if (axis != 0) b &= static_cast<unsigned char>(~m);
+                    }
+                if (axis != 0 && d.nx % 8 != 0)  // a partial last byte keeps 0s
+                    for (int j = 0; j < h; ++j) {
+                        const int y = axis == 1 ? p : j, z = axis == 2 ? p : j;
+                        want[static_cast<size_t>(rb - 1 + rb * (y + d.ny * z))] &= static_cast<unsigned char>(0xFF00u >> (d.nx % 8));
+                    }
+                KZimgs_image_f2bit_volume_custom(d, axis, p, img.data(), lo, hi, bits.data());
+                ASSERT_EQ(bits, want) << d.nx << "x" << d.ny << "x" << d.nz << " axis " << axis << " plane " << p;
+            }
+        }
+    }
 }
 
 }  // namespace

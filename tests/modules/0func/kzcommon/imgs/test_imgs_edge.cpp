@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -155,6 +158,48 @@ TEST(ImgsEdge, ClusteringAndDiscMean) {
     for (int i = 0; i < 25; ++i) ramp[i] = static_cast<float>(i);
     KZimgs_image_circleval(KimgDims{5, 5, 0}, ramp.data(), 2, 2, 1, &mean);
     EXPECT_DOUBLE_EQ(mean, (12.0 + 12 + 7 + 11 + 13 + 17) / 6.0);
+}
+
+// The 3 x 3 Laplacians against the pixel-by-pixel formula on planes one pixel wide or high, widths around the
+// vector widths, values near the float limit (where only the double difference stays finite), infinities and NaN
+// (NaN compared as NaN); every pixel outside the margin is 0.
+TEST(ImgsEdge, LaplaceMatchesTheFormulaOnAwkwardSizes) {
+    const int sizes[][2] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 3}, {4, 3}, {9, 4}, {17, 5}, {33, 3}, {3, 20}};
+    for (const auto& sz : sizes) {
+        const int nx = sz[0], ny = sz[1], n = nx * ny;
+        std::vector<float> src(static_cast<size_t>(n));
+        uint32_t r = 3u + static_cast<uint32_t>(nx * 31 + ny);
+        for (auto& v : src) {
+            r = r * 1664525u + 1013904223u;
+            const unsigned k = r >> 28;
+            v = k == 0 ? 1e38f : k == 1 ? -3e38f : k == 2 ? std::numeric_limits<float>::infinity()
+                : k == 3 && (r & 0xF00) == 0 ? std::nanf("") : static_cast<float>(static_cast<int>(r >> 12) - 500000) * 0.37f;
+        }
+        for (int type = 1; type <= 2; ++type) {
+            std::vector<float> want(static_cast<size_t>(n), 0.0f), got(static_cast<size_t>(n), -9.0f);
+            for (int y = 1; y + 1 < ny; ++y)
+                for (int x = 1; x + 1 < nx; ++x) {
+                    const int i = x + nx * y;
+                    float s;
+                    double c;
+                    if (type == 1) {
+                        s = src[i - 1] + src[i + 1] + src[i - nx] + src[i + nx];
+                        c = 4.0 * src[i];
+                    } else {
+                        s = src[i - nx - 1] + src[i - nx] + src[i - nx + 1] + src[i - 1] + src[i + 1] + src[i + nx - 1] +
+                            src[i + nx] + src[i + nx + 1];
+                        c = 8.0 * src[i];
+                    }
+                    want[i] = static_cast<float>(static_cast<double>(s) - c);
+                }
+            KZimgs_image_edge_laplace(KimgDims{nx, ny, 0}, type, src.data(), got.data());
+            for (int i = 0; i < n; ++i) {
+                if (std::isnan(want[i])) EXPECT_TRUE(std::isnan(got[i])) << nx << "x" << ny << " type " << type << " at " << i;
+                else EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(float)), 0)
+                         << nx << "x" << ny << " type " << type << " at " << i << ": " << got[i] << " want " << want[i];
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -176,6 +176,35 @@ TEST(VolsFiles, MergeVotes) {
     EXPECT_FALSE(std::filesystem::exists(po));
 }
 
+// Every vote on every combination of the three files' bits (random volumes, each bit position meeting all eight
+// combinations), against the count of the bits set.
+TEST(VolsFiles, MergeVotesMatchTheCountOfEveryBit) {
+    kz_test::TempDir d;
+    BitVol v[3] = {BitVol(37, 5, 4), BitVol(37, 5, 4), BitVol(37, 5, 4)};
+    uint32_t r = 99;
+    for (auto& b : v)
+        for (auto& c : b.bits) c = static_cast<unsigned char>((r = r * 1664525u + 1013904223u) >> 24);
+    const std::string p[3] = {d.file("a.xyz"), d.file("b.xyz"), d.file("c.xyz")}, po = d.file("o.xyz");
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(v[i].write(p[i]), 1);
+    std::vector<unsigned char> buf(v[0].bits.size());
+    for (int mode = 0; mode <= 2; ++mode) {
+        std::vector<unsigned char> want(buf.size(), 0);
+        for (size_t b = 0; b < want.size(); ++b)
+            for (int l = 0; l < 8; ++l) {
+                const unsigned m = 0x80u >> l;
+                const int n = ((v[0].bits[b] & m) != 0) + ((v[1].bits[b] & m) != 0) + ((v[2].bits[b] & m) != 0);
+                if (n >= mode + 1) want[b] = static_cast<unsigned char>(want[b] | m);
+            }
+        ASSERT_EQ(KZvols_files_roibit_merge_read(p[0].c_str(), p[1].c_str(), p[2].c_str(), mode, po.c_str(), buf.data(),
+                                                 static_cast<int64_t>(buf.size())),
+                  1);
+        EXPECT_EQ(buf, want) << "mode " << mode;
+        ReadBack rb(po);
+        ASSERT_EQ(rb.rc, 1);
+        EXPECT_EQ(std::vector<unsigned char>(rb.bits, rb.bits + want.size()), want) << "mode " << mode;
+    }
+}
+
 TEST(VolsFiles, ByteFileRoundTripAndPlaneAccess) {
     kz_test::TempDir d;
     BitVol v(11, 4, 5);

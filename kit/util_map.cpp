@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "arr.h"
 #include "cell_types.h"
@@ -370,6 +371,32 @@ inline bool again(const Conn* cell, int i) {
     return seen;
 }
 
+// A cell's node numbers at a glance: the smallest, the largest and how many of them are not repeats of an earlier
+// one. NPC is the number of nodes per cell where it is known when compiled (the loops then unrolled), else 0.
+template <int NPC, class Conn>
+inline int glance(const Conn* cell, int npc, int64_t& lo, int64_t& hi) {
+    const int m = NPC > 0 ? NPC : npc;
+    lo = hi = static_cast<int64_t>(cell[0]);
+    int distinct = 1;
+    for (int i = 1; i < m; ++i) {
+        const int64_t v = static_cast<int64_t>(cell[i]);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        int seen = 0;
+        for (int j = 0; j < i; ++j) seen |= cell[j] == cell[i];
+        distinct += 1 - seen;
+    }
+    return distinct;
+}
+
+// f(std::integral_constant<int, NPC>) for the nodes per cell: tetrahedra and triangles unrolled, the rest not.
+template <class F>
+inline void with_npc(int npc, F&& f) {
+    if (npc == 4) f(std::integral_constant<int, 4>{});
+    else if (npc == 3) f(std::integral_constant<int, 3>{});
+    else f(std::integral_constant<int, 0>{});
+}
+
 // The mean of each node's cells, one thread: the cells' values added to their nodes in cell order. Conn is the
 // width of the set's node numbers (conn or conn32).
 template <class Conn>
@@ -420,16 +447,42 @@ void cell_to_node_gather(const CellSet& cs, const Conn* conn, int64_t n, int dty
         // (rows of a part's own: the parts' rows side by side would share cache lines)
         std::vector<int64_t> num(static_cast<size_t>(nblocks), 0), from(static_cast<size_t>(nblocks), -1),
             to(static_cast<size_t>(nblocks), -1);
-        for (int64_t c = begin; c < end; ++c) {
-            const Conn* cell = conn + c * npc;
-            for (int i = 0; i < npc; ++i) {
-                if (again(cell, i)) continue;
-                const size_t b = static_cast<size_t>(static_cast<int64_t>(cell[i]) >> shift);
-                ++num[b];
+        // neighbouring entries mostly fall in one block: the block's count and last cell stay in registers while
+        // they do, and go to its row when another block comes (a count added in memory entry by entry would
+        // wait for its previous add every time)
+        size_t cur = static_cast<size_t>(nblocks);
+        int64_t cur_n = 0, cur_last = -1;
+        auto flush = [&]() {
+            if (cur == static_cast<size_t>(nblocks)) return;
+            num[cur] += cur_n;
+            to[cur] = cur_last;
+        };
+        auto note = [&](size_t b, int64_t c, int entries) {
+            if (b != cur) {
+                flush();
+                cur = b;
+                cur_n = 0;
                 if (from[b] < 0) from[b] = c;
-                to[b] = c;
             }
-        }
+            cur_n += entries;
+            cur_last = c;
+        };
+        const int sh = shift;
+        with_npc(npc, [&](auto known) {
+            for (int64_t c = begin; c < end; ++c) {
+                const Conn* cell = conn + c * npc;
+                int64_t lo = 0, hi = 0;
+                const int distinct = glance<decltype(known)::value>(cell, npc, lo, hi);
+                // a cell within one block (most are) at once, another node by node
+                if ((lo >> sh) == (hi >> sh)) {
+                    note(static_cast<size_t>(lo >> sh), c, distinct);
+                    continue;
+                }
+                for (int i = 0; i < npc; ++i)
+                    if (!again(cell, i)) note(static_cast<size_t>(static_cast<int64_t>(cell[i]) >> sh), c, 1);
+            }
+        });
+        flush();
         const size_t row = static_cast<size_t>(p) * static_cast<size_t>(nblocks);
         std::copy(num.begin(), num.end(), count.begin() + row);
         std::copy(from.begin(), from.end(), first.begin() + row);
@@ -479,13 +532,24 @@ void cell_to_node_gather(const CellSet& cs, const Conn* conn, int64_t n, int dty
                 for (int p = 0; p < parts; ++p) {
                     const size_t k = static_cast<size_t>(p) * static_cast<size_t>(nblocks) + static_cast<size_t>(b);
                     if (count[k] == 0) continue;
-                    for (int64_t c = first[k]; c <= last[k]; ++c) {
-                        const Conn* cell = conn + c * npc;
-                        for (int i = 0; i < npc; ++i) {
-                            const int64_t node = static_cast<int64_t>(cell[i]);
-                            if ((node >> shift) == b && !again(cell, i)) add(c, node - (b << shift));
+                    const int64_t base = b << shift;
+                    with_npc(npc, [&](auto known) {
+                        constexpr int NPC = decltype(known)::value;
+                        const int m = NPC > 0 ? NPC : npc;
+                        for (int64_t c = first[k]; c <= last[k]; ++c) {
+                            const Conn* cell = conn + c * npc;
+                            int64_t lo = 0, hi = 0;
+                            // a cell of distinct nodes all in the block (most are) without a test a node
+                            if (glance<NPC>(cell, npc, lo, hi) == m && (lo >> shift) == b && (hi >> shift) == b) {
+                                for (int i = 0; i < m; ++i) add(c, static_cast<int64_t>(cell[i]) - base);
+                                continue;
+                            }
+                            for (int i = 0; i < m; ++i) {
+                                const int64_t node = static_cast<int64_t>(cell[i]);
+                                if ((node >> shift) == b && !again(cell, i)) add(c, node - base);
+                            }
                         }
-                    }
+                    });
                 }
             });
         });

@@ -767,17 +767,20 @@ TEST(UtilCellToNode, SameMeansOnAnyThreadCountAndEitherConnectivityWidth) {
         std::vector<int32_t> conn32(conn.begin(), conn.end());
         CellSet cs{kTet, 4, tm.ncells, conn.data()};
         CellSet cs32{kTet, 4, tm.ncells, nullptr, conn32.data()};
-        std::vector<std::vector<double>> results;
-        for (const CellSet* set : {&cs, &cs32}) {
-            const Mesh mesh{tm.nnodes + 3, 3, nullptr, set, 1};
-            for (const char* threads : {"1", "3", "8"}) {
-                kz_test::ThreadSetting setting(threads);
-                results.emplace_back(static_cast<size_t>(mesh.nnodes) * 2, -7.0);
-                ASSERT_TRUE(cell_to_node(mesh, 0, 5, 2, cells.data(), results.back().data()));
+        for (const int veclen : {1, 2}) {  // (one value a cell goes its own way)
+            SCOPED_TRACE(veclen);
+            std::vector<std::vector<double>> results;
+            for (const CellSet* set : {&cs, &cs32}) {
+                const Mesh mesh{tm.nnodes + 3, 3, nullptr, set, 1};
+                for (const char* threads : {"1", "3", "8"}) {
+                    kz_test::ThreadSetting setting(threads);
+                    results.emplace_back(static_cast<size_t>(mesh.nnodes) * veclen, -7.0);
+                    ASSERT_TRUE(cell_to_node(mesh, 0, 5, veclen, cells.data(), results.back().data()));
+                }
             }
+            for (size_t k = 1; k < results.size(); ++k) EXPECT_EQ(results[k], results[0]) << k;
+            EXPECT_EQ(results[0].back(), -7.0);
         }
-        for (size_t k = 1; k < results.size(); ++k) EXPECT_EQ(results[k], results[0]) << k;
-        EXPECT_EQ(results[0].back(), -7.0);
     }
     std::vector<int32_t> conn32(tm.conn.begin(), tm.conn.end());
     CellSet cs32{kTet, 4, tm.ncells, nullptr, conn32.data()};

@@ -21,6 +21,28 @@ namespace kz::tools {
 
 namespace {
 
+// A linear tetrahedron's shape-function gradients (g[i], node i of t) and its volume: the edges from node 0 are the
+// rows of J, the gradients of nodes 1-3 the columns of J's inverse (each the cross product of the other two rows
+// over the determinant), node 0's minus their sum.
+double tet_gradients(const KdeckModel& m, const int32_t* t, double g[4][3]) {
+    auto at = [&](int32_t n, int k) { return static_cast<double>(m.coords[3 * static_cast<size_t>(n) + k]); };
+    double j[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) j[r][k] = at(t[r + 1], k) - at(t[0], k);
+    const double det = j[0][0] * (j[1][1] * j[2][2] - j[1][2] * j[2][1]) -
+                       j[0][1] * (j[1][0] * j[2][2] - j[1][2] * j[2][0]) +
+                       j[0][2] * (j[1][0] * j[2][1] - j[1][1] * j[2][0]);
+    for (int i = 0; i < 3; ++i) {
+        const double* a = j[(i + 1) % 3];
+        const double* b = j[(i + 2) % 3];
+        g[i + 1][0] = (a[1] * b[2] - a[2] * b[1]) / det;
+        g[i + 1][1] = (a[2] * b[0] - a[0] * b[2]) / det;
+        g[i + 1][2] = (a[0] * b[1] - a[1] * b[0]) / det;
+    }
+    for (int k = 0; k < 3; ++k) g[0][k] = -(g[1][k] + g[2][k] + g[3][k]);
+    return std::fabs(det) / 6;
+}
+
 // One step's printed blocks.
 struct StepData {
     std::vector<double> u;                  // 3 per node
@@ -238,28 +260,11 @@ void whole_constraint_forces(const KdeckModel& m, StepData& d) {
         if (entry[node] < 0) return;
         for (int k = 0; k < 3; ++k) d.rf[3 * entry[node] + k] += f[k];
     };
-    auto at = [&](int32_t n, int k) { return static_cast<double>(m.coords[3 * static_cast<size_t>(n) + k]); };
     for (size_t e = 0; e < m.solids.size() / 4; ++e) {
         const int32_t* t = &m.solids[4 * e];
         if (entry[t[0]] < 0 && entry[t[1]] < 0 && entry[t[2]] < 0 && entry[t[3]] < 0) continue;
-        // the edges from node 0 as the rows of J; the gradients of nodes 1-3 are the columns of J's inverse
-        double j[3][3];
-        for (int r = 0; r < 3; ++r)
-            for (int k = 0; k < 3; ++k) j[r][k] = at(t[r + 1], k) - at(t[0], k);
-        const double det = j[0][0] * (j[1][1] * j[2][2] - j[1][2] * j[2][1]) -
-                           j[0][1] * (j[1][0] * j[2][2] - j[1][2] * j[2][0]) +
-                           j[0][2] * (j[1][0] * j[2][1] - j[1][1] * j[2][0]);
         double g[4][3];
-        for (int i = 0; i < 3; ++i) {
-            // column i of the inverse: the cross product of the other two rows over the determinant
-            const double* a = j[(i + 1) % 3];
-            const double* b = j[(i + 2) % 3];
-            g[i + 1][0] = (a[1] * b[2] - a[2] * b[1]) / det;
-            g[i + 1][1] = (a[2] * b[0] - a[0] * b[2]) / det;
-            g[i + 1][2] = (a[0] * b[1] - a[1] * b[0]) / det;
-        }
-        for (int k = 0; k < 3; ++k) g[0][k] = -(g[1][k] + g[2][k] + g[3][k]);
-        const double volume = std::fabs(det) / 6;
+        const double volume = tet_gradients(m, t, g);
         const double* s = &d.so_s[6 * e];
         const double full[3][3] = {{s[0], s[3], s[4]}, {s[3], s[1], s[5]}, {s[4], s[5], s[2]}};
         for (int i = 0; i < 4; ++i) {
@@ -287,26 +292,10 @@ Residual solution_residual(const KdeckModel& m, const CcxPlan& plan, size_t step
     // per degree of freedom: the element forces' sum and the sum of their magnitudes
     std::vector<double> r(3 * nnodes, 0.0), size(3 * nnodes, 0.0);
     std::vector<char> in_model(nnodes, 0);
-    auto at = [&](int32_t n, int k) { return static_cast<double>(m.coords[3 * static_cast<size_t>(n) + k]); };
     for (size_t e = 0; e < nsolid; ++e) {
         const int32_t* t = &m.solids[4 * e];
-        double j[3][3];
-        for (int q = 0; q < 3; ++q)
-            for (int k = 0; k < 3; ++k) j[q][k] = at(t[q + 1], k) - at(t[0], k);
-        const double det = j[0][0] * (j[1][1] * j[2][2] - j[1][2] * j[2][1]) -
-                           j[0][1] * (j[1][0] * j[2][2] - j[1][2] * j[2][0]) +
-                           j[0][2] * (j[1][0] * j[2][1] - j[1][1] * j[2][0]);
-        // the shape functions' gradients: of nodes 1-3 the columns of J's inverse, of node 0 minus their sum
         double g[4][3];
-        for (int i = 0; i < 3; ++i) {
-            const double* a = j[(i + 1) % 3];
-            const double* b = j[(i + 2) % 3];
-            g[i + 1][0] = (a[1] * b[2] - a[2] * b[1]) / det;
-            g[i + 1][1] = (a[2] * b[0] - a[0] * b[2]) / det;
-            g[i + 1][2] = (a[0] * b[1] - a[1] * b[0]) / det;
-        }
-        for (int k = 0; k < 3; ++k) g[0][k] = -(g[1][k] + g[2][k] + g[3][k]);
-        const double volume = std::fabs(det) / 6;
+        const double volume = tet_gradients(m, t, g);
         const auto [young, nu] = plan.materials[static_cast<size_t>(plan.solid_material[e])];
         const double lambda = young * nu / ((1 + nu) * (1 - 2 * nu)), mu = young / (2 * (1 + nu));
         double ue[4][3];

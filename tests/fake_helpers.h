@@ -14,9 +14,11 @@ namespace kz_test {
 
 inline std::string fake_tool_path() { return std::string(KZ_FAKES_DIR) + "/fake_tool"; }
 
-// Copies the fake to dir/name and writes its plan; returns the program path.
+// Copies the fake to dir/name and writes its plan; returns the program path. The old copy is unlinked first: a
+// run of it still ending keeps its own file, where writing over it would fail with "Text file busy".
 inline std::string install_fake(const std::string& dir, const std::string& name, const std::string& plan) {
     std::string dst = dir + "/" + name;
+    std::filesystem::remove(dst);
     std::filesystem::copy_file(fake_tool_path(), dst, std::filesystem::copy_options::overwrite_existing);
     std::ofstream(dst + ".plan", std::ios::trunc) << plan;
     std::filesystem::remove(dst + ".args");

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "menus/external/KZexternal.h"
+#include "fake_helpers.h"
 #include "module_fixture.h"
 #include "test_util.h"
 
@@ -30,25 +31,8 @@ inline void wait_file(const std::string& p) {
     ASSERT_TRUE(exists(p)) << p;
 }
 
-// The plan-driven fake copied under a program's name with its plan; returns its path.
-inline std::string install_fake(const std::string& dir, const std::string& name, const std::string& plan) {
-    const std::string dst = dir + "/" + name;
-    fs::remove(dst);  // a copy still ending from an earlier run keeps its own (unlinked) file
-    fs::copy_file(std::string(KZ_FAKES_DIR) + "/fake_tool", dst, fs::copy_options::overwrite_existing);
-    std::ofstream(dst + ".plan", std::ios::trunc) << plan;
-    fs::remove(dst + ".args");
-    return dst;
-}
-
-// True when the process has ended (gone, or a zombie).
-inline bool pid_gone(pid_t pid) {
-    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-    std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
-    std::string s;
-    std::getline(st, s);
-    const size_t p = s.rfind(')');
-    return p != std::string::npos && p + 2 < s.size() && s[p + 2] == 'Z';
-}
+using kz_test::install_fake;
+using kz_test::pid_gone;
 
 }  // namespace outside_test
 

@@ -307,9 +307,7 @@ const char* node_scalar(OMobj_id out, const char* label, KitArray<float>& values
     int type = DTYPE_FLOAT;
     if (!ok(FLDget_node_data_n(out, 0, &type, values.bytes(), &values.n, OM_GET_ARRAY_WR)) || !values.p)
         return "FLDget_node_data";
-    float* const v = values.p;
-    kz::run_parts(kz::parts_for(values.n, xp_long(1) << 15), values.n,
-                  [v](int64_t begin, int64_t end, int) { std::fill(v + begin, v + end, 0.0f); });
+    std::fill(values.p, values.p + values.n, 0.0f);
     if (!ok(FLDset_node_null_flag(out, 0, 0))) return "FLDset_node_null_flag";
     return nullptr;
 }

@@ -471,6 +471,7 @@ void cell_to_node_gather(const CellSet& cs, const Conn* conn, int64_t n, int dty
         with_npc(npc, [&](auto known) {
             for (int64_t c = begin; c < end; ++c) {
                 const Conn* cell = conn + c * npc;
+                __builtin_prefetch(cell + 64 * npc);  // a few lines ahead: the loads are waited on otherwise
                 int64_t lo = 0, hi = 0;
                 const int distinct = glance<decltype(known)::value>(cell, npc, lo, hi);
                 // a cell within one block (most are) at once, another node by node
@@ -619,7 +620,7 @@ bool cell_to_node_of(const CellSet& cs, const Conn* conn, int64_t n, int dtype, 
         });
         if (std::find(bad.begin(), bad.end(), 1) != bad.end()) return false;
     }
-    const int parts = kz::parts_for(cs.ncells, int64_t(1) << 16);
+    const int parts = kz::parts_for(cs.ncells, int64_t(1) << 15);
     if (parts <= 1) cell_to_node_scatter(cs, conn, n, dtype, veclen, cell_values, node_values);
     else if (cs.ncells <= std::numeric_limits<uint32_t>::max())
         cell_to_node_gather<uint32_t>(cs, conn, n, dtype, veclen, cell_values, node_values, parts);

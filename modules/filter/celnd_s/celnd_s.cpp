@@ -265,6 +265,8 @@ int KZfunc_cell2node_solv_incell_getdata(OMobj_id cell_set, int ncells, int comp
         else if (!select_mmx && ncells > 0) lo = hi = data.p[elem];
         float* out = values + at[static_cast<size_t>(p)];
         for (int64_t i = begin; i < end; ++i) {
+            // the values a few lines ahead asked for now: the loop waits on their loads otherwise
+            __builtin_prefetch(data.p + static_cast<size_t>(i + 64) * veclen);
             const float v = data.p[static_cast<size_t>(i) * veclen + elem];
             if (!select_mmx || cell_mask[i]) {
                 lo = std::min(lo, v);

@@ -163,25 +163,43 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
     auto copy_cells = [&](const auto* in, auto* out) {
         kz::run_parts(parts, ncells, [&](int64_t begin, int64_t end, int p) {
             auto* o = out + at[static_cast<size_t>(p)] * npc;
+            using Out = std::remove_pointer_t<decltype(o)>;
             xp_long lo = part_lo[static_cast<size_t>(p)], hi = part_hi[static_cast<size_t>(p)];
             auto take = [&](const auto* c, int64_t count) {
                 for (int64_t k = 0; k < count; ++k) {
                     const xp_long id = c[k];
-                    o[k] = static_cast<std::remove_pointer_t<decltype(o)>>(id);
+                    o[k] = static_cast<Out>(id);
                     lo = std::min(lo, id);
                     hi = std::max(hi, id);
                 }
                 o += count;
             };
+            // a cell of NPC nodes (known when compiled: its copy and range in a few vector steps)
+            auto keyed = [&](auto known) {
+                constexpr int NPC = decltype(known)::value;
+                const int* const key = keys.p;
+                for (int64_t i = begin; i < end; ++i) {
+                    // the lists a few lines ahead asked for now: the loop waits on their loads otherwise
+                    __builtin_prefetch(in + (i + 64) * NPC);
+                    if (!(key[i] & bits)) continue;
+                    const auto* c = in + i * NPC;
+                    for (int k = 0; k < NPC; ++k) {
+                        const xp_long id = c[k];
+                        o[k] = static_cast<Out>(id);
+                        lo = std::min(lo, id);
+                        hi = std::max(hi, id);
+                    }
+                    o += NPC;
+                    cm[i] = 1;
+                }
+            };
             if (nsel == ncells) {
                 take(in + begin * npc, (end - begin) * npc);
                 std::fill(cm + begin, cm + end, 1);
+            } else if (npc == 4) {
+                keyed(std::integral_constant<int, 4>{});
             } else {
-                for (int64_t i = begin; i < end; ++i) {
-                    if (!(keys.p[i] & bits)) continue;
-                    take(in + i * npc, npc);
-                    cm[i] = 1;
-                }
+                keyed(std::integral_constant<int, 3>{});
             }
             part_lo[static_cast<size_t>(p)] = lo;
             part_hi[static_cast<size_t>(p)] = hi;
@@ -301,12 +319,14 @@ const char* average_cells(OMobj_id out, const float* cell_values, int order, flo
     const int r = KZutilmap_cell_to_node(mesh, 0, DTYPE_FLOAT, cell_values, order, node_values, nullptr, nullptr);
     FLDfree_mesh_info(mesh);
     if (r != 1) return "KZutilmap_cell_to_node";
-    for (xp_long i = 0; i < nnodes; ++i) {
-        float v = node_values[i];
-        if (v < lo) v = lo;
-        if (v > hi) v = hi;
-        node_values[i] = v;
-    }
+    kz::run_parts(kz::parts_for(nnodes, xp_long(1) << 15), nnodes, [=](int64_t begin, int64_t end, int) {
+        for (int64_t i = begin; i < end; ++i) {
+            float v = node_values[i];
+            if (v < lo) v = lo;
+            if (v > hi) v = hi;
+            node_values[i] = v;
+        }
+    });
     return nullptr;
 }
 

@@ -181,6 +181,11 @@ TEST_F(Cell2NodeSolv, ShellElementIndexAndSetChoice) {
     ASSERT_EQ(go(), 1) << messages();
     EXPECT_EQ(cell_values("c2n.out"), (std::vector<float>{2, 12}));
     EXPECT_EQ(conn("c2n.out"), (std::vector<int64_t>{0, 1, 4, 1, 2, 5}));
+    // one group of the two: its triangle alone, three node numbers a cell
+    set("c2n.shell_fact", kOther0);
+    ASSERT_EQ(go(), 1) << messages();
+    EXPECT_EQ(cell_values("c2n.out"), (std::vector<float>{12}));
+    EXPECT_EQ(conn("c2n.out"), (std::vector<int64_t>{1, 2, 5}));
 
     // the same index on a vector of 2 values per cell
     cell_data(1, {{"ouryoku", 2, {0, 1, 10, 11}}});

@@ -1,6 +1,7 @@
 // extracter's tools beyond the geometric ones: the points of a point-list file (nearest count or radius per
 // point, one group a point), property or result values (largest, smallest, above, below, inside or outside a
 // range, and the search of the candidates' range), and the inside of a placed closed STL surface.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cmath>
@@ -457,6 +458,8 @@ public:
     }
     int count() const { return n_; }
     int candidates() const { return candidates_; }
+    // The values side by side (one per entry), or null when they are spread.
+    const float* packed_values() const { return stride_ == 1 ? values_ + place_ : nullptr; }
     bool used(int i) const { return (props_[i] & fact_) != 0; }
     float value(int i) const { return values_[static_cast<size_t>(i) * stride_ + place_]; }
     // Entry j's node numbers of the elements numbers[j], at lists[npc * j].
@@ -596,6 +599,84 @@ int gather(int n, bool by_count, const ValueRule& passes, Used used, Value value
     return 1;
 }
 
+using F4 = float __attribute__((vector_size(16)));
+using F4u = float __attribute__((vector_size(16), aligned(4), may_alias));
+using I4 = int32_t __attribute__((vector_size(16)));
+
+// The want largest (largest) or smallest used entries of n, in the order in which the walk of KZcalc_qsortf over
+// all n entries meets them, when that order is the values' own: no value is NaN and the values that decide the
+// pick (the picked ones and the next used one) are all unequal. Else false, and the caller sorts. One pass over the
+// values keeps the best want + 1 used entries met so far in a small buffer, taking an entry only when it beats
+// the worst one kept; packed: the values side by side, tested 16 at a time with no branch. Then the buffer sorted.
+template <bool Largest, class Used, class Value>
+bool pick_distinct(int n, size_t want, Used used, Value value, const float* packed, std::vector<int>& picked) {
+    struct Entry {
+        float v;
+        int i;
+    };
+    const auto better = [](float a, float b) { return Largest ? a > b : a < b; };
+    const auto before = [&](const Entry& a, const Entry& b) { return better(a.v, b.v); };
+    if (n < 1 || want == 0) return true;
+    const size_t keep = std::min(want, static_cast<size_t>(n)) + 1;
+    const size_t cap = std::min(std::max<size_t>(2 * keep, 1024), static_cast<size_t>(n) + 1);
+    std::vector<Entry> buf(cap);
+    size_t c = 0;
+    int i = 0;
+    for (; i < n && c < keep; ++i) {
+        const float v = value(i);
+        if (v != v) return false;
+        if (used(i)) buf[c++] = {v, i};
+    }
+    float worst = 0;
+    auto shrink = [&] {
+        std::nth_element(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(keep - 1),
+                         buf.begin() + static_cast<std::ptrdiff_t>(c), before);
+        c = keep;
+        worst = buf[keep - 1].v;
+    };
+    if (c == keep) {
+        worst = buf[0].v;
+        for (size_t j = 1; j < c; ++j)
+            if (better(worst, buf[j].v)) worst = buf[j].v;
+    }
+    // An entry equal to the worst kept one is not taken: it could only tie with the last of the want + 1.
+    auto take = [&](int k, float v) {
+        if (!better(v, worst) || !used(k)) return;
+        buf[c++] = {v, k};
+        if (c == cap) shrink();
+    };
+    if (c == keep) {
+        constexpr int kBlock = 16;
+        if (packed)
+            for (; i + kBlock <= n; i += kBlock) {
+                const float* x = packed + i;
+                const F4 w = {worst, worst, worst, worst};
+                I4 hit = {0, 0, 0, 0};
+                for (int k = 0; k < kBlock; k += 4) {
+                    const F4 q = *reinterpret_cast<const F4u*>(x + k);
+                    hit |= (Largest ? q > w : q < w) | (q != q);
+                }
+                if ((hit[0] | hit[1] | hit[2] | hit[3]) == 0) continue;
+                for (int k = 0; k < kBlock; ++k) {
+                    if (x[k] != x[k]) return false;
+                    take(i + k, x[k]);
+                }
+            }
+        for (; i < n; ++i) {
+            const float v = value(i);
+            if (v != v) return false;
+            take(i, v);
+        }
+    }
+    std::sort(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(c), before);
+    for (size_t j = 1; j < std::min(c, keep); ++j)
+        if (buf[j].v == buf[j - 1].v) return false;
+    const size_t m = std::min(c, want);
+    picked.resize(m);
+    for (size_t j = 0; j < m; ++j) picked[j] = buf[j].i;
+    return true;
+}
+
 // The entries picked in the order of the sort of keys (order moving with them): the n largest (seqtype 0) or
 // smallest (1) used ones, the order sorted only as far as they reach from its end or its start; for the other
 // rules every entry of the whole order. 1, or -1 when the sort fails.
@@ -615,6 +696,27 @@ int pick(int seqtype, int seqnums, std::vector<float>& keys, std::vector<int>& o
     }
     if (KZcalc_qsortf(keys.data(), order.data(), sorted) != 1) return -1;
     picked = order;
+    return 1;
+}
+
+// The rules by count (seqtype 0 the largest, 1 the smallest): the seqnums used entries of n picked, in the order of
+// the sort of all n values, by pick_distinct where it can tell, else by the sort. 1, or -1 (said) on failure.
+template <class Used, class Value>
+int pick_by_count(int seqtype, int seqnums, int n, Used used, Value value, const float* packed,
+                  std::vector<int>& picked) {
+    const size_t want = seqnums > 0 ? static_cast<size_t>(seqnums) : 0;
+    try {
+        if (seqtype == 0 ? pick_distinct<true>(n, want, used, value, packed, picked)
+                         : pick_distinct<false>(n, want, used, value, packed, picked))
+            return 1;
+    } catch (const std::bad_alloc&) {
+        return fail(X, "memory allocation failure!");
+    }
+    picked.clear();
+    std::vector<int> order;
+    std::vector<float> keys;
+    if (gather(n, true, ValueRule{seqtype, 0, 0, 0}, used, value, order, keys) != 1) return -1;
+    if (pick(seqtype, seqnums, keys, order, used, picked) != 1) return fail(X, "KZcalc_qsortf");
     return 1;
 }
 
@@ -640,16 +742,17 @@ int select_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int 
             case 3: v.passing([a = passes.a](float x) { return x <= a; }, order, keys); break;
             case 4: v.passing([lo = passes.lo, hi = passes.hi](float x) { return (x >= lo) & (x <= hi); }, order, keys); break;
             case 5: v.passing([lo = passes.lo, hi = passes.hi](float x) { return (x < lo) | (x > hi); }, order, keys); break;
-            default:
-                if (gather(v.count(), by_count, passes, used, [&](int i) { return v.value(i); }, order, keys) != 1)
-                    return -1;
+            default:  // the rules by count find their entries below
+                break;
             }
         } catch (const std::bad_alloc&) {
             return fail(X, "memory allocation failure!");
         }
         std::vector<int> picked, lists;
         if (by_count) {
-            if (pick(seqtype, seqnums, keys, order, used, picked) != 1) return fail(X, "KZcalc_qsortf");
+            if (pick_by_count(seqtype, seqnums, v.count(), used, [&](int i) { return v.value(i); }, v.packed_values(),
+                              picked) != 1)
+                return -1;
             v.lists(picked, lists);
         } else {
             // the entries put in value order by their places, then their node lists read in that order (a few
@@ -670,9 +773,14 @@ int select_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int 
     const int r = build(dtype, kind, in, geom, fact, index, plane, code, t);
     if (r != 1 || t.candidates < 1) return r < 0 ? -1 : 1;
     auto used = [&](int i) { return t.flags[i] != 0; };
-    if (gather(t.n, by_count, passes, used, [&](int i) { return t.values[i]; }, order, keys) != 1) return -1;
     std::vector<int> picked;
-    if (pick(seqtype, seqnums, keys, order, used, picked) != 1) return fail(X, "KZcalc_qsortf");
+    if (by_count) {
+        if (pick_by_count(seqtype, seqnums, t.n, used, [&](int i) { return t.values[i]; }, t.values.data(), picked) != 1)
+            return -1;
+    } else {
+        if (gather(t.n, by_count, passes, used, [&](int i) { return t.values[i]; }, order, keys) != 1) return -1;
+        if (pick(seqtype, seqnums, keys, order, used, picked) != 1) return fail(X, "KZcalc_qsortf");
+    }
     const int item = t.nodes ? 2 : kind;
     return write_record(X, out, item, dtype == 1 ? plane : 0, 1, static_cast<int>(picked.size()), picked.data(),
                         nullptr, t.lists.data(), t.candidates);

@@ -3,15 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-float dist2(const float* a, const float* p) {
-    const float dx = p[0] - a[0], dy = p[1] - a[1], dz = p[2] - a[2];
-    return dx * dx + dy * dy + dz * dz;
-}
-
-}  // namespace
-
 int KZnearIndex::cell_of(int axis, float v) const {
     const double c = std::floor((static_cast<double>(v) - lo_[axis]) / size_);
     if (c < 0) return 0;
@@ -20,9 +11,8 @@ int KZnearIndex::cell_of(int axis, float v) const {
 }
 
 bool KZnearIndex::build(int nnodes, const float* coords, const unsigned char* flags) {
-    coords_ = coords;
     start_.clear();
-    nodes_.clear();
+    entries_.clear();
     dim_[0] = dim_[1] = dim_[2] = 0;
     float hi[3] = {0, 0, 0};
     int count = 0;
@@ -42,6 +32,10 @@ bool KZnearIndex::build(int nnodes, const float* coords, const unsigned char* fl
     const double emax = std::max({ext[0], ext[1], ext[2]});
     for (int a = 0; a < 3; ++a) volume *= std::max(ext[a], emax * 1e-3);
     size_ = static_cast<float>(std::max(std::cbrt(volume * 2.0 / count), emax * 1e-4));
+    // Cell boundaries are found in double from lo_ and size_: far more than their rounding at this scale.
+    double scale = size_;
+    for (int a = 0; a < 3; ++a) scale = std::max(scale, std::fabs(static_cast<double>(lo_[a])) + ext[a]);
+    slack_ = scale * 1e-9;
     long cells = 1;
     for (int a = 0; a < 3; ++a) {
         dim_[a] = std::max(1, std::min(1024, static_cast<int>(ext[a] / size_) + 1));
@@ -59,25 +53,46 @@ bool KZnearIndex::build(int nnodes, const float* coords, const unsigned char* fl
             ++start_[static_cast<size_t>(id) + 1];
         }
         for (size_t j = 1; j < start_.size(); ++j) start_[j] += start_[j - 1];
-        nodes_.assign(static_cast<size_t>(count), 0);
+        entries_.resize(static_cast<size_t>(count));
         std::vector<int32_t> fill(start_.begin(), start_.end() - 1);
         k = 0;
         for (int i = 0; i < nnodes; ++i)  // ascending node numbers within each cell
-            if (flags[i]) nodes_[static_cast<size_t>(fill[static_cast<size_t>(cell[static_cast<size_t>(k++)])]++)] = i;
+            if (flags[i]) {
+                const float* c = coords + 3L * i;
+                entries_[static_cast<size_t>(fill[static_cast<size_t>(cell[static_cast<size_t>(k++)])]++)] =
+                    Entry{c[0], c[1], c[2], i};
+            }
     } catch (const std::bad_alloc&) {
         start_.clear();
-        nodes_.clear();
+        entries_.clear();
         return false;
     }
     return true;
 }
 
 int KZnearIndex::nearest(const float* p) const {
-    if (nodes_.empty()) return -1;
+    if (entries_.empty()) return -1;
     int best = -1;
     float bestd = 1e20f;
+    // A cell whose box lies farther than this holds no node that could replace the best or tie with it (the
+    // same margin for float32 rounding as the shells' bound below).
+    double bound = static_cast<double>(bestd) * (1 + 1e-5) + 1e-30;
     const int c0[3] = {cell_of(0, p[0]), cell_of(1, p[1]), cell_of(2, p[2])};
     const int rmax = std::max({dim_[0], dim_[1], dim_[2]});
+    // Squared distance from p to the box of cell c along axis a (0 inside; the outermost cells reach to
+    // infinity, as they hold the nodes clamped into them), less a margin for the rounding of cell boundaries.
+    const double off[3] = {static_cast<double>(p[0]) - lo_[0], static_cast<double>(p[1]) - lo_[1],
+                           static_cast<double>(p[2]) - lo_[2]};
+    const double size = size_, slack = slack_;
+    auto box_gap2 = [&](int a, int c) {
+        double g = 0;
+        if (c > 0) g = static_cast<double>(c) * size - off[a];
+        if (c + 1 < dim_[a]) g = std::max(g, off[a] - static_cast<double>(c + 1) * size);
+        g -= slack;
+        return g > 0 ? g * g : 0.0;
+    };
+    const Entry* entries = entries_.data();
+    const int32_t* start = start_.data();
     for (int r = 0; r <= rmax; ++r) {
         // Every node outside the shells searched so far lies at least this far from p (double, with a margin
         // so that float32 rounding can never hide a nearer node).
@@ -92,22 +107,29 @@ int KZnearIndex::nearest(const float* p) const {
             }
             if (gap > 0 && gap * gap > static_cast<double>(bestd) * (1 + 1e-5) + 1e-30) break;
         }
-        for (int z = c0[2] - r; z <= c0[2] + r; ++z) {
-            if (z < 0 || z >= dim_[2]) continue;
-            for (int y = c0[1] - r; y <= c0[1] + r; ++y) {
-                if (y < 0 || y >= dim_[1]) continue;
+        for (int z = std::max(0, c0[2] - r); z <= std::min(dim_[2] - 1, c0[2] + r); ++z) {
+            const double gz = box_gap2(2, z);
+            if (gz > bound) continue;
+            for (int y = std::max(0, c0[1] - r); y <= std::min(dim_[1] - 1, c0[1] + r); ++y) {
+                const double gzy = gz + box_gap2(1, y);
+                if (gzy > bound) continue;
                 const bool face = z == c0[2] - r || z == c0[2] + r || y == c0[1] - r || y == c0[1] + r;
+                const size_t row = (static_cast<size_t>(z) * dim_[1] + y) * dim_[0];
                 for (int x = c0[0] - r; x <= c0[0] + r; x += (face || r == 0) ? 1 : 2 * r) {
                     if (x < 0 || x >= dim_[0]) continue;
-                    const size_t id = (static_cast<size_t>(z) * dim_[1] + y) * dim_[0] + x;
-                    for (int32_t j = start_[id]; j < start_[id + 1]; ++j) {
-                        const int node = nodes_[static_cast<size_t>(j)];
-                        const float d = dist2(coords_ + 3L * node, p);
-                        if (d < bestd || (d == bestd && best >= 0 && node < best)) {
+                    const int32_t e = start[row + x + 1];
+                    int32_t j = start[row + x];
+                    if (j == e || gzy + box_gap2(0, x) > bound) continue;
+                    for (; j < e; ++j) {
+                        const Entry& q = entries[j];
+                        const float dx = p[0] - q.x, dy = p[1] - q.y, dz = p[2] - q.z;
+                        const float d = dx * dx + dy * dy + dz * dz;
+                        if (d < bestd || (d == bestd && best >= 0 && q.node < best)) {
                             bestd = d;
-                            best = node;
+                            best = q.node;
                         }
                     }
+                    bound = static_cast<double>(bestd) * (1 + 1e-5) + 1e-30;
                 }
             }
         }

@@ -14,11 +14,16 @@ public:
     int nearest(const float* p) const;
 
 private:
+    // A candidate as the grid holds it: its coordinates and node number, the candidates of a cell side by side.
+    struct Entry {
+        float x, y, z;
+        int32_t node;
+    };
     int cell_of(int axis, float v) const;
-    const float* coords_ = nullptr;
     float lo_[3] = {0, 0, 0};
     float size_ = 1;
+    double slack_ = 0;  // a margin for the rounding of cell boundaries, far above it
     int dim_[3] = {0, 0, 0};
-    std::vector<int32_t> start_;  // per cell, offset into nodes_ (dim product + 1)
-    std::vector<int32_t> nodes_;  // candidates grouped by cell, ascending within a cell
+    std::vector<int32_t> start_;  // per cell, offset into entries_ (dim product + 1)
+    std::vector<Entry> entries_;  // candidates grouped by cell, ascending node numbers within a cell
 };

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -232,45 +234,101 @@ TEST_F(ExtracterGrid, NearestCountFollowsTheWholeDistanceSort) {
     }
 }
 
-// The count rules on values with many ties: the largest and smallest used solids in the order of the whole
-// sort of every solid's value (the largest from its end), with the values kept as floats (read in place) and as
-// doubles (read through the value table).
+// The count rules: the largest and smallest used solids in the order of the whole sort of every solid's value (the
+// largest from its end), with the values kept as floats (read in place) and as doubles (read through the value
+// table); on values with many ties, distinct values scattered, rising and falling (every value beats the ones
+// kept so far), ties among the unused solids only, a tie at the 30th place of each rule or just beyond it,
+// signed zeros, and a NaN.
 TEST_F(ExtracterGrid, CountRulesFollowTheWholeValueSort) {
-    std::vector<float> values(kSolids);
-    for (int i = 0; i < kSolids; ++i) values[i] = static_cast<float>((i * 37) % 11) * 0.5f;
-    std::vector<float> keys = values;
-    std::vector<int> order(kSolids);
-    for (int i = 0; i < kSolids; ++i) order[i] = i;
-    ASSERT_EQ(KZcalc_qsortf(keys.data(), order.data(), kSolids), 1);
-    std::vector<int> ascending;
-    for (int i : order)
-        if (i % 7 != 3) ascending.push_back(i);
-    const std::vector<int> descending(ascending.rbegin(), ascending.rend());
+    auto used = [](int i) { return i % 7 != 3; };
+    auto scattered = [](int i) { return static_cast<float>((int64_t{i} * 7919) % 1000003) / 1000.0f; };
+    // the used solids in the order of the values
+    auto ranked = [&](const std::vector<float>& values) {
+        std::vector<int> r;
+        for (int i = 0; i < kSolids; ++i)
+            if (used(i)) r.push_back(i);
+        std::sort(r.begin(), r.end(), [&](int a, int b) { return values[a] < values[b]; });
+        return r;
+    };
+    struct Set {
+        const char* name;
+        std::function<void(std::vector<float>&)> fill;
+    };
+    const std::vector<Set> sets = {
+        {"ties", [&](std::vector<float>& v) { for (int i = 0; i < kSolids; ++i) v[i] = static_cast<float>((i * 37) % 11) * 0.5f; }},
+        {"scattered", [&](std::vector<float>& v) { for (int i = 0; i < kSolids; ++i) v[i] = scattered(i); }},
+        {"rising", [&](std::vector<float>& v) { for (int i = 0; i < kSolids; ++i) v[i] = i * 0.25f - 100; }},
+        {"falling", [&](std::vector<float>& v) { for (int i = 0; i < kSolids; ++i) v[i] = -i * 0.25f; }},
+        {"ties with unused solids",
+         [&](std::vector<float>& v) {
+             for (int i = 0; i < kSolids; ++i) v[i] = used(i) ? scattered(i) : scattered(i - 1);
+         }},
+        {"tie at the 30th place",
+         [&](std::vector<float>& v) {
+             for (int i = 0; i < kSolids; ++i) v[i] = scattered(i);
+             const std::vector<int> r = ranked(v);
+             const size_t n = r.size();
+             v[r[n - 30]] = v[r[n - 31]];  // the 30th largest and the 31st
+             v[r[28]] = v[r[29]];          // the 29th smallest and the 30th
+         }},
+        {"tie just beyond the 30th place",
+         [&](std::vector<float>& v) {
+             for (int i = 0; i < kSolids; ++i) v[i] = scattered(i);
+             const std::vector<int> r = ranked(v);
+             const size_t n = r.size();
+             v[r[n - 32]] = v[r[n - 31]];  // the 31st largest and the 32nd
+             v[r[31]] = v[r[30]];          // the 31st smallest and the 32nd
+         }},
+        {"signed zeros",
+         [&](std::vector<float>& v) {
+             for (int i = 0; i < kSolids; ++i) v[i] = scattered(i) - 500;
+             v[11] = -0.0f;
+             v[20] = 0.0f;
+         }},
+        {"a NaN",
+         [&](std::vector<float>& v) {
+             for (int i = 0; i < kSolids; ++i) v[i] = scattered(i);
+             v[323] = std::nanf("");  // the first pivot of the sort: it leaves the values out of their order
+         }},
+    };
     OMobj_id cs;
     FLDget_cell_set(obj("model"), 0, &cs);
     FLDset_cell_data_ncomp(cs, 1);
     FLDset_cell_data_comp(cs, 0, 1, "yangu", "");
-    const std::vector<double> wide(values.begin(), values.end());
-    for (int type : {DTYPE_FLOAT, DTYPE_DOUBLE}) {
-        if (type == DTYPE_FLOAT)
-            FLDset_cell_data(cs, 0, reinterpret_cast<char*>(values.data()), DTYPE_FLOAT, kSolids, OM_SET_ARRAY_COPY);
-        else
-            FLDset_cell_data(cs, 0, reinterpret_cast<char*>(const_cast<double*>(wide.data())), DTYPE_DOUBLE, kSolids,
-                             OM_SET_ARRAY_COPY);
-        for (int seqtype : {0, 1})
-            for (int count : {1, 30, 700, 2000}) {
-                SCOPED_TRACE(testing::Message() << "type " << type << ", rule " << seqtype << ", count " << count);
-                set("ext.mode", 5);
-                set("ext.md5_dtype", 0);
-                set("ext.solid_fact", 1);
-                set("ext.md5_seqtype", seqtype);
-                set("ext.md5_seqnums", count);
-                run();
-                ASSERT_EQ(execute(), 1) << messages();
-                const std::vector<int>& all = seqtype == 0 ? descending : ascending;
-                const size_t k = std::min(static_cast<size_t>(count), all.size());
-                EXPECT_EQ(ints("ext.out.so_numbs"), std::vector<int>(all.begin(), all.begin() + k));
-            }
+    for (const Set& set_of : sets) {
+        std::vector<float> values(kSolids);
+        set_of.fill(values);
+        std::vector<float> keys = values;
+        std::vector<int> order(kSolids);
+        for (int i = 0; i < kSolids; ++i) order[i] = i;
+        ASSERT_EQ(KZcalc_qsortf(keys.data(), order.data(), kSolids), 1);
+        std::vector<int> ascending;
+        for (int i : order)
+            if (used(i)) ascending.push_back(i);
+        const std::vector<int> descending(ascending.rbegin(), ascending.rend());
+        const std::vector<double> wide(values.begin(), values.end());
+        for (int type : {DTYPE_FLOAT, DTYPE_DOUBLE}) {
+            if (type == DTYPE_FLOAT)
+                FLDset_cell_data(cs, 0, reinterpret_cast<char*>(values.data()), DTYPE_FLOAT, kSolids, OM_SET_ARRAY_COPY);
+            else
+                FLDset_cell_data(cs, 0, reinterpret_cast<char*>(const_cast<double*>(wide.data())), DTYPE_DOUBLE,
+                                 kSolids, OM_SET_ARRAY_COPY);
+            for (int seqtype : {0, 1})
+                for (int count : {1, 30, 700, 2000}) {
+                    SCOPED_TRACE(testing::Message() << set_of.name << ", type " << type << ", rule " << seqtype
+                                                    << ", count " << count);
+                    set("ext.mode", 5);
+                    set("ext.md5_dtype", 0);
+                    set("ext.solid_fact", 1);
+                    set("ext.md5_seqtype", seqtype);
+                    set("ext.md5_seqnums", count);
+                    run();
+                    ASSERT_EQ(execute(), 1) << messages();
+                    const std::vector<int>& all = seqtype == 0 ? descending : ascending;
+                    const size_t k = std::min(static_cast<size_t>(count), all.size());
+                    EXPECT_EQ(ints("ext.out.so_numbs"), std::vector<int>(all.begin(), all.begin() + k));
+                }
+        }
     }
 }
 

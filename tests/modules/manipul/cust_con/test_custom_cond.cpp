@@ -3,6 +3,8 @@
 // the linear scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <string>
@@ -182,6 +184,69 @@ TEST(NearIndex, AgreesWithTheLinearScan) {
     ASSERT_TRUE(index.build(n, coords.data(), none.data()));
     const float p[3] = {0, 0, 0};
     EXPECT_EQ(index.nearest(p), -1);
+}
+
+// Node sets that stress the grid: duplicates (the lowest flagged number wins), a flat and a straight set (cells
+// of the smallest size), two far clusters (mostly empty cells), a strip long enough that its cells are capped and
+// the last cells hold nodes beyond their box, and nodes far from the origin; each against the linear scan at
+// random points (inside and well outside the nodes' box), at the nodes themselves and midway between two.
+TEST(NearIndex, DegenerateSetsAgreeWithTheLinearScan) {
+    struct Case {
+        const char* name;
+        int n;
+        std::function<void(std::mt19937&, int, float*)> node;  // coordinates of node i
+    };
+    auto uni = [](std::mt19937& g, float a, float b) { return std::uniform_real_distribution<float>(a, b)(g); };
+    const std::vector<Case> cases = {
+        {"duplicates", 600,
+         [&](std::mt19937&, int i, float* c) {
+             const int site = i % 40;  // 15 nodes on each of 40 sites
+             c[0] = float(site % 5), c[1] = float(site / 5), c[2] = 0;
+         }},
+        {"flat", 800, [&](std::mt19937& g, int, float* c) { c[0] = uni(g, 0, 20), c[1] = uni(g, 0, 20), c[2] = 2; }},
+        {"straight", 500, [&](std::mt19937& g, int, float* c) { c[0] = uni(g, -5, 5), c[1] = 1, c[2] = -1; }},
+        {"two clusters", 800,
+         [&](std::mt19937& g, int i, float* c) {
+             const float o = i % 2 ? 100.0f : 0.0f;
+             c[0] = o + uni(g, 0, 1), c[1] = o + uni(g, 0, 1), c[2] = o + uni(g, 0, 1);
+         }},
+        {"capped strip", 20000,
+         [&](std::mt19937& g, int, float* c) { c[0] = uni(g, 0, 1e5f), c[1] = uni(g, 0, 300), c[2] = uni(g, 0, 1); }},
+        {"far from the origin", 700,
+         [&](std::mt19937& g, int, float* c) {
+             c[0] = 1e5f + uni(g, 0, 3), c[1] = -2e5f + uni(g, 0, 3), c[2] = 5e4f + float(g() % 4) * 0.5f;
+         }},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        std::mt19937 rng(11);
+        std::vector<float> coords(3 * static_cast<size_t>(cs.n));
+        for (int i = 0; i < cs.n; ++i) cs.node(rng, i, coords.data() + 3 * i);
+        std::vector<unsigned char> flags(static_cast<size_t>(cs.n));
+        for (int i = 0; i < cs.n; ++i) flags[static_cast<size_t>(i)] = (i % 5) != 1;
+        float lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = hi[a] = coords[a];
+            for (int i = 0; i < cs.n; ++i) lo[a] = std::min(lo[a], coords[3 * i + a]), hi[a] = std::max(hi[a], coords[3 * i + a]);
+        }
+        KZnearIndex index;
+        ASSERT_TRUE(index.build(cs.n, coords.data(), flags.data()));
+        for (int q = 0; q < 3000; ++q) {
+            float p[3];
+            const int i = static_cast<int>(rng() % static_cast<unsigned>(cs.n)), j = static_cast<int>(rng() % static_cast<unsigned>(cs.n));
+            for (int a = 0; a < 3; ++a) {
+                const float span = hi[a] - lo[a] + 1;
+                switch (q % 3) {
+                case 0: p[a] = uni(rng, lo[a] - span, hi[a] + span); break;
+                case 1: p[a] = coords[3 * i + a]; break;
+                default: p[a] = (coords[3 * i + a] + coords[3 * j + a]) / 2;
+                }
+            }
+            int linear = -1;
+            KZfunc_custom_cond_nearnode(cs.n, coords.data(), flags.data(), p, &linear);
+            ASSERT_EQ(index.nearest(p), linear) << "query " << q << " at " << p[0] << " " << p[1] << " " << p[2];
+        }
+    }
 }
 
 }  // namespace

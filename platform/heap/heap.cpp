@@ -79,6 +79,17 @@ void* kz::take_back(std::size_t bytes) {
     return nullptr;
 }
 
+void* kz::large_block(std::size_t bytes) {
+    if (bytes < kHuge) return std::aligned_alloc(64, bytes ? (bytes + 63) / 64 * 64 : 64);
+    if (bytes > SIZE_MAX - kHuge) return nullptr;
+    const std::size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+    if (void* kept = take_back(whole)) return kept;
+    void* p = nullptr;
+    if (posix_memalign(&p, kHuge, whole) != 0) return nullptr;
+    advise_huge_pages(p, whole);
+    return p;
+}
+
 void kz::drop_kept() {
     Store& s = store();
     std::deque<Kept> old;

@@ -14,9 +14,16 @@ void tune_heap();
 void advise_huge_pages(void* p, std::size_t bytes);
 // A step change frees a result's arrays and at once allocates the next step's, of the same sizes: blocks mapped
 // afresh every time cost a page fault and a cleared page each, as long as the read itself. hand_back releases a
-// malloc() block: one of 2 MB and more that starts on a 2 MB boundary (a reader's block, see take_back) is kept
-// instead, up to 256 MB of them together, the oldest freed first; every other block is freed at once.
+// malloc() block: one of 2 MB and more that starts on a 2 MB boundary (a block of large_block) is kept instead,
+// up to 256 MB of them together, the oldest freed first; every other block is freed at once.
 void hand_back(void* p);
+// Memory for an array that is made again at every update or step (a reader's result, a module's output): at
+// least bytes, not zeroed, on a 64-byte line. From 2 MB on it spans whole 2 MB pages from a 2 MB boundary: a
+// kept block that holds it (take_back; its pages mapped already), else a new one advised to huge pages before
+// its first touch. Every block that hand_back keeps comes from here, so that whoever makes them takes them back:
+// made elsewhere, kept blocks would only pile up while their owner's next arrays are mapped afresh. Released with
+// hand_back (the kit does for the arrays it takes over) or free(); null when memory is short.
+void* large_block(std::size_t bytes);
 // A kept block that holds bytes (at most an eighth more, 2 MB aside), the newest first, or null: its pages are
 // mapped already, its contents are the last owner's. Released with free() or hand_back.
 void* take_back(std::size_t bytes);

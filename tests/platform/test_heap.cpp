@@ -35,6 +35,25 @@ TEST_F(HeapKept, AReaderBlockIsKeptForARequestItHolds) {
     std::free(block);
 }
 
+TEST_F(HeapKept, ALargeBlockIsTakenBackByTheNextOfItsSize) {
+    // what a module's output makes again at every update: the block the last one handed back, pages and all
+    void* first = kz::large_block(5 * kMB + 3);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % (2 * kMB), 0u);
+    kz::hand_back(first);
+    EXPECT_GE(kz::kept_bytes(), 6 * kMB);
+    void* again = kz::large_block(5 * kMB);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(kz::kept_bytes(), 0u);
+    // below 2 MB: a plain block on a 64-byte line, freed at once when handed back
+    void* small = kz::large_block(1000);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small) % 64, 0u);
+    kz::hand_back(small);
+    EXPECT_EQ(kz::kept_bytes(), 0u);
+    kz::hand_back(again);
+}
+
 TEST_F(HeapKept, SmallBlocksAreFreedAndTheKeptStayBounded) {
     kz::hand_back(std::malloc(64 * 1024));
     kz::hand_back(aligned_block(kMB));

@@ -14,6 +14,7 @@
 #include "arr.h"
 #include "fld.h"
 #include "geom/KZgeom.h"
+#include "heap/heap.h"
 #include "threads/threads.h"
 #include "om.h"
 #include "roi_3d.h"
@@ -95,19 +96,12 @@ bool outline_row(const unsigned char* b, const int* d, int j, int k, unsigned ch
     return (any & 128) != 0;
 }
 
-// A block of n elements of T: from 2 MB on aligned on and rounded up to 2 MB and advised for huge pages before
-// its first touch, so that huge pages back all of it (fresh 4 KB pages cost more than the drawing itself); free()
-// releases it.
+// A block of n elements of T (kz::large_block): from 2 MB on the block an earlier drawing's field handed back
+// where one fits, its pages mapped already, else a new one advised to huge pages before its first touch (fresh 4
+// KB pages cost more than the drawing itself); free() or the kit releases it.
 template <class T>
 T* block(int64_t n) {
-    constexpr size_t kHuge = size_t(2) << 20;
-    const size_t bytes = static_cast<size_t>(n) * sizeof(T);
-    if (bytes < kHuge) return static_cast<T*>(std::malloc(bytes ? bytes : 1));
-    const size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
-    void* p = nullptr;
-    if (posix_memalign(&p, kHuge, rounded) != 0) return nullptr;
-    kz::kit::advise_large(p, rounded);
-    return static_cast<T*>(p);
+    return static_cast<T*>(kz::large_block(static_cast<size_t>(n) * sizeof(T)));
 }
 
 template <class T>

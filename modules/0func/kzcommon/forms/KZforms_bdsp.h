@@ -84,10 +84,9 @@ bool for_each_record(BinReader& r, int64_t count, size_t size, Fn fn) {
 
 // Memory for count items of T that place_records fills: not zeroed (place_records clears what no record
 // reaches), starting on a 64-byte line, released with Kfree (or by the kit, once a field took it over), which
-// hands it back for the next step's. Blocks of 2 MB and more start on a 2 MB boundary and span whole 2 MB
-// pages: one handed back by the last step where one fits (its pages mapped already), else a new one advised to
-// huge pages before its first touch (which then happens on the threads that place the records): one page fault
-// per 2 MB instead of per 4 KB.
+// hands it back for the next step's. Blocks of 2 MB and more are large_block's: one handed back by the last step
+// where one fits (its pages mapped already), else a new one advised to huge pages before its first touch (which
+// then happens on the threads that place the records): one page fault per 2 MB instead of per 4 KB.
 // true for count < 1 (null).
 template <class T>
 bool alloc_for_placing(T** p, int64_t count) {
@@ -95,21 +94,8 @@ bool alloc_for_placing(T** p, int64_t count) {
     if (count < 1) return true;
     constexpr size_t kHuge = size_t(2) << 20;
     if (count > INT32_MAX || static_cast<uint64_t>(count) > (SIZE_MAX - kHuge) / sizeof(T)) return false;
-    const size_t bytes = static_cast<size_t>(count) * sizeof(T);
-    if (bytes < kHuge) {
-        // on a line boundary, so that runs of records are stored in whole lines (place_records)
-        *p = static_cast<T*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
-        return *p != nullptr;
-    }
-    const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
-    // the block the last step's array handed back, its pages mapped already, where one fits
-    void* block = take_back(whole);
-    if (!block) {
-        if (posix_memalign(&block, kHuge, whole) != 0) return false;
-        advise_huge_pages(block, whole);
-    }
-    *p = static_cast<T*>(block);
-    return true;
+    *p = static_cast<T*>(large_block(static_cast<size_t>(count) * sizeof(T)));
+    return *p != nullptr;
 }
 
 // What place_records is given where no run of records is placed as a whole.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "heap/heap.h"
 #include "roi3d_fixture.h"
 
 namespace {
@@ -186,6 +187,35 @@ TEST_F(Roi3dTest, FullResolutionDrawsEverySliceOnce) {
     EXPECT_EQ(nodes_of("ed.out"), 16);
     EXPECT_EQ(nodes_of("ed.out2"), 0);
     EXPECT_EQ(roi(), v);
+}
+
+TEST_F(Roi3dTest, RepeatedDrawingsTakeBackTheBlocksTheirFieldsHandBack) {
+    // Stripes of group 1: every group voxel off the borders is on the outline, so that each drawing's arrays
+    // (coordinates, colours, cells) are blocks of 2 MB and more. The kit hands the replaced ones back when a new
+    // drawing is stored, and the next drawing takes them back: what is kept stays about one drawing's, instead of
+    // growing by one drawing's at every update while each new drawing is mapped afresh.
+    const int d[3] = {128, 128, 40};
+    Bytes v(static_cast<size_t>(d[0]) * d[1] * d[2]);
+    for (int k = 0; k < d[2]; ++k)
+        for (int j = 0; j < d[1]; ++j)
+            for (int i = 0; i < d[0]; ++i) v[size_t(i + d[0] * (j + d[1] * k))] = ((i + j) & 1) ? 1 : 0;
+    network(d[0], d[1], d[2], v);
+    params(0, 1);
+    {
+        Quiet q(ed);
+        set("ed.factor", 0);
+    }
+    kz::drop_kept();
+    const int64_t points = int64_t(d[0] - 2) * (d[1] - 2) / 2 * d[2];
+    const size_t one_drawing = 3 * size_t(points) * sizeof(float) * 2 + size_t(points) * sizeof(xp_long);
+    ASSERT_GE(size_t(points) * sizeof(xp_long), size_t(2) << 20);
+    for (int n = 0; n < 6; ++n) {
+        EXPECT_EQ(fire("refresh"), 1);
+        EXPECT_EQ(nodes_of("ed.out"), points);
+        EXPECT_LE(kz::kept_bytes(), one_drawing + (size_t(6) << 20)) << "drawing " << n;
+    }
+    EXPECT_TRUE(reports().empty()) << messages();
+    kz::drop_kept();
 }
 
 TEST_F(Roi3dTest, NarrowVolumeDrawsNothing) {

@@ -34,8 +34,10 @@ bool memory_can_hold(std::uint64_t bytes) {
         const std::uint64_t limit = as.rlim_cur;
         if (mapped >= limit || bytes > limit - mapped) return false;
     }
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page = sysconf(_SC_PAGE_SIZE);
+    // the machine's memory does not change while the process runs: asked for once (each ask is a system call,
+    // and the kit asks at every sizing of an array of a MB or more)
+    static const long pages = sysconf(_SC_PHYS_PAGES);
+    static const long page = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || page <= 0) return true;
     return bytes / static_cast<std::uint64_t>(page) <= static_cast<std::uint64_t>(pages);
 }

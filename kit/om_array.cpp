@@ -528,6 +528,22 @@ void* kz::kit::large_malloc(size_t bytes) {
 bool kz::kit::memory_can_hold(uint64_t bytes) { return kz::pf::memory_can_hold(bytes); }
 
 void* kz::kit::large_calloc(size_t count, size_t size) {
+    // A block of a few MB comes from the heap, mostly one that an array freed before: calloc then clears it on
+    // this thread alone, which takes as long as the caller's whole pass over it. Such blocks are cleared on the
+    // common threads instead. Larger ones are mapped afresh and so come cleared already.
+    constexpr size_t kSplitFrom = size_t(2) << 20, kMappedFrom = size_t(32) << 20;
+    if (count && size && count <= SIZE_MAX / size && count * size >= kSplitFrom && count * size < kMappedFrom) {
+        const size_t bytes = count * size;
+        void* p = std::malloc(bytes);
+        if (!p) return nullptr;
+        advise_large(p, bytes);
+        constexpr int64_t kPart = int64_t(1) << 20;
+        const int64_t n = static_cast<int64_t>(bytes);
+        kz::run_parts(kz::parts_for(n, kPart), n, [p](int64_t b, int64_t e, int) {
+            std::memset(static_cast<char*>(p) + b, 0, static_cast<size_t>(e - b));
+        });
+        return p;
+    }
     void* p = std::calloc(count ? count : 1, size ? size : 1);
     if (p && count && size) advise_large(p, count * size);
     return p;

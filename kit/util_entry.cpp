@@ -301,8 +301,13 @@ int UTILget_param(xp_long count, int dtype, const void* values, double level, co
 int UTILeval_coord(void* mesh, xp_long count, const xp_long* a, const xp_long* b, const float* t, float* out) {
     MeshView mv(mesh, true, kNoSets, true);
     if (!mv.ok || count < 0 || (count > 0 && (!a || !b || !t || !out))) return 0;
+    // every end a node of the mesh (a negative one turns into a large unsigned number); no early exit, so that the
+    // loop runs on vector registers
+    const uint64_t nn = static_cast<uint64_t>(mv.mesh.nnodes);
+    uint8_t bad = 0;
     for (xp_long i = 0; i < count; ++i)
-        if (a[i] < 0 || a[i] >= mv.mesh.nnodes || b[i] < 0 || b[i] >= mv.mesh.nnodes) return 0;
+        bad |= static_cast<uint8_t>((static_cast<uint64_t>(a[i]) >= nn) | (static_cast<uint64_t>(b[i]) >= nn));
+    if (bad) return 0;
     kz::util::eval_coord(mv.mesh, count, a, b, t, out);
     return 1;
 }

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "threads/threads.h"
 #include "util_detail.h"
@@ -206,6 +209,8 @@ struct Above {
     void flags(const T* v, int64_t n, uint8_t* f) const {
         for (int64_t i = 0; i < n; ++i) f[i] = static_cast<double>(v[i]) > level;
     }
+    static constexpr bool kBits = false;  // no bits(): the flags are packed from the bytes
+    void bits(const T*, int64_t, uint64_t*) const {}
 };
 template <>
 struct Above<float> {
@@ -240,6 +245,34 @@ struct Above<float> {
             for (int q = 0; q < 16; ++q) f[i + q] = v[i + q] > b;
         for (; i < n; ++i) f[i] = v[i] > b;
     }
+#if defined(__SSE2__)
+    // The flags as bits, bit i of word i / 64 for value i, over whole words (the bits past n clear): four values
+    // a compare and a mask, without the bytes.
+    static constexpr bool kBits = true;
+    void bits(const float* v, int64_t n, uint64_t* w) const {
+        const int64_t whole = n / 64, words = (n + 63) / 64;
+        if (none) {
+            std::memset(w, 0, static_cast<size_t>(words) * sizeof(uint64_t));
+            return;
+        }
+        const __m128 b = _mm_set1_ps(below);
+        for (int64_t x = 0; x < whole; ++x) {
+            const float* p = v + 64 * x;
+            uint64_t word = 0;
+            for (int q = 0; q < 16; ++q)
+                word |= static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(p + 4 * q), b))) << (4 * q);
+            w[x] = word;
+        }
+        if (whole < words) {
+            uint64_t word = 0;
+            for (int64_t i = 64 * whole; i < n; ++i) word |= static_cast<uint64_t>(v[i] > below) << (i - 64 * whole);
+            w[whole] = word;
+        }
+    }
+#else
+    static constexpr bool kBits = false;
+    void bits(const float*, int64_t, uint64_t*) const {}
+#endif
 };
 
 // The cells of a 3D structured grid as cubes (marching cubes): the table of the 256 above-level codes is built
@@ -395,6 +428,10 @@ void grid_cubes(const Mesh& mesh, const T* val, double level, bool orient, Buffe
         std::vector<uint8_t> row_flags(static_cast<size_t>(64 * words), 0);
         const Above<T> above(level);
         auto flags = [&](int64_t k, uint64_t* f) {
+            if constexpr (Above<T>::kBits) {
+                for (int64_t j = 0; j < ny; ++j) above.bits(val + k * plane + j * nx, nx, f + j * words);
+                return;
+            }
             for (int64_t j = 0; j < ny; ++j) {
                 above.flags(val + k * plane + j * nx, nx, row_flags.data());
                 uint64_t* w = f + j * words;
@@ -589,11 +626,11 @@ void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer
     const int64_t layers = mesh.grid_dims[2] - 1;
     if (layers < 1 || mesh.grid_dims[0] < 2 || mesh.grid_dims[1] < 2) return;
     // a few slabs per thread, so that threads done early (fewer cut cells, or a core lost to another program) take
-    // more, and a thread held up holds up only a small part
+    // more, and a thread held up holds up only a small part; a whole number of slabs per thread, as a last round
+    // taken by a few threads while the others wait would cost a whole slab's time more
     const int threads = kz::parts_for(layers, kMinLayersPerSlab);
-    const int nslab = threads <= 1 ? 1
-                                   : static_cast<int>(std::max<int64_t>(
-                                         threads, std::min<int64_t>(4 * threads, layers / kMinLayersPerSmallSlab)));
+    const int64_t per_thread = std::clamp<int64_t>(layers / (kMinLayersPerSmallSlab * threads), 1, 4);
+    const int nslab = threads <= 1 ? 1 : static_cast<int>(threads * per_thread);
     grid_cubes(mesh, val, level, orient, src, out, nslab);
 }
 

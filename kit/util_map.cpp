@@ -643,12 +643,18 @@ bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* 
 // ---------------------------------------------------------------------------------------------------------
 
 // Items per part of the per-node passes below (each item independent of the others: any split gives the same).
-constexpr int64_t kItemsPerPart = int64_t(1) << 15;
+constexpr int64_t kItemsPerPart = int64_t(1) << 12;
 
 void get_param(int64_t n, int dtype, const void* values, double level, const int64_t* a, const int64_t* b,
                float* t) {
     auto part = [&](const auto* v, int64_t begin, int64_t end) {
+        // the ends' values lie anywhere in the volume: asked for a stretch ahead, so that many misses overlap
+        constexpr int64_t kAhead = 16;
         for (int64_t i = begin; i < end; ++i) {
+            if (i + kAhead < end) {
+                __builtin_prefetch(v + a[i + kAhead]);
+                __builtin_prefetch(v + b[i + kAhead]);
+            }
             const double va = static_cast<double>(v[a[i]]);
             const double vb = static_cast<double>(v[b[i]]);
             t[i] = (vb != va) ? static_cast<float>((level - va) / (vb - va)) : 0.0f;

@@ -426,4 +426,20 @@ TEST_F(OmValues, RegistryKnowsKitArraysOnly) {
     EXPECT_EQ(DTYPEtype_size(DTYPE_LONG), 8);
 }
 
+// A new kit array is all zeros whatever block it comes from: blocks of a few MB are cleared on the common threads,
+// often a block an array before it left full of values; a size that splits unevenly and a large one too.
+TEST_F(OmValues, NewArraysAreZeroEvenInABlockFreedFull) {
+    for (const xp_long n : {xp_long(1) << 18, (xp_long(3) << 20) / 8 + 13, xp_long(5) << 20}) {
+        for (int round = 0; round < 2; ++round) {
+            auto* a = static_cast<int64_t*>(ARRalloc(nullptr, DTYPE_LONG, n, 0));
+            ASSERT_NE(a, nullptr) << n;
+            int64_t nonzero = 0;
+            for (xp_long i = 0; i < n; ++i) nonzero += a[i] != 0;
+            EXPECT_EQ(nonzero, 0) << n << " round " << round;
+            std::memset(a, 0x5a, static_cast<size_t>(n) * sizeof(int64_t));
+            ARRfree(a);
+        }
+    }
+}
+
 }  // namespace

@@ -3,9 +3,13 @@
 // geometry file) and through the registration transform, and stored as a triangle mesh in the group's ROI slot
 // of the mesh blocks.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "calc/KZcalc_mat.h"
 #include "calc/KZcalc_rot.h"
@@ -58,6 +62,23 @@ int set_group_flags(OMobj_id out, int g, int value) {
     if (KZvacs_set_mblock_group(out, roigrp, impgrp, mstype, capa_org, capa_cal) != 1)
         return fail("KZvacs_set_mblock_group");
     return 1;
+}
+
+// n floats from a buffer into place, stored past the caches where the target lies on a 16-byte boundary (the
+// first few before it as usual); store_fence makes them visible before the values are handed on.
+void store_row(const float* from, float* to, int64_t n) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    for (; i < n && (reinterpret_cast<std::uintptr_t>(to + i) & 15) != 0; ++i) to[i] = from[i];
+    for (; i + 4 <= n; i += 4) _mm_stream_ps(to + i, _mm_loadu_ps(from + i));
+#endif
+    for (; i < n; ++i) to[i] = from[i];
+}
+
+void store_fence() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 }  // namespace
@@ -188,24 +209,29 @@ int KZfunc_read_isoroi_get_data(OMobj_id stock, int smooth, int* nnodes, float**
             out[i] = static_cast<float>(sum) * f;
         }
     };
-    // planes on the common threads, every voxel written once
+    // planes on the common threads, every voxel written once: a row is made in a small buffer that stays in the
+    // first-level cache and then stored past the caches, as the values are far more than the caches hold and the
+    // stores need not read the old contents in first
     kz::run_parts(kz::parts_for(nz, 4), nz, [&](int64_t k0, int64_t k1, int) {
+        std::vector<float> made(static_cast<size_t>(nx));
+        float* const out = made.data();
         for (int64_t k = k0; k < k1; ++k)
             for (int64_t j = 0; j < ny; ++j) {
                 const int64_t row = nx * (j + ny * k);
-                float* out = v + row;
                 const unsigned char* own = b + row;
                 if (!smoothing || k == 0 || k == nz - 1 || j == 0 || j == ny - 1) {
                     float* __restrict to = out;
                     for (int64_t i = 0, n = nx; i < n; ++i) to[i] = own[i];
-                    continue;
+                } else {
+                    out[0] = own[0];
+                    if (noffs == 6) mean_row.template operator()<6>(own, out);
+                    else if (noffs == 18) mean_row.template operator()<18>(own, out);
+                    else mean_row.template operator()<26>(own, out);
+                    out[nx - 1] = own[nx - 1];
                 }
-                out[0] = own[0];
-                if (noffs == 6) mean_row.template operator()<6>(own, out);
-                else if (noffs == 18) mean_row.template operator()<18>(own, out);
-                else mean_row.template operator()<26>(own, out);
-                out[nx - 1] = own[nx - 1];
+                store_row(out, v + row, nx);
             }
+        store_fence();
     });
     if (FLDget_mesh_info(stock, mesh) != 1 || !*mesh) {
         std::free(v);

@@ -224,6 +224,7 @@ int ensure_x_server(std::string* error) {
     const std::string xvfb = on_search_path("Xvfb");
     auto* server = new kz::pf::Process;
     server->quiet_stderr(true);
+    server->kept_to_end(true);  // a picture drawn while a signal stops the process still has its display
     // the server writes its display number, once it listens, on its standard output (-displayfd 1)
     if (xvfb.empty() || !server->start({xvfb, "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
                                         "-noreset"},

@@ -41,6 +41,7 @@ struct Children {
     pid_t owner = 0;
     std::mutex lock;                 // the list below; held while a stop signals the groups
     std::vector<pid_t> running;      // started and not yet reaped: each a group of its own
+    std::vector<pid_t> kept;         // of those, the ones a stop leaves to end with the process
     bool stopping = false;           // a stop has begun: no new child starts
     std::vector<std::function<void()>> clean_ups;
     // the thread that starts every child (the parent-death signal follows the thread that forked)
@@ -141,17 +142,21 @@ const char* signal_word(int sig) {
     {
         const std::lock_guard<std::mutex> lk(c.lock);
         c.stopping = true;
-        stopped = c.running.size();
-        for (pid_t pid : c.running) {
+        // a server the process needs to its end (its display) is left to the parent-death signal: the other
+        // threads may still draw while the children stop and the clean-ups run
+        std::vector<pid_t> stop;
+        for (pid_t pid : c.running)
+            if (std::find(c.kept.begin(), c.kept.end(), pid) == c.kept.end()) stop.push_back(pid);
+        stopped = stop.size();
+        for (pid_t pid : stop) {
             killpg(pid, SIGTERM);
             kill(pid, SIGCONT);
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopGraceMs);
-        while (std::chrono::steady_clock::now() < until &&
-               !std::all_of(c.running.begin(), c.running.end(), has_ended))
+        while (std::chrono::steady_clock::now() < until && !std::all_of(stop.begin(), stop.end(), has_ended))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         // what a leader left behind in its group goes as well
-        for (pid_t pid : c.running) killpg(pid, SIGKILL);
+        for (pid_t pid : stop) killpg(pid, SIGKILL);
     }
     std::vector<std::function<void()>> clean_ups;
     {
@@ -281,6 +286,7 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
     const char* dir = work_dir.empty() ? nullptr : work_dir.c_str();
     const int out_fd = pipe_stdout ? fds[1] : -1;
     const bool quiet = quiet_stderr_;
+    const bool kept = kept_to_end_;
     const pid_t parent = getpid();
     pid_t pid = -1;
     int fork_errno = 0;
@@ -317,7 +323,10 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
             _exit(127);
         }
         if (pid < 0) fork_errno = errno;
-        else c.running.push_back(pid);
+        else {
+            c.running.push_back(pid);
+            if (kept) c.kept.push_back(pid);
+        }
     };
     on_spawner(c, spawn);
     close(report[1]);
@@ -368,7 +377,10 @@ void Process::reap(bool block) {
     do {
         r = waitpid(pid_, &st, block ? 0 : WNOHANG);
     } while (r < 0 && errno == EINTR);
-    if (r == pid_ || r < 0) c.running.erase(std::remove(c.running.begin(), c.running.end(), pid_), c.running.end());
+    if (r == pid_ || r < 0) {
+        c.running.erase(std::remove(c.running.begin(), c.running.end(), pid_), c.running.end());
+        c.kept.erase(std::remove(c.kept.begin(), c.kept.end(), pid_), c.kept.end());
+    }
     if (r == pid_) {
         reaped_ = true;
         if (WIFEXITED(st)) {

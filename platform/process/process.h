@@ -38,6 +38,10 @@ public:
                std::string* error = nullptr);
     // Standard error of the next start to /dev/null instead of inherited (a server's chatter).
     void quiet_stderr(bool on) { quiet_stderr_ = on; }
+    // The next start is a server this process needs to its end (its X display): a stop on a signal leaves it
+    // running while the process's other threads may still use it and the clean-ups run; it then ends with the
+    // process (parent-death signal).
+    void kept_to_end(bool on) { kept_to_end_ = on; }
 
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
@@ -73,6 +77,7 @@ private:
     bool signaled_ = false;
     int exit_code_ = -1;
     bool quiet_stderr_ = false;
+    bool kept_to_end_ = false;
 };
 
 // Installs, once in each process, the handlers of SIGINT, SIGTERM and SIGHUP that stop the

@@ -41,6 +41,17 @@ std::string self_path() {
         std::thread([&] { ok = next.start({self_path()}, dir, false); }).join();
         if (!ok) _exit(4);
     }
+    // with KZ_PROCESS_KEPT the link also runs a server kept to its end; its clean-up writes whether the server
+    // was still there
+    Process server;
+    if (std::getenv("KZ_PROCESS_KEPT")) {
+        unsetenv("KZ_PROCESS_KEPT");
+        server.kept_to_end(true);
+        if (!server.start({kz_test::install_fake(dir, "server", "sleep 60000\n")}, dir, false)) _exit(5);
+        std::ofstream(dir + "/server.pid") << server.pid() << "\n";
+        const pid_t kept = server.pid();
+        kz::pf::at_stop([dir, kept] { std::ofstream(dir + "/server.alive") << (kill(kept, 0) == 0 ? "yes" : "no"); });
+    }
     std::ofstream(dir + "/" + std::to_string(depth) + ".pid") << getpid() << "\n";
     for (int i = 0; i < 600; ++i) usleep(100000);
     _exit(0);
@@ -202,6 +213,37 @@ TEST(Process, ChildrenEndWithTheProgramThatStartedThem) {
             EXPECT_NE(child_err.find("interrupted by SIGTERM: stopped the 1 program(s) it had started\n"), std::string::npos)
                 << child_err;
     }
+}
+
+// A server kept to the end (the display pictures are drawn on) outlives the stop of the other children and the
+// clean-ups, is not counted among the programs stopped, and still ends with the program.
+TEST(Process, AServerKeptToTheEndOutlivesTheCleanUps) {
+    kz_test::TempDir dir;
+    const char* lang = std::getenv("XP_LANG");
+    const std::string lang_before = lang ? lang : "";
+    setenv("KZ_PROCESS_CHAIN", (dir.path() + " 1").c_str(), 1);
+    setenv("KZ_PROCESS_KEPT", "1", 1);
+    setenv("XP_LANG", "C", 1);
+    Process top;
+    const bool started = top.start({self_path()}, dir.path(), false);
+    unsetenv("KZ_PROCESS_CHAIN");
+    unsetenv("KZ_PROCESS_KEPT");
+    if (lang) setenv("XP_LANG", lang_before.c_str(), 1);
+    else unsetenv("XP_LANG");
+    ASSERT_TRUE(started);
+    const pid_t child = wait_for_pid(dir.file("0.pid")), server = wait_for_pid(dir.file("server.pid"));
+    ASSERT_GT(wait_for_pid(dir.file("1.pid")), 0);
+    ASSERT_GT(child, 0);
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(kill(top.pid(), SIGTERM), 0);
+    SystemClock clock;
+    ASSERT_TRUE(top.wait(clock, 10000, 10));
+    EXPECT_TRUE(top.signaled());
+    EXPECT_EQ(kz_test::read_text(dir.file("server.alive")), "yes");
+    const std::string err = kz_test::read_text(dir.file("1.err"));
+    EXPECT_NE(err.find("interrupted by SIGTERM: stopped the 1 program(s) it had started\n"), std::string::npos) << err;
+    EXPECT_TRUE(gone_within(child, 5000));
+    EXPECT_TRUE(gone_within(server, 5000)) << "the server outlives the program";
 }
 
 TEST(LineCarry, KeepsALineCutAtTheChunkEdge) {

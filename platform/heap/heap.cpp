@@ -86,7 +86,9 @@ void* kz::large_block(std::size_t bytes) {
     if (void* kept = take_back(whole)) return kept;
     void* p = nullptr;
     if (posix_memalign(&p, kHuge, whole) != 0) return nullptr;
-    advise_huge_pages(p, whole);
+    // huge pages for the 2 MB pages the bytes fill; the last one's part in 4 KB pages, of which only those the
+    // bytes reach are ever touched (a huge page there would be resident whole, up to 2 MB a block)
+    advise_huge_pages(p, bytes / kHuge * kHuge);
     return p;
 }
 

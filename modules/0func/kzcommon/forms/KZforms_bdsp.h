@@ -86,7 +86,8 @@ bool for_each_record(BinReader& r, int64_t count, size_t size, Fn fn) {
 // reaches), starting on a 64-byte line, released with Kfree (or by the kit, once a field took it over), which
 // hands it back for the next step's. Blocks of 2 MB and more are large_block's: one handed back by the last step
 // where one fits (its pages mapped already), else a new one advised to huge pages before its first touch (which
-// then happens on the threads that place the records): one page fault per 2 MB instead of per 4 KB.
+// then happens on the threads that place the records): one page fault per 2 MB instead of per 4 KB, for the
+// 2 MB pages the items fill.
 // true for count < 1 (null).
 template <class T>
 bool alloc_for_placing(T** p, int64_t count) {
@@ -302,7 +303,8 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
     const FileMap map(r, start, threads == 1 ? static_cast<size_t>(count) * size : 0);
     // chunks of about 64 KB: read into buffers where the block is not mapped, they stay in the core's cache between
     // their read and their placing, and the buffers come from the allocator's reused memory rather than from pages
-    // the system maps anew for every block; mapped, the pages read are released every quarter megabyte
+    // the system maps anew for every block; mapped, the pages read are released every quarter megabyte (a block of
+    // 64 MB and more is mapped and released in 2 MB blocks: see FileMap)
     const int64_t per_chunk = static_cast<int64_t>((1u << 16) / size + 1);
     // 1 placed, 0 to be placed in file order, -1 failed; dir 0 places without the order checks. A record is
     // placed as soon as its own number passed the checks: a piece that stops early leaves only numbers of its own

@@ -203,9 +203,14 @@ FileMap::FileMap(const BinReader& r, std::uint64_t offset, std::size_t n) {
     if (offset - lead > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return;
     void* m = mmap(nullptr, n + lead, PROT_READ, MAP_SHARED, r.descriptor(), static_cast<off_t>(offset - lead));
     if (m == MAP_FAILED) return;
-    // mapped page by page, not in the file cache's 2 MB blocks: a thread then holds only the pages about its
-    // reading position, and releasing a part of a block does not split it first
-    madvise(m, n + lead, MADV_NOHUGEPAGE);
+    // A range of 64 MB and more is mapped in the file cache's 2 MB blocks where it holds them so (one fault and
+    // one table entry for each, where page by page took 512 entries to map, to look up and to release again),
+    // and released in whole blocks too (a part of one would split it first): a reader then holds about 2 MB of
+    // the file mapped at a time, at most a thirty-second of what it reads. A smaller range is mapped page by
+    // page, so that the pages it holds stay as few as a read buffer's. Advice only: a file cache in smaller
+    // pieces is mapped page by page, and released in the same 2 MB steps.
+    block_ = n + lead >= (std::size_t(64) << 20) ? std::size_t(2) << 20 : static_cast<std::size_t>(page);
+    madvise(m, n + lead, block_ > page ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     base_ = m;
     len_ = n + lead;
     data_ = static_cast<const unsigned char*>(m) + lead;
@@ -217,9 +222,11 @@ FileMap::~FileMap() {
 
 void FileMap::drop(std::size_t i, std::size_t j) const {
     if (!base_) return;
-    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t lo = reinterpret_cast<std::uintptr_t>(data_ + i) & ~(page - 1);
-    const std::uintptr_t hi = reinterpret_cast<std::uintptr_t>(data_ + j) & ~(page - 1);
+    const std::uintptr_t block = block_;
+    // the blocks from the one that holds byte i on (the mapping's first from its start) up to the one that holds j
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(base_);
+    const std::uintptr_t lo = std::max(start, reinterpret_cast<std::uintptr_t>(data_ + i) & ~(block - 1));
+    const std::uintptr_t hi = reinterpret_cast<std::uintptr_t>(data_ + j) & ~(block - 1);
     if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
 }
 

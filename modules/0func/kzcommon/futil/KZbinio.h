@@ -78,7 +78,8 @@ private:
 
 // A read-only mapping of bytes [offset, offset + n) of a reader's file, read straight from the system's file cache
 // (no copy into a buffer of ours). Pages that were read are released with drop(), so that the mapped pages the
-// process holds stay as few as a read buffer's; a page dropped and read again is mapped again. ok() is false when
+// process holds stay as few as a read buffer's (a range of 64 MB and more: about one 2 MB block, in which the file
+// cache may map it whole); a page dropped and read again is mapped again. ok() is false when
 // the range could not be mapped (the caller then reads the bytes instead).
 class FileMap {
 public:
@@ -104,8 +105,9 @@ public:
         guard(outer);
         return true;
     }
-    // releases the pages from the one that holds byte i of the range up to the one that holds byte j (kept: it may
-    // still be read); safe from several threads at once
+    // releases the mapped blocks (pages, or 2 MB blocks in a range of 64 MB and more) from the one that holds byte
+    // i of the range up to the one that holds byte j (kept: it may still be read); safe from several threads at
+    // once
     void drop(std::size_t i, std::size_t j) const;
 
 private:
@@ -113,6 +115,7 @@ private:
     static sigjmp_buf* guard(sigjmp_buf* env);
     void* base_ = nullptr;
     std::size_t len_ = 0;
+    std::size_t block_ = 0;  // what drop() releases at a time: a page, or a 2 MB block
     const unsigned char* data_ = nullptr;
 };
 

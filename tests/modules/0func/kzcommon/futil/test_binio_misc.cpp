@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -145,6 +147,61 @@ TEST(BinIo, FileMapReadsTheRangeBeforeAndAfterItsPagesAreReleased) {
     EXPECT_EQ(std::vector<unsigned char>(m.data(), m.data() + n), want);
     EXPECT_FALSE(kz::FileMap(r, at, n + 1).ok());
     EXPECT_FALSE(kz::FileMap(r, 0, 0).ok());
+}
+
+// The resident kB of the mapping of this process that holds p (its "Rss:" line in /proc/self/smaps), -1 where none.
+static long mapped_rss_kb(const void* p) {
+    std::ifstream in("/proc/self/smaps");
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        unsigned long lo = 0, hi = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &lo, &hi) == 2 && line.find(':') > line.find(' ')) {
+            inside = lo <= at && at < hi;
+        } else if (inside && line.rfind("Rss:", 0) == 0) {
+            return std::atol(line.c_str() + 4);
+        }
+    }
+    return -1;
+}
+
+// A range of 64 MB and more reads the same bytes before and after its blocks are released part by part, and what
+// was released stays released: after a drop up to its end it holds at most one 2 MB block (and the page before its
+// first byte) however the file cache holds the file; a drop inside one block releases nothing of it.
+TEST(BinIo, FileMapOfALargeRangeReleasesWhatWasReadInWholeBlocks) {
+    kz_test::TempDir dir;
+    const std::string path = dir.file("big.bin");
+    constexpr size_t kMB = size_t(1) << 20;
+    std::vector<unsigned char> bytes(66 * kMB + 4321);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + i / 4093);
+    ASSERT_TRUE(kz::write_file_atomic(path, bytes.data(), bytes.size()));
+    kz::BinReader r(path);
+    ASSERT_TRUE(r.ok());
+    const uint64_t at = 3 * 4096 + 77;
+    const size_t n = bytes.size() - at;
+    const kz::FileMap m(r, at, n);
+    ASSERT_TRUE(m.ok());
+    auto same = [&](size_t i, size_t j) { return std::memcmp(m.data() + i, bytes.data() + at + i, j - i) == 0; };
+    ASSERT_TRUE(same(0, n));
+    ASSERT_GE(mapped_rss_kb(m.data()), 60 * 1024);  // all of it read: resident
+    // part by part, as a reader goes: every byte up to j read, then the blocks before the one holding j released
+    for (size_t j = 0; j < n;) {
+        const size_t next = std::min(n, j + 3 * kMB + 1234);
+        ASSERT_TRUE(same(j, next));
+        m.drop(j, next);
+        j = next;
+    }
+    EXPECT_LE(mapped_rss_kb(m.data() + n - 1), 2 * 1024 + 4);
+    // read again whole, a drop inside one 2 MB block keeps it
+    ASSERT_TRUE(same(0, n));
+    const long whole = mapped_rss_kb(m.data());
+    const uintptr_t b = (reinterpret_cast<uintptr_t>(m.data()) + 4 * kMB) & ~uintptr_t(2 * kMB - 1);
+    const size_t i = b - reinterpret_cast<uintptr_t>(m.data());
+    m.drop(i + 100, i + 2 * kMB - 100);
+    EXPECT_EQ(mapped_rss_kb(m.data()), whole);
+    m.drop(i, i + 2 * kMB);
+    EXPECT_LE(mapped_rss_kb(m.data()), whole - 2 * 1024);
+    EXPECT_TRUE(same(0, n));
 }
 
 // A file cut while mapped: the read past its new end comes back as a failure of the guarded read, not as the end

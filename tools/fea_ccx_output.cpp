@@ -16,6 +16,7 @@
 #include "fea_core.h"
 #include "forms/KZforms_bdsp.h"
 #include "forms/KZforms_bstr.h"
+#include "threads/threads.h"
 
 namespace kz::tools {
 
@@ -445,6 +446,14 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
     if (step + 1 != static_cast<int64_t>(nsteps))
         return fail("ccx printed " + std::to_string(step + 1) + " of " + std::to_string(nsteps) + " steps");
     for (StepData& d : steps) whole_constraint_forces(m, d);
+    // the residuals of K u = f, every step's on a thread of its own (each is checked below once its step balances)
+    std::vector<Residual> residuals(check_residual ? nsteps : 0);
+    if (check_residual)
+        kz::run_parts(static_cast<int>(std::min<size_t>(nsteps, static_cast<size_t>(kz::thread_count()))),
+                      static_cast<int64_t>(nsteps), [&](int64_t from, int64_t to, int) {
+                          for (int64_t s = from; s < to; ++s)
+                              residuals[s] = solution_residual(m, plan, static_cast<size_t>(s), steps[s].u);
+                      });
 
     // every step in equilibrium: in each direction the constraint forces at the held degrees of freedom balance
     // the loads on the free ones (ccx prints at a constrained node its whole nodal force, at a free degree of
@@ -477,7 +486,7 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
             // the displacements themselves against K u = f: a wrong solution may still balance in its sums
             std::string checked;
             if (check_residual) {
-                const Residual res = solution_residual(m, plan, s, d.u);
+                const Residual& res = residuals[s];
                 const std::string where =
                     res.node < 0 ? std::string() : " (at node " + std::to_string(res.node + 1) + " along " + "xyz"[res.axis] + ")";
                 if (!(res.worst <= kResidualTolerance)) {
@@ -575,12 +584,16 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
         r.time = plan.step_times[s];
         r.so_codes.assign(static_cast<size_t>(nsolid), 0);
         r.so_values.resize(21 * static_cast<size_t>(nsolid));
-        for (int64_t e = 0; e < nsolid; ++e) solid_values(&d.so_s[6 * e], &d.so_e[6 * e], &r.so_values[21 * e]);
+        // each element's values on their own: split over threads
+        kz::run_parts(kz::parts_for(nsolid, 2048), nsolid, [&](int64_t from, int64_t to, int) {
+            for (int64_t e = from; e < to; ++e) solid_values(&d.so_s[6 * e], &d.so_e[6 * e], &r.so_values[21 * e]);
+        });
         r.rubb_values.assign(16 * static_cast<size_t>(nrubb), 0.0f);
         r.sh_codes.assign(3 * static_cast<size_t>(nshell), 0);
         r.sh_values.resize(27 * static_cast<size_t>(nshell));
         const double root3 = std::sqrt(3.0);
-        for (int64_t e = 0; e < nshell; ++e) {
+        kz::run_parts(kz::parts_for(nshell, 2048), nshell, [&](int64_t from, int64_t to, int) {
+        for (int64_t e = from; e < to; ++e) {
             if (!(m.shell_thickness[e] > 0)) {
                 // a skin without thickness: the constant membrane strain of the triangle's displacements, the
                 // stresses of that strain in plane stress, the same in every layer
@@ -608,6 +621,7 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
                 layer_values(gs, ge, &frames[6 * e], &frames[6 * e + 3], &r.sh_values[27 * e + 9 * l]);
             }
         }
+        });
     }
     errno = 0;
     if (KZforms_write_bdsp(bdsp.c_str(), dsp) != 1)

@@ -401,7 +401,7 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
     int64_t step = -1;
     double v[8];
     // The elements' lines (the bulk of the file) are kept aside as they are met, read over threads, then taken in
-    // file order: a failure is the one the first bad line in the file gives, whatever read it.
+    // file order (before any line after them): a failure is the one the first bad line in the file gives.
     struct Pending {
         int64_t step;
         Block block;
@@ -490,6 +490,8 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
             continue;
         }
         pending.push_back({step, block, static_cast<size_t>(line.data() - text.data()), line.size()});
+        // taken a share at a time, so that what is kept aside stays small on a large model
+        if (pending.size() >= (size_t(1) << 18) && !take_pending()) return false;
     }
     if (!take_pending()) return false;
     if (step + 1 != static_cast<int64_t>(nsteps))

@@ -987,6 +987,24 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
             EXPECT_NE(log.find(std::string("error: ") + c.why), std::string::npos) << log;
         }
     }
+    // on many threads the equation solver keeps to eight of them, unless the caller sets its own count
+    setenv("OMP_NUM_THREADS", "12", 1);
+    for (const char* own : {"", "12"}) {
+        SCOPED_TRACE(own);
+        if (*own) setenv("CCX_NPROC_EQUATION_SOLVER", own, 1);
+        kz_test::TempDir bin;
+        kz_test::install_fake(bin.path(), "ccx",
+                              "require_env OMP_NUM_THREADS 12\nrequire_env CCX_NPROC_EQUATION_SOLVER " +
+                                  std::string(*own ? own : "8") + "\ncopy " + alone.file("good.dat") + " EXEC.ccx.dat\n");
+        run_deck(2, bin.path());
+        EXPECT_EQ(code, 0) << out << log;
+        EXPECT_NE(log.find(*own ? "SPOOLES on 12 threads (CCX_NPROC_EQUATION_SOLVER=12); each"
+                                : "SPOOLES on 8 threads (CCX_NPROC_EQUATION_SOLVER=8), at most 8 unless "
+                                  "CCX_NPROC_EQUATION_SOLVER is set; each"),
+                  std::string::npos)
+            << log;
+        unsetenv("CCX_NPROC_EQUATION_SOLVER");
+    }
     if (omp) setenv("OMP_NUM_THREADS", omp_before.c_str(), 1);
     else unsetenv("OMP_NUM_THREADS");
 }
@@ -1382,9 +1400,12 @@ TEST_F(FeaCore, TheLogSpeaksToAnEngineer) {
         EXPECT_LE(residual, 5e-7) << step;
         EXPECT_NE(log.find(", within 1e-05\n", r), std::string::npos) << log.substr(r, 200);
     }
-    EXPECT_NE(log.find("SPOOLES on " + std::to_string(std::getenv("OMP_NUM_THREADS") ? std::atoi(std::getenv("OMP_NUM_THREADS"))
-                                                                                       : static_cast<int>(std::thread::hardware_concurrency())) +
-                       " threads"),
+    // the equation solver on the run's threads, up to eight where the caller does not set its own
+    const char* own = std::getenv("CCX_NPROC_EQUATION_SOLVER");
+    const int run_threads = std::getenv("OMP_NUM_THREADS") ? std::atoi(std::getenv("OMP_NUM_THREADS"))
+                                                           : static_cast<int>(std::thread::hardware_concurrency());
+    const int solver_threads = own && std::atoi(own) > 0 ? std::atoi(own) : std::min(run_threads, 8);
+    EXPECT_NE(log.find("SPOOLES on " + (solver_threads == 1 ? std::string("one thread") : std::to_string(solver_threads) + " threads")),
               std::string::npos)
         << log;
 }

@@ -42,7 +42,7 @@ constexpr const char* kJob = "EXEC.ccx";  // ccx's job: EXEC.ccx.inp in, EXEC.cc
 
 // The equation solver's threads where the caller does not set them: at most this many. On 12 and 15 threads of a
 // busy machine it solved the benchmark's bar (60 000 tetrahedra) wrongly in 5 runs of 30, on 2, 4 and 8 threads in
-// none of 22, and on 8 it is as fast as on 15 there; a wrong solution costs a second run on one thread.
+// none of 22; on 8 it was as fast as on 15, busy or not. A wrong solution costs a second run on one thread.
 constexpr int kEquationSolverThreads = 8;
 
 // ccx's output files besides the input, removed after the run (spooles.out is the solver library's own).

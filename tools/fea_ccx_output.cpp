@@ -11,11 +11,13 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fea_core.h"
 #include "forms/KZforms_bdsp.h"
 #include "forms/KZforms_bstr.h"
+#include "threads/threads.h"
 
 namespace kz::tools {
 
@@ -54,7 +56,7 @@ struct StepData {
     int64_t so_seen = 0, sh_seen = 0;
 };
 
-bool numbers(const std::string& line, double* v, int n, size_t* end = nullptr) {
+bool numbers(std::string_view line, double* v, int n, size_t* end = nullptr) {
     const char* p = line.data();
     const char* e = p + line.size();
     for (int k = 0; k < n; ++k) {
@@ -380,19 +382,77 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
     const int64_t nnodes = static_cast<int64_t>(m.coords.size() / 3);
     const int64_t nsolid = static_cast<int64_t>(m.solids.size() / 4), nshell = static_cast<int64_t>(m.shells.size() / 3);
     const size_t nsteps = plan.step_times.size();
-    std::ifstream in(dat_path);
-    if (!in) return fail("ccx wrote no " + dat_path);
+    // the whole file at once, then its lines in place
+    std::string text;
+    {
+        std::ifstream in(dat_path, std::ios::binary);
+        if (!in) return fail("ccx wrote no " + dat_path);
+        in.seekg(0, std::ios::end);
+        const std::streamoff bytes = in.tellg();
+        in.seekg(0, std::ios::beg);
+        if (bytes > 0) {
+            text.resize(static_cast<size_t>(bytes));
+            in.read(text.data(), bytes);
+            text.resize(static_cast<size_t>(in.gcount()));
+        }
+    }
     std::vector<StepData> steps(nsteps);
     enum Block { kNone, kU, kRF, kSoS, kSoE, kShS, kShE } block = kNone;
     int64_t step = -1;
-    std::string line;
     double v[8];
-    while (std::getline(in, line)) {
+    // The elements' lines (the bulk of the file) are kept aside as they are met, read over threads, then taken in
+    // file order (before any line after them): a failure is the one the first bad line in the file gives.
+    struct Pending {
+        int64_t step;
+        Block block;
+        size_t from, size;
+    };
+    std::vector<Pending> pending;
+    auto take_pending = [&]() -> bool {
+        struct Read {
+            bool ok;
+            double v[8];
+        };
+        std::vector<Read> read(pending.size());
+        const int64_t np = static_cast<int64_t>(pending.size());
+        kz::run_parts(kz::parts_for(np, 4096), np, [&](int64_t lo, int64_t hi, int) {
+            for (int64_t i = lo; i < hi; ++i)
+                read[i].ok = numbers(std::string_view(text.data() + pending[i].from, pending[i].size), read[i].v, 8);
+        });
+        for (size_t i = 0; i < pending.size(); ++i) {
+            const Pending& p = pending[i];
+            const double* w = read[i].v;
+            if (!read[i].ok)
+                return fail("unreadable line in " + dat_path + ": " + std::string(text.data() + p.from, p.size));
+            StepData& d = steps[p.step];
+            const int64_t e = static_cast<int64_t>(w[0]), ip = static_cast<int64_t>(w[1]);
+            if (p.block == kSoS || p.block == kSoE) {
+                if (e < 1 || e > nsolid || ip != 1) return fail("ccx printed an unknown solid " + std::to_string(e));
+                std::copy(w + 2, w + 8, &(p.block == kSoS ? d.so_s : d.so_e)[6 * (e - 1)]);
+                if (p.block == kSoS) ++d.so_seen;
+            } else {
+                const int64_t sh = e - nsolid;
+                if (sh < 1 || sh > nshell || ip < 1 || ip > 2)
+                    return fail("ccx printed an unknown shell " + std::to_string(e));
+                std::copy(w + 2, w + 8, &(p.block == kShS ? d.sh_s : d.sh_e)[12 * (sh - 1) + 6 * (ip - 1)]);
+                if (p.block == kShS && ip == 1) ++d.sh_seen;
+            }
+        }
+        pending.clear();
+        return true;
+    };
+    // a failure met in the file's order: the kept lines before it first
+    auto fail_after = [&](const std::string& w) { return take_pending() && fail(w); };
+    for (size_t from = 0; from < text.size();) {
+        const size_t nl = text.find('\n', from);
+        const size_t to = nl == std::string::npos ? text.size() : nl;
+        const std::string_view line(text.data() + from, to - from);
+        from = to + 1;
         if (line.size() > 1 && line[1] >= 'a' && line[1] <= 'z') {  // a block head
             const bool solid = line.find("set ESOLID") != std::string::npos;
             const bool shell = line.find("set ESHELL") != std::string::npos;
             if (line.compare(1, 13, "displacements") == 0 && line.find("set NALL") != std::string::npos) {
-                if (++step >= static_cast<int64_t>(nsteps)) return fail("ccx printed more steps than were asked");
+                if (++step >= static_cast<int64_t>(nsteps)) return fail_after("ccx printed more steps than were asked");
                 StepData& d = steps[step];
                 d.u.assign(3 * static_cast<size_t>(nnodes), 0.0);
                 d.u_seen.assign(static_cast<size_t>(nnodes), 0);
@@ -417,9 +477,9 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
         if (block == kNone || line.find_first_not_of(' ') == std::string::npos) continue;
         StepData& d = steps[step];
         if (block == kU || block == kRF) {
-            if (!numbers(line, v, 4)) return fail("unreadable line in " + dat_path + ": " + line);
+            if (!numbers(line, v, 4)) return fail_after("unreadable line in " + dat_path + ": " + std::string(line));
             const int64_t n = static_cast<int64_t>(v[0]);
-            if (n < 1 || n > nnodes) return fail("ccx printed an unknown node " + std::to_string(n));
+            if (n < 1 || n > nnodes) return fail_after("ccx printed an unknown node " + std::to_string(n));
             if (block == kU) {
                 for (int k = 0; k < 3; ++k) d.u[3 * (n - 1) + k] = v[1 + k];
                 d.u_seen[n - 1] = 1;
@@ -429,22 +489,22 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
             }
             continue;
         }
-        if (!numbers(line, v, 8)) return fail("unreadable line in " + dat_path + ": " + line);
-        const int64_t e = static_cast<int64_t>(v[0]), ip = static_cast<int64_t>(v[1]);
-        if (block == kSoS || block == kSoE) {
-            if (e < 1 || e > nsolid || ip != 1) return fail("ccx printed an unknown solid " + std::to_string(e));
-            std::copy(v + 2, v + 8, &(block == kSoS ? d.so_s : d.so_e)[6 * (e - 1)]);
-            if (block == kSoS) ++d.so_seen;
-        } else {
-            const int64_t sh = e - nsolid;
-            if (sh < 1 || sh > nshell || ip < 1 || ip > 2) return fail("ccx printed an unknown shell " + std::to_string(e));
-            std::copy(v + 2, v + 8, &(block == kShS ? d.sh_s : d.sh_e)[12 * (sh - 1) + 6 * (ip - 1)]);
-            if (block == kShS && ip == 1) ++d.sh_seen;
-        }
+        pending.push_back({step, block, static_cast<size_t>(line.data() - text.data()), line.size()});
+        // taken a share at a time, so that what is kept aside stays small on a large model
+        if (pending.size() >= (size_t(1) << 18) && !take_pending()) return false;
     }
+    if (!take_pending()) return false;
     if (step + 1 != static_cast<int64_t>(nsteps))
         return fail("ccx printed " + std::to_string(step + 1) + " of " + std::to_string(nsteps) + " steps");
     for (StepData& d : steps) whole_constraint_forces(m, d);
+    // the residuals of K u = f, every step's on a thread of its own (each is checked below once its step balances)
+    std::vector<Residual> residuals(check_residual ? nsteps : 0);
+    if (check_residual)
+        kz::run_parts(static_cast<int>(std::min<size_t>(nsteps, static_cast<size_t>(kz::thread_count()))),
+                      static_cast<int64_t>(nsteps), [&](int64_t from, int64_t to, int) {
+                          for (int64_t s = from; s < to; ++s)
+                              residuals[s] = solution_residual(m, plan, static_cast<size_t>(s), steps[s].u);
+                      });
 
     // every step in equilibrium: in each direction the constraint forces at the held degrees of freedom balance
     // the loads on the free ones (ccx prints at a constrained node its whole nodal force, at a free degree of
@@ -477,7 +537,7 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
             // the displacements themselves against K u = f: a wrong solution may still balance in its sums
             std::string checked;
             if (check_residual) {
-                const Residual res = solution_residual(m, plan, s, d.u);
+                const Residual& res = residuals[s];
                 const std::string where =
                     res.node < 0 ? std::string() : " (at node " + std::to_string(res.node + 1) + " along " + "xyz"[res.axis] + ")";
                 if (!(res.worst <= kResidualTolerance)) {
@@ -575,12 +635,16 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
         r.time = plan.step_times[s];
         r.so_codes.assign(static_cast<size_t>(nsolid), 0);
         r.so_values.resize(21 * static_cast<size_t>(nsolid));
-        for (int64_t e = 0; e < nsolid; ++e) solid_values(&d.so_s[6 * e], &d.so_e[6 * e], &r.so_values[21 * e]);
+        // each element's values on their own: split over threads
+        kz::run_parts(kz::parts_for(nsolid, 2048), nsolid, [&](int64_t from, int64_t to, int) {
+            for (int64_t e = from; e < to; ++e) solid_values(&d.so_s[6 * e], &d.so_e[6 * e], &r.so_values[21 * e]);
+        });
         r.rubb_values.assign(16 * static_cast<size_t>(nrubb), 0.0f);
         r.sh_codes.assign(3 * static_cast<size_t>(nshell), 0);
         r.sh_values.resize(27 * static_cast<size_t>(nshell));
         const double root3 = std::sqrt(3.0);
-        for (int64_t e = 0; e < nshell; ++e) {
+        kz::run_parts(kz::parts_for(nshell, 2048), nshell, [&](int64_t from, int64_t to, int) {
+        for (int64_t e = from; e < to; ++e) {
             if (!(m.shell_thickness[e] > 0)) {
                 // a skin without thickness: the constant membrane strain of the triangle's displacements, the
                 // stresses of that strain in plane stress, the same in every layer
@@ -608,6 +672,7 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
                 layer_values(gs, ge, &frames[6 * e], &frames[6 * e + 3], &r.sh_values[27 * e + 9 * l]);
             }
         }
+        });
     }
     errno = 0;
     if (KZforms_write_bdsp(bdsp.c_str(), dsp) != 1)

@@ -40,6 +40,11 @@ constexpr const char* kBdsp = "EXEC.Bdsp";
 constexpr const char* kBstr = "EXEC.Bstr";
 constexpr const char* kJob = "EXEC.ccx";  // ccx's job: EXEC.ccx.inp in, EXEC.ccx.dat and the rest out
 
+// The equation solver's threads where the caller does not set them: at most this many. On 12 and 15 threads of a
+// busy machine it solved the benchmark's bar (60 000 tetrahedra) wrongly in 5 runs of 30, on 2, 4 and 8 threads in
+// none of 22; on 8 it was as fast as on 15, busy or not. A wrong solution costs a second run on one thread.
+constexpr int kEquationSolverThreads = 8;
+
 // ccx's output files besides the input, removed after the run (spooles.out is the solver library's own).
 const char* const kCcxScratch[] = {".dat", ".frd", ".sta", ".cvg", ".12d", ".out"};
 
@@ -490,14 +495,19 @@ int Run::go() {
     if (!loose.empty()) return end({-4, 0, "the model is not held: " + loose});
     progress(10);
     // ccx's threads for this run only (the caller's environment is given back after it): all of ccx's work on
-    // OMP_NUM_THREADS, else every core. The equation solver (SPOOLES) runs on them too where the solution is checked
-    // by its residual, and on one thread elsewhere: on several it has now and then solved wrongly on a busy machine
-    // (constraint forces off the loads by percents, or displacements off while the sums still balance).
+    // OMP_NUM_THREADS, else every core. The equation solver (SPOOLES) runs on them too, up to
+    // kEquationSolverThreads unless the caller sets its own, where the solution is checked by its residual, and on one
+    // thread elsewhere: on several it has now and then solved wrongly on a busy machine (constraint forces off the
+    // loads by percents, or displacements off while the sums still balance).
     const char* omp = std::getenv("OMP_NUM_THREADS");
     const std::string threads = omp && std::atoi(omp) > 0 ? omp : std::to_string(std::max(1u, std::thread::hardware_concurrency()));
     const std::string unchecked = residual_unchecked(m, plan);
     const char* own = std::getenv("CCX_NPROC_EQUATION_SOLVER");
-    const std::string solver_threads = !unchecked.empty() ? "1" : own && std::atoi(own) > 0 ? own : threads;
+    const bool own_solver_threads = own && std::atoi(own) > 0;
+    const std::string solver_threads =
+        !unchecked.empty()   ? "1"
+        : own_solver_threads ? own
+                             : std::to_string(std::min(std::atoi(threads.c_str()), kEquationSolverThreads));
     std::string output;
     bool unbalanced = false;
     std::vector<std::string> summary;
@@ -506,6 +516,9 @@ int Run::go() {
         log("ccx run: " + ccx + " -i " + kJob + " (OMP_NUM_THREADS=" + threads + "), the direct solver SPOOLES on " +
             (solver_threads == "1" ? std::string("one thread") : solver_threads + " threads") +
             " (CCX_NPROC_EQUATION_SOLVER=" + solver_threads + ")" +
+            (unchecked.empty() && !own_solver_threads && std::atoi(threads.c_str()) > kEquationSolverThreads
+                 ? ", at most " + std::to_string(kEquationSolverThreads) + " unless CCX_NPROC_EQUATION_SOLVER is set"
+                 : std::string()) +
             (unchecked.empty() ? "; each step's solution is checked by its residual of K u = f, tolerance " +
                                      fmt("%.0e", kResidualTolerance) + " of the nodal forces' magnitude"
                                : "; the solution is not checked by its residual (" + unchecked +

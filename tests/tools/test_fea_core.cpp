@@ -987,6 +987,24 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
             EXPECT_NE(log.find(std::string("error: ") + c.why), std::string::npos) << log;
         }
     }
+    // on many threads the equation solver keeps to eight of them, unless the caller sets its own count
+    setenv("OMP_NUM_THREADS", "12", 1);
+    for (const char* own : {"", "12"}) {
+        SCOPED_TRACE(own);
+        if (*own) setenv("CCX_NPROC_EQUATION_SOLVER", own, 1);
+        kz_test::TempDir bin;
+        kz_test::install_fake(bin.path(), "ccx",
+                              "require_env OMP_NUM_THREADS 12\nrequire_env CCX_NPROC_EQUATION_SOLVER " +
+                                  std::string(*own ? own : "8") + "\ncopy " + alone.file("good.dat") + " EXEC.ccx.dat\n");
+        run_deck(2, bin.path());
+        EXPECT_EQ(code, 0) << out << log;
+        EXPECT_NE(log.find(*own ? "SPOOLES on 12 threads (CCX_NPROC_EQUATION_SOLVER=12); each"
+                                : "SPOOLES on 8 threads (CCX_NPROC_EQUATION_SOLVER=8), at most 8 unless "
+                                  "CCX_NPROC_EQUATION_SOLVER is set; each"),
+                  std::string::npos)
+            << log;
+        unsetenv("CCX_NPROC_EQUATION_SOLVER");
+    }
     if (omp) setenv("OMP_NUM_THREADS", omp_before.c_str(), 1);
     else unsetenv("OMP_NUM_THREADS");
 }
@@ -1382,11 +1400,107 @@ TEST_F(FeaCore, TheLogSpeaksToAnEngineer) {
         EXPECT_LE(residual, 5e-7) << step;
         EXPECT_NE(log.find(", within 1e-05\n", r), std::string::npos) << log.substr(r, 200);
     }
-    EXPECT_NE(log.find("SPOOLES on " + std::to_string(std::getenv("OMP_NUM_THREADS") ? std::atoi(std::getenv("OMP_NUM_THREADS"))
-                                                                                       : static_cast<int>(std::thread::hardware_concurrency())) +
-                       " threads"),
+    // the equation solver on the run's threads, up to eight where the caller does not set its own
+    const char* own = std::getenv("CCX_NPROC_EQUATION_SOLVER");
+    const int run_threads = std::getenv("OMP_NUM_THREADS") ? std::atoi(std::getenv("OMP_NUM_THREADS"))
+                                                           : static_cast<int>(std::thread::hardware_concurrency());
+    const int solver_threads = own && std::atoi(own) > 0 ? std::atoi(own) : std::min(run_threads, 8);
+    EXPECT_NE(log.find("SPOOLES on " + (solver_threads == 1 ? std::string("one thread") : std::to_string(solver_threads) + " threads")),
               std::string::npos)
         << log;
+}
+
+}  // namespace
+
+namespace {
+
+// ccx's printed file damaged in one or two places: the run is refused with the first bad line in the file's order,
+// whichever block it lies in (the element lines are read apart from the nodes' and taken back in order).
+TEST(FeaCoreOutput, DamagedPrintedResultsAreRefusedAtTheirFirstBadLine) {
+    kz_test::TempDir dir;
+    fea_test::DeckSpec d = fea_test::box(2, 2, 2, 1.0, 1000.0f, 0.3f);
+    d.fixes.push_back({d.where(2, 0.0), 111000});
+    d.loads.push_back(fea_test::traction(d, 2, 2.0, 0.0, 0.0, -1.0));
+    d.times = {0, 1, 2};
+    d.divisions = {0, 1, 1};
+    ASSERT_TRUE(fea_test::write_deck(dir.file("EXEC.INP"), d));
+    KdeckModel m;
+    std::string why;
+    kz::tools::CcxPlan plan;
+    ASSERT_EQ(KZdeck_read_deck(dir.file("EXEC.INP").c_str(), &m, &why), 1) << why;
+    ASSERT_TRUE(kz::tools::write_ccx_input(m, dir.file("EXEC.ccx.inp"), plan, &why)) << why;
+    const size_t nsteps = plan.step_times.size(), nnodes = m.coords.size() / 3, nsolid = m.solids.size() / 4;
+    ASSERT_EQ(nsteps, 2u);
+    // the printed blocks of every step (values of no meaning: each case fails before they are weighed)
+    auto printed = [&](const std::function<std::string(size_t step, const char* block, size_t row, std::string)>& damage) {
+        std::string t = "\n";
+        for (size_t s = 0; s < nsteps; ++s) {
+            t += " displacements (vx,vy,vz) for set NALL and time  0.1000000E+01\n\n";
+            for (size_t n = 0; n < nnodes; ++n)
+                t += damage(s, "u", n, std::to_string(n + 1) + "  1.000000E-03  0.000000E+00 -2.000000E-03") + "\n";
+            t += "\n forces (fx,fy,fz) for set NREACT and time  0.1000000E+01\n\n";
+            t += damage(s, "rf", 0, "1  0.000000E+00  0.000000E+00  1.000000E+00") + "\n";
+            for (const char* b : {"stresses", "strains"}) {
+                t += std::string("\n ") + b + " (elem, integ.pnt.,xx,yy,zz,xy,xz,yz) for set ESOLID and time  0.1E+01\n\n";
+                for (size_t e = 0; e < nsolid; ++e)
+                    t += damage(s, b, e, std::to_string(e + 1) + "   1  1.0E+00  2.0E+00  3.0E+00  0.0E+00  0.0E+00  0.0E+00") +
+                         "\n";
+            }
+        }
+        return t;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(size_t, const char*, size_t, std::string)> damage;
+        const char* why;
+    } cases[] = {
+        {"an element line unreadable, a node line after it too",
+         [](size_t s, const char* b, size_t row, std::string l) {
+             if (s == 0 && std::string(b) == "strains" && row == 3) return std::string("4   1  1.0E+00  x");
+             if (s == 1 && std::string(b) == "u" && row == 2) return std::string("3  zz");
+             return l;
+         },
+         "unreadable line in "},
+        {"an unknown element, an unknown node after it",
+         [](size_t s, const char* b, size_t row, std::string l) {
+             if (s == 0 && std::string(b) == "stresses" && row == 5) l.replace(0, 1, "999");
+             if (s == 1 && std::string(b) == "rf") return std::string("777  0.0E+00  0.0E+00  1.0E+00");
+             return l;
+         },
+         "ccx printed an unknown solid 999"},
+        {"a node unreadable before a bad element line",
+         [](size_t s, const char* b, size_t row, std::string l) {
+             if (s == 1 && std::string(b) == "u" && row == 0) return std::string("1  zz");
+             if (s == 1 && std::string(b) == "strains" && row == 0) return std::string("1   7  1.0E+00  x");
+             return l;
+         },
+         "unreadable line in "},
+        {"an element of the wrong point, then one step too many",
+         [](size_t s, const char* b, size_t row, std::string l) {
+             if (s == 1 && std::string(b) == "strains" && row + 1 == 48)
+                 return l + "\n\n displacements (vx,vy,vz) for set NALL and time  0.3000000E+01\n\n1  0.0E+00  0.0E+00  0.0E+00";
+             if (s == 1 && std::string(b) == "strains" && row == 4) l.replace(l.find("   1 "), 5, "   2 ");
+             return l;
+         },
+         "ccx printed an unknown solid 5"},
+        {"the last element line unreadable",
+         [](size_t s, const char* b, size_t row, std::string l) {
+             return s == 1 && std::string(b) == "strains" && row == 47 ? std::string("48   1  1.0E+00  x") : l;
+         },
+         "unreadable line in "},
+    };
+    ASSERT_EQ(nsolid, 48u);
+    const std::string bad_lines[] = {"4   1  1.0E+00  x", "", "1  zz", "", "48   1  1.0E+00  x"};
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        SCOPED_TRACE(cases[c].name);
+        std::ofstream(dir.file("EXEC.ccx.dat")) << printed(cases[c].damage);
+        std::string got;
+        EXPECT_FALSE(kz::tools::write_results(m, plan, dir.file("EXEC.ccx.dat"), dir.file("EXEC.Bdsp"),
+                                              dir.file("EXEC.Bstr"), &got, nullptr, nullptr, true));
+        EXPECT_EQ(got, bad_lines[c].empty() ? std::string(cases[c].why)
+                                            : cases[c].why + dir.file("EXEC.ccx.dat") + ": " + bad_lines[c]);
+        EXPECT_FALSE(fs::exists(dir.file("EXEC.Bdsp")));
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <csignal>
+#include <condition_variable>
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -391,20 +392,83 @@ void AtomicFile::join_drop() {
     if (drop_.joinable()) drop_.join();
 }
 
+namespace {
+// Descriptors closed by one thread of the process, in the order given: the last close of a file whose name is gone
+// frees its inode and blocks, which waits on the file system's journal for milliseconds even for a small file.
+class Closer {
+public:
+    void close_later(int fd) {
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            if (!started_) {
+                try {
+                    std::thread([this] { run(); }).detach();
+                    started_ = true;
+                } catch (const std::system_error&) {
+                }
+            }
+            if (started_) {
+                fds_.push_back(fd);
+                cv_.notify_one();
+                return;
+            }
+        }
+        ::close(fd);  // no thread: closed here
+    }
+
+private:
+    void run() {
+        std::vector<int> batch;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mu_);
+                cv_.wait(lock, [this] { return !fds_.empty(); });
+                batch.swap(fds_);
+            }
+            for (const int fd : batch) ::close(fd);
+            batch.clear();
+        }
+    }
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::vector<int> fds_;
+    bool started_ = false;
+};
+
+// Never destroyed: its thread may still be closing when the process ends.
+Closer& closer() {
+    static Closer* c = new Closer;
+    return *c;
+}
+}  // namespace
+
+// The copy replaced (or kept) let go. After the rename its last close frees its inode and blocks, as a truncation
+// of the file would: later leaves that to the closing thread, so that the commit does not wait for it.
+void AtomicFile::release_old(bool later) {
+    const int fd = old_fd_;
+    old_fd_ = -1;
+    if (fd < 0) return;
+    if (later) closer().close_later(fd);
+    else ::close(fd);
+}
+
 bool AtomicFile::open(const std::string& target, bool text_mode) {
     (void)text_mode;  // no text/binary distinction on this platform
     abandon();
     target_ = target;
-    // The copy to be replaced: releasing its cached pages would otherwise fall on the rename that removes it.
-    // Clean pages only are dropped; its contents stay what they are.
+    // The copy to be replaced is held open until after the rename, which then only drops its name. A large one has
+    // its cached pages dropped meanwhile, which would otherwise fall on its last close (clean pages only: its
+    // contents stay what they are).
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kDropCachedFrom) {
+    const bool replaces = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (replaces && st.st_size < kDropCachedFrom) old_fd_ = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (replaces && st.st_size >= kDropCachedFrom) {
         try {
-            drop_ = std::thread([path = target] {
+            drop_ = std::thread([this, path = target] {
                 const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
                 if (fd < 0) return;
                 ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-                ::close(fd);
+                old_fd_ = fd;
             });
         } catch (const std::system_error&) {
             // no thread: the rename releases them
@@ -442,11 +506,13 @@ bool AtomicFile::commit() {
     tmp_.clear();
     // the rename itself is made durable by syncing the folder; the data is in place either way
     if (ok && sync_) sync_parent_dir(target_);
+    release_old(ok);
     return ok;
 }
 
 void AtomicFile::abandon() {
     join_drop();
+    release_old(false);
     if (fp_) {
         std::fclose(fp_);
         fp_ = nullptr;

@@ -153,9 +153,11 @@ private:
 
 // Writes a file under a temporary name in the target's folder and renames it over the target
 // on commit(), so a failed write never destroys the previous copy. Without commit() the
-// temporary file is removed. A large target (16 MiB and more) has its cached pages dropped by a
-// second thread while the new copy is written: the rename that removes it then has nothing of
-// them left to release (its data on disk stays as it is until the rename).
+// temporary file is removed. The copy to be replaced is held open until after the rename, which
+// then only drops its name: freeing its inode and blocks falls on the last close, which commit()
+// leaves to a closing thread of the process. A large one (16 MiB and more) has its cached pages
+// dropped by a second thread while the new copy is written (its data on disk stays as it is
+// until the rename).
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -177,12 +179,14 @@ public:
 
 private:
     void join_drop();
+    void release_old(bool later);
 
     std::FILE* fp_ = nullptr;
     std::string target_;
     std::string tmp_;
     bool sync_ = false;
     std::thread drop_;  // dropping the cached pages of the copy to be replaced
+    int old_fd_ = -1;   // that copy held open (by drop_ for a large one: read after it is joined)
 };
 
 // Writes n bytes at fp's position; false unless every byte was written. A block of at least 16 MiB goes to the

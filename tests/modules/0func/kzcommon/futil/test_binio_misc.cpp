@@ -126,6 +126,55 @@ TEST(BinIo, ALargeCopyStaysWholeUntilItsReplacementIsCommitted) {
     EXPECT_EQ(n, 1);
 }
 
+namespace {
+int open_descriptors() {
+    int n = 0;
+    for (auto& e : fs::directory_iterator("/proc/self/fd")) (void)e, ++n;
+    return n;
+}
+// The descriptors open once the closing thread has had up to five seconds to come down to want.
+int open_descriptors_settled(int want) {
+    int now = open_descriptors();
+    for (int wait = 0; wait < 500 && now != want; ++wait) {
+        usleep(10000);
+        now = open_descriptors();
+    }
+    return now;
+}
+}  // namespace
+
+// The copy a write replaces is held open until its rename, then let go: small and large copies, replaced again
+// and again or kept by an abandoned write, leave no descriptor open (the closing thread is given a few seconds).
+TEST(BinIo, ReplacedCopiesAreLetGoOnceReplacedOrKept) {
+    kz_test::TempDir dir;
+    const int before = open_descriptors();
+    for (const size_t size : {size_t(100), (size_t(16) << 20) + 1}) {
+        SCOPED_TRACE(size);
+        const std::string path = dir.file("copy" + std::to_string(size));
+        std::vector<unsigned char> data(size, 7);
+        ASSERT_TRUE(kz::write_file_atomic(path, data.data(), data.size()));
+        for (int round = 0; round < 20; ++round) {
+            data[round] = static_cast<unsigned char>(round);
+            kz::AtomicFile f(path);
+            ASSERT_TRUE(f.is_open());
+            ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f.handle()), data.size());
+            ASSERT_TRUE(f.commit());
+        }
+        EXPECT_EQ(open_descriptors_settled(before), before);
+        {
+            kz::AtomicFile f(path);
+            ASSERT_TRUE(f.is_open());
+            std::fputs("abandoned", f.handle());
+            f.abandon();
+            EXPECT_EQ(open_descriptors(), before);  // the kept copy let go at once
+        }
+        std::vector<unsigned char> raw;
+        ASSERT_TRUE(kz::read_file_bytes(path, raw));
+        EXPECT_TRUE(raw == data);
+    }
+    EXPECT_EQ(open_descriptors_settled(before), before);
+}
+
 // A mapped range reads the file's bytes from an offset off any page boundary, before and after its pages are
 // released; a range past the file's end is not mapped.
 TEST(BinIo, FileMapReadsTheRangeBeforeAndAfterItsPagesAreReleased) {

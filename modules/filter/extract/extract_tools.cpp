@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include <immintrin.h>
+
 #include "arr.h"
 #include "calc/KZcalc_rot.h"
 #include "calc/KZcalc_sort.h"
@@ -471,30 +473,72 @@ public:
             copy_lists(static_cast<const int*>(conn_), numbers, out);
     }
 
-    // The used entries whose value passes pass(value), in entry order: their numbers and values. One pass: every
-    // entry written at the count so far and the count advanced by the test, without a branch, into blocks as
-    // long as the entries that come from the heap untouched (only the pages of the entries that pass are
-    // written), then taken into numbers and keys.
-    template <class Pass>
-    void passing(Pass pass, std::vector<int>& numbers, std::vector<float>& keys) const {
-        const int* p = props_;
-        const float* x = values_ + place_;
-        const size_t st = static_cast<size_t>(stride_);
-        const int fact = fact_;
-        const std::unique_ptr<int[]> num(new int[static_cast<size_t>(n_) + 1]);
-        const std::unique_ptr<float[]> key(new float[static_cast<size_t>(n_) + 1]);
+    // The used entries whose value passes the rule (seqtype 2 at least a, 3 at most a, 4 inside [lo, hi], 5
+    // outside; NaN passes none), in entry order: their numbers and values. One pass without a branch: values side
+    // by side are tested 16 at a time and the ones that pass packed into place where the processor can (only the
+    // pages of the entries that pass are written); else every entry written at the count so far and the count
+    // advanced by the test. Then taken into numbers and keys.
+    void passing(int seqtype, float a, float lo, float hi, std::vector<int>& numbers, std::vector<float>& keys) const {
+        const std::unique_ptr<int[]> num(new int[static_cast<size_t>(n_) + 16]);
+        const std::unique_ptr<float[]> key(new float[static_cast<size_t>(n_) + 16]);
+        static const bool wide = __builtin_cpu_supports("avx512f");
         size_t c = 0;
-        for (int i = 0; i < n_; ++i) {
-            const float val = x[i * st];
-            num[c] = i;
-            key[c] = val;
-            c += static_cast<size_t>(((p[i] & fact) != 0) & pass(val));
+        int from = 0;
+        if (stride_ == 1 && wide) from = passing_wide(seqtype, a, lo, hi, num.get(), key.get(), c);
+        switch (seqtype) {
+        case 2: passing_rest(from, [a](float x) { return x >= a; }, num.get(), key.get(), c); break;
+        case 3: passing_rest(from, [a](float x) { return x <= a; }, num.get(), key.get(), c); break;
+        case 4: passing_rest(from, [lo, hi](float x) { return (x >= lo) & (x <= hi); }, num.get(), key.get(), c); break;
+        case 5: passing_rest(from, [lo, hi](float x) { return (x < lo) | (x > hi); }, num.get(), key.get(), c); break;
+        default: break;
         }
         numbers.assign(num.get(), num.get() + c);
         keys.assign(key.get(), key.get() + c);
     }
 
 private:
+    // The entries from..n_ by the scalar test, appended at c.
+    template <class Pass>
+    void passing_rest(int from, Pass pass, int* num, float* key, size_t& c) const {
+        const int* p = props_;
+        const float* x = values_ + place_;
+        const size_t st = static_cast<size_t>(stride_);
+        const int fact = fact_;
+        for (int i = from; i < n_; ++i) {
+            const float val = x[i * st];
+            num[c] = i;
+            key[c] = val;
+            c += static_cast<size_t>(((p[i] & fact) != 0) & pass(val));
+        }
+    }
+    // The whole blocks of 16 packed values, appended at c (each block's 16 places written, c moved by those that
+    // pass); the first entry left for the scalar test.
+    __attribute__((target("avx512f"))) int passing_wide(int seqtype, float a, float lo, float hi, int* num,
+                                                        float* key, size_t& c) const {
+        const int* p = props_;
+        const float* x = values_ + place_;
+        const __m512i fact = _mm512_set1_epi32(fact_), step = _mm512_set1_epi32(16);
+        const __m512 va = _mm512_set1_ps(a), vlo = _mm512_set1_ps(lo), vhi = _mm512_set1_ps(hi);
+        __m512i idx = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        int i = 0;
+        for (; i + 16 <= n_; i += 16, idx = _mm512_add_epi32(idx, step)) {
+            const __m512 v = _mm512_loadu_ps(x + i);
+            const __mmask16 usedm = _mm512_test_epi32_mask(_mm512_loadu_si512(p + i), fact);
+            __mmask16 m;
+            switch (seqtype) {
+            case 2: m = _mm512_cmp_ps_mask(v, va, _CMP_GE_OQ); break;
+            case 3: m = _mm512_cmp_ps_mask(v, va, _CMP_LE_OQ); break;
+            case 4: m = _mm512_cmp_ps_mask(v, vlo, _CMP_GE_OQ) & _mm512_cmp_ps_mask(v, vhi, _CMP_LE_OQ); break;
+            case 5: m = _mm512_cmp_ps_mask(v, vlo, _CMP_LT_OQ) | _mm512_cmp_ps_mask(v, vhi, _CMP_GT_OQ); break;
+            default: m = 0; break;
+            }
+            m &= usedm;
+            _mm512_storeu_si512(num + c, _mm512_maskz_compress_epi32(m, idx));
+            _mm512_storeu_ps(key + c, _mm512_maskz_compress_ps(m, v));
+            c += static_cast<size_t>(__builtin_popcount(m));
+        }
+        return i;
+    }
     bool groups(int kind, OMobj_id geom, int fact) {
         int nnodes = 0, nsolid = 0, nrubb = 0, nshell = 0, nprop = 0, ngaps[3], ntouchs[3];
         if (KZvacs_get_geom_after_param(geom, &nnodes, &nsolid, &nrubb, &nshell, ngaps, ntouchs, &nprop) != 1 ||
@@ -516,7 +560,7 @@ private:
         const size_t m = numbers.size(), npc = static_cast<size_t>(npc_);
         for (size_t j = 0; j < m; ++j) {
             // the lists a few entries on asked for early: the numbers reach far apart
-            if (j + 16 < m) __builtin_prefetch(c + npc * numbers[j + 16]);
+            if (j + 48 < m) __builtin_prefetch(c + npc * numbers[j + 48]);
             for (size_t v = 0; v < npc; ++v) out[npc * j + v] = static_cast<int>(c[npc * numbers[j] + v]);
         }
     }
@@ -737,14 +781,8 @@ int select_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int 
         if (v.candidates() < 1) return 1;
         auto used = [&](int i) { return v.used(i); };
         try {
-            switch (seqtype) {
-            case 2: v.passing([a = passes.a](float x) { return x >= a; }, order, keys); break;
-            case 3: v.passing([a = passes.a](float x) { return x <= a; }, order, keys); break;
-            case 4: v.passing([lo = passes.lo, hi = passes.hi](float x) { return (x >= lo) & (x <= hi); }, order, keys); break;
-            case 5: v.passing([lo = passes.lo, hi = passes.hi](float x) { return (x < lo) | (x > hi); }, order, keys); break;
-            default:  // the rules by count find their entries below
-                break;
-            }
+            // the rules by count find their entries below
+            if (!by_count) v.passing(seqtype, passes.a, passes.lo, passes.hi, order, keys);
         } catch (const std::bad_alloc&) {
             return fail(X, "memory allocation failure!");
         }
@@ -758,12 +796,10 @@ int select_value(int dtype, int kind, OMobj_id in, OMobj_id geom, int fact, int 
             // the entries put in value order by their places, then their node lists read in that order (a few
             // entries ahead asked for): only the connectivity's lines of the entries that pass are read, where a
             // pass along it in element order streams nearly all of it
-            std::vector<int> place(order.size());
-            for (size_t j = 0; j < place.size(); ++j) place[j] = static_cast<int>(j);
-            if (!place.empty() && KZcalc_qsortf_keyed(keys.data(), place.data(), static_cast<int>(place.size())) != 1)
+            // (the sort moves the numbers by their places alone, never comparing them)
+            if (!order.empty() && KZcalc_qsortf_keyed(keys.data(), order.data(), static_cast<int>(order.size())) != 1)
                 return fail(X, "KZcalc_qsortf");
-            picked.resize(place.size());
-            for (size_t j = 0; j < place.size(); ++j) picked[j] = order[place[j]];
+            picked.swap(order);
             v.lists(picked, lists);
         }
         return write_record_lists(X, out, kind, dtype == 1 ? plane : 0, 1, static_cast<int>(picked.size()),

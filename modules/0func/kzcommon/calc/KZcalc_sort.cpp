@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -311,41 +312,45 @@ int KZcalc_qsortf_walk_back(float* keys, int* payload, int n, const std::functio
 int KZcalc_qsortf_keyed(float* keys, int* payload, int n) {
     if (n < 2 || !keys || !payload) return 1;
     const size_t m = static_cast<size_t>(n);
-    std::vector<uint32_t> bits, bits2;
-    std::vector<int> pay, pay2;
+    // each key's bits (ascending as unsigned in the order of the values) above its payload, in one word
+    std::unique_ptr<uint64_t[]> w, w2;
     try {
-        bits.resize(m), bits2.resize(m), pay.assign(payload, payload + m), pay2.resize(m);
+        w.reset(new uint64_t[m]), w2.reset(new uint64_t[m]);
     } catch (const std::bad_alloc&) {
         return -1;
     }
+    // the four bytes' counts in one pass
+    std::vector<size_t> count(4 * 257, 0);
     for (size_t i = 0; i < m; ++i) {
         uint32_t u;
         std::memcpy(&u, &keys[i], 4);
-        bits[i] = u ^ ((u >> 31) ? 0xffffffffu : 0x80000000u);  // ascending as unsigned in the order of the values
+        const uint32_t b = u ^ ((u >> 31) ? 0xffffffffu : 0x80000000u);
+        w[i] = (uint64_t{b} << 32) | static_cast<uint32_t>(payload[i]);
+        ++count[(b & 255u) + 1];
+        ++count[257 + ((b >> 8) & 255u) + 1];
+        ++count[2 * 257 + ((b >> 16) & 255u) + 1];
+        ++count[3 * 257 + (b >> 24) + 1];
     }
-    // three stable passes of 11, 11 and 10 bits
-    for (int shift : {0, 11, 22}) {
-        std::vector<size_t> count(2049, 0);
-        for (size_t i = 0; i < m; ++i) ++count[((bits[i] >> shift) & 2047u) + 1];
-        for (int b = 0; b < 2048; ++b) count[b + 1] += count[b];
-        for (size_t i = 0; i < m; ++i) {
-            const size_t at = count[(bits[i] >> shift) & 2047u]++;
-            bits2[at] = bits[i];
-            pay2[at] = pay[i];
-        }
-        bits.swap(bits2);
-        pay.swap(pay2);
+    // four stable passes of a byte each (the few buckets' ends stay in the nearest cache); a byte that every key
+    // shares moves nothing and is left out
+    for (int d = 0; d < 4; ++d) {
+        size_t* c = count.data() + 257 * d;
+        const int shift = 32 + 8 * d;
+        if (std::any_of(c + 1, c + 257, [m](size_t k) { return k == m; })) continue;
+        for (int k = 0; k < 256; ++k) c[k + 1] += c[k];
+        for (size_t i = 0; i < m; ++i) w2[c[(w[i] >> shift) & 255u]++] = w[i];
+        w.swap(w2);
     }
     auto key = [&](size_t i) {
-        const uint32_t u = bits[i] ^ ((bits[i] >> 31) ? 0x80000000u : 0xffffffffu);
+        const uint32_t b = static_cast<uint32_t>(w[i] >> 32);
+        const uint32_t u = b ^ ((b >> 31) ? 0x80000000u : 0xffffffffu);
         float f;
         std::memcpy(&f, &u, 4);
         return f;
     };
     for (size_t i = 1; i < m; ++i)
         if (!(key(i - 1) < key(i))) return KZcalc_qsortf(keys, payload, n);  // equal keys (-0 beside +0) or NaN
-    for (size_t i = 0; i < m; ++i) keys[i] = key(i);
-    std::memcpy(payload, pay.data(), m * sizeof(int));
+    for (size_t i = 0; i < m; ++i) keys[i] = key(i), payload[i] = static_cast<int>(static_cast<uint32_t>(w[i]));
     return 1;
 }
 int KZcalc_qsort2(int* pairs, int* payload, int n) {

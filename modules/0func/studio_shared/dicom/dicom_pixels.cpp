@@ -52,6 +52,18 @@ int64_t convert_samples(const SampleRule& rule, int64_t n, Raw raw, int16_t* out
     if (rule.slope == 1.0 && std::fabs(rule.intercept) <= 1048576.0 && rule.intercept == std::trunc(rule.intercept)) {
         const int32_t add = static_cast<int32_t>(rule.intercept), shift = rule.shift;
         const uint32_t mask = rule.mask, sign = rule.sign, extend = rule.extend;
+        // every stored value's sum within int16 (a CT series' 12 bits and its intercept): nothing is clamped, and
+        // the sum taken modulo 2^16 (the sign extension by the sign bit's flip) is the sum itself, in 16-bit lanes
+        const int64_t least = sign ? -int64_t{sign} : 0, most = sign ? int64_t{sign} - 1 : int64_t{mask};
+        if (mask <= 0xFFFF && least + add >= -32768 && most + add <= 32767) {
+            const uint16_t m16 = static_cast<uint16_t>(mask), s16 = static_cast<uint16_t>(sign),
+                           a16 = static_cast<uint16_t>(add);
+            for (int64_t i = 0; i < n; ++i) {
+                const uint16_t v = static_cast<uint16_t>(raw(i) >> shift) & m16;
+                out[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>((v ^ s16) - s16) + a16));
+            }
+            return 0;
+        }
         for (int64_t i = 0; i < n; ++i) {
             uint32_t v = (raw(i) >> shift) & mask;
             if (v & sign) v |= extend;

@@ -205,6 +205,7 @@ protected:
 };
 using ExtracterGrid = ExtracterGridOf<6>;
 using ExtracterLargeGrid = ExtracterGridOf<24>;
+using ExtracterOddGrid = ExtracterGridOf<5>;  // 750 solids: 46 blocks of 16 and 14 over
 
 }  // namespace
 
@@ -328,6 +329,83 @@ TEST_F(ExtracterGrid, CountRulesFollowTheWholeValueSort) {
                     const size_t k = std::min(static_cast<size_t>(count), all.size());
                     EXPECT_EQ(ints("ext.out.so_numbs"), std::vector<int>(all.begin(), all.begin() + k));
                 }
+        }
+    }
+}
+
+// The value rules (at least, at most, inside, outside) on 750 solids, whose last 14 are past the last block of 16
+// the values are tested in: the used solids that pass, in the order of the sort of their values, and their node
+// lists; on rising, falling and tied values, values equal to the bounds (in the first block and past the last),
+// signed zeros at a bound of 0, and NaNs (which pass no rule). Values kept as floats side by side (read in place)
+// and as the middle place of three (read one by one).
+TEST_F(ExtracterOddGrid, ValueRulesFollowTheSortOfThePassingValues) {
+    auto used = [](int i) { return i % 7 != 3; };
+    auto scattered = [](int i) { return static_cast<float>((int64_t{i} * 7919) % 1000003) / 1000.0f; };
+    struct Set {
+        const char* name;
+        std::function<float(int)> value;
+        float a, lo, hi;
+    };
+    const float nan = std::nanf("");
+    const std::vector<Set> sets = {
+        {"rising", [](int i) { return i * 0.25f - 100; }, -20, -50, 80},
+        {"falling", [](int i) { return -i * 0.25f; }, -30, -180, -7},
+        {"ties", [](int i) { return static_cast<float>((i * 37) % 11) * 0.5f; }, 2, 1, 3.5f},
+        {"equal to the bounds",
+         [&](int i) { return i % 5 == 0 ? 300.0f : i % 5 == 1 || i > 740 ? 200.0f : scattered(i); }, 300, 200, 300},
+        {"signed zeros", [&](int i) { return i % 3 == 0 ? -0.0f : i % 3 == 1 ? 0.0f : scattered(i) - 500; }, 0, 0, 0},
+        {"NaNs", [&](int i) { return i % 4 == 1 || i == 749 ? nan : scattered(i); }, 300, 200, 600},
+    };
+    OMobj_id cs;
+    FLDget_cell_set(obj("model"), 0, &cs);
+    FLDset_cell_data_ncomp(cs, 2);
+    FLDset_cell_data_comp(cs, 0, 1, "yangu", "");
+    FLDset_cell_data_comp(cs, 1, 3, "hizumi", "");
+    load("model { int solver_version = 1; };");
+    const std::vector<int> conn = ints("model.cell_set[0].node_connect_list");
+    ASSERT_EQ(conn.size(), 4u * kSolids);
+    for (const Set& set_of : sets) {
+        std::vector<float> values(kSolids), vec;
+        for (int i = 0; i < kSolids; ++i) values[i] = set_of.value(i), vec.insert(vec.end(), {-5, values[i], 100});
+        FLDset_cell_data(cs, 0, reinterpret_cast<char*>(values.data()), DTYPE_FLOAT, kSolids, OM_SET_ARRAY_COPY);
+        FLDset_cell_data(cs, 1, reinterpret_cast<char*>(vec.data()), DTYPE_FLOAT, 3 * kSolids, OM_SET_ARRAY_COPY);
+        struct Rule {
+            int seqtype;
+            float v1, v2;
+            std::function<bool(float)> pass;
+        };
+        const float a = set_of.a, lo = set_of.lo, hi = set_of.hi;
+        const Rule rules[] = {{2, a, 0, [a](float x) { return x >= a; }},
+                              {3, a, 0, [a](float x) { return x <= a; }},
+                              {4, lo, hi, [lo, hi](float x) { return x >= lo && x <= hi; }},
+                              {4, hi, lo, [lo, hi](float x) { return x >= lo && x <= hi; }},
+                              {5, lo, hi, [lo, hi](float x) { return x < lo || x > hi; }}};
+        for (const Rule& rule : rules) {
+            // the used solids that pass in solid order, then the sort of their values
+            std::vector<int> want;
+            std::vector<float> keys;
+            for (int i = 0; i < kSolids; ++i)
+                if (used(i) && rule.pass(values[i])) want.push_back(i), keys.push_back(values[i]);
+            ASSERT_FALSE(want.empty());
+            ASSERT_EQ(KZcalc_qsortf(keys.data(), want.data(), static_cast<int>(want.size())), 1);
+            std::vector<int> lists;
+            for (int e : want) lists.insert(lists.end(), conn.begin() + 4 * e, conn.begin() + 4 * e + 4);
+            for (int dtype : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << set_of.name << ", rule " << rule.seqtype << " " << rule.v1 << " "
+                                                << rule.v2 << (dtype == 0 ? ", side by side" : ", place of three"));
+                set("ext.mode", 5);
+                set("ext.md5_dtype", dtype);
+                set("ext.md5_sonumb", dtype == 0 ? 0 : 4);
+                set("ext.solid_fact", 1);
+                set("ext.md5_seqtype", rule.seqtype);
+                set("ext.md5_seqnums", 0);
+                set("ext.md5_value1", rule.v1);
+                set("ext.md5_value2", rule.v2);
+                run();
+                ASSERT_EQ(execute(), 1) << messages();
+                EXPECT_EQ(ints("ext.out.so_numbs"), want);
+                EXPECT_EQ(ints("ext.out.so_lists"), lists);
+            }
         }
     }
 }

@@ -63,17 +63,20 @@ TEST(CalcSort, EqualKeysLeaveInTheFixedOrder) {
 }
 
 // The keyed float sort gives the partition sort's own keys and payload order for every kind of key set: distinct
-// values of both signs and infinities, ties, NaN, and -0 beside +0.
+// values of both signs and infinities, distinct values whose highest and lowest bytes are all the same, ties, NaN,
+// and -0 beside +0.
 TEST(CalcSort, KeyedFloatSortGivesThePartitionSortsOrder) {
     std::mt19937 rng(777);
-    std::vector<float> distinct(5000), ties(5000), with_nan(300);
+    std::vector<float> distinct(5000), shared(2000), ties(5000), with_nan(300);
+    for (size_t i = 0; i < shared.size(); ++i)
+        shared[i] = 256.0f + static_cast<float>((static_cast<int64_t>(i) * 7919) % 2000) / 128.0f;
     for (size_t i = 0; i < distinct.size(); ++i)
         distinct[i] = static_cast<float>((static_cast<int64_t>(i) * 7919) % 10007) * (i % 3 ? 0.25f : -0.5f) + 0.125f;
     distinct[7] = INFINITY, distinct[8] = -INFINITY;
     for (auto& v : ties) v = static_cast<float>(rng() % 50) - 25.0f;
     for (auto& v : with_nan) v = static_cast<float>(rng() % 100000);
     with_nan[33] = NAN;
-    const std::vector<float> cases[] = {distinct, ties, with_nan, {0.0f, 3.0f, -0.0f, 1.0f}, {2.0f, 1.0f}, {1.0f}, {}};
+    const std::vector<float> cases[] = {distinct, shared, ties, with_nan, {0.0f, 3.0f, -0.0f, 1.0f}, {2.0f, 1.0f}, {1.0f}, {}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size());
         std::vector<float> want = c, got = c;

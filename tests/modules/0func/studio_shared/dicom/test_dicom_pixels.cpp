@@ -38,6 +38,16 @@ TEST(DicomPixels, StoredBitsSignRescaleAndSaturation) {
         {"8 signed", 8, 8, 7, 1, "1", "0", {200, 0x7F, 0x80}, {-56, 127, -128}, 0},
         {"fractional rescale truncates toward zero", 16, 16, 15, 1, "0.5", "0.7", {5, 0xFFFB, 0}, {3, -1, 0}, 0},
         {"fractional rescale saturates", 16, 16, 15, 0, "1.5", "0.5", {30000, 100, 0}, {32767, 150, 0}, 1},
+        // a whole intercept that no stored value's sum can take beyond int16, and the ones just past that
+        {"12 unsigned, the largest intercept that cannot saturate", 16, 12, 11, 0, "1", "28672", {4095, 0, 1},
+         {32767, 28672, 28673}, 0},
+        {"12 unsigned, one more saturates", 16, 12, 11, 0, "1", "28673", {4095, 0, 1}, {32767, 28673, 28674}, 1},
+        {"12 signed, the least intercept that cannot saturate", 16, 12, 11, 1, "1", "-30720", {0x800, 0x7FF, 0},
+         {-32768, -28673, -30720}, 0},
+        {"12 signed, one less saturates", 16, 12, 11, 1, "1", "-30721", {0x800, 0x7FF, 0}, {-32768, -28674, -30721}, 1},
+        {"16 unsigned, intercept -32768", 16, 16, 15, 0, "1", "-32768", {0, 65535, 32768}, {-32768, 32767, 0}, 0},
+        {"12 of 16 at the top, signed", 16, 12, 15, 1, "1", "100", {0x8000, 0x7FF0, 0xFFF5}, {-1948, 2147, 99}, 0},
+        {"8 unsigned with an intercept", 8, 8, 7, 0, "1", "-128", {255, 0, 7}, {127, -128, -121}, 0},
     };
     for (const Case& c : cases) {
         for (Enc enc : {Enc::ExplicitLE, Enc::ExplicitBE, Enc::ImplicitLE}) {

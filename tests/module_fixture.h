@@ -142,6 +142,18 @@ protected:
         return out;
     }
 
+    // A field's node coordinates, x, y, z per node (empty when it has none or cannot be read).
+    std::vector<float> coords(OMobj_id field) {
+        float* c = nullptr;
+        xp_long n = 0;
+        std::vector<float> out;
+        if (FLDget_coord_n(field, &c, &n, OM_GET_ARRAY_RD) != 1 || !c) return out;
+        out.assign(c, c + n);
+        ARRfree(c);
+        return out;
+    }
+    std::vector<float> coords(const std::string& field) { return coords(obj(field)); }
+
     // While alive, writes made in the test do not queue `module` (a context with event mask 0).
     class Quiet {
     public:

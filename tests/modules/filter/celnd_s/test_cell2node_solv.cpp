@@ -431,15 +431,6 @@ TEST_F(Cell2NodeSolv, SameCopyRangeAndMeansOnAnyThreadCount) {
 // The output holds the result's coordinates (and, with every cell selected, its connectivity) without a copy:
 // a later change of either field's mesh in place never shows in the other.
 TEST_F(Cell2NodeSolv, TheOutputsMeshStaysItsOwnWhenEitherFieldChangesInPlace) {
-    auto coords = [&](const char* f) {
-        float* c = nullptr;
-        xp_long n = 0;
-        std::vector<float> out;
-        if (FLDget_coord_n(obj(f), &c, &n, OM_GET_ARRAY_RD) != 1 || !c) return out;
-        out.assign(c, c + n);
-        ARRfree(c);
-        return out;
-    };
     // node 0's x moved by dx and cell 0's first two nodes swapped, in place
     auto edit = [&](const char* f, float dx) {
         float* c = nullptr;

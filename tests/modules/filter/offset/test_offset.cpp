@@ -27,15 +27,6 @@ protected:
         add("offset", "of", "in => <-.result;");
     }
     int go() { return result_of(run(), "of"); }
-    std::vector<float> coords(const std::string& f) {
-        float* c = nullptr;
-        xp_long n = 0;
-        std::vector<float> out;
-        if (FLDget_coord_n(obj(f), &c, &n, OM_GET_ARRAY_RD) != 1 || !c) return out;
-        out.assign(c, c + n);
-        ARRfree(c);
-        return out;
-    }
     // Everything but the coordinates equals the input's.
     void same_but_coords() {
         EXPECT_EQ(geti("of.out.solver_version"), 2);

@@ -39,15 +39,6 @@ protected:
         EXPECT_EQ(KZixport_write_regist(path.c_str(), &xf), 1);
         return path;
     }
-    std::vector<float> coords(const std::string& f) {
-        float* c = nullptr;
-        xp_long n = 0;
-        std::vector<float> out;
-        if (FLDget_coord_n(obj(f), &c, &n, OM_GET_ARRAY_RD) != 1 || !c) return out;
-        out.assign(c, c + n);
-        ARRfree(c);
-        return out;
-    }
     std::vector<float> floats(const std::string& path) {
         std::vector<float> out;
         for (double d : values(path)) out.push_back(static_cast<float>(d));

@@ -57,14 +57,6 @@ protected:
             if (r.name == "m") return r.result;
         return -999;
     }
-    std::vector<float> coords(const std::string& f) {
-        float* c = nullptr;
-        xp_long n = 0;
-        std::vector<float> out;
-        if (FLDget_coord_n(obj(f), &c, &n, OM_GET_ARRAY_RD) == 1 && c) out.assign(c, c + n);
-        if (c) ARRfree(c);
-        return out;
-    }
 };
 
 TEST_F(MappingGeomTest, GridRuleSamplesAndCorners) {

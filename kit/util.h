@@ -78,6 +78,15 @@ int UTILexternal_faces(xp_long nnodes, xp_long ncells, int nodes_per_cell, const
 // keep their value. The null flag and value and `order` are accepted and not used; slot1/slot2 untouched.
 int UTILcell_to_node(void* mesh, int set, int dtype, const void* cell_values, int veclen, int null_flag,
                      double* null_value, int order, void* node_values, void* slot1, void* slot2);
+namespace kz::util {
+struct NodeBlocks;
+}
+namespace kz::kit {
+// The same with the notes that the writer of the set's cells took as it wrote them (kz::util::cell_to_node):
+// the cells are then read once. Notes of other cells are not used.
+int cell_to_node_noted(void* mesh, int set, int dtype, const void* cell_values, int veclen, void* node_values,
+                       const kz::util::NodeBlocks* blocks);
+}  // namespace kz::kit
 
 // dst[i] = src[list[i]] (veclen values each); 0 when a listed cell is outside [0, src_count).
 int UTILcopy_array_list(xp_long src_count, int veclen, int dtype, const void* src, xp_long list_len,

@@ -364,9 +364,14 @@ int UTILexternal_faces(xp_long nnodes, xp_long ncells, int nodes_per_cell, const
 
 int UTILcell_to_node(void* mesh, int set, int dtype, const void* cell_values, int veclen, int, double*, int,
                      void* node_values, void*, void*) {
+    return kz::kit::cell_to_node_noted(mesh, set, dtype, cell_values, veclen, node_values, nullptr);
+}
+
+int kz::kit::cell_to_node_noted(void* mesh, int set, int dtype, const void* cell_values, int veclen,
+                                void* node_values, const kz::util::NodeBlocks* blocks) {
     MeshView mv(mesh, false, set, true, true);  // values only: no positions
     if (!mv.ok) return 0;
-    return kz::util::cell_to_node(mv.mesh, set, dtype, veclen, cell_values, node_values) ? 1 : 0;
+    return kz::util::cell_to_node(mv.mesh, set, dtype, veclen, cell_values, node_values, blocks) ? 1 : 0;
 }
 
 int UTILcopy_array_list(xp_long src_count, int veclen, int dtype, const void* src, xp_long list_len,

@@ -432,66 +432,82 @@ void cell_to_node_scatter(const CellSet& cs, const Conn* conn, int64_t n, int dt
 // it, and every block reads its pairs. Index is wide enough for every cell number.
 template <class Index, class Conn>
 void cell_to_node_gather(const CellSet& cs, const Conn* conn, int64_t n, int dtype, int veclen,
-                         const void* cell_values, void* node_values, int parts) {
+                         const void* cell_values, void* node_values, int parts, const NodeBlocks* given) {
     const int npc = cs.nnodes;
-    // blocks of 2^shift nodes: about two a part, and no more than keep a block's sums within a core's cache
-    int shift = 10;
-    while (shift < 31 && (int64_t(1) << shift) * 2 * parts < n && (int64_t(1) << shift) * veclen < (int64_t(1) << 14))
-        ++shift;
-    const int64_t block = int64_t(1) << shift;
-    const int64_t nblocks = (n + block - 1) / block;
-    const size_t slots = static_cast<size_t>(parts) * static_cast<size_t>(nblocks);
-    // per part p and block b, at p * nblocks + b: the part's entries in the block, its first and last cell there
-    std::vector<int64_t> count(slots, 0), first(slots, -1), last(slots, -1);
-    kz::run_parts(parts, cs.ncells, [&](int64_t begin, int64_t end, int p) {
-        // (rows of a part's own: the parts' rows side by side would share cache lines)
-        std::vector<int64_t> num(static_cast<size_t>(nblocks), 0), from(static_cast<size_t>(nblocks), -1),
-            to(static_cast<size_t>(nblocks), -1);
-        // neighbouring entries mostly fall in one block: the block's count and last cell stay in registers while
-        // they do, and go to its row when another block comes (a count added in memory entry by entry would
-        // wait for its previous add every time)
-        size_t cur = static_cast<size_t>(nblocks);
-        int64_t cur_n = 0, cur_last = -1;
-        auto flush = [&]() {
-            if (cur == static_cast<size_t>(nblocks)) return;
-            num[cur] += cur_n;
-            to[cur] = cur_last;
-        };
-        auto note = [&](size_t b, int64_t c, int entries) {
-            if (b != cur) {
-                flush();
-                cur = b;
-                cur_n = 0;
-                if (from[b] < 0) from[b] = c;
-            }
-            cur_n += entries;
-            cur_last = c;
-        };
-        const int sh = shift;
-        with_npc(npc, [&](auto known) {
-            for (int64_t c = begin; c < end; ++c) {
-                const Conn* cell = conn + c * npc;
-                __builtin_prefetch(cell + 64 * npc);  // a few lines ahead: the loads are waited on otherwise
-                int64_t lo = 0, hi = 0;
-                const int distinct = glance<decltype(known)::value>(cell, npc, lo, hi);
-                // a cell within one block (most are) at once, another node by node
-                if ((lo >> sh) == (hi >> sh)) {
-                    note(static_cast<size_t>(lo >> sh), c, distinct);
-                    continue;
+    // the first pass, unless the cells' writer made it
+    NodeBlocks own;
+    auto first_pass = [&]() {
+        if (!start_node_blocks(own, n, parts, veclen)) throw std::bad_alloc();
+        own.ncells = cs.ncells;
+        own.exact = true;
+        const int64_t nblocks = own.nblocks;
+        kz::run_parts(parts, cs.ncells, [&](int64_t begin, int64_t end, int p) {
+            // (rows of a part's own: the parts' rows side by side would share cache lines)
+            std::vector<int64_t> num(static_cast<size_t>(nblocks), 0), from(static_cast<size_t>(nblocks), -1),
+                to(static_cast<size_t>(nblocks), -1);
+            // neighbouring entries mostly fall in one block: the block's count and last cell stay in registers
+            // while they do, and go to its row when another block comes (a count added in memory entry by entry
+            // would wait for its previous add every time)
+            size_t cur = static_cast<size_t>(nblocks);
+            int64_t cur_n = 0, cur_last = -1;
+            auto flush = [&]() {
+                if (cur == static_cast<size_t>(nblocks)) return;
+                num[cur] += cur_n;
+                to[cur] = cur_last;
+            };
+            auto note = [&](size_t b, int64_t c, int entries) {
+                if (b != cur) {
+                    flush();
+                    cur = b;
+                    cur_n = 0;
+                    if (from[b] < 0) from[b] = c;
                 }
-                for (int i = 0; i < npc; ++i)
-                    if (!again(cell, i)) note(static_cast<size_t>(static_cast<int64_t>(cell[i]) >> sh), c, 1);
-            }
+                cur_n += entries;
+                cur_last = c;
+            };
+            const int sh = own.shift;
+            with_npc(npc, [&](auto known) {
+                for (int64_t c = begin; c < end; ++c) {
+                    const Conn* cell = conn + c * npc;
+                    __builtin_prefetch(cell + 64 * npc);  // a few lines ahead: the loads are waited on otherwise
+                    int64_t lo = 0, hi = 0;
+                    const int distinct = glance<decltype(known)::value>(cell, npc, lo, hi);
+                    // a cell within one block (most are) at once, another node by node
+                    if ((lo >> sh) == (hi >> sh)) {
+                        note(static_cast<size_t>(lo >> sh), c, distinct);
+                        continue;
+                    }
+                    for (int i = 0; i < npc; ++i)
+                        if (!again(cell, i)) note(static_cast<size_t>(static_cast<int64_t>(cell[i]) >> sh), c, 1);
+                }
+            });
+            flush();
+            const size_t row = static_cast<size_t>(p) * static_cast<size_t>(nblocks);
+            std::copy(num.begin(), num.end(), own.count.begin() + row);
+            std::copy(from.begin(), from.end(), own.first.begin() + row);
+            std::copy(to.begin(), to.end(), own.last.begin() + row);
         });
-        flush();
-        const size_t row = static_cast<size_t>(p) * static_cast<size_t>(nblocks);
-        std::copy(num.begin(), num.end(), count.begin() + row);
-        std::copy(from.begin(), from.end(), first.begin() + row);
-        std::copy(to.begin(), to.end(), last.begin() + row);
-    });
+        return &own;
+    };
+    const NodeBlocks* nb = given ? given : first_pass();
     int64_t span = 0;
-    for (size_t k = 0; k < slots; ++k)
-        if (count[k] > 0) span += last[k] - first[k] + 1;
+    auto spans = [&]() {
+        span = 0;
+        for (size_t k = 0; k < nb->count.size(); ++k)
+            if (nb->count[k] > 0) span += nb->last[k] - nb->first[k] + 1;
+    };
+    spans();
+    // the pairs below need the exact counts of the first pass, by the parts they are listed by
+    if (span > 2 * cs.ncells && !nb->exact) {
+        nb = first_pass();
+        spans();
+    }
+    parts = nb->parts;
+    const int shift = nb->shift;
+    const int64_t block = int64_t(1) << shift;
+    const int64_t nblocks = nb->nblocks;
+    const std::vector<int64_t>& first = nb->first;
+    const std::vector<int64_t>& last = nb->last;
 
     // every block's nodes from their sums and counts, the sums in the block's order of its nodes' cells
     auto by_blocks = [&](auto* v, auto&& each_block_entry) {
@@ -532,7 +548,7 @@ void cell_to_node_gather(const CellSet& cs, const Conn* conn, int64_t n, int dty
             by_blocks(v, [&](int64_t b, auto&& add) {
                 for (int p = 0; p < parts; ++p) {
                     const size_t k = static_cast<size_t>(p) * static_cast<size_t>(nblocks) + static_cast<size_t>(b);
-                    if (count[k] == 0) continue;
+                    if (nb->count[k] == 0) continue;
                     const int64_t base = b << shift;
                     with_npc(npc, [&](auto known) {
                         constexpr int NPC = decltype(known)::value;
@@ -562,6 +578,7 @@ void cell_to_node_gather(const CellSet& cs, const Conn* conn, int64_t n, int dty
         uint32_t node;  // within its block
     };
     // block b's pairs from start[b], part after part; count becomes where each part's next pair in a block goes
+    std::vector<int64_t> count = nb->count;
     std::vector<int64_t> start(static_cast<size_t>(nblocks) + 1, 0);
     int64_t pos = 0;
     for (int64_t b = 0; b < nblocks; ++b) {
@@ -604,9 +621,19 @@ void cell_to_node_gather(const CellSet& cs, const Conn* conn, int64_t n, int dty
 
 namespace {
 
+// Whether the notes of a cells' writer are of these cells and nodes, whole.
+bool usable(const NodeBlocks& nb, int64_t ncells, int64_t n) {
+    if (nb.ncells != ncells || nb.nnodes != n || nb.parts < 1 || nb.shift < 0 || nb.shift > 40) return false;
+    const int64_t blocks = (n + (int64_t(1) << nb.shift) - 1) >> nb.shift;
+    const size_t slots = static_cast<size_t>(nb.parts) * static_cast<size_t>(blocks);
+    return nb.nblocks == blocks && nb.count.size() == slots && nb.first.size() == slots && nb.last.size() == slots &&
+           nb.refused.size() == static_cast<size_t>(nb.parts) &&
+           std::find(nb.refused.begin(), nb.refused.end(), 1) == nb.refused.end();
+}
+
 template <class Conn>
 bool cell_to_node_of(const CellSet& cs, const Conn* conn, int64_t n, int dtype, int veclen, const void* cell_values,
-                     void* node_values) {
+                     void* node_values, const NodeBlocks* blocks) {
     // every node id inside the mesh, checked in parts, unless the set's range is known to be
     const int64_t len = cs.ncells * cs.nnodes;
     if (!cs.ids_in_range) {
@@ -620,24 +647,54 @@ bool cell_to_node_of(const CellSet& cs, const Conn* conn, int64_t n, int dtype, 
         });
         if (std::find(bad.begin(), bad.end(), 1) != bad.end()) return false;
     }
-    const int parts = kz::parts_for(cs.ncells, int64_t(1) << 15);
+    const int parts = cell_to_node_parts(cs.ncells);
+    if (blocks && !usable(*blocks, cs.ncells, n)) blocks = nullptr;
     if (parts <= 1) cell_to_node_scatter(cs, conn, n, dtype, veclen, cell_values, node_values);
     else if (cs.ncells <= std::numeric_limits<uint32_t>::max())
-        cell_to_node_gather<uint32_t>(cs, conn, n, dtype, veclen, cell_values, node_values, parts);
+        cell_to_node_gather<uint32_t>(cs, conn, n, dtype, veclen, cell_values, node_values, parts, blocks);
     else
-        cell_to_node_gather<int64_t>(cs, conn, n, dtype, veclen, cell_values, node_values, parts);
+        cell_to_node_gather<int64_t>(cs, conn, n, dtype, veclen, cell_values, node_values, parts, blocks);
     return true;
 }
 
 }  // namespace
 
-bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* cell_values, void* node_values) {
+int cell_to_node_parts(int64_t ncells) { return kz::parts_for(ncells, int64_t(1) << 15); }
+
+bool start_node_blocks(NodeBlocks& nb, int64_t nnodes, int parts, int veclen) {
+    if (nnodes < 1 || parts < 1 || veclen < 1) return false;
+    // blocks of 2^shift nodes: about two a part, and no more than keep a block's sums within a core's cache
+    int shift = 10;
+    while (shift < 31 && (int64_t(1) << shift) * 2 * parts < nnodes &&
+           (int64_t(1) << shift) * veclen < (int64_t(1) << 14))
+        ++shift;
+    nb.shift = shift;
+    nb.parts = parts;
+    nb.nnodes = nnodes;
+    nb.ncells = 0;
+    nb.exact = false;
+    nb.nblocks = (nnodes + (int64_t(1) << shift) - 1) >> shift;
+    const size_t slots = static_cast<size_t>(parts) * static_cast<size_t>(nb.nblocks);
+    try {
+        nb.count.assign(slots, 0);
+        nb.first.assign(slots, -1);
+        nb.last.assign(slots, -1);
+        nb.refused.assign(static_cast<size_t>(parts), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* cell_values, void* node_values,
+                  const NodeBlocks* blocks) {
     if (set < 0 || set >= mesh.nsets || veclen < 1 || dtype_size(dtype) == 0 || mesh.nnodes < 0) return false;
     const CellSet& cs = mesh.sets[set];
     if (cs.ncells > 0 && ((!cs.conn && !cs.conn32) || !cell_values || cs.nnodes < 1)) return false;
     if (mesh.nnodes > 0 && !node_values) return false;
-    if (cs.conn32) return cell_to_node_of(cs, cs.conn32, mesh.nnodes, dtype, veclen, cell_values, node_values);
-    return cell_to_node_of(cs, cs.conn, mesh.nnodes, dtype, veclen, cell_values, node_values);
+    if (cs.conn32)
+        return cell_to_node_of(cs, cs.conn32, mesh.nnodes, dtype, veclen, cell_values, node_values, blocks);
+    return cell_to_node_of(cs, cs.conn, mesh.nnodes, dtype, veclen, cell_values, node_values, blocks);
 }
 
 // ---------------------------------------------------------------------------------------------------------

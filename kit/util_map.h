@@ -96,9 +96,102 @@ bool external_faces(int64_t nnodes, int64_t ncells, int nodes_per_cell, const in
                     std::vector<FaceSet>& out);
 
 // ---- cell to node ----
+// What the first pass of cell_to_node on several threads finds, by parts of the cells in cell order and blocks
+// of 2^shift consecutive nodes: at p * nblocks + b, how many of part p's node entries (a cell's repeated node
+// counted once) fall in block b, and the first and the last cell of the part that has one there (-1 none).
+// A caller that writes a cell set itself can note its cells as it writes them (NodeBlockNotes) and hand the
+// notes to cell_to_node, which then reads the cells once instead of twice. Such notes are not exact: a count is
+// at least the entries (nonzero where there are any) and a cell's span covers every block from its smallest to
+// its largest node. The means are the same whatever the parts and blocks.
+struct NodeBlocks {
+    int shift = 0;
+    int parts = 0;
+    int64_t nblocks = 0;
+    int64_t nnodes = 0;  // of the mesh the blocks divide
+    int64_t ncells = 0;  // cells noted, all parts together (set by the writer)
+    bool exact = false;  // counts and spans as cell_to_node's own first pass finds them
+    std::vector<int64_t> count, first, last;
+    std::vector<unsigned char> refused;  // per part: a cell with a node outside the mesh, not noted
+};
+// Sizes `blocks` for `parts` parts over the cells of a mesh of nnodes nodes and values of veclen components
+// (the block size cell_to_node would choose), every part without cells so far. False when memory is short.
+bool start_node_blocks(NodeBlocks& blocks, int64_t nnodes, int parts, int veclen);
+// The parts cell_to_node splits ncells cells into: at most 1, one thread, which uses no notes.
+int cell_to_node_parts(int64_t ncells);
+
+// Part p's notes, its cells given in cell order (numbered as in the whole set) with their node numbers; kept in
+// the part's own rows (side by side, the parts' rows would share cache lines) and written to `blocks` by
+// finish(). Conn is the width of the node numbers, NPC the nodes per cell (0: npc, known only when running).
+template <class Conn, int NPC>
+class NodeBlockNotes {
+public:
+    NodeBlockNotes(NodeBlocks& blocks, int p, int npc)
+        : b_(blocks), p_(p), npc_(NPC > 0 ? NPC : npc), shift_(blocks.shift), nnodes_(blocks.nnodes),
+          rows_(static_cast<size_t>(blocks.nblocks) * 3) {
+        for (size_t k = 0; k < rows_.size(); k += 3) rows_[k + 1] = rows_[k + 2] = -1;
+    }
+    // Cell c; one with a node outside the mesh makes the notes unusable. Neighbouring cells mostly lie in the
+    // same blocks: while they do, their count and last cell stay in registers.
+    inline void cell(int64_t c, const Conn* cell) {
+        const int m = NPC > 0 ? NPC : npc_;
+        int64_t lo = static_cast<int64_t>(cell[0]), hi = lo;
+        for (int i = 1; i < m; ++i) {
+            const int64_t v = static_cast<int64_t>(cell[i]);
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+        if (lo < 0 || hi >= nnodes_) [[unlikely]] {
+            refused_ = true;
+            return;
+        }
+        const int64_t bl = lo >> shift_, bh = hi >> shift_;
+        if (bl != lo_ || bh != hi_) [[unlikely]] {
+            flush();
+            lo_ = bl;
+            hi_ = bh;
+            first_ = c;
+        }
+        n_ += m;
+        last_ = c;
+    }
+    // The part's rows into `blocks`; the notes are done with.
+    void finish() {
+        flush();
+        const size_t row = static_cast<size_t>(p_) * static_cast<size_t>(b_.nblocks);
+        for (size_t k = 0; k < static_cast<size_t>(b_.nblocks); ++k) {
+            b_.count[row + k] = rows_[3 * k];
+            b_.first[row + k] = rows_[3 * k + 1];
+            b_.last[row + k] = rows_[3 * k + 2];
+        }
+        b_.refused[static_cast<size_t>(p_)] = refused_;
+    }
+
+private:
+    void flush() {
+        if (lo_ < 0) return;
+        for (int64_t b = lo_; b <= hi_; ++b) {
+            int64_t* r = &rows_[3 * static_cast<size_t>(b)];
+            r[0] += n_;
+            if (r[1] < 0) r[1] = first_;
+            r[2] = last_;
+        }
+        n_ = 0;
+    }
+    NodeBlocks& b_;
+    int p_;
+    int npc_;
+    int shift_;
+    int64_t nnodes_;
+    std::vector<int64_t> rows_;  // per block: count, first, last
+    int64_t lo_ = -1, hi_ = -1, first_ = -1, last_ = -1, n_ = 0;
+    bool refused_ = false;
+};
+
 // node value = mean over the cells of the set that use the node (per vector component); nodes that no cell
-// uses keep their value. False on bad input.
-bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* cell_values, void* node_values);
+// uses keep their value. False on bad input. `blocks`, when given, holds the notes of every cell of the set
+// (in cell order, blocks of the mesh's nnodes); notes of another count of cells or nodes are not used.
+bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* cell_values, void* node_values,
+                  const NodeBlocks* blocks = nullptr);
 
 // ---- iso-lines and iso-surfaces ----
 struct IsoResult {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -35,18 +36,20 @@ int fail(const char* text) {
 }
 
 int mcopy(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, OMobj_id out, int* nnodes, int* nselect,
-          std::vector<unsigned char>* cell_mask, std::vector<unsigned char>* node_mask) {
-    return kz::cellcopy::copy(kName, shell, in, geom, fact, set, out, nnodes, nselect, cell_mask, node_mask);
+          std::vector<unsigned char>* cell_mask, std::vector<unsigned char>* node_mask,
+          kz::util::NodeBlocks* blocks) {
+    return kz::cellcopy::copy(kName, shell, in, geom, fact, set, out, nnodes, nselect, cell_mask, node_mask, blocks);
 }
 
 // The step's start: `out` emptied, then the cell copy of the kind. 1 built, 0 nothing to do, -1 reported.
 int start(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, OMobj_id out, int* nnodes, int* nselect,
-          std::vector<unsigned char>* cell_mask, std::vector<unsigned char>* node_mask) {
+          std::vector<unsigned char>* cell_mask, std::vector<unsigned char>* node_mask,
+          kz::util::NodeBlocks* blocks = nullptr) {
     KZfunc_cell2node_solv_clear(out);
     const int r = shell ? KZfunc_cell2node_solv_mcopy_shell(in, geom, fact, set, out, nnodes, nselect, cell_mask,
-                                                            node_mask)
+                                                            node_mask, blocks)
                         : KZfunc_cell2node_solv_mcopy_solid(in, geom, fact, set, out, nnodes, nselect, cell_mask,
-                                                            node_mask);
+                                                            node_mask, blocks);
     if (r < 0) fail(shell ? "KZfunc_cell2node_solv_mcopy_shell" : "KZfunc_cell2node_solv_mcopy_solid");
     return r;
 }
@@ -69,28 +72,26 @@ int incell2node(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, int c
                 const std::vector<int>& unit_cell, int unit_pres, int order, int select_mmx, OMobj_id out) {
     int nn = 0, nsel = 0;
     std::vector<unsigned char> cells;
-    const int c = start(shell, in, geom, fact, set, out, &nn, &nsel, &cells, nullptr);
+    kz::util::NodeBlocks blocks;  // the copied cells noted as they are written: the average reads them once
+    const int c = start(shell, in, geom, fact, set, out, &nn, &nsel, &cells, nullptr, &blocks);
     if (c <= 0) return c == 0 ? 1 : -1;
     OMobj_id ics = OMnull_obj;
     int ncells = 0;
     if (!ok(FLDget_cell_set(in, set, &ics))) return fail("FLDget_cell_set");
     if (!ok(FLDget_ncells(ics, &ncells))) return fail("FLDget_ncells");
-    std::vector<float> values;
-    try {
-        values.resize(static_cast<size_t>(nsel));
-    } catch (const std::bad_alloc&) {
-        return fail("memory allocation failure.");
-    }
+    // every value is written by the read below: the block is not cleared first
+    const std::unique_ptr<float[]> values(new (std::nothrow) float[static_cast<size_t>(nsel)]);
+    if (!values) return fail("memory allocation failure.");
     char label[kLabel] = {};
     float lo = 0, hi = 0;
-    if (KZfunc_cell2node_solv_incell_getdata(ics, ncells, comp, elem, cells.data(), select_mmx, values.data(), label,
+    if (KZfunc_cell2node_solv_incell_getdata(ics, ncells, comp, elem, cells.data(), select_mmx, values.get(), label,
                                              &lo, &hi) != 1)
         return fail("KZfunc_cell2node_solv_incell_getdata");
     cells = {};
 
     KitArray<float> nodes;
     if (const char* e = kz::cellcopy::node_scalar(out, label, nodes)) return fail(e);
-    if (const char* e = kz::cellcopy::average_cells(out, values.data(), order, lo, hi, nodes.p, nodes.n))
+    if (const char* e = kz::cellcopy::average_cells(out, values.get(), order, lo, hi, nodes.p, nodes.n, &blocks))
         return fail(e);
     to_pressure(unit_cell, comp, unit_pres, nodes.p, nodes.n, &lo, &hi);
     nodes.reset();
@@ -222,13 +223,13 @@ int innode(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, int list, 
 
 int KZfunc_cell2node_solv_mcopy_solid(OMobj_id in, OMobj_id geom_in, int fact, int set, OMobj_id out, int* nnodes,
                                       int* nselect, std::vector<unsigned char>* cell_mask,
-                                      std::vector<unsigned char>* node_mask) {
-    return mcopy(false, in, geom_in, fact, set, out, nnodes, nselect, cell_mask, node_mask);
+                                      std::vector<unsigned char>* node_mask, kz::util::NodeBlocks* blocks) {
+    return mcopy(false, in, geom_in, fact, set, out, nnodes, nselect, cell_mask, node_mask, blocks);
 }
 int KZfunc_cell2node_solv_mcopy_shell(OMobj_id in, OMobj_id geom_in, int fact, int set, OMobj_id out, int* nnodes,
                                       int* nselect, std::vector<unsigned char>* cell_mask,
-                                      std::vector<unsigned char>* node_mask) {
-    return mcopy(true, in, geom_in, fact, set, out, nnodes, nselect, cell_mask, node_mask);
+                                      std::vector<unsigned char>* node_mask, kz::util::NodeBlocks* blocks) {
+    return mcopy(true, in, geom_in, fact, set, out, nnodes, nselect, cell_mask, node_mask, blocks);
 }
 int KZfunc_cell2node_solv_clear(OMobj_id out) { return kz::cellcopy::clear(out); }
 

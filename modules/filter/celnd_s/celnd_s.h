@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "om.h"
+#include "util_map.h"
 
-// The cell copy and output reset of this module (filter/common/cell_copy.h), reporting as "cell2node_solv".
+// The cell copy and output reset of this module (filter/common/cell_copy.h), reporting as "cell2node_solv";
+// `blocks`: the copied cells' notes for the node average.
 int KZfunc_cell2node_solv_mcopy_solid(OMobj_id in, OMobj_id geom_in, int fact, int set, OMobj_id out, int* nnodes,
                                       int* nselect, std::vector<unsigned char>* cell_mask,
-                                      std::vector<unsigned char>* node_mask);
+                                      std::vector<unsigned char>* node_mask, kz::util::NodeBlocks* blocks = nullptr);
 int KZfunc_cell2node_solv_mcopy_shell(OMobj_id in, OMobj_id geom_in, int fact, int set, OMobj_id out, int* nnodes,
                                       int* nselect, std::vector<unsigned char>* cell_mask,
-                                      std::vector<unsigned char>* node_mask);
+                                      std::vector<unsigned char>* node_mask, kz::util::NodeBlocks* blocks = nullptr);
 int KZfunc_cell2node_solv_clear(OMobj_id out);
 
 // Element `elem` of float cell-data component `comp` of a cell set of `ncells` cells: the values of the cells of

@@ -16,6 +16,7 @@
 #include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
 #include "threads/threads.h"
+#include "util.h"
 #include "utilmap/KZutilmap.h"
 #include "vacs/KZvacs.h"
 #include "vacs/KZvacs_io.h"
@@ -41,7 +42,9 @@ int clear(OMobj_id out) {
 }
 
 int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, int set, OMobj_id out, int* nnodes,
-         int* nselect, std::vector<unsigned char>* cell_mask, std::vector<unsigned char>* node_mask) {
+         int* nselect, std::vector<unsigned char>* cell_mask, std::vector<unsigned char>* node_mask,
+         kz::util::NodeBlocks* blocks) {
+    if (blocks) blocks->ncells = -1;
     *nnodes = 0;
     *nselect = 0;
     cell_mask->clear();
@@ -103,26 +106,30 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
         if (!iconn.p || iconn.n < ncells * npc) return fail("FLDget_node_connect_w");
     }
 
-    // Count the keyed cells before anything is sized by them, in parts of the cells: at[p] is where part p's
-    // cells start in the copy.
+    try {
+        cell_mask->resize(static_cast<size_t>(ncells));
+        if (node_mask) node_mask->assign(static_cast<size_t>(nn), 0);
+    } catch (const std::bad_alloc&) {
+        return fail("memory allocation failure!");
+    }
+    unsigned char* cm = cell_mask->data();
+    // Mark and count the keyed cells before anything is sized by them, in parts of the cells: at[p] is where part
+    // p's cells start in the copy, which then reads the byte a cell of the mask instead of its key.
     const int bits = word & (shell ? kShellGroups : kSolidGroups);
     const int parts = kz::parts_for(ncells, xp_long(1) << 16);
     std::vector<xp_long> at(static_cast<size_t>(parts) + 1, 0);
     kz::run_parts(parts, ncells, [&](int64_t begin, int64_t end, int p) {
         xp_long n = 0;
-        for (int64_t i = begin; i < end; ++i) n += (keys.p[i] & bits) != 0;
+        for (int64_t i = begin; i < end; ++i) {
+            const unsigned char kept = (keys.p[i] & bits) != 0;
+            cm[i] = kept;
+            n += kept;
+        }
         at[static_cast<size_t>(p) + 1] = n;
     });
     for (int p = 0; p < parts; ++p) at[static_cast<size_t>(p) + 1] += at[static_cast<size_t>(p)];
     const xp_long nsel = at[static_cast<size_t>(parts)];
     if (nsel < 1) return fail("set ncells is < 1.");
-
-    try {
-        cell_mask->assign(static_cast<size_t>(ncells), 0);
-        if (node_mask) node_mask->assign(static_cast<size_t>(nn), 0);
-    } catch (const std::bad_alloc&) {
-        return fail("memory allocation failure!");
-    }
     *nselect = static_cast<int>(nsel);
 
     char type_name[121] = {}, user_name[121] = {};
@@ -138,7 +145,6 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
     kz::kit::ResizeHold hold;
     if (!ok(FLDset_ncells(ocs, nsel))) return fail("FLDset_ncells");
     const xp_long olen = nsel * npc;
-    unsigned char* cm = cell_mask->data();
     auto mark_nodes = [&](const auto* c) {
         unsigned char* nm = node_mask->data();
         for (xp_long k = 0; k < olen; ++k)
@@ -148,7 +154,6 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
     xp_long lo = 0, hi = -1;
     if (nsel == ncells && in_place && iconn.n == olen && ok(FLDget_node_connect_range(ics, &lo, &hi)) &&
         kz::kit::fld_share_node_connect(ocs, ics) == 1) {
-        std::fill(cm, cm + ncells, 1);
         if (node_mask) {
             if (ctype == DTYPE_INT) mark_nodes(static_cast<const int*>(iconn.p));
             else mark_nodes(static_cast<const xp_long*>(iconn.p));
@@ -160,6 +165,8 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
     // range is known without another pass over its connectivity
     std::vector<xp_long> part_lo(static_cast<size_t>(parts), std::numeric_limits<xp_long>::max()),
         part_hi(static_cast<size_t>(parts), std::numeric_limits<xp_long>::min());
+    bool noted = false;  // the copy's cells noted into `blocks` as they are written
+    kz::util::NodeBlocks empty_blocks;
     auto copy_cells = [&](const auto* in, auto* out) {
         kz::run_parts(parts, ncells, [&](int64_t begin, int64_t end, int p) {
             auto* o = out + at[static_cast<size_t>(p)] * npc;
@@ -174,14 +181,17 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
                 }
                 o += count;
             };
-            // a cell of NPC nodes (known when compiled: its copy and range in a few vector steps)
-            auto keyed = [&](auto known) {
+            // a cell of NPC nodes (known when compiled: its copy and range in a few vector steps), noted for the
+            // node average as it is written when `noted`
+            auto keyed = [&](auto known, auto noting) {
                 constexpr int NPC = decltype(known)::value;
-                const int* const key = keys.p;
+                constexpr bool kNote = decltype(noting)::value;
+                kz::util::NodeBlockNotes<Out, NPC> notes(kNote ? *blocks : empty_blocks, p, NPC);
+                int64_t oc = at[static_cast<size_t>(p)];  // the output's number of the next cell
                 for (int64_t i = begin; i < end; ++i) {
                     // the lists a few lines ahead asked for now: the loop waits on their loads otherwise
                     __builtin_prefetch(in + (i + 64) * NPC);
-                    if (!(key[i] & bits)) continue;
+                    if (!cm[i]) continue;
                     const auto* c = in + i * NPC;
                     for (int k = 0; k < NPC; ++k) {
                         const xp_long id = c[k];
@@ -189,17 +199,21 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
                         lo = std::min(lo, id);
                         hi = std::max(hi, id);
                     }
+                    if constexpr (kNote) notes.cell(oc++, o);
                     o += NPC;
-                    cm[i] = 1;
                 }
+                if constexpr (kNote) notes.finish();
             };
+            using Yes = std::true_type;
+            using No = std::false_type;
             if (nsel == ncells) {
                 take(in + begin * npc, (end - begin) * npc);
-                std::fill(cm + begin, cm + end, 1);
             } else if (npc == 4) {
-                keyed(std::integral_constant<int, 4>{});
+                if (noted) keyed(std::integral_constant<int, 4>{}, Yes{});
+                else keyed(std::integral_constant<int, 4>{}, No{});
             } else {
-                keyed(std::integral_constant<int, 3>{});
+                if (noted) keyed(std::integral_constant<int, 3>{}, Yes{});
+                else keyed(std::integral_constant<int, 3>{}, No{});
             }
             part_lo[static_cast<size_t>(p)] = lo;
             part_hi[static_cast<size_t>(p)] = hi;
@@ -211,6 +225,9 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
     auto copy_as = [&](bool n32) {
         oconn.reset(kz::kit::large_malloc(static_cast<size_t>(olen) * (n32 ? sizeof(int) : sizeof(xp_long))));
         if (!oconn) return false;
+        // (an average on one thread reads no notes)
+        noted = blocks && nsel != ncells && kz::util::cell_to_node_parts(nsel) > 1 &&
+                kz::util::start_node_blocks(*blocks, nn, parts, 1);
         std::fill(part_lo.begin(), part_lo.end(), std::numeric_limits<xp_long>::max());
         std::fill(part_hi.begin(), part_hi.end(), std::numeric_limits<xp_long>::min());
         auto into = [&](const auto* in) {
@@ -239,6 +256,7 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
                                                       OM_SET_ARRAY_FREE);
     if (!ok(stored)) return fail("FLDget_node_connect_w");
     FLDnote_node_connect_range(ocs, lo, hi);
+    if (noted) blocks->ncells = nsel;
     *nnodes = static_cast<int>(nn);
     return 1;
 }
@@ -313,10 +331,15 @@ const char* node_scalar(OMobj_id out, const char* label, KitArray<float>& values
 }
 
 const char* average_cells(OMobj_id out, const float* cell_values, int order, float lo, float hi, float* node_values,
-                          xp_long nnodes) {
+                          xp_long nnodes, const kz::util::NodeBlocks* blocks) {
     void* mesh = nullptr;
     if (!ok(FLDget_mesh_info(out, &mesh)) || !mesh) return "FLDget_mesh_info";
-    const int r = KZutilmap_cell_to_node(mesh, 0, DTYPE_FLOAT, cell_values, order, node_values, nullptr, nullptr);
+    const int r = blocks && blocks->ncells >= 0
+                      ? (kz::kit::cell_to_node_noted(mesh, 0, DTYPE_FLOAT, cell_values, 1, node_values, blocks) == 1
+                             ? 1
+                             : -1)
+                      : KZutilmap_cell_to_node(mesh, 0, DTYPE_FLOAT, cell_values, order, node_values, nullptr,
+                                               nullptr);
     FLDfree_mesh_info(mesh);
     if (r != 1) return "KZutilmap_cell_to_node";
     kz::run_parts(kz::parts_for(nnodes, xp_long(1) << 15), nnodes, [=](int64_t begin, int64_t end, int) {

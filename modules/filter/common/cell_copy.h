@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "om.h"
+#include "util_map.h"
 
 namespace kz::cellcopy {
 
@@ -42,10 +43,13 @@ constexpr int kShellGroups = 0x000FFFFF;
 // list in 32-bit node numbers where they fit). The
 // selected count is the number of such cells found, so the output and both masks follow the cells there are;
 // cell_mask gets one byte per cell of the set, node_mask (when given) one per node, 1 for the selected cells and
-// the nodes they use. 1 when built; 0 when `in` has no nodes (nothing done); -1 after a reported failure (the
-// masks are then empty, `out` keeps what was written).
+// the nodes they use. `blocks`, when given, gets the node-block notes of the copied cells for average_cells (its
+// cell count -1 where the cells were not noted: a list held rather than copied, or every cell copied). 1 when
+// built; 0 when `in` has no nodes (nothing done); -1 after a reported failure (the masks are then empty, `out`
+// keeps what was written).
 int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, int set, OMobj_id out, int* nnodes,
-         int* nselect, std::vector<unsigned char>* cell_mask, std::vector<unsigned char>* node_mask);
+         int* nselect, std::vector<unsigned char>* cell_mask, std::vector<unsigned char>* node_mask,
+         kz::util::NodeBlocks* blocks = nullptr);
 
 // Empties a field: 0 nodes, nspace 3, no node data, no cell sets (the kit's answers are not looked at).
 int clear(OMobj_id out);
@@ -71,10 +75,11 @@ int read_node_list(const char* module, OMobj_id in, int n, int nn, std::vector<f
 // "FLDget_node_data", "FLDset_node_null_flag").
 const char* node_scalar(OMobj_id out, const char* label, KitArray<float>& values);
 // The values of cell set 0 of `out` (one per cell) averaged onto its nodes with the kit's cell-to-node conversion
-// (`order` passed through), then every node value clamped into [lo, hi]. nullptr when done, else the failed call:
-// "FLDget_mesh_info" or "KZutilmap_cell_to_node".
+// (`order` passed through), then every node value clamped into [lo, hi]; `blocks`: copy's notes of those cells,
+// which spare the conversion a pass over them. nullptr when done, else the failed call: "FLDget_mesh_info" or
+// "KZutilmap_cell_to_node".
 const char* average_cells(OMobj_id out, const float* cell_values, int order, float lo, float hi, float* node_values,
-                          xp_long nnodes);
+                          xp_long nnodes, const kz::util::NodeBlocks* blocks = nullptr);
 
 // The label of the one component `out` publishes: cell set 0's cell-data component 0 when `cells`, else node-data
 // component 0 (`label` holds label_size bytes). False when there is none.

@@ -16,6 +16,7 @@
 
 #include "grid_mesh.h"
 #include "test_util.h"
+#include "threads/threads.h"
 #include "util_map.h"
 #include "util_mat.h"
 
@@ -794,6 +795,51 @@ TEST(UtilCellToNode, SameMeansOnAnyThreadCountAndEitherConnectivityWidth) {
             kz_test::ThreadSetting setting(threads);
             EXPECT_FALSE(cell_to_node(mesh, 0, 5, 2, cells.data(), results[0].data())) << bad << " " << threads;
         }
+    }
+}
+
+// Notes of the cells' writer, taken by parts of its own (not cell_to_node's), give every node value exactly as
+// no notes do: numbered as a grid (the notes read) or shuffled (spans too long for them: the average takes its own
+// first pass), and notes of other cells or with a node outside the mesh are not used.
+TEST(UtilCellToNode, WritersNotesGiveTheSameMeans) {
+    auto tm = kz_test::grid_mesh(40, 40, 40, true);
+    std::mt19937 rng(5);
+    std::vector<float> cells(static_cast<size_t>(tm.ncells));
+    for (float& v : cells) v = std::ldexp(static_cast<float>(rng() % 100000) - 50000.0f, static_cast<int>(rng() % 60) - 30);
+    std::vector<int64_t> shuffle(static_cast<size_t>(tm.nnodes));
+    for (size_t i = 0; i < shuffle.size(); ++i) shuffle[i] = static_cast<int64_t>(i);
+    std::shuffle(shuffle.begin(), shuffle.end(), rng);
+    kz_test::ThreadSetting setting("8");
+    for (const bool shuffled : {false, true}) {
+        SCOPED_TRACE(shuffled ? "shuffled" : "grid");
+        std::vector<int32_t> conn(tm.conn.begin(), tm.conn.end());
+        if (shuffled)
+            for (int32_t& id : conn) id = static_cast<int32_t>(shuffle[static_cast<size_t>(id)]);
+        const CellSet cs{kTet, 4, tm.ncells, nullptr, conn.data()};
+        const Mesh mesh{tm.nnodes, 3, nullptr, &cs, 1};
+        std::vector<float> plain(static_cast<size_t>(tm.nnodes), -7.0f);
+        ASSERT_TRUE(cell_to_node(mesh, 0, 4, 1, cells.data(), plain.data()));
+        // notes in 5 parts of the cells, the last cell noted with `last_cell` for its nodes where given
+        auto noted = [&](const std::vector<int32_t>& last_cell, int64_t ncells) {
+            NodeBlocks nb;
+            EXPECT_TRUE(start_node_blocks(nb, tm.nnodes, 5, 1));
+            for (int p = 0; p < 5; ++p) {
+                NodeBlockNotes<int32_t, 4> notes(nb, p, 4);
+                for (int64_t c = kz::part_begin(tm.ncells, 5, p); c < kz::part_begin(tm.ncells, 5, p + 1); ++c)
+                    notes.cell(c, c == tm.ncells - 1 && !last_cell.empty() ? last_cell.data() : &conn[4 * c]);
+                notes.finish();
+            }
+            nb.ncells = ncells;
+            std::vector<float> out(static_cast<size_t>(tm.nnodes), -7.0f);
+            EXPECT_TRUE(cell_to_node(mesh, 0, 4, 1, cells.data(), out.data(), &nb));
+            return out;
+        };
+        EXPECT_EQ(noted({}, tm.ncells), plain);
+        // notes that leave the last cell out of its blocks: of other cells, or refused for a node outside the mesh
+        EXPECT_EQ(noted({0, 0, 0, 0}, tm.ncells - 1), plain);
+        const int32_t* end = &conn[4 * (tm.ncells - 1)];
+        for (const int32_t bad : {static_cast<int32_t>(tm.nnodes), -1})
+            EXPECT_EQ(noted({end[0], end[1], end[2], bad}, tm.ncells), plain) << bad;
     }
 }
 

@@ -40,13 +40,14 @@ struct Property {
 };
 
 // `out` emptied, the cell copy of the kind made and the property read. 1 read, 0 nothing to do, -1 reported.
+// `blocks`: where node values follow, the copied cells noted as they are written (the average reads them once).
 int read_property(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, int comp, int select_mmx, OMobj_id out,
-                  Property& prop) {
+                  Property& prop, kz::util::NodeBlocks* blocks = nullptr) {
     KZfunc_cell2node_prop_clear(out);
     int nn = 0, nsel = 0;
     std::vector<unsigned char> cells;
-    const int c = shell ? KZfunc_cell2node_prop_mcopy_shell(in, geom, fact, set, out, &nn, &nsel, &cells)
-                        : KZfunc_cell2node_prop_mcopy_solid(in, geom, fact, set, out, &nn, &nsel, &cells);
+    const int c = shell ? KZfunc_cell2node_prop_mcopy_shell(in, geom, fact, set, out, &nn, &nsel, &cells, blocks)
+                        : KZfunc_cell2node_prop_mcopy_solid(in, geom, fact, set, out, &nn, &nsel, &cells, blocks);
     if (c < 0) return fail(shell ? "KZfunc_cell2node_prop_mcopy_shell" : "KZfunc_cell2node_prop_mcopy_solid");
     if (c == 0) return 0;
 
@@ -106,12 +107,14 @@ void convert(const std::vector<int>& unit_type, int comp, int unit_pres, int uni
 int incell2node(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, int comp, const std::vector<int>& unit_type,
                 int unit_pres, int unit_dens, int order, int select_mmx, OMobj_id out) {
     Property prop;
-    const int r = read_property(shell, in, geom, fact, set, comp, select_mmx, out, prop);
+    kz::util::NodeBlocks blocks;
+    const int r = read_property(shell, in, geom, fact, set, comp, select_mmx, out, prop, &blocks);
     if (r <= 0) return r == 0 ? 1 : -1;
     KitArray<float> nodes;
     if (const char* e = kz::cellcopy::node_scalar(out, prop.label, nodes))
         return fail(std::string_view(e) == "FLDset_node_null_flag" ? "Error setting null flag" : e);
-    if (const char* e = kz::cellcopy::average_cells(out, prop.values.data(), order, prop.lo, prop.hi, nodes.p, nodes.n))
+    if (const char* e = kz::cellcopy::average_cells(out, prop.values.data(), order, prop.lo, prop.hi, nodes.p, nodes.n,
+                                                    &blocks))
         return fail(e);
     convert(unit_type, comp, unit_pres, unit_dens, nodes.p, nodes.n, prop);
     nodes.reset();
@@ -169,12 +172,14 @@ bool name_output(OMobj_id out, bool cells, const std::vector<int>& unit_type, in
 }  // namespace
 
 int KZfunc_cell2node_prop_mcopy_solid(OMobj_id in, OMobj_id geom_in, int fact, int set, OMobj_id out, int* nnodes,
-                                      int* nselect, std::vector<unsigned char>* cell_mask) {
-    return kz::cellcopy::copy(kName, false, in, geom_in, fact, set, out, nnodes, nselect, cell_mask, nullptr);
+                                      int* nselect, std::vector<unsigned char>* cell_mask,
+                                      kz::util::NodeBlocks* blocks) {
+    return kz::cellcopy::copy(kName, false, in, geom_in, fact, set, out, nnodes, nselect, cell_mask, nullptr, blocks);
 }
 int KZfunc_cell2node_prop_mcopy_shell(OMobj_id in, OMobj_id geom_in, int fact, int set, OMobj_id out, int* nnodes,
-                                      int* nselect, std::vector<unsigned char>* cell_mask) {
-    return kz::cellcopy::copy(kName, true, in, geom_in, fact, set, out, nnodes, nselect, cell_mask, nullptr);
+                                      int* nselect, std::vector<unsigned char>* cell_mask,
+                                      kz::util::NodeBlocks* blocks) {
+    return kz::cellcopy::copy(kName, true, in, geom_in, fact, set, out, nnodes, nselect, cell_mask, nullptr, blocks);
 }
 int KZfunc_cell2node_prop_clear(OMobj_id out) { return kz::cellcopy::clear(out); }
 

@@ -5,13 +5,16 @@
 #include <vector>
 
 #include "om.h"
+#include "util_map.h"
 
 // The cell copy and output reset of this module (filter/common/cell_copy.h, without the node mask), reporting as
-// "cell2node_prop".
+// "cell2node_prop"; `blocks`: the copied cells' notes for the node average.
 int KZfunc_cell2node_prop_mcopy_solid(OMobj_id in, OMobj_id geom_in, int fact, int set, OMobj_id out, int* nnodes,
-                                      int* nselect, std::vector<unsigned char>* cell_mask);
+                                      int* nselect, std::vector<unsigned char>* cell_mask,
+                                      kz::util::NodeBlocks* blocks = nullptr);
 int KZfunc_cell2node_prop_mcopy_shell(OMobj_id in, OMobj_id geom_in, int fact, int set, OMobj_id out, int* nnodes,
-                                      int* nselect, std::vector<unsigned char>* cell_mask);
+                                      int* nselect, std::vector<unsigned char>* cell_mask,
+                                      kz::util::NodeBlocks* blocks = nullptr);
 int KZfunc_cell2node_prop_clear(OMobj_id out);
 
 int KZfunc_cell2node_prop_incell2node_solid(OMobj_id in, OMobj_id geom_in, int fact, int set, int comp,

@@ -2,10 +2,13 @@
 // with the kit's or the selection's range and pressure and density units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "modules/filter/common/cell_result_fixture.h"
+#include "test_util.h"
 
 namespace {
 
@@ -152,4 +155,36 @@ TEST_F(Cell2NodeProp, MaterialValuesAreNamedInTheirUnit) {
         ASSERT_EQ(go(), 1) << messages();
         EXPECT_EQ(titled("c2p.out", r.tonode == 0), r.title);
     }
+}
+
+// A model of cells enough for several threads, some of its groups selected and its values of very different sizes
+// (so that the order of the additions shows): the node means exactly as on one thread.
+TEST_F(Cell2NodeProp, SameMeansOfSomeGroupsOnAnyThreadCount) {
+    mesh = kz_test::grid_mesh(32, 32, 32, true);
+    OMobj_id f = obj("result");
+    ASSERT_EQ(FLDset_nnodes(f, mesh.nnodes), 1);
+    ASSERT_EQ(FLDset_coord(f, mesh.coord.data(), static_cast<xp_long>(mesh.coord.size()), OM_SET_ARRAY_COPY), 1);
+    ASSERT_EQ(FLDset_ncell_sets(f, 0), 1);
+    add_set("Tetra", mesh.ncells, mesh.conn);
+    std::vector<int> keys;
+    std::vector<float> young;
+    for (int64_t i = 0; i < mesh.ncells; ++i) {
+        keys.push_back((i / 5) % 3 == 0 ? kRubber1 : kBone0);
+        young.push_back(std::ldexp(static_cast<float>((i * 7919) % 1000) + 1.0f, static_cast<int>((i * 31) % 40) - 20));
+    }
+    ASSERT_GT(std::count(keys.begin(), keys.end(), kRubber1), 2 * (1 << 15));  // the average's parts: 32,768 cells
+    model(keys);
+    cell_data(0, {{"young", 1, young}});
+    set("c2p.solid_fact", kRubber1);
+    set("c2p.tonode", 1);
+    set("c2p.select_mmx", 1);
+    std::vector<std::vector<float>> means;
+    for (const char* threads : {"1", "6"}) {
+        kz_test::ThreadSetting setting(threads);
+        set("c2p.order", threads[0] == '1' ? 0 : 1);  // passed through only: the update runs again
+        ASSERT_EQ(go(), 1) << messages();
+        means.push_back(node_values("c2p.out"));
+    }
+    ASSERT_EQ(means[0].size(), static_cast<size_t>(mesh.nnodes));
+    EXPECT_EQ(means[1], means[0]);
 }

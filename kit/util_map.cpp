@@ -389,6 +389,16 @@ inline int glance(const Conn* cell, int npc, int64_t& lo, int64_t& hi) {
     return distinct;
 }
 
+// Whether a cell lists no node twice.
+template <int NPC, class Conn>
+inline bool distinct(const Conn* cell, int npc) {
+    const int m = NPC > 0 ? NPC : npc;
+    for (int i = 1; i < m; ++i)
+        for (int j = 0; j < i; ++j)
+            if (cell[j] == cell[i]) return false;
+    return true;
+}
+
 // f(std::integral_constant<int, NPC>) for the nodes per cell: tetrahedra and triangles unrolled, the rest not.
 template <class F>
 inline void with_npc(int npc, F&& f) {
@@ -555,9 +565,13 @@ void cell_to_node_gather(const CellSet& cs, const Conn* conn, int64_t n, int dty
                         const int m = NPC > 0 ? NPC : npc;
                         for (int64_t c = first[k]; c <= last[k]; ++c) {
                             const Conn* cell = conn + c * npc;
-                            int64_t lo = 0, hi = 0;
-                            // a cell of distinct nodes all in the block (most are) without a test a node
-                            if (glance<NPC>(cell, npc, lo, hi) == m && (lo >> shift) == b && (hi >> shift) == b) {
+                            // a cell of distinct nodes all in the block (most are) without a test a node: its
+                            // nodes' places in the block together below the block's size (a power of 2) when
+                            // each is
+                            uint64_t places = 0;
+                            for (int i = 0; i < m; ++i)
+                                places |= static_cast<uint64_t>(static_cast<int64_t>(cell[i]) - base);
+                            if (places < static_cast<uint64_t>(block) && distinct<NPC>(cell, npc)) {
                                 for (int i = 0; i < m; ++i) add(c, static_cast<int64_t>(cell[i]) - base);
                                 continue;
                             }

@@ -435,7 +435,8 @@ void cell_to_node_scatter(const CellSet& cs, const Conn* conn, int64_t n, int dt
 // The same on `parts` threads, by blocks of consecutive nodes: the cells split into parts in cell order, and
 // every block adds the values of its nodes' cells to its own sums, part after part and within a part in cell
 // order, so that every node gets exactly the one-thread sum. A first pass notes, per part and block, how many of
-// the part's node entries fall in the block and the first and the last cell that has one. Where those cell
+// the part's node entries fall in the block and the first and the last cell that has one (the notes of the
+// cells' writer, given, stand in for it where their spans are short enough). Where those cell
 // spans are short (a numbering whose neighbouring cells share nodes of nearby numbers, as a mesher's or a
 // grid's), every block reads the cells of its spans again and keeps their nodes that fall in it; otherwise every
 // part lists its (cell, node) pairs by block, each part's list of a block after the lists of the parts before

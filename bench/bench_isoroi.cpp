@@ -64,7 +64,7 @@ struct Values {
     float* v = nullptr;
     void* mesh = nullptr;
     ~Values() {
-        kz::hand_back(v);  // as the module does: the next group's values reuse the block
+        KZfunc_read_isoroi_keep(v);  // as the module does: the next group's values reuse the block
         if (mesh) FLDfree_mesh_info(mesh);
     }
 };

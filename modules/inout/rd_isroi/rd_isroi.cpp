@@ -2,10 +2,13 @@
 // smoothed, iso-surfaced at "level", brought into the reconstructed model's frame (the rotation stored in the
 // geometry file) and through the registration transform, and stored as a triangle mesh in the group's ROI slot
 // of the mesh blocks.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #if defined(__SSE2__)
@@ -80,6 +83,62 @@ void store_fence() {
 #if defined(__SSE2__)
     _mm_sfence();
 #endif
+}
+
+// The values block of the last group, kept for the next group's or update's values: a volume of values above
+// what the heap keeps between updates (kz::hand_back, 256 MB) would be mapped afresh for every group, and its fresh
+// pages cost about as long as the pass that fills them. One block, until the module resets or the next values need
+// another size.
+struct KeptValues {
+    std::mutex mu;
+    void* block = nullptr;
+    size_t bytes = 0;
+};
+
+KeptValues& kept_values() {
+    static KeptValues* k = new KeptValues;  // outlives every static that frees arrays at exit
+    return *k;
+}
+
+// A block for n values: the kept one where it holds them with at most an eighth to spare (2 MB aside), its pages
+// mapped already; else a new one (kz::large_block), the kept one handed back to the heap.
+float* values_block(int64_t n) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (n < 1 || static_cast<uint64_t>(n) > (SIZE_MAX - kHuge) / sizeof(float)) return nullptr;
+    const size_t bytes = static_cast<size_t>(n) * sizeof(float);
+    void* old = nullptr;
+    {
+        KeptValues& k = kept_values();
+        std::lock_guard<std::mutex> lock(k.mu);
+        std::swap(old, k.block);
+        if (old && k.bytes >= bytes && k.bytes - bytes <= bytes / 8 + kHuge) return static_cast<float*>(old);
+    }
+    kz::hand_back(old);
+    return static_cast<float*>(kz::large_block(bytes));
+}
+
+// Keeps a block of values_block for the next values (the one kept before handed back to the heap).
+void keep_values(float* v) {
+    if (!v) return;
+    void* old = v;
+    {
+        KeptValues& k = kept_values();
+        std::lock_guard<std::mutex> lock(k.mu);
+        std::swap(old, k.block);
+        k.bytes = malloc_usable_size(v);
+    }
+    kz::hand_back(old);
+}
+
+// The kept block back to the heap.
+void drop_values() {
+    void* old = nullptr;
+    {
+        KeptValues& k = kept_values();
+        std::lock_guard<std::mutex> lock(k.mu);
+        std::swap(old, k.block);
+    }
+    kz::hand_back(old);
 }
 
 // The neighbours that smooth s (1-3) takes: faces (1), then edges (2), then corners (3), as steps along x, y, z;
@@ -316,8 +375,8 @@ int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMo
     if (!sampler.init(from, to, reinterpret_cast<const uint8_t*>(data.p), static_cast<uint8_t>(1u << g)))
         return fail("KZutilmap_resample");
     const int64_t nx = to[0], ny = to[1], nz = to[2], plane = nx * ny, n = plane * nz;
-    float* v = nullptr;
-    if (!kz::alloc_for_placing(&v, n) || !v) {
+    float* v = values_block(n);
+    if (!v) {
         fail("memory allocation failure!");
         return -2;
     }
@@ -352,6 +411,8 @@ int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMo
     *values = v;
     return 1;
 }
+
+void KZfunc_read_isoroi_keep(float* values) { keep_values(values); }
 
 int KZfunc_read_isoroi_main(const double* centre, const double* rotation, const float* reg_center,
                             const float* reg_xlate, const float* reg_matrix, int nnodes, void* mesh,
@@ -458,7 +519,7 @@ int KZfunc_read_isoroi_calc(const char* filename, const char* mtxname, int editi
         if (made != 1) return fail("KZfunc_read_isoroi_get_data");
         const int main = KZfunc_read_isoroi_main(centre, rotation, xf.center, xf.xlate, xf.matrix, n, mesh, values,
                                                  level, slot, nparam);
-        kz::hand_back(values);
+        KZfunc_read_isoroi_keep(values);
         if (mesh) FLDfree_mesh_info(mesh);
         if (main != 1) return fail("KZfunc_read_isoroi_main");
         if (KZfunc_read_isoroi_init(stock) != 1) return fail("KZfunc_read_isoroi_init");
@@ -493,6 +554,7 @@ int KZread_isoroi_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
         if (KZfunc_read_isoroi_init(roi) != 1) return report("KZfunc_read_isoroi_init");
         if (KZvacs_set_roinf_dims(roiform, zero) != 1) return report("KZvacs_set_roinf_dims");
         if (KZfunc_read_isoroi_init(stock) != 1) return report("KZfunc_read_isoroi_init");
+        drop_values();
         return 1;
     }
     // groups 1-7 and a reduction factor of at least 1 are all the module knows; others are reported as unreadable

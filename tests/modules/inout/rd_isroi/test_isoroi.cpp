@@ -2,12 +2,14 @@
 // transform; group selection, editions, clearing and refusals; the smoothed values of the work volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
 
 #include "calc/KZcalc_rot.h"
 #include "forms/KZforms_roi.h"
@@ -321,7 +323,8 @@ TEST_F(IsoRoiValues, GroupBitOfEveryVoxel) {
 // The one pass of the calc (the bit resampled a plane at a time and smoothed as it goes) gives the values and the
 // grid of the two steps it stands for, the bit volume written whole and then smoothed: odd sizes, planes split
 // over threads (the planes before and after each part's range made by that part as well), the faces of the box,
-// every reduction and smoothing, and grids too small to smooth.
+// every reduction and smoothing, and grids too small to smooth. Its values go into the block the last ones were
+// kept in, whose stale contents must all be overwritten.
 TEST_F(IsoRoiValues, OnePassGivesTheValuesOfTheTwoSteps) {
     load("Field_Rect roi { ndim = 3; nspace = 3; node_data_type = 1; };\n"
          "Field_Rect stock { ndim = 3; nspace = 3; node_data_type = 1; };");
@@ -357,6 +360,7 @@ TEST_F(IsoRoiValues, OnePassGivesTheValuesOfTheTwoSteps) {
             ARRfree(p);
             return got;
         };
+        float* kept = nullptr;
         for (int downsize : {0, 1, 2})
             for (int smooth : {0, 1, 2, 3})
                 for (const char* threads : {"1", "4"}) {
@@ -383,7 +387,13 @@ TEST_F(IsoRoiValues, OnePassGivesTheValuesOfTheTwoSteps) {
                     for (int i = 0; i < n; ++i) wrong += std::memcmp(&got[i], &want[i], sizeof(float)) != 0;
                     EXPECT_EQ(wrong, 0);
                     std::free(want);
-                    std::free(got);
+                    // kept for the next values of the same size (the next thread count), stale contents and all
+                    if (std::string(threads) == "4") {
+                        EXPECT_EQ(got, kept) << "the kept block is not reused";
+                    }
+                    std::fill(got, got + m, 7.5f);
+                    kept = got;
+                    KZfunc_read_isoroi_keep(got);
                 }
     }
 }

@@ -382,16 +382,34 @@ int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMo
     }
     const Neighbours nb = neighbours_for(smooth);
     const bool smoothing = smooths(nb, nx, ny, nz);
-    // planes on the common threads, each part with the group's bit of the three planes around its current one
-    // (each made once a part, the one before and the one after its range as well), so that the bits are never
-    // written as a whole volume: they stay in the caches between being made and being smoothed
-    kz::run_parts(kz::parts_for(nz, 4), nz, [&](int64_t k0, int64_t k1, int) {
+    // planes on the common threads, each part with the group's bit of the three planes around its current one, so
+    // that the bits are never written as a whole volume: they stay in the caches between being made and being
+    // smoothed. Smoothing, a part also reads the plane before and the one after its range: the first and the last
+    // plane of every part are made first, once, into edge planes that the parts share (a part never waits for
+    // another, which may run after it on the same thread)
+    const int parts = kz::parts_for(nz, 4);
+    const bool edges = smoothing && parts > 1;
+    const std::unique_ptr<uint8_t[]> edge(edges ? new uint8_t[static_cast<size_t>(2 * parts * plane)] : nullptr);
+    auto edge_plane = [&](int p, int last) { return edge.get() + plane * (2 * p + last); };
+    if (edges)
+        kz::run_parts(parts, nz, [&](int64_t k0, int64_t k1, int p) {
+            sampler.plane(k0, edge_plane(p, 0));
+            if (k1 - 1 > k0) sampler.plane(k1 - 1, edge_plane(p, 1));
+        });
+    kz::run_parts(parts, nz, [&](int64_t k0, int64_t k1, int p) {
         const std::unique_ptr<uint8_t[]> ring(new uint8_t[static_cast<size_t>(3 * plane)]);
         int64_t held[3] = {-1, -1, -1};
-        auto bits = [&](int64_t z) {
-            uint8_t* p = ring.get() + plane * (z % 3);
-            if (held[z % 3] != z) sampler.plane(z, p), held[z % 3] = z;
-            return p;
+        const int64_t before = k0 - 1, after = k1;  // the last plane of part p - 1, the first of part p + 1
+        auto bits = [&](int64_t z) -> const uint8_t* {
+            if (edges) {
+                if (z == k0) return edge_plane(p, 0);
+                if (z == k1 - 1) return edge_plane(p, k1 - 1 > k0 ? 1 : 0);
+                if (z == before) return edge_plane(p - 1, k0 - 1 > kz::part_begin(nz, parts, p - 1) ? 1 : 0);
+                if (z == after) return edge_plane(p + 1, 0);
+            }
+            uint8_t* q = ring.get() + plane * (z % 3);
+            if (held[z % 3] != z) sampler.plane(z, q), held[z % 3] = z;
+            return q;
         };
         std::vector<float> made(static_cast<size_t>(nx));
         for (int64_t k = k0; k < k1; ++k) {

@@ -177,16 +177,16 @@ void mean_row(const unsigned char* const* rows, int64_t nx, float inv, float* __
     }
 }
 
-// The values of plane k of an nx x ny x nz volume of 0/1 bytes into to (nx * ny floats): the bytes themselves on
-// the faces of the box and without smoothing, else the mean of the neighbours nb; at[dz + 1] is the byte plane
-// k + dz (only at[1] read where plane k is on a face or nb has none). made: nx floats of scratch, where a row is
-// made in the first-level cache before it is stored past the caches, as the values are far more than the caches
-// hold and the stores need not read the old contents in first.
 // Whether the inner voxels of an nx x ny x nz volume take the mean of the neighbours nb.
 bool smooths(const Neighbours& nb, int64_t nx, int64_t ny, int64_t nz) {
     return nb.n > 0 && nx >= 3 && ny >= 3 && nz >= 3;
 }
 
+// The values of plane k of an nx x ny x nz volume of 0/1 bytes into to (nx * ny floats): the bytes themselves on
+// the faces of the box and without smoothing, else the mean of the neighbours nb; at[dz + 1] is the byte plane
+// k + dz (only at[1] read where plane k is on a face or nb has none). made: nx floats of scratch, where a row is
+// made in the first-level cache before it is stored past the caches, as the values are far more than the caches
+// hold and the stores need not read the old contents in first.
 void values_plane(const unsigned char* const at[3], int64_t nx, int64_t ny, int64_t nz, int64_t k,
                   const Neighbours& nb, float* made, float* to) {
     const bool smoothing = smooths(nb, nx, ny, nz);

@@ -296,7 +296,8 @@ __attribute__((target("avx2,bmi2"))) void flag_samples8_avx2(const uint8_t* cons
     __m256d t[4][2];
     for (int r = 0; r < 4; ++r) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + i));
-        v = _mm_cmpeq_epi8(_mm_and_si128(v, m), m);  // 0xff where the bit is set
+        // 0xff where a bit of the mask is set
+        v = _mm_xor_si128(_mm_cmpeq_epi8(_mm_and_si128(v, m), _mm_setzero_si128()), _mm_set1_epi8(-1));
         v = _mm_shuffle_epi8(v, split);
         const __m128i flags[4] = {v, _mm_srli_si128(v, 4), _mm_srli_si128(v, 8), _mm_srli_si128(v, 12)};
         for (int h = 0; h < 2; ++h) {

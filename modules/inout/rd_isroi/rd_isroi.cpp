@@ -386,8 +386,11 @@ int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMo
     // that the bits are never written as a whole volume: they stay in the caches between being made and being
     // smoothed. Smoothing, a part also reads the plane before and the one after its range: the first and the last
     // plane of every part are made first, once, into edge planes that the parts share (a part never waits for
-    // another, which may run after it on the same thread)
-    const int parts = kz::parts_for(nz, 4);
+    // another, which may run after it on the same thread). A few parts a thread (of four planes at least), so that
+    // threads done early take more and a thread held up by another program holds up only a small part: as the
+    // edge planes are made once, more parts read no more.
+    const int parts = static_cast<int>(
+        std::clamp<int64_t>(3 * int64_t{kz::parts_for(nz, 4)}, 1, std::max<int64_t>(1, nz / 4)));
     const bool edges = smoothing && parts > 1;
     const std::unique_ptr<uint8_t[]> edge(edges ? new uint8_t[static_cast<size_t>(2 * parts * plane)] : nullptr);
     auto edge_plane = [&](int p, int last) { return edge.get() + plane * (2 * p + last); };

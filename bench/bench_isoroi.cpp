@@ -64,7 +64,7 @@ struct Values {
     float* v = nullptr;
     void* mesh = nullptr;
     ~Values() {
-        kz::hand_back(v);  // as the module does: the next group's values reuse the block
+        KZfunc_read_isoroi_keep(v);  // as the module does: the next group's values reuse the block
         if (mesh) FLDfree_mesh_info(mesh);
     }
 };
@@ -76,8 +76,8 @@ const float kZero[3] = {0, 0, 0};
 
 bool prepare(int downsize, Values& out) {
     using kz_bench::find;
-    return KZfunc_read_isoroi_stock_data(find("roi"), 0, downsize, find("stock")) == 1 &&
-           KZfunc_read_isoroi_get_data(find("stock"), 1, &out.n, &out.v, &out.mesh) == 1 && out.n > 0;
+    return KZfunc_read_isoroi_values(find("roi"), 0, downsize, 1, find("stock"), &out.n, &out.v, &out.mesh) == 1 &&
+           out.n > 0;
 }
 
 int iso(const Values& v) {

@@ -255,6 +255,24 @@ bool resample(int ndim, const int64_t* in_dims, const int64_t* out_dims, int vec
 // The same resampling (3 dims, veclen 1, bytes) of the 0/1 flags (in[i] & bit) != 0 of a byte volume, without
 // forming them first: exactly what resample gives on the flags.
 bool resample_bit(const int64_t* in_dims, const int64_t* out_dims, const uint8_t* in, uint8_t bit, uint8_t* out);
+// resample_bit an output plane at a time, for a caller that uses each plane as it is made (while it is still in the
+// caches): set up once for the dims, then plane(z, out) writes output plane z (out_dims[0] x out_dims[1] bytes, the
+// same bytes resample_bit gives it), from any thread.
+class BitSampler {
+public:
+    // false on the input resample_bit refuses
+    bool init(const int64_t* in_dims, const int64_t* out_dims, const uint8_t* in, uint8_t bit);
+    void plane(int64_t z, uint8_t* out) const;
+
+private:
+    int64_t din_[3] = {0, 0, 0}, dout_[3] = {0, 0, 0};
+    const uint8_t* in_ = nullptr;
+    uint8_t bit_ = 0;
+    bool same_ = false;
+    std::vector<int64_t> yi_, zi_, runs_;  // runs_: x0, x1, pairs (0/1) of each run of an output row
+    std::vector<int32_t> xi_;
+    std::vector<double> xw_, xw1_, yw_, zw_;  // xw1_: 1 - xw_
+};
 
 // ---- glyphs ----
 struct GlyphArgs {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <type_traits>
 #include <vector>
+#include <immintrin.h>
 
 #include "fld_range.h"
 #include "threads/threads.h"
@@ -268,87 +269,157 @@ void resample_typed(const int64_t* din, const int64_t* dout, int veclen, const T
 
 }  // namespace
 
-bool resample_bit(const int64_t* in_dims, const int64_t* out_dims, const uint8_t* in, uint8_t bit, uint8_t* out) {
-    if (!in_dims || !out_dims || !in || !out || !bit) return false;
-    int64_t din[3], dout[3];
+namespace {
+
+// The sample of flags: a and b the flags of a row's input pair, w the weight of b (w1 = 1 - w), then the y and z
+// interpolations of the four rows as resample_rows_body takes them; the rounded result of values between 0 and 1
+// is 1 exactly above 0.5 (a tie goes to the even 0).
+inline uint8_t flag_sample(const bool (&a)[4], const bool (&b)[4], double w, double w1, double wy, double wz) {
+    double t[4];
+    for (int r = 0; r < 4; ++r) t[r] = a[r] ? (b[r] ? 1.0 : w1) : (b[r] ? w : 0.0);
+    const double c0 = t[0] + wy * (t[1] - t[0]);
+    const double c1 = t[2] + wy * (t[3] - t[2]);
+    return c0 + wz * (c1 - c0) > 0.5;
+}
+
+// Eight samples whose input pairs lie side by side from byte i of each row (sixteen bytes a row), w and w1 their
+// eight weights: the same doubles as flag_sample, four samples to a vector.
+__attribute__((target("avx2,bmi2"))) void flag_samples8_avx2(const uint8_t* const* rows, int64_t i, uint8_t bit,
+                                                              const double* w, const double* w1, double wy,
+                                                              double wz, uint8_t* o) {
+    const __m128i m = _mm_set1_epi8(static_cast<char>(bit));
+    // the flags of the even bytes (a) to the low eight, of the odd ones (b) to the high eight
+    const __m128i split = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m256d one = _mm256_set1_pd(1.0), nil = _mm256_setzero_pd();
+    const __m256d vw[2] = {_mm256_loadu_pd(w), _mm256_loadu_pd(w + 4)};
+    const __m256d vw1[2] = {_mm256_loadu_pd(w1), _mm256_loadu_pd(w1 + 4)};
+    __m256d t[4][2];
+    for (int r = 0; r < 4; ++r) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + i));
+        // 0xff where a bit of the mask is set
+        v = _mm_xor_si128(_mm_cmpeq_epi8(_mm_and_si128(v, m), _mm_setzero_si128()), _mm_set1_epi8(-1));
+        v = _mm_shuffle_epi8(v, split);
+        const __m128i flags[4] = {v, _mm_srli_si128(v, 4), _mm_srli_si128(v, 8), _mm_srli_si128(v, 12)};
+        for (int h = 0; h < 2; ++h) {
+            const __m256d a = _mm256_castsi256_pd(_mm256_cvtepi8_epi64(flags[h]));
+            const __m256d b = _mm256_castsi256_pd(_mm256_cvtepi8_epi64(flags[2 + h]));
+            t[r][h] = _mm256_blendv_pd(_mm256_blendv_pd(nil, vw[h], b), _mm256_blendv_pd(vw1[h], one, b), a);
+        }
+    }
+    const __m256d vy = _mm256_set1_pd(wy), vz = _mm256_set1_pd(wz), half = _mm256_set1_pd(0.5);
+    unsigned bits = 0;
+    for (int h = 0; h < 2; ++h) {
+        const __m256d c0 = _mm256_add_pd(t[0][h], _mm256_mul_pd(vy, _mm256_sub_pd(t[1][h], t[0][h])));
+        const __m256d c1 = _mm256_add_pd(t[2][h], _mm256_mul_pd(vy, _mm256_sub_pd(t[3][h], t[2][h])));
+        const __m256d v = _mm256_add_pd(c0, _mm256_mul_pd(vz, _mm256_sub_pd(c1, c0)));
+        bits |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(v, half, _CMP_GT_OQ))) << (4 * h);
+    }
+    const uint64_t bytes = _pdep_u64(bits, 0x0101010101010101ULL);
+    std::memcpy(o, &bytes, 8);
+}
+
+void flag_samples8_plain(const uint8_t* const* rows, int64_t i, uint8_t bit, const double* w, const double* w1,
+                         double wy, double wz, uint8_t* o) {
+    for (int k = 0; k < 8; ++k) {
+        bool a[4], b[4];
+        for (int r = 0; r < 4; ++r) a[r] = rows[r][i + 2 * k] & bit, b[r] = rows[r][i + 2 * k + 1] & bit;
+        o[k] = flag_sample(a, b, w[k], w1[k], wy, wz);
+    }
+}
+
+}  // namespace
+
+bool BitSampler::init(const int64_t* in_dims, const int64_t* out_dims, const uint8_t* in, uint8_t bit) {
+    if (!in_dims || !out_dims || !in || !bit) return false;
     for (int i = 0; i < 3; ++i) {
         if (in_dims[i] < 1 || out_dims[i] < 1 || in_dims[i] > INT32_MAX) return false;
-        din[i] = in_dims[i];
-        dout[i] = out_dims[i];
+        din_[i] = in_dims[i];
+        dout_[i] = out_dims[i];
     }
-    if (din[0] == dout[0] && din[1] == dout[1] && din[2] == dout[2]) {
+    in_ = in;
+    bit_ = bit;
+    same_ = din_[0] == dout_[0] && din_[1] == dout_[1] && din_[2] == dout_[2];
+    if (same_) return true;
+    const AxisMap mx = axis_map(din_[0], dout_[0]), my = axis_map(din_[1], dout_[1]), mz = axis_map(din_[2], dout_[2]);
+    xi_.assign(mx.i0.begin(), mx.i0.end());
+    xw_.assign(mx.w.begin(), mx.w.end());
+    xw1_.resize(xw_.size());
+    for (size_t x = 0; x < xw_.size(); ++x) xw1_[x] = 1.0 - xw_[x];
+    yi_ = my.i0;
+    yw_.assign(my.w.begin(), my.w.end());
+    zi_ = mz.i0;
+    zw_.assign(mz.w.begin(), mz.w.end());
+    runs_.clear();
+    for (const XRun& r : x_runs(xi_, din_[0] > 1 ? 1 : 0)) runs_.insert(runs_.end(), {r.x0, r.x1, r.pairs ? 1 : 0});
+    return true;
+}
+
+// Eight samples whose input pairs lie side by side and whose sixteen corners in the four rows are all set or all
+// clear are written at once; the other eight-sample stretches of such runs in vectors.
+void BitSampler::plane(int64_t z, uint8_t* out) const {
+    const uint8_t bit = bit_;
+    if (same_) {
         // same samples: the flags themselves
-        const int64_t n = din[0] * din[1] * din[2];
-        kz::run_parts(kz::parts_for(n, int64_t{1} << 20), n, [in, out, bit](int64_t b, int64_t e, int) {
-            const uint8_t* __restrict from = in;
-            uint8_t* __restrict to = out;
-            const uint8_t m = bit;
-            for (int64_t i = b; i < e; ++i) to[i] = (from[i] & m) != 0;
-        });
-        return true;
+        const int64_t n = din_[0] * din_[1];
+        const uint8_t* __restrict from = in_ + z * n;
+        uint8_t* __restrict to = out;
+        for (int64_t i = 0; i < n; ++i) to[i] = (from[i] & bit) != 0;
+        return;
     }
-    // Each sample is the one resample_rows_body makes of the flags, taken straight from the bits: the x
-    // interpolation a + w (b - a) of two flags is 0, 1, w or 1 - w, the same doubles, and the rounded result of
-    // values between 0 and 1 is 1 exactly above 0.5 (a tie goes to the even 0). Eight samples whose input pairs lie
-    // side by side and whose sixteen corners in the four rows are all set or all clear are written at once.
-    const AxisMap mx = axis_map(din[0], dout[0]), my = axis_map(din[1], dout[1]), mz = axis_map(din[2], dout[2]);
-    const std::vector<int32_t> xi(mx.i0.begin(), mx.i0.end());
-    const std::vector<double> xw(mx.w.begin(), mx.w.end());
-    const std::vector<XRun> runs = x_runs(xi, din[0] > 1 ? 1 : 0);
-    const int64_t nx = dout[0], sy = din[0], sz = din[0] * din[1];
-    const int64_t step_x = din[0] > 1 ? 1 : 0, step_y = din[1] > 1 ? sy : 0, step_z = din[2] > 1 ? sz : 0;
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+    const auto samples8 = avx2 ? flag_samples8_avx2 : flag_samples8_plain;
+    const int64_t nx = dout_[0], sy = din_[0], sz = din_[0] * din_[1];
+    const int64_t step_x = din_[0] > 1 ? 1 : 0, step_y = din_[1] > 1 ? sy : 0, step_z = din_[2] > 1 ? sz : 0;
     const uint64_t all = 0x0101010101010101ULL * bit;
-    const int64_t plane = dout[0] * dout[1];
-    const int parts = static_cast<int>(std::min<int64_t>(dout[2], kz::parts_for(plane * dout[2], int64_t{1} << 16)));
-    kz::run_parts(std::max(parts, 1), dout[2], [&](int64_t z0, int64_t z1, int) {
-        for (int64_t z = z0; z < z1; ++z) {
-            const double wz = mz.w[static_cast<size_t>(z)];
-            const int64_t bz = mz.i0[static_cast<size_t>(z)] * sz;
-            for (int64_t y = 0; y < dout[1]; ++y) {
-                const double wy = my.w[static_cast<size_t>(y)];
-                const uint8_t* r0 = in + bz + my.i0[static_cast<size_t>(y)] * sy;
-                const uint8_t* rows[4] = {r0, r0 + step_y, r0 + step_z, r0 + step_z + step_y};
-                uint8_t* o = out + z * plane + y * nx;
-                auto sample = [&](int64_t x) {
-                    const int64_t i = xi[static_cast<size_t>(x)];
-                    const double w = xw[static_cast<size_t>(x)];
-                    double t[4];
-                    for (int r = 0; r < 4; ++r) {
-                        const bool a = rows[r][i] & bit, b = rows[r][i + step_x] & bit;
-                        t[r] = a ? (b ? 1.0 : 1.0 - w) : (b ? w : 0.0);
+    const double wz = zw_[static_cast<size_t>(z)];
+    const int64_t bz = zi_[static_cast<size_t>(z)] * sz;
+    auto word = [](const uint8_t* p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    for (int64_t y = 0; y < dout_[1]; ++y) {
+        const double wy = yw_[static_cast<size_t>(y)];
+        const uint8_t* r0 = in_ + bz + yi_[static_cast<size_t>(y)] * sy;
+        const uint8_t* rows[4] = {r0, r0 + step_y, r0 + step_z, r0 + step_z + step_y};
+        uint8_t* o = out + y * nx;
+        auto sample = [&](int64_t x) {
+            const int64_t i = xi_[static_cast<size_t>(x)];
+            bool a[4], b[4];
+            for (int r = 0; r < 4; ++r) a[r] = rows[r][i] & bit, b[r] = rows[r][i + step_x] & bit;
+            o[x] = flag_sample(a, b, xw_[static_cast<size_t>(x)], xw1_[static_cast<size_t>(x)], wy, wz);
+        };
+        for (size_t q = 0; q < runs_.size(); q += 3) {
+            int64_t x = runs_[q];
+            const int64_t x1 = runs_[q + 1];
+            if (runs_[q + 2])
+                for (; x + 8 <= x1; x += 8) {
+                    const int64_t i = xi_[static_cast<size_t>(x)];
+                    uint64_t any = 0, every = ~uint64_t(0);
+                    for (const uint8_t* r : rows) {
+                        const uint64_t lo = word(r + i), hi = word(r + i + 8);
+                        any |= lo | hi;
+                        every &= lo & hi;
                     }
-                    const double c0 = t[0] + wy * (t[1] - t[0]);
-                    const double c1 = t[2] + wy * (t[3] - t[2]);
-                    o[x] = c0 + wz * (c1 - c0) > 0.5;
-                };
-                auto word = [](const uint8_t* p) {
-                    uint64_t v;
-                    std::memcpy(&v, p, 8);
-                    return v;
-                };
-                for (const XRun& run : runs) {
-                    int64_t x = run.x0;
-                    if (run.pairs)
-                        for (; x + 8 <= run.x1; x += 8) {
-                            const int64_t i = xi[static_cast<size_t>(x)];
-                            uint64_t any = 0, every = ~uint64_t(0);
-                            for (const uint8_t* r : rows) {
-                                const uint64_t lo = word(r + i), hi = word(r + i + 8);
-                                any |= lo | hi;
-                                every &= lo & hi;
-                            }
-                            if (!(any & all)) {
-                                std::memset(o + x, 0, 8);
-                            } else if ((every & all) == all) {
-                                std::memset(o + x, 1, 8);
-                            } else {
-                                for (int64_t q = x; q < x + 8; ++q) sample(q);
-                            }
-                        }
-                    for (; x < run.x1; ++x) sample(x);
+                    if (!(any & all))
+                        std::memset(o + x, 0, 8);
+                    else if ((every & all) == all)
+                        std::memset(o + x, 1, 8);
+                    else
+                        samples8(rows, i, bit, xw_.data() + x, xw1_.data() + x, wy, wz, o + x);
                 }
-            }
+            for (; x < x1; ++x) sample(x);
         }
+    }
+}
+
+bool resample_bit(const int64_t* in_dims, const int64_t* out_dims, const uint8_t* in, uint8_t bit, uint8_t* out) {
+    BitSampler s;
+    if (!out || !s.init(in_dims, out_dims, in, bit)) return false;
+    const int64_t plane = out_dims[0] * out_dims[1], nz = out_dims[2];
+    const int parts = static_cast<int>(std::min<int64_t>(nz, kz::parts_for(plane * nz, int64_t{1} << 16)));
+    kz::run_parts(std::max(parts, 1), nz, [&](int64_t z0, int64_t z1, int) {
+        for (int64_t z = z0; z < z1; ++z) s.plane(z, out + z * plane);
     });
     return true;
 }

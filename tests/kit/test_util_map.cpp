@@ -924,7 +924,7 @@ TEST(UtilResample, LinearWithEndsOnEnds) {
 
 // The resampling of one bit of a byte volume gives exactly the samples that resample gives on its 0/1 flags:
 // halved, thirded, grown, unchanged, with an axis of one sample; blobs (whole runs of set or clear corners) and
-// noise (every sample interpolated), on one thread and on several.
+// noise (every sample interpolated), a mask of one bit and of two, on one thread and on several.
 TEST(UtilResample, BitOfBytesGivesTheSamplesOfItsFlags) {
     struct Case { int64_t in[3], out[3]; };
     const Case cases[] = {{{130, 64, 40}, {65, 32, 20}}, {{131, 67, 41}, {43, 22, 13}}, {{10, 9, 8}, {19, 17, 15}},
@@ -939,7 +939,7 @@ TEST(UtilResample, BitOfBytesGivesTheSamplesOfItsFlags) {
                 const bool blob = std::hypot(i - c.in[0] * 0.4, j - c.in[1] * 0.5, k - c.in[2] * 0.6) < c.in[0] * 0.3;
                 vol[v] = static_cast<uint8_t>(noise ? rng() : (blob ? 0x25 : 0x5a) ^ (rng() % 64 == 0 ? 0x04 : 0));
             }
-            for (uint8_t bit : {uint8_t(1), uint8_t(4), uint8_t(64)}) {
+            for (uint8_t bit : {uint8_t(1), uint8_t(4), uint8_t(64), uint8_t(0x41)}) {
                 SCOPED_TRACE(testing::Message() << c.in[0] << "x" << c.in[1] << "x" << c.in[2] << " to " << c.out[0]
                                                 << "x" << c.out[1] << "x" << c.out[2] << (noise ? " noise" : " blobs")
                                                 << ", bit " << int(bit));

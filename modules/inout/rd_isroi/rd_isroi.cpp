@@ -2,9 +2,13 @@
 // smoothed, iso-surfaced at "level", brought into the reconstructed model's frame (the rotation stored in the
 // geometry file) and through the registration transform, and stored as a triangle mesh in the group's ROI slot
 // of the mesh blocks.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #if defined(__SSE2__)
@@ -81,6 +85,131 @@ void store_fence() {
 #endif
 }
 
+// The values block of the last group, kept for the next group's or update's values: a volume of values above
+// what the heap keeps between updates (kz::hand_back, 256 MB) would be mapped afresh for every group, and its fresh
+// pages cost about as long as the pass that fills them. One block, until the module resets or the next values need
+// another size.
+struct KeptValues {
+    std::mutex mu;
+    void* block = nullptr;
+    size_t bytes = 0;
+};
+
+KeptValues& kept_values() {
+    static KeptValues* k = new KeptValues;  // outlives every static that frees arrays at exit
+    return *k;
+}
+
+// A block for n values: the kept one where it holds them with at most an eighth to spare (2 MB aside), its pages
+// mapped already; else a new one (kz::large_block), the kept one handed back to the heap.
+float* values_block(int64_t n) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (n < 1 || static_cast<uint64_t>(n) > (SIZE_MAX - kHuge) / sizeof(float)) return nullptr;
+    const size_t bytes = static_cast<size_t>(n) * sizeof(float);
+    void* old = nullptr;
+    {
+        KeptValues& k = kept_values();
+        std::lock_guard<std::mutex> lock(k.mu);
+        std::swap(old, k.block);
+        if (old && k.bytes >= bytes && k.bytes - bytes <= bytes / 8 + kHuge) return static_cast<float*>(old);
+    }
+    kz::hand_back(old);
+    return static_cast<float*>(kz::large_block(bytes));
+}
+
+// Keeps a block of values_block for the next values (the one kept before handed back to the heap).
+void keep_values(float* v) {
+    if (!v) return;
+    void* old = v;
+    {
+        KeptValues& k = kept_values();
+        std::lock_guard<std::mutex> lock(k.mu);
+        std::swap(old, k.block);
+        k.bytes = malloc_usable_size(v);
+    }
+    kz::hand_back(old);
+}
+
+// The kept block back to the heap.
+void drop_values() {
+    void* old = nullptr;
+    {
+        KeptValues& k = kept_values();
+        std::lock_guard<std::mutex> lock(k.mu);
+        std::swap(old, k.block);
+    }
+    kz::hand_back(old);
+}
+
+// The neighbours that smooth s (1-3) takes: faces (1), then edges (2), then corners (3), as steps along x, y, z;
+// none for any other s.
+struct Neighbours {
+    int n = 0;
+    int dx[26], dy[26], dz[26];
+};
+
+Neighbours neighbours_for(int smooth) {
+    Neighbours nb;
+    if (smooth < 1 || smooth > 3) return nb;
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int k = (dx != 0) + (dy != 0) + (dz != 0);
+                if (k < 1 || k > smooth) continue;
+                nb.dx[nb.n] = dx, nb.dy[nb.n] = dy, nb.dz[nb.n] = dz;
+                ++nb.n;
+            }
+    return nb;
+}
+
+// The mean over the N neighbours (rows c, each at its neighbour's step) of the inner voxels [1, nx - 1) of a row,
+// their sum taken in one pass.
+template <int N>
+void mean_row(const unsigned char* const* rows, int64_t nx, float inv, float* __restrict out) {
+    const unsigned char* c[N];
+    for (int q = 0; q < N; ++q) c[q] = rows[q];
+    const int64_t end = nx - 1;
+    const float f = inv;
+    for (int64_t i = 1; i < end; ++i) {
+        unsigned sum = 0;
+        for (int q = 0; q < N; ++q) sum += c[q][i];
+        out[i] = static_cast<float>(sum) * f;
+    }
+}
+
+// Whether the inner voxels of an nx x ny x nz volume take the mean of the neighbours nb.
+bool smooths(const Neighbours& nb, int64_t nx, int64_t ny, int64_t nz) {
+    return nb.n > 0 && nx >= 3 && ny >= 3 && nz >= 3;
+}
+
+// The values of plane k of an nx x ny x nz volume of 0/1 bytes into to (nx * ny floats): the bytes themselves on
+// the faces of the box and without smoothing, else the mean of the neighbours nb; at[dz + 1] is the byte plane
+// k + dz (only at[1] read where plane k is on a face or nb has none). made: nx floats of scratch, where a row is
+// made in the first-level cache before it is stored past the caches, as the values are far more than the caches
+// hold and the stores need not read the old contents in first.
+void values_plane(const unsigned char* const at[3], int64_t nx, int64_t ny, int64_t nz, int64_t k,
+                  const Neighbours& nb, float* made, float* to) {
+    const bool smoothing = smooths(nb, nx, ny, nz);
+    const float inv = smoothing ? 1.0f / static_cast<float>(nb.n) : 0.0f;
+    float* const out = made;
+    const unsigned char* rows[26];
+    for (int64_t j = 0; j < ny; ++j) {
+        const unsigned char* own = at[1] + nx * j;
+        if (!smoothing || k == 0 || k == nz - 1 || j == 0 || j == ny - 1) {
+            float* __restrict o = out;
+            for (int64_t i = 0, n = nx; i < n; ++i) o[i] = own[i];
+        } else {
+            for (int q = 0; q < nb.n; ++q) rows[q] = at[nb.dz[q] + 1] + nx * (j + nb.dy[q]) + nb.dx[q];
+            out[0] = own[0];
+            if (nb.n == 6) mean_row<6>(rows, nx, inv, out);
+            else if (nb.n == 18) mean_row<18>(rows, nx, inv, out);
+            else mean_row<26>(rows, nx, inv, out);
+            out[nx - 1] = own[nx - 1];
+        }
+        store_row(out, to + nx * j, nx);
+    }
+}
+
 }  // namespace
 
 int KZfunc_read_isoroi_init(OMobj_id field) {
@@ -91,10 +220,16 @@ int KZfunc_read_isoroi_init(OMobj_id field) {
     return 1;
 }
 
-int KZfunc_read_isoroi_stock_data(OMobj_id roi, int g, int downsize, OMobj_id stock) {
-    if (KZfunc_read_isoroi_init(stock) != 1) return fail("KZfunc_read_isoroi_init");
-    xp_long nnodes = 0;
-    if (FLDget_nnodes_n(roi, &nnodes) != 1 || nnodes < 1) return 1;
+namespace {
+
+// Steps 2-7 of stock_data on an emptied work volume: the ROI volume's dims and points checked, the work volume's
+// grid (the reduced dims and the points resampled onto them) set, the ROI's node data checked (one byte
+// component, vector length veclen). nnodes: the ROI's nodes, 0 when it has none (then nothing else is done). 1 or
+// -1 (reported).
+int work_grid(OMobj_id roi, int downsize, OMobj_id stock, xp_long& nnodes, int in_dims[3], int out_dims[3],
+              int& veclen) {
+    nnodes = 0;
+    if (FLDget_nnodes_n(roi, &nnodes) != 1 || nnodes < 1) return nnodes = 0, 1;
     int ndim = 0, nspace = 0;
     if (FLDget_ndim(roi, &ndim) != 1) return fail("FLDget_ndim");
     if (ndim != 3) return fail("Invalid ndim in the input field, must be 3");
@@ -103,9 +238,10 @@ int KZfunc_read_isoroi_stock_data(OMobj_id roi, int g, int downsize, OMobj_id st
     KitArray<int> din;
     int nd = 0;
     if (FLDget_dims(roi, &din.p, &nd) != 1 || !din.p || nd != 3) return fail("FLDget_dims");
-    const int in_dims[3] = {din.p[0], din.p[1], din.p[2]};
-    int out_dims[3];
-    for (int a = 0; a < 3; ++a) out_dims[a] = std::max(2, in_dims[a] / (downsize + 1));
+    for (int a = 0; a < 3; ++a) {
+        in_dims[a] = din.p[a];
+        out_dims[a] = std::max(2, in_dims[a] / (downsize + 1));
+    }
     KitArray<float> pin;
     xp_long npin = 0;
     if (FLDget_points_n(roi, &pin.p, &npin, OM_GET_ARRAY_RD) != 1 || !pin.p ||
@@ -127,10 +263,22 @@ int KZfunc_read_isoroi_stock_data(OMobj_id roi, int g, int downsize, OMobj_id st
             dst += 3 * out_dims[a];
         }
     }
-    int ncomp = 0, veclen = 0, type = 0;
+    int ncomp = 0, type = 0;
+    veclen = 0;
     if (FLDget_node_data_ncomp(roi, &ncomp) != 1 || ncomp != 1) return fail("ncomp is not 1.");
     if (FLDget_node_data_veclen(roi, 0, &veclen) != 1 || veclen != 1) return fail("node_data is not scalar.");
     if (FLDget_node_data_type(roi, 0, &type) != 1 || type != DTYPE_BYTE) return fail("node_data_type is not BYTE.");
+    return 1;
+}
+
+}  // namespace
+
+int KZfunc_read_isoroi_stock_data(OMobj_id roi, int g, int downsize, OMobj_id stock) {
+    if (KZfunc_read_isoroi_init(stock) != 1) return fail("KZfunc_read_isoroi_init");
+    xp_long nnodes = 0;
+    int in_dims[3], out_dims[3], veclen = 0;
+    if (work_grid(roi, downsize, stock, nnodes, in_dims, out_dims, veclen) != 1) return -1;
+    if (nnodes < 1) return 1;
     if (FLDset_node_data_ncomp(stock, 1) != 1) return fail("FLDset_node_data_ncomp");
     if (FLDset_node_data_comp(stock, 0, veclen, "", "") != 1) return fail("FLDset_node_data_comp");
     if (FLDset_node_data_type(stock, 0, DTYPE_BYTE) != 1) return fail("FLDset_node_data_type");
@@ -185,52 +333,16 @@ int KZfunc_read_isoroi_get_data(OMobj_id stock, int smooth, int* nnodes, float**
         return fail("FLDget_node_data");
     }
     const unsigned char* b = reinterpret_cast<const unsigned char*>(data.p);
-    const bool smoothing = smooth >= 1 && smooth <= 3 && nx >= 3 && ny >= 3 && nz >= 3;
-    // neighbour offsets: faces (1), then edges (2), then corners (3)
-    int64_t offs[26];
-    int noffs = 0;
-    if (smoothing)
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int k = (dx != 0) + (dy != 0) + (dz != 0);
-                    if (k >= 1 && k <= smooth) offs[noffs++] = dx + nx * (dy + ny * dz);
-                }
-    const float inv = smoothing ? 1.0f / static_cast<float>(noffs) : 0.0f;
-    // the mean over the neighbours of the inner voxels [1, nx - 1) of a row, their sum taken in one pass
-    auto mean_row = [&offs, nx, inv]<int N>(const unsigned char* own, float* __restrict out) {
-        const unsigned char* c[N];
-        for (int q = 0; q < N; ++q) c[q] = own + offs[q];
-        const int64_t end = nx - 1;
-        const float f = inv;
-        for (int64_t i = 1; i < end; ++i) {
-            unsigned sum = 0;
-            for (int q = 0; q < N; ++q) sum += c[q][i];
-            out[i] = static_cast<float>(sum) * f;
-        }
-    };
-    // planes on the common threads, every voxel written once: a row is made in a small buffer that stays in the
-    // first-level cache and then stored past the caches, as the values are far more than the caches hold and the
-    // stores need not read the old contents in first
+    const Neighbours nb = neighbours_for(smooth);
+    const int64_t plane = nx * ny;
+    // planes on the common threads, every voxel written once
     kz::run_parts(kz::parts_for(nz, 4), nz, [&](int64_t k0, int64_t k1, int) {
         std::vector<float> made(static_cast<size_t>(nx));
-        float* const out = made.data();
-        for (int64_t k = k0; k < k1; ++k)
-            for (int64_t j = 0; j < ny; ++j) {
-                const int64_t row = nx * (j + ny * k);
-                const unsigned char* own = b + row;
-                if (!smoothing || k == 0 || k == nz - 1 || j == 0 || j == ny - 1) {
-                    float* __restrict to = out;
-                    for (int64_t i = 0, n = nx; i < n; ++i) to[i] = own[i];
-                } else {
-                    out[0] = own[0];
-                    if (noffs == 6) mean_row.template operator()<6>(own, out);
-                    else if (noffs == 18) mean_row.template operator()<18>(own, out);
-                    else mean_row.template operator()<26>(own, out);
-                    out[nx - 1] = own[nx - 1];
-                }
-                store_row(out, v + row, nx);
-            }
+        for (int64_t k = k0; k < k1; ++k) {
+            const unsigned char* own = b + plane * k;
+            const unsigned char* at[3] = {k > 0 ? own - plane : own, own, k + 1 < nz ? own + plane : own};
+            values_plane(at, nx, ny, nz, k, nb, made.data(), v + plane * k);
+        }
         store_fence();
     });
     if (FLDget_mesh_info(stock, mesh) != 1 || !*mesh) {
@@ -241,6 +353,87 @@ int KZfunc_read_isoroi_get_data(OMobj_id stock, int smooth, int* nnodes, float**
     *values = v;
     return 1;
 }
+
+int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMobj_id stock, int* nnodes,
+                              float** values, void** mesh) {
+    *nnodes = 0;
+    *values = nullptr;
+    *mesh = nullptr;
+    if (KZfunc_read_isoroi_init(stock) != 1) return fail("KZfunc_read_isoroi_init");
+    xp_long nin = 0;
+    int in_dims[3], out_dims[3], veclen = 0;
+    if (work_grid(roi, downsize, stock, nin, in_dims, out_dims, veclen) != 1) return -1;
+    if (nin < 1) return 1;
+    KitArray<char> data;
+    int t = 0;
+    xp_long size = 0;
+    const int64_t from[3] = {in_dims[0], in_dims[1], in_dims[2]}, to[3] = {out_dims[0], out_dims[1], out_dims[2]};
+    if (FLDget_node_data_n(roi, 0, &t, &data.p, &size, OM_GET_ARRAY_RD) != 1 || !data.p || size < nin ||
+        size < from[0] * from[1] * from[2])
+        return fail("FLDget_node_data");
+    kz::util::BitSampler sampler;
+    if (!sampler.init(from, to, reinterpret_cast<const uint8_t*>(data.p), static_cast<uint8_t>(1u << g)))
+        return fail("KZutilmap_resample");
+    const int64_t nx = to[0], ny = to[1], nz = to[2], plane = nx * ny, n = plane * nz;
+    float* v = values_block(n);
+    if (!v) {
+        fail("memory allocation failure!");
+        return -2;
+    }
+    const Neighbours nb = neighbours_for(smooth);
+    const bool smoothing = smooths(nb, nx, ny, nz);
+    // planes on the common threads, each part with the group's bit of the three planes around its current one, so
+    // that the bits are never written as a whole volume: they stay in the caches between being made and being
+    // smoothed. Smoothing, a part also reads the plane before and the one after its range: the first and the last
+    // plane of every part are made first, once, into edge planes that the parts share (a part never waits for
+    // another, which may run after it on the same thread). A few parts a thread (of four planes at least), so that
+    // threads done early take more and a thread held up by another program holds up only a small part: as the
+    // edge planes are made once, more parts read no more.
+    const int parts = static_cast<int>(
+        std::clamp<int64_t>(3 * int64_t{kz::parts_for(nz, 4)}, 1, std::max<int64_t>(1, nz / 4)));
+    const bool edges = smoothing && parts > 1;
+    const std::unique_ptr<uint8_t[]> edge(edges ? new uint8_t[static_cast<size_t>(2 * parts * plane)] : nullptr);
+    auto edge_plane = [&](int p, int last) { return edge.get() + plane * (2 * p + last); };
+    if (edges)
+        kz::run_parts(parts, nz, [&](int64_t k0, int64_t k1, int p) {
+            sampler.plane(k0, edge_plane(p, 0));
+            if (k1 - 1 > k0) sampler.plane(k1 - 1, edge_plane(p, 1));
+        });
+    kz::run_parts(parts, nz, [&](int64_t k0, int64_t k1, int p) {
+        const std::unique_ptr<uint8_t[]> ring(new uint8_t[static_cast<size_t>(3 * plane)]);
+        int64_t held[3] = {-1, -1, -1};
+        const int64_t before = k0 - 1, after = k1;  // the last plane of part p - 1, the first of part p + 1
+        auto bits = [&](int64_t z) -> const uint8_t* {
+            if (edges) {
+                if (z == k0) return edge_plane(p, 0);
+                if (z == k1 - 1) return edge_plane(p, k1 - 1 > k0 ? 1 : 0);
+                if (z == before) return edge_plane(p - 1, k0 - 1 > kz::part_begin(nz, parts, p - 1) ? 1 : 0);
+                if (z == after) return edge_plane(p + 1, 0);
+            }
+            uint8_t* q = ring.get() + plane * (z % 3);
+            if (held[z % 3] != z) sampler.plane(z, q), held[z % 3] = z;
+            return q;
+        };
+        std::vector<float> made(static_cast<size_t>(nx));
+        for (int64_t k = k0; k < k1; ++k) {
+            const unsigned char* at[3];
+            at[0] = at[1] = at[2] = bits(k);
+            if (smoothing && k > 0 && k + 1 < nz) at[0] = bits(k - 1), at[2] = bits(k + 1);
+            values_plane(at, nx, ny, nz, k, nb, made.data(), v + plane * k);
+        }
+        store_fence();
+    });
+    if (FLDget_mesh_info(stock, mesh) != 1 || !*mesh) {
+        std::free(v);
+        fail("FLDget_mesh_info");
+        return -2;
+    }
+    *nnodes = static_cast<int>(n);
+    *values = v;
+    return 1;
+}
+
+void KZfunc_read_isoroi_keep(float* values) { keep_values(values); }
 
 int KZfunc_read_isoroi_main(const double* centre, const double* rotation, const float* reg_center,
                             const float* reg_xlate, const float* reg_matrix, int nnodes, void* mesh,
@@ -339,15 +532,15 @@ int KZfunc_read_isoroi_calc(const char* filename, const char* mtxname, int editi
         OMobj_id slot;
         if (KZvacs_set_mblock_init_seqno(out, g) != 1) return fail("KZvacs_set_mblock_init_seqno");
         if (KZvacs_set_mblock_field(out, g, &slot) != 1) return fail("KZvacs_set_mblock_field");
-        if (KZfunc_read_isoroi_stock_data(roi, g, downsize, stock) != 1) return fail("KZfunc_read_isoroi_stock_data");
         int n = 0;
         float* values = nullptr;
         void* mesh = nullptr;
-        if (KZfunc_read_isoroi_get_data(stock, smooth, &n, &values, &mesh) != 1)
-            return fail("KZfunc_read_isoroi_get_data");
+        const int made = KZfunc_read_isoroi_values(roi, g, downsize, smooth, stock, &n, &values, &mesh);
+        if (made == -1) return fail("KZfunc_read_isoroi_stock_data");
+        if (made != 1) return fail("KZfunc_read_isoroi_get_data");
         const int main = KZfunc_read_isoroi_main(centre, rotation, xf.center, xf.xlate, xf.matrix, n, mesh, values,
                                                  level, slot, nparam);
-        kz::hand_back(values);
+        KZfunc_read_isoroi_keep(values);
         if (mesh) FLDfree_mesh_info(mesh);
         if (main != 1) return fail("KZfunc_read_isoroi_main");
         if (KZfunc_read_isoroi_init(stock) != 1) return fail("KZfunc_read_isoroi_init");
@@ -382,6 +575,7 @@ int KZread_isoroi_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
         if (KZfunc_read_isoroi_init(roi) != 1) return report("KZfunc_read_isoroi_init");
         if (KZvacs_set_roinf_dims(roiform, zero) != 1) return report("KZvacs_set_roinf_dims");
         if (KZfunc_read_isoroi_init(stock) != 1) return report("KZfunc_read_isoroi_init");
+        drop_values();
         return 1;
     }
     // groups 1-7 and a reduction factor of at least 1 are all the module knows; others are reported as unreadable

@@ -11,6 +11,16 @@ int KZfunc_read_isoroi_stock_data(OMobj_id roi, int g, int downsize, OMobj_id st
 // information; the caller releases the values (kz::hand_back, which keeps them for the next group's, or free)
 // and the mesh (FLDfree_mesh_info). 1 or -1.
 int KZfunc_read_isoroi_get_data(OMobj_id stock, int smooth, int* nnodes, float** values, void** mesh);
+// stock_data and get_data in one pass, with the same values and mesh information: the group's bit is resampled
+// a plane at a time as the smoothing needs it, never into the work volume's node data (the work volume gets its
+// grid only). The values go into the block the last values were kept in where it fits (KZfunc_read_isoroi_keep);
+// the caller releases them with KZfunc_read_isoroi_keep (or free) and the mesh with FLDfree_mesh_info. 1, -1 where
+// stock_data fails, -2 where get_data does.
+int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMobj_id stock, int* nnodes,
+                              float** values, void** mesh);
+// Keeps the values' block for the next values of KZfunc_read_isoroi_values (one block, whatever its size, until
+// the module resets), so that the next group or update fills pages already mapped.
+void KZfunc_read_isoroi_keep(float* values);
 // The iso-surface at level into the slot mesh, placed by the model rotation and the registration transform.
 int KZfunc_read_isoroi_main(const double* centre, const double* rotation, const float* reg_center,
                             const float* reg_xlate, const float* reg_matrix, int nnodes, void* mesh,

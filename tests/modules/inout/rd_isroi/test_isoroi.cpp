@@ -2,12 +2,14 @@
 // transform; group selection, editions, clearing and refusals; the smoothed values of the work volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
 
 #include "calc/KZcalc_rot.h"
 #include "forms/KZforms_roi.h"
@@ -316,6 +318,84 @@ TEST_F(IsoRoiValues, GroupBitOfEveryVoxel) {
             EXPECT_EQ(std::vector<unsigned char>(data, data + size), want);
             ARRfree(data);
         }
+}
+
+// The one pass of the calc (the bit resampled a plane at a time and smoothed as it goes) gives the values and the
+// grid of the two steps it stands for, the bit volume written whole and then smoothed: odd sizes, planes split
+// over threads (the planes before and after each part's range made by that part as well), the faces of the box,
+// every reduction and smoothing, and grids too small to smooth. Its values go into the block the last ones were
+// kept in, whose stale contents must all be overwritten.
+TEST_F(IsoRoiValues, OnePassGivesTheValuesOfTheTwoSteps) {
+    load("Field_Rect roi { ndim = 3; nspace = 3; node_data_type = 1; };\n"
+         "Field_Rect stock { ndim = 3; nspace = 3; node_data_type = 1; };");
+    std::mt19937 rng(163);
+    for (const std::array<int, 3> size : {std::array<int, 3>{37, 29, 45}, std::array<int, 3>{5, 4, 3}}) {
+        const int nx = size[0], ny = size[1], nz = size[2];
+        const int dims[3] = {nx, ny, nz};
+        ASSERT_EQ(FLDset_dims(obj("roi"), dims), 1);
+        std::vector<float> pts;
+        for (int a = 0; a < 3; ++a)
+            for (int i = 0; i < dims[a]; ++i)
+                pts.insert(pts.end(), {a == 0 ? 0.5f * i : 0.0f, a == 1 ? 0.7f * i : 0.0f, a == 2 ? 1.1f * i : 0.0f});
+        ASSERT_EQ(FLDset_points(obj("roi"), pts.data(), static_cast<xp_long>(pts.size()), OM_SET_ARRAY_COPY), 1);
+        // a ball of group 2 with a few flipped bits (whole runs of set and of clear voxels, and mixed ones), noise
+        // in the other bits
+        std::vector<unsigned char> v(static_cast<size_t>(nx) * ny * nz);
+        for (int k = 0; k < nz; ++k)
+            for (int j = 0; j < ny; ++j)
+                for (int i = 0; i < nx; ++i) {
+                    const bool ball = std::hypot(i - nx * 0.45, j - ny * 0.5, k - nz * 0.55) < nx * 0.35;
+                    v[static_cast<size_t>(i + nx * (j + ny * k))] =
+                        static_cast<unsigned char>((rng() & ~4u) | ((ball != (rng() % 16 == 0)) ? 4u : 0u));
+                }
+        ASSERT_EQ(FLDset_node_data_ncomp(obj("roi"), 1), 1);
+        ASSERT_EQ(FLDset_node_data(obj("roi"), 0, reinterpret_cast<char*>(v.data()), DTYPE_BYTE,
+                                   static_cast<xp_long>(v.size()), OM_SET_ARRAY_COPY),
+                  1);
+        auto points = [&] {
+            float* p = nullptr;
+            xp_long np = 0;
+            EXPECT_EQ(FLDget_points_n(obj("stock"), &p, &np, OM_GET_ARRAY_RD), 1);
+            std::vector<float> got(p, p + np);
+            ARRfree(p);
+            return got;
+        };
+        float* kept = nullptr;
+        for (int downsize : {0, 1, 2})
+            for (int smooth : {0, 1, 2, 3})
+                for (const char* threads : {"1", "4"}) {
+                    SCOPED_TRACE(testing::Message() << nx << "x" << ny << "x" << nz << ", downsize " << downsize
+                                                    << ", smooth " << smooth << ", threads " << threads);
+                    kz_test::ThreadSetting setting(threads);
+                    int n = 0;
+                    float* want = nullptr;
+                    void* mesh = nullptr;
+                    ASSERT_EQ(KZfunc_read_isoroi_stock_data(obj("roi"), 2, downsize, obj("stock")), 1) << messages();
+                    ASSERT_EQ(KZfunc_read_isoroi_get_data(obj("stock"), smooth, &n, &want, &mesh), 1) << messages();
+                    FLDfree_mesh_info(mesh);
+                    const std::vector<float> grid = points();
+                    int m = 0;
+                    float* got = nullptr;
+                    ASSERT_EQ(KZfunc_read_isoroi_values(obj("roi"), 2, downsize, smooth, obj("stock"), &m, &got, &mesh),
+                              1)
+                        << messages();
+                    EXPECT_NE(mesh, nullptr);
+                    if (mesh) FLDfree_mesh_info(mesh);
+                    EXPECT_EQ(points(), grid);
+                    ASSERT_EQ(m, n);
+                    int wrong = 0;
+                    for (int i = 0; i < n; ++i) wrong += std::memcmp(&got[i], &want[i], sizeof(float)) != 0;
+                    EXPECT_EQ(wrong, 0);
+                    std::free(want);
+                    // kept for the next values of the same size (the next thread count), stale contents and all
+                    if (std::string(threads) == "4") {
+                        EXPECT_EQ(got, kept) << "the kept block is not reused";
+                    }
+                    std::fill(got, got + m, 7.5f);
+                    kept = got;
+                    KZfunc_read_isoroi_keep(got);
+                }
+    }
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ struct CellSet {
     const int32_t* conn32 = nullptr;
     // Every node number of the set is known to lie in [0, nnodes) of its mesh: the routines need not check them.
     bool ids_in_range = false;
+    // The connectivity's change stamp, or -1: while it stays the same, so do the node numbers (iso() keeps the node
+    // bounds of its blocks of cells by it).
+    int64_t conn_stamp = -1;
 };
 
 struct Mesh {

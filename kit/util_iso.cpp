@@ -1306,10 +1306,10 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
             }
         }
     };
-    // a few stretches per thread, so that threads that finish early (fewer cut cells, or a busy core) take
-    // more of them
+    // two stretches per thread, so that threads that finish early (fewer cut cells, or a busy core) take more of
+    // them; more would cost more in making and joining them than they save
     const int threads = kz::parts_for(total, kMinCellsPerPart);
-    const int64_t stretches = threads == 1 ? 1 : std::min<int64_t>(4 * threads, total / kMinCellsPerPart);
+    const int64_t stretches = threads == 1 ? 1 : std::min<int64_t>(2 * threads, total / kMinCellsPerPart);
     std::vector<IsoRun> runs(static_cast<size_t>(stretches));
     for (IsoRun& run : runs) {
         run.dtype = dtype;

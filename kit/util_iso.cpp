@@ -863,6 +863,10 @@ struct IsoRun : StretchNodes {
     int64_t tets[24];
     bool bad_ids = false;  // a cell of the run has a node id out of range
 
+    // node i's value (float values, the common case, read without the call)
+    double value(int64_t i) const {
+        return dtype == 4 ? static_cast<double>(static_cast<const float*>(values)[i]) : value_at(dtype, values, i);
+    }
     int64_t node(int64_t a, int64_t b) {
         if (a > b) std::swap(a, b);
         bool added;
@@ -871,7 +875,7 @@ struct IsoRun : StretchNodes {
             r.node_a.push_back(a);
             r.node_b.push_back(b);
             note(a);
-            if (orient) edge_point(*mesh, a, b, value_at(dtype, values, a), value_at(dtype, values, b), level, pos);
+            if (orient) edge_point(*mesh, a, b, value(a), value(b), level, pos);
         }
         return id;
     }

@@ -68,6 +68,12 @@ struct Mesh {
     bool has_positions() const { return coord || axis[0]; }
     // The nspace coordinates of node id.
     void position(int64_t id, float* p) const {
+        if (coord && nspace == 3) {
+            p[0] = coord[id * 3];
+            p[1] = coord[id * 3 + 1];
+            p[2] = coord[id * 3 + 2];
+            return;
+        }
         if (coord) {
             for (int k = 0; k < nspace; ++k) p[k] = coord[id * nspace + k];
             return;

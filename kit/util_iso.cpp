@@ -193,7 +193,7 @@ inline bool faces_away(const float* p0, const float* p1, const float* p2, const 
 inline void add_triangle(Buffer<int64_t>& tris, const float* pos, const Mesh& mesh, int64_t n0, int64_t n1,
                          int64_t n2, int64_t high) {
     if (pos) {
-        float h[3];
+        float h[3] = {0.0f, 0.0f, 0.0f};
         mesh.position(high, h);
         if (faces_away(pos + n0 * 3, pos + n1 * 3, pos + n2 * 3, h)) std::swap(n1, n2);
     }

@@ -1242,15 +1242,25 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
         int64_t v[8];
         auto corners_of = [&](int64_t c) { return cell_corners(cs, c, corners, v); };
         if (cs.type == kTet && !surface) {
-            uint8_t mixed[kBlockCells];
+            // 0/1 a cell, whole words of eight past the block's end (those cleared)
+            alignas(8) uint8_t mixed[kBlockCells + 8];
             const uint8_t* above = run.above;
+            const int64_t n = block_end - block;
             for (int64_t c = block; c < block_end; ++c) {
                 const auto* t = conn + c * nn;
-                const int m = above[t[0]] | above[t[1]] << 1 | above[t[2]] << 2 | above[t[3]] << 3;
-                mixed[c - block] = (m != 0) & (m != 15);
+                const unsigned corners_above = above[t[0]] + above[t[1]] + above[t[2]] + above[t[3]];
+                mixed[c - block] = corners_above - 1 < 3;  // neither none nor all four
             }
-            for (int64_t c = block; c < block_end; ++c)
-                if (mixed[c - block]) run.solid_cell(kTet, corners_of(c), c, src);
+            std::memset(mixed + n, 0, 8);
+            // the cut cells in order, eight cells a look
+            for (int64_t i = 0; i < n; i += 8) {
+                uint64_t w;
+                std::memcpy(&w, mixed + i, 8);
+                for (; w; w &= w - 1) {
+                    const int64_t c = block + i + __builtin_ctzll(w) / 8;
+                    run.solid_cell(kTet, corners_of(c), c, src);
+                }
+            }
             return;
         }
         for (int64_t c = block; c < block_end; ++c) {

@@ -1476,6 +1476,7 @@ int FLDget_mesh_info(OMobj_id field, void** handle) {
             m.ids_known = true;
             m.ids_lo = static_cast<xp_long>(lo);
             m.ids_hi = static_cast<xp_long>(hi);
+            m.connect_stamp = list->stamp;
         }
         read_typed(arr(s, fldn::poly_nnodes), DTYPE_INT, m.poly_nnodes);
         info->cell_sets.push_back(std::move(m));

@@ -292,6 +292,9 @@ struct FLDmesh_cell_set {
     // until the list changes; unknown while the list is held for writing).
     bool ids_known = false;
     xp_long ids_lo = 0, ids_hi = -1;
+    // The list's change stamp while nobody holds it for writing, else -1: the list holds the same node numbers for
+    // as long as its block and stamp stay the same.
+    int64_t connect_stamp = -1;
     std::vector<int> poly_nnodes;       // nodes per polygon (type 19)
     xp_long npolys = 0;
     std::string name;

@@ -8,7 +8,8 @@
 
 namespace kz::util::detail {
 
-// Open-addressing table from an edge (two node ids, a < b) to the id of the node made on it.
+// Open-addressing table from an edge (two node ids, a < b) to the id of the node made on it. Each slot holds the
+// edge and its id together, so that a look-up reads one cache line.
 class EdgeTable {
 public:
     explicit EdgeTable(size_t expect = 1024) { reset(expect); }
@@ -16,21 +17,21 @@ public:
     void reset(size_t expect) {
         size_t cap = 64;
         while (cap < expect * 2) cap <<= 1;
-        keys_.assign(cap * 2, -1);
-        vals_.assign(cap, 0);
+        slots_.assign(cap, Slot{});
         mask_ = cap - 1;
         count_ = 0;
     }
 
     // The id stored for edge (a, b), a < b; when absent, stores next_id and sets added.
     int64_t find_or_add(int64_t a, int64_t b, int64_t next_id, bool& added) {
-        if ((count_ + 1) * 2 > vals_.size()) grow();
+        if ((count_ + 1) * 2 > slots_.size()) grow();
         size_t i = hash(a, b) & mask_;
         for (;;) {
-            int64_t* k = &keys_[i * 2];
-            if (k[0] == a && k[1] == b) { added = false; return vals_[i]; }
-            if (k[0] < 0) {
-                k[0] = a; k[1] = b; vals_[i] = next_id; ++count_;
+            Slot& k = slots_[i];
+            if (k.a == a && k.b == b) { added = false; return k.id; }
+            if (k.a < 0) {
+                k = Slot{a, b, next_id};
+                ++count_;
                 added = true;
                 return next_id;
             }
@@ -40,37 +41,34 @@ public:
     // The id stored for edge (a, b), a < b, or -1 (safe to call from several threads while nothing is added).
     int64_t find(int64_t a, int64_t b) const {
         for (size_t i = hash(a, b) & mask_;; i = (i + 1) & mask_) {
-            const int64_t* k = &keys_[i * 2];
-            if (k[0] == a && k[1] == b) return vals_[i];
-            if (k[0] < 0) return -1;
+            const Slot& k = slots_[i];
+            if (k.a == a && k.b == b) return k.id;
+            if (k.a < 0) return -1;
         }
     }
     size_t size() const { return count_; }
 
 private:
+    struct Slot {
+        int64_t a = -1, b = -1, id = 0;
+    };
     static size_t hash(int64_t a, int64_t b) {
         uint64_t h = static_cast<uint64_t>(a) * 0x9E3779B97F4A7C15ULL ^ (static_cast<uint64_t>(b) + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
         h ^= h >> 31;
         return static_cast<size_t>(h);
     }
     void grow() {
-        std::vector<int64_t> ok = std::move(keys_);
-        std::vector<int64_t> ov = std::move(vals_);
-        size_t cap = ov.size() * 2;
-        keys_.assign(cap * 2, -1);
-        vals_.assign(cap, 0);
-        mask_ = cap - 1;
-        for (size_t j = 0; j < ov.size(); ++j) {
-            if (ok[j * 2] < 0) continue;
-            size_t i = hash(ok[j * 2], ok[j * 2 + 1]) & mask_;
-            while (keys_[i * 2] >= 0) i = (i + 1) & mask_;
-            keys_[i * 2] = ok[j * 2];
-            keys_[i * 2 + 1] = ok[j * 2 + 1];
-            vals_[i] = ov[j];
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.size() * 2, Slot{});
+        mask_ = slots_.size() - 1;
+        for (const Slot& k : old) {
+            if (k.a < 0) continue;
+            size_t i = hash(k.a, k.b) & mask_;
+            while (slots_[i].a >= 0) i = (i + 1) & mask_;
+            slots_[i] = k;
         }
     }
-    std::vector<int64_t> keys_;
-    std::vector<int64_t> vals_;
+    std::vector<Slot> slots_;
     size_t mask_ = 0;
     size_t count_ = 0;
 };

@@ -71,6 +71,7 @@ struct MeshView {
             if (narrow && cs.connect.narrow()) v.conn32 = cs.connect.narrow();
             else v.conn = cs.connect.data();
             v.ids_in_range = cs.ids_known && cs.ids_lo >= 0 && cs.ids_hi < info->nnodes;
+            v.conn_stamp = cs.connect_stamp;
             const int corners = kz::util::cell_corner_count(cs.cell_type);
             if (cs.poly_flag) {
                 v.ncells = 0;

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <tuple>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -190,7 +193,7 @@ inline bool faces_away(const float* p0, const float* p1, const float* p2, const 
 inline void add_triangle(Buffer<int64_t>& tris, const float* pos, const Mesh& mesh, int64_t n0, int64_t n1,
                          int64_t n2, int64_t high) {
     if (pos) {
-        float h[3];
+        float h[3] = {0.0f, 0.0f, 0.0f};
         mesh.position(high, h);
         if (faces_away(pos + n0 * 3, pos + n1 * 3, pos + n2 * 3, h)) std::swap(n1, n2);
     }
@@ -634,6 +637,111 @@ void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer
     grid_cubes(mesh, val, level, orient, src, out, nslab);
 }
 
+// The node bounds of the blocks of kBlockCells cells of connectivity lists, found by iso() and kept for the next
+// call while the list stays the same: a list is known by its block, size and change stamp (a change stamps it
+// anew). The lists met last are kept, a few of them.
+struct BoundsKey {
+    const void* conn;
+    int64_t ncells;
+    int nnodes;
+    int64_t stamp;
+    bool operator==(const BoundsKey&) const = default;
+};
+
+class BlockBounds {
+public:
+    // per block its least and greatest node number, or null
+    std::shared_ptr<const std::vector<int64_t>> find(const BoundsKey& key) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (it->first == key) {
+                std::rotate(kept_.begin(), it, it + 1);  // the newest first
+                return kept_.front().second;
+            }
+        return nullptr;
+    }
+    void keep(const BoundsKey& key, std::shared_ptr<const std::vector<int64_t>> bounds) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (it->first == key) {
+                kept_.erase(it);
+                break;
+            }
+        kept_.insert(kept_.begin(), {key, std::move(bounds)});
+        if (kept_.size() > kKept) kept_.pop_back();
+    }
+
+private:
+    static constexpr size_t kKept = 16;
+    std::mutex mutex_;
+    std::vector<std::pair<BoundsKey, std::shared_ptr<const std::vector<int64_t>>>> kept_;
+};
+
+BlockBounds& block_bounds() {
+    static BlockBounds* store = new BlockBounds;  // never destroyed: a call may run while the process ends
+    return *store;
+}
+
+// The least and the greatest of ids[0, len), len > 0, in plain operations the compiler runs on vector registers.
+template <class Id>
+std::pair<int64_t, int64_t> id_bounds(const Id* ids, int64_t len) {
+    Id lo = ids[0], hi = ids[0];
+    for (int64_t i = 1; i < len; ++i) {
+        lo = ids[i] < lo ? ids[i] : lo;
+        hi = ids[i] > hi ? ids[i] : hi;
+    }
+    return {static_cast<int64_t>(lo), static_cast<int64_t>(hi)};
+}
+
+// 0/1 flags f[0, n) as bits: bit i of word i / 64 for flag i, the bits past n clear.
+void pack_flags(const uint8_t* f, int64_t n, std::vector<uint64_t>& bits) {
+    const int64_t whole = n / 64;
+    bits.assign(static_cast<size_t>((n + 63) / 64), 0);
+    for (int64_t x = 0; x < whole; ++x) {
+        const uint8_t* q = f + 64 * x;
+        uint64_t word = 0;
+        for (int b = 0; b < 8; ++b) {
+            uint64_t v;
+            std::memcpy(&v, q + 8 * b, 8);
+            word |= ((v * 0x0102040810204080ULL) >> 56) << (8 * b);  // eight 0/1 bytes to bits (bit 0 first)
+        }
+        bits[static_cast<size_t>(x)] = word;
+    }
+    for (int64_t i = 64 * whole; i < n; ++i)
+        bits[static_cast<size_t>(whole)] |= uint64_t(f[i] & 1) << (i - 64 * whole);
+}
+
+// Whether the bits of nodes [lo, hi] (0 <= lo <= hi, within the bits) are all clear or all set.
+inline bool one_side(const uint64_t* bits, int64_t lo, int64_t hi) {
+    const int64_t w0 = lo >> 6, w1 = hi >> 6;
+    const uint64_t first = ~uint64_t(0) << (lo & 63), last = ~uint64_t(0) >> (63 - (hi & 63));
+    if (w0 == w1) {
+        const uint64_t m = first & last, v = bits[w0] & m;
+        return v == 0 || v == m;
+    }
+    uint64_t any = bits[w0] & first, all = bits[w0] | ~first;
+    for (int64_t w = w0 + 1; w < w1; ++w) {
+        any |= bits[w];
+        all &= bits[w];
+    }
+    any |= bits[w1] & last;
+    all &= bits[w1] | ~last;
+    return any == 0 || all == ~uint64_t(0);
+}
+
+// value > level for every node, as 0/1 bytes: float values compared as floats (Above<float>, the same answer as in
+// double) a vector at a time; large meshes split over the common threads.
+bool above_flags(int dtype, const void* values, int64_t n, double level, std::vector<uint8_t>& flag) {
+    flag.resize(static_cast<size_t>(n));
+    return detail::with_values(dtype, values, [&](auto* v) {
+        using T = std::remove_const_t<std::remove_pointer_t<decltype(v)>>;
+        const Above<T> above(level);
+        kz::run_parts(kz::parts_for(n, int64_t(1) << 18), n, [&](int64_t begin, int64_t end, int) {
+            above.flags(v + begin, end - begin, flag.data() + begin);
+        });
+    });
+}
+
 // Cells per part below which splitting a run of cells over threads costs more than it saves.
 constexpr int64_t kMinCellsPerPart = 4096;
 // Cells whose node ids are checked at a time, just before their work.
@@ -667,34 +775,70 @@ struct StretchNodes {
 // run's order. This is the numbering one run in cell order gives, so results do not depend on the split. The
 // runs' first ends bound which earlier tables can hold an edge. ends(run) gives a run's node_a and node_b
 // lists. Returns the number of nodes.
+// New nodes per part below which the passes over the runs' nodes are split no further.
+constexpr int64_t kMinNodesPerPart = 4096;
+
+template <class Run, class Ends>
+int64_t total_nodes(const std::vector<Run>& runs, Ends&& ends) {
+    int64_t n = 0;
+    for (const Run& run : runs) n += static_cast<int64_t>(ends(run).first.size());
+    return n;
+}
+
 template <class Run, class Ends>
 int64_t number_stretches(std::vector<Run>& runs, Ends&& ends) {
     const int nrun = static_cast<int>(runs.size());
-    kz::run_parts(nrun, nrun, [&](int64_t, int64_t, int p) {
-        Run& run = runs[p];
-        const auto [node_a, node_b] = ends(run);
-        const size_t n = node_a.size();
-        run.first_run.assign(n, -1);
-        run.first_id.resize(n);
-        std::vector<int> maybe;  // the earlier runs whose first ends overlap this run's
-        for (int q = 0; q < p; ++q)
-            if (runs[q].a_lo <= run.a_hi && run.a_lo <= runs[q].a_hi) maybe.push_back(q);
-        int64_t rank = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const int64_t a = node_a[i], b = node_b[i];
-            for (int q : maybe) {
-                const Run& before = runs[q];
-                if (a < before.a_lo || a > before.a_hi) continue;
-                const int64_t id = before.edges.find(a, b);
-                if (id >= 0) {
-                    run.first_run[i] = q;
-                    run.first_id[i] = id;
-                    break;
-                }
+    // per first end: the earliest run with a node on an edge from it, so that a node whose first end no earlier
+    // run has is known to be new without looking in their tables (most of them: only runs that meet near their
+    // ends share edges)
+    int64_t lo = std::numeric_limits<int64_t>::max(), hi = -1;
+    for (const Run& run : runs) {
+        lo = std::min(lo, run.a_lo);
+        hi = std::max(hi, run.a_hi);
+    }
+    constexpr uint16_t kNone = std::numeric_limits<uint16_t>::max();
+    std::vector<uint16_t> earliest;
+    if (hi >= lo && nrun < kNone) {
+        earliest.assign(static_cast<size_t>(hi - lo + 1), kNone);
+        for (int p = 0; p < nrun; ++p)
+            for (const int64_t a : ends(runs[p]).first) {
+                uint16_t& e = earliest[static_cast<size_t>(a - lo)];
+                if (e == kNone) e = static_cast<uint16_t>(p);
             }
-            if (run.first_run[i] < 0) run.first_id[i] = rank++;
+    }
+    // a few runs a part: most have a few hundred nodes or none
+    kz::run_parts(kz::parts_for(total_nodes(runs, ends), kMinNodesPerPart), nrun, [&](int64_t p0, int64_t p1, int) {
+        for (int p = static_cast<int>(p0); p < p1; ++p) {
+            Run& run = runs[p];
+            const auto [node_a, node_b] = ends(run);
+            const size_t n = node_a.size();
+            run.first_run.assign(n, -1);
+            run.first_id.resize(n);
+            std::vector<int> maybe;  // the earlier runs whose first ends overlap this run's
+            for (int q = 0; q < p; ++q)
+                if (runs[q].a_lo <= run.a_hi && run.a_lo <= runs[q].a_hi) maybe.push_back(q);
+            int64_t rank = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const int64_t a = node_a[i], b = node_b[i];
+                const int from = earliest.empty() ? 0 : earliest[static_cast<size_t>(a - lo)];
+                if (from == p) {
+                    run.first_id[i] = rank++;
+                    continue;
+                }
+                for (int q : maybe) {
+                    const Run& before = runs[q];
+                    if (q < from || a < before.a_lo || a > before.a_hi) continue;
+                    const int64_t id = before.edges.find(a, b);
+                    if (id >= 0) {
+                        run.first_run[i] = q;
+                        run.first_id[i] = id;
+                        break;
+                    }
+                }
+                if (run.first_run[i] < 0) run.first_id[i] = rank++;
+            }
+            run.nfirst = rank;
         }
-        run.nfirst = rank;
     });
     int64_t nodes = 0;
     for (Run& run : runs) {
@@ -719,6 +863,10 @@ struct IsoRun : StretchNodes {
     int64_t tets[24];
     bool bad_ids = false;  // a cell of the run has a node id out of range
 
+    // node i's value (float values, the common case, read without the call)
+    double value(int64_t i) const {
+        return dtype == 4 ? static_cast<double>(static_cast<const float*>(values)[i]) : value_at(dtype, values, i);
+    }
     int64_t node(int64_t a, int64_t b) {
         if (a > b) std::swap(a, b);
         bool added;
@@ -727,7 +875,7 @@ struct IsoRun : StretchNodes {
             r.node_a.push_back(a);
             r.node_b.push_back(b);
             note(a);
-            if (orient) edge_point(*mesh, a, b, value_at(dtype, values, a), value_at(dtype, values, b), level, pos);
+            if (orient) edge_point(*mesh, a, b, value(a), value(b), level, pos);
         }
         return id;
     }
@@ -846,29 +994,33 @@ void join_runs(std::vector<IsoRun>& runs, IsoResult& out) {
             src_at[s][p] = at;
             at += static_cast<int64_t>(runs[p].r.src[s].size());
         }
-        out.src[s].resize(static_cast<size_t>(at));
+        out.src[s].resize_for_overwrite(static_cast<size_t>(at));
     }
-    out.node_a.resize(static_cast<size_t>(nodes));
-    out.node_b.resize(static_cast<size_t>(nodes));
-    out.tris.resize(static_cast<size_t>(ntris));
-    out.lines.resize(static_cast<size_t>(nlines));
-    kz::run_parts(nrun, nrun, [&](int64_t, int64_t, int p) {
-        IsoRun& run = runs[p];
-        const size_t n = run.r.node_a.size();
-        std::vector<int64_t> map(n);
-        for (size_t i = 0; i < n; ++i) {
-            map[i] = run.joined(runs, i);
-            if (run.first_run[i] < 0) {
-                out.node_a[map[i]] = run.r.node_a[i];
-                out.node_b[map[i]] = run.r.node_b[i];
+    // every entry is written below: each node by the run that met its edge first
+    out.node_a.resize_for_overwrite(static_cast<size_t>(nodes));
+    out.node_b.resize_for_overwrite(static_cast<size_t>(nodes));
+    out.tris.resize_for_overwrite(static_cast<size_t>(ntris));
+    out.lines.resize_for_overwrite(static_cast<size_t>(nlines));
+    kz::run_parts(kz::parts_for(nodes + ntris + nlines, kMinNodesPerPart), nrun, [&](int64_t p0, int64_t p1, int) {
+        std::vector<int64_t> map;
+        for (int p = static_cast<int>(p0); p < p1; ++p) {
+            IsoRun& run = runs[p];
+            const size_t n = run.r.node_a.size();
+            map.resize(n);
+            for (size_t i = 0; i < n; ++i) {
+                map[i] = run.joined(runs, i);
+                if (run.first_run[i] < 0) {
+                    out.node_a[map[i]] = run.r.node_a[i];
+                    out.node_b[map[i]] = run.r.node_b[i];
+                }
             }
+            int64_t* t = out.tris.data() + tri_at[p];
+            for (int64_t id : run.r.tris) *t++ = map[id];
+            int64_t* l = out.lines.data() + line_at[p];
+            for (int64_t id : run.r.lines) *l++ = map[id];
+            for (size_t s = 0; s < nsrc; ++s)
+                std::copy(run.r.src[s].begin(), run.r.src[s].end(), out.src[s].data() + src_at[s][p]);
         }
-        int64_t* t = out.tris.data() + tri_at[p];
-        for (int64_t id : run.r.tris) *t++ = map[id];
-        int64_t* l = out.lines.data() + line_at[p];
-        for (int64_t id : run.r.lines) *l++ = map[id];
-        for (size_t s = 0; s < nsrc; ++s)
-            std::copy(run.r.src[s].begin(), run.r.src[s].end(), out.src[s].data() + src_at[s][p]);
     });
 }
 
@@ -1027,7 +1179,18 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
                                    [&](auto* v) { grid_iso3(mesh, v, level, orient, src, out); });
     }
     std::vector<uint8_t> above;
-    classify(dtype, values, mesh.nnodes, above, [level](double v) { return v > level; });
+    above_flags(dtype, values, mesh.nnodes, level, above);
+    // the flags as bits, for whole blocks of cells
+    std::vector<uint64_t> above_bits;
+    pack_flags(above.data(), mesh.nnodes, above_bits);
+    // per active set the node bounds of its blocks: kept from an earlier call, or found by this one and kept
+    struct SetBounds {
+        std::shared_ptr<const std::vector<int64_t>> kept;
+        std::shared_ptr<std::vector<int64_t>> made;
+        const int64_t* known = nullptr;
+        int64_t* fill = nullptr;
+    };
+    std::vector<SetBounds> bounds;
 
     // The cells that can give output, in order: the grid's own cells (quadrilaterals of a 2D grid; a 3D grid
     // gives nothing without surfaces), else the surface sets and, with surfaces, the solid sets one after
@@ -1054,6 +1217,21 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
         }
     }
     if (total == 0) return true;
+    bounds.resize(active.size());
+    for (size_t a = 0; a < active.size(); ++a) {
+        const CellSet& cs = mesh.sets[active[a]];
+        if (cs.conn_stamp < 0) continue;
+        const BoundsKey key{cs.conn ? static_cast<const void*>(cs.conn) : cs.conn32, cs.ncells, cs.nnodes,
+                            cs.conn_stamp};
+        bounds[a].kept = block_bounds().find(key);
+        if (bounds[a].kept) {
+            bounds[a].known = bounds[a].kept->data();
+        } else {
+            bounds[a].made = std::make_shared<std::vector<int64_t>>(
+                static_cast<size_t>(2 * ((cs.ncells + kBlockCells - 1) / kBlockCells)));
+            bounds[a].fill = bounds[a].made->data();
+        }
+    }
     // Cells [block, block_end) of a set, their ids checked. The corners of 32-bit node numbers are widened on
     // the way (only corners are read). Tetrahedra are sorted out first in one tight pass over the block: most
     // lie on one side of the level.
@@ -1064,15 +1242,25 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
         int64_t v[8];
         auto corners_of = [&](int64_t c) { return cell_corners(cs, c, corners, v); };
         if (cs.type == kTet && !surface) {
-            uint8_t mixed[kBlockCells];
+            // 0/1 a cell, whole words of eight past the block's end (those cleared)
+            alignas(8) uint8_t mixed[kBlockCells + 8];
             const uint8_t* above = run.above;
+            const int64_t n = block_end - block;
             for (int64_t c = block; c < block_end; ++c) {
                 const auto* t = conn + c * nn;
-                const int m = above[t[0]] | above[t[1]] << 1 | above[t[2]] << 2 | above[t[3]] << 3;
-                mixed[c - block] = (m != 0) & (m != 15);
+                const unsigned corners_above = above[t[0]] + above[t[1]] + above[t[2]] + above[t[3]];
+                mixed[c - block] = corners_above - 1 < 3;  // neither none nor all four
             }
-            for (int64_t c = block; c < block_end; ++c)
-                if (mixed[c - block]) run.solid_cell(kTet, corners_of(c), c, src);
+            std::memset(mixed + n, 0, 8);
+            // the cut cells in order, eight cells a look
+            for (int64_t i = 0; i < n; i += 8) {
+                uint64_t w;
+                std::memcpy(&w, mixed + i, 8);
+                for (; w; w &= w - 1) {
+                    const int64_t c = block + i + __builtin_ctzll(w) / 8;
+                    run.solid_cell(kTet, corners_of(c), c, src);
+                }
+            }
             return;
         }
         for (int64_t c = block; c < block_end; ++c) {
@@ -1098,23 +1286,44 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
             const int64_t to = std::min(end, first_cell[a] + cs.ncells) - first_cell[a];
             Buffer<int64_t>* src = with_sources ? &run.r.src[active[a]] : nullptr;
             const bool surface = cell_ndim(cs.type) == 2;
-            for (int64_t block = from; block < to; block += kBlockCells) {
-                const int64_t block_end = std::min(to, block + kBlockCells);
-                const int64_t len = (block_end - block) * cs.nnodes;
-                if (!cs.ids_in_range && !(cs.conn ? ids_below(cs.conn + block * cs.nnodes, len, mesh.nnodes)
-                                                  : ids_below(cs.conn32 + block * cs.nnodes, len, mesh.nnodes))) {
+            if (from >= to) continue;
+            const int64_t* known = bounds[a].known;
+            int64_t* fill = bounds[a].fill;
+            // the set's blocks of kBlockCells cells from its first, those of this stretch (or their part in it)
+            for (int64_t b = from / kBlockCells; b * kBlockCells < to; ++b) {
+                const int64_t start = b * kBlockCells, stop = std::min(cs.ncells, start + kBlockCells);
+                const int64_t block = std::max(from, start), block_end = std::min(to, stop);
+                // the whole block's least and greatest node (found once while its connectivity stays the same,
+                // each block's by the stretch that holds its first cell): its ids checked, and a block whose
+                // nodes all lie on one side of the level (most of them, where the mesh's node numbers follow
+                // its cells) has no cell to visit
+                int64_t lo, hi;
+                if (known) {
+                    lo = known[2 * b];
+                    hi = known[2 * b + 1];
+                } else {
+                    const int64_t len = (stop - start) * cs.nnodes;
+                    std::tie(lo, hi) = cs.conn ? id_bounds(cs.conn + start * cs.nnodes, len)
+                                               : id_bounds(cs.conn32 + start * cs.nnodes, len);
+                    if (fill && start >= from) {
+                        fill[2 * b] = lo;
+                        fill[2 * b + 1] = hi;
+                    }
+                }
+                if (lo < 0 || hi >= mesh.nnodes) {
                     run.bad_ids = true;
                     return;
                 }
+                if (one_side(above_bits.data(), lo, hi)) continue;
                 if (cs.conn) cells(run, cs, surface, cs.conn, block, block_end, src);
                 else cells(run, cs, surface, cs.conn32, block, block_end, src);
             }
         }
     };
-    // a few stretches per thread, so that threads that finish early (fewer cut cells, or a busy core) take
-    // more of them
+    // two stretches per thread, so that threads that finish early (fewer cut cells, or a busy core) take more of
+    // them; more would cost more in making and joining them than they save
     const int threads = kz::parts_for(total, kMinCellsPerPart);
-    const int64_t stretches = threads == 1 ? 1 : std::min<int64_t>(4 * threads, total / kMinCellsPerPart);
+    const int64_t stretches = threads == 1 ? 1 : std::min<int64_t>(2 * threads, total / kMinCellsPerPart);
     std::vector<IsoRun> runs(static_cast<size_t>(stretches));
     for (IsoRun& run : runs) {
         run.dtype = dtype;
@@ -1137,6 +1346,13 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
             out = IsoResult();
             return false;
         }
+    for (size_t a = 0; a < active.size(); ++a) {
+        if (!bounds[a].made) continue;
+        const CellSet& cs = mesh.sets[active[a]];
+        block_bounds().keep({cs.conn ? static_cast<const void*>(cs.conn) : cs.conn32, cs.ncells, cs.nnodes,
+                             cs.conn_stamp},
+                            std::move(bounds[a].made));
+    }
     if (runs.size() == 1) out = std::move(runs[0].r);
     else join_runs(runs, out);
     return true;

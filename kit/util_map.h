@@ -43,6 +43,9 @@ struct CellSet {
     const int32_t* conn32 = nullptr;
     // Every node number of the set is known to lie in [0, nnodes) of its mesh: the routines need not check them.
     bool ids_in_range = false;
+    // The connectivity's change stamp, or -1: while it stays the same, so do the node numbers (iso() keeps the node
+    // bounds of its blocks of cells by it).
+    int64_t conn_stamp = -1;
 };
 
 struct Mesh {
@@ -65,6 +68,12 @@ struct Mesh {
     bool has_positions() const { return coord || axis[0]; }
     // The nspace coordinates of node id.
     void position(int64_t id, float* p) const {
+        if (coord && nspace == 3) {
+            p[0] = coord[id * 3];
+            p[1] = coord[id * 3 + 1];
+            p[2] = coord[id * 3 + 2];
+            return;
+        }
         if (coord) {
             for (int k = 0; k < nspace; ++k) p[k] = coord[id * nspace + k];
             return;

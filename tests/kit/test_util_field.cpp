@@ -311,3 +311,95 @@ TEST_F(KitTest, IsoLinesAndSurfacesOfUniformGridFields) {
     EXPECT_EQ(mesh, nullptr);
     EXPECT_EQ(kz::kit::live_arrays(), live);
 }
+
+// The iso-surface keeps, per connectivity list, the least and greatest node of each block of cells to pass over
+// whole blocks on one side of the level. Those bounds follow the list: after its cells are reordered in place
+// (the same block, a new change stamp) the surface is that of the new order, node for node as on a field given
+// that order from the start, and a node number made invalid in place is still refused.
+TEST_F(UtilField, IsoSurfaceFollowsAConnectivityChangedInPlace) {
+    const kz_test::GridMesh g = kz_test::grid_mesh(8, 8, 8, true, 1.0f / 8);  // 3072 tetrahedra, several blocks
+    const xp_long len = static_cast<xp_long>(g.conn.size());
+    auto make = [&](const char* name, const std::vector<xp_long>& conn) {
+        load(std::string("Field ") + name + ";");
+        OMobj_id fld = find(name);
+        EXPECT_EQ(FLDset_nnodes(fld, g.nnodes), 1);
+        EXPECT_EQ(FLDset_nspace(fld, 3), 1);
+        EXPECT_EQ(FLDset_coord(fld, const_cast<float*>(g.coord.data()), static_cast<xp_long>(g.coord.size()),
+                               OM_SET_ARRAY_COPY),
+                  1);
+        EXPECT_EQ(FLDset_ncell_sets(fld, 0), 1);
+        EXPECT_EQ(FLDadd_cell_set(fld, "Tet"), 1);
+        OMobj_id cs;
+        EXPECT_EQ(FLDget_cell_set(fld, 0, &cs), 1);
+        EXPECT_EQ(FLDset_ncells(cs, g.ncells), 1);
+        xp_long* p = static_cast<xp_long*>(ARRalloc_f(nullptr, DTYPE_LONG, len, 0, __FILE__, __LINE__));
+        std::copy(conn.begin(), conn.end(), p);
+        EXPECT_EQ(FLDset_node_connect_w(cs, p, len, OM_SET_ARRAY_FREE), 1);
+        return fld;
+    };
+    // the node values are their height: the level cuts the lowest layers of cells only, all in the first block
+    std::vector<float> z(static_cast<size_t>(g.nnodes));
+    for (xp_long i = 0; i < g.nnodes; ++i) z[i] = g.coord[i * 3 + 2];
+    struct Surface {
+        int ok = 0;
+        std::vector<xp_long> a, b, tris;
+    };
+    auto iso = [&](OMobj_id fld) {
+        Surface s;
+        void* mesh = nullptr;
+        EXPECT_EQ(FLDget_mesh_info(fld, &mesh), 1);
+        double zero = 0;
+        xp_long nn = 0, nl = 0, nt = 0;
+        xp_long *amin = nullptr, *amax = nullptr, *lines = nullptr, *tris = nullptr;
+        s.ok = UTILisosurf(mesh, z.data(), DTYPE_FLOAT, 0, &zero, 0.2, &nn, &amin, &amax, &nl, &lines, nullptr, &nt,
+                           &tris, nullptr, nullptr, nullptr);
+        if (s.ok == 1) {
+            s.a.assign(amin, amin + nn);
+            s.b.assign(amax, amax + nn);
+            s.tris.assign(tris, tris + 3 * nt);
+        }
+        for (void* q : {(void*)amin, (void*)amax, (void*)lines, (void*)tris})
+            if (q) ARRfree(q);
+        FLDfree_mesh_info(mesh);
+        return s;
+    };
+    // the first third of the cells swapped with the last third: the cut cells move to the last block
+    std::vector<xp_long> swapped = g.conn;
+    const xp_long third = g.ncells / 3 * 4;
+    std::swap_ranges(swapped.begin(), swapped.begin() + third, swapped.end() - third);
+
+    OMobj_id fld = make("moved", g.conn);
+    const Surface before = iso(fld);
+    ASSERT_EQ(before.ok, 1);
+    ASSERT_GT(before.tris.size(), 0u);
+    EXPECT_EQ(iso(fld).tris, before.tris);  // again, with the bounds kept
+
+    OMobj_id cs;
+    ASSERT_EQ(FLDget_cell_set(fld, 0, &cs), 1);
+    auto change = [&](auto&& edit) {
+        xp_long* p = nullptr;
+        xp_long n = 0;
+        ASSERT_EQ(FLDget_node_connect_w(cs, &p, &n, OM_GET_ARRAY_RW), 1);
+        ASSERT_EQ(n, len);
+        edit(p);
+        ARRfree(p);
+    };
+    xp_long* held = nullptr;
+    change([&](xp_long* p) {
+        held = p;
+        std::copy(swapped.begin(), swapped.end(), p);
+    });
+    const Surface after = iso(fld);
+    const Surface want = iso(make("fresh", swapped));
+    ASSERT_EQ(want.ok, 1);
+    EXPECT_EQ(want.tris.size(), before.tris.size());
+    EXPECT_EQ(after.ok, 1);
+    EXPECT_EQ(after.a, want.a);
+    EXPECT_EQ(after.b, want.b);
+    EXPECT_EQ(after.tris, want.tris);
+    // the test means the same block changed in place
+    change([&](xp_long* p) { EXPECT_EQ(p, held); });
+
+    change([&](xp_long* p) { p[len - 1] = g.nnodes; });
+    EXPECT_EQ(iso(fld).ok, 0);
+}

@@ -229,8 +229,8 @@ static uint64_t element_bytes(const Obj* o) {
 }
 
 // The element count of an array's dims (a value that is not a finite number of 0 or more counts 0). Unknown
-// while a dim cannot be evaluated yet; too large when the product passes 64 bits or the memory cannot hold it.
-static SizeCheck eval_dims(Obj* o, const std::vector<ExprP>& dims, xp_long& n) {
+// while a dim cannot be evaluated yet; too large when the product passes 64 bits.
+static SizeCheck eval_count(Obj* o, const std::vector<ExprP>& dims, xp_long& n) {
     Obj* base = at(o->parent);
     int64_t total = 1;
     for (auto& d : dims) {
@@ -241,12 +241,31 @@ static SizeCheck eval_dims(Obj* o, const std::vector<ExprP>& dims, xp_long& n) {
         if (v >= 9.2e18) return SizeCheck::TooLarge;  // beyond what a count holds
         if (__builtin_mul_overflow(total, static_cast<int64_t>(v), &total)) return SizeCheck::TooLarge;
     }
-    uint64_t bytes = 0;
-    if (__builtin_mul_overflow(static_cast<uint64_t>(total), element_bytes(o), &bytes) ||
-        !kz::kit::memory_can_hold(bytes))
-        return SizeCheck::TooLarge;
     n = total;
     return SizeCheck::Ok;
+}
+
+// Whether memory can hold n elements of the array.
+static bool memory_holds(const Obj* o, xp_long n) {
+    uint64_t bytes = 0;
+    return !__builtin_mul_overflow(static_cast<uint64_t>(n), element_bytes(o), &bytes) &&
+           kz::kit::memory_can_hold(bytes);
+}
+
+// The element count of an array's dims, as eval_count gives it, and too large too when the memory cannot hold it.
+static SizeCheck eval_dims(Obj* o, const std::vector<ExprP>& dims, xp_long& n) {
+    xp_long total = 0;
+    const SizeCheck c = eval_count(o, dims, total);
+    if (c != SizeCheck::Ok) return c;
+    if (!memory_holds(o, total)) return SizeCheck::TooLarge;
+    n = total;
+    return SizeCheck::Ok;
+}
+
+// An array sized as its dims say. The size the array has already needs no memory check: every fetch of an array
+// asks for it, and the check walks a group element's type and asks the system for its limits.
+static bool sized(Obj* o, const std::vector<ExprP>& dims, xp_long have, xp_long& n) {
+    return eval_count(o, dims, n) == SizeCheck::Ok && (n == have || memory_holds(o, n));
 }
 
 SizeCheck array_size_check(Obj* o) {
@@ -262,14 +281,14 @@ bool ensure_size(Obj* o) {
     if (o->kind == Kind::Array) {
         if (o->arr->dims.empty()) return true;
         xp_long n;
-        if (eval_dims(o, o->arr->dims, n) != SizeCheck::Ok) return false;
+        if (!sized(o, o->arr->dims, o->arr->count, n)) return false;
         return n == o->arr->count || array_resize(o, n);
     }
     if (o->kind == Kind::StrArray || o->kind == Kind::GroupArray) {
         if (o->str_dims.empty()) return true;
-        xp_long n;
-        if (eval_dims(o, o->str_dims, n) != SizeCheck::Ok) return false;
         xp_long cur = o->kind == Kind::StrArray ? static_cast<xp_long>(o->strs.size()) : static_cast<xp_long>(o->kids.size());
+        xp_long n;
+        if (!sized(o, o->str_dims, cur, n)) return false;
         return n == cur || array_resize(o, n);
     }
     return true;
@@ -460,7 +479,7 @@ int store_array(Obj* o, int type, void* array, xp_long count, int mode) {
         // a block handed over at the size the dimensions give becomes the array as it is: nothing is sized (and
         // cleared) first only to be freed
         xp_long n = 0;
-        if (!(mode == OM_SET_ARRAY_FREE && eval_dims(o, a.dims, n) == SizeCheck::Ok && n == count)) {
+        if (!(mode == OM_SET_ARRAY_FREE && eval_count(o, a.dims, n) == SizeCheck::Ok && n == count)) {
             ensure_size(o);
             fits = a.count == count;
         }
@@ -642,7 +661,7 @@ int kz::kit::share_array(OMobj_id to, OMobj_id from) {
     ArrayStore& a = *f->arr;
     if (!t->arr->dims.empty()) {
         xp_long n = 0;
-        if (eval_dims(t, t->arr->dims, n) != SizeCheck::Ok || n != a.count) return 0;
+        if (eval_count(t, t->arr->dims, n) != SizeCheck::Ok || n != a.count) return 0;
     }
     if (t == f) return 1;
     bool writing = false;

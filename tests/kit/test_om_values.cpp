@@ -351,6 +351,30 @@ TEST_F(OmValues, StringAndGroupArrays) {
     EXPECT_EQ(OMget_array_val(items, 3, &e3, OM_OBJ_RD), 0);
 }
 
+// A count that grows an array beyond what memory can hold makes its fetch fail, the array left as it was; an array
+// kept at the size it has is fetched without that check (nothing is allocated for it), even under a limit below it.
+TEST_F(OmValues, ACountBeyondMemoryFailsTheFetchAndAKeptSizeIsNotChecked) {
+    load("group Ksized { int n = 1; float a[n]; };\nKsized sized;");
+    const OMobj_id g = find("sized"), a = OMfind_subobj(g, nm("a"), OM_OBJ_RD);
+    setenv("KZ_MEMORY_LIMIT_MB", "64", 1);
+    xp_long n = 0;
+    ASSERT_EQ(OMset_name_int_val(g, nm("n"), 1 << 20), 1);  // 4 MB
+    float* f = static_cast<float*>(OMret_array_ptr_n(a, OM_GET_ARRAY_RD, &n));
+    EXPECT_NE(f, nullptr);
+    EXPECT_EQ(n, xp_long{1} << 20);
+    if (f) ARRfree(f);
+    ASSERT_EQ(OMset_name_int_val(g, nm("n"), 32 << 20), 1);  // 128 MB
+    EXPECT_EQ(OMret_array_ptr_n(a, OM_GET_ARRAY_RD, &n), nullptr);
+    ASSERT_EQ(OMset_name_int_val(g, nm("n"), 1 << 20), 1);
+    setenv("KZ_MEMORY_LIMIT_MB", "2", 1);
+    f = static_cast<float*>(OMret_array_ptr_n(a, OM_GET_ARRAY_RD, &n));
+    EXPECT_NE(f, nullptr);
+    EXPECT_EQ(n, xp_long{1} << 20);
+    if (f) ARRfree(f);
+    unsetenv("KZ_MEMORY_LIMIT_MB");
+    EXPECT_EQ(kz::kit::live_arrays(), 0u);
+}
+
 TEST_F(OmValues, ArraysResizedByTheirCountAreChanges) {
     OMobj_id vals = OMfind_subobj(store, nm("vals"), OM_OBJ_RD);      // float vals[n][3]
     OMobj_id labels = OMfind_subobj(store, nm("labels"), OM_OBJ_RD);  // string labels[n]

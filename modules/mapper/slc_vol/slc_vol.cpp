@@ -1,6 +1,9 @@
 // One orthogonal slice of a 16-bit volume as a 2D field placed in 3D at the slice, keeping the volume's values,
 // label, units and value range.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <vector>
 
 #include "arr.h"
 #include "fld.h"
@@ -19,31 +22,72 @@ void report(const char* text) { KZmodule_error(kModule, text); }
 namespace {
 
 // The node coordinates of a slice across axis at position pos, rows r along w and columns c along u: node (c, r)
-// at r * width + c. The rows differ only in their coordinate along w: each is written as one run of floats taken
-// from the rows' common pattern or, where the mask says so, the row's own coordinate (on processors that have
-// them, with the wider vectors).
-__attribute__((target_clones("avx2", "default"))) void slice_coords(int axis, float pos,
-                                                                     const std::vector<float>& along_u,
-                                                                     const std::vector<float>& along_w, float* xyz) {
-    const int u = axis == 0 ? 1 : 0, w = axis == 2 ? 1 : 2;
-    const size_t width = along_u.size(), run = 3 * width;
-    std::vector<float> pattern(run, 0.0f);
-    std::vector<uint32_t> is_w(run, 0);
-    for (size_t c = 0; c < width; ++c) {
-        pattern[3 * c + static_cast<size_t>(axis)] = pos;
-        pattern[3 * c + static_cast<size_t>(u)] = along_u[c];
-        is_w[3 * c + static_cast<size_t>(w)] = 1;
-    }
-    const float* pat = pattern.data();
-    const uint32_t* mask = is_w.data();
-    for (size_t r = 0; r < along_w.size(); ++r) {
-        const float cw = along_w[r];
-        float* row = xyz + r * run;
-        for (size_t k = 0; k < run; ++k) {
-            const float from_pattern = pat[k];
-            row[k] = mask[k] != 0 ? cw : from_pattern;
+// at r * width + c. The rows differ only in their coordinate along w: each row is the rows' common pattern with
+// the row's own coordinate where the mask says so.
+struct SliceRows {
+    std::vector<uint32_t> pattern;  // the bits of each float of a row, 0 at the coordinates along w
+    std::vector<uint32_t> is_w;     // all ones at the coordinates along w
+    const std::vector<float>& along_w;
+
+    SliceRows(int axis, float pos, const std::vector<float>& along_u, const std::vector<float>& w_coords)
+        : pattern(3 * along_u.size(), 0), is_w(3 * along_u.size(), 0), along_w(w_coords) {
+        const size_t u = axis == 0 ? 1 : 0, w = axis == 2 ? 1 : 2;
+        for (size_t c = 0; c < along_u.size(); ++c) {
+            pattern[3 * c + static_cast<size_t>(axis)] = std::bit_cast<uint32_t>(pos);
+            pattern[3 * c + u] = std::bit_cast<uint32_t>(along_u[c]);
+            is_w[3 * c + w] = ~uint32_t{0};
         }
     }
+};
+
+// The rows written whole into xyz (on processors that have them, with the wider vectors).
+__attribute__((target_clones("avx2", "default"))) void write_rows(const SliceRows& s, float* xyz) {
+    const size_t run = s.pattern.size();
+    const uint32_t* pat = s.pattern.data();
+    const uint32_t* mask = s.is_w.data();
+    uint32_t* out = reinterpret_cast<uint32_t*>(xyz);
+    for (size_t r = 0; r < s.along_w.size(); ++r) {
+        const uint32_t cw = std::bit_cast<uint32_t>(s.along_w[r]);
+        uint32_t* row = out + r * run;
+        for (size_t k = 0; k < run; ++k) row[k] = pat[k] | (mask[k] & cw);
+    }
+}
+
+// Whether xyz holds the rows bit for bit. Reading the coordinates a slice of the same geometry left in the output
+// costs half of writing them again (no line is fetched for ownership, none written back), and leaves them
+// unchanged for whoever watches them.
+__attribute__((target_clones("avx2", "default"))) bool rows_held(const SliceRows& s, const float* xyz) {
+    const size_t run = s.pattern.size();
+    const uint32_t* pat = s.pattern.data();
+    const uint32_t* mask = s.is_w.data();
+    const uint32_t* in = reinterpret_cast<const uint32_t*>(xyz);
+    for (size_t r = 0; r < s.along_w.size(); ++r) {
+        const uint32_t cw = std::bit_cast<uint32_t>(s.along_w[r]);
+        const uint32_t* row = in + r * run;
+        uint32_t differ = 0;
+        for (size_t k = 0; k < run; ++k) differ |= row[k] ^ (pat[k] | (mask[k] & cw));
+        if (differ != 0) return false;
+    }
+    return true;
+}
+
+// The slice's coordinates into the output's coordinate array of n nodes, unless it holds them already. False
+// after the report.
+bool put_coords(OMobj_id out, int axis, float pos, const std::vector<float>& along_u,
+                const std::vector<float>& along_w, int64_t n) {
+    const SliceRows rows(axis, pos, along_u, along_w);
+    xp_long size = 0;
+    {
+        Held<float> have;
+        if (FLDget_coord_n(out, &have.p, &size, OM_GET_ARRAY_RD) == 1 && have.p && size == 3 * n &&
+            rows_held(rows, have.p))
+            return true;
+    }
+    Held<float> xyz;
+    if (FLDget_coord_n(out, &xyz.p, &size, OM_GET_ARRAY_WR) != 1 || !xyz.p || size != 3 * n)
+        return report("FLDset_coord"), false;
+    write_rows(rows, xyz.p);
+    return true;
 }
 
 // The slice into the output: 1 shown, 0 nothing to show, -1 failed before the output was touched, -2 failed while
@@ -66,13 +110,7 @@ int cut_slice(OMobj_id in, int active, int axis, int plane, OMobj_id out, float*
     if (FLDset_ndim(out, 2) != 1) return report("FLDset_ndim"), -2;
     const int d[2] = {width, height};
     if (FLDset_dims(out, d) != 1) return report("FLDset_dims"), -2;
-    {
-        Held<float> xyz;
-        xp_long size = 0;
-        if (FLDget_coord_n(out, &xyz.p, &size, OM_GET_ARRAY_WR) != 1 || !xyz.p || size != 3 * n)
-            return report("FLDset_coord"), -2;
-        slice_coords(axis, *position, v.coords[u], v.coords[w], xyz.p);
-    }
+    if (!put_coords(out, axis, *position, v.coords[u], v.coords[w], n)) return -2;
     if (FLDset_node_data_ncomp(out, 1) != 1) return report("FLDset_node_data_ncomp"), -2;
     if (FLDset_node_data_comp(out, 0, 1, v.label, v.units) != 1) return report("FLDset_node_data_comp"), -2;
     if (FLDcopy_node_minmax(in, out, 0, 0) != 1) return report("FLDcopy_node_minmax"), -2;

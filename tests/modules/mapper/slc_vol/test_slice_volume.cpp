@@ -59,6 +59,56 @@ TEST_F(SliceVolumeTest, EachAxisPlacesItsSliceAtThePlaneWithTheVolumeRange) {
     EXPECT_TRUE(reports().empty()) << messages();
 }
 
+// A slice of the same size as the one before keeps the output's coordinate array: whatever of the array differs
+// from the new slice's nodes (another plane, a moved grid, a node changed by someone else) is made right, and what
+// already holds them is left unchanged.
+TEST_F(SliceVolumeTest, ASliceOfTheSameSizeAsBeforeGetsTheCoordinatesOfItsOwnPlaneAndGrid) {
+    auto expect_nodes = [&](int plane, float dy) {
+        float* xyz = nullptr;
+        xp_long n = 0;
+        ASSERT_EQ(FLDget_coord_n(obj("s.out"), &xyz, &n, OM_GET_ARRAY_RD), 1);
+        ASSERT_EQ(n, 3 * kNx * kNy);
+        int wrong = 0;
+        for (int r = 0; r < kNy; ++r)
+            for (int c = 0; c < kNx; ++c) {
+                const float* p = xyz + 3 * (c + kNx * r);
+                wrong += p[0] != gx(c) || p[1] != gy(r) + dy || p[2] != gz(plane);
+            }
+        ARRfree(xyz);
+        EXPECT_EQ(wrong, 0) << "plane " << plane << ", y moved by " << dy;
+    };
+    auto seq_of_coords = [&] { return OMget_obj_seq(OMfind_subobj(obj("s.out"), OMstr_to_name("coordinates"), OM_OBJ_RD)); };
+    ASSERT_EQ(update({{"axis", 2}, {"plane", 1}}), 1) << messages();
+    expect_nodes(1, 0.0f);
+    const int written = seq_of_coords();
+    ASSERT_EQ(update({{"plane", 1}}), 1);
+    expect_nodes(1, 0.0f);
+    EXPECT_EQ(seq_of_coords(), written) << "the same nodes written again";
+    ASSERT_EQ(update({{"plane", 3}}), 1);
+    expect_nodes(3, 0.0f);
+    // the volume's y grid lines moved, the slice's size the same
+    {
+        float* pts = nullptr;
+        xp_long n = 0;
+        ASSERT_EQ(FLDget_points_n(obj("vol"), &pts, &n, OM_GET_ARRAY_RW), 1);
+        for (int j = 0; j < kNy; ++j) pts[3 * (kNx + j) + 1] += 0.25f;
+        ARRfree(pts);
+    }
+    ASSERT_EQ(update({{"plane", 3}}), 1);
+    expect_nodes(3, 0.25f);
+    // the last node of the output changed from outside
+    {
+        float* xyz = nullptr;
+        xp_long n = 0;
+        ASSERT_EQ(FLDget_coord_n(obj("s.out"), &xyz, &n, OM_GET_ARRAY_WR), 1);
+        xyz[n - 2] = -1.0f;
+        ARRfree(xyz);
+    }
+    ASSERT_EQ(update({{"plane", 3}}), 1);
+    expect_nodes(3, 0.25f);
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
 TEST_F(SliceVolumeTest, VolumesNotOf16BitValuesOrNot3DAreRefused) {
     std::vector<unsigned char> bytes(static_cast<size_t>(kNx * kNy * kNz), 1);
     rect_volume("bytes", DTYPE_BYTE, bytes.data());

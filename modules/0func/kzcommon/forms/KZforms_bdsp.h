@@ -99,6 +99,15 @@ bool alloc_for_placing(T** p, int64_t count) {
     return *p != nullptr;
 }
 
+// Whether the step reads place their runs of 16 records with AVX-512 (where the processor has it) or with SSE: the
+// same bits either way; the wide form moves whole records into place in registers where the narrow one takes them
+// word by word. Tests set it false to compare the two; nothing else changes it.
+#if defined(__x86_64__)
+inline bool g_wide_placing = __builtin_cpu_supports("avx512f");
+#else
+inline bool g_wide_placing = false;
+#endif
+
 // What place_records is given where no run of records is placed as a whole.
 struct NoRuns {};
 
@@ -231,7 +240,8 @@ inline void stream_pairs16(void* dst, const unsigned char* rec, std::ptrdiff_t s
 // the array starts on a line: lines); single(q, m, j) the m records from q, whose slots are j .. j + m - 1 in the
 // run's order, one by one: those before the first block and after the last (all of them where not lines). Each
 // record's number(record) is checked before it is placed: the count of records placed, all from p on, up to
-// the first whose number is not its slot's (n where none).
+// the first whose number is not its slot's (n where none). A block that returns bool checks its 16 numbers itself
+// (true: they are j + 1 .. j + 16 and it placed the records; false: one is not, and it stored nothing).
 template <class Number, class Single, class Block>
 int64_t place_in_lines(const unsigned char* p, int64_t n, int64_t i, int dir, size_t size, bool lines, Number number,
                        Single single, Block block) {
@@ -256,12 +266,16 @@ int64_t place_in_lines(const unsigned char* p, int64_t n, int64_t i, int dir, si
         const std::ptrdiff_t stride = dir > 0 ? z : -z;
         const int64_t j = dir > 0 ? i : i - 15;
         bool ok = true;
-        for (int t = 0; t < 16; ++t) ok &= number(rec + t * stride) == j + 1 + t;  // no branch inside
+        if constexpr (std::is_same_v<std::invoke_result_t<Block&, const unsigned char*, int64_t, std::ptrdiff_t>, bool>) {
+            ok = block(rec, j, stride);  // it checks the numbers itself and stores nothing when one is out of place
+        } else {
+            for (int t = 0; t < 16; ++t) ok &= number(rec + t * stride) == j + 1 + t;  // no branch inside
+            if (ok) block(rec, j, stride);
+        }
         if (!ok) {
             singles(p, 16);  // the records up to the first out of place
             return placed;
         }
-        block(rec, j, stride);
         placed += 16;
         i += 16 * dir;
     }

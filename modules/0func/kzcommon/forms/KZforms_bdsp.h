@@ -318,7 +318,7 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
     // chunks of about 64 KB: read into buffers where the block is not mapped, they stay in the core's cache between
     // their read and their placing, and the buffers come from the allocator's reused memory rather than from pages
     // the system maps anew for every block; mapped, the pages read are released every quarter megabyte (a block of
-    // 64 MB and more is mapped and released in 2 MB blocks: see FileMap)
+    // 8 MB and more is mapped and released in 2 MB blocks: see FileMap)
     const int64_t per_chunk = static_cast<int64_t>((1u << 16) / size + 1);
     // 1 placed, 0 to be placed in file order, -1 failed; dir 0 places without the order checks. A record is
     // placed as soon as its own number passed the checks: a piece that stops early leaves only numbers of its own

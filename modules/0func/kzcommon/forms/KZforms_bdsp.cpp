@@ -102,8 +102,8 @@ constexpr DispLanes disp_lanes(bool rising) {
 }
 constexpr DispLanes kDispRising = disp_lanes(true), kDispFalling = disp_lanes(false);
 
-__attribute__((target("avx512f"))) bool place_disp16_wide(const unsigned char* rec, int64_t j, std::ptrdiff_t stride,
-                                                          float* dst) {
+__attribute__((target("avx512f"), always_inline)) inline bool place_disp16_wide(const unsigned char* rec, int64_t j,
+                                                                              std::ptrdiff_t stride, float* dst) {
     const bool rising = stride > 0;
     const unsigned char* base = rising ? rec : rec + 15 * stride;
     const __m512i z0 = _mm512_loadu_si512(base), z1 = _mm512_loadu_si512(base + 64);
@@ -126,6 +126,17 @@ __attribute__((target("avx512f"))) bool place_disp16_wide(const unsigned char* r
     _mm512_stream_si512(out + 1, _mm512_permutex2var_epi32(y1, _mm512_load_si512(d.idx[1]), y2));
     _mm512_stream_si512(out + 2, _mm512_permutex2var_epi32(y2, _mm512_load_si512(d.idx[2]), y3));
     return true;
+}
+
+// m blocks of 16 from p (file order), the first record's slot i, the slots running dir: the blocks placed (see
+// BlockRun)
+__attribute__((target("avx512f"))) int64_t place_disp_blocks_wide(const unsigned char* p, int64_t i, int dir, int64_t m,
+                                                                 float* disp) {
+    for (int64_t k = 0; k < m; ++k, p += 256) {
+        const int64_t j = dir > 0 ? i + 16 * k : i - 16 * k - 15;
+        if (!place_disp16_wide(dir > 0 ? p : p + 240, j, dir > 0 ? 16 : -16, disp + 3 * j)) return k;
+    }
+    return m;
 }
 #endif
 
@@ -163,16 +174,22 @@ int read_step(BinReader& r, const Layout& L, int32_t step, PRJform_bdsp* rec, Kb
                 [put](const unsigned char* q, int64_t m, int64_t) {
                     for (int64_t k = 0; k < m; ++k) put(q + 16 * k);
                 },
-                [disp, wide](const unsigned char* q, int64_t j, std::ptrdiff_t stride) {
+                BlockRun{[disp, wide](const unsigned char* q, int64_t i, int d, int64_t m) -> int64_t {
 #if defined(__x86_64__)
-                    if (wide) return place_disp16_wide(q, j, stride, disp + 3 * j);
+                    if (wide) return place_disp_blocks_wide(q, i, d, m, disp);
 #endif
                     (void)wide;
-                    bool ok = true;
-                    for (int t = 0; t < 16; ++t) ok &= le_i32(q + t * stride) == j + 1 + t;
-                    if (ok) stream_triples16(disp + 3 * j, q + 4, stride);
-                    return ok;
-                });
+                    for (int64_t k = 0; k < m; ++k, q += 256) {
+                        const unsigned char* rec = d > 0 ? q : q + 240;
+                        const std::ptrdiff_t stride = d > 0 ? 16 : -16;
+                        const int64_t j = d > 0 ? i + 16 * k : i - 16 * k - 15;
+                        bool ok = true;
+                        for (int t = 0; t < 16; ++t) ok &= le_i32(rec + t * stride) == j + 1 + t;
+                        if (!ok) return k;
+                        stream_triples16(disp + 3 * j, rec + 4, stride);
+                    }
+                    return m;
+                }});
         };
         ok = ok && place_records(
                        r, nn, 16, nn, [](const unsigned char* p) { return le_i32(p); }, put,

@@ -234,6 +234,18 @@ inline void stream_pairs16(void* dst, const unsigned char* rec, std::ptrdiff_t s
 #endif
 }
 
+// A block for place_in_lines that places m blocks of 16 at once: run(p, i, dir, m) the 16 m records from p (file
+// order) whose slots are i, i + dir, ... (as place_in_lines' i and dir), checked and placed block by block up to
+// the first block with a number out of place, which it leaves unstored: the blocks it placed.
+template <class Run>
+struct BlockRun {
+    Run run;
+};
+template <class T>
+inline constexpr bool kIsBlockRun = false;
+template <class Run>
+inline constexpr bool kIsBlockRun<BlockRun<Run>> = true;
+
 // Places a run of n records of size bytes from p whose numbers should be i + 1, i + 1 + dir, i + 1 + 2 dir ...
 // (dir 1 or -1), in the slots i, i + dir, ...: block(rec, j, stride) the 16 records of the slots j .. j + 15, j a
 // multiple of 16, that of slot j + t at rec + t * stride (so that each array's share of them is whole lines where
@@ -261,6 +273,18 @@ int64_t place_in_lines(const unsigned char* p, int64_t n, int64_t i, int dir, si
     if (!singles(p, head)) return placed;
     p += head * z;
     n -= head;
+    if constexpr (kIsBlockRun<Block>) {
+        const int64_t m = n / 16;
+        const int64_t done = m > 0 ? block.run(p, i, dir, m) : 0;
+        placed += 16 * done;
+        i += 16 * dir * done;
+        p += 16 * done * z;
+        n -= 16 * done;
+        if (done < m) {
+            singles(p, 16);  // the records up to the first out of place
+            return placed;
+        }
+    } else {
     for (; n >= 16; n -= 16, p += 16 * z) {
         const unsigned char* rec = dir > 0 ? p : p + 15 * z;
         const std::ptrdiff_t stride = dir > 0 ? z : -z;
@@ -278,6 +302,7 @@ int64_t place_in_lines(const unsigned char* p, int64_t n, int64_t i, int dir, si
         }
         placed += 16;
         i += 16 * dir;
+    }
     }
     singles(p, n);
     return placed;

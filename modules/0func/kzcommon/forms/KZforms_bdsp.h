@@ -343,8 +343,11 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
     // chunks of about 64 KB: read into buffers where the block is not mapped, they stay in the core's cache between
     // their read and their placing, and the buffers come from the allocator's reused memory rather than from pages
     // the system maps anew for every block; mapped, the pages read are released every quarter megabyte (a block of
-    // 8 MB and more is mapped and released in 2 MB blocks: see FileMap)
-    const int64_t per_chunk = static_cast<int64_t>((1u << 16) / size + 1);
+    // 8 MB and more is mapped and released in 2 MB blocks: see FileMap). A chunk holds a whole number of 16
+    // records, and those after a piece's first start on a multiple of it: a run of records in order then comes in
+    // chunks whose slots start on whole lines of every array, where chunks of any length would leave up to 15
+    // records at each end of every chunk to be placed one by one (at 92 bytes a record, 2 % of the records)
+    const int64_t per_chunk = static_cast<int64_t>(((1u << 16) / size + 16) / 16 * 16);
     // 1 placed, 0 to be placed in file order, -1 failed; dir 0 places without the order checks. A record is
     // placed as soon as its own number passed the checks: a piece that stops early leaves only numbers of its own
     // range placed, and the file-order pass that follows clears and places them all again.
@@ -359,9 +362,9 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
         const size_t rec_size = size;
         const int64_t max = max_number;
         int64_t prev = dir > 0 ? lo - 1 : hi + 1;
-        for (int64_t i = b; i < e; i += per_chunk) {
+        for (int64_t i = b, n = 0; i < e; i += n) {
             if (stop && stop->load(std::memory_order_relaxed) != 1) return 0;
-            const int64_t n = std::min(per_chunk, e - i);
+            n = std::min(per_chunk - i % per_chunk, e - i);
             const size_t at = static_cast<size_t>(i) * rec_size, bytes = static_cast<size_t>(n) * rec_size;
             const unsigned char* p;
             if (map.ok()) {

@@ -103,7 +103,7 @@ bool alloc_for_placing(T** p, int64_t count) {
 // same bits either way; the wide form moves whole records into place in registers where the narrow one takes them
 // word by word. Tests set it false to compare the two; nothing else changes it.
 #if defined(__x86_64__)
-inline bool g_wide_placing = __builtin_cpu_supports("avx512f");
+inline bool g_wide_placing = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"));  // may run before main
 #else
 inline bool g_wide_placing = false;
 #endif

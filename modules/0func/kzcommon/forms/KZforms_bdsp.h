@@ -290,7 +290,8 @@ int64_t place_in_lines(const unsigned char* p, int64_t n, int64_t i, int dir, si
         const std::ptrdiff_t stride = dir > 0 ? z : -z;
         const int64_t j = dir > 0 ? i : i - 15;
         bool ok = true;
-        if constexpr (std::is_same_v<std::invoke_result_t<Block&, const unsigned char*, int64_t, std::ptrdiff_t>, bool>) {
+        using Placed = std::invoke_result_t<Block&, const unsigned char*, int64_t, std::ptrdiff_t>;
+        if constexpr (std::is_same_v<Placed, bool>) {
             ok = block(rec, j, stride);  // it checks the numbers itself and stores nothing when one is out of place
         } else {
             for (int t = 0; t < 16; ++t) ok &= number(rec + t * stride) == j + 1 + t;  // no branch inside

@@ -242,13 +242,16 @@ constexpr ExtraPlan extra_plan() {
 }
 constexpr ExtraPlan kExtraPlan = extra_plan();
 
+// the upper eight lanes of v
+__attribute__((target("avx512f"))) inline __m256 upper(__m512 v) {
+    return _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
+}
+
 __attribute__((target("avx512f"))) inline __m512 ratio16(__m512 value, __m512 strength, __mmask16 marked) {
     const __m512d h = _mm512_set1_pd(100.0);
     const __m512d lo = _mm512_div_pd(_mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(value)), h),
                                      _mm512_cvtps_pd(_mm512_castps512_ps256(strength)));
-    const __m512d hi =
-        _mm512_div_pd(_mm512_mul_pd(_mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(value), 1))), h),
-                      _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(strength), 1))));
+    const __m512d hi = _mm512_div_pd(_mm512_mul_pd(_mm512_cvtps_pd(upper(value)), h), _mm512_cvtps_pd(upper(strength)));
     const __m512 f = _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(_mm512_cvtpd_ps(lo))),
                                                          _mm256_castps_pd(_mm512_cvtpd_ps(hi)), 1));
     const __m512 zero = _mm512_setzero_ps();

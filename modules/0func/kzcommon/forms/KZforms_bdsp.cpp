@@ -1,5 +1,9 @@
 #include "KZforms_bdsp.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace kz {
 namespace {
 
@@ -74,6 +78,68 @@ int search(BinReader& r, const Layout& L, int32_t* out) {
     return 1;
 }
 
+#if defined(__x86_64__)
+// The 16 records of 16 bytes (number, three values) of the slots j .. j + 15, that of slot j + t at
+// rec + t * stride (stride 16 or -16, so they lie side by side), as four lines of four records each: their
+// numbers checked (j + 1 .. j + 16: else false, nothing stored) and their values stored as 48 words at dst past
+// the caches (dst on a line), each 16 of them by one permute of two lines. Moves only: every bit is kept.
+// Line k of the values takes lines k and k + 1 in slot order (falling: the file's lines backwards); the lanes of
+// the two (16 + lane: the second):
+struct DispLanes {
+    alignas(64) int32_t idx[3][16];
+};
+constexpr DispLanes disp_lanes(bool rising) {
+    DispLanes d{};
+    for (int k = 0; k < 3; ++k) {
+        for (int l = 0; l < 16; ++l) {
+            const int e = 16 * k + l, t = e / 3, c = e % 3;  // slot j + t, value c
+            const int pos = rising ? t : 15 - t;             // the record's place among the 16 in the file
+            const int line = rising ? pos / 4 : 3 - pos / 4;  // in slot order
+            d.idx[k][l] = (line == k ? 0 : 16) + 4 * (pos % 4) + 1 + c;
+        }
+    }
+    return d;
+}
+constexpr DispLanes kDispRising = disp_lanes(true), kDispFalling = disp_lanes(false);
+
+__attribute__((target("avx512f"), always_inline)) inline bool place_disp16_wide(const unsigned char* rec, int64_t j,
+                                                                              std::ptrdiff_t stride, float* dst) {
+    const bool rising = stride > 0;
+    const unsigned char* base = rising ? rec : rec + 15 * stride;
+    const __m512i z0 = _mm512_loadu_si512(base), z1 = _mm512_loadu_si512(base + 64);
+    const __m512i z2 = _mm512_loadu_si512(base + 128), z3 = _mm512_loadu_si512(base + 192);
+    // the numbers in file order, checked against the slots' (falling: the last slot's first)
+    const __m512i every4 = _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i n = _mm512_permutex2var_epi32(
+        _mm512_permutex2var_epi32(z0, every4, z1),
+        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23),
+        _mm512_permutex2var_epi32(z2, every4, z3));
+    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const int32_t first = static_cast<int32_t>(j + 1);
+    const __m512i want = rising ? _mm512_add_epi32(_mm512_set1_epi32(first), iota)
+                                : _mm512_sub_epi32(_mm512_set1_epi32(first + 15), iota);
+    if (_mm512_cmpneq_epi32_mask(n, want) != 0) return false;
+    const DispLanes& d = rising ? kDispRising : kDispFalling;
+    const __m512i y0 = rising ? z0 : z3, y1 = rising ? z1 : z2, y2 = rising ? z2 : z1, y3 = rising ? z3 : z0;
+    __m512i* out = reinterpret_cast<__m512i*>(dst);
+    _mm512_stream_si512(out, _mm512_permutex2var_epi32(y0, _mm512_load_si512(d.idx[0]), y1));
+    _mm512_stream_si512(out + 1, _mm512_permutex2var_epi32(y1, _mm512_load_si512(d.idx[1]), y2));
+    _mm512_stream_si512(out + 2, _mm512_permutex2var_epi32(y2, _mm512_load_si512(d.idx[2]), y3));
+    return true;
+}
+
+// m blocks of 16 from p (file order), the first record's slot i, the slots running dir: the blocks placed (see
+// BlockRun)
+__attribute__((target("avx512f"))) int64_t place_disp_blocks_wide(const unsigned char* p, int64_t i, int dir, int64_t m,
+                                                                 float* disp) {
+    for (int64_t k = 0; k < m; ++k, p += 256) {
+        const int64_t j = dir > 0 ? i + 16 * k : i - 16 * k - 15;
+        if (!place_disp16_wide(dir > 0 ? p : p + 240, j, dir > 0 ? 16 : -16, disp + 3 * j)) return k;
+    }
+    return m;
+}
+#endif
+
 int read_step(BinReader& r, const Layout& L, int32_t step, PRJform_bdsp* rec, KbdspStepOpt* opt = nullptr) {
     rec->version = L.version;
     if (step < 0 || !read_file_header(r, L, rec->flags)) return -1;
@@ -101,15 +167,29 @@ int read_step(BinReader& r, const Layout& L, int32_t step, PRJform_bdsp* rec, Kb
             std::memcpy(disp + 3 * static_cast<int64_t>(le_i32(p) - 1), p + 4, 12);
         };
         // a run of nodes in order (either way): their displacements in whole lines
-        const auto put_run = [disp, put](const unsigned char* p, int64_t n, int64_t first, int dir) {
+        const bool wide = g_wide_placing;
+        const auto put_run = [disp, put, wide](const unsigned char* p, int64_t n, int64_t first, int dir) {
             return place_in_lines(
                 p, n, first - 1, dir, 16, on_line(disp), [](const unsigned char* q) { return le_i32(q); },
                 [put](const unsigned char* q, int64_t m, int64_t) {
                     for (int64_t k = 0; k < m; ++k) put(q + 16 * k);
                 },
-                [disp](const unsigned char* q, int64_t j, std::ptrdiff_t stride) {
-                    stream_triples16(disp + 3 * j, q + 4, stride);
-                });
+                BlockRun{[disp, wide](const unsigned char* q, int64_t i, int d, int64_t m) -> int64_t {
+#if defined(__x86_64__)
+                    if (wide) return place_disp_blocks_wide(q, i, d, m, disp);
+#endif
+                    (void)wide;
+                    for (int64_t k = 0; k < m; ++k, q += 256) {
+                        const unsigned char* rec = d > 0 ? q : q + 240;
+                        const std::ptrdiff_t stride = d > 0 ? 16 : -16;
+                        const int64_t j = d > 0 ? i + 16 * k : i - 16 * k - 15;
+                        bool ok = true;
+                        for (int t = 0; t < 16; ++t) ok &= le_i32(rec + t * stride) == j + 1 + t;
+                        if (!ok) return k;
+                        stream_triples16(disp + 3 * j, rec + 4, stride);
+                    }
+                    return m;
+                }});
         };
         ok = ok && place_records(
                        r, nn, 16, nn, [](const unsigned char* p) { return le_i32(p); }, put,

@@ -99,6 +99,15 @@ bool alloc_for_placing(T** p, int64_t count) {
     return *p != nullptr;
 }
 
+// Whether the step reads place their runs of 16 records with AVX-512 (where the processor has it) or with SSE: the
+// same bits either way; the wide form moves whole records into place in registers where the narrow one takes them
+// word by word. Tests set it false to compare the two; nothing else changes it.
+#if defined(__x86_64__)
+inline bool g_wide_placing = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"));  // may run before main
+#else
+inline bool g_wide_placing = false;
+#endif
+
 // What place_records is given where no run of records is placed as a whole.
 struct NoRuns {};
 
@@ -225,13 +234,26 @@ inline void stream_pairs16(void* dst, const unsigned char* rec, std::ptrdiff_t s
 #endif
 }
 
+// A block for place_in_lines that places m blocks of 16 at once: run(p, i, dir, m) the 16 m records from p (file
+// order) whose slots are i, i + dir, ... (as place_in_lines' i and dir), checked and placed block by block up to
+// the first block with a number out of place, which it leaves unstored: the blocks it placed.
+template <class Run>
+struct BlockRun {
+    Run run;
+};
+template <class T>
+inline constexpr bool kIsBlockRun = false;
+template <class Run>
+inline constexpr bool kIsBlockRun<BlockRun<Run>> = true;
+
 // Places a run of n records of size bytes from p whose numbers should be i + 1, i + 1 + dir, i + 1 + 2 dir ...
 // (dir 1 or -1), in the slots i, i + dir, ...: block(rec, j, stride) the 16 records of the slots j .. j + 15, j a
 // multiple of 16, that of slot j + t at rec + t * stride (so that each array's share of them is whole lines where
 // the array starts on a line: lines); single(q, m, j) the m records from q, whose slots are j .. j + m - 1 in the
 // run's order, one by one: those before the first block and after the last (all of them where not lines). Each
 // record's number(record) is checked before it is placed: the count of records placed, all from p on, up to
-// the first whose number is not its slot's (n where none).
+// the first whose number is not its slot's (n where none). A block that returns bool checks its 16 numbers itself
+// (true: they are j + 1 .. j + 16 and it placed the records; false: one is not, and it stored nothing).
 template <class Number, class Single, class Block>
 int64_t place_in_lines(const unsigned char* p, int64_t n, int64_t i, int dir, size_t size, bool lines, Number number,
                        Single single, Block block) {
@@ -251,19 +273,37 @@ int64_t place_in_lines(const unsigned char* p, int64_t n, int64_t i, int dir, si
     if (!singles(p, head)) return placed;
     p += head * z;
     n -= head;
+    if constexpr (kIsBlockRun<Block>) {
+        const int64_t m = n / 16;
+        const int64_t done = m > 0 ? block.run(p, i, dir, m) : 0;
+        placed += 16 * done;
+        i += 16 * dir * done;
+        p += 16 * done * z;
+        n -= 16 * done;
+        if (done < m) {
+            singles(p, 16);  // the records up to the first out of place
+            return placed;
+        }
+    } else {
     for (; n >= 16; n -= 16, p += 16 * z) {
         const unsigned char* rec = dir > 0 ? p : p + 15 * z;
         const std::ptrdiff_t stride = dir > 0 ? z : -z;
         const int64_t j = dir > 0 ? i : i - 15;
         bool ok = true;
-        for (int t = 0; t < 16; ++t) ok &= number(rec + t * stride) == j + 1 + t;  // no branch inside
+        using Placed = std::invoke_result_t<Block&, const unsigned char*, int64_t, std::ptrdiff_t>;
+        if constexpr (std::is_same_v<Placed, bool>) {
+            ok = block(rec, j, stride);  // it checks the numbers itself and stores nothing when one is out of place
+        } else {
+            for (int t = 0; t < 16; ++t) ok &= number(rec + t * stride) == j + 1 + t;  // no branch inside
+            if (ok) block(rec, j, stride);
+        }
         if (!ok) {
             singles(p, 16);  // the records up to the first out of place
             return placed;
         }
-        block(rec, j, stride);
         placed += 16;
         i += 16 * dir;
+    }
     }
     singles(p, n);
     return placed;
@@ -304,8 +344,11 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
     // chunks of about 64 KB: read into buffers where the block is not mapped, they stay in the core's cache between
     // their read and their placing, and the buffers come from the allocator's reused memory rather than from pages
     // the system maps anew for every block; mapped, the pages read are released every quarter megabyte (a block of
-    // 64 MB and more is mapped and released in 2 MB blocks: see FileMap)
-    const int64_t per_chunk = static_cast<int64_t>((1u << 16) / size + 1);
+    // 8 MB and more is mapped and released in 2 MB blocks: see FileMap). A chunk holds a whole number of 16
+    // records, and those after a piece's first start on a multiple of it: a run of records in order then comes in
+    // chunks whose slots start on whole lines of every array, where chunks of any length would leave up to 15
+    // records at each end of every chunk to be placed one by one (at 92 bytes a record, 2 % of the records)
+    const int64_t per_chunk = static_cast<int64_t>(((1u << 16) / size + 16) / 16 * 16);
     // 1 placed, 0 to be placed in file order, -1 failed; dir 0 places without the order checks. A record is
     // placed as soon as its own number passed the checks: a piece that stops early leaves only numbers of its own
     // range placed, and the file-order pass that follows clears and places them all again.
@@ -320,9 +363,9 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
         const size_t rec_size = size;
         const int64_t max = max_number;
         int64_t prev = dir > 0 ? lo - 1 : hi + 1;
-        for (int64_t i = b; i < e; i += per_chunk) {
+        for (int64_t i = b, n = 0; i < e; i += n) {
             if (stop && stop->load(std::memory_order_relaxed) != 1) return 0;
-            const int64_t n = std::min(per_chunk, e - i);
+            n = std::min(per_chunk - i % per_chunk, e - i);
             const size_t at = static_cast<size_t>(i) * rec_size, bytes = static_cast<size_t>(n) * rec_size;
             const unsigned char* p;
             if (map.ok()) {

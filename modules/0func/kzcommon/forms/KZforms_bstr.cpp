@@ -203,6 +203,153 @@ inline void stream_words(float* dst, const unsigned char* src, int n) {
 #endif
 }
 
+#if defined(__x86_64__)
+// The wide form (AVX-512) of the layout-2 solids' block below: the 16 records of 92 bytes of the slots
+// j .. j + 15, that of slot j + t at rec + t * stride, their numbers checked (j + 1 .. j + 16: else false and
+// nothing stored), every array's share stored in whole lines past the caches and the ratios derived 16 at a time.
+// Each record is loaded whole (words 0-15 and 7-22: number, code, w0 2-4, extra 5-13, w1 14-16, w4 17, w2 21,
+// w3 22) and its words put in place by two-register permutes: moves only, every bit kept; the ratios are
+// ratio4()'s operations on 16 lanes.
+struct SolidsV2 {
+    int32_t* codes;
+    float *w0, *w1, *w2, *w3, *w4, *extra, *ssr1, *ssr2;
+    const float *critical, *yield;
+};
+
+// The 144 companion words of 16 records, 16 to a line: line k's from records a .. a + n - 1 (two or three), the
+// first two's by one permute (i1), the third's, where there is one, by a second (i2).
+struct ExtraLine {
+    int a, n;
+    alignas(64) int32_t i1[16];
+    alignas(64) int32_t i2[16];
+};
+struct ExtraPlan {
+    ExtraLine line[9];
+};
+constexpr ExtraPlan extra_plan() {
+    ExtraPlan p{};
+    for (int k = 0; k < 9; ++k) {
+        ExtraLine& L = p.line[k];
+        L.a = 16 * k / 9;
+        L.n = (16 * k + 15) / 9 - L.a + 1;
+        for (int l = 0; l < 16; ++l) {
+            const int e = 16 * k + l, t = e / 9 - L.a, w = e % 9;  // record a + t, companion word w (lane w)
+            L.i1[l] = t == 0 ? w : t == 1 ? 16 + w : 0;
+            L.i2[l] = t == 2 ? 16 + w : l;
+        }
+    }
+    return p;
+}
+constexpr ExtraPlan kExtraPlan = extra_plan();
+
+// the upper eight lanes of v
+__attribute__((target("avx512f"))) inline __m256 upper(__m512 v) {
+    return _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
+}
+
+__attribute__((target("avx512f"))) inline __m512 ratio16(__m512 value, __m512 strength, __mmask16 marked) {
+    const __m512d h = _mm512_set1_pd(100.0);
+    const __m512d lo = _mm512_div_pd(_mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(value)), h),
+                                     _mm512_cvtps_pd(_mm512_castps512_ps256(strength)));
+    const __m512d hi = _mm512_div_pd(_mm512_mul_pd(_mm512_cvtps_pd(upper(value)), h), _mm512_cvtps_pd(upper(strength)));
+    const __m512 f = _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(_mm512_cvtpd_ps(lo))),
+                                                         _mm256_castps_pd(_mm512_cvtpd_ps(hi)), 1));
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512 of_value = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(f, zero, _CMP_GT_OQ), f);
+    const __m512 pick = _mm512_mask_mov_ps(of_value, marked, _mm512_set1_ps(100.0f));
+    return _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(strength, zero, _CMP_GT_OQ), pick);
+}
+
+// the lanes idx (16 + k: lane k of b) of a and b
+__attribute__((target("avx512f"))) inline __m512i perm(__m512i a, const int32_t* idx, __m512i b) {
+    return _mm512_permutex2var_epi32(a, _mm512_load_si512(idx), b);
+}
+__attribute__((target("avx512f"))) inline void put(void* dst, __m512i v) {
+    _mm512_stream_si512(static_cast<__m512i*>(dst), v);
+}
+
+__attribute__((target("avx512f"))) bool place_solids16_v2_wide(const unsigned char* rec, int64_t j, std::ptrdiff_t z,
+                                                               const SolidsV2& o) {
+    // per record: w0 in lanes 0-2, w1 3-5, code 6, w4 7, w2 8, w3 9, number 10 (16 + k: word 7 + k)
+    alignas(64) static constexpr int32_t kOne[16] = {2, 3, 4, 23, 24, 25, 1, 26, 30, 31, 0, 0, 0, 0, 0, 0};
+    // per pair a, b: w0 a, w0 b, w1 a, w1 b / code a b, w4 a b, w2 a b, w3 a b, number a b
+    alignas(64) static constexpr int32_t kPairW[16] = {0, 1, 2, 16, 17, 18, 3, 4, 5, 19, 20, 21, 0, 0, 0, 0};
+    alignas(64) static constexpr int32_t kPairC[16] = {6, 22, 7, 23, 8, 24, 9, 25, 10, 26, 0, 0, 0, 0, 0, 0};
+    // per four records: w0 (12 words), w1 (12), code w4 w2 w3 (4 each), numbers (4)
+    alignas(64) static constexpr int32_t kQuadW0[16] = {0, 1, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21, 0, 0, 0, 0};
+    alignas(64) static constexpr int32_t kQuadW1[16] = {6, 7, 8, 9, 10, 11, 22, 23, 24, 25, 26, 27, 0, 0, 0, 0};
+    alignas(64) static constexpr int32_t kQuadC[16] = {0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23};
+    alignas(64) static constexpr int32_t kQuadN[16] = {8, 9, 24, 25, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    __m512i w0q[4], w1q[4], cq[4], nq[4];
+    for (int q = 0; q < 4; ++q) {
+        __m512i pw[2], pc[2];
+        for (int h = 0; h < 2; ++h) {
+            __m512i one[2];
+            for (int u = 0; u < 2; ++u) {
+                const unsigned char* r = rec + (4 * q + 2 * h + u) * z;
+                one[u] = perm(_mm512_loadu_si512(r), kOne, _mm512_loadu_si512(r + 28));
+            }
+            pw[h] = perm(one[0], kPairW, one[1]);
+            pc[h] = perm(one[0], kPairC, one[1]);
+        }
+        w0q[q] = perm(pw[0], kQuadW0, pw[1]);
+        w1q[q] = perm(pw[0], kQuadW1, pw[1]);
+        cq[q] = perm(pc[0], kQuadC, pc[1]);
+        nq[q] = perm(pc[0], kQuadN, pc[1]);
+    }
+    alignas(64) static constexpr int32_t kLow4[16] = {0, 1, 2, 3, 16, 17, 18, 19, 0, 0, 0, 0, 0, 0, 0, 0};
+    alignas(64) static constexpr int32_t kLow8[16] = {0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23};
+    const __m512i numbers = perm(perm(nq[0], kLow4, nq[1]), kLow8, perm(nq[2], kLow4, nq[3]));
+    const __m512i want = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(j + 1)),
+                                          _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    if (_mm512_cmpneq_epi32_mask(numbers, want) != 0) return false;
+    // the triples: 48 words from four fours
+    alignas(64) static constexpr int32_t kTri0[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19};
+    alignas(64) static constexpr int32_t kTri1[16] = {4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19, 20, 21, 22, 23};
+    alignas(64) static constexpr int32_t kTri2[16] = {8, 9, 10, 11, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
+    __m512i w0l[3], w1l[3];
+    w0l[0] = perm(w0q[0], kTri0, w0q[1]);
+    w0l[1] = perm(w0q[1], kTri1, w0q[2]);
+    w0l[2] = perm(w0q[2], kTri2, w0q[3]);
+    w1l[0] = perm(w1q[0], kTri0, w1q[1]);
+    w1l[1] = perm(w1q[1], kTri1, w1q[2]);
+    w1l[2] = perm(w1q[2], kTri2, w1q[3]);
+    // the singles: code w4 (e) and w2 w3 (f) of eight, then each of 16
+    alignas(64) static constexpr int32_t kHalfE[16] = {0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23};
+    alignas(64) static constexpr int32_t kHalfF[16] = {8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31};
+    alignas(64) static constexpr int32_t kHigh8[16] = {8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31};
+    const __m512i e0 = perm(cq[0], kHalfE, cq[1]), e1 = perm(cq[2], kHalfE, cq[3]);
+    const __m512i f0 = perm(cq[0], kHalfF, cq[1]), f1 = perm(cq[2], kHalfF, cq[3]);
+    const __m512i code = perm(e0, kLow8, e1), w4 = perm(e0, kHigh8, e1);
+    const __m512i w2 = perm(f0, kLow8, f1), w3 = perm(f0, kHigh8, f1);
+    // the first stress value of each: every third word of the w0 lines
+    alignas(64) static constexpr int32_t kThird01[16] = {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0};
+    alignas(64) static constexpr int32_t kThird2[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 20, 23, 26, 29};
+    const __m512i v0 = perm(perm(w0l[0], kThird01, w0l[1]), kThird2, w0l[2]);
+    put(o.codes + j, code);
+    for (int k = 0; k < 3; ++k) put(o.w0 + 3 * j + 16 * k, w0l[k]);
+    for (int k = 0; k < 3; ++k) put(o.w1 + 3 * j + 16 * k, w1l[k]);
+    put(o.w2 + j, w2);
+    put(o.w3 + j, w3);
+    put(o.w4 + j, w4);
+    if (o.extra) {
+        for (int k = 0; k < 9; ++k) {
+            const ExtraLine& L = kExtraPlan.line[k];
+            const unsigned char* r = rec + L.a * z + 20;  // words 5-20 of record a
+            __m512i v = perm(_mm512_loadu_si512(r), L.i1, _mm512_loadu_si512(r + z));
+            if (L.n == 3) v = perm(v, L.i2, _mm512_loadu_si512(r + 2 * z));
+            put(o.extra + 9 * j + 16 * k, v);
+        }
+    }
+    const __mmask16 m1 = _mm512_cmpeq_epi32_mask(code, _mm512_set1_epi32(1));
+    const __mmask16 m2 = static_cast<__mmask16>(_mm512_cmpeq_epi32_mask(code, _mm512_set1_epi32(2)) |
+                                                _mm512_cmpeq_epi32_mask(code, _mm512_set1_epi32(3)));
+    _mm512_stream_ps(o.ssr1 + j, ratio16(_mm512_castsi512_ps(v0), _mm512_loadu_ps(o.critical + j), m1));
+    _mm512_stream_ps(o.ssr2 + j, ratio16(_mm512_castsi512_ps(w2), _mm512_loadu_ps(o.yield + j), m2));
+    return true;
+}
+#endif
+
 // The element number leading every record.
 constexpr auto element = [](const unsigned char* p) -> int64_t { return le_i32(p); };
 
@@ -334,6 +481,7 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
     struct At {
         size_t size, codes, w0, w1, w2, w3, w4, extra;
     };
+    const bool wide = g_wide_placing;
     const bool lines = on_line(codes) && on_line(w0) && on_line(w1) && on_line(w2) && on_line(w3) && on_line(w4) &&
                        on_line(ssr1) && on_line(ssr2) && (!extra || on_line(extra));
     auto runs = [=](const At at, auto place) {
@@ -345,6 +493,14 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
                     solid_ratios(version, codes, w0, w2, critical, yield, ssr1, ssr2, j, j + m - 1);
                 },
                 [=](const unsigned char* q, int64_t j, std::ptrdiff_t z) {
+#if defined(__x86_64__)
+                    if (wide && version == 2)
+                        return place_solids16_v2_wide(
+                            q, j, z, SolidsV2{codes, w0, w1, w2, w3, w4, extra, ssr1, ssr2, critical, yield});
+#endif
+                    bool in_place = true;
+                    for (int t = 0; t < 16; ++t) in_place &= element(q + t * z) == j + 1 + t;  // no branch inside
+                    if (!in_place) return false;
 #if defined(__SSE2__)
                     if (version == 1)
                         stream_pairs16(codes + 2 * j, q + at.codes, z);
@@ -397,6 +553,7 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
                     stream_field16<1>(w4 + j, q, z, at.w4);
                     if (extra) stream_field16<9>(extra + 9 * j, q, z, at.extra);
 #endif
+                    return true;
                 });
         };
     };

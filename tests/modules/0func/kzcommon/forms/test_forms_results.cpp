@@ -432,7 +432,8 @@ TEST_F(FormsResultsThreads, StressesAndRatiosAreTheSameOnOneThreadAndMany) {
     for (Order order : {kInOrder, kReversed, kShuffled, kRepeated, kOutOfRange}) {
         SCOPED_TRACE(order);
         const std::vector<int32_t> solids = numbers(order, rng);
-        std::vector<int32_t> rubber(kRubber);
+        std::vector<int32_t> rubber(kRubber), codes(kN);
+        std::vector<float> values(21 * static_cast<size_t>(kN));
         for (int32_t i = 0; i < kRubber; ++i) rubber[i] = kRubber - i;
         {
             kz::AtomicFile f(path);
@@ -443,8 +444,9 @@ TEST_F(FormsResultsThreads, StressesAndRatiosAreTheSameOnOneThreadAndMany) {
             w.i32s(head, 6);
             for (int32_t i = 0; i < kN; ++i) {
                 w.i32(solids[i]);
-                w.i32(static_cast<int32_t>(rng() % 4));
-                for (int k = 0; k < 21; ++k) w.f32(value(rng));
+                codes[i] = static_cast<int32_t>(rng() % 4);
+                w.i32(codes[i]);
+                for (int k = 0; k < 21; ++k) w.f32(values[21 * static_cast<size_t>(i) + k] = value(rng));
             }
             for (int32_t i = 0; i < kRubber; ++i) {
                 w.i32(rubber[i]);
@@ -479,6 +481,26 @@ TEST_F(FormsResultsThreads, StressesAndRatiosAreTheSameOnOneThreadAndMany) {
             ++i;
         }
         if (order == kOutOfRange) continue;
+        // by number, the last record of a number winning and solids without one 0: the codes, the first strain
+        // value (a single), the stresses (a triple) and the companion values (nine)
+        std::vector<int32_t> want_codes(kN, 0);
+        std::vector<float> want_w2(kN, 0.0f), want_w0(3 * static_cast<size_t>(kN), 0.0f),
+            want_extra(9 * static_cast<size_t>(kN), 0.0f);
+        for (int32_t i = 0; i < kN; ++i) {
+            const size_t e = static_cast<size_t>(solids[i] - 1);
+            const float* v = &values[21 * static_cast<size_t>(i)];
+            want_codes[e] = codes[i];
+            want_w2[e] = v[19];
+            std::copy(v, v + 3, &want_w0[3 * e]);
+            std::copy(v + 3, v + 12, &want_extra[9 * e]);
+        }
+        auto solids_of = [](const std::vector<float>& a, size_t width) {
+            return std::vector<float>(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(width * kN));
+        };
+        EXPECT_EQ(std::vector<int32_t>(got[0].codes.begin(), got[0].codes.begin() + kN), want_codes);
+        EXPECT_EQ(solids_of(got[0].f[0], 3), want_w0);
+        EXPECT_EQ(solids_of(got[0].f[2], 1), want_w2);
+        EXPECT_EQ(solids_of(got[0].f[7], 9), want_extra);
         EXPECT_EQ(got[0].codes, got[1].codes);
         for (size_t a = 0; a < got[0].f.size(); ++a) {
             // compared as bits: the same floats, not merely equal ones
@@ -544,18 +566,24 @@ protected:
         KZforms_free_proplimit(&lim);
     }
 
-    // The three steps of the file give their pinned digests, on one thread and on eight.
+    // The three steps of the file give their pinned digests, on one thread and on eight, with the runs of 16
+    // records placed in the wide form (where the processor has it) and in the narrow one.
     template <class DigestFn>
     static void expect_pinned(DigestFn digest, const std::string& path, uint64_t step0, uint64_t step1,
                               uint64_t step2) {
-        for (const char* threads : {"1", "8"}) {
-            SCOPED_TRACE(threads);
-            with_threads(threads, [&] {
-                EXPECT_EQ(digest(path, 0), step0);
-                EXPECT_EQ(digest(path, 1), step1);
-                EXPECT_EQ(digest(path, 2), step2);
-            });
+        const bool wide = kz::g_wide_placing;
+        for (bool w : {wide, false}) {
+            kz::g_wide_placing = w;
+            for (const char* threads : {"1", "8"}) {
+                SCOPED_TRACE(std::string(threads) + (w ? " wide" : " narrow"));
+                with_threads(threads, [&] {
+                    EXPECT_EQ(digest(path, 0), step0);
+                    EXPECT_EQ(digest(path, 1), step1);
+                    EXPECT_EQ(digest(path, 2), step2);
+                });
+            }
         }
+        kz::g_wide_placing = wide;
     }
 
     static uint64_t digest_bstr(const std::string& path, int32_t step) {

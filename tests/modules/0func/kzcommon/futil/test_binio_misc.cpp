@@ -214,43 +214,47 @@ static long mapped_rss_kb(const void* p) {
     return -1;
 }
 
-// A range of 64 MB and more reads the same bytes before and after its blocks are released part by part, and what
-// was released stays released: after a drop up to its end it holds at most one 2 MB block (and the page before its
-// first byte) however the file cache holds the file; a drop inside one block releases nothing of it.
+// A range of 8 MB and more (here 66 MB, and 9 MB just above the bound) reads the same bytes before and after its
+// blocks are released part by part, and what was released stays released: after a drop up to its end it holds at
+// most one 2 MB block (and the page before its first byte) however the file cache holds the file; a drop inside
+// one block releases nothing of it.
 TEST(BinIo, FileMapOfALargeRangeReleasesWhatWasReadInWholeBlocks) {
     kz_test::TempDir dir;
     const std::string path = dir.file("big.bin");
     constexpr size_t kMB = size_t(1) << 20;
-    std::vector<unsigned char> bytes(66 * kMB + 4321);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + i / 4093);
-    ASSERT_TRUE(kz::write_file_atomic(path, bytes.data(), bytes.size()));
-    kz::BinReader r(path);
-    ASSERT_TRUE(r.ok());
-    const uint64_t at = 3 * 4096 + 77;
-    const size_t n = bytes.size() - at;
-    const kz::FileMap m(r, at, n);
-    ASSERT_TRUE(m.ok());
-    auto same = [&](size_t i, size_t j) { return std::memcmp(m.data() + i, bytes.data() + at + i, j - i) == 0; };
-    ASSERT_TRUE(same(0, n));
-    ASSERT_GE(mapped_rss_kb(m.data()), 60 * 1024);  // all of it read: resident
-    // part by part, as a reader goes: every byte up to j read, then the blocks before the one holding j released
-    for (size_t j = 0; j < n;) {
-        const size_t next = std::min(n, j + 3 * kMB + 1234);
-        ASSERT_TRUE(same(j, next));
-        m.drop(j, next);
-        j = next;
+    for (size_t size : {66 * kMB + 4321, 9 * kMB + 4321}) {
+        SCOPED_TRACE(size);
+        std::vector<unsigned char> bytes(size);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + i / 4093);
+        ASSERT_TRUE(kz::write_file_atomic(path, bytes.data(), bytes.size()));
+        kz::BinReader r(path);
+        ASSERT_TRUE(r.ok());
+        const uint64_t at = 3 * 4096 + 77;
+        const size_t n = bytes.size() - at;
+        const kz::FileMap m(r, at, n);
+        ASSERT_TRUE(m.ok());
+        auto same = [&](size_t i, size_t j) { return std::memcmp(m.data() + i, bytes.data() + at + i, j - i) == 0; };
+        ASSERT_TRUE(same(0, n));
+        ASSERT_GE(mapped_rss_kb(m.data()), static_cast<long>(n / 1024) * 9 / 10);  // all of it read: resident
+        // part by part, as a reader goes: every byte up to j read, then the blocks before the one holding j released
+        for (size_t j = 0; j < n;) {
+            const size_t next = std::min(n, j + 3 * kMB + 1234);
+            ASSERT_TRUE(same(j, next));
+            m.drop(j, next);
+            j = next;
+        }
+        EXPECT_LE(mapped_rss_kb(m.data() + n - 1), 2 * 1024 + 4);
+        // read again whole, a drop inside one 2 MB block keeps it
+        ASSERT_TRUE(same(0, n));
+        const long whole = mapped_rss_kb(m.data());
+        const uintptr_t b = (reinterpret_cast<uintptr_t>(m.data()) + 4 * kMB) & ~uintptr_t(2 * kMB - 1);
+        const size_t i = b - reinterpret_cast<uintptr_t>(m.data());
+        m.drop(i + 100, i + 2 * kMB - 100);
+        EXPECT_EQ(mapped_rss_kb(m.data()), whole);
+        m.drop(i, i + 2 * kMB);
+        EXPECT_LE(mapped_rss_kb(m.data()), whole - 2 * 1024);
+        EXPECT_TRUE(same(0, n));
     }
-    EXPECT_LE(mapped_rss_kb(m.data() + n - 1), 2 * 1024 + 4);
-    // read again whole, a drop inside one 2 MB block keeps it
-    ASSERT_TRUE(same(0, n));
-    const long whole = mapped_rss_kb(m.data());
-    const uintptr_t b = (reinterpret_cast<uintptr_t>(m.data()) + 4 * kMB) & ~uintptr_t(2 * kMB - 1);
-    const size_t i = b - reinterpret_cast<uintptr_t>(m.data());
-    m.drop(i + 100, i + 2 * kMB - 100);
-    EXPECT_EQ(mapped_rss_kb(m.data()), whole);
-    m.drop(i, i + 2 * kMB);
-    EXPECT_LE(mapped_rss_kb(m.data()), whole - 2 * 1024);
-    EXPECT_TRUE(same(0, n));
 }
 
 // A file cut while mapped: the read past its new end comes back as a failure of the guarded read, not as the end

@@ -241,6 +241,8 @@ template <class Run>
 struct BlockRun {
     Run run;
 };
+template <class Run>
+BlockRun(Run) -> BlockRun<Run>;  // spelt out for compilers without deduction for aggregates
 template <class T>
 inline constexpr bool kIsBlockRun = false;
 template <class Run>

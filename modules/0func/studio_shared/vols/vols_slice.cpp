@@ -232,18 +232,51 @@ int cut_box(const int32_t* dims, bool have_input, const int32_t* xr, const int32
 
 // out[q] = max(out[q], in[q]) for q < n. A function of its own: its count and pointers are values of its own, so
 // that the stores through out (bytes may alias anything) do not make the compiler reload them, and the loop
-// vectorises (on processors that have them, with the wider vectors).
+// vectorises (on processors that have them, with the wider vectors: one clone per value type, as clones cannot be
+// templates).
 template <class T>
-__attribute__((target_clones("avx2", "default"))) void max_into(T* __restrict out, const T* __restrict in, int64_t n) {
+[[gnu::always_inline]] inline void max_into_each(T* __restrict out, const T* __restrict in, int64_t n) {
     for (int64_t q = 0; q < n; ++q) out[q] = std::max(out[q], in[q]);
 }
 
 // out[q] = max(out[q], a[q], b[q], c[q], d[q]) for q < n: four planes folded in per pass over the image, so that
 // the image is read and written once for every four planes instead of once for each.
 template <class T>
-__attribute__((target_clones("avx2", "default"))) void max4_into(T* __restrict out, const T* __restrict a, const T* __restrict b, const T* __restrict c,
-               const T* __restrict d, int64_t n) {
+[[gnu::always_inline]] inline void max4_into_each(T* __restrict out, const T* __restrict a, const T* __restrict b,
+                                                  const T* __restrict c, const T* __restrict d, int64_t n) {
     for (int64_t q = 0; q < n; ++q) out[q] = std::max(std::max(out[q], std::max(a[q], b[q])), std::max(c[q], d[q]));
+}
+
+__attribute__((target_clones("avx2", "default"))) void max_into(uint8_t* __restrict out, const uint8_t* __restrict in,
+                                                                int64_t n) {
+    max_into_each(out, in, n);
+}
+__attribute__((target_clones("avx2", "default"))) void max_into(int16_t* __restrict out, const int16_t* __restrict in,
+                                                                int64_t n) {
+    max_into_each(out, in, n);
+}
+__attribute__((target_clones("avx2", "default"))) void max_into(uint16_t* __restrict out,
+                                                                const uint16_t* __restrict in, int64_t n) {
+    max_into_each(out, in, n);
+}
+__attribute__((target_clones("avx2", "default"))) void max4_into(uint8_t* __restrict out, const uint8_t* __restrict a,
+                                                                 const uint8_t* __restrict b,
+                                                                 const uint8_t* __restrict c,
+                                                                 const uint8_t* __restrict d, int64_t n) {
+    max4_into_each(out, a, b, c, d, n);
+}
+__attribute__((target_clones("avx2", "default"))) void max4_into(int16_t* __restrict out, const int16_t* __restrict a,
+                                                                 const int16_t* __restrict b,
+                                                                 const int16_t* __restrict c,
+                                                                 const int16_t* __restrict d, int64_t n) {
+    max4_into_each(out, a, b, c, d, n);
+}
+__attribute__((target_clones("avx2", "default"))) void max4_into(uint16_t* __restrict out,
+                                                                 const uint16_t* __restrict a,
+                                                                 const uint16_t* __restrict b,
+                                                                 const uint16_t* __restrict c,
+                                                                 const uint16_t* __restrict d, int64_t n) {
+    max4_into_each(out, a, b, c, d, n);
 }
 
 // The largest of the n entries of a contiguous run.

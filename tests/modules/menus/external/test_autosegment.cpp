@@ -210,9 +210,18 @@ TEST_F(Autosegment, FailedRunsEndWithTheirCodesText) {
         inputs(c.bone);
         for (const char* f : {"vx_tmp_skin_label.mhd", "vx_tmp.nii.gz", "vx_tmp_label_mask.nii.gz"})
             std::ofstream(w(f)) << "x";
-        plan(c.plan);
+        // the job's lines are all written before a tick reads them, as one waiting output (a tick between two
+        // prints would keep only the later one): the plan marks its last print and the ticks wait for the mark
+        std::string p = c.plan;
+        const size_t last = p.rfind("print ");
+        const bool prints = last != std::string::npos;
+        if (prints) p.insert(p.find('\n', last) + 1, "write printed.mark x\n");
+        fs::remove(w("printed.mark"));
+        plan(p);
         start();
         ASSERT_EQ(geti("seg.internal"), 1) << messages();
+        for (int i = 0; prints && i < 2000 && !exists(w("printed.mark")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         finish();
         EXPECT_EQ(gets("seg.menuStatus.wait_mess"), c.mess);
         EXPECT_EQ(status(), (std::vector<int>{1, 0, 0, 100, 0, 0}));

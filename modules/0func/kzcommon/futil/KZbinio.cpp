@@ -204,14 +204,15 @@ FileMap::FileMap(const BinReader& r, std::uint64_t offset, std::size_t n) {
     if (offset - lead > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return;
     void* m = mmap(nullptr, n + lead, PROT_READ, MAP_SHARED, r.descriptor(), static_cast<off_t>(offset - lead));
     if (m == MAP_FAILED) return;
-    // A range of 8 MB and more is mapped in the file cache's 2 MB blocks where it holds them so (one fault and
+    // A range of 12 MB and more is mapped in the file cache's 2 MB blocks where it holds them so (one fault and
     // one table entry for each, where page by page took 512 entries to map, to look up and to release again: on
     // a 16 MB range of one thread's step read, the faults and releases page by page took a sixth of the read),
     // and released in whole blocks too (a part of one would split it first): a reader then holds about 2 MB of
-    // the file mapped at a time, at most a quarter of what it reads. A smaller range is mapped page by page, so
+    // the file mapped at a time, at most a sixth of what it reads (a quarter, from 8 MB, took the peak of a
+    // displacement step's read past a fifth above its arrays). A smaller range is mapped page by page, so
     // that the pages it holds stay as few as a read buffer's. Advice only: a file cache in smaller pieces is
     // mapped page by page, and released in the same 2 MB steps.
-    block_ = n + lead >= (std::size_t(8) << 20) ? std::size_t(2) << 20 : static_cast<std::size_t>(page);
+    block_ = n + lead >= (std::size_t(12) << 20) ? std::size_t(2) << 20 : static_cast<std::size_t>(page);
     madvise(m, n + lead, block_ > page ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     base_ = m;
     len_ = n + lead;

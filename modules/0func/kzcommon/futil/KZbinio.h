@@ -78,7 +78,7 @@ private:
 
 // A read-only mapping of bytes [offset, offset + n) of a reader's file, read straight from the system's file cache
 // (no copy into a buffer of ours). Pages that were read are released with drop(), so that the mapped pages the
-// process holds stay as few as a read buffer's (a range of 8 MB and more: about one 2 MB block, in which the file
+// process holds stay as few as a read buffer's (a range of 12 MB and more: about one 2 MB block, in which the file
 // cache may map it whole); a page dropped and read again is mapped again. ok() is false when
 // the range could not be mapped (the caller then reads the bytes instead).
 class FileMap {
@@ -105,7 +105,7 @@ public:
         guard(outer);
         return true;
     }
-    // releases the mapped blocks (pages, or 2 MB blocks in a range of 8 MB and more) from the one that holds byte
+    // releases the mapped blocks (pages, or 2 MB blocks in a range of 12 MB and more) from the one that holds byte
     // i of the range up to the one that holds byte j (kept: it may still be read); safe from several threads at
     // once
     void drop(std::size_t i, std::size_t j) const;

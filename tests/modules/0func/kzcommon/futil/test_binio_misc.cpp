@@ -214,7 +214,7 @@ static long mapped_rss_kb(const void* p) {
     return -1;
 }
 
-// A range of 8 MB and more (here 66 MB, and 9 MB just above the bound) reads the same bytes before and after its
+// A range of 12 MB and more (here 66 MB, and 13 MB just above the bound) reads the same bytes before and after its
 // blocks are released part by part, and what was released stays released: after a drop up to its end it holds at
 // most one 2 MB block (and the page before its first byte) however the file cache holds the file; a drop inside
 // one block releases nothing of it.
@@ -222,7 +222,7 @@ TEST(BinIo, FileMapOfALargeRangeReleasesWhatWasReadInWholeBlocks) {
     kz_test::TempDir dir;
     const std::string path = dir.file("big.bin");
     constexpr size_t kMB = size_t(1) << 20;
-    for (size_t size : {66 * kMB + 4321, 9 * kMB + 4321}) {
+    for (size_t size : {66 * kMB + 4321, 13 * kMB + 4321}) {
         SCOPED_TRACE(size);
         std::vector<unsigned char> bytes(size);
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + i / 4093);

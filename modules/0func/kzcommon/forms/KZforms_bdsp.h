@@ -423,7 +423,10 @@ bool place_records(BinReader& r, int64_t count, size_t size, int64_t max_number,
     // read needs its destructor run); a placer may store past the caches (streaming stores): a full fence after
     // every piece makes its stores visible before the piece counts as done, whatever the outcome
     auto run = [&](int64_t b, int64_t e, int64_t lo, int64_t hi, int dir, const std::atomic<int>* stop) {
+        // the buffer at a whole chunk's size from the start: a piece's first chunk may be shorter, and growing
+        // from it would take a second block for every thread
         std::vector<unsigned char> buf;
+        if (!map.ok()) buf.reserve(static_cast<size_t>(per_chunk) * size);
         size_t from = 0, to = 0;
         int got = -1;
         if (!map.ok()) {

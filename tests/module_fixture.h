@@ -153,6 +153,17 @@ protected:
         return out;
     }
     std::vector<float> coords(const std::string& field) { return coords(obj(field)); }
+    // A field's points (its extent's corners: x, y, z per corner; empty when it has none or cannot be read).
+    std::vector<float> points(OMobj_id field) {
+        float* p = nullptr;
+        xp_long n = 0;
+        std::vector<float> out;
+        if (FLDget_points_n(field, &p, &n, OM_GET_ARRAY_RD) != 1 || !p) return out;
+        out.assign(p, p + n);
+        ARRfree(p);
+        return out;
+    }
+    std::vector<float> points(const std::string& field) { return points(obj(field)); }
 
     // While alive, writes made in the test do not queue `module` (a context with event mask 0).
     class Quiet {

@@ -17,18 +17,25 @@ protected:
         load("Field in;");
         f = find("in");
         m = kz_test::grid_mesh(3, 3, 3, true, 1.0f / 3);
-        ASSERT_EQ(FLDset_nnodes(f, m.nnodes), 1);
-        ASSERT_EQ(FLDset_nspace(f, 3), 1);
-        ASSERT_EQ(FLDset_coord(f, m.coord.data(), static_cast<xp_long>(m.coord.size()), OM_SET_ARRAY_COPY), 1);
-        ASSERT_EQ(FLDset_ncell_sets(f, 0), 1);
-        ASSERT_EQ(FLDadd_cell_set(f, "Tet"), 1);
-        OMobj_id cs;
-        ASSERT_EQ(FLDget_cell_set(f, 0, &cs), 1);
-        ASSERT_EQ(FLDset_ncells(cs, m.ncells), 1);
-        xp_long* conn = static_cast<xp_long*>(ARRalloc_f(nullptr, DTYPE_LONG, m.conn.size(), 0, __FILE__, __LINE__));
-        std::copy(m.conn.begin(), m.conn.end(), conn);
-        ASSERT_EQ(FLDset_node_connect_w(cs, conn, static_cast<xp_long>(m.conn.size()), OM_SET_ARRAY_FREE), 1);
+        tetrahedra(f, m, m.conn);
+        if (HasFatalFailure()) return;
         for (xp_long i = 0; i < m.nnodes; ++i) val.push_back(m.coord[i * 3] + m.coord[i * 3 + 1] + m.coord[i * 3 + 2]);
+    }
+    // fld: the nodes of g and one cell set of tetrahedra over conn (cells of g's size)
+    static void tetrahedra(OMobj_id fld, const kz_test::GridMesh& g, const std::vector<xp_long>& conn) {
+        ASSERT_EQ(FLDset_nnodes(fld, g.nnodes), 1);
+        ASSERT_EQ(FLDset_nspace(fld, 3), 1);
+        ASSERT_EQ(FLDset_coord(fld, const_cast<float*>(g.coord.data()), static_cast<xp_long>(g.coord.size()),
+                               OM_SET_ARRAY_COPY),
+                  1);
+        ASSERT_EQ(FLDset_ncell_sets(fld, 0), 1);
+        ASSERT_EQ(FLDadd_cell_set(fld, "Tet"), 1);
+        OMobj_id cs;
+        ASSERT_EQ(FLDget_cell_set(fld, 0, &cs), 1);
+        ASSERT_EQ(FLDset_ncells(cs, g.ncells), 1);
+        xp_long* p = static_cast<xp_long*>(ARRalloc_f(nullptr, DTYPE_LONG, conn.size(), 0, __FILE__, __LINE__));
+        std::copy(conn.begin(), conn.end(), p);
+        ASSERT_EQ(FLDset_node_connect_w(cs, p, static_cast<xp_long>(conn.size()), OM_SET_ARRAY_FREE), 1);
     }
     OMobj_id f;
     kz_test::GridMesh m;
@@ -322,19 +329,7 @@ TEST_F(UtilField, IsoSurfaceFollowsAConnectivityChangedInPlace) {
     auto make = [&](const char* name, const std::vector<xp_long>& conn) {
         load(std::string("Field ") + name + ";");
         OMobj_id fld = find(name);
-        EXPECT_EQ(FLDset_nnodes(fld, g.nnodes), 1);
-        EXPECT_EQ(FLDset_nspace(fld, 3), 1);
-        EXPECT_EQ(FLDset_coord(fld, const_cast<float*>(g.coord.data()), static_cast<xp_long>(g.coord.size()),
-                               OM_SET_ARRAY_COPY),
-                  1);
-        EXPECT_EQ(FLDset_ncell_sets(fld, 0), 1);
-        EXPECT_EQ(FLDadd_cell_set(fld, "Tet"), 1);
-        OMobj_id cs;
-        EXPECT_EQ(FLDget_cell_set(fld, 0, &cs), 1);
-        EXPECT_EQ(FLDset_ncells(cs, g.ncells), 1);
-        xp_long* p = static_cast<xp_long*>(ARRalloc_f(nullptr, DTYPE_LONG, len, 0, __FILE__, __LINE__));
-        std::copy(conn.begin(), conn.end(), p);
-        EXPECT_EQ(FLDset_node_connect_w(cs, p, len, OM_SET_ARRAY_FREE), 1);
+        tetrahedra(fld, g, conn);
         return fld;
     };
     // the node values are their height: the level cuts the lowest layers of cells only, all in the first block

@@ -29,14 +29,6 @@ protected:
         ARRfree(d);
         return out;
     }
-    std::vector<float> points(const std::string& field) {
-        float* p = nullptr;
-        xp_long n = 0;
-        std::vector<float> out;
-        if (FLDget_points_n(obj(field), &p, &n, OM_GET_ARRAY_RD) == 1 && p) out.assign(p, p + n);
-        ARRfree(p);
-        return out;
-    }
     std::string units(const std::string& field) {
         char buf[32] = {};
         FLDget_node_data_units(obj(field), 0, buf, sizeof buf);

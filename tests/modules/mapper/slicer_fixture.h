@@ -108,14 +108,6 @@ protected:
         if (d) ARRfree(d);
         return out;
     }
-    std::vector<float> corners(const std::string& field) {
-        float* p = nullptr;
-        xp_long n = 0;
-        std::vector<float> out;
-        if (FLDget_points_n(obj(field), &p, &n, OM_GET_ARRAY_RD) == 1 && p) out.assign(p, p + n);
-        if (p) ARRfree(p);
-        return out;
-    }
     // The line segments of an outline output with their colours.
     std::vector<slicer_test::Segment> segments(const std::string& field) {
         std::vector<slicer_test::Segment> out;

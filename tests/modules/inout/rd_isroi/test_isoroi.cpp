@@ -352,14 +352,6 @@ TEST_F(IsoRoiValues, OnePassGivesTheValuesOfTheTwoSteps) {
         ASSERT_EQ(FLDset_node_data(obj("roi"), 0, reinterpret_cast<char*>(v.data()), DTYPE_BYTE,
                                    static_cast<xp_long>(v.size()), OM_SET_ARRAY_COPY),
                   1);
-        auto points = [&] {
-            float* p = nullptr;
-            xp_long np = 0;
-            EXPECT_EQ(FLDget_points_n(obj("stock"), &p, &np, OM_GET_ARRAY_RD), 1);
-            std::vector<float> got(p, p + np);
-            ARRfree(p);
-            return got;
-        };
         float* kept = nullptr;
         for (int downsize : {0, 1, 2})
             for (int smooth : {0, 1, 2, 3})
@@ -373,7 +365,8 @@ TEST_F(IsoRoiValues, OnePassGivesTheValuesOfTheTwoSteps) {
                     ASSERT_EQ(KZfunc_read_isoroi_stock_data(obj("roi"), 2, downsize, obj("stock")), 1) << messages();
                     ASSERT_EQ(KZfunc_read_isoroi_get_data(obj("stock"), smooth, &n, &want, &mesh), 1) << messages();
                     FLDfree_mesh_info(mesh);
-                    const std::vector<float> grid = points();
+                    const std::vector<float> grid = points("stock");
+                    EXPECT_FALSE(grid.empty());
                     int m = 0;
                     float* got = nullptr;
                     ASSERT_EQ(KZfunc_read_isoroi_values(obj("roi"), 2, downsize, smooth, obj("stock"), &m, &got, &mesh),
@@ -381,7 +374,7 @@ TEST_F(IsoRoiValues, OnePassGivesTheValuesOfTheTwoSteps) {
                         << messages();
                     EXPECT_NE(mesh, nullptr);
                     if (mesh) FLDfree_mesh_info(mesh);
-                    EXPECT_EQ(points(), grid);
+                    EXPECT_EQ(points("stock"), grid);
                     ASSERT_EQ(m, n);
                     int wrong = 0;
                     for (int i = 0; i < n; ++i) wrong += std::memcmp(&got[i], &want[i], sizeof(float)) != 0;

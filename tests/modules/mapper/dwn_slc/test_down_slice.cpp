@@ -45,7 +45,7 @@ TEST_F(DownSliceTest, CropBoxSliceIsReducedWindowedAndPlacedAtTheSlice) {
     // crop box x 1..6, y 1..3, z 1..2; axis 2 plane 1 is z index 2; factor 3 halves x and y: x 1,3,5,6 and y 1,3
     ASSERT_EQ(update({{"ctm_act", 1}, {"axis", 2}, {"plane", 1}, {"factor", 3}}), 1) << messages();
     EXPECT_EQ(dims_of("s.out"), (std::vector<int>{4, 2}));
-    EXPECT_EQ(corners("s.out"), (std::vector<float>{gx(1), gy(1), gx(3), gy(1), gx(5), gy(1), gx(6), gy(1),
+    EXPECT_EQ(points("s.out"), (std::vector<float>{gx(1), gy(1), gx(3), gy(1), gx(5), gy(1), gx(6), gy(1),
                                                     gx(1), gy(1), gx(1), gy(3)}));
     auto img = pixels<unsigned char>("s.out");
     ASSERT_EQ(img.size(), 8u);

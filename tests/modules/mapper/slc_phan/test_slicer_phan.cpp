@@ -38,7 +38,7 @@ TEST_F(SlicerPhanTest, SliceWithRodOutlinesInRodColours) {
     set("s.filename", base);
     ASSERT_EQ(update({{"plane", 1}}), 1) << messages();
     EXPECT_EQ(dims_of("s.img_out"), (std::vector<int>{6, 5}));
-    EXPECT_EQ(corners("s.img_out"), (std::vector<float>{0, 0, 0.5f * 5, 0.75f * 4}));
+    EXPECT_EQ(points("s.img_out"), (std::vector<float>{0, 0, 0.5f * 5, 0.75f * 4}));
     const auto vals = pixels<short>("s.img_out");
     ASSERT_EQ(vals.size(), 30u);
     EXPECT_EQ(vals[7], ct.volume[30 + 7]);

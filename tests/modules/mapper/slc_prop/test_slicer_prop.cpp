@@ -26,7 +26,7 @@ protected:
 TEST_F(SlicerPropTest, CropBoxSliceWholeOrMaskedByTheRoiGroups) {
     ASSERT_EQ(update({{"mode", 1}, {"plane", 0}}), 1) << messages();
     EXPECT_EQ(dims_of("s.img_out"), (std::vector<int>{4, 3}));
-    EXPECT_EQ(corners("s.img_out"), (std::vector<float>{0.5f, 0.75f, 4 * 0.5f, 3 * 0.75f}));
+    EXPECT_EQ(points("s.img_out"), (std::vector<float>{0.5f, 0.75f, 4 * 0.5f, 3 * 0.75f}));
     const auto whole = pixels<unsigned char>("s.img_out");
     ASSERT_EQ(whole.size(), 12u);
     // the byte of crop pixel (0, 0) of slice 0: voxel (1, 1, 1)

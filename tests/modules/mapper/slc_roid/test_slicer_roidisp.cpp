@@ -33,7 +33,7 @@ TEST_F(SlicerRoidispTest, GreyMosaicTilesConsecutiveSlices) {
             << messages();
         const int w = 3 * kNx, h = 3 * kNy;
         EXPECT_EQ(dims_of("s.img_out"), (std::vector<int>{w, h}));
-        EXPECT_EQ(corners("s.img_out"),
+        EXPECT_EQ(points("s.img_out"),
                   (std::vector<float>{gx(0), gy(0), gx(0) + 3 * (gx(kNx - 1) - gx(0)), gy(0) + 3 * (gy(kNy - 1) - gy(0))}));
         const auto img = pixels<unsigned char>("s.img_out");
         ASSERT_EQ(img.size(), static_cast<size_t>(w * h));

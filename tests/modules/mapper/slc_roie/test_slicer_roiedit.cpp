@@ -38,7 +38,7 @@ TEST_F(SlicerRoieditTest, SliceOfEachAxisKeepsItsVoxelsExtentAndPosition) {
         const int u = u_axis(c.axis), v = v_axis(c.axis);
         EXPECT_EQ(dims_of("s.dat_out"), (std::vector<int>{dim(u), dim(v)}));
         EXPECT_EQ(dims_of("s.img_out"), (std::vector<int>{dim(u), dim(v)}));
-        EXPECT_EQ(corners("s.dat_out"),
+        EXPECT_EQ(points("s.dat_out"),
                   (std::vector<float>{grid(u, 0), grid(v, 0), grid(u, dim(u) - 1), grid(v, dim(v) - 1)}));
         const std::vector<short> raw = pixels<short>("s.dat_out");
         const std::vector<short> all = ct_ramp();

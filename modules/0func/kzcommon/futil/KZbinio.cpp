@@ -13,6 +13,7 @@
 #include <csignal>
 #include <condition_variable>
 #include <mutex>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -397,9 +398,18 @@ void AtomicFile::join_drop() {
 namespace {
 // Descriptors closed by one thread of the process, in the order given: the last close of a file whose name is gone
 // frees its inode and blocks, which waits on the file system's journal for milliseconds even for a small file.
+// A child made by fork() without exec inherits the lock as the closing thread left it (that thread stayed behind
+// in the parent), so there every descriptor is closed by its caller and the lock is never touched.
 class Closer {
 public:
+    Closer() {
+        pthread_atfork(nullptr, nullptr, [] { in_child_.store(true); });
+    }
     void close_later(int fd) {
+        if (in_child_.load()) {
+            ::close(fd);
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(mu_);
             if (!started_) {
@@ -435,6 +445,7 @@ private:
     std::condition_variable cv_;
     std::vector<int> fds_;
     bool started_ = false;
+    static inline std::atomic<bool> in_child_{false};
 };
 
 // Never destroyed: its thread may still be closing when the process ends.

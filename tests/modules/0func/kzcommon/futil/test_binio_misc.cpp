@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -173,6 +175,33 @@ TEST(BinIo, ReplacedCopiesAreLetGoOnceReplacedOrKept) {
         EXPECT_TRUE(raw == data);
     }
     EXPECT_EQ(open_descriptors_settled(before), before);
+}
+
+// In a child made by fork() without exec (the closing thread stayed behind in the parent, perhaps holding its
+// lock), a replaced copy is let go by the write itself: none is left open and the write never waits.
+TEST(BinIo, ReplacedCopiesAreLetGoInAChildMadeByFork) {
+    kz_test::TempDir dir;
+    const std::string path = dir.file("copy");
+    const std::vector<unsigned char> data(100, 7);
+    ASSERT_TRUE(kz::write_file_atomic(path, data.data(), data.size()));
+    ASSERT_TRUE(kz::write_file_atomic(path, data.data(), data.size()));  // the closing thread is running now
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int before = open_descriptors();
+        const bool written = kz::write_file_atomic(path, data.data(), data.size());
+        _exit(written && open_descriptors_settled(before) == before ? 0 : 1);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int wait = 0; wait < 3000 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++wait) usleep(10000);
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the child's write did not end";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a replaced copy was left open in the child";
 }
 
 // A mapped range reads the file's bytes from an offset off any page boundary, before and after its pages are

@@ -74,12 +74,24 @@ int copy_kept(const char* module, bool shell, OMobj_id in, OMobj_id geom, int wo
     if (kept.valid && kept.shell == shell && kept.set == set && kept.bits == bits &&
         key_now(shell, in, geom, set, out, now) && now.conn == kept.conn && now.keys == kept.keys &&
         now.out_conn == kept.out_conn && now.nnodes == kept.nnodes && now.ncells == kept.ncells) {
-        // the one check of copy's that the key does not cover: the geometry's node count
+        // what the key does not cover: the geometry's node count (which copy checks) and the set's names (which
+        // the output's set takes)
         int m_nnodes = 0, m_nsolid = 0, m_nrubb = 0, m_nshell = 0, m_nprop = 0;
         int ngaps[3] = {}, ntouchs[3] = {};
         bool fits = KZvacs_get_geom_after_param(geom, &m_nnodes, &m_nsolid, &m_nrubb, &m_nshell, ngaps, ntouchs,
                                                 &m_nprop) == K_SUCCESS &&
                     m_nnodes == kept.nnodes;
+        OMobj_id ics = OMnull_obj, ocs = OMnull_obj;
+        char names[4][121] = {};
+        fits = fits && ok(FLDget_cell_set(in, set, &ics)) && ok(FLDget_cell_set(out, 0, &ocs)) &&
+               ok(FLDget_cell_set_name(ics, names[0], sizeof names[0])) &&
+               ok(FLDget_cell_set_name(ocs, names[1], sizeof names[1])) && std::strcmp(names[0], names[1]) == 0;
+        if (fits) {
+            // a set without a user name leaves the output's as a new set has it
+            if (!ok(FLDget_cell_set_user_name(ics, names[2], sizeof names[2]))) names[2][0] = '\0';
+            if (!ok(FLDget_cell_set_user_name(ocs, names[3], sizeof names[3]))) names[3][0] = '\0';
+            fits = std::strcmp(names[2], names[3]) == 0;
+        }
         // the coordinates shared afresh when either side's changed; the cells stay
         if (fits && !(now.coord == kept.coord && now.out_coord == kept.out_coord)) {
             OMobj_id ocs = OMnull_obj;

@@ -550,6 +550,10 @@ TEST_F(Cell2NodeSolv, KeptCellsFollowEveryChangeOfWhatTheyWereMadeFrom) {
         EXPECT_EQ(conn("c2n.out"), cells);
         EXPECT_EQ(node_values("c2n.out"), means);
         EXPECT_EQ(coords("c2n.out"), coords("result"));
+        char name[2][121] = {};
+        ASSERT_EQ(FLDget_cell_set_user_name(set_of("result"), name[0], sizeof name[0]), 1);
+        ASSERT_EQ(FLDget_cell_set_user_name(set_of("c2n.out"), name[1], sizeof name[1]), 1);
+        EXPECT_STREQ(name[1], name[0]);
     };
     auto out_list = [&]() {
         kz::kit::ArrayKey k;
@@ -601,6 +605,12 @@ TEST_F(Cell2NodeSolv, KeptCellsFollowEveryChangeOfWhatTheyWereMadeFrom) {
                        1);
              for (int i : {0, 12}) k[i] = keys[static_cast<size_t>(i)] = keys[static_cast<size_t>(i)] == kBone0 ? kBone2 : kBone0;
              ARRfree(k);
+         },
+         false},
+        {"the result's set's name",
+         [&] {
+             ASSERT_EQ(FLDset_cell_set_user_name(set_of("result"), order & 1 ? "bone" : "model"), 1);
+             set("c2n.order", ++order & 1);
          },
          false},
         {"the selection", [&] { set("c2n.solid_fact", word = word == kBone0 ? kBone2 : kBone0); }, false},

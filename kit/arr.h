@@ -61,6 +61,21 @@ public:
 // when `from` is being written, its values then copied; 0 (nothing changed) when either is no value array, or
 // when `to` is sized by dimensions that do not give the count of `from`.
 int share_array(OMobj_id to, OMobj_id from);
+// What a caller that keeps something made from a value array's values compares to know them unchanged: the array,
+// its change stamp, block, count and type. Two keys of an array are equal only while its values stay the same.
+struct ArrayKey {
+    OMobj_id obj = OMnull_obj;
+    int64_t stamp = -1;
+    const void* data = nullptr;
+    xp_long count = 0;
+    int type = -1;
+    bool operator==(const ArrayKey& o) const {
+        return obj == o.obj && stamp == o.stamp && data == o.data && count == o.count && type == o.type;
+    }
+};
+// The key of value array `arr` (a link followed) as it is now; false (and an empty key) when it is no value array,
+// or while anyone holds its block for writing: its values may then change before it is stamped anew.
+bool array_key(OMobj_id arr, ArrayKey& key);
 // The reverse of adopt_array: registers a malloc() block of count elements of a type code as a kit array (ARRfree releases it).
 void* register_array(void* block, int type, xp_long count);
 }  // namespace kz::kit

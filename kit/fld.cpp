@@ -1028,6 +1028,18 @@ int kz::kit::fld_share_node_connect(OMobj_id to_set, OMobj_id from_set) {
     return t && f ? kz::kit::share_array(id_of(t->self), id_of(f->self)) : 0;
 }
 
+bool kz::kit::fld_coord_key(OMobj_id field, ArrayKey& key) {
+    key = ArrayKey{};
+    Obj* c = coords(fobj(field));
+    return c && kz::kit::array_key(id_of(c->self), key);
+}
+
+bool kz::kit::fld_node_connect_key(OMobj_id cell_set, ArrayKey& key) {
+    key = ArrayKey{};
+    Obj* l = arr(fobj(cell_set), fldn::node_connect_list);
+    return l && kz::kit::array_key(id_of(l->self), key);
+}
+
 int FLDset_node_connect_w(OMobj_id cell_set, xp_long* conn, xp_long size, int mode) {
     return store_keep_type(arr(fobj(cell_set), fldn::node_connect_list), conn, DTYPE_LONG, size, mode);
 }

@@ -5,6 +5,7 @@
 // Every call returns 1 on success and anything else on failure, unless said otherwise.
 #pragma once
 
+#include "arr.h"
 #include "om.h"
 #include "omx.h"
 
@@ -338,6 +339,10 @@ int fld_cell_type_nnodes(int type);
 // (kz::kit::share_array: a change of either later never shows in the other). 1, or 0 when nothing was shared.
 int fld_share_coord(OMobj_id to, OMobj_id from);
 int fld_share_node_connect(OMobj_id to_set, OMobj_id from_set);
+// The keys (kz::kit::array_key) of the coordinates of a field and of the node connectivity list of a cell set;
+// false when there is no such array or it is being written.
+bool fld_coord_key(OMobj_id field, ArrayKey& key);
+bool fld_node_connect_key(OMobj_id cell_set, ArrayKey& key);
 // Whether the range of node data component `comp` (as FLDget_node_data_minmax reports it) is known without a pass
 // over its values: pinned, or found before and kept with the values since.
 bool fld_node_range_known(OMobj_id field, int comp);

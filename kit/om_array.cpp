@@ -678,6 +678,19 @@ int kz::kit::share_array(OMobj_id to, OMobj_id from) {
     return 1;
 }
 
+bool kz::kit::array_key(OMobj_id arr, ArrayKey& key) {
+    key = ArrayKey{};
+    Obj* o = deref(get(arr));
+    if (!o || o->kind != Kind::Array || !ensure_size(o)) return false;
+    const ArrayStore& a = *o->arr;
+    if (a.outstanding > 0 && a.data)
+        if (auto it = S().hand.find(a.data); it != S().hand.end())
+            for (const HandRec& r : it->second.recs)
+                if (r.mode == OM_GET_ARRAY_WR || r.mode == OM_GET_ARRAY_RW) return false;
+    key = ArrayKey{id_of(slot_of(o)), o->stamp, a.data, a.count, a.type};
+    return true;
+}
+
 // ---- OM array calls ----
 
 int OMget_array_sz_n(OMobj_id obj, int* type, void** ptr, xp_long* count, int mode) {

@@ -2,6 +2,7 @@
 // other, and the block is freed once, by the last holder that lets it go.
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "arr.h"
@@ -151,3 +152,58 @@ TEST_F(OmShared, OnlyAValueArrayOfTheRightSizeShares) {
 }
 
 }  // namespace
+
+// The key of an array's values (kz::kit::array_key), by which a caller keeps what it made from them: the same
+// while they stay the same, another after any change, none while a writer holds the block; either holder of a
+// shared block has its own.
+TEST_F(OmShared, AnArraysKeyChangesWithEveryChangeOfItsValues) {
+    fill_a(4);
+    auto key = [&](const char* path) {
+        kz::kit::ArrayKey k;
+        EXPECT_TRUE(kz::kit::array_key(arr(path), k)) << path;
+        return k;
+    };
+    kz::kit::ArrayKey k = key("a.open");
+    EXPECT_EQ(k.count, 4);
+    EXPECT_EQ(k.type, DTYPE_DOUBLE);
+    EXPECT_EQ(value("a.open", 2), 2);  // a read changes nothing
+    EXPECT_TRUE(key("a.open") == k);
+    const std::function<void()> changes[] = {
+        [&] {
+            xp_long n = 0;
+            double* p = static_cast<double*>(OMret_array_ptr_n(arr("a.open"), OM_GET_ARRAY_RW, &n));
+            ASSERT_NE(p, nullptr);
+            kz::kit::ArrayKey held;
+            EXPECT_FALSE(kz::kit::array_key(arr("a.open"), held));  // being written
+            p[1] += 1;
+            ARRfree(p);
+        },
+        [&] {
+            int type = DTYPE_FLOAT;
+            float* p = nullptr;
+            xp_long n = 0;
+            ASSERT_EQ(OMget_array_sz_n(arr("a.open"), &type, reinterpret_cast<void**>(&p), &n, OM_GET_ARRAY_RW), 1);
+            p[1] += 1;
+            ARRfree(p);
+        },
+        [&] { ASSERT_EQ(OMset_iarray_val(arr("a.open"), 2, 50), 1); },
+        [&] { fill_a(4); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        changes[i]();
+        const kz::kit::ArrayKey now = key("a.open");
+        EXPECT_FALSE(now == k);
+        k = now;
+    }
+    {
+        xp_long n = 0;
+        double* p = static_cast<double*>(OMret_array_ptr_n(arr("a.open"), OM_GET_ARRAY_RD, &n));
+        EXPECT_TRUE(key("a.open") == k);  // a reader holding the block changes nothing
+        ARRfree(p);
+    }
+    ASSERT_EQ(kz::kit::share_array(arr("b.open"), arr("a.open")), 1);
+    EXPECT_EQ(key("b.open").data, key("a.open").data);
+    EXPECT_FALSE(key("b.open") == key("a.open"));
+    EXPECT_EQ(kz::kit::live_arrays(), 0u);
+}

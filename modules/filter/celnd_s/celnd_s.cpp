@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -43,13 +44,12 @@ int mcopy(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, OMobj_id ou
 
 // The step's start: `out` emptied, then the cell copy of the kind. 1 built, 0 nothing to do, -1 reported.
 int start(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, OMobj_id out, int* nnodes, int* nselect,
-          std::vector<unsigned char>* cell_mask, std::vector<unsigned char>* node_mask,
-          kz::util::NodeBlocks* blocks = nullptr) {
+          std::vector<unsigned char>* cell_mask, std::vector<unsigned char>* node_mask) {
     KZfunc_cell2node_solv_clear(out);
     const int r = shell ? KZfunc_cell2node_solv_mcopy_shell(in, geom, fact, set, out, nnodes, nselect, cell_mask,
-                                                            node_mask, blocks)
+                                                            node_mask)
                         : KZfunc_cell2node_solv_mcopy_solid(in, geom, fact, set, out, nnodes, nselect, cell_mask,
-                                                            node_mask, blocks);
+                                                            node_mask);
     if (r < 0) fail(shell ? "KZfunc_cell2node_solv_mcopy_shell" : "KZfunc_cell2node_solv_mcopy_solid");
     return r;
 }
@@ -68,13 +68,34 @@ void to_pressure(const std::vector<int>& unit_cell, int comp, int unit_pres, flo
     KZcalc_unit_pressure_chgarray(1, 0, hi, unit_pres);
 }
 
+// The cells each instance's output holds, kept between its node-value updates, by output field: a change of the
+// values, their element, the clamp or the units then averages again without copying the cells. An output that
+// is gone takes its entry with it at the next such update of any instance.
+std::map<std::pair<uint64_t, uint64_t>, kz::cellcopy::KeptCopy>& kept_cells() {
+    static std::map<std::pair<uint64_t, uint64_t>, kz::cellcopy::KeptCopy> kept;
+    return kept;
+}
+
+kz::cellcopy::KeptCopy& kept_for(OMobj_id out) {
+    auto& kept = kept_cells();
+    for (auto it = kept.begin(); it != kept.end();)
+        it = OMvalid_obj(OMobj_id{it->first.first, it->first.second}) == 1 ? std::next(it) : kept.erase(it);
+    return kept[{out.slot, out.gen}];
+}
+
+void drop_kept(OMobj_id out) { kept_cells().erase({out.slot, out.gen}); }
+
 int incell2node(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, int comp, int elem,
                 const std::vector<int>& unit_cell, int unit_pres, int order, int select_mmx, OMobj_id out) {
     int nn = 0, nsel = 0;
-    std::vector<unsigned char> cells;
-    kz::util::NodeBlocks blocks;  // the copied cells noted as they are written: the average reads them once
-    const int c = start(shell, in, geom, fact, set, out, &nn, &nsel, &cells, nullptr, &blocks);
+    // the cell copy, kept from the update before while what it was made from is the same; its selection mask and
+    // the copied cells' node-block notes (taken as they are written: the average reads them once)
+    kz::cellcopy::KeptCopy& kept = kept_for(out);
+    const int c = kz::cellcopy::copy_kept(kName, shell, in, geom, fact, set, out, &nn, &nsel, kept);
+    if (c < 0) fail(shell ? "KZfunc_cell2node_solv_mcopy_shell" : "KZfunc_cell2node_solv_mcopy_solid");
     if (c <= 0) return c == 0 ? 1 : -1;
+    const std::vector<unsigned char>& cells = kept.cell_mask;
+    const kz::util::NodeBlocks& blocks = kept.blocks;
     OMobj_id ics = OMnull_obj;
     int ncells = 0;
     if (!ok(FLDget_cell_set(in, set, &ics))) return fail("FLDget_cell_set");
@@ -87,7 +108,6 @@ int incell2node(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, int c
     if (KZfunc_cell2node_solv_incell_getdata(ics, ncells, comp, elem, cells.data(), select_mmx, values.get(), label,
                                              &lo, &hi) != 1)
         return fail("KZfunc_cell2node_solv_incell_getdata");
-    cells = {};
 
     KitArray<float> nodes;
     if (const char* e = kz::cellcopy::node_scalar(out, label, nodes)) return fail(e);
@@ -326,13 +346,19 @@ int KZcell2node_solv_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_num
     const OMobj_id in = p.sub("in"), geom = p.sub("geom_in"), out = p.sub("out");
     int active = 0;
     if (OMget_name_int_val(obj, OMstr_to_name("active"), &active) != OM_STAT_SUCCESS) active = 0;
-    if (!active) return KZfunc_cell2node_solv_clear(out);
+    if (!active) {
+        drop_kept(out);
+        return KZfunc_cell2node_solv_clear(out);
+    }
 
     int select_fact = 0;
     if (!p.get("select_fact", select_fact)) return 0;
     int kind = 0, set = 0;
     const int f = KZfields_check_factor(in, select_fact, &kind, &set);
-    if (f == 0) return KZfunc_cell2node_solv_clear(out);
+    if (f == 0) {
+        drop_kept(out);
+        return KZfunc_cell2node_solv_clear(out);
+    }
     if (f < 0) return p.fail_get("in");
     const bool shell = kind == 1;
 
@@ -358,6 +384,7 @@ int KZcell2node_solv_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_num
 
     int r = 0;
     const char* step = nullptr;
+    if (nflag != 0 || !tonode) drop_kept(out);  // only the node average keeps its cells
     if (nflag != 0) {
         step = shell ? "KZfunc_cell2node_solv_innode_shell" : "KZfunc_cell2node_solv_innode_solid";
         const int list = nflag != 1;

@@ -27,6 +27,26 @@ namespace {
 
 bool ok(int status) { return status == OM_STAT_SUCCESS; }
 
+// The array keys of kept (its source's connectivity list of set `set`, element keys and coordinates, its output's
+// only cell set's list and coordinates) and the source's node and cell counts, as they are now. False when one is
+// missing or being written.
+bool key_now(bool shell, OMobj_id in, OMobj_id geom, int set, OMobj_id out, KeptCopy& k) {
+    int nsets = 0, osets = 0;
+    OMobj_id ics = OMnull_obj, ocs = OMnull_obj;
+    if (!ok(FLDget_nnodes_n(in, &k.nnodes)) || !ok(FLDget_ncell_sets(in, &nsets)) || set < 0 || set >= nsets ||
+        !ok(FLDget_cell_set(in, set, &ics)) || !ok(FLDget_ncells_n(ics, &k.ncells)) ||
+        !ok(FLDget_ncell_sets(out, &osets)) || osets != 1 || !ok(FLDget_cell_set(out, 0, &ocs)))
+        return false;
+    const OMobj_id keys = OMfind_subobj(geom, OMstr_to_name(shell ? "shprop" : "soprop"), OM_OBJ_RD);
+    return !OMis_null_obj(keys) && kz::kit::array_key(keys, k.keys) && kz::kit::fld_node_connect_key(ics, k.conn) &&
+           kz::kit::fld_coord_key(in, k.coord) && kz::kit::fld_node_connect_key(ocs, k.out_conn) &&
+           kz::kit::fld_coord_key(out, k.out_coord);
+}
+
+int copy_impl(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, int set, OMobj_id out,
+              int* nnodes, int* nselect, std::vector<unsigned char>* cell_mask, std::vector<unsigned char>* node_mask,
+              kz::util::NodeBlocks* blocks, KeptCopy* fill);
+
 }  // namespace
 
 void release_array(void* p) {
@@ -44,6 +64,60 @@ int clear(OMobj_id out) {
 int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, int set, OMobj_id out, int* nnodes,
          int* nselect, std::vector<unsigned char>* cell_mask, std::vector<unsigned char>* node_mask,
          kz::util::NodeBlocks* blocks) {
+    return copy_impl(module, shell, in, geom, word, set, out, nnodes, nselect, cell_mask, node_mask, blocks, nullptr);
+}
+
+int copy_kept(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, int set, OMobj_id out,
+              int* nnodes, int* nselect, KeptCopy& kept) {
+    const int bits = word & (shell ? kShellGroups : kSolidGroups);
+    KeptCopy now;
+    if (kept.valid && kept.shell == shell && kept.set == set && kept.bits == bits &&
+        key_now(shell, in, geom, set, out, now) && now.conn == kept.conn && now.keys == kept.keys &&
+        now.out_conn == kept.out_conn && now.nnodes == kept.nnodes && now.ncells == kept.ncells) {
+        // what the key does not cover: the geometry's node count (which copy checks) and the set's names (which
+        // the output's set takes)
+        int m_nnodes = 0, m_nsolid = 0, m_nrubb = 0, m_nshell = 0, m_nprop = 0;
+        int ngaps[3] = {}, ntouchs[3] = {};
+        bool fits = KZvacs_get_geom_after_param(geom, &m_nnodes, &m_nsolid, &m_nrubb, &m_nshell, ngaps, ntouchs,
+                                                &m_nprop) == K_SUCCESS &&
+                    m_nnodes == kept.nnodes;
+        OMobj_id ics = OMnull_obj, ocs = OMnull_obj;
+        char names[4][121] = {};
+        fits = fits && ok(FLDget_cell_set(in, set, &ics)) && ok(FLDget_cell_set(out, 0, &ocs)) &&
+               ok(FLDget_cell_set_name(ics, names[0], sizeof names[0])) &&
+               ok(FLDget_cell_set_name(ocs, names[1], sizeof names[1])) && std::strcmp(names[0], names[1]) == 0;
+        if (fits) {
+            // a set without a user name leaves the output's as a new set has it
+            if (!ok(FLDget_cell_set_user_name(ics, names[2], sizeof names[2]))) names[2][0] = '\0';
+            if (!ok(FLDget_cell_set_user_name(ocs, names[3], sizeof names[3]))) names[3][0] = '\0';
+            fits = std::strcmp(names[2], names[3]) == 0;
+        }
+        // the coordinates shared afresh when either side's changed; the cells stay
+        if (fits && !(now.coord == kept.coord && now.out_coord == kept.out_coord)) {
+            OMobj_id ocs = OMnull_obj;
+            fits = KZfields_copy_coords(in, out) == 1 && ok(FLDget_cell_set(out, 0, &ocs)) &&
+                   kz::kit::fld_node_connect_key(ocs, now.out_conn) && now.out_conn == kept.out_conn &&
+                   kz::kit::fld_coord_key(in, kept.coord) && kz::kit::fld_coord_key(out, kept.out_coord);
+        }
+        if (fits) {
+            *nnodes = static_cast<int>(kept.nnodes);
+            *nselect = static_cast<int>(kept.nselect);
+            return 1;
+        }
+    }
+    kept.drop();
+    clear(out);
+    const int r = copy_impl(module, shell, in, geom, word, set, out, nnodes, nselect, &kept.cell_mask, nullptr,
+                            &kept.blocks, &kept);
+    if (r != 1) kept.drop();
+    return r;
+}
+
+namespace {
+
+int copy_impl(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, int set, OMobj_id out,
+              int* nnodes, int* nselect, std::vector<unsigned char>* cell_mask, std::vector<unsigned char>* node_mask,
+              kz::util::NodeBlocks* blocks, KeptCopy* fill) {
     if (blocks) blocks->ncells = -1;
     *nnodes = 0;
     *nselect = 0;
@@ -75,6 +149,15 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
     xp_long ncells = 0;
     if (!ok(FLDget_ncells_n(ics, &ncells))) return fail("FLDget_ncells");
     const int npc = shell ? 3 : 4;
+    // what was made, keyed into `fill` (which holds cell_mask and blocks): left invalid when a key cannot be read
+    auto keep = [&](xp_long nsel) {
+        if (!fill) return;
+        fill->shell = shell;
+        fill->set = set;
+        fill->bits = word & (shell ? kShellGroups : kSolidGroups);
+        fill->nselect = nsel;
+        fill->valid = key_now(shell, in, geom, set, out, *fill) && fill->nnodes == nn && fill->ncells == ncells;
+    };
 
     // The element keys: at least one per cell of the set, else the read fails as a whole.
     const char* key_name = shell ? "shprop" : "soprop";
@@ -159,6 +242,7 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
             else mark_nodes(static_cast<const xp_long*>(iconn.p));
         }
         *nnodes = static_cast<int>(nn);
+        keep(nsel);
         return 1;
     }
     // the keyed cells copied by the parts, each finding the range of the node numbers it copies: the output's
@@ -258,8 +342,11 @@ int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, i
     FLDnote_node_connect_range(ocs, lo, hi);
     if (noted) blocks->ncells = nsel;
     *nnodes = static_cast<int>(nn);
+    keep(nsel);
     return 1;
 }
+
+}  // namespace
 
 int read_node_list(const char* module, OMobj_id in, int n, int nn, std::vector<float>& vec, char* label,
                    int label_size) {

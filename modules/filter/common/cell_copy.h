@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "arr.h"
 #include "om.h"
 #include "util_map.h"
 
@@ -50,6 +51,31 @@ constexpr int kShellGroups = 0x000FFFFF;
 int copy(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, int set, OMobj_id out, int* nnodes,
          int* nselect, std::vector<unsigned char>* cell_mask, std::vector<unsigned char>* node_mask,
          kz::util::NodeBlocks* blocks = nullptr);
+
+// What copy() made for a module's output, kept between the module's updates, and the key of everything it depends
+// on: the source's connectivity list, element keys and coordinates, the output's connectivity list and coordinates
+// as the copy left them (kz::kit::array_key: a change of any of them in place, or a write by anyone else, gives
+// another key), the selection (kind, set, group bits) and the source's node and cell counts.
+struct KeptCopy {
+    kz::kit::ArrayKey conn, keys, coord, out_conn, out_coord;
+    bool shell = false;
+    int set = -1, bits = 0;
+    xp_long nnodes = 0, ncells = 0, nselect = 0;
+    bool valid = false;
+    // what the copy found: one byte a cell of the set (1 selected) and the copied cells' node-block notes
+    std::vector<unsigned char> cell_mask;
+    kz::util::NodeBlocks blocks;
+    // frees what is kept
+    void drop() { *this = KeptCopy{}; }
+};
+
+// copy() (without a node mask) for a module that keeps its output's cells in `kept`: while kept's key is that of
+// the inputs and the output now, the output keeps the cells it holds (its coordinates shared afresh only when
+// either side's changed) and nothing is copied; otherwise `out` is emptied (clear) and the copy made again, kept
+// then holding its key. Afterwards kept.cell_mask and kept.blocks are what copy() gives cell_mask and blocks, the
+// same bytes either way; the answers are copy()'s (on -1 kept is empty).
+int copy_kept(const char* module, bool shell, OMobj_id in, OMobj_id geom, int word, int set, OMobj_id out,
+              int* nnodes, int* nselect, KeptCopy& kept);
 
 // Empties a field: 0 nodes, nspace 3, no node data, no cell sets (the kit's answers are not looked at).
 int clear(OMobj_id out);

@@ -496,3 +496,150 @@ TEST_F(Cell2NodeSolv, ACopiedNodeNumberBeyond32BitsIsKeptWhole) {
         EXPECT_EQ(type, word & kOther0 ? DTYPE_LONG : DTYPE_INT);
     }
 }
+
+// The node average keeps its output's copied cells between updates while what they were made from stays the same:
+// every change below in place (same sizes, new stamps), of the selection, or of the output by someone else, has
+// the output follow as a fresh copy would, and a change of the values alone reuses the cells. Enough cells that
+// the copy notes its node blocks for the average.
+TEST_F(Cell2NodeSolv, KeptCellsFollowEveryChangeOfWhatTheyWereMadeFrom) {
+    kz_test::ThreadSetting threads("4");
+    mesh = kz_test::grid_mesh(28, 28, 28, true);
+    OMobj_id f = obj("result");
+    ASSERT_EQ(FLDset_nnodes(f, mesh.nnodes), 1);
+    ASSERT_EQ(FLDset_coord(f, mesh.coord.data(), static_cast<xp_long>(mesh.coord.size()), OM_SET_ARRAY_COPY), 1);
+    ASSERT_EQ(FLDset_ncell_sets(f, 0), 1);
+    add_set("Tetra", mesh.ncells, mesh.conn);
+    keys.clear();
+    std::vector<float> stress;
+    for (int64_t i = 0; i < mesh.ncells; ++i) {
+        keys.push_back((i / 6) % 3 == 2 ? kBone2 : kBone0);
+        for (int k = 0; k < 3; ++k) stress.push_back(static_cast<float>((i * 7919 + 104729 * k) % 100003) * 0.01f);
+    }
+    model(keys);
+    cell_data(0, {{"ouryoku", 3, stress}});
+    set("c2n.tonode", 1);
+    set("c2n.solid_fact", kBone0);
+    int vec = 0, word = kBone0, order = 0, mmx = 0;
+
+    // the output as a fresh copy makes it from the result as it is now: the selected cells and their node means
+    // (summed in cell order), clamped into the range of every cell's value (with select_mmx the selected ones')
+    auto check = [&]() {
+        const std::vector<int64_t> all = conn("result");
+        std::vector<int64_t> cells;
+        std::vector<double> sum(static_cast<size_t>(mesh.nnodes), 0.0);
+        std::vector<int> count(static_cast<size_t>(mesh.nnodes), 0);
+        float lo = mmx ? 1.0e30f : stress[static_cast<size_t>(vec)], hi = mmx ? -1.0e30f : lo;
+        for (int64_t i = 0; i < mesh.ncells; ++i) {
+            const float v = stress[static_cast<size_t>(3 * i + vec)];
+            const bool selected = keys[static_cast<size_t>(i)] & word;
+            if (!mmx || selected) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            if (!selected) continue;
+            for (int k = 0; k < 4; ++k) {
+                const int64_t n = all[static_cast<size_t>(4 * i + k)];
+                cells.push_back(n);
+                sum[static_cast<size_t>(n)] += v;
+                ++count[static_cast<size_t>(n)];
+            }
+        }
+        std::vector<float> means(sum.size());
+        for (size_t n = 0; n < sum.size(); ++n)
+            means[n] = std::clamp(count[n] ? static_cast<float>(sum[n] / count[n]) : 0.0f, lo, hi);
+        EXPECT_EQ(conn("c2n.out"), cells);
+        EXPECT_EQ(node_values("c2n.out"), means);
+        EXPECT_EQ(coords("c2n.out"), coords("result"));
+        char name[2][121] = {};
+        ASSERT_EQ(FLDget_cell_set_user_name(set_of("result"), name[0], sizeof name[0]), 1);
+        ASSERT_EQ(FLDget_cell_set_user_name(set_of("c2n.out"), name[1], sizeof name[1]), 1);
+        EXPECT_STREQ(name[1], name[0]);
+    };
+    auto out_list = [&]() {
+        kz::kit::ArrayKey k;
+        EXPECT_TRUE(kz::kit::fld_node_connect_key(set_of("c2n.out"), k));
+        return k;
+    };
+    // the first node of the first cell replaced, in place (node -1: by another)
+    auto edit_conn = [&](const char* field, xp_long node) {
+        xp_long* l = nullptr;
+        xp_long n = 0;
+        ASSERT_EQ(FLDget_node_connect_w(set_of(field), &l, &n, OM_GET_ARRAY_RW), 1);
+        l[0] = node < 0 ? (l[0] == 0 ? 1 : 0) : node;
+        ARRfree(l);
+    };
+    auto edit_coord = [&](const char* field, float dx) {
+        float* c = nullptr;
+        xp_long n = 0;
+        ASSERT_EQ(FLDget_coord_n(obj(field), &c, &n, OM_GET_ARRAY_RW), 1);
+        c[3] += dx;
+        ARRfree(c);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool reused;  // the output keeps the cells it holds
+    };
+    const Step steps[] = {
+        {"first update", [] {}, false},
+        {"the values' element", [&] { set("c2n.solid_vec", vec = 2 - vec); }, true},
+        {"the values in place",
+         [&] {
+             OMobj_id cs = set_of("result");
+             float* v = nullptr;
+             xp_long n = 0;
+             int type = DTYPE_FLOAT;
+             ASSERT_EQ(FLDget_cell_data_n(cs, 0, &type, reinterpret_cast<char**>(&v), &n, OM_GET_ARRAY_RW), 1);
+             for (int64_t i = 0; i < n; i += 5) v[i] = stress[static_cast<size_t>(i)] += 1.5f;
+             ARRfree(v);
+         },
+         true},
+        {"the result's connectivity in place", [&] { edit_conn("result", mesh.nnodes - 1); }, false},
+        {"an element key in place",
+         [&] {
+             int* k = nullptr;
+             xp_long n = 0;
+             int type = DTYPE_INT;
+             ASSERT_EQ(OMget_array_sz_n(obj("geom.soprop"), &type, reinterpret_cast<void**>(&k), &n,
+                                        OM_GET_ARRAY_RW),
+                       1);
+             for (int i : {0, 12}) k[i] = keys[static_cast<size_t>(i)] = keys[static_cast<size_t>(i)] == kBone0 ? kBone2 : kBone0;
+             ARRfree(k);
+         },
+         false},
+        {"the result's set's name",
+         [&] {
+             ASSERT_EQ(FLDset_cell_set_user_name(set_of("result"), order & 1 ? "bone" : "model"), 1);
+             set("c2n.order", ++order & 1);
+         },
+         false},
+        {"the selection", [&] { set("c2n.solid_fact", word = word == kBone0 ? kBone2 : kBone0); }, false},
+        {"the output's connectivity by someone else",
+         [&] {
+             edit_conn("c2n.out", -1);
+             set("c2n.order", ++order & 1);
+         },
+         false},
+        {"the output's coordinates by someone else",
+         [&] {
+             edit_coord("c2n.out", 5.0f);
+             set("c2n.order", ++order & 1);
+         },
+         true},
+        {"the result's coordinates in place", [&] { edit_coord("result", 7.0f); }, true},
+        {"the clamp", [&] { set("c2n.select_mmx", mmx = 1 - mmx); }, true},
+    };
+    for (int width : {64, 32}) {
+        if (width == 32) ASSERT_TRUE(narrow_connectivity());
+        for (const Step& s : steps) {
+            SCOPED_TRACE(testing::Message() << s.what << ", width " << width);
+            const bool first = &s == &steps[0] && width == 64;
+            const kz::kit::ArrayKey before = first ? kz::kit::ArrayKey{} : out_list();
+            s.change();
+            ASSERT_EQ(go(), 1) << messages();
+            check();
+            if (!first) EXPECT_EQ(out_list() == before, s.reused);
+        }
+    }
+    EXPECT_EQ(kz::kit::live_arrays(), 0u);
+}

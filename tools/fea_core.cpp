@@ -27,6 +27,7 @@
 #include "clock/clock.h"
 #include "futil/KZfutil.h"
 #include "process/process.h"
+#include "threads/threads.h"
 
 namespace kz::tools {
 
@@ -483,9 +484,26 @@ int Run::go() {
                                std::to_string(m.version) + ", this program runs version " + std::to_string(opt_.version)});
     std::vector<std::string> unmodelled;
     unmodelled_cards(m, unmodelled);
-    FeaEnd bad = check_model(m);
+    FeaEnd bad = check_model_values(m);
     CcxPlan plan;
-    if (bad.code == 0 && !write_ccx_input(m, at(std::string(kJob) + ".inp"), plan, &why)) bad = {-1, 0, why};
+    if (bad.code == 0) {
+        // the elements' shapes checked beside the input's writing: a model they refuse leaves no input and nothing
+        // of its translation in the log, as when its input was never written
+        FeaEnd shapes;
+        bool written = false;
+        const std::string input = at(std::string(kJob) + ".inp");
+        kz::run_parts(2, 2, [&](int64_t, int64_t, int part) {
+            if (part == 0) written = write_ccx_input(m, input, plan, &why);
+            else shapes = check_model_shapes(m);
+        });
+        if (shapes.code != 0) {
+            bad = shapes;
+            plan = CcxPlan{};
+            std::remove(input.c_str());
+        } else if (!written) {
+            bad = {-1, 0, why};
+        }
+    }
     unmodelled.insert(unmodelled.end(), plan.not_modelled.begin(), plan.not_modelled.end());
     if (unmodelled.empty()) log("not modelled: nothing the deck asks for");
     for (const std::string& l : unmodelled) log("not modelled: " + l);

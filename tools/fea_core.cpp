@@ -43,7 +43,9 @@ constexpr const char* kJob = "EXEC.ccx";  // ccx's job: EXEC.ccx.inp in, EXEC.cc
 
 // The equation solver's threads where the caller does not set them: at most this many. On 12 and 15 threads of a
 // busy machine it solved the benchmark's bar (60 000 tetrahedra) wrongly in 5 runs of 30, on 2, 4 and 8 threads in
-// none of 22; on 8 it was as fast as on 15, busy or not. A wrong solution costs a second run on one thread.
+// none of 22; on 8 it was as fast as on 15 on a quiet machine and faster on a busy one (4.1-4.6 s against 5.4-5.7 s
+// with ten cores taken by builds). On 8 threads of such a machine it has since solved wrongly in 3 runs of 35 too
+// (residuals of 0.5 at a node, each caught by the check). A wrong solution costs a second run on one thread.
 constexpr int kEquationSolverThreads = 8;
 
 // ccx's output files besides the input, removed after the run (spooles.out is the solver library's own).

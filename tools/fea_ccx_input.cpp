@@ -117,6 +117,11 @@ double truss_stiffness(const std::vector<double>& rows) {
 }  // namespace
 
 FeaEnd check_model(const KdeckModel& m) {
+    const FeaEnd values = check_model_values(m);
+    return values.code != 0 ? values : check_model_shapes(m);
+}
+
+FeaEnd check_model_values(const KdeckModel& m) {
     const int64_t nsolid = static_cast<int64_t>(m.solids.size() / 4), nshell = static_cast<int64_t>(m.shells.size() / 3);
     const int64_t ntruss = static_cast<int64_t>(m.trusses.size() / 2);
     auto end = [](int code, std::string why) { return FeaEnd{code, 0, std::move(why)}; };
@@ -137,6 +142,13 @@ FeaEnd check_model(const KdeckModel& m) {
     for (size_t g = 0; g < m.truss_tables.size(); ++g)
         if (!(truss_stiffness(m.truss_tables[g]) > 0))
             return end(-2, "TRSTB of truss group " + std::to_string(g + 1) + ": no positive tension per strain");
+    return {};
+}
+
+FeaEnd check_model_shapes(const KdeckModel& m) {
+    const int64_t nsolid = static_cast<int64_t>(m.solids.size() / 4), nshell = static_cast<int64_t>(m.shells.size() / 3);
+    const int64_t ntruss = static_cast<int64_t>(m.trusses.size() / 2);
+    auto end = [](int code, std::string why) { return FeaEnd{code, 0, std::move(why)}; };
     // tetrahedra: a volume (either node order: ccx gets them reordered where needed), and no two that fold over
     // each other: the two tetrahedra of an inner face lie on its two sides
     struct Face {

@@ -3,13 +3,17 @@
 // strain energy density and the equivalent stress. Tetrahedra have one integration point, so their values are
 // the element's own; a shell's two integration points through its thickness give its surfaces (extrapolated
 // linearly) and its middle.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -289,49 +293,58 @@ std::string residual_unchecked(const KdeckModel& m, const CcxPlan& plan) {
     return {};
 }
 
-Residual solution_residual(const KdeckModel& m, const CcxPlan& plan, size_t step, const std::vector<double>& u) {
-    const size_t nnodes = m.coords.size() / 3, nsolid = m.solids.size() / 4;
-    // per degree of freedom: the element forces' sum and the sum of their magnitudes
-    std::vector<double> r(3 * nnodes, 0.0), size(3 * nnodes, 0.0);
-    std::vector<char> in_model(nnodes, 0);
-    for (size_t e = 0; e < nsolid; ++e) {
-        const int32_t* t = &m.solids[4 * e];
-        double g[4][3];
-        const double volume = tet_gradients(m, t, g);
-        const auto [young, nu] = plan.materials[static_cast<size_t>(plan.solid_material[e])];
-        const double lambda = young * nu / ((1 + nu) * (1 - 2 * nu)), mu = young / (2 * (1 + nu));
-        double ue[4][3];
-        for (int i = 0; i < 4; ++i) {
-            in_model[t[i]] = 1;
-            for (int k = 0; k < 3; ++k) ue[i][k] = u[3 * static_cast<size_t>(t[i]) + k];
-        }
-        // the block (i, j) of the element stiffness: V (lambda g_i g_j' + mu g_j g_i' + mu (g_i . g_j) I)
-        for (int i = 0; i < 4; ++i)
-            for (int a = 0; a < 3; ++a) {
-                double f = 0, fa = 0;
-                for (int jn = 0; jn < 4; ++jn) {
-                    const double gg = g[i][0] * g[jn][0] + g[i][1] * g[jn][1] + g[i][2] * g[jn][2];
-                    for (int b = 0; b < 3; ++b) {
-                        const double kab = volume * (lambda * g[i][a] * g[jn][b] + mu * g[jn][a] * g[i][b] +
-                                                     (a == b ? mu * gg : 0.0));
-                        f += kab * ue[jn][b];
-                        fa += std::fabs(kab * ue[jn][b]);
+std::vector<Residual> solution_residuals(const KdeckModel& m, const CcxPlan& plan, size_t first_step,
+                                        const std::vector<const std::vector<double>*>& us) {
+    const size_t nnodes = m.coords.size() / 3, nsolid = m.solids.size() / 4, nsteps = us.size();
+    // each node's tetrahedra (element and corner) in the elements' order: a node's sums below add the element
+    // forces in that order, as one pass over the elements would, whatever the threads
+    std::vector<int64_t> first(nnodes + 1, 0), incident(4 * nsolid);
+    for (size_t k = 0; k < 4 * nsolid; ++k) ++first[static_cast<size_t>(m.solids[k]) + 1];
+    for (size_t n = 0; n < nnodes; ++n) first[n + 1] += first[n];
+    {
+        std::vector<int64_t> next(first.begin(), first.end() - 1);
+        for (size_t k = 0; k < 4 * nsolid; ++k) incident[next[static_cast<size_t>(m.solids[k])]++] = static_cast<int64_t>(k);
+    }
+    // per step and degree of freedom: the element forces' sum and the sum of their magnitudes, each node's rows on
+    // one thread, every step's from the same element stiffness
+    std::vector<std::vector<double>> r(nsteps, std::vector<double>(3 * nnodes, 0.0)), size = r;
+    const int64_t nn = static_cast<int64_t>(nnodes);
+    kz::run_parts(kz::parts_for(nn, 256), nn, [&](int64_t lo, int64_t hi, int) {
+        for (int64_t n = lo; n < hi; ++n)
+            for (int64_t at = first[n]; at < first[n + 1]; ++at) {
+                const size_t e = static_cast<size_t>(incident[at]) / 4;
+                const int i = static_cast<int>(incident[at] % 4);
+                const int32_t* t = &m.solids[4 * e];
+                double g[4][3];
+                const double volume = tet_gradients(m, t, g);
+                const auto [young, nu] = plan.materials[static_cast<size_t>(plan.solid_material[e])];
+                const double lambda = young * nu / ((1 + nu) * (1 - 2 * nu)), mu = young / (2 * (1 + nu));
+                // the rows of node i of the element stiffness, block (i, j): V (lambda g_i g_j' + mu g_j g_i' +
+                // mu (g_i . g_j) I)
+                double k[3][4][3];
+                for (int a = 0; a < 3; ++a)
+                    for (int jn = 0; jn < 4; ++jn) {
+                        const double gg = g[i][0] * g[jn][0] + g[i][1] * g[jn][1] + g[i][2] * g[jn][2];
+                        for (int b = 0; b < 3; ++b)
+                            k[a][jn][b] = volume * (lambda * g[i][a] * g[jn][b] + mu * g[jn][a] * g[i][b] +
+                                                    (a == b ? mu * gg : 0.0));
+                    }
+                for (size_t s = 0; s < nsteps; ++s) {
+                    const std::vector<double>& u = *us[s];
+                    for (int a = 0; a < 3; ++a) {
+                        double f = 0, fa = 0;
+                        for (int jn = 0; jn < 4; ++jn)
+                            for (int b = 0; b < 3; ++b) {
+                                const double ku = k[a][jn][b] * u[3 * static_cast<size_t>(t[jn]) + b];
+                                f += ku;
+                                fa += std::fabs(ku);
+                            }
+                        r[s][3 * static_cast<size_t>(n) + a] += f;
+                        size[s][3 * static_cast<size_t>(n) + a] += fa;
                     }
                 }
-                r[3 * static_cast<size_t>(t[i]) + a] += f;
-                size[3 * static_cast<size_t>(t[i]) + a] += fa;
             }
-    }
-    // minus the applied loads
-    for (size_t g = 0; g < m.loads.size(); ++g) {
-        const KdeckLoadGroup& lg = m.loads[g];
-        for (size_t i = 0; i < lg.force_nodes.size(); ++i)
-            for (int k = 0; k < 3; ++k) {
-                const double f = plan.factors[step][g] * lg.force_values[6 * i + k];
-                r[3 * static_cast<size_t>(lg.force_nodes[i]) + k] -= f;
-                size[3 * static_cast<size_t>(lg.force_nodes[i]) + k] += std::fabs(f);
-            }
-    }
+    });
     // tied degrees of freedom move as one: their residuals are summed, and a group with a held one is held
     std::vector<int64_t> lead(3 * nnodes);
     for (size_t i = 0; i < lead.size(); ++i) lead[i] = static_cast<int64_t>(i);
@@ -348,26 +361,45 @@ Residual solution_residual(const KdeckModel& m, const CcxPlan& plan, size_t step
     std::vector<char> held(3 * nnodes, 0);
     for (size_t n = 0; n < nnodes; ++n)
         for (int d = 0; d < 3; ++d)
-            if (!in_model[n] || (plan.held[n] & (1u << d))) held[root(3 * static_cast<int64_t>(n) + d)] = 1;
-    for (size_t i = 0; i < lead.size(); ++i) {
-        const int64_t top = root(static_cast<int64_t>(i));
-        if (top == static_cast<int64_t>(i)) continue;
-        r[top] += r[i];
-        size[top] += size[i];
-    }
-    // a row's magnitude no less than a millionth of the largest: where the exact solution has no displacement
-    // (a bar without contraction across), a row holds only the solver's round-off, which is no wrong solution
-    double largest = 0;
-    for (size_t i = 0; i < lead.size(); ++i)
-        if (lead[i] == static_cast<int64_t>(i) && !held[i]) largest = std::max(largest, size[i]);
-    Residual out;
-    for (size_t i = 0; i < lead.size(); ++i) {
-        if (lead[i] != static_cast<int64_t>(i) || held[i]) continue;
-        const double floor = std::max(size[i], 1e-6 * largest);
-        const double w = floor > 0 ? std::fabs(r[i]) / floor : r[i] == 0 ? 0.0 : HUGE_VAL;
-        if (w > out.worst) out = {w, static_cast<int32_t>(i / 3), static_cast<int>(i % 3)};
+            if (first[n] == first[n + 1] || (plan.held[n] & (1u << d))) held[root(3 * static_cast<int64_t>(n) + d)] = 1;
+    std::vector<Residual> out(nsteps);
+    for (size_t s = 0; s < nsteps; ++s) {
+        std::vector<double>& rs = r[s];
+        std::vector<double>& ss = size[s];
+        // minus the applied loads
+        for (size_t g = 0; g < m.loads.size(); ++g) {
+            const KdeckLoadGroup& lg = m.loads[g];
+            for (size_t i = 0; i < lg.force_nodes.size(); ++i)
+                for (int k = 0; k < 3; ++k) {
+                    const double f = plan.factors[first_step + s][g] * lg.force_values[6 * i + k];
+                    rs[3 * static_cast<size_t>(lg.force_nodes[i]) + k] -= f;
+                    ss[3 * static_cast<size_t>(lg.force_nodes[i]) + k] += std::fabs(f);
+                }
+        }
+        for (size_t i = 0; i < lead.size(); ++i) {
+            const int64_t top = root(static_cast<int64_t>(i));
+            if (top == static_cast<int64_t>(i)) continue;
+            rs[top] += rs[i];
+            ss[top] += ss[i];
+        }
+        // a row's magnitude no less than a millionth of the largest: where the exact solution has no displacement
+        // (a bar without contraction across), a row holds only the solver's round-off, which is no wrong solution
+        double largest = 0;
+        for (size_t i = 0; i < lead.size(); ++i)
+            if (lead[i] == static_cast<int64_t>(i) && !held[i]) largest = std::max(largest, ss[i]);
+        Residual& o = out[s];
+        for (size_t i = 0; i < lead.size(); ++i) {
+            if (lead[i] != static_cast<int64_t>(i) || held[i]) continue;
+            const double floor = std::max(ss[i], 1e-6 * largest);
+            const double w = floor > 0 ? std::fabs(rs[i]) / floor : rs[i] == 0 ? 0.0 : HUGE_VAL;
+            if (w > o.worst) o = {w, static_cast<int32_t>(i / 3), static_cast<int>(i % 3)};
+        }
     }
     return out;
+}
+
+Residual solution_residual(const KdeckModel& m, const CcxPlan& plan, size_t step, const std::vector<double>& u) {
+    return solution_residuals(m, plan, step, {&u})[0];
 }
 
 bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& dat_path, const std::string& bdsp,
@@ -382,19 +414,28 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
     const int64_t nnodes = static_cast<int64_t>(m.coords.size() / 3);
     const int64_t nsolid = static_cast<int64_t>(m.solids.size() / 4), nshell = static_cast<int64_t>(m.shells.size() / 3);
     const size_t nsteps = plan.step_times.size();
-    // the whole file at once, then its lines in place
-    std::string text;
+    // the whole file at once, then its lines in place (read into memory of its own: no zeroing first)
+    std::unique_ptr<char[]> bytes;
+    std::string_view text;
     {
-        std::ifstream in(dat_path, std::ios::binary);
-        if (!in) return fail("ccx wrote no " + dat_path);
-        in.seekg(0, std::ios::end);
-        const std::streamoff bytes = in.tellg();
-        in.seekg(0, std::ios::beg);
-        if (bytes > 0) {
-            text.resize(static_cast<size_t>(bytes));
-            in.read(text.data(), bytes);
-            text.resize(static_cast<size_t>(in.gcount()));
+        const int fd = ::open(dat_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return fail("ccx wrote no " + dat_path);
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || st.st_size < 0) {
+            ::close(fd);
+            return fail("ccx wrote no " + dat_path);
         }
+        const size_t want = static_cast<size_t>(st.st_size);
+        bytes.reset(new char[std::max<size_t>(want, 1)]);
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::read(fd, bytes.get() + got, want - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // a file cut while read: its lines so far
+            got += static_cast<size_t>(n);
+        }
+        ::close(fd);
+        text = std::string_view(bytes.get(), got);
     }
     std::vector<StepData> steps(nsteps);
     enum Block { kNone, kU, kRF, kSoS, kSoE, kShS, kShE } block = kNone;
@@ -407,13 +448,18 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
         Block block;
         size_t from, size;
     };
+    // at most kShare of them at a time, in buffers kept from share to share
+    constexpr size_t kShare = size_t(1) << 15;
     std::vector<Pending> pending;
+    pending.reserve(kShare);
+    struct Read {
+        bool ok;
+        double v[8];
+    };
+    std::vector<Read> read;
+    read.reserve(kShare);
     auto take_pending = [&]() -> bool {
-        struct Read {
-            bool ok;
-            double v[8];
-        };
-        std::vector<Read> read(pending.size());
+        read.resize(pending.size());
         const int64_t np = static_cast<int64_t>(pending.size());
         kz::run_parts(kz::parts_for(np, 4096), np, [&](int64_t lo, int64_t hi, int) {
             for (int64_t i = lo; i < hi; ++i)
@@ -491,20 +537,19 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
         }
         pending.push_back({step, block, static_cast<size_t>(line.data() - text.data()), line.size()});
         // taken a share at a time, so that what is kept aside stays small on a large model
-        if (pending.size() >= (size_t(1) << 18) && !take_pending()) return false;
+        if (pending.size() >= kShare && !take_pending()) return false;
     }
     if (!take_pending()) return false;
     if (step + 1 != static_cast<int64_t>(nsteps))
         return fail("ccx printed " + std::to_string(step + 1) + " of " + std::to_string(nsteps) + " steps");
     for (StepData& d : steps) whole_constraint_forces(m, d);
-    // the residuals of K u = f, every step's on a thread of its own (each is checked below once its step balances)
-    std::vector<Residual> residuals(check_residual ? nsteps : 0);
-    if (check_residual)
-        kz::run_parts(static_cast<int>(std::min<size_t>(nsteps, static_cast<size_t>(kz::thread_count()))),
-                      static_cast<int64_t>(nsteps), [&](int64_t from, int64_t to, int) {
-                          for (int64_t s = from; s < to; ++s)
-                              residuals[s] = solution_residual(m, plan, static_cast<size_t>(s), steps[s].u);
-                      });
+    // the residuals of K u = f of every step in one pass (each is checked below once its step balances)
+    std::vector<Residual> residuals;
+    if (check_residual) {
+        std::vector<const std::vector<double>*> us;
+        for (const StepData& d : steps) us.push_back(&d.u);
+        residuals = solution_residuals(m, plan, 0, us);
+    }
 
     // every step in equilibrium: in each direction the constraint forces at the held degrees of freedom balance
     // the loads on the free ones (ccx prints at a constrained node its whole nodal force, at a free degree of

@@ -27,6 +27,7 @@
 #include "clock/clock.h"
 #include "futil/KZfutil.h"
 #include "process/process.h"
+#include "threads/threads.h"
 
 namespace kz::tools {
 
@@ -42,7 +43,9 @@ constexpr const char* kJob = "EXEC.ccx";  // ccx's job: EXEC.ccx.inp in, EXEC.cc
 
 // The equation solver's threads where the caller does not set them: at most this many. On 12 and 15 threads of a
 // busy machine it solved the benchmark's bar (60 000 tetrahedra) wrongly in 5 runs of 30, on 2, 4 and 8 threads in
-// none of 22; on 8 it was as fast as on 15, busy or not. A wrong solution costs a second run on one thread.
+// none of 22; on 8 it was as fast as on 15 on a quiet machine and faster on a busy one (4.1-4.6 s against 5.4-5.7 s
+// with ten cores taken by builds). On 8 threads of such a machine it has since solved wrongly in 3 runs of 35 too
+// (residuals of 0.5 at a node, each caught by the check). A wrong solution costs a second run on one thread.
 constexpr int kEquationSolverThreads = 8;
 
 // ccx's output files besides the input, removed after the run (spooles.out is the solver library's own).
@@ -483,9 +486,26 @@ int Run::go() {
                                std::to_string(m.version) + ", this program runs version " + std::to_string(opt_.version)});
     std::vector<std::string> unmodelled;
     unmodelled_cards(m, unmodelled);
-    FeaEnd bad = check_model(m);
+    FeaEnd bad = check_model_values(m);
     CcxPlan plan;
-    if (bad.code == 0 && !write_ccx_input(m, at(std::string(kJob) + ".inp"), plan, &why)) bad = {-1, 0, why};
+    if (bad.code == 0) {
+        // the elements' shapes checked beside the input's writing: a model they refuse leaves no input and nothing
+        // of its translation in the log, as when its input was never written
+        FeaEnd shapes;
+        bool written = false;
+        const std::string input = at(std::string(kJob) + ".inp");
+        kz::run_parts(2, 2, [&](int64_t, int64_t, int part) {
+            if (part == 0) written = write_ccx_input(m, input, plan, &why);
+            else shapes = check_model_shapes(m);
+        });
+        if (shapes.code != 0) {
+            bad = shapes;
+            plan = CcxPlan{};
+            std::remove(input.c_str());
+        } else if (!written) {
+            bad = {-1, 0, why};
+        }
+    }
     unmodelled.insert(unmodelled.end(), plan.not_modelled.begin(), plan.not_modelled.end());
     if (unmodelled.empty()) log("not modelled: nothing the deck asks for");
     for (const std::string& l : unmodelled) log("not modelled: " + l);

@@ -80,9 +80,16 @@ struct Residual {
 std::string residual_unchecked(const KdeckModel& m, const CcxPlan& plan);
 // The residual of one step's displacements (3 per node).
 Residual solution_residual(const KdeckModel& m, const CcxPlan& plan, size_t step, const std::vector<double>& u);
+// The residuals of steps first_step, first_step + 1, ... (us: each one's displacements) in one pass over the model.
+std::vector<Residual> solution_residuals(const KdeckModel& m, const CcxPlan& plan, size_t first_step,
+                                         const std::vector<const std::vector<double>*>& us);
 
-// Checks a read deck for what the translation needs (a -2 or -3 end with its reason, or code 0).
+// Checks a read deck for what the translation needs (a -2 or -3 end with its reason, or code 0): its values (the
+// elements, time intervals and material values, -2), then its elements' shapes (-3). The translation needs the
+// values checked; the shapes may be checked while it writes.
 FeaEnd check_model(const KdeckModel& m);
+FeaEnd check_model_values(const KdeckModel& m);
+FeaEnd check_model_shapes(const KdeckModel& m);
 // Writes the CalculiX input for the model (job name "EXEC.ccx"); false with why when it cannot be written.
 bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan, std::string* why);
 // Reads ccx's printed results (the ".dat" file) and writes the result files. false with why; *unbalanced (when

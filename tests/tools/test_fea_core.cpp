@@ -437,7 +437,8 @@ TEST_F(FeaCore, TrussBarsStretchByTheirTensionTable) {
 }
 
 // Models that cannot be analysed end with the code of their fault and a log that says what it is; no result file
-// is left under a result name, not even one of an earlier run.
+// is left under a result name, not even one of an earlier run, and a model refused for its elements' shapes leaves no
+// CalculiX input.
 TEST_F(FeaCore, ModelsThatCannotBeAnalysedEndWithTheirCode) {
     auto bar = [] {
         DeckSpec d = fea_test::box(1, 1, 2, 1.0, 1000.0f, 0.3f);
@@ -492,6 +493,7 @@ TEST_F(FeaCore, ModelsThatCannotBeAnalysedEndWithTheirCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* stale : {"EXEC.Bdsp", "EXEC.Bstr"}) std::ofstream(w(stale)) << "an earlier run";
+        fs::remove(w("EXEC.ccx.inp"));
         run(c.make());
         EXPECT_EQ(code, c.code) << out << log;
         EXPECT_EQ(flag, 0);
@@ -499,6 +501,8 @@ TEST_F(FeaCore, ModelsThatCannotBeAnalysedEndWithTheirCode) {
         EXPECT_NE(log.substr(0, log.find('\n')).find("linear elastic"), std::string::npos) << log;
         EXPECT_FALSE(fs::exists(w("EXEC.Bdsp")));
         EXPECT_FALSE(fs::exists(w("EXEC.Bstr")));
+        // the elements' shapes are checked while the input is written: a model they refuse leaves no input
+        if (c.code == -3) EXPECT_FALSE(fs::exists(w("EXEC.ccx.inp")));
     }
 }
 

@@ -3,8 +3,8 @@
 
 namespace kz {
 
-// At most this many: 16 with AVX-512, 8 with AVX2, 4 with SSE, 1 (the plain form, pixel by pixel), each where the
-// processor has it; the widest the processor has unless set lower. Every width gives the same bits; tests set it
+// At most this many: 16 with AVX-512, 8 with AVX2, each where the processor has it, else 1 (the plain form, pixel
+// by pixel); the widest the processor has unless set lower. Every width gives the same bits; tests set it
 // to compare them, nothing else changes it.
 inline int g_median_lanes = 16;
 

@@ -341,7 +341,9 @@ void KZimgs_image_kernel2d(int r, const double* sigma, double* kernel) {
 // kept in registers for the results of the vector before it, itself and the one after it: a pixel's left and right
 // columns are the lanes of the neighbouring vectors shifted in by one. The last pixels of a row take one or two
 // vectors whose columns are sorted from their own loads (the last one overlapping the vector before it); a row
-// narrower than a vector and two pixels takes the plain form, pixel by pixel.
+// narrower than a vector and two pixels takes the plain form, pixel by pixel. The plain form is also the whole
+// filter where the processor has neither AVX-512 nor AVX2: the compiler takes it four pixels at a time with SSE,
+// faster there than four-lane vectors with shifted lanes.
 namespace kz {
 namespace {
 
@@ -437,7 +439,6 @@ __attribute__((target("avx512f"))) void median_rows16(KimgDims d, const float* s
 __attribute__((target("avx2"))) void median_rows8(KimgDims d, const float* src, float* dst) {
     median_rows<f8, 8>(d, src, dst);
 }
-void median_rows4(KimgDims d, const float* src, float* dst) { median_rows<f4, 4>(d, src, dst); }
 void median_rows1(KimgDims d, const float* src, float* dst) { median_rows<float, 1>(d, src, dst); }
 
 }  // namespace
@@ -448,7 +449,6 @@ void KZimgs_image_smooth_median(KimgDims dims, const float* src, float* dst) {
     const int lanes = kz::g_median_lanes;
     if (lanes >= 16 && __builtin_cpu_supports("avx512f")) kz::median_rows16(dims, src, dst);
     else if (lanes >= 8 && __builtin_cpu_supports("avx2")) kz::median_rows8(dims, src, dst);
-    else if (lanes >= 4) kz::median_rows4(dims, src, dst);
     else kz::median_rows1(dims, src, dst);
 }
 

@@ -198,7 +198,7 @@ TEST(ImgsSmooth, GaussianNearlyCancellingSumsAreTheRowMajorSums) {
 // median takes pixels at.
 TEST(ImgsSmooth, MedianResultsArePinned) {
     const int saved = kz::g_median_lanes;
-    for (const int lanes : {16, 8, 4, 1}) {
+    for (const int lanes : {16, 8, 1}) {
         kz::g_median_lanes = lanes;
         std::mt19937 rng(41);
         uint64_t h = 1469598103934665603ULL;
@@ -234,7 +234,7 @@ TEST(ImgsSmooth, MedianResultsArePinned) {
     kz::g_median_lanes = saved;
 }
 
-// Every width of the median (16, 8 and 4 pixels at once where the processor has them) gives the plain form's bits,
+// Every width of the median (16 and 8 pixels at once where the processor has them) gives the plain form's bits,
 // pixel by pixel: slices of odd and even sizes, narrower than a vector, a vector's width and one pixel either side,
 // two vectors and one either side, a CT row; values of every kind that decides which of equal or unordered values
 // a pixel takes (zeros of both signs, NaNs, infinities) beside CT-like numbers. The only value type the median
@@ -257,7 +257,7 @@ TEST(ImgsSmooth, MedianEveryWidthGivesThePlainFormsBits) {
         }
     };
     const int widths[] = {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 15, 16, 17, 18, 19, 23, 31, 32, 33, 34, 35, 47, 63, 65, 513};
-    for (const int lanes : {16, 8, 4}) {
+    for (const int lanes : {16, 8}) {
         for (const int nx : widths) {
             for (const int ny : {1, 2, 3, 4, 7, 10}) {
                 for (int kind = 0; kind < 3; ++kind) {

@@ -1,10 +1,12 @@
 // Noise filters of float slices: median, box means, Gaussians, bilateral, and Gaussian kernels.
 // Every filter copies the source and recomputes the pixels whose window lies inside the slice.
 #include "KZimgs.h"
+#include "KZimgs_lanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 // Vector loads, stores, minima and maxima are plain expressions (macros), never calls: a 32-byte
@@ -17,6 +19,7 @@ namespace {
 
 using f4 = float __attribute__((vector_size(16)));
 using f8 = float __attribute__((vector_size(32)));
+using f16 = float __attribute__((vector_size(64)));
 // Unaligned views of float and double arrays.
 using f4u = float __attribute__((vector_size(16), aligned(4), may_alias));
 using f8u = float __attribute__((vector_size(32), aligned(4), may_alias));
@@ -328,62 +331,125 @@ void KZimgs_image_kernel2d(int r, const double* sigma, double* kernel) {
     for (int i = 0; i < k * k; ++i) kernel[i] *= inv;
 }
 
-// 3 x 3 median: each column of three is sorted once and shared by the three windows that hold
-// it; the median of nine is then the median of (largest low, median of middles, smallest high).
+// 3 x 3 median. Every pixel's result is one expression of its window: each of its three columns (rows y - 1, y,
+// y + 1) sorted by sort3 into low, middle and high, then the median of (the largest low, the median of the
+// middles, the smallest high), every minimum and maximum taken in the order written here. Which of two values
+// that compare equal (-0 and +0) or unordered (a NaN and a number) a pixel takes depends on that order, so the
+// forms below differ only in how many pixels they take at once, never in the expression: they give the same bits.
+//
+// The vector form takes a row in vectors of N pixels from pixel 0 on. Each vector of columns is sorted once and
+// kept in registers for the results of the vector before it, itself and the one after it: a pixel's left and right
+// columns are the lanes of the neighbouring vectors shifted in by one. The last pixels of a row take one or two
+// vectors whose columns are sorted from their own loads (the last one overlapping the vector before it); a row
+// narrower than a vector and two pixels takes the plain form, pixel by pixel. The plain form is also the whole
+// filter where the processor has neither AVX-512 nor AVX2: the compiler takes it four pixels at a time with SSE,
+// faster there than four-lane vectors with shifted lanes.
 namespace kz {
 namespace {
-__attribute__((target_clones("avx2", "default"))) void median_rows(KimgDims dims, const float* src, float* dst,
-                                                                     float* lo, float* mid, float* hi) {
+
+// Lanes S ... S + n - 1 of the pair (a, b): S = n - 1 puts the column left of each lane of b (a the vector
+// before b), S = 1 the column right of each lane of a (b the vector after a).
+template <int S, class V, size_t... I>
+KZ_VEC_INLINE void lanes_from(const V& a, const V& b, V& out, std::index_sequence<I...>) {
+    out = __builtin_shufflevector(a, b, (static_cast<int>(I) + S)...);
+}
+
+// The median of a pixel (or a vector of pixels) from its three sorted columns, left, centre and right.
+#define KZ_MEDIAN9(l0, m0, h0, l1, m1, h1, l2, m2, h2) \
+    KZ_MED3(KZ_VMAX(KZ_VMAX(l0, l1), l2), KZ_MED3(m0, m1, m2), KZ_VMIN(KZ_VMIN(h0, h1), h2))
+
+// The results of pixels x ... x + lanes - 1 of a row (rows a, b, c around it), their columns loaded and sorted here.
+template <class V>
+KZ_VEC_INLINE void median_at(const float* a, const float* b, const float* c, float* d, int64_t x) {
+    V l[3], m[3], h[3];
+    for (int k = 0; k < 3; ++k) {
+        std::memcpy(&l[k], a + x - 1 + k, sizeof(V));
+        std::memcpy(&m[k], b + x - 1 + k, sizeof(V));
+        std::memcpy(&h[k], c + x - 1 + k, sizeof(V));
+        sort3(l[k], m[k], h[k]);
+    }
+    const V o = KZ_MEDIAN9(l[0], m[0], h[0], l[1], m[1], h[1], l[2], m[2], h[2]);
+    std::memcpy(d + x, &o, sizeof(V));
+}
+
+// One result row d from rows a, b, c, in vectors of N pixels (N = 1: the plain form); the row ahead is fetched into
+// the cache as the row goes, a line each 16 pixels.
+template <class V, int N>
+KZ_VEC_INLINE void median_row(const float* a, const float* b, const float* c, const float* ahead, float* d,
+                              int64_t nx) {
+    int64_t x = 1;
+    if (N == 1 || nx < N + 2) {
+        for (; x < nx - 1; ++x) median_at<float>(a, b, c, d, x);
+    } else {
+        if constexpr (N > 1) {
+            if (2 * N <= nx) {
+                constexpr auto lanes = std::make_index_sequence<N>();
+                // the columns of the vector before, this one and the next; lane 0 of the first vector (pixel 0, of
+                // the frame) takes zeros for its left column and is written over below
+                V pl = {}, pm = {}, ph = {}, l0, m0, h0;
+                std::memcpy(&l0, a, sizeof(V));
+                std::memcpy(&m0, b, sizeof(V));
+                std::memcpy(&h0, c, sizeof(V));
+                sort3(l0, m0, h0);
+                for (x = 0; x + 2 * N <= nx; x += N) {
+                    if (x % 16 == 0) __builtin_prefetch(ahead + x);
+                    V l2, m2, h2;
+                    std::memcpy(&l2, a + x + N, sizeof(V));
+                    std::memcpy(&m2, b + x + N, sizeof(V));
+                    std::memcpy(&h2, c + x + N, sizeof(V));
+                    sort3(l2, m2, h2);
+                    V lb, mb, hb, la, ma, ha;  // left (before) and right (after) columns of each lane
+                    lanes_from<N - 1>(pl, l0, lb, lanes);
+                    lanes_from<N - 1>(pm, m0, mb, lanes);
+                    lanes_from<N - 1>(ph, h0, hb, lanes);
+                    lanes_from<1>(l0, l2, la, lanes);
+                    lanes_from<1>(m0, m2, ma, lanes);
+                    lanes_from<1>(h0, h2, ha, lanes);
+                    const V o = KZ_MEDIAN9(lb, mb, hb, l0, m0, h0, la, ma, ha);
+                    std::memcpy(d + x, &o, sizeof(V));
+                    pl = l0;
+                    pm = m0;
+                    ph = h0;
+                    l0 = l2;
+                    m0 = m2;
+                    h0 = h2;
+                }
+            }
+            for (; x + N <= nx - 1; x += N) median_at<V>(a, b, c, d, x);
+            if (x < nx - 1) median_at<V>(a, b, c, d, nx - 1 - N);
+        }
+    }
+    d[0] = b[0];  // the frame's columns
+    d[nx - 1] = b[nx - 1];
+}
+
+template <class V, int N>
+KZ_VEC_INLINE void median_rows(KimgDims dims, const float* src, float* dst) {
     const int64_t nx = dims.nx, ny = dims.ny;
     for (int64_t y = 1; y < ny - 1; ++y) {
         const float* a = src + (y - 1) * nx;
-        const float* b = a + nx;
-        const float* c = b + nx;
-        // the row four rows after the newest one into the cache as the sorts go, each vector's stretch of it:
-        // fetched all at once, the lines waited on one another
-        const float* ahead = src + std::min(y + 5, ny - 1) * nx;
-        int64_t x = 0;
-        for (; x + 8 <= nx; x += 8) {
-            __builtin_prefetch(ahead + x);
-            f8 p = KZ_LOAD8(a + x), q = KZ_LOAD8(b + x), r = KZ_LOAD8(c + x);
-            sort3(p, q, r);
-            KZ_STORE8(lo + x, p);
-            KZ_STORE8(mid + x, q);
-            KZ_STORE8(hi + x, r);
-        }
-        for (; x < nx; ++x) {
-            float p = a[x], q = b[x], r = c[x];
-            sort3(p, q, r);
-            lo[x] = p;
-            mid[x] = q;
-            hi[x] = r;
-        }
-        float* d = dst + y * nx;
-        d[0] = b[0];  // the frame's columns
-        d[nx - 1] = b[nx - 1];
-        x = 1;
-        for (; x + 8 <= nx - 1; x += 8) {
-            const f8 l = KZ_VMAX(KZ_VMAX(KZ_LOAD8(lo + x - 1), KZ_LOAD8(lo + x)), KZ_LOAD8(lo + x + 1));
-            const f8 h = KZ_VMIN(KZ_VMIN(KZ_LOAD8(hi + x - 1), KZ_LOAD8(hi + x)), KZ_LOAD8(hi + x + 1));
-            const f8 m = KZ_MED3(KZ_LOAD8(mid + x - 1), KZ_LOAD8(mid + x), KZ_LOAD8(mid + x + 1));
-            KZ_STORE8(d + x, KZ_MED3(l, m, h));
-        }
-        for (; x < nx - 1; ++x) {
-            const float l = KZ_VMAX(KZ_VMAX(lo[x - 1], lo[x]), lo[x + 1]);
-            const float h = KZ_VMIN(KZ_VMIN(hi[x - 1], hi[x]), hi[x + 1]);
-            const float m = KZ_MED3(mid[x - 1], mid[x], mid[x + 1]);
-            d[x] = KZ_MED3(l, m, h);
-        }
+        // the row four rows after the newest one: fetched all at once, the lines waited on one another
+        median_row<V, N>(a, a + nx, a + 2 * nx, src + std::min(y + 5, ny - 1) * nx, dst + y * nx, nx);
     }
 }
+
+__attribute__((target("avx512f"))) void median_rows16(KimgDims d, const float* src, float* dst) {
+    median_rows<f16, 16>(d, src, dst);
+}
+__attribute__((target("avx2"))) void median_rows8(KimgDims d, const float* src, float* dst) {
+    median_rows<f8, 8>(d, src, dst);
+}
+void median_rows1(KimgDims d, const float* src, float* dst) { median_rows<float, 1>(d, src, dst); }
+
 }  // namespace
 }  // namespace kz
 
 void KZimgs_image_smooth_median(KimgDims dims, const float* src, float* dst) {
     if (!kz::prepare(dims, 1, src, dst, false, false)) return;
-    const size_t nx = static_cast<size_t>(dims.nx);
-    std::vector<float> lo(nx), mid(nx), hi(nx);
-    kz::median_rows(dims, src, dst, lo.data(), mid.data(), hi.data());
+    const int lanes = kz::g_median_lanes;
+    if (lanes >= 16 && __builtin_cpu_supports("avx512f")) kz::median_rows16(dims, src, dst);
+    else if (lanes >= 8 && __builtin_cpu_supports("avx2")) kz::median_rows8(dims, src, dst);
+    else kz::median_rows1(dims, src, dst);
 }
 
 void KZimgs_image_smooth_average(KimgDims dims, int mode, const float* src, float* dst) {

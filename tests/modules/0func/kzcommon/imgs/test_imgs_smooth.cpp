@@ -1,4 +1,5 @@
 #include "imgs/KZimgs.h"
+#include "imgs/KZimgs_lanes.h"
 
 #include <gtest/gtest.h>
 
@@ -193,38 +194,93 @@ TEST(ImgsSmooth, GaussianNearlyCancellingSumsAreTheRowMajorSums) {
 
 // The median's results bit for bit, pinned: zeros of both signs (equal when compared, different bits), NaNs and
 // infinities decide which of the window's values a pixel takes, over widths that take every vector path and tail
-// (no vector, one, several, a last one overlapping the one before it) and a CT-sized row.
+// (no vector, one, several, a last one overlapping the one before it) and a CT-sized row, at every width the
+// median takes pixels at.
 TEST(ImgsSmooth, MedianResultsArePinned) {
-    std::mt19937 rng(41);
-    uint64_t h = 1469598103934665603ULL;
-    for (const int nx : {3, 8, 9, 17, 18, 19, 23, 33, 34, 40, 65, 130, 517}) {
-        const int ny = nx == 517 ? 12 : 7;
-        std::vector<float> src(static_cast<size_t>(nx) * ny), dst(src.size());
-        for (int kind = 0; kind < 4; ++kind) {
-            for (auto& v : src) {
-                const unsigned k = rng() % 16;
-                switch (kind) {
-                case 0: v = static_cast<float>(static_cast<int>(rng() % 4000) - 1000) * 0.37f; break;
-                case 1: v = k < 7 ? 0.0f : k < 14 ? -0.0f : k == 14 ? 1e-40f : -2.5f; break;
-                case 2:
-                    v = k == 0   ? NAN
-                        : k == 1 ? -NAN
-                        : k == 2 ? INFINITY
-                        : k == 3 ? -INFINITY
-                                 : static_cast<float>(static_cast<int>(rng() % 5) - 2);
-                    break;
-                case 3: v = static_cast<float>(rng() % 3) * (k < 8 ? 1.0f : -1.0f); break;
+    const int saved = kz::g_median_lanes;
+    for (const int lanes : {16, 8, 1}) {
+        kz::g_median_lanes = lanes;
+        std::mt19937 rng(41);
+        uint64_t h = 1469598103934665603ULL;
+        for (const int nx : {3, 8, 9, 17, 18, 19, 23, 33, 34, 40, 65, 130, 517}) {
+            const int ny = nx == 517 ? 12 : 7;
+            std::vector<float> src(static_cast<size_t>(nx) * ny), dst(src.size());
+            for (int kind = 0; kind < 4; ++kind) {
+                for (auto& v : src) {
+                    const unsigned k = rng() % 16;
+                    switch (kind) {
+                    case 0: v = static_cast<float>(static_cast<int>(rng() % 4000) - 1000) * 0.37f; break;
+                    case 1: v = k < 7 ? 0.0f : k < 14 ? -0.0f : k == 14 ? 1e-40f : -2.5f; break;
+                    case 2:
+                        v = k == 0   ? NAN
+                            : k == 1 ? -NAN
+                            : k == 2 ? INFINITY
+                            : k == 3 ? -INFINITY
+                                     : static_cast<float>(static_cast<int>(rng() % 5) - 2);
+                        break;
+                    case 3: v = static_cast<float>(rng() % 3) * (k < 8 ? 1.0f : -1.0f); break;
+                    }
+                }
+                KZimgs_image_smooth_median(KimgDims{nx, ny, 0}, src.data(), dst.data());
+                for (const float v : dst) {
+                    uint32_t u = 0;
+                    std::memcpy(&u, &v, sizeof u);
+                    for (int b = 0; b < 4; ++b) h = (h ^ (u >> (8 * b) & 0xff)) * 1099511628211ULL;
                 }
             }
-            KZimgs_image_smooth_median(KimgDims{nx, ny, 0}, src.data(), dst.data());
-            for (const float v : dst) {
-                uint32_t u = 0;
-                std::memcpy(&u, &v, sizeof u);
-                for (int b = 0; b < 4; ++b) h = (h ^ (u >> (8 * b) & 0xff)) * 1099511628211ULL;
+        }
+        EXPECT_EQ(h, 7009782932836121699ULL) << lanes << " lanes";
+    }
+    kz::g_median_lanes = saved;
+}
+
+// Every width of the median (16 and 8 pixels at once where the processor has them) gives the plain form's bits,
+// pixel by pixel: slices of odd and even sizes, narrower than a vector, a vector's width and one pixel either side,
+// two vectors and one either side, a CT row; values of every kind that decides which of equal or unordered values
+// a pixel takes (zeros of both signs, NaNs, infinities) beside CT-like numbers. The only value type the median
+// takes is float.
+TEST(ImgsSmooth, MedianEveryWidthGivesThePlainFormsBits) {
+    const int saved = kz::g_median_lanes;
+    std::mt19937 rng(2718);
+    const auto value = [&rng](int kind) {
+        const unsigned k = rng() % 16;
+        switch (kind) {
+        case 0: return static_cast<float>(static_cast<int>(rng() % 4000) - 1000) * 0.37f;
+        case 1: return k < 6 ? 0.0f : k < 12 ? -0.0f : k < 14 ? 1e-40f : -2.5f;
+        default:
+            return k == 0   ? NAN
+                   : k == 1 ? -NAN
+                   : k == 2 ? INFINITY
+                   : k == 3 ? -INFINITY
+                   : k == 4 ? -0.0f
+                            : static_cast<float>(static_cast<int>(rng() % 5) - 2);
+        }
+    };
+    const int widths[] = {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 15, 16, 17, 18, 19, 23, 31, 32, 33, 34, 35, 47, 63, 65, 513};
+    for (const int lanes : {16, 8}) {
+        for (const int nx : widths) {
+            for (const int ny : {1, 2, 3, 4, 7, 10}) {
+                for (int kind = 0; kind < 3; ++kind) {
+                    SCOPED_TRACE(std::to_string(lanes) + " lanes, " + std::to_string(nx) + "x" + std::to_string(ny) +
+                                 " kind " + std::to_string(kind));
+                    std::vector<float> src(static_cast<size_t>(nx) * ny);
+                    for (auto& v : src) v = value(kind);
+                    std::vector<float> plain(src.size(), 7.0f), wide(src.size(), -7.0f);
+                    kz::g_median_lanes = 1;
+                    KZimgs_image_smooth_median(KimgDims{nx, ny, 0}, src.data(), plain.data());
+                    kz::g_median_lanes = lanes;
+                    KZimgs_image_smooth_median(KimgDims{nx, ny, 0}, src.data(), wide.data());
+                    int wrong = 0;
+                    for (size_t i = 0; i < src.size(); ++i)
+                        if (std::memcmp(&plain[i], &wide[i], sizeof(float)) != 0 && ++wrong <= 3)
+                            ADD_FAILURE() << "pixel " << i % nx << "," << i / nx << ": " << wide[i]
+                                          << " != " << plain[i];
+                    EXPECT_EQ(wrong, 0);
+                }
             }
         }
     }
-    EXPECT_EQ(h, 7009782932836121699ULL);
+    kz::g_median_lanes = saved;
 }
 
 // Every pixel of the output is written, the frame the window cannot cover included: what the output held before

@@ -94,6 +94,16 @@ int KZvols_slice_volume2imgchar(int32_t nx, int32_t ny, int32_t nz, const int16_
 int KZvols_slice_roivol2img(const int32_t* dims, const unsigned char* vol, int orient, int32_t a, int32_t b,
                             int32_t* odims, unsigned char** image);
 
+namespace kz::vols {
+// The grey cut of the whole 16-bit volume vol at plane index (KZvols_slice_short2char's, over the whole box) and
+// the cut of the byte volume `bytes` of the same dims at the same plane (KZvols_slice_char's), both images the
+// caller's: 1 with both, or (another orientation) 1 with dims 0 x 0 and neither; -1 with neither. Across x the
+// two are gathered in one pass.
+int slice_grey_and_bytes(const int32_t* dims, const int16_t* vol, int sign, const int32_t* window,
+                         const unsigned char* bytes, int orient, int32_t index, int32_t* odims, unsigned char** grey,
+                         unsigned char** cut);
+}  // namespace kz::vols
+
 // ---------------- float-volume filters ----------------
 
 void KZvols_short2float(const int32_t* dims, int sign, const int16_t* src, float* dst);

@@ -1,9 +1,7 @@
 // slicer_roiedit on a 7 x 5 x 4 rectilinear CT and ROI: the four views, the colours and the grey window, the
 // outlines, the slab, the filter view and the refused inputs.
 #include <algorithm>
-#include <random>
 
-#include "geom/KZgeom.h"
 #include "modules/mapper/slicer_fixture.h"
 
 using namespace slicer_test;
@@ -286,59 +284,14 @@ TEST_F(SlicerRoieditTest, WrongVolumesAreReportedThreeTimes) {
 int KZfunc_slicer_roiedit_line_single(OMobj_id roi_in, int axis, int plane, int all_mode, int roigrp,
                                       OMobj_id geo_out);
 
-namespace {
-
-// A geometry output's segments as plain numbers, for comparing two outputs.
-std::vector<float> flat(const std::vector<Segment>& segs) {
-    std::vector<float> out;
-    for (const Segment& s : segs) {
-        out.insert(out.end(), &s.p[0][0], &s.p[0][0] + 6);
-        out.insert(out.end(), s.rgb, s.rgb + 3);
-    }
-    return out;
-}
-
-}  // namespace
-
-// The CT view draws the outlines of the ROI volume's own cut of the plane on the ROI's own grid, on every axis, when
-// the ROI volume has the CT's dims and grid, the CT's dims on another grid, or other dims (the plane then clamped
-// into its own); a ROI volume of the wrong type is reported by the outline step alone, after the CT image.
+// The CT view draws the outlines of the ROI volume's own cut of the plane on the ROI's own grid, whatever the ROI
+// volume's dims and grid; a ROI volume of the wrong type is reported by the outline step alone, after the CT image.
 TEST_F(SlicerRoieditTest, CtViewOutlinesAreThoseOfTheRoiVolumesOwnCut) {
-    std::mt19937 rng(5);
-    auto groups = [&](size_t n) {
-        std::vector<unsigned char> r(n);
-        for (auto& b : r) b = static_cast<unsigned char>(rng() % 4 == 0 ? 0 : 1u << (rng() % 3));
-        return r;
-    };
-    const size_t n = static_cast<size_t>(kNx * kNy * kNz);
-    network("slicer_roiedit", ct_ramp(), groups(n));
-    const std::vector<unsigned char> other = groups(n), taller = groups(n + static_cast<size_t>(kNx * kNz));
-    rect_volume("roi_moved", DTYPE_BYTE, other.data());
-    {
-        float* pts = nullptr;
-        xp_long np = 0;
-        ASSERT_EQ(FLDget_points_n(obj("roi_moved"), &pts, &np, OM_GET_ARRAY_RW), 1);
-        for (int j = 0; j < kNy; ++j) pts[3 * (kNx + j) + 1] += 0.5f;
-        for (int k = 0; k < kNz; ++k) pts[3 * (kNx + kNy + k) + 2] -= 0.75f;
-        ARRfree(pts);
-    }
-    rect_volume("roi_taller", DTYPE_BYTE, taller.data(), {kNx, kNy + 1, kNz});
-    load("Field geo_ref;");
-    for (const char* roi : {"roi", "roi_moved", "roi_taller"})
-        for (int axis = 0; axis < 3; ++axis)
-            for (int plane : {1, 99}) {
-                SCOPED_TRACE(testing::Message() << roi << " axis " << axis << " plane " << plane);
-                ASSERT_EQ(OMset_obj_ref(obj("s.roi_in"), obj(roi), 0), 1);
-                ASSERT_EQ(update({{"dselect", 0}, {"axis", axis}, {"plane", plane}}), 1) << messages();
-                KZgeom_init_output(obj("geo_ref"));
-                ASSERT_EQ(KZfunc_slicer_roiedit_line_single(obj(roi), axis, plane, 1, 1, obj("geo_ref")), 1);
-                const std::vector<float> want = flat(segments("geo_ref"));
-                EXPECT_FALSE(want.empty());
-                EXPECT_EQ(flat(segments("s.geo_out")), want);
-            }
+    network("slicer_roiedit", ct_ramp(), roi_empty());
+    expect_outlines_of_each_roi_volumes_own_cut(KZfunc_slicer_roiedit_line_single);
     EXPECT_TRUE(reports().empty()) << messages();
 
-    std::vector<short> shorts(n, 1);
+    std::vector<short> shorts(static_cast<size_t>(kNx * kNy * kNz), 1);
     rect_volume("roi_shorts", DTYPE_SHORT, shorts.data());
     ASSERT_EQ(OMset_obj_ref(obj("s.roi_in"), obj("roi_shorts"), 0), 1);
     clear_records();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "arr.h"
 #include "fld.h"
@@ -381,22 +382,127 @@ bool PairedRoi::read(const int32_t* dims) {
     return ready_;
 }
 
+namespace {
+
+// The CT slice a view showed last, kept for its next update: the slice of the CT values array (its block, count and
+// change stamp, which any write moves on) across axis at plane of a volume of these dims. While all of them are the
+// same the slice holds those voxels, and a view whose ROI, window or groups changed windows it afresh without
+// reading the volume again.
+struct KeptSlice {
+    OMobj_id out = OMnull_obj;
+    const void* block = nullptr;
+    int64_t count = 0;
+    int stamp = 0;
+    int32_t dims[3] = {0, 0, 0};
+    int axis = -1, plane = -1;
+    std::vector<int16_t> raw;
+
+    bool same(const KeptSlice& k) const {
+        return out == k.out && block == k.block && count == k.count && stamp == k.stamp &&
+               std::equal(dims, dims + 3, k.dims) && axis == k.axis && plane == k.plane;
+    }
+};
+
+// One kept slice a view output, for the views that ran last (an output no longer there leaves the table when
+// newer ones push it out).
+class KeptSlices {
+public:
+    // The kept slice of this key (its raw values moved out into raw), else false.
+    bool take(const KeptSlice& key, std::vector<int16_t>& raw) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (KeptSlice& k : kept_)
+            if (k.same(key)) return raw.swap(k.raw), true;
+        return false;
+    }
+    void keep(KeptSlice k) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(kept_, [&](const KeptSlice& h) { return h.out == k.out; });
+        if (kept_.size() >= kEntries) kept_.pop_back();
+        kept_.insert(kept_.begin(), std::move(k));
+    }
+    void forget(OMobj_id out) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(kept_, [&](const KeptSlice& h) { return h.out == out; });
+    }
+
+private:
+    static constexpr size_t kEntries = 8;
+    std::mutex mutex_;
+    std::vector<KeptSlice> kept_;
+};
+
+KeptSlices& kept_slices() {
+    static KeptSlices t;
+    return t;
+}
+
+// The raw CT slice of the key into raw (a kept one, else cut; the ROI's cut made along into roi when it can be),
+// false when it cannot be cut.
+bool raw_ct_slice(const Volume& ct, int axis, int plane, PairedRoi* roi, const KeptSlice& key, bool keyed,
+                  std::vector<int16_t>& raw) {
+    const int64_t n = int64_t{ct.dims[axis == 0 ? 1 : 0]} * ct.dims[axis == 2 ? 1 : 2];
+    const bool paired = roi->read(ct.dims);
+    if (keyed && kept_slices().take(key, raw) && static_cast<int64_t>(raw.size()) == n) {
+        if (paired) {
+            unsigned char* cut = nullptr;
+            int32_t od[2] = {0, 0};
+            if (KZvols_slice_char(ct.dims, roi->volume().bytes(), axis, plane, od, &cut) == 1 && cut)
+                roi->keep_cut(Buffer<unsigned char>(cut, &std::free));
+            else
+                std::free(cut);
+        }
+        return true;
+    }
+    int16_t* shorts = nullptr;
+    int32_t od[2] = {0, 0};
+    if (paired) {
+        unsigned char* cut = nullptr;
+        if (kz::vols::slice_short_and_bytes(ct.dims, ct.shorts(), roi->volume().bytes(), axis, plane, od, &shorts,
+                                            &cut) == 1 &&
+            shorts && cut)
+            roi->keep_cut(Buffer<unsigned char>(cut, &std::free));
+        else
+            std::free(cut), std::free(shorts), shorts = nullptr;
+    }
+    if (!shorts) {
+        const int32_t xr[2] = {0, ct.dims[0] - 1}, yr[2] = {0, ct.dims[1] - 1}, zr[2] = {0, ct.dims[2] - 1};
+        if (KZvols_slice_short(ct.dims, ct.shorts(), xr, yr, zr, axis, plane, od, &shorts) != 1 || !shorts)
+            return std::free(shorts), false;
+    }
+    Buffer<int16_t> held(shorts, &std::free);
+    raw.assign(shorts, shorts + n);
+    return true;
+}
+
+}  // namespace
+
 int grey_slice(const char* module, const Volume& ct, int pm, const int* window, int axis, int plane, OMobj_id out,
                PairedRoi* roi) {
-    if (!roi || !roi->read(ct.dims)) return grey_slice(module, ct, pm, window, axis, plane, out);
-    unsigned char* grey = nullptr;
-    unsigned char* cut = nullptr;
-    int32_t od[2] = {0, 0};
-    if (kz::vols::slice_grey_and_bytes(ct.dims, ct.shorts(), pm, window, roi->volume().bytes(), axis, plane, od,
-                                       &grey, &cut) != 1 ||
-        !grey || !cut) {
-        std::free(grey);
-        std::free(cut);
+    if (!roi || axis < 0 || axis > 2) return grey_slice(module, ct, pm, window, axis, plane, out);
+    KeptSlice key;
+    key.out = out;
+    key.block = ct.shorts();
+    key.count = ct.count();
+    const OMobj_id values = OMfind_str_subobj(ct.field(), "node_data[0].values", OM_OBJ_RD);
+    const bool keyed = !OMis_null_obj(values);
+    key.stamp = keyed ? OMget_obj_seq(values, 0) : 0;
+    std::copy_n(ct.dims, 3, key.dims);
+    key.axis = axis;
+    key.plane = plane;
+    std::vector<int16_t> raw;
+    if (!raw_ct_slice(ct, axis, plane, roi, key, keyed, raw)) {
+        kept_slices().forget(out);
         // each step on its own, with its own reports
         return grey_slice(module, ct, pm, window, axis, plane, out);
     }
-    Buffer<unsigned char> img(grey, &std::free);
-    roi->keep_cut(Buffer<unsigned char>(cut, &std::free));
+    const int64_t n = static_cast<int64_t>(raw.size());
+    Buffer<unsigned char> img = buffer<unsigned char>(n);
+    if (!img) return KZmodule_error(module, "KZvols_slice_short2char"), -1;
+    kz::vols::window_shorts(raw.data(), n, pm, window, img.get());
+    if (keyed) {
+        key.raw = std::move(raw);
+        kept_slices().keep(std::move(key));
+    }
     int32_t size[2];
     float extent[4];
     ct.slice_extent(axis, size, extent);

@@ -74,16 +74,13 @@ TEST(VolsSlice, IndicesOutsideTheVolumeAreRefused) {
     unsigned char* b = nullptr;
     EXPECT_EQ(KZvols_slice_char(ct.dims, bytes.data(), 2, 5, od, &b), -1);
     // both cuts together: a plane outside the volume on any axis, no byte volume
-    const int32_t win[2] = {0, 100};
-    unsigned char* g = nullptr;
     for (const auto& [orient, index] : {std::pair{0, 4}, {1, -1}, {2, 5}}) {
-        EXPECT_EQ(kz::vols::slice_grey_and_bytes(ct.dims, ct.v.data(), 1, win, bytes.data(), orient, index, od, &g, &b),
-                  -1);
-        EXPECT_EQ(g, nullptr);
+        EXPECT_EQ(kz::vols::slice_short_and_bytes(ct.dims, ct.v.data(), bytes.data(), orient, index, od, &img, &b), -1);
+        EXPECT_EQ(img, nullptr);
         EXPECT_EQ(b, nullptr);
     }
-    EXPECT_EQ(kz::vols::slice_grey_and_bytes(ct.dims, ct.v.data(), 1, win, nullptr, 0, 1, od, &g, &b), -1);
-    EXPECT_EQ(g, nullptr);
+    EXPECT_EQ(kz::vols::slice_short_and_bytes(ct.dims, ct.v.data(), nullptr, 0, 1, od, &img, &b), -1);
+    EXPECT_EQ(img, nullptr);
     // Orientation 3: 1 with an image of 0 x 0 pixels.
     EXPECT_EQ(KZvols_slice_short(ct.dims, ct.v.data(), kX, kY, kZ, 3, 0, od, &img), 1);
     EXPECT_EQ(od[0], 0);
@@ -210,27 +207,18 @@ TEST(VolsSlice, CutsOfAwkwardSizesTakeEveryPixelFromItsVoxel) {
                 EXPECT_EQ(std::vector<unsigned char>(img, img + want_plane.size()), want_plane);
                 std::free(img);
                 if (inner) continue;
-                // the grey cut of the whole volume and the byte cut made together: the same images as each alone,
-                // read signed and not
-                for (const int sign : {1, 0}) {
-                    SCOPED_TRACE(testing::Message() << "both cuts together, sign " << sign);
-                    unsigned char* alone = nullptr;
-                    ASSERT_EQ(KZvols_slice_short2char(dims, v.data(), sign, box[0], box[1], box[2], win, orient, k, od,
-                                                      &alone), 1);
-                    const std::vector<unsigned char> want_grey(alone, alone + want_plane.size());
-                    std::free(alone);
-                    unsigned char* grey = nullptr;
-                    unsigned char* plane = nullptr;
-                    od[0] = od[1] = -1;
-                    ASSERT_EQ(kz::vols::slice_grey_and_bytes(dims, v.data(), sign, win, bytes.data(), orient, k, od,
-                                                             &grey, &plane), 1);
-                    ASSERT_TRUE(grey && plane);
-                    EXPECT_EQ(od[0] * od[1], static_cast<int32_t>(want_plane.size()));
-                    EXPECT_EQ(std::vector<unsigned char>(grey, grey + want_grey.size()), want_grey);
-                    EXPECT_EQ(std::vector<unsigned char>(plane, plane + want_plane.size()), want_plane);
-                    std::free(grey);
-                    std::free(plane);
-                }
+                // the 16-bit cut of the whole volume and the byte cut made together: the same images as each alone
+                int16_t* shorts = nullptr;
+                unsigned char* plane = nullptr;
+                od[0] = od[1] = -1;
+                ASSERT_EQ(kz::vols::slice_short_and_bytes(dims, v.data(), bytes.data(), orient, k, od, &shorts, &plane),
+                          1);
+                ASSERT_TRUE(shorts && plane);
+                EXPECT_EQ(od[0] * od[1], static_cast<int32_t>(want_plane.size()));
+                EXPECT_EQ(std::vector<int16_t>(shorts, shorts + want_raw.size()), want_raw);
+                EXPECT_EQ(std::vector<unsigned char>(plane, plane + want_plane.size()), want_plane);
+                std::free(shorts);
+                std::free(plane);
             }
     }
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "arr.h"
 #include "fld.h"
@@ -403,36 +402,8 @@ struct KeptSlice {
     }
 };
 
-// One kept slice a view output, for the views that ran last (an output no longer there leaves the table when
-// newer ones push it out).
-class KeptSlices {
-public:
-    // The kept slice of this key (its raw values moved out into raw), else false.
-    bool take(const KeptSlice& key, std::vector<int16_t>& raw) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        for (KeptSlice& k : kept_)
-            if (k.same(key)) return raw.swap(k.raw), true;
-        return false;
-    }
-    void keep(KeptSlice k) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        std::erase_if(kept_, [&](const KeptSlice& h) { return h.out == k.out; });
-        if (kept_.size() >= kEntries) kept_.pop_back();
-        kept_.insert(kept_.begin(), std::move(k));
-    }
-    void forget(OMobj_id out) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        std::erase_if(kept_, [&](const KeptSlice& h) { return h.out == out; });
-    }
-
-private:
-    static constexpr size_t kEntries = 8;
-    std::mutex mutex_;
-    std::vector<KeptSlice> kept_;
-};
-
-KeptSlices& kept_slices() {
-    static KeptSlices t;
+PerOutput<KeptSlice>& kept_slices() {
+    static PerOutput<KeptSlice> t(8);
     return t;
 }
 
@@ -442,7 +413,12 @@ bool raw_ct_slice(const Volume& ct, int axis, int plane, PairedRoi* roi, const K
                   std::vector<int16_t>& raw) {
     const int64_t n = int64_t{ct.dims[axis == 0 ? 1 : 0]} * ct.dims[axis == 2 ? 1 : 2];
     const bool paired = roi->read(ct.dims);
-    if (keyed && kept_slices().take(key, raw) && static_cast<int64_t>(raw.size()) == n) {
+    bool kept = false;
+    if (keyed)
+        kept_slices().visit(key.out, [&](KeptSlice& k) {
+            if (k.same(key)) raw.swap(k.raw), kept = true;
+        });
+    if (kept && static_cast<int64_t>(raw.size()) == n) {
         if (paired) {
             unsigned char* cut = nullptr;
             int32_t od[2] = {0, 0};

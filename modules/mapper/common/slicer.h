@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "om.h"
@@ -57,6 +58,38 @@ Buffer<T> buffer(int64_t n) {
     void* p = n > 0 ? std::malloc(static_cast<size_t>(n) * sizeof(T)) : nullptr;
     return Buffer<T>(static_cast<T*>(p), &std::free);
 }
+
+// What a slicer keeps between updates, one entry an output (T has a member `out`), for the outputs that ran last:
+// an output no longer there leaves the table when newer ones push it out.
+template <class T>
+class PerOutput {
+public:
+    explicit PerOutput(size_t entries) : entries_(entries) {}
+    // f(entry) on the output's entry under the table's lock; false when it has none.
+    template <class F>
+    bool visit(OMobj_id out, F&& f) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (T& k : kept_)
+            if (k.out == out) return f(k), true;
+        return false;
+    }
+    // The entry of k.out replaced by k.
+    void keep(T k) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(kept_, [&](const T& h) { return h.out == k.out; });
+        if (kept_.size() >= entries_) kept_.pop_back();
+        kept_.insert(kept_.begin(), std::move(k));
+    }
+    void forget(OMobj_id out) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(kept_, [&](const T& h) { return h.out == out; });
+    }
+
+private:
+    size_t entries_;
+    std::mutex mutex_;
+    std::vector<T> kept_;
+};
 
 // Outcome of a check on an input volume.
 enum Status { kFail = -1, kEmpty = 0, kShow = 1 };

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "arr.h"
@@ -91,39 +90,19 @@ bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
-// One entry an output of the slicers that ran last (an output no longer there leaves the table when
-// newer ones push it out).
-class HeldTable {
-public:
-    bool holds(const HeldCoords& now) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        for (const HeldCoords& h : held_)
-            if (h.out == now.out)
-                return h.block == now.block && h.size == now.size && h.stamp == now.stamp && h.axis == now.axis &&
-                       h.pos == now.pos && same_bits(h.along_u, now.along_u) && same_bits(h.along_w, now.along_w);
-        return false;
-    }
-    void keep(HeldCoords now) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        auto it = std::find_if(held_.begin(), held_.end(), [&](const HeldCoords& h) { return h.out == now.out; });
-        if (it != held_.end()) held_.erase(it);
-        else if (held_.size() >= kEntries) held_.pop_back();
-        held_.insert(held_.begin(), std::move(now));
-    }
-    void forget(OMobj_id out) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        std::erase_if(held_, [&](const HeldCoords& h) { return h.out == out; });
-    }
-
-private:
-    static constexpr size_t kEntries = 16;
-    std::mutex mutex_;
-    std::vector<HeldCoords> held_;
-};
-
-HeldTable& held_table() {
-    static HeldTable t;
+PerOutput<HeldCoords>& held_table() {
+    static PerOutput<HeldCoords> t(16);
     return t;
+}
+
+// Whether the output's entry is the array and geometry of now.
+bool holds(const HeldCoords& now) {
+    bool same = false;
+    held_table().visit(now.out, [&](const HeldCoords& h) {
+        same = h.block == now.block && h.size == now.size && h.stamp == now.stamp && h.axis == now.axis &&
+               h.pos == now.pos && same_bits(h.along_u, now.along_u) && same_bits(h.along_w, now.along_w);
+    });
+    return same;
 }
 
 // The output's coordinate array as it stands: its block (null when it cannot be read), size and stamp.
@@ -146,7 +125,7 @@ bool put_coords(OMobj_id out, int axis, float pos, const std::vector<float>& alo
     now.along_u = along_u;
     now.along_w = along_w;
     coords_now(out, now);
-    if (now.block && now.size == 3 * n && held_table().holds(now)) return true;
+    if (now.block && now.size == 3 * n && holds(now)) return true;
     const SliceRows rows(axis, pos, along_u, along_w);
     xp_long size = 0;
     bool held = false;

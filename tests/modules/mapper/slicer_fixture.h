@@ -185,6 +185,18 @@ protected:
                     EXPECT_EQ(flat(segments("s.geo_out")), want);
                 }
     }
+    // A ROI volume of 16-bit values behind the same CT view: the outline step alone reports it (its own name, then
+    // the view's), after the CT image across x.
+    void expect_a_roi_of_shorts_reported_by_the_outline_step(const char* module, const char* step, const char* view) {
+        using namespace slicer_test;
+        std::vector<short> shorts(static_cast<size_t>(kNx * kNy * kNz), 1);
+        rect_volume("roi_shorts", DTYPE_SHORT, shorts.data());
+        ASSERT_EQ(OMset_obj_ref(obj("s.roi_in"), obj("roi_shorts"), 0), 1);
+        clear_records();
+        EXPECT_EQ(update({{"axis", 0}, {"plane", 3}}), 0);
+        EXPECT_EQ(reports(), errs(module, {"Invalid node_data in the input field, must be DTYPE_BYTE", step, view}));
+        EXPECT_EQ(dims_of("s.img_out"), (std::vector<int>{kNy, kNz}));
+    }
     static std::vector<std::string> errs(const char* module, std::initializer_list<const char*> texts) {
         std::vector<std::string> out;
         for (const char* t : texts) out.push_back(std::string(" ") + module + " : Error!! " + t);

@@ -147,12 +147,5 @@ TEST_F(SlicerRoidispTest, CtViewOutlinesAreThoseOfTheRoiVolumesOwnCut) {
     expect_outlines_of_each_roi_volumes_own_cut(KZfunc_slicer_roidisp_line_single);
     EXPECT_TRUE(reports().empty()) << messages();
 
-    std::vector<short> shorts(static_cast<size_t>(kNx * kNy * kNz), 1);
-    rect_volume("roi_shorts", DTYPE_SHORT, shorts.data());
-    ASSERT_EQ(OMset_obj_ref(obj("s.roi_in"), obj("roi_shorts"), 0), 1);
-    clear_records();
-    EXPECT_EQ(update({{"axis", 0}, {"plane", 3}}), 0);
-    EXPECT_EQ(reports(), errs(kRoidisp, {"Invalid node_data in the input field, must be DTYPE_BYTE",
-                                         "KZfunc_slicer_roidisp_line_single", "KZfunc_slicer_roidisp_single1"}));
-    EXPECT_EQ(dims_of("s.img_out"), (std::vector<int>{kNy, kNz}));
+    expect_a_roi_of_shorts_reported_by_the_outline_step(kRoidisp, "KZfunc_slicer_roidisp_line_single", "KZfunc_slicer_roidisp_single1");
 }

@@ -49,6 +49,13 @@ const float* segment_colour(unsigned char a, unsigned char b, Palette pal) {
 
 // ---------------- input volumes ----------------
 
+namespace {
+// A check's report, unless the volume is read quietly (no module).
+void say(const char* module, const char* text) {
+    if (module) KZmodule_error(module, text);
+}
+}  // namespace
+
 Volume::~Volume() {
     if (data_) ARRfree_f(data_, __FILE__, __LINE__);
 }
@@ -56,7 +63,7 @@ Volume::~Volume() {
 Status Volume::read_ndim(const char* module) {
     int ndim = 0;
     if (FLDget_ndim(field_, &ndim) != 1) return kEmpty;
-    if (ndim != 3) return KZmodule_error(module, "Invalid ndim in the input field, must be 3"), kFail;
+    if (ndim != 3) return say(module, "Invalid ndim in the input field, must be 3"), kFail;
     return kShow;
 }
 
@@ -77,8 +84,8 @@ Status Volume::head(const char* module) {
     const Status s = read_ndim(module);
     if (s != kShow) return s;
     int nspace = 0;
-    if (FLDget_nspace(field_, &nspace) != 1) return KZmodule_error(module, "FLDget_nspace"), kFail;
-    if (nspace != 3) return KZmodule_error(module, "Invalid nspace in the input field, must be 3"), kFail;
+    if (FLDget_nspace(field_, &nspace) != 1) return say(module, "FLDget_nspace"), kFail;
+    if (nspace != 3) return say(module, "Invalid nspace in the input field, must be 3"), kFail;
     return read_dims();
 }
 
@@ -87,13 +94,13 @@ Status Volume::grid(const char* module) {
     xp_long n = 0;
     if (FLDget_points_n(field_, &p, &n, OM_GET_ARRAY_RD) != 1 || !p) {
         if (p) ARRfree_f(p, __FILE__, __LINE__);
-        return KZmodule_error(module, "FLDget_points"), kFail;
+        return say(module, "FLDget_points"), kFail;
     }
     // A grid without its nx + ny + nz points is refused rather than read past its end.
     const int64_t need = 3 * (int64_t{dims[0]} + dims[1] + dims[2]);
     if (n < need) {
         ARRfree_f(p, __FILE__, __LINE__);
-        return KZmodule_error(module, "FLDget_points"), kFail;
+        return say(module, "FLDget_points"), kFail;
     }
     int64_t first = 0;
     for (int a = 0; a < 3; ++a) {
@@ -107,29 +114,29 @@ Status Volume::grid(const char* module) {
 
 Status Volume::values(const char* module, int dtype, bool labels) {
     int ncomp = 0;
-    if (FLDget_node_data_ncomp(field_, &ncomp) != 1) return KZmodule_error(module, "FLDget_node_data_ncomp"), kFail;
-    if (ncomp != 1) return KZmodule_error(module, "Invalid node_data_ncomp in the input field, must be 1"), kFail;
+    if (FLDget_node_data_ncomp(field_, &ncomp) != 1) return say(module, "FLDget_node_data_ncomp"), kFail;
+    if (ncomp != 1) return say(module, "Invalid node_data_ncomp in the input field, must be 1"), kFail;
     if (labels) {
         if (FLDget_node_data_label(field_, 0, label, 31) != 1) label[0] = '\0';
         if (FLDget_node_data_units(field_, 0, units, 31) != 1) units[0] = '\0';
         label[31] = units[31] = '\0';
     }
     int type = 0;
-    if (FLDget_node_data_type(field_, 0, &type) != 1) return KZmodule_error(module, "FLDget_node_data_type"), kFail;
+    if (FLDget_node_data_type(field_, 0, &type) != 1) return say(module, "FLDget_node_data_type"), kFail;
     if (type != dtype)
-        return KZmodule_error(module, dtype == DTYPE_SHORT ? "Invalid node_data in the input field, must be DTYPE_SHORT"
+        return say(module, dtype == DTYPE_SHORT ? "Invalid node_data in the input field, must be DTYPE_SHORT"
                                                            : "Invalid node_data in the input field, must be DTYPE_BYTE"),
                kFail;
     int veclen = 0;
     if (FLDget_node_data_veclen(field_, 0, &veclen) != 1)
-        return KZmodule_error(module, "FLDget_node_data_veclen"), kFail;
-    if (veclen != 1) return KZmodule_error(module, "Invalid veclen in the input field, must be 1"), kFail;
+        return say(module, "FLDget_node_data_veclen"), kFail;
+    if (veclen != 1) return say(module, "Invalid veclen in the input field, must be 1"), kFail;
     char* d = nullptr;
     xp_long n = 0;
     int t = dtype;
     if (FLDget_node_data_n(field_, 0, &t, &d, &n, OM_GET_ARRAY_RD) != 1 || !d || n < count()) {
         if (d) ARRfree_f(d, __FILE__, __LINE__);
-        return KZmodule_error(module, "FLDget_node_data"), kFail;
+        return say(module, "FLDget_node_data"), kFail;
     }
     data_ = d;
     return kShow;
@@ -142,27 +149,27 @@ Status Volume::shape(const char* module) {
 
 Status Volume::shorts_plain(const char* module) {
     int nspace = 0;
-    if (FLDget_nspace(field_, &nspace) != 1) return KZmodule_error(module, "FLDget_nspace"), kFail;
-    if (nspace != 3) return KZmodule_error(module, "nspace is not 3."), kFail;
+    if (FLDget_nspace(field_, &nspace) != 1) return say(module, "FLDget_nspace"), kFail;
+    if (nspace != 3) return say(module, "nspace is not 3."), kFail;
     if (grid(module) != kShow) return kFail;
     int ncomp = 0;
-    if (FLDget_node_data_ncomp(field_, &ncomp) != 1) return KZmodule_error(module, "FLDget_node_data_ncomp"), kFail;
-    if (ncomp != 1) return KZmodule_error(module, "ncomp is not 1."), kFail;
+    if (FLDget_node_data_ncomp(field_, &ncomp) != 1) return say(module, "FLDget_node_data_ncomp"), kFail;
+    if (ncomp != 1) return say(module, "ncomp is not 1."), kFail;
     if (FLDget_node_data_label(field_, 0, label, 31) != 1) label[0] = '\0';
     if (FLDget_node_data_units(field_, 0, units, 31) != 1) units[0] = '\0';
     label[31] = units[31] = '\0';
     int veclen = 0;
-    if (FLDget_node_data_veclen(field_, 0, &veclen) != 1) return KZmodule_error(module, "FLDget_node_data_veclen"), kFail;
-    if (veclen != 1) return KZmodule_error(module, "veclen is not 1."), kFail;
+    if (FLDget_node_data_veclen(field_, 0, &veclen) != 1) return say(module, "FLDget_node_data_veclen"), kFail;
+    if (veclen != 1) return say(module, "veclen is not 1."), kFail;
     int type = 0;
-    if (FLDget_node_data_type(field_, 0, &type) != 1) return KZmodule_error(module, "FLDget_node_data_type"), kFail;
-    if (type != DTYPE_SHORT) return KZmodule_error(module, "node_data is not short."), kFail;
+    if (FLDget_node_data_type(field_, 0, &type) != 1) return say(module, "FLDget_node_data_type"), kFail;
+    if (type != DTYPE_SHORT) return say(module, "node_data is not short."), kFail;
     char* d = nullptr;
     xp_long n = 0;
     int t = DTYPE_SHORT;
     if (FLDget_node_data_n(field_, 0, &t, &d, &n, OM_GET_ARRAY_RD) != 1 || !d || n < count()) {
         if (d) ARRfree_f(d, __FILE__, __LINE__);
-        return KZmodule_error(module, "FLDget_node_data"), kFail;
+        return say(module, "FLDget_node_data"), kFail;
     }
     data_ = d;
     return kShow;
@@ -362,6 +369,116 @@ int grey_slice(const char* module, const Volume& ct, int pm, const int* window, 
     if (KZvols_slice_short2char(ct.dims, ct.shorts(), pm, xr, yr, zr, window, axis, plane, od, &cut) != 1 || !cut)
         return KZmodule_error(module, "KZvols_slice_short2char"), -1;
     Buffer<unsigned char> img(cut, &std::free);
+    int32_t size[2];
+    float extent[4];
+    ct.slice_extent(axis, size, extent);
+    return put_grey(module, out, size, extent, ct.label, ct.units, std::move(img)) ? 1 : -1;
+}
+
+bool PairedRoi::read(const int32_t* dims) {
+    ready_ = roi_.head(nullptr) == kShow && roi_.count() >= 1 && std::equal(dims, dims + 3, roi_.dims) &&
+             roi_.grid(nullptr) == kShow && roi_.values(nullptr, DTYPE_BYTE, false) == kShow;
+    return ready_;
+}
+
+namespace {
+
+// The CT slice a view showed last, kept for its next update: the slice of the CT values array (its block, count and
+// change stamp, which any write moves on) across axis at plane of a volume of these dims. While all of them are the
+// same the slice holds those voxels, and a view whose ROI, window or groups changed windows it afresh without
+// reading the volume again.
+struct KeptSlice {
+    OMobj_id out = OMnull_obj;
+    const void* block = nullptr;
+    int64_t count = 0;
+    int stamp = 0;
+    int32_t dims[3] = {0, 0, 0};
+    int axis = -1, plane = -1;
+    std::vector<int16_t> raw;
+
+    bool same(const KeptSlice& k) const {
+        return out == k.out && block == k.block && count == k.count && stamp == k.stamp &&
+               std::equal(dims, dims + 3, k.dims) && axis == k.axis && plane == k.plane;
+    }
+};
+
+PerOutput<KeptSlice>& kept_slices() {
+    static PerOutput<KeptSlice> t(8);
+    return t;
+}
+
+// The raw CT slice of the key into raw (a kept one, else cut; the ROI's cut made along into roi when it can be),
+// false when it cannot be cut.
+bool raw_ct_slice(const Volume& ct, int axis, int plane, PairedRoi* roi, const KeptSlice& key, bool keyed,
+                  std::vector<int16_t>& raw) {
+    const int64_t n = int64_t{ct.dims[axis == 0 ? 1 : 0]} * ct.dims[axis == 2 ? 1 : 2];
+    const bool paired = roi->read(ct.dims);
+    bool kept = false;
+    if (keyed)
+        kept_slices().visit(key.out, [&](KeptSlice& k) {
+            if (k.same(key)) raw.swap(k.raw), kept = true;
+        });
+    if (kept && static_cast<int64_t>(raw.size()) == n) {
+        if (paired) {
+            unsigned char* cut = nullptr;
+            int32_t od[2] = {0, 0};
+            if (KZvols_slice_char(ct.dims, roi->volume().bytes(), axis, plane, od, &cut) == 1 && cut)
+                roi->keep_cut(Buffer<unsigned char>(cut, &std::free));
+            else
+                std::free(cut);
+        }
+        return true;
+    }
+    int16_t* shorts = nullptr;
+    int32_t od[2] = {0, 0};
+    if (paired) {
+        unsigned char* cut = nullptr;
+        if (kz::vols::slice_short_and_bytes(ct.dims, ct.shorts(), roi->volume().bytes(), axis, plane, od, &shorts,
+                                            &cut) == 1 &&
+            shorts && cut)
+            roi->keep_cut(Buffer<unsigned char>(cut, &std::free));
+        else
+            std::free(cut), std::free(shorts), shorts = nullptr;
+    }
+    if (!shorts) {
+        const int32_t xr[2] = {0, ct.dims[0] - 1}, yr[2] = {0, ct.dims[1] - 1}, zr[2] = {0, ct.dims[2] - 1};
+        if (KZvols_slice_short(ct.dims, ct.shorts(), xr, yr, zr, axis, plane, od, &shorts) != 1 || !shorts)
+            return std::free(shorts), false;
+    }
+    Buffer<int16_t> held(shorts, &std::free);
+    raw.assign(shorts, shorts + n);
+    return true;
+}
+
+}  // namespace
+
+int grey_slice(const char* module, const Volume& ct, int pm, const int* window, int axis, int plane, OMobj_id out,
+               PairedRoi* roi) {
+    if (!roi || axis < 0 || axis > 2) return grey_slice(module, ct, pm, window, axis, plane, out);
+    KeptSlice key;
+    key.out = out;
+    key.block = ct.shorts();
+    key.count = ct.count();
+    const OMobj_id values = OMfind_str_subobj(ct.field(), "node_data[0].values", OM_OBJ_RD);
+    const bool keyed = !OMis_null_obj(values);
+    key.stamp = keyed ? OMget_obj_seq(values, 0) : 0;
+    std::copy_n(ct.dims, 3, key.dims);
+    key.axis = axis;
+    key.plane = plane;
+    std::vector<int16_t> raw;
+    if (!raw_ct_slice(ct, axis, plane, roi, key, keyed, raw)) {
+        kept_slices().forget(out);
+        // each step on its own, with its own reports
+        return grey_slice(module, ct, pm, window, axis, plane, out);
+    }
+    const int64_t n = static_cast<int64_t>(raw.size());
+    Buffer<unsigned char> img = buffer<unsigned char>(n);
+    if (!img) return KZmodule_error(module, "KZvols_slice_short2char"), -1;
+    kz::vols::window_shorts(raw.data(), n, pm, window, img.get());
+    if (keyed) {
+        key.raw = std::move(raw);
+        kept_slices().keep(std::move(key));
+    }
     int32_t size[2];
     float extent[4];
     ct.slice_extent(axis, size, extent);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "om.h"
@@ -58,6 +59,38 @@ Buffer<T> buffer(int64_t n) {
     return Buffer<T>(static_cast<T*>(p), &std::free);
 }
 
+// What a slicer keeps between updates, one entry an output (T has a member `out`), for the outputs that ran last:
+// an output no longer there leaves the table when newer ones push it out.
+template <class T>
+class PerOutput {
+public:
+    explicit PerOutput(size_t entries) : entries_(entries) {}
+    // f(entry) on the output's entry under the table's lock; false when it has none.
+    template <class F>
+    bool visit(OMobj_id out, F&& f) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (T& k : kept_)
+            if (k.out == out) return f(k), true;
+        return false;
+    }
+    // The entry of k.out replaced by k.
+    void keep(T k) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(kept_, [&](const T& h) { return h.out == k.out; });
+        if (kept_.size() >= entries_) kept_.pop_back();
+        kept_.insert(kept_.begin(), std::move(k));
+    }
+    void forget(OMobj_id out) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(kept_, [&](const T& h) { return h.out == out; });
+    }
+
+private:
+    size_t entries_;
+    std::mutex mutex_;
+    std::vector<T> kept_;
+};
+
 // Outcome of a check on an input volume.
 enum Status { kFail = -1, kEmpty = 0, kShow = 1 };
 
@@ -70,6 +103,7 @@ public:
     Volume(const Volume&) = delete;
     Volume& operator=(const Volume&) = delete;
 
+    // The checks report with the module's name; a null module reads quietly.
     // Node count (below 1 or unreadable: kEmpty), ndim (unreadable: kEmpty; not 3: reported), nspace (reported)
     // and dims (unreadable: kEmpty).
     Status head(const char* module);
@@ -140,10 +174,34 @@ bool put_colour(const char* module, OMobj_id out, const int32_t* size, const flo
 bool put_raw(const char* module, OMobj_id out, OMobj_id source, const int32_t* size, const float* extent,
              const char* label, const char* units, const int16_t* pixels);
 
+// The ROI slice that a CT view's outline step draws, cut in the same pass as the CT's grey slice when the ROI volume
+// passes the outline step's checks and has the CT's dims: across x every voxel of either cut is on a cache line of
+// its own, and the two gathered side by side take less than one after the other. Without a cut the outline step
+// reads and cuts the ROI itself, with its own reports.
+class PairedRoi {
+public:
+    explicit PairedRoi(OMobj_id roi_in) : roi_(roi_in) {}
+    // Reads the ROI volume without reports: true when it has nodes, passes the checks (head, grid, one byte
+    // component) and has these dims.
+    bool read(const int32_t* dims);
+    const Volume& volume() const { return roi_; }
+    // The ROI's cut at the CT slice's plane, null when none was made.
+    const unsigned char* cut() const { return ready_ ? cut_.get() : nullptr; }
+    void keep_cut(Buffer<unsigned char> cut) { cut_ = std::move(cut); }
+
+private:
+    Volume roi_;
+    bool ready_ = false;
+    Buffer<unsigned char> cut_{nullptr, &std::free};
+};
+
 // A slice across axis at plane (inside the volume) cut into an image output, 1 or -1 after the report: the grey
 // image of a CT volume over the window ("KZvols_slice_short2char"), its raw values ("KZvols_slice_short"), or the
 // colour image of a ROI volume's masked groups ("KZvols_slice_char", "memory allocation failure!").
 int grey_slice(const char* module, const Volume& ct, int pm, const int* window, int axis, int plane, OMobj_id out);
+// The same, with the ROI slice at the same plane cut along into roi where it can be (see PairedRoi).
+int grey_slice(const char* module, const Volume& ct, int pm, const int* window, int axis, int plane, OMobj_id out,
+               PairedRoi* roi);
 int raw_slice(const char* module, const Volume& ct, int axis, int plane, OMobj_id out);
 int colour_slice(const char* module, const Volume& roi, int axis, int plane, unsigned char mask, Palette pal,
                  bool round_single, OMobj_id out);

@@ -101,8 +101,20 @@ int worker_result(int r) { return r == 2 ? 0 : r == 0 ? 1 : -1; }
 
 }  // namespace
 
-int KZfunc_slicer_roidisp_line_single(OMobj_id roi_in, int axis, int plane, int all_mode, int roigrp,
-                                      OMobj_id geo_out) {
+namespace {
+
+// The outlines of the ROI slice: the cut made along with the CT slice where there is one, else the ROI read and
+// cut here.
+int line_single(OMobj_id roi_in, int axis, int plane, int all_mode, int roigrp, OMobj_id geo_out,
+                const PairedRoi* paired) {
+    int32_t size[2];
+    float extent[4];
+    if (paired && paired->cut()) {
+        paired->volume().slice_extent(axis, size, extent);
+        if (KZfunc_slicer_roidisp_line(paired->cut(), size[0], size[1], extent, all_mode, roigrp, geo_out) != 1)
+            return report("KZfunc_slicer_roidisp_line"), -1;
+        return 1;
+    }
     Volume roi(roi_in);
     const int r = read_roi(roi);
     if (r != 1) return r == 0 ? 1 : -1;
@@ -112,12 +124,31 @@ int KZfunc_slicer_roidisp_line_single(OMobj_id roi_in, int axis, int plane, int 
     if (KZvols_slice_char(roi.dims, roi.bytes(), axis, plane, od, &cut) != 1 || !cut)
         return report("memory allocation failure!"), -1;
     Buffer<unsigned char> img(cut, &std::free);
-    int32_t size[2];
-    float extent[4];
     roi.slice_extent(axis, size, extent);
     if (KZfunc_slicer_roidisp_line(img.get(), size[0], size[1], extent, all_mode, roigrp, geo_out) != 1)
         return report("KZfunc_slicer_roidisp_line"), -1;
     return 1;
+}
+
+// The grey CT slice, with the ROI slice cut along into paired where it can be.
+int sshort(OMobj_id org_in, OMobj_id ctm_in, int axis, int plane, OMobj_id img_out, float* position,
+           const int* window, PairedRoi* paired) {
+    *position = 0.0f;
+    Volume ct(org_in);
+    int pm = 0;
+    const int r = read_ct(ct, ctm_in, pm);
+    if (r != 1) return worker_result(r);
+    plane = clamp_index(plane, ct.dims[axis]);
+    *position = ct.at(axis, plane);
+    if (ct.values(kModule, DTYPE_SHORT, true) != kShow) return -1;
+    return grey_slice(kModule, ct, pm, window, axis, plane, img_out, paired);
+}
+
+}  // namespace
+
+int KZfunc_slicer_roidisp_line_single(OMobj_id roi_in, int axis, int plane, int all_mode, int roigrp,
+                                      OMobj_id geo_out) {
+    return line_single(roi_in, axis, plane, all_mode, roigrp, geo_out, nullptr);
 }
 
 int KZfunc_slicer_roidisp_line_multi(OMobj_id roi_in, int start, int dimen, int all_mode, int roigrp,
@@ -143,15 +174,7 @@ int KZfunc_slicer_roidisp_line_multi(OMobj_id roi_in, int start, int dimen, int 
 
 int KZfunc_slicer_roidisp_sshort(OMobj_id org_in, OMobj_id ctm_in, int axis, int plane, OMobj_id img_out,
                                  float* position, const int* window) {
-    *position = 0.0f;
-    Volume ct(org_in);
-    int pm = 0;
-    const int r = read_ct(ct, ctm_in, pm);
-    if (r != 1) return worker_result(r);
-    plane = clamp_index(plane, ct.dims[axis]);
-    *position = ct.at(axis, plane);
-    if (ct.values(kModule, DTYPE_SHORT, true) != kShow) return -1;
-    return grey_slice(kModule, ct, pm, window, axis, plane, img_out);
+    return sshort(org_in, ctm_in, axis, plane, img_out, position, window, nullptr);
 }
 
 int KZfunc_slicer_roidisp_schar(OMobj_id roi_in, int axis, int plane, int all_mode, int roigrp, OMobj_id img_out,
@@ -236,9 +259,10 @@ bool run_step(int result, const char* name) {
 int KZfunc_slicer_roidisp_single1(OMobj_id org_in, OMobj_id ctm_in, OMobj_id roi_in, int axis, int plane,
                                   int all_mode, int roigrp, OMobj_id img_out, OMobj_id geo_out, float* position,
                                   const int* window) {
-    if (!run_step(KZfunc_slicer_roidisp_sshort(org_in, ctm_in, axis, plane, img_out, position, window),
+    PairedRoi paired(roi_in);
+    if (!run_step(sshort(org_in, ctm_in, axis, plane, img_out, position, window, &paired),
                   "KZfunc_slicer_roidisp_sshort") ||
-        !run_step(KZfunc_slicer_roidisp_line_single(roi_in, axis, plane, all_mode, roigrp, geo_out),
+        !run_step(line_single(roi_in, axis, plane, all_mode, roigrp, geo_out, &paired),
                   "KZfunc_slicer_roidisp_line_single"))
         return -1;
     return 1;

@@ -93,16 +93,26 @@ int KZfunc_slicer_roiedit_line(const unsigned char* image, const int32_t* size, 
     return 1;
 }
 
-int KZfunc_slicer_roiedit_line_single(OMobj_id roi_in, int axis, int plane, int all_mode, int roigrp,
-                                      OMobj_id geo_out) {
+namespace {
+
+// The outlines of the ROI slice: the cut made along with the CT slice where there is one, else the ROI read and
+// cut here.
+int line_single(OMobj_id roi_in, int axis, int plane, int all_mode, int roigrp, OMobj_id geo_out,
+                const PairedRoi* paired) {
+    int32_t size[2];
+    float extent[4];
+    if (paired && paired->cut()) {
+        paired->volume().slice_extent(axis, size, extent);
+        if (KZfunc_slicer_roiedit_line(paired->cut(), size, extent, all_mode, roigrp, geo_out) != 1)
+            return report("KZfunc_slicer_roiedit_line"), -1;
+        return 1;
+    }
     Volume roi(roi_in);
     const Status h = roi.head(kModule);
     if (h != kShow) return h == kEmpty ? 1 : -1;
     plane = clamp_index(plane, roi.dims[axis]);
     if (roi.count() < 1) return 1;
     if (roi.grid(kModule) != kShow || roi.values(kModule, DTYPE_BYTE, false) != kShow) return -1;
-    int32_t size[2];
-    float extent[4];
     roi.slice_extent(axis, size, extent);
     unsigned char* cut = nullptr;
     int32_t od[2] = {0, 0};
@@ -114,8 +124,9 @@ int KZfunc_slicer_roiedit_line_single(OMobj_id roi_in, int axis, int plane, int 
     return 1;
 }
 
-int KZfunc_slicer_roiedit_sshort(OMobj_id org_in, OMobj_id ctm_in, int axis, int plane, OMobj_id img_out,
-                                 float* position, const int* window) {
+// The grey CT slice, with the ROI slice cut along into paired where it can be.
+int sshort(OMobj_id org_in, OMobj_id ctm_in, int axis, int plane, OMobj_id img_out, float* position,
+           const int* window, PairedRoi* paired) {
     *position = 0.0f;
     Volume ct(org_in);
     CtRead info;
@@ -124,7 +135,19 @@ int KZfunc_slicer_roiedit_sshort(OMobj_id org_in, OMobj_id ctm_in, int axis, int
     if (r != 1 || !shown) return r;
     *position = ct.at(axis, plane);
     if (ct.values(kModule, DTYPE_SHORT, true) != kShow) return -1;
-    return grey_slice(kModule, ct, info.pm, window, axis, plane, img_out);
+    return grey_slice(kModule, ct, info.pm, window, axis, plane, img_out, paired);
+}
+
+}  // namespace
+
+int KZfunc_slicer_roiedit_line_single(OMobj_id roi_in, int axis, int plane, int all_mode, int roigrp,
+                                      OMobj_id geo_out) {
+    return line_single(roi_in, axis, plane, all_mode, roigrp, geo_out, nullptr);
+}
+
+int KZfunc_slicer_roiedit_sshort(OMobj_id org_in, OMobj_id ctm_in, int axis, int plane, OMobj_id img_out,
+                                 float* position, const int* window) {
+    return sshort(org_in, ctm_in, axis, plane, img_out, position, window, nullptr);
 }
 
 int KZfunc_slicer_roiedit_sshort_raw(OMobj_id org_in, OMobj_id ctm_in, int axis, int plane, OMobj_id dat_out) {
@@ -321,14 +344,13 @@ bool step(int result, const char* name) {
 int KZfunc_slicer_roiedit_single1(OMobj_id org_in, OMobj_id ctm_in, OMobj_id roi_in, int axis, int plane,
                                   int all_mode, int roigrp, int iso_vis, OMobj_id img_out, OMobj_id dat_out,
                                   OMobj_id geo_out, float* position, const int* window) {
-    if (!step(KZfunc_slicer_roiedit_sshort(org_in, ctm_in, axis, plane, img_out, position, window),
-              "KZfunc_slicer_roiedit_sshort"))
+    PairedRoi paired(roi_in);
+    if (!step(sshort(org_in, ctm_in, axis, plane, img_out, position, window, &paired), "KZfunc_slicer_roiedit_sshort"))
         return -1;
     if (iso_vis && !step(KZfunc_slicer_roiedit_sshort_raw(org_in, ctm_in, axis, plane, dat_out),
                          "KZfunc_slicer_roiedit_sshort_raw"))
         return -1;
-    if (!step(KZfunc_slicer_roiedit_line_single(roi_in, axis, plane, all_mode, roigrp, geo_out),
-              "KZfunc_slicer_roiedit_line_single"))
+    if (!step(line_single(roi_in, axis, plane, all_mode, roigrp, geo_out, &paired), "KZfunc_slicer_roiedit_line_single"))
         return -1;
     return 1;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "arr.h"
@@ -71,22 +72,79 @@ __attribute__((target_clones("avx2", "default"))) bool rows_held(const SliceRows
     return true;
 }
 
+// What the output's coordinate array held when this slicer last wrote or checked it: the array (its block, its
+// size and its change stamp, which any write by anyone moves on) and the geometry its rows were made from (the
+// axis, the position along it and the grid lines along u and w, bit for bit). While all of them are the same the
+// array still holds those rows, and an update neither compares nor writes them.
+struct HeldCoords {
+    OMobj_id out = OMnull_obj;
+    const void* block = nullptr;
+    xp_long size = 0;
+    int stamp = 0;
+    int axis = -1;
+    uint32_t pos = 0;
+    std::vector<float> along_u, along_w;
+};
+
+bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+PerOutput<HeldCoords>& held_table() {
+    static PerOutput<HeldCoords> t(16);
+    return t;
+}
+
+// Whether the output's entry is the array and geometry of now.
+bool holds(const HeldCoords& now) {
+    bool same = false;
+    held_table().visit(now.out, [&](const HeldCoords& h) {
+        same = h.block == now.block && h.size == now.size && h.stamp == now.stamp && h.axis == now.axis &&
+               h.pos == now.pos && same_bits(h.along_u, now.along_u) && same_bits(h.along_w, now.along_w);
+    });
+    return same;
+}
+
+// The output's coordinate array as it stands: its block (null when it cannot be read), size and stamp.
+void coords_now(OMobj_id out, HeldCoords& h) {
+    Held<float> have;
+    h.block = nullptr;
+    h.size = 0;
+    if (FLDget_coord_n(out, &have.p, &h.size, OM_GET_ARRAY_RD) == 1) h.block = have.p;
+    h.stamp = OMget_obj_seq(OMfind_str_subobj(out, "coordinates.values", OM_OBJ_RD), 0);
+}
+
 // The slice's coordinates into the output's coordinate array of n nodes, unless it holds them already. False
 // after the report.
 bool put_coords(OMobj_id out, int axis, float pos, const std::vector<float>& along_u,
                 const std::vector<float>& along_w, int64_t n) {
+    HeldCoords now;
+    now.out = out;
+    now.axis = axis;
+    now.pos = std::bit_cast<uint32_t>(pos);
+    now.along_u = along_u;
+    now.along_w = along_w;
+    coords_now(out, now);
+    if (now.block && now.size == 3 * n && holds(now)) return true;
     const SliceRows rows(axis, pos, along_u, along_w);
     xp_long size = 0;
+    bool held = false;
     {
         Held<float> have;
-        if (FLDget_coord_n(out, &have.p, &size, OM_GET_ARRAY_RD) == 1 && have.p && size == 3 * n &&
-            rows_held(rows, have.p))
-            return true;
+        held = FLDget_coord_n(out, &have.p, &size, OM_GET_ARRAY_RD) == 1 && have.p && size == 3 * n &&
+               rows_held(rows, have.p);
     }
-    Held<float> xyz;
-    if (FLDget_coord_n(out, &xyz.p, &size, OM_GET_ARRAY_WR) != 1 || !xyz.p || size != 3 * n)
-        return report("FLDset_coord"), false;
-    write_rows(rows, xyz.p);
+    if (!held) {
+        Held<float> xyz;
+        if (FLDget_coord_n(out, &xyz.p, &size, OM_GET_ARRAY_WR) != 1 || !xyz.p || size != 3 * n) {
+            held_table().forget(out);
+            return report("FLDset_coord"), false;
+        }
+        write_rows(rows, xyz.p);
+    }
+    coords_now(out, now);
+    if (now.block && now.size == 3 * n) held_table().keep(std::move(now));
+    else held_table().forget(out);
     return true;
 }
 

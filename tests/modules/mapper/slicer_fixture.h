@@ -3,9 +3,11 @@
 // and readers of the 2D image and outline outputs.
 #pragma once
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "geom/KZgeom.h"
 #include "module_fixture.h"
 
 namespace slicer_test {
@@ -133,6 +135,67 @@ protected:
         if (conn) ARRfree(conn);
         if (xyz) ARRfree(xyz);
         return out;
+    }
+    // The CT view ("dselect" 0) of the network's module "s" on every axis, at a plane inside and one beyond the
+    // volume, with the ROI volume "roi" (the CT's dims and grid), one of the CT's dims on another grid and one of
+    // other dims (a row more along y): its outlines are those that `own_cut` (the module's outline step, given the
+    // ROI volume) draws of that volume's own cut.
+    using OutlineStep = int (*)(OMobj_id roi_in, int axis, int plane, int all_mode, int roigrp, OMobj_id geo_out);
+    void expect_outlines_of_each_roi_volumes_own_cut(OutlineStep own_cut) {
+        std::mt19937 rng(5);
+        auto groups = [&](size_t n) {
+            std::vector<unsigned char> r(n);
+            for (auto& b : r) b = static_cast<unsigned char>(rng() % 4 == 0 ? 0 : 1u << (rng() % 3));
+            return r;
+        };
+        using namespace slicer_test;
+        const size_t n = static_cast<size_t>(kNx * kNy * kNz);
+        const std::vector<unsigned char> same = groups(n), moved = groups(n), taller = groups(n + kNx * kNz);
+        rect_volume("roi_same", DTYPE_BYTE, same.data());
+        rect_volume("roi_moved", DTYPE_BYTE, moved.data());
+        {
+            float* pts = nullptr;
+            xp_long np = 0;
+            ASSERT_EQ(FLDget_points_n(obj("roi_moved"), &pts, &np, OM_GET_ARRAY_RW), 1);
+            for (int j = 0; j < kNy; ++j) pts[3 * (kNx + j) + 1] += 0.5f;
+            for (int k = 0; k < kNz; ++k) pts[3 * (kNx + kNy + k) + 2] -= 0.75f;
+            ARRfree(pts);
+        }
+        rect_volume("roi_taller", DTYPE_BYTE, taller.data(), {kNx, kNy + 1, kNz});
+        load("Field geo_ref;");
+        auto flat = [](const std::vector<Segment>& segs) {
+            std::vector<float> out;
+            for (const Segment& g : segs) {
+                out.insert(out.end(), &g.p[0][0], &g.p[0][0] + 6);
+                out.insert(out.end(), g.rgb, g.rgb + 3);
+            }
+            return out;
+        };
+        for (const char* roi : {"roi_same", "roi_moved", "roi_taller"})
+            for (int axis = 0; axis < 3; ++axis)
+                for (int plane : {1, 99}) {
+                    SCOPED_TRACE(testing::Message() << roi << " axis " << axis << " plane " << plane);
+                    ASSERT_EQ(OMset_obj_ref(obj("s.roi_in"), obj(roi), 0), 1);
+                    ASSERT_EQ(update({{"dselect", 0}, {"axis", axis}, {"plane", plane}, {"all_mode", 1}}), 1)
+                        << messages();
+                    KZgeom_init_output(obj("geo_ref"));
+                    ASSERT_EQ(own_cut(obj(roi), axis, plane, 1, 1, obj("geo_ref")), 1);
+                    const std::vector<float> want = flat(segments("geo_ref"));
+                    EXPECT_FALSE(want.empty());
+                    EXPECT_EQ(flat(segments("s.geo_out")), want);
+                }
+    }
+    // A ROI volume of 16-bit values behind the same CT view: the outline step alone reports it (its own name, then
+    // the view's), after the CT image across x.
+    void expect_a_roi_of_shorts_reported_by_the_outline_step(const char* module, const char* step, const char* view) {
+        using namespace slicer_test;
+        std::vector<short> shorts(static_cast<size_t>(kNx * kNy * kNz), 1);
+        rect_volume("roi_shorts", DTYPE_SHORT, shorts.data());
+        ASSERT_EQ(OMset_obj_ref(obj("s.roi_in"), obj("roi_shorts"), 0), 1);
+        clear_records();
+        EXPECT_EQ(update({{"axis", 0}, {"plane", 3}}), 0);
+        EXPECT_EQ(reports(), errs(module, {"Invalid node_data in the input field, must be DTYPE_BYTE", step, view}));
+        EXPECT_EQ(dims_of("s.img_out"), (std::vector<int>{kNy, kNz}));
     }
     static std::vector<std::string> errs(const char* module, std::initializer_list<const char*> texts) {
         std::vector<std::string> out;

@@ -94,6 +94,17 @@ int KZvols_slice_volume2imgchar(int32_t nx, int32_t ny, int32_t nz, const int16_
 int KZvols_slice_roivol2img(const int32_t* dims, const unsigned char* vol, int orient, int32_t a, int32_t b,
                             int32_t* odims, unsigned char** image);
 
+namespace kz::vols {
+// The 16-bit cut of the whole volume vol at plane index (KZvols_slice_short's, over the whole box) and the cut of
+// the byte volume `bytes` of the same dims at the same plane (KZvols_slice_char's), both images the caller's: 1 with
+// both, or (another orientation) 1 with dims 0 x 0 and neither; -1 with neither. Across x the two are gathered in
+// one pass.
+int slice_short_and_bytes(const int32_t* dims, const int16_t* vol, const unsigned char* bytes, int orient,
+                          int32_t index, int32_t* odims, int16_t** shorts, unsigned char** cut);
+// n consecutive 16-bit values (read signed or not) windowed into bytes as KZvols_slice_short2char windows them.
+void window_shorts(const int16_t* values, int64_t n, int sign, const int32_t* window, unsigned char* out);
+}  // namespace kz::vols
+
 // ---------------- float-volume filters ----------------
 
 void KZvols_short2float(const int32_t* dims, int sign, const int16_t* src, float* dst);

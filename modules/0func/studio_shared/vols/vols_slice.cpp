@@ -173,6 +173,37 @@ __attribute__((target_clones("avx2", "default"))) void window_cut(const int16_t*
         window_pixels<false>(first, row_step, col_step, width, height, w, img);
 }
 
+// A 16-bit cut and a byte cut of two volumes of the same dims across x in one pass: pixel (q, r) of both images is
+// voxel first + r * row_step + q * col_step of its volume. Every voxel of either cut is on a cache line of its own;
+// reading the two volumes' lines side by side keeps twice as many of them in flight as one cut after the other.
+// Blocks of four rows: the rows of a column share their cache set (the plane step is a multiple of the page), so
+// that more rows a block make the loads and the lines asked for ahead push one another out of that set.
+constexpr int32_t kPairRows = 4, kPairAhead = 12;
+
+__attribute__((target_clones("avx2", "default"))) void gather_pair(
+    const int16_t* __restrict short_first, const unsigned char* __restrict byte_first, int64_t row_step,
+    int64_t col_step, int32_t width, int32_t height, int16_t* __restrict shorts, unsigned char* __restrict bytes) {
+    for (int32_t r = 0; r < height; r += kPairRows) {
+        const int32_t rows = std::min(kPairRows, height - r);
+        const int16_t* s = short_first + r * row_step;
+        const unsigned char* b = byte_first + r * row_step;
+        int16_t* si = shorts + int64_t{r} * width;
+        unsigned char* bi = bytes + int64_t{r} * width;
+        for (int32_t q = 0; q < width; ++q) {
+            const int64_t at = q * col_step;
+            if (q + kPairAhead < width)
+                for (int32_t k = 0; k < rows; ++k) {
+                    __builtin_prefetch(s + at + kPairAhead * col_step + k * row_step, 0, 2);
+                    __builtin_prefetch(b + at + kPairAhead * col_step + k * row_step, 0, 2);
+                }
+            for (int32_t k = 0; k < rows; ++k) {
+                si[int64_t{k} * width + q] = s[at + k * row_step];
+                bi[int64_t{k} * width + q] = b[at + k * row_step];
+            }
+        }
+    }
+}
+
 void zero(int32_t* odims) {
     if (odims) odims[0] = odims[1] = 0;
 }
@@ -476,4 +507,41 @@ int KZvols_slice_roivol2img(const int32_t* dims, const unsigned char* vol, int o
     if (a <= b) slab_max(c, vol, a, b, img);
     *image = img;
     return 1;
+}
+
+int kz::vols::slice_short_and_bytes(const int32_t* dims, const int16_t* vol, const unsigned char* bytes, int orient,
+                                    int32_t index, int32_t* odims, int16_t** shorts, unsigned char** cut) {
+    if (cut) *cut = nullptr;
+    if (!cut || !bytes || !kz::vols::dims_ok(dims)) return fail(odims, shorts);
+    const int32_t xr[2] = {0, dims[0] - 1}, yr[2] = {0, dims[1] - 1}, zr[2] = {0, dims[2] - 1};
+    if (orient != 0) {
+        // rows of consecutive voxels: each cut as it is made alone
+        int32_t cd[2] = {0, 0};
+        const int r = KZvols_slice_short(dims, vol, xr, yr, zr, orient, index, odims, shorts);
+        if (r != 1 || !*shorts) return r;
+        if (KZvols_slice_char(dims, bytes, orient, index, cd, cut) == 1 && *cut) return 1;
+        std::free(*shorts);
+        return fail(odims, shorts);
+    }
+    Cut c;
+    int32_t p = 0, last = 0;
+    if (const int r = open_cut(dims, vol != nullptr, xr, yr, zr, orient, index, index, odims, shorts, c, p, last);
+        r != 0)
+        return r;
+    int16_t* s = alloc_image<int16_t>(c);
+    unsigned char* b = alloc_image<unsigned char>(c);
+    if (!s || !b) {
+        std::free(s);
+        std::free(b);
+        return fail(odims, shorts);
+    }
+    const int64_t first = corner_of(c, p);
+    gather_pair(vol + first, bytes + first, c.stride[c.row], c.stride[c.col], c.width, c.height, s, b);
+    *shorts = s;
+    *cut = b;
+    return 1;
+}
+
+void kz::vols::window_shorts(const int16_t* values, int64_t n, int sign, const int32_t* window, unsigned char* out) {
+    if (values && out && window && n > 0) window_run(values, 1, n, Window(window), sign != 0, out);
 }

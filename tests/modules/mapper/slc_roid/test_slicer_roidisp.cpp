@@ -135,3 +135,17 @@ TEST_F(SlicerRoidispTest, EmptyRefusedAndWrongCases) {
     EXPECT_EQ(reports(), errs(kRoidisp, {"Invalid node_data in the input field, must be DTYPE_SHORT",
                                      "KZfunc_slicer_roidisp_sshort", "KZfunc_slicer_roidisp_single1"}));
 }
+
+int KZfunc_slicer_roidisp_line_single(OMobj_id roi_in, int axis, int plane, int all_mode, int roigrp,
+                                      OMobj_id geo_out);
+
+// The CT view draws the outlines of the ROI volume's own cut of the plane on the ROI's own grid, whatever the ROI
+// volume's dims and grid; a ROI volume of the wrong type is reported by the outline step alone, after the CT image.
+TEST_F(SlicerRoidispTest, CtViewOutlinesAreThoseOfTheRoiVolumesOwnCut) {
+    network("slicer_roidisp", ct_planes(), roi_empty());
+    set("s.mode", 0);
+    expect_outlines_of_each_roi_volumes_own_cut(KZfunc_slicer_roidisp_line_single);
+    EXPECT_TRUE(reports().empty()) << messages();
+
+    expect_a_roi_of_shorts_reported_by_the_outline_step(kRoidisp, "KZfunc_slicer_roidisp_line_single", "KZfunc_slicer_roidisp_single1");
+}

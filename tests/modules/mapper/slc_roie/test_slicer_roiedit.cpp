@@ -280,3 +280,58 @@ TEST_F(SlicerRoieditTest, WrongVolumesAreReportedThreeTimes) {
     EXPECT_EQ(dims_of("s.img_out"), (std::vector<int>{0, 0}));
     EXPECT_TRUE(segments("s.geo_out").empty());
 }
+
+int KZfunc_slicer_roiedit_line_single(OMobj_id roi_in, int axis, int plane, int all_mode, int roigrp,
+                                      OMobj_id geo_out);
+
+// The CT view draws the outlines of the ROI volume's own cut of the plane on the ROI's own grid, whatever the ROI
+// volume's dims and grid; a ROI volume of the wrong type is reported by the outline step alone, after the CT image.
+TEST_F(SlicerRoieditTest, CtViewOutlinesAreThoseOfTheRoiVolumesOwnCut) {
+    network("slicer_roiedit", ct_ramp(), roi_empty());
+    expect_outlines_of_each_roi_volumes_own_cut(KZfunc_slicer_roiedit_line_single);
+    EXPECT_TRUE(reports().empty()) << messages();
+
+    expect_a_roi_of_shorts_reported_by_the_outline_step(kRoiedit, "KZfunc_slicer_roiedit_line_single", "KZfunc_slicer_roiedit_single1");
+}
+
+// The CT view keeps the CT slice it showed for its next update: its grey image follows the CT's values changed in
+// place, another CT volume of the same dims and another plane, on every axis.
+TEST_F(SlicerRoieditTest, CtViewFollowsTheCtValuesItShowsAgain) {
+    const size_t n = static_cast<size_t>(kNx * kNy * kNz);
+    std::vector<short> ct(n), other(n);
+    for (size_t i = 0; i < n; ++i) ct[i] = static_cast<short>(i % 200), other[i] = static_cast<short>((7 * i) % 250);
+    network("slicer_roiedit", ct, roi_empty());
+    rect_volume("ct_other", DTYPE_SHORT, other.data());
+    // over the window 0..255 every value below 255 is its own grey
+    auto expect_grey = [&](const std::vector<short>& v, int axis, int plane) {
+        std::vector<unsigned char> want;
+        for (int r = 0; r < dim(v_axis(axis)); ++r)
+            for (int c = 0; c < dim(u_axis(axis)); ++c) want.push_back(static_cast<unsigned char>(v[voxel(axis, plane, c, r)]));
+        EXPECT_EQ(pixels<unsigned char>("s.img_out"), want);
+    };
+    for (int axis = 0; axis < 3; ++axis) {
+        SCOPED_TRACE(testing::Message() << "axis " << axis);
+        ASSERT_EQ(update({{"dselect", 0}, {"axis", axis}, {"plane", 1}, {"min", 0}, {"max", 255}}), 1) << messages();
+        expect_grey(ct, axis, 1);
+        {
+            int type = DTYPE_SHORT;
+            char* d = nullptr;
+            xp_long nv = 0;
+            ASSERT_EQ(FLDget_node_data_n(obj("ct"), 0, &type, &d, &nv, OM_GET_ARRAY_RW), 1);
+            short* s = reinterpret_cast<short*>(d);
+            for (size_t i = 0; i < n; ++i) s[i] = ct[i] = static_cast<short>((ct[i] + 3 * axis + 11) % 200);
+            ARRfree(d);
+        }
+        ASSERT_EQ(update({{"plane", 1}}), 1);
+        expect_grey(ct, axis, 1);
+        ASSERT_EQ(OMset_obj_ref(obj("s.org_in"), obj("ct_other"), 0), 1);
+        ASSERT_EQ(update({{"plane", 1}}), 1);
+        expect_grey(other, axis, 1);
+        ASSERT_EQ(OMset_obj_ref(obj("s.org_in"), obj("ct"), 0), 1);
+        ASSERT_EQ(update({{"plane", 1}}), 1);
+        expect_grey(ct, axis, 1);
+        ASSERT_EQ(update({{"plane", 2}}), 1);
+        expect_grey(ct, axis, 2);
+    }
+    EXPECT_TRUE(reports().empty()) << messages();
+}

@@ -63,7 +63,7 @@ TEST_F(SliceVolumeTest, EachAxisPlacesItsSliceAtThePlaneWithTheVolumeRange) {
 // from the new slice's nodes (another plane, a moved grid, a node changed by someone else) is made right, and what
 // already holds them is left unchanged.
 TEST_F(SliceVolumeTest, ASliceOfTheSameSizeAsBeforeGetsTheCoordinatesOfItsOwnPlaneAndGrid) {
-    auto expect_nodes = [&](int plane, float dy) {
+    auto expect_nodes = [&](int plane, float dy, float dx = 0.0f) {
         float* xyz = nullptr;
         xp_long n = 0;
         ASSERT_EQ(FLDget_coord_n(obj("s.out"), &xyz, &n, OM_GET_ARRAY_RD), 1);
@@ -72,10 +72,10 @@ TEST_F(SliceVolumeTest, ASliceOfTheSameSizeAsBeforeGetsTheCoordinatesOfItsOwnPla
         for (int r = 0; r < kNy; ++r)
             for (int c = 0; c < kNx; ++c) {
                 const float* p = xyz + 3 * (c + kNx * r);
-                wrong += p[0] != gx(c) || p[1] != gy(r) + dy || p[2] != gz(plane);
+                wrong += p[0] != gx(c) + dx || p[1] != gy(r) + dy || p[2] != gz(plane);
             }
         ARRfree(xyz);
-        EXPECT_EQ(wrong, 0) << "plane " << plane << ", y moved by " << dy;
+        EXPECT_EQ(wrong, 0) << "plane " << plane << ", y moved by " << dy << ", x by " << dx;
     };
     auto seq_of_coords = [&] { return OMget_obj_seq(OMfind_subobj(obj("s.out"), OMstr_to_name("coordinates"), OM_OBJ_RD)); };
     ASSERT_EQ(update({{"axis", 2}, {"plane", 1}}), 1) << messages();
@@ -86,17 +86,27 @@ TEST_F(SliceVolumeTest, ASliceOfTheSameSizeAsBeforeGetsTheCoordinatesOfItsOwnPla
     EXPECT_EQ(seq_of_coords(), written) << "the same nodes written again";
     ASSERT_EQ(update({{"plane", 3}}), 1);
     expect_nodes(3, 0.0f);
-    // the volume's y grid lines moved, the slice's size the same
-    {
+    // the volume's y grid lines (the rows' coordinate), then its x grid lines (the columns'), moved in place, the
+    // slice's size the same
+    auto move_grid = [&](int axis, float by) {
         float* pts = nullptr;
         xp_long n = 0;
         ASSERT_EQ(FLDget_points_n(obj("vol"), &pts, &n, OM_GET_ARRAY_RW), 1);
-        for (int j = 0; j < kNy; ++j) pts[3 * (kNx + j) + 1] += 0.25f;
+        const int first = axis == 0 ? 0 : kNx;
+        for (int k = 0; k < dim(axis); ++k) pts[3 * (first + k) + axis] += by;
         ARRfree(pts);
-    }
+    };
+    move_grid(1, 0.25f);
     ASSERT_EQ(update({{"plane", 3}}), 1);
     expect_nodes(3, 0.25f);
-    // the last node of the output changed from outside
+    move_grid(0, 0.5f);
+    ASSERT_EQ(update({{"plane", 3}}), 1);
+    expect_nodes(3, 0.25f, 0.5f);
+    move_grid(0, -0.5f);
+    ASSERT_EQ(update({{"plane", 3}}), 1);
+    expect_nodes(3, 0.25f);
+    // the output's nodes changed by someone else: one node through its array, then the whole array set anew with
+    // nodes of the same count
     {
         float* xyz = nullptr;
         xp_long n = 0;
@@ -106,6 +116,42 @@ TEST_F(SliceVolumeTest, ASliceOfTheSameSizeAsBeforeGetsTheCoordinatesOfItsOwnPla
     }
     ASSERT_EQ(update({{"plane", 3}}), 1);
     expect_nodes(3, 0.25f);
+    std::vector<float> other(static_cast<size_t>(3 * kNx * kNy), 7.0f);
+    ASSERT_EQ(FLDset_coord(obj("s.out"), other.data(), static_cast<xp_long>(other.size()), OM_SET_ARRAY_COPY), 1);
+    ASSERT_EQ(update({{"plane", 3}}), 1);
+    expect_nodes(3, 0.25f);
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+// Slices across x and y of a volume whose x and y grid lines are the same, so that both have the same size, plane
+// position and grid lines along their rows and columns: each gets its own nodes (the position on its own axis).
+TEST_F(SliceVolumeTest, SlicesAcrossTwoAxesOfTheSameSizeAndGridLinesGetTheirOwnNodes) {
+    std::vector<short> square(static_cast<size_t>(kNy * kNy * kNz), 5);
+    const OMobj_id vol = rect_volume("square", DTYPE_SHORT, square.data(), {kNy, kNy, kNz});
+    {
+        float* pts = nullptr;
+        xp_long n = 0;
+        ASSERT_EQ(FLDget_points_n(vol, &pts, &n, OM_GET_ARRAY_RW), 1);
+        for (int j = 0; j < kNy; ++j) pts[3 * (kNy + j) + 1] = gx(j);
+        ARRfree(pts);
+    }
+    ASSERT_EQ(OMset_obj_ref(obj("s.in"), vol, 0), 1);
+    for (int axis : {0, 1, 0}) {
+        SCOPED_TRACE(testing::Message() << "axis " << axis);
+        ASSERT_EQ(update({{"axis", axis}, {"plane", 2}}), 1) << messages();
+        float* xyz = nullptr;
+        xp_long n = 0;
+        ASSERT_EQ(FLDget_coord_n(obj("s.out"), &xyz, &n, OM_GET_ARRAY_RD), 1);
+        ASSERT_EQ(n, 3 * kNy * kNz);
+        int wrong = 0;
+        for (int r = 0; r < kNz; ++r)
+            for (int c = 0; c < kNy; ++c) {
+                const float* p = xyz + 3 * (c + kNy * r);
+                wrong += p[axis] != gx(2) || p[1 - axis] != gx(c) || p[2] != gz(r);
+            }
+        ARRfree(xyz);
+        EXPECT_EQ(wrong, 0);
+    }
     EXPECT_TRUE(reports().empty()) << messages();
 }
 

@@ -73,6 +73,14 @@ TEST(VolsSlice, IndicesOutsideTheVolumeAreRefused) {
     std::vector<unsigned char> bytes(ct.v.size());
     unsigned char* b = nullptr;
     EXPECT_EQ(KZvols_slice_char(ct.dims, bytes.data(), 2, 5, od, &b), -1);
+    // both cuts together: a plane outside the volume on any axis, no byte volume
+    for (const auto& [orient, index] : {std::pair{0, 4}, {1, -1}, {2, 5}}) {
+        EXPECT_EQ(kz::vols::slice_short_and_bytes(ct.dims, ct.v.data(), bytes.data(), orient, index, od, &img, &b), -1);
+        EXPECT_EQ(img, nullptr);
+        EXPECT_EQ(b, nullptr);
+    }
+    EXPECT_EQ(kz::vols::slice_short_and_bytes(ct.dims, ct.v.data(), nullptr, 0, 1, od, &img, &b), -1);
+    EXPECT_EQ(img, nullptr);
     // Orientation 3: 1 with an image of 0 x 0 pixels.
     EXPECT_EQ(KZvols_slice_short(ct.dims, ct.v.data(), kX, kY, kZ, 3, 0, od, &img), 1);
     EXPECT_EQ(od[0], 0);
@@ -198,6 +206,19 @@ TEST(VolsSlice, CutsOfAwkwardSizesTakeEveryPixelFromItsVoxel) {
                 ASSERT_EQ(od[0] * od[1], static_cast<int32_t>(want_plane.size()));
                 EXPECT_EQ(std::vector<unsigned char>(img, img + want_plane.size()), want_plane);
                 std::free(img);
+                if (inner) continue;
+                // the 16-bit cut of the whole volume and the byte cut made together: the same images as each alone
+                int16_t* shorts = nullptr;
+                unsigned char* plane = nullptr;
+                od[0] = od[1] = -1;
+                ASSERT_EQ(kz::vols::slice_short_and_bytes(dims, v.data(), bytes.data(), orient, k, od, &shorts, &plane),
+                          1);
+                ASSERT_TRUE(shorts && plane);
+                EXPECT_EQ(od[0] * od[1], static_cast<int32_t>(want_plane.size()));
+                EXPECT_EQ(std::vector<int16_t>(shorts, shorts + want_raw.size()), want_raw);
+                EXPECT_EQ(std::vector<unsigned char>(plane, plane + want_plane.size()), want_plane);
+                std::free(shorts);
+                std::free(plane);
             }
     }
 }

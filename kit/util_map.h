@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "util_buffer.h"
@@ -267,16 +269,51 @@ bool resample_bit(const int64_t* in_dims, const int64_t* out_dims, const uint8_t
 // resample_bit an output plane at a time, for a caller that uses each plane as it is made (while it is still in the
 // caches): set up once for the dims, then plane(z, out) writes output plane z (out_dims[0] x out_dims[1] bytes, the
 // same bytes resample_bit gives it), from any thread.
+// The bits that are set in every byte and in any byte of each tile of kTileX x kTileY x kTileZ bytes of a byte
+// volume (x fastest; the tiles at the far faces cut short), for every bit at once, so that a BitSampler that has it
+// reads only the tiles where its bit is mixed. A layer of tiles (kTileZ planes) is summed up the first time a
+// sampler asks for it (from any thread, once), while its planes are read for the samples anyway. It describes the
+// bytes as they were then: whoever keeps it for the next sampling keys it by the volume's block, dims and change
+// stamp, and makes a new one when any of them changes.
+class BitSummary {
+public:
+    static constexpr int64_t kTileX = 16, kTileY = 4, kTileZ = 4;
+    BitSummary(const int64_t* dims, const uint8_t* in);
+    BitSummary(const BitSummary&) = delete;
+    BitSummary& operator=(const BitSummary&) = delete;
+    // whether it describes this block of these dims
+    bool covers(const int64_t* dims, const uint8_t* in) const {
+        return in == in_ && dims[0] == dims_[0] && dims[1] == dims_[1] && dims[2] == dims_[2];
+    }
+    // layer tz of tiles summed up (at once, or by the thread that got there first)
+    void need(int64_t tz) const;
+    // of tile (tx, ty, tz), layer tz needed first: the bits set in all of its bytes, in any of them
+    uint8_t all(int64_t tx, int64_t ty, int64_t tz) const { return all_[at(tx, ty, tz)]; }
+    uint8_t any(int64_t tx, int64_t ty, int64_t tz) const { return any_[at(tx, ty, tz)]; }
+    int64_t tiles_x() const { return nt_[0]; }
+
+private:
+    size_t at(int64_t tx, int64_t ty, int64_t tz) const { return static_cast<size_t>(tx + nt_[0] * (ty + nt_[1] * tz)); }
+    void sum_layer(int64_t tz) const;
+    int64_t dims_[3], nt_[3];
+    const uint8_t* in_;
+    mutable std::vector<uint8_t> all_, any_;
+    std::unique_ptr<std::once_flag[]> done_;
+};
+
 class BitSampler {
 public:
-    // false on the input resample_bit refuses
-    bool init(const int64_t* in_dims, const int64_t* out_dims, const uint8_t* in, uint8_t bit);
+    // false on the input resample_bit refuses; with a summary that covers the input, the tiles where the bit is
+    // all set or all clear are not read (the same bytes out)
+    bool init(const int64_t* in_dims, const int64_t* out_dims, const uint8_t* in, uint8_t bit,
+              const BitSummary* summary = nullptr);
     void plane(int64_t z, uint8_t* out) const;
 
 private:
     int64_t din_[3] = {0, 0, 0}, dout_[3] = {0, 0, 0};
     const uint8_t* in_ = nullptr;
     uint8_t bit_ = 0;
+    const BitSummary* summary_ = nullptr;
     bool same_ = false;
     std::vector<int64_t> yi_, zi_, runs_;  // runs_: x0, x1, pairs (0/1) of each run of an output row
     std::vector<int32_t> xi_;

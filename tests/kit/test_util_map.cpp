@@ -924,7 +924,8 @@ TEST(UtilResample, LinearWithEndsOnEnds) {
 
 // The resampling of one bit of a byte volume gives exactly the samples that resample gives on its 0/1 flags:
 // halved, thirded, grown, unchanged, with an axis of one sample; blobs (whole runs of set or clear corners) and
-// noise (every sample interpolated), a mask of one bit and of two, on one thread and on several.
+// noise (every sample interpolated), a mask of one bit and of two, on one thread and on several; and the same
+// planes from a sampler that skips the tiles a summary of the volume (one for every mask) knows uniform.
 TEST(UtilResample, BitOfBytesGivesTheSamplesOfItsFlags) {
     struct Case { int64_t in[3], out[3]; };
     const Case cases[] = {{{130, 64, 40}, {65, 32, 20}}, {{131, 67, 41}, {43, 22, 13}}, {{10, 9, 8}, {19, 17, 15}},
@@ -939,6 +940,7 @@ TEST(UtilResample, BitOfBytesGivesTheSamplesOfItsFlags) {
                 const bool blob = std::hypot(i - c.in[0] * 0.4, j - c.in[1] * 0.5, k - c.in[2] * 0.6) < c.in[0] * 0.3;
                 vol[v] = static_cast<uint8_t>(noise ? rng() : (blob ? 0x25 : 0x5a) ^ (rng() % 64 == 0 ? 0x04 : 0));
             }
+            const BitSummary tiles(c.in, vol.data());
             for (uint8_t bit : {uint8_t(1), uint8_t(4), uint8_t(64), uint8_t(0x41)}) {
                 SCOPED_TRACE(testing::Message() << c.in[0] << "x" << c.in[1] << "x" << c.in[2] << " to " << c.out[0]
                                                 << "x" << c.out[1] << "x" << c.out[2] << (noise ? " noise" : " blobs")
@@ -952,8 +954,27 @@ TEST(UtilResample, BitOfBytesGivesTheSamplesOfItsFlags) {
                     ASSERT_TRUE(resample_bit(c.in, c.out, vol.data(), bit, got.data()));
                     EXPECT_EQ(got, want) << "threads " << threads;
                 }
+                BitSampler tiled;
+                ASSERT_TRUE(tiled.init(c.in, c.out, vol.data(), bit, &tiles));
+                std::vector<uint8_t> got(static_cast<size_t>(m), 7);
+                const int64_t plane = c.out[0] * c.out[1];
+                for (int64_t z = c.out[2] - 1; z >= 0; --z) tiled.plane(z, got.data() + z * plane);
+                EXPECT_EQ(got, want) << "with the summary";
             }
         }
+    }
+    // a face across x near a tile's edge, where eight samples read the first bytes of the next tile
+    const int64_t in[3] = {206, 8, 8}, out[3] = {101, 4, 4};
+    for (int64_t face = 60; face < 100; ++face) {
+        std::vector<uint8_t> vol(static_cast<size_t>(in[0] * in[1] * in[2])), want(static_cast<size_t>(101 * 16));
+        std::vector<uint8_t> got(want.size());
+        for (size_t v = 0; v < vol.size(); ++v) vol[v] = static_cast<int64_t>(v % 206) >= face;
+        ASSERT_TRUE(resample_bit(in, out, vol.data(), 1, want.data()));
+        const BitSummary tiles(in, vol.data());
+        BitSampler tiled;
+        ASSERT_TRUE(tiled.init(in, out, vol.data(), 1, &tiles));
+        for (int64_t z = 0; z < 4; ++z) tiled.plane(z, got.data() + 101 * 4 * z);
+        EXPECT_EQ(got, want) << "face at " << face;
     }
     const int64_t d[3] = {4, 4, 4}, zero[3] = {4, 0, 4};
     std::vector<uint8_t> a(64), b(64);

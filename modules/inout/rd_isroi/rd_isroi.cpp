@@ -141,6 +141,39 @@ void drop_values() {
     kz::hand_back(old);
 }
 
+// The tile summary of the ROI bytes (which bits are all set, all clear in each tile) for the groups' samplings after
+// the first: kept with the ROI's block, dims and change stamp (the field's, which any change to its members moves
+// on), and made anew when any of them differs; the first sampling of a volume sums its tiles up as it reads them.
+// Each group, reduction and smoothing reads the same summary.
+struct KeptSummary {
+    std::mutex mu;
+    std::shared_ptr<const kz::util::BitSummary> summary;
+    int stamp = 0;
+};
+
+KeptSummary& kept_summary() {
+    static KeptSummary* k = new KeptSummary;  // outlives every static that frees arrays at exit
+    return *k;
+}
+
+std::shared_ptr<const kz::util::BitSummary> roi_summary(OMobj_id roi, const int64_t* dims, const uint8_t* bytes) {
+    const int stamp = OMget_obj_seq(roi, 3);
+    KeptSummary& k = kept_summary();
+    std::lock_guard<std::mutex> lock(k.mu);
+    if (!k.summary || k.stamp != stamp || !k.summary->covers(dims, bytes)) {
+        k.summary = std::make_shared<const kz::util::BitSummary>(dims, bytes);
+        k.stamp = stamp;
+    }
+    return k.summary;
+}
+
+void drop_summary() {
+    std::shared_ptr<const kz::util::BitSummary> old;
+    KeptSummary& k = kept_summary();
+    std::lock_guard<std::mutex> lock(k.mu);
+    std::swap(old, k.summary);
+}
+
 // The neighbours that smooth s (1-3) takes: faces (1), then edges (2), then corners (3), as steps along x, y, z;
 // none for any other s.
 struct Neighbours {
@@ -371,8 +404,10 @@ int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMo
     if (FLDget_node_data_n(roi, 0, &t, &data.p, &size, OM_GET_ARRAY_RD) != 1 || !data.p || size < nin ||
         size < from[0] * from[1] * from[2])
         return fail("FLDget_node_data");
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.p);
+    const std::shared_ptr<const kz::util::BitSummary> tiles = roi_summary(roi, from, bytes);
     kz::util::BitSampler sampler;
-    if (!sampler.init(from, to, reinterpret_cast<const uint8_t*>(data.p), static_cast<uint8_t>(1u << g)))
+    if (!sampler.init(from, to, bytes, static_cast<uint8_t>(1u << g), tiles.get()))
         return fail("KZutilmap_resample");
     const int64_t nx = to[0], ny = to[1], nz = to[2], plane = nx * ny, n = plane * nz;
     float* v = values_block(n);
@@ -576,6 +611,7 @@ int KZread_isoroi_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
         if (KZvacs_set_roinf_dims(roiform, zero) != 1) return report("KZvacs_set_roinf_dims");
         if (KZfunc_read_isoroi_init(stock) != 1) return report("KZfunc_read_isoroi_init");
         drop_values();
+        drop_summary();
         return 1;
     }
     // groups 1-7 and a reduction factor of at least 1 are all the module knows; others are reported as unreadable

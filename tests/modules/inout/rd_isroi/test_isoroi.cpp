@@ -392,3 +392,63 @@ TEST_F(IsoRoiValues, OnePassGivesTheValuesOfTheTwoSteps) {
 }
 
 }  // namespace
+
+// The values after the first sampling of an ROI skip the tiles its kept summary knows all set or all clear for the
+// group's bit: they stay those of the two steps when the ROI's bytes change in place (the same block and size),
+// when another group is read (whose bit is all set where the first one's is mixed, and the reverse) and at every
+// reduction.
+TEST_F(IsoRoiValues, KeptSummaryFollowsTheRoi) {
+    load("Field_Rect roi { ndim = 3; nspace = 3; node_data_type = 1; };\n"
+         "Field_Rect stock { ndim = 3; nspace = 3; node_data_type = 1; };");
+    const int nx = 70, ny = 41, nz = 36, dims[3] = {nx, ny, nz};
+    ASSERT_EQ(FLDset_dims(obj("roi"), dims), 1);
+    std::vector<float> pts;
+    for (int a = 0; a < 3; ++a)
+        for (int i = 0; i < dims[a]; ++i) pts.insert(pts.end(), {a == 0 ? float(i) : 0.0f, a == 1 ? float(i) : 0.0f,
+                                                                 a == 2 ? float(i) : 0.0f});
+    ASSERT_EQ(FLDset_points(obj("roi"), pts.data(), static_cast<xp_long>(pts.size()), OM_SET_ARRAY_COPY), 1);
+    // group 3 (bit 4) a ball, group 2 (bit 2) set in a slab that holds the ball's lower half, group 7 everywhere
+    std::vector<unsigned char> v(static_cast<size_t>(nx) * ny * nz);
+    auto paint = [&](double cx) {
+        for (int k = 0; k < nz; ++k)
+            for (int j = 0; j < ny; ++j)
+                for (int i = 0; i < nx; ++i)
+                    v[static_cast<size_t>(i + nx * (j + ny * k))] = static_cast<unsigned char>(
+                        64 | (std::hypot(i - cx, j - 20.0, k - 17.0) < 13 ? 4 : 0) | (k < 17 ? 2 : 0));
+    };
+    paint(20.0);
+    ASSERT_EQ(FLDset_node_data_ncomp(obj("roi"), 1), 1);
+    ASSERT_EQ(FLDset_node_data(obj("roi"), 0, reinterpret_cast<char*>(v.data()), DTYPE_BYTE,
+                               static_cast<xp_long>(v.size()), OM_SET_ARRAY_COPY),
+              1);
+    auto same_as_two_steps = [&](int g, int downsize) {
+        SCOPED_TRACE(testing::Message() << "group " << g + 1 << ", downsize " << downsize);
+        int n = 0, m = 0;
+        float *want = nullptr, *got = nullptr;
+        void* mesh = nullptr;
+        ASSERT_EQ(KZfunc_read_isoroi_stock_data(obj("roi"), g, downsize, obj("stock")), 1) << messages();
+        ASSERT_EQ(KZfunc_read_isoroi_get_data(obj("stock"), 1, &n, &want, &mesh), 1) << messages();
+        FLDfree_mesh_info(mesh);
+        ASSERT_EQ(KZfunc_read_isoroi_values(obj("roi"), g, downsize, 1, obj("stock"), &m, &got, &mesh), 1)
+            << messages();
+        if (mesh) FLDfree_mesh_info(mesh);
+        ASSERT_EQ(m, n);
+        int wrong = 0;
+        for (int i = 0; i < n; ++i) wrong += std::memcmp(&got[i], &want[i], sizeof(float)) != 0;
+        EXPECT_EQ(wrong, 0);
+        std::free(want);
+        KZfunc_read_isoroi_keep(got);
+    };
+    same_as_two_steps(2, 1);
+    // the ball moved within the same block
+    char* data = nullptr;
+    int type = 0;
+    xp_long size = 0;
+    ASSERT_EQ(FLDget_node_data_n(obj("roi"), 0, &type, &data, &size, OM_GET_ARRAY_RW), 1);
+    ASSERT_EQ(size, static_cast<xp_long>(v.size()));
+    paint(50.0);
+    std::memcpy(data, v.data(), v.size());
+    ARRfree(data);
+    for (int downsize : {1, 0, 2})
+        for (int g : {2, 1, 6}) same_as_two_steps(g, downsize);
+}

@@ -445,6 +445,7 @@ void BitSampler::plane(int64_t z, uint8_t* out) const {
     const int64_t z0 = zi_[static_cast<size_t>(z)], tz[2] = {z0 / T::kTileZ, (z0 + (step_z ? 1 : 0)) / T::kTileZ};
     std::vector<uint8_t> row_all, row_any;
     int64_t row_ty[2] = {-1, -1};  // the tile rows they are of
+    uint8_t row_known = 0xff;      // 0 or 1 where every tile column is all clear or all set, else 0xff
     if (tiles) {
         tiles->need(tz[0]);
         tiles->need(tz[1]);
@@ -468,13 +469,21 @@ void BitSampler::plane(int64_t z, uint8_t* out) const {
             const int64_t ty[2] = {y0 / T::kTileY, (y0 + (step_y ? 1 : 0)) / T::kTileY};
             if (ty[0] != row_ty[0] || ty[1] != row_ty[1]) {
                 row_ty[0] = ty[0], row_ty[1] = ty[1];
+                row_known = 0xff;
                 for (int64_t tx = 0; tx < tiles->tiles_x(); ++tx) {
                     uint8_t all = 0xff, any = 0;
                     for (int64_t a : ty)
                         for (int64_t b : tz) all &= tiles->all(tx, a, b), any |= tiles->any(tx, a, b);
                     row_all[static_cast<size_t>(tx)] = all;
                     row_any[static_cast<size_t>(tx)] = any;
+                    const int k = (any & bit) ? ((all & bit) ? 1 : -1) : 0;
+                    row_known = tx == 0 ? static_cast<uint8_t>(k) : (row_known == static_cast<uint8_t>(k) ? row_known : 0xff);
                 }
+            }
+            // the whole row at once where its four rows' bytes all have the bit set, or all have it clear
+            if (row_known <= 1) {
+                std::memset(o, row_known, static_cast<size_t>(nx));
+                continue;
             }
             // the bytes of the tiles where the bit is mixed asked for at once, so that their misses overlap
             for (int64_t tx = 0; tx < tiles->tiles_x(); ++tx)

@@ -210,6 +210,38 @@ void mean_row(const unsigned char* const* rows, int64_t nx, float inv, float* __
     }
 }
 
+// Whether the rows of byte planes at (at[dz + 1], rows j + dy) that the neighbours nb of row j take, and row j
+// itself, are all 0: whole rows, compared eight bytes at a time.
+bool all_clear(const unsigned char* const at[3], int64_t nx, int64_t j, const Neighbours& nb) {
+    const unsigned char* rows[27];
+    int n = 0;
+    rows[n++] = at[1] + nx * j;
+    for (int q = 0; q < nb.n; ++q)
+        if (nb.dx[q] == 0) rows[n++] = at[nb.dz[q] + 1] + nx * (j + nb.dy[q]);
+    uint64_t any = 0;
+    const int64_t whole = nx / 8 * 8;
+    for (int r = 0; r < n; ++r) {
+        for (int64_t i = 0; i < whole; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, rows[r] + i, 8);
+            any |= w;
+        }
+        for (int64_t i = whole; i < nx; ++i) any |= rows[r][i];
+        if (any) return false;
+    }
+    return true;
+}
+
+// n zeros into place, past the caches as store_row stores.
+void store_zeros(float* to, int64_t n) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    for (; i < n && (reinterpret_cast<std::uintptr_t>(to + i) & 15) != 0; ++i) to[i] = 0.0f;
+    for (; i + 4 <= n; i += 4) _mm_stream_ps(to + i, _mm_setzero_ps());
+#endif
+    for (; i < n; ++i) to[i] = 0.0f;
+}
+
 // Whether the inner voxels of an nx x ny x nz volume take the mean of the neighbours nb.
 bool smooths(const Neighbours& nb, int64_t nx, int64_t ny, int64_t nz) {
     return nb.n > 0 && nx >= 3 && ny >= 3 && nz >= 3;
@@ -231,6 +263,10 @@ void values_plane(const unsigned char* const at[3], int64_t nx, int64_t ny, int6
         if (!smoothing || k == 0 || k == nz - 1 || j == 0 || j == ny - 1) {
             float* __restrict o = out;
             for (int64_t i = 0, n = nx; i < n; ++i) o[i] = own[i];
+        } else if (all_clear(at, nx, j, nb)) {
+            // every neighbour of the row clear: its values all 0
+            store_zeros(to + nx * j, nx);
+            continue;
         } else {
             for (int q = 0; q < nb.n; ++q) rows[q] = at[nb.dz[q] + 1] + nx * (j + nb.dy[q]) + nb.dx[q];
             out[0] = own[0];

@@ -203,8 +203,11 @@ class IsoRoiValues : public ModuleTest {};
 TEST_F(IsoRoiValues, SmoothedValuesOfRandomBytes) {
     load("Field_Rect stock { ndim = 3; nspace = 3; node_data_type = 1; };");
     float* handed = nullptr;  // the large block handed back last, its values overwritten
-    for (const std::array<int, 3> size : {std::array<int, 3>{21, 9, 11}, std::array<int, 3>{97, 91, 67}}) {
+    // the second: a few voxels set, most rows and their neighbours in the plane clear, and those of the next plane not
+    for (const std::array<int, 3> size :
+         {std::array<int, 3>{21, 9, 11}, std::array<int, 3>{23, 12, 13}, std::array<int, 3>{97, 91, 67}}) {
         const int nx = size[0], ny = size[1], nz = size[2];
+        const bool sparse = nx == 23;
         const int dims[3] = {nx, ny, nz};
         ASSERT_EQ(FLDset_dims(obj("stock"), dims), 1);
         std::vector<float> pts(3 * (nx + ny + nz), 0.0f);
@@ -212,6 +215,8 @@ TEST_F(IsoRoiValues, SmoothedValuesOfRandomBytes) {
         std::vector<unsigned char> v(static_cast<size_t>(nx) * ny * nz);
         std::mt19937 rng(144);
         for (unsigned char& b : v) b = static_cast<unsigned char>(rng() % 4 == 0 ? 255 : rng() % 2);
+        if (sparse)
+            for (unsigned char& b : v) b = rng() % 50 == 0;
         ASSERT_EQ(FLDset_node_data_ncomp(obj("stock"), 1), 1);
         ASSERT_EQ(FLDset_node_data(obj("stock"), 0, reinterpret_cast<char*>(v.data()), DTYPE_BYTE,
                                    static_cast<xp_long>(v.size()), OM_SET_ARRAY_COPY),

@@ -215,8 +215,15 @@ struct IsoResult {
 // Triangles face the side of the higher values. with_sources fills src. Cell sets' solids are split into
 // tetrahedra; the cells of a 3D grid are taken whole, as cubes (marching cubes): a closed surface of about a third
 // of the triangles, its nodes numbered node row by node row of the grid (the x, then y, then z edges of each).
+// above: for the iso-surface of a 3D grid of float values, the flags of its values that iso_above_row gives, row by
+// row, made by a caller that had the values at hand anyway: the first pass over the grid reads them instead of the
+// values (the same surface). Null otherwise, and not read for other meshes or value types.
 bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool with_surfaces,
-         bool with_sources, IsoResult& out);
+         bool with_sources, IsoResult& out, const uint64_t* above = nullptr);
+// The words a node row of nx nodes takes in iso's above flags, and the flags of a row of values (v > level, as iso
+// decides): bit i of the row for node i, the bits past nx clear.
+int64_t iso_row_words(int64_t nx);
+void iso_above_row(const float* v, int64_t nx, double level, uint64_t* words);
 
 // ---- cut and contour band ----
 struct CutResult {

@@ -361,7 +361,8 @@ TEST(UtilIso, GridCubesStayClosedOnAmbiguousAndRandomValues) {
     // random values (many faces with two above corners on a diagonal, cells of every code), values on the level,
     // all of one type, in several types, and a volume of every code of a cell: the surface is closed and
     // oriented, and the same on one thread and on several, where the layers are split into slabs (also where
-    // the layers next to a slab's edge cut nothing)
+    // the layers next to a slab's edge cut nothing), and from the above-level flags of float values made by the
+    // caller
     const int nx = 9, ny = 5, nz = 40;  // cells, not a multiple of 64 along x
     auto hx = kz_test::grid_mesh(nx, ny, nz, false, 1.0f);
     // uneven: the grid folds over itself along z, its triangles consistently oriented all the same
@@ -411,6 +412,19 @@ TEST(UtilIso, GridCubesStayClosedOnAmbiguousAndRandomValues) {
             EXPECT_EQ(many.node_b, one.node_b);
             EXPECT_EQ(many.tris, one.tris);
             EXPECT_EQ(many.src, one.src);
+            if (c.dtype != 4) continue;
+            // the same from the flags a caller made of the values row by row
+            const int64_t words = iso_row_words(nx + 1);
+            std::vector<uint64_t> above(static_cast<size_t>(words * (ny + 1) * (nz + 1)), ~uint64_t(0));
+            for (int64_t r = 0; r < (ny + 1) * (nz + 1); ++r)
+                iso_above_row(static_cast<const float*>(c.values) + r * (nx + 1), nx + 1, c.level,
+                              above.data() + r * words);
+            IsoResult flagged;
+            ASSERT_TRUE(iso(grid, c.dtype, c.values, c.level, true, true, flagged, above.data()));
+            EXPECT_EQ(flagged.node_a, one.node_a);
+            EXPECT_EQ(flagged.node_b, one.node_b);
+            EXPECT_EQ(flagged.tris, one.tris);
+            EXPECT_EQ(flagged.src, one.src);
         }
     }
     // every one of the 256 codes in a cell of its own, in a row of cells inside a box of 0: each cell's surface

@@ -252,8 +252,17 @@ bool smooths(const Neighbours& nb, int64_t nx, int64_t ny, int64_t nz) {
 // k + dz (only at[1] read where plane k is on a face or nb has none). made: nx floats of scratch, where a row is
 // made in the first-level cache before it is stored past the caches, as the values are far more than the caches
 // hold and the stores need not read the old contents in first.
+// above: where given, the plane's rows of iso-surface flags at level (kz::util::iso_above_row of each row of values,
+// as it is made), zero_row those of a row of zeros.
+struct AboveRows {
+    uint64_t* plane = nullptr;
+    const uint64_t* zero_row = nullptr;
+    int64_t words = 0;
+    double level = 0;
+};
+
 void values_plane(const unsigned char* const at[3], int64_t nx, int64_t ny, int64_t nz, int64_t k,
-                  const Neighbours& nb, float* made, float* to) {
+                  const Neighbours& nb, float* made, float* to, const AboveRows& above = {}) {
     const bool smoothing = smooths(nb, nx, ny, nz);
     const float inv = smoothing ? 1.0f / static_cast<float>(nb.n) : 0.0f;
     float* const out = made;
@@ -266,6 +275,8 @@ void values_plane(const unsigned char* const at[3], int64_t nx, int64_t ny, int6
         } else if (all_clear(at, nx, j, nb)) {
             // every neighbour of the row clear: its values all 0
             store_zeros(to + nx * j, nx);
+            if (above.plane)
+                std::copy(above.zero_row, above.zero_row + above.words, above.plane + above.words * j);
             continue;
         } else {
             for (int q = 0; q < nb.n; ++q) rows[q] = at[nb.dz[q] + 1] + nx * (j + nb.dy[q]) + nb.dx[q];
@@ -276,6 +287,7 @@ void values_plane(const unsigned char* const at[3], int64_t nx, int64_t ny, int6
             out[nx - 1] = own[nx - 1];
         }
         store_row(out, to + nx * j, nx);
+        if (above.plane) kz::util::iso_above_row(out, nx, above.level, above.plane + above.words * j);
     }
 }
 
@@ -424,10 +436,11 @@ int KZfunc_read_isoroi_get_data(OMobj_id stock, int smooth, int* nnodes, float**
 }
 
 int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMobj_id stock, int* nnodes,
-                              float** values, void** mesh) {
+                              float** values, void** mesh, double level, std::vector<uint64_t>* above) {
     *nnodes = 0;
     *values = nullptr;
     *mesh = nullptr;
+    if (above) above->clear();
     if (KZfunc_read_isoroi_init(stock) != 1) return fail("KZfunc_read_isoroi_init");
     xp_long nin = 0;
     int in_dims[3], out_dims[3], veclen = 0;
@@ -453,6 +466,17 @@ int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMo
     }
     const Neighbours nb = neighbours_for(smooth);
     const bool smoothing = smooths(nb, nx, ny, nz);
+    AboveRows flags;
+    std::vector<uint64_t> zero_row;
+    if (above) {
+        flags.words = kz::util::iso_row_words(nx);
+        flags.level = level;
+        above->resize(static_cast<size_t>(flags.words * ny * nz));
+        const std::vector<float> zeros(static_cast<size_t>(nx), 0.0f);
+        zero_row.resize(static_cast<size_t>(flags.words));
+        kz::util::iso_above_row(zeros.data(), nx, level, zero_row.data());
+        flags.zero_row = zero_row.data();
+    }
     // planes on the common threads, each part with the group's bit of the three planes around its current one, so
     // that the bits are never written as a whole volume: they stay in the caches between being made and being
     // smoothed. Smoothing, a part also reads the plane before and the one after its range: the first and the last
@@ -490,7 +514,9 @@ int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMo
             const unsigned char* at[3];
             at[0] = at[1] = at[2] = bits(k);
             if (smoothing && k > 0 && k + 1 < nz) at[0] = bits(k - 1), at[2] = bits(k + 1);
-            values_plane(at, nx, ny, nz, k, nb, made.data(), v + plane * k);
+            AboveRows rows = flags;
+            if (above) rows.plane = above->data() + flags.words * ny * k;
+            values_plane(at, nx, ny, nz, k, nb, made.data(), v + plane * k, rows);
         }
         store_fence();
     });
@@ -508,7 +534,8 @@ void KZfunc_read_isoroi_keep(float* values) { keep_values(values); }
 
 int KZfunc_read_isoroi_main(const double* centre, const double* rotation, const float* reg_center,
                             const float* reg_xlate, const float* reg_matrix, int nnodes, void* mesh,
-                            const float* values, double level, OMobj_id slot, OMobj_id nparam) {
+                            const float* values, double level, OMobj_id slot, OMobj_id nparam,
+                            const uint64_t* above) {
     if (FLDset_long(nparam, "nnodes", 0) != 1) return fail("Error setting out nnodes");
     if (FLDset_array_long(nparam, "min_node", 0, nullptr, OM_SET_ARRAY_FREE) != 1) return fail("Error setting min_node_list");
     if (FLDset_array_long(nparam, "max_node", 0, nullptr, OM_SET_ARRAY_FREE) != 1) return fail("Error setting max_node_list");
@@ -519,7 +546,7 @@ int KZfunc_read_isoroi_main(const double* centre, const double* rotation, const 
     xp_long *lines = nullptr, *tris = nullptr;
     OMpush_status_range(0, 100);
     const int iso = KZutilmap_isosurface(mesh, values, DTYPE_FLOAT, &level, &nv, &coords, &nl, &lines, &nt, &tris,
-                                         nullptr, nullptr, nparam);
+                                         nullptr, nullptr, nparam, above);
     OMpop_status_range();
     if (lines) ARRfree(lines);
     if (iso != 1) {
@@ -598,6 +625,7 @@ int KZfunc_read_isoroi_calc(const char* filename, const char* mtxname, int editi
     double centre[3], rotation[16];
     if (KZfiles_read_geom_after_rotparam(geom_path, centre, rotation) != 1)
         return fail("KZfiles_read_geom_after_rotparam");
+    std::vector<uint64_t> above;  // the iso-surface's flags of each group's values, made with them
     for (int g = first; g <= last; ++g) {
         if (!flags[g]) continue;
         OMobj_id slot;
@@ -606,11 +634,11 @@ int KZfunc_read_isoroi_calc(const char* filename, const char* mtxname, int editi
         int n = 0;
         float* values = nullptr;
         void* mesh = nullptr;
-        const int made = KZfunc_read_isoroi_values(roi, g, downsize, smooth, stock, &n, &values, &mesh);
+        const int made = KZfunc_read_isoroi_values(roi, g, downsize, smooth, stock, &n, &values, &mesh, level, &above);
         if (made == -1) return fail("KZfunc_read_isoroi_stock_data");
         if (made != 1) return fail("KZfunc_read_isoroi_get_data");
         const int main = KZfunc_read_isoroi_main(centre, rotation, xf.center, xf.xlate, xf.matrix, n, mesh, values,
-                                                 level, slot, nparam);
+                                                 level, slot, nparam, above.empty() ? nullptr : above.data());
         KZfunc_read_isoroi_keep(values);
         if (mesh) FLDfree_mesh_info(mesh);
         if (main != 1) return fail("KZfunc_read_isoroi_main");

@@ -401,7 +401,7 @@ TEST_F(IsoRoiValues, OnePassGivesTheValuesOfTheTwoSteps) {
 // The values after the first sampling of an ROI skip the tiles its kept summary knows all set or all clear for the
 // group's bit: they stay those of the two steps when the ROI's bytes change in place (the same block and size),
 // when another group is read (whose bit is all set where the first one's is mixed, and the reverse) and at every
-// reduction.
+// reduction; the iso-surface's flags made with them are those of the values.
 TEST_F(IsoRoiValues, KeptSummaryFollowsTheRoi) {
     load("Field_Rect roi { ndim = 3; nspace = 3; node_data_type = 1; };\n"
          "Field_Rect stock { ndim = 3; nspace = 3; node_data_type = 1; };");
@@ -426,21 +426,33 @@ TEST_F(IsoRoiValues, KeptSummaryFollowsTheRoi) {
     ASSERT_EQ(FLDset_node_data(obj("roi"), 0, reinterpret_cast<char*>(v.data()), DTYPE_BYTE,
                                static_cast<xp_long>(v.size()), OM_SET_ARRAY_COPY),
               1);
-    auto same_as_two_steps = [&](int g, int downsize) {
-        SCOPED_TRACE(testing::Message() << "group " << g + 1 << ", downsize " << downsize);
+    auto same_as_two_steps = [&](int g, int downsize, double level = 0.3) {
+        SCOPED_TRACE(testing::Message() << "group " << g + 1 << ", downsize " << downsize << ", level " << level);
         int n = 0, m = 0;
         float *want = nullptr, *got = nullptr;
         void* mesh = nullptr;
         ASSERT_EQ(KZfunc_read_isoroi_stock_data(obj("roi"), g, downsize, obj("stock")), 1) << messages();
         ASSERT_EQ(KZfunc_read_isoroi_get_data(obj("stock"), 1, &n, &want, &mesh), 1) << messages();
         FLDfree_mesh_info(mesh);
-        ASSERT_EQ(KZfunc_read_isoroi_values(obj("roi"), g, downsize, 1, obj("stock"), &m, &got, &mesh), 1)
+        std::vector<uint64_t> above;
+        ASSERT_EQ(KZfunc_read_isoroi_values(obj("roi"), g, downsize, 1, obj("stock"), &m, &got, &mesh, level, &above), 1)
             << messages();
         if (mesh) FLDfree_mesh_info(mesh);
         ASSERT_EQ(m, n);
         int wrong = 0;
         for (int i = 0; i < n; ++i) wrong += std::memcmp(&got[i], &want[i], sizeof(float)) != 0;
         EXPECT_EQ(wrong, 0);
+        // and the iso-surface's flags of those values, made with them
+        const int nx = std::max(2, 70 / (downsize + 1));
+        const int64_t words = kz::util::iso_row_words(nx);
+        ASSERT_EQ(static_cast<int64_t>(above.size()), n / nx * words);
+        std::vector<uint64_t> row(static_cast<size_t>(words));
+        int rows_wrong = 0;
+        for (int r = 0; r < n / nx; ++r) {
+            kz::util::iso_above_row(got + r * nx, nx, level, row.data());
+            rows_wrong += !std::equal(row.begin(), row.end(), above.begin() + r * words);
+        }
+        EXPECT_EQ(rows_wrong, 0);
         std::free(want);
         KZfunc_read_isoroi_keep(got);
     };
@@ -456,4 +468,5 @@ TEST_F(IsoRoiValues, KeptSummaryFollowsTheRoi) {
     ARRfree(data);
     for (int downsize : {1, 0, 2})
         for (int g : {2, 1, 6}) same_as_two_steps(g, downsize);
+    same_as_two_steps(2, 1, -0.1);  // a level below 0: the rows of zeros above it
 }

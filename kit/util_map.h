@@ -298,6 +298,9 @@ public:
     uint8_t all(int64_t tx, int64_t ty, int64_t tz) const { return all_[at(tx, ty, tz)]; }
     uint8_t any(int64_t tx, int64_t ty, int64_t tz) const { return any_[at(tx, ty, tz)]; }
     int64_t tiles_x() const { return nt_[0]; }
+    // the row of tiles (ty, tz), tiles_x() of them, layer tz needed first
+    const uint8_t* all_row(int64_t ty, int64_t tz) const { return all_.data() + at(0, ty, tz); }
+    const uint8_t* any_row(int64_t ty, int64_t tz) const { return any_.data() + at(0, ty, tz); }
 
 private:
     size_t at(int64_t tx, int64_t ty, int64_t tz) const { return static_cast<size_t>(tx + nt_[0] * (ty + nt_[1] * tz)); }

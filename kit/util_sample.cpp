@@ -469,16 +469,19 @@ void BitSampler::plane(int64_t z, uint8_t* out) const {
             const int64_t ty[2] = {y0 / T::kTileY, (y0 + (step_y ? 1 : 0)) / T::kTileY};
             if (ty[0] != row_ty[0] || ty[1] != row_ty[1]) {
                 row_ty[0] = ty[0], row_ty[1] = ty[1];
-                row_known = 0xff;
+                const uint8_t *a0 = tiles->all_row(ty[0], tz[0]), *a1 = tiles->all_row(ty[1], tz[0]),
+                              *a2 = tiles->all_row(ty[0], tz[1]), *a3 = tiles->all_row(ty[1], tz[1]);
+                const uint8_t *n0 = tiles->any_row(ty[0], tz[0]), *n1 = tiles->any_row(ty[1], tz[0]),
+                              *n2 = tiles->any_row(ty[0], tz[1]), *n3 = tiles->any_row(ty[1], tz[1]);
+                uint8_t every = 0xff, some = 0;  // over the whole row
                 for (int64_t tx = 0; tx < tiles->tiles_x(); ++tx) {
-                    uint8_t all = 0xff, any = 0;
-                    for (int64_t a : ty)
-                        for (int64_t b : tz) all &= tiles->all(tx, a, b), any |= tiles->any(tx, a, b);
+                    const uint8_t all = a0[tx] & a1[tx] & a2[tx] & a3[tx], any = n0[tx] | n1[tx] | n2[tx] | n3[tx];
                     row_all[static_cast<size_t>(tx)] = all;
                     row_any[static_cast<size_t>(tx)] = any;
-                    const int k = (any & bit) ? ((all & bit) ? 1 : -1) : 0;
-                    row_known = tx == 0 ? static_cast<uint8_t>(k) : (row_known == static_cast<uint8_t>(k) ? row_known : 0xff);
+                    every &= all;
+                    some |= any;
                 }
+                row_known = !(some & bit) ? 0 : (every & bit) ? 1 : 0xff;
             }
             // the whole row at once where its four rows' bytes all have the bit set, or all have it clear
             if (row_known <= 1) {

@@ -990,6 +990,20 @@ TEST(UtilResample, BitOfBytesGivesTheSamplesOfItsFlags) {
         for (int64_t z = 0; z < 4; ++z) tiled.plane(z, got.data() + 101 * 4 * z);
         EXPECT_EQ(got, want) << "face at " << face;
     }
+    // set (or clear) where y and z are both past a tile's edge: output row 1 of plane 1 takes its bit from the
+    // fourth of its input rows, in the tile beyond both edges
+    for (uint8_t beyond : {uint8_t(1), uint8_t(0)}) {
+        const int64_t in4[3] = {40, 16, 16}, out4[3] = {20, 5, 5};
+        std::vector<uint8_t> vol(static_cast<size_t>(40 * 16 * 16)), want(static_cast<size_t>(20 * 25)), got(want.size());
+        for (size_t v = 0; v < vol.size(); ++v) vol[v] = (v / 40 % 16 >= 4 && v / 640 >= 4) ? beyond : !beyond;
+        ASSERT_TRUE(resample_bit(in4, out4, vol.data(), 1, want.data()));
+        EXPECT_EQ(want[20 * (1 + 5 * 1) + 3], beyond);
+        const BitSummary tiles(in4, vol.data());
+        BitSampler tiled;
+        ASSERT_TRUE(tiled.init(in4, out4, vol.data(), 1, &tiles));
+        for (int64_t z = 0; z < 5; ++z) tiled.plane(z, got.data() + 100 * z);
+        EXPECT_EQ(got, want) << "corner";
+    }
     const int64_t d[3] = {4, 4, 4}, zero[3] = {4, 0, 4};
     std::vector<uint8_t> a(64), b(64);
     EXPECT_FALSE(resample_bit(d, zero, a.data(), 1, b.data()));

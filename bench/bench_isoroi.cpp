@@ -64,7 +64,7 @@ struct Values {
     int n = 0;
     float* v = nullptr;
     void* mesh = nullptr;
-    std::vector<uint64_t> above;  // the iso-surface's flags, made with the values by the whole chain
+    const uint64_t* above = nullptr;  // the iso-surface's flags, made with the values by the whole chain
     ~Values() {
         KZfunc_read_isoroi_keep(v);  // as the module does: the next group's values reuse the block
         if (mesh) FLDfree_mesh_info(mesh);
@@ -76,12 +76,16 @@ const double kCentre[3] = {0, 0, 0};
 const float kRegMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 const float kZero[3] = {0, 0, 0};
 
-// with_flags: as the module's update, the iso-surface's flags made with the values
+// with_flags: as the module's update, the iso-surface's flags made with the values (into a buffer kept from one
+// update to the next, as the module keeps it)
 bool prepare(int downsize, Values& out, bool with_flags = false) {
     using kz_bench::find;
-    return KZfunc_read_isoroi_values(find("roi"), 0, downsize, 1, find("stock"), &out.n, &out.v, &out.mesh, 0.5,
-                                     with_flags ? &out.above : nullptr) == 1 &&
-           out.n > 0;
+    static std::vector<uint64_t> flags;
+    const bool made = KZfunc_read_isoroi_values(find("roi"), 0, downsize, 1, find("stock"), &out.n, &out.v,
+                                                &out.mesh, 0.5, with_flags ? &flags : nullptr) == 1 &&
+                      out.n > 0;
+    out.above = with_flags && made ? flags.data() : nullptr;
+    return made;
 }
 
 int iso(const Values& v) {
@@ -89,7 +93,7 @@ int iso(const Values& v) {
     OMobj_id slot = find("slot");
     FLDset_ncell_sets(slot, 0);
     return KZfunc_read_isoroi_main(kCentre, kIdentity, kZero, kZero, kRegMatrix, v.n, v.mesh, v.v, 0.5, slot,
-                                   find("nparam"), v.above.empty() ? nullptr : v.above.data());
+                                   find("nparam"), v.above);
 }
 
 void BM_IsoStep(benchmark::State& state) {

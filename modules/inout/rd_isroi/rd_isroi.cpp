@@ -141,6 +141,30 @@ void drop_values() {
     kz::hand_back(old);
 }
 
+// The iso-surface flags' buffer of the last update, kept for the next one's (its pages mapped already; every word
+// is written again), until the module resets.
+struct KeptFlags {
+    std::mutex mu;
+    std::vector<uint64_t> words;
+};
+
+KeptFlags& kept_flags() {
+    static KeptFlags* k = new KeptFlags;  // outlives every static that frees arrays at exit
+    return *k;
+}
+
+std::vector<uint64_t> take_flags() {
+    KeptFlags& k = kept_flags();
+    std::lock_guard<std::mutex> lock(k.mu);
+    return std::move(k.words);
+}
+
+void keep_flags(std::vector<uint64_t> words) {
+    KeptFlags& k = kept_flags();
+    std::lock_guard<std::mutex> lock(k.mu);
+    k.words = std::move(words);
+}
+
 // The tile summary of the ROI bytes (which bits are all set, all clear in each tile) for the groups' samplings after
 // the first: kept with the ROI's block, dims and change stamp (the field's, which any change to its members moves
 // on), and made anew when any of them differs; the first sampling of a volume sums its tiles up as it reads them.
@@ -625,7 +649,12 @@ int KZfunc_read_isoroi_calc(const char* filename, const char* mtxname, int editi
     double centre[3], rotation[16];
     if (KZfiles_read_geom_after_rotparam(geom_path, centre, rotation) != 1)
         return fail("KZfiles_read_geom_after_rotparam");
-    std::vector<uint64_t> above;  // the iso-surface's flags of each group's values, made with them
+    // the iso-surface's flags of each group's values, made with them
+    struct Flags {
+        std::vector<uint64_t> words = take_flags();
+        ~Flags() { keep_flags(std::move(words)); }
+    } flags_of;
+    std::vector<uint64_t>& above = flags_of.words;
     for (int g = first; g <= last; ++g) {
         if (!flags[g]) continue;
         OMobj_id slot;
@@ -676,6 +705,7 @@ int KZread_isoroi_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
         if (KZfunc_read_isoroi_init(stock) != 1) return report("KZfunc_read_isoroi_init");
         drop_values();
         drop_summary();
+        keep_flags({});
         return 1;
     }
     // groups 1-7 and a reduction factor of at least 1 are all the module knows; others are reported as unreadable

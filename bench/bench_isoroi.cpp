@@ -1,6 +1,7 @@
 // The ROI iso-surface reader's work on a 512 x 512 x 300 ROI volume (a bone-like tube in group 1): the group's
 // bit volume reduced (downsize 0 and 1), smoothed over six neighbours, and iso-surfaced at 0.5 into a mesh.
-// BM_IsoStep times the iso-surface step alone on the smoothed values, BM_Module the whole chain per group.
+// BM_IsoStep times the iso-surface step alone on the smoothed values, BM_Module the whole chain per group (as the
+// module's update: the iso step takes the above-level flags the smoothing made with the values).
 //
 // When $KZ_ISOROI_BENCH_DIR names a folder, the smoothed values of each reduction are written there (float32, x
 // fastest) as smoothed_512x512x300_f32.raw (downsize 0) and smoothed_256x256x150_f32.raw (downsize 1), so that
@@ -63,6 +64,7 @@ struct Values {
     int n = 0;
     float* v = nullptr;
     void* mesh = nullptr;
+    const uint64_t* above = nullptr;  // the iso-surface's flags, made with the values by the whole chain
     ~Values() {
         KZfunc_read_isoroi_keep(v);  // as the module does: the next group's values reuse the block
         if (mesh) FLDfree_mesh_info(mesh);
@@ -74,10 +76,16 @@ const double kCentre[3] = {0, 0, 0};
 const float kRegMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 const float kZero[3] = {0, 0, 0};
 
-bool prepare(int downsize, Values& out) {
+// with_flags: as the module's update, the iso-surface's flags made with the values (into a buffer kept from one
+// update to the next, as the module keeps it)
+bool prepare(int downsize, Values& out, bool with_flags = false) {
     using kz_bench::find;
-    return KZfunc_read_isoroi_values(find("roi"), 0, downsize, 1, find("stock"), &out.n, &out.v, &out.mesh) == 1 &&
-           out.n > 0;
+    static std::vector<uint64_t> flags;
+    const bool made = KZfunc_read_isoroi_values(find("roi"), 0, downsize, 1, find("stock"), &out.n, &out.v,
+                                                &out.mesh, 0.5, with_flags ? &flags : nullptr) == 1 &&
+                      out.n > 0;
+    out.above = with_flags && made ? flags.data() : nullptr;
+    return made;
 }
 
 int iso(const Values& v) {
@@ -85,7 +93,7 @@ int iso(const Values& v) {
     OMobj_id slot = find("slot");
     FLDset_ncell_sets(slot, 0);
     return KZfunc_read_isoroi_main(kCentre, kIdentity, kZero, kZero, kRegMatrix, v.n, v.mesh, v.v, 0.5, slot,
-                                   find("nparam"));
+                                   find("nparam"), v.above);
 }
 
 void BM_IsoStep(benchmark::State& state) {
@@ -113,7 +121,7 @@ void BM_Module(benchmark::State& state) {
     network();
     for (auto _ : state) {
         Values v;
-        if (!prepare(static_cast<int>(state.range(0)), v)) return state.SkipWithError("smoothed values failed");
+        if (!prepare(static_cast<int>(state.range(0)), v, true)) return state.SkipWithError("smoothed values failed");
         if (iso(v) != 1) return state.SkipWithError("iso-surface failed");
     }
 }

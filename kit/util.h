@@ -19,6 +19,8 @@
 //   nothing is handed out.
 #pragma once
 
+#include <cstdint>
+
 #include "om.h"
 
 // Band lo <= value <= hi. The band's own nodes: *n_kept input nodes (their list in *kept_list, plain
@@ -51,6 +53,11 @@ int UTILisosurf(void* mesh, const void* values, int dtype, int zero, double* zer
                 xp_long* n_nodes, xp_long** min_node, xp_long** max_node, xp_long* n_lines, xp_long** line_conn,
                 void* unused12, xp_long* n_tris, xp_long** tri_conn, void* unused15, xp_long* set_counts,
                 xp_long** set_lists);
+// The same with the above-level flags of a grid's float values made by the caller (kz::util::iso's `above`), or null.
+int UTILisosurf(void* mesh, const void* values, int dtype, int zero, double* zero_value, double level,
+                xp_long* n_nodes, xp_long** min_node, xp_long** max_node, xp_long* n_lines, xp_long** line_conn,
+                void* unused12, xp_long* n_tris, xp_long** tri_conn, void* unused15, xp_long* set_counts,
+                xp_long** set_lists, const uint64_t* above);
 
 // t[i] = (level - v[a[i]]) / (v[b[i]] - v[a[i]]) (0 where the two values are equal).
 int UTILget_param(xp_long count, int dtype, const void* values, double level, const xp_long* a, const xp_long* b,

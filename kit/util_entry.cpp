@@ -259,9 +259,18 @@ int UTILisoline(void* mesh, const void* values, int dtype, int, double*, double 
     return 1;
 }
 
+int UTILisosurf(void* mesh, const void* values, int dtype, int zero, double* zero_value, double level,
+                xp_long* n_nodes, xp_long** min_node, xp_long** max_node, xp_long* n_lines, xp_long** line_conn,
+                void* unused12, xp_long* n_tris, xp_long** tri_conn, void* unused15, xp_long* set_counts,
+                xp_long** set_lists) {
+    return UTILisosurf(mesh, values, dtype, zero, zero_value, level, n_nodes, min_node, max_node, n_lines, line_conn,
+                       unused12, n_tris, tri_conn, unused15, set_counts, set_lists, nullptr);
+}
+
 int UTILisosurf(void* mesh, const void* values, int dtype, int, double*, double level, xp_long* n_nodes,
                 xp_long** min_node, xp_long** max_node, xp_long* n_lines, xp_long** line_conn, void*,
-                xp_long* n_tris, xp_long** tri_conn, void*, xp_long* set_counts, xp_long** set_lists) {
+                xp_long* n_tris, xp_long** tri_conn, void*, xp_long* set_counts, xp_long** set_lists,
+                const uint64_t* above) {
     if (!n_nodes || !min_node || !max_node || !n_lines || !line_conn || !n_tris || !tri_conn) return 0;
     *n_nodes = *n_lines = *n_tris = 0;
     *min_node = *max_node = *line_conn = *tri_conn = nullptr;
@@ -273,7 +282,7 @@ int UTILisosurf(void* mesh, const void* values, int dtype, int, double*, double 
         if (set_lists) set_lists[j] = nullptr;
     }
     kz::util::IsoResult r;
-    if (!kz::util::iso(mv.mesh, dtype, values, level, true, sources, r)) return 0;
+    if (!kz::util::iso(mv.mesh, dtype, values, level, true, sources, r, above)) return 0;
     Outputs out;
     // the buffers are handed over below: sizes first
     const xp_long nodes = static_cast<xp_long>(r.node_a.size()), lines = static_cast<xp_long>(r.lines.size() / 2),

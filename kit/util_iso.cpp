@@ -409,7 +409,7 @@ struct CubeSlab {
 
 template <class T>
 void grid_cubes(const Mesh& mesh, const T* val, double level, bool orient, Buffer<int64_t>* src, IsoResult& out,
-                int nslab) {
+                int nslab, const uint64_t* given) {
     static const CubeTable tab;
     const int64_t nx = mesh.grid_dims[0], ny = mesh.grid_dims[1], nz = mesh.grid_dims[2];
     if (nx < 2 || ny < 2 || nz < 2) return;
@@ -423,7 +423,7 @@ void grid_cubes(const Mesh& mesh, const T* val, double level, bool orient, Buffe
 
     // The flags as bits, a row of nodes in words words (bit i of the row: node i), at least one word past the
     // row's last node that stays 0; cells_words words hold a row of cells.
-    const int64_t words = nx / 64 + 2, cells_words = (cx + 63) / 64, node_words = (nx + 63) / 64;
+    const int64_t words = iso_row_words(nx), cells_words = (cx + 63) / 64, node_words = (nx + 63) / 64;
     const uint64_t last_cells = cx % 64 ? (uint64_t(1) << (cx % 64)) - 1 : ~uint64_t(0);
     kz::run_parts(nslab, layers, [&](int64_t k0, int64_t k1, int p) {
         CubeSlab& s = slabs[static_cast<size_t>(p)];
@@ -431,6 +431,10 @@ void grid_cubes(const Mesh& mesh, const T* val, double level, bool orient, Buffe
         std::vector<uint8_t> row_flags(static_cast<size_t>(64 * words), 0);
         const Above<T> above(level);
         auto flags = [&](int64_t k, uint64_t* f) {
+            if (given) {
+                std::memcpy(f, given + k * ny * words, static_cast<size_t>(ny * words) * sizeof(uint64_t));
+                return;
+            }
             if constexpr (Above<T>::kBits) {
                 for (int64_t j = 0; j < ny; ++j) above.bits(val + k * plane + j * nx, nx, f + j * words);
                 return;
@@ -625,7 +629,7 @@ constexpr int64_t kMinLayersPerSmallSlab = 8;
 
 template <class T>
 void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer<int64_t>* src,
-               IsoResult& out) {
+               IsoResult& out, const uint64_t* given) {
     const int64_t layers = mesh.grid_dims[2] - 1;
     if (layers < 1 || mesh.grid_dims[0] < 2 || mesh.grid_dims[1] < 2) return;
     // a few slabs per thread, so that threads done early (fewer cut cells, or a core lost to another program) take
@@ -634,7 +638,7 @@ void grid_iso3(const Mesh& mesh, const T* val, double level, bool orient, Buffer
     const int threads = kz::parts_for(layers, kMinLayersPerSlab);
     const int64_t per_thread = std::clamp<int64_t>(layers / (kMinLayersPerSmallSlab * threads), 1, 4);
     const int nslab = threads <= 1 ? 1 : static_cast<int>(threads * per_thread);
-    grid_cubes(mesh, val, level, orient, src, out, nslab);
+    grid_cubes(mesh, val, level, orient, src, out, nslab, given);
 }
 
 // The node bounds of the blocks of kBlockCells cells of connectivity lists, found by iso() and kept for the next
@@ -1166,8 +1170,24 @@ void cut_stretches(const Mesh& mesh, const uint8_t* keep, const std::vector<int>
 
 // ---------------------------------------------------------------------------------------------------------
 
+int64_t iso_row_words(int64_t nx) { return nx / 64 + 2; }
+
+void iso_above_row(const float* v, int64_t nx, double level, uint64_t* words) {
+    const int64_t used = (nx + 63) / 64;
+    const Above<float> a(level);
+    if constexpr (Above<float>::kBits) {
+        a.bits(v, nx, words);
+    } else {
+        std::vector<uint8_t> f(static_cast<size_t>(nx));
+        a.flags(v, nx, f.data());
+        std::fill(words, words + used, 0);
+        for (int64_t i = 0; i < nx; ++i) words[i / 64] |= static_cast<uint64_t>(f[static_cast<size_t>(i)]) << (i % 64);
+    }
+    std::fill(words + used, words + iso_row_words(nx), 0);
+}
+
 bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool with_surfaces, bool with_sources,
-         IsoResult& out) {
+         IsoResult& out, const uint64_t* given) {
     out = IsoResult();
     // the ids of the cells that give output are checked while they are visited
     if (!check_cells(mesh, false) || dtype_size(dtype) == 0 || (mesh.nnodes > 0 && !values)) return false;
@@ -1176,7 +1196,11 @@ bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool wit
     if (mesh.grid_ndim == 3 && with_surfaces) {
         Buffer<int64_t>* src = with_sources ? &out.src[0] : nullptr;
         return detail::with_values(dtype, values,
-                                   [&](auto* v) { grid_iso3(mesh, v, level, orient, src, out); });
+                                   [&](auto* v) {
+                                       using V = std::remove_const_t<std::remove_pointer_t<decltype(v)>>;
+                                       grid_iso3(mesh, v, level, orient, src, out,
+                                                 std::is_same_v<V, float> ? given : nullptr);
+                                   });
     }
     std::vector<uint8_t> above;
     above_flags(dtype, values, mesh.nnodes, level, above);

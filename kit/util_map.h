@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "util_buffer.h"
@@ -213,8 +215,15 @@ struct IsoResult {
 // Triangles face the side of the higher values. with_sources fills src. Cell sets' solids are split into
 // tetrahedra; the cells of a 3D grid are taken whole, as cubes (marching cubes): a closed surface of about a third
 // of the triangles, its nodes numbered node row by node row of the grid (the x, then y, then z edges of each).
+// above: for the iso-surface of a 3D grid of float values, the flags of its values that iso_above_row gives, row by
+// row, made by a caller that had the values at hand anyway: the first pass over the grid reads them instead of the
+// values (the same surface). Null otherwise, and not read for other meshes or value types.
 bool iso(const Mesh& mesh, int dtype, const void* values, double level, bool with_surfaces,
-         bool with_sources, IsoResult& out);
+         bool with_sources, IsoResult& out, const uint64_t* above = nullptr);
+// The words a node row of nx nodes takes in iso's above flags, and the flags of a row of values (v > level, as iso
+// decides): bit i of the row for node i, the bits past nx clear.
+int64_t iso_row_words(int64_t nx);
+void iso_above_row(const float* v, int64_t nx, double level, uint64_t* words);
 
 // ---- cut and contour band ----
 struct CutResult {
@@ -267,16 +276,54 @@ bool resample_bit(const int64_t* in_dims, const int64_t* out_dims, const uint8_t
 // resample_bit an output plane at a time, for a caller that uses each plane as it is made (while it is still in the
 // caches): set up once for the dims, then plane(z, out) writes output plane z (out_dims[0] x out_dims[1] bytes, the
 // same bytes resample_bit gives it), from any thread.
+// The bits that are set in every byte and in any byte of each tile of kTileX x kTileY x kTileZ bytes of a byte
+// volume (x fastest; the tiles at the far faces cut short), for every bit at once, so that a BitSampler that has it
+// reads only the tiles where its bit is mixed. A layer of tiles (kTileZ planes) is summed up the first time a
+// sampler asks for it (from any thread, once), while its planes are read for the samples anyway. It describes the
+// bytes as they were then: whoever keeps it for the next sampling keys it by the volume's block, dims and change
+// stamp, and makes a new one when any of them changes.
+class BitSummary {
+public:
+    static constexpr int64_t kTileX = 16, kTileY = 4, kTileZ = 4;
+    BitSummary(const int64_t* dims, const uint8_t* in);
+    BitSummary(const BitSummary&) = delete;
+    BitSummary& operator=(const BitSummary&) = delete;
+    // whether it describes this block of these dims
+    bool covers(const int64_t* dims, const uint8_t* in) const {
+        return in == in_ && dims[0] == dims_[0] && dims[1] == dims_[1] && dims[2] == dims_[2];
+    }
+    // layer tz of tiles summed up (at once, or by the thread that got there first)
+    void need(int64_t tz) const;
+    // of tile (tx, ty, tz), layer tz needed first: the bits set in all of its bytes, in any of them
+    uint8_t all(int64_t tx, int64_t ty, int64_t tz) const { return all_[at(tx, ty, tz)]; }
+    uint8_t any(int64_t tx, int64_t ty, int64_t tz) const { return any_[at(tx, ty, tz)]; }
+    int64_t tiles_x() const { return nt_[0]; }
+    // the row of tiles (ty, tz), tiles_x() of them, layer tz needed first
+    const uint8_t* all_row(int64_t ty, int64_t tz) const { return all_.data() + at(0, ty, tz); }
+    const uint8_t* any_row(int64_t ty, int64_t tz) const { return any_.data() + at(0, ty, tz); }
+
+private:
+    size_t at(int64_t tx, int64_t ty, int64_t tz) const { return static_cast<size_t>(tx + nt_[0] * (ty + nt_[1] * tz)); }
+    void sum_layer(int64_t tz) const;
+    int64_t dims_[3], nt_[3];
+    const uint8_t* in_;
+    mutable std::vector<uint8_t> all_, any_;
+    std::unique_ptr<std::once_flag[]> done_;
+};
+
 class BitSampler {
 public:
-    // false on the input resample_bit refuses
-    bool init(const int64_t* in_dims, const int64_t* out_dims, const uint8_t* in, uint8_t bit);
+    // false on the input resample_bit refuses; with a summary that covers the input, the tiles where the bit is
+    // all set or all clear are not read (the same bytes out)
+    bool init(const int64_t* in_dims, const int64_t* out_dims, const uint8_t* in, uint8_t bit,
+              const BitSummary* summary = nullptr);
     void plane(int64_t z, uint8_t* out) const;
 
 private:
     int64_t din_[3] = {0, 0, 0}, dout_[3] = {0, 0, 0};
     const uint8_t* in_ = nullptr;
     uint8_t bit_ = 0;
+    const BitSummary* summary_ = nullptr;
     bool same_ = false;
     std::vector<int64_t> yi_, zi_, runs_;  // runs_: x0, x1, pairs (0/1) of each run of an output row
     std::vector<int32_t> xi_;

@@ -329,7 +329,52 @@ void flag_samples8_plain(const uint8_t* const* rows, int64_t i, uint8_t bit, con
 
 }  // namespace
 
-bool BitSampler::init(const int64_t* in_dims, const int64_t* out_dims, const uint8_t* in, uint8_t bit) {
+BitSummary::BitSummary(const int64_t* dims, const uint8_t* in) : in_(in) {
+    const int64_t tile[3] = {kTileX, kTileY, kTileZ};
+    for (int a = 0; a < 3; ++a) {
+        dims_[a] = std::max<int64_t>(dims[a], 0);
+        nt_[a] = (dims_[a] + tile[a] - 1) / tile[a];
+    }
+    const size_t n = static_cast<size_t>(nt_[0] * nt_[1] * nt_[2]);
+    all_.assign(n, 0xff);
+    any_.assign(n, 0);
+    done_ = std::make_unique<std::once_flag[]>(static_cast<size_t>(std::max<int64_t>(nt_[2], 1)));
+}
+
+void BitSummary::need(int64_t tz) const {
+    std::call_once(done_[static_cast<size_t>(tz)], [&] { sum_layer(tz); });
+}
+
+void BitSummary::sum_layer(int64_t tz) const {
+    const int64_t nx = dims_[0], ny = dims_[1], whole = nx / kTileX;
+    auto fold_and = [](uint64_t v) {
+        v &= v >> 32;
+        v &= v >> 16;
+        return static_cast<uint8_t>(v & v >> 8);
+    };
+    auto fold_or = [](uint64_t v) {
+        v |= v >> 32;
+        v |= v >> 16;
+        return static_cast<uint8_t>(v | v >> 8);
+    };
+    for (int64_t z = tz * kTileZ; z < std::min(dims_[2], (tz + 1) * kTileZ); ++z)
+        for (int64_t y = 0; y < ny; ++y) {
+            const uint8_t* row = in_ + nx * (y + ny * z);
+            uint8_t* all = all_.data() + at(0, y / kTileY, tz);
+            uint8_t* any = any_.data() + at(0, y / kTileY, tz);
+            for (int64_t tx = 0; tx < whole; ++tx) {
+                uint64_t lo, hi;
+                std::memcpy(&lo, row + kTileX * tx, 8);
+                std::memcpy(&hi, row + kTileX * tx + 8, 8);
+                all[tx] &= fold_and(lo & hi);
+                any[tx] |= fold_or(lo | hi);
+            }
+            for (int64_t x = whole * kTileX; x < nx; ++x) all[whole] &= row[x], any[whole] |= row[x];
+        }
+}
+
+bool BitSampler::init(const int64_t* in_dims, const int64_t* out_dims, const uint8_t* in, uint8_t bit,
+                      const BitSummary* summary) {
     if (!in_dims || !out_dims || !in || !bit) return false;
     for (int i = 0; i < 3; ++i) {
         if (in_dims[i] < 1 || out_dims[i] < 1 || in_dims[i] > INT32_MAX) return false;
@@ -338,6 +383,7 @@ bool BitSampler::init(const int64_t* in_dims, const int64_t* out_dims, const uin
     }
     in_ = in;
     bit_ = bit;
+    summary_ = summary && summary->covers(din_, in) ? summary : nullptr;
     same_ = din_[0] == dout_[0] && din_[1] == dout_[1] && din_[2] == dout_[2];
     if (same_) return true;
     const AxisMap mx = axis_map(din_[0], dout_[0]), my = axis_map(din_[1], dout_[1]), mz = axis_map(din_[2], dout_[2]);
@@ -358,12 +404,29 @@ bool BitSampler::init(const int64_t* in_dims, const int64_t* out_dims, const uin
 // clear are written at once; the other eight-sample stretches of such runs in vectors.
 void BitSampler::plane(int64_t z, uint8_t* out) const {
     const uint8_t bit = bit_;
+    const BitSummary* const tiles = summary_;
+    using T = BitSummary;
     if (same_) {
-        // same samples: the flags themselves
+        // same samples: the flags themselves (a tile's at once where its bit is all set or all clear)
         const int64_t n = din_[0] * din_[1];
         const uint8_t* __restrict from = in_ + z * n;
         uint8_t* __restrict to = out;
-        for (int64_t i = 0; i < n; ++i) to[i] = (from[i] & bit) != 0;
+        if (!tiles) {
+            for (int64_t i = 0; i < n; ++i) to[i] = (from[i] & bit) != 0;
+            return;
+        }
+        const int64_t tz = z / T::kTileZ, nx = din_[0];
+        tiles->need(tz);
+        for (int64_t y = 0; y < din_[1]; ++y)
+            for (int64_t tx = 0; tx < tiles->tiles_x(); ++tx) {
+                const int64_t x0 = tx * T::kTileX, x1 = std::min(nx, x0 + T::kTileX), at = y * nx;
+                if (!(tiles->any(tx, y / T::kTileY, tz) & bit))
+                    std::memset(to + at + x0, 0, static_cast<size_t>(x1 - x0));
+                else if (tiles->all(tx, y / T::kTileY, tz) & bit)
+                    std::memset(to + at + x0, 1, static_cast<size_t>(x1 - x0));
+                else
+                    for (int64_t x = x0; x < x1; ++x) to[at + x] = (from[at + x] & bit) != 0;
+            }
         return;
     }
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
@@ -378,13 +441,65 @@ void BitSampler::plane(int64_t z, uint8_t* out) const {
         std::memcpy(&v, p, 8);
         return v;
     };
+    // with a summary, per tile column of the four rows of an output row: the bits set in all their bytes, in any
+    const int64_t z0 = zi_[static_cast<size_t>(z)], tz[2] = {z0 / T::kTileZ, (z0 + (step_z ? 1 : 0)) / T::kTileZ};
+    std::vector<uint8_t> row_all, row_any;
+    int64_t row_ty[2] = {-1, -1};  // the tile rows they are of
+    uint8_t row_known = 0xff;      // 0 or 1 where every tile column is all clear or all set, else 0xff
+    if (tiles) {
+        tiles->need(tz[0]);
+        tiles->need(tz[1]);
+        row_all.resize(static_cast<size_t>(tiles->tiles_x()));
+        row_any.resize(row_all.size());
+    }
+    // 0 or 1 where the bytes [i0, i1] of the four rows all have the bit clear or all have it set, else -1
+    auto known = [&](int64_t i0, int64_t i1) {
+        const size_t c0 = static_cast<size_t>(i0 / T::kTileX), c1 = static_cast<size_t>(i1 / T::kTileX);
+        if (!((row_any[c0] | row_any[c1]) & bit)) return 0;
+        if (row_all[c0] & row_all[c1] & bit) return 1;
+        return -1;
+    };
     for (int64_t y = 0; y < dout_[1]; ++y) {
         const double wy = yw_[static_cast<size_t>(y)];
         const uint8_t* r0 = in_ + bz + yi_[static_cast<size_t>(y)] * sy;
         const uint8_t* rows[4] = {r0, r0 + step_y, r0 + step_z, r0 + step_z + step_y};
         uint8_t* o = out + y * nx;
+        if (tiles) {
+            const int64_t y0 = yi_[static_cast<size_t>(y)];
+            const int64_t ty[2] = {y0 / T::kTileY, (y0 + (step_y ? 1 : 0)) / T::kTileY};
+            if (ty[0] != row_ty[0] || ty[1] != row_ty[1]) {
+                row_ty[0] = ty[0], row_ty[1] = ty[1];
+                const uint8_t *a0 = tiles->all_row(ty[0], tz[0]), *a1 = tiles->all_row(ty[1], tz[0]),
+                              *a2 = tiles->all_row(ty[0], tz[1]), *a3 = tiles->all_row(ty[1], tz[1]);
+                const uint8_t *n0 = tiles->any_row(ty[0], tz[0]), *n1 = tiles->any_row(ty[1], tz[0]),
+                              *n2 = tiles->any_row(ty[0], tz[1]), *n3 = tiles->any_row(ty[1], tz[1]);
+                uint8_t every = 0xff, some = 0;  // over the whole row
+                for (int64_t tx = 0; tx < tiles->tiles_x(); ++tx) {
+                    const uint8_t all = a0[tx] & a1[tx] & a2[tx] & a3[tx], any = n0[tx] | n1[tx] | n2[tx] | n3[tx];
+                    row_all[static_cast<size_t>(tx)] = all;
+                    row_any[static_cast<size_t>(tx)] = any;
+                    every &= all;
+                    some |= any;
+                }
+                row_known = !(some & bit) ? 0 : (every & bit) ? 1 : 0xff;
+            }
+            // the whole row at once where its four rows' bytes all have the bit set, or all have it clear
+            if (row_known <= 1) {
+                std::memset(o, row_known, static_cast<size_t>(nx));
+                continue;
+            }
+            // the bytes of the tiles where the bit is mixed asked for at once, so that their misses overlap
+            for (int64_t tx = 0; tx < tiles->tiles_x(); ++tx)
+                if ((row_any[static_cast<size_t>(tx)] & bit) && !(row_all[static_cast<size_t>(tx)] & bit))
+                    for (const uint8_t* r : rows) __builtin_prefetch(r + T::kTileX * tx);
+        }
         auto sample = [&](int64_t x) {
             const int64_t i = xi_[static_cast<size_t>(x)];
+            if (tiles)
+                if (const int k = known(i, i + step_x); k >= 0) {
+                    o[x] = static_cast<uint8_t>(k);
+                    return;
+                }
             bool a[4], b[4];
             for (int r = 0; r < 4; ++r) a[r] = rows[r][i] & bit, b[r] = rows[r][i + step_x] & bit;
             o[x] = flag_sample(a, b, xw_[static_cast<size_t>(x)], xw1_[static_cast<size_t>(x)], wy, wz);
@@ -395,6 +510,11 @@ void BitSampler::plane(int64_t z, uint8_t* out) const {
             if (runs_[q + 2])
                 for (; x + 8 <= x1; x += 8) {
                     const int64_t i = xi_[static_cast<size_t>(x)];
+                    if (tiles)
+                        if (const int k = known(i, i + 15); k >= 0) {
+                            std::memset(o + x, k, 8);
+                            continue;
+                        }
                     uint64_t any = 0, every = ~uint64_t(0);
                     for (const uint8_t* r : rows) {
                         const uint64_t lo = word(r + i), hi = word(r + i + 8);

@@ -361,7 +361,8 @@ TEST(UtilIso, GridCubesStayClosedOnAmbiguousAndRandomValues) {
     // random values (many faces with two above corners on a diagonal, cells of every code), values on the level,
     // all of one type, in several types, and a volume of every code of a cell: the surface is closed and
     // oriented, and the same on one thread and on several, where the layers are split into slabs (also where
-    // the layers next to a slab's edge cut nothing)
+    // the layers next to a slab's edge cut nothing), and from the above-level flags of float values made by the
+    // caller
     const int nx = 9, ny = 5, nz = 40;  // cells, not a multiple of 64 along x
     auto hx = kz_test::grid_mesh(nx, ny, nz, false, 1.0f);
     // uneven: the grid folds over itself along z, its triangles consistently oriented all the same
@@ -411,6 +412,19 @@ TEST(UtilIso, GridCubesStayClosedOnAmbiguousAndRandomValues) {
             EXPECT_EQ(many.node_b, one.node_b);
             EXPECT_EQ(many.tris, one.tris);
             EXPECT_EQ(many.src, one.src);
+            if (c.dtype != 4) continue;
+            // the same from the flags a caller made of the values row by row
+            const int64_t words = iso_row_words(nx + 1);
+            std::vector<uint64_t> above(static_cast<size_t>(words * (ny + 1) * (nz + 1)), ~uint64_t(0));
+            for (int64_t r = 0; r < (ny + 1) * (nz + 1); ++r)
+                iso_above_row(static_cast<const float*>(c.values) + r * (nx + 1), nx + 1, c.level,
+                              above.data() + r * words);
+            IsoResult flagged;
+            ASSERT_TRUE(iso(grid, c.dtype, c.values, c.level, true, true, flagged, above.data()));
+            EXPECT_EQ(flagged.node_a, one.node_a);
+            EXPECT_EQ(flagged.node_b, one.node_b);
+            EXPECT_EQ(flagged.tris, one.tris);
+            EXPECT_EQ(flagged.src, one.src);
         }
     }
     // every one of the 256 codes in a cell of its own, in a row of cells inside a box of 0: each cell's surface
@@ -924,7 +938,8 @@ TEST(UtilResample, LinearWithEndsOnEnds) {
 
 // The resampling of one bit of a byte volume gives exactly the samples that resample gives on its 0/1 flags:
 // halved, thirded, grown, unchanged, with an axis of one sample; blobs (whole runs of set or clear corners) and
-// noise (every sample interpolated), a mask of one bit and of two, on one thread and on several.
+// noise (every sample interpolated), a mask of one bit and of two, on one thread and on several; and the same
+// planes from a sampler that skips the tiles a summary of the volume (one for every mask) knows uniform.
 TEST(UtilResample, BitOfBytesGivesTheSamplesOfItsFlags) {
     struct Case { int64_t in[3], out[3]; };
     const Case cases[] = {{{130, 64, 40}, {65, 32, 20}}, {{131, 67, 41}, {43, 22, 13}}, {{10, 9, 8}, {19, 17, 15}},
@@ -939,6 +954,7 @@ TEST(UtilResample, BitOfBytesGivesTheSamplesOfItsFlags) {
                 const bool blob = std::hypot(i - c.in[0] * 0.4, j - c.in[1] * 0.5, k - c.in[2] * 0.6) < c.in[0] * 0.3;
                 vol[v] = static_cast<uint8_t>(noise ? rng() : (blob ? 0x25 : 0x5a) ^ (rng() % 64 == 0 ? 0x04 : 0));
             }
+            const BitSummary tiles(c.in, vol.data());
             for (uint8_t bit : {uint8_t(1), uint8_t(4), uint8_t(64), uint8_t(0x41)}) {
                 SCOPED_TRACE(testing::Message() << c.in[0] << "x" << c.in[1] << "x" << c.in[2] << " to " << c.out[0]
                                                 << "x" << c.out[1] << "x" << c.out[2] << (noise ? " noise" : " blobs")
@@ -952,8 +968,41 @@ TEST(UtilResample, BitOfBytesGivesTheSamplesOfItsFlags) {
                     ASSERT_TRUE(resample_bit(c.in, c.out, vol.data(), bit, got.data()));
                     EXPECT_EQ(got, want) << "threads " << threads;
                 }
+                BitSampler tiled;
+                ASSERT_TRUE(tiled.init(c.in, c.out, vol.data(), bit, &tiles));
+                std::vector<uint8_t> got(static_cast<size_t>(m), 7);
+                const int64_t plane = c.out[0] * c.out[1];
+                for (int64_t z = c.out[2] - 1; z >= 0; --z) tiled.plane(z, got.data() + z * plane);
+                EXPECT_EQ(got, want) << "with the summary";
             }
         }
+    }
+    // a face across x near a tile's edge, where eight samples read the first bytes of the next tile
+    const int64_t in[3] = {206, 8, 8}, out[3] = {101, 4, 4};
+    for (int64_t face = 60; face < 100; ++face) {
+        std::vector<uint8_t> vol(static_cast<size_t>(in[0] * in[1] * in[2])), want(static_cast<size_t>(101 * 16));
+        std::vector<uint8_t> got(want.size());
+        for (size_t v = 0; v < vol.size(); ++v) vol[v] = static_cast<int64_t>(v % 206) >= face;
+        ASSERT_TRUE(resample_bit(in, out, vol.data(), 1, want.data()));
+        const BitSummary tiles(in, vol.data());
+        BitSampler tiled;
+        ASSERT_TRUE(tiled.init(in, out, vol.data(), 1, &tiles));
+        for (int64_t z = 0; z < 4; ++z) tiled.plane(z, got.data() + 101 * 4 * z);
+        EXPECT_EQ(got, want) << "face at " << face;
+    }
+    // set (or clear) where y and z are both past a tile's edge: output row 1 of plane 1 takes its bit from the
+    // fourth of its input rows, in the tile beyond both edges
+    for (uint8_t beyond : {uint8_t(1), uint8_t(0)}) {
+        const int64_t in4[3] = {40, 16, 16}, out4[3] = {20, 5, 5};
+        std::vector<uint8_t> vol(static_cast<size_t>(40 * 16 * 16)), want(static_cast<size_t>(20 * 25)), got(want.size());
+        for (size_t v = 0; v < vol.size(); ++v) vol[v] = (v / 40 % 16 >= 4 && v / 640 >= 4) ? beyond : !beyond;
+        ASSERT_TRUE(resample_bit(in4, out4, vol.data(), 1, want.data()));
+        EXPECT_EQ(want[20 * (1 + 5 * 1) + 3], beyond);
+        const BitSummary tiles(in4, vol.data());
+        BitSampler tiled;
+        ASSERT_TRUE(tiled.init(in4, out4, vol.data(), 1, &tiles));
+        for (int64_t z = 0; z < 5; ++z) tiled.plane(z, got.data() + 100 * z);
+        EXPECT_EQ(got, want) << "corner";
     }
     const int64_t d[3] = {4, 4, 4}, zero[3] = {4, 0, 4};
     std::vector<uint8_t> a(64), b(64);

@@ -141,6 +141,63 @@ void drop_values() {
     kz::hand_back(old);
 }
 
+// The iso-surface flags' buffer of the last update, kept for the next one's (its pages mapped already; every word
+// is written again), until the module resets.
+struct KeptFlags {
+    std::mutex mu;
+    std::vector<uint64_t> words;
+};
+
+KeptFlags& kept_flags() {
+    static KeptFlags* k = new KeptFlags;  // outlives every static that frees arrays at exit
+    return *k;
+}
+
+std::vector<uint64_t> take_flags() {
+    KeptFlags& k = kept_flags();
+    std::lock_guard<std::mutex> lock(k.mu);
+    return std::move(k.words);
+}
+
+void keep_flags(std::vector<uint64_t> words) {
+    KeptFlags& k = kept_flags();
+    std::lock_guard<std::mutex> lock(k.mu);
+    k.words = std::move(words);
+}
+
+// The tile summary of the ROI bytes (which bits are all set, all clear in each tile) for the groups' samplings after
+// the first: kept with the ROI's block, dims and change stamp (the field's, which any change to its members moves
+// on), and made anew when any of them differs; the first sampling of a volume sums its tiles up as it reads them.
+// Each group, reduction and smoothing reads the same summary.
+struct KeptSummary {
+    std::mutex mu;
+    std::shared_ptr<const kz::util::BitSummary> summary;
+    int stamp = 0;
+};
+
+KeptSummary& kept_summary() {
+    static KeptSummary* k = new KeptSummary;  // outlives every static that frees arrays at exit
+    return *k;
+}
+
+std::shared_ptr<const kz::util::BitSummary> roi_summary(OMobj_id roi, const int64_t* dims, const uint8_t* bytes) {
+    const int stamp = OMget_obj_seq(roi, 3);
+    KeptSummary& k = kept_summary();
+    std::lock_guard<std::mutex> lock(k.mu);
+    if (!k.summary || k.stamp != stamp || !k.summary->covers(dims, bytes)) {
+        k.summary = std::make_shared<const kz::util::BitSummary>(dims, bytes);
+        k.stamp = stamp;
+    }
+    return k.summary;
+}
+
+void drop_summary() {
+    std::shared_ptr<const kz::util::BitSummary> old;
+    KeptSummary& k = kept_summary();
+    std::lock_guard<std::mutex> lock(k.mu);
+    std::swap(old, k.summary);
+}
+
 // The neighbours that smooth s (1-3) takes: faces (1), then edges (2), then corners (3), as steps along x, y, z;
 // none for any other s.
 struct Neighbours {
@@ -177,6 +234,38 @@ void mean_row(const unsigned char* const* rows, int64_t nx, float inv, float* __
     }
 }
 
+// Whether the rows of byte planes at (at[dz + 1], rows j + dy) that the neighbours nb of row j take, and row j
+// itself, are all 0: whole rows, compared eight bytes at a time.
+bool all_clear(const unsigned char* const at[3], int64_t nx, int64_t j, const Neighbours& nb) {
+    const unsigned char* rows[27];
+    int n = 0;
+    rows[n++] = at[1] + nx * j;
+    for (int q = 0; q < nb.n; ++q)
+        if (nb.dx[q] == 0) rows[n++] = at[nb.dz[q] + 1] + nx * (j + nb.dy[q]);
+    uint64_t any = 0;
+    const int64_t whole = nx / 8 * 8;
+    for (int r = 0; r < n; ++r) {
+        for (int64_t i = 0; i < whole; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, rows[r] + i, 8);
+            any |= w;
+        }
+        for (int64_t i = whole; i < nx; ++i) any |= rows[r][i];
+        if (any) return false;
+    }
+    return true;
+}
+
+// n zeros into place, past the caches as store_row stores.
+void store_zeros(float* to, int64_t n) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    for (; i < n && (reinterpret_cast<std::uintptr_t>(to + i) & 15) != 0; ++i) to[i] = 0.0f;
+    for (; i + 4 <= n; i += 4) _mm_stream_ps(to + i, _mm_setzero_ps());
+#endif
+    for (; i < n; ++i) to[i] = 0.0f;
+}
+
 // Whether the inner voxels of an nx x ny x nz volume take the mean of the neighbours nb.
 bool smooths(const Neighbours& nb, int64_t nx, int64_t ny, int64_t nz) {
     return nb.n > 0 && nx >= 3 && ny >= 3 && nz >= 3;
@@ -187,8 +276,17 @@ bool smooths(const Neighbours& nb, int64_t nx, int64_t ny, int64_t nz) {
 // k + dz (only at[1] read where plane k is on a face or nb has none). made: nx floats of scratch, where a row is
 // made in the first-level cache before it is stored past the caches, as the values are far more than the caches
 // hold and the stores need not read the old contents in first.
+// above: where given, the plane's rows of iso-surface flags at level (kz::util::iso_above_row of each row of values,
+// as it is made), zero_row those of a row of zeros.
+struct AboveRows {
+    uint64_t* plane = nullptr;
+    const uint64_t* zero_row = nullptr;
+    int64_t words = 0;
+    double level = 0;
+};
+
 void values_plane(const unsigned char* const at[3], int64_t nx, int64_t ny, int64_t nz, int64_t k,
-                  const Neighbours& nb, float* made, float* to) {
+                  const Neighbours& nb, float* made, float* to, const AboveRows& above = {}) {
     const bool smoothing = smooths(nb, nx, ny, nz);
     const float inv = smoothing ? 1.0f / static_cast<float>(nb.n) : 0.0f;
     float* const out = made;
@@ -198,6 +296,12 @@ void values_plane(const unsigned char* const at[3], int64_t nx, int64_t ny, int6
         if (!smoothing || k == 0 || k == nz - 1 || j == 0 || j == ny - 1) {
             float* __restrict o = out;
             for (int64_t i = 0, n = nx; i < n; ++i) o[i] = own[i];
+        } else if (all_clear(at, nx, j, nb)) {
+            // every neighbour of the row clear: its values all 0
+            store_zeros(to + nx * j, nx);
+            if (above.plane)
+                std::copy(above.zero_row, above.zero_row + above.words, above.plane + above.words * j);
+            continue;
         } else {
             for (int q = 0; q < nb.n; ++q) rows[q] = at[nb.dz[q] + 1] + nx * (j + nb.dy[q]) + nb.dx[q];
             out[0] = own[0];
@@ -207,6 +311,7 @@ void values_plane(const unsigned char* const at[3], int64_t nx, int64_t ny, int6
             out[nx - 1] = own[nx - 1];
         }
         store_row(out, to + nx * j, nx);
+        if (above.plane) kz::util::iso_above_row(out, nx, above.level, above.plane + above.words * j);
     }
 }
 
@@ -355,10 +460,11 @@ int KZfunc_read_isoroi_get_data(OMobj_id stock, int smooth, int* nnodes, float**
 }
 
 int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMobj_id stock, int* nnodes,
-                              float** values, void** mesh) {
+                              float** values, void** mesh, double level, std::vector<uint64_t>* above) {
     *nnodes = 0;
     *values = nullptr;
     *mesh = nullptr;
+    if (above) above->clear();
     if (KZfunc_read_isoroi_init(stock) != 1) return fail("KZfunc_read_isoroi_init");
     xp_long nin = 0;
     int in_dims[3], out_dims[3], veclen = 0;
@@ -371,8 +477,10 @@ int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMo
     if (FLDget_node_data_n(roi, 0, &t, &data.p, &size, OM_GET_ARRAY_RD) != 1 || !data.p || size < nin ||
         size < from[0] * from[1] * from[2])
         return fail("FLDget_node_data");
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.p);
+    const std::shared_ptr<const kz::util::BitSummary> tiles = roi_summary(roi, from, bytes);
     kz::util::BitSampler sampler;
-    if (!sampler.init(from, to, reinterpret_cast<const uint8_t*>(data.p), static_cast<uint8_t>(1u << g)))
+    if (!sampler.init(from, to, bytes, static_cast<uint8_t>(1u << g), tiles.get()))
         return fail("KZutilmap_resample");
     const int64_t nx = to[0], ny = to[1], nz = to[2], plane = nx * ny, n = plane * nz;
     float* v = values_block(n);
@@ -382,6 +490,17 @@ int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMo
     }
     const Neighbours nb = neighbours_for(smooth);
     const bool smoothing = smooths(nb, nx, ny, nz);
+    AboveRows flags;
+    std::vector<uint64_t> zero_row;
+    if (above) {
+        flags.words = kz::util::iso_row_words(nx);
+        flags.level = level;
+        above->resize(static_cast<size_t>(flags.words * ny * nz));
+        const std::vector<float> zeros(static_cast<size_t>(nx), 0.0f);
+        zero_row.resize(static_cast<size_t>(flags.words));
+        kz::util::iso_above_row(zeros.data(), nx, level, zero_row.data());
+        flags.zero_row = zero_row.data();
+    }
     // planes on the common threads, each part with the group's bit of the three planes around its current one, so
     // that the bits are never written as a whole volume: they stay in the caches between being made and being
     // smoothed. Smoothing, a part also reads the plane before and the one after its range: the first and the last
@@ -419,7 +538,9 @@ int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMo
             const unsigned char* at[3];
             at[0] = at[1] = at[2] = bits(k);
             if (smoothing && k > 0 && k + 1 < nz) at[0] = bits(k - 1), at[2] = bits(k + 1);
-            values_plane(at, nx, ny, nz, k, nb, made.data(), v + plane * k);
+            AboveRows rows = flags;
+            if (above) rows.plane = above->data() + flags.words * ny * k;
+            values_plane(at, nx, ny, nz, k, nb, made.data(), v + plane * k, rows);
         }
         store_fence();
     });
@@ -437,7 +558,8 @@ void KZfunc_read_isoroi_keep(float* values) { keep_values(values); }
 
 int KZfunc_read_isoroi_main(const double* centre, const double* rotation, const float* reg_center,
                             const float* reg_xlate, const float* reg_matrix, int nnodes, void* mesh,
-                            const float* values, double level, OMobj_id slot, OMobj_id nparam) {
+                            const float* values, double level, OMobj_id slot, OMobj_id nparam,
+                            const uint64_t* above) {
     if (FLDset_long(nparam, "nnodes", 0) != 1) return fail("Error setting out nnodes");
     if (FLDset_array_long(nparam, "min_node", 0, nullptr, OM_SET_ARRAY_FREE) != 1) return fail("Error setting min_node_list");
     if (FLDset_array_long(nparam, "max_node", 0, nullptr, OM_SET_ARRAY_FREE) != 1) return fail("Error setting max_node_list");
@@ -448,7 +570,7 @@ int KZfunc_read_isoroi_main(const double* centre, const double* rotation, const 
     xp_long *lines = nullptr, *tris = nullptr;
     OMpush_status_range(0, 100);
     const int iso = KZutilmap_isosurface(mesh, values, DTYPE_FLOAT, &level, &nv, &coords, &nl, &lines, &nt, &tris,
-                                         nullptr, nullptr, nparam);
+                                         nullptr, nullptr, nparam, above);
     OMpop_status_range();
     if (lines) ARRfree(lines);
     if (iso != 1) {
@@ -527,6 +649,12 @@ int KZfunc_read_isoroi_calc(const char* filename, const char* mtxname, int editi
     double centre[3], rotation[16];
     if (KZfiles_read_geom_after_rotparam(geom_path, centre, rotation) != 1)
         return fail("KZfiles_read_geom_after_rotparam");
+    // the iso-surface's flags of each group's values, made with them
+    struct Flags {
+        std::vector<uint64_t> words = take_flags();
+        ~Flags() { keep_flags(std::move(words)); }
+    } flags_of;
+    std::vector<uint64_t>& above = flags_of.words;
     for (int g = first; g <= last; ++g) {
         if (!flags[g]) continue;
         OMobj_id slot;
@@ -535,11 +663,11 @@ int KZfunc_read_isoroi_calc(const char* filename, const char* mtxname, int editi
         int n = 0;
         float* values = nullptr;
         void* mesh = nullptr;
-        const int made = KZfunc_read_isoroi_values(roi, g, downsize, smooth, stock, &n, &values, &mesh);
+        const int made = KZfunc_read_isoroi_values(roi, g, downsize, smooth, stock, &n, &values, &mesh, level, &above);
         if (made == -1) return fail("KZfunc_read_isoroi_stock_data");
         if (made != 1) return fail("KZfunc_read_isoroi_get_data");
         const int main = KZfunc_read_isoroi_main(centre, rotation, xf.center, xf.xlate, xf.matrix, n, mesh, values,
-                                                 level, slot, nparam);
+                                                 level, slot, nparam, above.empty() ? nullptr : above.data());
         KZfunc_read_isoroi_keep(values);
         if (mesh) FLDfree_mesh_info(mesh);
         if (main != 1) return fail("KZfunc_read_isoroi_main");
@@ -576,6 +704,8 @@ int KZread_isoroi_update(OMobj_id obj, unsigned /*event_mask*/, int seq_num) {
         if (KZvacs_set_roinf_dims(roiform, zero) != 1) return report("KZvacs_set_roinf_dims");
         if (KZfunc_read_isoroi_init(stock) != 1) return report("KZfunc_read_isoroi_init");
         drop_values();
+        drop_summary();
+        keep_flags({});
         return 1;
     }
     // groups 1-7 and a reduction factor of at least 1 are all the module knows; others are reported as unreadable

@@ -23,10 +23,12 @@ int KZutilmap_cut_celldata(OMobj_id in_field, OMobj_id in_set, OMobj_id out_set,
 int KZutilmap_isoline(void* mesh, int nspace, const void* values, int dtype, int nlevels, const double* levels,
                       int value_flag, const double* range, OMobj_id out);
 // Iso-surface at *level: node coordinates (kit array), lines and triangles (kit arrays) in the caller's
-// places; the interpolation object receives "nnodes", "min_node", "max_node" and "tpar".
+// places; the interpolation object receives "nnodes", "min_node", "max_node" and "tpar". above: the above-level
+// flags of a grid's float values, made by the caller as it wrote them (kz::util::iso_above_row per node row), or
+// null.
 int KZutilmap_isosurface(void* mesh, const void* values, int dtype, const double* level, int* nnodes,
                          float** coords, int* nlines, xp_long** lines, int* ntris, xp_long** tris,
-                         xp_long* set_counts, xp_long** set_lists, OMobj_id interp);
+                         xp_long* set_counts, xp_long** set_lists, OMobj_id interp, const uint64_t* above = nullptr);
 // Outer triangles of a tetrahedron mesh (3 int64 per face, a kit array owned by the caller).
 int KZutilmap_external_faces(int nnodes, int ntets, const xp_long* conn, int* nfaces, xp_long** faces);
 // Outer faces of every solid cell set of a field; refs' "cell_set" lists the new sets and the input's

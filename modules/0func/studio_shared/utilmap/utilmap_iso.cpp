@@ -121,7 +121,7 @@ int KZutilmap_isoline(void* mesh, int nspace, const void* values, int dtype, int
 
 int KZutilmap_isosurface(void* mesh, const void* values, int dtype, const double* level, int* nnodes,
                          float** coords, int* nlines, xp_long** lines, int* ntris, xp_long** tris,
-                         xp_long* set_counts, xp_long** set_lists, OMobj_id interp) {
+                         xp_long* set_counts, xp_long** set_lists, OMobj_id interp, const uint64_t* above) {
     if (!nnodes || !coords || !nlines || !lines || !ntris || !tris) return -1;
     *nnodes = *nlines = *ntris = 0;
     *coords = nullptr;
@@ -135,7 +135,7 @@ int KZutilmap_isosurface(void* mesh, const void* values, int dtype, const double
     xp_long n = 0, nl = 0, nt = 0;
     xp_long *mn = nullptr, *mx = nullptr, *lc = nullptr, *tc = nullptr;
     if (UTILisosurf(const_cast<void*>(mesh), values, dtype, 0, &zero, *level, &n, &mn, &mx, &nl, &lc, nullptr, &nt, &tc,
-                    nullptr, set_counts, set_lists) == 0)
+                    nullptr, set_counts, set_lists, above) == 0)
         return -1;
     auto fail = [&]() {
         release(mn);

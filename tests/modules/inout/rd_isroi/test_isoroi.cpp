@@ -203,8 +203,11 @@ class IsoRoiValues : public ModuleTest {};
 TEST_F(IsoRoiValues, SmoothedValuesOfRandomBytes) {
     load("Field_Rect stock { ndim = 3; nspace = 3; node_data_type = 1; };");
     float* handed = nullptr;  // the large block handed back last, its values overwritten
-    for (const std::array<int, 3> size : {std::array<int, 3>{21, 9, 11}, std::array<int, 3>{97, 91, 67}}) {
+    // the second: a few voxels set, most rows and their neighbours in the plane clear, and those of the next plane not
+    for (const std::array<int, 3> size :
+         {std::array<int, 3>{21, 9, 11}, std::array<int, 3>{23, 12, 13}, std::array<int, 3>{97, 91, 67}}) {
         const int nx = size[0], ny = size[1], nz = size[2];
+        const bool sparse = nx == 23;
         const int dims[3] = {nx, ny, nz};
         ASSERT_EQ(FLDset_dims(obj("stock"), dims), 1);
         std::vector<float> pts(3 * (nx + ny + nz), 0.0f);
@@ -212,6 +215,8 @@ TEST_F(IsoRoiValues, SmoothedValuesOfRandomBytes) {
         std::vector<unsigned char> v(static_cast<size_t>(nx) * ny * nz);
         std::mt19937 rng(144);
         for (unsigned char& b : v) b = static_cast<unsigned char>(rng() % 4 == 0 ? 255 : rng() % 2);
+        if (sparse)
+            for (unsigned char& b : v) b = rng() % 50 == 0;
         ASSERT_EQ(FLDset_node_data_ncomp(obj("stock"), 1), 1);
         ASSERT_EQ(FLDset_node_data(obj("stock"), 0, reinterpret_cast<char*>(v.data()), DTYPE_BYTE,
                                    static_cast<xp_long>(v.size()), OM_SET_ARRAY_COPY),
@@ -392,3 +397,76 @@ TEST_F(IsoRoiValues, OnePassGivesTheValuesOfTheTwoSteps) {
 }
 
 }  // namespace
+
+// The values after the first sampling of an ROI skip the tiles its kept summary knows all set or all clear for the
+// group's bit: they stay those of the two steps when the ROI's bytes change in place (the same block and size),
+// when another group is read (whose bit is all set where the first one's is mixed, and the reverse) and at every
+// reduction; the iso-surface's flags made with them are those of the values.
+TEST_F(IsoRoiValues, KeptSummaryFollowsTheRoi) {
+    load("Field_Rect roi { ndim = 3; nspace = 3; node_data_type = 1; };\n"
+         "Field_Rect stock { ndim = 3; nspace = 3; node_data_type = 1; };");
+    const int nx = 70, ny = 41, nz = 36, dims[3] = {nx, ny, nz};
+    ASSERT_EQ(FLDset_dims(obj("roi"), dims), 1);
+    std::vector<float> pts;
+    for (int a = 0; a < 3; ++a)
+        for (int i = 0; i < dims[a]; ++i) pts.insert(pts.end(), {a == 0 ? float(i) : 0.0f, a == 1 ? float(i) : 0.0f,
+                                                                 a == 2 ? float(i) : 0.0f});
+    ASSERT_EQ(FLDset_points(obj("roi"), pts.data(), static_cast<xp_long>(pts.size()), OM_SET_ARRAY_COPY), 1);
+    // group 3 (bit 4) a ball, group 2 (bit 2) set in a slab that holds the ball's lower half, group 7 everywhere
+    std::vector<unsigned char> v(static_cast<size_t>(nx) * ny * nz);
+    auto paint = [&](double cx) {
+        for (int k = 0; k < nz; ++k)
+            for (int j = 0; j < ny; ++j)
+                for (int i = 0; i < nx; ++i)
+                    v[static_cast<size_t>(i + nx * (j + ny * k))] = static_cast<unsigned char>(
+                        64 | (std::hypot(i - cx, j - 20.0, k - 17.0) < 13 ? 4 : 0) | (k < 17 ? 2 : 0));
+    };
+    paint(20.0);
+    ASSERT_EQ(FLDset_node_data_ncomp(obj("roi"), 1), 1);
+    ASSERT_EQ(FLDset_node_data(obj("roi"), 0, reinterpret_cast<char*>(v.data()), DTYPE_BYTE,
+                               static_cast<xp_long>(v.size()), OM_SET_ARRAY_COPY),
+              1);
+    auto same_as_two_steps = [&](int g, int downsize, double level = 0.3) {
+        SCOPED_TRACE(testing::Message() << "group " << g + 1 << ", downsize " << downsize << ", level " << level);
+        int n = 0, m = 0;
+        float *want = nullptr, *got = nullptr;
+        void* mesh = nullptr;
+        ASSERT_EQ(KZfunc_read_isoroi_stock_data(obj("roi"), g, downsize, obj("stock")), 1) << messages();
+        ASSERT_EQ(KZfunc_read_isoroi_get_data(obj("stock"), 1, &n, &want, &mesh), 1) << messages();
+        FLDfree_mesh_info(mesh);
+        std::vector<uint64_t> above;
+        ASSERT_EQ(KZfunc_read_isoroi_values(obj("roi"), g, downsize, 1, obj("stock"), &m, &got, &mesh, level, &above), 1)
+            << messages();
+        if (mesh) FLDfree_mesh_info(mesh);
+        ASSERT_EQ(m, n);
+        int wrong = 0;
+        for (int i = 0; i < n; ++i) wrong += std::memcmp(&got[i], &want[i], sizeof(float)) != 0;
+        EXPECT_EQ(wrong, 0);
+        // and the iso-surface's flags of those values, made with them
+        const int nx = std::max(2, 70 / (downsize + 1));
+        const int64_t words = kz::util::iso_row_words(nx);
+        ASSERT_EQ(static_cast<int64_t>(above.size()), n / nx * words);
+        std::vector<uint64_t> row(static_cast<size_t>(words));
+        int rows_wrong = 0;
+        for (int r = 0; r < n / nx; ++r) {
+            kz::util::iso_above_row(got + r * nx, nx, level, row.data());
+            rows_wrong += !std::equal(row.begin(), row.end(), above.begin() + r * words);
+        }
+        EXPECT_EQ(rows_wrong, 0);
+        std::free(want);
+        KZfunc_read_isoroi_keep(got);
+    };
+    same_as_two_steps(2, 1);
+    // the ball moved within the same block
+    char* data = nullptr;
+    int type = 0;
+    xp_long size = 0;
+    ASSERT_EQ(FLDget_node_data_n(obj("roi"), 0, &type, &data, &size, OM_GET_ARRAY_RW), 1);
+    ASSERT_EQ(size, static_cast<xp_long>(v.size()));
+    paint(50.0);
+    std::memcpy(data, v.data(), v.size());
+    ARRfree(data);
+    for (int downsize : {1, 0, 2})
+        for (int g : {2, 1, 6}) same_as_two_steps(g, downsize);
+    same_as_two_steps(2, 1, -0.1);  // a level below 0: the rows of zeros above it
+}

@@ -35,10 +35,14 @@ std::string dir() {
     return env && *env ? env : "/tmp/kz_mhd";
 }
 
+// The benchmark's input files, put on disk before anything is timed: their write-back is no part of either side's
+// export (each side's exports would otherwise share the disk with it).
 void write_file(const std::string& path, const void* p, size_t bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return;
     std::fwrite(p, 1, bytes, f);
+    std::fflush(f);
+    kz::sync_fd(fileno(f));
     std::fclose(f);
 }
 
@@ -113,11 +117,21 @@ void settle(const std::string& path) {
 // The export as studio makes it (files replaced through a temporary file and a rename, not synced), and with
 // every file synced to disk before its rename (as the batch programs write). Every export replaces a copy that is
 // already on disk, as an export made after the one before has long been written (and as compare_mhd_vtk.py leaves
-// VTK's copy before each of its runs): the disk's work on the copy before is not counted as this one's.
+// VTK's copy before each of its runs): the disk's work on the copy before is not counted as this one's. Each form
+// is run once untimed before its first repetition, as compare_mhd_vtk.py runs VTK's writer once before timing it:
+// the first timed export then replaces a copy this process wrote, as VTK's first timed one does.
 void export_ct_box(benchmark::State& state, bool synced) {
     network();
     kz::set_sync_writes(synced);
-    int n = 0;
+    static int n = 0;
+    static bool ran[2] = {false, false};
+    auto once = [] {
+        settle(dir() + "/export.raw");
+        settle(dir() + "/export.mhd");
+        OMset_int_val(find("m.go_write"), ++n);
+        kz::kit::run_updates();
+    };
+    if (!ran[synced]) once(), ran[synced] = true;
     for (auto _ : state) {
         state.PauseTiming();
         settle(dir() + "/export.raw");

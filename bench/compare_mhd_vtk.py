@@ -11,7 +11,9 @@ numpy mapping, and prints the times and the ratios ours / VTK (ours / numpy for 
 0) when numpy or VTK is missing or the benchmark is not built.
 
 Timing, the shared rule: ours the median of the benchmark's repetitions, the other side the median of
-kz_compare.RUNS runs after one untimed run. Both exports replace a copy of the same size that is already on disk:
+kz_compare.RUNS runs after one untimed run (the benchmark runs each export form once untimed too, before its
+first repetition, and puts its input files on disk when it writes them). Both exports replace a copy of the same
+size that is already on disk:
 before each timed export, untimed, the benchmark syncs its previous export.raw / export.mhd and this script VTK's
 vtk_export.raw / vtk_export.mhd, so neither side waits on the disk's work on the copy written before (the copy
 before is still removed inside the timed export: ours when the new file is renamed over it, VTK's when it

@@ -35,13 +35,12 @@ bool box_inside(const Box& b, const int dims[3]) {
 // The data file: k, j, i loops, two bytes little-endian per voxel. A little-endian machine writes the volume's
 // own bytes, the box's longest runs at a time (all its planes in one write when it spans whole planes); otherwise
 // one converted slab per write.
-bool write_box(std::FILE* fp, const int16_t* ct, const int dims[3], const Box& b) {
+bool write_box(kz::AtomicFile& file, const int16_t* ct, const int dims[3], const Box& b) {
+    std::FILE* fp = file.handle();
     const int64_t nx = dims[0], ny = dims[1];
     const int64_t rx = b.n(0), ry = b.n(1);
     if constexpr (std::endian::native == std::endian::little) {
-        auto put = [fp](const int16_t* p, int64_t n) {
-            return kz::write_streamed(fp, p, static_cast<size_t>(n) * 2);
-        };
+        auto put = [&file](const int16_t* p, int64_t n) { return file.write_streamed(p, static_cast<size_t>(n) * 2); };
         if (rx == nx && ry == ny) return put(ct + nx * ny * b.lo[2], nx * ny * b.n(2));
         for (int64_t k = b.lo[2]; k <= b.hi[2]; ++k) {
             if (rx == nx) {
@@ -123,9 +122,11 @@ int KZrw_ctmtomhd::KZrw_ctmtomhd_write_mhd() {
 
     // Data first, header last: a header never names an incomplete data file, and a failure leaves the previous
     // pair as it was.
+    // The previous data file's cached pages are handed to the new one as it is written (AtomicFile::
+    // recycle_replaced): a CT box is hundreds of megabytes.
     kz::AtomicFile data_file, head_file;
-    bool ok = ok_data && data_file.open(raw) &&
-              write_box(data_file.handle(), reinterpret_cast<const int16_t*>(data), dims, b);
+    data_file.recycle_replaced(true);
+    bool ok = ok_data && data_file.open(raw) && write_box(data_file, reinterpret_cast<const int16_t*>(data), dims, b);
     ARRfree(data);
     if (ok) {
         const std::string h = header_text(b, first, static_cast<double>(pixelx), static_cast<double>(pixely),

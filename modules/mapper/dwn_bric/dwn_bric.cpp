@@ -1,6 +1,11 @@
 // The CT crop box as a reduced-resolution brick: its six faces covered with quadrilaterals whose corner nodes carry
 // the windowed CT value of the voxel under them.
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "arr.h"
 #include "fld.h"
@@ -28,11 +33,12 @@ struct Face {
 
 // One row of a face: its nodes' coordinates (t with the inner coordinate inner_at[i] at position Inner) and the
 // windowed bytes of their voxels (base[inner_off[i]], signed or not).
+// Without xyz the coordinates are left as they are.
 template <int Inner, bool Signed>
 void face_row(const float* t, const float* inner_at, const int16_t* base, const int64_t* inner_off, int64_t n,
               const GreyWindow& grey, float* xyz, unsigned char* bytes) {
     const float t0 = t[0], t1 = t[1], t2 = t[2];
-    for (int64_t i = 0; i < n; ++i) {
+    for (int64_t i = 0; xyz && i < n; ++i) {
         const float q = inner_at[i];
         float* p = xyz + 3 * i;
         p[0] = Inner == 0 ? q : t0;
@@ -56,6 +62,65 @@ void face_row(const float* t, const float* inner_at, const int16_t* base, const 
         for (int64_t k = 0; k < kBlock; ++k) bytes[i + k] = byte(raw[k]);
     }
     for (; i < n; ++i) bytes[i] = byte(base[inner_off[i]]);
+}
+
+// The quadrilaterals of one row of a face: cells between its nodes from `first` and the next row's.
+template <class Index>
+void face_cells(int64_t first, int64_t ni, bool reversed, Index* c) {
+    const Index n = static_cast<Index>(ni);
+    for (int64_t i = 0; i + 1 < ni; ++i, c += 4) {
+        const Index a = static_cast<Index>(first + i);
+        c[0] = a, c[2] = a + n + 1;
+        c[1] = reversed ? a + n : a + 1;
+        c[3] = reversed ? a + 1 : a + n;
+    }
+}
+
+// The geometry of the brick last written into an output: its coordinates and quadrilaterals follow from the
+// coordinates of the samples along each axis alone (the face table fixes the rest), so they stay as they are while
+// those samples do and nobody else has written the two arrays. Keyed by the output; the arrays' own change stamps
+// as the brick left them tell whether anyone has written them since (a resize or a new type stamps them too).
+struct KeptGeometry {
+    std::vector<float> at[3];
+    OMobj_id coord = OMnull_obj, conn = OMnull_obj;
+    int coord_stamp = 0, conn_stamp = 0, conn_type = 0;
+};
+
+std::mutex& kept_mutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::pair<uint64_t, uint64_t>, KeptGeometry>& kept_geometry() {
+    static std::map<std::pair<uint64_t, uint64_t>, KeptGeometry> m;
+    return m;
+}
+std::pair<uint64_t, uint64_t> key_of(OMobj_id out) { return {out.slot, out.gen}; }
+
+// Whether out's coordinates and quadrilaterals are those of a brick over these samples, unchanged since.
+bool geometry_kept(OMobj_id out, const std::vector<float> (&at)[3], OMobj_id coord, OMobj_id conn, int conn_type) {
+    std::lock_guard<std::mutex> lock(kept_mutex());
+    const auto it = kept_geometry().find(key_of(out));
+    if (it == kept_geometry().end()) return false;
+    const KeptGeometry& k = it->second;
+    int type = 0;
+    return k.coord == coord && k.conn == conn && !OMis_null_obj(coord) && !OMis_null_obj(conn) &&
+           OMget_obj_seq(coord, 0) == k.coord_stamp && OMget_obj_seq(conn, 0) == k.conn_stamp &&
+           OMget_array_type(conn, &type) == 1 && type == conn_type && k.conn_type == conn_type && k.at[0] == at[0] &&
+           k.at[1] == at[1] && k.at[2] == at[2];
+}
+
+void keep_geometry(OMobj_id out, const std::vector<float> (&at)[3], OMobj_id coord, OMobj_id conn, int conn_type) {
+    std::lock_guard<std::mutex> lock(kept_mutex());
+    KeptGeometry& k = kept_geometry()[key_of(out)];
+    for (int a = 0; a < 3; ++a) k.at[a] = at[a];
+    k.coord = coord, k.conn = conn, k.conn_type = conn_type;
+    k.coord_stamp = OMget_obj_seq(coord, 0);
+    k.conn_stamp = OMget_obj_seq(conn, 0);
+}
+
+void forget_geometry(OMobj_id out) {
+    std::lock_guard<std::mutex> lock(kept_mutex());
+    kept_geometry().erase(key_of(out));
 }
 
 }  // namespace
@@ -105,10 +170,7 @@ int build_brick(OMobj_id in, OMobj_id form, int active, int factor, OMobj_id out
     // The output's own arrays are sized and then filled in place.
     if (FLDset_nnodes(out, nodes) != 1) return report("FLDset_nnodes"), -2;
     if (FLDset_nspace(out, 3) != 1) return report("FLDset_nspace"), -2;
-    Held<float> xyz;
     xp_long size = 0;
-    if (FLDget_coord_n(out, &xyz.p, &size, OM_GET_ARRAY_WR) != 1 || !xyz.p || size != 3 * nodes)
-        return report("FLDset_coord"), -2;
     if (FLDset_node_data_ncomp(out, 1) != 1) return report("FLDset_node_data_ncomp"), -2;
     if (FLDset_node_data_comp(out, 0, 1, v.label, v.units) != 1) return report("FLDset_node_data_comp"), -2;
     Held<unsigned char> bytes;
@@ -118,9 +180,22 @@ int build_brick(OMobj_id in, OMobj_id form, int active, int factor, OMobj_id out
     if (FLDget_cell_set(out, 0, &cs) != 1) return report("FLDget_cell_set"), -2;
     if (FLDset_cell_set(cs, "Quad") != 1) return report("FLDset_cell_set"), -2;
     if (FLDset_ncells(cs, cells) != 1) return report("FLDset_ncells"), -2;
-    Held<xp_long> conn;
-    if (cells > 0 && (FLDget_node_connect_w(cs, &conn.p, &size, OM_GET_ARRAY_WR) != 1 || !conn.p || size != 4 * cells))
-        return report("FLDset_node_connect"), -2;
+    // The coordinates and quadrilaterals are written only when they are not already those of this brick (a change
+    // of the window or of the CT values leaves them as they are). The node numbers are 32-bit where they fit.
+    const OMobj_id coord_arr = OMfind_str_subobj(out, "coordinates.values", OM_OBJ_RD);
+    const OMobj_id conn_arr = OMfind_str_subobj(cs, "node_connect_list", OM_OBJ_RD);
+    const int conn_type = nodes <= INT32_MAX ? DTYPE_INT : DTYPE_LONG;
+    const bool geometry = !geometry_kept(out, at, coord_arr, conn_arr, conn_type);
+    Held<float> xyz;
+    Held<void> conn;
+    if (geometry) {
+        if (FLDget_coord_n(out, &xyz.p, &size, OM_GET_ARRAY_WR) != 1 || !xyz.p || size != 3 * nodes)
+            return report("FLDset_coord"), -2;
+        int type = conn_type;
+        if (OMis_null_obj(conn_arr) || OMget_array_sz_n(conn_arr, &type, &conn.p, &size, OM_GET_ARRAY_WR) != 1 ||
+            !conn.p || size != 4 * cells)
+            return report("FLDset_node_connect"), -2;
+    }
 
     const GreyWindow grey(window[0], window[1]);
     const int16_t* vol = v.shorts();
@@ -154,27 +229,31 @@ int build_brick(OMobj_id in, OMobj_id form, int active, int factor, OMobj_id out
             float t[3];
             t[f.fixed_axis] = fixed_at, t[f.outer_axis] = outer_at, t[f.inner_axis] = 0.0f;
             const bool along_x = f.inner_axis == 0;
+            float* p = geometry ? xyz.p + 3 * first : nullptr;
             if (along_x && pm)
-                face_row<0, true>(t, inner_at, base, inner_off, ni, grey, xyz.p + 3 * first, bytes.p + first);
+                face_row<0, true>(t, inner_at, base, inner_off, ni, grey, p, bytes.p + first);
             else if (along_x)
-                face_row<0, false>(t, inner_at, base, inner_off, ni, grey, xyz.p + 3 * first, bytes.p + first);
+                face_row<0, false>(t, inner_at, base, inner_off, ni, grey, p, bytes.p + first);
             else if (pm)
-                face_row<1, true>(t, inner_at, base, inner_off, ni, grey, xyz.p + 3 * first, bytes.p + first);
+                face_row<1, true>(t, inner_at, base, inner_off, ni, grey, p, bytes.p + first);
             else
-                face_row<1, false>(t, inner_at, base, inner_off, ni, grey, xyz.p + 3 * first, bytes.p + first);
-            if (o + 1 >= no) continue;
-            xp_long* c = conn.p + 4 * rows[static_cast<size_t>(r)].first_cell;
-            const xp_long n = ni;
-            for (int64_t i = 0; i + 1 < ni; ++i, c += 4) {
-                const xp_long a = first + i;
-                c[0] = a, c[2] = a + n + 1;
-                c[1] = f.reversed ? a + n : a + 1;
-                c[3] = f.reversed ? a + 1 : a + n;
-            }
+                face_row<1, false>(t, inner_at, base, inner_off, ni, grey, p, bytes.p + first);
+            if (!geometry || o + 1 >= no) continue;
+            const int64_t c = 4 * rows[static_cast<size_t>(r)].first_cell;
+            if (conn_type == DTYPE_INT)
+                face_cells(first, ni, f.reversed, static_cast<int32_t*>(conn.p) + c);
+            else
+                face_cells(first, ni, f.reversed, static_cast<xp_long*>(conn.p) + c);
         }
     };
     const int64_t nrows = static_cast<int64_t>(rows.size());
     kz::run_parts(static_cast<int>(std::min<int64_t>(kz::parts_for(nodes, 65536), nrows)), nrows, fill);
+    if (geometry) {
+        // released (and so stamped) before their stamps are kept
+        ARRfree(xyz.p), xyz.p = nullptr;
+        ARRfree(conn.p), conn.p = nullptr;
+        keep_geometry(out, at, coord_arr, conn_arr, conn_type);
+    }
     return 1;
 }
 
@@ -184,6 +263,7 @@ int KZfunc_down_brick(OMobj_id in, OMobj_id form, int active, int factor, OMobj_
     // The output is emptied unless a brick replaces it: a brick of the same size reuses the output's arrays.
     const int r = build_brick(in, form, active, factor, out, window);
     if (r == 1) return 1;
+    forget_geometry(out);
     if (r != -2) {
         FLDset_ncell_sets(out, 0);
         FLDset_node_data_ncomp(out, 0);

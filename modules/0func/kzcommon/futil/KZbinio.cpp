@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <csignal>
 #include <condition_variable>
@@ -474,8 +475,10 @@ bool AtomicFile::open(const std::string& target, bool text_mode) {
     // contents stay what they are).
     struct stat st {};
     const bool replaces = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (replaces && st.st_size < kDropCachedFrom) old_fd_ = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (replaces && st.st_size >= kDropCachedFrom) {
+    recycled_ = streamed_ = 0;
+    if (replaces && (st.st_size < kDropCachedFrom || recycle_))
+        old_fd_ = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    else if (replaces) {
         try {
             drop_ = std::thread([this, path = target] {
                 const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -536,15 +539,38 @@ void AtomicFile::abandon() {
     }
 }
 
+// kz::write_streamed() with before(bytes) called ahead of every piece written, with its size.
+static bool write_streamed_each(std::FILE* fp, const void* src, std::size_t n,
+                                const std::function<void(std::size_t)>& before);
+
+bool AtomicFile::write_streamed(const void* src, std::size_t n) {
+    if (!fp_) return false;
+    if (!recycle_ || old_fd_ < 0) return kz::write_streamed(fp_, src, n);
+    // the copy's pages dropped at least 8 MiB at a time, ahead of what has been written (small writes then cost
+    // no call each)
+    return write_streamed_each(fp_, src, n, [this](std::size_t piece) {
+        streamed_ += static_cast<off_t>(piece);
+        if (streamed_ <= recycled_) return;
+        const off_t upto = std::max(streamed_, recycled_ + (off_t(8) << 20));
+        ::posix_fadvise(old_fd_, recycled_, upto - recycled_, POSIX_FADV_DONTNEED);
+        recycled_ = upto;
+    });
+}
+
 // ---------------- large blocks ----------------
 
 bool write_streamed(std::FILE* fp, const void* src, std::size_t n) {
+    return write_streamed_each(fp, src, n, [](std::size_t) {});
+}
+
+static bool write_streamed_each(std::FILE* fp, const void* src, std::size_t n,
+                                const std::function<void(std::size_t)>& before) {
     constexpr std::size_t kPiece = std::size_t(8) << 20;
-    if (n < 2 * kPiece) return std::fwrite(src, 1, n, fp) == n;
+    if (n < 2 * kPiece) return before(n), std::fwrite(src, 1, n, fp) == n;
     if (std::fflush(fp) != 0) return false;
     const int fd = fileno(fp);
     const off_t start = ::lseek(fd, 0, SEEK_CUR);
-    if (start < 0) return std::fwrite(src, 1, n, fp) == n;  // a pipe: nothing to write back
+    if (start < 0) return before(n), std::fwrite(src, 1, n, fp) == n;  // a pipe: nothing to write back
     // bytes written so far; kDone added once the writer stops
     constexpr std::uint64_t kDone = std::uint64_t(1) << 63;
     std::atomic<std::uint64_t> state{0};
@@ -572,6 +598,7 @@ bool write_streamed(std::FILE* fp, const void* src, std::size_t n) {
     bool ok = true;
     while (ok && done < n) {
         const std::size_t end = std::min(n, done + kPiece);
+        before(end - done);
         while (done < end) {
             const ssize_t w = ::write(fd, p + done, end - done);
             if (w > 0) {

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace kz {
 
 // Reads little-endian fields from a file. Every read reports success; a short read marks the
@@ -171,6 +173,14 @@ public:
     // Data that must survive a power cut: commit() then syncs the file before its rename and the
     // folder after it. Off unless set (or switched on for the process by set_sync_writes()).
     void set_sync(bool on) { sync_ = on; }
+    // Set before open(), for a file written through write_streamed() below: the copy to be replaced has its cached
+    // pages dropped by that write on the writing thread, each piece's worth just before the piece is written,
+    // instead of by a second thread. The new pages then come from those just freed on the same processor: pages
+    // that a second thread frees go to its own processor's lists, and the writer's may come from memory the
+    // machine has to map in afresh (several times slower to fill). The copy's contents stay what they are.
+    void recycle_replaced(bool on) { recycle_ = on; }
+    // kz::write_streamed() into the file, dropping the replaced copy's pages as it goes (recycle_replaced()).
+    bool write_streamed(const void* src, std::size_t n);
     std::FILE* handle() { return fp_; }
     const std::string& temp_path() const { return tmp_; }
     // Flushes, closes (checked) and renames. false when anything failed; the target is then unchanged.
@@ -185,6 +195,9 @@ private:
     std::string target_;
     std::string tmp_;
     bool sync_ = false;
+    bool recycle_ = false;
+    off_t streamed_ = 0;  // bytes written through write_streamed()
+    off_t recycled_ = 0;  // how much of the replaced copy it has dropped
     std::thread drop_;  // dropping the cached pages of the copy to be replaced
     int old_fd_ = -1;   // that copy held open (by drop_ for a large one: read after it is joined)
 };

@@ -94,13 +94,15 @@ TEST_F(DownBrickTest, FacesTurnOutwardsAndNon16BitVolumesAreRefused) {
 
 namespace {
 
-// The brick by the face table, node by node: coordinates, windowed bytes (over 0..1000) and quadrilaterals.
+// The brick by the face table, node by node: coordinates (grid coordinate k of axis a: grid(a, k)), windowed
+// bytes (over 0..hi) and quadrilaterals.
 struct Brick {
     std::vector<float> xyz;
     std::vector<unsigned char> bytes;
     std::vector<int> conn;
 };
-Brick expected_brick(const std::vector<short>& ct, const int* dims, const int (*box)[2], int step, bool pm) {
+Brick expected_brick(const std::vector<short>& ct, const int* dims, const int (*box)[2], int step, bool pm,
+                     int hi = 1000, float (*grid)(int, int) = slicer_test::grid) {
     std::vector<int> s[3];
     for (int a = 0; a < 3; ++a) {
         const int r = box[a][1] - box[a][0];
@@ -120,10 +122,10 @@ Brick expected_brick(const std::vector<short>& ct, const int* dims, const int (*
             for (int i = 0; i < ni; ++i) {
                 int idx[3];
                 idx[f.fixed_axis] = f.fixed, idx[f.outer] = s[f.outer][o], idx[f.inner] = s[f.inner][i];
-                for (int a = 0; a < 3; ++a) b.xyz.push_back(slicer_test::grid(a, idx[a]));
+                for (int a = 0; a < 3; ++a) b.xyz.push_back(grid(a, idx[a]));
                 const short raw = ct[static_cast<size_t>(idx[0] + dims[0] * (idx[1] + dims[1] * idx[2]))];
                 const int value = pm ? raw : static_cast<unsigned short>(raw);
-                const float scaled = static_cast<float>(value) * static_cast<float>(255.0 / 1000.0);
+                const float scaled = static_cast<float>(value) * static_cast<float>(255.0 / static_cast<double>(hi));
                 b.bytes.push_back(scaled <= 0 ? 0 : scaled >= 255 ? 255 : static_cast<unsigned char>(scaled));
             }
         for (int o = 0; o + 1 < no; ++o)
@@ -177,5 +179,89 @@ TEST_F(DownBrickTest, EveryNodeAndCellFollowsTheFaceTableOnAnyNumberOfThreads) {
         setenv("KZ_THREADS", saved.c_str(), 1);
     else
         unsetenv("KZ_THREADS");
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+namespace {
+
+// The grid with every x coordinate moved by 0.25.
+float moved_grid(int axis, int k) { return slicer_test::grid(axis, k) + (axis == 0 ? 0.25f : 0.0f); }
+
+}  // namespace
+
+TEST_F(DownBrickTest, GeometryKeptBetweenUpdatesFollowsEveryChangeOfWhatItComesFrom) {
+    // The coordinates and quadrilaterals stay in the output while only the window or the values change; every
+    // update must still give the whole brick afresh: after each step below the output is the face table's brick
+    // of the volume, grid and window as they are then.
+    const int dims[3] = {23, 19, 11};
+    std::vector<short> ct(static_cast<size_t>(dims[0]) * dims[1] * dims[2]);
+    for (size_t i = 0; i < ct.size(); ++i) ct[i] = static_cast<short>((i * 2654435761u) >> 21);
+    brick(dims[0], dims[1], dims[2], ct, "iminmax = {1, 21}; jminmax = {0, 18}; kminmax = {2, 10};");
+    const int box[3][2] = {{1, 21}, {0, 18}, {2, 10}};
+    auto output = [&](Brick& got) {
+        float* xyz = nullptr;
+        xp_long n = 0;
+        ASSERT_EQ(FLDget_coord_n(obj("s.out"), &xyz, &n, OM_GET_ARRAY_RD), 1);
+        got.xyz.assign(xyz, xyz + n);
+        ARRfree(xyz);
+        got.bytes = pixels<unsigned char>("s.out");
+        OMobj_id cs;
+        ASSERT_EQ(FLDget_cell_set(obj("s.out"), 0, &cs), 1);
+        int* conn = nullptr;
+        ASSERT_EQ(FLDget_node_connect_n(cs, &conn, &n, OM_GET_ARRAY_RD), 1);
+        got.conn.assign(conn, conn + n);
+        ARRfree(conn);
+    };
+    // writes into an array of the network in place, its size kept
+    auto scribble = [&](const char* what) {
+        if (std::string(what) == "values") {
+            char* d = nullptr;
+            int type = 0;
+            xp_long n = 0;
+            ASSERT_EQ(FLDget_node_data_n(obj("ct"), 0, &type, &d, &n, OM_GET_ARRAY_RW), 1);
+            short* v = reinterpret_cast<short*>(d);
+            for (xp_long i = 0; i < n; ++i) v[i] = ct[static_cast<size_t>(i)] = static_cast<short>(ct[static_cast<size_t>(i)] / 2 + 7);
+            ARRfree(d);
+        } else if (std::string(what) == "grid") {
+            float* p = nullptr;
+            xp_long n = 0;
+            ASSERT_EQ(FLDget_points_n(obj("ct"), &p, &n, OM_GET_ARRAY_RW), 1);
+            for (int i = 0; i < dims[0]; ++i) p[3 * i] += 0.25f;  // the x coordinates of the columns come first
+            ARRfree(p);
+        } else if (std::string(what) == "coordinates") {
+            float* p = nullptr;
+            xp_long n = 0;
+            ASSERT_EQ(FLDget_coord_n(obj("s.out"), &p, &n, OM_GET_ARRAY_RW), 1);
+            p[4] = -1.0f;
+            ARRfree(p);
+        } else if (std::string(what) == "cells") {
+            OMobj_id cs;
+            ASSERT_EQ(FLDget_cell_set(obj("s.out"), 0, &cs), 1);
+            int* c = nullptr;
+            xp_long n = 0;
+            ASSERT_EQ(FLDget_node_connect_n(cs, &c, &n, OM_GET_ARRAY_RW), 1);
+            c[n - 1] = 0;
+            ARRfree(c);
+        }
+    };
+    struct Step {
+        const char* change;  // what changes in place before the update, besides the parameters
+        int max, factor;
+        bool moved;          // the grid's x coordinates moved by then
+    } steps[] = {{"", 1000, 0, false},   {"", 700, 0, false},           {"values", 700, 0, false},
+                 {"grid", 700, 0, true}, {"coordinates", 900, 0, true}, {"cells", 800, 0, true},
+                 {"", 800, 1, true},     {"", 800, 0, true}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << "after '" << st.change << "', max " << st.max << ", factor " << st.factor);
+        scribble(st.change);
+        ASSERT_EQ(update({{"factor", st.factor}, {"max", st.max}, {"active", 1}}), 1) << messages();
+        const Brick want = expected_brick(ct, dims, box, st.factor == 1 ? 2 : 1, true, st.max,
+                                          st.moved ? moved_grid : slicer_test::grid);
+        Brick got;
+        output(got);
+        EXPECT_TRUE(got.xyz == want.xyz);
+        EXPECT_TRUE(got.bytes == want.bytes);
+        EXPECT_TRUE(got.conn == want.conn);
+    }
     EXPECT_TRUE(reports().empty()) << messages();
 }

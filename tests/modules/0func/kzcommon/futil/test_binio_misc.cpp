@@ -99,33 +99,44 @@ TEST(BinIo, FailedAtomicWriteKeepsThePreviousFile) {
     EXPECT_FALSE(g.is_open());
 }
 
-// A large previous copy (its cached pages dropped while the new one is written) stays whole through a write that
-// is abandoned, an open that fails and a second open of the same file, and is replaced by the one committed.
+// A large previous copy (its cached pages dropped while the new one is written, by a second thread or, recycled,
+// by the streamed write itself piece by piece) stays whole through a write that is abandoned, an open that fails
+// and a second open of the same file, and is replaced by the one committed.
 TEST(BinIo, ALargeCopyStaysWholeUntilItsReplacementIsCommitted) {
-    kz_test::TempDir dir;
-    const std::string path = dir.file("large.raw");
-    std::vector<unsigned char> old((std::size_t(16) << 20) + 4097);
-    for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<unsigned char>(i * 13 + i / 4099);
-    ASSERT_TRUE(kz::write_file_atomic(path, old.data(), old.size()));
-    std::vector<unsigned char> raw;
-    {
-        kz::AtomicFile f(path);
-        ASSERT_TRUE(f.is_open());
-        std::fputs("unfinished", f.handle());
-        ASSERT_TRUE(f.open(path));  // the first write abandoned
-        std::fputs("unfinished too", f.handle());
+    for (const bool recycle : {false, true}) {
+        SCOPED_TRACE(recycle ? "recycled by the write" : "dropped by a second thread");
+        kz_test::TempDir dir;
+        const std::string path = dir.file("large.raw");
+        std::vector<unsigned char> old((std::size_t(24) << 20) + 4097);
+        for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<unsigned char>(i * 13 + i / 4099);
+        ASSERT_TRUE(kz::write_file_atomic(path, old.data(), old.size()));
+        std::vector<unsigned char> raw;
+        {
+            kz::AtomicFile f;
+            f.recycle_replaced(recycle);
+            ASSERT_TRUE(f.open(path));
+            ASSERT_TRUE(f.write_streamed(old.data() + 7, old.size() / 2));  // half of its pages dropped
+            ASSERT_TRUE(f.open(path));  // the first write abandoned
+            std::fputs("unfinished too", f.handle());
+        }
+        ASSERT_TRUE(kz::read_file_bytes(path, raw));
+        EXPECT_TRUE(raw == old);
+        kz::AtomicFile f;
+        f.recycle_replaced(recycle);
+        ASSERT_TRUE(f.open(path));
+        std::fputs("head", f.handle());
+        ASSERT_TRUE(f.write_streamed(old.data() + 1, 100));
+        ASSERT_TRUE(f.write_streamed(old.data() + 1, old.size() - 1));
+        ASSERT_TRUE(f.commit());
+        ASSERT_TRUE(kz::read_file_bytes(path, raw));
+        std::vector<unsigned char> want{'h', 'e', 'a', 'd'};
+        want.insert(want.end(), old.begin() + 1, old.begin() + 101);
+        want.insert(want.end(), old.begin() + 1, old.end());
+        EXPECT_TRUE(raw == want);
+        int n = 0;
+        for (auto& e : fs::directory_iterator(dir.path())) (void)e, ++n;
+        EXPECT_EQ(n, 1);
     }
-    ASSERT_TRUE(kz::read_file_bytes(path, raw));
-    EXPECT_TRUE(raw == old);
-    kz::AtomicFile f(path);
-    ASSERT_TRUE(f.is_open());
-    ASSERT_TRUE(kz::write_streamed(f.handle(), old.data() + 1, old.size() - 1));
-    ASSERT_TRUE(f.commit());
-    ASSERT_TRUE(kz::read_file_bytes(path, raw));
-    EXPECT_TRUE(raw == std::vector<unsigned char>(old.begin() + 1, old.end()));
-    int n = 0;
-    for (auto& e : fs::directory_iterator(dir.path())) (void)e, ++n;
-    EXPECT_EQ(n, 1);
 }
 
 namespace {

@@ -117,9 +117,22 @@ void BM_IsoStep(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(nt);
 }
 
+// The module reads its ROI file afresh at every update, so each call here starts from an ROI that has changed
+// since the last (its bytes rewritten in place, untimed): nothing kept from an earlier sampling of it is used.
+void touch_roi() {
+    char* data = nullptr;
+    int type = 0;
+    xp_long size = 0;
+    if (FLDget_node_data_n(kz_bench::find("roi"), 0, &type, &data, &size, OM_GET_ARRAY_RW) != 1 || !data) std::abort();
+    ARRfree(data);
+}
+
 void BM_Module(benchmark::State& state) {
     network();
     for (auto _ : state) {
+        state.PauseTiming();
+        touch_roi();
+        state.ResumeTiming();
         Values v;
         if (!prepare(static_cast<int>(state.range(0)), v, true)) return state.SkipWithError("smoothed values failed");
         if (iso(v) != 1) return state.SkipWithError("iso-surface failed");

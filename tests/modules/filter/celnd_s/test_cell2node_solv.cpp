@@ -40,6 +40,17 @@ protected:
                            static_cast<xp_long>(narrow.size()), OM_SET_ARRAY_COPY) == 1;
     }
 
+    // The result made a grid of n x n x n cubes of tetrahedra (enough for several threads); keys left to the test.
+    void grid_result(int n) {
+        mesh = kz_test::grid_mesh(n, n, n, true);
+        OMobj_id f = obj("result");
+        ASSERT_EQ(FLDset_nnodes(f, mesh.nnodes), 1);
+        ASSERT_EQ(FLDset_coord(f, mesh.coord.data(), static_cast<xp_long>(mesh.coord.size()), OM_SET_ARRAY_COPY), 1);
+        ASSERT_EQ(FLDset_ncell_sets(f, 0), 1);
+        add_set("Tetra", mesh.ncells, mesh.conn);
+        keys.clear();
+    }
+
     std::vector<int> keys;
 };
 
@@ -383,14 +394,8 @@ TEST_F(Cell2NodeSolv, OffOrNothingToShowEmptiesTheOutput) {
 // different sizes (so that the order of the additions shows in the node means): the cell copy, the selected
 // values' range and the node means exactly as on one thread, for every group and for some of them.
 TEST_F(Cell2NodeSolv, SameCopyRangeAndMeansOnAnyThreadCount) {
-    mesh = kz_test::grid_mesh(32, 32, 32, true);
+    grid_result(32);
     ASSERT_GT(mesh.ncells, 2 * (1 << 16));  // the parts of the copy and of the values: 65,536 cells and more each
-    OMobj_id f = obj("result");
-    ASSERT_EQ(FLDset_nnodes(f, mesh.nnodes), 1);
-    ASSERT_EQ(FLDset_coord(f, mesh.coord.data(), static_cast<xp_long>(mesh.coord.size()), OM_SET_ARRAY_COPY), 1);
-    ASSERT_EQ(FLDset_ncell_sets(f, 0), 1);
-    add_set("Tetra", mesh.ncells, mesh.conn);
-    keys.clear();
     std::vector<float> stress;
     for (int64_t i = 0; i < mesh.ncells; ++i) {
         keys.push_back((i / 7) % 3 == 0 ? kBone2 : kBone0);
@@ -503,13 +508,7 @@ TEST_F(Cell2NodeSolv, ACopiedNodeNumberBeyond32BitsIsKeptWhole) {
 // the copy notes its node blocks for the average.
 TEST_F(Cell2NodeSolv, KeptCellsFollowEveryChangeOfWhatTheyWereMadeFrom) {
     kz_test::ThreadSetting threads("4");
-    mesh = kz_test::grid_mesh(28, 28, 28, true);
-    OMobj_id f = obj("result");
-    ASSERT_EQ(FLDset_nnodes(f, mesh.nnodes), 1);
-    ASSERT_EQ(FLDset_coord(f, mesh.coord.data(), static_cast<xp_long>(mesh.coord.size()), OM_SET_ARRAY_COPY), 1);
-    ASSERT_EQ(FLDset_ncell_sets(f, 0), 1);
-    add_set("Tetra", mesh.ncells, mesh.conn);
-    keys.clear();
+    grid_result(28);
     std::vector<float> stress;
     for (int64_t i = 0; i < mesh.ncells; ++i) {
         keys.push_back((i / 6) % 3 == 2 ? kBone2 : kBone0);

@@ -198,7 +198,20 @@ TEST_F(IsoRoi, GroupSelectionEditionsClearAndRefusals) {
 // The work volume's values: its bytes on the faces of the box and without smoothing, else the sum of the 6, 18 or
 // 26 neighbours times the share of one; the same on one thread and on several. The values of a large volume go into
 // the block the last values handed back, whose stale contents must all be overwritten.
-class IsoRoiValues : public ModuleTest {};
+class IsoRoiValues : public ModuleTest {
+protected:
+    // The network's roi and stock fields; roi made a rectilinear grid of unit steps of these dims.
+    void unit_roi(const int dims[3]) {
+        load("Field_Rect roi { ndim = 3; nspace = 3; node_data_type = 1; };\n"
+             "Field_Rect stock { ndim = 3; nspace = 3; node_data_type = 1; };");
+        ASSERT_EQ(FLDset_dims(obj("roi"), dims), 1);
+        std::vector<float> pts;
+        for (int a = 0; a < 3; ++a)
+            for (int i = 0; i < dims[a]; ++i)
+                pts.insert(pts.end(), {a == 0 ? float(i) : 0.0f, a == 1 ? float(i) : 0.0f, a == 2 ? float(i) : 0.0f});
+        ASSERT_EQ(FLDset_points(obj("roi"), pts.data(), static_cast<xp_long>(pts.size()), OM_SET_ARRAY_COPY), 1);
+    }
+};
 
 TEST_F(IsoRoiValues, SmoothedValuesOfRandomBytes) {
     load("Field_Rect stock { ndim = 3; nspace = 3; node_data_type = 1; };");
@@ -272,15 +285,8 @@ TEST_F(IsoRoiValues, SmoothedValuesOfRandomBytes) {
 // samples of those flags, also where the volume is split over threads.
 TEST_F(IsoRoiValues, GroupBitOfEveryVoxel) {
     const int nx = 128, ny = 96, nz = 100;  // more voxels than one part of the split takes
-    load("Field_Rect roi { ndim = 3; nspace = 3; node_data_type = 1; };\n"
-         "Field_Rect stock { ndim = 3; nspace = 3; node_data_type = 1; };");
     const int dims[3] = {nx, ny, nz};
-    ASSERT_EQ(FLDset_dims(obj("roi"), dims), 1);
-    std::vector<float> pts;
-    for (int a = 0; a < 3; ++a)
-        for (int i = 0; i < dims[a]; ++i) pts.insert(pts.end(), {a == 0 ? float(i) : 0.0f, a == 1 ? float(i) : 0.0f,
-                                                                 a == 2 ? float(i) : 0.0f});
-    ASSERT_EQ(FLDset_points(obj("roi"), pts.data(), static_cast<xp_long>(pts.size()), OM_SET_ARRAY_COPY), 1);
+    unit_roi(dims);
     std::vector<unsigned char> v(static_cast<size_t>(nx) * ny * nz);
     std::mt19937 rng(7);
     for (unsigned char& b : v) b = static_cast<unsigned char>(rng());
@@ -403,15 +409,8 @@ TEST_F(IsoRoiValues, OnePassGivesTheValuesOfTheTwoSteps) {
 // when another group is read (whose bit is all set where the first one's is mixed, and the reverse) and at every
 // reduction; the iso-surface's flags made with them are those of the values.
 TEST_F(IsoRoiValues, KeptSummaryFollowsTheRoi) {
-    load("Field_Rect roi { ndim = 3; nspace = 3; node_data_type = 1; };\n"
-         "Field_Rect stock { ndim = 3; nspace = 3; node_data_type = 1; };");
     const int nx = 70, ny = 41, nz = 36, dims[3] = {nx, ny, nz};
-    ASSERT_EQ(FLDset_dims(obj("roi"), dims), 1);
-    std::vector<float> pts;
-    for (int a = 0; a < 3; ++a)
-        for (int i = 0; i < dims[a]; ++i) pts.insert(pts.end(), {a == 0 ? float(i) : 0.0f, a == 1 ? float(i) : 0.0f,
-                                                                 a == 2 ? float(i) : 0.0f});
-    ASSERT_EQ(FLDset_points(obj("roi"), pts.data(), static_cast<xp_long>(pts.size()), OM_SET_ARRAY_COPY), 1);
+    unit_roi(dims);
     // group 3 (bit 4) a ball, group 2 (bit 2) set in a slab that holds the ball's lower half, group 7 everywhere
     std::vector<unsigned char> v(static_cast<size_t>(nx) * ny * nz);
     auto paint = [&](double cx) {

@@ -2,8 +2,6 @@
 // the windowed CT value of the voxel under them.
 #include <algorithm>
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -81,47 +79,41 @@ void face_cells(int64_t first, int64_t ni, bool reversed, Index* c) {
 // those samples do and nobody else has written the two arrays. Keyed by the output; the arrays' own change stamps
 // as the brick left them tell whether anyone has written them since (a resize or a new type stamps them too).
 struct KeptGeometry {
+    OMobj_id out = OMnull_obj;
     std::vector<float> at[3];
     OMobj_id coord = OMnull_obj, conn = OMnull_obj;
     int coord_stamp = 0, conn_stamp = 0, conn_type = 0;
 };
 
-std::mutex& kept_mutex() {
-    static std::mutex m;
-    return m;
+PerOutput<KeptGeometry>& kept_geometry() {
+    static PerOutput<KeptGeometry> t(16);
+    return t;
 }
-std::map<std::pair<uint64_t, uint64_t>, KeptGeometry>& kept_geometry() {
-    static std::map<std::pair<uint64_t, uint64_t>, KeptGeometry> m;
-    return m;
-}
-std::pair<uint64_t, uint64_t> key_of(OMobj_id out) { return {out.slot, out.gen}; }
 
 // Whether out's coordinates and quadrilaterals are those of a brick over these samples, unchanged since.
 bool geometry_kept(OMobj_id out, const std::vector<float> (&at)[3], OMobj_id coord, OMobj_id conn, int conn_type) {
-    std::lock_guard<std::mutex> lock(kept_mutex());
-    const auto it = kept_geometry().find(key_of(out));
-    if (it == kept_geometry().end()) return false;
-    const KeptGeometry& k = it->second;
-    int type = 0;
-    return k.coord == coord && k.conn == conn && !OMis_null_obj(coord) && !OMis_null_obj(conn) &&
-           OMget_obj_seq(coord, 0) == k.coord_stamp && OMget_obj_seq(conn, 0) == k.conn_stamp &&
-           OMget_array_type(conn, &type) == 1 && type == conn_type && k.conn_type == conn_type && k.at[0] == at[0] &&
-           k.at[1] == at[1] && k.at[2] == at[2];
+    bool kept = false;
+    kept_geometry().visit(out, [&](const KeptGeometry& k) {
+        int type = 0;
+        kept = k.coord == coord && k.conn == conn && !OMis_null_obj(coord) && !OMis_null_obj(conn) &&
+               OMget_obj_seq(coord, 0) == k.coord_stamp && OMget_obj_seq(conn, 0) == k.conn_stamp &&
+               OMget_array_type(conn, &type) == 1 && type == conn_type && k.conn_type == conn_type &&
+               k.at[0] == at[0] && k.at[1] == at[1] && k.at[2] == at[2];
+    });
+    return kept;
 }
 
 void keep_geometry(OMobj_id out, const std::vector<float> (&at)[3], OMobj_id coord, OMobj_id conn, int conn_type) {
-    std::lock_guard<std::mutex> lock(kept_mutex());
-    KeptGeometry& k = kept_geometry()[key_of(out)];
+    KeptGeometry k;
+    k.out = out;
     for (int a = 0; a < 3; ++a) k.at[a] = at[a];
     k.coord = coord, k.conn = conn, k.conn_type = conn_type;
     k.coord_stamp = OMget_obj_seq(coord, 0);
     k.conn_stamp = OMget_obj_seq(conn, 0);
+    kept_geometry().keep(std::move(k));
 }
 
-void forget_geometry(OMobj_id out) {
-    std::lock_guard<std::mutex> lock(kept_mutex());
-    kept_geometry().erase(key_of(out));
-}
+void forget_geometry(OMobj_id out) { kept_geometry().forget(out); }
 
 }  // namespace
 

@@ -77,12 +77,13 @@ const float kRegMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 const float kZero[3] = {0, 0, 0};
 
 // with_flags: as the module's update, the iso-surface's flags made with the values (into a buffer kept from one
-// update to the next, as the module keeps it)
+// update to the next, as the module keeps it). One group is read, as by an update of one group: no summary of the
+// ROI's tiles is made for groups after it.
 bool prepare(int downsize, Values& out, bool with_flags = false) {
     using kz_bench::find;
     static std::vector<uint64_t> flags;
     const bool made = KZfunc_read_isoroi_values(find("roi"), 0, downsize, 1, find("stock"), &out.n, &out.v,
-                                                &out.mesh, 0.5, with_flags ? &flags : nullptr) == 1 &&
+                                                &out.mesh, 0.5, with_flags ? &flags : nullptr, false) == 1 &&
                       out.n > 0;
     out.above = with_flags && made ? flags.data() : nullptr;
     return made;
@@ -118,17 +119,25 @@ void BM_IsoStep(benchmark::State& state) {
 }
 
 // The module reads its ROI file afresh at every update, so each call here starts from an ROI that has changed
-// since the last (its bytes rewritten in place, untimed): nothing kept from an earlier sampling of it is used.
+// since the last (fetched for writing, untimed, which stamps it changed whatever is written; a fetch for reading
+// and writing that leaves the bytes as they were would not): nothing kept from an earlier sampling of it is used.
 void touch_roi() {
     char* data = nullptr;
     int type = 0;
     xp_long size = 0;
-    if (FLDget_node_data_n(kz_bench::find("roi"), 0, &type, &data, &size, OM_GET_ARRAY_RW) != 1 || !data) std::abort();
+    if (FLDget_node_data_n(kz_bench::find("roi"), 0, &type, &data, &size, OM_GET_ARRAY_WR) != 1 || !data) std::abort();
     ARRfree(data);
 }
 
 void BM_Module(benchmark::State& state) {
     network();
+    // one update untimed first, as the peer's first run is
+    {
+        touch_roi();
+        Values v;
+        if (!prepare(static_cast<int>(state.range(0)), v, true) || iso(v) != 1)
+            return state.SkipWithError("smoothed values failed");
+    }
     for (auto _ : state) {
         state.PauseTiming();
         touch_roi();
@@ -142,4 +151,4 @@ void BM_Module(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_IsoStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_Module)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_Module)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();

@@ -64,6 +64,10 @@ int UTILget_param(xp_long count, int dtype, const void* values, double level, co
                   float* t);
 // Coordinates of new nodes: out = c[a] + t (c[b] - c[a]), the mesh's nspace per node.
 int UTILeval_coord(void* mesh, xp_long count, const xp_long* a, const xp_long* b, const float* t, float* out);
+// UTILget_param, then UTILeval_coord, in one pass over the new nodes; every end a node of the mesh, checked before
+// any value is read (0 where one is not).
+int UTILget_param_coord(void* mesh, xp_long count, int dtype, const void* values, double level, const xp_long* a,
+                        const xp_long* b, float* t, float* out);
 // Values of new nodes by interpolation (veclen per node, in dtype), written byte_offset bytes into out.
 int UTILeval_param(xp_long count, const xp_long* a, const xp_long* b, const float* t, const void* values,
                    int veclen, int dtype, void* out, xp_long byte_offset);

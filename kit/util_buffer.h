@@ -75,6 +75,13 @@ public:
     void reserve(size_t n) {
         if (n > cap_) set_capacity(n);
     }
+    // n more values whose every entry the caller writes before reading it, the room grown as push_back grows it;
+    // the first of them.
+    T* extend_for_overwrite(size_t n) {
+        if (n > cap_ - n_) grow(n_ + n);
+        n_ += n;
+        return p_ + (n_ - n);
+    }
     void resize(size_t n, T v = T()) {
         reserve(n);
         for (size_t i = n_; i < n; ++i) p_[i] = v;

@@ -308,17 +308,35 @@ int UTILget_param(xp_long count, int dtype, const void* values, double level, co
     return 1;
 }
 
+namespace {
+
+// Whether every end a[i], b[i] is a node of a mesh of nn nodes (a negative one turns into a large unsigned
+// number); no early exit, so that the loop runs on vector registers.
+bool ends_in_mesh(xp_long count, const xp_long* a, const xp_long* b, int64_t nn) {
+    const uint64_t n = static_cast<uint64_t>(nn);
+    uint8_t bad = 0;
+    for (xp_long i = 0; i < count; ++i)
+        bad |= static_cast<uint8_t>((static_cast<uint64_t>(a[i]) >= n) | (static_cast<uint64_t>(b[i]) >= n));
+    return !bad;
+}
+
+}  // namespace
+
 int UTILeval_coord(void* mesh, xp_long count, const xp_long* a, const xp_long* b, const float* t, float* out) {
     MeshView mv(mesh, true, kNoSets, true);
     if (!mv.ok || count < 0 || (count > 0 && (!a || !b || !t || !out))) return 0;
-    // every end a node of the mesh (a negative one turns into a large unsigned number); no early exit, so that the
-    // loop runs on vector registers
-    const uint64_t nn = static_cast<uint64_t>(mv.mesh.nnodes);
-    uint8_t bad = 0;
-    for (xp_long i = 0; i < count; ++i)
-        bad |= static_cast<uint8_t>((static_cast<uint64_t>(a[i]) >= nn) | (static_cast<uint64_t>(b[i]) >= nn));
-    if (bad) return 0;
+    if (!ends_in_mesh(count, a, b, mv.mesh.nnodes)) return 0;
     kz::util::eval_coord(mv.mesh, count, a, b, t, out);
+    return 1;
+}
+
+int UTILget_param_coord(void* mesh, xp_long count, int dtype, const void* values, double level, const xp_long* a,
+                        const xp_long* b, float* t, float* out) {
+    MeshView mv(mesh, true, kNoSets, true);
+    if (!mv.ok || count < 0 || kz::util::dtype_size(dtype) == 0) return 0;
+    if (count > 0 && (!values || !a || !b || !t || !out)) return 0;
+    if (!ends_in_mesh(count, a, b, mv.mesh.nnodes)) return 0;
+    kz::util::param_coord(mv.mesh, count, dtype, values, level, a, b, t, out);
     return 1;
 }
 

@@ -427,17 +427,16 @@ void grid_cubes(const Mesh& mesh, const T* val, double level, bool orient, Buffe
     const uint64_t last_cells = cx % 64 ? (uint64_t(1) << (cx % 64)) - 1 : ~uint64_t(0);
     kz::run_parts(nslab, layers, [&](int64_t k0, int64_t k1, int p) {
         CubeSlab& s = slabs[static_cast<size_t>(p)];
-        std::vector<uint64_t> bits0(static_cast<size_t>(ny * words), 0), bits1(bits0.size(), 0);
-        std::vector<uint8_t> row_flags(static_cast<size_t>(64 * words), 0);
+        std::vector<uint64_t> made0(given ? 0 : static_cast<size_t>(ny * words), 0), made1(made0.size(), 0);
+        std::vector<uint8_t> row_flags(given ? 0 : static_cast<size_t>(64 * words), 0);
         const Above<T> above(level);
-        auto flags = [&](int64_t k, uint64_t* f) {
-            if (given) {
-                std::memcpy(f, given + k * ny * words, static_cast<size_t>(ny * words) * sizeof(uint64_t));
-                return;
-            }
+        // the flags of node slice k: the given ones in place, else made into f
+        auto flags = [&](int64_t k, std::vector<uint64_t>& made) -> const uint64_t* {
+            if (given) return given + k * ny * words;
+            uint64_t* f = made.data();
             if constexpr (Above<T>::kBits) {
                 for (int64_t j = 0; j < ny; ++j) above.bits(val + k * plane + j * nx, nx, f + j * words);
-                return;
+                return f;
             }
             for (int64_t j = 0; j < ny; ++j) {
                 above.flags(val + k * plane + j * nx, nx, row_flags.data());
@@ -453,6 +452,7 @@ void grid_cubes(const Mesh& mesh, const T* val, double level, bool orient, Buffe
                     w[x] = word;
                 }
             }
+            return f;
         };
         auto next = [](const uint64_t* r, int64_t x) { return r[x] >> 1 | r[x + 1] << 63; };  // bit i: node i + 1
         // the cut edges of the node rows of slice k (f its flags, g those of slice k + 1 or none)
@@ -472,38 +472,44 @@ void grid_cubes(const Mesh& mesh, const T* val, double level, bool orient, Buffe
                 zs[row] = z;
             }
         };
-        auto bit = [](const uint64_t* r, int64_t i) { return static_cast<int>(r[i >> 6] >> (i & 63) & 1); };
-        flags(k0, bits0.data());
+        const uint64_t* f0 = flags(k0, made0);
+        int64_t ntris = 0;
         for (int64_t k = k0; k < k1; ++k) {
-            flags(k + 1, bits1.data());
-            count(k, bits0.data(), bits1.data());
-            if (k + 1 == layers) count(k + 1, bits1.data(), nullptr);
+            const uint64_t* f1 = flags(k + 1, f0 == made0.data() ? made1 : made0);
+            count(k, f0, f1);
+            if (k + 1 == layers) count(k + 1, f1, nullptr);
             for (int64_t j = 0; j < cy; ++j) {
-                const uint64_t* r0 = bits0.data() + j * words;
+                const uint64_t* r0 = f0 + j * words;
                 const uint64_t* r1 = r0 + words;
-                const uint64_t* r2 = bits1.data() + j * words;
+                const uint64_t* r2 = f1 + j * words;
                 const uint64_t* r3 = r2 + words;
                 const int64_t row_cell = cx * (j + cy * k);
                 for (int64_t w = 0; w < cells_words; ++w) {
+                    // the cube corners' flags of the word's 64 cells, in the order of the code's bits
+                    const uint64_t m[8] = {r0[w], next(r0, w), next(r1, w), r1[w],
+                                           r2[w], next(r2, w), next(r3, w), r3[w]};
                     // a cell is cut unless its eight corners are all above or all below
-                    const uint64_t all = r0[w] & r1[w] & r2[w] & r3[w], any = r0[w] | r1[w] | r2[w] | r3[w];
-                    const uint64_t all1 = next(r0, w) & next(r1, w) & next(r2, w) & next(r3, w),
-                                   any1 = next(r0, w) | next(r1, w) | next(r2, w) | next(r3, w);
-                    uint64_t cut = (any | any1) & ~(all & all1);
+                    const uint64_t all = m[0] & m[1] & m[2] & m[3] & m[4] & m[5] & m[6] & m[7];
+                    const uint64_t any = m[0] | m[1] | m[2] | m[3] | m[4] | m[5] | m[6] | m[7];
+                    uint64_t cut = any & ~all;
                     if (w + 1 == cells_words) cut &= last_cells;
+                    if (!cut) continue;
+                    const size_t add = static_cast<size_t>(bits_set(cut));
+                    int64_t* to = s.cut.extend_for_overwrite(add);
+                    uint8_t* code_to = s.codes.extend_for_overwrite(add);
                     for (; cut; cut &= cut - 1) {
-                        const int64_t i = 64 * w + __builtin_ctzll(cut);
-                        const int code = bit(r0, i) | bit(r0, i + 1) << 1 | bit(r1, i + 1) << 2 | bit(r1, i) << 3 |
-                                         bit(r2, i) << 4 | bit(r2, i + 1) << 5 | bit(r3, i + 1) << 6 |
-                                         bit(r3, i) << 7;
-                        s.cut.push_back(row_cell + i);
-                        s.codes.push_back(static_cast<uint8_t>(code));
-                        s.ntris += tab.ntris[code];
+                        const int b = __builtin_ctzll(cut);
+                        unsigned code = 0;
+                        for (int c = 0; c < 8; ++c) code |= static_cast<unsigned>(m[c] >> b & 1) << c;
+                        *to++ = row_cell + 64 * w + b;
+                        *code_to++ = static_cast<uint8_t>(code);
+                        ntris += tab.ntris[code];
                     }
                 }
             }
-            std::swap(bits0, bits1);
+            f0 = f1;
         }
+        s.ntris = ntris;
     });
     int64_t nodes = 0;
     for (int64_t r = 0; r < rows; ++r) {
@@ -554,16 +560,22 @@ void grid_cubes(const Mesh& mesh, const T* val, double level, bool orient, Buffe
         int64_t* na = out.node_a.data();
         int64_t* nb = out.node_b.data();
         const int64_t layer_cells = cx * cy;
-        int64_t cell_row = -1;
+        int64_t row_first = 0;  // the first cell of the cell row (j, k); no row yet
+        int64_t j = 0, k = -1;
         // the next node id on the x edges of the four node rows of the cell row, the y edges of its rows
         // (j, k) and (j, k + 1), the z edges of its rows (j, k) and (j + 1, k)
         int64_t X[4] = {0, 0, 0, 0}, Y[2] = {0, 0}, Z[2] = {0, 0};
         unsigned own_jk = 0;  // the edges a cell of the row writes whatever its column
         for (size_t n = 0; n < s.cut.size(); ++n) {
             const int64_t c = s.cut[n];
-            const int64_t k = c / layer_cells, rest = c - k * layer_cells, j = rest / cx, i = rest - j * cx;
-            if (j + cy * k != cell_row) {
-                cell_row = j + cy * k;
+            int64_t i = c - row_first;
+            if (k < 0 || i >= cx) {
+                // a new cell row (cut cells come in order: most follow one of their own row)
+                k = c / layer_cells;
+                const int64_t rest = c - k * layer_cells;
+                j = rest / cx;
+                i = rest - j * cx;
+                row_first = c - i;
                 const size_t r00 = static_cast<size_t>(j + ny * k), r10 = r00 + 1, r01 = r00 + static_cast<size_t>(ny),
                              r11 = r01 + 1;
                 X[0] = xs[r00];

@@ -717,9 +717,12 @@ bool cell_to_node(const Mesh& mesh, int set, int dtype, int veclen, const void* 
 // Items per part of the per-node passes below (each item independent of the others: any split gives the same).
 constexpr int64_t kItemsPerPart = int64_t(1) << 12;
 
-void get_param(int64_t n, int dtype, const void* values, double level, const int64_t* a, const int64_t* b,
-               float* t) {
-    auto part = [&](const auto* v, int64_t begin, int64_t end) {
+namespace {
+
+// The parameters t of the new nodes [begin, end) (values v of type dtype; 0 for a type without values).
+void param_part(int dtype, const void* values, double level, const int64_t* a, const int64_t* b, float* t,
+                int64_t begin, int64_t end) {
+    auto part = [&](const auto* v) {
         // the ends' values lie anywhere in the volume: asked for a stretch ahead, so that many misses overlap
         constexpr int64_t kAhead = 16;
         for (int64_t i = begin; i < end; ++i) {
@@ -732,51 +735,76 @@ void get_param(int64_t n, int dtype, const void* values, double level, const int
             t[i] = (vb != va) ? static_cast<float>((level - va) / (vb - va)) : 0.0f;
         }
     };
+    if (!detail::with_values(dtype, values, part)) std::fill(t + begin, t + end, 0.0f);
+}
+
+void coord_part(int nspace, const float* coord, const int64_t* a, const int64_t* b, const float* t, float* out,
+                int64_t begin, int64_t end) {
+    for (int64_t i = begin; i < end; ++i) {
+        const float* pa = coord + a[i] * nspace;
+        const float* pb = coord + b[i] * nspace;
+        for (int k = 0; k < nspace; ++k) out[i * nspace + k] = pa[k] + t[i] * (pb[k] - pa[k]);
+    }
+}
+
+// The positions of the new nodes [begin, end) over a mesh's node positions (explicit or by axes).
+void mesh_coord_part(const Mesh& mesh, const int64_t* a, const int64_t* b, const float* t, float* out, int64_t begin,
+                     int64_t end) {
+    if (mesh.coord) return coord_part(mesh.nspace, mesh.coord, a, b, t, out, begin, end);
+    const int ns = mesh.nspace;
+    const int64_t n0 = mesh.axis_n[0], n01 = mesh.axis_n[0] * mesh.axis_n[1];
+    for (int64_t i = begin; i < end; ++i) {
+        // the axis positions of both ends; an end one step along an axis from the other (a grid edge) is
+        // found from the other's without dividing again
+        const int64_t r = a[i] / n0, at[3] = {a[i] - r * n0, r % mesh.axis_n[1], r / mesh.axis_n[1]};
+        int64_t bt[3] = {at[0], at[1], at[2]};
+        const int64_t d = b[i] - a[i];
+        if (d == 1 && at[0] + 1 < n0) {
+            ++bt[0];
+        } else if (d == n0 && at[1] + 1 < mesh.axis_n[1]) {
+            ++bt[1];
+        } else if (d == n01 && at[2] + 1 < mesh.axis_n[2]) {
+            ++bt[2];
+        } else {
+            const int64_t q = b[i] / n0;
+            bt[0] = b[i] - q * n0;
+            bt[1] = q % mesh.axis_n[1];
+            bt[2] = q / mesh.axis_n[1];
+        }
+        for (int k = 0; k < ns; ++k) {
+            const float pa = mesh.axis[k] ? mesh.axis[k][at[k]] : 0.0f, pb = mesh.axis[k] ? mesh.axis[k][bt[k]] : 0.0f;
+            out[i * ns + k] = pa + t[i] * (pb - pa);
+        }
+    }
+}
+
+}  // namespace
+
+void get_param(int64_t n, int dtype, const void* values, double level, const int64_t* a, const int64_t* b,
+               float* t) {
     kz::run_parts(kz::parts_for(n, kItemsPerPart), n, [&](int64_t begin, int64_t end, int) {
-        if (!detail::with_values(dtype, values, [&](const auto* v) { part(v, begin, end); }))
-            std::fill(t + begin, t + end, 0.0f);  // a type without values: every value 0
+        param_part(dtype, values, level, a, b, t, begin, end);
     });
 }
 
 void eval_coord(int nspace, const float* coord, int64_t n, const int64_t* a, const int64_t* b, const float* t,
                 float* out) {
     kz::run_parts(kz::parts_for(n, kItemsPerPart), n, [&](int64_t begin, int64_t end, int) {
-        for (int64_t i = begin; i < end; ++i) {
-            const float* pa = coord + a[i] * nspace;
-            const float* pb = coord + b[i] * nspace;
-            for (int k = 0; k < nspace; ++k) out[i * nspace + k] = pa[k] + t[i] * (pb[k] - pa[k]);
-        }
+        coord_part(nspace, coord, a, b, t, out, begin, end);
     });
 }
 
 void eval_coord(const Mesh& mesh, int64_t n, const int64_t* a, const int64_t* b, const float* t, float* out) {
-    if (mesh.coord) return eval_coord(mesh.nspace, mesh.coord, n, a, b, t, out);
-    const int ns = mesh.nspace;
-    const int64_t n0 = mesh.axis_n[0], n01 = mesh.axis_n[0] * mesh.axis_n[1];
     kz::run_parts(kz::parts_for(n, kItemsPerPart), n, [&](int64_t begin, int64_t end, int) {
-        for (int64_t i = begin; i < end; ++i) {
-            // the axis positions of both ends; an end one step along an axis from the other (a grid edge) is
-            // found from the other's without dividing again
-            const int64_t r = a[i] / n0, at[3] = {a[i] - r * n0, r % mesh.axis_n[1], r / mesh.axis_n[1]};
-            int64_t bt[3] = {at[0], at[1], at[2]};
-            const int64_t d = b[i] - a[i];
-            if (d == 1 && at[0] + 1 < n0) {
-                ++bt[0];
-            } else if (d == n0 && at[1] + 1 < mesh.axis_n[1]) {
-                ++bt[1];
-            } else if (d == n01 && at[2] + 1 < mesh.axis_n[2]) {
-                ++bt[2];
-            } else {
-                const int64_t q = b[i] / n0;
-                bt[0] = b[i] - q * n0;
-                bt[1] = q % mesh.axis_n[1];
-                bt[2] = q / mesh.axis_n[1];
-            }
-            for (int k = 0; k < ns; ++k) {
-                const float pa = mesh.axis[k] ? mesh.axis[k][at[k]] : 0.0f, pb = mesh.axis[k] ? mesh.axis[k][bt[k]] : 0.0f;
-                out[i * ns + k] = pa + t[i] * (pb - pa);
-            }
-        }
+        mesh_coord_part(mesh, a, b, t, out, begin, end);
+    });
+}
+
+void param_coord(const Mesh& mesh, int64_t n, int dtype, const void* values, double level, const int64_t* a,
+                 const int64_t* b, float* t, float* out) {
+    kz::run_parts(kz::parts_for(n, kItemsPerPart), n, [&](int64_t begin, int64_t end, int) {
+        param_part(dtype, values, level, a, b, t, begin, end);
+        mesh_coord_part(mesh, a, b, t, out, begin, end);
     });
 }
 

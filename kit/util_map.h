@@ -255,6 +255,9 @@ void eval_coord(int nspace, const float* coord, int64_t n, const int64_t* a, con
                 float* out);
 // The same over a mesh's node positions (explicit or by axes), nspace coordinates per new node.
 void eval_coord(const Mesh& mesh, int64_t n, const int64_t* a, const int64_t* b, const float* t, float* out);
+// get_param, then eval_coord over the mesh, in one pass over the new nodes.
+void param_coord(const Mesh& mesh, int64_t n, int dtype, const void* values, double level, const int64_t* a,
+                 const int64_t* b, float* t, float* out);
 // values of new nodes by linear interpolation, veclen per node, in the values' type.
 void eval_param(int64_t n, const int64_t* a, const int64_t* b, const float* t, int veclen, int dtype,
                 const void* values, void* out);

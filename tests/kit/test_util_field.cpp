@@ -1,7 +1,9 @@
 // The mapping routines on a field built through the field library: mesh information, face tables and the
 // kit arrays they hand out, as the iso-surface and outer-face wrappers use them.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "grid_mesh.h"
@@ -42,6 +44,25 @@ protected:
     std::vector<float> val;
 };
 
+// UTILget_param_coord gives the parameters t and positions p of UTILget_param and UTILeval_coord bit for bit, and
+// refuses an end outside the mesh (above it or negative) before it reads a value or writes anything.
+void expect_one_pass(void* mesh, xp_long nn, int dtype, const void* values, double level, xp_long* a, xp_long* b,
+                     const std::vector<float>& t, const std::vector<float>& p) {
+    ASSERT_GT(nn, 0);
+    std::vector<float> t1(t.size(), -1.0f), p1(p.size(), -1.0f);
+    ASSERT_EQ(UTILget_param_coord(mesh, nn, dtype, values, level, a, b, t1.data(), p1.data()), 1);
+    EXPECT_EQ(std::memcmp(t1.data(), t.data(), t.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(p1.data(), p.data(), p.size() * sizeof(float)), 0);
+    const xp_long kept = b[nn - 1];
+    for (xp_long bad : {static_cast<const FLDmesh_info*>(mesh)->nnodes, xp_long{-1}}) {
+        b[nn - 1] = bad;
+        std::fill(t1.begin(), t1.end(), -1.0f);
+        EXPECT_EQ(UTILget_param_coord(mesh, nn, dtype, values, level, a, b, t1.data(), p1.data()), 0) << bad;
+        EXPECT_EQ(std::count(t1.begin(), t1.end(), -1.0f), static_cast<std::ptrdiff_t>(t1.size())) << bad;
+    }
+    b[nn - 1] = kept;
+}
+
 }  // namespace
 
 TEST_F(UtilField, IsoSurfaceAndOuterFacesOfAFieldOfTetrahedra) {
@@ -58,6 +79,7 @@ TEST_F(UtilField, IsoSurfaceAndOuterFacesOfAFieldOfTetrahedra) {
     std::vector<float> t(nn), p(nn * 3);
     ASSERT_EQ(UTILget_param(nn, DTYPE_FLOAT, val.data(), 1.5, amin, amax, t.data()), 1);
     ASSERT_EQ(UTILeval_coord(mesh, nn, amin, amax, t.data(), p.data()), 1);
+    expect_one_pass(mesh, nn, DTYPE_FLOAT, val.data(), 1.5, amin, amax, t, p);
     double area = 0;
     for (xp_long k = 0; k < nt; ++k) {
         const float* a = &p[tris[k * 3] * 3];
@@ -263,6 +285,7 @@ TEST_F(KitTest, IsoLinesAndSurfacesOfUniformGridFields) {
     std::vector<float> t(nn), p(nn * 3);
     ASSERT_EQ(UTILget_param(nn, DTYPE_FLOAT, v.data(), 1.5, amin, amax, t.data()), 1);
     ASSERT_EQ(UTILeval_coord(mesh, nn, amin, amax, t.data(), p.data()), 1);
+    expect_one_pass(mesh, nn, DTYPE_FLOAT, v.data(), 1.5, amin, amax, t, p);
     for (xp_long i = 0; i < nn; ++i) {
         EXPECT_NEAR(p[i * 3], 1.5f, 1e-5);
         EXPECT_TRUE(p[i * 3 + 1] >= -1 && p[i * 3 + 1] <= 2 && p[i * 3 + 2] >= 0 && p[i * 3 + 2] <= 8);
@@ -301,6 +324,7 @@ TEST_F(KitTest, IsoLinesAndSurfacesOfUniformGridFields) {
     p.assign(nn * 2, 0);
     ASSERT_EQ(UTILget_param(nn, DTYPE_DOUBLE, w.data(), 3.0, amin, amax, t.data()), 1);
     ASSERT_EQ(UTILeval_coord(mesh, nn, amin, amax, t.data(), p.data()), 1);
+    expect_one_pass(mesh, nn, DTYPE_DOUBLE, w.data(), 3.0, amin, amax, t, p);
     double length = 0;
     for (xp_long k = 0; k < nl; ++k) {
         const float* a = &p[seg[k * 2] * 2];

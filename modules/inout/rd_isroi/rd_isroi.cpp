@@ -180,11 +180,15 @@ KeptSummary& kept_summary() {
     return *k;
 }
 
-std::shared_ptr<const kz::util::BitSummary> roi_summary(OMobj_id roi, const int64_t* dims, const uint8_t* bytes) {
+// make: whether to make one where none is kept for the ROI as it is now (else null then). Made, it costs a pass
+// over the ROI as the first sampling reads it, which only the samplings after it win back.
+std::shared_ptr<const kz::util::BitSummary> roi_summary(OMobj_id roi, const int64_t* dims, const uint8_t* bytes,
+                                                        bool make) {
     const int stamp = OMget_obj_seq(roi, 3);
     KeptSummary& k = kept_summary();
     std::lock_guard<std::mutex> lock(k.mu);
     if (!k.summary || k.stamp != stamp || !k.summary->covers(dims, bytes)) {
+        if (!make) return nullptr;
         k.summary = std::make_shared<const kz::util::BitSummary>(dims, bytes);
         k.stamp = stamp;
     }
@@ -460,7 +464,8 @@ int KZfunc_read_isoroi_get_data(OMobj_id stock, int smooth, int* nnodes, float**
 }
 
 int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMobj_id stock, int* nnodes,
-                              float** values, void** mesh, double level, std::vector<uint64_t>* above) {
+                              float** values, void** mesh, double level, std::vector<uint64_t>* above,
+                              bool more_groups) {
     *nnodes = 0;
     *values = nullptr;
     *mesh = nullptr;
@@ -478,7 +483,7 @@ int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMo
         size < from[0] * from[1] * from[2])
         return fail("FLDget_node_data");
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.p);
-    const std::shared_ptr<const kz::util::BitSummary> tiles = roi_summary(roi, from, bytes);
+    const std::shared_ptr<const kz::util::BitSummary> tiles = roi_summary(roi, from, bytes, more_groups);
     kz::util::BitSampler sampler;
     if (!sampler.init(from, to, bytes, static_cast<uint8_t>(1u << g), tiles.get()))
         return fail("KZutilmap_resample");
@@ -583,30 +588,29 @@ int KZfunc_read_isoroi_main(const double* centre, const double* rotation, const 
         if (tris) ARRfree(tris);
         tris = nullptr;
     };
+    // the coordinates and the triangles handed to the slot at their final sizes: never cleared first
+    kz::kit::ResizeHold hold;
     if (FLDset_nnodes(slot, nv) != 1) return drop_tris(), fail("FLDset_nnodes");
     if (FLDset_nspace(slot, 3) != 1) return drop_tris(), fail("FLDset_nspace");
     if (nv > 0) {
-        KitArray<float> xyz;
-        xp_long nxyz = 0;
-        if (FLDget_coord_n(slot, &xyz.p, &nxyz, OM_GET_ARRAY_WR) != 1 || !xyz.p || nxyz < 3LL * nv)
-            return drop_tris(), fail("FLDget_coord");
         const float g[3] = {static_cast<float>(centre[0]), static_cast<float>(centre[1]), static_cast<float>(centre[2])};
         KmatD rot;
         std::memcpy(rot, rotation, sizeof rot);
         KmatF reg;
         std::memcpy(reg, reg_matrix, sizeof reg);
         // every node on its own: the model frame's rotation, then the registration, a block of nodes at a time
-        // on the common threads
+        // on the common threads, in place
         constexpr int kBlock = 4096;
-        float* placed = xyz.p;
         kz::run_parts(kz::parts_for(nv, 2 * kBlock), nv, [&](int64_t begin, int64_t end, int) {
             float turned[3 * kBlock];
             for (int64_t i = begin; i < end; i += kBlock) {
                 const int n = static_cast<int>(std::min<int64_t>(kBlock, end - i));
                 KZcalc_rot_rot_base(rot, n, coords + 3 * i, g, turned);
-                KZcalc_rot_rotrans_node(n, turned, reg, reg_xlate, reg_center, placed + 3 * i);
+                KZcalc_rot_rotrans_node(n, turned, reg, reg_xlate, reg_center, coords + 3 * i);
             }
         });
+        c.p = nullptr;  // the slot's now, whatever FLDset_coord returns
+        if (FLDset_coord(slot, coords, 3LL * nv, OM_SET_ARRAY_FREE) != 1) return drop_tris(), fail("FLDset_coord");
     }
     if (nt < 1) return drop_tris(), 1;
     OMobj_id cs;
@@ -655,15 +659,19 @@ int KZfunc_read_isoroi_calc(const char* filename, const char* mtxname, int editi
         ~Flags() { keep_flags(std::move(words)); }
     } flags_of;
     std::vector<uint64_t>& above = flags_of.words;
+    int left = 0;  // the groups still to read
+    for (int g = first; g <= last; ++g) left += flags[g] ? 1 : 0;
     for (int g = first; g <= last; ++g) {
         if (!flags[g]) continue;
+        --left;
         OMobj_id slot;
         if (KZvacs_set_mblock_init_seqno(out, g) != 1) return fail("KZvacs_set_mblock_init_seqno");
         if (KZvacs_set_mblock_field(out, g, &slot) != 1) return fail("KZvacs_set_mblock_field");
         int n = 0;
         float* values = nullptr;
         void* mesh = nullptr;
-        const int made = KZfunc_read_isoroi_values(roi, g, downsize, smooth, stock, &n, &values, &mesh, level, &above);
+        const int made =
+            KZfunc_read_isoroi_values(roi, g, downsize, smooth, stock, &n, &values, &mesh, level, &above, left > 0);
         if (made == -1) return fail("KZfunc_read_isoroi_stock_data");
         if (made != 1) return fail("KZfunc_read_isoroi_get_data");
         const int main = KZfunc_read_isoroi_main(centre, rotation, xf.center, xf.xlate, xf.matrix, n, mesh, values,

@@ -19,9 +19,12 @@ int KZfunc_read_isoroi_get_data(OMobj_id stock, int smooth, int* nnodes, float**
 // grid only). The values go into the block the last values were kept in where it fits (KZfunc_read_isoroi_keep);
 // the caller releases them with KZfunc_read_isoroi_keep (or free) and the mesh with FLDfree_mesh_info. 1, -1 where
 // stock_data fails, -2 where get_data does. With above, also the iso-surface's flags of the values at level as
-// KZfunc_read_isoroi_main takes them (made row by row while the values are in the caches).
+// KZfunc_read_isoroi_main takes them (made row by row while the values are in the caches). more_groups: whether
+// further groups of the same ROI are read after this one, which then share a summary of its tiles made by this
+// reading (one kept for the ROI as it is now is used whatever more_groups says).
 int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMobj_id stock, int* nnodes,
-                              float** values, void** mesh, double level = 0.5, std::vector<uint64_t>* above = nullptr);
+                              float** values, void** mesh, double level = 0.5, std::vector<uint64_t>* above = nullptr,
+                              bool more_groups = true);
 // Keeps the values' block for the next values of KZfunc_read_isoroi_values (one block, whatever its size, until
 // the module resets), so that the next group or update fills pages already mapped.
 void KZfunc_read_isoroi_keep(float* values);

@@ -1,4 +1,5 @@
 // Iso-lines, iso-surfaces, outer faces and the thin wrappers of the kit's mapping routines.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -149,12 +150,19 @@ int KZutilmap_isosurface(void* mesh, const void* values, int dtype, const double
     };
     if (n > INT_MAX || nl > INT_MAX || nt > INT_MAX) return fail();
     *nnodes = static_cast<int>(n);
+    // the node lists and the parameters handed over at their final sizes: never cleared first
+    kz::kit::ResizeHold hold;
     if (!ok(FLDset_long(interp, "nnodes", n))) return fail();
     if (n == 0) {
         release(mn);
         release(mx);
     } else {
-        *coords = static_cast<float*>(ARRalloc_f(nullptr, DTYPE_FLOAT, 3 * n, 0, __FILE__, __LINE__));
+        // the coordinates and the parameters are written whole below: blocks taken without clearing them first
+        auto uncleared = [](xp_long count) {
+            return kz::kit::register_array(kz::kit::large_malloc(static_cast<size_t>(count) * sizeof(float)),
+                                           DTYPE_FLOAT, count);
+        };
+        *coords = static_cast<float*>(uncleared(3 * n));
         if (!*coords) return fail();
         xp_long* a = mn;
         xp_long* b = mx;
@@ -165,7 +173,7 @@ int KZutilmap_isosurface(void* mesh, const void* values, int dtype, const double
         }
         if (!ok(FLDset_array_long(interp, "max_node", n, b, OM_SET_ARRAY_FREE))) return fail();
         // "tpar" gets room for one parameter per node whether or not its size follows "nnodes".
-        float* room = static_cast<float*>(ARRalloc_f(nullptr, DTYPE_FLOAT, n, 0, __FILE__, __LINE__));
+        float* room = static_cast<float*>(uncleared(n));
         if (!room || !ok(FLDset_array_float(interp, "tpar", n, room, OM_SET_ARRAY_FREE))) return fail();
         Held<float> tpar;
         xp_long tn = 0;
@@ -176,9 +184,10 @@ int KZutilmap_isosurface(void* mesh, const void* values, int dtype, const double
         if (!ok(FLDget_array_long(interp, "min_node", &ra.p, &ca, OM_GET_ARRAY_RD)) ||
             !ok(FLDget_array_long(interp, "max_node", &rb.p, &cb, OM_GET_ARRAY_RD)) || ca < n || cb < n)
             return fail();
-        if (!ok(UTILget_param(n, dtype, values, *level, ra.p, rb.p, tpar.p)) ||
-            !ok(UTILeval_coord(mesh, n, ra.p, rb.p, tpar.p, *coords)))
-            return fail();
+        if (!ok(UTILget_param_coord(mesh, n, dtype, values, *level, ra.p, rb.p, tpar.p, *coords))) return fail();
+        // a mesh of fewer than three coordinates a node fills the first of them: the rest cleared
+        const int ns = static_cast<const FLDmesh_info*>(mesh)->nspace;
+        if (ns < 3) std::fill(*coords + ns * n, *coords + 3 * n, 0.0f);
     }
     *nlines = static_cast<int>(nl);
     *lines = lc;

@@ -407,7 +407,8 @@ TEST_F(IsoRoiValues, OnePassGivesTheValuesOfTheTwoSteps) {
 // The values after the first sampling of an ROI skip the tiles its kept summary knows all set or all clear for the
 // group's bit: they stay those of the two steps when the ROI's bytes change in place (the same block and size),
 // when another group is read (whose bit is all set where the first one's is mixed, and the reverse) and at every
-// reduction; the iso-surface's flags made with them are those of the values.
+// reduction; the iso-surface's flags made with them are those of the values. A reading told that no group follows
+// makes no summary, and uses one made before only while it is of the ROI as it is.
 TEST_F(IsoRoiValues, KeptSummaryFollowsTheRoi) {
     const int nx = 70, ny = 41, nz = 36, dims[3] = {nx, ny, nz};
     unit_roi(dims);
@@ -425,8 +426,9 @@ TEST_F(IsoRoiValues, KeptSummaryFollowsTheRoi) {
     ASSERT_EQ(FLDset_node_data(obj("roi"), 0, reinterpret_cast<char*>(v.data()), DTYPE_BYTE,
                                static_cast<xp_long>(v.size()), OM_SET_ARRAY_COPY),
               1);
-    auto same_as_two_steps = [&](int g, int downsize, double level = 0.3) {
-        SCOPED_TRACE(testing::Message() << "group " << g + 1 << ", downsize " << downsize << ", level " << level);
+    auto same_as_two_steps = [&](int g, int downsize, double level = 0.3, bool more_groups = true) {
+        SCOPED_TRACE(testing::Message() << "group " << g + 1 << ", downsize " << downsize << ", level " << level
+                                        << (more_groups ? "" : ", no summary made"));
         int n = 0, m = 0;
         float *want = nullptr, *got = nullptr;
         void* mesh = nullptr;
@@ -434,7 +436,9 @@ TEST_F(IsoRoiValues, KeptSummaryFollowsTheRoi) {
         ASSERT_EQ(KZfunc_read_isoroi_get_data(obj("stock"), 1, &n, &want, &mesh), 1) << messages();
         FLDfree_mesh_info(mesh);
         std::vector<uint64_t> above;
-        ASSERT_EQ(KZfunc_read_isoroi_values(obj("roi"), g, downsize, 1, obj("stock"), &m, &got, &mesh, level, &above), 1)
+        ASSERT_EQ(KZfunc_read_isoroi_values(obj("roi"), g, downsize, 1, obj("stock"), &m, &got, &mesh, level, &above,
+                                            more_groups),
+                  1)
             << messages();
         if (mesh) FLDfree_mesh_info(mesh);
         ASSERT_EQ(m, n);
@@ -468,4 +472,14 @@ TEST_F(IsoRoiValues, KeptSummaryFollowsTheRoi) {
     for (int downsize : {1, 0, 2})
         for (int g : {2, 1, 6}) same_as_two_steps(g, downsize);
     same_as_two_steps(2, 1, -0.1);  // a level below 0: the rows of zeros above it
+    // moved again: a reading that makes no summary (no group follows it) leaves none behind, and uses a summary
+    // only while it is of the ROI as it is
+    ASSERT_EQ(FLDget_node_data_n(obj("roi"), 0, &type, &data, &size, OM_GET_ARRAY_RW), 1);
+    paint(35.0);
+    std::memcpy(data, v.data(), v.size());
+    ARRfree(data);
+    same_as_two_steps(2, 1, 0.3, false);
+    same_as_two_steps(1, 0, 0.3, false);
+    same_as_two_steps(2, 2, 0.3, true);
+    same_as_two_steps(6, 1, 0.3, false);
 }

@@ -62,7 +62,11 @@ private:
 //
 // A pass is often a chain of short calls, and putting a thread to sleep and waking it costs tens of
 // microseconds (more on a virtual machine), as much as a short call's whole work. So a thread that runs out
-// of parts, and a caller whose parts still run elsewhere, watch for a while before they sleep; the queue is
+// of parts, and a caller whose parts still run elsewhere, watch for a while before they sleep (a millisecond: the
+// steps between a module's parallel calls often take a few hundred microseconds, and a shorter watch put every
+// thread to sleep and woke it again at each of them, some 35,000 times a second on a plane cut). A watching
+// thread yields now and then, and sleeps at once when the yield gave its core to another thread for a while: on
+// a machine busy with other work its watch would only take their time); the queue is
 // held only to take a part, under a spin lock, as threads that all start at once would otherwise sleep on a
 // mutex they each want for a moment.
 class Pool {
@@ -115,11 +119,19 @@ private:
     // Whether ready() came true within a short while of watching it.
     template <class Ready>
     static bool watch(Ready&& ready) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
         for (unsigned i = 1;; ++i) {
             if (ready()) return true;
             SpinLock::pause();
-            if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return false;
+            if (i % 64 == 0) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now > until) return false;
+                // the core given to another thread for a while by a yield: it is wanted, so the watch ends
+                if (i % 1024 == 0) {
+                    std::this_thread::yield();
+                    if (std::chrono::steady_clock::now() - now > std::chrono::microseconds(20)) return false;
+                }
+            }
         }
     }
 

@@ -3,36 +3,113 @@
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
-#include "futil/KZbinio.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kz::forms_qt {
 
 namespace {
 
-bool tag_is(const char (&got)[4], const char* want) { return std::memcmp(got, want, 4) == 0; }
+// Little-endian fields of a file held in memory, each read only where the bytes remain.
+class Bytes {
+public:
+    explicit Bytes(std::vector<std::uint8_t> d) : d_(std::move(d)) {}
+    bool tag(const char* want) {
+        if (left() < 4 || std::memcmp(d_.data() + at_, want, 4) != 0) return false;
+        at_ += 4;
+        return true;
+    }
+    bool bytes(char (&out)[4]) {
+        if (left() < 4) return false;
+        std::memcpy(out, d_.data() + at_, 4);
+        at_ += 4;
+        return true;
+    }
+    bool u16(std::uint16_t& v) {
+        if (left() < 2) return false;
+        v = static_cast<std::uint16_t>(d_[at_] | d_[at_ + 1] << 8);
+        at_ += 2;
+        return true;
+    }
+    bool u32(std::uint32_t& v) {
+        if (left() < 4) return false;
+        v = static_cast<std::uint32_t>(d_[at_]) | static_cast<std::uint32_t>(d_[at_ + 1]) << 8 |
+            static_cast<std::uint32_t>(d_[at_ + 2]) << 16 | static_cast<std::uint32_t>(d_[at_ + 3]) << 24;
+        at_ += 4;
+        return true;
+    }
+    bool skip(std::uint64_t n) {
+        if (left() < n) return false;
+        at_ += static_cast<size_t>(n);
+        return true;
+    }
+    bool take(std::vector<std::uint8_t>& out, size_t n) {
+        if (left() < n) return false;
+        out.assign(d_.begin() + static_cast<std::ptrdiff_t>(at_), d_.begin() + static_cast<std::ptrdiff_t>(at_ + n));
+        at_ += n;
+        return true;
+    }
+    std::uint64_t left() const { return d_.size() - at_; }
+
+private:
+    std::vector<std::uint8_t> d_;
+    size_t at_ = 0;
+};
+
+// A sound file is short: larger files are not read.
+constexpr std::uint64_t kMaxWaveBytes = std::uint64_t(64) << 20;
+
+bool read_bytes(const std::string& path, std::vector<std::uint8_t>& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::uint8_t buf[65536];
+    bool ok = true;
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) {
+        if (out.size() + n > kMaxWaveBytes) {
+            ok = false;
+            break;
+        }
+        out.insert(out.end(), buf, buf + n);
+    }
+    if (std::ferror(f)) ok = false;
+    std::fclose(f);
+    return ok;
+}
+
+void put16(std::vector<std::uint8_t>& o, std::uint32_t v) {
+    o.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    o.push_back(static_cast<std::uint8_t>(v >> 8 & 0xFF));
+}
+void put32(std::vector<std::uint8_t>& o, std::uint32_t v) {
+    put16(o, v & 0xFFFF);
+    put16(o, v >> 16);
+}
+void put_tag(std::vector<std::uint8_t>& o, const char* t) { o.insert(o.end(), t, t + 4); }
 
 }  // namespace
 
 bool read_wave(const std::string& path, Wave* out) {
-    kz::BinReader r;
-    if (!r.open(path)) return false;
-    char riff[4], wave[4];
+    std::vector<std::uint8_t> data;
+    if (!read_bytes(path, data)) return false;
+    Bytes r(std::move(data));
     std::uint32_t riff_size = 0;
-    if (!r.bytes(riff, 4) || !r.u32(riff_size) || !r.bytes(wave, 4) || !tag_is(riff, "RIFF") || !tag_is(wave, "WAVE"))
-        return false;
+    if (!r.tag("RIFF") || !r.u32(riff_size) || !r.tag("WAVE")) return false;
     Wave w;
     bool have_format = false;
     for (;;) {
         char id[4];
         std::uint32_t size = 0;
-        if (!r.bytes(id, 4) || !r.u32(size)) return false;  // no data chunk
-        if (!r.fits(size, 1)) return false;
-        if (tag_is(id, "fmt ")) {
+        if (!r.bytes(id) || !r.u32(size)) return false;  // no data chunk
+        if (size > r.left()) return false;
+        if (std::memcmp(id, "fmt ", 4) == 0) {
             std::uint16_t format = 0, channels = 0, align = 0, bits = 0;
             std::uint32_t rate = 0, byte_rate = 0;
             if (size < 16 || !r.u16(format) || !r.u16(channels) || !r.u32(rate) || !r.u32(byte_rate) ||
@@ -45,43 +122,54 @@ bool read_wave(const std::string& path, Wave* out) {
             w.channels = channels;
             w.bits = bits;
             have_format = true;
-        } else if (tag_is(id, "data")) {
+            if (size & 1 && !r.skip(1)) return false;
+        } else if (std::memcmp(id, "data", 4) == 0) {
             if (!have_format) return false;
             const std::uint32_t frame = static_cast<std::uint32_t>(w.channels * w.bits / 8);
-            w.data.resize(size - size % frame);
-            if (!r.bytes(w.data.data(), w.data.size())) return false;
+            if (!r.take(w.data, size - size % frame)) return false;
             *out = std::move(w);
             return true;
-        } else if (!r.skip(size + (size & 1))) {
+        } else if (!r.skip(static_cast<std::uint64_t>(size) + (size & 1))) {
             return false;
         }
-        if (size & 1 && tag_is(id, "fmt ") && !r.skip(1)) return false;
     }
 }
 
 bool write_wave(const std::string& path, const Wave& w) {
-    kz::AtomicFile f(path);
-    if (!f.is_open()) return false;
-    kz::BinWriter o(f.handle());
     const std::uint32_t size = static_cast<std::uint32_t>(w.data.size());
-    const std::uint16_t align = static_cast<std::uint16_t>(w.channels * w.bits / 8);
-    o.bytes("RIFF", 4);
-    o.u32(4 + 8 + 16 + 8 + size + (size & 1));
-    o.bytes("WAVE", 4);
-    o.bytes("fmt ", 4);
-    o.u32(16);
-    o.u16(1);  // PCM
-    o.u16(static_cast<std::uint16_t>(w.channels));
-    o.u32(static_cast<std::uint32_t>(w.rate));
-    o.u32(static_cast<std::uint32_t>(w.rate) * align);
-    o.u16(align);
-    o.u16(static_cast<std::uint16_t>(w.bits));
-    o.bytes("data", 4);
-    o.u32(size);
-    o.bytes(w.data.data(), w.data.size());
-    if (size & 1) o.u8(0);
-    if (!o.ok()) return false;
-    return f.commit();
+    const std::uint32_t align = static_cast<std::uint32_t>(w.channels * w.bits / 8);
+    std::vector<std::uint8_t> o;
+    put_tag(o, "RIFF");
+    put32(o, 4 + 8 + 16 + 8 + size + (size & 1));
+    put_tag(o, "WAVE");
+    put_tag(o, "fmt ");
+    put32(o, 16);
+    put16(o, 1);  // PCM
+    put16(o, static_cast<std::uint32_t>(w.channels));
+    put32(o, static_cast<std::uint32_t>(w.rate));
+    put32(o, static_cast<std::uint32_t>(w.rate) * align);
+    put16(o, align);
+    put16(o, static_cast<std::uint32_t>(w.bits));
+    put_tag(o, "data");
+    put32(o, size);
+    o.insert(o.end(), w.data.begin(), w.data.end());
+    if (size & 1) o.push_back(0);
+    // a temporary file beside the target, renamed over it once whole
+    std::string tmp = path + ".XXXXXX";
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) return false;
+    bool ok = fchmod(fd, 0644) == 0;
+    for (size_t at = 0; ok && at < o.size();) {
+        const ssize_t n = ::write(fd, o.data() + at, o.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else at += static_cast<size_t>(n);
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
 }
 
 Wave notice_sound(bool success) {

@@ -222,8 +222,9 @@ int KZforms_read_roi(const char* path, PRJform_roi* roi) {
     if (!path || !r.open(path)) return 0;
     bool ok = kz::read_roi_header(r, roi) && kz::volume_readable(path, r, roi->dims);
     if (ok) {
+        // the header's check has refused a count that does not fit; the test here says so to the compiler too
         const int64_t n = kz::voxel_count(roi->dims);
-        roi->volume = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(n)));
+        roi->volume = n > 0 ? static_cast<unsigned char*>(std::malloc(static_cast<size_t>(n))) : nullptr;
         ok = roi->volume != nullptr;
         if (ok) {
             kz::VoxelFeed feed(r);

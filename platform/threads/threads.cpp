@@ -63,8 +63,8 @@ private:
 // A pass is often a chain of short calls, and putting a thread to sleep and waking it costs tens of
 // microseconds (more on a virtual machine), as much as a short call's whole work. So a thread that runs out
 // of parts, and a caller whose parts still run elsewhere, watch for a millisecond before they sleep: the steps
-// between a module's parallel calls often take a few hundred microseconds, and a shorter watch put every thread
-// to sleep and woke it again at each of them, some 35,000 times a second on a plane cut. A watching thread yields
+// between a module's parallel calls often take a few hundred microseconds, and a shorter watch would put every
+// thread to sleep and wake it again at each of them. A watching thread yields
 // now and then, and sleeps at once when the yield gave its core to another thread for a while: on a machine busy
 // with other work its watch would only take their time. The queue is held only to take a part, under a spin
 // lock, as threads that all start at once would otherwise sleep on a mutex they each want for a moment.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "cmdline/cmdline.h"
 #include "files/KZfiles.h"
 #include "forms/KZforms_exbin.h"
 
@@ -41,9 +42,25 @@ struct Input {
     ~Input() { KZforms_free_exbin(&x); }
 };
 
+const kz::pf::ProgramHelp kHelp = {
+    kMe,
+    {"deckgen.exe <binary analysis input, EXEC.BINP> <deck to write, EXEC.INP>",
+     "deckgen.exe <バイナリ解析入力 EXEC.BINP> <書き出すデッキ EXEC.INP>"},
+    {"The batch runner's deck converter: reads the binary analysis input and writes the solver deck with the\n"
+     "project's own card routines (under a temporary name, renamed when complete).\n"
+     "Exit code: 0 the deck written; 1 wrong arguments; 2 the input cannot be opened; 3 the input is not a binary\n"
+     "analysis input, or is cut short or damaged; 4 the cards cannot carry the input or the deck cannot be\n"
+     "written. Every failure leaves no deck under the deck's name.\n",
+     "バッチランナーのデッキ変換: バイナリ解析入力を読み、プロジェクト自身のカード出力でソルバーの入力デッキを\n"
+     "書きます (一時名で書き、完成してから名前を変えます)。\n"
+     "終了コード: 0 デッキを書いた、1 引数の誤り、2 入力を開けない、3 入力がバイナリ解析入力でない、または\n"
+     "途中で切れているか壊れている、4 カードで入力を表せない、またはデッキを書けない。失敗したときはデッキの\n"
+     "名前のファイルを残しません。\n"}};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc != 3 || !*argv[1] || !*argv[2])
         return failed(1, "usage: deckgen.exe <binary analysis input, EXEC.BINP> <deck to write, EXEC.INP>");
     const char* const in = argv[1];

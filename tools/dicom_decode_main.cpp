@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/cmdline.h"
+
 #include <gdcmImage.h>
 #include <gdcmImageReader.h>
 #include <gdcmPhotometricInterpretation.h>
@@ -149,9 +151,23 @@ bool answer(const std::string& path, uint64_t max_bytes) {
     return write_all(1, a.data(), a.size()) && write_all(1, buf.data(), buf.size());
 }
 
+
+const kz::pf::ProgramHelp kHelp = {
+    "dicom_decode.exe",
+    {"dicom_decode.exe (requests on standard input)", "dicom_decode.exe (要求は標準入力から)"},
+    {"The DICOM reader's decoder of compressed pixel data (JPEG, JPEG-LS, JPEG 2000 and the others GDCM knows),\n"
+     "started by the reader, which sends it binary requests (a file and the most bytes its frames may take) on\n"
+     "standard input and reads the decoded frames from standard output. It ends when its input ends.\n"
+     "Exit code: 0 at the end of its input, 2 for a request it cannot read, 3 when an answer cannot be written.\n",
+     "DICOM リーダーの圧縮画素データのデコーダー (JPEG、JPEG-LS、JPEG 2000 ほか GDCM が扱うもの)。リーダーが\n"
+     "起動し、標準入力にバイナリの要求 (ファイルとフレームが使える最大バイト数) を送り、デコードしたフレームを\n"
+     "標準出力から読みます。入力が終わると終了します。\n"
+     "終了コード: 入力の終わりで 0、読めない要求で 2、応答を書けないとき 3。\n"}};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     gdcm::Trace::SetDebug(false);
     gdcm::Trace::SetWarning(false);
     gdcm::Trace::SetError(false);

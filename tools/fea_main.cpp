@@ -5,15 +5,37 @@
 #include <atomic>
 #include <cstdio>
 
+#include "cmdline/cmdline.h"
 #include "fea_core.h"
 #include "process/process.h"
 
 namespace {
 // A stop of the run (the watcher signals this program's group, which ccx is not part of) stops ccx too.
 void on_stop(int) { kz::tools::g_fea_stop.store(1); }
+
+#if FEA_DECK_VERSION == 2
+#define FEA_NAME "fea_core2.exe"
+#else
+#define FEA_NAME "fea_core.exe"
+#endif
+
+const kz::pf::ProgramHelp kHelp = {
+    FEA_NAME,
+    {FEA_NAME " (no arguments; started in the work folder)", FEA_NAME " (引数なし。作業フォルダで起動します)"},
+    {"The analysis solver: runs the deck EXEC.INP of the current folder with CalculiX (ccx) and writes the\n"
+     "results EXEC.Bdsp and EXEC.Bstr (each whole or not at all) and the log EXEC.LOG there. Progress goes to\n"
+     "standard output as \"##$$ExSv\" lines, ending with \"##$$ExSv end <code> <steps>\".\n"
+     "Environment: OMP_NUM_THREADS, the equation solver's threads.\n"
+     "Exit code: 0 when the results were written, 1 otherwise (the end line tells why).\n",
+     "解析ソルバー: 現在のフォルダの入力デッキ EXEC.INP を CalculiX (ccx) で解き、結果 EXEC.Bdsp と\n"
+     "EXEC.Bstr (それぞれ完全な形で、またはまったく書かない) とログ EXEC.LOG をそこに書きます。進行状況は\n"
+     "標準出力に \"##$$ExSv\" 行で示され、\"##$$ExSv end <コード> <ステップ数>\" で終わります。\n"
+     "環境変数: OMP_NUM_THREADS (連立方程式ソルバーのスレッド数)。\n"
+     "終了コード: 結果を書けば 0、それ以外は 1 (理由は終了行が示します)。\n"}};
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     kz::pf::on_stop_signals(on_stop);
     kz::tools::FeaOptions opt;
     opt.version = FEA_DECK_VERSION;

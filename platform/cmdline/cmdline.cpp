@@ -7,12 +7,14 @@
 
 namespace kz::pf {
 
-namespace {
-
-const char* pick(const LangText& t) {
+const char* in_language(const LangText& t) {
     const char* lang = std::getenv("XP_LANG");
     return lang && std::strcmp(lang, "C") == 0 ? t.en : t.ja;
 }
+
+namespace {
+
+const char* pick(const LangText& t) { return in_language(t); }
 
 bool own_option(const ProgramHelp& help, std::string_view arg) {
     for (const char* const* p = help.own_options; p && *p; ++p)

@@ -32,6 +32,9 @@ inline constexpr int kExitNoDisplay = 3;
 int command_line(int argc, char** argv, const ProgramHelp& help, std::ostream& out, std::ostream& err);
 int command_line(int argc, char** argv, const ProgramHelp& help);
 
+// The text in the language of XP_LANG.
+const char* in_language(const LangText& t);
+
 // The usage line and, below it, where to read more ("<name> --help"), in the language of XP_LANG.
 void print_usage(const ProgramHelp& help, std::ostream& os);
 

@@ -41,9 +41,9 @@ struct Started {
     std::string out, err;
 };
 
-// Starts argv (argv[0] a path) with XP_LANG set to lang (unset when empty) and a lock folder of its own; output
-// into files.
-Started start(const std::vector<std::string>& argv, const std::string& lang = "C") {
+// Starts argv (argv[0] a path) with XP_LANG set to lang (unset when empty) and a lock folder of its own, in the
+// folder cwd (empty: this one); output into files.
+Started start(const std::vector<std::string>& argv, const std::string& lang = "C", const std::string& cwd = "") {
     static kz_test::TempDir tmp;
     static int n = 0;
     const std::string base = tmp.file(std::to_string(++n));
@@ -66,6 +66,7 @@ Started start(const std::vector<std::string>& argv, const std::string& lang = "C
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     Started s;
     s.out = out;
     s.err = err;
@@ -89,7 +90,9 @@ Outcome finish(const Started& s, int* sig = nullptr) {
     return r;
 }
 
-Outcome run(const std::vector<std::string>& argv, const std::string& lang = "C") { return finish(start(argv, lang)); }
+Outcome run(const std::vector<std::string>& argv, const std::string& lang = "C", const std::string& cwd = "") {
+    return finish(start(argv, lang, cwd));
+}
 
 std::string program(const std::string& name) { return std::string(KZ_BUILD_DIR) + "/" + name; }
 
@@ -251,6 +254,44 @@ TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {
     EXPECT_EQ(phan.a, 1.0);
     EXPECT_EQ(phan.ct_range[1], 1784);
     KZforms_free_phan(&phan);
+}
+
+// The installed programs of tools/ answer as the main programs do: help and version with 0 on standard output, an
+// unknown option named with 2, in the language of XP_LANG; none of it starts the program's work or writes a file
+// in the folder it runs in (the solver's adapter ran the solver there before).
+TEST(Installation, EveryToolProgramAnswersHelpAndVersionAndWritesNothing) {
+    kz_test::TempDir dir;
+    const std::string root = dir.path() + "/root", work = dir.path() + "/work";
+    ASSERT_TRUE(install(root));
+    fs::create_directories(work);
+    const std::string prog = root + "/bin/pc11_64/";
+    std::vector<std::string> tools = {"deckgen.exe", "fea_core.exe", "fea_core2.exe", "scanlink.exe", "batchserver"};
+#ifdef KZ_HAVE_TOOLS
+    tools.insert(tools.end(), {"FloatTetwild_bin.exe", "zonecarve.exe"});
+#endif
+#ifdef KZ_DICOM_DECODER_DIR
+    tools.push_back("dicom_decode.exe");
+#endif
+    for (const std::string& name : tools) {
+        SCOPED_TRACE(name);
+        Outcome help = run({prog + name, "--help"}, "C", work);
+        EXPECT_EQ(help.code, 0) << help.err;
+        EXPECT_EQ(help.out.rfind("usage: " + name, 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("Exit code"), std::string::npos) << help.out;
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(run({prog + name, "--help"}, "japanese", work).out.rfind("使い方: " + name, 0), 0u);
+        Outcome version = run({prog + name, "--version"}, "C", work);
+        EXPECT_EQ(version.code, 0) << version.err;
+        EXPECT_EQ(version.out.rfind(name + " " + KZ_PROJECT_VERSION + " (commit ", 0), 0u) << version.out;
+        Outcome bad = run({prog + name, "--frobnicate"}, "C", work);
+        EXPECT_EQ(bad.code, 2);
+        EXPECT_EQ(bad.err.rfind(name + ": unknown option: --frobnicate\n", 0), 0u) << bad.err;
+        EXPECT_TRUE(fs::is_empty(work)) << fs::directory_iterator(work)->path();
+    }
+    // the server's arguments that are neither an option nor a setting are named too
+    Outcome stray = run({prog + "batchserver", "port"}, "C", work);
+    EXPECT_EQ(stray.code, 2);
+    EXPECT_NE(stray.err.find("neither an option nor a setting (key=value): port"), std::string::npos) << stray.err;
 }
 
 // One language per installation: the form programs' help and errors follow the installation's avsenv whatever

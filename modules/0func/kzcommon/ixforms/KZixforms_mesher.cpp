@@ -6,6 +6,7 @@
 
 #include "futil/KZbinio.h"
 #include "filter/KZfilter_text.h"
+#include "shscript/shscript.h"
 
 namespace kz {
 namespace {
@@ -59,18 +60,6 @@ bool parts_ok(int total, const int* total_no) {
     for (int i = 0; i < total; ++i)
         if (total_no[i] < 0 || total_no[i] >= KZ_MESHER_MAXPART) return false;
     return true;
-}
-
-// A value single-quoted for sh.
-std::string sh_quote(const std::string& s) {
-    std::string r = "'";
-    for (char c : s) {
-        if (c == '\'')
-            r += "'\\''";
-        else
-            r += c;
-    }
-    return r + "'";
 }
 
 }  // namespace
@@ -344,13 +333,16 @@ int KZixforms_write_ftetwild_input(const char* bindir, const char* workdir, cons
     // the first step that fails.
     std::string dir = kz::slashes(bindir);
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    std::string mesher, carver;
+    if (!kz::pf::sh_quote(dir + "/FloatTetwild_bin.exe", &mesher) || !kz::pf::sh_quote(dir + "/zonecarve.exe", &carver))
+        return -1;
     std::string job = "#!/bin/sh\n";
-    job += kz::sh_quote(dir + "/FloatTetwild_bin.exe") + " --inputs inputs.json --epsa " +
+    job += mesher + " --inputs inputs.json --epsa " +
            kz::num6(ftw_global_tolerance) + " -o ftet.mesh --stop-energy " + kz::num6(ftw_stop_energy) +
            " --max-its " + std::to_string(ftw_max_iter) + " --max-threads " + std::to_string(so_corenum);
     if (ftw_winding_flg == 1) job += " --use-general-wn";
     job += " || exit 1\n";
-    job += kz::sh_quote(dir + "/zonecarve.exe") + " ftet.mesh ftet.mesh__tracked_surface.stl vx_tmp.FDNEUT 1e-5\n";
+    job += carver + " ftet.mesh ftet.mesh__tracked_surface.stl vx_tmp.FDNEUT 1e-5\n";
 
     std::string wd = workdir;
     while (wd.size() > 1 && (wd.back() == '/' || wd.back() == '\\')) wd.pop_back();

@@ -129,7 +129,7 @@ TEST(CommandLine, HelpVersionAndUnknownOptionsOfEveryProgram) {
         EXPECT_EQ(help.err, "");
         // the form programs say that their installation's avsenv sets the language, not the environment
         const bool form = std::string(name) == "jobrunner" || std::string(name) == "jobclient";
-        if (form) EXPECT_NE(help.out.find("ROOT/avsenv (what the environment holds does not"), std::string::npos);
+        if (form) { EXPECT_NE(help.out.find("ROOT/avsenv (what the environment holds does not"), std::string::npos); }
 
         // outside an installation only studio and batch_project follow XP_LANG: the form programs take their
         // installation's language (none here: English, as their start-up messages) and updater the form's first
@@ -503,14 +503,14 @@ TEST(Installation, BatchRunStoppedStopsTheSolver) {
         int sig = 0;
         const Outcome r = finish(jr, &sig);
         EXPECT_EQ(sig, c.sig);
-        if (*c.said) EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        if (*c.said) { EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err; }
         auto gone = [](pid_t pid) {
             for (int i = 0; i < 300 && !kz_test::pid_gone(pid); ++i) usleep(10000);
             return kz_test::pid_gone(pid);
         };
         EXPECT_TRUE(gone(solver)) << "the solver runs on";
         // the solver's own child dies with its group; killed outright, the solver (an outside program) leaves it
-        if (c.sig != SIGKILL) EXPECT_TRUE(gone(child)) << "the solver's child runs on";
+        if (c.sig != SIGKILL) { EXPECT_TRUE(gone(child)) << "the solver's child runs on"; }
         kill(child, SIGKILL);
     }
 }

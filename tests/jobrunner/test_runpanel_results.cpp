@@ -32,8 +32,6 @@ dev_t device_of(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
 }
 
-std::string head_of(const std::string& path, size_t n) { return kz_test::read_text(path).substr(0, n); }
-
 }  // namespace
 
 // A result file that ends short, or holds fewer steps than the other, is a failed run naming it;

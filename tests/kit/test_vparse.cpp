@@ -292,7 +292,7 @@ TEST_F(VText, ArraySizesBeyondMemoryAreRefusedWithTextAndLine) {
     };
     kz_test::LargestAllocation largest;
     expect_failures(cases, "km.v");
-    if (largest.available()) EXPECT_LT(largest.bytes(), 4u << 20);
+    if (largest.available()) { EXPECT_LT(largest.bytes(), 4u << 20); }
     unsetenv("KZ_MEMORY_LIMIT_MB");
     // without a limit of its own, what a 64-bit count cannot hold is still refused, and sizes that fit are sized
     const BadText beyond[] = {{"group G { int a[1e30]; };", {"line 1: array size beyond what memory can hold: a"}},
@@ -358,7 +358,7 @@ TEST_F(VText, KeptFuzzInputsAreRefusedWithBoundedMemory) {
         kz::kit::reset();
         OMparse_buffer(OMroot_obj(), text.c_str(), 0);
         kz::kit::reset();
-        if (largest.available()) EXPECT_LT(largest.bytes(), 4u << 20);
+        if (largest.available()) { EXPECT_LT(largest.bytes(), 4u << 20); }
     }
     unsetenv("KZ_MEMORY_LIMIT_MB");
 }

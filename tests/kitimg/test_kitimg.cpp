@@ -224,7 +224,7 @@ TEST(KitImg, ImagesBeyondThePixelLimitAreRefusedFromTheirHeader) {
         kz_test::LargestAllocation largest;
         EXPECT_FALSE(read(c.lib, c.prefix, open, close, path, px, w, h));
         EXPECT_EQ(std::string(KITimglib_error()), path + ": an image of " + c.size + limit);
-        if (largest.available()) EXPECT_LT(largest.bytes(), 1u << 20);
+        if (largest.available()) { EXPECT_LT(largest.bytes(), 1u << 20); }
     }
     for (const std::string& in : kz_test::regress_inputs("ximage")) {
         const bool jpeg = in.find(".jpg") != std::string::npos;
@@ -236,6 +236,6 @@ TEST(KitImg, ImagesBeyondThePixelLimitAreRefusedFromTheirHeader) {
         EXPECT_FALSE(jpeg ? read("xpjpeg", "jpeg", "Open", "Close", in, px, w, h)
                           : read("xpbmp", "bmp", "Open", "Close", in, px, w, h));
         EXPECT_NE(std::string(KITimglib_error()).find(limit), std::string::npos) << KITimglib_error();
-        if (largest.available()) EXPECT_LT(largest.bytes(), 1u << 20);
+        if (largest.available()) { EXPECT_LT(largest.bytes(), 1u << 20); }
     }
 }

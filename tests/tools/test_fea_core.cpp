@@ -349,8 +349,8 @@ TEST_F(FeaCore, ElementsKeepTheirOwnMaterials) {
             double e = 0, nu = 0;
             ASSERT_EQ(std::sscanf(line.c_str(), "%lf, %lf", &e, &nu), 2) << line;
             ++elastic;
-            if (!c.vary_e) ASSERT_EQ(e, E) << line;
-            if (!c.vary_nu) ASSERT_NEAR(nu, static_cast<double>(0.25f), 1e-12) << line;
+            if (!c.vary_e) { ASSERT_EQ(e, E) << line; }
+            if (!c.vary_nu) { ASSERT_NEAR(nu, static_cast<double>(0.25f), 1e-12) << line; }
         }
         EXPECT_EQ(elastic, materials);
     }
@@ -502,7 +502,7 @@ TEST_F(FeaCore, ModelsThatCannotBeAnalysedEndWithTheirCode) {
         EXPECT_FALSE(fs::exists(w("EXEC.Bdsp")));
         EXPECT_FALSE(fs::exists(w("EXEC.Bstr")));
         // the elements' shapes are checked while the input is written: a model they refuse leaves no input
-        if (c.code == -3) EXPECT_FALSE(fs::exists(w("EXEC.ccx.inp")));
+        if (c.code == -3) { EXPECT_FALSE(fs::exists(w("EXEC.ccx.inp"))); }
     }
 }
 
@@ -654,9 +654,10 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
         for (size_t at = 0; (at = printed.find(c.reason, at)) != std::string::npos; ++at) ++seen;
         EXPECT_EQ(seen, c.logged ? 3u : 2u) << printed;  // the log too, where it can be written
         // (a file system mounted on the folder hides what lies in it)
-        if (c.script.find("unshare") == std::string::npos)
+        if (c.script.find("unshare") == std::string::npos) {
             for (const char* stale : {"EXEC.Bdsp", "EXEC.Bstr", "EXEC.Bstr.tmp999999999.1.1"})
                 EXPECT_FALSE(fs::exists(dir.file("w/" + std::string(stale)))) << stale;
+        }
         fs::remove_all(dir.file("w"));
     }
 }
@@ -1337,8 +1338,9 @@ TEST_F(FeaCore, ConstraintForcesAreWholeWhereShellsMeetSolids) {
         }
         const double size = std::fabs(c.force[0]) + std::fabs(c.force[1]) + std::fabs(c.force[2]);
         for (int q = 0; q < 3; ++q) EXPECT_NEAR(sum[q], c.force[q], 1e-3 * size) << q;
-        if (c.top != 0)
+        if (c.top != 0) {
             for (int32_t n : d.where(2, 4.0)) EXPECT_NEAR(rec.disp[3 * n + 2], c.top, 1e-4 * c.top) << n;
+        }
         KZforms_free_bdsp(&rec);
     }
 }

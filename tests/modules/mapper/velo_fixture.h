@@ -16,7 +16,7 @@ protected:
     }
     struct Velo {
         int accept = 1, sequence = 1, display_type = 0, visible = 1, nshell = 0, inf_id = 0;
-        std::vector<int> solids;
+        std::vector<int> solids{};
         int nsolid = -1;  // the solid list's length unless given
         std::vector<double> units = {0, 0, 1};
         std::vector<double> matrix = {1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};  // row 3: +x

@@ -114,7 +114,7 @@ TEST(FormsSound, WhatIsNoPlayableWaveFileIsRefused) {
         put(path, c.bytes);
         Wave w;
         EXPECT_EQ(read_wave(path, &w), c.ok) << c.name;
-        if (c.ok) EXPECT_EQ(w.data.size(), 400u) << c.name;
+        if (c.ok) { EXPECT_EQ(w.data.size(), 400u) << c.name; }
     }
     Wave w;
     EXPECT_FALSE(read_wave(d.file("missing.w"), &w));

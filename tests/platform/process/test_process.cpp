@@ -209,9 +209,10 @@ TEST(Process, ChildrenEndWithTheProgramThatStartedThem) {
         else EXPECT_EQ(err, "");
         // stopped, not killed: the child was asked to end and stopped its own child in turn
         const std::string child_err = kz_test::read_text(dir.file("1.err"));
-        if (*c.said)
+        if (*c.said) {
             EXPECT_NE(child_err.find("interrupted by SIGTERM: stopped the 1 program(s) it had started\n"), std::string::npos)
                 << child_err;
+        }
     }
 }
 

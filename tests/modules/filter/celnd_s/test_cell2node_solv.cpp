@@ -74,7 +74,7 @@ TEST_F(Cell2NodeSolv, SelectionWordKeepsTheKeyedCellsInOrder) {
     // file's (read in place): the same cells, and the same node values of them
     std::vector<std::vector<float>> node_means;
     for (int width : {64, 32}) {
-        if (width == 32) ASSERT_TRUE(narrow_connectivity());
+        if (width == 32) { ASSERT_TRUE(narrow_connectivity()); }
         size_t row = 0;
         for (const Row& r : rows) {
             const size_t this_row = row++;
@@ -232,7 +232,7 @@ TEST_F(Cell2NodeSolv, NodeRangeOverTheSelectedCellsNodesWithEitherConnectivityWi
     set("c2n.select_mmx", 1);
     for (int width : {64, 32}) {
         SCOPED_TRACE(width);
-        if (width == 32) ASSERT_TRUE(narrow_connectivity());
+        if (width == 32) { ASSERT_TRUE(narrow_connectivity()); }
         ASSERT_EQ(go(), 1) << messages();
         EXPECT_EQ(node_range("c2n.out"), (std::pair<float, float>{0, 7}));
     }
@@ -451,7 +451,7 @@ TEST_F(Cell2NodeSolv, TheOutputsMeshStaysItsOwnWhenEitherFieldChangesInPlace) {
     set("c2n.solid_fact", kBone0 | kBone2 | kOther0);
     for (int width : {64, 32}) {
         SCOPED_TRACE(testing::Message() << "width " << width);
-        if (width == 32) ASSERT_TRUE(narrow_connectivity());
+        if (width == 32) { ASSERT_TRUE(narrow_connectivity()); }
         ASSERT_EQ(go(), 1) << messages();
         const std::vector<float> xyz = coords("result");
         const std::vector<int64_t> cells = conn("result");
@@ -629,7 +629,7 @@ TEST_F(Cell2NodeSolv, KeptCellsFollowEveryChangeOfWhatTheyWereMadeFrom) {
         {"the clamp", [&] { set("c2n.select_mmx", mmx = 1 - mmx); }, true},
     };
     for (int width : {64, 32}) {
-        if (width == 32) ASSERT_TRUE(narrow_connectivity());
+        if (width == 32) { ASSERT_TRUE(narrow_connectivity()); }
         for (const Step& s : steps) {
             SCOPED_TRACE(testing::Message() << s.what << ", width " << width);
             const bool first = &s == &steps[0] && width == 64;
@@ -637,7 +637,7 @@ TEST_F(Cell2NodeSolv, KeptCellsFollowEveryChangeOfWhatTheyWereMadeFrom) {
             s.change();
             ASSERT_EQ(go(), 1) << messages();
             check();
-            if (!first) EXPECT_EQ(out_list() == before, s.reused);
+            if (!first) { EXPECT_EQ(out_list() == before, s.reused); }
         }
     }
     EXPECT_EQ(kz::kit::live_arrays(), 0u);

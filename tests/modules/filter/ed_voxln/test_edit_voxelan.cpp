@@ -40,7 +40,7 @@ protected:
         ASSERT_EQ(FLDset_nspace(f, 3), 1);
         ASSERT_EQ(FLDset_nnodes(f, n), 1);
         std::vector<float> xyz = v.xyz;
-        if (n > 0) ASSERT_EQ(FLDset_coord(f, xyz.data(), static_cast<xp_long>(xyz.size()), OM_SET_ARRAY_COPY), 1);
+        if (n > 0) { ASSERT_EQ(FLDset_coord(f, xyz.data(), static_cast<xp_long>(xyz.size()), OM_SET_ARRAY_COPY), 1); }
         ASSERT_EQ(FLDset_ncell_sets(f, 0), 1);
         for (int s = 0; s < v.nsets; ++s) {
             ASSERT_EQ(FLDadd_cell_set(f, v.cell), 1);
@@ -50,8 +50,9 @@ protected:
             std::vector<xp_long> conn(v.quads.begin(), v.quads.end());
             conn.resize(conn.size() / 4 * per);
             ASSERT_EQ(FLDset_ncells(cs, static_cast<xp_long>(conn.size() / per)), 1);
-            if (!conn.empty())
+            if (!conn.empty()) {
                 ASSERT_EQ(FLDset_node_connect_w(cs, conn.data(), static_cast<xp_long>(conn.size()), OM_SET_ARRAY_COPY), 1);
+            }
         }
         ASSERT_EQ(FLDset_node_data_ncomp(f, 1), 1);
         ASSERT_EQ(FLDset_node_data_comp(f, 0, v.veclen, "", ""), 1);

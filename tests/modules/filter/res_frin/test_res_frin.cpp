@@ -81,7 +81,7 @@ TEST_F(ResultFringe, Version2MarksTheItemsWithoutRubberValues) {
             const std::string mark = en ? "*" : "\u203b";
             const bool marked = so2[i] != so1[i];
             EXPECT_EQ(marked, rubb[i] == 0) << i << " " << so2[i];
-            if (marked) EXPECT_EQ(so2[i].rfind(mark), so2[i].size() - mark.size()) << so2[i];
+            if (marked) { EXPECT_EQ(so2[i].rfind(mark), so2[i].size() - mark.size()) << so2[i]; }
         }
     }
     // the blank before the mark, exactly where it is

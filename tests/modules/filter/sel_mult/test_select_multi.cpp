@@ -37,7 +37,9 @@ protected:
         for (int i = 0; i < nnodes; ++i) xyz.insert(xyz.end(), {float(i), float(k), 0.0f});
         ASSERT_EQ(FLDset_nspace(f, 3), 1);
         ASSERT_EQ(FLDset_nnodes(f, nnodes), 1);
-        if (nnodes > 0) ASSERT_EQ(FLDset_coord(f, xyz.data(), static_cast<xp_long>(xyz.size()), OM_SET_ARRAY_COPY), 1);
+        if (nnodes > 0) {
+            ASSERT_EQ(FLDset_coord(f, xyz.data(), static_cast<xp_long>(xyz.size()), OM_SET_ARRAY_COPY), 1);
+        }
         ASSERT_EQ(FLDset_ncell_sets(f, 0), 1);
         for (int s = 0; s < nsets; ++s) {
             ASSERT_EQ(FLDadd_cell_set(f, "Tri"), 1);

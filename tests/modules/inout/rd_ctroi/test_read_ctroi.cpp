@@ -173,7 +173,7 @@ TEST_F(ReadCtroi, ClearsAndReportsWhatFails) {
     EXPECT_EQ(read(1, 0, 0), 0);
     EXPECT_EQ(reports(), (std::vector<std::string>{err("KZfiles_read_ctm"), err("KZfunc_read_ctroi")}));
     for (const auto& r : records)
-        if (r.text == err("KZfiles_read_ctm")) EXPECT_EQ(r.flags, 96);
+        if (r.text == err("KZfiles_read_ctm")) { EXPECT_EQ(r.flags, 96); }
 }
 
 TEST_F(ReadCtroi, FirstRoiRefusesACropBoxOutsideTheVolume) {

@@ -166,7 +166,7 @@ TEST_F(Images, ImagesBeyondTheLibrariesLimitAreRefusedWithTheirReason) {
         SCOPED_TRACE(in);
         kz_test::LargestAllocation largest;
         EXPECT_EQ(read(in), 0);
-        if (largest.available()) EXPECT_LT(largest.bytes(), 1u << 20);
+        if (largest.available()) { EXPECT_LT(largest.bytes(), 1u << 20); }
         const auto r = reports();
         ASSERT_EQ(r.size(), 1u) << messages();
         const std::string side = in.find("32k") != std::string::npos   ? "32768"

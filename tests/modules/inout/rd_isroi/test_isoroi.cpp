@@ -266,7 +266,7 @@ TEST_F(IsoRoiValues, SmoothedValuesOfRandomBytes) {
                 size_t wrong = 0;
                 for (int i = 0; i < n; ++i) wrong += values[i] != want[static_cast<size_t>(i)];
                 EXPECT_EQ(wrong, 0u);
-                if (handed) EXPECT_EQ(values, handed) << "the handed back block is not reused";
+                if (handed) { EXPECT_EQ(values, handed) << "the handed back block is not reused"; }
                 if (static_cast<size_t>(n) * sizeof(float) >= (size_t(2) << 20)) {
                     std::fill(values, values + n, 7.5f);
                     handed = values;

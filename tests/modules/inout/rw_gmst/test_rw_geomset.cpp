@@ -272,7 +272,7 @@ TEST_F(Extend, KindsAndShellKeysAndTheSolverChoice) {
         }
         const PRJform_set s = settings(p);
         EXPECT_EQ(s.solver_fix, c.solver_fix);
-        if (c.solver_fix) EXPECT_EQ(s.solver_type, 1);
+        if (c.solver_fix) { EXPECT_EQ(s.solver_type, 1); }
     }
 }
 

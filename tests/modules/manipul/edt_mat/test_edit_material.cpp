@@ -82,8 +82,9 @@ TEST_F(EditMaterial, TheFirstRubberSolidAsksOnce) {
         if (c.answers >= 0) answer(c.answers == 1);
         add_solids(2, {0});
         EXPECT_EQ(questions.size(), c.answers >= 0 ? 1u : 0u);
-        if (!questions.empty())
+        if (!questions.empty()) {
             EXPECT_EQ(questions[0], "ゴム材料が含まれる場合、大変形・直接法で解析します。");
+        }
         EXPECT_EQ(ints("geom.sokind")[0], c.kind_of_0);
         EXPECT_TRUE(reports().empty()) << messages();
         clear_records();

@@ -137,7 +137,7 @@ TEST_F(RuleEdit, MovingSelectedRules) {
         EXPECT_EQ(groups, c.groups);
         EXPECT_EQ(ints("re.view.list.selectedItems"), c.selection);
         for (int i = 0; i < 5; ++i)
-            if (rule(i)[1] == 2) EXPECT_EQ(rule(i)[4], 4);
+            if (rule(i)[1] == 2) { EXPECT_EQ(rule(i)[4], 4); }
         EXPECT_EQ(lines()[0].substr(0, 5), "ROI " + std::to_string(c.groups[0] + 1));
     }
 }

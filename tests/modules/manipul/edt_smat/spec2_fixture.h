@@ -44,9 +44,10 @@ protected:
             OMobj_id cs;
             ASSERT_EQ(FLDget_cell_set(st, static_cast<int>(k), &cs), 1);
             ASSERT_EQ(FLDset_ncells(cs, static_cast<xp_long>(conn.size() / 3)), 1);
-            if (!conn.empty())
+            if (!conn.empty()) {
                 ASSERT_EQ(FLDset_node_connect_w(cs, conn.data(), static_cast<xp_long>(conn.size()), OM_SET_ARRAY_COPY),
                           1);
+            }
         }
         load("group SpecStock { KgeomSpecForm spec[1]; int flag = 0; string flag_str = \"\"; int upd_listno = 0; "
              "int menu_type = 0; int menu_mode = 0; int menu_prop1 = 0; int menu_prop2 = 0; int menu_ncells1 = 0; "

@@ -154,7 +154,7 @@ protected:
     int locate(int type, const kz_phantom::Placement* place, double pixel, int* col, int* row, double& score,
                int offset = 0, int xr0 = -1) {
         const auto& m = kz_phantom::model(type);
-        if (!rendered_) EXPECT_TRUE(kz_phantom::write_template(m, folder_, lo_, hi_, a_, b_));
+        if (!rendered_) { EXPECT_TRUE(kz_phantom::write_template(m, folder_, lo_, hi_, a_, b_)); }
         const std::string folder = rendered_ ? std::string(KZ_BINARY_DIR "/icon/phn") : folder_;
         slice_ = kz_phantom::draw_slice(512, 512, m, place, a_, b_, 20.0, 11);
         const double cx = place ? place->cx : 256, cy = place ? place->cy : 400;

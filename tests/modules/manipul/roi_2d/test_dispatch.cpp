@@ -98,7 +98,7 @@ TEST_F(Roi2dTest, EachChangeRunsItsOneStepOnItsSlices) {
         run();
         apply(c.pre);
         const int axis = geti("ed.axis"), slice = std::max(0, geti("ed.slice"));
-        if (slice < planes(axis)) ASSERT_EQ(KZfunc_roi_2d_control_stock(axis, slice, stk_id(), roi_id()), 1);
+        if (slice < planes(axis)) { ASSERT_EQ(KZfunc_roi_2d_control_stock(axis, slice, stk_id(), roi_id()), 1); }
         clear_records();
         Bytes before = roi();
         for (auto& [name, v] : c.set) set("ed." + name, v);

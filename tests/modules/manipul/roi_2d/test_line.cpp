@@ -57,7 +57,7 @@ TEST_F(Roi2dTest, StrokeMarksThePixelsOfItsThickness) {
         for (auto& [row, span] : c.rows) EXPECT_EQ(e[static_cast<size_t>(row)], span) << "row " << row;
         int marked = 0;
         for (unsigned char b : p) marked += b & 1;
-        if (c.marked >= 0) EXPECT_EQ(marked, c.marked);
+        if (c.marked >= 0) { EXPECT_EQ(marked, c.marked); }
         EXPECT_EQ(plane(roi(), 2, 0), Bytes(320, 0));
         EXPECT_EQ(geti("ed.undo_count"), 1);
         EXPECT_TRUE(reports().empty()) << messages();

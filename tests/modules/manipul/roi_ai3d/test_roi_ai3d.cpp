@@ -49,7 +49,7 @@ protected:
         set("ed.refresh", 1);
         auto ran = run();
         EXPECT_EQ(ran.size(), 1u);
-        if (!ran.empty()) EXPECT_EQ(ran.back().result, 1);
+        if (!ran.empty()) { EXPECT_EQ(ran.back().result, 1); }
         std::vector<xp_long> n;
         for (const char* o : {"ed.out", "ed.out2", "ed.out3", "ed.out4"}) {
             xp_long k = -1;

@@ -132,10 +132,10 @@ TEST_F(RegionTest, ApplyTakesTheLastPreviewsRegion) {
     for (auto& r : rows) {
         SCOPED_TRACE(r.name);
         set("ef.md2_roigrp", 1);
-        if (r.preview) ASSERT_EQ(preview(18, 4, 10.8f), 1);
-        if (r.apply_first) ASSERT_EQ(trigger("md2_execute"), 1);
-        if (r.re_extract) ASSERT_EQ(extract(0, 500), 1);
-        if (r.apply_first || r.re_extract) ASSERT_EQ(flag("stk_img"), 0);  // no preview since
+        if (r.preview) { ASSERT_EQ(preview(18, 4, 10.8f), 1); }
+        if (r.apply_first) { ASSERT_EQ(trigger("md2_execute"), 1); }
+        if (r.re_extract) { ASSERT_EQ(extract(0, 500), 1); }
+        if (r.apply_first || r.re_extract) { ASSERT_EQ(flag("stk_img"), 0); }  // no preview since
         {
             Quiet q(ef);
             Bytes zero = none;

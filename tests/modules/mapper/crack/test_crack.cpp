@@ -308,7 +308,7 @@ TEST_F(CrackTest, FailuresReportTheStepThenTheEntry) {
         EXPECT_EQ(res, -1);
         EXPECT_EQ(reports(), chain("crack", k.reports));
         for (auto& rec : records)  // the kit's error call at level 96, no location
-            if (rec.module != "kit" && !(rec.flags & kz::kit::kUpdateResultFlag)) EXPECT_EQ(rec.flags, 96);
+            if (rec.module != "kit" && !(rec.flags & kz::kit::kUpdateResultFlag)) { EXPECT_EQ(rec.flags, 96); }
         EXPECT_TRUE(mesh("ck" + id + ".out1p").xyz.empty());
         EXPECT_TRUE(mesh("ck" + id + ".out2").xyz.empty());
         clear_records();

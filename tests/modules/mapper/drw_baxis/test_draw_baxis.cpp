@@ -56,7 +56,7 @@ TEST_F(DrawBaxis, PartsByKind) {
         EXPECT_EQ(geti("db.out_info.accept"), r.accept);
         EXPECT_EQ(geti("db.out_info.axistype"), r.accept ? r.axistype : 0);
         EXPECT_EQ(getr("db.out_info.vy_val"), r.accept ? 2.0 : 0.0);
-        if (r.points) EXPECT_EQ(node_values("db.out")[1], 0.0f);  // red
+        if (r.points) { EXPECT_EQ(node_values("db.out")[1], 0.0f); }  // red
     }
     // the diamond of the three-segment kind sits on the start of segment 3 with corners scale2 away
     part(2, 3);

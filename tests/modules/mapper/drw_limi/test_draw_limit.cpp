@@ -103,7 +103,7 @@ TEST_F(DrawLimit, HighlightedTrianglesAndArea) {
         const Mesh m = mesh("dl.out2");
         EXPECT_EQ(m.cells("Tri").size(), r.tris * 3);
         EXPECT_NEAR(getr("dl.out_info.sel_area"), r.area, 1e-6);
-        if (r.tris) EXPECT_EQ(node_values("dl.out2")[1], r.accept ? 0.0f : 1.0f);
+        if (r.tris) { EXPECT_EQ(node_values("dl.out2")[1], r.accept ? 0.0f : 1.0f); }
     }
     set("dl.active", 0);
     ASSERT_EQ(go(), 1) << messages();

@@ -111,7 +111,7 @@ TEST_F(DrawVeloc, SelectionOutsideTheCasesAndForeignClusters) {
         set("dv.all", all);
         ASSERT_EQ(go("dv"), 1) << messages();
         EXPECT_EQ(mesh("dv.out_area").nodes(), all ? 7u : 0u);
-        if (all) EXPECT_EQ(colour("dv.out_area", 0), (std::vector<float>{1, 0.5f, 0.5f}));
+        if (all) { EXPECT_EQ(colour("dv.out_area", 0), (std::vector<float>{1, 0.5f, 0.5f})); }
         EXPECT_EQ(geti("dv.out_info.sel_so"), 0);
     }
     EXPECT_TRUE(reports().empty()) << messages();

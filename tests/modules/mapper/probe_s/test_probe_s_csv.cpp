@@ -151,7 +151,7 @@ TEST_F(ProbeSolvCsv, GroupedNodeRowsAggregateEachGroup) {
     EXPECT_EQ(g2[10], "0");
     for (const auto& r : rows) EXPECT_EQ(r.size(), 45u);
     for (int c = 27; c <= 45; ++c)
-        if (c != 31) EXPECT_EQ(g0[c - 1], "") << c;
+        if (c != 31) { EXPECT_EQ(g0[c - 1], "") << c; }
     EXPECT_TRUE(reports().empty()) << messages();
 }
 

@@ -33,8 +33,9 @@ TEST_F(FilterTest, ThresholdClipsNodeDataInEveryMode) {
         const std::vector<float> v = node_values("th.out");
         ASSERT_EQ(v.size(), m.nodes());
         for (size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(v[i], m.xyz[3 * i], 1e-5);  // data = x, interpolated
-        if (k.mode == 3)
+        if (k.mode == 3) {
             for (size_t i = 0; i < m.nodes(); ++i) EXPECT_FALSE(m.xyz[3 * i] > 1.5001f && m.xyz[3 * i] < 2.4999f);
+        }
         EXPECT_EQ(geti("th.info.cell_type"), 0);
         EXPECT_TRUE(mesh("th.stock1").xyz.empty());
     }

@@ -373,8 +373,8 @@ TEST_F(SaveJournal, UnlistedResultsAreTakenOnlyAsAWholeSet) {
         const kz_fixture::Results three = kz_fixture::make_results(project.geom, o);
         o.calcsteps = {5}, o.times = {0.5f};
         const kz_fixture::Results one = kz_fixture::make_results(project.geom, o);
-        if (c.dsp_steps > 0) ASSERT_TRUE(kz_fixture::write_bdsp(base + ".Bdsp", c.dsp_steps == 1 ? one : three));
-        if (c.str_steps > 0) ASSERT_TRUE(kz_fixture::write_bstr(base + ".Bstr", c.str_steps == 1 ? one : three));
+        if (c.dsp_steps > 0) { ASSERT_TRUE(kz_fixture::write_bdsp(base + ".Bdsp", c.dsp_steps == 1 ? one : three)); }
+        if (c.str_steps > 0) { ASSERT_TRUE(kz_fixture::write_bstr(base + ".Bstr", c.str_steps == 1 ? one : three)); }
         kz_test::write_text(base + ".log", "solver log");
         PRJform_set settings;
         ASSERT_EQ(KZforms_read_set(set.c_str(), &settings), 1);
@@ -409,7 +409,7 @@ TEST_F(SaveJournal, UnlistedResultsAreTakenOnlyAsAWholeSet) {
         const kz_kill::Files now = kz_kill::snapshot(user);
         for (const char* name : {"case1.Bdsp", "case1.Bstr", "case1.log"}) {
             EXPECT_EQ(now.count(name), beside.count(name)) << name;
-            if (beside.count(name) && now.count(name)) EXPECT_EQ(now.at(name), beside.at(name)) << name;
+            if (beside.count(name) && now.count(name)) { EXPECT_EQ(now.at(name), beside.at(name)) << name; }
         }
         kz_kill::restore(work, working);
     }

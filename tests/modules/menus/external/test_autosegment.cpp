@@ -227,8 +227,9 @@ TEST_F(Autosegment, FailedRunsEndWithTheirCodesText) {
         EXPECT_EQ(status(), (std::vector<int>{1, 0, 0, 100, 0, 0}));
         EXPECT_TRUE(reports().empty()) << messages();
         // a label volume that was left is kept as it is
-        if (c.plan.rfind("write vx_tmp_label.mhd", 0) == 0)
+        if (c.plan.rfind("write vx_tmp_label.mhd", 0) == 0) {
             EXPECT_EQ(read_text(w("vx_tmp_label.mhd")).find("Offset = 0 0 0\n"), 19u);
+        }
         EXPECT_FALSE(exists(w("vx_tmp.mhd")));
         EXPECT_EQ(exists(w("vx_tmp_skin_label.mhd")), c.bone == 2);
         EXPECT_EQ(exists(w("vx_tmp.nii.gz")), c.bone != 2);

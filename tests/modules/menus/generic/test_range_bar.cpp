@@ -34,7 +34,7 @@ protected:
                 out.clear();
                 continue;
             }
-            char rgb[32];
+            char rgb[48];
             if (c.name.rfind("GD2d_", 0) != 0) continue;
             std::snprintf(rgb, sizeof rgb, "%g%g%g", c.floats[0], c.floats[1], c.floats[2]);
             std::string line = c.name == "GD2d_draw_polyline"    ? "poly"

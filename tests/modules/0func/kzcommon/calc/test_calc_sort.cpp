@@ -84,7 +84,9 @@ TEST(CalcSort, KeyedFloatSortGivesThePartitionSortsOrder) {
         ASSERT_EQ(KZcalc_qsortf(want.data(), pw.data(), static_cast<int>(c.size())), 1);
         ASSERT_EQ(KZcalc_qsortf_keyed(got.data(), pg.data(), static_cast<int>(c.size())), 1);
         EXPECT_EQ(pg, pw);
-        if (!c.empty()) EXPECT_EQ(std::memcmp(got.data(), want.data(), c.size() * sizeof(float)), 0);  // NaN by its bits
+        if (!c.empty()) {  // NaN by its bits
+            EXPECT_EQ(std::memcmp(got.data(), want.data(), c.size() * sizeof(float)), 0);
+        }
     }
 }
 

@@ -113,7 +113,7 @@ TEST(CalcUnit, EveryPairConvertsByTheUnitsSizes) {
         SCOPED_TRACE(k.kind);
         for (const auto& [from, to, f] : {std::tuple{0, 1, k.forward}, std::tuple{1, 0, 1 / k.forward},
                                           std::tuple{0, 0, 1.0}, std::tuple{1, 1, 1.0}}) {
-            if (k.value) EXPECT_NEAR(k.value(from, &v, to), v * f, 1e-12 * v * f) << from << " " << to;
+            if (k.value) { EXPECT_NEAR(k.value(from, &v, to), v * f, 1e-12 * v * f) << from << " " << to; }
             float a[2] = {2.5f, -4.0f};
             k.array(2, from, a, to);
             EXPECT_FLOAT_EQ(a[0], static_cast<float>(2.5 * f)) << from << " " << to;

@@ -183,7 +183,7 @@ TEST(FormsCtm, DamagedFilesAreRefused) {
         KZforms_free_ctm(&r);
         int16_t* img = reinterpret_cast<int16_t*>(1);
         EXPECT_EQ(KZforms_read_ctm_zslice(p.c_str(), 1, 0, &r, &img), d.slice) << d.what;
-        if (d.slice != 1) EXPECT_EQ(img, nullptr);
+        if (d.slice != 1) { EXPECT_EQ(img, nullptr); }
         std::free(img);
         KZforms_free_ctm(&r);
     }
@@ -508,14 +508,14 @@ TEST(FormsRoi, RunLengthBombsAndFuzzedInputsAreRefused) {
         put_bytes(beside, bytes_of(in));
         kz_test::LargestAllocation largest;
         refused(beside, in + " beside a CT volume");
-        if (largest.available()) EXPECT_LT(largest.bytes(), 4u << 20) << in;
+        if (largest.available()) { EXPECT_LT(largest.bytes(), 4u << 20) << in; }
     }
     // alone, each is refused as the memory it may take allows
     setenv("KZ_MEMORY_LIMIT_MB", "64", 1);
     for (const auto& in : inputs) {
         kz_test::LargestAllocation largest;
         refused(in, in);
-        if (largest.available()) EXPECT_LT(largest.bytes(), 4u << 20) << in;
+        if (largest.available()) { EXPECT_LT(largest.bytes(), 4u << 20) << in; }
     }
     unsetenv("KZ_MEMORY_LIMIT_MB");
     // a grid that fits the CT volume beside it is read

@@ -47,7 +47,7 @@ TEST(AnalysisConvert, CurrentFilesAcceptedOthersRefusedNothingWritten) {
             std::ofstream(path, std::ios::binary) << bytes;
         }
         EXPECT_EQ(convert(c.ext, name), c.expect);
-        if (c.content) EXPECT_EQ(kz_test::read_text(path), bytes);
+        if (c.content) { EXPECT_EQ(kz_test::read_text(path), bytes); }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), c.content ? 1 : 0);
     }
     EXPECT_EQ(KZfiles_convert_forc(""), -1);  // no name to form the file's from

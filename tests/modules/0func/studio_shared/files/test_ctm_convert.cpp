@@ -126,7 +126,7 @@ TEST_F(CtmUpgrade, EveryOldVersionBecomesCurrentWithItsMissingFields) {
             for (int p = 0; p < 3; ++p)
                 EXPECT_EQ(std::vector<int16_t>(mips[p], mips[p] + n[p]), ver == v62 ? vol.stored_mip[p] : vol.mip(p)) << p;
             // along z every pixel keeps the larger of the two slices
-            if (ver != v62) EXPECT_EQ(c.mipz[5], vol.v[12 + 5]);
+            if (ver != v62) { EXPECT_EQ(c.mipz[5], vol.v[12 + 5]); }
             KZforms_free_ctm(&c);
             // the loader takes the upgraded file as the project's volume
             ASSERT_EQ(KZfiles_read_ctm(ctm().c_str(), 1, obj("volume"), obj("ctminf")), 1) << messages();

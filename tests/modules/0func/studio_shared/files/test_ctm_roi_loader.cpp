@@ -243,7 +243,7 @@ TEST_F(Volumes, RoiClaimsBeyondTheProjectsCtGridAreRefused) {
         write_bytes(p.path(".roi"), read_bytes(in));
         kz_test::LargestAllocation largest;
         EXPECT_EQ(KZfiles_read_roi(p.path(".roi").c_str(), 1, f, g), -1);
-        if (largest.available()) EXPECT_LT(largest.bytes(), 4u << 20);
+        if (largest.available()) { EXPECT_LT(largest.bytes(), 4u << 20); }
         ++n;
     }
     EXPECT_EQ(n, 4);

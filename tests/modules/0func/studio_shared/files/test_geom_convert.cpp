@@ -90,7 +90,9 @@ protected:
         EXPECT_EQ(got, read_bytes(f));
         EXPECT_EQ(KZfiles_read_geom_before(path.c_str(), obj("model"), obj("geom_before")), 1) << messages();
         KgeomAfterInfo info;
-        if (want.reconst) EXPECT_EQ(KZfiles_read_geom_after(path.c_str(), 2, obj("model"), obj("geom_after"), info), 1);
+        if (want.reconst) {
+            EXPECT_EQ(KZfiles_read_geom_after(path.c_str(), 2, obj("model"), obj("geom_after"), info), 1);
+        }
         PRJform_geom rec{};
         EXPECT_EQ(KZforms_read_geom(path.c_str(), 2, &rec), want.reconst ? 1 : -1);
         KZforms_free_geom(&rec);

@@ -127,7 +127,7 @@ TEST_F(GeomViews, OuterSurfaceAndFlagsComeFromTheAnalysisCoordinates) {
         ASSERT_TRUE(kz_fixture::write_geom(geo, g));
         ASSERT_EQ(KZfiles_read_geom_after_coordinates(geo.c_str(), obj("surf"), obj("flags")), 1);
         const auto expect = outer(g.a_solist);
-        if (cs.faces) EXPECT_EQ(expect.size(), cs.faces);
+        if (cs.faces) { EXPECT_EQ(expect.size(), cs.faces); }
         std::string type, user, label;
         const auto conn = cells(obj("surf"), &type, &user);
         EXPECT_EQ(type, "Tri");
@@ -210,7 +210,7 @@ TEST_F(GeomViews, SolverRecordsHoldWhatTheFileHolds) {
         ASSERT_EQ(s.ntouchs, static_cast<int>(g.touches.size()));
         for (int i = 0; i < s.ntouchs; ++i)
             EXPECT_EQ(std::vector<int32_t>(s.touchslist[i], s.touchslist[i] + 3 * s.ntouch[i][1]), g.touches[i].s);
-        if (groups) EXPECT_EQ(std::vector<int32_t>(s.seppairs, s.seppairs + 2 * s.nseppair), g.sp_limit);
+        if (groups) { EXPECT_EQ(std::vector<int32_t>(s.seppairs, s.seppairs + 2 * s.nseppair), g.sp_limit); }
         ASSERT_EQ(s.ntrussgrp, static_cast<int>(g.trusses.size()));
         for (int i = 0; i < s.ntrussgrp; ++i)
             EXPECT_EQ(std::vector<int32_t>(s.trusslist[i], s.trusslist[i] + 2 * s.trussnum[i]), g.trusses[i]);
@@ -263,13 +263,13 @@ TEST_F(GeomViews, BrokenFilesFailAndLeaveOutputsEmpty) {
         float* nodes = nullptr;
         int* faces = nullptr;
         EXPECT_EQ(KZfiles_read_geom_surface(k.path.c_str(), &nn, &nf, &nodes, &faces), k.want);
-        if (k.want != 1) EXPECT_TRUE(nn == 0 && nf == 0 && !nodes && !faces);
+        if (k.want != 1) { EXPECT_TRUE(nn == 0 && nf == 0 && !nodes && !faces); }
         std::free(nodes);
         std::free(faces);
         KfilterMesh m;
         KfilterSpec s;
         EXPECT_EQ(KZfiles_read_geom_exinp(k.path.c_str(), &m, &s), k.want_exinp);
-        if (k.want_exinp != 1) EXPECT_EQ(m.coords, nullptr);
+        if (k.want_exinp != 1) { EXPECT_EQ(m.coords, nullptr); }
         KZfilter_struct_mesh_free(&m);
         KZfilter_struct_spec_free(&s);
     }

@@ -25,7 +25,7 @@ protected:
         // the group holds other values than the file in every member
         source = distinct_settings(at_, 13, 5);
         for (size_t k = 8; k < source.size(); ++k)
-            if (k < at_ || k >= at_ + 4) ASSERT_NE(source[k], original[k]) << k;
+            if (k < at_ || k >= at_ + 4) { ASSERT_NE(source[k], original[k]) << k; }
         write_bytes(source_path, source);
         std::string probe = dir.file("probe.set");
         material = file_offset(probe, [](PRJform_set& s) { s.b_proptype = 1; });

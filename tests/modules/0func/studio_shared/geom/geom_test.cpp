@@ -227,7 +227,7 @@ TEST_F(Geom, OutputCoordinatesAreTheBuildersPointsWhateverTheFieldHeldBefore) {
     // the same field written again and again: fewer, more, as many points as before, none, then after a reset
     for (int n : {3, 700, 700, 2, 0, 5}) {
         SCOPED_TRACE(n);
-        if (n == 5) ASSERT_EQ(KZgeom_init_output(out), 1);
+        if (n == 5) { ASSERT_EQ(KZgeom_init_output(out), 1); }
         Builder b(0);
         std::vector<float> pts(3 * static_cast<size_t>(n));
         for (size_t i = 0; i < pts.size(); ++i) pts[i] = 0.5f * static_cast<float>(i) + static_cast<float>(n);

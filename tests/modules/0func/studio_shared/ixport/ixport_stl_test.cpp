@@ -235,7 +235,7 @@ TEST(IxportStl, CornerReaderTakesEverySolidOfATextFile) {
         float* got = nullptr;
         EXPECT_EQ(KZixport_read_stl_corners(p.c_str(), &n, &got), c.rc);
         EXPECT_EQ(n, c.corners);
-        if (n == 24) EXPECT_NEAR(got[9 * 12], far[0], 1e-6);
+        if (n == 24) { EXPECT_NEAR(got[9 * 12], far[0], 1e-6); }
         std::free(got);
         Surface merged;
         EXPECT_EQ(merged.read(p), 1);

@@ -83,9 +83,9 @@ TEST(DicomPixels, GrayFromRgbAndBytesOtherwise) {
     im.intercept = "0";
     im.pixels = {255, 0, 0, 255, 255, 255, 0, 0, 1};
     EXPECT_EQ(read_pixels(dir, im), (std::vector<int16_t>{76, 255, 0}));
-    // a negative rescale keeps the bytes as samples, one per pixel
+    // colour is never rescaled: a negative rescale leaves the grey as it is, not a third of the bytes one a pixel
     im.slope = "-1";
-    EXPECT_EQ(read_pixels(dir, im), (std::vector<int16_t>{-255, 0, 0}));
+    EXPECT_EQ(read_pixels(dir, im), (std::vector<int16_t>{76, 255, 0}));
 }
 
 TEST(DicomPixels, OrientationMirrorsRowsAndColumns) {
@@ -209,7 +209,7 @@ TEST(DicomLossless, RoundTripOverPredictorsAndPointTransforms) {
     }
 }
 
-TEST(DicomLossless, FrameSizeFromTheHeaderAndMirroring) {
+TEST(DicomLossless, FrameSizeOfTheHeaderAndMirroring) {
     kz_test::TempDir dir;
     Image im;
     im.rows = 2;
@@ -217,10 +217,25 @@ TEST(DicomLossless, FrameSizeFromTheHeaderAndMirroring) {
     im.intercept = "0";
     im.pixels = {0, 1, 2, 3, 4, 5};
     im.lossless = true;
-    im.sof_rows = 0;  // the frame header's size is not used
-    im.sof_cols = 9;
     im.orientation = "-1\\0\\0\\0\\1\\0";
     EXPECT_EQ(read_pixels(dir, im), (std::vector<int16_t>{2, 1, 0, 5, 4, 3}));
+    // a frame header that codes another size than the DICOM rows and columns is refused, saying both
+    const struct {
+        int sof_rows, sof_cols;
+        const char* says;
+    } cases[] = {{0, 9, "codes 9 x 0 samples where the image is 3 x 2"},
+                 {3, 2, "codes 2 x 3 samples where the image is 3 x 2"},
+                 {2, 4, "codes 4 x 2 samples where the image is 3 x 2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        im.sof_rows = c.sof_rows;
+        im.sof_cols = c.sof_cols;
+        put(dir, "f", make_file(im));
+        KdicomImage out;
+        EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "f", &out, 1), -1);
+        EXPECT_TRUE(out.pixels.empty());
+        EXPECT_NE(std::string(out.reason).find(c.says), std::string::npos) << out.reason;
+    }
 }
 
 // The first sample is predicted from the frame's precision, not from the header's bits stored.

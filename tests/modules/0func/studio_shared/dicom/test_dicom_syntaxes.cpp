@@ -129,40 +129,13 @@ dcmtest::Image source_image(const Source& s) {
     if (s.frames > 1) {
         const int frames = s.frames;
         im.before_pixels = [frames](dcmtest::DataSet& d) {
-            auto seq = [&d](uint16_t g, uint16_t e, const std::vector<std::function<void(dcmtest::DataSet&)>>& items) {
-                dcmtest::DataSet in;
-                in.enc = d.enc;
-                for (const auto& body : items) {
-                    dcmtest::DataSet it;
-                    it.enc = d.enc;
-                    body(it);
-                    in.item_head(static_cast<uint32_t>(it.out.size()));
-                    in.out.insert(in.out.end(), it.out.begin(), it.out.end());
-                }
-                d.head(g, e, "SQ", static_cast<uint32_t>(in.out.size()));
-                d.out.insert(d.out.end(), in.out.begin(), in.out.end());
-            };
-            // a functional group (g, seq_e) holding the value (g, e)
-            auto plane = [](uint16_t seq_e, uint16_t e, const std::string& v, uint16_t g = 0x0020) {
-                return [=](dcmtest::DataSet& it) {
-                    dcmtest::DataSet one;
-                    one.enc = it.enc;
-                    one.text(g, e, "DS", v);
-                    dcmtest::DataSet s;
-                    s.enc = it.enc;
-                    s.item_head(static_cast<uint32_t>(one.out.size()));
-                    s.out.insert(s.out.end(), one.out.begin(), one.out.end());
-                    it.head(g, seq_e, "SQ", static_cast<uint32_t>(s.out.size()));
-                    it.out.insert(it.out.end(), s.out.begin(), s.out.end());
-                };
-            };
-            seq(0x5200, 0x9229, {[&plane](dcmtest::DataSet& it) {
-                    plane(0x9116, 0x0037, "0\\1\\0\\0\\0\\-1")(it);
-                    plane(0x9110, 0x0030, "0.7\\0.6", 0x0028)(it);
-                }});
-            std::vector<std::function<void(dcmtest::DataSet&)>> per;
-            for (int f = 0; f < frames; ++f) per.push_back(plane(0x9113, 0x0032, "-20\\" + std::to_string(f * 2.5) + "\\40"));
-            seq(0x5200, 0x9230, per);
+            std::vector<std::vector<dcmtest::Macro>> per;
+            for (int f = 0; f < frames; ++f)
+                per.push_back({{0x0020, 0x9113, {{0x0020, 0x0032, "DS", "-20\\" + std::to_string(f * 2.5) + "\\40"}}}});
+            dcmtest::functional_groups(d,
+                                       {{0x0020, 0x9116, {{0x0020, 0x0037, "DS", "0\\1\\0\\0\\0\\-1"}}},
+                                        {0x0028, 0x9110, {{0x0028, 0x0030, "DS", "0.7\\0.6"}}}},
+                                       per);
         };
     }
     return im;

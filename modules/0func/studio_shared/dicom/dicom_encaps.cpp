@@ -349,7 +349,15 @@ int kzdicom::read_encapsulated(BinReader& f, uint8_t mode, const char* tsyntax, 
 
     const bool rle = is_syntax(tsyntax, KZ_DICOM_TS_RLE);
     const bool lossless = is_syntax(tsyntax, KZ_DICOM_TS_LOSSLESS) || is_syntax(tsyntax, KZ_DICOM_TS_LOSSLESS14);
-    if (!rle && !lossless) {
+    // the header's photometric interpretation is one the reader reads (JPEG 2000's colour transforms decoded to
+    // RGB), whichever decoder decodes the samples
+    const std::string named = im->photometric;
+    Colour colour = Colour::Mono;
+    if (colour_rule(named == "YBR_RCT" || named == "YBR_ICT" ? "RGB" : named.c_str(), spp, Samples::Decoded, &colour,
+                    &why) != 1)
+        return refuse(im, why);
+    // the reader's lossless JPEG decoder takes one component; colour goes to the decoding program
+    if ((!rle && !lossless) || (lossless && spp != 1 && path)) {
         if (!path) return refuse(im, std::string("pixel data of transfer syntax ") + tsyntax + " are not decoded here");
         if (check_coded_sizes(f, bot, frags, im) != 1) return -1;
         return decode_by_program(path, declared, im);
@@ -357,10 +365,8 @@ int kzdicom::read_encapsulated(BinReader& f, uint8_t mode, const char* tsyntax, 
     std::vector<std::vector<Fragment>> frames;
     if (!group_frames(f, bot, frags, im->nframes, &frames))
         return refuse(im, "the fragments do not make the " + std::to_string(im->nframes) + " frames declared");
-    Colour colour = Colour::Mono;
-    if (colour_rule(im->photometric, spp, Samples::Decoded, &colour, &why) != 1) return refuse(im, why);
     if (lossless && spp != 1)
-        return refuse(im, std::string("lossless JPEG colour images (") + im->photometric + ") are not read");
+        return refuse(im, std::string("lossless JPEG colour images (") + im->photometric + ") are not decoded here");
     im->pixels.assign(static_cast<size_t>(n * im->nframes), 0);
     thread_local std::vector<uint8_t> buf;
     std::vector<uint8_t> raw;

@@ -137,6 +137,7 @@ TEST(DicomSyntaxes, ColourFilesEqualAReferenceDecode) {
         {"RLE YBR_FULL", ybr_jpeg, {"sh", "-c", "dcmdjpeg +cn \"$0\" \"$1.n\" && dcmcrle \"$1.n\" \"$1\""},
          "YBR_FULL", "RLE", 2, false},
         {"JPEG RGB", rgb_jpeg, {}, "RGB", "GDCM", 0, false},
+        {"lossless JPEG RGB", kPydicomFiles + "/SC_rgb_jpeg_gdcm.dcm", {}, "RGB", "GDCM", 0, false},
         {"JPEG YBR_FULL_422", ybr_jpeg, {}, "YBR_FULL_422", "GDCM", 2, false},
         {"JPEG 2000 YBR_RCT", kPydicomFiles + "/GDCMJ2K_TextGBR.dcm", {}, "YBR_RCT", "GDCM", 0, true},
     };

@@ -1,4 +1,4 @@
-// Native and lossless JPEG pixels: stored bits, sign, rescale and saturation, gray from RGB, the orientation
+// Native and lossless JPEG pixels: stored bits, sign, rescale and saturation, grey from colour, the orientation
 // mirroring, the decoder's round trip over every predictor and point transform, and its refusals.
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ TEST(DicomPixels, StoredBitsSignRescaleAndSaturation) {
     }
 }
 
-TEST(DicomPixels, GrayFromRgbAndBytesOtherwise) {
+TEST(DicomPixels, GrayFromRgbWhateverTheRescale) {
     kz_test::TempDir dir;
     Image im;
     im.rows = 1;

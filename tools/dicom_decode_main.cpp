@@ -98,6 +98,17 @@ void bound_memory(uint64_t file_size, uint64_t max_bytes) {
 #endif
 }
 
+// The photometric interpretation of the samples as delivered, without its padding. JPEG 2000's colour transforms
+// (YBR_RCT, YBR_ICT) are undone by the codec, which hands back RGB; every other kind is delivered as the file
+// names it, subsampled chroma filled in to every pixel.
+std::string delivered_colour(const gdcm::Image& img, int spp) {
+    const char* named = gdcm::PhotometricInterpretation::GetPIString(img.GetPhotometricInterpretation());
+    std::string pi = named ? named : "";
+    while (!pi.empty() && (pi.back() == ' ' || pi.back() == '\0')) pi.pop_back();
+    if (spp == 3 && (pi == "YBR_RCT" || pi == "YBR_ICT")) return "RGB";
+    return pi;
+}
+
 bool answer(const std::string& path, uint64_t max_bytes) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return refuse("cannot open the file");
@@ -146,7 +157,7 @@ bool answer(const std::string& path, uint64_t max_bytes) {
                              pf.GetBitsStored(),                  pf.GetHighBit(),
                              pf.GetPixelRepresentation(),         spp};
     for (int32_t v : head) put32(a, static_cast<uint32_t>(v));
-    put_text(a, gdcm::PhotometricInterpretation::GetPIString(img.GetPhotometricInterpretation()) ?: "");
+    put_text(a, delivered_colour(img, spp));
     put64(a, buf.size());
     return write_all(1, a.data(), a.size()) && write_all(1, buf.data(), buf.size());
 }

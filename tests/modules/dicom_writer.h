@@ -12,6 +12,7 @@
 #include <map>
 #include <queue>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "test_util.h"
@@ -111,7 +112,7 @@ struct Image {
     std::string kvp = "120", exposure = "500", current = "250.5", power = "30", tilt = "-1.5", thickness = "1.25";
     std::string position = "-100.5\\-80.25\\30.75", orientation = "1\\0\\0\\0\\1\\0", location = "30.75";
     std::string photometric = "MONOCHROME2";
-    std::string intercept = "-1024", slope = "1";
+    std::string intercept = "-1024", slope = "1";  // thickness, intercept, slope: not written when empty
     int rows = 4, cols = 6, samples = 1, bits_allocated = 16, bits_stored = 12, high_bit = 11, pixrep = 0;
     bool has_pixrep = true;
     std::vector<uint32_t> pixels;  // stored samples (interleaved for samples 3); empty: a ramp
@@ -131,6 +132,46 @@ struct Image {
         return p;
     }
 };
+
+// One functional group of an enhanced image: its sequence (group, element) holding one item of text values, each
+// (group, element, VR, value).
+struct Macro {
+    uint16_t group, sequence;
+    std::vector<std::tuple<uint16_t, uint16_t, std::string, std::string>> values;
+};
+
+// A sequence of defined length whose items the bodies write.
+inline void sequence(DataSet& d, uint16_t g, uint16_t e, const std::vector<std::function<void(DataSet&)>>& items) {
+    DataSet in;
+    in.enc = d.enc;
+    for (const auto& body : items) {
+        DataSet it;
+        it.enc = d.enc;
+        body(it);
+        in.item_head(static_cast<uint32_t>(it.out.size()));
+        in.out.insert(in.out.end(), it.out.begin(), it.out.end());
+    }
+    d.head(g, e, "SQ", static_cast<uint32_t>(in.out.size()));
+    d.out.insert(d.out.end(), in.out.begin(), in.out.end());
+}
+
+// The Shared (5200,9229) and Per-frame (5200,9230) Functional Groups Sequences: one shared item of the macros
+// `shared`, and an item per frame of per_frame[k]'s (none written when empty).
+inline void functional_groups(DataSet& d, const std::vector<Macro>& shared,
+                              const std::vector<std::vector<Macro>>& per_frame) {
+    auto item = [](const std::vector<Macro>& macros) {
+        return [macros](DataSet& it) {
+            for (const Macro& m : macros)
+                sequence(it, m.group, m.sequence, {[&m](DataSet& one) {
+                             for (const auto& [g, e, vr, v] : m.values) one.text(g, e, vr, v);
+                         }});
+        };
+    };
+    if (!shared.empty()) sequence(d, 0x5200, 0x9229, {item(shared)});
+    std::vector<std::function<void(DataSet&)>> frames;
+    for (const std::vector<Macro>& f : per_frame) frames.push_back(item(f));
+    if (!frames.empty()) sequence(d, 0x5200, 0x9230, frames);
+}
 
 // ---------------- lossless JPEG (process 14) encoder ----------------
 
@@ -318,7 +359,7 @@ inline Bytes make_file(const Image& im) {
     d.text(0x0010, 0x0030, "DA", im.birth);
     d.text(0x0010, 0x0040, "CS", im.sex);
     d.text(0x0010, 0x1010, "AS", im.age);
-    d.text(0x0018, 0x0050, "DS", im.thickness);
+    if (!im.thickness.empty()) d.text(0x0018, 0x0050, "DS", im.thickness);
     d.text(0x0018, 0x0060, "DS", im.kvp);
     d.text(0x0018, 0x1120, "DS", im.tilt);
     d.text(0x0018, 0x1150, "IS", im.exposure);
@@ -338,8 +379,8 @@ inline Bytes make_file(const Image& im) {
     d.us(0x0028, 0x0101, static_cast<uint16_t>(im.bits_stored));
     d.us(0x0028, 0x0102, static_cast<uint16_t>(im.high_bit));
     if (im.has_pixrep) d.us(0x0028, 0x0103, static_cast<uint16_t>(im.pixrep));
-    d.text(0x0028, 0x1052, "DS", im.intercept);
-    d.text(0x0028, 0x1053, "DS", im.slope);
+    if (!im.intercept.empty()) d.text(0x0028, 0x1052, "DS", im.intercept);
+    if (!im.slope.empty()) d.text(0x0028, 0x1053, "DS", im.slope);
     if (im.before_pixels) im.before_pixels(d);
     const std::vector<uint32_t> px = im.samples_or_ramp();
     if (im.lossless) {

@@ -163,8 +163,11 @@ def write_case(folder, name, opts):
     write_list(folder, name, paths)
 
 
-def write_multiframe(folder, name, flip=(False, False)):
-    """An enhanced CT file: all slices as frames, listed against their order, each with its plane position."""
+def write_multiframe(folder, name, flip=(False, False), rescale=None):
+    """An enhanced CT file: all slices as frames, listed against their order, each with its plane position. With
+    rescale "shared" or "per_frame" the Pixel Value Transformation and the slice thickness lie in the functional
+    groups only (per frame: an intercept of its own for each frame, and the thickness in each frame's Pixel
+    Measures), not in the image's own elements."""
     d = os.path.join(folder, name)
     os.makedirs(d, exist_ok=True)
     path = os.path.join(d, "enhanced.dcm")
@@ -185,14 +188,37 @@ def write_multiframe(folder, name, flip=(False, False)):
     shared.PlaneOrientationSequence = Sequence([orient])
     ds.SharedFunctionalGroupsSequence = Sequence([shared])
     frames = []
-    for k in order:
+    intercepts = [-1024 + 40 * n if rescale == "per_frame" else -1024 for n in range(NZ)]
+    for n, k in enumerate(order):
         f = Dataset()
         p = Dataset()
         p.ImagePositionPatient = [float(c) for c in first[k]]
         f.PlanePositionSequence = Sequence([p])
+        if rescale == "per_frame":
+            t = Dataset()
+            t.RescaleIntercept = intercepts[n]
+            t.RescaleSlope = 1
+            t.RescaleType = "HU"
+            f.PixelValueTransformationSequence = Sequence([t])
+            m = Dataset()
+            m.SliceThickness = DZ
+            f.PixelMeasuresSequence = Sequence([m])
         frames.append(f)
     ds.PerFrameFunctionalGroupsSequence = Sequence(frames)
-    put_pixels(ds, np.stack([stored_slice(vol[k], *flip) for k in order]), 1, -1024, False)
+    put_pixels(ds, np.stack([stored_slice(vol[k], *flip) - intercepts[n] - 1024 for n, k in enumerate(order)]), 1,
+               -1024, False)
+    if rescale:
+        del ds.RescaleIntercept
+        del ds.RescaleSlope
+        del ds.SliceThickness
+    if rescale == "shared":
+        t = Dataset()
+        t.RescaleIntercept = -1024
+        t.RescaleSlope = 1
+        t.RescaleType = "HU"
+        shared.PixelValueTransformationSequence = Sequence([t])
+    if rescale == "per_frame":
+        del measures.SliceThickness
     ds.save_as(path, write_like_original=False)
     write_list(folder, name, [path])
 
@@ -240,6 +266,8 @@ def main():
         write_case(sys.argv[1], name, opts)
     write_multiframe(sys.argv[1], "multiframe")
     write_multiframe(sys.argv[1], "multiframe_prone", (True, True))
+    write_multiframe(sys.argv[1], "multiframe_rescale_shared", rescale="shared")
+    write_multiframe(sys.argv[1], "multiframe_rescale_per_frame", rescale="per_frame")
     return 0
 
 

@@ -104,6 +104,9 @@ TEST_F(ScanlinkSeries, BuildsTheVolumeAsTheScannerGaveIt) {
         {"mono1", plain, {"MONOCHROME1: 5 slices inverted"}},
         {"multiframe", plain, {"5 slices of 6 x 4"}},
         {"multiframe_prone", plain, {"pixels mirrored to the volume's axes: rows and columns"}},
+        // the rescale and thickness only in the functional groups: shared, and an intercept of its own per frame
+        {"multiframe_rescale_shared", plain, {"5 slices of 6 x 4"}},
+        {"multiframe_rescale_per_frame", plain, {"5 slices of 6 x 4"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,6 +135,7 @@ TEST_F(ScanlinkSeries, BuildsTheVolumeAsTheScannerGaveIt) {
         ASSERT_EQ(KZforms_read_pai((work + "/vx_tmp.pai").c_str(), &pai), 1);
         EXPECT_EQ(std::vector<double>(pai.position, pai.position + pai.nslice),
                   (std::vector<double>{10, 12.5, 15, 17.5, 20}));
+        EXPECT_EQ(std::vector<double>(pai.thick, pai.thick + pai.nslice), std::vector<double>(5, 2.5));
         KZforms_free_pai(&pai);
     }
 }

@@ -79,6 +79,12 @@ struct KdicomImage {
     char reason[200];      // why the file or its pixels were refused ("" when they were not)
     double pixel_spacing[2];  // Pixel Spacing (0028,0030), or the functional groups' Pixel Measures: the spacing
                               // of rows, then of columns, in mm; 0, 0 when absent
+    int32_t planar_configuration;  // Planar Configuration (0028,0006): 0 samples interleaved, 1 colour planes
+    // A multi-frame image's own values per frame from its functional groups (a frame's own group first, then the
+    // shared one, then the image's element); empty when the groups give none. Slice thickness and rescale above
+    // are the first frame's; each frame's pixels are rescaled by its own slope and intercept.
+    std::vector<double> frame_thickness;  // per frame 1 value (Pixel Measures' Slice Thickness)
+    std::vector<double> frame_rescale;    // per frame 2 values: slope, intercept (Pixel Value Transformation)
 };
 
 // The series of one folder: paths[first[k]] .. paths[first[k] + counts[k] - 1] are series k's files in
@@ -201,6 +207,10 @@ int KZdicom_read_group0028(kz::BinReader& f, uint8_t mode, uint16_t element, uin
 // (0 for unsigned samples) and the bits that extend the sign. -1 for bits allocated other than 8 and 16.
 int KZdicom_pixel_calc(const KdicomImage* image, int32_t* nbytes, uint32_t* mask, int32_t* shift, uint32_t* sign,
                        uint32_t* extend);
+// The bytes of native pixel data that the header declares: rows x columns x frames samples of the photometric
+// interpretation's layout (three a pixel for colour, two for YBR_FULL_422's shared chroma); -1 when the header
+// gives no layout the reader reads.
+int64_t KZdicom_native_bytes(const KdicomImage* image);
 // One stored sample (as read from the file) turned into the image's value: stored bits, sign, rescale, int16.
 int16_t KZdicom_pixel_value(const KdicomImage* image, uint32_t raw);
 // Native pixel data (defined length) at the reader's position. 1 on success or when skipped; -1 on refusal.

@@ -146,6 +146,9 @@ void KZdicom_image_init(KdicomImage* im) {
     std::memset(im->decoder, 0, sizeof im->decoder);
     std::memset(im->reason, 0, sizeof im->reason);
     im->pixel_spacing[0] = im->pixel_spacing[1] = 0;
+    im->planar_configuration = 0;
+    im->frame_thickness.clear();
+    im->frame_rescale.clear();
 }
 
 void KZdicom_image_free(KdicomImage* im) {
@@ -324,6 +327,7 @@ const ElementRule kRules[] = {
     {0x0028, 0x0030, Kind::Spacing, 0, KZ_FIELD(pixel_spacing)},
     {0x0028, 0x0002, Kind::Short, 0, KZ_FIELD(samples_per_pixel)},
     {0x0028, 0x0004, Kind::Rgb, 0, KZ_FIELD(rgb)},
+    {0x0028, 0x0006, Kind::Short, 0, KZ_FIELD(planar_configuration)},
     {0x0028, 0x0008, Kind::Int, 0, KZ_FIELD(nframes)},
     {0x0028, 0x0010, Kind::Short, 0, KZ_FIELD(rows)},
     {0x0028, 0x0011, Kind::Short, 0, KZ_FIELD(columns)},
@@ -459,17 +463,6 @@ int walk_items(BinReader& f, uint8_t mode, uint32_t length, const char vr[2], On
     return 1;
 }
 
-// The text of element (group, element) in the first item of a sequence whose header was just read.
-int first_item_text(BinReader& f, uint8_t mode, uint32_t length, const char vr[2], uint16_t group, uint16_t element,
-                    char (&text)[1024], bool* found) {
-    return walk_items(f, mode, length, vr,
-                      [&](int item, BinReader& r, uint8_t, uint16_t g, uint16_t e, uint32_t len, const char*) {
-                          if (item != 0 || g != group || e != element || len == KZ_DICOM_UNDEFINED) return false;
-                          *found = KZdicom_read_value(r, len, sizeof text, text) == 1;
-                          return true;
-                      });
-}
-
 }  // namespace
 
 bool kzdicom::parse_spacing(const char* s, double* spacing) {
@@ -482,37 +475,55 @@ bool kzdicom::parse_spacing(const char* s, double* spacing) {
 
 int kzdicom::read_functional_groups(BinReader& f, uint8_t mode, uint32_t length, const char vr[2],
                                     FrameGroups* groups) {
-    // the functional group, the element it holds, the values kept and where
-    struct Kept {
-        uint16_t group, sequence, element;
+    // the functional groups kept: the group's sequence, and the values of its first item kept and where
+    struct Value {
+        uint16_t group, element;
         size_t width;
         std::vector<std::vector<double>> FrameGroups::*to;
     };
-    static const Kept kKept[] = {{0x0020, 0x9113, 0x0032, 3, &FrameGroups::pos},
-                                 {0x0020, 0x9116, 0x0037, 6, &FrameGroups::ori},
-                                 {0x0028, 0x9110, 0x0030, 2, &FrameGroups::spacing}};
+    struct Kept {
+        uint16_t group, sequence;
+        std::vector<Value> values;
+    };
+    static const Kept kKept[] = {
+        {0x0020, 0x9113, {{0x0020, 0x0032, 3, &FrameGroups::pos}}},                       // Plane Position
+        {0x0020, 0x9116, {{0x0020, 0x0037, 6, &FrameGroups::ori}}},                       // Plane Orientation
+        {0x0028, 0x9110, {{0x0028, 0x0030, 2, &FrameGroups::spacing},                     // Pixel Measures
+                          {0x0018, 0x0050, 1, &FrameGroups::thickness}}},
+        {0x0028, 0x9145, {{0x0028, 0x1052, 1, &FrameGroups::intercept},                   // Pixel Value
+                          {0x0028, 0x1053, 1, &FrameGroups::slope}}}};                    // Transformation
     return walk_items(f, mode, length, vr,
                       [&](int item, BinReader& r, uint8_t m, uint16_t g, uint16_t e, uint32_t len, const char* v) {
                           const Kept* kept = nullptr;
                           for (const Kept& k : kKept)
                               if (k.group == g && k.sequence == e) kept = &k;
                           if (!kept || item >= 1 << 20) return false;
-                          char text[1024] = "";
-                          bool found = false;
-                          const uint16_t value_group = kept->element == 0x0030 ? 0x0028 : 0x0020;
-                          first_item_text(r, m, len, v, value_group, kept->element, text, &found);
-                          if (!found) return true;
-                          std::vector<double> vals = kept->width == 6 ? std::vector<double>{1, 0, 0, 0, 1, 0}
-                                                                      : std::vector<double>(kept->width, 0.0);
-                          if (kept->width == 3)
-                              parse_position(text, vals.data());
-                          else if (kept->width == 6)
-                              parse_orientation(text, vals.data());
-                          else if (!parse_spacing(text, vals.data()))
-                              return true;
-                          std::vector<std::vector<double>>& list = groups->*(kept->to);
-                          if (static_cast<int>(list.size()) <= item) list.resize(static_cast<size_t>(item) + 1);
-                          list[static_cast<size_t>(item)] = vals;
+                          walk_items(r, m, len, v,
+                                     [&](int inner, BinReader& rr, uint8_t, uint16_t vg, uint16_t ve, uint32_t vlen,
+                                         const char*) {
+                                         const Value* value = nullptr;
+                                         for (const Value& k : kept->values)
+                                             if (k.group == vg && k.element == ve) value = &k;
+                                         if (inner != 0 || !value || vlen == KZ_DICOM_UNDEFINED) return false;
+                                         char text[1024] = "";
+                                         if (KZdicom_read_value(rr, vlen, sizeof text, text) != 1) return true;
+                                         std::vector<double> vals = value->width == 6
+                                                                        ? std::vector<double>{1, 0, 0, 0, 1, 0}
+                                                                        : std::vector<double>(value->width, 0.0);
+                                         if (value->width == 3)
+                                             parse_position(text, vals.data());
+                                         else if (value->width == 6)
+                                             parse_orientation(text, vals.data());
+                                         else if (value->width == 2 && !parse_spacing(text, vals.data()))
+                                             return true;
+                                         else if (value->width == 1)
+                                             vals[0] = c_atof(text);
+                                         std::vector<std::vector<double>>& list = groups->*(value->to);
+                                         if (static_cast<int>(list.size()) <= item)
+                                             list.resize(static_cast<size_t>(item) + 1);
+                                         list[static_cast<size_t>(item)] = vals;
+                                         return true;
+                                     });
                           return true;
                       });
 }

@@ -260,30 +260,23 @@ int kzdicom::rle_decode_frame(const uint8_t* data, uint64_t length, int64_t pixe
 
 namespace {
 
-// Stored samples of one frame (interleaved, host order, nbytes each) into the image's values: one sample a pixel
-// through the image's rule, or a colour triple into gray (RGB weighted, YBR by its luminance).
-int store_frame(const KdicomImage* im, const uint8_t* raw, int32_t spp, int32_t nbytes, const std::string& photometric,
-                int64_t n, int16_t* out, int64_t* clamped, std::string* why) {
-    if (spp == 1) {
-        const bool ok = nbytes == 2 ? convert_u16(im, reinterpret_cast<const uint16_t*>(raw), 0, n, out, clamped)
-                                    : convert_u8(im, raw, n, out, clamped);
+// Stored samples of frame k (interleaved, host order, nbytes each) into the image's values: one sample a pixel
+// through the image's rule and the frame's rescale, or grey from colour by the photometric interpretation's rule.
+int store_frame(const KdicomImage* im, int32_t k, const uint8_t* raw, int32_t spp, int32_t nbytes,
+                const std::string& photometric, int64_t n, int16_t* out, int64_t* clamped, std::string* why) {
+    Colour colour = Colour::Mono;
+    if (colour_rule(photometric.c_str(), spp, Samples::Decoded, &colour, why) != 1) return -1;
+    if (colour == Colour::Mono) {
+        const bool ok = nbytes == 2 ? convert_u16(im, k, reinterpret_cast<const uint16_t*>(raw), 0, n, out, clamped)
+                                    : convert_u8(im, k, raw, n, out, clamped);
         if (!ok) *why = "bits allocated " + std::to_string(im->bits_allocated) + " are not read";
         return ok ? 1 : -1;
     }
-    if (spp != 3) {
-        *why = std::to_string(spp) + " samples per pixel are not read";
-        return -1;
-    }
-    const bool ybr = photometric.rfind("YBR", 0) == 0;
-    for (int64_t i = 0; i < n; ++i) {
-        uint32_t c[3];
-        for (int s = 0; s < 3; ++s) {
-            const uint8_t* b = raw + (i * 3 + s) * nbytes;
-            c[s] = nbytes == 2 ? static_cast<uint32_t>(b[0] | (b[1] << 8)) : b[0];
-        }
-        const uint32_t gray = ybr ? c[0] : (30 * c[0] + 59 * c[1] + 11 * c[2]) / 100;
-        out[i] = static_cast<int16_t>(std::min<uint32_t>(gray, 32767));
-    }
+    auto at = [raw, nbytes](int64_t j) -> uint32_t {
+        const uint8_t* b = raw + j * nbytes;
+        return nbytes == 2 ? static_cast<uint32_t>(b[0] | (b[1] << 8)) : b[0];
+    };
+    for (int64_t i = 0; i < n; ++i) out[i] = colour_grey(colour, at(3 * i), at(3 * i + 1), at(3 * i + 2));
     return 1;
 }
 
@@ -292,6 +285,8 @@ int decode_by_program(const char* path, uint64_t declared, KdicomImage* im) {
     Decoded d;
     std::string why;
     if (decode_in_child(path, declared, &d, &why) != 1) return refuse(im, why);
+    while (!d.photometric.empty() && (d.photometric.back() == ' ' || d.photometric.back() == '\0'))
+        d.photometric.pop_back();
     const int64_t n = static_cast<int64_t>(im->columns) * im->rows;
     if (d.columns != im->columns || d.rows != im->rows || d.frames != im->nframes)
         return refuse(im, "GDCM decodes " + std::to_string(d.columns) + " x " + std::to_string(d.rows) + " x " +
@@ -313,7 +308,7 @@ int decode_by_program(const char* path, uint64_t declared, KdicomImage* im) {
     rule.pixel_representation = d.pixel_representation;
     im->pixels.assign(static_cast<size_t>(n * im->nframes), 0);
     for (int32_t k = 0; k < im->nframes; ++k)
-        if (store_frame(&rule, d.samples.data() + frame * static_cast<uint64_t>(k), d.samples_per_pixel, nbytes,
+        if (store_frame(&rule, k, d.samples.data() + frame * static_cast<uint64_t>(k), d.samples_per_pixel, nbytes,
                         d.photometric, n, im->pixels.data() + n * k, &im->clamped, &why) != 1)
             return refuse(im, why);
     set_decoder(im, "GDCM");
@@ -354,7 +349,15 @@ int kzdicom::read_encapsulated(BinReader& f, uint8_t mode, const char* tsyntax, 
 
     const bool rle = is_syntax(tsyntax, KZ_DICOM_TS_RLE);
     const bool lossless = is_syntax(tsyntax, KZ_DICOM_TS_LOSSLESS) || is_syntax(tsyntax, KZ_DICOM_TS_LOSSLESS14);
-    if (!rle && !lossless) {
+    // the header's photometric interpretation is one the reader reads (JPEG 2000's colour transforms decoded to
+    // RGB), whichever decoder decodes the samples
+    const std::string named = im->photometric;
+    Colour colour = Colour::Mono;
+    if (colour_rule(named == "YBR_RCT" || named == "YBR_ICT" ? "RGB" : named.c_str(), spp, Samples::Decoded, &colour,
+                    &why) != 1)
+        return refuse(im, why);
+    // the reader's lossless JPEG decoder takes one component; colour goes to the decoding program
+    if ((!rle && !lossless) || (lossless && spp != 1 && path)) {
         if (!path) return refuse(im, std::string("pixel data of transfer syntax ") + tsyntax + " are not decoded here");
         if (check_coded_sizes(f, bot, frags, im) != 1) return -1;
         return decode_by_program(path, declared, im);
@@ -362,7 +365,8 @@ int kzdicom::read_encapsulated(BinReader& f, uint8_t mode, const char* tsyntax, 
     std::vector<std::vector<Fragment>> frames;
     if (!group_frames(f, bot, frags, im->nframes, &frames))
         return refuse(im, "the fragments do not make the " + std::to_string(im->nframes) + " frames declared");
-    if (lossless && spp != 1) return refuse(im, "lossless JPEG images of more than one sample per pixel are not read");
+    if (lossless && spp != 1)
+        return refuse(im, std::string("lossless JPEG colour images (") + im->photometric + ") are not decoded here");
     im->pixels.assign(static_cast<size_t>(n * im->nframes), 0);
     thread_local std::vector<uint8_t> buf;
     std::vector<uint8_t> raw;
@@ -375,13 +379,15 @@ int kzdicom::read_encapsulated(BinReader& f, uint8_t mode, const char* tsyntax, 
         int16_t* out = im->pixels.data() + n * k;
         if (lossless) {
             // every sample takes at least one bit of the frame
+            why.clear();
             if (static_cast<uint64_t>(n) > 8ull * buf.size() ||
-                lsjpeg_decode_into(buf.data(), buf.size(), im, out, &im->clamped) != 1)
-                result = refuse(im, "the lossless JPEG frame " + std::to_string(k + 1) + " cannot be decoded");
+                lsjpeg_decode_into(buf.data(), buf.size(), im, k, out, &im->clamped, &why) != 1)
+                result = refuse(im, "the lossless JPEG frame " + std::to_string(k + 1) + " cannot be decoded" +
+                                        (why.empty() ? std::string() : ": " + why));
         } else {
             raw.resize(static_cast<size_t>(n) * spp * nbytes);
             if (rle_decode_frame(buf.data(), buf.size(), n, spp, nbytes, raw.data(), &why) != 1 ||
-                store_frame(im, raw.data(), spp, nbytes, im->photometric, n, out, &im->clamped, &why) != 1)
+                store_frame(im, k, raw.data(), spp, nbytes, im->photometric, n, out, &im->clamped, &why) != 1)
                 result = refuse(im, why);
         }
     }

@@ -23,15 +23,33 @@ bool skip_bounded(kz::BinReader& f, uint64_t n);
 double c_atof(const char* s);
 int32_t c_atoi(const char* s);
 
-// n stored 16-bit samples, each shifted left by shl (modulo 2^16), into the image's values (stored bits, sign,
-// rescale, saturated); out may be the samples' own memory. The saturated samples are added to *clamped when
-// given. false when the bits allocated have no layout.
-bool convert_u16(const KdicomImage* im, const uint16_t* raw, int32_t shl, int64_t n, int16_t* out,
+// n stored 16-bit samples of frame `frame`, each shifted left by shl (modulo 2^16), into the image's values
+// (stored bits, sign, the frame's rescale, saturated); out may be the samples' own memory. The saturated samples
+// are added to *clamped when given. false when the bits allocated have no layout.
+bool convert_u16(const KdicomImage* im, int32_t frame, const uint16_t* raw, int32_t shl, int64_t n, int16_t* out,
                  int64_t* clamped = nullptr);
 // The same for 8-bit samples.
-bool convert_u8(const KdicomImage* im, const uint8_t* raw, int64_t n, int16_t* out, int64_t* clamped = nullptr);
-// One lossless JPEG frame (rows x columns of the image) into out. 1 or -1.
-int lsjpeg_decode_into(const uint8_t* data, uint64_t length, const KdicomImage* im, int16_t* out, int64_t* clamped);
+bool convert_u8(const KdicomImage* im, int32_t frame, const uint8_t* raw, int64_t n, int16_t* out,
+                int64_t* clamped = nullptr);
+// Frame `frame` of lossless JPEG (rows x columns of the image) into out. 1, or -1 with the reason when given.
+int lsjpeg_decode_into(const uint8_t* data, uint64_t length, const KdicomImage* im, int32_t frame, int16_t* out,
+                       int64_t* clamped, std::string* why = nullptr);
+
+// How an image's samples become its values: one sample a pixel (monochrome), or grey from colour: RGB weighted
+// 0.30 red + 0.59 green + 0.11 blue, YBR its luminance Y; YBR_FULL_422 as stored natively (two luminance samples
+// and one pair of chroma samples for each two pixels of a row).
+enum class Colour { Mono, Rgb, Ybr, Ybr422 };
+// Whether the samples are native pixel data as stored, or full samples of every pixel as a decoder delivers them
+// (the decoding program names the colour space it delivers).
+enum class Samples { Native, Decoded };
+// The rule of a photometric interpretation with its samples per pixel. 1; -1 with the reason, which names the
+// interpretation, when such samples are not read.
+int colour_rule(const char* photometric, int32_t spp, Samples from, Colour* rule, std::string* why);
+// The grey value of one pixel's three colour samples (not for Mono).
+inline int16_t colour_grey(Colour rule, uint32_t a, uint32_t b, uint32_t c) {
+    const uint32_t g = rule == Colour::Rgb ? (30 * a + 59 * b + 11 * c) / 100 : a;
+    return static_cast<int16_t>(g < 32767 ? g : 32767);
+}
 // One RLE lossless frame into n interleaved stored samples of nbytes each (bytes in the host's order). 1 or -1
 // with the reason.
 int rle_decode_frame(const uint8_t* data, uint64_t length, int64_t pixels, int32_t spp, int32_t nbytes, uint8_t* out,
@@ -52,10 +70,11 @@ int refuse(KdicomImage* im, const std::string& why);
 // The text values of Image Position and Image Orientation (Patient).
 void parse_position(const char* s, double* pos);
 void parse_orientation(const char* s, double* ori);
-// The plane position (3 values), orientation (6) and pixel spacing (2: rows, columns) of each item of a Shared or
-// Per-frame Functional Groups Sequence; an entry is empty where its item has no such value.
+// The plane position (3 values), orientation (6), pixel spacing (2: rows, columns), slice thickness (1) and
+// rescale intercept and slope (1 each) of each item of a Shared or Per-frame Functional Groups Sequence; an entry
+// is empty where its item has no such value.
 struct FrameGroups {
-    std::vector<std::vector<double>> pos, ori, spacing;
+    std::vector<std::vector<double>> pos, ori, spacing, thickness, intercept, slope;
 };
 // Reads such a sequence (its header just read) into groups. 1; 0 when it runs past the end of the file.
 int read_functional_groups(kz::BinReader& f, uint8_t mode, uint32_t length, const char vr[2], FrameGroups* groups);

@@ -211,8 +211,8 @@ int KZdicom_lsjpeg_undifference(const KdicomLsjpeg* js, int32_t columns, int32_t
     return 1;
 }
 
-int kzdicom::lsjpeg_decode_into(const uint8_t* data, uint64_t length, const KdicomImage* im, int16_t* out,
-                                int64_t* clamped) {
+int kzdicom::lsjpeg_decode_into(const uint8_t* data, uint64_t length, const KdicomImage* im, int32_t frame,
+                                int16_t* out, int64_t* clamped, std::string* why) {
     if (!data || im->columns < 1 || im->rows < 1) return -1;
     const int64_t n = static_cast<int64_t>(im->columns) * im->rows;
     if (n > KZ_DICOM_MAX_SAMPLES) return -1;
@@ -238,6 +238,16 @@ int kzdicom::lsjpeg_decode_into(const uint8_t* data, uint64_t length, const Kdic
                     result = -1;
                     break;
                 }
+                // the frame is decoded as the size its own header gives, which must be the image's
+                if (!js.have_frame || js.width != im->columns || js.height != im->rows) {
+                    if (why)
+                        *why = js.have_frame ? "its frame header codes " + std::to_string(js.width) + " x " +
+                                                   std::to_string(js.height) + " samples where the image is " +
+                                                   std::to_string(im->columns) + " x " + std::to_string(im->rows)
+                                             : "its scan comes before any frame header";
+                    result = -1;
+                    break;
+                }
                 // differences, samples and values all live in the frame's pixels, sample i in element i
                 uint16_t* buf = reinterpret_cast<uint16_t*>(out);
                 if (KZdicom_lsjpeg_scan(&js, n, buf) != 1 ||
@@ -246,7 +256,7 @@ int kzdicom::lsjpeg_decode_into(const uint8_t* data, uint64_t length, const Kdic
                     break;
                 }
                 // the point transform scales the samples back
-                if (!kzdicom::convert_u16(im, buf, js.al, n, out, clamped)) result = -1;
+                if (!kzdicom::convert_u16(im, frame, buf, js.al, n, out, clamped)) result = -1;
                 ++js.nscans;
                 break;
             }
@@ -264,7 +274,7 @@ int KZdicom_lsjpeg_decode(const uint8_t* data, uint64_t length, KdicomImage* im)
     const int64_t n = static_cast<int64_t>(im->columns) * im->rows;
     if (n > KZ_DICOM_MAX_SAMPLES) return -1;
     im->pixels.resize(static_cast<size_t>(n));
-    const int result = kzdicom::lsjpeg_decode_into(data, length, im, im->pixels.data(), &im->clamped);
+    const int result = kzdicom::lsjpeg_decode_into(data, length, im, 0, im->pixels.data(), &im->clamped);
     if (result != 1) KZdicom_image_free(im);
     return result;
 }

@@ -32,11 +32,16 @@ struct SampleRule {
     int16_t operator()(uint32_t raw) const { return value(stored(raw)); }
 };
 
-bool sample_rule(const KdicomImage* im, SampleRule* rule) {
+// The rule of the image's samples; the rescale that of the given frame where the frames have their own.
+bool sample_rule(const KdicomImage* im, SampleRule* rule, int32_t frame = 0) {
     int32_t nbytes = 0;
     if (KZdicom_pixel_calc(im, &nbytes, &rule->mask, &rule->shift, &rule->sign, &rule->extend) != 1) return false;
     rule->slope = im->rescale_slope;
     rule->intercept = im->rescale_intercept;
+    if (frame >= 0 && im->frame_rescale.size() >= 2 * (static_cast<size_t>(frame) + 1)) {
+        rule->slope = im->frame_rescale[2 * static_cast<size_t>(frame)];
+        rule->intercept = im->frame_rescale[2 * static_cast<size_t>(frame) + 1];
+    }
     return true;
 }
 
@@ -105,10 +110,10 @@ int64_t convert_samples(const SampleRule& rule, int64_t n, Raw raw, int16_t* out
 
 }  // namespace
 
-bool kzdicom::convert_u16(const KdicomImage* im, const uint16_t* raw, int32_t shl, int64_t n, int16_t* out,
-                          int64_t* clamped) {
+bool kzdicom::convert_u16(const KdicomImage* im, int32_t frame, const uint16_t* raw, int32_t shl, int64_t n,
+                          int16_t* out, int64_t* clamped) {
     SampleRule rule;
-    if (!sample_rule(im, &rule)) return false;
+    if (!sample_rule(im, &rule, frame)) return false;
     int64_t c = 0;
     if (shl == 0)
         c = convert_samples(rule, n, [raw](int64_t i) -> uint32_t { return raw[i]; }, out);
@@ -119,9 +124,10 @@ bool kzdicom::convert_u16(const KdicomImage* im, const uint16_t* raw, int32_t sh
     return true;
 }
 
-bool kzdicom::convert_u8(const KdicomImage* im, const uint8_t* raw, int64_t n, int16_t* out, int64_t* clamped) {
+bool kzdicom::convert_u8(const KdicomImage* im, int32_t frame, const uint8_t* raw, int64_t n, int16_t* out,
+                         int64_t* clamped) {
     SampleRule rule;
-    if (!sample_rule(im, &rule)) return false;
+    if (!sample_rule(im, &rule, frame)) return false;
     const int64_t c = convert_samples(rule, n, [raw](int64_t i) -> uint32_t { return raw[i]; }, out);
     if (clamped) *clamped += c;
     return true;
@@ -182,6 +188,52 @@ int KZdicom_post_process(KdicomImage* im) {
     return 1;
 }
 
+int kzdicom::colour_rule(const char* photometric, int32_t spp, Samples from, Colour* rule, std::string* why) {
+    const std::string pi = photometric ? photometric : "";
+    const std::string name = pi.empty() ? "an image without Photometric Interpretation" : pi;
+    if (spp < 1) spp = 1;
+    if (pi == "PALETTE COLOR") {
+        *why = "PALETTE COLOR images are not read: their samples are indexes into a colour table, not values";
+        return -1;
+    }
+    if (spp == 1) {
+        if (pi.empty() || pi == "MONOCHROME1" || pi == "MONOCHROME2") {
+            *rule = Colour::Mono;
+            return 1;
+        }
+    } else if (spp == 3) {
+        const bool native = from == Samples::Native;
+        if (pi == "RGB") {
+            *rule = Colour::Rgb;
+            return 1;
+        }
+        if (pi == "YBR_FULL" || (!native && pi.rfind("YBR_", 0) == 0 && pi != "YBR_RCT" && pi != "YBR_ICT")) {
+            *rule = Colour::Ybr;
+            return 1;
+        }
+        if (native && (pi == "YBR_FULL_422" || pi == "YBR_PARTIAL_422")) {
+            *rule = Colour::Ybr422;
+            return 1;
+        }
+        if (native && (pi == "YBR_PARTIAL_420" || pi == "YBR_RCT" || pi == "YBR_ICT")) {
+            *why = pi + " images are not read in native pixel data (they belong to compressed pixel data only)";
+            return -1;
+        }
+    }
+    *why = name + " images of " + std::to_string(spp) + " sample" + (spp == 1 ? "" : "s") +
+           " per pixel are not read";
+    return -1;
+}
+
+int64_t KZdicom_native_bytes(const KdicomImage* im) {
+    if (im->columns < 1 || im->rows < 1 || (im->bits_allocated != 8 && im->bits_allocated != 16)) return -1;
+    Colour rule = Colour::Mono;
+    std::string why;
+    if (colour_rule(im->photometric, im->samples_per_pixel, Samples::Native, &rule, &why) != 1) return -1;
+    const int64_t per = rule == Colour::Mono ? 1 : rule == Colour::Ybr422 ? 2 : 3;
+    return static_cast<int64_t>(im->columns) * im->rows * std::max(im->nframes, 1) * per * (im->bits_allocated / 8);
+}
+
 int KZdicom_read_pixels(BinReader& f, uint8_t mode, uint16_t element, uint32_t length, KdicomImage* im,
                         int with_pixels) {
     if (element != 0x0010 || !with_pixels) {
@@ -189,43 +241,68 @@ int KZdicom_read_pixels(BinReader& f, uint8_t mode, uint16_t element, uint32_t l
         return 1;
     }
     if (image_size_ok(im) != 1) return -1;
-    const int64_t n = static_cast<int64_t>(im->columns) * im->rows * im->nframes;
-    const bool rgb = im->bits_allocated == 8 && im->samples_per_pixel == 3 && im->rgb &&
-                     im->pixel_representation == 0 && im->rescale_slope >= 0 && im->rescale_intercept >= 0;
-    // a value shorter than the image needs is taken as compressed; one shorter than it says is cut
-    const uint64_t need = static_cast<uint64_t>(n) * (rgb ? 3 : im->bits_allocated / 8);
+    Colour colour = Colour::Mono;
+    std::string why;
+    if (colour_rule(im->photometric, im->samples_per_pixel, Samples::Native, &colour, &why) != 1)
+        return refuse(im, why);
+    if (colour == Colour::Ybr422 && im->columns % 2)
+        return refuse(im, std::string(im->photometric) + " images of an odd number of columns are not read");
+    const int64_t nf = static_cast<int64_t>(im->columns) * im->rows, n = nf * im->nframes;
+    // a value shorter than the image needs is taken as compressed; one longer than the file is cut
+    const uint64_t need = static_cast<uint64_t>(KZdicom_native_bytes(im));
     if (need > length)
         return refuse(im, "the pixel data hold " + std::to_string(length) + " bytes where the image needs " +
                               std::to_string(need));
-    if (need > f.remaining())
+    if (length > f.remaining())
         return refuse(im, "the file ends inside its pixel data (" + std::to_string(f.remaining()) + " of " +
-                              std::to_string(need) + " bytes)");
+                              std::to_string(length) + " bytes)");
     SampleRule rule;
     if (!sample_rule(im, &rule)) return -1;
     int64_t clamped = 0;
-    if (im->bits_allocated == 16 && !rgb) {
-        // read into the pixels and convert in place: sample i's bytes are out[i]'s
+    if (im->bits_allocated == 16 && colour == Colour::Mono) {
+        // read into the pixels and convert in place, frame by frame by each frame's rescale: sample i's bytes are
+        // out[i]'s
         im->pixels.resize(static_cast<size_t>(n));
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(im->pixels.data());
         if (!f.bytes(im->pixels.data(), static_cast<size_t>(need))) return -1;
-        int16_t* p = im->pixels.data();
-        if (mode & KZ_DICOM_SWAP)
-            clamped = convert_samples(rule, n, [b](int64_t i) -> uint32_t { return be16(b + 2 * i); }, p);
-        else if constexpr (std::endian::native == std::endian::little)
-            // each sample read and rewritten through the same element, which the optimiser can work on in rows
-            clamped = convert_samples(rule, n, [p](int64_t i) -> uint32_t { return static_cast<uint16_t>(p[i]); }, p);
-        else
-            clamped = convert_samples(rule, n, [b](int64_t i) -> uint32_t { return le16(b + 2 * i); }, p);
+        for (int32_t k = 0; k < im->nframes; ++k) {
+            if (!sample_rule(im, &rule, k)) return -1;
+            int16_t* p = im->pixels.data() + nf * k;
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
+            if (mode & KZ_DICOM_SWAP)
+                clamped += convert_samples(rule, nf, [b](int64_t i) -> uint32_t { return be16(b + 2 * i); }, p);
+            else if constexpr (std::endian::native == std::endian::little)
+                // each sample read and rewritten through the same element, which the optimiser can work on in rows
+                clamped +=
+                    convert_samples(rule, nf, [p](int64_t i) -> uint32_t { return static_cast<uint16_t>(p[i]); }, p);
+            else
+                clamped += convert_samples(rule, nf, [b](int64_t i) -> uint32_t { return le16(b + 2 * i); }, p);
+        }
     } else {
         std::vector<uint8_t> raw(static_cast<size_t>(need));
         if (!f.bytes(raw.data(), raw.size())) return -1;
         im->pixels.assign(static_cast<size_t>(n), 0);
-        int16_t* out = im->pixels.data();
-        const uint8_t* c = raw.data();
-        if (rgb) {
-            for (int64_t i = 0; i < n; ++i, c += 3) out[i] = static_cast<int16_t>((30 * c[0] + 59 * c[1] + 11 * c[2]) / 100);
-        } else {
-            clamped = convert_samples(rule, n, [c](int64_t i) -> uint32_t { return c[i]; }, out);
+        const int32_t nbytes = im->bits_allocated / 8;
+        const bool swap = mode & KZ_DICOM_SWAP;
+        const uint64_t frame_bytes = need / static_cast<uint64_t>(im->nframes);
+        for (int32_t k = 0; k < im->nframes; ++k) {
+            int16_t* out = im->pixels.data() + nf * k;
+            const uint8_t* c = raw.data() + frame_bytes * static_cast<uint64_t>(k);
+            // sample j of the frame as stored
+            auto at = [c, nbytes, swap](int64_t j) -> uint32_t {
+                return nbytes == 1 ? c[j] : swap ? be16(c + 2 * j) : le16(c + 2 * j);
+            };
+            if (colour == Colour::Mono) {
+                if (!sample_rule(im, &rule, k)) return -1;
+                clamped += convert_samples(rule, nf, at, out);
+            } else if (colour == Colour::Ybr422) {
+                // Y Y Cb Cr for each two pixels of a row
+                for (int64_t i = 0; i < nf; ++i) out[i] = colour_grey(colour, at((i / 2) * 4 + (i % 2)), 0, 0);
+            } else if (im->planar_configuration == 1) {
+                for (int64_t i = 0; i < nf; ++i) out[i] = colour_grey(colour, at(i), at(nf + i), at(2 * nf + i));
+            } else {
+                for (int64_t i = 0; i < nf; ++i)
+                    out[i] = colour_grey(colour, at(3 * i), at(3 * i + 1), at(3 * i + 2));
+            }
         }
     }
     im->clamped += clamped;
@@ -257,17 +334,32 @@ const GroupRule kGroups[] = {
 
 namespace {
 
-// Frame geometry as the file gives it: per frame from the per-frame functional groups, else from the shared ones,
-// else (a single frame) from the image's own elements. The image's own position and orientation, when the file
-// has none at the top level, become its first frame's.
+constexpr int32_t kMaxFrames = 1 << 20;  // frames given values of their own
+
+// Frame geometry and values as the file gives them: per frame from the per-frame functional groups, else from the
+// shared ones, else (a single frame) from the image's own elements. The image's own position and orientation,
+// when the file has none at the top level, become its first frame's. Slice thickness and rescale go per frame
+// likewise, a frame without its own value taking the image's element; the image's own become the first frame's.
 struct Geometry {
     FrameGroups frame, shared;
     bool have_pos = false, have_ori = false, have_spacing = false;
+    bool settled = false;
+    double own_thickness = 0, own_slope = 1, own_intercept = 0;  // the image's elements, as read
 
-    void settle(KdicomImage* im) const {
+    void settle(KdicomImage* im) {
+        if (!settled) {
+            own_thickness = im->slice_thickness;
+            own_slope = im->rescale_slope;
+            own_intercept = im->rescale_intercept;
+            settled = true;
+        }
         const int32_t nf = std::max(im->nframes, 1);
         im->frame_position.clear();
         im->frame_orientation.clear();
+        im->frame_thickness.clear();
+        im->frame_rescale.clear();
+        // a header that claims more frames than any file holds gets no values per frame (its pixels are refused)
+        if (nf > kMaxFrames) return;
         auto pick = [nf](const std::vector<std::vector<double>>& per, const std::vector<std::vector<double>>& shared,
                          const double* own, bool have_own, size_t width, std::vector<double>* out) {
             bool any = false;
@@ -299,6 +391,34 @@ struct Geometry {
         }
         if (!have_pos && im->frame_position.size() >= 3) std::copy_n(im->frame_position.begin(), 3, im->position);
         if (!have_ori && im->frame_orientation.size() >= 6) std::copy_n(im->frame_orientation.begin(), 6, im->orientation);
+        // one value per frame: its own group's, else the shared group's, else the image's element
+        auto given = [](const std::vector<std::vector<double>>& per, const std::vector<std::vector<double>>& sh) {
+            for (const std::vector<double>& v : per)
+                if (v.size() == 1) return true;
+            return !sh.empty() && sh[0].size() == 1;
+        };
+        auto value = [](const std::vector<std::vector<double>>& per, const std::vector<std::vector<double>>& sh,
+                        int32_t k, double own) {
+            if (static_cast<size_t>(k) < per.size() && per[static_cast<size_t>(k)].size() == 1)
+                return per[static_cast<size_t>(k)][0];
+            return !sh.empty() && sh[0].size() == 1 ? sh[0][0] : own;
+        };
+        im->slice_thickness = own_thickness;
+        if (given(frame.thickness, shared.thickness)) {
+            for (int32_t k = 0; k < nf; ++k)
+                im->frame_thickness.push_back(value(frame.thickness, shared.thickness, k, own_thickness));
+            im->slice_thickness = im->frame_thickness[0];
+        }
+        im->rescale_slope = own_slope;
+        im->rescale_intercept = own_intercept;
+        if (given(frame.slope, shared.slope) || given(frame.intercept, shared.intercept)) {
+            for (int32_t k = 0; k < nf; ++k) {
+                im->frame_rescale.push_back(value(frame.slope, shared.slope, k, own_slope));
+                im->frame_rescale.push_back(value(frame.intercept, shared.intercept, k, own_intercept));
+            }
+            im->rescale_slope = im->frame_rescale[0];
+            im->rescale_intercept = im->frame_rescale[1];
+        }
     }
 };
 
@@ -324,13 +444,21 @@ int KZdicom_read_tags(const char* path, uint8_t mode, const char* tsyntax, Kdico
     const uint64_t start = (mode & (KZ_DICOM_IMPLICIT | KZ_DICOM_EXPLICIT)) ? 132 : 0;
     if (start > f.size()) return 0;
     f.seek(start);
-    bool met = false;
+    bool met = false, pixels_met = false;
     Geometry geo;
     for (;;) {
         uint16_t g = 0, e = 0;
         uint32_t len = 0;
         char vr[2];
         if (KZdicom_read_tag_head_vr(f, mode, &g, &e, &len, vr) != 1) break;
+        // what describes the pixels comes before them: the pixels are read by the description met so far
+        const bool describes = (g == 0x7FE0 && e == 0x0010) || g == 0x0028 || (g == 0x5200 && (e == 0x9229 || e == 0x9230));
+        if (pixels_met && describes) {
+            char tag[16];
+            std::snprintf(tag, sizeof tag, "(%04X,%04X)", g, e);
+            KZdicom_image_free(im);
+            return refuse(im, std::string("the element ") + tag + " that describes the image follows its pixel data");
+        }
         if (g == 0x7FE0) {
             geo.settle(im);  // the mirroring goes by the frames' orientation
             int r = 1;
@@ -344,6 +472,7 @@ int KZdicom_read_tags(const char* path, uint8_t mode, const char* tsyntax, Kdico
             if (with_pixels && inflated.fp && std::strcmp(im->decoder, "native") == 0)
                 std::snprintf(im->decoder, sizeof im->decoder, "zlib + native");
             met = true;
+            pixels_met = pixels_met || e == 0x0010;
             continue;
         }
         if (g == 0x5200 && (e == 0x9229 || e == 0x9230)) {
@@ -365,5 +494,15 @@ int KZdicom_read_tags(const char* path, uint8_t mode, const char* tsyntax, Kdico
     if (!met) return 0;
     // pixels asked for and met only as other elements of the group (such as its group length): none to give
     if (with_pixels && im->pixels.empty()) return refuse(im, "the file holds no pixel data");
+    // a read gives exactly the pixels its header declares
+    const uint64_t declared = static_cast<uint64_t>(std::max(im->rows, 0)) * static_cast<uint64_t>(std::max(im->columns, 0)) *
+                              static_cast<uint64_t>(std::max(im->nframes, 0));
+    if (with_pixels && im->pixels.size() != declared) {
+        const size_t got = im->pixels.size();
+        KZdicom_image_free(im);
+        return refuse(im, "the pixels read are " + std::to_string(got) + " where the header declares " +
+                              std::to_string(im->columns) + " x " + std::to_string(im->rows) + " x " +
+                              std::to_string(im->nframes));
+    }
     return 1;
 }

@@ -105,6 +105,61 @@ TEST(DicomHostile, LengthsThatLie) {
     }
 }
 
+// A read delivers exactly the pixels its header declares, or nothing: a header whose description of the image
+// follows the pixels already read by it, and a pixel length beyond the file, are refused, saying why, whether or
+// not the pixels are asked for.
+TEST(DicomHostile, DescriptionsTheDataDoNotHold) {
+    kz_test::TempDir dir;
+    const Bytes pixels(48, 1);
+    const struct {
+        const char* what;
+        std::function<void(Image&)> change;
+        const char* says;
+        bool header_too;  // refused by a read without pixels as well
+    } cases[] = {
+        {"pixel length of 2 GB in a small file",
+         [](Image& im) { im.before_pixels = [](DataSet& d) { d.head(0x7FE0, 0x0010, "OW", 0x80000000u); }; },
+         "the file ends inside its pixel data", false},
+        {"frames after the pixel data",
+         [](Image& im) { im.after_pixels = [](DataSet& d) { d.text(0x0028, 0x0008, "IS", "3"); }; },
+         "(0028,0008) that describes the image follows its pixel data", true},
+        {"rows after the pixel data", [](Image& im) { im.after_pixels = [](DataSet& d) { d.us(0x0028, 0x0010, 2); }; },
+         "(0028,0010) that describes the image follows its pixel data", true},
+        {"a second pixel data element",
+         [&pixels](Image& im) { im.after_pixels = [&pixels](DataSet& d) { d.raw(0x7FE0, 0x0010, "OW", pixels); }; },
+         "(7FE0,0010) that describes the image follows its pixel data", true},
+        {"functional groups after the pixel data",
+         [](Image& im) { im.after_pixels = [](DataSet& d) { d.head(0x5200, 0x9230, "SQ", 0); }; },
+         "(5200,9230) that describes the image follows its pixel data", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image im;
+        c.change(im);
+        put(dir, "f", make_file(im));
+        for (const int with_pixels : {1, 0}) {
+            KdicomImage out;
+            const int rc = KZdicom_read_fileinfo(dir.path().c_str(), "f", &out, with_pixels);
+            if (!with_pixels && !c.header_too) continue;
+            EXPECT_EQ(rc, -1) << with_pixels;
+            EXPECT_TRUE(out.pixels.empty());
+            EXPECT_NE(std::string(out.reason).find(c.says), std::string::npos) << out.reason;
+        }
+    }
+    // the fuzzer's inputs of this kind, kept as its regressions, are refused too
+    int kept = 0;
+    for (const auto& e : std::filesystem::directory_iterator(KZ_TEST_DATA_DIR "/fuzz-regress/dicom")) {
+        if (e.path().filename().string().find("-after-pixels-") == std::string::npos) continue;
+        SCOPED_TRACE(e.path().string());
+        ++kept;
+        KdicomImage out;
+        EXPECT_EQ(KZdicom_read_fileinfo(e.path().parent_path().c_str(), e.path().filename().c_str(), &out, 1), -1);
+        EXPECT_TRUE(out.pixels.empty());
+        EXPECT_NE(std::string(out.reason).find("follows its pixel data"), std::string::npos) << out.reason;
+    }
+    EXPECT_EQ(kept, 4);
+}
+
 TEST(DicomHostile, RandomDamage) {
     kz_test::TempDir dir;
     std::mt19937 rng(31);

@@ -1,4 +1,4 @@
-// Native and lossless JPEG pixels: stored bits, sign, rescale and saturation, gray from RGB, the orientation
+// Native and lossless JPEG pixels: stored bits, sign, rescale and saturation, grey from colour, the orientation
 // mirroring, the decoder's round trip over every predictor and point transform, and its refusals.
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ TEST(DicomPixels, StoredBitsSignRescaleAndSaturation) {
     }
 }
 
-TEST(DicomPixels, GrayFromRgbAndBytesOtherwise) {
+TEST(DicomPixels, GrayFromRgbWhateverTheRescale) {
     kz_test::TempDir dir;
     Image im;
     im.rows = 1;
@@ -83,9 +83,84 @@ TEST(DicomPixels, GrayFromRgbAndBytesOtherwise) {
     im.intercept = "0";
     im.pixels = {255, 0, 0, 255, 255, 255, 0, 0, 1};
     EXPECT_EQ(read_pixels(dir, im), (std::vector<int16_t>{76, 255, 0}));
-    // a negative rescale keeps the bytes as samples, one per pixel
+    // colour is never rescaled: a negative rescale leaves the grey as it is, not a third of the bytes one a pixel
     im.slope = "-1";
-    EXPECT_EQ(read_pixels(dir, im), (std::vector<int16_t>{-255, 0, 0}));
+    EXPECT_EQ(read_pixels(dir, im), (std::vector<int16_t>{76, 255, 0}));
+}
+
+// One rule for every photometric interpretation of native pixel data: grey from weighted RGB, from Y, one sample a
+// pixel for monochrome, or a refusal that names the interpretation. Three pixels a row.
+TEST(DicomPixels, GreyOfEveryPhotometricInterpretation) {
+    kz_test::TempDir dir;
+    struct Case {
+        const char* photometric;
+        int samples, bits, planar, rows;
+        std::vector<uint32_t> stored;
+        std::vector<int16_t> want;  // empty: refused
+        const char* says;           // the refusal's reason holds it
+    } cases[] = {
+        {"RGB", 3, 8, 0, 1, {255, 0, 0, 255, 255, 255, 0, 0, 1}, {76, 255, 0}, ""},
+        {"RGB", 3, 8, 1, 1, {255, 255, 0, 0, 255, 0, 0, 255, 1}, {76, 255, 0}, ""},
+        {"RGB", 3, 16, 0, 1, {1000, 2000, 3000, 0, 0, 100, 65535, 65535, 65535}, {1810, 11, 32767}, ""},
+        {"RGB", 3, 16, 1, 1, {1000, 0, 65535, 2000, 0, 65535, 3000, 100, 65535}, {1810, 11, 32767}, ""},
+        {"YBR_FULL", 3, 8, 0, 1, {76, 85, 255, 200, 128, 128, 16, 1, 2}, {76, 200, 16}, ""},
+        {"YBR_FULL", 3, 8, 1, 1, {76, 200, 16, 85, 128, 1, 255, 128, 2}, {76, 200, 16}, ""},
+        // two luminance samples, then the pair's chroma: three columns leave a pixel without its pair
+        {"YBR_FULL_422", 3, 8, 0, 1, {10, 20, 128, 128, 30, 40}, {}, "odd number of columns"},
+        {"MONOCHROME2", 1, 8, 0, 1, {7, 8, 9}, {7, 8, 9}, ""},
+        {"MONOCHROME1", 1, 8, 0, 1, {7, 8, 9}, {7, 8, 9}, ""},
+        {"", 1, 8, 0, 1, {7, 8, 9}, {7, 8, 9}, ""},
+        {"PALETTE COLOR", 1, 8, 0, 1, {7, 8, 9}, {}, "PALETTE COLOR images are not read"},
+        {"YBR_RCT", 3, 8, 0, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {}, "YBR_RCT images are not read in native"},
+        {"YBR_ICT", 3, 8, 0, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {}, "YBR_ICT images are not read in native"},
+        {"YBR_PARTIAL_420", 3, 8, 0, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {}, "YBR_PARTIAL_420 images are not read"},
+        {"MONOCHROME2", 3, 8, 0, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {}, "MONOCHROME2 images of 3 samples"},
+        {"RGB", 1, 8, 0, 1, {1, 2, 3}, {}, "RGB images of 1 sample per pixel are not read"},
+        {"CMYK", 4, 8, 0, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {}, "CMYK images of 4 samples"},
+    };
+    for (const Case& c : cases) {
+        for (Enc enc : {Enc::ExplicitLE, Enc::ExplicitBE}) {
+            SCOPED_TRACE(std::string(c.photometric) + " planar " + std::to_string(c.planar) + " bits " +
+                         std::to_string(c.bits) + " enc " + std::to_string(static_cast<int>(enc)));
+            Image im;
+            im.enc = enc;
+            im.rows = c.rows;
+            im.cols = static_cast<int>(c.stored.size()) / c.rows / (c.photometric == std::string("YBR_FULL_422") ? 2 : c.samples);
+            im.samples = c.samples;
+            im.photometric = c.photometric;
+            im.bits_allocated = im.bits_stored = c.bits;
+            im.high_bit = c.bits - 1;
+            im.intercept = "0";
+            im.pixels = c.stored;
+            const int planar = c.planar;
+            im.before_pixels = [planar](DataSet& d) { d.us(0x0028, 0x0006, static_cast<uint16_t>(planar)); };
+            put(dir, "f", make_file(im));
+            KdicomImage out;
+            const int rc = KZdicom_read_fileinfo(dir.path().c_str(), "f", &out, 1);
+            if (c.want.empty()) {
+                EXPECT_EQ(rc, -1);
+                EXPECT_TRUE(out.pixels.empty());
+                EXPECT_NE(std::string(out.reason).find(c.says), std::string::npos) << out.reason;
+            } else {
+                EXPECT_EQ(rc, 1) << out.reason;
+                EXPECT_EQ(out.pixels, c.want);
+            }
+        }
+    }
+    // YBR_FULL_422 of an even number of columns: each pixel's own luminance
+    for (const char* pi : {"YBR_FULL_422", "YBR_PARTIAL_422"}) {
+        SCOPED_TRACE(pi);
+        Image im;
+        im.rows = 2;
+        im.cols = 4;
+        im.samples = 3;
+        im.photometric = pi;
+        im.bits_allocated = im.bits_stored = 8;
+        im.high_bit = 7;
+        im.intercept = "0";
+        im.pixels = {10, 20, 128, 128, 30, 40, 1, 2, 50, 60, 3, 4, 70, 80, 5, 6};
+        EXPECT_EQ(read_pixels(dir, im), (std::vector<int16_t>{10, 20, 30, 40, 50, 60, 70, 80}));
+    }
 }
 
 TEST(DicomPixels, OrientationMirrorsRowsAndColumns) {
@@ -209,7 +284,7 @@ TEST(DicomLossless, RoundTripOverPredictorsAndPointTransforms) {
     }
 }
 
-TEST(DicomLossless, FrameSizeFromTheHeaderAndMirroring) {
+TEST(DicomLossless, FrameSizeOfTheHeaderAndMirroring) {
     kz_test::TempDir dir;
     Image im;
     im.rows = 2;
@@ -217,10 +292,25 @@ TEST(DicomLossless, FrameSizeFromTheHeaderAndMirroring) {
     im.intercept = "0";
     im.pixels = {0, 1, 2, 3, 4, 5};
     im.lossless = true;
-    im.sof_rows = 0;  // the frame header's size is not used
-    im.sof_cols = 9;
     im.orientation = "-1\\0\\0\\0\\1\\0";
     EXPECT_EQ(read_pixels(dir, im), (std::vector<int16_t>{2, 1, 0, 5, 4, 3}));
+    // a frame header that codes another size than the DICOM rows and columns is refused, saying both
+    const struct {
+        int sof_rows, sof_cols;
+        const char* says;
+    } cases[] = {{0, 9, "codes 9 x 0 samples where the image is 3 x 2"},
+                 {3, 2, "codes 2 x 3 samples where the image is 3 x 2"},
+                 {2, 4, "codes 4 x 2 samples where the image is 3 x 2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        im.sof_rows = c.sof_rows;
+        im.sof_cols = c.sof_cols;
+        put(dir, "f", make_file(im));
+        KdicomImage out;
+        EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "f", &out, 1), -1);
+        EXPECT_TRUE(out.pixels.empty());
+        EXPECT_NE(std::string(out.reason).find(c.says), std::string::npos) << out.reason;
+    }
 }
 
 // The first sample is predicted from the frame's precision, not from the header's bits stored.

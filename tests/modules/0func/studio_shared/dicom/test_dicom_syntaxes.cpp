@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "dicom/KZdicom.h"
@@ -88,6 +89,128 @@ TEST(DicomSyntaxes, OutsideFilesEqualGdcmsOwnDecode) {
     EXPECT_TRUE(cut.pixels.empty());
 }
 
+// DCMTK's own decode of a file (dcmj2pnm, colour as RGB) turned grey by the README's weights: 0.30 red, 0.59
+// green, 0.11 blue; empty when DCMTK cannot decode it.
+std::vector<int16_t> dcmtk_grey(const kz_test::TempDir& dir, const std::string& path) {
+    const std::string ppm = dir.file("ref.ppm");
+    if (!run({"dcmj2pnm", "--write-raw-pnm", "--frame", "1", path, ppm})) return {};
+    std::ifstream f(ppm, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, top = 0;
+    f >> magic >> w >> h >> top;
+    f.get();
+    const int per = magic == "P6" ? 3 : 1;
+    std::vector<unsigned char> b(static_cast<size_t>(w) * h * per);
+    if ((magic != "P6" && magic != "P5") || top != 255 || !f.read(reinterpret_cast<char*>(b.data()), b.size())) return {};
+    std::vector<int16_t> g(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < g.size(); ++i)
+        g[i] = static_cast<int16_t>(per == 1 ? b[i] : (30 * b[3 * i] + 59 * b[3 * i + 1] + 11 * b[3 * i + 2]) / 100);
+    return g;
+}
+
+// Colour files of every photometric interpretation and planar configuration, natively and compressed, each
+// equal to DCMTK's decode of it turned grey (RGB exactly; YBR, whose grey is its Y, within the rounding of
+// DCMTK's YBR to RGB conversion); JPEG 2000 against GDCM's own decode of it.
+TEST(DicomSyntaxes, ColourFilesEqualAReferenceDecode) {
+    ASSERT_FALSE(decoder_here().empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM, libgdcm-dev)";
+    ASSERT_TRUE(fs::is_directory(kPydicomFiles)) << "python3-pydicom's test files are missing: " << kPydicomFiles;
+    kz_test::TempDir dir;
+    const std::string rgb_jpeg = kPydicomFiles + "/SC_rgb_dcmtk_+eb+cr.dcm",
+                      ybr_jpeg = kPydicomFiles + "/SC_rgb_dcmtk_+eb+cy+s2.dcm";
+    const struct {
+        const char* what;
+        std::string source;
+        std::vector<std::string> convert;  // a program made the file from the source: source and file follow
+        const char* photometric;
+        const char* decoder;
+        int tolerance;
+        bool reference_after_raw;  // DCMTK decodes GDCM's native form of the file
+    } cases[] = {
+        {"native RGB, planes, big-endian", kPydicomFiles + "/ExplVR_BigEnd.dcm", {}, "RGB", "native", 0, false},
+        {"native RGB, planes", rgb_jpeg, {"dcmdjpeg", "+pl"}, "RGB", "native", 0, false},
+        {"native RGB, odd size", kPydicomFiles + "/SC_rgb_small_odd.dcm", {}, "RGB", "native", 0, false},
+        {"native YBR_FULL", ybr_jpeg, {"dcmdjpeg", "+cn", "+px"}, "YBR_FULL", "native", 2, false},
+        {"native YBR_FULL, planes", ybr_jpeg, {"dcmdjpeg", "+cn", "+pl"}, "YBR_FULL", "native", 2, false},
+        {"native YBR_FULL_422", kPydicomFiles + "/SC_ybr_full_422_uncompressed.dcm", {}, "YBR_FULL_422", "native",
+         2, false},
+        {"RLE RGB", kPydicomFiles + "/SC_rgb_rle.dcm", {}, "RGB", "RLE", 0, false},
+        {"RLE YBR_FULL", ybr_jpeg, {"sh", "-c", "dcmdjpeg +cn \"$0\" \"$1.n\" && dcmcrle \"$1.n\" \"$1\""},
+         "YBR_FULL", "RLE", 2, false},
+        {"JPEG RGB", rgb_jpeg, {}, "RGB", "GDCM", 0, false},
+        {"lossless JPEG RGB", kPydicomFiles + "/SC_rgb_jpeg_gdcm.dcm", {}, "RGB", "GDCM", 0, false},
+        {"JPEG YBR_FULL_422", ybr_jpeg, {}, "YBR_FULL_422", "GDCM", 2, false},
+        {"JPEG 2000 YBR_RCT", kPydicomFiles + "/GDCMJ2K_TextGBR.dcm", {}, "YBR_RCT", "GDCM", 0, true},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(fs::exists(c.source)) << "python3-pydicom's test file is missing: " << c.source;
+        std::string file = c.source;
+        if (!c.convert.empty()) {
+            file = dir.file("colour" + std::to_string(k++) + ".dcm");
+            std::vector<std::string> args = c.convert;
+            args.push_back(c.source);
+            args.push_back(file);
+            ASSERT_TRUE(run(args)) << "the conversion failed";
+        }
+        std::string reference = file;
+        if (c.reference_after_raw) {
+            reference = dir.file("raw" + std::to_string(k++) + ".dcm");
+            ASSERT_TRUE(run({"gdcmconv", "--raw", file, reference}));
+        }
+        const std::vector<int16_t> want = dcmtk_grey(dir, reference);
+        ASSERT_FALSE(want.empty()) << "DCMTK does not decode " << reference;
+        KdicomImage got;
+        ASSERT_EQ(read_path(file, &got), 1) << got.reason;
+        EXPECT_STREQ(got.photometric, c.photometric);
+        EXPECT_STREQ(got.decoder, c.decoder);
+        ASSERT_EQ(got.pixels.size(), want.size());
+        EXPECT_LE(max_error(got.pixels, want), c.tolerance);
+    }
+}
+
+// PALETTE COLOR: the samples are indexes into a colour table, never taken as values: refused by name natively and
+// through every decoder.
+TEST(DicomSyntaxes, PaletteColourRefusedByName) {
+    ASSERT_FALSE(decoder_here().empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM, libgdcm-dev)";
+    kz_test::TempDir dir;
+    dcmtest::Image im;
+    im.rows = 16;
+    im.cols = 12;
+    im.photometric = "PALETTE COLOR";
+    im.bits_allocated = im.bits_stored = 8;
+    im.high_bit = 7;
+    im.intercept = im.slope = "";
+    im.sop_class = "1.2.840.10008.5.1.4.1.1.7";
+    im.sop_instance = "1.2.3.4.8";
+    im.before_pixels = [](dcmtest::DataSet& d) {
+        // a grey ramp of 256 entries of 16 bits
+        const std::vector<uint8_t> desc = {0, 1, 0, 0, 16, 0};
+        std::vector<uint8_t> lut;
+        for (int v = 0; v < 256; ++v) lut.insert(lut.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v)});
+        for (uint16_t e : {0x1101, 0x1102, 0x1103}) d.raw(0x0028, e, "US", desc);
+        for (uint16_t e : {0x1201, 0x1202, 0x1203}) d.raw(0x0028, e, "OW", lut);
+    };
+    const std::string src = dcmtest::put(dir, "palette.dcm", dcmtest::make_file(im));
+    const std::vector<std::vector<std::string>> coders = {{}, {"dcmcrle"}, {"dcmcjpeg", "+e1"}, {"gdcmconv", "--j2k"}};
+    int k = 0;
+    for (const auto& coder : coders) {
+        SCOPED_TRACE(coder.empty() ? "native" : coder[0]);
+        std::string file = src;
+        if (!coder.empty()) {
+            file = dir.file("enc" + std::to_string(k++) + ".dcm");
+            std::vector<std::string> args = coder;
+            args.push_back(src);
+            args.push_back(file);
+            ASSERT_TRUE(run(args)) << "the encoder failed";
+        }
+        KdicomImage got;
+        EXPECT_EQ(read_path(file, &got), -1);
+        EXPECT_TRUE(got.pixels.empty());
+        EXPECT_NE(std::string(got.reason).find("PALETTE COLOR"), std::string::npos) << got.reason;
+    }
+}
+
 // A small volume of CT values: smooth, with edges and noise, so every coder has work to do.
 std::vector<uint32_t> volume(int cols, int rows, int frames, int bits, bool is_signed, uint32_t seed) {
     std::vector<uint32_t> v(static_cast<size_t>(cols) * rows * frames);
@@ -129,40 +252,13 @@ dcmtest::Image source_image(const Source& s) {
     if (s.frames > 1) {
         const int frames = s.frames;
         im.before_pixels = [frames](dcmtest::DataSet& d) {
-            auto seq = [&d](uint16_t g, uint16_t e, const std::vector<std::function<void(dcmtest::DataSet&)>>& items) {
-                dcmtest::DataSet in;
-                in.enc = d.enc;
-                for (const auto& body : items) {
-                    dcmtest::DataSet it;
-                    it.enc = d.enc;
-                    body(it);
-                    in.item_head(static_cast<uint32_t>(it.out.size()));
-                    in.out.insert(in.out.end(), it.out.begin(), it.out.end());
-                }
-                d.head(g, e, "SQ", static_cast<uint32_t>(in.out.size()));
-                d.out.insert(d.out.end(), in.out.begin(), in.out.end());
-            };
-            // a functional group (g, seq_e) holding the value (g, e)
-            auto plane = [](uint16_t seq_e, uint16_t e, const std::string& v, uint16_t g = 0x0020) {
-                return [=](dcmtest::DataSet& it) {
-                    dcmtest::DataSet one;
-                    one.enc = it.enc;
-                    one.text(g, e, "DS", v);
-                    dcmtest::DataSet s;
-                    s.enc = it.enc;
-                    s.item_head(static_cast<uint32_t>(one.out.size()));
-                    s.out.insert(s.out.end(), one.out.begin(), one.out.end());
-                    it.head(g, seq_e, "SQ", static_cast<uint32_t>(s.out.size()));
-                    it.out.insert(it.out.end(), s.out.begin(), s.out.end());
-                };
-            };
-            seq(0x5200, 0x9229, {[&plane](dcmtest::DataSet& it) {
-                    plane(0x9116, 0x0037, "0\\1\\0\\0\\0\\-1")(it);
-                    plane(0x9110, 0x0030, "0.7\\0.6", 0x0028)(it);
-                }});
-            std::vector<std::function<void(dcmtest::DataSet&)>> per;
-            for (int f = 0; f < frames; ++f) per.push_back(plane(0x9113, 0x0032, "-20\\" + std::to_string(f * 2.5) + "\\40"));
-            seq(0x5200, 0x9230, per);
+            std::vector<std::vector<dcmtest::Macro>> per;
+            for (int f = 0; f < frames; ++f)
+                per.push_back({{0x0020, 0x9113, {{0x0020, 0x0032, "DS", "-20\\" + std::to_string(f * 2.5) + "\\40"}}}});
+            dcmtest::functional_groups(d,
+                                       {{0x0020, 0x9116, {{0x0020, 0x0037, "DS", "0\\1\\0\\0\\0\\-1"}}},
+                                        {0x0028, 0x9110, {{0x0028, 0x0030, "DS", "0.7\\0.6"}}}},
+                                       per);
         };
     }
     return im;

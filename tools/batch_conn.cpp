@@ -312,11 +312,19 @@ bool Conn::getstk(int id) {
             if (i + 1 < paths.size()) ok = false;
             continue;
         }
+        // the log ends with the server's reason, also where the disk was too full to write it there
+        std::string tail;
+        if (i + 1 == paths.size() && !reason.empty()) {
+            std::string end(reason.size(), '\0');
+            const off_t at = st.st_size - static_cast<off_t>(reason.size());
+            if (at < 0 || pread(fd, end.data(), end.size(), at) != static_cast<ssize_t>(end.size()) || end != reason)
+                tail = reason;
+        }
         unsigned char len[8];
-        const uint64_t v = static_cast<uint64_t>(st.st_size);
+        const uint64_t v = static_cast<uint64_t>(st.st_size) + tail.size();
         for (int b = 0; b < 8; ++b) len[b] = static_cast<unsigned char>(v >> (8 * b));
         ok = send_all(len, 8);
-        uint64_t left = v;
+        uint64_t left = static_cast<uint64_t>(st.st_size);
         char buf[65536];
         while (ok && left > 0) {
             const ssize_t n = read(fd, buf, static_cast<size_t>(std::min<uint64_t>(left, sizeof buf)));
@@ -327,6 +335,7 @@ bool Conn::getstk(int id) {
             ok = send_all(buf, static_cast<size_t>(n));
             left -= static_cast<uint64_t>(n);
         }
+        if (ok && !tail.empty()) ok = send_all(tail.data(), tail.size());
         close(fd);
     }
     std::lock_guard<std::mutex> g(srv_.mu_);

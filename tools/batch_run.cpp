@@ -26,6 +26,7 @@ namespace kz::batch {
 namespace {
 
 std::atomic<int> g_stop{0};
+constexpr ssize_t kExitSize = 512;  // exit.state: "code kind end why", padded with blanks
 void on_stop(int) { g_stop.store(1); }
 
 bool exists(const std::string& p) {
@@ -98,13 +99,18 @@ void note(const std::string& dir, const std::string& text) {
 
 }  // namespace
 
-bool read_exit(const std::string& run_dir, int* code, int* kind) {
+bool read_exit(const std::string& run_dir, int* code, int* kind, std::string* why) {
     std::ifstream f(run_dir + "/exit.state");
     long c = 0, k = 0;
     std::string end;
     if (!(f >> c >> k >> end) || end != "end" || k < 0 || k > 3) return false;
     *code = static_cast<int>(c);
     *kind = static_cast<int>(k);
+    if (why) {
+        std::getline(f, *why);
+        const size_t a = why->find_first_not_of(' '), b = why->find_last_not_of(' ');
+        *why = a == std::string::npos ? std::string() : why->substr(a, b - a + 1);
+    }
     return true;
 }
 
@@ -133,17 +139,26 @@ int run_entry(const std::string& run_dir, const std::string& programs) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
 
     int code = -1, kind = 0;
+    // the end's file is made at the start, at its full size, and written over in place at the end: a run that
+    // fills its disk can still tell how it ended
+    const std::string exit_path = run_dir + "/exit.state";
+    const int exit_fd = open(exit_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string blank(kExitSize, ' ');
+    blank.replace(0, 8, "-1 0 run");
+    blank.back() = '\n';
+    const bool exit_ready = exit_fd >= 0 && pwrite(exit_fd, blank.data(), blank.size(), 0) == kExitSize;
     auto finish = [&](const std::string& why) {
         if (!why.empty()) note(run_dir, why);
         if (code >= 0 && kind == 0) code = -1;  // an end without results is never a success
-        const std::string tmp = run_dir + "/exit.state.tmp";
-        {
-            std::ofstream f(tmp, std::ios::trunc);
-            f << code << " " << kind << " end\n";
-            f.flush();
-            if (!f) return 1;
-        }
-        return std::rename(tmp.c_str(), (run_dir + "/exit.state").c_str()) == 0 ? 0 : 1;
+        std::string line = std::to_string(code) + " " + std::to_string(kind) + " end " + why;
+        for (char& ch : line)
+            if (ch == '\n' || ch == '\r') ch = ' ';
+        if (line.size() > kExitSize - 1) line.resize(kExitSize - 1);
+        line.resize(kExitSize - 1, ' ');
+        line += '\n';
+        const bool ok = exit_ready && pwrite(exit_fd, line.data(), line.size(), 0) == kExitSize && fsync(exit_fd) == 0;
+        if (exit_fd >= 0) close(exit_fd);
+        return ok ? 0 : 1;
     };
 
     std::string err;

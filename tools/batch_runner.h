@@ -17,6 +17,7 @@ struct RunEnd {
     bool ended = false;
     int code = -1, kind = 0;
     std::string why;
+    bool noted = false;  // the run wrote why into its log itself
 };
 
 class Runner {

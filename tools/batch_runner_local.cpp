@@ -23,6 +23,7 @@ public:
         p->output_to(run_dir + "/run.out");
         if (!p->start({exe_, "--run-entry", run_dir, programs_}, run_dir, false, why)) return false;
         e.group = p->pid();
+        e.queued = false;
         runs_[e.id] = Run{std::move(p), {}};
         return true;
     }
@@ -41,7 +42,9 @@ public:
         }
         p.stop(pf::system_clock(), 0);  // whatever of its group is left, then the reaping
         r.ended = true;
-        if (!read_exit(run_dir, &r.code, &r.kind)) {
+        r.noted = true;
+        if (!read_exit(run_dir, &r.code, &r.kind, &r.why)) {
+            r.noted = false;
             r.code = -1;
             r.kind = 0;
             r.why = "the run " + p.end_text() + " without telling its end";

@@ -50,7 +50,9 @@ public:
         const auto until = Clock::now() + std::chrono::seconds(retry_seconds_);
         std::string out;
         for (int tries = 1;; ++tries) {
-            if (run_command(argv, scratch_, kCommandSeconds, &out)) break;
+            const bool ok = run_command(argv, scratch_, kCommandSeconds, &out);
+            while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+            if (ok) break;
             if (!unreachable(out)) {
                 *why = "sbatch failed: " + shown(out);
                 return false;
@@ -70,6 +72,7 @@ public:
             return false;
         }
         e.job = id;
+        e.queued = true;  // until the controller tells it runs
         next_ = Clock::now();  // the next look at the jobs must know this one
         return true;
     }
@@ -105,7 +108,10 @@ public:
         // only the run's own end counts, and only from a job that Slurm saw complete or has forgotten since (a
         // server that was down longer than the controller keeps ended jobs); failed, cancelled, timed out or a
         // node lost is a failure whatever the run wrote
-        if ((state == "COMPLETED" || state.empty()) && read_exit(run_dir, &r.code, &r.kind)) return r;
+        if ((state == "COMPLETED" || state.empty()) && read_exit(run_dir, &r.code, &r.kind, &r.why)) {
+            r.noted = true;
+            return r;
+        }
         r.code = -1;
         r.kind = 0;
         r.why = state.empty() ? "the Slurm job " + e.job + " was lost (the controller no longer knows it)"

@@ -57,11 +57,11 @@ bool Server::load(std::string* why) {
             log_.line("entry " + std::to_string(id) + ": stopped " + std::to_string(killed) +
                       " program(s) its run left running under an earlier server");
         RunEnd r;
-        r.ended = read_exit(run_dir(e), &r.code, &r.kind);
+        r.ended = read_exit(run_dir(e), &r.code, &r.kind, &r.why);
         if (e.state == State::Stopping) {
             finish_stopped(e, r);
         } else if (r.ended) {
-            finish(e, r.code, r.kind, {});
+            finish(e, r.code, r.kind, r.why, true);
         } else {
             log_.line("entry " + std::to_string(id) + ": its run was cut off by the server's end; it runs again");
             e.state = State::Scheduled;
@@ -99,7 +99,7 @@ void Server::finish_stopped(Entry& e, const RunEnd& r) {
     finish(e, -100, r.ended && r.kind >= 1 ? r.kind : 0, "stopped at the client's request");
 }
 
-void Server::finish(Entry& e, int code, int kind, const std::string& why) {
+void Server::finish(Entry& e, int code, int kind, const std::string& why, bool noted) {
     if (code >= 0 && kind == 0) code = -1;  // no result is never a success
     e.state = State::Analysed;
     e.code = code;
@@ -111,7 +111,7 @@ void Server::finish(Entry& e, int code, int kind, const std::string& why) {
     const std::string dir = run_dir(e);
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (!why.empty()) std::ofstream(dir + "/EXEC.LOG", std::ios::app) << "batch server: " << why << "\n";
+    if (!why.empty() && !noted) std::ofstream(dir + "/EXEC.LOG", std::ios::app) << "batch server: " << why << "\n";
     save(e);
     log_.line("entry " + std::to_string(e.id) + " analysed: code " + std::to_string(code) + " kind " +
               std::to_string(kind) + (why.empty() ? "" : " (" + why + ")"));
@@ -138,7 +138,7 @@ void Server::runner_loop() {
             if (e.state == State::Stopping)
                 finish_stopped(e, r);
             else
-                finish(e, r.code, r.kind, r.why);
+                finish(e, r.code, r.kind, r.why, r.noted);
         }
         std::vector<Entry> stops, starts;
         for (auto& [id, e] : entries_map_) {
@@ -171,6 +171,7 @@ void Server::runner_loop() {
                 continue;
             }
             e.state = State::Running;  // in memory while it starts: a stop asked meanwhile waits for the start
+            e.queued = true;           // and it shows as waiting
             e.group = 0;
             e.job.clear();
             starts.push_back(e);
@@ -188,6 +189,7 @@ void Server::runner_loop() {
             Entry& e = it->second;
             e.group = starts[i].group;
             e.job = starts[i].job;
+            e.queued = starts[i].queued;
             if (!started[i]) {
                 finish(e, -1, 0, "the run did not start: " + whys[i]);
                 continue;

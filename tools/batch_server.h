@@ -91,8 +91,9 @@ std::vector<std::string> result_files(int kind);
 int run_entry(const std::string& run_dir, const std::string& programs);
 // The last "##$$ExSv" line of the file (at most its last 64 KiB are read), or empty.
 std::string last_progress_line(const std::string& path);
-// code and kind from run_dir/exit.state; false when there is none.
-bool read_exit(const std::string& run_dir, int* code, int* kind);
+// code and kind from run_dir/exit.state, and the run's reason for its end when why is given; false when there is
+// none (or the run has not ended).
+bool read_exit(const std::string& run_dir, int* code, int* kind, std::string* why = nullptr);
 
 // ---- the server ----
 

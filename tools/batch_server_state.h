@@ -30,7 +30,9 @@ private:
     bool save(Entry& e);
     bool load(std::string* why);
     void remove_entry(int id);
-    void finish(Entry& e, int code, int kind, const std::string& why);
+    // The run of e ended (or never began): analysed with code and kind; why goes to the log handed back unless the
+    // run wrote it there itself (noted).
+    void finish(Entry& e, int code, int kind, const std::string& why, bool noted = false);
     int running_count() const;
     // A run that was asked to stop ended: -100, with the results it stored (its kind) when there are any.
     void finish_stopped(Entry& e, const RunEnd& r);

@@ -121,22 +121,23 @@ TEST(BatchServerLimits, ADrippingHostHoldsOnlyItsShareWhileAnotherIsServed) {
     Install in;
     Server srv(in.root + "/spool", {"programs=" + in.prog, "listen=127.0.0.2,127.0.0.3", "allow=127.0.0.2,127.0.0.3",
                                     "max_clients=4", "max_clients_per_host=2", "stall_seconds=1", "idle_seconds=60"});
-    std::vector<std::unique_ptr<Raw>> drips;
-    for (int i = 0; i < 4; ++i) {
-        drips.push_back(std::make_unique<Raw>(srv.port, "127.0.0.2"));
-        drips.back()->bytes(std::string("\x12\x00", 2));  // a length cut after 2 bytes
-    }
-    // the third and fourth are over the host's share
-    EXPECT_EQ(drips[2]->message(), "<closed>");
-    EXPECT_EQ(drips[3]->message(), "<closed>");
+    // four connections from one host that say nothing: the third and fourth are over the host's share
+    std::vector<std::unique_ptr<Raw>> idle;
+    for (int i = 0; i < 4; ++i) idle.push_back(std::make_unique<Raw>(srv.port, "127.0.0.2"));
+    EXPECT_EQ(idle[2]->message(), "<closed>");
+    EXPECT_EQ(idle[3]->message(), "<closed>");
     // the other host is served while the first holds its share
     Client fair(in);
     fair.connect(srv.port, "127.0.0.3");
     ASSERT_TRUE(fair->connected) << srv.log();
     EXPECT_EQ(fair->SolvScheduleList.items, (std::vector<std::string>{"There are currently no analysis schedule."}));
-    // the cut lengths end after stall_seconds, not idle_seconds
-    EXPECT_EQ(drips[0]->message(), "<closed>");
-    EXPECT_EQ(drips[1]->message(), "<closed>");
+    idle.clear();
+    // lengths cut after 2 bytes end after stall_seconds, not idle_seconds
+    Raw cut1(srv.port, "127.0.0.2"), cut2(srv.port, "127.0.0.2");
+    cut1.bytes(std::string("\x12\x00", 2));
+    cut2.bytes(std::string("\x12\x00", 2));
+    EXPECT_EQ(cut1.message(), "<closed>");
+    EXPECT_EQ(cut2.message(), "<closed>");
     // a frame dripped a byte at a time, each byte inside stall_seconds of the last, is closed by its deadline
     Raw slow(srv.port, "127.0.0.2");
     const std::string frame = Raw::le32(18) + "##$$SVCOMM_INFSCHE";
@@ -165,6 +166,7 @@ TEST(BatchServerLimits, TheEndOfEveryRunIsShownAndAStoppedRunBringsItsStoredStep
     ASSERT_TRUE(c->connected);
     submit(c, {p1});
     ASSERT_TRUE(cycle_until(c, [&] { return count(c->LogStr.lines, kOk) == 1; })) << srv.log();
+    c.loop.run_for(5000);  // the end is relayed by the next progress query at the latest
     EXPECT_EQ(c->CurrLogStr.caption, "Status : Successful");
     EXPECT_EQ(c->LogProcess.position, 100);
 
@@ -176,6 +178,7 @@ TEST(BatchServerLimits, TheEndOfEveryRunIsShownAndAStoppedRunBringsItsStoredStep
     c->InteruptProjBtn.click();
     const std::string kept = "Successful(code:100 Results until discontinued) [Project changed]";
     ASSERT_TRUE(cycle_until(c, [&] { return count(c->LogStr.lines, kept) == 1; })) << srv.log();
+    c.loop.run_for(5000);
     EXPECT_EQ(c->CurrLogStr.caption, "Status : Successful(code:100 Results until discontinued)");
     EXPECT_EQ(read_all(base_of(p2) + ".Bdsp"), read_all(res.bdsp));
     EXPECT_EQ(read_all(base_of(p2) + ".Bstr"), read_all(res.bstr));

@@ -62,8 +62,7 @@ public:
     int exit_code() const { return reaped_ && !signaled_ ? exit_code_ : -1; }
     // The signal that ended the child (0 for a normal exit or before the end).
     int term_signal() const { return reaped_ && signaled_ ? term_signal_ : 0; }
-    // How the child ended, in the words every program uses: "ended with exit code 3", "was killed by signal 9
-    // (SIGKILL)", "was lost" (reaped elsewhere), "has not ended".
+    // How the child ended, in the words every program uses (end_text_of); "has not ended" before its end.
     std::string end_text() const;
     // True once the child has ended, without reaping it: it stays a zombie (its group's id kept reserved) until
     // running(), wait() or stop() reaps it, so what it left in its group can still be stopped.
@@ -101,7 +100,8 @@ private:
     std::string output_path_;
 };
 
-// How a child that waitpid() reported with status st ended, in the words of Process::end_text (-1: lost).
+// How a child that waitpid() reported with status st ended: "ended with exit code 3", "crashed (segmentation fault,
+// signal 11)", "was killed (terminated, signal 15)"; -1: "was lost (no wait status)" (reaped elsewhere).
 std::string end_text_of(int st);
 
 // Installs, once in each process, the handlers of SIGINT, SIGTERM and SIGHUP that stop the

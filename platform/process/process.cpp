@@ -464,15 +464,35 @@ bool Process::signal(int sig) {
     return (own_group_ ? killpg(pid_, sig) : kill(pid_, sig)) == 0;
 }
 
+namespace {
+
+const char* signal_name(int sig) {
+    switch (sig) {
+        case SIGSEGV: return "segmentation fault";
+        case SIGABRT: return "aborted";
+        case SIGBUS: return "bus error";
+        case SIGFPE: return "arithmetic exception";
+        case SIGILL: return "illegal instruction";
+        case SIGKILL: return "killed";
+        case SIGTERM: return "terminated";
+        case SIGPIPE: return "broken pipe";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
 std::string end_text_of(int st) {
-    if (st == -1) return "was lost";
+    if (st == -1) return "was lost (no wait status)";
     if (WIFEXITED(st)) return "ended with exit code " + std::to_string(WEXITSTATUS(st));
     if (WIFSIGNALED(st)) {
         const int sig = WTERMSIG(st);
-        const char* name = sigabbrev_np(sig);
-        return "was killed by signal " + std::to_string(sig) + (name ? std::string(" (SIG") + name + ")" : "");
+        const char* name = signal_name(sig);
+        const std::string what = name ? std::string(name) + ", signal " + std::to_string(sig)
+                                      : "signal " + std::to_string(sig);
+        return (sig == SIGKILL || sig == SIGTERM ? "was killed (" : "crashed (") + what + ")";
     }
-    return "ended";
+    return "ended with wait status " + std::to_string(st);
 }
 
 std::string Process::end_text() const {

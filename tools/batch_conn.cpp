@@ -16,7 +16,6 @@
 namespace kz::batch {
 
 namespace fs = std::filesystem;
-namespace wire = kz::batch::wire;
 
 namespace {
 

@@ -207,7 +207,8 @@ int run_entry(const std::string& run_dir, const std::string& programs) {
                                                       (run_dir + "/EXEC.Bstr").c_str(), code == -100);
         if (short_file) {
             code = -1;
-            return finish(std::string("the solver's result files are not whole: ") + short_file);
+            return finish(std::string(disk_full(run_dir) ? "the disk is full: " : "") +
+                          "the solver's result files are not whole: " + short_file);
         }
         kind = 1;
         int32_t layout = 0;
@@ -216,6 +217,8 @@ int run_entry(const std::string& run_dir, const std::string& programs) {
             if (layout == 2 && exists(run_dir + "/EXEC.SOL") && exists(run_dir + "/EXEC.SHL")) kind = 3;
         }
     }
+    // the solver's own end code stands; a failure on a full disk says so in the log and the server's
+    if (code < 0 && disk_full(run_dir)) return finish("the disk is full (the solver ended with code " + std::to_string(code) + ")");
     if (!exists(run_dir + "/EXEC.LOG")) note(run_dir, "the solver " + sol.end_text() + " without a log");
     return finish({});
 }

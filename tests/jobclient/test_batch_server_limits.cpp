@@ -59,17 +59,23 @@ TEST(BatchServerLimits, AFullDiskEndsEverySubmissionAsAnEntryTheClientSeesOnce) 
     Install in;
     const auto res = jr_test::write_results(in);
     const std::string big(600000, 'x');
+    const std::string filled = in.root + "/filled";
     struct Case {
         const char* name;
-        int64_t free;
+        int64_t free;  // -1: the disk fills while the solver runs
         std::string deck, solver;
         const char* said;  // in the log handed back
+        std::string line;  // the client's result line
     } cases[] = {
-        {"no room at all", 0, kDeck, jr_test::stores(res) + "print ##$$ExSv end 0 1\n", "the spool is full"},
+        {"no room at all", 0, kDeck, jr_test::stores(res) + "print ##$$ExSv end 0 1\n", "the spool is full", kFull},
         {"room for 64 KiB", 64 << 10, kDeck, "print ##$$ExSv proc 10 0\nwrite big.dat " + big + "\n",
-         "the disk is full: the solver ended with exit code 4"},
+         "the disk is full: the solver ended with exit code 4", kFull},
         {"room for 436 KiB", 436 << 10, "require EXEC.BINP\nwrite EXEC.INP " + big + "\n",
-         jr_test::stores(res) + "print ##$$ExSv end 0 1\n", "the disk is full: the deck converter ended with exit code 4"},
+         jr_test::stores(res) + "print ##$$ExSv end 0 1\n", "the disk is full: the deck converter ended with exit code 4",
+         kFull},
+        {"full under a solver that tells its end", -1, kDeck,
+         "print ##$$ExSv proc 10 0\nwait_for " + filled + "\nprint ##$$ExSv end -1 0\n",
+         "the disk is full (the solver ended with code -1)", "Failed [Project not changed]"},
     };
     int n = 0;
     for (const auto& k : cases) {
@@ -82,17 +88,24 @@ TEST(BatchServerLimits, AFullDiskEndsEverySubmissionAsAnEntryTheClientSeesOnce) 
         auto srv = std::make_unique<Server>(disk.dir + "/spool", std::vector<std::string>{"programs=" + in.prog,
                                                                                           "log=" + log});
         const std::string p = jr_test::make_project(in, "p" + std::to_string(n), {});
-        disk.leave_free(k.free);
+        if (k.free >= 0) disk.leave_free(k.free);
         {
             Client c(in);
             c.connect(srv->port);
             ASSERT_TRUE(c->connected);
             submit(c, {p});
-            ASSERT_TRUE(cycle_until(c, [&] { return count(c->LogStr.lines, kFull) == 1; })) << read_all(log);
+            if (k.free < 0) {
+                const std::string out = disk.dir + "/spool/entries/" + std::to_string(1) + "/run-1/solver.out";
+                for (int i = 0; i < 500 && read_all(out).find("proc 10") == std::string::npos; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                disk.leave_free(0);
+                write_text(filled, "");
+            }
+            ASSERT_TRUE(cycle_until(c, [&] { return count(c->LogStr.lines, k.line) == 1; })) << read_all(log);
             EXPECT_NE(read_all(base_of(p) + ".log").find(k.said), std::string::npos) << read_all(base_of(p) + ".log");
             EXPECT_NE(read_all(log).find(k.said), std::string::npos) << read_all(log);
             c.loop.run_for(10000);
-            EXPECT_EQ(count(c->LogStr.lines, kFull), 1);  // handed out once
+            EXPECT_EQ(count(c->LogStr.lines, k.line), 1);  // handed out once
         }
         // the next server on the same spool, with room again: nothing to run, nothing to hand out
         srv->stop();

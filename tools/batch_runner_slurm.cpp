@@ -81,9 +81,15 @@ public:
         next_ = Clock::now() + std::chrono::seconds(1);
         std::string out;
         if (!run_command({bin_ + "/scontrol", "-o", "show", "job"}, scratch_, kCommandSeconds, &out)) {
-            fresh_ = false;  // the controller did not answer: asked again later
+            // the controller did not answer: the runs stay as they are, and it is asked again in a second
+            if (!silent_)
+                log_.line("scontrol could not ask the Slurm controller (" + shown(out) + "); asking again every second");
+            silent_ = true;
+            fresh_ = false;
             return;
         }
+        if (silent_) log_.line("the Slurm controller answers scontrol again");
+        silent_ = false;
         std::map<std::string, std::string> states;
         std::istringstream is(out);
         std::string line;
@@ -134,6 +140,7 @@ private:
     std::map<std::string, std::string> states_;
     Clock::time_point next_{};
     bool fresh_ = false;
+    bool silent_ = false;  // the controller's silence is in the log
 };
 
 }  // namespace

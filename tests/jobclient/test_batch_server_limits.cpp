@@ -236,6 +236,12 @@ TEST(BatchServerLimits, TheServerStopsOnlyWhatItStarted) {
     EXPECT_TRUE(own2.running());
 }
 
+// Gives an installed fake a new plan, replaced whole: the server may run it at any moment.
+void replan(const std::string& program, const std::string& plan) {
+    write_text(program + ".plan.tmp", plan);
+    fs::rename(program + ".plan.tmp", program + ".plan");
+}
+
 // Slurm's commands played by fakes: a submission that hangs keeps no client waiting, a job that pends shows as
 // waiting, and a controller that cannot be reached is tried again for the stated time, in the log.
 TEST(BatchServerLimits, SlurmCommandsNeverHoldClientsAndAnUnreachableControllerIsTriedAgain) {
@@ -276,7 +282,7 @@ TEST(BatchServerLimits, SlurmCommandsNeverHoldClientsAndAnUnreachableControllerI
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     other.text("##$$SVCOMM_INFSCHE");
     EXPECT_EQ(other.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.2 1", "another client's project (waiting)"}));
-    kz_test::install_fake(bin, "scontrol", "print JobId=7 JobName=kzbatch-1 JobState=RUNNING Reason=None\n"
+    replan(bin + "/scontrol", "print JobId=7 JobName=kzbatch-1 JobState=RUNNING Reason=None\n"
                                            "print JobId=8 JobName=kzbatch-2 JobState=RUNNING Reason=None\n");
     std::vector<std::string> seen;
     for (int i = 0; i < 40; ++i) {
@@ -288,7 +294,7 @@ TEST(BatchServerLimits, SlurmCommandsNeverHoldClientsAndAnUnreachableControllerI
     EXPECT_EQ(seen, (std::vector<std::string>{"##KZ_SOLV 127.0.0.2 1", "another client's project (running)"}));
 
     // a controller that does not answer the first try, then takes the job: tried again, in the log
-    kz_test::install_fake(bin, "sbatch", "skip_if_exists " + in.root + "/tried 3\nwrite " + in.root +
+    replan(bin + "/sbatch", "skip_if_exists " + in.root + "/tried 3\nwrite " + in.root +
                                              "/tried x\nprint sbatch: error: Batch job submission failed: Unable to "
                                              "contact slurm controller (connect failure)\nexit 1\nprint 8\n");
     submit(a, {p2});
@@ -301,8 +307,31 @@ TEST(BatchServerLimits, SlurmCommandsNeverHoldClientsAndAnUnreachableControllerI
         << srv->log();
     EXPECT_NE(srv->log().find("trying again for up to 3 s in all"), std::string::npos);
 
+    const std::vector<std::string> both_running = {"##KZ_SOLV 127.0.0.2 1", "another client's project (running)",
+                                                   "##KZ_SOLV 127.0.0.2 2", "another client's project (running)"};
+    for (int i = 0; i < 40 && seen != both_running; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        other.text("##$$SVCOMM_INFSCHE");
+        seen = other.list();
+    }
+    EXPECT_EQ(seen, both_running);
+    // the controller down while clients ask: they are answered, the runs stay as they were, and the log says so
+    replan(bin + "/scontrol", "print slurm_load_jobs error: Unable to contact slurm controller\nexit 1\n");
+    for (int i = 0; i < 300 && srv->log().find("scontrol could not ask the Slurm controller") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(srv->log().find("scontrol could not ask the Slurm controller (slurm_load_jobs error: Unable to contact"),
+              std::string::npos)
+        << srv->log();
+    other.text("##$$SVCOMM_INFSCHE");
+    EXPECT_EQ(other.list(), both_running);
+    replan(bin + "/scontrol", "print JobId=7 JobName=kzbatch-1 JobState=RUNNING Reason=None\n"
+                                           "print JobId=8 JobName=kzbatch-2 JobState=RUNNING Reason=None\n");
+    for (int i = 0; i < 300 && srv->log().find("the Slurm controller answers scontrol again") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(srv->log().find("the Slurm controller answers scontrol again"), std::string::npos);
+
     // one that never answers: the entry fails after the stated time, and its log says why
-    kz_test::install_fake(bin, "sbatch", "print sbatch: error: Unable to contact slurm controller\nexit 1\n");
+    replan(bin + "/sbatch", "print sbatch: error: Unable to contact slurm controller\nexit 1\n");
     const std::string p3 = jr_test::make_project(in, "p3", {});
     submit(a, {p3});
     ASSERT_TRUE(cycle_until(a, [&] { return count(a->LogStr.lines, "Failed [Project not changed]") == 1; })) << srv->log();

@@ -104,17 +104,17 @@ bool Conn::send_message(const std::string& body) {
 }
 
 bool Conn::send_list(const std::vector<std::string>& lines) {
-    std::string wire;
+    std::string out;
     for (const auto& l : lines) {
         std::string body = l.substr(0, wire::kTextMax - 1);
         uint64_t v = body.size();
-        for (int i = 0; i < 8; ++i) wire += static_cast<char>(v >> (8 * i));
-        wire += body;
+        for (int i = 0; i < 8; ++i) out += static_cast<char>(v >> (8 * i));
+        out += body;
     }
     const std::string end = wire::kListEnd;
-    for (int i = 0; i < 8; ++i) wire += static_cast<char>(static_cast<uint64_t>(end.size()) >> (8 * i));
-    wire += end;
-    return send_all(wire.data(), wire.size());
+    for (int i = 0; i < 8; ++i) out += static_cast<char>(static_cast<uint64_t>(end.size()) >> (8 * i));
+    out += end;
+    return send_all(out.data(), out.size());
 }
 
 bool Conn::recv_text(std::string* text, int first_s, std::string* why) {

@@ -50,7 +50,17 @@ bool Server::load(std::string* why) {
     next_id_ = std::max(next_id_, stored);
     for (auto& [id, e] : entries_map_) {
         if (e.state != State::Running && e.state != State::Stopping) continue;
-        if (runner_->survives_restart()) continue;
+        if (runner_->survives_restart() && (!e.job.empty() || e.group != 0)) continue;  // followed on
+        if (runner_->survives_restart()) {
+            // stopped while its job was being submitted, before it had one: it never ran
+            if (e.state == State::Stopping) {
+                finish_stopped(e, RunEnd{});
+            } else {
+                e.state = State::Scheduled;
+                save(e);
+            }
+            continue;
+        }
         // what the cut-off run left running: the processes of its group inside its run folder, nothing else
         const int killed = runner_->clear_left(e, run_dir(e));
         if (killed)

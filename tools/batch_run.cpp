@@ -139,12 +139,13 @@ int run_entry(const std::string& run_dir, const std::string& programs) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
 
     int code = -1, kind = 0;
-    // the end's file is made at the start, at its full size, and written over in place at the end: a run that
-    // fills its disk can still tell how it ended
+    // the end's file is made at the start, at its full size, beside its name; at the end it is written over in
+    // place and renamed to exit.state (which exists only once the run has ended): a run that fills its disk can
+    // still tell how it ended
     const std::string exit_path = run_dir + "/exit.state";
-    const int exit_fd = open(exit_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string part_path = exit_path + ".part";
+    const int exit_fd = open(part_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::string blank(kExitSize, ' ');
-    blank.replace(0, 8, "-1 0 run");
     blank.back() = '\n';
     const bool exit_ready = exit_fd >= 0 && pwrite(exit_fd, blank.data(), blank.size(), 0) == kExitSize;
     auto finish = [&](const std::string& why) {
@@ -156,8 +157,9 @@ int run_entry(const std::string& run_dir, const std::string& programs) {
         if (line.size() > kExitSize - 1) line.resize(kExitSize - 1);
         line.resize(kExitSize - 1, ' ');
         line += '\n';
-        const bool ok = exit_ready && pwrite(exit_fd, line.data(), line.size(), 0) == kExitSize && fsync(exit_fd) == 0;
+        bool ok = exit_ready && pwrite(exit_fd, line.data(), line.size(), 0) == kExitSize && fsync(exit_fd) == 0;
         if (exit_fd >= 0) close(exit_fd);
+        ok = ok && std::rename(part_path.c_str(), exit_path.c_str()) == 0;
         return ok ? 0 : 1;
     };
 

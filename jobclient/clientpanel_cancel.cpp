@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "clientpanel.h"
+#include "net/batch_protocol.h"
 
 using namespace kz::forms;
 
@@ -11,13 +12,13 @@ namespace jobclient {
 bool TMainForm::command_send_delsche() {
     if (!connected) return false;
     command_clear();
-    return text_send("##$$SVCOMM_DELSCHE");
+    return text_send(kz::batch::wire::kDelSche);
 }
 
 bool TMainForm::command_send_delproj(int entry) {
     if (!connected) return false;
     command_clear();
-    return text_send("##$$SVCOMM_DELPROJ " + std::to_string(entry));
+    return text_send(std::string(kz::batch::wire::kDelProj) + " " + std::to_string(entry));
 }
 
 bool TMainForm::schedule_has_own_entry() const {

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "clientpanel.h"
+#include "net/batch_protocol.h"
 
 namespace jobclient {
 
@@ -30,9 +31,7 @@ constexpr long kMaxDrain = 1 << 20;
 // Message pairs of one list reply at the most.
 constexpr int kMaxReplyPairs = 100000;
 
-const char kEndMarker[] = "##$$SVCOMM_SEND";
-
-bool is_end_marker(const char* msg) { return std::memcmp(msg, kEndMarker, 15) == 0; }
+bool is_end_marker(const char* msg) { return std::memcmp(msg, kz::batch::wire::kListEnd, kz::batch::wire::kListEndSize) == 0; }
 
 int64_t le64(const char* p) {
     uint64_t v = 0;
@@ -252,7 +251,7 @@ int TMainForm::file_send(const char* path) {
 
 bool TMainForm::command_send_end() {
     command_clear();
-    return text_send("##$$SVCOMM_END");
+    return text_send(kz::batch::wire::kEnd);
 }
 
 bool TMainForm::command_send_infsche() {
@@ -261,7 +260,7 @@ bool TMainForm::command_send_infsche() {
     SolvScheduleList.clear();
     if (!connected) return false;
     command_clear();
-    if (!text_send("##$$SVCOMM_INFSCHE")) return false;
+    if (!text_send(kz::batch::wire::kInfSche)) return false;
     char a[kRecvPiece + 1] = {}, b[kRecvPiece + 1] = {};
     int n = 0;
     auto& list = SolvScheduleList.items;
@@ -271,7 +270,7 @@ bool TMainForm::command_send_infsche() {
         if (r == 0) break;
         std::string host;
         int entry = 0;
-        if (r > 0 && std::strncmp(a, "##KZ_SOLV", 9) != 0) continue;
+        if (r > 0 && std::strncmp(a, kz::batch::wire::kSchedTag, kz::batch::wire::kSchedTagSize) != 0) continue;
         if (r < 0 || !parse_reply_header(a, 1, &host, &entry)) {
             list.push_back(text("Error! : 情報受信に失敗しました"));
             return false;
@@ -296,7 +295,7 @@ bool TMainForm::command_send_infstk() {
     memo.clear();
     if (!connected) return false;
     command_clear();
-    if (!text_send("##$$SVCOMM_INFSTK")) return false;
+    if (!text_send(kz::batch::wire::kInfStk)) return false;
     char a[kRecvPiece + 1] = {}, b[kRecvPiece + 1] = {};
     int n = 0;
     for (;;) {
@@ -305,7 +304,7 @@ bool TMainForm::command_send_infstk() {
         if (r == 0) break;
         std::string host;
         int v[3] = {0, 0, 0};
-        if (r > 0 && std::strncmp(a, "##KZ_AFTER", 10) != 0) continue;
+        if (r > 0 && std::strncmp(a, kz::batch::wire::kStockTag, kz::batch::wire::kStockTagSize) != 0) continue;
         if (r < 0 || !parse_reply_header(a, 3, &host, v)) {
             memo.push_back(text("Error! : 情報受信に失敗しました"));
             return false;

@@ -10,6 +10,7 @@
 #include "forms/KZforms_set.h"
 #include "ZfilesData.h"
 #include "clientpanel.h"
+#include "net/batch_protocol.h"
 
 using namespace kz::forms;
 
@@ -77,7 +78,7 @@ static int addsche_exchange(TMainForm& f, int n, const std::string& sys_path) {
         }
     }
     (void)n;
-    if (!f.text_send("##$$SVCOMM_ADDSCHE " + std::to_string(kind))) return AddSendFailure;
+    if (!f.text_send(std::string(kz::batch::wire::kAddSche) + " " + std::to_string(kind))) return AddSendFailure;
     if (!f.text_send(sys_path)) return AddSendFailure;
     struct Frame {
         const std::string* path;

@@ -14,6 +14,7 @@
 #include "futil/KZbinio.h"
 #include "forms/KZforms_after.h"
 #include "clientpanel.h"
+#include "net/batch_protocol.h"
 
 using namespace kz::forms;
 
@@ -110,16 +111,16 @@ bool TMainForm::may_receive_into(const std::string& p) const {
 bool TMainForm::command_send_nowsche() {
     if (!connected) return false;
     command_clear();
-    if (!text_send("##$$SVCOMM_NOWSCHE")) return false;
+    if (!text_send(kz::batch::wire::kNowSche)) return false;
     char msg[kRecvPiece + 1];
     // far more progress lines than a server sends: a broken stream
     for (int count = 0; count < 100000; ++count) {
         if (recv_line(msg) < 1) return false;
-        if (std::memcmp(msg, "##$$SVCOMM_SEND", 15) == 0) return true;
+        if (std::memcmp(msg, kz::batch::wire::kListEnd, kz::batch::wire::kListEndSize) == 0) return true;
         char tag[kRecvPiece + 1] = {}, word[kRecvPiece + 1] = {};
         int a = 0, b = 0;
         const int got = std::sscanf(msg, "%4096s %4096s %d %d", tag, word, &a, &b);
-        if (got < 3 || std::strncmp(tag, "##$$ExSv", 8) != 0) continue;
+        if (got < 3 || std::strncmp(tag, kz::batch::wire::kProgressTag, kz::batch::wire::kProgressTagSize) != 0) continue;
         if (std::strncmp(word, "end", 3) == 0) {
             LogProcess.set_position(100);
             char status[128];
@@ -141,7 +142,7 @@ bool TMainForm::command_send_getstk(int entry, const char* path, int kind) {
     const std::string dir = std::filesystem::path(project).parent_path().string();
     command_clear();
     char cmd[64];
-    std::snprintf(cmd, sizeof cmd, "%s  %d", "##$$SVCOMM_GETSTK", entry);
+    std::snprintf(cmd, sizeof cmd, "%s  %d", kz::batch::wire::kGetStk, entry);
     if (!text_send(cmd)) return false;
 
     struct Received {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +17,6 @@
 #include <sstream>
 
 #include "batch_server.h"
-#include "batch_spawn.h"
 #include "forms/KZforms_after.h"
 #include "forms/KZforms_results.h"
 #include "process/process.h"
@@ -26,6 +26,7 @@ namespace kz::batch {
 namespace {
 
 std::atomic<int> g_stop{0};
+constexpr ssize_t kExitSize = 512;  // exit.state: "code kind end why", padded with blanks
 void on_stop(int) { g_stop.store(1); }
 
 bool exists(const std::string& p) {
@@ -33,22 +34,44 @@ bool exists(const std::string& p) {
     return stat(p.c_str(), &st) == 0;
 }
 
-// Waits for the child; a stop signal is passed on to it (it shares our group, so it has it already when the
-// group was signalled) and the wait goes on until it ends.
-int wait_child(pid_t pid) {
-    int st = 0;
-    for (;;) {
-        const pid_t r = waitpid(pid, &st, 0);
-        if (r == pid) return st;
-        if (r < 0 && errno != EINTR) return -1;
-    }
+// Starts a program of the run in the run's process group (a stop of the group reaches it and what it starts) with
+// its output into a file of the run folder, and waits for its end; a stop signal reaches it through the group, and
+// the wait goes on until it ends. False with the reason when it does not start.
+bool run_child(kz::pf::Process& p, const std::vector<std::string>& argv, const std::string& dir,
+               const std::string& out, std::string* err) {
+    p.in_parent_group(true);
+    p.output_to(dir + "/" + out);
+    if (!p.start(argv, dir, false, err)) return false;
+    p.wait(kz::pf::system_clock(), -1, 20);
+    return true;
 }
 
-std::string describe(int st) {
-    if (st == -1) return "was lost";
-    if (WIFEXITED(st)) return "ended with exit code " + std::to_string(WEXITSTATUS(st));
-    if (WIFSIGNALED(st)) return "was killed by signal " + std::to_string(WTERMSIG(st));
-    return "ended";
+// The disk of the run folder is full: no room for a block of output.
+bool disk_full(const std::string& dir) {
+    struct statvfs v {};
+    return statvfs(dir.c_str(), &v) == 0 && static_cast<uint64_t>(v.f_bavail) * v.f_frsize < 4096;
+}
+
+// The last line of a program's output that is not empty (at most its last 4 KiB), or empty.
+std::string last_line(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    f.seekg(0, std::ios::end);
+    const std::streamoff size = f.tellg();
+    if (size <= 0) return {};
+    const std::streamoff from = size > 4096 ? size - 4096 : 0;
+    f.seekg(from);
+    std::string tail(static_cast<size_t>(size - from), '\0');
+    f.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
+    const size_t nl = tail.find_last_of('\n');
+    return nl == std::string::npos ? tail : tail.substr(nl + 1);
+}
+
+// What a program's failure said about a full disk: its own words, or the disk's state.
+bool says_disk_full(const std::string& out_path, const std::string& dir) {
+    const std::string l = last_line(out_path);
+    return l.find("No space left on device") != std::string::npos || l.find("disk is full") != std::string::npos ||
+           disk_full(dir);
 }
 
 // The end line's two numbers; false without one.
@@ -76,13 +99,18 @@ void note(const std::string& dir, const std::string& text) {
 
 }  // namespace
 
-bool read_exit(const std::string& run_dir, int* code, int* kind) {
+bool read_exit(const std::string& run_dir, int* code, int* kind, std::string* why) {
     std::ifstream f(run_dir + "/exit.state");
     long c = 0, k = 0;
     std::string end;
     if (!(f >> c >> k >> end) || end != "end" || k < 0 || k > 3) return false;
     *code = static_cast<int>(c);
     *kind = static_cast<int>(k);
+    if (why) {
+        std::getline(f, *why);
+        const size_t a = why->find_first_not_of(' '), b = why->find_last_not_of(' ');
+        *why = a == std::string::npos ? std::string() : why->substr(a, b - a + 1);
+    }
     return true;
 }
 
@@ -111,51 +139,78 @@ int run_entry(const std::string& run_dir, const std::string& programs) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
 
     int code = -1, kind = 0;
+    // the end's file is made at the start, at its full size, beside its name; at the end it is written over in
+    // place and renamed to exit.state (which exists only once the run has ended): a run that fills its disk can
+    // still tell how it ended
+    const std::string exit_path = run_dir + "/exit.state";
+    const std::string part_path = exit_path + ".part";
+    const int exit_fd = open(part_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string blank(kExitSize, ' ');
+    blank.back() = '\n';
+    const bool exit_ready = exit_fd >= 0 && pwrite(exit_fd, blank.data(), blank.size(), 0) == kExitSize;
     auto finish = [&](const std::string& why) {
         if (!why.empty()) note(run_dir, why);
         if (code >= 0 && kind == 0) code = -1;  // an end without results is never a success
-        const std::string tmp = run_dir + "/exit.state.tmp";
-        {
-            std::ofstream f(tmp, std::ios::trunc);
-            f << code << " " << kind << " end\n";
-            f.flush();
-            if (!f) return 1;
-        }
-        return std::rename(tmp.c_str(), (run_dir + "/exit.state").c_str()) == 0 ? 0 : 1;
+        std::string line = std::to_string(code) + " " + std::to_string(kind) + " end " + why;
+        for (char& ch : line)
+            if (ch == '\n' || ch == '\r') ch = ' ';
+        if (line.size() > kExitSize - 1) line.resize(kExitSize - 1);
+        line.resize(kExitSize - 1, ' ');
+        line += '\n';
+        bool ok = exit_ready && pwrite(exit_fd, line.data(), line.size(), 0) == kExitSize && fsync(exit_fd) == 0;
+        if (exit_fd >= 0) close(exit_fd);
+        ok = ok && std::rename(part_path.c_str(), exit_path.c_str()) == 0;
+        return ok ? 0 : 1;
     };
 
     std::string err;
     const std::string deckgen = programs + "/deckgen.exe";
-    pid_t pid = spawn({deckgen, "EXEC.BINP", "EXEC.INP"}, run_dir, run_dir + "/deckgen.out", false, &err);
-    if (pid < 0) {
-        code = -2;
-        return finish("the deck converter did not start: " + err);
+    kz::pf::Process conv;
+    if (!run_child(conv, {deckgen, "EXEC.BINP", "EXEC.INP"}, run_dir, "deckgen.out", &err)) {
+        code = disk_full(run_dir) ? -5 : -2;
+        return finish(std::string(code == -5 ? "the disk is full: " : "") + "the deck converter did not start: " + err);
     }
-    int st = wait_child(pid);
     if (g_stop.load()) {
         code = -100;
         return finish("stopped");
     }
     int32_t version = 0;
-    if (st != 0 || KZforms_version_exinp((run_dir + "/EXEC.INP").c_str(), &version) != 1) {
-        code = -2;
-        return finish("the deck converter " + describe(st) + " without a deck of a known version");
+    if (!conv.succeeded() || KZforms_version_exinp((run_dir + "/EXEC.INP").c_str(), &version) != 1) {
+        const std::string said = last_line(run_dir + "/deckgen.out");
+        // a converter that ran out of room did not find the input wrong: the disk was full, and the client hears so
+        const bool full = says_disk_full(run_dir + "/deckgen.out", run_dir);
+        code = full ? -5 : -2;
+        return finish(std::string(full ? "the disk is full: " : "") + "the deck converter " + conv.end_text() +
+                      " without a deck of a known version" + (said.empty() ? "" : " (" + said + ")"));
     }
     const std::string solver = programs + (version == 1 ? "/fea_core.exe" : "/fea_core2.exe");
-    pid = spawn({solver}, run_dir, run_dir + "/solver.out", false, &err);
-    if (pid < 0) return finish("the solver did not start: " + err);
-    st = wait_child(pid);
+    kz::pf::Process sol;
+    if (!run_child(sol, {solver}, run_dir, "solver.out", &err)) {
+        if (disk_full(run_dir)) code = -5;
+        return finish(std::string(code == -5 ? "the disk is full: " : "") + "the solver did not start: " + err);
+    }
     int flag = 0;
     if (!end_line(run_dir + "/solver.out", &code, &flag)) {
-        code = g_stop.load() ? -100 : -1;
-        return finish("the solver " + describe(st) + " without telling its end");
+        if (g_stop.load()) {
+            // stopped before it told its end: the steps it stored are results until it was stopped
+            code = -100;
+            const std::string bdsp = run_dir + "/EXEC.Bdsp", bstr = run_dir + "/EXEC.Bstr";
+            if (exists(bdsp) && exists(bstr) && !KZforms_short_result(bdsp.c_str(), bstr.c_str(), true)) kind = 1;
+            return finish("the solver " + sol.end_text() + " when it was stopped" +
+                          (kind == 1 ? ", with the steps it had stored" : ""));
+        }
+        const bool full = says_disk_full(run_dir + "/solver.out", run_dir);
+        code = full ? -5 : -1;
+        return finish(std::string(full ? "the disk is full: " : "") + "the solver " + sol.end_text() +
+                      " without telling its end");
     }
     if (flag == 1) {
         const char* short_file = KZforms_short_result((run_dir + "/EXEC.Bdsp").c_str(),
                                                       (run_dir + "/EXEC.Bstr").c_str(), code == -100);
         if (short_file) {
             code = -1;
-            return finish(std::string("the solver's result files are not whole: ") + short_file);
+            return finish(std::string(disk_full(run_dir) ? "the disk is full: " : "") +
+                          "the solver's result files are not whole: " + short_file);
         }
         kind = 1;
         int32_t layout = 0;
@@ -164,7 +219,9 @@ int run_entry(const std::string& run_dir, const std::string& programs) {
             if (layout == 2 && exists(run_dir + "/EXEC.SOL") && exists(run_dir + "/EXEC.SHL")) kind = 3;
         }
     }
-    if (!exists(run_dir + "/EXEC.LOG")) note(run_dir, "the solver " + describe(st) + " without a log");
+    // the solver's own end code stands; a failure on a full disk says so in the log and the server's
+    if (code < 0 && disk_full(run_dir)) return finish("the disk is full (the solver ended with code " + std::to_string(code) + ")");
+    if (!exists(run_dir + "/EXEC.LOG")) note(run_dir, "the solver " + sol.end_text() + " without a log");
     return finish({});
 }
 

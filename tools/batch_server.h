@@ -32,12 +32,15 @@ struct Settings {
     int jobs = 1;                                   // analyses at once on this machine
     int64_t max_file_size = int64_t(1) << 30;       // largest file of an ADDSCHE, bytes
     int64_t spool_limit = 0;                        // bytes the spool may hold at most (0: no limit)
-    int stall_seconds = 20;                         // the longest silence inside a frame or an upload
+    int stall_seconds = 20;                         // the longest silence inside a frame or an upload, and the
+                                                    // longest a text frame may take from its first byte
     int idle_seconds = 600;                         // the longest silence between two commands
     int max_clients = 32;                           // connections served at once
+    int max_clients_per_host = 8;                   // of those, from one address at the most
     std::string runner = "local";                   // "local" or "slurm"
     std::string partition;                          // the Slurm partition of the jobs
     std::string slurm_bin = "/usr/bin";             // where sbatch, squeue, scontrol and scancel lie
+    int slurm_retry_seconds = 120;                  // how long a submission the controller refuses is tried again
     std::string log;                                // the log file (empty: <spool>/server.log)
     std::string ready_file;                         // written (whole) with the port once listening
 };
@@ -67,6 +70,11 @@ struct Entry {
     pid_t group = 0;      // local runner: the run's process group
     std::string job;      // Slurm runner: the job id
     std::string reason;   // why a run failed (server side), for the log handed back
+    // kept by the running server only, not in the state file
+    bool queued = false;      // the run waits for the cluster's resources (Slurm PENDING)
+    bool stop_sent = false;   // the runner was told to stop the run
+    bool unsaved = false;     // the state file could not be written: the entry lives on in memory only
+    bool end_unsent = false;  // the run ended and its end line was not yet relayed to its client (NOWSCHE)
 };
 
 // The text of the state file and back; false for a file that does not parse.
@@ -83,8 +91,9 @@ std::vector<std::string> result_files(int kind);
 int run_entry(const std::string& run_dir, const std::string& programs);
 // The last "##$$ExSv" line of the file (at most its last 64 KiB are read), or empty.
 std::string last_progress_line(const std::string& path);
-// code and kind from run_dir/exit.state; false when there is none.
-bool read_exit(const std::string& run_dir, int* code, int* kind);
+// code and kind from run_dir/exit.state, and the run's reason for its end when why is given; false when there is
+// none (or the run has not ended).
+bool read_exit(const std::string& run_dir, int* code, int* kind, std::string* why = nullptr);
 
 // ---- the server ----
 

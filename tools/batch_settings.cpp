@@ -126,6 +126,12 @@ bool apply_setting(const std::string& key, const std::string& value, Settings* s
     } else if (key == "max_clients") {
         if (!whole_int(value, 1, 1024, &n)) return bad("not 1 to 1024");
         s->max_clients = static_cast<int>(n);
+    } else if (key == "max_clients_per_host") {
+        if (!whole_int(value, 1, 1024, &n)) return bad("not 1 to 1024");
+        s->max_clients_per_host = static_cast<int>(n);
+    } else if (key == "slurm_retry_seconds") {
+        if (!whole_int(value, 0, 86400, &n)) return bad("not 0 to 86400");
+        s->slurm_retry_seconds = static_cast<int>(n);
     } else if (key == "runner") {
         if (value != "local" && value != "slurm") return bad("not local or slurm");
         s->runner = value;

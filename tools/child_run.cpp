@@ -67,33 +67,9 @@ const std::function<std::string(std::exception_ptr)>* g_refused = nullptr;
     send_and_end(1, text);
 }
 
-const char* signal_name(int sig) {
-    switch (sig) {
-        case SIGSEGV: return "segmentation fault";
-        case SIGABRT: return "aborted";
-        case SIGBUS: return "bus error";
-        case SIGFPE: return "arithmetic exception";
-        case SIGILL: return "illegal instruction";
-        case SIGKILL: return "killed";
-        case SIGTERM: return "terminated";
-        case SIGPIPE: return "broken pipe";
-        default: return nullptr;
-    }
-}
-
 }  // namespace
 
-std::string describe_wait_status(int status) {
-    if (WIFEXITED(status)) return "ended with exit code " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) {
-        const int sig = WTERMSIG(status);
-        const char* name = signal_name(sig);
-        const std::string what = name ? std::string(name) + ", signal " + std::to_string(sig)
-                                      : "signal " + std::to_string(sig);
-        return (sig == SIGKILL || sig == SIGTERM ? "was killed (" : "crashed (") + what + ")";
-    }
-    return "ended with wait status " + std::to_string(status);
-}
+std::string describe_wait_status(int status) { return kz::pf::end_text_of(status); }
 
 ChildEnd run_in_child(const std::function<std::string()>& work,
                       const std::function<std::string(std::exception_ptr)>& refused) {
@@ -164,7 +140,7 @@ ChildEnd run_in_child(const std::function<std::string()>& work,
         return end;
     }
     end.kind = ChildEnd::Died;
-    end.text = status == -1 ? "was lost (no wait status)" : describe_wait_status(status);
+    end.text = describe_wait_status(status);
     if (WIFEXITED(status) && status != -1) end.text += " before handing back its result";
     return end;
 }

@@ -26,7 +26,8 @@ struct ChildEnd {
 ChildEnd run_in_child(const std::function<std::string()>& work,
                       const std::function<std::string(std::exception_ptr)>& refused);
 
-// A wait status (waitpid) in words: "ended with exit code 3", "crashed: Segmentation fault (signal 11)".
+// A wait status (waitpid) in words, as pf::end_text_of gives it: "ended with exit code 3", "crashed (segmentation
+// fault, signal 11)", "was killed (killed, signal 9)", "was lost (no wait status)" for -1.
 std::string describe_wait_status(int status);
 
 }  // namespace kz::tools

@@ -116,7 +116,7 @@ void on_spawner(Children& c, const std::function<void()>& job) {
     c.spawn_cv.wait(lk, [&] { return mine.done; });
 }
 
-bool has_ended(pid_t pid) {
+bool pid_has_ended(pid_t pid) {
     siginfo_t info{};
     return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
 }
@@ -153,7 +153,7 @@ const char* signal_word(int sig) {
             kill(pid, SIGCONT);
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopGraceMs);
-        while (std::chrono::steady_clock::now() < until && !std::all_of(stop.begin(), stop.end(), has_ended))
+        while (std::chrono::steady_clock::now() < until && !std::all_of(stop.begin(), stop.end(), pid_has_ended))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         // what a leader left behind in its group goes as well
         for (pid_t pid : stop) killpg(pid, SIGKILL);
@@ -267,6 +267,7 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
     if (argv.empty() || argv[0].empty()) return fail("no program given");
     stop_children_on_signals();
     Children& c = children();
+    if (!output_path_.empty()) pipe_stdout = false;  // the file takes the output
     int fds[2] = {-1, -1};
     if (pipe_stdout && pipe2(fds, O_CLOEXEC) != 0) return fail(std::string("pipe: ") + std::strerror(errno));
     // the child's failure before its program runs (chdir, exec) comes back as its errno on this pipe
@@ -276,6 +277,17 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
         if (pipe_stdout) close(fds[0]), close(fds[1]);
         return fail(std::string("pipe: ") + std::strerror(e));
     }
+    int file_fd = -1;
+    if (!output_path_.empty()) {
+        file_fd = open(output_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (file_fd < 0) {
+            const int e = errno;
+            if (pipe_stdout) close(fds[0]), close(fds[1]);
+            close(report[0]);
+            close(report[1]);
+            return fail("the output file " + output_path_ + ": " + std::strerror(e));
+        }
+    }
 
     // everything the child needs is made here: between fork and exec it only makes system calls
     std::vector<char*> args;
@@ -284,7 +296,9 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
     args.push_back(nullptr);
     const char* path = argv[0].c_str();
     const char* dir = work_dir.empty() ? nullptr : work_dir.c_str();
-    const int out_fd = pipe_stdout ? fds[1] : -1;
+    const int out_fd = file_fd >= 0 ? file_fd : pipe_stdout ? fds[1] : -1;
+    const bool err_to_file = file_fd >= 0;
+    const bool own_group = !in_parent_group_;
     const bool quiet = quiet_stderr_;
     const bool kept = kept_to_end_;
     const pid_t parent = getpid();
@@ -300,9 +314,9 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
         pid = fork();
         if (pid == 0) {
             die_with_parent(parent);
-            setpgid(0, 0);
+            if (own_group) setpgid(0, 0);
             // the program starts with the signals' own actions and none blocked, whatever this program set
-            for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, SIG_DFL);
+            for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(sig, SIG_DFL);
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -312,7 +326,8 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
                 close(null);
             }
             if (out_fd >= 0) dup2(out_fd, 1);
-            if (quiet) {
+            if (err_to_file) dup2(out_fd, 2);
+            if (quiet && !err_to_file) {
                 const int sink = open("/dev/null", O_WRONLY);
                 if (sink > 0) dup2(sink, 2), close(sink);
             }
@@ -329,6 +344,7 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
         }
     };
     on_spawner(c, spawn);
+    if (file_fd >= 0) close(file_fd);
     close(report[1]);
     if (pipe_stdout) close(fds[1]);
     int child_errno = 0;
@@ -354,6 +370,8 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
     reaped_ = false;
     signaled_ = false;
     exit_code_ = -1;
+    term_signal_ = 0;
+    own_group_ = own_group;
     if (pipe_stdout) {
         pipe_fd_ = fds[0];
         fcntl(pipe_fd_, F_SETFL, fcntl(pipe_fd_, F_GETFL) | O_NONBLOCK);
@@ -389,6 +407,7 @@ void Process::reap(bool block) {
         } else {
             signaled_ = true;
             exit_code_ = -1;
+            term_signal_ = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
         }
     } else if (r < 0) {
         // Not our child any more (reaped elsewhere): count it as a failed end.
@@ -429,15 +448,58 @@ void Process::stop(Clock& clock, Millis grace_ms) {
     // Once the leader is reaped its group id may be given to another program's group: only a
     // child not yet reaped (running or a zombie, which keeps the id reserved) is signalled.
     if (!started() || reaped_) return;
-    killpg(pid_, SIGTERM);
-    if (!reaped_) kill(pid_, SIGCONT);
+    signal(SIGTERM);
+    kill(pid_, SIGCONT);
     Millis start = clock.now_ms();
-    while (!reaped_ && clock.now_ms() - start < grace_ms) {
-        clock.sleep_ms(20);
-        reap(false);
-    }
-    killpg(pid_, SIGKILL);
+    // the end is watched without reaping, so that the KILL below still reaches what the child left in its group
+    while (!has_ended() && clock.now_ms() - start < grace_ms) clock.sleep_ms(20);
+    signal(SIGKILL);
     reap(true);
+}
+
+bool Process::has_ended() const { return started() && (reaped_ || pid_has_ended(pid_)); }
+
+bool Process::signal(int sig) {
+    if (!started() || reaped_) return false;
+    return (own_group_ ? killpg(pid_, sig) : kill(pid_, sig)) == 0;
+}
+
+namespace {
+
+const char* signal_name(int sig) {
+    switch (sig) {
+        case SIGSEGV: return "segmentation fault";
+        case SIGABRT: return "aborted";
+        case SIGBUS: return "bus error";
+        case SIGFPE: return "arithmetic exception";
+        case SIGILL: return "illegal instruction";
+        case SIGKILL: return "killed";
+        case SIGTERM: return "terminated";
+        case SIGPIPE: return "broken pipe";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+std::string end_text_of(int st) {
+    if (st == -1) return "was lost (no wait status)";
+    if (WIFEXITED(st)) return "ended with exit code " + std::to_string(WEXITSTATUS(st));
+    if (WIFSIGNALED(st)) {
+        const int sig = WTERMSIG(st);
+        const char* name = signal_name(sig);
+        const std::string what = name ? std::string(name) + ", signal " + std::to_string(sig)
+                                      : "signal " + std::to_string(sig);
+        return (sig == SIGKILL || sig == SIGTERM ? "was killed (" : "crashed (") + what + ")";
+    }
+    return "ended with wait status " + std::to_string(st);
+}
+
+std::string Process::end_text() const {
+    if (!started() || !reaped_) return "has not ended";
+    if (!signaled_) return end_text_of(exit_code_ << 8);
+    if (term_signal_ == 0) return end_text_of(-1);
+    return end_text_of(term_signal_ & 0x7f);
 }
 
 bool Process::wait(Clock& clock, Millis timeout_ms, Millis step_ms) {

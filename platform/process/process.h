@@ -42,6 +42,12 @@ public:
     // running while the process's other threads may still use it and the clean-ups run; it then ends with the
     // process (parent-death signal).
     void kept_to_end(bool on) { kept_to_end_ = on; }
+    // Standard output and standard error of the next start appended to the file at path (made when missing);
+    // a file that does not open makes the start fail. Empty: as start's pipe_stdout says.
+    void output_to(const std::string& path) { output_path_ = path; }
+    // The next start stays in this process's group instead of one of its own, so that a signal to the group this
+    // process leads reaches the child and whatever it starts; stop() and signal() then reach the child alone.
+    void in_parent_group(bool on) { in_parent_group_ = on; }
 
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
@@ -54,6 +60,16 @@ public:
     bool signaled() const { return reaped_ && signaled_; }
     // Exit status of a normal exit; -1 before the end or after a death by signal.
     int exit_code() const { return reaped_ && !signaled_ ? exit_code_ : -1; }
+    // The signal that ended the child (0 for a normal exit or before the end).
+    int term_signal() const { return reaped_ && signaled_ ? term_signal_ : 0; }
+    // How the child ended, in the words every program uses (end_text_of); "has not ended" before its end.
+    std::string end_text() const;
+    // True once the child has ended, without reaping it: it stays a zombie (its group's id kept reserved) until
+    // running(), wait() or stop() reaps it, so what it left in its group can still be stopped.
+    bool has_ended() const;
+    // Sends sig to the child's group (to the child alone when it runs in this process's group), while it is not
+    // reaped; false when nothing was signalled.
+    bool signal(int sig);
 
     // Bytes waiting on the pipe (0 when none or no pipe).
     long available() const;
@@ -76,9 +92,17 @@ private:
     bool reaped_ = false;
     bool signaled_ = false;
     int exit_code_ = -1;
+    int term_signal_ = 0;
     bool quiet_stderr_ = false;
     bool kept_to_end_ = false;
+    bool in_parent_group_ = false;
+    bool own_group_ = true;
+    std::string output_path_;
 };
+
+// How a child that waitpid() reported with status st ended: "ended with exit code 3", "crashed (segmentation fault,
+// signal 11)", "was killed (terminated, signal 15)"; -1: "was lost (no wait status)" (reaped elsewhere).
+std::string end_text_of(int st);
 
 // Installs, once in each process, the handlers of SIGINT, SIGTERM and SIGHUP that stop the
 // children as above; a signal the program ignores or handles itself is left alone. Process::start

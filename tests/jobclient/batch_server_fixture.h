@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "jobclient_fixture.h"
@@ -73,6 +74,35 @@ struct Server {
     }
     std::string log() const { return read_all(spool + "/server.log"); }
 };
+
+inline const char* kDeck = "require EXEC.BINP\nwrite EXEC.INP TITLE VXv2.0\\nCNTND\\n\n";
+inline const std::string kOk = "Successful [Project changed]";
+inline const std::string kStopped = "Failed(code:100 Forced termination by stop button) [Project not changed]";
+
+inline std::string base_of(const std::string& sys) { return sys.substr(0, sys.size() - 4); }
+
+// Queues the projects on the form and hands them to the server.
+inline void submit(jc_test::Client& c, const std::vector<std::string>& projects) {
+    for (const auto& p : projects) {
+        c->check_input(p);
+        c->AddBtnClick();
+    }
+    EXPECT_EQ(c->item_count, static_cast<int>(projects.size())) << c.last_box();
+    c->ExecuteBtn.click();
+    EXPECT_TRUE(c.boxes().empty()) << c.last_box();
+}
+
+inline int count(const std::vector<std::string>& lines, const std::string& l) {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), l));
+}
+
+// The private network of private_network, or a failure that says why not.
+inline bool in_network() {
+    std::string why;
+    const bool ok = private_network(&why);
+    EXPECT_TRUE(ok) << why;
+    return ok;
+}
 
 // Runs the client's synchronisation cycles (5 s each on its clock) until done() or max_ms of real time.
 template <class F>

@@ -17,32 +17,13 @@ using jr_test::Install;
 using jr_test::write_text;
 namespace fs = std::filesystem;
 
-const char* kDeck = "require EXEC.BINP\nwrite EXEC.INP TITLE VXv2.0\\nCNTND\\n\n";
-const std::string kOk = "Successful [Project changed]";
-const std::string kStopped = "Failed(code:100 Forced termination by stop button) [Project not changed]";
-
-std::string base_of(const std::string& sys) { return sys.substr(0, sys.size() - 4); }
-
-void submit(Client& c, const std::vector<std::string>& projects) {
-    for (const auto& p : projects) {
-        c->check_input(p);
-        c->AddBtnClick();
-    }
-    EXPECT_EQ(c->item_count, static_cast<int>(projects.size())) << c.last_box();
-    c->ExecuteBtn.click();
-    EXPECT_TRUE(c.boxes().empty()) << c.last_box();
-}
-
-int count(const std::vector<std::string>& lines, const std::string& l) {
-    return static_cast<int>(std::count(lines.begin(), lines.end(), l));
-}
-
-bool in_network() {
-    std::string why;
-    const bool ok = bs_test::private_network(&why);
-    EXPECT_TRUE(ok) << why;
-    return ok;
-}
+using bs_test::base_of;
+using bs_test::count;
+using bs_test::in_network;
+using bs_test::kDeck;
+using bs_test::kOk;
+using bs_test::kStopped;
+using bs_test::submit;
 
 TEST(BatchServer, ClientsOnTwoHostsEachSeeAndFetchOnlyTheirOwn) {
     if (!in_network()) return;

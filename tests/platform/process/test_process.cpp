@@ -121,6 +121,7 @@ TEST(Process, ExitCodesAndSignalsAndMissingPrograms) {
     ASSERT_TRUE(p1.wait(clock, 10000, 5));
     EXPECT_FALSE(p1.succeeded());
     EXPECT_EQ(p1.exit_code(), 1);
+    EXPECT_EQ(p1.end_text(), "ended with exit code 1");
 
     std::string killed = kz_test::install_fake(dir.path(), "killed", "signal\n");
     Process p2;
@@ -129,6 +130,8 @@ TEST(Process, ExitCodesAndSignalsAndMissingPrograms) {
     EXPECT_TRUE(p2.signaled());
     EXPECT_FALSE(p2.succeeded());
     EXPECT_EQ(p2.exit_code(), -1);
+    EXPECT_EQ(p2.term_signal(), SIGKILL);
+    EXPECT_EQ(p2.end_text(), "was killed (killed, signal 9)");
 
     Process p3;
     std::string err;
@@ -165,6 +168,53 @@ TEST(Process, StopEndsTheProgramAndItsOwnChild) {
     EXPECT_FALSE(p.succeeded());
     for (int i = 0; i < 500 && !kz_test::pid_gone(child); ++i) real.sleep_ms(10);
     EXPECT_TRUE(kz_test::pid_gone(child));
+}
+
+// Output into a file (appended, standard error too), a child in this program's own group that a signal to it alone
+// reaches, and a leader that ended while what it started lives on in its group: seen without reaping, then stopped.
+TEST(Process, OutputToAFileTheParentsGroupAndWhatAnEndedLeaderLeft) {
+    kz_test::TempDir dir;
+    SystemClock clock;
+    const std::string out = dir.file("out.txt");
+    const std::string talk = kz_test::install_fake(dir.path(), "talk", "print one\n");
+    for (int i = 0; i < 2; ++i) {
+        Process p;
+        p.output_to(out);
+        std::string err;
+        ASSERT_TRUE(p.start({talk}, dir.path(), true, &err)) << err;
+        ASSERT_TRUE(p.wait(clock, 10000, 5));
+        EXPECT_FALSE(p.has_pipe());
+    }
+    EXPECT_EQ(kz_test::read_text(out), "one\none\n");
+    Process nowhere;
+    nowhere.output_to(dir.file("no folder/out.txt"));
+    std::string err;
+    EXPECT_FALSE(nowhere.start({talk}, dir.path(), false, &err));
+    EXPECT_NE(err.find("the output file"), std::string::npos) << err;
+
+    const std::string sleeper = kz_test::install_fake(dir.path(), "sleeper", "sleep 60000\n");
+    Process mine;
+    mine.in_parent_group(true);
+    ASSERT_TRUE(mine.start({sleeper}, dir.path(), false, &err)) << err;
+    EXPECT_EQ(getpgid(mine.pid()), getpgrp());
+    EXPECT_TRUE(mine.signal(SIGTERM));  // the child alone, not this test's group
+    ASSERT_TRUE(mine.wait(clock, 10000, 5));
+    EXPECT_EQ(mine.end_text(), "was killed (terminated, signal 15)");
+    EXPECT_FALSE(mine.signal(SIGTERM));  // reaped: nothing is signalled
+
+    const std::string pidfile = dir.file("left.pid");
+    const std::string leader = kz_test::install_fake(dir.path(), "leader", "spawn_child " + pidfile + "\nexit 0\n");
+    Process p;
+    ASSERT_TRUE(p.start({leader}, dir.path(), false, &err)) << err;
+    const pid_t left = wait_for_pid(pidfile);
+    ASSERT_GT(left, 0);
+    for (int i = 0; i < 1000 && !p.has_ended(); ++i) usleep(10000);
+    ASSERT_TRUE(p.has_ended());
+    EXPECT_EQ(p.end_text(), "has not ended");  // not reaped yet: its group's id stays its own
+    EXPECT_FALSE(kz_test::pid_gone(left));
+    p.stop(clock, 0);
+    EXPECT_TRUE(p.succeeded());
+    EXPECT_TRUE(gone_within(left, 5000));
 }
 
 // A program killed outright takes its children with it, and through theirs its grandchildren (each in a group of

@@ -1,0 +1,343 @@
+// jobclient's own form code against the real batch server at its limits: a spool on a small disk of its own that
+// fills, a host that drips its frames beside a fair one, the end of a short run and of a stopped one, processes of
+// others in the spool when the server stops, and Slurm's commands (played by fakes) that pend, hang or cannot reach
+// their controller.
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/statvfs.h>
+
+#include "batch_server_fixture.h"
+
+namespace {
+
+using bs_test::base_of;
+using bs_test::count;
+using bs_test::cycle_until;
+using bs_test::in_network;
+using bs_test::kDeck;
+using bs_test::kOk;
+using bs_test::Raw;
+using bs_test::Server;
+using bs_test::submit;
+using jc_test::Client;
+using jc_test::read_all;
+using jr_test::Install;
+using jr_test::write_text;
+namespace fs = std::filesystem;
+
+const std::string kFull = "Failed(code:5 Analysis cannot be executed due to insufficient memory) [Project not changed]";
+
+// A disk of its own (tmpfs of a given size) mounted on a folder of the test; unmounted at the end.
+struct SmallDisk {
+    std::string dir, why;
+    SmallDisk(const std::string& d, int kib) : dir(d) {
+        fs::create_directories(dir);
+        if (mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + std::to_string(kib) + "k").c_str()) != 0)
+            why = std::string("mounting a tmpfs failed (the test needs root): ") + std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (why.empty()) umount2(dir.c_str(), MNT_DETACH);
+    }
+    int64_t free_bytes() const {
+        struct statvfs v {};
+        statvfs(dir.c_str(), &v);
+        return static_cast<int64_t>(v.f_bavail) * static_cast<int64_t>(v.f_frsize);
+    }
+    // Fills the disk up to the given free bytes with a file of its own.
+    void leave_free(int64_t bytes) {
+        const int64_t n = free_bytes() - bytes;
+        std::ofstream f(dir + "/filler", std::ios::binary | std::ios::trunc);
+        if (n > 0) f << std::string(static_cast<size_t>(n), 'f');
+    }
+    void unfill() { fs::remove(dir + "/filler"); }
+};
+
+// A disk that fills, at the upload and in either program of the run: every submission comes back to the client as an
+// analysed entry that says so, and no entry is run or handed out again by the next server on that spool.
+TEST(BatchServerLimits, AFullDiskEndsEverySubmissionAsAnEntryTheClientSeesOnce) {
+    if (!in_network()) return;  // (before any program starts: they start in the namespace of the first)
+    Install in;
+    const auto res = jr_test::write_results(in);
+    const std::string big(600000, 'x');
+    const std::string filled = in.root + "/filled";
+    struct Case {
+        const char* name;
+        int64_t free;  // -1: the disk fills while the solver runs
+        std::string deck, solver;
+        const char* said;  // in the log handed back
+        std::string line;  // the client's result line
+    } cases[] = {
+        {"no room at all", 0, kDeck, jr_test::stores(res) + "print ##$$ExSv end 0 1\n", "the spool is full", kFull},
+        {"room for 64 KiB", 64 << 10, kDeck, "print ##$$ExSv proc 10 0\nwrite big.dat " + big + "\n",
+         "the disk is full: the solver ended with exit code 4", kFull},
+        {"room for 436 KiB", 436 << 10, "require EXEC.BINP\nwrite EXEC.INP " + big + "\n",
+         jr_test::stores(res) + "print ##$$ExSv end 0 1\n", "the disk is full: the deck converter ended with exit code 4",
+         kFull},
+        {"full under a solver that tells its end", -1, kDeck,
+         "print ##$$ExSv proc 10 0\nwait_for " + filled + "\nprint ##$$ExSv end -1 0\n",
+         "the disk is full (the solver ended with code -1)", "Failed [Project not changed]"},
+    };
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        SmallDisk disk(in.root + "/disk" + std::to_string(++n), 1024);
+        ASSERT_TRUE(disk.why.empty()) << disk.why;
+        in.fake("deckgen.exe", k.deck);
+        in.fake("fea_core2.exe", k.solver);
+        const std::string log = in.root + "/server" + std::to_string(n) + ".log";
+        auto srv = std::make_unique<Server>(disk.dir + "/spool", std::vector<std::string>{"programs=" + in.prog,
+                                                                                          "log=" + log});
+        const std::string p = jr_test::make_project(in, "p" + std::to_string(n), {});
+        if (k.free >= 0) disk.leave_free(k.free);
+        {
+            Client c(in);
+            c.connect(srv->port);
+            ASSERT_TRUE(c->connected);
+            submit(c, {p});
+            if (k.free < 0) {
+                const std::string out = disk.dir + "/spool/entries/" + std::to_string(1) + "/run-1/solver.out";
+                for (int i = 0; i < 500 && read_all(out).find("proc 10") == std::string::npos; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                disk.leave_free(0);
+                write_text(filled, "");
+            }
+            ASSERT_TRUE(cycle_until(c, [&] { return count(c->LogStr.lines, k.line) == 1; })) << read_all(log);
+            EXPECT_NE(read_all(base_of(p) + ".log").find(k.said), std::string::npos) << read_all(base_of(p) + ".log");
+            EXPECT_NE(read_all(log).find(k.said), std::string::npos) << read_all(log);
+            c.loop.run_for(10000);
+            EXPECT_EQ(count(c->LogStr.lines, k.line), 1);  // handed out once
+        }
+        // the next server on the same spool, with room again: nothing to run, nothing to hand out
+        srv->stop();
+        disk.unfill();
+        srv->start();
+        Raw r(srv->port);
+        r.text("##$$SVCOMM_INFSCHE");
+        EXPECT_EQ(r.list(), std::vector<std::string>{}) << read_all(log);
+        r.text("##$$SVCOMM_INFSTK");
+        EXPECT_EQ(r.list(), std::vector<std::string>{}) << read_all(log);
+        srv.reset();
+    }
+}
+
+// True once the server has closed the connection (without waiting).
+bool gone(int fd) {
+    char c;
+    const ssize_t n = recv(fd, &c, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// A host that opens more connections than its share and drips its frames holds its share only, each of its frames
+// for stall_seconds at the most; a client on another host is served all the while.
+TEST(BatchServerLimits, ADrippingHostHoldsOnlyItsShareWhileAnotherIsServed) {
+    if (!in_network()) return;
+    Install in;
+    Server srv(in.root + "/spool", {"programs=" + in.prog, "listen=127.0.0.2,127.0.0.3", "allow=127.0.0.2,127.0.0.3",
+                                    "max_clients=4", "max_clients_per_host=2", "stall_seconds=1", "idle_seconds=60"});
+    // four connections from one host that say nothing: the third and fourth are over the host's share
+    std::vector<std::unique_ptr<Raw>> idle;
+    for (int i = 0; i < 4; ++i) idle.push_back(std::make_unique<Raw>(srv.port, "127.0.0.2"));
+    EXPECT_EQ(idle[2]->message(), "<closed>");
+    EXPECT_EQ(idle[3]->message(), "<closed>");
+    // the other host is served while the first holds its share
+    Client fair(in);
+    fair.connect(srv.port, "127.0.0.3");
+    ASSERT_TRUE(fair->connected) << srv.log();
+    EXPECT_EQ(fair->SolvScheduleList.items, (std::vector<std::string>{"There are currently no analysis schedule."}));
+    idle.clear();
+    // lengths cut after 2 bytes end after stall_seconds, not idle_seconds
+    Raw cut1(srv.port, "127.0.0.2"), cut2(srv.port, "127.0.0.2");
+    cut1.bytes(std::string("\x12\x00", 2));
+    cut2.bytes(std::string("\x12\x00", 2));
+    EXPECT_EQ(cut1.message(), "<closed>");
+    EXPECT_EQ(cut2.message(), "<closed>");
+    // a frame dripped a byte at a time, each byte inside stall_seconds of the last, is closed by its deadline
+    Raw slow(srv.port, "127.0.0.2");
+    const std::string frame = Raw::le32(18) + "##$$SVCOMM_INFSCHE";
+    size_t sent = 0;
+    for (; sent < frame.size() && !gone(slow.fd); ++sent) {
+        slow.bytes(frame.substr(sent, 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_LT(sent, frame.size()) << "the dripped frame was served";
+    EXPECT_NE(srv.log().find("127.0.0.2"), std::string::npos);
+    EXPECT_NE(srv.log().find("refused (2 connections from this address, its most)"), std::string::npos) << srv.log();
+    EXPECT_NE(srv.log().find("a text frame did not come whole within 1 s"), std::string::npos) << srv.log();
+}
+
+// A run that ends between two cycles shows its end; a stopped run whose solver stored steps brings them back.
+TEST(BatchServerLimits, TheEndOfEveryRunIsShownAndAStoppedRunBringsItsStoredSteps) {
+    if (!in_network()) return;  // (before any program starts: they start in the namespace of the first)
+    Install in;
+    const auto res = jr_test::write_results(in);
+    in.fake("deckgen.exe", kDeck);
+    in.fake("fea_core2.exe", "print ##$$ExSv proc 63 0\n" + jr_test::stores(res) + "print ##$$ExSv end 0 1\n");
+    Server srv(in.root + "/spool", {"programs=" + in.prog});
+    const std::string p1 = jr_test::make_project(in, "short", {}), p2 = jr_test::make_project(in, "stopped", {});
+    Client c(in);
+    c.connect(srv.port);
+    ASSERT_TRUE(c->connected);
+    submit(c, {p1});
+    ASSERT_TRUE(cycle_until(c, [&] { return count(c->LogStr.lines, kOk) == 1; })) << srv.log();
+    c.loop.run_for(5000);  // the end is relayed by the next progress query at the latest
+    EXPECT_EQ(c->CurrLogStr.caption, "Status : Successful");
+    EXPECT_EQ(c->LogProcess.position, 100);
+
+    in.fake("fea_core2.exe", "print ##$$ExSv proc 40 0\n" + jr_test::stores(res) + "wait_for " + in.root + "/never\n");
+    c->LogProcess.position = 0;
+    submit(c, {p2});
+    ASSERT_TRUE(cycle_until(c, [&] { return c->LogProcess.position == 40; })) << srv.log();
+    c->SolvScheduleList.choose(0);
+    c->InteruptProjBtn.click();
+    const std::string kept = "Successful(code:100 Results until discontinued) [Project changed]";
+    ASSERT_TRUE(cycle_until(c, [&] { return count(c->LogStr.lines, kept) == 1; })) << srv.log();
+    c.loop.run_for(5000);
+    EXPECT_EQ(c->CurrLogStr.caption, "Status : Successful(code:100 Results until discontinued)");
+    EXPECT_EQ(read_all(base_of(p2) + ".Bdsp"), read_all(res.bdsp));
+    EXPECT_EQ(read_all(base_of(p2) + ".Bstr"), read_all(res.bstr));
+}
+
+// The server stops what it started, and after a hard end what its runs left, but not a process of someone else
+// that works in its spool.
+TEST(BatchServerLimits, TheServerStopsOnlyWhatItStarted) {
+    if (!in_network()) return;  // (before any program starts: they start in the namespace of the first)
+    Install in;
+    in.fake("deckgen.exe", kDeck);
+    in.fake("fea_core2.exe", "print ##$$ExSv proc 10 0\nspawn_child child.pid\nwait_for " + in.root + "/never\n");
+    auto srv = std::make_unique<Server>(in.root + "/spool", std::vector<std::string>{"programs=" + in.prog});
+    const std::string p = jr_test::make_project(in, "p", {});
+    Client c(in);
+    c.connect(srv->port);
+    ASSERT_TRUE(c->connected);
+    submit(c, {p});
+    const std::string run1 = srv->spool + "/entries/1/run-1";
+    ASSERT_TRUE(cycle_until(c, [&] { return fs::exists(run1 + "/child.pid"); })) << srv->log();
+    kz::pf::Process own;  // the operator's, in the run's folder
+    std::string err;
+    ASSERT_TRUE(own.start({"/bin/sleep", "60"}, run1, false, &err)) << err;
+    const pid_t child1 = std::stoi(read_all(run1 + "/child.pid"));
+    srv->kill_hard();
+    srv->start();
+    for (int i = 0; i < 300 && !kz_test::pid_gone(child1); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(kz_test::pid_gone(child1));  // left by the killed server's run
+    EXPECT_TRUE(own.running());
+    // the entry runs again; a normal stop of the server ends that run and nothing else
+    const std::string run2 = srv->spool + "/entries/1/run-2";
+    for (int i = 0; i < 500 && !fs::exists(run2 + "/child.pid"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(run2 + "/child.pid")) << srv->log();
+    kz::pf::Process own2;
+    ASSERT_TRUE(own2.start({"/bin/sleep", "60"}, run2, false, &err)) << err;
+    const pid_t child2 = std::stoi(read_all(run2 + "/child.pid"));
+    srv->stop();
+    EXPECT_TRUE(kz_test::pid_gone(child2));
+    EXPECT_TRUE(own.running());
+    EXPECT_TRUE(own2.running());
+}
+
+// Gives an installed fake a new plan, replaced whole: the server may run it at any moment.
+void replan(const std::string& program, const std::string& plan) {
+    write_text(program + ".plan.tmp", plan);
+    fs::rename(program + ".plan.tmp", program + ".plan");
+}
+
+// Slurm's commands played by fakes: a submission that hangs keeps no client waiting, a job that pends shows as
+// waiting, and a controller that cannot be reached is tried again for the stated time, in the log.
+TEST(BatchServerLimits, SlurmCommandsNeverHoldClientsAndAnUnreachableControllerIsTriedAgain) {
+    if (!in_network()) return;
+    Install in;
+    in.fake("deckgen.exe", kDeck);
+    in.fake("fea_core2.exe", "print ##$$ExSv end 0 1\n");
+    const std::string bin = in.root + "/slurm";
+    fs::create_directories(bin);
+    kz_test::install_fake(bin, "sbatch", "wait_for " + in.root + "/release\nprint 7\n");
+    kz_test::install_fake(bin, "scontrol", "print JobId=7 JobName=kzbatch-1 JobState=PENDING Reason=Resources\n");
+    kz_test::install_fake(bin, "scancel", "");
+    auto srv = std::make_unique<Server>(in.root + "/spool", std::vector<std::string>{
+        "programs=" + in.prog, "runner=slurm", "partition=fea", "slurm_bin=" + bin, "listen=127.0.0.2,127.0.0.3",
+        "allow=127.0.0.2,127.0.0.3", "slurm_retry_seconds=3"});
+    const std::string p1 = jr_test::make_project(in, "p1", {}), p2 = jr_test::make_project(in, "p2", {});
+    Client a(in);
+    a.connect(srv->port, "127.0.0.2");
+    ASSERT_TRUE(a->connected);
+    submit(a, {p1});
+    for (int i = 0; i < 500 && !fs::exists(bin + "/sbatch.args"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(bin + "/sbatch.args")) << srv->log();
+    // sbatch hangs: another host's requests are answered all the same (the wire client waits 5 s at the most)
+    Raw other(srv->port, "127.0.0.3");
+    other.text("##$$SVCOMM_INFSCHE");
+    EXPECT_EQ(other.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.2 1", "another client's project (waiting)"}));
+    Client b(in);
+    b.connect(srv->port, "127.0.0.3");
+    EXPECT_TRUE(b->connected);
+    write_text(in.root + "/release", "");
+    // the job pends in Slurm: it is still waiting; once it runs, it is running
+    for (int i = 0; i < 300 && read_all(srv->spool + "/entries/1/entry.state").find("\njob 7\n") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    fs::remove(bin + "/scontrol.args");  // a look at the jobs after the submission
+    for (int i = 0; i < 300 && !fs::exists(bin + "/scontrol.args"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    other.text("##$$SVCOMM_INFSCHE");
+    EXPECT_EQ(other.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.2 1", "another client's project (waiting)"}));
+    replan(bin + "/scontrol", "print JobId=7 JobName=kzbatch-1 JobState=RUNNING Reason=None\n"
+                                           "print JobId=8 JobName=kzbatch-2 JobState=RUNNING Reason=None\n");
+    std::vector<std::string> seen;
+    for (int i = 0; i < 40; ++i) {
+        other.text("##$$SVCOMM_INFSCHE");
+        seen = other.list();
+        if (seen.size() == 2 && seen[1] == "another client's project (running)") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"##KZ_SOLV 127.0.0.2 1", "another client's project (running)"}));
+
+    // a controller that does not answer the first try, then takes the job: tried again, in the log
+    replan(bin + "/sbatch", "skip_if_exists " + in.root + "/tried 3\nwrite " + in.root +
+                                             "/tried x\nprint sbatch: error: Batch job submission failed: Unable to "
+                                             "contact slurm controller (connect failure)\nexit 1\nprint 8\n");
+    submit(a, {p2});
+    for (int i = 0; i < 600 && read_all(srv->spool + "/entries/2/entry.state").find("\njob 8\n") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(read_all(srv->spool + "/entries/2/entry.state").find("\njob 8\n"), std::string::npos) << srv->log();
+    EXPECT_NE(srv->log().find("entry 2: sbatch could not reach the Slurm controller (sbatch: error: Batch job "
+                              "submission failed: Unable to contact slurm controller (connect failure)"),
+              std::string::npos)
+        << srv->log();
+    EXPECT_NE(srv->log().find("trying again for up to 3 s in all"), std::string::npos);
+
+    const std::vector<std::string> both_running = {"##KZ_SOLV 127.0.0.2 1", "another client's project (running)",
+                                                   "##KZ_SOLV 127.0.0.2 2", "another client's project (running)"};
+    for (int i = 0; i < 40 && seen != both_running; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        other.text("##$$SVCOMM_INFSCHE");
+        seen = other.list();
+    }
+    EXPECT_EQ(seen, both_running);
+    // the controller down while clients ask: they are answered, the runs stay as they were, and the log says so
+    replan(bin + "/scontrol", "print slurm_load_jobs error: Unable to contact slurm controller\nexit 1\n");
+    for (int i = 0; i < 300 && srv->log().find("scontrol could not ask the Slurm controller") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(srv->log().find("scontrol could not ask the Slurm controller (slurm_load_jobs error: Unable to contact"),
+              std::string::npos)
+        << srv->log();
+    other.text("##$$SVCOMM_INFSCHE");
+    EXPECT_EQ(other.list(), both_running);
+    replan(bin + "/scontrol", "print JobId=7 JobName=kzbatch-1 JobState=RUNNING Reason=None\n"
+                                           "print JobId=8 JobName=kzbatch-2 JobState=RUNNING Reason=None\n");
+    for (int i = 0; i < 300 && srv->log().find("the Slurm controller answers scontrol again") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(srv->log().find("the Slurm controller answers scontrol again"), std::string::npos);
+
+    // one that never answers: the entry fails after the stated time, and its log says why
+    replan(bin + "/sbatch", "print sbatch: error: Unable to contact slurm controller\nexit 1\n");
+    const std::string p3 = jr_test::make_project(in, "p3", {});
+    submit(a, {p3});
+    ASSERT_TRUE(cycle_until(a, [&] { return count(a->LogStr.lines, "Failed [Project not changed]") == 1; })) << srv->log();
+    EXPECT_NE(read_all(base_of(p3) + ".log").find("sbatch could not reach the Slurm controller in 2 tries over 3 s"),
+              std::string::npos)
+        << read_all(base_of(p3) + ".log");
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// What the batch server's parts share: whole-file writes, the log, the spool's size and outside commands run with
+// a time limit.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "batch_server.h"
+
+namespace kz::batch {
+
+using Clock = std::chrono::steady_clock;
+
+// The input files of an entry, in the order ADDSCHE brings them.
+inline constexpr const char* kInputs[] = {"EXEC.BINP", "EXEC.RST1", "EXEC.SOL", "EXEC.SHL"};
+
+std::string self_exe();
+bool exists(const std::string& p);
+std::string read_text(const std::string& path, size_t max = 1 << 20);
+// Writes the file whole: beside it first, flushed to disk, then renamed over it.
+bool write_whole(const std::string& path, const std::string& text);
+// A label as the log shows it: printable bytes, at most 200.
+std::string shown(const std::string& s);
+// Bytes under a folder.
+int64_t usage(const std::string& dir);
+// Kills the processes of the process group that lie inside dir (their current folder): what a run of a server that
+// was killed left behind, and nothing else. The count killed.
+int kill_left(pid_t group, const std::string& dir);
+// Runs a command (no shell) and gives its output; false when it does not start, fails or takes over timeout_s.
+bool run_command(const std::vector<std::string>& argv, const std::string& scratch, int timeout_s, std::string* out);
+
+class Log {
+public:
+    bool open(const std::string& path);
+    ~Log();
+    void line(const std::string& text);
+
+private:
+    std::mutex mu_;
+    std::FILE* f_ = nullptr;
+};
+
+}  // namespace kz::batch

@@ -1,0 +1,64 @@
+// The batch server's state: the entries of the schedule and the stock (each kept as a state file in its folder of
+// the spool), the runner thread that starts, follows and stops their runs, and the connections' bookkeeping.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "batch_common.h"
+#include "batch_runner.h"
+#include "batch_server.h"
+
+namespace kz::batch {
+
+class Server {
+public:
+    Server(const Settings& s, const std::atomic<bool>* stop) : s_(s), stop_(stop) {}
+    int run();
+
+private:
+    // the store (callers hold mu_)
+    std::string entry_dir(int id) const { return entries_ + "/" + std::to_string(id); }
+    std::string run_dir(const Entry& e) const { return entry_dir(e.id) + "/run-" + std::to_string(e.attempt); }
+    // Writes the entry's state file. When it cannot be written the entry lives on in memory only: its state file
+    // is removed, so that no later server runs it or hands it out again.
+    bool save(Entry& e);
+    bool load(std::string* why);
+    void remove_entry(int id);
+    // The run of e ended (or never began): analysed with code and kind; why goes to the log handed back unless the
+    // run wrote it there itself (noted).
+    void finish(Entry& e, int code, int kind, const std::string& why, bool noted = false);
+    int running_count() const;
+    // A run that was asked to stop ended: -100, with the results it stored (its kind) when there are any.
+    void finish_stopped(Entry& e, const RunEnd& r);
+
+    void runner_loop();
+    // Accepts a connection from host unless that host or the server is at its share; false with the reason.
+    bool admit(const std::string& host, std::string* why);
+    void leave(const std::string& host);
+
+    Settings s_;
+    const std::atomic<bool>* stop_;
+    std::string entries_, incoming_, trash_, scratch_, programs_;
+    Log log_;
+    std::unique_ptr<Runner> runner_;
+    std::mutex mu_;
+    std::condition_variable wake_;
+    std::map<int, Entry> entries_map_;
+    std::set<int> delivering_;
+    int next_id_ = 1;
+    int upload_seq_ = 0;
+    std::atomic<int> clients_{0};
+    std::mutex fds_mu_;  // the two below
+    std::set<int> client_fds_;
+    std::map<std::string, int> per_host_;
+
+    friend class Conn;
+};
+
+}  // namespace kz::batch

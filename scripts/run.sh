@@ -185,7 +185,7 @@ echo "external_if: $(pv menuStatus.wait_mess) ($SOLVER_BIN/scanlink.exe in $ABS/
 same_ct "$ABS/work_if/vx_tmp.ctm"
 
 # ---- the sample project ----
-stage "The sample project: a bone bar (20 mm) over the CT volume from the DICOM series, written as a project in $OUT, analysed by the solver"
+stage "The sample project: a bone bar (14 mm, inside the CT volume) over the CT volume from the DICOM series, written as a project in $OUT, analysed by the solver"
 # the project's CT volume is the one the DICOM interface built from the series (stage above)
 detail "$REL/sample_project" "$OUT" "$SOLVER_BIN" "$ABS/work_if/vx_tmp.ctm"
 printf '%s\n' "$DETAIL" | grep -v '^mesher input: .*/\(ftet.bat\|vx_tmp00.stl\),'

@@ -21,6 +21,7 @@
 #include "forms/KZforms.h"
 #include "forms/KZforms_bdsp.h"
 #include "forms/KZforms_bstr.h"
+#include "forms/KZforms_ctm.h"
 #include "forms/KZforms_exbin.h"
 #include "forms/KZforms_forc.h"
 #include "clock/clock.h"
@@ -129,7 +130,7 @@ TEST_F(SampleProject, TheLoadGoesIntoBoneByNodeArea) {
         const int n = l.nlists[i];
         SCOPED_TRACE(n);
         const float* p = &x.coords[3 * n];
-        EXPECT_FLOAT_EQ(p[2], 20.0f);
+        EXPECT_FLOAT_EQ(p[2], 14.0f);
         const int edges = (p[0] == 0 || p[0] == 8) + (p[1] == 0 || p[1] == 8);
         const double want = edges < 2 ? 4.0 / (1 << edges) : p[0] == p[1] ? 4.0 / 3 : 2.0 / 3;
         EXPECT_NEAR(l.area_val[i], want, 1e-6);
@@ -144,6 +145,32 @@ TEST_F(SampleProject, TheLoadGoesIntoBoneByNodeArea) {
     }
     KZforms_free_exbin(&x);
     KZforms_free_forc(&f);
+}
+
+// The model lies inside its CT volume: every node of the analysis input within the box of the CT's samples (an
+// element beyond it would take the values of the CT's nearest side), as write_prop's line of the sample says.
+TEST_F(SampleProject, TheModelLiesInsideItsCtVolume) {
+    ASSERT_TRUE(ran_) << out_;
+    PRJform_exbin x{};
+    ASSERT_EQ(KZforms_read_exbin(dir_->file("solver_run/" KZ_EXBIN_NAME).c_str(), &x), 1);
+    PRJform_ctm c{};
+    ASSERT_EQ(KZforms_read_ctm((base() + ".ctm").c_str(), &c), 1);
+    ASSERT_GT(c.dims[2], 1);
+    const double lo[3] = {c.origin[0], c.origin[1], c.dk[0]};
+    const double hi[3] = {c.origin[0] + c.dij[0] * (c.dims[0] - 1), c.origin[1] + c.dij[1] * (c.dims[1] - 1),
+                          c.dk[c.dims[2] - 1]};
+    int outside = 0;
+    for (int n = 0; n < x.nnodes; ++n)
+        for (int a = 0; a < 3; ++a) outside += x.coords[3 * n + a] < lo[a] || x.coords[3 * n + a] > hi[a];
+    EXPECT_EQ(outside, 0) << "z up to " << hi[2] << " mm";
+    EXPECT_GT(x.nnodes, 0);
+    KZforms_free_ctm(&c);
+    KZforms_free_exbin(&x);
+    // write_prop says it too, in the session's language
+    EXPECT_TRUE(out_.find("write_prop: 0 of 960 solids and 0 of 80 shells lie wholly or partly outside the CT volume") !=
+                    std::string::npos ||
+                out_.find("ソリッド 960 個中 0 個、シェル 80 個中 0 個です") != std::string::npos)
+        << out_;
 }
 
 // Every edge of every STL part lies on exactly two of its triangles (vertices compared by their coordinates).
@@ -181,7 +208,7 @@ TEST_F(SampleProject, StlPartsOfTheMesherInputAreClosedAndManifold) {
     }
 }
 
-// The result files written in place of the solver look like an analysis of the 20 mm bar: principal values
+// The result files written in place of the solver look like an analysis of the 14 mm bar: principal values
 // ordered, strains and strength ratios in a physical range, displacements small against the bar.
 TEST_F(SampleProject, SyntheticResultsArePlausible) {
     ASSERT_TRUE(ran_) << out_;
@@ -215,7 +242,7 @@ TEST_F(SampleProject, SyntheticResultsArePlausible) {
         double most = 0;
         for (int32_t n = 0; n < 3 * d.nnodes; ++n) most = std::max(most, std::fabs(static_cast<double>(d.disp[n])));
         EXPECT_GT(most, 0.0);
-        EXPECT_LT(most, 0.1);  // mm, against a bar of 20 mm
+        EXPECT_LT(most, 0.1);  // mm, against a bar of 14 mm
         KZforms_free_bdsp(&d);
     }
 }

@@ -42,13 +42,13 @@ using sample_road::fail;
 using sample_road::prop_from_ct;
 using sample_road::write_deck;
 
-// A bar of bone, 4 x 4 x 10 cells of 2 x 2 x 1.4 mm (8 x 8 x 14 mm: inside the CT volume, whose slices span z 0 to
-// 14.5 mm), each cell split into six tetrahedra; a shell layer of bone on the face x = 0. CT values fall from
-// cortical bone at the rim to marrow on the axis.
+// A bar of bone, 4 x 4 x 7 cells of 2 mm (8 x 8 x 14 mm: inside the CT volume, whose slices span z 0 to 14.5 mm),
+// each cell split into six tetrahedra; a shell layer of bone on the face x = 0. CT values fall from cortical bone at
+// the rim to marrow on the axis.
 struct Model {
-    int nx = 4, ny = 4, nz = 10;
-    double cell = 2.0, layer = 1.4;  // across and along the bar
-    double height() const { return nz * layer; }
+    int nx = 4, ny = 4, nz = 7;
+    double cell = 2.0;
+    double height() const { return nz * cell; }
     std::vector<float> coords;
     std::vector<int32_t> solist, soprop, shlist, shprop;
     std::vector<double> ct;  // per solid
@@ -62,7 +62,7 @@ struct Model {
         for (int k = 0; k <= nz; ++k)
             for (int j = 0; j <= ny; ++j)
                 for (int i = 0; i <= nx; ++i)
-                    for (double v : {i * cell, j * cell, k * layer}) coords.push_back(static_cast<float>(v));
+                    for (double v : {i * cell, j * cell, k * cell}) coords.push_back(static_cast<float>(v));
         static const int tets[6][4] = {{0, 1, 3, 7}, {0, 1, 5, 7}, {0, 2, 3, 7}, {0, 2, 6, 7}, {0, 4, 5, 7}, {0, 4, 6, 7}};
         const double cx = nx * cell / 2, cy = ny * cell / 2, rmax = std::hypot(cx, cy);
         for (int k = 0; k < nz; ++k)

@@ -167,9 +167,9 @@ TEST_F(SampleProject, TheModelLiesInsideItsCtVolume) {
     KZforms_free_ctm(&c);
     KZforms_free_exbin(&x);
     // write_prop says it too, in the session's language
-    EXPECT_TRUE(out_.find("write_prop: 0 of 960 solids and 0 of 80 shells lie wholly or partly outside the CT volume") !=
+    EXPECT_TRUE(out_.find("write_prop: 0 of 672 solids and 0 of 56 shells lie wholly or partly outside the CT volume") !=
                     std::string::npos ||
-                out_.find("ソリッド 960 個中 0 個、シェル 80 個中 0 個です") != std::string::npos)
+                out_.find("ソリッド 672 個中 0 個、シェル 56 個中 0 個です") != std::string::npos)
         << out_;
 }
 
@@ -273,7 +273,7 @@ TEST_F(SampleProject, StudioOpensTheProjectByItsSystemFile) {
     EXPECT_NE(out.find("studio: opened the project " + base() + ".sys (views: model_view, fringe_view)"),
               std::string::npos) << out;
     EXPECT_NE(out.find("menuStatus.mode = 2\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("model_reader.out_info.nsolid = 960\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("model_reader.out_info.nsolid = 672\n"), std::string::npos) << out;
     EXPECT_NE(out.find("model_view.width = 480\n"), std::string::npos) << out;
     EXPECT_NE(out.find("fringe_view.width = 480\n"), std::string::npos) << out;
     // the results open at their last stored step, whose position the loader holds
@@ -415,10 +415,10 @@ TEST_F(SampleProject, StudioSaysOnceThatResultsDoNotFitTheModel) {
         {"-print=model_reader.out_info.nsolid"});
     EXPECT_EQ(run.code, 1) << run.out << run.said;
     EXPECT_EQ(run.said, "studio: the project's results do not fit its model and are not shown (its stress file holds 5 "
-                        "solids and 0 shells, its model 960 solids and 80 shells): " +
+                        "solids and 0 shells, its model 672 solids and 56 shells): " +
                             copy.path() + "/femur_bar.sys\n");
     EXPECT_NE(run.out.find("(views: model_view)\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("model_reader.out_info.nsolid = 960\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("model_reader.out_info.nsolid = 672\n"), std::string::npos) << run.out;
 }
 
 // A project with a file missing, damaged or cut short does not open: one line names the file (none of the readers'

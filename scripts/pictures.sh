@@ -47,7 +47,7 @@ printf 'menuStatus.temp_dir = "%s";\nmenuStatus.filename = "%s";\nproject.openen
   -snapshot=ct_view:"$DEST/ct_roi.png" -snapshot=iso_view:"$DEST/roi_surface.png" \
   -snapshot=model_view:"$DEST/model_groups.png":640x480
 ./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/pick_step.v examples/stress_nodes.v \
-  examples/pictures_fringe.v -snapshot=fringe_view:"$DEST/stress_fringe.png":640x480
+  examples/step_label.v examples/pictures_fringe.v -snapshot=fringe_view:"$DEST/stress_fringe.png":640x480
 ./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/graph_top10.v \
   examples/graph_top10_execute.v examples/step_label.v examples/graph_group.v examples/graph_group_add.v examples/graph_group_histogram.v \
   -snapshot=graph_view:"$DEST/group_histogram.png"
@@ -63,5 +63,5 @@ if [ -f "$OUT/tet_work/vx_tmp.Bdsp" ]; then
   printf 'menuStatus.temp_dir = "%s";\nmenuStatus.filename = "%s";\nproject.openend = 1;\n' \
     "$(vq "${BASE%femur_bar}open_tet_pictures_work")" "$(vq "${BASE%femur_bar}tet_work/vx_tmp")" > "$OUT/open_tet_project.v"
   ./build/release/studio examples/first_network.v "$OUT/open_tet_project.v" examples/pick_step.v examples/stress_nodes.v \
-    examples/pictures_fringe.v -snapshot=fringe_view:"$DEST/tet_stress.png":640x480
+    examples/step_label.v examples/pictures_fringe.v -snapshot=fringe_view:"$DEST/tet_stress.png":640x480
 fi

@@ -372,10 +372,14 @@ bool check_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, std
               " surface triangles: TetGen keeps every one, so its mesh has at least " + number(least) +
               " tetrahedra, more than " + tetrahedra_bound(opt.max_tetrahedra) +
               ": give it a coarser surface (fewer, larger triangles)";
-    else
+    else if (parts.size() == 1)
         err = "the part " + p.name + " cannot be meshed in fewer than " + number(least) + " tetrahedra at its edge length " +
               number(part_edge_length(p)) + " (its volume over that of a regular tetrahedron of the edge length, the "
               "largest TetGen makes), more than " + tetrahedra_bound(opt.max_tetrahedra) + ": choose a larger edge length";
+    else
+        err = "the parts cannot be meshed in fewer than " + number(least) + " tetrahedra at their edge lengths (the volume "
+              "of the part " + p.name + " over that of a regular tetrahedron of the longest edge length, the largest "
+              "TetGen makes), more than " + tetrahedra_bound(opt.max_tetrahedra) + ": choose larger edge lengths";
     return false;
 }
 

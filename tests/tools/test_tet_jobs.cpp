@@ -385,6 +385,9 @@ TEST_F(TetJob, PartsTetGenCannotMeshAreRefusedByNameBeforeItRuns) {
          "the part vx_tmp00.stl is flat: it encloses no volume"},
         {"too fine", {box}, 0.002,
          "the part vx_tmp00.stl cannot be meshed in fewer than 2.04e+08 tetrahedra at its edge length 0.00693"},
+        {"two parts too fine", {box, tet_shapes::cuboid(3, 0, 0, 1, 1, 1)}, 0.002,
+         "the parts cannot be meshed in fewer than 2.04e+08 tetrahedra at their edge lengths (the volume of the part "
+         "vx_tmp00.stl"},
         {"smaller than the weld tolerance of all parts", {box, tet_shapes::cuboid(1, 1, 1, 1e-7, 1e-7, 1e-7)}, 0.1,
          "the part vx_tmp01.stl is smaller than the weld tolerance"},
         {"a point", {tet_shapes::placed(tet_shapes::tube(8, 5e-6, 2e-6, 5e-6), 1, 1e6, 1e6, 1e6)}, 0.1,

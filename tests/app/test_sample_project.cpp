@@ -291,6 +291,50 @@ TEST_F(SampleProject, StudioOpensTheProjectByItsSystemFile) {
         EXPECT_NE(e.path().filename().string().rfind("studio-", 0), 0u) << "the working copy stays behind";
 }
 
+// The step a network loaded is named with its load by the step label (examples/step_label.v), and the group
+// histogram's view is captioned with it: the first network loads stored step 2, two thirds of the 100 kgf.
+TEST_F(SampleProject, TheHistogramIsCaptionedWithTheStepItCounts) {
+    ASSERT_TRUE(ran_) << out_;
+    kz_test::TempDir work;
+    const std::string open = work.file("open_project.v");
+    {
+        std::FILE* f = std::fopen(open.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "menuStatus.temp_dir = \"%s\";\nmenuStatus.filename = \"%s\";\nproject.openend = 1;\n",
+                     work.path().c_str(), base().c_str());
+        std::fclose(f);
+    }
+    const char* old_lang = std::getenv("XP_LANG");
+    const std::string saved_lang = old_lang ? old_lang : "";
+    setenv("XP_LANG", "C", 1);
+    kz::pf::Process p;
+    std::string err;
+    const std::string ex = std::string(KZ_SOURCE_DIR) + "/examples/";
+    const bool started = p.start({std::string(KZ_BINARY_DIR) + "/studio", ex + "first_network.v", open,
+                                  ex + "graph_top10.v", ex + "step_label.v", ex + "graph_group.v",
+                                  "-print=step_loader.step", "-print=step_label.out", "-print=graph_view.caption"},
+                                 "", true, &err);
+    if (old_lang) setenv("XP_LANG", saved_lang.c_str(), 1); else unsetenv("XP_LANG");
+    ASSERT_TRUE(started) << err;
+    const std::string out = finish(p);
+    EXPECT_TRUE(p.succeeded()) << out;
+    EXPECT_NE(out.find("step_loader.step = 2\n"), std::string::npos) << out;
+    // the load at the step's time: the sample's 100 kgf grow with the time to 1 s (these results store step 2, at
+    // calculation step 10, with the time they were written for)
+    const size_t at = out.find("step_label.out = \nLoad No.01 : ");
+    ASSERT_NE(at, std::string::npos) << out;
+    double load = 0, time = 0;
+    int calc = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "step_label.out = \nLoad No.01 : %lf (kgf)\n\nStep : %d\nTime : %lf (s)",
+                          &load, &calc, &time),
+              3)
+        << out;
+    EXPECT_EQ(calc, 10);
+    EXPECT_NEAR(load, 100.0 * time, 0.01);
+    const std::string label = out.substr(at + 17, out.find("(s)", at) + 3 - at - 17);
+    EXPECT_NE(out.find("graph_view.caption = " + label + "\n"), std::string::npos) << out;
+}
+
 // A reader that closes the pipe early (studio ... | head -1): studio ends its output, not by SIGPIPE, and removes the
 // working copy.
 TEST_F(SampleProject, StudioWhoseReaderLeavesEndsCleanly) {

@@ -229,11 +229,12 @@ stage "Results of the sample: the solver's stored steps loaded by studio's resul
 # Every figure below names the step it is of and its load: the step a studio run had loaded, as its result views
 # caption it (examples/step_label.v after the run's other network files), "step 2 (calculation step 10, 66.67 kgf)".
 LABEL=(examples/step_label.v -print=step_loader.step -print=step_label.out)
+step_loads() {
+  printf '%s\n' "$DETAIL" | sed -n 's/^Load No\.[0-9]* : \([^ ]*\) (\(.*\))$/\1 \2/p' | paste -sd ';' | sed 's/;/, /g'
+}
 step_named() {
-  local loads
-  loads=$(printf '%s\n' "$DETAIL" | sed -n 's/^Load No\.[0-9]* : \([^ ]*\) (\(.*\))$/\1 \2/p' | paste -sd ';' | sed 's/;/, /g')
   printf 'step %s (calculation step %s, %s)' "$(pv step_loader.step)" \
-    "$(printf '%s\n' "$DETAIL" | sed -n 's/^Step : //p' | head -n 1)" "$loads"
+    "$(printf '%s\n' "$DETAIL" | sed -n 's/^Step : //p' | head -n 1)" "$(step_loads)"
 }
 # the stored steps and step 2 loaded by the readers; a third network file picks load step 3
 detail open_studio "${LABEL[@]}" \
@@ -245,12 +246,12 @@ detail open_studio "${LABEL[@]}" \
   -print=step_loader.out_info.shell_crack1 -print=step_loader.out.solver_version
 echo "read_solvpre: $(pv step_list.out.maxstep) stored steps at calculation steps $(pv step_list.out.calcstep | tr -d '{}')"
 STEP2=$(step_named)
-echo "read_solver: step 2 loaded (calculation step $(pv step_loader.out_e3.now_step), time $(num "$(pv step_loader.out_e3.now_time)") s, $(step_named | sed 's/.*, //; s/)$//')):" \
+echo "read_solver: step 2 loaded (calculation step $(pv step_loader.out_e3.now_step), time $(num "$(pv step_loader.out_e3.now_time)") s, $(step_loads)):" \
   "$(pv step_loader.out_info.nnodes) nodes, $(pv step_loader.out_info.nsolid) solids, $(pv step_loader.out_info.nshell)" \
   "shells, $(pv step_loader.out_info.solid_crack) cracked solids, solver version $(pv step_loader.out.solver_version)"
 detail open_studio examples/pick_step.v "${LABEL[@]}" \
   -print=step_list.out.calcstep -print=step_loader.out_e3.now_step -print=step_loader.out_e3.now_time
-echo "pick_step.v: stored step 3 loaded (calculation step $(pv step_loader.out_e3.now_step), time $(num "$(pv step_loader.out_e3.now_time)") s, $(step_named | sed 's/.*, //; s/)$//'))"
+echo "pick_step.v: stored step 3 loaded (calculation step $(pv step_loader.out_e3.now_step), time $(num "$(pv step_loader.out_e3.now_time)") s, $(step_loads))"
 # the sample's analysis at the full load (the last stored step, which each line names): largest displacement, stress
 # and strains, and its equilibrium
 detail "$REL/solver_results" examples/first_network.v "$OUT/open_project.v"

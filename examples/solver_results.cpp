@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     const double applied = std::hypot(load[0], load[1], load[2]);
     double now_time = 0;
     OMget_real_val(kz_example::at("step_loader.out_e3.now_time"), &now_time);
-    std::printf("last stored step %d of %d: calculation step %d, time %g s, applied load %.4g kgf\n", maxstep, maxstep,
+    std::printf("last stored step %d of %d: calculation step %d, time %g s, its loads %.4g kgf in all\n", maxstep, maxstep,
                 kz_example::get_int("step_loader.out_e3.now_step"), now_time, applied);
     // every figure below names the step and the load it is of
     char step[64];

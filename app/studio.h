@@ -42,7 +42,7 @@ int run(int argc, char** argv, AfterNetworks after_networks = nullptr);
 std::vector<std::string> network_files(int argc, char** argv);
 bool is_project_file(const std::string& arg);
 // The text of an example network built into the program ("examples/first_network.v", "examples/model_view.v",
-// "examples/stress_nodes.v", "examples/pictures_fringe.v"); empty for any other name.
+// "examples/stress_nodes.v", "examples/step_label.v", "examples/pictures_fringe.v"); empty for any other name.
 std::string example_network(const std::string& name);
 // True when the command line names nothing to run (no network or project file, no --modules): the usage line and
 // where to read more are printed on err (studio then ends with 2).

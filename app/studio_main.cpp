@@ -602,6 +602,7 @@ int open_project(void* handle, const std::string& sys) {
     }
     if (load_example(handle, "examples/model_view.v") != 1) return -1;
     if (results && (load_example(handle, "examples/stress_nodes.v") != 1 ||
+                    load_example(handle, "examples/step_label.v") != 1 ||
                     load_example(handle, "examples/pictures_fringe.v") != 1))
         return -1;
     std::printf(KZlang_text("studio: opened the project %s (views: model_view%s)\n",

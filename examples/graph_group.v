@@ -1,7 +1,7 @@
-// The element groups of the graphs on the open project (after graph_top10.v and graph_top10_execute.v): the
-// extraction in the working entry of the model summary becomes group 0 once examples/graph_group_add.v sets
-// "grp_added", and examples/graph_group_histogram.v then computes the result histogram of the equivalent stress
-// of the loaded step over the group into the graph-data group groups.out, in MPa.
+// The element groups of the graphs on the open project (after graph_top10.v, graph_top10_execute.v and
+// step_label.v): the extraction in the working entry of the model summary becomes group 0 once
+// examples/graph_group_add.v sets "grp_added", and examples/graph_group_histogram.v then computes the result
+// histogram of the equivalent stress of the loaded step over the group into the graph-data group groups.out, in MPa.
 graph_matching groups {
   in => <-.model_reader.out;
   iout => <-.summary;
@@ -14,9 +14,11 @@ graph_matching groups {
   unit_pres = 4;
 };
 // The graph display of the graph-data group: the histogram as bars over its bins, on axes with ticks at the bins'
-// edges, numbers and the axis labels that graph_matching gives, titled by what the bars count (studio
-// -snapshot=graph_view:<file.png> writes it).
+// edges, numbers and the axis labels that graph_matching gives, titled by what the bars count and captioned with
+// the step whose stresses they count (the label of examples/step_label.v, loaded before this file: the step's loads,
+// calculation step and time, at the top left above the plot), studio -snapshot=graph_view:<file.png> writes it.
 View graph_view {
+  caption => <-.step_label.out;
   width = 640;
   height = 480;
   back_col = {0.1, 0.12, 0.16};
@@ -24,5 +26,6 @@ View graph_view {
     in => <-.<-.groups.out;
     bars = 1;
     title = "Solids per equivalent stress bin (the ten most stressed solids)";
+    frame = {-1, 100, -1, -1};
   };
 };

@@ -1,22 +1,11 @@
 // The stress fringe of the main job's pictures, loaded after examples/stress_nodes.v (the equivalent stress of the
-// loaded step as node values on the bone groups, in MPa):
+// loaded step as node values on the bone groups, in MPa) and examples/step_label.v (the data label of the step):
 //   fringe_view  the node values in blue to red over the range stress_nodes publishes, with the colour legend
 //                titled with the name and unit stress_nodes gives its values (the result item's, in MPa), and
-//                captioned with what it shows: the loads of the step on show, its calculation step and its time
-// The caption: the data label of the step loaded (loads in kgf, as the job prints them).
-datalabel fringe_caption {
-  fld_in => <-.stress_nodes.out;
-  set_in => <-.settings_reader.param;
-  force_in => <-.step_loader.out_c2;
-  times_in => <-.step_loader.out_c5;
-  step_in => <-.step_loader.out_e3;
-  act_solv = 1;
-  vis_label = 0;
-  vis_extent = 0;
-  unit_load = 0;
-};
+//                captioned with what it shows: the loads of the step on show (in kgf, as the job prints them), its
+//                calculation step and its time
 View fringe_view {
-  caption => <-.fringe_caption.out;
+  caption => <-.step_label.out;
   width = 480;
   height = 480;
   back_col = {0.1, 0.12, 0.16};

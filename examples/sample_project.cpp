@@ -42,11 +42,13 @@ using sample_road::fail;
 using sample_road::prop_from_ct;
 using sample_road::write_deck;
 
-// A bar of bone, 4 x 4 x 10 cells of 2 mm, each cell split into six tetrahedra; a shell layer of
-// bone on the face x = 0. CT values fall from cortical bone at the rim to marrow on the axis.
+// A bar of bone, 4 x 4 x 7 cells of 2 mm (8 x 8 x 14 mm: inside the CT volume, whose slices span z 0 to 14.5 mm),
+// each cell split into six tetrahedra; a shell layer of bone on the face x = 0. CT values fall from cortical bone at
+// the rim to marrow on the axis.
 struct Model {
-    int nx = 4, ny = 4, nz = 10;
+    int nx = 4, ny = 4, nz = 7;
     double cell = 2.0;
+    double height() const { return nz * cell; }
     std::vector<float> coords;
     std::vector<int32_t> solist, soprop, shlist, shprop;
     std::vector<double> ct;  // per solid
@@ -131,7 +133,7 @@ bool assign_by_rules(const Model& m, std::vector<int>& kind2prop) {
     OMset_array(at("geom.kind2prop"), OM_TYPE_INT, unset.data(), 1, OM_SET_ARRAY_COPY);
 
     const float top[3] = {static_cast<float>(m.nx * m.cell), static_cast<float>(m.ny * m.cell),
-                          static_cast<float>(m.nz * m.cell)};
+                          static_cast<float>(m.height())};
     const float bone_lo[3] = {-1, -1, -1}, bone_hi[3] = {top[0] + 1, top[1] + 1, top[2] + 1};
     const float all_lo[3] = {-50, -50, -50}, all_hi[3] = {top[0] + 50, top[1] + 50, top[2] + 50};
     box_slot(at("mb.fields[0]"), bone_lo, bone_hi);
@@ -375,7 +377,7 @@ bool write_loads(const std::string& base, const Model& m) {
     std::vector<unsigned char> soft(static_cast<size_t>(m.nnodes()), 0), cortex(soft);
     for (int e = 0; e < m.nsolid() && e < p.nsolid; ++e) {
         const bool top_layer = std::any_of(&m.solist[4 * size_t(e)], &m.solist[4 * size_t(e)] + 4,
-                                           [&](int32_t n) { return m.coords[3 * size_t(n) + 2] >= m.nz * m.cell - 1e-3; });
+                                           [&](int32_t n) { return m.coords[3 * size_t(n) + 2] >= m.height() - 1e-3; });
         for (int v = 0; top_layer && v < 4; ++v) {
             const size_t n = size_t(m.solist[4 * size_t(e) + v]);
             if (p.sodat[0][e] < kBoneShare * top_e) soft[n] = 1;
@@ -548,7 +550,7 @@ int mesh_and_mesher_input(const std::string& base, const std::string& work) {
 // from its Young's modulus and Poisson ratio, so that strains and strength ratios stay in a physical range.
 // Shells take the values of the surface.
 void synthetic_results(const Model& m, const PRJform_prop& prop, kz_fixture::Results& r) {
-    const double len = m.nz * m.cell, cx = m.nx * m.cell / 2;
+    const double len = m.height(), cx = m.nx * m.cell / 2;
     for (size_t si = 0; si < r.steps.size(); ++si) {
         kz_fixture::ResultStep& st = r.steps[si];
         const double f = static_cast<double>(si + 1) / static_cast<double>(r.steps.size());  // load factor

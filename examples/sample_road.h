@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "arr.h"
+#include "err.h"
 #include "calc/KZcalc_geom.h"
 #include "files/KZfiles.h"
 #include "fld.h"
@@ -161,6 +162,8 @@ inline int write_deck(const std::string& base, const std::string& folder) {
 
 // The property file computed anew from the project's CT volume by studio's write_prop on the object manager:
 // the model, settings, whole CT volume and material groups loaded by the project loaders, the module triggered.
+// Prints what it computed and the line of the module's report that says how many solids and shells lie outside the
+// CT volume (its other reports go to standard error).
 inline int prop_from_ct(const std::string& base) {
     kz::kit::reset();
     KZapp_add_named_funcs(nullptr, nullptr);
@@ -180,8 +183,19 @@ inline int prop_from_ct(const std::string& base) {
     const int range[2] = {0, 0};
     KZvacs_set_phaninf_graph(at("phan"), size, size, &zero, &zero, range, 0);
     OMset_str_val(at("wp.filename"), base.c_str());
+    std::vector<std::string> said;
+    const auto before = kz::kit::error_sink();
+    kz::kit::set_error_sink([&said](const kz::kit::ErrorRecord& r) { said.push_back(r.text); });
     OMset_int_val(at("wp.go_write"), 1);
     kz::kit::run_until_idle();
+    kz::kit::set_error_sink(before);
+    const std::string mine = " write_prop : ";
+    for (const std::string& text : said) {
+        if (text.rfind(mine, 0) == 0 && text.find("Error!!") == std::string::npos)
+            std::printf("write_prop: %s\n", text.c_str() + mine.size());
+        else
+            std::fprintf(stderr, "%s\n", text.c_str());
+    }
     int end = 0;
     OMget_int_val(at("wp.end"), &end);
     PRJform_prop p;

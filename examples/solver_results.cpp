@@ -3,7 +3,8 @@
 // stored step loaded, then from its result field: the largest displacement and its node, the largest equivalent
 // stress of a solid and where that solid lies (also against the loaded and the held nodes), the largest principal
 // strains and whether they stay within the small-strain range of a linear analysis, and the sum of the constraint
-// forces (node list "L3_data") against the sum of the applied loads ("L1_data"). Lengths in mm and forces in kgf as the solver's files store them;
+// forces (node list "L3_data") against the sum of the applied loads ("L1_data"), each line naming the step and its
+// applied load ("(step 3, 100 kgf)"). Lengths in mm and forces in kgf as the solver's files store them;
 // stresses in MPa, as the fringe pictures show them (stored in kgf/mm2; 1 kgf/mm2 = 9.80665 MPa).
 //     build/release/solver_results examples/first_network.v <open-project network file> [tolerance %]
 // Ends with 1 when nothing was loaded, 3 when the constraint forces miss the applied loads by more than the
@@ -102,13 +103,21 @@ int main(int argc, char** argv) {
     const std::vector<float> xyz(coord, coord + 3 * static_cast<size_t>(nnodes));
     ARRfree(coord);
 
-    std::printf("last stored step %d of %d: calculation step %d, time %g\n", maxstep, maxstep,
-                kz_example::get_int("step_loader.out_e3.now_step"),
-                [] {
-                    double t = 0;
-                    OMget_real_val(kz_example::at("step_loader.out_e3.now_time"), &t);
-                    return t;
-                }());
+    // the loaded nodes and the held ones (where the constraint forces act)
+    double load[3], react[3];
+    std::vector<int> loaded, held;
+    if (!list_sum(field, 1, nnodes, load, &loaded) || !list_sum(field, 3, nnodes, react, &held)) {
+        std::fprintf(stderr, "solver_results: the step holds no load or constraint-force list\n");
+        return 1;
+    }
+    const double applied = std::hypot(load[0], load[1], load[2]);
+    double now_time = 0;
+    OMget_real_val(kz_example::at("step_loader.out_e3.now_time"), &now_time);
+    std::printf("last stored step %d of %d: calculation step %d, time %g s, its loads %.4g kgf in all\n", maxstep, maxstep,
+                kz_example::get_int("step_loader.out_e3.now_step"), now_time, applied);
+    // every figure below names the step and the load it is of
+    char step[64];
+    std::snprintf(step, sizeof step, "step %d, %.4g kgf", maxstep, applied);
     // displacements
     const int dc = component(field, nullptr, "displacement");
     int type = 0;
@@ -125,15 +134,9 @@ int main(int argc, char** argv) {
         const double u = std::hypot(disp[3 * i], disp[3 * i + 1], disp[3 * i + 2]);
         if (u > umax) umax = u, at = i;
     }
-    std::printf("largest displacement: %.4g mm at node %d (%.2f, %.2f, %.2f) mm, (%.3g, %.3g, %.3g) mm\n", umax, at + 1,
+    std::printf("largest displacement (%s): %.4g mm at node %d (%.2f, %.2f, %.2f) mm, (%.3g, %.3g, %.3g) mm\n", step,
+                umax, at + 1,
                 xyz[3 * at], xyz[3 * at + 1], xyz[3 * at + 2], disp[3 * at], disp[3 * at + 1], disp[3 * at + 2]);
-    // the loaded nodes and the held ones (where the constraint forces act)
-    double load[3], react[3];
-    std::vector<int> loaded, held;
-    if (!list_sum(field, 1, nnodes, load, &loaded) || !list_sum(field, 3, nnodes, react, &held)) {
-        std::fprintf(stderr, "solver_results: the step holds no load or constraint-force list\n");
-        return 1;
-    }
     // equivalent stress and principal strains of the solids
     FLDget_ncell_sets(field, &nsets);
     for (int k = 0; k < nsets; ++k) {
@@ -163,10 +166,10 @@ int main(int argc, char** argv) {
             return false;
         };
         const double to_load = nearest(xyz, loaded, c), to_held = nearest(xyz, held, c);
-        std::printf("largest equivalent stress: %.4g MPa in solid %zu of %d, centred at (%.2f, %.2f, %.2f) mm "
+        std::printf("largest equivalent stress (%s): %.4g MPa in solid %zu of %d, centred at (%.2f, %.2f, %.2f) mm "
                     "(%.0f %% of the way from the model's lowest z to its highest); %s, %.2f mm from the nearest loaded "
                     "node and %.2f mm from the nearest held one\n",
-                    s[e] * kMpaPerKgfMm2, e + 1, ncells, c[0], c[1], c[2],
+                    step, s[e] * kMpaPerKgfMm2, e + 1, ncells, c[0], c[1], c[2],
                     zhi > zlo ? 100.0 * (c[2] - zlo) / (zhi - zlo) : 0.0,
                     touches(loaded)  ? "a loaded node is a corner of it (where the load enters)"
                     : touches(held) ? "a held node is a corner of it (at the support)"
@@ -186,20 +189,19 @@ int main(int argc, char** argv) {
                 if (lo < emin) emin = lo, at_min = k;
             }
             const bool small = std::max(emax, -emin) <= kSmallStrain;
-            std::printf("largest principal strains: %+.3g %% (solid %zu) and %+.3g %% (solid %zu): %s\n", 100 * emax,
-                        at_max + 1, 100 * emin, at_min + 1,
+            std::printf("largest principal strains (%s): %+.3g %% (solid %zu) and %+.3g %% (solid %zu): %s\n", step,
+                        100 * emax, at_max + 1, 100 * emin, at_min + 1,
                         small ? "within the small-strain range of a linear analysis (1 %)"
                               : "BEYOND the small-strain range of a linear analysis (1 %): no physical result");
         }
         break;
     }
     // equilibrium: the constraint forces hold the applied loads
-    const double applied = std::hypot(load[0], load[1], load[2]);
     const double miss = std::hypot(load[0] + react[0], load[1] + react[1], load[2] + react[2]);
     const double pct = applied > 0 ? 100.0 * miss / applied : 100.0;
-    std::printf("applied load (%.4g, %.4g, %.4g) kgf, %.4g kgf in all; constraint forces (%.4g, %.4g, %.4g) kgf: "
+    std::printf("applied load (%s): (%.4g, %.4g, %.4g) kgf, %.4g kgf in all; constraint forces (%.4g, %.4g, %.4g) kgf: "
                 "they balance it to %.3f %% (%s %.2g %%)\n",
-                load[0], load[1], load[2], applied, react[0], react[1], react[2], pct,
+                step, load[0], load[1], load[2], applied, react[0], react[1], react[2], pct,
                 pct <= tolerance ? "within" : "NOT within", tolerance);
     return pct <= tolerance ? 0 : 3;
 }

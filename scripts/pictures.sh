@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main road's pictures: the CT slice with the slice editor's ROI, the ROI iso-surface and the sample model
 # coloured by material group (studio -snapshot on examples/pictures.v and examples/model_view.v with the sample
-# project open), the stress fringe of the loaded step (examples/pictures_fringe.v), the result histogram of the ten
-# most stressed solids as an element group (examples/graph_group*.v), the phantom calibration graph
+# project open), the stress fringe at the full load (the last stored step, examples/pick_step.v, then
+# examples/pictures_fringe.v), the result histogram of the ten most stressed solids of step 2 as an element group,
+# captioned with its step (examples/step_label.v and examples/graph_group*.v), the phantom calibration graph
 # (phantom_calibration) and, when the tetrahedral mesher stage has run, the meshed bone by Young's modulus
 # (examples/pictures_tet.v) and, when the solver analysed it, its equivalent-stress fringe at the full load (the
 # last stored step, examples/pick_step.v).
@@ -45,10 +46,10 @@ printf 'menuStatus.temp_dir = "%s";\nmenuStatus.filename = "%s";\nproject.openen
   examples/pictures_go.v \
   -snapshot=ct_view:"$DEST/ct_roi.png" -snapshot=iso_view:"$DEST/roi_surface.png" \
   -snapshot=model_view:"$DEST/model_groups.png":640x480
-./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/stress_nodes.v \
-  examples/pictures_fringe.v -snapshot=fringe_view:"$DEST/stress_fringe.png":640x480
+./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/pick_step.v examples/stress_nodes.v \
+  examples/step_label.v examples/pictures_fringe.v -snapshot=fringe_view:"$DEST/stress_fringe.png":640x480
 ./build/release/studio examples/first_network.v "$OUT/open_pictures.v" examples/graph_top10.v \
-  examples/graph_top10_execute.v examples/graph_group.v examples/graph_group_add.v examples/graph_group_histogram.v \
+  examples/graph_top10_execute.v examples/step_label.v examples/graph_group.v examples/graph_group_add.v examples/graph_group_histogram.v \
   -snapshot=graph_view:"$DEST/group_histogram.png"
 ./build/release/phantom_calibration "$OUT" "$DEST/phantom_graph.png" | tail -1
 # the sample's bone meshed into tetrahedra (scripts/tet_mesh.sh) with its Young's modulus from the CT volume
@@ -62,5 +63,5 @@ if [ -f "$OUT/tet_work/vx_tmp.Bdsp" ]; then
   printf 'menuStatus.temp_dir = "%s";\nmenuStatus.filename = "%s";\nproject.openend = 1;\n' \
     "$(vq "${BASE%femur_bar}open_tet_pictures_work")" "$(vq "${BASE%femur_bar}tet_work/vx_tmp")" > "$OUT/open_tet_project.v"
   ./build/release/studio examples/first_network.v "$OUT/open_tet_project.v" examples/pick_step.v examples/stress_nodes.v \
-    examples/pictures_fringe.v -snapshot=fringe_view:"$DEST/tet_stress.png":640x480
+    examples/step_label.v examples/pictures_fringe.v -snapshot=fringe_view:"$DEST/tet_stress.png":640x480
 fi

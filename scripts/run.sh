@@ -185,7 +185,7 @@ echo "external_if: $(pv menuStatus.wait_mess) ($SOLVER_BIN/scanlink.exe in $ABS/
 same_ct "$ABS/work_if/vx_tmp.ctm"
 
 # ---- the sample project ----
-stage "The sample project: a bone bar (20 mm) over the CT volume from the DICOM series, written as a project in $OUT, analysed by the solver"
+stage "The sample project: a bone bar (14 mm, inside the CT volume) over the CT volume from the DICOM series, written as a project in $OUT, analysed by the solver"
 # the project's CT volume is the one the DICOM interface built from the series (stage above)
 detail "$REL/sample_project" "$OUT" "$SOLVER_BIN" "$ABS/work_if/vx_tmp.ctm"
 printf '%s\n' "$DETAIL" | grep -v '^mesher input: .*/\(ftet.bat\|vx_tmp00.stl\),'
@@ -226,8 +226,18 @@ echo "select_load_group: $(pv load_cases.listNum) load case in use: $(pv load_ca
 
 # ---- results of the sample (from the solver) ----
 stage "Results of the sample: the solver's stored steps loaded by studio's result readers"
+# Every figure below names the step it is of and its load: the step a studio run had loaded, as its result views
+# caption it (examples/step_label.v after the run's other network files), "step 2 (calculation step 10, 66.67 kgf)".
+LABEL=(examples/step_label.v -print=step_loader.step -print=step_label.out)
+step_loads() {
+  printf '%s\n' "$DETAIL" | sed -n 's/^Load No\.[0-9]* : \([^ ]*\) (\(.*\))$/\1 \2/p' | paste -sd ';' | sed 's/;/, /g'
+}
+step_named() {
+  printf 'step %s (calculation step %s, %s)' "$(pv step_loader.step)" \
+    "$(printf '%s\n' "$DETAIL" | sed -n 's/^Step : //p' | head -n 1)" "$(step_loads)"
+}
 # the stored steps and step 2 loaded by the readers; a third network file picks load step 3
-detail open_studio \
+detail open_studio "${LABEL[@]}" \
   -print=step_list.out.maxstep -print=step_list.out.outcstep -print=step_list.out.outctime \
   -print=step_list.out.calcstep -print='step_list.out.calctime[2]' \
   -print=step_loader.out_e3.now_step -print=step_loader.out_e3.now_time -print=step_loader.out_info.nnodes \
@@ -235,37 +245,40 @@ detail open_studio \
   -print=step_loader.out_info.solid_compr1 -print=step_loader.out_info.solid_compr2 \
   -print=step_loader.out_info.shell_crack1 -print=step_loader.out.solver_version
 echo "read_solvpre: $(pv step_list.out.maxstep) stored steps at calculation steps $(pv step_list.out.calcstep | tr -d '{}')"
-echo "read_solver: step 2 loaded (calculation step $(pv step_loader.out_e3.now_step), time $(num "$(pv step_loader.out_e3.now_time)") s):" \
+STEP2=$(step_named)
+echo "read_solver: step 2 loaded (calculation step $(pv step_loader.out_e3.now_step), time $(num "$(pv step_loader.out_e3.now_time)") s, $(step_loads)):" \
   "$(pv step_loader.out_info.nnodes) nodes, $(pv step_loader.out_info.nsolid) solids, $(pv step_loader.out_info.nshell)" \
   "shells, $(pv step_loader.out_info.solid_crack) cracked solids, solver version $(pv step_loader.out.solver_version)"
-detail open_studio examples/pick_step.v \
+detail open_studio examples/pick_step.v "${LABEL[@]}" \
   -print=step_list.out.calcstep -print=step_loader.out_e3.now_step -print=step_loader.out_e3.now_time
-echo "pick_step.v: stored step 3 loaded (calculation step $(pv step_loader.out_e3.now_step), time $(num "$(pv step_loader.out_e3.now_time)") s)"
-# the sample's analysis at the full load: largest displacement, stress and strains, and its equilibrium
+echo "pick_step.v: stored step 3 loaded (calculation step $(pv step_loader.out_e3.now_step), time $(num "$(pv step_loader.out_e3.now_time)") s, $(step_loads))"
+# the sample's analysis at the full load (the last stored step, which each line names): largest displacement, stress
+# and strains, and its equilibrium
 detail "$REL/solver_results" examples/first_network.v "$OUT/open_project.v"
 printf '%s\n' "$DETAIL" | sed 's/^/solver_results: /' 
 # the fringe items that result_fringe publishes for the solver version of the step loaded (the list in the log)
 detail "$REL/result_items" examples/first_network.v "$OUT/open_project.v"
 echo "result_fringe: $(printf '%s\n' "$DETAIL" | head -n 1 | sed 's/^fringe items of //') (the list in the log)"
 # the equivalent stress of the loaded step as node values on the bone groups (cell2node_solv, in MPa)
-detail open_studio examples/stress_nodes.v \
+detail open_studio examples/stress_nodes.v "${LABEL[@]}" \
   -print=stress_nodes.out.nnodes -print='stress_nodes.out.cell_set[0].ncells' \
   -print='stress_nodes.out.node_data[0].labels' -print='stress_nodes.out.node_data[0].min' \
   -print='stress_nodes.out.node_data[0].max'
-printf 'cell2node_solv: the equivalent stress of step 2 as node values on %s nodes; the range it publishes (that of the element values, as the legend shows it): %.4g to %.4g MPa\n' \
-  "$(pv stress_nodes.out.nnodes)" "$(pv 'stress_nodes.out.node_data[0].min')" "$(pv 'stress_nodes.out.node_data[0].max')"
+printf 'cell2node_solv: the equivalent stress of %s as node values on %s nodes; the range it publishes (that of the element values, as the legend shows it): %.4g to %.4g MPa\n' \
+  "$(step_named)" "$(pv stress_nodes.out.nnodes)" "$(pv 'stress_nodes.out.node_data[0].min')" "$(pv 'stress_nodes.out.node_data[0].max')"
 # crack and crush marks (crack) and principal stress glyphs on the solid surface (tensor_glyph, 10 nodes a glyph)
-detail open_studio examples/result_marks.v \
+detail open_studio examples/result_marks.v "${LABEL[@]}" \
   -print=result_marks.sum_set -print=result_marks.sum_no -print=stress_glyphs.out.nnodes
-echo "crack: $(pv result_marks.sum_no) crack or crush marks (a linear analysis has none); tensor_glyph:" \
+echo "crack, $(step_named): $(pv result_marks.sum_no) crack or crush marks (a linear analysis has none); tensor_glyph:" \
   "$(( $(pv stress_glyphs.out.nnodes) / 10 )) principal stress glyphs on the solid surface"
-# the result probes on the loaded step (a node and a solid) and the geometry probe's CSV file (the texts in the log)
+# the result probes on the loaded step (a node and a solid) and the geometry probe's CSV file (the texts in the log);
+# the probes' network loads the step of the first network, step 2, named as it was above
 detail "$REL/probe_text" examples/first_network.v "$OUT/open_project.v" examples/probe_step.v "$OUT/probe_geom.csv"
-echo "probe_solv: node 1 $(lines 'node_probe: Coordinate' | sed 's/^node_probe: Coordinate : /at /; s/ , /, /g') mm," \
+echo "probe_solv, $STEP2: node 1 $(lines 'node_probe: Coordinate' | sed 's/^node_probe: Coordinate : /at /; s/ , /, /g') mm," \
   "displacement $(lines 'node_probe: Displacement : (' | sed 's/^node_probe: Displacement : //; s/ , /, /g') mm;" \
   "solid 1: equivalent stress $(mpa "$(lines 'solid_probe: Equivalent Stress' | sed 's/^.*: \([-0-9.e+]*\) .*/\1/')") MPa"
 lines 'geometry probe:'
-echo "process calculator: $(lines 'process calculator over' | sed 's/^process calculator over //'), no contact" \
+echo "process calculator, $STEP2: $(lines 'process calculator over' | sed 's/^process calculator over //'), no contact" \
   "pressure (the sample has no contact surfaces)"
 /usr/bin/python3 -c 'import csv, sys
 rows = list(csv.reader(open(sys.argv[1], encoding="utf-8", newline="")))
@@ -273,23 +286,23 @@ print("%s read back with python3 csv: %d fields a row, %d group rows: %s" % (sys
       "; ".join("%s solids of %s mm3 centred at (%s, %s, %s)" % (r[6], r[8], r[13], r[14], r[15]) for r in rows[1:])))' \
   "$OUT/probe_geom.csv"
 # the extraction tool: the solids within 2 mm of the model's centre, as the result probe reads them
-detail open_studio examples/extract_radius.v examples/extract_execute.v \
+detail open_studio examples/extract_radius.v examples/extract_execute.v "${LABEL[@]}" \
   -print=pick.out.accept -print=pick.out.nsolid -print=pick.out.inf_ncells \
   -print='pick.out.so_numbs[0]' -print=pick.mat_xlate -print=pick.mat_ylate -print=pick.mat_zlate \
   -print=selection_probe.out_info.information
 EQ_AVE=$(pv selection_probe.out_info.information | sed -n 's/.*"Equivalent Stress : \([-0-9.e+]*\) (kgf\/mm2)".*/\1/p')
 echo "extraction: $(pv pick.out.nsolid) of $(pv pick.out.inf_ncells) solids within 2 mm of the centre" \
   "($(pv pick.mat_xlate), $(pv pick.mat_ylate), $(pv pick.mat_zlate)) mm; selection probe: their mean equivalent" \
-  "stress $(mpa "$EQ_AVE") MPa"
+  "stress of $(step_named): $(mpa "$EQ_AVE") MPa"
 # the ten solids with the largest equivalent stress, then their histogram (graph_extract2, graph_matching)
-detail open_studio examples/graph_top10.v examples/graph_top10_execute.v \
+detail open_studio examples/graph_top10.v examples/graph_top10_execute.v "${LABEL[@]}" \
   -print='summary.data[10].nsolid' -print='summary.data[10].so_numbs'
-echo "graph_extract2: the $(pv 'summary.data[10].nsolid') most stressed solids: $(pv 'summary.data[10].so_numbs' | tr -d '{}')"
-detail open_studio examples/graph_top10.v examples/graph_top10_execute.v examples/graph_group.v examples/graph_group_add.v \
-  examples/graph_group_histogram.v \
+echo "graph_extract2: the $(pv 'summary.data[10].nsolid') most stressed solids of $(step_named): $(pv 'summary.data[10].so_numbs' | tr -d '{}')"
+detail open_studio examples/graph_top10.v examples/graph_top10_execute.v "${LABEL[@]}" examples/graph_group.v \
+  examples/graph_group_add.v examples/graph_group_histogram.v \
   -print=groups.info.nexe -print=groups.out.xlabel -print='groups.out.data[0].xval' -print='groups.out.data[0].yval'
 BINS=$(pv 'groups.out.data[0].xval' | tr -d '{} ' | tr ',' '\n' | while read -r v; do num "$v"; echo; done | paste -sd ' ')
-echo "graph_matching: their equivalent stress histogram: bins at $BINS MPa hold $(pv 'groups.out.data[0].yval' | tr -d '{}') solids"
+echo "graph_matching: their equivalent stress histogram of $(step_named): bins at $BINS MPa hold $(pv 'groups.out.data[0].yval' | tr -d '{}') solids"
 
 # ---- the model ----
 stage "The model: its display by group, its measurement and the bone axes of a synthetic femur"

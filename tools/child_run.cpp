@@ -3,6 +3,7 @@
 #include "process/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,9 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace kz::tools {
 namespace {
@@ -30,18 +33,6 @@ bool write_all(int fd, const char* p, std::size_t n) {
         n -= static_cast<std::size_t>(w);
     }
     return true;
-}
-
-// Reads up to n bytes; how many came before the end of the pipe.
-std::size_t read_all(int fd, char* p, std::size_t n) {
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::read(fd, p + got, n - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    return got;
 }
 
 // The child's side: where its message goes and what its refusal says.
@@ -67,12 +58,31 @@ const std::function<std::string(std::exception_ptr)>* g_refused = nullptr;
     send_and_end(1, text);
 }
 
+// The resident memory of a process (its /proc statm) in bytes; 0 when it cannot be read.
+std::size_t resident_bytes(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/statm", static_cast<int>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buf[128];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    buf[n] = '\0';
+    unsigned long long size = 0, resident = 0;
+    if (std::sscanf(buf, "%llu %llu", &size, &resident) != 2) return 0;
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// How often the parent looks at a bounded child.
+constexpr int kWatchMs = 10;
+
 }  // namespace
 
 std::string describe_wait_status(int status) { return kz::pf::end_text_of(status); }
 
 ChildEnd run_in_child(const std::function<std::string()>& work,
-                      const std::function<std::string(std::exception_ptr)>& refused) {
+                      const std::function<std::string(std::exception_ptr)>& refused, const ChildBounds& bounds) {
     ChildEnd end;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -80,6 +90,8 @@ ChildEnd run_in_child(const std::function<std::string()>& work,
         return end;
     }
     const pid_t parent = ::getpid();
+    // what the parent holds now: the child starts with it (its pages shared until written)
+    const std::size_t held = bounds.memory_bytes > 0 ? resident_bytes(parent) : 0;
     const pid_t pid = ::fork();
     if (pid < 0) {
         end.text = std::string("cannot start a child process: ") + std::strerror(errno);
@@ -108,24 +120,49 @@ ChildEnd run_in_child(const std::function<std::string()>& work,
     }
 
     ::close(fds[1]);
-    char head[kHead];
-    bool whole = read_all(fds[0], head, kHead) == kHead;
+    // the child's message as it arrives, the child watched meanwhile when it is bounded
+    using Clock = std::chrono::steady_clock;
+    const bool bounded = bounds.deadline != Clock::time_point::max() || bounds.memory_bytes > 0;
+    std::string got;
+    std::vector<char> buf(std::size_t{1} << 20);
+    Clock::time_point next_look = Clock::now();
+    for (;;) {
+        int wait_ms = -1;
+        if (bounded) {
+            const auto now = Clock::now();
+            if (now >= next_look) {
+                if (now >= bounds.deadline) {
+                    end.bound = ChildEnd::TimeBound;
+                } else if (bounds.memory_bytes > 0 && resident_bytes(pid) > held + bounds.memory_bytes) {
+                    end.bound = ChildEnd::MemoryBound;
+                }
+                if (end.bound != ChildEnd::NoBound) break;
+                next_look = now + std::chrono::milliseconds(kWatchMs);
+            }
+            wait_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next_look - now).count());
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, wait_ms);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        const ssize_t r = ::read(fds[0], buf.data(), buf.size());
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;  // the end of the pipe: the child has ended or is ending
+        got.append(buf.data(), static_cast<std::size_t>(r));
+    }
+    if (end.bound != ChildEnd::NoBound) ::kill(pid, SIGKILL);
+    char head[kHead] = {};
+    bool whole = got.size() >= kHead;
     if (whole) {
+        std::memcpy(head, got.data(), kHead);
         std::uint64_t n = 0;
         for (int k = 0; k < 8; ++k) n |= static_cast<std::uint64_t>(static_cast<unsigned char>(head[1 + k])) << (8 * k);
-        // the length comes from our own child; a torn message is found by its end, not by trusting it: the text
-        // grows by what arrives, in steps of at most 64 MB
-        std::string& text = end.text;
-        while (whole && text.size() < n) {
-            const std::size_t at = text.size();
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n - at, std::uint64_t{1} << 26));
-            text.resize(at + want);
-            const std::size_t got = read_all(fds[0], text.data() + at, want);
-            text.resize(at + got);
-            whole = got == want;
+        // the length comes from our own child; a torn message is found by its end, not by trusting it
+        whole = got.size() - kHead == n;
+        if (whole) {
+            got.erase(0, kHead);
+            end.text = std::move(got);
         }
-        char extra;
-        whole = whole && read_all(fds[0], &extra, 1) == 0;
     }
     ::close(fds[0]);
     int status = 0;
@@ -134,6 +171,11 @@ ChildEnd run_in_child(const std::function<std::string()>& work,
             status = -1;
             break;
         }
+    }
+    if (end.bound != ChildEnd::NoBound) {
+        end.kind = ChildEnd::Stopped;
+        end.text = end.bound == ChildEnd::TimeBound ? "stopped at its time limit" : "stopped at its memory bound";
+        return end;
     }
     if (whole && status == 0 && (head[0] == 0 || head[0] == 1)) {
         end.kind = head[0] == 0 ? ChildEnd::Delivered : ChildEnd::Refused;

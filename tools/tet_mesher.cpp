@@ -127,22 +127,21 @@ std::string tetgen_refusal(std::exception_ptr e) {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs a TetGen pass in a child process that the alarm ends at the job's deadline: its result, or false with what
-// refused or ended it in err.
+// Runs a TetGen pass in a child process bounded by the job's deadline and the memory bound: its result, or false
+// with what refused or ended it, or the bound that stopped it, in err.
 bool run_tetgen(const std::function<std::string()>& pass, Clock::time_point deadline, const MeshOptions& opt,
                 std::string& result, std::string& err) {
-    const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now()).count();
-    ChildEnd end;
-    if (left > 0)
-        end = run_in_child(
-            [&] {
-                ::alarm(static_cast<unsigned>(left));
-                return pass();
-            },
-            tetgen_refusal);
-    if (end.kind == ChildEnd::Died && Clock::now() >= deadline) {
-        err = "TetGen: stopped at the time limit of " + std::to_string(opt.time_limit_s) +
-              " seconds: choose a larger edge length or a coarser surface (fewer triangles)";
+    ChildBounds bounds;
+    bounds.deadline = deadline;
+    bounds.memory_bytes = opt.memory_mb > 0 ? static_cast<std::size_t>(opt.memory_mb) << 20 : 0;
+    ChildEnd end = run_in_child(pass, tetgen_refusal, bounds);
+    const char* const change = ": choose a larger edge length or a coarser surface (fewer triangles)";
+    if (end.kind == ChildEnd::Stopped && end.bound == ChildEnd::TimeBound) {
+        err = "TetGen: stopped at the time limit of " + std::to_string(opt.time_limit_s) + " seconds" + change;
+        return false;
+    }
+    if (end.kind == ChildEnd::Stopped) {
+        err = "TetGen: stopped at the memory bound of " + std::to_string(opt.memory_mb) + " MB" + change;
         return false;
     }
     if (end.kind != ChildEnd::Delivered) {
@@ -151,6 +150,13 @@ bool run_tetgen(const std::function<std::string()>& pass, Clock::time_point dead
     }
     result = std::move(end.text);
     return true;
+}
+
+// The bound of tetrahedra in words: "the bound of 20000000 tetrahedra".
+std::string tetrahedra_bound(double most) {
+    char b[64];
+    std::snprintf(b, sizeof b, "the bound of %.0f tetrahedra", most);
+    return b;
 }
 
 // The passes' results between the child and its parent, the same program on both ends: each array as its count
@@ -234,6 +240,10 @@ std::string mesh_regions(const Joined& j, const std::vector<double>& regions, co
     char switches[64];
     std::snprintf(switches, sizeof switches, "pq%.3fAaQ", opt.radius_edge);
     tetrahedralize_checked(switches, in, mesh);
+    if (mesh.numberoftetrahedra > opt.max_tetrahedra)
+        throw std::runtime_error("made " + std::to_string(mesh.numberoftetrahedra) + " tetrahedra, more than " +
+                                 tetrahedra_bound(opt.max_tetrahedra) +
+                                 ": choose a larger edge length or a coarser surface (fewer triangles)");
 
     TetMesh m;
     std::vector<int> renum(static_cast<std::size_t>(mesh.numberofpoints), -1);
@@ -337,12 +347,10 @@ bool point_in_only_space(const Surface& s, double* p) {
 
 double regular_tet_volume(double edge) { return edge * edge * edge / (6.0 * std::sqrt(2.0)); }
 
-// The parts' shapes and sizes checked before meshing; false with a message naming the part.
+// The parts' shapes checked before meshing, and whether they can be meshed within the bound of tetrahedra; false
+// with a message naming the part.
 bool check_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, std::string& err) {
-    double total = 0, most = -1;
-    std::size_t worst = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const MeshPart& p = parts[i];
+    for (const MeshPart& p : parts) {
         double lo[3], hi[3];
         const double diag = bounding_box(p.surface.xyz.data(), p.surface.npoints(), lo, hi);
         const double span = std::min({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
@@ -353,28 +361,25 @@ bool check_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, std
                   number(kWeldTolerance) + " of its diagonal)";
             return false;
         }
-        const double n = estimated_tetrahedra(p);
-        total += n;
-        if (n > most) most = n, worst = i;
     }
-    if (total <= opt.max_tetrahedra) return true;
-    const MeshPart& p = parts[worst];
-    const double thickness = 2 * enclosed_volume(p.surface) / surface_area(p.surface);
-    char most_allowed[32];
-    std::snprintf(most_allowed, sizeof most_allowed, "%.0f", opt.max_tetrahedra);
-    const std::string bound = std::string("more than the bound of ") + most_allowed + " tetrahedra";
-    const double by_surface = kTetrahedraPerSurfaceTriangle * p.surface.ntri();
-    if (by_surface > most - by_surface)
+    std::size_t at = 0;
+    bool by_surface = false;
+    const double least = least_tetrahedra(parts, &at, &by_surface);
+    if (least <= opt.max_tetrahedra) return true;
+    const MeshPart& p = parts[at];
+    if (by_surface)
         err = "the part " + p.name + " has " + std::to_string(p.surface.ntri()) +
-              " surface triangles, too many for its edge length (TetGen keeps every one): it asks for about " +
-              number(most) + " tetrahedra, " + bound + ": give it a coarser surface (fewer, larger triangles)";
-    else if (thickness < part_edge_length(p))
-        err = "the part " + p.name + " is too thin for its edge length (mean thickness " + number(thickness) +
-              ", edge length " + number(part_edge_length(p)) + "): it asks for about " + number(most) +
-              " tetrahedra, " + bound;
+              " surface triangles: TetGen keeps every one, so its mesh has at least " + number(least) +
+              " tetrahedra, more than " + tetrahedra_bound(opt.max_tetrahedra) +
+              ": give it a coarser surface (fewer, larger triangles)";
+    else if (parts.size() == 1)
+        err = "the part " + p.name + " cannot be meshed in fewer than " + number(least) + " tetrahedra at its edge length " +
+              number(part_edge_length(p)) + " (its volume over that of a regular tetrahedron of the edge length, the "
+              "largest TetGen makes), more than " + tetrahedra_bound(opt.max_tetrahedra) + ": choose a larger edge length";
     else
-        err = "the parts ask for about " + number(total) + " tetrahedra at their edge lengths (the part " + p.name +
-              " for " + number(most) + "), " + bound + ": choose a larger edge length";
+        err = "the parts cannot be meshed in fewer than " + number(least) + " tetrahedra at their edge lengths (the volume "
+              "of the part " + p.name + " over that of a regular tetrahedron of the longest edge length, the largest "
+              "TetGen makes), more than " + tetrahedra_bound(opt.max_tetrahedra) + ": choose larger edge lengths";
     return false;
 }
 
@@ -385,12 +390,26 @@ double part_edge_length(const MeshPart& p) {
     return p.target_edge_length * bounding_box(p.surface.xyz.data(), p.surface.npoints(), lo, hi);
 }
 
-double estimated_tetrahedra(const MeshPart& p) {
-    const double volume = enclosed_volume(p.surface), area = surface_area(p.surface);
-    if (!(volume > 0) || !(area > 0)) return 0;
-    const double edge = std::min(part_edge_length(p), 2 * volume / area);
-    return kTetrahedraPerSizeBound * volume / regular_tet_volume(edge) +
-           kTetrahedraPerSurfaceTriangle * p.surface.ntri();
+double least_tetrahedra(const std::vector<MeshPart>& parts, std::size_t* part, bool* by_surface) {
+    double largest_size = 0;
+    for (const MeshPart& p : parts) largest_size = std::max(largest_size, regular_tet_volume(part_edge_length(p)));
+    double least = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const double by_volume = largest_size > 0 ? enclosed_volume(parts[i].surface) / largest_size : 0;
+        const double by_triangles = parts[i].surface.ntri() / 4.0;
+        if (std::max(by_volume, by_triangles) <= least) continue;
+        least = std::max(by_volume, by_triangles);
+        if (part) *part = i;
+        if (by_surface) *by_surface = by_triangles > by_volume;
+    }
+    return least;
+}
+
+int memory_bound_mb() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0) return kMemoryBoundMB;
+    const long long half_mb = static_cast<long long>(pages) * page / 2 >> 20;
+    return static_cast<int>(std::min<long long>(kMemoryBoundMB, std::max<long long>(half_mb, 1)));
 }
 
 bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetMesh& out, std::string& err) {

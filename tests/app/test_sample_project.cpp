@@ -21,6 +21,7 @@
 #include "forms/KZforms.h"
 #include "forms/KZforms_bdsp.h"
 #include "forms/KZforms_bstr.h"
+#include "forms/KZforms_ctm.h"
 #include "forms/KZforms_exbin.h"
 #include "forms/KZforms_forc.h"
 #include "clock/clock.h"
@@ -129,7 +130,7 @@ TEST_F(SampleProject, TheLoadGoesIntoBoneByNodeArea) {
         const int n = l.nlists[i];
         SCOPED_TRACE(n);
         const float* p = &x.coords[3 * n];
-        EXPECT_FLOAT_EQ(p[2], 20.0f);
+        EXPECT_FLOAT_EQ(p[2], 14.0f);
         const int edges = (p[0] == 0 || p[0] == 8) + (p[1] == 0 || p[1] == 8);
         const double want = edges < 2 ? 4.0 / (1 << edges) : p[0] == p[1] ? 4.0 / 3 : 2.0 / 3;
         EXPECT_NEAR(l.area_val[i], want, 1e-6);
@@ -144,6 +145,32 @@ TEST_F(SampleProject, TheLoadGoesIntoBoneByNodeArea) {
     }
     KZforms_free_exbin(&x);
     KZforms_free_forc(&f);
+}
+
+// The model lies inside its CT volume: every node of the analysis input within the box of the CT's samples (an
+// element beyond it would take the values of the CT's nearest side), as write_prop's line of the sample says.
+TEST_F(SampleProject, TheModelLiesInsideItsCtVolume) {
+    ASSERT_TRUE(ran_) << out_;
+    PRJform_exbin x{};
+    ASSERT_EQ(KZforms_read_exbin(dir_->file("solver_run/" KZ_EXBIN_NAME).c_str(), &x), 1);
+    PRJform_ctm c{};
+    ASSERT_EQ(KZforms_read_ctm((base() + ".ctm").c_str(), &c), 1);
+    ASSERT_GT(c.dims[2], 1);
+    const double lo[3] = {c.origin[0], c.origin[1], c.dk[0]};
+    const double hi[3] = {c.origin[0] + c.dij[0] * (c.dims[0] - 1), c.origin[1] + c.dij[1] * (c.dims[1] - 1),
+                          c.dk[c.dims[2] - 1]};
+    int outside = 0;
+    for (int n = 0; n < x.nnodes; ++n)
+        for (int a = 0; a < 3; ++a) outside += x.coords[3 * n + a] < lo[a] || x.coords[3 * n + a] > hi[a];
+    EXPECT_EQ(outside, 0) << "z up to " << hi[2] << " mm";
+    EXPECT_GT(x.nnodes, 0);
+    KZforms_free_ctm(&c);
+    KZforms_free_exbin(&x);
+    // write_prop says it too, in the session's language
+    EXPECT_TRUE(out_.find("write_prop: 0 of 672 solids and 0 of 56 shells lie wholly or partly outside the CT volume") !=
+                    std::string::npos ||
+                out_.find("ソリッド 672 個中 0 個、シェル 56 個中 0 個です") != std::string::npos)
+        << out_;
 }
 
 // Every edge of every STL part lies on exactly two of its triangles (vertices compared by their coordinates).
@@ -181,7 +208,7 @@ TEST_F(SampleProject, StlPartsOfTheMesherInputAreClosedAndManifold) {
     }
 }
 
-// The result files written in place of the solver look like an analysis of the 20 mm bar: principal values
+// The result files written in place of the solver look like an analysis of the 14 mm bar: principal values
 // ordered, strains and strength ratios in a physical range, displacements small against the bar.
 TEST_F(SampleProject, SyntheticResultsArePlausible) {
     ASSERT_TRUE(ran_) << out_;
@@ -215,7 +242,7 @@ TEST_F(SampleProject, SyntheticResultsArePlausible) {
         double most = 0;
         for (int32_t n = 0; n < 3 * d.nnodes; ++n) most = std::max(most, std::fabs(static_cast<double>(d.disp[n])));
         EXPECT_GT(most, 0.0);
-        EXPECT_LT(most, 0.1);  // mm, against a bar of 20 mm
+        EXPECT_LT(most, 0.1);  // mm, against a bar of 14 mm
         KZforms_free_bdsp(&d);
     }
 }
@@ -246,7 +273,7 @@ TEST_F(SampleProject, StudioOpensTheProjectByItsSystemFile) {
     EXPECT_NE(out.find("studio: opened the project " + base() + ".sys (views: model_view, fringe_view)"),
               std::string::npos) << out;
     EXPECT_NE(out.find("menuStatus.mode = 2\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("model_reader.out_info.nsolid = 960\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("model_reader.out_info.nsolid = 672\n"), std::string::npos) << out;
     EXPECT_NE(out.find("model_view.width = 480\n"), std::string::npos) << out;
     EXPECT_NE(out.find("fringe_view.width = 480\n"), std::string::npos) << out;
     // the results open at their last stored step, whose position the loader holds
@@ -262,6 +289,50 @@ TEST_F(SampleProject, StudioOpensTheProjectByItsSystemFile) {
     EXPECT_NE(out.find(" (kgf)\n\nStep : " + calcstep + "\nTime : "), std::string::npos) << out;
     for (const auto& e : fs::directory_iterator(tmp.path()))
         EXPECT_NE(e.path().filename().string().rfind("studio-", 0), 0u) << "the working copy stays behind";
+}
+
+// The step a network loaded is named with its load by the step label (examples/step_label.v), and the group
+// histogram's view is captioned with it: the first network loads stored step 2, two thirds of the 100 kgf.
+TEST_F(SampleProject, TheHistogramIsCaptionedWithTheStepItCounts) {
+    ASSERT_TRUE(ran_) << out_;
+    kz_test::TempDir work;
+    const std::string open = work.file("open_project.v");
+    {
+        std::FILE* f = std::fopen(open.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "menuStatus.temp_dir = \"%s\";\nmenuStatus.filename = \"%s\";\nproject.openend = 1;\n",
+                     work.path().c_str(), base().c_str());
+        std::fclose(f);
+    }
+    const char* old_lang = std::getenv("XP_LANG");
+    const std::string saved_lang = old_lang ? old_lang : "";
+    setenv("XP_LANG", "C", 1);
+    kz::pf::Process p;
+    std::string err;
+    const std::string ex = std::string(KZ_SOURCE_DIR) + "/examples/";
+    const bool started = p.start({std::string(KZ_BINARY_DIR) + "/studio", ex + "first_network.v", open,
+                                  ex + "graph_top10.v", ex + "step_label.v", ex + "graph_group.v",
+                                  "-print=step_loader.step", "-print=step_label.out", "-print=graph_view.caption"},
+                                 "", true, &err);
+    if (old_lang) setenv("XP_LANG", saved_lang.c_str(), 1); else unsetenv("XP_LANG");
+    ASSERT_TRUE(started) << err;
+    const std::string out = finish(p);
+    EXPECT_TRUE(p.succeeded()) << out;
+    EXPECT_NE(out.find("step_loader.step = 2\n"), std::string::npos) << out;
+    // the load at the step's time: the sample's 100 kgf grow with the time to 1 s (these results store step 2, at
+    // calculation step 10, with the time they were written for)
+    const size_t at = out.find("step_label.out = \nLoad No.01 : ");
+    ASSERT_NE(at, std::string::npos) << out;
+    double load = 0, time = 0;
+    int calc = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "step_label.out = \nLoad No.01 : %lf (kgf)\n\nStep : %d\nTime : %lf (s)",
+                          &load, &calc, &time),
+              3)
+        << out;
+    EXPECT_EQ(calc, 10);
+    EXPECT_NEAR(load, 100.0 * time, 0.01);
+    const std::string label = out.substr(at + 17, out.find("(s)", at) + 3 - at - 17);
+    EXPECT_NE(out.find("graph_view.caption = " + label + "\n"), std::string::npos) << out;
 }
 
 // A reader that closes the pipe early (studio ... | head -1): studio ends its output, not by SIGPIPE, and removes the
@@ -388,10 +459,10 @@ TEST_F(SampleProject, StudioSaysOnceThatResultsDoNotFitTheModel) {
         {"-print=model_reader.out_info.nsolid"});
     EXPECT_EQ(run.code, 1) << run.out << run.said;
     EXPECT_EQ(run.said, "studio: the project's results do not fit its model and are not shown (its stress file holds 5 "
-                        "solids and 0 shells, its model 960 solids and 80 shells): " +
+                        "solids and 0 shells, its model 672 solids and 56 shells): " +
                             copy.path() + "/femur_bar.sys\n");
     EXPECT_NE(run.out.find("(views: model_view)\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("model_reader.out_info.nsolid = 960\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("model_reader.out_info.nsolid = 672\n"), std::string::npos) << run.out;
 }
 
 // A project with a file missing, damaged or cut short does not open: one line names the file (none of the readers'

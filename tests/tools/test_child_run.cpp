@@ -2,10 +2,12 @@
 // handed back to the parent, which goes on either way.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +75,55 @@ TEST(RunInChild, HandsBackTheResultTheRefusalOrHowTheChildEnded) {
         const ChildEnd end = kz::tools::run_in_child(c.work, refusal);
         EXPECT_EQ(end.kind, c.kind);
         EXPECT_TRUE(end.text == c.text) << end.text.substr(0, 200);
+    }
+}
+
+// A bounded child is watched while it runs: past its deadline or holding more memory than its bound it is killed and
+// ends Stopped at that bound; within them its result comes back whole, also one larger than a pipe holds.
+TEST(RunInChild, ABoundedChildIsStoppedAtTheBoundItPasses) {
+    using Clock = std::chrono::steady_clock;
+    std::string big(3 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
+    struct Case {
+        const char* what;
+        std::function<std::string()> work;
+        int deadline_ms;
+        std::size_t memory_mb;
+        ChildEnd::Kind kind;
+        ChildEnd::Bound bound;
+    };
+    const Case cases[] = {
+        {"within both", [&] { return big; }, 20000, 256, ChildEnd::Delivered, ChildEnd::NoBound},
+        {"past the deadline",
+         []() -> std::string {
+             for (int i = 0; i < 300; ++i) usleep(100000);
+             return "late";
+         },
+         200, 0, ChildEnd::Stopped, ChildEnd::TimeBound},
+        {"past the memory bound",
+         []() -> std::string {
+             std::vector<std::vector<char>> held;
+             for (int i = 0; i < 100; ++i) {  // 1.6 GB at most, written so that it is resident
+                 held.emplace_back(std::size_t{16} << 20, static_cast<char>(i + 1));
+                 usleep(20000);
+             }
+             return std::to_string(held.size());
+         },
+         60000, 64, ChildEnd::Stopped, ChildEnd::MemoryBound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kz::tools::ChildBounds bounds;
+        bounds.deadline = Clock::now() + std::chrono::milliseconds(c.deadline_ms);
+        bounds.memory_bytes = c.memory_mb << 20;
+        const auto start = Clock::now();
+        const ChildEnd end = kz::tools::run_in_child(c.work, refusal, bounds);
+        EXPECT_EQ(end.kind, c.kind) << end.text;
+        EXPECT_EQ(end.bound, c.bound);
+        if (c.kind == ChildEnd::Delivered) {
+            EXPECT_TRUE(end.text == big);
+        }
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     }
 }
 

@@ -372,6 +372,7 @@ TEST_F(TetJob, SurfacesMadeElsewhereMeshWholeAndSplit) {
     }
 }
 
+// (A part thinner than its edge length is meshed as far as the bounds let TetGen go: TetBounds below.)
 TEST_F(TetJob, PartsTetGenCannotMeshAreRefusedByNameBeforeItRuns) {
     const tet_shapes::Shape box = tet_shapes::cuboid(0, 0, 0, 2, 2, 2);
     const struct {
@@ -380,11 +381,13 @@ TEST_F(TetJob, PartsTetGenCannotMeshAreRefusedByNameBeforeItRuns) {
         double edge;
         const char* message;
     } cases[] = {
-        {"plate 1e-5 thick", {tet_shapes::cuboid(0, 0, 0, 1, 1, 1e-5)}, 0.05,
-         "the part vx_tmp00.stl is too thin for its edge length"},
         {"plate that welds flat", {tet_shapes::cuboid(0, 0, 0, 1, 1, 1e-8)}, 0.05,
          "the part vx_tmp00.stl is flat: it encloses no volume"},
-        {"too fine", {box}, 0.002, "more than the bound of 5000000 tetrahedra"},
+        {"too fine", {box}, 0.002,
+         "the part vx_tmp00.stl cannot be meshed in fewer than 2.04e+08 tetrahedra at its edge length 0.00693"},
+        {"two parts too fine", {box, tet_shapes::cuboid(3, 0, 0, 1, 1, 1)}, 0.002,
+         "the parts cannot be meshed in fewer than 2.04e+08 tetrahedra at their edge lengths (the volume of the part "
+         "vx_tmp00.stl"},
         {"smaller than the weld tolerance of all parts", {box, tet_shapes::cuboid(1, 1, 1, 1e-7, 1e-7, 1e-7)}, 0.1,
          "the part vx_tmp01.stl is smaller than the weld tolerance"},
         {"a point", {tet_shapes::placed(tet_shapes::tube(8, 5e-6, 2e-6, 5e-6), 1, 1e6, 1e6, 1e6)}, 0.1,
@@ -436,9 +439,11 @@ kz::tools::MeshPart mesh_part(const tet_shapes::Shape& s, double edge) {
     return p;
 }
 
-// The estimate that bounds a job before TetGen runs: never below what TetGen makes, whether the volume or a fine
-// surface asks for the tetrahedra, and the refusal of a too fine surface says what to change.
-TEST(TetEstimate, CountsTheVolumeAndTheSurface) {
+// The fewest tetrahedra a job can be meshed in, which refuses it before TetGen runs, is never more than TetGen makes,
+// whether the volume or a fine surface gives it; a thin plate that the bound holds meshes (an estimate of 2.5 times
+// its volume over tetrahedra as small as it is thin asked for 225,000 and refused it at a bound of 100,000: TetGen
+// makes 32,000).
+TEST(TetBounds, NoJobIsRefusedThatTetGenMeshesWithinTheBounds) {
     const struct {
         const char* what;
         tet_shapes::Shape shape;
@@ -447,28 +452,61 @@ TEST(TetEstimate, CountsTheVolumeAndTheSurface) {
         {"a box at a fine edge length", tet_shapes::box(0, 2), 0.05},
         {"a finely split box at a coarse edge length", tet_shapes::split_box(2, 16), 0.3},
         {"a finely split sphere", tet_shapes::uv_sphere(40, 20, 1), 0.05},
+        {"a plate thinner than its edge length", tet_shapes::cuboid(0, 0, 0, 1, 1, 0.01), 0.1},
     };
+    kz::tools::MeshOptions opt;
+    opt.max_tetrahedra = 100000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const kz::tools::MeshPart part = mesh_part(c.shape, c.edge);
         kz::tools::TetMesh m;
         std::string why;
-        ASSERT_TRUE(kz::tools::mesh_parts({part}, kz::tools::MeshOptions(), m, why)) << why;
-        const double estimate = kz::tools::estimated_tetrahedra(part);
-        EXPECT_GE(estimate, m.ntet());
-        EXPECT_LE(estimate, 4.0 * m.ntet());
+        ASSERT_TRUE(kz::tools::mesh_parts({part}, opt, m, why)) << why;
+        EXPECT_LE(kz::tools::least_tetrahedra({part}), m.ntet());
+        EXPECT_GT(kz::tools::least_tetrahedra({part}), 0.0);
     }
-    kz::tools::MeshOptions small;
-    small.max_tetrahedra = 5000;
-    kz::tools::TetMesh m;
-    std::string why;
-    EXPECT_FALSE(kz::tools::mesh_parts({mesh_part(tet_shapes::split_box(2, 16), 0.3)}, small, m, why));
-    EXPECT_NE(why.find("the part part.stl has 3072 surface triangles, too many for its edge length"), std::string::npos)
-        << why;
-    EXPECT_NE(why.find("give it a coarser surface"), std::string::npos) << why;
 }
 
-TEST(TetEstimate, TetGenStopsAtTheTimeLimit) {
+// Each bound stops a job with its name: the fewest tetrahedra its volume or its surface needs, before TetGen runs;
+// the tetrahedra TetGen made; the memory a pass holds (also for a plate thinner than its edge length, which TetGen
+// refines without end); nothing is handed back.
+TEST(TetBounds, EachBoundStopsTheJobNamingIt) {
+    const struct {
+        const char* what;
+        tet_shapes::Shape shape;
+        double edge;
+        double max_tetrahedra;
+        int memory_mb;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"volume", tet_shapes::box(0, 2), 0.1, 1000, 0,
+         {"the part part.stl cannot be meshed in fewer than 1.63e+03 tetrahedra at its edge length 0.346",
+          "more than the bound of 1000 tetrahedra: choose a larger edge length"}},
+        {"surface", tet_shapes::split_box(2, 16), 0.3, 500, 0,
+         {"the part part.stl has 3072 surface triangles: TetGen keeps every one, so its mesh has at least 768 "
+          "tetrahedra, more than the bound of 500 tetrahedra: give it a coarser surface"}},
+        {"tetrahedra made", tet_shapes::box(0, 2), 0.1, 3000, 0,
+         {"TetGen: made ", " tetrahedra, more than the bound of 3000 tetrahedra: choose a larger edge length"}},
+        {"memory", tet_shapes::box(0, 2), 0.02, kz::tools::kMaxTetrahedra, 16,
+         {"TetGen: stopped at the memory bound of 16 MB: choose a larger edge length"}},
+        {"memory of a thin plate", tet_shapes::cuboid(0, 0, 0, 1, 1, 1e-5), 0.05, kz::tools::kMaxTetrahedra, 64,
+         {"TetGen: stopped at the memory bound of 64 MB"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kz::tools::MeshOptions opt;
+        opt.max_tetrahedra = c.max_tetrahedra;
+        if (c.memory_mb > 0) opt.memory_mb = c.memory_mb;
+        opt.time_limit_s = 60;  // a bound that does not hold ends here, not after ten minutes
+        kz::tools::TetMesh m;
+        std::string why;
+        EXPECT_FALSE(kz::tools::mesh_parts({mesh_part(c.shape, c.edge)}, opt, m, why));
+        for (const std::string& s : c.said) EXPECT_NE(why.find(s), std::string::npos) << why;
+        EXPECT_EQ(m.ntet(), 0);
+    }
+}
+
+TEST(TetBounds, TetGenStopsAtTheTimeLimit) {
     kz::tools::MeshOptions opt;
     opt.time_limit_s = 1;
     kz::tools::TetMesh m;

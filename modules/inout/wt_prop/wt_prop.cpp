@@ -20,11 +20,13 @@
 #include "futil/KZfutil.h"
 #include "misc/KZmisc.h"
 #include "arr.h"
+#include "err.h"
 #include "fld.h"
 #include "files/KZfiles.h"
 #include "files/files_internal.h"
 #include "inout/common/rd_common.h"
 #include "inout/common/write_refusal.h"
+#include "misc/KZmodule.h"
 #include "vacs/KZvacs.h"
 #include "vacs/KZvacs_io.h"
 
@@ -414,6 +416,40 @@ bool check(bool failed, const char* expr, int line) {
 }
 #define WP_FAILS(cond) check((cond), #cond, __LINE__)
 
+// The box the CT volume's samples span: the first and last coordinate along each axis, widened by a millionth of
+// its diagonal for coordinates rounded on their way (a corner on a boundary plane lies inside).
+struct CtBox {
+    float lo[3], hi[3];
+    double tol;
+    CtBox(const std::vector<float>& cx, const std::vector<float>& cy, const std::vector<float>& cz)
+        : lo{cx.front(), cy.front(), cz.front()}, hi{cx.back(), cy.back(), cz.back()},
+          tol(1e-6 * std::hypot(double(hi[0]) - lo[0], double(hi[1]) - lo[1], double(hi[2]) - lo[2])) {}
+    // Whether one of n corners (x, y, z each) lies outside.
+    bool outside(const float* corners, int n) const {
+        for (int c = 0; c < n; ++c)
+            for (int a = 0; a < 3; ++a)
+                if (corners[3 * c + a] < lo[a] - tol || corners[3 * c + a] > hi[a] + tol) return true;
+        return false;
+    }
+};
+
+// The line of the module's report that says how many elements lie wholly or partly outside the CT volume, where
+// its samples take the values of the nearest side.
+void report_outside(int nso, int nsolid, int nsh, int nshell, const CtBox& b) {
+    const bool any = nso > 0 || nsh > 0;
+    const std::string text =
+        KZlang_check_lang()
+            ? KZmodule_format("%d of %d solids and %d of %d shells lie wholly or partly outside the CT volume (x %g to "
+                              "%g, y %g to %g, z %g to %g)%s",
+                              nso, nsolid, nsh, nshell, b.lo[0], b.hi[0], b.lo[1], b.hi[1], b.lo[2], b.hi[2],
+                              any ? "; what is sampled outside it takes the CT values of its nearest side" : "")
+            : KZmodule_format("CT ボリューム（x %g〜%g、y %g〜%g、z %g〜%g）の外に一部または全部があるのは、ソリッド %d 個中 "
+                              "%d 個、シェル %d 個中 %d 個です%s",
+                              b.lo[0], b.hi[0], b.lo[1], b.hi[1], b.lo[2], b.hi[2], nsolid, nso, nshell, nsh,
+                              any ? "（その外で採る CT 値は最も近い面の値です）" : "");
+    ERRverror("", 66, " %s : %s", kName, text.c_str());
+}
+
 }  // namespace
 
 int KZfunc_write_prop(OMobj_id in1, OMobj_id in2, OMobj_id in3, OMobj_id in4, OMobj_id in5, OMobj_id in6,
@@ -474,6 +510,24 @@ int KZfunc_write_prop(OMobj_id in1, OMobj_id in2, OMobj_id in3, OMobj_id in4, OM
     if (WP_FAILS(KZfunc_write_prop_get_ctm(in4, dims, cx, cy, cz, &signflag, &w.sdata.p) != K_SUCCESS)) return -1;
     const kz::ShortGridSampler ct(KimgDims{dims[0], dims[1], dims[2]}, w.sdata.p, signflag, cx.data(), cy.data(),
                                   cz.data());
+    // the elements that lie wholly or partly outside the CT volume: solids by the corners they are sampled at
+    const CtBox box(cx, cy, cz);
+    std::vector<unsigned char> so_outside(static_cast<size_t>(nsolid));
+    for (int i = 0; i < nsolid; ++i) {
+        float corners[12];
+        for (int p = 0; p < 4; ++p)
+            std::memcpy(&corners[3 * p], &w.coords.p[3 * static_cast<size_t>(solist[4 * static_cast<size_t>(i) + p])],
+                        3 * sizeof(float));
+        so_outside[static_cast<size_t>(i)] = box.outside(corners, 4);
+    }
+    int sh_outside = 0;
+    for (int i = 0; i < nshell; ++i) {
+        float corners[9];
+        for (int p = 0; p < 3; ++p)
+            std::memcpy(&corners[3 * p], &w.coords.p[3 * static_cast<size_t>(shlist[3 * static_cast<size_t>(i) + p])],
+                        3 * sizeof(float));
+        sh_outside += box.outside(corners, 3);
+    }
     double darray[2], phan_calc[2] = {};
     int iarray[2], ival = 0;
     if (WP_FAILS(KZvacs_get_phaninf_graph(in5, darray, darray, &phan_calc[0], &phan_calc[1], iarray, &ival) != K_SUCCESS))
@@ -572,6 +626,7 @@ int KZfunc_write_prop(OMobj_id in1, OMobj_id in2, OMobj_id in3, OMobj_id in4, OM
                                                                  m != pre_material) != K_SUCCESS))
                         return -1;
                     pre_material = m;
+                    so_outside[static_cast<size_t>(i)] = box.outside(in_coords, 4);
                 }
                 const double out_data = kz::wtprop::ct_mean(ct, in_coords);
                 solid_values(solid_law[m], out_data, phantom, phan_calc, values);
@@ -735,6 +790,7 @@ int KZfunc_write_prop(OMobj_id in1, OMobj_id in2, OMobj_id in3, OMobj_id in4, OM
                                         : -1;
                          }) == 1;
     if (WP_FAILS(!written)) return -1;
+    report_outside(static_cast<int>(std::count(so_outside.begin(), so_outside.end(), 1)), nsolid, sh_outside, nshell, box);
     return 1;
 }
 

@@ -134,6 +134,14 @@ protected:
                                    OM_SET_ARRAY_COPY),
                   1);
     }
+    // The CT volume's sample positions along x and z set anew (its values stay).
+    void ct_positions(const std::vector<float>& xs, const std::vector<float>& zs) {
+        std::vector<float> pts;
+        for (float x : xs) pts.insert(pts.end(), {x, -0.5f, zs[0]});
+        for (int j = 0; j < kCy; ++j) pts.insert(pts.end(), {xs[0], j - 0.5f, zs[0]});
+        for (float z : zs) pts.insert(pts.end(), {xs[0], -0.5f, z});
+        ASSERT_EQ(FLDset_points(obj("ct"), pts.data(), xp_long(pts.size() / 3), OM_SET_ARRAY_COPY), 1);
+    }
     void groups() {
         OMobj_id g = obj("geom"), p = obj("prop");
         const int ngaps[3] = {1, 2, 1}, ntouchs[3] = {0, 0, 0}, ntruss[2] = {0, 0};
@@ -227,7 +235,9 @@ TEST_F(WriteProp, ElementValuesFromTheCtAndTheGroups) {
     shell_method(0);
     ASSERT_EQ(write(), 1) << messages() << failed_checks();
     EXPECT_EQ(geti("wp.end"), 1);
-    EXPECT_TRUE(reports().empty()) << messages();
+    // (the line that says how many lie outside the CT volume, in the language a session without XP_LANG has)
+    EXPECT_EQ(reports(), (std::vector<std::string>{" write_prop : CT ボリューム（x -0.5〜2.5、y -0.5〜2.5、z -0.5〜3.5）の外に"
+                                                   "一部または全部があるのは、ソリッド 12 個中 0 個、シェル 2 個中 0 個です"}));
     PRJform_prop p{};
     ASSERT_EQ(KZforms_read_prop(dir.file("prj.prop").c_str(), &p), 1);
     ASSERT_EQ(p.nsolid, 12);
@@ -282,6 +292,37 @@ TEST_F(WriteProp, ElementValuesFromTheCtAndTheGroups) {
     EXPECT_EQ(p.gashdat[0][1], 0.4f);
     EXPECT_EQ(p.gashdat[1][0], 0.0f);
     KZforms_free_prop(&p);
+}
+
+// How many solids and shells lie wholly or partly outside the CT volume (a corner beyond its first or last sample
+// plane; one on it lies inside): one line of the report once the file is written, in the user's language. The model's
+// lower cube spans z 0-1, its upper one z 1-2; every solid of a cube has a corner at its lowest x and its highest z;
+// the two shells lie on z = 0 and reach x = 0.
+TEST_F(WriteProp, SaysHowManyElementsLieOutsideTheCtVolume) {
+    shell_method(0);
+    const struct {
+        const char* what;
+        std::vector<float> xs, zs;
+        const char* lang;
+        std::string line;
+    } cases[] = {
+        {"the upper cube above the last slice, the lower one's top on it", {-0.5f, 0.5f, 1.5f, 2.5f},
+         {-0.5f, 0.25f, 0.5f, 0.75f, 1.0f}, "C",
+         " write_prop : 6 of 12 solids and 0 of 2 shells lie wholly or partly outside the CT volume (x -0.5 to 2.5, "
+         "y -0.5 to 2.5, z -0.5 to 1); what is sampled outside it takes the CT values of its nearest side"},
+        {"the face x = 0 before the first plane", {0.5f, 1.0f, 1.5f, 2.5f}, {-0.5f, 0.5f, 1.5f, 2.5f, 3.5f}, "japanese",
+         " write_prop : CT ボリューム（x 0.5〜2.5、y -0.5〜2.5、z -0.5〜3.5）の外に一部または全部があるのは、ソリッド 12 "
+         "個中 12 個、シェル 2 個中 2 個です（その外で採る CT 値は最も近い面の値です）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ct_positions(c.xs, c.zs);
+        setenv("XP_LANG", c.lang, 1);
+        clear_records();
+        ASSERT_EQ(write(), 1) << messages() << failed_checks();
+        EXPECT_EQ(reports(), std::vector<std::string>{c.line});
+    }
+    unsetenv("XP_LANG");
 }
 
 TEST_F(WriteProp, BoneShellMethods) {

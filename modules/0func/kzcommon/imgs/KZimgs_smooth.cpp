@@ -117,6 +117,17 @@ struct GaussLanes<8> {
     using F = f8;
     using I = i8x32;
 };
+using d2 = double __attribute__((vector_size(16)));
+using d2u = double __attribute__((vector_size(16), aligned(8), may_alias));
+using f2 = float __attribute__((vector_size(8)));
+using i2x32 = int32_t __attribute__((vector_size(8)));
+template <>
+struct GaussLanes<2> {
+    using D = d2;
+    using Du = d2u;
+    using F = f2;
+    using I = i2x32;
+};
 template <>
 struct GaussLanes<4> {
     using D = d4;
@@ -161,9 +172,11 @@ KZ_VEC_INLINE bool any_lane(const I& b) {
         const u64x4 q = reinterpret_cast<u64x4>(b);
         const u64x2 h = __builtin_shufflevector(q, q, 0, 1) | __builtin_shufflevector(q, q, 2, 3);
         return (h[0] | h[1]) != 0;
-    } else {
+    } else if constexpr (sizeof(I) == 16) {
         const u64x2 q = reinterpret_cast<u64x2>(b);
         return (q[0] | q[1]) != 0;
+    } else {
+        return reinterpret_cast<uint64_t>(b) != 0;
     }
 }
 
@@ -380,8 +393,9 @@ KZ_VEC_INLINE void weighted_window_each(KimgDims d, int m, const double* table, 
     }
 }
 
-// The forms: eight lanes with AVX-512 (one register a vector), four with AVX2 and FMA (one register a vector: eight
-// would take two, and the row's column sums no longer fit the registers), eight in the plain build.
+// The forms: eight lanes with AVX-512 (one register a vector), four with AVX2 and FMA and two in the plain build
+// (SSE2), each one register a vector: eight would take two or four, the row's column sums no longer fit the
+// registers, and the lane shifts across registers cost more than the stored sums' loads.
 __attribute__((target("avx512f"))) void weighted_window_avx512(KimgDims d, int m, const double* table,
                                                                 const float* src, float* dst, GaussWork& g) {
     weighted_window_each<8, false>(d, m, table, src, dst, g);
@@ -391,7 +405,7 @@ __attribute__((target("avx2,fma"))) void weighted_window_avx2(KimgDims d, int m,
     weighted_window_each<4, true>(d, m, table, src, dst, g);
 }
 void weighted_window_plain(KimgDims d, int m, const double* table, const float* src, float* dst, GaussWork& g) {
-    weighted_window_each<8, false>(d, m, table, src, dst, g);
+    weighted_window_each<2, true>(d, m, table, src, dst, g);
 }
 void weighted_window(KimgDims d, int m, const double* table, const float* src, float* dst, GaussWork& g) {
     if (isa_has(Isa::avx512)) weighted_window_avx512(d, m, table, src, dst, g);

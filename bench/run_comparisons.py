@@ -7,7 +7,8 @@
 Each compare_*.py runs with its benchmark from the build folder (the build users run: RelWithDebInfo, -O3 with
 debug information); --threads sets KZ_THREADS for all of them (else each takes its own default, stated on its first
 line); --isa sets KZ_ISA for all of them, the form every kernel with several takes (capped by the processor: see
-platform/isa/isa.h; else each takes the processor's widest); --only runs the scripts whose names contain one of the
+platform/isa/isa.h; else each takes the processor's widest), and holds OpenCV, which picks its own forms, to the
+same instruction sets (OPENCV_CPU_DISABLE); --only runs the scripts whose names contain one of the
 words. The table written has every row the scripts
 print (kz_compare.row: the row, threads, both times, the ratio peer / ours, its target and whether it is met), then
 one line per script (its threads line, rows, exit code, time and the load average before and after it); the
@@ -71,6 +72,23 @@ def processor():
                                                 number.group(1) if number else "?", ", ".join(has) or "neither")
 
 
+def opencv_disabled(isa):
+    """OpenCV's names of the processor's features above the instruction set `isa` (OPENCV_CPU_DISABLE)."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            flags = set((re.search(r"^flags\s*:\s*(.*)$", f.read(), re.M) or re.match("", "")).group(0).split())
+    except OSError:
+        return ""
+    wide = [("avx512f", "AVX512F"), ("avx512cd", "AVX512CD"), ("avx512bw", "AVX512BW"), ("avx512dq", "AVX512DQ"),
+            ("avx512vl", "AVX512VL")]
+    if "avx512f" in flags:
+        wide += [("avx512f", n) for n in ("AVX512-COMMON", "AVX512-SKX")]
+    narrow = [("pni", "SSE3"), ("ssse3", "SSSE3"), ("sse4_1", "SSE4.1"), ("popcnt", "POPCNT"), ("sse4_2", "SSE4.2"),
+              ("f16c", "FP16"), ("avx", "AVX"), ("fma", "FMA3"), ("avx2", "AVX2")]
+    names = wide + (narrow if isa == "default" else []) if isa != "avx512" else []
+    return ",".join(n for flag, n in names if flag in flags)
+
+
 def bench_for(script, build):
     """The benchmark program a script compares: the one named in its default path, taken from `build`."""
     with open(script) as f:
@@ -103,6 +121,11 @@ def main():
         env.pop("KZ_THREADS", None)
     if args.isa:
         env["KZ_ISA"] = args.isa
+        # OpenCV chooses its own forms: it is held to the same instruction sets, as on a processor without the
+        # wider ones
+        off = opencv_disabled(args.isa)
+        if off:
+            env["OPENCV_CPU_DISABLE"] = off
     else:
         env.pop("KZ_ISA", None)
     flags = compile_flags(args.build)
@@ -116,8 +139,9 @@ def main():
                                        text=True).stdout.strip(),
         "- threads: %s" % (("KZ_THREADS=%d on both sides of every script" % args.threads) if args.threads
                            else "each script's default (its first line)"),
-        "- instruction set: %s; the processor %s" % (("KZ_ISA=%s" % args.isa) if args.isa else "the processor's widest",
-                                                   processor()),
+        "- instruction set: %s; the processor %s" % (
+            ("KZ_ISA=%s, OpenCV held to it (OPENCV_CPU_DISABLE=%s)" % (args.isa, env.get("OPENCV_CPU_DISABLE", "")))
+            if args.isa else "the processor's widest", processor()),
         "",
     ]
     rows, scripts_run, outputs = [], [], []

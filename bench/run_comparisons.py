@@ -2,11 +2,14 @@
 """Runs every comparison script of bench/ one after the other and writes their figures as one table.
 
     /usr/bin/python3 bench/run_comparisons.py [--build build/release] [--out bench/latest_run.md]
-                                              [--threads N] [--only NAME ...]
+                                              [--threads N] [--isa avx512|avx2|default] [--only NAME ...]
 
 Each compare_*.py runs with its benchmark from the build folder (the build users run: RelWithDebInfo, -O3 with
 debug information); --threads sets KZ_THREADS for all of them (else each takes its own default, stated on its first
-line); --only runs the scripts whose names contain one of the words. The table written has every row the scripts
+line); --isa sets KZ_ISA for all of them, the form every kernel with several takes (capped by the processor: see
+platform/isa/isa.h; else each takes the processor's widest), and holds OpenCV, which picks its own forms, to the
+same instruction sets (OPENCV_CPU_DISABLE); --only runs the scripts whose names contain one of the
+words. The table written has every row the scripts
 print (kz_compare.row: the row, threads, both times, the ratio peer / ours, its target and whether it is met), then
 one line per script (its threads line, rows, exit code, time and the load average before and after it); the
 machine's state (processors, build type and flags, commit, load) heads it, and the full output of every script
@@ -53,6 +56,39 @@ def compile_flags(build):
     return seen.most_common(1)[0][0] if seen else "?"
 
 
+def processor():
+    """The processor's model and which of AVX-512F and AVX2 it has."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            text = f.read()
+    except OSError:
+        return "?"
+    model = re.search(r"^model name\s*:\s*(.*)$", text, re.M)
+    family = re.search(r"^cpu family\s*:\s*(\d+)$", text, re.M)
+    number = re.search(r"^model\s*:\s*(\d+)$", text, re.M)
+    flags = set((re.search(r"^flags\s*:\s*(.*)$", text, re.M) or re.match("", "")).group(0).split())
+    has = [f for f in ("avx512f", "avx2", "fma") if f in flags]
+    return "%s (family %s, model %s), with %s" % (model.group(1) if model else "?", family.group(1) if family else "?",
+                                                number.group(1) if number else "?", ", ".join(has) or "neither")
+
+
+def opencv_disabled(isa):
+    """OpenCV's names of the processor's features above the instruction set `isa` (OPENCV_CPU_DISABLE)."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            flags = set((re.search(r"^flags\s*:\s*(.*)$", f.read(), re.M) or re.match("", "")).group(0).split())
+    except OSError:
+        return ""
+    wide = [("avx512f", "AVX512F"), ("avx512cd", "AVX512CD"), ("avx512bw", "AVX512BW"), ("avx512dq", "AVX512DQ"),
+            ("avx512vl", "AVX512VL")]
+    if "avx512f" in flags:
+        wide += [("avx512f", n) for n in ("AVX512-COMMON", "AVX512-SKX")]
+    narrow = [("pni", "SSE3"), ("ssse3", "SSSE3"), ("sse4_1", "SSE4.1"), ("popcnt", "POPCNT"), ("sse4_2", "SSE4.2"),
+              ("f16c", "FP16"), ("avx", "AVX"), ("fma", "FMA3"), ("avx2", "AVX2")]
+    names = wide + (narrow if isa == "default" else []) if isa != "avx512" else []
+    return ",".join(n for flag, n in names if flag in flags)
+
+
 def bench_for(script, build):
     """The benchmark program a script compares: the one named in its default path, taken from `build`."""
     with open(script) as f:
@@ -71,6 +107,7 @@ def main():
     ap.add_argument("--build", default="build/release")
     ap.add_argument("--out", default=os.path.join(HERE, "latest_run.md"))
     ap.add_argument("--threads", type=int)
+    ap.add_argument("--isa", choices=["avx512", "avx2", "default"])
     ap.add_argument("--only", nargs="*")
     ap.add_argument("--timeout", type=int, default=1800, help="seconds a script may take")
     args = ap.parse_args()
@@ -82,6 +119,15 @@ def main():
         env["KZ_THREADS"] = str(args.threads)
     else:
         env.pop("KZ_THREADS", None)
+    if args.isa:
+        env["KZ_ISA"] = args.isa
+        # OpenCV chooses its own forms: it is held to the same instruction sets, as on a processor without the
+        # wider ones
+        off = opencv_disabled(args.isa)
+        if off:
+            env["OPENCV_CPU_DISABLE"] = off
+    else:
+        env.pop("KZ_ISA", None)
     flags = compile_flags(args.build)
     head = [
         "# Comparison run",
@@ -93,6 +139,9 @@ def main():
                                        text=True).stdout.strip(),
         "- threads: %s" % (("KZ_THREADS=%d on both sides of every script" % args.threads) if args.threads
                            else "each script's default (its first line)"),
+        "- instruction set: %s; the processor %s" % (
+            ("KZ_ISA=%s, OpenCV held to it (OPENCV_CPU_DISABLE=%s)" % (args.isa, env.get("OPENCV_CPU_DISABLE", "")))
+            if args.isa else "the processor's widest", processor()),
         "",
     ]
     rows, scripts_run, outputs = [], [], []

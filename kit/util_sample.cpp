@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include "fld_range.h"
+#include "isa/isa.h"
 #include "threads/threads.h"
 #include "util_detail.h"
 #include "util_map.h"
@@ -183,7 +184,7 @@ void resample_rows_plain(KZ_RESAMPLE_ROWS_ARGS) {
 }
 template <class T>
 void resample_rows(KZ_RESAMPLE_ROWS_ARGS) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx2 = kz::isa_has(kz::Isa::avx2);
     (avx2 ? resample_rows_avx2<T> : resample_rows_plain<T>)(din, dout, in, out, xi, xw, runs, my, mz, z0, z1, bit);
 }
 #undef KZ_RESAMPLE_ROWS_ARGS
@@ -429,7 +430,7 @@ void BitSampler::plane(int64_t z, uint8_t* out) const {
             }
         return;
     }
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+    const bool avx2 = kz::isa_has(kz::Isa::avx2);  // AVX2 with BMI2
     const auto samples8 = avx2 ? flag_samples8_avx2 : flag_samples8_plain;
     const int64_t nx = dout_[0], sy = din_[0], sz = din_[0] * din_[1];
     const int64_t step_x = din_[0] > 1 ? 1 : 0, step_y = din_[1] > 1 ? sy : 0, step_z = din_[2] > 1 ? sz : 0;

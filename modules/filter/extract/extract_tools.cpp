@@ -18,6 +18,7 @@
 #include "cnalg/KZcnalg.h"
 #include "filter/common/extract_tool.h"
 #include "fld.h"
+#include "isa/isa.h"
 #include "ixforms/KZixforms_gpoint.h"
 #include "misc/KZmisc.h"
 #include "misc/KZmodule.h"
@@ -481,7 +482,7 @@ public:
     void passing(int seqtype, float a, float lo, float hi, std::vector<int>& numbers, std::vector<float>& keys) const {
         const std::unique_ptr<int[]> num(new int[static_cast<size_t>(n_) + 16]);
         const std::unique_ptr<float[]> key(new float[static_cast<size_t>(n_) + 16]);
-        static const bool wide = __builtin_cpu_supports("avx512f");
+        const bool wide = kz::isa_has(kz::Isa::avx512);
         size_t c = 0;
         int from = 0;
         if (stride_ == 1 && wide) from = passing_wide(seqtype, a, lo, hi, num.get(), key.get(), c);

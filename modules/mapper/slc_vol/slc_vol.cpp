@@ -8,6 +8,7 @@
 
 #include "arr.h"
 #include "fld.h"
+#include "isa/isa.h"
 #include "mapper/common/mapper_cells.h"
 #include "mapper/common/slicer.h"
 #include "misc/KZmodule.h"
@@ -41,8 +42,8 @@ struct SliceRows {
     }
 };
 
-// The rows written whole into xyz (on processors that have them, with the wider vectors).
-__attribute__((target_clones("avx2", "default"))) void write_rows(const SliceRows& s, float* xyz) {
+// The rows written whole into xyz (with the wider vectors where isa() allows AVX2).
+[[gnu::always_inline]] inline void write_rows_each(const SliceRows& s, float* xyz) {
     const size_t run = s.pattern.size();
     const uint32_t* pat = s.pattern.data();
     const uint32_t* mask = s.is_w.data();
@@ -53,11 +54,12 @@ __attribute__((target_clones("avx2", "default"))) void write_rows(const SliceRow
         for (size_t k = 0; k < run; ++k) row[k] = pat[k] | (mask[k] & cw);
     }
 }
+KZ_ISA_AVX2_OR_PLAIN(void, write_rows, write_rows_each, (const SliceRows& s, float* xyz), (s, xyz))
 
 // Whether xyz holds the rows bit for bit. Reading the coordinates a slice of the same geometry left in the output
 // costs half of writing them again (no line is fetched for ownership, none written back), and leaves them
 // unchanged for whoever watches them.
-__attribute__((target_clones("avx2", "default"))) bool rows_held(const SliceRows& s, const float* xyz) {
+[[gnu::always_inline]] inline bool rows_held_each(const SliceRows& s, const float* xyz) {
     const size_t run = s.pattern.size();
     const uint32_t* pat = s.pattern.data();
     const uint32_t* mask = s.is_w.data();
@@ -71,6 +73,7 @@ __attribute__((target_clones("avx2", "default"))) bool rows_held(const SliceRows
     }
     return true;
 }
+KZ_ISA_AVX2_OR_PLAIN(bool, rows_held, rows_held_each, (const SliceRows& s, const float* xyz), (s, xyz))
 
 // What the output's coordinate array held when this slicer last wrote or checked it: the array (its block, its
 // size and its change stamp, which any write by anyone moves on) and the geometry its rows were made from (the

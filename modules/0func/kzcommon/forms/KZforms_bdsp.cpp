@@ -167,7 +167,7 @@ int read_step(BinReader& r, const Layout& L, int32_t step, PRJform_bdsp* rec, Kb
             std::memcpy(disp + 3 * static_cast<int64_t>(le_i32(p) - 1), p + 4, 12);
         };
         // a run of nodes in order (either way): their displacements in whole lines
-        const bool wide = g_wide_placing;
+        const bool wide = isa_has(Isa::avx512);
         const auto put_run = [disp, put, wide](const unsigned char* p, int64_t n, int64_t first, int dir) {
             return place_in_lines(
                 p, n, first - 1, dir, 16, on_line(disp), [](const unsigned char* q) { return le_i32(q); },

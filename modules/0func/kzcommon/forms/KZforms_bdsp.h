@@ -16,6 +16,7 @@
 
 #include "KZforms.h"
 #include "heap/heap.h"
+#include "isa/isa.h"
 #include "threads/threads.h"
 
 struct PRJform_bdsp {
@@ -99,14 +100,9 @@ bool alloc_for_placing(T** p, int64_t count) {
     return *p != nullptr;
 }
 
-// Whether the step reads place their runs of 16 records with AVX-512 (where the processor has it) or with SSE: the
-// same bits either way; the wide form moves whole records into place in registers where the narrow one takes them
-// word by word. Tests set it false to compare the two; nothing else changes it.
-#if defined(__x86_64__)
-inline bool g_wide_placing = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"));  // may run before main
-#else
-inline bool g_wide_placing = false;
-#endif
+// The step reads place their runs of 16 records in the widest form isa() allows (AVX-512, AVX2, or SSE): the same
+// bits in every form; the wider forms move whole records into place in registers where SSE takes them word by
+// word.
 
 // What place_records is given where no run of records is placed as a whole.
 struct NoRuns {};

@@ -348,6 +348,65 @@ __attribute__((target("avx512f"))) bool place_solids16_v2_wide(const unsigned ch
     _mm512_stream_ps(o.ssr2 + j, ratio16(_mm512_castsi512_ps(w2), _mm512_loadu_ps(o.yield + j), m2));
     return true;
 }
+
+// The AVX2 form of the same block: the single words of eight records at a time gathered (number, code, w4, w2, w3
+// and the first stress value), every array's share stored in whole lines past the caches (two stores a line), the
+// triples and the companion words put together as the SSE form does, the ratios derived eight at a time by
+// ratio4()'s operations.
+__attribute__((target("avx2"))) inline __m256 ratio8(__m256 value, __m256 strength, __m256 marked) {
+    const __m256d h = _mm256_set1_pd(100.0);
+    const __m256d lo = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(value)), h),
+                                     _mm256_cvtps_pd(_mm256_castps256_ps128(strength)));
+    const __m256d hi = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(value, 1)), h),
+                                     _mm256_cvtps_pd(_mm256_extractf128_ps(strength, 1)));
+    const __m256 f = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo)), _mm256_cvtpd_ps(hi), 1);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 of_value = _mm256_and_ps(_mm256_cmp_ps(f, zero, _CMP_GT_OQ), f);
+    const __m256 pick = _mm256_or_ps(_mm256_and_ps(marked, _mm256_set1_ps(100.0f)), _mm256_andnot_ps(marked, of_value));
+    return _mm256_and_ps(_mm256_cmp_ps(strength, zero, _CMP_GT_OQ), pick);
+}
+
+// the word at byte at of the eight records from rec (record t at rec + t * z; offsets as gather indices)
+#define KZ_GATHER8(rec, at, offsets) _mm256_i32gather_epi32(reinterpret_cast<const int*>((rec) + (at)), offsets, 1)
+
+__attribute__((target("avx2"))) bool place_solids16_v2_avx2(const unsigned char* rec, int64_t j, std::ptrdiff_t z,
+                                                             const SolidsV2& o) {
+    const __m256i offsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                               _mm256_set1_epi32(static_cast<int32_t>(z)));
+    const __m256i first = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(j + 1)),
+                                           _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const unsigned char* half[2] = {rec, rec + 8 * z};
+    const __m256i n0 = KZ_GATHER8(half[0], 0, offsets), n1 = KZ_GATHER8(half[1], 0, offsets);
+    const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(n0, first),
+                                          _mm256_cmpeq_epi32(n1, _mm256_add_epi32(first, _mm256_set1_epi32(8))));
+    if (_mm256_movemask_epi8(same) != -1) return false;
+    // each line's two halves stored one after the other, so that no line stays open while others are written
+#define KZ_LINE(p) reinterpret_cast<__m256i*>(p)
+    __m256i code[2], w2[2];
+    for (int h = 0; h < 2; ++h) code[h] = KZ_GATHER8(half[h], 4, offsets);
+    for (int h = 0; h < 2; ++h) _mm256_stream_si256(KZ_LINE(o.codes + j) + h, code[h]);
+    for (int h = 0; h < 2; ++h) w2[h] = KZ_GATHER8(half[h], 84, offsets);
+    for (int h = 0; h < 2; ++h) _mm256_stream_si256(KZ_LINE(o.w2 + j) + h, w2[h]);
+    for (int h = 0; h < 2; ++h) _mm256_stream_si256(KZ_LINE(o.w3 + j) + h, KZ_GATHER8(half[h], 88, offsets));
+    for (int h = 0; h < 2; ++h) _mm256_stream_si256(KZ_LINE(o.w4 + j) + h, KZ_GATHER8(half[h], 68, offsets));
+    __m256 m2[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256 v0 = _mm256_castsi256_ps(KZ_GATHER8(half[h], 8, offsets));
+        const __m256 m1 = _mm256_castsi256_ps(_mm256_cmpeq_epi32(code[h], _mm256_set1_epi32(1)));
+        m2[h] = _mm256_castsi256_ps(_mm256_or_si256(_mm256_cmpeq_epi32(code[h], _mm256_set1_epi32(2)),
+                                                    _mm256_cmpeq_epi32(code[h], _mm256_set1_epi32(3))));
+        _mm256_stream_ps(o.ssr1 + j + 8 * h, ratio8(v0, _mm256_loadu_ps(o.critical + j + 8 * h), m1));
+    }
+    for (int h = 0; h < 2; ++h)
+        _mm256_stream_ps(o.ssr2 + j + 8 * h,
+                         ratio8(_mm256_castsi256_ps(w2[h]), _mm256_loadu_ps(o.yield + j + 8 * h), m2[h]));
+    stream_triples16(o.w0 + 3 * j, rec + 8, z);
+    stream_triples16(o.w1 + 3 * j, rec + 56, z);
+    if (o.extra) stream_nines16(o.extra + 9 * j, rec + 20, z);
+    return true;
+}
+#undef KZ_GATHER8
+#undef KZ_LINE
 #endif
 
 // The element number leading every record.
@@ -481,7 +540,7 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
     struct At {
         size_t size, codes, w0, w1, w2, w3, w4, extra;
     };
-    const bool wide = g_wide_placing;
+    const bool wide = isa_has(Isa::avx512), avx2 = isa_has(Isa::avx2);
     const bool lines = on_line(codes) && on_line(w0) && on_line(w1) && on_line(w2) && on_line(w3) && on_line(w4) &&
                        on_line(ssr1) && on_line(ssr2) && (!extra || on_line(extra));
     auto runs = [=](const At at, auto place) {
@@ -493,9 +552,17 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
                     solid_ratios(version, codes, w0, w2, critical, yield, ssr1, ssr2, j, j + m - 1);
                 },
                 [=](const unsigned char* q, int64_t j, std::ptrdiff_t z) {
+                    // the records four blocks on asked for now, a line at a time: the placing waits on their loads
+                    // otherwise (the mapped file's lines come from memory, the stores go past the caches)
+                    const unsigned char* on = q + 64 * z;
+                    for (std::ptrdiff_t b = 0; b < 16 * static_cast<std::ptrdiff_t>(at.size); b += 64)
+                        __builtin_prefetch(z > 0 ? on + b : on + 15 * z + b);
 #if defined(__x86_64__)
                     if (wide && version == 2)
                         return place_solids16_v2_wide(
+                            q, j, z, SolidsV2{codes, w0, w1, w2, w3, w4, extra, ssr1, ssr2, critical, yield});
+                    if (avx2 && version == 2)
+                        return place_solids16_v2_avx2(
                             q, j, z, SolidsV2{codes, w0, w1, w2, w3, w4, extra, ssr1, ssr2, critical, yield});
 #endif
                     bool in_place = true;

@@ -1,5 +1,6 @@
 // Conversions between 16-bit, float, 8-bit and bit images, plane extraction and resizing.
 #include "KZimgs.h"
+#include "isa/isa.h"
 
 #include <algorithm>
 #include <array>
@@ -226,8 +227,8 @@ template <bool Signed, bool Clamp>
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void cut_rows(const CutRows& c, bool sign, bool clamp, float lo,
-                                                                  float hi, float* d) {
+[[gnu::always_inline]] inline void cut_rows_each(const CutRows& c, bool sign, bool clamp, float lo, float hi,
+                                                 float* d) {
     if (sign) {
         if (clamp) cut_rows_as<true, true>(c, lo, hi, d);
         else cut_rows_as<true, false>(c, lo, hi, d);
@@ -236,6 +237,9 @@ __attribute__((target_clones("avx2", "default"))) void cut_rows(const CutRows& c
         else cut_rows_as<false, false>(c, lo, hi, d);
     }
 }
+KZ_ISA_AVX2_OR_PLAIN(void, cut_rows, cut_rows_each,
+                     (const CutRows& c, bool sign, bool clamp, float lo, float hi, float* d),
+                     (c, sign, clamp, lo, hi, d))
 
 }  // namespace
 }  // namespace kz

@@ -1,6 +1,7 @@
 // Edge operators, zero crossings, gradient magnitude, histogram shares, level clamps, edge
 // merging, region clustering and the mean in a disc.
 #include "KZimgs.h"
+#include "isa/isa.h"
 #include "calc/KZcalc_sort.h"
 
 #include <algorithm>
@@ -51,8 +52,7 @@ template <bool Eight>
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void laplace_3x3(KimgDims d, bool eight, const float* src,
-                                                                     float* dst) {
+[[gnu::always_inline]] inline void laplace_3x3_each(KimgDims d, bool eight, const float* src, float* dst) {
     const int64_t nx = d.nx, ny = d.ny;
     if (nx < 3 || ny < 3) {
         std::memset(dst, 0, static_cast<size_t>(nx * ny) * sizeof(float));
@@ -61,6 +61,8 @@ __attribute__((target_clones("avx2", "default"))) void laplace_3x3(KimgDims d, b
     if (eight) laplace_rows<true>(nx, ny, src, dst);
     else laplace_rows<false>(nx, ny, src, dst);
 }
+KZ_ISA_AVX2_OR_PLAIN(void, laplace_3x3, laplace_3x3_each, (KimgDims d, bool eight, const float* src, float* dst),
+                     (d, eight, src, dst))
 
 }  // namespace
 }  // namespace kz

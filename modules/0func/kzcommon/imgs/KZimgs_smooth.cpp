@@ -2,6 +2,8 @@
 // Every filter copies the source and recomputes the pixels whose window lies inside the slice.
 #include "KZimgs.h"
 #include "KZimgs_lanes.h"
+#include "isa/isa.h"
+#include "threads/threads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,31 +93,69 @@ bool prepare(KimgDims d, int m, const float* src, float* dst, bool whole = false
 // row-major sum rounds to it too, rounding being monotonic. The other pixels (results next to a rounding boundary
 // of single, next to zero, or in rows with an infinity, which makes e infinite) get the row-major sum itself, in
 // the same vector lanes. A short sum that is NaN (a NaN in the window, or infinities of both signs) is taken as it
-// is: the row-major sum is NaN then too. Every build of it (AVX-512 and AVX2 where the processor has them, chosen
-// at run time, and the plain one) gives the same results, bit for bit but for which NaN a NaN result is.
+// is: the row-major sum is NaN then too (fused multiply-adds in the short sum only shrink its error). Every form of
+// it (AVX-512 and AVX2 where isa() allows them, and the plain one) gives the same results, bit for bit but for
+// which NaN a NaN result is.
 struct GaussWork {
-    int64_t blocks = 0, len = 0;  // vectors of eight pixels a row has, doubles of a ring row (with the padding)
+    int64_t len = 0;              // doubles of a ring row (the row rounded up to eight, and eight either side)
     double* ring = nullptr;       // the k source rows of the window (in store, aligned)
+    double* sums = nullptr;       // the column sums of a row, m + 1 rows as long as the ring's (in store, aligned)
     std::vector<double> store;
     float top[7] = {};            // largest |pixel| of each ring row
 };
 
-// Source row y into ring slot y % k as doubles, from index 8 on, zeros after it; its largest |pixel| (NaN
-// left out, infinity kept).
-template <int M>
+// The vectors of N lanes the result rows are taken in: N doubles, their N floats and N 32-bit lanes.
+using d4 = double __attribute__((vector_size(32)));
+using d4u = double __attribute__((vector_size(32), aligned(8), may_alias));
+using i4x32 = int32_t __attribute__((vector_size(16)));
+template <int N>
+struct GaussLanes;
+template <>
+struct GaussLanes<8> {
+    using D = d8;
+    using Du = d8u;
+    using F = f8;
+    using I = i8x32;
+};
+using d2 = double __attribute__((vector_size(16)));
+using d2u = double __attribute__((vector_size(16), aligned(8), may_alias));
+using f2 = float __attribute__((vector_size(8)));
+using i2x32 = int32_t __attribute__((vector_size(8)));
+template <>
+struct GaussLanes<2> {
+    using D = d2;
+    using Du = d2u;
+    using F = f2;
+    using I = i2x32;
+};
+template <>
+struct GaussLanes<4> {
+    using D = d4;
+    using Du = d4u;
+    using F = f4;
+    using I = i4x32;
+};
+
+// Source row y into ring slot y % k as doubles, from index 8 on, zeros after it, N floats at a time; its largest
+// |pixel| (NaN left out, infinity kept).
+template <int M, int N>
 KZ_VEC_INLINE void ring_row(const float* src, int64_t nx, int64_t y, GaussWork& g) {
+    using D = typename GaussLanes<N>::D;
+    using F = typename GaussLanes<N>::F;
+    using I = typename GaussLanes<N>::I;
     constexpr int K = 2 * M + 1;
     const float* row = src + y * nx;
     double* r = g.ring + (y % K) * g.len + 8;
-    f8 top = {};
+    F top = {};
     int64_t x = 0;
-    for (; x + 8 <= nx; x += 8) {
-        const f8 v = KZ_LOAD8(row + x);
-        top = KZ_VMAX(top, reinterpret_cast<f8>(reinterpret_cast<i8x32>(v) & 0x7fffffff));
-        *reinterpret_cast<d8*>(r + x) = __builtin_convertvector(v, d8);
+    for (; x + N <= nx; x += N) {
+        F v;
+        std::memcpy(&v, row + x, sizeof(F));
+        top = KZ_VMAX(top, reinterpret_cast<F>(reinterpret_cast<I>(v) & 0x7fffffff));
+        *reinterpret_cast<D*>(r + x) = __builtin_convertvector(v, D);
     }
     float t = 0.0f;
-    for (int l = 0; l < 8; ++l) t = KZ_VMAX(t, top[l]);
+    for (int l = 0; l < N; ++l) t = KZ_VMAX(t, top[l]);
     for (; x < nx; ++x) {
         t = KZ_VMAX(t, std::fabs(row[x]));
         r[x] = row[x];
@@ -123,28 +163,38 @@ KZ_VEC_INLINE void ring_row(const float* src, int64_t nx, int64_t y, GaussWork& 
     g.top[y % K] = t;
 }
 
-// Whether any lane of eight 32-bit lanes is set: the halves or'ed, then the two 64-bit words of the result.
+// Whether any lane of N 32-bit lanes is set: or'ed down to one 64-bit word.
 using u64x2 = uint64_t __attribute__((vector_size(16)));
 using u64x4 = uint64_t __attribute__((vector_size(32)));
-#define KZ_ANY8(b)                                                                                             \
-    ({                                                                                                         \
-        const u64x4 q_ = reinterpret_cast<u64x4>(b);                                                           \
-        const u64x2 h_ = __builtin_shufflevector(q_, q_, 0, 1) | __builtin_shufflevector(q_, q_, 2, 3);       \
-        (h_[0] | h_[1]) != 0;                                                                                  \
-    })
+template <class I>
+KZ_VEC_INLINE bool any_lane(const I& b) {
+    if constexpr (sizeof(I) == 32) {
+        const u64x4 q = reinterpret_cast<u64x4>(b);
+        const u64x2 h = __builtin_shufflevector(q, q, 0, 1) | __builtin_shufflevector(q, q, 2, 3);
+        return (h[0] | h[1]) != 0;
+    } else if constexpr (sizeof(I) == 16) {
+        const u64x2 q = reinterpret_cast<u64x2>(b);
+        return (q[0] | q[1]) != 0;
+    } else {
+        return reinterpret_cast<uint64_t>(b) != 0;
+    }
+}
 
 // A product kept apart from the sum it goes into: the compiler may not fuse them into one step (which rounds
 // once instead of twice), as it may elsewhere in this file.
 #define KZ_ROUNDED(p) __asm__("" : "+m"(p))
 
 // The row-major sum of the vector of pixels from x on (index x of the ring rows, padding included).
-template <int M>
-KZ_VEC_INLINE void row_major_sum(const double* const* rows, const double* table, int64_t x, d8& acc) {
+template <int M, int N>
+KZ_VEC_INLINE void row_major_sum(const double* const* rows, const double* table, int64_t x,
+                                 typename GaussLanes<N>::D& acc) {
+    using D = typename GaussLanes<N>::D;
+    using Du = typename GaussLanes<N>::Du;
     constexpr int K = 2 * M + 1;
-    acc = d8{};
+    acc = D{};
     for (int dy = 0; dy < K; ++dy)
         for (int dx = 0; dx < K; ++dx) {
-            d8 p = KZ_LOAD8D(rows[dy] + x + dx - M) * table[(dx - M) * (dx - M) + (dy - M) * (dy - M)];
+            D p = *reinterpret_cast<const Du*>(rows[dy] + x + dx - M) * table[(dx - M) * (dx - M) + (dy - M) * (dy - M)];
             KZ_ROUNDED(p);
             acc += p;
         }
@@ -152,126 +202,215 @@ KZ_VEC_INLINE void row_major_sum(const double* const* rows, const double* table,
 
 // The column sums c[a] of the vector at index x of the ring rows; w[i * (M + 1) + j] is the weight at (i, j) and
 // (j, i) for i <= j: the same weight read from one place, so that the compiler keeps it in one register.
-template <int M>
-KZ_VEC_INLINE void column_sums(const double* const* rows, const d8* w, int64_t x, d8* c) {
-    d8 v[M + 1];
-    v[0] = *reinterpret_cast<const d8*>(rows[M] + x);
+template <int M, class D>
+KZ_VEC_INLINE void column_sums(const double* const* rows, const D* w, int64_t x, D* c) {
+    D v[M + 1];
+    v[0] = *reinterpret_cast<const D*>(rows[M] + x);
     for (int d = 1; d <= M; ++d)
-        v[d] = *reinterpret_cast<const d8*>(rows[M - d] + x) + *reinterpret_cast<const d8*>(rows[M + d] + x);
+        v[d] = *reinterpret_cast<const D*>(rows[M - d] + x) + *reinterpret_cast<const D*>(rows[M + d] + x);
     for (int a = 0; a <= M; ++a) {
         c[a] = v[0] * w[a];
         for (int d = 1; d <= M; ++d) c[a] += v[d] * w[std::min(a, d) * (M + 1) + std::max(a, d)];
     }
 }
 
-// Lane i of the result: lane i - a of the two vectors (before, here) in a row plus lane i + a of (here, after).
-template <int A>
-KZ_VEC_INLINE void both_sides(const d8& before, const d8& here, const d8& after, d8& sum) {
-    if constexpr (A == 1)
-        sum = __builtin_shufflevector(before, here, 7, 8, 9, 10, 11, 12, 13, 14) +
-              __builtin_shufflevector(here, after, 1, 2, 3, 4, 5, 6, 7, 8);
-    else if constexpr (A == 2)
-        sum = __builtin_shufflevector(before, here, 6, 7, 8, 9, 10, 11, 12, 13) +
-              __builtin_shufflevector(here, after, 2, 3, 4, 5, 6, 7, 8, 9);
-    else
-        sum = __builtin_shufflevector(before, here, 5, 6, 7, 8, 9, 10, 11, 12) +
-              __builtin_shufflevector(here, after, 3, 4, 5, 6, 7, 8, 9, 10);
+// Lane i of the result: lane i - A of the two vectors (before, here) in a row plus lane i + A of (here, after).
+template <int A, class D, size_t... L>
+KZ_VEC_INLINE void both_sides(const D& before, const D& here, const D& after, D& sum, std::index_sequence<L...>) {
+    constexpr int N = sizeof...(L);
+    sum = __builtin_shufflevector(before, here, (static_cast<int>(L) + N - A)...) +
+          __builtin_shufflevector(here, after, (static_cast<int>(L) + A)...);
+}
+
+// The result vector of pixels x .. x + N - 1 from its short sum s: where s - e rounds as s + e (same bits), that is
+// the result. The quick pass writes it and or's the lanes that are not certified into seen; the careful pass
+// writes the row-major sum where a lane is not. In a vector at either end of the row (not inner) only the lanes
+// that get a result count, and the frame's pixels keep the source row's values.
+template <int M, int N, bool Careful>
+KZ_VEC_INLINE void finish_vector(typename GaussLanes<N>::D s, const typename GaussLanes<N>::D& e, int64_t x,
+                                 bool inner, int64_t nx, const double* const* rows, const double* table,
+                                 const float* row, float* out, typename GaussLanes<N>::I& seen) {
+    using F = typename GaussLanes<N>::F;
+    using I = typename GaussLanes<N>::I;
+    F o = __builtin_convertvector(s - e, F);
+    const F hi = __builtin_convertvector(s + e, F);
+    I bad = reinterpret_cast<I>(o) ^ reinterpret_cast<I>(hi);
+    if (!inner) {
+        I lane;
+        for (int l = 0; l < N; ++l) lane[l] = l;
+        bad &= (lane + static_cast<int32_t>(x) >= M) & (lane + static_cast<int32_t>(x) < static_cast<int32_t>(nx - M));
+    }
+    if (Careful) {
+        if (any_lane(bad)) {
+            row_major_sum<M, N>(rows, table, x + 8, s);
+            o = __builtin_convertvector(s, F);
+        }
+    } else {
+        seen |= bad;
+    }
+    if (inner) {
+        std::memcpy(out + x, &o, sizeof(F));
+    } else {
+        for (int l = 0; l < N && x + l < nx; ++l) out[x + l] = x + l >= M && x + l < nx - M ? o[l] : row[x + l];
+    }
 }
 
 // One result row from the ring rows (the window's rows in order), and the frame's first and last m pixels of it
-// from the source row. The quick pass writes every vector's short sum rounded from below and returns the lanes
-// where it is not certified (or'ed over the row: a branch per vector cost more than the sums); the careful pass
-// tests every vector and writes the row-major sum where it is not certified.
-template <int M, bool Careful>
-KZ_VEC_INLINE void gauss_row(const double* const* rows, const double* table, const d8* w, const d8& e,
-                             int64_t nx, int64_t blocks, const float* ahead, const float* row, float* out,
-                             i8x32& any) {
-    const i8x32 lane = {0, 1, 2, 3, 4, 5, 6, 7};
-    const int32_t end = static_cast<int32_t>(nx - M);  // the first pixel of a row past those with a result
-    any = i8x32{};
-    d8 before[M + 1] = {}, here[M + 1], after[M + 1];
+// from the source row, in vectors of N pixels. The quick pass writes every vector's short sum rounded from below
+// and returns the lanes where it is not certified (or'ed over the row: a branch per vector cost more than the
+// sums); the careful pass tests every vector and writes the row-major sum where it is not certified.
+template <int M, int N, bool Careful>
+KZ_VEC_INLINE void gauss_row(const double* const* rows, const double* table, const typename GaussLanes<N>::D* w,
+                             const typename GaussLanes<N>::D& e, int64_t nx, int64_t blocks, const float* ahead,
+                             const float* row, float* out, typename GaussLanes<N>::I& any) {
+    using D = typename GaussLanes<N>::D;
+    using I = typename GaussLanes<N>::I;
+    constexpr auto lanes = std::make_index_sequence<N>();
+    I seen = {};  // in a register over the row, handed out at its end
+    D before[M + 1] = {}, here[M + 1], after[M + 1];
     column_sums<M>(rows, w, 8, here);
     for (int64_t b = 0; b < blocks; ++b) {
-        const int64_t x = 8 * b;  // the vector's first pixel; index x + 8 in the ring rows
-        if (!Careful) __builtin_prefetch(ahead + x);
-        column_sums<M>(rows, w, x + 16, after);
-        d8 s = here[0], t;
-        both_sides<1>(before[1], here[1], after[1], t);
+        const int64_t x = N * b;  // the vector's first pixel; index x + 8 in the ring rows
+        if (!Careful && x % 16 == 0) __builtin_prefetch(ahead + x);
+        column_sums<M>(rows, w, x + 8 + N, after);
+        D s = here[0], t;
+        both_sides<1>(before[1], here[1], after[1], t, lanes);
         s += t;
         if constexpr (M >= 2) {
-            both_sides<2>(before[2], here[2], after[2], t);
+            both_sides<2>(before[2], here[2], after[2], t, lanes);
             s += t;
         }
         if constexpr (M >= 3) {
-            both_sides<3>(before[3], here[3], after[3], t);
+            both_sides<3>(before[3], here[3], after[3], t, lanes);
             s += t;
         }
         for (int a = 0; a <= M; ++a) {
             before[a] = here[a];
             here[a] = after[a];
         }
-        // where the sum minus e rounds as the sum plus e (same bits), that is the result
-        f8 o = __builtin_convertvector(s - e, f8);
-        const f8 hi = __builtin_convertvector(s + e, f8);
-        i8x32 bad = reinterpret_cast<i8x32>(o) ^ reinterpret_cast<i8x32>(hi);
-        // a vector at either end of the row: only the lanes that get a result count
-        const bool inner = x >= M && x + 8 <= nx - M;
-        if (!inner) bad &= (lane + static_cast<int32_t>(x) >= M) & (lane + static_cast<int32_t>(x) < end);
-        if (Careful) {
-            if (KZ_ANY8(bad)) {
-                row_major_sum<M>(rows, table, x + 8, s);
-                o = __builtin_convertvector(s, f8);
-            }
-        } else {
-            any |= bad;
-        }
-        if (inner) {
-            KZ_STORE8(out + x, o);
-        } else {
-            for (int l = 0; l < 8 && x + l < nx; ++l) out[x + l] = x + l >= M && x + l < nx - M ? o[l] : row[x + l];
-        }
+        finish_vector<M, N, Careful>(s, e, x, x >= M && x + N <= nx - M, nx, rows, table, row, out, seen);
     }
+    any = seen;
 }
 
-template <int M>
+// The result vector b of a row from the stored column sums (a row of them for each horizontal distance, indexed
+// as the ring rows): the lanes x - a and x + a by unaligned loads; in the quick pass written from below and its
+// uncertified lanes or'ed into seen, in the careful pass with the row-major sum where it is not certified.
+template <int M, int N, bool Careful, bool Inner>
+KZ_VEC_INLINE void stored_block(const double* const* rows, const double* table, const typename GaussLanes<N>::D& e,
+                                int64_t nx, int64_t len, const double* sums, const float* row, float* out,
+                                int64_t b, typename GaussLanes<N>::I& seen) {
+    using D = typename GaussLanes<N>::D;
+    using Du = typename GaussLanes<N>::Du;
+    const int64_t x = N * b, i = x + 8;
+    D s = *reinterpret_cast<const D*>(sums + i);
+    for (int a = 1; a <= M; ++a)
+        s += *reinterpret_cast<const Du*>(sums + a * len + i - a) + *reinterpret_cast<const Du*>(sums + a * len + i + a);
+    finish_vector<M, N, Careful>(s, e, x, Inner || (x >= M && x + N <= nx - M), nx, rows, table, row, out, seen);
+}
+
+// The same row as gauss_row in two passes, with the column sums stored instead of shifted across lanes (the shifts
+// take the same pipes as the multiplications on processors with AVX2 but not AVX-512): the quick pass stores every
+// vector's column sums, then takes the result vectors from them; the careful pass reads the stored sums again.
+// The same sums in the same order as gauss_row's. (Taking each result vector a few vectors behind its column
+// sums in one pass took half as long again.)
+template <int M, int N, bool Careful>
+KZ_VEC_INLINE void gauss_row_stored(const double* const* rows, const double* table,
+                                    const typename GaussLanes<N>::D* w, const typename GaussLanes<N>::D& e,
+                                    int64_t nx, int64_t blocks, int64_t len, double* sums, const float* ahead,
+                                    const float* row, float* out, typename GaussLanes<N>::I& any) {
+    using D = typename GaussLanes<N>::D;
+    using I = typename GaussLanes<N>::I;
+    if (!Careful)
+        for (int64_t i = 0; i + N <= len; i += N) {
+            D c[M + 1];
+            column_sums<M>(rows, w, i, c);
+            for (int a = 0; a <= M; ++a) *reinterpret_cast<D*>(sums + a * len + i) = c[a];
+        }
+    I seen = {};
+    // the vectors with a pixel of the frame at either end of the row, and those between them without the test
+    const int64_t inner_from = std::min<int64_t>(blocks, (M + N - 1) / N);
+    const int64_t inner_to = std::max<int64_t>(inner_from, (nx - M) / N);
+    for (int64_t b = 0; b < inner_from; ++b)
+        stored_block<M, N, Careful, false>(rows, table, e, nx, len, sums, row, out, b, seen);
+    for (int64_t b = inner_from; b < inner_to; ++b) {
+        if (!Careful && b % (16 / N) == 0) __builtin_prefetch(ahead + N * b);
+        stored_block<M, N, Careful, true>(rows, table, e, nx, len, sums, row, out, b, seen);
+    }
+    for (int64_t b = inner_to; b < blocks; ++b)
+        stored_block<M, N, Careful, false>(rows, table, e, nx, len, sums, row, out, b, seen);
+    any = seen;
+}
+
+template <int M, int N, bool Stored>
 KZ_VEC_INLINE void gauss_rows(KimgDims d, const double* table, const float* src, float* dst, GaussWork& g) {
+    using D = typename GaussLanes<N>::D;
+    using I = typename GaussLanes<N>::I;
     constexpr int K = 2 * M + 1;
     const int64_t nx = d.nx, ny = d.ny;
-    d8 w[(M + 1) * (M + 1)];
+    const int64_t blocks = (nx + N - 1) / N;
+    D w[(M + 1) * (M + 1)];
     double weights = 0.0;
     for (int dd = 0; dd <= M; ++dd)
         for (int a = 0; a <= M; ++a) {
-            w[dd * (M + 1) + a] = d8{} + table[dd * dd + a * a];
+            w[dd * (M + 1) + a] = D{} + table[dd * dd + a * a];
             weights += table[dd * dd + a * a] * (dd ? 2 : 1) * (a ? 2 : 1);
         }
-    for (int64_t y = 0; y < K - 1; ++y) ring_row<M>(src, nx, y, g);
+    for (int64_t y = 0; y < K - 1; ++y) ring_row<M, N>(src, nx, y, g);
     for (int64_t y = M; y < ny - M; ++y) {
-        ring_row<M>(src, nx, y + M, g);
+        ring_row<M, N>(src, nx, y + M, g);
         const double* rows[K];
         for (int dy = 0; dy < K; ++dy) rows[dy] = g.ring + ((y - M + dy) % K) * g.len;
         float top = 0.0f;
         for (int dy = 0; dy < K; ++dy) top = KZ_VMAX(top, g.top[dy]);
-        const d8 e = d8{} + (static_cast<double>(top) * weights * 0x1p-46 + 0x1p-1000);
+        const D e = D{} + (static_cast<double>(top) * weights * 0x1p-46 + 0x1p-1000);
         // the source row two rows after the one just turned into doubles is fetched into the cache as the row's
         // sums go, a vector's stretch of it each
         const float* ahead = src + std::min(y + M + 2, ny - 1) * nx;
-        i8x32 bad;
-        gauss_row<M, false>(rows, table, w, e, nx, g.blocks, ahead, src + y * nx, dst + y * nx, bad);
-        if (KZ_ANY8(bad))
-            gauss_row<M, true>(rows, table, w, e, nx, g.blocks, ahead, src + y * nx, dst + y * nx, bad);
+        I bad;
+        if constexpr (Stored) {
+            gauss_row_stored<M, N, false>(rows, table, w, e, nx, blocks, g.len, g.sums, ahead, src + y * nx,
+                                          dst + y * nx, bad);
+            if (any_lane(bad))
+                gauss_row_stored<M, N, true>(rows, table, w, e, nx, blocks, g.len, g.sums, ahead, src + y * nx,
+                                             dst + y * nx, bad);
+        } else {
+            gauss_row<M, N, false>(rows, table, w, e, nx, blocks, ahead, src + y * nx, dst + y * nx, bad);
+            if (any_lane(bad))
+                gauss_row<M, N, true>(rows, table, w, e, nx, blocks, ahead, src + y * nx, dst + y * nx, bad);
+        }
     }
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void weighted_window(KimgDims d, int m,
-                                                                                    const double* table,
-                                                                                    const float* src, float* dst,
-                                                                                    GaussWork& g) {
+template <int N, bool Stored>
+KZ_VEC_INLINE void weighted_window_each(KimgDims d, int m, const double* table, const float* src, float* dst,
+                                        GaussWork& g) {
     switch (m) {
-    case 1: gauss_rows<1>(d, table, src, dst, g); break;
-    case 2: gauss_rows<2>(d, table, src, dst, g); break;
-    case 3: gauss_rows<3>(d, table, src, dst, g); break;
+    case 1: gauss_rows<1, N, Stored>(d, table, src, dst, g); break;
+    case 2: gauss_rows<2, N, Stored>(d, table, src, dst, g); break;
+    case 3: gauss_rows<3, N, Stored>(d, table, src, dst, g); break;
     default: break;
     }
+}
+
+// The forms: eight lanes with AVX-512 (one register a vector), four with AVX2 and FMA and two in the plain build
+// (SSE2), each one register a vector: eight would take two or four, the row's column sums no longer fit the
+// registers, and the lane shifts across registers cost more than the stored sums' loads.
+__attribute__((target("avx512f"))) void weighted_window_avx512(KimgDims d, int m, const double* table,
+                                                                const float* src, float* dst, GaussWork& g) {
+    weighted_window_each<8, false>(d, m, table, src, dst, g);
+}
+__attribute__((target("avx2,fma"))) void weighted_window_avx2(KimgDims d, int m, const double* table,
+                                                               const float* src, float* dst, GaussWork& g) {
+    weighted_window_each<4, true>(d, m, table, src, dst, g);
+}
+void weighted_window_plain(KimgDims d, int m, const double* table, const float* src, float* dst, GaussWork& g) {
+    weighted_window_each<2, true>(d, m, table, src, dst, g);
+}
+void weighted_window(KimgDims d, int m, const double* table, const float* src, float* dst, GaussWork& g) {
+    if (isa_has(Isa::avx512)) weighted_window_avx512(d, m, table, src, dst, g);
+    else if (isa_has(Isa::avx2)) weighted_window_avx2(d, m, table, src, dst, g);
+    else weighted_window_plain(d, m, table, src, dst, g);
 }
 
 // Box mean: the window summed in single precision in row-major order, divided by its count.
@@ -447,8 +586,8 @@ void median_rows1(KimgDims d, const float* src, float* dst) { median_rows<float,
 void KZimgs_image_smooth_median(KimgDims dims, const float* src, float* dst) {
     if (!kz::prepare(dims, 1, src, dst, false, false)) return;
     const int lanes = kz::g_median_lanes;
-    if (lanes >= 16 && __builtin_cpu_supports("avx512f")) kz::median_rows16(dims, src, dst);
-    else if (lanes >= 8 && __builtin_cpu_supports("avx2")) kz::median_rows8(dims, src, dst);
+    if (lanes >= 16 && kz::isa_has(kz::Isa::avx512)) kz::median_rows16(dims, src, dst);
+    else if (lanes >= 8 && kz::isa_has(kz::Isa::avx2)) kz::median_rows8(dims, src, dst);
     else kz::median_rows1(dims, src, dst);
 }
 
@@ -462,14 +601,22 @@ void KZimgs_image_smooth_gauss(KimgDims dims, int type, const float* src, float*
     int m = 0;
     const double* table = kz::gauss_table(type, m);
     if (!kz::prepare(dims, m, src, dst, false, false) || !table) return;
-    kz::GaussWork g;
-    g.blocks = (int64_t{dims.nx} + 7) / 8;
-    g.len = (g.blocks + 2) * 8;
-    const size_t k = static_cast<size_t>(2 * m + 1);
-    g.store.assign(k * static_cast<size_t>(g.len) + 8, 0.0);
-    const uintptr_t at = reinterpret_cast<uintptr_t>(g.store.data());
-    g.ring = g.store.data() + (64 - at % 64) % 64 / sizeof(double);
-    kz::weighted_window(dims, m, table, src, dst, g);
+    // the result rows in bands of 64 at least, one per thread: each band turns its own window rows into doubles
+    // (2 m rows more than its own), and every pixel's result is the same whatever the bands
+    const int64_t rows = int64_t{dims.ny} - 2 * m;
+    const int parts = kz::parts_for(rows, 64);
+    kz::run_parts(parts, rows, [&](int64_t first, int64_t end, int) {
+        kz::GaussWork g;
+        g.len = ((int64_t{dims.nx} + 7) / 8 + 2) * 8;
+        const size_t k = static_cast<size_t>(2 * m + 1);
+        g.store.assign((k + static_cast<size_t>(m) + 1) * static_cast<size_t>(g.len) + 8, 0.0);
+        const uintptr_t at = reinterpret_cast<uintptr_t>(g.store.data());
+        g.ring = g.store.data() + (64 - at % 64) % 64 / sizeof(double);
+        g.sums = g.ring + k * static_cast<size_t>(g.len);
+        // the band's rows as a slice of their own: rows first .. end - 1 of the results and m either side
+        const KimgDims band{dims.nx, static_cast<int32_t>(end - first + 2 * m), dims.nz};
+        kz::weighted_window(band, m, table, src + first * dims.nx, dst + first * dims.nx, g);
+    });
 }
 
 // Bilateral filter; a pixel whose neighbour weights all vanish keeps its source value.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "KZvols.h"
+#include "isa/isa.h"
 #include "threads/threads.h"
 #include "vols_internal.h"
 
@@ -126,7 +127,7 @@ struct Window {
 // not alias, so that the byte stores do not make the compiler read them again; a run of consecutive voxels (step 1)
 // vectorises, on processors that have them with the wider vectors.
 template <bool Signed>
-inline void window_voxels(const int16_t* __restrict src, int64_t step, int64_t n, Window w,
+[[gnu::always_inline]] inline void window_voxels(const int16_t* __restrict src, int64_t step, int64_t n, Window w,
                           unsigned char* __restrict out) {
     auto byte = [w](int16_t raw) { return w(Signed ? int32_t{raw} : int32_t{static_cast<uint16_t>(raw)}); };
     if (step == 1) {
@@ -136,20 +137,23 @@ inline void window_voxels(const int16_t* __restrict src, int64_t step, int64_t n
     for (int64_t i = 0; i < n; ++i) out[i] = byte(src[i * step]);
 }
 
-__attribute__((target_clones("avx2", "default"))) void window_run(const int16_t* __restrict src, int64_t step,
-                                                                   int64_t n, Window w, bool sign,
-                                                                   unsigned char* __restrict out) {
+[[gnu::always_inline]] inline void window_run_each(const int16_t* __restrict src, int64_t step, int64_t n,
+                                                   Window w, bool sign, unsigned char* __restrict out) {
     if (sign)
         window_voxels<true>(src, step, n, w, out);
     else
         window_voxels<false>(src, step, n, w, out);
 }
+KZ_ISA_AVX2_OR_PLAIN(void, window_run, window_run_each,
+                     (const int16_t* __restrict src, int64_t step, int64_t n, Window w, bool sign,
+                      unsigned char* __restrict out),
+                     (src, step, n, w, sign, out))
 
 // The height x width pixels of a cut from first (pixel (q, r) at first[r * row_step + q * col_step]) windowed
 // into bytes: rows of consecutive voxels a row at a time, as window_run does them; columns far apart (a cut across
 // x) a block of rows at a time.
 template <bool Signed>
-inline void window_pixels(const int16_t* first, int64_t row_step, int64_t col_step, int32_t width, int32_t height,
+[[gnu::always_inline]] inline void window_pixels(const int16_t* first, int64_t row_step, int64_t col_step, int32_t width, int32_t height,
                           Window w, unsigned char* __restrict img) {
     if (col_step == 1) {
         for (int32_t r = 0; r < height; ++r)
@@ -164,14 +168,18 @@ inline void window_pixels(const int16_t* first, int64_t row_step, int64_t col_st
         ahead_in(first));
 }
 
-__attribute__((target_clones("avx2", "default"))) void window_cut(const int16_t* first, int64_t row_step,
-                                                                   int64_t col_step, int32_t width, int32_t height,
-                                                                   Window w, bool sign, unsigned char* img) {
+[[gnu::always_inline]] inline void window_cut_each(const int16_t* first, int64_t row_step, int64_t col_step,
+                                                   int32_t width, int32_t height, Window w, bool sign,
+                                                   unsigned char* img) {
     if (sign)
         window_pixels<true>(first, row_step, col_step, width, height, w, img);
     else
         window_pixels<false>(first, row_step, col_step, width, height, w, img);
 }
+KZ_ISA_AVX2_OR_PLAIN(void, window_cut, window_cut_each,
+                     (const int16_t* first, int64_t row_step, int64_t col_step, int32_t width, int32_t height,
+                      Window w, bool sign, unsigned char* img),
+                     (first, row_step, col_step, width, height, w, sign, img))
 
 // A 16-bit cut and a byte cut of two volumes of the same dims across x in one pass: pixel (q, r) of both images is
 // voxel first + r * row_step + q * col_step of its volume. Every voxel of either cut is on a cache line of its own;
@@ -180,7 +188,7 @@ __attribute__((target_clones("avx2", "default"))) void window_cut(const int16_t*
 // that more rows a block make the loads and the lines asked for ahead push one another out of that set.
 constexpr int32_t kPairRows = 4, kPairAhead = 12;
 
-__attribute__((target_clones("avx2", "default"))) void gather_pair(
+[[gnu::always_inline]] inline void gather_pair_each(
     const int16_t* __restrict short_first, const unsigned char* __restrict byte_first, int64_t row_step,
     int64_t col_step, int32_t width, int32_t height, int16_t* __restrict shorts, unsigned char* __restrict bytes) {
     for (int32_t r = 0; r < height; r += kPairRows) {
@@ -203,6 +211,12 @@ __attribute__((target_clones("avx2", "default"))) void gather_pair(
         }
     }
 }
+
+KZ_ISA_AVX2_OR_PLAIN(void, gather_pair, gather_pair_each,
+                     (const int16_t* __restrict short_first, const unsigned char* __restrict byte_first,
+                      int64_t row_step, int64_t col_step, int32_t width, int32_t height, int16_t* __restrict shorts,
+                      unsigned char* __restrict bytes),
+                     (short_first, byte_first, row_step, col_step, width, height, shorts, bytes))
 
 void zero(int32_t* odims) {
     if (odims) odims[0] = odims[1] = 0;
@@ -263,8 +277,7 @@ int cut_box(const int32_t* dims, bool have_input, const int32_t* xr, const int32
 
 // out[q] = max(out[q], in[q]) for q < n. A function of its own: its count and pointers are values of its own, so
 // that the stores through out (bytes may alias anything) do not make the compiler reload them, and the loop
-// vectorises (on processors that have them, with the wider vectors: one clone per value type, as clones cannot be
-// templates).
+// vectorises (with the wider vectors where isa() allows AVX2: one pair of forms per value type).
 template <class T>
 [[gnu::always_inline]] inline void max_into_each(T* __restrict out, const T* __restrict in, int64_t n) {
     for (int64_t q = 0; q < n; ++q) out[q] = std::max(out[q], in[q]);
@@ -278,37 +291,17 @@ template <class T>
     for (int64_t q = 0; q < n; ++q) out[q] = std::max(std::max(out[q], std::max(a[q], b[q])), std::max(c[q], d[q]));
 }
 
-__attribute__((target_clones("avx2", "default"))) void max_into(uint8_t* __restrict out, const uint8_t* __restrict in,
-                                                                int64_t n) {
-    max_into_each(out, in, n);
-}
-__attribute__((target_clones("avx2", "default"))) void max_into(int16_t* __restrict out, const int16_t* __restrict in,
-                                                                int64_t n) {
-    max_into_each(out, in, n);
-}
-__attribute__((target_clones("avx2", "default"))) void max_into(uint16_t* __restrict out,
-                                                                const uint16_t* __restrict in, int64_t n) {
-    max_into_each(out, in, n);
-}
-__attribute__((target_clones("avx2", "default"))) void max4_into(uint8_t* __restrict out, const uint8_t* __restrict a,
-                                                                 const uint8_t* __restrict b,
-                                                                 const uint8_t* __restrict c,
-                                                                 const uint8_t* __restrict d, int64_t n) {
-    max4_into_each(out, a, b, c, d, n);
-}
-__attribute__((target_clones("avx2", "default"))) void max4_into(int16_t* __restrict out, const int16_t* __restrict a,
-                                                                 const int16_t* __restrict b,
-                                                                 const int16_t* __restrict c,
-                                                                 const int16_t* __restrict d, int64_t n) {
-    max4_into_each(out, a, b, c, d, n);
-}
-__attribute__((target_clones("avx2", "default"))) void max4_into(uint16_t* __restrict out,
-                                                                 const uint16_t* __restrict a,
-                                                                 const uint16_t* __restrict b,
-                                                                 const uint16_t* __restrict c,
-                                                                 const uint16_t* __restrict d, int64_t n) {
-    max4_into_each(out, a, b, c, d, n);
-}
+#define KZ_MAX_INTO(T)                                                                                         \
+    KZ_ISA_AVX2_OR_PLAIN(void, max_into, max_into_each, (T* __restrict out, const T* __restrict in, int64_t n),   \
+                         (out, in, n))                                                                            \
+    KZ_ISA_AVX2_OR_PLAIN(void, max4_into, max4_into_each,                                                         \
+                         (T* __restrict out, const T* __restrict a, const T* __restrict b, const T* __restrict c, \
+                          const T* __restrict d, int64_t n),                                                      \
+                         (out, a, b, c, d, n))
+KZ_MAX_INTO(uint8_t)
+KZ_MAX_INTO(int16_t)
+KZ_MAX_INTO(uint16_t)
+#undef KZ_MAX_INTO
 
 // The largest of the n entries of a contiguous run.
 template <class T>

@@ -567,15 +567,15 @@ protected:
     }
 
     // The three steps of the file give their pinned digests, on one thread and on eight, with the runs of 16
-    // records placed in the wide form (where the processor has it) and in the narrow one.
+    // records placed in every form the processor can run (AVX-512, AVX2, SSE).
     template <class DigestFn>
     static void expect_pinned(DigestFn digest, const std::string& path, uint64_t step0, uint64_t step1,
                               uint64_t step2) {
-        const bool wide = kz::g_wide_placing;
-        for (bool w : {wide, false}) {
-            kz::g_wide_placing = w;
+        const kz::Isa was = kz::isa();
+        for (kz::Isa level : {kz::Isa::avx512, kz::Isa::avx2, kz::Isa::plain}) {
+            if (kz::set_isa(level) != level) continue;  // not on this processor
             for (const char* threads : {"1", "8"}) {
-                SCOPED_TRACE(std::string(threads) + (w ? " wide" : " narrow"));
+                SCOPED_TRACE(std::string(threads) + " " + kz::isa_name(level));
                 with_threads(threads, [&] {
                     EXPECT_EQ(digest(path, 0), step0);
                     EXPECT_EQ(digest(path, 1), step1);
@@ -583,7 +583,7 @@ protected:
                 });
             }
         }
-        kz::g_wide_placing = wide;
+        kz::set_isa(was);
     }
 
     static uint64_t digest_bstr(const std::string& path, int32_t step) {

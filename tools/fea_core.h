@@ -58,6 +58,7 @@ struct CcxPlan {
     std::vector<unsigned char> held;           // per node: bit d for a fixed or prescribed degree of freedom d
     std::vector<std::pair<double, double>> materials;  // (Young's modulus, Poisson's ratio) as given to ccx
     std::vector<int32_t> solid_material;               // per solid: its entry in materials
+    std::vector<double> truss_modulus;                 // per truss group: tension per strain (bars of unit section)
 };
 
 // The residual check of a solution: K u = f at the free degrees of freedom, the element forces of ccx's printed

@@ -1017,18 +1017,21 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
 
 namespace {
 
-// A square plate of 4 x 4 cells of shells (edge 1) from the origin along the unit axes a and b, with an anchor
-// tetrahedron held at all its nodes far from it (the stress file's readers expect a solid). swap: every triangle
-// listed the other way round (its normal reversed).
-DeckSpec shell_plate(const double a[3], const double b[3], double E, double nu, double t, bool swap = false) {
+// A plate of nx x ny cells of shells (4 x 4 of edge 1 unless told) from the origin along the unit axes a and b, its
+// nodes numbered along a first, with an anchor tetrahedron held at all its nodes far from it (the stress file's
+// readers expect a solid). swap: every triangle listed the other way round (its normal reversed).
+DeckSpec shell_plate(const double a[3], const double b[3], double E, double nu, double t, bool swap = false, int nx = 4,
+                     int ny = 4, double la = 4, double lb = 4) {
     DeckSpec d;
-    for (int j = 0; j <= 4; ++j)
-        for (int i = 0; i <= 4; ++i)
-            d.coords.insert(d.coords.end(), {static_cast<float>(i * a[0] + j * b[0]), static_cast<float>(i * a[1] + j * b[1]),
-                                             static_cast<float>(i * a[2] + j * b[2])});
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) {
-            const int32_t n0 = j * 5 + i, n1 = n0 + 1, n2 = n0 + 6, n3 = n0 + 5;
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            const double u = la * i / nx, v = lb * j / ny;
+            d.coords.insert(d.coords.end(), {static_cast<float>(u * a[0] + v * b[0]), static_cast<float>(u * a[1] + v * b[1]),
+                                             static_cast<float>(u * a[2] + v * b[2])});
+        }
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const int32_t n0 = j * (nx + 1) + i, n1 = n0 + 1, n2 = n0 + nx + 2, n3 = n0 + nx + 1;
             if (swap) d.tris.insert(d.tris.end(), {n0, n2, n1, n0, n3, n2});
             else d.tris.insert(d.tris.end(), {n0, n1, n2, n0, n2, n3});
         }
@@ -1192,7 +1195,10 @@ namespace {
 // to contract, the bar carries E (4 + 0.5 x 8) 0.08 / 4 = 160 at either end, and the top moves as the closed form
 // says. Plates turned 30
 // degrees three ways, clamped at one edge with their rotations and pulled or bent at the other, and one with a
-// truss bar hung from a clamped node: their constraint forces sum to minus the load.
+// truss bar hung from a clamped node: their constraint forces sum to minus the load. The same with one corner
+// held in all six degrees of freedom and the far corner loaded, and strips turned 37 degrees about two axes, their
+// root held with its rotations and their tip pulled: the root's forces balance the pull, the tip stretches by
+// F L / (E A), and node by node the turned strip's constraint forces are the upright one's turned.
 TEST_F(FeaCore, ConstraintForcesAreWholeWhereShellsMeetSolids) {
     const double E = 1000, nu = 0.3, t = 0.5, F = 100, delta = 0.08;
     auto skin = [&] {
@@ -1230,13 +1236,59 @@ TEST_F(FeaCore, ConstraintForcesAreWholeWhereShellsMeetSolids) {
         d.loads.push_back(l);
         return d;
     };
+    // a strip of 8 x 1 cells of shells (10 long, 1 wide, thickness 0.2) along a, across b, its root held in all six
+    // degrees of freedom, its tip pulled by 10 along its length
+    const double c37 = std::cos(37 * M_PI / 180), s37 = std::sin(37 * M_PI / 180);
+    const double strip_a[3] = {c37 * c37, c37 * s37, -s37}, strip_b[3] = {-s37, c37, 0};  // about y, then about z
+    const double strip_L = 10, strip_t = 0.2, strip_F = 10;
+    auto turned_strip = [&](int cells_across, const double* strip_a, const double* strip_b) {
+        const int nx = 8, ny = cells_across;
+        DeckSpec d = shell_plate(strip_a, strip_b, E, nu, strip_t, false, nx, ny, strip_L, 1);
+        fea_test::DeckFix root;
+        fea_test::DeckLoad l;
+        for (int j = 0; j <= ny; ++j) {
+            root.nodes.push_back(j * (nx + 1));
+            l.nodes.push_back(j * (nx + 1) + nx);
+            const double share = strip_F / ny * (j == 0 || j == ny ? 0.5 : 1.0);
+            for (int k = 0; k < 3; ++k) l.values.push_back(static_cast<float>(share * strip_a[k]));
+        }
+        root.code = 111111;
+        d.fixes.push_back(root);
+        d.loads.push_back(l);
+        return d;
+    };
+    auto on_root = [&](double x, double y, double z) {
+        return std::fabs(x * strip_a[0] + y * strip_a[1] + z * strip_a[2]) < 1e-4 && x < 15;
+    };
     struct Case {
         const char* name;
         std::function<DeckSpec()> make;
         std::function<bool(double, double, double)> where;  // the nodes whose constraint forces are summed
         double force[3];                                   // their sum
         double top;                                        // the top's displacement along z (0: not checked)
+        double tip = 0;                                    // the strip's tip stretch along its length (0: not checked)
     } cases[] = {
+        {"plate turned 30 degrees about y, a corner held with its rotations, its far corner loaded across its plane",
+         [&] {
+             const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+             const double a[3] = {c, 0, -s}, b[3] = {0, 1, 0};
+             DeckSpec d = shell_plate(a, b, E, nu, 0.2);
+             d.fixes.push_back({{0}, 111111});
+             fea_test::DeckLoad l;
+             l.nodes = {24};
+             l.values = {static_cast<float>(25 * s), 0, static_cast<float>(25 * c)};
+             d.loads.push_back(l);
+             return d;
+         },
+         [](double x, double y, double z) { return x == 0 && y == 0 && z == 0; },
+         {-25 * std::sin(M_PI / 6), 0, -25 * std::cos(M_PI / 6)},
+         0},
+        {"strip turned 37 degrees about two axes, one cell wide, its root held with its rotations, pulled",
+         [&] { return turned_strip(1, strip_a, strip_b); }, on_root, {-strip_F * strip_a[0], -strip_F * strip_a[1], -strip_F * strip_a[2]},
+         0, strip_F * strip_L / (E * strip_t)},
+        {"strip turned 37 degrees about two axes, three cells wide, its root held with its rotations, pulled",
+         [&] { return turned_strip(3, strip_a, strip_b); }, on_root, {-strip_F * strip_a[0], -strip_F * strip_a[1], -strip_F * strip_a[2]},
+         0, strip_F * strip_L / (E * strip_t)},
         {"skin pressed at its top, its base clamped",
          [&] {
              DeckSpec d = skin();
@@ -1339,8 +1391,41 @@ TEST_F(FeaCore, ConstraintForcesAreWholeWhereShellsMeetSolids) {
         for (int q = 0; q < 3; ++q) EXPECT_NEAR(sum[q], c.force[q], 1e-3 * size) << q;
         if (c.top != 0)
             for (int32_t n : d.where(2, 4.0)) EXPECT_NEAR(rec.disp[3 * n + 2], c.top, 1e-4 * c.top) << n;
+        if (c.tip != 0)
+            for (int32_t n : d.loads[0].nodes) {
+                double along = 0;
+                for (int q = 0; q < 3; ++q) along += rec.disp[3 * n + q] * strip_a[q];
+                // the strip contracts across freely but for its root: its tip within 2 % of F L / (E A)
+                EXPECT_NEAR(along, c.tip, 2e-2 * c.tip) << n;
+            }
         KZforms_free_bdsp(&rec);
     }
+    // node by node: the turned strip's constraint forces are the upright one's turned
+    const double x_axis[3] = {1, 0, 0}, y_axis[3] = {0, 1, 0};
+    std::vector<std::vector<double>> per_node;
+    for (const double* axes : {x_axis, strip_a}) {
+        run(turned_strip(3, axes, axes == x_axis ? y_axis : strip_b));
+        ASSERT_EQ(code, 0) << out << log;
+        PRJform_bdsp rec;
+        displacements(0, rec);
+        std::vector<double> f(3 * 4, 0.0);  // the root's four nodes, in their own frame (along, across, normal)
+        const double* a = axes;
+        const double* b = axes == x_axis ? y_axis : strip_b;
+        const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        for (int32_t i = 0; i < rec.nl[2]; ++i) {
+            const int32_t node = rec.lindex[2][i];
+            if (node % 9 != 0 || node >= 36) continue;
+            const float* v = &rec.lvalue[2][3 * i];
+            for (int q = 0; q < 3; ++q) {
+                f[3 * (node / 9)] += v[q] * a[q];
+                f[3 * (node / 9) + 1] += v[q] * b[q];
+                f[3 * (node / 9) + 2] += v[q] * n[q];
+            }
+        }
+        per_node.push_back(f);
+        KZforms_free_bdsp(&rec);
+    }
+    for (size_t k = 0; k < per_node[0].size(); ++k) EXPECT_NEAR(per_node[1][k], per_node[0][k], 1e-5 * strip_F) << k;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "fea_core.h"
 #include "forms/KZforms_bdsp.h"
 #include "forms/KZforms_bstr.h"
+#include "futil/KZfutil.h"
 #include "threads/threads.h"
 
 namespace kz::tools {
@@ -846,13 +847,32 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
         }
         });
     }
+    // the pair whole or not at all: both written under temporary names beside their own (which the next run removes
+    // when this one is killed), then renamed one right after the other, the displacements last: where EXEC.Bdsp
+    // stands, its stresses stand beside it
+    std::string tmp_bdsp, tmp_bstr;
+    auto cannot = [&](const std::string& target, int err) {
+        if (!tmp_bdsp.empty()) std::remove(tmp_bdsp.c_str());
+        if (!tmp_bstr.empty()) std::remove(tmp_bstr.c_str());
+        return fail("cannot write " + target + (err ? std::string(": ") + std::strerror(err) : std::string()));
+    };
+    auto temp = [&](const std::string& target, std::string& name) {
+        const int fd = kz::create_temp_beside(target, kz::kTempTag, name);
+        if (fd < 0) return false;
+        ::close(fd);
+        return true;
+    };
     errno = 0;
-    if (KZforms_write_bdsp(bdsp.c_str(), dsp) != 1)
-        return fail("cannot write " + bdsp + (errno ? std::string(": ") + std::strerror(errno) : std::string()));
-    if (KZforms_write_bstr(bstr.c_str(), str) != 1) {
+    if (!temp(bdsp, tmp_bdsp)) return cannot(bdsp, errno);
+    if (KZforms_write_bdsp(tmp_bdsp.c_str(), dsp) != 1) return cannot(bdsp, errno);
+    if (!temp(bstr, tmp_bstr)) return cannot(bstr, errno);
+    if (KZforms_write_bstr(tmp_bstr.c_str(), str) != 1) return cannot(bstr, errno);
+    if (std::rename(tmp_bstr.c_str(), bstr.c_str()) != 0) return cannot(bstr, errno);
+    tmp_bstr.clear();
+    if (std::rename(tmp_bdsp.c_str(), bdsp.c_str()) != 0) {
         const int err = errno;
-        std::remove(bdsp.c_str());  // no result pair without its stresses
-        return fail("cannot write " + bstr + (err ? std::string(": ") + std::strerror(err) : std::string()));
+        std::remove(bstr.c_str());
+        return cannot(bdsp, err);
     }
     return true;
 }

@@ -511,7 +511,9 @@ TEST_F(FeaCore, ModelsThatCannotBeAnalysedEndWithTheirCode) {
 namespace {
 
 // A deck that cannot be read ends -2 with the line and card named, and nothing under a result name; so does a
-// number that no model can hold (not finite, or far beyond any quantity) in any field.
+// number that no model can hold (not finite, or far beyond any quantity) in any field. A field that is no number
+// is named by its columns, interval times that go back by the card and field, a folder in the deck's place as a
+// folder; the end line quotes whatever the deck holds in printable text.
 TEST_F(FeaCore, UnreadableDecksEndWithTheLineAndCard) {
     DeckSpec d = fea_test::box(1, 1, 2, 1.0, 1000.0f, 0.3f);
     hold_bar_base(d, 1);
@@ -556,7 +558,30 @@ TEST_F(FeaCore, UnreadableDecksEndWithTheLineAndCard) {
         {"cut after a whole card", [&] { deck_of(30, ""); }, 2, "line 30, card \"CNTR3\": the deck ends before its END card"},
         {"cut inside a node card", [&] { deck_of(5, lines[5].substr(0, 22)); }, 2, "line 6, card \"NODE"},
         {"a number that is none", [&] { deck_of(2, "NODE          3 0.1000000E+0X 0.00000000E+00 0.00000000E+00\n"); }, 2,
-         "line 3, card \"NODE\": a field cannot be read"},
+         "line 3, card \"NODE\": the field in columns 16-30 (0.1000000E+0X) is not a number"},
+        {"a field of asterisks", [&] { at = with_field("NODE ", 31, 15, "***************"); }, 2,
+         ", card \"NODE\": the field in columns 31-45 (***************) is not a number (a value too wide for its "
+         "field is written as asterisks)"},
+        {"a whole number that is none", [&] { at = with_field("SOLID", 26, 10, "12x"); }, 2,
+         ", card \"SOLID\": the field in columns 26-35 (12x) is not a whole number"},
+        {"interval times that go back",
+         [&] {
+             DeckSpec back = d;
+             back.times = {0, 1, 0.5};
+             back.divisions = {0, 1, 1};
+             ASSERT_TRUE(fea_test::write_deck(w("EXEC.INP"), back));
+             std::ifstream f(w("EXEC.INP"));
+             int n = 0;
+             for (std::string l; std::getline(f, l);)
+                 if (++n, l.rfind("KUKAN", 0) == 0) at = "line " + std::to_string(n);
+         },
+         2,
+         ", card \"KUKAN\": the end time 0.5000000E+00 in columns 31-45 lies before the time before it (1): interval "
+         "times cannot go back"},
+        {"a folder named EXEC.INP", [&] { fs::create_directory(w("EXEC.INP")); }, 2,
+         "EXEC.INP: the deck " + w("EXEC.INP") + " is a folder, not a file"},
+        {"binary garbage for a card", [&] { deck_of(lines.size() - 1, "\x01\xfe\xff\x1b[31mGARBAGE\nEND  \n"); }, 2,
+         "card \"\\x01\\xfe\\xff\\x1b[\": unknown card"},
         {"a card no deck holds", [&] { deck_of(lines.size() - 1, "BOGUS  1\nEND  \n"); }, 2,
          "card \"BOGUS\": unknown card"},
         {"a deck of the other version", [&] { deck_of(lines.size(), ""); }, 1, "a deck of version 2, this program runs version 1"},
@@ -577,11 +602,17 @@ TEST_F(FeaCore, UnreadableDecksEndWithTheLineAndCard) {
         SCOPED_TRACE(c.name);
         for (const char* stale : {"EXEC.Bdsp", "EXEC.Bstr"}) std::ofstream(w(stale)) << "an earlier run";
         at.clear();
+        fs::remove_all(w("EXEC.INP"));
         c.write();
         run_deck(c.version);
         EXPECT_EQ(code, -2) << out << log;
         EXPECT_EQ(flag, 0);
         EXPECT_NE(log.find(at + c.log), std::string::npos) << log;
+        // the end line names the reason too, in printable text
+        const std::string end_line = out.substr(out.rfind("##$$ExSv end "));
+        EXPECT_NE(end_line.find(at + c.log), std::string::npos) << end_line;
+        EXPECT_TRUE(std::all_of(end_line.begin(), end_line.end() - 1, [](char ch) { return ch >= 0x20 && ch < 0x7f; }))
+            << end_line;
         EXPECT_FALSE(fs::exists(w("EXEC.Bdsp")));
         EXPECT_FALSE(fs::exists(w("EXEC.Bstr")));
     }
@@ -608,7 +639,7 @@ std::string run_installed(const std::string& dir, std::string script) {
 // Every failure names its reason in the log, on standard error and after the end line's code and flag: ccx
 // missing (the results and temporaries of an earlier run are removed all the same), a work folder that cannot be
 // written, a disk that fills up while ccx writes its results. The last two run in a private mount namespace
-// (unshare) on a file system of their own (tmpfs): read-only, and too small for ccx's results.
+// (unshare) on a file system of their own (tmpfs): read-only, and too small for ccx's results, at many sizes.
 TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
     kz_test::TempDir dir;
     DeckSpec d = fea_test::box(4, 4, 8, 1.0, 1000.0f, 0.3f);
@@ -635,8 +666,7 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
          "ccx (CalculiX, Debian package calculix-ccx) not found on the program search path", true},
         {"a read-only work folder", namespaced("1m", "mount -o remount,ro DIR/w && "),
          "the work folder cannot be written: the log ./EXEC.LOG cannot be written: Read-only file system", false},
-        {"a disk that fills up", namespaced(room, ""), "(No space left on device: the disk of the work folder is full)",
-         true},
+        {"a disk that fills up", namespaced(room, ""), "No space left on device", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -659,6 +689,23 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
                 EXPECT_FALSE(fs::exists(dir.file("w/" + std::string(stale)))) << stale;
         fs::remove_all(dir.file("w"));
     }
+    // a disk that fills up anywhere: while the input for ccx is written, while ccx prints its results, while the
+    // result files are written; a run that fails says so, and names the file
+    int failed = 0;
+    for (int extra : {16, 40, 96, 256}) {
+        SCOPED_TRACE(extra);
+        fs::create_directories(dir.file("w"));
+        const std::string printed = run_installed(dir.path(), namespaced(std::to_string(deck_kb + extra) + "k", ""));
+        const size_t end = printed.find("##$$ExSv end ");
+        ASSERT_NE(end, std::string::npos) << printed;
+        const std::string line = printed.substr(end, printed.find('\n', end) - end);
+        fs::remove_all(dir.file("w"));
+        if (line.rfind("##$$ExSv end 0 1", 0) == 0) continue;
+        ++failed;
+        EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+        EXPECT_NE(line.find("EXEC."), std::string::npos) << line;
+    }
+    EXPECT_GE(failed, 3);
 }
 
 // A stop signal while ccx runs (a stand-in that waits) stops ccx and ends with the code of a stopped run, -100,

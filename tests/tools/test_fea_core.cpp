@@ -25,6 +25,7 @@
 #include "fea_core.h"
 #include "forms/KZforms_bdsp.h"
 #include "forms/KZforms_bstr.h"
+#include "forms/KZforms_results.h"
 #include "clock/clock.h"
 #include "process/process.h"
 #include "futil/KZbinio.h"
@@ -706,6 +707,36 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
         EXPECT_NE(line.find("EXEC."), std::string::npos) << line;
     }
     EXPECT_GE(failed, 3);
+}
+
+// A run killed at any rename it makes (strace stops it there with SIGKILL, after ccx has ended too) leaves the
+// result pair whole, or no displacements: never displacements without their stresses. The next run removes what a
+// killed one left.
+TEST(FeaCoreFailures, AKillLeavesNoDisplacementsWithoutTheirStresses) {
+    ASSERT_TRUE(fs::exists("/usr/bin/strace")) << "strace (Debian package strace) kills the run at its renames";
+    kz_test::TempDir dir;
+    DeckSpec d = fea_test::box(2, 2, 4, 1.0, 1000.0f, 0.3f);
+    hold_bar_base(d, 2);
+    d.loads.push_back(fea_test::traction(d, 2, 4, 0, 0, 1.0));
+    ASSERT_TRUE(fea_test::write_deck(dir.file("EXEC.INP"), d));
+    bool finished = false;
+    int killed = 0;
+    for (int k = 1; k <= 20 && !finished; ++k) {
+        SCOPED_TRACE("killed at rename " + std::to_string(k));
+        const std::string printed = run_installed(
+            dir.path(), "cd DIR && strace -qq -o /dev/null -e trace=rename,renameat,renameat2 -e inject=all:signal=SIGKILL:when=" +
+                            std::to_string(k) + " FEA 2>&1");
+        finished = printed.find("##$$ExSv end 0 1") != std::string::npos;
+        killed += printed.find("##$$ExSv end ") == std::string::npos ? 1 : 0;
+        const bool dsp = fs::exists(dir.file("EXEC.Bdsp")), str = fs::exists(dir.file("EXEC.Bstr"));
+        EXPECT_TRUE(str || !dsp) << printed;
+        if (dsp && str)
+            EXPECT_EQ(KZforms_short_result(dir.file("EXEC.Bdsp").c_str(), dir.file("EXEC.Bstr").c_str(), false), nullptr);
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GE(killed, 3);
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 // A stop signal while ccx runs (a stand-in that waits) stops ccx and ends with the code of a stopped run, -100,

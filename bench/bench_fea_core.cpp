@@ -1,10 +1,13 @@
-// The analysis solver's adapter (tools/: fea_core2.exe over CalculiX) on a generated bone-sized model: a bar of
-// 60 000 tetrahedra (20 x 20 x 25 cells of 0.5 mm, six to a cell) with a modulus that varies over it as a bone's
-// does (binned into materials), fixed at its base and loaded at its top along and across, over two time points.
+// The analysis solver's adapter (tools/: fea_core2.exe over CalculiX) on generated models: a bar of 60 000
+// tetrahedra (20 x 20 x 25 cells of 0.5 mm, six to a cell) with a modulus that varies over it as a bone's does
+// (binned into materials), fixed at its base and loaded at its top along and across, over two time points
+// (argument 0); and, when KZ_FEA_BENCH_TETS lists their sizes, femur-like shafts of that many tetrahedra over one
+// (the argument their size).
 // Four measures, wall time on all cores (OMP_NUM_THREADS as set, else every core for ccx):
 //   BM_Adapter     the whole run in-process: deck read and checked, CalculiX input written, ccx run, results read
 //                  and written as EXEC.Bdsp and EXEC.Bstr
-//   BM_CcxAlone    ccx alone on the translated input the adapter wrote
+//   BM_CcxAlone    ccx alone on the translated input the adapter wrote, its equation solver on the threads the
+//                  adapter gives it (at most kEquationSolverThreads unless CCX_NPROC_EQUATION_SOLVER is set)
 //   BM_Translate   the deck read, checked and translated (the adapter's part before ccx)
 //   BM_Results     ccx's printed results read, checked (equilibrium and the residual of K u = f) and the result
 //                  files written (its part after ccx)
@@ -26,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "clock/clock.h"
 #include "fea_core.h"
@@ -180,6 +184,12 @@ void BM_CcxAlone(benchmark::State& state) {
     Model& m = model(state.range(0));
     const std::string ccx = kz::tools::find_ccx("");
     if (ccx.empty() || !fs::exists(m.alone + "/EXEC.ccx.inp")) return state.SkipWithError("no ccx or no input");
+    // the equation solver on as many threads as the adapter gives it (its fastest right configuration), unless set
+    const char* omp = std::getenv("OMP_NUM_THREADS");
+    const int threads = omp && std::atoi(omp) > 0 ? std::atoi(omp) : static_cast<int>(std::thread::hardware_concurrency());
+    const bool own = std::getenv("CCX_NPROC_EQUATION_SOLVER") != nullptr;
+    if (!own)
+        setenv("CCX_NPROC_EQUATION_SOLVER", std::to_string(std::max(1, std::min(threads, kz::tools::kEquationSolverThreads))).c_str(), 1);
     const double cpu0 = child_cpu_s();
     for (auto _ : state) {
         kz::pf::Process p;
@@ -190,8 +200,12 @@ void BM_CcxAlone(benchmark::State& state) {
             }
             kz::pf::system_clock().sleep_ms(20);
         }
-        if (!p.succeeded()) return state.SkipWithError("ccx failed");
+        if (!p.succeeded()) {
+            if (!own) unsetenv("CCX_NPROC_EQUATION_SOLVER");
+            return state.SkipWithError("ccx failed");
+        }
     }
+    if (!own) unsetenv("CCX_NPROC_EQUATION_SOLVER");
     state.counters["ccx_peak_MB"] = child_peak_mb();
     state.counters["ccx_cpu_s"] = (child_cpu_s() - cpu0) / static_cast<double>(state.iterations());
 }

@@ -43,13 +43,6 @@ constexpr const char* kBdsp = "EXEC.Bdsp";
 constexpr const char* kBstr = "EXEC.Bstr";
 constexpr const char* kJob = "EXEC.ccx";  // ccx's job: EXEC.ccx.inp in, EXEC.ccx.dat and the rest out
 
-// The equation solver's threads where the caller does not set them: at most this many. On 12 and 15 threads of a
-// busy machine it solved the benchmark's bar (60 000 tetrahedra) wrongly in 5 runs of 30, on 2, 4 and 8 threads in
-// none of 22; on 8 it was as fast as on 15 on a quiet machine and faster on a busy one (4.1-4.6 s against 5.4-5.7 s
-// with ten cores taken by builds). On 8 threads of such a machine it has since solved wrongly in 3 runs of 35 too
-// (residuals of 0.5 at a node, each caught by the check). A wrong solution costs a second run on one thread.
-constexpr int kEquationSolverThreads = 8;
-
 // ccx's output files besides the input, removed after the run (spooles.out is the solver library's own).
 const char* const kCcxScratch[] = {".dat", ".frd", ".sta", ".cvg", ".12d", ".out"};
 
@@ -544,15 +537,20 @@ int Run::go() {
     const char* omp = std::getenv("OMP_NUM_THREADS");
     const std::string threads = omp && std::atoi(omp) > 0 ? omp : std::to_string(std::max(1u, std::thread::hardware_concurrency()));
     const std::string unchecked = residual_unchecked(m, plan);
+    std::vector<std::string> summary;
     const char* own = std::getenv("CCX_NPROC_EQUATION_SOLVER");
     const bool own_solver_threads = own && std::atoi(own) > 0;
+    // a step's result line says when its solution is a second one
+    auto solved_again_note = [&](const std::string& threads_first) {
+        for (std::string& l : summary)
+            l += "; solved again on one thread (the solution on " + threads_first + " failed its check)";
+    };
     const std::string solver_threads =
         !unchecked.empty()   ? "1"
         : own_solver_threads ? own
                              : std::to_string(std::min(std::atoi(threads.c_str()), kEquationSolverThreads));
     std::string output;
     bool unbalanced = false;
-    std::vector<std::string> summary;
     {
         ScopedEnv env({{"OMP_NUM_THREADS", threads}, {"CCX_NPROC_EQUATION_SOLVER", solver_threads}});
         log("ccx run: " + ccx + " -i " + kJob + " (OMP_NUM_THREADS=" + threads + "), the direct solver SPOOLES on " +
@@ -596,6 +594,8 @@ int Run::go() {
         }
         log(std::string("ccx on one thread: every step in equilibrium") +
             (check ? " and its residual within tolerance" : ""));
+        solved_again_note(solver_threads == "1" ? std::string("one thread of the equation solver")
+                                                : solver_threads + " threads of the equation solver");
     }
     for (const char* ext : kCcxScratch) std::remove(at(std::string(kJob) + ext).c_str());
     std::remove(at("spooles.out").c_str());

@@ -1022,7 +1022,7 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         int code, flag, runs;
         const char* why;   // of the run again, and of the end when it fails
     } cases[] = {
-        {"in balance, K u = f", "append runs x\nrequire_env OMP_NUM_THREADS 3\nrequire_env CCX_NPROC_EQUATION_SOLVER 3\n"
+        {"in balance, K u = f", "append runs x\nrequire_env OMP_NUM_THREADS 3\nrequire_env CCX_NPROC_EQUATION_SOLVER 2\n"
                                 "copy GOOD EXEC.ccx.dat\n", 0, 1, 1, ""},
         {"out of balance once", "append runs x\nskip_if_exists ran 3\nwrite ran x\ncopy BAD EXEC.ccx.dat\nexit 0\n"
                                 "require_env OMP_NUM_THREADS 1\nrequire_env CCX_NPROC_EQUATION_SOLVER 1\n"
@@ -1050,8 +1050,9 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         EXPECT_EQ(read_text(w("runs")).size(), static_cast<size_t>(c.runs)) << log;
         EXPECT_EQ(fs::exists(w("EXEC.Bdsp")), c.code == 0);
         EXPECT_EQ(fs::exists(w("EXEC.Bstr")), c.code == 0);
-        EXPECT_NE(log.find("the direct solver SPOOLES on 3 threads (CCX_NPROC_EQUATION_SOLVER=3); each step's solution "
-                           "is checked by its residual of K u = f, tolerance 1e-05"),
+        EXPECT_NE(log.find("the direct solver SPOOLES on 2 threads (CCX_NPROC_EQUATION_SOLVER=2), at most 2 unless "
+                           "CCX_NPROC_EQUATION_SOLVER is set; each step's solution is checked by its residual of K u = "
+                           "f, tolerance 1e-05"),
                   std::string::npos)
             << log;
         EXPECT_STREQ(std::getenv("OMP_NUM_THREADS"), "3");
@@ -1063,13 +1064,20 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
                 << log;
         }
         if (c.code == 0) {
-            EXPECT_NE(log.find("step 3 result: "), std::string::npos) << log;
+            const size_t result = log.find("step 3 result: ");
+            ASSERT_NE(result, std::string::npos) << log;
             EXPECT_NE(log.find("; K u = f holds to "), std::string::npos) << log;
+            // a second solution says so on its step's result line
+            const std::string line = log.substr(result, log.find('\n', result) - result);
+            EXPECT_EQ(line.find("; solved again on one thread (the solution on 2 threads of the equation solver failed "
+                                "its check)") != std::string::npos,
+                      c.runs > 1)
+                << line;
         } else {
             EXPECT_NE(log.find(std::string("error: ") + c.why), std::string::npos) << log;
         }
     }
-    // on many threads the equation solver keeps to eight of them, unless the caller sets its own count
+    // on many threads the equation solver keeps to two of them, unless the caller sets its own count
     setenv("OMP_NUM_THREADS", "12", 1);
     for (const char* own : {"", "12"}) {
         SCOPED_TRACE(own);
@@ -1077,11 +1085,11 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         kz_test::TempDir bin;
         kz_test::install_fake(bin.path(), "ccx",
                               "require_env OMP_NUM_THREADS 12\nrequire_env CCX_NPROC_EQUATION_SOLVER " +
-                                  std::string(*own ? own : "8") + "\ncopy " + alone.file("good.dat") + " EXEC.ccx.dat\n");
+                                  std::string(*own ? own : "2") + "\ncopy " + alone.file("good.dat") + " EXEC.ccx.dat\n");
         run_deck(2, bin.path());
         EXPECT_EQ(code, 0) << out << log;
         EXPECT_NE(log.find(*own ? "SPOOLES on 12 threads (CCX_NPROC_EQUATION_SOLVER=12); each"
-                                : "SPOOLES on 8 threads (CCX_NPROC_EQUATION_SOLVER=8), at most 8 unless "
+                                : "SPOOLES on 2 threads (CCX_NPROC_EQUATION_SOLVER=2), at most 2 unless "
                                   "CCX_NPROC_EQUATION_SOLVER is set; each"),
                   std::string::npos)
             << log;
@@ -1567,11 +1575,12 @@ TEST_F(FeaCore, TheLogSpeaksToAnEngineer) {
         EXPECT_LE(residual, 5e-7) << step;
         EXPECT_NE(log.find(", within 1e-05\n", r), std::string::npos) << log.substr(r, 200);
     }
-    // the equation solver on the run's threads, up to eight where the caller does not set its own
+    // the equation solver on the run's threads, up to two where the caller does not set its own
     const char* own = std::getenv("CCX_NPROC_EQUATION_SOLVER");
     const int run_threads = std::getenv("OMP_NUM_THREADS") ? std::atoi(std::getenv("OMP_NUM_THREADS"))
                                                            : static_cast<int>(std::thread::hardware_concurrency());
-    const int solver_threads = own && std::atoi(own) > 0 ? std::atoi(own) : std::min(run_threads, 8);
+    const int solver_threads =
+        own && std::atoi(own) > 0 ? std::atoi(own) : std::min(run_threads, kz::tools::kEquationSolverThreads);
     EXPECT_NE(log.find("SPOOLES on " + (solver_threads == 1 ? std::string("one thread") : std::to_string(solver_threads) + " threads")),
               std::string::npos)
         << log;

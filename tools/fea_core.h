@@ -29,12 +29,13 @@ struct FeaOptions {
 // The equation solver's threads (ccx's CCX_NPROC_EQUATION_SOLVER) where the caller does not set them: at most this
 // many, where the solution is checked by its residual (on one elsewhere). Debian's ccx solves wrongly now and then
 // on more than two (constraint forces off the loads by percents, or displacements off while the sums balance),
-// more often on a busy machine: on the benchmark's shafts with ccx on 8 threads under a load of 15 to 30, the solver
-// on 8 threads was wrong in 1 of 5 runs at 50 000 tetrahedra and 1 of 5 at 200 000, on 4 in 1 of 5 at 200 000, on 2
-// in none of 5 and 13, on one in none of 5 and 5; earlier on the 60 000 bar on 8 in 3 of 35, on 12 and 15 in 5 of
-// 30. Two are as fast as or faster than four or eight whenever these are right at 50 000 (2.6 s against 2.6 and
-// 3.6 s), within 1.3 times of them at 200 000 (13.5-14.9 s against 10.7-21 s), and faster than one (14.3-17.5 s).
-// A solution that fails the check all the same is solved again with ccx on one thread, and the step says so.
+// more often on a busy machine. On the benchmark's shafts, ccx on 8 threads under a load of 15 to 35, the solver was
+// wrong on 8 threads in 1 of 5 runs at 50 000 tetrahedra and 1 of 5 at 200 000, on 4 in 1 of 5 at 200 000, on 2 in
+// none of 19 (5, 13 and 1 at a million), on one in none; earlier, on the 60 000 bar, on 8 in 3 of 35 and on 12 and
+// 15 in 5 of 30. Two are as fast as four or eight whenever these are right at 50 000 (2.6 s against 2.6 and 3.6 s),
+// within 1.3 times of them at 200 000 (13.5-14.9 s against 10.7-21 s), 1.4 at a million (234 s against 165 s on 8,
+// right that once), and faster than one at every size (309 s at a million). A solution that fails the check all
+// the same is solved again with ccx on one thread, and the step's result line says so (docs/solver_deck.md).
 constexpr int kEquationSolverThreads = 2;
 
 // Set by a stop signal: the run stops ccx and ends.

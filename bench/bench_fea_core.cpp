@@ -1,10 +1,13 @@
-// The analysis solver's adapter (tools/: fea_core2.exe over CalculiX) on a generated bone-sized model: a bar of
-// 60 000 tetrahedra (20 x 20 x 25 cells of 0.5 mm, six to a cell) with a modulus that varies over it as a bone's
-// does (binned into materials), fixed at its base and loaded at its top along and across, over two time points.
+// The analysis solver's adapter (tools/: fea_core2.exe over CalculiX) on generated models: a bar of 60 000
+// tetrahedra (20 x 20 x 25 cells of 0.5 mm, six to a cell) with a modulus that varies over it as a bone's does
+// (binned into materials), fixed at its base and loaded at its top along and across, over two time points
+// (argument 0); and, when KZ_FEA_BENCH_TETS lists their sizes, femur-like shafts of that many tetrahedra over one
+// (the argument their size).
 // Four measures, wall time on all cores (OMP_NUM_THREADS as set, else every core for ccx):
 //   BM_Adapter     the whole run in-process: deck read and checked, CalculiX input written, ccx run, results read
 //                  and written as EXEC.Bdsp and EXEC.Bstr
-//   BM_CcxAlone    ccx alone on the translated input the adapter wrote
+//   BM_CcxAlone    ccx alone on the translated input the adapter wrote, its equation solver on the threads the
+//                  adapter gives it (at most kEquationSolverThreads unless CCX_NPROC_EQUATION_SOLVER is set)
 //   BM_Translate   the deck read, checked and translated (the adapter's part before ccx)
 //   BM_Results     ccx's printed results read, checked (equilibrium and the residual of K u = f) and the result
 //                  files written (its part after ccx)
@@ -17,11 +20,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "clock/clock.h"
 #include "fea_core.h"
@@ -49,26 +57,82 @@ double own_peak_mb() {
     return static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
+// A femur-like shaft of about `tets` tetrahedra: a tube of outer radius 15 mm and inner 8 mm, 400 mm long, in cells of
+// its radius, angle and length, six tetrahedra to a cell, with a modulus that varies along and around it, fixed at
+// its base and loaded at its top along and across (one time point).
+fea_test::DeckSpec shaft(int64_t tets) {
+    const double scale = std::cbrt(static_cast<double>(tets) / 200000.0);
+    const int nr = std::max(2, static_cast<int>(std::lround(4 * scale))), nt = 12 * nr;
+    const int nz = std::max(2, static_cast<int>(std::lround(static_cast<double>(tets) / (6.0 * nr * nt))));
+    const double r0 = 8, r1 = 15, length = 400;
+    fea_test::DeckSpec d;
+    auto id = [&](int i, int j, int k) { return static_cast<int32_t>((k * nt + j % nt) * (nr + 1) + i); };
+    for (int k = 0; k <= nz; ++k)
+        for (int j = 0; j < nt; ++j)
+            for (int i = 0; i <= nr; ++i) {
+                const double r = r0 + (r1 - r0) * i / nr, phi = 2 * M_PI * j / nt;
+                d.coords.insert(d.coords.end(), {static_cast<float>(r * std::cos(phi)), static_cast<float>(r * std::sin(phi)),
+                                                 static_cast<float>(length * k / nz)});
+            }
+    static const int perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (int k = 0; k < nz; ++k)
+        for (int j = 0; j < nt; ++j)
+            for (int i = 0; i < nr; ++i)
+                for (const auto& p : perms) {
+                    int c[3] = {0, 0, 0};
+                    int32_t t[4];
+                    t[0] = id(i, j, k);
+                    for (int q = 0; q < 3; ++q) {
+                        c[p[q]] = 1;
+                        t[q + 1] = id(i + c[0], j + c[1], k + c[2]);
+                    }
+                    fea_test::add_tet(d, t);
+                }
+    const size_t ns = d.tets.size() / 4;
+    d.young.resize(ns);
+    d.poisson.assign(ns, 0.3f);
+    for (size_t e = 0; e < ns; ++e) {
+        double x = 0, z = 0;
+        for (int k = 0; k < 4; ++k) x += d.x(d.tets[4 * e + k], 0) / 4, z += d.x(d.tets[4 * e + k], 2) / 4;
+        d.young[e] = static_cast<float>(std::lround(1000 + 1000 * (0.5 + 0.5 * std::sin(x * 0.3) * std::cos(z * 0.05))));
+    }
+    d.fixes.push_back({d.where(2, 0.0), 111000});
+    fea_test::DeckLoad top;
+    top.nodes = d.where(2, length);
+    for (size_t i = 0; i < top.nodes.size(); ++i)
+        top.values.insert(top.values.end(), {static_cast<float>(5.0 / top.nodes.size()), 0.0f,
+                                             static_cast<float>(-50.0 / top.nodes.size())});
+    d.loads.push_back(top);
+    return d;
+}
+
 struct Model {
     std::string dir, alone, error;
-    Model() {
-        dir = (fs::temp_directory_path() / ("bench_fea_core." + std::to_string(getpid()))).string();
+    // tets 0: the bar of 60 000 tetrahedra over two time points; else a shaft of about that many
+    explicit Model(int64_t tets) {
+        dir = (fs::temp_directory_path() / ("bench_fea_core." + std::to_string(getpid()) + "." + std::to_string(tets)))
+                  .string();
         alone = dir + "/alone";
         fs::create_directories(alone);
-        const double h = 0.5;
-        fea_test::DeckSpec d = fea_test::box(20, 20, 25, h, 1000.0f, 0.3f);
-        // a modulus from 500 to 2000 over the bar, four digits on the card: thousands of distinct values
-        for (size_t e = 0; e < d.young.size(); ++e) {
-            double xc = 0, zc = 0;
-            for (int k = 0; k < 4; ++k) xc += d.x(d.tets[4 * e + k], 0) / 4, zc += d.x(d.tets[4 * e + k], 2) / 4;
-            d.young[e] = static_cast<float>(500 + 1500 * (0.5 + 0.5 * std::sin(xc * 0.7) * std::cos(zc * 0.3)));
+        fea_test::DeckSpec d;
+        if (tets > 0) {
+            d = shaft(tets);
+        } else {
+            const double h = 0.5;
+            d = fea_test::box(20, 20, 25, h, 1000.0f, 0.3f);
+            // a modulus from 500 to 2000 over the bar, four digits on the card: thousands of distinct values
+            for (size_t e = 0; e < d.young.size(); ++e) {
+                double xc = 0, zc = 0;
+                for (int k = 0; k < 4; ++k) xc += d.x(d.tets[4 * e + k], 0) / 4, zc += d.x(d.tets[4 * e + k], 2) / 4;
+                d.young[e] = static_cast<float>(500 + 1500 * (0.5 + 0.5 * std::sin(xc * 0.7) * std::cos(zc * 0.3)));
+            }
+            d.fixes.push_back({d.where(2, 0.0), 111000});
+            d.loads.push_back(fea_test::traction(d, 2, 25 * h, 2.0, 0.0, -10.0));
+            d.times = {0, 1, 2};
+            d.divisions = {0, 5, 5};
+            d.loads.back().times = {0, 2};
+            d.loads.back().factors = {0, 1};
         }
-        d.fixes.push_back({d.where(2, 0.0), 111000});
-        d.loads.push_back(fea_test::traction(d, 2, 25 * h, 2.0, 0.0, -10.0));
-        d.times = {0, 1, 2};
-        d.divisions = {0, 5, 5};
-        d.loads.back().times = {0, 2};
-        d.loads.back().factors = {0, 1};
         if (!fea_test::write_deck(dir + "/EXEC.INP", d)) {
             error = "cannot write the deck";
             return;
@@ -87,13 +151,15 @@ struct Model {
     }
 };
 
-Model& model() {
-    static Model m;
-    return m;
+Model& model(int64_t tets = 0) {
+    static std::map<int64_t, std::unique_ptr<Model>> models;
+    std::unique_ptr<Model>& m = models[tets];
+    if (!m) m = std::make_unique<Model>(tets);
+    return *m;
 }
 
 void BM_Adapter(benchmark::State& state) {
-    Model& m = model();
+    Model& m = model(state.range(0));
     if (!m.error.empty()) return state.SkipWithError(m.error.c_str());
     const double cpu0 = child_cpu_s();
     double again = 0;  // runs whose solution failed its check and was solved again on one thread
@@ -115,9 +181,15 @@ void BM_Adapter(benchmark::State& state) {
 }
 
 void BM_CcxAlone(benchmark::State& state) {
-    Model& m = model();
+    Model& m = model(state.range(0));
     const std::string ccx = kz::tools::find_ccx("");
     if (ccx.empty() || !fs::exists(m.alone + "/EXEC.ccx.inp")) return state.SkipWithError("no ccx or no input");
+    // the equation solver on as many threads as the adapter gives it (its fastest right configuration), unless set
+    const char* omp = std::getenv("OMP_NUM_THREADS");
+    const int threads = omp && std::atoi(omp) > 0 ? std::atoi(omp) : static_cast<int>(std::thread::hardware_concurrency());
+    const bool own = std::getenv("CCX_NPROC_EQUATION_SOLVER") != nullptr;
+    if (!own)
+        setenv("CCX_NPROC_EQUATION_SOLVER", std::to_string(std::max(1, std::min(threads, kz::tools::kEquationSolverThreads))).c_str(), 1);
     const double cpu0 = child_cpu_s();
     for (auto _ : state) {
         kz::pf::Process p;
@@ -128,8 +200,12 @@ void BM_CcxAlone(benchmark::State& state) {
             }
             kz::pf::system_clock().sleep_ms(20);
         }
-        if (!p.succeeded()) return state.SkipWithError("ccx failed");
+        if (!p.succeeded()) {
+            if (!own) unsetenv("CCX_NPROC_EQUATION_SOLVER");
+            return state.SkipWithError("ccx failed");
+        }
     }
+    if (!own) unsetenv("CCX_NPROC_EQUATION_SOLVER");
     state.counters["ccx_peak_MB"] = child_peak_mb();
     state.counters["ccx_cpu_s"] = (child_cpu_s() - cpu0) / static_cast<double>(state.iterations());
 }
@@ -161,8 +237,25 @@ void BM_Results(benchmark::State& state) {
             return state.SkipWithError(why.c_str());
 }
 
-BENCHMARK(BM_Adapter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_CcxAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// The bar (argument 0) always; shafts of bone size only when KZ_FEA_BENCH_TETS lists their sizes (comma-separated
+// counts of tetrahedra, such as 50000,200000,1000000): a shaft of 200 000 takes about half a minute a run.
+int register_models() {
+    std::vector<int64_t> sizes{0};
+    if (const char* e = std::getenv("KZ_FEA_BENCH_TETS"))
+        for (const char* p = e; *p;) {
+            char* end = nullptr;
+            const long long v = std::strtoll(p, &end, 10);
+            if (end == p) break;
+            if (v > 0) sizes.push_back(v);
+            p = *end == ',' ? end + 1 : end;
+        }
+    for (int64_t n : sizes) {
+        benchmark::RegisterBenchmark("BM_Adapter", BM_Adapter)->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+        benchmark::RegisterBenchmark("BM_CcxAlone", BM_CcxAlone)->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    }
+    return 0;
+}
+const int registered = register_models();
 BENCHMARK(BM_Translate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Results)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

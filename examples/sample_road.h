@@ -252,10 +252,20 @@ inline std::string solver_run(const std::string& work, const std::string& bindir
 // Whether an outside program's end text is the plain success, in either language of the texts.
 inline bool finished_well(const std::string& end) { return end == "Successfully finished" || end == "正常終了"; }
 
-// The solver run with its end printed; 0 when it finished well, else 1 with the solver's log named.
+// The solver run with its end printed, and each step whose first solution failed the solver's check and was solved
+// again (its result line in the solver's log); 0 when it finished well, else 1 with the solver's log named.
 inline int solve(const std::string& work, const std::string& bindir) {
     const std::string end = solver_run(work, bindir);
     std::printf("external_solver: %s\n", end.empty() ? "did not end" : end.c_str());
+    for (const char* name : {"/solver.log", "/vx_tmp.log"})
+        if (std::FILE* f = std::fopen((work + name).c_str(), "r")) {
+            char line[4096];
+            while (std::fgets(line, sizeof line, f))
+                if (std::strstr(line, " result: ") && std::strstr(line, "; solved again on one thread"))
+                    std::printf("external_solver: %s", line);
+            std::fclose(f);
+            break;
+        }
     if (finished_well(end)) return 0;
     std::fprintf(stderr, "the solver's log: %s/solver.log\n", work.c_str());
     return fail("the solver run");

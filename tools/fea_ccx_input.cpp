@@ -325,6 +325,7 @@ bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan
           << "\n";
     }
     // trusses: one material per group, the tension per strain as the modulus of a bar of unit section
+    for (const std::vector<double>& table : m.truss_tables) plan.truss_modulus.push_back(truss_stiffness(table));
     std::vector<std::vector<int64_t>> truss_sets(m.truss_tables.size());
     for (int64_t e = 0; e < ntruss; ++e) truss_sets[m.truss_groups[e] - 1].push_back(nsolid + nshell + e + 1);
     for (size_t g = 0; g < truss_sets.size(); ++g) {

@@ -4,6 +4,7 @@
 // each card that asked for something not modelled.
 #include "fea_core.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -26,6 +27,7 @@
 
 #include "clock/clock.h"
 #include "futil/KZfutil.h"
+#include "misc/KZmisc.h"
 #include "process/process.h"
 #include "threads/threads.h"
 
@@ -40,13 +42,6 @@ constexpr const char* kLog = "EXEC.LOG";
 constexpr const char* kBdsp = "EXEC.Bdsp";
 constexpr const char* kBstr = "EXEC.Bstr";
 constexpr const char* kJob = "EXEC.ccx";  // ccx's job: EXEC.ccx.inp in, EXEC.ccx.dat and the rest out
-
-// The equation solver's threads where the caller does not set them: at most this many. On 12 and 15 threads of a
-// busy machine it solved the benchmark's bar (60 000 tetrahedra) wrongly in 5 runs of 30, on 2, 4 and 8 threads in
-// none of 22; on 8 it was as fast as on 15 on a quiet machine and faster on a busy one (4.1-4.6 s against 5.4-5.7 s
-// with ten cores taken by builds). On 8 threads of such a machine it has since solved wrongly in 3 runs of 35 too
-// (residuals of 0.5 at a node, each caught by the check). A wrong solution costs a second run on one thread.
-constexpr int kEquationSolverThreads = 8;
 
 // ccx's output files besides the input, removed after the run (spooles.out is the solver library's own).
 const char* const kCcxScratch[] = {".dat", ".frd", ".sta", ".cvg", ".12d", ".out"};
@@ -108,9 +103,12 @@ public:
     // The end: the reason of a failure in the log, on standard error and after the end line's code and flag (its
     // first line), so that whoever shows the failure can name it; a full disk is named whatever failed on it.
     int end(FeaEnd e) {
+        // what a deck or ccx gave is quoted in printable text: the reason reaches logs and lines that others parse
+        e.why = kz::printable_text(e.why, true);
         if (e.code < 0) {
             if (e.why.empty()) e.why = "the run failed";
-            if (disk_full()) e.why += " (No space left on device: the disk of the work folder is full)";
+            if (e.why.find("No space left on device") == std::string::npos && disk_full())
+                e.why += " (No space left on device: the disk of the work folder is full)";
             log("error: " + e.why);
             std::fprintf(stderr, "%s: error: %s%s\n", name(), e.why.c_str(), log_why_.empty() ? "" : ("; " + log_why_).c_str());
             std::fflush(stderr);
@@ -143,14 +141,31 @@ public:
     }
     static FeaEnd stopped() { return {-100, 0, "stopped by a stop signal before the results were written"}; }
     const char* name() const { return opt_.version == 1 ? "fea_core" : "fea_core2"; }
+    // Whether the work folder's disk is full: no block left, or no room for a megabyte more (a write that did not
+    // fit may have left less than it needed).
     bool disk_full() const {
         struct statvfs v;
-        return ::statvfs(opt_.work_dir.c_str(), &v) == 0 && v.f_bavail == 0;
+        if (::statvfs(opt_.work_dir.c_str(), &v) == 0 && v.f_bavail == 0) return true;
+        std::string probe;
+        const int fd = kz::create_temp_beside(at("EXEC.room"), kz::kTempTag, probe);
+        if (fd < 0) return errno == ENOSPC || errno == EDQUOT;
+        const int rc = ::posix_fallocate(fd, 0, 1 << 20);
+        ::close(fd);
+        std::remove(probe.c_str());
+        return rc == ENOSPC || rc == EDQUOT;
     }
 
     int go();
 
 private:
+    // A failure to read ccx's printed results or to write the result files, on a full disk: ccx's output is cut
+    // short there, or ours could not be written; the file and the reason named.
+    std::string cut_short(const std::string& why) const {
+        if (why.find("No space left on device") != std::string::npos || !disk_full()) return why;
+        if (why.rfind("cannot write ", 0) == 0) return why + " (No space left on device)";
+        return "No space left on device: the results ccx printed, " + at(std::string(kJob) + ".dat") +
+               ", are cut short on the full disk of the work folder (" + why + ")";
+    }
     void log_model(const KdeckModel& m, const CcxPlan& plan);
     FeaEnd solve(const std::string& ccx, size_t nsteps, std::string& output);
 
@@ -522,15 +537,20 @@ int Run::go() {
     const char* omp = std::getenv("OMP_NUM_THREADS");
     const std::string threads = omp && std::atoi(omp) > 0 ? omp : std::to_string(std::max(1u, std::thread::hardware_concurrency()));
     const std::string unchecked = residual_unchecked(m, plan);
+    std::vector<std::string> summary;
     const char* own = std::getenv("CCX_NPROC_EQUATION_SOLVER");
     const bool own_solver_threads = own && std::atoi(own) > 0;
+    // a step's result line says when its solution is a second one
+    auto solved_again_note = [&](const std::string& threads_first) {
+        for (std::string& l : summary)
+            l += "; solved again on one thread (the solution on " + threads_first + " failed its check)";
+    };
     const std::string solver_threads =
         !unchecked.empty()   ? "1"
         : own_solver_threads ? own
                              : std::to_string(std::min(std::atoi(threads.c_str()), kEquationSolverThreads));
     std::string output;
     bool unbalanced = false;
-    std::vector<std::string> summary;
     {
         ScopedEnv env({{"OMP_NUM_THREADS", threads}, {"CCX_NPROC_EQUATION_SOLVER", solver_threads}});
         log("ccx run: " + ccx + " -i " + kJob + " (OMP_NUM_THREADS=" + threads + "), the direct solver SPOOLES on " +
@@ -554,7 +574,7 @@ int Run::go() {
                        check)) {
         std::remove(at(kBdsp).c_str());
         std::remove(at(kBstr).c_str());
-        if (!unbalanced) return end({-1, 0, why});
+        if (!unbalanced) return end({-1, 0, cut_short(why)});
         // a wrong solution: once more with ccx on a single thread throughout, every thread count ccx reads set to 1
         // for this run
         log("ccx: " + why + "; run again with OMP_NUM_THREADS=1 and the equation solver on one thread");
@@ -570,10 +590,12 @@ int Run::go() {
                            &summary, check)) {
             std::remove(at(kBdsp).c_str());
             std::remove(at(kBstr).c_str());
-            return end({-1, 0, unbalanced ? why + ", again with OMP_NUM_THREADS=1" : why});
+            return end({-1, 0, unbalanced ? why + ", again with OMP_NUM_THREADS=1" : cut_short(why)});
         }
         log(std::string("ccx on one thread: every step in equilibrium") +
             (check ? " and its residual within tolerance" : ""));
+        solved_again_note(solver_threads == "1" ? std::string("one thread of the equation solver")
+                                                : solver_threads + " threads of the equation solver");
     }
     for (const char* ext : kCcxScratch) std::remove(at(std::string(kJob) + ext).c_str());
     std::remove(at("spooles.out").c_str());

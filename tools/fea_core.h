@@ -26,6 +26,18 @@ struct FeaOptions {
     std::string path_env;        // the program search path for ccx (empty: $PATH)
 };
 
+// The equation solver's threads (ccx's CCX_NPROC_EQUATION_SOLVER) where the caller does not set them: at most this
+// many, where the solution is checked by its residual (on one elsewhere). Debian's ccx solves wrongly now and then
+// on more than two (constraint forces off the loads by percents, or displacements off while the sums balance),
+// more often on a busy machine. On the benchmark's shafts, ccx on 8 threads under a load of 15 to 35, the solver was
+// wrong on 8 threads in 1 of 5 runs at 50 000 tetrahedra and 1 of 5 at 200 000, on 4 in 1 of 5 at 200 000, on 2 in
+// none of 19 (5, 13 and 1 at a million), on one in none; earlier, on the 60 000 bar, on 8 in 3 of 35 and on 12 and
+// 15 in 5 of 30. Two are as fast as four or eight whenever these are right at 50 000 (2.6 s against 2.6 and 3.6 s),
+// within 1.3 times of them at 200 000 (13.5-14.9 s against 10.7-21 s), 1.4 at a million (234 s against 165 s on 8,
+// right that once), and faster than one at every size (309 s at a million). A solution that fails the check all
+// the same is solved again with ccx on one thread, and the step's result line says so (docs/solver_deck.md).
+constexpr int kEquationSolverThreads = 2;
+
 // Set by a stop signal: the run stops ccx and ends.
 extern std::atomic<int> g_fea_stop;
 
@@ -58,6 +70,7 @@ struct CcxPlan {
     std::vector<unsigned char> held;           // per node: bit d for a fixed or prescribed degree of freedom d
     std::vector<std::pair<double, double>> materials;  // (Young's modulus, Poisson's ratio) as given to ccx
     std::vector<int32_t> solid_material;               // per solid: its entry in materials
+    std::vector<double> truss_modulus;                 // per truss group: tension per strain (bars of unit section)
 };
 
 // The residual check of a solution: K u = f at the free degrees of freedom, the element forces of ccx's printed

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deck/KZdeck.h"
@@ -62,6 +63,21 @@ struct DeckSpec {
     }
 };
 
+// Appends the tetrahedron t with a positive volume: the fourth node on the side the first three face (the second
+// and third swapped where it is not).
+inline void add_tet(DeckSpec& d, int32_t t[4]) {
+    double a[3], b[3], e[3];
+    for (int q = 0; q < 3; ++q) {
+        a[q] = d.x(t[1], q) - d.x(t[0], q);
+        b[q] = d.x(t[2], q) - d.x(t[0], q);
+        e[q] = d.x(t[3], q) - d.x(t[0], q);
+    }
+    const double v = (a[1] * b[2] - a[2] * b[1]) * e[0] + (a[2] * b[0] - a[0] * b[2]) * e[1] +
+                     (a[0] * b[1] - a[1] * b[0]) * e[2];
+    if (v < 0) std::swap(t[1], t[2]);
+    d.tets.insert(d.tets.end(), t, t + 4);
+}
+
 // A box [0, nx hx] x [0, ny hy] x [0, nz hz] of cells of edges hx, hy, hz, six tetrahedra to a cell, all of one
 // material.
 inline DeckSpec box(int nx, int ny, int nz, double hx, double hy, double hz, float young, float poisson) {
@@ -87,17 +103,7 @@ inline DeckSpec box(int nx, int ny, int nz, double hx, double hy, double hz, flo
                         c[p[s]] = 1;
                         t[s + 1] = id(i + (c[0] ^ m[0]), j + (c[1] ^ m[1]), k + (c[2] ^ m[2]));
                     }
-                    // positive volume: the fourth node on the side the first three face
-                    double a[3], b[3], e[3];
-                    for (int q = 0; q < 3; ++q) {
-                        a[q] = d.x(t[1], q) - d.x(t[0], q);
-                        b[q] = d.x(t[2], q) - d.x(t[0], q);
-                        e[q] = d.x(t[3], q) - d.x(t[0], q);
-                    }
-                    const double v = (a[1] * b[2] - a[2] * b[1]) * e[0] + (a[2] * b[0] - a[0] * b[2]) * e[1] +
-                                     (a[0] * b[1] - a[1] * b[0]) * e[2];
-                    if (v < 0) std::swap(t[1], t[2]);
-                    d.tets.insert(d.tets.end(), t, t + 4);
+                    add_tet(d, t);
                 }
     d.young.assign(d.tets.size() / 4, young);
     d.poisson.assign(d.tets.size() / 4, poisson);
@@ -177,7 +183,8 @@ inline bool write_deck(const std::string& path, const DeckSpec& d) {
     const int32_t switches[13] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     const double otime = 0.0;
     KZdeck_write_prplt(&zero, &zero, &one, &otime, switches, &zero, &flag), ok();
-    KZdeck_write_cntlp(&one, &ns, &flag), ok();
+    const int32_t printed = 20;  // the settings' count of elements printed (elemnum)
+    KZdeck_write_cntlp(&one, &printed, &flag), ok();
     const float v6[6] = {};
     const int32_t two = 2;
     KZdeck_write_cntpr(&zero, &two, v6, &flag), ok();

@@ -25,6 +25,7 @@
 #include "fea_core.h"
 #include "forms/KZforms_bdsp.h"
 #include "forms/KZforms_bstr.h"
+#include "forms/KZforms_results.h"
 #include "clock/clock.h"
 #include "process/process.h"
 #include "futil/KZbinio.h"
@@ -511,7 +512,9 @@ TEST_F(FeaCore, ModelsThatCannotBeAnalysedEndWithTheirCode) {
 namespace {
 
 // A deck that cannot be read ends -2 with the line and card named, and nothing under a result name; so does a
-// number that no model can hold (not finite, or far beyond any quantity) in any field.
+// number that no model can hold (not finite, or far beyond any quantity) in any field. A field that is no number
+// is named by its columns, interval times that go back by the card and field, a folder in the deck's place as a
+// folder; the end line quotes whatever the deck holds in printable text.
 TEST_F(FeaCore, UnreadableDecksEndWithTheLineAndCard) {
     DeckSpec d = fea_test::box(1, 1, 2, 1.0, 1000.0f, 0.3f);
     hold_bar_base(d, 1);
@@ -556,7 +559,30 @@ TEST_F(FeaCore, UnreadableDecksEndWithTheLineAndCard) {
         {"cut after a whole card", [&] { deck_of(30, ""); }, 2, "line 30, card \"CNTR3\": the deck ends before its END card"},
         {"cut inside a node card", [&] { deck_of(5, lines[5].substr(0, 22)); }, 2, "line 6, card \"NODE"},
         {"a number that is none", [&] { deck_of(2, "NODE          3 0.1000000E+0X 0.00000000E+00 0.00000000E+00\n"); }, 2,
-         "line 3, card \"NODE\": a field cannot be read"},
+         "line 3, card \"NODE\": the field in columns 16-30 (0.1000000E+0X) is not a number"},
+        {"a field of asterisks", [&] { at = with_field("NODE ", 31, 15, "***************"); }, 2,
+         ", card \"NODE\": the field in columns 31-45 (***************) is not a number (a value too wide for its "
+         "field is written as asterisks)"},
+        {"a whole number that is none", [&] { at = with_field("SOLID", 26, 10, "12x"); }, 2,
+         ", card \"SOLID\": the field in columns 26-35 (12x) is not a whole number"},
+        {"interval times that go back",
+         [&] {
+             DeckSpec back = d;
+             back.times = {0, 1, 0.5};
+             back.divisions = {0, 1, 1};
+             ASSERT_TRUE(fea_test::write_deck(w("EXEC.INP"), back));
+             std::ifstream f(w("EXEC.INP"));
+             int n = 0;
+             for (std::string l; std::getline(f, l);)
+                 if (++n, l.rfind("KUKAN", 0) == 0) at = "line " + std::to_string(n);
+         },
+         2,
+         ", card \"KUKAN\": the end time 0.5000000E+00 in columns 31-45 lies before the time before it (1): interval "
+         "times cannot go back"},
+        {"a folder named EXEC.INP", [&] { fs::create_directory(w("EXEC.INP")); }, 2,
+         "EXEC.INP: the deck " + w("EXEC.INP") + " is a folder, not a file"},
+        {"binary garbage for a card", [&] { deck_of(lines.size() - 1, "\x01\xfe\xff\x1b[31mGARBAGE\nEND  \n"); }, 2,
+         "card \"\\x01\\xfe\\xff\\x1b[\": unknown card"},
         {"a card no deck holds", [&] { deck_of(lines.size() - 1, "BOGUS  1\nEND  \n"); }, 2,
          "card \"BOGUS\": unknown card"},
         {"a deck of the other version", [&] { deck_of(lines.size(), ""); }, 1, "a deck of version 2, this program runs version 1"},
@@ -577,11 +603,17 @@ TEST_F(FeaCore, UnreadableDecksEndWithTheLineAndCard) {
         SCOPED_TRACE(c.name);
         for (const char* stale : {"EXEC.Bdsp", "EXEC.Bstr"}) std::ofstream(w(stale)) << "an earlier run";
         at.clear();
+        fs::remove_all(w("EXEC.INP"));
         c.write();
         run_deck(c.version);
         EXPECT_EQ(code, -2) << out << log;
         EXPECT_EQ(flag, 0);
         EXPECT_NE(log.find(at + c.log), std::string::npos) << log;
+        // the end line names the reason too, in printable text
+        const std::string end_line = out.substr(out.rfind("##$$ExSv end "));
+        EXPECT_NE(end_line.find(at + c.log), std::string::npos) << end_line;
+        EXPECT_TRUE(std::all_of(end_line.begin(), end_line.end() - 1, [](char ch) { return ch >= 0x20 && ch < 0x7f; }))
+            << end_line;
         EXPECT_FALSE(fs::exists(w("EXEC.Bdsp")));
         EXPECT_FALSE(fs::exists(w("EXEC.Bstr")));
     }
@@ -608,7 +640,7 @@ std::string run_installed(const std::string& dir, std::string script) {
 // Every failure names its reason in the log, on standard error and after the end line's code and flag: ccx
 // missing (the results and temporaries of an earlier run are removed all the same), a work folder that cannot be
 // written, a disk that fills up while ccx writes its results. The last two run in a private mount namespace
-// (unshare) on a file system of their own (tmpfs): read-only, and too small for ccx's results.
+// (unshare) on a file system of their own (tmpfs): read-only, and too small for ccx's results, at many sizes.
 TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
     kz_test::TempDir dir;
     DeckSpec d = fea_test::box(4, 4, 8, 1.0, 1000.0f, 0.3f);
@@ -635,8 +667,7 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
          "ccx (CalculiX, Debian package calculix-ccx) not found on the program search path", true},
         {"a read-only work folder", namespaced("1m", "mount -o remount,ro DIR/w && "),
          "the work folder cannot be written: the log ./EXEC.LOG cannot be written: Read-only file system", false},
-        {"a disk that fills up", namespaced(room, ""), "(No space left on device: the disk of the work folder is full)",
-         true},
+        {"a disk that fills up", namespaced(room, ""), "No space left on device", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -660,6 +691,53 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
         }
         fs::remove_all(dir.file("w"));
     }
+    // a disk that fills up anywhere: while the input for ccx is written, while ccx prints its results, while the
+    // result files are written; a run that fails says so, and names the file
+    int failed = 0;
+    for (int extra : {16, 40, 96, 256}) {
+        SCOPED_TRACE(extra);
+        fs::create_directories(dir.file("w"));
+        const std::string printed = run_installed(dir.path(), namespaced(std::to_string(deck_kb + extra) + "k", ""));
+        const size_t end = printed.find("##$$ExSv end ");
+        ASSERT_NE(end, std::string::npos) << printed;
+        const std::string line = printed.substr(end, printed.find('\n', end) - end);
+        fs::remove_all(dir.file("w"));
+        if (line.rfind("##$$ExSv end 0 1", 0) == 0) continue;
+        ++failed;
+        EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+        EXPECT_NE(line.find("EXEC."), std::string::npos) << line;
+    }
+    EXPECT_GE(failed, 3);
+}
+
+// A run killed at any rename it makes (strace stops it there with SIGKILL, after ccx has ended too) leaves the
+// result pair whole, or no displacements: never displacements without their stresses. The next run removes what a
+// killed one left.
+TEST(FeaCoreFailures, AKillLeavesNoDisplacementsWithoutTheirStresses) {
+    ASSERT_TRUE(fs::exists("/usr/bin/strace")) << "strace (Debian package strace) kills the run at its renames";
+    kz_test::TempDir dir;
+    DeckSpec d = fea_test::box(2, 2, 4, 1.0, 1000.0f, 0.3f);
+    hold_bar_base(d, 2);
+    d.loads.push_back(fea_test::traction(d, 2, 4, 0, 0, 1.0));
+    ASSERT_TRUE(fea_test::write_deck(dir.file("EXEC.INP"), d));
+    bool finished = false;
+    int killed = 0;
+    for (int k = 1; k <= 20 && !finished; ++k) {
+        SCOPED_TRACE("killed at rename " + std::to_string(k));
+        const std::string printed = run_installed(
+            dir.path(), "cd DIR && strace -qq -o /dev/null -e trace=rename,renameat,renameat2 -e inject=all:signal=SIGKILL:when=" +
+                            std::to_string(k) + " FEA 2>&1");
+        finished = printed.find("##$$ExSv end 0 1") != std::string::npos;
+        killed += printed.find("##$$ExSv end ") == std::string::npos ? 1 : 0;
+        const bool dsp = fs::exists(dir.file("EXEC.Bdsp")), str = fs::exists(dir.file("EXEC.Bstr"));
+        EXPECT_TRUE(str || !dsp) << printed;
+        if (dsp && str)
+            EXPECT_EQ(KZforms_short_result(dir.file("EXEC.Bdsp").c_str(), dir.file("EXEC.Bstr").c_str(), false), nullptr);
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GE(killed, 3);
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 // A stop signal while ccx runs (a stand-in that waits) stops ccx and ends with the code of a stopped run, -100,
@@ -945,7 +1023,7 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         int code, flag, runs;
         const char* why;   // of the run again, and of the end when it fails
     } cases[] = {
-        {"in balance, K u = f", "append runs x\nrequire_env OMP_NUM_THREADS 3\nrequire_env CCX_NPROC_EQUATION_SOLVER 3\n"
+        {"in balance, K u = f", "append runs x\nrequire_env OMP_NUM_THREADS 3\nrequire_env CCX_NPROC_EQUATION_SOLVER 2\n"
                                 "copy GOOD EXEC.ccx.dat\n", 0, 1, 1, ""},
         {"out of balance once", "append runs x\nskip_if_exists ran 3\nwrite ran x\ncopy BAD EXEC.ccx.dat\nexit 0\n"
                                 "require_env OMP_NUM_THREADS 1\nrequire_env CCX_NPROC_EQUATION_SOLVER 1\n"
@@ -973,8 +1051,9 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         EXPECT_EQ(read_text(w("runs")).size(), static_cast<size_t>(c.runs)) << log;
         EXPECT_EQ(fs::exists(w("EXEC.Bdsp")), c.code == 0);
         EXPECT_EQ(fs::exists(w("EXEC.Bstr")), c.code == 0);
-        EXPECT_NE(log.find("the direct solver SPOOLES on 3 threads (CCX_NPROC_EQUATION_SOLVER=3); each step's solution "
-                           "is checked by its residual of K u = f, tolerance 1e-05"),
+        EXPECT_NE(log.find("the direct solver SPOOLES on 2 threads (CCX_NPROC_EQUATION_SOLVER=2), at most 2 unless "
+                           "CCX_NPROC_EQUATION_SOLVER is set; each step's solution is checked by its residual of K u = "
+                           "f, tolerance 1e-05"),
                   std::string::npos)
             << log;
         EXPECT_STREQ(std::getenv("OMP_NUM_THREADS"), "3");
@@ -986,13 +1065,20 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
                 << log;
         }
         if (c.code == 0) {
-            EXPECT_NE(log.find("step 3 result: "), std::string::npos) << log;
+            const size_t result = log.find("step 3 result: ");
+            ASSERT_NE(result, std::string::npos) << log;
             EXPECT_NE(log.find("; K u = f holds to "), std::string::npos) << log;
+            // a second solution says so on its step's result line
+            const std::string line = log.substr(result, log.find('\n', result) - result);
+            EXPECT_EQ(line.find("; solved again on one thread (the solution on 2 threads of the equation solver failed "
+                                "its check)") != std::string::npos,
+                      c.runs > 1)
+                << line;
         } else {
             EXPECT_NE(log.find(std::string("error: ") + c.why), std::string::npos) << log;
         }
     }
-    // on many threads the equation solver keeps to eight of them, unless the caller sets its own count
+    // on many threads the equation solver keeps to two of them, unless the caller sets its own count
     setenv("OMP_NUM_THREADS", "12", 1);
     for (const char* own : {"", "12"}) {
         SCOPED_TRACE(own);
@@ -1000,11 +1086,11 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         kz_test::TempDir bin;
         kz_test::install_fake(bin.path(), "ccx",
                               "require_env OMP_NUM_THREADS 12\nrequire_env CCX_NPROC_EQUATION_SOLVER " +
-                                  std::string(*own ? own : "8") + "\ncopy " + alone.file("good.dat") + " EXEC.ccx.dat\n");
+                                  std::string(*own ? own : "2") + "\ncopy " + alone.file("good.dat") + " EXEC.ccx.dat\n");
         run_deck(2, bin.path());
         EXPECT_EQ(code, 0) << out << log;
         EXPECT_NE(log.find(*own ? "SPOOLES on 12 threads (CCX_NPROC_EQUATION_SOLVER=12); each"
-                                : "SPOOLES on 8 threads (CCX_NPROC_EQUATION_SOLVER=8), at most 8 unless "
+                                : "SPOOLES on 2 threads (CCX_NPROC_EQUATION_SOLVER=2), at most 2 unless "
                                   "CCX_NPROC_EQUATION_SOLVER is set; each"),
                   std::string::npos)
             << log;
@@ -1018,18 +1104,21 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
 
 namespace {
 
-// A square plate of 4 x 4 cells of shells (edge 1) from the origin along the unit axes a and b, with an anchor
-// tetrahedron held at all its nodes far from it (the stress file's readers expect a solid). swap: every triangle
-// listed the other way round (its normal reversed).
-DeckSpec shell_plate(const double a[3], const double b[3], double E, double nu, double t, bool swap = false) {
+// A plate of nx x ny cells of shells (4 x 4 of edge 1 unless told) from the origin along the unit axes a and b, its
+// nodes numbered along a first, with an anchor tetrahedron held at all its nodes far from it (the stress file's
+// readers expect a solid). swap: every triangle listed the other way round (its normal reversed).
+DeckSpec shell_plate(const double a[3], const double b[3], double E, double nu, double t, bool swap = false, int nx = 4,
+                     int ny = 4, double la = 4, double lb = 4) {
     DeckSpec d;
-    for (int j = 0; j <= 4; ++j)
-        for (int i = 0; i <= 4; ++i)
-            d.coords.insert(d.coords.end(), {static_cast<float>(i * a[0] + j * b[0]), static_cast<float>(i * a[1] + j * b[1]),
-                                             static_cast<float>(i * a[2] + j * b[2])});
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) {
-            const int32_t n0 = j * 5 + i, n1 = n0 + 1, n2 = n0 + 6, n3 = n0 + 5;
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            const double u = la * i / nx, v = lb * j / ny;
+            d.coords.insert(d.coords.end(), {static_cast<float>(u * a[0] + v * b[0]), static_cast<float>(u * a[1] + v * b[1]),
+                                             static_cast<float>(u * a[2] + v * b[2])});
+        }
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const int32_t n0 = j * (nx + 1) + i, n1 = n0 + 1, n2 = n0 + nx + 2, n3 = n0 + nx + 1;
             if (swap) d.tris.insert(d.tris.end(), {n0, n2, n1, n0, n3, n2});
             else d.tris.insert(d.tris.end(), {n0, n1, n2, n0, n2, n3});
         }
@@ -1193,7 +1282,10 @@ namespace {
 // to contract, the bar carries E (4 + 0.5 x 8) 0.08 / 4 = 160 at either end, and the top moves as the closed form
 // says. Plates turned 30
 // degrees three ways, clamped at one edge with their rotations and pulled or bent at the other, and one with a
-// truss bar hung from a clamped node: their constraint forces sum to minus the load.
+// truss bar hung from a clamped node: their constraint forces sum to minus the load. The same with one corner
+// held in all six degrees of freedom and the far corner loaded, and strips turned 37 degrees about two axes, their
+// root held with its rotations and their tip pulled: the root's forces balance the pull, the tip stretches by
+// F L / (E A), and node by node the turned strip's constraint forces are the upright one's turned.
 TEST_F(FeaCore, ConstraintForcesAreWholeWhereShellsMeetSolids) {
     const double E = 1000, nu = 0.3, t = 0.5, F = 100, delta = 0.08;
     auto skin = [&] {
@@ -1231,13 +1323,59 @@ TEST_F(FeaCore, ConstraintForcesAreWholeWhereShellsMeetSolids) {
         d.loads.push_back(l);
         return d;
     };
+    // a strip of 8 x 1 cells of shells (10 long, 1 wide, thickness 0.2) along a, across b, its root held in all six
+    // degrees of freedom, its tip pulled by 10 along its length
+    const double c37 = std::cos(37 * M_PI / 180), s37 = std::sin(37 * M_PI / 180);
+    const double strip_a[3] = {c37 * c37, c37 * s37, -s37}, strip_b[3] = {-s37, c37, 0};  // about y, then about z
+    const double strip_L = 10, strip_t = 0.2, strip_F = 10;
+    auto turned_strip = [&](int cells_across, const double* strip_a, const double* strip_b) {
+        const int nx = 8, ny = cells_across;
+        DeckSpec d = shell_plate(strip_a, strip_b, E, nu, strip_t, false, nx, ny, strip_L, 1);
+        fea_test::DeckFix root;
+        fea_test::DeckLoad l;
+        for (int j = 0; j <= ny; ++j) {
+            root.nodes.push_back(j * (nx + 1));
+            l.nodes.push_back(j * (nx + 1) + nx);
+            const double share = strip_F / ny * (j == 0 || j == ny ? 0.5 : 1.0);
+            for (int k = 0; k < 3; ++k) l.values.push_back(static_cast<float>(share * strip_a[k]));
+        }
+        root.code = 111111;
+        d.fixes.push_back(root);
+        d.loads.push_back(l);
+        return d;
+    };
+    auto on_root = [&](double x, double y, double z) {
+        return std::fabs(x * strip_a[0] + y * strip_a[1] + z * strip_a[2]) < 1e-4 && x < 15;
+    };
     struct Case {
         const char* name;
         std::function<DeckSpec()> make;
         std::function<bool(double, double, double)> where;  // the nodes whose constraint forces are summed
         double force[3];                                   // their sum
         double top;                                        // the top's displacement along z (0: not checked)
+        double tip = 0;                                    // the strip's tip stretch along its length (0: not checked)
     } cases[] = {
+        {"plate turned 30 degrees about y, a corner held with its rotations, its far corner loaded across its plane",
+         [&] {
+             const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+             const double a[3] = {c, 0, -s}, b[3] = {0, 1, 0};
+             DeckSpec d = shell_plate(a, b, E, nu, 0.2);
+             d.fixes.push_back({{0}, 111111});
+             fea_test::DeckLoad l;
+             l.nodes = {24};
+             l.values = {static_cast<float>(25 * s), 0, static_cast<float>(25 * c)};
+             d.loads.push_back(l);
+             return d;
+         },
+         [](double x, double y, double z) { return x == 0 && y == 0 && z == 0; },
+         {-25 * std::sin(M_PI / 6), 0, -25 * std::cos(M_PI / 6)},
+         0},
+        {"strip turned 37 degrees about two axes, one cell wide, its root held with its rotations, pulled",
+         [&] { return turned_strip(1, strip_a, strip_b); }, on_root, {-strip_F * strip_a[0], -strip_F * strip_a[1], -strip_F * strip_a[2]},
+         0, strip_F * strip_L / (E * strip_t)},
+        {"strip turned 37 degrees about two axes, three cells wide, its root held with its rotations, pulled",
+         [&] { return turned_strip(3, strip_a, strip_b); }, on_root, {-strip_F * strip_a[0], -strip_F * strip_a[1], -strip_F * strip_a[2]},
+         0, strip_F * strip_L / (E * strip_t)},
         {"skin pressed at its top, its base clamped",
          [&] {
              DeckSpec d = skin();
@@ -1341,8 +1479,42 @@ TEST_F(FeaCore, ConstraintForcesAreWholeWhereShellsMeetSolids) {
         if (c.top != 0) {
             for (int32_t n : d.where(2, 4.0)) EXPECT_NEAR(rec.disp[3 * n + 2], c.top, 1e-4 * c.top) << n;
         }
+        if (c.tip != 0) {
+            for (int32_t n : d.loads[0].nodes) {
+                double along = 0;
+                for (int q = 0; q < 3; ++q) along += rec.disp[3 * n + q] * strip_a[q];
+                // the strip contracts across freely but for its root: its tip within 2 % of F L / (E A)
+                EXPECT_NEAR(along, c.tip, 2e-2 * c.tip) << n;
+            }
+        }
         KZforms_free_bdsp(&rec);
     }
+    // node by node: the turned strip's constraint forces are the upright one's turned
+    const double x_axis[3] = {1, 0, 0}, y_axis[3] = {0, 1, 0};
+    std::vector<std::vector<double>> per_node;
+    for (const double* axes : {x_axis, strip_a}) {
+        run(turned_strip(3, axes, axes == x_axis ? y_axis : strip_b));
+        ASSERT_EQ(code, 0) << out << log;
+        PRJform_bdsp rec;
+        displacements(0, rec);
+        std::vector<double> f(3 * 4, 0.0);  // the root's four nodes, in their own frame (along, across, normal)
+        const double* a = axes;
+        const double* b = axes == x_axis ? y_axis : strip_b;
+        const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        for (int32_t i = 0; i < rec.nl[2]; ++i) {
+            const int32_t node = rec.lindex[2][i];
+            if (node % 9 != 0 || node >= 36) continue;
+            const float* v = &rec.lvalue[2][3 * i];
+            for (int q = 0; q < 3; ++q) {
+                f[3 * (node / 9)] += v[q] * a[q];
+                f[3 * (node / 9) + 1] += v[q] * b[q];
+                f[3 * (node / 9) + 2] += v[q] * n[q];
+            }
+        }
+        per_node.push_back(f);
+        KZforms_free_bdsp(&rec);
+    }
+    for (size_t k = 0; k < per_node[0].size(); ++k) EXPECT_NEAR(per_node[1][k], per_node[0][k], 1e-5 * strip_F) << k;
 }
 
 }  // namespace
@@ -1406,11 +1578,12 @@ TEST_F(FeaCore, TheLogSpeaksToAnEngineer) {
         EXPECT_LE(residual, 5e-7) << step;
         EXPECT_NE(log.find(", within 1e-05\n", r), std::string::npos) << log.substr(r, 200);
     }
-    // the equation solver on the run's threads, up to eight where the caller does not set its own
+    // the equation solver on the run's threads, up to two where the caller does not set its own
     const char* own = std::getenv("CCX_NPROC_EQUATION_SOLVER");
     const int run_threads = std::getenv("OMP_NUM_THREADS") ? std::atoi(std::getenv("OMP_NUM_THREADS"))
                                                            : static_cast<int>(std::thread::hardware_concurrency());
-    const int solver_threads = own && std::atoi(own) > 0 ? std::atoi(own) : std::min(run_threads, 8);
+    const int solver_threads =
+        own && std::atoi(own) > 0 ? std::atoi(own) : std::min(run_threads, kz::tools::kEquationSolverThreads);
     EXPECT_NE(log.find("SPOOLES on " + (solver_threads == 1 ? std::string("one thread") : std::to_string(solver_threads) + " threads")),
               std::string::npos)
         << log;

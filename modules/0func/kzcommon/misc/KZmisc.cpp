@@ -13,6 +13,44 @@
 #include <vector>
 
 namespace kz {
+
+std::string printable_text(std::string_view text, bool keep_newlines) {
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&](unsigned char c) {
+        static const char kHex[] = "0123456789abcdef";
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    };
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if ((c >= 0x20 && c != 0x7f) || (c == '\n' && keep_newlines)) out += static_cast<char>(c);
+            else escape(c);
+            ++i;
+            continue;
+        }
+        // a UTF-8 character: its lead byte, as many continuation bytes as it says, no overlong or surrogate form
+        const int len = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+        bool whole = len > 0 && i + static_cast<size_t>(len) <= text.size();
+        for (int k = 1; whole && k < len; ++k) whole = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        if (whole && len >= 3) {
+            const unsigned char d = static_cast<unsigned char>(text[i + 1]);
+            if ((c == 0xe0 && d < 0xa0) || (c == 0xed && d >= 0xa0) || (c == 0xf0 && d < 0x90) || (c == 0xf4 && d >= 0x90))
+                whole = false;
+        }
+        if (!whole) {
+            escape(c);
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, static_cast<size_t>(len)));
+        i += static_cast<size_t>(len);
+    }
+    return out;
+}
+
 namespace {
 std::atomic<CheckReporter> g_reporter{nullptr};
 std::atomic<XpPathExpander> g_expander{nullptr};

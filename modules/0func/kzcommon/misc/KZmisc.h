@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #define K_SUCCESS 1
 
@@ -35,6 +36,13 @@ long trim_mbs_by_width(const char* str, uint64_t width, char* out, uint64_t outs
 long trim_mbs_by_bytes(const char* str, uint64_t nbytes, char* out, uint64_t outsize);
 
 int get_number_of_processors();
+
+namespace kz {
+// A text as printable characters, for a message that quotes what an outside file or program gave: every control
+// character (line breaks kept where keep_newlines), DEL and every byte that is no part of a UTF-8 character written
+// as \xNN; whole UTF-8 characters stay as they are (so a text made printable stays as it is).
+std::string printable_text(std::string_view text, bool keep_newlines = false);
+}  // namespace kz
 
 // 1 when "XP_LANG" is exactly "C" (English), else 0 (Japanese). Read anew on every call.
 int KZlang_check_lang();

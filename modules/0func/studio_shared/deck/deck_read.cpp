@@ -1,9 +1,13 @@
 // Reading cards rather than writing the deck: the control card rewritten for a repeat run, the analysis cards of
 // older decks read on unit 31 (their own layouts, older than the cards the deck writer writes), and a whole deck of
 // the current layouts read back for a solver.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
@@ -12,6 +16,7 @@
 
 #include "KZdeck.h"
 #include "deck_internal.h"
+#include "misc/KZmisc.h"
 
 namespace recio = kz::pf::recio;
 using kz::deck::kReadUnit;
@@ -222,6 +227,13 @@ void KZdeck_read_force(const int32_t* intervals, const int32_t* groups, int32_t*
 // 0, as the formatted read does. A record shorter than a field's columns reads the missing columns as blanks.
 namespace {
 
+// A time as the log shows it.
+std::string fmt_time(double t) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", t);
+    return b;
+}
+
 // Beyond this magnitude a real field is taken as damaged.
 constexpr double kLargestValue = 1e15;
 
@@ -240,13 +252,23 @@ struct CardLine {
         return s;
     }
     bool blank(size_t col, size_t width) const { return field(col, width).empty(); }
+    // why of a field that is no number: its columns and its text in printable form
+    bool unreadable(size_t col, size_t width, const char* what) const {
+        const std::string_view s = field(col, width);
+        why = "the field in columns " + std::to_string(col) + "-" + std::to_string(col + width - 1) + " (" +
+              kz::printable_text(s) + ") is not " + what +
+              (s.find_first_not_of('*') == std::string_view::npos ? " (a value too wide for its field is written as "
+                                                                   "asterisks)"
+                                                                 : "");
+        return false;
+    }
     bool i(size_t col, size_t width, int32_t* v) const {
         std::string_view s = field(col, width);
         *v = 0;
         if (s.empty()) return true;
         if (s.front() == '+') s.remove_prefix(1);
         const auto r = std::from_chars(s.data(), s.data() + s.size(), *v);
-        return r.ec == std::errc() && r.ptr == s.data() + s.size();
+        return r.ec == std::errc() && r.ptr == s.data() + s.size() ? true : unreadable(col, width, "a whole number");
     }
     bool r(size_t col, size_t width, double* v) const {
         std::string s(field(col, width));
@@ -261,12 +283,12 @@ struct CardLine {
         for (char& c : s)
             if (c == 'D' || c == 'd') c = 'E';
         const auto res = std::from_chars(s.data(), s.data() + s.size(), *v);
-        if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return false;
+        if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return unreadable(col, width, "a number");
         // a number that no quantity of a model can be (not finite, or beyond any length, force, time or modulus
         // in mm, kgf and s) is refused where it stands
         if (!std::isfinite(*v) || std::fabs(*v) > kLargestValue) {
             why = "the field in columns " + std::to_string(col) + "-" + std::to_string(col + width - 1) + " (" +
-                  std::string(field(col, width)) + ") is " +
+                  kz::printable_text(field(col, width)) + ") is " +
                   (std::isfinite(*v) ? "beyond the largest value a deck may hold (1e+15)" : "not a finite number");
             return false;
         }
@@ -287,11 +309,15 @@ public:
     bool fail(const CardLine& c, const std::string& what) {
         std::string key = c.text.substr(0, std::min<size_t>(c.text.size(), 5));
         key.erase(key.find_last_not_of(' ') + 1);
-        why_ = "line " + std::to_string(c.line) + ", card " + (key.empty() ? std::string("(blank)") : "\"" + key + "\"") +
-               ": " + what;
+        why_ = "line " + std::to_string(c.line) + ", card " +
+               (key.empty() ? std::string("(blank)") : "\"" + kz::printable_text(key) + "\"") + ": " + what;
         return false;
     }
-    bool bad_field(const CardLine& c) { return fail(c, c.why.empty() ? "a field cannot be read" : c.why); }
+    bool bad_field(const CardLine& c) {
+        const std::string why = c.why.empty() ? "a field cannot be read" : c.why;
+        c.why.clear();
+        return fail(c, why);
+    }
 
     bool node_ok(int32_t n) const { return n >= 1 && n <= nnodes_; }
 
@@ -382,6 +408,13 @@ public:
                 double t;
                 int32_t d;
                 if (!c.r(6 + 25 * j, 15, &t) || !c.i(21 + 25 * j, 10, &d)) return bad_field(c);
+                // the intervals follow one another from time 0: an end time never lies before the one before it
+                const double before = m_.kukan_times.empty() ? 0.0 : m_.kukan_times.back();
+                if (t < before)
+                    return fail(c, "the end time " + kz::printable_text(c.field(6 + 25 * j, 15)) + " in columns " +
+                                       std::to_string(6 + 25 * j) + "-" + std::to_string(20 + 25 * j) +
+                                       " lies before the time before it (" + fmt_time(before) +
+                                       "): interval times cannot go back");
                 m_.kukan_times.push_back(static_cast<float>(t));
                 m_.kukan_divisions.push_back(d);
             }
@@ -578,9 +611,17 @@ int KZdeck_read_deck(const char* path, KdeckModel* model, std::string* why) {
     w.clear();
     if (!model) return -1;
     *model = KdeckModel{};
+    // what the path is when it is no file of cards: a folder, a device, a pipe
+    struct stat st;
+    if (path && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        w = std::string("the deck ") + kz::printable_text(path) + " is " +
+            (S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file (a device, pipe or socket)");
+        return 0;
+    }
+    errno = 0;
     std::ifstream in(path ? path : "", std::ios::binary);
     if (!in) {
-        w = "cannot open the deck";
+        w = std::string("cannot open the deck") + (errno ? std::string(": ") + std::strerror(errno) : std::string());
         return 0;
     }
     DeckReader reader(*model, w);
@@ -608,6 +649,11 @@ int KZdeck_read_deck(const char* path, KdeckModel* model, std::string* why) {
         if (!reader.card(c)) return -1;
     }
     model->nlines = n;
+    if (in.bad()) {
+        c.line = n + 1;
+        c.text.clear();
+        return reader.fail(c, std::string("the deck cannot be read") + (errno ? std::string(": ") + std::strerror(errno) : std::string())), -1;
+    }
     if (n == 0) {
         c.line = 1;
         c.text.clear();

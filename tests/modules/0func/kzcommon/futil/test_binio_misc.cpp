@@ -415,6 +415,30 @@ TEST(Misc, TrimmingKeepsWholeCharacters) {
     EXPECT_STREQ(same, "abc");
 }
 
+// Quoted text made printable: control characters, DEL and bytes of no whole UTF-8 character as \xNN, whole
+// characters (Japanese text among them) kept, line breaks only where asked; a printable text stays as it is.
+TEST(Misc, PrintableTextEscapesWhatCannotBeShown) {
+    const struct {
+        std::string in;
+        bool newlines;
+        std::string want;
+    } cases[] = {
+        {"plain text 1.5E+03 ***", false, "plain text 1.5E+03 ***"},
+        {std::string("a\0b\x01\x1b[31m\x7f", 10), false, "a\\x00b\\x01\\x1b[31m\\x7f"},
+        {"two\nlines\r", false, "two\\x0alines\\x0d"},
+        {"two\nlines", true, "two\nlines"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC", false, "\xE6\x97\xA5\xE6\x9C\xAC"},           // whole characters
+        {"\xE6\x97x", false, "\\xe6\\x97x"},                                        // a character cut short
+        {"\xff\xfe\xc0\xaf", false, "\\xff\\xfe\\xc0\\xaf"},                        // no UTF-8 at all, overlong
+        {"\xED\xA0\x80", false, "\\xed\\xa0\\x80"},                                 // a surrogate
+        {"\xF0\x9F\x98\x80", false, "\xF0\x9F\x98\x80"},                          // four bytes
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kz::printable_text(c.in, c.newlines), c.want) << c.in;
+        EXPECT_EQ(kz::printable_text(c.want, c.newlines), c.want) << c.want;  // printable already
+    }
+}
+
 TEST(Misc, LanguageCheckIsExactAndNotCached) {
     const char* old = std::getenv("XP_LANG");
     std::string saved = old ? old : "";

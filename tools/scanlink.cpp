@@ -7,11 +7,13 @@
 #include "scanlink.h"
 
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <sstream>
 #include <vector>
@@ -28,6 +31,7 @@
 #include "forms/KZforms.h"
 #include "forms/KZforms_ctm.h"
 #include "forms/KZforms_pai.h"
+#include "threads/threads.h"
 
 namespace kz::scanlink {
 namespace {
@@ -111,8 +115,12 @@ std::vector<std::string> read_list(const std::string& path) {
     std::vector<std::string> paths(lines.begin() + 2, lines.begin() + 2 + n);
     for (size_t i = 2 + static_cast<size_t>(n); i < lines.size(); ++i)
         if (!lines[i].empty()) throw Refusal{bad + "lines follow the last of its " + std::to_string(n) + " files"};
-    for (size_t i = 0; i < paths.size(); ++i)
+    for (size_t i = 0; i < paths.size(); ++i) {
         if (paths[i].empty()) throw Refusal{bad + "file " + std::to_string(i + 1) + " has an empty name"};
+        // the system would read the name only up to the NUL: another file than the one listed
+        if (paths[i].find('\0') != std::string::npos)
+            throw Refusal{bad + "the name of file " + std::to_string(i + 1) + " holds a NUL byte"};
+    }
     return paths;
 }
 
@@ -157,14 +165,26 @@ std::string read_header(File& f) {
         return std::string("is not a DICOM image the reader can read") +
                (f.im.reason[0] ? std::string(": ") + f.im.reason : std::string(" (not DICOM, or its header is cut short)"));
     if (f.im.columns < 1 || f.im.rows < 1) return "holds no image (no rows or columns)";
+    // what the header claims, bounded by what the file's data can hold, before anything of its size is allocated:
+    // native samples lie in the file as they are, compressed ones expand at most as the reader allows
     const int64_t frames = std::max<int32_t>(f.im.nframes, 1);
-    if (native_syntax(f.im.tsyntax) && f.im.bits_allocated > 0) {
-        const uint64_t need = static_cast<uint64_t>(f.im.columns) * static_cast<uint64_t>(f.im.rows) *
-                              static_cast<uint64_t>(frames) * static_cast<uint64_t>(f.im.bits_allocated / 8) *
-                              static_cast<uint64_t>(std::max<int32_t>(f.im.samples_per_pixel, 1));
-        if (need > f.size)
-            return "is truncated: its header asks for " + std::to_string(need) + " bytes of pixels and the file holds " +
-                   std::to_string(f.size) + " bytes";
+    const uint64_t bytes_per_sample = static_cast<uint64_t>(std::max<int32_t>(f.im.bits_allocated, 8) + 7) / 8;
+    uint64_t need = 0;
+    const bool overflows =
+        __builtin_mul_overflow(static_cast<uint64_t>(f.im.columns), static_cast<uint64_t>(f.im.rows), &need) ||
+        __builtin_mul_overflow(need, static_cast<uint64_t>(frames), &need) ||
+        __builtin_mul_overflow(need, bytes_per_sample, &need) ||
+        __builtin_mul_overflow(need, static_cast<uint64_t>(std::max<int32_t>(f.im.samples_per_pixel, 1)), &need);
+    const std::string claim = std::to_string(f.im.columns) + " x " + std::to_string(f.im.rows) + " pixels" +
+                              (frames > 1 ? " x " + std::to_string(frames) + " frames" : std::string());
+    if (native_syntax(f.im.tsyntax)) {
+        if (overflows || need > f.size)
+            return "is truncated: its header asks for " + (overflows ? claim : std::to_string(need) + " bytes") +
+                   " of pixels and the file holds " + std::to_string(f.size) + " bytes";
+    } else if (overflows || need > KZdicom_most_decoded(f.size, frames)) {
+        return "claims " + claim + (overflows ? std::string() : " (" + std::to_string(need) + " bytes)") +
+               ", more than its " + std::to_string(f.size) + " bytes of " + syntax_name(f.im.tsyntax) +
+               " data can hold";
     }
     // the reader's Pixel Spacing (the file's own element or an enhanced image's Pixel Measures): rows, then columns
     f.spacing_found = f.im.pixel_spacing[0] > 0 && f.im.pixel_spacing[1] > 0;
@@ -302,32 +322,68 @@ Stack order_stack(const std::vector<File>& files, std::vector<Frame> frames) {
 
 // ---------------- the volume ----------------
 
-struct Volume {
-    int32_t nx = 0, ny = 0, nz = 0;
-    std::vector<int16_t> data, mipx, mipy, mipz;
+// Values that are not cleared when they are allocated (every slot is written before it is read), on huge pages
+// where the system gives them: the first touch of a volume then costs one fault per 2 MB.
+struct Values {
+    int16_t* p = nullptr;
+    Values() = default;
+    Values(const Values&) = delete;
+    Values& operator=(const Values&) = delete;
+    ~Values() { std::free(p); }
+    void allocate(size_t n) {
+        constexpr size_t huge = size_t{2} << 20;
+        const size_t bytes = std::max<size_t>((n * sizeof(int16_t) + huge - 1) / huge * huge, huge);
+        std::free(p);
+        p = static_cast<int16_t*>(std::aligned_alloc(huge, bytes));
+        if (!p) throw std::bad_alloc();
+        ::madvise(p, bytes, MADV_HUGEPAGE);
+    }
+};
+
+// One reading thread's share of the volume's summaries: the range and the maximum along the slices of the slices
+// it placed, and what it counted; merged once every slice is in place.
+struct Share {
     int16_t lo = std::numeric_limits<int16_t>::max(), hi = std::numeric_limits<int16_t>::min();
+    std::vector<int16_t> mipz;
     int64_t clamped = 0;
     int64_t inverted = 0;  // MONOCHROME1 slices
+};
 
+struct Volume {
+    int32_t nx = 0, ny = 0, nz = 0;
+    Values data;
+    std::vector<int16_t> mipx, mipy, mipz;
+    int16_t lo = std::numeric_limits<int16_t>::max(), hi = std::numeric_limits<int16_t>::min();
+    int64_t clamped = 0;
+    int64_t inverted = 0;
+
+    // The bytes the volume takes with its projections.
+    static uint64_t bytes(int32_t x, int32_t y, int32_t z) {
+        const uint64_t px = static_cast<uint64_t>(x) * static_cast<uint64_t>(y);
+        return 2 * (px * static_cast<uint64_t>(z) + static_cast<uint64_t>(y + x) * static_cast<uint64_t>(z) + px);
+    }
     void allocate(int32_t x, int32_t y, int32_t z) {
         nx = x;
         ny = y;
         nz = z;
         const size_t px = static_cast<size_t>(nx) * static_cast<size_t>(ny);
-        data.resize(px * static_cast<size_t>(nz));
-        mipx.assign(static_cast<size_t>(ny) * static_cast<size_t>(nz), std::numeric_limits<int16_t>::min());
-        mipy.assign(static_cast<size_t>(nx) * static_cast<size_t>(nz), std::numeric_limits<int16_t>::min());
+        data.allocate(px * static_cast<size_t>(nz));
+        mipx.resize(static_cast<size_t>(ny) * static_cast<size_t>(nz));
+        mipy.resize(static_cast<size_t>(nx) * static_cast<size_t>(nz));
         mipz.assign(px, std::numeric_limits<int16_t>::min());
     }
-    int16_t* slice(int32_t k) { return data.data() + static_cast<size_t>(nx) * static_cast<size_t>(ny) * static_cast<size_t>(k); }
+    int16_t* slice(int32_t k) { return data.p + static_cast<size_t>(nx) * static_cast<size_t>(ny) * static_cast<size_t>(k); }
 
-    // The projections and range of slice k, once its values are in place.
-    void project(int32_t k) {
+    // The projections of slice k, once its values are in place, into the slice's own rows of the side
+    // projections and into the share's range and maximum along the slices.
+    void project(int32_t k, Share& sh) {
         const int16_t* p = slice(k);
         int16_t* ax = mipx.data() + static_cast<size_t>(k) * static_cast<size_t>(ny);
         int16_t* ay = mipy.data() + static_cast<size_t>(k) * static_cast<size_t>(nx);
-        int16_t* az = mipz.data();
-        int16_t l = lo, h = hi;
+        if (sh.mipz.empty()) sh.mipz.assign(static_cast<size_t>(nx) * static_cast<size_t>(ny), std::numeric_limits<int16_t>::min());
+        int16_t* az = sh.mipz.data();
+        std::fill(ay, ay + nx, std::numeric_limits<int16_t>::min());
+        int16_t l = sh.lo, h = sh.hi;
         for (int32_t j = 0; j < ny; ++j) {
             const int16_t* r = p + static_cast<size_t>(j) * static_cast<size_t>(nx);
             int16_t* azr = az + static_cast<size_t>(j) * static_cast<size_t>(nx);
@@ -342,8 +398,16 @@ struct Volume {
             ax[j] = m;
             h = std::max(h, m);
         }
-        lo = l;
-        hi = h;
+        sh.lo = l;
+        sh.hi = h;
+    }
+
+    void merge(const Share& sh) {
+        lo = std::min(lo, sh.lo);
+        hi = std::max(hi, sh.hi);
+        clamped += sh.clamped;
+        inverted += sh.inverted;
+        for (size_t i = 0; i < sh.mipz.size(); ++i) mipz[i] = std::max(mipz[i], sh.mipz[i]);
     }
 };
 
@@ -390,7 +454,7 @@ int write_ctm(const std::string& path, Volume& vol, const Stack& st) {
     c.signed_ = 1;
     c.mmxval[0] = vol.lo;
     c.mmxval[1] = vol.hi;
-    c.volume = vol.data.data();
+    c.volume = vol.data.p;
     c.mipx = vol.mipx.data();
     c.mipy = vol.mipy.data();
     c.mipz = vol.mipz.data();
@@ -561,14 +625,20 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
              num(st.frames.back().s) + " mm along " + vec_text(st.w) + ", first " + frame_name(files, st.frames[0]));
     for (const std::string& n : st.notes) log.line("  " + n);
 
-    // the pixels, file by file, into the slots their frames were given
+    // the pixels, file by file on every reading thread, into the slots their frames were given
+    const int threads = static_cast<int>(std::clamp<int64_t>(kz::thread_count(), 1, static_cast<int64_t>(files.size())));
+    const size_t px = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+    size_t most_frames = 1;
+    for (const File& f : files) most_frames = std::max<size_t>(most_frames, static_cast<size_t>(std::max<int32_t>(f.im.nframes, 1)));
+    // the volume, and beside it each thread's file of pixels and share of the projections: a series whose headers
+    // claim more than the memory this run may take (the machine's, KZ_MEMORY_LIMIT_MB, the address-space limit)
+    // is refused before any of it is taken
+    const uint64_t bytes = Volume::bytes(nx, ny, nz) + static_cast<uint64_t>(threads) * 2 * px * (most_frames + 1);
+    if (!kz::memory_can_hold(bytes))
+        throw Refusal{"the series' headers ask for a volume of " + std::to_string(nx) + " x " + std::to_string(ny) +
+                      " x " + std::to_string(nz) + " (" + std::to_string(bytes >> 20) +
+                      " MB with its projections), more than the memory this run may take"};
     Volume vol;
-    // a series whose headers claim more than the machine holds is refused before any of it is taken
-    const double bytes = 2.0 * nx * ny * nz, phys = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
-    if (phys > 0 && bytes > phys)
-        throw Refusal{"the series' headers ask for a volume of " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
-                      std::to_string(nz) + " (" + num(bytes / 1e9) + " GB), more than this machine's memory (" +
-                      num(phys / 1e9) + " GB)"};
     try {
         vol.allocate(nx, ny, nz);
     } catch (const std::bad_alloc&) {
@@ -581,11 +651,23 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
         if (s.size() <= static_cast<size_t>(st.frames[k].frame)) s.resize(static_cast<size_t>(st.frames[k].frame) + 1, -1);
         s[static_cast<size_t>(st.frames[k].frame)] = static_cast<int32_t>(k);
     }
-    const size_t px = static_cast<size_t>(nx) * static_cast<size_t>(ny);
     std::vector<std::pair<std::string, std::string>> how;  // transfer syntax, decoder: files
     std::vector<size_t> how_count;
+    std::vector<Share> shares(static_cast<size_t>(threads));
+    std::mutex mutex;  // the progress, the decoders' count and the refusal
     int32_t done = 0;
-    for (size_t k = 0; k < files.size(); ++k) {
+    std::atomic<size_t> next{0};
+    // the refusal of the first file in the list's order that cannot be used, whatever thread met it first
+    std::atomic<size_t> first_bad{files.size()};
+    std::string bad_why, bad_log;
+    auto refuse_file = [&](size_t k, const std::string& why, const std::string& logged) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (k >= first_bad.load()) return;
+        first_bad.store(k);
+        bad_why = why;
+        bad_log = logged;
+    };
+    auto place = [&](size_t k, Share& sh) {
         File& f = files[k];
         KdicomImage im;
         if (KZdicom_read_fileinfo(f.folder.c_str(), f.name.c_str(), &im, 1) != 1) {
@@ -594,28 +676,28 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
                                          ? std::string("has pixel data that cannot be read (cut short or damaged)")
                                          : std::string("has ") + syntax_name(f.im.tsyntax) + " pixel data that cannot be decoded") +
                                     (im.reason[0] ? std::string(": ") + im.reason : std::string());
-            log.line("refused: " + why + " [" + (f.im.tsyntax[0] ? f.im.tsyntax : "no transfer syntax") + "]");
-            throw Refusal{why};
+            refuse_file(k, why, why + " [" + (f.im.tsyntax[0] ? f.im.tsyntax : "no transfer syntax") + "]");
+            return;
         }
         const size_t want = px * slots[k].size();
         if (im.pixels.size() != want) {
-            const std::string why = f.path + " decoded to " + std::to_string(im.pixels.size()) + " samples where its header asks for " +
-                                    std::to_string(want);
-            KZdicom_image_free(&im);
-            log.line("refused: " + why);
-            throw Refusal{why};
+            const std::string why = f.path + " decoded to " + std::to_string(im.pixels.size()) +
+                                    " samples where its header asks for " + std::to_string(want);
+            refuse_file(k, why, why);
+            return;
         }
         const bool mono1 = std::strcmp(im.photometric, "MONOCHROME1") == 0;
         for (size_t fr = 0; fr < slots[k].size(); ++fr) {
             int16_t* dst = vol.slice(slots[k][fr]);
             std::memcpy(dst, im.pixels.data() + fr * px, px * sizeof(int16_t));
             if (mono1) {
-                vol.clamped += invert_monochrome1(im, dst, px);
-                ++vol.inverted;
+                sh.clamped += invert_monochrome1(im, dst, px);
+                ++sh.inverted;
             }
-            vol.project(slots[k][fr]);
+            vol.project(slots[k][fr], sh);
         }
-        vol.clamped += im.clamped;
+        sh.clamped += im.clamped;
+        std::lock_guard<std::mutex> lock(mutex);
         const std::pair<std::string, std::string> h{im.tsyntax, im.decoder};
         auto it = std::find(how.begin(), how.end(), h);
         if (it == how.end()) {
@@ -624,11 +706,26 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
         } else {
             ++how_count[static_cast<size_t>(it - how.begin())];
         }
-        KZdicom_image_free(&im);
         done += static_cast<int32_t>(slots[k].size());
         tag(out, "proc", static_cast<long>(static_cast<int64_t>(done) * 100 / nz));
         if (hooks.after_file) hooks.after_file();
+    };
+    kz::run_parts(threads, threads, [&](int64_t, int64_t, int part) {
+        Share& sh = shares[static_cast<size_t>(part)];
+        // files are taken in the list's order: past a refused file there is nothing left to find
+        for (size_t k; (k = next.fetch_add(1)) < files.size() && k < first_bad.load();) {
+            try {
+                place(k, sh);
+            } catch (const std::bad_alloc&) {
+                refuse_file(k, "no memory for the pixels of " + files[k].path, "no memory for the pixels of " + files[k].path);
+            }
+        }
+    });
+    if (first_bad.load() < files.size()) {
+        log.line("refused: " + bad_log);
+        throw Refusal{bad_why};
     }
+    for (const Share& sh : shares) vol.merge(sh);
     for (size_t i = 0; i < how.size(); ++i)
         log.line("  " + std::to_string(how_count[i]) + " files " + syntax_name(how[i].first) + " [" +
                  (how[i].first.empty() ? "none" : how[i].first) + "], decoded by " +

@@ -517,21 +517,29 @@ int write_sys(const std::string& existing, const std::string& path) {
     return KZforms_write_system(path.c_str(), &sys);
 }
 
-// A folder of its own beside the base name for the files being written; removed with what is left in it.
-struct Staging {
-    std::string dir;
-    explicit Staging(const std::string& base) {
-        std::string folder = std::filesystem::path(base).parent_path().string();
-        if (folder.empty()) folder = ".";
-        std::string t = folder + "/.scanlink-XXXXXX";
-        if (::mkdtemp(t.data())) dir = t;
+// The new files under temporary names beside their targets, each named by its target's rule (what a run killed
+// before they were put in place leaves is found and removed by the next, see finish_earlier); removed unless they
+// were put in place.
+struct Staged {
+    std::vector<std::pair<std::string, std::string>> files;  // staged, target
+    bool placed = false;
+    ~Staged() {
+        if (!placed)
+            for (const auto& f : files) std::remove(f.first.c_str());
     }
-    ~Staging() {
-        if (dir.empty()) return;
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+    const std::string& add(const std::string& target) {
+        std::string name;
+        if (!kz::make_temp_beside(target, kz::kTempTag, name))
+            throw Refusal{"cannot write " + target + ": " + std::strerror(errno)};
+        files.emplace_back(name, target);
+        return files.back().first;
     }
 };
+
+// The system's reason for the failed write of a file: what the writer met (errno), or that it failed.
+std::string write_failure(const std::string& file, int error) {
+    return "cannot write " + file + ": " + (error ? std::strerror(error) : "the writer failed");
+}
 
 void tag(std::ostream& out, const char* word, long value) { out << "##$$ExIf " << word << " " << value << "\n" << std::flush; }
 
@@ -544,6 +552,20 @@ struct Log {
     }
 };
 
+// What a run killed while it put its files in place, or before, left beside the base name: a replacement it had
+// begun is finished (all new files, or the old ones), its staged files removed; as every run does first, and as
+// external_if does before it starts one.
+void finish_earlier(const std::string& base, Log& log) {
+    const std::string sys = base + ".sys";
+    switch (kz::recover_project_save(sys)) {
+        case kz::SaveRecovery::Completed: log.line("an earlier run's files under " + base + " put in place"); break;
+        case kz::SaveRecovery::RolledBack: log.line("an earlier run's unfinished files under " + base + " undone"); break;
+        case kz::SaveRecovery::Failed:
+            throw Refusal{"an earlier replacement of the files under " + base + " cannot be finished: nothing written"};
+        case kz::SaveRecovery::None: break;
+    }
+}
+
 int32_t parse_filter(const std::string& filter) {
     int32_t flags = 0;
     if (filter.size() < 2 || filter[0] != 'F' ||
@@ -553,8 +575,9 @@ int32_t parse_filter(const std::string& filter) {
 }
 
 void convert(const std::vector<std::string>& args, std::ostream& out, const Hooks& hooks, Log& log) {
-    const int32_t flags = parse_filter(args[3]);
     const std::string base = args[1];
+    finish_earlier(base, log);
+    const int32_t flags = parse_filter(args[3]);
     const std::vector<std::string> paths = read_list(args[0]);
     log.line("list " + args[0] + ": " + std::to_string(paths.size()) + " files");
     tag(out, "mess", 0);
@@ -736,15 +759,22 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     // the three files, whole, then under the base name; a folder in the way of one would stop the renames half-way
     for (const char* ext : {".ctm", ".pai", ".sys"})
         if (std::filesystem::is_directory(base + ext)) throw Refusal{base + ext + " is a folder: nothing written"};
-    Staging stage(base);
-    if (stage.dir.empty()) throw Refusal{"no folder for the files being written beside " + base + ": " + std::strerror(errno)};
-    const std::string t_ctm = stage.dir + "/new.ctm", t_pai = stage.dir + "/new.pai", t_sys = stage.dir + "/new.sys";
-    if (write_ctm(t_ctm, vol, st) != 1) throw Refusal{"cannot write " + base + ".ctm"};
-    if (write_pai(t_pai, files, st, flags) != 1) throw Refusal{"cannot write " + base + ".pai"};
-    if (write_sys(base + ".sys", t_sys) != 1) throw Refusal{"cannot write " + base + ".sys"};
-    for (const auto& [from, ext] : {std::pair{t_ctm, ".ctm"}, std::pair{t_pai, ".pai"}, std::pair{t_sys, ".sys"}})
-        if (std::rename(from.c_str(), (base + ext).c_str()) != 0)
-            throw Refusal{"cannot put " + base + ext + " in place: " + std::strerror(errno)};
+    // each written whole under a temporary name beside its target, then all three put in place as one step: a
+    // journal names every rename before the first, so that a run killed at any point leaves the old files or the
+    // new ones (the next run finishes what the journal names)
+    Staged staged;
+    const std::string t_ctm = staged.add(base + ".ctm"), t_pai = staged.add(base + ".pai"), t_sys = staged.add(base + ".sys");
+    errno = 0;
+    if (write_ctm(t_ctm, vol, st) != 1) throw Refusal{write_failure(base + ".ctm", errno)};
+    errno = 0;
+    if (write_pai(t_pai, files, st, flags) != 1) throw Refusal{write_failure(base + ".pai", errno)};
+    errno = 0;
+    if (write_sys(base + ".sys", t_sys) != 1) throw Refusal{write_failure(base + ".sys", errno)};
+    kz::FileFailure failure;
+    if (kz::project_put_journaled(staged.files, (base + ".sys").c_str(), &failure) != 1)
+        throw Refusal{"cannot put the files under " + base + " in place: " + failure.file + ": " +
+                      (failure.error ? std::strerror(failure.error) : "it cannot be replaced")};
+    staged.placed = true;
     log.line("CT volume " + base + ".ctm: " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
              std::to_string(nz) + ", origin (" + num(st.origin[0]) + ", " + num(st.origin[1]) + ") mm, CT values " +
              std::to_string(vol.lo) + " to " + std::to_string(vol.hi));

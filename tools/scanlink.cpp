@@ -322,29 +322,32 @@ Stack order_stack(const std::vector<File>& files, std::vector<Frame> frames) {
 
 // ---------------- the volume ----------------
 
-// Values that are not cleared when they are allocated (every slot is written before it is read), on huge pages
-// where the system gives them: the first touch of a volume then costs one fault per 2 MB.
+// Values that are not cleared by the program when they are allocated (every slot is written before it is read),
+// their pages mapped in one call instead of one fault at a time as the slices arrive.
 struct Values {
     int16_t* p = nullptr;
+    size_t bytes = 0;
     Values() = default;
     Values(const Values&) = delete;
     Values& operator=(const Values&) = delete;
-    ~Values() { std::free(p); }
+    ~Values() { release(); }
+    void release() {
+        if (p) ::munmap(p, bytes);
+        p = nullptr;
+    }
     void allocate(size_t n) {
-        constexpr size_t huge = size_t{2} << 20;
-        const size_t bytes = std::max<size_t>((n * sizeof(int16_t) + huge - 1) / huge * huge, huge);
-        std::free(p);
-        p = static_cast<int16_t*>(std::aligned_alloc(huge, bytes));
-        if (!p) throw std::bad_alloc();
-        ::madvise(p, bytes, MADV_HUGEPAGE);
+        release();
+        bytes = std::max<size_t>(n, 1) * sizeof(int16_t);
+        void* m = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (m == MAP_FAILED) throw std::bad_alloc();
+        p = static_cast<int16_t*>(m);
     }
 };
 
-// One reading thread's share of the volume's summaries: the range and the maximum along the slices of the slices
-// it placed, and what it counted; merged once every slice is in place.
+// One reading thread's share of the volume's summaries: the range of the slices it placed and what it counted;
+// merged once every slice is in place.
 struct Share {
     int16_t lo = std::numeric_limits<int16_t>::max(), hi = std::numeric_limits<int16_t>::min();
-    std::vector<int16_t> mipz;
     int64_t clamped = 0;
     int64_t inverted = 0;  // MONOCHROME1 slices
 };
@@ -375,13 +378,14 @@ struct Volume {
     int16_t* slice(int32_t k) { return data.p + static_cast<size_t>(nx) * static_cast<size_t>(ny) * static_cast<size_t>(k); }
 
     // The projections of slice k, once its values are in place, into the slice's own rows of the side
-    // projections and into the share's range and maximum along the slices.
+    // projections and into the share's range; with Z also into the maximum along the slices (a run on one thread
+    // keeps it as the slices come, one on several takes it from the whole volume at the end: project_z).
+    template <bool Z>
     void project(int32_t k, Share& sh) {
         const int16_t* p = slice(k);
         int16_t* ax = mipx.data() + static_cast<size_t>(k) * static_cast<size_t>(ny);
         int16_t* ay = mipy.data() + static_cast<size_t>(k) * static_cast<size_t>(nx);
-        if (sh.mipz.empty()) sh.mipz.assign(static_cast<size_t>(nx) * static_cast<size_t>(ny), std::numeric_limits<int16_t>::min());
-        int16_t* az = sh.mipz.data();
+        int16_t* az = mipz.data();
         std::fill(ay, ay + nx, std::numeric_limits<int16_t>::min());
         int16_t l = sh.lo, h = sh.hi;
         for (int32_t j = 0; j < ny; ++j) {
@@ -393,7 +397,7 @@ struct Volume {
                 m = std::max(m, v);
                 l = std::min(l, v);
                 ay[i] = std::max(ay[i], v);
-                azr[i] = std::max(azr[i], v);
+                if constexpr (Z) azr[i] = std::max(azr[i], v);
             }
             ax[j] = m;
             h = std::max(h, m);
@@ -402,12 +406,23 @@ struct Volume {
         sh.hi = h;
     }
 
+    // The maximum along the slices of every pixel, from the whole volume, its rows split over the threads.
+    void project_z(int threads) {
+        const int64_t px = static_cast<int64_t>(nx) * ny;
+        kz::run_parts(threads, px, [&](int64_t from, int64_t to, int) {
+            int16_t* az = mipz.data();
+            for (int32_t k = 0; k < nz; ++k) {
+                const int16_t* p = slice(k);
+                for (int64_t i = from; i < to; ++i) az[i] = std::max(az[i], p[i]);
+            }
+        });
+    }
+
     void merge(const Share& sh) {
         lo = std::min(lo, sh.lo);
         hi = std::max(hi, sh.hi);
         clamped += sh.clamped;
         inverted += sh.inverted;
-        for (size_t i = 0; i < sh.mipz.size(); ++i) mipz[i] = std::max(mipz[i], sh.mipz[i]);
     }
 };
 
@@ -649,10 +664,15 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     for (const std::string& n : st.notes) log.line("  " + n);
 
     // the pixels, file by file on every reading thread, into the slots their frames were given
-    const int threads = static_cast<int>(std::clamp<int64_t>(kz::thread_count(), 1, static_cast<int64_t>(files.size())));
     const size_t px = static_cast<size_t>(nx) * static_cast<size_t>(ny);
     size_t most_frames = 1;
     for (const File& f : files) most_frames = std::max<size_t>(most_frames, static_cast<size_t>(std::max<int32_t>(f.im.nframes, 1)));
+    // each reading thread holds about three times a file's pixels while it decodes one (the decoded samples, the
+    // values, what the allocator keeps): as many threads as keep that within a tenth of the volume
+    const uint64_t per_thread = 3 * 2 * static_cast<uint64_t>(px) * most_frames;
+    const int64_t by_memory = static_cast<int64_t>(Volume::bytes(nx, ny, nz) / 10 / std::max<uint64_t>(per_thread, 1));
+    const int threads = static_cast<int>(std::clamp<int64_t>(
+        std::min<int64_t>({kz::thread_count(), static_cast<int64_t>(files.size()), by_memory}), 1, 1 << 16));
     // the volume, and beside it each thread's file of pixels and share of the projections: a series whose headers
     // claim more than the memory this run may take (the machine's, KZ_MEMORY_LIMIT_MB, the address-space limit)
     // is refused before any of it is taken
@@ -717,7 +737,10 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
                 sh.clamped += invert_monochrome1(im, dst, px);
                 ++sh.inverted;
             }
-            vol.project(slots[k][fr], sh);
+            if (threads == 1)
+                vol.project<true>(slots[k][fr], sh);
+            else
+                vol.project<false>(slots[k][fr], sh);
         }
         sh.clamped += im.clamped;
         std::lock_guard<std::mutex> lock(mutex);
@@ -749,10 +772,12 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
         throw Refusal{bad_why};
     }
     for (const Share& sh : shares) vol.merge(sh);
+    if (threads > 1) vol.project_z(threads);
     for (size_t i = 0; i < how.size(); ++i)
         log.line("  " + std::to_string(how_count[i]) + " files " + syntax_name(how[i].first) + " [" +
                  (how[i].first.empty() ? "none" : how[i].first) + "], decoded by " +
                  (how[i].second.empty() ? std::string("the reader") : how[i].second));
+    log.line("  pixels decoded on " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
     if (vol.inverted) log.line("  MONOCHROME1: " + std::to_string(vol.inverted) + " slices inverted within their stored range");
     log.line("  " + std::to_string(vol.clamped) + " values beyond the CT file's range (-32768 to 32767) clamped");
 

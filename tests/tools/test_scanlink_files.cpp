@@ -1,6 +1,7 @@
-// The DICOM interface's three files (CT volume, patient and system file) as one set: a run killed at any step of
-// its writes and renames leaves, once the next run has started, the old set or the new one and nothing else
-// beside them; a disk that fills up names the file and the system's reason and leaves the old set whole.
+// The DICOM interface's three files (CT volume, patient and system file): the same whatever the number of threads
+// that decode the slices; as one set: a run killed at any step of its writes and renames leaves, once the next run
+// has started, the old set or the new one and nothing else beside them; a disk that fills up names the file and
+// the system's reason and leaves the old set whole.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,7 +56,8 @@ std::string write_series(const kz_test::TempDir& dir, const std::string& name, i
         im.rows = rows;
         im.position = "0\\0\\" + std::to_string(2 * k);
         im.pixels.resize(static_cast<size_t>(cols) * rows);
-        for (size_t i = 0; i < im.pixels.size(); ++i) im.pixels[i] = static_cast<uint32_t>((i * 977 + k * 131) % 4096);
+        // a range that grows from slice to slice
+        for (size_t i = 0; i < im.pixels.size(); ++i) im.pixels[i] = static_cast<uint32_t>((i * 977 + k * 131) % 512 + 8 * k);
         list += dcmtest::put(dir, name + std::to_string(k) + ".dcm", dcmtest::make_file(im)) + "\n";
     }
     std::ofstream(dir.file(name + ".lst"), std::ios::binary) << list;
@@ -78,6 +81,58 @@ Files project_files(const std::string& work) {
     Files f = folder_files(work);
     f.erase("scanlink.log");
     return f;
+}
+
+// A series of 200 slices, listed shuffled, converted on one thread and on four: the same three files, byte for
+// byte (slots, range and projections do not depend on which thread placed a slice); and with two damaged files in
+// it, the refusal names the one listed first, on any number of threads.
+TEST(ScanlinkFiles, TheFilesDoNotDependOnTheThreads) {
+    kz_test::TempDir dir;
+    const std::string list = write_series(dir, "s", 200, 8, 8);
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(list);
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+    }
+    std::mt19937 rng(5);
+    std::shuffle(lines.begin() + 2, lines.end(), rng);
+    auto write_list = [&](const std::string& path, const std::vector<std::string>& l) {
+        std::ofstream out(path);
+        for (const std::string& x : l) out << x << "\n";
+        return path;
+    };
+    const std::string shuffled = write_list(dir.file("shuffled.lst"), lines);
+    Files by_threads[2];
+    for (int t = 0; t < 2; ++t) {
+        const kz_test::ThreadSetting threads(t == 0 ? "1" : "4");
+        const std::string work = dir.file("work" + std::to_string(t));
+        fs::create_directories(work);
+        ASSERT_EQ(convert(shuffled, work), 0);
+        by_threads[t] = folder_files(work);
+        EXPECT_NE(by_threads[t]["scanlink.log"].find(t == 0 ? "decoded on 1 thread\n" : "decoded on 4 threads\n"),
+                  std::string::npos)
+            << by_threads[t]["scanlink.log"];
+        by_threads[t].erase("scanlink.log");
+    }
+    EXPECT_EQ(by_threads[0], by_threads[1]);
+
+    // listed 60th and 150th: each cut inside its pixel data
+    for (const size_t at : {150u, 60u}) {
+        const std::string path = lines[at + 1];
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 20);
+    }
+    for (const char* t : {"1", "4"}) {
+        const kz_test::ThreadSetting threads(t);
+        const std::string work = dir.file(std::string("refused") + t);
+        fs::create_directories(work);
+        EXPECT_EQ(convert(shuffled, work), 1);
+        const Files after = folder_files(work);
+        EXPECT_NE(after.at("scanlink.log").find("\nfailed: " + lines[61] + " has pixel data that cannot be read"),
+                  std::string::npos)
+            << t << " threads: " << after.at("scanlink.log");
+    }
 }
 
 // A run of the new series into a work folder that holds the old one, killed at every point where it writes,

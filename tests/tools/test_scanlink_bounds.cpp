@@ -26,15 +26,6 @@ struct Outcome {
     std::string log;  // scanlink.log
 };
 
-// The address space this process has mapped now, in bytes (0 when unknown).
-uint64_t mapped_bytes() {
-    std::ifstream f("/proc/self/status");
-    std::string key;
-    uint64_t kb = 0;
-    while (f >> key)
-        if (key == "VmSize:" && f >> kb) return kb * 1024;
-    return 0;
-}
 
 // The conversion of list in a child process whose address space may grow by at most grow_mb beside what it has
 // mapped (0: no limit), with the work folder work (its base work/vx_tmp) as the current folder.
@@ -44,7 +35,7 @@ Outcome convert_in_child(const std::string& list, const std::string& work, uint6
     if (pid == 0) {
         if (chdir(work.c_str()) != 0) _exit(90);
         if (grow_mb) {
-            const uint64_t now = mapped_bytes();
+            const uint64_t now = kz_test::mapped_bytes();
             const rlimit lim = {now + (grow_mb << 20), now + (grow_mb << 20)};
             if (now == 0 || setrlimit(RLIMIT_AS, &lim) != 0) _exit(91);
         }

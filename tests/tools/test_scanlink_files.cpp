@@ -3,8 +3,6 @@
 // has started, the old set or the new one and nothing else beside them; a disk that fills up names the file and
 // the system's reason and leaves the old set whole.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,8 +195,8 @@ TEST(ScanlinkFiles, AKillAtAnyStepLeavesTheOldSetOrTheNew) {
     EXPECT_GT(news, 0);
 }
 
-// A disk that fills up while the new files are written (a small file system of its own, in a mount namespace of
-// the test's child): the run names the file and the system's reason, and the old set stays as it was, alone.
+// A disk that fills up while the new files are written (a small file system of its own): the run names the file
+// and the system's reason, and the old set stays as it was, alone.
 TEST(ScanlinkFiles, AFullDiskNamesTheFileAndKeepsTheOldSet) {
     kz_test::TempDir dir;
     const std::string old_list = write_series(dir, "old", 3), new_list = write_series(dir, "new", 8, 64, 64);
@@ -206,35 +204,14 @@ TEST(ScanlinkFiles, AFullDiskNamesTheFileAndKeepsTheOldSet) {
     fs::create_directories(made);
     ASSERT_EQ(convert(old_list, made), 0);
     const Files old_set = project_files(made);
-    const std::string work = dir.file("small"), report = dir.file("report");
-    fs::create_directories(work);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // as root or in a user namespace of its own: a file system of 32 kB, room for the old set only
-        if (getuid() != 0 && unshare(CLONE_NEWUSER) != 0) _exit(77);
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", work.c_str(), "tmpfs", 0, "size=32k") != 0)
-            _exit(77);
-        put_files(work, old_set);
-        const int rc = convert(new_list, work);
-        std::ofstream out(report, std::ios::binary);
-        const Files after = folder_files(work);
-        out << rc << "\n" << (project_files(work) == old_set ? "old set" : "changed") << "\n"
-            << (after.count("scanlink.log") ? after.at("scanlink.log") : std::string("no log"));
-        out.close();
-        _exit(out ? 0 : 78);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no small file system can be mounted here (no mount namespace)";
-    std::ifstream in(report, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    const std::string text = s.str();
-    EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1)), "1\nold set") << text;
-    EXPECT_NE(text.find("failed: cannot write " + work + "/vx_tmp.ctm: No space left on device"), std::string::npos)
-        << text;
+    kz_test::SmallDisk disk(dir.file("small"), 32);  // room for the old set only
+    if (!disk.ok()) GTEST_SKIP() << "no small file system can be mounted here (it needs root)";
+    put_files(disk.path(), old_set);
+    EXPECT_EQ(convert(new_list, disk.path()), 1);
+    EXPECT_EQ(project_files(disk.path()), old_set);
+    const std::string log = kz_test::read_text(disk.path() + "/scanlink.log");
+    EXPECT_NE(log.find("failed: cannot write " + disk.path() + "/vx_tmp.ctm: No space left on device"), std::string::npos)
+        << log;
 }
 
 }  // namespace

@@ -764,6 +764,9 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
                 place(k, sh);
             } catch (const std::bad_alloc&) {
                 refuse_file(k, "no memory for the pixels of " + files[k].path, "no memory for the pixels of " + files[k].path);
+            } catch (const std::exception& e) {
+                // nothing may leave a reading thread: the file's refusal instead
+                refuse_file(k, files[k].path + ": " + e.what(), files[k].path + ": " + e.what());
             }
         }
     });

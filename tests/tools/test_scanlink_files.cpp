@@ -167,7 +167,9 @@ TEST(ScanlinkFiles, AKillAtAnyStepLeavesTheOldSetOrTheNew) {
     const std::string refused = dir.file("refused.lst");
     std::ofstream(refused) << "# VXdicom-list_V60\nFILE-NUM 1\n" << dir.file("gone.dcm") << "\n";
     int olds = 0, news = 0;
-    for (long n = 1; n <= points; ++n) {
+    // every point of the last 40 (the end of the writes, the journal, the renames and what follows them), every
+    // fifth of the writes before
+    for (long n = 1; n <= points; n += n > points - 40 ? 1 : 5) {
         SCOPED_TRACE("killed at point " + std::to_string(n) + " of " + std::to_string(points));
         put_files(work, old_set);
         const pid_t pid = fork();

@@ -16,6 +16,12 @@ out with a note when python3-gdcm is not installed.
 Both sides are timed by the same rule: kz_compare.RUNS warm runs, the median (the peer's first run untimed).
 Both sides run on the same number of threads: KZ_THREADS, else one (kz_compare.both_threads sets ours,
 VTK's, OpenCV's and the OpenMP/BLAS pools); the first line printed states them.
+
+The DICOM interface rows: scanlink.exe (beside the benchmark's build, tools/) converting the JPEG 2000 series into
+the CT volume file on every processor of the machine (its slices decoded on all threads), as a program started
+for each run, against GDCM reading the same files in one process (the benchmark's row) and against pydicom with
+its GDCM handler, both single-threaded by nature on the same cores (target: at least 3); and the peak memory of
+that run against the volume's size (target: at most 1.2).
 """
 import glob
 import os
@@ -78,6 +84,55 @@ def pydicom_rows(root, ours):
             kz_compare.row("DICOM %s, %d files" % (label, len(files[kind])), ours[mine] / 1e3, "pydicom", t / 1e3)
 
 
+INTERFACE_TARGET = 3.0
+MEMORY_TARGET = 1.2
+
+
+def interface_rows(bench, root, ours):
+    """The DICOM interface on the JPEG 2000 series on all threads, against GDCM in one process and pydicom."""
+    import subprocess
+    import tempfile
+    program = os.path.join(os.path.dirname(os.path.abspath(bench)), "..", "tools", "scanlink.exe")
+    files = sorted(glob.glob(os.path.join(root, "j2k", "*.dcm")))
+    if not os.path.exists(program) or not files:
+        print("DICOM interface rows left out: %s" % ("no scanlink.exe beside the benchmark" if files else "no JPEG 2000 series"))
+        return
+    threads = os.cpu_count() or 1
+    with tempfile.TemporaryDirectory() as work:
+        listed = os.path.join(work, "scanlink.lst")
+        with open(listed, "w") as f:
+            f.write("# VXdicom-list_V60\nFILE-NUM %d\n" % len(files) + "".join(p + "\n" for p in files))
+        env = dict(os.environ, KZ_THREADS=str(threads))
+        peak = [0]
+
+        def convert():
+            p = subprocess.Popen([program, listed, os.path.join(work, "vx_tmp"), work, "F256", listed], cwd=work,
+                                 env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            _, status, ru = os.wait4(p.pid, 0)
+            if os.waitstatus_to_exitcode(status) != 0:
+                sys.exit("scanlink.exe refused the JPEG 2000 series")
+            peak[0] = max(peak[0], ru.ru_maxrss / 1024.0)
+        t = kz_compare.peer_median(convert)[0]
+    print(f"ours    DICOM interface, {len(files)} JPEG 2000 files {t * 1e3:10.1f} ms on {threads} threads")
+    label = "DICOM interface: %d JPEG 2000 lossless files into the CT volume file" % len(files)
+    if "BM_GdcmPixelsJ2k" in ours:
+        kz_compare.row(label, t, "GDCM in one process", ours["BM_GdcmPixelsJ2k"] / 1e3, INTERFACE_TARGET, threads)
+    try:
+        import gdcm  # noqa: F401
+        from pydicom.pixel_data_handlers import gdcm_handler
+        pydicom.config.pixel_data_handlers = [gdcm_handler]
+        p = timed(files, pixels)
+        print(f"pydicom JPEG 2000 pixels {p:10.1f} ms ({len(files)} files)")
+        kz_compare.row(label, t, "pydicom (GDCM)", p / 1e3, INTERFACE_TARGET, threads)
+    except ImportError:
+        print("pydicom's JPEG 2000 row left out: python3-gdcm is not installed")
+    first = pydicom.dcmread(files[0], stop_before_pixels=True)
+    volume_mb = 2.0 * first.Rows * first.Columns * len(files) / (1024.0 * 1024.0)
+    kz_compare.figure("DICOM interface peak memory, JPEG 2000 (%.0f MB for a %.0f MB volume)" % (peak[0], volume_mb),
+                      "peak / volume %.2f" % (peak[0] / volume_mb), "at most %.1f" % MEMORY_TARGET,
+                      peak[0] / volume_mb <= MEMORY_TARGET, threads)
+
+
 def main():
     # both sides on the same threads: KZ_THREADS, else 1
     threads = kz_compare.both_threads(1)
@@ -104,6 +159,7 @@ def main():
             else:
                 print(f"ours    {label:<22} {ours[mine]:10.1f} ms")
         pydicom_rows(root, ours)
+        interface_rows(bench, root, ours)
     return 0
 
 

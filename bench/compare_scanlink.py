@@ -10,7 +10,8 @@ into one volume array (dcmread, pixel_array, rescaled once) in one process (targ
 scanlink.exe converting it against the volume's own size (target: at most 1.2).
 
 Both sides are timed by the same rule: kz_compare.RUNS warm runs, the median (the peer's first run untimed).
-Both sides run on one thread (pydicom's by nature; KZ_THREADS, else one); the first line printed states them.
+Both sides run on one thread (pydicom's by nature; KZ_THREADS, else one); the first line printed states them. A
+further row runs ours on every processor against the same pydicom time.
 """
 import glob
 import json
@@ -59,6 +60,14 @@ def main():
         if "BM_ScanlinkNative" in ours:
             kz_compare.row("DICOM interface: %d native files into the CT volume file (written)" % len(files),
                            ours["BM_ScanlinkNative"], "pydicom into arrays", t)
+        # the same conversion with its slices read on every processor, against the same pydicom time
+        cores = os.cpu_count() or 1
+        if cores > threads:
+            every = kz_compare.our_medians(bench, filter_regex="BM_ScanlinkNative", threads=cores)
+            if "BM_ScanlinkNative" in every:
+                kz_compare.row("DICOM interface: %d native files into the CT volume file (written), every processor"
+                               % len(files), every["BM_ScanlinkNative"], "pydicom into arrays (one thread)", t,
+                               threads=cores)
         for b in peak:
             kz_compare.figure("DICOM interface peak memory (%.0f MB for a %.0f MB volume)" % (b["peak_MB"], b["volume_MB"]),
                               "peak / volume %.2f" % b["ratio"], "at most %.1f" % TARGET_MEMORY,

@@ -126,6 +126,17 @@ inline std::vector<std::string> regress_inputs(const std::string& reader) {
 }
 #endif
 
+// The address space this process has mapped now, in bytes (0 when unknown): what a child's address-space limit
+// is set beside.
+inline uint64_t mapped_bytes() {
+    std::ifstream f("/proc/self/status");
+    std::string key;
+    uint64_t kb = 0;
+    while (f >> key)
+        if (key == "VmSize:" && f >> kb) return kb * 1024;
+    return 0;
+}
+
 // KZ_THREADS set to `threads` for the life of the object, restored (or removed) after it.
 class ThreadSetting {
 public:

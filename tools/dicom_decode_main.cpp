@@ -26,6 +26,7 @@
 #include <gdcmImageReader.h>
 #include <gdcmPhotometricInterpretation.h>
 #include <gdcmPixelFormat.h>
+#include <gdcmSequenceOfFragments.h>
 #include <gdcmTrace.h>
 
 namespace {
@@ -109,6 +110,44 @@ std::string delivered_colour(const gdcm::Image& img, int spp) {
     return pi;
 }
 
+// Whether a fragment opens a coded frame: JPEG and JPEG-LS (SOI), a JPEG 2000 codestream (SOC, SIZ) or a JP2 file.
+bool opens_frame(const uint8_t* p, size_t n) {
+    static const uint8_t jp2[8] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20};
+    return (n >= 2 && p[0] == 0xFF && p[1] == 0xD8) || (n >= 4 && p[0] == 0xFF && p[1] == 0x4F && p[2] == 0xFF && p[3] == 0x51) ||
+           (n >= 8 && std::memcmp(p, jp2, 8) == 0);
+}
+
+// Every coded frame ends with its end marker (FFD9: JPEG's end of image, JPEG 2000's end of codestream) before
+// the fragment's padding: a frame cut short is refused here, as some codecs search such a stream for seconds
+// before they give up. Data of another kind are left to GDCM.
+bool frames_whole(const gdcm::Image& img, std::string* why) {
+    const gdcm::SequenceOfFragments* sf = img.GetDataElement().GetSequenceOfFragments();
+    if (!sf || sf->GetNumberOfFragments() == 0) return true;
+    const size_t n = sf->GetNumberOfFragments();
+    auto bytes = [sf](size_t k, size_t* len) -> const uint8_t* {
+        const gdcm::ByteValue* bv = sf->GetFragment(k).GetByteValue();
+        *len = bv ? static_cast<size_t>(bv->GetLength()) : 0;
+        return bv ? reinterpret_cast<const uint8_t*>(bv->GetPointer()) : nullptr;
+    };
+    size_t len = 0;
+    const uint8_t* first = bytes(0, &len);
+    if (!first || !opens_frame(first, len)) return true;
+    int32_t frame = 0;
+    for (size_t k = 0; k < n; ++k) {
+        size_t next_len = 0;
+        const uint8_t* next = k + 1 < n ? bytes(k + 1, &next_len) : nullptr;
+        if (next && !opens_frame(next, next_len)) continue;  // the frame goes on in the next fragment
+        ++frame;
+        const uint8_t* p = bytes(k, &len);
+        while (p && len > 0 && (p[len - 1] == 0x00 || p[len - 1] == 0xFF)) --len;  // padding, fill bytes
+        if (!p || len < 2 || p[len - 2] != 0xFF || p[len - 1] != 0xD9) {
+            *why = "the coded data of frame " + std::to_string(frame) + " end without their end marker: cut short";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool answer(const std::string& path, uint64_t max_bytes) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return refuse("cannot open the file");
@@ -129,6 +168,8 @@ bool answer(const std::string& path, uint64_t max_bytes) {
     if (cols < 1 || rows < 1 || frames < 1) return refuse("GDCM finds an empty image");
     if (length > max_bytes)
         return refuse("the image would take " + std::to_string(length) + " bytes, more than the file can hold");
+    std::string why;
+    if (!frames_whole(img, &why)) return refuse(why);
     std::vector<char> buf;
     try {
         buf.resize(length);

@@ -7,11 +7,13 @@
 #include "scanlink.h"
 
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <sstream>
 #include <vector>
@@ -28,6 +31,7 @@
 #include "forms/KZforms.h"
 #include "forms/KZforms_ctm.h"
 #include "forms/KZforms_pai.h"
+#include "threads/threads.h"
 
 namespace kz::scanlink {
 namespace {
@@ -111,8 +115,12 @@ std::vector<std::string> read_list(const std::string& path) {
     std::vector<std::string> paths(lines.begin() + 2, lines.begin() + 2 + n);
     for (size_t i = 2 + static_cast<size_t>(n); i < lines.size(); ++i)
         if (!lines[i].empty()) throw Refusal{bad + "lines follow the last of its " + std::to_string(n) + " files"};
-    for (size_t i = 0; i < paths.size(); ++i)
+    for (size_t i = 0; i < paths.size(); ++i) {
         if (paths[i].empty()) throw Refusal{bad + "file " + std::to_string(i + 1) + " has an empty name"};
+        // the system would read the name only up to the NUL: another file than the one listed
+        if (paths[i].find('\0') != std::string::npos)
+            throw Refusal{bad + "the name of file " + std::to_string(i + 1) + " holds a NUL byte"};
+    }
     return paths;
 }
 
@@ -157,14 +165,26 @@ std::string read_header(File& f) {
         return std::string("is not a DICOM image the reader can read") +
                (f.im.reason[0] ? std::string(": ") + f.im.reason : std::string(" (not DICOM, or its header is cut short)"));
     if (f.im.columns < 1 || f.im.rows < 1) return "holds no image (no rows or columns)";
+    // what the header claims, bounded by what the file's data can hold, before anything of its size is allocated:
+    // native samples lie in the file as they are, compressed ones expand at most as the reader allows
     const int64_t frames = std::max<int32_t>(f.im.nframes, 1);
-    if (native_syntax(f.im.tsyntax) && f.im.bits_allocated > 0) {
-        const uint64_t need = static_cast<uint64_t>(f.im.columns) * static_cast<uint64_t>(f.im.rows) *
-                              static_cast<uint64_t>(frames) * static_cast<uint64_t>(f.im.bits_allocated / 8) *
-                              static_cast<uint64_t>(std::max<int32_t>(f.im.samples_per_pixel, 1));
-        if (need > f.size)
-            return "is truncated: its header asks for " + std::to_string(need) + " bytes of pixels and the file holds " +
-                   std::to_string(f.size) + " bytes";
+    const uint64_t bytes_per_sample = static_cast<uint64_t>(std::max<int32_t>(f.im.bits_allocated, 8) + 7) / 8;
+    uint64_t need = 0;
+    const bool overflows =
+        __builtin_mul_overflow(static_cast<uint64_t>(f.im.columns), static_cast<uint64_t>(f.im.rows), &need) ||
+        __builtin_mul_overflow(need, static_cast<uint64_t>(frames), &need) ||
+        __builtin_mul_overflow(need, bytes_per_sample, &need) ||
+        __builtin_mul_overflow(need, static_cast<uint64_t>(std::max<int32_t>(f.im.samples_per_pixel, 1)), &need);
+    const std::string claim = std::to_string(f.im.columns) + " x " + std::to_string(f.im.rows) + " pixels" +
+                              (frames > 1 ? " x " + std::to_string(frames) + " frames" : std::string());
+    if (native_syntax(f.im.tsyntax)) {
+        if (overflows || need > f.size)
+            return "is truncated: its header asks for " + (overflows ? claim : std::to_string(need) + " bytes") +
+                   " of pixels and the file holds " + std::to_string(f.size) + " bytes";
+    } else if (overflows || need > KZdicom_most_decoded(f.size, frames)) {
+        return "claims " + claim + (overflows ? std::string() : " (" + std::to_string(need) + " bytes)") +
+               ", more than its " + std::to_string(f.size) + " bytes of " + syntax_name(f.im.tsyntax) +
+               " data can hold";
     }
     // the reader's Pixel Spacing (the file's own element or an enhanced image's Pixel Measures): rows, then columns
     f.spacing_found = f.im.pixel_spacing[0] > 0 && f.im.pixel_spacing[1] > 0;
@@ -302,32 +322,72 @@ Stack order_stack(const std::vector<File>& files, std::vector<Frame> frames) {
 
 // ---------------- the volume ----------------
 
-struct Volume {
-    int32_t nx = 0, ny = 0, nz = 0;
-    std::vector<int16_t> data, mipx, mipy, mipz;
+// Values that are not cleared by the program when they are allocated (every slot is written before it is read),
+// their pages mapped in one call instead of one fault at a time as the slices arrive.
+struct Values {
+    int16_t* p = nullptr;
+    size_t bytes = 0;
+    Values() = default;
+    Values(const Values&) = delete;
+    Values& operator=(const Values&) = delete;
+    ~Values() { release(); }
+    void release() {
+        if (p) ::munmap(p, bytes);
+        p = nullptr;
+    }
+    void allocate(size_t n) {
+        release();
+        bytes = std::max<size_t>(n, 1) * sizeof(int16_t);
+        void* m = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (m == MAP_FAILED) throw std::bad_alloc();
+        p = static_cast<int16_t*>(m);
+    }
+};
+
+// One reading thread's share of the volume's summaries: the range of the slices it placed and what it counted;
+// merged once every slice is in place.
+struct Share {
     int16_t lo = std::numeric_limits<int16_t>::max(), hi = std::numeric_limits<int16_t>::min();
     int64_t clamped = 0;
     int64_t inverted = 0;  // MONOCHROME1 slices
+};
 
+struct Volume {
+    int32_t nx = 0, ny = 0, nz = 0;
+    Values data;
+    std::vector<int16_t> mipx, mipy, mipz;
+    int16_t lo = std::numeric_limits<int16_t>::max(), hi = std::numeric_limits<int16_t>::min();
+    int64_t clamped = 0;
+    int64_t inverted = 0;
+
+    // The bytes the volume takes with its projections.
+    static uint64_t bytes(int32_t x, int32_t y, int32_t z) {
+        const uint64_t px = static_cast<uint64_t>(x) * static_cast<uint64_t>(y);
+        return 2 * (px * static_cast<uint64_t>(z) + static_cast<uint64_t>(y + x) * static_cast<uint64_t>(z) + px);
+    }
     void allocate(int32_t x, int32_t y, int32_t z) {
         nx = x;
         ny = y;
         nz = z;
         const size_t px = static_cast<size_t>(nx) * static_cast<size_t>(ny);
-        data.resize(px * static_cast<size_t>(nz));
-        mipx.assign(static_cast<size_t>(ny) * static_cast<size_t>(nz), std::numeric_limits<int16_t>::min());
-        mipy.assign(static_cast<size_t>(nx) * static_cast<size_t>(nz), std::numeric_limits<int16_t>::min());
+        data.allocate(px * static_cast<size_t>(nz));
+        mipx.resize(static_cast<size_t>(ny) * static_cast<size_t>(nz));
+        mipy.resize(static_cast<size_t>(nx) * static_cast<size_t>(nz));
         mipz.assign(px, std::numeric_limits<int16_t>::min());
     }
-    int16_t* slice(int32_t k) { return data.data() + static_cast<size_t>(nx) * static_cast<size_t>(ny) * static_cast<size_t>(k); }
+    int16_t* slice(int32_t k) { return data.p + static_cast<size_t>(nx) * static_cast<size_t>(ny) * static_cast<size_t>(k); }
 
-    // The projections and range of slice k, once its values are in place.
-    void project(int32_t k) {
+    // The projections of slice k, once its values are in place, into the slice's own rows of the side
+    // projections and into the share's range; with Z also into the maximum along the slices (a run on one thread
+    // keeps it as the slices come, one on several takes it from the whole volume at the end: project_z).
+    template <bool Z>
+    void project(int32_t k, Share& sh) {
         const int16_t* p = slice(k);
         int16_t* ax = mipx.data() + static_cast<size_t>(k) * static_cast<size_t>(ny);
         int16_t* ay = mipy.data() + static_cast<size_t>(k) * static_cast<size_t>(nx);
         int16_t* az = mipz.data();
-        int16_t l = lo, h = hi;
+        std::fill(ay, ay + nx, std::numeric_limits<int16_t>::min());
+        int16_t l = sh.lo, h = sh.hi;
         for (int32_t j = 0; j < ny; ++j) {
             const int16_t* r = p + static_cast<size_t>(j) * static_cast<size_t>(nx);
             int16_t* azr = az + static_cast<size_t>(j) * static_cast<size_t>(nx);
@@ -337,13 +397,32 @@ struct Volume {
                 m = std::max(m, v);
                 l = std::min(l, v);
                 ay[i] = std::max(ay[i], v);
-                azr[i] = std::max(azr[i], v);
+                if constexpr (Z) azr[i] = std::max(azr[i], v);
             }
             ax[j] = m;
             h = std::max(h, m);
         }
-        lo = l;
-        hi = h;
+        sh.lo = l;
+        sh.hi = h;
+    }
+
+    // The maximum along the slices of every pixel, from the whole volume, its rows split over the threads.
+    void project_z(int threads) {
+        const int64_t px = static_cast<int64_t>(nx) * ny;
+        kz::run_parts(threads, px, [&](int64_t from, int64_t to, int) {
+            int16_t* az = mipz.data();
+            for (int32_t k = 0; k < nz; ++k) {
+                const int16_t* p = slice(k);
+                for (int64_t i = from; i < to; ++i) az[i] = std::max(az[i], p[i]);
+            }
+        });
+    }
+
+    void merge(const Share& sh) {
+        lo = std::min(lo, sh.lo);
+        hi = std::max(hi, sh.hi);
+        clamped += sh.clamped;
+        inverted += sh.inverted;
     }
 };
 
@@ -390,7 +469,7 @@ int write_ctm(const std::string& path, Volume& vol, const Stack& st) {
     c.signed_ = 1;
     c.mmxval[0] = vol.lo;
     c.mmxval[1] = vol.hi;
-    c.volume = vol.data.data();
+    c.volume = vol.data.p;
     c.mipx = vol.mipx.data();
     c.mipy = vol.mipy.data();
     c.mipz = vol.mipz.data();
@@ -453,21 +532,29 @@ int write_sys(const std::string& existing, const std::string& path) {
     return KZforms_write_system(path.c_str(), &sys);
 }
 
-// A folder of its own beside the base name for the files being written; removed with what is left in it.
-struct Staging {
-    std::string dir;
-    explicit Staging(const std::string& base) {
-        std::string folder = std::filesystem::path(base).parent_path().string();
-        if (folder.empty()) folder = ".";
-        std::string t = folder + "/.scanlink-XXXXXX";
-        if (::mkdtemp(t.data())) dir = t;
+// The new files under temporary names beside their targets, each named by its target's rule (what a run killed
+// before they were put in place leaves is found and removed by the next, see finish_earlier); removed unless they
+// were put in place.
+struct Staged {
+    std::vector<std::pair<std::string, std::string>> files;  // staged, target
+    bool placed = false;
+    ~Staged() {
+        if (!placed)
+            for (const auto& f : files) std::remove(f.first.c_str());
     }
-    ~Staging() {
-        if (dir.empty()) return;
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+    const std::string& add(const std::string& target) {
+        std::string name;
+        if (!kz::make_temp_beside(target, kz::kTempTag, name))
+            throw Refusal{"cannot write " + target + ": " + std::strerror(errno)};
+        files.emplace_back(name, target);
+        return files.back().first;
     }
 };
+
+// The system's reason for the failed write of a file: what the writer met (errno), or that it failed.
+std::string write_failure(const std::string& file, int error) {
+    return "cannot write " + file + ": " + (error ? std::strerror(error) : "the writer failed");
+}
 
 void tag(std::ostream& out, const char* word, long value) { out << "##$$ExIf " << word << " " << value << "\n" << std::flush; }
 
@@ -480,6 +567,20 @@ struct Log {
     }
 };
 
+// What a run killed while it put its files in place, or before, left beside the base name: a replacement it had
+// begun is finished (all new files, or the old ones), its staged files removed; as every run does first, and as
+// external_if does before it starts one.
+void finish_earlier(const std::string& base, Log& log) {
+    const std::string sys = base + ".sys";
+    switch (kz::recover_project_save(sys)) {
+        case kz::SaveRecovery::Completed: log.line("an earlier run's files under " + base + " put in place"); break;
+        case kz::SaveRecovery::RolledBack: log.line("an earlier run's unfinished files under " + base + " undone"); break;
+        case kz::SaveRecovery::Failed:
+            throw Refusal{"an earlier replacement of the files under " + base + " cannot be finished: nothing written"};
+        case kz::SaveRecovery::None: break;
+    }
+}
+
 int32_t parse_filter(const std::string& filter) {
     int32_t flags = 0;
     if (filter.size() < 2 || filter[0] != 'F' ||
@@ -489,8 +590,9 @@ int32_t parse_filter(const std::string& filter) {
 }
 
 void convert(const std::vector<std::string>& args, std::ostream& out, const Hooks& hooks, Log& log) {
-    const int32_t flags = parse_filter(args[3]);
     const std::string base = args[1];
+    finish_earlier(base, log);
+    const int32_t flags = parse_filter(args[3]);
     const std::vector<std::string> paths = read_list(args[0]);
     log.line("list " + args[0] + ": " + std::to_string(paths.size()) + " files");
     tag(out, "mess", 0);
@@ -561,14 +663,25 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
              num(st.frames.back().s) + " mm along " + vec_text(st.w) + ", first " + frame_name(files, st.frames[0]));
     for (const std::string& n : st.notes) log.line("  " + n);
 
-    // the pixels, file by file, into the slots their frames were given
+    // the pixels, file by file on every reading thread, into the slots their frames were given
+    const size_t px = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+    size_t most_frames = 1;
+    for (const File& f : files) most_frames = std::max<size_t>(most_frames, static_cast<size_t>(std::max<int32_t>(f.im.nframes, 1)));
+    // each reading thread holds about three times a file's pixels while it decodes one (the decoded samples, the
+    // values, what the allocator keeps): as many threads as keep that within a tenth of the volume
+    const uint64_t per_thread = 3 * 2 * static_cast<uint64_t>(px) * most_frames;
+    const int64_t by_memory = static_cast<int64_t>(Volume::bytes(nx, ny, nz) / 10 / std::max<uint64_t>(per_thread, 1));
+    const int threads = static_cast<int>(std::clamp<int64_t>(
+        std::min<int64_t>({kz::thread_count(), static_cast<int64_t>(files.size()), by_memory}), 1, 1 << 16));
+    // the volume, and beside it each thread's file of pixels and share of the projections: a series whose headers
+    // claim more than the memory this run may take (the machine's, KZ_MEMORY_LIMIT_MB, the address-space limit)
+    // is refused before any of it is taken
+    const uint64_t bytes = Volume::bytes(nx, ny, nz) + static_cast<uint64_t>(threads) * 2 * px * (most_frames + 1);
+    if (!kz::memory_can_hold(bytes))
+        throw Refusal{"the series' headers ask for a volume of " + std::to_string(nx) + " x " + std::to_string(ny) +
+                      " x " + std::to_string(nz) + " (" + std::to_string(bytes >> 20) +
+                      " MB with its projections), more than the memory this run may take"};
     Volume vol;
-    // a series whose headers claim more than the machine holds is refused before any of it is taken
-    const double bytes = 2.0 * nx * ny * nz, phys = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
-    if (phys > 0 && bytes > phys)
-        throw Refusal{"the series' headers ask for a volume of " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
-                      std::to_string(nz) + " (" + num(bytes / 1e9) + " GB), more than this machine's memory (" +
-                      num(phys / 1e9) + " GB)"};
     try {
         vol.allocate(nx, ny, nz);
     } catch (const std::bad_alloc&) {
@@ -581,11 +694,23 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
         if (s.size() <= static_cast<size_t>(st.frames[k].frame)) s.resize(static_cast<size_t>(st.frames[k].frame) + 1, -1);
         s[static_cast<size_t>(st.frames[k].frame)] = static_cast<int32_t>(k);
     }
-    const size_t px = static_cast<size_t>(nx) * static_cast<size_t>(ny);
     std::vector<std::pair<std::string, std::string>> how;  // transfer syntax, decoder: files
     std::vector<size_t> how_count;
+    std::vector<Share> shares(static_cast<size_t>(threads));
+    std::mutex mutex;  // the progress, the decoders' count and the refusal
     int32_t done = 0;
-    for (size_t k = 0; k < files.size(); ++k) {
+    std::atomic<size_t> next{0};
+    // the refusal of the first file in the list's order that cannot be used, whatever thread met it first
+    std::atomic<size_t> first_bad{files.size()};
+    std::string bad_why, bad_log;
+    auto refuse_file = [&](size_t k, const std::string& why, const std::string& logged) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (k >= first_bad.load()) return;
+        first_bad.store(k);
+        bad_why = why;
+        bad_log = logged;
+    };
+    auto place = [&](size_t k, Share& sh) {
         File& f = files[k];
         KdicomImage im;
         if (KZdicom_read_fileinfo(f.folder.c_str(), f.name.c_str(), &im, 1) != 1) {
@@ -594,28 +719,31 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
                                          ? std::string("has pixel data that cannot be read (cut short or damaged)")
                                          : std::string("has ") + syntax_name(f.im.tsyntax) + " pixel data that cannot be decoded") +
                                     (im.reason[0] ? std::string(": ") + im.reason : std::string());
-            log.line("refused: " + why + " [" + (f.im.tsyntax[0] ? f.im.tsyntax : "no transfer syntax") + "]");
-            throw Refusal{why};
+            refuse_file(k, why, why + " [" + (f.im.tsyntax[0] ? f.im.tsyntax : "no transfer syntax") + "]");
+            return;
         }
         const size_t want = px * slots[k].size();
         if (im.pixels.size() != want) {
-            const std::string why = f.path + " decoded to " + std::to_string(im.pixels.size()) + " samples where its header asks for " +
-                                    std::to_string(want);
-            KZdicom_image_free(&im);
-            log.line("refused: " + why);
-            throw Refusal{why};
+            const std::string why = f.path + " decoded to " + std::to_string(im.pixels.size()) +
+                                    " samples where its header asks for " + std::to_string(want);
+            refuse_file(k, why, why);
+            return;
         }
         const bool mono1 = std::strcmp(im.photometric, "MONOCHROME1") == 0;
         for (size_t fr = 0; fr < slots[k].size(); ++fr) {
             int16_t* dst = vol.slice(slots[k][fr]);
             std::memcpy(dst, im.pixels.data() + fr * px, px * sizeof(int16_t));
             if (mono1) {
-                vol.clamped += invert_monochrome1(im, dst, px);
-                ++vol.inverted;
+                sh.clamped += invert_monochrome1(im, dst, px);
+                ++sh.inverted;
             }
-            vol.project(slots[k][fr]);
+            if (threads == 1)
+                vol.project<true>(slots[k][fr], sh);
+            else
+                vol.project<false>(slots[k][fr], sh);
         }
-        vol.clamped += im.clamped;
+        sh.clamped += im.clamped;
+        std::lock_guard<std::mutex> lock(mutex);
         const std::pair<std::string, std::string> h{im.tsyntax, im.decoder};
         auto it = std::find(how.begin(), how.end(), h);
         if (it == how.end()) {
@@ -624,30 +752,57 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
         } else {
             ++how_count[static_cast<size_t>(it - how.begin())];
         }
-        KZdicom_image_free(&im);
         done += static_cast<int32_t>(slots[k].size());
         tag(out, "proc", static_cast<long>(static_cast<int64_t>(done) * 100 / nz));
         if (hooks.after_file) hooks.after_file();
+    };
+    kz::run_parts(threads, threads, [&](int64_t, int64_t, int part) {
+        Share& sh = shares[static_cast<size_t>(part)];
+        // files are taken in the list's order: past a refused file there is nothing left to find
+        for (size_t k; (k = next.fetch_add(1)) < files.size() && k < first_bad.load();) {
+            try {
+                place(k, sh);
+            } catch (const std::bad_alloc&) {
+                refuse_file(k, "no memory for the pixels of " + files[k].path, "no memory for the pixels of " + files[k].path);
+            } catch (const std::exception& e) {
+                // nothing may leave a reading thread: the file's refusal instead
+                refuse_file(k, files[k].path + ": " + e.what(), files[k].path + ": " + e.what());
+            }
+        }
+    });
+    if (first_bad.load() < files.size()) {
+        log.line("refused: " + bad_log);
+        throw Refusal{bad_why};
     }
+    for (const Share& sh : shares) vol.merge(sh);
+    if (threads > 1) vol.project_z(threads);
     for (size_t i = 0; i < how.size(); ++i)
         log.line("  " + std::to_string(how_count[i]) + " files " + syntax_name(how[i].first) + " [" +
                  (how[i].first.empty() ? "none" : how[i].first) + "], decoded by " +
                  (how[i].second.empty() ? std::string("the reader") : how[i].second));
+    log.line("  pixels decoded on " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
     if (vol.inverted) log.line("  MONOCHROME1: " + std::to_string(vol.inverted) + " slices inverted within their stored range");
     log.line("  " + std::to_string(vol.clamped) + " values beyond the CT file's range (-32768 to 32767) clamped");
 
     // the three files, whole, then under the base name; a folder in the way of one would stop the renames half-way
     for (const char* ext : {".ctm", ".pai", ".sys"})
         if (std::filesystem::is_directory(base + ext)) throw Refusal{base + ext + " is a folder: nothing written"};
-    Staging stage(base);
-    if (stage.dir.empty()) throw Refusal{"no folder for the files being written beside " + base + ": " + std::strerror(errno)};
-    const std::string t_ctm = stage.dir + "/new.ctm", t_pai = stage.dir + "/new.pai", t_sys = stage.dir + "/new.sys";
-    if (write_ctm(t_ctm, vol, st) != 1) throw Refusal{"cannot write " + base + ".ctm"};
-    if (write_pai(t_pai, files, st, flags) != 1) throw Refusal{"cannot write " + base + ".pai"};
-    if (write_sys(base + ".sys", t_sys) != 1) throw Refusal{"cannot write " + base + ".sys"};
-    for (const auto& [from, ext] : {std::pair{t_ctm, ".ctm"}, std::pair{t_pai, ".pai"}, std::pair{t_sys, ".sys"}})
-        if (std::rename(from.c_str(), (base + ext).c_str()) != 0)
-            throw Refusal{"cannot put " + base + ext + " in place: " + std::strerror(errno)};
+    // each written whole under a temporary name beside its target, then all three put in place as one step: a
+    // journal names every rename before the first, so that a run killed at any point leaves the old files or the
+    // new ones (the next run finishes what the journal names)
+    Staged staged;
+    const std::string t_ctm = staged.add(base + ".ctm"), t_pai = staged.add(base + ".pai"), t_sys = staged.add(base + ".sys");
+    errno = 0;
+    if (write_ctm(t_ctm, vol, st) != 1) throw Refusal{write_failure(base + ".ctm", errno)};
+    errno = 0;
+    if (write_pai(t_pai, files, st, flags) != 1) throw Refusal{write_failure(base + ".pai", errno)};
+    errno = 0;
+    if (write_sys(base + ".sys", t_sys) != 1) throw Refusal{write_failure(base + ".sys", errno)};
+    kz::FileFailure failure;
+    if (kz::project_put_journaled(staged.files, (base + ".sys").c_str(), &failure) != 1)
+        throw Refusal{"cannot put the files under " + base + " in place: " + failure.file + ": " +
+                      (failure.error ? std::strerror(failure.error) : "it cannot be replaced")};
+    staged.placed = true;
     log.line("CT volume " + base + ".ctm: " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
              std::to_string(nz) + ", origin (" + num(st.origin[0]) + ", " + num(st.origin[1]) + ") mm, CT values " +
              std::to_string(vol.lo) + " to " + std::to_string(vol.hi));

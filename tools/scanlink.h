@@ -9,14 +9,23 @@
 //   5  OUTLIST  the path of "scanlink.lst" in the work folder (taken, not written: normally LIST itself)
 // The current folder is the work folder; "scanlink.log" is written there on every run.
 //
-// Files written, each through the project's record writers, first into a folder of their own beside BASE and
-// renamed to BASE.ctm, BASE.pai and BASE.sys only once all three are whole:
+// Files written, each through the project's record writers, first under temporary names beside BASE and put in
+// place as BASE.ctm, BASE.pai and BASE.sys in one step once all three are whole, through the journal of a project
+// save ("BASE.journal" while the renames run): a run killed at any point leaves the old three or the new three
+// once the next run, external_if or the opening of the project has finished what the journal names (every run
+// does so first, and removes the temporary files of a killed run):
 //   BASE.ctm  CTM120: the volume in its own axes (rows, columns and slices each along the positive patient axis
 //             nearest to it), slices ordered by their position along the slice normal, the origin that of the
 //             first voxel, slice positions along the normal, the whole volume as crop box, signed values, the
 //             three projections of the maxima
 //   BASE.pai  PAI5.2: the first slice's patient, study and acquisition values, per slice thickness and position
 //   BASE.sys  SYS130 with the flags of the system, patient and CT files set (an existing one keeps its others)
+//
+// A header that claims more pixels than its file can hold (native: the file's bytes; compressed: what the reader
+// lets compressed data expand to) is refused before anything is allocated, and the volume before it is made when
+// it is more than the memory the run may take (the machine's, KZ_MEMORY_LIMIT_MB, the address-space limit). The
+// files' pixels are decoded on every thread (KZ_THREADS), as many as keep their buffers within a tenth of the
+// volume.
 //
 // Lines on standard output: "##$$ExIf mess 0" at the start, "##$$ExIf proc P" after each file's pixels (P percent),
 // "##$$ExIf end 0" after the files are in place; any refusal "##$$ExIf end -1" (exit code 1), with its reason on

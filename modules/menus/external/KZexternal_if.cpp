@@ -47,6 +47,10 @@ int KZfunc_external_if(OMobj_id module, OMobj_id menu, const char* list) {
         kz::ext::fail(kReport, "KZfutil_get_filname");
         return -1;
     }
+    // what a run of the interface killed while it replaced the working project's files left: finished (all new
+    // files or all old ones) and its staged files removed before the next run starts; the run itself refuses to
+    // go on when that cannot be done
+    kz::recover_project_save(tmp);
     OMset_name_int_val(menu, OMstr_to_name("log_on"), 1);
     OMset_name_str_val(menu, OMstr_to_name("log_name"),
                        ("\"" + kz::ext::in_folder(dir, "scanlink.log") + "\"").c_str());

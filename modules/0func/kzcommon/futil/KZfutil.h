@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define KZ_PATH_LEN 512
@@ -196,6 +197,12 @@ int remove_dead_temps(const std::string& dir, const std::string& prefix);
 // file that failed and the system's reason.
 int project_replace_journaled(const KfileFlags* copy, const char* src, const KfileFlags* del, const char* dst,
                               FileFailure* why = nullptr);
+// New files of the project at project (any of its files), each written under a temporary name beside its target
+// (make_temp_beside with kTempTag), put in place as one step as project_replace_journaled does: files holds
+// (staged, target) pairs. 1, or -1 with the project's files as they were, the staged files removed, and with why
+// the first file that failed and the system's reason.
+int project_put_journaled(const std::vector<std::pair<std::string, std::string>>& files, const char* project,
+                          FileFailure* why = nullptr);
 // Creates an empty file under a free temporary name beside target (tag kTempTag or kBackupTag), for a later
 // rename over it.
 bool make_temp_beside(const std::string& target, const char* tag, std::string& tmp);

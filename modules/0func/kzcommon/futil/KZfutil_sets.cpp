@@ -72,6 +72,19 @@ public:
         ops_.push_back(op);
     }
 
+    // Takes a new file already written under a temporary name beside dst (make_temp_beside) as dst's new content.
+    void adopt(const std::string& staged, const std::string& dst) {
+        Op op;
+        op.step.target = dst;
+        op.step.staged = staged;
+        op.counts = true;
+        if (!file_content_hash(staged, op.step.size, op.step.hash)) {
+            failed_ = true;
+            note(FileFailure{staged, errno});
+        }
+        ops_.push_back(op);
+    }
+
     // Stages the removal of dst.
     void remove(const std::string& dst, bool counts) {
         Op op;
@@ -323,6 +336,21 @@ int project_replace_journaled(const KfileFlags* copy, const char* src, const Kfi
     if (recover_project_save(dst) == SaveRecovery::Failed) return failed(FileFailure{journal, 0});
     ProjectChange change(true);
     stage_replace(change, copy, src, del, dst);
+    if (change.commit(journal) == 1) return 1;
+    return failed(change.failure());
+}
+
+int project_put_journaled(const std::vector<std::pair<std::string, std::string>>& files, const char* project,
+                          FileFailure* why) {
+    auto failed = [&](const FileFailure& f) {
+        if (why) *why = f;
+        return -1;
+    };
+    std::string journal;
+    if (!project || !save_journal_name(project, journal)) return failed(FileFailure{project ? project : "", ENAMETOOLONG});
+    if (recover_project_save(project) == SaveRecovery::Failed) return failed(FileFailure{journal, 0});
+    ProjectChange change(true);
+    for (const auto& [staged, target] : files) change.adopt(staged, target);
     if (change.commit(journal) == 1) return 1;
     return failed(change.failure());
 }

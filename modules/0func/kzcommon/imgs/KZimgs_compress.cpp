@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kz {
 namespace {
 
@@ -33,27 +37,44 @@ int64_t compress_run(const int16_t* px, int64_t n, unsigned char* out) {
         o[2] = static_cast<unsigned char>(u >> 8);
     }
     o += 3;
-    int32_t prev = first;
-    for (int64_t i = 1; i < n; ++i) {
-        const int32_t v = pix<Signed>(px, i);
-        const int32_t d = v - prev;
-        prev = v;
+    // one difference: a byte when it lies within -127..126, else a marker and its magnitude
+    auto put = [&o](int32_t d) {
         if (d > -128 && d < 127) {
             *o++ = static_cast<unsigned char>(static_cast<int8_t>(d));
-        } else if (d < 0) {
-            const uint16_t u = static_cast<uint16_t>(-d);
-            o[0] = 0x80;
-            o[1] = static_cast<unsigned char>(u & 0xFF);
-            o[2] = static_cast<unsigned char>(u >> 8);
-            o += 3;
         } else {
-            const uint16_t u = static_cast<uint16_t>(d);
-            o[0] = 0x7F;
+            const uint16_t u = static_cast<uint16_t>(d < 0 ? -d : d);
+            o[0] = d < 0 ? 0x80 : 0x7F;
             o[1] = static_cast<unsigned char>(u & 0xFF);
             o[2] = static_cast<unsigned char>(u >> 8);
             o += 3;
         }
+    };
+    // Blocks of 16 pixels whose every difference takes one byte (the common case of a CT slice) are written in one
+    // go; any other block pixel by pixel. The bytes are the same either way. The differences are taken in 16 bits
+    // with saturation (unsigned samples shifted by half their range first, which keeps every difference), so that
+    // one beyond the 16-bit range saturates and counts as wide.
+    int64_t i = 1;
+#if defined(__SSE2__)
+    constexpr int64_t kBlock = 16;
+    const __m128i flip = _mm_set1_epi16(Signed ? 0 : static_cast<int16_t>(0x8000));
+    const __m128i lo = _mm_set1_epi16(-128), hi = _mm_set1_epi16(127);
+    for (; i + kBlock <= n; i += kBlock) {
+        const __m128i c0 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i)), flip);
+        const __m128i c1 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i + 8)), flip);
+        const __m128i p0 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i - 1)), flip);
+        const __m128i p1 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i + 7)), flip);
+        const __m128i d0 = _mm_subs_epi16(c0, p0), d1 = _mm_subs_epi16(c1, p1);
+        const __m128i ok0 = _mm_and_si128(_mm_cmpgt_epi16(d0, lo), _mm_cmplt_epi16(d0, hi));
+        const __m128i ok1 = _mm_and_si128(_mm_cmpgt_epi16(d1, lo), _mm_cmplt_epi16(d1, hi));
+        if (_mm_movemask_epi8(_mm_and_si128(ok0, ok1)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packs_epi16(d0, d1));
+            o += kBlock;
+        } else {
+            for (int64_t j = 0; j < kBlock; ++j) put(pix<Signed>(px, i + j) - pix<Signed>(px, i + j - 1));
+        }
     }
+#endif
+    for (; i < n; ++i) put(pix<Signed>(px, i) - pix<Signed>(px, i - 1));
     return o - out;
 }
 

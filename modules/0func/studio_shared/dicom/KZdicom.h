@@ -216,6 +216,9 @@ int16_t KZdicom_pixel_value(const KdicomImage* image, uint32_t raw);
 // Native pixel data (defined length) at the reader's position. 1 on success or when skipped; -1 on refusal.
 int KZdicom_read_pixels(kz::BinReader& f, uint8_t mode, uint16_t element, uint32_t length, KdicomImage* image,
                         int with_pixels);
+// The most bytes of image that `coded` bytes of compressed pixel data in `frames` frames can decode to: a header
+// that claims more than its data can hold is refused before anything of its size is allocated.
+uint64_t KZdicom_most_decoded(uint64_t coded, int64_t frames);
 // Encapsulated pixel data (undefined length): the first fragment decoded as lossless JPEG. 1 on success or when
 // skipped; -1 on refusal or failure.
 int KZdicom_read_lsjpeg(kz::BinReader& f, uint8_t mode, const char* tsyntax, KdicomImage* image, int with_pixels);

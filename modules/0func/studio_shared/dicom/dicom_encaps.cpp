@@ -12,11 +12,6 @@ using namespace kzdicom;
 
 namespace {
 
-// Compressed data are never smaller than this share of what they decode to, with this much room per frame: a
-// header that claims more than its data can hold is refused before anything of its size is allocated.
-constexpr uint64_t kMaxRatio = 1100;
-constexpr uint64_t kFrameSlack = 1u << 20;
-
 struct Fragment {
     uint64_t offset;
     uint32_t length;
@@ -197,6 +192,13 @@ void set_decoder(KdicomImage* im, const char* what) {
 
 }  // namespace
 
+// Compressed data are never smaller than this share of what they decode to, with this much room per frame.
+uint64_t KZdicom_most_decoded(uint64_t coded, int64_t frames) {
+    constexpr uint64_t kMaxRatio = 1100;
+    constexpr uint64_t kFrameSlack = 1u << 20;
+    return kMaxRatio * coded + kFrameSlack * static_cast<uint64_t>(std::max<int64_t>(frames, 1));
+}
+
 bool kzdicom::is_syntax(const char* ts, const char* want) {
     if (!ts) return false;
     size_t n = std::strlen(ts);
@@ -343,7 +345,7 @@ int kzdicom::read_encapsulated(BinReader& f, uint8_t mode, const char* tsyntax, 
     if (frags.empty() || frame_bytes(frags) == 0) return refuse(im, "the encapsulated pixel data hold no fragment");
     const int32_t spp = std::max(im->samples_per_pixel, 1), nbytes = im->bits_allocated / 8;
     const uint64_t declared = static_cast<uint64_t>(n) * im->nframes * static_cast<uint64_t>(spp * nbytes);
-    if (declared > kMaxRatio * frame_bytes(frags) + kFrameSlack * static_cast<uint64_t>(im->nframes))
+    if (declared > KZdicom_most_decoded(frame_bytes(frags), im->nframes))
         return refuse(im, "the header declares " + std::to_string(declared) + " bytes of image in " +
                               std::to_string(frame_bytes(frags)) + " bytes of compressed data");
 

@@ -1,11 +1,14 @@
 // external_if (the DICOM interface `scanlink`, watched every second) and external_mesh (the interior mesher
 // `cellforge`) on the launch-and-watch frame, played by the plan-driven fake.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
 
 #include "forms/KZforms.h"
+#include "futil/KZfutil.h"
 #include "forms/KZforms_set.h"
 #include "outside_fixture.h"
 
@@ -62,6 +65,31 @@ TEST_F(DicomInterfaceRun, ListHandedOverWithItsFiltersAndFollowedEverySecond) {
     EXPECT_EQ(geti("menuStatus.opt_n_on"), 1);
     EXPECT_EQ(geti("menuStatus.active"), 1);
     EXPECT_EQ(kz::kit::timer_count(), 0);
+}
+
+// What a run of the interface killed while it replaced the working project's files left: external_if finishes it
+// before it starts the next (here one that fails at once): the files a journal names put in place, the journal
+// and the temporary files of the killed run gone.
+TEST_F(DicomInterfaceRun, WhatAKilledRunLeftIsFinishedBeforeTheNextStarts) {
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    const std::string tag = std::string(kz::kTempTag) + std::to_string(dead);
+    const std::string staged = w("vx_tmp.ctm") + tag + ".1.1", stray = w("vx_tmp.pai") + tag + ".1.2";
+    std::ofstream(staged) << "the new CT volume";
+    std::ofstream(stray) << "half a patient file";
+    kz::SaveStep step;
+    step.target = w("vx_tmp.ctm");
+    step.staged = staged;
+    ASSERT_TRUE(kz::file_content_hash(staged, step.size, step.hash));
+    ASSERT_TRUE(kz::write_save_journal(w("vx_tmp.journal"), {step}));
+    program("scanlink.exe", "print ##$$ExIf end -3\n");
+    start();
+    ASSERT_NE(job(), nullptr) << messages();
+    EXPECT_EQ(kz_test::read_text(w("vx_tmp.ctm")), "the new CT volume");
+    for (const std::string& gone : {staged, stray, w("vx_tmp.journal")}) EXPECT_FALSE(fs::exists(gone)) << gone;
+    wait_exit();
+    for (int t = 0; t < 3 && job(); ++t) advance(1000);
 }
 
 TEST_F(DicomInterfaceRun, FailuresStopsAndRefusals) {

@@ -140,15 +140,6 @@ TEST(FormsGeom, TruncatedAndCorruptedCopiesNeverCrash) {
     });
 }
 
-// The address space this process has mapped now, in bytes (0 when unknown).
-uint64_t mapped_bytes() {
-    std::ifstream f("/proc/self/status");
-    std::string key;
-    uint64_t kb = 0;
-    while (f >> key)
-        if (key == "VmSize:" && f >> kb) return kb * 1024;
-    return 0;
-}
 
 // Files that once made the reader allocate gigabytes for a few kilobytes: each is refused, in a child whose
 // address space may grow by no more than 256 MB, so an allocation before the counts are checked fails the child.
@@ -159,7 +150,7 @@ TEST(FormsGeom, KeptHostileFilesAreRefusedBeforeAnythingLarge) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            const uint64_t now = mapped_bytes();
+            const uint64_t now = kz_test::mapped_bytes();
             const struct rlimit lim = {now + (256ull << 20), now + (256ull << 20)};
             if (now == 0 || setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
             static PRJform_geom g;

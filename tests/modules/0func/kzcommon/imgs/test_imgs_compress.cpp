@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -60,6 +61,45 @@ TEST(ImgsCompress, RoundTripIsExactForEveryValue) {
             EXPECT_EQ(KZimgs_image_uncompress(d, !sign, buf.data(), len, back.data()), len);
             EXPECT_EQ(back, px);
         }
+}
+
+// The coder pixel by pixel as the format defines it: the first value, then each difference from the one before.
+Bytes reference_code(const std::vector<int16_t>& px, int sign) {
+    Bytes out;
+    auto value = [&](size_t i) { return sign ? int32_t{px[i]} : int32_t{static_cast<uint16_t>(px[i])}; };
+    auto token = [&](int32_t d, bool first) {
+        if (!first && d > -128 && d < 127) {
+            out.push_back(static_cast<unsigned char>(static_cast<int8_t>(d)));
+            return;
+        }
+        const uint16_t u = static_cast<uint16_t>(d < 0 ? -d : d);
+        out.insert(out.end(), {static_cast<unsigned char>(d < 0 ? 0x80 : 0x7F), static_cast<unsigned char>(u & 0xFF),
+                               static_cast<unsigned char>(u >> 8)});
+    };
+    token(value(0), true);
+    for (size_t i = 1; i < px.size(); ++i) token(value(i) - value(i - 1), false);
+    return out;
+}
+
+// Long rows of small steps, with the steps that just fit a byte and just do not, and jumps across the whole 16-bit
+// range (which 16-bit arithmetic would wrap into small ones), at every place within a block of pixels: the same
+// bytes as the coder pixel by pixel, for signed and unsigned values.
+TEST(ImgsCompress, LongRowsCodeAsPixelByPixel) {
+    std::mt19937 rng(11);
+    const int16_t jumps[][2] = {{0, 126}, {0, 127}, {0, -127}, {0, -128}, {-32768, 32767}, {32767, -32768},
+                                {0, -1}, {-1, 0}, {100, -100}, {-20000, 20000}};
+    for (int sign = 0; sign < 2; ++sign)
+        for (const auto& jump : jumps)
+            for (int at = 1; at < 40; ++at) {
+                // a row of small steps around the one value, then around the other from pixel at on
+                std::vector<int16_t> px(77);
+                for (size_t k = 0; k < px.size(); ++k) {
+                    const int base = k < static_cast<size_t>(at) ? jump[0] : jump[1];
+                    px[k] = static_cast<int16_t>(std::clamp(base + static_cast<int>(rng() % 5) - 2, -32768, 32767));
+                }
+                EXPECT_EQ(code(px, sign), reference_code(px, sign))
+                    << "sign " << sign << ", " << jump[0] << " to " << jump[1] << " at " << at;
+            }
 }
 
 TEST(ImgsCompress, DecoderStopsAtTheEndOfTheStream) {

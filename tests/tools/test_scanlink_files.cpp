@@ -1,0 +1,219 @@
+// The DICOM interface's three files (CT volume, patient and system file): the same whatever the number of threads
+// that decode the slices; as one set: a run killed at any step of its writes and renames leaves, once the next run
+// has started, the old set or the new one and nothing else beside them; a disk that fills up names the file and
+// the system's reason and leaves the old set whole.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "futil/KZbinio.h"
+#include "modules/dicom_writer.h"
+#include "scanlink.h"
+#include "test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Files = std::map<std::string, std::string>;  // name in the work folder: contents
+
+Files folder_files(const std::string& dir) {
+    Files out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::ifstream f(e.path(), std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        out[e.path().filename().string()] = s.str();
+    }
+    return out;
+}
+
+// The folder's contents replaced by files (the folder itself stays: it may be a mount point).
+void put_files(const std::string& dir, const Files& files) {
+    fs::create_directories(dir);
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    for (const auto& [name, text] : files) std::ofstream(dir + "/" + name, std::ios::binary) << text;
+}
+
+// A series of n slices of 6 x 4 pixels, 2 mm apart, its list file.
+std::string write_series(const kz_test::TempDir& dir, const std::string& name, int n, int cols = 6, int rows = 4) {
+    std::string list = "# VXdicom-list_V60\nFILE-NUM " + std::to_string(n) + "\n";
+    for (int k = 0; k < n; ++k) {
+        dcmtest::Image im;
+        im.series_uid = "1.2.3." + name;
+        im.cols = cols;
+        im.rows = rows;
+        im.position = "0\\0\\" + std::to_string(2 * k);
+        im.pixels.resize(static_cast<size_t>(cols) * rows);
+        // a range that grows from slice to slice
+        for (size_t i = 0; i < im.pixels.size(); ++i) im.pixels[i] = static_cast<uint32_t>((i * 977 + k * 131) % 512 + 8 * k);
+        list += dcmtest::put(dir, name + std::to_string(k) + ".dcm", dcmtest::make_file(im)) + "\n";
+    }
+    std::ofstream(dir.file(name + ".lst"), std::ios::binary) << list;
+    return dir.file(name + ".lst");
+}
+
+// One conversion in this process with the work folder as the current folder; its exit code.
+int convert(const std::string& list, const std::string& work) {
+    const fs::path here = fs::current_path();
+    fs::current_path(work);
+    const std::string base = work + "/vx_tmp";
+    const char* argv[] = {"scanlink.exe", list.c_str(), base.c_str(), "info", "F256", list.c_str()};
+    std::ostringstream out;
+    const int rc = kz::scanlink::run(6, argv, out);
+    fs::current_path(here);
+    return rc;
+}
+
+// The project's files of the work folder, without the run's log.
+Files project_files(const std::string& work) {
+    Files f = folder_files(work);
+    f.erase("scanlink.log");
+    return f;
+}
+
+// A series of 200 slices, listed shuffled, converted on one thread and on four: the same three files, byte for
+// byte (slots, range and projections do not depend on which thread placed a slice); and with two damaged files in
+// it, the refusal names the one listed first, on any number of threads.
+TEST(ScanlinkFiles, TheFilesDoNotDependOnTheThreads) {
+    kz_test::TempDir dir;
+    const std::string list = write_series(dir, "s", 200, 8, 8);
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(list);
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+    }
+    std::mt19937 rng(5);
+    std::shuffle(lines.begin() + 2, lines.end(), rng);
+    auto write_list = [&](const std::string& path, const std::vector<std::string>& l) {
+        std::ofstream out(path);
+        for (const std::string& x : l) out << x << "\n";
+        return path;
+    };
+    const std::string shuffled = write_list(dir.file("shuffled.lst"), lines);
+    Files by_threads[2];
+    for (int t = 0; t < 2; ++t) {
+        const kz_test::ThreadSetting threads(t == 0 ? "1" : "4");
+        const std::string work = dir.file("work" + std::to_string(t));
+        fs::create_directories(work);
+        ASSERT_EQ(convert(shuffled, work), 0);
+        by_threads[t] = folder_files(work);
+        EXPECT_NE(by_threads[t]["scanlink.log"].find(t == 0 ? "decoded on 1 thread\n" : "decoded on 4 threads\n"),
+                  std::string::npos)
+            << by_threads[t]["scanlink.log"];
+        by_threads[t].erase("scanlink.log");
+    }
+    EXPECT_EQ(by_threads[0], by_threads[1]);
+
+    // listed 60th and 150th: each cut inside its pixel data
+    for (const size_t at : {150u, 60u}) {
+        const std::string path = lines[at + 1];
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 20);
+    }
+    for (const char* t : {"1", "4"}) {
+        const kz_test::ThreadSetting threads(t);
+        const std::string work = dir.file(std::string("refused") + t);
+        fs::create_directories(work);
+        EXPECT_EQ(convert(shuffled, work), 1);
+        const Files after = folder_files(work);
+        EXPECT_NE(after.at("scanlink.log").find("\nfailed: " + lines[61] + " has pixel data that cannot be read"),
+                  std::string::npos)
+            << t << " threads: " << after.at("scanlink.log");
+    }
+}
+
+// A run of the new series into a work folder that holds the old one, killed at every point where it writes,
+// renames, removes or syncs a file; then the next run (of a list it refuses) starts: the folder holds the old
+// three files or the new three, nothing else.
+TEST(ScanlinkFiles, AKillAtAnyStepLeavesTheOldSetOrTheNew) {
+    kz_test::TempDir dir;
+    const std::string old_list = write_series(dir, "old", 3), new_list = write_series(dir, "new", 5);
+    const std::string work = dir.file("work");
+    fs::create_directories(work);
+    ASSERT_EQ(convert(old_list, work), 0);
+    const Files old_set = project_files(work);
+    ASSERT_EQ(old_set.size(), 3u);
+    ASSERT_EQ(convert(new_list, work), 0);
+    const Files new_set = project_files(work);
+    ASSERT_NE(new_set, old_set);
+
+    // the points of a whole run, counted in a child
+    put_files(work, old_set);
+    const std::string count_file = dir.file("points");
+    if (fork() == 0) {
+        kz::io_watch(0);
+        const int rc = convert(new_list, work);
+        std::ofstream(count_file) << kz::io_points();
+        _exit(rc);
+    }
+    int status = 0;
+    wait(&status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    long points = 0;
+    std::ifstream(count_file) >> points;
+    ASSERT_GT(points, 5);
+
+    const std::string refused = dir.file("refused.lst");
+    std::ofstream(refused) << "# VXdicom-list_V60\nFILE-NUM 1\n" << dir.file("gone.dcm") << "\n";
+    int olds = 0, news = 0;
+    // every point of the last 40 (the end of the writes, the journal, the renames and what follows them), every
+    // fifth of the writes before
+    for (long n = 1; n <= points; n += n > points - 40 ? 1 : 5) {
+        SCOPED_TRACE("killed at point " + std::to_string(n) + " of " + std::to_string(points));
+        put_files(work, old_set);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            kz::io_watch(n);
+            _exit(convert(new_list, work) == 0 ? 0 : 1);
+        }
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_EQ(convert(refused, work), 1);
+        const Files after = project_files(work);
+        if (after == old_set)
+            ++olds;
+        else if (after == new_set)
+            ++news;
+        else
+            ADD_FAILURE() << "a mix of the sets or files left beside them: " << [&] {
+                std::string names;
+                for (const auto& f : after) names += f.first + " ";
+                return names;
+            }();
+    }
+    // kills before the journal is whole leave the old set, kills after it the new one
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
+}
+
+// A disk that fills up while the new files are written (a small file system of its own): the run names the file
+// and the system's reason, and the old set stays as it was, alone.
+TEST(ScanlinkFiles, AFullDiskNamesTheFileAndKeepsTheOldSet) {
+    kz_test::TempDir dir;
+    const std::string old_list = write_series(dir, "old", 3), new_list = write_series(dir, "new", 8, 64, 64);
+    const std::string made = dir.file("made");
+    fs::create_directories(made);
+    ASSERT_EQ(convert(old_list, made), 0);
+    const Files old_set = project_files(made);
+    kz_test::SmallDisk disk(dir.file("small"), 32);  // room for the old set only
+    if (!disk.ok()) GTEST_SKIP() << "no small file system can be mounted here (it needs root)";
+    put_files(disk.path(), old_set);
+    EXPECT_EQ(convert(new_list, disk.path()), 1);
+    EXPECT_EQ(project_files(disk.path()), old_set);
+    const std::string log = kz_test::read_text(disk.path() + "/scanlink.log");
+    EXPECT_NE(log.find("failed: cannot write " + disk.path() + "/vx_tmp.ctm: No space left on device"), std::string::npos)
+        << log;
+}
+
+}  // namespace

@@ -162,6 +162,24 @@ inline std::string read_text(const std::string& path) {
     return s.str();
 }
 
+// The process's resident memory now and at its peak, in KB, from /proc/self/status (-1 when it does not say);
+// reset_peak_resident starts the peak afresh from what is resident now (0, or -1 when the system does not let it).
+inline int status_kb(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind(key, 0) == 0) return std::atoi(line.c_str() + std::char_traits<char>::length(key));
+    return -1;
+}
+inline int resident_kb() { return status_kb("VmRSS:"); }
+inline int peak_resident_kb() { return status_kb("VmHWM:"); }
+inline int reset_peak_resident() {
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5";
+    f.flush();
+    return f.good() ? 0 : -1;
+}
+
 // The largest single allocation made while one of these lives, taken from the sanitizers' allocator hook
 // (available() is false in a build without them). Bounds what a reader takes from a hostile file without
 // timing it. Allocations of other threads count too.

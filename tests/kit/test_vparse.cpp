@@ -393,23 +393,18 @@ TEST_F(VText, KeptFuzzInputsTakeLittleMemoryWithoutALimit) {
     unsetenv("KZ_MEMORY_LIMIT_MB");
     unsetenv("KZ_V_TEXT_LIMIT_MB");
     auto bounded = [&] {
-        std::uint64_t pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        rlimit as{};
-        as.rlim_cur = pages * 4096 + (std::uint64_t{1} << 30);
-        as.rlim_max = RLIM_INFINITY;
-        if (setrlimit(RLIMIT_AS, &as) != 0) std::exit(2);
+        if (!kz_test::limit_address_space(std::uint64_t{1} << 30)) std::exit(2);
         int worst = 0;
         std::string worst_path;
         for (const std::string& path : kz_test::regress_inputs("vtext")) {
             const std::string text = kz_test::read_text(path);
-            const int before = kz_test::resident_kb(), peak0 = kz_test::reset_peak_resident();
-            if (peak0 < 0) std::exit(3);
-            kz::kit::load_v_text(text, path.c_str());
-            kz::kit::reset();
-            OMparse_buffer(OMroot_obj(), text.c_str(), 0);
-            kz::kit::reset();
-            const int took = kz_test::peak_resident_kb() - before;
+            const int took = kz_test::resident_growth_kb([&] {
+                kz::kit::load_v_text(text, path.c_str());
+                kz::kit::reset();
+                OMparse_buffer(OMroot_obj(), text.c_str(), 0);
+                kz::kit::reset();
+            });
+            if (took < 0) std::exit(3);
             if (took > worst) worst = took, worst_path = path;
         }
         if (worst >= 64 * 1024) {

@@ -3,8 +3,6 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include <sys/resource.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -339,24 +337,19 @@ TEST(KitImg, FilesShorterThanTheirPixelsNeedAreRefused) {
 TEST(KitImg, KeptInputsTakeLittleMemoryWithoutALimit) {
     unsetenv("KZ_MEMORY_LIMIT_MB");
     auto bounded = [] {
-        std::uint64_t pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        rlimit as{};
-        as.rlim_cur = pages * 4096 + (std::uint64_t{3} << 29);
-        as.rlim_max = RLIM_INFINITY;
-        if (setrlimit(RLIMIT_AS, &as) != 0) std::exit(2);
+        if (!kz_test::limit_address_space(std::uint64_t{3} << 29)) std::exit(2);
         int worst = 0;
         std::string worst_path;
         for (const std::string& in : kz_test::regress_inputs("ximage")) {
             for (const char* lib : {"xpbmp", "xpjpeg", "xptif"}) {
                 const bool tif = lib == std::string("xptif");
                 const char* prefix = tif ? "TIFF" : lib == std::string("xpbmp") ? "bmp" : "jpeg";
-                const int before = kz_test::resident_kb();
-                if (kz_test::reset_peak_resident() != 0) std::exit(3);
-                std::vector<unsigned char> px;
-                int w = 0, h = 0;
-                read(lib, prefix, tif ? "Begin" : "Open", tif ? "End" : "Close", in, px, w, h);
-                const int took = kz_test::peak_resident_kb() - before;
+                const int took = kz_test::resident_growth_kb([&] {
+                    std::vector<unsigned char> px;
+                    int w = 0, h = 0;
+                    read(lib, prefix, tif ? "Begin" : "Open", tif ? "End" : "Close", in, px, w, h);
+                });
+                if (took < 0) std::exit(3);
                 if (took > worst) worst = took, worst_path = in + " (" + lib + ")";
             }
         }

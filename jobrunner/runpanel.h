@@ -111,6 +111,10 @@ public:
     bool create_process_mesher2();
     bool create_exbinfile(int n);
     bool create_exinpfile();
+    // Why the analysis input or its deck could not be written when the disk refused it ("<file>: <reason>"), else
+    // empty; "<path>: <reason>" of an error number in the form's language.
+    std::string input_failure;
+    std::string write_failure(const std::string& path, int error);
     bool create_process_solv(int repeat);
 
     // ---- watch ----

@@ -1,7 +1,9 @@
 // Dispatch of the head item and the launch of the outside mesher or solver.
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -77,8 +79,8 @@ bool TMainForm::run_process(int repeat_flag, int repeat_count) {
         if (!create_stlfile()) return start_failed("メッシャー入力ファイル(2)生成に失敗しました");
         if (!create_process_mesher2()) return start_failed("メッシュ生成実行に失敗しました");
     } else {
-        if (!create_exbinfile(repeat_count)) return start_failed("ソルバー入力ファイル(1)生成に失敗しました");
-        if (!create_exinpfile()) return start_failed("ソルバー入力ファイル(2)生成に失敗しました");
+        if (!create_exbinfile(repeat_count)) return start_failed("ソルバー入力ファイル(1)生成に失敗しました", input_failure);
+        if (!create_exinpfile()) return start_failed("ソルバー入力ファイル(2)生成に失敗しました", input_failure);
         if (!create_process_solv(repeat_flag)) return start_failed("ソルバー実行に失敗しました");
     }
     running = true;
@@ -199,11 +201,20 @@ bool TMainForm::create_process_mesher2() {
     return start_watched(argv, 10, "状態 : メッシュ生成プログラム処理中");
 }
 
+std::string TMainForm::write_failure(const std::string& path, int error) {
+    return path + ": " + (error == ENOSPC ? text("ディスクの空き容量がありません") : std::string(std::strerror(error)));
+}
+
 bool TMainForm::create_exbinfile(int n) {
+    input_failure.clear();
     if (item_count < 1) return false;
     std::string out = exec_binp_path.substr(0, 511), proj = item_paths[0].substr(0, 511);
     for (int attempt = 0; attempt < 3; ++attempt) {
+        errno = 0;
         if (item_data[0]->WriteInputData(out.c_str(), proj.c_str(), n) == 1) return true;
+        // a disk that refused the file (full, read-only, ...) is named with the file
+        const int error = errno;
+        input_failure = kz::write_error(error) ? write_failure(out, error) : std::string();
         if (attempt < 2) loop_->clock().sleep_ms(1000);
     }
     return false;
@@ -220,7 +231,9 @@ int TMainForm::deck_solver(const std::string& inp_path) {
 }
 
 bool TMainForm::create_exinpfile() {
-    if (!exists(exec_binp_path)) return false;
+    input_failure.clear();
+    struct stat input {};
+    if (stat(exec_binp_path.c_str(), &input) != 0) return false;
     kz::pf::Process deck;
     std::string err;
     if (!deck.start({deckgen_path, "EXEC.BINP", "EXEC.INP"}, work_dir, false, &err)) {
@@ -229,6 +242,15 @@ bool TMainForm::create_exinpfile() {
         return false;
     }
     deck.wait(loop_->clock(), -1, 500);
+    if (!deck.succeeded()) {
+        // the converter says why on its own error output only; a work folder with less room left than the deck
+        // of the input takes could not hold it (the deck's text cards take up to about four times the input's
+        // binary records, and a deck of a small model some cards more)
+        struct statvfs disk {};
+        const unsigned long long deck = 4ull * static_cast<unsigned long long>(input.st_size) + (64u << 10);
+        if (statvfs(work_dir.c_str(), &disk) == 0 && static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < deck)
+            input_failure = write_failure(exec_inp_path, ENOSPC);
+    }
     unlink(exec_binp_path.c_str());
     if (!deck.succeeded()) return false;
     if (!exists(exec_inp_path) || exists(exec_binp_path)) return false;

@@ -60,6 +60,7 @@ const char* const kPairs[][2] = {
     {"ログファイルの作成に失敗しました", "Failed to create log file."},
     {"ログファイルを開けませんでした", "Failed to open log file."},
     {"ファイルコピーに失敗しました:", "Failed to copy file:"},
+    {"ディスクの空き容量がありません", "No space left on device"},
 };
 }  // namespace
 

@@ -197,36 +197,112 @@ bool eval_expr(Obj* base, const Expr& e, double& out, uint64_t dep_slot) {
 // its parent's member list (both vectors that grow by doubling, so up to twice their element each).
 constexpr uint64_t kObjectBytes = sizeof(Obj) + 16 + 2 * sizeof(Slot) + 2 * sizeof(std::pair<uint32_t, uint64_t>);
 
-static uint64_t type_objects(const TypeDef* t, int depth);
+namespace {
 
-// The objects that the declarations of a body make: each declared member, with the members of its type and of its
-// own body (a member array counted as one object: its own size is checked when it is made).
-static uint64_t body_objects(const std::vector<StmtP>& body, int depth) {
-    uint64_t n = 0;
-    for (const StmtP& s : body) {
-        if (!s || s->k != Stmt::Decl) continue;
-        n += 1;
-        if (s->is_ref || s->has_dims) continue;
-        n += type_objects(s->inline_type ? s->inline_type : find_type(s->type_name), depth + 1);
-        if (s->has_body) n += body_objects(s->body, depth + 1);
+uint64_t sat_add(uint64_t a, uint64_t b) {
+    uint64_t r = 0;
+    return __builtin_add_overflow(a, b, &r) ? UINT64_MAX : r;
+}
+uint64_t sat_mul(uint64_t a, uint64_t b) {
+    uint64_t r = 0;
+    return __builtin_mul_overflow(a, b, &r) ? UINT64_MAX : r;
+}
+
+uint64_t type_bytes(const TypeDef* t, bool arrays, int depth);
+uint64_t body_bytes(const std::vector<StmtP>& body, bool arrays, int depth);
+
+// What one element of an array of this type of value takes: a value at its type's size, a string at its record (its
+// text's block comes with its value).
+uint64_t value_bytes(const std::string& type_name) {
+    int dtype = 0;
+    const Kind k = prim_kind(type_name, true, dtype);
+    if (k == Kind::StrArray) return sizeof(std::string);
+    if (k == Kind::Array) return static_cast<uint64_t>(std::max(1, dtype_size(dtype)));
+    return kObjectBytes;
+}
+
+// What one declaration of a body makes: its object, the members of its type and of its own body, and, with
+// `arrays`, the elements of a member array whose dims are constants at their real size (an array whose size follows
+// other members is counted when it is made).
+uint64_t decl_bytes(const Stmt& s, bool arrays, int depth) {
+    if (s.is_ref) return kObjectBytes;
+    const TypeDef* t = s.inline_type ? s.inline_type : is_prim(s.type_name) ? nullptr : find_type(s.type_name);
+    auto group_bytes = [&] {
+        uint64_t n = kObjectBytes;
+        if (t) n = sat_add(n, type_bytes(t, arrays, depth + 1));
+        if (s.has_body) n = sat_add(n, body_bytes(s.body, arrays, depth + 1));
+        return n;
+    };
+    if (!s.has_dims) return t ? group_bytes() : kObjectBytes;
+    if (!arrays) return kObjectBytes;
+    uint64_t count = 1;
+    for (const ExprP& d : s.dims) {
+        if (!d || d->op != Expr::Num) return kObjectBytes;
+        const double v = d->num >= 0 ? d->num : 0;  // as a dim is evaluated: below 0 (or not a number) counts 0
+        count = v >= 1.8e19 ? UINT64_MAX : sat_mul(count, static_cast<uint64_t>(v));
     }
+    return sat_add(kObjectBytes, sat_mul(count, t ? group_bytes() : value_bytes(s.type_name)));
+}
+
+uint64_t body_bytes(const std::vector<StmtP>& body, bool arrays, int depth) {
+    uint64_t n = 0;
+    for (const StmtP& s : body)
+        if (s && s->k == Stmt::Decl) n = sat_add(n, decl_bytes(*s, arrays, depth));
     return n;
 }
 
-static uint64_t type_objects(const TypeDef* t, int depth) {
+uint64_t type_bytes(const TypeDef* t, bool arrays, int depth) {
     if (!t || depth > 32) return 0;  // a type that holds itself is refused where it is made
     uint64_t n = 0;
-    for (const TypeDef* b : t->bases) n += type_objects(b, depth + 1);
-    return n + body_objects(t->body, depth);
+    for (const TypeDef* b : t->bases) n = sat_add(n, type_bytes(b, arrays, depth + 1));
+    return sat_add(n, body_bytes(t->body, arrays, depth));
 }
 
 // What one element of an array object takes in memory: a value array's element at its type's size, a string at its
-// record and its text's block, a group element at every object it is made of.
-static uint64_t element_bytes(const Obj* o) {
+// record, a group element at every object it is made of and, with `arrays`, the arrays of constant size inside it
+// at theirs.
+uint64_t element_bytes(const Obj* o, bool arrays = true) {
     if (o->kind == Kind::Array) return static_cast<uint64_t>(std::max(1, dtype_size(o->arr->type)));
     if (o->kind == Kind::StrArray) return sizeof(std::string);
-    return kObjectBytes * (1 + type_objects(o->type, 0) + body_objects(o->elem_body, 0));
+    return sat_add(kObjectBytes, sat_add(type_bytes(o->type, arrays, 0), body_bytes(o->elem_body, arrays, 0)));
 }
+
+// The V text being read: how many texts are read inside each other (a text that an update reads while another is
+// read shares its bytes), the bytes its arrays may still take, and how often an array was refused for them.
+struct TextBudget {
+    int depth = 0;
+    uint64_t left = 0;
+    uint64_t refusals = 0;
+};
+TextBudget& text_budget() {
+    static TextBudget b;
+    return b;
+}
+
+constexpr uint64_t kDefaultTextMB = 32;
+
+// Whether the V text being read (if any) leaves room for `bytes` more.
+bool text_holds(uint64_t bytes) { return text_budget().depth == 0 || bytes <= text_budget().left; }
+
+}  // namespace
+
+uint64_t v_text_limit_mb() {
+    if (const char* v = std::getenv("KZ_V_TEXT_LIMIT_MB")) {
+        char* end = nullptr;
+        const unsigned long long n = std::strtoull(v, &end, 10);
+        if (end != v && *end == '\0' && n > 0) return n;
+    }
+    return kDefaultTextMB;
+}
+
+VTextBudget::VTextBudget() {
+    TextBudget& b = text_budget();
+    if (b.depth++ == 0) b.left = sat_mul(v_text_limit_mb(), uint64_t{1} << 20);
+}
+
+VTextBudget::~VTextBudget() { --text_budget().depth; }
+
+uint64_t v_text_refusals() { return text_budget().refusals; }
 
 // The element count of an array's dims (a value that is not a finite number of 0 or more counts 0). Unknown
 // while a dim cannot be evaluated yet; too large when the product passes 64 bits.
@@ -252,12 +328,17 @@ static bool memory_holds(const Obj* o, xp_long n) {
            kz::kit::memory_can_hold(bytes);
 }
 
-// The element count of an array's dims, as eval_count gives it, and too large too when the memory cannot hold it.
+// The element count of an array's dims, as eval_count gives it, and too large too when the memory cannot hold it;
+// beyond the text when the V text being read has no room left for it.
 static SizeCheck eval_dims(Obj* o, const std::vector<ExprP>& dims, xp_long& n) {
     xp_long total = 0;
     const SizeCheck c = eval_count(o, dims, total);
     if (c != SizeCheck::Ok) return c;
     if (!memory_holds(o, total)) return SizeCheck::TooLarge;
+    if (!text_holds(sat_mul(static_cast<uint64_t>(total), element_bytes(o)))) {
+        ++text_budget().refusals;
+        return SizeCheck::BeyondText;
+    }
     n = total;
     return SizeCheck::Ok;
 }
@@ -353,8 +434,28 @@ void share_block(Obj* to, Obj* from) {
     t.shared = f.shared = true;
 }
 
+// Takes what n elements of the array need beyond the `had` it has from the V text being read (when one is): false,
+// with nothing taken, when the text has no room left for them.
+static bool take_from_text(const Obj* o, xp_long had, xp_long n) {
+    TextBudget& b = text_budget();
+    if (b.depth == 0 || n <= had) return true;
+    const uint64_t more = static_cast<uint64_t>(n - had);
+    if (!text_holds(sat_mul(more, element_bytes(o)))) {
+        ++b.refusals;
+        return false;
+    }
+    // a group element's arrays take their own share as they are made
+    b.left -= std::min(b.left, sat_mul(more, element_bytes(o, false)));
+    return true;
+}
+
 bool array_resize(Obj* o, xp_long n) {
     if (n < 0) return false;
+    const xp_long had = o->kind == Kind::Array       ? o->arr->count
+                        : o->kind == Kind::StrArray  ? static_cast<xp_long>(o->strs.size())
+                        : o->kind == Kind::GroupArray ? static_cast<xp_long>(o->kids.size())
+                                                      : 0;
+    if (!take_from_text(o, had, n)) return false;
     if (o->kind == Kind::Array) {
         ArrayStore& a = *o->arr;
         if (n == a.count) return true;
@@ -380,17 +481,19 @@ bool array_resize(Obj* o, xp_long n) {
     }
     if (o->kind == Kind::GroupArray) {
         while (static_cast<xp_long>(o->kids.size()) > n) destroy(at(o->kids.back().second));
-        const size_t had = o->kids.size();
         ExecCtx ctx;
+        const uint64_t refusals = text_budget().refusals;
         try {
             while (static_cast<xp_long>(o->kids.size()) < n) {
                 Obj* e = create(o, o->name, Kind::Group);
                 if (o->type) instantiate_new(e, o->type, ctx);
                 if (!o->elem_body.empty()) exec_stmts(e, o->elem_body, ctx);
                 ctx.created.push_back(e->self);
+                // an element whose arrays the V text being read had no room for: the array is refused whole
+                if (text_budget().refusals != refusals) throw std::bad_alloc();
             }
         } catch (const std::bad_alloc&) {
-            while (o->kids.size() > had) destroy(at(o->kids.back().second));
+            while (static_cast<xp_long>(o->kids.size()) > had) destroy(at(o->kids.back().second));
             return false;
         }
         finish_created(ctx);

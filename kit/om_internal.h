@@ -263,9 +263,25 @@ void convert(const void* src, int st, void* dst, int dt, xp_long n);
 bool ensure_size(Obj* o);
 // An array object's declared size: Ok, Unknown while a dim cannot be evaluated yet, TooLarge when the product of
 // its dims passes 64 bits or the memory cannot hold its elements.
-enum class SizeCheck { Ok, Unknown, TooLarge };
+// BeyondText: the memory could hold it, but the V text being read has no room left for it (VTextBudget).
+enum class SizeCheck { Ok, Unknown, TooLarge, BeyondText };
 SizeCheck array_size_check(Obj* o);
 bool array_resize(Obj* o, xp_long n);   // values, strings or group elements
+// While one lives, the arrays made or grown take their elements from the bytes a V text may make (what a V text
+// reads: the program's V definitions, or a statement text given to OMparse_buffer): 32 MB, or
+// KZ_V_TEXT_LIMIT_MB megabytes where that is set. Each element counts at its real size, the arrays inside a group
+// element at theirs. An array beyond what is left is refused before anything of it is made.
+class VTextBudget {
+public:
+    VTextBudget();
+    ~VTextBudget();
+    VTextBudget(const VTextBudget&) = delete;
+    VTextBudget& operator=(const VTextBudget&) = delete;
+};
+// The megabytes one V text's arrays may take.
+uint64_t v_text_limit_mb();
+// How many arrays the V texts read so far had no room for (a count that only grows).
+uint64_t v_text_refusals();
 // zeros: the block holds only zeros and is not handed out (a freshly made array), so a zeroed block of the new
 // type takes its place without a conversion pass
 bool array_retype(Obj* o, int type, bool zeros = false);
@@ -304,6 +320,10 @@ void instantiate(Obj* o, const TypeDef* t, ExecCtx& ctx);
 void instantiate_new(Obj* o, const TypeDef* t, ExecCtx& ctx);
 void finish_created(ExecCtx& ctx);     // links, bindings (__inst) and first updates
 const TypeDef* find_type(const std::string& name);
+// Whether a type name is one of the V text's own (int, real, string, ...), and the kind of object a declaration of
+// it makes (with dims: an array), with the value type of its values.
+bool is_prim(const std::string& t);
+Kind prim_kind(const std::string& t, bool array, int& dtype);
 void load_prelude();
 
 // modules

@@ -34,7 +34,11 @@ int OMparse_buffer(OMobj_id holder, const char* text, int) {
     ctx.origin = "OMparse_buffer";
     h = get(holder);
     if (!h) return 0;
-    exec_stmts(h, stmts, ctx);
+    {
+        // what the statements make is the text's; what the first updates of its modules make is theirs
+        VTextBudget budget;
+        exec_stmts(h, stmts, ctx);
+    }
     finish_created(ctx);
     return ok && ctx.ok ? 1 : 0;
 }
@@ -46,9 +50,12 @@ int kz::kit::load_v_text(const std::string& text, const std::string& origin) {
     ExecCtx ctx;
     ctx.loader = true;
     ctx.origin = origin;
-    exec_stmts(at(S().root), stmts, ctx);
-    for (auto& s : stmts)
-        if (s->k == Stmt::Define && s->def) check_type(*s->def, ctx);
+    {
+        VTextBudget budget;
+        exec_stmts(at(S().root), stmts, ctx);
+        for (auto& s : stmts)
+            if (s->k == Stmt::Define && s->def) check_type(*s->def, ctx);
+    }
     finish_created(ctx);
     return ok && ctx.ok ? 1 : 0;
 }

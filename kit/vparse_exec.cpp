@@ -12,6 +12,37 @@ namespace kz::kit::detail {
 uint64_t v_failures = 0;
 int v_checking = 0;
 
+constexpr const char* kPrims[] = {"int", "double", "real", "float", "long", "short", "byte", "char", "string", "str",
+                        "ptr", "enum", "boolean"};
+
+bool is_prim(const std::string& t) {
+    for (const char* p : kPrims)
+        if (t == p) return true;
+    return false;
+}
+
+Kind prim_kind(const std::string& t, bool array, int& dtype) {
+    dtype = DTYPE_INT;
+    if (t == "string" || t == "str") return array ? Kind::StrArray : Kind::Str;
+    if (t == "ptr") return Kind::Ptr;
+    if (t == "double" || t == "real") {
+        dtype = DTYPE_DOUBLE;
+        return array ? Kind::Array : Kind::Real;
+    }
+    if (t == "float") {
+        dtype = DTYPE_FLOAT;
+        return array ? Kind::Array : Kind::Real;
+    }
+    if (t == "long") {
+        dtype = DTYPE_LONG;
+        return array ? Kind::Array : Kind::Long;
+    }
+    if (t == "short") dtype = DTYPE_SHORT;
+    if (t == "byte") dtype = DTYPE_BYTE;
+    if (t == "char") dtype = DTYPE_CHAR;
+    return array ? Kind::Array : Kind::Int;
+}
+
 namespace {
 
 // While a type's body is tried: the member names that the statements of the types instantiated so far reach
@@ -51,37 +82,6 @@ void reach_type(const TypeDef* t) {
 bool placeholder(const Stmt& s, const TypeDef* t) {
     return v_checking && t && !t->name.empty() && !s.has_value && !s.has_link && !s.has_body &&
            !g_reached.count(s.name);
-}
-
-const char* kPrims[] = {"int", "double", "real", "float", "long", "short", "byte", "char", "string", "str",
-                        "ptr", "enum", "boolean"};
-
-bool is_prim(const std::string& t) {
-    for (const char* p : kPrims)
-        if (t == p) return true;
-    return false;
-}
-
-Kind prim_kind(const std::string& t, bool array, int& dtype) {
-    dtype = DTYPE_INT;
-    if (t == "string" || t == "str") return array ? Kind::StrArray : Kind::Str;
-    if (t == "ptr") return Kind::Ptr;
-    if (t == "double" || t == "real") {
-        dtype = DTYPE_DOUBLE;
-        return array ? Kind::Array : Kind::Real;
-    }
-    if (t == "float") {
-        dtype = DTYPE_FLOAT;
-        return array ? Kind::Array : Kind::Real;
-    }
-    if (t == "long") {
-        dtype = DTYPE_LONG;
-        return array ? Kind::Array : Kind::Long;
-    }
-    if (t == "short") dtype = DTYPE_SHORT;
-    if (t == "byte") dtype = DTYPE_BYTE;
-    if (t == "char") dtype = DTYPE_CHAR;
-    return array ? Kind::Array : Kind::Int;
 }
 
 void mark(Obj* o, bool notify) {
@@ -358,9 +358,16 @@ void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
         // a size beyond a count or the memory is refused here, with the statement's text and line, before anything
         // of it is allocated
         // the same when the memory runs out while it is made
+        const uint64_t refusals = v_text_refusals();
         const SizeCheck size = array_size_check(o);
-        if (size == SizeCheck::TooLarge || (!ensure_size(o) && size == SizeCheck::Ok))
-            report_stmt(ctx, s, "array size beyond what memory can hold: " + name_str(s.name));
+        if (size == SizeCheck::TooLarge || size == SizeCheck::BeyondText ||
+            (size == SizeCheck::Ok && !ensure_size(o))) {
+            if (v_text_refusals() != refusals)
+                report_stmt(ctx, s, "array size beyond what one V text may make (" + std::to_string(v_text_limit_mb()) +
+                                        " MB, KZ_V_TEXT_LIMIT_MB): " + name_str(s.name));
+            else
+                report_stmt(ctx, s, "array size beyond what memory can hold: " + name_str(s.name));
+        }
     }
     if (s.has_link) {
         o->link_path = s.link;

@@ -5,6 +5,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -74,6 +75,33 @@ constexpr uint64_t kMaxImagePixels = uint64_t{8192} * 8192;
 uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint32_t be16(const unsigned char* p) { return uint32_t(p[0]) << 8 | p[1]; }
 
+// The first value of the first entry of a tag in a TIFF file's first directory, as the decoder reads it (a later
+// entry of the same tag is passed over); false when the directory has none.
+bool tiff_tag(const std::vector<unsigned char>& b, uint32_t tag, uint64_t& value) {
+    const size_t n = b.size();
+    if (n < 8) return false;
+    const bool little = b[0] == 'I';
+    auto u16 = [&](size_t at) { return little ? uint32_t(b[at] | b[at + 1] << 8) : be16(&b[at]); };
+    auto u32 = [&](size_t at) { return little ? le32(&b[at]) : be32(&b[at]); };
+    const size_t ifd = u32(4);
+    if (ifd > n || n - ifd < 2) return false;
+    const size_t count = u16(ifd);
+    for (size_t e = 0; e < count && ifd + 2 + 12 * (e + 1) <= n; ++e) {
+        const size_t at = ifd + 2 + 12 * e;
+        if (u16(at) != tag) continue;
+        const uint32_t type = u16(at + 2), values = u32(at + 4);
+        if (type == 3 && values > 2) {  // shorts beyond the entry: at the offset it gives
+            const size_t off = u32(at + 8);
+            if (off > n || n - off < 2) return false;
+            value = u16(off);
+        } else {
+            value = type == 3 ? u16(at + 8) : u32(at + 8);
+        }
+        return true;
+    }
+    return false;
+}
+
 // Width and height as the file's header gives them, found as the decoder finds them; false when the header does not
 // say (no decoder can decode such a file then).
 bool header_size(Kind kind, const std::vector<unsigned char>& b, uint64_t& w, uint64_t& h) {
@@ -139,21 +167,8 @@ bool header_size(Kind kind, const std::vector<unsigned char>& b, uint64_t& w, ui
         return true;
     }
     case kTiff: {
-        if (n < 8) return false;
-        const bool little = b[0] == 'I';
-        auto u16 = [&](size_t at) { return little ? uint32_t(b[at] | b[at + 1] << 8) : be16(&b[at]); };
-        auto u32 = [&](size_t at) { return little ? le32(&b[at]) : be32(&b[at]); };
-        const size_t ifd = u32(4);
-        if (ifd + 2 > n) return false;
-        const size_t count = u16(ifd);
-        bool got_w = false, got_h = false;
-        for (size_t e = 0; e < count && ifd + 2 + 12 * (e + 1) <= n; ++e) {
-            const size_t at = ifd + 2 + 12 * e;
-            const uint32_t tag = u16(at), type = u16(at + 2);
-            const uint64_t value = type == 3 ? u16(at + 8) : u32(at + 8);
-            if (tag == 256) w = value, got_w = true;
-            if (tag == 257) h = value, got_h = true;
-        }
+        // the decoder takes the first of a tag given more than once
+        const bool got_w = tiff_tag(b, 256, w), got_h = tiff_tag(b, 257, h);
         return got_w && got_h;
     }
     case kAvsx:
@@ -162,8 +177,60 @@ bool header_size(Kind kind, const std::vector<unsigned char>& b, uint64_t& w, ui
     return false;
 }
 
-// An image within kMaxImagePixels by its header (the kit's own ".x" images are checked against their file by their
-// decoder); else the failure says so. An image whose header gives no size is refused: what the decoder would make
+// The fewest bytes a file of the format needs to hold an image of w x h pixels, by the densest its codec packs them:
+// rows of uncompressed pixels whole; a BMP run of at most 255 pixels in 2 bytes; a JPEG 8 x 8 block in at least a
+// bit; TIFF rows packed by PackBits at 128 bytes in 2, LZW at the longest string of its table (3839 bytes) in a
+// 9-bit code, deflate at 258 bytes in 2 bits, the fax codings at a bit a row, and any other compression at 64 KB of
+// pixels in a byte. 0 where the format's header does not say enough.
+uint64_t least_bytes(Kind kind, const std::vector<unsigned char>& b, uint64_t w, uint64_t h) {
+    const size_t n = b.size();
+    const uint64_t jpeg_blocks = ((w + 7) / 8) * ((h + 7) / 8);
+    switch (kind) {
+    case kBmp: {
+        if (n < 34) return 0;
+        const bool core = le32(&b[14]) == 12;
+        const uint64_t bits = core ? (b[24] | b[25] << 8) : (b[28] | b[29] << 8);
+        const uint32_t compression = core ? 0 : le32(&b[30]);
+        if (compression == 1 || compression == 2) return (w * h + 254) / 255 * 2;
+        if (compression == 0 || compression == 3 || compression == 6) return (w * std::max<uint64_t>(bits, 1) + 31) / 32 * 4 * h;
+        return 0;
+    }
+    case kJpeg:
+        return jpeg_blocks / 8;
+    case kTiff: {
+        uint64_t compression = 1, bits = 1, samples = 1;
+        tiff_tag(b, 259, compression);
+        tiff_tag(b, 258, bits);
+        tiff_tag(b, 277, samples);
+        const uint64_t raw = (w * std::max<uint64_t>(bits, 1) * std::max<uint64_t>(samples, 1) + 7) / 8 * h;
+        switch (compression) {
+        case 1: return raw;
+        case 32773: return raw / 64;
+        case 5: return raw / 3839 * 9 / 8;
+        case 8:
+        case 32946: return raw / 1032;
+        case 2:
+        case 3:
+        case 4: return h / 8;
+        case 6:
+        case 7: return jpeg_blocks / 8;
+        default: return raw / 65536;
+        }
+    }
+    default:
+        return 0;
+    }
+}
+
+// The bytes of a file that can hold pixels: a BMP's from the offset its header gives, all of the others'.
+uint64_t data_bytes(Kind kind, const std::vector<unsigned char>& b) {
+    if (kind != kBmp || b.size() < 14) return b.size();
+    const uint64_t off = le32(&b[10]);
+    return off <= b.size() ? b.size() - off : 0;
+}
+
+// An image within kMaxImagePixels by its header and not larger than its file can hold (the kit's own ".x" images are
+// checked against their file by their decoder); else the failure says so. An image whose header gives no size is refused: what the decoder would make
 // of it is not known before it allocates.
 bool size_allowed(Kind kind, const std::vector<unsigned char>& b, const std::string& path) {
     uint64_t w = 0, h = 0;
@@ -172,10 +239,19 @@ bool size_allowed(Kind kind, const std::vector<unsigned char>& b, const std::str
         set_error(path + ": the image's header gives no width and height");
         return false;
     }
-    if (w <= kMaxImagePixels && h <= kMaxImagePixels && w * h <= kMaxImagePixels) return true;
-    set_error(path + ": an image of " + std::to_string(w) + " x " + std::to_string(h) +
-              " pixels is larger than the 67108864 pixels (8192 x 8192) an image may have");
-    return false;
+    if (w > kMaxImagePixels || h > kMaxImagePixels || w * h > kMaxImagePixels) {
+        set_error(path + ": an image of " + std::to_string(w) + " x " + std::to_string(h) +
+                  " pixels is larger than the 67108864 pixels (8192 x 8192) an image may have");
+        return false;
+    }
+    // a file shorter than the least its codec needs for the pixels it claims cannot hold them (a decoder would make
+    // the whole image of the rest)
+    if (data_bytes(kind, b) < least_bytes(kind, b, w, h)) {
+        set_error(path + ": the file's " + std::to_string(b.size()) + " bytes cannot hold the image of " +
+                  std::to_string(w) + " x " + std::to_string(h) + " pixels it claims");
+        return false;
+    }
+    return true;
 }
 
 bool decode_avsx(const std::vector<unsigned char>& b, Handle& h) {

@@ -173,6 +173,45 @@ inline std::string read_text(const std::string& path) {
     return s.str();
 }
 
+// The process's resident memory now and at its peak, in KB, from /proc/self/status (-1 when it does not say);
+// reset_peak_resident starts the peak afresh from what is resident now (0, or -1 when the system does not let it).
+inline int status_kb(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind(key, 0) == 0) return std::atoi(line.c_str() + std::char_traits<char>::length(key));
+    return -1;
+}
+inline int resident_kb() { return status_kb("VmRSS:"); }
+inline int peak_resident_kb() { return status_kb("VmHWM:"); }
+inline int reset_peak_resident() {
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5";
+    f.flush();
+    return f.good() ? 0 : -1;
+}
+
+// The most resident memory f takes beyond what was resident before it, in KB (-1 when the system does not say).
+template <class F>
+int resident_growth_kb(F&& f) {
+    const int before = resident_kb();
+    if (before < 0 || reset_peak_resident() != 0) return -1;
+    f();
+    const int peak = peak_resident_kb();
+    return peak < 0 ? -1 : peak - before;
+}
+
+// Limits the address space of this process to what it has mapped now and `room` bytes more (for a death test's
+// child, so that a fault under test cannot take the machine); false when the limit cannot be set.
+inline bool limit_address_space(std::uint64_t room) {
+    std::uint64_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit as{};
+    as.rlim_cur = pages * 4096 + room;
+    as.rlim_max = RLIM_INFINITY;
+    return setrlimit(RLIMIT_AS, &as) == 0;
+}
+
 // The largest single allocation made while one of these lives, taken from the sanitizers' allocator hook
 // (available() is false in a build without them). Bounds what a reader takes from a hostile file without
 // timing it. Allocations of other threads count too.

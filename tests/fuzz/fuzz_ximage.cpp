@@ -28,18 +28,24 @@ void kz_fuzz::write_seeds(const std::string& dir) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // the kit's own ".x" codec, and the BMP and JPEG readers (OpenCV's decoder behind the libraries' size limit)
+    // the kit's own ".x" codec, and the BMP, JPEG and TIFF readers (OpenCV's decoder behind the libraries' size
+    // limits)
     struct Reader {
         const char* lib;
         const char* prefix;
         const char* suffix;
+        const char* open = "Open";
+        const char* close = "Close";
     };
-    static const Reader readers[] = {{"avsx", "avs", ".x"}, {"xpbmp", "bmp", ".bmp"}, {"xpjpeg", "jpeg", ".jpg"}};
+    static const Reader readers[] = {{"avsx", "avs", ".x"},
+                                     {"xpbmp", "bmp", ".bmp"},
+                                     {"xpjpeg", "jpeg", ".jpg"},
+                                     {"xptif", "TIFF", ".tif", "Begin", "End"}};
     for (const Reader& r : readers) {
         void* lib = KITimglib_load(r.lib);
         if (!lib) continue;
         const std::string p = r.prefix;
-        void* h = fn<KITimg_open_fn>(lib, (p + "Open").c_str())(kz_fuzz::as_file(data, size, r.suffix), 1);
+        void* h = fn<KITimg_open_fn>(lib, (p + r.open).c_str())(kz_fuzz::as_file(data, size, r.suffix), 1);
         if (h) {
             int w = 0, ht = 0;
             unsigned char* px = nullptr;
@@ -50,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 volatile unsigned sum = 0;
                 for (size_t i = 0; i < static_cast<size_t>(w) * static_cast<size_t>(ht) * 4; ++i) sum = sum + px[i];
             }
-            fn<KITimg_close_fn>(lib, (p + "Close").c_str())(h);
+            fn<KITimg_close_fn>(lib, (p + r.close).c_str())(h);
         }
         KITimglib_unload(lib);
     }

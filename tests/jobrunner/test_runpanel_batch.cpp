@@ -228,6 +228,44 @@ TEST(RunpanelBatch, StartFailuresLeaveTheItemFirst) {
               (std::vector<std::string>{"Failed to read this project file.\n" + in.project_path("m") + ".set"}));
 }
 
+// A full work folder is named with the file it refused, in the box and the result log: the analysis input, or the
+// deck the converter could not write.
+TEST(RunpanelBatch, AFullDiskNamesItselfAndTheFile) {
+    Install in;
+    std::string copies;
+    for (int i = 0; i < 64; ++i) copies += "copy EXEC.BINP filler" + std::to_string(i) + "\n";
+    struct Case {
+        const char* what;
+        long disk_kb;
+        bool fill_first;
+        std::string deckgen;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"no room for the input", 256, true, kDeckV2,
+         "Solver input file(1) generation failed.\n" + in.work + "EXEC.BINP: No space left on device"},
+        {"no room for the deck", 128, false, "require EXEC.BINP\n" + copies,
+         "Solver input file(2) generation failed.\n" + in.work + "EXEC.INP: No space left on device"},
+        // a converter that fails with room left is not said to have met a full disk
+        {"a converter that fails", 1024, false, "require EXEC.BINP\nexit 3\n", "Solver input file(2) generation failed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Runner r(in);
+        kz_test::SmallDisk disk(in.work, c.disk_kb);
+        if (!disk.ok()) GTEST_SKIP() << "no small disk of its own can be mounted here (needs root)";
+        in.fake("deckgen.exe", c.deckgen);
+        r.add(make_project(in, "a", {Kind::Analysis}));
+        if (c.fill_first) disk.fill();
+        r.form->ExecuteBtnClick();
+        EXPECT_EQ(r.front.texts(), (std::vector<std::string>{c.shown}));
+        const std::string why = c.shown.substr(c.shown.find('\n') + 1);
+        if (c.shown.find('\n') != std::string::npos) EXPECT_TRUE(contains(r.log(), "(" + why + ")")) << r.log();
+        EXPECT_FALSE(r.form->running);
+        EXPECT_EQ(r.form->item_count, 1);
+    }
+}
+
 // A damaged project stops the batch where it stands: the box and the result log name it and the
 // file of it that could not be read, and it stays first in the list with those not yet run.
 TEST(RunpanelBatch, DamagedProjectStopsTheBatchNamingIt) {

@@ -321,6 +321,47 @@ TEST_F(VText, GroupArraysCountEveryMemberOfTheirElements) {
     unsetenv("KZ_MEMORY_LIMIT_MB");
 }
 
+// Without any memory limit, what one V text's arrays make is bounded (32 MB unless KZ_V_TEXT_LIMIT_MB says more),
+// over all its declarations together and with the arrays inside group elements at their real size; a declaration
+// beyond it is refused with the text and line, and a raised bound lets it be made.
+TEST_F(VText, WhatOneTextsArraysTakeIsBoundedWithoutAMemoryLimit) {
+    unsetenv("KZ_MEMORY_LIMIT_MB");
+    unsetenv("KZ_V_TEXT_LIMIT_MB");
+    const char* beyond = "array size beyond what one V text may make (32 MB, KZ_V_TEXT_LIMIT_MB): ";
+    const std::string g = std::string("line 1: ") + beyond + "g", s = std::string("line 1: ") + beyond + "s";
+    const std::string b = std::string("line 3: ") + beyond + "b", e = std::string("line 1: ") + beyond + "e";
+    const BadText cases[] = {
+        {"group g[99999]{int a[9999];};", {g.c_str()}},
+        {"group G { string s[2000000]; };", {s.c_str()}},
+        {"group G {\n  int a[5000000];\n  int b[5000000];\n};", {b.c_str()}},
+        // an element's array whose size follows its member, made element by element
+        {"group e[5000] { int n = 2000; int a[n]; };", {e.c_str()}},
+    };
+    expect_failures(cases, "km.v");
+    kz::kit::reset();
+    errors.clear();
+    setenv("KZ_V_TEXT_LIMIT_MB", "128", 1);
+    EXPECT_EQ(kz::kit::load_v_text("group G { int a[5000000]; int b[5000000]; };\nG h;", "km.v"), 1) << texts();
+    unsetenv("KZ_V_TEXT_LIMIT_MB");
+    // the bound is the text's: a module's own sizing afterwards is not held by it
+    errors.clear();
+    ASSERT_EQ(kz::kit::load_v_text("int n = 1;\nint big[n];", "km.v"), 1) << texts();
+    ASSERT_EQ(OMset_int_val(find("n"), 20000000), OM_STAT_SUCCESS);
+    int count = 0;
+    EXPECT_EQ(OMget_array_size(find("big"), &count), OM_STAT_SUCCESS);
+    EXPECT_EQ(count, 20000000);
+}
+
+// A group element's arrays of constant size count at their real size under a memory limit too.
+TEST_F(VText, NestedArraysCountAtTheirSizeUnderAMemoryLimit) {
+    setenv("KZ_MEMORY_LIMIT_MB", "1024", 1);
+    setenv("KZ_V_TEXT_LIMIT_MB", "100000", 1);
+    const BadText cases[] = {{"group g[99999]{int a[9999];};", {"line 1: array size beyond what memory can hold: g"}}};
+    expect_failures(cases, "km.v");
+    unsetenv("KZ_V_TEXT_LIMIT_MB");
+    unsetenv("KZ_MEMORY_LIMIT_MB");
+}
+
 // Without the limit variable the process's address-space limit bounds a declaration: the kept inputs that once ended
 // the program with a failed allocation under such a limit are refused with their line (in a child process, which
 // the limit is set on).
@@ -343,6 +384,37 @@ TEST_F(VText, ArraySizesBeyondTheAddressSpaceLimitAreRefused) {
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(refused_under_limit(), ::testing::ExitedWithCode(0), "");
+}
+
+// The inputs kept from the fuzzing of V text take less than 64 MB with no memory limit set, loaded and parsed as
+// statements (in a child process: the address-space limit there only keeps a fault from taking the machine, and
+// leaves room for the claims a removed bound would make).
+TEST_F(VText, KeptFuzzInputsTakeLittleMemoryWithoutALimit) {
+    unsetenv("KZ_MEMORY_LIMIT_MB");
+    unsetenv("KZ_V_TEXT_LIMIT_MB");
+    auto bounded = [&] {
+        if (!kz_test::limit_address_space(std::uint64_t{1} << 30)) std::exit(2);
+        int worst = 0;
+        std::string worst_path;
+        for (const std::string& path : kz_test::regress_inputs("vtext")) {
+            const std::string text = kz_test::read_text(path);
+            const int took = kz_test::resident_growth_kb([&] {
+                kz::kit::load_v_text(text, path.c_str());
+                kz::kit::reset();
+                OMparse_buffer(OMroot_obj(), text.c_str(), 0);
+                kz::kit::reset();
+            });
+            if (took < 0) std::exit(3);
+            if (took > worst) worst = took, worst_path = path;
+        }
+        if (worst >= 64 * 1024) {
+            std::fprintf(stderr, "%s took %d KB\n", worst_path.c_str(), worst);
+            std::exit(1);
+        }
+        std::exit(0);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(bounded(), ::testing::ExitedWithCode(0), "");
 }
 
 // The inputs kept from the fuzzing of V text, loaded and parsed as statements: each refused or loaded within bounded

@@ -3,6 +3,9 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -235,7 +238,127 @@ TEST(KitImg, ImagesBeyondThePixelLimitAreRefusedFromTheirHeader) {
         kz_test::LargestAllocation largest;
         EXPECT_FALSE(jpeg ? read("xpjpeg", "jpeg", "Open", "Close", in, px, w, h)
                           : read("xpbmp", "bmp", "Open", "Close", in, px, w, h));
-        EXPECT_NE(std::string(KITimglib_error()).find(limit), std::string::npos) << KITimglib_error();
+        const std::string error = KITimglib_error();
+        EXPECT_TRUE(error.find(limit) != std::string::npos || error.find(" pixels it claims") != std::string::npos)
+            << error;
         if (largest.available()) { EXPECT_LT(largest.bytes(), 1u << 20); }
     }
+}
+
+// A file shorter than the least its codec needs for the pixels it claims is refused before it is decoded, in every
+// codec that can pack them; one that holds them is read. A TIFF tag given twice counts once, as the decoder takes
+// it: the first.
+TEST(KitImg, FilesShorterThanTheirPixelsNeedAreRefused) {
+    kz_test::TempDir dir;
+    auto le16 = [](uint32_t v) { return std::string{char(v & 255), char(v >> 8 & 255)}; };
+    auto le32 = [](uint32_t v) {
+        return std::string{char(v & 255), char(v >> 8 & 255), char(v >> 16 & 255), char(v >> 24)};
+    };
+    // a BMP with a 40-byte header: width, height, bits per pixel, compression, then `data` bytes of pixels
+    auto bmp = [&](uint32_t w, uint32_t h, uint32_t bits, uint32_t compression, size_t data) {
+        const std::string info = le32(40) + le32(w) + le32(h) + le16(1) + le16(bits) + le32(compression) +
+                                 std::string(20, '\0');
+        const std::string palette = bits <= 8 ? std::string(size_t(4) << bits, '\0') : std::string();
+        const uint32_t off = 14 + 40 + uint32_t(palette.size());
+        return "BM" + le32(off + uint32_t(data)) + le32(0) + le32(off) + info + palette + std::string(data, '\0');
+    };
+    // a little-endian TIFF of one strip: its entries (tag, type, value), then `data` bytes
+    auto tiff = [&](std::vector<std::array<uint32_t, 3>> entries, size_t data) {
+        const uint32_t start = 8 + 2 + 12 * uint32_t(entries.size() + 2) + 4;
+        entries.push_back({273, 4, start});
+        entries.push_back({279, 4, uint32_t(data)});
+        std::string t = std::string("II*\0", 4) + le32(8) + le16(uint32_t(entries.size()));
+        for (const auto& e : entries)
+            t += le16(e[0]) + le16(e[1]) + le32(1) + (e[1] == 3 ? le16(e[2]) + le16(0) : le32(e[2]));
+        return t + le32(0) + std::string(data, '\0');
+    };
+    const std::vector<std::array<uint32_t, 3>> grey = {{258, 3, 8}, {262, 3, 1}, {277, 3, 1}};
+    auto with = [&](std::vector<std::array<uint32_t, 3>> e, std::initializer_list<std::array<uint32_t, 3>> more) {
+        e.insert(e.begin(), more);
+        return e;
+    };
+    struct Case {
+        const char* what;
+        const char* lib;
+        std::string bytes;
+        bool read;
+    };
+    const Case cases[] = {
+        {"BMP of 8 bits, rows whole", "xpbmp", bmp(64, 64, 8, 0, 64 * 64), true},
+        {"BMP of 8 bits, a row short", "xpbmp", bmp(64, 64, 8, 0, 64 * 63), false},
+        {"BMP of 24 bits, rows of the 8-bit size", "xpbmp", bmp(64, 64, 24, 0, 64 * 64), false},
+        {"BMP RLE8 of 8192 x 8192 in two bytes", "xpbmp", bmp(8192, 8192, 8, 1, 2), false},
+        {"TIFF uncompressed, whole", "xptif", tiff(with(grey, {{256, 4, 64}, {257, 4, 64}, {259, 3, 1}}), 4096), true},
+        {"TIFF uncompressed, half", "xptif", tiff(with(grey, {{256, 4, 64}, {257, 4, 64}, {259, 3, 1}}), 2048), false},
+        {"TIFF PackBits of 8192 x 8192", "xptif",
+         tiff(with(grey, {{256, 4, 8192}, {257, 4, 8192}, {259, 3, 32773}}), 400), false},
+        {"TIFF deflate of 8192 x 8192", "xptif",
+         tiff(with(grey, {{256, 4, 8192}, {257, 4, 8192}, {259, 3, 8}}), 4000), false},
+        {"TIFF LZW of 8192 x 8192", "xptif", tiff(with(grey, {{256, 4, 8192}, {257, 4, 8192}, {259, 3, 5}}), 4000),
+         false},
+        // the first of a repeated size is the one the decoder takes
+        {"TIFF of 30000 then 16 rows", "xptif",
+         tiff(with(grey, {{256, 4, 30000}, {256, 4, 16}, {257, 4, 30000}, {257, 4, 16}, {259, 3, 1}}), 256), false},
+        {"TIFF of 16 then 30000 rows", "xptif",
+         tiff(with(grey, {{256, 4, 16}, {256, 4, 30000}, {257, 4, 16}, {257, 4, 30000}, {259, 3, 1}}), 256), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("img");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        const bool tif = c.lib == std::string("xptif");
+        std::vector<unsigned char> px;
+        int w = 0, h = 0;
+        kz_test::LargestAllocation largest;
+        EXPECT_EQ(read(c.lib, tif ? "TIFF" : "bmp", tif ? "Begin" : "Open", tif ? "End" : "Close", path, px, w, h),
+                  c.read)
+            << KITimglib_error();
+        if (!c.read) {
+            const std::string error = KITimglib_error();
+            EXPECT_TRUE(error.find(" pixels it claims") != std::string::npos ||
+                        error.find("an image may have") != std::string::npos)
+                << error;
+            if (largest.available()) { EXPECT_LT(largest.bytes(), 1u << 20); }
+        }
+    }
+    // the JPEGs kept from the checks (8192 x 8192 in 168 bytes, baseline and progressive) are refused so
+    for (const char* name : {"jpeg-8k-3comp.jpg", "jpeg-progressive-8k-3comp.jpg"}) {
+        const std::string in = std::string(KZ_TEST_DATA_DIR) + "/fuzz-regress/ximage/" + name;
+        std::vector<unsigned char> px;
+        int w = 0, h = 0;
+        EXPECT_FALSE(read("xpjpeg", "jpeg", "Open", "Close", in, px, w, h)) << name;
+        EXPECT_EQ(std::string(KITimglib_error()), in + ": the file's 168 bytes cannot hold the image of 8192 x 8192 pixels it claims");
+    }
+}
+
+// No kept image input (each under 1 KB) takes more than 64 MB with no memory limit set, through every reader
+// (in a child process: its address-space limit only keeps a fault from taking the machine, and leaves room for
+// the full-size decode a removed check would make).
+TEST(KitImg, KeptInputsTakeLittleMemoryWithoutALimit) {
+    unsetenv("KZ_MEMORY_LIMIT_MB");
+    auto bounded = [] {
+        if (!kz_test::limit_address_space(std::uint64_t{3} << 29)) std::exit(2);
+        int worst = 0;
+        std::string worst_path;
+        for (const std::string& in : kz_test::regress_inputs("ximage")) {
+            for (const char* lib : {"xpbmp", "xpjpeg", "xptif"}) {
+                const bool tif = lib == std::string("xptif");
+                const char* prefix = tif ? "TIFF" : lib == std::string("xpbmp") ? "bmp" : "jpeg";
+                const int took = kz_test::resident_growth_kb([&] {
+                    std::vector<unsigned char> px;
+                    int w = 0, h = 0;
+                    read(lib, prefix, tif ? "Begin" : "Open", tif ? "End" : "Close", in, px, w, h);
+                });
+                if (took < 0) std::exit(3);
+                if (took > worst) worst = took, worst_path = in + " (" + lib + ")";
+            }
+        }
+        if (worst >= 64 * 1024) {
+            std::fprintf(stderr, "%s took %d KB\n", worst_path.c_str(), worst);
+            std::exit(1);
+        }
+        std::exit(0);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(bounded(), ::testing::ExitedWithCode(0), "");
 }

@@ -34,10 +34,11 @@ struct Ran {
     std::string err;
 };
 
-// A program run in folder with its standard error kept; its output goes to out.txt there.
-Ran run(const std::vector<std::string>& argv, const std::string& folder) {
+// A program run in folder with its standard error kept; its output goes to out.txt there (or in `logs`).
+Ran run(const std::vector<std::string>& argv, const std::string& folder, const std::string& logs = {}) {
     Ran r;
-    const std::string err_path = folder + "/err.txt", out_path = folder + "/out.txt";
+    const std::string at = logs.empty() ? folder : logs;
+    const std::string err_path = at + "/err.txt", out_path = at + "/out.txt";
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -195,4 +196,20 @@ TEST(Deckgen, BadInputEndsWithItsCodeAndLeavesNoDeck) {
     kz_test::TempDir work;
     std::ofstream(work.file("EXEC.BINP"), std::ios::binary) << bytes;
     EXPECT_EQ(deckgen(work.path()).code, 0);
+    // on a full disk the deck is not written, and the failure says so and names the deck
+    kz_test::TempDir outer;
+    kz_test::SmallDisk disk(outer.file("disk"), 256);
+    if (!disk.ok()) GTEST_SKIP() << "no small disk of its own can be mounted here (needs root)";
+    std::ofstream(disk.path() + "/EXEC.BINP", std::ios::binary) << bytes;
+    disk.fill();
+    const char* lang = std::getenv("XP_LANG");
+    const std::string had = lang ? lang : "";
+    setenv("XP_LANG", "C", 1);
+    const Ran full = run({kDeckgen, "EXEC.BINP", "EXEC.INP"}, disk.path(), outer.path());
+    if (lang) setenv("XP_LANG", had.c_str(), 1);
+    else unsetenv("XP_LANG");
+    EXPECT_EQ(full.code, 4);
+    EXPECT_NE(full.err.find("EXEC.INP: No space left on device"), std::string::npos) << full.err;
+    EXPECT_FALSE(fs::exists(disk.path() + "/EXEC.INP"));
+    no_temporary_deck(disk.path());
 }

@@ -410,7 +410,8 @@ int KZcell2node_solv_update(OMobj_id obj, unsigned /*event_mask*/, int /*seq_num
     const bool converted = nflag != 0 ? kz::cellcopy::flag_at(unit_node, comp) != 0
                                       : kz::cellcopy::flag_at(unit_cell, comp) != 0;
     if (!kz::cellcopy::name_result_item(out, shell, nflag == 0 && !tonode, nflag == 0 ? 0 : nflag == 1 ? 1 : 2, comp,
-                                        vec, magflg != 0, converted, unit_pres, unit_load))
+                                        vec, magflg != 0, converted, unit_pres, unit_load,
+                                        kz::cellcopy::result_version(in)))
         return p.fail("FLDset_node_data_label");
     return 1;
 }

@@ -454,13 +454,29 @@ bool name_published(OMobj_id out, bool cells, const char* name, const std::strin
            ok(FLDset_cell_data_units(cs, 0, units.c_str()));
 }
 
+int result_version(OMobj_id result) {
+    int nsets = 0;
+    if (!ok(FLDget_ncell_sets(result, &nsets))) return 1;
+    for (int s = 0; s < nsets; ++s) {
+        OMobj_id cs = OMnull_obj;
+        int ncomp = 0;
+        if (!ok(FLDget_cell_set(result, s, &cs)) || !ok(FLDget_cell_data_ncomp(cs, &ncomp))) continue;
+        for (int c = 0; c < ncomp; ++c) {
+            char label[31] = {};
+            if (ok(FLDget_cell_data_label(cs, c, label, sizeof label)) && std::strcmp(label, "cosine") == 0) return 2;
+        }
+    }
+    return 1;
+}
+
 bool name_result_item(OMobj_id out, bool shell, bool cells, int node, int comp, int elem, bool magnitude,
-                      bool converted, int unit_pres, int unit_load) {
+                      bool converted, int unit_pres, int unit_load, int version) {
     char label[31] = {};  // 30 characters and the terminator, as the kit's labels
     if (!published_label(out, cells, label, sizeof label)) return true;  // nothing published
     namespace ri = kz::result_items;
     int kind = ri::kUnitNone;
-    const char* item = ri::fringe_item_name(shell, node, comp, elem, label, KZlang_check_lang() == 1, &kind);
+    const char* item =
+        ri::fringe_item_name(shell, node, comp, elem, label, KZlang_check_lang() == 1, &kind, version);
     if (!item) return true;
     std::string name = item;
     if (node != 0 && !magnitude && elem >= 0 && elem < 3) name += std::string(" ") + "XYZ"[elem];

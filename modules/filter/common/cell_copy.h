@@ -121,7 +121,11 @@ inline constexpr const char* kLengthUnits = "mm";
 // axis unless `magnitude` or `elem` is no element (below 0), and the unit its values are in now (the display's
 // pressure or load unit when `converted`, else the stored one). A component that holds no item, or nothing
 // published, keeps its label and answers true; false when a name could not be set.
+// `version` is the solver generation of the result field the values come from (result_version).
 bool name_result_item(OMobj_id out, bool shell, bool cells, int node, int comp, int elem, bool magnitude,
-                      bool converted, int unit_pres, int unit_load);
+                      bool converted, int unit_pres, int unit_load, int version);
+// The solver generation of a result field: 2 when a cell set holds the element angles ("cosine"), which only the
+// second generation's results have, else 1.
+int result_version(OMobj_id result);
 
 }  // namespace kz::cellcopy

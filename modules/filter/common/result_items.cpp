@@ -259,7 +259,8 @@ bool stored_label(int node, int comp, const char* label) {
 
 }  // namespace
 
-const char* fringe_item_name(bool shell, int node, int comp, int elem, const char* label, bool english, int* unit) {
+const char* fringe_item_name(bool shell, int node, int comp, int elem, const char* label, bool english, int* unit,
+                             int version) {
     if (!stored_label(node, comp, label)) return nullptr;
     // element values name their element; node values are one item whichever element is shown
     auto match = [&](int c, int v, int n) { return c == comp && n == node && (node != 0 || v == elem); };
@@ -267,7 +268,7 @@ const char* fringe_item_name(bool shell, int node, int comp, int elem, const cha
         for (const FringeSolid& r : kFringeSolid)
             if (match(r.comp, r.vecl, r.node)) {
                 if (unit) *unit = r.unit;
-                return r.name.in(english);
+                return (version == 2 && r.v2.en ? r.v2 : r.name).in(english);
             }
     } else {
         for (const FringeShell& r : kFringeShell)

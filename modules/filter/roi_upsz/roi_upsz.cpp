@@ -99,14 +99,17 @@ int prepare(OMobj_id in, OMobj_id roi, int oversize, int per, OMobj_id out, Volu
     int* dims = nullptr;
     int nd = 0;
     if (FLDget_dims(in, &dims, &nd) != 1 || !dims) return 0;
+    // the voxel count of the dims the input has, whatever its ndim: only an empty input ends without a report
+    bool empty = nd < 1;
+    for (int i = 0; i < nd; ++i) empty = empty || dims[i] < 1;
     if (nd == 3) {
         v.nx = dims[0];
         v.ny = dims[1];
         v.nz = dims[2];
     }
     ARRfree(dims);
-    if (nd != 3 || v.nx < 1 || v.ny < 1 || v.nz < 1) return 0;
-    if (ndim != 3) return fail("Invalid ndim in the input field, must be 3");
+    if (empty) return 0;
+    if (ndim != 3 || nd != 3) return fail("Invalid ndim in the input field, must be 3");
     if (nspace != 3) return fail("nspace is not 3.");
 
     const bool margin = oversize != 0;

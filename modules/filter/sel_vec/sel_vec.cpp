@@ -118,7 +118,7 @@ int step(bool shell, OMobj_id in, OMobj_id geom, int fact, int set, int select_m
     vmax.reset();
     // the vectors under their item's name and in their unit, which the glyphs and their legend take over
     if (!kz::cellcopy::name_result_item(out, shell, false, flag_at(opt_flag, comp) ? 2 : 1, comp, -1, true,
-                                        flag_at(unit_node, comp) != 0, 0, unit_load))
+                                        flag_at(unit_node, comp) != 0, 0, unit_load, kz::cellcopy::result_version(in)))
         return fail("FLDset_node_data_label");
     return 1;
 }

@@ -132,6 +132,12 @@ int KZfunc_roi_ai3d_control_draw(OMobj_id roiorg_in, OMobj_id roiseg_in, int roi
     const float* colour = kz::roi3d::group_colour(roigrp);
     const bool result_item = list_sel <= bone_num;
     const int64_t nx = d[0], nxy = nx * d[1];
+    // whether voxel v is interior in a volume with the reference r: its four in-plane neighbours have (byte AND
+    // the draw mask) = r
+    auto interior = [&](const unsigned char* vol, int64_t v, unsigned r) {
+        return (vol[v - 1] & mask) == r && (vol[v + 1] & mask) == r && (vol[v - nx] & mask) == r &&
+               (vol[v + nx] & mask) == r;
+    };
     for (int k = 0; k < d[2]; ++k)
         for (int j = 1; j < d[1] - 1; ++j)
             for (int i = 1; i < d[0] - 1; ++i) {
@@ -146,17 +152,18 @@ int KZfunc_roi_ai3d_control_draw(OMobj_id roiorg_in, OMobj_id roiseg_in, int roi
                             to = b.get(), data = colour;
                         else if (s2[v] & gb)
                             to = dd.get();
-                    } else if ((e[v] & gb) && kz::roi3d::outline_voxel(e, d, i, j, k, gb)) {
+                    } else if ((e[v] & gb) && !interior(e, v, e[v] & gb)) {
                         to = c.get();
                     }
                 } else {
                     if ((s2[v] & gb) && KZgeom_add_cell(dd.get(), p, nullptr, 1, 0) != 1)
                         return report("memory allocation failure!"), -1;
-                    // a voxel outside the group has no bit 7 in E and nothing in E': it is never drawn
-                    if (e[v] == 0 || !(e2[v] & gb) || !kz::roi3d::outline_voxel(e2, d, i, j, k, gb)) continue;
+                    // a voxel outside the group that the ROI volume marks (the 3D editor's preview mark) is drawn
+                    // in the group colour where the group's outline passes it
+                    if (e[v] == 0 || interior(e2, v, e2[v] & gb)) continue;
                     if (e[v] & 128)
                         to = a.get(), data = colour;
-                    else
+                    else if (e2[v] & gb)
                         to = c.get();
                 }
                 if (to && KZgeom_add_cell(to, p, data, 1, 0) != 1) return report("memory allocation failure!"), -1;

@@ -258,6 +258,9 @@ TEST_F(PhanInfo, DefaultLineUnlessTheCalibrationIsAcceptedAndUsed) {
     EXPECT_EQ(geti("pinfo.info.max_ctval"), 3000);
     EXPECT_EQ(geti("pinfo.info.used_zero"), 1);
     EXPECT_EQ(geti("pinfo.info.zero_dens"), -1);
+    // the density the relation without a phantom gives at CT 3000, 2836.885 mg/cm3, in the panel's unit
+    EXPECT_DOUBLE_EQ(getr("pinfo.info.min_dens"), 0.0);
+    EXPECT_NEAR(getr("pinfo.info.max_dens"), 2836.885, 1e-9);  // unit 7, mg/cm3
     EXPECT_DOUBLE_EQ(getr("pinfo.info.value_a"), 1.0);
     EXPECT_DOUBLE_EQ(getr("pinfo.info.value_b"), -100.0);
     EXPECT_EQ(geti("pinfo.info.nslice"), 3);

@@ -334,6 +334,28 @@ TEST_F(Cell2NodeSolv, PublishedValuesAreNamedByTheirItemInTheirUnit) {
         ASSERT_EQ(go(), 1) << messages();
         EXPECT_EQ(titled("c2n.out", r.nflag == 0 && r.tonode == 0), r.title);
     }
+    // the second generation's results (their cells hold the element angles): the equivalent stress carries the
+    // mark of that generation's list, the principal stress none
+    std::vector<float> three(36, 2.0f), one(12, 3.0f);
+    cell_data(0, {{"ouryoku", 3, three}, {"hizumi", 3, three}, {"so-ouryoku", 1, one}, {"cosine", 3, three}});
+    set_array("c2n.unit_cell", OM_TYPE_INT, stress);
+    set("c2n.solid_nflag", 0);
+    set("c2n.tonode", 1);
+    set("c2n.magflg", 0);
+    const struct {
+        const char* lang;
+        int comp;
+        const char* title;
+    } marked[] = {{"C", 2, "Equivalent Stress * (MPa)"}, {"japanese", 2, "相当応力 ※ (MPa)"},
+                  {"C", 0, "Max. Principal Stress (MPa)"}};
+    for (const auto& m : marked) {
+        SCOPED_TRACE(m.title);
+        language(m.lang);
+        set("c2n.solid_comp", m.comp);
+        set("c2n.solid_vec", 0);
+        ASSERT_EQ(go(), 1) << messages();
+        EXPECT_EQ(titled("c2n.out", false), m.title);
+    }
 }
 
 TEST_F(Cell2NodeSolv, InconsistentModelStaysInsideItsArrays) {

@@ -16,14 +16,15 @@ protected:
     }
 };
 
-// Scale (nx - 1) / (x1 - x0): 49.6 -> 49; left of the image -> 0, beyond it -> nx - 1.
+// Scale (nx - 1) / (x1 - x0): 49.6 -> 49; left of the image -> 0, beyond it -> nx - 1, also a point that maps onto
+// column nx exactly (101 -> 100.49).
 TEST_F(ConvRoipnt, PixelIndicesClamped) {
     image(100, 10, 0, 100);
-    nodes({49.6f, -5, 500}, false);
+    nodes({49.6f, -5, 500, 101}, false);
     add("conv_roipnt", "cp", "in => <-.pts; crd_in => <-.img;");
-    EXPECT_EQ(geti("cp.out.nnodes"), 3);
-    EXPECT_EQ(columns(), (std::vector<double>{49, 0, 99}));
-    EXPECT_EQ(geti("cp.stock.nnodes"), 3);
+    EXPECT_EQ(geti("cp.out.nnodes"), 4);
+    EXPECT_EQ(columns(), (std::vector<double>{49, 0, 99, 99}));
+    EXPECT_EQ(geti("cp.stock.nnodes"), 4);
 }
 
 // Unchanged points do nothing; a new image converts the same points again; an image with equal corners

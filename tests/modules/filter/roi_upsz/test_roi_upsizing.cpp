@@ -76,6 +76,11 @@ TEST_F(RoiUpsizing, DimsAndProductFollowModeAndMargin) {
 // whole spacings and lies at c0 - 3s at index 0.
 TEST_F(RoiUpsizing, MarginAndInsertedCoordinates) {
     make_input(2, 2, {0, 2, 6}, std::vector<unsigned char>(12, 0));
+    // the slices' entries carry x and y values of their own: 100 + k and 200 + k for slice k
+    {
+        std::vector<float> in = {10, 20, 0, 11, 20, 0, 10, 20, 0, 10, 21, 0, 100, 200, 0, 101, 201, 2, 102, 202, 6};
+        ASSERT_EQ(FLDset_points(obj("vol"), in.data(), 7, OM_SET_ARRAY_COPY), 1);
+    }
     declare();
     go(1, 1);
     const std::vector<float> p = points();
@@ -85,7 +90,14 @@ TEST_F(RoiUpsizing, MarginAndInsertedCoordinates) {
     EXPECT_FLOAT_EQ(p[3 * 7], 14.0f);  // 11 + 3
     const float* z = p.data() + 3 * 16;
     const float want[] = {-3, -2, -1, 0, 1, 2, 4, 6, 8, 10, 12};
-    for (int k = 0; k < 11; ++k) EXPECT_FLOAT_EQ(z[3 * k + 2], want[k]) << k;
+    // the other components: from the first slice in front, from the later neighbour for an inserted entry, from
+    // the last slice behind
+    const int from[] = {0, 0, 0, 0, 1, 1, 2, 2, 2, 2, 2};
+    for (int k = 0; k < 11; ++k) {
+        EXPECT_FLOAT_EQ(z[3 * k + 2], want[k]) << k;
+        EXPECT_FLOAT_EQ(z[3 * k], 100.0f + from[k]) << k;
+        EXPECT_FLOAT_EQ(z[3 * k + 1], 200.0f + from[k]) << k;
+    }
 }
 
 // Shape-based interpolation of one group: inside in both slices stays inside, outside in both stays outside,
@@ -231,6 +243,20 @@ TEST_F(RoiUpsizing, BadAndEmptyInput) {
     EXPECT_TRUE(reports().empty()) << messages();
     EXPECT_EQ(dims(), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(geti("up.now_data_mode"), 5);
+    // a 2D input is the failure of each filter, with the output empty and the product flag as it was
+    const int flat[2] = {2, 2};
+    ASSERT_EQ(FLDset_ndim(obj("vol"), 2), 1);
+    ASSERT_EQ(FLDset_dims(obj("vol"), flat), 1);
+    for (int mode = 0; mode <= 2; ++mode) {
+        SCOPED_TRACE(mode);
+        clear_records();
+        go(mode, 0);
+        EXPECT_EQ(reports(), (std::vector<std::string>{
+                                 " roi_upsizing : Error!! Invalid ndim in the input field, must be 3",
+                                 " roi_upsizing : Error!! KZfunc_roi_upsizing_filter_" + std::to_string(mode)}));
+        EXPECT_EQ(dims(), (std::vector<int>{0, 0, 0}));
+        EXPECT_EQ(geti("up.now_data_mode"), 5);
+    }
 }
 
 }  // namespace

@@ -40,16 +40,16 @@ protected:
 
 TEST_F(WriteRoi, GroupFlagsFollowTheVoxelsBeforeTheFileIsWritten) {
     std::vector<unsigned char> v(24, 0);
-    v[3] = 0x01, v[10] = 0x08, v[11] = 0x89, v[20] = 0x80;
+    v[3] = 0x01, v[10] = 0x08, v[11] = 0x89, v[20] = 0x80, v[15] = 0x40;  // groups 1, 4 and 7; bit 7 no group
     voxels(v);
     set("wr.go_write", 1);
     EXPECT_EQ(results(run()), std::vector<int>{1});
     EXPECT_TRUE(reports().empty()) << messages();
     EXPECT_EQ(geti("wr.end"), 1);
-    EXPECT_EQ(values("roiinf.grpflag"), (std::vector<double>{1, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(values("roiinf.grpflag"), (std::vector<double>{1, 0, 0, 1, 0, 0, 1}));
     PRJform_roi r{};
     ASSERT_EQ(KZforms_read_roi(p.path(".roi").c_str(), &r), 1);
-    EXPECT_EQ(std::vector<int>(r.grpflag, r.grpflag + 7), (std::vector<int>{1, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(std::vector<int>(r.grpflag, r.grpflag + 7), (std::vector<int>{1, 0, 0, 1, 0, 0, 1}));
     EXPECT_EQ(std::vector<int>(r.dims, r.dims + 3), (std::vector<int>{4, 3, 2}));
     EXPECT_EQ(r.volume[10] & 0x7f, 0x08);
     EXPECT_EQ(r.volume[11] & 0x7f, 0x09);

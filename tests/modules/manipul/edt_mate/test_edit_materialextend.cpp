@@ -220,6 +220,28 @@ TEST_F(MatExtend, ShellStatesPerSurfaceOfAMaterial) {
     EXPECT_EQ(reports(), (std::vector<std::string>{" edit_materialextend : Error!! KZfunc_edit_materialextend_shellset"}));
 }
 
+// Every kind with a code counts as set, the lowest bone code and the excluded code too; the list is complete only
+// when every kind is.
+TEST_F(MatExtend, TheKindsWithACodeCountAsSet) {
+    start();
+    const struct {
+        std::vector<int> codes;
+        int set, complete;
+    } cases[] = {{{0, 0, 0, 0, 0, 0}, 6, 1},
+                 {{100, 100, 100, 100, 100, 100}, 6, 1},
+                 {{0, 10, 20, 30, 99, 100}, 6, 1},
+                 {{0, 1, 2, 3, 100, -1}, 5, 0},
+                 {{-1, 0, 0, 0, 0, 0}, 5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.codes));
+        set_array("geom.kind2prop", OM_TYPE_INT, c.codes);
+        set("me.grpno_select", geti("me.grpno_select") == 0 ? 1 : 0);
+        run();
+        EXPECT_EQ(geti("me.out_info.so_setmater"), c.set);
+        EXPECT_EQ(geti("me.out_info.so_complete"), c.complete);
+    }
+}
+
 TEST_F(MatExtend, ListsInBothLanguages) {
     start({0, 3, 12, 21, 45, 100});
     set("me.factor_type", 1);

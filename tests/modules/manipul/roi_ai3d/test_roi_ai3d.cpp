@@ -87,6 +87,26 @@ TEST_F(Ai3d, DrawsTheSelectedItemInItsGroupColourAndTheRestPlain) {
     EXPECT_TRUE(reports().empty()) << messages();
 }
 
+// With an existing group selected, a voxel whose ROI byte carries the preview mark (bit 7) is drawn in the group
+// colour wherever the group's outline passes it, also just outside the group; one away from the group is not.
+TEST_F(Ai3d, APreviewMarkBesideTheSelectedGroupIsDrawnInItsColour) {
+    Bytes roi = from_rows({".......", "....22.", "....22.", "....22.", "......."});
+    roi[3 + 2 * 7] = 128;  // beside the block
+    roi[1 + 2 * 7] = 128;  // two voxels away from it
+    ASSERT_EQ(FLDset_node_data(obj("roi"), 0, reinterpret_cast<char*>(roi.data()), DTYPE_BYTE, 35, OM_SET_ARRAY_COPY),
+              1);
+    EXPECT_EQ(draw(4), (std::vector<xp_long>{3, 0, 4, 9}));
+    const std::vector<double> pts = values("ed.out.coordinates.values");
+    ASSERT_EQ(pts.size(), 9u);
+    bool beside = false;
+    for (size_t i = 0; i < pts.size(); i += 3) beside = beside || (pts[i] == 3 && pts[i + 1] == 2);
+    EXPECT_TRUE(beside);
+    const std::vector<double> rgb = values("ed.out.node_data[0].values");
+    ASSERT_EQ(rgb.size(), 9u);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(rgb[6 + c], kz::roi3d::group_colour(2)[c]);
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
 TEST_F(Ai3d, HeadingsDisplayOffAndMissingArraysDrawNothing) {
     struct Case {
         const char* name;

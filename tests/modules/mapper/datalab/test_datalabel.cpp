@@ -161,12 +161,20 @@ TEST_F(DataLabelTest, ValuesFollowTheTimeHistories) {
         {1.5, "\nLoad No.01 : 20 (kgf)\nLoad No.02 : 1.581 (mm)\n"},   // |(0, 0.5, 1.5)|
         {9.0, "\nLoad No.01 : 30 (kgf)\nLoad No.02 : 3 (mm)\n"},       // after the last boundary
         {-1.0, "\nLoad No.01 : 30 (kgf)\nLoad No.02 : 3 (mm)\n"},      // before the first
+        {0.0, "\nLoad No.01 : 0 (kgf)\nLoad No.02 : 0 (mm)\n"},       // on the first
     };
     for (const Case& k : cases) {
         set("sp.now_time", k.time);
         EXPECT_EQ(rerun(), 1);
         EXPECT_EQ(gets("dl.out"), k.text) << k.time;
     }
+    // on the boundary where case 1's load number changes, the interval that ends there holds: its load number
+    // does not change, so the value is the scalar whatever the length of the direction
+    load_case(1, 2, 1, {0, 2, 0});
+    set("sp.now_time", 1.0);
+    EXPECT_EQ(rerun(), 1);
+    EXPECT_EQ(gets("dl.out"), "\nLoad No.01 : 10 (kgf)\nLoad No.02 : 1 (mm)\n");
+    load_case(1, 2, 1, {0, 1, 0});
     // sub-load 2 switched off: the scalar
     subflag[1] = 0;
     ASSERT_EQ(KZvacs_set_force_subval(obj("fc"), 1, subflag, subunit, submat), 1);

@@ -28,9 +28,20 @@ const char* const kKanji5C = "\x95\x5C";
 TEST(FutilScan, ClassesAndLastSeparator) {
     // A bad second byte: the class scan restarts after it; the other scans keep looking for a second byte.
     const char* t = "\x81\x20\x81\x5C";
-    char list[5] = {};
-    KZfutil_check_kanji_list(t, list);
-    EXPECT_STREQ(list, "1020");
+    // lead bytes 0x81-0x9F and 0xE0-0xFC; trail bytes 0x40-0xFC but 0x7F
+    const struct {
+        const char* text;
+        const char* classes;
+    } scans[] = {{t, "1020"},
+                 {"\x81\x7F\x41", "102"},
+                 {"\xE0\x40\xFC\xFC\xEF\x80", "121212"},
+                 {"\x9F\x40\xA0\x40\xDF\x40\xFD\x40", "12000000"},
+                 {"\x80\x40\x81\x3F\x41", "00102"}};
+    for (const auto& c : scans) {
+        char list[16] = {};
+        KZfutil_check_kanji_list(c.text, list);
+        EXPECT_STREQ(list, c.classes) << c.classes;
+    }
     EXPECT_EQ(KZfutil_check_kanji(t, 2), 1);
     EXPECT_EQ(KZfutil_check_kanji(t, 3), 2);
     EXPECT_EQ(KZfutil_check_kanji(t, 4), 0);
@@ -166,6 +177,8 @@ TEST(FutilNames, TemporaryNames) {
     EXPECT_EQ(std::string(out), d + "/no007.tmp");
     EXPECT_EQ(KZfutil_get_numtmpname(d.c_str(), 0, out), 1);
     EXPECT_EQ(std::string(out), d + "/no000.tmp");
+    EXPECT_EQ(KZfutil_get_numtmpname(d.c_str(), 999, out), 1);
+    EXPECT_EQ(std::string(out), d + "/no999.tmp");
     EXPECT_EQ(KZfutil_get_arbtmpname(d.c_str(), "part", ".stl", out), 1);
     EXPECT_EQ(std::string(out), d + "/part.stl");
 

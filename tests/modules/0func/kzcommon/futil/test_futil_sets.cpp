@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using FlagMember = int32_t KfileFlags::*;
+
 std::set<std::string> listing(const std::string& dir) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
@@ -120,6 +122,44 @@ TEST(FutilSets, ReplaceCopiesAndDeletesByChoice) {
     for (const char* e : {".sys", ".set", ".geom"}) EXPECT_EQ(kz_test::file_text(dst + e), std::string("new") + e);
     for (const char* e : {".ctm", ".log", ".rst", ".sol"}) EXPECT_FALSE(fs::exists(dst + e)) << e;
     EXPECT_EQ(listing(dir.path()).size(), 6u);
+}
+
+// Each kind moves its own files: the stresses (".Bstr", ".Astr") with fs_solc, the displacements (".Bdsp",
+// ".Adsp") with fs_soln, the restart companions with fs_rst only beside a ".rst" and never counting.
+TEST(FutilSets, EachKindMovesItsOwnFiles) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> source;
+        FlagMember copy, del;  // chosen for copying / for deletion (null: none)
+        int result;
+        std::vector<const char*> copied, deleted, kept;
+    };
+    using F = KfileFlags;
+    const Case cases[] = {
+        {"stresses copied", {".Bstr", ".Astr", ".Bdsp"}, &F::fs_solc, nullptr, 1, {".Bstr", ".Astr"}, {}, {".Bdsp"}},
+        {"displacements deleted", {}, nullptr, &F::fs_soln, 1, {}, {".Bdsp", ".Adsp"}, {".Bstr", ".Astr"}},
+        {"stresses deleted", {}, nullptr, &F::fs_solc, 1, {}, {".Bstr", ".Astr"}, {".Bdsp", ".Adsp"}},
+        {"a restart without its companions", {".rst"}, &F::fs_rst, nullptr, 1, {".rst"}, {}, {".sol", ".shl"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kz_test::TempDir dir;
+        const std::string src = dir.file("src"), dst = dir.file("dst");
+        for (const char* e : c.source) make(src, {e}, "new");
+        make(dst, {".Bstr", ".Astr", ".Bdsp", ".Adsp", ".sol", ".shl"}, "old");
+        KfileFlags copy{}, del{};
+        if (c.copy) copy.*c.copy = 1;
+        if (c.del) del.*c.del = 1;
+        EXPECT_EQ(KZfutil_project_replace(&copy, src.c_str(), &del, dst.c_str()), c.result);
+        for (const char* e : c.copied) EXPECT_EQ(kz_test::file_text(dst + e), std::string("new") + e) << e;
+        for (const char* e : c.deleted) EXPECT_FALSE(fs::exists(dst + e)) << e;
+        for (const char* e : c.kept) EXPECT_EQ(kz_test::file_text(dst + e), std::string("old") + e) << e;
+    }
+    // a whole copy of a project whose restart has no companions counts nothing missing
+    kz_test::TempDir dir;
+    make(dir.file("src"), {".sys", ".rst"}, "new");
+    EXPECT_EQ(KZfutil_project_copy(dir.file("src").c_str(), dir.file("dst").c_str()), 1);
+    EXPECT_EQ(kz_test::file_text(dir.file("dst.rst")), "new.rst");
 }
 
 TEST(FutilSets, DeleteAndSingleKinds) {

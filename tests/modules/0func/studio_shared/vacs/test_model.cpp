@@ -133,6 +133,13 @@ TEST_F(Model, ClusterArraysKeepTheirTypes) {
     ASSERT_EQ(KZvacs_getp_cluster_soclus(g, &p), 1);
     EXPECT_EQ(p[0], 3);
     KZvacs_free_array(p);
+    // a block that is no kit array is left to its owner: the kit is not handed it
+    records.clear();
+    int own[4] = {1, 2, 3, 4};
+    KZvacs_free_array(own);
+    KZvacs_free_array(nullptr);
+    EXPECT_TRUE(records.empty()) << messages();
+    EXPECT_EQ(own[3], 4);
 }
 
 TEST_F(Model, SummaryCountsStoredEntriesOnly) {

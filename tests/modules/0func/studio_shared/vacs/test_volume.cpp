@@ -123,6 +123,12 @@ TEST_F(Volume, PhantomCasesGraphAndReset) {
     EXPECT_EQ(c2[1], 12);
     EXPECT_EQ(a2, avg);
     EXPECT_EQ(KZvacs_get_phaninf_case(g, 6, &setrod, c2, &pixel, &a2, &gused), -1);
+    // the items are read in their order: a case without its "pixel" has given its "setrod" and not its "coord"
+    ASSERT_EQ(OMparse_buffer(g, "case[5] { -pixel; };", 0), 1) << messages();
+    setrod = -7, c2[0] = c2[1] = -7;
+    EXPECT_EQ(KZvacs_get_phaninf_case(g, 5, &setrod, c2, &pixel, &a2, &gused), -1);
+    EXPECT_EQ(setrod, 1);
+    EXPECT_EQ(c2[0] * 100 + c2[1], -707);
 
     double xs[2], ys[2], a = 1.5, b = -2.5, xs2[2], ys2[2], a3, b3;
     int ct[2] = {-100, 2000}, ct2[2], zd;

@@ -600,12 +600,13 @@ int open_project(void* handle, const std::string& sys) {
     };
     // a project made from a DICOM series has a CT volume but no analysis model (nor ROI) yet: the readers of what
     // it does not have say nothing, and its CT volume is shown
-    const bool model = int_value("menuStatus.fs_geom") != 0;
+    // (a file that is there but empty or damaged is named below as such)
+    const bool model = std::filesystem::exists(base + ".geom", ec);
     const bool ct_only = !model && int_value("menuStatus.fs_ctm") != 0;
     if (!model)
         held.forget({"read_after_geom", "model_reader", "read_prop", "prop_reader", "read_forc", "forc_reader",
                      "read_cond", "cond_reader"});
-    if (int_value("menuStatus.fs_roi") == 0) held.forget({"read_ctroi", "ctroi_reader"});
+    if (!std::filesystem::exists(base + ".roi", ec)) held.forget({"read_ctroi", "ctroi_reader"});
     if (const std::string file = unreadable_file(held.held(), base, false); !file.empty()) return unreadable(file);
     if (ct_only) {
         held.release(true);

@@ -1,6 +1,6 @@
 // The CT volume of the open project (examples/first_network.v's ctroi_reader): ct_view shows its middle slice
 // across z (studio sets the plane to the middle of the volume it opened) as a grey image windowed over CT -200 to
-// 1500. studio opens it for a project that has a CT volume but no analysis model yet (a project made from a
+// 1500, with the outlines of its ROI groups (yellow, as the slicer draws them) once it has a ROI. studio opens it for a project that has a CT volume but no analysis model yet (a project made from a
 // DICOM series by dicom_project).
 slicer_roiedit ct_slice {
   org_in => <-.ctroi_reader.ctm_out;
@@ -23,5 +23,9 @@ View ct_view {
     range_set = 1;
     min = 0;
     max = 255;
+  };
+  View_Field outline {
+    in => <-.<-.ct_slice.geo_out;
+    line_width = 2;
   };
 };

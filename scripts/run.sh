@@ -197,7 +197,7 @@ echo "the solver's adapters fea_core.exe and fea_core2.exe over CalculiX's ccx, 
 stage "The DICOM road: the bone's CT as a JPEG 2000 lossless DICOM series, ordered by read_dicom, built into the CT volume of the sample project by the DICOM interface scanlink.exe (tools/)"
 # the sample's CT volume as a scanner would send it: one file a slice, then each file compressed by GDCM
 rm -rf "$OUT/dicom_native" "$OUT/dicom" "$OUT/work" "$OUT/work_if"
-mkdir -p "$OUT/dicom" "$OUT/work" "$OUT/work_if"
+mkdir -p "$OUT/dicom" "$OUT/work"
 # the bone as the scanner sees it: the CT volume the series is written from (and compared with)
 detail "$REL/sample_project" --scanner "$ABS/scanner"
 printf '%s\n' "$DETAIL"
@@ -221,22 +221,29 @@ print("%s equals the scanner'"'"'s CT volume voxel for voxel: %d x %d x %d = %d 
 XP_PROGRAM_PATH="$SOLVER_BIN" "$REL/studio_dicom_import" "$OUT/dicom/CT0001" "$OUT/work" "$SOLVER_BIN/scanlink.exe"
 sed -n 's/^/scanlink.log: /; /^scanlink.log: series .*slices of/p; /^scanlink.log:   slices /p; /decoded by/p' "$OUT/work/scanlink.log"
 same_ct "$OUT/work/vx_tmp.ctm"
-# the DICOM interface as studio's menus run it: external_if hands the list file to scanlink.exe of the program
-# folder (the adapter of tools/), which builds a new working project in its own work folder
-{
-  printf 'KmenuStatus menuStatus { temp_dir = "%s"; };\n' "$(vq "$ABS/work_if")"
-  printf 'external_if dicom_if { filename => <-.menuStatus.dicom_name; menuStatus => <-.menuStatus; };\n'
-  printf 'menuStatus.dicom_name = "%s";\n' "$(vq "$ABS/work/scanlink.lst")"
-} > "$OUT/dicom_if.v"
-detail env XP_PROGRAM_PATH="$SOLVER_BIN" "$REL/studio" "$OUT/dicom_if.v" -print=menuStatus.wait_mess \
-  -print=menuStatus.opt_n_on
-echo "external_if: $(pv menuStatus.wait_mess) ($SOLVER_BIN/scanlink.exe in $ABS/work_if)"
-same_ct "$ABS/work_if/vx_tmp.ctm"
+# the user's road from a DICOM folder to a project, by the command the README prints: read_dicom orders the series,
+# external_if starts scanlink.exe of the program folder (the adapter of tools/) as studio's menus do, and the
+# project controller saves the new project; studio then opens it and shows its CT volume
+FROM_DICOM="$ABS/from_dicom"
+rm -rf "$FROM_DICOM"
+mkdir -p "$FROM_DICOM"
+detail "$REL/dicom_project" "$OUT/dicom" "$FROM_DICOM/femur_ct"
+printf '%s\n' "$DETAIL" | sed 's/^/dicom_project: /'
+same_ct "$FROM_DICOM/femur_ct.ctm"
+detail "$REL/studio" "$FROM_DICOM/femur_ct.sys" -snapshot=ct_view:"$FROM_DICOM/ct_view.png"
+echo "studio $FROM_DICOM/femur_ct.sys: $(lines 'opened the project' | sed 's/^studio: //'); its middle slice in" \
+  "$FROM_DICOM/ct_view.png"
+# the next steps on that project, as docs/main_job.md prints them for a user's own: its bone as ROI group 1, then
+# the ROI's surface meshed and the mesher's input written
+detail "$REL/roi_threshold" --project "$FROM_DICOM/femur_ct" examples/roi_threshold.v
+lines 'ROI group 1' | sed 's/^/roi_threshold --project: /'
+detail "$REL/sample_project" --surface "$FROM_DICOM/femur_ct" "$FROM_DICOM/mesh_work" 0.5
+lines 'surf_mesh:' | sed "s#\$# (mesher input in $FROM_DICOM/mesh_work)#"
 
 # ---- the sample project ----
 stage "The sample project: a bone bar (20 mm) over the CT volume from the DICOM series, written as a project in $OUT, analysed by the solver"
 # the project's CT volume is the one the DICOM interface built from the series (stage above)
-detail "$REL/sample_project" "$OUT" "$SOLVER_BIN" "$ABS/work_if/vx_tmp.ctm"
+detail "$REL/sample_project" "$OUT" "$SOLVER_BIN" "$FROM_DICOM/femur_ct.ctm"
 printf '%s\n' "$DETAIL" | grep -v '^mesher input: .*/\(ftet.bat\|vx_tmp00.stl\),'
 mkdir -p "$ABS/open_work"
 printf 'menuStatus.temp_dir = "%s";\nmenuStatus.filename = "%s";\nproject.openend = 1;\n' "$(vq "$ABS/open_work")" "$(vq "$BASE")" > "$OUT/open_project.v"

@@ -95,6 +95,19 @@ bool fill_volume(const char* name, int dtype, void* values, const int* grid = nu
            FLDset_node_data(f, 0, static_cast<char*>(values), dtype, n, OM_SET_ARRAY_COPY) == 1;
 }
 
+// The slice editor's whole-volume copy of the volumes loaded into the network (its confirmation answered yes):
+// group 1 by the threshold range of the ROI information, holes filled; the voxel count of group 1 after it.
+bool threshold_group1(int64_t* count, xp_long* n) {
+    kz::kit::run_updates();
+    kz::kit::set_yesno_handler([](const char* title, const char* text) {
+        std::printf("%s: %s yes\n", title, text);
+        return 1;
+    });
+    OMset_int_val(find("editor.reset_all"), 1);
+    kz::kit::run_updates();
+    return group1_count(count, n);
+}
+
 int refuse(const std::string& what) {
     std::fprintf(stderr, "roi_threshold: %s\n", what.c_str());
     return 1;
@@ -133,16 +146,9 @@ int threshold_project(char* program, std::string project, const std::string& net
         KZvacs_set_roinf_dims(info, dims) != 1 || KZvacs_set_roinf_dijk(info, dims, dij, dk.data()) != 1 ||
         KZvacs_set_roinf_origin(info, origin) != 1 || KZvacs_set_roinf_range(info, all_i, all_j, all_k) != 1)
         return refuse("cannot load the project's CT volume into the network");
-    kz::kit::run_updates();
-    kz::kit::set_yesno_handler([](const char* title, const char* text) {
-        std::printf("%s: %s yes\n", title, text);
-        return 1;
-    });
-    OMset_int_val(find("editor.reset_all"), 1);
-    kz::kit::run_updates();
     xp_long n = 0;
     int64_t count = 0;
-    if (!group1_count(&count, &n)) return 1;
+    if (!threshold_group1(&count, &n)) return 1;
     std::printf("ROI group 1 (the network's threshold range, holes filled): %lld of %lld voxels\n",
                 static_cast<long long>(count), static_cast<long long>(n));
     if (count == 0) return refuse("no voxel of the CT volume lies in the threshold range: change all_thval in " + network);
@@ -190,17 +196,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot load the CT volume into the network\n");
         return 1;
     }
-    kz::kit::run_updates();
-    kz::kit::set_yesno_handler([](const char* title, const char* text) {
-        std::printf("%s: %s yes\n", title, text);
-        return 1;
-    });
-    OMset_int_val(find("editor.reset_all"), 1);
-    kz::kit::run_updates();
 
     xp_long n = 0;
     int64_t count = 0;
-    if (!group1_count(&count, &n)) return 1;
+    if (!threshold_group1(&count, &n)) return 1;
     int undo = 0;
     OMget_int_val(find("editor.undo_count"), &undo);
     std::printf("ROI group 1 (CT 400..3000, holes filled): %lld of %lld voxels; undo levels %d\n",

@@ -2,6 +2,9 @@
 // the build or the installation has, each file of the sources they name is there, each script parses, and each of
 // the programs with a command line answers --help; the main job's own --help and refusal.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -164,4 +167,30 @@ TEST(Documents, MainJobAnswersHelpAndRefusesWhatItDoesNotKnow) {
     EXPECT_EQ(status_of("bash '" + kSource + "/scripts/run.sh' --frobnicate", &said), 2);
     EXPECT_EQ(said.rfind("run.sh: unknown option: --frobnicate\n", 0), 0u) << said;
     EXPECT_EQ(status_of("bash '" + kSource + "/scripts/run.sh' a b", &said), 2);
+}
+
+// A second main job in a clone whose first still runs says so, names it and ends, before it touches anything.
+TEST(Documents, SecondMainJobInAClonePointsToTheFirst) {
+    const std::string lock = kSource + "/build/main_job.lock";
+    fs::create_directories(kSource + "/build");
+    const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(fd, 0);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        GTEST_SKIP() << "a main job runs in this clone now";
+    }
+    const std::string pid = std::to_string(getpid());
+    ASSERT_EQ(ftruncate(fd, 0), 0);
+    ASSERT_EQ(write(fd, (pid + "\n").data(), pid.size() + 1), static_cast<ssize_t>(pid.size() + 1));
+    const std::string log = kz_test::read_text(kSource + "/build/main_job.log");
+    std::string said;
+    const int code = status_of("bash '" + kSource + "/scripts/run.sh'", &said);
+    flock(fd, LOCK_UN);
+    close(fd);
+    EXPECT_EQ(code, 1) << said;
+    EXPECT_EQ(said.rfind("another main job is running in this clone (process " + pid + "): it shares build/release,", 0),
+              0u)
+        << said;
+    // the first job's log is left as it was
+    EXPECT_EQ(kz_test::read_text(kSource + "/build/main_job.log"), log);
 }

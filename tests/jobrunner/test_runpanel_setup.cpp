@@ -303,6 +303,7 @@ TEST(RunpanelList, RefusalSaysWhy) {
     // chosen in the window: the label cuts a long line, the log box holds it whole
     r.front.choose_file(cases[0].sys_path);
     f.InBtn.click();
+    ASSERT_FALSE(f.LogStr.lines.empty());
     EXPECT_EQ(f.LogStr.lines.back(), "This project cannot be add. (" + unmarked + "): " + cases[0].sys_path + ". " + way +
                                          in.project_path("unmarked") + " " + in.root + " " + in.root + "/data");
 }

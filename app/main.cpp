@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     if (const int rc = kz::pf::command_line(argc, argv, kStudioHelp); rc >= 0) return rc;
     if (kz::view::check_snapshots(argc, argv) != 1 || kz::studio::nothing_to_run(argc, argv, std::cerr))
         return kz::pf::kExitUsage;
+    kz::view::set_missing_view_reason(&kz::studio::missing_view_reason);
     kz::kit::set_yesno_terminal(true);  // run by hand, questions may be answered on the terminal
     return kz::studio::run(argc, argv, &kz::view::after_networks);
 }

@@ -40,6 +40,9 @@ int run(int argc, char** argv, AfterNetworks after_networks = nullptr);
 // network examples/first_network.v in a work folder of its own (removed when studio ends), and the views of its
 // model (model_view) and, when it has results, of its stress fringe (fringe_view) are added.
 std::vector<std::string> network_files(int argc, char** argv);
+// Why a view that a project's views would hold is not there: for "fringe_view" of a project opened without
+// results (or with results of another model), what it lacks and how to make it; "" otherwise.
+std::string missing_view_reason(const std::string& path);
 bool is_project_file(const std::string& arg);
 // The text of an example network built into the program ("examples/first_network.v", "examples/model_view.v",
 // "examples/stress_nodes.v", "examples/step_label.v", "examples/pictures_fringe.v"); empty for any other name.

@@ -378,6 +378,16 @@ public:
     HeldReports& operator=(const HeldReports&) = delete;
     ~HeldReports() { release(true); }
     const std::vector<kz::kit::ErrorRecord>& held() const { return held_; }
+    // Forgets the held messages of the modules named (of files the project does not have).
+    void forget(const std::vector<std::string>& modules) {
+        std::erase_if(held_, [&](const kz::kit::ErrorRecord& r) {
+            for (const std::string& m : modules)
+                if (r.text.find(" " + m + " : ") != std::string::npos ||
+                    r.text.find("update of " + m + " returned") != std::string::npos)
+                    return true;
+            return false;
+        });
+    }
     // Ends the holding with none of the held messages passed on (what they say was told in other words).
     void drop() {
         held_.clear();
@@ -529,6 +539,12 @@ int project_failed(const char* en, const char* ja, const std::string& what) {
 // work folder of its own, its readers load it, and the model's view (and the stress fringe's where the project has
 // results) are added for the windows or pictures. 1 opened; 0 opened, but its results do not fit its model (said in
 // one line, without the result readers' reports; no stress fringe); -1 not opened.
+// Why the fringe view of the project opened last is not there ("" while it is, or no project was opened).
+std::string& no_fringe_reason() {
+    static std::string why;
+    return why;
+}
+
 int open_project(void* handle, const std::string& sys) {
     std::error_code ec;
     const std::string path = std::filesystem::absolute(sys, ec).lexically_normal().string();
@@ -582,7 +598,36 @@ int open_project(void* handle, const std::string& sys) {
                    : project_failed("studio: a file of the project is missing", "studio: プロジェクトのファイルがありません",
                                     file);
     };
+    // a project made from a DICOM series has a CT volume but no analysis model (nor ROI) yet: the readers of what
+    // it does not have say nothing, and its CT volume is shown
+    // (a file that is there but empty or damaged is named below as such)
+    const bool model = std::filesystem::exists(base + ".geom", ec);
+    const bool ct_only = !model && int_value("menuStatus.fs_ctm") != 0;
+    if (!model)
+        held.forget({"read_after_geom", "model_reader", "read_prop", "prop_reader", "read_forc", "forc_reader",
+                     "read_cond", "cond_reader"});
+    if (!std::filesystem::exists(base + ".roi", ec)) held.forget({"read_ctroi", "ctroi_reader"});
     if (const std::string file = unreadable_file(held.held(), base, false); !file.empty()) return unreadable(file);
+    if (ct_only) {
+        held.release(true);
+        if (load_example(handle, "examples/ct_view.v") != 1) return -1;
+        int slices = 0, n = 0, type = 0;
+        if (auto* dims = static_cast<int*>(OMret_array_ptr(
+                OMfind_str_subobj(OMroot_obj(), "ctroi_reader.ctmform_out.dims", OM_OBJ_RD), OM_GET_ARRAY_RD, &n, &type))) {
+            if (n >= 3 && type == OM_TYPE_INT) slices = dims[2];
+            ARRfree(dims);
+        }
+        OMset_int_val(OMfind_str_subobj(OMroot_obj(), "ct_slice.plane", OM_OBJ_RW), slices > 0 ? slices / 2 : 0);
+        no_fringe_reason() = KZlang_text("the project ", "プロジェクト ") + sys +
+                             KZlang_text(" has a CT volume but no analysis model yet, so no model_view and no results",
+                                         " には CT ボリュームがあり、解析モデルはまだないため、model_view も結果もありません");
+        std::printf(KZlang_text("studio: opened the project %s (views: ct_view; a CT volume, no analysis model yet)\n",
+                                "studio: プロジェクト %s を開きました（ビュー: ct_view。CT ボリュームのみで、解析モデルは"
+                                "まだありません）\n"),
+                    sys.c_str());
+        std::fflush(stdout);
+        return 1;
+    }
     bool results = int_value("menuStatus.fs_solc") != 0;
     std::string counts;
     if (const std::string cut = results ? cut_result_file(base, &counts) : std::string(); !cut.empty())
@@ -600,6 +645,20 @@ int open_project(void* handle, const std::string& sys) {
                      misfit.c_str(), sys.c_str());
         results = false;
     }
+    if (!results)
+        no_fringe_reason() =
+            misfit.empty()
+                ? KZlang_text("the project ", "プロジェクト ") + sys +
+                      KZlang_text(" has no results (no stored steps): its analysis makes them. Run it in batch: "
+                                  "batch_project PROJECT ROOT FOLDER marks a copy for the batch runner, jobrunner "
+                                  "FOLDER/NAME.sys analyses it (docs/batch_runner.md), then studio FOLDER/NAME.sys "
+                                  "shows its fringe_view",
+                                  " には結果（保存されたステップ）がありません: 解析で作られます。バッチで実行するには、"
+                                  "batch_project PROJECT ROOT FOLDER でバッチ用のコピーを作り、jobrunner FOLDER/NAME.sys "
+                                  "で解析し（docs/batch_runner.md）、studio FOLDER/NAME.sys で fringe_view を表示します")
+                : KZlang_text("the project's results do not fit its model (", "プロジェクトの結果がモデルに合いません（") +
+                      misfit + KZlang_text("): analyse the project again to make results of this model",
+                                           "）: このモデルの結果を作るには解析をやり直してください");
     if (load_example(handle, "examples/model_view.v") != 1) return -1;
     if (results && (load_example(handle, "examples/stress_nodes.v") != 1 ||
                     load_example(handle, "examples/step_label.v") != 1 ||
@@ -613,6 +672,10 @@ int open_project(void* handle, const std::string& sys) {
 }
 
 }  // namespace
+
+std::string missing_view_reason(const std::string& path) {
+    return path == "fringe_view" || path == "model_view" ? no_fringe_reason() : std::string();
+}
 
 int run(int argc, char** argv, AfterNetworks after_networks) {
     // a reader that closes the pipe early (studio ... | head -1) ends the output, not studio: its clean-up runs

@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "avsenv.h"
 #include "cmdline/cmdline.h"
 #include "forms/KZforms.h"
 #include "forms/KZforms_pai.h"
 #include "forms/KZforms_set.h"
+#include "misc/KZmisc.h"
 
 namespace fs = std::filesystem;
 
@@ -21,38 +24,45 @@ namespace {
 const char* const kEnglish = R"(Makes a saved project ready for the batch runner: copies its files into FOLDER without its results
 (.Bdsp, .Bstr, .log, .rst), adds the installation's default phantom file and an empty patient file where the
 project has none, sets the batch flag of its settings and refreshes its system file from the files present.
-PROJECT is the project's path without ".sys" (build/sample/femur_bar), ROOT the installation root. Prints
-the copy's system file; jobrunner FOLDER/NAME.sys then runs it.
+PROJECT is the project's path, with or without ".sys" (build/sample/femur_bar), ROOT the installation root,
+FOLDER another folder than the project's own. Prints the copy's system file; jobrunner FOLDER/NAME.sys then
+runs it. A project that is not there, or a copy that fails, leaves nothing of it in FOLDER.
 
 Options:
   --help      print this text
   --version   print the version and the commit of the build
 
 Environment:
-  XP_LANG     the language of these texts: "C" English, any other value Japanese (its other lines are English)
+  XP_LANG     the language of its texts: "C" English, any other value Japanese; when it is unset, the
+              XP_LANG= line of the installation's kit environment file ROOT/avsenv (two folders above
+              this program), as studio takes it
 
 Exit codes:
   0  the copy is ready for the batch runner
-  1  a file of the project could not be copied, read or written, or ROOT has no phantom.phan
+  1  no such project, a file of the project could not be copied, read or written, ROOT has no
+     phantom.phan, or FOLDER is the project's own folder
   2  not three arguments, or an unknown option
 )";
 
 const char* const kJapanese = R"(保存済みのプロジェクトをバッチ処理用に準備します: 結果（.Bdsp、.Bstr、.log、.rst）を除いたファイルを
 FOLDER にコピーし、ファントムファイルと患者ファイルがなければインストールの既定のファントムファイルと
 空の患者ファイルを加え、設定のバッチフラグを立て、あるファイルからシステムファイルを更新します。
-PROJECT は ".sys" を除いたプロジェクトのパス（build/sample/femur_bar）、ROOT はインストールのルートです。
-コピーのシステムファイルを表示します。jobrunner FOLDER/NAME.sys で実行できます。
+PROJECT はプロジェクトのパス（".sys" はあってもなくてもよい。build/sample/femur_bar）、ROOT はインストールの
+ルート、FOLDER はプロジェクト自身のフォルダ以外のフォルダです。コピーのシステムファイルを表示します。
+jobrunner FOLDER/NAME.sys で実行できます。プロジェクトがないときやコピーに失敗したときは FOLDER に何も残しません。
 
 オプション:
   --help      この説明を表示する
   --version   バージョンとビルドのコミットを表示する
 
 環境変数:
-  XP_LANG     この説明の言語: "C" で英語、それ以外は日本語（ほかの出力は英語）
+  XP_LANG     出力の言語: "C" で英語、それ以外は日本語。設定されていなければ、インストールのキット環境
+              ファイル ROOT/avsenv（このプログラムの2階層上）の XP_LANG= 行（studio と同じ）
 
 終了コード:
   0  バッチ処理用のコピーができた
-  1  プロジェクトのファイルをコピー・読み込み・書き込みできない、または ROOT に phantom.phan がない
+  1  プロジェクトがない、プロジェクトのファイルをコピー・読み込み・書き込みできない、ROOT に
+     phantom.phan がない、または FOLDER がプロジェクト自身のフォルダ
   2  引数が3つでない、または不明なオプション
 )";
 
@@ -65,43 +75,89 @@ int fail(const std::string& what) {
     return 1;
 }
 
+// The files this run wrote into the folder, removed again when it fails half-way.
+struct Written {
+    std::vector<std::string> paths;
+    bool kept = false;
+    ~Written() {
+        std::error_code ec;
+        if (!kept)
+            for (const auto& p : paths) fs::remove(p, ec);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::kit::read_avsenv(kz::kit::avsenv_path());
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc != 4) {
         kz::pf::print_usage(kHelp, std::cerr);
         return kz::pf::kExitUsage;
     }
-    const fs::path source(argv[1]);
+    // the project as the user names it: its base path, or its system file
+    std::string given = argv[1];
+    if (given.size() > 4 && given.compare(given.size() - 4, 4, SYSTEM_NM) == 0) given.resize(given.size() - 4);
+    const fs::path source(given);
     const std::string name = source.filename().string();
-    const std::string base = (fs::path(argv[3]) / name).string();
+    const fs::path folder(argv[3]);
+    const std::string base = (folder / name).string();
     std::error_code ec;
-    fs::create_directories(argv[3], ec);
-    if (ec) return fail(std::string("cannot make ") + argv[3]);
+    // what the copy needs is checked before anything is written into the folder
+    if (name.empty() || !fs::is_regular_file(given + SYSTEM_NM, ec))
+        return fail(given + SYSTEM_NM + KZlang_text(": no such project (PROJECT is a saved project's path with or without "
+                                                    "\".sys\", e.g. build/sample/femur_bar)",
+                                                    ": そのようなプロジェクトはありません（PROJECT は保存済みプロジェクトの"
+                                                    "パス、\".sys\" はあってもなくてもよい。例 build/sample/femur_bar）"));
+    PRJform_set set;
+    if (KZforms_read_set((given + ".set").c_str(), &set) != 1)
+        return fail(KZlang_text("cannot read the project's settings file ", "プロジェクトの設定ファイルを読めません ") +
+                    given + ".set");
+    const fs::path phantom = fs::path(argv[2]) / "phantom.phan";
+    if (!fs::exists(given + ".phan") && !fs::is_regular_file(phantom, ec))
+        return fail(KZlang_text("no default phantom file ", "既定のファントムファイルがありません ") + phantom.string() +
+                    KZlang_text(" (ROOT is the installation root)", "（ROOT はインストールのルート）"));
+    if (fs::exists(folder, ec) && fs::equivalent(folder, source.parent_path().empty() ? "." : source.parent_path(), ec))
+        return fail(KZlang_text("FOLDER is the project's own folder: the copy would drop the project's results; "
+                                "name another folder for the copy",
+                                "FOLDER がプロジェクト自身のフォルダです: コピーでプロジェクトの結果が消えます。"
+                                "コピー先には別のフォルダを指定してください"));
+    fs::create_directories(folder, ec);
+    if (ec) return fail(KZlang_text("cannot make the folder ", "フォルダを作れません ") + folder.string());
+    Written written;
     for (int k = 0; k < KZ_SYS_NKIND; ++k) {
         const std::string ext = KZforms_kind_ext[k];
         if (k == fs_soln_idx || k == fs_solc_idx || k == fs_log_idx || k == fs_rst_idx) {
             fs::remove(base + ext, ec);
             continue;
         }
-        const fs::path from = source.string() + ext;
-        if (fs::exists(from) && !fs::copy_file(from, base + ext, fs::copy_options::overwrite_existing, ec))
-            return fail("cannot copy " + from.string());
+        const fs::path from = given + ext;
+        if (!fs::exists(from)) continue;
+        written.paths.push_back(base + ext);
+        if (!fs::copy_file(from, base + ext, fs::copy_options::overwrite_existing, ec))
+            return fail(KZlang_text("cannot copy ", "コピーできません ") + from.string() + ": " + ec.message());
     }
-    if (!fs::exists(base + ".phan") &&
-        !fs::copy_file(fs::path(argv[2]) / "phantom.phan", base + ".phan", fs::copy_options::overwrite_existing, ec))
-        return fail(std::string("no default phantom file in ") + argv[2]);
+    if (!fs::exists(base + ".phan")) {
+        written.paths.push_back(base + ".phan");
+        if (!fs::copy_file(phantom, base + ".phan", fs::copy_options::overwrite_existing, ec))
+            return fail(KZlang_text("cannot copy ", "コピーできません ") + phantom.string() + ": " + ec.message());
+    }
     if (!fs::exists(base + ".pai")) {
+        written.paths.push_back(base + ".pai");
         PRJform_pai pai{};
-        if (KZforms_write_pai((base + ".pai").c_str(), &pai) != 1) return fail("cannot write " + base + ".pai");
+        if (KZforms_write_pai((base + ".pai").c_str(), &pai) != 1)
+            return fail(KZlang_text("cannot write ", "書き込めません ") + base + ".pai");
     }
-    PRJform_set set;
-    if (KZforms_read_set((base + ".set").c_str(), &set) != 1) return fail("cannot read " + base + ".set");
     set.batch_flag = 1;
-    if (KZforms_write_set((base + ".set").c_str(), &set) != 1) return fail("cannot write " + base + ".set");
+    if (KZforms_write_set((base + ".set").c_str(), &set) != 1)
+        return fail(KZlang_text("cannot write ", "書き込めません ") + base + ".set");
     PRJform_sys sys{};
-    if (KZforms_refresh_system(base.c_str(), &sys) != 1) return fail("cannot refresh " + base + SYSTEM_NM);
-    std::printf("batch project %s%s: marked for the batch runner, without results\n", base.c_str(), SYSTEM_NM);
+    if (KZforms_refresh_system(base.c_str(), &sys) != 1)
+        return fail(KZlang_text("cannot refresh ", "更新できません ") + base + SYSTEM_NM);
+    written.kept = true;
+    std::printf(KZlang_text("batch project %s%s: marked for the batch runner, without results\n",
+                            "バッチ用プロジェクト %s%s: バッチ処理の指定をし、結果は除きました\n"),
+                base.c_str(), SYSTEM_NM);
     return 0;
 }

@@ -7,6 +7,14 @@
 // kept.
 //
 //     roi_threshold <output folder> <network file>
+//
+// On a project of the user's (a project dicom_project made, with its CT volume of any size), the same network
+// thresholds the project's own CT volume into ROI group 1 (the threshold range in the network file's roiinfo
+// all_thval, the first pair for group 1; hole filling on) and write_roi writes the project's ROI file on the CT
+// volume's grid; the system file's flags are refreshed. Prints the group's voxel count.
+//
+//     roi_threshold --project <project path, with or without .sys> <network file>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,8 +25,11 @@
 
 #include "err.h"
 #include "fld.h"
+#include "forms/KZforms.h"
+#include "forms/KZforms_ctm.h"
 #include "kit.h"
 #include "studio.h"
+#include "vacs/KZvacs.h"
 
 namespace {
 
@@ -72,22 +83,94 @@ bool group1_count(int64_t* count, xp_long* n) {
     return true;
 }
 
-// A volume field of the example's grid with one scalar component of the given type.
-bool fill_volume(const char* name, int dtype, void* values) {
+// A volume field of a grid (the example's unless given) with one scalar component of the given type.
+bool fill_volume(const char* name, int dtype, void* values, const int* grid = nullptr) {
     OMobj_id f = find(name);
     int dims[3] = {kNx, kNy, kNz};
-    float pts[6] = {0, 0, 0, kNx - 1.0f, kNy - 1.0f, kNz - 1.0f};
+    if (grid) std::copy(grid, grid + 3, dims);
+    float pts[6] = {0, 0, 0, dims[0] - 1.0f, dims[1] - 1.0f, dims[2] - 1.0f};
+    const xp_long n = static_cast<xp_long>(dims[0]) * dims[1] * dims[2];
     return FLDset_dims(f, dims) == 1 && FLDset_points(f, pts, 2, OM_SET_ARRAY_COPY) == 1 &&
            FLDset_node_data_ncomp(f, 1) == 1 && FLDset_node_data_comp(f, 0, 1, "", "") == 1 &&
-           FLDset_node_data(f, 0, static_cast<char*>(values), dtype, static_cast<xp_long>(kVoxels),
-                            OM_SET_ARRAY_COPY) == 1;
+           FLDset_node_data(f, 0, static_cast<char*>(values), dtype, n, OM_SET_ARRAY_COPY) == 1;
+}
+
+// The slice editor's whole-volume copy of the volumes loaded into the network (its confirmation answered yes):
+// group 1 by the threshold range of the ROI information, holes filled; the voxel count of group 1 after it.
+bool threshold_group1(int64_t* count, xp_long* n) {
+    kz::kit::run_updates();
+    kz::kit::set_yesno_handler([](const char* title, const char* text) {
+        std::printf("%s: %s yes\n", title, text);
+        return 1;
+    });
+    OMset_int_val(find("editor.reset_all"), 1);
+    kz::kit::run_updates();
+    return group1_count(count, n);
+}
+
+int refuse(const std::string& what) {
+    std::fprintf(stderr, "roi_threshold: %s\n", what.c_str());
+    return 1;
+}
+
+// The project's CT volume thresholded into ROI group 1 by the network's slice editor and written as the
+// project's ROI file by write_roi.
+int threshold_project(char* program, std::string project, const std::string& network) {
+    if (project.size() > 4 && project.compare(project.size() - 4, 4, SYSTEM_NM) == 0) project.resize(project.size() - 4);
+    PRJform_ctm ctm{};
+    if (KZforms_read_ctm((project + ".ctm").c_str(), &ctm) != 1)
+        return refuse("cannot read the project's CT volume " + project + ".ctm");
+    const int dims[3] = {ctm.dims[0], ctm.dims[1], ctm.dims[2]};
+    const size_t voxels = static_cast<size_t>(dims[0]) * dims[1] * dims[2];
+    std::vector<int16_t> ct(ctm.volume, ctm.volume + voxels);
+    const std::vector<double> dk(ctm.dk, ctm.dk + dims[2]);
+    const double origin[3] = {ctm.origin[0], ctm.origin[1], dk.empty() ? 0.0 : dk[0]};
+    const double dij[2] = {ctm.dij[0], ctm.dij[1]};
+    KZforms_free_ctm(&ctm);
+    std::printf("the project's CT volume %s.ctm: %d x %d x %d voxels of %g x %g mm\n", project.c_str(), dims[0], dims[1],
+                dims[2], dij[0], dij[1]);
+
+    char* args[] = {program, nullptr};
+    if (!kz::studio::start(1, args)) return 1;
+    struct Args {
+        ~Args() { PCdelete_argv(); }
+    } release_args;
+    if (kz::studio::load_network_files({network}) != 1 ||
+        kz::kit::load_v_text("write_roi roi_writer { in => <-.roi; roi_in => <-.roiinfo; };", "roi_threshold") != 1)
+        return refuse("the network does not load");
+    // the ROI volume on the CT volume's grid, the whole of it in the editor's reach
+    std::vector<unsigned char> roi(voxels, 0);
+    const OMobj_id info = OMfind_str_subobj(OMroot_obj(), "roiinfo", OM_OBJ_RW);
+    const int all_i[2] = {0, dims[0] - 1}, all_j[2] = {0, dims[1] - 1}, all_k[2] = {0, dims[2] - 1};
+    if (!fill_volume("roi", DTYPE_BYTE, roi.data(), dims) || !fill_volume("ct", DTYPE_SHORT, ct.data(), dims) ||
+        KZvacs_set_roinf_dims(info, dims) != 1 || KZvacs_set_roinf_dijk(info, dims, dij, dk.data()) != 1 ||
+        KZvacs_set_roinf_origin(info, origin) != 1 || KZvacs_set_roinf_range(info, all_i, all_j, all_k) != 1)
+        return refuse("cannot load the project's CT volume into the network");
+    xp_long n = 0;
+    int64_t count = 0;
+    if (!threshold_group1(&count, &n)) return 1;
+    std::printf("ROI group 1 (the network's threshold range, holes filled): %lld of %lld voxels\n",
+                static_cast<long long>(count), static_cast<long long>(n));
+    if (count == 0) return refuse("no voxel of the CT volume lies in the threshold range: change all_thval in " + network);
+    OMset_str_val(OMfind_str_subobj(OMroot_obj(), "roi_writer.filename", OM_OBJ_RW), (project + SYSTEM_NM).c_str());
+    OMset_int_val(OMfind_str_subobj(OMroot_obj(), "roi_writer.go_write", OM_OBJ_RW), 1);
+    kz::kit::run_updates();
+    int end = 0;
+    OMget_int_val(find("roi_writer.end"), &end);
+    PRJform_sys sys{};
+    if (end != 1 || KZforms_refresh_system(project.c_str(), &sys) != 1)
+        return refuse("cannot write the project's ROI file " + project + ".roi");
+    std::printf("write_roi: the project's ROI file %s.roi, its system file refreshed\n", project.c_str());
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--project") return threshold_project(argv[0], argv[2], argv[3]);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <output folder> <network file>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output folder> <network file>\n       %s --project <project> <network file>\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const std::string out = argv[1], network = argv[2];
@@ -113,17 +196,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot load the CT volume into the network\n");
         return 1;
     }
-    kz::kit::run_updates();
-    kz::kit::set_yesno_handler([](const char* title, const char* text) {
-        std::printf("%s: %s yes\n", title, text);
-        return 1;
-    });
-    OMset_int_val(find("editor.reset_all"), 1);
-    kz::kit::run_updates();
 
     xp_long n = 0;
     int64_t count = 0;
-    if (!group1_count(&count, &n)) return 1;
+    if (!threshold_group1(&count, &n)) return 1;
     int undo = 0;
     OMget_int_val(find("editor.undo_count"), &undo);
     std::printf("ROI group 1 (CT 400..3000, holes filled): %lld of %lld voxels; undo levels %d\n",

@@ -483,7 +483,7 @@ int report_loaded(const std::string& base) {
 // The ROI surfaces meshed by studio's surf_mesh on the object manager, then the mesher's input written into the
 // work folder: the STL part of every meshed slot by write_stls and the fTetWild job by the mesher input writer
 // (settings from the project's settings file). Prints each surface and each file written.
-int mesh_and_mesher_input(const std::string& base, const std::string& work) {
+int mesh_and_mesher_input(const std::string& base, const std::string& work, double surface_size = kSurfaceSize) {
     kz::kit::reset();
     KZapp_add_named_funcs(nullptr, nullptr);
     if (kz::studio::load_program_types() != 1 ||
@@ -495,8 +495,8 @@ int mesh_and_mesher_input(const std::string& base, const std::string& work) {
     if (KZfiles_read_set((base + ".set").c_str(), at("settings")) != 1) return fail("KZfiles_read_set");
     kz::kit::run_until_idle();
     // the bone wall of the tube is 3 voxels (1.5 mm) thick: ROI group 1 is meshed at 0.5 mm
-    const double size[8] = {0, kSurfaceSize, kSurfaceSize, kSurfaceSize, kSurfaceSize, kSurfaceSize, kSurfaceSize,
-                            kSurfaceSize};
+    const double size[8] = {0, surface_size, surface_size, surface_size, surface_size, surface_size, surface_size,
+                            surface_size};
     OMset_array(at("sm.size"), OM_TYPE_DOUBLE, const_cast<double*>(size), 8, OM_SET_ARRAY_COPY);
     OMset_str_val(at("sm.filename"), (base + SYSTEM_NM).c_str());
     OMset_int_val(at("sm.go_calc"), 1);
@@ -514,7 +514,7 @@ int mesh_and_mesher_input(const std::string& base, const std::string& work) {
         FLDget_nnodes(f, &nn);
         if (FLDget_cell_set(f, 0, &cs) == 1) FLDget_ncells(cs, &ntri);
         std::printf("surf_mesh: ROI group %d at %.1f mm: %d nodes, %d triangles, volume ratio to the ROI %.1f%%\n",
-                    g + 1, kSurfaceSize, nn, ntri, org[g] > 0 ? cal[g] * 100.0 / org[g] : 0.0);
+                    g + 1, surface_size, nn, ntri, org[g] > 0 ? cal[g] * 100.0 / org[g] : 0.0);
     }
     std::error_code ec;
     std::filesystem::remove_all(work, ec);
@@ -685,6 +685,16 @@ int main(int argc, char** argv) {
         std::printf("the bone's CT volume as the scanner sees it: %s/femur_bar.ctm, %d x %d x %d voxels of %g mm\n",
                     argv[2], kCtNx, kCtNy, kCtNz, kCtPixel);
         return 0;
+    }
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--surface") {
+        // a project of the user's with a ROI (roi_threshold --project made it): its ROI surfaces meshed and the
+        // mesher's input written into the work folder, at the size given (mm)
+        std::string project = argv[2];
+        if (project.size() > 4 && project.compare(project.size() - 4, 4, SYSTEM_NM) == 0) project.resize(project.size() - 4);
+        const double size = argc == 5 ? std::atof(argv[4]) : kSurfaceSize;
+        if (!(size > 0)) return fail("the surface mesh size (mm) must be above 0");
+        return mesh_and_mesher_input(std::filesystem::absolute(project).string(),
+                                     std::filesystem::absolute(argv[3]).string(), size);
     }
     const std::string bindir = argc > 2 ? std::filesystem::absolute(argv[2]).string() : "";
     // the project's CT volume from the DICOM interface instead of drawn here

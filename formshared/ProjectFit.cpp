@@ -36,7 +36,6 @@ const char* const kPairs[][2] = {
     {"バッチ処理の指定がありません", "it is not marked for batch processing"},
     {"batch_project で結果のないバッチ用のコピーを作れます : ",
      "batch_project makes a copy without the results, marked for batch processing: "},
-    {"<コピー先フォルダ>", "<folder for the copy>"},
     {" はフォルダです。プロジェクトの .sys ファイルを指定してください", " is a folder: name a project's .sys file"},
 };
 
@@ -96,12 +95,29 @@ std::string batch_settings_refusal(const Localize& texts, const std::string& cho
     return batch_unmarked(texts);
 }
 
+std::string shell_word(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789_./:=@%+,-") == std::string::npos;
+    if (plain) return word;
+    std::string out = "'";
+    for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 std::string batch_copy_way_out(const Localize& texts, const std::string& exe_dir, const std::string& install_dir,
                                const std::string& sys_path) {
+    namespace fs = std::filesystem;
     std::string root = install_dir;
     if (root.size() > 1 && root.back() == '/') root.pop_back();
-    return texts.getString("batch_project で結果のないバッチ用のコピーを作れます : ") + exe_dir + "batch_project " +
-           sys_path.substr(0, sys_path.size() - 4) + " " + root + " " + texts.getString("<コピー先フォルダ>");
+    // the copy goes into the installation's data folder, or a folder in it for a project that lies there already
+    std::string folder = root + "/data";
+    std::error_code ec;
+    const fs::path own = fs::path(sys_path).parent_path();
+    if (fs::path(folder).lexically_normal() == own.lexically_normal() || fs::equivalent(folder, own, ec))
+        folder += "/batch";
+    return texts.getString("batch_project で結果のないバッチ用のコピーを作れます : ") +
+           shell_word(exe_dir + "batch_project") + " " + shell_word(sys_path.substr(0, sys_path.size() - 4)) + " " +
+           shell_word(root) + " " + shell_word(folder);
 }
 
 std::string batch_missing_name(const Localize& texts, const std::string& chosen, const std::string& sys_path) {

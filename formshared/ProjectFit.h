@@ -27,8 +27,13 @@ std::string batch_unmarked(const Localize& texts);
 // copy_fits for a project not marked, never for settings that cannot be read (the copy is made from them).
 std::string batch_settings_refusal(const Localize& texts, const std::string& chosen, bool copy_fits, bool* copy_helps);
 
+// A word of a command line as a shell takes it: as it stands when it holds nothing the shell reads otherwise,
+// else in single quotes.
+std::string shell_word(const std::string& word);
+
 // How to get a copy of the project (its .sys path) that a batch run takes: the batch_project command of the
-// installation (its programs in exe_dir, its root install_dir).
+// installation (its programs in exe_dir, its root install_dir), whole, with its words quoted where a shell needs
+// it; the copy goes into the installation's data folder (a folder "batch" in it for a project that lies there).
 std::string batch_copy_way_out(const Localize& texts, const std::string& exe_dir, const std::string& install_dir,
                                const std::string& sys_path);
 

@@ -322,7 +322,7 @@ void TMainForm::DrawList() {
     } else {
         ServerStr.enabled = PortStr.enabled = true;
         ConnectBtn.caption = text("サーバーに接続する");
-        ConnectStr.caption = text("状態 : 未接続");
+        ConnectStr.caption = text("状態 : 未接続") + (connect_failure_.empty() ? "" : " (" + connect_failure_ + ")");
     }
     InBtn.enabled = connected;
     InfileName.caption = text("入力プロジェクト名 : ") + input_project;

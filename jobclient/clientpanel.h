@@ -201,6 +201,10 @@ private:
     bool lamp_on_ = false;
     // A plain box with the text of a key.
     void info_box(const std::string& key);
+    // A connection that failed: the box of the key; the log and the status line name the host, the port and the
+    // reason, and the log how to start the installation's batch server.
+    void connect_failed(const std::string& key, const std::string& reason);
+    std::string connect_failure_;  // "host:port: reason" of the last failed connection, shown by the status line
     std::string text(const std::string& key) const { return texts.getString(key); }
     // The connection file: read at start, written at a confirmed close.
     void read_connection_file(const std::string& content);

@@ -1,6 +1,7 @@
 // Connecting to and disconnecting from the remote batch server, with the first schedule and
 // stock queries, and the take-down after a failed exchange.
 #include <cerrno>
+#include <cstring>
 
 #include "clientpanel.h"
 
@@ -8,27 +9,38 @@ using namespace kz::forms;
 
 namespace jobclient {
 
+void TMainForm::connect_failed(const std::string& key, const std::string& reason) {
+    const std::string where = host_name + ":" + std::to_string(port_no);
+    connect_failure_ = where + ": " + reason;
+    LogStr.lines.push_back(text(key) + " : " + connect_failure_ + ". " +
+                           text("バッチサーバーが動いているか確かめてください。インストールのバッチサーバーの起動 : ") +
+                           exe_dir + "batchserver" + text(" (既定 127.0.0.1:7285、README と docs/batch_server.md を参照)"));
+    info_box(key);
+}
+
 void TMainForm::connect_server_host() {
     if (connected) return;
+    connect_failure_.clear();
     // the sockets library needs no start-up here
     if (host_name.empty()) {
-        info_box("サーバー接続に失敗しました(ホスト名取得)");
+        connect_failed("サーバー接続に失敗しました(ホスト名取得)", text("サーバー名がありません"));
         return;
     }
     if (port_no < 1 || port_no > 65535) {
-        info_box("サーバー接続に失敗しました(connect)");
+        connect_failed("サーバー接続に失敗しました(connect)", text("ポートは 1 から 65535 までです"));
         return;
     }
     if (!sock.connect(host_name, port_no)) {
         switch (sock.failed_step()) {
             case kz::pf::TcpClient::Step::Host:
-                info_box("サーバー接続に失敗しました(ホスト名取得)");
+                connect_failed("サーバー接続に失敗しました(ホスト名取得)", text("ホスト名が見つかりません"));
                 break;
             case kz::pf::TcpClient::Step::Socket:
+                connect_failure_ = host_name + ":" + std::to_string(port_no) + ": " + std::strerror(sock.last_errno());
                 show_message(text("サーバー接続に失敗しました") + "(socket=" + std::to_string(sock.last_errno()) + ")");
                 break;
             default:
-                info_box("サーバー接続に失敗しました(connect)");
+                connect_failed("サーバー接続に失敗しました(connect)", std::strerror(sock.last_errno()));
                 break;
         }
         return;

@@ -28,6 +28,10 @@ void TMainForm::InBtnClick() {
     FileDialog dlg = InfileDialog;
     if (!front().open_file(dlg)) return;
     check_input(dlg.file_name);
+    // the one-line label keeps only the beginning and the end of a long refusal: the log box, which wraps its
+    // lines, holds it whole with the command that makes a copy the batch takes
+    if (!input_ok && !way_out.empty())
+        LogStr.lines.push_back(text("追加できないプロジェクトです") + " (" + refusal + "): " + input_project + ". " + way_out);
 }
 
 void TMainForm::check_input(const std::string& chosen) {

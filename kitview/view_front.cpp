@@ -88,11 +88,18 @@ bool any_named(const std::vector<OMobj_id>& all) {
     return false;
 }
 
+MissingViewReason& missing_view_reason() {
+    static MissingViewReason why = nullptr;
+    return why;
+}
+
 int take(const Snapshot& s) {
     OMobj_id view = OMfind_str_subobj(OMroot_obj(), s.path.c_str(), 0);
     OMobj_id target;
     if (OMis_null_obj(view) || OMget_obj_val(view, &target) != 1 || !kz::kit::is_of_type(target, "View")) {
-        std::fprintf(stderr, "studio: -snapshot: no view %s\n", s.path.c_str());
+        const std::string why = missing_view_reason() ? missing_view_reason()(s.path) : std::string();
+        std::fprintf(stderr, KZlang_text("studio: -snapshot: no view %s%s%s\n", "studio: -snapshot: ビュー %s がありません%s%s\n"),
+                     s.path.c_str(), why.empty() ? "" : ": ", why.c_str());
         return -1;
     }
     if (s.w > 0) {
@@ -105,6 +112,8 @@ int take(const Snapshot& s) {
 }
 
 }  // namespace
+
+void set_missing_view_reason(MissingViewReason why) { missing_view_reason() = why; }
 
 bool parse_snapshot(const std::string& value, Snapshot& out, std::string* why) {
     out = Snapshot{};

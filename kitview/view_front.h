@@ -31,5 +31,9 @@ int check_snapshots(int argc, char** argv);
 // closes them. 1, or -1 when an option is malformed or a picture could not be written (each reported on standard
 // error).
 int after_networks(int argc, char** argv);
+// What the program knows of a view a snapshot names and the networks do not hold (a project's fringe_view, left
+// out when the project has no results): the reason said after "no view <path>", or "" for none.
+using MissingViewReason = std::string (*)(const std::string& path);
+void set_missing_view_reason(MissingViewReason why);
 
 }  // namespace kz::view

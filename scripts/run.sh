@@ -11,15 +11,57 @@
 # Every stage is a block of its own below: a new stage is a new block between two others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage() {
+  cat <<'EOF'
+usage: bash scripts/run.sh [SAMPLE_FOLDER]
+
+The main job: installs the missing Debian packages (scripts/deps.sh), builds build/release, then walks the road
+of an analysis on a synthetic sample project, stage by stage (a DICOM series made into a project, the sample
+project analysed by the solver, ROI marking, loads, results, the model, slice views, the project controller,
+density calibration, the tetrahedral mesher, pictures, an installation in build/install with a batch run and the
+remote batch server), and ends with a summary of what it made and what to open next (docs/main_job.md).
+
+  SAMPLE_FOLDER   where the sample project and what the stages make go (default build/sample)
+  --help          print this text and end
+
+Every program runs headless, on a desktop as without one. The programs' full output goes to build/main_job.log.
+One main job runs in a clone at a time: a second one says that one is running and ends with 1.
+Exit codes: 0 done, 1 a stage failed (its last lines are shown) or another main job is running, 2 an unknown
+option or more than one argument, 130/143/129 stopped by Ctrl-C, SIGTERM or SIGHUP.
+EOF
+}
+case "${1:-}" in
+  --help | -h) usage; exit 0 ;;
+  -*) printf 'run.sh: unknown option: %s\n' "$1" >&2; usage >&2; exit 2 ;;
+esac
+if [ $# -gt 1 ]; then
+  printf 'run.sh: one sample folder at most (%d arguments given)\n' "$#" >&2
+  usage >&2
+  exit 2
+fi
 OUT="${1:-build/sample}"
 LOG="$PWD/build/main_job.log"
-mkdir -p build "$OUT"
+mkdir -p build
+# One main job a clone: the stages share build/release, build/install and the log.
+LOCK="$PWD/build/main_job.lock"
+exec 9>> "$LOCK"
+if ! flock -n 9; then
+  OTHER=$(cat "$LOCK" 2>/dev/null || true)
+  echo "another main job is running in this clone${OTHER:+ (process $OTHER)}: it shares build/release," \
+    "build/install and $LOG with this one; wait for it to end, or stop it, and start again" >&2
+  exit 1
+fi
+printf '%s\n' "$$" > "$LOCK"
+mkdir -p "$OUT"
 : > "$LOG"
 case "$OUT" in /*) ABS="$OUT" ;; *) ABS="$PWD/$OUT" ;; esac
 BASE="$ABS/femur_bar"
 REL=./build/release
 # One language for the whole job: English, as the installation's avsenv sets it (XP_LANG=C).
 export XP_LANG=C
+# Headless, on a desktop as without one: studio draws its views off screen and the form programs run without
+# their windows, so that no program waits for a window to be closed.
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 # The Qt programs (the pictures' off-screen views, the form programs) keep their runtime files in a folder of the
 # job's own instead of warning that the session has none.
 export XDG_RUNTIME_DIR="$PWD/build/xdg-runtime"
@@ -111,6 +153,13 @@ groups_of() {
 num() { awk -v v="$1" 'BEGIN { printf "%.4g", v }'; }
 # vq: a value quoted for a V string
 source scripts/vquote.sh
+# A word for a printed shell command: as it stands when the shell takes it so, else in single quotes.
+shq() {
+  case "$1" in
+    '' | *[!A-Za-z0-9_./:=@%+,-]*) printf "'%s'" "${1//\'/\'\\\'\'}" ;;
+    *) printf '%s' "$1" ;;
+  esac
+}
 # A studio run on the example network with the sample project open.
 open_studio() { "$REL/studio" examples/first_network.v "$OUT/open_project.v" "$@"; }
 
@@ -148,7 +197,7 @@ echo "the solver's adapters fea_core.exe and fea_core2.exe over CalculiX's ccx, 
 stage "The DICOM road: the bone's CT as a JPEG 2000 lossless DICOM series, ordered by read_dicom, built into the CT volume of the sample project by the DICOM interface scanlink.exe (tools/)"
 # the sample's CT volume as a scanner would send it: one file a slice, then each file compressed by GDCM
 rm -rf "$OUT/dicom_native" "$OUT/dicom" "$OUT/work" "$OUT/work_if"
-mkdir -p "$OUT/dicom" "$OUT/work" "$OUT/work_if"
+mkdir -p "$OUT/dicom" "$OUT/work"
 # the bone as the scanner sees it: the CT volume the series is written from (and compared with)
 detail "$REL/sample_project" --scanner "$ABS/scanner"
 printf '%s\n' "$DETAIL"
@@ -172,22 +221,29 @@ print("%s equals the scanner'"'"'s CT volume voxel for voxel: %d x %d x %d = %d 
 XP_PROGRAM_PATH="$SOLVER_BIN" "$REL/studio_dicom_import" "$OUT/dicom/CT0001" "$OUT/work" "$SOLVER_BIN/scanlink.exe"
 sed -n 's/^/scanlink.log: /; /^scanlink.log: series .*slices of/p; /^scanlink.log:   slices /p; /decoded by/p' "$OUT/work/scanlink.log"
 same_ct "$OUT/work/vx_tmp.ctm"
-# the DICOM interface as studio's menus run it: external_if hands the list file to scanlink.exe of the program
-# folder (the adapter of tools/), which builds a new working project in its own work folder
-{
-  printf 'KmenuStatus menuStatus { temp_dir = "%s"; };\n' "$(vq "$ABS/work_if")"
-  printf 'external_if dicom_if { filename => <-.menuStatus.dicom_name; menuStatus => <-.menuStatus; };\n'
-  printf 'menuStatus.dicom_name = "%s";\n' "$(vq "$ABS/work/scanlink.lst")"
-} > "$OUT/dicom_if.v"
-detail env XP_PROGRAM_PATH="$SOLVER_BIN" "$REL/studio" "$OUT/dicom_if.v" -print=menuStatus.wait_mess \
-  -print=menuStatus.opt_n_on
-echo "external_if: $(pv menuStatus.wait_mess) ($SOLVER_BIN/scanlink.exe in $ABS/work_if)"
-same_ct "$ABS/work_if/vx_tmp.ctm"
+# the user's road from a DICOM folder to a project, by the command the README prints: read_dicom orders the series,
+# external_if starts scanlink.exe of the program folder (the adapter of tools/) as studio's menus do, and the
+# project controller saves the new project; studio then opens it and shows its CT volume
+FROM_DICOM="$ABS/from_dicom"
+rm -rf "$FROM_DICOM"
+mkdir -p "$FROM_DICOM"
+detail "$REL/dicom_project" "$OUT/dicom" "$FROM_DICOM/femur_ct"
+printf '%s\n' "$DETAIL" | sed 's/^/dicom_project: /'
+same_ct "$FROM_DICOM/femur_ct.ctm"
+detail "$REL/studio" "$FROM_DICOM/femur_ct.sys" -snapshot=ct_view:"$FROM_DICOM/ct_view.png"
+echo "studio $FROM_DICOM/femur_ct.sys: $(lines 'opened the project' | sed 's/^studio: //'); its middle slice in" \
+  "$FROM_DICOM/ct_view.png"
+# the next steps on that project, as docs/main_job.md prints them for a user's own: its bone as ROI group 1, then
+# the ROI's surface meshed and the mesher's input written
+detail "$REL/roi_threshold" --project "$FROM_DICOM/femur_ct" examples/roi_threshold.v
+lines 'ROI group 1' | sed 's/^/roi_threshold --project: /'
+detail "$REL/sample_project" --surface "$FROM_DICOM/femur_ct" "$FROM_DICOM/mesh_work" 0.5
+lines 'surf_mesh:' | sed "s#\$# (mesher input in $FROM_DICOM/mesh_work)#"
 
 # ---- the sample project ----
 stage "The sample project: a bone bar (14 mm, inside the CT volume) over the CT volume from the DICOM series, written as a project in $OUT, analysed by the solver"
 # the project's CT volume is the one the DICOM interface built from the series (stage above)
-detail "$REL/sample_project" "$OUT" "$SOLVER_BIN" "$ABS/work_if/vx_tmp.ctm"
+detail "$REL/sample_project" "$OUT" "$SOLVER_BIN" "$FROM_DICOM/femur_ct.ctm"
 printf '%s\n' "$DETAIL" | grep -v '^mesher input: .*/\(ftet.bat\|vx_tmp00.stl\),'
 mkdir -p "$ABS/open_work"
 printf 'menuStatus.temp_dir = "%s";\nmenuStatus.filename = "%s";\nproject.openend = 1;\n' "$(vq "$ABS/open_work")" "$(vq "$BASE")" > "$OUT/open_project.v"
@@ -456,11 +512,11 @@ cat <<EOF
                    $SLICES/
   installation     $INST (programs in $PROG; the batch copies of the sample and the meshed bone in $INST/data/)
   build log        $LOG (and every program's full output)
-Next:
-  $REL/studio $BASE.sys
+Next (each command works as printed, from any folder):
+  $(shq "$PWD/build/release/studio") $(shq "$BASE.sys")
       opens the sample and shows its model and stress fringe in windows (on a display), or writes pictures:
-  $REL/studio $BASE.sys -snapshot=model_view:model.png -snapshot=fringe_view:fringe.png
-  $PROG/batch_project $BASE $INST $INST/data && $PROG/jobrunner $INST/data/femur_bar.sys
+  $(shq "$PWD/build/release/studio") $(shq "$BASE.sys") -snapshot=model_view:model.png -snapshot=fringe_view:fringe.png
+  $(shq "$PROG/batch_project") $(shq "$BASE") $(shq "$INST") $(shq "$INST/data") && $(shq "$PROG/jobrunner") $(shq "$INST/data/femur_bar.sys")
       marks the sample for the batch runner again (a batch run clears the mark), then opens the batch runner's
       window with it queued (without a display: runs it)
   docs/installation.md, docs/batch_runner.md and docs/views.md (linked from README.md) tell more.

@@ -465,6 +465,30 @@ TEST_F(SampleProject, StudioSaysOnceThatResultsDoNotFitTheModel) {
     EXPECT_NE(run.out.find("model_reader.out_info.nsolid = 672\n"), std::string::npos) << run.out;
 }
 
+// A picture of the fringe view of a project without results: the line says that the project has none and how to
+// make them, not only that there is no such view.
+TEST_F(SampleProject, SnapshotOfAProjectWithoutResultsSaysHowToMakeThem) {
+    ASSERT_TRUE(ran_) << out_;
+    kz_test::TempDir copy;
+    const StudioRun run = studio_on_copy(
+        dir_->path(), copy,
+        [](const std::string& base) {
+            fs::remove(base + ".Bdsp");
+            fs::remove(base + ".Bstr");
+            PRJform_sys sys{};
+            ASSERT_EQ(KZforms_refresh_system(base.c_str(), &sys), 1);
+        },
+        {"-snapshot=model_view:" + copy.file("model.png"), "-snapshot=fringe_view:" + copy.file("fringe.png")});
+    EXPECT_EQ(run.code, 1) << run.out << run.said;
+    EXPECT_NE(run.out.find("(views: model_view)\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(copy.file("model.png")));
+    EXPECT_NE(run.said.find("studio: -snapshot: no view fringe_view: the project " + copy.path() +
+                            "/femur_bar.sys has no results (no stored steps): its analysis makes them. Run it in batch: "
+                            "batch_project PROJECT ROOT FOLDER"),
+              std::string::npos)
+        << run.said;
+}
+
 // A project with a file missing, damaged or cut short does not open: one line names the file (none of the readers'
 // own reports follows), no view is made and studio ends with 1.
 TEST_F(SampleProject, StudioNamesTheProjectFileItCannotReadInOneLine) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -96,7 +97,7 @@ Outcome run(const std::vector<std::string>& argv, const std::string& lang = "C",
 
 std::string program(const std::string& name) { return std::string(KZ_BUILD_DIR) + "/" + name; }
 
-const char* const kPrograms[] = {"studio", "jobrunner", "jobclient", "updater", "batch_project"};
+const char* const kPrograms[] = {"studio", "jobrunner", "jobclient", "updater", "batch_project", "dicom_project"};
 
 // Installs the build into root; true when cmake --install ended well.
 bool install(const std::string& root) {
@@ -131,11 +132,16 @@ TEST(CommandLine, HelpVersionAndUnknownOptionsOfEveryProgram) {
         const bool form = std::string(name) == "jobrunner" || std::string(name) == "jobclient";
         if (form) { EXPECT_NE(help.out.find("ROOT/avsenv (what the environment holds does not"), std::string::npos); }
 
-        // outside an installation only studio and batch_project follow XP_LANG: the form programs take their
+        // outside an installation only studio and its commands follow XP_LANG: the form programs take their
         // installation's language (none here: English, as their start-up messages) and updater the form's first
         Outcome ja = run({program(name), "--help"}, "japanese");
         EXPECT_EQ(ja.code, 0);
-        if (std::string(name) == "studio" || std::string(name) == "batch_project") {
+        const bool follows_lang = std::string(name) == "studio" || std::string(name) == "batch_project" ||
+                                  std::string(name) == "dicom_project";
+        // with XP_LANG unset, the build tree's avsenv beside them (English) speaks for them all
+        Outcome unset = run({program(name), "--help"}, "");
+        EXPECT_EQ(unset.out.rfind(usage, 0), 0u) << unset.out;
+        if (follows_lang) {
             EXPECT_EQ(ja.out.rfind("使い方: ", 0), 0u) << ja.out;
             EXPECT_NE(ja.out.find("終了コード:"), std::string::npos);
         } else {
@@ -307,13 +313,63 @@ TEST(Installation, EachProgramSpeaksTheLanguageOfItsInstallation) {
         EXPECT_NE(run({prog + name, "-x"}, "C").err.find("不明なオプションです: -x"), std::string::npos) << name;
     }
     EXPECT_EQ(run({prog + "updater", "--help"}, "japanese").out.rfind("usage: updater", 0), 0u);
-    // studio: XP_LANG of the environment wins; without it, the avsenv's
-    EXPECT_EQ(run({prog + "studio", "--help"}, "C").out.rfind("usage: studio", 0), 0u);
-    EXPECT_EQ(run({prog + "studio", "--help"}, "").out.rfind("使い方: studio", 0), 0u);
+    // studio and its commands: XP_LANG of the environment wins; without it, the avsenv's
+    for (const char* name : {"studio", "batch_project", "dicom_project"}) {
+        EXPECT_EQ(run({prog + name, "--help"}, "C").out.rfind(std::string("usage: ") + name, 0), 0u) << name;
+        EXPECT_EQ(run({prog + name, "--help"}, "").out.rfind(std::string("使い方: ") + name, 0), 0u) << name;
+    }
+    EXPECT_NE(run({prog + "batch_project", root + "/data/none", root, root + "/data"}, "").err.find(
+                  "そのようなプロジェクトはありません"),
+              std::string::npos);
     write_text(root + "/avsenv", "XP_LANG=C\n");
-    for (const char* name : {"jobrunner", "jobclient", "studio"})
+    for (const char* name : {"jobrunner", "jobclient", "studio", "batch_project", "dicom_project"})
         EXPECT_EQ(run({prog + name, "--help"}, "").out.rfind(std::string("usage: ") + name, 0), 0u) << name;
     EXPECT_EQ(run({prog + "jobrunner", "--help"}, "japanese").out.rfind("usage: jobrunner", 0), 0u);
+}
+
+// batch_project's usual mistakes: a project that is not there is named as the user gave it and leaves nothing in
+// the folder; a name given with ".sys" is the project; the project's own folder is refused, its results kept.
+TEST(Installation, BatchProjectTakesTheProjectAsTheUserNamesIt) {
+    jr_test::Install in;
+    write_text(in.root + "/phantom.phan", "phantom");
+    const std::string sys = jr_test::make_project(in, "p", {jr_test::Kind::Analysis});
+    const std::string base = sys.substr(0, sys.size() - 4);
+    write_text(base + ".Bdsp", "results");
+    const std::string target = in.root + "/batch";
+    auto listing = [](const std::string& folder) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+        return names;
+    };
+    const struct {
+        std::string project, folder;
+        int code;
+        std::string said;  // the start of its line on standard error, or of standard output
+        std::vector<std::string> left;
+    } cases[] = {
+        {in.root + "/proj/nothere", target, 1,
+         "batch_project: " + in.root + "/proj/nothere.sys: no such project (PROJECT is a saved project's path", {}},
+        {in.root + "/proj/nothere.sys", target, 1, "batch_project: " + in.root + "/proj/nothere.sys: no such project", {}},
+        {in.root + "/proj", target, 1, "batch_project: " + in.root + "/proj.sys: no such project", {}},
+        {base, in.root + "/proj", 1, "batch_project: FOLDER is the project's own folder", {}},
+        {sys, target, 0, "batch project " + target + "/p.sys: marked for the batch runner, without results",
+         {"p.cond", "p.forc", "p.geom", "p.mesh", "p.pai", "p.phan", "p.prop", "p.set", "p.sys"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project + " into " + c.folder);
+        Outcome r = run({program("batch_project"), c.project, in.root, c.folder});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ((c.code == 0 ? r.out : r.err).rfind(c.said, 0), 0u) << r.out << r.err;
+        std::vector<std::string> left = listing(target);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left);
+        // the project keeps its results whatever was asked
+        EXPECT_EQ(read_text(base + ".Bdsp"), "results");
+    }
+    PRJform_set set;
+    ASSERT_EQ(KZforms_read_set((target + "/p.set").c_str(), &set), 1);
+    EXPECT_EQ(set.batch_flag, 1);
 }
 
 // The installation is one updater knows: its version file and its main program in the program folder, so that

@@ -119,13 +119,13 @@ TEST(ClientConnect, FailuresToConnectOpenNoSocket) {
     struct Case {
         std::string host;
         int port;
-        std::string box;
+        std::string box, reason;
     };
     const std::vector<Case> cases = {
-        {"", srv.port, "Failed to connect server(getting host name)"},
-        {"127.0.0.1", 0, "Failed to connect server(connect)"},
-        {"127.0.0.1", 70000, "Failed to connect server(connect)"},
-        {"127.0.0.1", 1, "Failed to connect server(connect)"},  // nobody listens there
+        {"", srv.port, "Failed to connect server(getting host name)", "no server name"},
+        {"127.0.0.1", 0, "Failed to connect server(connect)", "the port must be from 1 to 65535"},
+        {"127.0.0.1", 70000, "Failed to connect server(connect)", "the port must be from 1 to 65535"},
+        {"127.0.0.1", 1, "Failed to connect server(connect)", "Connection refused"},  // nobody listens there
     };
     for (const auto& k : cases) {
         Install in;
@@ -136,7 +136,14 @@ TEST(ClientConnect, FailuresToConnectOpenNoSocket) {
         EXPECT_FALSE(c->connected) << k.host << ":" << k.port;
         EXPECT_FALSE(c->sock.is_open());
         EXPECT_EQ(c.last_box(), k.box) << k.host << ":" << k.port;
-        EXPECT_EQ(c->ConnectStr.caption, "Status : Not connected");
+        // the status line and the log name the host, the port and the reason; the log the way to a server
+        const std::string where = k.host + ":" + std::to_string(k.port) + ": " + k.reason;
+        EXPECT_EQ(c->ConnectStr.caption, "Status : Not connected (" + where + ")");
+        ASSERT_FALSE(c->LogStr.lines.empty());
+        EXPECT_EQ(c->LogStr.lines.back(), k.box + " : " + where +
+                                              ". Is the batch server running? The installation's batch server starts "
+                                              "with: " + c->exe_dir + "batchserver (127.0.0.1:7285 by default; see "
+                                              "the README and docs/batch_server.md)");
         EXPECT_FALSE(c->SyncTimer.enabled());
     }
     // a name is resolved as well as a dotted address
@@ -144,6 +151,7 @@ TEST(ClientConnect, FailuresToConnectOpenNoSocket) {
     Client c(in);
     c.connect(srv.port, "localhost");
     EXPECT_TRUE(c->connected) << c.last_box();
+    EXPECT_EQ(c->ConnectStr.caption, "Status : Connected");
 }
 
 TEST(ClientProtocol, PiecesEndFlagsAndJoinedReads) {

@@ -113,7 +113,7 @@ TEST(ClientQueue, ChecksOfAPickedProject) {
         EXPECT_EQ(c->refusal, k.why + named);
         const std::string way = k.copy ? "batch_project makes a copy without the results, marked for batch processing: " +
                                              in.prog + "/batch_project " + base_of(sys) + " " + in.root +
-                                             " <folder for the copy>"
+                                             " " + in.root + "/data"
                                        : "";
         EXPECT_EQ(c->way_out, way);
         if (k.ok) {

@@ -1,6 +1,8 @@
+#include <cstdio>
 #include <cstdlib>
 #include <tuple>
 
+#include "ProjectFit.h"
 #include "jobrunner_fixture.h"
 #include "mutex/mutex.h"
 #include "sysinfo/sysinfo.h"
@@ -194,7 +196,7 @@ TEST(RunpanelList, ChoosingClassifiesAndRefusesProjects) {
     EXPECT_EQ(f.InfileInfo.caption, "----　This project cannot be add to projects list　---- it is not marked for batch "
                                     "processing. batch_project makes a copy without the results, marked for batch "
                                     "processing: " + in.prog + "/batch_project " + in.project_path("unmarked") + " " +
-                                        in.root + " <folder for the copy>");
+                                        in.root + " " + in.root + "/data");
     EXPECT_TRUE(r.front.boxes.empty());
 
     f.check_input(old);
@@ -271,7 +273,7 @@ TEST(RunpanelList, RefusalSaysWhy) {
         const std::string way = c.copy ? "batch_project makes a copy without the results, marked for batch processing: " +
                                              in.prog + "/batch_project " +
                                              c.sys_path.substr(0, c.sys_path.size() - 4) + " " + in.root +
-                                             " <folder for the copy>"
+                                             " " + in.root + "/data"
                                        : "";
         EXPECT_EQ(f.way_out, way) << c.sys_path;
         EXPECT_EQ(f.InfileInfo.caption,
@@ -290,14 +292,20 @@ TEST(RunpanelList, RefusalSaysWhy) {
                             "/batch_project ";
     EXPECT_EQ(err.str(), "jobrunner: " + cases[0].sys_path + "\njobrunner: " + cases[0].sys_path +
                              ": This project cannot be add. (" + unmarked + "). " + way +
-                             in.project_path("unmarked") + " " + in.root + " <folder for the copy>\njobrunner: " + good +
+                             in.project_path("unmarked") + " " + in.root + " " + in.root + "/data\njobrunner: " + good +
                              "\n");
     EXPECT_TRUE(r.front.boxes.empty());
     EXPECT_EQ(f.item_paths, std::vector<std::string>{good});
     EXPECT_EQ(f.queue_named({cases[1].sys_path}, nullptr), 1);
     EXPECT_EQ(r.front.texts(), std::vector<std::string>{"This project cannot be add. (" + cases[1].why + ")\n" +
                                                         cases[1].sys_path + "\n" + way + in.project_path("results") +
-                                                        " " + in.root + " <folder for the copy>"});
+                                                        " " + in.root + " " + in.root + "/data"});
+    // chosen in the window: the label cuts a long line, the log box holds it whole
+    r.front.choose_file(cases[0].sys_path);
+    f.InBtn.click();
+    ASSERT_FALSE(f.LogStr.lines.empty());
+    EXPECT_EQ(f.LogStr.lines.back(), "This project cannot be add. (" + unmarked + "): " + cases[0].sys_path + ". " + way +
+                                         in.project_path("unmarked") + " " + in.root + " " + in.root + "/data");
 }
 
 // No copy is offered that the batch would refuse too: one of a model not rebuilt for analysis, or one without settings.
@@ -406,4 +414,34 @@ TEST(RunpanelList, ClosingWhileRunningAsks) {
     EXPECT_TRUE(r.form->close());
     EXPECT_EQ(r.form->item_count, 0);
     EXPECT_FALSE(r.form->running);
+}
+
+// The way to a batch copy is a command that works as printed: every word a shell would split or read otherwise is
+// quoted, and the copy's folder is a real one, never the project's own.
+TEST(RunpanelList, CopyCommandWorksAsPrinted) {
+    Localize texts;
+    texts.setEnglish();
+    batch_fit_texts(texts);
+    const std::string head = "batch_project makes a copy without the results, marked for batch processing: ";
+    const struct {
+        std::string exe, root, sys, command;
+    } cases[] = {
+        {"/i/bin/pc11_64/", "/i/", "/w/proj/p.sys", "/i/bin/pc11_64/batch_project /w/proj/p /i /i/data"},
+        // a project in the data folder already goes into a folder of its own there
+        {"/i/bin/", "/i", "/i/data/p.sys", "/i/bin/batch_project /i/data/p /i /i/data/batch"},
+        {"/in st/bin/", "/in st", "/a b/it's/p.sys",
+         "'/in st/bin/batch_project' '/a b/it'\\''s/p' '/in st' '/in st/data'"},
+        {"/i/bin/", "/i", "/w/$HOME;x/p.sys", "/i/bin/batch_project '/w/$HOME;x/p' /i /i/data"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(batch_copy_way_out(texts, c.exe, c.root, c.sys), head + c.command) << c.sys;
+        // the shell reads each quoted word back as it was
+        const std::string echo = "printf '%s\\n' " + shell_word(c.sys) + " " + shell_word(c.root);
+        FILE* p = popen(echo.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[512] = {};
+        const size_t n = fread(buf, 1, sizeof buf - 1, p);
+        pclose(p);
+        EXPECT_EQ(std::string(buf, n), c.sys + "\n" + c.root + "\n") << echo;
+    }
 }

@@ -151,7 +151,9 @@ TEST(Documents, PrintedCommandsNameWhatTheBuildMakes) {
             // what the sources hold (networks, scripts) is there; what the main job makes is not checked here
             for (size_t i = 1; i < w.size(); ++i)
                 for (const char* tree : {"examples/", "scripts/", "docs/"})
-                    if (starts(w[i], tree)) EXPECT_TRUE(fs::exists(kSource + "/" + w[i])) << w[i];
+                    if (starts(w[i], tree)) {
+                        EXPECT_TRUE(fs::exists(kSource + "/" + w[i])) << w[i];
+                    }
         }
     }
     // the README's own commands are among them

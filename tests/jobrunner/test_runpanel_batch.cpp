@@ -260,7 +260,9 @@ TEST(RunpanelBatch, AFullDiskNamesItselfAndTheFile) {
         r.form->ExecuteBtnClick();
         EXPECT_EQ(r.front.texts(), (std::vector<std::string>{c.shown}));
         const std::string why = c.shown.substr(c.shown.find('\n') + 1);
-        if (c.shown.find('\n') != std::string::npos) EXPECT_TRUE(contains(r.log(), "(" + why + ")")) << r.log();
+        if (c.shown.find('\n') != std::string::npos) {
+            EXPECT_TRUE(contains(r.log(), "(" + why + ")")) << r.log();
+        }
         EXPECT_FALSE(r.form->running);
         EXPECT_EQ(r.form->item_count, 1);
     }

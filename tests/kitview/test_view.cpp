@@ -989,6 +989,10 @@ TEST_F(StudioSnapshot, WritesTheViewsPictureOnceTheNetworkIsIdle) {
 
     // a view that is not there, and a malformed option: reported, the end code 1
     EXPECT_EQ(studio({net, "-snapshot=nowhere:" + png}), 1);
+    EXPECT_NE(err.find("ビュー nowhere がありません"), std::string::npos) << err;
+    setenv("XP_LANG", "C", 1);
+    EXPECT_EQ(studio({net, "-snapshot=nowhere:" + png}), 1);
+    unsetenv("XP_LANG");
     EXPECT_NE(err.find("no view nowhere"), std::string::npos) << err;
     EXPECT_EQ(studio({net, "-snapshot=v:" + png + ":12x"}), 1);
     EXPECT_NE(err.find("-snapshot="), std::string::npos) << err;

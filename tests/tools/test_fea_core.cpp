@@ -731,8 +731,9 @@ TEST(FeaCoreFailures, AKillLeavesNoDisplacementsWithoutTheirStresses) {
         killed += printed.find("##$$ExSv end ") == std::string::npos ? 1 : 0;
         const bool dsp = fs::exists(dir.file("EXEC.Bdsp")), str = fs::exists(dir.file("EXEC.Bstr"));
         EXPECT_TRUE(str || !dsp) << printed;
-        if (dsp && str)
+        if (dsp && str) {
             EXPECT_EQ(KZforms_short_result(dir.file("EXEC.Bdsp").c_str(), dir.file("EXEC.Bstr").c_str(), false), nullptr);
+        }
     }
     EXPECT_TRUE(finished);
     EXPECT_GE(killed, 3);

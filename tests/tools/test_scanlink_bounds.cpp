@@ -74,11 +74,17 @@ TEST(ScanlinkBounds, ClaimsBeyondTheFileAreRefusedBeforeAnythingLarge) {
         ASSERT_TRUE(WIFEXITED(o.status)) << "status " << o.status;
         EXPECT_EQ(WEXITSTATUS(o.status), 1) << o.log;
         EXPECT_NE(o.log.find("\nfailed: " + in), std::string::npos) << o.log;
-        if (o.log.find(" data can hold\n") != std::string::npos) ++claims;
+        // the files whose image elements follow their pixel data, and the one whose frame is coded at another
+        // size than its header's, are refused for that; every other kept file for its claim
+        const bool other_fault = name.rfind("frames-after-pixels", 0) == 0 ||
+                                 name.rfind("samples-after-pixels", 0) == 0 || name == "j2k-claims-twice-the-rows";
+        if (!other_fault) {
+            EXPECT_NE(o.log.find(" data can hold\n"), std::string::npos) << o.log;
+            ++claims;
+        }
         EXPECT_FALSE(fs::exists(dir.file(name + "/vx_tmp.ctm")));
     }
-    // every kept file but the one whose frame is coded at another size than its header's is refused for its claim
-    EXPECT_EQ(claims, static_cast<int>(inputs.size()) - 1);
+    EXPECT_GE(claims, 8);
 }
 
 // A series whose files are whole is still refused before its volume is allocated when the volume is more than

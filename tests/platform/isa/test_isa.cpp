@@ -44,7 +44,9 @@ TEST(Isa, EachSettingNamesItsLevelCappedByTheProcessor) {
         EXPECT_EQ(kz::isa_from_setting(c.text), c.level);
     }
     for (Isa l : {Isa::plain, Isa::avx2, Isa::avx512})
-        if (static_cast<int>(l) <= static_cast<int>(top)) EXPECT_EQ(kz::isa_from_setting(kz::isa_name(l)), l);
+        if (static_cast<int>(l) <= static_cast<int>(top)) {
+            EXPECT_EQ(kz::isa_from_setting(kz::isa_name(l)), l);
+        }
 }
 
 TEST(Isa, TheLevelSetIsTheOneTheKernelsAsk) {

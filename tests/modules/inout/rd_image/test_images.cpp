@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -157,25 +158,43 @@ TEST_F(Images, RefusesFormatsItCannotRead) {
 
 // The module reads through the kit's image libraries: an image beyond their pixel limit (the kept BMPs of 64 bytes
 // that decode to 16384 x 16384 and 32768 x 32768 pixels, the JPEG of 339 bytes with bytes before its markers that
-// decodes to 30000 x 30000) is refused with the library's reason, without allocating anything of its size, and the
-// field is left empty.
+// decodes to 30000 x 30000, the TIFF whose first size of two is 30000 x 30000) or one its file cannot hold (the
+// kept files of a few hundred bytes that claim 8192 x 8192) is refused with the library's reason, without allocating
+// anything of its size, and the field is left empty. The TIFF whose first size of two is 16 x 16 is read.
 TEST_F(Images, ImagesBeyondTheLibrariesLimitAreRefusedWithTheirReason) {
     const std::vector<std::string> inputs = kz_test::regress_inputs("ximage");
     ASSERT_FALSE(inputs.empty());
+    const auto too_large = [](const char* side) {
+        return std::string(": an image of ") + side + " x " + side +
+               " pixels is larger than the 67108864 pixels (8192 x 8192) an image may have";
+    };
+    const auto cannot_hold = [](int bytes) {
+        return ": the file's " + std::to_string(bytes) + " bytes cannot hold the image of 8192 x 8192 pixels it claims";
+    };
+    const std::map<std::string, std::string> reason = {
+        {"bmp-8192-in-bound.bmp", cannot_hold(64)},
+        {"bmp-rle8-16k.bmp", too_large("16384")},
+        {"bmp-rle8-32k.bmp", too_large("32768")},
+        {"jpeg-8k-3comp.jpg", cannot_hold(168)},
+        {"jpeg-junk-before-markers-30k.jpg", too_large("30000")},
+        {"jpeg-progressive-8k-3comp.jpg", cannot_hold(168)},
+        {"tiff-dup-big-then-small.tif", too_large("30000")},
+        {"tiff-dup-small-then-big.tif", ""},
+        {"tiff-packbits-8k.tif", cannot_hold(482)},
+    };
     for (const std::string& in : inputs) {
         SCOPED_TRACE(in);
+        const std::string name = std::filesystem::path(in).filename().string();
+        if (name == "tiff-dup-small-then-big.tif" || !reason.count(name)) {
+            EXPECT_TRUE(reason.count(name)) << "a kept input without its expected outcome";
+            continue;  // read whole: the readers' own tests hold it
+        }
         kz_test::LargestAllocation largest;
         EXPECT_EQ(read(in), 0);
         if (largest.available()) { EXPECT_LT(largest.bytes(), 1u << 20); }
         const auto r = reports();
         ASSERT_EQ(r.size(), 1u) << messages();
-        const std::string side = in.find("32k") != std::string::npos   ? "32768"
-                                 : in.find("30k") != std::string::npos ? "30000"
-                                                                       : "16384";
-        EXPECT_NE(r[0].find("Cannot open file: " + in + ": an image of " + side + " x " + side +
-                            " pixels is larger than the 67108864 pixels (8192 x 8192) an image may have"),
-                  std::string::npos)
-            << r[0];
+        EXPECT_NE(r[0].find("Cannot open file: " + in + reason.at(name)), std::string::npos) << r[0];
         xp_long n = -1;
         EXPECT_EQ(FLDget_nnodes_n(obj("ri.out"), &n), 1);
         EXPECT_EQ(n, 0);

@@ -130,7 +130,9 @@ TEST(DicomEnhanced, RescaleAndThicknessOfEachFrame) {
                 KdicomImage out;
                 ASSERT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "f", &out, with_pixels), 1) << out.reason;
                 ASSERT_EQ(out.nframes, kFrames);
-                if (with_pixels) EXPECT_EQ(out.pixels, want_pixels(c));
+                if (with_pixels) {
+                    EXPECT_EQ(out.pixels, want_pixels(c));
+                }
                 EXPECT_EQ(out.frame_thickness, c.want_thickness);
                 EXPECT_DOUBLE_EQ(out.slice_thickness, c.want_slice_thickness);
                 // the record's own rescale is the first frame's

@@ -212,6 +212,27 @@ inline bool limit_address_space(std::uint64_t room) {
     return setrlimit(RLIMIT_AS, &as) == 0;
 }
 
+// For a death test's child: under an address-space limit of `room` bytes more than it has mapped, measures each
+// piece of work `each` hands to its `measure(name, work)` and ends the process: 0 when none grew the resident
+// memory by `limit_kb` or more, 1 naming the worst on stderr when one did, 2 when the limit cannot be set, 3 when
+// the system does not say.
+template <class Each>
+[[noreturn]] void exit_unless_each_grows_less(std::uint64_t room, int limit_kb, Each&& each) {
+    if (!limit_address_space(room)) std::exit(2);
+    int worst = 0;
+    std::string worst_name;
+    each([&](const std::string& name, auto&& work) {
+        const int took = resident_growth_kb(work);
+        if (took < 0) std::exit(3);
+        if (took > worst) worst = took, worst_name = name;
+    });
+    if (worst >= limit_kb) {
+        std::fprintf(stderr, "%s took %d KB\n", worst_name.c_str(), worst);
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
 // The largest single allocation made while one of these lives, taken from the sanitizers' allocator hook
 // (available() is false in a build without them). Bounds what a reader takes from a hostile file without
 // timing it. Allocations of other threads count too.

@@ -393,25 +393,17 @@ TEST_F(VText, KeptFuzzInputsTakeLittleMemoryWithoutALimit) {
     unsetenv("KZ_MEMORY_LIMIT_MB");
     unsetenv("KZ_V_TEXT_LIMIT_MB");
     auto bounded = [&] {
-        if (!kz_test::limit_address_space(std::uint64_t{1} << 30)) std::exit(2);
-        int worst = 0;
-        std::string worst_path;
-        for (const std::string& path : kz_test::regress_inputs("vtext")) {
-            const std::string text = kz_test::read_text(path);
-            const int took = kz_test::resident_growth_kb([&] {
-                kz::kit::load_v_text(text, path.c_str());
-                kz::kit::reset();
-                OMparse_buffer(OMroot_obj(), text.c_str(), 0);
-                kz::kit::reset();
-            });
-            if (took < 0) std::exit(3);
-            if (took > worst) worst = took, worst_path = path;
-        }
-        if (worst >= 64 * 1024) {
-            std::fprintf(stderr, "%s took %d KB\n", worst_path.c_str(), worst);
-            std::exit(1);
-        }
-        std::exit(0);
+        kz_test::exit_unless_each_grows_less(std::uint64_t{1} << 30, 64 * 1024, [](auto&& measure) {
+            for (const std::string& path : kz_test::regress_inputs("vtext")) {
+                const std::string text = kz_test::read_text(path);
+                measure(path, [&] {
+                    kz::kit::load_v_text(text, path.c_str());
+                    kz::kit::reset();
+                    OMparse_buffer(OMroot_obj(), text.c_str(), 0);
+                    kz::kit::reset();
+                });
+            }
+        });
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(bounded(), ::testing::ExitedWithCode(0), "");

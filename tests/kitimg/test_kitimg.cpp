@@ -337,27 +337,19 @@ TEST(KitImg, FilesShorterThanTheirPixelsNeedAreRefused) {
 TEST(KitImg, KeptInputsTakeLittleMemoryWithoutALimit) {
     unsetenv("KZ_MEMORY_LIMIT_MB");
     auto bounded = [] {
-        if (!kz_test::limit_address_space(std::uint64_t{3} << 29)) std::exit(2);
-        int worst = 0;
-        std::string worst_path;
-        for (const std::string& in : kz_test::regress_inputs("ximage")) {
-            for (const char* lib : {"xpbmp", "xpjpeg", "xptif"}) {
-                const bool tif = lib == std::string("xptif");
-                const char* prefix = tif ? "TIFF" : lib == std::string("xpbmp") ? "bmp" : "jpeg";
-                const int took = kz_test::resident_growth_kb([&] {
-                    std::vector<unsigned char> px;
-                    int w = 0, h = 0;
-                    read(lib, prefix, tif ? "Begin" : "Open", tif ? "End" : "Close", in, px, w, h);
-                });
-                if (took < 0) std::exit(3);
-                if (took > worst) worst = took, worst_path = in + " (" + lib + ")";
+        kz_test::exit_unless_each_grows_less(std::uint64_t{3} << 29, 64 * 1024, [](auto&& measure) {
+            for (const std::string& in : kz_test::regress_inputs("ximage")) {
+                for (const char* lib : {"xpbmp", "xpjpeg", "xptif"}) {
+                    const bool tif = lib == std::string("xptif");
+                    const char* prefix = tif ? "TIFF" : lib == std::string("xpbmp") ? "bmp" : "jpeg";
+                    measure(in + " (" + lib + ")", [&] {
+                        std::vector<unsigned char> px;
+                        int w = 0, h = 0;
+                        read(lib, prefix, tif ? "Begin" : "Open", tif ? "End" : "Close", in, px, w, h);
+                    });
+                }
             }
-        }
-        if (worst >= 64 * 1024) {
-            std::fprintf(stderr, "%s took %d KB\n", worst_path.c_str(), worst);
-            std::exit(1);
-        }
-        std::exit(0);
+        });
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(bounded(), ::testing::ExitedWithCode(0), "");

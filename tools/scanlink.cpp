@@ -178,8 +178,13 @@ std::string read_header(File& f) {
     const std::string claim = std::to_string(f.im.columns) + " x " + std::to_string(f.im.rows) + " pixels" +
                               (frames > 1 ? " x " + std::to_string(frames) + " frames" : std::string());
     if (native_syntax(f.im.tsyntax)) {
-        if (overflows || need > f.size)
-            return "is truncated: its header asks for " + (overflows ? claim : std::to_string(need) + " bytes") +
+        // the native layout as the reader reads it (YBR_FULL_422 shares its chroma between two pixels), or the
+        // reason it reads no such samples
+        std::string why;
+        const int64_t native = KZdicom_native_bytes(&f.im, &why);
+        if (native < 0) return "has pixel data that cannot be read: " + why;
+        if (native == INT64_MAX || static_cast<uint64_t>(native) > f.size)
+            return "is truncated: its header asks for " + (native == INT64_MAX ? claim : std::to_string(native) + " bytes") +
                    " of pixels and the file holds " + std::to_string(f.size) + " bytes";
     } else if (overflows || need > KZdicom_most_decoded(f.size, frames)) {
         return "claims " + claim + (overflows ? std::string() : " (" + std::to_string(need) + " bytes)") +
@@ -426,14 +431,18 @@ struct Volume {
     }
 };
 
-// MONOCHROME1 shows its lowest value brightest: the stored samples are turned end for end within their range, so
-// that the volume's values rise with what the viewer shows as brighter.
-int64_t invert_monochrome1(const KdicomImage& im, int16_t* p, size_t n) {
+// MONOCHROME1 shows its lowest value brightest: the stored samples of frame `frame` are turned end for end within
+// their range, so that the volume's values rise with what the viewer shows as brighter; by the frame's own rescale
+// where the frames have their own, as the reader rescaled them.
+int64_t invert_monochrome1(const KdicomImage& im, size_t frame, int16_t* p, size_t n) {
     const int32_t bits = std::clamp(im.bits_stored > 0 ? im.bits_stored : im.bits_allocated, 1, 16);
     const double lo = im.pixel_representation ? -std::ldexp(1.0, bits - 1) : 0.0;
     const double hi = im.pixel_representation ? std::ldexp(1.0, bits - 1) - 1 : std::ldexp(1.0, bits) - 1;
-    const double slope = im.rescale_slope != 0 ? im.rescale_slope : 1.0;
-    const double c = slope * (lo + hi) + 2.0 * im.rescale_intercept;
+    const bool own = im.frame_rescale.size() >= 2 * (frame + 1);
+    const double frame_slope = own ? im.frame_rescale[2 * frame] : im.rescale_slope;
+    const double intercept = own ? im.frame_rescale[2 * frame + 1] : im.rescale_intercept;
+    const double slope = frame_slope != 0 ? frame_slope : 1.0;
+    const double c = slope * (lo + hi) + 2.0 * intercept;
     int64_t clamped = 0;
     for (size_t i = 0; i < n; ++i) {
         const double v = std::nearbyint(c - p[i]);
@@ -481,7 +490,11 @@ int write_pai(const std::string& path, const std::vector<File>& files, const Sta
     const KdicomImage& im = first.im;
     std::vector<double> thick, position;
     for (const Frame& f : st.frames) {
-        thick.push_back(files[f.file].im.slice_thickness);
+        // each slice its own frame's thickness where a multi-frame file gives one per frame
+        const KdicomImage& of = files[f.file].im;
+        thick.push_back(of.frame_thickness.size() > static_cast<size_t>(f.frame)
+                            ? of.frame_thickness[static_cast<size_t>(f.frame)]
+                            : of.slice_thickness);
         position.push_back(f.s);
     }
     PRJform_pai p{};
@@ -714,11 +727,13 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
         File& f = files[k];
         KdicomImage im;
         if (KZdicom_read_fileinfo(f.folder.c_str(), f.name.c_str(), &im, 1) != 1) {
-            const std::string why = f.path + " " +
-                                    (native_syntax(f.im.tsyntax)
-                                         ? std::string("has pixel data that cannot be read (cut short or damaged)")
-                                         : std::string("has ") + syntax_name(f.im.tsyntax) + " pixel data that cannot be decoded") +
-                                    (im.reason[0] ? std::string(": ") + im.reason : std::string());
+            // the reader's reason where it gives one; "cut short or damaged" only where it gives none
+            const std::string why =
+                f.path + " " +
+                (native_syntax(f.im.tsyntax) ? std::string("has pixel data that cannot be read")
+                                             : std::string("has ") + syntax_name(f.im.tsyntax) + " pixel data that cannot be decoded") +
+                (im.reason[0] ? std::string(": ") + im.reason
+                              : native_syntax(f.im.tsyntax) ? std::string(" (cut short or damaged)") : std::string());
             refuse_file(k, why, why + " [" + (f.im.tsyntax[0] ? f.im.tsyntax : "no transfer syntax") + "]");
             return;
         }
@@ -734,7 +749,7 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
             int16_t* dst = vol.slice(slots[k][fr]);
             std::memcpy(dst, im.pixels.data() + fr * px, px * sizeof(int16_t));
             if (mono1) {
-                sh.clamped += invert_monochrome1(im, dst, px);
+                sh.clamped += invert_monochrome1(im, fr, dst, px);
                 ++sh.inverted;
             }
             if (threads == 1)

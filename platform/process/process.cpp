@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -253,8 +254,14 @@ void die_with_parent(pid_t parent) {
 }
 
 Process::~Process() {
+    close_channel();
     if (started() && !reaped_) stop(system_clock(), 500);
     close_pipe();
+}
+
+void Process::close_channel() {
+    if (channel_fd_ >= 0) close(channel_fd_);
+    channel_fd_ = -1;
 }
 
 bool Process::start(const std::vector<std::string>& argv, const std::string& work_dir, bool pipe_stdout,
@@ -267,22 +274,31 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
     if (argv.empty() || argv[0].empty()) return fail("no program given");
     stop_children_on_signals();
     Children& c = children();
-    if (!output_path_.empty()) pipe_stdout = false;  // the file takes the output
+    const bool channel = channel_;
+    if (!output_path_.empty() || channel) pipe_stdout = false;  // the file or the channel takes the output
     int fds[2] = {-1, -1};
     if (pipe_stdout && pipe2(fds, O_CLOEXEC) != 0) return fail(std::string("pipe: ") + std::strerror(errno));
+    // standard input and output on one socket: [0] this process's end, [1] the child's
+    int chan[2] = {-1, -1};
+    if (channel && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, chan) != 0)
+        return fail(std::string("socketpair: ") + std::strerror(errno));
+    auto close_made = [&] {
+        if (pipe_stdout) close(fds[0]), close(fds[1]);
+        if (channel) close(chan[0]), close(chan[1]);
+    };
     // the child's failure before its program runs (chdir, exec) comes back as its errno on this pipe
     int report[2] = {-1, -1};
     if (pipe2(report, O_CLOEXEC) != 0) {
         const int e = errno;
-        if (pipe_stdout) close(fds[0]), close(fds[1]);
+        close_made();
         return fail(std::string("pipe: ") + std::strerror(e));
     }
     int file_fd = -1;
-    if (!output_path_.empty()) {
+    if (!output_path_.empty() && !channel) {
         file_fd = open(output_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (file_fd < 0) {
             const int e = errno;
-            if (pipe_stdout) close(fds[0]), close(fds[1]);
+            close_made();
             close(report[0]);
             close(report[1]);
             return fail("the output file " + output_path_ + ": " + std::strerror(e));
@@ -296,7 +312,8 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
     args.push_back(nullptr);
     const char* path = argv[0].c_str();
     const char* dir = work_dir.empty() ? nullptr : work_dir.c_str();
-    const int out_fd = file_fd >= 0 ? file_fd : pipe_stdout ? fds[1] : -1;
+    const int out_fd = file_fd >= 0 ? file_fd : pipe_stdout ? fds[1] : channel ? chan[1] : -1;
+    const int in_fd = channel ? chan[1] : -1;
     const bool err_to_file = file_fd >= 0;
     const bool own_group = !in_parent_group_;
     const bool quiet = quiet_stderr_;
@@ -320,10 +337,14 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
-            const int null = open("/dev/null", O_RDONLY);
-            if (null > 0) {
-                dup2(null, 0);
-                close(null);
+            if (in_fd >= 0) {
+                dup2(in_fd, 0);
+            } else {
+                const int null = open("/dev/null", O_RDONLY);
+                if (null > 0) {
+                    dup2(null, 0);
+                    close(null);
+                }
             }
             if (out_fd >= 0) dup2(out_fd, 1);
             if (err_to_file) dup2(out_fd, 2);
@@ -347,6 +368,7 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
     if (file_fd >= 0) close(file_fd);
     close(report[1]);
     if (pipe_stdout) close(fds[1]);
+    if (channel) close(chan[1]);
     int child_errno = 0;
     if (pid > 0) {
         ssize_t n;
@@ -357,6 +379,7 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
     close(report[0]);
     if (pid <= 0 || child_errno != 0) {
         if (pipe_stdout) close(fds[0]);
+        if (channel) close(chan[0]);
         if (pid > 0) {
             pid_ = pid;
             reaped_ = false;
@@ -376,6 +399,7 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
         pipe_fd_ = fds[0];
         fcntl(pipe_fd_, F_SETFL, fcntl(pipe_fd_, F_GETFL) | O_NONBLOCK);
     }
+    if (channel) channel_fd_ = chan[0];
     return true;
 }
 

@@ -48,6 +48,12 @@ public:
     // The next start stays in this process's group instead of one of its own, so that a signal to the group this
     // process leads reaches the child and whatever it starts; stop() and signal() then reach the child alone.
     void in_parent_group(bool on) { in_parent_group_ = on; }
+    // The next start's standard input and output are one end of a socket pair (a stream both ways) instead of
+    // /dev/null and the pipe; channel() is this process's end, kept open for as many requests and answers as the
+    // child serves, until close_channel() (the child then reads the end of its input) or the destructor.
+    void channel_to_stdio(bool on) { channel_ = on; }
+    int channel() const { return channel_fd_; }
+    void close_channel();
 
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
@@ -89,6 +95,8 @@ private:
     void reap(bool block);
     pid_t pid_ = -1;
     int pipe_fd_ = -1;
+    int channel_fd_ = -1;
+    bool channel_ = false;
     bool reaped_ = false;
     bool signaled_ = false;
     int exit_code_ = -1;

@@ -146,6 +146,11 @@ def write_case(folder, name, opts):
             stored = np.frombuffer(ds.PixelData, dtype="<u2").astype(np.int64)
             ds.PixelData = ((1 << ds.BitsStored) - 1 - stored).astype("<u2").tobytes()
         ds.save_as(path, write_like_original=False)
+        if k in opts.get("kind", {}):
+            # a header that declares samples the reader does not read: each attribute as given
+            for attr, value in opts["kind"][k].items():
+                setattr(ds, attr, value)
+            ds.save_as(path, write_like_original=False)
         if k in opts.get("huge", ()):
             ds.Rows = ds.Columns = 16000  # half a gigabyte claimed, the file's few bytes kept
             ds.save_as(path, write_like_original=False)
@@ -163,11 +168,12 @@ def write_case(folder, name, opts):
     write_list(folder, name, paths)
 
 
-def write_multiframe(folder, name, flip=(False, False), rescale=None):
+def write_multiframe(folder, name, flip=(False, False), rescale=None, mono1=False, thickness=None):
     """An enhanced CT file: all slices as frames, listed against their order, each with its plane position. With
     rescale "shared" or "per_frame" the Pixel Value Transformation and the slice thickness lie in the functional
     groups only (per frame: an intercept of its own for each frame, and the thickness in each frame's Pixel
-    Measures), not in the image's own elements."""
+    Measures), not in the image's own elements. mono1: stored as MONOCHROME1 (the stored samples turned end for
+    end within their 12 bits). thickness: each frame's own slice thickness in its Pixel Measures, by slice k."""
     d = os.path.join(folder, name)
     os.makedirs(d, exist_ok=True)
     path = os.path.join(d, "enhanced.dcm")
@@ -203,6 +209,10 @@ def write_multiframe(folder, name, flip=(False, False), rescale=None):
             m = Dataset()
             m.SliceThickness = DZ
             f.PixelMeasuresSequence = Sequence([m])
+        if thickness:
+            m = Dataset()
+            m.SliceThickness = thickness[k]
+            f.PixelMeasuresSequence = Sequence([m])
         frames.append(f)
     ds.PerFrameFunctionalGroupsSequence = Sequence(frames)
     put_pixels(ds, np.stack([stored_slice(vol[k], *flip) - intercepts[n] - 1024 for n, k in enumerate(order)]), 1,
@@ -217,10 +227,55 @@ def write_multiframe(folder, name, flip=(False, False), rescale=None):
         t.RescaleSlope = 1
         t.RescaleType = "HU"
         shared.PixelValueTransformationSequence = Sequence([t])
-    if rescale == "per_frame":
+    if rescale == "per_frame" or thickness:
         del measures.SliceThickness
+    if mono1:
+        ds.PhotometricInterpretation = "MONOCHROME1"
+        stored = np.frombuffer(ds.PixelData, dtype="<u2").astype(np.int64)
+        ds.PixelData = (4095 - stored).astype("<u2").tobytes()
     ds.save_as(path, write_like_original=False)
     write_list(folder, name, [path])
+
+
+def ybr422_luminance():
+    """The luminance Y of the native YBR_FULL_422 series: YBR_SLICES slices of YBR_COLUMNS x YBR_ROWS pixels."""
+    k, j, i = np.mgrid[0:YBR_SLICES, 0:YBR_ROWS, 0:YBR_COLUMNS]
+    return ((7 * i + 3 * j + 50 * k) % 256).astype(np.uint8)
+
+
+YBR_COLUMNS, YBR_ROWS, YBR_SLICES = 64, 48, 3
+
+
+def write_ybr422(folder, name):
+    """Native YBR_FULL_422: for each two pixels of a row their two luminance samples, then the pair's Cb and Cr
+    (chroma that differs from pixel pair to pair, so that a chroma sample taken as a pixel shows). Large enough
+    that the file holds fewer bytes than three samples a pixel would take."""
+    d = os.path.join(folder, name)
+    os.makedirs(d, exist_ok=True)
+    y = ybr422_luminance()
+    series = generate_uid()
+    paths = []
+    for k in range(YBR_SLICES):
+        path = os.path.join(d, "IM_k%d" % k)
+        ds = dataset(path)
+        ds.SeriesInstanceUID = series
+        ds.Rows, ds.Columns = YBR_ROWS, YBR_COLUMNS
+        ds.SamplesPerPixel = 3
+        ds.PhotometricInterpretation = "YBR_FULL_422"
+        ds.PlanarConfiguration = 0
+        ds.BitsAllocated = ds.BitsStored = 8
+        ds.HighBit = 7
+        ds.PixelRepresentation = 0
+        ds.ImagePositionPatient = [OU, OV, S0 + DZ * k]
+        ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+        pairs = y[k].reshape(YBR_ROWS, YBR_COLUMNS // 2, 2)
+        cb = (255 - pairs[:, :, 0]).reshape(YBR_ROWS, YBR_COLUMNS // 2, 1)
+        cr = (pairs[:, :, 1] // 2 + 100).astype(np.uint8).reshape(YBR_ROWS, YBR_COLUMNS // 2, 1)
+        ds.PixelData = np.concatenate([pairs, cb, cr], axis=2).astype(np.uint8).tobytes()
+        ds.save_as(path, write_like_original=False)
+        paths.append(path)
+    write_list(folder, name, paths[::-1])
+    y.astype("<i2").tofile(os.path.join(folder, name + ".y"))
 
 
 def write_list(folder, name, paths):
@@ -253,6 +308,10 @@ CASES = {
     "mono1_one": {"mono1": (2,)},
     "truncated": {"truncate": (1,)},
     "huge": {"huge": (3,)},
+    # headers whose samples the reader does not read, each refused by its own reason
+    "bits12": {"kind": {1: {"BitsAllocated": 12}}},
+    "palette": {"kind": {1: {"PhotometricInterpretation": "PALETTE COLOR"}}},
+    "mono_three": {"kind": {1: {"SamplesPerPixel": 3}}},
     "missing_file": {"missing": True},
     "folder_listed": {"folder": True},
 }
@@ -268,6 +327,9 @@ def main():
     write_multiframe(sys.argv[1], "multiframe_prone", (True, True))
     write_multiframe(sys.argv[1], "multiframe_rescale_shared", rescale="shared")
     write_multiframe(sys.argv[1], "multiframe_rescale_per_frame", rescale="per_frame")
+    write_multiframe(sys.argv[1], "multiframe_mono1_per_frame", rescale="per_frame", mono1=True)
+    write_multiframe(sys.argv[1], "multiframe_thickness", thickness=[2.5, 2.0, 3.0, 2.25, 1.5])
+    write_ybr422(sys.argv[1], "ybr422")
     return 0
 
 

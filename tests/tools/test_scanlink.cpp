@@ -83,6 +83,7 @@ TEST_F(ScanlinkSeries, BuildsTheVolumeAsTheScannerGaveIt) {
         const char* name;
         std::function<int(int, int, int)> value;
         std::vector<const char*> log;  // texts the log holds
+        std::vector<double> thick = std::vector<double>(5, 2.5);  // the patient file's slice thicknesses
     };
     const Case cases[] = {
         {"shuffled", plain, {"5 slices of 6 x 4 pixels of 0.5 x 0.75 mm", "slices 2.5 mm apart from 10 to 20 mm"}},
@@ -107,6 +108,10 @@ TEST_F(ScanlinkSeries, BuildsTheVolumeAsTheScannerGaveIt) {
         // the rescale and thickness only in the functional groups: shared, and an intercept of its own per frame
         {"multiframe_rescale_shared", plain, {"5 slices of 6 x 4"}},
         {"multiframe_rescale_per_frame", plain, {"5 slices of 6 x 4"}},
+        // MONOCHROME1 frames each inverted within the range of their own rescale
+        {"multiframe_mono1_per_frame", plain, {"MONOCHROME1: 5 slices inverted"}},
+        // each frame's own thickness for its slice
+        {"multiframe_thickness", plain, {"5 slices of 6 x 4"}, {2.5, 2.0, 3.0, 2.25, 1.5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,9 +140,28 @@ TEST_F(ScanlinkSeries, BuildsTheVolumeAsTheScannerGaveIt) {
         ASSERT_EQ(KZforms_read_pai((work + "/vx_tmp.pai").c_str(), &pai), 1);
         EXPECT_EQ(std::vector<double>(pai.position, pai.position + pai.nslice),
                   (std::vector<double>{10, 12.5, 15, 17.5, 20}));
-        EXPECT_EQ(std::vector<double>(pai.thick, pai.thick + pai.nslice), std::vector<double>(5, 2.5));
+        EXPECT_EQ(std::vector<double>(pai.thick, pai.thick + pai.nslice), c.thick);
         KZforms_free_pai(&pai);
     }
+}
+
+// Native YBR_FULL_422 (two luminance samples and one chroma pair for each two pixels, fewer bytes than three
+// samples a pixel): each voxel the luminance Y the file holds for its pixel.
+TEST_F(ScanlinkSeries, BuildsNativeYbrFull422FromItsLuminance) {
+    const std::string work = dir_->file("work_ybr422");
+    fs::create_directories(work);
+    const ScanlinkRun r = run_scanlink(dir_->file("ybr422.lst"), work);
+    ASSERT_EQ(r.exit_code, 0) << r.log;
+    EXPECT_NE(r.log.find("3 slices of 64 x 48 pixels"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("YBR_FULL_422"), std::string::npos) << r.log;
+    std::ifstream yf(dir_->file("ybr422.y"), std::ios::binary);
+    std::vector<int16_t> y(64 * 48 * 3);
+    ASSERT_TRUE(yf.read(reinterpret_cast<char*>(y.data()), static_cast<std::streamsize>(y.size() * 2)));
+    PRJform_ctm ctm{};
+    ASSERT_EQ(KZforms_read_ctm((work + "/vx_tmp.ctm").c_str(), &ctm), 1);
+    EXPECT_EQ(std::vector<int>(ctm.dims, ctm.dims + 3), (std::vector<int>{64, 48, 3}));
+    EXPECT_EQ(std::vector<int16_t>(ctm.volume, ctm.volume + y.size()), y);
+    KZforms_free_ctm(&ctm);
 }
 
 TEST_F(ScanlinkSeries, RefusesWhatIsNoRegularStackNamingTheFile) {
@@ -156,10 +180,14 @@ TEST_F(ScanlinkSeries, RefusesWhatIsNoRegularStackNamingTheFile) {
         {"turned", {"_k3 is oriented (0.984808, 0.173648, 0) (-0.173648, 0.984808, 0), not (1, 0, 0) (0, 1, 0) as "}},
         {"coarse", {"_k3 has pixels of 0.8 x 0.75 mm, not 0.5 x 0.75 mm as "}},
         {"mono1_one", {"_k2 is MONOCHROME1, not MONOCHROME2 as "}},
-        {"truncated", {"_k1 has pixel data that cannot be read (cut short or damaged)"}},
+        {"truncated", {"_k1 has pixel data that cannot be read: the file ends inside its pixel data (24 of 48 bytes)"}},
         {"missing_file", {"/gone.dcm cannot be read: No such file or directory"}},
         {"folder_listed", {"/sub is not a regular file"}},
         {"huge", {"_k3 is truncated: its header asks for 512000000 bytes of pixels and the file holds "}},
+        // samples the reader does not read: the reader's own reason, before anything is allocated
+        {"bits12", {"_k1 has pixel data that cannot be read: bits allocated 12 are not read"}},
+        {"palette", {"_k1 has pixel data that cannot be read: PALETTE COLOR images are not read"}},
+        {"mono_three", {"_k1 has pixel data that cannot be read: MONOCHROME2 images of 3 samples per pixel are not read"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

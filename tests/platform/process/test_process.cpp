@@ -217,6 +217,36 @@ TEST(Process, OutputToAFileTheParentsGroupAndWhatAnEndedLeaderLeft) {
     EXPECT_TRUE(gone_within(left, 5000));
 }
 
+// A child served over a channel on its standard input and output: request after request on the one child, each
+// answered in turn, from a thread that ends before the child is done; the channel's close is the end of its input.
+TEST(Process, AChannelServesRequestsUntilItCloses) {
+    SystemClock clock;
+    Process p;
+    p.channel_to_stdio(true);
+    p.in_parent_group(true);
+    std::string err;
+    std::thread([&] { EXPECT_TRUE(p.start({"/bin/cat"}, "", true, &err)) << err; }).join();
+    ASSERT_GE(p.channel(), 0);
+    EXPECT_FALSE(p.has_pipe());
+    EXPECT_EQ(getpgid(p.pid()), getpgrp());
+    for (const std::string req : {"first request", "second"}) {
+        ASSERT_EQ(write(p.channel(), req.data(), req.size()), static_cast<ssize_t>(req.size()));
+        std::string back(req.size(), '\0');
+        size_t got = 0;
+        while (got < back.size()) {
+            const ssize_t n = read(p.channel(), back.data() + got, back.size() - got);
+            ASSERT_GT(n, 0);
+            got += static_cast<size_t>(n);
+        }
+        EXPECT_EQ(back, req);
+        EXPECT_TRUE(p.running());
+    }
+    p.close_channel();
+    EXPECT_EQ(p.channel(), -1);
+    ASSERT_TRUE(p.wait(clock, 10000, 5));
+    EXPECT_EQ(p.end_text(), "ended with exit code 0");
+}
+
 // A program killed outright takes its children with it, and through theirs its grandchildren (each in a group of
 // its own); one stopped by a signal stops them, says so and ends by that signal. Each link started its child from a
 // thread that ended long before.

@@ -208,9 +208,10 @@ int KZdicom_read_group0028(kz::BinReader& f, uint8_t mode, uint16_t element, uin
 int KZdicom_pixel_calc(const KdicomImage* image, int32_t* nbytes, uint32_t* mask, int32_t* shift, uint32_t* sign,
                        uint32_t* extend);
 // The bytes of native pixel data that the header declares: rows x columns x frames samples of the photometric
-// interpretation's layout (three a pixel for colour, two for YBR_FULL_422's shared chroma); -1 when the header
-// gives no layout the reader reads.
-int64_t KZdicom_native_bytes(const KdicomImage* image);
+// interpretation's layout (three a pixel for colour, two for YBR_FULL_422's shared chroma), as the reader reads
+// them; INT64_MAX for a claim beyond 64 bits; -1 when the header gives no layout the reader reads, with the
+// reason the reader gives for it in *why when given.
+int64_t KZdicom_native_bytes(const KdicomImage* image, std::string* why = nullptr);
 // One stored sample (as read from the file) turned into the image's value: stored bits, sign, rescale, int16.
 int16_t KZdicom_pixel_value(const KdicomImage* image, uint32_t raw);
 // Native pixel data (defined length) at the reader's position. 1 on success or when skipped; -1 on refusal.

@@ -1,27 +1,28 @@
 // The decoding program (dicom_decode.exe, tools/) as the reader uses it: one child process per reading thread,
-// started at its first compressed file and kept for the files that follow, fed file paths over a socket and
-// answering with the decoded samples. Its refusal, its death and its silence are the file's refusal with the
-// reason; the reader never waits on it without a deadline. A child ends when the parent's end of its socket closes
-// (the parent's end, a crash included, closes it) and is in the parent's process group, so a stop of the group
-// stops it too.
-#include <fcntl.h>
+// started at its first compressed file and kept for the files that follow, fed file paths over a socket on its
+// standard input and output and answering with the decoded samples. Its refusal, its death and its silence are
+// the file's refusal with the reason; the reader never waits on it without a deadline. A child is started by the
+// platform's process layer: it dies with the program (the parent-death signal, from a thread that lives as long
+// as the program), ends when the parent's end of its socket closes, and stays in the parent's process group, so a
+// stop of the group stops it too.
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "KZdicom.h"
+#include "clock/clock.h"
 #include "dicom_internal.h"
 #include "futil/KZfutil.h"
 #include "misc/KZpaths.h"
+#include "process/process.h"
 
 namespace {
 
@@ -31,11 +32,9 @@ constexpr size_t kMaxIdle = 32;
 std::mutex g_mutex;
 std::string g_program;  // set by the caller; empty: the default places
 
-struct Child {
-    pid_t pid = -1;
-    int fd = -1;
-};
-std::vector<Child> g_idle;
+using Child = std::unique_ptr<kz::pf::Process>;
+// never destroyed: the kept children end with the program (their sockets close), not in its static destructors
+std::vector<Child>& g_idle = *new std::vector<Child>;
 
 bool executable(const std::string& p) {
     struct stat st {};
@@ -57,48 +56,24 @@ std::string in_folder(const std::string& folder) {
 }
 
 void end_child(Child& c) {
-    if (c.fd >= 0) ::close(c.fd);
-    if (c.pid > 0) {
-        ::kill(c.pid, SIGKILL);
-        ::waitpid(c.pid, nullptr, 0);
-    }
-    c = Child{};
+    if (!c) return;
+    c->close_channel();
+    c->stop(kz::pf::system_clock(), 0);
+    c.reset();
 }
 
 bool spawn(const std::string& program, Child* c, std::string* why) {
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
-        *why = std::string("the decoding program cannot be started: ") + std::strerror(errno);
-        return false;
-    }
-    const pid_t parent = ::getpid();
+    auto p = std::make_unique<kz::pf::Process>();
+    p->channel_to_stdio(true);
+    p->in_parent_group(true);
     // the codecs' own complaints are not the reader's output: the answer says what failed
-    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        if (quiet >= 0) ::close(quiet);
-        ::close(sv[0]);
-        ::close(sv[1]);
-        *why = std::string("the decoding program cannot be started: ") + std::strerror(errno);
+    p->quiet_stderr(true);
+    std::string error;
+    if (!p->start({program}, "", false, &error)) {
+        *why = "the decoding program cannot be started: " + error;
         return false;
     }
-    if (pid == 0) {
-        // only async-signal-safe calls until exec. The child stays in the parent's process group (a stop of the
-        // group stops it too) and ends when its end of the socket closes, which the parent's end does at the
-        // latest; no parent-death signal, which would end it with the thread that started it
-        if (::getppid() != parent) ::_exit(126);
-        ::dup2(sv[1], 0);
-        ::dup2(sv[1], 1);
-        if (quiet >= 0) ::dup2(quiet, 2);
-        if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
-            for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    if (quiet >= 0) ::close(quiet);
-    ::close(sv[1]);
-    c->pid = pid;
-    c->fd = sv[0];
+    *c = std::move(p);
     return true;
 }
 
@@ -136,18 +111,14 @@ int recv_all(int fd, void* p, size_t n, Clock::time_point deadline) {
     return 0;
 }
 
-// How a child that stopped answering ended.
+// How a child that stopped answering ended, in the words of the process layer ("ended with exit code 3",
+// "crashed (segmentation fault, signal 11)"); it is ended and reaped.
 std::string child_end(Child& c) {
-    int status = 0;
-    pid_t r = 0;
-    for (int k = 0; k < 50 && (r = ::waitpid(c.pid, &status, WNOHANG)) == 0; ++k) ::usleep(2000);
+    for (int k = 0; k < 50 && !c->has_ended(); ++k) ::usleep(2000);
     std::string how = "the decoding program (GDCM) stopped answering";
-    if (r == c.pid) {
-        if (WIFSIGNALED(status))
-            how = "the decoding program (GDCM) crashed on the file (signal " + std::to_string(WTERMSIG(status)) + ")";
-        else if (WIFEXITED(status))
-            how = "the decoding program (GDCM) ended with code " + std::to_string(WEXITSTATUS(status));
-        c.pid = -1;
+    if (c->has_ended()) {
+        c->running();  // reaps it
+        how = "the decoding program (GDCM) " + c->end_text();
     }
     end_child(c);
     return how;
@@ -163,7 +134,7 @@ Outcome ask(Child& c, const std::string& path, uint64_t max_bytes, kzdicom::Deco
     req.append(reinterpret_cast<const char*>(&n), 4);
     req += path;
     req.append(reinterpret_cast<const char*>(&max_bytes), 8);
-    if (!send_all(c.fd, req.data(), req.size())) {
+    if (!send_all(c->channel(), req.data(), req.size())) {
         *why = child_end(c);
         return Outcome::Broken;
     }
@@ -185,13 +156,13 @@ Outcome ask(Child& c, const std::string& path, uint64_t max_bytes, kzdicom::Deco
     char magic[4];
     int32_t status = 0;
     uint32_t tlen = 0;
-    if (int r = recv_all(c.fd, magic, 4, deadline)) return broken(r);
+    if (int r = recv_all(c->channel(), magic, 4, deadline)) return broken(r);
     if (std::memcmp(magic, "KZDA", 4) != 0) return protocol();
-    if (int r = recv_all(c.fd, &status, 4, deadline)) return broken(r);
-    if (int r = recv_all(c.fd, &tlen, 4, deadline)) return broken(r);
+    if (int r = recv_all(c->channel(), &status, 4, deadline)) return broken(r);
+    if (int r = recv_all(c->channel(), &tlen, 4, deadline)) return broken(r);
     if (tlen > 4096) return protocol();
     std::string text(tlen, '\0');
-    if (int r = recv_all(c.fd, text.data(), tlen, deadline)) return broken(r);
+    if (int r = recv_all(c->channel(), text.data(), tlen, deadline)) return broken(r);
     if (status != 1) {
         *result = -1;
         *why = "GDCM refuses the pixel data: " + text;
@@ -200,12 +171,12 @@ Outcome ask(Child& c, const std::string& path, uint64_t max_bytes, kzdicom::Deco
     int32_t head[8];
     uint32_t plen = 0;
     uint64_t nbytes = 0;
-    if (int r = recv_all(c.fd, head, sizeof head, deadline)) return broken(r);
-    if (int r = recv_all(c.fd, &plen, 4, deadline)) return broken(r);
+    if (int r = recv_all(c->channel(), head, sizeof head, deadline)) return broken(r);
+    if (int r = recv_all(c->channel(), &plen, 4, deadline)) return broken(r);
     if (plen > 64) return protocol();
     out->photometric.assign(plen, '\0');
-    if (int r = recv_all(c.fd, out->photometric.data(), plen, deadline)) return broken(r);
-    if (int r = recv_all(c.fd, &nbytes, 8, deadline)) return broken(r);
+    if (int r = recv_all(c->channel(), out->photometric.data(), plen, deadline)) return broken(r);
+    if (int r = recv_all(c->channel(), &nbytes, 8, deadline)) return broken(r);
     if (nbytes > max_bytes) return protocol();
     out->columns = head[0];
     out->rows = head[1];
@@ -216,7 +187,7 @@ Outcome ask(Child& c, const std::string& path, uint64_t max_bytes, kzdicom::Deco
     out->pixel_representation = head[6];
     out->samples_per_pixel = head[7];
     out->samples.resize(static_cast<size_t>(nbytes));
-    if (int r = recv_all(c.fd, out->samples.data(), out->samples.size(), deadline)) return broken(r);
+    if (int r = recv_all(c->channel(), out->samples.data(), out->samples.size(), deadline)) return broken(r);
     *result = 1;
     return Outcome::Answered;
 }
@@ -269,7 +240,7 @@ int kzdicom::decode_in_child(const std::string& path, uint64_t max_bytes, Decode
         {
             std::lock_guard<std::mutex> lock(g_mutex);
             if (!g_idle.empty()) {
-                c = g_idle.back();
+                c = std::move(g_idle.back());
                 g_idle.pop_back();
                 reused = true;
             }
@@ -279,7 +250,7 @@ int kzdicom::decode_in_child(const std::string& path, uint64_t max_bytes, Decode
         if (ask(c, path, max_bytes, out, &result, why) == Outcome::Answered) {
             std::lock_guard<std::mutex> lock(g_mutex);
             if (g_idle.size() < kMaxIdle)
-                g_idle.push_back(c);
+                g_idle.push_back(std::move(c));
             else
                 end_child(c);
             return result;

@@ -135,11 +135,8 @@ bool kzdicom::convert_u8(const KdicomImage* im, int32_t frame, const uint8_t* ra
 
 namespace {
 
-// The image's size and sample depth are read; -1 with the reason when not.
+// The image's frames and samples are within what the reader takes; -1 with the reason when not.
 int image_size_ok(KdicomImage* im) {
-    if (im->columns < 1 || im->rows < 1) return refuse(im, "the image has no size (rows or columns missing)");
-    if (im->bits_allocated != 8 && im->bits_allocated != 16)
-        return refuse(im, "bits allocated " + std::to_string(im->bits_allocated) + " are not read");
     if (im->nframes < 1) im->nframes = 1;
     if (static_cast<int64_t>(im->columns) * im->rows * im->nframes > KZ_DICOM_MAX_SAMPLES)
         return refuse(im, "the image's samples are more than the reader takes");
@@ -225,13 +222,42 @@ int kzdicom::colour_rule(const char* photometric, int32_t spp, Samples from, Col
     return -1;
 }
 
-int64_t KZdicom_native_bytes(const KdicomImage* im) {
-    if (im->columns < 1 || im->rows < 1 || (im->bits_allocated != 8 && im->bits_allocated != 16)) return -1;
-    Colour rule = Colour::Mono;
-    std::string why;
-    if (colour_rule(im->photometric, im->samples_per_pixel, Samples::Native, &rule, &why) != 1) return -1;
-    const int64_t per = rule == Colour::Mono ? 1 : rule == Colour::Ybr422 ? 2 : 3;
-    return static_cast<int64_t>(im->columns) * im->rows * std::max(im->nframes, 1) * per * (im->bits_allocated / 8);
+namespace {
+
+// The native layout the header declares: its bytes (INT64_MAX for a claim beyond 64 bits) and colour rule, or -1
+// with the reason when the reader does not read such samples.
+int64_t native_layout(const KdicomImage* im, Colour* colour, std::string* why) {
+    if (im->columns < 1 || im->rows < 1) {
+        *why = "the image has no size (rows or columns missing)";
+        return -1;
+    }
+    if (im->bits_allocated != 8 && im->bits_allocated != 16) {
+        *why = "bits allocated " + std::to_string(im->bits_allocated) + " are not read";
+        return -1;
+    }
+    if (colour_rule(im->photometric, im->samples_per_pixel, Samples::Native, colour, why) != 1) return -1;
+    if (*colour == Colour::Ybr422 && im->columns % 2) {
+        *why = std::string(im->photometric) + " images of an odd number of columns are not read";
+        return -1;
+    }
+    const uint64_t per = *colour == Colour::Mono ? 1 : *colour == Colour::Ybr422 ? 2 : 3;
+    uint64_t n = 0;
+    if (__builtin_mul_overflow(static_cast<uint64_t>(im->columns), static_cast<uint64_t>(im->rows), &n) ||
+        __builtin_mul_overflow(n, static_cast<uint64_t>(std::max(im->nframes, 1)), &n) ||
+        __builtin_mul_overflow(n, per * static_cast<uint64_t>(im->bits_allocated / 8), &n) ||
+        n > static_cast<uint64_t>(INT64_MAX))
+        return INT64_MAX;
+    return static_cast<int64_t>(n);
+}
+
+}  // namespace
+
+int64_t KZdicom_native_bytes(const KdicomImage* im, std::string* why) {
+    Colour colour = Colour::Mono;
+    std::string reason;
+    const int64_t n = native_layout(im, &colour, &reason);
+    if (why) *why = reason;
+    return n;
 }
 
 int KZdicom_read_pixels(BinReader& f, uint8_t mode, uint16_t element, uint32_t length, KdicomImage* im,
@@ -240,16 +266,14 @@ int KZdicom_read_pixels(BinReader& f, uint8_t mode, uint16_t element, uint32_t l
         skip_bounded(f, length);
         return 1;
     }
-    if (image_size_ok(im) != 1) return -1;
     Colour colour = Colour::Mono;
     std::string why;
-    if (colour_rule(im->photometric, im->samples_per_pixel, Samples::Native, &colour, &why) != 1)
-        return refuse(im, why);
-    if (colour == Colour::Ybr422 && im->columns % 2)
-        return refuse(im, std::string(im->photometric) + " images of an odd number of columns are not read");
+    const int64_t layout = native_layout(im, &colour, &why);
+    if (layout < 0) return refuse(im, why);
+    if (image_size_ok(im) != 1) return -1;
     const int64_t nf = static_cast<int64_t>(im->columns) * im->rows, n = nf * im->nframes;
     // a value shorter than the image needs is taken as compressed; one longer than the file is cut
-    const uint64_t need = static_cast<uint64_t>(KZdicom_native_bytes(im));
+    const uint64_t need = static_cast<uint64_t>(layout);
     if (need > length)
         return refuse(im, "the pixel data hold " + std::to_string(length) + " bytes where the image needs " +
                               std::to_string(need));

@@ -284,7 +284,7 @@ TEST(DicomHostile, CompressedFilesThatLie) {
         const char* reason;
     } children[] = {
         {"crash", "#!/bin/sh\nkill -SEGV $$\n", "crashed"},
-        {"early end", "#!/bin/sh\nexit 3\n", "ended with code 3"},
+        {"early end", "#!/bin/sh\nexit 3\n", "ended with exit code 3"},
         {"nonsense", "#!/bin/sh\nhead -c 8 >/dev/null\nprintf nonsense\nsleep 2\n", "not one"},
         {"none", nullptr, "not installed"},
     };
@@ -336,10 +336,14 @@ TEST(DicomHostile, DecodingProgramEndsWithItsReader) {
     ASSERT_EQ(read(done[0], &r, 1), 1);
     close(done[0]);
     EXPECT_EQ(r, '1');
+    // the child of whichever of the reader's threads started it
     pid_t decoder = -1;
     for (int k = 0; k < 500 && decoder < 0; ++k) {
-        std::ifstream kids("/proc/" + std::to_string(reader) + "/task/" + std::to_string(reader) + "/children");
-        if (!(kids >> decoder)) decoder = -1;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(reader) + "/task")) {
+            std::ifstream kids(task.path() / "children");
+            if (kids >> decoder) break;
+            decoder = -1;
+        }
         if (decoder < 0) usleep(20000);
     }
     kill(reader, SIGKILL);

@@ -532,8 +532,7 @@ int Run::go() {
     // ccx's threads for this run only (the caller's environment is given back after it): all of ccx's work on
     // OMP_NUM_THREADS, else every core. The equation solver (SPOOLES) runs on them too, up to
     // kEquationSolverThreads unless the caller sets its own, where the solution is checked by its residual, and on one
-    // thread elsewhere: on several it has now and then solved wrongly on a busy machine (constraint forces off the
-    // loads by percents, or displacements off while the sums still balance).
+    // thread elsewhere, as a solution on several may be wrong (see kEquationSolverThreads).
     const char* omp = std::getenv("OMP_NUM_THREADS");
     const std::string threads = omp && std::atoi(omp) > 0 ? omp : std::to_string(std::max(1u, std::thread::hardware_concurrency()));
     const std::string unchecked = residual_unchecked(m, plan);

@@ -27,15 +27,11 @@ struct FeaOptions {
 };
 
 // The equation solver's threads (ccx's CCX_NPROC_EQUATION_SOLVER) where the caller does not set them: at most this
-// many, where the solution is checked by its residual (on one elsewhere). Debian's ccx solves wrongly now and then
-// on more than two (constraint forces off the loads by percents, or displacements off while the sums balance),
-// more often on a busy machine. On the benchmark's shafts, ccx on 8 threads under a load of 15 to 35, the solver was
-// wrong on 8 threads in 1 of 5 runs at 50 000 tetrahedra and 1 of 5 at 200 000, on 4 in 1 of 5 at 200 000, on 2 in
-// none of 19 (5, 13 and 1 at a million), on one in none; earlier, on the 60 000 bar, on 8 in 3 of 35 and on 12 and
-// 15 in 5 of 30. Two are as fast as four or eight whenever these are right at 50 000 (2.6 s against 2.6 and 3.6 s),
-// within 1.3 times of them at 200 000 (13.5-14.9 s against 10.7-21 s), 1.4 at a million (234 s against 165 s on 8,
-// right that once), and faster than one at every size (309 s at a million). A solution that fails the check all
-// the same is solved again with ccx on one thread, and the step's result line says so (docs/solver_deck.md).
+// many, where the solution is checked by its residual (on one elsewhere). On more, Debian's ccx now and then solves
+// wrongly, more often on a busy machine (constraint forces off the loads, or displacements off while the sums
+// balance); two are the most on which it was not seen to, and are faster than one. A solution that fails the check
+// all the same is solved again with ccx on one thread, and the step's result line says so. The runs that chose two:
+// docs/solver_deck.md, "The solver's threads".
 constexpr int kEquationSolverThreads = 2;
 
 // Set by a stop signal: the run stops ccx and ends.
@@ -78,10 +74,8 @@ struct CcxPlan {
 // loads. Its measure is the componentwise backward error: at each free degree of freedom (tied ones summed) the
 // residual over the sum of the magnitudes it is made of (|K| |u| + |f|), that sum taken as no less than a millionth
 // of the largest one (a row of a displacement that is zero in the exact solution holds the solver's round-off
-// alone). The printed displacements' seven digits bound it by 5e-7 (3.1e-7 on the benchmark's bar); the solutions
-// the equation solver got wrong on several threads were off by 8 to 20 % at some node: 1e-5 lies thirty times above
-// the one and thousands of times below the other (ccx's iterative solvers, which stop at a tolerance of their own,
-// come to 2e-5 and 1.2e-4 on that bar: not a direct solution).
+// alone). The printed displacements' seven digits bound it by 5e-7 for a right solution; the tolerance lies well
+// above that and far below the error of a wrong one (docs/solver_deck.md gives the figures).
 constexpr double kResidualTolerance = 1e-5;
 struct Residual {
     double worst = 0;   // the largest componentwise backward error

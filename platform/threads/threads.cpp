@@ -54,20 +54,18 @@ private:
     std::atomic<bool> held_ = false;
 };
 
-// Threads kept waiting for parts: starting a thread costs up to a millisecond on some machines, as much as
-// the whole work of many calls. A call queues its parts, runs part 0 and then takes its own parts that no
-// thread has started, so it never waits for a part that nobody runs (a part may call run_parts again). Parts
-// are started in order by whichever thread is free; a call with more parts than threads (at most
-// thread_count() work on it) so balances parts of uneven work.
+// Threads kept waiting for parts: starting a thread can cost as much as the whole work of many calls. A call queues
+// its parts, runs part 0 and then takes its own parts that no thread has started, so it never waits for a part that
+// nobody runs (a part may call run_parts again). Parts are started in order by whichever thread is free; a call
+// with more parts than threads (at most thread_count() work on it) so balances parts of uneven work.
 //
-// A pass is often a chain of short calls, and putting a thread to sleep and waking it costs tens of
-// microseconds (more on a virtual machine), as much as a short call's whole work. So a thread that runs out
-// of parts, and a caller whose parts still run elsewhere, watch for a millisecond before they sleep: the steps
-// between a module's parallel calls often take a few hundred microseconds, and a shorter watch would put every
-// thread to sleep and wake it again at each of them. A watching thread yields
-// now and then, and sleeps at once when the yield gave its core to another thread for a while: on a machine busy
-// with other work its watch would only take their time. The queue is held only to take a part, under a spin
-// lock, as threads that all start at once would otherwise sleep on a mutex they each want for a moment.
+// A pass is often a chain of short calls, and putting a thread to sleep and waking it can cost as much as a short
+// call's whole work. So a thread that runs out of parts, and a caller whose parts still run elsewhere, watch for a
+// millisecond before they sleep: longer than the usual step between a module's parallel calls, so that the threads
+// are not put to sleep and woken again at each of them (docs/studio.md gives the costs that set it). A watching
+// thread yields now and then, and sleeps at once when the yield gave its core to another thread for a while: on a
+// machine busy with other work its watch would only take their time. The queue is held only to take a part, under a
+// spin lock, as threads that all start at once would otherwise sleep on a mutex they each want for a moment.
 class Pool {
 public:
     struct Job {

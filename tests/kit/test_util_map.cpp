@@ -288,7 +288,7 @@ struct AxisGrid {
         }
     }
     Vec pos(int64_t v) const {
-        float p[3];
+        float p[3] = {0, 0, 0};  // a coordinate the mesh does not have stays 0
         mesh.position(v, p);
         return {p[0], p[1], p[2]};
     }

@@ -1681,6 +1681,34 @@ TEST(FeaCoreOutput, DamagedPrintedResultsAreRefusedAtTheirFirstBadLine) {
                                             : cases[c].why + dir.file("EXEC.ccx.dat") + ": " + bad_lines[c]);
         EXPECT_FALSE(fs::exists(dir.file("EXEC.Bdsp")));
     }
+    // a block short of a line in steps that balance (their sums weighed, their residuals not), and no printout at all
+    const struct {
+        const char* name;
+        size_t step;
+        const char* block;
+        size_t row;
+        const char* why;
+    } short_blocks[] = {
+        {"a node's displacements", 1, "u", 4, "ccx printed the displacements of only some nodes in step 2"},
+        {"an element's stresses", 0, "stresses", 7, "ccx printed the stresses of only some elements in step 1"},
+        {"no printout", 0, "", 0, nullptr},
+    };
+    for (const auto& c : short_blocks) {
+        SCOPED_TRACE(c.name);
+        if (c.why) {
+            std::ofstream(dir.file("EXEC.ccx.dat")) << printed([&](size_t s, const char* b, size_t row, std::string l) {
+                if (std::string(b) == "rf") return std::string("1  0.0E+00  0.0E+00  4.0E+00");  // against the loads
+                return s == c.step && b == std::string(c.block) && row == c.row ? std::string() : l;
+            });
+        } else {
+            fs::remove(dir.file("EXEC.ccx.dat"));
+        }
+        std::string got;
+        EXPECT_FALSE(kz::tools::write_results(m, plan, dir.file("EXEC.ccx.dat"), dir.file("EXEC.Bdsp"),
+                                              dir.file("EXEC.Bstr"), &got, nullptr, nullptr, false));
+        EXPECT_EQ(got, c.why ? std::string(c.why) : "ccx wrote no " + dir.file("EXEC.ccx.dat"));
+        EXPECT_FALSE(fs::exists(dir.file("EXEC.Bdsp")));
+    }
 }
 
 }  // namespace

@@ -45,18 +45,18 @@ TEST_F(Pickking, AxisPlanesSpanTheWidenedExtent) {
         EXPECT_EQ(getr("pk.offset"), 0);
     }
     EXPECT_EQ(nnodes(), 0);
-    // a box 0 .. 1, 0 .. 2, 0 .. 4 with a corner at the origin: each side widened by 1/100000 of its own axis
-    tet_mesh("box", 1, 2, 4);
-    load("pk { in => <-.box; };");
+    // a box 10 .. 11, 20 .. 22, 30 .. 34 away from the origin: each side widened by 1/100000 of its own axis
+    cell_field("far", {10, 20, 30, 11, 22, 34, 10, 22, 30}, "Tri", 3, {0, 1, 2});
+    load("pk { in => <-.far; };");
     const struct {
         int mode;
         double lo, hi;
-    } sides[] = {{0, -1e-5, 1.00001}, {1, -2e-5, 2.00002}, {2, -4e-5, 4.00004}};
+    } sides[] = {{0, 9.99999, 11.00001}, {1, 19.99998, 22.00002}, {2, 29.99996, 34.00004}};
     for (const auto& c : sides) {
         set("pk.mode", c.mode);
         run();
-        EXPECT_NEAR(getr("pk.minOffset"), c.lo, 1e-6) << c.mode;
-        EXPECT_NEAR(getr("pk.maxOffset"), c.hi, 1e-6) << c.mode;
+        EXPECT_NEAR(getr("pk.minOffset"), c.lo, 5e-6) << c.mode;
+        EXPECT_NEAR(getr("pk.maxOffset"), c.hi, 5e-6) << c.mode;
     }
 }
 

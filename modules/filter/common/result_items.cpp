@@ -254,7 +254,8 @@ bool stored_label(int node, int comp, const char* label) {
     if (!label) return false;
     if (node == 0) return comp >= 0 && comp < kCellComponents && std::strcmp(label, kCellLabels[comp]) == 0;
     if (node == 1) return comp == 0 && std::strcmp(label, "displacement") == 0;
-    return label == "L" + std::to_string(comp) + "_data";
+    // a list without nodes has no vector component, so its values carry no label; they are still the list's
+    return label[0] == '\0' || label == "L" + std::to_string(comp) + "_data";
 }
 
 }  // namespace

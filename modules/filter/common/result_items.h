@@ -54,9 +54,10 @@ const ProcessItem* process_item(int calc_mode);
 
 // The fringe item whose values lie at a place of the result field: `node` 0 an element `elem` of the cell-data
 // component `comp` (for a shell, the element within its plane), 1 the node-data component `comp`, 2 the node list
-// "L<comp>_data"; `label` is the label the values carry there. The item's name in the language, its unit kind in
-// *unit; nullptr when no item lies there or the label is not the one the result field gives that place. With
-// `version` 2 (the second-generation solver's results) a solid item carries the mark its list gives it there.
+// "L<comp>_data"; `label` is the label the values carry there (empty for a node list without nodes). The item's
+// name in the language, its unit kind in *unit; nullptr when no item lies there or the label is not the one the
+// result field gives that place. With `version` 2 (the second-generation solver's results) a solid item carries
+// the mark its list gives it there.
 const char* fringe_item_name(bool shell, int node, int comp, int elem, const char* label, bool english, int* unit,
                              int version);
 

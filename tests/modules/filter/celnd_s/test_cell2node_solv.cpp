@@ -300,6 +300,7 @@ TEST_F(Cell2NodeSolv, PublishedValuesAreNamedByTheirItemInTheirUnit) {
     node_data({{"displacement", 3, disp}});
     node_list(1, {3}, {1, 2, 3});
     node_list(2, {3}, {1, 2, 3});
+    node_list(3, {}, {});
     set("c2n.solid_fact", kBone0);
     struct Row {
         const char* lang;
@@ -318,6 +319,7 @@ TEST_F(Cell2NodeSolv, PublishedValuesAreNamedByTheirItemInTheirUnit) {
         {"C", 0, 1, 1, 1, 0, stress, load, "Displacement Y (mm)"},
         {"C", 1, 0, 2, 1, 0, stress, load, "Load X (N)"},
         {"C", 2, 2, 2, 1, 0, stress, {0, 1, 0, 1}, "Contact Force Z (kgf)"},
+        {"C", 3, 0, 2, 1, 0, stress, load, "Constraint Force X (N)"},  // a list without nodes
     };
     set("c2n.unit_pres", 4);
     set("c2n.unit_load", 1);

@@ -84,6 +84,13 @@ TEST_F(EditPresurf, ThreeVertexPicksMakeATriangleWithDefaultsAndUndoRecord) {
     ASSERT_EQ(pick("pick_verts", {10, 0, 0}), 1);
     ASSERT_EQ(pick("pick_verts", {0, 0, 1}), 1);
     EXPECT_EQ(slot(0).nnodes, 6);
+    // two equal corners that match no old node are two new nodes
+    ASSERT_EQ(pick("pick_verts", {20, 0, 0}), 1);
+    ASSERT_EQ(pick("pick_verts", {20, 0, 0}), 1);
+    ASSERT_EQ(pick("pick_verts", {30, 0, 0}), 1);
+    s = slot(0);
+    EXPECT_EQ(s.nnodes, 9);
+    EXPECT_EQ(Ints(s.tri.end() - 3, s.tri.end()), (Ints{6, 7, 8}));
     EXPECT_TRUE(reports().empty()) << messages();
 }
 
@@ -204,6 +211,12 @@ TEST_F(EditPresurf, VertexAndFaceDeletesWithRingsAndTheirUndo) {
     EXPECT_EQ(slot(1).coord, (Floats{5, 5, 0, 6, 5, 0, 5, 6, 0}));
     EXPECT_EQ(used(1), 1);
     EXPECT_EQ(geti("soff.axis_on"), 1);
+    // two centres, (1, 1, 0) and (7, 7, 0), equally near the point: the lower triangle number goes
+    put_slot(2, {0, 0, 0, 3, 0, 0, 0, 3, 0, 6, 6, 0, 9, 6, 0, 6, 9, 0}, {0, 1, 2, 3, 4, 5});
+    set("ed.seqno", 2);
+    mode(10);
+    ASSERT_EQ(pick("pick_point", {4, 4, 0}), 1);
+    EXPECT_EQ(slot(2).coord, (Floats{6, 6, 0, 9, 6, 0, 6, 9, 0}));
     EXPECT_TRUE(reports().empty()) << messages();
 }
 

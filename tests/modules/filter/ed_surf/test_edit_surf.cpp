@@ -149,6 +149,10 @@ TEST_F(EditSurf, ViewPlaneMovesAndTurns) {
     field("plane", {0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1});
     ASSERT_EQ(fire("view_hrot", 90.0), 1);  // about p2 - p0 = +z
     near(row(0), {0, 1, 0});
+    // a view turn comes after the present rotation: about the first edge, +x as it lies in the world, the x axis
+    // already turned onto +y goes on to +z
+    ASSERT_EQ(fire("view_frot", 90.0), 1);
+    near(row(0), {0, 0, 1});
     transform({0, 0, 0});
     modes(1, 0, 1);
     ASSERT_EQ(fire("mat_zrot", 90.0), 1);

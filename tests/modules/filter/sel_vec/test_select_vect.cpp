@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "misc/KZmisc.h"
 #include "modules/filter/common/cell_result_fixture.h"
 
 namespace {
@@ -88,7 +89,7 @@ TEST_F(SelectVect, NodeListsInTheLoadUnit) {
     set("sv.comp", 2);
     ASSERT_EQ(go(), 1) << messages();
     EXPECT_EQ(node_values("sv.out"), std::vector<float>(36, 0.0f));
-    EXPECT_EQ(node_label("sv.out"), "");
+    EXPECT_EQ(node_label("sv.out"), KZlang_text("Contact Force", "接触反力"));  // named by its item all the same
     EXPECT_EQ(node_range("sv.out"), (std::pair<float, float>{0, 0}));
     EXPECT_TRUE(reports().empty()) << messages();
 }

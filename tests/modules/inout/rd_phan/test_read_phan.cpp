@@ -29,13 +29,28 @@ TEST_F(RoiFrame, PhantomReaderAndSlicePick) {
     EXPECT_EQ(geti("ph.phantom_used"), p.set.phantom);
     EXPECT_EQ(geti("ph.out_axis"), 2);
     EXPECT_EQ(values("ph.out.slicearr"), (std::vector<double>{12, 40, 77}));
-    // a pick of entry 1 moves the slice; out of range picks leave it
+    // a pick of entry 1 moves the slice; a pick out of range, with the third setting word 0 or without a phantom
+    // leaves it (each case reads its files again first; no two picks in a row are the same)
     set("ph.select_slice", 1);
     run();
     EXPECT_EQ(geti("ph.slice"), 40);
     EXPECT_EQ(geti("ph.out_slice"), 40);
-    for (int pick : {-1, 3}) {
-        set("ph.select_slice", pick);
+    const int used = p.set.phantom;
+    ASSERT_NE(used, 0);
+    const struct {
+        int pick, setting, phantom;
+    } kept[] = {{-1, 1, used}, {2, 0, used}, {3, 1, used}, {2, 1, 0}};
+    int axis = 2;
+    for (const auto& k : kept) {
+        SCOPED_TRACE(testing::Message() << "pick " << k.pick << " setting " << k.setting << " phantom " << k.phantom);
+        p.phan.setting[2] = k.setting;
+        ASSERT_TRUE(kz_fixture::write_phan(p.path(".phan"), p.phan));
+        p.set.phantom = k.phantom;
+        ASSERT_EQ(KZforms_write_set(p.path(".set").c_str(), &p.set), 1);
+        set("ph.axis", ++axis);
+        run();
+        EXPECT_EQ(geti("ph.phantom_used"), k.phantom);
+        set("ph.select_slice", k.pick);
         run();
         EXPECT_EQ(geti("ph.slice"), 40);
         EXPECT_EQ(geti("ph.out_slice"), 40);
@@ -46,7 +61,7 @@ TEST_F(RoiFrame, PhantomReaderAndSlicePick) {
     set("ph.axis", 1);
     EXPECT_EQ(results(run()), std::vector<int>{0});
     EXPECT_EQ(reports(), chain("read_phan", {"KZforms_read_set", "KZfunc_read_phan"}));
-    EXPECT_EQ(geti("ph.out_axis"), 2);
+    EXPECT_EQ(geti("ph.out_axis"), axis);
 }
 
 }  // namespace

@@ -57,15 +57,22 @@ TEST_F(Panels, SettingsPanelWritesThePartItsModeNames) {
     set("settings.solver1", 2);
     set("settings.sloopauto", 1);
     set("rs.mode", 5);
-    for (bool gaps : {true, false}) {
+    // gaps or contacts alone set the flag
+    const struct {
+        bool gaps, contacts;
+        int solvloop;
+    } models[] = {{true, true, 42}, {false, false, 1}, {true, false, 42}, {false, true, 42}};
+    for (const auto& m : models) {
+        SCOPED_TRACE(testing::Message() << "gaps " << m.gaps << " contacts " << m.contacts);
         kz_fixture::Options o;
-        o.gaps = o.contacts = gaps;
+        o.gaps = m.gaps;
+        o.contacts = m.contacts;
         kz_fixture::Counter c;
         ASSERT_TRUE(kz_fixture::write_geom(p.path(".geom"), kz_fixture::make_geom(o, c)));
         fire("rs.go_rewrite");
         EXPECT_EQ(results(run()), std::vector<int>{1});
         ASSERT_EQ(KZforms_read_set(p.path(".set").c_str(), &s), 1);
-        EXPECT_EQ(s.solvloop, gaps ? 42 : 1);
+        EXPECT_EQ(s.solvloop, m.solvloop);
     }
     EXPECT_TRUE(reports().empty()) << messages();
     std::filesystem::remove(p.path(".geom"));

@@ -82,6 +82,17 @@ TEST_F(CondRoiMesh, PickGrowsOverCellsOfTheChosenKind) {
     pick(3.3f, 0.3f, 0);
     ASSERT_EQ(run_once(), 1);
     EXPECT_EQ(selection("cm.out").label, "\x03");
+    // of two sets of the chosen kind the later one counts: its only triangle, not triangle 1 of the first
+    put_set(obj("ml"), "Tri", {5, 7, 6});
+    ASSERT_EQ(run_once(), 1);
+    params(1, 0, 0, 0, 0);
+    {
+        Quiet q(obj("cm"));
+        set("cm.pick_mode", 0);
+    }
+    pick(3.3f, 0.35f, 0);
+    ASSERT_EQ(run_once(), 1);
+    EXPECT_EQ(selection("cm.out").list, std::vector<int>{0});
 }
 
 TEST_F(CondRoiMesh, RectangleTakesCellsWhollyInside) {

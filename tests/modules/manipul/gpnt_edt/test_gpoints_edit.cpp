@@ -3,6 +3,7 @@
 // and read back; the 300-point limit; the drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,17 @@ protected:
         return last();
     }
     std::vector<double> cursor() { return {getr("ge.mat_xlate"), getr("ge.mat_ylate"), getr("ge.mat_zlate")}; }
+    // The first node-data component of a field, as floats (the glyphs' colours).
+    std::vector<float> colours(const std::string& f) {
+        int type = DTYPE_FLOAT, size = 0;
+        char* data = nullptr;
+        std::vector<float> out;
+        if (FLDget_node_data(obj(f), 0, &type, &data, &size, OM_GET_ARRAY_RD) != 1 || !data) return out;
+        const float* v = reinterpret_cast<const float*>(data);
+        out.assign(v, v + size);
+        ARRfree(data);
+        return out;
+    }
     int nnodes(const std::string& f) {
         int n = -1;
         FLDget_nnodes(obj(f), &n);
@@ -83,6 +95,8 @@ TEST_F(GpointsEdit, CursorMovesAndTheListRoundTripsThroughAFile) {
     set("ge.list_disp", 1);
     last();
     EXPECT_EQ(nnodes("ge.geom1_out"), 4);  // three points and the cursor
+    // the selected third point red, the others pale red, the cursor yellow
+    EXPECT_EQ(colours("ge.geom1_out"), (std::vector<float>{1, 0.5f, 0.5f, 1, 0.5f, 0.5f, 1, 0, 0, 1, 1, 0}));
 
     // written, read back by a plain line parse and by the reader, then loaded into the list
     const std::string file = (dir_ / "points.txt").string();
@@ -124,6 +138,24 @@ TEST_F(GpointsEdit, LocalMovesFollowTheCursorsAxesAndTheListStopsAt300) {
     set("ge.mat_xtrans", 1.0);
     last();
     EXPECT_EQ(cursor(), (std::vector<double>{1, 2, 1}));
+    // the axes glyph shows the cursor's own axes in local mode only: its red x arrow lies along the world's y in
+    // mode 0 and along x in the other modes
+    for (int mode : {0, 1, 2, 3}) {
+        set("ge.mat_mode0", mode);
+        last();
+        const std::vector<float> p = coords("ge.geom2_out"), c = colours("ge.geom2_out");
+        ASSERT_EQ(p.size(), 3u * 78);
+        ASSERT_EQ(c.size(), 3u * 78);
+        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+        for (size_t i = 0; i < 78; ++i) {
+            if (c[3 * i] != 1 || c[3 * i + 1] != 0 || c[3 * i + 2] != 0) continue;
+            for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[3 * i + k]), hi[k] = std::max(hi[k], p[3 * i + k]);
+        }
+        const int along = mode == 0 ? 1 : 0, across = 1 - along;
+        EXPECT_GT(hi[along] - lo[along], 2 * (hi[across] - lo[across])) << "mode " << mode;
+    }
+    set("ge.mat_mode0", 0);
+    last();
 
     std::vector<float> many(3 * 300, 0.5f);
     {
@@ -136,6 +168,22 @@ TEST_F(GpointsEdit, LocalMovesFollowTheCursorsAxesAndTheListStopsAt300) {
     EXPECT_EQ(reports(), (std::vector<std::string>{" gpoints_edit : Error!! (ncoord) parameter is over 300.",
                                                    " gpoints_edit : Error!! KZfunc_gpoints_edit_add"}));
     EXPECT_EQ(geti("ge.stock.ncoord"), 300);
+
+    // a file of 301 points loads its first 300
+    const std::string file = (dir_ / "many.txt").string();
+    {
+        std::ofstream out(file);
+        out << "#VXgroup-points_v60\n301\n";
+        for (int i = 0; i < 301; ++i) out << i << " 0 0\n";
+        out << "END\n";
+    }
+    clear_records();
+    set("ge.inname", file);
+    ASSERT_EQ(last(), 1) << messages();
+    EXPECT_EQ(geti("ge.stock.ncoord"), 300);
+    const std::vector<double> rows = values("ge.stock.coords");
+    ASSERT_EQ(rows.size(), 900u);
+    EXPECT_EQ(rows[3 * 299], 299);
 }
 
 }  // namespace

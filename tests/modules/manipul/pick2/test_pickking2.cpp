@@ -67,6 +67,11 @@ TEST_F(Pickking2, PicksFillTheChosenSlotAndTheTextFollows) {
     set("pk.active", 0);
     pick(1, 1, 1);
     EXPECT_EQ(values("pk.stocks.stock_list"), (std::vector<double>{0, 0, 0, 0, 1}));
+    set("pk.select_no", 4);
+    set("pk.clear", 3);
+    run();
+    EXPECT_EQ(values("pk.stocks.stock_list"), (std::vector<double>{0, 0, 0, 0, 1}));
+    EXPECT_EQ(nnodes(), 1);  // still redrawn
     // a new input empties every slot, also while switched off
     tri_surface("model2");
     load("pk { in => <-.model2; };");

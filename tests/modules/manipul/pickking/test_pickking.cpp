@@ -45,6 +45,19 @@ TEST_F(Pickking, AxisPlanesSpanTheWidenedExtent) {
         EXPECT_EQ(getr("pk.offset"), 0);
     }
     EXPECT_EQ(nnodes(), 0);
+    // a box 10 .. 11, 20 .. 22, 30 .. 34 away from the origin: each side widened by 1/100000 of its own axis
+    cell_field("far", {10, 20, 30, 11, 22, 34, 10, 22, 30}, "Tri", 3, {0, 1, 2});
+    load("pk { in => <-.far; };");
+    const struct {
+        int mode;
+        double lo, hi;
+    } sides[] = {{0, 9.99999, 11.00001}, {1, 19.99998, 22.00002}, {2, 29.99996, 34.00004}};
+    for (const auto& c : sides) {
+        set("pk.mode", c.mode);
+        run();
+        EXPECT_NEAR(getr("pk.minOffset"), c.lo, 5e-6) << c.mode;
+        EXPECT_NEAR(getr("pk.maxOffset"), c.hi, 5e-6) << c.mode;
+    }
 }
 
 TEST_F(Pickking, ThreePicksMakeThePlaneAndBadPicksAreRefused) {
@@ -78,6 +91,24 @@ TEST_F(Pickking, ThreePicksMakeThePlaneAndBadPicksAreRefused) {
     EXPECT_EQ(pick(1, 2, 3), 1);
     EXPECT_EQ(geti("pk.stock_no"), 7);
     EXPECT_NEAR(getr("pk.rotY"), -135, 1e-7);
+
+    // on a box with a corner at the origin, turns about y between 0 and 90 degrees keep the range's low end at 0:
+    // a typed angle that moves only the high end still drops the picks
+    set("pk.stock_no", 0);
+    tet_mesh("box", 1, 2, 4);
+    load("pk { in => <-.box; };");
+    run();
+    set("pk.rotX", 0.0);
+    set("pk.rotY", 5.0);
+    run();
+    EXPECT_EQ(getr("pk.minOffset"), 0);
+    ASSERT_EQ(pick(0.5f, 0.5f, 0.5f), 1);
+    EXPECT_EQ(geti("pk.stock_no"), 1);
+    set("pk.rotY", 10.0);
+    run();
+    EXPECT_EQ(getr("pk.minOffset"), 0);
+    EXPECT_NEAR(getr("pk.maxOffset"), std::sin(10 * 0.01745329251) + 4 * std::cos(10 * 0.01745329251), 1e-5);
+    EXPECT_EQ(geti("pk.stock_no"), 0);
 }
 
 TEST_F(Pickking, BoneAxisPlaneContainsTheSegment) {
@@ -97,9 +128,23 @@ TEST_F(Pickking, BoneAxisPlaneContainsTheSegment) {
     EXPECT_NEAR(depth(1, 0, -1), getr("pk.offset"), 1e-6);
     EXPECT_NEAR(depth(1, 0, 1), getr("pk.offset"), 1e-6);
     EXPECT_EQ(nnodes(), 2);  // the segment drawn as a line
+    // the plane's normal turns with "baxis_degree" about the axis: at 0 the plane y = 0 (depth -y), at 90 the
+    // plane x = 1 (depth x)
+    const struct {
+        double degree, rx, ry, offset;
+    } turns[] = {{0, 90, 0, 0}, {90, 0, 90, 1}};
+    for (const auto& t : turns) {
+        set("pk.baxis_degree", t.degree);
+        run();
+        EXPECT_NEAR(getr("pk.rotX"), t.rx, 1e-6) << t.degree;
+        EXPECT_NEAR(getr("pk.rotY"), t.ry, 1e-6) << t.degree;
+        EXPECT_NEAR(getr("pk.offset"), t.offset, 1e-6) << t.degree;
+        EXPECT_NEAR(getr("pk.minOffset"), -2, 1e-5) << t.degree;
+        EXPECT_NEAR(getr("pk.maxOffset"), 2, 1e-5) << t.degree;
+    }
     // an undefined or out-of-range axis keeps the plane and draws nothing
     const double before = getr("pk.offset");
-    set("pk.baxis_degree", 90.0);
+    set("pk.baxis_degree", 45.0);
     set("pk.baxis_no", 9);
     run();
     EXPECT_EQ(getr("pk.offset"), before);

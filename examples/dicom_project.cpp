@@ -212,7 +212,9 @@ int make(void* handle, const std::string& folder, const std::string& project) {
         for (size_t pos = 0; pos < log.size();) {
             size_t end = log.find('\n', pos);
             if (end == std::string::npos) end = log.size();
-            const std::string line = log.substr(pos, end - pos);
+            std::string line = log.substr(pos, end - pos);
+            // what follows the line's stamp ("<date> <time> scanlink: ")
+            if (const size_t said = line.find(" scanlink: "); said != std::string::npos) line.erase(0, said + 11);
             if (line.find("refus") != std::string::npos || line.find("error") != std::string::npos ||
                 line.find("cannot") != std::string::npos)
                 why += (why.empty() ? "" : "; ") + line;

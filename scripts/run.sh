@@ -219,7 +219,8 @@ print("%s equals the scanner'"'"'s CT volume voxel for voxel: %d x %d x %d = %d 
 }
 # (the reader's decoding program dicom_decode.exe for the JPEG 2000 pixels lies in the program folder tools/)
 XP_PROGRAM_PATH="$SOLVER_BIN" "$REL/studio_dicom_import" "$OUT/dicom/CT0001" "$OUT/work" "$SOLVER_BIN/scanlink.exe"
-sed -n 's/^/scanlink.log: /; /^scanlink.log: series .*slices of/p; /^scanlink.log:   slices /p; /decoded by/p' "$OUT/work/scanlink.log"
+# (each line of the log is "<date> <time> scanlink: <what>": what follows the stamp)
+sed -n 's/^[0-9-]* [0-9:]* scanlink: /scanlink.log: /; /^scanlink.log: series .*slices of/p; /^scanlink.log:   slices /p; /decoded by/p' "$OUT/work/scanlink.log"
 same_ct "$OUT/work/vx_tmp.ctm"
 # the user's road from a DICOM folder to a project, by the command the README prints: read_dicom orders the series,
 # external_if starts scanlink.exe of the program folder (the adapter of tools/) as studio's menus do, and the

@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,19 +20,6 @@
 namespace kz::batch {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string now_text() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char b[32];
-    std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &tm);
-    return b;
-}
-
-}  // namespace
 
 std::string self_exe() {
     char buf[4096];
@@ -84,24 +70,17 @@ std::string shown(const std::string& s) {
     return out;
 }
 
-bool Log::open(const std::string& path) {
-    f_ = std::fopen(path.c_str(), "a");
-    return f_ != nullptr;
+using kz::tools::ToolLog;
+
+std::string exec_note(const std::string& text) { return ToolLog("batch server", ToolLog::Stamp::Program).text(text); }
+
+bool add_exec_note(const std::string& dir, const std::string& text) {
+    ToolLog note("batch server", ToolLog::Stamp::Program);
+    if (!note.open(dir + "/EXEC.LOG", ToolLog::Open::Append)) return false;
+    note.line(text);
+    return true;
 }
 
-Log::~Log() {
-    if (f_) std::fclose(f_);
-}
-
-void Log::line(const std::string& text) {
-    std::lock_guard<std::mutex> g(mu_);
-    const std::string l = now_text() + " " + text + "\n";
-    if (f_) {
-        std::fputs(l.c_str(), f_);
-        std::fflush(f_);
-    }
-    std::fputs(l.c_str(), stderr);
-}
 // Bytes under a folder.
 int64_t usage(const std::string& dir) {
     int64_t total = 0;

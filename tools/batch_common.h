@@ -1,5 +1,5 @@
-// What the batch server's parts share: whole-file writes, the log, the spool's size and outside commands run with
-// a time limit.
+// What the batch server's parts share: whole-file writes, the notes in a run's solver log, the spool's size and
+// outside commands run with a time limit.
 #pragma once
 
 #include <sys/types.h>
@@ -7,11 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "batch_server.h"
+#include "tool_log.h"
 
 namespace kz::batch {
 
@@ -35,15 +35,10 @@ int kill_left(pid_t group, const std::string& dir);
 // Runs a command (no shell) and gives its output; false when it does not start, fails or takes over timeout_s.
 bool run_command(const std::vector<std::string>& argv, const std::string& scratch, int timeout_s, std::string* out);
 
-class Log {
-public:
-    bool open(const std::string& path);
-    ~Log();
-    void line(const std::string& text);
-
-private:
-    std::mutex mu_;
-    std::FILE* f_ = nullptr;
-};
+// The server's note in a run's solver log EXEC.LOG, as its clients receive it with the log: "batch server: <text>"
+// and its newline.
+std::string exec_note(const std::string& text);
+// Appends the note to dir's EXEC.LOG; false when it cannot be written.
+bool add_exec_note(const std::string& dir, const std::string& text);
 
 }  // namespace kz::batch

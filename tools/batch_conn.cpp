@@ -297,7 +297,7 @@ bool Conn::getstk(int id) {
         }
         srv_.delivering_.insert(id);
         for (const auto& f : result_files(it->second.kind)) paths.push_back(srv_.run_dir(it->second) + "/" + f);
-        if (!it->second.reason.empty()) reason = "batch server: " + it->second.reason + "\n";
+        if (!it->second.reason.empty()) reason = exec_note(it->second.reason);
     }
     bool ok = true;
     for (size_t i = 0; ok && i < paths.size(); ++i) {
@@ -473,7 +473,7 @@ bool Conn::addsche(int restart) {
         e.reason = full;
         std::error_code e2;
         fs::create_directories(tmp + "/run-0", e2);
-        const std::string note = "batch server: " + full + "\n";
+        const std::string note = exec_note(full);
         write_file(tmp + "/run-0/EXEC.LOG", note.data(), note.size());  // else GETSTK sends the reason itself
     }
     const bool ok = write_whole(tmp + "/entry.state", format_entry(e)) &&

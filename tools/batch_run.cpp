@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "batch_common.h"
 #include "batch_server.h"
 #include "forms/KZforms_after.h"
 #include "forms/KZforms_results.h"
@@ -28,11 +29,6 @@ namespace {
 std::atomic<int> g_stop{0};
 constexpr ssize_t kExitSize = 512;  // exit.state: "code kind end why", padded with blanks
 void on_stop(int) { g_stop.store(1); }
-
-bool exists(const std::string& p) {
-    struct stat st;
-    return stat(p.c_str(), &st) == 0;
-}
 
 // Starts a program of the run in the run's process group (a stop of the group reaches it and what it starts) with
 // its output into a file of the run folder, and waits for its end; a stop signal reaches it through the group, and
@@ -93,10 +89,6 @@ bool end_line(const std::string& path, int* code, int* flag) {
     return found;
 }
 
-void note(const std::string& dir, const std::string& text) {
-    std::ofstream(dir + "/EXEC.LOG", std::ios::app) << "batch server: " << text << "\n";
-}
-
 }  // namespace
 
 bool read_exit(const std::string& run_dir, int* code, int* kind, std::string* why) {
@@ -149,7 +141,7 @@ int run_entry(const std::string& run_dir, const std::string& programs) {
     blank.back() = '\n';
     const bool exit_ready = exit_fd >= 0 && pwrite(exit_fd, blank.data(), blank.size(), 0) == kExitSize;
     auto finish = [&](const std::string& why) {
-        if (!why.empty()) note(run_dir, why);
+        if (!why.empty()) add_exec_note(run_dir, why);
         if (code >= 0 && kind == 0) code = -1;  // an end without results is never a success
         std::string line = std::to_string(code) + " " + std::to_string(kind) + " end " + why;
         for (char& ch : line)
@@ -221,7 +213,7 @@ int run_entry(const std::string& run_dir, const std::string& programs) {
     }
     // the solver's own end code stands; a failure on a full disk says so in the log and the server's
     if (code < 0 && disk_full(run_dir)) return finish("the disk is full (the solver ended with code " + std::to_string(code) + ")");
-    if (!exists(run_dir + "/EXEC.LOG")) note(run_dir, "the solver " + sol.end_text() + " without a log");
+    if (!exists(run_dir + "/EXEC.LOG")) add_exec_note(run_dir, "the solver " + sol.end_text() + " without a log");
     return finish({});
 }
 

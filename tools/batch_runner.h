@@ -43,6 +43,6 @@ public:
 // and the solvers.
 std::unique_ptr<Runner> make_local_runner(const std::string& exe, const std::string& programs);
 std::unique_ptr<Runner> make_slurm_runner(const std::string& exe, const std::string& programs, const Settings& s,
-                                          const std::string& scratch, Log& log, const std::atomic<bool>* stop);
+                                          const std::string& scratch, kz::tools::ToolLog& log, const std::atomic<bool>* stop);
 
 }  // namespace kz::batch

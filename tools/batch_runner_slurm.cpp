@@ -29,7 +29,7 @@ bool unreachable(const std::string& out) {
 
 class SlurmRunner : public Runner {
 public:
-    SlurmRunner(std::string exe, std::string programs, const Settings& s, std::string scratch, Log& log,
+    SlurmRunner(std::string exe, std::string programs, const Settings& s, std::string scratch, kz::tools::ToolLog& log,
                 const std::atomic<bool>* stop)
         : exe_(std::move(exe)), programs_(std::move(programs)), bin_(s.slurm_bin), partition_(s.partition),
           scratch_(std::move(scratch)), retry_seconds_(s.slurm_retry_seconds), log_(log), stop_(stop) {}
@@ -135,7 +135,7 @@ public:
 private:
     std::string exe_, programs_, bin_, partition_, scratch_;
     int retry_seconds_;
-    Log& log_;
+    kz::tools::ToolLog& log_;
     const std::atomic<bool>* stop_;
     std::map<std::string, std::string> states_;
     Clock::time_point next_{};
@@ -146,7 +146,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Runner> make_slurm_runner(const std::string& exe, const std::string& programs, const Settings& s,
-                                          const std::string& scratch, Log& log, const std::atomic<bool>* stop) {
+                                          const std::string& scratch, kz::tools::ToolLog& log, const std::atomic<bool>* stop) {
     return std::make_unique<SlurmRunner>(exe, programs, s, scratch, log, stop);
 }
 

@@ -121,7 +121,7 @@ void Server::finish(Entry& e, int code, int kind, const std::string& why, bool n
     const std::string dir = run_dir(e);
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (!why.empty() && !noted) std::ofstream(dir + "/EXEC.LOG", std::ios::app) << "batch server: " << why << "\n";
+    if (!why.empty() && !noted) add_exec_note(dir, why);
     save(e);
     log_.line("entry " + std::to_string(e.id) + " analysed: code " + std::to_string(code) + " kind " +
               std::to_string(kind) + (why.empty() ? "" : " (" + why + ")"));
@@ -266,7 +266,8 @@ int Server::run() {
     fs::remove_all(incoming_, ec);  // half-written uploads of an earlier server
     fs::remove_all(trash_, ec);
     for (const auto& d : {entries_, incoming_, trash_, scratch_}) fs::create_directories(d, ec);
-    if (!log_.open(s_.log.empty() ? s_.spool + "/server.log" : s_.log)) {
+    log_.echo_to_stderr(true);
+    if (!log_.open(s_.log.empty() ? s_.spool + "/server.log" : s_.log, kz::tools::ToolLog::Open::Append)) {
         std::fprintf(stderr, "batchserver: the log does not open\n");
         return 2;
     }

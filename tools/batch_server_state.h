@@ -45,7 +45,7 @@ private:
     Settings s_;
     const std::atomic<bool>* stop_;
     std::string entries_, incoming_, trash_, scratch_, programs_;
-    Log log_;
+    kz::tools::ToolLog log_{"batchserver"};
     std::unique_ptr<Runner> runner_;
     std::mutex mu_;
     std::condition_variable wake_;

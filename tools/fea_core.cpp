@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <string>
 #include <thread>
@@ -30,6 +29,7 @@
 #include "misc/KZmisc.h"
 #include "process/process.h"
 #include "threads/threads.h"
+#include "tool_log.h"
 
 namespace kz::tools {
 
@@ -116,8 +116,7 @@ public:
             log(e.why);
         }
         log("time in all: " + seconds(started_) + (e.code < 0 ? "; no results are stored" : ""));
-        if (log_) std::fclose(log_);
-        log_ = nullptr;
+        log_.close();
         std::string line = "##$$ExSv end " + std::to_string(e.code) + " " + std::to_string(e.flag);
         if (e.code < 0) {
             std::string first = e.why.substr(0, e.why.find('\n'));
@@ -130,15 +129,11 @@ public:
     }
     // false with log_why_ set when the log cannot be written
     bool open_log() {
-        log_ = std::fopen(at(kLog).c_str(), "w");
-        if (!log_) log_why_ = "the log " + at(kLog) + " cannot be written: " + std::strerror(errno);
-        return log_ != nullptr;
+        if (log_.open(at(kLog), kz::tools::ToolLog::Open::Replace)) return true;
+        log_why_ = "the log " + at(kLog) + " cannot be written: " + std::strerror(errno);
+        return false;
     }
-    void log(const std::string& line) {
-        if (!log_) return;
-        std::fprintf(log_, "%s\n", line.c_str());
-        std::fflush(log_);
-    }
+    void log(const std::string& line) { log_.line(line); }
     static FeaEnd stopped() { return {-100, 0, "stopped by a stop signal before the results were written"}; }
     const char* name() const { return opt_.version == 1 ? "fea_core" : "fea_core2"; }
     // Whether the work folder's disk is full: no block left, or no room for a megabyte more (a write that did not
@@ -171,7 +166,8 @@ private:
 
     const FeaOptions& opt_;
     std::FILE* out_;
-    std::FILE* log_ = nullptr;
+    // the solver's report: its lines as they are, which the batch server hands to its clients with its notes
+    kz::tools::ToolLog log_{"", kz::tools::ToolLog::Stamp::None};
     std::string log_why_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
@@ -481,10 +477,7 @@ int Run::go() {
     {
         char cwd[4096];
         const std::string folder = opt_.work_dir == "." && ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : opt_.work_dir;
-        const std::time_t now = std::time(nullptr);
-        char date[64];
-        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-        log("analysis of the deck " + at(kDeck) + " in the work folder " + folder + ", " + date);
+        log("analysis of the deck " + at(kDeck) + " in the work folder " + folder + ", " + kz::tools::log_time());
         log("units: lengths and displacements mm, forces kgf, stresses and Young's moduli kgf/mm2, strains mm/mm");
     }
     const std::string ccx = find_ccx(opt_.path_env);

@@ -32,6 +32,7 @@
 #include "forms/KZforms_ctm.h"
 #include "forms/KZforms_pai.h"
 #include "threads/threads.h"
+#include "tool_log.h"
 
 namespace kz::scanlink {
 namespace {
@@ -60,23 +61,8 @@ struct Refusal {
 };
 
 const char* syntax_name(const std::string& uid) {
-    static const std::pair<const char*, const char*> names[] = {
-        {"1.2.840.10008.1.2", "implicit VR little endian"},
-        {"1.2.840.10008.1.2.1", "explicit VR little endian"},
-        {"1.2.840.10008.1.2.1.99", "deflated explicit VR little endian"},
-        {"1.2.840.10008.1.2.2", "explicit VR big endian"},
-        {"1.2.840.10008.1.2.4.50", "JPEG baseline"},
-        {"1.2.840.10008.1.2.4.51", "JPEG extended"},
-        {"1.2.840.10008.1.2.4.57", "JPEG lossless"},
-        {"1.2.840.10008.1.2.4.70", "JPEG lossless, first-order prediction"},
-        {"1.2.840.10008.1.2.4.80", "JPEG-LS lossless"},
-        {"1.2.840.10008.1.2.4.81", "JPEG-LS near-lossless"},
-        {"1.2.840.10008.1.2.4.90", "JPEG 2000 lossless"},
-        {"1.2.840.10008.1.2.4.91", "JPEG 2000"},
-        {"1.2.840.10008.1.2.5", "RLE lossless"},
-    };
-    for (const auto& n : names)
-        if (uid == n.first) return n.second;
+    const char* name = KZdicom_syntax_name(uid.c_str());
+    if (*name) return name;
     return uid.empty() ? "no transfer syntax declared" : "another transfer syntax";
 }
 
@@ -571,19 +557,10 @@ std::string write_failure(const std::string& file, int error) {
 
 void tag(std::ostream& out, const char* word, long value) { out << "##$$ExIf " << word << " " << value << "\n" << std::flush; }
 
-struct Log {
-    std::ostringstream text;
-    void line(const std::string& s) { text << s << "\n"; }
-    void save() {
-        std::ofstream f("scanlink.log", std::ios::trunc | std::ios::binary);
-        f << text.str();
-    }
-};
-
 // What a run killed while it put its files in place, or before, left beside the base name: a replacement it had
 // begun is finished (all new files, or the old ones), its staged files removed; as every run does first, and as
 // external_if does before it starts one.
-void finish_earlier(const std::string& base, Log& log) {
+void finish_earlier(const std::string& base, kz::tools::ToolLog& log) {
     const std::string sys = base + ".sys";
     switch (kz::recover_project_save(sys)) {
         case kz::SaveRecovery::Completed: log.line("an earlier run's files under " + base + " put in place"); break;
@@ -602,7 +579,7 @@ int32_t parse_filter(const std::string& filter) {
     return flags;
 }
 
-void convert(const std::vector<std::string>& args, std::ostream& out, const Hooks& hooks, Log& log) {
+void convert(const std::vector<std::string>& args, std::ostream& out, const Hooks& hooks, kz::tools::ToolLog& log) {
     const std::string base = args[1];
     finish_earlier(base, log);
     const int32_t flags = parse_filter(args[3]);
@@ -826,25 +803,24 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
 }  // namespace
 
 int run(int argc, const char* const* argv, std::ostream& out, const Hooks& hooks) {
-    Log log;
+    // in the work folder, the current one; written line by line, so a run that is killed leaves what it did
+    kz::tools::ToolLog log("scanlink");
+    log.open("scanlink.log", kz::tools::ToolLog::Open::Replace);
     try {
         if (argc != 6) throw Refusal{"five arguments expected (list, base, information folder, filter, list in the work folder)"};
         const std::vector<std::string> args(argv + 1, argv + argc);
         convert(args, out, hooks, log);
     } catch (const Refusal& r) {
         log.line("failed: " + r.why);
-        log.save();
         std::fprintf(stderr, "scanlink: %s\n", r.why.c_str());
         tag(out, "end", -1);
         return 1;
     } catch (const std::exception& e) {
         log.line(std::string("failed: ") + e.what());
-        log.save();
         std::fprintf(stderr, "scanlink: %s\n", e.what());
         tag(out, "end", -1);
         return 1;
     }
-    log.save();
     tag(out, "end", 0);
     return 0;
 }

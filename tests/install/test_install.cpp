@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -264,7 +265,8 @@ TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {
 
 // The installed programs of tools/ answer as the main programs do: help and version with 0 on standard output, an
 // unknown option named with 2, in the language of XP_LANG; none of it starts the program's work or writes a file
-// in the folder it runs in (the solver's adapter ran the solver there before).
+// in the folder it runs in (the solver's adapter ran the solver there before), the main programs' neither; and
+// every program the installation holds is one of them.
 TEST(Installation, EveryToolProgramAnswersHelpAndVersionAndWritesNothing) {
     kz_test::TempDir dir;
     const std::string root = dir.path() + "/root", work = dir.path() + "/work";
@@ -294,6 +296,17 @@ TEST(Installation, EveryToolProgramAnswersHelpAndVersionAndWritesNothing) {
         EXPECT_EQ(bad.err.rfind(name + ": unknown option: --frobnicate\n", 0), 0u) << bad.err;
         EXPECT_TRUE(fs::is_empty(work)) << fs::directory_iterator(work)->path();
     }
+    for (const char* name : kPrograms) {
+        SCOPED_TRACE(name);
+        for (const char* arg : {"--help", "--version", "--frobnicate"})
+            EXPECT_EQ(run({prog + name, arg}, "C", work).code, std::string(arg) == "--frobnicate" ? 2 : 0) << arg;
+        EXPECT_TRUE(fs::is_empty(work)) << fs::directory_iterator(work)->path();
+    }
+    std::set<std::string> installed, checked(tools.begin(), tools.end());
+    checked.insert(std::begin(kPrograms), std::end(kPrograms));
+    for (const auto& e : fs::directory_iterator(prog))
+        if (executable(e.path().string())) installed.insert(e.path().filename().string());
+    EXPECT_EQ(installed, checked);
     // the server's arguments that are neither an option nor a setting are named too
     Outcome stray = run({prog + "batchserver", "port"}, "C", work);
     EXPECT_EQ(stray.code, 2);

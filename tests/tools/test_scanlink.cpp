@@ -101,7 +101,7 @@ TEST_F(ScanlinkSeries, BuildsTheVolumeAsTheScannerGaveIt) {
         // 32500 above the volume: what lies beyond 32767 is clamped and counted (the values above 267: the last
         // slice's 24)
         {"clamped", [](int i, int j, int k) { return std::min(ref(i, j, k) + 32500, 32767); },
-         {"\n  24 values beyond the CT file's range (-32768 to 32767) clamped"}},
+         {"scanlink:   24 values beyond the CT file's range (-32768 to 32767) clamped"}},
         {"mono1", plain, {"MONOCHROME1: 5 slices inverted"}},
         {"multiframe", plain, {"5 slices of 6 x 4"}},
         {"multiframe_prone", plain, {"pixels mirrored to the volume's axes: rows and columns"}},
@@ -197,7 +197,7 @@ TEST_F(ScanlinkSeries, RefusesWhatIsNoRegularStackNamingTheFile) {
         const ScanlinkRun r = run_scanlink(dir_->file(std::string(c.name) + ".lst"), work);
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out.substr(r.out.rfind("##$$")), "##$$ExIf end -1\n");
-        const size_t failed = r.log.find("\nfailed: ");
+        const size_t failed = r.log.find(" scanlink: failed: ");
         ASSERT_NE(failed, std::string::npos) << r.log;
         const std::string why = r.log.substr(failed);
         for (const char* text : c.why) EXPECT_NE(why.find(text), std::string::npos) << text << "\n" << r.log;

@@ -73,7 +73,7 @@ TEST(ScanlinkBounds, ClaimsBeyondTheFileAreRefusedBeforeAnythingLarge) {
         const Outcome o = convert_in_child(write_list(dir.file(name + ".lst"), {in}), dir.file(name), 64);
         ASSERT_TRUE(WIFEXITED(o.status)) << "status " << o.status;
         EXPECT_EQ(WEXITSTATUS(o.status), 1) << o.log;
-        EXPECT_NE(o.log.find("\nfailed: " + in), std::string::npos) << o.log;
+        EXPECT_NE(o.log.find(" scanlink: failed: " + in), std::string::npos) << o.log;
         // the files whose image elements follow their pixel data, and the one whose frame is coded at another
         // size than its header's, are refused for that; every other kept file for its claim
         const bool other_fault = name.rfind("frames-after-pixels", 0) == 0 ||

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -44,11 +45,13 @@ void put_files(const std::string& dir, const Files& files) {
     for (const auto& [name, text] : files) std::ofstream(dir + "/" + name, std::ios::binary) << text;
 }
 
-// A series of n slices of 6 x 4 pixels, 2 mm apart, its list file.
-std::string write_series(const kz_test::TempDir& dir, const std::string& name, int n, int cols = 6, int rows = 4) {
+// A series of n slices of 6 x 4 pixels, 2 mm apart, its list file; shape (when given) sets each file's encoding.
+std::string write_series(const kz_test::TempDir& dir, const std::string& name, int n, int cols = 6, int rows = 4,
+                         const std::function<void(dcmtest::Image&)>& shape = {}) {
     std::string list = "# VXdicom-list_V60\nFILE-NUM " + std::to_string(n) + "\n";
     for (int k = 0; k < n; ++k) {
         dcmtest::Image im;
+        if (shape) shape(im);
         im.series_uid = "1.2.3." + name;
         im.cols = cols;
         im.rows = rows;
@@ -127,9 +130,42 @@ TEST(ScanlinkFiles, TheFilesDoNotDependOnTheThreads) {
         fs::create_directories(work);
         EXPECT_EQ(convert(shuffled, work), 1);
         const Files after = folder_files(work);
-        EXPECT_NE(after.at("scanlink.log").find("\nfailed: " + lines[61] + " has pixel data that cannot be read"),
+        EXPECT_NE(after.at("scanlink.log").find(" scanlink: failed: " + lines[61] + " has pixel data that cannot be read"),
                   std::string::npos)
             << t << " threads: " << after.at("scanlink.log");
+    }
+}
+
+// The log says of each series in which transfer syntax its files are, by the DICOM reader's names with the
+// identifier beside them, and what decoded them; each line stamped with the time and the program.
+TEST(ScanlinkFiles, TheLogNamesEachTransferSyntax) {
+    kz_test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::function<void(dcmtest::Image&)> shape;
+        const char* line;  // after the stamp
+    };
+    const Case cases[] = {
+        {"implicit", [](dcmtest::Image& im) { im.enc = dcmtest::Enc::ImplicitLE; },
+         "scanlink:   3 files implicit VR little endian [1.2.840.10008.1.2], decoded by "},
+        {"explicit", {}, "scanlink:   3 files explicit VR little endian [1.2.840.10008.1.2.1], decoded by "},
+        {"big", [](dcmtest::Image& im) { im.enc = dcmtest::Enc::ExplicitBE; },
+         "scanlink:   3 files explicit VR big endian [1.2.840.10008.1.2.2], decoded by "},
+        {"lossless", [](dcmtest::Image& im) { im.lossless = true; },
+         "scanlink:   3 files JPEG lossless, first-order prediction [1.2.840.10008.1.2.4.70], decoded by "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string work = dir.file(std::string("work_") + c.name);
+        fs::create_directories(work);
+        ASSERT_EQ(convert(write_series(dir, c.name, 3, 6, 4, c.shape), work), 0);
+        const std::string log = kz_test::read_text(work + "/scanlink.log");
+        const size_t at = log.find(c.line);
+        ASSERT_NE(at, std::string::npos) << log;
+        // "YYYY-MM-DD HH:MM:SS " before it, at the start of its line
+        const size_t start = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+        EXPECT_EQ(at - start, 20u) << log;
+        EXPECT_EQ(log.substr(start + 4, 1) + log.substr(start + 13, 1), "-:") << log;
     }
 }
 

@@ -166,6 +166,9 @@ void KZdicom_lsjpeg_free(KdicomLsjpeg* js);
 // syntax (at most 255 bytes). 1 with the identifier; 0 when the file has none; -1 when the file cannot be opened
 // or ends before byte 132.
 int KZdicom_check_format(const char* path, uint8_t* mode, char* uid, int32_t uid_size, char* tsyntax);
+// The name of a transfer syntax as the system's texts give it ("explicit VR little endian", "JPEG lossless,
+// first-order prediction", ...; a value's blank or NUL padding ignored); "" for one it does not name.
+const char* KZdicom_syntax_name(const char* ts);
 // The Series Instance UID read with a given mode. 1; 0 when there is none; -1 when the file cannot be opened,
 // ends before byte 132 or has no "DICM" at byte 128.
 int KZdicom_read_series_uid(const char* path, uint8_t mode, char* uid, int32_t uid_size);

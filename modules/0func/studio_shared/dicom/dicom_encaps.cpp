@@ -174,18 +174,6 @@ int check_coded_sizes(BinReader& f, const std::vector<uint32_t>& bot, const std:
     return 1;
 }
 
-struct SyntaxName {
-    const char* uid;
-    const char* name;
-};
-const SyntaxName kNames[] = {
-    {"1.2.840.10008.1.2.4.50", "JPEG baseline"},       {"1.2.840.10008.1.2.4.51", "JPEG extended"},
-    {KZ_DICOM_TS_LOSSLESS14, "JPEG lossless"},         {KZ_DICOM_TS_LOSSLESS, "JPEG lossless SV1"},
-    {"1.2.840.10008.1.2.4.80", "JPEG-LS lossless"},    {"1.2.840.10008.1.2.4.81", "JPEG-LS near-lossless"},
-    {"1.2.840.10008.1.2.4.90", "JPEG 2000 lossless"},  {"1.2.840.10008.1.2.4.91", "JPEG 2000"},
-    {KZ_DICOM_TS_RLE, "RLE lossless"},
-};
-
 void set_decoder(KdicomImage* im, const char* what) {
     std::snprintf(im->decoder, sizeof im->decoder, "%s", what);
 }
@@ -317,11 +305,32 @@ int decode_by_program(const char* path, uint64_t declared, KdicomImage* im) {
     return 1;
 }
 
+// The transfer syntaxes the system's texts name, native and compressed.
+struct SyntaxName {
+    const char* uid;
+    const char* name;
+};
+const SyntaxName kSyntaxNames[] = {
+    {KZ_DICOM_TS_IMPLICIT, "implicit VR little endian"},
+    {KZ_DICOM_TS_EXPLICIT, "explicit VR little endian"},
+    {KZ_DICOM_TS_DEFLATE, "deflated explicit VR little endian"},
+    {KZ_DICOM_TS_BIG, "explicit VR big endian"},
+    {"1.2.840.10008.1.2.4.50", "JPEG baseline"},
+    {"1.2.840.10008.1.2.4.51", "JPEG extended"},
+    {KZ_DICOM_TS_LOSSLESS14, "JPEG lossless"},
+    {KZ_DICOM_TS_LOSSLESS, "JPEG lossless, first-order prediction"},
+    {"1.2.840.10008.1.2.4.80", "JPEG-LS lossless"},
+    {"1.2.840.10008.1.2.4.81", "JPEG-LS near-lossless"},
+    {"1.2.840.10008.1.2.4.90", "JPEG 2000 lossless"},
+    {"1.2.840.10008.1.2.4.91", "JPEG 2000"},
+    {KZ_DICOM_TS_RLE, "RLE lossless"},
+};
+
 }  // namespace
 
-const char* kzdicom::syntax_name(const char* ts) {
-    for (const SyntaxName& s : kNames)
-        if (is_syntax(ts, s.uid)) return s.name;
+const char* KZdicom_syntax_name(const char* ts) {
+    for (const SyntaxName& s : kSyntaxNames)
+        if (kzdicom::is_syntax(ts, s.uid)) return s.name;
     return "";
 }
 

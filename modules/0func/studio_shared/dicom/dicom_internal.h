@@ -60,8 +60,6 @@ int rle_decode_frame(const uint8_t* data, uint64_t length, int64_t pixels, int32
 // -1 with the image's reason.
 int read_encapsulated(kz::BinReader& f, uint8_t mode, const char* tsyntax, const char* path, KdicomImage* im,
                       int with_pixels);
-// The name of a compressed transfer syntax ("JPEG 2000 lossless", ...; "" for others).
-const char* syntax_name(const char* ts);
 // Transfer syntaxes by what reads them.
 bool is_syntax(const char* ts, const char* want);
 // Sets the image's refusal reason (the first one given wins) and gives -1.

@@ -30,6 +30,7 @@ TEST(DicomFormat, ModeSyntaxAndSeriesOfEachEncoding) {
         int rc;
         uint8_t mode;
         const char* ts;
+        const char* name;  // the transfer syntax as the system's texts name it
     };
     Image il, el, eb, bare, nosyntax, lossless, other, nouid;
     il.enc = Enc::ImplicitLE;
@@ -42,14 +43,15 @@ TEST(DicomFormat, ModeSyntaxAndSeriesOfEachEncoding) {
     other.tsyntax = "1.2.840.10008.1.2.4.57";
     nouid.has_series_uid = false;
     const Case cases[] = {
-        {"implicit LE", il, 1, KZ_DICOM_IMPLICIT, "1.2.840.10008.1.2"},
-        {"explicit LE", el, 1, KZ_DICOM_EXPLICIT, "1.2.840.10008.1.2.1"},
-        {"explicit BE", eb, 1, KZ_DICOM_EXPLICIT | KZ_DICOM_SWAP, "1.2.840.10008.1.2.2"},
-        {"bare data set", bare, 1, 0, ""},
-        {"meta without syntax", nosyntax, 1, KZ_DICOM_IMPLICIT, ""},
-        {"lossless is explicit LE", lossless, 1, KZ_DICOM_EXPLICIT, "1.2.840.10008.1.2.4.70"},
-        {"other syntax is explicit LE", other, 1, KZ_DICOM_EXPLICIT, "1.2.840.10008.1.2.4.57"},
-        {"no series identifier", nouid, 0, KZ_DICOM_EXPLICIT, "1.2.840.10008.1.2.1"},
+        {"implicit LE", il, 1, KZ_DICOM_IMPLICIT, "1.2.840.10008.1.2", "implicit VR little endian"},
+        {"explicit LE", el, 1, KZ_DICOM_EXPLICIT, "1.2.840.10008.1.2.1", "explicit VR little endian"},
+        {"explicit BE", eb, 1, KZ_DICOM_EXPLICIT | KZ_DICOM_SWAP, "1.2.840.10008.1.2.2", "explicit VR big endian"},
+        {"bare data set", bare, 1, 0, "", ""},
+        {"meta without syntax", nosyntax, 1, KZ_DICOM_IMPLICIT, "", ""},
+        {"lossless is explicit LE", lossless, 1, KZ_DICOM_EXPLICIT, "1.2.840.10008.1.2.4.70",
+         "JPEG lossless, first-order prediction"},
+        {"other syntax is explicit LE", other, 1, KZ_DICOM_EXPLICIT, "1.2.840.10008.1.2.4.57", "JPEG lossless"},
+        {"no series identifier", nouid, 0, KZ_DICOM_EXPLICIT, "1.2.840.10008.1.2.1", "explicit VR little endian"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -60,7 +62,13 @@ TEST(DicomFormat, ModeSyntaxAndSeriesOfEachEncoding) {
         EXPECT_EQ(mode, c.mode);
         EXPECT_STREQ(ts, c.ts);
         EXPECT_STREQ(uid, c.rc == 1 ? "1.2.3.4.5" : "");
+        EXPECT_STREQ(KZdicom_syntax_name(ts), c.name);
     }
+    // a value's padding is no part of the identifier; a longer or shorter one is another syntax
+    EXPECT_STREQ(KZdicom_syntax_name("1.2.840.10008.1.2.5 "), "RLE lossless");
+    EXPECT_STREQ(KZdicom_syntax_name("1.2.840.10008.1.2.4.700"), "");
+    EXPECT_STREQ(KZdicom_syntax_name("1.2.840.10008.1.2.4.9"), "");
+    EXPECT_STREQ(KZdicom_syntax_name(nullptr), "");
 }
 
 TEST(DicomFormat, BareDataSetByteOrderFromFirstLengths) {

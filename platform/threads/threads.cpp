@@ -144,10 +144,12 @@ private:
         return p;
     }
 
-    // A part done. The job may end as soon as its count is up, so it is not touched after that; callers
-    // asleep wake on the count of finished jobs.
+    // A part done. The job may end as soon as its count is up (its caller returns once it sees the last part
+    // counted, and the job lives on the caller's stack), so it is not touched after that, its part count read
+    // before; callers asleep wake on the count of finished jobs.
     void finish(Job& job) {
-        if (job.done.fetch_add(1) + 1 != job.parts) return;
+        const int parts = job.parts;
+        if (job.done.fetch_add(1) + 1 != parts) return;
         finished_.fetch_add(1);
         finished_.notify_all();
     }

@@ -145,6 +145,17 @@ TEST(BatchServerLimits, ADrippingHostHoldsOnlyItsShareWhileAnotherIsServed) {
     ASSERT_TRUE(fair->connected) << srv.log();
     EXPECT_EQ(fair->SolvScheduleList.items, (std::vector<std::string>{"There are currently no analysis schedule."}));
     idle.clear();
+    // the two held connections' slots are free once the server has seen them go (it frees a slot just after it
+    // logs the connection gone)
+    auto count_gone = [&] {
+        const std::string l = srv.log();
+        int n = 0;
+        for (size_t at = l.find(": gone"); at != std::string::npos; at = l.find(": gone", at + 1)) ++n;
+        return n;
+    };
+    for (int i = 0; i < 500 && count_gone() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(count_gone(), 2) << srv.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // lengths cut after 2 bytes end after stall_seconds, not idle_seconds
     Raw cut1(srv.port, "127.0.0.2"), cut2(srv.port, "127.0.0.2");
     cut1.bytes(std::string("\x12\x00", 2));

@@ -101,8 +101,7 @@ bool alloc_for_placing(T** p, int64_t count) {
 }
 
 // The step reads place their runs of 16 records in the widest form isa() allows (AVX-512, AVX2, or SSE): the same
-// bits in every form; the wider forms move whole records into place in registers where SSE takes them word by
-// word.
+// bits in every form; each form loads whole runs of a record's words and puts them in place in registers.
 
 // What place_records is given where no run of records is placed as a whole.
 struct NoRuns {};
@@ -141,9 +140,10 @@ inline void stream_field16(void* dst, const unsigned char* rec, std::ptrdiff_t s
 // boundary), stored past the caches: triples the three words at rec (48 words), singles the word at rec (16),
 // pairs the two words at rec (32). Put together in registers: a line first written to memory word by word and
 // then loaded whole would wait for the words' stores. Moves only: every bit is kept.
-inline void stream_triples16(void* dst, const unsigned char* rec, std::ptrdiff_t stride) {
 #if defined(__SSE2__)
-    float* d = static_cast<float*>(dst);
+// put(k, v): the words 4 k .. 4 k + 3 of the 48 (triples16 below), k = 0 .. 11 in order
+template <class Put>
+inline void triples16(const unsigned char* rec, std::ptrdiff_t stride, Put put) {
     for (int g = 0; g < 4; ++g) {
         // r = [w a b c] from the word before the triple a b c on (records hold one before each of theirs)
         const unsigned char* e = rec - 4 + 4 * g * stride;
@@ -154,10 +154,17 @@ inline void stream_triples16(void* dst, const unsigned char* rec, std::ptrdiff_t
         // a0 b0 c0 a1 | b1 c1 a2 b2 | c2 a3 b3 c3
         const __m128 t0 = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 1, 3, 3));  // c0 c0 a1 a1
         const __m128 t2 = _mm_shuffle_ps(r2, r3, _MM_SHUFFLE(1, 1, 3, 3));  // c2 c2 a3 a3
-        _mm_stream_ps(d + 12 * g, _mm_shuffle_ps(r0, t0, _MM_SHUFFLE(2, 0, 2, 1)));
-        _mm_stream_ps(d + 12 * g + 4, _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(2, 1, 3, 2)));
-        _mm_stream_ps(d + 12 * g + 8, _mm_shuffle_ps(t2, r3, _MM_SHUFFLE(3, 2, 2, 0)));
+        put(3 * g, _mm_shuffle_ps(r0, t0, _MM_SHUFFLE(2, 0, 2, 1)));
+        put(3 * g + 1, _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(2, 1, 3, 2)));
+        put(3 * g + 2, _mm_shuffle_ps(t2, r3, _MM_SHUFFLE(3, 2, 2, 0)));
     }
+}
+#endif
+
+inline void stream_triples16(void* dst, const unsigned char* rec, std::ptrdiff_t stride) {
+#if defined(__SSE2__)
+    float* d = static_cast<float*>(dst);
+    triples16(rec, stride, [d](int k, __m128 v) { _mm_stream_ps(d + 4 * k, v); });
 #else
     stream_field16<3>(dst, rec, stride, 0);
 #endif
@@ -184,10 +191,11 @@ inline void stream_singles16(void* dst, const unsigned char* rec, std::ptrdiff_t
 #endif
 }
 
-// nines the nine words at rec (144 words); reads nothing outside the nine words and the one before them
-inline void stream_nines16(void* dst, const unsigned char* rec, std::ptrdiff_t stride) {
 #if defined(__SSE2__)
-    float* d = static_cast<float*>(dst);
+// put(k, v): the words 4 k .. 4 k + 3 of the 144 (nines16 below), k = 0 .. 35 in order; records 4 g .. 4 g + 3
+// for g = first .. last only (k = 9 g .. 9 g + 8)
+template <class Put>
+inline void nines16(const unsigned char* rec, std::ptrdiff_t stride, int first, int last, Put put) {
     auto at = [](const unsigned char* p) { return reinterpret_cast<const float*>(p); };
     // the word at p in the lowest lane (on any byte), the two words at p in the lower lanes
     auto one = [](const unsigned char* p) {
@@ -198,20 +206,28 @@ inline void stream_nines16(void* dst, const unsigned char* rec, std::ptrdiff_t s
     auto two = [](const unsigned char* p) {
         return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     };
-    for (int g = 0; g < 4; ++g) {
+    for (int g = first; g <= last; ++g) {
         // records a b c e of words 0..8
         const unsigned char *a = rec + 4 * g * stride, *b = a + stride, *c = b + stride, *e = c + stride;
-        _mm_stream_ps(d, _mm_loadu_ps(at(a)));                                                 // a0-a3
-        _mm_stream_ps(d + 4, _mm_loadu_ps(at(a + 16)));                                        // a4-a7
-        _mm_stream_ps(d + 8, _mm_move_ss(_mm_loadu_ps(at(b - 4)), one(a + 32)));               // a8 b0-b2
-        _mm_stream_ps(d + 12, _mm_loadu_ps(at(b + 12)));                                       // b3-b6
-        _mm_stream_ps(d + 16, _mm_movelh_ps(two(b + 28), two(c)));                             // b7 b8 c0 c1
-        _mm_stream_ps(d + 20, _mm_loadu_ps(at(c + 8)));                                        // c2-c5
-        _mm_stream_ps(d + 24, _mm_movelh_ps(two(c + 24), _mm_unpacklo_ps(one(c + 32), one(e))));  // c6-c8 e0
-        _mm_stream_ps(d + 28, _mm_loadu_ps(at(e + 4)));                                        // e1-e4
-        _mm_stream_ps(d + 32, _mm_loadu_ps(at(e + 20)));                                       // e5-e8
-        d += 36;
+        const int k = 9 * g;
+        put(k, _mm_loadu_ps(at(a)));                                                 // a0-a3
+        put(k + 1, _mm_loadu_ps(at(a + 16)));                                        // a4-a7
+        put(k + 2, _mm_move_ss(_mm_loadu_ps(at(b - 4)), one(a + 32)));               // a8 b0-b2
+        put(k + 3, _mm_loadu_ps(at(b + 12)));                                        // b3-b6
+        put(k + 4, _mm_movelh_ps(two(b + 28), two(c)));                              // b7 b8 c0 c1
+        put(k + 5, _mm_loadu_ps(at(c + 8)));                                         // c2-c5
+        put(k + 6, _mm_movelh_ps(two(c + 24), _mm_unpacklo_ps(one(c + 32), one(e))));  // c6-c8 e0
+        put(k + 7, _mm_loadu_ps(at(e + 4)));                                         // e1-e4
+        put(k + 8, _mm_loadu_ps(at(e + 20)));                                        // e5-e8
     }
+}
+#endif
+
+// nines the nine words at rec (144 words); reads nothing outside the nine words and the one before them
+inline void stream_nines16(void* dst, const unsigned char* rec, std::ptrdiff_t stride) {
+#if defined(__SSE2__)
+    float* d = static_cast<float*>(dst);
+    nines16(rec, stride, 0, 3, [d](int k, __m128 v) { _mm_stream_ps(d + 4 * k, v); });
 #else
     stream_field16<9>(dst, rec, stride, 0);
 #endif

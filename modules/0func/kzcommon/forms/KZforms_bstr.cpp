@@ -203,6 +203,68 @@ inline void stream_words(float* dst, const unsigned char* src, int n) {
 #endif
 }
 
+#if defined(__SSE2__)
+// col[k]: word k of the four words at byte at of the four records from rec (record t at rec + t * z)
+inline void columns4(const unsigned char* rec, std::ptrdiff_t z, size_t at, __m128i col[4]) {
+    auto row = [&](int t) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec + t * z + at)); };
+    const __m128i r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);  // words 0 1 of each two
+    const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);  // words 2 3
+    col[0] = _mm_unpacklo_epi64(t0, t1);
+    col[1] = _mm_unpackhi_epi64(t0, t1);
+    col[2] = _mm_unpacklo_epi64(t2, t3);
+    col[3] = _mm_unpackhi_epi64(t2, t3);
+}
+
+// The SSE form of the layout-2 solids' block (the slots j .. j + 15, that of slot j + t at rec + t * z; the
+// numbers checked, else false and nothing stored): the single words of four records at a time from three loads
+// of four words a record turned into columns in registers (number, code, the first stress value from words 0-3,
+// w4 from 14-17, w2 and w3 from 19-22), every array's share stored in whole lines past the caches, the ratios
+// derived four at a time.
+bool place_solids16_v2_sse(const unsigned char* rec, int64_t j, std::ptrdiff_t z, int32_t* codes, float* w0,
+                           float* w1, float* w2, float* w3, float* w4, float* extra, float* ssr1, float* ssr2,
+                           const float* critical, const float* yield) {
+    __m128i code[4], v0[4];
+    __m128i same = _mm_set1_epi32(-1);
+    for (int g = 0; g < 4; ++g) {
+        __m128i c[4];
+        columns4(rec + 4 * g * z, z, 0, c);
+        const __m128i want = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(j + 1 + 4 * g)), _mm_setr_epi32(0, 1, 2, 3));
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(c[0], want));
+        code[g] = c[1];
+        v0[g] = c[2];
+    }
+    if (_mm_movemask_epi8(same) != 0xFFFF) return false;
+    __m128i* const line_codes = reinterpret_cast<__m128i*>(codes + j);
+    for (int g = 0; g < 4; ++g) _mm_stream_si128(line_codes + g, code[g]);
+    for (int g = 0; g < 4; ++g) {
+        const __m128i m1 = _mm_cmpeq_epi32(code[g], _mm_set1_epi32(1));
+        _mm_stream_ps(ssr1 + j + 4 * g, ratio4(_mm_castsi128_ps(v0[g]), _mm_loadu_ps(critical + j + 4 * g), _mm_castsi128_ps(m1)));
+    }
+    __m128i v2[4];
+    for (int g = 0; g < 4; ++g) {
+        __m128i c[4];
+        columns4(rec + 4 * g * z, z, 76, c);
+        v2[g] = c[2];
+        _mm_stream_si128(reinterpret_cast<__m128i*>(w3 + j) + g, c[3]);
+    }
+    for (int g = 0; g < 4; ++g) _mm_stream_si128(reinterpret_cast<__m128i*>(w2 + j) + g, v2[g]);
+    for (int g = 0; g < 4; ++g) {
+        const __m128i m2 = _mm_or_si128(_mm_cmpeq_epi32(code[g], _mm_set1_epi32(2)), _mm_cmpeq_epi32(code[g], _mm_set1_epi32(3)));
+        _mm_stream_ps(ssr2 + j + 4 * g, ratio4(_mm_castsi128_ps(v2[g]), _mm_loadu_ps(yield + j + 4 * g), _mm_castsi128_ps(m2)));
+    }
+    for (int g = 0; g < 4; ++g) {
+        __m128i c[4];
+        columns4(rec + 4 * g * z, z, 56, c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(w4 + j) + g, c[3]);
+    }
+    stream_triples16(w0 + 3 * j, rec + 8, z);
+    stream_triples16(w1 + 3 * j, rec + 56, z);
+    if (extra) stream_nines16(extra + 9 * j, rec + 20, z);
+    return true;
+}
+#endif
+
 #if defined(__x86_64__)
 // The wide form (AVX-512) of the layout-2 solids' block below: the 16 records of 92 bytes of the slots
 // j .. j + 15, that of slot j + t at rec + t * stride, their numbers checked (j + 1 .. j + 16: else false and
@@ -349,10 +411,11 @@ __attribute__((target("avx512f"))) bool place_solids16_v2_wide(const unsigned ch
     return true;
 }
 
-// The AVX2 form of the same block: the single words of eight records at a time gathered (number, code, w4, w2, w3
-// and the first stress value), every array's share stored in whole lines past the caches (two stores a line), the
-// triples and the companion words put together as the SSE form does, the ratios derived eight at a time by
-// ratio4()'s operations.
+// The AVX2 form of the same block: each record's first eight words and its last eight loaded whole, eight records
+// at a time, and turned into columns (number, code, the first stress value; w4, w2, w3) by an 8 x 8 transpose in
+// registers (moves only, every bit kept; a gather of each word took longer than the whole transpose), every
+// array's share stored in whole lines past the caches (two stores a line), the triples and the companion words
+// put together as the SSE form does, the ratios derived eight at a time by ratio4()'s operations.
 __attribute__((target("avx2"))) inline __m256 ratio8(__m256 value, __m256 strength, __m256 marked) {
     const __m256d h = _mm256_set1_pd(100.0);
     const __m256d lo = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(value)), h),
@@ -366,46 +429,91 @@ __attribute__((target("avx2"))) inline __m256 ratio8(__m256 value, __m256 streng
     return _mm256_and_ps(_mm256_cmp_ps(strength, zero, _CMP_GT_OQ), pick);
 }
 
-// the word at byte at of the eight records from rec (record t at rec + t * z; offsets as gather indices)
-#define KZ_GATHER8(rec, at, offsets) _mm256_i32gather_epi32(reinterpret_cast<const int*>((rec) + (at)), offsets, 1)
+// col[k]: word k of the eight words at byte at of the eight records from rec (record t at rec + t * z)
+__attribute__((target("avx2"))) inline void columns8(const unsigned char* rec, std::ptrdiff_t z, size_t at,
+                                                     __m256i col[8]) {
+    __m256i a[4], b[4];
+    for (int k = 0; k < 4; ++k) {
+        const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rec + 2 * k * z + at));
+        const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rec + (2 * k + 1) * z + at));
+        a[k] = _mm256_unpacklo_epi32(r0, r1);  // words 0 1 | 4 5 of the two
+        b[k] = _mm256_unpackhi_epi32(r0, r1);  // words 2 3 | 6 7
+    }
+    // per half: words w | w + 4 of records 0-3 (c[2w]) and 4-7 (c[2w + 1])
+    const __m256i c[8] = {_mm256_unpacklo_epi64(a[0], a[1]), _mm256_unpacklo_epi64(a[2], a[3]),
+                          _mm256_unpackhi_epi64(a[0], a[1]), _mm256_unpackhi_epi64(a[2], a[3]),
+                          _mm256_unpacklo_epi64(b[0], b[1]), _mm256_unpacklo_epi64(b[2], b[3]),
+                          _mm256_unpackhi_epi64(b[0], b[1]), _mm256_unpackhi_epi64(b[2], b[3])};
+    for (int w = 0; w < 4; ++w) {
+        col[w] = _mm256_permute2x128_si256(c[2 * w], c[2 * w + 1], 0x20);
+        col[w + 4] = _mm256_permute2x128_si256(c[2 * w], c[2 * w + 1], 0x31);
+    }
+}
+
+// The triples (w0 or w1) and the companion words of 16 records as stream_triples16 and stream_nines16 put them
+// together, stored a whole 32-byte half line at a time (fewer stores past the caches than four words at a time).
+__attribute__((target("avx2"))) inline void stream_triples16_avx2(float* dst, const unsigned char* rec, std::ptrdiff_t z) {
+    __m128 v[12];
+    triples16(rec, z, [&v](int k, __m128 x) { v[k] = x; });
+    for (int k = 0; k < 6; ++k)
+        _mm256_stream_ps(dst + 8 * k, _mm256_insertf128_ps(_mm256_castps128_ps256(v[2 * k]), v[2 * k + 1], 1));
+}
+__attribute__((target("avx2"))) inline void stream_nines16_avx2(float* dst, const unsigned char* rec, std::ptrdiff_t z) {
+    // two fours of records (18 quarters, nine halves) at a time
+    for (int g = 0; g < 4; g += 2) {
+        __m128 v[18];
+        nines16(rec, z, g, g + 1, [&v, g](int k, __m128 x) { v[k - 9 * g] = x; });
+        float* d = dst + 36 * g;
+        for (int k = 0; k < 9; ++k)
+            _mm256_stream_ps(d + 8 * k, _mm256_insertf128_ps(_mm256_castps128_ps256(v[2 * k]), v[2 * k + 1], 1));
+    }
+}
 
 __attribute__((target("avx2"))) bool place_solids16_v2_avx2(const unsigned char* rec, int64_t j, std::ptrdiff_t z,
                                                              const SolidsV2& o) {
-    const __m256i offsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                               _mm256_set1_epi32(static_cast<int32_t>(z)));
+    // words 0-7 (number, code, first stress value) and 15-22 (w4 17, w2 21, w3 22) of each half's records
+    __m256i number[2], code[2], v0[2], w4[2], w2[2], w3[2];
+    for (int h = 0; h < 2; ++h) {
+        __m256i c[8];
+        columns8(rec + 8 * h * z, z, 0, c);
+        number[h] = c[0];
+        code[h] = c[1];
+        v0[h] = c[2];
+        columns8(rec + 8 * h * z, z, 60, c);
+        w4[h] = c[2];
+        w2[h] = c[6];
+        w3[h] = c[7];
+    }
     const __m256i first = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(j + 1)),
                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const unsigned char* half[2] = {rec, rec + 8 * z};
-    const __m256i n0 = KZ_GATHER8(half[0], 0, offsets), n1 = KZ_GATHER8(half[1], 0, offsets);
-    const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(n0, first),
-                                          _mm256_cmpeq_epi32(n1, _mm256_add_epi32(first, _mm256_set1_epi32(8))));
+    const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(number[0], first),
+                                          _mm256_cmpeq_epi32(number[1], _mm256_add_epi32(first, _mm256_set1_epi32(8))));
     if (_mm256_movemask_epi8(same) != -1) return false;
+    // the arrays held in locals: the stores below cannot change them
+    int32_t* const codes = o.codes;
+    float *const ow2 = o.w2, *const ow3 = o.w3, *const ow4 = o.w4, *const ssr1 = o.ssr1, *const ssr2 = o.ssr2;
+    const float *const critical = o.critical + j, *const yield = o.yield + j;
     // each line's two halves stored one after the other, so that no line stays open while others are written
 #define KZ_LINE(p) reinterpret_cast<__m256i*>(p)
-    __m256i code[2], w2[2];
-    for (int h = 0; h < 2; ++h) code[h] = KZ_GATHER8(half[h], 4, offsets);
-    for (int h = 0; h < 2; ++h) _mm256_stream_si256(KZ_LINE(o.codes + j) + h, code[h]);
-    for (int h = 0; h < 2; ++h) w2[h] = KZ_GATHER8(half[h], 84, offsets);
-    for (int h = 0; h < 2; ++h) _mm256_stream_si256(KZ_LINE(o.w2 + j) + h, w2[h]);
-    for (int h = 0; h < 2; ++h) _mm256_stream_si256(KZ_LINE(o.w3 + j) + h, KZ_GATHER8(half[h], 88, offsets));
-    for (int h = 0; h < 2; ++h) _mm256_stream_si256(KZ_LINE(o.w4 + j) + h, KZ_GATHER8(half[h], 68, offsets));
+    for (int h = 0; h < 2; ++h) _mm256_stream_si256(KZ_LINE(codes + j) + h, code[h]);
+    for (int h = 0; h < 2; ++h) _mm256_stream_si256(KZ_LINE(ow2 + j) + h, w2[h]);
+    for (int h = 0; h < 2; ++h) _mm256_stream_si256(KZ_LINE(ow3 + j) + h, w3[h]);
+    for (int h = 0; h < 2; ++h) _mm256_stream_si256(KZ_LINE(ow4 + j) + h, w4[h]);
     __m256 m2[2];
     for (int h = 0; h < 2; ++h) {
-        const __m256 v0 = _mm256_castsi256_ps(KZ_GATHER8(half[h], 8, offsets));
         const __m256 m1 = _mm256_castsi256_ps(_mm256_cmpeq_epi32(code[h], _mm256_set1_epi32(1)));
         m2[h] = _mm256_castsi256_ps(_mm256_or_si256(_mm256_cmpeq_epi32(code[h], _mm256_set1_epi32(2)),
                                                     _mm256_cmpeq_epi32(code[h], _mm256_set1_epi32(3))));
-        _mm256_stream_ps(o.ssr1 + j + 8 * h, ratio8(v0, _mm256_loadu_ps(o.critical + j + 8 * h), m1));
+        _mm256_stream_ps(ssr1 + j + 8 * h, ratio8(_mm256_castsi256_ps(v0[h]), _mm256_loadu_ps(critical + 8 * h), m1));
     }
     for (int h = 0; h < 2; ++h)
-        _mm256_stream_ps(o.ssr2 + j + 8 * h,
-                         ratio8(_mm256_castsi256_ps(w2[h]), _mm256_loadu_ps(o.yield + j + 8 * h), m2[h]));
-    stream_triples16(o.w0 + 3 * j, rec + 8, z);
-    stream_triples16(o.w1 + 3 * j, rec + 56, z);
-    if (o.extra) stream_nines16(o.extra + 9 * j, rec + 20, z);
+        _mm256_stream_ps(ssr2 + j + 8 * h,
+                         ratio8(_mm256_castsi256_ps(w2[h]), _mm256_loadu_ps(yield + 8 * h), m2[h]));
+    stream_triples16_avx2(o.w0 + 3 * j, rec + 8, z);
+    stream_triples16_avx2(o.w1 + 3 * j, rec + 56, z);
+    if (o.extra) stream_nines16_avx2(o.extra + 9 * j, rec + 20, z);
     return true;
 }
-#undef KZ_GATHER8
 #undef KZ_LINE
 #endif
 
@@ -552,11 +660,11 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
                     solid_ratios(version, codes, w0, w2, critical, yield, ssr1, ssr2, j, j + m - 1);
                 },
                 [=](const unsigned char* q, int64_t j, std::ptrdiff_t z) {
-                    // the records four blocks on asked for now, a line at a time: the placing waits on their loads
-                    // otherwise (the mapped file's lines come from memory, the stores go past the caches)
+                    // the records four blocks on asked for now, a line at a time, as read once: the placing waits on
+                    // their loads otherwise (the mapped file's lines come from memory, the stores go past the caches)
                     const unsigned char* on = q + 64 * z;
                     for (std::ptrdiff_t b = 0; b < 16 * static_cast<std::ptrdiff_t>(at.size); b += 64)
-                        __builtin_prefetch(z > 0 ? on + b : on + 15 * z + b);
+                        __builtin_prefetch(z > 0 ? on + b : on + 15 * z + b, 0, 0);
 #if defined(__x86_64__)
                     if (wide && version == 2)
                         return place_solids16_v2_wide(
@@ -564,6 +672,11 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
                     if (avx2 && version == 2)
                         return place_solids16_v2_avx2(
                             q, j, z, SolidsV2{codes, w0, w1, w2, w3, w4, extra, ssr1, ssr2, critical, yield});
+#endif
+#if defined(__SSE2__)
+                    if (version == 2)
+                        return place_solids16_v2_sse(q, j, z, codes, w0, w1, w2, w3, w4, extra, ssr1, ssr2, critical,
+                                                     yield);
 #endif
                     bool in_place = true;
                     for (int t = 0; t < 16; ++t) in_place &= element(q + t * z) == j + 1 + t;  // no branch inside

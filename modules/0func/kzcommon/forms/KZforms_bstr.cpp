@@ -219,8 +219,9 @@ inline void columns4(const unsigned char* rec, std::ptrdiff_t z, size_t at, __m1
 // The SSE form of the layout-2 solids' block (the slots j .. j + 15, that of slot j + t at rec + t * z; the
 // numbers checked, else false and nothing stored): the single words of four records at a time from three loads
 // of four words a record turned into columns in registers (number, code, the first stress value from words 0-3,
-// w4 from 14-17, w2 and w3 from 19-22), every array's share stored in whole lines past the caches, the ratios
-// derived four at a time.
+// w4 from 14-17, w2 and w3 from 19-22), every array's share stored in whole lines through the caches (with nine
+// streams open at once, stores past the caches took half as long again on one thread as plain ones; the triples
+// and companion words of the shared helpers still go past them), the ratios derived four at a time.
 bool place_solids16_v2_sse(const unsigned char* rec, int64_t j, std::ptrdiff_t z, int32_t* codes, float* w0,
                            float* w1, float* w2, float* w3, float* w4, float* extra, float* ssr1, float* ssr2,
                            const float* critical, const float* yield) {
@@ -236,27 +237,27 @@ bool place_solids16_v2_sse(const unsigned char* rec, int64_t j, std::ptrdiff_t z
     }
     if (_mm_movemask_epi8(same) != 0xFFFF) return false;
     __m128i* const line_codes = reinterpret_cast<__m128i*>(codes + j);
-    for (int g = 0; g < 4; ++g) _mm_stream_si128(line_codes + g, code[g]);
+    for (int g = 0; g < 4; ++g) _mm_store_si128(line_codes + g, code[g]);
     for (int g = 0; g < 4; ++g) {
         const __m128i m1 = _mm_cmpeq_epi32(code[g], _mm_set1_epi32(1));
-        _mm_stream_ps(ssr1 + j + 4 * g, ratio4(_mm_castsi128_ps(v0[g]), _mm_loadu_ps(critical + j + 4 * g), _mm_castsi128_ps(m1)));
+        _mm_store_ps(ssr1 + j + 4 * g, ratio4(_mm_castsi128_ps(v0[g]), _mm_loadu_ps(critical + j + 4 * g), _mm_castsi128_ps(m1)));
     }
     __m128i v2[4];
     for (int g = 0; g < 4; ++g) {
         __m128i c[4];
         columns4(rec + 4 * g * z, z, 76, c);
         v2[g] = c[2];
-        _mm_stream_si128(reinterpret_cast<__m128i*>(w3 + j) + g, c[3]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(w3 + j) + g, c[3]);
     }
-    for (int g = 0; g < 4; ++g) _mm_stream_si128(reinterpret_cast<__m128i*>(w2 + j) + g, v2[g]);
+    for (int g = 0; g < 4; ++g) _mm_store_si128(reinterpret_cast<__m128i*>(w2 + j) + g, v2[g]);
     for (int g = 0; g < 4; ++g) {
         const __m128i m2 = _mm_or_si128(_mm_cmpeq_epi32(code[g], _mm_set1_epi32(2)), _mm_cmpeq_epi32(code[g], _mm_set1_epi32(3)));
-        _mm_stream_ps(ssr2 + j + 4 * g, ratio4(_mm_castsi128_ps(v2[g]), _mm_loadu_ps(yield + j + 4 * g), _mm_castsi128_ps(m2)));
+        _mm_store_ps(ssr2 + j + 4 * g, ratio4(_mm_castsi128_ps(v2[g]), _mm_loadu_ps(yield + j + 4 * g), _mm_castsi128_ps(m2)));
     }
     for (int g = 0; g < 4; ++g) {
         __m128i c[4];
         columns4(rec + 4 * g * z, z, 56, c);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(w4 + j) + g, c[3]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(w4 + j) + g, c[3]);
     }
     stream_triples16(w0 + 3 * j, rec + 8, z);
     stream_triples16(w1 + 3 * j, rec + 56, z);
@@ -414,7 +415,7 @@ __attribute__((target("avx512f"))) bool place_solids16_v2_wide(const unsigned ch
 // The AVX2 form of the same block: each record's first eight words and its last eight loaded whole, eight records
 // at a time, and turned into columns (number, code, the first stress value; w4, w2, w3) by an 8 x 8 transpose in
 // registers (moves only, every bit kept; a gather of each word took longer than the whole transpose), every
-// array's share stored in whole lines past the caches (two stores a line), the triples and the companion words
+// array's share stored in whole lines through the caches (two stores a line), the triples and the companion words
 // put together as the SSE form does, the ratios derived eight at a time by ratio4()'s operations.
 __attribute__((target("avx2"))) inline __m256 ratio8(__m256 value, __m256 strength, __m256 marked) {
     const __m256d h = _mm256_set1_pd(100.0);
@@ -451,21 +452,21 @@ __attribute__((target("avx2"))) inline void columns8(const unsigned char* rec, s
 }
 
 // The triples (w0 or w1) and the companion words of 16 records as stream_triples16 and stream_nines16 put them
-// together, stored a whole 32-byte half line at a time (fewer stores past the caches than four words at a time).
-__attribute__((target("avx2"))) inline void stream_triples16_avx2(float* dst, const unsigned char* rec, std::ptrdiff_t z) {
+// together, stored a whole 32-byte half line at a time through the caches (as the AVX2 block's other arrays).
+__attribute__((target("avx2"))) inline void store_triples16_avx2(float* dst, const unsigned char* rec, std::ptrdiff_t z) {
     __m128 v[12];
     triples16(rec, z, [&v](int k, __m128 x) { v[k] = x; });
     for (int k = 0; k < 6; ++k)
-        _mm256_stream_ps(dst + 8 * k, _mm256_insertf128_ps(_mm256_castps128_ps256(v[2 * k]), v[2 * k + 1], 1));
+        _mm256_store_ps(dst + 8 * k, _mm256_insertf128_ps(_mm256_castps128_ps256(v[2 * k]), v[2 * k + 1], 1));
 }
-__attribute__((target("avx2"))) inline void stream_nines16_avx2(float* dst, const unsigned char* rec, std::ptrdiff_t z) {
+__attribute__((target("avx2"))) inline void store_nines16_avx2(float* dst, const unsigned char* rec, std::ptrdiff_t z) {
     // two fours of records (18 quarters, nine halves) at a time
     for (int g = 0; g < 4; g += 2) {
         __m128 v[18];
         nines16(rec, z, g, g + 1, [&v, g](int k, __m128 x) { v[k - 9 * g] = x; });
         float* d = dst + 36 * g;
         for (int k = 0; k < 9; ++k)
-            _mm256_stream_ps(d + 8 * k, _mm256_insertf128_ps(_mm256_castps128_ps256(v[2 * k]), v[2 * k + 1], 1));
+            _mm256_store_ps(d + 8 * k, _mm256_insertf128_ps(_mm256_castps128_ps256(v[2 * k]), v[2 * k + 1], 1));
     }
 }
 
@@ -495,23 +496,23 @@ __attribute__((target("avx2"))) bool place_solids16_v2_avx2(const unsigned char*
     const float *const critical = o.critical + j, *const yield = o.yield + j;
     // each line's two halves stored one after the other, so that no line stays open while others are written
 #define KZ_LINE(p) reinterpret_cast<__m256i*>(p)
-    for (int h = 0; h < 2; ++h) _mm256_stream_si256(KZ_LINE(codes + j) + h, code[h]);
-    for (int h = 0; h < 2; ++h) _mm256_stream_si256(KZ_LINE(ow2 + j) + h, w2[h]);
-    for (int h = 0; h < 2; ++h) _mm256_stream_si256(KZ_LINE(ow3 + j) + h, w3[h]);
-    for (int h = 0; h < 2; ++h) _mm256_stream_si256(KZ_LINE(ow4 + j) + h, w4[h]);
+    for (int h = 0; h < 2; ++h) _mm256_store_si256(KZ_LINE(codes + j) + h, code[h]);
+    for (int h = 0; h < 2; ++h) _mm256_store_si256(KZ_LINE(ow2 + j) + h, w2[h]);
+    for (int h = 0; h < 2; ++h) _mm256_store_si256(KZ_LINE(ow3 + j) + h, w3[h]);
+    for (int h = 0; h < 2; ++h) _mm256_store_si256(KZ_LINE(ow4 + j) + h, w4[h]);
     __m256 m2[2];
     for (int h = 0; h < 2; ++h) {
         const __m256 m1 = _mm256_castsi256_ps(_mm256_cmpeq_epi32(code[h], _mm256_set1_epi32(1)));
         m2[h] = _mm256_castsi256_ps(_mm256_or_si256(_mm256_cmpeq_epi32(code[h], _mm256_set1_epi32(2)),
                                                     _mm256_cmpeq_epi32(code[h], _mm256_set1_epi32(3))));
-        _mm256_stream_ps(ssr1 + j + 8 * h, ratio8(_mm256_castsi256_ps(v0[h]), _mm256_loadu_ps(critical + 8 * h), m1));
+        _mm256_store_ps(ssr1 + j + 8 * h, ratio8(_mm256_castsi256_ps(v0[h]), _mm256_loadu_ps(critical + 8 * h), m1));
     }
     for (int h = 0; h < 2; ++h)
-        _mm256_stream_ps(ssr2 + j + 8 * h,
+        _mm256_store_ps(ssr2 + j + 8 * h,
                          ratio8(_mm256_castsi256_ps(w2[h]), _mm256_loadu_ps(yield + 8 * h), m2[h]));
-    stream_triples16_avx2(o.w0 + 3 * j, rec + 8, z);
-    stream_triples16_avx2(o.w1 + 3 * j, rec + 56, z);
-    if (o.extra) stream_nines16_avx2(o.extra + 9 * j, rec + 20, z);
+    store_triples16_avx2(o.w0 + 3 * j, rec + 8, z);
+    store_triples16_avx2(o.w1 + 3 * j, rec + 56, z);
+    if (o.extra) store_nines16_avx2(o.extra + 9 * j, rec + 20, z);
     return true;
 }
 #undef KZ_LINE
@@ -709,8 +710,8 @@ int read_step(BinReader& r, int version, int32_t step, const float* const st[4],
                                               _mm_cmpeq_epi32(k1, _mm_set1_epi32(3)));
                         }
                         const int64_t i = j + 4 * g;
-                        _mm_stream_ps(ssr1 + i, ratio4(v0, _mm_loadu_ps(critical + i), _mm_castsi128_ps(m1)));
-                        _mm_stream_ps(ssr2 + i, ratio4(v2, _mm_loadu_ps(yield + i), _mm_castsi128_ps(m2)));
+                        _mm_store_ps(ssr1 + i, ratio4(v0, _mm_loadu_ps(critical + i), _mm_castsi128_ps(m1)));
+                        _mm_store_ps(ssr2 + i, ratio4(v2, _mm_loadu_ps(yield + i), _mm_castsi128_ps(m2)));
                     }
 #else
                     alignas(64) int32_t c[32];

@@ -97,8 +97,7 @@ int main(int argc, char** argv) {
         return kz::pf::kExitUsage;
     }
     // the project as the user names it: its base path, or its system file
-    std::string given = argv[1];
-    if (given.size() > 4 && given.compare(given.size() - 4, 4, SYSTEM_NM) == 0) given.resize(given.size() - 4);
+    const std::string given = kz::project_base(argv[1]);
     const fs::path source(given);
     const std::string name = source.filename().string();
     const fs::path folder(argv[3]);

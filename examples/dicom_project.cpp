@@ -269,8 +269,7 @@ int main(int argc, char** argv) {
         kz::pf::print_usage(kHelp, std::cerr);
         return kz::pf::kExitUsage;
     }
-    std::string project = argv[2];
-    if (project.size() > 4 && project.compare(project.size() - 4, 4, SYSTEM_NM) == 0) project.resize(project.size() - 4);
+    const std::string project = kz::project_base(argv[2]);
     find_program_folder();
     char* start_argv[] = {argv[0], nullptr};
     void* handle = kz::studio::start(1, start_argv);

@@ -116,7 +116,7 @@ int refuse(const std::string& what) {
 // The project's CT volume thresholded into ROI group 1 by the network's slice editor and written as the
 // project's ROI file by write_roi.
 int threshold_project(char* program, std::string project, const std::string& network) {
-    if (project.size() > 4 && project.compare(project.size() - 4, 4, SYSTEM_NM) == 0) project.resize(project.size() - 4);
+    project = kz::project_base(project);
     PRJform_ctm ctm{};
     if (KZforms_read_ctm((project + ".ctm").c_str(), &ctm) != 1)
         return refuse("cannot read the project's CT volume " + project + ".ctm");

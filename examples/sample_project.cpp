@@ -689,8 +689,7 @@ int main(int argc, char** argv) {
     if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--surface") {
         // a project of the user's with a ROI (roi_threshold --project made it): its ROI surfaces meshed and the
         // mesher's input written into the work folder, at the size given (mm)
-        std::string project = argv[2];
-        if (project.size() > 4 && project.compare(project.size() - 4, 4, SYSTEM_NM) == 0) project.resize(project.size() - 4);
+        const std::string project = kz::project_base(argv[2]);
         const double size = argc == 5 ? std::atof(argv[4]) : kSurfaceSize;
         if (!(size > 0)) return fail("the surface mesh size (mm) must be above 0");
         return mesh_and_mesher_input(std::filesystem::absolute(project).string(),

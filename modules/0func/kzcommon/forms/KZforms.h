@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "futil/KZbinio.h"
 #include "futil/KZfutil.h"
@@ -69,6 +70,12 @@ struct KaxisPart {
 namespace kz {
 bool read_bone_axes(BinReader& r, int32_t axis_calc[KZ_NAXIS], KaxisPart axis[KZ_NAXIS]);
 bool write_bone_axes(BinWriter& w, const int32_t axis_calc[KZ_NAXIS], const KaxisPart axis[KZ_NAXIS]);
+// A project's base path from the name a user gives: its base path, or its system file (".sys" dropped).
+inline std::string project_base(std::string given) {
+    const std::size_t n = sizeof(SYSTEM_NM) - 1;
+    if (given.size() > n && given.compare(given.size() - n, n, SYSTEM_NM) == 0) given.resize(given.size() - n);
+    return given;
+}
 }  // namespace kz
 
 int KZforms_read_system(const char* path, PRJform_sys* sys);

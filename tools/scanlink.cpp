@@ -2,12 +2,12 @@
 //
 // Two passes over the list: the headers first (each file's series, size, kind, spacing, orientation and the
 // position of each of its frames), which decide the slice order and refuse a list that is not one regular stack;
-// then each file's pixels, decoded by the program's DICOM reader straight into their slots of the volume. Memory
-// beyond the volume: the headers and one file's pixels.
+// then each file's pixels, decoded by the program's DICOM reader, taken in the order of their slices: each slice
+// projected and coded on the thread that decoded it and written into the new CT file in its turn, so that the
+// volume is never held whole. Memory: the headers, the projections, and each reading thread's file of pixels.
 #include "scanlink.h"
 
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <sstream>
@@ -313,39 +314,20 @@ Stack order_stack(const std::vector<File>& files, std::vector<Frame> frames) {
 
 // ---------------- the volume ----------------
 
-// Values that are not cleared by the program when they are allocated (every slot is written before it is read),
-// their pages mapped in one call instead of one fault at a time as the slices arrive.
-struct Values {
-    int16_t* p = nullptr;
-    size_t bytes = 0;
-    Values() = default;
-    Values(const Values&) = delete;
-    Values& operator=(const Values&) = delete;
-    ~Values() { release(); }
-    void release() {
-        if (p) ::munmap(p, bytes);
-        p = nullptr;
-    }
-    void allocate(size_t n) {
-        release();
-        bytes = std::max<size_t>(n, 1) * sizeof(int16_t);
-        void* m = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (m == MAP_FAILED) throw std::bad_alloc();
-        p = static_cast<int16_t*>(m);
-    }
-};
-
-// One reading thread's share of the volume's summaries: the range of the slices it placed and what it counted;
-// merged once every slice is in place.
+// One reading thread's share of the volume's summaries: the range of the slices it placed, the maximum along the
+// slices of every pixel over them, and what it counted; merged once every slice is coded.
 struct Share {
     int16_t lo = std::numeric_limits<int16_t>::max(), hi = std::numeric_limits<int16_t>::min();
     int64_t clamped = 0;
     int64_t inverted = 0;  // MONOCHROME1 slices
+    std::vector<int16_t> mipz;
+    std::vector<unsigned char> coded;  // one slice's coded image
 };
 
+// The volume's summaries (its range and projections); its slices themselves go to the CT file as they are coded,
+// never held whole.
 struct Volume {
     int32_t nx = 0, ny = 0, nz = 0;
-    Values data;
     std::vector<int16_t> mipx, mipy, mipz;
     int16_t lo = std::numeric_limits<int16_t>::max(), hi = std::numeric_limits<int16_t>::min();
     int64_t clamped = 0;
@@ -361,22 +343,17 @@ struct Volume {
         ny = y;
         nz = z;
         const size_t px = static_cast<size_t>(nx) * static_cast<size_t>(ny);
-        data.allocate(px * static_cast<size_t>(nz));
         mipx.resize(static_cast<size_t>(ny) * static_cast<size_t>(nz));
         mipy.resize(static_cast<size_t>(nx) * static_cast<size_t>(nz));
         mipz.assign(px, std::numeric_limits<int16_t>::min());
     }
-    int16_t* slice(int32_t k) { return data.p + static_cast<size_t>(nx) * static_cast<size_t>(ny) * static_cast<size_t>(k); }
 
-    // The projections of slice k, once its values are in place, into the slice's own rows of the side
-    // projections and into the share's range; with Z also into the maximum along the slices (a run on one thread
-    // keeps it as the slices come, one on several takes it from the whole volume at the end: project_z).
-    template <bool Z>
-    void project(int32_t k, Share& sh) {
-        const int16_t* p = slice(k);
+    // The projections of slice k's values p: into the slice's own rows of the side projections, into the share's
+    // range and into its maximum along the slices.
+    void project(int32_t k, const int16_t* p, Share& sh) {
         int16_t* ax = mipx.data() + static_cast<size_t>(k) * static_cast<size_t>(ny);
         int16_t* ay = mipy.data() + static_cast<size_t>(k) * static_cast<size_t>(nx);
-        int16_t* az = mipz.data();
+        int16_t* az = sh.mipz.data();
         std::fill(ay, ay + nx, std::numeric_limits<int16_t>::min());
         int16_t l = sh.lo, h = sh.hi;
         for (int32_t j = 0; j < ny; ++j) {
@@ -388,7 +365,7 @@ struct Volume {
                 m = std::max(m, v);
                 l = std::min(l, v);
                 ay[i] = std::max(ay[i], v);
-                if constexpr (Z) azr[i] = std::max(azr[i], v);
+                azr[i] = std::max(azr[i], v);
             }
             ax[j] = m;
             h = std::max(h, m);
@@ -397,24 +374,64 @@ struct Volume {
         sh.hi = h;
     }
 
-    // The maximum along the slices of every pixel, from the whole volume, its rows split over the threads.
-    void project_z(int threads) {
-        const int64_t px = static_cast<int64_t>(nx) * ny;
-        kz::run_parts(threads, px, [&](int64_t from, int64_t to, int) {
-            int16_t* az = mipz.data();
-            for (int32_t k = 0; k < nz; ++k) {
-                const int16_t* p = slice(k);
-                for (int64_t i = from; i < to; ++i) az[i] = std::max(az[i], p[i]);
-            }
-        });
-    }
-
     void merge(const Share& sh) {
         lo = std::min(lo, sh.lo);
         hi = std::max(hi, sh.hi);
         clamped += sh.clamped;
         inverted += sh.inverted;
+        for (size_t i = 0; i < sh.mipz.size(); ++i) mipz[i] = std::max(mipz[i], sh.mipz[i]);
     }
+};
+
+// The coded slices into the CT file in slice order, whatever order the threads code them in: a slice in its turn
+// is written from its coder's buffer, one that comes before its turn waits as a copy until every slice before it
+// is written. One thread writes at a time. The first write that fails is kept (with its errno) and ends the writing.
+class SliceQueue {
+public:
+    SliceQueue(kz::CtmSliceWriter& out, int32_t nz)
+        : out_(out), waiting_(static_cast<size_t>(nz)), ready_(static_cast<size_t>(nz), 0) {}
+    void put(int32_t k, const unsigned char* coded, int32_t len) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (writing_ || static_cast<size_t>(k) != next_) {
+            // the thread that writes takes it up when its turn comes
+            waiting_[static_cast<size_t>(k)].assign(coded, coded + len);
+            ready_[static_cast<size_t>(k)] = 1;
+            return;
+        }
+        writing_ = true;
+        ++next_;
+        write(lock, coded, len);
+        while (!failed_ && next_ < ready_.size() && ready_[next_]) {
+            std::vector<unsigned char> slice = std::move(waiting_[next_]);
+            ++next_;
+            write(lock, slice.data(), static_cast<int32_t>(slice.size()));
+        }
+        writing_ = false;
+    }
+    // Every slice written; else the errno of the failed write (0 when there was none or the slices are missing).
+    bool whole(int& error) const {
+        error = error_;
+        return !failed_ && next_ == ready_.size();
+    }
+
+private:
+    // One slice written with the queue unlocked meanwhile.
+    void write(std::unique_lock<std::mutex>& lock, const unsigned char* coded, int32_t len) {
+        lock.unlock();
+        errno = 0;
+        const bool ok = out_.put(coded, len);
+        const int error = errno;
+        lock.lock();
+        if (!ok && !failed_) failed_ = true, error_ = error;
+    }
+
+    kz::CtmSliceWriter& out_;
+    std::mutex mutex_;
+    std::vector<std::vector<unsigned char>> waiting_;
+    std::vector<char> ready_;
+    size_t next_ = 0;
+    bool writing_ = false, failed_ = false;
+    int error_ = 0;
 };
 
 // MONOCHROME1 shows its lowest value brightest: the stored samples of frame `frame` are turned end for end within
@@ -445,8 +462,9 @@ void copy_text(char* dst, size_t n, const char* src) {
 
 // ---------------- the files written ----------------
 
-int write_ctm(const std::string& path, Volume& vol, const Stack& st) {
-    std::vector<double> dk(st.frames.size());
+// The CT file's record: the volume's geometry, range and projections (its slices are coded apart).
+PRJform_ctm ctm_record(Volume& vol, const Stack& st, std::vector<double>& dk) {
+    dk.resize(st.frames.size());
     for (size_t k = 0; k < dk.size(); ++k) dk[k] = st.frames[k].s;
     PRJform_ctm c{};
     copy_text(c.magic, sizeof c.magic, "CTM120");
@@ -464,11 +482,10 @@ int write_ctm(const std::string& path, Volume& vol, const Stack& st) {
     c.signed_ = 1;
     c.mmxval[0] = vol.lo;
     c.mmxval[1] = vol.hi;
-    c.volume = vol.data.p;
     c.mipx = vol.mipx.data();
     c.mipy = vol.mipy.data();
     c.mipz = vol.mipz.data();
-    return KZforms_write_ctm(path.c_str(), &c);
+    return c;
 }
 
 int write_pai(const std::string& path, const std::vector<File>& files, const Stack& st, int32_t filter) {
@@ -590,11 +607,22 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     // the headers: every file that cannot be used is named in the log
     std::vector<File> files(paths.size());
     std::vector<std::string> refused;
-    for (size_t k = 0; k < paths.size(); ++k) {
-        files[k].path = paths[k];
-        const std::string why = read_header(files[k]);
-        if (!why.empty()) refused.push_back(paths[k] + " " + why);
-    }
+    // read on every thread, each file's own; the refusals then named in the list's order
+    std::vector<std::string> header_why(paths.size());
+    kz::run_parts(static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(kz::thread_count(), static_cast<int64_t>(paths.size())), 1, 1 << 16)),
+                  static_cast<int64_t>(paths.size()), [&](int64_t from, int64_t to, int) {
+                      for (int64_t k = from; k < to; ++k) {
+                          const size_t i = static_cast<size_t>(k);
+                          files[i].path = paths[i];
+                          try {
+                              header_why[i] = read_header(files[i]);
+                          } catch (const std::exception& e) {
+                              header_why[i] = std::string("cannot be read: ") + e.what();
+                          }
+                      }
+                  });
+    for (size_t k = 0; k < paths.size(); ++k)
+        if (!header_why[k].empty()) refused.push_back(paths[k] + " " + header_why[k]);
     if (!refused.empty()) {
         for (const std::string& r : refused) log.line("refused: " + r);
         throw Refusal{refused.front()};
@@ -684,6 +712,30 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
         if (s.size() <= static_cast<size_t>(st.frames[k].frame)) s.resize(static_cast<size_t>(st.frames[k].frame) + 1, -1);
         s[static_cast<size_t>(st.frames[k].frame)] = static_cast<int32_t>(k);
     }
+    // the files in the order of their first slices, so that the slices come about in the order they are written
+    std::vector<size_t> order(files.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::vector<int32_t> first_slot(files.size(), nz);
+    for (size_t k = 0; k < files.size(); ++k)
+        for (const int32_t slot : slots[k]) first_slot[k] = std::min(first_slot[k], slot);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return first_slot[a] < first_slot[b]; });
+
+    // the three files, whole, then under the base name; a folder in the way of one would stop the renames half-way
+    for (const char* ext : {".ctm", ".pai", ".sys"})
+        if (std::filesystem::is_directory(base + ext)) throw Refusal{base + ext + " is a folder: nothing written"};
+    // each written whole under a temporary name beside its target, then all three put in place as one step: a
+    // journal names every rename before the first, so that a run killed at any point leaves the old files or the
+    // new ones (the next run finishes what the journal names); the CT file's slices are written as they are coded
+    Staged staged;
+    const std::string t_ctm = staged.add(base + ".ctm"), t_pai = staged.add(base + ".pai"), t_sys = staged.add(base + ".sys");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> ctm_file(std::fopen(t_ctm.c_str(), "wb"), &std::fclose);
+    if (!ctm_file) throw Refusal{write_failure(base + ".ctm", errno)};
+    std::vector<double> dk;
+    kz::CtmSliceWriter ctm_out;
+    errno = 0;
+    if (!ctm_out.begin(ctm_file.get(), ctm_record(vol, st, dk))) throw Refusal{write_failure(base + ".ctm", errno)};
+    SliceQueue queue(ctm_out, nz);
+
     std::vector<std::pair<std::string, std::string>> how;  // transfer syntax, decoder: files
     std::vector<size_t> how_count;
     std::vector<Share> shares(static_cast<size_t>(threads));
@@ -722,17 +774,19 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
             return;
         }
         const bool mono1 = std::strcmp(im.photometric, "MONOCHROME1") == 0;
+        if (sh.mipz.empty()) sh.mipz.assign(px, std::numeric_limits<int16_t>::min());
+        if (sh.coded.empty()) sh.coded.resize(kz::CtmSliceWriter::coded_most(nx, ny));
         for (size_t fr = 0; fr < slots[k].size(); ++fr) {
-            int16_t* dst = vol.slice(slots[k][fr]);
-            std::memcpy(dst, im.pixels.data() + fr * px, px * sizeof(int16_t));
+            int16_t* values = im.pixels.data() + fr * px;
             if (mono1) {
-                sh.clamped += invert_monochrome1(im, fr, dst, px);
+                sh.clamped += invert_monochrome1(im, fr, values, px);
                 ++sh.inverted;
             }
-            if (threads == 1)
-                vol.project<true>(slots[k][fr], sh);
-            else
-                vol.project<false>(slots[k][fr], sh);
+            vol.project(slots[k][fr], values, sh);
+            // a refused run writes nothing more
+            if (first_bad.load() < files.size()) continue;
+            const int32_t len = kz::CtmSliceWriter::code(nx, ny, 1, values, sh.coded.data());
+            queue.put(slots[k][fr], sh.coded.data(), len);
         }
         sh.clamped += im.clamped;
         std::lock_guard<std::mutex> lock(mutex);
@@ -750,8 +804,11 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     };
     kz::run_parts(threads, threads, [&](int64_t, int64_t, int part) {
         Share& sh = shares[static_cast<size_t>(part)];
-        // files are taken in the list's order: past a refused file there is nothing left to find
-        for (size_t k; (k = next.fetch_add(1)) < files.size() && k < first_bad.load();) {
+        // every file before a refused one in the list's order is still read, so that the refusal is that of the
+        // first such file; those after it have nothing left to find
+        for (size_t n; (n = next.fetch_add(1)) < files.size();) {
+            const size_t k = order[n];
+            if (k >= first_bad.load()) continue;
             try {
                 place(k, sh);
             } catch (const std::bad_alloc&) {
@@ -767,7 +824,6 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
         throw Refusal{bad_why};
     }
     for (const Share& sh : shares) vol.merge(sh);
-    if (threads > 1) vol.project_z(threads);
     for (size_t i = 0; i < how.size(); ++i)
         log.line("  " + std::to_string(how_count[i]) + " files " + syntax_name(how[i].first) + " [" +
                  (how[i].first.empty() ? "none" : how[i].first) + "], decoded by " +
@@ -776,16 +832,13 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     if (vol.inverted) log.line("  MONOCHROME1: " + std::to_string(vol.inverted) + " slices inverted within their stored range");
     log.line("  " + std::to_string(vol.clamped) + " values beyond the CT file's range (-32768 to 32767) clamped");
 
-    // the three files, whole, then under the base name; a folder in the way of one would stop the renames half-way
-    for (const char* ext : {".ctm", ".pai", ".sys"})
-        if (std::filesystem::is_directory(base + ext)) throw Refusal{base + ext + " is a folder: nothing written"};
-    // each written whole under a temporary name beside its target, then all three put in place as one step: a
-    // journal names every rename before the first, so that a run killed at any point leaves the old files or the
-    // new ones (the next run finishes what the journal names)
-    Staged staged;
-    const std::string t_ctm = staged.add(base + ".ctm"), t_pai = staged.add(base + ".pai"), t_sys = staged.add(base + ".sys");
+    int error = 0;
+    if (!queue.whole(error)) throw Refusal{write_failure(base + ".ctm", error)};
     errno = 0;
-    if (write_ctm(t_ctm, vol, st) != 1) throw Refusal{write_failure(base + ".ctm", errno)};
+    bool ctm_whole = ctm_out.end(ctm_record(vol, st, dk));
+    if (!ctm_whole) error = errno;
+    if (std::fclose(ctm_file.release()) != 0 && ctm_whole) ctm_whole = false, error = errno;
+    if (!ctm_whole) throw Refusal{write_failure(base + ".ctm", error)};
     errno = 0;
     if (write_pai(t_pai, files, st, flags) != 1) throw Refusal{write_failure(base + ".pai", errno)};
     errno = 0;

@@ -325,6 +325,99 @@ int KZforms_read_ctm_mipchar(const char* path, PRJform_ctm* c, unsigned char** m
     return 1;
 }
 
+namespace kz {
+namespace {
+
+// The header from the record, with the tables given (empty ones while the images are still to come).
+void write_ctm_head(BinWriter& w, const PRJform_ctm& c, const int32_t* sizes, const int32_t* offsets,
+                    const int32_t* mipdims, const int32_t* mipsizes, const int32_t* mipoffsets) {
+    const size_t nz = static_cast<size_t>(c.dims[2]);
+    write_magic(w, kCtmMagic);
+    w.i32s(c.dims, 3);
+    w.f64s(c.origin, 2);
+    w.f64s(c.dij, 2);
+    w.f64s(c.dk, nz);
+    w.i32s(c.iminmax, 2);
+    w.i32s(c.jminmax, 2);
+    w.i32s(c.kminmax, 2);
+    w.i32(c.signed_);
+    w.i32s(c.mmxval, 2);
+    w.i32s(sizes, nz);
+    w.i32s(offsets, nz);
+    w.i32s(mipdims, 6);
+    w.i32s(mipsizes, 3);
+    w.i32s(mipoffsets, 3);
+}
+
+}  // namespace
+
+bool CtmSliceWriter::begin(std::FILE* fp, const PRJform_ctm& c) {
+    fp_ = fp;
+    const int64_t nx = c.dims[0], ny = c.dims[1], nz = c.dims[2];
+    if (!fp || nx < 1 || ny < 1 || nz < 1 || !c.dk) return false;
+    const int64_t most = std::max({nx * ny, ny * nz, nx * nz});
+    if (3 * most > INT32_MAX) return false;  // a coded image length must fit its 32-bit table word
+    try {
+        sizes_.assign(static_cast<size_t>(nz), 0);
+        offsets_.assign(static_cast<size_t>(nz), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    nz_ = nz;
+    placed_ = 0;
+    pos_ = 0;
+    BinWriter w(fp_);
+    const int32_t none[6] = {};
+    write_ctm_head(w, c, sizes_.data(), offsets_.data(), none, none, none);
+    return w.ok();
+}
+
+size_t CtmSliceWriter::coded_most(int32_t nx, int32_t ny) { return 3 * static_cast<size_t>(nx) * static_cast<size_t>(ny); }
+
+int32_t CtmSliceWriter::code(int32_t nx, int32_t ny, int32_t sign, const int16_t* values, unsigned char* out) {
+    int32_t len = 0;
+    KZimgs_image_compress(KimgDims{nx, ny, 1}, sign, values, out, &len);
+    return len;
+}
+
+bool CtmSliceWriter::put(const unsigned char* coded, int32_t len) {
+    if (placed_ >= nz_ || len < 0) return false;
+    BinWriter w(fp_);
+    if (!w.bytes(coded, static_cast<size_t>(len))) return false;
+    sizes_[static_cast<size_t>(placed_)] = len;
+    offsets_[static_cast<size_t>(placed_)] = low32(pos_);
+    pos_ += len;
+    ++placed_;
+    return true;
+}
+
+bool CtmSliceWriter::end(const PRJform_ctm& c) {
+    if (placed_ != nz_ || !c.mipx || !c.mipy || !c.mipz || c.dims[2] != nz_) return false;
+    const int32_t mipdims[6] = {c.dims[1], c.dims[2], c.dims[0], c.dims[2], c.dims[0], c.dims[1]};
+    int32_t mipsizes[3] = {}, mipoffsets[3] = {};
+    const int16_t* mips[3] = {c.mipx, c.mipy, c.mipz};
+    BinWriter w(fp_);
+    try {
+        size_t most = 0;
+        for (int i = 0; i < 3; ++i) most = std::max(most, coded_most(mipdims[2 * i], mipdims[2 * i + 1]));
+        std::vector<unsigned char> buf(most);
+        for (int i = 0; i < 3 && w.ok(); ++i) {
+            const int32_t len = code(mipdims[2 * i], mipdims[2 * i + 1], c.signed_, mips[i], buf.data());
+            w.bytes(buf.data(), static_cast<size_t>(len));
+            mipsizes[i] = len;
+            mipoffsets[i] = low32(pos_);
+            pos_ += len;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!w.ok() || fseeko(fp_, 0, SEEK_SET) != 0) return false;
+    write_ctm_head(w, c, sizes_.data(), offsets_.data(), mipdims, mipsizes, mipoffsets);
+    return w.ok() && fseeko(fp_, 0, SEEK_END) == 0;
+}
+
+}  // namespace kz
+
 // The new file is written under a temporary name; its tables are filled in once every image is
 // coded, and only a complete file replaces the target.
 int KZforms_write_ctm(const char* path, PRJform_ctm* c) {
@@ -332,65 +425,21 @@ int KZforms_write_ctm(const char* path, PRJform_ctm* c) {
     const int64_t nx = c->dims[0], ny = c->dims[1], nz = c->dims[2];
     if (nx < 1 || ny < 1 || nz < 1 || !c->dk || !c->volume || !c->mipx || !c->mipy || !c->mipz) return -1;
     const int64_t px = nx * ny;
-    const int64_t mp[3] = {ny * nz, nx * nz, nx * ny};
-    const int64_t most = std::max({px, mp[0], mp[1]});
-    if (3 * most > INT32_MAX) return -1;  // a coded image length must fit its 32-bit table word
+    if (3 * std::max({px, ny * nz, nx * nz}) > INT32_MAX) return -1;  // a coded image length must fit its table word
     kz::AtomicFile af;
     if (!af.open(path)) return 0;
-    kz::BinWriter w(af.handle());
-    kz::write_magic(w, kz::kCtmMagic);
-    w.i32s(c->dims, 3);
-    w.f64s(c->origin, 2);
-    w.f64s(c->dij, 2);
-    w.f64s(c->dk, static_cast<size_t>(nz));
-    w.i32s(c->iminmax, 2);
-    w.i32s(c->jminmax, 2);
-    w.i32s(c->kminmax, 2);
-    w.i32(c->signed_);
-    w.i32s(c->mmxval, 2);
-    if (!w.ok()) return -1;
-    std::vector<int32_t> sizes, offsets;
+    kz::CtmSliceWriter out;
+    if (!out.begin(af.handle(), *c)) return -1;
     std::vector<unsigned char> buf;
     try {
-        sizes.assign(static_cast<size_t>(nz), 0);
-        offsets.assign(static_cast<size_t>(nz), 0);
-        buf.resize(static_cast<size_t>(3 * most));
+        buf.resize(kz::CtmSliceWriter::coded_most(c->dims[0], c->dims[1]));
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    const int32_t mipdims[6] = {c->dims[1], c->dims[2], c->dims[0], c->dims[2], c->dims[0], c->dims[1]};
-    w.i32s(sizes.data(), sizes.size());
-    w.i32s(offsets.data(), offsets.size());
-    w.i32s(mipdims, 6);
-    w.zeros(24);
-    int64_t pos = 0;
-    const KimgDims sd{c->dims[0], c->dims[1], 1};
-    for (int64_t k = 0; k < nz && w.ok(); ++k) {
-        int32_t len = 0;
-        KZimgs_image_compress(sd, c->signed_, c->volume + k * px, buf.data(), &len);
-        w.bytes(buf.data(), static_cast<size_t>(len));
-        sizes[static_cast<size_t>(k)] = len;
-        offsets[static_cast<size_t>(k)] = kz::low32(pos);
-        pos += len;
-    }
-    int32_t mipsizes[3] = {}, mipoffsets[3] = {};
-    const int16_t* mips[3] = {c->mipx, c->mipy, c->mipz};
-    for (int i = 0; i < 3 && w.ok(); ++i) {
-        int32_t len = 0;
-        KZimgs_image_compress(KimgDims{mipdims[2 * i], mipdims[2 * i + 1], 1}, c->signed_, mips[i], buf.data(), &len);
-        w.bytes(buf.data(), static_cast<size_t>(len));
-        mipsizes[i] = len;
-        mipoffsets[i] = kz::low32(pos);
-        pos += len;
-    }
-    if (!w.ok()) return -1;
-    if (fseeko(af.handle(), static_cast<off_t>(88 + 8 * nz), SEEK_SET) != 0) return -1;
-    w.i32s(sizes.data(), sizes.size());
-    w.i32s(offsets.data(), offsets.size());
-    w.i32s(mipdims, 6);
-    w.i32s(mipsizes, 3);
-    w.i32s(mipoffsets, 3);
-    if (!w.ok() || !af.commit()) return -1;
+    for (int64_t k = 0; k < nz; ++k)
+        if (!out.put(buf.data(), kz::CtmSliceWriter::code(c->dims[0], c->dims[1], c->signed_, c->volume + k * px, buf.data())))
+            return -1;
+    if (!out.end(*c) || !af.commit()) return -1;
     return 1;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
 #include "KZforms.h"
 
@@ -43,3 +45,31 @@ int KZforms_write_ctm(const char* path, PRJform_ctm* ctm);
 // Overwrites the header of an existing file: 1, 0 cannot open for update, -1 short write.
 int KZforms_rewrite_ctm_head(const char* path, PRJform_ctm* ctm);
 void KZforms_free_ctm(PRJform_ctm* ctm);
+
+namespace kz {
+
+// A CT volume file written into an open file slice by slice, in slice order, each slice coded by its caller
+// (code(), on whatever thread): the header first with its tables empty, the coded slices after it as they come,
+// then the projections and the header again with the slices' lengths and positions, the record's display range
+// and crop box as they are by then. The file is whole once end() returns true; KZforms_write_ctm writes the same
+// bytes.
+class CtmSliceWriter {
+public:
+    // The header of c (its dims, origin, spacings, dk, crop box, signed word and display range) with empty tables.
+    bool begin(std::FILE* fp, const PRJform_ctm& c);
+    // The most bytes a coded image of nx x ny values takes.
+    static size_t coded_most(int32_t nx, int32_t ny);
+    // The values of one nx x ny image coded into out (coded_most bytes); its length.
+    static int32_t code(int32_t nx, int32_t ny, int32_t sign, const int16_t* values, unsigned char* out);
+    // The next slice's coded image.
+    bool put(const unsigned char* coded, int32_t len);
+    // Every slice put: the projections of c coded after them, then the header of c with the tables filled in.
+    bool end(const PRJform_ctm& c);
+
+private:
+    std::FILE* fp_ = nullptr;
+    std::vector<int32_t> sizes_, offsets_;
+    int64_t nz_ = 0, placed_ = 0, pos_ = 0;
+};
+
+}  // namespace kz

@@ -456,6 +456,8 @@ Closer& closer() {
 }
 }  // namespace
 
+void close_later(int fd) { closer().close_later(fd); }
+
 // The copy replaced (or kept) let go. After the rename its last close frees its inode and blocks, as a truncation
 // of the file would: later leaves that to the closing thread, so that the commit does not wait for it.
 void AtomicFile::release_old(bool later) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -124,10 +125,7 @@ public:
         }
         if (durable_) sync_folders();
         for (Op& op : ops_)
-            if (op.done && !op.step.backup.empty()) {
-                std::remove(op.step.backup.c_str());
-                io_point();
-            }
+            if (op.done && !op.step.backup.empty()) remove_backup(op.step.backup);
         if (!journal.empty()) close_journal(journal);
         return 1;
     }
@@ -259,6 +257,15 @@ private:
         for (std::size_t j = n; j < ops_.size(); ++j)
             if (!ops_[j].step.backup.empty()) std::remove(ops_[j].step.backup.c_str());
         return ok;
+    }
+
+    // The old file's name removed; the file itself (its blocks and cached pages, a large file's take a while) is
+    // let go by the closing thread when this was its last name.
+    static void remove_backup(const std::string& backup) {
+        const int fd = ::open(backup.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        std::remove(backup.c_str());
+        io_point();
+        if (fd >= 0) close_later(fd);
     }
 
     void note(const FileFailure& why) {

@@ -9,10 +9,13 @@
 //   answer   "KZDA", i32 1 or -1, u32 text length, the text (why, for -1), and for 1: i32 columns, rows, frames,
 //            bits allocated, bits stored, high bit, pixel representation, samples per pixel, u32 length and the
 //            photometric interpretation, u64 byte count and the samples (frame after frame, samples interleaved)
-// The process ends when its input ends.
+// The process ends when its input ends. Started with --codec-threads=N, it decodes a JPEG 2000 frame on N
+// threads (the reader decoding on several threads at once gives each child its share of the processors); without
+// it, on every processor.
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +31,11 @@
 #include <gdcmPixelFormat.h>
 #include <gdcmSequenceOfFragments.h>
 #include <gdcmTrace.h>
+#include <gdcmTransferSyntax.h>
+
+#ifdef KZ_HAVE_OPENJPEG
+#include <openjpeg.h>
+#endif
 
 namespace {
 
@@ -148,6 +156,143 @@ bool frames_whole(const gdcm::Image& img, std::string* why) {
     return true;
 }
 
+int g_codec_threads = 0;  // --codec-threads; 0: the codec's own choice
+
+#ifdef KZ_HAVE_OPENJPEG
+// A JPEG 2000 codestream in memory as OpenJPEG reads it.
+struct Codestream {
+    const uint8_t* p = nullptr;
+    size_t n = 0, at = 0;
+};
+OPJ_SIZE_T cs_read(void* buf, OPJ_SIZE_T n, void* user) {
+    auto* c = static_cast<Codestream*>(user);
+    if (c->at >= c->n) return static_cast<OPJ_SIZE_T>(-1);
+    const size_t k = std::min<size_t>(n, c->n - c->at);
+    std::memcpy(buf, c->p + c->at, k);
+    c->at += k;
+    return k;
+}
+OPJ_OFF_T cs_skip(OPJ_OFF_T n, void* user) {
+    auto* c = static_cast<Codestream*>(user);
+    if (n < 0) {
+        const size_t back = std::min<size_t>(static_cast<size_t>(-n), c->at);
+        c->at -= back;
+        return -static_cast<OPJ_OFF_T>(back);
+    }
+    const size_t k = std::min<size_t>(static_cast<size_t>(n), c->n - c->at);
+    c->at += k;
+    return static_cast<OPJ_OFF_T>(k);
+}
+OPJ_BOOL cs_seek(OPJ_OFF_T n, void* user) {
+    auto* c = static_cast<Codestream*>(user);
+    if (n < 0 || static_cast<size_t>(n) > c->n) return OPJ_FALSE;
+    c->at = static_cast<size_t>(n);
+    return OPJ_TRUE;
+}
+
+// The codec, its stream and its image, released together.
+struct Opj {
+    opj_codec_t* codec = nullptr;
+    opj_stream_t* stream = nullptr;
+    opj_image_t* image = nullptr;
+    ~Opj() {
+        if (image) opj_image_destroy(image);
+        if (stream) opj_stream_destroy(stream);
+        if (codec) opj_destroy_codec(codec);
+    }
+};
+
+// One grey JPEG 2000 frame straight through OpenJPEG, the codec GDCM's own JPEG 2000 support calls, on the
+// threads the reader gave (GDCM's starts a pool of every processor for each frame). Taken only where its
+// delivery is GDCM's, to the bit: one frame of one sample per pixel, the codestream's one component of the
+// header's size and sign, its precision within the bits allocated and at least the bits stored (a codestream
+// with more bits than the header declares is delivered at its own precision, as GDCM corrects it). 1: *buf and
+// *stored hold the samples and their precision; 0: not such a frame (or one the codec fails on here), GDCM decodes
+// it; -1: *why says why it fails.
+int decode_j2k(const gdcm::Image& img, std::vector<char>* buf, int* stored, std::string* why) {
+    const gdcm::TransferSyntax ts = img.GetTransferSyntax();
+    if (ts != gdcm::TransferSyntax::JPEG2000Lossless && ts != gdcm::TransferSyntax::JPEG2000) return 0;
+    const gdcm::PixelFormat& pf = img.GetPixelFormat();
+    const unsigned* dims = img.GetDimensions();
+    if ((img.GetNumberOfDimensions() >= 3 && dims[2] != 1) || pf.GetSamplesPerPixel() != 1) return 0;
+    const int allocated = pf.GetBitsAllocated();
+    if (allocated != 8 && allocated != 16) return 0;
+    const gdcm::SequenceOfFragments* sf = img.GetDataElement().GetSequenceOfFragments();
+    if (!sf || sf->GetNumberOfFragments() == 0) return 0;
+    std::vector<uint8_t> joined;
+    const uint8_t* data = nullptr;
+    size_t len = 0;
+    if (sf->GetNumberOfFragments() == 1) {
+        const gdcm::ByteValue* bv = sf->GetFragment(0).GetByteValue();
+        if (!bv) return 0;
+        data = reinterpret_cast<const uint8_t*>(bv->GetPointer());
+        len = bv->GetLength();
+    } else {
+        for (size_t k = 0; k < sf->GetNumberOfFragments(); ++k) {
+            const gdcm::ByteValue* bv = sf->GetFragment(k).GetByteValue();
+            if (!bv) return 0;
+            joined.insert(joined.end(), reinterpret_cast<const uint8_t*>(bv->GetPointer()),
+                          reinterpret_cast<const uint8_t*>(bv->GetPointer()) + bv->GetLength());
+        }
+        data = joined.data();
+        len = joined.size();
+    }
+    // a raw codestream (SOC, SIZ); a JP2 file is left to GDCM
+    if (len < 4 || data[0] != 0xFF || data[1] != 0x4F || data[2] != 0xFF || data[3] != 0x51) return 0;
+    Codestream in{data, len, 0};
+    Opj o;
+    o.codec = opj_create_decompress(OPJ_CODEC_J2K);
+    o.stream = opj_stream_create(1 << 16, OPJ_TRUE);
+    if (!o.codec || !o.stream) return 0;
+    opj_stream_set_user_data(o.stream, &in, nullptr);
+    opj_stream_set_user_data_length(o.stream, len);
+    opj_stream_set_read_function(o.stream, cs_read);
+    opj_stream_set_skip_function(o.stream, cs_skip);
+    opj_stream_set_seek_function(o.stream, cs_seek);
+    opj_dparameters_t par;
+    opj_set_default_decoder_parameters(&par);
+    if (!opj_setup_decoder(o.codec, &par)) return 0;
+    // on one thread the codec decodes in the calling thread, without a pool
+    if (g_codec_threads != 1 && !opj_codec_set_threads(o.codec, g_codec_threads > 1 ? g_codec_threads : opj_get_num_cpus()))
+        return 0;
+    if (!opj_read_header(o.stream, o.codec, &o.image) || !o.image) return 0;  // GDCM says why
+    const opj_image_t& im = *o.image;
+    if (im.numcomps != 1 || im.x0 != 0 || im.y0 != 0 || im.x1 != dims[0] || im.y1 != dims[1]) return 0;
+    const opj_image_comp_t& c0 = im.comps[0];
+    const int prec = static_cast<int>(c0.prec);
+    if (c0.dx != 1 || c0.dy != 1 || c0.x0 != 0 || c0.y0 != 0 || c0.factor != 0 || prec < 1 || prec > allocated ||
+        prec < pf.GetBitsStored() || pf.GetHighBit() + 1 != pf.GetBitsStored() ||
+        static_cast<int>(c0.sgnd) != pf.GetPixelRepresentation())
+        return 0;
+    // a codestream the codec fails on here is left to GDCM, which may take it another way or says why not
+    if (!opj_decode(o.codec, o.stream, o.image) || !opj_end_decompress(o.codec, o.stream)) return 0;
+    const opj_image_comp_t& d = o.image->comps[0];
+    const size_t n = static_cast<size_t>(dims[0]) * dims[1];
+    if (!d.data || d.w != dims[0] || d.h != dims[1]) {
+        *why = "the JPEG 2000 codestream decodes to another size than it declares";
+        return -1;
+    }
+    try {
+        buf->resize(n * static_cast<size_t>(allocated / 8));
+    } catch (...) {
+        *why = "no memory for the decoded image";
+        return -1;
+    }
+    const OPJ_INT32* v = d.data;
+    if (allocated == 16) {
+        auto* out = reinterpret_cast<uint16_t*>(buf->data());
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint16_t>(v[i]);
+    } else {
+        auto* out = reinterpret_cast<uint8_t*>(buf->data());
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(v[i]);
+    }
+    *stored = prec;
+    return 1;
+}
+#else
+int decode_j2k(const gdcm::Image&, std::vector<char>*, int*, std::string*) { return 0; }
+#endif
+
 bool answer(const std::string& path, uint64_t max_bytes) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return refuse("cannot open the file");
@@ -171,12 +316,17 @@ bool answer(const std::string& path, uint64_t max_bytes) {
     std::string why;
     if (!frames_whole(img, &why)) return refuse(why);
     std::vector<char> buf;
-    try {
-        buf.resize(length);
-    } catch (...) {
-        return refuse("no memory for the decoded image");
+    int stored = 0;  // the direct JPEG 2000 path's precision
+    const int direct = decode_j2k(img, &buf, &stored, &why);
+    if (direct < 0) return refuse(why);
+    if (direct == 0) {
+        try {
+            buf.resize(length);
+        } catch (...) {
+            return refuse("no memory for the decoded image");
+        }
+        if (!img.GetBuffer(buf.data())) return refuse("GDCM cannot decode the pixel data");
     }
-    if (!img.GetBuffer(buf.data())) return refuse("GDCM cannot decode the pixel data");
     const int spp = pf.GetSamplesPerPixel();
     const int nbytes = pf.GetBitsAllocated() <= 8 ? 1 : 2;
     if (spp > 1 && img.GetPlanarConfiguration() == 1) {
@@ -195,7 +345,7 @@ bool answer(const std::string& path, uint64_t max_bytes) {
     put_text(a, "");
     const int32_t head[8] = {static_cast<int32_t>(cols),          static_cast<int32_t>(rows),
                              static_cast<int32_t>(frames),        pf.GetBitsAllocated(),
-                             pf.GetBitsStored(),                  pf.GetHighBit(),
+                             direct ? stored : pf.GetBitsStored(), direct ? stored - 1 : pf.GetHighBit(),
                              pf.GetPixelRepresentation(),         spp};
     for (int32_t v : head) put32(a, static_cast<uint32_t>(v));
     put_text(a, delivered_colour(img, spp));
@@ -204,22 +354,29 @@ bool answer(const std::string& path, uint64_t max_bytes) {
 }
 
 
+const char* const kOwnOptions[] = {"--codec-threads=", nullptr};
+
 const kz::pf::ProgramHelp kHelp = {
     "dicom_decode.exe",
-    {"dicom_decode.exe (requests on standard input)", "dicom_decode.exe (要求は標準入力から)"},
+    {"dicom_decode.exe [--codec-threads=N] (requests on standard input)",
+     "dicom_decode.exe [--codec-threads=N] (要求は標準入力から)"},
     {"The DICOM reader's decoder of compressed pixel data (JPEG, JPEG-LS, JPEG 2000 and the others GDCM knows),\n"
      "started by the reader, which sends it binary requests (a file and the most bytes its frames may take) on\n"
      "standard input and reads the decoded frames from standard output. It ends when its input ends.\n"
+     "--codec-threads=N: a JPEG 2000 frame is decoded on N threads (default: every processor).\n"
      "Exit code: 0 at the end of its input, 2 for a request it cannot read, 3 when an answer cannot be written.\n",
      "DICOM リーダーの圧縮画素データのデコーダー (JPEG、JPEG-LS、JPEG 2000 ほか GDCM が扱うもの)。リーダーが\n"
      "起動し、標準入力にバイナリの要求 (ファイルとフレームが使える最大バイト数) を送り、デコードしたフレームを\n"
      "標準出力から読みます。入力が終わると終了します。\n"
-     "終了コード: 入力の終わりで 0、読めない要求で 2、応答を書けないとき 3。\n"}};
+     "終了コード: 入力の終わりで 0、読めない要求で 2、応答を書けないとき 3。\n"},
+    kOwnOptions};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
+    for (int k = 1; k < argc; ++k)
+        if (std::strncmp(argv[k], "--codec-threads=", 16) == 0) g_codec_threads = std::max(0, std::atoi(argv[k] + 16));
     gdcm::Trace::SetDebug(false);
     gdcm::Trace::SetWarning(false);
     gdcm::Trace::SetError(false);

@@ -685,12 +685,16 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     const size_t px = static_cast<size_t>(nx) * static_cast<size_t>(ny);
     size_t most_frames = 1;
     for (const File& f : files) most_frames = std::max<size_t>(most_frames, static_cast<size_t>(std::max<int32_t>(f.im.nframes, 1)));
-    // each reading thread holds about three times a file's pixels while it decodes one (the decoded samples, the
-    // values, what the allocator keeps): as many threads as keep that within a tenth of the volume
-    const uint64_t per_thread = 3 * 2 * static_cast<uint64_t>(px) * most_frames;
-    const int64_t by_memory = static_cast<int64_t>(Volume::bytes(nx, ny, nz) / 10 / std::max<uint64_t>(per_thread, 1));
+    // each reading thread holds about two times a file's pixels while it decodes one (the decoded samples and the
+    // values, kept by the allocator for the next file), and the program a fixed part besides: as many threads as
+    // keep four times a file's pixels each within a fifth of the volume (the run's peak within 1.2 of it)
+    const uint64_t per_thread = 4 * 2 * static_cast<uint64_t>(px) * most_frames;
+    const int64_t by_memory = static_cast<int64_t>(Volume::bytes(nx, ny, nz) / 5 / std::max<uint64_t>(per_thread, 1));
     const int threads = static_cast<int>(std::clamp<int64_t>(
         std::min<int64_t>({kz::thread_count(), static_cast<int64_t>(files.size()), by_memory}), 1, 1 << 16));
+    // a decoding program's codec takes the processors the reading threads leave it: one each when they are as
+    // many as the processors, all of them for one thread
+    KZdicom_set_decoder_threads(std::max(1, kz::thread_count() / threads));
     // the volume, and beside it each thread's file of pixels and share of the projections: a series whose headers
     // claim more than the memory this run may take (the machine's, KZ_MEMORY_LIMIT_MB, the address-space limit)
     // is refused before any of it is taken

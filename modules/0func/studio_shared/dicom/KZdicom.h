@@ -262,6 +262,10 @@ int KZdicom_read_fileinfo(const char* folder, const char* fname, KdicomImage* im
 void KZdicom_set_decoder_program(const char* path);
 // The decoding program that the reader would start now ("" when none is found).
 std::string KZdicom_decoder_program();
+// The threads a decoding program started from now on gives its codec for one frame: a caller that reads files on
+// several threads at once gives each its share of the processors; 0 (the default) leaves it to the codec (every
+// processor).
+void KZdicom_set_decoder_threads(int threads);
 
 int KZdicom_scan_directory(KdicomScan* scan);
 int KZdicom_file_get_alllist(KdicomScan* scan);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -31,6 +32,7 @@ constexpr size_t kMaxIdle = 32;
 
 std::mutex g_mutex;
 std::string g_program;  // set by the caller; empty: the default places
+int g_codec_threads = 0;  // the codec's threads in children started from now on; 0: its own choice
 
 using Child = std::unique_ptr<kz::pf::Process>;
 // never destroyed: the kept children end with the program (their sockets close), not in its static destructors
@@ -62,14 +64,16 @@ void end_child(Child& c) {
     c.reset();
 }
 
-bool spawn(const std::string& program, Child* c, std::string* why) {
+bool spawn(const std::string& program, int threads, Child* c, std::string* why) {
     auto p = std::make_unique<kz::pf::Process>();
     p->channel_to_stdio(true);
     p->in_parent_group(true);
     // the codecs' own complaints are not the reader's output: the answer says what failed
     p->quiet_stderr(true);
     std::string error;
-    if (!p->start({program}, "", false, &error)) {
+    std::vector<std::string> args{program};
+    if (threads > 0) args.push_back("--codec-threads=" + std::to_string(threads));
+    if (!p->start(args, "", false, &error)) {
         *why = "the decoding program cannot be started: " + error;
         return false;
     }
@@ -202,6 +206,11 @@ void KZdicom_set_decoder_program(const char* path) {
     g_idle.clear();
 }
 
+void KZdicom_set_decoder_threads(int threads) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_codec_threads = std::max(0, threads);
+}
+
 std::string KZdicom_decoder_program() {
     std::string set;
     {
@@ -237,15 +246,17 @@ int kzdicom::decode_in_child(const std::string& path, uint64_t max_bytes, Decode
     for (;;) {
         Child c;
         bool reused = false;
+        int threads = 0;
         {
             std::lock_guard<std::mutex> lock(g_mutex);
+            threads = g_codec_threads;
             if (!g_idle.empty()) {
                 c = std::move(g_idle.back());
                 g_idle.pop_back();
                 reused = true;
             }
         }
-        if (!reused && !spawn(program, &c, why)) return -1;
+        if (!reused && !spawn(program, threads, &c, why)) return -1;
         int result = -1;
         if (ask(c, path, max_bytes, out, &result, why) == Outcome::Answered) {
             std::lock_guard<std::mutex> lock(g_mutex);

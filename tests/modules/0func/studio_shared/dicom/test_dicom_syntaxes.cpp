@@ -295,6 +295,8 @@ TEST(DicomSyntaxes, SeriesFromOutsideEncodersEqualTheirSource) {
         {&u12, {"dcmcjpls", "+en", "+md", "3"}, "1.2.840.10008.1.2.4.81", 3, "GDCM"},
         {&ct, {"gdcmconv", "--j2k"}, "1.2.840.10008.1.2.4.90", 0, "GDCM"},
         {&ct16, {"gdcmconv", "--j2k"}, "1.2.840.10008.1.2.4.90", 0, "GDCM"},
+        {&u12, {"gdcmconv", "--j2k"}, "1.2.840.10008.1.2.4.90", 0, "GDCM"},
+        {&u8, {"gdcmconv", "--j2k"}, "1.2.840.10008.1.2.4.90", 0, "GDCM"},
         {&ct, {"gdcmconv", "--j2k", "--lossy", "-r", "4"}, "1.2.840.10008.1.2.4.91", 100, "GDCM"},
         {&enhanced, {"dcmcrle"}, "1.2.840.10008.1.2.5", 0, "RLE"},
         {&enhanced, {"dcmcjpeg", "+e1"}, "1.2.840.10008.1.2.4.70", 0, "lossless JPEG"},

@@ -685,9 +685,9 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     const size_t px = static_cast<size_t>(nx) * static_cast<size_t>(ny);
     size_t most_frames = 1;
     for (const File& f : files) most_frames = std::max<size_t>(most_frames, static_cast<size_t>(std::max<int32_t>(f.im.nframes, 1)));
-    // each reading thread holds about two times a file's pixels while it decodes one (the decoded samples and the
-    // values, kept by the allocator for the next file), and the program a fixed part besides: as many threads as
-    // keep four times a file's pixels each within a fifth of the volume (the run's peak within 1.2 of it)
+    // each reading thread holds about four times a file's pixels while it decodes one (the decoded samples, the
+    // values, its maximum along the slices and its coded slice, kept for the next file): as many threads as keep
+    // that within a fifth of the volume
     const uint64_t per_thread = 4 * 2 * static_cast<uint64_t>(px) * most_frames;
     const int64_t by_memory = static_cast<int64_t>(Volume::bytes(nx, ny, nz) / 5 / std::max<uint64_t>(per_thread, 1));
     const int threads = static_cast<int>(std::clamp<int64_t>(

@@ -5,6 +5,10 @@
 #include "isa/isa.h"
 #include "threads/threads.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -136,26 +140,37 @@ struct GaussLanes<4> {
     using I = i4x32;
 };
 
-// Source row y into ring slot y % k as doubles, from index 8 on, zeros after it, N floats at a time; its largest
+// Source row y into ring slot y % k as doubles, from index 8 on, zeros after it, N floats at a time (four for
+// two lanes: a register of floats, both of its halves converted by the instruction itself, where the compiler
+// converts a vector of two floats one by one, and one of four to four doubles through memory); its largest
 // |pixel| (NaN left out, infinity kept).
 template <int M, int N>
 KZ_VEC_INLINE void ring_row(const float* src, int64_t nx, int64_t y, GaussWork& g) {
-    using D = typename GaussLanes<N>::D;
-    using F = typename GaussLanes<N>::F;
-    using I = typename GaussLanes<N>::I;
+    constexpr int P = N < 4 ? 4 : N;
+    using D = typename GaussLanes<P>::D;
+    using F = typename GaussLanes<P>::F;
+    using I = typename GaussLanes<P>::I;
     constexpr int K = 2 * M + 1;
     const float* row = src + y * nx;
     double* r = g.ring + (y % K) * g.len + 8;
     F top = {};
     int64_t x = 0;
-    for (; x + N <= nx; x += N) {
+    for (; x + P <= nx; x += P) {
         F v;
         std::memcpy(&v, row + x, sizeof(F));
         top = KZ_VMAX(top, reinterpret_cast<F>(reinterpret_cast<I>(v) & 0x7fffffff));
+#if defined(__SSE2__)
+        if constexpr (P != N) {
+            const __m128 q = reinterpret_cast<__m128>(v);
+            _mm_store_pd(r + x, _mm_cvtps_pd(q));
+            _mm_store_pd(r + x + 2, _mm_cvtps_pd(_mm_movehl_ps(q, q)));
+            continue;
+        }
+#endif
         *reinterpret_cast<D*>(r + x) = __builtin_convertvector(v, D);
     }
     float t = 0.0f;
-    for (int l = 0; l < N; ++l) t = KZ_VMAX(t, top[l]);
+    for (int l = 0; l < P; ++l) t = KZ_VMAX(t, top[l]);
     for (; x < nx; ++x) {
         t = KZ_VMAX(t, std::fabs(row[x]));
         r[x] = row[x];
@@ -342,6 +357,57 @@ KZ_VEC_INLINE void gauss_row_stored(const double* const* rows, const double* tab
     any = seen;
 }
 
+// The quick pass of gauss_row_stored for two lanes (SSE2): the column sums stored, then the inner result vectors
+// two a step, each turned into singles by the instruction itself (the compiler takes a vector of two floats apart
+// lane by lane); the same sums in the same order. Returns whether any lane of the row is not certified. (One
+// pass with the column sums shifted across lanes instead of stored took a fifth longer for 3 x 3.)
+template <int M>
+KZ_VEC_INLINE bool quick_row_two_lanes(const double* const* rows, const double* table, const d2* w, const d2& e,
+                                       int64_t nx, int64_t blocks, int64_t len, double* sums, const float* ahead,
+                                       const float* row, float* out) {
+#if defined(__SSE2__)
+    // two vectors a step but for the 7 x 7 window, whose 16 weights and sums fill the 16 registers with one
+    constexpr int S = M < 3 ? 2 : 1;
+    for (int64_t i = 0; i + 2 * S <= len; i += 2 * S) {
+        d2 c[S][M + 1];
+        for (int q = 0; q < S; ++q) column_sums<M>(rows, w, i + 2 * q, c[q]);
+        for (int q = 0; q < S; ++q)
+            for (int a = 0; a <= M; ++a) *reinterpret_cast<d2*>(sums + a * len + i + 2 * q) = c[q][a];
+    }
+    i2x32 seen = {};
+    const int64_t inner_from = std::min<int64_t>(blocks, (M + 1) / 2);
+    const int64_t inner_to = std::max<int64_t>(inner_from, (nx - M) / 2);
+    for (int64_t b = 0; b < inner_from; ++b)
+        stored_block<M, 2, false, false>(rows, table, e, nx, len, sums, row, out, b, seen);
+    __m128i seen4 = _mm_setzero_si128();
+    int64_t b = inner_from;
+    for (; b + 2 <= inner_to; b += 2) {
+        __builtin_prefetch(ahead + 2 * b);
+        const int64_t i = 2 * b + 8;
+        d2 s0 = *reinterpret_cast<const d2*>(sums + i), s1 = *reinterpret_cast<const d2*>(sums + i + 2);
+        for (int a = 1; a <= M; ++a) {
+            const double* c = sums + a * len + i;
+            s0 += *reinterpret_cast<const d2u*>(c - a) + *reinterpret_cast<const d2u*>(c + a);
+            s1 += *reinterpret_cast<const d2u*>(c + 2 - a) + *reinterpret_cast<const d2u*>(c + 2 + a);
+        }
+        const __m128 lo0 = _mm_cvtpd_ps(s0 - e), lo1 = _mm_cvtpd_ps(s1 - e);
+        seen4 = _mm_or_si128(seen4, _mm_xor_si128(_mm_castps_si128(lo0), _mm_castps_si128(_mm_cvtpd_ps(s0 + e))));
+        seen4 = _mm_or_si128(seen4, _mm_xor_si128(_mm_castps_si128(lo1), _mm_castps_si128(_mm_cvtpd_ps(s1 + e))));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * b), lo0);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * b + 2), lo1);
+    }
+    for (; b < inner_to; ++b) stored_block<M, 2, false, true>(rows, table, e, nx, len, sums, row, out, b, seen);
+    for (b = inner_to; b < blocks; ++b)
+        stored_block<M, 2, false, false>(rows, table, e, nx, len, sums, row, out, b, seen);
+    seen4 = _mm_or_si128(seen4, _mm_unpackhi_epi64(seen4, seen4));
+    return any_lane(seen) || _mm_cvtsi128_si64(seen4) != 0;
+#else
+    i2x32 bad;
+    gauss_row_stored<M, 2, false>(rows, table, w, e, nx, blocks, len, sums, ahead, row, out, bad);
+    return any_lane(bad);
+#endif
+}
+
 template <int M, int N, bool Stored>
 KZ_VEC_INLINE void gauss_rows(KimgDims d, const double* table, const float* src, float* dst, GaussWork& g) {
     using D = typename GaussLanes<N>::D;
@@ -369,9 +435,16 @@ KZ_VEC_INLINE void gauss_rows(KimgDims d, const double* table, const float* src,
         const float* ahead = src + std::min(y + M + 2, ny - 1) * nx;
         I bad;
         if constexpr (Stored) {
-            gauss_row_stored<M, N, false>(rows, table, w, e, nx, blocks, g.len, g.sums, ahead, src + y * nx,
-                                          dst + y * nx, bad);
-            if (any_lane(bad))
+            bool again;
+            if constexpr (N == 2) {
+                again = quick_row_two_lanes<M>(rows, table, w, e, nx, blocks, g.len, g.sums, ahead, src + y * nx,
+                                               dst + y * nx);
+            } else {
+                gauss_row_stored<M, N, false>(rows, table, w, e, nx, blocks, g.len, g.sums, ahead, src + y * nx,
+                                              dst + y * nx, bad);
+                again = any_lane(bad);
+            }
+            if (again)
                 gauss_row_stored<M, N, true>(rows, table, w, e, nx, blocks, g.len, g.sums, ahead, src + y * nx,
                                              dst + y * nx, bad);
         } else {

@@ -21,7 +21,10 @@ The DICOM interface rows: scanlink.exe (beside the benchmark's build, tools/) co
 the CT volume file on every processor of the machine (its slices decoded on all threads), as a program started
 for each run, against GDCM reading the same files in one process (the benchmark's row) and against pydicom with
 its GDCM handler, both single-threaded by nature on the same cores (target: at least 3); and the peak memory of
-that run against the volume's size (target: at most 1.2).
+that run against the volume's size (target: at most 1.2): the proportional set size (shared pages divided among
+the processes that map them) of scanlink.exe and of its decoding programs together, sampled every few ms over one
+more run (the kernel's count of a child's peak resident set would take in the pages of this Python process it was
+forked from, and leave out every decoding program but the largest).
 """
 import glob
 import os
@@ -88,6 +91,44 @@ INTERFACE_TARGET = 3.0
 MEMORY_TARGET = 1.2
 
 
+def process_tree(pid):
+    """pid and every process under it."""
+    found, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        found.append(p)
+        try:
+            for task in os.listdir("/proc/%d/task" % p):
+                with open("/proc/%d/task/%s/children" % (p, task)) as f:
+                    todo.extend(int(c) for c in f.read().split())
+        except OSError:
+            pass
+    return found
+
+
+def pss_kb(pid):
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except (OSError, ValueError):
+        pass
+    return 0
+
+
+def sampled_peak_mb(proc):
+    """The largest sum of the proportional set sizes of proc's process and those under it, sampled until it ends."""
+    import time
+    peak = 0
+    while proc.poll() is None:
+        peak = max(peak, sum(pss_kb(p) for p in process_tree(proc.pid)))
+        time.sleep(0.003)
+    if proc.returncode != 0:
+        sys.exit("scanlink.exe refused the JPEG 2000 series")
+    return peak / 1024.0
+
+
 def interface_rows(bench, root, ours):
     """The DICOM interface on the JPEG 2000 series on all threads, against GDCM in one process and pydicom."""
     import subprocess
@@ -103,16 +144,16 @@ def interface_rows(bench, root, ours):
         with open(listed, "w") as f:
             f.write("# VXdicom-list_V60\nFILE-NUM %d\n" % len(files) + "".join(p + "\n" for p in files))
         env = dict(os.environ, KZ_THREADS=str(threads))
-        peak = [0]
+        command = [program, listed, os.path.join(work, "vx_tmp"), work, "F256", listed]
+
+        def start():
+            return subprocess.Popen(command, cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
         def convert():
-            p = subprocess.Popen([program, listed, os.path.join(work, "vx_tmp"), work, "F256", listed], cwd=work,
-                                 env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            _, status, ru = os.wait4(p.pid, 0)
-            if os.waitstatus_to_exitcode(status) != 0:
+            if start().wait() != 0:
                 sys.exit("scanlink.exe refused the JPEG 2000 series")
-            peak[0] = max(peak[0], ru.ru_maxrss / 1024.0)
         t = kz_compare.peer_median(convert)[0]
+        peak = [sampled_peak_mb(start())]
     print(f"ours    DICOM interface, {len(files)} JPEG 2000 files {t * 1e3:10.1f} ms on {threads} threads")
     label = "DICOM interface: %d JPEG 2000 lossless files into the CT volume file" % len(files)
     if "BM_GdcmPixelsJ2k" in ours:
@@ -128,7 +169,8 @@ def interface_rows(bench, root, ours):
         print("pydicom's JPEG 2000 row left out: python3-gdcm is not installed")
     first = pydicom.dcmread(files[0], stop_before_pixels=True)
     volume_mb = 2.0 * first.Rows * first.Columns * len(files) / (1024.0 * 1024.0)
-    kz_compare.figure("DICOM interface peak memory, JPEG 2000 (%.0f MB for a %.0f MB volume)" % (peak[0], volume_mb),
+    kz_compare.figure("DICOM interface peak memory, JPEG 2000, its decoding programs included (%.0f MB for a %.0f MB "
+                      "volume)" % (peak[0], volume_mb),
                       "peak / volume %.2f" % (peak[0] / volume_mb), "at most %.1f" % MEMORY_TARGET,
                       peak[0] / volume_mb <= MEMORY_TARGET, threads)
 

@@ -54,7 +54,16 @@ std::string num(double v) {
     std::snprintf(b, sizeof b, "%.6g", std::abs(v) < 5e-10 ? 0.0 : v);
     return b;
 }
-std::string vec_text(const Vec& v) { return "(" + num(v[0]) + ", " + num(v[1]) + ", " + num(v[2]) + ")"; }
+std::string vec_text(const Vec& v) {
+    std::string s(1, '(');
+    s += num(v[0]);
+    s += ", ";
+    s += num(v[1]);
+    s += ", ";
+    s += num(v[2]);
+    s += ')';
+    return s;
+}
 
 // Thrown with the reason of a refusal; the conversion then writes nothing under the base name.
 struct Refusal {
@@ -69,6 +78,10 @@ const char* syntax_name(const std::string& uid) {
 
 bool native_syntax(const std::string& uid) {
     return uid.empty() || uid == "1.2.840.10008.1.2" || uid == "1.2.840.10008.1.2.1" || uid == "1.2.840.10008.1.2.2";
+}
+
+bool jpeg2000_syntax(const std::string& uid) {
+    return uid == "1.2.840.10008.1.2.4.90" || uid == "1.2.840.10008.1.2.4.91";
 }
 
 // ---------------- the list ----------------
@@ -690,11 +703,16 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     // that within a fifth of the volume
     const uint64_t per_thread = 4 * 2 * static_cast<uint64_t>(px) * most_frames;
     const int64_t by_memory = static_cast<int64_t>(Volume::bytes(nx, ny, nz) / 5 / std::max<uint64_t>(per_thread, 1));
-    const int threads = static_cast<int>(std::clamp<int64_t>(
+    int threads = static_cast<int>(std::clamp<int64_t>(
         std::min<int64_t>({kz::thread_count(), static_cast<int64_t>(files.size()), by_memory}), 1, 1 << 16));
-    // a decoding program's codec takes the processors the reading threads leave it: one each when they are as
-    // many as the processors, all of them for one thread
-    KZdicom_set_decoder_threads(std::max(1, kz::thread_count() / threads));
+    // JPEG 2000 is decoded in the decoding programs, one for each reading thread, some 10 MB each; their codec
+    // takes a frame on two threads nearly twice as fast as on one, so half as many of them keep the processors as
+    // busy (about 5 % slower than one a processor, in half the memory)
+    if (threads > 1 && std::any_of(files.begin(), files.end(), [](const File& f) { return jpeg2000_syntax(f.im.tsyntax); }))
+        threads = (threads + 1) / 2;
+    // a decoding program's codec takes the processors the reading threads leave it: one or two each when they are
+    // about as many as the processors, all of them for one thread
+    KZdicom_set_decoder_threads((kz::thread_count() + threads - 1) / threads);
     // the volume, and beside it each thread's file of pixels and share of the projections: a series whose headers
     // claim more than the memory this run may take (the machine's, KZ_MEMORY_LIMIT_MB, the address-space limit)
     // is refused before any of it is taken

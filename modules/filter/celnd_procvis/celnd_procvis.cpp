@@ -62,10 +62,10 @@ const Mode kModes[3] = {{"pres", "pressure", "pressure"},
 bool name_output(OMobj_id out, bool cells, int mode, int pres_unit, int load_unit) {
     const kz::result_items::ProcessItem* item = kz::result_items::process_item(mode);
     if (!item) return true;
-    std::string units;
-    if (mode == 0) units = kz::result_items::component_units(KUNIT_PRESSURE, pres_unit);
-    if (mode == 1) units = kz::cellcopy::kLengthUnits;
-    if (mode == 2) units = kz::result_items::component_units(KUNIT_LOAD, load_unit);
+    const std::string units = mode == 0   ? kz::result_items::component_units(KUNIT_PRESSURE, pres_unit)
+                              : mode == 1 ? std::string(kz::cellcopy::kLengthUnits)
+                              : mode == 2 ? kz::result_items::component_units(KUNIT_LOAD, load_unit)
+                                          : std::string();
     return kz::cellcopy::name_published(out, cells, KZlang_check_lang() == 1 ? item->en : item->ja, units);
 }
 

@@ -116,8 +116,9 @@ int put_no_output(const char* module, OMobj_id out_info, OMobj_id out) {
 
 int put_highlight(const char* module, OMobj_id out, int kind, const float* coords, int nnodes, const int* numbs,
                   const int* lists, int count) {
+    // the picked cells over the mesh's own points, copied once into the output
     KgeomBuilder* b = KZgeom_create(0);
-    int r = b ? KZgeom_add_points(b, coords, nullptr, nnodes) : -1;
+    int r = b ? 1 : -1;
     if (r == 1)
         r = kind == 0   ? KZgeom_add_pointlists(b, numbs, count)
             : kind == 1 ? KZgeom_add_trilists(b, lists, count)
@@ -127,7 +128,7 @@ int put_highlight(const char* module, OMobj_id out, int kind, const float* coord
         KZmodule_error(module, "memory allocation failure!");
         return -1;
     }
-    r = KZgeom_set_output(out, b);
+    r = KZgeom_set_output_over(out, b, coords, nnodes);
     KZgeom_free(b);
     if (r != 1) KZmodule_error(module, "KZgeom_set_output");
     return r == 1 ? 1 : -1;

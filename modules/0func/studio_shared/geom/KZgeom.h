@@ -58,6 +58,11 @@ int KZgeom_add_hexlists(KgeomBuilder* b, const int32_t* cells, int n);
 // Writes points, one cell set per non-empty list ("Point", "Line", "Tri", "Quad", "Tet", "Pyr", "Prism",
 // "Hex") and the node data into the field. 1, or -1 at the first failed kit call.
 int KZgeom_set_output(OMobj_id field, const KgeomBuilder* b);
+// As KZgeom_set_output for a builder of kind 0 that holds cell lists only, over the caller's n points (x, y, z
+// each) instead of its own: the points are copied once, into the field (a highlight of picked cells of a large
+// mesh, whose points are the mesh's own, without the builder's copy of them first). -1 for a builder with points
+// or node data, or a cell that names a point beyond n.
+int KZgeom_set_output_over(OMobj_id field, const KgeomBuilder* b, const float* pts, int n);
 // As KZgeom_set_output, plus a node-data component "RADIUS" holding the radius at every node.
 int KZgeom_set_output_radius(OMobj_id field, const KgeomBuilder* b, float radius);
 

@@ -200,15 +200,17 @@ T* block_copy(const T* src, int64_t n) {
 
 }  // namespace
 
-int KZgeom_set_output(OMobj_id field, const KgeomBuilder* b) {
-    if (!b) return -1;
+namespace {
+
+// The field from the builder's cell lists and node data over the points pts (point_count of them).
+int set_output(OMobj_id field, const KgeomBuilder* b, const float* pts, int point_count) {
     kz::kit::ResizeHold hold;  // the coordinates are adopted at their size, not sized and cleared before
-    if (!ok(FLDset_nnodes(field, b->point_count))) return -1;
+    if (!ok(FLDset_nnodes(field, point_count))) return -1;
     FLDset_node_data_ncomp(field, 0);
     if (!ok(FLDset_nspace(field, 3)) || !ok(FLDset_coord_units(field, ""))) return -1;
-    if (b->point_count == 0) return 1;
-    float* coords = block_copy(b->points, int64_t{b->point_count} * 3);
-    if (!coords || !ok(FLDset_coord(field, coords, int64_t{b->point_count} * 3, OM_SET_ARRAY_FREE))) return -1;
+    if (point_count == 0) return 1;
+    float* coords = block_copy(pts, int64_t{point_count} * 3);
+    if (!coords || !ok(FLDset_coord(field, coords, int64_t{point_count} * 3, OM_SET_ARRAY_FREE))) return -1;
     if (!ok(FLDset_ncell_sets(field, 0))) return -1;
     int index = 0;
     for (int i = 0; i < 8; ++i) {
@@ -227,10 +229,27 @@ int KZgeom_set_output(OMobj_id field, const KgeomBuilder* b) {
     if (b->kind == 3 && !ok(FLDset_node_data_id(field, 0, FLD_ID_RGB))) return -1;
     if (!ok(FLDset_node_data_comp(field, 0, w, b->kind == 3 ? "RGB" : "", "")) ||
         !ok(FLDset_node_data(field, 0, reinterpret_cast<char*>(b->node_data), DTYPE_FLOAT,
-                             int64_t{b->point_count} * w, OM_SET_ARRAY_COPY)) ||
+                             int64_t{point_count} * w, OM_SET_ARRAY_COPY)) ||
         !ok(FLDset_node_null_flag(field, 0, 0)))
         return -1;
     return 1;
+}
+
+}  // namespace
+
+int KZgeom_set_output(OMobj_id field, const KgeomBuilder* b) {
+    if (!b) return -1;
+    return set_output(field, b, b->points, b->point_count);
+}
+
+int KZgeom_set_output_over(OMobj_id field, const KgeomBuilder* b, const float* pts, int n) {
+    if (!b || b->point_count != 0 || data_width(b->kind) != 0 || n < 0 || (n > 0 && !pts)) return -1;
+    for (int i = 0; i < 8; ++i) {
+        const KgeomCellList& l = b->lists[i];
+        for (int64_t k = 0; k < int64_t{l.count} * kNodesPerCell[i]; ++k)
+            if (l.nodes[k] < 0 || l.nodes[k] >= n) return -1;
+    }
+    return set_output(field, b, pts, n);
 }
 
 int KZgeom_set_output_radius(OMobj_id field, const KgeomBuilder* b, float radius) {

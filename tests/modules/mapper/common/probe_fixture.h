@@ -10,6 +10,7 @@
 #include <sstream>
 #include <unistd.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modules/filter/common/result_list_fixture.h"
@@ -193,6 +194,25 @@ protected:
             int n = -1;
             if (FLDget_cell_set(f, k, &cs) == 1) FLDget_ncells(cs, &n);
             out.push_back(n);
+        }
+        return out;
+    }
+
+    // A field's coordinates and the connectivity of its first cell set.
+    std::pair<std::vector<float>, std::vector<int>> points_and_cells(const std::string& field) {
+        std::pair<std::vector<float>, std::vector<int>> out;
+        OMobj_id f = obj(field);
+        float* c = nullptr;
+        int size = 0;
+        if (FLDget_coord(f, &c, &size, OM_GET_ARRAY_RD) == 1 && c) {
+            out.first.assign(c, c + size);
+            ARRfree(c);
+        }
+        OMobj_id cs;
+        int* conn = nullptr;
+        if (FLDget_cell_set(f, 0, &cs) == 1 && FLDget_node_connect(cs, &conn, &size, OM_GET_ARRAY_RD) == 1 && conn) {
+            out.second.assign(conn, conn + size);
+            ARRfree(conn);
         }
         return out;
     }

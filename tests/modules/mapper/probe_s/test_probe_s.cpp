@@ -51,9 +51,12 @@ TEST_F(ProbeSolv, OneNodeShowsItsOwnValuesInEveryAggregation) {
         EXPECT_EQ(t[18], "### Truss Tension ###");
         EXPECT_EQ(t[21], "Total : 0.000000 (kgf)");
     }
-    // the highlight: every node of the mesh, one point cell
+    // the highlight: every node of the mesh, one point cell on the picked node
     EXPECT_EQ(geti("probe.out.nnodes"), 5);
     EXPECT_EQ(cell_counts("probe.out"), std::vector<int>{1});
+    const auto [xyz, cells] = points_and_cells("probe.out");
+    EXPECT_EQ(xyz, std::vector<float>(kCoords, kCoords + 15));
+    EXPECT_EQ(cells, std::vector<int>{1});
     EXPECT_TRUE(reports().empty()) << messages();
 }
 

@@ -319,6 +319,8 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
     const bool quiet = quiet_stderr_;
     const bool kept = kept_to_end_;
     const pid_t parent = getpid();
+    // where close_range cannot mark them, the descriptors up to this bound are marked one by one
+    const long open_max = std::clamp<long>(sysconf(_SC_OPEN_MAX), 256, 1L << 16);
     pid_t pid = -1;
     int fork_errno = 0;
     bool refused = false;
@@ -352,6 +354,10 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
                 const int sink = open("/dev/null", O_WRONLY);
                 if (sink > 0) dup2(sink, 2), close(sink);
             }
+            // the program gets the three descriptors it is given and no other: a file or socket this process has
+            // open (a file being written, a server's listening socket) is not held by the program as well
+            if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+                for (int fd = 3; fd < open_max; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
             if (!dir || chdir(dir) == 0) execv(path, args.data());
             const int e = errno;
             if (write(report[1], &e, sizeof e) < 0) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "fake_helpers.h"
@@ -140,6 +143,35 @@ TEST(Process, ExitCodesAndSignalsAndMissingPrograms) {
     EXPECT_FALSE(p3.started());
     Process p4;
     EXPECT_FALSE(p4.start({bad}, dir.file("no such folder"), true));
+}
+
+// A file and a socket this program holds open without close-on-exec (as fopen and socket() make them) are not
+// handed to the programs it starts: a decoding program holding the file being written keeps its blocks unflushed
+// until the program ends, a server's socket held by its children keeps the port taken.
+TEST(Process, AProgramGetsNoDescriptorOfItsStarter) {
+    kz_test::TempDir dir;
+    std::FILE* held = std::fopen(dir.file("held.bin").c_str(), "wb");
+    ASSERT_NE(held, nullptr);
+    const int file_fd = dup2(fileno(held), 100);
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    const int sock_fd = dup2(sock, 101);
+    close(sock);
+    ASSERT_EQ(file_fd, 100);
+    ASSERT_EQ(sock_fd, 101);
+    Process p;
+    SystemClock clock;
+    ASSERT_TRUE(p.start({"/bin/sh", "-c", "ls /proc/self/fd > fds.txt"}, dir.path(), false));
+    ASSERT_TRUE(p.wait(clock, 10000, 5));
+    EXPECT_TRUE(p.succeeded());
+    std::istringstream listed(kz_test::read_text(dir.file("fds.txt")));
+    std::set<std::string> fds;
+    for (std::string fd; listed >> fd;) fds.insert(fd);
+    EXPECT_TRUE(fds.count("0") && fds.count("1") && fds.count("2"));
+    EXPECT_FALSE(fds.count("100")) << "the file was handed on";
+    EXPECT_FALSE(fds.count("101")) << "the socket was handed on";
+    close(file_fd);
+    close(sock_fd);
+    std::fclose(held);
 }
 
 TEST(Process, StopEndsTheProgramAndItsOwnChild) {

@@ -5,6 +5,7 @@
 #include "imgs/KZimgs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -351,8 +352,13 @@ void write_ctm_head(BinWriter& w, const PRJform_ctm& c, const int32_t* sizes, co
 
 }  // namespace
 
+CtmSliceWriter::CtmSliceWriter() = default;
+CtmSliceWriter::~CtmSliceWriter() = default;
+
 bool CtmSliceWriter::begin(std::FILE* fp, const PRJform_ctm& c) {
     fp_ = fp;
+    behind_.reset();
+    behind_at_ = 0;
     const int64_t nx = c.dims[0], ny = c.dims[1], nz = c.dims[2];
     if (!fp || nx < 1 || ny < 1 || nz < 1 || !c.dk) return false;
     const int64_t most = std::max({nx * ny, ny * nz, nx * nz});
@@ -388,6 +394,16 @@ bool CtmSliceWriter::put(const unsigned char* coded, int32_t len) {
     offsets_[static_cast<size_t>(placed_)] = low32(pos_);
     pos_ += len;
     ++placed_;
+    // every 8 MiB handed to the system and its write-back started (the file is written from its start)
+    if (pos_ - behind_at_ >= (int64_t{8} << 20)) {
+        behind_at_ = pos_;
+        if (std::fflush(fp_) != 0) return false;
+        const off_t at = ftello(fp_);
+        if (at > 0) {
+            if (!behind_) behind_ = std::make_unique<WriteBehind>(fileno(fp_), 0, true);
+            behind_->written(static_cast<std::uint64_t>(at));
+        }
+    }
     return true;
 }
 
@@ -413,7 +429,9 @@ bool CtmSliceWriter::end(const PRJform_ctm& c) {
     }
     if (!w.ok() || fseeko(fp_, 0, SEEK_SET) != 0) return false;
     write_ctm_head(w, c, sizes_.data(), offsets_.data(), mipdims, mipsizes, mipoffsets);
-    return w.ok() && fseeko(fp_, 0, SEEK_END) == 0;
+    const bool kept = !behind_ || behind_->finish();
+    if (!kept) errno = behind_->error();  // the system reported a write of the slices lost
+    return w.ok() && fseeko(fp_, 0, SEEK_END) == 0 && kept;
 }
 
 }  // namespace kz

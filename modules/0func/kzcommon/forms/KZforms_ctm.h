@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "KZforms.h"
@@ -52,9 +53,15 @@ namespace kz {
 // (code(), on whatever thread): the header first with its tables empty, the coded slices after it as they come,
 // then the projections and the header again with the slices' lengths and positions, the record's display range
 // and crop box as they are by then. The file is whole once end() returns true; KZforms_write_ctm writes the same
-// bytes.
+// bytes. The slices are written back to the disk, and kept by it, as they are written (kz::WriteBehind, persisting),
+// so that the sync after end() waits only for the last of them.
+class WriteBehind;
 class CtmSliceWriter {
 public:
+    CtmSliceWriter();
+    ~CtmSliceWriter();
+    CtmSliceWriter(const CtmSliceWriter&) = delete;
+    CtmSliceWriter& operator=(const CtmSliceWriter&) = delete;
     // The header of c (its dims, origin, spacings, dk, crop box, signed word and display range) with empty tables.
     bool begin(std::FILE* fp, const PRJform_ctm& c);
     // The most bytes a coded image of nx x ny values takes.
@@ -70,6 +77,8 @@ private:
     std::FILE* fp_ = nullptr;
     std::vector<int32_t> sizes_, offsets_;
     int64_t nz_ = 0, placed_ = 0, pos_ = 0;
+    int64_t behind_at_ = 0;  // pos_ when the write-back was last moved on
+    std::unique_ptr<WriteBehind> behind_;
 };
 
 }  // namespace kz

@@ -573,28 +573,7 @@ static bool write_streamed_each(std::FILE* fp, const void* src, std::size_t n,
     const int fd = fileno(fp);
     const off_t start = ::lseek(fd, 0, SEEK_CUR);
     if (start < 0) return before(n), std::fwrite(src, 1, n, fp) == n;  // a pipe: nothing to write back
-    // bytes written so far; kDone added once the writer stops
-    constexpr std::uint64_t kDone = std::uint64_t(1) << 63;
-    std::atomic<std::uint64_t> state{0};
-    std::atomic<bool> lost{false};  // the system reported an earlier write of the file as lost
-    std::thread backer([&] {
-        std::uint64_t started = 0;
-        for (;;) {
-            const std::uint64_t s = state.load();
-            const std::uint64_t written = s & ~kDone;
-            if (written > started) {
-                if (::sync_file_range(fd, start + static_cast<off_t>(started), static_cast<off_t>(written - started),
-                                      SYNC_FILE_RANGE_WRITE) != 0 &&
-                    (errno == EIO || errno == ENOSPC))
-                    lost.store(true);
-                started = written;
-            } else if (s & kDone) {
-                return;
-            } else {
-                state.wait(s);
-            }
-        }
-    });
+    WriteBehind behind(fd, start);
     const char* p = static_cast<const char*>(src);
     std::size_t done = 0;
     bool ok = true;
@@ -612,13 +591,60 @@ static bool write_streamed_each(std::FILE* fp, const void* src, std::size_t n,
                 break;
             }
         }
-        state.store(done);
-        state.notify_one();
+        behind.written(done);
     }
-    state.store(done | kDone);
-    state.notify_one();
-    backer.join();
-    return ok && !lost.load();
+    if (!behind.finish()) {
+        errno = behind.error();
+        return false;
+    }
+    return ok;
+}
+
+void WriteBehind::written(std::uint64_t bytes) {
+    if (unstarted_) return;
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            unstarted_ = true;
+            return;
+        }
+    }
+    state_.store(bytes);
+    state_.notify_one();
+}
+
+void WriteBehind::run() {
+    std::uint64_t started = 0;
+    for (;;) {
+        const std::uint64_t s = state_.load();
+        const std::uint64_t written = s & ~kDone;
+        if (written > started) {
+            auto lost = [this](int e) {
+                int none = 0;
+                lost_.compare_exchange_strong(none, e);
+            };
+            if (::sync_file_range(fd_, start_ + static_cast<off_t>(started), static_cast<off_t>(written - started),
+                                  SYNC_FILE_RANGE_WRITE) != 0 &&
+                (errno == EIO || errno == ENOSPC))
+                lost(errno);
+            started = written;
+            if (persist_ && ::fdatasync(fd_) != 0 && (errno == EIO || errno == ENOSPC || errno == EDQUOT)) lost(errno);
+        } else if (s & kDone) {
+            return;
+        } else {
+            state_.wait(s);
+        }
+    }
+}
+
+bool WriteBehind::finish() {
+    if (thread_.joinable()) {
+        state_.fetch_or(kDone);
+        state_.notify_one();
+        thread_.join();
+    }
+    return lost_.load() == 0;
 }
 
 // ---------------- magic ----------------

@@ -2,6 +2,7 @@
 // used by every file reader and writer of the library.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <csetjmp>
@@ -207,6 +208,36 @@ private:
 // that the copy into the page cache and the disk's work on the pieces before it overlap, instead of all of that work
 // falling on the close, the sync, or the rename over the previous copy.
 bool write_streamed(std::FILE* fp, const void* src, std::size_t n);
+
+// The system's write-back of a file's bytes started as they are written, by a second thread, so that the disk works
+// on what is written while the writer goes on, and a later sync, a close or a rename over an older copy waits only
+// for the last of them. written() gives the bytes written so far from start; finish() (or the destructor) ends the
+// thread once it has started the write-back of all of them, false when the system reported a write of the file as
+// lost. The thread is started by the first written() only. With persist, the thread also has the disk keep what it
+// has written (fdatasync) before it goes on: a file that is to be synced anyway then leaves its sync only the last
+// of its bytes to keep, where the disk would otherwise keep all of them at once.
+class WriteBehind {
+public:
+    WriteBehind(int fd, off_t start, bool persist = false) : fd_(fd), start_(start), persist_(persist) {}
+    WriteBehind(const WriteBehind&) = delete;
+    WriteBehind& operator=(const WriteBehind&) = delete;
+    ~WriteBehind() { finish(); }
+    void written(std::uint64_t bytes);
+    bool finish();
+    // the system's error for the write it reported lost (EIO, ENOSPC), 0 while none was
+    int error() const { return lost_.load(); }
+
+private:
+    static constexpr std::uint64_t kDone = std::uint64_t(1) << 63;
+    void run();
+    int fd_;
+    off_t start_;
+    bool persist_;
+    std::atomic<std::uint64_t> state_{0};  // bytes written so far; kDone added once the writer stops
+    std::atomic<int> lost_{0};
+    std::thread thread_;
+    bool unstarted_ = false;  // no thread could be started: the write-back is the system's own
+};
 
 // Whether every AtomicFile opened from now on syncs on commit (off by default).
 void set_sync_writes(bool on);

@@ -296,6 +296,35 @@ TEST(FormsCtm, FailedWriteKeepsThePreviousFile) {
     KZforms_free_ctm(&r);
 }
 
+// A volume whose coded slices run past the pieces the writer hands to the disk as it goes (8 MiB): every slice read
+// back as written, the slice table and the header written at the end in place; and a file cut by the size limit
+// beyond the first piece fails, keeping the previous file.
+TEST(FormsCtm, ALargeVolumeWrittenBehindComesBackWhole) {
+    TempDir t;
+    const std::string p = t.file("big.ctm");
+    Ct ct(512, 512, 24, 1);
+    uint32_t h = 12345;
+    for (int16_t& v : ct.vol) h = h * 1103515245u + 12345u, v = static_cast<int16_t>((h >> 16) % 4000 - 1024);
+    ASSERT_EQ(KZforms_write_ctm(p.c_str(), &ct.c), 1);
+    ASSERT_GT(bytes_of(p).size(), size_t{12} << 20);
+    PRJform_ctm r{};
+    ASSERT_EQ(KZforms_read_ctm(p.c_str(), &r), 1);
+    EXPECT_EQ(r.dims[2], 24);
+    EXPECT_TRUE(std::vector<int16_t>(r.volume, r.volume + ct.vol.size()) == ct.vol);
+    EXPECT_EQ(r.dk[23], 33.0);
+    KZforms_free_ctm(&r);
+    const auto before = bytes_of(p);
+    ct.vol[0] = 7;
+    int rc = 0;
+    {
+        kz_test::FileSizeLimit limit(std::uint64_t(10) << 20);
+        if (!limit.ok()) GTEST_SKIP() << "the file size limit could not be set";
+        rc = KZforms_write_ctm(p.c_str(), &ct.c);
+    }
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(bytes_of(p) == before);
+}
+
 // ---------------- ROI ----------------
 
 struct Roi {

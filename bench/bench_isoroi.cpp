@@ -151,4 +151,4 @@ void BM_Module(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_IsoStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_Module)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_Module)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->UseRealTime();

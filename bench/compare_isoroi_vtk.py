@@ -30,6 +30,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
 
 NX, NY, NZ = 512, 512, 300
+# the whole chain at reduction 1 takes some 3 ms: both sides timed 15 times, where 5 runs of it differ by a tenth
+RUNS = 15
 
 
 def main():
@@ -75,7 +77,7 @@ def main():
             def run(f=f):
                 f.Modified()
                 f.Update()
-            sec, _ = kz_compare.peer_median(run)
+            sec, _ = kz_compare.peer_median(run, runs=RUNS)
             o = f.GetOutput()
             times[(name, r)] = (sec, o.GetNumberOfPoints(), o.GetNumberOfPolys())
     for r in grids:

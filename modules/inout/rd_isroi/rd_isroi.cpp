@@ -463,18 +463,32 @@ int KZfunc_read_isoroi_get_data(OMobj_id stock, int smooth, int* nnodes, float**
     return 1;
 }
 
+namespace {
+
+// The parts of nz planes: three a thread, of four planes at least; where there are fewer planes, as many a thread as
+// they allow, so that no thread is left with one part more than the others.
+int parts_of_planes(int64_t nz) {
+    const int64_t threads = kz::parts_for(nz, 4), most = std::max<int64_t>(1, nz / 4);
+    if (3 * threads <= most) return static_cast<int>(3 * threads);
+    return static_cast<int>(most >= threads ? most / threads * threads : most);
+}
+
+}  // namespace
+
 int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMobj_id stock, int* nnodes,
                               float** values, void** mesh, double level, std::vector<uint64_t>* above,
                               bool more_groups) {
     *nnodes = 0;
     *values = nullptr;
     *mesh = nullptr;
-    if (above) above->clear();
     if (KZfunc_read_isoroi_init(stock) != 1) return fail("KZfunc_read_isoroi_init");
     xp_long nin = 0;
     int in_dims[3], out_dims[3], veclen = 0;
     if (work_grid(roi, downsize, stock, nin, in_dims, out_dims, veclen) != 1) return -1;
-    if (nin < 1) return 1;
+    if (nin < 1) {
+        if (above) above->clear();
+        return 1;
+    }
     KitArray<char> data;
     int t = 0;
     xp_long size = 0;
@@ -500,6 +514,7 @@ int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMo
     if (above) {
         flags.words = kz::util::iso_row_words(nx);
         flags.level = level;
+        // every word is written with the values below: a buffer kept from the last update is not cleared first
         above->resize(static_cast<size_t>(flags.words * ny * nz));
         const std::vector<float> zeros(static_cast<size_t>(nx), 0.0f);
         zero_row.resize(static_cast<size_t>(flags.words));
@@ -513,8 +528,7 @@ int KZfunc_read_isoroi_values(OMobj_id roi, int g, int downsize, int smooth, OMo
     // another, which may run after it on the same thread). A few parts a thread (of four planes at least), so that
     // threads done early take more and a thread held up by another program holds up only a small part: as the
     // edge planes are made once, more parts read no more.
-    const int parts = static_cast<int>(
-        std::clamp<int64_t>(3 * int64_t{kz::parts_for(nz, 4)}, 1, std::max<int64_t>(1, nz / 4)));
+    const int parts = parts_of_planes(nz);
     const bool edges = smoothing && parts > 1;
     const std::unique_ptr<uint8_t[]> edge(edges ? new uint8_t[static_cast<size_t>(2 * parts * plane)] : nullptr);
     auto edge_plane = [&](int p, int last) { return edge.get() + plane * (2 * p + last); };

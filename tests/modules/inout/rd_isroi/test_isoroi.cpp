@@ -435,7 +435,10 @@ TEST_F(IsoRoiValues, KeptSummaryFollowsTheRoi) {
         ASSERT_EQ(KZfunc_read_isoroi_stock_data(obj("roi"), g, downsize, obj("stock")), 1) << messages();
         ASSERT_EQ(KZfunc_read_isoroi_get_data(obj("stock"), 1, &n, &want, &mesh), 1) << messages();
         FLDfree_mesh_info(mesh);
-        std::vector<uint64_t> above;
+        const int nx = std::max(2, 70 / (downsize + 1));
+        const int64_t words = kz::util::iso_row_words(nx);
+        // a buffer kept from an earlier update, of the size these flags take, is written over word by word
+        std::vector<uint64_t> above(static_cast<size_t>(n / nx * words), ~uint64_t{0});
         ASSERT_EQ(KZfunc_read_isoroi_values(obj("roi"), g, downsize, 1, obj("stock"), &m, &got, &mesh, level, &above,
                                             more_groups),
                   1)
@@ -446,8 +449,6 @@ TEST_F(IsoRoiValues, KeptSummaryFollowsTheRoi) {
         for (int i = 0; i < n; ++i) wrong += std::memcmp(&got[i], &want[i], sizeof(float)) != 0;
         EXPECT_EQ(wrong, 0);
         // and the iso-surface's flags of those values, made with them
-        const int nx = std::max(2, 70 / (downsize + 1));
-        const int64_t words = kz::util::iso_row_words(nx);
         ASSERT_EQ(static_cast<int64_t>(above.size()), n / nx * words);
         std::vector<uint64_t> row(static_cast<size_t>(words));
         int rows_wrong = 0;

@@ -1,12 +1,14 @@
 // The UTIL entry points: mesh information to plain arrays, algorithms of util_map.h, results to kit arrays.
 #include "util.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "arr.h"
 #include "fld.h"
+#include "threads/threads.h"
 #include "util_map.h"
 
 namespace {
@@ -311,13 +313,18 @@ int UTILget_param(xp_long count, int dtype, const void* values, double level, co
 namespace {
 
 // Whether every end a[i], b[i] is a node of a mesh of nn nodes (a negative one turns into a large unsigned
-// number); no early exit, so that the loop runs on vector registers.
+// number); no early exit, so that the loop runs on vector registers, in parts on the common threads (a pass over
+// the lists of a large iso-surface otherwise holds up the threads that evaluate them).
 bool ends_in_mesh(xp_long count, const xp_long* a, const xp_long* b, int64_t nn) {
     const uint64_t n = static_cast<uint64_t>(nn);
-    uint8_t bad = 0;
-    for (xp_long i = 0; i < count; ++i)
-        bad |= static_cast<uint8_t>((static_cast<uint64_t>(a[i]) >= n) | (static_cast<uint64_t>(b[i]) >= n));
-    return !bad;
+    std::atomic<bool> bad{false};
+    kz::run_parts(kz::parts_for(count, int64_t(1) << 15), count, [&](int64_t begin, int64_t end, int) {
+        uint8_t out = 0;
+        for (int64_t i = begin; i < end; ++i)
+            out |= static_cast<uint8_t>((static_cast<uint64_t>(a[i]) >= n) | (static_cast<uint64_t>(b[i]) >= n));
+        if (out) bad.store(true, std::memory_order_relaxed);
+    });
+    return !bad.load();
 }
 
 }  // namespace

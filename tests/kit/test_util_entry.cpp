@@ -2,6 +2,7 @@
 // that hand out nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -210,4 +211,27 @@ TEST(UtilEntry, ContourIsolineFacesAndThinRoutines) {
     EXPECT_EQ(UTILisosurf(nullptr, f.val.data(), 4, 0, &zero, 0.5, &np, &a, &b, &nl, &lc, nullptr, &np, &lc, nullptr,
                           nullptr, nullptr),
               0);
+}
+
+// The ends of a long list (the parts the check is split into on the threads) are checked every one: an end beyond
+// the mesh or negative, first, at a part's edge, in the middle or last, has the list refused before anything is
+// written.
+TEST(UtilEntry, EveryEndOfALongListIsChecked) {
+    Fixture f;
+    const xp_long n = 300001;
+    std::vector<xp_long> a(static_cast<size_t>(n), 0), b(static_cast<size_t>(n), 1);
+    std::vector<float> t(static_cast<size_t>(n), 0.5f), p(static_cast<size_t>(3 * n), -1.0f);
+    ASSERT_EQ(UTILeval_coord(&f.info, n, a.data(), b.data(), t.data(), p.data()), 1);
+    EXPECT_FLOAT_EQ(p[3 * (n - 1)], 0.5f);
+    for (xp_long at : {xp_long{0}, xp_long{1} << 15, n / 2, n - 1})
+        for (xp_long bad : {xp_long{f.info.nnodes}, xp_long{-1}}) {
+            SCOPED_TRACE(testing::Message() << "end " << bad << " at " << at);
+            std::fill(p.begin(), p.end(), -1.0f);
+            (at % 2 ? a : b)[static_cast<size_t>(at)] = bad;
+            EXPECT_EQ(UTILeval_coord(&f.info, n, a.data(), b.data(), t.data(), p.data()), 0);
+            EXPECT_EQ(UTILget_param_coord(&f.info, n, 4, f.val.data(), 0.5, a.data(), b.data(), t.data(), p.data()), 0);
+            EXPECT_EQ(std::count(p.begin(), p.end(), -1.0f), 3 * n);
+            a[static_cast<size_t>(at)] = 0;
+            b[static_cast<size_t>(at)] = 1;
+        }
 }

@@ -593,11 +593,10 @@ static bool write_streamed_each(std::FILE* fp, const void* src, std::size_t n,
         }
         behind.written(done);
     }
-    if (!behind.finish()) {
-        errno = behind.error();
-        return false;
-    }
-    return ok;
+    // a failed write's own reason before a lost write-back's
+    const bool kept = behind.finish();
+    if (ok && !kept) errno = behind.error();
+    return ok && kept;
 }
 
 void WriteBehind::written(std::uint64_t bytes) {

@@ -32,8 +32,9 @@ public:
 
     // Starts argv[0] (a path; no search of PATH) with argv, current folder work_dir (empty:
     // inherited). With pipe_stdout the child's standard output goes to a pipe that read_some
-    // reads; otherwise it is inherited. Standard input is /dev/null, standard error inherited.
-    // False with a reason in *error when the program cannot be started (missing, not executable).
+    // reads; otherwise it is inherited. Standard input is /dev/null, standard error inherited; no
+    // other descriptor of this process is handed on. False with a reason in *error when the program
+    // cannot be started (missing, not executable).
     bool start(const std::vector<std::string>& argv, const std::string& work_dir, bool pipe_stdout,
                std::string* error = nullptr);
     // Standard error of the next start to /dev/null instead of inherited (a server's chatter).

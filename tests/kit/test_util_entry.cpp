@@ -224,14 +224,17 @@ TEST(UtilEntry, EveryEndOfALongListIsChecked) {
     ASSERT_EQ(UTILeval_coord(&f.info, n, a.data(), b.data(), t.data(), p.data()), 1);
     EXPECT_FLOAT_EQ(p[3 * (n - 1)], 0.5f);
     for (xp_long at : {xp_long{0}, xp_long{1} << 15, n / 2, n - 1})
-        for (xp_long bad : {xp_long{f.info.nnodes}, xp_long{-1}}) {
-            SCOPED_TRACE(testing::Message() << "end " << bad << " at " << at);
-            std::fill(p.begin(), p.end(), -1.0f);
-            (at % 2 ? a : b)[static_cast<size_t>(at)] = bad;
-            EXPECT_EQ(UTILeval_coord(&f.info, n, a.data(), b.data(), t.data(), p.data()), 0);
-            EXPECT_EQ(UTILget_param_coord(&f.info, n, 4, f.val.data(), 0.5, a.data(), b.data(), t.data(), p.data()), 0);
-            EXPECT_EQ(std::count(p.begin(), p.end(), -1.0f), 3 * n);
-            a[static_cast<size_t>(at)] = 0;
-            b[static_cast<size_t>(at)] = 1;
-        }
+        for (xp_long bad : {xp_long{f.info.nnodes}, xp_long{-1}})
+            for (std::vector<xp_long>* ends : {&a, &b}) {
+                SCOPED_TRACE(testing::Message() << "end " << bad << " at " << at << " of list "
+                                                << (ends == &a ? "a" : "b"));
+                std::fill(p.begin(), p.end(), -1.0f);
+                (*ends)[static_cast<size_t>(at)] = bad;
+                EXPECT_EQ(UTILeval_coord(&f.info, n, a.data(), b.data(), t.data(), p.data()), 0);
+                EXPECT_EQ(UTILget_param_coord(&f.info, n, 4, f.val.data(), 0.5, a.data(), b.data(), t.data(), p.data()),
+                          0);
+                EXPECT_EQ(std::count(p.begin(), p.end(), -1.0f), 3 * n);
+                a[static_cast<size_t>(at)] = 0;
+                b[static_cast<size_t>(at)] = 1;
+            }
 }

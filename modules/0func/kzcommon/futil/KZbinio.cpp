@@ -619,16 +619,13 @@ void WriteBehind::run() {
         const std::uint64_t s = state_.load();
         const std::uint64_t written = s & ~kDone;
         if (written > started) {
-            auto lost = [this](int e) {
-                int none = 0;
-                lost_.compare_exchange_strong(none, e);
-            };
             if (::sync_file_range(fd_, start_ + static_cast<off_t>(started), static_cast<off_t>(written - started),
                                   SYNC_FILE_RANGE_WRITE) != 0 &&
                 (errno == EIO || errno == ENOSPC))
-                lost(errno);
+                note_lost(errno);
             started = written;
-            if (persist_ && ::fdatasync(fd_) != 0 && (errno == EIO || errno == ENOSPC || errno == EDQUOT)) lost(errno);
+            if (persist_ && ::fdatasync(fd_) != 0 && (errno == EIO || errno == ENOSPC || errno == EDQUOT))
+                note_lost(errno);
         } else if (s & kDone) {
             return;
         } else {

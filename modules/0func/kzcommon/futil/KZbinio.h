@@ -230,6 +230,11 @@ public:
 private:
     static constexpr std::uint64_t kDone = std::uint64_t(1) << 63;
     void run();
+    // the first reason the system gave for a lost write is the one kept
+    void note_lost(int error) {
+        int none = 0;
+        lost_.compare_exchange_strong(none, error);
+    }
     int fd_;
     off_t start_;
     bool persist_;

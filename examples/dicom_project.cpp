@@ -53,7 +53,7 @@ Options:
 Environment:
   XP_LANG          the language of its texts: "C" English, any other value Japanese; when it is unset, the
                    XP_LANG= line of the installation's avsenv, as studio takes it
-  XP_PROGRAM_PATH  the program folder with scanlink.exe (and dicom_decode.exe); else this program's folder,
+  XP_PROGRAM_PATH  the program folder with scanlink.exe (and its decoders); else this program's folder,
                    or its tools/ folder in a build tree
   TMPDIR           where the work folder is made (removed at the end)
 
@@ -79,7 +79,7 @@ const char* const kJapanese = R"(DICOM の CT シリーズから studio で開�
 環境変数:
   XP_LANG          出力の言語: "C" で英語、それ以外は日本語。設定されていなければインストールの avsenv の
                    XP_LANG= 行（studio と同じ）
-  XP_PROGRAM_PATH  scanlink.exe（と dicom_decode.exe）のあるプログラムフォルダ。なければこのプログラムの
+  XP_PROGRAM_PATH  scanlink.exe（とそのデコーダー）のあるプログラムフォルダ。なければこのプログラムの
                    フォルダ、ビルドツリーではその tools/ フォルダ
   TMPDIR           作業フォルダを作る場所（終わると削除）
 

@@ -184,7 +184,7 @@ else
 fi
 # the analysis solver's adapters over CalculiX and the deck converter (tools/)
 SOLVER_BIN="$PWD/build/release/tools"
-for p in fea_core.exe fea_core2.exe deckgen.exe scanlink.exe dicom_decode.exe; do
+for p in fea_core.exe fea_core2.exe deckgen.exe scanlink.exe dicom_decode.exe j2k_decode.exe; do
   if [ ! -x "$SOLVER_BIN/$p" ]; then
     echo "failed: no $SOLVER_BIN/$p: the adapters of tools/ were not built"
     exit 1
@@ -217,7 +217,8 @@ same_ct() {
   /usr/bin/python3 -c 'import json, sys; g = json.load(open(sys.argv[1])); n = g["dims"][0] * g["dims"][1] * g["dims"][2]
 print("%s equals the scanner'"'"'s CT volume voxel for voxel: %d x %d x %d = %d voxels, origin (%g, %g) mm, pixels %g x %g mm, slices %g to %g mm" % (sys.argv[2], *g["dims"], n, *g["origin"], *g["dij"], g["dk"][0], g["dk"][-1]))' "$OUT/ct_dicom.json" "$1"
 }
-# (the reader's decoding program dicom_decode.exe for the JPEG 2000 pixels lies in the program folder tools/)
+# (the reader's decoding programs for the JPEG 2000 pixels, j2k_decode.exe and dicom_decode.exe, lie in the
+# program folder tools/)
 XP_PROGRAM_PATH="$SOLVER_BIN" "$REL/studio_dicom_import" "$OUT/dicom/CT0001" "$OUT/work" "$SOLVER_BIN/scanlink.exe"
 # (each line of the log is "<date> <time> scanlink: <what>": what follows the stamp)
 sed -n 's/^[0-9-]* [0-9:]* scanlink: /scanlink.log: /; /^scanlink.log: series .*slices of/p; /^scanlink.log:   slices /p; /decoded by/p' "$OUT/work/scanlink.log"

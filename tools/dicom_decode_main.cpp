@@ -12,7 +12,6 @@
 // The process ends when its input ends. Started with --codec-threads=N, it decodes a JPEG 2000 frame on N
 // threads (the reader decoding on several threads at once gives each child its share of the processors); without
 // it, on every processor.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "cmdline/cmdline.h"
+#include "decode_child.h"
 
 #include <gdcmImage.h>
 #include <gdcmImageReader.h>
@@ -33,79 +33,11 @@
 #include <gdcmTrace.h>
 #include <gdcmTransferSyntax.h>
 
-#ifdef KZ_HAVE_OPENJPEG
-#include <openjpeg.h>
-#endif
-
 namespace {
 
-bool read_all(int fd, void* p, size_t n) {
-    auto* b = static_cast<char*>(p);
-    while (n > 0) {
-        const ssize_t r = ::read(fd, b, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        b += r;
-        n -= static_cast<size_t>(r);
-    }
-    return true;
-}
+using kzdec::answer_without;
 
-bool write_all(int fd, const void* p, size_t n) {
-    auto* b = static_cast<const char*>(p);
-    while (n > 0) {
-        const ssize_t r = ::write(fd, b, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        b += r;
-        n -= static_cast<size_t>(r);
-    }
-    return true;
-}
-
-void put32(std::string& s, uint32_t v) {
-    for (int k = 0; k < 4; ++k) s.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-}
-void put64(std::string& s, uint64_t v) {
-    for (int k = 0; k < 8; ++k) s.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-}
-void put_text(std::string& s, const std::string& t) {
-    put32(s, static_cast<uint32_t>(t.size()));
-    s += t;
-}
-
-bool refuse(const std::string& why) {
-    std::string a = "KZDA";
-    put32(a, static_cast<uint32_t>(-1));
-    put_text(a, why);
-    return write_all(1, a.data(), a.size());
-}
-
-// The address space this request may take: what the process holds now, the file read whole, the decoded frames
-// three times (the codec's own buffer, GDCM's and the answer), the worker threads' stacks and room for the codec's
-// tables. A codestream that claims more
-// than its DICOM header fails its allocation here instead of taking the machine's memory.
-void bound_memory(uint64_t file_size, uint64_t max_bytes) {
-#if !defined(__SANITIZE_ADDRESS__)
-    uint64_t held = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        unsigned long pages = 0;
-        if (std::fscanf(f, "%lu", &pages) == 1) held = static_cast<uint64_t>(pages) * 4096u;
-        std::fclose(f);
-    }
-    rlimit lim {};
-    if (getrlimit(RLIMIT_AS, &lim) != 0) return;
-    // the codec's worker threads take their stacks from the same space
-    const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
-    const uint64_t stacks = static_cast<uint64_t>(cpus > 0 ? cpus : 1) * (16ull << 20);
-    const uint64_t want = held + 2 * file_size + 3 * max_bytes + stacks + (256ull << 20);
-    lim.rlim_cur = lim.rlim_max == RLIM_INFINITY || want < lim.rlim_max ? want : lim.rlim_max;
-    setrlimit(RLIMIT_AS, &lim);
-#else
-    (void)file_size;
-    (void)max_bytes;
-#endif
-}
+bool refuse(const std::string& why) { return answer_without(-1, why); }
 
 // The photometric interpretation of the samples as delivered, without its padding. JPEG 2000's colour transforms
 // (YBR_RCT, YBR_ICT) are undone by the codec, which hands back RGB; every other kind is delivered as the file
@@ -158,65 +90,17 @@ bool frames_whole(const gdcm::Image& img, std::string* why) {
 
 int g_codec_threads = 0;  // --codec-threads; 0: the codec's own choice
 
-#ifdef KZ_HAVE_OPENJPEG
-// A JPEG 2000 codestream in memory as OpenJPEG reads it.
-struct Codestream {
-    const uint8_t* p = nullptr;
-    size_t n = 0, at = 0;
-};
-OPJ_SIZE_T cs_read(void* buf, OPJ_SIZE_T n, void* user) {
-    auto* c = static_cast<Codestream*>(user);
-    if (c->at >= c->n) return static_cast<OPJ_SIZE_T>(-1);
-    const size_t k = std::min<size_t>(n, c->n - c->at);
-    std::memcpy(buf, c->p + c->at, k);
-    c->at += k;
-    return k;
-}
-OPJ_OFF_T cs_skip(OPJ_OFF_T n, void* user) {
-    auto* c = static_cast<Codestream*>(user);
-    if (n < 0) {
-        const size_t back = std::min<size_t>(static_cast<size_t>(-n), c->at);
-        c->at -= back;
-        return -static_cast<OPJ_OFF_T>(back);
-    }
-    const size_t k = std::min<size_t>(static_cast<size_t>(n), c->n - c->at);
-    c->at += k;
-    return static_cast<OPJ_OFF_T>(k);
-}
-OPJ_BOOL cs_seek(OPJ_OFF_T n, void* user) {
-    auto* c = static_cast<Codestream*>(user);
-    if (n < 0 || static_cast<size_t>(n) > c->n) return OPJ_FALSE;
-    c->at = static_cast<size_t>(n);
-    return OPJ_TRUE;
-}
-
-// The codec, its stream and its image, released together.
-struct Opj {
-    opj_codec_t* codec = nullptr;
-    opj_stream_t* stream = nullptr;
-    opj_image_t* image = nullptr;
-    ~Opj() {
-        if (image) opj_image_destroy(image);
-        if (stream) opj_stream_destroy(stream);
-        if (codec) opj_destroy_codec(codec);
-    }
-};
-
 // One grey JPEG 2000 frame straight through OpenJPEG, the codec GDCM's own JPEG 2000 support calls, on the
-// threads the reader gave (GDCM's starts a pool of every processor for each frame). Taken only where its
-// delivery is GDCM's, to the bit: one frame of one sample per pixel, the codestream's one component of the
-// header's size and sign, its precision within the bits allocated and at least the bits stored (a codestream
-// with more bits than the header declares is delivered at its own precision, as GDCM corrects it). 1: *buf and
-// *stored hold the samples and their precision; 0: not such a frame (or one the codec fails on here), GDCM decodes
-// it; -1: *why says why it fails.
+// threads the reader gave (GDCM's starts a pool of every processor for each frame): one frame of one sample per
+// pixel, its fragments joined, taken where kzdec::decode_j2k_frame takes it. 1: *buf and *stored hold the samples
+// and their precision; 0: GDCM decodes it; -1: *why says why it fails.
 int decode_j2k(const gdcm::Image& img, std::vector<char>* buf, int* stored, std::string* why) {
+    if (!kzdec::have_openjpeg()) return 0;
     const gdcm::TransferSyntax ts = img.GetTransferSyntax();
     if (ts != gdcm::TransferSyntax::JPEG2000Lossless && ts != gdcm::TransferSyntax::JPEG2000) return 0;
     const gdcm::PixelFormat& pf = img.GetPixelFormat();
     const unsigned* dims = img.GetDimensions();
     if ((img.GetNumberOfDimensions() >= 3 && dims[2] != 1) || pf.GetSamplesPerPixel() != 1) return 0;
-    const int allocated = pf.GetBitsAllocated();
-    if (allocated != 8 && allocated != 16) return 0;
     const gdcm::SequenceOfFragments* sf = img.GetDataElement().GetSequenceOfFragments();
     if (!sf || sf->GetNumberOfFragments() == 0) return 0;
     std::vector<uint8_t> joined;
@@ -237,61 +121,15 @@ int decode_j2k(const gdcm::Image& img, std::vector<char>* buf, int* stored, std:
         data = joined.data();
         len = joined.size();
     }
-    // a raw codestream (SOC, SIZ); a JP2 file is left to GDCM
-    if (len < 4 || data[0] != 0xFF || data[1] != 0x4F || data[2] != 0xFF || data[3] != 0x51) return 0;
-    Codestream in{data, len, 0};
-    Opj o;
-    o.codec = opj_create_decompress(OPJ_CODEC_J2K);
-    o.stream = opj_stream_create(1 << 16, OPJ_TRUE);
-    if (!o.codec || !o.stream) return 0;
-    opj_stream_set_user_data(o.stream, &in, nullptr);
-    opj_stream_set_user_data_length(o.stream, len);
-    opj_stream_set_read_function(o.stream, cs_read);
-    opj_stream_set_skip_function(o.stream, cs_skip);
-    opj_stream_set_seek_function(o.stream, cs_seek);
-    opj_dparameters_t par;
-    opj_set_default_decoder_parameters(&par);
-    if (!opj_setup_decoder(o.codec, &par)) return 0;
-    // on one thread the codec decodes in the calling thread, without a pool
-    if (g_codec_threads != 1 && !opj_codec_set_threads(o.codec, g_codec_threads > 1 ? g_codec_threads : opj_get_num_cpus()))
-        return 0;
-    if (!opj_read_header(o.stream, o.codec, &o.image) || !o.image) return 0;  // GDCM says why
-    const opj_image_t& im = *o.image;
-    if (im.numcomps != 1 || im.x0 != 0 || im.y0 != 0 || im.x1 != dims[0] || im.y1 != dims[1]) return 0;
-    const opj_image_comp_t& c0 = im.comps[0];
-    const int prec = static_cast<int>(c0.prec);
-    if (c0.dx != 1 || c0.dy != 1 || c0.x0 != 0 || c0.y0 != 0 || c0.factor != 0 || prec < 1 || prec > allocated ||
-        prec < pf.GetBitsStored() || pf.GetHighBit() + 1 != pf.GetBitsStored() ||
-        static_cast<int>(c0.sgnd) != pf.GetPixelRepresentation())
-        return 0;
-    // a codestream the codec fails on here is left to GDCM, which may take it another way or says why not
-    if (!opj_decode(o.codec, o.stream, o.image) || !opj_end_decompress(o.codec, o.stream)) return 0;
-    const opj_image_comp_t& d = o.image->comps[0];
-    const size_t n = static_cast<size_t>(dims[0]) * dims[1];
-    if (!d.data || d.w != dims[0] || d.h != dims[1]) {
-        *why = "the JPEG 2000 codestream decodes to another size than it declares";
-        return -1;
-    }
-    try {
-        buf->resize(n * static_cast<size_t>(allocated / 8));
-    } catch (...) {
-        *why = "no memory for the decoded image";
-        return -1;
-    }
-    const OPJ_INT32* v = d.data;
-    if (allocated == 16) {
-        auto* out = reinterpret_cast<uint16_t*>(buf->data());
-        for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint16_t>(v[i]);
-    } else {
-        auto* out = reinterpret_cast<uint8_t*>(buf->data());
-        for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(v[i]);
-    }
-    *stored = prec;
-    return 1;
+    kzdec::J2kFrame want;
+    want.columns = dims[0];
+    want.rows = dims[1];
+    want.bits_allocated = pf.GetBitsAllocated();
+    want.bits_stored = pf.GetBitsStored();
+    want.high_bit = pf.GetHighBit();
+    want.pixel_representation = pf.GetPixelRepresentation();
+    return kzdec::decode_j2k_frame(data, len, want, g_codec_threads, buf, stored, why);
 }
-#else
-int decode_j2k(const gdcm::Image&, std::vector<char>*, int*, std::string*) { return 0; }
-#endif
 
 bool answer(const std::string& path, uint64_t max_bytes) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -299,7 +137,7 @@ bool answer(const std::string& path, uint64_t max_bytes) {
     std::fseek(f, 0, SEEK_END);
     const long size = std::ftell(f);
     std::fclose(f);
-    bound_memory(size > 0 ? static_cast<uint64_t>(size) : 0, max_bytes);
+    kzdec::bound_memory(size > 0 ? static_cast<uint64_t>(size) : 0, max_bytes, g_codec_threads);
 
     gdcm::ImageReader reader;
     reader.SetFileName(path.c_str());
@@ -340,17 +178,11 @@ bool answer(const std::string& path, uint64_t max_bytes) {
                                 static_cast<size_t>(nbytes));
         buf.swap(tmp);
     }
-    std::string a = "KZDA";
-    put32(a, 1);
-    put_text(a, "");
     const int32_t head[8] = {static_cast<int32_t>(cols),          static_cast<int32_t>(rows),
                              static_cast<int32_t>(frames),        pf.GetBitsAllocated(),
                              direct ? stored : pf.GetBitsStored(), direct ? stored - 1 : pf.GetHighBit(),
                              pf.GetPixelRepresentation(),         spp};
-    for (int32_t v : head) put32(a, static_cast<uint32_t>(v));
-    put_text(a, delivered_colour(img, spp));
-    put64(a, buf.size());
-    return write_all(1, a.data(), a.size()) && write_all(1, buf.data(), buf.size());
+    return kzdec::answer_samples(head, delivered_colour(img, spp), buf);
 }
 
 
@@ -368,6 +200,7 @@ const kz::pf::ProgramHelp kHelp = {
      "DICOM リーダーの圧縮画素データのデコーダー (JPEG、JPEG-LS、JPEG 2000 ほか GDCM が扱うもの)。リーダーが\n"
      "起動し、標準入力にバイナリの要求 (ファイルとフレームが使える最大バイト数) を送り、デコードしたフレームを\n"
      "標準出力から読みます。入力が終わると終了します。\n"
+     "--codec-threads=N: JPEG 2000 の 1 フレームを N スレッドでデコード (既定: すべてのプロセッサー)。\n"
      "終了コード: 入力の終わりで 0、読めない要求で 2、応答を書けないとき 3。\n"},
     kOwnOptions};
 
@@ -375,19 +208,18 @@ const kz::pf::ProgramHelp kHelp = {
 
 int main(int argc, char** argv) {
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    for (int k = 1; k < argc; ++k)
-        if (std::strncmp(argv[k], "--codec-threads=", 16) == 0) g_codec_threads = std::max(0, std::atoi(argv[k] + 16));
+    g_codec_threads = kzdec::codec_threads_option(argc, argv, 0);
     gdcm::Trace::SetDebug(false);
     gdcm::Trace::SetWarning(false);
     gdcm::Trace::SetError(false);
     for (;;) {
         char magic[4];
         uint32_t n = 0;
-        if (!read_all(0, magic, 4)) return 0;  // the reader is done
-        if (std::memcmp(magic, "KZDQ", 4) != 0 || !read_all(0, &n, 4) || n == 0 || n > 65536) return 2;
+        if (!kzdec::read_all(0, magic, 4)) return 0;  // the reader is done
+        if (std::memcmp(magic, "KZDQ", 4) != 0 || !kzdec::read_all(0, &n, 4) || n == 0 || n > 65536) return 2;
         std::string path(n, '\0');
         uint64_t max_bytes = 0;
-        if (!read_all(0, path.data(), n) || !read_all(0, &max_bytes, 8)) return 2;
+        if (!kzdec::read_all(0, path.data(), n) || !kzdec::read_all(0, &max_bytes, 8)) return 2;
         if (!answer(path, max_bytes)) return 3;
     }
 }

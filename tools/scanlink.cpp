@@ -705,10 +705,12 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     const int64_t by_memory = static_cast<int64_t>(Volume::bytes(nx, ny, nz) / 5 / std::max<uint64_t>(per_thread, 1));
     int threads = static_cast<int>(std::clamp<int64_t>(
         std::min<int64_t>({kz::thread_count(), static_cast<int64_t>(files.size()), by_memory}), 1, 1 << 16));
-    // JPEG 2000 is decoded in the decoding programs, one for each reading thread, some 10 MB each; their codec
-    // takes a frame on two threads nearly twice as fast as on one, so half as many of them keep the processors as
-    // busy (about 5 % slower than one a processor, in half the memory)
-    if (threads > 1 && std::any_of(files.begin(), files.end(), [](const File& f) { return jpeg2000_syntax(f.im.tsyntax); }))
+    // JPEG 2000 is decoded in the decoding programs, one for each reading thread. The JPEG 2000 one (without GDCM,
+    // some 3 MB) runs one a processor. Without it GDCM's takes every frame, some 10 MB each; its codec takes a frame
+    // on two threads nearly twice as fast as on one, so half as many of them keep the processors about as busy
+    // (some 10 % slower than one a processor, in half the memory)
+    if (threads > 1 && KZdicom_j2k_program().empty() &&
+        std::any_of(files.begin(), files.end(), [](const File& f) { return jpeg2000_syntax(f.im.tsyntax); }))
         threads = (threads + 1) / 2;
     // a decoding program's codec takes the processors the reading threads leave it: one or two each when they are
     // about as many as the processors, all of them for one thread

@@ -220,6 +220,11 @@ TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {
     EXPECT_TRUE(executable(prog + "dicom_decode.exe"));
     EXPECT_NE(read_text(prog + "README").find("dicom_decode.exe"), std::string::npos);
 #endif
+#ifdef KZ_DICOM_J2K_BUILT
+    // with its decoder of grey JPEG 2000 frames beside it
+    EXPECT_TRUE(executable(prog + "j2k_decode.exe"));
+    EXPECT_NE(read_text(prog + "README").find("j2k_decode.exe"), std::string::npos);
+#endif
     for (const char* outside : {"cellforge.exe", "deckgen.exe", "fea_core.exe", "fea_core2.exe", "scanlink.exe"})
         EXPECT_NE(read_text(prog + "README").find(outside), std::string::npos) << outside;
     EXPECT_NE(read_text(root + "/icon/phn/README").find("QRM-BDC.x"), std::string::npos);
@@ -279,6 +284,9 @@ TEST(Installation, EveryToolProgramAnswersHelpAndVersionAndWritesNothing) {
 #endif
 #ifdef KZ_DICOM_DECODER_DIR
     tools.push_back("dicom_decode.exe");
+#endif
+#ifdef KZ_DICOM_J2K_BUILT
+    tools.push_back("j2k_decode.exe");
 #endif
     for (const std::string& name : tools) {
         SCOPED_TRACE(name);

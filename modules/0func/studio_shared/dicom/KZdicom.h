@@ -32,8 +32,12 @@
 #define KZ_DICOM_TS_LOSSLESS14 "1.2.840.10008.1.2.4.57"  // process 14, any predictor
 #define KZ_DICOM_TS_DEFLATE "1.2.840.10008.1.2.1.99"
 #define KZ_DICOM_TS_RLE "1.2.840.10008.1.2.5"
+#define KZ_DICOM_TS_J2K_LOSSLESS "1.2.840.10008.1.2.4.90"
+#define KZ_DICOM_TS_J2K "1.2.840.10008.1.2.4.91"
 // The program that decodes what the reader does not decode itself (JPEG baseline, extended, JPEG-LS, JPEG 2000).
 #define KZ_DICOM_DECODER_PROGRAM "dicom_decode.exe"
+// The program beside it that decodes grey JPEG 2000 frames without GDCM; a frame it does not take goes to the first.
+#define KZ_DICOM_J2K_PROGRAM "j2k_decode.exe"
 
 // One image as read. Texts are zero-terminated and keep their bytes as they stand in the file.
 struct KdicomImage {
@@ -262,6 +266,8 @@ int KZdicom_read_fileinfo(const char* folder, const char* fname, KdicomImage* im
 void KZdicom_set_decoder_program(const char* path);
 // The decoding program that the reader would start now ("" when none is found).
 std::string KZdicom_decoder_program();
+// The JPEG 2000 decoding program beside it that the reader would start now ("" when there is none).
+std::string KZdicom_j2k_program();
 // The threads a decoding program started from now on gives its codec for one frame: a caller that reads files on
 // several threads at once gives each its share of the processors; 0 (the default) leaves it to the codec (every
 // processor).

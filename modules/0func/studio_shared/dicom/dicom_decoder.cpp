@@ -1,7 +1,9 @@
-// The decoding program (dicom_decode.exe, tools/) as the reader uses it: one child process per reading thread,
-// started at its first compressed file and kept for the files that follow, fed file paths over a socket on its
-// standard input and output and answering with the decoded samples. Its refusal, its death and its silence are
-// the file's refusal with the reason; the reader never waits on it without a deadline. A child is started by the
+// The decoding programs (dicom_decode.exe over GDCM, tools/) as the reader uses them: one child process per reading
+// thread, started at its first compressed file and kept for the files that follow, fed file paths over a socket on
+// its standard input and output and answering with the decoded samples. Its refusal, its death and its silence are
+// the file's refusal with the reason; the reader never waits on it without a deadline. Beside it, j2k_decode.exe
+// (OpenJPEG without GDCM) is fed the codestreams of grey JPEG 2000 frames in the same way; a frame it does not
+// take, its death or its silence send the file to GDCM's program. A child is started by the
 // platform's process layer: it dies with the program (the parent-death signal, from a thread that lives as long
 // as the program), ends when the parent's end of its socket closes, and stays in the parent's process group, so a
 // stop of the group stops it too.
@@ -35,8 +37,10 @@ std::string g_program;  // set by the caller; empty: the default places
 int g_codec_threads = 0;  // the codec's threads in children started from now on; 0: its own choice
 
 using Child = std::unique_ptr<kz::pf::Process>;
-// never destroyed: the kept children end with the program (their sockets close), not in its static destructors
+// the kept children of each program (GDCM's, the JPEG 2000 one's), never destroyed: they end with the program
+// (their sockets close), not in its static destructors
 std::vector<Child>& g_idle = *new std::vector<Child>;
+std::vector<Child>& g_idle_j2k = *new std::vector<Child>;
 
 bool executable(const std::string& p) {
     struct stat st {};
@@ -52,9 +56,9 @@ std::string running_folder() {
     return slash == std::string::npos ? "" : s.substr(0, slash);
 }
 
-std::string in_folder(const std::string& folder) {
+std::string in_folder(const std::string& folder, const char* program = KZ_DICOM_DECODER_PROGRAM) {
     if (folder.empty()) return "";
-    return folder + (folder.back() == '/' ? "" : "/") + KZ_DICOM_DECODER_PROGRAM;
+    return folder + (folder.back() == '/' ? "" : "/") + program;
 }
 
 void end_child(Child& c) {
@@ -130,14 +134,10 @@ std::string child_end(Child& c) {
 
 enum class Outcome { Answered, Broken };
 
-// One request on one child. Answered: *result is 1 or -1 (with *why); Broken: the child is ended, *why says how.
-Outcome ask(Child& c, const std::string& path, uint64_t max_bytes, kzdicom::Decoded* out, int* result,
+// One request on one child, its answer's samples bounded by max_bytes. Answered: *result is 1 or -1 (with *why);
+// Broken: the child is ended, *why says how.
+Outcome ask(Child& c, const std::string& req, uint64_t max_bytes, kzdicom::Decoded* out, int* result,
             std::string* why) {
-    std::string req = "KZDQ";
-    const uint32_t n = static_cast<uint32_t>(path.size());
-    req.append(reinterpret_cast<const char*>(&n), 4);
-    req += path;
-    req.append(reinterpret_cast<const char*>(&max_bytes), 8);
     if (!send_all(c->channel(), req.data(), req.size())) {
         *why = child_end(c);
         return Outcome::Broken;
@@ -202,8 +202,10 @@ void KZdicom_set_decoder_program(const char* path) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_program = path ? path : "";
     // children of another program are not asked again
-    for (Child& c : g_idle) end_child(c);
-    g_idle.clear();
+    for (std::vector<Child>* idle : {&g_idle, &g_idle_j2k}) {
+        for (Child& c : *idle) end_child(c);
+        idle->clear();
+    }
 }
 
 void KZdicom_set_decoder_threads(int threads) {
@@ -235,14 +237,12 @@ std::string KZdicom_decoder_program() {
     return "";
 }
 
-int kzdicom::decode_in_child(const std::string& path, uint64_t max_bytes, Decoded* out, std::string* why) {
-    const std::string program = KZdicom_decoder_program();
-    if (program.empty()) {
-        *why = std::string("the decoding program ") + KZ_DICOM_DECODER_PROGRAM +
-               " (GDCM) is not installed beside the program";
-        return -1;
-    }
-    // kept children that have ended are put aside one by one; a fresh child is asked once
+namespace {
+
+// The request on a kept child of the program, or on a fresh one: kept children that have ended are put aside one
+// by one; a fresh child is asked once. 1 or -1 with *why.
+int request(std::vector<Child>& idle, const std::string& program, const std::string& req, uint64_t max_bytes,
+            kzdicom::Decoded* out, std::string* why) {
     for (;;) {
         Child c;
         bool reused = false;
@@ -250,22 +250,63 @@ int kzdicom::decode_in_child(const std::string& path, uint64_t max_bytes, Decode
         {
             std::lock_guard<std::mutex> lock(g_mutex);
             threads = g_codec_threads;
-            if (!g_idle.empty()) {
-                c = std::move(g_idle.back());
-                g_idle.pop_back();
+            if (!idle.empty()) {
+                c = std::move(idle.back());
+                idle.pop_back();
                 reused = true;
             }
         }
         if (!reused && !spawn(program, threads, &c, why)) return -1;
         int result = -1;
-        if (ask(c, path, max_bytes, out, &result, why) == Outcome::Answered) {
+        if (ask(c, req, max_bytes, out, &result, why) == Outcome::Answered) {
             std::lock_guard<std::mutex> lock(g_mutex);
-            if (g_idle.size() < kMaxIdle)
-                g_idle.push_back(std::move(c));
+            if (idle.size() < kMaxIdle)
+                idle.push_back(std::move(c));
             else
                 end_child(c);
             return result;
         }
         if (!reused) return -1;
     }
+}
+
+void put_u32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+
+}  // namespace
+
+int kzdicom::decode_in_child(const std::string& path, uint64_t max_bytes, Decoded* out, std::string* why) {
+    const std::string program = KZdicom_decoder_program();
+    if (program.empty()) {
+        *why = std::string("the decoding program ") + KZ_DICOM_DECODER_PROGRAM +
+               " (GDCM) is not installed beside the program";
+        return -1;
+    }
+    std::string req = "KZDQ";
+    put_u32(req, static_cast<uint32_t>(path.size()));
+    req += path;
+    req.append(reinterpret_cast<const char*>(&max_bytes), 8);
+    return request(g_idle, program, req, max_bytes, out, why);
+}
+
+std::string KZdicom_j2k_program() {
+    const std::string gdcm = KZdicom_decoder_program();
+    const size_t slash = gdcm.rfind('/');
+    if (slash == std::string::npos) return "";
+    const std::string beside = in_folder(gdcm.substr(0, slash), KZ_DICOM_J2K_PROGRAM);
+    return executable(beside) ? beside : "";
+}
+
+int kzdicom::decode_j2k_in_child(const uint8_t* coded, size_t length, const KdicomImage& im, uint64_t max_bytes,
+                                 Decoded* out) {
+    if (length == 0 || length > (1u << 30)) return 0;
+    const std::string program = KZdicom_j2k_program();
+    if (program.empty()) return 0;
+    std::string req = "KZJQ";
+    put_u32(req, static_cast<uint32_t>(length));
+    for (const int32_t v : {im.columns, im.rows, im.bits_allocated, im.bits_stored, im.high_bit, im.pixel_representation})
+        put_u32(req, static_cast<uint32_t>(v));
+    req.append(reinterpret_cast<const char*>(&max_bytes), 8);
+    req.append(reinterpret_cast<const char*>(coded), length);
+    std::string why;
+    return request(g_idle_j2k, program, req, max_bytes, out, &why) == 1 ? 1 : 0;
 }

@@ -194,6 +194,11 @@ bool kzdicom::is_syntax(const char* ts, const char* want) {
     return n == std::strlen(want) && std::memcmp(ts, want, n) == 0;
 }
 
+bool kzdicom::ends_with_end_marker(const uint8_t* b, uint64_t len) {
+    while (len > 0 && (b[len - 1] == 0x00 || b[len - 1] == 0xFF)) --len;
+    return len >= 2 && b[len - 2] == 0xFF && b[len - 1] == 0xD9;
+}
+
 int kzdicom::refuse(KdicomImage* im, const std::string& why) {
     if (!im->reason[0]) std::snprintf(im->reason, sizeof im->reason, "%s", why.c_str());
     return -1;
@@ -270,11 +275,9 @@ int store_frame(const KdicomImage* im, int32_t k, const uint8_t* raw, int32_t sp
     return 1;
 }
 
-// The pixels through the decoding program: the file as a whole, its frames bounded by what the header declares.
-int decode_by_program(const char* path, uint64_t declared, KdicomImage* im) {
-    Decoded d;
+// The frames a decoding program delivered into the image's values; the image's decoder is then `decoder`.
+int store_decoded(Decoded& d, KdicomImage* im, const char* decoder) {
     std::string why;
-    if (decode_in_child(path, declared, &d, &why) != 1) return refuse(im, why);
     while (!d.photometric.empty() && (d.photometric.back() == ' ' || d.photometric.back() == '\0'))
         d.photometric.pop_back();
     const int64_t n = static_cast<int64_t>(im->columns) * im->rows;
@@ -301,8 +304,37 @@ int decode_by_program(const char* path, uint64_t declared, KdicomImage* im) {
         if (store_frame(&rule, k, d.samples.data() + frame * static_cast<uint64_t>(k), d.samples_per_pixel, nbytes,
                         d.photometric, n, im->pixels.data() + n * k, &im->clamped, &why) != 1)
             return refuse(im, why);
-    set_decoder(im, "GDCM");
+    set_decoder(im, decoder);
     return 1;
+}
+
+// The pixels through the decoding program: the file as a whole, its frames bounded by what the header declares.
+int decode_by_program(const char* path, uint64_t declared, KdicomImage* im) {
+    Decoded d;
+    std::string why;
+    if (decode_in_child(path, declared, &d, &why) != 1) return refuse(im, why);
+    return store_decoded(d, im, "GDCM");
+}
+
+// A grey single-frame JPEG 2000 image through the JPEG 2000 decoding program, its codestream read here (the
+// image's decoder "OpenJPEG"). 1, or 0 when it is not taken there: the file then goes to GDCM's program, which
+// says why it fails where it does.
+int decode_j2k_frame(BinReader& f, const std::vector<Fragment>& frags, uint64_t declared, KdicomImage* im) {
+    thread_local std::vector<uint8_t> coded;
+    Decoded d;
+    const bool taken = read_frame(f, frags, &coded) && ends_with_end_marker(coded.data(), coded.size()) &&
+                       decode_j2k_in_child(coded.data(), coded.size(), *im, declared, &d) == 1;
+    if (coded.capacity() > (16u << 20)) std::vector<uint8_t>().swap(coded);
+    if (!taken) return 0;
+    // samples it cannot store leave the image as it was for GDCM's program
+    char reason[sizeof im->reason];
+    std::memcpy(reason, im->reason, sizeof reason);
+    const int64_t clamped = im->clamped;
+    if (store_decoded(d, im, "OpenJPEG") == 1) return 1;
+    std::memcpy(im->reason, reason, sizeof reason);
+    im->clamped = clamped;
+    im->pixels.clear();
+    return 0;
 }
 
 // The transfer syntaxes the system's texts name, native and compressed.
@@ -321,8 +353,8 @@ const SyntaxName kSyntaxNames[] = {
     {KZ_DICOM_TS_LOSSLESS, "JPEG lossless, first-order prediction"},
     {"1.2.840.10008.1.2.4.80", "JPEG-LS lossless"},
     {"1.2.840.10008.1.2.4.81", "JPEG-LS near-lossless"},
-    {"1.2.840.10008.1.2.4.90", "JPEG 2000 lossless"},
-    {"1.2.840.10008.1.2.4.91", "JPEG 2000"},
+    {KZ_DICOM_TS_J2K_LOSSLESS, "JPEG 2000 lossless"},
+    {KZ_DICOM_TS_J2K, "JPEG 2000"},
     {KZ_DICOM_TS_RLE, "RLE lossless"},
 };
 
@@ -371,6 +403,9 @@ int kzdicom::read_encapsulated(BinReader& f, uint8_t mode, const char* tsyntax, 
     if ((!rle && !lossless) || (lossless && spp != 1 && path)) {
         if (!path) return refuse(im, std::string("pixel data of transfer syntax ") + tsyntax + " are not decoded here");
         if (check_coded_sizes(f, bot, frags, im) != 1) return -1;
+        if ((is_syntax(tsyntax, KZ_DICOM_TS_J2K_LOSSLESS) || is_syntax(tsyntax, KZ_DICOM_TS_J2K)) && im->nframes == 1 &&
+            spp == 1 && decode_j2k_frame(f, frags, declared, im) == 1)
+            return 1;
         return decode_by_program(path, declared, im);
     }
     std::vector<std::vector<Fragment>> frames;

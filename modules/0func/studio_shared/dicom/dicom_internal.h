@@ -31,7 +31,11 @@ bool convert_u16(const KdicomImage* im, int32_t frame, const uint16_t* raw, int3
 // The same for 8-bit samples.
 bool convert_u8(const KdicomImage* im, int32_t frame, const uint8_t* raw, int64_t n, int16_t* out,
                 int64_t* clamped = nullptr);
-// Frame `frame` of lossless JPEG (rows x columns of the image) into out. 1, or -1 with the reason when given.
+// Whether a coded JPEG, JPEG-LS or JPEG 2000 frame ends with its end marker (FFD9: JPEG's end of image, JPEG 2000's
+// end of codestream) before its padding and fill bytes; one that does not was cut short.
+bool ends_with_end_marker(const uint8_t* data, uint64_t length);
+// Frame `frame` of lossless JPEG (rows x columns of the image) into out; a frame without its end marker is cut
+// short. 1, or -1 with the reason when given.
 int lsjpeg_decode_into(const uint8_t* data, uint64_t length, const KdicomImage* im, int32_t frame, int16_t* out,
                        int64_t* clamped, std::string* why = nullptr);
 
@@ -98,5 +102,9 @@ struct Decoded {
 // Decodes the file's pixel data in the decoding program, the decoded frames bounded by max_bytes. 1, or -1 with
 // the reason (the program missing, its refusal, its death or its silence).
 int decode_in_child(const std::string& path, uint64_t max_bytes, Decoded* out, std::string* why);
+// Decodes one grey JPEG 2000 codestream of the image's size and pixel format in the JPEG 2000 decoding program
+// (j2k_decode.exe). 1 with *out; 0 when it is not taken there (no such program, a frame it leaves to GDCM, its
+// death or silence): the file then goes to decode_in_child.
+int decode_j2k_in_child(const uint8_t* coded, size_t length, const KdicomImage& im, uint64_t max_bytes, Decoded* out);
 
 }  // namespace kzdicom

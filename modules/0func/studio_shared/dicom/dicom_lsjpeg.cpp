@@ -216,6 +216,11 @@ int kzdicom::lsjpeg_decode_into(const uint8_t* data, uint64_t length, const Kdic
     if (!data || im->columns < 1 || im->rows < 1) return -1;
     const int64_t n = static_cast<int64_t>(im->columns) * im->rows;
     if (n > KZ_DICOM_MAX_SAMPLES) return -1;
+    // coded data whose end was lost decode as something else: zeroed, they are valid codes
+    if (!ends_with_end_marker(data, length)) {
+        if (why) *why = "its coded data end without their end marker: cut short";
+        return -1;
+    }
     KdicomLsjpeg js;
     KZdicom_lsjpeg_clear(&js);
     js.data = data;

@@ -214,6 +214,23 @@ void patch_us(Bytes& b, uint16_t element, uint16_t v) {
     at[9] = static_cast<uint8_t>(v >> 8);
 }
 
+// Cuts the last fragment of encapsulated pixel data (before the sequence delimiter that ends the file) to two
+// thirds of its length, its item length with it: a file whole in itself around a coded frame cut short.
+void cut_last_fragment(Bytes& b) {
+    auto le32 = [&b](size_t k) { return b[k] | (b[k + 1] << 8) | (b[k + 2] << 16) | (static_cast<uint32_t>(b[k + 3]) << 24); };
+    ASSERT_GT(b.size(), 24u);
+    const size_t end = b.size() - 8;  // the sequence delimiter
+    for (size_t k = end - 8; k > 0; --k) {
+        if (b[k] != 0xFE || b[k + 1] != 0xFF || b[k + 2] != 0x00 || b[k + 3] != 0xE0 || le32(k + 4) != end - k - 8)
+            continue;
+        const uint32_t len = (le32(k + 4) * 2 / 3) & ~1u;
+        for (int i = 0; i < 4; ++i) b[k + 4 + i] = static_cast<uint8_t>(len >> (8 * i));
+        b.erase(b.begin() + static_cast<long>(k + 8 + len), b.begin() + static_cast<long>(end));
+        return;
+    }
+    FAIL() << "no fragment before the delimiter";
+}
+
 }  // namespace
 
 // Compressed files that lie, decoded by the reader or by the decoding program: cut short, a header that claims
@@ -252,6 +269,9 @@ TEST(DicomHostile, CompressedFilesThatLie) {
         {"65535 x 65535", true, [](Bytes& b) { patch_us(b, 0x0010, 0xFFFF); patch_us(b, 0x0011, 0xFFFF); }},
         {"16384 x 16384 (512 MB)", true, [](Bytes& b) { patch_us(b, 0x0010, 16384); patch_us(b, 0x0011, 16384); }},
         {"twice the rows", true, [](Bytes& b) { patch_us(b, 0x0010, 128); }},
+        // the coded frame's last third, its end marker with it, zeroed inside a whole fragment
+        {"coded end zeroed", true, [](Bytes& b) { std::fill(b.end() - 8 - static_cast<long>(b.size() / 3), b.end() - 8, 0); }},
+        {"coded frame cut to two thirds", true, cut_last_fragment},
     };
     for (const auto& c : coders) {
         std::vector<std::string> args = c.encoder;

@@ -31,6 +31,19 @@ std::string decoder_here() {
 
 bool run(const std::vector<std::string>& args) { return dcmtest::run_program(args); }
 
+// A program folder of dir holding GDCM's decoding program of this build and, in place of the JPEG 2000 one,
+// the script j2k (none: no JPEG 2000 program at all).
+std::string program_folder(const kz_test::TempDir& dir, const std::string& name, const std::string& j2k = "") {
+    const std::string folder = dir.file(name);
+    fs::create_directories(folder);
+    fs::create_symlink(decoder_here(), folder + "/" KZ_DICOM_DECODER_PROGRAM);
+    if (!j2k.empty()) {
+        std::ofstream(folder + "/" KZ_DICOM_J2K_PROGRAM) << "#!/bin/sh\n" << j2k << "\n";
+        fs::permissions(folder + "/" KZ_DICOM_J2K_PROGRAM, fs::perms::owner_all);
+    }
+    return folder;
+}
+
 int read_path(const std::string& path, KdicomImage* im, int with_pixels = 1) {
     const fs::path p(path);
     return KZdicom_read_fileinfo(p.parent_path().c_str(), p.filename().c_str(), im, with_pixels);
@@ -48,6 +61,7 @@ TEST(DicomSyntaxes, OutsideFilesEqualGdcmsOwnDecode) {
     ASSERT_FALSE(decoder_here().empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM, libgdcm-dev)";
     ASSERT_TRUE(fs::is_directory(kPydicomFiles)) << "python3-pydicom's test files are missing: " << kPydicomFiles;
     kz_test::TempDir dir;
+    const std::string gdcm_alone = program_folder(dir, "gdcm_alone");
     const struct {
         const char* file;
         const char* decoder;
@@ -59,10 +73,10 @@ TEST(DicomSyntaxes, OutsideFilesEqualGdcmsOwnDecode) {
         {"MR_small_padded.dcm", "native"},
         {"image_dfl.dcm", "zlib + native"},
         {"MR_small_RLE.dcm", "RLE"},
-        {"MR_small_jp2klossless.dcm", "GDCM"},
-        {"JPEG2000.dcm", "GDCM"},
-        {"693_J2KI.dcm", "GDCM"},
-        {"J2K_pixelrep_mismatch.dcm", "GDCM"},
+        {"MR_small_jp2klossless.dcm", "OpenJPEG"},
+        {"JPEG2000.dcm", "OpenJPEG"},
+        {"693_J2KI.dcm", "OpenJPEG"},
+        {"J2K_pixelrep_mismatch.dcm", "GDCM"},  // its codestream's sign is not the header's
         {"MR_small_jpeg_ls_lossless.dcm", "GDCM"},
         {"JPEG-lossy.dcm", "GDCM"},
         {"JPGExtended.dcm", "GDCM"},
@@ -81,6 +95,15 @@ TEST(DicomSyntaxes, OutsideFilesEqualGdcmsOwnDecode) {
         EXPECT_STREQ(got.photometric, "MONOCHROME2");
         EXPECT_EQ(got.pixels.size(), static_cast<size_t>(got.rows) * got.columns);
         EXPECT_EQ(got.pixels, want.pixels);
+        if (std::string(c.decoder) == "OpenJPEG") {
+            // and GDCM's program alone decodes it the same
+            KZdicom_set_decoder_program(gdcm_alone.c_str());
+            KdicomImage alone;
+            EXPECT_EQ(read_path(src, &alone), 1) << alone.reason;
+            EXPECT_STREQ(alone.decoder, "GDCM");
+            EXPECT_EQ(alone.pixels, want.pixels);
+            decoder_here();
+        }
     }
     // pydicom's file cut inside its pixel data is refused, saying so
     KdicomImage cut;
@@ -266,7 +289,10 @@ dcmtest::Image source_image(const Source& s) {
 
 TEST(DicomSyntaxes, SeriesFromOutsideEncodersEqualTheirSource) {
     ASSERT_FALSE(decoder_here().empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM, libgdcm-dev)";
+    ASSERT_FALSE(KZdicom_j2k_program().empty()) << "this build has no " KZ_DICOM_J2K_PROGRAM " (libopenjp2-7-dev)";
     kz_test::TempDir dir;
+    // GDCM's program alone, which then decodes JPEG 2000 itself
+    const std::string gdcm_alone = program_folder(dir, "gdcm_alone");
     const Source ct{"signed 12 of 16", 16, 12, 1, 1}, ct16{"signed 16", 16, 16, 1, 1},
         u12{"unsigned 12 of 16", 16, 12, 0, 1}, u8{"unsigned 8", 8, 8, 0, 1}, enhanced{"3 frames", 16, 12, 1, 3};
     const struct {
@@ -293,11 +319,11 @@ TEST(DicomSyntaxes, SeriesFromOutsideEncodersEqualTheirSource) {
         {&ct, {"dcmcjpls", "+el"}, "1.2.840.10008.1.2.4.80", 0, "GDCM"},
         {&ct16, {"dcmcjpls", "+el"}, "1.2.840.10008.1.2.4.80", 0, "GDCM"},
         {&u12, {"dcmcjpls", "+en", "+md", "3"}, "1.2.840.10008.1.2.4.81", 3, "GDCM"},
-        {&ct, {"gdcmconv", "--j2k"}, "1.2.840.10008.1.2.4.90", 0, "GDCM"},
-        {&ct16, {"gdcmconv", "--j2k"}, "1.2.840.10008.1.2.4.90", 0, "GDCM"},
-        {&u12, {"gdcmconv", "--j2k"}, "1.2.840.10008.1.2.4.90", 0, "GDCM"},
-        {&u8, {"gdcmconv", "--j2k"}, "1.2.840.10008.1.2.4.90", 0, "GDCM"},
-        {&ct, {"gdcmconv", "--j2k", "--lossy", "-r", "4"}, "1.2.840.10008.1.2.4.91", 100, "GDCM"},
+        {&ct, {"gdcmconv", "--j2k"}, "1.2.840.10008.1.2.4.90", 0, "OpenJPEG"},
+        {&ct16, {"gdcmconv", "--j2k"}, "1.2.840.10008.1.2.4.90", 0, "OpenJPEG"},
+        {&u12, {"gdcmconv", "--j2k"}, "1.2.840.10008.1.2.4.90", 0, "OpenJPEG"},
+        {&u8, {"gdcmconv", "--j2k"}, "1.2.840.10008.1.2.4.90", 0, "OpenJPEG"},
+        {&ct, {"gdcmconv", "--j2k", "--lossy", "-r", "4"}, "1.2.840.10008.1.2.4.91", 100, "OpenJPEG"},
         {&enhanced, {"dcmcrle"}, "1.2.840.10008.1.2.5", 0, "RLE"},
         {&enhanced, {"dcmcjpeg", "+e1"}, "1.2.840.10008.1.2.4.70", 0, "lossless JPEG"},
         {&enhanced, {"gdcmconv", "--j2k"}, "1.2.840.10008.1.2.4.90", 0, "GDCM"},
@@ -332,6 +358,15 @@ TEST(DicomSyntaxes, SeriesFromOutsideEncodersEqualTheirSource) {
         KdicomImage gdcm;
         ASSERT_EQ(read_path(raw, &gdcm), 1) << gdcm.reason;
         EXPECT_EQ(got.pixels, gdcm.pixels);
+        if (std::string(c.tsyntax).rfind("1.2.840.10008.1.2.4.9", 0) == 0) {
+            // the same without the JPEG 2000 program
+            KZdicom_set_decoder_program(gdcm_alone.c_str());
+            KdicomImage alone;
+            EXPECT_EQ(read_path(out, &alone), 1) << alone.reason;
+            EXPECT_STREQ(alone.decoder, "GDCM");
+            EXPECT_EQ(alone.pixels, gdcm.pixels);
+            decoder_here();
+        }
         EXPECT_EQ(got.frame_position, want.frame_position);
         EXPECT_EQ(got.frame_orientation, want.frame_orientation);
         if (c.src->frames > 1) {
@@ -343,6 +378,39 @@ TEST(DicomSyntaxes, SeriesFromOutsideEncodersEqualTheirSource) {
             EXPECT_DOUBLE_EQ(got.pixel_spacing[1], 0.6);
         }
     }
+}
+
+// A JPEG 2000 program that dies, answers nonsense or leaves the frame to GDCM leaves the file to GDCM's program,
+// which decodes it as it would alone.
+TEST(DicomSyntaxes, JpegTwoThousandProgramThatFailsLeavesTheFileToGdcm) {
+    ASSERT_FALSE(decoder_here().empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM, libgdcm-dev)";
+    kz_test::TempDir dir;
+    const std::string in = dcmtest::put(dir, "src.dcm", dcmtest::make_file(source_image({"signed 12 of 16", 16, 12, 1, 1})));
+    ASSERT_TRUE(run({"gdcmconv", "--j2k", in, dir.file("j2k.dcm")}));
+    KdicomImage want;
+    ASSERT_EQ(read_path(in, &want), 1) << want.reason;
+    const struct {
+        const char* what;
+        const char* script;
+    } cases[] = {
+        {"dies at once", "exit 3"},
+        {"crashes on the request", "head -c 8 >/dev/null; kill -SEGV $$"},
+        {"answers nonsense", "printf XXXXXXXXXXXX; cat >/dev/null"},
+        {"leaves it to GDCM", "head -c 8 >/dev/null; printf 'KZDA\\000\\000\\000\\000\\000\\000\\000\\000'"},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KZdicom_set_decoder_program(program_folder(dir, "p" + std::to_string(k++), c.script).c_str());
+        for (int read = 0; read < 2; ++read) {
+            KdicomImage got;
+            EXPECT_EQ(read_path(dir.file("j2k.dcm"), &got), 1) << got.reason;
+            EXPECT_STREQ(got.decoder, "GDCM");
+            EXPECT_STREQ(got.reason, "");
+            EXPECT_EQ(got.pixels, want.pixels);
+        }
+    }
+    decoder_here();
 }
 
 // Readers on several threads at once, as a series is read in parallel: each thread's files through a decoding

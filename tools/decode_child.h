@@ -1,0 +1,52 @@
+// What the DICOM reader's decoding programs (dicom_decode.exe over GDCM, j2k_decode.exe over OpenJPEG) share:
+// their binary records on standard input and output (the layout is dicom/dicom_decoder.cpp's), the bound of the
+// address space one request may take, and the decoding of a grey JPEG 2000 codestream straight through OpenJPEG.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kzdec {
+
+bool read_all(int fd, void* p, size_t n);
+bool write_all(int fd, const void* p, size_t n);
+void put32(std::string& s, uint32_t v);
+void put64(std::string& s, uint64_t v);
+void put_text(std::string& s, const std::string& t);
+
+// The answer with this status and text and no samples: -1, a refusal (why); 0, j2k_decode.exe's "not taken here".
+bool answer_without(int32_t status, const std::string& text);
+
+// The decoded samples' answer: the head (columns, rows, frames, bits allocated, bits stored, high bit, pixel
+// representation, samples per pixel), the photometric interpretation as delivered and the samples.
+bool answer_samples(const int32_t head[8], const std::string& photometric, const std::vector<char>& samples);
+
+// The address space one request may take: what the process holds now, the coded data twice, the decoded frames
+// three times (the codec's own buffer, a decoder's and the answer), the codec's threads' stacks and room for its
+// tables. Data that claim more than their header fail their allocation instead of taking the machine's memory.
+void bound_memory(uint64_t coded_bytes, uint64_t max_bytes, int codec_threads);
+
+// The frame a grey JPEG 2000 codestream must be to be taken: the DICOM header's size and pixel format.
+struct J2kFrame {
+    uint32_t columns = 0, rows = 0;
+    int bits_allocated = 0, bits_stored = 0, high_bit = 0, pixel_representation = 0;
+};
+
+// The value of the option --codec-threads=N (at least 0), or `otherwise` when it is not given.
+int codec_threads_option(int argc, char** argv, int otherwise);
+
+// Whether OpenJPEG is built in (without it nothing is taken).
+bool have_openjpeg();
+
+// One grey JPEG 2000 frame (a bare codestream of one component) through OpenJPEG on `threads` threads (1: in the
+// calling thread; 0: every processor). Taken only where its delivery is GDCM's, to the bit: the codestream's one
+// component of the frame's size and sign, its precision within the bits allocated and at least the bits stored (a
+// codestream with more bits than the header declares is delivered at its own precision, as GDCM corrects it).
+// 1: *samples and *stored hold the samples (bits allocated each) and their precision; 0: not such a frame, or one
+// the codec fails on here; -1: *why says why it fails.
+int decode_j2k_frame(const uint8_t* data, size_t length, const J2kFrame& want, int threads,
+                     std::vector<char>* samples, int* stored, std::string* why);
+
+}  // namespace kzdec

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "cmdline/cmdline.h"
+#include "futil/KZbinio.h"
 #include "scanlink.h"
 
 namespace {
@@ -28,5 +29,7 @@ const kz::pf::ProgramHelp kHelp = {
 
 int main(int argc, char** argv) {
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
+    // the replaced CT volume is let go as the program ends: its blocks are freed after that, not before it
+    kz::close_beyond_exit(true);
     return kz::scanlink::run(argc, argv, std::cout);
 }

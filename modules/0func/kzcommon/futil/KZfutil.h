@@ -112,9 +112,10 @@ std::string expand_xp_path(const char* path);
 bool filname(const std::string& path, const char* ext, std::string& out);
 // 1 when the path is an existing regular file (stat), else 0.
 bool is_regular_file(const std::string& path);
-// A checksum of a file's bytes that does not depend on how they are split into calls (a check that
-// a file is whole, not a protection against tampering).
-class ContentHash {
+// A checksum of a run of bytes, one serial chain over their 8-byte words, that does not depend on how they are
+// split into calls (a check that a file is whole, not a protection against tampering). The save journals of
+// format 1 hold it for their files.
+class SerialHash {
 public:
     void add(const void* data, std::size_t n);
     std::uint64_t value() const;
@@ -125,8 +126,26 @@ private:
     unsigned npending_ = 0;
     std::uint64_t size_ = 0;
 };
-// Size and checksum of a regular file; false when it cannot be read.
+// The checksum of a file's bytes, as the save journals of format 2 hold it: the serial checksum of each MiB
+// (the last one shorter), then the serial checksum of those, as 8 little-endian bytes each, in order. It does not
+// depend on how the bytes are split into calls, and a file's MiBs can be summed on every processor at once.
+class ContentHash {
+public:
+    static constexpr std::size_t kChunk = std::size_t(1) << 20;
+    void add(const void* data, std::size_t n);
+    std::uint64_t value() const;
+    // The value of a run of whole chunks' checksums (and a last shorter one), as add() over their bytes gives.
+    static std::uint64_t of_chunks(const std::vector<std::uint64_t>& chunks);
+
+private:
+    SerialHash outer_, chunk_;
+    std::size_t in_chunk_ = 0;
+};
+// Size and checksum (ContentHash) of a regular file, its MiBs read and summed on every processor; false when it
+// cannot be read.
 bool file_content_hash(const std::string& path, std::uint64_t& size, std::uint64_t& hash);
+// The same with the serial checksum (SerialHash) of the save journals of format 1.
+bool file_serial_hash(const std::string& path, std::uint64_t& size, std::uint64_t& hash);
 
 // Size and checksum of a copy made beside its target.
 struct CopyResult {
@@ -163,6 +182,7 @@ struct SaveStep {
     std::string target, staged, backup;
     bool had_old = false;
     std::uint64_t size = 0, hash = 0;
+    int format = 2;  // the journal's: 2, hash a ContentHash; 1 (written before), a SerialHash
 };
 // The save journal of the project at path (any of its files): "<base>.journal" beside it.
 bool save_journal_name(const std::string& project, std::string& out);

@@ -21,6 +21,7 @@
 #include "KZbinio.h"
 #include "KZfutil.h"
 #include "misc/KZmisc.h"
+#include "threads/threads.h"
 
 namespace kz {
 namespace {
@@ -155,7 +156,7 @@ bool make_temp_beside(const std::string& target, const char* tag, std::string& t
     return true;
 }
 
-void ContentHash::add(const void* data, std::size_t n) {
+void SerialHash::add(const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
     size_ += n;
     auto mix = [this](std::uint64_t w) {
@@ -180,16 +181,53 @@ void ContentHash::add(const void* data, std::size_t n) {
     for (; n > 0; --n) pending_ |= static_cast<std::uint64_t>(*p++) << (8 * npending_++);
 }
 
-std::uint64_t ContentHash::value() const {
+std::uint64_t SerialHash::value() const {
     std::uint64_t h = h_ ^ pending_ ^ (static_cast<std::uint64_t>(npending_) << 56);
     h *= 0x100000001b3ull;
     return h ^ size_;
 }
 
-bool file_content_hash(const std::string& path, std::uint64_t& size, std::uint64_t& hash) {
+namespace {
+void add_le64(SerialHash& h, std::uint64_t v) {
+    unsigned char b[8];
+    for (int k = 0; k < 8; ++k) b[k] = static_cast<unsigned char>(v >> (8 * k));
+    h.add(b, 8);
+}
+}  // namespace
+
+void ContentHash::add(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+        const std::size_t take = std::min(n, kChunk - in_chunk_);
+        chunk_.add(p, take);
+        p += take;
+        n -= take;
+        in_chunk_ += take;
+        if (in_chunk_ == kChunk) {
+            add_le64(outer_, chunk_.value());
+            chunk_ = SerialHash();
+            in_chunk_ = 0;
+        }
+    }
+}
+
+std::uint64_t ContentHash::value() const {
+    if (in_chunk_ == 0) return outer_.value();
+    SerialHash outer = outer_;
+    add_le64(outer, chunk_.value());
+    return outer.value();
+}
+
+std::uint64_t ContentHash::of_chunks(const std::vector<std::uint64_t>& chunks) {
+    SerialHash outer;
+    for (const std::uint64_t c : chunks) add_le64(outer, c);
+    return outer.value();
+}
+
+bool file_serial_hash(const std::string& path, std::uint64_t& size, std::uint64_t& hash) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) return false;
-    ContentHash ch;
+    SerialHash ch;
     std::uint64_t total = 0;
     const bool ok = pump(in, [&](const char* p, std::size_t n) {
         ch.add(p, n);
@@ -200,6 +238,50 @@ bool file_content_hash(const std::string& path, std::uint64_t& size, std::uint64
     size = total;
     hash = ch.value();
     return ok;
+}
+
+bool file_content_hash(const std::string& path, std::uint64_t& size, std::uint64_t& hash) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // each MiB read where it lies and summed on its own; a file that changes size meanwhile is not whole
+    const std::uint64_t bytes = static_cast<std::uint64_t>(st.st_size);
+    const std::int64_t chunks = static_cast<std::int64_t>((bytes + ContentHash::kChunk - 1) / ContentHash::kChunk);
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(chunks));
+    std::atomic<bool> failed{false};
+    run_parts(parts_for(chunks, 4), chunks, [&](std::int64_t from, std::int64_t to, int) {
+        std::vector<unsigned char> buf(ContentHash::kChunk);
+        for (std::int64_t k = from; k < to && !failed.load(std::memory_order_relaxed); ++k) {
+            const std::uint64_t at = static_cast<std::uint64_t>(k) * ContentHash::kChunk;
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(ContentHash::kChunk, bytes - at));
+            std::size_t got = 0;
+            while (got < want) {
+                const ssize_t r = ::pread(fd, buf.data() + got, want - got, static_cast<off_t>(at + got));
+                if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) break;
+                got += static_cast<std::size_t>(r);
+            }
+            if (got != want) {
+                failed.store(true);
+                break;
+            }
+            SerialHash h;
+            h.add(buf.data(), want);
+            sums[static_cast<std::size_t>(k)] = h.value();
+        }
+    });
+    // nothing past the size the sums cover
+    unsigned char extra = 0;
+    const bool longer = ::pread(fd, &extra, 1, static_cast<off_t>(bytes)) != 0;
+    ::close(fd);
+    if (failed.load() || longer) return false;
+    size = bytes;
+    hash = ContentHash::of_chunks(sums);
+    return true;
 }
 
 bool copy_to_temp(const std::string& src, const std::string& dst, std::string& tmp, bool sync, CopyResult* out,

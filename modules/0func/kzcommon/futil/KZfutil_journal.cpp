@@ -2,11 +2,12 @@
 // first rename and removed after the last, and what opening a project does with one that is still there.
 //
 // Layout (text, one save step a line, every path as its byte length, a colon and its bytes):
-//   KZSAVE 1 <steps>
+//   KZSAVE <format 1|2> <steps>
 //   <C|D> <had old 0|1> <size> <checksum, 16 hex digits> <n>:<target> <n>:<staged> <n>:<backup>
 //   END
 // C puts the staged copy in place of the target, D removes the target; the backup name is where the
-// old target waits (empty when there was none).
+// old target waits (empty when there was none). The checksum is the file's ContentHash in format 2 (written
+// now), its SerialHash in format 1 (journals left by earlier versions, still finished).
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -71,7 +72,8 @@ bool project_file(const std::string& journal, const std::string& path) {
 
 bool whole(const SaveStep& s, const std::string& path) {
     std::uint64_t size = 0, hash = 0;
-    return file_content_hash(path, size, hash) && size == s.size && hash == s.hash;
+    const bool read = s.format == 1 ? file_serial_hash(path, size, hash) : file_content_hash(path, size, hash);
+    return read && size == s.size && hash == s.hash;
 }
 
 // The new content of a copy step is whole where it lies now: still staged, or already in place.
@@ -152,7 +154,7 @@ bool save_journal_name(const std::string& project, std::string& out) { return fi
 
 bool write_save_journal(const std::string& journal, const std::vector<SaveStep>& steps) {
     if (steps.size() > kMaxSteps) return false;
-    std::string text = "KZSAVE 1 " + std::to_string(steps.size()) + "\n";
+    std::string text = "KZSAVE 2 " + std::to_string(steps.size()) + "\n";
     for (const SaveStep& s : steps) {
         char head[80];
         std::snprintf(head, sizeof head, "%c %d %" PRIu64 " %016" PRIx64, s.staged.empty() ? 'D' : 'C',
@@ -178,8 +180,10 @@ bool read_save_journal(const std::string& journal, std::vector<SaveStep>& steps)
     if (!read_file_bytes(journal, bytes) || bytes.size() > kMaxSteps * 4 * KZ_PATH_LEN) return false;
     const std::string text(bytes.begin(), bytes.end());
     unsigned long count = 0;
-    int used = 0;
-    if (std::sscanf(text.c_str(), "KZSAVE 1 %lu\n%n", &count, &used) != 1 || used == 0 || count > kMaxSteps) return false;
+    int format = 0, used = 0;
+    if (std::sscanf(text.c_str(), "KZSAVE %d %lu\n%n", &format, &count, &used) != 2 || used == 0 ||
+        (format != 1 && format != 2) || count > kMaxSteps)
+        return false;
     std::size_t pos = static_cast<std::size_t>(used);
     for (unsigned long i = 0; i < count; ++i) {
         SaveStep s;
@@ -201,6 +205,7 @@ bool read_save_journal(const std::string& journal, std::vector<SaveStep>& steps)
         s.had_old = had == 1;
         s.size = size;
         s.hash = hash;
+        s.format = format;
         steps.push_back(std::move(s));
     }
     return text.compare(pos, std::string::npos, "END\n") == 0;

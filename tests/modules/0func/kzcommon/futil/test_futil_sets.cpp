@@ -222,3 +222,76 @@ TEST(SaveJournalFile, AJournalNamingFilesOutsideItsProjectIsRefusedAndTouchesNot
     EXPECT_EQ(kz::recover_project_save(project), kz::SaveRecovery::Completed);
     EXPECT_FALSE(fs::exists(journal));
 }
+
+// A file's checksum read on every processor equals the one summed over its bytes in any split, at every size
+// around the MiBs it is summed by; changing any one byte, or the length, changes it.
+TEST(SaveJournalFile, FileChecksumsEqualTheStreamedOnesAndSeeEveryByte) {
+    kz_test::TempDir dir;
+    const std::size_t mib = kz::ContentHash::kChunk;
+    for (const std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(7), mib - 1, mib, mib + 1, 5 * mib + 3}) {
+        SCOPED_TRACE(size);
+        std::vector<unsigned char> b(size);
+        uint32_t r = static_cast<uint32_t>(size) + 1;
+        for (unsigned char& c : b) c = static_cast<unsigned char>((r = r * 1103515245u + 12345u) >> 24);
+        const std::string path = dir.file("f");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
+        std::uint64_t n = 0, file = 0, serial_n = 0, serial = 0;
+        ASSERT_TRUE(kz::file_content_hash(path, n, file));
+        ASSERT_TRUE(kz::file_serial_hash(path, serial_n, serial));
+        EXPECT_EQ(n, size);
+        EXPECT_EQ(serial_n, size);
+        // streamed in pieces of odd sizes, and whole
+        for (const std::size_t piece : {std::size_t(3), std::size_t(4096) + 5, mib + 11, std::size_t(1) << 30}) {
+            kz::ContentHash h;
+            kz::SerialHash s;
+            for (std::size_t at = 0; at < size; at += piece) {
+                h.add(b.data() + at, std::min(piece, size - at));
+                s.add(b.data() + at, std::min(piece, size - at));
+            }
+            EXPECT_EQ(h.value(), file) << piece;
+            EXPECT_EQ(s.value(), serial) << piece;
+        }
+        if (size == 0) continue;
+        for (const std::size_t at : {std::size_t(0), size / 2, size - 1}) {
+            std::vector<unsigned char> c = b;
+            c[at] ^= 0x10;
+            kz::ContentHash h;
+            h.add(c.data(), c.size());
+            EXPECT_NE(h.value(), file) << at;
+        }
+        kz::ContentHash shorter;
+        shorter.add(b.data(), size - 1);
+        EXPECT_NE(shorter.value(), file);
+    }
+}
+
+// A journal of format 1 (its checksums serial, as earlier versions wrote it) is still finished: the staged copy
+// whole by its own checksum is put in place, one that is not is undone.
+TEST(SaveJournalFile, AJournalOfTheEarlierFormatIsStillFinished) {
+    kz_test::TempDir dir;
+    const std::string project = dir.file("case.sys");
+    std::string journal;
+    ASSERT_TRUE(kz::save_journal_name(project, journal));
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole" : "damaged");
+        kz_test::put_file(dir.file("case.ctm"), "old volume");
+        const std::string staged = dir.file("case.ctm.staged");
+        kz_test::put_file(staged, std::string(3 << 20, 'n'));
+        kz::SaveStep s;
+        s.target = dir.file("case.ctm");
+        s.staged = staged;
+        s.backup = dir.file("case.ctm.bak");
+        s.had_old = true;
+        ASSERT_TRUE(kz::file_serial_hash(staged, s.size, s.hash));
+        if (!whole) s.hash ^= 1;
+        ASSERT_TRUE(kz::write_save_journal(journal, {s}));
+        // the journal as format 1 wrote it: the same lines under its own first line
+        std::string text = kz_test::read_text(journal);
+        ASSERT_EQ(text.rfind("KZSAVE 2 ", 0), 0u) << text;
+        text[7] = '1';
+        kz_test::put_file(journal, text);
+        EXPECT_EQ(kz::recover_project_save(project), whole ? kz::SaveRecovery::Completed : kz::SaveRecovery::RolledBack);
+        EXPECT_EQ(kz_test::read_text(dir.file("case.ctm")), whole ? std::string(3 << 20, 'n') : "old volume");
+        EXPECT_FALSE(fs::exists(journal));
+    }
+}

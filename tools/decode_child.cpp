@@ -83,10 +83,12 @@ void bound_memory(uint64_t coded_bytes, uint64_t max_bytes, int codec_threads) {
     }
     rlimit lim {};
     if (getrlimit(RLIMIT_AS, &lim) != 0) return;
-    // the codec's worker threads take their stacks from the same space
+    // the codec's worker threads take their stacks from the same space, and the heap the C library reserves for
+    // each thread that allocates (64 MB of addresses on this platform): without it a pool of every processor
+    // fails its first frame's allocations
     long threads = codec_threads;
     if (threads <= 0) threads = sysconf(_SC_NPROCESSORS_ONLN);
-    const uint64_t stacks = static_cast<uint64_t>(threads > 0 ? threads : 1) * (16ull << 20);
+    const uint64_t stacks = static_cast<uint64_t>(threads > 0 ? threads : 1) * ((16ull + 64ull) << 20);
     const uint64_t want = held + 2 * coded_bytes + 3 * max_bytes + stacks + (256ull << 20);
     lim.rlim_cur = lim.rlim_max == RLIM_INFINITY || want < lim.rlim_max ? want : lim.rlim_max;
     setrlimit(RLIMIT_AS, &lim);

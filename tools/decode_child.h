@@ -24,8 +24,8 @@ bool answer_without(int32_t status, const std::string& text);
 bool answer_samples(const int32_t head[8], const std::string& photometric, const std::vector<char>& samples);
 
 // The address space one request may take: what the process holds now, the coded data twice, the decoded frames
-// three times (the codec's own buffer, a decoder's and the answer), the codec's threads' stacks and room for its
-// tables. Data that claim more than their header fail their allocation instead of taking the machine's memory.
+// three times (the codec's own buffer, a decoder's and the answer), the codec's threads' stacks and heaps and room
+// for its tables. Data that claim more than their header fail their allocation instead of taking the machine's memory.
 void bound_memory(uint64_t coded_bytes, uint64_t max_bytes, int codec_threads);
 
 // The frame a grey JPEG 2000 codestream must be to be taken: the DICOM header's size and pixel format.

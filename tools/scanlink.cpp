@@ -81,7 +81,7 @@ bool native_syntax(const std::string& uid) {
 }
 
 bool jpeg2000_syntax(const std::string& uid) {
-    return uid == "1.2.840.10008.1.2.4.90" || uid == "1.2.840.10008.1.2.4.91";
+    return uid == KZ_DICOM_TS_J2K_LOSSLESS || uid == KZ_DICOM_TS_J2K;
 }
 
 // ---------------- the list ----------------

@@ -399,10 +399,7 @@ void AtomicFile::join_drop() {
 }
 
 namespace {
-// Descriptors closed by one thread of the process, in the order given: the last close of a file whose name is gone
-// frees its inode and blocks, which waits on the file system's journal for milliseconds even for a small file.
-// A child made by fork() without exec inherits the lock as the closing thread left it (that thread stayed behind
-// in the parent), so there every descriptor is closed by its caller and the lock is never touched.
+// Set by a program that ends soon after it lets go of files (close_beyond_exit).
 std::atomic<bool> g_beyond_exit{false};
 
 // Closes every descriptor from `from` on, in a child made by fork(): system calls only.
@@ -447,6 +444,10 @@ bool hand_to_holder(int fd, std::vector<pid_t>* holders) {
     return true;
 }
 
+// Descriptors closed by one thread of the process, in the order given: the last close of a file whose name is gone
+// frees its inode and blocks, which waits on the file system's journal for milliseconds even for a small file.
+// A child made by fork() without exec inherits the lock as the closing thread left it (that thread stayed behind
+// in the parent), so there every descriptor is closed by its caller and the lock is never touched.
 class Closer {
 public:
     Closer() {

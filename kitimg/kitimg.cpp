@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "futil/KZbinio.h"
+#include "kitimg_tiff.h"
 
 namespace {
 
@@ -32,6 +34,20 @@ struct Handle {
 };
 
 Handle* as_handle(void* h) { return static_cast<Handle*>(h); }
+
+// The format's name in a refusal.
+const char* kind_name(Kind k) {
+    switch (k) {
+    case kAvsx: return "kit";
+    case kBmp: return "BMP";
+    case kJpeg: return "JPEG";
+    case kPbm: return "PBM/PGM/PPM";
+    case kSunRas: return "Sun raster";
+    case kTiff: return "TIFF";
+    case kPng: return "PNG";
+    }
+    return "";
+}
 
 std::mutex g_err_mutex;
 std::string g_error;
@@ -187,8 +203,10 @@ uint64_t least_bytes(Kind kind, const std::vector<unsigned char>& b, uint64_t w,
     const uint64_t jpeg_blocks = ((w + 7) / 8) * ((h + 7) / 8);
     switch (kind) {
     case kBmp: {
-        if (n < 34) return 0;
+        // the oldest header (12 bytes) ends at byte 26, the others hold the compression at byte 30
+        if (n < 26) return 0;
         const bool core = le32(&b[14]) == 12;
+        if (!core && n < 34) return 0;
         const uint64_t bits = core ? (b[24] | b[25] << 8) : (b[28] | b[29] << 8);
         const uint32_t compression = core ? 0 : le32(&b[30]);
         if (compression == 1 || compression == 2) return (w * h + 254) / 255 * 2;
@@ -359,8 +377,21 @@ void* lib_open(const char* path, int mode) {
         std::vector<unsigned char> bytes;
         bool ok = false;
         try {
-            ok = kz::read_file_bytes(path, bytes) && signature_ok(K, bytes) && size_allowed(K, bytes, h->path) &&
-                 (K == kAvsx ? decode_avsx(bytes, *h) : decode_cv(bytes, *h));
+            // each refusal names its reason: the file that could not be read, the format it is not, its size, its
+            // coding, or the decoder's failure
+            errno = 0;
+            if (!kz::read_file_bytes(path, bytes)) {
+                const int e = errno;
+                set_error(std::string(path) + ": the file cannot be opened" + (e ? std::string(": ") + std::strerror(e) : ""));
+            } else if (!signature_ok(K, bytes)) {
+                set_error(std::string(path) + ": the file is no " + kind_name(K) + " image");
+            } else if (size_allowed(K, bytes, h->path)) {
+                const std::string why = K == kTiff ? kitimg::tiff_check(bytes.data(), bytes.size()) : std::string();
+                if (!why.empty())
+                    set_error(std::string(path) + ": " + why);
+                else if (!(ok = K == kAvsx ? decode_avsx(bytes, *h) : decode_cv(bytes, *h)))
+                    set_error(std::string(path) + ": the " + kind_name(K) + " image's data cannot be decoded");
+            }
         } catch (const std::bad_alloc&) {
             // an image within the pixel limit that the process has no room for fails the open, never the process
             set_error(std::string(path) + ": not enough memory for the image");

@@ -9,7 +9,7 @@
 set -euo pipefail
 PKGS=(cmake libgdcm-dev libopenjp2-7-dev libgdcm-tools dcmtk zlib1g-dev ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libopencv-dev python3 python3-numpy python3-pydicom python3-gdcm python3-vtk9 python3-opencv python3-scipy gfortran
       qt6-base-dev qt6-qpa-plugins libasound2-dev fonts-noto-cjk libvtk9-dev xvfb libtet1.5-dev tetgen calculix-ccx strace
-      slurm-wlm munge iproute2)
+      slurm-wlm munge iproute2 libtiff-dev)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/imgcodecs.hpp>
+#include <tiffio.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -262,6 +266,13 @@ TEST(KitImg, FilesShorterThanTheirPixelsNeedAreRefused) {
         const uint32_t off = 14 + 40 + uint32_t(palette.size());
         return "BM" + le32(off + uint32_t(data)) + le32(0) + le32(off) + info + palette + std::string(data, '\0');
     };
+    // a BMP with the oldest, 12-byte header (16-bit sizes, no compression)
+    auto bmp_core = [&](uint32_t w, uint32_t h, uint32_t bits, size_t data) {
+        const std::string info = le32(12) + le16(w) + le16(h) + le16(1) + le16(bits);
+        const std::string palette = bits <= 8 ? std::string(size_t(3) << bits, '\0') : std::string();
+        const uint32_t off = 14 + 12 + uint32_t(palette.size());
+        return "BM" + le32(off + uint32_t(data)) + le32(0) + le32(off) + info + palette + std::string(data, '\0');
+    };
     // a little-endian TIFF of one strip: its entries (tag, type, value), then `data` bytes
     auto tiff = [&](std::vector<std::array<uint32_t, 3>> entries, size_t data) {
         const uint32_t start = 8 + 2 + 12 * uint32_t(entries.size() + 2) + 4;
@@ -288,6 +299,12 @@ TEST(KitImg, FilesShorterThanTheirPixelsNeedAreRefused) {
         {"BMP of 8 bits, a row short", "xpbmp", bmp(64, 64, 8, 0, 64 * 63), false},
         {"BMP of 24 bits, rows of the 8-bit size", "xpbmp", bmp(64, 64, 24, 0, 64 * 64), false},
         {"BMP RLE8 of 8192 x 8192 in two bytes", "xpbmp", bmp(8192, 8192, 8, 1, 2), false},
+        {"BMP core header of 24 bits, rows whole", "xpbmp", bmp_core(64, 64, 24, 64 * 64 * 3), true},
+        {"BMP core header of 24 bits, rows of the 8-bit size", "xpbmp", bmp_core(64, 64, 24, 64 * 64), false},
+        {"TIFF of three samples, whole", "xptif",
+         tiff({{256, 4, 64}, {257, 4, 64}, {258, 3, 8}, {259, 3, 1}, {262, 3, 2}, {277, 3, 3}}, 3 * 4096), true},
+        {"TIFF of three samples, the size of one", "xptif",
+         tiff({{256, 4, 64}, {257, 4, 64}, {258, 3, 8}, {259, 3, 1}, {262, 3, 2}, {277, 3, 3}}, 4096), false},
         {"TIFF uncompressed, whole", "xptif", tiff(with(grey, {{256, 4, 64}, {257, 4, 64}, {259, 3, 1}}), 4096), true},
         {"TIFF uncompressed, half", "xptif", tiff(with(grey, {{256, 4, 64}, {257, 4, 64}, {259, 3, 1}}), 2048), false},
         {"TIFF PackBits of 8192 x 8192", "xptif",
@@ -353,4 +370,121 @@ TEST(KitImg, KeptInputsTakeLittleMemoryWithoutALimit) {
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(bounded(), ::testing::ExitedWithCode(0), "");
+}
+
+// A TIFF is decoded only in a coding its decoder knows, and only when every strip decodes: a 1-bit image in a
+// coding unknown to the decoder, or whose coded strip is no data of its coding, is refused with that reason (the
+// decoder would make an image of zeros of it); the same image in each coding that the decoder knows is read, pixel
+// for pixel.
+TEST(KitImg, TiffCodingsAndStripsTheDecoderCannotDecodeAreRefused) {
+    kz_test::TempDir dir;
+    const int side = 64;
+    // rows of the upper half set (white where 0 is black), the lower half clear
+    auto write_tiff = [&](const std::string& path, uint16_t coding) {
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        if (!t) return false;
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, side);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, side);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, coding);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, side);
+        std::vector<unsigned char> rows(side / 8 * side, 0);
+        std::fill(rows.begin(), rows.begin() + rows.size() / 2, 0xFF);
+        const bool ok = TIFFWriteEncodedStrip(t, 0, rows.data(), static_cast<tmsize_t>(rows.size())) >= 0;
+        TIFFClose(t);
+        return ok;
+    };
+    for (const uint16_t coding : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_PACKBITS,
+                                  COMPRESSION_LZMA, COMPRESSION_ZSTD, COMPRESSION_CCITTFAX4}) {
+        SCOPED_TRACE(coding);
+        const std::string path = dir.file("known.tif");
+        ASSERT_TRUE(write_tiff(path, coding));
+        std::vector<unsigned char> px;
+        int w = 0, h = 0;
+        ASSERT_TRUE(read("xptif", "TIFF", "Begin", "End", path, px, w, h)) << KITimglib_error();
+        ASSERT_EQ(w, side);
+        ASSERT_EQ(h, side);
+        // ARGB, the first row read at the top
+        EXPECT_EQ(px[1], 255);
+        EXPECT_EQ(px[(size_t(side) * side - 1) * 4 + 1], 0);
+    }
+    // the same file with its coding tag changed, or its coded strip replaced by zeros
+    auto patched = [&](uint16_t coding, bool zero_strip) {
+        const std::string path = dir.file("patched.tif");
+        EXPECT_TRUE(write_tiff(path, zero_strip ? coding : COMPRESSION_NONE));
+        TIFF* t = TIFFOpen(path.c_str(), "r");
+        toff_t* offsets = nullptr;
+        toff_t* counts = nullptr;
+        TIFFGetField(t, TIFFTAG_STRIPOFFSETS, &offsets);
+        TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts);
+        const toff_t at = offsets[0], len = counts[0];
+        TIFFClose(t);
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (zero_strip) {
+            std::fill(bytes.begin() + at, bytes.begin() + at + len, 0);
+        } else {
+            // the directory's compression entry (tag 259, a short) takes the unknown coding
+            const uint32_t ifd = uint8_t(bytes[4]) | uint8_t(bytes[5]) << 8 | uint8_t(bytes[6]) << 16 | uint8_t(bytes[7]) << 24;
+            const int n = uint8_t(bytes[ifd]) | uint8_t(bytes[ifd + 1]) << 8;
+            for (int e = 0; e < n; ++e) {
+                char* entry = &bytes[ifd + 2 + 12 * e];
+                if ((uint8_t(entry[0]) | uint8_t(entry[1]) << 8) == 259) {
+                    entry[8] = char(coding & 255);
+                    entry[9] = char(coding >> 8);
+                }
+            }
+        }
+        f.seekp(0);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    struct Case {
+        const char* what;
+        uint16_t coding;
+        bool zero_strip;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"unknown coding 65000", 65000, false, ": the TIFF's compression 65000 is not one the image reader decodes"},
+        {"JPEG 2000", 34712, false, ": the TIFF's compression JPEG 2000 (34712) is not one the image reader decodes"},
+        {"Zstandard strip of zeros", COMPRESSION_ZSTD, true, ": the TIFF's pixel data cannot be decoded (strip 1 of 1): "},
+        {"LZMA strip of zeros", COMPRESSION_LZMA, true, ": the TIFF's pixel data cannot be decoded (strip 1 of 1): "},
+        {"deflate strip of zeros", COMPRESSION_ADOBE_DEFLATE, true, ": the TIFF's pixel data cannot be decoded (strip 1 of 1): "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = patched(c.coding, c.zero_strip);
+        std::vector<unsigned char> px;
+        int w = 0, h = 0;
+        EXPECT_FALSE(read("xptif", "TIFF", "Begin", "End", path, px, w, h));
+        const std::string error = KITimglib_error();
+        EXPECT_EQ(error.rfind(path + c.reason, 0), 0u) << error;
+        if (c.zero_strip) {
+            EXPECT_GT(error.size(), path.size() + std::strlen(c.reason)) << "the codec's own words follow";
+        }
+    }
+    // the kept 1-bit TIFF of 8192 x 8192 in 178 bytes, coded in Zstandard, is refused by its codec
+    const std::string kept = std::string(KZ_TEST_DATA_DIR) + "/fuzz-regress/ximage/tiff-8k-1bit-unknown-coding.tif";
+    std::vector<unsigned char> px;
+    int w = 0, h = 0;
+    EXPECT_FALSE(read("xptif", "TIFF", "Begin", "End", kept, px, w, h));
+    EXPECT_NE(std::string(KITimglib_error()).find(": the TIFF's pixel data cannot be decoded"), std::string::npos)
+        << KITimglib_error();
+}
+
+// Every refusal of a file names its reason: one that cannot be opened, one of another format.
+TEST(KitImg, RefusalsNameTheirReason) {
+    kz_test::TempDir dir;
+    const std::string missing = dir.file("missing.bmp");
+    std::vector<unsigned char> px;
+    int w = 0, h = 0;
+    EXPECT_FALSE(read("xpbmp", "bmp", "Open", "Close", missing, px, w, h));
+    EXPECT_EQ(std::string(KITimglib_error()), missing + ": the file cannot be opened: No such file or directory");
+    const std::string other = dir.file("other.bmp");
+    std::ofstream(other, std::ios::binary) << "not an image at all";
+    EXPECT_FALSE(read("xpbmp", "bmp", "Open", "Close", other, px, w, h));
+    EXPECT_EQ(std::string(KITimglib_error()), other + ": the file is no BMP image");
 }

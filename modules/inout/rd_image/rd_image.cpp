@@ -155,9 +155,10 @@ int KZfunc_read_image_load(const KimageReadLib* lib, const char* path, int flip,
     if (!open) return KZfunc_read_image_release("Cannot find Open function in library", nullptr, nullptr, nullptr, library);
     void* handle = open(path, 1);
     if (!handle) {
-        // the library's reason where it gives one (an image larger than an image may be)
+        // the library's reason where it gives one: a file that cannot be opened, is of another format, claims more
+        // than an image may be or than its bytes hold, or whose data its codec cannot decode
         const std::string why = KITimglib_error();
-        return KZfunc_read_image_release(why.empty() ? "Cannot open file" : ("Cannot open file: " + why).c_str(), nullptr,
+        return KZfunc_read_image_release(why.empty() ? "Cannot open file" : why.c_str(), nullptr,
                                          nullptr, nullptr, library);
     }
     auto close = symbol<KITimg_close_fn>(library, lib->close);

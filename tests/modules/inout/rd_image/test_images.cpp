@@ -178,6 +178,7 @@ TEST_F(Images, ImagesBeyondTheLibrariesLimitAreRefusedWithTheirReason) {
         {"jpeg-8k-3comp.jpg", cannot_hold(168)},
         {"jpeg-junk-before-markers-30k.jpg", too_large("30000")},
         {"jpeg-progressive-8k-3comp.jpg", cannot_hold(168)},
+        {"tiff-8k-1bit-unknown-coding.tif", ": the TIFF's pixel data cannot be decoded (strip 1 of 1): "},
         {"tiff-dup-big-then-small.tif", too_large("30000")},
         {"tiff-dup-small-then-big.tif", ""},
         {"tiff-packbits-8k.tif", cannot_hold(482)},
@@ -194,7 +195,9 @@ TEST_F(Images, ImagesBeyondTheLibrariesLimitAreRefusedWithTheirReason) {
         if (largest.available()) { EXPECT_LT(largest.bytes(), 1u << 20); }
         const auto r = reports();
         ASSERT_EQ(r.size(), 1u) << messages();
-        EXPECT_NE(r[0].find("Cannot open file: " + in + reason.at(name)), std::string::npos) << r[0];
+        // the reason is the file's: it opened
+        EXPECT_NE(r[0].find(in + reason.at(name)), std::string::npos) << r[0];
+        EXPECT_EQ(r[0].find("Cannot open file"), std::string::npos) << r[0];
         xp_long n = -1;
         EXPECT_EQ(FLDget_nnodes_n(obj("ri.out"), &n), 1);
         EXPECT_EQ(n, 0);

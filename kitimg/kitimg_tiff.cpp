@@ -1,0 +1,114 @@
+// A TIFF's pixel data decoded once by libtiff itself, strip by strip or tile by tile, before the image is made of
+// it: the image decoder passes over a coding it does not know and a strip its codec cannot decode, and makes an
+// image of zeros of them (a 1-bit image among others), so a file of neither may be read as success.
+#include "kitimg_tiff.h"
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace kitimg {
+
+namespace {
+
+// The file's bytes as libtiff reads a file: from memory, nothing written.
+struct Memory {
+    const unsigned char* data;
+    toff_t size;
+    toff_t at = 0;
+};
+
+tmsize_t mem_read(thandle_t h, void* buf, tmsize_t n) {
+    auto* m = static_cast<Memory*>(h);
+    if (n < 0 || m->at >= m->size) return 0;
+    const toff_t k = std::min<toff_t>(static_cast<toff_t>(n), m->size - m->at);
+    std::memcpy(buf, m->data + m->at, static_cast<size_t>(k));
+    m->at += k;
+    return static_cast<tmsize_t>(k);
+}
+tmsize_t mem_write(thandle_t, void*, tmsize_t) { return 0; }
+toff_t mem_seek(thandle_t h, toff_t off, int whence) {
+    auto* m = static_cast<Memory*>(h);
+    toff_t base = whence == SEEK_CUR ? m->at : whence == SEEK_END ? m->size : 0;
+    m->at = base + off;
+    return m->at;
+}
+int mem_close(thandle_t) { return 0; }
+toff_t mem_size(thandle_t h) { return static_cast<Memory*>(h)->size; }
+int mem_map(thandle_t, void**, toff_t*) { return 0; }
+void mem_unmap(thandle_t, void*, toff_t) {}
+
+// libtiff's first error of the check on this thread, in its own words
+thread_local std::string* t_error = nullptr;
+
+void on_error(thandle_t, const char*, const char* fmt, va_list ap) {
+    if (!t_error || !t_error->empty()) return;
+    char text[512];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    *t_error = text;
+}
+void on_warning(thandle_t, const char*, const char*, va_list) {}
+
+// The coding's common name where it has one.
+std::string coding_name(uint16_t c) {
+    switch (c) {
+    case 34712: return "JPEG 2000 (34712)";
+    case 34925: return "LZMA (34925)";
+    case 50000: return "Zstandard (50000)";
+    case 50001: return "WebP (50001)";
+    case 34887: return "LERC (34887)";
+    case 34661: return "JBIG (34661)";
+    default: return std::to_string(c);
+    }
+}
+
+}  // namespace
+
+std::string tiff_check(const unsigned char* data, size_t size) {
+    static const bool handlers = [] {
+        TIFFSetErrorHandlerExt(on_error);
+        TIFFSetWarningHandlerExt(on_warning);
+        return true;
+    }();
+    (void)handlers;
+    std::string error;
+    t_error = &error;
+    Memory m{data, static_cast<toff_t>(size)};
+    // "m": no memory map of the bytes; the first directory is the image the decoder reads
+    TIFF* t = TIFFClientOpen("image", "rm", &m, mem_read, mem_write, mem_seek, mem_close, mem_size, mem_map, mem_unmap);
+    std::string why;
+    if (!t) {
+        why = "the TIFF cannot be read: " + (error.empty() ? std::string("its header is not one") : error);
+    } else {
+        uint16_t coding = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &coding);
+        if (!TIFFIsCODECConfigured(coding)) {
+            why = "the TIFF's compression " + coding_name(coding) + " is not one the image reader decodes";
+        } else {
+            const bool tiled = TIFFIsTiled(t);
+            const tmsize_t piece = tiled ? TIFFTileSize(t) : TIFFStripSize(t);
+            const uint32_t pieces = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+            void* buf = piece > 0 ? _TIFFmalloc(piece) : nullptr;
+            if (!buf) {
+                why = "the TIFF's pixel data cannot be decoded: " + (error.empty() ? std::string("no room for a strip") : error);
+            } else {
+                for (uint32_t i = 0; i < pieces && why.empty(); ++i) {
+                    const tmsize_t got = tiled ? TIFFReadEncodedTile(t, i, buf, piece) : TIFFReadEncodedStrip(t, i, buf, piece);
+                    if (got < 0 || !error.empty())
+                        why = "the TIFF's pixel data cannot be decoded (" + std::string(tiled ? "tile " : "strip ") +
+                              std::to_string(i + 1) + " of " + std::to_string(pieces) +
+                              "): " + (error.empty() ? std::string("its codec gave no pixels") : error);
+                }
+                _TIFFfree(buf);
+            }
+        }
+        TIFFClose(t);
+    }
+    t_error = nullptr;
+    return why;
+}
+
+}  // namespace kitimg

@@ -88,18 +88,28 @@ std::string tiff_check(const unsigned char* data, size_t size) {
         if (!TIFFIsCODECConfigured(coding)) {
             why = "the TIFF's compression " + coding_name(coding) + " is not one the image reader decodes";
         } else {
+            // rows one by one, so that no more than a row is held of a strip whose size the file claims; tiles
+            // whole (a tile is read whole by every codec)
             const bool tiled = TIFFIsTiled(t);
-            const tmsize_t piece = tiled ? TIFFTileSize(t) : TIFFStripSize(t);
-            const uint32_t pieces = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+            const tmsize_t piece = tiled ? TIFFTileSize(t) : TIFFScanlineSize(t);
+            uint32_t rows = 0;
+            uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+            TIFFGetField(t, TIFFTAG_IMAGELENGTH, &rows);
+            TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+            TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+            const uint32_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+            const uint32_t pieces = tiled ? TIFFNumberOfTiles(t) : rows * planes;
             void* buf = piece > 0 ? _TIFFmalloc(piece) : nullptr;
             if (!buf) {
-                why = "the TIFF's pixel data cannot be decoded: " + (error.empty() ? std::string("no room for a strip") : error);
+                why = "the TIFF's pixel data cannot be decoded: " + (error.empty() ? std::string("no room for a row") : error);
             } else {
                 for (uint32_t i = 0; i < pieces && why.empty(); ++i) {
-                    const tmsize_t got = tiled ? TIFFReadEncodedTile(t, i, buf, piece) : TIFFReadEncodedStrip(t, i, buf, piece);
-                    if (got < 0 || !error.empty())
-                        why = "the TIFF's pixel data cannot be decoded (" + std::string(tiled ? "tile " : "strip ") +
-                              std::to_string(i + 1) + " of " + std::to_string(pieces) +
+                    const bool got = tiled ? TIFFReadEncodedTile(t, i, buf, piece) >= 0
+                                           : TIFFReadScanline(t, buf, i % rows, static_cast<uint16_t>(i / rows)) == 1;
+                    if (!got || !error.empty())
+                        why = "the TIFF's pixel data cannot be decoded (" +
+                              (tiled ? "tile " + std::to_string(i + 1) + " of " + std::to_string(pieces)
+                                     : "row " + std::to_string(i % rows + 1) + " of " + std::to_string(rows)) +
                               "): " + (error.empty() ? std::string("its codec gave no pixels") : error);
                 }
                 _TIFFfree(buf);

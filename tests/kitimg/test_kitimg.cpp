@@ -450,9 +450,9 @@ TEST(KitImg, TiffCodingsAndStripsTheDecoderCannotDecodeAreRefused) {
     const Case cases[] = {
         {"unknown coding 65000", 65000, false, ": the TIFF's compression 65000 is not one the image reader decodes"},
         {"JPEG 2000", 34712, false, ": the TIFF's compression JPEG 2000 (34712) is not one the image reader decodes"},
-        {"Zstandard strip of zeros", COMPRESSION_ZSTD, true, ": the TIFF's pixel data cannot be decoded (strip 1 of 1): "},
-        {"LZMA strip of zeros", COMPRESSION_LZMA, true, ": the TIFF's pixel data cannot be decoded (strip 1 of 1): "},
-        {"deflate strip of zeros", COMPRESSION_ADOBE_DEFLATE, true, ": the TIFF's pixel data cannot be decoded (strip 1 of 1): "},
+        {"Zstandard strip of zeros", COMPRESSION_ZSTD, true, ": the TIFF's pixel data cannot be decoded (row 1 of 64): "},
+        {"LZMA strip of zeros", COMPRESSION_LZMA, true, ": the TIFF's pixel data cannot be decoded (row 1 of 64): "},
+        {"deflate strip of zeros", COMPRESSION_ADOBE_DEFLATE, true, ": the TIFF's pixel data cannot be decoded (row 1 of 64): "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

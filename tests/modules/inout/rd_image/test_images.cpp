@@ -178,7 +178,7 @@ TEST_F(Images, ImagesBeyondTheLibrariesLimitAreRefusedWithTheirReason) {
         {"jpeg-8k-3comp.jpg", cannot_hold(168)},
         {"jpeg-junk-before-markers-30k.jpg", too_large("30000")},
         {"jpeg-progressive-8k-3comp.jpg", cannot_hold(168)},
-        {"tiff-8k-1bit-unknown-coding.tif", ": the TIFF's pixel data cannot be decoded (strip 1 of 1): "},
+        {"tiff-8k-1bit-unknown-coding.tif", ": the TIFF's pixel data cannot be decoded (row 1 of 8192): "},
         {"tiff-dup-big-then-small.tif", too_large("30000")},
         {"tiff-dup-small-then-big.tif", ""},
         {"tiff-packbits-8k.tif", cannot_hold(482)},

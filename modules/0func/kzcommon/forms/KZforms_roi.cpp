@@ -162,14 +162,20 @@ bool volume_readable(const char* path, BinReader& r, const int32_t* dims, bool p
 }  // namespace kz
 
 int KZforms_roi_fits_ct(const char* path, const int32_t* dims) {
+    if (!path || !dims) return 0;
+    // without a CT volume to hold it to, a ROI's plane is at most that of the largest CT slice a series can give
+    // (its runs can claim any grid in a few bytes; its slices are held by their positions in the file)
+    const auto plane_allowed = [&] {
+        return static_cast<int64_t>(dims[0]) * dims[1] <= KZforms_roi_plane_alone ? 1 : 0;
+    };
     std::string ctm;
-    if (!path || !dims || !kz::filname(path, ".ctm", ctm)) return 1;
+    if (!kz::filname(path, ".ctm", ctm)) return plane_allowed();
     PRJform_ctm ct{};
     int32_t len = 0;
     const int rc = KZforms_read_ctm_head(ctm.c_str(), &ct, &len);
     const int32_t cx = ct.dims[0], cy = ct.dims[1], cz = ct.dims[2];
     if (rc == 1) KZforms_free_ctm(&ct);
-    if (rc != 1) return 1;
+    if (rc != 1) return plane_allowed();
     return dims[0] <= cx && dims[1] <= cy && dims[2] <= cz ? 1 : 0;
 }
 

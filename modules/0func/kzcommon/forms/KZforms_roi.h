@@ -55,8 +55,11 @@ struct PRJform_roifloat {
 // than the CT's in any direction (for the slice reader, a plane larger than the CT's) is refused before anything
 // of its volume is allocated.
 int KZforms_read_roi(const char* path, PRJform_roi* roi);
-// 1 when the grid of dims fits the CT volume beside the ROI file at path, or no CT volume can be read there;
-// 0 when it does not fit.
+// The most voxels a ROI plane may have when no CT volume lies beside its file: 8192 x 8192, twice the side of the
+// largest CT slice (4096 x 4096), as for an image.
+constexpr int64_t KZforms_roi_plane_alone = int64_t{8192} * 8192;
+// 1 when the grid of dims fits the CT volume beside the ROI file at path, or, where no CT volume can be read
+// there, when its plane has at most KZforms_roi_plane_alone voxels; 0 when it does not fit.
 int KZforms_roi_fits_ct(const char* path, const int32_t* dims);
 int KZforms_read_roi_head(const char* path, PRJform_roi* roi, int32_t* head_len);
 // full 0: only region 1 (bit 0) is returned and the other regions are marked unused in the record.

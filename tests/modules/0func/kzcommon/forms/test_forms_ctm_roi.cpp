@@ -539,6 +539,36 @@ TEST(FormsRoi, RunLengthBombsAndFuzzedInputsAreRefused) {
         refused(beside, in + " beside a CT volume");
         if (largest.available()) { EXPECT_LT(largest.bytes(), 4u << 20) << in; }
     }
+    // alone, with no memory limit set, each is refused by the plane a ROI without its CT volume may have (the kept
+    // files of about 200 bytes claim 512 MB to 4 GB in one or a few runs)
+    unsetenv("KZ_MEMORY_LIMIT_MB");
+    for (const auto& in : inputs) {
+        kz_test::LargestAllocation largest;
+        refused(in, in + " alone");
+        if (largest.available()) { EXPECT_LT(largest.bytes(), 4u << 20) << in; }
+    }
+    {
+        // the largest plane allowed alone is read; one row more is not
+        const std::string alone = t.file("alone.roi");
+        Roi plane(1, 1, 1);
+        ASSERT_EQ(KZforms_write_roi(alone.c_str(), &plane.r), 1);
+        auto b = bytes_of(alone);
+        const size_t one_slice_runs_at = 188 + 8;
+        auto sized = [&](int32_t nx, int32_t ny) {
+            put_i32(b, 8, nx), put_i32(b, 12, ny);
+            b.resize(one_slice_runs_at);
+            b.push_back(0);
+            b.resize(b.size() + 4);
+            put_i32(b, b.size() - 4, nx * ny);
+            put_bytes(alone, b);
+        };
+        sized(8192, 8192);
+        PRJform_roi r{};
+        EXPECT_EQ(KZforms_read_roi(alone.c_str(), &r), 1);
+        KZforms_free_roi(&r);
+        sized(8192, 8193);
+        refused(alone, "a plane of 8192 x 8193 alone");
+    }
     // alone, each is refused as the memory it may take allows
     setenv("KZ_MEMORY_LIMIT_MB", "64", 1);
     for (const auto& in : inputs) {

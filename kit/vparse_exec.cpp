@@ -206,6 +206,43 @@ void note_link_origin(Obj* o, const Stmt& s, const ExecCtx& ctx) {
 
 bool is_kind_word(const std::string& t) { return t == "group" || t == "module" || t == "macro"; }
 
+struct Scalar {
+    int64_t ival = 0;
+    double rval = 0;
+    bool has_value = false;
+};
+
+// The refusal of an array sized by the members beside `number` (and by those of the groups beside it, as a field's
+// arrays are sized by its counts) when the size its dims now give is beyond a count, the memory or the V text
+// being read; empty when every such array can have its size.
+std::string size_refused_by(Obj* number) {
+    Obj* parent = at(number->parent);
+    if (!parent) return {};
+    const uint64_t refusals = v_text_refusals();
+    auto check = [&](Obj* a) -> std::string {
+        if (!a || a == number) return {};
+        const bool sized = (a->kind == Kind::Array && a->arr && !a->arr->dims.empty() && !a->arr->fixed) ||
+                           ((a->kind == Kind::StrArray || a->kind == Kind::GroupArray) && !a->str_dims.empty());
+        if (!sized) return {};
+        const SizeCheck c = array_size_check(a);
+        if (c == SizeCheck::BeyondText || (c == SizeCheck::TooLarge && v_text_refusals() != refusals))
+            return "array size beyond what one V text may make (" + std::to_string(v_text_limit_mb()) +
+                   " MB, KZ_V_TEXT_LIMIT_MB): " + name_str(a->name);
+        if (c == SizeCheck::TooLarge) return "array size beyond what memory can hold: " + name_str(a->name);
+        return {};
+    };
+    for (const auto& [name, slot] : parent->kids) {
+        Obj* k = at(slot);
+        if (!k) continue;
+        std::string why = check(k);
+        if (why.empty() && k->kind == Kind::Group)
+            for (const auto& [n2, s2] : k->kids)
+                if (why = check(at(s2)); !why.empty()) break;
+        if (!why.empty()) return why;
+    }
+    return {};
+}
+
 void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth);
 
 void exec_one(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
@@ -220,8 +257,22 @@ void exec_one(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
     case Stmt::Assign: {
         Obj* o = resolve_path(scope, s.path, false);
         if (!o) return report_stmt(ctx, s, "unknown member " + name_str(s.path.back().name));
+        Obj* number = deref(o);
+        const bool counts = number && (number->kind == Kind::Int || number->kind == Kind::Long || number->kind == Kind::Real);
+        const Scalar before = counts ? Scalar{number->ival, number->rval, number->has_value} : Scalar{};
         if (!assign_value(o, s.value, notify))
             return report_stmt(ctx, s, "value does not fit member " + name_str(o->name));
+        if (counts) {
+            // a number that sizes arrays beside it: a size they cannot have is the text's error, and the number
+            // keeps the value it had (the arrays keep theirs)
+            const std::string refused = size_refused_by(number);
+            if (!refused.empty()) {
+                number->ival = before.ival, number->rval = before.rval, number->has_value = before.has_value;
+                if (number->elem_of) elem_store(number);
+                mark(number, notify);
+                return report_stmt(ctx, s, refused);
+            }
+        }
         return;
     }
     case Stmt::Link: {

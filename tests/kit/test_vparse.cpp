@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include "kit_fixture.h"
+#include "om_internal.h"
 #include "test_util.h"
 #include "vparse.h"
 
@@ -330,14 +331,44 @@ TEST_F(VText, WhatOneTextsArraysTakeIsBoundedWithoutAMemoryLimit) {
     const char* beyond = "array size beyond what one V text may make (32 MB, KZ_V_TEXT_LIMIT_MB): ";
     const std::string g = std::string("line 1: ") + beyond + "g", s = std::string("line 1: ") + beyond + "s";
     const std::string b = std::string("line 3: ") + beyond + "b", e = std::string("line 1: ") + beyond + "e";
+    const std::string named = std::string("line 2: ") + beyond + "g", later = std::string("line 3: ") + beyond + "a";
     const BadText cases[] = {
         {"group g[99999]{int a[9999];};", {g.c_str()}},
+        // a named group type's elements with a body of their own
+        {"group G0 { int x; };\nG0 g[99999] { int a[9999]; };", {named.c_str()}},
+        // a count set after the array it sizes
+        {"int n = 1;\nint a[n];\nn = 900000000;", {later.c_str()}},
         {"group G { string s[2000000]; };", {s.c_str()}},
         {"group G {\n  int a[5000000];\n  int b[5000000];\n};", {b.c_str()}},
         // an element's array whose size follows its member, made element by element
         {"group e[5000] { int n = 2000; int a[n]; };", {e.c_str()}},
     };
     expect_failures(cases, "km.v");
+    // the count refused keeps its value, and its array its size
+    kz::kit::reset();
+    errors.clear();
+    EXPECT_EQ(kz::kit::load_v_text("int n = 1;\nint a[n];\nn = 900000000;\nn = 3;", "km.v"), 0);
+    EXPECT_EQ(geti("n"), 3);
+    int size = 0;
+    EXPECT_EQ(OMget_array_size(find("a"), &size), OM_STAT_SUCCESS);
+    EXPECT_EQ(size, 3);
+    kz::kit::reset();
+    errors.clear();
+    EXPECT_EQ(kz::kit::load_v_text("int n = 1;\nint a[n];\nn = 900000000;", "km.v"), 0);
+    EXPECT_EQ(geti("n"), 1);
+    // a V text read while another is read (by the code that reads it) shares its bytes: 20 MB more inside a
+    // text of 20 MB is refused, the same read alone is made
+    for (const bool inside : {true, false}) {
+        SCOPED_TRACE(inside ? "inside another text" : "alone");
+        kz::kit::reset();
+        errors.clear();
+        {
+            kz::kit::detail::VTextBudget outer;
+            if (inside) { ASSERT_EQ(OMparse_buffer(root(), "int a[5000000];", 0), 1) << texts(); }
+            EXPECT_EQ(OMparse_buffer(root(), "int b[5000000];", 0), inside ? 0 : 1) << texts();
+        }
+        EXPECT_EQ(texts().find("array size beyond what one V text may make") != std::string::npos, inside) << texts();
+    }
     kz::kit::reset();
     errors.clear();
     setenv("KZ_V_TEXT_LIMIT_MB", "128", 1);

@@ -211,10 +211,13 @@ bool TMainForm::create_exbinfile(int n) {
     std::string out = exec_binp_path.substr(0, 511), proj = item_paths[0].substr(0, 511);
     for (int attempt = 0; attempt < 3; ++attempt) {
         errno = 0;
+        kz::clear_write_refusal();
         if (item_data[0]->WriteInputData(out.c_str(), proj.c_str(), n) == 1) return true;
-        // a disk that refused the file (full, read-only, ...) is named with the file
-        const int error = errno;
-        input_failure = kz::write_error(error) ? write_failure(out, error) : std::string();
+        // a disk that refused a file (full, read-only, ...) is named with the file: the input, or the project's
+        // settings, in which the input's writing records what it found
+        const kz::WriteRefusal refused = kz::write_refusal();
+        const int error = refused.file.empty() ? errno : refused.error;
+        input_failure = kz::write_error(error) ? write_failure(refused.file.empty() ? out : refused.file, error) : std::string();
         if (attempt < 2) loop_->clock().sleep_ms(1000);
     }
     return false;

@@ -268,6 +268,28 @@ TEST(RunpanelBatch, AFullDiskNamesItselfAndTheFile) {
     }
 }
 
+// A full disk of the project, with room in the work folder, is named by the project's file it refused: the settings,
+// in which the writing of the analysis input records what it found, not the input.
+TEST(RunpanelBatch, AFullProjectDiskNamesTheProjectsFile) {
+    Install in;
+    in.fake("deckgen.exe", kDeckV2);
+    Runner r(in);
+    kz_test::SmallDisk disk(in.root + "/proj", 2048);
+    if (!disk.ok()) GTEST_SKIP() << "no small disk of its own can be mounted here (needs root)";
+    const std::string project = make_project(in, "a", {Kind::Analysis});
+    // a minimum density search recorded as run, which the input's writing clears in the settings
+    const std::string set_path = in.project_path("a") + ".set";
+    auto set = std::make_unique<PRJform_set>();
+    ASSERT_EQ(KZforms_read_set(set_path.c_str(), set.get()), 1);
+    set->limden_exe = 1;
+    ASSERT_EQ(KZforms_write_set(set_path.c_str(), set.get()), 1);
+    r.add(project);
+    disk.fill();
+    r.form->ExecuteBtnClick();
+    EXPECT_EQ(r.front.texts(),
+              (std::vector<std::string>{"Solver input file(1) generation failed.\n" + set_path + ": No space left on device"}));
+}
+
 // A damaged project stops the batch where it stands: the box and the result log name it and the
 // file of it that could not be read, and it stays first in the list with those not yet run.
 TEST(RunpanelBatch, DamagedProjectStopsTheBatchNamingIt) {

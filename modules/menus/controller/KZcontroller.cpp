@@ -359,10 +359,18 @@ int KZfunc_controller_openret(OMobj_id out, int edition) {
     std::string uncopied, name = prjsys;
     name = name.substr(name.rfind('/') + 1);
     name = name.substr(0, name.rfind('.'));
-    for (const CopyKind& k : kCopyKinds)
-        if (a.flags[k.flag] != 0 && KZfutil_copy_filtype(prjsys, work, k.ext) != 1 && k.counts)
-            uncopied += (uncopied.empty() ? "" : ", ") + name + k.ext +
-                        (KZfutil_exist_filtype(prjsys, k.ext) == 1 ? " unreadable" : " missing");
+    for (const CopyKind& k : kCopyKinds) {
+        if (a.flags[k.flag] == 0) continue;
+        kz::clear_write_refusal();
+        if (KZfutil_copy_filtype(prjsys, work, k.ext) == 1 || !k.counts) continue;
+        // the work folder that could not take the copy is named with the system's reason: the project is whole
+        const kz::WriteRefusal& refused = kz::write_refusal();
+        const std::string why = !refused.file.empty() && kz::write_error(refused.error)
+                                    ? " not copied into the work folder: " + kz::file_failure_text(kz::FileFailure{refused.file, refused.error})
+                                : KZfutil_exist_filtype(prjsys, k.ext) == 1 ? " unreadable"
+                                                                            : " missing";
+        uncopied += (uncopied.empty() ? "" : ", ") + name + k.ext + why;
+    }
     if (!uncopied.empty()) {
         KZfutil_project_delete(work);
         return fail(("copy error from project to temp. (" + uncopied + ")").c_str());

@@ -272,10 +272,22 @@ KZ_READ_ARRAY(f64s, double)
 
 // ---------------- BinWriter ----------------
 
+namespace {
+// The error of the last write a BinWriter could not make on this thread, and the file of the last write an
+// AtomicFile could not make on it (write_refusal()).
+thread_local int t_stream_error = 0;
+thread_local WriteRefusal t_refusal;
+}  // namespace
+
+void note_write_refusal(const std::string& file, int error) { t_refusal = WriteRefusal{file, error}; }
+const WriteRefusal& write_refusal() { return t_refusal; }
+void clear_write_refusal() { t_refusal = WriteRefusal{}; }
+
 bool BinWriter::bytes(const void* src, std::size_t n) {
     if (!ok_) return false;
     if (n == 0) return true;
     if (std::fwrite(src, 1, n, fp_) != n) {
+        t_stream_error = errno;
         ok_ = false;
         return false;
     }
@@ -549,13 +561,17 @@ bool AtomicFile::open(const std::string& target, bool text_mode) {
     // a fresh name beside the target by the one rule of temporary names, created exclusively
     std::string name;
     const int fd = create_temp_beside(target, kTempTag, name);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        note_write_refusal(target, errno);
+        return false;
+    }
     sync_ = sync_writes();
     std::vector<char> buf(name.begin(), name.end());
     buf.push_back('\0');
     fp_ = fdopen(fd, "wb");
     tmp_ = buf.data();
     if (!fp_) {
+        note_write_refusal(target, errno);
         ::close(fd);
         std::remove(tmp_.c_str());
         tmp_.clear();
@@ -566,15 +582,22 @@ bool AtomicFile::open(const std::string& target, bool text_mode) {
 
 bool AtomicFile::commit() {
     if (!fp_) return false;
-    bool ok = std::fflush(fp_) == 0 && !std::ferror(fp_);
+    // the first step that fails gives the error the refusal names
+    int error = 0;
+    const bool stream_failed = std::ferror(fp_) != 0;
+    bool ok = std::fflush(fp_) == 0 && !stream_failed;
+    if (!ok) error = stream_failed && t_stream_error ? t_stream_error : errno;
     io_point();
-    if (ok && sync_) ok = sync_fd(fileno(fp_));
-    ok = (std::fclose(fp_) == 0) && ok;
+    if (ok && sync_ && !(ok = sync_fd(fileno(fp_)))) error = errno;
+    if (std::fclose(fp_) != 0 && ok) ok = false, error = errno;
     fp_ = nullptr;
     join_drop();
-    if (ok) ok = std::rename(tmp_.c_str(), target_.c_str()) == 0;
+    if (ok && !(ok = std::rename(tmp_.c_str(), target_.c_str()) == 0)) error = errno;
     io_point();
-    if (!ok) std::remove(tmp_.c_str());
+    if (!ok) {
+        note_write_refusal(target_, error ? error : EIO);
+        std::remove(tmp_.c_str());
+    }
     tmp_.clear();
     // the rename itself is made durable by syncing the folder; the data is in place either way
     if (ok && sync_) sync_parent_dir(target_);
@@ -586,6 +609,8 @@ void AtomicFile::abandon() {
     join_drop();
     release_old(false);
     if (fp_) {
+        // a writer that gave up on a write it could not make: the file is named with its error
+        if (std::ferror(fp_)) note_write_refusal(target_, t_stream_error ? t_stream_error : EIO);
         std::fclose(fp_);
         fp_ = nullptr;
     }

@@ -161,6 +161,17 @@ private:
 // leaves to a closing thread of the process. A large one (16 MiB and more) has its cached pages
 // dropped by a second thread while the new copy is written (its data on disk stays as it is
 // until the rename).
+// The last write on this thread that an AtomicFile (or a copy beside its target) could not make: the target's path
+// and the system's error number (ENOSPC, EACCES, ...), for a caller whose writer says only that it failed and that
+// wrote more than one file. Empty until a write is refused; clear_write_refusal() empties it.
+struct WriteRefusal {
+    std::string file;
+    int error = 0;
+};
+const WriteRefusal& write_refusal();
+void clear_write_refusal();
+void note_write_refusal(const std::string& file, int error);
+
 class AtomicFile {
 public:
     AtomicFile() = default;

@@ -288,6 +288,7 @@ bool copy_to_temp(const std::string& src, const std::string& dst, std::string& t
                   FileFailure* why) {
     auto failed = [&](const std::string& file, int error) {
         if (why) *why = FileFailure{file, error};
+        if (file == dst) note_write_refusal(dst, error);
         return false;
     };
     std::FILE* in = std::fopen(src.c_str(), "rb");

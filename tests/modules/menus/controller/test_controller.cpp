@@ -164,6 +164,23 @@ TEST_F(Controller, OpenOlderProjectUpgradesTheWorkingCopyAndAddsTheDefaultPhanto
     EXPECT_FALSE(fs::exists(base + ".phan"));
 }
 
+// A work folder that cannot take the project's copy is named with the system's reason: the project is whole.
+TEST_F(Controller, AFullWorkFolderIsNamedWhenAProjectOpens) {
+    kz_fixture::Project p;
+    const std::string base = project(p, "full");
+    kz_test::SmallDisk disk(work, 1024);
+    if (!disk.ok()) GTEST_SKIP() << "no small disk of its own can be mounted here (needs root)";
+    disk.fill();
+    clear_records();
+    EXPECT_EQ(open(base), 0);
+    const std::string all = messages();
+    EXPECT_NE(all.find("copy error from project to temp. (full.sys not copied into the work folder: " + work +
+                       "/vx_tmp.sys: No space left on device"),
+              std::string::npos)
+        << all;
+    EXPECT_EQ(all.find("unreadable"), std::string::npos) << all;
+}
+
 TEST_F(Controller, FailedOpenKeepsThePublishedProject) {
     struct Case {
         const char* what;

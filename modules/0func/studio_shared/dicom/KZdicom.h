@@ -272,6 +272,9 @@ std::string KZdicom_j2k_program();
 // several threads at once gives each its share of the processors; 0 (the default) leaves it to the codec (every
 // processor).
 void KZdicom_set_decoder_threads(int threads);
+// The longest the reader waits for a decoding program's answer to one file before it ends the program (and all it
+// started) and refuses the file; 0 returns to the default, 120 s.
+void KZdicom_set_decoder_seconds(int seconds);
 
 int KZdicom_scan_directory(KdicomScan* scan);
 int KZdicom_file_get_alllist(KdicomScan* scan);

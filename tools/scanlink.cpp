@@ -190,6 +190,14 @@ std::string read_header(File& f) {
         return "claims " + claim + (overflows ? std::string() : " (" + std::to_string(need) + " bytes)") +
                ", more than its " + std::to_string(f.size) + " bytes of " + syntax_name(f.im.tsyntax) +
                " data can hold";
+    } else {
+        // the reader's own checks of the coded data before it decodes them (the claim against what the bytes
+        // present can make by the densest their codec packs samples, the frames they make, each frame's coded
+        // size): what the pixels' read would refuse is refused before the volume is made
+        KdicomImage claimed;
+        if (KZdicom_read_fileinfo(f.folder.c_str(), f.name.c_str(), &claimed, KZ_DICOM_PIXEL_CLAIM) != 1)
+            return std::string("has ") + syntax_name(f.im.tsyntax) + " pixel data that cannot be decoded" +
+                   (claimed.reason[0] ? std::string(": ") + claimed.reason : std::string());
     }
     // the reader's Pixel Spacing (the file's own element or an enhanced image's Pixel Measures): rows, then columns
     f.spacing_found = f.im.pixel_spacing[0] > 0 && f.im.pixel_spacing[1] > 0;

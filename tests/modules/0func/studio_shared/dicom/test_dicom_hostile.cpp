@@ -512,6 +512,86 @@ TEST(DicomHostile, CompressedFilesThatLie) {
     EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, 1), 1) << im.reason;
 }
 
+// Headers whose claim the coded bytes present cannot make, at the densest their codec packs samples: 50 RLE frames
+// of 1024 x 1024 in 80 bytes (one frame, 49 empty fragments), a JPEG frame of 16384 x 16384 in 300 KB (a bit an
+// 8 x 8 block needs 512 KB), a JPEG-LS frame of 16384 rows in 1 KB (a bit a row needs 2 KB). Each is refused for its
+// claim before anything of its size is allocated (here or in a decoding program), by the pixels' read and by the
+// check of the claim alone that the DICOM interface makes of the headers; the densest output of the real coders
+// (flat images) still reads.
+TEST(DicomHostile, ClaimsBeyondWhatTheCodedBytesCanMake) {
+#ifdef KZ_DICOM_DECODER_DIR
+    KZdicom_set_decoder_program(KZ_DICOM_DECODER_DIR);
+#endif
+    kz_test::TempDir dir;
+    auto grey8 = [](int rows, int cols, const char* ts) {
+        Image im;
+        im.rows = rows;
+        im.cols = cols;
+        im.bits_allocated = im.bits_stored = 8;
+        im.high_bit = 7;
+        im.tsyntax = ts;
+        im.pixels = {0};  // the fragments hold the pixels: no ramp of the claimed size
+        return im;
+    };
+    auto be16 = [](Bytes& b, uint32_t v) { b.push_back(static_cast<uint8_t>(v >> 8)), b.push_back(static_cast<uint8_t>(v)); };
+    // SOI, a frame header of one component (marker sof), SOS, `data` zero bytes, EOI
+    auto frame = [&](uint8_t sof, uint32_t rows, uint32_t cols, size_t data) {
+        Bytes b = {0xFF, 0xD8, 0xFF, sof};
+        be16(b, 11);
+        b.push_back(8);
+        be16(b, rows);
+        be16(b, cols);
+        b.insert(b.end(), {1, 1, 0x11, 0, 0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0});
+        b.insert(b.end(), data, 0);
+        b.insert(b.end(), {0xFF, 0xD9});
+        return b;
+    };
+    Image rle = grey8(1024, 1024, "1.2.840.10008.1.2.5");
+    rle.frames = 50;
+    Bytes one(64, 0);
+    one[0] = 1;   // one segment
+    one[4] = 64;  // at byte 64
+    for (int k = 0; k < 8; ++k) one.insert(one.end(), {0x81, 0});  // replicate runs
+    rle.fragments.assign(50, Bytes{});
+    rle.fragments[0] = one;
+    Image jpeg = grey8(16384, 16384, "1.2.840.10008.1.2.4.50");
+    jpeg.fragments = {frame(0xC0, 16384, 16384, 300 << 10)};
+    Image jpegls = grey8(16384, 16, "1.2.840.10008.1.2.4.80");
+    jpegls.fragments = {frame(0xF7, 16384, 16, 1 << 10)};
+    const struct {
+        const char* what;
+        const Image& im;
+    } claims[] = {{"RLE, 50 frames", rle}, {"JPEG baseline", jpeg}, {"JPEG-LS", jpegls}};
+    for (const auto& c : claims) {
+        SCOPED_TRACE(c.what);
+        put(dir, "f", make_file(c.im));
+        for (const int with : {1, KZ_DICOM_PIXEL_CLAIM}) {
+            KdicomImage im;
+            const bool watched = watch_allocations();
+            EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "f", &im, with), -1) << with;
+            if (watched) EXPECT_LT(g_largest.load(), size_t{8} << 20);
+            EXPECT_NE(std::string(im.reason).find("bytes of image, more than its "), std::string::npos) << im.reason;
+            EXPECT_NE(std::string(im.reason).find(" data can hold"), std::string::npos) << im.reason;
+        }
+    }
+    // flat 8-bit images, as densely as the real coders pack them
+    Image flat = grey8(256, 256, "");
+    flat.pixels.assign(256 * 256, 0);
+    const std::string in = put(dir, "flat", make_file(flat));
+    const std::vector<std::vector<std::string>> coders = {{"dcmcrle"}, {"dcmcjpeg", "+eb"}, {"dcmcjpls"}};
+    for (const auto& coder : coders) {
+        SCOPED_TRACE(coder[0]);
+        std::vector<std::string> args = coder;
+        args.push_back(in);
+        args.push_back(dir.file("enc"));
+        ASSERT_TRUE(run_program(args));
+        for (const int with : {1, KZ_DICOM_PIXEL_CLAIM}) {
+            KdicomImage im;
+            EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, with), 1) << im.reason;
+        }
+    }
+}
+
 // The decoding program dies with the reader's process: a reader killed while its decoding program waits for the
 // next file leaves no decoding program running.
 TEST(DicomHostile, DecodingProgramEndsWithItsReader) {

@@ -722,7 +722,8 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
         threads = (threads + 1) / 2;
     // a decoding program's codec takes the processors the reading threads leave it: one or two each when they are
     // about as many as the processors, all of them for one thread
-    KZdicom_set_decoder_threads((kz::thread_count() + threads - 1) / threads);
+    const int codec_threads = (kz::thread_count() + threads - 1) / threads;
+    KZdicom_set_decoder_threads(codec_threads);
     // the volume, and beside it each thread's file of pixels and share of the projections: a series whose headers
     // claim more than the memory this run may take (the machine's, KZ_MEMORY_LIMIT_MB, the address-space limit)
     // is refused before any of it is taken
@@ -861,6 +862,9 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
                  (how[i].first.empty() ? "none" : how[i].first) + "], decoded by " +
                  (how[i].second.empty() ? std::string("the reader") : how[i].second));
     log.line("  pixels decoded on " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
+    if (std::any_of(how.begin(), how.end(), [](const auto& h) { return h.second == "GDCM" || h.second == "OpenJPEG"; }))
+        log.line("  each decoding program's codec on " + std::to_string(codec_threads) +
+                 (codec_threads == 1 ? " thread" : " threads"));
     if (vol.inverted) log.line("  MONOCHROME1: " + std::to_string(vol.inverted) + " slices inverted within their stored range");
     log.line("  " + std::to_string(vol.clamped) + " values beyond the CT file's range (-32768 to 32767) clamped");
 

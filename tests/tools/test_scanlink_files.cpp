@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -166,6 +167,38 @@ TEST(ScanlinkFiles, TheLogNamesEachTransferSyntax) {
         const size_t start = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
         EXPECT_EQ(at - start, 20u) << log;
         EXPECT_EQ(log.substr(start + 4, 1) + log.substr(start + 13, 1), "-:") << log;
+    }
+}
+
+// The log says on how many threads the pixels were decoded and, where decoding programs decoded them, on how many
+// threads each program's codec ran: between them the processors the run may use (KZ_THREADS here).
+TEST(ScanlinkFiles, TheLogSaysTheThreadsItUsed) {
+    kz_test::TempDir dir;
+    const std::string coded = write_series(dir, "j2k", 3, 16, 16), native = write_series(dir, "native", 3, 16, 16);
+    for (int k = 0; k < 3; ++k) {
+        const std::string f = dir.file("j2k" + std::to_string(k) + ".dcm");
+        ASSERT_TRUE(dcmtest::run_program({"gdcmconv", "--j2k", f, f + ".j2k"})) << "gdcmconv (GDCM) is needed";
+        fs::rename(f + ".j2k", f);
+    }
+    auto count = [](const std::string& log, const std::string& before) {
+        const size_t at = log.find(before);
+        return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + before.size());
+    };
+    for (const int k : {1, 4}) {
+        const kz_test::ThreadSetting threads(std::to_string(k).c_str());
+        for (const bool by_program : {true, false}) {
+            SCOPED_TRACE(std::to_string(k) + (by_program ? " threads, JPEG 2000" : " threads, native"));
+            const std::string work = dir.file("work" + std::to_string(k) + (by_program ? "j2k" : "native"));
+            fs::create_directories(work);
+            ASSERT_EQ(convert(by_program ? coded : native, work), 0);
+            const std::string log = kz_test::read_text(work + "/scanlink.log");
+            const int reading = count(log, "  pixels decoded on "), codec = count(log, "  each decoding program's codec on ");
+            ASSERT_GE(reading, 1) << log;
+            if (by_program)
+                EXPECT_EQ(codec, (k + reading - 1) / reading) << log;
+            else
+                EXPECT_EQ(codec, -1) << log;
+        }
     }
 }
 

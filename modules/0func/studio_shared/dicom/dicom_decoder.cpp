@@ -83,13 +83,20 @@ std::string in_folder(const std::string& folder, const char* program = KZ_DICOM_
 // The child ended: its group stopped whole, its temporary folder removed.
 void end_child(Child& c) { c.reset(); }
 
-// A temporary folder of the child's own, in TMPDIR (else /tmp): what its libraries write there is removed with it.
+// A temporary folder of the child's own, in TMPDIR (or /tmp where TMPDIR takes none): what its libraries write
+// there is removed with it.
 bool make_temp(std::string* dir, std::string* why) {
     const char* base = std::getenv("TMPDIR");
     std::string t = std::string(base && *base ? base : "/tmp") + "/dicom_decode.XXXXXX";
     if (!::mkdtemp(t.data())) {
+        const int error = errno;
+        std::string fallback = "/tmp/dicom_decode.XXXXXX";
+        if (base && *base && ::mkdtemp(fallback.data())) {
+            *dir = fallback;
+            return true;
+        }
         *why = "the decoding program gets no temporary folder in " + t.substr(0, t.rfind('/')) + ": " +
-               std::strerror(errno);
+               std::strerror(error);
         return false;
     }
     *dir = t;

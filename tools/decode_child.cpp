@@ -76,6 +76,11 @@ void on_end_signal(int sig) {
     _exit(128 + sig);
 }
 
+// What a codec prints when it is only tried: GDCM hands a JPEG frame to its 8-bit build of the IJG codec first and,
+// on this line, to its 12- and 16-bit builds, so it comes with every frame of more than 8 bits and says nothing of
+// the data.
+const char* const kTrialWords[] = {"Unsupported JPEG data precision"};
+
 std::string option(int argc, char** argv, const char* name) {
     const size_t n = std::strlen(name);
     std::string v;
@@ -170,6 +175,9 @@ std::string codec_words(size_t max_bytes) {
         if (a == std::string::npos) continue;
         one = one.substr(a, b - a + 1);
         if (one == last) continue;  // said again (once per try)
+        if (std::any_of(std::begin(kTrialWords), std::end(kTrialWords),
+                        [&](const char* w) { return one.rfind(w, 0) == 0; }))
+            continue;
         last = one;
         if (!line.empty()) line += "; ";
         line += one;
@@ -228,7 +236,7 @@ bool answer_without(int32_t status, const std::string& text) {
 bool answer_samples(const int32_t head[8], const std::string& photometric, const std::vector<char>& samples) {
     std::string a = "KZDA";
     put32(a, 1);
-    put_text(a, "");
+    put_text(a, codec_words());  // what the codec said of data it decoded all the same
     for (int k = 0; k < 8; ++k) put32(a, static_cast<uint32_t>(head[k]));
     put_text(a, photometric);
     put64(a, samples.size());

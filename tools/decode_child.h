@@ -41,8 +41,9 @@ void finish();
 // The answer with this status and text and no samples: -1, a refusal (why); 0, j2k_decode.exe's "not taken here".
 bool answer_without(int32_t status, const std::string& text);
 
-// The decoded samples' answer: the head (columns, rows, frames, bits allocated, bits stored, high bit, pixel
-// representation, samples per pixel), the photometric interpretation as delivered and the samples.
+// The decoded samples' answer: what the codecs printed while they decoded (codec_words), the head (columns, rows,
+// frames, bits allocated, bits stored, high bit, pixel representation, samples per pixel), the photometric
+// interpretation as delivered and the samples.
 bool answer_samples(const int32_t head[8], const std::string& photometric, const std::vector<char>& samples);
 
 // The address space one request may take: what the process holds now, the coded data twice, the decoded frames

@@ -7,7 +7,7 @@
 // layout is dicom/dicom_decoder.h's):
 //   request  "KZDQ", u32 path length, the path, u64 the most bytes the decoded frames may take
 //   answer   "KZDA", i32 1 or -1, u32 text length, the text (why, for -1: with what the codec printed as it
-//            failed), and for 1: i32 columns, rows, frames, bits allocated, bits stored, high bit, pixel
+//            failed; for 1 what it printed while it decoded), and for 1: i32 columns, rows, frames, bits allocated, bits stored, high bit, pixel
 //            representation, samples per pixel, u32 length and the photometric interpretation, u64 byte count and
 //            the samples (frame after frame, samples interleaved)
 // Once started, the program moves the channel to descriptors of its own: what the codecs print goes to a file of

@@ -770,6 +770,7 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     SliceQueue queue(ctm_out, nz);
 
     std::vector<std::pair<std::string, std::string>> how;  // transfer syntax, decoder: files
+    std::vector<std::pair<size_t, std::string>> codec_notes;  // file, what its decoding program's codec said
     std::vector<size_t> how_count;
     std::vector<Share> shares(static_cast<size_t>(threads));
     std::mutex mutex;  // the progress, the decoders' count and the refusal
@@ -823,6 +824,7 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
         }
         sh.clamped += im.clamped;
         std::lock_guard<std::mutex> lock(mutex);
+        if (im.codec_notes[0]) codec_notes.emplace_back(k, im.codec_notes);
         const std::pair<std::string, std::string> h{im.tsyntax, im.decoder};
         auto it = std::find(how.begin(), how.end(), h);
         if (it == how.end()) {
@@ -865,6 +867,9 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     if (std::any_of(how.begin(), how.end(), [](const auto& h) { return h.second == "GDCM" || h.second == "OpenJPEG"; }))
         log.line("  each decoding program's codec on " + std::to_string(codec_threads) +
                  (codec_threads == 1 ? " thread" : " threads"));
+    // what a codec printed of data it decoded all the same (data it found damaged), in the list's order
+    std::sort(codec_notes.begin(), codec_notes.end());
+    for (const auto& [k, note] : codec_notes) log.line("  " + files[k].path + ": its codec says: " + note);
     if (vol.inverted) log.line("  MONOCHROME1: " + std::to_string(vol.inverted) + " slices inverted within their stored range");
     log.line("  " + std::to_string(vol.clamped) + " values beyond the CT file's range (-32768 to 32767) clamped");
 

@@ -87,6 +87,8 @@ struct KdicomImage {
     int64_t clamped;       // samples whose rescaled value lay outside int16 and were clamped
     char decoder[40];      // what decoded the pixels ("native", "lossless JPEG", ...; "" when not decoded)
     char reason[200];      // why the file or its pixels were refused ("" when they were not)
+    char codec_notes[200]; // what a decoding program's codec printed of pixels it decoded all the same ("Corrupt
+                           // JPEG data: ..."); "" when it printed nothing
     double pixel_spacing[2];  // Pixel Spacing (0028,0030), or the functional groups' Pixel Measures: the spacing
                               // of rows, then of columns, in mm; 0, 0 when absent
     int32_t planar_configuration;  // Planar Configuration (0028,0006): 0 samples interleaved, 1 colour planes

@@ -214,6 +214,7 @@ Outcome ask(Child& c, const std::string& req, uint64_t max_bytes, kzdicom::Decod
         *why = "GDCM refuses the pixel data: " + text;
         return Outcome::Answered;
     }
+    out->notes = text;
     int32_t head[8];
     uint32_t plen = 0;
     uint64_t nbytes = 0;

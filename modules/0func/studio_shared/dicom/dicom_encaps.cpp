@@ -327,6 +327,7 @@ int store_decoded(Decoded& d, KdicomImage* im, const char* decoder) {
                         d.photometric, n, im->pixels.data() + n * k, &im->clamped, &why) != 1)
             return refuse(im, why);
     set_decoder(im, decoder);
+    std::snprintf(im->codec_notes, sizeof im->codec_notes, "%s", d.notes.c_str());
     return 1;
 }
 

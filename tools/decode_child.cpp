@@ -46,7 +46,7 @@ void empty_folder(int dir, int depth) {
                 if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
                 if (unlinkat(dir, name, 0) == 0) {
                     removed = true;
-                } else if (errno == EISDIR && depth < 4) {
+                } else if ((errno == EISDIR || errno == EPERM) && depth < 4) {
                     const int sub = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                     if (sub >= 0) {
                         empty_folder(sub, depth + 1);

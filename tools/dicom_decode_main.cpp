@@ -206,14 +206,15 @@ const kz::pf::ProgramHelp kHelp = {
      "standard input and reads the decoded frames from standard output. It ends when its input ends.\n"
      "--codec-threads=N: a JPEG 2000 frame is decoded on N threads (default: every processor).\n"
      "--temp-folder=DIR: the codecs' temporary files go to DIR, emptied after each request (default: a folder of\n"
-     "its own in TMPDIR). What the codecs print goes into the refusals, never to standard output.\n"
+     "its own in TMPDIR). What the codecs print goes with the answers (into a refusal's reason), never to standard\n"
+     "output.\n"
      "Exit code: 0 at the end of its input, 2 for a request it cannot read, 3 when an answer cannot be written.\n",
      "DICOM リーダーの圧縮画素データのデコーダー (JPEG、JPEG-LS、JPEG 2000 ほか GDCM が扱うもの)。リーダーが\n"
      "起動し、標準入力にバイナリの要求 (ファイルとフレームが使える最大バイト数) を送り、デコードしたフレームを\n"
      "標準出力から読みます。入力が終わると終了します。\n"
      "--codec-threads=N: JPEG 2000 の 1 フレームを N スレッドでデコード (既定: すべてのプロセッサー)。\n"
      "--temp-folder=DIR: コーデックの一時ファイルは DIR に置き、要求ごとに空にします (既定: TMPDIR に作る専用の\n"
-     "フォルダー)。コーデックの出力は拒否の理由に入り、標準出力には出ません。\n"
+     "フォルダー)。コーデックの出力は応答 (拒否の理由) に入り、標準出力には出ません。\n"
      "終了コード: 入力の終わりで 0、読めない要求で 2、応答を書けないとき 3。\n"},
     kOwnOptions};
 

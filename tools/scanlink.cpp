@@ -192,8 +192,8 @@ std::string read_header(File& f) {
                " data can hold";
     } else {
         // the reader's own checks of the coded data before it decodes them (the claim against what the bytes
-        // present can make by the densest their codec packs samples, the frames they make, each frame's coded
-        // size): what the pixels' read would refuse is refused before the volume is made
+        // present can make by the densest their codec packs samples, from the fragments' lengths): what the
+        // pixels' read would refuse for its claim is refused before the volume is made
         KdicomImage claimed;
         if (KZdicom_read_fileinfo(f.folder.c_str(), f.name.c_str(), &claimed, KZ_DICOM_PIXEL_CLAIM) != 1)
             return std::string("has ") + syntax_name(f.im.tsyntax) + " pixel data that cannot be decoded" +

@@ -35,10 +35,10 @@
 #define KZ_DICOM_TS_J2K_LOSSLESS "1.2.840.10008.1.2.4.90"
 #define KZ_DICOM_TS_J2K "1.2.840.10008.1.2.4.91"
 // with_pixels of KZdicom_read_tags and KZdicom_read_fileinfo beside 0 (the header) and 1 (the pixels as well):
-// the header, and of compressed pixel data what is checked before they are decoded (their fragments, the frames
-// they make, each frame's coded size, the header's claim against what the coded bytes can make), nothing of the
-// image's size allocated. A file whose claim its data cannot hold is refused with the reason the pixels' read
-// would give.
+// the header, and of compressed pixel data their fragments and the header's claim against what the coded bytes
+// can make (for the reader's own codecs the frames they make too), read from the fragments' lengths alone, nothing
+// of the image's size allocated. A file whose claim its data cannot hold is refused with the reason the pixels'
+// read would give.
 #define KZ_DICOM_PIXEL_CLAIM 2
 // The program that decodes what the reader does not decode itself (JPEG baseline, extended, JPEG-LS, JPEG 2000).
 #define KZ_DICOM_DECODER_PROGRAM "dicom_decode.exe"

@@ -431,8 +431,8 @@ int kzdicom::read_encapsulated(BinReader& f, uint8_t mode, const char* tsyntax, 
     // the reader's lossless JPEG decoder takes one component; colour goes to the decoding program
     if ((!rle && !lossless) || (lossless && spp != 1 && path)) {
         if (!path) return refuse(im, std::string("pixel data of transfer syntax ") + tsyntax + " are not decoded here");
-        if (check_coded_sizes(f, bot, frags, im) != 1) return -1;
         if (with_pixels == KZ_DICOM_PIXEL_CLAIM) return 1;
+        if (check_coded_sizes(f, bot, frags, im) != 1) return -1;
         if ((is_syntax(tsyntax, KZ_DICOM_TS_J2K_LOSSLESS) || is_syntax(tsyntax, KZ_DICOM_TS_J2K)) && im->nframes == 1 &&
             spp == 1 && decode_j2k_frame(f, frags, declared, im) == 1)
             return 1;

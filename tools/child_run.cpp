@@ -102,6 +102,8 @@ ChildEnd run_in_child(const std::function<std::string()>& work,
     if (pid == 0) {
         // the child ends with the adapter, also when the adapter is killed outright: this thread waits for it
         kz::pf::die_with_parent(parent);
+        // and leads a group of its own: whatever the work starts is ended with it
+        ::setpgid(0, 0);
         for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
         ::close(fds[0]);
         g_pipe = fds[1];
@@ -119,6 +121,7 @@ ChildEnd run_in_child(const std::function<std::string()>& work,
         send_and_end(0, result);
     }
 
+    ::setpgid(pid, pid);  // either side may come first
     ::close(fds[1]);
     // the child's message as it arrives, the child watched meanwhile when it is bounded
     using Clock = std::chrono::steady_clock;
@@ -150,7 +153,7 @@ ChildEnd run_in_child(const std::function<std::string()>& work,
         if (r <= 0) break;  // the end of the pipe: the child has ended or is ending
         got.append(buf.data(), static_cast<std::size_t>(r));
     }
-    if (end.bound != ChildEnd::NoBound) ::kill(pid, SIGKILL);
+    if (end.bound != ChildEnd::NoBound) ::killpg(pid, SIGKILL);
     char head[kHead] = {};
     bool whole = got.size() >= kHead;
     if (whole) {
@@ -165,6 +168,11 @@ ChildEnd run_in_child(const std::function<std::string()>& work,
         }
     }
     ::close(fds[0]);
+    // the child's end, then what it left in its group (its id kept until the child is reaped), then the reaping
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    ::killpg(pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {

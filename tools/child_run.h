@@ -35,7 +35,9 @@ struct ChildBounds {
 // that frees its memory before it throws and again in its destructors cannot crash on the way out); refused(e)
 // says in the child what the exception means and the child ends. The result goes back through a pipe. The child
 // dies with the adapter (a parent-death signal: it follows the calling thread, which waits here for the child). A
-// child that runs past bounds.deadline or holds more than bounds.memory_bytes is killed and ends Stopped.
+// child that runs past bounds.deadline or holds more than bounds.memory_bytes is killed and ends Stopped. The child
+// leads a process group of its own, killed whole when it is stopped and once it has ended: nothing the work
+// started outlives it.
 ChildEnd run_in_child(const std::function<std::string()>& work,
                       const std::function<std::string(std::exception_ptr)>& refused, const ChildBounds& bounds = {});
 

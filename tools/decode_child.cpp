@@ -1,6 +1,11 @@
 #include "decode_child.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,12 +13,183 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+
+#include "misc/KZmisc.h"
 
 #ifdef KZ_HAVE_OPENJPEG
 #include <openjpeg.h>
 #endif
 
 namespace kzdec {
+
+namespace {
+
+int g_in = 0, g_out = 1;  // the requests' and answers' descriptors
+int g_capture = -1;       // the codecs' standard output and error: a file without a name
+int g_temp_fd = -1;       // the libraries' temporary folder, open, so that a signal handler can empty it
+char g_temp[4096] = "";   // its path
+
+// Removes what the folder holds, folders in it with their contents (a few levels deep). Only system calls, so
+// that the end on a signal can call it too.
+void empty_folder(int dir, int depth) {
+    alignas(dirent64) char buf[4096];
+    for (int pass = 0; pass < 4; ++pass) {
+        bool removed = false;
+        if (lseek(dir, 0, SEEK_SET) < 0) return;
+        ssize_t n;
+        while ((n = getdents64(dir, buf, sizeof buf)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* d = reinterpret_cast<const dirent64*>(buf + at);
+                at += d->d_reclen;
+                const char* name = d->d_name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+                if (unlinkat(dir, name, 0) == 0) {
+                    removed = true;
+                } else if ((errno == EISDIR || errno == EPERM) && depth < 4) {
+                    const int sub = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (sub >= 0) {
+                        empty_folder(sub, depth + 1);
+                        close(sub);
+                    }
+                    removed = unlinkat(dir, name, AT_REMOVEDIR) == 0 || removed;
+                }
+            }
+        }
+        if (!removed) return;
+    }
+}
+
+void remove_temp() {
+    if (g_temp_fd < 0) return;
+    empty_folder(g_temp_fd, 0);
+    rmdir(g_temp);
+}
+
+// The end on the parent's death or a stop: the temporary folder removed, then the whole group this program leads
+// (itself and whatever a library started) killed.
+void on_end_signal(int sig) {
+    remove_temp();
+    if (getpgrp() == getpid()) killpg(0, SIGKILL);
+    signal(sig, SIG_DFL);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+// What a codec prints when it is only tried: GDCM hands a JPEG frame to its 8-bit build of the IJG codec first and,
+// on this line, to its 12- and 16-bit builds, so it comes with every frame of more than 8 bits and says nothing of
+// the data.
+const char* const kTrialWords[] = {"Unsupported JPEG data precision"};
+
+std::string option(int argc, char** argv, const char* name) {
+    const size_t n = std::strlen(name);
+    std::string v;
+    for (int k = 1; k < argc; ++k)
+        if (std::strncmp(argv[k], name, n) == 0) v = argv[k] + n;
+    return v;
+}
+
+}  // namespace
+
+bool guard(int argc, char** argv, std::string* why) {
+    const int in = fcntl(0, F_DUPFD_CLOEXEC, 3), out = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (in < 0 || out < 0) {
+        *why = "no request channel on standard input and output";
+        return false;
+    }
+    std::string dir = option(argc, argv, "--temp-folder=");
+    if (dir.empty()) {
+        const char* base = std::getenv("TMPDIR");
+        std::string made = std::string(base && *base ? base : "/tmp") + "/dicom_decode.XXXXXX";
+        if (!mkdtemp(made.data())) {
+            *why = "no temporary folder in " + made.substr(0, made.rfind('/')) + ": " + std::strerror(errno);
+            return false;
+        }
+        dir = made;
+    }
+    if (dir.size() >= sizeof g_temp) {
+        *why = "the temporary folder's path is too long";
+        return false;
+    }
+    g_temp_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (g_temp_fd < 0) {
+        *why = "the temporary folder " + dir + " cannot be opened: " + std::strerror(errno);
+        return false;
+    }
+    std::memcpy(g_temp, dir.c_str(), dir.size() + 1);
+    setenv("TMPDIR", g_temp, 1);
+    g_capture = open(g_temp, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (g_capture < 0) {
+        std::string name = dir + "/codec.XXXXXX";
+        g_capture = mkostemp(name.data(), O_CLOEXEC);
+        if (g_capture >= 0) unlink(name.c_str());
+    }
+    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (g_capture < 0 || null < 0 || dup2(null, 0) < 0 || dup2(g_capture, 1) < 0 || dup2(g_capture, 2) < 0) {
+        *why = std::string("the codecs' output cannot be set aside: ") + std::strerror(errno);
+        return false;
+    }
+    close(null);
+    g_in = in;
+    g_out = out;
+    struct sigaction sa {};
+    sa.sa_handler = on_end_signal;
+    sigfillset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+    // the parent-death signal the process layer armed (SIGKILL) stays armed until this one replaces it
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    return true;
+}
+
+int request_fd() { return g_in; }
+
+void next_request() {
+    if (g_temp_fd >= 0) empty_folder(g_temp_fd, 0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (g_capture >= 0 && ftruncate(g_capture, 0) == 0) lseek(g_capture, 0, SEEK_SET);
+}
+
+std::string codec_words(size_t max_bytes) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    struct stat st {};
+    if (g_capture < 0 || fstat(g_capture, &st) != 0 || st.st_size <= 0) return "";
+    // the end of what was printed: the codec's last complaint is why it gave up
+    const off_t size = st.st_size, from = size > 4096 ? size - 4096 : 0;
+    std::string text(static_cast<size_t>(size - from), '\0');
+    const ssize_t got = pread(g_capture, text.data(), text.size(), from);
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    std::string line, last;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string one = text.substr(start, end - start);
+        start = end + 1;
+        for (char& c : one)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+        const size_t a = one.find_first_not_of(' '), b = one.find_last_not_of(' ');
+        if (a == std::string::npos) continue;
+        one = one.substr(a, b - a + 1);
+        if (one == last) continue;  // said again (once per try)
+        if (std::any_of(std::begin(kTrialWords), std::end(kTrialWords),
+                        [&](const char* w) { return one.rfind(w, 0) == 0; }))
+            continue;
+        last = one;
+        if (!line.empty()) line += "; ";
+        line += one;
+    }
+    if (line.size() > max_bytes) line = "..." + line.substr(line.size() - max_bytes + 3);
+    return line;
+}
+
+void finish() {
+    remove_temp();
+    g_temp_fd = -1;
+}
 
 bool read_all(int fd, void* p, size_t n) {
     auto* b = static_cast<char*>(p);
@@ -54,17 +230,17 @@ bool answer_without(int32_t status, const std::string& text) {
     std::string a = "KZDA";
     put32(a, static_cast<uint32_t>(status));
     put_text(a, text);
-    return write_all(1, a.data(), a.size());
+    return write_all(g_out, a.data(), a.size());
 }
 
 bool answer_samples(const int32_t head[8], const std::string& photometric, const std::vector<char>& samples) {
     std::string a = "KZDA";
     put32(a, 1);
-    put_text(a, "");
+    put_text(a, codec_words());  // what the codec said of data it decoded all the same
     for (int k = 0; k < 8; ++k) put32(a, static_cast<uint32_t>(head[k]));
     put_text(a, photometric);
     put64(a, samples.size());
-    return write_all(1, a.data(), a.size()) && write_all(1, samples.data(), samples.size());
+    return write_all(g_out, a.data(), a.size()) && write_all(g_out, samples.data(), samples.size());
 }
 
 int codec_threads_option(int argc, char** argv, int otherwise) {
@@ -87,7 +263,7 @@ void bound_memory(uint64_t coded_bytes, uint64_t max_bytes, int codec_threads) {
     // each thread that allocates (64 MB of addresses on this platform): without it a pool of every processor
     // fails its first frame's allocations
     long threads = codec_threads;
-    if (threads <= 0) threads = sysconf(_SC_NPROCESSORS_ONLN);
+    if (threads <= 0) threads = get_number_of_processors();
     const uint64_t stacks = static_cast<uint64_t>(threads > 0 ? threads : 1) * ((16ull + 64ull) << 20);
     const uint64_t want = held + 2 * coded_bytes + 3 * max_bytes + stacks + (256ull << 20);
     lim.rlim_cur = lim.rlim_max == RLIM_INFINITY || want < lim.rlim_max ? want : lim.rlim_max;
@@ -169,7 +345,7 @@ int decode_j2k_frame(const uint8_t* data, size_t len, const J2kFrame& want, int 
     opj_set_default_decoder_parameters(&par);
     if (!opj_setup_decoder(o.codec, &par)) return 0;
     // on one thread the codec decodes in the calling thread, without a pool
-    if (threads != 1 && !opj_codec_set_threads(o.codec, threads > 1 ? threads : opj_get_num_cpus())) return 0;
+    if (threads != 1 && !opj_codec_set_threads(o.codec, threads > 1 ? threads : get_number_of_processors())) return 0;
     if (!opj_read_header(o.stream, o.codec, &o.image) || !o.image) return 0;  // GDCM says why
     const opj_image_t& im = *o.image;
     if (im.numcomps != 1 || im.x0 != 0 || im.y0 != 0 || im.x1 != want.columns || im.y1 != want.rows) return 0;

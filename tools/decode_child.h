@@ -1,6 +1,7 @@
 // What the DICOM reader's decoding programs (dicom_decode.exe over GDCM, j2k_decode.exe over OpenJPEG) share:
-// their binary records on standard input and output (the layout is dicom/dicom_decoder.cpp's), the bound of the
-// address space one request may take, and the decoding of a grey JPEG 2000 codestream straight through OpenJPEG.
+// their binary records on the channel they are started with (the layout is dicom/dicom_decoder.cpp's), the guard
+// that keeps the codecs off that channel and leaves nothing behind, the bound of the address space one request may
+// take, and the decoding of a grey JPEG 2000 codestream straight through OpenJPEG.
 #pragma once
 
 #include <cstddef>
@@ -16,16 +17,38 @@ void put32(std::string& s, uint32_t v);
 void put64(std::string& s, uint64_t v);
 void put_text(std::string& s, const std::string& t);
 
+// The guard a decoding program takes before anything else, so that nothing a library under it does reaches the
+// reader or outlives the program:
+// - the requests and answers move from standard input and output to descriptors of their own, closed on exec;
+//   standard input becomes /dev/null, and standard output and error go to a file of this program, so that what
+//   the codecs print is no answer: a refusal says what they printed while they failed (codec_words);
+// - temporary files go to the folder --temp-folder=DIR names (the reader makes one for each program and removes
+//   it), else to one made here: it is the TMPDIR of the libraries, emptied after every request and removed at
+//   the end;
+// - a program that leads its process group ends it whole when its parent dies (the parent-death signal, a
+//   SIGTERM here) or when it is stopped (SIGTERM, SIGINT, SIGHUP): nothing it started lives on.
+// false with *why when the descriptors cannot be moved.
+bool guard(int argc, char** argv, std::string* why);
+// The request's descriptor and the answers' (the guard's; before it, standard input and output).
+int request_fd();
+// Between two requests: the temporary folder emptied, the codecs' output before this request forgotten.
+void next_request();
+// What the codecs printed since next_request, on one line, at most max_bytes of its end ("" when nothing).
+std::string codec_words(size_t max_bytes = 120);
+// The end of the program: the temporary folder removed.
+void finish();
+
 // The answer with this status and text and no samples: -1, a refusal (why); 0, j2k_decode.exe's "not taken here".
 bool answer_without(int32_t status, const std::string& text);
 
-// The decoded samples' answer: the head (columns, rows, frames, bits allocated, bits stored, high bit, pixel
-// representation, samples per pixel), the photometric interpretation as delivered and the samples.
+// The decoded samples' answer: what the codecs printed while they decoded (codec_words), the head (columns, rows,
+// frames, bits allocated, bits stored, high bit, pixel representation, samples per pixel), the photometric
+// interpretation as delivered and the samples.
 bool answer_samples(const int32_t head[8], const std::string& photometric, const std::vector<char>& samples);
 
 // The address space one request may take: what the process holds now, the coded data twice, the decoded frames
-// three times (the codec's own buffer, a decoder's and the answer), the codec's threads' stacks and heaps and room
-// for its tables. Data that claim more than their header fail their allocation instead of taking the machine's memory.
+// three times (the codec's own buffer, a decoder's and the answer), the codec's threads' stacks and heaps (as many
+// threads as it is given, or the processors this process may use) and room for its tables. Data that claim more than their header fail their allocation instead of taking the machine's memory.
 void bound_memory(uint64_t coded_bytes, uint64_t max_bytes, int codec_threads);
 
 // The frame a grey JPEG 2000 codestream must be to be taken: the DICOM header's size and pixel format.
@@ -41,7 +64,7 @@ int codec_threads_option(int argc, char** argv, int otherwise);
 bool have_openjpeg();
 
 // One grey JPEG 2000 frame (a bare codestream of one component) through OpenJPEG on `threads` threads (1: in the
-// calling thread; 0: every processor). Taken only where its delivery is GDCM's, to the bit: the codestream's one
+// calling thread; 0: every processor this process may use). Taken only where its delivery is GDCM's, to the bit: the codestream's one
 // component of the frame's size and sign, its precision within the bits allocated and at least the bits stored (a
 // codestream with more bits than the header declares is delivered at its own precision, as GDCM corrects it).
 // 1: *samples and *stored hold the samples (bits allocated each) and their precision; 0: not such a frame, or one

@@ -6,9 +6,14 @@
 // Requests come on standard input and answers go to standard output, as little-endian binary records (the
 // layout is dicom/dicom_decoder.h's):
 //   request  "KZDQ", u32 path length, the path, u64 the most bytes the decoded frames may take
-//   answer   "KZDA", i32 1 or -1, u32 text length, the text (why, for -1), and for 1: i32 columns, rows, frames,
-//            bits allocated, bits stored, high bit, pixel representation, samples per pixel, u32 length and the
-//            photometric interpretation, u64 byte count and the samples (frame after frame, samples interleaved)
+//   answer   "KZDA", i32 1 or -1, u32 text length, the text (why, for -1: with what the codec printed as it
+//            failed; for 1 what it printed while it decoded), and for 1: i32 columns, rows, frames, bits allocated, bits stored, high bit, pixel
+//            representation, samples per pixel, u32 length and the photometric interpretation, u64 byte count and
+//            the samples (frame after frame, samples interleaved)
+// Once started, the program moves the channel to descriptors of its own: what the codecs print goes to a file of
+// its own, never into an answer (kzdec::guard). Their temporary files go to --temp-folder=DIR (else a folder made
+// here), emptied after every request; and it runs no other program: GDCM's fallback to an outside JPEG decoder
+// through the shell (system()) fails here, and GDCM's own codec's refusal stands.
 // The process ends when its input ends. Started with --codec-threads=N, it decodes a JPEG 2000 frame on N
 // threads (the reader decoding on several threads at once gives each child its share of the processors); without
 // it, on every processor.
@@ -37,7 +42,11 @@ namespace {
 
 using kzdec::answer_without;
 
-bool refuse(const std::string& why) { return answer_without(-1, why); }
+// A refusal with what the codecs printed while they failed on this request: their reason in their words.
+bool refuse(const std::string& why) {
+    const std::string words = kzdec::codec_words();
+    return answer_without(-1, words.empty() ? why : why + ": " + words);
+}
 
 // The photometric interpretation of the samples as delivered, without its padding. JPEG 2000's colour transforms
 // (YBR_RCT, YBR_ICT) are undone by the codec, which hands back RGB; every other kind is delivered as the file
@@ -186,40 +195,73 @@ bool answer(const std::string& path, uint64_t max_bytes) {
 }
 
 
-const char* const kOwnOptions[] = {"--codec-threads=", nullptr};
+const char* const kOwnOptions[] = {"--codec-threads=", "--temp-folder=", nullptr};
 
 const kz::pf::ProgramHelp kHelp = {
     "dicom_decode.exe",
-    {"dicom_decode.exe [--codec-threads=N] (requests on standard input)",
-     "dicom_decode.exe [--codec-threads=N] (要求は標準入力から)"},
+    {"dicom_decode.exe [--codec-threads=N] [--temp-folder=DIR] (requests on standard input)",
+     "dicom_decode.exe [--codec-threads=N] [--temp-folder=DIR] (要求は標準入力から)"},
     {"The DICOM reader's decoder of compressed pixel data (JPEG, JPEG-LS, JPEG 2000 and the others GDCM knows),\n"
      "started by the reader, which sends it binary requests (a file and the most bytes its frames may take) on\n"
      "standard input and reads the decoded frames from standard output. It ends when its input ends.\n"
      "--codec-threads=N: a JPEG 2000 frame is decoded on N threads (default: every processor).\n"
+     "--temp-folder=DIR: the codecs' temporary files go to DIR, emptied after each request (default: a folder of\n"
+     "its own in TMPDIR). What the codecs print goes with the answers (into a refusal's reason), never to standard\n"
+     "output.\n"
      "Exit code: 0 at the end of its input, 2 for a request it cannot read, 3 when an answer cannot be written.\n",
      "DICOM リーダーの圧縮画素データのデコーダー (JPEG、JPEG-LS、JPEG 2000 ほか GDCM が扱うもの)。リーダーが\n"
      "起動し、標準入力にバイナリの要求 (ファイルとフレームが使える最大バイト数) を送り、デコードしたフレームを\n"
      "標準出力から読みます。入力が終わると終了します。\n"
      "--codec-threads=N: JPEG 2000 の 1 フレームを N スレッドでデコード (既定: すべてのプロセッサー)。\n"
+     "--temp-folder=DIR: コーデックの一時ファイルは DIR に置き、要求ごとに空にします (既定: TMPDIR に作る専用の\n"
+     "フォルダー)。コーデックの出力は応答 (拒否の理由) に入り、標準出力には出ません。\n"
      "終了コード: 入力の終わりで 0、読めない要求で 2、応答を書けないとき 3。\n"},
     kOwnOptions};
 
 }  // namespace
 
+// GDCM decodes a JPEG frame its own codec fails on with an outside program, run through the shell by a path fixed
+// in its build (system()). That program can loop for ever on hostile data and writes on whatever descriptors it
+// inherits; this program runs none: the library's call comes here and fails, GDCM's own codec's refusal standing.
+extern "C" int system(const char* command) {
+    if (!command) return 0;  // no shell to run a command
+    errno = EPERM;
+    return -1;
+}
+
 int main(int argc, char** argv) {
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     g_codec_threads = kzdec::codec_threads_option(argc, argv, 0);
+    std::string why;
+    if (!kzdec::guard(argc, argv, &why)) {
+        std::fprintf(stderr, "dicom_decode.exe: %s\n", why.c_str());
+        return 2;
+    }
     gdcm::Trace::SetDebug(false);
     gdcm::Trace::SetWarning(false);
     gdcm::Trace::SetError(false);
+    const int in = kzdec::request_fd();
+    int rc = 0;
     for (;;) {
         char magic[4];
         uint32_t n = 0;
-        if (!kzdec::read_all(0, magic, 4)) return 0;  // the reader is done
-        if (std::memcmp(magic, "KZDQ", 4) != 0 || !kzdec::read_all(0, &n, 4) || n == 0 || n > 65536) return 2;
+        kzdec::next_request();
+        if (!kzdec::read_all(in, magic, 4)) break;  // the reader is done
+        if (std::memcmp(magic, "KZDQ", 4) != 0 || !kzdec::read_all(in, &n, 4) || n == 0 || n > 65536) {
+            rc = 2;
+            break;
+        }
         std::string path(n, '\0');
         uint64_t max_bytes = 0;
-        if (!kzdec::read_all(0, path.data(), n) || !kzdec::read_all(0, &max_bytes, 8)) return 2;
-        if (!answer(path, max_bytes)) return 3;
+        if (!kzdec::read_all(in, path.data(), n) || !kzdec::read_all(in, &max_bytes, 8)) {
+            rc = 2;
+            break;
+        }
+        if (!answer(path, max_bytes)) {
+            rc = 3;
+            break;
+        }
     }
+    kzdec::finish();
+    return rc;
 }

@@ -190,6 +190,14 @@ std::string read_header(File& f) {
         return "claims " + claim + (overflows ? std::string() : " (" + std::to_string(need) + " bytes)") +
                ", more than its " + std::to_string(f.size) + " bytes of " + syntax_name(f.im.tsyntax) +
                " data can hold";
+    } else {
+        // the reader's own checks of the coded data before it decodes them (the claim against what the bytes
+        // present can make by the densest their codec packs samples, from the fragments' lengths): what the
+        // pixels' read would refuse for its claim is refused before the volume is made
+        KdicomImage claimed;
+        if (KZdicom_read_fileinfo(f.folder.c_str(), f.name.c_str(), &claimed, KZ_DICOM_PIXEL_CLAIM) != 1)
+            return std::string("has ") + syntax_name(f.im.tsyntax) + " pixel data that cannot be decoded" +
+                   (claimed.reason[0] ? std::string(": ") + claimed.reason : std::string());
     }
     // the reader's Pixel Spacing (the file's own element or an enhanced image's Pixel Measures): rows, then columns
     f.spacing_found = f.im.pixel_spacing[0] > 0 && f.im.pixel_spacing[1] > 0;
@@ -714,7 +722,8 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
         threads = (threads + 1) / 2;
     // a decoding program's codec takes the processors the reading threads leave it: one or two each when they are
     // about as many as the processors, all of them for one thread
-    KZdicom_set_decoder_threads((kz::thread_count() + threads - 1) / threads);
+    const int codec_threads = (kz::thread_count() + threads - 1) / threads;
+    KZdicom_set_decoder_threads(codec_threads);
     // the volume, and beside it each thread's file of pixels and share of the projections: a series whose headers
     // claim more than the memory this run may take (the machine's, KZ_MEMORY_LIMIT_MB, the address-space limit)
     // is refused before any of it is taken
@@ -761,6 +770,7 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     SliceQueue queue(ctm_out, nz);
 
     std::vector<std::pair<std::string, std::string>> how;  // transfer syntax, decoder: files
+    std::vector<std::pair<size_t, std::string>> codec_notes;  // file, what its decoding program's codec said
     std::vector<size_t> how_count;
     std::vector<Share> shares(static_cast<size_t>(threads));
     std::mutex mutex;  // the progress, the decoders' count and the refusal
@@ -814,6 +824,7 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
         }
         sh.clamped += im.clamped;
         std::lock_guard<std::mutex> lock(mutex);
+        if (im.codec_notes[0]) codec_notes.emplace_back(k, im.codec_notes);
         const std::pair<std::string, std::string> h{im.tsyntax, im.decoder};
         auto it = std::find(how.begin(), how.end(), h);
         if (it == how.end()) {
@@ -853,6 +864,12 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
                  (how[i].first.empty() ? "none" : how[i].first) + "], decoded by " +
                  (how[i].second.empty() ? std::string("the reader") : how[i].second));
     log.line("  pixels decoded on " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
+    if (std::any_of(how.begin(), how.end(), [](const auto& h) { return h.second == "GDCM" || h.second == "OpenJPEG"; }))
+        log.line("  each decoding program's codec on " + std::to_string(codec_threads) +
+                 (codec_threads == 1 ? " thread" : " threads"));
+    // what a codec printed of data it decoded all the same (data it found damaged), in the list's order
+    std::sort(codec_notes.begin(), codec_notes.end());
+    for (const auto& [k, note] : codec_notes) log.line("  " + files[k].path + ": its codec says: " + note);
     if (vol.inverted) log.line("  MONOCHROME1: " + std::to_string(vol.inverted) + " slices inverted within their stored range");
     log.line("  " + std::to_string(vol.clamped) + " values beyond the CT file's range (-32768 to 32767) clamped");
 

@@ -122,6 +122,8 @@ struct Image {
     int predictor = 1, point_transform = 0, precision = 0;  // precision 0: bits stored
     int sof_rows = -1, sof_cols = -1;                        // frame header size; -1: the image's
     int code_rows = -1, code_cols = -1;                      // size of the coded samples; -1: the image's
+    // encapsulated pixel data of these fragments (each padded to an even length) instead of native, in tsyntax
+    std::vector<Bytes> fragments;
     std::function<void(DataSet&)> before_pixels;              // extra elements before the pixel data
     std::function<void(DataSet&)> after_pixels;
 
@@ -383,17 +385,22 @@ inline Bytes make_file(const Image& im) {
     if (!im.slope.empty()) d.text(0x0028, 0x1053, "DS", im.slope);
     if (im.before_pixels) im.before_pixels(d);
     const std::vector<uint32_t> px = im.samples_or_ramp();
-    if (im.lossless) {
-        Bytes frag = encode_lossless(px, im.code_cols < 0 ? im.cols : im.code_cols,
-                                     im.code_rows < 0 ? im.rows : im.code_rows, im.precision ? im.precision : im.bits_stored,
-                                     im.predictor, im.point_transform, im.sof_rows, im.sof_cols);
-        if (frag.size() % 2) frag.push_back(0);
+    if (im.lossless || !im.fragments.empty()) {
+        std::vector<Bytes> frags = im.fragments;
+        if (frags.empty())
+            frags.push_back(encode_lossless(px, im.code_cols < 0 ? im.cols : im.code_cols,
+                                            im.code_rows < 0 ? im.rows : im.code_rows,
+                                            im.precision ? im.precision : im.bits_stored, im.predictor,
+                                            im.point_transform, im.sof_rows, im.sof_cols));
         DataSet e;  // items of encapsulated data are little-endian
         e.enc = Enc::ExplicitLE;
         d.head(0x7FE0, 0x0010, "OB", 0xFFFFFFFF);
         e.item_head(0);
-        e.item_head(static_cast<uint32_t>(frag.size()));
-        e.out.insert(e.out.end(), frag.begin(), frag.end());
+        for (Bytes& frag : frags) {
+            if (frag.size() % 2) frag.push_back(0);
+            e.item_head(static_cast<uint32_t>(frag.size()));
+            e.out.insert(e.out.end(), frag.begin(), frag.end());
+        }
         e.delimiter(0xE0DD);
         d.out.insert(d.out.end(), e.out.begin(), e.out.end());
     } else {

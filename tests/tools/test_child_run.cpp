@@ -165,6 +165,66 @@ TEST(RunInChild, TheChildEndsWithTheAdapter) {
     rmdir(dir);
 }
 
+// Whether a process runs (a zombie waiting for its reaping has ended).
+bool runs(pid_t pid) {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return false;
+    int got = 0;
+    char state = 'X';
+    const bool read = std::fscanf(f, "%d %*s %c", &got, &state) == 2;
+    std::fclose(f);
+    return read && state != 'Z' && state != 'X';
+}
+
+// What the work starts (here a program that would sleep for 1000 s) ends with the child: when the child hands back
+// its result and when it is stopped at its deadline.
+TEST(RunInChild, WhatTheWorkStartsEndsWithTheChild) {
+    using Clock = std::chrono::steady_clock;
+    char dir[] = "/tmp/kzchild.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string pidfile = std::string(dir) + "/grandchild.pid";
+    struct Case {
+        const char* what;
+        bool waits;  // past its deadline
+        ChildEnd::Kind kind;
+    };
+    for (const Case& c : {Case{"delivered", false, ChildEnd::Delivered}, Case{"stopped", true, ChildEnd::Stopped}}) {
+        SCOPED_TRACE(c.what);
+        std::remove(pidfile.c_str());
+        kz::tools::ChildBounds bounds;
+        bounds.deadline = Clock::now() + std::chrono::seconds(c.waits ? 1 : 30);
+        const ChildEnd end = kz::tools::run_in_child(
+            [&] {
+                const pid_t g = fork();
+                if (g == 0) {
+                    execl("/bin/sleep", "sleep", "1000", static_cast<char*>(nullptr));
+                    _exit(127);
+                }
+                if (FILE* f = std::fopen(pidfile.c_str(), "w")) std::fprintf(f, "%d\n", g), std::fclose(f);
+                if (c.waits)
+                    for (int i = 0; i < 300; ++i) usleep(100000);
+                return std::string("started");
+            },
+            refusal, bounds);
+        EXPECT_EQ(end.kind, c.kind) << end.text;
+        pid_t grandchild = 0;
+        if (FILE* f = std::fopen(pidfile.c_str(), "r")) {
+            if (std::fscanf(f, "%d", &grandchild) != 1) grandchild = 0;
+            std::fclose(f);
+        }
+        ASSERT_GT(grandchild, 0);
+        bool gone = false;
+        for (int i = 0; i < 200 && !gone; ++i) {
+            gone = !runs(grandchild);
+            if (!gone) usleep(10000);
+        }
+        EXPECT_TRUE(gone) << "the work's program " << grandchild << " outlived the child";
+        if (!gone) kill(grandchild, SIGKILL);
+    }
+    std::remove(pidfile.c_str());
+    rmdir(dir);
+}
+
 TEST(RunInChild, TheChildChangesNothingOfTheParent) {
     int value = 1;
     const ChildEnd end = kz::tools::run_in_child([&] { value = 2; return std::to_string(getpid()); }, refusal);

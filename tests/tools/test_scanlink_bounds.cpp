@@ -87,6 +87,35 @@ TEST(ScanlinkBounds, ClaimsBeyondTheFileAreRefusedBeforeAnythingLarge) {
     EXPECT_GE(claims, 8);
 }
 
+// A JPEG frame of 16384 x 16384 in 300 KB of coded data (a bit an 8 x 8 block needs 512 KB): its file is within
+// what the generic ratio of compressed data lets through, and is refused by the reader's bound of what its coded
+// bytes can make, before the volume (512 MB) or the decoded frame is allocated, by a run whose address space grows
+// by no more than 64 MB.
+TEST(ScanlinkBounds, AJpegClaimBeyondWhatItsCodedBytesCanMakeIsRefusedBeforeItsVolume) {
+    kz_test::TempDir dir;
+    dcmtest::Image im;
+    im.rows = im.cols = 16384;
+    im.bits_allocated = im.bits_stored = 8;
+    im.high_bit = 7;
+    im.tsyntax = "1.2.840.10008.1.2.4.50";
+    im.pixels = {0};
+    // SOI, SOF0 16384 x 16384 of one component, SOS, 300 KB, EOI
+    dcmtest::Bytes frame = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x40, 0, 0x40, 0, 1, 1, 0x11, 0,
+                            0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0};
+    frame.insert(frame.end(), 300 << 10, 0);
+    frame.insert(frame.end(), {0xFF, 0xD9});
+    im.fragments = {frame};
+    const std::string file = dcmtest::put(dir, "big.dcm", dcmtest::make_file(im));
+    const Outcome o = convert_in_child(write_list(dir.file("big.lst"), {file}), dir.file("work"), 64);
+    ASSERT_TRUE(WIFEXITED(o.status)) << "status " << o.status;
+    EXPECT_EQ(WEXITSTATUS(o.status), 1) << o.log;
+    EXPECT_NE(o.log.find("failed: " + file + " has JPEG baseline pixel data that cannot be decoded: the header declares "
+                         "268435456 bytes of image, more than its 307228 bytes of JPEG baseline data can hold\n"),
+              std::string::npos)
+        << o.log;
+    EXPECT_FALSE(fs::exists(dir.file("work/vx_tmp.ctm")));
+}
+
 // A series whose files are whole is still refused before its volume is allocated when the volume is more than
 // the run may take: by KZ_MEMORY_LIMIT_MB, and by the address-space limit.
 TEST(ScanlinkBounds, AVolumeBeyondTheMemoryLimitIsRefusedBeforeItIsMade) {

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -167,6 +169,72 @@ TEST(ScanlinkFiles, TheLogNamesEachTransferSyntax) {
         EXPECT_EQ(at - start, 20u) << log;
         EXPECT_EQ(log.substr(start + 4, 1) + log.substr(start + 13, 1), "-:") << log;
     }
+}
+
+// The log says on how many threads the pixels were decoded and, where decoding programs decoded them, on how many
+// threads each program's codec ran: between them the processors the run may use (KZ_THREADS here).
+TEST(ScanlinkFiles, TheLogSaysTheThreadsItUsed) {
+    kz_test::TempDir dir;
+    const std::string coded = write_series(dir, "j2k", 3, 16, 16), native = write_series(dir, "native", 3, 16, 16);
+    for (int k = 0; k < 3; ++k) {
+        const std::string f = dir.file("j2k" + std::to_string(k) + ".dcm");
+        ASSERT_TRUE(dcmtest::run_program({"gdcmconv", "--j2k", f, f + ".j2k"})) << "gdcmconv (GDCM) is needed";
+        fs::rename(f + ".j2k", f);
+    }
+    auto count = [](const std::string& log, const std::string& before) {
+        const size_t at = log.find(before);
+        return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + before.size());
+    };
+    for (const int k : {1, 4}) {
+        const kz_test::ThreadSetting threads(std::to_string(k).c_str());
+        for (const bool by_program : {true, false}) {
+            SCOPED_TRACE(std::to_string(k) + (by_program ? " threads, JPEG 2000" : " threads, native"));
+            const std::string work = dir.file("work" + std::to_string(k) + (by_program ? "j2k" : "native"));
+            fs::create_directories(work);
+            ASSERT_EQ(convert(by_program ? coded : native, work), 0);
+            const std::string log = kz_test::read_text(work + "/scanlink.log");
+            const int reading = count(log, "  pixels decoded on "), codec = count(log, "  each decoding program's codec on ");
+            ASSERT_GE(reading, 1) << log;
+            if (by_program)
+                EXPECT_EQ(codec, (k + reading - 1) / reading) << log;
+            else
+                EXPECT_EQ(codec, -1) << log;
+        }
+    }
+}
+
+// What a decoding program's codec printed of a frame it decoded all the same (24 bytes of junk before the end of
+// the coded data) is in the log beside the file; a clean series logs nothing of the kind.
+TEST(ScanlinkFiles, TheLogSaysWhatACodecFoundDamaged) {
+    kz_test::TempDir dir;
+    const std::string list = write_series(dir, "jpeg", 3, 16, 16);
+    for (int k = 0; k < 3; ++k) {
+        const std::string f = dir.file("jpeg" + std::to_string(k) + ".dcm");
+        ASSERT_TRUE(dcmtest::run_program({"dcmcjpeg", "+ee", f, f + ".jpg"})) << "dcmcjpeg (dcmtk) is needed";
+        fs::rename(f + ".jpg", f);
+    }
+    const std::string work_clean = dir.file("clean");
+    fs::create_directories(work_clean);
+    ASSERT_EQ(convert(list, work_clean), 0);
+    EXPECT_EQ(kz_test::read_text(work_clean + "/scanlink.log").find("its codec says"), std::string::npos);
+    // 24 bytes before the end marker of the second file, its fragment's length with them
+    const std::string damaged = dir.file("jpeg1.dcm");
+    std::string b = kz_test::read_text(damaged);
+    const size_t end = b.rfind("\xFF\xD9");
+    const size_t item = b.rfind("\xFE\xFF\x00\xE0", end);
+    ASSERT_TRUE(end != std::string::npos && item != std::string::npos);
+    uint32_t len = 0;
+    std::memcpy(&len, b.data() + item + 4, 4);
+    len += 24;
+    std::memcpy(b.data() + item + 4, &len, 4);
+    b.insert(end, 24, '\x55');
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << b;
+    const std::string work = dir.file("damaged");
+    fs::create_directories(work);
+    ASSERT_EQ(convert(list, work), 0);
+    const std::string log = kz_test::read_text(work + "/scanlink.log");
+    EXPECT_NE(log.find(" scanlink:   " + damaged + ": its codec says: Corrupt JPEG data: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("its codec says"), log.rfind("its codec says")) << log;
 }
 
 // A run of the new series into a work folder that holds the old one, killed at every point where it writes,

@@ -34,6 +34,12 @@
 #define KZ_DICOM_TS_RLE "1.2.840.10008.1.2.5"
 #define KZ_DICOM_TS_J2K_LOSSLESS "1.2.840.10008.1.2.4.90"
 #define KZ_DICOM_TS_J2K "1.2.840.10008.1.2.4.91"
+// with_pixels of KZdicom_read_tags and KZdicom_read_fileinfo beside 0 (the header) and 1 (the pixels as well):
+// the header, and of compressed pixel data their fragments and the header's claim against what the coded bytes
+// can make (for the reader's own codecs the frames they make too), read from the fragments' lengths alone, nothing
+// of the image's size allocated. A file whose claim its data cannot hold is refused with the reason the pixels'
+// read would give.
+#define KZ_DICOM_PIXEL_CLAIM 2
 // The program that decodes what the reader does not decode itself (JPEG baseline, extended, JPEG-LS, JPEG 2000).
 #define KZ_DICOM_DECODER_PROGRAM "dicom_decode.exe"
 // The program beside it that decodes grey JPEG 2000 frames without GDCM; a frame it does not take goes to the first.
@@ -81,6 +87,8 @@ struct KdicomImage {
     int64_t clamped;       // samples whose rescaled value lay outside int16 and were clamped
     char decoder[40];      // what decoded the pixels ("native", "lossless JPEG", ...; "" when not decoded)
     char reason[200];      // why the file or its pixels were refused ("" when they were not)
+    char codec_notes[200]; // what a decoding program's codec printed of pixels it decoded all the same ("Corrupt
+                           // JPEG data: ..."); "" when it printed nothing
     double pixel_spacing[2];  // Pixel Spacing (0028,0030), or the functional groups' Pixel Measures: the spacing
                               // of rows, then of columns, in mm; 0, 0 when absent
     int32_t planar_configuration;  // Planar Configuration (0028,0006): 0 samples interleaved, 1 colour planes
@@ -224,8 +232,9 @@ int16_t KZdicom_pixel_value(const KdicomImage* image, uint32_t raw);
 // Native pixel data (defined length) at the reader's position. 1 on success or when skipped; -1 on refusal.
 int KZdicom_read_pixels(kz::BinReader& f, uint8_t mode, uint16_t element, uint32_t length, KdicomImage* image,
                         int with_pixels);
-// The most bytes of image that `coded` bytes of compressed pixel data in `frames` frames can decode to: a header
-// that claims more than its data can hold is refused before anything of its size is allocated.
+// The most bytes of image that `coded` bytes of compressed pixel data in `frames` frames can decode to in any
+// codec: a header that claims more than its data can hold is refused before anything of its size is allocated.
+// The reader bounds the codecs it knows closer, by the densest each packs samples (RLE, JPEG, JPEG-LS).
 uint64_t KZdicom_most_decoded(uint64_t coded, int64_t frames);
 // Encapsulated pixel data (undefined length): the first fragment decoded as lossless JPEG. 1 on success or when
 // skipped; -1 on refusal or failure.
@@ -272,6 +281,9 @@ std::string KZdicom_j2k_program();
 // several threads at once gives each its share of the processors; 0 (the default) leaves it to the codec (every
 // processor).
 void KZdicom_set_decoder_threads(int threads);
+// The longest the reader waits for a decoding program's answer to one file before it ends the program (and all it
+// started) and refuses the file; 0 returns to the default, 120 s.
+void KZdicom_set_decoder_seconds(int seconds);
 
 int KZdicom_scan_directory(KdicomScan* scan);
 int KZdicom_file_get_alllist(KdicomScan* scan);

@@ -4,9 +4,13 @@
 // the file's refusal with the reason; the reader never waits on it without a deadline. Beside it, j2k_decode.exe
 // (OpenJPEG without GDCM) is fed the codestreams of grey JPEG 2000 frames in the same way; a frame it does not
 // take, its death or its silence send the file to GDCM's program. A child is started by the
-// platform's process layer: it dies with the program (the parent-death signal, from a thread that lives as long
-// as the program), ends when the parent's end of its socket closes, and stays in the parent's process group, so a
-// stop of the group stops it too.
+// platform's process layer in a process group of its own, which it leads: whatever a library under it starts is in
+// that group, and is ended with it. The group is ended whole (TERM, then KILL) at the deadline, when the child
+// breaks the channel or dies, and when the reader is done with the child; a stop of the program by a signal stops
+// it with the program's other children. A child dies with the program (the parent-death signal, from a thread
+// that lives as long as the program; the decoding program then ends its group), and ends when the parent's end of
+// its socket closes. Each child has a temporary folder of its own (--temp-folder), removed when it is ended here,
+// and by the child itself at its end.
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -16,7 +20,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -31,12 +37,25 @@ namespace {
 
 constexpr int kAnswerSeconds = 120;  // the longest a file may take to decode
 constexpr size_t kMaxIdle = 32;
+constexpr kz::pf::Millis kStopGraceMs = 200;  // a child stopped here first empties its temporary folder
 
 std::mutex g_mutex;
 std::string g_program;  // set by the caller; empty: the default places
 int g_codec_threads = 0;  // the codec's threads in children started from now on; 0: its own choice
+int g_answer_seconds = kAnswerSeconds;
 
-using Child = std::unique_ptr<kz::pf::Process>;
+// A decoding program the reader runs, with its temporary folder. Its end stops its whole group (TERM, then KILL:
+// also what it left there when it has ended itself) and removes the folder.
+struct Running : kz::pf::Process {
+    std::string temp;
+    ~Running() {
+        close_channel();
+        stop(kz::pf::system_clock(), kStopGraceMs);
+        std::error_code ec;
+        if (!temp.empty()) std::filesystem::remove_all(temp, ec);
+    }
+};
+using Child = std::unique_ptr<Running>;
 // the kept children of each program (GDCM's, the JPEG 2000 one's), never destroyed: they end with the program
 // (their sockets close), not in its static destructors
 std::vector<Child>& g_idle = *new std::vector<Child>;
@@ -61,21 +80,37 @@ std::string in_folder(const std::string& folder, const char* program = KZ_DICOM_
     return folder + (folder.back() == '/' ? "" : "/") + program;
 }
 
-void end_child(Child& c) {
-    if (!c) return;
-    c->close_channel();
-    c->stop(kz::pf::system_clock(), 0);
-    c.reset();
+// The child ended: its group stopped whole, its temporary folder removed.
+void end_child(Child& c) { c.reset(); }
+
+// A temporary folder of the child's own, in TMPDIR (or /tmp where TMPDIR takes none): what its libraries write
+// there is removed with it.
+bool make_temp(std::string* dir, std::string* why) {
+    const char* base = std::getenv("TMPDIR");
+    std::string t = std::string(base && *base ? base : "/tmp") + "/dicom_decode.XXXXXX";
+    if (!::mkdtemp(t.data())) {
+        const int error = errno;
+        std::string fallback = "/tmp/dicom_decode.XXXXXX";
+        if (base && *base && ::mkdtemp(fallback.data())) {
+            *dir = fallback;
+            return true;
+        }
+        *why = "the decoding program gets no temporary folder in " + t.substr(0, t.rfind('/')) + ": " +
+               std::strerror(error);
+        return false;
+    }
+    *dir = t;
+    return true;
 }
 
 bool spawn(const std::string& program, int threads, Child* c, std::string* why) {
-    auto p = std::make_unique<kz::pf::Process>();
+    auto p = std::make_unique<Running>();
+    if (!make_temp(&p->temp, why)) return false;
     p->channel_to_stdio(true);
-    p->in_parent_group(true);
     // the codecs' own complaints are not the reader's output: the answer says what failed
     p->quiet_stderr(true);
     std::string error;
-    std::vector<std::string> args{program};
+    std::vector<std::string> args{program, "--temp-folder=" + p->temp};
     if (threads > 0) args.push_back("--codec-threads=" + std::to_string(threads));
     if (!p->start(args, "", false, &error)) {
         *why = "the decoding program cannot be started: " + error;
@@ -125,6 +160,8 @@ std::string child_end(Child& c) {
     for (int k = 0; k < 50 && !c->has_ended(); ++k) ::usleep(2000);
     std::string how = "the decoding program (GDCM) stopped answering";
     if (c->has_ended()) {
+        // what it left in its group goes before it is reaped (its group's id is kept until then)
+        c->signal(SIGKILL);
         c->running();  // reaps it
         how = "the decoding program (GDCM) " + c->end_text();
     }
@@ -142,11 +179,16 @@ Outcome ask(Child& c, const std::string& req, uint64_t max_bytes, kzdicom::Decod
         *why = child_end(c);
         return Outcome::Broken;
     }
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kAnswerSeconds);
+    int seconds = kAnswerSeconds;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        seconds = g_answer_seconds;
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
     auto broken = [&](int r) {
         if (r == 2) {
             end_child(c);
-            *why = "the decoding program (GDCM) did not decode the file within " + std::to_string(kAnswerSeconds) + " s";
+            *why = "the decoding program (GDCM) did not decode the file within " + std::to_string(seconds) + " s";
         } else {
             *why = child_end(c);
         }
@@ -172,6 +214,7 @@ Outcome ask(Child& c, const std::string& req, uint64_t max_bytes, kzdicom::Decod
         *why = "GDCM refuses the pixel data: " + text;
         return Outcome::Answered;
     }
+    out->notes = text;
     int32_t head[8];
     uint32_t plen = 0;
     uint64_t nbytes = 0;
@@ -206,6 +249,11 @@ void KZdicom_set_decoder_program(const char* path) {
         for (Child& c : *idle) end_child(c);
         idle->clear();
     }
+}
+
+void KZdicom_set_decoder_seconds(int seconds) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_answer_seconds = seconds > 0 ? seconds : kAnswerSeconds;
 }
 
 void KZdicom_set_decoder_threads(int threads) {

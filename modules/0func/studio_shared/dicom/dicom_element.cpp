@@ -145,6 +145,7 @@ void KZdicom_image_init(KdicomImage* im) {
     im->clamped = 0;
     std::memset(im->decoder, 0, sizeof im->decoder);
     std::memset(im->reason, 0, sizeof im->reason);
+    std::memset(im->codec_notes, 0, sizeof im->codec_notes);
     im->pixel_spacing[0] = im->pixel_spacing[1] = 0;
     im->planar_configuration = 0;
     im->frame_thickness.clear();

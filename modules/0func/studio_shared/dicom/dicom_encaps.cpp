@@ -187,6 +187,28 @@ uint64_t KZdicom_most_decoded(uint64_t coded, int64_t frames) {
     return kMaxRatio * coded + kFrameSlack * static_cast<uint64_t>(std::max<int64_t>(frames, 1));
 }
 
+namespace {
+
+// The fewest bytes of coded data that make the image's frames, by the densest their codec packs samples: an RLE
+// frame's 64-byte header and each of its byte planes at 128 bytes in 2; lossless JPEG a bit a sample; a JPEG DCT
+// frame a bit an 8 x 8 block; JPEG-LS a bit a row. 0 for the codecs whose densest packing bounds nothing (JPEG
+// 2000, whose empty code blocks take next to nothing): those are bounded by KZdicom_most_decoded alone.
+uint64_t least_coded(const char* ts, const KdicomImage* im, int32_t spp, int32_t nbytes) {
+    const uint64_t cols = static_cast<uint64_t>(im->columns), rows = static_cast<uint64_t>(im->rows);
+    const uint64_t frames = static_cast<uint64_t>(std::max(im->nframes, 1)), n = cols * rows;
+    const uint64_t planes = static_cast<uint64_t>(spp) * static_cast<uint64_t>(nbytes);
+    if (is_syntax(ts, KZ_DICOM_TS_RLE)) return frames * (64 + planes * 2 * ((n + 127) / 128));
+    if (is_syntax(ts, KZ_DICOM_TS_LOSSLESS) || is_syntax(ts, KZ_DICOM_TS_LOSSLESS14))
+        return frames * ((n * static_cast<uint64_t>(spp) + 7) / 8);
+    if (is_syntax(ts, "1.2.840.10008.1.2.4.50") || is_syntax(ts, "1.2.840.10008.1.2.4.51"))
+        return frames * ((((cols + 7) / 8) * ((rows + 7) / 8) + 7) / 8);
+    if (is_syntax(ts, "1.2.840.10008.1.2.4.80") || is_syntax(ts, "1.2.840.10008.1.2.4.81"))
+        return frames * ((rows + 7) / 8);
+    return 0;
+}
+
+}  // namespace
+
 bool kzdicom::is_syntax(const char* ts, const char* want) {
     if (!ts) return false;
     size_t n = std::strlen(ts);
@@ -305,6 +327,7 @@ int store_decoded(Decoded& d, KdicomImage* im, const char* decoder) {
                         d.photometric, n, im->pixels.data() + n * k, &im->clamped, &why) != 1)
             return refuse(im, why);
     set_decoder(im, decoder);
+    std::snprintf(im->codec_notes, sizeof im->codec_notes, "%s", d.notes.c_str());
     return 1;
 }
 
@@ -386,9 +409,15 @@ int kzdicom::read_encapsulated(BinReader& f, uint8_t mode, const char* tsyntax, 
     if (frags.empty() || frame_bytes(frags) == 0) return refuse(im, "the encapsulated pixel data hold no fragment");
     const int32_t spp = std::max(im->samples_per_pixel, 1), nbytes = im->bits_allocated / 8;
     const uint64_t declared = static_cast<uint64_t>(n) * im->nframes * static_cast<uint64_t>(spp * nbytes);
-    if (declared > KZdicom_most_decoded(frame_bytes(frags), im->nframes))
-        return refuse(im, "the header declares " + std::to_string(declared) + " bytes of image in " +
-                              std::to_string(frame_bytes(frags)) + " bytes of compressed data");
+    // what the header claims against what the coded bytes present can make, before anything of its size is
+    // allocated (here or in a decoding program)
+    const uint64_t coded = frame_bytes(frags);
+    if (declared > KZdicom_most_decoded(coded, im->nframes) || coded < least_coded(tsyntax, im, spp, nbytes)) {
+        const char* name = KZdicom_syntax_name(tsyntax);
+        return refuse(im, "the header declares " + std::to_string(declared) + " bytes of image, more than its " +
+                              std::to_string(coded) + " bytes of " + (*name ? name : "compressed") +
+                              " data can hold");
+    }
 
     const bool rle = is_syntax(tsyntax, KZ_DICOM_TS_RLE);
     const bool lossless = is_syntax(tsyntax, KZ_DICOM_TS_LOSSLESS) || is_syntax(tsyntax, KZ_DICOM_TS_LOSSLESS14);
@@ -402,6 +431,7 @@ int kzdicom::read_encapsulated(BinReader& f, uint8_t mode, const char* tsyntax, 
     // the reader's lossless JPEG decoder takes one component; colour goes to the decoding program
     if ((!rle && !lossless) || (lossless && spp != 1 && path)) {
         if (!path) return refuse(im, std::string("pixel data of transfer syntax ") + tsyntax + " are not decoded here");
+        if (with_pixels == KZ_DICOM_PIXEL_CLAIM) return 1;
         if (check_coded_sizes(f, bot, frags, im) != 1) return -1;
         if ((is_syntax(tsyntax, KZ_DICOM_TS_J2K_LOSSLESS) || is_syntax(tsyntax, KZ_DICOM_TS_J2K)) && im->nframes == 1 &&
             spp == 1 && decode_j2k_frame(f, frags, declared, im) == 1)
@@ -413,6 +443,7 @@ int kzdicom::read_encapsulated(BinReader& f, uint8_t mode, const char* tsyntax, 
         return refuse(im, "the fragments do not make the " + std::to_string(im->nframes) + " frames declared");
     if (lossless && spp != 1)
         return refuse(im, std::string("lossless JPEG colour images (") + im->photometric + ") are not decoded here");
+    if (with_pixels == KZ_DICOM_PIXEL_CLAIM) return 1;
     im->pixels.assign(static_cast<size_t>(n * im->nframes), 0);
     thread_local std::vector<uint8_t> buf;
     std::vector<uint8_t> raw;

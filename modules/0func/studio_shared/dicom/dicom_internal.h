@@ -98,6 +98,7 @@ struct Decoded {
     int32_t pixel_representation = 0, samples_per_pixel = 0;
     std::string photometric;
     std::vector<uint8_t> samples;
+    std::string notes;  // what the program's codec printed while it decoded them ("" when nothing)
 };
 // Decodes the file's pixel data in the decoding program, the decoded frames bounded by max_bytes. 1, or -1 with
 // the reason (the program missing, its refusal, its death or its silence).

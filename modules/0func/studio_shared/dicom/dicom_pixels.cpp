@@ -457,6 +457,7 @@ void copy_syntax(KdicomImage* im, const char* tsyntax) {
 }  // namespace
 
 int KZdicom_read_tags(const char* path, uint8_t mode, const char* tsyntax, KdicomImage* im, int with_pixels) {
+    const bool pixels = with_pixels == 1;  // KZ_DICOM_PIXEL_CLAIM reads the header and checks compressed data
     InflatedFile inflated;  // outlives the reader that reads it
     BinReader f;
     if (!path || !f.open(path)) return refuse(im, "the file cannot be opened");
@@ -488,12 +489,12 @@ int KZdicom_read_tags(const char* path, uint8_t mode, const char* tsyntax, Kdico
             int r = 1;
             if (len == KZ_DICOM_UNDEFINED) {
                 r = read_encapsulated(f, mode, tsyntax, path, im, with_pixels);
-                if (r == 1 && with_pixels) r = KZdicom_post_process(im);
+                if (r == 1 && pixels) r = KZdicom_post_process(im);
             } else {
-                r = KZdicom_read_pixels(f, mode, e, len, im, with_pixels);
+                r = KZdicom_read_pixels(f, mode, e, len, im, pixels ? 1 : 0);
             }
             if (r != 1) return -1;
-            if (with_pixels && inflated.fp && std::strcmp(im->decoder, "native") == 0)
+            if (pixels && inflated.fp && std::strcmp(im->decoder, "native") == 0)
                 std::snprintf(im->decoder, sizeof im->decoder, "zlib + native");
             met = true;
             pixels_met = pixels_met || e == 0x0010;
@@ -517,11 +518,11 @@ int KZdicom_read_tags(const char* path, uint8_t mode, const char* tsyntax, Kdico
     geo.settle(im);
     if (!met) return 0;
     // pixels asked for and met only as other elements of the group (such as its group length): none to give
-    if (with_pixels && im->pixels.empty()) return refuse(im, "the file holds no pixel data");
+    if (pixels && im->pixels.empty()) return refuse(im, "the file holds no pixel data");
     // a read gives exactly the pixels its header declares
     const uint64_t declared = static_cast<uint64_t>(std::max(im->rows, 0)) * static_cast<uint64_t>(std::max(im->columns, 0)) *
                               static_cast<uint64_t>(std::max(im->nframes, 0));
-    if (with_pixels && im->pixels.size() != declared) {
+    if (pixels && im->pixels.size() != declared) {
         const size_t got = im->pixels.size();
         KZdicom_image_free(im);
         return refuse(im, "the pixels read are " + std::to_string(got) + " where the header declares " +

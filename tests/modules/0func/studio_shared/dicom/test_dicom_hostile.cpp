@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +61,186 @@ TEST(DicomHostile, EveryKindCutAtEveryLength) {
             }
         }
     }
+}
+
+namespace {
+
+// The state and process group of a process ('\0' when it is gone).
+char process_state(pid_t pid, long* group = nullptr) {
+    std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(st, line)) return '\0';
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) return '\0';
+    std::istringstream rest(line.substr(close + 2));
+    char state = '\0';
+    long parent = 0, pgrp = 0;
+    rest >> state >> parent >> pgrp;
+    if (group) *group = pgrp;
+    return state;
+}
+
+bool process_runs(pid_t pid) {
+    const char s = process_state(pid);
+    return s != '\0' && s != 'Z' && s != 'X';
+}
+
+// The processes that run in the group `leader` leads, but the leader.
+std::vector<pid_t> others_in_group(pid_t leader) {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        long group = 0;
+        const char state = process_state(pid, &group);
+        if (pid != leader && group == leader && state != 'Z' && state != '\0') out.push_back(pid);
+    }
+    return out;
+}
+
+// The decoding program over GDCM that this process's reader keeps (-1 when there is none).
+pid_t kept_decoder() {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream kids(task.path() / "children");
+        for (pid_t pid; kids >> pid;) {
+            std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline");
+            std::string argv0;
+            std::getline(cmd, argv0, '\0');
+            if (argv0.find(KZ_DICOM_DECODER_PROGRAM) != std::string::npos) return pid;
+        }
+    }
+    return -1;
+}
+
+// The pids a fake decoding program wrote, one a line.
+std::vector<pid_t> pids_in(const std::string& path) {
+    std::vector<pid_t> out;
+    std::ifstream f(path);
+    for (pid_t p; f >> p;) out.push_back(p);
+    return out;
+}
+
+bool folder_empty(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_empty(path, ec) && !ec;
+}
+
+}  // namespace
+
+// Files on which GDCM's own JPEG codec fails: each refused at once with that codec's own words (GDCM's fallback to
+// an outside program that loops on the first and writes on its output on the second is not run), the answer never
+// mistaken for what the codec printed; afterwards nothing runs in the decoding program's group, and its temporary
+// folder (the libraries' TMPDIR) is gone with it, their temporary files with it.
+TEST(DicomHostile, DecodingProgramRefusesInTheCodecsWordsAndLeavesNothing) {
+#ifdef KZ_DICOM_DECODER_DIR
+    KZdicom_set_decoder_program(KZ_DICOM_DECODER_DIR);
+#endif
+    const std::string program = KZdicom_decoder_program();
+    ASSERT_FALSE(program.empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM)";
+    kz_test::TempDir dir;
+    const std::string tmp = dir.file("tmp");
+    std::filesystem::create_directories(tmp);
+    const char* before = std::getenv("TMPDIR");
+    const std::string old_tmp = before ? before : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    // a frame without its tables: SOF0 128 x 128, SOS, 24 zero bytes, EOI
+    Bytes frame = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 128, 0, 128, 1, 1, 0x11, 0,
+                   0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0};
+    frame.insert(frame.end(), 24, 0);
+    frame.insert(frame.end(), {0xFF, 0xD9});
+    Image bare;
+    bare.rows = bare.cols = 128;
+    bare.bits_allocated = bare.bits_stored = 8;
+    bare.high_bit = 7;
+    bare.tsyntax = "1.2.840.10008.1.2.4.50";
+    bare.fragments = {frame};
+    put(dir, "no-tables.dcm", make_file(bare));
+    const std::string data = std::string(KZ_TEST_DATA_DIR) + "/dicom-decoder";
+    const struct {
+        std::string folder, name, words;
+    } files[] = {
+        {data, "fallback-spins.dcm", "Bogus marker length"},
+        {data, "fallback-writes-on-its-output.dcm", "Bogus marker length"},
+        {dir.path(), "no-tables.dcm", "Quantization table 0x00 was not defined"},
+    };
+    // a codec that loops would meet this deadline, not hang the test
+    KZdicom_set_decoder_seconds(10);
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        KdicomImage im;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(KZdicom_read_fileinfo(f.folder.c_str(), f.name.c_str(), &im, 1), -1);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_NE(std::string(im.reason).find("GDCM refuses the pixel data: GDCM cannot decode the pixel data: " +
+                                              f.words),
+                  std::string::npos)
+            << im.reason;
+        const pid_t decoder = kept_decoder();
+        ASSERT_GT(decoder, 0) << "the decoding program that refused is kept for the next file";
+        EXPECT_EQ(others_in_group(decoder), std::vector<pid_t>{});
+    }
+    KZdicom_set_decoder_seconds(0);
+    // the kept programs ended, each with its group and its folder
+    KZdicom_set_decoder_program(program.c_str());
+    EXPECT_TRUE(folder_empty(tmp)) << "left in the temporary folder: "
+                                   << (std::filesystem::directory_iterator(tmp) == std::filesystem::directory_iterator()
+                                           ? std::string()
+                                           : std::filesystem::directory_iterator(tmp)->path().string());
+    if (old_tmp.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", old_tmp.c_str(), 1);
+}
+
+// A decoding program that the reader ends (past its deadline, after an answer that is none, or when it has ended
+// by itself) is ended with all it started: the programs it left running in its group end with it.
+TEST(DicomHostile, DecodingProgramEndsWithAllItStarted) {
+#ifdef KZ_DICOM_DECODER_DIR
+    KZdicom_set_decoder_program(KZ_DICOM_DECODER_DIR);
+#endif
+    const std::string program = KZdicom_decoder_program();
+    ASSERT_FALSE(program.empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM)";
+    kz_test::TempDir dir;
+    Image src;
+    src.rows = src.cols = 32;
+    const std::string in = put(dir, "src", make_file(src));
+    ASSERT_TRUE(run_program({"gdcmconv", "--j2k", in, dir.file("enc")}));
+    const std::string pids = dir.file("pids");
+    // each fake starts a program that would sleep for 1000 s, and names it and itself
+    const std::string starts = "#!/bin/sh\nsleep 1000 </dev/null >/dev/null 2>&1 &\necho $! > " + pids + "\necho $$ >> " + pids + "\n";
+    const struct {
+        const char* what;
+        std::string rest;
+        const char* reason;
+    } cases[] = {
+        {"past the deadline", "head -c 8 >/dev/null\nsleep 1000\n", "did not decode the file within 1 s"},
+        {"an answer that is none", "head -c 8 >/dev/null\nprintf nonsense\nsleep 1000\n", "not one"},
+        {"ended by itself", "exit 3\n", "ended with exit code 3"},
+    };
+    KZdicom_set_decoder_seconds(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fake = dir.file("fake_decoder");
+        std::filesystem::remove(pids);
+        kz_test::write_text(fake, starts + c.rest);
+        std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+        KZdicom_set_decoder_program(fake.c_str());
+        KdicomImage im;
+        EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, 1), -1);
+        EXPECT_NE(std::string(im.reason).find(c.reason), std::string::npos) << im.reason;
+        const std::vector<pid_t> started = pids_in(pids);
+        ASSERT_EQ(started.size(), 2u);
+        for (const pid_t p : started) {
+            for (int k = 0; k < 100 && process_runs(p); ++k) usleep(20000);
+            EXPECT_FALSE(process_runs(p)) << p << " outlived the reader's end of its decoding program";
+            if (process_runs(p)) kill(p, SIGKILL);
+        }
+    }
+    KZdicom_set_decoder_seconds(0);
+    KZdicom_set_decoder_program(program.c_str());
 }
 
 // Each row damages a valid explicit VR file in one way.
@@ -242,7 +427,8 @@ TEST(DicomHostile, CompressedFilesThatLie) {
 #endif
     const std::string program = KZdicom_decoder_program();
     ASSERT_FALSE(program.empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM)";
-    ASSERT_TRUE(watch_allocations()) << "the allocations are watched by the sanitizers' hooks: a sanitized build";
+    // the allocations are watched by the sanitizers' hooks; a build without them still checks every refusal
+    const bool watched = watch_allocations();
     kz_test::TempDir dir;
     Image src;
     src.rows = 64;
@@ -289,7 +475,7 @@ TEST(DicomHostile, CompressedFilesThatLie) {
             KdicomImage im;
             watch_allocations();
             EXPECT_EQ(read_whole(dir, "f", &im), -1);
-            EXPECT_LT(g_largest.load(), size_t{8} << 20);
+            if (watched) EXPECT_LT(g_largest.load(), size_t{8} << 20);
             EXPECT_TRUE(im.pixels.empty());
             EXPECT_STRNE(im.reason, "");
         }
@@ -325,6 +511,86 @@ TEST(DicomHostile, CompressedFilesThatLie) {
     KZdicom_set_decoder_program(program.c_str());
     KdicomImage im;
     EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, 1), 1) << im.reason;
+}
+
+// Headers whose claim the coded bytes present cannot make, at the densest their codec packs samples: 50 RLE frames
+// of 1024 x 1024 in 80 bytes (one frame, 49 empty fragments), a JPEG frame of 16384 x 16384 in 300 KB (a bit an
+// 8 x 8 block needs 512 KB), a JPEG-LS frame of 16384 rows in 1 KB (a bit a row needs 2 KB). Each is refused for its
+// claim before anything of its size is allocated (here or in a decoding program), by the pixels' read and by the
+// check of the claim alone that the DICOM interface makes of the headers; the densest output of the real coders
+// (flat images) still reads.
+TEST(DicomHostile, ClaimsBeyondWhatTheCodedBytesCanMake) {
+#ifdef KZ_DICOM_DECODER_DIR
+    KZdicom_set_decoder_program(KZ_DICOM_DECODER_DIR);
+#endif
+    kz_test::TempDir dir;
+    auto grey8 = [](int rows, int cols, const char* ts) {
+        Image im;
+        im.rows = rows;
+        im.cols = cols;
+        im.bits_allocated = im.bits_stored = 8;
+        im.high_bit = 7;
+        im.tsyntax = ts;
+        im.pixels = {0};  // the fragments hold the pixels: no ramp of the claimed size
+        return im;
+    };
+    auto be16 = [](Bytes& b, uint32_t v) { b.push_back(static_cast<uint8_t>(v >> 8)), b.push_back(static_cast<uint8_t>(v)); };
+    // SOI, a frame header of one component (marker sof), SOS, `data` zero bytes, EOI
+    auto frame = [&](uint8_t sof, uint32_t rows, uint32_t cols, size_t data) {
+        Bytes b = {0xFF, 0xD8, 0xFF, sof};
+        be16(b, 11);
+        b.push_back(8);
+        be16(b, rows);
+        be16(b, cols);
+        b.insert(b.end(), {1, 1, 0x11, 0, 0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0});
+        b.insert(b.end(), data, 0);
+        b.insert(b.end(), {0xFF, 0xD9});
+        return b;
+    };
+    Image rle = grey8(1024, 1024, "1.2.840.10008.1.2.5");
+    rle.frames = 50;
+    Bytes one(64, 0);
+    one[0] = 1;   // one segment
+    one[4] = 64;  // at byte 64
+    for (int k = 0; k < 8; ++k) one.insert(one.end(), {0x81, 0});  // replicate runs
+    rle.fragments.assign(50, Bytes{});
+    rle.fragments[0] = one;
+    Image jpeg = grey8(16384, 16384, "1.2.840.10008.1.2.4.50");
+    jpeg.fragments = {frame(0xC0, 16384, 16384, 300 << 10)};
+    Image jpegls = grey8(16384, 16, "1.2.840.10008.1.2.4.80");
+    jpegls.fragments = {frame(0xF7, 16384, 16, 1 << 10)};
+    const struct {
+        const char* what;
+        const Image& im;
+    } claims[] = {{"RLE, 50 frames", rle}, {"JPEG baseline", jpeg}, {"JPEG-LS", jpegls}};
+    for (const auto& c : claims) {
+        SCOPED_TRACE(c.what);
+        put(dir, "f", make_file(c.im));
+        for (const int with : {1, KZ_DICOM_PIXEL_CLAIM}) {
+            KdicomImage im;
+            const bool watched = watch_allocations();
+            EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "f", &im, with), -1) << with;
+            if (watched) EXPECT_LT(g_largest.load(), size_t{8} << 20);
+            EXPECT_NE(std::string(im.reason).find("bytes of image, more than its "), std::string::npos) << im.reason;
+            EXPECT_NE(std::string(im.reason).find(" data can hold"), std::string::npos) << im.reason;
+        }
+    }
+    // flat 8-bit images, as densely as the real coders pack them
+    Image flat = grey8(256, 256, "");
+    flat.pixels.assign(256 * 256, 0);
+    const std::string in = put(dir, "flat", make_file(flat));
+    const std::vector<std::vector<std::string>> coders = {{"dcmcrle"}, {"dcmcjpeg", "+eb"}, {"dcmcjpls"}};
+    for (const auto& coder : coders) {
+        SCOPED_TRACE(coder[0]);
+        std::vector<std::string> args = coder;
+        args.push_back(in);
+        args.push_back(dir.file("enc"));
+        ASSERT_TRUE(run_program(args));
+        for (const int with : {1, KZ_DICOM_PIXEL_CLAIM}) {
+            KdicomImage im;
+            EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, with), 1) << im.reason;
+        }
+    }
 }
 
 // The decoding program dies with the reader's process: a reader killed while its decoding program waits for the

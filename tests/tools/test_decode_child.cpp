@@ -1,0 +1,89 @@
+// The guard of the DICOM reader's decoding programs: a program that leads its process group ends the group whole,
+// with what a library under it started and its temporary folder, when its parent dies and when it is stopped.
+#include <gtest/gtest.h>
+
+#ifdef KZ_HAVE_DECODE_CHILD
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "decode_child.h"
+#include "test_util.h"
+
+namespace {
+
+// Whether a process runs (a zombie waiting for its reaping has ended).
+bool runs(pid_t pid) {
+    std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(st, line)) return false;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
+}
+
+TEST(DecodeChild, AProgramEndsItsGroupAndFolderWithItsParentOrItsStop) {
+    for (const bool parent_dies : {true, false}) {
+        SCOPED_TRACE(parent_dies ? "its parent dies" : "it is stopped");
+        kz_test::TempDir dir;
+        const std::string temp = dir.file("temp");
+        std::filesystem::create_directories(temp);
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t caller = fork();
+        ASSERT_GE(caller, 0);
+        if (caller == 0) {
+            const pid_t parent = getpid();
+            const pid_t program = fork();
+            if (program == 0) {
+                // as the process layer starts a program: a group of its own, the parent-death signal SIGKILL
+                setpgid(0, 0);
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent) _exit(127);
+                const std::string option = "--temp-folder=" + temp;
+                char name[] = "decoder";
+                char* argv[] = {name, const_cast<char*>(option.c_str()), nullptr};
+                std::string why;
+                if (!kzdec::guard(2, argv, &why)) _exit(3);
+                // what a library leaves: a temporary file and a program that would sleep for 1000 s
+                std::ofstream(temp + "/gdcmiXXXX") << "left";
+                const pid_t started = fork();
+                if (started == 0) {
+                    execl("/bin/sleep", "sleep", "1000", static_cast<char*>(nullptr));
+                    _exit(127);
+                }
+                const pid_t both[2] = {getpid(), started};
+                if (write(report[1], both, sizeof both) != sizeof both) _exit(4);
+                for (;;) pause();
+            }
+            for (;;) pause();
+        }
+        close(report[1]);
+        pid_t both[2] = {-1, -1};
+        const bool got = read(report[0], both, sizeof both) == sizeof both;
+        close(report[0]);
+        if (got && !parent_dies) kill(both[0], SIGTERM);
+        if (got && parent_dies) kill(caller, SIGKILL);
+        if (got) {
+            for (int k = 0; k < 150 && (runs(both[0]) || runs(both[1])); ++k) usleep(20000);
+        }
+        kill(caller, SIGKILL);
+        waitpid(caller, nullptr, 0);
+        ASSERT_TRUE(got) << "the program did not start";
+        EXPECT_FALSE(runs(both[0])) << "the program " << both[0] << " runs on";
+        EXPECT_FALSE(runs(both[1])) << "the program it started, " << both[1] << ", runs on";
+        EXPECT_FALSE(std::filesystem::exists(temp)) << "its temporary folder is left";
+        for (const pid_t p : both)
+            if (p > 0 && runs(p)) kill(p, SIGKILL);
+    }
+}
+
+}  // namespace
+
+#endif

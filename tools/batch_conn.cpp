@@ -231,8 +231,9 @@ std::vector<std::string> Conn::nowsche() {
         if (e.state == State::Running) {
             const std::string l = last_progress_line(srv_.run_dir(e) + "/solver.out");
             if (!l.empty()) out.push_back(l);
-        } else if (e.end_unsent) {
-            // a run that ended since this client last asked: its end, once, whatever the solver's last line was
+        } else if (e.end_unsent && e.state == State::Analysed) {
+            // a run that ended since this client last asked and whose results it has not fetched yet: its end,
+            // once, whatever the solver's last line was (a fetched entry's end is old news to any connection)
             out.push_back(std::string(wire::kProgressTag) + " end " + std::to_string(e.code) + " " +
                           std::to_string(e.kind));
             e.end_unsent = false;
@@ -345,6 +346,7 @@ bool Conn::getstk(int id) {
         return false;
     }
     it->second.state = State::Fetched;
+    it->second.end_unsent = false;
     srv_.save(it->second);
     std::error_code ec;
     for (auto& d : fs::directory_iterator(srv_.entry_dir(id), ec))

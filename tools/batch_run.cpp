@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "batch_server.h"
 #include "forms/KZforms_after.h"
 #include "forms/KZforms_results.h"
+#include "misc/KZmisc.h"
 #include "process/process.h"
 
 namespace kz::batch {
@@ -119,16 +121,32 @@ std::string last_progress_line(const std::string& path) {
     std::string last;
     std::istringstream is(tail);
     std::string line;
-    while (std::getline(is, line))
-        if (line.rfind("##$$ExSv", 0) == 0) last = line;
+    while (std::getline(is, line)) {
+        if (line.rfind("##$$ExSv", 0) != 0) continue;
+        // the solver's own end is not progress: the run's end is told once, by the server, when it has ended
+        std::istringstream words(line);
+        std::string tag, word;
+        if (words >> tag >> word && word.rfind("end", 0) == 0) continue;
+        last = line;
+    }
     if (!last.empty() && last.back() == '\r') last.pop_back();
     if (last.size() > 1000) last.resize(1000);
     return last;
 }
 
-int run_entry(const std::string& run_dir, const std::string& programs) {
+int run_entry(const std::string& run_dir, const std::string& programs, int cpus) {
     kz::pf::on_stop_signals(on_stop);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (cpus > 0) {
+        // the processors the run was given, no more than this process may run on: the solver's threads
+        // (OMP_NUM_THREADS) and every thread pool of ours (KZ_THREADS) keep to them
+        const int n = std::max(1, std::min(cpus, get_number_of_processors()));
+        setenv("OMP_NUM_THREADS", std::to_string(n).c_str(), 1);
+        setenv("KZ_THREADS", std::to_string(n).c_str(), 1);
+        std::printf("batchserver --run-entry: %d processor(s) given, the programs run on %d (OMP_NUM_THREADS, "
+                    "KZ_THREADS)\n", cpus, n);
+        std::fflush(stdout);
+    }
 
     int code = -1, kind = 0;
     // the end's file is made at the start, at its full size, beside its name; at the end it is written over in

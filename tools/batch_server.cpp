@@ -137,8 +137,11 @@ void Server::runner_loop() {
     std::unique_lock<std::mutex> lock(mu_);
     while (!stop_->load()) {
         // what the runner asks outside (Slurm's commands) is asked without the lock: no client waits for it
+        std::vector<std::string> jobs;
+        for (const auto& [id, e] : entries_map_)
+            if ((e.state == State::Running || e.state == State::Stopping) && !e.job.empty()) jobs.push_back(e.job);
         lock.unlock();
-        runner_->refresh();
+        runner_->refresh(jobs);
         lock.lock();
         for (auto& [id, e] : entries_map_) {
             if (e.state != State::Running && e.state != State::Stopping) continue;
@@ -192,6 +195,7 @@ void Server::runner_loop() {
         std::vector<std::string> whys(starts.size());
         std::vector<bool> started(starts.size());
         for (size_t i = 0; i < starts.size(); ++i) started[i] = runner_->start(starts[i], run_dir(starts[i]), &whys[i]);
+        const std::string note = runner_->started_note();
         lock.lock();
         for (size_t i = 0; i < starts.size(); ++i) {
             auto it = entries_map_.find(starts[i].id);
@@ -212,7 +216,8 @@ void Server::runner_loop() {
                 continue;
             }
             log_.line("entry " + std::to_string(e.id) + (e.state == State::Stopping ? " started to be stopped" : " started") +
-                      " (run " + std::to_string(e.attempt) + (e.job.empty() ? "" : ", Slurm job " + e.job) + ")");
+                      " (run " + std::to_string(e.attempt) + (e.job.empty() ? "" : ", Slurm job " + e.job) +
+                      (note.empty() ? "" : " " + note) + ")");
         }
         if (!stops.empty() || !starts.empty()) continue;  // look again at once
         wake_.wait_for(lock, std::chrono::milliseconds(100));

@@ -263,7 +263,7 @@ TEST(BatchServerLimits, SlurmCommandsNeverHoldClientsAndAnUnreachableControllerI
     const std::string bin = in.root + "/slurm";
     fs::create_directories(bin);
     kz_test::install_fake(bin, "sbatch", "wait_for " + in.root + "/release\nprint 7\n");
-    kz_test::install_fake(bin, "scontrol", "print JobId=7 JobName=kzbatch-1 JobState=PENDING Reason=Resources\n");
+    kz_test::install_fake(bin, "squeue", "print 7 PENDING\n");
     kz_test::install_fake(bin, "scancel", "");
     auto srv = std::make_unique<Server>(in.root + "/spool", std::vector<std::string>{
         "programs=" + in.prog, "runner=slurm", "partition=fea", "slurm_bin=" + bin, "listen=127.0.0.2,127.0.0.3",
@@ -287,14 +287,13 @@ TEST(BatchServerLimits, SlurmCommandsNeverHoldClientsAndAnUnreachableControllerI
     // the job pends in Slurm: it is still waiting; once it runs, it is running
     for (int i = 0; i < 300 && read_all(srv->spool + "/entries/1/entry.state").find("\njob 7\n") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    fs::remove(bin + "/scontrol.args");  // a look at the jobs after the submission
-    for (int i = 0; i < 300 && !fs::exists(bin + "/scontrol.args"); ++i)
+    fs::remove(bin + "/squeue.args");  // a look at the jobs after the submission
+    for (int i = 0; i < 300 && !fs::exists(bin + "/squeue.args"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     other.text("##$$SVCOMM_INFSCHE");
     EXPECT_EQ(other.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.2 1", "another client's project (waiting)"}));
-    replan(bin + "/scontrol", "print JobId=7 JobName=kzbatch-1 JobState=RUNNING Reason=None\n"
-                                           "print JobId=8 JobName=kzbatch-2 JobState=RUNNING Reason=None\n");
+    replan(bin + "/squeue", "print 7 RUNNING\nprint 8 RUNNING\n");
     std::vector<std::string> seen;
     for (int i = 0; i < 40; ++i) {
         other.text("##$$SVCOMM_INFSCHE");
@@ -327,19 +326,18 @@ TEST(BatchServerLimits, SlurmCommandsNeverHoldClientsAndAnUnreachableControllerI
     }
     EXPECT_EQ(seen, both_running);
     // the controller down while clients ask: they are answered, the runs stay as they were, and the log says so
-    replan(bin + "/scontrol", "print slurm_load_jobs error: Unable to contact slurm controller\nexit 1\n");
-    for (int i = 0; i < 300 && srv->log().find("scontrol could not ask the Slurm controller") == std::string::npos; ++i)
+    replan(bin + "/squeue", "print slurm_load_jobs error: Unable to contact slurm controller\nexit 1\n");
+    for (int i = 0; i < 300 && srv->log().find("squeue could not ask the Slurm controller") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_NE(srv->log().find("scontrol could not ask the Slurm controller (slurm_load_jobs error: Unable to contact"),
+    EXPECT_NE(srv->log().find("squeue could not ask the Slurm controller (slurm_load_jobs error: Unable to contact"),
               std::string::npos)
         << srv->log();
     other.text("##$$SVCOMM_INFSCHE");
     EXPECT_EQ(other.list(), both_running);
-    replan(bin + "/scontrol", "print JobId=7 JobName=kzbatch-1 JobState=RUNNING Reason=None\n"
-                                           "print JobId=8 JobName=kzbatch-2 JobState=RUNNING Reason=None\n");
-    for (int i = 0; i < 300 && srv->log().find("the Slurm controller answers scontrol again") == std::string::npos; ++i)
+    replan(bin + "/squeue", "print 7 RUNNING\nprint 8 RUNNING\n");
+    for (int i = 0; i < 300 && srv->log().find("the Slurm controller answers squeue again") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_NE(srv->log().find("the Slurm controller answers scontrol again"), std::string::npos);
+    EXPECT_NE(srv->log().find("the Slurm controller answers squeue again"), std::string::npos);
 
     // one that never answers: the entry fails after the stated time, and its log says why
     replan(bin + "/sbatch", "print sbatch: error: Unable to contact slurm controller\nexit 1\n");
@@ -349,6 +347,74 @@ TEST(BatchServerLimits, SlurmCommandsNeverHoldClientsAndAnUnreachableControllerI
     EXPECT_NE(read_all(base_of(p3) + ".log").find("sbatch could not reach the Slurm controller in 2 tries over 3 s"),
               std::string::npos)
         << read_all(base_of(p3) + ".log");
+}
+
+// How a Slurm job ended decides over what its run wrote: a run that told its end in a job Slurm saw fail, cancel,
+// time out or lose its node is a failure; a job Slurm no longer lists is taken at its run's word, and without one
+// it is lost and cancelled; a job in any state Slurm still lists goes on.
+TEST(BatchServerLimits, SlurmsEndOfAJobDecidesOverItsRunsWord) {
+    if (!in_network()) return;
+    Install in;
+    in.fake("deckgen.exe", kDeck);
+    in.fake("fea_core2.exe", "print ##$$ExSv end 0 1\n");
+    const std::string bin = in.root + "/slurm";
+    fs::create_directories(bin);
+    kz_test::install_fake(bin, "sbatch", "print 100\n");
+    kz_test::install_fake(bin, "squeue", "");
+    kz_test::install_fake(bin, "scancel", "");
+    Server srv(in.root + "/spool", {"programs=" + in.prog, "runner=slurm", "partition=fea", "slurm_bin=" + bin});
+    struct Case {
+        const char* state;  // as squeue lists the job at its end; empty: no longer listed
+        bool told;          // the run wrote its end (code 0, results of kind 1)
+        std::string stock;  // the entry's code and kind in the stock
+    } cases[] = {
+        {"FAILED", true, "-1 0"},   {"CANCELLED", true, "-1 0"}, {"NODE_FAIL", true, "-1 0"},
+        {"TIMEOUT", true, "-1 0"},  {"OUT_OF_MEMORY", true, "-1 0"}, {"COMPLETED", true, "0 1"},
+        {"", true, "0 1"},          {"", false, "-1 0"},         {"SUSPENDED", true, ""},
+        {"REQUEUE_HOLD", true, ""},
+    };
+    Raw c(srv.port);
+    std::string running, ended;
+    int id = 0;
+    for (const auto& k : cases) {
+        const std::string job = std::to_string(100 + ++id);
+        replan(bin + "/sbatch", "print " + job + "\n");
+        running += "print " + job + " RUNNING\n";
+        replan(bin + "/squeue", running);
+        c.bytes(Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(6) + "/p.sys" + Raw::le32(5) + "binp!");
+        const std::string state = srv.spool + "/entries/" + std::to_string(id) + "/entry.state";
+        for (int i = 0; i < 500 && read_all(state).find("\njob " + job + "\n") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_NE(read_all(state).find("\njob " + job + "\n"), std::string::npos) << srv.log();
+        if (k.told) write_text(srv.spool + "/entries/" + std::to_string(id) + "/run-1/exit.state", "0 1 end\n");
+        if (*k.state) ended += "print " + job + " " + k.state + "\n";
+    }
+    replan(bin + "/squeue", ended);
+    auto stock = [&] {
+        c.text("##$$SVCOMM_INFSTK");
+        return c.list();
+    };
+    std::vector<std::string> want;
+    id = 0;
+    for (const auto& k : cases) {
+        ++id;
+        if (k.stock.empty()) continue;
+        want.push_back("##KZ_AFTER 127.0.0.1 " + std::to_string(id) + " " + k.stock);
+        want.push_back("/p.sys");
+    }
+    std::vector<std::string> seen;
+    for (int i = 0; i < 300 && (seen = stock()) != want; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(seen, want) << srv.log();
+    c.text("##$$SVCOMM_INFSCHE");
+    EXPECT_EQ(c.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.1 9", "/p.sys", "##KZ_SOLV 127.0.0.1 10", "/p.sys"}));
+    const std::string log = srv.log();
+    EXPECT_NE(log.find("entry 1 analysed: code -1 kind 0 (the Slurm job 101 ended FAILED)"), std::string::npos) << log;
+    EXPECT_NE(log.find("entry 4 analysed: code -1 kind 0 (the Slurm job 104 ended TIMEOUT)"), std::string::npos) << log;
+    EXPECT_NE(log.find("entry 8 analysed: code -1 kind 0 (the Slurm job 108 was lost"), std::string::npos) << log;
+    // the lost job is cancelled, in case it runs on unseen
+    for (int i = 0; i < 300 && read_all(bin + "/scancel.args").find("\n108") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(read_all(bin + "/scancel.args").find("\n108"), std::string::npos);
 }
 
 }  // namespace

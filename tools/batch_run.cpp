@@ -44,6 +44,9 @@ bool run_child(kz::pf::Process& p, const std::vector<std::string>& argv, const s
     return true;
 }
 
+// The exit code with which deckgen.exe and the solvers tell that they failed on a full disk.
+constexpr int kDiskFullExit = 5;
+
 // The disk of the run folder is full: no room for a block of output.
 bool disk_full(const std::string& dir) {
     struct statvfs v {};
@@ -65,11 +68,10 @@ std::string last_line(const std::string& path) {
     return nl == std::string::npos ? tail : tail.substr(nl + 1);
 }
 
-// What a program's failure said about a full disk: its own words, or the disk's state.
-bool says_disk_full(const std::string& out_path, const std::string& dir) {
-    const std::string l = last_line(out_path);
-    return l.find("No space left on device") != std::string::npos || l.find("disk is full") != std::string::npos ||
-           disk_full(dir);
+// Whether a program that failed did so on a full disk: its exit code says so, or the disk of the run folder is
+// full still. Never from its words: they are in the user's language.
+bool failed_on_full_disk(const kz::pf::Process& p, const std::string& dir) {
+    return p.exit_code() == kDiskFullExit || disk_full(dir);
 }
 
 // The end line's two numbers; false without one.
@@ -188,7 +190,7 @@ int run_entry(const std::string& run_dir, const std::string& programs, int cpus)
     if (!conv.succeeded() || KZforms_version_exinp((run_dir + "/EXEC.INP").c_str(), &version) != 1) {
         const std::string said = last_line(run_dir + "/deckgen.out");
         // a converter that ran out of room did not find the input wrong: the disk was full, and the client hears so
-        const bool full = says_disk_full(run_dir + "/deckgen.out", run_dir);
+        const bool full = failed_on_full_disk(conv, run_dir);
         code = full ? -5 : -2;
         return finish(std::string(full ? "the disk is full: " : "") + "the deck converter " + conv.end_text() +
                       " without a deck of a known version" + (said.empty() ? "" : " (" + said + ")"));
@@ -209,7 +211,7 @@ int run_entry(const std::string& run_dir, const std::string& programs, int cpus)
             return finish("the solver " + sol.end_text() + " when it was stopped" +
                           (kind == 1 ? ", with the steps it had stored" : ""));
         }
-        const bool full = says_disk_full(run_dir + "/solver.out", run_dir);
+        const bool full = failed_on_full_disk(sol, run_dir);
         code = full ? -5 : -1;
         return finish(std::string(full ? "the disk is full: " : "") + "the solver " + sol.end_text() +
                       " without telling its end");
@@ -218,9 +220,10 @@ int run_entry(const std::string& run_dir, const std::string& programs, int cpus)
         const char* short_file = KZforms_short_result((run_dir + "/EXEC.Bdsp").c_str(),
                                                       (run_dir + "/EXEC.Bstr").c_str(), code == -100);
         if (short_file) {
-            code = -1;
-            return finish(std::string(disk_full(run_dir) ? "the disk is full: " : "") +
-                          "the solver's result files are not whole: " + short_file);
+            const bool full = failed_on_full_disk(sol, run_dir);
+            code = full ? -5 : -1;
+            return finish(std::string(full ? "the disk is full: " : "") + "the solver's result files are not whole: " +
+                          short_file);
         }
         kind = 1;
         int32_t layout = 0;
@@ -229,8 +232,15 @@ int run_entry(const std::string& run_dir, const std::string& programs, int cpus)
             if (layout == 2 && exists(run_dir + "/EXEC.SOL") && exists(run_dir + "/EXEC.SHL")) kind = 3;
         }
     }
-    // the solver's own end code stands; a failure on a full disk says so in the log and the server's
-    if (code < 0 && disk_full(run_dir)) return finish("the disk is full (the solver ended with code " + std::to_string(code) + ")");
+    // a solver that failed on a full disk ends as a full disk, -5: it says so by its exit code, or its code names
+    // no cause of its own (-1) and the disk is full still; a stop stays a stop, and a code that asks for a run
+    // again (-9000 and below) stays for the client
+    if (code < 0 && code > -9000 && code != -100 &&
+        (sol.exit_code() == kDiskFullExit || (code == -1 && disk_full(run_dir)))) {
+        const int said = code;
+        code = -5;
+        return finish("the disk is full (the solver ended with code " + std::to_string(said) + ")");
+    }
     if (!exists(run_dir + "/EXEC.LOG")) add_exec_note(run_dir, "the solver " + sol.end_text() + " without a log");
     return finish({});
 }

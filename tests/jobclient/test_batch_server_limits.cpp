@@ -75,7 +75,11 @@ TEST(BatchServerLimits, AFullDiskEndsEverySubmissionAsAnEntryTheClientSeesOnce) 
          kFull},
         {"full under a solver that tells its end", -1, kDeck,
          "print ##$$ExSv proc 10 0\nwait_for " + filled + "\nprint ##$$ExSv end -1 0\n",
-         "the disk is full (the solver ended with code -1)", "Failed [Project not changed]"},
+         "the disk is full (the solver ended with code -1)", kFull},
+        // a solver that tells its failure on a full disk by its exit code, with room again by its end
+        {"a solver that says so by its code", 512 << 10, kDeck,
+         "print ##$$ExSv proc 10 0\nprint ##$$ExSv end -1 0 the results cannot be written\nexit 5\n",
+         "the disk is full (the solver ended with code -1)", kFull},
     };
     int n = 0;
     for (const auto& k : cases) {
@@ -118,6 +122,60 @@ TEST(BatchServerLimits, AFullDiskEndsEverySubmissionAsAnEntryTheClientSeesOnce) 
         EXPECT_EQ(r.list(), std::vector<std::string>{}) << read_all(log);
         srv.reset();
     }
+}
+
+// The real deck converter on a disk that has room for the upload but not for the deck: it removes what it wrote and
+// tells the full disk by its exit code, so that the client hears of a full disk (-5) in either language.
+TEST(BatchServerLimits, TheRealDeckConverterOnAFullDiskIsKnownByItsCodeInEitherLanguage) {
+    if (!in_network()) return;
+    Install in;
+    write_text(in.root + "/phantom.phan", "phantom");
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{std::string(KZ_BINARY_DIR) + "/sample_project", in.root + "/sample"},
+          std::vector<std::string>{std::string(KZ_BINARY_DIR) + "/batch_project", in.root + "/sample/femur_bar",
+                                   in.root, in.root + "/proj"}}) {
+        kz::pf::Process p;
+        std::string err;
+        ASSERT_TRUE(p.start(argv, "", false, &err)) << err;
+        ASSERT_TRUE(p.wait(kz::pf::system_clock(), 60000, 20) && p.succeeded()) << argv[0];
+    }
+    const std::string sys = in.root + "/proj/femur_bar.sys";
+    fs::create_symlink(std::string(KZ_TOOLS_DIR) + "/deckgen.exe", in.prog + "/deckgen.exe");
+    in.fake("fea_core2.exe", "require EXEC.INP\nprint ##$$ExSv end -1 0\n");
+    const char* lang = std::getenv("XP_LANG");
+    const std::string kept = lang ? lang : "";
+    int n = 0;
+    int64_t upload = 0, deck = 0;
+    for (const char* l : std::initializer_list<const char*>{"", "C", nullptr}) {
+        SCOPED_TRACE(l ? l : "(no language set: Japanese)");
+        if (l) setenv("XP_LANG", l, 1);
+        else unsetenv("XP_LANG");
+        SmallDisk disk(in.root + "/disk" + std::to_string(++n), 2048);
+        ASSERT_TRUE(disk.why.empty()) << disk.why;
+        const std::string log = in.root + "/server" + std::to_string(n) + ".log";
+        Server srv(disk.dir + "/spool", {"programs=" + in.prog, "log=" + log});
+        // the first, with room: how much the upload and the deck take
+        if (upload > 0) disk.leave_free(upload + (64 << 10));
+        Client c(in);
+        c.connect(srv.port);
+        ASSERT_TRUE(c->connected);
+        submit(c, {sys});
+        const std::string run = disk.dir + "/spool/entries/1/run-1";
+        if (upload == 0) {
+            for (int i = 0; i < 1000 && !fs::exists(run + "/exit.state"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            upload = static_cast<int64_t>(fs::file_size(disk.dir + "/spool/entries/1/input/EXEC.BINP"));
+            deck = static_cast<int64_t>(fs::file_size(run + "/EXEC.INP"));
+            ASSERT_GT(deck, 128 << 10);  // more than the room left below
+            continue;
+        }
+        ASSERT_TRUE(cycle_until(c, [&] { return count(c->LogStr.lines, kFull) == 1; })) << read_all(log);
+        EXPECT_NE(read_all(base_of(sys) + ".log").find("the disk is full: the deck converter ended with exit code 5"),
+                  std::string::npos)
+            << read_all(base_of(sys) + ".log");
+    }
+    if (lang) setenv("XP_LANG", kept.c_str(), 1);
+    else unsetenv("XP_LANG");
 }
 
 // True once the server has closed the connection (without waiting).

@@ -30,12 +30,20 @@ namespace fs = std::filesystem;
 
 bool Server::load(std::string* why) {
     std::error_code ec;
+    std::vector<fs::path> orphans;
     for (auto& d : fs::directory_iterator(entries_, ec)) {
         const std::string name = d.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         Entry e;
-        if (!parse_entry(read_text(d.path().string() + "/entry.state", 1 << 16), &e) || std::to_string(e.id) != name) {
-            log_.line("entry folder " + name + ": no readable state; left alone");
+        const std::string state = d.path().string() + "/entry.state";
+        if (!exists(state)) {
+            orphans.push_back(d.path());
+            next_id_ = std::max(next_id_, std::stoi(name.substr(0, 9)) + 1);
+            continue;
+        }
+        if (!parse_entry(read_text(state, 1 << 16), &e) || std::to_string(e.id) != name) {
+            log_.line("entry folder " + name + ": its state does not read; left alone (remove " + d.path().string() +
+                      " by hand once it is not wanted)");
             continue;
         }
         entries_map_[e.id] = e;
@@ -44,6 +52,17 @@ bool Server::load(std::string* why) {
     if (ec) {
         *why = "the spool's entries folder does not read: " + ec.message();
         return false;
+    }
+    for (const auto& dir : orphans) {
+        // without a state file no entry owns it (one whose state could not be written lived with an earlier server
+        // only, or its folder was being made): it is never run or handed out, and what it holds would keep the
+        // spool full
+        const int64_t bytes = usage(dir.string());
+        std::error_code rm;
+        fs::remove_all(dir, rm);
+        log_.line("entry folder " + dir.filename().string() + ": no state file, so no entry owns it; " +
+                  (rm ? "it could not be removed (" + rm.message() + "): remove " + dir.string() + " by hand"
+                      : "removed (" + std::to_string(bytes) + " bytes)"));
     }
     int stored = 0;
     std::istringstream(read_text(s_.spool + "/next_id", 64)) >> stored;

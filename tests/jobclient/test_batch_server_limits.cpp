@@ -124,6 +124,48 @@ TEST(BatchServerLimits, AFullDiskEndsEverySubmissionAsAnEntryTheClientSeesOnce) 
     }
 }
 
+// An entry whose state could not be written on a full disk lives with its server only; the folder it leaves is
+// removed by the next server, so that the spool does not stay full.
+TEST(BatchServerLimits, AFolderNoEntryOwnsIsRemovedAtTheNextStart) {
+    if (!in_network()) return;
+    Install in;
+    in.fake("deckgen.exe", kDeck);
+    const std::string filled = in.root + "/filled";
+    in.fake("fea_core2.exe", "print ##$$ExSv proc 10 0\nwrite big.dat " + std::string(500000, 'x') + "\nwait_for " +
+                                 filled + "\nprint ##$$ExSv end -1 0\n");
+    SmallDisk disk(in.root + "/disk", 1024);
+    ASSERT_TRUE(disk.why.empty()) << disk.why;
+    const std::string log = in.root + "/server.log";
+    Server srv(disk.dir + "/spool", {"programs=" + in.prog, "log=" + log});
+    const std::string add = Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(6) + "/p.sys";
+    {
+        Raw c(srv.port);
+        c.bytes(add + Raw::le32(5) + "binp!");
+        const std::string run = disk.dir + "/spool/entries/1/run-1";
+        for (int i = 0; i < 500 && read_all(run + "/solver.out").find("proc 10") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::exists(run + "/big.dat")) << read_all(log);
+        disk.leave_free(0);
+        write_text(filled, "");
+        for (int i = 0; i < 500 && read_all(log).find("could not be written") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_NE(read_all(log).find("entry 1: its state (analysed) could not be written"), std::string::npos)
+            << read_all(log);
+    }
+    srv.stop();
+    disk.unfill();
+    srv.start();
+    EXPECT_NE(read_all(log).find("entry folder 1: no state file, so no entry owns it; removed ("), std::string::npos)
+        << read_all(log);
+    EXPECT_FALSE(fs::exists(disk.dir + "/spool/entries/1"));
+    // a project as large as the room the folder held is taken
+    in.fake("fea_core2.exe", "wait_for " + in.root + "/never\n");
+    Raw c(srv.port);
+    c.bytes(add + Raw::le32(450000) + std::string(450000, 'b'));
+    c.text("##$$SVCOMM_INFSCHE");
+    EXPECT_EQ(c.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.1 2", "/p.sys"})) << read_all(log);
+}
+
 // The real deck converter on a disk that has room for the upload but not for the deck: it removes what it wrote and
 // tells the full disk by its exit code, so that the client hears of a full disk (-5) in either language.
 TEST(BatchServerLimits, TheRealDeckConverterOnAFullDiskIsKnownByItsCodeInEitherLanguage) {

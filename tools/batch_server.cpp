@@ -248,26 +248,66 @@ void Server::runner_loop() {
     runner_->shutdown(running);
 }
 
-bool Server::admit(const std::string& host, std::string* why) {
+bool Server::admit(int fd, const std::string& host, std::string* why) {
     std::lock_guard<std::mutex> g(fds_mu_);
-    if (clients_.load() >= s_.max_clients) {
-        *why = std::to_string(s_.max_clients) + " clients connected";
-        return false;
-    }
     int& mine = per_host_[host];
     if (mine >= s_.max_clients_per_host) {
         *why = std::to_string(mine) + " connections from this address, its most";
         return false;
     }
-    ++mine;
+    if (clients_.load() >= s_.max_clients) {
+        // every slot taken: the busiest hosts give up their connection idle longest to a host that holds fewer
+        int busiest = 0;
+        for (const auto& [h, n] : per_host_) busiest = std::max(busiest, n);
+        auto pick = slots_.end();
+        for (auto it = slots_.begin(); it != slots_.end(); ++it) {
+            const Slot& o = it->second;
+            if (!o.let_go.empty() || o.busy || per_host_[o.host] != busiest) continue;
+            if (pick == slots_.end() || o.idle_since < pick->second.idle_since) pick = it;
+        }
+        if (mine >= busiest || pick == slots_.end()) {
+            if (mine == 0) per_host_.erase(host);
+            *why = std::to_string(s_.max_clients) + " clients connected";
+            return false;
+        }
+        Slot& out = pick->second;
+        const auto idle = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - out.idle_since).count();
+        out.let_go = "let go for a connection from " + host + ": all " + std::to_string(s_.max_clients) +
+                     " slots were taken and this one, of the busiest address (" + std::to_string(busiest) +
+                     " connections), was idle longest (" + std::to_string(idle) + " s)";
+        if (--per_host_[out.host] <= 0) per_host_.erase(out.host);
+        --clients_;
+        shutdown(pick->first, SHUT_RDWR);  // its thread ends and logs why
+    }
+    ++per_host_[host];
     ++clients_;
+    slots_[fd] = Slot{host, Clock::now(), false, {}};
     return true;
 }
 
-void Server::leave(const std::string& host) {
+void Server::leave(int fd) {
     std::lock_guard<std::mutex> g(fds_mu_);
-    if (--per_host_[host] <= 0) per_host_.erase(host);
-    --clients_;
+    auto it = slots_.find(fd);
+    if (it == slots_.end()) return;
+    if (it->second.let_go.empty()) {
+        if (--per_host_[it->second.host] <= 0) per_host_.erase(it->second.host);
+        --clients_;
+    }
+    slots_.erase(it);
+}
+
+void Server::activity(int fd, bool busy) {
+    std::lock_guard<std::mutex> g(fds_mu_);
+    auto it = slots_.find(fd);
+    if (it == slots_.end()) return;
+    it->second.busy = busy;
+    it->second.idle_since = Clock::now();
+}
+
+std::string Server::let_go_reason(int fd) {
+    std::lock_guard<std::mutex> g(fds_mu_);
+    auto it = slots_.find(fd);
+    return it == slots_.end() ? std::string() : it->second.let_go;
 }
 
 int Server::run() {
@@ -366,33 +406,29 @@ int Server::run() {
                 continue;
             }
             std::string full;
-            if (!admit(host, &full)) {
+            if (!admit(fd, host, &full)) {
                 log_.line(who + ": refused (" + full + ")");
                 close(fd);
                 continue;
             }
-            {
-                std::lock_guard<std::mutex> g(fds_mu_);
-                client_fds_.insert(fd);
-            }
             std::thread([this, fd, h = std::string(host), who] {
                 Conn c(*this, fd, h, who);
                 c.run();
-                {
-                    std::lock_guard<std::mutex> g(fds_mu_);
-                    client_fds_.erase(fd);
-                }
+                leave(fd);  // before the close: the number may be taken again at once
                 close(fd);
-                leave(h);
             }).detach();
         }
     }
     for (int l : listeners) close(l);
     {
         std::lock_guard<std::mutex> g(fds_mu_);
-        for (int fd : client_fds_) shutdown(fd, SHUT_RDWR);
+        for (const auto& [fd, slot] : slots_) shutdown(fd, SHUT_RDWR);
     }
-    for (int i = 0; i < 500 && clients_.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto serving = [this] {
+        std::lock_guard<std::mutex> g(fds_mu_);
+        return !slots_.empty();
+    };
+    for (int i = 0; i < 500 && serving(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     wake_.notify_all();
     runner.join();
     log_.line("stopped");

@@ -75,8 +75,8 @@ struct Entry {
     bool queued = false;      // the run waits for the cluster's resources (Slurm PENDING)
     bool stop_sent = false;   // the runner was told to stop the run
     bool unsaved = false;     // the state file could not be written: the entry lives on in memory only
-    bool end_unsent = false;  // the run ended and its end line was not yet relayed to its client (NOWSCHE); only
-                              // while its results wait to be fetched
+    bool end_unsent = false;  // the run ended and its end line was not yet relayed to its client (NOWSCHE)
+    uint64_t fetched_by = 0;  // the connection that fetched its results (once fetched, only it hears the end)
 };
 
 // The text of the state file and back; false for a file that does not parse.

@@ -303,7 +303,8 @@ TEST(BatchServer, TheEndOfARunIsToldOnceForThatRunAlone) {
     }
     EXPECT_EQ(ends, std::vector<std::string>{"##$$ExSv end 0 1"}) << srv.log();
 
-    // a second run that ends and is fetched before any progress query: its end is not told to the connection after
+    // a second run that ends and is fetched before any progress query: its end is told to the connection that
+    // fetched it, once, and never to a later one
     fs::remove(in.root + "/go");
     add(c, "/p/two.sys");
     for (int i = 0; i < 500 && !fs::exists(srv.spool + "/entries/2/run-1/solver.out"); ++i)
@@ -320,6 +321,8 @@ TEST(BatchServer, TheEndOfARunIsToldOnceForThatRunAlone) {
     Raw later(srv.port);
     later.text("##$$SVCOMM_NOWSCHE");
     EXPECT_EQ(later.list(), std::vector<std::string>{});
+    c.text("##$$SVCOMM_NOWSCHE");
+    EXPECT_EQ(c.list(), std::vector<std::string>{"##$$ExSv end 0 1"});
     c.text("##$$SVCOMM_NOWSCHE");
     EXPECT_EQ(c.list(), std::vector<std::string>{});
 }

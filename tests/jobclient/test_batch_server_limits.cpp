@@ -142,9 +142,9 @@ TEST(BatchServerLimits, AFolderNoEntryOwnsIsRemovedAtTheNextStart) {
         Raw c(srv.port);
         c.bytes(add + Raw::le32(5) + "binp!");
         const std::string run = disk.dir + "/spool/entries/1/run-1";
-        for (int i = 0; i < 500 && read_all(run + "/solver.out").find("proc 10") == std::string::npos; ++i)
+        for (int i = 0; i < 500 && read_all(run + "/big.dat").size() < 500000; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(fs::exists(run + "/big.dat")) << read_all(log);
+        ASSERT_EQ(read_all(run + "/big.dat").size(), 500000u) << read_all(log);
         disk.leave_free(0);
         write_text(filled, "");
         for (int i = 0; i < 500 && read_all(log).find("could not be written") == std::string::npos; ++i)

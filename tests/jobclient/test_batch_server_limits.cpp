@@ -276,6 +276,74 @@ TEST(BatchServerLimits, ADrippingHostHoldsOnlyItsShareWhileAnotherIsServed) {
     EXPECT_NE(srv.log().find("a text frame did not come whole within 1 s"), std::string::npos) << srv.log();
 }
 
+// Hosts that hold every slot and say nothing make room for another: the busiest address's connection idle longest
+// is let go, and says why; a client that stops reading its replies is let go after stall_seconds, and says why; an
+// upload sent slowly but at the rate served is taken whole however long it takes.
+TEST(BatchServerLimits, EveryHostIsServedWhenOthersHoldEverySlotOrStopReading) {
+    if (!in_network()) return;
+    Install in;
+    in.fake("deckgen.exe", kDeck);
+    in.fake("fea_core2.exe", "wait_for " + in.root + "/never\n");
+    Server srv(in.root + "/spool", {"programs=" + in.prog, "listen=127.0.0.2,127.0.0.3,127.0.0.4",
+                                    "allow=127.0.0.2,127.0.0.3,127.0.0.4", "max_clients=4", "max_clients_per_host=2",
+                                    "stall_seconds=1", "idle_seconds=60"});
+    // an upload of 96 KiB at 32 KiB a second: three times stall_seconds, at twice the slowest rate served
+    {
+        Raw up(srv.port, "127.0.0.4");
+        up.bytes(Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(6) + "/p.sys" + Raw::le32(96 << 10));
+        for (int i = 0; i < 24; ++i) {
+            up.bytes(std::string(4 << 10, 'b'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(125));
+        }
+        up.text("##$$SVCOMM_INFSCHE");
+        EXPECT_EQ(up.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.4 1", "/p.sys"})) << srv.log();
+    }
+    // two hosts take every slot and say nothing
+    std::vector<std::unique_ptr<Raw>> idle;
+    for (const char* h : {"127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.3"}) {
+        idle.push_back(std::make_unique<Raw>(srv.port, h));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    auto count_in_log = [&](const std::string& what) {
+        const std::string l = srv.log();
+        int n = 0;
+        for (size_t at = l.find(what); at != std::string::npos; at = l.find(what, at + 1)) ++n;
+        return n;
+    };
+    for (int i = 0; i < 300 && count_in_log(": connected") < 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // a third host is served all the same: the first connection of the first host makes room
+    {
+        Client fair(in);
+        fair.connect(srv.port, "127.0.0.4");
+        ASSERT_TRUE(fair->connected) << srv.log();
+        EXPECT_EQ(fair->SolvScheduleList.items, (std::vector<std::string>{"No.1 --- from 127.0.0.4 1", "/p.sys"}));
+    }
+    EXPECT_EQ(idle[0]->message(), "<closed>");
+    EXPECT_EQ(count_in_log(": closed: let go for a connection from 127.0.0.4: all 4 slots were taken and this one, of "
+                           "the busiest address (2 connections), was idle longest"),
+              1)
+        << srv.log();
+    EXPECT_EQ(count_in_log("refused"), 0) << srv.log();
+
+    // a client that asks and never reads its replies: let go after stall_seconds, the log says so
+    idle.clear();
+    Raw deaf(srv.port, "127.0.0.3");
+    int small = 2048;
+    setsockopt(deaf.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const std::string ask = Raw::le32(18) + "##$$SVCOMM_INFSCHE";
+    std::string asks;
+    for (int i = 0; i < 1000; ++i) asks += ask;
+    for (int i = 0; i < 2000; ++i)
+        if (send(deaf.fd, asks.data(), asks.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0) break;
+    for (int i = 0; i < 500 && count_in_log("the client does not read its replies") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(count_in_log(": closed: a reply was not taken within 1 s (and a second for each 16 KiB): the client "
+                           "does not read its replies"),
+              1)
+        << srv.log();
+}
+
 // A run that ends between two cycles shows its end; a stopped run whose solver stored steps brings them back.
 TEST(BatchServerLimits, TheEndOfEveryRunIsShownAndAStoppedRunBringsItsStoredSteps) {
     if (!in_network()) return;  // (before any program starts: they start in the namespace of the first)

@@ -166,10 +166,12 @@ TEST(BatchServerLimits, AFolderNoEntryOwnsIsRemovedAtTheNextStart) {
     EXPECT_EQ(c.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.1 2", "/p.sys"})) << read_all(log);
 }
 
-// The real deck converter on a disk that has room for the upload but not for the deck: it removes what it wrote and
-// tells the full disk by its exit code, so that the client hears of a full disk (-5) in either language.
-TEST(BatchServerLimits, TheRealDeckConverterOnAFullDiskIsKnownByItsCodeInEitherLanguage) {
+// The real deck converter and solver on a disk that has room for the upload but not for the deck, or for the deck
+// but not for the solver's work: the converter removes what it wrote, the solver what it can, and each tells the
+// full disk by its exit code, so that the client hears of a full disk (-5) whatever the messages' language.
+TEST(BatchServerLimits, TheRealProgramsOnAFullDiskAreKnownByTheirCodesInEitherLanguage) {
     if (!in_network()) return;
+    ASSERT_EQ(std::system("command -v ccx >/dev/null"), 0) << "ccx (Debian package calculix-ccx) is not installed";
     Install in;
     write_text(in.root + "/phantom.phan", "phantom");
     for (const std::vector<std::string>& argv :
@@ -182,39 +184,49 @@ TEST(BatchServerLimits, TheRealDeckConverterOnAFullDiskIsKnownByItsCodeInEitherL
         ASSERT_TRUE(p.wait(kz::pf::system_clock(), 60000, 20) && p.succeeded()) << argv[0];
     }
     const std::string sys = in.root + "/proj/femur_bar.sys";
-    fs::create_symlink(std::string(KZ_TOOLS_DIR) + "/deckgen.exe", in.prog + "/deckgen.exe");
-    in.fake("fea_core2.exe", "require EXEC.INP\nprint ##$$ExSv end -1 0\n");
+    for (const char* program : {"deckgen.exe", "fea_core2.exe"})
+        fs::create_symlink(std::string(KZ_TOOLS_DIR) + "/" + program, in.prog + "/" + program);
     const char* lang = std::getenv("XP_LANG");
     const std::string kept = lang ? lang : "";
+    const std::string deck_full = "the disk is full: the deck converter ended with exit code 5";
+    struct Case {
+        const char* lang;  // XP_LANG ("" and unset: Japanese)
+        int room;          // free bytes beyond the upload; 0: the disk's whole room; -1: the deck's and 600 KiB
+        std::string said;  // in the log handed back
+    } cases[] = {
+        {"C", 0, ""},  // how much the upload and the deck take
+        {"", 64 << 10, deck_full},
+        {"C", 64 << 10, deck_full},
+        {nullptr, 64 << 10, deck_full},
+        {nullptr, -1, "the disk is full (the solver ended with code -1)"},
+    };
     int n = 0;
     int64_t upload = 0, deck = 0;
-    for (const char* l : std::initializer_list<const char*>{"", "C", nullptr}) {
-        SCOPED_TRACE(l ? l : "(no language set: Japanese)");
-        if (l) setenv("XP_LANG", l, 1);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.lang ? k.lang : "(unset)") + " " + k.said);
+        if (k.lang) setenv("XP_LANG", k.lang, 1);
         else unsetenv("XP_LANG");
         SmallDisk disk(in.root + "/disk" + std::to_string(++n), 2048);
         ASSERT_TRUE(disk.why.empty()) << disk.why;
         const std::string log = in.root + "/server" + std::to_string(n) + ".log";
         Server srv(disk.dir + "/spool", {"programs=" + in.prog, "log=" + log});
-        // the first, with room: how much the upload and the deck take
-        if (upload > 0) disk.leave_free(upload + (64 << 10));
+        if (k.room != 0) disk.leave_free(upload + (k.room > 0 ? k.room : deck + (600 << 10)));
         Client c(in);
         c.connect(srv.port);
         ASSERT_TRUE(c->connected);
         submit(c, {sys});
         const std::string run = disk.dir + "/spool/entries/1/run-1";
-        if (upload == 0) {
+        if (k.room == 0) {
             for (int i = 0; i < 1000 && !fs::exists(run + "/exit.state"); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             upload = static_cast<int64_t>(fs::file_size(disk.dir + "/spool/entries/1/input/EXEC.BINP"));
             deck = static_cast<int64_t>(fs::file_size(run + "/EXEC.INP"));
-            ASSERT_GT(deck, 128 << 10);  // more than the room left below
+            ASSERT_GT(deck, 128 << 10);  // more than the room left for it below
+            EXPECT_EQ(read_all(run + "/exit.state").substr(0, 8), "0 1 end ") << read_all(log);
             continue;
         }
         ASSERT_TRUE(cycle_until(c, [&] { return count(c->LogStr.lines, kFull) == 1; })) << read_all(log);
-        EXPECT_NE(read_all(base_of(sys) + ".log").find("the disk is full: the deck converter ended with exit code 5"),
-                  std::string::npos)
-            << read_all(base_of(sys) + ".log");
+        EXPECT_NE(read_all(base_of(sys) + ".log").find(k.said), std::string::npos) << read_all(base_of(sys) + ".log");
     }
     if (lang) setenv("XP_LANG", kept.c_str(), 1);
     else unsetenv("XP_LANG");

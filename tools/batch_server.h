@@ -39,7 +39,7 @@ struct Settings {
     int max_clients_per_host = 8;                   // of those, from one address at the most
     std::string runner = "local";                   // "local" or "slurm"
     std::string partition;                          // the Slurm partition of the jobs
-    std::string slurm_bin = "/usr/bin";             // where sbatch, squeue, scontrol and scancel lie
+    std::string slurm_bin = "/usr/bin";             // where sbatch, squeue and scancel lie
     int slurm_retry_seconds = 120;                  // how long a submission the controller refuses is tried again
     int slurm_cpus = 1;                             // the processors each Slurm job asks for, and its run uses
     std::string log;                                // the log file (empty: <spool>/server.log)

@@ -290,7 +290,7 @@ TEST(BatchServerLimits, ADrippingHostHoldsOnlyItsShareWhileAnotherIsServed) {
 
 // Hosts that hold every slot and say nothing make room for another: the busiest address's connection idle longest
 // is let go, and says why; a client that stops reading its replies is let go after stall_seconds, and says why; an
-// upload sent slowly but at the rate served is taken whole however long it takes.
+// upload sent slowly but at the rate served is taken whole however long it takes, one far below it is cut.
 TEST(BatchServerLimits, EveryHostIsServedWhenOthersHoldEverySlotOrStopReading) {
     if (!in_network()) return;
     Install in;
@@ -309,6 +309,18 @@ TEST(BatchServerLimits, EveryHostIsServedWhenOthersHoldEverySlotOrStopReading) {
         }
         up.text("##$$SVCOMM_INFSCHE");
         EXPECT_EQ(up.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.4 1", "/p.sys"})) << srv.log();
+    }
+    // a large file dripped, never silent for stall_seconds but far below the rate served, is cut once it falls
+    // behind, not at the end its whole size would have had (a minute here)
+    {
+        Raw drip(srv.port, "127.0.0.4");
+        drip.bytes(Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(6) + "/q.sys" + Raw::le32(1 << 20));
+        const auto from = std::chrono::steady_clock::now();
+        while (!gone(drip.fd) && std::chrono::steady_clock::now() - from < std::chrono::seconds(20)) {
+            drip.bytes(std::string(100, 'd'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(20)) << srv.log();
     }
     // two hosts take every slot and say nothing
     std::vector<std::unique_ptr<Raw>> idle;

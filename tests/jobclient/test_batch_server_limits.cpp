@@ -607,6 +607,17 @@ TEST(BatchServerLimits, SlurmsEndOfAJobDecidesOverItsRunsWord) {
     for (int i = 0; i < 300 && read_all(bin + "/scancel.args").find("\n108") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(read_all(bin + "/scancel.args").find("\n108"), std::string::npos);
+
+    // asked about its one job, squeue fails for a job the controller does not know: lost as well
+    Server one(in.root + "/spool1", {"programs=" + in.prog, "runner=slurm", "partition=fea", "slurm_bin=" + bin});
+    replan(bin + "/sbatch", "print 200\n");
+    replan(bin + "/squeue", "print slurm_load_jobs error: Invalid job id specified\nexit 1\n");
+    Raw d(one.port);
+    d.bytes(Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(6) + "/p.sys" + Raw::le32(5) + "binp!");
+    for (int i = 0; i < 300 && one.log().find("entry 1 analysed") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(one.log().find("entry 1 analysed: code -1 kind 0 (the Slurm job 200 was lost"), std::string::npos)
+        << one.log();
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ bool Conn::send_all(const void* buf, size_t n) {
     while (n > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd pfd{fd_, POLLOUT, 0};
-        const int r = left <= 0 ? 0 : poll(&pfd, 1, static_cast<int>(std::min<int64_t>(srv_.s_.stall_seconds * 1000, left)));
+        const int wait_ms = static_cast<int>(std::min<int64_t>(srv_.s_.stall_seconds * 1000, left));
+        const int r = left <= 0 ? 0 : poll(&pfd, 1, wait_ms);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
             why_ = "a reply was not taken within " + std::to_string(srv_.s_.stall_seconds) +
@@ -251,7 +252,8 @@ std::vector<std::string> Conn::nowsche() {
         if (e.state == State::Running) {
             const std::string l = last_progress_line(srv_.run_dir(e) + "/solver.out");
             if (!l.empty()) out.push_back(l);
-        } else if (e.end_unsent && (e.state == State::Analysed || (e.state == State::Fetched && e.fetched_by == serial_))) {
+        } else if (e.end_unsent &&
+                   (e.state == State::Analysed || (e.state == State::Fetched && e.fetched_by == serial_))) {
             // a run that ended since this client last asked: its end, once, whatever the solver's last line was; once
             // its results are fetched, to the connection that fetched them only (to a later one it is old news)
             out.push_back(std::string(wire::kProgressTag) + " end " + std::to_string(e.code) + " " +

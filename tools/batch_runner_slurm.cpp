@@ -102,11 +102,13 @@ public:
                                         scratch_, kCommandSeconds, &out, kAnswerMax);
             // squeue asked about one job the controller does not know says so and fails; asked about several,
             // it leaves the unknown ones out
-            const bool none_known = !ok && jobs.size() == 1 && out.find("Invalid job id specified") != std::string::npos;
+            const bool none_known =
+                !ok && jobs.size() == 1 && out.find("Invalid job id specified") != std::string::npos;
             if (!ok && !none_known) {
                 // the controller did not answer: the runs stay as they are, and it is asked again in a second
                 if (!silent_)
-                    log_.line("squeue could not ask the Slurm controller (" + shown(out) + "); asking again every second");
+                    log_.line("squeue could not ask the Slurm controller (" + shown(out) +
+                              "); asking again every second");
                 silent_ = true;
                 fresh_ = false;
                 return;

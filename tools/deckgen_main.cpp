@@ -6,8 +6,9 @@
 // Exit codes: 0 the deck written; 1 wrong arguments; 2 the input cannot be opened; 3 the input is not a binary
 // analysis input, or is cut short or damaged; 4 the cards cannot carry the input or the deck cannot be written; 5
 // the deck cannot be written because its disk is full (the system's ENOSPC or EDQUOT, whatever the message's
-// language: the caller tells a full disk by this code). Every failure leaves no deck under the deck's name (an older one is removed, so that no solver run starts on
-// it); the deck is written under a temporary name and renamed when complete.
+// language: the caller tells a full disk by this code). Every failure leaves no deck under the deck's name (an
+// older one is removed, so that no solver run starts on it); the deck is written under a temporary name and
+// renamed when complete.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

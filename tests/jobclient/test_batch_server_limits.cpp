@@ -595,10 +595,12 @@ TEST(BatchServerLimits, SlurmsEndOfAJobDecidesOverItsRunsWord) {
         want.push_back("/p.sys");
     }
     std::vector<std::string> seen;
-    for (int i = 0; i < 300 && (seen = stock()) != want; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 300 && (seen = stock()) != want; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(seen, want) << srv.log();
     c.text("##$$SVCOMM_INFSCHE");
-    EXPECT_EQ(c.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.1 9", "/p.sys", "##KZ_SOLV 127.0.0.1 10", "/p.sys"}));
+    EXPECT_EQ(c.list(),
+              (std::vector<std::string>{"##KZ_SOLV 127.0.0.1 9", "/p.sys", "##KZ_SOLV 127.0.0.1 10", "/p.sys"}));
     const std::string log = srv.log();
     EXPECT_NE(log.find("entry 1 analysed: code -1 kind 0 (the Slurm job 101 ended FAILED)"), std::string::npos) << log;
     EXPECT_NE(log.find("entry 4 analysed: code -1 kind 0 (the Slurm job 104 ended TIMEOUT)"), std::string::npos) << log;

@@ -101,7 +101,8 @@ TEST(BatchServerSlurm, EntriesRunAsJobsOnBothNodesAndANodeLostIsAFailure) {
         << srv.log();
     EXPECT_EQ(c->LogStr.lines[c->LogStr.lines.size() - 2], "Failed [Project not changed]");
     // (FAILED when the step's death reaches the controller first, NODE_FAIL when the node's silence does)
-    EXPECT_NE(read_all(p5.substr(0, p5.size() - 4) + ".log").find("batch server: the Slurm job " + job_of(spool, 5) + " ended "),
+    EXPECT_NE(read_all(p5.substr(0, p5.size() - 4) + ".log")
+                  .find("batch server: the Slurm job " + job_of(spool, 5) + " ended "),
               std::string::npos)
         << read_all(p5.substr(0, p5.size() - 4) + ".log");
 }

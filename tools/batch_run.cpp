@@ -232,14 +232,11 @@ int run_entry(const std::string& run_dir, const std::string& programs, int cpus)
             if (layout == 2 && exists(run_dir + "/EXEC.SOL") && exists(run_dir + "/EXEC.SHL")) kind = 3;
         }
     }
-    // a solver that failed on a full disk ends as a full disk, -5: it says so by its exit code, or its code names
-    // no cause of its own (-1) and the disk is full still; a stop stays a stop, and a code that asks for a run
-    // again (-9000 and below) stays for the client
-    if (code < 0 && code > -9000 && code != -100 &&
-        (sol.exit_code() == kDiskFullExit || (code == -1 && disk_full(run_dir)))) {
-        const int said = code;
+    // a solver whose failure names no cause of its own (-1) and that failed on a full disk (its exit code says so,
+    // or the disk is full still) ends as a full disk, -5; every other code of the solver's stands
+    if (code == -1 && failed_on_full_disk(sol, run_dir)) {
         code = -5;
-        return finish("the disk is full (the solver ended with code " + std::to_string(said) + ")");
+        return finish("the disk is full (the solver ended with code -1)");
     }
     if (!exists(run_dir + "/EXEC.LOG")) add_exec_note(run_dir, "the solver " + sol.end_text() + " without a log");
     return finish({});

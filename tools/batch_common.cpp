@@ -122,7 +122,8 @@ int kill_left(pid_t group, const std::string& dir) {
     return killed;
 }
 
-bool run_command(const std::vector<std::string>& argv, const std::string& scratch, int timeout_s, std::string* out) {
+bool run_command(const std::vector<std::string>& argv, const std::string& scratch, int timeout_s, std::string* out,
+                 size_t max) {
     static std::atomic<unsigned> seq{0};
     const std::string out_path = scratch + "/cmd." + std::to_string(getpid()) + "." + std::to_string(++seq) + ".out";
     unlink(out_path.c_str());
@@ -136,10 +137,15 @@ bool run_command(const std::vector<std::string>& argv, const std::string& scratc
     }
     const bool ended = p.wait(pf::system_clock(), static_cast<pf::Millis>(timeout_s) * 1000, 20);
     if (!ended) p.stop(pf::system_clock(), 0);
-    *out = read_text(out_path, 1 << 16);
+    *out = read_text(out_path, max + 1);
     unlink(out_path.c_str());
+    const bool whole = out->size() <= max;
+    if (!whole) {
+        out->resize(max);
+        *out += "\n(" + argv[0] + " said more than " + std::to_string(max) + " bytes)";
+    }
     if (!ended) *out += "\n(" + argv[0] + " took longer than " + std::to_string(timeout_s) + " s: stopped)";
-    return ended && p.succeeded();
+    return ended && whole && p.succeeded();
 }
 
 }  // namespace kz::batch

@@ -32,8 +32,10 @@ int64_t usage(const std::string& dir);
 // Kills the processes of the process group that lie inside dir (their current folder): what a run of a server that
 // was killed left behind, and nothing else. The count killed.
 int kill_left(pid_t group, const std::string& dir);
-// Runs a command (no shell) and gives its output; false when it does not start, fails or takes over timeout_s.
-bool run_command(const std::vector<std::string>& argv, const std::string& scratch, int timeout_s, std::string* out);
+// Runs a command (no shell) and gives its output, all of it; false when it does not start, fails, takes over
+// timeout_s or says more than max bytes (then out is its first max bytes and a line that says so).
+bool run_command(const std::vector<std::string>& argv, const std::string& scratch, int timeout_s, std::string* out,
+                 size_t max = size_t(1) << 16);
 
 // The server's note in a run's solver log EXEC.LOG, as its clients receive it with the log: "batch server: <text>"
 // and its newline.

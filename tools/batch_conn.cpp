@@ -82,14 +82,25 @@ bool Conn::recv_exact(void* buf, size_t n, int timeout_s, Deadline deadline) {
 
 bool Conn::send_all(const void* buf, size_t n) {
     const char* p = static_cast<const char*>(buf);
+    // a client that takes its reply slower than the slowest rate served, or not at all, is let go
+    const Deadline deadline = file_deadline(static_cast<int64_t>(n));
     while (n > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd pfd{fd_, POLLOUT, 0};
-        const int r = poll(&pfd, 1, srv_.s_.stall_seconds * 1000);
+        const int wait_ms = static_cast<int>(std::min<int64_t>(srv_.s_.stall_seconds * 1000, left));
+        const int r = left <= 0 ? 0 : poll(&pfd, 1, wait_ms);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
+        if (r <= 0) {
+            why_ = "a reply was not taken within " + std::to_string(srv_.s_.stall_seconds) +
+                   " s (and a second for each 16 KiB): the client does not read its replies";
+            return false;
+        }
         const ssize_t sent = send(fd_, p, n, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return false;
+        if (sent <= 0) {
+            why_ = std::string("a reply could not be sent (") + (sent < 0 ? std::strerror(errno) : "closed") + ")";
+            return false;
+        }
         p += sent;
         n -= static_cast<size_t>(sent);
     }
@@ -139,16 +150,19 @@ bool Conn::recv_text(std::string* text, int first_s, std::string* why) {
     return true;
 }
 
-Conn::Deadline Conn::file_deadline(int64_t size) const {
-    return Clock::now() + std::chrono::seconds(srv_.s_.stall_seconds + size / kFloorRate);
+Conn::Deadline Conn::file_deadline(int64_t size, Deadline begin) const {
+    if (begin == Deadline{}) begin = Clock::now();
+    return begin + std::chrono::seconds(srv_.s_.stall_seconds) + std::chrono::milliseconds(size * 1000 / kFloorRate);
 }
 
-bool Conn::drain(int64_t n, Deadline deadline) {
+bool Conn::drain(int64_t n, Deadline begin) {
     char buf[65536];
-    while (n > 0) {
-        const size_t step = static_cast<size_t>(std::min<int64_t>(n, sizeof buf));
-        if (!recv_exact(buf, step, srv_.s_.stall_seconds, deadline)) return false;
-        n -= static_cast<int64_t>(step);
+    int64_t done = 0;
+    while (done < n) {
+        const size_t step = static_cast<size_t>(std::min<int64_t>(n - done, sizeof buf));
+        if (!recv_exact(buf, step, srv_.s_.stall_seconds, file_deadline(done + static_cast<int64_t>(step), begin)))
+            return false;
+        done += static_cast<int64_t>(step);
     }
     return true;
 }
@@ -161,10 +175,17 @@ void Conn::run() {
             text.swap(pending_);
             pending_.clear();
         } else if (!recv_text(&text, srv_.s_.idle_seconds, &why)) {
-            log(why.empty() ? "gone" : "closed: " + why);
+            const std::string let_go = srv_.let_go_reason(fd_);
+            log(!let_go.empty() ? "closed: " + let_go : why.empty() ? "gone" : "closed: " + why);
             break;
         }
-        if (!command(text)) break;
+        srv_.activity(fd_, true);
+        const bool goes_on = command(text);
+        srv_.activity(fd_, false);
+        if (!goes_on) {
+            if (!why_.empty()) log("closed: " + why_);
+            break;
+        }
     }
 }
 
@@ -231,8 +252,10 @@ std::vector<std::string> Conn::nowsche() {
         if (e.state == State::Running) {
             const std::string l = last_progress_line(srv_.run_dir(e) + "/solver.out");
             if (!l.empty()) out.push_back(l);
-        } else if (e.end_unsent) {
-            // a run that ended since this client last asked: its end, once, whatever the solver's last line was
+        } else if (e.end_unsent &&
+                   (e.state == State::Analysed || (e.state == State::Fetched && e.fetched_by == serial_))) {
+            // a run that ended since this client last asked: its end, once, whatever the solver's last line was; once
+            // its results are fetched, to the connection that fetched them only (to a later one it is old news)
             out.push_back(std::string(wire::kProgressTag) + " end " + std::to_string(e.code) + " " +
                           std::to_string(e.kind));
             e.end_unsent = false;
@@ -345,6 +368,7 @@ bool Conn::getstk(int id) {
         return false;
     }
     it->second.state = State::Fetched;
+    it->second.fetched_by = serial_;
     srv_.save(it->second);
     std::error_code ec;
     for (auto& d : fs::directory_iterator(srv_.entry_dir(id), ec))
@@ -397,7 +421,7 @@ bool Conn::addsche(int restart) {
                 std::to_string(srv_.s_.max_file_size) + "); nothing scheduled");
             return false;
         }
-        const Deadline deadline = file_deadline(size);
+        const Deadline begin = Clock::now(), deadline = file_deadline(size, begin);
         const std::string path = tmp + "/input/" + kInputs[i];
         if (size < wire::kTextMax) {
             // a client whose file did not open sends no frame: what comes instead may be its next command
@@ -422,7 +446,7 @@ bool Conn::addsche(int restart) {
         }
         over_limit(size);
         if (!full.empty()) {
-            if (!drain(size, deadline)) {
+            if (!drain(size, begin)) {
                 drop();
                 log("ADDSCHE: the connection broke or stalled inside " + std::string(kInputs[i]) + "; nothing scheduled");
                 return false;
@@ -434,8 +458,11 @@ bool Conn::addsche(int restart) {
         int64_t left = size;
         char buf[65536];
         while (left > 0) {
+            // every part of the file by its time at the slowest rate served: a host that drips a large file is let
+            // go as soon as it falls behind, not at the end the whole file would have had
             const size_t step = static_cast<size_t>(std::min<int64_t>(left, sizeof buf));
-            if (!recv_exact(buf, step, srv_.s_.stall_seconds, deadline)) {
+            if (!recv_exact(buf, step, srv_.s_.stall_seconds,
+                            file_deadline(size - left + static_cast<int64_t>(step), begin))) {
                 if (fd >= 0) close(fd);
                 drop();
                 log("ADDSCHE: the connection broke or stalled inside " + std::string(kInputs[i]) + "; nothing scheduled");

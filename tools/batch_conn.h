@@ -13,7 +13,7 @@ namespace kz::batch {
 class Conn {
 public:
     Conn(Server& srv, int fd, std::string peer, std::string who)
-        : srv_(srv), fd_(fd), peer_(std::move(peer)), who_(std::move(who)) {}
+        : srv_(srv), fd_(fd), serial_(++srv.conn_serial_), peer_(std::move(peer)), who_(std::move(who)) {}
     void run();
 
 private:
@@ -37,15 +37,19 @@ private:
     std::vector<std::string> infstk();
     std::vector<std::string> nowsche();
     void log(const std::string& text) { srv_.log_.line(who_ + ": " + text); }
-    bool drain(int64_t n, Deadline deadline);
-    // The latest a file frame of size bytes may end: stall_seconds, and a second for each kFloorRate bytes.
-    Deadline file_deadline(int64_t size) const;
+    // Reads and drops n bytes of a file frame that began at begin, each part by its file_deadline.
+    bool drain(int64_t n, Deadline begin);
+    // The latest the first size bytes of a file frame (or a reply) that began at begin (default: now) may have
+    // come: stall_seconds, and a second for each kFloorRate bytes.
+    Deadline file_deadline(int64_t size, Deadline begin = Deadline{}) const;
 
     Server& srv_;
     int fd_;
+    uint64_t serial_;      // this connection among all the server served
     std::string peer_;     // the client's address: its entries are those queued from it
     std::string who_;      // address and port, for the log
     std::string pending_;  // a command that arrived where a file frame was due
+    std::string why_;      // why a reply failed, for the log of the connection's end
 };
 
 }  // namespace kz::batch

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "batch_server.h"
 #include "forms/KZforms_after.h"
 #include "forms/KZforms_results.h"
+#include "misc/KZmisc.h"
 #include "process/process.h"
 
 namespace kz::batch {
@@ -42,6 +44,9 @@ bool run_child(kz::pf::Process& p, const std::vector<std::string>& argv, const s
     return true;
 }
 
+// The exit code with which deckgen.exe and the solvers tell that they failed on a full disk.
+constexpr int kDiskFullExit = 5;
+
 // The disk of the run folder is full: no room for a block of output.
 bool disk_full(const std::string& dir) {
     struct statvfs v {};
@@ -63,11 +68,10 @@ std::string last_line(const std::string& path) {
     return nl == std::string::npos ? tail : tail.substr(nl + 1);
 }
 
-// What a program's failure said about a full disk: its own words, or the disk's state.
-bool says_disk_full(const std::string& out_path, const std::string& dir) {
-    const std::string l = last_line(out_path);
-    return l.find("No space left on device") != std::string::npos || l.find("disk is full") != std::string::npos ||
-           disk_full(dir);
+// Whether a program that failed did so on a full disk: its exit code says so, or the disk of the run folder is
+// full still. Never from its words: they are in the user's language.
+bool failed_on_full_disk(const kz::pf::Process& p, const std::string& dir) {
+    return p.exit_code() == kDiskFullExit || disk_full(dir);
 }
 
 // The end line's two numbers; false without one.
@@ -119,16 +123,32 @@ std::string last_progress_line(const std::string& path) {
     std::string last;
     std::istringstream is(tail);
     std::string line;
-    while (std::getline(is, line))
-        if (line.rfind("##$$ExSv", 0) == 0) last = line;
+    while (std::getline(is, line)) {
+        if (line.rfind("##$$ExSv", 0) != 0) continue;
+        // the solver's own end is not progress: the run's end is told once, by the server, when it has ended
+        std::istringstream words(line);
+        std::string tag, word;
+        if (words >> tag >> word && word.rfind("end", 0) == 0) continue;
+        last = line;
+    }
     if (!last.empty() && last.back() == '\r') last.pop_back();
     if (last.size() > 1000) last.resize(1000);
     return last;
 }
 
-int run_entry(const std::string& run_dir, const std::string& programs) {
+int run_entry(const std::string& run_dir, const std::string& programs, int cpus) {
     kz::pf::on_stop_signals(on_stop);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (cpus > 0) {
+        // the processors the run was given, no more than this process may run on: the solver's threads
+        // (OMP_NUM_THREADS) and every thread pool of ours (KZ_THREADS) keep to them
+        const int n = std::max(1, std::min(cpus, get_number_of_processors()));
+        setenv("OMP_NUM_THREADS", std::to_string(n).c_str(), 1);
+        setenv("KZ_THREADS", std::to_string(n).c_str(), 1);
+        std::printf("batchserver --run-entry: %d processor(s) given, the programs run on %d (OMP_NUM_THREADS, "
+                    "KZ_THREADS)\n", cpus, n);
+        std::fflush(stdout);
+    }
 
     int code = -1, kind = 0;
     // the end's file is made at the start, at its full size, beside its name; at the end it is written over in
@@ -170,7 +190,7 @@ int run_entry(const std::string& run_dir, const std::string& programs) {
     if (!conv.succeeded() || KZforms_version_exinp((run_dir + "/EXEC.INP").c_str(), &version) != 1) {
         const std::string said = last_line(run_dir + "/deckgen.out");
         // a converter that ran out of room did not find the input wrong: the disk was full, and the client hears so
-        const bool full = says_disk_full(run_dir + "/deckgen.out", run_dir);
+        const bool full = failed_on_full_disk(conv, run_dir);
         code = full ? -5 : -2;
         return finish(std::string(full ? "the disk is full: " : "") + "the deck converter " + conv.end_text() +
                       " without a deck of a known version" + (said.empty() ? "" : " (" + said + ")"));
@@ -191,7 +211,7 @@ int run_entry(const std::string& run_dir, const std::string& programs) {
             return finish("the solver " + sol.end_text() + " when it was stopped" +
                           (kind == 1 ? ", with the steps it had stored" : ""));
         }
-        const bool full = says_disk_full(run_dir + "/solver.out", run_dir);
+        const bool full = failed_on_full_disk(sol, run_dir);
         code = full ? -5 : -1;
         return finish(std::string(full ? "the disk is full: " : "") + "the solver " + sol.end_text() +
                       " without telling its end");
@@ -200,9 +220,10 @@ int run_entry(const std::string& run_dir, const std::string& programs) {
         const char* short_file = KZforms_short_result((run_dir + "/EXEC.Bdsp").c_str(),
                                                       (run_dir + "/EXEC.Bstr").c_str(), code == -100);
         if (short_file) {
-            code = -1;
-            return finish(std::string(disk_full(run_dir) ? "the disk is full: " : "") +
-                          "the solver's result files are not whole: " + short_file);
+            const bool full = failed_on_full_disk(sol, run_dir);
+            code = full ? -5 : -1;
+            return finish(std::string(full ? "the disk is full: " : "") + "the solver's result files are not whole: " +
+                          short_file);
         }
         kind = 1;
         int32_t layout = 0;
@@ -211,8 +232,12 @@ int run_entry(const std::string& run_dir, const std::string& programs) {
             if (layout == 2 && exists(run_dir + "/EXEC.SOL") && exists(run_dir + "/EXEC.SHL")) kind = 3;
         }
     }
-    // the solver's own end code stands; a failure on a full disk says so in the log and the server's
-    if (code < 0 && disk_full(run_dir)) return finish("the disk is full (the solver ended with code " + std::to_string(code) + ")");
+    // a solver whose failure names no cause of its own (-1) and that failed on a full disk (its exit code says so,
+    // or the disk is full still) ends as a full disk, -5; every other code of the solver's stands
+    if (code == -1 && failed_on_full_disk(sol, run_dir)) {
+        code = -5;
+        return finish("the disk is full (the solver ended with code -1)");
+    }
     if (!exists(run_dir + "/EXEC.LOG")) add_exec_note(run_dir, "the solver " + sol.end_text() + " without a log");
     return finish({});
 }

@@ -25,8 +25,10 @@ public:
     virtual ~Runner() = default;
     // Starts the run of e in run_dir; fills e.group or e.job. False with the reason.
     virtual bool start(Entry& e, const std::string& run_dir, std::string* why) = 0;
-    // Learns the state of every run at once (before the polls of a round).
-    virtual void refresh() {}
+    // Learns the state of the runs at once (before the polls of a round); jobs: the Slurm jobs of the runs followed.
+    virtual void refresh(const std::vector<std::string>& /*jobs*/) {}
+    // What the log's line of a run's start adds (the processors it was given), or empty.
+    virtual std::string started_note() const { return {}; }
     // Whether the run of e ended, and how; sets e.queued while it waits for the cluster.
     virtual RunEnd poll(Entry& e, const std::string& run_dir) = 0;
     // Asks the run to stop (it ends later, as poll tells).

@@ -1,5 +1,5 @@
 // The Slurm runner: each run is one batch job (sbatch of a script in the run folder that runs the server's own
-// program in its --run-entry mode on a node), followed with scontrol and stopped with scancel. The jobs outlive the
+// program in its --run-entry mode on a node), followed with squeue and stopped with scancel. The jobs outlive the
 // server; started again it follows them from their state files.
 #include <sys/stat.h>
 
@@ -16,8 +16,9 @@ namespace kz::batch {
 
 namespace {
 
-constexpr int kCommandSeconds = 60;      // the longest one sbatch, scontrol or scancel may take
+constexpr int kCommandSeconds = 60;      // the longest one sbatch, squeue or scancel may take
 constexpr int kRetryPauseSeconds = 2;    // between two tries of a submission the controller did not take
+constexpr size_t kAnswerMax = size_t(64) << 20;  // the most of squeue's answer read (a line a job)
 
 // sbatch's words for a controller it could not reach (the submission may be tried again).
 bool unreachable(const std::string& out) {
@@ -32,11 +33,12 @@ public:
     SlurmRunner(std::string exe, std::string programs, const Settings& s, std::string scratch, kz::tools::ToolLog& log,
                 const std::atomic<bool>* stop)
         : exe_(std::move(exe)), programs_(std::move(programs)), bin_(s.slurm_bin), partition_(s.partition),
-          scratch_(std::move(scratch)), retry_seconds_(s.slurm_retry_seconds), log_(log), stop_(stop) {}
+          scratch_(std::move(scratch)), retry_seconds_(s.slurm_retry_seconds), log_(log), stop_(stop),
+          cpus_(s.slurm_cpus) {}
     bool start(Entry& e, const std::string& run_dir, std::string* why) override {
         const std::string script = run_dir + "/job.sh";
         std::string line;
-        if (!pf::sh_command({exe_, "--run-entry", run_dir, programs_}, &line)) {
+        if (!pf::sh_command({exe_, "--run-entry", run_dir, programs_, std::to_string(cpus_)}, &line)) {
             *why = "the job script cannot name the run folder (a control character in its path)";
             return false;
         }
@@ -46,7 +48,8 @@ public:
         }
         const std::vector<std::string> argv = {bin_ + "/sbatch", "--parsable", "--partition=" + partition_,
                                                "--job-name=kzbatch-" + std::to_string(e.id), "--chdir=" + run_dir,
-                                               "--output=" + run_dir + "/slurm.out", "--no-requeue", script};
+                                               "--output=" + run_dir + "/slurm.out", "--no-requeue",
+                                               "--ntasks=1", "--cpus-per-task=" + std::to_string(cpus_), script};
         const auto until = Clock::now() + std::chrono::seconds(retry_seconds_);
         std::string out;
         for (int tries = 1;; ++tries) {
@@ -76,28 +79,48 @@ public:
         next_ = Clock::now();  // the next look at the jobs must know this one
         return true;
     }
-    void refresh() override {
+    std::string started_note() const override { return "on " + std::to_string(cpus_) + " processor(s)"; }
+    void refresh(const std::vector<std::string>& jobs) override {
+        // the jobs given up on are cancelled first, so that none of them runs on unseen
+        for (const std::string& job : cancels_) {
+            std::string out;
+            if (!run_command({bin_ + "/scancel", job}, scratch_, kCommandSeconds, &out))
+                log_.line("scancel " + job + " (a job given up on) failed: " + shown(out));
+        }
+        cancels_.clear();
         if (Clock::now() < next_) return;
         next_ = Clock::now() + std::chrono::seconds(1);
-        std::string out;
-        if (!run_command({bin_ + "/scontrol", "-o", "show", "job"}, scratch_, kCommandSeconds, &out)) {
-            // the controller did not answer: the runs stay as they are, and it is asked again in a second
-            if (!silent_)
-                log_.line("scontrol could not ask the Slurm controller (" + shown(out) + "); asking again every second");
-            silent_ = true;
-            fresh_ = false;
-            return;
-        }
-        if (silent_) log_.line("the Slurm controller answers scontrol again");
-        silent_ = false;
         std::map<std::string, std::string> states;
-        std::istringstream is(out);
-        std::string line;
-        while (std::getline(is, line)) {
-            const size_t id = line.find("JobId="), st = line.find(" JobState=");
-            if (id != 0 || st == std::string::npos) continue;
-            states[line.substr(6, line.find(' ') - 6)] = line.substr(st + 10, line.find(' ', st + 10) - st - 10);
+        if (!jobs.empty()) {
+            // the controller is asked about this server's jobs only, by their ids, whatever else it knows; the
+            // answer is read whole
+            std::string list;
+            for (const auto& j : jobs) list += (list.empty() ? "" : ",") + j;
+            std::string out;
+            const bool ok = run_command({bin_ + "/squeue", "--noheader", "--states=all", "--jobs=" + list,
+                                         "--format=%i %T"},
+                                        scratch_, kCommandSeconds, &out, kAnswerMax);
+            // squeue asked about one job the controller does not know says so and fails; asked about several,
+            // it leaves the unknown ones out
+            const bool none_known =
+                !ok && jobs.size() == 1 && out.find("Invalid job id specified") != std::string::npos;
+            if (!ok && !none_known) {
+                // the controller did not answer: the runs stay as they are, and it is asked again in a second
+                if (!silent_)
+                    log_.line("squeue could not ask the Slurm controller (" + shown(out) +
+                              "); asking again every second");
+                silent_ = true;
+                fresh_ = false;
+                return;
+            }
+            if (ok) {
+                std::istringstream is(out);
+                std::string id, state;
+                while (is >> id >> state) states[id] = state;
+            }
         }
+        if (silent_) log_.line("the Slurm controller answers squeue again");
+        silent_ = false;
         states_.swap(states);
         fresh_ = true;
     }
@@ -106,10 +129,12 @@ public:
         if (!fresh_) return r;
         const auto it = states_.find(e.job);
         const std::string state = it == states_.end() ? std::string() : it->second;
-        static const std::set<std::string> live = {"PENDING", "RUNNING", "CONFIGURING", "COMPLETING", "SUSPENDED",
-                                                   "REQUEUED", "RESIZING", "SIGNALING", "STAGE_OUT"};
+        // the states in which a job has ended; any other state that Slurm lists (pending, running, suspended,
+        // held, ...) is a job that goes on
+        static const std::set<std::string> ended = {"COMPLETED", "FAILED", "CANCELLED", "TIMEOUT", "NODE_FAIL",
+                                                    "PREEMPTED", "BOOT_FAIL", "DEADLINE", "OUT_OF_MEMORY"};
         e.queued = state == "PENDING";
-        if (live.count(state)) return r;
+        if (!state.empty() && !ended.count(state)) return r;
         r.ended = true;
         // only the run's own end counts, and only from a job that Slurm saw complete or has forgotten since (a
         // server that was down longer than the controller keeps ended jobs); failed, cancelled, timed out or a
@@ -120,8 +145,13 @@ public:
         }
         r.code = -1;
         r.kind = 0;
-        r.why = state.empty() ? "the Slurm job " + e.job + " was lost (the controller no longer knows it)"
-                              : "the Slurm job " + e.job + " ended " + state;
+        if (state.empty()) {
+            // not listed and without an end of its own: given up on, and cancelled in case it runs on somewhere
+            cancels_.push_back(e.job);
+            r.why = "the Slurm job " + e.job + " was lost (the controller no longer knows it)";
+        } else {
+            r.why = "the Slurm job " + e.job + " ended " + state;
+        }
         return r;
     }
     void stop(Entry& e) override {
@@ -137,7 +167,9 @@ private:
     int retry_seconds_;
     kz::tools::ToolLog& log_;
     const std::atomic<bool>* stop_;
+    int cpus_;
     std::map<std::string, std::string> states_;
+    std::vector<std::string> cancels_;  // jobs given up on, cancelled at the next refresh
     Clock::time_point next_{};
     bool fresh_ = false;
     bool silent_ = false;  // the controller's silence is in the log

@@ -30,12 +30,20 @@ namespace fs = std::filesystem;
 
 bool Server::load(std::string* why) {
     std::error_code ec;
+    std::vector<fs::path> orphans;
     for (auto& d : fs::directory_iterator(entries_, ec)) {
         const std::string name = d.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         Entry e;
-        if (!parse_entry(read_text(d.path().string() + "/entry.state", 1 << 16), &e) || std::to_string(e.id) != name) {
-            log_.line("entry folder " + name + ": no readable state; left alone");
+        const std::string state = d.path().string() + "/entry.state";
+        if (!exists(state)) {
+            orphans.push_back(d.path());
+            next_id_ = std::max(next_id_, std::stoi(name.substr(0, 9)) + 1);
+            continue;
+        }
+        if (!parse_entry(read_text(state, 1 << 16), &e) || std::to_string(e.id) != name) {
+            log_.line("entry folder " + name + ": its state does not read; left alone (remove " + d.path().string() +
+                      " by hand once it is not wanted)");
             continue;
         }
         entries_map_[e.id] = e;
@@ -44,6 +52,17 @@ bool Server::load(std::string* why) {
     if (ec) {
         *why = "the spool's entries folder does not read: " + ec.message();
         return false;
+    }
+    for (const auto& dir : orphans) {
+        // without a state file no entry owns it (one whose state could not be written lived with an earlier server
+        // only, or its folder was being made): it is never run or handed out, and what it holds would keep the
+        // spool full
+        const int64_t bytes = usage(dir.string());
+        std::error_code rm;
+        fs::remove_all(dir, rm);
+        log_.line("entry folder " + dir.filename().string() + ": no state file, so no entry owns it; " +
+                  (rm ? "it could not be removed (" + rm.message() + "): remove " + dir.string() + " by hand"
+                      : "removed (" + std::to_string(bytes) + " bytes)"));
     }
     int stored = 0;
     std::istringstream(read_text(s_.spool + "/next_id", 64)) >> stored;
@@ -137,8 +156,11 @@ void Server::runner_loop() {
     std::unique_lock<std::mutex> lock(mu_);
     while (!stop_->load()) {
         // what the runner asks outside (Slurm's commands) is asked without the lock: no client waits for it
+        std::vector<std::string> jobs;
+        for (const auto& [id, e] : entries_map_)
+            if ((e.state == State::Running || e.state == State::Stopping) && !e.job.empty()) jobs.push_back(e.job);
         lock.unlock();
-        runner_->refresh();
+        runner_->refresh(jobs);
         lock.lock();
         for (auto& [id, e] : entries_map_) {
             if (e.state != State::Running && e.state != State::Stopping) continue;
@@ -192,6 +214,7 @@ void Server::runner_loop() {
         std::vector<std::string> whys(starts.size());
         std::vector<bool> started(starts.size());
         for (size_t i = 0; i < starts.size(); ++i) started[i] = runner_->start(starts[i], run_dir(starts[i]), &whys[i]);
+        const std::string note = runner_->started_note();
         lock.lock();
         for (size_t i = 0; i < starts.size(); ++i) {
             auto it = entries_map_.find(starts[i].id);
@@ -212,7 +235,8 @@ void Server::runner_loop() {
                 continue;
             }
             log_.line("entry " + std::to_string(e.id) + (e.state == State::Stopping ? " started to be stopped" : " started") +
-                      " (run " + std::to_string(e.attempt) + (e.job.empty() ? "" : ", Slurm job " + e.job) + ")");
+                      " (run " + std::to_string(e.attempt) + (e.job.empty() ? "" : ", Slurm job " + e.job) +
+                      (note.empty() ? "" : " " + note) + ")");
         }
         if (!stops.empty() || !starts.empty()) continue;  // look again at once
         wake_.wait_for(lock, std::chrono::milliseconds(100));
@@ -224,26 +248,66 @@ void Server::runner_loop() {
     runner_->shutdown(running);
 }
 
-bool Server::admit(const std::string& host, std::string* why) {
+bool Server::admit(int fd, const std::string& host, std::string* why) {
     std::lock_guard<std::mutex> g(fds_mu_);
-    if (clients_.load() >= s_.max_clients) {
-        *why = std::to_string(s_.max_clients) + " clients connected";
-        return false;
-    }
     int& mine = per_host_[host];
     if (mine >= s_.max_clients_per_host) {
         *why = std::to_string(mine) + " connections from this address, its most";
         return false;
     }
-    ++mine;
+    if (clients_.load() >= s_.max_clients) {
+        // every slot taken: the busiest hosts give up their connection idle longest to a host that holds fewer
+        int busiest = 0;
+        for (const auto& [h, n] : per_host_) busiest = std::max(busiest, n);
+        auto pick = slots_.end();
+        for (auto it = slots_.begin(); it != slots_.end(); ++it) {
+            const Slot& o = it->second;
+            if (!o.let_go.empty() || o.busy || per_host_[o.host] != busiest) continue;
+            if (pick == slots_.end() || o.idle_since < pick->second.idle_since) pick = it;
+        }
+        if (mine >= busiest || pick == slots_.end()) {
+            if (mine == 0) per_host_.erase(host);
+            *why = std::to_string(s_.max_clients) + " clients connected";
+            return false;
+        }
+        Slot& out = pick->second;
+        const auto idle = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - out.idle_since).count();
+        out.let_go = "let go for a connection from " + host + ": all " + std::to_string(s_.max_clients) +
+                     " slots were taken and this one, of the busiest address (" + std::to_string(busiest) +
+                     " connections), was idle longest (" + std::to_string(idle) + " s)";
+        if (--per_host_[out.host] <= 0) per_host_.erase(out.host);
+        --clients_;
+        shutdown(pick->first, SHUT_RDWR);  // its thread ends and logs why
+    }
+    ++per_host_[host];
     ++clients_;
+    slots_[fd] = Slot{host, Clock::now(), false, {}};
     return true;
 }
 
-void Server::leave(const std::string& host) {
+void Server::leave(int fd) {
     std::lock_guard<std::mutex> g(fds_mu_);
-    if (--per_host_[host] <= 0) per_host_.erase(host);
-    --clients_;
+    auto it = slots_.find(fd);
+    if (it == slots_.end()) return;
+    if (it->second.let_go.empty()) {
+        if (--per_host_[it->second.host] <= 0) per_host_.erase(it->second.host);
+        --clients_;
+    }
+    slots_.erase(it);
+}
+
+void Server::activity(int fd, bool busy) {
+    std::lock_guard<std::mutex> g(fds_mu_);
+    auto it = slots_.find(fd);
+    if (it == slots_.end()) return;
+    it->second.busy = busy;
+    it->second.idle_since = Clock::now();
+}
+
+std::string Server::let_go_reason(int fd) {
+    std::lock_guard<std::mutex> g(fds_mu_);
+    auto it = slots_.find(fd);
+    return it == slots_.end() ? std::string() : it->second.let_go;
 }
 
 int Server::run() {
@@ -342,33 +406,29 @@ int Server::run() {
                 continue;
             }
             std::string full;
-            if (!admit(host, &full)) {
+            if (!admit(fd, host, &full)) {
                 log_.line(who + ": refused (" + full + ")");
                 close(fd);
                 continue;
             }
-            {
-                std::lock_guard<std::mutex> g(fds_mu_);
-                client_fds_.insert(fd);
-            }
             std::thread([this, fd, h = std::string(host), who] {
                 Conn c(*this, fd, h, who);
                 c.run();
-                {
-                    std::lock_guard<std::mutex> g(fds_mu_);
-                    client_fds_.erase(fd);
-                }
+                leave(fd);  // before the close: the number may be taken again at once
                 close(fd);
-                leave(h);
             }).detach();
         }
     }
     for (int l : listeners) close(l);
     {
         std::lock_guard<std::mutex> g(fds_mu_);
-        for (int fd : client_fds_) shutdown(fd, SHUT_RDWR);
+        for (const auto& [fd, slot] : slots_) shutdown(fd, SHUT_RDWR);
     }
-    for (int i = 0; i < 500 && clients_.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto serving = [this] {
+        std::lock_guard<std::mutex> g(fds_mu_);
+        return !slots_.empty();
+    };
+    for (int i = 0; i < 500 && serving(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     wake_.notify_all();
     runner.join();
     log_.line("stopped");

@@ -39,8 +39,9 @@ struct Settings {
     int max_clients_per_host = 8;                   // of those, from one address at the most
     std::string runner = "local";                   // "local" or "slurm"
     std::string partition;                          // the Slurm partition of the jobs
-    std::string slurm_bin = "/usr/bin";             // where sbatch, squeue, scontrol and scancel lie
+    std::string slurm_bin = "/usr/bin";             // where sbatch, squeue and scancel lie
     int slurm_retry_seconds = 120;                  // how long a submission the controller refuses is tried again
+    int slurm_cpus = 1;                             // the processors each Slurm job asks for, and its run uses
     std::string log;                                // the log file (empty: <spool>/server.log)
     std::string ready_file;                         // written (whole) with the port once listening
 };
@@ -75,6 +76,7 @@ struct Entry {
     bool stop_sent = false;   // the runner was told to stop the run
     bool unsaved = false;     // the state file could not be written: the entry lives on in memory only
     bool end_unsent = false;  // the run ended and its end line was not yet relayed to its client (NOWSCHE)
+    uint64_t fetched_by = 0;  // the connection that fetched its results (once fetched, only it hears the end)
 };
 
 // The text of the state file and back; false for a file that does not parse.
@@ -87,9 +89,11 @@ std::vector<std::string> result_files(int kind);
 
 // ---- one run of an entry (the program's --run-entry mode; a Slurm job runs the same) ----
 
-// Runs deckgen.exe and the solver in run_dir, writes run_dir/exit.state ("code kind"), returns 0.
-int run_entry(const std::string& run_dir, const std::string& programs);
-// The last "##$$ExSv" line of the file (at most its last 64 KiB are read), or empty.
+// Runs deckgen.exe and the solver in run_dir, writes run_dir/exit.state ("code kind"), returns 0. cpus: the
+// processors the run was given (0: not told); the programs are told to use that many at the most.
+int run_entry(const std::string& run_dir, const std::string& programs, int cpus = 0);
+// The last "##$$ExSv" progress line of the file that is not an end line (at most its last 64 KiB are read), or
+// empty.
 std::string last_progress_line(const std::string& path);
 // code and kind from run_dir/exit.state, and the run's reason for its end when why is given; false when there is
 // none (or the run has not ended).

@@ -38,9 +38,16 @@ private:
     void finish_stopped(Entry& e, const RunEnd& r);
 
     void runner_loop();
-    // Accepts a connection from host unless that host or the server is at its share; false with the reason.
-    bool admit(const std::string& host, std::string* why);
-    void leave(const std::string& host);
+    // Accepts the connection fd from host unless that host is at its share. When every slot is taken, a host that
+    // holds fewer connections than the busiest gets the slot of the busiest hosts' connection idle longest, which is
+    // let go; else it is refused. False with the reason.
+    bool admit(int fd, const std::string& host, std::string* why);
+    // The connection's thread ends: its slot is free (unless it was let go already).
+    void leave(int fd);
+    // The connection is at work on a command (busy) or waits for the next one since now.
+    void activity(int fd, bool busy);
+    // Why the connection was let go, or empty.
+    std::string let_go_reason(int fd);
 
     Settings s_;
     const std::atomic<bool>* stop_;
@@ -53,9 +60,17 @@ private:
     std::set<int> delivering_;
     int next_id_ = 1;
     int upload_seq_ = 0;
-    std::atomic<int> clients_{0};
-    std::mutex fds_mu_;  // the two below
-    std::set<int> client_fds_;
+    // the connections served, by their sockets
+    struct Slot {
+        std::string host;
+        Clock::time_point idle_since;  // the end of its last command (or its start)
+        bool busy = false;             // at work on a command
+        std::string let_go;            // why it was let go for another host (its slot is free already)
+    };
+    std::atomic<int> clients_{0};  // connections that hold a slot
+    std::atomic<uint64_t> conn_serial_{0};  // the connections served so far
+    std::mutex fds_mu_;            // the two below
+    std::map<int, Slot> slots_;
     std::map<std::string, int> per_host_;
 
     friend class Conn;

@@ -132,6 +132,9 @@ bool apply_setting(const std::string& key, const std::string& value, Settings* s
     } else if (key == "slurm_retry_seconds") {
         if (!whole_int(value, 0, 86400, &n)) return bad("not 0 to 86400");
         s->slurm_retry_seconds = static_cast<int>(n);
+    } else if (key == "slurm_cpus") {
+        if (!whole_int(value, 1, 4096, &n)) return bad("not 1 to 4096");
+        s->slurm_cpus = static_cast<int>(n);
     } else if (key == "runner") {
         if (value != "local" && value != "slurm") return bad("not local or slurm");
         s->runner = value;

@@ -1,11 +1,13 @@
 // The remote batch server for jobclient.
 //
 //   batchserver [--config FILE] [key=value ...]     serve (settings: see docs/batch_server.md)
-//   batchserver --run-entry RUNDIR PROGRAMS         one run of an entry (what the server and Slurm jobs start)
+//   batchserver --run-entry RUNDIR PROGRAMS [CPUS]  one run of an entry (what the server and Slurm jobs start), its
+//                                                   programs on CPUS processors at the most
 #include <signal.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -40,7 +42,8 @@ const kz::pf::ProgramHelp kHelp = {
 
 int main(int argc, char** argv) {
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc == 4 && std::strcmp(argv[1], "--run-entry") == 0) return kz::batch::run_entry(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--run-entry") == 0)
+        return kz::batch::run_entry(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 0);
     std::string config;
     std::vector<std::string> overrides;
     for (int i = 1; i < argc; ++i) {

@@ -4,9 +4,11 @@
 //   deckgen.exe <binary analysis input> <deck>
 //
 // Exit codes: 0 the deck written; 1 wrong arguments; 2 the input cannot be opened; 3 the input is not a binary
-// analysis input, or is cut short or damaged; 4 the cards cannot carry the input or the deck cannot be written.
-// Every failure leaves no deck under the deck's name (an older one is removed, so that no solver run starts on
-// it); the deck is written under a temporary name and renamed when complete.
+// analysis input, or is cut short or damaged; 4 the cards cannot carry the input or the deck cannot be written; 5
+// the deck cannot be written because its disk is full (the system's ENOSPC or EDQUOT, whatever the message's
+// language: the caller tells a full disk by this code). Every failure leaves no deck under the deck's name (an
+// older one is removed, so that no solver run starts on it); the deck is written under a temporary name and
+// renamed when complete.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,12 +52,13 @@ const kz::pf::ProgramHelp kHelp = {
      "project's own card routines (under a temporary name, renamed when complete).\n"
      "Exit code: 0 the deck written; 1 wrong arguments; 2 the input cannot be opened; 3 the input is not a binary\n"
      "analysis input, or is cut short or damaged; 4 the cards cannot carry the input or the deck cannot be\n"
-     "written. Every failure leaves no deck under the deck's name.\n",
+     "written; 5 the deck cannot be written because its disk is full. Every failure leaves no deck under the\n"
+     "deck's name.\n",
      "バッチランナーのデッキ変換: バイナリ解析入力を読み、プロジェクト自身のカード出力でソルバーの入力デッキを\n"
      "書きます (一時名で書き、完成してから名前を変えます)。\n"
      "終了コード: 0 デッキを書いた、1 引数の誤り、2 入力を開けない、3 入力がバイナリ解析入力でない、または\n"
-     "途中で切れているか壊れている、4 カードで入力を表せない、またはデッキを書けない。失敗したときはデッキの\n"
-     "名前のファイルを残しません。\n"}};
+     "途中で切れているか壊れている、4 カードで入力を表せない、またはデッキを書けない、5 ディスクがいっぱいで\n"
+     "デッキを書けない。失敗したときはデッキの名前のファイルを残しません。\n"}};
 
 }  // namespace
 
@@ -80,7 +83,9 @@ int main(int argc, char** argv) {
     if (x.nrubb > x.nsolid) return no_deck(3, std::string(in) + " is damaged (more rubber solids than solids)");
     const KZfiles_deck_binp extras(x);
     std::string reason;
-    if (KZfiles_write_exinp_exbin(x, extras.extra, out, &reason) != 1) return no_deck(4, reason);
+    int error = 0;
+    if (KZfiles_write_exinp_exbin(x, extras.extra, out, &reason, &error) != 1)
+        return no_deck(error == ENOSPC || error == EDQUOT ? 5 : 4, reason);
     std::printf("%s: %s written (deck version %d): %d nodes, %d solids, %d shells, %d load entries, %d constraint "
                 "groups\n",
                 kMe, out, x.solver_type + 1, x.nnodes, x.nsolid, x.nshell, x.nload, x.nconst);

@@ -7,6 +7,7 @@
 
 #include "cmdline/cmdline.h"
 #include "fea_core.h"
+#include "futil/KZfutil.h"
 #include "process/process.h"
 
 namespace {
@@ -26,12 +27,14 @@ const kz::pf::ProgramHelp kHelp = {
      "results EXEC.Bdsp and EXEC.Bstr (each whole or not at all) and the log EXEC.LOG there. Progress goes to\n"
      "standard output as \"##$$ExSv\" lines, ending with \"##$$ExSv end <code> <steps>\".\n"
      "Environment: OMP_NUM_THREADS, the equation solver's threads.\n"
-     "Exit code: 0 when the results were written, 1 otherwise (the end line tells why).\n",
+     "Exit code: 0 when the results were written; 5 when they were not and the disk of the work folder is full;\n"
+     "1 otherwise (the end line tells why).\n",
      "解析ソルバー: 現在のフォルダの入力デッキ EXEC.INP を CalculiX (ccx) で解き、結果 EXEC.Bdsp と\n"
      "EXEC.Bstr (それぞれ完全な形で、またはまったく書かない) とログ EXEC.LOG をそこに書きます。進行状況は\n"
      "標準出力に \"##$$ExSv\" 行で示され、\"##$$ExSv end <コード> <ステップ数>\" で終わります。\n"
      "環境変数: OMP_NUM_THREADS (連立方程式ソルバーのスレッド数)。\n"
-     "終了コード: 結果を書けば 0、それ以外は 1 (理由は終了行が示します)。\n"}};
+     "終了コード: 結果を書けば 0、書けず作業フォルダのディスクがいっぱいなら 5、それ以外は 1 (理由は終了行が\n"
+     "示します)。\n"}};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,5 +42,7 @@ int main(int argc, char** argv) {
     kz::pf::on_stop_signals(on_stop);
     kz::tools::FeaOptions opt;
     opt.version = FEA_DECK_VERSION;
-    return kz::tools::fea_main(opt, stdout);
+    const int rc = kz::tools::fea_main(opt, stdout);
+    // a failure on a full disk has a code of its own, so that the caller need not read the reason's words
+    return rc != 0 && kz::disk_full(opt.work_dir) ? 5 : rc;
 }

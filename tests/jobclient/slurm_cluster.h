@@ -1,5 +1,5 @@
 // A private Slurm cluster for a test or a benchmark: munged with its own key and socket, slurmctld and two slurmd
-// (nodes n1 and n2 of the partition "fea", one CPU each) on free loopback ports, everything in one folder, the
+// (nodes n1 and n2 of the partition "fea", two CPUs each) on free loopback ports, everything in one folder, the
 // Slurm commands pointed at it through SLURM_CONF; stopped with the object.
 #pragma once
 
@@ -112,7 +112,7 @@ struct Cluster {
              << "/plugstack.conf\n";
         for (const char* n : {"n1", "n2"})
             conf << "NodeName=" << n << " NodeHostname=" << h << " NodeAddr=127.0.0.1 Port=" << free_port()
-                 << " CPUs=1 State=UNKNOWN\n";
+                 << " CPUs=2 State=UNKNOWN\n";
         conf << "PartitionName=fea Nodes=n1,n2 Default=YES MaxTime=INFINITE State=UP\n";
         slurm_write(dir + "/slurm.conf", conf.str());
         slurm_write(dir + "/cgroup.conf", "CgroupPlugin=cgroup/v1\n");  // this kernel refuses cgroup/v2

@@ -262,6 +262,71 @@ TEST(BatchServer, HostileFramesScheduleNothing) {
     EXPECT_EQ(owner.message(), "batch server: the spool is full (its limit is 60000 bytes)\n");
 }
 
+// A run's end reaches its client once, from the server, for that run alone: not also as the solver's own end line
+// while the entry still runs, and not again on a later connection once its results were fetched.
+TEST(BatchServer, TheEndOfARunIsToldOnceForThatRunAlone) {
+    Install in;
+    const auto res = jr_test::write_results(in);
+    in.fake("deckgen.exe", kDeck);
+    // the solver's end line stands in its output for a while before the run ends
+    in.fake("fea_core2.exe", "print ##$$ExSv proc 50 0\nwait_for " + in.root + "/go\n" + jr_test::stores(res) +
+                                 "print ##$$ExSv end 0 1\nsleep 600\n");
+    Server srv(in.root + "/spool", {"programs=" + in.prog});
+    auto add = [&](Raw& r, const std::string& label) {
+        r.bytes(Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(static_cast<int32_t>(label.size())) + label +
+                Raw::le32(5) + "binp!");
+    };
+    auto analysed = [&](int id) {
+        return read_all(srv.spool + "/entries/" + std::to_string(id) + "/entry.state").find("state analysed") !=
+               std::string::npos;
+    };
+    Raw c(srv.port);
+    add(c, "/p/one.sys");
+    std::vector<std::string> seen;
+    for (int i = 0; i < 1000 && seen.empty(); ++i) {
+        c.text("##$$SVCOMM_NOWSCHE");
+        seen = c.list();
+    }
+    ASSERT_EQ(seen, std::vector<std::string>{"##$$ExSv proc 50 0"}) << srv.log();
+    write_text(in.root + "/go", "");
+    // polled every 20 ms through the solver's end and the run's: one end, the server's
+    std::vector<std::string> ends;
+    for (int i = 0; i < 200 && !(analysed(1) && !ends.empty()); ++i) {
+        c.text("##$$SVCOMM_NOWSCHE");
+        for (const auto& l : c.list())
+            if (l != "##$$ExSv proc 50 0") ends.push_back(l);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (int i = 0; i < 5; ++i) {
+        c.text("##$$SVCOMM_NOWSCHE");
+        for (const auto& l : c.list()) ends.push_back(l);
+    }
+    EXPECT_EQ(ends, std::vector<std::string>{"##$$ExSv end 0 1"}) << srv.log();
+
+    // a second run that ends and is fetched before any progress query: its end is told to the connection that
+    // fetched it, once, and never to a later one
+    fs::remove(in.root + "/go");
+    add(c, "/p/two.sys");
+    for (int i = 0; i < 500 && !fs::exists(srv.spool + "/entries/2/run-1/solver.out"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    write_text(in.root + "/go", "");
+    for (int i = 0; i < 500 && !analysed(2); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(analysed(2)) << srv.log();
+    for (int id : {1, 2}) {
+        c.text("##$$SVCOMM_GETSTK  " + std::to_string(id));
+        EXPECT_EQ(c.message(), read_all(res.bdsp));
+        EXPECT_EQ(c.message(), read_all(res.bstr));
+        EXPECT_EQ(c.message(), "log");
+    }
+    Raw later(srv.port);
+    later.text("##$$SVCOMM_NOWSCHE");
+    EXPECT_EQ(later.list(), std::vector<std::string>{});
+    c.text("##$$SVCOMM_NOWSCHE");
+    EXPECT_EQ(c.list(), std::vector<std::string>{"##$$ExSv end 0 1"});
+    c.text("##$$SVCOMM_NOWSCHE");
+    EXPECT_EQ(c.list(), std::vector<std::string>{});
+}
+
 // The sample project analysed by the real deck converter and the solver over CalculiX, through the server.
 TEST(BatchServer, TheSampleIsAnalysedByTheRealProgramsAndComesBackWhole) {
     ASSERT_EQ(std::system("command -v ccx >/dev/null"), 0) << "ccx (Debian package calculix-ccx) is not installed";

@@ -75,7 +75,11 @@ TEST(BatchServerLimits, AFullDiskEndsEverySubmissionAsAnEntryTheClientSeesOnce) 
          kFull},
         {"full under a solver that tells its end", -1, kDeck,
          "print ##$$ExSv proc 10 0\nwait_for " + filled + "\nprint ##$$ExSv end -1 0\n",
-         "the disk is full (the solver ended with code -1)", "Failed [Project not changed]"},
+         "the disk is full (the solver ended with code -1)", kFull},
+        // a solver that tells its failure on a full disk by its exit code, with room again by its end
+        {"a solver that says so by its code", 512 << 10, kDeck,
+         "print ##$$ExSv proc 10 0\nprint ##$$ExSv end -1 0 the results cannot be written\nexit 5\n",
+         "the disk is full (the solver ended with code -1)", kFull},
     };
     int n = 0;
     for (const auto& k : cases) {
@@ -118,6 +122,114 @@ TEST(BatchServerLimits, AFullDiskEndsEverySubmissionAsAnEntryTheClientSeesOnce) 
         EXPECT_EQ(r.list(), std::vector<std::string>{}) << read_all(log);
         srv.reset();
     }
+}
+
+// An entry whose state could not be written on a full disk lives with its server only; the folder it leaves is
+// removed by the next server, so that the spool does not stay full.
+TEST(BatchServerLimits, AFolderNoEntryOwnsIsRemovedAtTheNextStart) {
+    if (!in_network()) return;
+    Install in;
+    in.fake("deckgen.exe", kDeck);
+    const std::string filled = in.root + "/filled";
+    in.fake("fea_core2.exe", "print ##$$ExSv proc 10 0\nwrite big.dat " + std::string(500000, 'x') + "\nwait_for " +
+                                 filled + "\nprint ##$$ExSv end -1 0\n");
+    SmallDisk disk(in.root + "/disk", 1024);
+    ASSERT_TRUE(disk.why.empty()) << disk.why;
+    const std::string log = in.root + "/server.log";
+    Server srv(disk.dir + "/spool", {"programs=" + in.prog, "log=" + log});
+    const std::string add = Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(6) + "/p.sys";
+    {
+        Raw c(srv.port);
+        c.bytes(add + Raw::le32(5) + "binp!");
+        const std::string run = disk.dir + "/spool/entries/1/run-1";
+        for (int i = 0; i < 500 && read_all(run + "/big.dat").size() < 500000; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(read_all(run + "/big.dat").size(), 500000u) << read_all(log);
+        disk.leave_free(0);
+        write_text(filled, "");
+        for (int i = 0; i < 500 && read_all(log).find("could not be written") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_NE(read_all(log).find("entry 1: its state (analysed) could not be written"), std::string::npos)
+            << read_all(log);
+    }
+    srv.stop();
+    disk.unfill();
+    srv.start();
+    EXPECT_NE(read_all(log).find("entry folder 1: no state file, so no entry owns it; removed ("), std::string::npos)
+        << read_all(log);
+    EXPECT_FALSE(fs::exists(disk.dir + "/spool/entries/1"));
+    // a project as large as the room the folder held is taken
+    in.fake("fea_core2.exe", "wait_for " + in.root + "/never\n");
+    Raw c(srv.port);
+    c.bytes(add + Raw::le32(450000) + std::string(450000, 'b'));
+    c.text("##$$SVCOMM_INFSCHE");
+    EXPECT_EQ(c.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.1 2", "/p.sys"})) << read_all(log);
+}
+
+// The real deck converter and solver on a disk that has room for the upload but not for the deck, or for the deck
+// but not for the solver's work: the converter removes what it wrote, the solver what it can, and each tells the
+// full disk by its exit code, so that the client hears of a full disk (-5) whatever the messages' language.
+TEST(BatchServerLimits, TheRealProgramsOnAFullDiskAreKnownByTheirCodesInEitherLanguage) {
+    if (!in_network()) return;
+    ASSERT_EQ(std::system("command -v ccx >/dev/null"), 0) << "ccx (Debian package calculix-ccx) is not installed";
+    Install in;
+    write_text(in.root + "/phantom.phan", "phantom");
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{std::string(KZ_BINARY_DIR) + "/sample_project", in.root + "/sample"},
+          std::vector<std::string>{std::string(KZ_BINARY_DIR) + "/batch_project", in.root + "/sample/femur_bar",
+                                   in.root, in.root + "/proj"}}) {
+        kz::pf::Process p;
+        std::string err;
+        ASSERT_TRUE(p.start(argv, "", false, &err)) << err;
+        ASSERT_TRUE(p.wait(kz::pf::system_clock(), 60000, 20) && p.succeeded()) << argv[0];
+    }
+    const std::string sys = in.root + "/proj/femur_bar.sys";
+    for (const char* program : {"deckgen.exe", "fea_core2.exe"})
+        fs::create_symlink(std::string(KZ_TOOLS_DIR) + "/" + program, in.prog + "/" + program);
+    const char* lang = std::getenv("XP_LANG");
+    const std::string kept = lang ? lang : "";
+    const std::string deck_full = "the disk is full: the deck converter ended with exit code 5";
+    struct Case {
+        const char* lang;  // XP_LANG ("" and unset: Japanese)
+        int room;          // free bytes beyond the upload; 0: the disk's whole room; -1: the deck's and 600 KiB
+        std::string said;  // in the log handed back
+    } cases[] = {
+        {"C", 0, ""},  // how much the upload and the deck take
+        {"", 64 << 10, deck_full},
+        {"C", 64 << 10, deck_full},
+        {nullptr, 64 << 10, deck_full},
+        {nullptr, -1, "the disk is full (the solver ended with code -1)"},
+    };
+    int n = 0;
+    int64_t upload = 0, deck = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.lang ? k.lang : "(unset)") + " " + k.said);
+        if (k.lang) setenv("XP_LANG", k.lang, 1);
+        else unsetenv("XP_LANG");
+        SmallDisk disk(in.root + "/disk" + std::to_string(++n), 2048);
+        ASSERT_TRUE(disk.why.empty()) << disk.why;
+        const std::string log = in.root + "/server" + std::to_string(n) + ".log";
+        Server srv(disk.dir + "/spool", {"programs=" + in.prog, "log=" + log});
+        if (k.room != 0) disk.leave_free(upload + (k.room > 0 ? k.room : deck + (600 << 10)));
+        Client c(in);
+        c.connect(srv.port);
+        ASSERT_TRUE(c->connected);
+        submit(c, {sys});
+        const std::string run = disk.dir + "/spool/entries/1/run-1";
+        if (k.room == 0) {
+            for (int i = 0; i < 1000 && !fs::exists(run + "/exit.state"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            upload = static_cast<int64_t>(fs::file_size(disk.dir + "/spool/entries/1/input/EXEC.BINP"));
+            deck = static_cast<int64_t>(fs::file_size(run + "/EXEC.INP"));
+            ASSERT_GT(deck, 128 << 10);  // more than the room left for it below
+            EXPECT_EQ(read_all(run + "/exit.state").substr(0, 8), "0 1 end ") << read_all(log);
+            continue;
+        }
+        ASSERT_TRUE(cycle_until(c, [&] { return count(c->LogStr.lines, kFull) == 1; })) << read_all(log);
+        EXPECT_NE(read_all(base_of(sys) + ".log").find(k.said), std::string::npos) << read_all(base_of(sys) + ".log");
+    }
+    if (lang) setenv("XP_LANG", kept.c_str(), 1);
+    else unsetenv("XP_LANG");
 }
 
 // True once the server has closed the connection (without waiting).
@@ -174,6 +286,86 @@ TEST(BatchServerLimits, ADrippingHostHoldsOnlyItsShareWhileAnotherIsServed) {
     EXPECT_NE(srv.log().find("127.0.0.2"), std::string::npos);
     EXPECT_NE(srv.log().find("refused (2 connections from this address, its most)"), std::string::npos) << srv.log();
     EXPECT_NE(srv.log().find("a text frame did not come whole within 1 s"), std::string::npos) << srv.log();
+}
+
+// Hosts that hold every slot and say nothing make room for another: the busiest address's connection idle longest
+// is let go, and says why; a client that stops reading its replies is let go after stall_seconds, and says why; an
+// upload sent slowly but at the rate served is taken whole however long it takes, one far below it is cut.
+TEST(BatchServerLimits, EveryHostIsServedWhenOthersHoldEverySlotOrStopReading) {
+    if (!in_network()) return;
+    Install in;
+    in.fake("deckgen.exe", kDeck);
+    in.fake("fea_core2.exe", "wait_for " + in.root + "/never\n");
+    Server srv(in.root + "/spool", {"programs=" + in.prog, "listen=127.0.0.2,127.0.0.3,127.0.0.4",
+                                    "allow=127.0.0.2,127.0.0.3,127.0.0.4", "max_clients=4", "max_clients_per_host=2",
+                                    "stall_seconds=1", "idle_seconds=60"});
+    // an upload of 96 KiB at 32 KiB a second: three times stall_seconds, at twice the slowest rate served
+    {
+        Raw up(srv.port, "127.0.0.4");
+        up.bytes(Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(6) + "/p.sys" + Raw::le32(96 << 10));
+        for (int i = 0; i < 24; ++i) {
+            up.bytes(std::string(4 << 10, 'b'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(125));
+        }
+        up.text("##$$SVCOMM_INFSCHE");
+        EXPECT_EQ(up.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.4 1", "/p.sys"})) << srv.log();
+    }
+    // a large file dripped, never silent for stall_seconds but far below the rate served, is cut once it falls
+    // behind, not at the end its whole size would have had (a minute here)
+    {
+        Raw drip(srv.port, "127.0.0.4");
+        drip.bytes(Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(6) + "/q.sys" + Raw::le32(1 << 20));
+        const auto from = std::chrono::steady_clock::now();
+        while (!gone(drip.fd) && std::chrono::steady_clock::now() - from < std::chrono::seconds(20)) {
+            drip.bytes(std::string(100, 'd'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(20)) << srv.log();
+    }
+    // two hosts take every slot and say nothing
+    std::vector<std::unique_ptr<Raw>> idle;
+    for (const char* h : {"127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.3"}) {
+        idle.push_back(std::make_unique<Raw>(srv.port, h));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    auto count_in_log = [&](const std::string& what) {
+        const std::string l = srv.log();
+        int n = 0;
+        for (size_t at = l.find(what); at != std::string::npos; at = l.find(what, at + 1)) ++n;
+        return n;
+    };
+    for (int i = 0; i < 300 && count_in_log(": connected") < 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // a third host is served all the same: the first connection of the first host makes room
+    {
+        Client fair(in);
+        fair.connect(srv.port, "127.0.0.4");
+        ASSERT_TRUE(fair->connected) << srv.log();
+        EXPECT_EQ(fair->SolvScheduleList.items, (std::vector<std::string>{"No.1 --- from 127.0.0.4 1", "/p.sys"}));
+    }
+    EXPECT_EQ(idle[0]->message(), "<closed>");
+    EXPECT_EQ(count_in_log(": closed: let go for a connection from 127.0.0.4: all 4 slots were taken and this one, of "
+                           "the busiest address (2 connections), was idle longest"),
+              1)
+        << srv.log();
+    EXPECT_EQ(count_in_log("refused"), 0) << srv.log();
+
+    // a client that asks and never reads its replies: let go after stall_seconds, the log says so
+    idle.clear();
+    Raw deaf(srv.port, "127.0.0.3");
+    int small = 2048;
+    setsockopt(deaf.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const std::string ask = Raw::le32(18) + "##$$SVCOMM_INFSCHE";
+    std::string asks;
+    for (int i = 0; i < 1000; ++i) asks += ask;
+    for (int i = 0; i < 2000; ++i)
+        if (send(deaf.fd, asks.data(), asks.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0) break;
+    for (int i = 0; i < 500 && count_in_log("the client does not read its replies") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(count_in_log(": closed: a reply was not taken within 1 s (and a second for each 16 KiB): the client "
+                           "does not read its replies"),
+              1)
+        << srv.log();
 }
 
 // A run that ends between two cycles shows its end; a stopped run whose solver stored steps brings them back.
@@ -263,7 +455,7 @@ TEST(BatchServerLimits, SlurmCommandsNeverHoldClientsAndAnUnreachableControllerI
     const std::string bin = in.root + "/slurm";
     fs::create_directories(bin);
     kz_test::install_fake(bin, "sbatch", "wait_for " + in.root + "/release\nprint 7\n");
-    kz_test::install_fake(bin, "scontrol", "print JobId=7 JobName=kzbatch-1 JobState=PENDING Reason=Resources\n");
+    kz_test::install_fake(bin, "squeue", "print 7 PENDING\n");
     kz_test::install_fake(bin, "scancel", "");
     auto srv = std::make_unique<Server>(in.root + "/spool", std::vector<std::string>{
         "programs=" + in.prog, "runner=slurm", "partition=fea", "slurm_bin=" + bin, "listen=127.0.0.2,127.0.0.3",
@@ -287,14 +479,13 @@ TEST(BatchServerLimits, SlurmCommandsNeverHoldClientsAndAnUnreachableControllerI
     // the job pends in Slurm: it is still waiting; once it runs, it is running
     for (int i = 0; i < 300 && read_all(srv->spool + "/entries/1/entry.state").find("\njob 7\n") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    fs::remove(bin + "/scontrol.args");  // a look at the jobs after the submission
-    for (int i = 0; i < 300 && !fs::exists(bin + "/scontrol.args"); ++i)
+    fs::remove(bin + "/squeue.args");  // a look at the jobs after the submission
+    for (int i = 0; i < 300 && !fs::exists(bin + "/squeue.args"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     other.text("##$$SVCOMM_INFSCHE");
     EXPECT_EQ(other.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.2 1", "another client's project (waiting)"}));
-    replan(bin + "/scontrol", "print JobId=7 JobName=kzbatch-1 JobState=RUNNING Reason=None\n"
-                                           "print JobId=8 JobName=kzbatch-2 JobState=RUNNING Reason=None\n");
+    replan(bin + "/squeue", "print 7 RUNNING\nprint 8 RUNNING\n");
     std::vector<std::string> seen;
     for (int i = 0; i < 40; ++i) {
         other.text("##$$SVCOMM_INFSCHE");
@@ -327,19 +518,18 @@ TEST(BatchServerLimits, SlurmCommandsNeverHoldClientsAndAnUnreachableControllerI
     }
     EXPECT_EQ(seen, both_running);
     // the controller down while clients ask: they are answered, the runs stay as they were, and the log says so
-    replan(bin + "/scontrol", "print slurm_load_jobs error: Unable to contact slurm controller\nexit 1\n");
-    for (int i = 0; i < 300 && srv->log().find("scontrol could not ask the Slurm controller") == std::string::npos; ++i)
+    replan(bin + "/squeue", "print slurm_load_jobs error: Unable to contact slurm controller\nexit 1\n");
+    for (int i = 0; i < 300 && srv->log().find("squeue could not ask the Slurm controller") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_NE(srv->log().find("scontrol could not ask the Slurm controller (slurm_load_jobs error: Unable to contact"),
+    EXPECT_NE(srv->log().find("squeue could not ask the Slurm controller (slurm_load_jobs error: Unable to contact"),
               std::string::npos)
         << srv->log();
     other.text("##$$SVCOMM_INFSCHE");
     EXPECT_EQ(other.list(), both_running);
-    replan(bin + "/scontrol", "print JobId=7 JobName=kzbatch-1 JobState=RUNNING Reason=None\n"
-                                           "print JobId=8 JobName=kzbatch-2 JobState=RUNNING Reason=None\n");
-    for (int i = 0; i < 300 && srv->log().find("the Slurm controller answers scontrol again") == std::string::npos; ++i)
+    replan(bin + "/squeue", "print 7 RUNNING\nprint 8 RUNNING\n");
+    for (int i = 0; i < 300 && srv->log().find("the Slurm controller answers squeue again") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_NE(srv->log().find("the Slurm controller answers scontrol again"), std::string::npos);
+    EXPECT_NE(srv->log().find("the Slurm controller answers squeue again"), std::string::npos);
 
     // one that never answers: the entry fails after the stated time, and its log says why
     replan(bin + "/sbatch", "print sbatch: error: Unable to contact slurm controller\nexit 1\n");
@@ -349,6 +539,87 @@ TEST(BatchServerLimits, SlurmCommandsNeverHoldClientsAndAnUnreachableControllerI
     EXPECT_NE(read_all(base_of(p3) + ".log").find("sbatch could not reach the Slurm controller in 2 tries over 3 s"),
               std::string::npos)
         << read_all(base_of(p3) + ".log");
+}
+
+// How a Slurm job ended decides over what its run wrote: a run that told its end in a job Slurm saw fail, cancel,
+// time out or lose its node is a failure; a job Slurm no longer lists is taken at its run's word, and without one
+// it is lost and cancelled; a job in any state Slurm still lists goes on.
+TEST(BatchServerLimits, SlurmsEndOfAJobDecidesOverItsRunsWord) {
+    if (!in_network()) return;
+    Install in;
+    in.fake("deckgen.exe", kDeck);
+    in.fake("fea_core2.exe", "print ##$$ExSv end 0 1\n");
+    const std::string bin = in.root + "/slurm";
+    fs::create_directories(bin);
+    kz_test::install_fake(bin, "sbatch", "print 100\n");
+    kz_test::install_fake(bin, "squeue", "");
+    kz_test::install_fake(bin, "scancel", "");
+    Server srv(in.root + "/spool", {"programs=" + in.prog, "runner=slurm", "partition=fea", "slurm_bin=" + bin});
+    struct Case {
+        const char* state;  // as squeue lists the job at its end; empty: no longer listed
+        bool told;          // the run wrote its end (code 0, results of kind 1)
+        std::string stock;  // the entry's code and kind in the stock
+    } cases[] = {
+        {"FAILED", true, "-1 0"},   {"CANCELLED", true, "-1 0"}, {"NODE_FAIL", true, "-1 0"},
+        {"TIMEOUT", true, "-1 0"},  {"OUT_OF_MEMORY", true, "-1 0"}, {"COMPLETED", true, "0 1"},
+        {"", true, "0 1"},          {"", false, "-1 0"},         {"SUSPENDED", true, ""},
+        {"REQUEUE_HOLD", true, ""},
+    };
+    Raw c(srv.port);
+    std::string running, ended;
+    int id = 0;
+    for (const auto& k : cases) {
+        const std::string job = std::to_string(100 + ++id);
+        replan(bin + "/sbatch", "print " + job + "\n");
+        running += "print " + job + " RUNNING\n";
+        replan(bin + "/squeue", running);
+        c.bytes(Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(6) + "/p.sys" + Raw::le32(5) + "binp!");
+        const std::string state = srv.spool + "/entries/" + std::to_string(id) + "/entry.state";
+        for (int i = 0; i < 500 && read_all(state).find("\njob " + job + "\n") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_NE(read_all(state).find("\njob " + job + "\n"), std::string::npos) << srv.log();
+        if (k.told) write_text(srv.spool + "/entries/" + std::to_string(id) + "/run-1/exit.state", "0 1 end\n");
+        if (*k.state) ended += "print " + job + " " + k.state + "\n";
+    }
+    replan(bin + "/squeue", ended);
+    auto stock = [&] {
+        c.text("##$$SVCOMM_INFSTK");
+        return c.list();
+    };
+    std::vector<std::string> want;
+    id = 0;
+    for (const auto& k : cases) {
+        ++id;
+        if (k.stock.empty()) continue;
+        want.push_back("##KZ_AFTER 127.0.0.1 " + std::to_string(id) + " " + k.stock);
+        want.push_back("/p.sys");
+    }
+    std::vector<std::string> seen;
+    for (int i = 0; i < 300 && (seen = stock()) != want; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(seen, want) << srv.log();
+    c.text("##$$SVCOMM_INFSCHE");
+    EXPECT_EQ(c.list(),
+              (std::vector<std::string>{"##KZ_SOLV 127.0.0.1 9", "/p.sys", "##KZ_SOLV 127.0.0.1 10", "/p.sys"}));
+    const std::string log = srv.log();
+    EXPECT_NE(log.find("entry 1 analysed: code -1 kind 0 (the Slurm job 101 ended FAILED)"), std::string::npos) << log;
+    EXPECT_NE(log.find("entry 4 analysed: code -1 kind 0 (the Slurm job 104 ended TIMEOUT)"), std::string::npos) << log;
+    EXPECT_NE(log.find("entry 8 analysed: code -1 kind 0 (the Slurm job 108 was lost"), std::string::npos) << log;
+    // the lost job is cancelled, in case it runs on unseen
+    for (int i = 0; i < 300 && read_all(bin + "/scancel.args").find("\n108") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(read_all(bin + "/scancel.args").find("\n108"), std::string::npos);
+
+    // asked about its one job, squeue fails for a job the controller does not know: lost as well
+    Server one(in.root + "/spool1", {"programs=" + in.prog, "runner=slurm", "partition=fea", "slurm_bin=" + bin});
+    replan(bin + "/sbatch", "print 200\n");
+    replan(bin + "/squeue", "print slurm_load_jobs error: Invalid job id specified\nexit 1\n");
+    Raw d(one.port);
+    d.bytes(Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(6) + "/p.sys" + Raw::le32(5) + "binp!");
+    for (int i = 0; i < 300 && one.log().find("entry 1 analysed") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(one.log().find("entry 1 analysed: code -1 kind 0 (the Slurm job 200 was lost"), std::string::npos)
+        << one.log();
 }
 
 }  // namespace

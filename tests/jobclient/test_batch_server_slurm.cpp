@@ -30,9 +30,21 @@ TEST(BatchServerSlurm, EntriesRunAsJobsOnBothNodesAndANodeLostIsAFailure) {
     ASSERT_TRUE(cl.why.empty()) << cl.why;
     const auto res = jr_test::write_results(in);
     in.fake("deckgen.exe", kDeck);
-    in.fake("fea_core2.exe", "print ##$$ExSv proc 30 0\nsleep 1500\n" + jr_test::stores(res) + "print ##$$ExSv end 0 1\n");
+    // the run keeps its programs to the processors its job asked for
+    in.fake("fea_core2.exe", "require_env OMP_NUM_THREADS 2\nrequire_env KZ_THREADS 2\nprint ##$$ExSv proc 30 0\n"
+                             "sleep 1500\n" + jr_test::stores(res) + "print ##$$ExSv end 0 1\n");
+    // a busy controller: it knows far more than 64 KiB of other jobs, some under the name the server gives its
+    // first entry's job, none of which the server may take for its own
+    const std::string note(1000, 'n');
+    for (int i = 0; i < 40; ++i)
+        ASSERT_NE(bs_test::output_of({"/usr/bin/sbatch", "--parsable", "--hold", "--partition=fea",
+                                      "--job-name=" + std::string(i % 5 ? "other" : "kzbatch-1"), "--comment=" + note,
+                                      "--output=/dev/null", "--wrap=true"})
+                      .find_first_of("0123456789"),
+                  std::string::npos);
+    ASSERT_GT(bs_test::output_of({"/usr/bin/scontrol", "-o", "show", "job"}).size(), 65536u);
     const std::string spool = in.root + "/cluster/spool";
-    Server srv(spool, {"programs=" + in.prog, "runner=slurm", "partition=fea"});
+    Server srv(spool, {"programs=" + in.prog, "runner=slurm", "partition=fea", "slurm_cpus=2"});
     std::vector<std::string> ps;
     for (const char* n : {"p1", "p2", "p3"}) ps.push_back(jr_test::make_project(in, n, {}));
     Client c(in);
@@ -49,6 +61,10 @@ TEST(BatchServerSlurm, EntriesRunAsJobsOnBothNodesAndANodeLostIsAFailure) {
     std::set<std::string> used;
     for (int id = 1; id <= 3; ++id) used.insert(cl.node_of(job_of(spool, id)));
     EXPECT_EQ(used, (std::set<std::string>{"n1", "n2"}));
+    EXPECT_NE(bs_test::output_of({"/usr/bin/scontrol", "-o", "show", "job", job_of(spool, 1)}).find(" CPUs/Task=2 "),
+              std::string::npos);
+    EXPECT_NE(srv.log().find("entry 1 started (run 1, Slurm job " + job_of(spool, 1) + " on 2 processor(s))"),
+              std::string::npos) << srv.log();
     for (const auto& p : ps) EXPECT_EQ(read_all(p.substr(0, p.size() - 4) + ".Bdsp"), read_all(res.bdsp));
 
     // aborting a running entry cancels its job
@@ -85,7 +101,8 @@ TEST(BatchServerSlurm, EntriesRunAsJobsOnBothNodesAndANodeLostIsAFailure) {
         << srv.log();
     EXPECT_EQ(c->LogStr.lines[c->LogStr.lines.size() - 2], "Failed [Project not changed]");
     // (FAILED when the step's death reaches the controller first, NODE_FAIL when the node's silence does)
-    EXPECT_NE(read_all(p5.substr(0, p5.size() - 4) + ".log").find("batch server: the Slurm job 5 ended "),
+    EXPECT_NE(read_all(p5.substr(0, p5.size() - 4) + ".log")
+                  .find("batch server: the Slurm job " + job_of(spool, 5) + " ended "),
               std::string::npos)
         << read_all(p5.substr(0, p5.size() - 4) + ".log");
 }

@@ -37,6 +37,7 @@ TEST(BatchServerSettings, ValuesOutOfBoundsAreRefused) {
         {"max_file_size", "10M", true}, {"max_file_size", "0", false}, {"listen", "0.0.0.0", true},
         {"listen", "example.org", false}, {"allow", "10.0.0.0/33", false}, {"allow", "10.0.0.0/8, 127.0.0.1", true},
         {"runner", "pbs", false},   {"stall_seconds", "0", false},     {"no_such_key", "1", false},
+        {"slurm_cpus", "0", false}, {"slurm_cpus", "8", true},         {"slurm_cpus", "4097", false},
     };
     for (const auto& c : cases) {
         Settings s;

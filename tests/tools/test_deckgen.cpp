@@ -196,7 +196,7 @@ TEST(Deckgen, BadInputEndsWithItsCodeAndLeavesNoDeck) {
     kz_test::TempDir work;
     std::ofstream(work.file("EXEC.BINP"), std::ios::binary) << bytes;
     EXPECT_EQ(deckgen(work.path()).code, 0);
-    // on a full disk the deck is not written, and the failure says so and names the deck
+    // on a full disk the deck is not written, the exit code says the disk is full, and the failure names the deck
     kz_test::TempDir outer;
     kz_test::SmallDisk disk(outer.file("disk"), 256);
     if (!disk.ok()) GTEST_SKIP() << "no small disk of its own can be mounted here (needs root)";
@@ -208,7 +208,7 @@ TEST(Deckgen, BadInputEndsWithItsCodeAndLeavesNoDeck) {
     const Ran full = run({kDeckgen, "EXEC.BINP", "EXEC.INP"}, disk.path(), outer.path());
     if (lang) setenv("XP_LANG", had.c_str(), 1);
     else unsetenv("XP_LANG");
-    EXPECT_EQ(full.code, 4);
+    EXPECT_EQ(full.code, 5);  // a full disk has its own code, whatever the language
     EXPECT_NE(full.err.find("EXEC.INP: No space left on device"), std::string::npos) << full.err;
     EXPECT_FALSE(fs::exists(disk.path() + "/EXEC.INP"));
     no_temporary_deck(disk.path());

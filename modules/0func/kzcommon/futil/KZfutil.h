@@ -167,6 +167,10 @@ std::string file_error_text(int error);
 bool write_error(int error);
 // "<file>: <reason>" of a failure, in the user's language.
 std::string file_failure_text(const FileFailure& f);
+// Whether the disk of a folder is full, by the system's codes only: no block left, or a megabyte cannot be
+// reserved in a file made there (ENOSPC or EDQUOT; the file is removed again). A write that did not fit may have
+// left less room than it needed, but not a megabyte.
+bool disk_full(const std::string& dir);
 
 // Copies src to a new temporary file in dst's folder (checked reads, writes and close); false
 // (nothing left behind) on any failure. The caller renames tmp over dst or removes it. With sync the

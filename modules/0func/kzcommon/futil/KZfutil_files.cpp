@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -360,6 +361,18 @@ bool write_error(int error) {
 }
 
 std::string file_failure_text(const FileFailure& f) { return f.file + ": " + file_error_text(f.error); }
+
+bool disk_full(const std::string& dir) {
+    struct statvfs v {};
+    if (::statvfs(dir.c_str(), &v) == 0 && v.f_bavail == 0) return true;
+    std::string probe;
+    const int fd = create_temp_beside(dir + "/.room", kTempTag, probe);
+    if (fd < 0) return errno == ENOSPC || errno == EDQUOT;
+    const int rc = ::posix_fallocate(fd, 0, 1 << 20);
+    ::close(fd);
+    std::remove(probe.c_str());
+    return rc == ENOSPC || rc == EDQUOT;
+}
 
 int swap_by_renames(const std::string& first, const std::string& second) {
     std::string tmp = second + ".tt";

@@ -228,9 +228,10 @@ struct KZfiles_deck_binp {
 };
 // The deck at target (any name) written from the record x (as KZforms_read_exbin or KZforms_fill_exbinproj fill
 // it) by the card routines KZfiles_write_exinp uses, with the same temporary name, rename and reasons. 1 or -1;
-// on failure target is left as it was.
+// on failure target is left as it was, and error (when given) holds the system's code of the write that failed
+// (0 when no write failed: the cards cannot carry the record).
 int KZfiles_write_exinp_exbin(const PRJform_exbin& x, const KZfiles_deck_extra& extra, const char* target,
-                              std::string* reason = nullptr);
+                              std::string* reason = nullptr, int* error = nullptr);
 
 // The deck of a repeat run: the saved deck at source copied line by line to target (written under a temporary
 // name and renamed), lines of fewer than two characters dropped, every "CNTRL INIT" or "CNTRL REST" control card

@@ -382,17 +382,22 @@ int32_t after_break(int version, int32_t solver1, const int32_t* solver2, int32_
 
 int deck_version(int32_t solver_type) { return solver_type == 0 ? 1 : solver_type == 1 ? 2 : 0; }
 
-int write_deck(const Source& p, const std::string& target, std::string* reason) {
-    auto fail = [&](const char* why) {
+int write_deck(const Source& p, const std::string& target, std::string* reason, int* error = nullptr) {
+    if (error) *error = 0;
+    // the system's code of a failed write goes with its text, for callers that must not read the words
+    auto fail = [&](const char* why, int code = 0) {
         if (reason) *reason = why;
+        if (error) *error = code;
         return -1;
     };
     const int version = deck_version(p.x.solver_type);
     if (version == 0) return fail("the solver type has no deck version.");
     if (const char* why = no_card_for(p.x, version)) return fail(why);
     std::string tmp;
-    if (!kz::make_temp_beside(target, kz::kTempTag, tmp))
-        return fail(("cannot create the deck. " + kz::file_failure_text({target, errno})).c_str());
+    if (!kz::make_temp_beside(target, kz::kTempTag, tmp)) {
+        const int made = errno;
+        return fail(("cannot create the deck. " + kz::file_failure_text({target, made})).c_str(), made);
+    }
     Deck deck(tmp);
     struct Step {
         void (*write)(Deck&, const Source&, int);
@@ -408,15 +413,16 @@ int write_deck(const Source& p, const std::string& target, std::string* reason) 
         if (!deck.close()) {
             std::remove(tmp.c_str());
             if (deck.error() == 0) return fail(s.failure);
-            return fail((std::string(s.failure) + " " + kz::file_failure_text({target, deck.error()})).c_str());
+            return fail((std::string(s.failure) + " " + kz::file_failure_text({target, deck.error()})).c_str(),
+                        deck.error());
         }
     }
     const bool placed = std::rename(tmp.c_str(), target.c_str()) == 0;
-    const int error = errno;
+    const int renamed = errno;
     kz::io_point();
     if (!placed) {
         std::remove(tmp.c_str());
-        return fail(("cannot replace EXEC.INP. " + kz::file_failure_text({target, error})).c_str());
+        return fail(("cannot replace EXEC.INP. " + kz::file_failure_text({target, renamed})).c_str(), renamed);
     }
     return K_SUCCESS;
 }
@@ -467,11 +473,12 @@ KZfiles_deck_binp::KZfiles_deck_binp(const PRJform_exbin& x) {
 }
 
 int KZfiles_write_exinp_exbin(const PRJform_exbin& x, const KZfiles_deck_extra& extra, const char* target,
-                              std::string* reason) {
+                              std::string* reason, int* error) {
     if (reason) reason->clear();
+    if (error) *error = 0;
     if (!target || !*target) {
         if (reason) *reason = "no deck name.";
         return -1;
     }
-    return write_deck(Source{x, extra}, target, reason);
+    return write_deck(Source{x, extra}, target, reason, error);
 }

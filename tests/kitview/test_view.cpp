@@ -109,6 +109,18 @@ protected:
         EXPECT_FALSE(img.isNull()) << error;
         return img;
     }
+    // The pixel (x right, y down) where the view shows the world point p, by its transform and its picture's frame.
+    QPointF pixel(const std::string& view, double px, double py, double pz) {
+        kz::view::Xform x;
+        EXPECT_EQ(kz::view::read_xform(obj(view), x), 1);
+        kz::view::Scene scene;
+        kz::view::build_scene(obj(view), x, scene);
+        const kz::view::Frame f = kz::view::frame_of(scene, geti(view + ".width"), geti(view + ".height"));
+        const double p[3] = {px, py, pz};
+        double v[3];
+        kz::view::to_view(x, p, v);
+        return {f.cx + v[0] * f.ppu, f.cy - v[1] * f.ppu};
+    }
 };
 
 TEST_F(View, AnEmptyViewIsItsBackground) {
@@ -284,21 +296,23 @@ TEST_F(View, ACtSliceInGreyWithTheRoiGroupsOverIt) {
          "};");
     run();
     QImage img = picture("v");
-    // the plane's 4 x 4 nodes spread over 90 x 90 pixels: node x = 3 near pixel 95 - 10, node x = 0 near pixel 5
-    const Rgb right = at(img, 88, 50), left = at(img, 12, 50);
+    // the plane's nodes x = 3, 0 and 2 on its first row (at the top, clear of the orientation marker)
+    const QPoint r3 = pixel("v", 2.9, 0.2, 1).toPoint(), r0 = pixel("v", 0.1, 0.2, 1).toPoint(),
+                 r2 = pixel("v", 2, 0.2, 1).toPoint();
+    const Rgb right = at(img, r3.x(), r3.y()), left = at(img, r0.x(), r0.y());
     EXPECT_GT(right.r, 230);
     EXPECT_EQ(right.r, right.g) << "grey";
     EXPECT_EQ(right.g, right.b) << "grey";
     EXPECT_GT(left.r, left.g + 60) << "the ROI group's red half over the dark CT";
-    const Rgb third = at(img, 64, 50);  // CT 200, no ROI
+    const Rgb third = at(img, r2.x(), r2.y());  // CT 200, no ROI
     EXPECT_NEAR(third.r, 170, 8);
     EXPECT_EQ(third.r, third.b);
 
     // without the overlay the left columns are the CT's dark grey
     set("v.r.visible", 0);
     img = picture("v");
-    EXPECT_EQ(at(img, 12, 50).r, at(img, 12, 50).g);
-    EXPECT_LT(at(img, 12, 50).r, 20);
+    EXPECT_EQ(at(img, r0.x(), r0.y()).r, at(img, r0.x(), r0.y()).g);
+    EXPECT_LT(at(img, r0.x(), r0.y()).r, 20);
 }
 
 // A picture of meshes shows which way is which (the world's axes as the view turns them, x red, y green, z blue, in
@@ -350,7 +364,8 @@ TEST_F(View, MeshesCarryAnOrientationMarkerAndAVolumesPlaneItsPlace) {
     set("v.orientation", 0);
     EXPECT_EQ(axis(picture("v"), red), 0);
 
-    // a volume's plane: no marker, its place named
+    // a volume's plane: the marker shows the plane's two axes (its rows downwards, as a DICOM viewer shows a
+    // slice across z), not the one seen end on; its place named
     kz::view::Scene scene;
     kz::view::build_scene(obj("s"), kz::view::Xform{}, scene);
     EXPECT_FALSE(scene.meshes);
@@ -358,7 +373,11 @@ TEST_F(View, MeshesCarryAnOrientationMarkerAndAVolumesPlaneItsPlace) {
     EXPECT_EQ(scene.notes[0].rfind("Z slice 2 of 3, z = ", 0), 0u) << scene.notes[0];
     EXPECT_EQ(scene.notes[0].substr(scene.notes[0].size() - 3), " mm") << scene.notes[0];  // in the model's unit
     img = picture("s");
-    EXPECT_EQ(axis(img, red), 0);
+    ASSERT_GT(axis(img, red, &rx, &ry), 8);
+    ASSERT_GT(axis(img, green, &gx, &gy), 8);
+    EXPECT_GT(rx, gx + 5) << "x points right";
+    EXPECT_GT(gy, ry + 5) << "y points down";
+    EXPECT_EQ(axis(img, {60, 110, 255}), 0) << "z, seen end on, is left out";
     int ink = 0;
     for (int y = 0; y < 30; ++y)
         for (int xx = 0; xx < 150; ++xx) ink += at(img, xx, y).r != at(img, 299, 299).r;
@@ -679,10 +698,12 @@ TEST_F(Legend, StandsBesideTheModelInInkThatShowsOnTheBackgroundAndGrowsWithTheP
     ASSERT_LT(strip, 640 / 3 + 1);
     const int small = ink(img, 640 - strip);
     EXPECT_GT(small, 150) << "labels in black on the white background";
-    // the square fitted into the part left of the strip: 432 pixels high, as wide, all of it shown
-    EXPECT_NEAR(area(img, {255, 255, 255}) - area(img.copy(640 - strip, 0, strip, 480), {255, 255, 255}), 432 * 432,
-                432 * 6);
-    EXPECT_FALSE(near(img, 15, 240, {255, 255, 255}, 30));
+    // the square fitted into the part left of the strip: 0.9 of its width (narrower than the picture's height)
+    // each way, all of it shown
+    const int side = static_cast<int>(std::lround(0.9 * (640 - strip)));
+    EXPECT_NEAR(area(img, {255, 255, 255}) - area(img.copy(640 - strip, 0, strip, 480), {255, 255, 255}),
+                side * side, side * 6);
+    EXPECT_FALSE(near(img, (640 - strip - side) / 2 + 5, 240, {255, 255, 255}, 30));
 
     // turned and enlarged until the model fills the window: the strip keeps only the legend
     ASSERT_EQ(kz::view::drag(obj("v"), kz::view::Drag::Rotate, 0, 0, 40, 30), 1);
@@ -719,20 +740,36 @@ TEST_F(View, AOnePlaneSceneIsSeenAlongItsNormal) {
     // one plane of a 4 x 4 x 4 CT volume across each axis in turn, grey: it faces the default view
     std::vector<short> ct(64, 200);
     ct_volume("ct", 4, 4, 4, ct);
+    // the plane's grey pixels
+    auto grey = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const Rgb p = at(img, x, y);
+                n += std::abs(p.r - 170) <= 6 && p.r == p.g && p.g == p.b;
+            }
+        return n;
+    };
     for (int axis = 0; axis < 3; ++axis) {
         SCOPED_TRACE(axis);
-        load("View v" + std::to_string(axis) + " { width = 100; height = 100; View_Field c { in => <-.<-.ct; " +
+        const std::string v = "v" + std::to_string(axis);
+        load("View " + v + " { width = 100; height = 100; View_Field c { in => <-.<-.ct; " +
              "colormap = 1; range_set = 1; min = 0; max = 300; axis = " + std::to_string(axis) + "; }; };");
         run();
-        const QImage img = picture("v" + std::to_string(axis));
-        EXPECT_NEAR(area(img, {0, 0, 0}), 90 * 90, 90 * 6);
-        EXPECT_TRUE(near(img, 50, 50, {170, 170, 170}, 6));
+        const QImage img = picture(v);
+        // 0.9 of the frame's square below the plane's name
+        kz::view::Scene scene;
+        kz::view::build_scene(obj(v), kz::view::Xform{}, scene);
+        const double side = 0.9 * 2 * kz::view::frame_of(scene, 100, 100).ppu;
+        EXPECT_NEAR(grey(img), side * side, side * 6);
+        const QPoint mid = pixel(v, 1.5, 1.5, 1.5).toPoint();
+        EXPECT_TRUE(near(img, mid.x(), mid.y(), {170, 170, 170}, 6));
     }
     // a turn given by the network stays as it is
     load("View t { width = 100; height = 100; xform { mat = {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1}; };\n"
-         "  View_Field c { in => <-.<-.ct; colormap = 1; axis = 2; }; };");
+         "  View_Field c { in => <-.<-.ct; colormap = 1; range_set = 1; min = 0; max = 300; axis = 2; }; };");
     run();
-    EXPECT_LT(area(picture("t"), {0, 0, 0}), 3 * 100) << "a plane across z turned edge on";
+    EXPECT_LT(grey(picture("t")), 3 * 100) << "a plane across z turned edge on";
 }
 
 TEST_F(View, ElementEdgesAreDrawnOverTheFaces) {

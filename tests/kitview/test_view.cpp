@@ -772,6 +772,170 @@ TEST_F(View, AOnePlaneSceneIsSeenAlongItsNormal) {
     EXPECT_LT(grey(picture("t")), 3 * 100) << "a plane across z turned edge on";
 }
 
+// The model's coloured pixels (not the background, not grey text): their box, {x0, y0, x1, y1}; x0 > x1 when none.
+std::vector<int> coloured_box(const QImage& img) {
+    std::vector<int> b = {img.width(), img.height(), -1, -1};
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const Rgb p = at(img, x, y);
+            if (std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 60) continue;
+            b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+        }
+    return b;
+}
+
+// Every picture shows its whole model beside its legend and below its caption, whatever its size and aspect: a
+// bar turned as the sample's model view turns it, coloured by its values under a legend with a long title, with
+// three lines of caption.
+TEST_F(Legend, TheWholeModelShowsBesideTheLegendAndBelowTheCaptionAtEverySize) {
+    const std::vector<float> corners = {0, 0, 0, 1, 0, 0, 1, 4, 0, 0, 4, 0, 0, 0, 1, 1, 0, 1, 1, 4, 1, 0, 4, 1};
+    OMobj_id bar = cells("bar", corners, "Hex", {0, 1, 2, 3, 4, 5, 6, 7}, 8);
+    std::vector<float> v = {0, 10, 60, 100, 0, 10, 60, 100};
+    ASSERT_EQ(FLDset_node_data_ncomp(bar, 1), 1);
+    ASSERT_EQ(FLDset_node_data_comp(bar, 0, 1, "Equivalent Stress *", "MPa"), 1);
+    ASSERT_EQ(FLDset_node_data(bar, 0, reinterpret_cast<char*>(v.data()), DTYPE_FLOAT, 8, OM_SET_ARRAY_COPY), 1);
+    struct Case {
+        int w, h;
+        bool lying;  // the bar turned a quarter about z: wider than high
+    };
+    const Case cases[] = {{480, 480, false}, {640, 480, false}, {300, 600, false}, {1000, 300, false},
+                          {480, 480, true},  {300, 600, true},  {1000, 300, true}, {200, 200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + (c.lying ? ", lying" : ", standing"));
+        const std::string name = "v" + std::to_string(c.w) + "x" + std::to_string(c.h) + (c.lying ? "l" : "s");
+        // the turn of examples/model_view.v (its scale and centre fitted), lying: first a quarter about z
+        const char* turn = c.lying ? "0.3660, 0.5000, -0.7849, 0, -0.9063, 0, 0.4226, 0, 0.2113, 0.8660, 0.4532"
+                                   : "0.9063, 0, -0.4226, 0, 0.3660, 0.5000, -0.7849, 0, 0.2113, 0.8660, 0.4532";
+        load("View " + name + " { width = " + std::to_string(c.w) + "; height = " + std::to_string(c.h) +
+             "; orientation = 0;\n  caption = \"Load No.01 : 100 (kgf)\\nStep : 15\\nTime : 1.00000 (s)\";\n" +
+             "  xform { mat = {" + turn + ", 0, 0, 0, 0, 1}; };\n" +
+             "  View_Field b { in => <-.<-.bar; node_data = 0; legend = 1; }; };");
+        run();
+        const QImage img = picture(name);
+        kz::view::Xform x;
+        ASSERT_EQ(kz::view::read_xform(obj(name), x), 1);
+        kz::view::Scene scene;
+        kz::view::build_scene(obj(name), x, scene);
+        const kz::view::Frame f = kz::view::frame_of(scene, c.w, c.h);
+        ASSERT_GT(f.strip, 0);
+        // the bar's corners as the view projects them: inside the frame, filling 0.9 of its square one way
+        double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9};
+        for (int k = 0; k < 8; ++k) {
+            const QPointF q = pixel(name, corners[3 * k], corners[3 * k + 1], corners[3 * k + 2]);
+            lo[0] = std::min(lo[0], q.x()), lo[1] = std::min(lo[1], q.y());
+            hi[0] = std::max(hi[0], q.x()), hi[1] = std::max(hi[1], q.y());
+        }
+        EXPECT_GE(lo[0], 0);
+        EXPECT_LE(hi[0], c.w - f.strip);
+        EXPECT_GE(lo[1], f.top);
+        EXPECT_LE(hi[1], c.h);
+        EXPECT_NEAR(std::max(hi[0] - lo[0], hi[1] - lo[1]), 0.9 * 2 * f.ppu, 2);
+        // and as drawn: the coloured pixels are those of that box, none cut off by the legend's strip or an edge
+        const std::vector<int> drawn = coloured_box(img.copy(0, 0, c.w - f.strip, c.h));
+        EXPECT_NEAR(drawn[0], lo[0], 2);
+        EXPECT_NEAR(drawn[1], lo[1], 2);
+        EXPECT_NEAR(drawn[2], hi[0], 2);
+        EXPECT_NEAR(drawn[3], hi[1], 2);
+        EXPECT_GT(drawn[0], 0);
+        EXPECT_LT(drawn[2], c.w - f.strip - 1);
+        EXPECT_LT(drawn[3], c.h - 1);
+        // the caption's lines (white text) all above it
+        int text = 0, text_bottom = -1;
+        for (int y = 0; y < c.h / 2; ++y)
+            for (int xx = 0; xx < c.w - f.strip; ++xx) {
+                const Rgb p = at(img, xx, y);
+                if (p.r > 128 && p.r == p.g && p.g == p.b) ++text, text_bottom = y;
+            }
+        EXPECT_GT(text, 100);
+        EXPECT_GT(drawn[1], text_bottom) << "the model below the caption";
+    }
+}
+
+// A slice is shown as a DICOM viewer shows it, its axes marked and its place named: an image with a bright patch
+// in its first rows (cut across z by the slicer: rows are y, at the top) and one cut across x (rows are z,
+// upwards, as the volume's superior side), and a plane of the volume itself.
+TEST_F(View, ASliceShowsItsFirstRowsAtTheTopItsAxesAndItsPlace) {
+    // 8 x 8 pixels, the first two rows bright; the volume they were cut from: 8 x 8 x 5, 0.5 mm apart
+    std::vector<unsigned char> px(64, 40);
+    for (int i = 0; i < 16; ++i) px[i] = 250;
+    image2d("img", 8, 8, px);
+    std::vector<short> ct(8 * 8 * 5, 40);
+    for (int z = 0; z < 5; ++z)
+        for (int i = 0; i < 16; ++i) ct[z * 64 + i] = 250;
+    ct_volume("vol", 8, 8, 5, ct, 0.5f);
+    struct Case {
+        const char* what;
+        const char* field;  // the View_Field's members
+        bool patch_at_top;
+        Rgb right, vertical;  // the marker's axes: to the right, and up or down
+        bool vertical_down;
+        const char* note;
+    };
+    const Rgb red = {230, 40, 40}, green = {40, 190, 40}, blue = {60, 110, 255};
+    const Case cases[] = {
+        {"an image cut across z", "in => <-.<-.img; volume => <-.<-.vol; slice = 3;", true, red, green, true,
+         "Z slice 4 of 5, z = 1.50 mm"},
+        {"an image cut across x", "in => <-.<-.img; volume => <-.<-.vol; axis = 0; slice = 20;", false, green, blue,
+         false, "X slice 8 of 8, x = 3.50 mm"},
+        {"a plane of the volume across z", "in => <-.<-.vol; slice = 3;", true, red, green, true,
+         "Z slice 4 of 5, z = 1.50 mm"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "s" + std::to_string(n++);
+        load("View " + name + " { width = 300; height = 300;\n  View_Field c { " + c.field +
+             " colormap = 1; range_set = 1; min = 0; max = 255; }; };");
+        run();
+        const QImage img = picture(name);
+        kz::view::Xform x;
+        ASSERT_EQ(kz::view::read_xform(obj(name), x), 1);
+        kz::view::Scene scene;
+        kz::view::build_scene(obj(name), x, scene);
+        ASSERT_EQ(scene.notes, std::vector<std::string>{c.note});
+        const kz::view::Frame f = kz::view::frame_of(scene, 300, 300);
+        // the bright rows: above or below the frame's middle
+        double sum = 0;
+        int bright = 0;
+        for (int y = f.top; y < 300; ++y)
+            for (int xx = 0; xx < 300; ++xx) {
+                const Rgb p = at(img, xx, y);
+                if (p.r > 230 && p.r == p.g && p.g == p.b) sum += y, ++bright;
+            }
+        ASSERT_GT(bright, 1000);
+        if (c.patch_at_top)
+            EXPECT_LT(sum / bright, f.cy - 50);
+        else
+            EXPECT_GT(sum / bright, f.cy + 50);
+        // the marker in the lower left corner: the image's two axes, each in the colour of the volume's axis it is
+        auto centroid = [&](const Rgb& k, double& mx, double& my) {
+            int m = 0;
+            mx = my = 0;
+            for (int y = 150; y < 300; ++y)
+                for (int xx = 0; xx < 150; ++xx) {
+                    const Rgb p = at(img, xx, y);
+                    if (std::abs(p.r - k.r) < 30 && std::abs(p.g - k.g) < 30 && std::abs(p.b - k.b) < 30)
+                        ++m, mx += xx, my += y;
+                }
+            if (m) mx /= m, my /= m;
+            return m;
+        };
+        double rx, ry, vx, vy;
+        ASSERT_GT(centroid(c.right, rx, ry), 8);
+        ASSERT_GT(centroid(c.vertical, vx, vy), 8);
+        EXPECT_GT(rx, vx + 5) << "the first image axis points right";
+        if (c.vertical_down)
+            EXPECT_GT(vy, ry + 5) << "the rows run down";
+        else
+            EXPECT_LT(vy, ry - 5) << "the rows run up";
+        // the place in the upper left corner, over the slice
+        int ink = 0;
+        for (int y = 0; y < f.top; ++y)
+            for (int xx = 0; xx < 150; ++xx) ink += at(img, xx, y).r > 128;
+        EXPECT_GT(ink, 30);
+    }
+}
+
 TEST_F(View, ElementEdgesAreDrawnOverTheFaces) {
     // two unit hexahedra side by side, red: with "edges" 1 the edge between them shows as a dark line
     cells("bar", {0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 1, 0, 1, 1, 0, 2, 1, 0,

@@ -24,6 +24,7 @@
 #include <vtkProperty.h>
 #include <vtkCellPicker.h>
 #include <vtkImageData.h>
+#include <vtkImageSlice.h>
 #include <vtkMatrix4x4.h>
 #include <vtkNew.h>
 #include <vtkProp3D.h>
@@ -128,8 +129,14 @@ bool stage(OMobj_id view, const Scene& scene, int w, int h) {
     double bg[3];
     background(view, bg);
     o.renderer->SetBackground(bg);
+    int layer = 0;
     for (auto& p : scene.props) {
         o.renderer->AddViewProp(p);
+        // images on one plane: each later one a little nearer the eye, so that it lies over the earlier ones
+        if (vtkImageSlice* image = vtkImageSlice::SafeDownCast(p); image && image->GetUserMatrix()) {
+            vtkMatrix4x4* m = image->GetUserMatrix();
+            m->SetElement(2, 3, m->GetElement(2, 3) + 1e-3 * layer++);
+        }
         vtkActor* actor = vtkActor::SafeDownCast(p);
         vtkProperty* look = actor ? actor->GetProperty() : nullptr;
         if (look && look->GetEdgeVisibility() &&

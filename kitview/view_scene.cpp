@@ -339,7 +339,7 @@ void name_plane(OMobj_id volume, int axis, xp_long k, Scene& scene) {
 }
 
 // A uniform or rectilinear grid with node data: the image (2-D) or one plane of the volume (3-D).
-bool image_props(OMobj_id vf, OMobj_id field, const Look& l, const Xform& x, int layer, Scene& scene) {
+bool image_props(OMobj_id vf, OMobj_id field, const Look& l, const Xform& x, Scene& scene) {
     xp_long* dims = nullptr;
     int ndim = 0;
     if (FLDget_dims_n(field, &dims, &ndim) != 1 || !dims) return false;
@@ -449,10 +449,7 @@ bool image_props(OMobj_id vf, OMobj_id field, const Look& l, const Xform& x, int
     }
     prop->SetInterpolationTypeToNearest();
     prop->SetOpacity(l.colormap == 2 ? 1.0 : l.opacity);
-    // images on one plane: each later one a little nearer the eye, so that it lies over the earlier ones
-    vtkSmartPointer<vtkMatrix4x4> place = placement(field, x);
-    place->SetElement(2, 3, place->GetElement(2, 3) + 1e-3 * layer);
-    slice->SetUserMatrix(place);
+    slice->SetUserMatrix(placement(field, x));
     scene.props.push_back(slice);
     if (l.legend)
         add_legend(scene, lut,
@@ -783,7 +780,7 @@ void build_scene(OMobj_id view, const Xform& x, Scene& scene) {
         }
     }
     std::free(caption);
-    int n = 0, images = 0;
+    int n = 0;
     if (OMget_num_subobjs(view, &n) != 1) return;
     for (int i = 0; i < n; ++i) {
         OMobj_id vf;
@@ -797,7 +794,7 @@ void build_scene(OMobj_id view, const Xform& x, Scene& scene) {
         FLDget_ncell_sets(field, &nsets);
         const int gt = grid_type_of(field);
         if ((gt == 1 || gt == 2) && nsets == 0 && l.mode != 3) {
-            if (image_props(vf, field, l, x, images, scene)) ++images;
+            image_props(vf, field, l, x, scene);
         } else {
             mesh_props(vf, field, l, x, scene);
         }

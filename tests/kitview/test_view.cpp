@@ -870,6 +870,7 @@ TEST_F(View, ASliceShowsItsFirstRowsAtTheTopItsAxesAndItsPlace) {
         Rgb right, vertical;  // the marker's axes: to the right, and up or down
         bool vertical_down;
         const char* note;
+        const char* over = "";  // a View_Field over it
     };
     const Rgb red = {230, 40, 40}, green = {40, 190, 40}, blue = {60, 110, 255};
     const Case cases[] = {
@@ -879,13 +880,17 @@ TEST_F(View, ASliceShowsItsFirstRowsAtTheTopItsAxesAndItsPlace) {
          false, "X slice 8 of 8, x = 3.50 mm"},
         {"a plane of the volume across z", "in => <-.<-.vol; slice = 3;", true, red, green, true,
          "Z slice 4 of 5, z = 1.50 mm"},
+        {"a plane of the volume with its ROI plane over it", "in => <-.<-.vol; slice = 3;", true, red, green, true,
+         "Z slice 4 of 5, z = 1.50 mm",
+         "  View_Field r { in => <-.<-.roi; slice = 3; colormap = 2; opacity = 0.45; };\n"},
     };
+    roi_volume("roi", 8, 8, 5, std::vector<unsigned char>(8 * 8 * 5, 0), 0.5f);
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = "s" + std::to_string(n++);
         load("View " + name + " { width = 300; height = 300;\n  View_Field c { " + c.field +
-             " colormap = 1; range_set = 1; min = 0; max = 255; }; };");
+             " colormap = 1; range_set = 1; min = 0; max = 255; };\n" + c.over + "};");
         run();
         const QImage img = picture(name);
         kz::view::Xform x;

@@ -121,13 +121,15 @@ struct LegendBox {
     QStringList title;  // its lines
 };
 
-// The title cut into lines no wider than `room` (at word boundaries where it can be).
+// The title cut into lines no wider than `room` (at word boundaries where it can be); a mark after a name ("*",
+// "※") stays on the name's line.
 QStringList wrap(const QFont& f, const QString& text, int room) {
     QStringList lines;
     QString line;
     for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
         const QString next = line.isEmpty() ? word : line + ' ' + word;
-        if (!line.isEmpty() && text_width(f, next) > room) {
+        const bool mark = word == QStringLiteral("*") || word == QString::fromUtf8("※");
+        if (!line.isEmpty() && !mark && text_width(f, next) > room) {
             lines << line;
             line = word;
         } else {
@@ -163,6 +165,12 @@ LegendBox measure(const Legend& l, int w, int h) {
 }
 
 }  // namespace
+
+std::vector<std::string> legend_title_lines(const Legend& l, int w, int h) {
+    std::vector<std::string> out;
+    for (const QString& line : measure(l, w, h).title) out.push_back(line.toStdString());
+    return out;
+}
 
 int legend_strip(const Scene& scene, int w, int h) {
     int total = 0;

@@ -77,6 +77,9 @@ void background(OMobj_id view, double rgb[3]);
 // The width in pixels of the strip at the right of a w x h picture that the scene's legends take (0: none); the
 // 3-D layer is drawn to the left of it.
 int legend_strip(const Scene& scene, int w, int h);
+// The lines of a legend's title in a w x h picture: one while it fits the strip (up to a third of the picture), else
+// cut at spaces, a mark after a name ("*", "※") kept on the name's line.
+std::vector<std::string> legend_title_lines(const Legend& l, int w, int h);
 // The five numbers beside a colour bar over lo ... hi, bottom to top, all in one format: plain with the decimals
 // that tell the steps apart, or all in powers of ten when the values are very large or very small.
 std::vector<std::string> legend_numbers(double lo, double hi);

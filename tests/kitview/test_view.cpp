@@ -600,6 +600,17 @@ TEST_F(Legend, IsTitledWithTheDataLabelAndUnitsUnlessTheViewNamesThem) {
         ASSERT_EQ(scene.legends.size(), 1u);
         EXPECT_EQ(scene.legends[0].title, c.title);
     }
+    // a long title is cut at its spaces, a name's mark kept on the name's line
+    kz::view::Legend marked = {vtkSmartPointer<vtkLookupTable>::New(), "Equivalent Stress * (MPa)"};
+    marked.lut->SetTableRange(0, 100);
+    EXPECT_EQ(kz::view::legend_title_lines(marked, 1600, 1200),
+              (std::vector<std::string>{"Equivalent Stress * (MPa)"}));
+    EXPECT_EQ(kz::view::legend_title_lines(marked, 480, 480),
+              (std::vector<std::string>{"Equivalent Stress *", "(MPa)"}));
+    marked.title = "相当応力 ※ (MPa)";
+    const std::vector<std::string> ja = kz::view::legend_title_lines(marked, 200, 480);
+    ASSERT_FALSE(ja.empty());
+    EXPECT_EQ(ja[0].rfind("相当応力 ※", 0), 0u) << ja[0];
 }
 
 // The legend and the colours span the range the data component publishes (the one its module set, e.g. that of

@@ -1155,6 +1155,30 @@ protected:
     std::string out, err;
 };
 
+// Without a display and without -snapshot, studio says how many views it could not show, in the noun's number.
+TEST_F(StudioSnapshot, WithoutADisplayItCountsTheViewsItCannotShow) {
+    // no display of any kind, English; put back at the end
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XP_LANG"}) {
+        const char* v = std::getenv(name);
+        if (v) saved.emplace_back(name, v);
+        unsetenv(name);
+    }
+    setenv("XP_LANG", "C", 1);
+    const struct {
+        const char* network;
+        const char* says;
+    } cases[] = {{"View one;", "1 view"}, {"View one;\nView two;", "2 views"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.network);
+        studio({write("views.v", c.network)});
+        EXPECT_NE(out.find(std::string("no display to show the network's ") + c.says + " in windows"), std::string::npos)
+            << out;
+    }
+    unsetenv("XP_LANG");
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+}
+
 // A view whose "filename" a network file sets is written there once the networks are idle, without a display and
 // without -snapshot; a file of no picture format is refused by name.
 TEST_F(StudioSnapshot, AViewNamingAFileIsWrittenThere) {

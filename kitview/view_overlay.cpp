@@ -265,8 +265,8 @@ void paint_axes(QImage& img, const Scene& scene, const Xform& x) {
         const double r[3] = {x.mat[i * 4], x.mat[i * 4 + 1], x.mat[i * 4 + 2]};
         const double n = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
         if (n <= 0) continue;
-        // in a picture of planes an axis seen end on (the plane's normal) says nothing
-        if (!scene.meshes && std::hypot(r[0] / n, r[1] / n) < 0.3) continue;
+        // in a picture of slices an axis seen end on (the plane's normal) says nothing
+        if (scene.plane_axis >= 0 && std::hypot(r[0] / n, r[1] / n) < 0.3) continue;
         const char name = scene.axis_names[i];
         const int c = name >= 'X' && name <= 'Z' ? name - 'X' : i;  // the colour of the axis named
         axes.push_back({r[0] / n, r[1] / n, r[2] / n, colours[c], QString(QChar(name))});

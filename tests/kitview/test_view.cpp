@@ -894,8 +894,12 @@ TEST_F(View, ASliceShowsItsFirstRowsAtTheTopItsAxesAndItsPlace) {
         {"a plane of the volume with its ROI plane over it", "in => <-.<-.vol; slice = 3;", true, red, green, true,
          "Z slice 4 of 5, z = 1.50 mm",
          "  View_Field r { in => <-.<-.roi; slice = 3; colormap = 2; opacity = 0.45; };\n"},
+        {"an image with outlines over it", "in => <-.<-.img; volume => <-.<-.vol; slice = 3;", true, red, green, true,
+         "Z slice 4 of 5, z = 1.50 mm", "  View_Field o { in => <-.<-.outline; color = {1, 1, 0}; };\n"},
     };
     roi_volume("roi", 8, 8, 5, std::vector<unsigned char>(8 * 8 * 5, 0), 0.5f);
+    // a yellow outline on the image's plane, as the slicer draws one: lines at z = 0
+    cells("outline", {2, 2, 0, 5, 2, 0, 5, 5, 0, 2, 5, 0}, "Line", {0, 1, 1, 2, 2, 3, 3, 0}, 2);
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -944,6 +948,11 @@ TEST_F(View, ASliceShowsItsFirstRowsAtTheTopItsAxesAndItsPlace) {
             EXPECT_GT(vy, ry + 5) << "the rows run down";
         else
             EXPECT_LT(vy, ry - 5) << "the rows run up";
+        // and not the axis seen end on: the one of the third colour
+        for (const Rgb& k : {red, green, blue}) {
+            const auto same = [&k](const Rgb& o) { return o.r == k.r && o.g == k.g && o.b == k.b; };
+            if (!same(c.right) && !same(c.vertical)) EXPECT_EQ(centroid(k, vx, vy), 0) << "the axis seen end on";
+        }
         // the place in the upper left corner, over the slice
         int ink = 0;
         for (int y = 0; y < f.top; ++y)

@@ -240,6 +240,7 @@ group View_Field {
   int legend = 0;
   int axis = 2;
   int slice = -1;
+  group &volume;
   float point_size = 4;
   float line_width = 1;
   float glyph_size = 0;

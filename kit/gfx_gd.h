@@ -113,7 +113,10 @@ void reset();
 //               "cell_data"; with "cell_bits" 1 each is a bit mask shown as the number of its lowest set bit) of its cell sets ("cell_set": -1 every set, else that one) through "colormap" (0 blue to red, 1 grey, 2 ROI
 //               groups: bit i of a byte value in the colour of group i + 1, 0 clear) over the data's range or
 //               "min" ... "max" when "range_set" is 1, with a colour "legend" when 1; a 3-D uniform volume shows
-//               the plane "slice" (-1 the middle one) across "axis" (0 x, 1 y, 2 z). "edges" 1 draws the
+//               the plane "slice" (-1 the middle one) across "axis" (0 x, 1 y, 2 z), named in the picture's upper
+//               left corner. A 2-D image is a slice cut across "axis" (its axes the volume's other two, in order,
+//               named by the orientation marker), named like a plane when "volume" links the volume it was cut
+//               from ("slice" its plane, clamped to the volume's planes). "edges" 1 draws the
 //               element edges over the faces (mode 0) where the elements are at least eight edge line widths
 //               across in the picture. The legend is titled "title" ("" the shown data
 //               component's label) with "units" ("" the component's units) in brackets after it.

@@ -1,8 +1,9 @@
 // The kit's viewer: the picture of a View object (kit/gfx_gd.h describes the View and View_Field types).
 //
 // A picture is made in two layers: the fields wired to the view (its View_Field members) drawn with VTK into an
-// image offscreen, seen through the view transform by an orthographic camera whose window spans view y from -1 to
-// 1 (x by the aspect ratio); then the 2-D calls that modules recorded on the view since their last "view_refresh"
+// image offscreen, seen through the view transform by an orthographic camera that puts the square of view x and y
+// from -1 to 1 into the picture's frame (left of the legends' strip, below the notes: the largest square that fits
+// there, centred in it); then the 2-D calls that modules recorded on the view since their last "view_refresh"
 // drawn over it with QPainter. The 2-D layer needs no display; the 3-D layer needs an X server (VTK of Debian
 // renders offscreen through GLX): ensure_x_server starts Debian's Xvfb when DISPLAY names none.
 //
@@ -49,8 +50,10 @@ void to_view(const Xform& x, const double p[3], double v[3]);
 
 // Fits the scene into the view when its transform is not set yet ("xform_set" 0): the centre of the visible
 // fields' box goes to the view's centre and the larger x or y extent of the box as the transform's turn shows it
-// (its matrix's rows taken as unit rows; none: seen along z) to 0.9 of the window's height. 1 when the
-// transform was written, 0 when it was set already or the scene is empty.
+// (its matrix's rows taken as unit rows; none: seen along z, or along the normal of a scene that is one plane:
+// an image across z with its first rows at the top) to 0.9 of the frame's square, so that the whole scene shows
+// beside the legends and below the notes at every size of the picture. 1 when the transform was written, 0 when
+// it was set already or the scene is empty.
 int fit(OMobj_id view);
 
 // A mouse drag from pixel (x0, y0) to (x1, y1) written into the view transform: rotate turns the scene about its

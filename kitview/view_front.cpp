@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include "ev.h"
 #include "forms_qt/forms_qt.h"
 #include "kit.h"
+#include "misc/KZcount.h"
 #include "misc/KZmisc.h"
 #include "view.h"
 #include "view_window.h"
@@ -220,11 +222,12 @@ int after_networks(int argc, char** argv) {
                                             "studio: ネットワークを最後まで実行しました。表示するビューはありません"
                                             "（-print=<path> で値を表示します。詳しくは studio --help）"));
         else if (!prints)
-            std::printf(KZlang_text("studio: no display to show the network's %zu views in windows; "
+            std::printf(KZlang_text("studio: no display to show the network's %s in windows; "
                                     "-snapshot=<view>:<file.png> writes a view's picture (studio --help tells more)\n",
-                                    "studio: ネットワークの %zu 個のビューを表示する画面がありません。"
+                                    "studio: ネットワークの %s 個のビューを表示する画面がありません。"
                                     "-snapshot=<view>:<file.png> でビューの画像を書きます（詳しくは studio --help）\n"),
-                        all.size());
+                        KZlang_check_lang() ? counted(static_cast<long long>(all.size()), "view", "views").c_str()
+                                            : std::to_string(all.size()).c_str());
         std::fflush(stdout);
         return 1;
     }

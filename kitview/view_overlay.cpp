@@ -121,13 +121,15 @@ struct LegendBox {
     QStringList title;  // its lines
 };
 
-// The title cut into lines no wider than `room` (at word boundaries where it can be).
+// The title cut into lines no wider than `room` (at word boundaries where it can be); a mark after a name ("*",
+// "※") stays on the name's line.
 QStringList wrap(const QFont& f, const QString& text, int room) {
     QStringList lines;
     QString line;
     for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
         const QString next = line.isEmpty() ? word : line + ' ' + word;
-        if (!line.isEmpty() && text_width(f, next) > room) {
+        const bool mark = word == QStringLiteral("*") || word == QString::fromUtf8("※");
+        if (!line.isEmpty() && !mark && text_width(f, next) > room) {
             lines << line;
             line = word;
         } else {
@@ -163,6 +165,12 @@ LegendBox measure(const Legend& l, int w, int h) {
 }
 
 }  // namespace
+
+std::vector<std::string> legend_title_lines(const Legend& l, int w, int h) {
+    std::vector<std::string> out;
+    for (const QString& line : measure(l, w, h).title) out.push_back(line.toStdString());
+    return out;
+}
 
 int legend_strip(const Scene& scene, int w, int h) {
     int total = 0;
@@ -228,12 +236,23 @@ void paint_legends(QImage& img, const Scene& scene, const double bg[3]) {
     }
 }
 
+Frame frame_of(const Scene& scene, int w, int h) {
+    Frame f;
+    f.strip = legend_strip(scene, w, h);
+    f.top = std::min(notes_band(scene, h), h / 2);
+    const int across = std::max(1, w - f.strip), down = std::max(1, h - f.top);
+    f.ppu = std::min(across, down) / 2.0;
+    f.cx = across / 2.0;
+    f.cy = f.top + down / 2.0;
+    return f;
+}
+
 void paint_axes(QImage& img, const Scene& scene, const Xform& x) {
-    if (!scene.meshes) return;
+    if (!scene.meshes && scene.plane_axis < 0) return;
     const int w = img.width() - legend_strip(scene, img.width(), img.height()), h = img.height();
     const int px = text_px(h);
     const double len = std::max(18.0, std::min(w, h) / 10.0);
-    const QPointF origin(px + len * 0.35, h - px - len * 0.35);
+    QPointF origin(px + len * 0.35, h - px - len * 0.35);
     struct Axis {
         double dx, dy, depth;
         QColor colour;
@@ -246,7 +265,17 @@ void paint_axes(QImage& img, const Scene& scene, const Xform& x) {
         const double r[3] = {x.mat[i * 4], x.mat[i * 4 + 1], x.mat[i * 4 + 2]};
         const double n = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
         if (n <= 0) continue;
-        axes.push_back({r[0] / n, r[1] / n, r[2] / n, colours[i], QString(QChar('X' + i))});
+        // in a picture of slices an axis seen end on (the plane's normal) says nothing
+        if (scene.plane_axis >= 0 && std::hypot(r[0] / n, r[1] / n) < 0.3) continue;
+        const char name = scene.axis_names[i];
+        const int c = name >= 'X' && name <= 'Z' ? name - 'X' : i;  // the colour of the axis named
+        axes.push_back({r[0] / n, r[1] / n, r[2] / n, colours[c], QString(QChar(name))});
+    }
+    // an axis pointing left or down (an image's rows downwards) moves the marker so that it stays in the picture
+    for (const Axis& a : axes) {
+        const double reach = len + px * 0.6;
+        origin.rx() = std::max(origin.x(), px / 2.0 + px - a.dx * reach);
+        origin.ry() = std::min(origin.y(), h - px / 2.0 - px + a.dy * reach);
     }
     // the axes pointing away from the eye first, so that the nearer ones lie over them
     std::sort(axes.begin(), axes.end(), [](const Axis& a, const Axis& b) { return a.depth < b.depth; });
@@ -268,6 +297,21 @@ void paint_axes(QImage& img, const Scene& scene, const Xform& x) {
     }
 }
 
+namespace {
+
+// The notes' lines: the first base line, and the distance from one base line to the next.
+int first_note_line(int px) { return px + px / 2; }
+int note_line(int px) { return px + px / 3; }
+
+}  // namespace
+
+int notes_band(const Scene& scene, int h) {
+    if (scene.notes.empty()) return 0;
+    const int px = text_px(h);
+    // down to below the last line's descenders
+    return first_note_line(px) + (static_cast<int>(scene.notes.size()) - 1) * note_line(px) + px / 2;
+}
+
 void paint_notes(QImage& img, const Scene& scene, const double bg[3]) {
     if (scene.notes.empty()) return;
     const int px = text_px(img.height());
@@ -275,10 +319,10 @@ void paint_notes(QImage& img, const Scene& scene, const double bg[3]) {
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setFont(font_of(px));
     p.setPen(contrast(bg));
-    int y = px + px / 2;
+    int y = first_note_line(px);
     for (const std::string& n : scene.notes) {
         p.drawText(QPoint(px / 2, y), QString::fromStdString(n));
-        y += px + px / 3;
+        y += note_line(px);
     }
 }
 

@@ -24,6 +24,7 @@
 #include <vtkProperty.h>
 #include <vtkCellPicker.h>
 #include <vtkImageData.h>
+#include <vtkImageSlice.h>
 #include <vtkMatrix4x4.h>
 #include <vtkNew.h>
 #include <vtkProp3D.h>
@@ -119,33 +120,41 @@ double projected_edge(vtkActor* actor, double pixels_per_unit) {
     return lengths[lengths.size() / 2];
 }
 
-// The scene of the view set up in the offscreen renderer at w x h, the 3-D layer left of the legends' strip.
+// The scene of the view set up in the offscreen renderer at w x h, the 3-D layer in its frame: left of the
+// legends' strip and below the notes.
 bool stage(OMobj_id view, const Scene& scene, int w, int h) {
+    const Frame f = frame_of(scene, w, h);
     Offscreen& o = offscreen();
     o.renderer->RemoveAllViewProps();
     double bg[3];
     background(view, bg);
     o.renderer->SetBackground(bg);
+    int layer = 0;
     for (auto& p : scene.props) {
         o.renderer->AddViewProp(p);
-        // the camera's parallel scale of 1 below: the picture's height spans 2 units of the world
+        // images on one plane: each later one a little nearer the eye, so that it lies over the earlier ones
+        if (vtkImageSlice* image = vtkImageSlice::SafeDownCast(p); image && image->GetUserMatrix()) {
+            vtkMatrix4x4* m = image->GetUserMatrix();
+            m->SetElement(2, 3, m->GetElement(2, 3) + 1e-3 * layer++);
+        }
         vtkActor* actor = vtkActor::SafeDownCast(p);
         vtkProperty* look = actor ? actor->GetProperty() : nullptr;
         if (look && look->GetEdgeVisibility() &&
-            projected_edge(actor, h / 2.0) < kEdgePixelsPerLineWidth * look->GetLineWidth())
+            projected_edge(actor, f.ppu) < kEdgePixelsPerLineWidth * look->GetLineWidth())
             look->EdgeVisibilityOff();
     }
     o.window->SetSize(w, h);
-    const int strip = legend_strip(scene, w, h);
-    o.renderer->SetViewport(0, 0, w > 0 ? static_cast<double>(w - strip) / w : 1.0, 1);
+    o.renderer->SetViewport(0, 0, w > 0 ? static_cast<double>(w - f.strip) / w : 1.0, 1);
     vtkCamera* cam = o.renderer->GetActiveCamera();
     cam->ParallelProjectionOn();
-    cam->SetParallelScale(1.0);
+    // the camera's window: the picture's height in view units, its centre where the frame puts the view's origin
+    cam->SetParallelScale(h / (2.0 * f.ppu));
+    const double up = (f.cy - h / 2.0) / f.ppu;
     double b[6];
     o.renderer->ComputeVisiblePropBounds(b);
     const double front = b[0] <= b[1] ? std::max(b[5], 0.0) : 0.0;
-    cam->SetFocalPoint(0, 0, 0);
-    cam->SetPosition(0, 0, front + 10.0);
+    cam->SetFocalPoint(0, up, 0);
+    cam->SetPosition(0, up, front + 10.0);
     cam->SetViewUp(0, 1, 0);
     o.renderer->ResetCameraClippingRange();
     return true;
@@ -264,7 +273,8 @@ int fit(OMobj_id view) {
     Xform x;
     if (read_xform(view, x) != 1 || x.set) return 0;
     double b[6];
-    if (!world_bounds(view, b)) return 0;
+    int plane_axis = -1;
+    if (!world_bounds(view, b, &plane_axis)) return 0;
     // the turn the transform holds already (its rows made unit length) stays: the box is measured as it shows
     double r[3][3];
     bool turned = false;
@@ -277,15 +287,18 @@ int fit(OMobj_id view) {
         }
     }
     // no turn given and the scene is one plane across x or y: seen along the plane's normal (x: y to the right,
-    // z up; y: x to the right, z up), as a plane across z is
+    // z up; y: x to the right, z up), as a plane across z is; an image cut across z (a CT slice, a 2-D image of
+    // one) is seen as a DICOM viewer shows it, x to the right and its first rows (y) at the top
     const double box[3] = {b[1] - b[0], b[3] - b[2], b[5] - b[4]};
     const double most = std::max({box[0], box[1], box[2]});
     if (!turned && most > 0) {
         static const double kAlongX[3][3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
         static const double kAlongY[3][3] = {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}};
+        static const double kRowsDown[3][3] = {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
         const double (*along)[3] = nullptr;
         if (box[0] <= 1e-6 * most && box[2] > 1e-6 * most) along = kAlongX;
         if (box[1] <= 1e-6 * most && box[2] > 1e-6 * most && box[0] > 1e-6 * most) along = kAlongY;
+        if (box[2] <= 1e-6 * most && plane_axis == 2) along = kRowsDown;
         if (along)
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j) r[i][j] = along[i][j];

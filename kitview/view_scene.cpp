@@ -294,8 +294,52 @@ void add_legend(Scene& scene, vtkLookupTable* lut, std::string title) {
     scene.legends.push_back(Legend{lut, std::move(title)});
 }
 
+// The coordinate along `axis` of plane k of a uniform or rectilinear volume (nx + ny + nz points, or its two
+// corners); false when its points do not hold it.
+bool plane_position(OMobj_id volume, const xp_long dims[3], int axis, xp_long k, double& at) {
+    int nspace = 3;
+    FLDget_nspace(volume, &nspace);
+    float* pts = nullptr;
+    xp_long npts = 0;
+    if (nspace != 3 || FLDget_points_n(volume, &pts, &npts, OM_GET_ARRAY_RD) != 1 || !pts) {
+        if (pts) ARRfree(pts);
+        return false;
+    }
+    bool ok = false;
+    if (geti(volume, "grid_type", 1) == 2) {
+        xp_long before = 0;
+        for (int a = 0; a < axis; ++a) before += dims[a];
+        const xp_long i = (before + k) * 3 + axis;
+        ok = i < npts;
+        if (ok) at = pts[i];
+    } else if (npts >= 6) {
+        const double lo = pts[axis], hi = pts[3 + axis];
+        at = dims[axis] > 1 ? lo + (hi - lo) * static_cast<double>(k) / static_cast<double>(dims[axis] - 1) : lo;
+        ok = true;
+    }
+    ARRfree(pts);
+    return ok;
+}
+
+// A plane of a volume named among the scene's notes: its axis, its number among the volume's planes and where it
+// lies (in mm, as every length), "Z slice 15 of 28, z = 7.50 mm".
+void name_plane(OMobj_id volume, int axis, xp_long k, Scene& scene) {
+    xp_long* dims = nullptr;
+    int ndim = 0;
+    if (FLDget_dims_n(volume, &dims, &ndim) != 1 || !dims) return;
+    xp_long d[3] = {1, 1, 1};
+    for (int i = 0; i < ndim && i < 3; ++i) d[i] = dims[i];
+    ARRfree(dims);
+    double at = 0;
+    if (ndim != 3 || !plane_position(volume, d, axis, k, at)) return;
+    char note[96];
+    std::snprintf(note, sizeof note, "%c slice %lld of %lld, %c = %.2f mm", "XYZ"[axis], static_cast<long long>(k + 1),
+                  static_cast<long long>(d[axis]), "xyz"[axis], at);
+    if (std::find(scene.notes.begin(), scene.notes.end(), note) == scene.notes.end()) scene.notes.push_back(note);
+}
+
 // A uniform or rectilinear grid with node data: the image (2-D) or one plane of the volume (3-D).
-bool image_props(OMobj_id field, const Look& l, const Xform& x, int layer, Scene& scene) {
+bool image_props(OMobj_id vf, OMobj_id field, const Look& l, const Xform& x, Scene& scene) {
     xp_long* dims = nullptr;
     int ndim = 0;
     if (FLDget_dims_n(field, &dims, &ndim) != 1 || !dims) return false;
@@ -360,16 +404,30 @@ bool image_props(OMobj_id field, const Look& l, const Xform& x, int layer, Scene
         img->GetPointData()->SetScalars(plane);
         mapper->SetOrientation(a);
         mapper->SetSliceNumber(static_cast<int>(k));
-        // the plane named: its axis, its number among the volume's planes and where it lies (in mm, as every length)
-        char note[96];
-        std::snprintf(note, sizeof note, "%c slice %lld of %lld, %c = %.2f mm", "XYZ"[a],
-                      static_cast<long long>(k + 1), static_cast<long long>(n), "xyz"[a],
-                      lo[a] + spacing[a] * static_cast<double>(k));
-        if (std::find(scene.notes.begin(), scene.notes.end(), note) == scene.notes.end()) scene.notes.push_back(note);
+        name_plane(field, a, k, scene);
+        if (scene.plane_axis < 0) scene.plane_axis = a;
     } else {
         img->SetDimensions(static_cast<int>(d[0]), static_cast<int>(d[1]), static_cast<int>(d[2]));
         img->GetPointData()->SetScalars(values);
         mapper->SetOrientation(2);
+        // a slice of a volume across "axis": the image's two axes are the volume's other two, in order; named by
+        // its plane of the volume "volume" when the view gives it
+        if (scene.plane_axis < 0) {
+            static const char kImageAxes[3][3] = {{'Y', 'Z', 'X'}, {'X', 'Z', 'Y'}, {'X', 'Y', 'Z'}};
+            scene.plane_axis = l.axis;
+            std::copy(kImageAxes[l.axis], kImageAxes[l.axis] + 3, scene.axis_names);
+        }
+        OMobj_id volume = OMnull_obj;
+        OMobj_id ref = sub(vf, "volume");
+        xp_long* vd = nullptr;
+        int vn = 0;
+        if (!OMis_null_obj(ref) && OMget_obj_val(ref, &volume) == 1 && volume != ref &&
+            FLDget_dims_n(volume, &vd, &vn) == 1 && vd) {
+            const xp_long n = vn == 3 ? vd[l.axis] : 0;
+            ARRfree(vd);
+            // the plane the slicer cuts: "slice" clamped to the volume's planes
+            if (n > 0) name_plane(volume, l.axis, std::clamp<xp_long>(l.slice, 0, n - 1), scene);
+        }
     }
     mapper->SetInputData(img);
     mapper->SliceAtFocalPointOff();
@@ -391,10 +449,7 @@ bool image_props(OMobj_id field, const Look& l, const Xform& x, int layer, Scene
     }
     prop->SetInterpolationTypeToNearest();
     prop->SetOpacity(l.colormap == 2 ? 1.0 : l.opacity);
-    // images on one plane: each later one a little nearer the eye, so that it lies over the earlier ones
-    vtkSmartPointer<vtkMatrix4x4> place = placement(field, x);
-    place->SetElement(2, 3, place->GetElement(2, 3) + 1e-3 * layer);
-    slice->SetUserMatrix(place);
+    slice->SetUserMatrix(placement(field, x));
     scene.props.push_back(slice);
     if (l.legend)
         add_legend(scene, lut,
@@ -725,7 +780,7 @@ void build_scene(OMobj_id view, const Xform& x, Scene& scene) {
         }
     }
     std::free(caption);
-    int n = 0, images = 0;
+    int n = 0;
     if (OMget_num_subobjs(view, &n) != 1) return;
     for (int i = 0; i < n; ++i) {
         OMobj_id vf;
@@ -739,16 +794,17 @@ void build_scene(OMobj_id view, const Xform& x, Scene& scene) {
         FLDget_ncell_sets(field, &nsets);
         const int gt = grid_type_of(field);
         if ((gt == 1 || gt == 2) && nsets == 0 && l.mode != 3) {
-            if (image_props(field, l, x, images, scene)) ++images;
+            image_props(vf, field, l, x, scene);
         } else {
             mesh_props(vf, field, l, x, scene);
         }
     }
 }
 
-bool world_bounds(OMobj_id view, double box[6]) {
+bool world_bounds(OMobj_id view, double box[6], int* plane_axis) {
     Scene scene;
     build_scene(view, Xform{}, scene);
+    if (plane_axis) *plane_axis = scene.plane_axis;
     bool any = false;
     for (auto& p : scene.props) {
         const double* b = p->GetBounds();

@@ -45,8 +45,22 @@ struct Scene {
     std::vector<Legend> legends;                   // painted beside the 3-D layer
     std::vector<std::string> notes;                // what the picture shows, one line each (the view's caption, a volume's plane)
     bool meshes = false;                           // a field drawn in space (not only planes of images)
+    // a plane of an image: the axis of the volume it is cut across (-1: no image) and the names of the world's x,
+    // y and z in the picture (a 2-D image cut across x lies in the world's x-y plane, its axes the volume's y and z)
+    int plane_axis = -1;
+    char axis_names[3] = {'X', 'Y', 'Z'};
     bool empty() const { return props.empty(); }
 };
+
+// Where the 3-D layer shows the scene in a w x h picture: left of the legends' strip and below the notes at the
+// top; the square of view x and y from -1 to 1 is the largest that fits there, centred in it.
+struct Frame {
+    int strip = 0;          // the legends' strip at the right, in pixels
+    int top = 0;            // the rows the notes take at the top
+    double ppu = 1;         // pixels per unit of view coordinates
+    double cx = 0, cy = 0;  // the pixel of the view's origin (rows counted down from the top)
+};
+Frame frame_of(const Scene& scene, int w, int h);
 
 // The view's visible View_Field members as props, each placed by its field's own "xform" (p' = ((p - center, 1)
 // * mat) + center + xlate), then by the view transform x. Fields that cannot be shown (no nodes, unknown
@@ -54,7 +68,8 @@ struct Scene {
 void build_scene(OMobj_id view, const Xform& x, Scene& scene);
 
 // The box of the visible fields in world coordinates (their own transforms applied): false when there is none.
-bool world_bounds(OMobj_id view, double box[6]);
+// *plane_axis, when given: the scene's plane_axis.
+bool world_bounds(OMobj_id view, double box[6], int* plane_axis = nullptr);
 
 // The view's background colour.
 void background(OMobj_id view, double rgb[3]);
@@ -62,6 +77,9 @@ void background(OMobj_id view, double rgb[3]);
 // The width in pixels of the strip at the right of a w x h picture that the scene's legends take (0: none); the
 // 3-D layer is drawn to the left of it.
 int legend_strip(const Scene& scene, int w, int h);
+// The lines of a legend's title in a w x h picture: one while it fits the strip (up to a third of the picture), else
+// cut at spaces, a mark after a name ("*", "※") kept on the name's line.
+std::vector<std::string> legend_title_lines(const Legend& l, int w, int h);
 // The five numbers beside a colour bar over lo ... hi, bottom to top, all in one format: plain with the decimals
 // that tell the steps apart, or all in powers of ten when the values are very large or very small.
 std::vector<std::string> legend_numbers(double lo, double hi);
@@ -70,6 +88,7 @@ std::vector<std::string> legend_numbers(double lo, double hi);
 // upper left corner.
 void paint_axes(QImage& img, const Scene& scene, const Xform& x);
 void paint_notes(QImage& img, const Scene& scene, const double bg[3]);
+int notes_band(const Scene& scene, int h);
 // The scene's legends painted into their strip, labelled in black or white, whichever stands out from bg.
 void paint_legends(QImage& img, const Scene& scene, const double bg[3]);
 // The view's visible View_Graph members painted over the picture.

@@ -1,10 +1,12 @@
 // The view transform of a View: reading, writing and the mouse's edits; the Views of a network.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "arr.h"
 #include "om.h"
 #include "view.h"
+#include "view_scene.h"
 
 namespace kz::view {
 
@@ -116,8 +118,14 @@ int drag(OMobj_id view, Drag kind, int x0, int y0, int x1, int y1) {
         mul(x.mat, ry);
         mul(x.mat, rx);
     } else if (kind == Drag::Pan) {
-        x.xlate[0] += static_cast<float>(dx * 2.0 / h);
-        x.xlate[1] -= static_cast<float>(dy * 2.0 / h);
+        // with the mouse: by the pixels per view unit of the picture's frame
+        int w = 0;
+        OMget_name_int_val(view, OMstr_to_name("width"), &w);
+        Scene scene;
+        build_scene(view, x, scene);
+        const double ppu = frame_of(scene, std::max(w, 1), h).ppu;
+        x.xlate[0] += static_cast<float>(dx / ppu);
+        x.xlate[1] -= static_cast<float>(dy / ppu);
     } else {
         const double f = std::exp(-dy * std::log(1.01));
         const double s[16] = {f, 0, 0, 0, 0, f, 0, 0, 0, 0, f, 0, 0, 0, 0, 1};

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "batch_runner.h"
+#include "misc/KZcount.h"
 #include "shscript/shscript.h"
 
 namespace kz::batch {
@@ -61,7 +62,7 @@ public:
                 return false;
             }
             if (Clock::now() + std::chrono::seconds(kRetryPauseSeconds) > until || stop_->load()) {
-                *why = "sbatch could not reach the Slurm controller in " + std::to_string(tries) + " tries over " +
+                *why = "sbatch could not reach the Slurm controller in " + counted(tries, "try", "tries") + " over " +
                        std::to_string(retry_seconds_) + " s: " + shown(out);
                 return false;
             }

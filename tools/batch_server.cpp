@@ -23,6 +23,7 @@
 
 #include "batch_conn.h"
 #include "batch_server_state.h"
+#include "misc/KZcount.h"
 
 namespace kz::batch {
 
@@ -252,7 +253,7 @@ bool Server::admit(int fd, const std::string& host, std::string* why) {
     std::lock_guard<std::mutex> g(fds_mu_);
     int& mine = per_host_[host];
     if (mine >= s_.max_clients_per_host) {
-        *why = std::to_string(mine) + " connections from this address, its most";
+        *why = counted(mine, "connection", "connections") + " from this address, its most";
         return false;
     }
     if (clients_.load() >= s_.max_clients) {
@@ -267,7 +268,7 @@ bool Server::admit(int fd, const std::string& host, std::string* why) {
         }
         if (mine >= busiest || pick == slots_.end()) {
             if (mine == 0) per_host_.erase(host);
-            *why = std::to_string(s_.max_clients) + " clients connected";
+            *why = counted(s_.max_clients, "client", "clients") + " connected";
             return false;
         }
         Slot& out = pick->second;

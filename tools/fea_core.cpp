@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "clock/clock.h"
+#include "misc/KZcount.h"
 #include "futil/KZfutil.h"
 #include "misc/KZmisc.h"
 #include "process/process.h"
@@ -220,10 +221,13 @@ void unmodelled_cards(const KdeckModel& m, std::vector<std::string>& lines) {
 
 void Run::log_model(const KdeckModel& m, const CcxPlan& plan) {
     const size_t nnodes = m.coords.size() / 3;
-    log("model: " + std::to_string(nnodes) + " nodes, " + std::to_string(m.solids.size() / 4) + " solids (C3D4), " +
-        std::to_string(m.shells.size() / 3) + " shells (S3), " + std::to_string(m.trusses.size() / 2) +
-        " truss bars (T3D2); " + std::to_string(m.loads.size()) + " load groups, " + std::to_string(m.links.size()) +
-        " constraint groups");
+    auto n = [](size_t count, const char* one, const char* many) {
+        return counted(static_cast<long long>(count), one, many);
+    };
+    log("model: " + n(nnodes, "node", "nodes") + ", " + n(m.solids.size() / 4, "solid", "solids") + " (C3D4), " +
+        n(m.shells.size() / 3, "shell", "shells") + " (S3), " + n(m.trusses.size() / 2, "truss bar", "truss bars") +
+        " (T3D2); " + n(m.loads.size(), "load group", "load groups") + ", " +
+        n(m.links.size(), "constraint group", "constraint groups"));
     if (plan.reordered > 0)
         log("element orientation: " + std::to_string(plan.reordered) + " of " + std::to_string(m.solids.size() / 4) +
             " tetrahedra are listed in the deck's node order, the mirror of ccx's; ccx is given them with their second "
@@ -401,7 +405,7 @@ std::string not_held(const KdeckModel& m, const CcxPlan& plan) {
         const double top = *std::max_element(p.mat, p.mat + 36);
         const int free_motions = rank(p.all, scale) - rank(p.mat, scale);
         if (top > 0 && free_motions <= 0) continue;
-        std::string s = "a part of " + std::to_string(p.count) + " nodes (";
+        std::string s = "a part of " + counted(p.count, "node", "nodes") + " (";
         for (size_t k = 0; k < p.nodes.size(); ++k) s += (k ? " " : "") + std::to_string(p.nodes[k]);
         s += p.count > static_cast<int64_t>(p.nodes.size()) ? " ...)" : ")";
         if (top == 0) return s + " has no constraint: it is free to move";

@@ -32,6 +32,7 @@
 #include "forms/KZforms.h"
 #include "forms/KZforms_ctm.h"
 #include "forms/KZforms_pai.h"
+#include "misc/KZcount.h"
 #include "threads/threads.h"
 #include "tool_log.h"
 
@@ -622,7 +623,7 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     finish_earlier(base, log);
     const int32_t flags = parse_filter(args[3]);
     const std::vector<std::string> paths = read_list(args[0]);
-    log.line("list " + args[0] + ": " + std::to_string(paths.size()) + " files");
+    log.line("list " + args[0] + ": " + counted(static_cast<long long>(paths.size()), "file", "files"));
     tag(out, "mess", 0);
 
     // the headers: every file that cannot be used is named in the log
@@ -659,7 +660,7 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     }
     for (const auto& s : series)
         log.line("series " + (s.first.empty() ? std::string("(no Series Instance UID)") : s.first) + ": " +
-                 std::to_string(s.second) + " files");
+                 counted(s.second, "file", "files"));
     const File& first = files[0];
     std::vector<Frame> frames;
     for (size_t k = 0; k < files.size(); ++k) {
@@ -695,7 +696,7 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
         throw;
     }
     const int32_t nx = first.im.columns, ny = first.im.rows, nz = static_cast<int32_t>(st.frames.size());
-    log.line("series " + std::string(first.im.series_uid) + ": " + std::to_string(nz) + " slices of " +
+    log.line("series " + std::string(first.im.series_uid) + ": " + counted(nz, "slice", "slices") + " of " +
              std::to_string(nx) + " x " + std::to_string(ny) + " pixels of " + num(st.dx) + " x " + num(st.dy) +
              " mm, " + (first.im.photometric[0] ? first.im.photometric : "no Photometric Interpretation"));
     log.line("  slices " + num(st.spacing) + " mm apart from " + num(st.frames.front().s) + " to " +
@@ -860,7 +861,7 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     }
     for (const Share& sh : shares) vol.merge(sh);
     for (size_t i = 0; i < how.size(); ++i)
-        log.line("  " + std::to_string(how_count[i]) + " files " + syntax_name(how[i].first) + " [" +
+        log.line("  " + counted(how_count[i], "file", "files") + " " + syntax_name(how[i].first) + " [" +
                  (how[i].first.empty() ? "none" : how[i].first) + "], decoded by " +
                  (how[i].second.empty() ? std::string("the reader") : how[i].second));
     log.line("  pixels decoded on " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
@@ -870,7 +871,7 @@ void convert(const std::vector<std::string>& args, std::ostream& out, const Hook
     // what a codec printed of data it decoded all the same (data it found damaged), in the list's order
     std::sort(codec_notes.begin(), codec_notes.end());
     for (const auto& [k, note] : codec_notes) log.line("  " + files[k].path + ": its codec says: " + note);
-    if (vol.inverted) log.line("  MONOCHROME1: " + std::to_string(vol.inverted) + " slices inverted within their stored range");
+    if (vol.inverted) log.line("  MONOCHROME1: " + counted(vol.inverted, "slice", "slices") + " inverted within their stored range");
     log.line("  " + std::to_string(vol.clamped) + " values beyond the CT file's range (-32768 to 32767) clamped");
 
     int error = 0;

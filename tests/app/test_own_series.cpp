@@ -3,6 +3,8 @@
 // ROI's surface, on a CT of another size and spacing than the sample's; and dicom_project's refusals.
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -50,7 +52,7 @@ int hu_at(int i, int j) {
     return r < 3.0 ? 150 : r < 5.5 ? 1300 : 40;
 }
 
-void write_series(const std::string& folder, int odd_slice = -1) {
+void write_series(const std::string& folder, int odd_slice = -1, int (*hu)(int, int) = hu_at) {
     fs::create_directories(folder);
     for (int k = 0; k < kSlices; ++k) {
         dcmtest::Image im;
@@ -64,7 +66,7 @@ void write_series(const std::string& folder, int odd_slice = -1) {
         im.pixels.resize(static_cast<size_t>(im.cols) * im.rows);
         for (int j = 0; j < im.rows; ++j)
             for (int i = 0; i < im.cols; ++i)
-                im.pixels[static_cast<size_t>(j * im.cols + i)] = static_cast<uint32_t>(hu_at(i, j) + 1024);
+                im.pixels[static_cast<size_t>(j * im.cols + i)] = static_cast<uint32_t>(hu(i, j) + 1024);
         im.before_pixels = [](dcmtest::DataSet& d) { d.text(0x0028, 0x0030, "DS", "0.6\\0.7"); };
         char name[16];
         std::snprintf(name, sizeof name, "IM%03d", k + 1);
@@ -168,4 +170,61 @@ TEST(OwnSeries, DicomProjectRefusesByName) {
         for (const char* ext : {".ctm", ".set", ".pai"}) EXPECT_FALSE(fs::exists(c.project + ext)) << ext;
     }
     EXPECT_EQ(kz_test::read_text(dir.file("taken.sys")), "someone's project");
+}
+
+// studio's view of a series of one's own shows it as a DICOM viewer does: a bright patch in the images' first rows
+// and first columns at the top left, the axes marked (x to the right in red, y downwards in green, in the lower left
+// corner) and the slice named above it.
+TEST(OwnSeries, ItsCtViewShowsTheFirstRowsAtTheTopWithItsAxesAndItsSlice) {
+    kz_test::TempDir dir;
+    const std::string series = dir.file("patch"), project = dir.file("patch ct");
+    write_series(series, -1, [](int i, int j) { return i < 10 && j < 4 ? 1300 : 40; });
+    ASSERT_EQ(run("dicom_project", {series, project}).code, 0);
+    const std::string png = dir.file("ct.png");
+    const Ran shown = run("studio", {project + ".sys", "-snapshot=ct_view:" + png});
+    ASSERT_EQ(shown.code, 0) << shown.out;
+    const cv::Mat img = cv::imread(png, cv::IMREAD_COLOR);
+    ASSERT_EQ(img.cols, 480);
+    ASSERT_EQ(img.rows, 480);
+    // the soft tissue (CT 40 in the window -200 ... 1500: grey 36) spans the slice; the patch (grey 225) in it
+    int top = 480, bottom = -1, left = 480, right = -1, bright = 0;
+    double bx = 0, by = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 480; ++x) {
+            const cv::Vec3b c = img.at<cv::Vec3b>(y, x);
+            if (c[0] != c[1] || c[1] != c[2]) continue;
+            if (c[0] == 36) top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x),
+                            right = std::max(right, x);
+        }
+    ASSERT_GT(bottom - top, 200);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const cv::Vec3b c = img.at<cv::Vec3b>(y, x);
+            if (c[0] == c[1] && c[1] == c[2] && c[0] > 200) ++bright, bx += x, by += y;
+        }
+    ASSERT_GT(bright, 100);
+    EXPECT_LT(by / bright, top + 0.2 * (bottom - top)) << "the first rows at the top";
+    EXPECT_LT(bx / bright, (left + right) / 2.0) << "the first columns at the left";
+    // the slice named above it: white text
+    int text = 0;
+    for (int y = 0; y < top; ++y)
+        for (int x = 0; x < 240; ++x) text += img.at<cv::Vec3b>(y, x)[1] > 200;
+    EXPECT_GT(text, 50) << "the slice's name, \"Z slice 10 of 18, z = ...\"";
+    // the axes in the lower left corner
+    auto centroid = [&](int r, int g, int b, double& mx, double& my) {
+        int n = 0;
+        mx = my = 0;
+        for (int y = 240; y < 480; ++y)
+            for (int x = 0; x < 240; ++x) {
+                const cv::Vec3b c = img.at<cv::Vec3b>(y, x);
+                if (std::abs(c[2] - r) < 30 && std::abs(c[1] - g) < 30 && std::abs(c[0] - b) < 30) ++n, mx += x, my += y;
+            }
+        if (n) mx /= n, my /= n;
+        return n;
+    };
+    double rx, ry, gx, gy;
+    ASSERT_GT(centroid(230, 40, 40, rx, ry), 20) << "x in red";
+    ASSERT_GT(centroid(40, 190, 40, gx, gy), 20) << "y in green";
+    EXPECT_GT(rx, gx + 10) << "x to the right";
+    EXPECT_GT(gy, ry + 10) << "y downwards";
 }

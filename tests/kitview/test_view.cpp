@@ -109,6 +109,18 @@ protected:
         EXPECT_FALSE(img.isNull()) << error;
         return img;
     }
+    // The pixel (x right, y down) where the view shows the world point p, by its transform and its picture's frame.
+    QPointF pixel(const std::string& view, double px, double py, double pz) {
+        kz::view::Xform x;
+        EXPECT_EQ(kz::view::read_xform(obj(view), x), 1);
+        kz::view::Scene scene;
+        kz::view::build_scene(obj(view), x, scene);
+        const kz::view::Frame f = kz::view::frame_of(scene, geti(view + ".width"), geti(view + ".height"));
+        const double p[3] = {px, py, pz};
+        double v[3];
+        kz::view::to_view(x, p, v);
+        return {f.cx + v[0] * f.ppu, f.cy - v[1] * f.ppu};
+    }
 };
 
 TEST_F(View, AnEmptyViewIsItsBackground) {
@@ -284,21 +296,23 @@ TEST_F(View, ACtSliceInGreyWithTheRoiGroupsOverIt) {
          "};");
     run();
     QImage img = picture("v");
-    // the plane's 4 x 4 nodes spread over 90 x 90 pixels: node x = 3 near pixel 95 - 10, node x = 0 near pixel 5
-    const Rgb right = at(img, 88, 50), left = at(img, 12, 50);
+    // the plane's nodes x = 3, 0 and 2 on its first row (at the top, clear of the orientation marker)
+    const QPoint r3 = pixel("v", 2.9, 0.2, 1).toPoint(), r0 = pixel("v", 0.1, 0.2, 1).toPoint(),
+                 r2 = pixel("v", 2, 0.2, 1).toPoint();
+    const Rgb right = at(img, r3.x(), r3.y()), left = at(img, r0.x(), r0.y());
     EXPECT_GT(right.r, 230);
     EXPECT_EQ(right.r, right.g) << "grey";
     EXPECT_EQ(right.g, right.b) << "grey";
     EXPECT_GT(left.r, left.g + 60) << "the ROI group's red half over the dark CT";
-    const Rgb third = at(img, 64, 50);  // CT 200, no ROI
+    const Rgb third = at(img, r2.x(), r2.y());  // CT 200, no ROI
     EXPECT_NEAR(third.r, 170, 8);
     EXPECT_EQ(third.r, third.b);
 
     // without the overlay the left columns are the CT's dark grey
     set("v.r.visible", 0);
     img = picture("v");
-    EXPECT_EQ(at(img, 12, 50).r, at(img, 12, 50).g);
-    EXPECT_LT(at(img, 12, 50).r, 20);
+    EXPECT_EQ(at(img, r0.x(), r0.y()).r, at(img, r0.x(), r0.y()).g);
+    EXPECT_LT(at(img, r0.x(), r0.y()).r, 20);
 }
 
 // A picture of meshes shows which way is which (the world's axes as the view turns them, x red, y green, z blue, in
@@ -350,7 +364,8 @@ TEST_F(View, MeshesCarryAnOrientationMarkerAndAVolumesPlaneItsPlace) {
     set("v.orientation", 0);
     EXPECT_EQ(axis(picture("v"), red), 0);
 
-    // a volume's plane: no marker, its place named
+    // a volume's plane: the marker shows the plane's two axes (its rows downwards, as a DICOM viewer shows a
+    // slice across z), not the one seen end on; its place named
     kz::view::Scene scene;
     kz::view::build_scene(obj("s"), kz::view::Xform{}, scene);
     EXPECT_FALSE(scene.meshes);
@@ -358,7 +373,11 @@ TEST_F(View, MeshesCarryAnOrientationMarkerAndAVolumesPlaneItsPlace) {
     EXPECT_EQ(scene.notes[0].rfind("Z slice 2 of 3, z = ", 0), 0u) << scene.notes[0];
     EXPECT_EQ(scene.notes[0].substr(scene.notes[0].size() - 3), " mm") << scene.notes[0];  // in the model's unit
     img = picture("s");
-    EXPECT_EQ(axis(img, red), 0);
+    ASSERT_GT(axis(img, red, &rx, &ry), 8);
+    ASSERT_GT(axis(img, green, &gx, &gy), 8);
+    EXPECT_GT(rx, gx + 5) << "x points right";
+    EXPECT_GT(gy, ry + 5) << "y points down";
+    EXPECT_EQ(axis(img, {60, 110, 255}), 0) << "z, seen end on, is left out";
     int ink = 0;
     for (int y = 0; y < 30; ++y)
         for (int xx = 0; xx < 150; ++xx) ink += at(img, xx, y).r != at(img, 299, 299).r;
@@ -581,6 +600,17 @@ TEST_F(Legend, IsTitledWithTheDataLabelAndUnitsUnlessTheViewNamesThem) {
         ASSERT_EQ(scene.legends.size(), 1u);
         EXPECT_EQ(scene.legends[0].title, c.title);
     }
+    // a long title is cut at its spaces, a name's mark kept on the name's line
+    kz::view::Legend marked = {vtkSmartPointer<vtkLookupTable>::New(), "Equivalent Stress * (MPa)"};
+    marked.lut->SetTableRange(0, 100);
+    EXPECT_EQ(kz::view::legend_title_lines(marked, 1600, 1200),
+              (std::vector<std::string>{"Equivalent Stress * (MPa)"}));
+    EXPECT_EQ(kz::view::legend_title_lines(marked, 480, 480),
+              (std::vector<std::string>{"Equivalent Stress *", "(MPa)"}));
+    marked.title = "相当応力 ※ (MPa)";
+    const std::vector<std::string> ja = kz::view::legend_title_lines(marked, 200, 480);
+    ASSERT_FALSE(ja.empty());
+    EXPECT_EQ(ja[0].rfind("相当応力 ※", 0), 0u) << ja[0];
 }
 
 // The legend and the colours span the range the data component publishes (the one its module set, e.g. that of
@@ -679,10 +709,12 @@ TEST_F(Legend, StandsBesideTheModelInInkThatShowsOnTheBackgroundAndGrowsWithTheP
     ASSERT_LT(strip, 640 / 3 + 1);
     const int small = ink(img, 640 - strip);
     EXPECT_GT(small, 150) << "labels in black on the white background";
-    // the square fitted into the part left of the strip: 432 pixels high, as wide, all of it shown
-    EXPECT_NEAR(area(img, {255, 255, 255}) - area(img.copy(640 - strip, 0, strip, 480), {255, 255, 255}), 432 * 432,
-                432 * 6);
-    EXPECT_FALSE(near(img, 15, 240, {255, 255, 255}, 30));
+    // the square fitted into the part left of the strip: 0.9 of its width (narrower than the picture's height)
+    // each way, all of it shown
+    const int side = static_cast<int>(std::lround(0.9 * (640 - strip)));
+    EXPECT_NEAR(area(img, {255, 255, 255}) - area(img.copy(640 - strip, 0, strip, 480), {255, 255, 255}),
+                side * side, side * 6);
+    EXPECT_FALSE(near(img, (640 - strip - side) / 2 + 5, 240, {255, 255, 255}, 30));
 
     // turned and enlarged until the model fills the window: the strip keeps only the legend
     ASSERT_EQ(kz::view::drag(obj("v"), kz::view::Drag::Rotate, 0, 0, 40, 30), 1);
@@ -719,20 +751,214 @@ TEST_F(View, AOnePlaneSceneIsSeenAlongItsNormal) {
     // one plane of a 4 x 4 x 4 CT volume across each axis in turn, grey: it faces the default view
     std::vector<short> ct(64, 200);
     ct_volume("ct", 4, 4, 4, ct);
+    // the plane's grey pixels
+    auto grey = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const Rgb p = at(img, x, y);
+                n += std::abs(p.r - 170) <= 6 && p.r == p.g && p.g == p.b;
+            }
+        return n;
+    };
     for (int axis = 0; axis < 3; ++axis) {
         SCOPED_TRACE(axis);
-        load("View v" + std::to_string(axis) + " { width = 100; height = 100; View_Field c { in => <-.<-.ct; " +
+        const std::string v = "v" + std::to_string(axis);
+        load("View " + v + " { width = 100; height = 100; View_Field c { in => <-.<-.ct; " +
              "colormap = 1; range_set = 1; min = 0; max = 300; axis = " + std::to_string(axis) + "; }; };");
         run();
-        const QImage img = picture("v" + std::to_string(axis));
-        EXPECT_NEAR(area(img, {0, 0, 0}), 90 * 90, 90 * 6);
-        EXPECT_TRUE(near(img, 50, 50, {170, 170, 170}, 6));
+        const QImage img = picture(v);
+        // 0.9 of the frame's square below the plane's name
+        kz::view::Scene scene;
+        kz::view::build_scene(obj(v), kz::view::Xform{}, scene);
+        const double side = 0.9 * 2 * kz::view::frame_of(scene, 100, 100).ppu;
+        EXPECT_NEAR(grey(img), side * side, side * 6);
+        const QPoint mid = pixel(v, 1.5, 1.5, 1.5).toPoint();
+        EXPECT_TRUE(near(img, mid.x(), mid.y(), {170, 170, 170}, 6));
     }
     // a turn given by the network stays as it is
     load("View t { width = 100; height = 100; xform { mat = {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1}; };\n"
-         "  View_Field c { in => <-.<-.ct; colormap = 1; axis = 2; }; };");
+         "  View_Field c { in => <-.<-.ct; colormap = 1; range_set = 1; min = 0; max = 300; axis = 2; }; };");
     run();
-    EXPECT_LT(area(picture("t"), {0, 0, 0}), 3 * 100) << "a plane across z turned edge on";
+    EXPECT_LT(grey(picture("t")), 3 * 100) << "a plane across z turned edge on";
+}
+
+// The model's coloured pixels (not the background, not grey text): their box, {x0, y0, x1, y1}; x0 > x1 when none.
+std::vector<int> coloured_box(const QImage& img) {
+    std::vector<int> b = {img.width(), img.height(), -1, -1};
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const Rgb p = at(img, x, y);
+            if (std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 60) continue;
+            b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+        }
+    return b;
+}
+
+// Every picture shows its whole model beside its legend and below its caption, whatever its size and aspect: a
+// bar turned as the sample's model view turns it, coloured by its values under a legend with a long title, with
+// three lines of caption.
+TEST_F(Legend, TheWholeModelShowsBesideTheLegendAndBelowTheCaptionAtEverySize) {
+    const std::vector<float> corners = {0, 0, 0, 1, 0, 0, 1, 4, 0, 0, 4, 0, 0, 0, 1, 1, 0, 1, 1, 4, 1, 0, 4, 1};
+    OMobj_id bar = cells("bar", corners, "Hex", {0, 1, 2, 3, 4, 5, 6, 7}, 8);
+    std::vector<float> v = {0, 10, 60, 100, 0, 10, 60, 100};
+    ASSERT_EQ(FLDset_node_data_ncomp(bar, 1), 1);
+    ASSERT_EQ(FLDset_node_data_comp(bar, 0, 1, "Equivalent Stress *", "MPa"), 1);
+    ASSERT_EQ(FLDset_node_data(bar, 0, reinterpret_cast<char*>(v.data()), DTYPE_FLOAT, 8, OM_SET_ARRAY_COPY), 1);
+    struct Case {
+        int w, h;
+        bool lying;  // the bar turned a quarter about z: wider than high
+    };
+    const Case cases[] = {{480, 480, false}, {640, 480, false}, {300, 600, false}, {1000, 300, false},
+                          {480, 480, true},  {300, 600, true},  {1000, 300, true}, {200, 200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + (c.lying ? ", lying" : ", standing"));
+        const std::string name = "v" + std::to_string(c.w) + "x" + std::to_string(c.h) + (c.lying ? "l" : "s");
+        // the turn of examples/model_view.v (its scale and centre fitted), lying: first a quarter about z
+        const char* turn = c.lying ? "0.3660, 0.5000, -0.7849, 0, -0.9063, 0, 0.4226, 0, 0.2113, 0.8660, 0.4532"
+                                   : "0.9063, 0, -0.4226, 0, 0.3660, 0.5000, -0.7849, 0, 0.2113, 0.8660, 0.4532";
+        load("View " + name + " { width = " + std::to_string(c.w) + "; height = " + std::to_string(c.h) +
+             "; orientation = 0;\n  caption = \"Load No.01 : 100 (kgf)\\nStep : 15\\nTime : 1.00000 (s)\";\n" +
+             "  xform { mat = {" + turn + ", 0, 0, 0, 0, 1}; };\n" +
+             "  View_Field b { in => <-.<-.bar; node_data = 0; legend = 1; }; };");
+        run();
+        const QImage img = picture(name);
+        kz::view::Xform x;
+        ASSERT_EQ(kz::view::read_xform(obj(name), x), 1);
+        kz::view::Scene scene;
+        kz::view::build_scene(obj(name), x, scene);
+        const kz::view::Frame f = kz::view::frame_of(scene, c.w, c.h);
+        ASSERT_GT(f.strip, 0);
+        // the bar's corners as the view projects them: inside the frame, filling 0.9 of its square one way
+        double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9};
+        for (int k = 0; k < 8; ++k) {
+            const QPointF q = pixel(name, corners[3 * k], corners[3 * k + 1], corners[3 * k + 2]);
+            lo[0] = std::min(lo[0], q.x()), lo[1] = std::min(lo[1], q.y());
+            hi[0] = std::max(hi[0], q.x()), hi[1] = std::max(hi[1], q.y());
+        }
+        EXPECT_GE(lo[0], 0);
+        EXPECT_LE(hi[0], c.w - f.strip);
+        EXPECT_GE(lo[1], f.top);
+        EXPECT_LE(hi[1], c.h);
+        EXPECT_NEAR(std::max(hi[0] - lo[0], hi[1] - lo[1]), 0.9 * 2 * f.ppu, 2);
+        // and as drawn: the coloured pixels are those of that box, none cut off by the legend's strip or an edge
+        const std::vector<int> drawn = coloured_box(img.copy(0, 0, c.w - f.strip, c.h));
+        EXPECT_NEAR(drawn[0], lo[0], 2);
+        EXPECT_NEAR(drawn[1], lo[1], 2);
+        EXPECT_NEAR(drawn[2], hi[0], 2);
+        EXPECT_NEAR(drawn[3], hi[1], 2);
+        EXPECT_GT(drawn[0], 0);
+        EXPECT_LT(drawn[2], c.w - f.strip - 1);
+        EXPECT_LT(drawn[3], c.h - 1);
+        // the caption's lines (white text) all above it
+        int text = 0, text_bottom = -1;
+        for (int y = 0; y < c.h / 2; ++y)
+            for (int xx = 0; xx < c.w - f.strip; ++xx) {
+                const Rgb p = at(img, xx, y);
+                if (p.r > 128 && p.r == p.g && p.g == p.b) ++text, text_bottom = y;
+            }
+        EXPECT_GT(text, 100);
+        EXPECT_GT(drawn[1], text_bottom) << "the model below the caption";
+    }
+}
+
+// A slice is shown as a DICOM viewer shows it, its axes marked and its place named: an image with a bright patch
+// in its first rows (cut across z by the slicer: rows are y, at the top) and one cut across x (rows are z,
+// upwards, as the volume's superior side), and a plane of the volume itself.
+TEST_F(View, ASliceShowsItsFirstRowsAtTheTopItsAxesAndItsPlace) {
+    // 8 x 8 pixels, the first two rows bright; the volume they were cut from: 8 x 8 x 5, 0.5 mm apart
+    std::vector<unsigned char> px(64, 40);
+    for (int i = 0; i < 16; ++i) px[i] = 250;
+    image2d("img", 8, 8, px);
+    std::vector<short> ct(8 * 8 * 5, 40);
+    for (int z = 0; z < 5; ++z)
+        for (int i = 0; i < 16; ++i) ct[z * 64 + i] = 250;
+    ct_volume("vol", 8, 8, 5, ct, 0.5f);
+    struct Case {
+        const char* what;
+        const char* field;  // the View_Field's members
+        bool patch_at_top;
+        Rgb right, vertical;  // the marker's axes: to the right, and up or down
+        bool vertical_down;
+        const char* note;
+        const char* over = "";  // a View_Field over it
+    };
+    const Rgb red = {230, 40, 40}, green = {40, 190, 40}, blue = {60, 110, 255};
+    const Case cases[] = {
+        {"an image cut across z", "in => <-.<-.img; volume => <-.<-.vol; slice = 3;", true, red, green, true,
+         "Z slice 4 of 5, z = 1.50 mm"},
+        {"an image cut across x", "in => <-.<-.img; volume => <-.<-.vol; axis = 0; slice = 20;", false, green, blue,
+         false, "X slice 8 of 8, x = 3.50 mm"},
+        {"a plane of the volume across z", "in => <-.<-.vol; slice = 3;", true, red, green, true,
+         "Z slice 4 of 5, z = 1.50 mm"},
+        {"a plane of the volume with its ROI plane over it", "in => <-.<-.vol; slice = 3;", true, red, green, true,
+         "Z slice 4 of 5, z = 1.50 mm",
+         "  View_Field r { in => <-.<-.roi; slice = 3; colormap = 2; opacity = 0.45; };\n"},
+        {"an image with outlines over it", "in => <-.<-.img; volume => <-.<-.vol; slice = 3;", true, red, green, true,
+         "Z slice 4 of 5, z = 1.50 mm", "  View_Field o { in => <-.<-.outline; color = {1, 1, 0}; };\n"},
+    };
+    roi_volume("roi", 8, 8, 5, std::vector<unsigned char>(8 * 8 * 5, 0), 0.5f);
+    // a yellow outline on the image's plane, as the slicer draws one: lines at z = 0
+    cells("outline", {2, 2, 0, 5, 2, 0, 5, 5, 0, 2, 5, 0}, "Line", {0, 1, 1, 2, 2, 3, 3, 0}, 2);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "s" + std::to_string(n++);
+        load("View " + name + " { width = 300; height = 300;\n  View_Field c { " + c.field +
+             " colormap = 1; range_set = 1; min = 0; max = 255; };\n" + c.over + "};");
+        run();
+        const QImage img = picture(name);
+        kz::view::Xform x;
+        ASSERT_EQ(kz::view::read_xform(obj(name), x), 1);
+        kz::view::Scene scene;
+        kz::view::build_scene(obj(name), x, scene);
+        ASSERT_EQ(scene.notes, std::vector<std::string>{c.note});
+        const kz::view::Frame f = kz::view::frame_of(scene, 300, 300);
+        // the bright rows: above or below the frame's middle
+        double sum = 0;
+        int bright = 0;
+        for (int y = f.top; y < 300; ++y)
+            for (int xx = 0; xx < 300; ++xx) {
+                const Rgb p = at(img, xx, y);
+                if (p.r > 230 && p.r == p.g && p.g == p.b) sum += y, ++bright;
+            }
+        ASSERT_GT(bright, 1000);
+        if (c.patch_at_top)
+            EXPECT_LT(sum / bright, f.cy - 50);
+        else
+            EXPECT_GT(sum / bright, f.cy + 50);
+        // the marker in the lower left corner: the image's two axes, each in the colour of the volume's axis it is
+        auto centroid = [&](const Rgb& k, double& mx, double& my) {
+            int m = 0;
+            mx = my = 0;
+            for (int y = 150; y < 300; ++y)
+                for (int xx = 0; xx < 150; ++xx) {
+                    const Rgb p = at(img, xx, y);
+                    if (std::abs(p.r - k.r) < 30 && std::abs(p.g - k.g) < 30 && std::abs(p.b - k.b) < 30)
+                        ++m, mx += xx, my += y;
+                }
+            if (m) mx /= m, my /= m;
+            return m;
+        };
+        double rx, ry, vx, vy;
+        ASSERT_GT(centroid(c.right, rx, ry), 8);
+        ASSERT_GT(centroid(c.vertical, vx, vy), 8);
+        EXPECT_GT(rx, vx + 5) << "the first image axis points right";
+        if (c.vertical_down)
+            EXPECT_GT(vy, ry + 5) << "the rows run down";
+        else
+            EXPECT_LT(vy, ry - 5) << "the rows run up";
+        // and not the axis seen end on: the one of the third colour
+        for (const Rgb& k : {red, green, blue}) {
+            const auto same = [&k](const Rgb& o) { return o.r == k.r && o.g == k.g && o.b == k.b; };
+            if (!same(c.right) && !same(c.vertical)) EXPECT_EQ(centroid(k, vx, vy), 0) << "the axis seen end on";
+        }
+        // the place in the upper left corner, over the slice
+        int ink = 0;
+        for (int y = 0; y < f.top; ++y)
+            for (int xx = 0; xx < 150; ++xx) ink += at(img, xx, y).r > 128;
+        EXPECT_GT(ink, 30);
+    }
 }
 
 TEST_F(View, ElementEdgesAreDrawnOverTheFaces) {
@@ -937,6 +1163,30 @@ protected:
     }
     std::string out, err;
 };
+
+// Without a display and without -snapshot, studio says how many views it could not show, in the noun's number.
+TEST_F(StudioSnapshot, WithoutADisplayItCountsTheViewsItCannotShow) {
+    // no display of any kind, English; put back at the end
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XP_LANG"}) {
+        const char* v = std::getenv(name);
+        if (v) saved.emplace_back(name, v);
+        unsetenv(name);
+    }
+    setenv("XP_LANG", "C", 1);
+    const struct {
+        const char* network;
+        const char* says;
+    } cases[] = {{"View one;", "1 view"}, {"View one;\nView two;", "2 views"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.network);
+        studio({write("views.v", c.network)});
+        EXPECT_NE(out.find(std::string("no display to show the network's ") + c.says + " in windows"), std::string::npos)
+            << out;
+    }
+    unsetenv("XP_LANG");
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+}
 
 // A view whose "filename" a network file sets is written there once the networks are idle, without a display and
 // without -snapshot; a file of no picture format is refused by name.

@@ -1542,6 +1542,9 @@ TEST_F(FeaCore, TheLogSpeaksToAnEngineer) {
          {"analysis of the deck " + w("EXEC.INP") + " in the work folder " + dir.path() + ", 20",
           std::string("units: lengths and displacements mm, forces kgf, stresses and Young's moduli kgf/mm2, strains mm/mm"),
           std::string("held (fixed or displaced as prescribed): 7 nodes along z; 1 node along y, z; 1 node along x, y, z"),
+          // counts of one with their noun in the singular
+          std::string("model: 63 nodes, 144 solids (C3D4), 0 shells (S3), 0 truss bars (T3D2); 1 load group, 3 "
+                      "constraint groups\n"),
           std::string("step 1 (interval 1, time 1, calculation step 1): applied loads (0, 0, 5) kgf on 9 nodes\n"),
           std::string("step 2 (interval 2, time 2, calculation step 2): applied loads (0, 0, 10) kgf on 9 nodes\n"),
           std::string("step 1 solved in "), std::string("step 2 solved in "), std::string("time in all: "),

@@ -12,6 +12,7 @@
 #include "forms/KZforms.h"
 #include "forms/KZforms_ctm.h"
 #include "forms/KZforms_roi.h"
+#include "fake_helpers.h"
 #include "modules/dicom_writer.h"
 #include "test_util.h"
 
@@ -26,9 +27,10 @@ struct Ran {
 
 // Runs a program of the build with its arguments (each single-quoted) in English, in the folder cwd when one is
 // given.
-Ran run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "") {
-    std::string cmd = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + "XP_LANG=C '" + std::string(KZ_BINARY_DIR) + "/" +
-                      program + "'";
+Ran run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "",
+        const std::string& env = "") {
+    std::string cmd = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + "XP_LANG=C " + env + " '" +
+                      std::string(KZ_BINARY_DIR) + "/" + program + "'";
     for (const std::string& a : args) cmd += " '" + a + "'";
     cmd += " 2>&1";
     Ran r;
@@ -210,6 +212,17 @@ TEST(OwnSeries, DicomProjectRefusesByName) {
         for (const char* ext : {".ctm", ".set", ".pai"}) EXPECT_FALSE(fs::exists(c.project + ext)) << ext;
     }
     EXPECT_EQ(kz_test::read_text(dir.file("taken.sys")), "someone's project");
+
+    // an interface that dies without its answer: how it ended, not a refusal
+    const std::string bin = dir.file("bin");
+    fs::create_directories(bin);
+    kz_test::install_fake(bin, "scanlink.exe", "print ##$$ExIf proc 10\nsignal\n");
+    const Ran killed = run("dicom_project", {good, dir.file("p6")}, "", "XP_PROGRAM_PATH='" + bin + "'");
+    EXPECT_EQ(killed.code, 1) << killed.out;
+    EXPECT_TRUE(has(killed.out, "dicom_project: the DICOM interface did not finish the series: scanlink.exe was killed "
+                                "(killed, signal 9) before its end line\n"))
+        << killed.out;
+    for (const char* ext : {".sys", ".ctm", ".set", ".pai"}) EXPECT_FALSE(fs::exists(dir.file("p6") + ext)) << ext;
 }
 
 // The folders a scanner's disc holds: a DICOMDIR beside the images, the disc's root with the images folders below

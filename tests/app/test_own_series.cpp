@@ -278,7 +278,10 @@ TEST(OwnSeries, DiscFoldersAndSeveralSeries) {
 // Options are never taken for paths: --help answers with the usage and writes nothing, an unknown option is refused.
 TEST(OwnSeries, ExampleDriversAnswerHelpAndRefuseUnknownOptions) {
     kz_test::TempDir dir;
-    for (const char* program : {"sample_project", "dicom_project"}) {
+    for (const char* program : {"sample_project", "dicom_project", "batch_project", "batch_client", "bone_axes", "ctm_raw",
+                                "load_case", "measure_model", "phantom_calibration", "probe_text", "result_items",
+                                "roi_threshold", "solver_results", "studio_dicom_import", "studio_open_save",
+                                "tet_model"}) {
         SCOPED_TRACE(program);
         const std::string cwd = dir.file(program);
         fs::create_directories(cwd);

@@ -14,7 +14,7 @@
 #include "clock/clock.h"
 #include "forms/forms.h"
 #include "futil/KZbinio.h"
-#include "cmdline/cmdline.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -27,26 +27,19 @@ int fail(const std::string& what) {
 
 namespace {
 
-const kz::pf::ProgramHelp kHelp = {"batch_client",
-                                   {"batch_client JOBCLIENT_PROGRAM HOST PORT PROJECT.sys...", "batch_client JOBCLIENT_PROGRAM HOST PORT PROJECT.sys..."},
-                                   {R"(Drives jobclient's own form without a window: connects to the remote batch server at HOST:PORT, hands it the
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "batch_client", "batch_client JOBCLIENT_PROGRAM HOST PORT PROJECT.sys...",
+    R"(Drives jobclient's own form without a window: connects to the remote batch server at HOST:PORT, hands it the
 projects, follows the schedule until each project's results are back in its folder, prints the result log and
 disconnects.
 
 Exit codes: 0 every project came back analysed with results, 1 otherwise.
-
-Options:
-  --help     print this text
-  --version  print the version and the commit of the build
-)", R"(jobclient のフォームをウィンドウなしで動かします: HOST:PORT のリモートバッチサーバーに接続してプロジェクトを
+)",
+    R"(jobclient のフォームをウィンドウなしで動かします: HOST:PORT のリモートバッチサーバーに接続してプロジェクトを
 渡し、各プロジェクトの結果がそのフォルダに戻るまでスケジュールを追い、結果ログを表示して切断します。
 
 終了コード: 0 すべてのプロジェクトが結果付きで戻った、1 それ以外。
-
-オプション:
-  --help     この説明を表示する
-  --version  バージョンとビルドのコミットを表示する
-)"}};
+)");
 
 }  // namespace
 

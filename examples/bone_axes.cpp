@@ -17,7 +17,7 @@
 #include "kit.h"
 #include "studio.h"
 #include "vacs/KZvacs.h"
-#include "cmdline/cmdline.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -100,25 +100,18 @@ void print_part(const char* what, OMobj_id group, int i) {
 
 namespace {
 
-const kz::pf::ProgramHelp kHelp = {"bone_axes",
-                                   {"bone_axes PROJECT_BASE NETWORK_FILE", "bone_axes PROJECT_BASE NETWORK_FILE"},
-                                   {R"(The bone axes road on a synthetic proximal femur: boneaxismesh fits the femoral axis from one pick on the
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "bone_axes", "bone_axes PROJECT_BASE NETWORK_FILE",
+    R"(The bone axes road on a synthetic proximal femur: boneaxismesh fits the femoral axis from one pick on the
 shaft, the axes are stored in the saved project PROJECT_BASE and copied back from there, each one printed.
 
 Exit codes: 0 done, 1 a step failed.
-
-Options:
-  --help     print this text
-  --version  print the version and the commit of the build
-)", R"(合成した大腿骨近位部で骨軸を作ります: boneaxismesh が骨幹の一点から大腿骨軸を当てはめ、軸を保存した
+)",
+    R"(合成した大腿骨近位部で骨軸を作ります: boneaxismesh が骨幹の一点から大腿骨軸を当てはめ、軸を保存した
 プロジェクト PROJECT_BASE に書き、そこから読み戻して一つずつ表示します。
 
 終了コード: 0 完了、1 手順が失敗。
-
-オプション:
-  --help     この説明を表示する
-  --version  バージョンとビルドのコミットを表示する
-)"}};
+)");
 
 }  // namespace
 

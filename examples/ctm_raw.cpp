@@ -11,29 +11,22 @@
 
 #include "forms/KZforms.h"
 #include "forms/KZforms_ctm.h"
-#include "cmdline/cmdline.h"
+#include "driver_help.h"
 
 namespace {
 
-const kz::pf::ProgramHelp kHelp = {"ctm_raw",
-                                   {"ctm_raw CTM_FILE RAW_FILE", "ctm_raw CTM_FILE RAW_FILE"},
-                                   {R"(Writes the voxels of the CT volume file CTM_FILE into RAW_FILE as little-endian 16-bit values and its geometry
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "ctm_raw", "ctm_raw CTM_FILE RAW_FILE",
+    R"(Writes the voxels of the CT volume file CTM_FILE into RAW_FILE as little-endian 16-bit values and its geometry
 as one JSON line on standard output.
 
 Exit codes: 0 done, 1 the file cannot be read or written.
-
-Options:
-  --help     print this text
-  --version  print the version and the commit of the build
-)", R"(CT ボリュームファイル CTM_FILE のボクセルをリトルエンディアン 16 ビット値として RAW_FILE に書き、その形状を
+)",
+    R"(CT ボリュームファイル CTM_FILE のボクセルをリトルエンディアン 16 ビット値として RAW_FILE に書き、その形状を
 1 行の JSON として標準出力に書きます。
 
 終了コード: 0 完了、1 ファイルを読めないか書けない。
-
-オプション:
-  --help     この説明を表示する
-  --version  バージョンとビルドのコミットを表示する
-)"}};
+)");
 
 }  // namespace
 

@@ -16,7 +16,7 @@
 #include "kit.h"
 #include "studio.h"
 #include "vacs/KZvacs.h"
-#include "cmdline/cmdline.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -56,25 +56,18 @@ bool set_floats(const char* path, std::vector<float> v) {
 
 namespace {
 
-const kz::pf::ProgramHelp kHelp = {"load_case",
-                                   {"load_case NETWORK_FILE", "load_case NETWORK_FILE"},
-                                   {R"(The load road on the synthetic model: a patch of its shell nodes boxed in the view becomes load case 0 with
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "load_case", "load_case NETWORK_FILE",
+    R"(The load road on the synthetic model: a patch of its shell nodes boxed in the view becomes load case 0 with
 100 kgf spread by node area and a direction by XYZ components.
 
 Exit codes: 0 done, 1 a step failed.
-
-Options:
-  --help     print this text
-  --version  print the version and the commit of the build
-)", R"(合成モデルで荷重を設定します: ビューで囲んだシェル節点の一部を荷重ケース 0 とし、100 kgf を節点面積で
+)",
+    R"(合成モデルで荷重を設定します: ビューで囲んだシェル節点の一部を荷重ケース 0 とし、100 kgf を節点面積で
 分配し、XYZ 成分で方向を与えます。
 
 終了コード: 0 完了、1 手順が失敗。
-
-オプション:
-  --help     この説明を表示する
-  --version  バージョンとビルドのコミットを表示する
-)"}};
+)");
 
 }  // namespace
 

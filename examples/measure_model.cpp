@@ -12,7 +12,7 @@
 #include "fld.h"
 #include "studio.h"
 #include "studio_values.h"
-#include "cmdline/cmdline.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -48,24 +48,17 @@ bool solids_of_model() {
 
 namespace {
 
-const kz::pf::ProgramHelp kHelp = {"measure_model",
-                                   {"measure_model NETWORK_FILE OPEN_PROJECT_NETWORK_FILE", "measure_model NETWORK_FILE OPEN_PROJECT_NETWORK_FILE"},
-                                   {R"(Prints the volume and surface area of the open project's solid model, as studio's measurement module gives
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "measure_model", "measure_model NETWORK_FILE OPEN_PROJECT_NETWORK_FILE",
+    R"(Prints the volume and surface area of the open project's solid model, as studio's measurement module gives
 them.
 
 Exit codes: 0 done, 1 a step failed.
-
-Options:
-  --help     print this text
-  --version  print the version and the commit of the build
-)", R"(開いたプロジェクトのソリッドモデルの体積と表面積を、studio の計測モジュールが出すとおりに表示します。
+)",
+    R"(開いたプロジェクトのソリッドモデルの体積と表面積を、studio の計測モジュールが出すとおりに表示します。
 
 終了コード: 0 完了、1 手順が失敗。
-
-オプション:
-  --help     この説明を表示する
-  --version  バージョンとビルドのコミットを表示する
-)"}};
+)");
 
 }  // namespace
 

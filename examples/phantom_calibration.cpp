@@ -26,7 +26,7 @@
 #include "vacs/KZvacs.h"
 #include "vparse.h"
 #include "view.h"
-#include "cmdline/cmdline.h"
+#include "driver_help.h"
 
 #include <QGuiApplication>
 
@@ -125,27 +125,20 @@ bool write_graph(const std::string& file, double a, double b) {
 
 namespace {
 
-const kz::pf::ProgramHelp kHelp = {"phantom_calibration",
-                                   {"phantom_calibration OUTPUT_FOLDER [GRAPH.png]", "phantom_calibration OUTPUT_FOLDER [GRAPH.png]"},
-                                   {R"(Density calibration on a phantom drawn into a synthetic CT volume in OUTPUT_FOLDER/phantom: studio's phantom
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "phantom_calibration", "phantom_calibration OUTPUT_FOLDER [GRAPH.png]",
+    R"(Density calibration on a phantom drawn into a synthetic CT volume in OUTPUT_FOLDER/phantom: studio's phantom
 calibration module locates and measures it and fits the line; prints a and b beside the values drawn, and
 writes the calibration graph to GRAPH.png when one is named.
 
 Exit codes: 0 done, 1 a step failed.
-
-Options:
-  --help     print this text
-  --version  print the version and the commit of the build
-)", R"(OUTPUT_FOLDER/phantom の合成 CT ボリュームに描いたファントムで密度校正をします: studio のファントム校正
+)",
+    R"(OUTPUT_FOLDER/phantom の合成 CT ボリュームに描いたファントムで密度校正をします: studio のファントム校正
 モジュールが位置を求めて測り、直線を当てはめます。描いた値と並べて a と b を表示し、GRAPH.png を指定すると
 校正グラフを書きます。
 
 終了コード: 0 完了、1 手順が失敗。
-
-オプション:
-  --help     この説明を表示する
-  --version  バージョンとビルドのコミットを表示する
-)"}};
+)");
 
 }  // namespace
 

@@ -13,7 +13,7 @@
 #include "fld.h"
 #include "studio.h"
 #include "studio_values.h"
-#include "cmdline/cmdline.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -57,23 +57,16 @@ void print_text(const char* probe) {
 
 namespace {
 
-const kz::pf::ProgramHelp kHelp = {"probe_text",
-                                   {"probe_text NETWORK_FILE OPEN_PROJECT_NETWORK_FILE PROBE_NETWORK_FILE [GEOMETRY_CSV]", "probe_text NETWORK_FILE OPEN_PROJECT_NETWORK_FILE PROBE_NETWORK_FILE [GEOMETRY_CSV]"},
-                                   {R"(Picks the first node of the first solid and that solid on a loaded step and prints both result probes' texts.
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "probe_text", "probe_text NETWORK_FILE OPEN_PROJECT_NETWORK_FILE PROBE_NETWORK_FILE [GEOMETRY_CSV]",
+    R"(Picks the first node of the first solid and that solid on a loaded step and prints both result probes' texts.
 
 Exit codes: 0 done, 1 a step failed.
-
-Options:
-  --help     print this text
-  --version  print the version and the commit of the build
-)", R"(読み込んだステップで最初のソリッドの最初の節点とそのソリッドを選び、二つの結果プローブのテキストを表示します。
+)",
+    R"(読み込んだステップで最初のソリッドの最初の節点とそのソリッドを選び、二つの結果プローブのテキストを表示します。
 
 終了コード: 0 完了、1 手順が失敗。
-
-オプション:
-  --help     この説明を表示する
-  --version  バージョンとビルドのコミットを表示する
-)"}};
+)");
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 
 #include "studio.h"
 #include "studio_values.h"
-#include "cmdline/cmdline.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -41,23 +41,16 @@ void print_list(const char* list, int n, const char* extra, const char* extra_na
 
 namespace {
 
-const kz::pf::ProgramHelp kHelp = {"result_items",
-                                   {"result_items NETWORK_FILE OPEN_PROJECT_NETWORK_FILE", "result_items NETWORK_FILE OPEN_PROJECT_NETWORK_FILE"},
-                                   {R"(Prints the fringe items of the loaded result, one line an item with where its values lie and its unit kind.
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "result_items", "result_items NETWORK_FILE OPEN_PROJECT_NETWORK_FILE",
+    R"(Prints the fringe items of the loaded result, one line an item with where its values lie and its unit kind.
 
 Exit codes: 0 done, 1 a step failed.
-
-Options:
-  --help     print this text
-  --version  print the version and the commit of the build
-)", R"(読み込んだ結果のフリンジ項目を、値の位置と単位の種類とともに 1 行に一つ表示します。
+)",
+    R"(読み込んだ結果のフリンジ項目を、値の位置と単位の種類とともに 1 行に一つ表示します。
 
 終了コード: 0 完了、1 手順が失敗。
-
-オプション:
-  --help     この説明を表示する
-  --version  バージョンとビルドのコミットを表示する
-)"}};
+)");
 
 }  // namespace
 

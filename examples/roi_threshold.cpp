@@ -30,7 +30,7 @@
 #include "kit.h"
 #include "studio.h"
 #include "vacs/KZvacs.h"
-#include "cmdline/cmdline.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -171,28 +171,20 @@ namespace {
 
 const char* const kOwnOptions[] = {"--project", nullptr};
 
-const kz::pf::ProgramHelp kHelp = {"roi_threshold",
-                                   {"roi_threshold OUTPUT_FOLDER NETWORK_FILE | roi_threshold --project PROJECT NETWORK_FILE", "roi_threshold OUTPUT_FOLDER NETWORK_FILE | roi_threshold --project PROJECT NETWORK_FILE"},
-                                   {R"(ROI marking by the slice editor: thresholds a synthetic CT volume written into OUTPUT_FOLDER into ROI group 1
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "roi_threshold", "roi_threshold OUTPUT_FOLDER NETWORK_FILE | roi_threshold --project PROJECT NETWORK_FILE",
+    R"(ROI marking by the slice editor: thresholds a synthetic CT volume written into OUTPUT_FOLDER into ROI group 1
 (holes filled) and keeps its larger body with the 3D ROI editor, printing the voxel counts.
   --project PROJECT NETWORK_FILE   thresholds the project's own CT volume into ROI group 1 and saves its ROI
 
 Exit codes: 0 done, 1 a step failed, 2 an unknown option.
-
-Options:
-  --help     print this text
-  --version  print the version and the commit of the build
-)", R"(スライスエディタで ROI を付けます: OUTPUT_FOLDER に書いた合成 CT ボリュームを ROI グループ 1 にしきい値処理し
+)",
+    R"(スライスエディタで ROI を付けます: OUTPUT_FOLDER に書いた合成 CT ボリュームを ROI グループ 1 にしきい値処理し
 （穴埋めあり）、3D ROI エディタで大きいほうの塊を残し、ボクセル数を表示します。
   --project PROJECT NETWORK_FILE   プロジェクト自身の CT ボリュームを ROI グループ 1 にし、その ROI を保存する
 
 終了コード: 0 完了、1 手順が失敗、2 不明なオプション。
-
-オプション:
-  --help     この説明を表示する
-  --version  バージョンとビルドのコミットを表示する
-)"},
-                                   kOwnOptions};
+)", kOwnOptions);
 
 }  // namespace
 

@@ -18,7 +18,7 @@
 #include "studio.h"
 #include "studio_values.h"
 #include "vparse.h"
-#include "cmdline/cmdline.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -89,25 +89,18 @@ int open_save(const std::string& project, const std::string& work) {
 
 namespace {
 
-const kz::pf::ProgramHelp kHelp = {"studio_open_save",
-                                   {"studio_open_save PROJECT WORK_FOLDER", "studio_open_save PROJECT WORK_FOLDER"},
-                                   {R"(Opens PROJECT through studio's project controller into WORK_FOLDER as the working copy, marks it changed,
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "studio_open_save", "studio_open_save PROJECT WORK_FOLDER",
+    R"(Opens PROJECT through studio's project controller into WORK_FOLDER as the working copy, marks it changed,
 saves it back over the project and closes it.
 
 Exit codes: 0 done, 1 a step failed.
-
-Options:
-  --help     print this text
-  --version  print the version and the commit of the build
-)", R"(studio のプロジェクトコントローラで PROJECT を作業コピーとして WORK_FOLDER に開き、変更ありにして
+)",
+    R"(studio のプロジェクトコントローラで PROJECT を作業コピーとして WORK_FOLDER に開き、変更ありにして
 プロジェクトへ保存し直し、閉じます。
 
 終了コード: 0 完了、1 手順が失敗。
-
-オプション:
-  --help     この説明を表示する
-  --version  バージョンとビルドのコミットを表示する
-)"}};
+)");
 
 }  // namespace
 

@@ -27,7 +27,7 @@
 #include "forms/KZforms_set.h"
 #include "ixforms/KZixforms_mesher.h"
 #include "sample_road.h"
-#include "cmdline/cmdline.h"
+#include "driver_help.h"
 
 namespace fs = std::filesystem;
 using sample_road::at;
@@ -138,25 +138,18 @@ double mesh_volume(const std::vector<float>& xyz, const std::vector<int>& tets) 
 
 namespace {
 
-const kz::pf::ProgramHelp kHelp = {"tet_model",
-                                   {"tet_model SAMPLE_FOLDER PROGRAM_FOLDER", "tet_model SAMPLE_FOLDER PROGRAM_FOLDER"},
-                                   {R"(The sample's bone meshed into tetrahedra by the mesher job of PROGRAM_FOLDER and carried on to the solver deck
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "tet_model", "tet_model SAMPLE_FOLDER PROGRAM_FOLDER",
+    R"(The sample's bone meshed into tetrahedra by the mesher job of PROGRAM_FOLDER and carried on to the solver deck
 (and the solver's results when PROGRAM_FOLDER holds the solver), in SAMPLE_FOLDER/tet_work.
 
 Exit codes: 0 done, 1 a step failed.
-
-Options:
-  --help     print this text
-  --version  print the version and the commit of the build
-)", R"(サンプルの骨を PROGRAM_FOLDER のメッシャージョブで四面体メッシュにし、ソルバーデックまで（PROGRAM_FOLDER に
+)",
+    R"(サンプルの骨を PROGRAM_FOLDER のメッシャージョブで四面体メッシュにし、ソルバーデックまで（PROGRAM_FOLDER に
 ソルバーがあれば結果まで）SAMPLE_FOLDER/tet_work で作ります。
 
 終了コード: 0 完了、1 手順が失敗。
-
-オプション:
-  --help     この説明を表示する
-  --version  バージョンとビルドのコミットを表示する
-)"}};
+)");
 
 }  // namespace
 

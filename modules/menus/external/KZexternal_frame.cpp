@@ -163,13 +163,11 @@ void start_watch(KexternalJob* job) {
 std::string read_waiting(KexternalJob* job) {
     std::string got;
     char buf[kChunk];
-    while (got.size() < kReadBound) {
-        const long n = job->process.read_some(buf, sizeof buf);
-        if (n <= 0) break;
+    long n = 0;
+    while (got.size() < kReadBound && (n = job->process.read_some(buf, sizeof buf)) > 0)
         got.append(buf, static_cast<size_t>(n));
-    }
-    // a program that closed its output but runs on: its end is seen at a tick
-    if (job->process.output_ended()) EVdel_select(EV_INPUT, 0, on_output, nullptr, job, 0);
+    // a program that closed its output but runs on (or a pipe that fails): its end is seen at a tick
+    if (job->process.output_ended() || n < 0) EVdel_select(EV_INPUT, 0, on_output, nullptr, job, 0);
     return got;
 }
 

@@ -56,18 +56,18 @@ int hu_at(int i, int j) {
 
 // One series of the test's CT; another series (its UID, number, description, file names, slice count and image
 // size given) may share the folder.
-struct SeriesSpec {
+struct SeriesShape {
     std::string uid = "1.2.826.0.1.3680043.9999.176", number = "", description = "", prefix = "IM";
     int slices = kSlices, rows = kRows;
 };
 
-void write_series(const std::string& folder, int odd_slice = -1, const SeriesSpec& spec = {}) {
+void write_series(const std::string& folder, int odd_slice = -1, const SeriesShape& shape = {}) {
     fs::create_directories(folder);
-    for (int k = 0; k < spec.slices; ++k) {
+    for (int k = 0; k < shape.slices; ++k) {
         dcmtest::Image im;
-        im.series_uid = spec.uid;
+        im.series_uid = shape.uid;
         im.cols = kCols;
-        im.rows = k == odd_slice ? spec.rows - 4 : spec.rows;
+        im.rows = k == odd_slice ? shape.rows - 4 : shape.rows;
         const double z = 12.0 + kDz * k;
         im.position = "-7\\-8\\" + std::to_string(z);
         im.location = std::to_string(z);
@@ -76,13 +76,13 @@ void write_series(const std::string& folder, int odd_slice = -1, const SeriesSpe
         for (int j = 0; j < im.rows; ++j)
             for (int i = 0; i < im.cols; ++i)
                 im.pixels[static_cast<size_t>(j * im.cols + i)] = static_cast<uint32_t>(hu_at(i, j) + 1024);
-        im.before_pixels = [spec](dcmtest::DataSet& d) {
+        im.before_pixels = [shape](dcmtest::DataSet& d) {
             d.text(0x0028, 0x0030, "DS", "0.6\\0.7");
-            if (!spec.description.empty()) d.text(0x0008, 0x103E, "LO", spec.description);
-            if (!spec.number.empty()) d.text(0x0020, 0x0011, "IS", spec.number);
+            if (!shape.description.empty()) d.text(0x0008, 0x103E, "LO", shape.description);
+            if (!shape.number.empty()) d.text(0x0020, 0x0011, "IS", shape.number);
         };
         char name[16];
-        std::snprintf(name, sizeof name, "%s%03d", spec.prefix.c_str(), k + 1);
+        std::snprintf(name, sizeof name, "%s%03d", shape.prefix.c_str(), k + 1);
         dcmtest::write_bytes(folder + "/" + name, dcmtest::make_file(im));
     }
 }

@@ -14,6 +14,7 @@
 #include "clock/clock.h"
 #include "forms/forms.h"
 #include "futil/KZbinio.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -24,7 +25,26 @@ int fail(const std::string& what) {
 
 }  // namespace
 
+namespace {
+
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "batch_client", "batch_client JOBCLIENT_PROGRAM HOST PORT PROJECT.sys...",
+    R"(Drives jobclient's own form without a window: connects to the remote batch server at HOST:PORT, hands it the
+projects, follows the schedule until each project's results are back in its folder, prints the result log and
+disconnects.
+
+Exit codes: 0 every project came back analysed with results, 1 otherwise.
+)",
+    R"(jobclient のフォームをウィンドウなしで動かします: HOST:PORT のリモートバッチサーバーに接続してプロジェクトを
+渡し、各プロジェクトの結果がそのフォルダに戻るまでスケジュールを追い、結果ログを表示して切断します。
+
+終了コード: 0 すべてのプロジェクトが結果付きで戻った、1 それ以外。
+)");
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 5) return fail("usage: batch_client <jobclient program> <host> <port> <project.sys>...");
     kz::set_sync_writes(true);
     kz::pf::VirtualClock clock;  // the form's timer runs on it: a 5-second cycle whenever the example asks

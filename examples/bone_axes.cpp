@@ -17,6 +17,7 @@
 #include "kit.h"
 #include "studio.h"
 #include "vacs/KZvacs.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -97,7 +98,25 @@ void print_part(const char* what, OMobj_id group, int i) {
 
 }  // namespace
 
+namespace {
+
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "bone_axes", "bone_axes PROJECT_BASE NETWORK_FILE",
+    R"(The bone axes road on a synthetic proximal femur: boneaxismesh fits the femoral axis from one pick on the
+shaft, the axes are stored in the saved project PROJECT_BASE and copied back from there, each one printed.
+
+Exit codes: 0 done, 1 a step failed.
+)",
+    R"(合成した大腿骨近位部で骨軸を作ります: boneaxismesh が骨幹の一点から大腿骨軸を当てはめ、軸を保存した
+プロジェクト PROJECT_BASE に書き、そこから読み戻して一つずつ表示します。
+
+終了コード: 0 完了、1 手順が失敗。
+)");
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <project base path> <network file>\n", argv[0]);
         return 2;

@@ -11,8 +11,27 @@
 
 #include "forms/KZforms.h"
 #include "forms/KZforms_ctm.h"
+#include "driver_help.h"
+
+namespace {
+
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "ctm_raw", "ctm_raw CTM_FILE RAW_FILE",
+    R"(Writes the voxels of the CT volume file CTM_FILE into RAW_FILE as little-endian 16-bit values and its geometry
+as one JSON line on standard output.
+
+Exit codes: 0 done, 1 the file cannot be read or written.
+)",
+    R"(CT ボリュームファイル CTM_FILE のボクセルをリトルエンディアン 16 ビット値として RAW_FILE に書き、その形状を
+1 行の JSON として標準出力に書きます。
+
+終了コード: 0 完了、1 ファイルを読めないか書けない。
+)");
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc != 3) {
         std::fprintf(stderr, "usage: ctm_raw CTM_FILE RAW_FILE\n");
         return 2;

@@ -16,6 +16,7 @@
 #include "kit.h"
 #include "studio.h"
 #include "vacs/KZvacs.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -53,7 +54,25 @@ bool set_floats(const char* path, std::vector<float> v) {
 
 }  // namespace
 
+namespace {
+
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "load_case", "load_case NETWORK_FILE",
+    R"(The load road on the synthetic model: a patch of its shell nodes boxed in the view becomes load case 0 with
+100 kgf spread by node area and a direction by XYZ components.
+
+Exit codes: 0 done, 1 a step failed.
+)",
+    R"(合成モデルで荷重を設定します: ビューで囲んだシェル節点の一部を荷重ケース 0 とし、100 kgf を節点面積で
+分配し、XYZ 成分で方向を与えます。
+
+終了コード: 0 完了、1 手順が失敗。
+)");
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <network file>\n", argv[0]);
         return 2;

@@ -12,6 +12,7 @@
 #include "fld.h"
 #include "studio.h"
 #include "studio_values.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -45,7 +46,24 @@ bool solids_of_model() {
 
 }  // namespace
 
+namespace {
+
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "measure_model", "measure_model NETWORK_FILE OPEN_PROJECT_NETWORK_FILE",
+    R"(Prints the volume and surface area of the open project's solid model, as studio's measurement module gives
+them.
+
+Exit codes: 0 done, 1 a step failed.
+)",
+    R"(開いたプロジェクトのソリッドモデルの体積と表面積を、studio の計測モジュールが出すとおりに表示します。
+
+終了コード: 0 完了、1 手順が失敗。
+)");
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <network file> <open-project network file>\n", argv[0]);
         return 2;

@@ -26,6 +26,7 @@
 #include "vacs/KZvacs.h"
 #include "vparse.h"
 #include "view.h"
+#include "driver_help.h"
 
 #include <QGuiApplication>
 
@@ -122,7 +123,27 @@ bool write_graph(const std::string& file, double a, double b) {
 
 }  // namespace
 
+namespace {
+
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "phantom_calibration", "phantom_calibration OUTPUT_FOLDER [GRAPH.png]",
+    R"(Density calibration on a phantom drawn into a synthetic CT volume in OUTPUT_FOLDER/phantom: studio's phantom
+calibration module locates and measures it and fits the line; prints a and b beside the values drawn, and
+writes the calibration graph to GRAPH.png when one is named.
+
+Exit codes: 0 done, 1 a step failed.
+)",
+    R"(OUTPUT_FOLDER/phantom の合成 CT ボリュームに描いたファントムで密度校正をします: studio のファントム校正
+モジュールが位置を求めて測り、直線を当てはめます。描いた値と並べて a と b を表示し、GRAPH.png を指定すると
+校正グラフを書きます。
+
+終了コード: 0 完了、1 手順が失敗。
+)");
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;

@@ -13,6 +13,7 @@
 #include "fld.h"
 #include "studio.h"
 #include "studio_values.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -54,7 +55,23 @@ void print_text(const char* probe) {
 
 }  // namespace
 
+namespace {
+
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "probe_text", "probe_text NETWORK_FILE OPEN_PROJECT_NETWORK_FILE PROBE_NETWORK_FILE [GEOMETRY_CSV]",
+    R"(Picks the first node of the first solid and that solid on a loaded step and prints both result probes' texts.
+
+Exit codes: 0 done, 1 a step failed.
+)",
+    R"(読み込んだステップで最初のソリッドの最初の節点とそのソリッドを選び、二つの結果プローブのテキストを表示します。
+
+終了コード: 0 完了、1 手順が失敗。
+)");
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s <network file> <open-project network file> <probe network file> [geometry csv]\n",
                      argv[0]);

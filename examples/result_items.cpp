@@ -8,6 +8,7 @@
 
 #include "studio.h"
 #include "studio_values.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -38,7 +39,23 @@ void print_list(const char* list, int n, const char* extra, const char* extra_na
 
 }  // namespace
 
+namespace {
+
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "result_items", "result_items NETWORK_FILE OPEN_PROJECT_NETWORK_FILE",
+    R"(Prints the fringe items of the loaded result, one line an item with where its values lie and its unit kind.
+
+Exit codes: 0 done, 1 a step failed.
+)",
+    R"(読み込んだ結果のフリンジ項目を、値の位置と単位の種類とともに 1 行に一つ表示します。
+
+終了コード: 0 完了、1 手順が失敗。
+)");
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <network file> <open-project network file>\n", argv[0]);
         return 2;

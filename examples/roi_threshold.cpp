@@ -30,6 +30,7 @@
 #include "kit.h"
 #include "studio.h"
 #include "vacs/KZvacs.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -166,7 +167,29 @@ int threshold_project(char* program, std::string project, const std::string& net
 
 }  // namespace
 
+namespace {
+
+const char* const kOwnOptions[] = {"--project", nullptr};
+
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "roi_threshold", "roi_threshold OUTPUT_FOLDER NETWORK_FILE | roi_threshold --project PROJECT NETWORK_FILE",
+    R"(ROI marking by the slice editor: thresholds a synthetic CT volume written into OUTPUT_FOLDER into ROI group 1
+(holes filled) and keeps its larger body with the 3D ROI editor, printing the voxel counts.
+  --project PROJECT NETWORK_FILE   thresholds the project's own CT volume into ROI group 1 and saves its ROI
+
+Exit codes: 0 done, 1 a step failed, 2 an unknown option.
+)",
+    R"(スライスエディタで ROI を付けます: OUTPUT_FOLDER に書いた合成 CT ボリュームを ROI グループ 1 にしきい値処理し
+（穴埋めあり）、3D ROI エディタで大きいほうの塊を残し、ボクセル数を表示します。
+  --project PROJECT NETWORK_FILE   プロジェクト自身の CT ボリュームを ROI グループ 1 にし、その ROI を保存する
+
+終了コード: 0 完了、1 手順が失敗、2 不明なオプション。
+)", kOwnOptions);
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc == 4 && std::string(argv[1]) == "--project") return threshold_project(argv[0], argv[2], argv[3]);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <output folder> <network file>\n       %s --project <project> <network file>\n",

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "arr.h"
 #include "files/KZfiles.h"
 #include "fld.h"
+#include "cmdline/cmdline.h"
 #include "kit.h"
 #include "registry.h"
 #include "studio.h"
@@ -675,7 +677,52 @@ int analyse(const std::string& base, const std::string& out, const std::string& 
     return 0;
 }
 
+namespace {
+
+const char* const kOwnOptions[] = {"--scanner", "--surface", nullptr};
+
+const kz::pf::ProgramHelp kHelp = {
+    "sample_project",
+    {"sample_project [OUT [PROGRAM_FOLDER [SCANNED_CT]]] | --scanner FOLDER | --surface PROJECT WORK_FOLDER [SIZE]",
+     "sample_project [OUT [PROGRAM_FOLDER [SCANNED_CT]]] | --scanner FOLDER | --surface PROJECT WORK_FOLDER [SIZE]"},
+    {R"(Builds the sample project OUT/femur_bar (OUT: build/sample when none is given) from a synthetic bone bar:
+system, settings, FE model, material-property, load and time-condition files, its analysis input and solver
+deck, read back through studio's loaders; with PROGRAM_FOLDER (the folder of the solver programs) it is also
+analysed there, and SCANNED_CT is a CT volume file the DICOM interface built, taken instead of the one drawn here.
+  --scanner FOLDER     writes only the bone's CT volume as a scanner sees it: FOLDER/femur_bar.ctm
+  --surface PROJECT WORK_FOLDER [SIZE]
+                       meshes the ROI surfaces of a project of one's own (SIZE mm, 0.5 when none is given)
+                       and writes the mesher's input into WORK_FOLDER
+  --help               print this text
+  --version            print the version and the commit of the build
+
+Exit codes: 0 done, 1 a step failed (said on standard error), 2 an unknown option or too many arguments.
+)",
+     R"(合成した骨の棒からサンプルプロジェクト OUT/femur_bar（OUT を指定しなければ build/sample）を作ります:
+システム・設定・FE モデル・材料特性・荷重・時間条件ファイル、解析入力とソルバーデックを書き、studio の
+ローダーで読み戻します。PROGRAM_FOLDER（ソルバープログラムのフォルダ）を指定するとそこで解析もし、
+SCANNED_CT は DICOM インターフェースが作った CT ボリュームファイルで、ここで描くものの代わりに使います。
+  --scanner FOLDER     スキャナーが見る骨の CT ボリュームだけを FOLDER/femur_bar.ctm に書く
+  --surface PROJECT WORK_FOLDER [SIZE]
+                       自分のプロジェクトの ROI 表面を SIZE mm（指定しなければ 0.5）でメッシュ化し、
+                       メッシャーの入力を WORK_FOLDER に書く
+  --help               この説明を表示する
+  --version            バージョンとビルドのコミットを表示する
+
+終了コード: 0 完了、1 手順が失敗（標準エラーに表示）、2 不明なオプションまたは引数が多すぎる。
+)"},
+    kOwnOptions};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
+    const bool own = argc > 1 && (std::string(argv[1]) == "--scanner" || std::string(argv[1]) == "--surface");
+    if ((own && std::string(argv[1]) == "--scanner" && argc != 3) ||
+        (own && std::string(argv[1]) == "--surface" && argc != 4 && argc != 5) || (!own && argc > 4)) {
+        kz::pf::print_usage(kHelp, std::cerr);
+        return kz::pf::kExitUsage;
+    }
     const std::string out = argc > 1 ? argv[1] : "build/sample";
     if (argc == 3 && std::string(argv[1]) == "--scanner") {
         // the bone as the scanner sees it: the CT volume alone, the source of the main job's DICOM series

@@ -21,6 +21,7 @@
 #include "fld.h"
 #include "studio.h"
 #include "studio_values.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -73,7 +74,25 @@ double nearest(const std::vector<float>& xyz, const std::vector<int>& nodes, con
 
 }  // namespace
 
+namespace {
+
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "solver_results", "solver_results NETWORK_FILE OPEN_PROJECT_NETWORK_FILE [TOLERANCE_%]",
+    R"(What the solver's results of a project say as studio's result readers load them: the largest displacement,
+equivalent stress and principal strains of the last stored step, and the constraint forces against the loads.
+
+Exit codes: 0 done, 1 nothing was loaded, 3 the constraint forces miss the loads by more than the tolerance.
+)",
+    R"(studio の結果リーダーが読むプロジェクトのソルバー結果: 最後に保存したステップの最大変位・相当応力・主ひずみと、
+荷重に対する拘束力を表示します。
+
+終了コード: 0 完了、1 何も読み込めない、3 拘束力が荷重から許容差を超えてずれる。
+)");
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <network file> <open-project network file> [tolerance %%]\n", argv[0]);
         return 2;

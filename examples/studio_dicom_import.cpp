@@ -19,6 +19,7 @@
 #include "studio.h"
 #include "studio_values.h"
 #include "vparse.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -35,7 +36,27 @@ int import(const std::string& file, const std::string& work, const std::string& 
 
 }  // namespace
 
+namespace {
+
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "studio_dicom_import", "studio_dicom_import DICOM_FILE WORK_FOLDER DICOM_INTERFACE",
+    R"(From a DICOM series to the project's CT volume without a display: read_dicom orders the series of DICOM_FILE,
+the DICOM interface program DICOM_INTERFACE builds the working project in WORK_FOLDER, and the CT volume file is
+read back.
+
+Exit codes: 0 done, 1 a step failed.
+)",
+    R"(DICOM シリーズからプロジェクトの CT ボリュームまでを表示なしで行います: read_dicom が DICOM_FILE のシリーズを
+並べ、DICOM インターフェースプログラム DICOM_INTERFACE が WORK_FOLDER に作業プロジェクトを作り、CT ボリューム
+ファイルを読み戻します。
+
+終了コード: 0 完了、1 手順が失敗。
+)");
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc != 4) return fail("usage: studio_dicom_import DICOM_FILE WORK_FOLDER DICOM_INTERFACE");
     char* start_argv[] = {argv[0], nullptr};
     if (!kz::studio::start(1, start_argv)) return fail("studio did not start");

@@ -18,6 +18,7 @@
 #include "studio.h"
 #include "studio_values.h"
 #include "vparse.h"
+#include "driver_help.h"
 
 namespace {
 
@@ -86,7 +87,25 @@ int open_save(const std::string& project, const std::string& work) {
 
 }  // namespace
 
+namespace {
+
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "studio_open_save", "studio_open_save PROJECT WORK_FOLDER",
+    R"(Opens PROJECT through studio's project controller into WORK_FOLDER as the working copy, marks it changed,
+saves it back over the project and closes it.
+
+Exit codes: 0 done, 1 a step failed.
+)",
+    R"(studio のプロジェクトコントローラで PROJECT を作業コピーとして WORK_FOLDER に開き、変更ありにして
+プロジェクトへ保存し直し、閉じます。
+
+終了コード: 0 完了、1 手順が失敗。
+)");
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc != 3) return fail("usage: studio_open_save PROJECT WORK_FOLDER");
     char* start_argv[] = {argv[0], nullptr};
     if (!kz::studio::start(1, start_argv)) return fail("studio did not start");

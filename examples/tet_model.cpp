@@ -27,6 +27,7 @@
 #include "forms/KZforms_set.h"
 #include "ixforms/KZixforms_mesher.h"
 #include "sample_road.h"
+#include "driver_help.h"
 
 namespace fs = std::filesystem;
 using sample_road::at;
@@ -135,7 +136,25 @@ double mesh_volume(const std::vector<float>& xyz, const std::vector<int>& tets) 
 
 }  // namespace
 
+namespace {
+
+const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
+    "tet_model", "tet_model SAMPLE_FOLDER PROGRAM_FOLDER",
+    R"(The sample's bone meshed into tetrahedra by the mesher job of PROGRAM_FOLDER and carried on to the solver deck
+(and the solver's results when PROGRAM_FOLDER holds the solver), in SAMPLE_FOLDER/tet_work.
+
+Exit codes: 0 done, 1 a step failed.
+)",
+    R"(サンプルの骨を PROGRAM_FOLDER のメッシャージョブで四面体メッシュにし、ソルバーデックまで（PROGRAM_FOLDER に
+ソルバーがあれば結果まで）SAMPLE_FOLDER/tet_work で作ります。
+
+終了コード: 0 完了、1 手順が失敗。
+)");
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 3) {
         std::fprintf(stderr, "usage: tet_model <sample folder> <program folder>\n");
         return 2;

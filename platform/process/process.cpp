@@ -403,6 +403,7 @@ bool Process::start(const std::vector<std::string>& argv, const std::string& wor
     own_group_ = own_group;
     if (pipe_stdout) {
         pipe_fd_ = fds[0];
+        output_ended_ = false;
         fcntl(pipe_fd_, F_SETFL, fcntl(pipe_fd_, F_GETFL) | O_NONBLOCK);
     }
     if (channel) channel_fd_ = chan[0];
@@ -466,6 +467,7 @@ long Process::read_some(char* buf, size_t max) {
         n = read(pipe_fd_, buf, max);
     } while (n < 0 && errno == EINTR);
     if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+    if (n == 0) output_ended_ = true;
     return static_cast<long>(n);
 }
 

@@ -81,10 +81,14 @@ public:
     // Bytes waiting on the pipe (0 when none or no pipe).
     long available() const;
     // Reads at most max bytes without blocking: the count read, 0 when nothing is waiting or
-    // the pipe has reached its end, -1 on error.
+    // the pipe has reached its end (output_ended() tells which), -1 on error.
     long read_some(char* buf, size_t max);
     void close_pipe();
     bool has_pipe() const { return pipe_fd_ >= 0; }
+    // The pipe's read end (-1 without one), to wait on for the child's output.
+    int output_fd() const { return pipe_fd_; }
+    // True once a read found the pipe's end: every program that held its write end has closed it.
+    bool output_ended() const { return output_ended_; }
 
     // Stops the whole group: TERM, then KILL once grace_ms have passed on the clock without the
     // child's end; always reaps the child. A child already reaped is left alone.
@@ -96,6 +100,7 @@ private:
     void reap(bool block);
     pid_t pid_ = -1;
     int pipe_fd_ = -1;
+    bool output_ended_ = false;
     int channel_fd_ = -1;
     bool channel_ = false;
     bool reaped_ = false;

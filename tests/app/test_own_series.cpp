@@ -14,6 +14,7 @@
 #include "forms/KZforms.h"
 #include "forms/KZforms_ctm.h"
 #include "forms/KZforms_roi.h"
+#include "fake_helpers.h"
 #include "modules/dicom_writer.h"
 #include "test_util.h"
 
@@ -26,9 +27,12 @@ struct Ran {
     std::string out;  // standard output and error together
 };
 
-// Runs a program of the build with its arguments (each single-quoted) in English.
-Ran run(const std::string& program, const std::vector<std::string>& args) {
-    std::string cmd = "XP_LANG=C '" + std::string(KZ_BINARY_DIR) + "/" + program + "'";
+// Runs a program of the build with its arguments (each single-quoted) in English, in the folder cwd when one is
+// given.
+Ran run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "",
+        const std::string& env = "") {
+    std::string cmd = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + "XP_LANG=C " + env + " '" +
+                      std::string(KZ_BINARY_DIR) + "/" + program + "'";
     for (const std::string& a : args) cmd += " '" + a + "'";
     cmd += " 2>&1";
     Ran r;
@@ -52,13 +56,21 @@ int hu_at(int i, int j) {
     return r < 3.0 ? 150 : r < 5.5 ? 1300 : 40;
 }
 
-void write_series(const std::string& folder, int odd_slice = -1, int (*hu)(int, int) = hu_at) {
+// One series of the test's CT; another series (its UID, number, description, file names, slice count and image
+// size given) may share the folder.
+struct SeriesShape {
+    std::string uid = "1.2.826.0.1.3680043.9999.176", number = "", description = "", prefix = "IM";
+    int slices = kSlices, rows = kRows;
+    int (*hu)(int, int) = hu_at;  // CT value of each pixel
+};
+
+void write_series(const std::string& folder, int odd_slice = -1, const SeriesShape& shape = {}) {
     fs::create_directories(folder);
-    for (int k = 0; k < kSlices; ++k) {
+    for (int k = 0; k < shape.slices; ++k) {
         dcmtest::Image im;
-        im.series_uid = "1.2.826.0.1.3680043.9999.176";
+        im.series_uid = shape.uid;
         im.cols = kCols;
-        im.rows = k == odd_slice ? kRows - 4 : kRows;
+        im.rows = k == odd_slice ? shape.rows - 4 : shape.rows;
         const double z = 12.0 + kDz * k;
         im.position = "-7\\-8\\" + std::to_string(z);
         im.location = std::to_string(z);
@@ -66,15 +78,48 @@ void write_series(const std::string& folder, int odd_slice = -1, int (*hu)(int, 
         im.pixels.resize(static_cast<size_t>(im.cols) * im.rows);
         for (int j = 0; j < im.rows; ++j)
             for (int i = 0; i < im.cols; ++i)
-                im.pixels[static_cast<size_t>(j * im.cols + i)] = static_cast<uint32_t>(hu(i, j) + 1024);
-        im.before_pixels = [](dcmtest::DataSet& d) { d.text(0x0028, 0x0030, "DS", "0.6\\0.7"); };
+                im.pixels[static_cast<size_t>(j * im.cols + i)] = static_cast<uint32_t>(shape.hu(i, j) + 1024);
+        im.before_pixels = [shape](dcmtest::DataSet& d) {
+            d.text(0x0028, 0x0030, "DS", "0.6\\0.7");
+            if (!shape.description.empty()) d.text(0x0008, 0x103E, "LO", shape.description);
+            if (!shape.number.empty()) d.text(0x0020, 0x0011, "IS", shape.number);
+        };
         char name[16];
-        std::snprintf(name, sizeof name, "IM%03d", k + 1);
+        std::snprintf(name, sizeof name, "%s%03d", shape.prefix.c_str(), k + 1);
         dcmtest::write_bytes(folder + "/" + name, dcmtest::make_file(im));
     }
 }
 
+// A disc's index of its images: a DICOM file of the media storage directory class without pixel data.
+void write_dicomdir(const std::string& path) {
+    dcmtest::DataSet meta;
+    meta.raw(0x0002, 0x0001, "OB", {0, 1});
+    meta.text(0x0002, 0x0002, "UI", "1.2.840.10008.1.3.10");
+    meta.text(0x0002, 0x0003, "UI", "1.2.826.0.1.3680043.9999.1");
+    meta.text(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1");
+    dcmtest::DataSet set;
+    set.text(0x0004, 0x1130, "CS", "DISC");
+    set.head(0x0004, 0x1220, "SQ", 0);
+    dcmtest::Bytes file(128, 0);
+    for (char c : std::string("DICM")) file.push_back(static_cast<uint8_t>(c));
+    dcmtest::DataSet len;
+    len.head(0x0002, 0x0000, "UL", 4);
+    len.u32(static_cast<uint32_t>(meta.out.size()));
+    file.insert(file.end(), len.out.begin(), len.out.end());
+    file.insert(file.end(), meta.out.begin(), meta.out.end());
+    file.insert(file.end(), set.out.begin(), set.out.end());
+    dcmtest::write_bytes(path, file);
+}
+
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<int> ct_dims(const std::string& project) {
+    PRJform_ctm ctm{};
+    if (KZforms_read_ctm((project + ".ctm").c_str(), &ctm) != 1) return {};
+    std::vector<int> d{ctm.dims[0], ctm.dims[1], ctm.dims[2]};
+    KZforms_free_ctm(&ctm);
+    return d;
+}
 
 }  // namespace
 
@@ -155,10 +200,10 @@ TEST(OwnSeries, DicomProjectRefusesByName) {
         std::string folder, project, said;
     } cases[] = {
         {dir.file("nowhere"), dir.file("p1"), "dicom_project: " + dir.file("nowhere") + ": no such folder"},
-        {text, dir.file("p2"), "dicom_project: " + text + ": read_dicom found no CT series to order (the first file " +
-                                   text + "/notes.txt is no DICOM image of one)"},
-        {odd, dir.file("p3"), "dicom_project: the DICOM interface refused the series: refused: " + odd +
-                                  "/IM006 is 20 x 22 pixels, not 20 x 26"},
+        {text, dir.file("p2"), "dicom_project: " + text + ": read_dicom found no CT series to order (no DICOM image in "
+                                   "the folder or the folders under it)"},
+        {odd, dir.file("p3"), "dicom_project: the DICOM interface refused the series: " + odd +
+                                  "/IM006 is 20 x 22 pixels, not 20 x 26 as " + odd + "/IM001\n"},
         {good, dir.file("taken"), "dicom_project: " + dir.file("taken") + ".sys exists already"},
         {good, dir.file("no folder/p5"), "dicom_project: " + dir.file("no folder") + ": the project's folder does not exist"},
     };
@@ -170,6 +215,86 @@ TEST(OwnSeries, DicomProjectRefusesByName) {
         for (const char* ext : {".ctm", ".set", ".pai"}) EXPECT_FALSE(fs::exists(c.project + ext)) << ext;
     }
     EXPECT_EQ(kz_test::read_text(dir.file("taken.sys")), "someone's project");
+
+    // an interface that dies without its answer: how it ended, not a refusal
+    const std::string bin = dir.file("bin");
+    fs::create_directories(bin);
+    kz_test::install_fake(bin, "scanlink.exe", "print ##$$ExIf proc 10\nsignal\n");
+    const Ran killed = run("dicom_project", {good, dir.file("p6")}, "", "XP_PROGRAM_PATH='" + bin + "'");
+    EXPECT_EQ(killed.code, 1) << killed.out;
+    EXPECT_TRUE(has(killed.out, "dicom_project: the DICOM interface did not finish the series: scanlink.exe was killed "
+                                "(killed, signal 9) before its end line\n"))
+        << killed.out;
+    for (const char* ext : {".sys", ".ctm", ".set", ".pai"}) EXPECT_FALSE(fs::exists(dir.file("p6") + ext)) << ext;
+}
+
+// The folders a scanner's disc holds: a DICOMDIR beside the images, the disc's root with the images folders below
+// (and a link back up, which is not followed), and a folder of two series, each listed with its number,
+// description, slice count and size until the user names one.
+TEST(OwnSeries, DiscFoldersAndSeveralSeries) {
+    kz_test::TempDir dir;
+    const std::string disc = dir.file("disc"), images = disc + "/DICOM/ST000/SE000";
+    write_series(images);
+    write_dicomdir(disc + "/DICOMDIR");
+    write_dicomdir(images + "/DICOMDIR");
+    fs::create_directory_symlink(disc, images + "/up");
+    for (const std::string& folder : {images, disc}) {
+        SCOPED_TRACE(folder);
+        const std::string project = dir.file(folder == disc ? "from_root" : "from_images");
+        const Ran r = run("dicom_project", {folder, project});
+        ASSERT_EQ(r.code, 0) << r.out;
+        EXPECT_TRUE(has(r.out, "read_dicom: 1 series in " + folder + "; the series of IM001: 18 slices ordered")) << r.out;
+        EXPECT_EQ(ct_dims(project), (std::vector<int>{kCols, kRows, kSlices}));
+    }
+
+    // two series in one folder: listed, nothing taken until one is named
+    const std::string two = dir.file("two");
+    write_series(two, -1, {"1.2.826.0.1.3680043.9999.201", "3", "thorax 1.0", "IM", 12, kRows});
+    write_series(two, -1, {"1.2.826.0.1.3680043.9999.202", "7", "knee bone 0.6", "KN", 9, 16});
+    const Ran listed = run("dicom_project", {two, dir.file("unnamed")});
+    EXPECT_EQ(listed.code, 1) << listed.out;
+    EXPECT_TRUE(has(listed.out, "  series 3: \"thorax 1.0\", 12 slices of 20 x 26, in ., UID 1.2.826.0.1.3680043.9999.201\n"))
+        << listed.out;
+    EXPECT_TRUE(has(listed.out, "  series 7: \"knee bone 0.6\", 9 slices of 20 x 16, in ., UID 1.2.826.0.1.3680043.9999.202\n"))
+        << listed.out;
+    EXPECT_TRUE(has(listed.out, "dicom_project: 2 series found (above): name the one to take with --series=NUMBER or "
+                                "--series=UID"))
+        << listed.out;
+    EXPECT_FALSE(fs::exists(dir.file("unnamed.sys")));
+    const struct {
+        std::string choice, project;
+        std::vector<int> dims;  // empty: refused
+    } picks[] = {
+        {"--series=7", dir.file("knee"), {kCols, 16, 9}},
+        {"--series=1.2.826.0.1.3680043.9999.201", dir.file("thorax"), {kCols, kRows, 12}},
+        {"--series=5", dir.file("none"), {}},
+    };
+    for (const auto& p : picks) {
+        SCOPED_TRACE(p.choice);
+        const Ran r = run("dicom_project", {p.choice, two, p.project});
+        EXPECT_EQ(r.code, p.dims.empty() ? 1 : 0) << r.out;
+        EXPECT_EQ(ct_dims(p.project), p.dims);
+        if (p.dims.empty()) EXPECT_TRUE(has(r.out, "dicom_project: no series has the number or UID 5")) << r.out;
+    }
+}
+
+// Options are never taken for paths: --help answers with the usage and writes nothing, an unknown option is refused.
+TEST(OwnSeries, ExampleDriversAnswerHelpAndRefuseUnknownOptions) {
+    kz_test::TempDir dir;
+    for (const char* program : {"sample_project", "dicom_project", "batch_project", "batch_client", "bone_axes", "ctm_raw",
+                                "load_case", "measure_model", "phantom_calibration", "probe_text", "result_items",
+                                "roi_threshold", "solver_results", "studio_dicom_import", "studio_open_save",
+                                "tet_model"}) {
+        SCOPED_TRACE(program);
+        const std::string cwd = dir.file(program);
+        fs::create_directories(cwd);
+        const Ran help = run(program, {"--help"}, cwd);
+        EXPECT_EQ(help.code, 0) << help.out;
+        EXPECT_TRUE(has(help.out, std::string("usage: ") + program)) << help.out;
+        const Ran odd = run(program, {"--hlep"}, cwd);
+        EXPECT_EQ(odd.code, 2) << odd.out;
+        EXPECT_TRUE(fs::is_empty(cwd)) << "something was written";
+    }
 }
 
 // studio's view of a series of one's own shows it as a DICOM viewer does: a bright patch in the images' first rows
@@ -178,7 +303,9 @@ TEST(OwnSeries, DicomProjectRefusesByName) {
 TEST(OwnSeries, ItsCtViewShowsTheFirstRowsAtTheTopWithItsAxesAndItsSlice) {
     kz_test::TempDir dir;
     const std::string series = dir.file("patch"), project = dir.file("patch ct");
-    write_series(series, -1, [](int i, int j) { return i < 10 && j < 4 ? 1300 : 40; });
+    SeriesShape patch;
+    patch.hu = [](int i, int j) { return i < 10 && j < 4 ? 1300 : 40; };
+    write_series(series, -1, patch);
     ASSERT_EQ(run("dicom_project", {series, project}).code, 0);
     const std::string png = dir.file("ct.png");
     const Ran shown = run("studio", {project + ".sys", "-snapshot=ct_view:" + png});

@@ -1,6 +1,9 @@
 // Change stamps, module dispatch, contexts, V text at run time, timers, status ranges, dialogs and errors.
+#include <unistd.h>
+
 #include <algorithm>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -424,6 +427,50 @@ TEST_F(OmDispatch, TimersFireOnTheVirtualClockInDueOrder) {
     EXPECT_EQ(kz::kit::ev_now_ms(), 3000);
     EXPECT_EQ(EVdel_select(EV_TIMEOUT, 0, lag_cb, nullptr, &a, 0), 1);
     EXPECT_EQ(kz::kit::timer_count(), 0);
+}
+
+// A descriptor watched for input: its callback runs as soon as something can be read, without the clock moving,
+// and at its end (the callback then removes itself; a watch left at the end would be called again at once).
+struct Reader {
+    int fd = -1;
+    int calls = 0;
+    std::string got;
+    bool ended = false;
+};
+void reader_cb(void* arg) {
+    auto* r = static_cast<Reader*>(arg);
+    ++r->calls;
+    char buf[64];
+    const ssize_t n = read(r->fd, buf, sizeof buf);
+    if (n > 0) r->got.append(buf, static_cast<size_t>(n));
+    if (n == 0) {
+        r->ended = true;
+        EVdel_select(EV_INPUT, r->fd, reader_cb, nullptr, arg, 0);
+    }
+}
+
+TEST_F(OmDispatch, InputWatchesRunWhenTheDescriptorHasSomethingAndAtItsEnd) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    Reader r;
+    r.fd = fds[0];
+    ASSERT_EQ(EVadd_select(EV_INPUT, fds[0], reader_cb, nullptr, &r, 0), 1);
+    EXPECT_EQ(EVadd_select(EV_INPUT, -1, reader_cb, nullptr, &r, 0), 0);
+    kz::kit::run_until_idle();
+    EXPECT_EQ(r.calls, 0);  // nothing to read: not called
+    ASSERT_EQ(write(fds[1], "abc", 3), 3);
+    kz::kit::run_until_idle();
+    EXPECT_EQ(r.got, "abc");
+    EXPECT_EQ(r.calls, 1);
+    ASSERT_EQ(write(fds[1], "de", 2), 2);
+    kz::kit::advance_clock(0);
+    EXPECT_EQ(r.got, "abcde");
+    EXPECT_EQ(kz::kit::ev_now_ms(), 0);
+    close(fds[1]);
+    kz::kit::run_until_idle();
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(kz::kit::input_watch_count(), 0);
+    close(fds[0]);
 }
 
 // Structure module: the time lag shape (ActSync in, time in, complete out, one private int).

@@ -16,9 +16,15 @@
 struct KexternalJob {
     OMobj_id module;              // the launching module (copied by value)
     kz::pf::Process process;      // the child in a process group of its own; owns the pipe's read end
-    kz::pf::LineCarry carry;      // a tag line cut at a chunk edge waits here for the next tick
-    EVfunc watch = nullptr;       // the registered watcher and its period (for EVdel_select)
+    kz::pf::LineCarry carry;      // a tag line cut at a read's edge waits here for the next read
+    EVfunc watch = nullptr;       // the launcher's watcher and its period
     int period = 0;
+    bool on_tick = false;         // the watcher runs for its period's tick (else: the program wrote or ended)
+    bool end_held = false;        // an end line read while the program still ran: its exit is awaited
+    int held_end = 0;
+    bool stopped = false;         // a stop request ended the program
+    bool unsaid_end = false;      // the program ended without an end line of its own (the synthetic one was taken)
+    std::string program;          // the program's file name, for what is said of its end
     const char* report = "";      // the module's report name ("external_solver")
     int state = 0;                // the program's own end state, kept between the end tick and the after-run steps
     int code = 0;
@@ -54,7 +60,8 @@ int check_idle(OMobj_id module, const char* report);
 
 // Start steps 4 to 14: the work folder must be an existing folder ("temporary directory unset CHDIR."), the
 // record is made, the program started (on failure `active` = 1 and the trigger copy cleared in "menuStatus",
-// the launcher's creation text reported), the watcher registered, `interupt` = 0 and `internal` = the record.
+// the launcher's creation text reported), the watcher registered (start_watch), `interupt` = 0 and `internal` = the
+// record.
 // Returns the running job, or null after a reported failure.
 KexternalJob* launch(OMobj_id module, OMobj_id menu, const Launch& l);
 // The same for a module class whose `internal` is an int: 1 while the job runs, 0 again at release.
@@ -64,23 +71,31 @@ KexternalJob* launch(OMobj_id module, OMobj_id menu, const Launch& l, bool int_i
 void status_start(const char* report, OMobj_id menu, const char* trigger, bool trigger_is_string, const char* title,
                   const char* mess);
 
+// Runs the job's watcher every period (on_tick true) and, between the ticks, as soon as the program has written
+// something or has closed its output (on_tick false): what it writes is read when it is there, not a period later.
+void start_watch(KexternalJob* job);
+
+// Everything the program has written so far, read without waiting. Once its output has ended while it still runs,
+// only the ticks watch it.
+std::string read_waiting(KexternalJob* job);
+
 // A stop request (`interupt` non-zero) stops the whole group and reaps the child: true when it did.
 bool stop_if_requested(KexternalJob* job);
-// Reads one chunk of the program's output and drops it (programs without tag lines).
+// Reads what the program has written and drops it (programs without tag lines).
 void drain(KexternalJob* job);
 
-// Watcher steps 3 to 6: the text of this tick. Running: a stop request stops the whole group and gives "NO";
-// otherwise at most 1000 bytes are read (the complete lines of them, an incomplete last line being carried to
-// the next tick). Ended: what is left in the pipe, then the carried line, then `synthetic_end`.
+// Watcher steps 3 to 6: the text of this call. Running: a stop request stops the whole group and gives
+// `synthetic_end` (the stopped program has ended); otherwise everything waiting is read (the complete lines of it, an incomplete last line being carried to the
+// next read). Ended: what is left in the pipe, then the carried line, then `synthetic_end`.
 std::string tick_text(KexternalJob* job, const char* synthetic_end);
 
-// One tick of a batch job that writes no tags: while it runs, a stop request stops the whole group (the record's
-// `state` becomes kStoppedState) or one chunk of output is dropped, and `wait_time` = 10; once it has exited, one
-// last chunk is dropped, `wait_time` = 70, the timer removed and the pipe closed. True when the job has ended.
+// One call of a batch job that writes no tags: while it runs its output is dropped and `wait_time` = 10; a stop
+// request stops the whole group (the record's `state` becomes kStoppedState) and the job has ended; once it has
+// ended, the rest is dropped, `wait_time` = 70, the watch removed and the pipe closed. True when the job has ended.
 constexpr int kStoppedState = -1;
 bool batch_tick(KexternalJob* job, OMobj_id menu);
 
-// Removes the watcher's timer and closes the pipe.
+// Removes the watcher's timer and input watch and closes the pipe.
 void stop_watch(KexternalJob* job);
 // The module's `interupt` = 0 and `internal` = null (or 0); the record is freed.
 void release(KexternalJob* job);
@@ -102,8 +117,12 @@ std::string in_folder(const std::string& folder, const char* name);
 int find_tag(const char* text, const char* tag, bool whole, char* word, size_t word_size, int* n1, int* n2,
              int* fields);
 
-// One tick of a program with "proc", "mess" and "end" tag lines (DICOM interface, interior mesher): "proc" sets
-// `wait_time`, "mess" puts the start text back into `wait_mess`; "end" removes the timer and closes the pipe.
+// One call of a program with "proc", "mess" and "end" tag lines (DICOM interface, interior mesher): "proc" sets
+// `wait_time`, "mess" puts the start text back into `wait_mess`; "end" removes the watch and closes the pipe.
+// A program that ended without its end line, unasked, is reported with how it ended ("scanlink.exe was killed
+// (killed, signal 9) before its end line").
+// An end line read between two ticks while the program still runs waits for its exit (or the end of its output,
+// or the next tick), so that a program is not stopped while it ends by itself.
 // 0 while the program goes on, 1 for an end number of 0 or more, -1 for a negative one.
 int tagged_tick(KexternalJob* job, const char* tag, const char* synthetic_end, OMobj_id menu, const char* start_text);
 

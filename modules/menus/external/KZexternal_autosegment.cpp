@@ -33,7 +33,6 @@ namespace {
 
 const char* const kReport = "external_autosegment";
 constexpr int kPeriod = 10000;
-constexpr size_t kChunk = 1000;    // bytes read per tick
 constexpr size_t kWaiting = 4096;  // output kept for the end code
 
 const char* title() { return KZlang_text("AI Segmentation Program", "AIセグメンテーションプログラム"); }
@@ -41,7 +40,7 @@ const char* title() { return KZlang_text("AI Segmentation Program", "AIセグメ
 // The running job: the frame's record, the output kept for the end code and whether a stop request ended it.
 struct SegmentJob : KexternalJob {
     std::string waiting;
-    bool stopped = false;
+    bool window_done = false;  // a tick has read `waiting`: the next output starts it anew
 };
 
 OMobj_name nm(const char* name) { return OMstr_to_name(name); }
@@ -64,12 +63,17 @@ void remove_kind(const std::string& prj, const char* suffix) {
     if (!prj.empty()) KZfutil_delete_filtype(prj.c_str(), suffix);
 }
 
-// A running tick drains the output: the chunk it read replaces what an earlier tick kept, so that the output a job
-// wrote just before its exit still counts when a tick drained it first.
-void read_chunk(SegmentJob* job) {
-    char buf[kChunk];
-    const long n = job->process.read_some(buf, sizeof buf);
-    if (n > 0) job->waiting.assign(buf, static_cast<size_t>(n));
+// While the job runs its output is drained as it comes; what came since the last tick that read something is kept
+// (its first kWaiting bytes), so that the output a job wrote just before its exit still counts when a tick drained
+// it first.
+void read_output(SegmentJob* job) {
+    const std::string got = kz::ext::read_waiting(job);
+    if (!got.empty()) {
+        if (job->window_done) job->waiting.clear();
+        job->window_done = false;
+        job->waiting.append(got, 0, kWaiting - std::min(kWaiting, job->waiting.size()));
+    }
+    if (job->on_tick && !job->waiting.empty()) job->window_done = true;
 }
 
 // The end code: the seventh whitespace-separated word of the waiting output, counted from its start, when it is a
@@ -273,7 +277,7 @@ int KZfunc_external_autosegment(OMobj_id module) {
     job->watch = KZfunc_external_autosegment_watch;
     job->period = kPeriod;
     job->report = kReport;
-    EVadd_select(EV_TIMEOUT, 0, KZfunc_external_autosegment_watch, nullptr, job, kPeriod);
+    kz::ext::start_watch(job);
     kz::ext::set_int(kReport, module, "interupt", 0);
     kz::ext::set_int(kReport, module, "internal", 1);
     kz::ext::set_int(kReport, menu, "active", 0);
@@ -291,11 +295,9 @@ void KZfunc_external_autosegment_watch(void* arg) {
     auto* job = static_cast<SegmentJob*>(arg);
     const OMobj_id menu = kz::ext::menu_of(job->module);
     const std::string prj = project_name(menu);
-    if (job->process.running()) {
-        if (kz::ext::stop_if_requested(job))
-            job->stopped = true;
-        else
-            read_chunk(job);
+    // a stopped job is reaped by the stop and ends at once
+    if (job->process.running() && !kz::ext::stop_if_requested(job)) {
+        read_output(job);
         std::string log;
         if (!derive(prj, "_ailog.txt", "vx_tmp_ailog.txt", log)) return;
         kz::ext::set_int(kReport, menu, "wait_time", static_cast<int>(log_percent(log) * 80 / 100 + 10));
@@ -303,12 +305,8 @@ void KZfunc_external_autosegment_watch(void* arg) {
     }
     // Ended: the output still waiting (bounded) follows what the last running tick read; the end code is scanned
     // from its start.
-    while (job->waiting.size() < kWaiting) {
-        char buf[kChunk];
-        const long n = job->process.read_some(buf, std::min(sizeof buf, kWaiting - job->waiting.size()));
-        if (n <= 0) break;
-        job->waiting.append(buf, static_cast<size_t>(n));
-    }
+    const std::string rest = kz::ext::read_waiting(job);
+    job->waiting.append(rest, 0, kWaiting - std::min(kWaiting, job->waiting.size()));
     kz::ext::set_int(kReport, menu, "wait_time", 90);
     finish(job, menu, prj, end_code(job->waiting));
 }

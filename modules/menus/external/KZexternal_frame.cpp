@@ -14,7 +14,8 @@
 namespace kz::ext {
 namespace {
 
-constexpr size_t kChunk = 1000;  // bytes read per tick
+constexpr size_t kChunk = 4096;             // bytes of one read
+constexpr size_t kReadBound = size_t{1} << 20;  // bytes read at one call at most: the loop goes on meanwhile
 constexpr kz::pf::Millis kStopGrace = 2000;
 
 // The event loop's clock, so that the grace period of a stop follows virtual time in tests.
@@ -25,6 +26,19 @@ public:
 };
 
 OMobj_name nm(const char* name) { return OMstr_to_name(name); }
+
+// The watcher's two ways in: its period's tick, and the program's output.
+void on_tick(void* arg) {
+    auto* job = static_cast<KexternalJob*>(arg);
+    job->on_tick = true;
+    job->watch(job);  // may free the record
+}
+
+void on_output(void* arg) {
+    auto* job = static_cast<KexternalJob*>(arg);
+    job->on_tick = false;
+    job->watch(job);  // may free the record
+}
 
 bool is_folder(const std::string& p) {
     struct stat st;
@@ -106,6 +120,7 @@ KexternalJob* launch(OMobj_id module, OMobj_id menu, const Launch& l, bool int_i
     job->period = l.period;
     job->report = l.report;
     job->int_internal = int_internal;
+    if (!l.argv.empty()) job->program = l.argv[0].substr(l.argv[0].find_last_of("/\\") + 1);
     std::string why;
     if (!job->process.start(l.argv, l.work_dir, true, &why)) {
         set_int(l.report, menu, "active", 1);
@@ -114,7 +129,7 @@ KexternalJob* launch(OMobj_id module, OMobj_id menu, const Launch& l, bool int_i
         fail(l.report, l.create_fail);
         return nullptr;
     }
-    EVadd_select(EV_TIMEOUT, 0, l.watch, nullptr, job, l.period);
+    start_watch(job);
     set_int(l.report, module, "interupt", 0);
     if (!set_internal(job, true)) KZmodule_error_set(l.report, "internal");
     return job;
@@ -136,41 +151,57 @@ bool stop_if_requested(KexternalJob* job) {
     if (!stop) return false;
     LoopClock clock;
     job->process.stop(clock, kStopGrace);  // the whole group; the child is reaped
+    job->stopped = true;
     return true;
 }
 
-void drain(KexternalJob* job) {
-    char buf[kChunk];
-    job->process.read_some(buf, sizeof buf);
+void start_watch(KexternalJob* job) {
+    EVadd_select(EV_TIMEOUT, 0, on_tick, nullptr, job, job->period);
+    if (job->process.has_pipe()) EVadd_select(EV_INPUT, job->process.output_fd(), on_output, nullptr, job, 0);
 }
 
-std::string tick_text(KexternalJob* job, const char* synthetic_end) {
+std::string read_waiting(KexternalJob* job) {
+    std::string got;
     char buf[kChunk];
+    long n = 0;
+    while (got.size() < kReadBound && (n = job->process.read_some(buf, sizeof buf)) > 0)
+        got.append(buf, static_cast<size_t>(n));
+    // a program that closed its output but runs on (or a pipe that fails): its end is seen at a tick
+    if (job->process.output_ended() || n < 0) EVdel_select(EV_INPUT, 0, on_output, nullptr, job, 0);
+    return got;
+}
+
+void drain(KexternalJob* job) { read_waiting(job); }
+
+std::string tick_text(KexternalJob* job, const char* synthetic_end) {
     if (job->process.running()) {
-        if (stop_if_requested(job)) return "NO";
-        const long n = job->process.read_some(buf, sizeof buf);
-        if (n <= 0) return "NO";
-        std::string lines = job->carry.take(std::string_view(buf, static_cast<size_t>(n)));
+        if (stop_if_requested(job)) {
+            // stopped and reaped: what it still said does not count
+            job->unsaid_end = true;
+            return synthetic_end;
+        }
+        std::string lines = job->carry.take(read_waiting(job));
         return lines.empty() ? "NO" : lines;
     }
-    // Ended: drain one chunk per tick, then the carried line, then the synthetic end line.
-    const long n = job->process.read_some(buf, sizeof buf);
-    if (n > 0) {
-        std::string lines = job->carry.take(std::string_view(buf, static_cast<size_t>(n)));
+    // Ended: what is left, then the carried line, then the synthetic end line.
+    const std::string rest = read_waiting(job);
+    if (!rest.empty()) {
+        std::string lines = job->carry.take(rest);
         return lines.empty() ? "NO" : lines;
     }
     if (!job->carry.pending().empty()) return job->carry.take({}, true);
+    job->unsaid_end = true;
     return synthetic_end;
 }
 
 bool batch_tick(KexternalJob* job, OMobj_id menu) {
     if (job->process.running()) {
-        if (stop_if_requested(job))
-            job->state = kStoppedState;
-        else
+        if (!stop_if_requested(job)) {
             drain(job);
-        set_int(job->report, menu, "wait_time", 10);
-        return false;
+            set_int(job->report, menu, "wait_time", 10);
+            return false;
+        }
+        job->state = kStoppedState;  // stopped and reaped: it ends now
     }
     drain(job);
     set_int(job->report, menu, "wait_time", 70);
@@ -179,7 +210,8 @@ bool batch_tick(KexternalJob* job, OMobj_id menu) {
 }
 
 void stop_watch(KexternalJob* job) {
-    EVdel_select(EV_TIMEOUT, 0, job->watch, nullptr, job, job->period);
+    EVdel_select(EV_TIMEOUT, 0, on_tick, nullptr, job, job->period);
+    EVdel_select(EV_INPUT, 0, on_output, nullptr, job, 0);
     job->process.close_pipe();
 }
 
@@ -226,6 +258,12 @@ const char* success_text() { return KZlang_text("Successfully finished", "正常
 const char* failure_text() { return KZlang_text("Abnormally finished", "異常終了"); }
 
 int tagged_tick(KexternalJob* job, const char* tag, const char* synthetic_end, OMobj_id menu, const char* start) {
+    if (job->end_held) {
+        read_waiting(job);
+        if (!job->on_tick && job->process.running() && !job->process.output_ended()) return 0;
+        stop_watch(job);
+        return job->held_end >= 0 ? 1 : -1;
+    }
     const std::string text = tick_text(job, synthetic_end);
     char word[32];
     int number = 0;
@@ -235,7 +273,14 @@ int tagged_tick(KexternalJob* job, const char* tag, const char* synthetic_end, O
     } else if (std::strcmp(word, "mess") == 0) {
         set_str(job->report, menu, "wait_mess", start);
     } else if (std::strcmp(word, "end") == 0) {
+        if (!job->on_tick && job->process.running() && !job->process.output_ended()) {
+            job->end_held = true;
+            job->held_end = number;
+            return 0;
+        }
         stop_watch(job);
+        if (job->unsaid_end && !job->stopped)
+            fail(job->report, job->program + " " + job->process.end_text() + " before its end line");
         return number >= 0 ? 1 : -1;
     }
     return 0;

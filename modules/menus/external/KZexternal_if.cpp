@@ -1,5 +1,6 @@
 // The module external_if: hands the DICOM list file that the DICOM reader named to the outside DICOM interface
-// `scanlink`, which builds the new working project in the work folder, and follows it every second.
+// `scanlink`, which builds the new working project in the work folder, and follows what it writes as it comes (and
+// every second).
 #include <cstdio>
 #include <string>
 

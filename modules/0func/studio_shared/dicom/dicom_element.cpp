@@ -139,6 +139,8 @@ void KZdicom_image_init(KdicomImage* im) {
     std::memset(im->tsyntax, 0, sizeof im->tsyntax);
     std::memset(im->photometric, 0, sizeof im->photometric);
     std::memset(im->series_uid, 0, sizeof im->series_uid);
+    std::memset(im->series_description, 0, sizeof im->series_description);
+    im->series_number = 0;
     im->nframes = 1;
     im->frame_position.clear();
     im->frame_orientation.clear();
@@ -309,6 +311,7 @@ const ElementRule kRules[] = {
     {0x0008, 0x0070, Kind::Text, 64, KZ_FIELD(manufacturer)},
     {0x0008, 0x0080, Kind::Text, 64, KZ_FIELD(institution)},
     {0x0008, 0x0090, Kind::Text, 64, KZ_FIELD(physician)},
+    {0x0008, 0x103E, Kind::Text, 64, KZ_FIELD(series_description)},
     {0x0010, 0x0010, Kind::Text, 64, KZ_FIELD(patient_name)},
     {0x0010, 0x0020, Kind::Text, 64, KZ_FIELD(patient_id)},
     {0x0010, 0x0030, Kind::Text, 16, KZ_FIELD(birth_date)},
@@ -322,6 +325,7 @@ const ElementRule kRules[] = {
     {0x0018, 0x1170, Kind::Real, 0, KZ_FIELD(generator_power)},
     {0x0018, 0x1210, Kind::Text, 64, KZ_FIELD(kernel)},
     {0x0020, 0x000E, Kind::Uid, 68, KZ_FIELD(series_uid)},
+    {0x0020, 0x0011, Kind::Int, 0, KZ_FIELD(series_number)},
     {0x0020, 0x0032, Kind::Position, 0, KZ_FIELD(position)},
     {0x0020, 0x0037, Kind::Orientation, 0, KZ_FIELD(orientation)},
     {0x0020, 0x1041, Kind::Real, 0, KZ_FIELD(slice_location)},

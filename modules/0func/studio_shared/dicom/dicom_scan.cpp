@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "KZdicom.h"
@@ -135,6 +136,8 @@ int KZdicom_file_get_alllist(KdicomScan* scan) {
         const std::string name = ent->d_name;
         // hidden files, names the tables cannot hold and paths the panel cannot carry are left out
         if (name.empty() || name[0] == '.' || !fits_table(name)) continue;
+        // a disc's index of its images (DICOMDIR) is no image of a series: passed over
+        if (name.size() == 8 && strncasecmp(name.c_str(), "DICOMDIR", 8) == 0) continue;
         if (join_path(scan->folder, name).size() >= KZ_DICOM_PATH_LEN) continue;
         struct stat st {};
         if (fstatat(dfd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;

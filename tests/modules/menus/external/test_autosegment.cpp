@@ -262,7 +262,7 @@ TEST_F(Autosegment, StopEndsTheWholeJobAndTakesOnlyAWholeLabelVolume) {
         const pid_t kid = std::stoi(read_text(w("kid.pid")));
         set("seg.interupt", 1);
         advance(10000);
-        EXPECT_EQ(geti("seg.internal"), 1);  // the end is seen at the next tick
+        EXPECT_EQ(geti("seg.internal"), 0);  // the stop's tick ends the job: the stop reaped it
         finish();
         EXPECT_EQ(gets("seg.menuStatus.wait_mess"), c.mess);
         EXPECT_EQ(status(), (std::vector<int>{1, 0, 0, 100, 0, c.ai_update}));

@@ -127,7 +127,7 @@ TEST_F(IcemRun, RunsWithoutAUsableMeshEndAsFailures) {
             wait_file(w("p1"));
             set("icem.interupt", 1);
             advance(10000);
-            EXPECT_NE(job(), nullptr);
+            EXPECT_EQ(job(), nullptr);  // stopped and reaped: the run ends at the stop's tick
         } else {
             wait_exit();
         }

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <chrono>
 
 #include "forms/KZforms.h"
 #include "futil/KZfutil.h"
@@ -67,6 +69,59 @@ TEST_F(DicomInterfaceRun, ListHandedOverWithItsFiltersAndFollowedEverySecond) {
     EXPECT_EQ(kz::kit::timer_count(), 0);
 }
 
+// What the interface writes is read as soon as it is there, whatever its amount, and its end at once: 400 slices
+// of progress (more than 1,000 bytes a tick would take in eight ticks) and the end line are all taken while the
+// loop's clock stands still. An end line whose program still runs waits for its own exit (the program is not
+// stopped while it ends by itself), at most until the next tick.
+TEST_F(DicomInterfaceRun, OutputIsReadAsItComesAndTheEndAtOnce) {
+    std::string progress;
+    for (int k = 1; k <= 400; ++k) progress += "print ##$$ExIf proc " + std::to_string(k * 100 / 400) + "\n";
+    const auto until_ended = [&] {
+        for (int i = 0; i < 2000 && job(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            advance(0);
+        }
+    };
+    program("scanlink.exe", progress + "print ##$$ExIf end 0\n");
+    ASSERT_GT(progress.size(), 8000u);
+    start();
+    ASSERT_NE(job(), nullptr) << messages();
+    until_ended();
+    EXPECT_EQ(job(), nullptr);
+    EXPECT_EQ(kz::kit::ev_now_ms(), 0);  // no tick was needed
+    EXPECT_EQ(gets("menuStatus.wait_mess"), "Successfully finished");
+    EXPECT_EQ(geti("menuStatus.opt_n_on"), 1);
+    EXPECT_EQ(kz::kit::timer_count(), 0);
+    EXPECT_EQ(kz::kit::input_watch_count(), 0);
+    EXPECT_TRUE(reports().empty()) << messages();
+
+    // the end line of a program that still has things to do: its own exit is awaited
+    set("menuStatus.opt_n_on", 0);
+    program("scanlink.exe", "print ##$$ExIf end 0\nwrite said x\nwait_for go\nwrite after x\n");
+    start();
+    wait_file(w("said"));
+    advance(0);
+    EXPECT_NE(job(), nullptr);
+    std::ofstream(w("go")) << "x";
+    until_ended();
+    EXPECT_EQ(job(), nullptr);
+    EXPECT_TRUE(fs::exists(w("after"))) << "the program was stopped before it ended by itself";
+    EXPECT_EQ(geti("menuStatus.opt_n_on"), 1);
+
+    // one that runs on after its end line is ended at the next tick
+    set("menuStatus.opt_n_on", 0);
+    fs::remove(w("said"));
+    program("scanlink.exe", "print ##$$ExIf end 0\nwrite said x\nwait_for never\n");
+    start();
+    wait_file(w("said"));
+    advance(0);
+    EXPECT_NE(job(), nullptr);
+    advance(1000);
+    EXPECT_EQ(job(), nullptr);
+    EXPECT_EQ(geti("menuStatus.opt_n_on"), 1);
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
 // What a run of the interface killed while it replaced the working project's files left: external_if finishes it
 // before it starts the next (here one that fails at once): the files a journal names put in place, the journal
 // and the temporary files of the killed run gone.
@@ -97,29 +152,36 @@ TEST_F(DicomInterfaceRun, FailuresStopsAndRefusals) {
         const char* what;
         const char* plan;
         bool stop;
+        std::vector<std::string> reports;  // how a program that ended without its end line ended
     };
     const Case cases[] = {
-        {"a negative end code", "print ##$$ExIf end -3\n", false},
-        {"an exit without an end line", "print ##$$ExIf proc 10\n", false},
-        {"a stop request", "write p1 x\nwait_for never\n", true},
+        {"a negative end code", "print ##$$ExIf end -3\n", false, {}},
+        {"an exit without an end line", "print ##$$ExIf proc 10\n", false,
+         {" external_if : Error!! scanlink.exe ended with exit code 0 before its end line"}},
+        {"a death by a signal", "print ##$$ExIf proc 10\nsignal\n", false,
+         {" external_if : Error!! scanlink.exe was killed (killed, signal 9) before its end line"}},
+        {"a stop request", "write p1 x\nwait_for never\n", true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         program("scanlink.exe", c.plan);
         fs::remove(w("p1"));
+        clear_records();
         start();
         ASSERT_NE(job(), nullptr) << messages();
         if (c.stop) {
             wait_file(w("p1"));
+            const pid_t pid = job()->process.pid();
             set("dicom_if.interupt", 1);
             advance(1000);
-            EXPECT_TRUE(outside_test::pid_gone(job()->process.pid()));
+            EXPECT_TRUE(outside_test::pid_gone(pid));
+            EXPECT_EQ(job(), nullptr);  // stopped and reaped: the run ends at the stop's tick
         } else {
             wait_exit();
         }
         for (int t = 0; t < 3 && job(); ++t) advance(1000);
         EXPECT_EQ(job(), nullptr);
-        EXPECT_TRUE(reports().empty()) << messages();
+        EXPECT_EQ(reports(), c.reports);
         EXPECT_EQ(gets("menuStatus.wait_mess"), "Abnormally finished");
         EXPECT_EQ(geti("menuStatus.opt_n_on"), 0);
         EXPECT_EQ(geti("menuStatus.active"), 1);
@@ -218,9 +280,16 @@ TEST_F(MesherRun, GoodRunMarksTheSystemFileWithEdition2) {
 
 TEST_F(MesherRun, FailedOrStoppedRunLeavesTheSystemFileAndBadStartsAreRefused) {
     settings(2.5);
-    for (const char* plan : {"print ##$$ExJp4 end -2\n", "print ##$$ExJp4 proc 20\n"}) {
-        SCOPED_TRACE(plan);
-        program("cellforge.exe", plan);
+    const struct {
+        const char* plan;
+        std::vector<std::string> reports;
+    } cases[] = {
+        {"print ##$$ExJp4 end -2\n", {}},
+        {"print ##$$ExJp4 proc 20\n", {" external_mesher : Error!! cellforge.exe ended with exit code 0 before its end line"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plan);
+        program("cellforge.exe", c.plan);
         start();
         wait_exit();
         for (int t = 0; t < 3 && job(); ++t) advance(10000);
@@ -228,8 +297,9 @@ TEST_F(MesherRun, FailedOrStoppedRunLeavesTheSystemFileAndBadStartsAreRefused) {
         EXPECT_EQ(gets("menuStatus.wait_mess"), "Abnormally finished");
         EXPECT_EQ(geti("menuStatus.fs_refresh"), 1);
         EXPECT_EQ(magic(), "SYS130a");
+        EXPECT_EQ(reports(), c.reports);
+        clear_records();
     }
-    EXPECT_TRUE(reports().empty()) << messages();
     // without settings: refused before anything starts
     fs::remove(w("vx_tmp.set"));
     start();

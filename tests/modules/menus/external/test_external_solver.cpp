@@ -120,8 +120,8 @@ TEST_F(SolverRun, ProgressFollowedAndEndTidiedIntoTheWorkingCopy) {
 
     std::ofstream(w("go")) << "x";
     wait_exit();
-    tick();
-    // the end is read; the after-run steps wait five seconds on the loop's clock
+    advance(0);
+    // the end is read as soon as it is there, the clock not moved; the after-run steps wait five seconds on it
     EXPECT_EQ(geti("menuStatus.wait_time"), 40);
     EXPECT_NE(job(), nullptr);
     advance(4999);

@@ -80,6 +80,23 @@ TEST(DicomScan, SeriesOfAMixedFolder) {
     EXPECT_TRUE(l.list.paths.empty());
 }
 
+// A disc's DICOMDIR (any case of its name) beside the images is no series of its own.
+TEST(DicomScan, DiscIndexBesideTheImagesIsPassedOver) {
+    kz_test::TempDir dir;
+    put(dir, "IM1", make_file(series("1.1")));
+    put(dir, "IM2", make_file(series("1.1")));
+    Image nouid;
+    nouid.has_series_uid = false;
+    put(dir, "DICOMDIR", make_file(nouid));
+    put(dir, "dicomdir", make_file(nouid));
+    Listed l = scan(dir, "IM1");
+    ASSERT_EQ(l.rc, 1);
+    EXPECT_EQ(l.list.nseries, 1);
+    EXPECT_EQ(series_paths(l, 0, dir), (std::vector<std::string>{"IM1", "IM2"}));
+    EXPECT_EQ(l.list.nfiles, 2);
+    KZdicom_series_list_free(&l.list);
+}
+
 TEST(DicomScan, FailingFolders) {
     kz_test::TempDir dir;
     EXPECT_EQ(scan(dir, "x").rc, -1);  // empty

@@ -12,6 +12,7 @@
 #include "ParamUI.h"
 #include "clientpanel.h"
 #include "clock/clock.h"
+#include "cmdline/installation_env.h"
 #include "forms/forms.h"
 #include "futil/KZbinio.h"
 
@@ -25,6 +26,8 @@ int fail(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (argc < 5) return fail("usage: batch_client <jobclient program> <host> <port> <project.sys>...");
     kz::set_sync_writes(true);
     kz::pf::VirtualClock clock;  // the form's timer runs on it: a 5-second cycle whenever the example asks

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "arr.h"
+#include "cmdline/installation_env.h"
 #include "fld.h"
 #include "forms/KZforms_mesh.h"
 #include "kit.h"
@@ -98,6 +99,8 @@ void print_part(const char* what, OMobj_id group, int i) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <project base path> <network file>\n", argv[0]);
         return 2;

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/installation_env.h"
 #include "forms/KZforms.h"
 #include "forms/KZforms_ctm.h"
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (argc != 3) {
         std::fprintf(stderr, "usage: ctm_raw CTM_FILE RAW_FILE\n");
         return 2;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "arr.h"
+#include "cmdline/installation_env.h"
 #include "err.h"
 #include "fld.h"
 #include "kit.h"
@@ -54,6 +55,8 @@ bool set_floats(const char* path, std::vector<float> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <network file>\n", argv[0]);
         return 2;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "arr.h"
+#include "cmdline/installation_env.h"
 #include "fld.h"
 #include "studio.h"
 #include "studio_values.h"
@@ -46,6 +47,8 @@ bool solids_of_model() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <network file> <open-project network file>\n", argv[0]);
         return 2;

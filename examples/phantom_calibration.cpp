@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../examples/phantom_draw.h"
+#include "cmdline/installation_env.h"
 #include "forms/KZforms_ctm.h"
 #include "arr.h"
 #include "err.h"
@@ -123,6 +124,8 @@ bool write_graph(const std::string& file, double a, double b) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;

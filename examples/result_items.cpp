@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cmdline/installation_env.h"
 #include "studio.h"
 #include "studio_values.h"
 
@@ -39,6 +40,8 @@ void print_list(const char* list, int n, const char* extra, const char* extra_na
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <network file> <open-project network file>\n", argv[0]);
         return 2;

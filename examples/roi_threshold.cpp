@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/installation_env.h"
 #include "err.h"
 #include "fld.h"
 #include "forms/KZforms.h"
@@ -167,6 +168,8 @@ int threshold_project(char* program, std::string project, const std::string& net
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (argc == 4 && std::string(argv[1]) == "--project") return threshold_project(argv[0], argv[2], argv[3]);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <output folder> <network file>\n       %s --project <project> <network file>\n",

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/installation_env.h"
 #include "futil/KZbinio.h"
 #include "calc/KZcalc_mat.h"
 #include "calcprop/KZcalcprop.h"
@@ -676,6 +677,8 @@ int analyse(const std::string& base, const std::string& out, const std::string& 
 }
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     const std::string out = argc > 1 ? argv[1] : "build/sample";
     if (argc == 3 && std::string(argv[1]) == "--scanner") {
         // the bone as the scanner sees it: the CT volume alone, the source of the main job's DICOM series

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "arr.h"
+#include "cmdline/installation_env.h"
 #include "filter/common/cell_copy.h"
 #include "fld.h"
 #include "studio.h"
@@ -74,6 +75,8 @@ double nearest(const std::vector<float>& xyz, const std::vector<int>& nodes, con
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <network file> <open-project network file> [tolerance %%]\n", argv[0]);
         return 2;

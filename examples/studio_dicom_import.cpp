@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/installation_env.h"
 #include "forms/KZforms.h"
 #include "forms/KZforms_ctm.h"
 #include "clock/clock.h"
@@ -36,6 +37,8 @@ int import(const std::string& file, const std::string& work, const std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (argc != 4) return fail("usage: studio_dicom_import DICOM_FILE WORK_FOLDER DICOM_INTERFACE");
     char* start_argv[] = {argv[0], nullptr};
     if (!kz::studio::start(1, start_argv)) return fail("studio did not start");

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "cmdline/installation_env.h"
 #include "err.h"
 #include "ev.h"
 #include "om.h"
@@ -87,6 +88,8 @@ int open_save(const std::string& project, const std::string& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (argc != 3) return fail("usage: studio_open_save PROJECT WORK_FOLDER");
     char* start_argv[] = {argv[0], nullptr};
     if (!kz::studio::start(1, start_argv)) return fail("studio did not start");

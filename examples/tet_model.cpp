@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "cmdline/installation_env.h"
 #include "ev.h"
 #include "forms/KZforms_exbin.h"
 #include "futil/KZbinio.h"
@@ -136,6 +137,8 @@ double mesh_volume(const std::vector<float>& xyz, const std::vector<int>& tets) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (argc < 3) {
         std::fprintf(stderr, "usage: tet_model <sample folder> <program folder>\n");
         return 2;

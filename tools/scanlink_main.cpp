@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "cmdline/cmdline.h"
+#include "cmdline/installation_env.h"
 #include "futil/KZbinio.h"
 #include "scanlink.h"
 
@@ -28,6 +29,8 @@ const kz::pf::ProgramHelp kHelp = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     // the replaced CT volume is let go as the program ends: its blocks are freed after that, not before it
     kz::close_beyond_exit(true);

@@ -167,6 +167,14 @@ TEST(CommandLine, HelpVersionAndUnknownOptionsOfEveryProgram) {
         }
         EXPECT_EQ(run({program(name), "-bogus", "--version"}).code, 0);
     }
+    // the build tree's tools/ take the language of the build tree's avsenv too, unless XP_LANG says otherwise
+    for (const char* name : {"batchserver", "deckgen.exe", "scanlink.exe"}) {
+        EXPECT_EQ(run({program(std::string("tools/") + name), "--help"}, "").out.rfind(std::string("usage: ") + name, 0), 0u)
+            << name;
+        EXPECT_EQ(run({program(std::string("tools/") + name), "--help"}, "japanese").out.rfind(std::string("使い方: ") + name, 0),
+                  0u)
+            << name;
+    }
 }
 
 // studio's own arguments keep their meaning: a "-print=" option and a network file are no unknown options.
@@ -334,17 +342,37 @@ TEST(Installation, EachProgramSpeaksTheLanguageOfItsInstallation) {
         EXPECT_NE(run({prog + name, "-x"}, "C").err.find("不明なオプションです: -x"), std::string::npos) << name;
     }
     EXPECT_EQ(run({prog + "updater", "--help"}, "japanese").out.rfind("usage: updater", 0), 0u);
-    // studio and its commands: XP_LANG of the environment wins; without it, the avsenv's
-    for (const char* name : {"studio", "batch_project", "dicom_project"}) {
-        EXPECT_EQ(run({prog + name, "--help"}, "C").out.rfind(std::string("usage: ") + name, 0), 0u) << name;
-        EXPECT_EQ(run({prog + name, "--help"}, "").out.rfind(std::string("使い方: ") + name, 0), 0u) << name;
+    // studio, its commands and the programs of tools/: XP_LANG of the environment wins; without it, the avsenv's
+    std::vector<std::string> as_studio = {"studio", "batch_project", "dicom_project", "batchserver", "deckgen.exe",
+                                          "fea_core.exe", "fea_core2.exe", "scanlink.exe"};
+#ifdef KZ_HAVE_TOOLS
+    as_studio.insert(as_studio.end(), {"FloatTetwild_bin.exe", "zonecarve.exe"});
+#endif
+#ifdef KZ_DICOM_DECODER_DIR
+    as_studio.push_back("dicom_decode.exe");
+#endif
+#ifdef KZ_DICOM_J2K_BUILT
+    as_studio.push_back("j2k_decode.exe");
+#endif
+    for (const std::string& name : as_studio) {
+        EXPECT_EQ(run({prog + name, "--help"}, "C").out.rfind("usage: " + name, 0), 0u) << name;
+        EXPECT_EQ(run({prog + name, "--help"}, "").out.rfind("使い方: " + name, 0), 0u) << name;
     }
+    EXPECT_NE(run({prog + "deckgen.exe"}, "").err.find("使い方: deckgen.exe"), std::string::npos);
     EXPECT_NE(run({prog + "batch_project", root + "/data/none", root, root + "/data"}, "").err.find(
                   "そのようなプロジェクトはありません"),
               std::string::npos);
     write_text(root + "/avsenv", "XP_LANG=C\n");
     for (const char* name : {"jobrunner", "jobclient", "studio", "batch_project", "dicom_project"})
         EXPECT_EQ(run({prog + name, "--help"}, "").out.rfind(std::string("usage: ") + name, 0), 0u) << name;
+    for (const std::string& name : as_studio) {
+        EXPECT_EQ(run({prog + name, "--help"}, "").out.rfind("usage: " + name, 0), 0u) << name;
+        EXPECT_EQ(run({prog + name, "--help"}, "japanese").out.rfind("使い方: " + name, 0), 0u) << name;
+        EXPECT_NE(run({prog + name, "--frobnicate"}, "").err.find(name + ": unknown option: --frobnicate"),
+                  std::string::npos)
+            << name;
+    }
+    EXPECT_NE(run({prog + "deckgen.exe"}, "").err.find("usage: deckgen.exe"), std::string::npos);
     EXPECT_EQ(run({prog + "jobrunner", "--help"}, "japanese").out.rfind("usage: jobrunner", 0), 0u);
 }
 

@@ -322,6 +322,23 @@ TEST(FormsQt, JobclientConnectsToTheFakeServerThroughItsWindow) {
     QTest::keyClicks(child<QLineEdit>(w, "ServerStr"), "127.0.0.1");
     EXPECT_EQ(form.host_name, "127.0.0.1");
     auto* port = child<QLineEdit>(w, "PortStr");
+    // first where nobody listens: the box says where and why, both status lines show whole
+    port->selectAll();
+    QTest::keyClicks(port, "1");
+    std::string said;
+    when_modal<QMessageBox>([&](QMessageBox* box) {
+        said = box->text().toStdString();
+        click_box_button(box, "OK");
+    });
+    QTest::mouseClick(child<QPushButton>(w, "ConnectBtn"), Qt::LeftButton);
+    ASSERT_FALSE(form.connected);
+    EXPECT_EQ(said, "Failed to connect server(connect)\n127.0.0.1:1: Connection refused");
+    EXPECT_EQ(child<QLabel>(w, "ConnectStr")->text().toStdString(), "Status : Not connected");
+    EXPECT_EQ(child<QLabel>(w, "CurrLogStr")->text().toStdString(),
+              "Status : Not connected (127.0.0.1:1: Connection refused)");
+    for (const char* label : {"ConnectStr", "CurrLogStr"})
+        EXPECT_TRUE(child<QLabel>(w, label)->toolTip().isEmpty()) << label;
+    grab(w, "jobclient_no_server", srv.dir.path());
     port->selectAll();
     QTest::keyClicks(port, std::to_string(srv.port).c_str());
     EXPECT_EQ(form.port_no, srv.port);

@@ -323,6 +323,20 @@ TEST(Installation, EveryToolProgramAnswersHelpAndVersionAndWritesNothing) {
     for (const auto& e : fs::directory_iterator(prog))
         if (executable(e.path().string())) installed.insert(e.path().filename().string());
     EXPECT_EQ(installed, checked);
+    // the programs that take arguments, started without them: their usage, nothing on standard output (no progress
+    // lines, no end line) and nothing written
+    std::vector<std::string> with_arguments = {"deckgen.exe", "scanlink.exe"};
+#ifdef KZ_HAVE_TOOLS
+    with_arguments.insert(with_arguments.end(), {"FloatTetwild_bin.exe", "zonecarve.exe"});
+#endif
+    for (const std::string& name : with_arguments) {
+        SCOPED_TRACE(name);
+        Outcome bare = run({prog + name}, "C", work);
+        EXPECT_NE(bare.code, 0);
+        EXPECT_NE(bare.err.find("usage: " + name), std::string::npos) << bare.err;
+        EXPECT_EQ(bare.out, "");
+        EXPECT_TRUE(fs::is_empty(work)) << fs::directory_iterator(work)->path();
+    }
     // the server's arguments that are neither an option nor a setting are named too
     Outcome stray = run({prog + "batchserver", "port"}, "C", work);
     EXPECT_EQ(stray.code, 2);

@@ -517,7 +517,7 @@ cat <<EOF
 Next (each command works as printed, from any folder):
   $(shq "$PWD/build/release/studio") $(shq "$BASE.sys")
       opens the sample and shows its model and stress fringe in windows (on a display), or writes pictures:
-  $(shq "$PWD/build/release/studio") $(shq "$BASE.sys") -snapshot=model_view:model.png -snapshot=fringe_view:fringe.png
+  $(shq "$PWD/build/release/studio") $(shq "$BASE.sys") -snapshot=model_view:$(shq "$PWD/build/model.png") -snapshot=fringe_view:$(shq "$PWD/build/fringe.png")
   $(shq "$PROG/batch_project") $(shq "$BASE") $(shq "$INST") $(shq "$INST/data") && $(shq "$PROG/jobrunner") $(shq "$INST/data/femur_bar.sys")
       marks the sample for the batch runner again (a batch run clears the mark), then opens the batch runner's
       window with it queued (without a display: runs it)

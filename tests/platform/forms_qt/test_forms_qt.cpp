@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -550,6 +551,24 @@ TEST(FormsQt, ProgramMainRunsItsWindowUntilTheCloseButtonAndWithoutADisplaySaysS
         setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     else
         unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Without a runtime folder from the session, Qt's note that it takes one of its own is left out of a form
+// program's output; its other messages are not.
+TEST(FormsQt, NoNoteOfAMissingRuntimeFolder) {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    {
+        QtWindows windows(g_argc, g_argv);
+        testing::internal::CaptureStderr();
+        (void)QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        qWarning("a warning of the program's own");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("XDG_RUNTIME_DIR"), std::string::npos) << err;
+        EXPECT_NE(err.find("a warning of the program's own"), std::string::npos) << err;
+    }
+    if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 
 int main(int argc, char** argv) {

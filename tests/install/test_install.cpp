@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +113,13 @@ void write_text(const std::string& path, const std::string& text) {
 }
 
 std::string field(const char* f) { return std::string(f, strnlen(f, KZ_PATH_LEN)); }
+
+// This machine's system and processor as uname names them (the updater's name of a 64-bit installation here).
+std::string own_system() {
+    utsname u{};
+    uname(&u);
+    return std::string(u.sysname) + " " + u.machine;
+}
 
 bool executable(const std::string& path) {
     struct stat st;
@@ -466,7 +474,7 @@ TEST(Installation, UpdaterRecognisesItAndAppliesAPackage) {
     form.InBtn.click();
     EXPECT_TRUE(front.boxes.empty()) << front.texts()[0];
     const std::vector<std::string> head(form.CheckList.lines.begin(), form.CheckList.lines.begin() + 6);
-    EXPECT_EQ(head, (std::vector<std::string>{"*****  Information  *****", "OS TYPE : Win64 -> OK",
+    EXPECT_EQ(head, (std::vector<std::string>{"*****  Information  *****", "OS TYPE : " + own_system() + " -> OK",
                                               std::string("VERSION : ") + KZ_PROJECT_VERSION + " -> OK",
                                               "EDITION : Alder Edition -> OK", "CURRENT REVISION : (rev.000) -> OK",
                                               "UPDATE FILE GROUP : -> OK"}));

@@ -3,7 +3,6 @@
 
 #include "cmdline/cmdline.h"
 #include "cmdline/installation_env.h"
-#include "futil/KZbinio.h"
 #include "scanlink.h"
 
 namespace {
@@ -39,7 +38,5 @@ int main(int argc, char** argv) {
         kz::pf::print_usage(kHelp, std::cerr);
         return kz::pf::kExitUsage;
     }
-    // the replaced CT volume is let go as the program ends: its blocks are freed after that, not before it
-    kz::close_beyond_exit(true);
     return kz::scanlink::run(argc, argv, std::cout);
 }

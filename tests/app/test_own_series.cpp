@@ -24,9 +24,10 @@ struct Ran {
     std::string out;  // standard output and error together
 };
 
-// Runs a program of the build with its arguments (each single-quoted) in English.
-Ran run(const std::string& program, const std::vector<std::string>& args) {
-    std::string cmd = "XP_LANG=C '" + std::string(KZ_BINARY_DIR) + "/" + program + "'";
+// Runs a program of the build with its arguments (each single-quoted) in English, or (lang false) with no XP_LANG
+// of its own: the build tree's avsenv then says which language.
+Ran run(const std::string& program, const std::vector<std::string>& args, bool lang = true) {
+    std::string cmd = (lang ? "XP_LANG=C '" : "env -u XP_LANG '") + std::string(KZ_BINARY_DIR) + "/" + program + "'";
     for (const std::string& a : args) cmd += " '" + a + "'";
     cmd += " 2>&1";
     Ran r;
@@ -113,8 +114,11 @@ TEST(OwnSeries, BecomesAProjectWhoseBoneIsMarkedAndMeshed) {
     EXPECT_TRUE(fs::exists(dir.file("ct.png")));
 
     // its bone (and the marrow the hole filling closes) as ROI group 1 on the CT volume's grid
-    const Ran marked = run("roi_threshold", {"--project", project, std::string(KZ_SOURCE_DIR) + "/examples/roi_threshold.v"});
+    // (without XP_LANG: the build tree's avsenv speaks English, the question as well)
+    const Ran marked =
+        run("roi_threshold", {"--project", project, std::string(KZ_SOURCE_DIR) + "/examples/roi_threshold.v"}, false);
     ASSERT_EQ(marked.code, 0) << marked.out;
+    EXPECT_TRUE(has(marked.out, "VOXARA: You can not undo this process, OK? yes")) << marked.out;
     PRJform_roi roi{};
     ASSERT_EQ(KZforms_read_roi((project + ".roi").c_str(), &roi), 1);
     EXPECT_EQ((std::vector<int>{roi.dims[0], roi.dims[1], roi.dims[2]}), (std::vector<int>{kCols, kRows, kSlices}));

@@ -1,7 +1,7 @@
 // studio: the interactive pre- and post-processor on the object manager.
 #include <iostream>
 
-#include "avsenv.h"
+#include "cmdline/installation_env.h"
 #include "err.h"
 #include "studio.h"
 #include "studio_help.h"
@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
-    kz::kit::read_avsenv(kz::kit::avsenv_path());
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kStudioHelp); rc >= 0) return rc;
     if (kz::view::check_snapshots(argc, argv) != 1 || kz::studio::nothing_to_run(argc, argv, std::cerr))
         return kz::pf::kExitUsage;

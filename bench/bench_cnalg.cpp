@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "cnalg/KZcnalg.h"
+#include "threads/threads.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ void BM_AddAndClassify(benchmark::State& state) {
 
 // 1, 2, 4, every processor and KZ_THREADS when it names another count.
 void thread_args(benchmark::internal::Benchmark* b) {
-    std::vector<int> counts = {1, 2, 4, static_cast<int>(std::thread::hardware_concurrency())};
+    std::vector<int> counts = {1, 2, 4, kz::usable_processors()};
     if (const char* e = std::getenv("KZ_THREADS")) counts.push_back(std::atoi(e));
     std::sort(counts.begin(), counts.end());
     counts.erase(std::unique(counts.begin(), counts.end()), counts.end());

@@ -29,11 +29,11 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "clock/clock.h"
 #include "fea_core.h"
 #include "process/process.h"
+#include "threads/threads.h"
 #include "tools/fea_decks.h"
 
 namespace {
@@ -186,7 +186,7 @@ void BM_CcxAlone(benchmark::State& state) {
     if (ccx.empty() || !fs::exists(m.alone + "/EXEC.ccx.inp")) return state.SkipWithError("no ccx or no input");
     // the equation solver on as many threads as the adapter gives it (its fastest right configuration), unless set
     const char* omp = std::getenv("OMP_NUM_THREADS");
-    const int threads = omp && std::atoi(omp) > 0 ? std::atoi(omp) : static_cast<int>(std::thread::hardware_concurrency());
+    const int threads = omp && std::atoi(omp) > 0 ? std::atoi(omp) : kz::usable_processors();
     const bool own = std::getenv("CCX_NPROC_EQUATION_SOLVER") != nullptr;
     if (!own)
         setenv("CCX_NPROC_EQUATION_SOLVER", std::to_string(std::max(1, std::min(threads, kz::tools::kEquationSolverThreads))).c_str(), 1);

@@ -12,6 +12,7 @@
 #include "ParamUI.h"
 #include "clientpanel.h"
 #include "clock/clock.h"
+#include "cmdline/installation_env.h"
 #include "forms/forms.h"
 #include "futil/KZbinio.h"
 #include "driver_help.h"
@@ -44,6 +45,8 @@ Exit codes: 0 every project came back analysed with results, 1 otherwise.
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 5) return fail("usage: batch_client <jobclient program> <host> <port> <project.sys>...");
     kz::set_sync_writes(true);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "avsenv.h"
 #include "cmdline/cmdline.h"
+#include "cmdline/installation_env.h"
 #include "forms/KZforms.h"
 #include "forms/KZforms_pai.h"
 #include "forms/KZforms_set.h"
@@ -90,7 +90,7 @@ struct Written {
 
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
-    kz::kit::read_avsenv(kz::kit::avsenv_path());
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc != 4) {
         kz::pf::print_usage(kHelp, std::cerr);

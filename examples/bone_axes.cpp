@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "arr.h"
+#include "cmdline/installation_env.h"
 #include "fld.h"
 #include "forms/KZforms_mesh.h"
 #include "kit.h"
@@ -116,6 +117,8 @@ Exit codes: 0 done, 1 a step failed.
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <project base path> <network file>\n", argv[0]);

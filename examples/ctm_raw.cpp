@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/installation_env.h"
 #include "forms/KZforms.h"
 #include "forms/KZforms_ctm.h"
 #include "driver_help.h"
@@ -31,6 +32,8 @@ Exit codes: 0 done, 1 the file cannot be read or written.
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc != 3) {
         std::fprintf(stderr, "usage: ctm_raw CTM_FILE RAW_FILE\n");

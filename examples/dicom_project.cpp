@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "avsenv.h"
 #include "cmdline/cmdline.h"
+#include "cmdline/installation_env.h"
 #include "dicom/KZdicom.h"
 #include "err.h"
 #include "ev.h"
@@ -444,7 +444,7 @@ int make(void* handle, const std::string& folder, const std::string& project, co
 
 int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
-    kz::kit::read_avsenv(kz::kit::avsenv_path());
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     std::vector<std::string> args;
     std::string choice;

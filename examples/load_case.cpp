@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "arr.h"
+#include "cmdline/installation_env.h"
 #include "err.h"
 #include "fld.h"
 #include "kit.h"
@@ -72,6 +73,8 @@ Exit codes: 0 done, 1 a step failed.
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <network file>\n", argv[0]);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../examples/phantom_draw.h"
+#include "cmdline/installation_env.h"
 #include "forms/KZforms_ctm.h"
 #include "arr.h"
 #include "err.h"
@@ -143,6 +144,8 @@ Exit codes: 0 done, 1 a step failed.
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);

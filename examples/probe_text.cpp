@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "arr.h"
+#include "cmdline/installation_env.h"
 #include "fld.h"
 #include "studio.h"
 #include "studio_values.h"
@@ -71,6 +72,8 @@ Exit codes: 0 done, 1 a step failed.
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s <network file> <open-project network file> <probe network file> [geometry csv]\n",

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cmdline/installation_env.h"
 #include "studio.h"
 #include "studio_values.h"
 #include "driver_help.h"
@@ -55,6 +56,8 @@ Exit codes: 0 done, 1 a step failed.
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <network file> <open-project network file>\n", argv[0]);

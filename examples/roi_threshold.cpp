@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/installation_env.h"
 #include "err.h"
 #include "fld.h"
 #include "forms/KZforms.h"
@@ -189,6 +190,8 @@ Exit codes: 0 done, 1 a step failed, 2 an unknown option.
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc == 4 && std::string(argv[1]) == "--project") return threshold_project(argv[0], argv[2], argv[3]);
     if (argc < 3) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/installation_env.h"
 #include "futil/KZbinio.h"
 #include "calc/KZcalc_mat.h"
 #include "calcprop/KZcalcprop.h"
@@ -716,6 +717,8 @@ SCANNED_CT は DICOM インターフェースが作った CT ボリュームフ�
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     const bool own = argc > 1 && (std::string(argv[1]) == "--scanner" || std::string(argv[1]) == "--surface");
     if ((own && std::string(argv[1]) == "--scanner" && argc != 3) ||

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "arr.h"
+#include "cmdline/installation_env.h"
 #include "filter/common/cell_copy.h"
 #include "fld.h"
 #include "studio.h"
@@ -92,6 +93,8 @@ Exit codes: 0 done, 1 nothing was loaded, 3 the constraint forces miss the loads
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <network file> <open-project network file> [tolerance %%]\n", argv[0]);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/installation_env.h"
 #include "forms/KZforms.h"
 #include "forms/KZforms_ctm.h"
 #include "clock/clock.h"
@@ -56,6 +57,8 @@ Exit codes: 0 done, 1 a step failed.
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc != 4) return fail("usage: studio_dicom_import DICOM_FILE WORK_FOLDER DICOM_INTERFACE");
     char* start_argv[] = {argv[0], nullptr};

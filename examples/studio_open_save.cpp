@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "cmdline/installation_env.h"
 #include "err.h"
 #include "ev.h"
 #include "om.h"
@@ -105,6 +106,8 @@ Exit codes: 0 done, 1 a step failed.
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc != 3) return fail("usage: studio_open_save PROJECT WORK_FOLDER");
     char* start_argv[] = {argv[0], nullptr};

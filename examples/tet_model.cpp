@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "cmdline/installation_env.h"
 #include "ev.h"
 #include "forms/KZforms_exbin.h"
 #include "futil/KZbinio.h"
@@ -154,6 +155,8 @@ Exit codes: 0 done, 1 a step failed.
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 3) {
         std::fprintf(stderr, "usage: tet_model <sample folder> <program folder>\n");

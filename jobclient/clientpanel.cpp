@@ -319,10 +319,18 @@ void TMainForm::DrawList() {
         ServerStr.enabled = PortStr.enabled = false;
         ConnectBtn.caption = text("サーバーから切断する");
         ConnectStr.caption = text("状態 : 接続済み");
+        if (failure_shown_) CurrLogStr.caption = status_before_failure_;
+        failure_shown_ = false;
     } else {
         ServerStr.enabled = PortStr.enabled = true;
         ConnectBtn.caption = text("サーバーに接続する");
-        ConnectStr.caption = text("状態 : 未接続") + (connect_failure_.empty() ? "" : " (" + connect_failure_ + ")");
+        ConnectStr.caption = text("状態 : 未接続");
+        // why, on the wide status line below (the one beside the button has room for the state alone)
+        if (!connect_failure_.empty()) {
+            if (!failure_shown_) status_before_failure_ = CurrLogStr.caption;
+            failure_shown_ = true;
+            CurrLogStr.caption = text("状態 : 未接続") + " (" + connect_failure_ + ")";
+        }
     }
     InBtn.enabled = connected;
     InfileName.caption = text("入力プロジェクト名 : ") + input_project;

@@ -205,6 +205,8 @@ private:
     // reason, and the log how to start the installation's batch server.
     void connect_failed(const std::string& key, const std::string& reason);
     std::string connect_failure_;  // "host:port: reason" of the last failed connection, shown by the status line
+    bool failure_shown_ = false;          // the lower status line shows connect_failure_
+    std::string status_before_failure_;  // what it showed before
     std::string text(const std::string& key) const { return texts.getString(key); }
     // The connection file: read at start, written at a confirmed close.
     void read_connection_file(const std::string& content);

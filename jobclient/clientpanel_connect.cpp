@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "clientpanel.h"
+#include "shscript/shscript.h"
 
 using namespace kz::forms;
 
@@ -12,10 +13,14 @@ namespace jobclient {
 void TMainForm::connect_failed(const std::string& key, const std::string& reason) {
     const std::string where = host_name + ":" + std::to_string(port_no);
     connect_failure_ = where + ": " + reason;
+    // the command as it can be pasted into a shell, whatever the installation's path holds
+    const std::string server = exe_dir + "batchserver";
+    std::string command;
+    if (!kz::pf::sh_quote(server, &command)) command = server;
     LogStr.lines.push_back(text(key) + " : " + connect_failure_ + ". " +
                            text("バッチサーバーが動いているか確かめてください。インストールのバッチサーバーの起動 : ") +
-                           exe_dir + "batchserver" + text(" (既定 127.0.0.1:7285、README と docs/batch_server.md を参照)"));
-    info_box(key);
+                           command + text(" (既定 127.0.0.1:7285、README と docs/batch_server.md を参照)"));
+    show_message(text(key) + "\n" + connect_failure_);
 }
 
 void TMainForm::connect_server_host() {
@@ -37,7 +42,8 @@ void TMainForm::connect_server_host() {
                 break;
             case kz::pf::TcpClient::Step::Socket:
                 connect_failure_ = host_name + ":" + std::to_string(port_no) + ": " + std::strerror(sock.last_errno());
-                show_message(text("サーバー接続に失敗しました") + "(socket=" + std::to_string(sock.last_errno()) + ")");
+                show_message(text("サーバー接続に失敗しました") + "(socket=" + std::to_string(sock.last_errno()) + ")\n" +
+                             connect_failure_);
                 break;
             default:
                 connect_failed("サーバー接続に失敗しました(connect)", std::strerror(sock.last_errno()));
@@ -49,7 +55,9 @@ void TMainForm::connect_server_host() {
     if (own_address.empty()) {
         const int err = errno;
         sock.close();
-        show_message(text("サーバー接続に失敗しました(自ホスト名取得") + "=" + std::to_string(err) + ")");
+        connect_failure_ = host_name + ":" + std::to_string(port_no) + ": " + std::strerror(err);
+        show_message(text("サーバー接続に失敗しました(自ホスト名取得") + "=" + std::to_string(err) + ")\n" +
+                     connect_failure_);
         return;
     }
     connected = true;

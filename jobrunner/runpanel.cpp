@@ -284,7 +284,6 @@ void TMainForm::info_box(const char* key) { show_message(text(key)); }
 int TMainForm::queue_named(const std::vector<std::string>& paths, std::ostream* err) {
     int refused = 0;
     for (const std::string& p : paths) {
-        if (err) *err << "jobrunner: " << p << "\n";
         const int queued = item_count;
         check_input(p);
         if (input_ok) AddBtnClick();

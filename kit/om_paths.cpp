@@ -1,11 +1,9 @@
 // The kit path list: overrides set by the program or a test, else "XP_PATH" / "XP_PROGRAM_PATH", else the
-// executable's folder; the installation's kit environment file "avsenv", read at start-up.
+// executable's folder.
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 
-#include "avsenv.h"
 #include "om_internal.h"
 
 using namespace kz::kit::detail;
@@ -19,13 +17,6 @@ std::string exe_folder() {
     std::string p(buf, static_cast<size_t>(n));
     auto cut = p.find_last_of('/');
     return cut == std::string::npos ? "." : p.substr(0, cut);
-}
-
-bool variable_name(const std::string& n) {
-    if (n.empty() || (n[0] >= '0' && n[0] <= '9')) return false;
-    for (unsigned char c : n)
-        if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-    return true;
 }
 
 std::string& path_override(int kind) {
@@ -56,42 +47,3 @@ void reset_paths() {
     for (int k = 0; k < 3; ++k) path_override(k).clear();
 }
 }  // namespace kz::kit::detail
-
-int kz::kit::read_avsenv(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return -1;
-    int set = 0;
-    std::string line;
-    while (std::getline(f, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string name = line.substr(0, eq);
-        if (!variable_name(name) || std::getenv(name.c_str())) continue;
-        if (setenv(name.c_str(), line.c_str() + eq + 1, 0) == 0) ++set;
-    }
-    return set;
-}
-
-std::string kz::kit::avsenv_path() {
-    const char* xp = std::getenv("XP_PATH");
-    if (xp && *xp) {
-        // the path list's folders are separated by ';'
-        std::string first(xp);
-        first = first.substr(0, first.find(';'));
-        const size_t b = first.find_first_not_of(" \t"), e = first.find_last_not_of(" \t\r\n");
-        first = b == std::string::npos ? std::string() : first.substr(b, e - b + 1);
-        for (char& c : first)
-            if (c == '\\') c = '/';
-        if (!first.empty()) return first + (first.back() == '/' ? "" : "/") + "avsenv";
-    }
-    return avsenv_beside(exe_folder());
-}
-
-std::string kz::kit::avsenv_beside(const std::string& program_folder) {
-    const std::string installed = program_folder + "/../../avsenv";
-    // a build tree has the programs in its top folder and its avsenv beside them
-    const std::string built = program_folder + "/avsenv";
-    if (!std::ifstream(installed) && std::ifstream(built)) return built;
-    return installed;
-}

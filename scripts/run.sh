@@ -170,6 +170,9 @@ LAUNCH=()
 if command -v ccache > /dev/null; then
   LAUNCH=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+# a first build makes everything; a later one what changed since the one before
+FIRST_BUILD=0
+[ -f build/release/build.ninja ] || FIRST_BUILD=1
 logged cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_BUILD_TESTS=OFF "${LAUNCH[@]}"
 BUILD_FROM=$(wc -l < "$LOG")
 logged cmake --build build/release -j "$(nproc)"
@@ -177,6 +180,9 @@ logged cmake --build build/release -j "$(nproc)"
 STEPS=$(tail -n +"$((BUILD_FROM + 1))" "$LOG" | grep -c '^\[[0-9]*/[0-9]*\] \(Building\|Linking\)' || true)
 if [ "$STEPS" -eq 0 ]; then
   echo "reused build/release as it was (nothing had changed since its last build): studio, jobrunner, jobclient," \
+    "updater, the examples and the fakes of the outside programs"
+elif [ "$FIRST_BUILD" -eq 1 ]; then
+  echo "built build/release, its first build ($STEPS compile and link steps): studio, jobrunner, jobclient," \
     "updater, the examples and the fakes of the outside programs"
 else
   echo "built in build/release ($STEPS compile and link steps, what had changed since its last build): studio," \
@@ -517,7 +523,7 @@ cat <<EOF
 Next (each command works as printed, from any folder):
   $(shq "$PWD/build/release/studio") $(shq "$BASE.sys")
       opens the sample and shows its model and stress fringe in windows (on a display), or writes pictures:
-  $(shq "$PWD/build/release/studio") $(shq "$BASE.sys") -snapshot=model_view:model.png -snapshot=fringe_view:fringe.png
+  $(shq "$PWD/build/release/studio") $(shq "$BASE.sys") -snapshot=model_view:$(shq "$PWD/build/model.png") -snapshot=fringe_view:$(shq "$PWD/build/fringe.png")
   $(shq "$PROG/batch_project") $(shq "$BASE") $(shq "$INST") $(shq "$INST/data") && $(shq "$PROG/jobrunner") $(shq "$INST/data/femur_bar.sys")
       marks the sample for the batch runner again (a batch run clears the mark), then opens the batch runner's
       window with it queued (without a display: runs it)

@@ -15,6 +15,7 @@
 
 #include "batch_server.h"
 #include "cmdline/cmdline.h"
+#include "cmdline/installation_env.h"
 #include "process/process.h"
 
 namespace {
@@ -41,6 +42,8 @@ const kz::pf::ProgramHelp kHelp = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--run-entry") == 0)
         return kz::batch::run_entry(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 0);

@@ -12,9 +12,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 #include "cmdline/cmdline.h"
+#include "cmdline/installation_env.h"
 #include "files/KZfiles.h"
 #include "forms/KZforms_exbin.h"
 
@@ -63,9 +65,13 @@ const kz::pf::ProgramHelp kHelp = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc != 3 || !*argv[1] || !*argv[2])
-        return failed(1, "usage: deckgen.exe <binary analysis input, EXEC.BINP> <deck to write, EXEC.INP>");
+    if (argc != 3 || !*argv[1] || !*argv[2]) {
+        kz::pf::print_usage(kHelp, std::cerr);
+        return 1;
+    }
     const char* const in = argv[1];
     const char* const out = argv[2];
     auto no_deck = [&](int code, const std::string& why) {

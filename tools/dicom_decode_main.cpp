@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "cmdline/cmdline.h"
+#include "cmdline/installation_env.h"
 #include "decode_child.h"
 
 #include <gdcmImage.h>
@@ -230,6 +231,8 @@ extern "C" int system(const char* command) {
 }
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     g_codec_threads = kzdec::codec_threads_option(argc, argv, 0);
     std::string why;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cmdline/cmdline.h"
+#include "cmdline/installation_env.h"
 #include "fea_core.h"
 #include "futil/KZfutil.h"
 #include "process/process.h"
@@ -38,6 +39,8 @@ const kz::pf::ProgramHelp kHelp = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     kz::pf::on_stop_signals(on_stop);
     kz::tools::FeaOptions opt;

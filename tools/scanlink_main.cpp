@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "cmdline/cmdline.h"
-#include "futil/KZbinio.h"
+#include "cmdline/installation_env.h"
 #include "scanlink.h"
 
 namespace {
@@ -16,20 +16,27 @@ const kz::pf::ProgramHelp kHelp = {
      "folder. The current folder is the work folder; scanlink.log is written there.\n"
      "Progress goes to standard output as \"##$$ExIf\" lines, ending with \"##$$ExIf end 0\" or \"##$$ExIf end -1\".\n"
      "Environment: KZ_THREADS (decoding threads), KZ_MEMORY_LIMIT_MB (the most memory a volume may take).\n"
-     "Exit code: 0 when the three files are in place, 1 after a refusal (its reason on standard error).\n",
+     "Exit code: 0 when the three files are in place, 1 after a refusal (its reason on standard error), 2 for a\n"
+     "command line without its five arguments (the usage on standard error; nothing written).\n",
      "DICOM インターフェース: DICOM リストファイル LIST (\"# VXdicom-list_V60\"、\"FILE-NUM n\"、続いて n 個のパス) を\n"
      "作業プロジェクトの CT ボリューム BASE.ctm、患者ファイル BASE.pai、システムファイル BASE.sys に変換し、\n"
      "3 つをひと組として置き換えます。INFO は情報フォルダ、FILTER は \"F<数>\" のフィルタフラグ、OUTLIST は\n"
      "作業フォルダのリストのパスです。現在のフォルダが作業フォルダで、scanlink.log をそこに書きます。\n"
      "進行状況は標準出力に \"##$$ExIf\" 行で示され、\"##$$ExIf end 0\" または \"##$$ExIf end -1\" で終わります。\n"
      "環境変数: KZ_THREADS (デコードのスレッド数)、KZ_MEMORY_LIMIT_MB (ボリュームが使える最大メモリ)。\n"
-     "終了コード: 3 つのファイルが置かれれば 0、拒否したときは 1 (理由は標準エラー出力)。\n"}};
+     "終了コード: 3 つのファイルが置かれれば 0、拒否したときは 1 (理由は標準エラー出力)、5 つの引数がない\n"
+     "コマンドラインは 2 (使い方を標準エラー出力に示し、何も書きません)。\n"}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    // the replaced CT volume is let go as the program ends: its blocks are freed after that, not before it
-    kz::close_beyond_exit(true);
+    // started by hand without its arguments: the usage, and no log in the current folder
+    if (argc != 6) {
+        kz::pf::print_usage(kHelp, std::cerr);
+        return kz::pf::kExitUsage;
+    }
     return kz::scanlink::run(argc, argv, std::cout);
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cmdline/cmdline.h"
+#include "cmdline/installation_env.h"
 #include "tet_jobs.h"
 
 namespace {
@@ -20,6 +21,8 @@ const kz::pf::ProgramHelp kHelp = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // the installation's kit environment (its language above all); what the environment sets already stays
+    kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     return kz::tools::zonecarve_main(argc, argv, stdout, stderr);
 }

@@ -142,7 +142,7 @@ void TMainForm::write_summary() {
         return;
     }
     l.push_back("*****  VOXARA  *****");
-    l.push_back(row(updOsType == 1 ? 3 : updOsType == 2 ? 4 : 5));
+    l.push_back(updOsType == 1 || updOsType == 2 ? os_line(row(2 + updOsType), updOsType) : row(5));
     l.push_back(row(6) + updVersion);
     l.push_back(row(updEdition >= 1 && updEdition <= 4 ? 6 + updEdition : 11));
     l.push_back(row(12) + rev_text(updRevision));

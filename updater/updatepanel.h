@@ -64,6 +64,9 @@ public:
 
 private:
     std::string text(const char* key) const { return strTable.getString(key); }
+    // The installation's operating system and version file taken as the one to check; the form refreshed.
+    void take_installation(int os, const VersionInfo& v);
+    bool applied_ = false;  // the package's run is done
     void write_summary();
     void write_check_list();
     std::vector<kz::forms::RadioButton*> langs_;

@@ -31,6 +31,10 @@ void TMainForm::InBtnClick() {
     }
     targetDir = target;
     versionPath = version_path;
+    take_installation(os, v);
+}
+
+void TMainForm::take_installation(int os, const VersionInfo& v) {
     instOsType = os;
     instEdition = v.edition;
     instVersion = v.version;
@@ -45,7 +49,8 @@ void TMainForm::write_check_list() {
     auto verdict = [&](bool ok) { return pair(ok ? 5 : 6); };
     auto& l = CheckList.lines;
     l.push_back(pair(4));
-    l.push_back(pair(instOsType == 1 ? 7 : instOsType == 2 ? 8 : 9) + verdict(v.os));
+    l.push_back((instOsType == 1 || instOsType == 2 ? os_line(pair(6 + instOsType), instOsType) : pair(9)) +
+                verdict(v.os));
     l.push_back(pair(10) + instVersion + verdict(v.version));
     l.push_back(pair(instEdition >= 1 && instEdition <= 4 ? 10 + instEdition : 15) + verdict(v.edition));
     l.push_back(pair(16) + rev_text(instRevision) + verdict(v.revision) + (v.same_revision ? " " + pair(17) : ""));
@@ -54,7 +59,8 @@ void TMainForm::write_check_list() {
     l.push_back(pair(19));
     l.push_back("");
     l.push_back(pair(v.all() ? 21 : 20));
-    ExecuteBtn.enabled = v.all();
+    // a package is applied once: after its run the list shows the installation as the run left it
+    ExecuteBtn.enabled = v.all() && !applied_;
 }
 
 }  // namespace updater

@@ -39,7 +39,11 @@ void TMainForm::ExecuteBtnClick() {
     resultHeader.reset();
     resultDirNew.reset();
     resultReplace.reset();
-    close();
+    // the program goes on until its close button: the check list shows the installation as the run left it
+    applied_ = true;
+    VersionInfo v;
+    read_version_file(versionPath, &v);
+    take_installation(probe_os_type(targetDir, updEdition), v);
 }
 
 }  // namespace updater

@@ -2,6 +2,7 @@
 #include "updcheck.h"
 
 #include <sys/stat.h>
+#include <sys/utsname.h>
 
 #include <cctype>
 #include <cstdio>
@@ -57,6 +58,21 @@ int probe_os_type(const std::string& dir, int updEdition) {
         for (const char* probe : probes[os])
             if (probe && is_file(absolute_path(dir + probe))) return os + 1;
     return 0;
+}
+
+std::string os_name(int os_type) {
+    if (os_type != 1 && os_type != 2) return {};
+    struct utsname u {};
+    const bool known = uname(&u) == 0;
+    const std::string system = known ? u.sysname : "this system";
+    const int own = sizeof(void*) == 8 ? 2 : 1;
+    if (os_type == own && known) return system + " " + u.machine;
+    return system + (os_type == 1 ? " 32-bit" : " 64-bit");
+}
+
+std::string os_line(const std::string& line, int os_type) {
+    const size_t colon = line.find(" : ");
+    return (colon == std::string::npos ? line + " : " : line.substr(0, colon + 3)) + os_name(os_type);
 }
 
 int revision_of(const std::string& word) {

@@ -36,6 +36,14 @@ std::string version_file_name(int updEdition);
 // or "studio.exe".
 int probe_os_type(const std::string& dir, int updEdition);
 
+// The system an operating-system type (1 32-bit, 2 64-bit) stands for here, named as the system names itself: the
+// one this program runs on ("Linux x86_64") for the type of the program's own word size, that system with the
+// other word size ("Linux 32-bit") for the other type; empty for any other type.
+std::string os_name(int os_type);
+// A line of the package summary or the check list that names an operating system ("Updatable OS : Win64"): its
+// label up to and including " : ", then os_name(os_type).
+std::string os_line(const std::string& line, int os_type);
+
 // What the first two lines of a version file say. Words the file does not have read as edition
 // 0, version "unknown" and revision -1.
 struct VersionInfo {

@@ -743,8 +743,21 @@ void runtime_folder() {
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
 }
 
+namespace {
+QtMessageHandler g_qt_messages = nullptr;
+
+// On a desktop whose session sets no runtime folder Qt says that it takes one of its own, in every form program at
+// every start: nothing the user can act on, and the programs' lock is not in it (it stays where every one of them
+// finds it, see runtime_folder()). That one line is left out; every other message goes where it went.
+void without_runtime_folder_note(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("XDG_RUNTIME_DIR not set"))) return;
+    g_qt_messages(type, context, message);
+}
+}  // namespace
+
 QtWindows::QtWindows(int& argc, char** argv) : d_(std::make_unique<Impl>()) {
     d_->self = this;
+    if (!g_qt_messages) g_qt_messages = qInstallMessageHandler(without_runtime_folder_note);
     if (!QCoreApplication::instance()) d_->app = std::make_unique<QApplication>(argc, argv);
     // the forms were drawn for a 12-pixel UI font; Japanese texts in a Japanese face
     QFont f = QApplication::font();

@@ -1,16 +1,150 @@
 #include "threads/threads.h"
 
 #include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace kz {
+
+int processors_allowed(int mask_cpus, const std::vector<std::string>& quotas, int fallback) {
+    int64_t n = mask_cpus > 0 ? mask_cpus : std::max(1, fallback);
+    for (const std::string& text : quotas) {
+        std::istringstream in(text);
+        std::string quota, period;
+        in >> quota >> period;
+        int64_t q = 0, p = 100000;
+        const auto number = [](const std::string& s, int64_t& v) {
+            const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+            return r.ec == std::errc() && r.ptr == s.data() + s.size();
+        };
+        if (!number(quota, q) || q <= 0) continue;  // "max", -1 or unreadable: no limit
+        if (!period.empty() && (!number(period, p) || p <= 0)) continue;
+        n = std::min(n, (q + p - 1) / p);
+    }
+    return static_cast<int>(std::max<int64_t>(1, n));
+}
+
+namespace {
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return {};
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A mount point's path as /proc/self/mountinfo writes it, its octal escapes (\040 for a space) decoded.
+std::string mount_path(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto octal = [&](size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '7'; };
+        if (s[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3) && s[i + 1] <= '3') {
+            out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+bool has_word(std::string_view list, std::string_view word) {
+    for (size_t b = 0; b <= list.size();) {
+        size_t e = list.find(',', b);
+        if (e == std::string_view::npos) e = list.size();
+        if (list.substr(b, e - b) == word) return true;
+        b = e + 1;
+    }
+    return false;
+}
+
+// The quotas of the process's cgroups, each as "<quota> <period>": its own cgroup's and those of the cgroups above
+// it within the mount (a parent's quota holds for its children), of cgroup v2 and of v1's cpu controller.
+std::vector<std::string> cgroup_quotas() {
+    // this process's cgroup per hierarchy: "0::/path" (v2), "<n>:cpu,cpuacct:/path" (v1)
+    std::string v2_path, v1_path;
+    bool v2 = false, v1 = false;
+    {
+        std::istringstream lines(file_text("/proc/self/cgroup"));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
+            if (b == std::string::npos) continue;
+            const std::string_view controllers = std::string_view(line).substr(a + 1, b - a - 1);
+            if (line.compare(0, a, "0") == 0 && controllers.empty()) v2 = true, v2_path = line.substr(b + 1);
+            else if (has_word(controllers, "cpu")) v1 = true, v1_path = line.substr(b + 1);
+        }
+    }
+    std::vector<std::string> quotas;
+    if (!v2 && !v1) return quotas;
+    // where each hierarchy is mounted, and which of its cgroups the mount shows as its root
+    std::istringstream lines(file_text("/proc/self/mountinfo"));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream f(line);
+        std::string id, parent, dev, root, point, options, field;
+        f >> id >> parent >> dev >> root >> point >> options;
+        while (f >> field && field != "-") {}
+        std::string type, source, super;
+        f >> type >> source >> super;
+        const bool is_v2 = type == "cgroup2" && v2, is_v1 = type == "cgroup" && v1 && has_word(super, "cpu");
+        if (!is_v2 && !is_v1) continue;
+        const std::string own = is_v2 ? v2_path : v1_path, top = mount_path(root), base = mount_path(point);
+        // the cgroup is not within what this mount shows
+        if (top != "/" && (own.compare(0, top.size(), top) != 0 || (own.size() > top.size() && own[top.size()] != '/'))) continue;
+        std::string rel = top == "/" ? own : own.substr(top.size());
+        for (;;) {
+            const std::string dir = base + (rel == "/" ? std::string() : rel);
+            if (is_v2) {
+                const std::string t = file_text(dir + "/cpu.max");
+                if (!t.empty()) quotas.push_back(t);
+            } else {
+                const std::string q = file_text(dir + "/cpu.cfs_quota_us"), p = file_text(dir + "/cpu.cfs_period_us");
+                if (!q.empty()) quotas.push_back(q.substr(0, q.find('\n')) + " " + p);
+            }
+            const size_t slash = rel.find_last_of('/');
+            if (rel.empty() || rel == "/" || slash == std::string::npos) break;
+            rel = slash == 0 ? "/" : rel.substr(0, slash);
+        }
+        if (is_v2) v2 = false;  // one mount of each hierarchy is enough
+        else v1 = false;
+    }
+    return quotas;
+}
+
+// The processors of the affinity mask, or 0 when it cannot be read.
+int affinity_cpus() {
+    for (int size = 1024; size <= (1 << 20); size *= 2) {
+        cpu_set_t* set = CPU_ALLOC(size);
+        if (!set) return 0;
+        const size_t bytes = CPU_ALLOC_SIZE(size);
+        const int rc = sched_getaffinity(0, bytes, set);
+        const int n = rc == 0 ? CPU_COUNT_S(bytes, set) : 0;
+        CPU_FREE(set);
+        if (rc == 0) return n;
+        if (errno != EINVAL) return 0;  // EINVAL: the kernel's mask is wider than this one
+    }
+    return 0;
+}
+
+}  // namespace
+
+int usable_processors() {
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return processors_allowed(affinity_cpus(), cgroup_quotas(), online > 0 ? static_cast<int>(std::min<long>(online, 1 << 20)) : 1);
+}
 
 int thread_count() {
     if (const char* s = std::getenv("KZ_THREADS")) {
@@ -18,9 +152,9 @@ int thread_count() {
         const long v = std::strtol(s, &end, 10);
         if (end != s && *end == '\0' && v >= 1) return static_cast<int>(std::min<long>(v, 1024));
     }
-    // asked once: the answer comes from reading a file of the system, which costs more than a short part
-    static const unsigned hw = std::thread::hardware_concurrency();
-    return hw ? static_cast<int>(std::min<unsigned>(hw, 1024)) : 1;
+    // asked once: the answer comes from reading files of the system, which costs more than a short part
+    static const int usable = std::min(usable_processors(), 1024);
+    return usable;
 }
 
 int parts_for(int64_t n, int64_t min_per_part) {

@@ -1,14 +1,27 @@
-// Work split over the machine's cores: the thread count follows the machine, or the KZ_THREADS setting
+// Work split over the processors the process may use: the thread count follows them, or the KZ_THREADS setting
 // (environment) when it is given; 1 runs everything on the calling thread. Callers split work so that the
 // result does not depend on the number of threads.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace kz {
 
-// Threads to use: KZ_THREADS when it holds a number of 1 or more, else the machine's hardware threads.
+// The processors this process may run on: those of its affinity mask, no more than its cgroups' CPU quotas allow
+// (cgroup v2's cpu.max, v1's cpu.cfs_quota_us over cpu.cfs_period_us, of its own cgroup and those above it),
+// at least 1. Read anew on every call: a job's CPU set and quota are those its runner gave it.
+int usable_processors();
+
+// The combination usable_processors() makes: mask_cpus processors of the affinity mask (0 or less: unknown, then
+// `fallback`), each quota as cpu.max writes it ("<quota> <period>" in microseconds, "max" or a negative quota for
+// none, the period 100000 when left out); a quota allows its share of processors rounded up. The smallest, at
+// least 1. A quota text that cannot be read limits nothing.
+int processors_allowed(int mask_cpus, const std::vector<std::string>& quotas, int fallback = 1);
+
+// Threads to use: KZ_THREADS when it holds a number of 1 or more, else usable_processors() (asked once).
 int thread_count();
 
 // Parts for n items with at least min_per_part items each, at most one per thread (1 for small n).

@@ -27,12 +27,12 @@ struct Ran {
     std::string out;  // standard output and error together
 };
 
-// Runs a program of the build with its arguments (each single-quoted) in English, in the folder cwd when one is
-// given.
+// Runs a program of the build with its arguments (each single-quoted) in English, or (lang false) with no XP_LANG
+// of its own (the build tree's avsenv then says which language), in the folder cwd when one is given.
 Ran run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "",
-        const std::string& env = "") {
-    std::string cmd = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + "XP_LANG=C " + env + " '" +
-                      std::string(KZ_BINARY_DIR) + "/" + program + "'";
+        const std::string& env = "", bool lang = true) {
+    std::string cmd = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + (lang ? "XP_LANG=C " : "env -u XP_LANG ") + env +
+                      " '" + std::string(KZ_BINARY_DIR) + "/" + program + "'";
     for (const std::string& a : args) cmd += " '" + a + "'";
     cmd += " 2>&1";
     Ran r;
@@ -160,8 +160,11 @@ TEST(OwnSeries, BecomesAProjectWhoseBoneIsMarkedAndMeshed) {
     EXPECT_TRUE(fs::exists(dir.file("ct.png")));
 
     // its bone (and the marrow the hole filling closes) as ROI group 1 on the CT volume's grid
-    const Ran marked = run("roi_threshold", {"--project", project, std::string(KZ_SOURCE_DIR) + "/examples/roi_threshold.v"});
+    // (without XP_LANG: the build tree's avsenv speaks English, the question as well)
+    const Ran marked =
+        run("roi_threshold", {"--project", project, std::string(KZ_SOURCE_DIR) + "/examples/roi_threshold.v"}, "", "", false);
     ASSERT_EQ(marked.code, 0) << marked.out;
+    EXPECT_TRUE(has(marked.out, "VOXARA: You can not undo this process, OK? yes")) << marked.out;
     PRJform_roi roi{};
     ASSERT_EQ(KZforms_read_roi((project + ".roi").c_str(), &roi), 1);
     EXPECT_EQ((std::vector<int>{roi.dims[0], roi.dims[1], roi.dims[2]}), (std::vector<int>{kCols, kRows, kSlices}));

@@ -161,6 +161,35 @@ TEST(Documents, PrintedCommandsNameWhatTheBuildMakes) {
     EXPECT_TRUE(helped.count("dicom_project"));
 }
 
+// What the README's commands write stays under build/, so that they leave the clone as it was: every picture a
+// -snapshot writes, and the batch server's spool (its default lies in the current folder).
+TEST(Documents, ReadmeCommandsWriteUnderBuild) {
+    int snapshots = 0, servers = 0;
+    for (const Command& c : commands_of("README.md")) {
+        SCOPED_TRACE(c.doc + ":" + std::to_string(c.line) + ": " + c.text);
+        const std::vector<std::string> w = words(c.text);
+        bool spool = false;
+        for (const std::string& a : w) {
+            if (starts(a, "-snapshot=")) {
+                ++snapshots;
+                const size_t colon = a.find(':');
+                ASSERT_NE(colon, std::string::npos);
+                EXPECT_TRUE(starts(a.substr(colon + 1), "build/")) << a;
+            }
+            if (starts(a, "spool=")) {
+                spool = true;
+                EXPECT_TRUE(starts(a.substr(6), "build/")) << a;
+            }
+        }
+        if (w[0].size() >= 11 && w[0].compare(w[0].size() - 11, 11, "batchserver") == 0) {
+            ++servers;
+            EXPECT_TRUE(spool) << "the server keeps its spool in the current folder";
+        }
+    }
+    EXPECT_GE(snapshots, 2);
+    EXPECT_GE(servers, 1);
+}
+
 TEST(Documents, MainJobAnswersHelpAndRefusesWhatItDoesNotKnow) {
     std::string said;
     EXPECT_EQ(status_of("bash '" + kSource + "/scripts/run.sh' --help", &said), 0);

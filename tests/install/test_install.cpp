@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +114,13 @@ void write_text(const std::string& path, const std::string& text) {
 
 std::string field(const char* f) { return std::string(f, strnlen(f, KZ_PATH_LEN)); }
 
+// This machine's system and processor as uname names them (the updater's name of a 64-bit installation here).
+std::string own_system() {
+    utsname u{};
+    uname(&u);
+    return std::string(u.sysname) + " " + u.machine;
+}
+
 bool executable(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
@@ -166,6 +174,14 @@ TEST(CommandLine, HelpVersionAndUnknownOptionsOfEveryProgram) {
             EXPECT_EQ(r.err.substr(first.size()).rfind(usage, 0), 0u) << r.err;
         }
         EXPECT_EQ(run({program(name), "-bogus", "--version"}).code, 0);
+    }
+    // the build tree's tools/ take the language of the build tree's avsenv too, unless XP_LANG says otherwise
+    for (const char* name : {"batchserver", "deckgen.exe", "scanlink.exe"}) {
+        EXPECT_EQ(run({program(std::string("tools/") + name), "--help"}, "").out.rfind(std::string("usage: ") + name, 0), 0u)
+            << name;
+        EXPECT_EQ(run({program(std::string("tools/") + name), "--help"}, "japanese").out.rfind(std::string("使い方: ") + name, 0),
+                  0u)
+            << name;
     }
 }
 
@@ -315,6 +331,20 @@ TEST(Installation, EveryToolProgramAnswersHelpAndVersionAndWritesNothing) {
     for (const auto& e : fs::directory_iterator(prog))
         if (executable(e.path().string())) installed.insert(e.path().filename().string());
     EXPECT_EQ(installed, checked);
+    // the programs that take arguments, started without them: their usage, nothing on standard output (no progress
+    // lines, no end line) and nothing written
+    std::vector<std::string> with_arguments = {"deckgen.exe", "scanlink.exe"};
+#ifdef KZ_HAVE_TOOLS
+    with_arguments.insert(with_arguments.end(), {"FloatTetwild_bin.exe", "zonecarve.exe"});
+#endif
+    for (const std::string& name : with_arguments) {
+        SCOPED_TRACE(name);
+        Outcome bare = run({prog + name}, "C", work);
+        EXPECT_NE(bare.code, 0);
+        EXPECT_NE(bare.err.find("usage: " + name), std::string::npos) << bare.err;
+        EXPECT_EQ(bare.out, "");
+        EXPECT_TRUE(fs::is_empty(work)) << fs::directory_iterator(work)->path();
+    }
     // the server's arguments that are neither an option nor a setting are named too
     Outcome stray = run({prog + "batchserver", "port"}, "C", work);
     EXPECT_EQ(stray.code, 2);
@@ -334,17 +364,37 @@ TEST(Installation, EachProgramSpeaksTheLanguageOfItsInstallation) {
         EXPECT_NE(run({prog + name, "-x"}, "C").err.find("不明なオプションです: -x"), std::string::npos) << name;
     }
     EXPECT_EQ(run({prog + "updater", "--help"}, "japanese").out.rfind("usage: updater", 0), 0u);
-    // studio and its commands: XP_LANG of the environment wins; without it, the avsenv's
-    for (const char* name : {"studio", "batch_project", "dicom_project"}) {
-        EXPECT_EQ(run({prog + name, "--help"}, "C").out.rfind(std::string("usage: ") + name, 0), 0u) << name;
-        EXPECT_EQ(run({prog + name, "--help"}, "").out.rfind(std::string("使い方: ") + name, 0), 0u) << name;
+    // studio, its commands and the programs of tools/: XP_LANG of the environment wins; without it, the avsenv's
+    std::vector<std::string> as_studio = {"studio", "batch_project", "dicom_project", "batchserver", "deckgen.exe",
+                                          "fea_core.exe", "fea_core2.exe", "scanlink.exe"};
+#ifdef KZ_HAVE_TOOLS
+    as_studio.insert(as_studio.end(), {"FloatTetwild_bin.exe", "zonecarve.exe"});
+#endif
+#ifdef KZ_DICOM_DECODER_DIR
+    as_studio.push_back("dicom_decode.exe");
+#endif
+#ifdef KZ_DICOM_J2K_BUILT
+    as_studio.push_back("j2k_decode.exe");
+#endif
+    for (const std::string& name : as_studio) {
+        EXPECT_EQ(run({prog + name, "--help"}, "C").out.rfind("usage: " + name, 0), 0u) << name;
+        EXPECT_EQ(run({prog + name, "--help"}, "").out.rfind("使い方: " + name, 0), 0u) << name;
     }
+    EXPECT_NE(run({prog + "deckgen.exe"}, "").err.find("使い方: deckgen.exe"), std::string::npos);
     EXPECT_NE(run({prog + "batch_project", root + "/data/none", root, root + "/data"}, "").err.find(
                   "そのようなプロジェクトはありません"),
               std::string::npos);
     write_text(root + "/avsenv", "XP_LANG=C\n");
     for (const char* name : {"jobrunner", "jobclient", "studio", "batch_project", "dicom_project"})
         EXPECT_EQ(run({prog + name, "--help"}, "").out.rfind(std::string("usage: ") + name, 0), 0u) << name;
+    for (const std::string& name : as_studio) {
+        EXPECT_EQ(run({prog + name, "--help"}, "").out.rfind("usage: " + name, 0), 0u) << name;
+        EXPECT_EQ(run({prog + name, "--help"}, "japanese").out.rfind("使い方: " + name, 0), 0u) << name;
+        EXPECT_NE(run({prog + name, "--frobnicate"}, "").err.find(name + ": unknown option: --frobnicate"),
+                  std::string::npos)
+            << name;
+    }
+    EXPECT_NE(run({prog + "deckgen.exe"}, "").err.find("usage: deckgen.exe"), std::string::npos);
     EXPECT_EQ(run({prog + "jobrunner", "--help"}, "japanese").out.rfind("usage: jobrunner", 0), 0u);
 }
 
@@ -424,7 +474,7 @@ TEST(Installation, UpdaterRecognisesItAndAppliesAPackage) {
     form.InBtn.click();
     EXPECT_TRUE(front.boxes.empty()) << front.texts()[0];
     const std::vector<std::string> head(form.CheckList.lines.begin(), form.CheckList.lines.begin() + 6);
-    EXPECT_EQ(head, (std::vector<std::string>{"*****  Information  *****", "OS TYPE : Win64 -> OK",
+    EXPECT_EQ(head, (std::vector<std::string>{"*****  Information  *****", "OS TYPE : " + own_system() + " -> OK",
                                               std::string("VERSION : ") + KZ_PROJECT_VERSION + " -> OK",
                                               "EDITION : Alder Edition -> OK", "CURRENT REVISION : (rev.000) -> OK",
                                               "UPDATE FILE GROUP : -> OK"}));

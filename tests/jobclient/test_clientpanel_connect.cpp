@@ -130,28 +130,37 @@ TEST(ClientConnect, FailuresToConnectOpenNoSocket) {
     for (const auto& k : cases) {
         Install in;
         Client c(in);
+        // an installation whose path holds a space and a quote
+        c->exe_dir = "/opt/bone lab's/bin/pc11_64/";
         c->ServerStr.replace_typed(k.host);
         c->PortStr.set_text(std::to_string(k.port));
         c->ConnectBtn.click();
         EXPECT_FALSE(c->connected) << k.host << ":" << k.port;
         EXPECT_FALSE(c->sock.is_open());
-        EXPECT_EQ(c.last_box(), k.box) << k.host << ":" << k.port;
-        // the status line and the log name the host, the port and the reason; the log the way to a server
+        // the box, the lower status line and the log name the host, the port and the reason; the log the way to
+        // a server, as a command that can be pasted
         const std::string where = k.host + ":" + std::to_string(k.port) + ": " + k.reason;
-        EXPECT_EQ(c->ConnectStr.caption, "Status : Not connected (" + where + ")");
+        EXPECT_EQ(c.last_box(), k.box + "\n" + where);
+        EXPECT_EQ(c->ConnectStr.caption, "Status : Not connected");
+        EXPECT_EQ(c->CurrLogStr.caption, "Status : Not connected (" + where + ")");
         ASSERT_FALSE(c->LogStr.lines.empty());
         EXPECT_EQ(c->LogStr.lines.back(), k.box + " : " + where +
                                               ". Is the batch server running? The installation's batch server starts "
-                                              "with: " + c->exe_dir + "batchserver (127.0.0.1:7285 by default; see "
-                                              "the README and docs/batch_server.md)");
+                                              "with: '/opt/bone lab'\\''s/bin/pc11_64/batchserver' (127.0.0.1:7285 "
+                                              "by default; see the README and docs/batch_server.md)");
         EXPECT_FALSE(c->SyncTimer.enabled());
     }
-    // a name is resolved as well as a dotted address
+    // a name is resolved as well as a dotted address; the status line below says no more of the failure before
     Install in;
     Client c(in);
+    c->ServerStr.replace_typed("127.0.0.1");
+    c->PortStr.set_text("1");
+    c->ConnectBtn.click();
+    ASSERT_FALSE(c->connected);
     c.connect(srv.port, "localhost");
     EXPECT_TRUE(c->connected) << c.last_box();
     EXPECT_EQ(c->ConnectStr.caption, "Status : Connected");
+    EXPECT_EQ(c->CurrLogStr.caption, "Status : ");
 }
 
 TEST(ClientProtocol, PiecesEndFlagsAndJoinedReads) {

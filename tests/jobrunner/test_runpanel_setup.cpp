@@ -283,17 +283,16 @@ TEST(RunpanelList, RefusalSaysWhy) {
     f.check_input(in.project_path("garbage") + ".sys");
     EXPECT_EQ(f.refusal.rfind("cannot read : " + in.project_path("garbage") + ".sys", 0), 0u) << f.refusal;
 
-    // the command line: in batch mode a line each, in a window a box each; the good one is queued
+    // the command line: in batch mode a line for each refused, in a window a box each; the good one is queued
     const std::string good = make_project(in, "good", {Kind::Analysis});
     std::ostringstream err;
     r.front.boxes.clear();
     EXPECT_EQ(f.queue_named({cases[0].sys_path, good}, &err), 1);
     const std::string way = "batch_project makes a copy without the results, marked for batch processing: " + in.prog +
                             "/batch_project ";
-    EXPECT_EQ(err.str(), "jobrunner: " + cases[0].sys_path + "\njobrunner: " + cases[0].sys_path +
-                             ": This project cannot be add. (" + unmarked + "). " + way +
-                             in.project_path("unmarked") + " " + in.root + " " + in.root + "/data\njobrunner: " + good +
-                             "\n");
+    // a line for the refused one alone, saying why
+    EXPECT_EQ(err.str(), "jobrunner: " + cases[0].sys_path + ": This project cannot be add. (" + unmarked + "). " + way +
+                             in.project_path("unmarked") + " " + in.root + " " + in.root + "/data\n");
     EXPECT_TRUE(r.front.boxes.empty());
     EXPECT_EQ(f.item_paths, std::vector<std::string>{good});
     EXPECT_EQ(f.queue_named({cases[1].sys_path}, nullptr), 1);

@@ -59,4 +59,17 @@ TEST(KitEnvironment, AvsenvOfAnInstallationElseOfABuildTree) {
     EXPECT_EQ(kz::kit::avsenv_beside(bin), bin + "/avsenv");
     put(root + "/avsenv");
     EXPECT_EQ(kz::kit::avsenv_beside(bin), bin + "/../../avsenv");
+
+    // a build tree's tools/ folder: the avsenv of the build tree above it; another folder's one above is not taken
+    const std::string build = testing::TempDir() + "kz_avsenv_build", tools = build + "/tools", other = build + "/other";
+    for (const std::string& d : {build, tools, other}) mkdir(d.c_str(), 0700);
+    std::remove((build + "/avsenv").c_str());
+    EXPECT_EQ(kz::kit::avsenv_beside(tools), tools + "/../../avsenv");
+    put(build + "/avsenv");
+    EXPECT_EQ(kz::kit::avsenv_beside(tools), tools + "/../avsenv");
+    EXPECT_EQ(kz::kit::avsenv_beside(other), other + "/../../avsenv");
+    put(tools + "/avsenv");
+    EXPECT_EQ(kz::kit::avsenv_beside(tools), tools + "/avsenv");
+    std::remove((tools + "/avsenv").c_str());
+    std::remove((build + "/avsenv").c_str());
 }

@@ -3,6 +3,7 @@
 // has started, the old set or the new one and nothing else beside them; a disk that fills up names the file and
 // the system's reason and leaves the old set whole.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "clock/clock.h"
 #include "futil/KZbinio.h"
 #include "modules/dicom_writer.h"
+#include "process/process.h"
 #include "scanlink.h"
 #include "test_util.h"
 
@@ -136,6 +139,39 @@ TEST(ScanlinkFiles, TheFilesDoNotDependOnTheThreads) {
                   std::string::npos)
             << t << " threads: " << after.at("scanlink.log");
     }
+}
+
+// scanlink.exe started under an affinity mask of one processor, then two (by taskset; the machine may have many
+// more), the thread count not set: its slices are decoded on as many threads as the mask holds, and its log says so.
+TEST(ScanlinkFiles, DecodesOnTheProcessorsItIsGiven) {
+    kz_test::TempDir dir;
+    const std::string list = write_series(dir, "s", 200, 8, 8);  // the memory bound allows 10 threads
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) cpus.push_back(c);
+    ASSERT_TRUE(fs::exists("/usr/bin/taskset")) << "the test narrows the mask by /usr/bin/taskset (util-linux)";
+    const char* set = std::getenv("KZ_THREADS");
+    const std::string kept = set ? set : "";
+    unsetenv("KZ_THREADS");
+    for (size_t n = 1; n <= std::min<size_t>(2, cpus.size()); ++n) {
+        const std::string work = dir.file("work" + std::to_string(n));
+        fs::create_directories(work);
+        std::string mask;
+        for (size_t k = 0; k < n; ++k) mask += (k ? "," : "") + std::to_string(cpus[k]);
+        kz::pf::Process p;
+        std::string err;
+        ASSERT_TRUE(p.start({"/usr/bin/taskset", "-c", mask, KZ_TOOLS_DIR "/scanlink.exe", list, work + "/vx_tmp",
+                             work + "/info", "F256", list},
+                            work, false, &err))
+            << err;
+        p.wait(kz::pf::system_clock(), 60000);
+        EXPECT_EQ(p.exit_code(), 0) << n;
+        const std::string log = kz_test::read_text(work + "/scanlink.log");
+        EXPECT_NE(log.find(n == 1 ? "decoded on 1 thread\n" : "decoded on 2 threads\n"), std::string::npos) << log;
+    }
+    if (set) setenv("KZ_THREADS", kept.c_str(), 1);
 }
 
 // The log says of each series in which transfer syntax its files are, by the DICOM reader's names with the

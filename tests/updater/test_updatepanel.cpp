@@ -2,6 +2,7 @@
 // update run with its result dialog, hostile packages, and the exclusion through "VX_BATCH".
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include "forms/forms.h"
@@ -59,8 +60,17 @@ struct UpdaterFixture {
     }
 };
 
+// This machine's system and processor, as uname names them: the 64-bit type is the system the updater runs on.
+const utsname kHere = [] {
+    utsname u{};
+    uname(&u);
+    return u;
+}();
+const std::string kSystem = std::string(kHere.sysname) + " " + kHere.machine;
+const std::string kOther = std::string(kHere.sysname) + " 32-bit";
+
 const Lines kSummaryEn = {"*****  VOXARA  *****",
-                          "Updatable OS : Win64",
+                          "Updatable OS : " + kSystem,
                           "Updatable Version : 13.0",
                           "Updatable Edition : Alder edition",
                           "Revision after update  : -> (rev.005)",
@@ -68,7 +78,7 @@ const Lines kSummaryEn = {"*****  VOXARA  *****",
                           "Number of updated files : New         - 1",
                           "                        : Replacement - 1"};
 const Lines kSummaryJp = {"*****  VOXARA  *****",
-                          "更新可能ＯＳ : Win64",
+                          "更新可能ＯＳ : " + kSystem,
                           "更新可能バージョン : 13.0",
                           "更新可能エディション : Alder edition",
                           "更新後リビジョン : -> (rev.005)",
@@ -176,7 +186,7 @@ TEST(UpdatePanel, CheckListInBothLanguagesEnablesExecuteOnlyWhenAllPass) {
     EXPECT_EQ(m.versionPath, p.f.inst + "version");
     EXPECT_EQ(m.IndirName.caption, "Set Directory :" + p.f.inst);
     const Lines pass_en = {"*****  Information  *****",
-                           "OS TYPE : Win64 -> OK",
+                           "OS TYPE : " + kSystem + " -> OK",
                            "VERSION : 13.0 -> OK",
                            "EDITION : Alder Edition -> OK",
                            "CURRENT REVISION : (rev.004) -> OK",
@@ -191,7 +201,7 @@ TEST(UpdatePanel, CheckListInBothLanguagesEnablesExecuteOnlyWhenAllPass) {
     // the language switch keeps the installation and repeats the checks
     m.LangJapanese.choose();
     const Lines pass_jp = {"*****  ディスク内情報  *****",
-                           "ＯＳタイプ : Win64 OS ⇒ ＯＫ",
+                           "ＯＳタイプ : " + kSystem + " ⇒ ＯＫ",
                            "バージョン : 13.0 ⇒ ＯＫ",
                            "エディション : Alder edition ⇒ ＯＫ",
                            "現在リビジョン : (rev.004) ⇒ ＯＫ",
@@ -215,7 +225,7 @@ TEST(UpdatePanel, CheckListInBothLanguagesEnablesExecuteOnlyWhenAllPass) {
     p.choose(other.inst.substr(0, other.inst.size() - 1));  // the browser gives no trailing separator
     EXPECT_EQ(m.targetDir, other.inst);
     const Lines fail_en = {"*****  Information  *****",
-                           "OS TYPE : Win32 -> incompatible",
+                           "OS TYPE : " + kOther + " -> incompatible",
                            "VERSION : 12.9 -> incompatible",
                            "EDITION : Birch Edition -> incompatible",
                            "CURRENT REVISION : (rev.005) -> OK (Same revision)",
@@ -228,7 +238,7 @@ TEST(UpdatePanel, CheckListInBothLanguagesEnablesExecuteOnlyWhenAllPass) {
     EXPECT_FALSE(m.ExecuteBtn.enabled);
     EXPECT_FALSE(m.ExecuteBtn.click());
     m.LangJapanese.choose();
-    EXPECT_EQ(m.CheckList.lines[1], "ＯＳタイプ : Win32 OS ⇒ 不適合");
+    EXPECT_EQ(m.CheckList.lines[1], "ＯＳタイプ : " + kOther + " ⇒ 不適合");
     EXPECT_EQ(m.CheckList.lines[4], "現在リビジョン : (rev.005) ⇒ ＯＫ (同rev)");
     EXPECT_EQ(m.CheckList.lines[9], "更新不可能です。更新不要か環境が合っていません。");
 }
@@ -265,7 +275,7 @@ TEST(UpdatePanel, RefusedChoicesChangeNothing) {
     EXPECT_EQ(m.CheckList.lines, before);
 }
 
-TEST(UpdatePanel, CompleteRunShowsEveryLineInOrderAndEnds) {
+TEST(UpdatePanel, CompleteRunShowsEveryLineInOrderAndStaysOpen) {
     UpdaterFixture p;
     auto& m = *p.form;
     p.choose(p.f.inst);
@@ -287,6 +297,17 @@ TEST(UpdatePanel, CompleteRunShowsEveryLineInOrderAndEnds) {
     EXPECT_EQ(v.revision, 5);
     EXPECT_EQ(p.result.caption, "Update Result List");
     EXPECT_EQ(p.result.BitBtn1.caption, "Close");
+    // the dialog closed, the program goes on: its check list shows the installation at the new revision, and the
+    // package is not applied a second time; the close button ends it
+    EXPECT_FALSE(m.closed());
+    EXPECT_EQ(m.instRevision, 5);
+    ASSERT_GE(m.CheckList.lines.size(), 5u);
+    EXPECT_EQ(m.CheckList.lines[4], "CURRENT REVISION : (rev.005) -> OK (Same revision)");
+    EXPECT_FALSE(m.ExecuteBtn.enabled);
+    m.LangJapanese.choose();
+    m.LangEnglish.choose();
+    EXPECT_FALSE(m.ExecuteBtn.enabled);
+    m.CloseBtn.click();
     EXPECT_TRUE(m.closed());
     EXPECT_EQ(m.failCount, 0);
     EXPECT_EQ(read_file(p.f.inst + "plugins/a.dll"), "new a");
@@ -315,7 +336,7 @@ TEST(UpdatePanel, FailedRunKeepsTheOldFilesAndSaysSoInJapanese) {
     EXPECT_EQ(p.result.caption, "更新結果リスト");
     EXPECT_EQ(m.failCount, 2);
     EXPECT_EQ(read_file(p.f.inst + "bin/studio.exe"), "old studio");
-    EXPECT_TRUE(m.closed());
+    EXPECT_FALSE(m.closed());
 }
 
 TEST(UpdatePanel, LinkInsideTheInstallationCannotRedirectACopy) {

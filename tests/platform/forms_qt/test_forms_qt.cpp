@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -322,6 +323,23 @@ TEST(FormsQt, JobclientConnectsToTheFakeServerThroughItsWindow) {
     QTest::keyClicks(child<QLineEdit>(w, "ServerStr"), "127.0.0.1");
     EXPECT_EQ(form.host_name, "127.0.0.1");
     auto* port = child<QLineEdit>(w, "PortStr");
+    // first where nobody listens: the box says where and why, both status lines show whole
+    port->selectAll();
+    QTest::keyClicks(port, "1");
+    std::string said;
+    when_modal<QMessageBox>([&](QMessageBox* box) {
+        said = box->text().toStdString();
+        click_box_button(box, "OK");
+    });
+    QTest::mouseClick(child<QPushButton>(w, "ConnectBtn"), Qt::LeftButton);
+    ASSERT_FALSE(form.connected);
+    EXPECT_EQ(said, "Failed to connect server(connect)\n127.0.0.1:1: Connection refused");
+    EXPECT_EQ(child<QLabel>(w, "ConnectStr")->text().toStdString(), "Status : Not connected");
+    EXPECT_EQ(child<QLabel>(w, "CurrLogStr")->text().toStdString(),
+              "Status : Not connected (127.0.0.1:1: Connection refused)");
+    for (const char* label : {"ConnectStr", "CurrLogStr"})
+        EXPECT_TRUE(child<QLabel>(w, label)->toolTip().isEmpty()) << label;
+    grab(w, "jobclient_no_server", srv.dir.path());
     port->selectAll();
     QTest::keyClicks(port, std::to_string(srv.port).c_str());
     EXPECT_EQ(form.port_no, srv.port);
@@ -533,6 +551,24 @@ TEST(FormsQt, ProgramMainRunsItsWindowUntilTheCloseButtonAndWithoutADisplaySaysS
         setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     else
         unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Without a runtime folder from the session, Qt's note that it takes one of its own is left out of a form
+// program's output; its other messages are not.
+TEST(FormsQt, NoNoteOfAMissingRuntimeFolder) {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    {
+        QtWindows windows(g_argc, g_argv);
+        testing::internal::CaptureStderr();
+        (void)QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        qWarning("a warning of the program's own");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("XDG_RUNTIME_DIR"), std::string::npos) << err;
+        EXPECT_NE(err.find("a warning of the program's own"), std::string::npos) << err;
+    }
+    if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 
 int main(int argc, char** argv) {

@@ -1,9 +1,12 @@
 // Work split over threads: every item is handed out once, in the parts that part_begin gives, also when parts
-// start more parts, when several threads split work at once and when calls come after pauses.
+// start more parts, when several threads split work at once and when calls come after pauses; the processors the
+// threads are counted on are those the affinity mask and the CPU quotas leave the process.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,5 +72,63 @@ TEST(Threads, CallsAfterPausesOfEveryLength) {
             for (int64_t i = b; i < e; ++i) ++seen[static_cast<size_t>(i)];
         });
         for (int64_t i = 0; i < n; ++i) ASSERT_EQ(seen[static_cast<size_t>(i)], 1) << "call " << rep << " item " << i;
+    }
+}
+
+TEST(Threads, ProcessorsAllowedByTheMaskAndTheQuotas) {
+    struct Case {
+        int mask;
+        std::vector<std::string> quotas;
+        int fallback, want;
+    } cases[] = {
+        {8, {}, 1, 8},
+        {8, {"max 100000\n"}, 1, 8},           // no quota
+        {8, {"150000 100000\n"}, 1, 2},        // one and a half processors: rounded up
+        {8, {"50000 100000\n"}, 1, 1},         // half a processor: at least one
+        {8, {"400000 100000"}, 1, 4},
+        {2, {"400000 100000"}, 1, 2},           // the mask is the smaller
+        {8, {"200000"}, 1, 2},                  // the period left out: 100000
+        {8, {"-1 100000"}, 1, 8},               // v1's "no quota"
+        {8, {"300000 50000\n"}, 1, 6},
+        {8, {"max 100000", "250000 100000", "700000 100000"}, 1, 3},  // the cgroup above the process's sets less
+        {8, {"", "abc 100000", "100000 0", "100000 x"}, 1, 8},         // unreadable texts limit nothing
+        {0, {}, 6, 6},                          // the mask unknown: the fallback
+        {0, {"150000 100000"}, 6, 2},
+        {0, {}, 0, 1},
+        {1, {"1 1000000"}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        std::string q;
+        for (const std::string& t : c.quotas) q += "[" + t + "]";
+        EXPECT_EQ(kz::processors_allowed(c.mask, c.quotas, c.fallback), c.want) << c.mask << " " << q << " " << c.fallback;
+    }
+}
+
+// The count follows the affinity mask it is asked under (that of the calling thread, as a child started from it
+// inherits it): one processor, then two.
+TEST(Threads, UsableProcessorsFollowTheAffinityMask) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) cpus.push_back(c);
+    ASSERT_FALSE(cpus.empty());
+    EXPECT_GE(kz::usable_processors(), 1);
+    EXPECT_LE(kz::usable_processors(), static_cast<int>(cpus.size()));
+    std::vector<int> seen;
+    std::thread narrowed([&] {
+        for (size_t n = 1; n <= std::min<size_t>(2, cpus.size()); ++n) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (size_t k = 0; k < n; ++k) CPU_SET(cpus[k], &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0) return;
+            seen.push_back(kz::usable_processors());
+        }
+    });
+    narrowed.join();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0], 1);
+    if (seen.size() > 1) {
+        EXPECT_EQ(seen[1], 2);
     }
 }

@@ -17,8 +17,6 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -411,51 +409,6 @@ void AtomicFile::join_drop() {
 }
 
 namespace {
-// Set by a program that ends soon after it lets go of files (close_beyond_exit).
-std::atomic<bool> g_beyond_exit{false};
-
-// Closes every descriptor from `from` on, in a child made by fork(): system calls only.
-void close_from(int from) {
-#ifdef SYS_close_range
-    if (::syscall(SYS_close_range, static_cast<unsigned>(from), ~0u, 0u) == 0) return;
-#endif
-    for (int k = from; k < 65536; ++k) ::close(k);
-}
-
-// The last close of fd in a process of its own, which the end of this one does not wait for: a child that keeps
-// only fd and closes it once this process has closed its copy (the end of a pipe tells it). The children that have
-// ended are reaped at the next one. false when no child can be made: the caller closes fd.
-bool hand_to_holder(int fd, std::vector<pid_t>* holders) {
-    for (auto it = holders->begin(); it != holders->end();)
-        it = ::waitpid(*it, nullptr, WNOHANG) == 0 ? it + 1 : holders->erase(it);
-    int gate[2];
-    if (::pipe2(gate, O_CLOEXEC) != 0) return false;
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    const pid_t pid = ::_Fork();  // no fork handlers: the child makes system calls only
-#else
-    const pid_t pid = ::fork();
-#endif
-    if (pid == 0) {
-        // the parent's other threads are not here: no locks, no allocation
-        const int g = ::fcntl(gate[0], F_DUPFD, 3), f = ::fcntl(fd, F_DUPFD, 3);
-        if (g < 0 || f < 0 || ::dup2(g, 0) < 0 || ::dup2(f, 1) < 0) ::_exit(1);
-        close_from(2);  // the parent's pipes and sockets are not held open by it
-        char c;
-        while (::read(0, &c, 1) < 0 && errno == EINTR) {
-        }
-        ::_exit(0);  // its end closes the file
-    }
-    ::close(gate[0]);
-    if (pid < 0) {
-        ::close(gate[1]);
-        return false;
-    }
-    ::close(fd);
-    ::close(gate[1]);
-    holders->push_back(pid);
-    return true;
-}
-
 // Descriptors closed by one thread of the process, in the order given: the last close of a file whose name is gone
 // frees its inode and blocks, which waits on the file system's journal for milliseconds even for a small file.
 // A child made by fork() without exec inherits the lock as the closing thread left it (that thread stayed behind
@@ -469,10 +422,6 @@ public:
         if (in_child_.load()) {
             ::close(fd);
             return;
-        }
-        if (g_beyond_exit.load()) {
-            std::lock_guard<std::mutex> lock(mu_);
-            if (hand_to_holder(fd, &holders_)) return;
         }
         {
             std::lock_guard<std::mutex> lock(mu_);
@@ -508,7 +457,6 @@ private:
     std::mutex mu_;
     std::condition_variable cv_;
     std::vector<int> fds_;
-    std::vector<pid_t> holders_;
     bool started_ = false;
     static inline std::atomic<bool> in_child_{false};
 };
@@ -521,8 +469,6 @@ Closer& closer() {
 }  // namespace
 
 void close_later(int fd) { closer().close_later(fd); }
-
-void close_beyond_exit(bool on) { g_beyond_exit.store(on); }
 
 // The copy replaced (or kept) let go. After the rename its last close frees its inode and blocks, as a truncation
 // of the file would: later leaves that to the closing thread, so that the commit does not wait for it.

@@ -265,10 +265,6 @@ bool sync_parent_dir(const std::string& path);
 // Closes fd on a thread kept for it, later: the last close of a file whose names are all removed frees its blocks
 // and cached pages, which takes a while for a large one. In a child made by fork() without exec, at once.
 void close_later(int fd);
-// For a program that ends soon after it lets go of files: close_later hands each last close to a child process of
-// its own instead, which holds only that file, so that the program's end does not wait for it (on a disk that
-// discards freed blocks at once, tens of milliseconds for a large file). Its children end by themselves.
-void close_beyond_exit(bool on);
 
 // Test hook of the write path: every data write, rename, removal and sync of the library's writers
 // passes io_point(). A test counts the points a writer passes (io_watch(0)) or has the process

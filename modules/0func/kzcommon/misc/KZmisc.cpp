@@ -1,6 +1,7 @@
 #include "KZmisc.h"
 
 #include "heap/heap.h"
+#include "threads/threads.h"
 
 #include <atomic>
 #include <cstdint>
@@ -208,10 +209,7 @@ long trim_mbs_by_bytes(const char* str, uint64_t nbytes, char* out, uint64_t out
     return trim_mbs(str, nbytes, out, outsize, "b");
 }
 
-int get_number_of_processors() {
-    const long n = sysconf(_SC_NPROCESSORS_ONLN);
-    return n > 0 ? static_cast<int>(n) : 1;
-}
+int get_number_of_processors() { return kz::usable_processors(); }
 
 int KZlang_check_lang() {
     const char* v = std::getenv("XP_LANG");

@@ -35,6 +35,7 @@ long trim_mbs(const char* str, uint64_t limit, char* out, uint64_t outsize, cons
 long trim_mbs_by_width(const char* str, uint64_t width, char* out, uint64_t outsize);
 long trim_mbs_by_bytes(const char* str, uint64_t nbytes, char* out, uint64_t outsize);
 
+// The processors this process may run on (its affinity mask within its cgroups' CPU quotas), at least 1.
 int get_number_of_processors();
 
 namespace kz {

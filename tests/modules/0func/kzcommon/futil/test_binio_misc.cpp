@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -215,34 +216,22 @@ TEST(BinIo, ReplacedCopiesAreLetGoInAChildMadeByFork) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a replaced copy was left open in the child";
 }
 
-// A program that ends soon after its writes hands the replaced copies to children of its own: none is left open
-// here at once, without the closing thread, and each child ends by itself, its copy let go with it.
-TEST(BinIo, ReplacedCopiesAreLetGoByChildrenBeyondTheProgramsEnd) {
+// Large copies replaced one after another are let go by this process alone, on its closing thread: no child
+// process holds one, every descriptor comes down to where it was, and the file reads back as last written.
+TEST(BinIo, ReplacedLargeCopiesAreLetGoByThisProcessAlone) {
     kz_test::TempDir dir;
     const std::string path = dir.file("copy");
-    const std::vector<unsigned char> data((size_t(4) << 20) + 3, 7);
+    std::vector<unsigned char> data((size_t(4) << 20) + 3, 7);
     ASSERT_TRUE(kz::write_file_atomic(path, data.data(), data.size()));
     const int before = open_descriptors();
-    kz::close_beyond_exit(true);
-    constexpr int kRounds = 3;
-    for (int round = 0; round < kRounds; ++round) ASSERT_TRUE(kz::write_file_atomic(path, data.data(), data.size()));
-    kz::close_beyond_exit(false);
-    EXPECT_EQ(open_descriptors(), before);
-    int ended = 0;
-    for (int wait = 0; wait < 3000 && ended < kRounds; ++wait) {
-        int status = 0;
-        const pid_t done = waitpid(-1, &status, WNOHANG);
-        if (done > 0) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            ++ended;
-        } else if (done < 0) {
-            break;  // no child left: those before were reaped at the later hand-overs
-        } else {
-            usleep(10000);
-        }
+    for (unsigned char round = 0; round < 3; ++round) {
+        data[round] = round;
+        ASSERT_TRUE(kz::write_file_atomic(path, data.data(), data.size()));
     }
-    EXPECT_GE(ended, 1) << "no child took a replaced copy";
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child is still holding a replaced copy";
+    EXPECT_EQ(open_descriptors_settled(before), before);
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD) << "a child process was started";
     std::vector<unsigned char> raw;
     ASSERT_TRUE(kz::read_file_bytes(path, raw));
     EXPECT_TRUE(raw == data);

@@ -43,9 +43,9 @@ bool steps_balanced(const KdeckModel& m, const CcxPlan& plan, const std::vector<
     // the residuals of K u = f of every step in one pass (each is checked below once its step balances)
     std::vector<Residual> residuals;
     if (check_residual) {
-        std::vector<const std::vector<double>*> us;
-        for (const Step& d : steps) us.push_back(&d.u);
-        residuals = solution_residuals(m, plan, 0, us);
+        std::vector<const Step*> printed;
+        for (const Step& d : steps) printed.push_back(&d);
+        residuals = ccx::solution_residuals(m, plan, 0, printed);
     }
 
     // every step in equilibrium: in each direction the constraint forces at the held degrees of freedom balance

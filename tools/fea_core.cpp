@@ -20,7 +20,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -523,11 +522,11 @@ int Run::go() {
     if (!loose.empty()) return end({-4, 0, "the model is not held: " + loose});
     progress(10);
     // ccx's threads for this run only (the caller's environment is given back after it): all of ccx's work on
-    // OMP_NUM_THREADS, else every core. The equation solver (SPOOLES) runs on them too, up to
-    // kEquationSolverThreads unless the caller sets its own, where the solution is checked by its residual, and on one
-    // thread elsewhere, as a solution on several may be wrong (see kEquationSolverThreads).
+    // OMP_NUM_THREADS, else on the processors this program may use. The equation solver (SPOOLES) runs on them too,
+    // up to kEquationSolverThreads unless the caller sets its own, where every step's solution is checked, and on
+    // one thread where it cannot be (see kEquationSolverThreads).
     const char* omp = std::getenv("OMP_NUM_THREADS");
-    const std::string threads = omp && std::atoi(omp) > 0 ? omp : std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+    const std::string threads = omp && std::atoi(omp) > 0 ? omp : std::to_string(std::max(1, kz::thread_count()));
     const std::string unchecked = residual_unchecked(m, plan);
     std::vector<std::string> summary;
     const char* own = std::getenv("CCX_NPROC_EQUATION_SOLVER");
@@ -551,7 +550,8 @@ int Run::go() {
             (unchecked.empty() && !own_solver_threads && std::atoi(threads.c_str()) > kEquationSolverThreads
                  ? ", at most " + std::to_string(kEquationSolverThreads) + " unless CCX_NPROC_EQUATION_SOLVER is set"
                  : std::string()) +
-            (unchecked.empty() ? "; each step's solution is checked by its residual of K u = f, tolerance " +
+            (unchecked.empty() ? "; each step's solution is checked at every free node, the elements' forces against "
+                                 "its loads (K u = f), tolerance " +
                                      fmt("%.0e", kResidualTolerance) + " of the nodal forces' magnitude"
                                : "; the solution is not checked by its residual (" + unchecked +
                                      "), so the equation solver keeps to one thread"));

@@ -391,11 +391,13 @@ TEST_F(FeaCore, ShellPlateCarriesItsEdgeLoad) {
     d.loads.push_back(pull);
     run(d);
     ASSERT_EQ(code, 0) << out << log;
-    // ccx's shells are its own elements, which the residual check does not cover: the equation solver on one thread
-    EXPECT_NE(log.find("the direct solver SPOOLES on one thread (CCX_NPROC_EQUATION_SOLVER=1); the solution is not "
-                       "checked by its residual (the model has shells with a thickness"),
+    // the shells' solution checked at every free node like the solids', from their printed stresses
+    EXPECT_NE(log.find("; each step's solution is checked at every free node, the elements' forces against its loads "
+                       "(K u = f), tolerance 1e-05"),
               std::string::npos)
         << log;
+    EXPECT_NE(log.find("step 1 result: "), std::string::npos) << log;
+    EXPECT_NE(log.find("; K u = f holds to "), std::string::npos) << log;
     const double s = F / (a * t);
     PRJform_bdsp rec;
     displacements(0, rec);
@@ -1024,7 +1026,7 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         int code, flag, runs;
         const char* why;   // of the run again, and of the end when it fails
     } cases[] = {
-        {"in balance, K u = f", "append runs x\nrequire_env OMP_NUM_THREADS 3\nrequire_env CCX_NPROC_EQUATION_SOLVER 2\n"
+        {"in balance, K u = f", "append runs x\nrequire_env OMP_NUM_THREADS 3\nrequire_env CCX_NPROC_EQUATION_SOLVER 3\n"
                                 "copy GOOD EXEC.ccx.dat\n", 0, 1, 1, ""},
         {"out of balance once", "append runs x\nskip_if_exists ran 3\nwrite ran x\ncopy BAD EXEC.ccx.dat\nexit 0\n"
                                 "require_env OMP_NUM_THREADS 1\nrequire_env CCX_NPROC_EQUATION_SOLVER 1\n"
@@ -1052,9 +1054,9 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         EXPECT_EQ(read_text(w("runs")).size(), static_cast<size_t>(c.runs)) << log;
         EXPECT_EQ(fs::exists(w("EXEC.Bdsp")), c.code == 0);
         EXPECT_EQ(fs::exists(w("EXEC.Bstr")), c.code == 0);
-        EXPECT_NE(log.find("the direct solver SPOOLES on 2 threads (CCX_NPROC_EQUATION_SOLVER=2), at most 2 unless "
-                           "CCX_NPROC_EQUATION_SOLVER is set; each step's solution is checked by its residual of K u = "
-                           "f, tolerance 1e-05"),
+        EXPECT_NE(log.find("the direct solver SPOOLES on 3 threads (CCX_NPROC_EQUATION_SOLVER=3); each step's solution "
+                           "is checked at every free node, the elements' forces against its loads (K u = f), tolerance "
+                           "1e-05"),
                   std::string::npos)
             << log;
         EXPECT_STREQ(std::getenv("OMP_NUM_THREADS"), "3");
@@ -1071,7 +1073,7 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
             EXPECT_NE(log.find("; K u = f holds to "), std::string::npos) << log;
             // a second solution says so on its step's result line
             const std::string line = log.substr(result, log.find('\n', result) - result);
-            EXPECT_EQ(line.find("; solved again on one thread (the solution on 2 threads of the equation solver failed "
+            EXPECT_EQ(line.find("; solved again on one thread (the solution on 3 threads of the equation solver failed "
                                 "its check)") != std::string::npos,
                       c.runs > 1)
                 << line;
@@ -1079,7 +1081,7 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
             EXPECT_NE(log.find(std::string("error: ") + c.why), std::string::npos) << log;
         }
     }
-    // on many threads the equation solver keeps to two of them, unless the caller sets its own count
+    // on many threads the equation solver keeps to eight of them, unless the caller sets its own count
     setenv("OMP_NUM_THREADS", "12", 1);
     for (const char* own : {"", "12"}) {
         SCOPED_TRACE(own);
@@ -1087,11 +1089,11 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         kz_test::TempDir bin;
         kz_test::install_fake(bin.path(), "ccx",
                               "require_env OMP_NUM_THREADS 12\nrequire_env CCX_NPROC_EQUATION_SOLVER " +
-                                  std::string(*own ? own : "2") + "\ncopy " + alone.file("good.dat") + " EXEC.ccx.dat\n");
+                                  std::string(*own ? own : "8") + "\ncopy " + alone.file("good.dat") + " EXEC.ccx.dat\n");
         run_deck(2, bin.path());
         EXPECT_EQ(code, 0) << out << log;
         EXPECT_NE(log.find(*own ? "SPOOLES on 12 threads (CCX_NPROC_EQUATION_SOLVER=12); each"
-                                : "SPOOLES on 2 threads (CCX_NPROC_EQUATION_SOLVER=2), at most 2 unless "
+                                : "SPOOLES on 8 threads (CCX_NPROC_EQUATION_SOLVER=8), at most 8 unless "
                                   "CCX_NPROC_EQUATION_SOLVER is set; each"),
                   std::string::npos)
             << log;
@@ -1268,7 +1270,8 @@ TEST_F(FeaCore, ShellTubeCarriesItsAxialLoad) {
     double load[3], react[3];
     sum_list(rec, 0, load);
     sum_list(rec, 2, react);
-    EXPECT_NEAR(react[2], F, 1e-3 * F);
+    // the constraint forces of the base's shells, whose normals at the ring above take that ring's shells too
+    EXPECT_NEAR(react[2], F, 1e-6 * F);
     KZforms_free_bdsp(&rec);
 }
 
@@ -1516,6 +1519,179 @@ TEST_F(FeaCore, ConstraintForcesAreWholeWhereShellsMeetSolids) {
         KZforms_free_bdsp(&rec);
     }
     for (size_t k = 0; k < per_node[0].size(); ++k) EXPECT_NEAR(per_node[1][k], per_node[0][k], 1e-5 * strip_F) << k;
+}
+
+// A cylinder of thick shells (radius 10, thickness 0.5, length 20; 32 x 10 cells) along the unit axis c, clamped with
+// its rotations at its base ring, under an inner pressure p (nodal forces along the radius, the top ring's halved)
+// with a pull F along its axis and a push Q across it at its top ring: the base's constraint forces sum to minus
+// the loads. Their shells turn at every node, so the normal ccx expands a shell along at a node next to the base
+// is the mean of all the shells there, those of the ring above the base among them.
+TEST_F(FeaCore, CurvedShellsHeldAtOneEndBalanceTheirLoads) {
+    const double R = 10, t = 0.5, E = 1000, nu = 0.3, L = 20, p = 0.2, F = 30, Q = 5;
+    const int around = 32, along = 10;
+    const double r3 = std::sqrt(1.0 / 3), r2 = std::sqrt(0.5), r6 = std::sqrt(1.0 / 6);
+    struct Case {
+        const char* name;
+        double a[3], b[3], c[3];  // the cylinder's frame: across, across, along its axis
+    } cases[] = {
+        {"along z", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"along (1, 1, 1)", {r2, -r2, 0}, {r6, r6, -2 * r6}, {r3, r3, r3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeckSpec d;
+        for (int k = 0; k <= along; ++k)
+            for (int i = 0; i < around; ++i) {
+                const double phi = 2 * M_PI * i / around, x = R * std::cos(phi), y = R * std::sin(phi), z = L * k / along;
+                for (int q = 0; q < 3; ++q) d.coords.push_back(static_cast<float>(x * c.a[q] + y * c.b[q] + z * c.c[q]));
+            }
+        for (int k = 0; k < along; ++k)
+            for (int i = 0; i < around; ++i) {
+                const int32_t n0 = k * around + i, n1 = k * around + (i + 1) % around, n2 = n1 + around, n3 = n0 + around;
+                d.tris.insert(d.tris.end(), {n0, n1, n2, n0, n2, n3});
+            }
+        const size_t nsh = d.tris.size() / 3;
+        d.thickness.assign(nsh, static_cast<float>(t));
+        d.shell_young.assign(nsh, static_cast<float>(E));
+        d.shell_poisson.assign(nsh, static_cast<float>(nu));
+        const int32_t base = d.nnodes();
+        d.coords.insert(d.coords.end(), {40, 40, 40, 41, 40, 40, 40, 41, 40, 40, 40, 41});
+        d.tets = {base, base + 1, base + 2, base + 3};
+        d.young = {static_cast<float>(E)};
+        d.poisson = {static_cast<float>(nu)};
+        d.fixes.push_back({{base, base + 1, base + 2, base + 3}, 111000});
+        std::vector<int32_t> ring;
+        for (int i = 0; i < around; ++i) ring.push_back(i);
+        d.fixes.push_back({ring, 111111});
+        fea_test::DeckLoad l;
+        double load[3] = {0, 0, 0}, size = 0;
+        for (int k = 1; k <= along; ++k)
+            for (int i = 0; i < around; ++i) {
+                const double phi = 2 * M_PI * i / around, share = p * (2 * M_PI * R / around) * (L / along) * (k == along ? 0.5 : 1.0);
+                double f[3];
+                for (int q = 0; q < 3; ++q) {
+                    f[q] = share * (std::cos(phi) * c.a[q] + std::sin(phi) * c.b[q]);
+                    if (k == along) f[q] += (F * c.c[q] + Q * c.a[q]) / around;
+                }
+                l.nodes.push_back(k * around + i);
+                for (int q = 0; q < 3; ++q) {
+                    l.values.push_back(static_cast<float>(f[q]));
+                    load[q] += static_cast<float>(f[q]);
+                    size += std::fabs(static_cast<float>(f[q]));
+                }
+            }
+        d.loads.push_back(l);
+        run(d);
+        ASSERT_EQ(code, 0) << out << log;
+        PRJform_bdsp rec;
+        displacements(0, rec);
+        double react[3] = {0, 0, 0};
+        for (int32_t i = 0; i < rec.nl[2]; ++i)
+            if (rec.lindex[2][i] < around)
+                for (int q = 0; q < 3; ++q) react[q] += rec.lvalue[2][3 * i + q];
+        KZforms_free_bdsp(&rec);
+        // the printed stresses' seven digits and the result file's floats: within 1e-6 of the loads' magnitude
+        for (int q = 0; q < 3; ++q) EXPECT_NEAR(react[q], -load[q], 1e-6 * size) << q;
+    }
+}
+
+// A wrong solution of a model with shells or truss bars, whose constraint forces still balance the loads in sum:
+// one shell's printed stresses a thousandth off (as a wrong displacement of its wedge would leave them), or a bar's
+// end moved by a thousandth. The check at every free node finds it, ccx runs again on one thread and the log says
+// so; ccx's own printout of the same model passes on the first run.
+TEST_F(FeaCore, WrongSolutionsOfShellsAndBarsAreSolvedAgain) {
+    const double E = 1000, nu = 0.3;
+    // a plate of shells upright in the x-z plane, clamped with its rotations at z = 0, pulled at z = 4 along z and
+    // across; a bar hung from its middle node of the base, its foot held across and pulled down
+    DeckSpec d = shell_plate(std::vector<double>{1, 0, 0}.data(), std::vector<double>{0, 0, 1}.data(), E, nu, 0.2);
+    d.fixes.push_back({{0, 1, 2, 3, 4}, 111111});
+    const int32_t foot = d.nnodes();
+    d.coords.insert(d.coords.end(), {static_cast<float>(d.x(2, 0)), static_cast<float>(d.x(2, 1)), -1.0f});
+    d.trusses = {2, foot};
+    d.fixes.push_back({{foot}, 110000});
+    fea_test::DeckLoad l;
+    for (int i = 0; i <= 4; ++i) {
+        l.nodes.push_back(20 + i);
+        const double share = i == 0 || i == 4 ? 1.25 : 2.5;
+        l.values.insert(l.values.end(), {static_cast<float>(0.3 * share), static_cast<float>(0.2 * share), static_cast<float>(share)});
+    }
+    l.nodes.push_back(foot);
+    l.values.insert(l.values.end(), {0, 0, -10});
+    d.loads.push_back(l);
+    run(d);
+    ASSERT_EQ(code, 0) << out << log;
+    // ccx's printout of the same input, run alone
+    kz_test::TempDir alone;
+    fs::copy_file(w("EXEC.ccx.inp"), alone.file("EXEC.ccx.inp"));
+    {
+        kz::pf::Process ccx;
+        std::string err;
+        char buf[4096];
+        ASSERT_TRUE(ccx.start({kz::tools::find_ccx(""), "-i", "EXEC.ccx"}, alone.path(), true, &err)) << err;
+        while (ccx.running()) {
+            ccx.read_some(buf, sizeof buf);
+            kz::pf::system_clock().sleep_ms(10);
+        }
+        ASSERT_TRUE(ccx.succeeded());
+    }
+    const std::string good = read_text(alone.file("EXEC.ccx.dat"));
+    // the row of a block (its head's words) whose leading numbers are `key`, its values times `by`
+    auto scaled = [&](const std::string& head, const std::string& key, double by) {
+        std::string dat = good;
+        const size_t block = dat.find(head);
+        EXPECT_NE(block, std::string::npos) << head;
+        const size_t row = dat.find("\n" + key + " ", block);
+        EXPECT_NE(row, std::string::npos) << key;
+        if (block == std::string::npos || row == std::string::npos) return dat;
+        const size_t end = dat.find('\n', row + 1);
+        std::istringstream in(dat.substr(row + 1 + key.size(), end - row - 1 - key.size()));
+        std::string moved = key;
+        for (double v; in >> v;) {
+            char b[32];
+            std::snprintf(b, sizeof b, " %13.6E", v * by);
+            moved += b;
+        }
+        dat.replace(row + 1, end - row - 1, moved);
+        EXPECT_NE(dat, good);
+        return dat;
+    };
+    // the plate's shells are elements 2 to 33 (the anchor tetrahedron is 1): shell 20 lies inside, away from the
+    // base; the foot's displacement along z
+    char foot_key[16];
+    std::snprintf(foot_key, sizeof foot_key, "%10d", foot + 1);
+    struct Case {
+        const char* name;
+        std::string dat;
+    } cases[] = {
+        {"ccx's own printout", good},
+        {"a shell's stresses a thousandth off", scaled("stresses (elem, integ.pnt.,sxx,syy,szz,sxy,sxz,syz) for set ESHELL",
+                                                     "        21   1", 1.001)},
+        {"a bar's foot moved a thousandth", scaled("displacements (vx,vy,vz) for set NALL", foot_key, 1.001)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(alone.file("first.dat")) << c.dat;
+        kz_test::TempDir bin;
+        kz_test::install_fake(bin.path(), "ccx",
+                              "append runs x\nskip_if_exists ran 3\nwrite ran x\ncopy " + alone.file("first.dat") +
+                                  " EXEC.ccx.dat\nexit 0\nrequire_env OMP_NUM_THREADS 1\nrequire_env "
+                                  "CCX_NPROC_EQUATION_SOLVER 1\ncopy " + alone.file("EXEC.ccx.dat") + " EXEC.ccx.dat\n");
+        fs::remove(w("runs"));
+        fs::remove(w("ran"));
+        run_deck(2, bin.path());
+        EXPECT_EQ(code, 0) << out << log;
+        const bool wrong = c.dat != good;
+        EXPECT_EQ(read_text(w("runs")).size(), wrong ? 2u : 1u) << log;
+        EXPECT_EQ(log.find("ccx: step 1 does not solve K u = f: its residual is ") != std::string::npos, wrong) << log;
+        EXPECT_EQ(log.find("run again with OMP_NUM_THREADS=1 and the equation solver on one thread") != std::string::npos,
+                  wrong)
+            << log;
+        const size_t result = log.find("step 1 result: ");
+        ASSERT_NE(result, std::string::npos) << log;
+        const std::string line = log.substr(result, log.find('\n', result) - result);
+        EXPECT_EQ(line.find("; solved again on one thread") != std::string::npos, wrong) << line;
+        EXPECT_NE(line.find("; K u = f holds to "), std::string::npos) << line;
+    }
 }
 
 }  // namespace

@@ -109,11 +109,15 @@ public:
             if (e.why.find("No space left on device") == std::string::npos && disk_full())
                 e.why += " (No space left on device: the disk of the work folder is full)";
             log("error: " + e.why);
-            std::fprintf(stderr, "%s: error: %s%s\n", name(), e.why.c_str(), log_why_.empty() ? "" : ("; " + log_why_).c_str());
+            // why the log could not be written, once: where the reason is that, it holds it already
+            const bool log_named = log_why_.empty() || e.why.find(log_why_) != std::string::npos;
+            std::fprintf(stderr, "%s: error: %s%s\n", name(), e.why.c_str(), log_named ? "" : ("; " + log_why_).c_str());
             std::fflush(stderr);
         } else if (!e.why.empty()) {
             log(e.why);
         }
+        // ccx's output goes whatever the end (on a full disk it holds the room others need); its input stays
+        remove_ccx_scratch();
         log("time in all: " + seconds(started_) + (e.code < 0 ? "; no results are stored" : ""));
         log_.close();
         std::string line = "##$$ExSv end " + std::to_string(e.code) + " " + std::to_string(e.flag);
@@ -133,6 +137,10 @@ public:
         return false;
     }
     void log(const std::string& line) { log_.line(line); }
+    void remove_ccx_scratch() const {
+        for (const char* ext : kCcxScratch) std::remove(at(std::string(kJob) + ext).c_str());
+        std::remove(at("spooles.out").c_str());
+    }
     static FeaEnd stopped() { return {-100, 0, "stopped by a stop signal before the results were written"}; }
     const char* name() const { return opt_.version == 1 ? "fea_core" : "fea_core2"; }
     // Whether the work folder's disk is full: no block left, or no room for a megabyte more (a write that did not
@@ -468,11 +476,14 @@ FeaEnd Run::solve(const std::string& ccx, size_t nsteps, std::string& output) {
 int Run::go() {
     // nothing of an earlier run stays: no results under the result names, no ccx output and no temporary file of
     // a run that was killed before it could tidy
-    for (const char* name : {kBdsp, kBstr, "spooles.out"}) std::remove(at(name).c_str());
-    for (const char* ext : kCcxScratch) std::remove(at(std::string(kJob) + ext).c_str());
-    kz::remove_dead_temps(opt_.work_dir, "EXEC.");
+    for (const char* name : {kBdsp, kBstr}) std::remove(at(name).c_str());
+    remove_ccx_scratch();
+    const int dead = kz::remove_dead_temps(opt_.work_dir, "EXEC.");
     if (!open_log()) return end({-1, 0, "the work folder cannot be written: " + log_why_});
     log(std::string(name()) + ": linear elastic static analysis by CalculiX");
+    if (dead > 0)
+        log("removed " + std::to_string(dead) + (dead == 1 ? " temporary file" : " temporary files") +
+            " that a run which was killed left in the work folder");
     {
         char cwd[4096];
         const std::string folder = opt_.work_dir == "." && ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : opt_.work_dir;
@@ -589,8 +600,6 @@ int Run::go() {
         solved_again_note(solver_threads == "1" ? std::string("one thread of the equation solver")
                                                 : solver_threads + " threads of the equation solver");
     }
-    for (const char* ext : kCcxScratch) std::remove(at(std::string(kJob) + ext).c_str());
-    std::remove(at("spooles.out").c_str());
     for (const std::string& l : summary) log(l);
     log("results: " + std::string(kBdsp) + " and " + kBstr + ", " + std::to_string(plan.step_times.size()) +
         " steps; the CalculiX input stays as " + kJob + ".inp");

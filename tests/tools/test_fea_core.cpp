@@ -652,7 +652,7 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
     const size_t deck_kb = fs::file_size(dir.file("deck.INP")) / 1024 + 1;
     const std::string room = std::to_string(deck_kb + 48) + "k";
     const std::string in_tmpfs = "unshare --mount --map-root-user sh -c \"mount -t tmpfs -o size=SIZE tmpfs DIR/w && "
-                                 "cp DIR/deck.INP DIR/w/EXEC.INP && REMOUNT cd DIR/w && FEA 2>&1; cat EXEC.LOG\"";
+                                 "cp DIR/deck.INP DIR/w/EXEC.INP && REMOUNT cd DIR/w && FEA 2>&1; cat EXEC.LOG; echo LEFT:; ls\"";
     auto namespaced = [&](const std::string& size, const std::string& remount) {
         std::string s = in_tmpfs;
         s.replace(s.find("SIZE"), 4, size);
@@ -686,6 +686,13 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
         size_t seen = 0;
         for (size_t at = 0; (at = printed.find(c.reason, at)) != std::string::npos; ++at) ++seen;
         EXPECT_EQ(seen, c.logged ? 3u : 2u) << printed;  // the log too, where it can be written
+        // every clause once on standard error
+        const size_t error = printed.find("fea_core2: error: ");
+        const std::string said = printed.substr(error, printed.find('\n', error) - error);
+        for (const char* clause : {"the work folder cannot be written", "the log ./EXEC.LOG cannot be written",
+                                   "No space left on device", "ccx (CalculiX"})
+            if (const size_t at = said.find(clause); at != std::string::npos)
+                EXPECT_EQ(said.find(clause, at + 1), std::string::npos) << said;
         // (a file system mounted on the folder hides what lies in it)
         if (c.script.find("unshare") == std::string::npos) {
             for (const char* stale : {"EXEC.Bdsp", "EXEC.Bstr", "EXEC.Bstr.tmp999999999.1.1"})
@@ -708,6 +715,12 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
         ++failed;
         EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
         EXPECT_NE(line.find("EXEC."), std::string::npos) << line;
+        // what the failed run leaves on the full disk: the deck, the log and ccx's input at most
+        const size_t left = printed.rfind("LEFT:\n");
+        ASSERT_NE(left, std::string::npos) << printed;
+        std::istringstream names(printed.substr(left + 6));
+        for (std::string name; std::getline(names, name);)
+            EXPECT_TRUE(name == "EXEC.INP" || name == "EXEC.LOG" || name == "EXEC.ccx.inp") << name << "\n" << printed;
     }
     EXPECT_GE(failed, 3);
 }
@@ -723,9 +736,16 @@ TEST(FeaCoreFailures, AKillLeavesNoDisplacementsWithoutTheirStresses) {
     d.loads.push_back(fea_test::traction(d, 2, 4, 0, 0, 1.0));
     ASSERT_TRUE(fea_test::write_deck(dir.file("EXEC.INP"), d));
     bool finished = false;
-    int killed = 0;
+    int killed = 0, told = 0;
+    auto temporaries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().find(".tmp") != std::string::npos) names.push_back(e.path().filename());
+        return names;
+    };
     for (int k = 1; k <= 20 && !finished; ++k) {
         SCOPED_TRACE("killed at rename " + std::to_string(k));
+        const size_t stale = temporaries().size();
         const std::string printed = run_installed(
             dir.path(), "cd DIR && strace -qq -o /dev/null -e trace=rename,renameat,renameat2 -e inject=all:signal=SIGKILL:when=" +
                             std::to_string(k) + " FEA 2>&1");
@@ -733,12 +753,25 @@ TEST(FeaCoreFailures, AKillLeavesNoDisplacementsWithoutTheirStresses) {
         killed += printed.find("##$$ExSv end ") == std::string::npos ? 1 : 0;
         const bool dsp = fs::exists(dir.file("EXEC.Bdsp")), str = fs::exists(dir.file("EXEC.Bstr"));
         EXPECT_TRUE(str || !dsp) << printed;
+        // one temporary at most where it was killed, none of a temporary; the run after says what it removed
+        const std::vector<std::string> left = temporaries();
+        EXPECT_LE(left.size(), 1u);
+        for (const std::string& name : left) EXPECT_EQ(name.find(".tmp"), name.rfind(".tmp")) << name;
+        const std::string log = read_text(dir.file("EXEC.LOG"));
+        if (stale > 0 && log.find("linear elastic static analysis") != std::string::npos) {
+            ++told;
+            EXPECT_NE(log.find("removed " + std::to_string(stale) + (stale == 1 ? " temporary file" : " temporary files") +
+                               " that a run which was killed left in the work folder"),
+                      std::string::npos)
+                << log;
+        }
         if (dsp && str) {
             EXPECT_EQ(KZforms_short_result(dir.file("EXEC.Bdsp").c_str(), dir.file("EXEC.Bstr").c_str(), false), nullptr);
         }
     }
     EXPECT_TRUE(finished);
     EXPECT_GE(killed, 3);
+    EXPECT_GE(told, 1);
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }

@@ -205,8 +205,9 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
     std::vector<Step> steps;
     if (!ccx::read_printout(m, plan.step_times.size(), text, dat_path, steps, why)) return false;
     for (Step& d : steps) ccx::whole_constraint_forces(m, plan, d);
-    if (!steps_balanced(m, plan, steps, check_residual, why, unbalanced, summary)) return false;
+    // a printout short of a node or an element is no solution to check
     if (!steps_complete(m, plan, steps, why)) return false;
+    if (!steps_balanced(m, plan, steps, check_residual, why, unbalanced, summary)) return false;
     return write_result_pair(displacement_steps(m, plan, steps), ccx::stress_steps(m, plan, steps), bdsp, bstr, why);
 }
 

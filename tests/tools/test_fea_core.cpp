@@ -1890,7 +1890,8 @@ TEST(FeaCoreOutput, DamagedPrintedResultsAreRefusedAtTheirFirstBadLine) {
                                             : cases[c].why + dir.file("EXEC.ccx.dat") + ": " + bad_lines[c]);
         EXPECT_FALSE(fs::exists(dir.file("EXEC.Bdsp")));
     }
-    // a block short of a line in steps that balance (their sums weighed, their residuals not), and no printout at all
+    // a block short of a line in steps that balance (their sums weighed, their residuals checked or not: a printout
+    // short of a line is no solution to solve again), and no printout at all
     const struct {
         const char* name;
         size_t step;
@@ -1912,11 +1913,15 @@ TEST(FeaCoreOutput, DamagedPrintedResultsAreRefusedAtTheirFirstBadLine) {
         } else {
             fs::remove(dir.file("EXEC.ccx.dat"));
         }
-        std::string got;
-        EXPECT_FALSE(kz::tools::write_results(m, plan, dir.file("EXEC.ccx.dat"), dir.file("EXEC.Bdsp"),
-                                              dir.file("EXEC.Bstr"), &got, nullptr, nullptr, false));
-        EXPECT_EQ(got, c.why ? std::string(c.why) : "ccx wrote no " + dir.file("EXEC.ccx.dat"));
-        EXPECT_FALSE(fs::exists(dir.file("EXEC.Bdsp")));
+        for (const bool check : {false, true}) {
+            std::string got;
+            bool unbalanced = true;
+            EXPECT_FALSE(kz::tools::write_results(m, plan, dir.file("EXEC.ccx.dat"), dir.file("EXEC.Bdsp"),
+                                                  dir.file("EXEC.Bstr"), &got, &unbalanced, nullptr, check));
+            EXPECT_EQ(got, c.why ? std::string(c.why) : "ccx wrote no " + dir.file("EXEC.ccx.dat")) << check;
+            EXPECT_FALSE(unbalanced) << check;
+            EXPECT_FALSE(fs::exists(dir.file("EXEC.Bdsp")));
+        }
     }
 }
 

@@ -210,7 +210,14 @@ void BM_CcxAlone(benchmark::State& state) {
     if (ccx.empty() || !fs::exists(m.alone + "/EXEC.ccx.inp")) return state.SkipWithError("no ccx or no input");
     const std::string dir = config_input(m, config);
     const int threads = adapter_threads();
-    const int solver = config > 0 ? config : std::min(threads, kz::tools::kEquationSolverThreads);
+    int solver = config;
+    if (config <= 0) {
+        KdeckModel deck;
+        std::string why;
+        if (KZdeck_read_deck((m.dir + "/EXEC.INP").c_str(), &deck, &why) != 1) return state.SkipWithError(why.c_str());
+        solver = kz::tools::equation_solver_threads(
+            threads, static_cast<int64_t>(deck.solids.size() / 4 + deck.trusses.size() / 2 + deck.shells.size() / 3));
+    }
     const char* had = std::getenv("CCX_NPROC_EQUATION_SOLVER");
     const std::string before = had ? had : "";
     setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);

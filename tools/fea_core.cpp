@@ -533,9 +533,9 @@ int Run::go() {
     if (!loose.empty()) return end({-4, 0, "the model is not held: " + loose});
     progress(10);
     // ccx's threads for this run only (the caller's environment is given back after it): all of ccx's work on
-    // OMP_NUM_THREADS, else on the processors this program may use. The equation solver (SPOOLES) runs on them too,
-    // up to kEquationSolverThreads unless the caller sets its own, where every step's solution is checked, and on
-    // one thread where it cannot be (see kEquationSolverThreads).
+    // OMP_NUM_THREADS, else on the processors this program may use. The equation solver (SPOOLES) runs on as many
+    // as the model's size pays for unless the caller sets its own, where every step's solution is checked, and on
+    // one thread where it cannot be (see equation_solver_threads).
     const char* omp = std::getenv("OMP_NUM_THREADS");
     const std::string threads = omp && std::atoi(omp) > 0 ? omp : std::to_string(std::max(1, kz::thread_count()));
     const std::string unchecked = residual_unchecked(m, plan);
@@ -550,7 +550,10 @@ int Run::go() {
     const std::string solver_threads =
         !unchecked.empty()   ? "1"
         : own_solver_threads ? own
-                             : std::to_string(std::min(std::atoi(threads.c_str()), kEquationSolverThreads));
+                             : std::to_string(equation_solver_threads(
+                                   std::atoi(threads.c_str()),
+                                   static_cast<int64_t>(m.solids.size() / 4) + plan.thick_shells +
+                                       static_cast<int64_t>(m.trusses.size() / 2)));
     std::string output;
     bool unbalanced = false;
     {
@@ -558,8 +561,10 @@ int Run::go() {
         log("ccx run: " + ccx + " -i " + kJob + " (OMP_NUM_THREADS=" + threads + "), the direct solver SPOOLES on " +
             (solver_threads == "1" ? std::string("one thread") : solver_threads + " threads") +
             " (CCX_NPROC_EQUATION_SOLVER=" + solver_threads + ")" +
-            (unchecked.empty() && !own_solver_threads && std::atoi(threads.c_str()) > kEquationSolverThreads
-                 ? ", at most " + std::to_string(kEquationSolverThreads) + " unless CCX_NPROC_EQUATION_SOLVER is set"
+            (unchecked.empty() && !own_solver_threads
+                 ? " for the model's size (one for every " + std::to_string(kElementsPerSolverThread) +
+                       " elements, at least 2, at most " + std::to_string(kEquationSolverThreads) +
+                       ", unless CCX_NPROC_EQUATION_SOLVER is set)"
                  : std::string()) +
             (unchecked.empty() ? "; each step's solution is checked at every free node, the elements' forces against "
                                  "its loads (K u = f), tolerance " +
@@ -608,6 +613,11 @@ int Run::go() {
 }
 
 }  // namespace
+
+int equation_solver_threads(int threads, int64_t elements) {
+    const int64_t by_size = std::clamp<int64_t>(elements / kElementsPerSolverThread, 2, kEquationSolverThreads);
+    return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(threads, by_size)));
+}
 
 FeaEnd ccx_failure(const std::string& output, bool signaled, int exit_code) {
     // ccx's own error lines, for the log

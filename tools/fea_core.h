@@ -26,14 +26,18 @@ struct FeaOptions {
     std::string path_env;        // the program search path for ccx (empty: $PATH)
 };
 
-// The equation solver's threads (ccx's CCX_NPROC_EQUATION_SOLVER) where the caller does not set them: those ccx
-// runs on (OMP_NUM_THREADS, else the processors this program may use), at most this many, where every step's
-// solution is checked at every free node (on one elsewhere). On several threads Debian's ccx now and then solves
-// wrongly, more often on a busy machine (constraint forces off the loads, or displacements off while the sums
+// The equation solver's threads (ccx's CCX_NPROC_EQUATION_SOLVER) where the caller does not set them, where every
+// step's solution is checked at every free node (one elsewhere): one for every kElementsPerSolverThread elements,
+// at least two and at most kEquationSolverThreads, and no more than the threads ccx runs on (OMP_NUM_THREADS, else
+// the processors this program may use). On several threads Debian's ccx now and then solves wrongly, more often
+// on a busy machine and on more threads (constraint forces off the loads, or displacements off while the sums
 // balance): a solution that fails the check is solved again with ccx on one thread, and the step's result line
-// says so. Beyond this many the solve was no faster and took more memory: docs/solver_deck.md, "The solver's
-// threads".
+// says so. A small model's factorization gains nothing from more threads (two were as fast as four or eight up to
+// 50 000 tetrahedra, four up to 200 000, eight faster beyond: 0.59 of the time of two at a million), and beyond
+// eight the solve took more memory and no less time: docs/solver_deck.md, "The solver's threads".
 constexpr int kEquationSolverThreads = 8;
+constexpr int64_t kElementsPerSolverThread = 50000;
+int equation_solver_threads(int threads, int64_t elements);
 
 // Set by a stop signal: the run stops ccx and ends.
 extern std::atomic<int> g_fea_stop;

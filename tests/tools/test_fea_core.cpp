@@ -31,6 +31,7 @@
 #include "futil/KZbinio.h"
 #include "fake_helpers.h"
 #include "test_util.h"
+#include "threads/threads.h"
 #include "tools/fea_decks.h"
 
 namespace fs = std::filesystem;
@@ -806,6 +807,22 @@ TEST(FeaCoreFailures, AStopEndsWithTheStopCode) {
     EXPECT_FALSE(fs::exists(dir.file("EXEC.Bdsp")));
 }
 
+// The equation solver's threads: one for every 50 000 elements, at least two and at most eight, never more than
+// ccx runs on.
+TEST(FeaCoreThreads, TheEquationSolverTakesTheThreadsTheModelPaysFor) {
+    const struct {
+        int threads;
+        int64_t elements;
+        int solver;
+    } cases[] = {
+        {15, 5, 2},       {15, 99999, 2},    {15, 100000, 2},  {15, 200000, 4}, {15, 435000, 8},
+        {15, 1000000, 8}, {15, 5000000, 8},  {8, 399999, 7},   {3, 1000000, 3}, {1, 1000000, 1},
+        {1, 5, 1},        {0, 1000000, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kz::tools::equation_solver_threads(c.threads, c.elements), c.solver) << c.threads << ", " << c.elements;
+}
+
 // ccx's own failures become end codes; its messages go into the log's reason.
 TEST(FeaCoreCcxFailure, OutputDecidesTheEndCode) {
     const struct {
@@ -1059,7 +1076,7 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         int code, flag, runs;
         const char* why;   // of the run again, and of the end when it fails
     } cases[] = {
-        {"in balance, K u = f", "append runs x\nrequire_env OMP_NUM_THREADS 3\nrequire_env CCX_NPROC_EQUATION_SOLVER 3\n"
+        {"in balance, K u = f", "append runs x\nrequire_env OMP_NUM_THREADS 3\nrequire_env CCX_NPROC_EQUATION_SOLVER 2\n"
                                 "copy GOOD EXEC.ccx.dat\n", 0, 1, 1, ""},
         {"out of balance once", "append runs x\nskip_if_exists ran 3\nwrite ran x\ncopy BAD EXEC.ccx.dat\nexit 0\n"
                                 "require_env OMP_NUM_THREADS 1\nrequire_env CCX_NPROC_EQUATION_SOLVER 1\n"
@@ -1087,9 +1104,10 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         EXPECT_EQ(read_text(w("runs")).size(), static_cast<size_t>(c.runs)) << log;
         EXPECT_EQ(fs::exists(w("EXEC.Bdsp")), c.code == 0);
         EXPECT_EQ(fs::exists(w("EXEC.Bstr")), c.code == 0);
-        EXPECT_NE(log.find("the direct solver SPOOLES on 3 threads (CCX_NPROC_EQUATION_SOLVER=3); each step's solution "
-                           "is checked at every free node, the elements' forces against its loads (K u = f), tolerance "
-                           "1e-05"),
+        EXPECT_NE(log.find("the direct solver SPOOLES on 2 threads (CCX_NPROC_EQUATION_SOLVER=2) for the model's size "
+                           "(one for every 50000 elements, at least 2, at most 8, unless CCX_NPROC_EQUATION_SOLVER is "
+                           "set); each step's solution is checked at every free node, the elements' forces against its "
+                           "loads (K u = f), tolerance 1e-05"),
                   std::string::npos)
             << log;
         EXPECT_STREQ(std::getenv("OMP_NUM_THREADS"), "3");
@@ -1106,7 +1124,7 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
             EXPECT_NE(log.find("; K u = f holds to "), std::string::npos) << log;
             // a second solution says so on its step's result line
             const std::string line = log.substr(result, log.find('\n', result) - result);
-            EXPECT_EQ(line.find("; solved again on one thread (the solution on 3 threads of the equation solver failed "
+            EXPECT_EQ(line.find("; solved again on one thread (the solution on 2 threads of the equation solver failed "
                                 "its check)") != std::string::npos,
                       c.runs > 1)
                 << line;
@@ -1114,7 +1132,8 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
             EXPECT_NE(log.find(std::string("error: ") + c.why), std::string::npos) << log;
         }
     }
-    // on many threads the equation solver keeps to eight of them, unless the caller sets its own count
+    // on many threads the equation solver keeps to what the model's size pays for (two for this one), unless the
+    // caller sets its own count
     setenv("OMP_NUM_THREADS", "12", 1);
     for (const char* own : {"", "12"}) {
         SCOPED_TRACE(own);
@@ -1122,12 +1141,13 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         kz_test::TempDir bin;
         kz_test::install_fake(bin.path(), "ccx",
                               "require_env OMP_NUM_THREADS 12\nrequire_env CCX_NPROC_EQUATION_SOLVER " +
-                                  std::string(*own ? own : "8") + "\ncopy " + alone.file("good.dat") + " EXEC.ccx.dat\n");
+                                  std::string(*own ? own : "2") + "\ncopy " + alone.file("good.dat") + " EXEC.ccx.dat\n");
         run_deck(2, bin.path());
         EXPECT_EQ(code, 0) << out << log;
         EXPECT_NE(log.find(*own ? "SPOOLES on 12 threads (CCX_NPROC_EQUATION_SOLVER=12); each"
-                                : "SPOOLES on 8 threads (CCX_NPROC_EQUATION_SOLVER=8), at most 8 unless "
-                                  "CCX_NPROC_EQUATION_SOLVER is set; each"),
+                                : "SPOOLES on 2 threads (CCX_NPROC_EQUATION_SOLVER=2) for the model's size (one "
+                                  "for every 50000 elements, at least 2, at most 8, unless CCX_NPROC_EQUATION_SOLVER "
+                                  "is set); each"),
                   std::string::npos)
             << log;
         unsetenv("CCX_NPROC_EQUATION_SOLVER");
@@ -1788,12 +1808,13 @@ TEST_F(FeaCore, TheLogSpeaksToAnEngineer) {
         EXPECT_LE(residual, 5e-7) << step;
         EXPECT_NE(log.find(", within 1e-05\n", r), std::string::npos) << log.substr(r, 200);
     }
-    // the equation solver on the run's threads, up to two where the caller does not set its own
+    // the equation solver on the run's threads, as many as the model's size pays for where the caller does not
+    // set its own
     const char* own = std::getenv("CCX_NPROC_EQUATION_SOLVER");
-    const int run_threads = std::getenv("OMP_NUM_THREADS") ? std::atoi(std::getenv("OMP_NUM_THREADS"))
-                                                           : static_cast<int>(std::thread::hardware_concurrency());
-    const int solver_threads =
-        own && std::atoi(own) > 0 ? std::atoi(own) : std::min(run_threads, kz::tools::kEquationSolverThreads);
+    const int run_threads = std::getenv("OMP_NUM_THREADS") ? std::atoi(std::getenv("OMP_NUM_THREADS")) : kz::thread_count();
+    const int solver_threads = own && std::atoi(own) > 0
+                                   ? std::atoi(own)
+                                   : kz::tools::equation_solver_threads(run_threads, static_cast<int64_t>(d.tets.size() / 4));
     EXPECT_NE(log.find("SPOOLES on " + (solver_threads == 1 ? std::string("one thread") : std::to_string(solver_threads) + " threads")),
               std::string::npos)
         << log;

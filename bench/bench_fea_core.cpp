@@ -6,14 +6,16 @@
 // Four measures, wall time on all cores (OMP_NUM_THREADS as set, else every core for ccx):
 //   BM_Adapter     the whole run in-process: deck read and checked, CalculiX input written, ccx run, results read
 //                  and written as EXEC.Bdsp and EXEC.Bstr
-//   BM_CcxAlone    ccx alone on the translated input the adapter wrote, its equation solver on the threads the
-//                  adapter gives it (at most kEquationSolverThreads unless CCX_NPROC_EQUATION_SOLVER is set)
+//   BM_CcxAlone    ccx alone on the translated input the adapter wrote, in one configuration (the second
+//                  argument: its direct solver on that many threads, 0 on the adapter's, -1 and -2 its iterative
+//                  solvers; KZ_FEA_BENCH_CONFIGS lists them, else the adapter's alone), each run's printout checked
+//                  as the adapter checks it (counter right: the share of runs that passed)
 //   BM_Translate   the deck read, checked and translated (the adapter's part before ccx)
 //   BM_Results     ccx's printed results read, checked (equilibrium and the residual of K u = f) and the result
 //                  files written (its part after ccx)
 // Counters: ccx's peak resident memory (MB) and processor time per run (s), the benchmark process's own peak (MB);
-// of the adapter, solved_again: 1 when its solution failed the check (balance or residual) and ccx ran once more on
-// one thread.
+// of the adapter, solved_again: 1 when its solution failed the check (balance or residual at every free node) and
+// ccx ran once more on one thread.
 //
 //     build/release/bench/bench_fea_core [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -180,20 +182,55 @@ void BM_Adapter(benchmark::State& state) {
     state.counters["ccx_cpu_s"] = (child_cpu_s() - cpu0) / static_cast<double>(state.iterations());
 }
 
+// ccx alone's configurations (the second argument): n > 0 its direct solver SPOOLES on n threads, 0 on those the
+// adapter first gives it, -1 and -2 its iterative solvers (ITERATIVE SCALING, ITERATIVE CHOLESKY: the deck's
+// solver choice, which need less memory); ccx's other work on the adapter's threads (OMP_NUM_THREADS as set, else
+// the processors this program may use).
+int adapter_threads() {
+    const char* omp = std::getenv("OMP_NUM_THREADS");
+    return omp && std::atoi(omp) > 0 ? std::atoi(omp) : std::max(1, kz::thread_count());
+}
+std::string config_input(Model& m, int config) {
+    if (config >= 0) return m.alone;
+    const std::string dir = m.alone + (config == -1 ? "/scaling" : "/cholesky");
+    if (fs::exists(dir + "/EXEC.ccx.inp")) return dir;
+    fs::create_directories(dir);
+    std::ifstream in(m.alone + "/EXEC.ccx.inp");
+    std::ofstream out(dir + "/EXEC.ccx.inp");
+    const std::string solver = config == -1 ? "ITERATIVE SCALING" : "ITERATIVE CHOLESKY";
+    for (std::string line; std::getline(in, line);)
+        out << (line == "*STATIC, SOLVER=SPOOLES" ? "*STATIC, SOLVER=" + solver : line) << "\n";
+    return dir;
+}
+
 void BM_CcxAlone(benchmark::State& state) {
     Model& m = model(state.range(0));
+    const int config = static_cast<int>(state.range(1));
     const std::string ccx = kz::tools::find_ccx("");
     if (ccx.empty() || !fs::exists(m.alone + "/EXEC.ccx.inp")) return state.SkipWithError("no ccx or no input");
-    // the equation solver on as many threads as the adapter gives it (its fastest right configuration), unless set
-    const char* omp = std::getenv("OMP_NUM_THREADS");
-    const int threads = omp && std::atoi(omp) > 0 ? std::atoi(omp) : kz::usable_processors();
-    const bool own = std::getenv("CCX_NPROC_EQUATION_SOLVER") != nullptr;
-    if (!own)
-        setenv("CCX_NPROC_EQUATION_SOLVER", std::to_string(std::max(1, std::min(threads, kz::tools::kEquationSolverThreads))).c_str(), 1);
+    const std::string dir = config_input(m, config);
+    const int threads = adapter_threads();
+    int solver = config;
+    if (config <= 0) {
+        KdeckModel deck;
+        std::string why;
+        if (KZdeck_read_deck((m.dir + "/EXEC.INP").c_str(), &deck, &why) != 1) return state.SkipWithError(why.c_str());
+        solver = kz::tools::equation_solver_threads(
+            threads, static_cast<int64_t>(deck.solids.size() / 4 + deck.trusses.size() / 2 + deck.shells.size() / 3));
+    }
+    const char* had = std::getenv("CCX_NPROC_EQUATION_SOLVER");
+    const std::string before = had ? had : "";
+    setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    setenv("CCX_NPROC_EQUATION_SOLVER", std::to_string(solver).c_str(), 1);
     const double cpu0 = child_cpu_s();
+    bool failed = false;
+    double right = 0;  // runs whose solution passed the adapter's check
     for (auto _ : state) {
         kz::pf::Process p;
-        if (!p.start({ccx, "-i", "EXEC.ccx"}, m.alone, true)) return state.SkipWithError("ccx cannot start");
+        if (!p.start({ccx, "-i", "EXEC.ccx"}, dir, true)) {
+            failed = true;
+            break;
+        }
         char buf[65536];
         while (p.running()) {
             while (p.read_some(buf, sizeof buf) > 0) {
@@ -201,11 +238,26 @@ void BM_CcxAlone(benchmark::State& state) {
             kz::pf::system_clock().sleep_ms(20);
         }
         if (!p.succeeded()) {
-            if (!own) unsetenv("CCX_NPROC_EQUATION_SOLVER");
-            return state.SkipWithError("ccx failed");
+            failed = true;
+            break;
         }
+        state.PauseTiming();
+        KdeckModel deck;
+        std::string why;
+        kz::tools::CcxPlan plan;
+        bool unbalanced = false;
+        if (KZdeck_read_deck((m.dir + "/EXEC.INP").c_str(), &deck, &why) == 1 &&
+            kz::tools::write_ccx_input(deck, dir + "/translated.inp", plan, &why) &&
+            kz::tools::write_results(deck, plan, dir + "/EXEC.ccx.dat", dir + "/EXEC.Bdsp", dir + "/EXEC.Bstr", &why,
+                                     &unbalanced, nullptr, kz::tools::residual_unchecked(deck, plan).empty()))
+            ++right;
+        state.ResumeTiming();
     }
-    if (!own) unsetenv("CCX_NPROC_EQUATION_SOLVER");
+    if (had) setenv("CCX_NPROC_EQUATION_SOLVER", before.c_str(), 1);
+    else unsetenv("CCX_NPROC_EQUATION_SOLVER");
+    if (failed) return state.SkipWithError("ccx failed");
+    state.counters["right"] = right / static_cast<double>(state.iterations());
+    state.counters["solver_threads"] = config >= 0 ? solver : 0;
     state.counters["ccx_peak_MB"] = child_peak_mb();
     state.counters["ccx_cpu_s"] = (child_cpu_s() - cpu0) / static_cast<double>(state.iterations());
 }
@@ -249,9 +301,21 @@ int register_models() {
             if (v > 0) sizes.push_back(v);
             p = *end == ',' ? end + 1 : end;
         }
+    // ccx alone's configurations: KZ_FEA_BENCH_CONFIGS as listed (such as 1,2,4,8,-1,-2), else the adapter's own
+    std::vector<int64_t> configs;
+    if (const char* e = std::getenv("KZ_FEA_BENCH_CONFIGS"))
+        for (const char* p = e; *p;) {
+            char* end = nullptr;
+            const long long v = std::strtoll(p, &end, 10);
+            if (end == p) break;
+            if (v >= -2) configs.push_back(v);
+            p = *end == ',' ? end + 1 : end;
+        }
+    if (configs.empty()) configs.push_back(0);
     for (int64_t n : sizes) {
         benchmark::RegisterBenchmark("BM_Adapter", BM_Adapter)->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-        benchmark::RegisterBenchmark("BM_CcxAlone", BM_CcxAlone)->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+        for (int64_t c : configs)
+            benchmark::RegisterBenchmark("BM_CcxAlone", BM_CcxAlone)->Args({n, c})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
     }
     return 0;
 }

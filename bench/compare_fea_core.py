@@ -1,22 +1,34 @@
 #!/usr/bin/python3
-"""Compares the analysis solver's adapter (`fea_core2.exe` of tools/, over CalculiX) with ccx alone on the input
-the adapter translates, on bench_fea_core's model (60 000 tetrahedra, two steps) and on a femur-like shaft of
-200 000 tetrahedra (KZ_FEA_BENCH_TETS lists other sizes; a run of 200 000 takes about 15 s): the whole adapter run
-(deck read and checked, input written, ccx run, results read and written) against ccx's run, in one process with
-the two sides' repetitions interleaved, the median of three of each.
+"""Compares the analysis solver's adapter (`fea_core2.exe` of tools/, over CalculiX) with the fastest right run of
+ccx alone on the input the adapter translates, on bench_fea_core's model (60 000 tetrahedra, two steps) and on
+femur-like shafts of 50 000 and 200 000 tetrahedra (KZ_FEA_BENCH_TETS lists other sizes, such as 1000000, which
+takes 5 to 10 minutes a run and about 8 GB): the whole adapter run (deck read and checked, input written, ccx run,
+every step checked at every free node, results written) against ccx alone in each configuration of
+KZ_FEA_BENCH_CONFIGS (default 1,2,4,8,T,-1,-2: its direct solver SPOOLES on 1, 2, 4, 8 and T threads, T those
+both sides run on, and its iterative solvers ITERATIVE SCALING and ITERATIVE CHOLESKY), in one process with the
+repetitions interleaved, three of each. A ccx run is right when its printout passes the adapter's own check; the
+peer of a size is the configuration whose right runs have the least median time (a configuration none of whose
+runs was right does not count, and the line before each row names them all).
 
     /usr/bin/python3 bench/compare_fea_core.py [path/to/bench_fea_core]
 
-The target: the adapter adds at most 15 % to ccx's time (ratio ccx / adapter at least 0.87), ccx alone in the
-fastest configuration that solves right, the adapter's: its equation solver on at most two threads. Both run ccx on
-the same threads (OMP_NUM_THREADS, set from KZ_THREADS, else every processor). Skips cleanly (exit 0) when the
-benchmark is not built.
+The target: the adapter within 1.15 times the fastest right ccx run (ratio ccx / adapter at least 0.87). Both run
+ccx on the same threads (OMP_NUM_THREADS, set from KZ_THREADS, else every processor). Skips cleanly (exit 0) when
+the benchmark is not built.
 """
+import json
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kz_compare  # noqa: E402
+
+RUNS = 3
+
+
+def describe(config):
+    return {-1: "iterative scaling", -2: "iterative Cholesky"}.get(config, "SPOOLES on %d" % config)
 
 
 def main():
@@ -25,17 +37,44 @@ def main():
     bench = kz_compare.built_benchmark("build/release/bench/bench_fea_core")
     if bench is None:
         return 0
-    # the shafts of bone size: KZ_FEA_BENCH_TETS as set (such as 50000,200000,1000000), else 200 000
-    os.environ.setdefault("KZ_FEA_BENCH_TETS", "200000")
-    t = kz_compare.interleaved_medians(bench, "^BM_(Adapter|CcxAlone)/", runs=3)
-    for size in sorted({int(k.split("/")[1]) for k in t}):
-        ours = next((v for k, v in t.items() if k.startswith("BM_Adapter/%d/" % size)), None)
-        peer = next((v for k, v in t.items() if k.startswith("BM_CcxAlone/%d/" % size)), None)
-        if not (ours and peer):
+    os.environ.setdefault("KZ_FEA_BENCH_TETS", "50000,200000")
+    os.environ.setdefault("KZ_FEA_BENCH_CONFIGS", "1,2,4,8,%d,-1,-2" % threads)
+    cmd = [bench, "--benchmark_format=json", "--benchmark_repetitions=%d" % RUNS,
+           "--benchmark_enable_random_interleaving=true", "--benchmark_filter=^BM_(Adapter|CcxAlone)/"]
+    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+    # per run name: every repetition's time and whether it was right (the adapter's are right by its check)
+    runs = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+            continue
+        runs.setdefault(b["run_name"], []).append((kz_compare.seconds(b), b.get("right", 1) >= 1,
+                                                   b.get("ccx_peak_MB", 0), b.get("solved_again", 0)))
+    sizes = sorted({int(k.split("/")[1]) for k in runs})
+    for size in sizes:
+        ours = next((v for k, v in runs.items() if k.startswith("BM_Adapter/%d/" % size)), None)
+        if not ours:
+            continue
+        ours_s = sorted(t for t, _, _, _ in ours)[len(ours) // 2]
+        again = sum(a for _, _, _, a in ours)
+        best = None
+        notes = []
+        for name, v in sorted(runs.items()):
+            parts = name.split("/")
+            if parts[0] != "BM_CcxAlone" or int(parts[1]) != size:
+                continue
+            config = int(parts[2])
+            right = sorted(t for t, ok, _, _ in v if ok)
+            notes.append("%s: %s, right in %d of %d" % (describe(config), "%.1f s" % right[len(right) // 2] if right
+                                                         else "-", len(right), len(v)))
+            if right and (best is None or right[len(right) // 2] < best[1]):
+                best = (config, right[len(right) // 2])
+        print("ccx alone at %s: %s; the adapter %.1f s (solved again in %d of %d)"
+              % (size, "; ".join(notes), ours_s, again, len(ours)))
+        if best is None:
             continue
         label = ("analysis solver adapter, 60 000 tetrahedra, two steps" if size == 0 else
                  "analysis solver adapter, femur-like shaft of %s tetrahedra, one step" % format(size, ",").replace(",", " "))
-        kz_compare.row(label, ours, "ccx alone", peer, target=1 / 1.15)
+        kz_compare.row(label, ours_s, "fastest right ccx alone (%s)" % describe(best[0]), best[1], target=1 / 1.15)
     return 0
 
 

@@ -2,8 +2,6 @@
 // its balance (and, where asked, its residual), then its displacements, applied loads and constraint forces per
 // node into the displacement file and its elements' values (fea_ccx_stresses.cpp) into the stress file, the pair
 // whole or not at all.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -17,7 +15,6 @@
 #include "forms/KZforms_bdsp.h"
 #include "forms/KZforms_bstr.h"
 #include "futil/KZbinio.h"
-#include "futil/KZfutil.h"
 
 namespace kz::tools {
 
@@ -43,9 +40,9 @@ bool steps_balanced(const KdeckModel& m, const CcxPlan& plan, const std::vector<
     // the residuals of K u = f of every step in one pass (each is checked below once its step balances)
     std::vector<Residual> residuals;
     if (check_residual) {
-        std::vector<const std::vector<double>*> us;
-        for (const Step& d : steps) us.push_back(&d.u);
-        residuals = solution_residuals(m, plan, 0, us);
+        std::vector<const Step*> printed;
+        for (const Step& d : steps) printed.push_back(&d);
+        residuals = ccx::solution_residuals(m, plan, 0, printed);
     }
 
     // every step in equilibrium: in each direction the constraint forces at the held degrees of freedom balance
@@ -172,39 +169,22 @@ std::vector<KbdspStepOut> displacement_steps(const KdeckModel& m, const CcxPlan&
     return dsp;
 }
 
-// The pair whole or not at all: both written under temporary names beside their own (which the next run removes
-// when this one is killed), then renamed one right after the other, the displacements last: where EXEC.Bdsp
-// stands, its stresses stand beside it. false with why.
+// The pair whole or not at all: the stresses first, then the displacements, each written under a temporary name
+// beside its own and renamed over it by its writer (which removes the temporary on any failure it meets), so that
+// where EXEC.Bdsp stands its stresses stand beside it, and one temporary at most lies in the folder at any time
+// (a run killed then leaves it to the next, which removes it and says so). false with why, neither file left.
 bool write_result_pair(const std::vector<KbdspStepOut>& dsp, const std::vector<KbstrStepOut>& str,
                        const std::string& bdsp, const std::string& bstr, std::string* why) {
-    auto fail = [&](const std::string& w) {
-        if (why) *why = w;
+    auto cannot = [&](const std::string& target, int err) {
+        std::remove(bstr.c_str());
+        std::remove(bdsp.c_str());
+        if (why) *why = "cannot write " + target + (err ? std::string(": ") + std::strerror(err) : std::string());
         return false;
     };
-    std::string tmp_bdsp, tmp_bstr;
-    auto cannot = [&](const std::string& target, int err) {
-        if (!tmp_bdsp.empty()) std::remove(tmp_bdsp.c_str());
-        if (!tmp_bstr.empty()) std::remove(tmp_bstr.c_str());
-        return fail("cannot write " + target + (err ? std::string(": ") + std::strerror(err) : std::string()));
-    };
-    auto temp = [&](const std::string& target, std::string& name) {
-        const int fd = kz::create_temp_beside(target, kz::kTempTag, name);
-        if (fd < 0) return false;
-        ::close(fd);
-        return true;
-    };
     errno = 0;
-    if (!temp(bdsp, tmp_bdsp)) return cannot(bdsp, errno);
-    if (KZforms_write_bdsp(tmp_bdsp.c_str(), dsp) != 1) return cannot(bdsp, errno);
-    if (!temp(bstr, tmp_bstr)) return cannot(bstr, errno);
-    if (KZforms_write_bstr(tmp_bstr.c_str(), str) != 1) return cannot(bstr, errno);
-    if (std::rename(tmp_bstr.c_str(), bstr.c_str()) != 0) return cannot(bstr, errno);
-    tmp_bstr.clear();
-    if (std::rename(tmp_bdsp.c_str(), bdsp.c_str()) != 0) {
-        const int err = errno;
-        std::remove(bstr.c_str());
-        return cannot(bdsp, err);
-    }
+    if (KZforms_write_bstr(bstr.c_str(), str) != 1) return cannot(bstr, errno);
+    errno = 0;
+    if (KZforms_write_bdsp(bdsp.c_str(), dsp) != 1) return cannot(bdsp, errno);
     return true;
 }
 
@@ -225,8 +205,9 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
     std::vector<Step> steps;
     if (!ccx::read_printout(m, plan.step_times.size(), text, dat_path, steps, why)) return false;
     for (Step& d : steps) ccx::whole_constraint_forces(m, plan, d);
-    if (!steps_balanced(m, plan, steps, check_residual, why, unbalanced, summary)) return false;
+    // a printout short of a node or an element is no solution to check
     if (!steps_complete(m, plan, steps, why)) return false;
+    if (!steps_balanced(m, plan, steps, check_residual, why, unbalanced, summary)) return false;
     return write_result_pair(displacement_steps(m, plan, steps), ccx::stress_steps(m, plan, steps), bdsp, bstr, why);
 }
 

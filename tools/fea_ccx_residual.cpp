@@ -1,4 +1,5 @@
-// The residual check of ccx's solution: K u = f at the free degrees of freedom, from the model's own tetrahedra.
+// The residual check of ccx's solution at every free degree of freedom: the tetrahedra's K u from the model's own
+// tetrahedra, the shells' and truss bars' forces (fea_ccx_forces.cpp), against the applied loads.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,18 +12,16 @@
 namespace kz::tools {
 
 std::string residual_unchecked(const KdeckModel& m, const CcxPlan& plan) {
-    if (m.solids.empty()) return "the model has no tetrahedra";
-    if (plan.thick_shells > 0 && !m.trusses.empty())
-        return "the model has shells with a thickness and truss bars, whose stiffness is ccx's own";
-    if (plan.thick_shells > 0) return "the model has shells with a thickness, whose stiffness is ccx's own";
-    if (!m.trusses.empty()) return "the model has truss bars, whose stiffness is ccx's own";
     if (plan.solid_material.size() != m.solids.size() / 4) return "the tetrahedra's materials are not known";
+    if (plan.truss_modulus.size() < m.truss_tables.size()) return "the truss bars' tension tables are not known";
     return {};
 }
 
+namespace ccx {
+
 std::vector<Residual> solution_residuals(const KdeckModel& m, const CcxPlan& plan, size_t first_step,
-                                        const std::vector<const std::vector<double>*>& us) {
-    const size_t nnodes = m.coords.size() / 3, nsolid = m.solids.size() / 4, nsteps = us.size();
+                                         const std::vector<const Step*>& steps) {
+    const size_t nnodes = m.coords.size() / 3, nsolid = m.solids.size() / 4, nsteps = steps.size();
     // each node's tetrahedra (element and corner) in the elements' order: a node's sums below add the element
     // forces in that order, as one pass over the elements would, whatever the threads
     std::vector<int64_t> first(nnodes + 1, 0), incident(4 * nsolid);
@@ -57,7 +56,7 @@ std::vector<Residual> solution_residuals(const KdeckModel& m, const CcxPlan& pla
                                                     (a == b ? mu * gg : 0.0));
                     }
                 for (size_t s = 0; s < nsteps; ++s) {
-                    const std::vector<double>& u = *us[s];
+                    const std::vector<double>& u = steps[s]->u;
                     for (int a = 0; a < 3; ++a) {
                         double f = 0, fa = 0;
                         for (int jn = 0; jn < 4; ++jn)
@@ -72,6 +71,20 @@ std::vector<Residual> solution_residuals(const KdeckModel& m, const CcxPlan& pla
                 }
             }
     });
+    // the shells' and truss bars' forces
+    if (nsteps > 0 && (plan.thick_shells > 0 || !m.trusses.empty()))
+        kz::run_parts(static_cast<int>(std::min<size_t>(nsteps, static_cast<size_t>(kz::thread_count()))),
+                      static_cast<int64_t>(nsteps), [&](int64_t lo, int64_t hi, int) {
+                          for (int64_t s = lo; s < hi; ++s)
+                              shell_truss_forces(m, plan, *steps[static_cast<size_t>(s)], nullptr, r[s], &size[s]);
+                      });
+    // a node of no element is held (ccx would not have it free)
+    std::vector<char> used(nnodes, 0);
+    for (int32_t v : m.solids) used[static_cast<size_t>(v)] = 1;
+    for (int32_t v : m.trusses) used[static_cast<size_t>(v)] = 1;
+    for (size_t e = 0; e < m.shell_thickness.size(); ++e)
+        if (m.shell_thickness[e] > 0)
+            for (int k = 0; k < 3; ++k) used[static_cast<size_t>(m.shells[3 * e + k])] = 1;
     // tied degrees of freedom move as one: their residuals are summed, and a group with a held one is held
     std::vector<int64_t> lead(3 * nnodes);
     for (size_t i = 0; i < lead.size(); ++i) lead[i] = static_cast<int64_t>(i);
@@ -88,7 +101,7 @@ std::vector<Residual> solution_residuals(const KdeckModel& m, const CcxPlan& pla
     std::vector<char> held(3 * nnodes, 0);
     for (size_t n = 0; n < nnodes; ++n)
         for (int d = 0; d < 3; ++d)
-            if (first[n] == first[n + 1] || (plan.held[n] & (1u << d))) held[root(3 * static_cast<int64_t>(n) + d)] = 1;
+            if (!used[n] || (plan.held[n] & (1u << d))) held[root(3 * static_cast<int64_t>(n) + d)] = 1;
     std::vector<Residual> out(nsteps);
     for (size_t s = 0; s < nsteps; ++s) {
         std::vector<double>& rs = r[s];
@@ -125,8 +138,6 @@ std::vector<Residual> solution_residuals(const KdeckModel& m, const CcxPlan& pla
     return out;
 }
 
-Residual solution_residual(const KdeckModel& m, const CcxPlan& plan, size_t step, const std::vector<double>& u) {
-    return solution_residuals(m, plan, step, {&u})[0];
-}
+}  // namespace ccx
 
 }  // namespace kz::tools

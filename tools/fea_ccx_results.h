@@ -63,6 +63,20 @@ inline void to_global(const double a[6], const double* const f[3], double out[6]
     }
 }
 
+// The magnitudes of to_global's terms: with a the components' magnitudes, the sum over the frame's pairs of
+// a_ab |f_a| x |f_b| (what rounding in a's printed digits can move each global component by, over those digits).
+inline void to_global_magnitude(const double a[6], const double* const f[3], double out[6]) {
+    static const int ij[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+    const double full[3][3] = {{a[0], a[3], a[4]}, {a[3], a[1], a[5]}, {a[4], a[5], a[2]}};
+    for (int q = 0; q < 6; ++q) {
+        const int i = ij[q][0], j = ij[q][1];
+        double v = 0;
+        for (int p = 0; p < 3; ++p)
+            for (int r = 0; r < 3; ++r) v += full[p][r] * std::fabs(f[p][i] * f[r][j]);
+        out[q] = v;
+    }
+}
+
 // The frame in which ccx prints a shell's stresses and strains: the normal n by the node order, the first axis the
 // global x axis projected onto the shell's plane (the global z axis when x lies along the normal: ccx switches
 // where the projection is shorter than about 3e-5), the second n x the first.
@@ -90,20 +104,32 @@ inline void ccx_shell_frame(const double p[3][3], double f[3][3]) {
 bool read_printout(const KdeckModel& m, size_t nsteps, std::string_view text, const std::string& dat_path,
                    std::vector<Step>& steps, std::string* why);
 
+// The forces the shells with a thickness and the truss bars exert on the nodes (those want marks, all when want is
+// null), added to force (3 per node), and with magnitude the sums of their terms' magnitudes added to it:
+//  - a shell: the wedge's nodal forces at its two integration points (the centre of the triangle at -1/sqrt 3 and
+//    1/sqrt 3 through the thickness, weight 1/2 each) from its printed stresses, the wedge's nodes where ccx puts
+//    them: the shell's nodes moved by half the thickness either way along the node's normal, the mean of the
+//    normals of the node's shells (every one of them) that lie within 20 degrees of the first one's (by element
+//    number) and have its thickness (the others taking their own mean likewise); the two wedge nodes' forces are
+//    the shell node's;
+//  - a truss bar: its tension per strain (a bar of unit section) times its strain along it, from the printed
+//    displacements.
+void shell_truss_forces(const KdeckModel& m, const CcxPlan& plan, const Step& d, const std::vector<char>* want,
+                        std::vector<double>& force, std::vector<double>* magnitude);
+
 // The constraint force at a node of a shell with a thickness, from the elements' own nodal forces: ccx expands
 // such a shell into a wedge (C3D6) around its nodes, and what it prints at a node whose rotations it holds is short
 // of the wedges' forces in a turned frame. So the force at such a node is the sum over its elements of the force
-// each exerts on it:
-//  - a linear tetrahedron: its volume times its (constant) stress times the gradient of the node's shape function;
-//  - a shell: the wedge's nodal forces at its two integration points (the centre of the triangle at -1/sqrt 3 and
-//    1/sqrt 3 through the thickness, weight 1/2 each), the wedge's nodes where ccx puts them: the shell's nodes
-//    moved by half the thickness either way along the node's normal, the mean of the normals of the node's shells
-//    that lie within 20 degrees of the first one's (by element number) and have its thickness (the others taking
-//    their own mean likewise); the two wedge nodes' forces are the shell node's;
-//  - a truss bar: its tension per strain (a bar of unit section) times its strain along it.
+// each exerts on it: a linear tetrahedron its volume times its (constant) stress times the gradient of the node's
+// shape function, a shell and a truss bar as shell_truss_forces has them.
 // The force ccx printed at a free degree of freedom is the load there, at a held one the constraint force: these
 // forces are the nodal forces of the printed stresses, so at every node they balance the loads as ccx's own do.
 void whole_constraint_forces(const KdeckModel& m, const CcxPlan& plan, Step& d);
+
+// The residuals of the steps (each one's printed results) of the plan's steps first_step, first_step + 1, ... in
+// one pass over the model (fea_core.h: Residual).
+std::vector<Residual> solution_residuals(const KdeckModel& m, const CcxPlan& plan, size_t first_step,
+                                         const std::vector<const Step*>& steps);
 
 // Each step's values per element as the stress file holds them: a solid's principal stresses and strains with their
 // directions, its strain energy density and equivalent stress; a shell's in three layers (its lower surface, its

@@ -20,7 +20,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -111,11 +110,15 @@ public:
             if (e.why.find("No space left on device") == std::string::npos && disk_full())
                 e.why += " (No space left on device: the disk of the work folder is full)";
             log("error: " + e.why);
-            std::fprintf(stderr, "%s: error: %s%s\n", name(), e.why.c_str(), log_why_.empty() ? "" : ("; " + log_why_).c_str());
+            // why the log could not be written, once: where the reason is that, it holds it already
+            const bool log_named = log_why_.empty() || e.why.find(log_why_) != std::string::npos;
+            std::fprintf(stderr, "%s: error: %s%s\n", name(), e.why.c_str(), log_named ? "" : ("; " + log_why_).c_str());
             std::fflush(stderr);
         } else if (!e.why.empty()) {
             log(e.why);
         }
+        // ccx's output goes whatever the end (on a full disk it holds the room others need); its input stays
+        remove_ccx_scratch();
         log("time in all: " + seconds(started_) + (e.code < 0 ? "; no results are stored" : ""));
         log_.close();
         std::string line = "##$$ExSv end " + std::to_string(e.code) + " " + std::to_string(e.flag);
@@ -135,6 +138,10 @@ public:
         return false;
     }
     void log(const std::string& line) { log_.line(line); }
+    void remove_ccx_scratch() const {
+        for (const char* ext : kCcxScratch) std::remove(at(std::string(kJob) + ext).c_str());
+        std::remove(at("spooles.out").c_str());
+    }
     static FeaEnd stopped() { return {-100, 0, "stopped by a stop signal before the results were written"}; }
     const char* name() const { return opt_.version == 1 ? "fea_core" : "fea_core2"; }
     // Whether the work folder's disk is full: no block left, or no room for a megabyte more (a write that did not
@@ -473,11 +480,14 @@ FeaEnd Run::solve(const std::string& ccx, size_t nsteps, std::string& output) {
 int Run::go() {
     // nothing of an earlier run stays: no results under the result names, no ccx output and no temporary file of
     // a run that was killed before it could tidy
-    for (const char* name : {kBdsp, kBstr, "spooles.out"}) std::remove(at(name).c_str());
-    for (const char* ext : kCcxScratch) std::remove(at(std::string(kJob) + ext).c_str());
-    kz::remove_dead_temps(opt_.work_dir, "EXEC.");
+    for (const char* name : {kBdsp, kBstr}) std::remove(at(name).c_str());
+    remove_ccx_scratch();
+    const int dead = kz::remove_dead_temps(opt_.work_dir, "EXEC.");
     if (!open_log()) return end({-1, 0, "the work folder cannot be written: " + log_why_});
     log(std::string(name()) + ": linear elastic static analysis by CalculiX");
+    if (dead > 0)
+        log("removed " + std::to_string(dead) + (dead == 1 ? " temporary file" : " temporary files") +
+            " that a run which was killed left in the work folder");
     {
         char cwd[4096];
         const std::string folder = opt_.work_dir == "." && ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : opt_.work_dir;
@@ -527,11 +537,11 @@ int Run::go() {
     if (!loose.empty()) return end({-4, 0, "the model is not held: " + loose});
     progress(10);
     // ccx's threads for this run only (the caller's environment is given back after it): all of ccx's work on
-    // OMP_NUM_THREADS, else every core. The equation solver (SPOOLES) runs on them too, up to
-    // kEquationSolverThreads unless the caller sets its own, where the solution is checked by its residual, and on one
-    // thread elsewhere, as a solution on several may be wrong (see kEquationSolverThreads).
+    // OMP_NUM_THREADS, else on the processors this program may use. The equation solver (SPOOLES) runs on as many
+    // as the model's size pays for unless the caller sets its own, where every step's solution is checked, and on
+    // one thread where it cannot be (see equation_solver_threads).
     const char* omp = std::getenv("OMP_NUM_THREADS");
-    const std::string threads = omp && std::atoi(omp) > 0 ? omp : std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+    const std::string threads = omp && std::atoi(omp) > 0 ? omp : std::to_string(std::max(1, kz::thread_count()));
     const std::string unchecked = residual_unchecked(m, plan);
     std::vector<std::string> summary;
     const char* own = std::getenv("CCX_NPROC_EQUATION_SOLVER");
@@ -544,7 +554,10 @@ int Run::go() {
     const std::string solver_threads =
         !unchecked.empty()   ? "1"
         : own_solver_threads ? own
-                             : std::to_string(std::min(std::atoi(threads.c_str()), kEquationSolverThreads));
+                             : std::to_string(equation_solver_threads(
+                                   std::atoi(threads.c_str()),
+                                   static_cast<int64_t>(m.solids.size() / 4) + plan.thick_shells +
+                                       static_cast<int64_t>(m.trusses.size() / 2)));
     std::string output;
     bool unbalanced = false;
     {
@@ -552,10 +565,13 @@ int Run::go() {
         log("ccx run: " + ccx + " -i " + kJob + " (OMP_NUM_THREADS=" + threads + "), the direct solver SPOOLES on " +
             (solver_threads == "1" ? std::string("one thread") : solver_threads + " threads") +
             " (CCX_NPROC_EQUATION_SOLVER=" + solver_threads + ")" +
-            (unchecked.empty() && !own_solver_threads && std::atoi(threads.c_str()) > kEquationSolverThreads
-                 ? ", at most " + std::to_string(kEquationSolverThreads) + " unless CCX_NPROC_EQUATION_SOLVER is set"
+            (unchecked.empty() && !own_solver_threads
+                 ? " for the model's size (one for every " + std::to_string(kElementsPerSolverThread) +
+                       " elements, at least 2, at most " + std::to_string(kEquationSolverThreads) +
+                       ", unless CCX_NPROC_EQUATION_SOLVER is set)"
                  : std::string()) +
-            (unchecked.empty() ? "; each step's solution is checked by its residual of K u = f, tolerance " +
+            (unchecked.empty() ? "; each step's solution is checked at every free node, the elements' forces against "
+                                 "its loads (K u = f), tolerance " +
                                      fmt("%.0e", kResidualTolerance) + " of the nodal forces' magnitude"
                                : "; the solution is not checked by its residual (" + unchecked +
                                      "), so the equation solver keeps to one thread"));
@@ -593,8 +609,6 @@ int Run::go() {
         solved_again_note(solver_threads == "1" ? std::string("one thread of the equation solver")
                                                 : solver_threads + " threads of the equation solver");
     }
-    for (const char* ext : kCcxScratch) std::remove(at(std::string(kJob) + ext).c_str());
-    std::remove(at("spooles.out").c_str());
     for (const std::string& l : summary) log(l);
     log("results: " + std::string(kBdsp) + " and " + kBstr + ", " + std::to_string(plan.step_times.size()) +
         " steps; the CalculiX input stays as " + kJob + ".inp");
@@ -603,6 +617,11 @@ int Run::go() {
 }
 
 }  // namespace
+
+int equation_solver_threads(int threads, int64_t elements) {
+    const int64_t by_size = std::clamp<int64_t>(elements / kElementsPerSolverThread, 2, kEquationSolverThreads);
+    return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(threads, by_size)));
+}
 
 FeaEnd ccx_failure(const std::string& output, bool signaled, int exit_code) {
     // ccx's own error lines, for the log

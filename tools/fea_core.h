@@ -26,13 +26,18 @@ struct FeaOptions {
     std::string path_env;        // the program search path for ccx (empty: $PATH)
 };
 
-// The equation solver's threads (ccx's CCX_NPROC_EQUATION_SOLVER) where the caller does not set them: at most this
-// many, where the solution is checked by its residual (on one elsewhere). On more, Debian's ccx now and then solves
-// wrongly, more often on a busy machine (constraint forces off the loads, or displacements off while the sums
-// balance); two are the most on which it was not seen to, and are faster than one. A solution that fails the check
-// all the same is solved again with ccx on one thread, and the step's result line says so. The runs that chose two:
-// docs/solver_deck.md, "The solver's threads".
-constexpr int kEquationSolverThreads = 2;
+// The equation solver's threads (ccx's CCX_NPROC_EQUATION_SOLVER) where the caller does not set them, where every
+// step's solution is checked at every free node (one elsewhere): one for every kElementsPerSolverThread elements,
+// at least two and at most kEquationSolverThreads, and no more than the threads ccx runs on (OMP_NUM_THREADS, else
+// the processors this program may use). On several threads Debian's ccx now and then solves wrongly, more often
+// on a busy machine and on more threads (constraint forces off the loads, or displacements off while the sums
+// balance): a solution that fails the check is solved again with ccx on one thread, and the step's result line
+// says so. A small model's factorization gains nothing from more threads (two were as fast as four or eight up to
+// 50 000 tetrahedra, four up to 200 000, eight faster beyond: 0.59 of the time of two at a million), and beyond
+// eight the solve took more memory and no less time: docs/solver_deck.md, "The solver's threads".
+constexpr int kEquationSolverThreads = 8;
+constexpr int64_t kElementsPerSolverThread = 50000;
+int equation_solver_threads(int threads, int64_t elements);
 
 // Set by a stop signal: the run stops ccx and ends.
 extern std::atomic<int> g_fea_stop;
@@ -69,27 +74,27 @@ struct CcxPlan {
     std::vector<double> truss_modulus;                 // per truss group: tension per strain (bars of unit section)
 };
 
-// The residual check of a solution: K u = f at the free degrees of freedom, the element forces of ccx's printed
-// displacements assembled from the model's own tetrahedra and the materials ccx was given, against the applied
-// loads. Its measure is the componentwise backward error: at each free degree of freedom (tied ones summed) the
-// residual over the sum of the magnitudes it is made of (|K| |u| + |f|), that sum taken as no less than a millionth
-// of the largest one (a row of a displacement that is zero in the exact solution holds the solver's round-off
-// alone). The printed displacements' seven digits bound it by 5e-7 for a right solution; the tolerance lies well
-// above that and far below the error of a wrong one (docs/solver_deck.md gives the figures).
+// The residual check of a solution, at every free degree of freedom of every node: the forces the elements put
+// on the node against the loads applied there. The tetrahedra's are K u of ccx's printed displacements, from the
+// model's own tetrahedra and the materials ccx was given; the shells' (with a thickness) are the nodal forces of
+// their printed stresses, their wedges as ccx expands them; the truss bars' their tension from the printed
+// displacements. A wrong solution (the equation solver on several threads gets one now and then, which may
+// balance its constraint forces against the loads in sum) leaves forces out of balance at the nodes it got wrong.
+// The measure is the componentwise backward error: at each free degree of freedom (tied ones summed) the residual
+// over the sum of the magnitudes it is made of (|K| |u|, a shell's |stress| |gradient| terms, and |f|), that sum
+// taken as no less than a millionth of the largest one (a row of a displacement that is zero in the exact solution
+// holds the solver's round-off alone). Every term is one of ccx's printed numbers times exact factors, and the
+// printout's seven digits move each by at most 5e-7 of itself, so a right solution's measure lies below 5e-7 (its
+// sum of magnitudes bounds what those digits can move the residual by); the tolerance is twenty times that, and
+// far below a wrong solution's (a few percent at the nodes it got wrong; docs/solver_deck.md gives the figures).
 constexpr double kResidualTolerance = 1e-5;
 struct Residual {
     double worst = 0;   // the largest componentwise backward error
     int32_t node = -1;  // where (0-based), and along which axis
     int axis = 0;
 };
-// Whether the check covers the model: linear tetrahedra only (shells with a thickness and truss bars are given to
-// ccx as elements whose stiffness is ccx's own); empty, or why not.
+// Whether the check covers the model: empty, or why not (materials that are not known).
 std::string residual_unchecked(const KdeckModel& m, const CcxPlan& plan);
-// The residual of one step's displacements (3 per node).
-Residual solution_residual(const KdeckModel& m, const CcxPlan& plan, size_t step, const std::vector<double>& u);
-// The residuals of steps first_step, first_step + 1, ... (us: each one's displacements) in one pass over the model.
-std::vector<Residual> solution_residuals(const KdeckModel& m, const CcxPlan& plan, size_t first_step,
-                                         const std::vector<const std::vector<double>*>& us);
 
 // Checks a read deck for what the translation needs (a -2 or -3 end with its reason, or code 0): its values (the
 // elements, time intervals and material values, -2), then its elements' shapes (-3). The translation needs the

@@ -31,6 +31,7 @@
 #include "futil/KZbinio.h"
 #include "fake_helpers.h"
 #include "test_util.h"
+#include "threads/threads.h"
 #include "tools/fea_decks.h"
 
 namespace fs = std::filesystem;
@@ -391,11 +392,13 @@ TEST_F(FeaCore, ShellPlateCarriesItsEdgeLoad) {
     d.loads.push_back(pull);
     run(d);
     ASSERT_EQ(code, 0) << out << log;
-    // ccx's shells are its own elements, which the residual check does not cover: the equation solver on one thread
-    EXPECT_NE(log.find("the direct solver SPOOLES on one thread (CCX_NPROC_EQUATION_SOLVER=1); the solution is not "
-                       "checked by its residual (the model has shells with a thickness"),
+    // the shells' solution checked at every free node like the solids', from their printed stresses
+    EXPECT_NE(log.find("; each step's solution is checked at every free node, the elements' forces against its loads "
+                       "(K u = f), tolerance 1e-05"),
               std::string::npos)
         << log;
+    EXPECT_NE(log.find("step 1 result: "), std::string::npos) << log;
+    EXPECT_NE(log.find("; K u = f holds to "), std::string::npos) << log;
     const double s = F / (a * t);
     PRJform_bdsp rec;
     displacements(0, rec);
@@ -650,7 +653,7 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
     const size_t deck_kb = fs::file_size(dir.file("deck.INP")) / 1024 + 1;
     const std::string room = std::to_string(deck_kb + 48) + "k";
     const std::string in_tmpfs = "unshare --mount --map-root-user sh -c \"mount -t tmpfs -o size=SIZE tmpfs DIR/w && "
-                                 "cp DIR/deck.INP DIR/w/EXEC.INP && REMOUNT cd DIR/w && FEA 2>&1; cat EXEC.LOG\"";
+                                 "cp DIR/deck.INP DIR/w/EXEC.INP && REMOUNT cd DIR/w && FEA 2>&1; cat EXEC.LOG; echo LEFT:; ls\"";
     auto namespaced = [&](const std::string& size, const std::string& remount) {
         std::string s = in_tmpfs;
         s.replace(s.find("SIZE"), 4, size);
@@ -684,6 +687,13 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
         size_t seen = 0;
         for (size_t at = 0; (at = printed.find(c.reason, at)) != std::string::npos; ++at) ++seen;
         EXPECT_EQ(seen, c.logged ? 3u : 2u) << printed;  // the log too, where it can be written
+        // every clause once on standard error
+        const size_t error = printed.find("fea_core2: error: ");
+        const std::string said = printed.substr(error, printed.find('\n', error) - error);
+        for (const char* clause : {"the work folder cannot be written", "the log ./EXEC.LOG cannot be written",
+                                   "No space left on device", "ccx (CalculiX"})
+            if (const size_t at = said.find(clause); at != std::string::npos)
+                EXPECT_EQ(said.find(clause, at + 1), std::string::npos) << said;
         // (a file system mounted on the folder hides what lies in it)
         if (c.script.find("unshare") == std::string::npos) {
             for (const char* stale : {"EXEC.Bdsp", "EXEC.Bstr", "EXEC.Bstr.tmp999999999.1.1"})
@@ -706,6 +716,12 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
         ++failed;
         EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
         EXPECT_NE(line.find("EXEC."), std::string::npos) << line;
+        // what the failed run leaves on the full disk: the deck, the log and ccx's input at most
+        const size_t left = printed.rfind("LEFT:\n");
+        ASSERT_NE(left, std::string::npos) << printed;
+        std::istringstream names(printed.substr(left + 6));
+        for (std::string name; std::getline(names, name);)
+            EXPECT_TRUE(name == "EXEC.INP" || name == "EXEC.LOG" || name == "EXEC.ccx.inp") << name << "\n" << printed;
     }
     EXPECT_GE(failed, 3);
 }
@@ -721,9 +737,16 @@ TEST(FeaCoreFailures, AKillLeavesNoDisplacementsWithoutTheirStresses) {
     d.loads.push_back(fea_test::traction(d, 2, 4, 0, 0, 1.0));
     ASSERT_TRUE(fea_test::write_deck(dir.file("EXEC.INP"), d));
     bool finished = false;
-    int killed = 0;
+    int killed = 0, told = 0;
+    auto temporaries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().find(".tmp") != std::string::npos) names.push_back(e.path().filename());
+        return names;
+    };
     for (int k = 1; k <= 20 && !finished; ++k) {
         SCOPED_TRACE("killed at rename " + std::to_string(k));
+        const size_t stale = temporaries().size();
         const std::string printed = run_installed(
             dir.path(), "cd DIR && strace -qq -o /dev/null -e trace=rename,renameat,renameat2 -e inject=all:signal=SIGKILL:when=" +
                             std::to_string(k) + " FEA 2>&1");
@@ -731,12 +754,25 @@ TEST(FeaCoreFailures, AKillLeavesNoDisplacementsWithoutTheirStresses) {
         killed += printed.find("##$$ExSv end ") == std::string::npos ? 1 : 0;
         const bool dsp = fs::exists(dir.file("EXEC.Bdsp")), str = fs::exists(dir.file("EXEC.Bstr"));
         EXPECT_TRUE(str || !dsp) << printed;
+        // one temporary at most where it was killed, none of a temporary; the run after says what it removed
+        const std::vector<std::string> left = temporaries();
+        EXPECT_LE(left.size(), 1u);
+        for (const std::string& name : left) EXPECT_EQ(name.find(".tmp"), name.rfind(".tmp")) << name;
+        const std::string log = read_text(dir.file("EXEC.LOG"));
+        if (stale > 0 && log.find("linear elastic static analysis") != std::string::npos) {
+            ++told;
+            EXPECT_NE(log.find("removed " + std::to_string(stale) + (stale == 1 ? " temporary file" : " temporary files") +
+                               " that a run which was killed left in the work folder"),
+                      std::string::npos)
+                << log;
+        }
         if (dsp && str) {
             EXPECT_EQ(KZforms_short_result(dir.file("EXEC.Bdsp").c_str(), dir.file("EXEC.Bstr").c_str(), false), nullptr);
         }
     }
     EXPECT_TRUE(finished);
     EXPECT_GE(killed, 3);
+    EXPECT_GE(told, 1);
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
@@ -769,6 +805,22 @@ TEST(FeaCoreFailures, AStopEndsWithTheStopCode) {
     EXPECT_NE(printed.find("##$$ExSv end -100 0 stopped by a stop signal"), std::string::npos) << printed;
     EXPECT_NE(read_text(dir.file("EXEC.LOG")).find("error: stopped by a stop signal"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir.file("EXEC.Bdsp")));
+}
+
+// The equation solver's threads: one for every 50 000 elements, at least two and at most eight, never more than
+// ccx runs on.
+TEST(FeaCoreThreads, TheEquationSolverTakesTheThreadsTheModelPaysFor) {
+    const struct {
+        int threads;
+        int64_t elements;
+        int solver;
+    } cases[] = {
+        {15, 5, 2},       {15, 99999, 2},    {15, 100000, 2},  {15, 200000, 4}, {15, 435000, 8},
+        {15, 1000000, 8}, {15, 5000000, 8},  {8, 399999, 7},   {3, 1000000, 3}, {1, 1000000, 1},
+        {1, 5, 1},        {0, 1000000, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kz::tools::equation_solver_threads(c.threads, c.elements), c.solver) << c.threads << ", " << c.elements;
 }
 
 // ccx's own failures become end codes; its messages go into the log's reason.
@@ -1052,9 +1104,10 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         EXPECT_EQ(read_text(w("runs")).size(), static_cast<size_t>(c.runs)) << log;
         EXPECT_EQ(fs::exists(w("EXEC.Bdsp")), c.code == 0);
         EXPECT_EQ(fs::exists(w("EXEC.Bstr")), c.code == 0);
-        EXPECT_NE(log.find("the direct solver SPOOLES on 2 threads (CCX_NPROC_EQUATION_SOLVER=2), at most 2 unless "
-                           "CCX_NPROC_EQUATION_SOLVER is set; each step's solution is checked by its residual of K u = "
-                           "f, tolerance 1e-05"),
+        EXPECT_NE(log.find("the direct solver SPOOLES on 2 threads (CCX_NPROC_EQUATION_SOLVER=2) for the model's size "
+                           "(one for every 50000 elements, at least 2, at most 8, unless CCX_NPROC_EQUATION_SOLVER is "
+                           "set); each step's solution is checked at every free node, the elements' forces against its "
+                           "loads (K u = f), tolerance 1e-05"),
                   std::string::npos)
             << log;
         EXPECT_STREQ(std::getenv("OMP_NUM_THREADS"), "3");
@@ -1079,7 +1132,8 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
             EXPECT_NE(log.find(std::string("error: ") + c.why), std::string::npos) << log;
         }
     }
-    // on many threads the equation solver keeps to two of them, unless the caller sets its own count
+    // on many threads the equation solver keeps to what the model's size pays for (two for this one), unless the
+    // caller sets its own count
     setenv("OMP_NUM_THREADS", "12", 1);
     for (const char* own : {"", "12"}) {
         SCOPED_TRACE(own);
@@ -1091,8 +1145,9 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
         run_deck(2, bin.path());
         EXPECT_EQ(code, 0) << out << log;
         EXPECT_NE(log.find(*own ? "SPOOLES on 12 threads (CCX_NPROC_EQUATION_SOLVER=12); each"
-                                : "SPOOLES on 2 threads (CCX_NPROC_EQUATION_SOLVER=2), at most 2 unless "
-                                  "CCX_NPROC_EQUATION_SOLVER is set; each"),
+                                : "SPOOLES on 2 threads (CCX_NPROC_EQUATION_SOLVER=2) for the model's size (one "
+                                  "for every 50000 elements, at least 2, at most 8, unless CCX_NPROC_EQUATION_SOLVER "
+                                  "is set); each"),
                   std::string::npos)
             << log;
         unsetenv("CCX_NPROC_EQUATION_SOLVER");
@@ -1268,7 +1323,8 @@ TEST_F(FeaCore, ShellTubeCarriesItsAxialLoad) {
     double load[3], react[3];
     sum_list(rec, 0, load);
     sum_list(rec, 2, react);
-    EXPECT_NEAR(react[2], F, 1e-3 * F);
+    // the constraint forces of the base's shells, whose normals at the ring above take that ring's shells too
+    EXPECT_NEAR(react[2], F, 1e-6 * F);
     KZforms_free_bdsp(&rec);
 }
 
@@ -1518,6 +1574,179 @@ TEST_F(FeaCore, ConstraintForcesAreWholeWhereShellsMeetSolids) {
     for (size_t k = 0; k < per_node[0].size(); ++k) EXPECT_NEAR(per_node[1][k], per_node[0][k], 1e-5 * strip_F) << k;
 }
 
+// A cylinder of thick shells (radius 10, thickness 0.5, length 20; 32 x 10 cells) along the unit axis c, clamped with
+// its rotations at its base ring, under an inner pressure p (nodal forces along the radius, the top ring's halved)
+// with a pull F along its axis and a push Q across it at its top ring: the base's constraint forces sum to minus
+// the loads. Their shells turn at every node, so the normal ccx expands a shell along at a node next to the base
+// is the mean of all the shells there, those of the ring above the base among them.
+TEST_F(FeaCore, CurvedShellsHeldAtOneEndBalanceTheirLoads) {
+    const double R = 10, t = 0.5, E = 1000, nu = 0.3, L = 20, p = 0.2, F = 30, Q = 5;
+    const int around = 32, along = 10;
+    const double r3 = std::sqrt(1.0 / 3), r2 = std::sqrt(0.5), r6 = std::sqrt(1.0 / 6);
+    struct Case {
+        const char* name;
+        double a[3], b[3], c[3];  // the cylinder's frame: across, across, along its axis
+    } cases[] = {
+        {"along z", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"along (1, 1, 1)", {r2, -r2, 0}, {r6, r6, -2 * r6}, {r3, r3, r3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeckSpec d;
+        for (int k = 0; k <= along; ++k)
+            for (int i = 0; i < around; ++i) {
+                const double phi = 2 * M_PI * i / around, x = R * std::cos(phi), y = R * std::sin(phi), z = L * k / along;
+                for (int q = 0; q < 3; ++q) d.coords.push_back(static_cast<float>(x * c.a[q] + y * c.b[q] + z * c.c[q]));
+            }
+        for (int k = 0; k < along; ++k)
+            for (int i = 0; i < around; ++i) {
+                const int32_t n0 = k * around + i, n1 = k * around + (i + 1) % around, n2 = n1 + around, n3 = n0 + around;
+                d.tris.insert(d.tris.end(), {n0, n1, n2, n0, n2, n3});
+            }
+        const size_t nsh = d.tris.size() / 3;
+        d.thickness.assign(nsh, static_cast<float>(t));
+        d.shell_young.assign(nsh, static_cast<float>(E));
+        d.shell_poisson.assign(nsh, static_cast<float>(nu));
+        const int32_t base = d.nnodes();
+        d.coords.insert(d.coords.end(), {40, 40, 40, 41, 40, 40, 40, 41, 40, 40, 40, 41});
+        d.tets = {base, base + 1, base + 2, base + 3};
+        d.young = {static_cast<float>(E)};
+        d.poisson = {static_cast<float>(nu)};
+        d.fixes.push_back({{base, base + 1, base + 2, base + 3}, 111000});
+        std::vector<int32_t> ring;
+        for (int i = 0; i < around; ++i) ring.push_back(i);
+        d.fixes.push_back({ring, 111111});
+        fea_test::DeckLoad l;
+        double load[3] = {0, 0, 0}, size = 0;
+        for (int k = 1; k <= along; ++k)
+            for (int i = 0; i < around; ++i) {
+                const double phi = 2 * M_PI * i / around, share = p * (2 * M_PI * R / around) * (L / along) * (k == along ? 0.5 : 1.0);
+                double f[3];
+                for (int q = 0; q < 3; ++q) {
+                    f[q] = share * (std::cos(phi) * c.a[q] + std::sin(phi) * c.b[q]);
+                    if (k == along) f[q] += (F * c.c[q] + Q * c.a[q]) / around;
+                }
+                l.nodes.push_back(k * around + i);
+                for (int q = 0; q < 3; ++q) {
+                    l.values.push_back(static_cast<float>(f[q]));
+                    load[q] += static_cast<float>(f[q]);
+                    size += std::fabs(static_cast<float>(f[q]));
+                }
+            }
+        d.loads.push_back(l);
+        run(d);
+        ASSERT_EQ(code, 0) << out << log;
+        PRJform_bdsp rec;
+        displacements(0, rec);
+        double react[3] = {0, 0, 0};
+        for (int32_t i = 0; i < rec.nl[2]; ++i)
+            if (rec.lindex[2][i] < around)
+                for (int q = 0; q < 3; ++q) react[q] += rec.lvalue[2][3 * i + q];
+        KZforms_free_bdsp(&rec);
+        // the printed stresses' seven digits and the result file's floats: within 1e-6 of the loads' magnitude
+        for (int q = 0; q < 3; ++q) EXPECT_NEAR(react[q], -load[q], 1e-6 * size) << q;
+    }
+}
+
+// A wrong solution of a model with shells or truss bars, whose constraint forces still balance the loads in sum:
+// one shell's printed stresses a thousandth off (as a wrong displacement of its wedge would leave them), or a bar's
+// end moved by a thousandth. The check at every free node finds it, ccx runs again on one thread and the log says
+// so; ccx's own printout of the same model passes on the first run.
+TEST_F(FeaCore, WrongSolutionsOfShellsAndBarsAreSolvedAgain) {
+    const double E = 1000, nu = 0.3;
+    // a plate of shells upright in the x-z plane, clamped with its rotations at z = 0, pulled at z = 4 along z and
+    // across; a bar hung from its middle node of the base, its foot held across and pulled down
+    DeckSpec d = shell_plate(std::vector<double>{1, 0, 0}.data(), std::vector<double>{0, 0, 1}.data(), E, nu, 0.2);
+    d.fixes.push_back({{0, 1, 2, 3, 4}, 111111});
+    const int32_t foot = d.nnodes();
+    d.coords.insert(d.coords.end(), {static_cast<float>(d.x(2, 0)), static_cast<float>(d.x(2, 1)), -1.0f});
+    d.trusses = {2, foot};
+    d.fixes.push_back({{foot}, 110000});
+    fea_test::DeckLoad l;
+    for (int i = 0; i <= 4; ++i) {
+        l.nodes.push_back(20 + i);
+        const double share = i == 0 || i == 4 ? 1.25 : 2.5;
+        l.values.insert(l.values.end(), {static_cast<float>(0.3 * share), static_cast<float>(0.2 * share), static_cast<float>(share)});
+    }
+    l.nodes.push_back(foot);
+    l.values.insert(l.values.end(), {0, 0, -10});
+    d.loads.push_back(l);
+    run(d);
+    ASSERT_EQ(code, 0) << out << log;
+    // ccx's printout of the same input, run alone
+    kz_test::TempDir alone;
+    fs::copy_file(w("EXEC.ccx.inp"), alone.file("EXEC.ccx.inp"));
+    {
+        kz::pf::Process ccx;
+        std::string err;
+        char buf[4096];
+        ASSERT_TRUE(ccx.start({kz::tools::find_ccx(""), "-i", "EXEC.ccx"}, alone.path(), true, &err)) << err;
+        while (ccx.running()) {
+            ccx.read_some(buf, sizeof buf);
+            kz::pf::system_clock().sleep_ms(10);
+        }
+        ASSERT_TRUE(ccx.succeeded());
+    }
+    const std::string good = read_text(alone.file("EXEC.ccx.dat"));
+    // the row of a block (its head's words) whose leading numbers are `key`, its values times `by`
+    auto scaled = [&](const std::string& head, const std::string& key, double by) {
+        std::string dat = good;
+        const size_t block = dat.find(head);
+        EXPECT_NE(block, std::string::npos) << head;
+        const size_t row = dat.find("\n" + key + " ", block);
+        EXPECT_NE(row, std::string::npos) << key;
+        if (block == std::string::npos || row == std::string::npos) return dat;
+        const size_t end = dat.find('\n', row + 1);
+        std::istringstream in(dat.substr(row + 1 + key.size(), end - row - 1 - key.size()));
+        std::string moved = key;
+        for (double v; in >> v;) {
+            char b[32];
+            std::snprintf(b, sizeof b, " %13.6E", v * by);
+            moved += b;
+        }
+        dat.replace(row + 1, end - row - 1, moved);
+        EXPECT_NE(dat, good);
+        return dat;
+    };
+    // the plate's shells are elements 2 to 33 (the anchor tetrahedron is 1): shell 20 lies inside, away from the
+    // base; the foot's displacement along z
+    char foot_key[16];
+    std::snprintf(foot_key, sizeof foot_key, "%10d", foot + 1);
+    struct Case {
+        const char* name;
+        std::string dat;
+    } cases[] = {
+        {"ccx's own printout", good},
+        {"a shell's stresses a thousandth off", scaled("stresses (elem, integ.pnt.,sxx,syy,szz,sxy,sxz,syz) for set ESHELL",
+                                                     "        21   1", 1.001)},
+        {"a bar's foot moved a thousandth", scaled("displacements (vx,vy,vz) for set NALL", foot_key, 1.001)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(alone.file("first.dat")) << c.dat;
+        kz_test::TempDir bin;
+        kz_test::install_fake(bin.path(), "ccx",
+                              "append runs x\nskip_if_exists ran 3\nwrite ran x\ncopy " + alone.file("first.dat") +
+                                  " EXEC.ccx.dat\nexit 0\nrequire_env OMP_NUM_THREADS 1\nrequire_env "
+                                  "CCX_NPROC_EQUATION_SOLVER 1\ncopy " + alone.file("EXEC.ccx.dat") + " EXEC.ccx.dat\n");
+        fs::remove(w("runs"));
+        fs::remove(w("ran"));
+        run_deck(2, bin.path());
+        EXPECT_EQ(code, 0) << out << log;
+        const bool wrong = c.dat != good;
+        EXPECT_EQ(read_text(w("runs")).size(), wrong ? 2u : 1u) << log;
+        EXPECT_EQ(log.find("ccx: step 1 does not solve K u = f: its residual is ") != std::string::npos, wrong) << log;
+        EXPECT_EQ(log.find("run again with OMP_NUM_THREADS=1 and the equation solver on one thread") != std::string::npos,
+                  wrong)
+            << log;
+        const size_t result = log.find("step 1 result: ");
+        ASSERT_NE(result, std::string::npos) << log;
+        const std::string line = log.substr(result, log.find('\n', result) - result);
+        EXPECT_EQ(line.find("; solved again on one thread") != std::string::npos, wrong) << line;
+        EXPECT_NE(line.find("; K u = f holds to "), std::string::npos) << line;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -1582,12 +1811,13 @@ TEST_F(FeaCore, TheLogSpeaksToAnEngineer) {
         EXPECT_LE(residual, 5e-7) << step;
         EXPECT_NE(log.find(", within 1e-05\n", r), std::string::npos) << log.substr(r, 200);
     }
-    // the equation solver on the run's threads, up to two where the caller does not set its own
+    // the equation solver on the run's threads, as many as the model's size pays for where the caller does not
+    // set its own
     const char* own = std::getenv("CCX_NPROC_EQUATION_SOLVER");
-    const int run_threads = std::getenv("OMP_NUM_THREADS") ? std::atoi(std::getenv("OMP_NUM_THREADS"))
-                                                           : static_cast<int>(std::thread::hardware_concurrency());
-    const int solver_threads =
-        own && std::atoi(own) > 0 ? std::atoi(own) : std::min(run_threads, kz::tools::kEquationSolverThreads);
+    const int run_threads = std::getenv("OMP_NUM_THREADS") ? std::atoi(std::getenv("OMP_NUM_THREADS")) : kz::thread_count();
+    const int solver_threads = own && std::atoi(own) > 0
+                                   ? std::atoi(own)
+                                   : kz::tools::equation_solver_threads(run_threads, static_cast<int64_t>(d.tets.size() / 4));
     EXPECT_NE(log.find("SPOOLES on " + (solver_threads == 1 ? std::string("one thread") : std::to_string(solver_threads) + " threads")),
               std::string::npos)
         << log;
@@ -1684,7 +1914,8 @@ TEST(FeaCoreOutput, DamagedPrintedResultsAreRefusedAtTheirFirstBadLine) {
                                             : cases[c].why + dir.file("EXEC.ccx.dat") + ": " + bad_lines[c]);
         EXPECT_FALSE(fs::exists(dir.file("EXEC.Bdsp")));
     }
-    // a block short of a line in steps that balance (their sums weighed, their residuals not), and no printout at all
+    // a block short of a line in steps that balance (their sums weighed, their residuals checked or not: a printout
+    // short of a line is no solution to solve again), and no printout at all
     const struct {
         const char* name;
         size_t step;
@@ -1706,11 +1937,15 @@ TEST(FeaCoreOutput, DamagedPrintedResultsAreRefusedAtTheirFirstBadLine) {
         } else {
             fs::remove(dir.file("EXEC.ccx.dat"));
         }
-        std::string got;
-        EXPECT_FALSE(kz::tools::write_results(m, plan, dir.file("EXEC.ccx.dat"), dir.file("EXEC.Bdsp"),
-                                              dir.file("EXEC.Bstr"), &got, nullptr, nullptr, false));
-        EXPECT_EQ(got, c.why ? std::string(c.why) : "ccx wrote no " + dir.file("EXEC.ccx.dat"));
-        EXPECT_FALSE(fs::exists(dir.file("EXEC.Bdsp")));
+        for (const bool check : {false, true}) {
+            std::string got;
+            bool unbalanced = true;
+            EXPECT_FALSE(kz::tools::write_results(m, plan, dir.file("EXEC.ccx.dat"), dir.file("EXEC.Bdsp"),
+                                                  dir.file("EXEC.Bstr"), &got, &unbalanced, nullptr, check));
+            EXPECT_EQ(got, c.why ? std::string(c.why) : "ccx wrote no " + dir.file("EXEC.ccx.dat")) << check;
+            EXPECT_FALSE(unbalanced) << check;
+            EXPECT_FALSE(fs::exists(dir.file("EXEC.Bdsp")));
+        }
     }
 }
 

@@ -277,7 +277,9 @@ TEST(OwnSeries, DiscFoldersAndSeveralSeries) {
         const Ran r = run("dicom_project", {p.choice, two, p.project});
         EXPECT_EQ(r.code, p.dims.empty() ? 1 : 0) << r.out;
         EXPECT_EQ(ct_dims(p.project), p.dims);
-        if (p.dims.empty()) EXPECT_TRUE(has(r.out, "dicom_project: no series has the number or UID 5")) << r.out;
+        if (p.dims.empty()) {
+            EXPECT_TRUE(has(r.out, "dicom_project: no series has the number or UID 5")) << r.out;
+        }
     }
 }
 

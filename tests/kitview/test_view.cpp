@@ -951,7 +951,9 @@ TEST_F(View, ASliceShowsItsFirstRowsAtTheTopItsAxesAndItsPlace) {
         // and not the axis seen end on: the one of the third colour
         for (const Rgb& k : {red, green, blue}) {
             const auto same = [&k](const Rgb& o) { return o.r == k.r && o.g == k.g && o.b == k.b; };
-            if (!same(c.right) && !same(c.vertical)) EXPECT_EQ(centroid(k, vx, vy), 0) << "the axis seen end on";
+            if (!same(c.right) && !same(c.vertical)) {
+                EXPECT_EQ(centroid(k, vx, vy), 0) << "the axis seen end on";
+            }
         }
         // the place in the upper left corner, over the slice
         int ink = 0;

@@ -692,8 +692,9 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
         const std::string said = printed.substr(error, printed.find('\n', error) - error);
         for (const char* clause : {"the work folder cannot be written", "the log ./EXEC.LOG cannot be written",
                                    "No space left on device", "ccx (CalculiX"})
-            if (const size_t at = said.find(clause); at != std::string::npos)
+            if (const size_t at = said.find(clause); at != std::string::npos) {
                 EXPECT_EQ(said.find(clause, at + 1), std::string::npos) << said;
+            }
         // (a file system mounted on the folder hides what lies in it)
         if (c.script.find("unshare") == std::string::npos) {
             for (const char* stale : {"EXEC.Bdsp", "EXEC.Bstr", "EXEC.Bstr.tmp999999999.1.1"})

@@ -475,7 +475,9 @@ TEST(DicomHostile, CompressedFilesThatLie) {
             KdicomImage im;
             watch_allocations();
             EXPECT_EQ(read_whole(dir, "f", &im), -1);
-            if (watched) EXPECT_LT(g_largest.load(), size_t{8} << 20);
+            if (watched) {
+                EXPECT_LT(g_largest.load(), size_t{8} << 20);
+            }
             EXPECT_TRUE(im.pixels.empty());
             EXPECT_STRNE(im.reason, "");
         }
@@ -570,7 +572,9 @@ TEST(DicomHostile, ClaimsBeyondWhatTheCodedBytesCanMake) {
             KdicomImage im;
             const bool watched = watch_allocations();
             EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "f", &im, with), -1) << with;
-            if (watched) EXPECT_LT(g_largest.load(), size_t{8} << 20);
+            if (watched) {
+                EXPECT_LT(g_largest.load(), size_t{8} << 20);
+            }
             EXPECT_NE(std::string(im.reason).find("bytes of image, more than its "), std::string::npos) << im.reason;
             EXPECT_NE(std::string(im.reason).find(" data can hold"), std::string::npos) << im.reason;
         }

@@ -224,6 +224,17 @@ TEST(OwnSeries, NewProjectTakesTheDefaultsAndItsMesherJobRuns) {
 
     ASSERT_EQ(run("roi_threshold", {"--project", project, std::string(KZ_SOURCE_DIR) + "/examples/roi_threshold.v"}).code,
               0);
+    // opened through the example network, the readers of the model it does not have say so in one line
+    const std::string open = dir.file("open.v");
+    kz_test::write_text(open, "menuStatus.filename = \"" + project + "\";\nmenuStatus.temp_dir = \"" +
+                                  dir.file("open work") + "\";\nproject.openend = 1;\n");
+    fs::create_directories(dir.file("open work"));
+    const Ran opened = run("studio", {std::string(KZ_SOURCE_DIR) + "/examples/first_network.v", open});
+    EXPECT_EQ(opened.code, 0) << opened.out;
+    EXPECT_EQ(opened.out, "studio: the project " + project + ".sys has no analysis model (.geom): its model, "
+                          "properties, loads and analysis steps are not read\nstudio: the network ran until idle; it "
+                          "has no view to show (-print=<path> prints a value; studio --help tells more)\n");
+
     const Ran meshed = run("sample_project", {"--surface", project, work, "0.6"});
     ASSERT_EQ(meshed.code, 0) << meshed.out;
     EXPECT_TRUE(has(meshed.out, "surface mesh: " + project + ".mesh\n")) << meshed.out;

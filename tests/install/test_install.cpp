@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "forms/KZforms_phan.h"
+#include "forms/KZforms_set.h"
 #include "forms/forms.h"
 #include "ixforms/KZixforms_pref.h"
 #include "jobrunner_fixture.h"
@@ -258,6 +259,19 @@ TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {
         EXPECT_EQ(field(pref.mesh_dir), "") << name;
         EXPECT_EQ(read_text(root + name).find(root), std::string::npos) << name;
     }
+    // the default settings a new project takes: every field at its default, the installation's mesher job
+    static PRJform_set set;
+    ASSERT_EQ(KZforms_read_set((root + "/pref.set").c_str(), &set), 1);
+    EXPECT_EQ(set.meshertype, 2);
+    EXPECT_EQ(set.ftw_global_idealsize, 4.0);
+    EXPECT_EQ(set.ftw_global_tolerance, 0.1);
+    EXPECT_EQ(set.ftw_stop_energy, 80.0);
+    EXPECT_EQ(set.ftw_max_iter, 100);
+    EXPECT_EQ(set.so_corenum, 1);
+    EXPECT_EQ(set.solv_corenum, 1);
+    EXPECT_EQ(set.out_clitem[8], 1);
+    EXPECT_EQ(set.batch_flag, 0);
+    EXPECT_EQ(read_text(root + "/pref.set"), read_text(std::string(KZ_BUILD_DIR) + "/pref.set"));
     PRJform_phan phan{};
     ASSERT_EQ(KZforms_read_phan((root + "/phantom.phan").c_str(), &phan), 1);
     EXPECT_EQ(phan.phantype, 0);
@@ -356,6 +370,9 @@ TEST(Installation, BatchProjectTakesTheProjectAsTheUserNamesIt) {
     const std::string sys = jr_test::make_project(in, "p", {jr_test::Kind::Analysis});
     const std::string base = sys.substr(0, sys.size() - 4);
     write_text(base + ".Bdsp", "results");
+    // an analysis run's project has its CT volume and ROI too: the copy's flags come from the files present
+    write_text(base + ".ctm", "CT volume");
+    write_text(base + ".roi", "ROI");
     const std::string target = in.root + "/batch";
     auto listing = [](const std::string& folder) {
         std::vector<std::string> names;
@@ -375,7 +392,7 @@ TEST(Installation, BatchProjectTakesTheProjectAsTheUserNamesIt) {
         {in.root + "/proj", target, 1, "batch_project: " + in.root + "/proj.sys: no such project", {}},
         {base, in.root + "/proj", 1, "batch_project: FOLDER is the project's own folder", {}},
         {sys, target, 0, "batch project " + target + "/p.sys: marked for the batch runner, without results",
-         {"p.cond", "p.forc", "p.geom", "p.mesh", "p.pai", "p.phan", "p.prop", "p.set", "p.sys"}},
+         {"p.cond", "p.ctm", "p.forc", "p.geom", "p.mesh", "p.pai", "p.phan", "p.prop", "p.roi", "p.set", "p.sys"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.project + " into " + c.folder);
@@ -449,6 +466,9 @@ TEST(Installation, SecondInstallKeepsTheUsersSettings) {
     write_text(root + "/avsenv", "XP_LANG=japanese\n");
     write_text(root + "/phantom.phan", "edited");
     write_text(root + "/pref.ini", "# broken\n");
+    const std::string factory_set = read_text(root + "/pref.set");
+    write_text(root + "/temp/pref.set", "the user's default settings");
+    write_text(root + "/pref.set", "broken");
     fs::remove_all(root + "/temp_batch");
 
     ASSERT_TRUE(install(root));
@@ -458,6 +478,8 @@ TEST(Installation, SecondInstallKeepsTheUsersSettings) {
     EXPECT_EQ(read_text(root + "/phantom.phan"), "edited");
     // the installation's own files come back as installed
     EXPECT_EQ(read_text(root + "/pref.ini"), factory);
+    EXPECT_EQ(read_text(root + "/temp/pref.set"), "the user's default settings");
+    EXPECT_EQ(read_text(root + "/pref.set"), factory_set);
     EXPECT_TRUE(fs::is_directory(root + "/temp_batch"));
 }
 

@@ -1,7 +1,7 @@
 // The kit path list: overrides set by the program or a test, else "XP_PATH" / "XP_PROGRAM_PATH", else the
-// executable's folder (for the program folder of a program in the build tree's top folder, the build's tools/,
-// where the build puts the outside programs it makes); the installation's kit environment file "avsenv", read at
-// start-up.
+// executable's folder (the installation folder of a program in an installation's program folder is its root, the
+// program folder of a program in the build tree's top folder the build's tools/, where the build puts the outside
+// programs it makes); the installation's kit environment file "avsenv", read at start-up.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,6 +37,16 @@ std::string program_folder() {
     return own;
 }
 
+// The installation folder where nothing names one: for a program of an installation's program folder (two
+// folders below the root that holds the kit environment file, as avsenv_path finds it) that root, else the
+// executable's folder (a build tree's, which holds its own avsenv and installation files).
+std::string installation_folder() {
+    const std::string own = exe_folder();
+    if (std::ifstream(own + "/../../avsenv"))
+        return std::filesystem::path(own + "/../..").lexically_normal().string();
+    return own;
+}
+
 bool variable_name(const std::string& n) {
     if (n.empty() || (n[0] >= '0' && n[0] <= '9')) return false;
     for (unsigned char c : n)
@@ -62,7 +72,7 @@ const char* OMget_path(int kind) {
         out[kind] = path_override(kind);
     } else {
         const char* env = std::getenv(kind == 2 ? "XP_PROGRAM_PATH" : "XP_PATH");
-        out[kind] = env && *env ? env : kind == 2 ? program_folder() : exe_folder();
+        out[kind] = env && *env ? env : kind == 2 ? program_folder() : kind == 0 ? installation_folder() : exe_folder();
     }
     return out[kind].c_str();
 }

@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "forms/KZforms.h"
 #include "forms/KZforms_phan.h"
 #include "forms/KZforms_set.h"
 #include "forms/forms.h"
 #include "ixforms/KZixforms_pref.h"
 #include "jobrunner_fixture.h"
+#include "modules/dicom_writer.h"
 #include "result.h"
 #include "test_util.h"
 #include "updatepanel.h"
@@ -652,6 +654,61 @@ TEST(Installation, CopiedInstallationUsesItsOwnFolders) {
     Outcome r = run({prog + "/jobrunner", project});
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_EQ(read_text(deckgen + ".args").rfind("cwd=" + copy + "/temp_batch\n", 0), 0u) << read_text(deckgen + ".args");
+}
+
+// A series of one's own through the installation's programs: the installed dicom_project takes the
+// installation's default settings, the build's ROI marking and surface stages run on the project, and the
+// installed batch runner meshes it (a mesh run); the meshed copy, which has no analysis model built on it yet, is
+// refused by batch_project with the step that makes one.
+TEST(Installation, OwnSeriesTakesTheDefaultsAndIsMeshedInTheBatch) {
+    kz_test::TempDir dir;
+    const std::string root = dir.path() + "/inst", prog = root + "/bin/pc11_64/";
+    ASSERT_TRUE(install(root));
+    // 16 slices of 24 x 20 pixels of 0.8 mm, 1 mm apart: a bone block of 1200 HU in soft tissue
+    const std::string series = dir.path() + "/series";
+    fs::create_directories(series);
+    for (int k = 0; k < 16; ++k) {
+        dcmtest::Image im;
+        im.series_uid = "1.2.826.0.1.3680043.9999.186";
+        im.cols = 24;
+        im.rows = 20;
+        im.position = "0\\0\\" + std::to_string(k);
+        im.location = std::to_string(k);
+        im.tilt = "0";
+        im.pixels.resize(24 * 20);
+        for (int j = 0; j < 20; ++j)
+            for (int i = 0; i < 24; ++i)
+                im.pixels[static_cast<size_t>(j * 24 + i)] =
+                    (i >= 6 && i < 18 && j >= 5 && j < 15 && k >= 2 && k < 14 ? 1200 : 40) + 1024;
+        im.before_pixels = [](dcmtest::DataSet& d) { d.text(0x0028, 0x0030, "DS", "0.8\\0.8"); };
+        dcmtest::write_bytes(series + "/CT" + std::to_string(100 + k), dcmtest::make_file(im));
+    }
+    const std::string project = dir.path() + "/bone";
+    Outcome made = run({prog + "dicom_project", series, project});
+    ASSERT_EQ(made.code, 0) << made.out << made.err;
+    EXPECT_NE(made.out.find("settings: the installation's default settings " + root + "/pref.set\n"), std::string::npos)
+        << made.out;
+    EXPECT_EQ(read_text(project + ".set"), read_text(root + "/pref.set"));
+    Outcome marked = run({program("roi_threshold"), "--project", project, std::string(KZ_SOURCE_DIR) + "/examples/roi_threshold.v"});
+    ASSERT_EQ(marked.code, 0) << marked.out << marked.err;
+    Outcome surface = run({program("sample_project"), "--surface", project, dir.path() + "/mesh_work", "0.8"});
+    ASSERT_EQ(surface.code, 0) << surface.out << surface.err;
+#ifdef KZ_HAVE_TOOLS
+    Outcome copy = run({prog + "batch_project", project, root, root + "/data"});
+    ASSERT_EQ(copy.code, 0) << copy.err;
+    Outcome meshed = run({prog + "jobrunner", root + "/data/bone.sys"});
+    EXPECT_EQ(meshed.code, 0) << meshed.out << meshed.err;
+    EXPECT_NE(meshed.out.find("Meshing successful."), std::string::npos) << meshed.out << meshed.err;
+    PRJform_sys sys{};
+    ASSERT_EQ(KZforms_read_system((root + "/data/bone.sys").c_str(), &sys), 1);
+    EXPECT_EQ(sys.flags[fs_geom_idx], 1);
+    Outcome refused = run({prog + "batch_project", root + "/data/bone", root, root + "/again"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "batch_project: " + root + "/data/bone.sys has a tetrahedral mesh but no analysis model "
+                           "built on it: its materials and properties, loads and supports and analysis steps are given "
+                           "in studio (docs/main_job.md, \"Your own project\")\n");
+    EXPECT_FALSE(fs::exists(root + "/again/bone.sys"));
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 # The installation: `cmake --install <build> --prefix DIR` lays out the folder the programs run from. The
 # programs lie in the program folder two levels below the root; the root holds the kit environment file, the
-# preferences, the version file `updater` knows it by, the default phantom file and the folders the programs work
-# in (install/make_install_files.cpp).
+# preferences, the version file `updater` knows it by, the default settings and phantom files and the folders the
+# programs work in (install/make_install_files.cpp).
 # A second installation into the same folder keeps the user's avsenv, temp/ and phantom.phan.
 set(KZ_PROGRAM_DIR bin/pc11_64)
 

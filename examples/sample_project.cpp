@@ -502,7 +502,7 @@ std::string mesher_settings_refusal(const PRJform_set& set, const int roigrp[7])
     if (bad.empty()) return bad;
     return "the project's settings give the tetrahedral mesher job " + bad +
            ", which it cannot mesh with: set the target edge length above 0 in studio's mesher sizes (mesh_size) and "
-           "save the project (a project that dicom_project makes now starts from the default settings file, "
+           "save the project (dicom_project gives a new project the default settings file's values, "
            "ftw_global_idealsize 4)";
 }
 

@@ -9,8 +9,9 @@
 //
 // Always written: the installation's own preferences "pref.ini" and default settings "pref.set" (the factory
 // copies the panels reset to; a new project takes its settings from "pref.set", or from the user's copy
-// "temp/pref.set" once the panel has saved one) and its version file "version", by which `updater` knows the installation (line 1: the edition word as its fourth word,
-// line 2: "version<version> (rev.NNN)"; the build installs edition 1, "alder", at revision 0).
+// "temp/pref.set" once the panel has saved one) and its version file "version", by which `updater` knows the
+// installation (line 1: the edition word as its fourth word, line 2: "version<version> (rev.NNN)"; the build
+// installs edition 1, "alder", at revision 0).
 // Written only when missing, so that a second installation keeps what the user changed: the kit environment
 // file "avsenv" (XP_LANG=C), the user's preferences "temp/pref.ini", the remote batch client's connection file
 // "temp/jobclient.ini" (this machine, port 7285) and the default phantom file "phantom.phan". Made when missing: the folders temp/, temp_batch/, vx_info/, data/ and icon/phn/.

@@ -447,11 +447,19 @@ int run_network_file(void* handle, const std::string& file) {
         name)
         project = name;
     std::free(name);
-    if (!held.empty() && loaded >= 0 && int_value("menuStatus.mode") == 2 && int_value("menuStatus.fs_geom") == 0) {
-        std::printf(KZlang_text("studio: the project %s.sys has no analysis model (.geom): its model, properties, loads "
-                                "and analysis steps are not read\n",
-                                "studio: プロジェクト %s.sys には解析モデル（.geom）がありません: モデル・材料特性・"
-                                "荷重・解析ステップは読み込みません\n"),
+    // the model file's flag: 0 none, 1 the mesher's tetrahedral mesh only, 2 the analysis model built on it
+    const int geom = int_value("menuStatus.fs_geom");
+    if (!held.empty() && loaded >= 0 && int_value("menuStatus.mode") == 2 && geom < 2) {
+        std::printf(geom == 0 ? KZlang_text("studio: the project %s.sys has no analysis model (.geom): its model, "
+                                            "properties, loads and analysis steps are not read\n",
+                                            "studio: プロジェクト %s.sys には解析モデル（.geom）がありません: モデル・"
+                                            "材料特性・荷重・解析ステップは読み込みません\n")
+                              : KZlang_text("studio: the project %s.sys has a tetrahedral mesh but no analysis model "
+                                            "built on it (.geom): its model, properties, loads and analysis steps are "
+                                            "not read\n",
+                                            "studio: プロジェクト %s.sys には四面体メッシュはありますが、それに作る"
+                                            "解析モデル（.geom）がありません: モデル・材料特性・荷重・解析ステップは"
+                                            "読み込みません\n"),
                     kz::project_base(project).c_str());
         std::fflush(stdout);
     } else {
@@ -646,7 +654,9 @@ int open_project(void* handle, const std::string& sys) {
     // a project made from a DICOM series has a CT volume but no analysis model (nor ROI) yet: the readers of what
     // it does not have say nothing, and its CT volume is shown
     // (a file that is there but empty or damaged is named below as such)
-    const bool model = std::filesystem::exists(base + ".geom", ec);
+    // (the mesher's tetrahedral mesh alone, flag 1 of the model file, is no analysis model yet)
+    const bool meshed_only = int_value("menuStatus.fs_geom") == 1;
+    const bool model = std::filesystem::exists(base + ".geom", ec) && !meshed_only;
     const bool ct_only = !model && int_value("menuStatus.fs_ctm") != 0;
     if (!model) held.forget(kModelReaders);
     if (!std::filesystem::exists(base + ".roi", ec)) held.forget({"read_ctroi", "ctroi_reader"});
@@ -664,10 +674,17 @@ int open_project(void* handle, const std::string& sys) {
         no_fringe_reason() = KZlang_text("the project ", "プロジェクト ") + sys +
                              KZlang_text(" has a CT volume but no analysis model yet, so no model_view and no results",
                                          " には CT ボリュームがあり、解析モデルはまだないため、model_view も結果もありません");
-        std::printf(KZlang_text("studio: opened the project %s (views: ct_view; a CT volume, no analysis model yet)\n",
-                                "studio: プロジェクト %s を開きました（ビュー: ct_view。CT ボリュームのみで、解析モデルは"
-                                "まだありません）\n"),
-                    sys.c_str());
+        if (meshed_only)
+            std::printf(KZlang_text("studio: opened the project %s (views: ct_view; a CT volume and a tetrahedral mesh, "
+                                    "no analysis model built on it yet)\n",
+                                    "studio: プロジェクト %s を開きました（ビュー: ct_view。CT ボリュームと四面体メッシュ"
+                                    "があり、それに作る解析モデルはまだありません）\n"),
+                        sys.c_str());
+        else
+            std::printf(KZlang_text("studio: opened the project %s (views: ct_view; a CT volume, no analysis model yet)\n",
+                                    "studio: プロジェクト %s を開きました（ビュー: ct_view。CT ボリュームのみで、解析モデル"
+                                    "はまだありません）\n"),
+                        sys.c_str());
         std::fflush(stdout);
         return 1;
     }

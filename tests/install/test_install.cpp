@@ -702,6 +702,13 @@ TEST(Installation, OwnSeriesTakesTheDefaultsAndIsMeshedInTheBatch) {
     PRJform_sys sys{};
     ASSERT_EQ(KZforms_read_system((root + "/data/bone.sys").c_str(), &sys), 1);
     EXPECT_EQ(sys.flags[fs_geom_idx], 1);
+    // studio opens the meshed copy with its CT volume, saying that its mesh has no analysis model yet
+    Outcome shown = run({prog + "studio", root + "/data/bone.sys"});
+    EXPECT_EQ(shown.code, 0) << shown.out << shown.err;
+    EXPECT_EQ(shown.out.rfind("studio: opened the project " + root + "/data/bone.sys (views: ct_view; a CT volume and a "
+                              "tetrahedral mesh, no analysis model built on it yet)\n", 0), 0u)
+        << shown.out << shown.err;
+    EXPECT_EQ(shown.err, "");
     Outcome refused = run({prog + "batch_project", root + "/data/bone", root, root + "/again"});
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.err, "batch_project: " + root + "/data/bone.sys has a tetrahedral mesh but no analysis model "

@@ -709,6 +709,18 @@ TEST(Installation, OwnSeriesTakesTheDefaultsAndIsMeshedInTheBatch) {
                               "tetrahedral mesh, no analysis model built on it yet)\n", 0), 0u)
         << shown.out << shown.err;
     EXPECT_EQ(shown.err, "");
+    // and through the example network, in one line
+    fs::create_directories(dir.path() + "/open_work");
+    write_text(dir.path() + "/open.v", "menuStatus.filename = \"" + root + "/data/bone\";\nmenuStatus.temp_dir = \"" +
+                                           dir.path() + "/open_work\";\nproject.openend = 1;\n");
+    Outcome net = run({prog + "studio", std::string(KZ_SOURCE_DIR) + "/examples/first_network.v", dir.path() + "/open.v"});
+    EXPECT_EQ(net.code, 0) << net.out << net.err;
+    EXPECT_EQ(net.out.rfind("studio: the project " + root + "/data/bone.sys has a tetrahedral mesh but no analysis "
+                            "model built on it (.geom): its model, properties, loads and analysis steps are not read\n",
+                            0),
+              0u)
+        << net.out << net.err;
+    EXPECT_EQ(net.err, "");
     Outcome refused = run({prog + "batch_project", root + "/data/bone", root, root + "/again"});
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.err, "batch_project: " + root + "/data/bone.sys has a tetrahedral mesh but no analysis model "

@@ -669,7 +669,7 @@ TEST(Installation, OwnSeriesTakesTheDefaultsAndIsMeshedInTheBatch) {
     fs::create_directories(series);
     for (int k = 0; k < 16; ++k) {
         dcmtest::Image im;
-        im.series_uid = "1.2.826.0.1.3680043.9999.186";
+        im.series_uid = "1.2.826.0.1.3680043.9999.240";
         im.cols = 24;
         im.rows = 20;
         im.position = "0\\0\\" + std::to_string(k);

@@ -33,9 +33,11 @@ Files and environment:
                     folders above the program's, else, in a build tree, beside the program): each NAME=VALUE
                     line sets that variable unless the environment has it already (XP_LANG=C there gives
                     English texts; the build writes one with XP_LANG=C beside its programs)
-  XP_PATH           the installation folder (default: the program's folder): pref.ini, pref.set,
+  XP_PATH           the installation folder (default: the installation's root two folders above the
+                    program's when it holds avsenv, else the program's folder): pref.ini, pref.set,
                     phantom.phan, the user's copies in temp/, vx_info/ and the phantom templates in icon/phn/
-  XP_PROGRAM_PATH   the program folder of the outside programs (default: the program's folder)
+  XP_PROGRAM_PATH   the program folder of the outside programs (default: the program's folder; in a build
+                    tree its tools/)
   XP_LANG           "C" for English texts, any other value for Japanese
 
 Exit codes:
@@ -77,9 +79,11 @@ DICOM リーダー read_dicom でプロジェクトに読み込みます。
                     2 つ上のフォルダ、それもなくビルドツリーならプログラムと同じフォルダ）: NAME=VALUE の
                     各行は、環境にまだないときにその変数を設定する（XP_LANG=C で英語。ビルドはプログラムの
                     横に XP_LANG=C の avsenv を書く）
-  XP_PATH           インストールフォルダ（既定: プログラムのフォルダ）: pref.ini、pref.set、phantom.phan、
+  XP_PATH           インストールフォルダ（既定: プログラムの 2 つ上のフォルダに avsenv があればその
+                    インストールのルート、なければプログラムのフォルダ）: pref.ini、pref.set、phantom.phan、
                     temp/ のユーザー用コピー、vx_info/、icon/phn/ のファントムテンプレート
-  XP_PROGRAM_PATH   外部プログラムのあるプログラムフォルダ（既定: プログラムのフォルダ）
+  XP_PROGRAM_PATH   外部プログラムのあるプログラムフォルダ（既定: プログラムのフォルダ。ビルドツリーでは
+                    その tools/）
   XP_LANG           "C" で英語、それ以外は日本語
 
 終了コード:

@@ -367,6 +367,19 @@ int load_example(void* handle, const std::string& name) {
     return 1;
 }
 
+// The readers of the example network that read the analysis model and what is built on it (properties, loads,
+// steps), by module type and by their names in the network.
+const std::vector<std::string> kModelReaders = {"read_after_geom", "model_reader", "read_prop", "prop_reader",
+                                                "read_forc",       "forc_reader",  "read_cond", "cond_reader"};
+
+// Whether a message is the report of one of the modules named (by type or by name in the network).
+bool report_of(const std::string& text, const std::vector<std::string>& modules) {
+    for (const std::string& m : modules)
+        if (text.find(" " + m + " : ") != std::string::npos || text.find("update of " + m + " returned") != std::string::npos)
+            return true;
+    return false;
+}
+
 // The error channel's messages held while a project opens, then passed on (all, or all but those of the result
 // readers and of the modules after them).
 class HeldReports {
@@ -378,15 +391,9 @@ public:
     HeldReports& operator=(const HeldReports&) = delete;
     ~HeldReports() { release(true); }
     const std::vector<kz::kit::ErrorRecord>& held() const { return held_; }
-    // Forgets the held messages of the modules named (of files the project does not have).
-    void forget(const std::vector<std::string>& modules) {
-        std::erase_if(held_, [&](const kz::kit::ErrorRecord& r) {
-            for (const std::string& m : modules)
-                if (r.text.find(" " + m + " : ") != std::string::npos ||
-                    r.text.find("update of " + m + " returned") != std::string::npos)
-                    return true;
-            return false;
-        });
+    // Forgets the held messages of the modules named (of files the project does not have); how many there were.
+    size_t forget(const std::vector<std::string>& modules) {
+        return std::erase_if(held_, [&](const kz::kit::ErrorRecord& r) { return report_of(r.text, modules); });
     }
     // Ends the holding with none of the held messages passed on (what they say was told in other words).
     void drop() {
@@ -414,6 +421,52 @@ private:
     std::vector<kz::kit::ErrorRecord> held_;
     bool released_ = false;
 };
+
+// A network file run until idle. The model readers' reports wait until the run is over (every other message passes
+// at once): when it leaves a project open that has no analysis model, they become one line that says so.
+int run_network_file(void* handle, const std::string& file) {
+    const auto before = kz::kit::error_sink();
+    std::vector<kz::kit::ErrorRecord> held;
+    kz::kit::set_error_sink([&](const kz::kit::ErrorRecord& r) {
+        if (report_of(r.text, kModelReaders)) {
+            held.push_back(r);
+        } else if (before) {
+            before(r);
+        } else {  // as the channel writes without a sink
+            std::string line = r.module.empty() ? r.text : r.module + ": " + r.text;
+            if (line.empty() || line.back() != '\n') line += '\n';
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }
+    });
+    const int loaded = load_network_files({file});
+    if (loaded >= 0) OMmain_loop(handle);
+    kz::kit::set_error_sink(before);
+    char* name = nullptr;
+    std::string project;
+    if (OMget_str_val(OMfind_str_subobj(OMroot_obj(), "menuStatus.filename", OM_OBJ_RD), &name, 0) == OM_STAT_SUCCESS &&
+        name)
+        project = name;
+    std::free(name);
+    // the model file's flag: 0 none, 1 the mesher's tetrahedral mesh only, 2 the analysis model built on it
+    const int geom = int_value("menuStatus.fs_geom");
+    if (!held.empty() && loaded >= 0 && int_value("menuStatus.mode") == 2 && geom < 2) {
+        std::printf(geom == 0 ? KZlang_text("studio: the project %s.sys has no analysis model (.geom): its model, "
+                                            "properties, loads and analysis steps are not read\n",
+                                            "studio: プロジェクト %s.sys には解析モデル（.geom）がありません: モデル・"
+                                            "材料特性・荷重・解析ステップは読み込みません\n")
+                              : KZlang_text("studio: the project %s.sys has a tetrahedral mesh but no analysis model "
+                                            "built on it (.geom): its model, properties, loads and analysis steps are "
+                                            "not read\n",
+                                            "studio: プロジェクト %s.sys には四面体メッシュはありますが、それに作る"
+                                            "解析モデル（.geom）がありません: モデル・材料特性・荷重・解析ステップは"
+                                            "読み込みません\n"),
+                    kz::project_base(project).c_str());
+        std::fflush(stdout);
+    } else {
+        for (const kz::kit::ErrorRecord& r : held) ERRverror(r.module.c_str(), r.flags, "%s", r.text.c_str());
+    }
+    return loaded;
+}
 
 std::string str_value(const char* path) {
     char* text = nullptr;
@@ -601,11 +654,11 @@ int open_project(void* handle, const std::string& sys) {
     // a project made from a DICOM series has a CT volume but no analysis model (nor ROI) yet: the readers of what
     // it does not have say nothing, and its CT volume is shown
     // (a file that is there but empty or damaged is named below as such)
-    const bool model = std::filesystem::exists(base + ".geom", ec);
+    // (the mesher's tetrahedral mesh alone, flag 1 of the model file, is no analysis model yet)
+    const bool meshed_only = int_value("menuStatus.fs_geom") == 1;
+    const bool model = std::filesystem::exists(base + ".geom", ec) && !meshed_only;
     const bool ct_only = !model && int_value("menuStatus.fs_ctm") != 0;
-    if (!model)
-        held.forget({"read_after_geom", "model_reader", "read_prop", "prop_reader", "read_forc", "forc_reader",
-                     "read_cond", "cond_reader"});
+    if (!model) held.forget(kModelReaders);
     if (!std::filesystem::exists(base + ".roi", ec)) held.forget({"read_ctroi", "ctroi_reader"});
     if (const std::string file = unreadable_file(held.held(), base, false); !file.empty()) return unreadable(file);
     if (ct_only) {
@@ -621,10 +674,17 @@ int open_project(void* handle, const std::string& sys) {
         no_fringe_reason() = KZlang_text("the project ", "プロジェクト ") + sys +
                              KZlang_text(" has a CT volume but no analysis model yet, so no model_view and no results",
                                          " には CT ボリュームがあり、解析モデルはまだないため、model_view も結果もありません");
-        std::printf(KZlang_text("studio: opened the project %s (views: ct_view; a CT volume, no analysis model yet)\n",
-                                "studio: プロジェクト %s を開きました（ビュー: ct_view。CT ボリュームのみで、解析モデルは"
-                                "まだありません）\n"),
-                    sys.c_str());
+        if (meshed_only)
+            std::printf(KZlang_text("studio: opened the project %s (views: ct_view; a CT volume and a tetrahedral mesh, "
+                                    "no analysis model built on it yet)\n",
+                                    "studio: プロジェクト %s を開きました（ビュー: ct_view。CT ボリュームと四面体メッシュ"
+                                    "があり、それに作る解析モデルはまだありません）\n"),
+                        sys.c_str());
+        else
+            std::printf(KZlang_text("studio: opened the project %s (views: ct_view; a CT volume, no analysis model yet)\n",
+                                    "studio: プロジェクト %s を開きました（ビュー: ct_view。CT ボリュームのみで、解析モデル"
+                                    "はまだありません）\n"),
+                        sys.c_str());
         std::fflush(stdout);
         return 1;
     }
@@ -687,7 +747,7 @@ int run(int argc, char** argv, AfterNetworks after_networks) {
     // earlier ones set and their modules did
     bool shown_whole = true;  // every project named opened with what it holds
     for (const std::string& f : network_files(argc, argv)) {
-        const int opened = is_project_file(f) ? open_project(handle, f) : load_network_files({f});
+        const int opened = is_project_file(f) ? open_project(handle, f) : run_network_file(handle, f);
         if (opened < 0) {
             PCdelete_argv();
             remove_work_folders();

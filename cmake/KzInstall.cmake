@@ -1,12 +1,17 @@
 # The installation: `cmake --install <build> --prefix DIR` lays out the folder the programs run from. The
 # programs lie in the program folder two levels below the root; the root holds the kit environment file, the
-# preferences, the version file `updater` knows it by, the default phantom file and the folders the programs work
-# in (install/make_install_files.cpp).
+# preferences, the version file `updater` knows it by, the default settings and phantom files and the folders the
+# programs work in (install/make_install_files.cpp).
 # A second installation into the same folder keeps the user's avsenv, temp/ and phantom.phan.
 set(KZ_PROGRAM_DIR bin/pc11_64)
 
 add_executable(make_install_files ${CMAKE_SOURCE_DIR}/install/make_install_files.cpp)
-target_link_libraries(make_install_files PRIVATE kzcommon)
+target_link_libraries(make_install_files PRIVATE studio_shared)
+# the default settings file new projects take their settings from, beside the build tree's programs (the first
+# folder of their kit path list), as the installation has it in its root
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/pref.set COMMAND make_install_files --settings ${CMAKE_BINARY_DIR}/pref.set
+                   DEPENDS make_install_files COMMENT "Default settings file")
+add_custom_target(kz_pref_set ALL DEPENDS ${CMAKE_BINARY_DIR}/pref.set)
 
 install(TARGETS studio jobrunner jobclient updater RUNTIME DESTINATION ${KZ_PROGRAM_DIR})
 
@@ -46,7 +51,7 @@ add_custom_command(OUTPUT ${KZ_PHANTOM_TEMPLATES}
                    COMMAND make_phantom_templates ${CMAKE_BINARY_DIR}/icon/phn
                    DEPENDS make_phantom_templates COMMENT "Phantom templates")
 add_custom_target(kz_phantom_templates ALL DEPENDS ${KZ_PHANTOM_TEMPLATES})
-add_dependencies(studio kz_phantom_templates)
+add_dependencies(studio kz_phantom_templates kz_pref_set)
 install(FILES ${KZ_PHANTOM_TEMPLATES} DESTINATION icon/phn)
 install(FILES ${CMAKE_SOURCE_DIR}/install/phantom_templates.README DESTINATION icon/phn RENAME README)
 install(CODE "

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ProjectFit.h"
+#include "avsenv.h"
 #include "cmdline/cmdline.h"
 #include "cmdline/installation_env.h"
 #include "forms/KZforms.h"
@@ -26,7 +28,10 @@ const char* const kEnglish = R"(Makes a saved project ready for the batch runner
 project has none, sets the batch flag of its settings and refreshes its system file from the files present.
 PROJECT is the project's path, with or without ".sys" (build/sample/femur_bar), ROOT the installation root,
 FOLDER another folder than the project's own. Prints the copy's system file; jobrunner FOLDER/NAME.sys then
-runs it. A project that is not there, or a copy that fails, leaves nothing of it in FOLDER.
+runs it. The copy must fit a run of the batch runner: a mesh run (a surface mesh, no analysis model) or an
+analysis run (an analysis model with its properties, loads and steps); a project that fits neither is refused,
+saying what it lacks and which step makes it. A project that is not there, a refused one, or a copy that fails,
+leaves nothing of it in FOLDER.
 
 Options:
   --help      print this text
@@ -40,7 +45,7 @@ Environment:
 Exit codes:
   0  the copy is ready for the batch runner
   1  no such project, a file of the project could not be copied, read or written, ROOT has no
-     phantom.phan, or FOLDER is the project's own folder
+     phantom.phan, FOLDER is the project's own folder, or the copy would fit no run of the batch runner
   2  not three arguments, or an unknown option
 )";
 
@@ -49,7 +54,10 @@ FOLDER にコピーし、ファントムファイルと患者ファイルがな�
 空の患者ファイルを加え、設定のバッチフラグを立て、あるファイルからシステムファイルを更新します。
 PROJECT はプロジェクトのパス（".sys" はあってもなくてもよい。build/sample/femur_bar）、ROOT はインストールの
 ルート、FOLDER はプロジェクト自身のフォルダ以外のフォルダです。コピーのシステムファイルを表示します。
-jobrunner FOLDER/NAME.sys で実行できます。プロジェクトがないときやコピーに失敗したときは FOLDER に何も残しません。
+jobrunner FOLDER/NAME.sys で実行できます。コピーはバッチ処理のメッシュ生成（表面メッシュがあり解析モデルがない）か
+解析（解析モデルと材料特性・荷重・ステップがある）に合わなければならず、どちらにも合わないプロジェクトは、
+足りないものとそれを作る手順を示して断ります。プロジェクトがないとき、断ったとき、コピーに失敗したときは
+FOLDER に何も残しません。
 
 オプション:
   --help      この説明を表示する
@@ -62,7 +70,7 @@ jobrunner FOLDER/NAME.sys で実行できます。プロジェクトがないと
 終了コード:
   0  バッチ処理用のコピーができた
   1  プロジェクトがない、プロジェクトのファイルをコピー・読み込み・書き込みできない、ROOT に
-     phantom.phan がない、または FOLDER がプロジェクト自身のフォルダ
+     phantom.phan がない、FOLDER がプロジェクト自身のフォルダ、またはコピーがバッチ処理のどの実行にも合わない
   2  引数が3つでない、または不明なオプション
 )";
 
@@ -73,6 +81,38 @@ const kz::pf::ProgramHelp kHelp = {"batch_project",
 int fail(const std::string& what) {
     std::fprintf(stderr, "batch_project: %s\n", what.c_str());
     return 1;
+}
+
+// Why the copy fits neither run of the batch runner (its flags as the copy has them), with the step of the road
+// that makes what it lacks; "" when it fits one.
+std::string batch_refusal(const PRJform_sys& sys, const std::string& given) {
+    if (!batch_kind_of(sys).empty()) return "";
+    const bool en = KZlang_check_lang() != 0;
+    const std::string sys_name = given + SYSTEM_NM, road = en ? " (docs/main_job.md, \"Your own project\")"
+                                                               : "（docs/main_job.md の「Your own project」）";
+    if (sys.flags[fs_geom_idx] == 0 && sys.flags[fs_mesh_idx] == 0)
+        return sys_name +
+               (en ? " has no analysis model (.geom), nor a surface mesh (.mesh) the batch runner could mesh one from: "
+                     "sample_project --surface "
+                   : " には解析モデル（.geom）も、バッチ処理でメッシュにできる表面メッシュ（.mesh）もありません: "
+                     "sample_project --surface ") +
+               shell_word(given) +
+               (en ? " WORK_FOLDER SIZE meshes the surface of its ROI into the project"
+                   : " WORK_FOLDER SIZE で ROI の表面メッシュをプロジェクトに作れます") +
+               road;
+    if (sys.flags[fs_geom_idx] == 1 && sys.flags[fs_prop_idx] == 0)
+        return sys_name +
+               (en ? " has a tetrahedral mesh but no analysis model built on it: its materials and properties, loads "
+                     "and supports and analysis steps are given in studio"
+                   : " には四面体メッシュはありますが、それに作る解析モデルがありません: 材料と材料特性、荷重と拘束、"
+                     "解析ステップを studio で与えます") +
+               road;
+    Localize texts;
+    if (en) batch_fit_texts(texts);
+    bool copy_fits = false;
+    return sys_name + (en ? " fits neither a mesh run nor an analysis run of the batch runner: "
+                          : " はバッチ処理のメッシュ生成にも解析にも合いません: ") +
+           batch_misfit_of(sys, texts, true, &copy_fits);
 }
 
 // The files this run wrote into the folder, removed again when it fails half-way.
@@ -154,6 +194,7 @@ int main(int argc, char** argv) {
     PRJform_sys sys{};
     if (KZforms_refresh_system(base.c_str(), &sys) != 1)
         return fail(KZlang_text("cannot refresh ", "更新できません ") + base + SYSTEM_NM);
+    if (const std::string why = batch_refusal(sys, given); !why.empty()) return fail(why);
     written.kept = true;
     std::printf(KZlang_text("batch project %s%s: marked for the batch runner, without results\n",
                             "バッチ用プロジェクト %s%s: バッチ処理の指定をし、結果は除きました\n"),

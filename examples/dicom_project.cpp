@@ -23,6 +23,7 @@
 #include "dicom/KZdicom.h"
 #include "err.h"
 #include "ev.h"
+#include "files/KZfiles.h"
 #include "forms/KZforms.h"
 #include "forms/KZforms_ctm.h"
 #include "forms/KZforms_set.h"
@@ -185,7 +186,7 @@ bool write_settings(const std::string& work_base) {
                                 "設定: インストールの既定の設定 %s\n"),
                     ini);
     } else {
-        std::memset(static_cast<void*>(&set), 0, sizeof set);
+        KZfiles_new_set_default(&set);
         std::printf("%s", KZlang_text("settings: the settings' defaults (the installation has no pref.set)\n",
                                       "設定: 設定の既定値（インストールに pref.set がありません）\n"));
     }

@@ -24,6 +24,7 @@
 #include "forms/KZforms_ctm.h"
 #include "forms/KZforms_roi.h"
 #include "forms/KZforms_mesh.h"
+#include "forms/KZforms_set.h"
 #include "forms/KZforms_exbin.h"
 #include "forms/KZforms_bdsp.h"
 #include "forms/KZforms_bstr.h"
@@ -483,19 +484,48 @@ int report_loaded(const std::string& base) {
 }
 
 
-// The ROI surfaces meshed by studio's surf_mesh on the object manager, then the mesher's input written into the
-// work folder: the STL part of every meshed slot by write_stls and the fTetWild job by the mesher input writer
-// (settings from the project's settings file). Prints each surface and each file written.
+// The settings of the tetrahedral mesher job that it cannot run with, for the ROI slots it would mesh: a target edge
+// length of 0 or less (a project made before its installation had a default settings file holds zeros). "" when
+// the job can run.
+std::string mesher_settings_refusal(const PRJform_set& set, const int roigrp[7]) {
+    std::string bad;
+    for (int s = 0; s < 7; ++s) {
+        if (!roigrp[s]) continue;
+        const bool own = set.ftw_parts[s] != 0;
+        const double size = own ? set.ftw_idealsize[s] : set.ftw_global_idealsize;
+        if (size > 0) continue;
+        char line[160];
+        if (own)
+            std::snprintf(line, sizeof line, "ftw_idealsize[%d] %g (the target edge length of ROI group %d)", s, size,
+                          s + 1);
+        else
+            std::snprintf(line, sizeof line, "ftw_global_idealsize %g (the target edge length of its parts)", size);
+        if (bad.find(line) == std::string::npos) bad += (bad.empty() ? "" : ", ") + std::string(line);
+    }
+    if (bad.empty()) return bad;
+    return "the project's settings give the tetrahedral mesher job " + bad +
+           ", which it cannot mesh with: set the target edge length above 0 in studio's mesher sizes (mesh_size) and "
+           "save the project (dicom_project gives a new project the default settings file's values, "
+           "ftw_global_idealsize 4)";
+}
+
+// The ROI surfaces meshed by studio's surf_mesh on the object manager and saved as the project's surface-mesh file
+// (its system file's flags refreshed), then the mesher's input written into the work folder: the STL part of every
+// meshed slot by write_stls and the fTetWild job by the mesher input writer (settings from the project's settings
+// file). Prints each surface and each file written.
 int mesh_and_mesher_input(const std::string& base, const std::string& work, double surface_size = kSurfaceSize) {
     kz::kit::reset();
     KZapp_add_named_funcs(nullptr, nullptr);
     if (kz::studio::load_program_types() != 1 ||
-        kz::kit::load_v_text("KmultiBase mb; KsetForm settings;\n"
+        kz::kit::load_v_text("KmultiBase mb; KsetForm settings; KbaxisForm axes;\n"
                              "surf_mesh sm { iout => <-.mb; };\n"
                              "write_stls ws { in => <-.mb; };\n"
                              "KZwrite_mesher_input wm { in => <-.mb; inform => <-.settings; };\n") != 1)
         return fail("the surface meshing network");
-    if (KZfiles_read_set((base + ".set").c_str(), at("settings")) != 1) return fail("KZfiles_read_set");
+    static PRJform_set set;
+    if (KZfiles_read_set((base + ".set").c_str(), at("settings")) != 1 ||
+        KZforms_read_set((base + ".set").c_str(), &set) != 1)
+        return fail("KZfiles_read_set");
     kz::kit::run_until_idle();
     // the bone wall of the tube is 3 voxels (1.5 mm) thick: ROI group 1 is meshed at 0.5 mm
     const double size[8] = {0, surface_size, surface_size, surface_size, surface_size, surface_size, surface_size,
@@ -509,6 +539,10 @@ int mesh_and_mesher_input(const std::string& base, const std::string& work, doub
     OMget_int_val(at("sm.info.meshok"), &meshok);
     if (meshok != 1 || KZvacs_get_mblock_group(at("mb"), roigrp, impgrp, mstype, org, cal) != 1)
         return fail("surf_mesh");
+    if (const std::string refusal = mesher_settings_refusal(set, roigrp); !refusal.empty()) {
+        std::fprintf(stderr, "sample_project: %s\n", refusal.c_str());
+        return 1;
+    }
     for (int g = 0; g < 7; ++g) {
         if (!roigrp[g]) continue;
         const OMobj_id f = at("mb.fields[" + std::to_string(g) + "]");
@@ -519,6 +553,12 @@ int mesh_and_mesher_input(const std::string& base, const std::string& work, doub
         std::printf("surf_mesh: ROI group %d at %.1f mm: %d nodes, %d triangles, volume ratio to the ROI %.1f%%\n",
                     g + 1, surface_size, nn, ntri, org[g] > 0 ? cal[g] * 100.0 / org[g] : 0.0);
     }
+    // the surfaces become the project's surface-mesh file, as studio's save keeps them
+    PRJform_sys sys{};
+    if (KZfiles_write_mesh((base + ".mesh").c_str(), at("mb"), at("axes")) != 1 ||
+        KZforms_refresh_system(base.c_str(), &sys) != 1)
+        return fail("the project's surface-mesh file");
+    std::printf("surface mesh: %s.mesh\n", base.c_str());
     std::error_code ec;
     std::filesystem::remove_all(work, ec);
     std::filesystem::create_directories(work, ec);

@@ -4,9 +4,14 @@
 // installation's own folders relative to its root ("$XP_PATH<0>/..."), so the files written do not depend on
 // where the installation lies.
 //
-// Always written: the installation's own preferences "pref.ini" (the factory copy the panel resets to) and its
-// version file "version", by which `updater` knows the installation (line 1: the edition word as its fourth word,
-// line 2: "version<version> (rev.NNN)"; the build installs edition 1, "alder", at revision 0).
+//   make_install_files --settings <file>
+// writes the default settings file alone (the build puts one beside its programs, as an installation has one).
+//
+// Always written: the installation's own preferences "pref.ini" and default settings "pref.set" (the factory
+// copies the panels reset to; a new project takes its settings from "pref.set", or from the user's copy
+// "temp/pref.set" once the panel has saved one) and its version file "version", by which `updater` knows the
+// installation (line 1: the edition word as its fourth word, line 2: "version<version> (rev.NNN)"; the build
+// installs edition 1, "alder", at revision 0).
 // Written only when missing, so that a second installation keeps what the user changed: the kit environment
 // file "avsenv" (XP_LANG=C), the user's preferences "temp/pref.ini", the remote batch client's connection file
 // "temp/jobclient.ini" (this machine, port 7285) and the default phantom file "phantom.phan". Made when missing: the folders temp/, temp_batch/, vx_info/, data/ and icon/phn/.
@@ -16,7 +21,9 @@
 #include <fstream>
 #include <string>
 
+#include "files/KZfiles.h"
 #include "forms/KZforms_phan.h"
+#include "forms/KZforms_set.h"
 #include "futil/KZfutil.h"
 #include "ixforms/KZixforms_pref.h"
 
@@ -74,6 +81,13 @@ bool write_phantom(const std::string& path) {
     return KZforms_write_phan(path.c_str(), &p) == 1 || fail("cannot write", path);
 }
 
+// The settings a new project starts from: every field at its default, the installation's tetrahedral mesher job.
+bool write_settings(const std::string& path) {
+    static PRJform_set set;
+    KZfiles_new_set_default(&set);
+    return KZforms_write_set(path.c_str(), &set) == 1 || fail("cannot write", path);
+}
+
 bool write_text(const std::string& path, const std::string& text) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f << text;
@@ -83,8 +97,10 @@ bool write_text(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--settings") return write_settings(argv[2]) ? 0 : 1;
     if (argc != 4 || !*argv[1] || argv[2][0] != '/' || !*argv[3]) {
-        std::fprintf(stderr, "usage: make_install_files <folder written> <installation root (absolute)> <version>\n");
+        std::fprintf(stderr, "usage: make_install_files <folder written> <installation root (absolute)> <version>\n"
+                             "       make_install_files --settings <default settings file>\n");
         return 2;
     }
     const std::string dest = fs::path(argv[1]).lexically_normal().string();
@@ -97,7 +113,7 @@ int main(int argc, char** argv) {
     KprefData pref;
     if (!preferences(&pref)) return 1;
     auto missing = [&](const char* name) { return !fs::exists(fs::path(dest) / name); };
-    bool ok = write_pref(dest + "/pref.ini", pref) &&
+    bool ok = write_pref(dest + "/pref.ini", pref) && write_settings(dest + "/pref.set") &&
               write_text(dest + "/version", std::string("VOXARA bone analysis alder edition\nversion") + argv[3] +
                                                 " (rev.000)\n");
     if (ok && missing("temp/pref.ini")) ok = write_pref(dest + "/temp/pref.ini", pref);

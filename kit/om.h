@@ -260,7 +260,8 @@ int status_depth();
 std::string dump(OMobj_id obj);
 
 // Kit path lists; by default kind 0 comes from "XP_PATH" and kind 2 from "XP_PROGRAM_PATH", both falling back to
-// the executable's folder.
+// the executable's folder (kind 0 of a program in an installation's program folder: the installation's root two
+// folders above, which holds its avsenv; kind 2 of a program in the build tree's top folder: the build's tools/).
 void set_path(int kind, const std::string& list);
 
 // Number of module update runs stopped by the loop guard since reset (runaway cycles).

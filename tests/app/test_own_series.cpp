@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "forms/KZforms_ctm.h"
 #include "forms/KZforms_roi.h"
 #include "fake_helpers.h"
+#include "forms/KZforms_set.h"
 #include "modules/dicom_writer.h"
 #include "test_util.h"
 
@@ -359,4 +361,126 @@ TEST(OwnSeries, ItsCtViewShowsTheFirstRowsAtTheTopWithItsAxesAndItsSlice) {
     ASSERT_GT(centroid(40, 190, 40, gx, gy), 20) << "y in green";
     EXPECT_GT(rx, gx + 10) << "x to the right";
     EXPECT_GT(gy, ry + 10) << "y downwards";
+}
+
+namespace {
+
+// The settings record of a project's settings file.
+PRJform_set read_settings(const std::string& path) {
+    static PRJform_set set;
+    std::memset(static_cast<void*>(&set), 0, sizeof set);
+    EXPECT_EQ(KZforms_read_set(path.c_str(), &set), 1) << path;
+    return set;
+}
+
+}  // namespace
+
+// The road of a new project past the surface: it starts from the build's default settings, its surface goes into
+// the project and its mesher job runs from the folder it is written into; each stage that cannot run yet says what
+// the project lacks and which step makes it.
+TEST(OwnSeries, NewProjectTakesTheDefaultsAndItsMesherJobRuns) {
+    kz_test::TempDir dir;
+    const std::string series = dir.file("series"), project = dir.file("bone"), work = dir.file("mesh work");
+    write_series(series);
+    const Ran made = run("dicom_project", {series, project});
+    ASSERT_EQ(made.code, 0) << made.out;
+    EXPECT_TRUE(has(made.out, "settings: the installation's default settings " + std::string(KZ_BINARY_DIR) +
+                                  "/pref.set\n"))
+        << made.out;
+    {
+        const PRJform_set s = read_settings(project + ".set");
+        EXPECT_EQ(s.meshertype, 2);
+        EXPECT_EQ(s.ftw_global_idealsize, 4.0);
+        EXPECT_EQ(s.ftw_global_tolerance, 0.1);
+        EXPECT_EQ(s.ftw_stop_energy, 80.0);
+        EXPECT_EQ(s.ftw_max_iter, 100);
+        EXPECT_EQ(s.so_corenum, 1);
+        EXPECT_EQ(s.b_dens_a, 0.945);
+        EXPECT_EQ(s.solv_kind, 1);
+        EXPECT_EQ(s.batch_flag, 0);
+    }
+
+    // without a surface the batch has nothing to start from, and the copy is not left behind (the files of an
+    // installation, its default phantom among them, from the build's writer of them)
+    const std::string batch = dir.file("batch"), root = dir.file("installation");
+    ASSERT_EQ(run("make_install_files", {root, root, "1"}).code, 0);
+    Ran refused = run("batch_project", {project, root, batch});
+    EXPECT_EQ(refused.code, 1) << refused.out;
+    EXPECT_TRUE(has(refused.out, "batch_project: " + project + ".sys has no analysis model (.geom), nor a surface "
+                                 "mesh (.mesh) the batch runner could mesh one from: sample_project --surface " +
+                                 project + " WORK_FOLDER SIZE meshes the surface of its ROI into the project"))
+        << refused.out;
+    EXPECT_FALSE(fs::exists(batch + "/bone.sys"));
+    EXPECT_FALSE(fs::exists(batch + "/bone.set"));
+
+    ASSERT_EQ(run("roi_threshold", {"--project", project, std::string(KZ_SOURCE_DIR) + "/examples/roi_threshold.v"}).code,
+              0);
+    // opened through the example network, the readers of the model it does not have say so in one line
+    const std::string open = dir.file("open.v");
+    kz_test::write_text(open, "menuStatus.filename = \"" + project + "\";\nmenuStatus.temp_dir = \"" +
+                                  dir.file("open work") + "\";\nproject.openend = 1;\n");
+    fs::create_directories(dir.file("open work"));
+    const Ran opened = run("studio", {std::string(KZ_SOURCE_DIR) + "/examples/first_network.v", open});
+    EXPECT_EQ(opened.code, 0) << opened.out;
+    EXPECT_EQ(opened.out, "studio: the project " + project + ".sys has no analysis model (.geom): its model, "
+                          "properties, loads and analysis steps are not read\nstudio: the network ran until idle; it "
+                          "has no view to show (-print=<path> prints a value; studio --help tells more)\n");
+
+    const Ran meshed = run("sample_project", {"--surface", project, work, "0.6"});
+    ASSERT_EQ(meshed.code, 0) << meshed.out;
+    EXPECT_TRUE(has(meshed.out, "surface mesh: " + project + ".mesh\n")) << meshed.out;
+    PRJform_sys sys{};
+    ASSERT_EQ(KZforms_read_system((project + ".sys").c_str(), &sys), 1);
+    EXPECT_EQ(sys.flags[fs_mesh_idx], 1);
+    // the job names the mesher's programs where the build made them, with the default settings
+    const std::string bat = kz_test::read_text(work + "/ftet.bat"), tools = std::string(KZ_BINARY_DIR) + "/tools/";
+    EXPECT_TRUE(has(bat, "'" + tools + "FloatTetwild_bin.exe' --inputs inputs.json --epsa 0.100000 -o ftet.mesh "
+                         "--stop-energy 80.000000 --max-its 100 --max-threads 1"))
+        << bat;
+    EXPECT_TRUE(has(bat, "'" + tools + "zonecarve.exe' ")) << bat;
+    EXPECT_TRUE(has(kz_test::read_text(work + "/inputs.json"), "\"target_edge_length\": 4.000000"));
+#ifdef KZ_HAVE_TOOLS
+    // the job as the docs print it: sh ftet.bat in its folder
+    Ran job;
+    {
+        const std::string cmd = "cd '" + work + "' && sh ftet.bat 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_TRUE(p);
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) job.out.append(buf, n);
+        const int status = pclose(p);
+        job.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    EXPECT_EQ(job.code, 0) << job.out;
+    EXPECT_GT(fs::file_size(work + "/vx_tmp.FDNEUT"), 1000u) << job.out;
+#endif
+
+    // with its surface the project is a mesh run of the batch
+    const Ran marked = run("batch_project", {project, root, batch});
+    EXPECT_EQ(marked.code, 0) << marked.out;
+    EXPECT_TRUE(has(marked.out, "marked for the batch runner")) << marked.out;
+    EXPECT_EQ(read_settings(batch + "/bone.set").batch_flag, 1);
+}
+
+// A project that holds settings the mesher job cannot run with is refused by the stage that writes the job, naming
+// the setting, and nothing of the job or the surface is written.
+TEST(OwnSeries, SurfaceStageRefusesATargetEdgeLengthOfZero) {
+    kz_test::TempDir dir;
+    const std::string series = dir.file("series"), project = dir.file("old"), work = dir.file("work");
+    write_series(series);
+    ASSERT_EQ(run("dicom_project", {series, project}).code, 0);
+    ASSERT_EQ(run("roi_threshold", {"--project", project, std::string(KZ_SOURCE_DIR) + "/examples/roi_threshold.v"}).code,
+              0);
+    static PRJform_set zero;
+    zero = read_settings(project + ".set");
+    zero.ftw_global_idealsize = 0;
+    ASSERT_EQ(KZforms_write_set((project + ".set").c_str(), &zero), 1);
+    const Ran r = run("sample_project", {"--surface", project, work, "0.6"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "sample_project: the project's settings give the tetrahedral mesher job "
+                           "ftw_global_idealsize 0 (the target edge length of its parts), which it cannot mesh with: "
+                           "set the target edge length above 0 in studio's mesher sizes (mesh_size)"))
+        << r.out;
+    EXPECT_FALSE(fs::exists(project + ".mesh"));
+    EXPECT_FALSE(fs::exists(work + "/ftet.bat"));
 }

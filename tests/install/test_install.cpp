@@ -18,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "forms/KZforms.h"
 #include "forms/KZforms_phan.h"
+#include "forms/KZforms_set.h"
 #include "forms/forms.h"
 #include "ixforms/KZixforms_pref.h"
 #include "jobrunner_fixture.h"
+#include "modules/dicom_writer.h"
 #include "result.h"
 #include "test_util.h"
 #include "updatepanel.h"
@@ -274,6 +277,19 @@ TEST(Installation, LaysOutTheFoldersAndFilesTheProgramsStartFrom) {
         EXPECT_EQ(field(pref.mesh_dir), "") << name;
         EXPECT_EQ(read_text(root + name).find(root), std::string::npos) << name;
     }
+    // the default settings a new project takes: every field at its default, the installation's mesher job
+    static PRJform_set set;
+    ASSERT_EQ(KZforms_read_set((root + "/pref.set").c_str(), &set), 1);
+    EXPECT_EQ(set.meshertype, 2);
+    EXPECT_EQ(set.ftw_global_idealsize, 4.0);
+    EXPECT_EQ(set.ftw_global_tolerance, 0.1);
+    EXPECT_EQ(set.ftw_stop_energy, 80.0);
+    EXPECT_EQ(set.ftw_max_iter, 100);
+    EXPECT_EQ(set.so_corenum, 1);
+    EXPECT_EQ(set.solv_corenum, 1);
+    EXPECT_EQ(set.out_clitem[8], 1);
+    EXPECT_EQ(set.batch_flag, 0);
+    EXPECT_EQ(read_text(root + "/pref.set"), read_text(std::string(KZ_BUILD_DIR) + "/pref.set"));
     PRJform_phan phan{};
     ASSERT_EQ(KZforms_read_phan((root + "/phantom.phan").c_str(), &phan), 1);
     EXPECT_EQ(phan.phantype, 0);
@@ -406,6 +422,9 @@ TEST(Installation, BatchProjectTakesTheProjectAsTheUserNamesIt) {
     const std::string sys = jr_test::make_project(in, "p", {jr_test::Kind::Analysis});
     const std::string base = sys.substr(0, sys.size() - 4);
     write_text(base + ".Bdsp", "results");
+    // an analysis run's project has its CT volume and ROI too: the copy's flags come from the files present
+    write_text(base + ".ctm", "CT volume");
+    write_text(base + ".roi", "ROI");
     const std::string target = in.root + "/batch";
     auto listing = [](const std::string& folder) {
         std::vector<std::string> names;
@@ -425,7 +444,7 @@ TEST(Installation, BatchProjectTakesTheProjectAsTheUserNamesIt) {
         {in.root + "/proj", target, 1, "batch_project: " + in.root + "/proj.sys: no such project", {}},
         {base, in.root + "/proj", 1, "batch_project: FOLDER is the project's own folder", {}},
         {sys, target, 0, "batch project " + target + "/p.sys: marked for the batch runner, without results",
-         {"p.cond", "p.forc", "p.geom", "p.mesh", "p.pai", "p.phan", "p.prop", "p.set", "p.sys"}},
+         {"p.cond", "p.ctm", "p.forc", "p.geom", "p.mesh", "p.pai", "p.phan", "p.prop", "p.roi", "p.set", "p.sys"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.project + " into " + c.folder);
@@ -499,6 +518,9 @@ TEST(Installation, SecondInstallKeepsTheUsersSettings) {
     write_text(root + "/avsenv", "XP_LANG=japanese\n");
     write_text(root + "/phantom.phan", "edited");
     write_text(root + "/pref.ini", "# broken\n");
+    const std::string factory_set = read_text(root + "/pref.set");
+    write_text(root + "/temp/pref.set", "the user's default settings");
+    write_text(root + "/pref.set", "broken");
     fs::remove_all(root + "/temp_batch");
 
     ASSERT_TRUE(install(root));
@@ -508,6 +530,8 @@ TEST(Installation, SecondInstallKeepsTheUsersSettings) {
     EXPECT_EQ(read_text(root + "/phantom.phan"), "edited");
     // the installation's own files come back as installed
     EXPECT_EQ(read_text(root + "/pref.ini"), factory);
+    EXPECT_EQ(read_text(root + "/temp/pref.set"), "the user's default settings");
+    EXPECT_EQ(read_text(root + "/pref.set"), factory_set);
     EXPECT_TRUE(fs::is_directory(root + "/temp_batch"));
 }
 
@@ -680,6 +704,80 @@ TEST(Installation, CopiedInstallationUsesItsOwnFolders) {
     Outcome r = run({prog + "/jobrunner", project});
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_EQ(read_text(deckgen + ".args").rfind("cwd=" + copy + "/temp_batch\n", 0), 0u) << read_text(deckgen + ".args");
+}
+
+// A series of one's own through the installation's programs: the installed dicom_project takes the
+// installation's default settings, the build's ROI marking and surface stages run on the project, and the
+// installed batch runner meshes it (a mesh run); the meshed copy, which has no analysis model built on it yet, is
+// refused by batch_project with the step that makes one.
+TEST(Installation, OwnSeriesTakesTheDefaultsAndIsMeshedInTheBatch) {
+    kz_test::TempDir dir;
+    const std::string root = dir.path() + "/inst", prog = root + "/bin/pc11_64/";
+    ASSERT_TRUE(install(root));
+    // 16 slices of 24 x 20 pixels of 0.8 mm, 1 mm apart: a bone block of 1200 HU in soft tissue
+    const std::string series = dir.path() + "/series";
+    fs::create_directories(series);
+    for (int k = 0; k < 16; ++k) {
+        dcmtest::Image im;
+        im.series_uid = "1.2.826.0.1.3680043.9999.240";
+        im.cols = 24;
+        im.rows = 20;
+        im.position = "0\\0\\" + std::to_string(k);
+        im.location = std::to_string(k);
+        im.tilt = "0";
+        im.pixels.resize(24 * 20);
+        for (int j = 0; j < 20; ++j)
+            for (int i = 0; i < 24; ++i)
+                im.pixels[static_cast<size_t>(j * 24 + i)] =
+                    (i >= 6 && i < 18 && j >= 5 && j < 15 && k >= 2 && k < 14 ? 1200 : 40) + 1024;
+        im.before_pixels = [](dcmtest::DataSet& d) { d.text(0x0028, 0x0030, "DS", "0.8\\0.8"); };
+        dcmtest::write_bytes(series + "/CT" + std::to_string(100 + k), dcmtest::make_file(im));
+    }
+    const std::string project = dir.path() + "/bone";
+    Outcome made = run({prog + "dicom_project", series, project});
+    ASSERT_EQ(made.code, 0) << made.out << made.err;
+    EXPECT_NE(made.out.find("settings: the installation's default settings " + root + "/pref.set\n"), std::string::npos)
+        << made.out;
+    EXPECT_EQ(read_text(project + ".set"), read_text(root + "/pref.set"));
+    Outcome marked = run({program("roi_threshold"), "--project", project, std::string(KZ_SOURCE_DIR) + "/examples/roi_threshold.v"});
+    ASSERT_EQ(marked.code, 0) << marked.out << marked.err;
+    Outcome surface = run({program("sample_project"), "--surface", project, dir.path() + "/mesh_work", "0.8"});
+    ASSERT_EQ(surface.code, 0) << surface.out << surface.err;
+#ifdef KZ_HAVE_TOOLS
+    Outcome copy = run({prog + "batch_project", project, root, root + "/data"});
+    ASSERT_EQ(copy.code, 0) << copy.err;
+    Outcome meshed = run({prog + "jobrunner", root + "/data/bone.sys"});
+    EXPECT_EQ(meshed.code, 0) << meshed.out << meshed.err;
+    EXPECT_NE(meshed.out.find("Meshing successful."), std::string::npos) << meshed.out << meshed.err;
+    PRJform_sys sys{};
+    ASSERT_EQ(KZforms_read_system((root + "/data/bone.sys").c_str(), &sys), 1);
+    EXPECT_EQ(sys.flags[fs_geom_idx], 1);
+    // studio opens the meshed copy with its CT volume, saying that its mesh has no analysis model yet
+    Outcome shown = run({prog + "studio", root + "/data/bone.sys"});
+    EXPECT_EQ(shown.code, 0) << shown.out << shown.err;
+    EXPECT_EQ(shown.out.rfind("studio: opened the project " + root + "/data/bone.sys (views: ct_view; a CT volume and a "
+                              "tetrahedral mesh, no analysis model built on it yet)\n", 0), 0u)
+        << shown.out << shown.err;
+    EXPECT_EQ(shown.err, "");
+    // and through the example network, in one line
+    fs::create_directories(dir.path() + "/open_work");
+    write_text(dir.path() + "/open.v", "menuStatus.filename = \"" + root + "/data/bone\";\nmenuStatus.temp_dir = \"" +
+                                           dir.path() + "/open_work\";\nproject.openend = 1;\n");
+    Outcome net = run({prog + "studio", std::string(KZ_SOURCE_DIR) + "/examples/first_network.v", dir.path() + "/open.v"});
+    EXPECT_EQ(net.code, 0) << net.out << net.err;
+    EXPECT_EQ(net.out.rfind("studio: the project " + root + "/data/bone.sys has a tetrahedral mesh but no analysis "
+                            "model built on it (.geom): its model, properties, loads and analysis steps are not read\n",
+                            0),
+              0u)
+        << net.out << net.err;
+    EXPECT_EQ(net.err, "");
+    Outcome refused = run({prog + "batch_project", root + "/data/bone", root, root + "/again"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "batch_project: " + root + "/data/bone.sys has a tetrahedral mesh but no analysis model "
+                           "built on it: its materials and properties, loads and supports and analysis steps are given "
+                           "in studio (docs/main_job.md, \"Your own project\")\n");
+    EXPECT_FALSE(fs::exists(root + "/again/bone.sys"));
+#endif
 }
 
 }  // namespace

@@ -45,6 +45,10 @@ int KZfiles_rewrite_set5(const char* path, int flag, OMobj_id settings);
 int KZfiles_convert_set(const char* name);
 // The values of the fields that old layouts lack (the record is not cleared first); 1.
 int KZfiles_convert_set_default(PRJform_set* set);
+// The settings a new project starts from where the installation gives none of its own, and what the build and the
+// installation write as the default settings file "pref.set": the record cleared, the values above, the magic
+// "SET130" and the tetrahedral mesher job (meshertype 2), the one mesher the installation brings. 1.
+int KZfiles_new_set_default(PRJform_set* set);
 // Readers of the old layouts, given the file right after its magic, the version code where a reader serves
 // several versions (v80: 62, 70, 80; v50: 50, 52; v20: 20, 30, 31, 32) and the record holding the defaults.
 // 1 when every field of the layout was read; -1 otherwise.

@@ -103,6 +103,15 @@ int KZfiles_convert_set_default(PRJform_set* set) {
     return K_SUCCESS;
 }
 
+int KZfiles_new_set_default(PRJform_set* set) {
+    if (!set) return -1;
+    std::memset(static_cast<void*>(set), 0, sizeof *set);
+    KZfiles_convert_set_default(set);
+    std::memcpy(set->magic, "SET130", 6);
+    set->meshertype = 2;
+    return 1;
+}
+
 // The new file is written beside the old one under the old name with ".tt" appended and renamed over it in one
 // step, so the settings file is at every moment either the old one or the whole new one.
 int KZfiles_convert_set(const char* name) {

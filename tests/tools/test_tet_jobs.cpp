@@ -430,6 +430,32 @@ TEST_F(TetJob, NothingIsInPlaceWhenEitherFileCannotBeWritten) {
     EXPECT_EQ(mesher(), 0) << err;
 }
 
+// The user's memory setting bounds the program's job, and its message says so; a setting that is no number of MB
+// is refused before anything is meshed; without it the machine's bound lets the same job through.
+TEST_F(TetJob, TheMemorySettingBoundsTheJob) {
+    ASSERT_TRUE(tet_shapes::box(0, 2).write(w("vx_tmp00.stl")));
+    part_list({{"vx_tmp00.stl", 0.03}});
+    const struct {
+        const char* setting;
+        int rc;
+        const char* said;
+    } cases[] = {
+        {"16", 1, "TetGen: stopped at the memory bound of 16 MB (set by KZ_MESHER_MEMORY_MB; set it higher to allow more)"},
+        {"lots", 1, "KZ_MESHER_MEMORY_MB is \"lots\": no whole number of MB of 1 or more"},
+        {nullptr, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "unset");
+        if (c.setting)
+            setenv(kz::tools::kMemorySetting, c.setting, 1);
+        else
+            unsetenv(kz::tools::kMemorySetting);
+        EXPECT_EQ(mesher(), c.rc) << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_EQ(fs::exists(w("ftet.mesh")), c.rc == 0);
+    }
+}
+
 kz::tools::MeshPart mesh_part(const tet_shapes::Shape& s, double edge) {
     kz::tools::MeshPart p;
     p.name = "part.stl";
@@ -439,10 +465,10 @@ kz::tools::MeshPart mesh_part(const tet_shapes::Shape& s, double edge) {
     return p;
 }
 
-// The fewest tetrahedra a job can be meshed in, which refuses it before TetGen runs, is never more than TetGen makes,
-// whether the volume or a fine surface gives it; a thin plate that the bound holds meshes (an estimate of 2.5 times
-// its volume over tetrahedra as small as it is thin asked for 225,000 and refused it at a bound of 100,000: TetGen
-// makes 32,000).
+// The fewest tetrahedra a job can be meshed in, which refuses it before TetGen runs when they cannot fit its
+// memory bound, is never more than TetGen makes, whether the volume or a fine surface gives it; a thin plate that
+// the bound holds meshes (an estimate of 2.5 times its volume over tetrahedra as small as it is thin asked for
+// 225,000 and refused it at a bound of 100,000: TetGen makes 32,000).
 TEST(TetBounds, NoJobIsRefusedThatTetGenMeshesWithinTheBounds) {
     const struct {
         const char* what;
@@ -455,7 +481,7 @@ TEST(TetBounds, NoJobIsRefusedThatTetGenMeshesWithinTheBounds) {
         {"a plate thinner than its edge length", tet_shapes::cuboid(0, 0, 0, 1, 1, 0.01), 0.1},
     };
     kz::tools::MeshOptions opt;
-    opt.max_tetrahedra = 100000;
+    opt.memory = {64, kz::tools::MemorySource::Setting};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const kz::tools::MeshPart part = mesh_part(c.shape, c.edge);
@@ -467,42 +493,151 @@ TEST(TetBounds, NoJobIsRefusedThatTetGenMeshesWithinTheBounds) {
     }
 }
 
-// Each bound stops a job with its name: the fewest tetrahedra its volume or its surface needs, before TetGen runs;
-// the tetrahedra TetGen made; the memory a pass holds (also for a plate thinner than its edge length, which TetGen
+// Each bound stops a job with its name: the memory that the fewest tetrahedra its volume or its surface needs
+// take, before TetGen runs; the memory a pass holds (also for a plate thinner than its edge length, which TetGen
 // refines without end); nothing is handed back.
 TEST(TetBounds, EachBoundStopsTheJobNamingIt) {
     const struct {
         const char* what;
         tet_shapes::Shape shape;
         double edge;
-        double max_tetrahedra;
         int memory_mb;
         std::vector<std::string> said;
     } cases[] = {
-        {"volume", tet_shapes::box(0, 2), 0.1, 1000, 0,
-         {"the part part.stl cannot be meshed in fewer than 1.63e+03 tetrahedra at its edge length 0.346",
-          "more than the bound of 1000 tetrahedra: choose a larger edge length"}},
-        {"surface", tet_shapes::split_box(2, 16), 0.3, 500, 0,
-         {"the part part.stl has 3072 surface triangles: TetGen keeps every one, so its mesh has at least 768 "
-          "tetrahedra, more than the bound of 500 tetrahedra: give it a coarser surface"}},
-        {"tetrahedra made", tet_shapes::box(0, 2), 0.1, 3000, 0,
-         {"TetGen: made ", " tetrahedra, more than the bound of 3000 tetrahedra: choose a larger edge length"}},
-        {"memory", tet_shapes::box(0, 2), 0.02, kz::tools::kMaxTetrahedra, 16,
-         {"TetGen: stopped at the memory bound of 16 MB: choose a larger edge length"}},
-        {"memory of a thin plate", tet_shapes::cuboid(0, 0, 0, 1, 1, 1e-5), 0.05, kz::tools::kMaxTetrahedra, 64,
+        {"volume", tet_shapes::box(0, 2), 0.05, 1,
+         {"the part part.stl cannot be meshed in fewer than 1.31e+04 tetrahedra at its edge length 0.173",
+          "which TetGen holds in no less than 1.25 MB, more than the memory bound of 1 MB (set by "
+          "KZ_MESHER_MEMORY_MB; set it higher to allow more): choose a larger edge length"}},
+        {"surface", tet_shapes::split_box(2, 128), 0.3, 2,
+         {"the part part.stl has 196608 surface triangles: TetGen keeps every one, so its mesh has at least 4.92e+04 "
+          "tetrahedra, which TetGen holds in no less than 4.69 MB, more than the memory bound of 2 MB",
+          ": give it a coarser surface"}},
+        {"memory", tet_shapes::box(0, 2), 0.03, 16,
+         {"TetGen: stopped at the memory bound of 16 MB (set by KZ_MESHER_MEMORY_MB; set it higher to allow more): "
+          "choose a larger edge length"}},
+        {"memory of a thin plate", tet_shapes::cuboid(0, 0, 0, 1, 1, 1e-5), 0.05, 64,
          {"TetGen: stopped at the memory bound of 64 MB"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         kz::tools::MeshOptions opt;
-        opt.max_tetrahedra = c.max_tetrahedra;
-        if (c.memory_mb > 0) opt.memory_mb = c.memory_mb;
+        opt.memory = {c.memory_mb, kz::tools::MemorySource::Setting};
         opt.time_limit_s = 60;  // a bound that does not hold ends here, not after ten minutes
         kz::tools::TetMesh m;
         std::string why;
         EXPECT_FALSE(kz::tools::mesh_parts({mesh_part(c.shape, c.edge)}, opt, m, why));
         for (const std::string& s : c.said) EXPECT_NE(why.find(s), std::string::npos) << why;
         EXPECT_EQ(m.ntet(), 0);
+    }
+}
+
+// The memory bound follows what the machine has free, the user's setting in its place, and the job's own limits
+// (its control group's, its address space's) where they leave less; each a tenth less but the setting; the words
+// say what gave the bound and how to raise it.
+TEST(TetBounds, TheMemoryBoundFollowsTheMachineTheJobAndTheSetting) {
+    using kz::tools::MemorySource;
+    const long long none = kz::tools::kNoLimit;
+    const struct {
+        const char* what;
+        long long free_mb, group_mb, address_mb;
+        const char* setting;
+        long long mb;  // 0: the setting is refused
+        MemorySource by;
+        const char* said;
+    } cases[] = {
+        {"free memory alone", 20000, none, none, nullptr, 18000, MemorySource::FreeMemory,
+         "(what this machine has free; set KZ_MESHER_MEMORY_MB to a larger number of MB to allow more)"},
+        {"a control group of less", 20000, 8000, none, nullptr, 7200, MemorySource::ControlGroup,
+         "(the job's memory limit, memory.max of its control group; give the job more memory to allow more)"},
+        {"a control group of more", 5000, 8000, none, nullptr, 4500, MemorySource::FreeMemory, "KZ_MESHER_MEMORY_MB"},
+        {"an address-space limit of less still", 20000, 8000, 3000, nullptr, 2700, MemorySource::AddressSpace,
+         "(the job's address-space limit; raise it (ulimit -v) to allow more)"},
+        {"the setting beyond free memory", 1000, none, none, "5000", 5000, MemorySource::Setting,
+         "(set by KZ_MESHER_MEMORY_MB; set it higher to allow more)"},
+        {"the setting below free memory", 20000, none, none, "300", 300, MemorySource::Setting, "KZ_MESHER_MEMORY_MB"},
+        {"the setting beyond the control group", 20000, 4000, none, "5000", 3600, MemorySource::ControlGroup,
+         "memory.max"},
+        {"the setting beyond the address space", 20000, none, 1000, "5000", 900, MemorySource::AddressSpace,
+         "ulimit -v"},
+        {"nothing known", none, none, none, nullptr, 4096, MemorySource::FreeMemory, "KZ_MESHER_MEMORY_MB"},
+        {"nothing free", 0, none, none, nullptr, 1, MemorySource::FreeMemory, "of 1 MB"},
+        {"a setting of 0", 20000, none, none, "0", 0, MemorySource::Setting, "KZ_MESHER_MEMORY_MB is \"0\""},
+        {"a negative setting", 20000, none, none, "-5", 0, MemorySource::Setting, "KZ_MESHER_MEMORY_MB is \"-5\""},
+        {"a setting with a unit", 20000, none, none, "12GB", 0, MemorySource::Setting, "no whole number of MB"},
+        {"an empty setting", 20000, none, none, "", 0, MemorySource::Setting, "no whole number of MB"},
+        {"a setting past any number", 20000, none, none, "99999999999999999999", 0, MemorySource::Setting,
+         "no whole number of MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kz::tools::MemoryFacts facts;
+        facts.free_mb = c.free_mb, facts.control_group_mb = c.group_mb, facts.address_space_mb = c.address_mb;
+        facts.setting = c.setting;
+        kz::tools::MemoryBound bound;
+        std::string why;
+        const bool ok = kz::tools::memory_bound(facts, bound, why);
+        ASSERT_EQ(ok, c.mb > 0) << why;
+        if (!ok) {
+            EXPECT_NE(why.find(c.said), std::string::npos) << why;
+            continue;
+        }
+        EXPECT_EQ(bound.mb, c.mb);
+        EXPECT_EQ(bound.by, c.by);
+        const std::string text = kz::tools::memory_bound_text(bound);
+        EXPECT_EQ(text.rfind("the memory bound of " + std::to_string(c.mb) + " MB (", 0), 0u) << text;
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    }
+}
+
+// What a control group leaves its tasks: its limit less what they hold (dropped page cache not counted), the least
+// of the group and those above it; version 2 and version 1's memory controller; in a container, whose mount shows
+// its own group as the root, the mount's own files.
+TEST(TetBounds, TheControlGroupsLimitLessWhatItHolds) {
+    kz_test::TempDir dir;
+    const std::string root = dir.path();
+    auto put = [&](const std::string& file, const std::string& text) {
+        fs::create_directories(fs::path(root + "/" + file).parent_path());
+        kz_test::write_text(root + "/" + file, text);
+    };
+    const long long mb = 1 << 20;
+    // version 2: a job of 8 GB holding 6 GB of which 1 GB is page cache, its step without a limit of its own
+    put("v2/job/memory.max", std::to_string(8192 * mb) + "\n");
+    put("v2/job/memory.current", std::to_string(6144 * mb) + "\n");
+    put("v2/job/memory.stat", "anon 1\ninactive_file " + std::to_string(1024 * mb) + "\nactive_file 5\n");
+    put("v2/job/step/memory.max", "max\n");
+    put("v2/job/step/memory.current", std::to_string(100 * mb) + "\n");
+    // version 2: a step of its own limit of 2 GB inside a larger job
+    put("v2b/job/memory.max", std::to_string(8192 * mb) + "\n");
+    put("v2b/job/memory.current", "0\n");
+    put("v2b/job/step/memory.max", std::to_string(2048 * mb) + "\n");
+    put("v2b/job/step/memory.current", std::to_string(48 * mb) + "\n");
+    // a container's mount: the group's own files at its root
+    put("v2c/memory.max", std::to_string(4096 * mb) + "\n");
+    put("v2c/memory.current", std::to_string(1096 * mb) + "\n");
+    // version 1: no limit (a number near 2^63), and a limit of 3 GB
+    put("v1/memory/memory.limit_in_bytes", "9223372036854771712\n");
+    put("v1/memory/memory.usage_in_bytes", std::to_string(20000 * mb) + "\n");
+    put("v1b/memory/slurm/job/memory.limit_in_bytes", std::to_string(3072 * mb) + "\n");
+    put("v1b/memory/slurm/job/memory.usage_in_bytes", std::to_string(1072 * mb) + "\n");
+    put("v1b/memory/slurm/job/memory.stat", "cache 7\ntotal_inactive_file " + std::to_string(500 * mb) + "\n");
+    put("v1b/memory/memory.limit_in_bytes", "9223372036854771712\n");
+    const struct {
+        const char* what;
+        const char* proc;
+        const char* mount;
+        long long room_mb;
+    } cases[] = {
+        {"version 2, the job's limit above the step", "0::/job/step\n", "v2", 3072},
+        {"version 2, the step's own limit", "0::/job/step\n", "v2b", 2000},
+        {"version 2 in a container", "0::/elsewhere/ours\n", "v2c", 3000},
+        {"version 1 without a limit", "4:memory:/\n0::/\n", "v1", kz::tools::kNoLimit},
+        {"version 1 with a limit", "9:name=systemd:/\n4:cpuacct,memory:/slurm/job\n0::/\n", "v1b", 2500},
+        {"no memory controller", "3:cpuset:/\n", "v1b", kz::tools::kNoLimit},
+        {"no such mount", "0::/job/step\n", "none", kz::tools::kNoLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(kz::tools::control_group_room_mb(c.proc, root + "/" + c.mount), c.room_mb);
     }
 }
 

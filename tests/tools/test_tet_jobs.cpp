@@ -11,6 +11,7 @@
 #include <fstream>
 #include <array>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,6 +228,34 @@ TEST_F(TetJob, UnreadableOrOpenInputsEndWithCodeOneAndAMessage) {
     std::ofstream(w("ftet.mesh"), std::ios::trunc) << "MeshVersionFormatted 1\nDimension 3\nVertices\n99999999\n0 0 0 0\n";
     EXPECT_EQ(carver(), 1);
     EXPECT_NE(err.find("vertex count out of range"), std::string::npos) << err;
+    // meshes of a coordinate that is no finite number, a corner that names no vertex, a line cut short
+    const std::string head = "MeshVersionFormatted 1\nDimension 3\nVertices\n4\n";
+    const std::string corners = "1 0 0 0\n0 1 0 0\n0 0 1 0\nTetrahedra\n1\n";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* message;
+    } meshes[] = {
+        {"nan", head + "nan 0 0 0\n" + corners + "1 2 3 4 1\nEnd\n", "short vertices"},
+        {"infinite", head + "1e999 0 0 0\n" + corners + "1 2 3 4 1\nEnd\n", "short vertices"},
+        {"no such vertex", head + "0 0 0 0\n" + corners + "1 2 3 9 1\nEnd\n", "names no vertex"},
+        {"cut short", head + "0 0 0 0\n" + corners + "1 2 3", "short Tetrahedra"},
+    };
+    for (const auto& c : meshes) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(w("ftet.mesh"), std::ios::trunc) << c.text;
+        EXPECT_EQ(carver(), 1);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(w("vx_tmp.FDNEUT")));
+    }
+    // numbers as the C library reads them, a sign before them too
+    std::ofstream(w("ftet.mesh"), std::ios::trunc) << head << "+0 -0.5 2.5e-1 0\n" << corners << "1 2 +3 4 7\nEnd\n";
+    TetMesh read;
+    std::string why;
+    ASSERT_TRUE(kz::tools::read_medit(w("ftet.mesh"), read, why)) << why;
+    EXPECT_TRUE((read.xyz == std::vector<double>{0, -0.5, 0.25, 1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    EXPECT_TRUE((read.tet == std::vector<int>{0, 1, 2, 3}));
+    EXPECT_TRUE((read.region == std::vector<int>{7}));
     fs::remove(w("ftet.mesh"));
     EXPECT_EQ(carver(), 1);
     EXPECT_NE(err.find("cannot read the mesh"), std::string::npos) << err;
@@ -266,6 +295,134 @@ TEST_F(TetJob, PartsSharingAFaceMeshAsTwoRegionsAndSplitIntoTwoZones) {
     ASSERT_EQ(zones.size(), 2u);
     EXPECT_NEAR(zones[0], 12, 1e-9);
     EXPECT_NEAR(zones[1], 8, 1e-9);
+}
+
+// The job's files against a plain reference worked out here with ordered maps: the mesh file as text reads back
+// as a stream reads it; the tracked surface is the faces between regions and around the mesh (each from its
+// lower region's tetrahedron, in the order of the tetrahedra and their faces); the zones are the tetrahedra joined
+// across every other face, numbered in the order of their first tetrahedron; and the zones' file is every line as
+// printf writes it. Nested parts and parts side by side (an interface meeting the outside), far from the origin.
+TEST_F(TetJob, TheJobsFilesAreThoseOfAPlainReference) {
+    const double at[3] = {1000.5, -2000.25, 500.125};
+    tet_shapes::Shape outer = tet_shapes::placed(tet_shapes::box(0, 8), 1, at[0], at[1], at[2]);
+    ASSERT_TRUE(outer.write(w("vx_tmp00.stl")));
+    ASSERT_TRUE(tet_shapes::placed(tet_shapes::box(2, 2), 1, at[0], at[1], at[2]).write(w("vx_tmp01.stl")));
+    ASSERT_TRUE(tet_shapes::placed(tet_shapes::cuboid(8, 0, 0, 3, 8, 8), 1, at[0], at[1], at[2]).write(w("vx_tmp02.stl")));
+    part_list({{"vx_tmp00.stl", 0.06}, {"vx_tmp01.stl", 0.08}, {"vx_tmp02.stl", 0.07}});
+    ASSERT_EQ(mesher(), 0) << err;
+    ASSERT_EQ(carver(), 0) << err;
+
+    // the mesh as a stream reads it
+    TetMesh ref;
+    {
+        std::ifstream in(w("ftet.mesh"));
+        std::string key;
+        long long n = 0, ref_no = 0;
+        in >> key >> n >> key >> n >> key >> n;
+        ASSERT_EQ(key, "Vertices");
+        ref.xyz.resize(3 * static_cast<std::size_t>(n));
+        for (long long i = 0; i < n; ++i) in >> ref.xyz[3 * i] >> ref.xyz[3 * i + 1] >> ref.xyz[3 * i + 2] >> ref_no;
+        in >> key >> n;
+        ASSERT_EQ(key, "Tetrahedra");
+        for (long long t = 0; t < n; ++t) {
+            int v[4], r = 0;
+            in >> v[0] >> v[1] >> v[2] >> v[3] >> r;
+            for (int k = 0; k < 4; ++k) ref.tet.push_back(v[k] - 1);
+            ref.region.push_back(r);
+        }
+        in >> key;
+        ASSERT_EQ(key, "End");
+    }
+    const TetMesh m = mesh();
+    ASSERT_GT(m.ntet(), 20000);
+    EXPECT_TRUE(m.xyz == ref.xyz);
+    EXPECT_TRUE(m.tet == ref.tet);
+    EXPECT_TRUE(m.region == ref.region);
+    std::set<int> regions(m.region.begin(), m.region.end());
+    EXPECT_EQ(regions.size(), 3u);
+
+    // each face's tetrahedra and the face's number in each (face f opposite corner f)
+    static const int kFace[4][3] = {{1, 2, 3}, {0, 3, 2}, {0, 1, 3}, {0, 2, 1}};
+    std::map<std::array<int, 3>, std::vector<std::pair<int, int>>> faces;
+    auto key_of = [&](int t, int f) {
+        std::array<int, 3> k;
+        for (int c = 0; c < 3; ++c) k[c] = m.tet[4 * t + kFace[f][c]];
+        std::sort(k.begin(), k.end());
+        return k;
+    };
+    for (int t = 0; t < m.ntet(); ++t)
+        for (int f = 0; f < 4; ++f) faces[key_of(t, f)].emplace_back(t, f);
+    auto other = [&](int t, int f) {
+        for (const auto& [u, g] : faces[key_of(t, f)])
+            if (u != t) return u;
+        return -1;
+    };
+    // the tracked surface
+    std::vector<float> expected;
+    std::set<std::array<int, 3>> cut;
+    for (int t = 0; t < m.ntet(); ++t)
+        for (int f = 0; f < 4; ++f) {
+            const int u = other(t, f);
+            if (u >= 0 && !(m.region[t] < m.region[u])) continue;
+            cut.insert(key_of(t, f));
+            for (int c = 0; c < 3; ++c)
+                for (int d = 0; d < 3; ++d) expected.push_back(static_cast<float>(m.xyz[3 * m.tet[4 * t + kFace[f][c]] + d]));
+        }
+    kz::tools::Surface tracked;
+    std::string why;
+    ASSERT_TRUE(kz::tools::read_triangles(w("ftet.mesh__tracked_surface.stl"), tracked, why)) << why;
+    std::vector<float> got(tracked.xyz.begin(), tracked.xyz.end());
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+
+    // the zones
+    std::vector<int> zone(static_cast<std::size_t>(m.ntet()), -1);
+    int nzone = 0;
+    for (int t0 = 0; t0 < m.ntet(); ++t0) {
+        if (zone[t0] >= 0) continue;
+        std::vector<int> todo{t0};
+        zone[t0] = nzone;
+        while (!todo.empty()) {
+            const int t = todo.back();
+            todo.pop_back();
+            for (int f = 0; f < 4; ++f) {
+                const int u = other(t, f);
+                if (u >= 0 && zone[u] < 0 && !cut.count(key_of(t, f))) zone[u] = nzone, todo.push_back(u);
+            }
+        }
+        ++nzone;
+    }
+    EXPECT_EQ(nzone, 3);
+    // the zones' file, every tetrahedron turned positive
+    std::string text;
+    auto line = [&](const char* fmt, auto... v) {
+        char b[256];
+        std::snprintf(b, sizeof b, fmt, v...);
+        text += b;
+    };
+    text += "** FIDAP NEUTRAL FILE\ntetrahedral mesh in zones\nVERSION    8.01\n date\n"
+            "   NO. OF NODES   NO. ELEMENTS NO. ELT GROUPS          NDFCD          NDFVL\n";
+    line("%15d%15d%15d%15d%15d\n", m.nnodes(), m.ntet(), nzone, 3, 3);
+    text += "NODAL COORDINATES\n";
+    for (int i = 0; i < m.nnodes(); ++i) line("%10d %.9g %.9g %.9g\n", i + 1, m.xyz[3 * i], m.xyz[3 * i + 1], m.xyz[3 * i + 2]);
+    text += "BOUNDARY CONDITIONS\nELEMENT GROUPS\n";
+    int number = 0;
+    for (int z = 0; z < nzone; ++z) {
+        const long count = std::count(zone.begin(), zone.end(), z);
+        // the group line's fields at columns 8, 25, 45 and 76
+        line("GROUP:  %-7dELEMENTS: %-10ldNODES:    %-15dGEOMETRY:       %-4dTYPE: 1 \n", z + 1, count, 4, 5);
+        line("ENTITY NAME:   zone%d\n", z + 1);
+        for (int t = 0; t < m.ntet(); ++t) {
+            if (zone[t] != z) continue;
+            int v[4] = {m.tet[4 * t], m.tet[4 * t + 1], m.tet[4 * t + 2], m.tet[4 * t + 3]};
+            if (kz::tools::tet_volume6(m, t) < 0) std::swap(v[2], v[3]);
+            line("%8d %8d %8d %8d %8d\n", ++number, v[0] + 1, v[1] + 1, v[2] + 1, v[3] + 1);
+        }
+    }
+    const std::string file = kz_test::read_text(w("vx_tmp.FDNEUT"));
+    EXPECT_EQ(file.size(), text.size());
+    const std::size_t diff = static_cast<std::size_t>(std::mismatch(file.begin(), file.end(), text.begin(), text.end()).first - file.begin());
+    EXPECT_TRUE(file == text) << "first difference at " << diff << ":\n" << file.substr(diff > 200 ? diff - 200 : 0, 300) << "\n----\n" << text.substr(diff > 200 ? diff - 200 : 0, 300);
 }
 
 // One job at different sizes and places: the same two zones, the same shape. Welds and matches are relative to

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <numeric>
 #include <unordered_map>
 
 #include "threads/threads.h"
@@ -54,11 +53,6 @@ private:
     double cell_;
     std::unordered_map<long long, std::vector<int>> cells_;
 };
-
-int root(std::vector<int>& parent, int x) {
-    while (parent[x] != x) x = parent[x] = parent[parent[x]];
-    return x;
-}
 
 // A point's float32 rounding as three words, the key a surface point is matched to mesh nodes by.
 using FloatKey = std::array<std::uint32_t, 3>;
@@ -177,20 +171,58 @@ bool carve_zones(const TetMesh& m, const Surface& surface, double tol, std::vect
             if (adjacency.neighbour(other, g) == u) cut[4 * static_cast<std::size_t>(other) + g] = 1;
     }
 
-    // tetrahedra joined across every face that is not on the surface
-    std::vector<int> parent(static_cast<std::size_t>(m.ntet()));
-    std::iota(parent.begin(), parent.end(), 0);
-    for (int t = 0; t < m.ntet(); ++t)
-        for (int f = 0; f < 4; ++f) {
-            const int other = adjacency.neighbour(t, f);
-            if (other >= 0 && other != t && !cut[4 * static_cast<std::size_t>(t) + f]) parent[root(parent, t)] = root(parent, other);
+    // tetrahedra joined across every face that is not on the surface, on the machine's threads: each tree's root
+    // linked below the other's when it is the larger (so a zone's root is its first tetrahedron), the zones
+    // numbered in the order of their roots
+    const int nt = m.ntet();
+    std::vector<std::atomic<int>> parent(static_cast<std::size_t>(nt));
+    const int parts = kz::parts_for(nt, 1 << 14);
+    kz::run_parts(parts, nt, [&](std::int64_t b, std::int64_t e, int) {
+        for (std::int64_t t = b; t < e; ++t) parent[static_cast<std::size_t>(t)].store(static_cast<int>(t), std::memory_order_relaxed);
+    });
+    auto find = [&](int x) {
+        for (;;) {
+            int p = parent[static_cast<std::size_t>(x)].load(std::memory_order_relaxed);
+            if (p == x) return x;
+            const int g = parent[static_cast<std::size_t>(p)].load(std::memory_order_relaxed);
+            if (g != p) parent[static_cast<std::size_t>(x)].compare_exchange_weak(p, g, std::memory_order_relaxed);
+            x = g;
         }
-    std::vector<int> number(static_cast<std::size_t>(m.ntet()), -1);
-    for (int t = 0; t < m.ntet(); ++t) {
-        int& n = number[static_cast<std::size_t>(root(parent, t))];
-        if (n < 0) n = nzone++;
-        zone[static_cast<std::size_t>(t)] = n;
-    }
+    };
+    kz::run_parts(parts, nt, [&](std::int64_t b, std::int64_t e, int) {
+        for (std::int64_t t = b; t < e; ++t)
+            for (int f = 0; f < 4; ++f) {
+                const int u = adjacency.neighbour(static_cast<int>(t), f);
+                if (u < 0 || u == t || cut[4 * static_cast<std::size_t>(t) + f]) continue;
+                for (int x = find(static_cast<int>(t)), y = find(u); x != y; x = find(x), y = find(y)) {
+                    if (x < y) std::swap(x, y);
+                    int expected = x;
+                    if (parent[static_cast<std::size_t>(x)].compare_exchange_strong(expected, y, std::memory_order_relaxed)) break;
+                }
+            }
+    });
+    // each tetrahedron's root, and the roots' numbers: how many roots come before each part, then within it
+    std::vector<int> roots_before(static_cast<std::size_t>(parts) + 1, 0);
+    kz::run_parts(parts, nt, [&](std::int64_t b, std::int64_t e, int p) {
+        int n = 0;
+        for (std::int64_t t = b; t < e; ++t) {
+            const int r = find(static_cast<int>(t));
+            zone[static_cast<std::size_t>(t)] = r;
+            n += r == t;
+        }
+        roots_before[static_cast<std::size_t>(p) + 1] = n;
+    });
+    for (int p = 0; p < parts; ++p) roots_before[static_cast<std::size_t>(p) + 1] += roots_before[static_cast<std::size_t>(p)];
+    nzone = roots_before[static_cast<std::size_t>(parts)];
+    std::vector<int> number(static_cast<std::size_t>(nt), -1);
+    kz::run_parts(parts, nt, [&](std::int64_t b, std::int64_t e, int p) {
+        int n = roots_before[static_cast<std::size_t>(p)];
+        for (std::int64_t t = b; t < e; ++t)
+            if (zone[static_cast<std::size_t>(t)] == t) number[static_cast<std::size_t>(t)] = n++;
+    });
+    kz::run_parts(parts, nt, [&](std::int64_t b, std::int64_t e, int) {
+        for (std::int64_t t = b; t < e; ++t) zone[static_cast<std::size_t>(t)] = number[static_cast<std::size_t>(zone[static_cast<std::size_t>(t)])];
+    });
     return true;
 }
 

@@ -597,7 +597,45 @@ public:
         return r.ec == std::errc() && r.ptr == p_ && p_ > b;
     }
 
+    // The next n records, one a line (as the mesh's writer lays them out), read on the machine's threads:
+    // record(i, words) reads record i from the words of its line and says whether it was whole; the line must
+    // hold nothing more. false, with nothing read past the records' start, when any line is not so: the caller
+    // then reads them word by word.
+    template <class Record>
+    bool lines(std::int64_t n, const Record& record) {
+        blanks();
+        std::vector<const char*> starts;
+        starts.reserve(static_cast<std::size_t>(n) + 1);
+        const char* at = p_;
+        for (std::int64_t i = 0; i < n; ++i) {
+            starts.push_back(at);
+            const void* nl = at < end_ ? std::memchr(at, '\n', static_cast<std::size_t>(end_ - at)) : nullptr;
+            if (!nl) {
+                if (i + 1 < n || at >= end_) return false;
+                at = end_;
+            } else {
+                at = static_cast<const char*>(nl) + 1;
+            }
+        }
+        starts.push_back(at);
+        std::atomic<bool> whole{true};
+        kz::run_parts(kz::parts_for(n, 1 << 14), n, [&](std::int64_t b, std::int64_t e, int) {
+            for (std::int64_t i = b; i < e && whole.load(std::memory_order_relaxed); ++i) {
+                Words line(starts[static_cast<std::size_t>(i)], starts[static_cast<std::size_t>(i) + 1]);
+                if (!record(i, line) || !line.done()) whole = false;
+            }
+        });
+        if (!whole) return false;
+        p_ = at;
+        return true;
+    }
+
 private:
+    Words(const char* b, const char* e) : p_(b), end_(e) {}
+    bool done() {
+        blanks();
+        return p_ == end_;
+    }
     static bool blank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
     void blanks() {
         while (p_ < end_ && blank(*p_)) ++p_;
@@ -663,21 +701,39 @@ bool read_medit(const std::string& path, TetMesh& m, std::string& err) {
             long long n = 0;
             if (!in.number(n) || !count_ok(n, 8)) return bad("vertex count out of range");
             m.xyz.resize(3 * static_cast<std::size_t>(n));
-            for (long long i = 0; i < n; ++i) {
+            auto vertex = [&](std::int64_t i, Words& w) {
                 long long ref = 0;
                 double* p = &m.xyz[3 * static_cast<std::size_t>(i)];
-                if (!in.number(p[0]) || !in.number(p[1]) || !in.number(p[2]) || !in.number(ref) ||
-                    !std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
-                    return bad("short vertices");
-            }
+                return w.number(p[0]) && w.number(p[1]) && w.number(p[2]) && w.number(ref) && std::isfinite(p[0]) &&
+                       std::isfinite(p[1]) && std::isfinite(p[2]);
+            };
+            if (!in.lines(n, vertex))
+                for (long long i = 0; i < n; ++i)
+                    if (!vertex(i, in)) return bad("short vertices");
             have_vertices = true;
         } else if (key == "Tetrahedra" || key == "Triangles" || key == "Edges") {
             const int per = key == "Tetrahedra" ? 4 : key == "Triangles" ? 3 : 2;
             long long n = 0;
             if (!in.number(n) || !count_ok(n, 2 * per + 2)) return bad(key + " count out of range");
-            if (per == 4) {
-                m.tet.reserve(m.tet.size() + 4 * static_cast<std::size_t>(n));
-                m.region.reserve(m.region.size() + static_cast<std::size_t>(n));
+            if (per == 4 && have_vertices) {
+                // one a line, on the threads: each tetrahedron's corners and region in place
+                const std::size_t first = m.region.size();
+                m.tet.resize(4 * (first + static_cast<std::size_t>(n)));
+                m.region.resize(first + static_cast<std::size_t>(n));
+                const long long nn = m.nnodes();
+                const bool read = in.lines(n, [&](std::int64_t i, Words& w) {
+                    long long v[4], ref = 0;
+                    for (long long& x : v)
+                        if (!w.number(x) || x < 1 || x > nn) return false;
+                    if (!w.number(ref)) return false;
+                    const std::size_t t = first + static_cast<std::size_t>(i);
+                    for (int k = 0; k < 4; ++k) m.tet[4 * t + k] = static_cast<int>(v[k] - 1);
+                    m.region[t] = static_cast<int>(std::clamp<long long>(ref, -1000000, 1000000));
+                    return true;
+                });
+                if (read) continue;
+                m.tet.resize(4 * first);
+                m.region.resize(first);
             }
             for (long long i = 0; i < n; ++i) {
                 long long v[4] = {}, ref = 0;
@@ -760,15 +816,41 @@ bool write_fidap(const std::string& path, const TetMesh& m, const std::vector<in
 
 TetAdjacency::TetAdjacency(const TetMesh& m) : m_(m) {
     const int nt = m.ntet();
-    // the tetrahedra around each node, in ascending order
-    start_.assign(static_cast<std::size_t>(m.nnodes()) + 1, 0);
+    const std::size_t nodes = static_cast<std::size_t>(m.nnodes());
+    // the tetrahedra around each node, in ascending order: each part of the tetrahedra counts its own at each node,
+    // each node's list then holds the parts' in their order
+    start_.assign(nodes + 1, 0);
     around_.resize(4 * static_cast<std::size_t>(nt));
-    for (int v : m.tet) ++start_[static_cast<std::size_t>(v) + 1];
-    for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
     {
-        std::vector<int> next(start_.begin(), start_.end() - 1);
-        for (int t = 0; t < nt; ++t)
-            for (int k = 0; k < 4; ++k) around_[static_cast<std::size_t>(next[m.tet[4 * static_cast<std::size_t>(t) + k]]++)] = t;
+        const int parts = kz::parts_for(nt, 1 << 16);
+        std::vector<std::vector<int>> at(static_cast<std::size_t>(parts));
+        kz::run_parts(parts, nt, [&](std::int64_t b, std::int64_t e, int p) {
+            std::vector<int>& count = at[static_cast<std::size_t>(p)];
+            count.assign(nodes, 0);
+            for (std::size_t i = 4 * static_cast<std::size_t>(b); i < 4 * static_cast<std::size_t>(e); ++i)
+                ++count[static_cast<std::size_t>(m.tet[i])];
+        });
+        kz::run_parts(kz::parts_for(static_cast<std::int64_t>(nodes), 1 << 14), static_cast<std::int64_t>(nodes),
+                      [&](std::int64_t b, std::int64_t e, int) {
+                          for (std::int64_t v = b; v < e; ++v) {
+                              int before = 0;
+                              for (std::vector<int>& count : at) {
+                                  const int c = count[static_cast<std::size_t>(v)];
+                                  count[static_cast<std::size_t>(v)] = before;
+                                  before += c;
+                              }
+                              start_[static_cast<std::size_t>(v) + 1] = before;
+                          }
+                      });
+        for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
+        kz::run_parts(parts, nt, [&](std::int64_t b, std::int64_t e, int p) {
+            std::vector<int>& next = at[static_cast<std::size_t>(p)];
+            for (std::int64_t t = b; t < e; ++t)
+                for (int k = 0; k < 4; ++k) {
+                    const std::size_t v = static_cast<std::size_t>(m.tet[4 * static_cast<std::size_t>(t) + k]);
+                    around_[static_cast<std::size_t>(start_[v] + next[v]++)] = static_cast<int>(t);
+                }
+        });
     }
     // the neighbour across each face: the first other tetrahedron (in ascending order) with the face, found at the
     // face's least node among the faces there that it is the least node of, matched by their two other nodes

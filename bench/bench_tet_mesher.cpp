@@ -9,8 +9,8 @@
 // programs' processor time per run too (cpu_ms, child processes included).
 //
 // The whole job on a femur-like tube (outer radius 15 mm, inner 8 mm, 400 mm long, a surface of 48 sides in rings
-// 4 mm apart: 19,392 triangles) at edges of 2.8, 1.55, 1.0 and 0.9 mm (the argument in micrometres: about 0.2M,
-// 1M, 3.6M and 5M tetrahedra): FloatTetwild_bin.exe and then zonecarve.exe as the job's batch file runs them
+// 4 mm apart: 19,392 triangles) at edges of 2.8, 1.55, 1.0, 0.9 and 0.87 mm (the argument in micrometres: 0.24M,
+// 0.9M, 3.4M, 4.6M and about 5M tetrahedra): FloatTetwild_bin.exe and then zonecarve.exe as the job's batch file runs them
 // (BM_TubeJob, zonecarve's own share in zonecarve_ms), beside Debian's `tetgen` program on the same surface, switches
 // and size bound (BM_TubeTetgen). One run each: the largest take a minute and some GB.
 //
@@ -271,7 +271,7 @@ void BM_TubeJob(benchmark::State& state) {
     std::istringstream(line) >> nodes >> tets;
     rate(state, tets);
 }
-BENCHMARK(BM_TubeJob)->Arg(2800)->Arg(1550)->Arg(1000)->Arg(900)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_TubeJob)->Arg(2800)->Arg(1550)->Arg(1000)->Arg(900)->Arg(870)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_TubeTetgen(benchmark::State& state) {
     const Tube& t = tube(state);
@@ -286,7 +286,7 @@ void BM_TubeTetgen(benchmark::State& state) {
     std::ifstream(t.dir + "/tube.1.ele") >> tets;
     rate(state, tets);
 }
-BENCHMARK(BM_TubeTetgen)->Arg(2800)->Arg(1550)->Arg(1000)->Arg(900)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_TubeTetgen)->Arg(2800)->Arg(1550)->Arg(1000)->Arg(900)->Arg(870)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Debian's program with the adapter's switches on the same complex: the quality bound, the region's size bound.
 void BM_TetgenProgram(benchmark::State& state) {

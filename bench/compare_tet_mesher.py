@@ -9,7 +9,7 @@ repetitions interleaved, the median of each.
 The target: ours at most 1.2 times tetgen's time (ratio tetgen / ours at least 0.83). Both programs run on one
 thread (TetGen has no threads). Then the whole job (FloatTetwild_bin.exe and zonecarve.exe) on the femur-like
 tube beside tetgen, once each, at the edges (micrometres) that KZ_TET_TUBE_EDGES lists (by default 2800 and 1550,
-about 0.2M and 1M tetrahedra; 1000 and 900 make 3.6M and 5M and take minutes and some GB), the job's part that
+0.24M and 0.9M tetrahedra; 1000, 900 and 870 make 3.4M, 4.6M and about 5M and take minutes and some GB), the job's part that
 parallelises on every processor. Skips cleanly (exit 0) when the benchmark is not built.
 """
 import os

@@ -8,6 +8,12 @@
 // written). Each reports tetrahedra per second; the program rows are the ones to compare, and they report the
 // programs' processor time per run too (cpu_ms, child processes included).
 //
+// The whole job on a femur-like tube (outer radius 15 mm, inner 8 mm, 400 mm long, a surface of 48 sides in rings
+// 4 mm apart: 19,392 triangles) at edges of 2.8, 1.55, 1.0, 0.9 and 0.87 mm (the argument in micrometres: 0.24M,
+// 0.9M, 3.4M, 4.6M and about 5M tetrahedra): FloatTetwild_bin.exe and then zonecarve.exe as the job's batch file runs them
+// (BM_TubeJob, zonecarve's own share in zonecarve_ms), beside Debian's `tetgen` program on the same surface, switches
+// and size bound (BM_TubeTetgen). One run each: the largest take a minute and some GB.
+//
 //     build/release/bench/bench_tet_mesher [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -16,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +30,11 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "filter/KZfilter_ixforms.h"
 #include "tet_io.h"
 #include "tet_mesher.h"
 
@@ -157,6 +166,127 @@ void BM_AdapterProgram(benchmark::State& state) {
     rate(state, mesh.ntet());
 }
 BENCHMARK(BM_AdapterProgram)->Arg(50)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The femur-like tube at an edge length (mm) in a folder of its own: its surface (binary STL), the part list and
+// the same complex for `tetgen`, its one region (a point inside the wall) sized as the adapter sizes it.
+struct Tube {
+    std::string dir, error;
+    double maxvol = 0;
+    explicit Tube(double edge_mm) {
+        dir = (fs::temp_directory_path() /
+               ("bench_tet_tube." + std::to_string(getpid()) + "." + std::to_string(std::lround(edge_mm * 1000))))
+                  .string();
+        fs::create_directories(dir);
+        const int sides = 48, rings = 100;
+        const double ro = 15, ri = 8, length = 400;
+        std::vector<float> xyz;
+        std::vector<int> tri;
+        auto point = [&](double r, int k, int j) {
+            const double a = 2 * M_PI * k / sides;
+            xyz.insert(xyz.end(), {static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a)),
+                                   static_cast<float>(length * j / rings)});
+            return static_cast<int>(xyz.size() / 3 - 1);
+        };
+        std::vector<int> outer, inner;  // ring j, side k at j * sides + k
+        for (int j = 0; j <= rings; ++j)
+            for (int k = 0; k < sides; ++k) outer.push_back(point(ro, k, j)), inner.push_back(point(ri, k, j));
+        auto o = [&](int k, int j) { return outer[j * sides + k % sides]; };
+        auto i = [&](int k, int j) { return inner[j * sides + k % sides]; };
+        for (int j = 0; j < rings; ++j)
+            for (int k = 0; k < sides; ++k) {
+                tri.insert(tri.end(), {o(k, j), o(k + 1, j), o(k + 1, j + 1), o(k, j), o(k + 1, j + 1), o(k, j + 1)});
+                tri.insert(tri.end(), {i(k, j), i(k + 1, j + 1), i(k + 1, j), i(k, j), i(k, j + 1), i(k + 1, j + 1)});
+            }
+        for (int k = 0; k < sides; ++k) {
+            tri.insert(tri.end(), {o(k, rings), o(k + 1, rings), i(k + 1, rings), o(k, rings), i(k + 1, rings), i(k, rings)});
+            tri.insert(tri.end(), {o(k, 0), i(k + 1, 0), o(k + 1, 0), o(k, 0), i(k, 0), i(k + 1, 0)});
+        }
+        const std::string stl = dir + "/vx_tmp00.stl";
+        if (KZixforms_write_stl_binary(stl.c_str(), static_cast<int>(tri.size() / 3), xyz.data(), tri.data()) != 1) {
+            error = "cannot write the tube's surface";
+            return;
+        }
+        kz::tools::MeshPart part;
+        if (!kz::tools::read_closed_surface(stl, part.surface, error)) return;
+        part.target_edge_length = 1;
+        const double relative = edge_mm / kz::tools::part_edge_length(part);
+        maxvol = edge_mm * edge_mm * edge_mm / (6 * std::sqrt(2.0));
+        std::ofstream list(dir + "/inputs.json");
+        list.precision(17);
+        list << "{ \"files\": [ { \"name\": \"vx_tmp00.stl\", \"target_edge_length\": " << relative << " } ] }";
+        list.close();
+        std::ofstream poly(dir + "/tube.poly");
+        poly.precision(17);
+        poly << part.surface.npoints() << " 3 0 0\n";
+        for (int p = 0; p < part.surface.npoints(); ++p)
+            poly << p << " " << part.surface.xyz[3 * p] << " " << part.surface.xyz[3 * p + 1] << " "
+                 << part.surface.xyz[3 * p + 2] << "\n";
+        poly << part.surface.ntri() << " 0\n";
+        for (int t = 0; t < part.surface.ntri(); ++t)
+            poly << "1\n3 " << part.surface.tri[3 * t] << " " << part.surface.tri[3 * t + 1] << " "
+                 << part.surface.tri[3 * t + 2] << "\n";
+        poly << "0\n1\n1 " << (ro + ri) / 2 << " 0 " << length / 2 << " 1 " << maxvol << "\n";
+    }
+    ~Tube() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+const Tube& tube(const benchmark::State& state) {
+    static std::map<long long, std::unique_ptr<Tube>> made;
+    auto& t = made[state.range(0)];
+    if (!t) t = std::make_unique<Tube>(static_cast<double>(state.range(0)) / 1000);
+    return *t;
+}
+
+double now_s() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The job as its batch file runs it: the mesher, then the zone splitter on its mesh and tracked surface.
+void BM_TubeJob(benchmark::State& state) {
+    const Tube& t = tube(state);
+    if (!t.error.empty()) return state.SkipWithError(t.error.c_str());
+    const double cpu0 = children_cpu();
+    double zonecarve_s = 0;
+    for (auto _ : state) {
+        if (run({std::string(KZ_TOOLS_DIR) + "/FloatTetwild_bin.exe", "--inputs", t.dir + "/inputs.json", "-o",
+                 t.dir + "/ftet.mesh"}) != 0)
+            return state.SkipWithError("FloatTetwild_bin.exe failed");
+        const double z0 = now_s();
+        if (run({std::string(KZ_TOOLS_DIR) + "/zonecarve.exe", t.dir + "/ftet.mesh",
+                 t.dir + "/ftet.mesh__tracked_surface.stl", t.dir + "/vx_tmp.FDNEUT", "1e-5"}) != 0)
+            return state.SkipWithError("zonecarve.exe failed");
+        zonecarve_s += now_s() - z0;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = (children_cpu() - cpu0) * 1000 / n;
+    state.counters["zonecarve_ms"] = zonecarve_s * 1000 / n;
+    long long nodes = 0, tets = 0;
+    std::ifstream in(t.dir + "/vx_tmp.FDNEUT");
+    std::string line;
+    for (int k = 0; k < 6 && std::getline(in, line); ++k) {
+    }
+    std::istringstream(line) >> nodes >> tets;
+    rate(state, tets);
+}
+BENCHMARK(BM_TubeJob)->Arg(2800)->Arg(1550)->Arg(1000)->Arg(900)->Arg(870)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_TubeTetgen(benchmark::State& state) {
+    const Tube& t = tube(state);
+    if (!t.error.empty()) return state.SkipWithError(t.error.c_str());
+    char sw[64];
+    std::snprintf(sw, sizeof sw, "-pq%.3fAaQ", kz::tools::MeshOptions().radius_edge);
+    const double cpu0 = children_cpu();
+    for (auto _ : state)
+        if (run({"tetgen", sw, t.dir + "/tube.poly"}) != 0) return state.SkipWithError("tetgen failed (is it installed?)");
+    state.counters["cpu_ms"] = (children_cpu() - cpu0) * 1000 / static_cast<double>(state.iterations());
+    long long tets = 0;
+    std::ifstream(t.dir + "/tube.1.ele") >> tets;
+    rate(state, tets);
+}
+BENCHMARK(BM_TubeTetgen)->Arg(2800)->Arg(1550)->Arg(1000)->Arg(900)->Arg(870)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Debian's program with the adapter's switches on the same complex: the quality bound, the region's size bound.
 void BM_TetgenProgram(benchmark::State& state) {

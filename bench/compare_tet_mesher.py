@@ -7,7 +7,10 @@ repetitions interleaved, the median of each.
     /usr/bin/python3 bench/compare_tet_mesher.py [path/to/bench_tet_mesher]
 
 The target: ours at most 1.2 times tetgen's time (ratio tetgen / ours at least 0.83). Both programs run on one
-thread (TetGen has no threads). Skips cleanly (exit 0) when the benchmark is not built.
+thread (TetGen has no threads). Then the whole job (FloatTetwild_bin.exe and zonecarve.exe) on the femur-like
+tube beside tetgen, once each, at the edges (micrometres) that KZ_TET_TUBE_EDGES lists (by default 2800 and 1550,
+0.24M and 0.9M tetrahedra; 1000, 900 and 870 make 3.4M, 4.6M and about 5M and take minutes and some GB), the job's part that
+parallelises on every processor. Skips cleanly (exit 0) when the benchmark is not built.
 """
 import os
 import sys
@@ -28,6 +31,18 @@ def main():
         if ours and peer:
             kz_compare.row("tetrahedral mesher job, edge 0.%s of the diagonal" % edge.rstrip("0").zfill(2),
                            ours, "tetgen program", peer, target=0.83)
+    edges = [e for e in os.environ.get("KZ_TET_TUBE_EDGES", "2800,1550").split(",") if e.strip().isdigit()]
+    if edges:
+        os.environ.pop("KZ_THREADS", None)
+        t = kz_compare.interleaved_medians(bench, "BM_Tube(Job|Tetgen)/(%s)/" % "|".join(e.strip() for e in edges),
+                                           runs=1)
+        for edge in edges:
+            edge = edge.strip()
+            ours = t.get("BM_TubeJob/%s/iterations:1/real_time" % edge)
+            peer = t.get("BM_TubeTetgen/%s/iterations:1/real_time" % edge)
+            if ours and peer:
+                kz_compare.row("mesher job and zonecarve, femur-like tube, edge %s mm" % (int(edge) / 1000), ours,
+                               "tetgen program", peer, target=0.83, threads=os.cpu_count())
     return 0
 
 

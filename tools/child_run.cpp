@@ -74,6 +74,35 @@ std::size_t resident_bytes(pid_t pid) {
     return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
+// The resident pages a process holds of its own (private: neither shared with its parent, as the pages it
+// inherited are until either writes them, nor with anything else), from its /proc smaps_rollup, in bytes; false
+// when that cannot be read.
+bool private_bytes(pid_t pid, std::size_t& bytes) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/smaps_rollup", static_cast<int>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[4096];
+    std::size_t got = 0;
+    for (ssize_t n; got < sizeof buf - 1 && (n = ::read(fd, buf + got, sizeof buf - 1 - got)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    buf[got] = '\0';
+    unsigned long long kb = 0;
+    int found = 0;
+    for (const char* key : {"Private_Clean:", "Private_Dirty:"}) {
+        const char* at = std::strstr(buf, key);
+        unsigned long long v = 0;
+        if (at && std::sscanf(at + std::strlen(key), "%llu", &v) == 1) kb += v, ++found;
+    }
+    if (found != 2) return false;
+    bytes = static_cast<std::size_t>(kb) << 10;
+    return true;
+}
+
 // How often the parent looks at a bounded child.
 constexpr int kWatchMs = 10;
 
@@ -90,7 +119,8 @@ ChildEnd run_in_child(const std::function<std::string()>& work,
         return end;
     }
     const pid_t parent = ::getpid();
-    // what the parent holds now: the child starts with it (its pages shared until written)
+    // what the parent holds now: the child starts with it (its pages shared until written); where the child's own
+    // pages cannot be read, its resident pages beyond this count
     const std::size_t held = bounds.memory_bytes > 0 ? resident_bytes(parent) : 0;
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -128,7 +158,19 @@ ChildEnd run_in_child(const std::function<std::string()>& work,
     const bool bounded = bounds.deadline != Clock::time_point::max() || bounds.memory_bytes > 0;
     std::string got;
     std::vector<char> buf(std::size_t{1} << 20);
-    Clock::time_point next_look = Clock::now();
+    Clock::time_point next_look = Clock::now(), next_count = next_look;
+    // whether the child holds more than its bound of its own: its resident pages are looked at every time, as a
+    // child cannot hold more of its own than it holds in all; only beyond the bound are its own pages counted, a
+    // walk over all its pages that is done no more often than ten times the time it takes
+    auto over_memory = [&](Clock::time_point now) {
+        const std::size_t resident = resident_bytes(pid);
+        if (resident <= bounds.memory_bytes || now < next_count) return false;
+        std::size_t own = 0;
+        if (!private_bytes(pid, own)) own = resident > held ? resident - held : 0;
+        const auto took = Clock::now() - now;
+        next_count = now + std::max<Clock::duration>(std::chrono::milliseconds(kWatchMs), 10 * took);
+        return own > bounds.memory_bytes;
+    };
     for (;;) {
         int wait_ms = -1;
         if (bounded) {
@@ -136,7 +178,7 @@ ChildEnd run_in_child(const std::function<std::string()>& work,
             if (now >= next_look) {
                 if (now >= bounds.deadline) {
                     end.bound = ChildEnd::TimeBound;
-                } else if (bounds.memory_bytes > 0 && resident_bytes(pid) > held + bounds.memory_bytes) {
+                } else if (bounds.memory_bytes > 0 && over_memory(now)) {
                     end.bound = ChildEnd::MemoryBound;
                 }
                 if (end.bound != ChildEnd::NoBound) break;

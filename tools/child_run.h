@@ -26,7 +26,8 @@ struct ChildEnd {
 // it passes.
 struct ChildBounds {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-    // The memory the child holds beyond what its parent held when it started it (resident pages); 0 for no bound.
+    // The memory the child holds of its own (its resident pages that it shares with no other process: what it
+    // allocates, and what it inherited from its parent and wrote to); 0 for no bound.
     std::size_t memory_bytes = 0;
 };
 

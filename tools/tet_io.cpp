@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <type_traits>
@@ -16,6 +17,7 @@
 
 #include "futil/KZbinio.h"
 #include "ixport/KZixport.h"
+#include "threads/threads.h"
 
 namespace kz::tools {
 namespace {
@@ -169,12 +171,26 @@ private:
 };
 
 bool read_text(const std::string& path, std::string& text, std::size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream o;
-    o << in.rdbuf();
-    text = o.str();
-    return !in.bad() && text.size() <= limit;
+    text.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    // read in one piece when the file says its size, else in blocks
+    const std::int64_t size = kz::file_size64(path);
+    if (size > 0 && static_cast<std::uint64_t>(size) <= limit) text.reserve(static_cast<std::size_t>(size) + 1);
+    std::vector<char> block(std::size_t{1} << 20);
+    bool ok = true;
+    for (;;) {
+        const std::size_t n = std::fread(block.data(), 1, block.size(), f);
+        if (n > limit - text.size()) {
+            ok = false;
+            break;
+        }
+        text.append(block.data(), n);
+        if (n < block.size()) break;
+    }
+    ok = ok && !std::ferror(f);
+    std::fclose(f);
+    return ok;
 }
 
 // The corners of an STL file as doubles (nine per triangle); false with a message in err (also for a corner that
@@ -499,49 +515,159 @@ double tet_volume6(const TetMesh& m, int t) {
     return u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) + u[2] * (v[0] * w[1] - v[1] * w[0]);
 }
 
+namespace {
+
+// A text file written in lines that the machine's threads make: lines [0, n) in blocks, each block's lines made in
+// parts by line(i, at), which writes line i at `at` (at most `longest` characters) and returns its end, and the
+// parts written in order.
+class LineWriter {
+public:
+    explicit LineWriter(std::FILE* fp) : fp_(fp) {}
+    bool ok() const { return ok_; }
+    void text(const char* t) { ok_ = ok_ && std::fputs(t, fp_) >= 0; }
+    template <class Line>
+    void lines(std::int64_t n, std::size_t longest, const Line& line) {
+        const std::int64_t block = std::int64_t{1} << 16;
+        const int threads = std::max(1, kz::thread_count());
+        for (std::int64_t first = 0; ok_ && first < n; first += block * threads) {
+            const std::int64_t count = std::min(block * threads, n - first);
+            const int parts = kz::parts_for(count, 1 << 12);
+            if (pieces_.size() < static_cast<std::size_t>(parts)) pieces_.resize(static_cast<std::size_t>(parts));
+            kz::run_parts(parts, count, [&](std::int64_t begin, std::int64_t end, int p) {
+                std::vector<char>& piece = pieces_[static_cast<std::size_t>(p)];
+                piece.resize(static_cast<std::size_t>(end - begin) * longest);
+                char* at = piece.data();
+                for (std::int64_t i = begin; i < end; ++i) at = line(first + i, at);
+                piece.resize(static_cast<std::size_t>(at - piece.data()));
+            });
+            for (int p = 0; ok_ && p < parts; ++p) {
+                const std::vector<char>& piece = pieces_[static_cast<std::size_t>(p)];
+                ok_ = std::fwrite(piece.data(), 1, piece.size(), fp_) == piece.size();
+            }
+        }
+    }
+
+private:
+    std::FILE* fp_;
+    bool ok_ = fp_ != nullptr;
+    std::vector<std::vector<char>> pieces_;
+};
+
+// v as "%.*g" prints it (the "C" locale), then `after`.
+char* put_real(char* at, double v, int digits, char after) {
+    char* const e = std::to_chars(at, at + 40, v, std::chars_format::general, digits).ptr;
+    *e = after;
+    return e + 1;
+}
+// v as "%d" prints it, then `after`.
+char* put_int(char* at, long long v, char after) {
+    char* const e = std::to_chars(at, at + 24, v).ptr;
+    *e = after;
+    return e + 1;
+}
+// v as "%*d" prints it: right-aligned in `width` characters (wider when it needs more), then `after`.
+char* put_int(char* at, long long v, int width, char after) {
+    char digits[24];
+    const std::size_t n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+    for (std::size_t k = n; k < static_cast<std::size_t>(width); ++k) *at++ = ' ';
+    std::memcpy(at, digits, n);
+    at[n] = after;
+    return at + n + 1;
+}
+
+// A text's whitespace-separated words, read in place (a mesh file, read whole).
+class Words {
+public:
+    explicit Words(const std::string& text) : p_(text.data()), end_(text.data() + text.size()) {}
+    bool word(std::string& w) {
+        blanks();
+        const char* const b = p_;
+        while (p_ < end_ && !blank(*p_)) ++p_;
+        w.assign(b, p_);
+        return p_ > b;
+    }
+    // a number that fills its word ("+" before it allowed, as the C library reads one)
+    template <class T>
+    bool number(T& v) {
+        blanks();
+        const char* b = p_;
+        while (p_ < end_ && !blank(*p_)) ++p_;
+        if (b < p_ && *b == '+') ++b;
+        const auto r = std::from_chars(b, p_, v);
+        return r.ec == std::errc() && r.ptr == p_ && p_ > b;
+    }
+
+    // The next n records, one a line (as the mesh's writer lays them out), read on the machine's threads:
+    // record(i, words) reads record i from the words of its line and says whether it was whole; the line must
+    // hold nothing more. false, with nothing read past the records' start, when any line is not so: the caller
+    // then reads them word by word.
+    template <class Record>
+    bool lines(std::int64_t n, const Record& record) {
+        blanks();
+        std::vector<const char*> starts;
+        starts.reserve(static_cast<std::size_t>(n) + 1);
+        const char* at = p_;
+        for (std::int64_t i = 0; i < n; ++i) {
+            starts.push_back(at);
+            const void* nl = at < end_ ? std::memchr(at, '\n', static_cast<std::size_t>(end_ - at)) : nullptr;
+            if (!nl) {
+                if (i + 1 < n || at >= end_) return false;
+                at = end_;
+            } else {
+                at = static_cast<const char*>(nl) + 1;
+            }
+        }
+        starts.push_back(at);
+        std::atomic<bool> whole{true};
+        kz::run_parts(kz::parts_for(n, 1 << 14), n, [&](std::int64_t b, std::int64_t e, int) {
+            for (std::int64_t i = b; i < e && whole.load(std::memory_order_relaxed); ++i) {
+                Words line(starts[static_cast<std::size_t>(i)], starts[static_cast<std::size_t>(i) + 1]);
+                if (!record(i, line) || !line.done()) whole = false;
+            }
+        });
+        if (!whole) return false;
+        p_ = at;
+        return true;
+    }
+
+private:
+    Words(const char* b, const char* e) : p_(b), end_(e) {}
+    bool done() {
+        blanks();
+        return p_ == end_;
+    }
+    static bool blank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+    void blanks() {
+        while (p_ < end_ && blank(*p_)) ++p_;
+    }
+    const char* p_;
+    const char* end_;
+};
+
+}  // namespace
+
 bool write_medit(const std::string& path, const TetMesh& m, std::string& err) {
     kz::AtomicFile file(path, true);
-    std::FILE* fp = file.handle();
-    bool ok = file.is_open();
-    // the lines built in a buffer as "%.17g" and "%d" would print them ("C" locale), written in large pieces
-    std::vector<char> buf(1 << 20);
-    std::size_t used = 0;
-    auto flush = [&] {
-        ok = ok && std::fwrite(buf.data(), 1, used, fp) == used;
-        used = 0;
-    };
-    auto text = [&](const char* t) {
-        const std::size_t n = std::strlen(t);
-        if (buf.size() - used < n) flush();
-        std::memcpy(buf.data() + used, t, n);
-        used += n;
-    };
-    auto put = [&](auto v, char after) {
-        if (buf.size() - used < 64) flush();
-        char* const at = buf.data() + used;
-        std::to_chars_result r;
-        if constexpr (std::is_floating_point_v<decltype(v)>)
-            r = std::to_chars(at, at + 63, v, std::chars_format::general, 17);
-        else
-            r = std::to_chars(at, at + 63, v);
-        *r.ptr = after;
-        used = static_cast<std::size_t>(r.ptr + 1 - buf.data());
-    };
-    text("MeshVersionFormatted 1\nDimension 3\nVertices\n");
-    put(m.nnodes(), '\n');
-    for (int i = 0; ok && i < m.nnodes(); ++i) {
-        put(m.xyz[3 * i], ' '), put(m.xyz[3 * i + 1], ' '), put(m.xyz[3 * i + 2], ' ');
-        text("0\n");
-    }
-    text("Tetrahedra\n");
-    put(m.ntet(), '\n');
-    for (int t = 0; ok && t < m.ntet(); ++t) {
-        for (int k = 0; k < 4; ++k) put(m.tet[4 * t + k] + 1, ' ');
-        put(m.region[t], '\n');
-    }
-    text("End\n");
-    flush();
-    if (!ok || !file.commit()) {
+    LineWriter out(file.handle());
+    // each line as "%.17g" and "%d" would print it ("C" locale)
+    out.text("MeshVersionFormatted 1\nDimension 3\nVertices\n");
+    out.text((std::to_string(m.nnodes()) + "\n").c_str());
+    out.lines(m.nnodes(), 3 * 32 + 4, [&](std::int64_t i, char* at) {
+        const double* p = &m.xyz[3 * static_cast<std::size_t>(i)];
+        at = put_real(at, p[0], 17, ' '), at = put_real(at, p[1], 17, ' '), at = put_real(at, p[2], 17, ' ');
+        *at++ = '0';
+        *at++ = '\n';
+        return at;
+    });
+    out.text("Tetrahedra\n");
+    out.text((std::to_string(m.ntet()) + "\n").c_str());
+    out.lines(m.ntet(), 5 * 13, [&](std::int64_t t, char* at) {
+        const int* v = &m.tet[4 * static_cast<std::size_t>(t)];
+        for (int k = 0; k < 4; ++k) at = put_int(at, v[k] + 1, ' ');
+        return put_int(at, m.region[static_cast<std::size_t>(t)], '\n');
+    });
+    out.text("End\n");
+    if (!out.ok() || !file.commit()) {
         err = "cannot write " + path;
         return false;
     }
@@ -550,12 +676,12 @@ bool write_medit(const std::string& path, const TetMesh& m, std::string& err) {
 
 bool read_medit(const std::string& path, TetMesh& m, std::string& err) {
     m = TetMesh();
-    std::ifstream in(path);
-    if (!in) {
+    std::string text;
+    if (!read_text(path, text, std::numeric_limits<std::size_t>::max())) {
         err = "cannot read the mesh " + path;
         return false;
     }
-    const std::int64_t size = kz::file_size64(path);
+    const std::int64_t size = static_cast<std::int64_t>(text.size());
     auto bad = [&](const std::string& why) {
         err = "the mesh " + path + ": " + why;
         m = TetMesh();
@@ -563,31 +689,57 @@ bool read_medit(const std::string& path, TetMesh& m, std::string& err) {
     };
     // every vertex line takes at least 8 bytes and every tetrahedron line 10: counts beyond the file are refused
     auto count_ok = [&](long long n, int per) { return n >= 0 && n <= size / per + 1; };
+    Words in(text);
     std::string key;
     bool have_vertices = false;
-    while (in >> key) {
+    while (in.word(key)) {
         if (key == "End") break;
         if (key == "MeshVersionFormatted" || key == "Dimension") {
             int v = 0;
-            if (!(in >> v) || (key == "Dimension" && v != 3)) return bad("not a 3D mesh");
+            if (!in.number(v) || (key == "Dimension" && v != 3)) return bad("not a 3D mesh");
         } else if (key == "Vertices") {
             long long n = 0;
-            if (!(in >> n) || !count_ok(n, 8)) return bad("vertex count out of range");
+            if (!in.number(n) || !count_ok(n, 8)) return bad("vertex count out of range");
             m.xyz.resize(3 * static_cast<std::size_t>(n));
-            for (long long i = 0; i < n; ++i) {
+            auto vertex = [&](std::int64_t i, Words& w) {
                 long long ref = 0;
-                if (!(in >> m.xyz[3 * i] >> m.xyz[3 * i + 1] >> m.xyz[3 * i + 2] >> ref)) return bad("short vertices");
-            }
+                double* p = &m.xyz[3 * static_cast<std::size_t>(i)];
+                return w.number(p[0]) && w.number(p[1]) && w.number(p[2]) && w.number(ref) && std::isfinite(p[0]) &&
+                       std::isfinite(p[1]) && std::isfinite(p[2]);
+            };
+            if (!in.lines(n, vertex))
+                for (long long i = 0; i < n; ++i)
+                    if (!vertex(i, in)) return bad("short vertices");
             have_vertices = true;
         } else if (key == "Tetrahedra" || key == "Triangles" || key == "Edges") {
             const int per = key == "Tetrahedra" ? 4 : key == "Triangles" ? 3 : 2;
             long long n = 0;
-            if (!(in >> n) || !count_ok(n, 2 * per + 2)) return bad(key + " count out of range");
+            if (!in.number(n) || !count_ok(n, 2 * per + 2)) return bad(key + " count out of range");
+            if (per == 4 && have_vertices) {
+                // one a line, on the threads: each tetrahedron's corners and region in place
+                const std::size_t first = m.region.size();
+                m.tet.resize(4 * (first + static_cast<std::size_t>(n)));
+                m.region.resize(first + static_cast<std::size_t>(n));
+                const long long nn = m.nnodes();
+                const bool read = in.lines(n, [&](std::int64_t i, Words& w) {
+                    long long v[4], ref = 0;
+                    for (long long& x : v)
+                        if (!w.number(x) || x < 1 || x > nn) return false;
+                    if (!w.number(ref)) return false;
+                    const std::size_t t = first + static_cast<std::size_t>(i);
+                    for (int k = 0; k < 4; ++k) m.tet[4 * t + k] = static_cast<int>(v[k] - 1);
+                    m.region[t] = static_cast<int>(std::clamp<long long>(ref, -1000000, 1000000));
+                    return true;
+                });
+                if (read) continue;
+                m.tet.resize(4 * first);
+                m.region.resize(first);
+            }
             for (long long i = 0; i < n; ++i) {
                 long long v[4] = {}, ref = 0;
                 for (int k = 0; k < per; ++k)
-                    if (!(in >> v[k])) return bad("short " + key);
-                if (!(in >> ref)) return bad("short " + key);
+                    if (!in.number(v[k])) return bad("short " + key);
+                if (!in.number(ref)) return bad("short " + key);
                 if (per != 4) continue;
                 for (long long x : v)
                     if (!have_vertices || x < 1 || x > m.nnodes()) return bad("a tetrahedron names no vertex");
@@ -614,73 +766,186 @@ bool write_fidap(const std::string& path, const TetMesh& m, const std::vector<in
                           "%15d%15d%15d%15d%15d\n",
                           "tetrahedral mesh in zones", m.nnodes(), m.ntet(), nzone, 3, 3) > 0;
     if (ok) ok = std::fprintf(fp, "NODAL COORDINATES\n") > 0;
-    for (int i = 0; ok && i < m.nnodes(); ++i)
-        ok = std::fprintf(fp, "%10d %.9g %.9g %.9g\n", i + 1, m.xyz[3 * i], m.xyz[3 * i + 1], m.xyz[3 * i + 2]) > 0;
-    if (ok) ok = std::fprintf(fp, "BOUNDARY CONDITIONS\nELEMENT GROUPS\n") > 0;
-    std::vector<std::vector<int>> members(static_cast<std::size_t>(nzone));
-    for (int t = 0; t < m.ntet(); ++t) members[static_cast<std::size_t>(zone[t])].push_back(t);
-    int number = 0;
-    for (int z = 0; ok && z < nzone; ++z) {
+    LineWriter out(ok ? fp : nullptr);
+    // each line as "%10d %.9g %.9g %.9g" and "%8d %8d %8d %8d %8d" would print it ("C" locale)
+    out.lines(m.nnodes(), 24 + 3 * 24, [&](std::int64_t i, char* at) {
+        const double* p = &m.xyz[3 * static_cast<std::size_t>(i)];
+        at = put_int(at, i + 1, 10, ' ');
+        at = put_real(at, p[0], 9, ' '), at = put_real(at, p[1], 9, ' ');
+        return put_real(at, p[2], 9, '\n');
+    });
+    out.text("BOUNDARY CONDITIONS\nELEMENT GROUPS\n");
+    // the tetrahedra of each zone, in their order
+    std::vector<std::size_t> first(static_cast<std::size_t>(nzone) + 1, 0);
+    for (int t = 0; t < m.ntet(); ++t) ++first[static_cast<std::size_t>(zone[static_cast<std::size_t>(t)]) + 1];
+    for (std::size_t z = 1; z < first.size(); ++z) first[z] += first[z - 1];
+    std::vector<int> members(static_cast<std::size_t>(m.ntet()));
+    {
+        std::vector<std::size_t> next(first.begin(), first.end() - 1);
+        for (int t = 0; t < m.ntet(); ++t) members[next[static_cast<std::size_t>(zone[static_cast<std::size_t>(t)])]++] = t;
+    }
+    for (int z = 0; out.ok() && z < nzone; ++z) {
+        const std::size_t from = first[static_cast<std::size_t>(z)], count = first[static_cast<std::size_t>(z) + 1] - from;
         // the group line in its columns: count at 25, nodes per element at 45, geometry at 76
         std::string line(88, ' ');
         auto put = [&](std::size_t at, const std::string& t) { line.replace(at, t.size(), t); };
         put(0, "GROUP:");
         put(8, std::to_string(z + 1));
         put(15, "ELEMENTS:");
-        put(25, std::to_string(members[z].size()));
+        put(25, std::to_string(count));
         put(35, "NODES:");
         put(45, "4");
         put(60, "GEOMETRY:");
         put(76, "5");
         put(80, "TYPE: 1");
-        ok = std::fprintf(fp, "%s\nENTITY NAME:   zone%d\n", line.c_str(), z + 1) > 0;
-        for (int t : members[z]) {
-            if (!ok) break;
-            ok = std::fprintf(fp, "%8d %8d %8d %8d %8d\n", ++number, m.tet[4 * t] + 1, m.tet[4 * t + 1] + 1,
-                              m.tet[4 * t + 2] + 1, m.tet[4 * t + 3] + 1) > 0;
-        }
+        out.text((line + "\nENTITY NAME:   zone" + std::to_string(z + 1) + "\n").c_str());
+        out.lines(static_cast<std::int64_t>(count), 5 * 24, [&](std::int64_t e, char* at) {
+            const std::size_t k = from + static_cast<std::size_t>(e);
+            const int* v = &m.tet[4 * static_cast<std::size_t>(members[k])];
+            at = put_int(at, static_cast<long long>(k) + 1, 8, ' ');
+            for (int c = 0; c < 3; ++c) at = put_int(at, v[c] + 1, 8, ' ');
+            return put_int(at, v[3] + 1, 8, '\n');
+        });
     }
-    if (!ok || !file.commit()) {
+    if (!ok || !out.ok() || !file.commit()) {
         err = "cannot write " + path;
         return false;
     }
     return true;
 }
 
-std::vector<int> region_boundary(const TetMesh& m) {
+TetAdjacency::TetAdjacency(const TetMesh& m) : m_(m) {
+    const int nt = m.ntet();
+    const std::size_t nodes = static_cast<std::size_t>(m.nnodes());
+    // the tetrahedra around each node, in ascending order: each part of the tetrahedra counts its own at each node,
+    // each node's list then holds the parts' in their order
+    start_.assign(nodes + 1, 0);
+    around_.resize(4 * static_cast<std::size_t>(nt));
+    {
+        const int parts = kz::parts_for(nt, 1 << 16);
+        std::vector<std::vector<int>> at(static_cast<std::size_t>(parts));
+        kz::run_parts(parts, nt, [&](std::int64_t b, std::int64_t e, int p) {
+            std::vector<int>& count = at[static_cast<std::size_t>(p)];
+            count.assign(nodes, 0);
+            for (std::size_t i = 4 * static_cast<std::size_t>(b); i < 4 * static_cast<std::size_t>(e); ++i)
+                ++count[static_cast<std::size_t>(m.tet[i])];
+        });
+        kz::run_parts(kz::parts_for(static_cast<std::int64_t>(nodes), 1 << 14), static_cast<std::int64_t>(nodes),
+                      [&](std::int64_t b, std::int64_t e, int) {
+                          for (std::int64_t v = b; v < e; ++v) {
+                              int before = 0;
+                              for (std::vector<int>& count : at) {
+                                  const int c = count[static_cast<std::size_t>(v)];
+                                  count[static_cast<std::size_t>(v)] = before;
+                                  before += c;
+                              }
+                              start_[static_cast<std::size_t>(v) + 1] = before;
+                          }
+                      });
+        for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
+        kz::run_parts(parts, nt, [&](std::int64_t b, std::int64_t e, int p) {
+            std::vector<int>& next = at[static_cast<std::size_t>(p)];
+            for (std::int64_t t = b; t < e; ++t)
+                for (int k = 0; k < 4; ++k) {
+                    const std::size_t v = static_cast<std::size_t>(m.tet[4 * static_cast<std::size_t>(t) + k]);
+                    around_[static_cast<std::size_t>(start_[v] + next[v]++)] = static_cast<int>(t);
+                }
+        });
+    }
+    // the neighbour across each face: the first other tetrahedron (in ascending order) with the face, found at the
+    // face's least node among the faces there that it is the least node of, matched by their two other nodes
+    next_.assign(4 * static_cast<std::size_t>(nt), -1);
+    const int nn = m.nnodes();
+    kz::run_parts(kz::parts_for(nn, 1 << 12), nn, [&](std::int64_t begin, std::int64_t end, int) {
+        struct At {
+            int b, c, t, f;
+            bool operator<(const At& o) const {
+                return b != o.b ? b < o.b : c != o.c ? c < o.c : t != o.t ? t < o.t : f < o.f;
+            }
+        };
+        std::vector<At> here;
+        for (std::int64_t node = begin; node < end; ++node) {
+            const int a = static_cast<int>(node);
+            here.clear();
+            for (int i = start_[static_cast<std::size_t>(a)]; i < start_[static_cast<std::size_t>(a) + 1]; ++i) {
+                const int t = around_[static_cast<std::size_t>(i)];
+                const int* v = &m.tet[4 * static_cast<std::size_t>(t)];
+                for (int f = 0; f < 4; ++f) {
+                    if (v[f] == a) continue;  // the face opposite a does not hold it
+                    int o[2], k = 0;
+                    for (int j = 0; j < 4; ++j)
+                        if (j != f && v[j] != a && k < 2) o[k++] = v[j];
+                    if (k < 2 || o[0] < a || o[1] < a) continue;
+                    here.push_back({std::min(o[0], o[1]), std::max(o[0], o[1]), t, f});
+                }
+            }
+            std::sort(here.begin(), here.end());
+            for (std::size_t g = 0; g < here.size();) {
+                std::size_t e = g + 1;
+                while (e < here.size() && here[e].b == here[g].b && here[e].c == here[g].c) ++e;
+                for (std::size_t k = g; k < e; ++k) {
+                    // the first of the others: the group's first, or for the first its second
+                    const std::size_t other = k == g ? g + 1 : g;
+                    int& n = next_[4 * static_cast<std::size_t>(here[k].t) + here[k].f];
+                    n = other < e && here[other].t != here[k].t ? here[other].t : -1;
+                }
+                g = e;
+            }
+        }
+    });
+}
+
+int TetAdjacency::around(int a, int b, int c, int not_this) const {
+    auto degree = [&](int x) { return start_[static_cast<std::size_t>(x) + 1] - start_[static_cast<std::size_t>(x)]; };
+    if (degree(b) < degree(a)) std::swap(a, b);
+    if (degree(c) < degree(a)) std::swap(a, c);
+    for (int i = start_[static_cast<std::size_t>(a)]; i < start_[static_cast<std::size_t>(a) + 1]; ++i) {
+        const int u = around_[static_cast<std::size_t>(i)];
+        if (u == not_this) continue;
+        const int* w = &m_.tet[4 * static_cast<std::size_t>(u)];
+        const bool has_b = w[0] == b || w[1] == b || w[2] == b || w[3] == b;
+        const bool has_c = w[0] == c || w[1] == c || w[2] == c || w[3] == c;
+        if (has_b && has_c) return u;
+    }
+    return -1;
+}
+
+int TetAdjacency::with_face(int a, int b, int c, int* face) const {
+    const int n = m_.nnodes();
+    if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n || a == b || b == c || a == c) return -1;
+    const int u = around(a, b, c, -1);
+    if (u < 0) return -1;
+    const int* w = &m_.tet[4 * static_cast<std::size_t>(u)];
+    for (int k = 0; k < 4; ++k)
+        if (w[k] != a && w[k] != b && w[k] != c) *face = k;
+    return u;
+}
+
+std::vector<int> region_boundary(const TetMesh& m) { return region_boundary(m, TetAdjacency(m)); }
+
+std::vector<int> region_boundary(const TetMesh& m, const TetAdjacency& adjacency) {
     static const int kFace[4][3] = {{1, 2, 3}, {0, 3, 2}, {0, 1, 3}, {0, 2, 1}};  // outward for positive tetrahedra
     const int nt = m.ntet();
-    // the tetrahedra around each node, in ascending order
-    std::vector<int> start(static_cast<std::size_t>(m.nnodes()) + 1, 0), around(4 * static_cast<std::size_t>(nt));
-    for (int v : m.tet) ++start[static_cast<std::size_t>(v) + 1];
-    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-    {
-        std::vector<int> next(start.begin(), start.end() - 1);
-        for (int t = 0; t < nt; ++t)
-            for (int k = 0; k < 4; ++k) around[static_cast<std::size_t>(next[m.tet[4 * t + k]]++)] = t;
-    }
-    // the other tetrahedron with the face (a, b, c) of t: among those around the face's node with the fewest
-    std::vector<int> out;
-    for (int t = 0; t < nt; ++t)
-        for (int f = 0; f < 4; ++f) {
-            const int* v = &m.tet[4 * t];
-            int a = v[kFace[f][0]], b = v[kFace[f][1]], c = v[kFace[f][2]];
-            auto degree = [&](int x) { return start[x + 1] - start[x]; };
-            if (degree(b) < degree(a)) std::swap(a, b);
-            if (degree(c) < degree(a)) std::swap(a, c);
-            int other = -1;
-            for (int i = start[a]; i < start[a + 1] && other < 0; ++i) {
-                const int u = around[i];
-                if (u == t) continue;
-                const int* w = &m.tet[4 * u];
-                const bool has_b = w[0] == b || w[1] == b || w[2] == b || w[3] == b;
-                const bool has_c = w[0] == c || w[1] == c || w[2] == c || w[3] == c;
-                if (has_b && has_c) other = u;
+    // each part's faces, then the parts in order
+    const int parts = kz::parts_for(nt, 1 << 14);
+    std::vector<std::vector<int>> found(static_cast<std::size_t>(parts));
+    kz::run_parts(parts, nt, [&](std::int64_t begin, std::int64_t end, int p) {
+        std::vector<int>& out = found[static_cast<std::size_t>(p)];
+        for (std::int64_t t = begin; t < end; ++t)
+            for (int f = 0; f < 4; ++f) {
+                const int other = adjacency.neighbour(static_cast<int>(t), f);
+                // each face once, from the side of the lower region (the outside counting as -1)
+                if (other >= 0 && !(m.region[static_cast<std::size_t>(t)] < m.region[static_cast<std::size_t>(other)]))
+                    continue;
+                const int* v = &m.tet[4 * static_cast<std::size_t>(t)];
+                for (int k = 0; k < 3; ++k) out.push_back(v[kFace[f][k]]);
             }
-            // each face once, from the side of the lower region (the outside counting as -1)
-            if (other >= 0 && !(m.region[t] < m.region[other])) continue;
-            for (int k = 0; k < 3; ++k) out.push_back(v[kFace[f][k]]);
-        }
+    });
+    std::size_t total = 0;
+    for (const auto& f : found) total += f.size();
+    std::vector<int> out;
+    out.reserve(total);
+    for (const auto& f : found) out.insert(out.end(), f.begin(), f.end());
     return out;
 }
 

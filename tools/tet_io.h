@@ -104,9 +104,28 @@ bool read_medit(const std::string& path, TetMesh& m, std::string& err);
 bool write_fidap(const std::string& path, const TetMesh& m, const std::vector<int>& zone, int nzone,
                  std::string& err);
 
+// The tetrahedra around each node of a mesh and each tetrahedron's neighbours across its four faces (face f the one
+// opposite corner f), worked out on the machine's threads. The mesh must outlive it.
+class TetAdjacency {
+public:
+    explicit TetAdjacency(const TetMesh& m);
+    // The tetrahedron across face f of t; -1 on the outside of the mesh.
+    int neighbour(int t, int f) const { return next_[4 * static_cast<std::size_t>(t) + f]; }
+    // The first tetrahedron (in ascending order) that has the face of nodes a, b and c, and the number of that face
+    // of it in *face; -1 when no tetrahedron has it.
+    int with_face(int a, int b, int c, int* face) const;
+
+private:
+    // the first tetrahedron other than `not_this` around the least used of the nodes that has all three
+    int around(int a, int b, int c, int not_this) const;
+    const TetMesh& m_;
+    std::vector<int> start_, around_, next_;
+};
+
 // The faces between tetrahedra of different regions and the faces on the mesh's outside, each turned so that it
 // faces away from its tetrahedron of the lower region number (the outside counting as -1): three node numbers per
-// face.
+// face, in the order of their tetrahedra and of the faces in each.
 std::vector<int> region_boundary(const TetMesh& m);
+std::vector<int> region_boundary(const TetMesh& m, const TetAdjacency& adjacency);
 
 }  // namespace kz::tools

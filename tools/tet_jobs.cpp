@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "filter/KZfilter_ixforms.h"
 #include "tet_io.h"
+#include "threads/threads.h"
 #include "tet_mesher.h"
 #include "tet_zones.h"
 
@@ -105,11 +107,21 @@ int zonecarve_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
     TetMesh mesh;
     Surface surface;
     if (!read_medit(argv[1], mesh, why) || !read_triangles(argv[2], surface, why)) return failed(err, me, why);
-    for (int t = 0; t < mesh.ntet(); ++t) {
-        const double v = tet_volume6(mesh, t);
-        if (!(v != 0)) return failed(err, me, "tetrahedron " + std::to_string(t + 1) + " is flat");
-        if (v < 0) std::swap(mesh.tet[4 * t + 2], mesh.tet[4 * t + 3]);  // the zones' file holds positive ones
-    }
+    // the zones' file holds positive tetrahedra: each turned that is not, the first flat one refused
+    const int nt = mesh.ntet(), parts = kz::parts_for(nt, 1 << 14);
+    std::vector<int> flat(static_cast<std::size_t>(parts), -1);
+    kz::run_parts(parts, nt, [&](std::int64_t begin, std::int64_t end, int p) {
+        for (std::int64_t t = begin; t < end; ++t) {
+            const double v = tet_volume6(mesh, static_cast<int>(t));
+            if (!(v != 0)) {
+                flat[static_cast<std::size_t>(p)] = static_cast<int>(t);
+                return;
+            }
+            if (v < 0) std::swap(mesh.tet[4 * static_cast<std::size_t>(t) + 2], mesh.tet[4 * static_cast<std::size_t>(t) + 3]);
+        }
+    });
+    for (const int t : flat)
+        if (t >= 0) return failed(err, me, "tetrahedron " + std::to_string(t + 1) + " is flat");
     std::vector<int> zone;
     int nzone = 0;
     if (!carve_zones(mesh, surface, tol, zone, nzone, why) || !write_fidap(argv[3], mesh, zone, nzone, why))

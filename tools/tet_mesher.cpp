@@ -13,9 +13,17 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "child_run.h"
+#include "sysinfo/sysinfo.h"
 
 #define TETLIBRARY
 #include <tetgen.h>
@@ -133,7 +141,7 @@ bool run_tetgen(const std::function<std::string()>& pass, Clock::time_point dead
                 std::string& result, std::string& err) {
     ChildBounds bounds;
     bounds.deadline = deadline;
-    bounds.memory_bytes = opt.memory_mb > 0 ? static_cast<std::size_t>(opt.memory_mb) << 20 : 0;
+    bounds.memory_bytes = static_cast<std::size_t>(opt.memory.mb) << 20;
     ChildEnd end = run_in_child(pass, tetgen_refusal, bounds);
     const char* const change = ": choose a larger edge length or a coarser surface (fewer triangles)";
     if (end.kind == ChildEnd::Stopped && end.bound == ChildEnd::TimeBound) {
@@ -141,7 +149,7 @@ bool run_tetgen(const std::function<std::string()>& pass, Clock::time_point dead
         return false;
     }
     if (end.kind == ChildEnd::Stopped) {
-        err = "TetGen: stopped at the memory bound of " + std::to_string(opt.memory_mb) + " MB" + change;
+        err = "TetGen: stopped at " + memory_bound_text(opt.memory) + change;
         return false;
     }
     if (end.kind != ChildEnd::Delivered) {
@@ -150,13 +158,6 @@ bool run_tetgen(const std::function<std::string()>& pass, Clock::time_point dead
     }
     result = std::move(end.text);
     return true;
-}
-
-// The bound of tetrahedra in words: "the bound of 20000000 tetrahedra".
-std::string tetrahedra_bound(double most) {
-    char b[64];
-    std::snprintf(b, sizeof b, "the bound of %.0f tetrahedra", most);
-    return b;
 }
 
 // The passes' results between the child and its parent, the same program on both ends: each array as its count
@@ -240,10 +241,10 @@ std::string mesh_regions(const Joined& j, const std::vector<double>& regions, co
     char switches[64];
     std::snprintf(switches, sizeof switches, "pq%.3fAaQ", opt.radius_edge);
     tetrahedralize_checked(switches, in, mesh);
-    if (mesh.numberoftetrahedra > opt.max_tetrahedra)
-        throw std::runtime_error("made " + std::to_string(mesh.numberoftetrahedra) + " tetrahedra, more than " +
-                                 tetrahedra_bound(opt.max_tetrahedra) +
-                                 ": choose a larger edge length or a coarser surface (fewer triangles)");
+    // the mesh's corner list is numbered by int: four of them a tetrahedron
+    if (mesh.numberoftetrahedra > INT_MAX / 4)
+        throw std::runtime_error("made " + std::to_string(mesh.numberoftetrahedra) +
+                                 " tetrahedra, more than a mesh file can number: choose a larger edge length");
 
     TetMesh m;
     std::vector<int> renum(static_cast<std::size_t>(mesh.numberofpoints), -1);
@@ -347,7 +348,7 @@ bool point_in_only_space(const Surface& s, double* p) {
 
 double regular_tet_volume(double edge) { return edge * edge * edge / (6.0 * std::sqrt(2.0)); }
 
-// The parts' shapes checked before meshing, and whether they can be meshed within the bound of tetrahedra; false
+// The parts' shapes checked before meshing, and whether their fewest tetrahedra fit the memory bound; false
 // with a message naming the part.
 bool check_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, std::string& err) {
     for (const MeshPart& p : parts) {
@@ -365,21 +366,23 @@ bool check_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, std
     std::size_t at = 0;
     bool by_surface = false;
     const double least = least_tetrahedra(parts, &at, &by_surface);
-    if (least <= opt.max_tetrahedra) return true;
+    const double least_mb = least * kLeastBytesPerTetrahedron / (1 << 20);
+    if (least_mb <= static_cast<double>(opt.memory.mb)) return true;
     const MeshPart& p = parts[at];
+    const std::string held = ", which TetGen holds in no less than " + number(least_mb) + " MB, more than " +
+                             memory_bound_text(opt.memory);
     if (by_surface)
         err = "the part " + p.name + " has " + std::to_string(p.surface.ntri()) +
-              " surface triangles: TetGen keeps every one, so its mesh has at least " + number(least) +
-              " tetrahedra, more than " + tetrahedra_bound(opt.max_tetrahedra) +
+              " surface triangles: TetGen keeps every one, so its mesh has at least " + number(least) + " tetrahedra" + held +
               ": give it a coarser surface (fewer, larger triangles)";
     else if (parts.size() == 1)
         err = "the part " + p.name + " cannot be meshed in fewer than " + number(least) + " tetrahedra at its edge length " +
               number(part_edge_length(p)) + " (its volume over that of a regular tetrahedron of the edge length, the "
-              "largest TetGen makes), more than " + tetrahedra_bound(opt.max_tetrahedra) + ": choose a larger edge length";
+              "largest TetGen makes)" + held + ": choose a larger edge length";
     else
         err = "the parts cannot be meshed in fewer than " + number(least) + " tetrahedra at their edge lengths (the volume "
               "of the part " + p.name + " over that of a regular tetrahedron of the longest edge length, the largest "
-              "TetGen makes), more than " + tetrahedra_bound(opt.max_tetrahedra) + ": choose larger edge lengths";
+              "TetGen makes)" + held + ": choose larger edge lengths";
     return false;
 }
 
@@ -405,17 +408,148 @@ double least_tetrahedra(const std::vector<MeshPart>& parts, std::size_t* part, b
     return least;
 }
 
-int memory_bound_mb() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page <= 0) return kMemoryBoundMB;
-    const long long half_mb = static_cast<long long>(pages) * page / 2 >> 20;
-    return static_cast<int>(std::min<long long>(kMemoryBoundMB, std::max<long long>(half_mb, 1)));
+namespace {
+
+// The first number of a file (a control group's value), or kNoLimit when it is missing or not a number ("max").
+long long file_number(const std::string& path) {
+    std::ifstream in(path);
+    long long v = 0;
+    return in >> v && v >= 0 ? v : kNoLimit;
+}
+
+// The value of a key of a control group's memory.stat, 0 when it has none.
+long long stat_value(const std::string& path, const std::string& key) {
+    std::ifstream in(path);
+    std::string k;
+    long long v = 0;
+    while (in >> k >> v)
+        if (k == key) return v;
+    return 0;
+}
+
+}  // namespace
+
+long long control_group_room_mb(const std::string& proc_cgroup, const std::string& mount) {
+    namespace fs = std::filesystem;
+    long long room = kNoLimit;
+    // a group's limit less what its tasks hold; the group's folder and those above it, up to the mount
+    auto walk = [&](const std::string& base, const std::string& path, const char* max_file, const char* used_file,
+                    const char* cache_key) {
+        std::error_code ec;
+        if (!fs::is_directory(base, ec)) return;
+        fs::path dir = fs::path(base) / fs::path(path).relative_path();
+        // in a container the mount shows the container's own group as its root
+        if (!fs::is_directory(dir, ec)) dir = base;
+        const fs::path top = fs::path(base).lexically_normal();
+        for (dir = dir.lexically_normal();; dir = dir.parent_path()) {
+            const long long limit = file_number((dir / max_file).string());
+            // version 1 writes a number near 2^63 for no limit
+            if (limit >= 0 && limit < (1LL << 60)) {
+                const long long used = std::max(0LL, file_number((dir / used_file).string()));
+                const long long cache = stat_value((dir / "memory.stat").string(), cache_key);
+                const long long left = std::max(0LL, limit - std::max(0LL, used - cache)) >> 20;
+                room = room < 0 ? left : std::min(room, left);
+            }
+            if (dir == top || !dir.has_relative_path() || dir.string().size() <= top.string().size()) break;
+        }
+    };
+    std::istringstream lines(proc_cgroup);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "id:controllers:path"
+        const std::size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
+        if (b == std::string::npos) continue;
+        const std::string id = line.substr(0, a), controllers = line.substr(a + 1, b - a - 1), path = line.substr(b + 1);
+        if (id == "0" && controllers.empty()) {
+            walk(mount, path, "memory.max", "memory.current", "inactive_file");
+        } else {
+            std::istringstream names(controllers);
+            for (std::string c; std::getline(names, c, ',');)
+                if (c == "memory")
+                    walk(mount + "/memory", path, "memory.limit_in_bytes", "memory.usage_in_bytes", "total_inactive_file");
+        }
+    }
+    return room;
+}
+
+MemoryFacts machine_memory() {
+    MemoryFacts f;
+    std::uint64_t total = 0, available = 0;
+    if (kz::pf::memory_mb(&total, &available)) {
+        f.free_mb = static_cast<long long>(available);
+    } else {
+        const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+        if (pages > 0 && page > 0) f.free_mb = static_cast<long long>(pages) * page / 2 >> 20;
+    }
+    std::ifstream in("/proc/self/cgroup");
+    std::ostringstream text;
+    text << in.rdbuf();
+    f.control_group_mb = control_group_room_mb(text.str(), "/sys/fs/cgroup");
+    rlimit as{};
+    if (::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) {
+        // the child starts with what the mesher has mapped
+        unsigned long long mapped_pages = 0;
+        std::ifstream("/proc/self/statm") >> mapped_pages;
+        const unsigned long long mapped = mapped_pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+        f.address_space_mb = static_cast<long long>(as.rlim_cur > mapped ? (as.rlim_cur - mapped) >> 20 : 0);
+    }
+    f.setting = std::getenv(kMemorySetting);
+    return f;
+}
+
+bool memory_bound(const MemoryFacts& facts, MemoryBound& bound, std::string& err) {
+    // no bound beyond a PB (the bytes must fit the watch's count)
+    constexpr long long kMostMB = 1LL << 30;
+    // what the machine or the job leaves, less a tenth for the mesher's own copy of the mesh and the rest
+    auto usable = [](long long mb) { return mb < 0 ? kNoLimit : mb - mb / 10; };
+    bound = MemoryBound();
+    if (facts.setting) {
+        const char* s = facts.setting;
+        const char* end = s + std::strlen(s);
+        long long v = 0;
+        const auto r = std::from_chars(s, end, v);
+        if (r.ec != std::errc() || r.ptr != end || v < 1) {
+            err = std::string(kMemorySetting) + " is \"" + s + "\": no whole number of MB of 1 or more";
+            return false;
+        }
+        bound = {std::min(v, kMostMB), MemorySource::Setting};
+    } else if (facts.free_mb >= 0) {
+        bound = {usable(facts.free_mb), MemorySource::FreeMemory};
+    } else {
+        bound = {4096, MemorySource::FreeMemory};  // a machine that tells nothing of its memory
+    }
+    for (const auto& [room, by] : {std::pair{usable(facts.control_group_mb), MemorySource::ControlGroup},
+                                   std::pair{usable(facts.address_space_mb), MemorySource::AddressSpace}})
+        if (room >= 0 && room < bound.mb) bound = {room, by};
+    bound.mb = std::max(bound.mb, 1LL);
+    return true;
+}
+
+std::string memory_bound_text(const MemoryBound& bound) {
+    std::string t = "the memory bound of " + std::to_string(bound.mb) + " MB (";
+    const std::string setting = kMemorySetting;
+    switch (bound.by) {
+        case MemorySource::FreeMemory:
+            t += "what this machine has free; set " + setting + " to a larger number of MB to allow more";
+            break;
+        case MemorySource::Setting: t += "set by " + setting + "; set it higher to allow more"; break;
+        case MemorySource::ControlGroup:
+            t += "the job's memory limit, memory.max of its control group; give the job more memory to allow more";
+            break;
+        case MemorySource::AddressSpace:
+            t += "the job's address-space limit; raise it (ulimit -v) to allow more";
+            break;
+    }
+    return t + ")";
 }
 
 bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetMesh& out, std::string& err) {
     out = TetMesh();
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(opt.time_limit_s);
-    if (!check_parts(parts, opt, err)) return false;
+    // the machine's bound as it stands when the job starts
+    MeshOptions o = opt;
+    if (o.memory.mb <= 0 && !memory_bound(machine_memory(), o.memory, err)) return false;
+    if (!check_parts(parts, o, err)) return false;
     Joined j;
     if (!join(parts, j, err)) return false;
     if (j.tri.empty()) {
@@ -429,7 +563,7 @@ bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetM
     std::vector<double> centroids(3);
     std::size_t at = 0;
     if (parts.size() != 1 || !point_in_only_space(parts[0].surface, centroids.data())) {
-        if (!run_tetgen([&] { return sample_spaces(j); }, deadline, opt, result, err)) return false;
+        if (!run_tetgen([&] { return sample_spaces(j); }, deadline, o, result, err)) return false;
         if (!take(result, at, centroids)) {
             err = "TetGen: its first pass handed back no spaces";
             return false;
@@ -463,7 +597,7 @@ bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetM
     }
 
     // 3. the mesh
-    if (!run_tetgen([&] { return mesh_regions(j, regions, holes, opt); }, deadline, opt, result, err)) return false;
+    if (!run_tetgen([&] { return mesh_regions(j, regions, holes, o); }, deadline, o, result, err)) return false;
     at = 0;
     if (!take(result, at, out.xyz) || !take(result, at, out.tet) || !take(result, at, out.region) ||
         out.tet.size() != 4 * out.region.size()) {

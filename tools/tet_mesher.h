@@ -18,21 +18,50 @@ struct MeshPart {
 };
 
 // What a job may use while TetGen meshes it; at the first bound it passes the job is refused, naming that bound.
-// The most tetrahedra its mesh may have: a larger mesh is refused once TetGen has made it, and a job whose parts
-// cannot be meshed with fewer (least_tetrahedra) is refused before TetGen starts.
-constexpr double kMaxTetrahedra = 1e7;
 // How long TetGen may take for a job in all; at the limit its pass is stopped.
 constexpr int kTimeLimitSeconds = 600;
-// The most memory a TetGen pass may hold beyond what the mesher holds itself, in MB; at the bound its pass is
-// stopped. On a machine of less than twice this memory, half of the machine's memory (memory_bound_mb).
-constexpr int kMemoryBoundMB = 4096;
-int memory_bound_mb();
+
+// The memory a TetGen pass may hold beyond what the mesher holds itself: what the machine has free when the job
+// starts (less a tenth, for the mesher's own copy of the mesh and the rest of the machine), or the user's
+// setting KZ_MESHER_MEMORY_MB (in MB) in its place, and never more than the job's own limits leave it: its
+// control group's memory.max (a cluster's job) and its address-space limit (ulimit -v).
+constexpr const char* kMemorySetting = "KZ_MESHER_MEMORY_MB";
+// What gave a memory bound, which says how it can be raised.
+enum class MemorySource { FreeMemory, Setting, ControlGroup, AddressSpace };
+struct MemoryBound {
+    long long mb = 0;  // 0: not yet found (mesh_parts finds the machine's when the job starts)
+    MemorySource by = MemorySource::FreeMemory;
+};
+// What the machine and the job leave, in MB; kNoLimit where there is none or it cannot be found.
+constexpr long long kNoLimit = -1;
+struct MemoryFacts {
+    long long free_mb = kNoLimit;           // the machine's available memory (MemAvailable)
+    long long control_group_mb = kNoLimit;  // the control group's limit less what its tasks hold
+    long long address_space_mb = kNoLimit;  // the address-space limit less what the mesher has mapped
+    const char* setting = nullptr;          // KZ_MESHER_MEMORY_MB as it stands, nullptr when unset
+};
+// The facts of this machine and process now.
+MemoryFacts machine_memory();
+// What a control group leaves its tasks, in MB (its limit less what they hold, page cache that can be dropped not
+// counted, the least over the group and the groups above it), from the text of /proc/self/cgroup and the folder
+// the control groups are mounted on (/sys/fs/cgroup: version 2, or version 1's memory controller below it);
+// kNoLimit when no group there is limited.
+long long control_group_room_mb(const std::string& proc_cgroup, const std::string& mount);
+// The bound the facts give; false with a message in err when the setting is no whole number of MB of 1 or more.
+bool memory_bound(const MemoryFacts& facts, MemoryBound& bound, std::string& err);
+// A bound in words, with what gave it and how to raise it: "the memory bound of 4096 MB (what this machine has
+// free): ... or set KZ_MESHER_MEMORY_MB ...".
+std::string memory_bound_text(const MemoryBound& bound);
+
+// The least memory TetGen holds a tetrahedron of its mesh in, in bytes (its record of four corners and four
+// neighbours, and the corners and region handed back): a job whose parts cannot be meshed in fewer tetrahedra
+// than this fills its memory bound with is refused before TetGen starts.
+constexpr double kLeastBytesPerTetrahedron = 100;
 
 struct MeshOptions {
     double radius_edge = 1.5;  // TetGen's quality bound: largest circumradius to shortest edge ratio
-    double max_tetrahedra = kMaxTetrahedra;
     int time_limit_s = kTimeLimitSeconds;
-    int memory_mb = memory_bound_mb();
+    MemoryBound memory;  // the machine's when not given
 };
 
 // The fewest tetrahedra TetGen can make of the parts at their edge lengths, whatever their shape: no tetrahedron is
@@ -45,10 +74,10 @@ double least_tetrahedra(const std::vector<MeshPart>& parts, std::size_t* part = 
 // a regular tetrahedron of the edge length of the innermost part that holds it. Each TetGen pass runs in a child
 // process. false with a message in err, before anything is meshed, for a part that is flat (no thicker than the
 // weld tolerance, or spanning fewer than three dimensions), a part that welds away among the others (smaller than
-// the weld tolerance of them all) or parts that cannot be meshed in opt.max_tetrahedra (least_tetrahedra); and
-// when TetGen refuses the surfaces (crossing or touching triangles), crashes, leaves no tetrahedron, makes more
-// than opt.max_tetrahedra, holds more than opt.memory_mb or runs past opt.time_limit_s ("TetGen: " and what it
-// said, how it ended or which bound stopped it).
+// the weld tolerance of them all), a memory setting that is no number, or parts whose fewest tetrahedra
+// (least_tetrahedra) need more than the memory bound (kLeastBytesPerTetrahedron each); and when TetGen refuses the
+// surfaces (crossing or touching triangles), crashes, leaves no tetrahedron, holds more than the memory bound or
+// runs past opt.time_limit_s ("TetGen: " and what it said, how it ended or which bound stopped it).
 bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetMesh& out, std::string& err);
 
 // The edge length a part asks for: its relative length times the diagonal of its bounding box.

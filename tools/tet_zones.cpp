@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <numeric>
-#include <set>
+#include <memory>
 #include <unordered_map>
+
+#include "threads/threads.h"
 
 namespace kz::tools {
 namespace {
@@ -51,16 +54,15 @@ private:
     std::unordered_map<long long, std::vector<int>> cells_;
 };
 
-struct FaceHash {
-    std::size_t operator()(const Face& f) const {
-        return std::hash<long long>()((static_cast<long long>(f[0]) * 73856093) ^ (static_cast<long long>(f[1]) * 19349663) ^
-                                      (static_cast<long long>(f[2]) * 83492791));
+// A point's float32 rounding as three words, the key a surface point is matched to mesh nodes by.
+using FloatKey = std::array<std::uint32_t, 3>;
+FloatKey float_key(const double* p) {
+    FloatKey k;
+    for (int d = 0; d < 3; ++d) {
+        const float f = static_cast<float>(p[d]);
+        std::memcpy(&k[d], &f, sizeof f);
     }
-};
-
-int root(std::vector<int>& parent, int x) {
-    while (parent[x] != x) x = parent[x] = parent[parent[x]];
-    return x;
+    return k;
 }
 
 }  // namespace
@@ -79,90 +81,148 @@ bool carve_zones(const TetMesh& m, const Surface& surface, double tol, std::vect
     };
     const double far[3] = {std::max(std::fabs(lo[0]), std::fabs(hi[0])), std::max(std::fabs(lo[1]), std::fabs(hi[1])),
                            std::max(std::fabs(lo[2]), std::fabs(hi[2]))};
-    const NodeGrid grid(m, lo, std::max({r, rounding(far), diag * 1e-3}));
-
-    // the mesh's faces, each with the tetrahedron first seen with it and whether it bounds a region (on the
-    // outside, or between tetrahedra of different regions)
-    struct FaceOf {
-        int first;
-        bool bounds;
-    };
-    std::unordered_map<Face, FaceOf, FaceHash> faces;
-    faces.reserve(2 * static_cast<std::size_t>(m.ntet()));
-    static const int kFace[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
-    for (int t = 0; t < m.ntet(); ++t)
-        for (const auto& f : kFace) {
-            const int* v = &m.tet[4 * t];
-            auto [it, fresh] = faces.emplace(sorted_face(v[f[0]], v[f[1]], v[f[2]]), FaceOf{t, true});
-            if (!fresh) it->second.bounds = m.region[t] != m.region[it->second.first];
-        }
+    // the mesh's faces: each tetrahedron's neighbours, and the tetrahedra around each node to find a face by
+    const TetAdjacency adjacency(m);
 
     // A surface point's candidate nodes: those that round to it in float32 (the surface's file holds each node so
     // rounded), else those nearest to it within the tolerance. Where rounding makes several nodes one point (far
     // from the origin, or a fine mesh), the triangle's own corners tell them apart: the candidates that make a
-    // face of the mesh, a face that bounds a region before one inside a region.
-    std::unordered_map<Face, std::vector<int>, FaceHash> by_float;
-    auto float_key = [](const double* p) {
-        Face k;
-        for (int d = 0; d < 3; ++d) {
-            const float f = static_cast<float>(p[d]);
-            std::memcpy(&k[d], &f, sizeof f);
-        }
-        return k;
-    };
-    by_float.reserve(static_cast<std::size_t>(m.nnodes()));
-    for (int i = 0; i < m.nnodes(); ++i) by_float[float_key(&m.xyz[3 * i])].push_back(i);
+    // face of the mesh, a face that bounds a region (on the outside, or between tetrahedra of different regions)
+    // before one inside a region.
+    const int nn = m.nnodes();
+    std::vector<std::pair<FloatKey, int>> by_float(static_cast<std::size_t>(nn));
+    kz::run_parts(kz::parts_for(nn, 1 << 14), nn, [&](std::int64_t b, std::int64_t e, int) {
+        for (std::int64_t i = b; i < e; ++i)
+            by_float[static_cast<std::size_t>(i)] = {float_key(&m.xyz[3 * static_cast<std::size_t>(i)]), static_cast<int>(i)};
+    });
+    std::sort(by_float.begin(), by_float.end());
     constexpr std::size_t kMostCandidates = 8;
-    std::vector<std::vector<int>> candidates(static_cast<std::size_t>(surface.npoints()));
-    for (int i = 0; i < surface.npoints(); ++i) {
-        const double* p = &surface.xyz[3 * i];
-        const auto exact = by_float.find(float_key(p));
-        if (exact != by_float.end())
-            candidates[i] = exact->second;
-        else
-            candidates[i] = grid.near(p, std::max(r, std::min(rounding(p), rounding(far))), kMostCandidates);
-    }
-    std::set<Face> cut;
-    for (int t = 0; t < surface.ntri(); ++t) {
-        const std::vector<int>& ca = candidates[surface.tri[3 * t]];
-        const std::vector<int>& cb = candidates[surface.tri[3 * t + 1]];
-        const std::vector<int>& cc = candidates[surface.tri[3 * t + 2]];
-        Face best{};
+    std::unique_ptr<NodeGrid> grid;  // made when a point rounds to no node
+    auto grid_near = [&](const double* p) {
+        return grid->near(p, std::max(r, std::min(rounding(p), rounding(far))), kMostCandidates);
+    };
+    // the nodes that round to p, in ascending order; empty when none does
+    auto exact = [&](const double* p, std::vector<int>& nodes) {
+        nodes.clear();
+        const FloatKey k = float_key(p);
+        auto it = std::lower_bound(by_float.begin(), by_float.end(), std::make_pair(k, -1));
+        for (; it != by_float.end() && it->first == k; ++it) nodes.push_back(it->second);
+        return !nodes.empty();
+    };
+    // each surface triangle's face of the mesh: its first tetrahedron and the face's number in it; -1 for a
+    // triangle on no face, -2 for one with a point that rounds to no node (matched by the grid afterwards)
+    const int ns = surface.ntri();
+    std::vector<std::pair<int, int>> hit(static_cast<std::size_t>(ns), {-1, 0});
+    auto match = [&](const std::vector<int>* candidates) {
+        const std::vector<int>&ca = candidates[0], &cb = candidates[1], &cc = candidates[2];
+        std::pair<int, int> best{-1, 0};
         int rank = 0;  // 2 a face bounding a region, 1 another face, 0 none
         for (std::size_t i = 0; i < ca.size() && rank < 2; ++i)
             for (std::size_t j = 0; j < cb.size() && rank < 2; ++j)
                 for (std::size_t k = 0; k < cc.size() && rank < 2; ++k) {
-                    const int a = ca[i], b = cb[j], c = cc[k];
-                    if (a == b || b == c || a == c) continue;
-                    const Face f = sorted_face(a, b, c);
-                    const auto it = faces.find(f);
-                    if (it == faces.end()) continue;
-                    const int r = it->second.bounds ? 2 : 1;
-                    if (r > rank) best = f, rank = r;
+                    int f = 0;
+                    const int u = adjacency.with_face(ca[i], cb[j], cc[k], &f);
+                    if (u < 0) continue;
+                    const int other = adjacency.neighbour(u, f);
+                    const int rk = other < 0 || m.region[static_cast<std::size_t>(u)] != m.region[static_cast<std::size_t>(other)] ? 2 : 1;
+                    if (rk > rank) best = {u, f}, rank = rk;
                 }
-        if (rank > 0) cut.insert(best);
-        if (rank == 0) {
+        return best;
+    };
+    std::atomic<bool> need_grid{false};
+    kz::run_parts(kz::parts_for(ns, 1 << 12), ns, [&](std::int64_t b, std::int64_t e, int) {
+        std::vector<int> candidates[3];
+        for (std::int64_t t = b; t < e; ++t) {
+            bool all = true;
+            for (int k = 0; k < 3; ++k)
+                all = all && exact(&surface.xyz[3 * static_cast<std::size_t>(surface.tri[3 * t + k])], candidates[k]);
+            if (!all) {
+                hit[static_cast<std::size_t>(t)].first = -2;
+                need_grid = true;
+                continue;
+            }
+            hit[static_cast<std::size_t>(t)] = match(candidates);
+        }
+    });
+    if (need_grid) {
+        grid = std::make_unique<NodeGrid>(m, lo, std::max({r, rounding(far), diag * 1e-3}));
+        std::vector<int> candidates[3];
+        for (int t = 0; t < ns; ++t) {
+            if (hit[static_cast<std::size_t>(t)].first != -2) continue;
+            for (int k = 0; k < 3; ++k) {
+                const double* p = &surface.xyz[3 * static_cast<std::size_t>(surface.tri[3 * t + k])];
+                if (!exact(p, candidates[k])) candidates[k] = grid_near(p);
+            }
+            hit[static_cast<std::size_t>(t)] = match(candidates);
+        }
+    }
+    // the faces on the surface, marked on both their tetrahedra
+    std::vector<unsigned char> cut(4 * static_cast<std::size_t>(m.ntet()), 0);
+    for (int t = 0; t < ns; ++t) {
+        const auto [u, f] = hit[static_cast<std::size_t>(t)];
+        if (u < 0) {
             err = "surface triangle " + std::to_string(t + 1) + " lies on no face of the mesh";
             return false;
         }
+        cut[4 * static_cast<std::size_t>(u) + f] = 1;
+        const int other = adjacency.neighbour(u, f);
+        if (other < 0) continue;
+        for (int g = 0; g < 4; ++g)
+            if (adjacency.neighbour(other, g) == u) cut[4 * static_cast<std::size_t>(other) + g] = 1;
     }
 
-    // tetrahedra joined across every face that is not on the surface
-    std::vector<int> parent(static_cast<std::size_t>(m.ntet()));
-    std::iota(parent.begin(), parent.end(), 0);
-    for (int t = 0; t < m.ntet(); ++t)
-        for (const auto& f : kFace) {
-            const int* v = &m.tet[4 * t];
-            const Face key = sorted_face(v[f[0]], v[f[1]], v[f[2]]);
-            const int other = faces.at(key).first;
-            if (other != t && !cut.count(key)) parent[root(parent, t)] = root(parent, other);
+    // tetrahedra joined across every face that is not on the surface, on the machine's threads: each tree's root
+    // linked below the other's when it is the larger (so a zone's root is its first tetrahedron), the zones
+    // numbered in the order of their roots
+    const int nt = m.ntet();
+    std::vector<std::atomic<int>> parent(static_cast<std::size_t>(nt));
+    const int parts = kz::parts_for(nt, 1 << 14);
+    kz::run_parts(parts, nt, [&](std::int64_t b, std::int64_t e, int) {
+        for (std::int64_t t = b; t < e; ++t) parent[static_cast<std::size_t>(t)].store(static_cast<int>(t), std::memory_order_relaxed);
+    });
+    auto find = [&](int x) {
+        for (;;) {
+            int p = parent[static_cast<std::size_t>(x)].load(std::memory_order_relaxed);
+            if (p == x) return x;
+            const int g = parent[static_cast<std::size_t>(p)].load(std::memory_order_relaxed);
+            if (g != p) parent[static_cast<std::size_t>(x)].compare_exchange_weak(p, g, std::memory_order_relaxed);
+            x = g;
         }
-    std::unordered_map<int, int> number;
-    for (int t = 0; t < m.ntet(); ++t) {
-        auto [it, fresh] = number.emplace(root(parent, t), nzone);
-        if (fresh) ++nzone;
-        zone[static_cast<std::size_t>(t)] = it->second;
-    }
+    };
+    kz::run_parts(parts, nt, [&](std::int64_t b, std::int64_t e, int) {
+        for (std::int64_t t = b; t < e; ++t)
+            for (int f = 0; f < 4; ++f) {
+                const int u = adjacency.neighbour(static_cast<int>(t), f);
+                if (u < 0 || u == t || cut[4 * static_cast<std::size_t>(t) + f]) continue;
+                for (int x = find(static_cast<int>(t)), y = find(u); x != y; x = find(x), y = find(y)) {
+                    if (x < y) std::swap(x, y);
+                    int expected = x;
+                    if (parent[static_cast<std::size_t>(x)].compare_exchange_strong(expected, y, std::memory_order_relaxed)) break;
+                }
+            }
+    });
+    // each tetrahedron's root, and the roots' numbers: how many roots come before each part, then within it
+    std::vector<int> roots_before(static_cast<std::size_t>(parts) + 1, 0);
+    kz::run_parts(parts, nt, [&](std::int64_t b, std::int64_t e, int p) {
+        int n = 0;
+        for (std::int64_t t = b; t < e; ++t) {
+            const int r = find(static_cast<int>(t));
+            zone[static_cast<std::size_t>(t)] = r;
+            n += r == t;
+        }
+        roots_before[static_cast<std::size_t>(p) + 1] = n;
+    });
+    for (int p = 0; p < parts; ++p) roots_before[static_cast<std::size_t>(p) + 1] += roots_before[static_cast<std::size_t>(p)];
+    nzone = roots_before[static_cast<std::size_t>(parts)];
+    std::vector<int> number(static_cast<std::size_t>(nt), -1);
+    kz::run_parts(parts, nt, [&](std::int64_t b, std::int64_t e, int p) {
+        int n = roots_before[static_cast<std::size_t>(p)];
+        for (std::int64_t t = b; t < e; ++t)
+            if (zone[static_cast<std::size_t>(t)] == t) number[static_cast<std::size_t>(t)] = n++;
+    });
+    kz::run_parts(parts, nt, [&](std::int64_t b, std::int64_t e, int) {
+        for (std::int64_t t = b; t < e; ++t) zone[static_cast<std::size_t>(t)] = number[static_cast<std::size_t>(zone[static_cast<std::size_t>(t)])];
+    });
     return true;
 }
 

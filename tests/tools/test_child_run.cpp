@@ -127,6 +127,65 @@ TEST(RunInChild, ABoundedChildIsStoppedAtTheBoundItPasses) {
     }
 }
 
+// The memory bound counts what the child holds of its own, whatever its parent holds: with the parent holding
+// 768 MB (written, so resident) and a bound of 64 MB, a child that reads all of the parent's pages or allocates
+// 32 MB is within it; one that allocates without end, or writes to the pages it inherited (each written page
+// becomes a copy of its own), is stopped at it.
+TEST(RunInChild, TheMemoryBoundCountsTheChildsOwnPagesWhateverTheParentHolds) {
+    std::vector<char> held(std::size_t{768} << 20);
+    for (std::size_t i = 0; i < held.size(); i += 4096) held[i] = static_cast<char>(i >> 12 | 1);
+    struct Case {
+        const char* what;
+        std::function<std::string()> work;
+        ChildEnd::Kind kind;
+    };
+    const Case cases[] = {
+        {"reading the parent's pages",
+         [&] {
+             long long sum = 0;
+             for (std::size_t i = 0; i < held.size(); i += 4096) sum += held[i];
+             usleep(100000);
+             return std::to_string(sum);
+         },
+         ChildEnd::Delivered},
+        {"allocating 32 MB",
+         [] {
+             std::vector<char> own(std::size_t{32} << 20, 1);
+             usleep(100000);
+             return std::to_string(own.size());
+         },
+         ChildEnd::Delivered},
+        {"allocating without end",
+         [] {
+             std::vector<std::vector<char>> own;
+             for (int i = 0; i < 100; ++i) {  // 1.6 GB at most
+                 own.emplace_back(std::size_t{16} << 20, static_cast<char>(i + 1));
+                 usleep(20000);
+             }
+             return std::to_string(own.size());
+         },
+         ChildEnd::Stopped},
+        {"writing the inherited pages",
+         [&] {
+             for (std::size_t i = 0; i < held.size(); i += 4096) {
+                 held[i] = 7;
+                 if (i % (std::size_t{16} << 20) == 0) usleep(20000);  // 16 MB every 20 ms
+             }
+             return std::string("written");
+         },
+         ChildEnd::Stopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kz::tools::ChildBounds bounds;
+        bounds.memory_bytes = std::size_t{64} << 20;
+        const ChildEnd end = kz::tools::run_in_child(c.work, refusal, bounds);
+        EXPECT_EQ(end.kind, c.kind) << end.text.substr(0, 200);
+        EXPECT_EQ(end.bound, c.kind == ChildEnd::Stopped ? ChildEnd::MemoryBound : ChildEnd::NoBound);
+    }
+    EXPECT_EQ(held[4096], 1);  // the child's writes stayed its own
+}
+
 // The adapter killed outright (as kill -9 does) takes the library's child with it.
 TEST(RunInChild, TheChildEndsWithTheAdapter) {
     char dir[] = "/tmp/kzchild.XXXXXX";

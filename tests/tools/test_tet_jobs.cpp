@@ -11,6 +11,7 @@
 #include <fstream>
 #include <array>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,6 +228,34 @@ TEST_F(TetJob, UnreadableOrOpenInputsEndWithCodeOneAndAMessage) {
     std::ofstream(w("ftet.mesh"), std::ios::trunc) << "MeshVersionFormatted 1\nDimension 3\nVertices\n99999999\n0 0 0 0\n";
     EXPECT_EQ(carver(), 1);
     EXPECT_NE(err.find("vertex count out of range"), std::string::npos) << err;
+    // meshes of a coordinate that is no finite number, a corner that names no vertex, a line cut short
+    const std::string head = "MeshVersionFormatted 1\nDimension 3\nVertices\n4\n";
+    const std::string corners = "1 0 0 0\n0 1 0 0\n0 0 1 0\nTetrahedra\n1\n";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* message;
+    } meshes[] = {
+        {"nan", head + "nan 0 0 0\n" + corners + "1 2 3 4 1\nEnd\n", "short vertices"},
+        {"infinite", head + "1e999 0 0 0\n" + corners + "1 2 3 4 1\nEnd\n", "short vertices"},
+        {"no such vertex", head + "0 0 0 0\n" + corners + "1 2 3 9 1\nEnd\n", "names no vertex"},
+        {"cut short", head + "0 0 0 0\n" + corners + "1 2 3", "short Tetrahedra"},
+    };
+    for (const auto& c : meshes) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(w("ftet.mesh"), std::ios::trunc) << c.text;
+        EXPECT_EQ(carver(), 1);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(w("vx_tmp.FDNEUT")));
+    }
+    // numbers as the C library reads them, a sign before them too
+    std::ofstream(w("ftet.mesh"), std::ios::trunc) << head << "+0 -0.5 2.5e-1 0\n" << corners << "1 2 +3 4 7\nEnd\n";
+    TetMesh read;
+    std::string why;
+    ASSERT_TRUE(kz::tools::read_medit(w("ftet.mesh"), read, why)) << why;
+    EXPECT_TRUE((read.xyz == std::vector<double>{0, -0.5, 0.25, 1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    EXPECT_TRUE((read.tet == std::vector<int>{0, 1, 2, 3}));
+    EXPECT_TRUE((read.region == std::vector<int>{7}));
     fs::remove(w("ftet.mesh"));
     EXPECT_EQ(carver(), 1);
     EXPECT_NE(err.find("cannot read the mesh"), std::string::npos) << err;
@@ -266,6 +295,134 @@ TEST_F(TetJob, PartsSharingAFaceMeshAsTwoRegionsAndSplitIntoTwoZones) {
     ASSERT_EQ(zones.size(), 2u);
     EXPECT_NEAR(zones[0], 12, 1e-9);
     EXPECT_NEAR(zones[1], 8, 1e-9);
+}
+
+// The job's files against a plain reference worked out here with ordered maps: the mesh file as text reads back
+// as a stream reads it; the tracked surface is the faces between regions and around the mesh (each from its
+// lower region's tetrahedron, in the order of the tetrahedra and their faces); the zones are the tetrahedra joined
+// across every other face, numbered in the order of their first tetrahedron; and the zones' file is every line as
+// printf writes it. Nested parts and parts side by side (an interface meeting the outside), far from the origin.
+TEST_F(TetJob, TheJobsFilesAreThoseOfAPlainReference) {
+    const double at[3] = {1000.5, -2000.25, 500.125};
+    tet_shapes::Shape outer = tet_shapes::placed(tet_shapes::box(0, 8), 1, at[0], at[1], at[2]);
+    ASSERT_TRUE(outer.write(w("vx_tmp00.stl")));
+    ASSERT_TRUE(tet_shapes::placed(tet_shapes::box(2, 2), 1, at[0], at[1], at[2]).write(w("vx_tmp01.stl")));
+    ASSERT_TRUE(tet_shapes::placed(tet_shapes::cuboid(8, 0, 0, 3, 8, 8), 1, at[0], at[1], at[2]).write(w("vx_tmp02.stl")));
+    part_list({{"vx_tmp00.stl", 0.06}, {"vx_tmp01.stl", 0.08}, {"vx_tmp02.stl", 0.07}});
+    ASSERT_EQ(mesher(), 0) << err;
+    ASSERT_EQ(carver(), 0) << err;
+
+    // the mesh as a stream reads it
+    TetMesh ref;
+    {
+        std::ifstream in(w("ftet.mesh"));
+        std::string key;
+        long long n = 0, ref_no = 0;
+        in >> key >> n >> key >> n >> key >> n;
+        ASSERT_EQ(key, "Vertices");
+        ref.xyz.resize(3 * static_cast<std::size_t>(n));
+        for (long long i = 0; i < n; ++i) in >> ref.xyz[3 * i] >> ref.xyz[3 * i + 1] >> ref.xyz[3 * i + 2] >> ref_no;
+        in >> key >> n;
+        ASSERT_EQ(key, "Tetrahedra");
+        for (long long t = 0; t < n; ++t) {
+            int v[4], r = 0;
+            in >> v[0] >> v[1] >> v[2] >> v[3] >> r;
+            for (int k = 0; k < 4; ++k) ref.tet.push_back(v[k] - 1);
+            ref.region.push_back(r);
+        }
+        in >> key;
+        ASSERT_EQ(key, "End");
+    }
+    const TetMesh m = mesh();
+    ASSERT_GT(m.ntet(), 20000);
+    EXPECT_TRUE(m.xyz == ref.xyz);
+    EXPECT_TRUE(m.tet == ref.tet);
+    EXPECT_TRUE(m.region == ref.region);
+    std::set<int> regions(m.region.begin(), m.region.end());
+    EXPECT_EQ(regions.size(), 3u);
+
+    // each face's tetrahedra and the face's number in each (face f opposite corner f)
+    static const int kFace[4][3] = {{1, 2, 3}, {0, 3, 2}, {0, 1, 3}, {0, 2, 1}};
+    std::map<std::array<int, 3>, std::vector<std::pair<int, int>>> faces;
+    auto key_of = [&](int t, int f) {
+        std::array<int, 3> k;
+        for (int c = 0; c < 3; ++c) k[c] = m.tet[4 * t + kFace[f][c]];
+        std::sort(k.begin(), k.end());
+        return k;
+    };
+    for (int t = 0; t < m.ntet(); ++t)
+        for (int f = 0; f < 4; ++f) faces[key_of(t, f)].emplace_back(t, f);
+    auto other = [&](int t, int f) {
+        for (const auto& [u, g] : faces[key_of(t, f)])
+            if (u != t) return u;
+        return -1;
+    };
+    // the tracked surface
+    std::vector<float> expected;
+    std::set<std::array<int, 3>> cut;
+    for (int t = 0; t < m.ntet(); ++t)
+        for (int f = 0; f < 4; ++f) {
+            const int u = other(t, f);
+            if (u >= 0 && !(m.region[t] < m.region[u])) continue;
+            cut.insert(key_of(t, f));
+            for (int c = 0; c < 3; ++c)
+                for (int d = 0; d < 3; ++d) expected.push_back(static_cast<float>(m.xyz[3 * m.tet[4 * t + kFace[f][c]] + d]));
+        }
+    kz::tools::Surface tracked;
+    std::string why;
+    ASSERT_TRUE(kz::tools::read_triangles(w("ftet.mesh__tracked_surface.stl"), tracked, why)) << why;
+    std::vector<float> got(tracked.xyz.begin(), tracked.xyz.end());
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+
+    // the zones
+    std::vector<int> zone(static_cast<std::size_t>(m.ntet()), -1);
+    int nzone = 0;
+    for (int t0 = 0; t0 < m.ntet(); ++t0) {
+        if (zone[t0] >= 0) continue;
+        std::vector<int> todo{t0};
+        zone[t0] = nzone;
+        while (!todo.empty()) {
+            const int t = todo.back();
+            todo.pop_back();
+            for (int f = 0; f < 4; ++f) {
+                const int u = other(t, f);
+                if (u >= 0 && zone[u] < 0 && !cut.count(key_of(t, f))) zone[u] = nzone, todo.push_back(u);
+            }
+        }
+        ++nzone;
+    }
+    EXPECT_EQ(nzone, 3);
+    // the zones' file, every tetrahedron turned positive
+    std::string text;
+    auto line = [&](const char* fmt, auto... v) {
+        char b[256];
+        std::snprintf(b, sizeof b, fmt, v...);
+        text += b;
+    };
+    text += "** FIDAP NEUTRAL FILE\ntetrahedral mesh in zones\nVERSION    8.01\n date\n"
+            "   NO. OF NODES   NO. ELEMENTS NO. ELT GROUPS          NDFCD          NDFVL\n";
+    line("%15d%15d%15d%15d%15d\n", m.nnodes(), m.ntet(), nzone, 3, 3);
+    text += "NODAL COORDINATES\n";
+    for (int i = 0; i < m.nnodes(); ++i) line("%10d %.9g %.9g %.9g\n", i + 1, m.xyz[3 * i], m.xyz[3 * i + 1], m.xyz[3 * i + 2]);
+    text += "BOUNDARY CONDITIONS\nELEMENT GROUPS\n";
+    int number = 0;
+    for (int z = 0; z < nzone; ++z) {
+        const long count = std::count(zone.begin(), zone.end(), z);
+        // the group line's fields at columns 8, 25, 45 and 76
+        line("GROUP:  %-7dELEMENTS: %-10ldNODES:    %-15dGEOMETRY:       %-4dTYPE: 1 \n", z + 1, count, 4, 5);
+        line("ENTITY NAME:   zone%d\n", z + 1);
+        for (int t = 0; t < m.ntet(); ++t) {
+            if (zone[t] != z) continue;
+            int v[4] = {m.tet[4 * t], m.tet[4 * t + 1], m.tet[4 * t + 2], m.tet[4 * t + 3]};
+            if (kz::tools::tet_volume6(m, t) < 0) std::swap(v[2], v[3]);
+            line("%8d %8d %8d %8d %8d\n", ++number, v[0] + 1, v[1] + 1, v[2] + 1, v[3] + 1);
+        }
+    }
+    const std::string file = kz_test::read_text(w("vx_tmp.FDNEUT"));
+    EXPECT_EQ(file.size(), text.size());
+    const std::size_t diff = static_cast<std::size_t>(std::mismatch(file.begin(), file.end(), text.begin(), text.end()).first - file.begin());
+    EXPECT_TRUE(file == text) << "first difference at " << diff << ":\n" << file.substr(diff > 200 ? diff - 200 : 0, 300) << "\n----\n" << text.substr(diff > 200 ? diff - 200 : 0, 300);
 }
 
 // One job at different sizes and places: the same two zones, the same shape. Welds and matches are relative to
@@ -430,6 +587,32 @@ TEST_F(TetJob, NothingIsInPlaceWhenEitherFileCannotBeWritten) {
     EXPECT_EQ(mesher(), 0) << err;
 }
 
+// The user's memory setting bounds the program's job, and its message says so; a setting that is no number of MB
+// is refused before anything is meshed; without it the machine's bound lets the same job through.
+TEST_F(TetJob, TheMemorySettingBoundsTheJob) {
+    ASSERT_TRUE(tet_shapes::box(0, 2).write(w("vx_tmp00.stl")));
+    part_list({{"vx_tmp00.stl", 0.03}});
+    const struct {
+        const char* setting;
+        int rc;
+        const char* said;
+    } cases[] = {
+        {"16", 1, "TetGen: stopped at the memory bound of 16 MB (set by KZ_MESHER_MEMORY_MB; set it higher to allow more)"},
+        {"lots", 1, "KZ_MESHER_MEMORY_MB is \"lots\": no whole number of MB of 1 or more"},
+        {nullptr, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "unset");
+        if (c.setting)
+            setenv(kz::tools::kMemorySetting, c.setting, 1);
+        else
+            unsetenv(kz::tools::kMemorySetting);
+        EXPECT_EQ(mesher(), c.rc) << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_EQ(fs::exists(w("ftet.mesh")), c.rc == 0);
+    }
+}
+
 kz::tools::MeshPart mesh_part(const tet_shapes::Shape& s, double edge) {
     kz::tools::MeshPart p;
     p.name = "part.stl";
@@ -439,10 +622,10 @@ kz::tools::MeshPart mesh_part(const tet_shapes::Shape& s, double edge) {
     return p;
 }
 
-// The fewest tetrahedra a job can be meshed in, which refuses it before TetGen runs, is never more than TetGen makes,
-// whether the volume or a fine surface gives it; a thin plate that the bound holds meshes (an estimate of 2.5 times
-// its volume over tetrahedra as small as it is thin asked for 225,000 and refused it at a bound of 100,000: TetGen
-// makes 32,000).
+// The fewest tetrahedra a job can be meshed in, which refuses it before TetGen runs when they cannot fit its
+// memory bound, is never more than TetGen makes, whether the volume or a fine surface gives it; a thin plate that
+// the bound holds meshes (an estimate of 2.5 times its volume over tetrahedra as small as it is thin asked for
+// 225,000 and refused it at a bound of 100,000: TetGen makes 32,000).
 TEST(TetBounds, NoJobIsRefusedThatTetGenMeshesWithinTheBounds) {
     const struct {
         const char* what;
@@ -455,7 +638,7 @@ TEST(TetBounds, NoJobIsRefusedThatTetGenMeshesWithinTheBounds) {
         {"a plate thinner than its edge length", tet_shapes::cuboid(0, 0, 0, 1, 1, 0.01), 0.1},
     };
     kz::tools::MeshOptions opt;
-    opt.max_tetrahedra = 100000;
+    opt.memory = {64, kz::tools::MemorySource::Setting};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const kz::tools::MeshPart part = mesh_part(c.shape, c.edge);
@@ -467,42 +650,151 @@ TEST(TetBounds, NoJobIsRefusedThatTetGenMeshesWithinTheBounds) {
     }
 }
 
-// Each bound stops a job with its name: the fewest tetrahedra its volume or its surface needs, before TetGen runs;
-// the tetrahedra TetGen made; the memory a pass holds (also for a plate thinner than its edge length, which TetGen
+// Each bound stops a job with its name: the memory that the fewest tetrahedra its volume or its surface needs
+// take, before TetGen runs; the memory a pass holds (also for a plate thinner than its edge length, which TetGen
 // refines without end); nothing is handed back.
 TEST(TetBounds, EachBoundStopsTheJobNamingIt) {
     const struct {
         const char* what;
         tet_shapes::Shape shape;
         double edge;
-        double max_tetrahedra;
         int memory_mb;
         std::vector<std::string> said;
     } cases[] = {
-        {"volume", tet_shapes::box(0, 2), 0.1, 1000, 0,
-         {"the part part.stl cannot be meshed in fewer than 1.63e+03 tetrahedra at its edge length 0.346",
-          "more than the bound of 1000 tetrahedra: choose a larger edge length"}},
-        {"surface", tet_shapes::split_box(2, 16), 0.3, 500, 0,
-         {"the part part.stl has 3072 surface triangles: TetGen keeps every one, so its mesh has at least 768 "
-          "tetrahedra, more than the bound of 500 tetrahedra: give it a coarser surface"}},
-        {"tetrahedra made", tet_shapes::box(0, 2), 0.1, 3000, 0,
-         {"TetGen: made ", " tetrahedra, more than the bound of 3000 tetrahedra: choose a larger edge length"}},
-        {"memory", tet_shapes::box(0, 2), 0.02, kz::tools::kMaxTetrahedra, 16,
-         {"TetGen: stopped at the memory bound of 16 MB: choose a larger edge length"}},
-        {"memory of a thin plate", tet_shapes::cuboid(0, 0, 0, 1, 1, 1e-5), 0.05, kz::tools::kMaxTetrahedra, 64,
+        {"volume", tet_shapes::box(0, 2), 0.05, 1,
+         {"the part part.stl cannot be meshed in fewer than 1.31e+04 tetrahedra at its edge length 0.173",
+          "which TetGen holds in no less than 1.25 MB, more than the memory bound of 1 MB (set by "
+          "KZ_MESHER_MEMORY_MB; set it higher to allow more): choose a larger edge length"}},
+        {"surface", tet_shapes::split_box(2, 128), 0.3, 2,
+         {"the part part.stl has 196608 surface triangles: TetGen keeps every one, so its mesh has at least 4.92e+04 "
+          "tetrahedra, which TetGen holds in no less than 4.69 MB, more than the memory bound of 2 MB",
+          ": give it a coarser surface"}},
+        {"memory", tet_shapes::box(0, 2), 0.03, 16,
+         {"TetGen: stopped at the memory bound of 16 MB (set by KZ_MESHER_MEMORY_MB; set it higher to allow more): "
+          "choose a larger edge length"}},
+        {"memory of a thin plate", tet_shapes::cuboid(0, 0, 0, 1, 1, 1e-5), 0.05, 64,
          {"TetGen: stopped at the memory bound of 64 MB"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         kz::tools::MeshOptions opt;
-        opt.max_tetrahedra = c.max_tetrahedra;
-        if (c.memory_mb > 0) opt.memory_mb = c.memory_mb;
+        opt.memory = {c.memory_mb, kz::tools::MemorySource::Setting};
         opt.time_limit_s = 60;  // a bound that does not hold ends here, not after ten minutes
         kz::tools::TetMesh m;
         std::string why;
         EXPECT_FALSE(kz::tools::mesh_parts({mesh_part(c.shape, c.edge)}, opt, m, why));
         for (const std::string& s : c.said) EXPECT_NE(why.find(s), std::string::npos) << why;
         EXPECT_EQ(m.ntet(), 0);
+    }
+}
+
+// The memory bound follows what the machine has free, the user's setting in its place, and the job's own limits
+// (its control group's, its address space's) where they leave less; each a tenth less but the setting; the words
+// say what gave the bound and how to raise it.
+TEST(TetBounds, TheMemoryBoundFollowsTheMachineTheJobAndTheSetting) {
+    using kz::tools::MemorySource;
+    const long long none = kz::tools::kNoLimit;
+    const struct {
+        const char* what;
+        long long free_mb, group_mb, address_mb;
+        const char* setting;
+        long long mb;  // 0: the setting is refused
+        MemorySource by;
+        const char* said;
+    } cases[] = {
+        {"free memory alone", 20000, none, none, nullptr, 18000, MemorySource::FreeMemory,
+         "(what this machine has free; set KZ_MESHER_MEMORY_MB to a larger number of MB to allow more)"},
+        {"a control group of less", 20000, 8000, none, nullptr, 7200, MemorySource::ControlGroup,
+         "(the job's memory limit, memory.max of its control group; give the job more memory to allow more)"},
+        {"a control group of more", 5000, 8000, none, nullptr, 4500, MemorySource::FreeMemory, "KZ_MESHER_MEMORY_MB"},
+        {"an address-space limit of less still", 20000, 8000, 3000, nullptr, 2700, MemorySource::AddressSpace,
+         "(the job's address-space limit; raise it (ulimit -v) to allow more)"},
+        {"the setting beyond free memory", 1000, none, none, "5000", 5000, MemorySource::Setting,
+         "(set by KZ_MESHER_MEMORY_MB; set it higher to allow more)"},
+        {"the setting below free memory", 20000, none, none, "300", 300, MemorySource::Setting, "KZ_MESHER_MEMORY_MB"},
+        {"the setting beyond the control group", 20000, 4000, none, "5000", 3600, MemorySource::ControlGroup,
+         "memory.max"},
+        {"the setting beyond the address space", 20000, none, 1000, "5000", 900, MemorySource::AddressSpace,
+         "ulimit -v"},
+        {"nothing known", none, none, none, nullptr, 4096, MemorySource::FreeMemory, "KZ_MESHER_MEMORY_MB"},
+        {"nothing free", 0, none, none, nullptr, 1, MemorySource::FreeMemory, "of 1 MB"},
+        {"a setting of 0", 20000, none, none, "0", 0, MemorySource::Setting, "KZ_MESHER_MEMORY_MB is \"0\""},
+        {"a negative setting", 20000, none, none, "-5", 0, MemorySource::Setting, "KZ_MESHER_MEMORY_MB is \"-5\""},
+        {"a setting with a unit", 20000, none, none, "12GB", 0, MemorySource::Setting, "no whole number of MB"},
+        {"an empty setting", 20000, none, none, "", 0, MemorySource::Setting, "no whole number of MB"},
+        {"a setting past any number", 20000, none, none, "99999999999999999999", 0, MemorySource::Setting,
+         "no whole number of MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kz::tools::MemoryFacts facts;
+        facts.free_mb = c.free_mb, facts.control_group_mb = c.group_mb, facts.address_space_mb = c.address_mb;
+        facts.setting = c.setting;
+        kz::tools::MemoryBound bound;
+        std::string why;
+        const bool ok = kz::tools::memory_bound(facts, bound, why);
+        ASSERT_EQ(ok, c.mb > 0) << why;
+        if (!ok) {
+            EXPECT_NE(why.find(c.said), std::string::npos) << why;
+            continue;
+        }
+        EXPECT_EQ(bound.mb, c.mb);
+        EXPECT_EQ(bound.by, c.by);
+        const std::string text = kz::tools::memory_bound_text(bound);
+        EXPECT_EQ(text.rfind("the memory bound of " + std::to_string(c.mb) + " MB (", 0), 0u) << text;
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    }
+}
+
+// What a control group leaves its tasks: its limit less what they hold (dropped page cache not counted), the least
+// of the group and those above it; version 2 and version 1's memory controller; in a container, whose mount shows
+// its own group as the root, the mount's own files.
+TEST(TetBounds, TheControlGroupsLimitLessWhatItHolds) {
+    kz_test::TempDir dir;
+    const std::string root = dir.path();
+    auto put = [&](const std::string& file, const std::string& text) {
+        fs::create_directories(fs::path(root + "/" + file).parent_path());
+        kz_test::write_text(root + "/" + file, text);
+    };
+    const long long mb = 1 << 20;
+    // version 2: a job of 8 GB holding 6 GB of which 1 GB is page cache, its step without a limit of its own
+    put("v2/job/memory.max", std::to_string(8192 * mb) + "\n");
+    put("v2/job/memory.current", std::to_string(6144 * mb) + "\n");
+    put("v2/job/memory.stat", "anon 1\ninactive_file " + std::to_string(1024 * mb) + "\nactive_file 5\n");
+    put("v2/job/step/memory.max", "max\n");
+    put("v2/job/step/memory.current", std::to_string(100 * mb) + "\n");
+    // version 2: a step of its own limit of 2 GB inside a larger job
+    put("v2b/job/memory.max", std::to_string(8192 * mb) + "\n");
+    put("v2b/job/memory.current", "0\n");
+    put("v2b/job/step/memory.max", std::to_string(2048 * mb) + "\n");
+    put("v2b/job/step/memory.current", std::to_string(48 * mb) + "\n");
+    // a container's mount: the group's own files at its root
+    put("v2c/memory.max", std::to_string(4096 * mb) + "\n");
+    put("v2c/memory.current", std::to_string(1096 * mb) + "\n");
+    // version 1: no limit (a number near 2^63), and a limit of 3 GB
+    put("v1/memory/memory.limit_in_bytes", "9223372036854771712\n");
+    put("v1/memory/memory.usage_in_bytes", std::to_string(20000 * mb) + "\n");
+    put("v1b/memory/slurm/job/memory.limit_in_bytes", std::to_string(3072 * mb) + "\n");
+    put("v1b/memory/slurm/job/memory.usage_in_bytes", std::to_string(1072 * mb) + "\n");
+    put("v1b/memory/slurm/job/memory.stat", "cache 7\ntotal_inactive_file " + std::to_string(500 * mb) + "\n");
+    put("v1b/memory/memory.limit_in_bytes", "9223372036854771712\n");
+    const struct {
+        const char* what;
+        const char* proc;
+        const char* mount;
+        long long room_mb;
+    } cases[] = {
+        {"version 2, the job's limit above the step", "0::/job/step\n", "v2", 3072},
+        {"version 2, the step's own limit", "0::/job/step\n", "v2b", 2000},
+        {"version 2 in a container", "0::/elsewhere/ours\n", "v2c", 3000},
+        {"version 1 without a limit", "4:memory:/\n0::/\n", "v1", kz::tools::kNoLimit},
+        {"version 1 with a limit", "9:name=systemd:/\n4:cpuacct,memory:/slurm/job\n0::/\n", "v1b", 2500},
+        {"no memory controller", "3:cpuset:/\n", "v1b", kz::tools::kNoLimit},
+        {"no such mount", "0::/job/step\n", "none", kz::tools::kNoLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(kz::tools::control_group_room_mb(c.proc, root + "/" + c.mount), c.room_mb);
     }
 }
 

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "batch_server.h"
 #include "forms/KZforms_after.h"
 #include "forms/KZforms_results.h"
+#include "futil/KZfutil.h"
 #include "misc/KZmisc.h"
 #include "process/process.h"
 
@@ -47,11 +47,9 @@ bool run_child(kz::pf::Process& p, const std::vector<std::string>& argv, const s
 // The exit code with which deckgen.exe and the solvers tell that they failed on a full disk.
 constexpr int kDiskFullExit = 5;
 
-// The disk of the run folder is full: no room for a block of output.
-bool disk_full(const std::string& dir) {
-    struct statvfs v {};
-    return statvfs(dir.c_str(), &v) == 0 && static_cast<uint64_t>(v.f_bavail) * v.f_frsize < 4096;
-}
+// The disk of the run folder is full: no room for a megabyte more (a write that did not fit may have left some
+// blocks free, fewer than it needed).
+bool disk_full(const std::string& dir) { return kz::disk_full(dir); }
 
 // The last line of a program's output that is not empty (at most its last 4 KiB), or empty.
 std::string last_line(const std::string& path) {

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,17 +145,7 @@ public:
     const char* name() const { return opt_.version == 1 ? "fea_core" : "fea_core2"; }
     // Whether the work folder's disk is full: no block left, or no room for a megabyte more (a write that did not
     // fit may have left less than it needed).
-    bool disk_full() const {
-        struct statvfs v;
-        if (::statvfs(opt_.work_dir.c_str(), &v) == 0 && v.f_bavail == 0) return true;
-        std::string probe;
-        const int fd = kz::create_temp_beside(at("EXEC.room"), kz::kTempTag, probe);
-        if (fd < 0) return errno == ENOSPC || errno == EDQUOT;
-        const int rc = ::posix_fallocate(fd, 0, 1 << 20);
-        ::close(fd);
-        std::remove(probe.c_str());
-        return rc == ENOSPC || rc == EDQUOT;
-    }
+    bool disk_full() const { return kz::disk_full(opt_.work_dir); }
 
     int go();
 

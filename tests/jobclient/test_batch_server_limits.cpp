@@ -70,6 +70,9 @@ TEST(BatchServerLimits, AFullDiskEndsEverySubmissionAsAnEntryTheClientSeesOnce) 
         {"no room at all", 0, kDeck, jr_test::stores(res) + "print ##$$ExSv end 0 1\n", "the spool is full", kFull},
         {"room for 64 KiB", 64 << 10, kDeck, "print ##$$ExSv proc 10 0\nwrite big.dat " + big + "\n",
          "the disk is full: the solver ended with exit code 4", kFull},
+        // a few blocks left by a write that did not fit (not none): the disk is full all the same
+        {"a few blocks left", 32 << 10, kDeck, "print ##$$ExSv proc 10 0\nexit 4\n",
+         "the disk is full: the solver ended with exit code 4", kFull},
         {"room for 436 KiB", 436 << 10, "require EXEC.BINP\nwrite EXEC.INP " + big + "\n",
          jr_test::stores(res) + "print ##$$ExSv end 0 1\n", "the disk is full: the deck converter ended with exit code 4",
          kFull},

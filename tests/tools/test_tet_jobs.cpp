@@ -553,6 +553,9 @@ TEST_F(TetJob, PartsTetGenCannotMeshAreRefusedByNameBeforeItRuns) {
         {"touching boxes whose shared side is split across", {box, tet_shapes::cuboid(2, 0, 0, 2, 2, 2, true)}, 0.2,
          "TetGen: the surfaces cross one another"},
     };
+    // a bound of its own: the machine's free memory could hold the floor of the parts too fine, and TetGen would
+    // then start on them
+    setenv(kz::tools::kMemorySetting, "4096", 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::pair<std::string, double>> list;
@@ -567,6 +570,7 @@ TEST_F(TetJob, PartsTetGenCannotMeshAreRefusedByNameBeforeItRuns) {
         EXPECT_FALSE(fs::exists(w("ftet.mesh")));
         EXPECT_FALSE(fs::exists(w("ftet.mesh__tracked_surface.stl")));
     }
+    unsetenv(kz::tools::kMemorySetting);
 }
 
 TEST_F(TetJob, NothingIsInPlaceWhenEitherFileCannotBeWritten) {

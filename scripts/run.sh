@@ -492,7 +492,11 @@ fi
 kill -TERM "$SERVER_PID"
 wait "$SERVER_PID" || true
 trap - EXIT
-echo "batchserver stopped; what it was asked and did: $SPOOL/server.log ($(grep -c ': connected' "$SPOOL/server.log") connection(s), $(grep -c ' analysed: ' "$SPOOL/server.log") analyses)"
+CONNS=$(grep -c ': connected' "$SPOOL/server.log" || true)
+RUNS=$(grep -c ' analysed: ' "$SPOOL/server.log" || true)
+[ "$CONNS" = 1 ] && CONN_WORD=connection || CONN_WORD=connections
+[ "$RUNS" = 1 ] && RUN_WORD=analysis || RUN_WORD=analyses
+echo "batchserver stopped; what it was asked and did: $SPOOL/server.log ($CONNS $CONN_WORD, $RUNS $RUN_WORD)"
 
 # ---- outside programs that are not part of the system ----
 stage "Outside programs: the interior mesher, when it is there"

@@ -80,7 +80,7 @@ public:
         next_ = Clock::now();  // the next look at the jobs must know this one
         return true;
     }
-    std::string started_note() const override { return "on " + std::to_string(cpus_) + " processor(s)"; }
+    std::string started_note() const override { return "on " + counted(cpus_, "processor", "processors"); }
     void refresh(const std::vector<std::string>& jobs) override {
         // the jobs given up on are cancelled first, so that none of them runs on unseen
         for (const std::string& job : cancels_) {

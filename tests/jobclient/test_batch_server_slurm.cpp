@@ -63,7 +63,7 @@ TEST(BatchServerSlurm, EntriesRunAsJobsOnBothNodesAndANodeLostIsAFailure) {
     EXPECT_EQ(used, (std::set<std::string>{"n1", "n2"}));
     EXPECT_NE(bs_test::output_of({"/usr/bin/scontrol", "-o", "show", "job", job_of(spool, 1)}).find(" CPUs/Task=2 "),
               std::string::npos);
-    EXPECT_NE(srv.log().find("entry 1 started (run 1, Slurm job " + job_of(spool, 1) + " on 2 processor(s))"),
+    EXPECT_NE(srv.log().find("entry 1 started (run 1, Slurm job " + job_of(spool, 1) + " on 2 processors)"),
               std::string::npos) << srv.log();
     for (const auto& p : ps) EXPECT_EQ(read_all(p.substr(0, p.size() - 4) + ".Bdsp"), read_all(res.bdsp));
 

@@ -25,6 +25,7 @@ struct Scene {
     std::vector<int64_t> t;
     Scene() {
         const double pi = 3.14159265358979323846;
+        v.reserve(3 * (2 + (kLat - 1) * kLon));
         v.insert(v.end(), {0, 0, kRadius});
         for (int i = 1; i < kLat; ++i)
             for (int j = 0; j < kLon; ++j) {

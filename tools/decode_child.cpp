@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "cmdline/installation_env.h"
 #include "misc/KZmisc.h"
 
 #ifdef KZ_HAVE_OPENJPEG
@@ -385,5 +386,18 @@ bool have_openjpeg() { return false; }
 
 int decode_j2k_frame(const uint8_t*, size_t, const J2kFrame&, int, std::vector<char>*, int*, std::string*) { return 0; }
 #endif
+
+int begin_program(int argc, char** argv, const kz::pf::ProgramHelp& help, int* codec_threads) {
+    // what the environment sets already stays
+    kz::pf::use_installation_env();
+    if (const int rc = kz::pf::command_line(argc, argv, help); rc >= 0) return rc;
+    *codec_threads = codec_threads_option(argc, argv, 0);
+    std::string why;
+    if (!guard(argc, argv, &why)) {
+        std::fprintf(stderr, "%s: %s\n", help.name, why.c_str());
+        return 2;
+    }
+    return -1;
+}
 
 }  // namespace kzdec

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/cmdline.h"
+
 namespace kzdec {
 
 bool read_all(int fd, void* p, size_t n);
@@ -59,6 +61,11 @@ struct J2kFrame {
 
 // The value of the option --codec-threads=N (at least 0), or `otherwise` when it is not given.
 int codec_threads_option(int argc, char** argv, int otherwise);
+
+// A decoding program's start, the same for each: the installation's kit environment (its language), its command
+// line (--help, --version, an unknown option), --codec-threads into *codec_threads and the guard. -1 to go on,
+// else the program's exit code (its reason said on standard error under its name).
+int begin_program(int argc, char** argv, const kz::pf::ProgramHelp& help, int* codec_threads);
 
 // Whether OpenJPEG is built in (without it nothing is taken).
 bool have_openjpeg();

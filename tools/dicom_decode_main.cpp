@@ -231,15 +231,7 @@ extern "C" int system(const char* command) {
 }
 
 int main(int argc, char** argv) {
-    // the installation's kit environment (its language above all); what the environment sets already stays
-    kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    g_codec_threads = kzdec::codec_threads_option(argc, argv, 0);
-    std::string why;
-    if (!kzdec::guard(argc, argv, &why)) {
-        std::fprintf(stderr, "dicom_decode.exe: %s\n", why.c_str());
-        return 2;
-    }
+    if (const int rc = kzdec::begin_program(argc, argv, kHelp, &g_codec_threads); rc >= 0) return rc;
     gdcm::Trace::SetDebug(false);
     gdcm::Trace::SetWarning(false);
     gdcm::Trace::SetError(false);

@@ -49,32 +49,30 @@ inline double tet_gradients(const KdeckModel& m, const int32_t* t, double g[4][3
     return std::fabs(det) / 6;
 }
 
-// A tensor given by its components (11, 22, 33, 12, 13, 23) in the orthonormal frame f[0], f[1], f[2] in global
-// components (xx, yy, zz, xy, xz, yz): the sum over the frame's pairs of a_ab (f_a x f_b).
-inline void to_global(const double a[6], const double* const f[3], double out[6]) {
+// The sum over the frame's pairs of a_ab (f_a x f_b) for each global component (xx, yy, zz, xy, xz, yz), with
+// Magnitude the products' magnitudes |f_a| x |f_b| in their place.
+template <bool Magnitude>
+inline void frame_to_global(const double a[6], const double* const f[3], double out[6]) {
     static const int ij[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
     const double full[3][3] = {{a[0], a[3], a[4]}, {a[3], a[1], a[5]}, {a[4], a[5], a[2]}};
     for (int q = 0; q < 6; ++q) {
         const int i = ij[q][0], j = ij[q][1];
         double v = 0;
         for (int p = 0; p < 3; ++p)
-            for (int r = 0; r < 3; ++r) v += full[p][r] * f[p][i] * f[r][j];
+            for (int r = 0; r < 3; ++r)
+                v += Magnitude ? full[p][r] * std::fabs(f[p][i] * f[r][j]) : full[p][r] * f[p][i] * f[r][j];
         out[q] = v;
     }
 }
 
+// A tensor given by its components (11, 22, 33, 12, 13, 23) in the orthonormal frame f[0], f[1], f[2] in global
+// components (xx, yy, zz, xy, xz, yz): the sum over the frame's pairs of a_ab (f_a x f_b).
+inline void to_global(const double a[6], const double* const f[3], double out[6]) { frame_to_global<false>(a, f, out); }
+
 // The magnitudes of to_global's terms: with a the components' magnitudes, the sum over the frame's pairs of
 // a_ab |f_a| x |f_b| (what rounding in a's printed digits can move each global component by, over those digits).
 inline void to_global_magnitude(const double a[6], const double* const f[3], double out[6]) {
-    static const int ij[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
-    const double full[3][3] = {{a[0], a[3], a[4]}, {a[3], a[1], a[5]}, {a[4], a[5], a[2]}};
-    for (int q = 0; q < 6; ++q) {
-        const int i = ij[q][0], j = ij[q][1];
-        double v = 0;
-        for (int p = 0; p < 3; ++p)
-            for (int r = 0; r < 3; ++r) v += full[p][r] * std::fabs(f[p][i] * f[r][j]);
-        out[q] = v;
-    }
+    frame_to_global<true>(a, f, out);
 }
 
 // The frame in which ccx prints a shell's stresses and strains: the normal n by the node order, the first axis the

@@ -98,15 +98,7 @@ int serve(int in) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // the installation's kit environment (its language above all); what the environment sets already stays
-    kz::pf::use_installation_env();
-    if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    g_codec_threads = kzdec::codec_threads_option(argc, argv, 0);
-    std::string why;
-    if (!kzdec::guard(argc, argv, &why)) {
-        std::fprintf(stderr, "j2k_decode.exe: %s\n", why.c_str());
-        return 2;
-    }
+    if (const int rc = kzdec::begin_program(argc, argv, kHelp, &g_codec_threads); rc >= 0) return rc;
     const int in = kzdec::request_fd();
     const int rc = serve(in);
     kzdec::finish();

@@ -1264,19 +1264,11 @@ TEST_F(FeaCore, ShellResultsHoldInEveryOrientation) {
     }
 }
 
-// A tube of shells (radius 10, thickness 0.5, 32 facets around, length 20) held at its base along its axis and
-// pressed by 100 along its axis at its top: in every shell the axial stress -F / (2 pi R t), no hoop stress, the
-// strains of that stress, and the top shortened by the axial strain.
-TEST_F(FeaCore, ShellTubeCarriesItsAxialLoad) {
-    const double R = 10, t = 0.5, F = 100, E = 1000, nu = 0.3, L = 20;
-    const int around = 32, along = 10;
-    DeckSpec d;
-    for (int k = 0; k <= along; ++k)
-        for (int i = 0; i < around; ++i) {
-            const double phi = 2 * M_PI * i / around;
-            d.coords.insert(d.coords.end(), {static_cast<float>(R * std::cos(phi)), static_cast<float>(R * std::sin(phi)),
-                                             static_cast<float>(L * k / along)});
-        }
+// The shells of a tube whose rings of `around` nodes (along + 1 of them) the deck holds already, each quad of two
+// rings cut into two triangles, of thickness t and material (E, nu); then a tetrahedron of that material apart from
+// them, held in all its freedoms (a deck of shells alone is none the solver takes).
+namespace {
+void tube_shells_and_a_held_tet(DeckSpec& d, int around, int along, double t, double E, double nu) {
     for (int k = 0; k < along; ++k)
         for (int i = 0; i < around; ++i) {
             const int32_t n0 = k * around + i, n1 = k * around + (i + 1) % around, n2 = n1 + around, n3 = n0 + around;
@@ -1292,6 +1284,23 @@ TEST_F(FeaCore, ShellTubeCarriesItsAxialLoad) {
     d.young = {static_cast<float>(E)};
     d.poisson = {static_cast<float>(nu)};
     d.fixes.push_back({{base, base + 1, base + 2, base + 3}, 111000});
+}
+}  // namespace
+
+// A tube of shells (radius 10, thickness 0.5, 32 facets around, length 20) held at its base along its axis and
+// pressed by 100 along its axis at its top: in every shell the axial stress -F / (2 pi R t), no hoop stress, the
+// strains of that stress, and the top shortened by the axial strain.
+TEST_F(FeaCore, ShellTubeCarriesItsAxialLoad) {
+    const double R = 10, t = 0.5, F = 100, E = 1000, nu = 0.3, L = 20;
+    const int around = 32, along = 10;
+    DeckSpec d;
+    for (int k = 0; k <= along; ++k)
+        for (int i = 0; i < around; ++i) {
+            const double phi = 2 * M_PI * i / around;
+            d.coords.insert(d.coords.end(), {static_cast<float>(R * std::cos(phi)), static_cast<float>(R * std::sin(phi)),
+                                             static_cast<float>(L * k / along)});
+        }
+    tube_shells_and_a_held_tet(d, around, along, t, E, nu);
     std::vector<int32_t> bottom, top;
     for (int i = 0; i < around; ++i) bottom.push_back(i), top.push_back(along * around + i);
     d.fixes.push_back({bottom, 1000});
@@ -1306,7 +1315,7 @@ TEST_F(FeaCore, ShellTubeCarriesItsAxialLoad) {
     const double sigma = -F / (2 * M_PI * R * t);
     Bstr b;
     stresses(0, d, b);
-    for (size_t e = 0; e < nsh; ++e)
+    for (size_t e = 0; e < d.tris.size() / 3; ++e)
         for (int y = 0; y < 3; ++y) {
             SCOPED_TRACE("shell " + std::to_string(e + 1) + ", layer " + std::to_string(y + 1));
             // ccx's shells of a faceted tube are a little thinner than t across their facets (t along the nodes'
@@ -1599,21 +1608,7 @@ TEST_F(FeaCore, CurvedShellsHeldAtOneEndBalanceTheirLoads) {
                 const double phi = 2 * M_PI * i / around, x = R * std::cos(phi), y = R * std::sin(phi), z = L * k / along;
                 for (int q = 0; q < 3; ++q) d.coords.push_back(static_cast<float>(x * c.a[q] + y * c.b[q] + z * c.c[q]));
             }
-        for (int k = 0; k < along; ++k)
-            for (int i = 0; i < around; ++i) {
-                const int32_t n0 = k * around + i, n1 = k * around + (i + 1) % around, n2 = n1 + around, n3 = n0 + around;
-                d.tris.insert(d.tris.end(), {n0, n1, n2, n0, n2, n3});
-            }
-        const size_t nsh = d.tris.size() / 3;
-        d.thickness.assign(nsh, static_cast<float>(t));
-        d.shell_young.assign(nsh, static_cast<float>(E));
-        d.shell_poisson.assign(nsh, static_cast<float>(nu));
-        const int32_t base = d.nnodes();
-        d.coords.insert(d.coords.end(), {40, 40, 40, 41, 40, 40, 40, 41, 40, 40, 40, 41});
-        d.tets = {base, base + 1, base + 2, base + 3};
-        d.young = {static_cast<float>(E)};
-        d.poisson = {static_cast<float>(nu)};
-        d.fixes.push_back({{base, base + 1, base + 2, base + 3}, 111000});
+        tube_shells_and_a_held_tet(d, around, along, t, E, nu);
         std::vector<int32_t> ring;
         for (int i = 0; i < around; ++i) ring.push_back(i);
         d.fixes.push_back({ring, 111111});

@@ -183,4 +183,18 @@ private:
     bool recv_exact(unsigned char* p, size_t n) { return recv_exact(reinterpret_cast<char*>(p), n); }
 };
 
+// The sample project made and marked for batch runs in the installation as its batch_project marks it: in.root/proj.
+inline void sample_for_batch(const jr_test::Install& in) {
+    jr_test::write_text(in.root + "/phantom.phan", "phantom");
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{std::string(KZ_BINARY_DIR) + "/sample_project", in.root + "/sample"},
+          std::vector<std::string>{std::string(KZ_BINARY_DIR) + "/batch_project", in.root + "/sample/femur_bar",
+                                   in.root, in.root + "/proj"}}) {
+        kz::pf::Process p;
+        std::string err;
+        ASSERT_TRUE(p.start(argv, "", false, &err)) << err;
+        ASSERT_TRUE(p.wait(kz::pf::system_clock(), 60000, 20) && p.succeeded()) << argv[0];
+    }
+}
+
 }  // namespace bs_test

@@ -176,16 +176,7 @@ TEST(BatchServerLimits, TheRealProgramsOnAFullDiskAreKnownByTheirCodesInEitherLa
     if (!in_network()) return;
     ASSERT_EQ(std::system("command -v ccx >/dev/null"), 0) << "ccx (Debian package calculix-ccx) is not installed";
     Install in;
-    write_text(in.root + "/phantom.phan", "phantom");
-    for (const std::vector<std::string>& argv :
-         {std::vector<std::string>{std::string(KZ_BINARY_DIR) + "/sample_project", in.root + "/sample"},
-          std::vector<std::string>{std::string(KZ_BINARY_DIR) + "/batch_project", in.root + "/sample/femur_bar",
-                                   in.root, in.root + "/proj"}}) {
-        kz::pf::Process p;
-        std::string err;
-        ASSERT_TRUE(p.start(argv, "", false, &err)) << err;
-        ASSERT_TRUE(p.wait(kz::pf::system_clock(), 60000, 20) && p.succeeded()) << argv[0];
-    }
+    ASSERT_NO_FATAL_FAILURE(bs_test::sample_for_batch(in));
     const std::string sys = in.root + "/proj/femur_bar.sys";
     for (const char* program : {"deckgen.exe", "fea_core2.exe"})
         fs::create_symlink(std::string(KZ_TOOLS_DIR) + "/" + program, in.prog + "/" + program);

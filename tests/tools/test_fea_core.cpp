@@ -61,6 +61,20 @@ protected:
         if (kz::tools::find_ccx("").empty()) GTEST_SKIP() << "ccx (Debian package calculix-ccx) is not installed";
     }
     std::string w(const std::string& name) const { return dir.path() + "/" + name; }
+    // ccx run alone, in the folder `alone`, on the input the adapter wrote for it: its printed results
+    void ccx_alone(kz_test::TempDir& alone, std::string& printed) {
+        fs::copy_file(w("EXEC.ccx.inp"), alone.file("EXEC.ccx.inp"));
+        kz::pf::Process ccx;
+        std::string err;
+        char buf[4096];
+        ASSERT_TRUE(ccx.start({kz::tools::find_ccx(""), "-i", "EXEC.ccx"}, alone.path(), true, &err)) << err;
+        while (ccx.running()) {
+            ccx.read_some(buf, sizeof buf);
+            kz::pf::system_clock().sleep_ms(10);
+        }
+        ASSERT_TRUE(ccx.succeeded());
+        printed = read_text(alone.file("EXEC.ccx.dat"));
+    }
 
     // Writes the deck and runs the solver on it: the end line's code and flag; out holds what it printed.
     void run(const DeckSpec& d, int version = 2) {
@@ -1014,17 +1028,8 @@ TEST_F(FeaCore, StepsOutOfEquilibriumAreSolvedAgainOrRefused) {
 
     // ccx's printed results of the same input, and a copy with the last step out of balance
     kz_test::TempDir alone;
-    fs::copy_file(w("EXEC.ccx.inp"), alone.file("EXEC.ccx.inp"));
-    kz::pf::Process ccx;
-    std::string err;
-    char buf[4096];
-    ASSERT_TRUE(ccx.start({kz::tools::find_ccx(""), "-i", "EXEC.ccx"}, alone.path(), true, &err)) << err;
-    while (ccx.running()) {
-        ccx.read_some(buf, sizeof buf);
-        kz::pf::system_clock().sleep_ms(10);
-    }
-    ASSERT_TRUE(ccx.succeeded());
-    const std::string good = read_text(alone.file("EXEC.ccx.dat"));
+    std::string good;
+    ASSERT_NO_FATAL_FAILURE(ccx_alone(alone, good));
     const size_t last = good.rfind("forces (fx,fy,fz) for set NREACT");
     ASSERT_NE(last, std::string::npos) << good;
     // every constraint force of the last step at 0.9091 of itself
@@ -1671,19 +1676,8 @@ TEST_F(FeaCore, WrongSolutionsOfShellsAndBarsAreSolvedAgain) {
     ASSERT_EQ(code, 0) << out << log;
     // ccx's printout of the same input, run alone
     kz_test::TempDir alone;
-    fs::copy_file(w("EXEC.ccx.inp"), alone.file("EXEC.ccx.inp"));
-    {
-        kz::pf::Process ccx;
-        std::string err;
-        char buf[4096];
-        ASSERT_TRUE(ccx.start({kz::tools::find_ccx(""), "-i", "EXEC.ccx"}, alone.path(), true, &err)) << err;
-        while (ccx.running()) {
-            ccx.read_some(buf, sizeof buf);
-            kz::pf::system_clock().sleep_ms(10);
-        }
-        ASSERT_TRUE(ccx.succeeded());
-    }
-    const std::string good = read_text(alone.file("EXEC.ccx.dat"));
+    std::string good;
+    ASSERT_NO_FATAL_FAILURE(ccx_alone(alone, good));
     // the row of a block (its head's words) whose leading numbers are `key`, its values times `by`
     auto scaled = [&](const std::string& head, const std::string& key, double by) {
         std::string dat = good;

@@ -99,6 +99,15 @@ std::string tiff_check(const unsigned char* data, size_t size) {
             TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
             const uint32_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
             const uint32_t pieces = tiled ? TIFFNumberOfTiles(t) : rows * planes;
+            // a tile no larger than the whole image a row at a time, twice over (tiles pad the image's edges), so
+            // that a tile size the file claims takes no more than the image it holds
+            const tmsize_t image = TIFFScanlineSize(t) * static_cast<tmsize_t>(rows) * planes;
+            if (tiled && piece > 2 * image + (tmsize_t{1} << 20)) {
+                why = "the TIFF's tiles of " + std::to_string(piece) + " bytes are larger than its image";
+                TIFFClose(t);
+                t_error = nullptr;
+                return why;
+            }
             void* buf = piece > 0 ? _TIFFmalloc(piece) : nullptr;
             if (!buf) {
                 why = "the TIFF's pixel data cannot be decoded: " + (error.empty() ? std::string("no room for a row") : error);

@@ -466,6 +466,50 @@ TEST(KitImg, TiffCodingsAndStripsTheDecoderCannotDecodeAreRefused) {
             EXPECT_GT(error.size(), path.size() + std::strlen(c.reason)) << "the codec's own words follow";
         }
     }
+    // a tiled image whose tile claims 65536 x 65536 pixels for its 64 x 64: refused before its tile is allocated
+    {
+        const std::string path = dir.file("tiled.tif");
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(t, nullptr);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, side);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, side);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, side);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, side);
+        std::vector<unsigned char> tile(size_t(side) * side, 7);
+        ASSERT_GE(TIFFWriteEncodedTile(t, 0, tile.data(), static_cast<tmsize_t>(tile.size())), 0);
+        TIFFClose(t);
+        std::vector<unsigned char> px;
+        int w = 0, h = 0;
+        ASSERT_TRUE(read("xptif", "TIFF", "Begin", "End", path, px, w, h)) << KITimglib_error();
+        // the directory's tile sizes (tags 322 and 323) claim 65536
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const uint32_t ifd = uint8_t(bytes[4]) | uint8_t(bytes[5]) << 8 | uint8_t(bytes[6]) << 16 | uint8_t(bytes[7]) << 24;
+        const int n = uint8_t(bytes[ifd]) | uint8_t(bytes[ifd + 1]) << 8;
+        int patched = 0;
+        for (int e = 0; e < n; ++e) {
+            char* entry = &bytes[ifd + 2 + 12 * e];
+            const int tag = uint8_t(entry[0]) | uint8_t(entry[1]) << 8;
+            if (tag != 322 && tag != 323) continue;
+            entry[2] = 4, entry[3] = 0;  // a LONG
+            entry[8] = 0, entry[9] = 0, entry[10] = 1, entry[11] = 0;
+            ++patched;
+        }
+        ASSERT_EQ(patched, 2);
+        f.seekp(0);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        f.close();
+        kz_test::LargestAllocation largest;
+        EXPECT_FALSE(read("xptif", "TIFF", "Begin", "End", path, px, w, h));
+        EXPECT_NE(std::string(KITimglib_error()).find(": the TIFF's tiles of 4294967296 bytes are larger than its image"),
+                  std::string::npos)
+            << KITimglib_error();
+        if (largest.available()) { EXPECT_LT(largest.bytes(), 1u << 20); }
+    }
     // the kept 1-bit TIFF of 8192 x 8192 in 178 bytes, coded in Zstandard, is refused by its codec
     const std::string kept = std::string(KZ_TEST_DATA_DIR) + "/fuzz-regress/ximage/tiff-8k-1bit-unknown-coding.tif";
     std::vector<unsigned char> px;

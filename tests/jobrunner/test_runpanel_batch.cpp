@@ -284,6 +284,9 @@ TEST(RunpanelBatch, AFullProjectDiskNamesTheProjectsFile) {
     set->limden_exe = 1;
     ASSERT_EQ(KZforms_write_set(set_path.c_str(), set.get()), 1);
     r.add(project);
+    // the copy of the settings just replaced frees its blocks on its last close, which comes later: the disk is
+    // filled once they are free, or the input's writing finds them
+    kz::wait_for_closes();
     disk.fill();
     r.form->ExecuteBtnClick();
     EXPECT_EQ(r.front.texts(),

@@ -434,11 +434,18 @@ public:
             }
             if (started_) {
                 fds_.push_back(fd);
+                ++pending_;
                 cv_.notify_one();
                 return;
             }
         }
         ::close(fd);  // no thread: closed here
+    }
+
+    void wait_idle() {
+        if (in_child_.load()) return;  // no closing thread here: every close was made by its caller
+        std::unique_lock<std::mutex> lock(mu_);
+        done_.wait(lock, [this] { return pending_ == 0; });
     }
 
 private:
@@ -451,12 +458,18 @@ private:
                 batch.swap(fds_);
             }
             for (const int fd : batch) ::close(fd);
+            {
+                std::lock_guard<std::mutex> lock(mu_);
+                pending_ -= batch.size();
+            }
+            done_.notify_all();
             batch.clear();
         }
     }
     std::mutex mu_;
-    std::condition_variable cv_;
+    std::condition_variable cv_, done_;
     std::vector<int> fds_;
+    std::size_t pending_ = 0;  // given and not yet closed
     bool started_ = false;
     static inline std::atomic<bool> in_child_{false};
 };
@@ -469,6 +482,7 @@ Closer& closer() {
 }  // namespace
 
 void close_later(int fd) { closer().close_later(fd); }
+void wait_for_closes() { closer().wait_idle(); }
 
 // The copy replaced (or kept) let go. After the rename its last close frees its inode and blocks, as a truncation
 // of the file would: later leaves that to the closing thread, so that the commit does not wait for it.

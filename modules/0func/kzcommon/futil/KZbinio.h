@@ -265,6 +265,9 @@ bool sync_parent_dir(const std::string& path);
 // Closes fd on a thread kept for it, later: the last close of a file whose names are all removed frees its blocks
 // and cached pages, which takes a while for a large one. In a child made by fork() without exec, at once.
 void close_later(int fd);
+// Waits until every descriptor given to close_later() so far is closed: the blocks of the copies replaced are then
+// free again (what a measure of the disk's room, right after a write, must see).
+void wait_for_closes();
 
 // Test hook of the write path: every data write, rename, removal and sync of the library's writers
 // passes io_point(). A test counts the points a writer passes (io_watch(0)) or has the process

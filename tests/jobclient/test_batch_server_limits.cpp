@@ -21,6 +21,7 @@ using bs_test::Server;
 using bs_test::submit;
 using jc_test::Client;
 using jc_test::read_all;
+using jr_test::contains;
 using jr_test::Install;
 using jr_test::write_text;
 namespace fs = std::filesystem;
@@ -346,6 +347,16 @@ TEST(BatchServerLimits, EveryHostIsServedWhenOthersHoldEverySlotOrStopReading) {
 
     // a client that asks and never reads its replies: let go after stall_seconds, the log says so
     idle.clear();
+    // once the server has seen both of 127.0.0.3's connections go: a new one before that is refused as its third
+    auto gone_from = [&](const std::string& host) {
+        std::istringstream lines(srv.log());
+        int n = 0;
+        for (std::string l; std::getline(lines, l);)
+            if (contains(l, "batchserver: " + host + ":") && contains(l, ": gone")) ++n;
+        return n;
+    };
+    for (int i = 0; i < 500 && gone_from("127.0.0.3") < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Raw deaf(srv.port, "127.0.0.3");
     int small = 2048;
     setsockopt(deaf.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -354,7 +365,8 @@ TEST(BatchServerLimits, EveryHostIsServedWhenOthersHoldEverySlotOrStopReading) {
     for (int i = 0; i < 1000; ++i) asks += ask;
     for (int i = 0; i < 2000; ++i)
         if (send(deaf.fd, asks.data(), asks.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0) break;
-    for (int i = 0; i < 500 && count_in_log("the client does not read its replies") == 0; ++i)
+    // (given time enough for a loaded machine: the wait ends when the server says it)
+    for (int i = 0; i < 2000 && count_in_log("the client does not read its replies") == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(count_in_log(": closed: a reply was not taken within 1 s (and a second for each 16 KiB): the client "
                            "does not read its replies"),

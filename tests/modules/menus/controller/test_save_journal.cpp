@@ -445,7 +445,9 @@ TEST_F(SaveJournal, FailedSaveNamesTheFileAndTheSystemsReason) {
         ASSERT_EQ(open(b), 1) << messages();
         kz_kill::restore(work, working);  // the edited working copy, with its CT volume of 300,000 bytes
         set_quietly("menuStatus.changed", 1);
-        // what the project holds, with room for a little more but not for the new CT volume
+        // what the project holds, with room for a little more but not for the new CT volume (once the copies
+        // replaced meanwhile have freed their blocks)
+        kz::wait_for_closes();
         ASSERT_TRUE(c.full ? disk.resize(disk.used_kb() + 64) : disk.read_only());
         const kz_kill::Files before = kz_kill::snapshot(disk.path());
         setenv("XP_LANG", c.xp_lang, 1);

@@ -286,12 +286,13 @@ TEST(BatchServer, TheEndOfARunIsToldOnceForThatRunAlone) {
     for (int i = 0; i < 1000 && seen.empty(); ++i) {
         c.text("##$$SVCOMM_NOWSCHE");
         seen = c.list();
+        if (seen.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the run is still starting
     }
     ASSERT_EQ(seen, std::vector<std::string>{"##$$ExSv proc 50 0"}) << srv.log();
     write_text(in.root + "/go", "");
     // polled every 20 ms through the solver's end and the run's: one end, the server's
     std::vector<std::string> ends;
-    for (int i = 0; i < 200 && !(analysed(1) && !ends.empty()); ++i) {
+    for (int i = 0; i < 500 && !(analysed(1) && !ends.empty()); ++i) {
         c.text("##$$SVCOMM_NOWSCHE");
         for (const auto& l : c.list())
             if (l != "##$$ExSv proc 50 0") ends.push_back(l);

@@ -19,8 +19,10 @@ cd build/test
 # without a display, also on a desktop: the form programs the tests start would open their windows (the Qt
 # front end's own test sets the offscreen platform for itself)
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ctest -j "$JOBS" --output-on-failure --timeout 600 && exit 0
-# the tests that failed run once more, alone, so that what they printed stands at the end of the output
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ctest --rerun-failed --output-on-failure --timeout 600 || true
-exit 8
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ctest -j "$JOBS" --output-on-failure --timeout 600 || status=$?
+if [ "${status:-0}" -ne 0 ] && [ -s Testing/Temporary/LastTestsFailed.log ]; then
+  # the tests that failed run once more, alone, so that what they printed stands at the end of the output
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ctest --rerun-failed --output-on-failure --timeout 600 || true
+fi
+exit "${status:-0}"

@@ -73,6 +73,15 @@ struct Server {
         proc->wait(kz::pf::system_clock(), 5000, 10);
     }
     std::string log() const { return read_all(spool + "/server.log"); }
+    // Lines of the log that say `what`; with a host, only those of that host's connections.
+    int lines_saying(const std::string& what, const std::string& host = "") const {
+        std::istringstream lines(log());
+        int n = 0;
+        for (std::string l; std::getline(lines, l);)
+            if (l.find(what) != std::string::npos && (host.empty() || l.find("batchserver: " + host + ":") != std::string::npos))
+                ++n;
+        return n;
+    }
 };
 
 inline const char* kDeck = "require EXEC.BINP\nwrite EXEC.INP TITLE VXv2.0\\nCNTND\\n\n";

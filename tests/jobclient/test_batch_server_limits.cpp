@@ -21,7 +21,6 @@ using bs_test::Server;
 using bs_test::submit;
 using jc_test::Client;
 using jc_test::read_all;
-using jr_test::contains;
 using jr_test::Install;
 using jr_test::write_text;
 namespace fs = std::filesystem;
@@ -254,14 +253,9 @@ TEST(BatchServerLimits, ADrippingHostHoldsOnlyItsShareWhileAnotherIsServed) {
     idle.clear();
     // the two held connections' slots are free once the server has seen them go (it frees a slot just after it
     // logs the connection gone)
-    auto count_gone = [&] {
-        const std::string l = srv.log();
-        int n = 0;
-        for (size_t at = l.find(": gone"); at != std::string::npos; at = l.find(": gone", at + 1)) ++n;
-        return n;
-    };
-    for (int i = 0; i < 500 && count_gone() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(count_gone(), 2) << srv.log();
+    for (int i = 0; i < 500 && srv.lines_saying(": gone") < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(srv.lines_saying(": gone"), 2) << srv.log();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // lengths cut after 2 bytes end after stall_seconds, not idle_seconds
     Raw cut1(srv.port, "127.0.0.2"), cut2(srv.port, "127.0.0.2");
@@ -323,13 +317,7 @@ TEST(BatchServerLimits, EveryHostIsServedWhenOthersHoldEverySlotOrStopReading) {
         idle.push_back(std::make_unique<Raw>(srv.port, h));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    auto count_in_log = [&](const std::string& what) {
-        const std::string l = srv.log();
-        int n = 0;
-        for (size_t at = l.find(what); at != std::string::npos; at = l.find(what, at + 1)) ++n;
-        return n;
-    };
-    for (int i = 0; i < 300 && count_in_log(": connected") < 5; ++i)
+    for (int i = 0; i < 300 && srv.lines_saying(": connected") < 5; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // a third host is served all the same: the first connection of the first host makes room
     {
@@ -339,23 +327,16 @@ TEST(BatchServerLimits, EveryHostIsServedWhenOthersHoldEverySlotOrStopReading) {
         EXPECT_EQ(fair->SolvScheduleList.items, (std::vector<std::string>{"No.1 --- from 127.0.0.4 1", "/p.sys"}));
     }
     EXPECT_EQ(idle[0]->message(), "<closed>");
-    EXPECT_EQ(count_in_log(": closed: let go for a connection from 127.0.0.4: all 4 slots were taken and this one, of "
+    EXPECT_EQ(srv.lines_saying(": closed: let go for a connection from 127.0.0.4: all 4 slots were taken and this one, of "
                            "the busiest address (2 connections), was idle longest"),
               1)
         << srv.log();
-    EXPECT_EQ(count_in_log("refused"), 0) << srv.log();
+    EXPECT_EQ(srv.lines_saying("refused"), 0) << srv.log();
 
     // a client that asks and never reads its replies: let go after stall_seconds, the log says so
     idle.clear();
     // once the server has seen both of 127.0.0.3's connections go: a new one before that is refused as its third
-    auto gone_from = [&](const std::string& host) {
-        std::istringstream lines(srv.log());
-        int n = 0;
-        for (std::string l; std::getline(lines, l);)
-            if (contains(l, "batchserver: " + host + ":") && contains(l, ": gone")) ++n;
-        return n;
-    };
-    for (int i = 0; i < 500 && gone_from("127.0.0.3") < 2; ++i)
+    for (int i = 0; i < 500 && srv.lines_saying(": gone", "127.0.0.3") < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Raw deaf(srv.port, "127.0.0.3");
     int small = 2048;
@@ -366,9 +347,9 @@ TEST(BatchServerLimits, EveryHostIsServedWhenOthersHoldEverySlotOrStopReading) {
     for (int i = 0; i < 2000; ++i)
         if (send(deaf.fd, asks.data(), asks.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0) break;
     // (given time enough for a loaded machine: the wait ends when the server says it)
-    for (int i = 0; i < 2000 && count_in_log("the client does not read its replies") == 0; ++i)
+    for (int i = 0; i < 2000 && srv.lines_saying("the client does not read its replies") == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(count_in_log(": closed: a reply was not taken within 1 s (and a second for each 16 KiB): the client "
+    EXPECT_EQ(srv.lines_saying(": closed: a reply was not taken within 1 s (and a second for each 16 KiB): the client "
                            "does not read its replies"),
               1)
         << srv.log();

@@ -203,7 +203,8 @@ FeaEnd check_model_shapes(const KdeckModel& m) {
     return {};
 }
 
-bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan, std::string* why) {
+bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan, std::string* why, int* error) {
+    if (error) *error = 0;
     const int64_t nnodes = static_cast<int64_t>(m.coords.size() / 3);
     const int64_t nsolid = static_cast<int64_t>(m.solids.size() / 4), nshell = static_cast<int64_t>(m.shells.size() / 3);
     const int64_t ntruss = static_cast<int64_t>(m.trusses.size() / 2);
@@ -458,7 +459,9 @@ bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan
     }
     kz::AtomicFile file(path, true);
     if (!file.is_open() || std::fwrite(o.s.data(), 1, o.s.size(), file.handle()) != o.s.size() || !file.commit()) {
-        if (why) *why = "cannot write " + path + ": " + std::strerror(errno);
+        const int failed = errno;
+        if (why) *why = "cannot write " + path + ": " + std::strerror(failed);
+        if (error) *error = failed;
         return false;
     }
     return true;

@@ -117,20 +117,31 @@ bool steps_balanced(const KdeckModel& m, const CcxPlan& plan, const std::vector<
     return true;
 }
 
-// Whether ccx printed every node's displacements and every element's stresses in every step; false with why.
-bool steps_complete(const KdeckModel& m, const CcxPlan& plan, const std::vector<Step>& steps, std::string* why) {
+// Whether ccx printed every node's displacements and every element's stresses and strains (a shell's at both of
+// its integration points) in every step, each element's line of a block once; false with why. A line left out,
+// or one printed in the place of another's, leaves that element's values unknown: the printout is cut.
+bool steps_complete(const KdeckModel& m, const std::vector<Step>& steps, std::string* why) {
     auto fail = [&](const std::string& w) {
         if (why) *why = w;
         return false;
     };
     const int64_t nnodes = static_cast<int64_t>(m.coords.size() / 3);
-    const int64_t nsolid = static_cast<int64_t>(m.solids.size() / 4);
+    const int64_t nshell = static_cast<int64_t>(m.shells.size() / 3);
     for (size_t s = 0; s < steps.size(); ++s) {
         const Step& d = steps[s];
         if (std::count(d.u_seen.begin(), d.u_seen.end(), 1) != nnodes)
             return fail("ccx printed the displacements of only some nodes in step " + std::to_string(s + 1));
-        if (d.so_seen != nsolid || d.sh_seen != plan.thick_shells)
-            return fail("ccx printed the stresses of only some elements in step " + std::to_string(s + 1));
+        // the first block that is not whole: its stresses (0) or strains (1)
+        int short_of = -1;
+        for (size_t i = 0; i < d.so_lines.size() && short_of < 0; ++i)
+            if (d.so_lines[i] != 1) short_of = static_cast<int>(i % 2);
+        for (int64_t e = 0; e < nshell && short_of < 0; ++e)
+            if (m.shell_thickness[e] > 0)
+                for (int k = 0; k < 4 && short_of < 0; ++k)
+                    if (d.sh_lines[4 * static_cast<size_t>(e) + k] != 1) short_of = k / 2;
+        if (short_of >= 0)
+            return fail(std::string("ccx printed the ") + (short_of == 0 ? "stresses" : "strains") +
+                        " of only some elements in step " + std::to_string(s + 1));
     }
     return true;
 }
@@ -173,12 +184,14 @@ std::vector<KbdspStepOut> displacement_steps(const KdeckModel& m, const CcxPlan&
 // beside its own and renamed over it by its writer (which removes the temporary on any failure it meets), so that
 // where EXEC.Bdsp stands its stresses stand beside it, and one temporary at most lies in the folder at any time
 // (a run killed then leaves it to the next, which removes it and says so). false with why, neither file left.
+// error (when given) receives the system's code of the write that failed.
 bool write_result_pair(const std::vector<KbdspStepOut>& dsp, const std::vector<KbstrStepOut>& str,
-                       const std::string& bdsp, const std::string& bstr, std::string* why) {
+                       const std::string& bdsp, const std::string& bstr, std::string* why, int* error) {
     auto cannot = [&](const std::string& target, int err) {
         std::remove(bstr.c_str());
         std::remove(bdsp.c_str());
         if (why) *why = "cannot write " + target + (err ? std::string(": ") + std::strerror(err) : std::string());
+        if (error) *error = err ? err : EIO;
         return false;
     };
     errno = 0;
@@ -192,8 +205,9 @@ bool write_result_pair(const std::vector<KbdspStepOut>& dsp, const std::vector<K
 
 bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& dat_path, const std::string& bdsp,
                    const std::string& bstr, std::string* why, bool* unbalanced, std::vector<std::string>* summary,
-                   bool check_residual) {
+                   bool check_residual, int* error) {
     if (unbalanced) *unbalanced = false;
+    if (error) *error = 0;
     if (summary) summary->clear();
     // the whole file at once, then its lines in place
     std::vector<unsigned char> bytes;
@@ -206,9 +220,10 @@ bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& 
     if (!ccx::read_printout(m, plan.step_times.size(), text, dat_path, steps, why)) return false;
     for (Step& d : steps) ccx::whole_constraint_forces(m, plan, d);
     // a printout short of a node or an element is no solution to check
-    if (!steps_complete(m, plan, steps, why)) return false;
+    if (!steps_complete(m, steps, why)) return false;
     if (!steps_balanced(m, plan, steps, check_residual, why, unbalanced, summary)) return false;
-    return write_result_pair(displacement_steps(m, plan, steps), ccx::stress_steps(m, plan, steps), bdsp, bstr, why);
+    return write_result_pair(displacement_steps(m, plan, steps), ccx::stress_steps(m, plan, steps), bdsp, bstr, why,
+                             error);
 }
 
 }  // namespace kz::tools

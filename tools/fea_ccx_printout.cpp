@@ -3,6 +3,7 @@
 // ESHELL).
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -59,6 +60,8 @@ bool read_printout(const KdeckModel& m, size_t nsteps, std::string_view text, co
     };
     std::vector<Read> read;
     read.reserve(kShare);
+    // a block's lines of an element, counted to two (a line printed twice is as wrong as one left out)
+    auto count = [](uint8_t& lines) { lines = static_cast<uint8_t>(std::min(lines + 1, 2)); };
     auto take_pending = [&]() -> bool {
         read.resize(pending.size());
         const int64_t np = static_cast<int64_t>(pending.size());
@@ -76,13 +79,13 @@ bool read_printout(const KdeckModel& m, size_t nsteps, std::string_view text, co
             if (p.block == kSoS || p.block == kSoE) {
                 if (e < 1 || e > nsolid || ip != 1) return fail("ccx printed an unknown solid " + std::to_string(e));
                 std::copy(w + 2, w + 8, &(p.block == kSoS ? d.so_s : d.so_e)[6 * (e - 1)]);
-                if (p.block == kSoS) ++d.so_seen;
+                count(d.so_lines[2 * (e - 1) + (p.block == kSoS ? 0 : 1)]);
             } else {
                 const int64_t sh = e - nsolid;
-                if (sh < 1 || sh > nshell || ip < 1 || ip > 2)
+                if (sh < 1 || sh > nshell || ip < 1 || ip > 2 || !(m.shell_thickness[sh - 1] > 0))
                     return fail("ccx printed an unknown shell " + std::to_string(e));
                 std::copy(w + 2, w + 8, &(p.block == kShS ? d.sh_s : d.sh_e)[12 * (sh - 1) + 6 * (ip - 1)]);
-                if (p.block == kShS && ip == 1) ++d.sh_seen;
+                count(d.sh_lines[4 * (sh - 1) + (p.block == kShS ? 0 : 2) + (ip - 1)]);
             }
         }
         pending.clear();
@@ -107,6 +110,8 @@ bool read_printout(const KdeckModel& m, size_t nsteps, std::string_view text, co
                 d.so_e = d.so_s;
                 d.sh_s.assign(12 * static_cast<size_t>(nshell), 0.0);
                 d.sh_e = d.sh_s;
+                d.so_lines.assign(2 * static_cast<size_t>(nsolid), 0);
+                d.sh_lines.assign(4 * static_cast<size_t>(nshell), 0);
                 block = kU;
             } else if (step < 0) {
                 block = kNone;

@@ -24,7 +24,10 @@ struct Step {
     std::vector<double> rf;                 // 3 per entry
     std::vector<double> so_s, so_e;         // 6 per solid
     std::vector<double> sh_s, sh_e;         // 12 per shell: 6 per integration point
-    int64_t so_seen = 0, sh_seen = 0;
+    // the lines ccx printed of each block of an element (2 where more than one): a solid's stresses and strains
+    // (2 per solid), a shell's stresses and strains at its first and second integration point (4 per shell, in
+    // that order)
+    std::vector<uint8_t> so_lines, sh_lines;
 };
 
 // A linear tetrahedron's shape-function gradients (g[i], node i of t) and its volume: the edges from node 0 are the
@@ -97,8 +100,10 @@ inline void ccx_shell_frame(const double p[3][3], double f[3][3]) {
 }
 
 // ccx's printout (text, the file dat_path) into one step each of the plan's nsteps: the displacements and the
-// printed forces per node, the stresses and strains per element. false with why at the first line, in the file's
-// order, that does not read or names an unknown node or element, or when ccx printed another number of steps.
+// printed forces per node, the stresses and strains per element, with the lines of each element's blocks counted
+// (Step::so_lines, sh_lines). false with why at the first line, in the file's order, that does not read or names
+// an unknown node or element (a shell without thickness among them: ccx is not given one), or when ccx printed
+// another number of steps.
 bool read_printout(const KdeckModel& m, size_t nsteps, std::string_view text, const std::string& dat_path,
                    std::vector<Step>& steps, std::string* why);
 

@@ -100,13 +100,16 @@ public:
         std::fflush(out_);
     }
     // The end: the reason of a failure in the log, on standard error and after the end line's code and flag (its
-    // first line), so that whoever shows the failure can name it; a full disk is named whatever failed on it.
+    // first line), so that whoever shows the failure can name it; a full disk is named whatever failed on it, and
+    // the exit code tells it (kDiskFullExit). The failed write's own code decides; where no write of the run's own
+    // failed (ccx's failure, a deck or a model refused), the disk as it is now, before ccx's output is removed.
     int end(FeaEnd e) {
         // what a deck or ccx gave is quoted in printable text: the reason reaches logs and lines that others parse
         e.why = kz::printable_text(e.why, true);
+        const bool full = e.code < 0 && (e.error != 0 ? e.error == ENOSPC || e.error == EDQUOT : disk_full());
         if (e.code < 0) {
             if (e.why.empty()) e.why = "the run failed";
-            if (e.why.find("No space left on device") == std::string::npos && disk_full())
+            if (e.why.find("No space left on device") == std::string::npos && full)
                 e.why += " (No space left on device: the disk of the work folder is full)";
             log("error: " + e.why);
             // why the log could not be written, once: where the reason is that, it holds it already
@@ -128,12 +131,13 @@ public:
         }
         std::fprintf(out_, "%s\n", line.c_str());
         std::fflush(out_);
-        return e.code == 0 ? 0 : 1;
+        return e.code == 0 ? 0 : full ? kDiskFullExit : 1;
     }
-    // false with log_why_ set when the log cannot be written
+    // false with log_why_ and log_error_ set when the log cannot be written
     bool open_log() {
         if (log_.open(at(kLog), kz::tools::ToolLog::Open::Replace)) return true;
-        log_why_ = "the log " + at(kLog) + " cannot be written: " + std::strerror(errno);
+        log_error_ = errno;
+        log_why_ = "the log " + at(kLog) + " cannot be written: " + std::strerror(log_error_);
         return false;
     }
     void log(const std::string& line) { log_.line(line); }
@@ -150,13 +154,17 @@ public:
     int go();
 
 private:
-    // A failure to read ccx's printed results or to write the result files, on a full disk: ccx's output is cut
-    // short there, or ours could not be written; the file and the reason named.
-    std::string cut_short(const std::string& why) const {
-        if (why.find("No space left on device") != std::string::npos || !disk_full()) return why;
-        if (why.rfind("cannot write ", 0) == 0) return why + " (No space left on device)";
-        return "No space left on device: the results ccx printed, " + at(std::string(kJob) + ".dat") +
-               ", are cut short on the full disk of the work folder (" + why + ")";
+    // A failure to read ccx's printed results or to write the result files (error: the system's code of the
+    // write that failed, 0 when none told one). A write's code tells itself whether the disk is full; where there
+    // is none, a full disk now (ccx's output still there) cut ccx's printout short, or refused ours: the file and
+    // the reason named, the end that of a full disk.
+    FeaEnd results_failed(const std::string& why, int error) const {
+        if (error != 0 || !disk_full()) return {-1, 0, why, error};
+        if (why.rfind("cannot write ", 0) == 0) return {-1, 0, why + " (No space left on device)", ENOSPC};
+        return {-1, 0,
+                "No space left on device: the results ccx printed, " + at(std::string(kJob) + ".dat") +
+                    ", are cut short on the full disk of the work folder (" + why + ")",
+                ENOSPC};
     }
     void log_model(const KdeckModel& m, const CcxPlan& plan);
     FeaEnd solve(const std::string& ccx, size_t nsteps, std::string& output);
@@ -166,6 +174,7 @@ private:
     // the solver's report: its lines as they are, which the batch server hands to its clients with its notes
     kz::tools::ToolLog log_{"", kz::tools::ToolLog::Stamp::None};
     std::string log_why_;
+    int log_error_ = 0;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
@@ -472,7 +481,7 @@ int Run::go() {
     for (const char* name : {kBdsp, kBstr}) std::remove(at(name).c_str());
     remove_ccx_scratch();
     const int dead = kz::remove_dead_temps(opt_.work_dir, "EXEC.");
-    if (!open_log()) return end({-1, 0, "the work folder cannot be written: " + log_why_});
+    if (!open_log()) return end({-1, 0, "the work folder cannot be written: " + log_why_, log_error_});
     log(std::string(name()) + ": linear elastic static analysis by CalculiX");
     if (dead > 0)
         log("removed " + std::to_string(dead) + (dead == 1 ? " temporary file" : " temporary files") +
@@ -504,9 +513,10 @@ int Run::go() {
         // of its translation in the log, as when its input was never written
         FeaEnd shapes;
         bool written = false;
+        int input_error = 0;
         const std::string input = at(std::string(kJob) + ".inp");
         kz::run_parts(2, 2, [&](int64_t, int64_t, int part) {
-            if (part == 0) written = write_ccx_input(m, input, plan, &why);
+            if (part == 0) written = write_ccx_input(m, input, plan, &why, &input_error);
             else shapes = check_model_shapes(m);
         });
         if (shapes.code != 0) {
@@ -514,7 +524,7 @@ int Run::go() {
             plan = CcxPlan{};
             std::remove(input.c_str());
         } else if (!written) {
-            bad = {-1, 0, why};
+            bad = {-1, 0, why, input_error};
         }
     }
     unmodelled.insert(unmodelled.end(), plan.not_modelled.begin(), plan.not_modelled.end());
@@ -571,11 +581,12 @@ int Run::go() {
     if (g_fea_stop.load()) return end(stopped());
     progress(90);
     const bool check = unchecked.empty();
+    int results_error = 0;
     if (!write_results(m, plan, at(std::string(kJob) + ".dat"), at(kBdsp), at(kBstr), &why, &unbalanced, &summary,
-                       check)) {
+                       check, &results_error)) {
         std::remove(at(kBdsp).c_str());
         std::remove(at(kBstr).c_str());
-        if (!unbalanced) return end({-1, 0, cut_short(why)});
+        if (!unbalanced) return end(results_failed(why, results_error));
         // a wrong solution: once more with ccx on a single thread throughout, every thread count ccx reads set to 1
         // for this run
         log("ccx: " + why + "; run again with OMP_NUM_THREADS=1 and the equation solver on one thread");
@@ -588,10 +599,11 @@ int Run::go() {
         }
         if (solved.code != 0) return end(solved);
         if (!write_results(m, plan, at(std::string(kJob) + ".dat"), at(kBdsp), at(kBstr), &why, &unbalanced,
-                           &summary, check)) {
+                           &summary, check, &results_error)) {
             std::remove(at(kBdsp).c_str());
             std::remove(at(kBstr).c_str());
-            return end({-1, 0, unbalanced ? why + ", again with OMP_NUM_THREADS=1" : cut_short(why)});
+            return end(unbalanced ? FeaEnd{-1, 0, why + ", again with OMP_NUM_THREADS=1"}
+                                  : results_failed(why, results_error));
         }
         log(std::string("ccx on one thread: every step in equilibrium") +
             (check ? " and its residual within tolerance" : ""));

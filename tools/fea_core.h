@@ -42,7 +42,11 @@ int equation_solver_threads(int threads, int64_t elements);
 // Set by a stop signal: the run stops ccx and ends.
 extern std::atomic<int> g_fea_stop;
 
-// The program: 0 when the results were written, 1 otherwise (the end line on out tells which).
+// The program: 0 when the results were written; 5 when they were not and the run failed for want of room on the
+// work folder's disk (a write of its own refused with ENOSPC or EDQUOT, or, where no write of its own failed, the
+// disk full when the run failed, before anything of the run is removed); 1 otherwise (the end line on out tells
+// which).
+constexpr int kDiskFullExit = 5;
 int fea_main(const FeaOptions& opt, std::FILE* out);
 
 // ---- the pieces, for the tests and the benchmark ----
@@ -52,6 +56,7 @@ struct FeaEnd {
     int code = 0;
     int flag = 0;
     std::string why;
+    int error = 0;  // the system's code of the write of the run's own that failed (0: none failed)
 };
 
 // What the translation chose, for the log.
@@ -102,15 +107,18 @@ std::string residual_unchecked(const KdeckModel& m, const CcxPlan& plan);
 FeaEnd check_model(const KdeckModel& m);
 FeaEnd check_model_values(const KdeckModel& m);
 FeaEnd check_model_shapes(const KdeckModel& m);
-// Writes the CalculiX input for the model (job name "EXEC.ccx"); false with why when it cannot be written.
-bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan, std::string* why);
+// Writes the CalculiX input for the model (job name "EXEC.ccx"); false with why (and error, when given, the
+// system's code of the failed write) when it cannot be written.
+bool write_ccx_input(const KdeckModel& m, const std::string& path, CcxPlan& plan, std::string* why,
+                     int* error = nullptr);
 // Reads ccx's printed results (the ".dat" file) and writes the result files. false with why; *unbalanced (when
 // given) tells whether a step's constraint forces and applied loads failed to balance, or with check_residual its
 // residual exceeded kResidualTolerance (nothing is written then). summary (when given) receives one log line per
 // step: its largest displacement, its constraint forces against its applied loads and the residual checked.
+// error (when given) receives the system's code of a result file's write that failed, 0 when none did.
 bool write_results(const KdeckModel& m, const CcxPlan& plan, const std::string& dat_path, const std::string& bdsp,
                    const std::string& bstr, std::string* why, bool* unbalanced = nullptr,
-                   std::vector<std::string>* summary = nullptr, bool check_residual = false);
+                   std::vector<std::string>* summary = nullptr, bool check_residual = false, int* error = nullptr);
 // The end code of a failed ccx run from its output.
 FeaEnd ccx_failure(const std::string& output, bool signaled, int exit_code);
 // ccx on the search path, or empty.

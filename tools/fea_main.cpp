@@ -8,7 +8,6 @@
 #include "cmdline/cmdline.h"
 #include "cmdline/installation_env.h"
 #include "fea_core.h"
-#include "futil/KZfutil.h"
 #include "process/process.h"
 
 namespace {
@@ -45,7 +44,7 @@ int main(int argc, char** argv) {
     kz::pf::on_stop_signals(on_stop);
     kz::tools::FeaOptions opt;
     opt.version = FEA_DECK_VERSION;
-    const int rc = kz::tools::fea_main(opt, stdout);
-    // a failure on a full disk has a code of its own, so that the caller need not read the reason's words
-    return rc != 0 && kz::disk_full(opt.work_dir) ? 5 : rc;
+    // a failure on a full disk has a code of its own (kDiskFullExit), so that the caller need not read the
+    // reason's words
+    return kz::tools::fea_main(opt, stdout);
 }

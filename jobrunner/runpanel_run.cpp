@@ -246,12 +246,17 @@ bool TMainForm::create_exinpfile() {
     }
     deck.wait(loop_->clock(), -1, 500);
     if (!deck.succeeded()) {
-        // the converter says why on its own error output only; a work folder with less room left than the deck
-        // of the input takes could not hold it (the deck's text cards take up to about four times the input's
-        // binary records, and a deck of a small model some cards more)
+        // the converter says why on its own error output only, and a full disk by its exit code (the failed
+        // write's own ENOSPC or EDQUOT: the partial deck it removed may have left room again). One that does not
+        // tell: a work folder with less room left than the deck of the input takes could not hold it (the deck's
+        // text cards take up to about four times the input's binary records, and a deck of a small model some
+        // cards more)
+        constexpr int kConverterDiskFull = 5;
         struct statvfs disk {};
-        const unsigned long long deck = 4ull * static_cast<unsigned long long>(input.st_size) + (64u << 10);
-        if (statvfs(work_dir.c_str(), &disk) == 0 && static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < deck)
+        const unsigned long long deck_size = 4ull * static_cast<unsigned long long>(input.st_size) + (64u << 10);
+        if (deck.exit_code() == kConverterDiskFull ||
+            (statvfs(work_dir.c_str(), &disk) == 0 &&
+             static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < deck_size))
             input_failure = write_failure(exec_inp_path, ENOSPC);
     }
     unlink(exec_binp_path.c_str());

@@ -246,6 +246,9 @@ TEST(RunpanelBatch, AFullDiskNamesItselfAndTheFile) {
          "Solver input file(1) generation failed.\n" + in.work + "EXEC.BINP: No space left on device"},
         {"no room for the deck", 128, false, "require EXEC.BINP\n" + copies,
          "Solver input file(2) generation failed.\n" + in.work + "EXEC.INP: No space left on device"},
+        // a converter that tells a full disk by its code, with room again once it removed its partial deck
+        {"a converter that says so by its code", 1024, false, "require EXEC.BINP\nexit 5\n",
+         "Solver input file(2) generation failed.\n" + in.work + "EXEC.INP: No space left on device"},
         // a converter that fails with room left is not said to have met a full disk
         {"a converter that fails", 1024, false, "require EXEC.BINP\nexit 3\n", "Solver input file(2) generation failed."},
     };

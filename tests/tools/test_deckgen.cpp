@@ -213,3 +213,30 @@ TEST(Deckgen, BadInputEndsWithItsCodeAndLeavesNoDeck) {
     EXPECT_FALSE(fs::exists(disk.path() + "/EXEC.INP"));
     no_temporary_deck(disk.path());
 }
+
+// A disk that fills while the deck is written, at any card: the converter removes its partial deck, which may
+// leave the disk with room again, and still ends with the code of a full disk, taken from the write it failed.
+TEST(Deckgen, ADiskThatFillsInTheDeckEndsWithTheFullDiskCode) {
+    kz_test::TempDir dir;
+    const Ran made = run({std::string(KZ_BINARY_DIR) + "/sample_project", dir.path()}, dir.path());
+    ASSERT_EQ(made.code, 0) << made.err;
+    ASSERT_EQ(KZforms_rewrite_exbinproj(dir.file("femur_bar").c_str(), dir.file("EXEC.BINP").c_str()), 1);
+    const std::string bytes = kz_test::read_text(dir.file("EXEC.BINP"));
+    const long deck_kb = static_cast<long>(fs::file_size(dir.file("EXEC.INP")) / 1024);
+    ASSERT_GT(deck_kb, 64);
+    int failed = 0;
+    for (long room = 8; room < deck_kb; room += 12) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " KiB of the deck");
+        kz_test::SmallDisk disk(dir.file("disk" + std::to_string(room)), 1024);
+        if (!disk.ok()) GTEST_SKIP() << "no small disk of its own can be mounted here (needs root)";
+        std::ofstream(disk.path() + "/EXEC.BINP", std::ios::binary) << bytes;
+        ASSERT_TRUE(disk.resize(disk.used_kb() + room));
+        const Ran r = run({kDeckgen, "EXEC.BINP", "EXEC.INP"}, disk.path(), dir.path());
+        if (r.code == 0) continue;
+        ++failed;
+        EXPECT_EQ(r.code, 5) << r.err;
+        EXPECT_FALSE(fs::exists(disk.path() + "/EXEC.INP"));
+        no_temporary_deck(disk.path());
+    }
+    EXPECT_GE(failed, 4);
+}

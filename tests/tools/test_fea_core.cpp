@@ -436,22 +436,37 @@ TEST_F(FeaCore, ShellPlateCarriesItsEdgeLoad) {
 
 // Truss bars: a bar of three members along x, held at one end and pulled at the other, stretches by the tension
 // per strain of its table (tension F gives the strain F / 5000 with the table's 50 at 1 %).
+// A chain of unit bars held at one end and pulled at the other: each bar stretches by its tension over its table's
+// slope. In a long chain a bar's stretch is a small difference of large displacements, whose printed digits the
+// solution check must allow for (their size, not the stretch's): the right solution is accepted at once (a pull
+// of many digits, so that the printed displacements are rounded).
 TEST_F(FeaCore, TrussBarsStretchByTheirTensionTable) {
-    DeckSpec d;
-    d.coords = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0};
-    d.trusses = {0, 1, 1, 2, 2, 3};
-    d.fixes.push_back({{0}, 111000});
-    d.fixes.push_back({{1, 2, 3}, 11000});
-    fea_test::DeckLoad pull;
-    pull.nodes = {3};
-    pull.values = {2.0f, 0, 0};
-    d.loads.push_back(pull);
-    run(d);
-    ASSERT_EQ(code, 0) << out << log;
-    PRJform_bdsp rec;
-    displacements(0, rec);
-    for (int n = 0; n < 4; ++n) EXPECT_NEAR(rec.disp[3 * n], 2.0 / 5000 * n, 1e-9) << n;
-    KZforms_free_bdsp(&rec);
+    const struct {
+        int bars;
+        float pull;
+    } cases[] = {{3, 2.0f}, {300, 1.234567f}};
+    for (const auto [bars, force] : cases) {
+        SCOPED_TRACE(std::to_string(bars) + " bars");
+        DeckSpec d;
+        std::vector<int32_t> free_nodes;
+        for (int n = 0; n <= bars; ++n) {
+            d.coords.insert(d.coords.end(), {static_cast<float>(n), 0, 0});
+            if (n > 0) d.trusses.insert(d.trusses.end(), {n - 1, n}), free_nodes.push_back(n);
+        }
+        d.fixes.push_back({{0}, 111000});
+        d.fixes.push_back({free_nodes, 11000});
+        fea_test::DeckLoad pull;
+        pull.nodes = {bars};
+        pull.values = {force, 0, 0};
+        d.loads.push_back(pull);
+        run(d);
+        ASSERT_EQ(code, 0) << out << log;
+        EXPECT_EQ(log.find("solved again"), std::string::npos) << log;
+        PRJform_bdsp rec;
+        displacements(0, rec);
+        for (int n = 0; n <= bars; ++n) EXPECT_NEAR(rec.disp[3 * n], force / 5000.0 * n, 1e-9 + 1e-6 * force / 5000.0 * n) << n;
+        KZforms_free_bdsp(&rec);
+    }
 }
 
 // Models that cannot be analysed end with the code of their fault and a log that says what it is; no result file
@@ -656,8 +671,9 @@ std::string run_installed(const std::string& dir, std::string script) {
 
 // Every failure names its reason in the log, on standard error and after the end line's code and flag: ccx
 // missing (the results and temporaries of an earlier run are removed all the same), a work folder that cannot be
-// written, a disk that fills up while ccx writes its results. The last two run in a private mount namespace
-// (unshare) on a file system of their own (tmpfs): read-only, and too small for ccx's results, at many sizes.
+// written, a disk that fills up while ccx writes its results; a full disk, and nothing else, ends with the exit
+// code 5. The last two run in a private mount namespace (unshare) on a file system of their own (tmpfs):
+// read-only, and too small for ccx's results, at many sizes.
 TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
     kz_test::TempDir dir;
     DeckSpec d = fea_test::box(4, 4, 8, 1.0, 1000.0f, 0.3f);
@@ -667,7 +683,8 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
     const size_t deck_kb = fs::file_size(dir.file("deck.INP")) / 1024 + 1;
     const std::string room = std::to_string(deck_kb + 48) + "k";
     const std::string in_tmpfs = "unshare --mount --map-root-user sh -c \"mount -t tmpfs -o size=SIZE tmpfs DIR/w && "
-                                 "cp DIR/deck.INP DIR/w/EXEC.INP && REMOUNT cd DIR/w && FEA 2>&1; cat EXEC.LOG; echo LEFT:; ls\"";
+                                 "cp DIR/deck.INP DIR/w/EXEC.INP && REMOUNT cd DIR/w && FEA 2>&1; echo EXIT:\\$?; "
+                                 "cat EXEC.LOG; echo LEFT:; ls\"";
     auto namespaced = [&](const std::string& size, const std::string& remount) {
         std::string s = in_tmpfs;
         s.replace(s.find("SIZE"), 4, size);
@@ -701,6 +718,10 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
         size_t seen = 0;
         for (size_t at = 0; (at = printed.find(c.reason, at)) != std::string::npos; ++at) ++seen;
         EXPECT_EQ(seen, c.logged ? 3u : 2u) << printed;  // the log too, where it can be written
+        // the exit code tells a full disk, and nothing else, whatever the words
+        if (const size_t exit = printed.find("EXIT:"); exit != std::string::npos) {
+            EXPECT_EQ(printed.substr(exit, 6), c.reason == "No space left on device" ? "EXIT:5" : "EXIT:1") << printed;
+        }
         // every clause once on standard error
         const size_t error = printed.find("fea_core2: error: ");
         const std::string said = printed.substr(error, printed.find('\n', error) - error);
@@ -718,8 +739,8 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
     }
     // a disk that fills up anywhere: while the input for ccx is written, while ccx prints its results, while the
     // result files are written; a run that fails says so, and names the file
-    int failed = 0;
-    for (int extra : {16, 40, 96, 256}) {
+    int failed = 0, results_refused = 0;
+    for (int extra : {16, 40, 96, 256, 300}) {
         SCOPED_TRACE(extra);
         fs::create_directories(dir.file("w"));
         const std::string printed = run_installed(dir.path(), namespaced(std::to_string(deck_kb + extra) + "k", ""));
@@ -727,8 +748,16 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
         ASSERT_NE(end, std::string::npos) << printed;
         const std::string line = printed.substr(end, printed.find('\n', end) - end);
         fs::remove_all(dir.file("w"));
-        if (line.rfind("##$$ExSv end 0 1", 0) == 0) continue;
+        const size_t exit = printed.find("EXIT:");
+        ASSERT_NE(exit, std::string::npos) << printed;
+        if (line.rfind("##$$ExSv end 0 1", 0) == 0) {
+            EXPECT_EQ(printed.substr(exit, 6), "EXIT:0") << printed;
+            continue;
+        }
         ++failed;
+        // a full disk by its exit code: that of the write that failed, though the run's removals left room again
+        EXPECT_EQ(printed.substr(exit, 6), "EXIT:5") << printed;
+        results_refused += line.find("cannot write ./EXEC.B") != std::string::npos ? 1 : 0;
         EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
         EXPECT_NE(line.find("EXEC."), std::string::npos) << line;
         // what the failed run leaves on the full disk: the deck, the log and ccx's input at most
@@ -739,6 +768,25 @@ TEST(FeaCoreFailures, EveryEndBelowZeroNamesItsReason) {
             EXPECT_TRUE(name == "EXEC.INP" || name == "EXEC.LOG" || name == "EXEC.ccx.inp") << name << "\n" << printed;
     }
     EXPECT_GE(failed, 3);
+    EXPECT_GE(results_refused, 1);  // the result files' own writes among them
+    // a larger model whose result files do not fit, on a disk where removing ccx's output and the refused file's
+    // temporary leaves more than a megabyte free again: the refused write still tells a full disk
+    DeckSpec big = fea_test::box(8, 8, 16, 1.0, 1000.0f, 0.3f);
+    hold_bar_base(big, 8);
+    big.loads.push_back(fea_test::traction(big, 2, 16, 0, 0, 1.0));
+    ASSERT_TRUE(fea_test::write_deck(dir.file("deck.INP"), big));
+    const size_t big_kb = fs::file_size(dir.file("deck.INP")) / 1024 + 1;
+    for (int extra : {1500, 2500}) {
+        SCOPED_TRACE(extra);
+        fs::create_directories(dir.file("w"));
+        const std::string printed = run_installed(dir.path(), namespaced(std::to_string(big_kb + extra) + "k", ""));
+        fs::remove_all(dir.file("w"));
+        const size_t end = printed.find("##$$ExSv end -1 0 cannot write ./EXEC.B");
+        ASSERT_NE(end, std::string::npos) << printed;
+        EXPECT_NE(printed.find("No space left on device", end), std::string::npos) << printed;
+        ASSERT_NE(printed.find("EXIT:"), std::string::npos) << printed;
+        EXPECT_EQ(printed.substr(printed.find("EXIT:"), 6), "EXIT:5") << printed;
+    }
 }
 
 // A run killed at any rename it makes (strace stops it there with SIGKILL, after ccx has ended too) leaves the

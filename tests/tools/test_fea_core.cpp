@@ -1987,4 +1987,143 @@ TEST(FeaCoreOutput, DamagedPrintedResultsAreRefusedAtTheirFirstBadLine) {
     }
 }
 
+// ccx's own printout of solids and shells with a thickness (a shell without one among them, which ccx is not given)
+// is read whole; spoiled in one line, so that one element's block at one integration point is left out or printed
+// twice, in place of another's or beside it, it is refused as a printout that is cut, never read with that
+// element's values as zeros, and not solved again.
+TEST_F(FeaCore, APrintoutShortOfAnyElementsBlockIsRefusedAsCut) {
+    DeckSpec d = fea_test::box(2, 2, 2, 1.0, 1000.0f, 0.3f);
+    const size_t nsolid = d.tets.size() / 4;
+    d.tris = {d.at(2, 0, 0), d.at(2, 1, 0), d.at(2, 1, 1)};  // without thickness
+    for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < 2; ++j)
+            d.tris.insert(d.tris.end(), {d.at(0, j, k), d.at(0, j + 1, k), d.at(0, j + 1, k + 1), d.at(0, j, k),
+                                         d.at(0, j + 1, k + 1), d.at(0, j, k + 1)});
+    const size_t nsh = d.tris.size() / 3;
+    d.thickness.assign(nsh, 0.5f);
+    d.thickness[0] = 0.0f;
+    d.shell_young.assign(nsh, 1000.0f);
+    d.shell_poisson.assign(nsh, 0.3f);
+    d.fixes.push_back({d.where(2, 0.0), 111000});
+    d.loads.push_back(fea_test::traction(d, 2, 2.0, 0.3, 0.0, -1.0));
+    d.times = {0, 1, 2};
+    d.divisions = {0, 1, 1};
+    ASSERT_TRUE(fea_test::write_deck(w("EXEC.INP"), d));
+    KdeckModel m;
+    std::string why;
+    kz::tools::CcxPlan plan;
+    ASSERT_EQ(KZdeck_read_deck(w("EXEC.INP").c_str(), &m, &why), 1) << why;
+    ASSERT_TRUE(kz::tools::write_ccx_input(m, w("EXEC.ccx.inp"), plan, &why)) << why;
+    ASSERT_EQ(plan.step_times.size(), 2u);
+    kz_test::TempDir alone;
+    std::string printed;
+    ASSERT_NO_FATAL_FAILURE(ccx_alone(alone, printed));
+    std::vector<std::string> lines;
+    for (std::istringstream is(printed); std::getline(is, lines.emplace_back());) {
+    }
+    // the data lines of a block (" stresses" or " strains" of set ESOLID or ESHELL) in a step (1-based): their
+    // index, element and integration point
+    struct Row {
+        size_t at;
+        long element, point;
+    };
+    auto block = [&](const std::vector<std::string>& t, int step, const char* what, const char* set) {
+        std::vector<Row> rows;
+        int s = 0;
+        bool in = false;
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (t[i].size() > 1 && t[i][1] >= 'a' && t[i][1] <= 'z') {
+                s += t[i].rfind(" displacements", 0) == 0 ? 1 : 0;
+                in = s == step && t[i].rfind(std::string(" ") + what + " ", 0) == 0 &&
+                     t[i].find(std::string("set ") + set) != std::string::npos;
+            } else if (long e = 0, p = 0; in && std::sscanf(t[i].c_str(), "%ld %ld", &e, &p) == 2) {
+                rows.push_back({i, e, p});
+            }
+        }
+        return rows;
+    };
+    // what ccx printed: every solid once a block, every shell with a thickness at two integration points
+    for (int step : {1, 2})
+        for (const char* what : {"stresses", "strains"}) {
+            EXPECT_EQ(block(lines, step, what, "ESOLID").size(), nsolid);
+            const std::vector<Row> shells = block(lines, step, what, "ESHELL");
+            ASSERT_EQ(shells.size(), 2 * (nsh - 1));
+            EXPECT_EQ(shells[0].element, static_cast<long>(nsolid + 2));  // (the thin one is not given to ccx)
+        }
+    auto results = [&](const std::vector<std::string>& t, std::string& got, bool& unbalanced) {
+        std::ofstream f(w("EXEC.ccx.dat"), std::ios::binary | std::ios::trunc);
+        for (const std::string& l : t) f << l << "\n";
+        f.close();
+        return kz::tools::write_results(m, plan, w("EXEC.ccx.dat"), w("EXEC.Bdsp"), w("EXEC.Bstr"), &got, &unbalanced,
+                                        nullptr, true);
+    };
+    {
+        std::string got;
+        bool unbalanced = true;
+        ASSERT_TRUE(results(lines, got, unbalanced)) << got;
+    }
+    using Spoil = std::function<void(std::vector<std::string>&)>;
+    auto row = [&](int step, const char* what, const char* set, long point, size_t nth) {
+        std::vector<Row> rows = block(lines, step, what, set);
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const Row& r) { return r.point != point; }), rows.end());
+        return rows.at(nth);
+    };
+    const Row so_strain = row(1, "strains", "ESOLID", 1, 5), so_stress = row(2, "stresses", "ESOLID", 1, 10);
+    const Row sh_strain = row(1, "strains", "ESHELL", 1, 3), sh_stress2 = row(2, "stresses", "ESHELL", 2, 6);
+    const Row sh_strain2 = row(1, "strains", "ESHELL", 2, 3), so_last = row(2, "strains", "ESOLID", 1, nsolid - 1);
+    const struct {
+        const char* name;
+        Spoil spoil;
+        std::string why;
+    } cases[] = {
+        {"a solid's strain line left out", [&](auto& t) { t.erase(t.begin() + so_strain.at); },
+         "ccx printed the strains of only some elements in step 1"},
+        {"a solid's stress line in place of its neighbour's",
+         [&](auto& t) { t[so_stress.at] = t[so_stress.at + 1]; },
+         "ccx printed the stresses of only some elements in step 2"},
+        {"a solid's stress line printed twice", [&](auto& t) { t.insert(t.begin() + so_stress.at, t[so_stress.at]); },
+         "ccx printed the stresses of only some elements in step 2"},
+        {"the last solid's strain line left out", [&](auto& t) { t.erase(t.begin() + so_last.at); },
+         "ccx printed the strains of only some elements in step 2"},
+        {"a shell's strain line left out", [&](auto& t) { t.erase(t.begin() + sh_strain.at); },
+         "ccx printed the strains of only some elements in step 1"},
+        {"a shell's second integration point left out", [&](auto& t) { t.erase(t.begin() + sh_stress2.at); },
+         "ccx printed the stresses of only some elements in step 2"},
+        {"a shell's second integration point in place of its first",
+         [&](auto& t) { t[sh_strain2.at - 1] = t[sh_strain2.at]; },
+         "ccx printed the strains of only some elements in step 1"},
+        {"a shell's line in place of the next shell's",
+         [&](auto& t) { t[sh_strain.at + 2] = t[sh_strain.at]; },
+         "ccx printed the strains of only some elements in step 1"},
+        {"the shells' stresses of step 2 left out",
+         [&](auto& t) {
+             const std::vector<Row> rows = block(t, 2, "stresses", "ESHELL");
+             t.erase(t.begin() + rows.front().at, t.begin() + rows.back().at + 1);
+         },
+         "ccx printed the stresses of only some elements in step 2"},
+        {"a shell without thickness printed",
+         [&](auto& t) {
+             std::string l = t[sh_strain.at];
+             const std::string thin = std::to_string(nsolid + 1);
+             l.replace(l.find_first_not_of(' '), std::to_string(sh_strain.element).size(), thin);
+             t.insert(t.begin() + sh_strain.at, l);
+         },
+         "ccx printed an unknown shell " + std::to_string(nsolid + 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(w("EXEC.Bdsp"));
+        fs::remove(w("EXEC.Bstr"));
+        std::vector<std::string> t = lines;
+        c.spoil(t);
+        std::string got;
+        bool unbalanced = true;
+        EXPECT_FALSE(results(t, got, unbalanced));
+        EXPECT_EQ(got, c.why);
+        EXPECT_FALSE(unbalanced);  // a cut printout is no solution to solve again
+        EXPECT_FALSE(fs::exists(w("EXEC.Bdsp")));
+        EXPECT_FALSE(fs::exists(w("EXEC.Bstr")));
+    }
+}
+
 }  // namespace

@@ -184,14 +184,14 @@ std::vector<KbdspStepOut> displacement_steps(const KdeckModel& m, const CcxPlan&
 // beside its own and renamed over it by its writer (which removes the temporary on any failure it meets), so that
 // where EXEC.Bdsp stands its stresses stand beside it, and one temporary at most lies in the folder at any time
 // (a run killed then leaves it to the next, which removes it and says so). false with why, neither file left.
-// error (when given) receives the system's code of the write that failed.
+// error (when given) receives the system's code of the write that failed (0 when the writer told none).
 bool write_result_pair(const std::vector<KbdspStepOut>& dsp, const std::vector<KbstrStepOut>& str,
                        const std::string& bdsp, const std::string& bstr, std::string* why, int* error) {
     auto cannot = [&](const std::string& target, int err) {
         std::remove(bstr.c_str());
         std::remove(bdsp.c_str());
         if (why) *why = "cannot write " + target + (err ? std::string(": ") + std::strerror(err) : std::string());
-        if (error) *error = err ? err : EIO;
+        if (error) *error = err;
         return false;
     };
     errno = 0;

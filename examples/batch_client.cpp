@@ -5,6 +5,7 @@
 // Ends with 0 when every project came back changed (analysed with results), 1 otherwise.
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,12 +35,12 @@ const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
 projects, follows the schedule until each project's results are back in its folder, prints the result log and
 disconnects.
 
-Exit codes: 0 every project came back analysed with results, 1 otherwise.
+Exit codes: 0 every project came back analysed with results, 1 otherwise, 2 wrong arguments.
 )",
     R"(jobclient のフォームをウィンドウなしで動かします: HOST:PORT のリモートバッチサーバーに接続してプロジェクトを
 渡し、各プロジェクトの結果がそのフォルダに戻るまでスケジュールを追い、結果ログを表示して切断します。
 
-終了コード: 0 すべてのプロジェクトが結果付きで戻った、1 それ以外。
+終了コード: 0 すべてのプロジェクトが結果付きで戻った、1 それ以外、2 引数の誤り。
 )");
 
 }  // namespace
@@ -48,7 +49,10 @@ int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc < 5) return fail("usage: batch_client <jobclient program> <host> <port> <project.sys>...");
+    if (argc < 5) {
+        kz::pf::print_usage(kHelp, std::cerr);
+        return kz::pf::kExitUsage;
+    }
     kz::set_sync_writes(true);
     kz::pf::VirtualClock clock;  // the form's timer runs on it: a 5-second cycle whenever the example asks
     kz::forms::EventLoop loop{clock};

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <project base path> <network file>\n", argv[0]);
+        std::fprintf(stderr, "usage: bone_axes <project base path> <network file>\n");
         return 2;
     }
     const std::string base = argv[1];

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <network file>\n", argv[0]);
+        std::fprintf(stderr, "usage: load_case <network file>\n");
         return 2;
     }
     char* args[] = {argv[0], nullptr};

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <network file> <open-project network file>\n", argv[0]);
+        std::fprintf(stderr, "usage: measure_model <network file> <open-project network file>\n");
         return 2;
     }
     char* args[] = {argv[0], nullptr};

@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: phantom_calibration <output folder>\n");
         return 2;
     }
     const std::string out = std::filesystem::absolute(argv[1]).string() + "/phantom";

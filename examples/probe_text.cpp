@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s <network file> <open-project network file> <probe network file> [geometry csv]\n",
-                     argv[0]);
+        std::fprintf(stderr,
+                     "usage: probe_text <network file> <open-project network file> <probe network file> [geometry csv]\n");
         return 2;
     }
     char* args[] = {argv[0], nullptr};

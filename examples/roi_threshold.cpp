@@ -195,8 +195,8 @@ int main(int argc, char** argv) {
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc == 4 && std::string(argv[1]) == "--project") return threshold_project(argv[0], argv[2], argv[3]);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <output folder> <network file>\n       %s --project <project> <network file>\n",
-                     argv[0], argv[0]);
+        std::fprintf(stderr, "usage: roi_threshold <output folder> <network file>\n"
+                     "       roi_threshold --project <project> <network file>\n");
         return 2;
     }
     const std::string out = argv[1], network = argv[2];

@@ -720,16 +720,20 @@ int analyse(const std::string& base, const std::string& out, const std::string& 
 
 namespace {
 
-const char* const kOwnOptions[] = {"--scanner", "--surface", nullptr};
+const char* const kOwnOptions[] = {"--scanner", "--surface", "--replace", nullptr};
 
 const kz::pf::ProgramHelp kHelp = {
     "sample_project",
-    {"sample_project [OUT [PROGRAM_FOLDER [SCANNED_CT]]] | --scanner FOLDER | --surface PROJECT WORK_FOLDER [SIZE]",
-     "sample_project [OUT [PROGRAM_FOLDER [SCANNED_CT]]] | --scanner FOLDER | --surface PROJECT WORK_FOLDER [SIZE]"},
-    {R"(Builds the sample project OUT/femur_bar (OUT: build/sample when none is given) from a synthetic bone bar:
+    {"sample_project [--replace] OUT [PROGRAM_FOLDER [SCANNED_CT]] | --scanner FOLDER | --surface PROJECT WORK_FOLDER "
+     "[SIZE]",
+     "sample_project [--replace] OUT [PROGRAM_FOLDER [SCANNED_CT]] | --scanner FOLDER | --surface PROJECT WORK_FOLDER "
+     "[SIZE]"},
+    {R"(Builds the sample project OUT/femur_bar (the main job's is build/sample) from a synthetic bone bar:
 system, settings, FE model, material-property, load and time-condition files, its analysis input and solver
 deck, read back through studio's loaders; with PROGRAM_FOLDER (the folder of the solver programs) it is also
 analysed there, and SCANNED_CT is a CT volume file the DICOM interface built, taken instead of the one drawn here.
+A project OUT/femur_bar that exists already is left as it is unless --replace is given.
+  --replace            replaces the sample project OUT/femur_bar (its results among its files) when it exists
   --scanner FOLDER     writes only the bone's CT volume as a scanner sees it: FOLDER/femur_bar.ctm
   --surface PROJECT WORK_FOLDER [SIZE]
                        meshes the ROI surfaces of a project of one's own (SIZE mm, 0.5 when none is given)
@@ -737,12 +741,15 @@ analysed there, and SCANNED_CT is a CT volume file the DICOM interface built, ta
   --help               print this text
   --version            print the version and the commit of the build
 
-Exit codes: 0 done, 1 a step failed (said on standard error), 2 an unknown option or too many arguments.
+Exit codes: 0 done, 1 a step failed (said on standard error) or the project exists and --replace was not given,
+2 an unknown option, no OUT or too many arguments.
 )",
-     R"(合成した骨の棒からサンプルプロジェクト OUT/femur_bar（OUT を指定しなければ build/sample）を作ります:
+     R"(合成した骨の棒からサンプルプロジェクト OUT/femur_bar（メインジョブでは build/sample）を作ります:
 システム・設定・FE モデル・材料特性・荷重・時間条件ファイル、解析入力とソルバーデックを書き、studio の
 ローダーで読み戻します。PROGRAM_FOLDER（ソルバープログラムのフォルダ）を指定するとそこで解析もし、
 SCANNED_CT は DICOM インターフェースが作った CT ボリュームファイルで、ここで描くものの代わりに使います。
+OUT/femur_bar がすでにあれば、--replace を指定しない限りそのままにします。
+  --replace            OUT/femur_bar がすでにあれば（その結果も含めて）置き換える
   --scanner FOLDER     スキャナーが見る骨の CT ボリュームだけを FOLDER/femur_bar.ctm に書く
   --surface PROJECT WORK_FOLDER [SIZE]
                        自分のプロジェクトの ROI 表面を SIZE mm（指定しなければ 0.5）でメッシュ化し、
@@ -750,7 +757,8 @@ SCANNED_CT は DICOM インターフェースが作った CT ボリュームフ�
   --help               この説明を表示する
   --version            バージョンとビルドのコミットを表示する
 
-終了コード: 0 完了、1 手順が失敗（標準エラーに表示）、2 不明なオプションまたは引数が多すぎる。
+終了コード: 0 完了、1 手順が失敗（標準エラーに表示）またはプロジェクトがすでにあり --replace がない、
+2 不明なオプション、OUT がない、または引数が多すぎる。
 )"},
     kOwnOptions};
 
@@ -760,13 +768,22 @@ int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
+    // "--replace" before OUT: the one thing that lets the sample road overwrite a project that exists
+    const bool replace = argc > 1 && std::string(argv[1]) == "--replace";
+    if (replace) {
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     const bool own = argc > 1 && (std::string(argv[1]) == "--scanner" || std::string(argv[1]) == "--surface");
+    // given nothing it writes nothing: the sample's folder is always named
     if ((own && std::string(argv[1]) == "--scanner" && argc != 3) ||
-        (own && std::string(argv[1]) == "--surface" && argc != 4 && argc != 5) || (!own && argc > 4)) {
+        (own && std::string(argv[1]) == "--surface" && argc != 4 && argc != 5) || (own && replace) ||
+        (!own && (argc < 2 || argc > 4)) || (argc > 1 && std::string(argv[1]) == "--replace")) {
         kz::pf::print_usage(kHelp, std::cerr);
         return kz::pf::kExitUsage;
     }
-    const std::string out = argc > 1 ? argv[1] : "build/sample";
+    const std::string out = argv[1];
     if (argc == 3 && std::string(argv[1]) == "--scanner") {
         // the bone as the scanner sees it: the CT volume alone, the source of the main job's DICOM series
         std::error_code made;
@@ -784,6 +801,18 @@ int main(int argc, char** argv) {
         if (!(size > 0)) return fail("the surface mesh size (mm) must be above 0");
         return mesh_and_mesher_input(std::filesystem::absolute(project).string(),
                                      std::filesystem::absolute(argv[3]).string(), size);
+    }
+    {
+        // a project there already (the main job's solved sample, say) is replaced only when told so
+        std::error_code there;
+        const std::string sys = out + "/femur_bar" + SYSTEM_NM;
+        if (!replace && std::filesystem::exists(sys, there)) {
+            std::fprintf(stderr,
+                         "sample_project: %s exists already: it is left as it is (give --replace to replace the sample "
+                         "project, its results among its files)\n",
+                         sys.c_str());
+            return 1;
+        }
     }
     const std::string bindir = argc > 2 ? std::filesystem::absolute(argv[2]).string() : "";
     // the project's CT volume from the DICOM interface instead of drawn here

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <network file> <open-project network file> [tolerance %%]\n", argv[0]);
+        std::fprintf(stderr, "usage: solver_results <network file> <open-project network file> [tolerance %%]\n");
         return 2;
     }
     const double tolerance = argc > 3 ? std::atof(argv[3]) : 0.5;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,13 @@ const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
 the DICOM interface program DICOM_INTERFACE builds the working project in WORK_FOLDER, and the CT volume file is
 read back.
 
-Exit codes: 0 done, 1 a step failed.
+Exit codes: 0 done, 1 a step failed, 2 wrong arguments.
 )",
     R"(DICOM シリーズからプロジェクトの CT ボリュームまでを表示なしで行います: read_dicom が DICOM_FILE のシリーズを
 並べ、DICOM インターフェースプログラム DICOM_INTERFACE が WORK_FOLDER に作業プロジェクトを作り、CT ボリューム
 ファイルを読み戻します。
 
-終了コード: 0 完了、1 手順が失敗。
+終了コード: 0 完了、1 手順が失敗、2 引数の誤り。
 )");
 
 }  // namespace
@@ -60,7 +61,10 @@ int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc != 4) return fail("usage: studio_dicom_import DICOM_FILE WORK_FOLDER DICOM_INTERFACE");
+    if (argc != 4) {
+        kz::pf::print_usage(kHelp, std::cerr);
+        return kz::pf::kExitUsage;
+    }
     char* start_argv[] = {argv[0], nullptr};
     if (!kz::studio::start(1, start_argv)) return fail("studio did not start");
     // the program runs in the work folder: no path it is given may depend on ours

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <iostream>
 #include <string>
 
 #include "cmdline/installation_env.h"
@@ -95,12 +96,12 @@ const kz::pf::ProgramHelp kHelp = kz_example::driver_help(
     R"(Opens PROJECT through studio's project controller into WORK_FOLDER as the working copy, marks it changed,
 saves it back over the project and closes it.
 
-Exit codes: 0 done, 1 a step failed.
+Exit codes: 0 done, 1 a step failed, 2 wrong arguments.
 )",
     R"(studio のプロジェクトコントローラで PROJECT を作業コピーとして WORK_FOLDER に開き、変更ありにして
 プロジェクトへ保存し直し、閉じます。
 
-終了コード: 0 完了、1 手順が失敗。
+終了コード: 0 完了、1 手順が失敗、2 引数の誤り。
 )");
 
 }  // namespace
@@ -109,7 +110,10 @@ int main(int argc, char** argv) {
     // the installation's kit environment (its language above all); what the environment sets already stays
     kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
-    if (argc != 3) return fail("usage: studio_open_save PROJECT WORK_FOLDER");
+    if (argc != 3) {
+        kz::pf::print_usage(kHelp, std::cerr);
+        return kz::pf::kExitUsage;
+    }
     char* start_argv[] = {argv[0], nullptr};
     if (!kz::studio::start(1, start_argv)) return fail("studio did not start");
     const int rc = open_save(argv[1], argv[2]);

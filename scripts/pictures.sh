@@ -33,7 +33,7 @@ else
     tool_zonecarve tool_fea_core1 tool_fea_core2
   OUT=build/pictures
   DEST=docs
-  ./build/release/sample_project "$OUT" build/release/tools >/dev/null
+  ./build/release/sample_project --replace "$OUT" build/release/tools >/dev/null
   bash scripts/tet_mesh.sh "$OUT" >/dev/null
 fi
 case "$OUT" in /*) BASE="$OUT/femur_bar" ;; *) BASE="$PWD/$OUT/femur_bar" ;; esac

@@ -251,7 +251,7 @@ lines 'surf_mesh:' | sed "s#\$# (mesher input in $FROM_DICOM/mesh_work)#"
 # ---- the sample project ----
 stage "The sample project: a bone bar (14 mm, inside the CT volume) over the CT volume from the DICOM series, written as a project in $OUT, analysed by the solver"
 # the project's CT volume is the one the DICOM interface built from the series (stage above)
-detail "$REL/sample_project" "$OUT" "$SOLVER_BIN" "$FROM_DICOM/femur_ct.ctm"
+detail "$REL/sample_project" --replace "$OUT" "$SOLVER_BIN" "$FROM_DICOM/femur_ct.ctm"
 printf '%s\n' "$DETAIL" | grep -v '^mesher input: .*/\(ftet.bat\|vx_tmp00.stl\),'
 mkdir -p "$ABS/open_work"
 printf 'menuStatus.temp_dir = "%s";\nmenuStatus.filename = "%s";\nproject.openend = 1;\n' "$(vq "$ABS/open_work")" "$(vq "$BASE")" > "$OUT/open_project.v"

@@ -233,6 +233,7 @@ ChildEnd run_in_child(const std::function<std::string()>& work,
     }
     end.kind = ChildEnd::Died;
     end.text = describe_wait_status(status);
+    if (status != -1 && WIFSIGNALED(status)) end.signal = WTERMSIG(status);
     if (WIFEXITED(status) && status != -1) end.text += " before handing back its result";
     return end;
 }

@@ -20,6 +20,7 @@ struct ChildEnd {
     } kind = Died;
     enum Bound { NoBound, TimeBound, MemoryBound } bound = NoBound;
     std::string text;
+    int signal = 0;  // the signal that ended a child that Died by one, else 0
 };
 
 // What a child may use while it runs; the parent watches it (every few milliseconds) and kills it at the first bound

@@ -19,6 +19,7 @@
 #include "cmdline/installation_env.h"
 #include "files/KZfiles.h"
 #include "forms/KZforms_exbin.h"
+#include "misc/KZcount.h"
 
 namespace {
 
@@ -92,8 +93,9 @@ int main(int argc, char** argv) {
     int error = 0;
     if (KZfiles_write_exinp_exbin(x, extras.extra, out, &reason, &error) != 1)
         return no_deck(error == ENOSPC || error == EDQUOT ? 5 : 4, reason);
-    std::printf("%s: %s written (deck version %d): %d nodes, %d solids, %d shells, %d load entries, %d constraint "
-                "groups\n",
-                kMe, out, x.solver_type + 1, x.nnodes, x.nsolid, x.nshell, x.nload, x.nconst);
+    std::printf("%s: %s written (deck version %d): %s, %s, %s, %s, %s\n", kMe, out, x.solver_type + 1,
+                counted(x.nnodes, "node", "nodes").c_str(), counted(x.nsolid, "solid", "solids").c_str(),
+                counted(x.nshell, "shell", "shells").c_str(), counted(x.nload, "load entry", "load entries").c_str(),
+                counted(x.nconst, "constraint group", "constraint groups").c_str());
     return 0;
 }

@@ -9,7 +9,12 @@
 #include <algorithm>
 #include <vector>
 
+#include <unistd.h>
+
+#include "cmdline/cmdline.h"
 #include "filter/KZfilter_ixforms.h"
+#include "futil/KZfutil.h"
+#include "misc/KZcount.h"
 #include "tet_io.h"
 #include "threads/threads.h"
 #include "tet_mesher.h"
@@ -67,9 +72,29 @@ int ftet_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
             return failed(err, me, "unknown argument " + a);
         }
     }
-    if (inputs.empty() || output.empty())
-        return failed(err, me, "usage: FloatTetwild_bin.exe --inputs <inputs.json> -o <mesh> [options]");
+    if (inputs.empty() || output.empty()) {
+        failed(err, me,
+               kz::pf::in_language({"usage: FloatTetwild_bin.exe --inputs <part list> -o <mesh> [options] "
+                                    "(FloatTetwild_bin.exe --help tells more)",
+                                    "使い方: FloatTetwild_bin.exe --inputs <部品リスト> -o <メッシュ> [オプション] "
+                                    "(詳しくは FloatTetwild_bin.exe --help)"}));
+        return kz::pf::kExitUsage;
+    }
 
+    // nothing of an earlier run stays beside the new mesh: a run killed in its last moment left the old mesh beside
+    // its new tracked surface, and its staged files
+    {
+        const std::size_t slash = output.find_last_of("/\\");
+        const std::string dir = slash == std::string::npos ? "." : output.substr(0, slash);
+        const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+        const int dead = kz::remove_dead_temps(dir, name);
+        if (dead > 0)
+            std::fprintf(out, "removed %s that a run which was killed left beside %s\n",
+                         counted(dead, "staged file", "staged files").c_str(), output.c_str());
+        // (unlink: files only, whatever stands there otherwise is refused when it is written)
+        ::unlink(output.c_str());
+        ::unlink((output + "__tracked_surface.stl").c_str());
+    }
     std::string why;
     std::vector<PartEntry> list;
     if (!read_part_list(inputs, list, why)) return failed(err, me, why);
@@ -79,7 +104,7 @@ int ftet_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
         if (!read_closed_surface(path, parts[p].surface, why)) return failed(err, me, why);
         parts[p].name = list[p].name;
         parts[p].target_edge_length = list[p].target_edge_length;
-        std::fprintf(out, "part %s: %d points, %d triangles, edge length %g\n", list[p].name.c_str(),
+        std::fprintf(out, "part %s: %d points, %d triangles, edge length %g mm\n", list[p].name.c_str(),
                      parts[p].surface.npoints(), parts[p].surface.ntri(), part_edge_length(parts[p]));
     }
     TetMesh mesh;
@@ -93,16 +118,23 @@ int ftet_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
     int nregion = 0;
     for (int r : mesh.region) nregion = std::max(nregion, r);
-    std::fprintf(out, "mesh %s: %d nodes, %d tetrahedra, %d regions\n", output.c_str(), mesh.nnodes(), mesh.ntet(),
-                 nregion);
+    std::fprintf(out, "mesh %s: %s, %s, %s\n", output.c_str(), counted(mesh.nnodes(), "node", "nodes").c_str(),
+                 counted(mesh.ntet(), "tetrahedron", "tetrahedra").c_str(),
+                 counted(nregion, "region", "regions").c_str());
     return 0;
 }
 
 int zonecarve_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
     const char* const me = "zonecarve.exe";
     double tol = 0;
-    if (argc != 5 || !number(argv[4], tol) || tol < 0)
-        return failed(err, me, "usage: zonecarve.exe <mesh> <tracked surface STL> <FIDAP file> <tolerance>");
+    if (argc != 5 || !number(argv[4], tol) || tol < 0) {
+        failed(err, me,
+               kz::pf::in_language({"usage: zonecarve.exe <mesh> <tracked surface STL> <FIDAP file> <tolerance, 0 or "
+                                    "more> (zonecarve.exe --help tells more)",
+                                    "使い方: zonecarve.exe <メッシュ> <追跡表面 STL> <FIDAP ファイル> <許容差、0 以上> "
+                                    "(詳しくは zonecarve.exe --help)"}));
+        return kz::pf::kExitUsage;
+    }
     std::string why;
     TetMesh mesh;
     Surface surface;
@@ -126,7 +158,8 @@ int zonecarve_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
     int nzone = 0;
     if (!carve_zones(mesh, surface, tol, zone, nzone, why) || !write_fidap(argv[3], mesh, zone, nzone, why))
         return failed(err, me, why);
-    std::fprintf(out, "%s: %d nodes, %d tetrahedra in %d zones\n", argv[3], mesh.nnodes(), mesh.ntet(), nzone);
+    std::fprintf(out, "%s: %s, %s in %s\n", argv[3], counted(mesh.nnodes(), "node", "nodes").c_str(),
+                 counted(mesh.ntet(), "tetrahedron", "tetrahedra").c_str(), counted(nzone, "zone", "zones").c_str());
     return 0;
 }
 

@@ -2,17 +2,23 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <new>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -23,6 +29,7 @@
 #include <sstream>
 
 #include "child_run.h"
+#include "mutex/mutex.h"
 #include "sysinfo/sysinfo.h"
 
 #define TETLIBRARY
@@ -135,6 +142,22 @@ std::string tetgen_refusal(std::exception_ptr e) {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr const char* kChooseLarger = ": choose a larger edge length or a coarser surface (fewer triangles)";
+
+}  // namespace
+
+std::string tetgen_end_text(const ChildEnd& end, const MemoryBound& bound) {
+    std::string t = "TetGen: " + end.text;
+    // killed from outside the job: on a machine short of memory, by the kernel's out-of-memory killer
+    if (end.kind == ChildEnd::Died && end.signal == SIGKILL)
+        t += ", not by the job: the system's out-of-memory killer ends a process so when the machine runs out of "
+             "memory (its log says so), though the job kept below " + memory_bound_text(bound) + kChooseLarger +
+             ", or end other programs";
+    return t;
+}
+
+namespace {
+
 // Runs a TetGen pass in a child process bounded by the job's deadline and the memory bound: its result, or false
 // with what refused or ended it, or the bound that stopped it, in err.
 bool run_tetgen(const std::function<std::string()>& pass, Clock::time_point deadline, const MeshOptions& opt,
@@ -143,7 +166,7 @@ bool run_tetgen(const std::function<std::string()>& pass, Clock::time_point dead
     bounds.deadline = deadline;
     bounds.memory_bytes = static_cast<std::size_t>(opt.memory.mb) << 20;
     ChildEnd end = run_in_child(pass, tetgen_refusal, bounds);
-    const char* const change = ": choose a larger edge length or a coarser surface (fewer triangles)";
+    const char* const change = kChooseLarger;
     if (end.kind == ChildEnd::Stopped && end.bound == ChildEnd::TimeBound) {
         err = "TetGen: stopped at the time limit of " + std::to_string(opt.time_limit_s) + " seconds" + change;
         return false;
@@ -153,7 +176,7 @@ bool run_tetgen(const std::function<std::string()>& pass, Clock::time_point dead
         return false;
     }
     if (end.kind != ChildEnd::Delivered) {
-        err = "TetGen: " + end.text;
+        err = tetgen_end_text(end, opt.memory);
         return false;
     }
     result = std::move(end.text);
@@ -472,6 +495,119 @@ long long control_group_room_mb(const std::string& proc_cgroup, const std::strin
     return room;
 }
 
+namespace {
+
+// The start of a process in clock ticks since boot (field 22 of /proc/PID/stat), 0 when it is not running: with
+// the process number it names one process, whose number a later one may get again.
+long long process_start(long long pid) {
+    if (pid <= 0) return 0;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // the name in parentheses may hold spaces and parentheses: the fields follow the last ')'
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    for (int k = 3; k <= 22 && fields >> field; ++k)
+        if (k == 22) return std::atoll(field.c_str());
+    return 0;
+}
+
+// What a process and its children hold in memory, in MB (their resident pages).
+long long process_tree_mb(long long pid) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    long long bytes = 0;
+    std::vector<long long> todo{pid};
+    for (std::size_t i = 0; i < todo.size() && i < 4096; ++i) {
+        const std::string dir = "/proc/" + std::to_string(todo[i]);
+        std::ifstream statm(dir + "/statm");
+        long long size = 0, resident = 0;
+        if (statm >> size >> resident) bytes += resident * page;
+        std::error_code ec;
+        for (const auto& task : std::filesystem::directory_iterator(dir + "/task", ec)) {
+            std::ifstream children(task.path() / "children");
+            for (long long c; children >> c;) todo.push_back(c);
+        }
+    }
+    return bytes >> 20;
+}
+
+struct ClaimEntry {
+    long long pid = 0, start = 0, mb = 0;
+};
+
+// The list locked for the life of the object; its entries of live processes read.
+class ClaimList {
+public:
+    explicit ClaimList(const std::string& path) : path_(path) {
+        fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        std::ifstream in(path);
+        for (ClaimEntry e; in >> e.pid >> e.start >> e.mb;)
+            if (e.pid > 0 && e.start > 0 && process_start(e.pid) == e.start) entries.push_back(e);
+    }
+    ~ClaimList() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    void write() {
+        std::string text;
+        for (const ClaimEntry& e : entries)
+            text += std::to_string(e.pid) + " " + std::to_string(e.start) + " " + std::to_string(e.mb) + "\n";
+        if (fd_ < 0) return;  // a list that cannot be locked is not written
+        const std::string tmp = path_ + ".tmp" + std::to_string(::getpid());
+        std::remove(tmp.c_str());
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return;
+        const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        if (!whole || std::rename(tmp.c_str(), path_.c_str()) != 0) std::remove(tmp.c_str());
+    }
+    std::vector<ClaimEntry> entries;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+}  // namespace
+
+MemoryClaim::MemoryClaim(std::string list) : list_(std::move(list)) {
+    if (list_.empty()) {
+        // one list a user: only the user's own jobs share it
+        const std::string lock = kz::pf::NamedMutex::lock_path("kz_mesher_memory." + std::to_string(::geteuid()));
+        list_ = lock.substr(0, lock.rfind('.')) + ".claims";
+    }
+}
+
+MemoryClaim::~MemoryClaim() {
+    if (!entered_) return;
+    ClaimList l(list_);
+    const long long me = ::getpid();
+    std::erase_if(l.entries, [&](const ClaimEntry& e) { return e.pid == me; });
+    l.write();
+}
+
+long long MemoryClaim::others_mb() {
+    ClaimList l(list_);
+    long long mb = 0;
+    for (const ClaimEntry& e : l.entries)
+        if (e.pid != ::getpid()) mb += std::max(0LL, e.mb - process_tree_mb(e.pid));
+    return mb;
+}
+
+void MemoryClaim::claim(long long mb) {
+    ClaimList l(list_);
+    const long long me = ::getpid();
+    std::erase_if(l.entries, [&](const ClaimEntry& e) { return e.pid == me; });
+    const long long start = process_start(me);
+    if (start <= 0) return;
+    l.entries.push_back({me, start, mb});
+    l.write();
+    entered_ = true;
+}
+
 MemoryFacts machine_memory() {
     MemoryFacts f;
     std::uint64_t total = 0, available = 0;
@@ -548,7 +684,17 @@ bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetM
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(opt.time_limit_s);
     // the machine's bound as it stands when the job starts
     MeshOptions o = opt;
-    if (o.memory.mb <= 0 && !memory_bound(machine_memory(), o.memory, err)) return false;
+    // what the other mesher jobs of the machine claimed is not free to this one; this job's bound claimed in turn
+    MemoryClaim claim;
+    if (o.memory.mb <= 0) {
+        MemoryFacts facts = machine_memory();
+        if (facts.free_mb >= 0) facts.free_mb = std::max(0LL, facts.free_mb - claim.others_mb());
+        if (!memory_bound(facts, o.memory, err)) return false;
+    }
+    // the claim is what the job is likely to hold, not its whole bound, so that jobs that mesh little leave the
+    // others their room: TetGen holds some ten to twenty times the least that the fewest tetrahedra take
+    const double least_mb = least_tetrahedra(parts) * kLeastBytesPerTetrahedron / (1 << 20);
+    claim.claim(std::min(o.memory.mb, static_cast<long long>(std::min(least_mb * 20, 1e15)) + 64));
     if (!check_parts(parts, o, err)) return false;
     Joined j;
     if (!join(parts, j, err)) return false;

@@ -47,11 +47,37 @@ MemoryFacts machine_memory();
 // the control groups are mounted on (/sys/fs/cgroup: version 2, or version 1's memory controller below it);
 // kNoLimit when no group there is limited.
 long long control_group_room_mb(const std::string& proc_cgroup, const std::string& mount);
+// The memory the mesher jobs running on this machine have claimed: while a job meshes, its bound stands in a
+// list beside the runtime folder's locks ("kz_mesher_memory.<user id>.claims", one line a job: its process, its
+// start, the MB it is likely to hold, within its bound), so that two jobs started together do not both count on
+// the same free memory. A job takes from the machine's free memory what the others claimed and do not hold yet (a
+// job's memory in use is no longer free); the entries of jobs that ended are dropped. The list path is the
+// runtime folder's unless given.
+class MemoryClaim {
+public:
+    explicit MemoryClaim(std::string list = std::string());
+    ~MemoryClaim();
+    MemoryClaim(const MemoryClaim&) = delete;
+    MemoryClaim& operator=(const MemoryClaim&) = delete;
+    // The MB that the other live jobs of the list claimed beyond what their processes hold now.
+    long long others_mb();
+    // This job's bound entered into the list (replacing an entry it had).
+    void claim(long long mb);
+
+private:
+    std::string list_;
+    bool entered_ = false;
+};
 // The bound the facts give; false with a message in err when the setting is no whole number of MB of 1 or more.
 bool memory_bound(const MemoryFacts& facts, MemoryBound& bound, std::string& err);
 // A bound in words, with what gave it and how to raise it: "the memory bound of 4096 MB (what this machine has
 // free): ... or set KZ_MESHER_MEMORY_MB ...".
 std::string memory_bound_text(const MemoryBound& bound);
+
+// What ended a TetGen pass that handed nothing back, in words (a kill from outside the job said as what it most
+// likely is: the system's out-of-memory killer).
+struct ChildEnd;
+std::string tetgen_end_text(const ChildEnd& end, const MemoryBound& bound);
 
 // The least memory TetGen holds a tetrahedron of its mesh in, in bytes (its record of four corners and four
 // neighbours, and the corners and region handed back): a job whose parts cannot be meshed in fewer tetrahedra

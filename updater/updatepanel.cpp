@@ -105,6 +105,7 @@ void TMainForm::Localize() {
         for (const auto& p : kSummaryTexts) strTable.setMap(p.jp, p.en);
         for (const auto& p : kCheckTexts) strTable.setMap(p.jp, p.en);
         for (const auto& p : kProblemTexts) strTable.setMap(p.jp, p.en);
+        for (const auto& p : kChoiceTexts) strTable.setMap(p.jp, p.en);
         for (int i = 0; i < kMainFormRunPairs; ++i) strTable.setMap(kRunTexts[i].jp, kRunTexts[i].en);
         strTable.setMap(kVersionText.jp, kVersionText.en);
         caption = "Revision Up Program";

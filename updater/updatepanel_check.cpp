@@ -16,7 +16,7 @@ void TMainForm::InBtnClick() {
     const std::string d = dlg.directory;
     // a folder that holds the update program, the package folder above all, is never the installation
     if (holds_update_program(d, ownName, exeDir)) {
-        show_message(text(key(kCheckTexts, 22)), caption);
+        show_message(text(key(kCheckTexts, 22)) + "\n" + text(key(kChoiceTexts, 1)) + d, caption);
         return;
     }
     // the new values, taken over only when the version file can be read
@@ -26,7 +26,7 @@ void TMainForm::InBtnClick() {
     const int os = probe_os_type(target, updEdition);
     VersionInfo v;
     if (read_version_file(version_path, &v) != 1) {
-        show_message(text(key(kCheckTexts, 23)), caption);
+        show_message(text(key(kCheckTexts, 23)) + "\n" + text(key(kChoiceTexts, 2)) + version_path, caption);
         return;
     }
     targetDir = target;
@@ -58,8 +58,9 @@ void TMainForm::write_check_list() {
     l.push_back("");
     l.push_back(pair(19));
     l.push_back("");
-    l.push_back(pair(v.all() ? 21 : 20));
-    // a package is applied once: after its run the list shows the installation as the run left it
+    // a package is applied once: after its run the list shows the installation as the run left it, and says that
+    // the package is applied rather than that it can be
+    l.push_back(!v.all() ? pair(20) : applied_ ? text(key(kChoiceTexts, 3)) : pair(21));
     ExecuteBtn.enabled = v.all() && !applied_;
 }
 

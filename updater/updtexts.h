@@ -64,6 +64,16 @@ inline constexpr TextPair kCheckTexts[23] = {
     {"VOXARAのディレクトリではありません。再指定してください", "This is not the directory for the VOXARA. Please reassign it."},  // 23
 };
 
+// Why a chosen folder is not taken (each followed by the folder or the file), and the last line of the check list
+// once the package has been applied.
+inline constexpr TextPair kChoiceTexts[3] = {
+    {"このフォルダには更新プログラムがあります (更新パッケージのフォルダで、インストールではありません) : ",
+     "This folder holds the update program (it is an update package's folder, not an installation) : "},  // 1
+    {"インストールのバージョンファイルを開けません : ", "The installation's version file cannot be opened : "},  // 2
+    {"この更新パッケージは適用済みです。もう一度適用するには更新プログラムを起動し直してください。",
+     "This update package has been applied. Start the updater again to apply it once more."},  // 3
+};
+
 // Pairs of the update run (1 to 8) and of the result dialog (9 to 11).
 inline constexpr TextPair kRunTexts[11] = {
     {"ディレクトリ更新数 : ", "Number of update directory : "},  // 1

@@ -286,6 +286,8 @@ TEST(OwnSeries, DiscFoldersAndSeveralSeries) {
 }
 
 // Options are never taken for paths: --help answers with the usage and writes nothing, an unknown option is refused.
+// Given nothing, a driver prints its usage under its own name (not the path it was started by), writes nothing and
+// ends with the code of a usage error.
 TEST(OwnSeries, ExampleDriversAnswerHelpAndRefuseUnknownOptions) {
     kz_test::TempDir dir;
     for (const char* program : {"sample_project", "dicom_project", "batch_project", "batch_client", "bone_axes", "ctm_raw",
@@ -300,6 +302,10 @@ TEST(OwnSeries, ExampleDriversAnswerHelpAndRefuseUnknownOptions) {
         EXPECT_TRUE(has(help.out, std::string("usage: ") + program)) << help.out;
         const Ran odd = run(program, {"--hlep"}, cwd);
         EXPECT_EQ(odd.code, 2) << odd.out;
+        const Ran bare = run(program, {}, cwd);
+        EXPECT_EQ(bare.code, 2) << bare.out;
+        EXPECT_TRUE(has(bare.out, std::string("usage: ") + program + " ")) << bare.out;
+        EXPECT_FALSE(has(bare.out, "/" + std::string(program))) << bare.out;
         EXPECT_TRUE(fs::is_empty(cwd)) << "something was written";
     }
 }

@@ -526,4 +526,36 @@ TEST_F(SampleProject, StudioNamesTheProjectFileItCannotReadInOneLine) {
                             "/femur_bar.sys (copy error from project to temp. (femur_bar.geom missing))\n");
 }
 
+// Given nothing, the sample writes nothing; given the folder of a project that exists (the main job's solved
+// sample), it leaves it as it is unless told to replace it.
+TEST_F(SampleProject, WritesNothingUnlessToldWhereAndReplacesOnlyWhenToldSo) {
+    ASSERT_TRUE(ran_) << out_;
+    const std::string program = std::string(KZ_BINARY_DIR) + "/sample_project";
+    auto run = [&](const std::vector<std::string>& args, const std::string& cwd) {
+        kz::pf::Process p;
+        std::string err;
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        EXPECT_TRUE(p.start(argv, cwd, true, &err)) << err;
+        finish(p);
+        return p.exit_code();
+    };
+    kz_test::TempDir empty;
+    EXPECT_EQ(run({}, empty.path()), 2);
+    EXPECT_EQ(run({"--replace"}, empty.path()), 2);
+    EXPECT_TRUE(fs::is_empty(empty.path())) << "a bare command wrote into its current folder";
+
+    // a solved project there: its results stay as they are
+    kz_test::TempDir solved;
+    for (const char* ext : {".sys", ".Bdsp", ".Bstr"})
+        fs::copy_file(base() + ext, solved.path() + "/femur_bar" + ext);
+    const std::string results = kz_test::read_text(solved.path() + "/femur_bar.Bdsp");
+    EXPECT_EQ(run({solved.path()}, empty.path()), 1);
+    EXPECT_EQ(kz_test::read_text(solved.path() + "/femur_bar.Bdsp"), results);
+    EXPECT_FALSE(fs::exists(solved.path() + "/femur_bar.geom"));
+    // told so, it builds the sample there anew
+    EXPECT_EQ(run({"--replace", solved.path()}, empty.path()), 0);
+    EXPECT_TRUE(fs::exists(solved.path() + "/femur_bar.geom"));
+}
+
 }  // namespace

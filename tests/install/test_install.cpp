@@ -356,9 +356,11 @@ TEST(Installation, EveryToolProgramAnswersHelpAndVersionAndWritesNothing) {
     for (const std::string& name : with_arguments) {
         SCOPED_TRACE(name);
         Outcome bare = run({prog + name}, "C", work);
-        EXPECT_NE(bare.code, 0);
+        // (the deck converter's 2 says that its input cannot be opened: a usage error is its 1)
+        EXPECT_EQ(bare.code, name == "deckgen.exe" ? 1 : 2);
         EXPECT_NE(bare.err.find("usage: " + name), std::string::npos) << bare.err;
         EXPECT_EQ(bare.out, "");
+        EXPECT_NE(run({prog + name}, "japanese", work).err.find("使い方: " + name), std::string::npos);
         EXPECT_TRUE(fs::is_empty(work)) << fs::directory_iterator(work)->path();
     }
     // the server's arguments that are neither an option nor a setting are named too

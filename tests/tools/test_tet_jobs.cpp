@@ -3,6 +3,10 @@
 // part left empty, zones cut at the tracked surface, and every unreadable or open input refused with exit code 1.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <iterator>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "tet_io.h"
 #include "tet_jobs.h"
 #include "tet_mesher.h"
@@ -49,6 +54,9 @@ protected:
         std::rewind(e);
         err.clear();
         for (int c; (c = std::fgetc(e)) != EOF;) err += static_cast<char>(c);
+        std::rewind(out);
+        said.clear();
+        for (int c; (c = std::fgetc(out)) != EOF;) said += static_cast<char>(c);
         std::fclose(out);
         std::fclose(e);
         return rc;
@@ -70,6 +78,7 @@ protected:
     }
     kz_test::TempDir dir;
     std::string err;
+    std::string said;  // what the last run wrote to its output stream
 };
 
 // The element groups of a FIDAP neutral file: each group's tetrahedra (node numbers from 1).
@@ -573,6 +582,27 @@ TEST_F(TetJob, PartsTetGenCannotMeshAreRefusedByNameBeforeItRuns) {
     unsetenv(kz::tools::kMemorySetting);
 }
 
+// A run killed in its last moment left the old mesh beside its new tracked surface and its staged mesh: the next
+// run removes the staged file, saying so, and a run that fails leaves no old mesh to be taken for its own.
+TEST_F(TetJob, WhatAKilledRunLeftIsGoneAfterTheNextRun) {
+    ASSERT_TRUE(tet_shapes::box(0, 2).write(w("box.stl")));
+    part_list({{"box.stl", 0.3}});
+    // a process number that no process has: the maker of the staged file has ended
+    const std::string staged = w("ftet.mesh.tmp999999999.1.1");
+    kz_test::write_text(staged, "half a mesh");
+    kz_test::write_text(w("ftet.mesh"), "an older mesh");
+    ASSERT_EQ(mesher(), 0) << err;
+    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_NE(said.find("removed 1 staged file that a run which was killed left beside " + w("ftet.mesh")),
+              std::string::npos) << said;
+    EXPECT_NE(said.find("edge length 1.03923 mm"), std::string::npos) << said;
+    EXPECT_NE(kz_test::read_text(w("ftet.mesh")), "an older mesh");
+    part_list({{"missing.stl", 0.3}});
+    EXPECT_EQ(mesher(), 1);
+    EXPECT_FALSE(fs::exists(w("ftet.mesh")));
+    EXPECT_FALSE(fs::exists(w("ftet.mesh__tracked_surface.stl")));
+}
+
 TEST_F(TetJob, NothingIsInPlaceWhenEitherFileCannotBeWritten) {
     ASSERT_TRUE(tet_shapes::box(0, 2).write(w("box.stl")));
     part_list({{"box.stl", 0.3}});
@@ -810,6 +840,83 @@ TEST(TetBounds, TetGenStopsAtTheTimeLimit) {
     EXPECT_FALSE(kz::tools::mesh_parts({mesh_part(tet_shapes::box(0, 2), 0.015)}, opt, m, why));
     EXPECT_NE(why.find("TetGen: stopped at the time limit of 1 seconds"), std::string::npos) << why;
     EXPECT_EQ(m.ntet(), 0);
+}
+
+// A process's start in clock ticks since boot, as the mesher jobs' claim list names a process.
+long long mesher_claim_start(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 1));
+    std::string f;
+    for (int k = 3; k <= 22 && fields >> f; ++k) {
+    }
+    return std::atoll(f.c_str());
+}
+
+// Two mesher jobs started together do not count on the same free memory: a job takes what the others claimed and
+// do not hold yet from what the machine has free, the entries of ended processes (also a number a new process got
+// again) are dropped, and a job's own entry goes when it ends.
+TEST(TetBounds, AJobLeavesWhatOtherRunningJobsClaimed) {
+    kz_test::TempDir dir;
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // the child's start is in /proc once it has run
+    long long start = 0;
+    for (int i = 0; i < 200 && (start = mesher_claim_start(other)) <= 0; ++i) usleep(10000);
+    const std::string list = dir.file("claims");
+    kz_test::write_text(list, std::to_string(other) + " " + std::to_string(start) + " 5000\n" +
+                                  std::to_string(other) + " " + std::to_string(start + 1) + " 7000\n" +
+                                  "999999999 1 9000\n");
+    {
+        kz::tools::MemoryClaim claim(list);
+        const long long others = claim.others_mb();
+        EXPECT_LE(others, 5000);
+        EXPECT_GT(others, 4900);  // less only what the sleeping process holds
+        claim.claim(300);
+        const std::string mine = std::to_string(getpid()) + " " + std::to_string(mesher_claim_start(getpid())) + " 300\n";
+        EXPECT_EQ(kz_test::read_text(list),
+                  std::to_string(other) + " " + std::to_string(start) + " 5000\n" + mine);
+    }
+    EXPECT_EQ(kz_test::read_text(list), std::to_string(other) + " " + std::to_string(start) + " 5000\n");
+
+    // through the job: another job's claim of more than the machine has leaves this one the least bound
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = runtime ? runtime : "";
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    unsetenv(kz::tools::kMemorySetting);
+    kz_test::write_text(dir.file("kz_mesher_memory." + std::to_string(geteuid()) + ".claims"),
+                        std::to_string(other) + " " + std::to_string(start) + " 1000000000\n");
+    kz::tools::TetMesh m;
+    std::string why;
+    EXPECT_FALSE(kz::tools::mesh_parts({mesh_part(tet_shapes::box(0, 2), 0.1)}, kz::tools::MeshOptions(), m, why));
+    EXPECT_NE(why.find("the memory bound of 1 MB"), std::string::npos) << why;
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    // the other job gone, its claim counts no more
+    EXPECT_TRUE(kz::tools::mesh_parts({mesh_part(tet_shapes::box(0, 2), 0.1)}, kz::tools::MeshOptions(), m, why))
+        << why;
+    if (runtime) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A TetGen that something outside the job killed is said to be what it most likely was: the out-of-memory killer.
+TEST(TetBounds, AKillFromOutsideIsSaidAsTheOutOfMemoryKillers) {
+    kz::tools::ChildEnd end;
+    end.kind = kz::tools::ChildEnd::Died;
+    end.text = "was killed (killed, signal 9)";
+    end.signal = SIGKILL;
+    const kz::tools::MemoryBound bound{2000, kz::tools::MemorySource::FreeMemory};
+    EXPECT_EQ(kz::tools::tetgen_end_text(end, bound),
+              "TetGen: was killed (killed, signal 9), not by the job: the system's out-of-memory killer ends a process "
+              "so when the machine runs out of memory (its log says so), though the job kept below the memory bound of "
+              "2000 MB (what this machine has free; set KZ_MESHER_MEMORY_MB to a larger number of MB to allow more): "
+              "choose a larger edge length or a coarser surface (fewer triangles), or end other programs");
+    end.text = "crashed (segmentation fault, signal 11)";
+    end.signal = SIGSEGV;
+    EXPECT_EQ(kz::tools::tetgen_end_text(end, bound), "TetGen: crashed (segmentation fault, signal 11)");
 }
 
 TEST(TetSurface, VolumeAndAreaDoNotDependOnWhereThePartLies) {

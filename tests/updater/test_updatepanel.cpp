@@ -261,10 +261,16 @@ TEST(UpdatePanel, RefusedChoicesChangeNothing) {
     p.choose(plain.inst);
     m.LangJapanese.choose();
     p.choose(plain.inst);
-    EXPECT_EQ(p.front.texts(), (Lines{"Specify the directory of the installed VOXARA.",
-                                      "Specify the directory of the installed VOXARA.",
-                                      "This is not the directory for the VOXARA. Please reassign it.",
-                                      "VOXARAのディレクトリではありません。再指定してください"}));
+    // each refusal says why under its words
+    const std::string holds = "This folder holds the update program (it is an update package's folder, not an "
+                              "installation) : ";
+    EXPECT_EQ(p.front.texts(),
+              (Lines{"Specify the directory of the installed VOXARA.\n" + holds + p.f.pkg,
+                     "Specify the directory of the installed VOXARA.\n" + holds + with_updater.inst,
+                     "This is not the directory for the VOXARA. Please reassign it.\nThe installation's version file "
+                     "cannot be opened : " + plain.inst + "version",
+                     "VOXARAのディレクトリではありません。再指定してください\nインストールのバージョンファイルを開けません : " +
+                         plain.inst + "version"}));
     // each box titled in the language chosen when it was shown
     ASSERT_EQ(p.front.boxes.size(), 4u);
     EXPECT_EQ(p.front.boxes[2].caption, "Revision Up Program");
@@ -303,8 +309,12 @@ TEST(UpdatePanel, CompleteRunShowsEveryLineInOrderAndStaysOpen) {
     EXPECT_EQ(m.instRevision, 5);
     ASSERT_GE(m.CheckList.lines.size(), 5u);
     EXPECT_EQ(m.CheckList.lines[4], "CURRENT REVISION : (rev.005) -> OK (Same revision)");
+    EXPECT_EQ(m.CheckList.lines.back(),
+              "This update package has been applied. Start the updater again to apply it once more.");
     EXPECT_FALSE(m.ExecuteBtn.enabled);
     m.LangJapanese.choose();
+    EXPECT_EQ(m.CheckList.lines.back(),
+              "この更新パッケージは適用済みです。もう一度適用するには更新プログラムを起動し直してください。");
     m.LangEnglish.choose();
     EXPECT_FALSE(m.ExecuteBtn.enabled);
     m.CloseBtn.click();

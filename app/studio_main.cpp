@@ -168,9 +168,16 @@ int load_network_files(const std::vector<std::string>& files) {
                 continue;
             }
         } else {
-            std::fprintf(stderr, "%s: %s\n",
+            const std::string why = std::strerror(errno);
+            // a project named as batch_project names it, without its system file's extension
+            const bool project = std::filesystem::is_regular_file(f + ".sys", ec);
+            std::fprintf(stderr, "%s: %s (%s)%s%s\n",
                          KZlang_text("studio: cannot read the network file", "studio: ネットワークファイルを読めません"),
-                         f.c_str());
+                         f.c_str(), why.c_str(),
+                         project ? KZlang_text("; a project opens by its system file: studio ",
+                                               "。プロジェクトはシステムファイルで開きます: studio ")
+                                 : "",
+                         project ? (f + ".sys").c_str() : "");
             rc = -1;
             continue;
         }

@@ -163,7 +163,14 @@ int main(int argc, char** argv) {
                                 "FOLDER がプロジェクト自身のフォルダです: コピーでプロジェクトの結果が消えます。"
                                 "コピー先には別のフォルダを指定してください"));
     fs::create_directories(folder, ec);
-    if (ec) return fail(KZlang_text("cannot make the folder ", "フォルダを作れません ") + folder.string());
+    if (ec) {
+        std::error_code there;
+        const bool file = fs::exists(folder, there) && !fs::is_directory(folder, there);
+        return fail(KZlang_text("cannot make the folder ", "フォルダを作れません ") + folder.string() + ": " +
+                    (file ? std::string(KZlang_text("a file of that name is there (name a folder for the copy)",
+                                                    "同じ名前のファイルがあります (コピー先にはフォルダを指定してください)"))
+                          : ec.message()));
+    }
     Written written;
     for (int k = 0; k < KZ_SYS_NKIND; ++k) {
         const std::string ext = KZforms_kind_ext[k];

@@ -18,6 +18,19 @@ void report_env_problem(std::ostream& err, const char* program, const std::strin
             << KZlang_text(" (the program must lie in the program folder two levels below the installation root)",
                            "（プログラムはインストールのルートから2階層下のプログラムフォルダに置いてください）")
             << "\n";
+        // the program of a build tree (its folder holds the build's cache): the installed one is what runs
+        std::error_code ec;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec && std::filesystem::exists(exe.parent_path() / "CMakeCache.txt", ec))
+            err << program << ": "
+                << KZlang_text("this is the program of the build tree ", "これはビルドツリーのプログラムです ")
+                << exe.parent_path().string()
+                << KZlang_text(": run the installed one, DIR/bin/pc11_64/", ": インストールしたもの DIR/bin/pc11_64/")
+                << program
+                << KZlang_text(" (cmake --install ", " を実行してください (cmake --install ") << exe.parent_path().string()
+                << KZlang_text(" --prefix DIR installs it; the main job's installation is build/install)",
+                               " --prefix DIR でインストールします。メインジョブのインストールは build/install です)")
+                << "\n";
         return;
     }
     err << program << ": " << avsenv_path

@@ -191,13 +191,18 @@ TEST(CommandLine, HelpVersionAndUnknownOptionsOfEveryProgram) {
 // studio's own arguments keep their meaning: a "-print=" option and a network file are no unknown options.
 TEST(CommandLine, StudioKeepsItsOptionsAndNetworkFiles) {
     kz_test::TempDir dir;
+    write_text(dir.file("p.sys"), "a system file");
     const struct {
         std::vector<std::string> args;
         int code;
         std::string err;
     } cases[] = {
         {{KZ_SOURCE_DIR "/examples/first_network.v", "-print=no.such.value"}, 1, "no value to print: no.such.value"},
-        {{dir.file("missing.v")}, 1, "cannot read the network file"},
+        {{dir.file("missing.v")}, 1, "cannot read the network file: " + dir.file("missing.v") + " (No such file"},
+        // a project named without its system file's extension, as batch_project takes it
+        {{dir.file("p")}, 1,
+         "cannot read the network file: " + dir.file("p") + " (No such file or directory); a project opens by its "
+         "system file: studio " + dir.file("p.sys") + "\n"},
         {{dir.file("missing.sys")}, 1, "cannot read the project's system file: " + dir.file("missing.sys")},
         // nothing to run: the usage and where to read more
         {{}, 2, "usage: studio "},
@@ -445,6 +450,10 @@ TEST(Installation, BatchProjectTakesTheProjectAsTheUserNamesIt) {
         {in.root + "/proj/nothere.sys", target, 1, "batch_project: " + in.root + "/proj/nothere.sys: no such project", {}},
         {in.root + "/proj", target, 1, "batch_project: " + in.root + "/proj.sys: no such project", {}},
         {base, in.root + "/proj", 1, "batch_project: FOLDER is the project's own folder", {}},
+        {base, base + ".ctm", 1,
+         "batch_project: cannot make the folder " + base + ".ctm: a file of that name is there (name a folder for "
+         "the copy)",
+         {}},
         {sys, target, 0, "batch project " + target + "/p.sys: marked for the batch runner, without results",
          {"p.cond", "p.ctm", "p.forc", "p.geom", "p.mesh", "p.pai", "p.phan", "p.prop", "p.roi", "p.set", "p.sys"}},
     };
@@ -582,6 +591,16 @@ TEST(Installation, ProgramsStartInItAndNameWhatIsMissingOutsideIt) {
                              dir.path() + "/away/avsenv"),
                   std::string::npos)
             << r.err;
+        EXPECT_EQ(r.err.find("build tree"), std::string::npos) << r.err;
+        // the same in a build tree (the build's cache beside it): the installed program is the one to run
+        write_text(away + "/CMakeCache.txt", "");
+        r = run({away + "/" + o.name});
+        EXPECT_NE(r.err.find(std::string(o.name) + ": this is the program of the build tree " + away +
+                             ": run the installed one, DIR/bin/pc11_64/" + o.name + " (cmake --install " + away +
+                             " --prefix DIR installs it; the main job's installation is build/install)"),
+                  std::string::npos)
+            << r.err;
+        fs::remove(away + "/CMakeCache.txt");
     }
     // an environment file without a language
     write_text(dir.path() + "/away/avsenv", "XP_PATH=/x\n");

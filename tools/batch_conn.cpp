@@ -80,10 +80,12 @@ bool Conn::recv_exact(void* buf, size_t n, int timeout_s, Deadline deadline) {
     return true;
 }
 
-bool Conn::send_all(const void* buf, size_t n) {
+bool Conn::send_all(const void* buf, size_t n, Deadline deadline) {
     const char* p = static_cast<const char*>(buf);
-    // a client that takes its reply slower than the slowest rate served, or not at all, is let go
-    const Deadline deadline = file_deadline(static_cast<int64_t>(n));
+    // a client that takes its reply slower than the slowest rate served, or not at all, is let go: the socket is
+    // written without waiting, so that a client that takes a few bytes now and then cannot hold a send in the
+    // kernel past the deadline
+    if (deadline == Deadline{}) deadline = file_deadline(static_cast<int64_t>(n));
     while (n > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd pfd{fd_, POLLOUT, 0};
@@ -95,8 +97,8 @@ bool Conn::send_all(const void* buf, size_t n) {
                    " s (and a second for each 16 KiB): the client does not read its replies";
             return false;
         }
-        const ssize_t sent = send(fd_, p, n, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
+        const ssize_t sent = send(fd_, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (sent <= 0) {
             why_ = std::string("a reply could not be sent (") + (sent < 0 ? std::strerror(errno) : "closed") + ")";
             return false;
@@ -111,7 +113,8 @@ bool Conn::send_message(const std::string& body) {
     unsigned char len[8];
     uint64_t v = body.size();
     for (int i = 0; i < 8; ++i) len[i] = static_cast<unsigned char>(v >> (8 * i));
-    return send_all(len, 8) && send_all(body.data(), body.size());
+    const Deadline deadline = file_deadline(static_cast<int64_t>(body.size()) + 8);
+    return send_all(len, 8, deadline) && send_all(body.data(), body.size(), deadline);
 }
 
 bool Conn::send_list(const std::vector<std::string>& lines) {
@@ -345,7 +348,10 @@ bool Conn::getstk(int id) {
         unsigned char len[8];
         const uint64_t v = static_cast<uint64_t>(st.st_size) + tail.size();
         for (int b = 0; b < 8; ++b) len[b] = static_cast<unsigned char>(v >> (8 * b));
-        ok = send_all(len, 8);
+        // every part of the file by its time at the slowest rate served, from the start of its message
+        const Deadline begin = Clock::now();
+        int64_t sent = 8;
+        ok = send_all(len, 8, file_deadline(sent, begin));
         uint64_t left = static_cast<uint64_t>(st.st_size);
         char buf[65536];
         while (ok && left > 0) {
@@ -354,10 +360,12 @@ bool Conn::getstk(int id) {
                 ok = false;
                 break;
             }
-            ok = send_all(buf, static_cast<size_t>(n));
+            sent += n;
+            ok = send_all(buf, static_cast<size_t>(n), file_deadline(sent, begin));
             left -= static_cast<uint64_t>(n);
         }
-        if (ok && !tail.empty()) ok = send_all(tail.data(), tail.size());
+        sent += static_cast<int64_t>(tail.size());
+        if (ok && !tail.empty()) ok = send_all(tail.data(), tail.size(), file_deadline(sent, begin));
         close(fd);
     }
     std::lock_guard<std::mutex> g(srv_.mu_);

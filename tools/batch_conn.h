@@ -21,7 +21,8 @@ private:
     // Exactly n bytes, each arriving within timeout_s of the last and all before the deadline; false on silence,
     // a deadline passed, close or error.
     bool recv_exact(void* buf, size_t n, int timeout_s, Deadline deadline = Deadline::max());
-    bool send_all(const void* buf, size_t n);
+    // Sends n bytes, all by the deadline (default: file_deadline(n) from now); false with why_ set when not.
+    bool send_all(const void* buf, size_t n, Deadline deadline = Deadline{});
     bool send_message(const std::string& body);
     bool send_list(const std::vector<std::string>& lines);
     // A text frame whose first byte comes within first_s: the rest of it within stall_seconds of its first byte.

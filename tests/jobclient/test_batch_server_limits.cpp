@@ -2,6 +2,7 @@
 // fills, a host that drips its frames beside a fair one, the end of a short run and of a stopped one, processes of
 // others in the spool when the server stops, and Slurm's commands (played by fakes) that pend, hang or cannot reach
 // their controller.
+#include <netinet/tcp.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/statvfs.h>
@@ -354,6 +355,77 @@ TEST(BatchServerLimits, EveryHostIsServedWhenOthersHoldEverySlotOrStopReading) {
               1)
         << srv.log();
 }
+
+// A connection at work is never let go for a newcomer, though it connected first, and a client that takes its reply
+// a little at a time, never silent for stall_seconds, is cut once its reply falls behind the slowest rate served.
+TEST(BatchServerLimits, AConnectionAtWorkKeepsItsSlotAndASlowReaderIsCut) {
+    if (!in_network()) return;
+    Install in;
+    in.fake("deckgen.exe", kDeck);
+    // a log larger than what the sockets' buffers hold between the server and its client
+    const std::string big = in.root + "/big.log";
+    write_text(big, std::string(16 << 20, 'l'));
+    in.fake("fea_core2.exe", "copy " + big + " EXEC.LOG\nprint ##$$ExSv end -1 0\n");
+    Server srv(in.root + "/spool", {"programs=" + in.prog, "listen=127.0.0.2,127.0.0.3,127.0.0.4",
+                                    "allow=127.0.0.2,127.0.0.3,127.0.0.4", "max_clients=3", "max_clients_per_host=2",
+                                    "stall_seconds=2", "idle_seconds=60"});
+    // every slot taken, the first by an upload under way: the newcomer's slot is the idle one's of that host
+    {
+        Raw up(srv.port, "127.0.0.2");
+        up.bytes(Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(6) + "/p.sys" + Raw::le32(96 << 10));
+        std::thread drip([&] {
+            for (int i = 0; i < 24; ++i) {
+                up.bytes(std::string(4 << 10, 'b'));
+                std::this_thread::sleep_for(std::chrono::milliseconds(125));
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Raw idle(srv.port, "127.0.0.2"), other(srv.port, "127.0.0.3");
+        for (int i = 0; i < 300 && srv.lines_saying(": connected") < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Raw newcomer(srv.port, "127.0.0.4");
+        newcomer.text("##$$SVCOMM_INFSCHE");
+        EXPECT_EQ(newcomer.list(), std::vector<std::string>{}) << srv.log();
+        drip.join();
+        EXPECT_EQ(idle.message(), "<closed>");
+        up.text("##$$SVCOMM_INFSCHE");
+        EXPECT_EQ(up.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.2 1", "/p.sys"})) << srv.log();
+        EXPECT_EQ(srv.lines_saying(": closed: let go for a connection from 127.0.0.4"), 1) << srv.log();
+    }
+    for (int i = 0; i < 1000 && srv.log().find("entry 1 analysed") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && srv.lines_saying(": gone") < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // a reply of 16 MiB taken a little at a time through small buffers (the server's own as a busy network leaves
+    // them: at most 32 KiB queued), never silent for stall_seconds: a few bytes every stall_seconds - 1, and 8 KiB
+    // every second, half the slowest rate served; each is cut, however long it would hold its slot
+    std::ofstream("/proc/sys/net/ipv4/tcp_wmem") << "4096 16384 32768\n";
+    int cut = 0;
+    for (const size_t each : {size_t(16), size_t(8) << 10}) {
+        SCOPED_TRACE(each);
+        Raw slow(srv.port, "127.0.0.2", [](int fd) {
+            int small = 2048;
+            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        });
+        slow.text("##$$SVCOMM_GETSTK  1");
+        const auto from = std::chrono::steady_clock::now();
+        std::string buf(each, '\0');
+        while (srv.lines_saying("the client does not read its replies") == cut &&
+               std::chrono::steady_clock::now() - from < std::chrono::seconds(60)) {
+            for (size_t got = 0; got < buf.size();) {
+                const ssize_t n = recv(slow.fd, buf.data() + got, buf.size() - got, MSG_DONTWAIT);
+                if (n <= 0) break;
+                got += static_cast<size_t>(n);
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        EXPECT_EQ(srv.lines_saying(": closed: a reply was not taken within 2 s (and a second for each 16 KiB): the "
+                                   "client does not read its replies"),
+                  ++cut)
+            << srv.log();
+    }
+}
+
 
 // A run that ends between two cycles shows its end; a stopped run whose solver stored steps brings them back.
 TEST(BatchServerLimits, TheEndOfEveryRunIsShownAndAStoppedRunBringsItsStoredSteps) {

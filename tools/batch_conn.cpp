@@ -60,24 +60,51 @@ bool number_after(const std::string& text, const std::string& prefix, int* out) 
 
 bool Conn::recv_exact(void* buf, size_t n, int timeout_s, Deadline deadline) {
     char* p = static_cast<char*>(buf);
+    recv_got_ = 0;
     while (n > 0) {
         int wait_ms = timeout_s * 1000;
+        bool late = false;  // the wait ends at the deadline, before the silence allowed
         if (deadline != Deadline::max()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return false;
+            if (left <= 0) {
+                recv_cut_ = Cut::Late;
+                return false;
+            }
+            late = left < wait_ms;
             wait_ms = static_cast<int>(std::min<int64_t>(wait_ms, left));
         }
         pollfd pfd{fd_, POLLIN, 0};
         const int r = poll(&pfd, 1, wait_ms);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0 || srv_.stop_->load()) return false;
+        if (r <= 0 || srv_.stop_->load()) {
+            recv_cut_ = r == 0 ? (late ? Cut::Late : Cut::Silent) : Cut::Broke;
+            return false;
+        }
         const ssize_t got = recv(fd_, p, n, 0);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
+        if (got <= 0) {
+            recv_cut_ = Cut::Broke;
+            return false;
+        }
         p += got;
         n -= static_cast<size_t>(got);
+        recv_got_ += static_cast<size_t>(got);
     }
     return true;
+}
+
+std::string Conn::upload_cut(const char* file, int64_t got, int64_t size, Deadline begin) const {
+    const int stall = srv_.s_.stall_seconds;
+    if (recv_cut_ == Cut::Silent)
+        return "ADDSCHE: the connection was silent for " + std::to_string(stall) + " s inside " + file +
+               "; nothing scheduled";
+    if (recv_cut_ == Cut::Late) {
+        const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - begin).count();
+        return "ADDSCHE: " + std::string(file) + " came slower than the slowest rate served (16 KiB a second after " +
+               "the first " + std::to_string(stall) + " s): " + std::to_string(got) + " of " + std::to_string(size) +
+               " bytes in " + std::to_string(took) + " s; nothing scheduled";
+    }
+    return "ADDSCHE: the connection broke inside " + std::string(file) + "; nothing scheduled";
 }
 
 bool Conn::send_all(const void* buf, size_t n, Deadline deadline) {
@@ -158,13 +185,15 @@ Conn::Deadline Conn::file_deadline(int64_t size, Deadline begin) const {
     return begin + std::chrono::seconds(srv_.s_.stall_seconds) + std::chrono::milliseconds(size * 1000 / kFloorRate);
 }
 
-bool Conn::drain(int64_t n, Deadline begin) {
+bool Conn::drain(int64_t n, Deadline begin, int64_t* got) {
     char buf[65536];
     int64_t done = 0;
     while (done < n) {
         const size_t step = static_cast<size_t>(std::min<int64_t>(n - done, sizeof buf));
-        if (!recv_exact(buf, step, srv_.s_.stall_seconds, file_deadline(done + static_cast<int64_t>(step), begin)))
+        if (!recv_exact(buf, step, srv_.s_.stall_seconds, file_deadline(done + static_cast<int64_t>(step), begin))) {
+            *got = done + static_cast<int64_t>(recv_got_);
             return false;
+        }
         done += static_cast<int64_t>(step);
     }
     return true;
@@ -418,7 +447,9 @@ bool Conn::addsche(int restart) {
         unsigned char len[4];
         if (!recv_exact(len, 4, srv_.s_.stall_seconds, Clock::now() + std::chrono::seconds(srv_.s_.stall_seconds))) {
             drop();
-            log("ADDSCHE: the connection broke or stalled before " + std::string(kInputs[i]) + "; nothing scheduled");
+            log(std::string("ADDSCHE: the connection ") +
+                (recv_cut_ == Cut::Broke ? "broke" : "was silent for " + std::to_string(srv_.s_.stall_seconds) + " s") +
+                " before " + kInputs[i] + "; nothing scheduled");
             return false;
         }
         const int32_t size = static_cast<int32_t>(len[0] | len[1] << 8 | len[2] << 16 |
@@ -436,7 +467,7 @@ bool Conn::addsche(int restart) {
             std::string body(static_cast<size_t>(size), '\0');
             if (!recv_exact(body.data(), body.size(), srv_.s_.stall_seconds, deadline)) {
                 drop();
-                log("ADDSCHE: the connection broke or stalled inside " + std::string(kInputs[i]) + "; nothing scheduled");
+                log(upload_cut(kInputs[i], static_cast<int64_t>(recv_got_), size, begin));
                 return false;
             }
             if (body.compare(0, sizeof wire::kCommandPrefix - 1, wire::kCommandPrefix) == 0) {
@@ -454,9 +485,10 @@ bool Conn::addsche(int restart) {
         }
         over_limit(size);
         if (!full.empty()) {
-            if (!drain(size, begin)) {
+            int64_t got = 0;
+            if (!drain(size, begin, &got)) {
                 drop();
-                log("ADDSCHE: the connection broke or stalled inside " + std::string(kInputs[i]) + "; nothing scheduled");
+                log(upload_cut(kInputs[i], got, size, begin));
                 return false;
             }
             continue;
@@ -473,7 +505,7 @@ bool Conn::addsche(int restart) {
                             file_deadline(size - left + static_cast<int64_t>(step), begin))) {
                 if (fd >= 0) close(fd);
                 drop();
-                log("ADDSCHE: the connection broke or stalled inside " + std::string(kInputs[i]) + "; nothing scheduled");
+                log(upload_cut(kInputs[i], size - left + static_cast<int64_t>(recv_got_), size, begin));
                 return false;
             }
             left -= static_cast<int64_t>(step);

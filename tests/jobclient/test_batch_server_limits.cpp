@@ -168,6 +168,21 @@ TEST(BatchServerLimits, AFolderNoEntryOwnsIsRemovedAtTheNextStart) {
     c.bytes(add + Raw::le32(450000) + std::string(450000, 'b'));
     c.text("##$$SVCOMM_INFSCHE");
     EXPECT_EQ(c.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.1 2", "/p.sys"})) << read_all(log);
+
+    // such a folder's bytes are its own files', not those of a folder or a file outside that its links name (which
+    // stay where they are)
+    const std::string spool = in.root + "/spool2", orphan = spool + "/entries/3";
+    fs::create_directories(orphan + "/input");
+    fs::create_directories(in.root + "/outside");
+    write_text(orphan + "/input/EXEC.BINP", "binp!");
+    write_text(in.root + "/outside/big", std::string(300000, 'o'));
+    fs::create_directory_symlink(in.root + "/outside", orphan + "/folder");
+    fs::create_symlink(in.root + "/outside/big", orphan + "/file");
+    Server other(spool, {"programs=" + in.prog});
+    EXPECT_EQ(other.lines_saying("entry folder 3: no state file, so no entry owns it; removed (5 bytes)"), 1)
+        << other.log();
+    EXPECT_FALSE(fs::exists(orphan));
+    EXPECT_EQ(read_all(in.root + "/outside/big").size(), 300000u);
 }
 
 // The real deck converter and solver on a disk that has room for the upload but not for the deck, or for the deck
@@ -312,6 +327,13 @@ TEST(BatchServerLimits, EveryHostIsServedWhenOthersHoldEverySlotOrStopReading) {
         }
         EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(20)) << srv.log();
     }
+    // (and the log says it was the rate, not a silence or a break)
+    for (int i = 0; i < 300 && srv.lines_saying("nothing scheduled", "127.0.0.4") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(srv.lines_saying(": ADDSCHE: EXEC.BINP came slower than the slowest rate served (16 KiB a second after "
+                               "the first 1 s): ", "127.0.0.4"),
+              1)
+        << srv.log();
     // two hosts take every slot and say nothing
     std::vector<std::unique_ptr<Raw>> idle;
     for (const char* h : {"127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.3"}) {
@@ -589,6 +611,23 @@ TEST(BatchServerLimits, SlurmCommandsNeverHoldClientsAndAnUnreachableControllerI
     for (int i = 0; i < 300 && srv->log().find("the Slurm controller answers squeue again") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(srv->log().find("the Slurm controller answers squeue again"), std::string::npos);
+    // an answer over its bound is named as such
+    {
+        const std::string squeue = bin + "/squeue";
+        write_text(squeue + ".sh", "#!/bin/sh\nhead -c 67108865 /dev/zero\n");
+        fs::permissions(squeue + ".sh", fs::perms::owner_all);
+        fs::rename(squeue + ".sh", squeue);
+        for (int i = 0; i < 500 && srv->lines_saying("squeue's answer") == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(srv->lines_saying("squeue's answer was more than its bound of 67108864 bytes (asked about 2 jobs); "
+                                    "asking again every second"),
+                  1)
+            << srv->log();
+        kz_test::install_fake(bin, "squeue", "print 7 RUNNING\nprint 8 RUNNING\n");
+        for (int i = 0; i < 500 && srv->lines_saying("the Slurm controller answers squeue again") < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(srv->lines_saying("the Slurm controller answers squeue again"), 2) << srv->log();
+    }
 
     // one that never answers: the entry fails after the stated time, and its log says why
     replan(bin + "/sbatch", "print sbatch: error: Unable to contact slurm controller\nexit 1\n");

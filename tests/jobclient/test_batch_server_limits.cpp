@@ -655,13 +655,16 @@ TEST(BatchServerLimits, SlurmsEndOfAJobDecidesOverItsRunsWord) {
     Server srv(in.root + "/spool", {"programs=" + in.prog, "runner=slurm", "partition=fea", "slurm_bin=" + bin});
     struct Case {
         const char* state;  // as squeue lists the job at its end; empty: no longer listed
-        bool told;          // the run wrote its end (code 0, results of kind 1)
+        bool told;          // the run wrote its end (code 0, results of kind 1; stopped: -100 with them)
         std::string stock;  // the entry's code and kind in the stock
+        bool stopped = false;  // the client stopped it (DELPROJ) while it ran
     } cases[] = {
         {"FAILED", true, "-1 0"},   {"CANCELLED", true, "-1 0"}, {"NODE_FAIL", true, "-1 0"},
         {"TIMEOUT", true, "-1 0"},  {"OUT_OF_MEMORY", true, "-1 0"}, {"COMPLETED", true, "0 1"},
         {"", true, "0 1"},          {"", false, "-1 0"},         {"SUSPENDED", true, ""},
         {"REQUEUE_HOLD", true, ""},
+        // a run stopped after it stored steps keeps them, as the cancelled job that Slurm then lists
+        {"CANCELLED", true, "-100 1", true}, {"CANCELLED", false, "-100 0", true},
     };
     Raw c(srv.port);
     std::string running, ended;
@@ -676,7 +679,14 @@ TEST(BatchServerLimits, SlurmsEndOfAJobDecidesOverItsRunsWord) {
         for (int i = 0; i < 500 && read_all(state).find("\njob " + job + "\n") == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_NE(read_all(state).find("\njob " + job + "\n"), std::string::npos) << srv.log();
-        if (k.told) write_text(srv.spool + "/entries/" + std::to_string(id) + "/run-1/exit.state", "0 1 end\n");
+        if (k.stopped) {
+            c.text("##$$SVCOMM_DELPROJ " + std::to_string(id));
+            for (int i = 0; i < 500 && read_all(bin + "/scancel.args").find("\n" + job) == std::string::npos; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (k.told)
+            write_text(srv.spool + "/entries/" + std::to_string(id) + "/run-1/exit.state",
+                       k.stopped ? "-100 1 end the solver was stopped, with the steps it had stored\n" : "0 1 end\n");
         if (*k.state) ended += "print " + job + " " + k.state + "\n";
     }
     replan(bin + "/squeue", ended);

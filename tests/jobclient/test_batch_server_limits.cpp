@@ -728,6 +728,35 @@ TEST(BatchServerLimits, SlurmsEndOfAJobDecidesOverItsRunsWord) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(one.log().find("entry 1 analysed: code -1 kind 0 (the Slurm job 200 was lost"), std::string::npos)
         << one.log();
+
+    // a lost job whose run goes on (the controller forgot it, its node did not) is cancelled: the log handed back
+    // says the job was lost and what the run had, never that it was stopped as a client stops it
+    const std::string bin2 = in.root + "/slurm2", spool2 = in.root + "/spool2", run = spool2 + "/entries/1/run-1";
+    fs::create_directories(bin2);
+    // sbatch runs the job script in the job's folder, in a group of its own; scancel sends that group SIGTERM
+    write_text(bin2 + "/sbatch", "#!/bin/sh\nfor a; do case \"$a\" in --chdir=*) dir=\"${a#--chdir=}\";; esac; "
+                                 "script=\"$a\"; done\ncd \"$dir\" || exit 1\nsetsid \"$script\" >slurm.out 2>&1 "
+                                 "</dev/null &\necho $! >job.pid\necho 300\n");
+    write_text(bin2 + "/scancel", "#!/bin/sh\nkill -TERM -$(cat " + run + "/job.pid)\n");
+    for (const char* cmd : {"sbatch", "scancel"}) fs::permissions(bin2 + "/" + cmd, fs::perms::owner_all);
+    kz_test::install_fake(bin2, "squeue", "print 300 RUNNING\n");
+    in.fake("deckgen.exe", "require EXEC.BINP\nwrite started x\nwait_for " + in.root + "/never\n");
+    Server lost(spool2, {"programs=" + in.prog, "runner=slurm", "partition=fea", "slurm_bin=" + bin2});
+    Raw l(lost.port);
+    l.bytes(Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(6) + "/p.sys" + Raw::le32(5) + "binp!");
+    for (int i = 0; i < 500 && !fs::exists(run + "/started"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(run + "/started")) << lost.log();
+    replan(bin2 + "/squeue", "");
+    for (int i = 0; i < 500 && !fs::exists(run + "/exit.state"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(run + "/exit.state")) << lost.log();
+    l.text("##$$SVCOMM_GETSTK  1");
+    const std::string got = l.message();
+    EXPECT_EQ(got.find("batch server: stopped"), std::string::npos) << got;
+    EXPECT_NE(got.find("batch server: the run ended on SIGTERM before its solver started\n"), std::string::npos) << got;
+    const std::string said = "batch server: the Slurm job 300 was lost (the controller no longer knows it)\n";
+    EXPECT_EQ(got.substr(got.size() - std::min(got.size(), said.size())), said) << got;
 }
 
 }  // namespace

@@ -740,7 +740,8 @@ TEST(BatchServerLimits, SlurmsEndOfAJobDecidesOverItsRunsWord) {
     write_text(bin2 + "/scancel", "#!/bin/sh\nkill -TERM -$(cat " + run + "/job.pid)\n");
     for (const char* cmd : {"sbatch", "scancel"}) fs::permissions(bin2 + "/" + cmd, fs::perms::owner_all);
     kz_test::install_fake(bin2, "squeue", "print 300 RUNNING\n");
-    in.fake("deckgen.exe", "require EXEC.BINP\nwrite started x\nwait_for " + in.root + "/never\n");
+    in.fake("deckgen.exe", "require EXEC.BINP\nappend EXEC.LOG the run's own line\\n\nwrite started x\nwait_for " +
+                               in.root + "/never\n");
     Server lost(spool2, {"programs=" + in.prog, "runner=slurm", "partition=fea", "slurm_bin=" + bin2});
     Raw l(lost.port);
     l.bytes(Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(6) + "/p.sys" + Raw::le32(5) + "binp!");
@@ -753,6 +754,7 @@ TEST(BatchServerLimits, SlurmsEndOfAJobDecidesOverItsRunsWord) {
     ASSERT_TRUE(fs::exists(run + "/exit.state")) << lost.log();
     l.text("##$$SVCOMM_GETSTK  1");
     const std::string got = l.message();
+    EXPECT_EQ(got.rfind("the run's own line\n", 0), 0u) << got;
     EXPECT_EQ(got.find("batch server: stopped"), std::string::npos) << got;
     EXPECT_NE(got.find("batch server: the run ended on SIGTERM before its solver started\n"), std::string::npos) << got;
     const std::string said = "batch server: the Slurm job 300 was lost (the controller no longer knows it)\n";

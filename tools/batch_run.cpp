@@ -36,7 +36,10 @@ void on_stop(int sig) { g_stop.store(sig); }
 // Slurm for a job cancelled), so its notes say what came, not why.
 std::string stop_signal() {
     const int sig = g_stop.load();
-    return sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : sig == SIGHUP ? "SIGHUP" : "signal " + std::to_string(sig);
+    if (sig == SIGTERM) return "SIGTERM";
+    if (sig == SIGINT) return "SIGINT";
+    if (sig == SIGHUP) return "SIGHUP";
+    return "signal " + std::to_string(sig);
 }
 
 // Starts a program of the run in the run's process group (a stop of the group reaches it and what it starts) with
@@ -213,7 +216,7 @@ int run_entry(const std::string& run_dir, const std::string& programs, int cpus)
             code = -100;
             const std::string bdsp = run_dir + "/EXEC.Bdsp", bstr = run_dir + "/EXEC.Bstr";
             if (exists(bdsp) && exists(bstr) && !KZforms_short_result(bdsp.c_str(), bstr.c_str(), true)) kind = 1;
-            return finish("the solver " + sol.end_text() + " when the run had " + stop_signal() +
+            return finish("the solver " + sol.end_text() + " when the run was sent " + stop_signal() +
                           (kind == 1 ? ", with the steps it had stored" : ""));
         }
         const bool full = failed_on_full_disk(sol, run_dir);

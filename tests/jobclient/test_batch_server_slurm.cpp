@@ -118,8 +118,9 @@ TEST(BatchServerSlurm, EntriesRunAsJobsOnBothNodesAndANodeLostIsAFailure) {
     c->InteruptProjBtn.click();
     const std::string kept = "Successful(code:100 Results until discontinued) [Project changed]";
     ASSERT_TRUE(cycle_until(c, [&] { return bs_test::count(c->LogStr.lines, kept) == 1; }, 30000)) << srv.log();
-    EXPECT_NE(bs_test::output_of({"/usr/bin/scontrol", "-o", "show", "job", job_of(spool, 6)}).find("JobState=CANCELLED"),
-              std::string::npos);
+    EXPECT_NE(
+        bs_test::output_of({"/usr/bin/scontrol", "-o", "show", "job", job_of(spool, 6)}).find("JobState=CANCELLED"),
+        std::string::npos);
     EXPECT_EQ(read_all(p6.substr(0, p6.size() - 4) + ".Bdsp"), read_all(res.bdsp));
     EXPECT_EQ(read_all(p6.substr(0, p6.size() - 4) + ".Bstr"), read_all(res.bstr));
 
@@ -127,9 +128,9 @@ TEST(BatchServerSlurm, EntriesRunAsJobsOnBothNodesAndANodeLostIsAFailure) {
     // followed, never submitted again into the same run folder
     const std::string wrap = in.root + "/wrap";
     fs::create_directories(wrap);
-    jr_test::write_text(wrap + "/sbatch", "#!/bin/sh\n/usr/bin/sbatch \"$@\" >/dev/null || exit 1\necho 'sbatch: error: "
-                                          "Batch job submission failed: Socket timed out on send/recv operation' >&2\n"
-                                          "exit 1\n");
+    jr_test::write_text(wrap + "/sbatch", "#!/bin/sh\n/usr/bin/sbatch \"$@\" >/dev/null || exit 1\n"
+                                          "echo 'sbatch: error: Batch job submission failed: Socket timed out on "
+                                          "send/recv operation' >&2\nexit 1\n");
     fs::permissions(wrap + "/sbatch", fs::perms::owner_all);
     for (const char* cmd : {"squeue", "scancel"}) fs::create_symlink(std::string("/usr/bin/") + cmd, wrap + "/" + cmd);
     in.fake("fea_core2.exe", jr_test::stores(res) + "print ##$$ExSv end 0 1\n");

@@ -81,14 +81,17 @@ bool add_exec_note(const std::string& dir, const std::string& text) {
     return true;
 }
 
-// Bytes under a folder.
+// Bytes under a folder: its own files, not what its symbolic links name.
 int64_t usage(const std::string& dir) {
     int64_t total = 0;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
+        // a symbolic link counts as itself, never as what it names (a file or folder outside may be anyone's)
         std::error_code e2;
-        if (it->is_regular_file(e2)) total += static_cast<int64_t>(it->file_size(e2));
+        if (it->is_symlink(e2) || !it->is_regular_file(e2)) continue;
+        const auto size = it->file_size(e2);
+        if (!e2) total += static_cast<int64_t>(size);
     }
     return total;
 }
@@ -123,7 +126,8 @@ int kill_left(pid_t group, const std::string& dir) {
 }
 
 bool run_command(const std::vector<std::string>& argv, const std::string& scratch, int timeout_s, std::string* out,
-                 size_t max) {
+                 size_t max, std::string* bound) {
+    if (bound) bound->clear();
     static std::atomic<unsigned> seq{0};
     const std::string out_path = scratch + "/cmd." + std::to_string(getpid()) + "." + std::to_string(++seq) + ".out";
     unlink(out_path.c_str());
@@ -140,11 +144,16 @@ bool run_command(const std::vector<std::string>& argv, const std::string& scratc
     *out = read_text(out_path, max + 1);
     unlink(out_path.c_str());
     const bool whole = out->size() <= max;
+    const std::string name = fs::path(argv[0]).filename().string();
     if (!whole) {
         out->resize(max);
         *out += "\n(" + argv[0] + " said more than " + std::to_string(max) + " bytes)";
+        if (bound) *bound = name + "'s answer was more than its bound of " + std::to_string(max) + " bytes";
     }
-    if (!ended) *out += "\n(" + argv[0] + " took longer than " + std::to_string(timeout_s) + " s: stopped)";
+    if (!ended) {
+        *out += "\n(" + argv[0] + " took longer than " + std::to_string(timeout_s) + " s: stopped)";
+        if (bound) *bound = name + " took longer than its bound of " + std::to_string(timeout_s) + " s and was stopped";
+    }
     return ended && whole && p.succeeded();
 }
 

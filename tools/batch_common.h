@@ -27,15 +27,16 @@ std::string read_text(const std::string& path, size_t max = 1 << 20);
 bool write_whole(const std::string& path, const std::string& text);
 // A label as the log shows it: printable bytes, at most 200.
 std::string shown(const std::string& s);
-// Bytes under a folder.
+// Bytes under a folder: its own files, not what its symbolic links name.
 int64_t usage(const std::string& dir);
 // Kills the processes of the process group that lie inside dir (their current folder): what a run of a server that
 // was killed left behind, and nothing else. The count killed.
 int kill_left(pid_t group, const std::string& dir);
 // Runs a command (no shell) and gives its output, all of it; false when it does not start, fails, takes over
-// timeout_s or says more than max bytes (then out is its first max bytes and a line that says so).
+// timeout_s or says more than max bytes (then out is its first max bytes and a line that says so, and bound, when
+// given, says which bound it passed).
 bool run_command(const std::vector<std::string>& argv, const std::string& scratch, int timeout_s, std::string* out,
-                 size_t max = size_t(1) << 16);
+                 size_t max = size_t(1) << 16, std::string* bound = nullptr);
 
 // The server's note in a run's solver log EXEC.LOG, as its clients receive it with the log: "batch server: <text>"
 // and its newline.

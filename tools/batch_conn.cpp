@@ -60,30 +60,59 @@ bool number_after(const std::string& text, const std::string& prefix, int* out) 
 
 bool Conn::recv_exact(void* buf, size_t n, int timeout_s, Deadline deadline) {
     char* p = static_cast<char*>(buf);
+    recv_got_ = 0;
     while (n > 0) {
         int wait_ms = timeout_s * 1000;
+        bool late = false;  // the wait ends at the deadline, before the silence allowed
         if (deadline != Deadline::max()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return false;
+            if (left <= 0) {
+                recv_cut_ = Cut::Late;
+                return false;
+            }
+            late = left < wait_ms;
             wait_ms = static_cast<int>(std::min<int64_t>(wait_ms, left));
         }
         pollfd pfd{fd_, POLLIN, 0};
         const int r = poll(&pfd, 1, wait_ms);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0 || srv_.stop_->load()) return false;
+        if (r <= 0 || srv_.stop_->load()) {
+            recv_cut_ = r == 0 ? (late ? Cut::Late : Cut::Silent) : Cut::Broke;
+            return false;
+        }
         const ssize_t got = recv(fd_, p, n, 0);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
+        if (got <= 0) {
+            recv_cut_ = Cut::Broke;
+            return false;
+        }
         p += got;
         n -= static_cast<size_t>(got);
+        recv_got_ += static_cast<size_t>(got);
     }
     return true;
 }
 
-bool Conn::send_all(const void* buf, size_t n) {
+std::string Conn::upload_cut(const char* file, int64_t got, int64_t size, Deadline begin) const {
+    const int stall = srv_.s_.stall_seconds;
+    if (recv_cut_ == Cut::Silent)
+        return "ADDSCHE: the connection was silent for " + std::to_string(stall) + " s inside " + file +
+               "; nothing scheduled";
+    if (recv_cut_ == Cut::Late) {
+        const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - begin).count();
+        return "ADDSCHE: " + std::string(file) + " came slower than the slowest rate served (16 KiB a second after " +
+               "the first " + std::to_string(stall) + " s): " + std::to_string(got) + " of " + std::to_string(size) +
+               " bytes in " + std::to_string(took) + " s; nothing scheduled";
+    }
+    return "ADDSCHE: the connection broke inside " + std::string(file) + "; nothing scheduled";
+}
+
+bool Conn::send_all(const void* buf, size_t n, Deadline deadline) {
     const char* p = static_cast<const char*>(buf);
-    // a client that takes its reply slower than the slowest rate served, or not at all, is let go
-    const Deadline deadline = file_deadline(static_cast<int64_t>(n));
+    // a client that takes its reply slower than the slowest rate served, or not at all, is let go: the socket is
+    // written without waiting, so that a client that takes a few bytes now and then cannot hold a send in the
+    // kernel past the deadline
+    if (deadline == Deadline{}) deadline = file_deadline(static_cast<int64_t>(n));
     while (n > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd pfd{fd_, POLLOUT, 0};
@@ -95,8 +124,8 @@ bool Conn::send_all(const void* buf, size_t n) {
                    " s (and a second for each 16 KiB): the client does not read its replies";
             return false;
         }
-        const ssize_t sent = send(fd_, p, n, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
+        const ssize_t sent = send(fd_, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (sent <= 0) {
             why_ = std::string("a reply could not be sent (") + (sent < 0 ? std::strerror(errno) : "closed") + ")";
             return false;
@@ -111,7 +140,8 @@ bool Conn::send_message(const std::string& body) {
     unsigned char len[8];
     uint64_t v = body.size();
     for (int i = 0; i < 8; ++i) len[i] = static_cast<unsigned char>(v >> (8 * i));
-    return send_all(len, 8) && send_all(body.data(), body.size());
+    const Deadline deadline = file_deadline(static_cast<int64_t>(body.size()) + 8);
+    return send_all(len, 8, deadline) && send_all(body.data(), body.size(), deadline);
 }
 
 bool Conn::send_list(const std::vector<std::string>& lines) {
@@ -155,13 +185,15 @@ Conn::Deadline Conn::file_deadline(int64_t size, Deadline begin) const {
     return begin + std::chrono::seconds(srv_.s_.stall_seconds) + std::chrono::milliseconds(size * 1000 / kFloorRate);
 }
 
-bool Conn::drain(int64_t n, Deadline begin) {
+bool Conn::drain(int64_t n, Deadline begin, int64_t* got) {
     char buf[65536];
     int64_t done = 0;
     while (done < n) {
         const size_t step = static_cast<size_t>(std::min<int64_t>(n - done, sizeof buf));
-        if (!recv_exact(buf, step, srv_.s_.stall_seconds, file_deadline(done + static_cast<int64_t>(step), begin)))
+        if (!recv_exact(buf, step, srv_.s_.stall_seconds, file_deadline(done + static_cast<int64_t>(step), begin))) {
+            *got = done + static_cast<int64_t>(recv_got_);
             return false;
+        }
         done += static_cast<int64_t>(step);
     }
     return true;
@@ -345,7 +377,10 @@ bool Conn::getstk(int id) {
         unsigned char len[8];
         const uint64_t v = static_cast<uint64_t>(st.st_size) + tail.size();
         for (int b = 0; b < 8; ++b) len[b] = static_cast<unsigned char>(v >> (8 * b));
-        ok = send_all(len, 8);
+        // every part of the file by its time at the slowest rate served, from the start of its message
+        const Deadline begin = Clock::now();
+        int64_t sent = 8;
+        ok = send_all(len, 8, file_deadline(sent, begin));
         uint64_t left = static_cast<uint64_t>(st.st_size);
         char buf[65536];
         while (ok && left > 0) {
@@ -354,10 +389,12 @@ bool Conn::getstk(int id) {
                 ok = false;
                 break;
             }
-            ok = send_all(buf, static_cast<size_t>(n));
+            sent += n;
+            ok = send_all(buf, static_cast<size_t>(n), file_deadline(sent, begin));
             left -= static_cast<uint64_t>(n);
         }
-        if (ok && !tail.empty()) ok = send_all(tail.data(), tail.size());
+        sent += static_cast<int64_t>(tail.size());
+        if (ok && !tail.empty()) ok = send_all(tail.data(), tail.size(), file_deadline(sent, begin));
         close(fd);
     }
     std::lock_guard<std::mutex> g(srv_.mu_);
@@ -410,7 +447,9 @@ bool Conn::addsche(int restart) {
         unsigned char len[4];
         if (!recv_exact(len, 4, srv_.s_.stall_seconds, Clock::now() + std::chrono::seconds(srv_.s_.stall_seconds))) {
             drop();
-            log("ADDSCHE: the connection broke or stalled before " + std::string(kInputs[i]) + "; nothing scheduled");
+            log(std::string("ADDSCHE: the connection ") +
+                (recv_cut_ == Cut::Broke ? "broke" : "was silent for " + std::to_string(srv_.s_.stall_seconds) + " s") +
+                " before " + kInputs[i] + "; nothing scheduled");
             return false;
         }
         const int32_t size = static_cast<int32_t>(len[0] | len[1] << 8 | len[2] << 16 |
@@ -428,7 +467,7 @@ bool Conn::addsche(int restart) {
             std::string body(static_cast<size_t>(size), '\0');
             if (!recv_exact(body.data(), body.size(), srv_.s_.stall_seconds, deadline)) {
                 drop();
-                log("ADDSCHE: the connection broke or stalled inside " + std::string(kInputs[i]) + "; nothing scheduled");
+                log(upload_cut(kInputs[i], static_cast<int64_t>(recv_got_), size, begin));
                 return false;
             }
             if (body.compare(0, sizeof wire::kCommandPrefix - 1, wire::kCommandPrefix) == 0) {
@@ -446,9 +485,10 @@ bool Conn::addsche(int restart) {
         }
         over_limit(size);
         if (!full.empty()) {
-            if (!drain(size, begin)) {
+            int64_t got = 0;
+            if (!drain(size, begin, &got)) {
                 drop();
-                log("ADDSCHE: the connection broke or stalled inside " + std::string(kInputs[i]) + "; nothing scheduled");
+                log(upload_cut(kInputs[i], got, size, begin));
                 return false;
             }
             continue;
@@ -465,7 +505,7 @@ bool Conn::addsche(int restart) {
                             file_deadline(size - left + static_cast<int64_t>(step), begin))) {
                 if (fd >= 0) close(fd);
                 drop();
-                log("ADDSCHE: the connection broke or stalled inside " + std::string(kInputs[i]) + "; nothing scheduled");
+                log(upload_cut(kInputs[i], size - left + static_cast<int64_t>(recv_got_), size, begin));
                 return false;
             }
             left -= static_cast<int64_t>(step);

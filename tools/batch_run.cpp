@@ -28,9 +28,19 @@ namespace kz::batch {
 
 namespace {
 
-std::atomic<int> g_stop{0};
+std::atomic<int> g_stop{0};  // the stop signal the run had, or 0
 constexpr ssize_t kExitSize = 512;  // exit.state: "code kind end why", padded with blanks
-void on_stop(int) { g_stop.store(1); }
+void on_stop(int sig) { g_stop.store(sig); }
+
+// The stop signal the run had, by its name: the run cannot tell who sent it (the server for a client's stop, or
+// Slurm for a job cancelled), so its notes say what came, not why.
+std::string stop_signal() {
+    const int sig = g_stop.load();
+    if (sig == SIGTERM) return "SIGTERM";
+    if (sig == SIGINT) return "SIGINT";
+    if (sig == SIGHUP) return "SIGHUP";
+    return "signal " + std::to_string(sig);
+}
 
 // Starts a program of the run in the run's process group (a stop of the group reaches it and what it starts) with
 // its output into a file of the run folder, and waits for its end; a stop signal reaches it through the group, and
@@ -182,7 +192,7 @@ int run_entry(const std::string& run_dir, const std::string& programs, int cpus)
     }
     if (g_stop.load()) {
         code = -100;
-        return finish("stopped");
+        return finish("the run ended on " + stop_signal() + " before its solver started");
     }
     int32_t version = 0;
     if (!conv.succeeded() || KZforms_version_exinp((run_dir + "/EXEC.INP").c_str(), &version) != 1) {
@@ -206,7 +216,7 @@ int run_entry(const std::string& run_dir, const std::string& programs, int cpus)
             code = -100;
             const std::string bdsp = run_dir + "/EXEC.Bdsp", bstr = run_dir + "/EXEC.Bstr";
             if (exists(bdsp) && exists(bstr) && !KZforms_short_result(bdsp.c_str(), bstr.c_str(), true)) kind = 1;
-            return finish("the solver " + sol.end_text() + " when it was stopped" +
+            return finish("the solver " + sol.end_text() + " when the run was sent " + stop_signal() +
                           (kind == 1 ? ", with the steps it had stored" : ""));
         }
         const bool full = failed_on_full_disk(sol, run_dir);

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -47,19 +49,45 @@ public:
             *why = "the job script could not be written";
             return false;
         }
+        // the submission's mark, its job's comment: unique to the entry, its run and this start, so that a
+        // submission whose answer was lost (sbatch timed out after the controller took the job) is found again
+        // by it and never submitted a second time into the same run folder
+        const std::string name = "kzbatch-" + std::to_string(e.id);
+        const std::string mark = name + "-run-" + std::to_string(e.attempt) + "-" + nonce();
         const std::vector<std::string> argv = {bin_ + "/sbatch", "--parsable", "--partition=" + partition_,
-                                               "--job-name=kzbatch-" + std::to_string(e.id), "--chdir=" + run_dir,
+                                               "--job-name=" + name, "--comment=" + mark, "--chdir=" + run_dir,
                                                "--output=" + run_dir + "/slurm.out", "--no-requeue",
                                                "--ntasks=1", "--cpus-per-task=" + std::to_string(cpus_), script};
         const auto until = Clock::now() + std::chrono::seconds(retry_seconds_);
-        std::string out;
-        for (int tries = 1;; ++tries) {
-            const bool ok = run_command(argv, scratch_, kCommandSeconds, &out);
-            while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-            if (ok) break;
-            if (!unreachable(out)) {
-                *why = "sbatch failed: " + shown(out);
-                return false;
+        std::string out, id;
+        bool unanswered = false;  // a try that may have reached the controller went unanswered
+        for (int tries = 0;;) {
+            if (unanswered) {
+                // did the controller take it? only an answer that it did not allows another try
+                std::string asked;
+                const int found = find_job(name, mark, &id, &asked);
+                if (found > 0) {
+                    log_.line("entry " + std::to_string(e.id) + ": the controller had taken the submission that " +
+                              "sbatch did not hear answered: Slurm job " + id);
+                    break;
+                }
+                if (found < 0) out = "sbatch went unanswered, and squeue could not tell whether the controller took "
+                                     "the job: " + asked;
+                unanswered = found < 0;
+            }
+            if (!unanswered) {
+                ++tries;
+                const bool ok = run_command(argv, scratch_, kCommandSeconds, &out);
+                while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+                if (ok) {
+                    id = out.substr(0, out.find_first_of(";\r\n"));
+                    break;
+                }
+                if (!unreachable(out)) {
+                    *why = "sbatch failed: " + shown(out);
+                    return false;
+                }
+                unanswered = true;
             }
             if (Clock::now() + std::chrono::seconds(kRetryPauseSeconds) > until || stop_->load()) {
                 *why = "sbatch could not reach the Slurm controller in " + counted(tries, "try", "tries") + " over " +
@@ -70,7 +98,6 @@ public:
                       shown(out) + "); trying again for up to " + std::to_string(retry_seconds_) + " s in all");
             std::this_thread::sleep_for(std::chrono::seconds(kRetryPauseSeconds));
         }
-        std::string id = out.substr(0, out.find_first_of(";\r\n"));
         if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) {
             *why = "sbatch gave no job id: " + shown(out);
             return false;
@@ -97,10 +124,10 @@ public:
             // answer is read whole
             std::string list;
             for (const auto& j : jobs) list += (list.empty() ? "" : ",") + j;
-            std::string out;
+            std::string out, bound;
             const bool ok = run_command({bin_ + "/squeue", "--noheader", "--states=all", "--jobs=" + list,
                                          "--format=%i %T"},
-                                        scratch_, kCommandSeconds, &out, kAnswerMax);
+                                        scratch_, kCommandSeconds, &out, kAnswerMax, &bound);
             // squeue asked about one job the controller does not know says so and fails; asked about several,
             // it leaves the unknown ones out
             const bool none_known =
@@ -108,8 +135,9 @@ public:
             if (!ok && !none_known) {
                 // the controller did not answer: the runs stay as they are, and it is asked again in a second
                 if (!silent_)
-                    log_.line("squeue could not ask the Slurm controller (" + shown(out) +
-                              "); asking again every second");
+                    log_.line((bound.empty() ? "squeue could not ask the Slurm controller (" + shown(out) + ")"
+                                             : bound + " (asked about " + counted(jobs.size(), "job", "jobs") + ")") +
+                              "; asking again every second");
                 silent_ = true;
                 fresh_ = false;
                 return;
@@ -138,9 +166,12 @@ public:
         if (!state.empty() && !ended.count(state)) return r;
         r.ended = true;
         // only the run's own end counts, and only from a job that Slurm saw complete or has forgotten since (a
-        // server that was down longer than the controller keeps ended jobs); failed, cancelled, timed out or a
-        // node lost is a failure whatever the run wrote
-        if ((state == "COMPLETED" || state.empty()) && read_exit(run_dir, &r.code, &r.kind, &r.why)) {
+        // server that was down longer than the controller keeps ended jobs), or cancelled when it was asked to stop
+        // (a stopped run tells the steps it stored); failed, cancelled otherwise, timed out or a node lost is a
+        // failure whatever the run wrote
+        const bool its_word = state == "COMPLETED" || state.empty() ||
+                              (state == "CANCELLED" && e.state == State::Stopping);
+        if (its_word && read_exit(run_dir, &r.code, &r.kind, &r.why)) {
             r.noted = true;
             return r;
         }
@@ -164,6 +195,35 @@ public:
     bool survives_restart() const override { return true; }
 
 private:
+    // Eight hex digits of chance.
+    static std::string nonce() {
+        std::random_device rd;
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(rd()));
+        return hex;
+    }
+    // The job of this name whose comment is mark: 1 found (its id in *id), 0 none such, -1 the controller did not
+    // answer (*out says why).
+    int find_job(const std::string& name, const std::string& mark, std::string* id, std::string* out) {
+        std::string bound;
+        if (!run_command({bin_ + "/squeue", "--noheader", "--states=all", "--name=" + name, "--format=%i %k"},
+                         scratch_, kCommandSeconds, out, kAnswerMax, &bound)) {
+            while (!out->empty() && (out->back() == '\n' || out->back() == '\r')) out->pop_back();
+            if (!bound.empty()) *out = bound;
+            return -1;
+        }
+        std::istringstream is(*out);
+        for (std::string line; std::getline(is, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const size_t blank = line.find(' ');
+            if (blank != std::string::npos && line.substr(blank + 1) == mark) {
+                *id = line.substr(0, blank);
+                return 1;
+            }
+        }
+        return 0;
+    }
+
     std::string exe_, programs_, bin_, partition_, scratch_;
     int retry_seconds_;
     kz::tools::ToolLog& log_;

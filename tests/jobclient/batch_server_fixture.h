@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "jobclient_fixture.h"
 
@@ -129,8 +130,10 @@ bool cycle_until(jc_test::Client& c, F done, int max_ms = 20000) {
 // A raw connection speaking the wire directly (for what the form never sends).
 struct Raw {
     int fd = -1;
-    Raw(int port, const char* addr = "127.0.0.1") {
+    // before: options for the socket before it connects
+    Raw(int port, const char* addr = "127.0.0.1", const std::function<void(int)>& before = {}) {
         fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (before) before(fd);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = htons(static_cast<uint16_t>(port));

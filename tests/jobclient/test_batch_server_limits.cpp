@@ -2,6 +2,7 @@
 // fills, a host that drips its frames beside a fair one, the end of a short run and of a stopped one, processes of
 // others in the spool when the server stops, and Slurm's commands (played by fakes) that pend, hang or cannot reach
 // their controller.
+#include <netinet/tcp.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/statvfs.h>
@@ -167,6 +168,21 @@ TEST(BatchServerLimits, AFolderNoEntryOwnsIsRemovedAtTheNextStart) {
     c.bytes(add + Raw::le32(450000) + std::string(450000, 'b'));
     c.text("##$$SVCOMM_INFSCHE");
     EXPECT_EQ(c.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.1 2", "/p.sys"})) << read_all(log);
+
+    // such a folder's bytes are its own files', not those of a folder or a file outside that its links name (which
+    // stay where they are)
+    const std::string spool = in.root + "/spool2", orphan = spool + "/entries/3";
+    fs::create_directories(orphan + "/input");
+    fs::create_directories(in.root + "/outside");
+    write_text(orphan + "/input/EXEC.BINP", "binp!");
+    write_text(in.root + "/outside/big", std::string(300000, 'o'));
+    fs::create_directory_symlink(in.root + "/outside", orphan + "/folder");
+    fs::create_symlink(in.root + "/outside/big", orphan + "/file");
+    Server other(spool, {"programs=" + in.prog});
+    EXPECT_EQ(other.lines_saying("entry folder 3: no state file, so no entry owns it; removed (5 bytes)"), 1)
+        << other.log();
+    EXPECT_FALSE(fs::exists(orphan));
+    EXPECT_EQ(read_all(in.root + "/outside/big").size(), 300000u);
 }
 
 // The real deck converter and solver on a disk that has room for the upload but not for the deck, or for the deck
@@ -311,6 +327,13 @@ TEST(BatchServerLimits, EveryHostIsServedWhenOthersHoldEverySlotOrStopReading) {
         }
         EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(20)) << srv.log();
     }
+    // (and the log says it was the rate, not a silence or a break)
+    for (int i = 0; i < 300 && srv.lines_saying("nothing scheduled", "127.0.0.4") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(srv.lines_saying(": ADDSCHE: EXEC.BINP came slower than the slowest rate served (16 KiB a second after "
+                               "the first 1 s): ", "127.0.0.4"),
+              1)
+        << srv.log();
     // two hosts take every slot and say nothing
     std::vector<std::unique_ptr<Raw>> idle;
     for (const char* h : {"127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.3"}) {
@@ -354,6 +377,77 @@ TEST(BatchServerLimits, EveryHostIsServedWhenOthersHoldEverySlotOrStopReading) {
               1)
         << srv.log();
 }
+
+// A connection at work is never let go for a newcomer, though it connected first, and a client that takes its reply
+// a little at a time, never silent for stall_seconds, is cut once its reply falls behind the slowest rate served.
+TEST(BatchServerLimits, AConnectionAtWorkKeepsItsSlotAndASlowReaderIsCut) {
+    if (!in_network()) return;
+    Install in;
+    in.fake("deckgen.exe", kDeck);
+    // a log larger than what the sockets' buffers hold between the server and its client
+    const std::string big = in.root + "/big.log";
+    write_text(big, std::string(16 << 20, 'l'));
+    in.fake("fea_core2.exe", "copy " + big + " EXEC.LOG\nprint ##$$ExSv end -1 0\n");
+    Server srv(in.root + "/spool", {"programs=" + in.prog, "listen=127.0.0.2,127.0.0.3,127.0.0.4",
+                                    "allow=127.0.0.2,127.0.0.3,127.0.0.4", "max_clients=3", "max_clients_per_host=2",
+                                    "stall_seconds=2", "idle_seconds=60"});
+    // every slot taken, the first by an upload under way: the newcomer's slot is the idle one's of that host
+    {
+        Raw up(srv.port, "127.0.0.2");
+        up.bytes(Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(6) + "/p.sys" + Raw::le32(96 << 10));
+        std::thread drip([&] {
+            for (int i = 0; i < 24; ++i) {
+                up.bytes(std::string(4 << 10, 'b'));
+                std::this_thread::sleep_for(std::chrono::milliseconds(125));
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Raw idle(srv.port, "127.0.0.2"), other(srv.port, "127.0.0.3");
+        for (int i = 0; i < 300 && srv.lines_saying(": connected") < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Raw newcomer(srv.port, "127.0.0.4");
+        newcomer.text("##$$SVCOMM_INFSCHE");
+        EXPECT_EQ(newcomer.list(), std::vector<std::string>{}) << srv.log();
+        drip.join();
+        EXPECT_EQ(idle.message(), "<closed>");
+        up.text("##$$SVCOMM_INFSCHE");
+        EXPECT_EQ(up.list(), (std::vector<std::string>{"##KZ_SOLV 127.0.0.2 1", "/p.sys"})) << srv.log();
+        EXPECT_EQ(srv.lines_saying(": closed: let go for a connection from 127.0.0.4"), 1) << srv.log();
+    }
+    for (int i = 0; i < 1000 && srv.log().find("entry 1 analysed") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && srv.lines_saying(": gone") < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // a reply of 16 MiB taken a little at a time through small buffers (the server's own as a busy network leaves
+    // them: at most 32 KiB queued), never silent for stall_seconds: a few bytes every stall_seconds - 1, and 8 KiB
+    // every second, half the slowest rate served; each is cut, however long it would hold its slot
+    std::ofstream("/proc/sys/net/ipv4/tcp_wmem") << "4096 16384 32768\n";
+    int cut = 0;
+    for (const size_t each : {size_t(16), size_t(8) << 10}) {
+        SCOPED_TRACE(each);
+        Raw slow(srv.port, "127.0.0.2", [](int fd) {
+            int small = 2048;
+            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        });
+        slow.text("##$$SVCOMM_GETSTK  1");
+        const auto from = std::chrono::steady_clock::now();
+        std::string buf(each, '\0');
+        while (srv.lines_saying("the client does not read its replies") == cut &&
+               std::chrono::steady_clock::now() - from < std::chrono::seconds(60)) {
+            for (size_t got = 0; got < buf.size();) {
+                const ssize_t n = recv(slow.fd, buf.data() + got, buf.size() - got, MSG_DONTWAIT);
+                if (n <= 0) break;
+                got += static_cast<size_t>(n);
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        EXPECT_EQ(srv.lines_saying(": closed: a reply was not taken within 2 s (and a second for each 16 KiB): the "
+                                   "client does not read its replies"),
+                  ++cut)
+            << srv.log();
+    }
+}
+
 
 // A run that ends between two cycles shows its end; a stopped run whose solver stored steps brings them back.
 TEST(BatchServerLimits, TheEndOfEveryRunIsShownAndAStoppedRunBringsItsStoredSteps) {
@@ -517,6 +611,23 @@ TEST(BatchServerLimits, SlurmCommandsNeverHoldClientsAndAnUnreachableControllerI
     for (int i = 0; i < 300 && srv->log().find("the Slurm controller answers squeue again") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(srv->log().find("the Slurm controller answers squeue again"), std::string::npos);
+    // an answer over its bound is named as such
+    {
+        const std::string squeue = bin + "/squeue";
+        write_text(squeue + ".sh", "#!/bin/sh\nhead -c 67108865 /dev/zero\n");
+        fs::permissions(squeue + ".sh", fs::perms::owner_all);
+        fs::rename(squeue + ".sh", squeue);
+        for (int i = 0; i < 500 && srv->lines_saying("squeue's answer") == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(srv->lines_saying("squeue's answer was more than its bound of 67108864 bytes (asked about 2 jobs); "
+                                    "asking again every second"),
+                  1)
+            << srv->log();
+        kz_test::install_fake(bin, "squeue", "print 7 RUNNING\nprint 8 RUNNING\n");
+        for (int i = 0; i < 500 && srv->lines_saying("the Slurm controller answers squeue again") < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(srv->lines_saying("the Slurm controller answers squeue again"), 2) << srv->log();
+    }
 
     // one that never answers: the entry fails after the stated time, and its log says why
     replan(bin + "/sbatch", "print sbatch: error: Unable to contact slurm controller\nexit 1\n");
@@ -544,13 +655,16 @@ TEST(BatchServerLimits, SlurmsEndOfAJobDecidesOverItsRunsWord) {
     Server srv(in.root + "/spool", {"programs=" + in.prog, "runner=slurm", "partition=fea", "slurm_bin=" + bin});
     struct Case {
         const char* state;  // as squeue lists the job at its end; empty: no longer listed
-        bool told;          // the run wrote its end (code 0, results of kind 1)
+        bool told;          // the run wrote its end (code 0, results of kind 1; stopped: -100 with them)
         std::string stock;  // the entry's code and kind in the stock
+        bool stopped = false;  // the client stopped it (DELPROJ) while it ran
     } cases[] = {
         {"FAILED", true, "-1 0"},   {"CANCELLED", true, "-1 0"}, {"NODE_FAIL", true, "-1 0"},
         {"TIMEOUT", true, "-1 0"},  {"OUT_OF_MEMORY", true, "-1 0"}, {"COMPLETED", true, "0 1"},
         {"", true, "0 1"},          {"", false, "-1 0"},         {"SUSPENDED", true, ""},
         {"REQUEUE_HOLD", true, ""},
+        // a run stopped after it stored steps keeps them, as the cancelled job that Slurm then lists
+        {"CANCELLED", true, "-100 1", true}, {"CANCELLED", false, "-100 0", true},
     };
     Raw c(srv.port);
     std::string running, ended;
@@ -565,7 +679,14 @@ TEST(BatchServerLimits, SlurmsEndOfAJobDecidesOverItsRunsWord) {
         for (int i = 0; i < 500 && read_all(state).find("\njob " + job + "\n") == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_NE(read_all(state).find("\njob " + job + "\n"), std::string::npos) << srv.log();
-        if (k.told) write_text(srv.spool + "/entries/" + std::to_string(id) + "/run-1/exit.state", "0 1 end\n");
+        if (k.stopped) {
+            c.text("##$$SVCOMM_DELPROJ " + std::to_string(id));
+            for (int i = 0; i < 500 && read_all(bin + "/scancel.args").find("\n" + job) == std::string::npos; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (k.told)
+            write_text(srv.spool + "/entries/" + std::to_string(id) + "/run-1/exit.state",
+                       k.stopped ? "-100 1 end the solver was stopped, with the steps it had stored\n" : "0 1 end\n");
         if (*k.state) ended += "print " + job + " " + k.state + "\n";
     }
     replan(bin + "/squeue", ended);
@@ -607,6 +728,37 @@ TEST(BatchServerLimits, SlurmsEndOfAJobDecidesOverItsRunsWord) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(one.log().find("entry 1 analysed: code -1 kind 0 (the Slurm job 200 was lost"), std::string::npos)
         << one.log();
+
+    // a lost job whose run goes on (the controller forgot it, its node did not) is cancelled: the log handed back
+    // says the job was lost and what the run had, never that it was stopped as a client stops it
+    const std::string bin2 = in.root + "/slurm2", spool2 = in.root + "/spool2", run = spool2 + "/entries/1/run-1";
+    fs::create_directories(bin2);
+    // sbatch runs the job script in the job's folder, in a group of its own; scancel sends that group SIGTERM
+    write_text(bin2 + "/sbatch", "#!/bin/sh\nfor a; do case \"$a\" in --chdir=*) dir=\"${a#--chdir=}\";; esac; "
+                                 "script=\"$a\"; done\ncd \"$dir\" || exit 1\nsetsid \"$script\" >slurm.out 2>&1 "
+                                 "</dev/null &\necho $! >job.pid\necho 300\n");
+    write_text(bin2 + "/scancel", "#!/bin/sh\nkill -TERM -$(cat " + run + "/job.pid)\n");
+    for (const char* cmd : {"sbatch", "scancel"}) fs::permissions(bin2 + "/" + cmd, fs::perms::owner_all);
+    kz_test::install_fake(bin2, "squeue", "print 300 RUNNING\n");
+    in.fake("deckgen.exe", "require EXEC.BINP\nappend EXEC.LOG the run's own line\\n\nwrite started x\nwait_for " +
+                               in.root + "/never\n");
+    Server lost(spool2, {"programs=" + in.prog, "runner=slurm", "partition=fea", "slurm_bin=" + bin2});
+    Raw l(lost.port);
+    l.bytes(Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + Raw::le32(6) + "/p.sys" + Raw::le32(5) + "binp!");
+    for (int i = 0; i < 500 && !fs::exists(run + "/started"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(run + "/started")) << lost.log();
+    replan(bin2 + "/squeue", "");
+    for (int i = 0; i < 500 && !fs::exists(run + "/exit.state"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(run + "/exit.state")) << lost.log();
+    l.text("##$$SVCOMM_GETSTK  1");
+    const std::string got = l.message();
+    EXPECT_EQ(got.rfind("the run's own line\n", 0), 0u) << got;
+    EXPECT_EQ(got.find("batch server: stopped"), std::string::npos) << got;
+    EXPECT_NE(got.find("batch server: the run ended on SIGTERM before its solver started\n"), std::string::npos) << got;
+    const std::string said = "batch server: the Slurm job 300 was lost (the controller no longer knows it)\n";
+    EXPECT_EQ(got.substr(got.size() - std::min(got.size(), said.size())), said) << got;
 }
 
 }  // namespace

@@ -105,6 +105,53 @@ TEST(BatchServerSlurm, EntriesRunAsJobsOnBothNodesAndANodeLostIsAFailure) {
                   .find("batch server: the Slurm job " + job_of(spool, 5) + " ended "),
               std::string::npos)
         << read_all(p5.substr(0, p5.size() - 4) + ".log");
+
+    // a run stopped after it stored steps keeps them, though Slurm lists its job as cancelled
+    in.fake("fea_core2.exe", "print ##$$ExSv proc 30 0\n" + jr_test::stores(res) + "print ##$$ExSv proc 60 0\n"
+                             "wait_for " + in.root + "/never\n");
+    const std::string p6 = jr_test::make_project(in, "p6", {});
+    c->check_input(p6);
+    c->AddBtnClick();
+    c->ExecuteBtn.click();
+    ASSERT_TRUE(cycle_until(c, [&] { return c->LogProcess.position == 60; }, 30000)) << srv.log();
+    c->SolvScheduleList.choose(0);
+    c->InteruptProjBtn.click();
+    const std::string kept = "Successful(code:100 Results until discontinued) [Project changed]";
+    ASSERT_TRUE(cycle_until(c, [&] { return bs_test::count(c->LogStr.lines, kept) == 1; }, 30000)) << srv.log();
+    EXPECT_NE(
+        bs_test::output_of({"/usr/bin/scontrol", "-o", "show", "job", job_of(spool, 6)}).find("JobState=CANCELLED"),
+        std::string::npos);
+    EXPECT_EQ(read_all(p6.substr(0, p6.size() - 4) + ".Bdsp"), read_all(res.bdsp));
+    EXPECT_EQ(read_all(p6.substr(0, p6.size() - 4) + ".Bstr"), read_all(res.bstr));
+
+    // sbatch that times out after the controller took the job: the job is found by its submission's comment and
+    // followed, never submitted again into the same run folder
+    const std::string wrap = in.root + "/wrap";
+    fs::create_directories(wrap);
+    jr_test::write_text(wrap + "/sbatch", "#!/bin/sh\n/usr/bin/sbatch \"$@\" >/dev/null || exit 1\n"
+                                          "echo 'sbatch: error: Batch job submission failed: Socket timed out on "
+                                          "send/recv operation' >&2\nexit 1\n");
+    fs::permissions(wrap + "/sbatch", fs::perms::owner_all);
+    for (const char* cmd : {"squeue", "scancel"}) fs::create_symlink(std::string("/usr/bin/") + cmd, wrap + "/" + cmd);
+    in.fake("fea_core2.exe", jr_test::stores(res) + "print ##$$ExSv end 0 1\n");
+    const std::string spool2 = in.root + "/cluster/spool2";
+    Server timed(spool2, {"programs=" + in.prog, "runner=slurm", "partition=fea", "slurm_bin=" + wrap,
+                          "slurm_retry_seconds=6"});
+    bs_test::Raw r(timed.port);
+    r.bytes(bs_test::Raw::le32(20) + "##$$SVCOMM_ADDSCHE 1" + bs_test::Raw::le32(6) + "/t.sys" +
+            bs_test::Raw::le32(5) + "binp!");
+    for (int i = 0; i < 3000 && timed.lines_saying("entry 1 analysed") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(timed.lines_saying("entry 1 analysed: code 0 kind 1"), 1) << timed.log();
+    EXPECT_EQ(timed.lines_saying("entry 1: the controller had taken the submission that sbatch did not hear answered: "
+                                 "Slurm job " + job_of(spool2, 1)),
+              1)
+        << timed.log();
+    const std::string jobs = bs_test::output_of({"/usr/bin/scontrol", "-o", "show", "job"});
+    const std::string folder = "WorkDir=" + spool2 + "/entries/1/run-1 ";
+    int in_folder = 0;
+    for (size_t at = jobs.find(folder); at != std::string::npos; at = jobs.find(folder, at + 1)) ++in_folder;
+    EXPECT_EQ(in_folder, 1) << jobs;
 }
 
 }  // namespace

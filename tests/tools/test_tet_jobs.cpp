@@ -79,6 +79,7 @@ protected:
     kz_test::TempDir dir;
     std::string err;
     std::string said;  // what the last run wrote to its output stream
+    kz_test::EnvSetting english{"XP_LANG", "C"};  // the programs' texts as the cases give them
 };
 
 // The element groups of a FIDAP neutral file: each group's tetrahedra (node numbers from 1).
@@ -647,6 +648,12 @@ TEST_F(TetJob, TheMemorySettingBoundsTheJob) {
     }
 }
 
+// The mesher's bounds, their texts in English as the cases give them.
+class TetBounds : public ::testing::Test {
+protected:
+    kz_test::EnvSetting english{"XP_LANG", "C"};
+};
+
 kz::tools::MeshPart mesh_part(const tet_shapes::Shape& s, double edge) {
     kz::tools::MeshPart p;
     p.name = "part.stl";
@@ -660,7 +667,7 @@ kz::tools::MeshPart mesh_part(const tet_shapes::Shape& s, double edge) {
 // memory bound, is never more than TetGen makes, whether the volume or a fine surface gives it; a thin plate that
 // the bound holds meshes (an estimate of 2.5 times its volume over tetrahedra as small as it is thin asked for
 // 225,000 and refused it at a bound of 100,000: TetGen makes 32,000).
-TEST(TetBounds, NoJobIsRefusedThatTetGenMeshesWithinTheBounds) {
+TEST_F(TetBounds, NoJobIsRefusedThatTetGenMeshesWithinTheBounds) {
     const struct {
         const char* what;
         tet_shapes::Shape shape;
@@ -687,7 +694,7 @@ TEST(TetBounds, NoJobIsRefusedThatTetGenMeshesWithinTheBounds) {
 // Each bound stops a job with its name: the memory that the fewest tetrahedra its volume or its surface needs
 // take, before TetGen runs; the memory a pass holds (also for a plate thinner than its edge length, which TetGen
 // refines without end); nothing is handed back.
-TEST(TetBounds, EachBoundStopsTheJobNamingIt) {
+TEST_F(TetBounds, EachBoundStopsTheJobNamingIt) {
     const struct {
         const char* what;
         tet_shapes::Shape shape;
@@ -725,7 +732,7 @@ TEST(TetBounds, EachBoundStopsTheJobNamingIt) {
 // The memory bound follows what the machine has free, the user's setting in its place, and the job's own limits
 // (its control group's, its address space's) where they leave less; each a tenth less but the setting; the words
 // say what gave the bound and how to raise it.
-TEST(TetBounds, TheMemoryBoundFollowsTheMachineTheJobAndTheSetting) {
+TEST_F(TetBounds, TheMemoryBoundFollowsTheMachineTheJobAndTheSetting) {
     using kz::tools::MemorySource;
     const long long none = kz::tools::kNoLimit;
     const struct {
@@ -783,7 +790,7 @@ TEST(TetBounds, TheMemoryBoundFollowsTheMachineTheJobAndTheSetting) {
 // What a control group leaves its tasks: its limit less what they hold (dropped page cache not counted), the least
 // of the group and those above it; version 2 and version 1's memory controller; in a container, whose mount shows
 // its own group as the root, the mount's own files.
-TEST(TetBounds, TheControlGroupsLimitLessWhatItHolds) {
+TEST_F(TetBounds, TheControlGroupsLimitLessWhatItHolds) {
     kz_test::TempDir dir;
     const std::string root = dir.path();
     auto put = [&](const std::string& file, const std::string& text) {
@@ -832,7 +839,7 @@ TEST(TetBounds, TheControlGroupsLimitLessWhatItHolds) {
     }
 }
 
-TEST(TetBounds, TetGenStopsAtTheTimeLimit) {
+TEST_F(TetBounds, TetGenStopsAtTheTimeLimit) {
     kz::tools::MeshOptions opt;
     opt.time_limit_s = 1;
     kz::tools::TetMesh m;
@@ -856,7 +863,7 @@ long long mesher_claim_start(pid_t pid) {
 // Two mesher jobs started together do not count on the same free memory: a job takes what the others claimed and
 // do not hold yet from what the machine has free, the entries of ended processes (also a number a new process got
 // again) are dropped, and a job's own entry goes when it ends.
-TEST(TetBounds, AJobLeavesWhatOtherRunningJobsClaimed) {
+TEST_F(TetBounds, AJobLeavesWhatOtherRunningJobsClaimed) {
     kz_test::TempDir dir;
     const pid_t other = fork();
     ASSERT_GE(other, 0);
@@ -903,7 +910,7 @@ TEST(TetBounds, AJobLeavesWhatOtherRunningJobsClaimed) {
 }
 
 // A TetGen that something outside the job killed is said to be what it most likely was: the out-of-memory killer.
-TEST(TetBounds, AKillFromOutsideIsSaidAsTheOutOfMemoryKillers) {
+TEST_F(TetBounds, AKillFromOutsideIsSaidAsTheOutOfMemoryKillers) {
     kz::tools::ChildEnd end;
     end.kind = kz::tools::ChildEnd::Died;
     end.text = "was killed (killed, signal 9)";

@@ -26,7 +26,9 @@ namespace {
 constexpr const char* kMe = "deckgen.exe";
 
 // A failure's words in the program's language (XP_LANG): en when it is "C", else ja.
-std::string in_lang(const std::string& en, const std::string& ja) { return kz::pf::in_language({en.c_str(), ja.c_str()}); }
+std::string in_lang(const std::string& en, const std::string& ja) {
+    return kz::pf::in_language({en.c_str(), ja.c_str()});
+}
 
 int failed(int code, const std::string& what) {
     std::fprintf(stderr, "%s: %s\n", kMe, what.c_str());

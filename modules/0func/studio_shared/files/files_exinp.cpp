@@ -152,15 +152,18 @@ const char* no_card_for(const PRJform_exbin& x, int version) {
                 return KZlang_text("no version-1 card for two-node loads.",
                                    "2 節点荷重を表すバージョン 1 のカードがありません。");
         if (x.ngapshells > 0)
-            return KZlang_text("no version-1 card for gap shells.", "ギャップシェルを表すバージョン 1 のカードがありません。");
+            return KZlang_text("no version-1 card for gap shells.",
+                               "ギャップシェルを表すバージョン 1 のカードがありません。");
         if (x.ntrussmem > 0)
             return KZlang_text("no version-1 card for trusses.", "トラスを表すバージョン 1 のカードがありません。");
     } else if (x.ngapnodes > 0) {
-        return KZlang_text("no version-2 card for gap nodes.", "ギャップ節点を表すバージョン 2 のカードがありません。");
+        return KZlang_text("no version-2 card for gap nodes.",
+                           "ギャップ節点を表すバージョン 2 のカードがありません。");
     }
     for (int32_t i = 0; i < x.nconst; ++i)
         for (int32_t c : x.constr[i].codes)
-            if (c < 0 || c > 9) return KZlang_text("a constraint code is not one digit.", "拘束コードが 1 桁ではありません。");
+            if (c < 0 || c > 9)
+                return KZlang_text("a constraint code is not one digit.", "拘束コードが 1 桁ではありません。");
     return nullptr;
 }
 
@@ -401,13 +404,14 @@ int write_deck(const Source& p, const std::string& target, std::string* reason, 
     };
     const int version = deck_version(p.x.solver_type);
     if (version == 0)
-        return fail(KZlang_text("the solver type has no deck version.", "ソルバーの種類に合うデッキのバージョンがありません。"));
+        return fail(KZlang_text("the solver type has no deck version.",
+                                "ソルバーの種類に合うデッキのバージョンがありません。"));
     if (const char* why = no_card_for(p.x, version)) return fail(why);
     std::string tmp;
     if (!kz::make_temp_beside(target, kz::kTempTag, tmp)) {
         const int made = errno;
-        return fail((KZlang_text("cannot create the deck. ", "デッキを作れません。") + kz::file_failure_text({target, made})).c_str(),
-                    made);
+        const std::string why = KZlang_text("cannot create the deck. ", "デッキを作れません。");
+        return fail((why + kz::file_failure_text({target, made})).c_str(), made);
     }
     Deck deck(tmp);
     struct Step {
@@ -418,7 +422,8 @@ int write_deck(const Source& p, const std::string& target, std::string* reason, 
     };
     static const Step steps[3] = {
         {model_step, false, "the model cards cannot be written.", "モデルのカードを書き込めません。"},
-        {material_step, true, "the control and material cards cannot be written.", "制御と材料のカードを書き込めません。"},
+        {material_step, true, "the control and material cards cannot be written.",
+         "制御と材料のカードを書き込めません。"},
         {load_step, true, "the load cards cannot be written.", "荷重のカードを書き込めません。"}};
     for (const Step& s : steps) {
         const bool opened = deck.open(s.append);

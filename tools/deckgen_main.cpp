@@ -25,6 +25,11 @@ namespace {
 
 constexpr const char* kMe = "deckgen.exe";
 
+// A failure's words in the program's language (XP_LANG): en when it is "C", else ja.
+std::string in_lang(const std::string& en, const std::string& ja) {
+    return kz::pf::in_language({en.c_str(), ja.c_str()});
+}
+
 int failed(int code, const std::string& what) {
     std::fprintf(stderr, "%s: %s\n", kMe, what.c_str());
     return code;
@@ -77,17 +82,26 @@ int main(int argc, char** argv) {
     const char* const out = argv[2];
     auto no_deck = [&](int code, const std::string& why) {
         std::remove(out);
-        return failed(code, std::string(out) + " not written: " + why);
+        return failed(code, std::string(out) + in_lang(" not written: ", " を書きませんでした: ") + why);
     };
     Input input;
     const int rc = KZforms_read_exbin(in, &input.x);
-    if (rc == 0) return no_deck(2, std::string("cannot open ") + in + ": " + std::strerror(errno));
+    const std::string name = in;
+    if (rc == 0) {
+        const std::string why = std::strerror(errno);
+        return no_deck(2, in_lang("cannot open " + name + ": ", name + " を開けません: ") + why);
+    }
     if (rc != 1) {
-        if (!has_magic(in)) return no_deck(3, std::string(in) + " is not a binary analysis input (no EXE130 header)");
-        return no_deck(3, std::string(in) + " is cut short or damaged (its counts do not fit the file)");
+        if (!has_magic(in))
+            return no_deck(3, name + in_lang(" is not a binary analysis input (no EXE130 header)",
+                                             " はバイナリ解析入力ではありません (EXE130 のヘッダーがありません)"));
+        return no_deck(3, name + in_lang(" is cut short or damaged (its counts do not fit the file)",
+                                         " は途中で切れているか壊れています (個数がファイルに合いません)"));
     }
     const PRJform_exbin& x = input.x;
-    if (x.nrubb > x.nsolid) return no_deck(3, std::string(in) + " is damaged (more rubber solids than solids)");
+    if (x.nrubb > x.nsolid)
+        return no_deck(3, name + in_lang(" is damaged (more rubber solids than solids)",
+                                         " は壊れています (ゴムのソリッドがソリッドより多くあります)"));
     const KZfiles_deck_binp extras(x);
     std::string reason;
     int error = 0;

@@ -14,12 +14,20 @@
 #include <sstream>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
+#include "cmdline/cmdline.h"
 #include "futil/KZbinio.h"
 #include "ixport/KZixport.h"
 #include "threads/threads.h"
 
 namespace kz::tools {
+
+std::string in_lang(std::string en, std::string ja) {
+    static constexpr kz::pf::LangText kWhich = {"en", "ja"};
+    return kz::pf::in_language(kWhich) == kWhich.en ? std::move(en) : std::move(ja);
+}
+
 namespace {
 
 // ---- a small JSON reader: objects, arrays, strings, numbers, true, false, null ----
@@ -201,14 +209,15 @@ bool read_corners(const std::string& path, std::vector<double>& corners, std::st
     const int rc = KZixport_read_stl_corners(path.c_str(), &n, &c);
     if (rc != 1 || n < 1) {
         std::free(c);
-        err = "cannot read the surface " + path;
+        err = in_lang("cannot read the surface " + path, "表面 " + path + " を読めません");
         return false;
     }
     corners.assign(c, c + 9 * static_cast<std::size_t>(n));
     std::free(c);
     for (const double v : corners)
         if (!std::isfinite(v)) {
-            err = "the surface " + path + " holds a point that is no finite number";
+            err = in_lang("the surface " + path + " holds a point that is no finite number",
+                          "表面 " + path + " に有限の数でない点があります");
             return false;
         }
     return true;
@@ -220,30 +229,31 @@ bool read_part_list(const std::string& path, std::vector<PartEntry>& parts, std:
     parts.clear();
     std::string text;
     if (!read_text(path, text, 1 << 20)) {
-        err = "cannot read the part list " + path;
+        err = in_lang("cannot read the part list " + path, "部品リスト " + path + " を読めません");
         return false;
     }
     Json doc;
     if (!JsonParser(text).document(doc) || doc.kind != Json::Object) {
-        err = path + " is no JSON object";
+        err = in_lang(path + " is no JSON object", path + " は JSON オブジェクトではありません");
         return false;
     }
     const Json* files = doc.member("files");
     if (!files || files->kind != Json::Array || files->items.empty()) {
-        err = path + " lists no part surface (\"files\")";
+        err = in_lang(path + " lists no part surface (\"files\")", path + " に部品の表面 (\"files\") がありません");
         return false;
     }
     for (const Json& f : files->items) {
         const Json* name = f.kind == Json::Object ? f.member("name") : nullptr;
         if (!name || name->kind != Json::String || name->str.empty()) {
-            err = path + ": a part without its \"name\"";
+            err = in_lang(path + ": a part without its \"name\"", path + ": \"name\" のない部品があります");
             return false;
         }
         PartEntry e;
         e.name = name->str;
         if (const Json* len = f.member("target_edge_length")) {
             if (len->kind != Json::Number || !std::isfinite(len->num) || len->num <= 0) {
-                err = path + ": " + e.name + ": \"target_edge_length\" is no positive number";
+                err = path + ": " + e.name + ": " +
+                      in_lang("\"target_edge_length\" is no positive number", "\"target_edge_length\" が正の数ではありません");
                 return false;
             }
             e.target_edge_length = len->num;
@@ -415,7 +425,7 @@ bool read_closed_surface(const std::string& path, Surface& s, std::string& err) 
     if (!read_corners(path, corners, err)) return false;
     const long long m = static_cast<long long>(corners.size() / 3);
     if (m > INT32_MAX) {
-        err = "the surface " + path + " holds too many triangles";
+        err = in_lang("the surface " + path + " holds too many triangles", "表面 " + path + " の三角形が多すぎます");
         return false;
     }
     double lo[3], hi[3];
@@ -428,11 +438,13 @@ bool read_closed_surface(const std::string& path, Surface& s, std::string& err) 
         s.tri.insert(s.tri.end(), c, c + 3);
     }
     if (s.tri.empty()) {
-        err = "the surface " + path + " is smaller than the weld tolerance (its triangles weld into points)";
+        err = in_lang("the surface " + path + " is smaller than the weld tolerance (its triangles weld into points)",
+                      "表面 " + path + " は溶接許容差より小さい (三角形が溶接されて点になります)");
         return false;
     }
     if (const int open = open_edges(s)) {
-        err = "the surface " + path + " is open (" + std::to_string(open) + " edges without a partner)";
+        err = in_lang("the surface " + path + " is open (" + std::to_string(open) + " edges without a partner)",
+                      "表面 " + path + " が閉じていません (相手のない辺が " + std::to_string(open) + " 本)");
         return false;
     }
     orient_consistently(s);
@@ -444,7 +456,7 @@ bool read_triangles(const std::string& path, Surface& s, std::string& err) {
     if (!read_corners(path, s.xyz, err)) return false;
     if (s.xyz.size() / 3 > static_cast<std::size_t>(INT32_MAX)) {
         s = Surface();
-        err = "the surface " + path + " holds too many triangles";
+        err = in_lang("the surface " + path + " holds too many triangles", "表面 " + path + " の三角形が多すぎます");
         return false;
     }
     s.tri.resize(s.xyz.size() / 3);
@@ -668,7 +680,7 @@ bool write_medit(const std::string& path, const TetMesh& m, std::string& err) {
     });
     out.text("End\n");
     if (!out.ok() || !file.commit()) {
-        err = "cannot write " + path;
+        err = in_lang("cannot write " + path, path + " を書き込めません");
         return false;
     }
     return true;
@@ -678,12 +690,12 @@ bool read_medit(const std::string& path, TetMesh& m, std::string& err) {
     m = TetMesh();
     std::string text;
     if (!read_text(path, text, std::numeric_limits<std::size_t>::max())) {
-        err = "cannot read the mesh " + path;
+        err = in_lang("cannot read the mesh " + path, "メッシュ " + path + " を読めません");
         return false;
     }
     const std::int64_t size = static_cast<std::int64_t>(text.size());
     auto bad = [&](const std::string& why) {
-        err = "the mesh " + path + ": " + why;
+        err = in_lang("the mesh ", "メッシュ ") + path + ": " + why;
         m = TetMesh();
         return false;
     };
@@ -696,10 +708,10 @@ bool read_medit(const std::string& path, TetMesh& m, std::string& err) {
         if (key == "End") break;
         if (key == "MeshVersionFormatted" || key == "Dimension") {
             int v = 0;
-            if (!in.number(v) || (key == "Dimension" && v != 3)) return bad("not a 3D mesh");
+            if (!in.number(v) || (key == "Dimension" && v != 3)) return bad(in_lang("not a 3D mesh", "3 次元のメッシュではありません"));
         } else if (key == "Vertices") {
             long long n = 0;
-            if (!in.number(n) || !count_ok(n, 8)) return bad("vertex count out of range");
+            if (!in.number(n) || !count_ok(n, 8)) return bad(in_lang("vertex count out of range", "頂点の数が範囲外です"));
             m.xyz.resize(3 * static_cast<std::size_t>(n));
             auto vertex = [&](std::int64_t i, Words& w) {
                 long long ref = 0;
@@ -709,12 +721,12 @@ bool read_medit(const std::string& path, TetMesh& m, std::string& err) {
             };
             if (!in.lines(n, vertex))
                 for (long long i = 0; i < n; ++i)
-                    if (!vertex(i, in)) return bad("short vertices");
+                    if (!vertex(i, in)) return bad(in_lang("short vertices", "頂点が足りません"));
             have_vertices = true;
         } else if (key == "Tetrahedra" || key == "Triangles" || key == "Edges") {
             const int per = key == "Tetrahedra" ? 4 : key == "Triangles" ? 3 : 2;
             long long n = 0;
-            if (!in.number(n) || !count_ok(n, 2 * per + 2)) return bad(key + " count out of range");
+            if (!in.number(n) || !count_ok(n, 2 * per + 2)) return bad(key + in_lang(" count out of range", " の数が範囲外です"));
             if (per == 4 && have_vertices) {
                 // one a line, on the threads: each tetrahedron's corners and region in place
                 const std::size_t first = m.region.size();
@@ -738,19 +750,19 @@ bool read_medit(const std::string& path, TetMesh& m, std::string& err) {
             for (long long i = 0; i < n; ++i) {
                 long long v[4] = {}, ref = 0;
                 for (int k = 0; k < per; ++k)
-                    if (!in.number(v[k])) return bad("short " + key);
-                if (!in.number(ref)) return bad("short " + key);
+                    if (!in.number(v[k])) return bad(in_lang("short " + key, key + " が足りません"));
+                if (!in.number(ref)) return bad(in_lang("short " + key, key + " が足りません"));
                 if (per != 4) continue;
                 for (long long x : v)
-                    if (!have_vertices || x < 1 || x > m.nnodes()) return bad("a tetrahedron names no vertex");
+                    if (!have_vertices || x < 1 || x > m.nnodes()) return bad(in_lang("a tetrahedron names no vertex", "ない頂点を指す四面体があります"));
                 for (long long x : v) m.tet.push_back(static_cast<int>(x - 1));
                 m.region.push_back(static_cast<int>(std::clamp<long long>(ref, -1000000, 1000000)));
             }
         } else {
-            return bad("unknown section " + key);
+            return bad(in_lang("unknown section " + key, "不明なセクション " + key));
         }
     }
-    if (m.ntet() < 1) return bad("no tetrahedron");
+    if (m.ntet() < 1) return bad(in_lang("no tetrahedron", "四面体がありません"));
     return true;
 }
 
@@ -808,7 +820,7 @@ bool write_fidap(const std::string& path, const TetMesh& m, const std::vector<in
         });
     }
     if (!ok || !out.ok() || !file.commit()) {
-        err = "cannot write " + path;
+        err = in_lang("cannot write " + path, path + " を書き込めません");
         return false;
     }
     return true;

@@ -10,6 +10,10 @@
 
 namespace kz::tools {
 
+// A text of the mesher job's programs in their language (XP_LANG): en when it is "C", else ja. Texts that hold
+// names or numbers are built from pieces in each language.
+std::string in_lang(std::string en, std::string ja);
+
 // One part of the job: its surface file (relative to the part list's folder) and its ideal edge length as a
 // fraction of the diagonal of the part's bounding box.
 struct PartEntry {

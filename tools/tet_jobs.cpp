@@ -45,7 +45,7 @@ bool write_tracked(const std::string& path, const TetMesh& m, std::string& err) 
     std::vector<float> xyz(m.xyz.begin(), m.xyz.end());
     if (faces.empty() ||
         KZixforms_write_stl_binary(path.c_str(), static_cast<int>(faces.size() / 3), xyz.data(), faces.data()) != 1) {
-        err = "cannot write " + path;
+        err = in_lang("cannot write " + path, path + " を書き込めません");
         return false;
     }
     return true;
@@ -65,11 +65,11 @@ int ftet_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
             output = argv[++i];
         } else if ((a == "--epsa" || a == "--stop-energy" || a == "--max-its" || a == "--max-threads") && has_value) {
             double v = 0;
-            if (!number(argv[++i], v)) return failed(err, me, a + " takes a number");
+            if (!number(argv[++i], v)) return failed(err, me, in_lang(a + " takes a number", a + " には数を指定します"));
             // the envelope, the optimisation's stop and its threads are TetGen's own matters
         } else if (a == "--use-general-wn") {
         } else {
-            return failed(err, me, "unknown argument " + a);
+            return failed(err, me, in_lang("unknown argument " + a, "不明な引数 " + a));
         }
     }
     if (inputs.empty() || output.empty()) {
@@ -153,7 +153,10 @@ int zonecarve_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
         }
     });
     for (const int t : flat)
-        if (t >= 0) return failed(err, me, "tetrahedron " + std::to_string(t + 1) + " is flat");
+        if (t >= 0) {
+            const std::string n = std::to_string(t + 1);
+            return failed(err, me, in_lang("tetrahedron " + n + " is flat", "四面体 " + n + " は平らです (体積がありません)"));
+        }
     std::vector<int> zone;
     int nzone = 0;
     if (!carve_zones(mesh, surface, tol, zone, nzone, why) || !write_fidap(argv[3], mesh, zone, nzone, why))

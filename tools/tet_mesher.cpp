@@ -64,8 +64,10 @@ bool join(const std::vector<MeshPart>& parts, Joined& j, std::string& err) {
     for (const MeshPart& p : parts) {
         const double size = bounding_box(p.surface.xyz.data(), p.surface.npoints(), lo, hi);
         if (!(size > kWeldTolerance * diag)) {
-            err = "the part " + p.name + " is smaller than the weld tolerance (" + number(kWeldTolerance) +
-                  " of the diagonal of all the parts): it is a point among them";
+            err = in_lang("the part " + p.name + " is smaller than the weld tolerance (" + number(kWeldTolerance) +
+                              " of the diagonal of all the parts): it is a point among them",
+                          "部品 " + p.name + " は溶接許容差 (全部品の対角線の " + number(kWeldTolerance) +
+                              ") より小さく、ほかの部品の中で 1 点になります");
             return false;
         }
         weld = std::min(weld, kWeldTolerance * size);
@@ -88,8 +90,10 @@ bool join(const std::vector<MeshPart>& parts, Joined& j, std::string& err) {
             j.tri.insert(j.tri.end(), f.begin(), f.end());
         }
         if (!kept && p.surface.ntri() > 0) {
-            err = "the part " + p.name + " is smaller than the weld tolerance (" + number(kWeldTolerance) +
-                  " of the diagonal of all the parts): its triangles weld into points";
+            err = in_lang("the part " + p.name + " is smaller than the weld tolerance (" + number(kWeldTolerance) +
+                              " of the diagonal of all the parts): its triangles weld into points",
+                          "部品 " + p.name + " は溶接許容差 (全部品の対角線の " + number(kWeldTolerance) +
+                              ") より小さく、三角形が溶接されて点になります");
             return false;
         }
     }
@@ -114,14 +118,16 @@ void fill_input(const Joined& j, tetgenio& in) {
     }
 }
 
-const char* tetgen_failure(int code) {
+std::string out_of_memory() { return in_lang("out of memory", "メモリが足りません"); }
+
+std::string tetgen_failure(int code) {
     switch (code) {
-        case 1: return "out of memory";
-        case 3: return "the surfaces cross one another";
-        case 4: return "the surfaces hold a feature too small to mesh";
-        case 5: return "two surfaces lie too close to each other";
-        case 10: return "the surfaces are no valid input";
-        default: return "internal error";
+        case 1: return out_of_memory();
+        case 3: return in_lang("the surfaces cross one another", "表面が互いに交差しています");
+        case 4: return in_lang("the surfaces hold a feature too small to mesh", "表面にメッシュにできないほど小さな形があります");
+        case 5: return in_lang("two surfaces lie too close to each other", "2 つの表面が近すぎます");
+        case 10: return in_lang("the surfaces are no valid input", "表面が正しい入力ではありません");
+        default: return in_lang("internal error", "内部エラー");
     }
 }
 
@@ -132,27 +138,43 @@ std::string tetgen_refusal(std::exception_ptr e) {
     } catch (int code) {
         return tetgen_failure(code);
     } catch (const std::bad_alloc&) {
-        return "out of memory";
+        return out_of_memory();
     } catch (const std::exception& x) {
         return x.what();
     } catch (...) {
     }
-    return "an unknown failure";
+    return in_lang("an unknown failure", "不明な失敗");
 }
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kChooseLarger = ": choose a larger edge length or a coarser surface (fewer triangles)";
+std::string choose_larger() {
+    return in_lang(": choose a larger edge length or a coarser surface (fewer triangles)",
+                   "。より大きな辺の長さか、より粗い表面 (より少ない三角形) を選んでください");
+}
+
+// How the child ended, in Japanese: by a signal, or without handing back its result (the system's words of the
+// end in parentheses).
+std::string child_end_ja(const ChildEnd& end) {
+    if (end.kind != ChildEnd::Died) return end.text;
+    if (end.signal == SIGKILL || end.signal == SIGTERM)
+        return "強制終了されました (シグナル " + std::to_string(end.signal) + ")";
+    if (end.signal != 0) return "異常終了しました (シグナル " + std::to_string(end.signal) + ")";
+    return "結果を返さずに終わりました (" + end.text + ")";
+}
 
 }  // namespace
 
 std::string tetgen_end_text(const ChildEnd& end, const MemoryBound& bound) {
-    std::string t = "TetGen: " + end.text;
+    std::string t = "TetGen: " + in_lang(end.text, child_end_ja(end));
     // killed from outside the job: on a machine short of memory, by the kernel's out-of-memory killer
     if (end.kind == ChildEnd::Died && end.signal == SIGKILL)
-        t += ", not by the job: the system's out-of-memory killer ends a process so when the machine runs out of "
-             "memory (its log says so), though the job kept below " + memory_bound_text(bound) + kChooseLarger +
-             ", or end other programs";
+        t += in_lang(", not by the job: the system's out-of-memory killer ends a process so when the machine runs out "
+                     "of memory (its log says so), though the job kept below " + memory_bound_text(bound) +
+                         choose_larger() + ", or end other programs",
+                     "。ジョブが止めたのではありません。マシンのメモリが尽きると、システムのメモリ不足キラーがプロセスを"
+                     "このように終わらせます (そのログに記録されます)。ジョブは" + memory_bound_text(bound) +
+                         "より少なく使っていました" + choose_larger() + "。または、ほかのプログラムを終えてください");
     return t;
 }
 
@@ -166,13 +188,16 @@ bool run_tetgen(const std::function<std::string()>& pass, Clock::time_point dead
     bounds.deadline = deadline;
     bounds.memory_bytes = static_cast<std::size_t>(opt.memory.mb) << 20;
     ChildEnd end = run_in_child(pass, tetgen_refusal, bounds);
-    const char* const change = kChooseLarger;
     if (end.kind == ChildEnd::Stopped && end.bound == ChildEnd::TimeBound) {
-        err = "TetGen: stopped at the time limit of " + std::to_string(opt.time_limit_s) + " seconds" + change;
+        const std::string s = std::to_string(opt.time_limit_s);
+        err = in_lang("TetGen: stopped at the time limit of " + s + " seconds", "TetGen: 制限時間 " + s + " 秒で止めました") +
+              choose_larger();
         return false;
     }
     if (end.kind == ChildEnd::Stopped) {
-        err = "TetGen: stopped at " + memory_bound_text(opt.memory) + change;
+        err = in_lang("TetGen: stopped at " + memory_bound_text(opt.memory),
+                      "TetGen: " + memory_bound_text(opt.memory) + "で止めました") +
+              choose_larger();
         return false;
     }
     if (end.kind != ChildEnd::Delivered) {
@@ -207,7 +232,8 @@ bool take(const std::string& s, std::size_t& at, std::vector<T>& v) {
 void tetrahedralize_checked(const char* switches, tetgenio& in, tetgenio& out) {
     std::string s = switches;
     tetrahedralize(s.data(), &in, &out);
-    if (out.numberoftetrahedra < 1) throw std::runtime_error("no tetrahedron inside the surfaces");
+    if (out.numberoftetrahedra < 1)
+        throw std::runtime_error(in_lang("no tetrahedron inside the surfaces", "表面の内側に四面体がありません"));
 }
 
 int attribute_of(const tetgenio& m, int t) {
@@ -266,8 +292,11 @@ std::string mesh_regions(const Joined& j, const std::vector<double>& regions, co
     tetrahedralize_checked(switches, in, mesh);
     // the mesh's corner list is numbered by int: four of them a tetrahedron
     if (mesh.numberoftetrahedra > INT_MAX / 4)
-        throw std::runtime_error("made " + std::to_string(mesh.numberoftetrahedra) +
-                                 " tetrahedra, more than a mesh file can number: choose a larger edge length");
+        throw std::runtime_error(in_lang("made " + std::to_string(mesh.numberoftetrahedra) +
+                                             " tetrahedra, more than a mesh file can number: choose a larger edge length",
+                                         "四面体を " + std::to_string(mesh.numberoftetrahedra) +
+                                             " 個作りました。メッシュファイルで番号を付けられる数を超えています。"
+                                             "より大きな辺の長さを選んでください"));
 
     TetMesh m;
     std::vector<int> renum(static_cast<std::size_t>(mesh.numberofpoints), -1);
@@ -381,8 +410,10 @@ bool check_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, std
         const double tol = kWeldTolerance * diag;
         const double volume = enclosed_volume(p.surface), area = surface_area(p.surface);
         if (!(span > tol) || !(volume > tol * area)) {
-            err = "the part " + p.name + " is flat: it encloses no volume (it is no thicker than the weld tolerance, " +
-                  number(kWeldTolerance) + " of its diagonal)";
+            err = in_lang("the part " + p.name + " is flat: it encloses no volume (it is no thicker than the weld "
+                              "tolerance, " + number(kWeldTolerance) + " of its diagonal)",
+                          "部品 " + p.name + " は平らで、体積を囲んでいません (厚さが溶接許容差、その対角線の " +
+                              number(kWeldTolerance) + " 以下です)");
             return false;
         }
     }
@@ -392,20 +423,32 @@ bool check_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, std
     const double least_mb = least * kLeastBytesPerTetrahedron / (1 << 20);
     if (least_mb <= static_cast<double>(opt.memory.mb)) return true;
     const MeshPart& p = parts[at];
-    const std::string held = ", which TetGen holds in no less than " + number(least_mb) + " MB, more than " +
-                             memory_bound_text(opt.memory);
+    const std::string held = in_lang(", which TetGen holds in no less than " + number(least_mb) + " MB, more than " +
+                                         memory_bound_text(opt.memory),
+                                     "。TetGen はこれに " + number(least_mb) + " MB 以上を使い、" +
+                                         memory_bound_text(opt.memory) + "を超えます");
+    const std::string ntri = std::to_string(p.surface.ntri()), at_least = number(least);
     if (by_surface)
-        err = "the part " + p.name + " has " + std::to_string(p.surface.ntri()) +
-              " surface triangles: TetGen keeps every one, so its mesh has at least " + number(least) + " tetrahedra" + held +
-              ": give it a coarser surface (fewer, larger triangles)";
+        err = in_lang("the part " + p.name + " has " + ntri + " surface triangles: TetGen keeps every one, so its mesh "
+                          "has at least " + at_least + " tetrahedra" + held +
+                          ": give it a coarser surface (fewer, larger triangles)",
+                      "部品 " + p.name + " には表面の三角形が " + ntri + " 個あります。TetGen はそのすべてを残すので、"
+                          "メッシュは " + at_least + " 個以上の四面体になります" + held +
+                          "。より粗い表面 (より少なく大きな三角形) にしてください");
     else if (parts.size() == 1)
-        err = "the part " + p.name + " cannot be meshed in fewer than " + number(least) + " tetrahedra at its edge length " +
-              number(part_edge_length(p)) + " (its volume over that of a regular tetrahedron of the edge length, the "
-              "largest TetGen makes)" + held + ": choose a larger edge length";
+        err = in_lang("the part " + p.name + " cannot be meshed in fewer than " + at_least + " tetrahedra at its edge "
+                          "length " + number(part_edge_length(p)) + " (its volume over that of a regular tetrahedron "
+                          "of the edge length, the largest TetGen makes)" + held + ": choose a larger edge length",
+                      "部品 " + p.name + " は辺の長さ " + number(part_edge_length(p)) + " では " + at_least +
+                          " 個より少ない四面体にできません (その体積を、TetGen が作る最大の四面体である、その辺の長さの"
+                          "正四面体の体積で割った数)" + held + "。より大きな辺の長さを選んでください");
     else
-        err = "the parts cannot be meshed in fewer than " + number(least) + " tetrahedra at their edge lengths (the volume "
-              "of the part " + p.name + " over that of a regular tetrahedron of the longest edge length, the largest "
-              "TetGen makes)" + held + ": choose larger edge lengths";
+        err = in_lang("the parts cannot be meshed in fewer than " + at_least + " tetrahedra at their edge lengths (the "
+                          "volume of the part " + p.name + " over that of a regular tetrahedron of the longest edge "
+                          "length, the largest TetGen makes)" + held + ": choose larger edge lengths",
+                      "部品はそれぞれの辺の長さでは " + at_least + " 個より少ない四面体にできません (部品 " + p.name +
+                          " の体積を、TetGen が作る最大の四面体である、最も長い辺の長さの正四面体の体積で割った数)" +
+                          held + "。より大きな辺の長さを選んでください");
     return false;
 }
 
@@ -645,7 +688,8 @@ bool memory_bound(const MemoryFacts& facts, MemoryBound& bound, std::string& err
         long long v = 0;
         const auto r = std::from_chars(s, end, v);
         if (r.ec != std::errc() || r.ptr != end || v < 1) {
-            err = std::string(kMemorySetting) + " is \"" + s + "\": no whole number of MB of 1 or more";
+            err = std::string(kMemorySetting) + in_lang(std::string(" is \"") + s + "\": no whole number of MB of 1 or more",
+                                                        std::string(" が \"") + s + "\" です。1 以上の整数 (MB) ではありません");
             return false;
         }
         bound = {std::min(v, kMostMB), MemorySource::Setting};
@@ -662,18 +706,26 @@ bool memory_bound(const MemoryFacts& facts, MemoryBound& bound, std::string& err
 }
 
 std::string memory_bound_text(const MemoryBound& bound) {
-    std::string t = "the memory bound of " + std::to_string(bound.mb) + " MB (";
+    const std::string mb = std::to_string(bound.mb);
+    std::string t = in_lang("the memory bound of " + mb + " MB (", "メモリの上限 " + mb + " MB (");
     const std::string setting = kMemorySetting;
     switch (bound.by) {
         case MemorySource::FreeMemory:
-            t += "what this machine has free; set " + setting + " to a larger number of MB to allow more";
+            t += in_lang("what this machine has free; set " + setting + " to a larger number of MB to allow more",
+                         "このマシンの空きメモリ。より多く使うには " + setting + " に大きな MB 数を設定してください");
             break;
-        case MemorySource::Setting: t += "set by " + setting + "; set it higher to allow more"; break;
+        case MemorySource::Setting:
+            t += in_lang("set by " + setting + "; set it higher to allow more",
+                         setting + " の設定。より多く使うには大きくしてください");
+            break;
         case MemorySource::ControlGroup:
-            t += "the job's memory limit, memory.max of its control group; give the job more memory to allow more";
+            t += in_lang("the job's memory limit, memory.max of its control group; give the job more memory to allow more",
+                         "ジョブのメモリ制限、そのコントロールグループの memory.max。より多く使うにはジョブにより多くの"
+                         "メモリを与えてください");
             break;
         case MemorySource::AddressSpace:
-            t += "the job's address-space limit; raise it (ulimit -v) to allow more";
+            t += in_lang("the job's address-space limit; raise it (ulimit -v) to allow more",
+                         "ジョブのアドレス空間の制限。より多く使うには上げてください (ulimit -v)");
             break;
     }
     return t + ")";
@@ -699,7 +751,7 @@ bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetM
     Joined j;
     if (!join(parts, j, err)) return false;
     if (j.tri.empty()) {
-        err = "no surface to mesh";
+        err = in_lang("no surface to mesh", "メッシュにする表面がありません");
         return false;
     }
 
@@ -711,7 +763,7 @@ bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetM
     if (parts.size() != 1 || !point_in_only_space(parts[0].surface, centroids.data())) {
         if (!run_tetgen([&] { return sample_spaces(j); }, deadline, o, result, err)) return false;
         if (!take(result, at, centroids)) {
-            err = "TetGen: its first pass handed back no spaces";
+            err = "TetGen: " + in_lang("its first pass handed back no spaces", "最初のパスが空間を返しませんでした");
             return false;
         }
     }
@@ -738,7 +790,7 @@ bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetM
         regions.push_back(part_maxvol[owner]);
     }
     if (regions.empty()) {
-        err = "no space inside the part surfaces";
+        err = in_lang("no space inside the part surfaces", "部品の表面の内側に空間がありません");
         return false;
     }
 
@@ -748,7 +800,7 @@ bool mesh_parts(const std::vector<MeshPart>& parts, const MeshOptions& opt, TetM
     if (!take(result, at, out.xyz) || !take(result, at, out.tet) || !take(result, at, out.region) ||
         out.tet.size() != 4 * out.region.size()) {
         out = TetMesh();
-        err = "TetGen: its mesh came back incomplete";
+        err = "TetGen: " + in_lang("its mesh came back incomplete", "メッシュが欠けたまま返されました");
         return false;
     }
     return true;

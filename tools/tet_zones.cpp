@@ -161,7 +161,9 @@ bool carve_zones(const TetMesh& m, const Surface& surface, double tol, std::vect
     for (int t = 0; t < ns; ++t) {
         const auto [u, f] = hit[static_cast<std::size_t>(t)];
         if (u < 0) {
-            err = "surface triangle " + std::to_string(t + 1) + " lies on no face of the mesh";
+            const std::string n = std::to_string(t + 1);
+            err = in_lang("surface triangle " + n + " lies on no face of the mesh",
+                          "表面の三角形 " + n + " はメッシュのどの面にもありません");
             return false;
         }
         cut[4 * static_cast<std::size_t>(u) + f] = 1;

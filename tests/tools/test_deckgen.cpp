@@ -214,6 +214,52 @@ TEST(Deckgen, BadInputEndsWithItsCodeAndLeavesNoDeck) {
     no_temporary_deck(disk.path());
 }
 
+// Each failure line in the program's language (XP_LANG, which the environment gives before the installation's): the
+// same failures said whole in Japanese and, with XP_LANG=C, in English, the deck writer's reasons too.
+TEST(Deckgen, FailuresAreSaidInTheProgramsLanguage) {
+    deck_test::DeckProject d;
+    ASSERT_TRUE(d.make(2));
+    ASSERT_EQ(KZforms_rewrite_exbinproj(d.base.c_str(), d.dir.file("good.BINP").c_str()), 1);
+    const std::string bytes = kz_test::read_text(d.dir.file("good.BINP"));
+    d.p.forc.force[0].type = 3;  // a pressure load, which no deck card carries
+    ASSERT_EQ(KZforms_write_forc((d.base + ".forc").c_str(), &d.p.forc.rec), 1);
+    ASSERT_EQ(KZforms_rewrite_exbinproj(d.base.c_str(), d.dir.file("pressure.BINP").c_str()), 1);
+    struct Case {
+        const char* what;
+        std::string input;  // the bytes of EXEC.BINP; none: no file
+        const char* deck;
+        int code;
+        std::string en, ja;  // the error line after "deckgen.exe: "
+    };
+    const Case cases[] = {
+        {"no input file", "", "EXEC.INP", 2, "EXEC.INP not written: cannot open EXEC.BINP: No such file or directory",
+         "EXEC.INP を書きませんでした: EXEC.BINP を開けません: No such file or directory"},
+        {"a foreign file", "TITLE VXv2.0\n" + bytes.substr(13), "EXEC.INP", 3,
+         "EXEC.INP not written: EXEC.BINP is not a binary analysis input (no EXE130 header)",
+         "EXEC.INP を書きませんでした: EXEC.BINP はバイナリ解析入力ではありません (EXE130 のヘッダーがありません)"},
+        {"cut short", bytes.substr(0, 30), "EXEC.INP", 3,
+         "EXEC.INP not written: EXEC.BINP is cut short or damaged (its counts do not fit the file)",
+         "EXEC.INP を書きませんでした: EXEC.BINP は途中で切れているか壊れています (個数がファイルに合いません)"},
+        {"a pressure load", kz_test::read_text(d.dir.file("pressure.BINP")), "EXEC.INP", 4,
+         "EXEC.INP not written: no deck card for pressure loads.",
+         "EXEC.INP を書きませんでした: 圧力荷重を表すデッキのカードがありません。"},
+        {"a deck that cannot be written", bytes, "no/EXEC.INP", 4,
+         "no/EXEC.INP not written: cannot create the deck. no/EXEC.INP: No such file or directory",
+         "no/EXEC.INP を書きませんでした: デッキを作れません。no/EXEC.INP: ファイルまたはフォルダがありません"},
+    };
+    for (const char* lang : {"japanese", "C"}) {
+        const kz_test::EnvSetting language("XP_LANG", lang);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", XP_LANG=" + lang);
+            kz_test::TempDir work;
+            if (!c.input.empty()) std::ofstream(work.file("EXEC.BINP"), std::ios::binary) << c.input;
+            const Ran r = run({kDeckgen, "EXEC.BINP", c.deck}, work.path());
+            EXPECT_EQ(r.code, c.code);
+            EXPECT_EQ(r.err, "deckgen.exe: " + (std::strcmp(lang, "C") == 0 ? c.en : c.ja) + "\n");
+        }
+    }
+}
+
 // A disk that fills while the deck is written, at any card: the converter removes its partial deck, which may
 // leave the disk with room again, and still ends with the code of a full disk, taken from the write it failed.
 TEST(Deckgen, ADiskThatFillsInTheDeckEndsWithTheFullDiskCode) {

@@ -11,10 +11,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -79,6 +81,7 @@ protected:
     kz_test::TempDir dir;
     std::string err;
     std::string said;  // what the last run wrote to its output stream
+    kz_test::EnvSetting english{"XP_LANG", "C"};  // the programs' texts as the cases give them
 };
 
 // The element groups of a FIDAP neutral file: each group's tetrahedra (node numbers from 1).
@@ -268,6 +271,77 @@ TEST_F(TetJob, UnreadableOrOpenInputsEndWithCodeOneAndAMessage) {
     fs::remove(w("ftet.mesh"));
     EXPECT_EQ(carver(), 1);
     EXPECT_NE(err.find("cannot read the mesh"), std::string::npos) << err;
+}
+
+// Each failure line of both programs in the program's language (XP_LANG): the same failures said whole in
+// Japanese and, with XP_LANG=C, in English; a TetGen killed from outside is said in Japanese too.
+TEST_F(TetJob, FailuresAreSaidInTheProgramsLanguage) {
+    ASSERT_TRUE(tet_shapes::box(0, 2).write(w("box.stl")));
+    ASSERT_TRUE(tet_shapes::box(1, 2).write(w("moved.stl")));
+    tet_shapes::Shape open = tet_shapes::box(0, 2);
+    open.tri.resize(open.tri.size() - 3);
+    ASSERT_TRUE(open.write(w("open.stl")));
+    std::ofstream(w("open.json")) << R"({"files": [{"name": "open.stl"}]})";
+    std::ofstream(w("junk.mesh")) << "MeshVersionFormatted 1\nDimension 3\nVertices\n99999999\n0 0 0 0\n";
+    part_list({{"box.stl", 0.2}});
+    ASSERT_EQ(mesher(), 0) << err;
+    const auto ftet = kz::tools::ftet_main;
+    const auto carve = kz::tools::zonecarve_main;
+    struct Case {
+        const char* what;
+        int (*main_of)(int, char**, std::FILE*, std::FILE*);
+        std::vector<std::string> args;
+        const char* memory;  // the memory setting, or none
+        std::string en, ja;  // the error line
+    };
+    const std::string mesh = w("ftet.mesh"), fidap = w("vx_tmp.FDNEUT");
+    const Case cases[] = {
+        {"no part list", ftet, {"--inputs", w("gone.json"), "-o", w("other.mesh")}, nullptr,
+         "cannot read the part list " + w("gone.json"), "部品リスト " + w("gone.json") + " を読めません"},
+        {"a bad number", ftet, {"--inputs", w("inputs.json"), "--epsa", "1e", "-o", w("other.mesh")}, nullptr,
+         "--epsa takes a number", "--epsa には数を指定します"},
+        {"an open surface", ftet, {"--inputs", w("open.json"), "-o", w("other.mesh")}, nullptr,
+         "the surface " + w("open.stl") + " is open (3 edges without a partner)",
+         "表面 " + w("open.stl") + " が閉じていません (相手のない辺が 3 本)"},
+        {"a memory setting that is no number", ftet, {"--inputs", w("inputs.json"), "-o", w("other.mesh")}, "lots",
+         "KZ_MESHER_MEMORY_MB is \"lots\": no whole number of MB of 1 or more",
+         "KZ_MESHER_MEMORY_MB が \"lots\" です。1 以上の整数 (MB) ではありません"},
+        {"a mesh that cannot be written", ftet, {"--inputs", w("inputs.json"), "-o", w("no/other.mesh")}, nullptr,
+         "cannot write " + w("no/other.mesh__tracked_surface.stl"),
+         w("no/other.mesh__tracked_surface.stl") + " を書き込めません"},
+        {"no mesh", carve, {w("gone.mesh"), w("box.stl"), fidap, "1e-5"}, nullptr,
+         "cannot read the mesh " + w("gone.mesh"), "メッシュ " + w("gone.mesh") + " を読めません"},
+        {"an unreadable mesh", carve, {w("junk.mesh"), w("box.stl"), fidap, "1e-5"}, nullptr,
+         "the mesh " + w("junk.mesh") + ": vertex count out of range",
+         "メッシュ " + w("junk.mesh") + ": 頂点の数が範囲外です"},
+        {"a surface on no face", carve, {mesh, w("moved.stl"), fidap, "1e-5"}, nullptr,
+         "surface triangle 1 lies on no face of the mesh", "表面の三角形 1 はメッシュのどの面にもありません"},
+        {"no surface", carve, {mesh, w("gone.stl"), fidap, "1e-5"}, nullptr,
+         "cannot read the surface " + w("gone.stl"), "表面 " + w("gone.stl") + " を読めません"},
+    };
+    for (const char* lang : {"japanese", "C"}) {
+        const kz_test::EnvSetting language("XP_LANG", lang);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", XP_LANG=" + lang);
+            std::vector<std::string> args = {c.main_of == ftet ? "FloatTetwild_bin.exe" : "zonecarve.exe"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            std::optional<kz_test::EnvSetting> memory;
+            if (c.memory) memory.emplace(kz::tools::kMemorySetting, c.memory);
+            EXPECT_EQ(run(c.main_of, args), 1);
+            EXPECT_EQ(err, args[0] + ": " + (std::strcmp(lang, "C") == 0 ? c.en : c.ja) + "\n");
+        }
+    }
+    kz::tools::ChildEnd end;
+    end.kind = kz::tools::ChildEnd::Died;
+    end.text = "was killed (killed, signal 9)";
+    end.signal = SIGKILL;
+    const kz_test::EnvSetting japanese("XP_LANG", "japanese");
+    EXPECT_EQ(kz::tools::tetgen_end_text(end, {2000, kz::tools::MemorySource::FreeMemory}),
+              "TetGen: 強制終了されました (シグナル 9)。ジョブが止めたのではありません。マシンのメモリが尽きると、"
+              "システムのメモリ不足キラーがプロセスをこのように終わらせます (そのログに記録されます)。ジョブはメモリの"
+              "上限 2000 MB (このマシンの空きメモリ。より多く使うには KZ_MESHER_MEMORY_MB に大きな MB 数を設定して"
+              "ください)より少なく使っていました。より大きな辺の長さか、より粗い表面 (より少ない三角形) を選んで"
+              "ください。または、ほかのプログラムを終えてください");
 }
 
 // The zones' volumes (by the mesh's own coordinates), largest first, after both programs ran.
@@ -647,6 +721,12 @@ TEST_F(TetJob, TheMemorySettingBoundsTheJob) {
     }
 }
 
+// The mesher's bounds, their texts in English as the cases give them.
+class TetBounds : public ::testing::Test {
+protected:
+    kz_test::EnvSetting english{"XP_LANG", "C"};
+};
+
 kz::tools::MeshPart mesh_part(const tet_shapes::Shape& s, double edge) {
     kz::tools::MeshPart p;
     p.name = "part.stl";
@@ -660,7 +740,7 @@ kz::tools::MeshPart mesh_part(const tet_shapes::Shape& s, double edge) {
 // memory bound, is never more than TetGen makes, whether the volume or a fine surface gives it; a thin plate that
 // the bound holds meshes (an estimate of 2.5 times its volume over tetrahedra as small as it is thin asked for
 // 225,000 and refused it at a bound of 100,000: TetGen makes 32,000).
-TEST(TetBounds, NoJobIsRefusedThatTetGenMeshesWithinTheBounds) {
+TEST_F(TetBounds, NoJobIsRefusedThatTetGenMeshesWithinTheBounds) {
     const struct {
         const char* what;
         tet_shapes::Shape shape;
@@ -687,7 +767,7 @@ TEST(TetBounds, NoJobIsRefusedThatTetGenMeshesWithinTheBounds) {
 // Each bound stops a job with its name: the memory that the fewest tetrahedra its volume or its surface needs
 // take, before TetGen runs; the memory a pass holds (also for a plate thinner than its edge length, which TetGen
 // refines without end); nothing is handed back.
-TEST(TetBounds, EachBoundStopsTheJobNamingIt) {
+TEST_F(TetBounds, EachBoundStopsTheJobNamingIt) {
     const struct {
         const char* what;
         tet_shapes::Shape shape;
@@ -725,7 +805,7 @@ TEST(TetBounds, EachBoundStopsTheJobNamingIt) {
 // The memory bound follows what the machine has free, the user's setting in its place, and the job's own limits
 // (its control group's, its address space's) where they leave less; each a tenth less but the setting; the words
 // say what gave the bound and how to raise it.
-TEST(TetBounds, TheMemoryBoundFollowsTheMachineTheJobAndTheSetting) {
+TEST_F(TetBounds, TheMemoryBoundFollowsTheMachineTheJobAndTheSetting) {
     using kz::tools::MemorySource;
     const long long none = kz::tools::kNoLimit;
     const struct {
@@ -783,7 +863,7 @@ TEST(TetBounds, TheMemoryBoundFollowsTheMachineTheJobAndTheSetting) {
 // What a control group leaves its tasks: its limit less what they hold (dropped page cache not counted), the least
 // of the group and those above it; version 2 and version 1's memory controller; in a container, whose mount shows
 // its own group as the root, the mount's own files.
-TEST(TetBounds, TheControlGroupsLimitLessWhatItHolds) {
+TEST_F(TetBounds, TheControlGroupsLimitLessWhatItHolds) {
     kz_test::TempDir dir;
     const std::string root = dir.path();
     auto put = [&](const std::string& file, const std::string& text) {
@@ -832,7 +912,7 @@ TEST(TetBounds, TheControlGroupsLimitLessWhatItHolds) {
     }
 }
 
-TEST(TetBounds, TetGenStopsAtTheTimeLimit) {
+TEST_F(TetBounds, TetGenStopsAtTheTimeLimit) {
     kz::tools::MeshOptions opt;
     opt.time_limit_s = 1;
     kz::tools::TetMesh m;
@@ -856,7 +936,7 @@ long long mesher_claim_start(pid_t pid) {
 // Two mesher jobs started together do not count on the same free memory: a job takes what the others claimed and
 // do not hold yet from what the machine has free, the entries of ended processes (also a number a new process got
 // again) are dropped, and a job's own entry goes when it ends.
-TEST(TetBounds, AJobLeavesWhatOtherRunningJobsClaimed) {
+TEST_F(TetBounds, AJobLeavesWhatOtherRunningJobsClaimed) {
     kz_test::TempDir dir;
     const pid_t other = fork();
     ASSERT_GE(other, 0);
@@ -903,7 +983,7 @@ TEST(TetBounds, AJobLeavesWhatOtherRunningJobsClaimed) {
 }
 
 // A TetGen that something outside the job killed is said to be what it most likely was: the out-of-memory killer.
-TEST(TetBounds, AKillFromOutsideIsSaidAsTheOutOfMemoryKillers) {
+TEST_F(TetBounds, AKillFromOutsideIsSaidAsTheOutOfMemoryKillers) {
     kz::tools::ChildEnd end;
     end.kind = kz::tools::ChildEnd::Died;
     end.text = "was killed (killed, signal 9)";

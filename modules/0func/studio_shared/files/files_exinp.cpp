@@ -13,6 +13,7 @@
 #include "forms/KZforms_exbin.h"
 #include "futil/KZbinio.h"
 #include "futil/KZfutil.h"
+#include "misc/KZmisc.h"
 #include "deck/KZdeck.h"
 #include "deck/deck_internal.h"
 #include "KZfiles.h"
@@ -141,19 +142,28 @@ struct Source {
 // A project that some card cannot carry: the reason, or null when the deck can be written.
 const char* no_card_for(const PRJform_exbin& x, int version) {
     for (int32_t i = 0; i < x.nload; ++i)
-        if (x.load[i].kind == 2) return "no deck card for pressure loads.";
-    if (x.nvelocity > 0) return "no deck card for initial velocities.";
+        if (x.load[i].kind == 2)
+            return KZlang_text("no deck card for pressure loads.", "圧力荷重を表すデッキのカードがありません。");
+    if (x.nvelocity > 0)
+        return KZlang_text("no deck card for initial velocities.", "初速度を表すデッキのカードがありません。");
     if (version == 1) {
         for (int32_t i = 0; i < x.nload; ++i)
-            if (x.load[i].kind == 3) return "no version-1 card for two-node loads.";
-        if (x.ngapshells > 0) return "no version-1 card for gap shells.";
-        if (x.ntrussmem > 0) return "no version-1 card for trusses.";
+            if (x.load[i].kind == 3)
+                return KZlang_text("no version-1 card for two-node loads.",
+                                   "2 節点荷重を表すバージョン 1 のカードがありません。");
+        if (x.ngapshells > 0)
+            return KZlang_text("no version-1 card for gap shells.",
+                               "ギャップシェルを表すバージョン 1 のカードがありません。");
+        if (x.ntrussmem > 0)
+            return KZlang_text("no version-1 card for trusses.", "トラスを表すバージョン 1 のカードがありません。");
     } else if (x.ngapnodes > 0) {
-        return "no version-2 card for gap nodes.";
+        return KZlang_text("no version-2 card for gap nodes.",
+                           "ギャップ節点を表すバージョン 2 のカードがありません。");
     }
     for (int32_t i = 0; i < x.nconst; ++i)
         for (int32_t c : x.constr[i].codes)
-            if (c < 0 || c > 9) return "a constraint code is not one digit.";
+            if (c < 0 || c > 9)
+                return KZlang_text("a constraint code is not one digit.", "拘束コードが 1 桁ではありません。");
     return nullptr;
 }
 
@@ -365,11 +375,13 @@ bool gather(const char* path, Project& p, std::string& why) {
     p.filled = p.read && KZforms_fill_exbinproj(path, &p.set, &p.geom, &p.prop, &p.forc, &p.cond, 0, &p.x) == K_SUCCESS;
     const int error = errno;
     OMpop_status_range();
-    if (!p.read) why = "cannot read the project.";
+    const char* const unread = KZlang_text("cannot read the project.", "プロジェクトを読めません。");
+    if (!p.read) why = unread;
     else if (!p.filled && kz::write_error(error))
-        why = "the analysis input cannot be written in the temporary folder: " + kz::file_error_text(error);
+        why = KZlang_text("the analysis input cannot be written in the temporary folder: ",
+                          "一時フォルダに解析入力を書き込めません: ") + kz::file_error_text(error);
     else if (!p.filled)
-        why = "cannot read the project.";
+        why = unread;
     return p.filled;
 }
 
@@ -391,29 +403,36 @@ int write_deck(const Source& p, const std::string& target, std::string* reason, 
         return -1;
     };
     const int version = deck_version(p.x.solver_type);
-    if (version == 0) return fail("the solver type has no deck version.");
+    if (version == 0)
+        return fail(KZlang_text("the solver type has no deck version.",
+                                "ソルバーの種類に合うデッキのバージョンがありません。"));
     if (const char* why = no_card_for(p.x, version)) return fail(why);
     std::string tmp;
     if (!kz::make_temp_beside(target, kz::kTempTag, tmp)) {
         const int made = errno;
-        return fail(("cannot create the deck. " + kz::file_failure_text({target, made})).c_str(), made);
+        const std::string why = KZlang_text("cannot create the deck. ", "デッキを作れません。");
+        return fail((why + kz::file_failure_text({target, made})).c_str(), made);
     }
     Deck deck(tmp);
     struct Step {
         void (*write)(Deck&, const Source&, int);
         bool append;
-        const char* failure;
+        const char* failure;     // in English
+        const char* failure_ja;  // in Japanese
     };
-    static const Step steps[3] = {{model_step, false, "the model cards cannot be written."},
-                                  {material_step, true, "the control and material cards cannot be written."},
-                                  {load_step, true, "the load cards cannot be written."}};
+    static const Step steps[3] = {
+        {model_step, false, "the model cards cannot be written.", "モデルのカードを書き込めません。"},
+        {material_step, true, "the control and material cards cannot be written.",
+         "制御と材料のカードを書き込めません。"},
+        {load_step, true, "the load cards cannot be written.", "荷重のカードを書き込めません。"}};
     for (const Step& s : steps) {
         const bool opened = deck.open(s.append);
         if (opened) s.write(deck, p, version);
         if (!deck.close()) {
             std::remove(tmp.c_str());
-            if (deck.error() == 0) return fail(s.failure);
-            return fail((std::string(s.failure) + " " + kz::file_failure_text({target, deck.error()})).c_str(),
+            const std::string failure = KZlang_text(s.failure, s.failure_ja);
+            if (deck.error() == 0) return fail(failure.c_str());
+            return fail((failure + KZlang_text(" ", "") + kz::file_failure_text({target, deck.error()})).c_str(),
                         deck.error());
         }
     }
@@ -422,7 +441,9 @@ int write_deck(const Source& p, const std::string& target, std::string* reason, 
     kz::io_point();
     if (!placed) {
         std::remove(tmp.c_str());
-        return fail(("cannot replace EXEC.INP. " + kz::file_failure_text({target, renamed})).c_str(), renamed);
+        return fail((KZlang_text("cannot replace EXEC.INP. ", "EXEC.INP を置き換えられません。") +
+                     kz::file_failure_text({target, renamed})).c_str(),
+                    renamed);
     }
     return K_SUCCESS;
 }
@@ -448,7 +469,7 @@ int write_project_deck(const char* path, std::string* reason) {
 int KZfiles_write_exinp(const char* path, std::string* reason) {
     if (reason) reason->clear();
     if (!path || !*path) {
-        if (reason) *reason = "no project.";
+        if (reason) *reason = KZlang_text("no project.", "プロジェクトがありません。");
         return -1;
     }
     const int rc = write_project_deck(path, reason);
@@ -477,7 +498,7 @@ int KZfiles_write_exinp_exbin(const PRJform_exbin& x, const KZfiles_deck_extra& 
     if (reason) reason->clear();
     if (error) *error = 0;
     if (!target || !*target) {
-        if (reason) *reason = "no deck name.";
+        if (reason) *reason = KZlang_text("no deck name.", "デッキの名前がありません。");
         return -1;
     }
     return write_deck(Source{x, extra}, target, reason, error);

@@ -245,6 +245,7 @@ TEST(DeckWriter, BarOfBone) {
 }
 
 TEST(DeckWriter, CleanFailuresLeaveNoDeck) {
+    const kz_test::EnvSetting english("XP_LANG", "C");  // the reasons as the cases give them
     struct Case {
         const char* what;
         int version;
@@ -351,7 +352,7 @@ TEST(DeckWriter, FullDiskSaysWhy) {
     };
     const Lang langs[] = {
         {"C", "the model cards cannot be written. " + disk.path() + "/EXEC.INP: No space left on device"},
-        {"", "the model cards cannot be written. " + disk.path() + "/EXEC.INP: ディスクの空き容量がありません"},
+        {"", "モデルのカードを書き込めません。" + disk.path() + "/EXEC.INP: ディスクの空き容量がありません"},
     };
     for (const Lang& l : langs) {
         setenv("XP_LANG", l.xp_lang, 1);
@@ -458,6 +459,7 @@ TEST_F(WriteSolin, WritesTheDeckWhenGoWriteChanges) {
     EXPECT_FALSE(std::filesystem::exists(d.deck()));
 
     // a project with an initial velocity: the failure and its reason, under the module's name
+    const kz_test::EnvSetting english("XP_LANG", "C");
     d.p.forc.rec.nveloc = 1;
     ASSERT_EQ(KZforms_write_forc((d.base + ".forc").c_str(), &d.p.forc.rec), 1);
     set("solin.go_write", 2);

@@ -944,9 +944,10 @@ TEST_F(TetBounds, AJobLeavesWhatOtherRunningJobsClaimed) {
         execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
         _exit(127);
     }
-    // the child's start is in /proc once it has run
-    long long start = 0;
-    for (int i = 0; i < 200 && (start = mesher_claim_start(other)) <= 0; ++i) usleep(10000);
+    // the child counts as the other job once it is sleep (before, it holds what this process holds)
+    for (int i = 0; i < 500 && kz_test::read_text("/proc/" + std::to_string(other) + "/comm") != "sleep\n"; ++i)
+        usleep(10000);
+    const long long start = mesher_claim_start(other);
     const std::string list = dir.file("claims");
     kz_test::write_text(list, std::to_string(other) + " " + std::to_string(start) + " 5000\n" +
                                   std::to_string(other) + " " + std::to_string(start + 1) + " 7000\n" +

@@ -645,7 +645,8 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
         auto apart = [&](const std::vector<double>& t) {
             int end = INT_MIN;
             for (double v : t) {
-                const int x = static_cast<int>(std::lround(L.left + (v - xr[0]) / (xr[1] - xr[0]) * (L.right - L.left)));
+                const double at = L.left + (v - xr[0]) / (xr[1] - xr[0]) * (L.right - L.left);
+                const int x = static_cast<int>(std::lround(at));
                 const int tw = text_width(f, tick_number(v, t));
                 const int tx = std::clamp(x - tw / 2, 0, std::max(0, w - tw));
                 if (tx < end + px / 2 || tx + tw > w) return false;
@@ -726,7 +727,8 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
             draw_text(p, QPoint(-text_width(f, L.ylabel) / 2, 0), L.ylabel, "label");
             p.restore();
         } else {
-            draw_text(p, QPoint(left + tick + px / 3 + L.ynum + px, top + px), L.ylabel, "label");  // beside the top number
+            // beside the top number
+            draw_text(p, QPoint(left + tick + px / 3 + L.ynum + px, top + px), L.ylabel, "label");
         }
     }
     // the title's lines centred above the plot (the key below them), or, where the frame leaves no room there,
@@ -739,7 +741,8 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
         else
             draw_text(p,
                       QPoint(left + tick + px / 3 + L.ynum + px,
-                             top + px + (L.ylabel.isEmpty() || L.yout ? 0 : line) + px / 2 + static_cast<int>(i) * line),
+                             top + px + (L.ylabel.isEmpty() || L.yout ? 0 : line) + px / 2 +
+                                 static_cast<int>(i) * line),
                       L.title[i], "title");
     }
 

@@ -935,7 +935,7 @@ TEST_F(View, EveryTextIsWholeAndApartAtEverySize) {
         bool roomy;  // room enough for every text
     };
     const Size sizes[] = {{400, 1600, true}, {1600, 400, true}, {250, 900, true}, {120, 120, false},
-                          {800, 600, true},  {3000, 3000, true}};
+                          {800, 600, true},  {3000, 3000, true}, {1, 1, false},   {30, 2000, false}};
     for (const char* view : {"fringe", "model", "ct", "graph"}) {
         for (const Size& s : sizes) {
             SCOPED_TRACE(std::string(view) + " at " + std::to_string(s.w) + " x " + std::to_string(s.h));
@@ -965,11 +965,10 @@ TEST_F(View, EveryTextIsWholeAndApartAtEverySize) {
                                              << "\"";
                 }
             }
-            const bool all_notes = notes_whole(texts(placed, "note"), std::string(view) == "ct"
-                                                                          ? std::vector<std::string>{"Z slice 15 of 28, z = 7.00 mm"}
-                                                                      : std::string(view) == "model"
-                                                                          ? std::vector<std::string>{}
-                                                                          : lines);
+            std::vector<std::string> notes = lines;
+            if (std::string(view) == "ct") notes = {"Z slice 15 of 28, z = 7.00 mm"};
+            if (std::string(view) == "model") notes.clear();
+            const bool all_notes = notes_whole(texts(placed, "note"), notes);
             const std::vector<std::string> legend = texts(placed, "legend"), numbers = texts(placed, "number");
             if (std::string(view) == "fringe" && (s.roomy || !legend.empty())) {
                 EXPECT_EQ(joined(legend), "Equivalent Stress * (MPa)");

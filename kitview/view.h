@@ -22,10 +22,10 @@ namespace kz::view {
 // Every View below `under` (a View itself included), in V order.
 std::vector<OMobj_id> views(OMobj_id under);
 
-// A text or a region that the 2-D layer put into a picture (rows counted down from the top): what it is ("note",
-// "legend", "number", "marker" and "title", "tick", "label", "key" of a graph; the regions "strip", the legends'
-// strip, "axes", the orientation marker, and "plot", a graph's plot), its text, the box it takes and, for a text,
-// its own measured width.
+// A text or a region that the 2-D layer put into a picture (rows counted down from the top): what it is (the texts
+// "note", "legend" (a legend's title line), "number" (beside its bar or swatch) and a graph's "title", "tick",
+// "label" and "key"; the regions "strip", the legends' strip, "axes", the orientation marker with its letters, and
+// "plot", a graph's plot), its text, the box it takes and, for a text, its own measured width.
 struct Placed {
     std::string kind, text;
     int x = 0, y = 0, w = 0, h = 0;

@@ -26,6 +26,5 @@ View graph_view {
     in => <-.<-.groups.out;
     bars = 1;
     title = "Solids per equivalent stress bin (the ten most stressed solids)";
-    frame = {-1, 100, -1, -1};
   };
 };

@@ -4,8 +4,9 @@
 // groups. The CT view is drawn with its ROI outlines in the slicer's own colours (group 1 yellow) into a picture of
 // 400 x 400 pixels, as a DICOM viewer shows the slice (its first rows at the top, its axes marked in the lower left
 // corner, the slice named in the upper left), which studio writes once its file name is set (ct_png.filename);
-// write_image writes the ROI view as a PNG file of its own pixels (the v axis upwards) through the kit's "xppng"
-// library once its file name is set (roi_png.filename).
+// write_image writes the ROI view as a PNG file of its own pixels at their own size through the kit's "xppng"
+// library once its file name is set (roi_png.filename): row for row ("flip" 1), so that it holds the slice the same
+// way up as the CT view's picture, x to the right and the first rows (y) at the top.
 slicer_roiedit ct_view {
   org_in => <-.ctroi_reader.ctm_out;
   ctm_in => <-.ctroi_reader.ctmform_out;
@@ -47,5 +48,5 @@ View ct_png {
 write_image roi_png {
   in => <-.roi_view.img_out;
   format = 8;
-  flip = 0;
+  flip = 1;
 };

@@ -125,7 +125,8 @@ void reset();
 //               "xlabel", "ylabel", "datalab" and per curve "data"[i] with "npnt", "xval", "yval"; unset: no
 //               curves) on axes with ticks, numbers and labels ("title", "xlabel", "ylabel": "" those of "in")
 //               over "xrange" and "yrange" (equal ends: the curves' range) in the plot area "frame" (left,
-//               top, right and bottom margins in pixels; -1: room for the numbers and labels). "bars" 1 draws
+//               top, right and bottom margins in pixels of the part of the view below its caption and left of
+//               its legends; -1: room for the numbers and labels). "bars" 1 draws
 //               each curve as a histogram: its points the centres of bins that meet half way between them, a
 //               bar from 0 over each bin, the x ticks at the bins' edges. The key names the curves by their
 //               labels when there are two or more.

@@ -22,9 +22,19 @@ namespace kz::view {
 // Every View below `under` (a View itself included), in V order.
 std::vector<OMobj_id> views(OMobj_id under);
 
+// A text or a region that the 2-D layer put into a picture (rows counted down from the top): what it is (the texts
+// "note", "legend" (a legend's title line), "number" (beside its bar or swatch) and a graph's "title", "tick",
+// "label" and "key"; the regions "strip", the legends' strip, "axes", the orientation marker with its letters, and
+// "plot", a graph's plot), its text, the box it takes and, for a text, its own measured width.
+struct Placed {
+    std::string kind, text;
+    int x = 0, y = 0, w = 0, h = 0;
+    int width = 0;
+};
+
 // The picture of the view at its width x height; a null image when the view is not a View or its 3-D layer could
-// not be drawn (*error says why).
-QImage render(OMobj_id view, std::string* error = nullptr);
+// not be drawn (*error says why). *placed, when given, receives every text and region the 2-D layer put there.
+QImage render(OMobj_id view, std::string* error = nullptr, std::vector<Placed>* placed = nullptr);
 // The picture written as a PNG file; 1, or -1 with *error set.
 int write_png(OMobj_id view, const std::string& file, std::string* error = nullptr);
 // The picture written as a file of the format ("PNG" or "JPEG"); 1, or -1 with *error set.

@@ -1,8 +1,10 @@
 // The parts of a picture painted with QPainter beside and over the 3-D layer: the colour legends in a strip of
 // their own at the right (so that no turn of the scene brings the model under them) and the View_Graph members
-// (axes with ticks, numbers, labels and their curves). Text is sized by the picture's height and drawn in black
-// or white, whichever stands out from the background.
+// (axes with ticks, numbers, labels and their curves). Text is sized by the picture's height and width, measured
+// before it is placed (view_scene.h says where each part goes) and drawn in black or white, whichever stands out
+// from the background.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,8 +43,12 @@ std::vector<double> getv(OMobj_id o, const char* name) {
     return out;
 }
 
-// The text size of a picture h pixels high: 14 pixels at 480, growing with the height.
-int text_px(int h) { return std::clamp(static_cast<int>(std::lround(h / 34.0)), 11, 72); }
+// The text size of a w x h picture: 14 pixels at 640 x 480, growing with the height, and with the width where the
+// picture is narrower than 4 : 3; smaller down to kLeastPx where the text would not fit otherwise.
+constexpr int kLeastPx = 9;
+int text_px(int w, int h) {
+    return std::clamp(static_cast<int>(std::lround(std::min(h, w * 4 / 3) / 34.0)), 11, 72);
+}
 
 QFont font_of(int px) {
     QFont f(QStringLiteral("Sans"));
@@ -54,6 +60,35 @@ QFont font_of(int px) {
 int text_width(const QFont& f, const QString& text) {
     if (QGuiApplication::instance()) return QFontMetrics(f).horizontalAdvance(text);
     return static_cast<int>(std::lround(0.6 * f.pixelSize() * text.size()));
+}
+// The rows a line of text takes from its top to the bottom of its descenders, and those above its base line.
+int text_height(const QFont& f) {
+    if (QGuiApplication::instance()) return QFontMetrics(f).height();
+    return f.pixelSize() * 6 / 5;
+}
+int text_ascent(const QFont& f) {
+    if (QGuiApplication::instance()) return QFontMetrics(f).ascent();
+    return f.pixelSize() * 19 / 20;
+}
+
+std::vector<Placed>* g_placed = nullptr;
+
+// A region (in the painter's coordinates) noted while a Recording lives.
+void note_region(const QPainter& p, const char* kind, const QRectF& r) {
+    if (!g_placed) return;
+    const QRect b = p.worldTransform().mapRect(r).toAlignedRect();
+    g_placed->push_back({kind, {}, b.x(), b.y(), b.width(), b.height(), 0});
+}
+
+// A text drawn from its base line's left end, its box noted.
+void draw_text(QPainter& p, const QPoint& at, const QString& text, const char* kind) {
+    p.drawText(at, text);
+    if (!g_placed) return;
+    const QFont& f = p.font();
+    const int width = text_width(f, text);
+    const QRect b =
+        p.worldTransform().mapRect(QRectF(at.x(), at.y() - text_ascent(f), width, text_height(f))).toAlignedRect();
+    g_placed->push_back({kind, text.toStdString(), b.x(), b.y(), b.width(), b.height(), width});
 }
 
 QString number(double v) {
@@ -116,13 +151,16 @@ QStringList bar_labels(vtkLookupTable* lut) {
     return out;
 }
 
+// A legend at a text size: its width in the strip and its title's lines.
 struct LegendBox {
     int width = 0;
     QStringList title;  // its lines
+    int least = 0;      // the rows of the picture it needs, from its top to the picture's bottom
+    bool shown = true;
 };
 
-// The title cut into lines no wider than `room` (at word boundaries where it can be); a mark after a name ("*",
-// "※") stays on the name's line.
+// The text cut into lines no wider than `room` (at word boundaries where it can be); a mark after a name ("*",
+// "※") stays on the name's line. A word wider than the room stands on a line of its own.
 QStringList wrap(const QFont& f, const QString& text, int room) {
     QStringList lines;
     QString line;
@@ -140,69 +178,153 @@ QStringList wrap(const QFont& f, const QString& text, int room) {
     return lines;
 }
 
-LegendBox measure(const Legend& l, int w, int h) {
-    const int px = text_px(h);
+// A text as it is when it fits the room, else cut at its spaces.
+QStringList fitted(const QFont& f, const QString& text, int room) {
+    return text_width(f, text) <= room ? QStringList{text} : wrap(f, text, room);
+}
+
+int widest(const QFont& f, const QStringList& lines) {
+    int most = 0;
+    for (const QString& l : lines) most = std::max(most, text_width(f, l));
+    return most;
+}
+
+// A legend's rows at a text size of px: its title's lines a line apart from the first base line, then its colour
+// bar (or swatches) down to its bottom.
+int title_line(int px) { return px + px / 3; }
+int bar_width(int px) { return std::max(12, px * 3 / 2); }
+int bar_top(int px, int lines) { return px + lines * title_line(px) + px; }
+int bar_bottom(int px, int h) { return h - px - px / 2; }
+
+LegendBox measure(const Legend& l, int w, int px) {
     const QFont f = font_of(px);
     int labels = 0;
+    int rows = 0;  // the lines beside the bar: its five numbers or the swatches' names
     if (indexed(l.lut)) {
+        rows = static_cast<int>(l.lut->GetNumberOfAnnotatedValues());
         for (vtkIdType i = 0; i < l.lut->GetNumberOfAnnotatedValues(); ++i)
             labels = std::max(labels, text_width(f, QString::fromStdString(l.lut->GetAnnotation(i))));
     } else {
-        for (const QString& t : bar_labels(l.lut)) labels = std::max(labels, text_width(f, t));
+        const QStringList numbers = bar_labels(l.lut);
+        rows = static_cast<int>(numbers.size()) - 1;  // the first on the bar's top, the last on its bottom
+        labels = widest(f, numbers);
     }
-    const int bar = std::max(12, px * 3 / 2);
     LegendBox b;
-    b.width = px + bar + px / 2 + labels + px;
+    b.width = px + bar_width(px) + px / 2 + labels + px;
     const QString title = QString::fromStdString(l.title);
     if (!title.isEmpty()) {
         // a title as wide as the bar and numbers stays on one line; a longer one widens the strip up to a
-        // third of the picture, then wraps
+        // third of the picture, then wraps (a word wider than that widens it further)
         const int want = text_width(f, title) + 2 * px;
         b.width = std::max(b.width, std::min(want, w / 3));
         b.title = wrap(f, title, b.width - 2 * px);
+        b.width = std::max(b.width, widest(f, b.title) + 2 * px);
     }
+    // the lines beside the bar apart from each other
+    b.least = bar_top(px, static_cast<int>(b.title.size())) + rows * (text_height(f) + 1) + (px + px / 2);
     return b;
+}
+
+// The notes' lines: the first base line, and the distance from one base line to the next; the rows that n lines
+// take, down to below the last line's descenders.
+int first_note_line(int px) { return px + px / 2; }
+int note_line(int px) { return px + px / 3; }
+int band_of(int px, int lines) { return lines ? first_note_line(px) + (lines - 1) * note_line(px) + px / 2 : 0; }
+
+// Where the legends and notes of a picture go, at one text size.
+struct Plan {
+    int px = 11;
+    std::vector<LegendBox> legends;  // one a legend of the scene
+    int strip = 0;
+    QStringList notes;  // the notes' lines
+    int band = 0;
+};
+
+// The plan at text size px: false when a part does not fit. With `drop`, what does not fit is left out.
+bool plan_at(const Scene& scene, int w, int h, int px, bool drop, Plan& p) {
+    p = Plan{};
+    p.px = px;
+    bool fits = true;
+    for (const Legend& l : scene.legends) {
+        LegendBox b = measure(l, w, px);
+        if (b.least > h || p.strip + b.width > w / 2) {
+            fits = false;
+            b.shown = !drop;
+        }
+        if (b.shown) p.strip += b.width;
+        p.legends.push_back(std::move(b));
+    }
+    const QFont f = font_of(px);
+    const int room = w - p.strip - px;  // half a text size clear at each side
+    for (const std::string& note : scene.notes) {
+        const QStringList lines = fitted(f, QString::fromStdString(note), room);
+        if (widest(f, lines) > room || band_of(px, static_cast<int>(p.notes.size() + lines.size())) > h / 2) {
+            fits = false;
+            if (drop) continue;
+        }
+        p.notes << lines;
+    }
+    p.band = band_of(px, static_cast<int>(p.notes.size()));
+    return fits;
+}
+
+// The plan of a w x h picture: the largest text size from its own down to kLeastPx at which all fits, else the
+// least size with what does not fit left out.
+Plan plan_of(const Scene& scene, int w, int h) {
+    Plan p;
+    p.px = text_px(w, h);
+    if (scene.legends.empty() && scene.notes.empty()) return p;
+    for (int px = text_px(w, h); px >= kLeastPx; --px)
+        if (plan_at(scene, w, h, px, false, p)) return p;
+    plan_at(scene, w, h, kLeastPx, true, p);
+    return p;
 }
 
 }  // namespace
 
 std::vector<std::string> legend_title_lines(const Legend& l, int w, int h) {
+    Scene one;
+    one.legends.push_back(l);
+    const Plan plan = plan_of(one, w, h);
     std::vector<std::string> out;
-    for (const QString& line : measure(l, w, h).title) out.push_back(line.toStdString());
+    for (const QString& line : plan.legends[0].title) out.push_back(line.toStdString());
     return out;
 }
 
-int legend_strip(const Scene& scene, int w, int h) {
-    int total = 0;
-    for (const Legend& l : scene.legends) total += measure(l, w, h).width;
-    return std::min(total, w / 2);
-}
+int legend_strip(const Scene& scene, int w, int h) { return plan_of(scene, w, h).strip; }
+
+int notes_band(const Scene& scene, int w, int h) { return plan_of(scene, w, h).band; }
+
+Recording::Recording(std::vector<Placed>* placed) { g_placed = placed; }
+Recording::~Recording() { g_placed = nullptr; }
 
 void paint_legends(QImage& img, const Scene& scene, const double bg[3]) {
     if (scene.legends.empty()) return;
-    const int w = img.width(), h = img.height(), px = text_px(h);
+    const int w = img.width(), h = img.height();
+    const Plan plan = plan_of(scene, w, h);
+    if (plan.strip == 0) return;
+    const int px = plan.px;
     const QFont f = font_of(px);
     const QColor ink = contrast(bg);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setFont(f);
-    int x0 = w - legend_strip(scene, w, h);
+    int x0 = w - plan.strip;
     p.fillRect(QRect(x0, 0, w - x0, h), QColor::fromRgbF(static_cast<float>(std::clamp(bg[0], 0.0, 1.0)),
                                                           static_cast<float>(std::clamp(bg[1], 0.0, 1.0)),
                                                           static_cast<float>(std::clamp(bg[2], 0.0, 1.0))));
-    for (const Legend& l : scene.legends) {
-        const LegendBox b = measure(l, w, h);
-        const int bar = std::max(12, px * 3 / 2);
-        int top = px;
+    note_region(p, "strip", QRectF(x0, 0, w - x0, h));
+    for (size_t k = 0; k < scene.legends.size(); ++k) {
+        const Legend& l = scene.legends[k];
+        const LegendBox& b = plan.legends[k];
+        if (!b.shown) continue;
+        const int bar = bar_width(px);
         p.setPen(ink);
-        for (const QString& line : b.title) {
-            top += px;
-            p.drawText(QPoint(x0 + px, top), line);
-            top += px / 3;
-        }
-        top += px;
-        const int bottom = h - px - px / 2;
+        for (qsizetype i = 0; i < b.title.size(); ++i)
+            draw_text(p, QPoint(x0 + px, px + px + static_cast<int>(i) * title_line(px)), b.title[i], "legend");
+        const int top = bar_top(px, static_cast<int>(b.title.size()));
+        const int bottom = bar_bottom(px, h);
         const int bx = x0 + px;
         if (indexed(l.lut)) {
             // one swatch per whole number under the title, the smallest first
@@ -213,8 +335,8 @@ void paint_legends(QImage& img, const Scene& scene, const double bg[3]) {
                 const vtkVariant v = l.lut->GetAnnotatedValue(i);
                 p.fillRect(QRect(QPoint(bx, y0), QPoint(bx + bar - 1, y1 - 1)), lut_colour(l.lut, v.ToDouble()));
                 p.setPen(ink);
-                p.drawText(QPoint(bx + bar + px / 2, (y0 + y1) / 2 + px / 3),
-                           QString::fromStdString(l.lut->GetAnnotation(i)));
+                draw_text(p, QPoint(bx + bar + px / 2, (y0 + y1) / 2 + px / 3),
+                          QString::fromStdString(l.lut->GetAnnotation(i)), "number");
             }
         } else if (bottom > top) {
             const double* r = l.lut->GetTableRange();
@@ -229,7 +351,7 @@ void paint_legends(QImage& img, const Scene& scene, const double bg[3]) {
             for (qsizetype i = 0; i < labels.size(); ++i) {
                 const int y = bottom - static_cast<int>(std::lround((bottom - top) * i / (labels.size() - 1.0)));
                 p.drawLine(bx + bar, y, bx + bar + px / 3, y);
-                p.drawText(QPoint(bx + bar + px / 2, y + px / 3), labels[i]);
+                draw_text(p, QPoint(bx + bar + px / 2, y + px / 3), labels[i], "number");
             }
         }
         x0 += b.width;
@@ -237,9 +359,10 @@ void paint_legends(QImage& img, const Scene& scene, const double bg[3]) {
 }
 
 Frame frame_of(const Scene& scene, int w, int h) {
+    const Plan plan = plan_of(scene, w, h);
     Frame f;
-    f.strip = legend_strip(scene, w, h);
-    f.top = std::min(notes_band(scene, h), h / 2);
+    f.strip = plan.strip;
+    f.top = plan.band;
     const int across = std::max(1, w - f.strip), down = std::max(1, h - f.top);
     f.ppu = std::min(across, down) / 2.0;
     f.cx = across / 2.0;
@@ -247,11 +370,17 @@ Frame frame_of(const Scene& scene, int w, int h) {
     return f;
 }
 
+QRect graph_area(const Scene& scene, int w, int h) {
+    const Plan plan = plan_of(scene, w, h);
+    return QRect(0, plan.band, std::max(0, w - plan.strip), std::max(0, h - plan.band));
+}
+
 void paint_axes(QImage& img, const Scene& scene, const Xform& x) {
     if (!scene.meshes && scene.plane_axis < 0) return;
-    const int w = img.width() - legend_strip(scene, img.width(), img.height()), h = img.height();
-    const int px = text_px(h);
-    const double len = std::max(18.0, std::min(w, h) / 10.0);
+    const Plan plan = plan_of(scene, img.width(), img.height());
+    // the marker in the lower left corner of the 3-D layer's part of the picture, below the notes
+    const int w = img.width() - plan.strip, h = img.height(), band = plan.band, px = plan.px;
+    const double len = std::max(18.0, std::min(w, h - band) / 10.0);
     QPointF origin(px + len * 0.35, h - px - len * 0.35);
     struct Axis {
         double dx, dy, depth;
@@ -277,6 +406,13 @@ void paint_axes(QImage& img, const Scene& scene, const Xform& x) {
         origin.rx() = std::max(origin.x(), px / 2.0 + px - a.dx * reach);
         origin.ry() = std::min(origin.y(), h - px / 2.0 - px + a.dy * reach);
     }
+    // the marker's lines and letters; left out whole where they would leave its part of the picture
+    QRectF box(origin, origin);
+    for (const Axis& a : axes) {
+        const QPointF at = origin + QPointF(a.dx * (len + px * 0.6), -a.dy * (len + px * 0.6));
+        box = box.united(QRectF(at.x() - px, at.y() - px, 2.0 * px, 2.0 * px));
+    }
+    if (box.left() < 0 || box.top() < band || box.right() > w || box.bottom() > h) return;
     // the axes pointing away from the eye first, so that the nearer ones lie over them
     std::sort(axes.begin(), axes.end(), [](const Axis& a, const Axis& b) { return a.depth < b.depth; });
     QPainter p(&img);
@@ -284,6 +420,7 @@ void paint_axes(QImage& img, const Scene& scene, const Xform& x) {
     QFont f = font_of(px);
     f.setBold(true);
     p.setFont(f);
+    note_region(p, "axes", box);
     for (const Axis& a : axes) {
         const QPointF tip = origin + QPointF(a.dx * len, -a.dy * len);
         QPen pen(a.colour);
@@ -297,33 +434,16 @@ void paint_axes(QImage& img, const Scene& scene, const Xform& x) {
     }
 }
 
-namespace {
-
-// The notes' lines: the first base line, and the distance from one base line to the next.
-int first_note_line(int px) { return px + px / 2; }
-int note_line(int px) { return px + px / 3; }
-
-}  // namespace
-
-int notes_band(const Scene& scene, int h) {
-    if (scene.notes.empty()) return 0;
-    const int px = text_px(h);
-    // down to below the last line's descenders
-    return first_note_line(px) + (static_cast<int>(scene.notes.size()) - 1) * note_line(px) + px / 2;
-}
-
 void paint_notes(QImage& img, const Scene& scene, const double bg[3]) {
     if (scene.notes.empty()) return;
-    const int px = text_px(img.height());
+    const Plan plan = plan_of(scene, img.width(), img.height());
+    const int px = plan.px;
     QPainter p(&img);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setFont(font_of(px));
     p.setPen(contrast(bg));
-    int y = first_note_line(px);
-    for (const std::string& n : scene.notes) {
-        p.drawText(QPoint(px / 2, y), QString::fromStdString(n));
-        y += note_line(px);
-    }
+    for (qsizetype i = 0; i < plan.notes.size(); ++i)
+        draw_text(p, QPoint(px / 2, first_note_line(px) + static_cast<int>(i) * note_line(px)), plan.notes[i], "note");
 }
 
 // ---- graphs ----
@@ -428,6 +548,21 @@ void range_of(std::vector<double> given, const std::vector<Curve>& curves, bool 
 const QColor kCurveColour[6] = {QColor(255, 80, 80), QColor(80, 200, 80),  QColor(90, 140, 255),
                                 QColor(230, 200, 40), QColor(220, 90, 220), QColor(60, 210, 210)};
 
+// A graph's layout at one text size: its title's lines, the labels and numbers it shows and its plot's margins.
+struct GraphPlan {
+    int px = 10;
+    QFont font;
+    QStringList title;
+    QString xlabel, ylabel;
+    std::vector<double> xt, yt;
+    int ynum = 0;  // the widest y number
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool yout = true, xout = true, above = true;
+    bool key = true;
+    bool room = false;  // a plot of some size
+    bool fits = false;  // and every text apart from the others
+};
+
 void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
     OMobj_id in = OMnull_obj;
     OMobj_id ref = sub(g, "in");
@@ -451,94 +586,164 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
     double xr[2], yr[2];
     range_of(getv(g, "xrange"), spans, true, xr);
     range_of(getv(g, "yrange"), spans, false, yr);
-    const int px = std::clamp(static_cast<int>(std::lround(h / 30.0)), 10, 64);
-    const QFont f = font_of(px);
-    p.setFont(f);
-    const std::vector<double> yt = ticks(yr[0], yr[1]);
-    int ynum = 0;
-    for (double v : yt) ynum = std::max(ynum, text_width(f, tick_number(v, yt)));
-    // as many x ticks as their numbers leave room for: a histogram's bin edges when they fit
-    auto fits = [&](const std::vector<double>& t) {
-        int widest = 0;
-        for (double v : t) widest = std::max(widest, text_width(f, tick_number(v, t)));
-        return static_cast<int>(t.size()) * (widest + px) <= w * 3 / 4;
-    };
-    std::vector<double> xt;
-    if (bars && curves.size() == 1 && spans[0].x.size() >= 2 && fits(spans[0].x)) xt = spans[0].x;
-    for (int count = 5; xt.empty() && count >= 1; --count) {
-        xt = ticks(xr[0], xr[1], count);
-        if (!fits(xt) && count > 1) xt.clear();
-    }
-    // the margins that hold the numbers and labels outside the plot
-    const int last = xt.empty() ? 0 : text_width(f, tick_number(xt.back(), xt));
-    const int want[4] = {px / 2 + ynum + px / 2 + (ylabel.isEmpty() ? 0 : px * 3 / 2) + px / 2,
-                         title.isEmpty() ? px : px * 2 + px / 2, px + last / 2,
-                         px / 2 + px + px / 2 + (xlabel.isEmpty() ? 0 : px * 3 / 2) + px / 2};
+    bool keyed = false;  // the key: the curves' labels, when there are two or more curves
+    for (const Curve& c : curves) keyed = keyed || (curves.size() > 1 && !c.label.isEmpty());
     const std::vector<double> frame = getv(g, "frame");
-    int m[4];
-    for (int k = 0; k < 4; ++k)
-        m[k] = k < static_cast<int>(frame.size()) && frame[k] >= 0 ? static_cast<int>(frame[k]) : want[k];
-    const int left = m[0], top = m[1], right = w - m[2], bottom = h - m[3];
-    if (right - left < 4 || bottom - top < 4) return;
-    // numbers and labels outside the plot where the margin holds them, else just inside it
-    const bool yout = m[0] >= want[0], xout = m[3] >= want[3];
+
+    // The layout at text size px; `drop` leaves out a text that does not fit, `bare` the title, key and labels.
+    auto lay_out = [&](int px, bool drop, bool bare) {
+        GraphPlan L;
+        L.px = px;
+        L.font = font_of(px);
+        const QFont& f = L.font;
+        bool fits = true;
+        const int line = px + px / 3, th = text_height(f) + 1;
+        if (!bare && !title.isEmpty())
+            for (const QString& t : title.split('\n'))
+                for (const QString& l : fitted(f, t, w - px)) {
+                    if (text_width(f, l) > w - px) {
+                        fits = false;
+                        if (drop) continue;
+                    }
+                    L.title << l;
+                }
+        L.key = keyed && !bare;
+        if (!bare) L.xlabel = xlabel, L.ylabel = ylabel;
+        // the margins that hold the numbers and labels outside the plot: the title's lines and the key above
+        const int rows = static_cast<int>(L.title.size()) + (L.key ? 1 : 0);
+        const int tick = std::max(3, px / 2);
+        const std::vector<double> xt5 = ticks(xr[0], xr[1]);
+        const int last = xt5.empty() ? 0 : text_width(f, tick_number(xt5.back(), xt5));
+        int want[4] = {0, rows ? px / 2 + rows * line + px : px, px + last / 2,
+                       tick + px + px / 4 + px / 2 + (L.xlabel.isEmpty() ? 0 : px * 3 / 2) + px / 2};
+        int m[4];
+        auto margin = [&](int k) {
+            return k < static_cast<int>(frame.size()) && frame[k] >= 0 ? static_cast<int>(frame[k]) : want[k];
+        };
+        m[1] = margin(1);
+        m[3] = margin(3);
+        L.top = m[1];
+        L.bottom = h - m[3];
+        // as many y ticks as there are lines for their numbers
+        for (int count = 5; count >= 1; --count) {
+            L.yt = ticks(yr[0], yr[1], count);
+            if (L.yt.size() < 2 || (L.bottom - L.top) * (L.yt[1] - L.yt[0]) / (yr[1] - yr[0]) >= th) break;
+        }
+        for (double v : L.yt) L.ynum = std::max(L.ynum, text_width(f, tick_number(v, L.yt)));
+        want[0] = px / 2 + L.ynum + px / 2 + (L.ylabel.isEmpty() ? 0 : px * 3 / 2) + px / 2;
+        m[0] = margin(0);
+        m[2] = margin(2);
+        L.left = m[0];
+        L.right = w - m[2];
+        L.room = L.right - L.left >= std::max(4, 2 * th) && L.bottom - L.top >= std::max(4, 2 * th);
+        if (!L.room) return L;
+        // numbers and labels outside the plot where the margin holds them, else just inside it
+        L.yout = m[0] >= want[0];
+        L.xout = m[3] >= want[3];
+        L.above = m[1] >= want[1] || L.title.isEmpty();
+        // as many x ticks as there is room for their numbers apart: a histogram's bin edges when they fit
+        auto apart = [&](const std::vector<double>& t) {
+            int end = INT_MIN;
+            for (double v : t) {
+                const double at = L.left + (v - xr[0]) / (xr[1] - xr[0]) * (L.right - L.left);
+                const int x = static_cast<int>(std::lround(at));
+                const int tw = text_width(f, tick_number(v, t));
+                const int tx = std::clamp(x - tw / 2, 0, std::max(0, w - tw));
+                if (tx < end + px / 2 || tx + tw > w) return false;
+                end = tx + tw;
+            }
+            return true;
+        };
+        if (bars && curves.size() == 1 && spans[0].x.size() >= 2 && apart(spans[0].x)) L.xt = spans[0].x;
+        for (int count = 5; L.xt.empty() && count >= 1; --count) {
+            std::vector<double> t = ticks(xr[0], xr[1], count);
+            if (apart(t) || count == 1) L.xt = std::move(t);
+        }
+        if (!apart(L.xt)) {
+            fits = false;
+            if (drop) L.xt.clear();
+        }
+        if (!L.xlabel.isEmpty() && text_width(f, L.xlabel) > (L.xout ? w - px : L.right - L.left - px)) {
+            fits = false;
+            if (drop) L.xlabel.clear();
+        }
+        if (!L.ylabel.isEmpty() && L.yout && text_width(f, L.ylabel) > L.bottom - L.top) {
+            fits = false;
+            if (drop) L.ylabel.clear();
+        }
+        L.fits = fits;
+        return L;
+    };
+    // the text size: from the graph's height and width, smaller where its texts would not fit; at the least size
+    // what does not fit is left out, and the title, key and labels too where they leave the plot no room
+    GraphPlan L;
+    const int own = std::clamp(static_cast<int>(std::lround(std::min(h, w * 4 / 3) / 30.0)), 10, 64);
+    for (int px = own; px >= kLeastPx && !L.fits; --px) L = lay_out(px, false, false);
+    if (!L.fits) L = lay_out(kLeastPx, true, false);
+    if (!L.room) L = lay_out(kLeastPx, true, true);
+    if (!L.room) return;
+    const int px = L.px, left = L.left, top = L.top, right = L.right, bottom = L.bottom;
+    const QFont& f = L.font;
+    p.setFont(f);
     auto X = [&](double v) { return left + (v - xr[0]) / (xr[1] - xr[0]) * (right - left); };
     auto Y = [&](double v) { return bottom - (v - yr[0]) / (yr[1] - yr[0]) * (bottom - top); };
 
     QPen pen(ink);
     pen.setWidth(1);
     p.setPen(pen);
+    note_region(p, "plot", QRectF(left, top, right - left, bottom - top));
     p.drawLine(left - 1, top, left - 1, bottom);
     p.drawLine(left - 1, bottom, right, bottom);
     const int tick = std::max(3, px / 2);
-    for (double v : xt) {
+    for (double v : L.xt) {
         const int x = static_cast<int>(std::lround(X(v)));
-        p.drawLine(x, bottom, x, xout ? bottom + tick : bottom - tick);
-        const QString s = tick_number(v, xt);
+        p.drawLine(x, bottom, x, L.xout ? bottom + tick : bottom - tick);
+        const QString s = tick_number(v, L.xt);
         const int tw = text_width(f, s);
         const int tx = std::clamp(x - tw / 2, 0, std::max(0, w - tw));
-        p.drawText(QPoint(tx, xout ? bottom + tick + px : bottom - tick - px / 3), s);
+        draw_text(p, QPoint(tx, L.xout ? bottom + tick + px + px / 4 : bottom - tick - px / 3), s, "tick");
     }
-    for (double v : yt) {
+    for (double v : L.yt) {
         const int y = static_cast<int>(std::lround(Y(v)));
-        if (!yout && !xout && y > bottom - px) continue;  // inside both axes the corner holds the x axis' number
-        p.drawLine(left - 1, y, yout ? left - 1 - tick : left - 1 + tick, y);
-        const QString s = tick_number(v, yt);
+        if (!L.yout && !L.xout && y > bottom - px) continue;  // inside both axes the corner holds the x axis' number
+        p.drawLine(left - 1, y, L.yout ? left - 1 - tick : left - 1 + tick, y);
+        const QString s = tick_number(v, L.yt);
         const int tw = text_width(f, s);
-        p.drawText(QPoint(yout ? left - 1 - tick - px / 3 - tw : left + tick + px / 3, y + px / 3), s);
+        draw_text(p, QPoint(L.yout ? left - 1 - tick - px / 3 - tw : left + tick + px / 3, y + px / 3), s, "tick");
     }
-    if (!xlabel.isEmpty()) {
-        const int tw = text_width(f, xlabel);
-        if (xout)
-            p.drawText(QPoint((left + right - tw) / 2, h - px / 2 - px / 4), xlabel);
+    if (!L.xlabel.isEmpty()) {
+        const int tw = text_width(f, L.xlabel);
+        if (L.xout)
+            draw_text(p, QPoint(std::clamp((left + right - tw) / 2, 0, std::max(0, w - tw)), h - px / 2 - px / 4),
+                      L.xlabel, "label");
         else
-            p.drawText(QPoint(std::max(left, right - tw - px / 2), bottom - tick - px - px / 2), xlabel);
+            draw_text(p, QPoint(std::max(left, right - tw - px / 2), bottom - tick - px - px / 2), L.xlabel, "label");
     }
-    if (!ylabel.isEmpty()) {
-        if (yout) {
+    if (!L.ylabel.isEmpty()) {
+        if (L.yout) {
             p.save();
             p.translate(px / 2 + px, (top + bottom) / 2.0);
             p.rotate(-90);
-            p.drawText(QPoint(-text_width(f, ylabel) / 2, 0), ylabel);
+            draw_text(p, QPoint(-text_width(f, L.ylabel) / 2, 0), L.ylabel, "label");
             p.restore();
         } else {
-            p.drawText(QPoint(left + tick + px / 3 + ynum + px, top + px), ylabel);  // beside the top number
+            // beside the top number
+            draw_text(p, QPoint(left + tick + px / 3 + L.ynum + px, top + px), L.ylabel, "label");
         }
     }
-    // the title's lines centred above the plot, or, where the frame leaves no room there, inside the plot at its
-    // top left (below the y label)
-    const QStringList lines = title.isEmpty() ? QStringList() : title.split('\n');
-    const bool above = m[1] >= want[1] || lines.isEmpty();
-    for (int i = 0; i < lines.size(); ++i) {
-        const int line = px + px / 3;
-        if (above)
-            p.drawText(QPoint((w - text_width(f, lines[i])) / 2,
-                              std::max(px, top - px / 2 - px / 4) - (static_cast<int>(lines.size()) - 1 - i) * line),
-                       lines[i]);
+    // the title's lines centred above the plot (the key below them), or, where the frame leaves no room there,
+    // inside the plot at its top left (below the y label)
+    const int line = px + px / 3;
+    for (qsizetype i = 0; i < L.title.size(); ++i) {
+        if (L.above)
+            draw_text(p, QPoint((w - text_width(f, L.title[i])) / 2, px / 2 + static_cast<int>(i) * line + px),
+                      L.title[i], "title");
         else
-            p.drawText(QPoint(left + tick + px / 3 + ynum + px, top + px + (ylabel.isEmpty() || yout ? 0 : line) +
-                                                                    px / 2 + i * line),
-                       lines[i]);
+            draw_text(p,
+                      QPoint(left + tick + px / 3 + L.ynum + px,
+                             top + px + (L.ylabel.isEmpty() || L.yout ? 0 : line) + px / 2 +
+                                 static_cast<int>(i) * line),
+                      L.title[i], "title");
     }
 
     // the curves, each in its colour
@@ -560,30 +765,34 @@ void paint_graph(QPainter& p, OMobj_id g, int w, int h, const QColor& ink) {
             }
             continue;
         }
-        QPolygonF line;
-        for (size_t k = 0; k < curves[i].x.size(); ++k) line << QPointF(X(curves[i].x[k]), Y(curves[i].y[k]));
-        if (line.size() == 1) p.drawPoint(line[0]);
-        if (line.size() > 1) p.drawPolyline(line);
+        QPolygonF poly;
+        for (size_t k = 0; k < curves[i].x.size(); ++k) poly << QPointF(X(curves[i].x[k]), Y(curves[i].y[k]));
+        if (poly.size() == 1) p.drawPoint(poly[0]);
+        if (poly.size() > 1) p.drawPolyline(poly);
     }
     p.restore();
-    // the key: the curves' labels in a row along the top margin, from the right, when there are two or more
-    const int ky = std::max(px, top - px / 2 - px / 4);
+    // the key: the curves' labels in a row of the top margin below the title (inside the plot's top when the
+    // frame leaves no room above it), from the right; those that do not fit are left out
+    if (!L.key) return;
+    const int ky = L.above ? px / 2 + static_cast<int>(L.title.size()) * line + px : top + px + px / 2;
     int kx = right;
-    for (size_t i = 0; i < curves.size() && curves.size() > 1; ++i) {
-        if (curves[i].label.isEmpty()) continue;
-        kx -= text_width(f, curves[i].label) + px + px / 3;
+    for (const Curve& c : curves) {
+        if (c.label.isEmpty()) continue;
+        kx -= text_width(f, c.label) + px + px / 3;
+        if (kx < (L.above ? px / 2 : left + px)) break;
+        const size_t i = static_cast<size_t>(&c - curves.data());
         p.fillRect(QRect(kx, ky - px / 2 + px / 8, px, std::max(2, px / 5)), kCurveColour[i % 6]);
         p.setPen(ink);
-        p.drawText(QPoint(kx + px + px / 3, ky), curves[i].label);
+        draw_text(p, QPoint(kx + px + px / 3, ky), c.label, "key");
         kx -= px;
     }
 }
 
 }  // namespace
 
-void paint_graphs(QImage& img, OMobj_id view, const double bg[3]) {
+void paint_graphs(QImage& img, OMobj_id view, const double bg[3], const QRect& area) {
     int n = 0;
-    if (OMget_num_subobjs(view, &n) != 1) return;
+    if (OMget_num_subobjs(view, &n) != 1 || area.width() < 1 || area.height() < 1) return;
     const QColor ink = contrast(bg);
     for (int i = 0; i < n; ++i) {
         OMobj_id g;
@@ -593,7 +802,9 @@ void paint_graphs(QImage& img, OMobj_id view, const double bg[3]) {
         if (!visible) continue;
         QPainter p(&img);
         p.setRenderHint(QPainter::TextAntialiasing, true);
-        paint_graph(p, g, img.width(), img.height(), ink);
+        p.setClipRect(area);
+        p.translate(area.topLeft());
+        paint_graph(p, g, area.width(), area.height(), ink);
     }
 }
 

@@ -328,7 +328,7 @@ int fit(OMobj_id view) {
     return write_xform(view, f) == 1 ? 1 : 0;
 }
 
-QImage render(OMobj_id view, std::string* error) {
+QImage render(OMobj_id view, std::string* error, std::vector<Placed>* placed) {
     int w = 0, h = 0;
     if (!kz::kit::is_of_type(view, "View") || !view_size(view, w, h)) {
         if (error) *error = "not a View with a width and height";
@@ -372,11 +372,12 @@ QImage render(OMobj_id view, std::string* error) {
         }
         o.renderer->RemoveAllViewProps();
     }
+    const Recording recording(placed);
     paint_legends(img, scene, bg);
     int marker = 1;
     if (OMget_name_int_val(view, OMstr_to_name("orientation"), &marker) != 1 || marker == 1) paint_axes(img, scene, x);
     paint_notes(img, scene, bg);
-    paint_graphs(img, view, bg);
+    paint_graphs(img, view, bg, graph_area(scene, w, h));
     paint(img, view);
     return img;
 }

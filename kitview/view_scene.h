@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QRect>
 
 #include <vtkSmartPointer.h>
 
@@ -74,9 +75,18 @@ bool world_bounds(OMobj_id view, double box[6], int* plane_axis = nullptr);
 // The view's background colour.
 void background(OMobj_id view, double rgb[3]);
 
+// The text of a picture's 2-D layer is sized by the picture's height and width, measured, and laid out so that no
+// text runs into another or out of the picture: the legends' strip at the right (at most half the picture's
+// width), the notes above the 3-D layer at the left of the strip (at most half its height, each note cut at its
+// spaces where it is wider than the room), the orientation marker in the lower left corner of the rest and a
+// graph below the notes. Where even the smallest text does not fit, a legend, a note's lines, the marker or a
+// graph's text is left out whole.
+//
 // The width in pixels of the strip at the right of a w x h picture that the scene's legends take (0: none); the
 // 3-D layer is drawn to the left of it.
 int legend_strip(const Scene& scene, int w, int h);
+// The rows at the top of a w x h picture that the scene's notes take (0: none).
+int notes_band(const Scene& scene, int w, int h);
 // The lines of a legend's title in a w x h picture: one while it fits the strip (up to a third of the picture), else
 // cut at spaces, a mark after a name ("*", "※") kept on the name's line.
 std::vector<std::string> legend_title_lines(const Legend& l, int w, int h);
@@ -88,10 +98,20 @@ std::vector<std::string> legend_numbers(double lo, double hi);
 // upper left corner.
 void paint_axes(QImage& img, const Scene& scene, const Xform& x);
 void paint_notes(QImage& img, const Scene& scene, const double bg[3]);
-int notes_band(const Scene& scene, int h);
 // The scene's legends painted into their strip, labelled in black or white, whichever stands out from bg.
 void paint_legends(QImage& img, const Scene& scene, const double bg[3]);
-// The view's visible View_Graph members painted over the picture.
-void paint_graphs(QImage& img, OMobj_id view, const double bg[3]);
+// The part of a w x h picture the view's graphs are drawn in: below the notes, left of the legends.
+QRect graph_area(const Scene& scene, int w, int h);
+// The view's visible View_Graph members painted over the picture, in the area given.
+void paint_graphs(QImage& img, OMobj_id view, const double bg[3], const QRect& area);
+
+// While one lives, the texts and regions painted are added to *placed (none when it is null).
+class Recording {
+public:
+    explicit Recording(std::vector<Placed>* placed);
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+    ~Recording();
+};
 
 }  // namespace kz::view

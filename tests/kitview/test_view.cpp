@@ -2,6 +2,7 @@
 // view transform turned by the mouse, clicks picked, and studio's snapshot option.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -859,6 +860,139 @@ TEST_F(Legend, TheWholeModelShowsBesideTheLegendAndBelowTheCaptionAtEverySize) {
             }
         EXPECT_GT(text, 100);
         EXPECT_GT(drawn[1], text_bottom) << "the model below the caption";
+    }
+}
+
+// Every text of a picture whole and apart from the others, at every size and aspect: the fringe (a legend over a
+// range and a caption), the model (a legend of swatches), a CT slice (its name and marker) and a graph (title,
+// ticks, labels, captioned), each drawn at sizes from a thumbnail to a poster, tall and wide. What the 2-D layer
+// placed is recorded: each text inside the picture, over no other text and no region it is not part of (the
+// legends' strip, the marker, the plot), and each one of the view's texts shown whole (its lines, where it was cut
+// at its spaces, make it up again) or not at all.
+TEST_F(View, EveryTextIsWholeAndApartAtEverySize) {
+    const std::vector<float> corners = {0, 0, 0, 1, 0, 0, 1, 4, 0, 0, 4, 0, 0, 0, 1, 1, 0, 1, 1, 4, 1, 0, 4, 1};
+    OMobj_id bar = cells("bar", corners, "Hex", {0, 1, 2, 3, 4, 5, 6, 7}, 8);
+    std::vector<float> v = {0, 10, 30, 38.3f, 0, 10, 30, 38.3f};
+    ASSERT_EQ(FLDset_node_data_ncomp(bar, 1), 1);
+    ASSERT_EQ(FLDset_node_data_comp(bar, 0, 1, "Equivalent Stress *", "MPa"), 1);
+    ASSERT_EQ(FLDset_node_data(bar, 0, reinterpret_cast<char*>(v.data()), DTYPE_FLOAT, 8, OM_SET_ARRAY_COPY), 1);
+    image2d("img", 8, 8, std::vector<unsigned char>(64, 120));
+    ct_volume("vol", 8, 8, 28, std::vector<short>(8 * 8 * 28, 40), 0.5f);
+    // a step's caption: its loads (two), its calculation step and its time
+    const std::string caption = "Load No.01 : 100 (kgf), Load No.02 : 50.5 (kgf)\\nStep : 15\\nTime : 1.00000 (s)";
+    const std::vector<std::string> lines = {"Load No.01 : 100 (kgf), Load No.02 : 50.5 (kgf)", "Step : 15",
+                                            "Time : 1.00000 (s)"};
+    const std::string turn = "xform { mat = {0.9063, 0, -0.4226, 0, 0.3660, 0.5000, -0.7849, 0, 0.2113, 0.8660, "
+                             "0.4532, 0, 0, 0, 0, 1}; };\n";
+    const std::string title = "Solids per equivalent stress bin (the ten most stressed solids)";
+    // two solids of material groups 1 and 10 (bit masks): a legend of ten swatches
+    cells("two", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0, 2, 1, 0}, "Quad", {0, 1, 2, 3, 1, 4, 5, 2}, 4);
+    load("int groups[2] = {2, 1024};\n"
+         "View fringe { caption = \"" + caption + "\";\n  " + turn +
+         "  View_Field b { in => <-.<-.bar; node_data = 0; legend = 1; }; };\n"
+         "View model { " + turn +
+         "  View_Field b { in => <-.<-.two; cell_values => <-.<-.groups; cell_bits = 1; legend = 1;\n"
+         "    title = \"Material group (0-9 bone, 10-19 other)\"; }; };\n"
+         "View ct { View_Field c { in => <-.<-.img; volume => <-.<-.vol; slice = 14; colormap = 1; }; };\n"
+         "Kgdraw g { ndata = 1; xlabel = \"Equivalent Stress (MPa)\"; ylabel = \"Number of solids\"; };\n"
+         "View graph { caption = \"" + caption + "\"; back_col = {0.1, 0.12, 0.16};\n"
+         "  View_Graph h { in => <-.<-.g; bars = 1; title = \"" + title + "\"; }; };");
+    set("g.data[0].npnt", 5);
+    set_array("g.data[0].xval", OM_TYPE_FLOAT, std::vector<float>{2421.5f, 2422.5f, 2423.5f, 2424.5f, 2425.5f});
+    set_array("g.data[0].yval", OM_TYPE_FLOAT, std::vector<float>{4, 2, 1, 2, 1});
+    run();
+    // the texts of one kind in the order drawn
+    using Placed = kz::view::Placed;
+    auto texts = [](const std::vector<Placed>& placed, const char* kind) {
+        std::vector<std::string> out;
+        for (const Placed& p : placed)
+            if (p.kind == kind) out.push_back(p.text);
+        return out;
+    };
+    auto joined = [](const std::vector<std::string>& parts) {
+        std::string s;
+        for (const std::string& p : parts) s += (s.empty() ? "" : " ") + p;
+        return s;
+    };
+    // the notes drawn: each of the view's lines whole (its pieces in order) or left out; true when all are there
+    auto notes_whole = [](const std::vector<std::string>& drawn, const std::vector<std::string>& want) {
+        size_t i = 0, shown = 0;
+        for (const std::string& line : want) {
+            std::string got;
+            size_t k = i;
+            while (k < drawn.size() && got.size() < line.size() &&
+                   line.compare(0, got.size() + (got.empty() ? 0 : 1) + drawn[k].size(),
+                                got + (got.empty() ? "" : " ") + drawn[k]) == 0)
+                got += (got.empty() ? "" : " ") + drawn[k++];
+            if (got == line) i = k, ++shown;
+        }
+        EXPECT_EQ(i, drawn.size()) << "a note drawn in part";
+        return shown == want.size();
+    };
+    const std::vector<std::string> stress = kz::view::legend_numbers(0, 38.3);
+    struct Size {
+        int w, h;
+        bool roomy;  // room enough for every text
+    };
+    const Size sizes[] = {{400, 1600, true}, {1600, 400, true}, {250, 900, true}, {120, 120, false},
+                          {800, 600, true},  {3000, 3000, true}, {1, 1, false},   {30, 2000, false}};
+    for (const char* view : {"fringe", "model", "ct", "graph"}) {
+        for (const Size& s : sizes) {
+            SCOPED_TRACE(std::string(view) + " at " + std::to_string(s.w) + " x " + std::to_string(s.h));
+            set(std::string(view) + ".width", s.w);
+            set(std::string(view) + ".height", s.h);
+            std::vector<Placed> placed;
+            std::string error;
+            ASSERT_FALSE(kz::view::render(obj(view), &error, &placed).isNull()) << error;
+            const auto is_text = [](const Placed& p) { return p.width > 0; };
+            const auto over = [](const Placed& a, const Placed& b) {
+                return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+            };
+            for (size_t i = 0; i < placed.size(); ++i) {
+                const Placed& a = placed[i];
+                EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.w <= s.w && a.y + a.h <= s.h)
+                    << a.kind << " \"" << a.text << "\" at " << a.x << ", " << a.y << " (" << a.w << " x " << a.h
+                    << ")";
+                if (is_text(a)) EXPECT_GE(std::max(a.w, a.h), a.width) << a.text;
+                for (size_t j = i + 1; j < placed.size(); ++j) {
+                    const Placed& b = placed[j];
+                    if (!is_text(a) && !is_text(b)) continue;
+                    // the legends' texts stand in their strip
+                    const Placed& region = is_text(a) ? b : a;
+                    const Placed& text = is_text(a) ? a : b;
+                    if (region.kind == "strip" && (text.kind == "legend" || text.kind == "number")) continue;
+                    EXPECT_FALSE(over(a, b)) << a.kind << " \"" << a.text << "\" over " << b.kind << " \"" << b.text
+                                             << "\"";
+                }
+            }
+            std::vector<std::string> notes = lines;
+            if (std::string(view) == "ct") notes = {"Z slice 15 of 28, z = 7.00 mm"};
+            if (std::string(view) == "model") notes.clear();
+            const bool all_notes = notes_whole(texts(placed, "note"), notes);
+            const std::vector<std::string> legend = texts(placed, "legend"), numbers = texts(placed, "number");
+            if (std::string(view) == "fringe" && (s.roomy || !legend.empty())) {
+                EXPECT_EQ(joined(legend), "Equivalent Stress * (MPa)");
+                EXPECT_EQ(numbers, stress);
+            }
+            if (std::string(view) == "model" && (s.roomy || !legend.empty())) {
+                EXPECT_EQ(joined(legend), "Material group (0-9 bone, 10-19 other)");
+                EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+            }
+            if (legend.empty()) EXPECT_TRUE(numbers.empty()) << "a legend is left out whole";
+            const std::vector<std::string> heading = texts(placed, "title");
+            if (std::string(view) == "graph" && (s.roomy || !heading.empty())) EXPECT_EQ(joined(heading), title);
+            if (!s.roomy) continue;
+            EXPECT_TRUE(all_notes);
+            if (std::string(view) != "graph") {
+                EXPECT_EQ(std::count_if(placed.begin(), placed.end(), [](const Placed& p) { return p.kind == "axes"; }),
+                          1)
+                    << "the orientation marker";
+            } else {
+                EXPECT_GE(texts(placed, "tick").size(), 5u);
+                EXPECT_EQ(texts(placed, "label"),
+                          (std::vector<std::string>{"Equivalent Stress (MPa)", "Number of solids"}));
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The main job's slice views: examples/slice_views.v on the example network with a synthetic project open cuts the
 // grey CT view with its ROI outline, which a View draws (studio writes its picture, tested with the views), and
-// writes the colour ROI view as a PNG file that OpenCV reads back pixel for pixel.
+// writes the colour ROI view as a PNG file that OpenCV reads back pixel for pixel, the same way up as the CT view's
+// picture (the slice's first rows at the top).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -60,7 +61,8 @@ TEST_F(ReaderTest, SliceViewsExampleDrawsTheCtViewWithItsOutlineAndWritesTheRoiP
     int bone = 0, marked = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const size_t i = static_cast<size_t>(x + w * (h - 1 - y));  // the file shows the v axis upwards
+            // the file's rows are the image's, its first at the top: the way up of the CT view's picture
+            const size_t i = static_cast<size_t>(x + w * y);
             const cv::Vec3b c = roi.at<cv::Vec3b>(y, x);
             EXPECT_EQ((std::vector<int>{c[2], c[1], c[0]}),
                       (std::vector<int>{rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]}));

@@ -6,10 +6,13 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -82,6 +85,75 @@ TEST(DecodeChild, AProgramEndsItsGroupAndFolderWithItsParentOrItsStop) {
         for (const pid_t p : both)
             if (p > 0 && runs(p)) kill(p, SIGKILL);
     }
+}
+
+// A record of the answers' channel: "KZDA", the status, the text; false when the bytes at `at` are none.
+bool answer_at(const std::string& got, size_t* at, int32_t* status, std::string* text) {
+    if (got.size() < *at + 12 || got.compare(*at, 4, "KZDA") != 0) return false;
+    uint32_t n = 0;
+    std::memcpy(status, got.data() + *at + 4, 4);
+    std::memcpy(&n, got.data() + *at + 8, 4);
+    if (got.size() < *at + 12 + n) return false;
+    *text = got.substr(*at + 12, n);
+    *at += 12 + n;
+    return true;
+}
+
+// What the codecs print on standard output and error never reaches the answers' channel: the refusal says it in
+// their words; the temporary files they leave in TMPDIR (the program's folder) are gone before the next request.
+TEST(DecodeChild, WhatTheCodecsPrintAndLeaveStaysOutOfTheAnswers) {
+    kz_test::TempDir dir;
+    const std::string temp = dir.file("temp");
+    std::filesystem::create_directories(temp);
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        close(sv[0]);
+        if (dup2(sv[1], 0) < 0 || dup2(sv[1], 1) < 0) _exit(2);
+        close(sv[1]);
+        const std::string option = "--temp-folder=" + temp;
+        char name[] = "decoder";
+        char* argv[] = {name, const_cast<char*>(option.c_str()), nullptr};
+        std::string why;
+        if (!kzdec::guard(2, argv, &why)) _exit(3);
+        // a codec that prints as it fails and leaves a file in its temporary folder
+        std::printf("codec chatter on its output\n");
+        std::fflush(stdout);
+        std::fprintf(stderr, "codec complaint\n");
+        const char* tmpdir = std::getenv("TMPDIR");
+        const std::string left = std::string(tmpdir ? tmpdir : "") + "/codec.tmp";
+        std::ofstream(left) << "left";
+        kzdec::answer_without(-1, kzdec::codec_words());
+        kzdec::next_request();
+        kzdec::answer_without(-1, std::string(std::filesystem::exists(left) ? "kept" : "emptied") + " [" +
+                                      kzdec::codec_words() + "]");
+        kzdec::finish();
+        _exit(0);
+    }
+    close(sv[1]);
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = read(sv[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    close(sv[0]);
+    int status = 0;
+    waitpid(program, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    size_t at = 0;
+    int32_t first = 0, second = 0;
+    std::string words, after;
+    ASSERT_TRUE(answer_at(got, &at, &first, &words)) << "the channel holds: " << got;
+    ASSERT_TRUE(answer_at(got, &at, &second, &after)) << "the channel holds: " << got;
+    EXPECT_EQ(at, got.size()) << "the channel holds more: " << got.substr(at);
+    EXPECT_EQ(first, -1);
+    EXPECT_EQ(words, "codec chatter on its output; codec complaint");
+    EXPECT_EQ(after, "emptied []");
+    EXPECT_FALSE(std::filesystem::exists(temp)) << "its temporary folder is left";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,69 @@ TEST(ScanlinkBounds, AJpegClaimBeyondWhatItsCodedBytesCanMakeIsRefusedBeforeItsV
               std::string::npos)
         << o.log;
     EXPECT_FALSE(fs::exists(dir.file("work/vx_tmp.ctm")));
+}
+
+// Flat slices coded far below any fixed ratio of coded to decoded bytes: a constant 1024 x 1024 16-bit slice in
+// 916 bytes of JPEG 2000 lossless, in 1,154 bytes of JPEG-LS, and a series of ten such JPEG-LS slices, each list
+// converted. The temporary folder a decoding program of a killed run left in TMPDIR (named for that run's process)
+// goes first, and the log says so.
+TEST(ScanlinkBounds, FlatSlicesCodedFarBelowAnyRatioConvert) {
+    kz_test::TempDir dir;
+    const std::string data = std::string(KZ_TEST_DATA_DIR) + "/dicom-flat";
+    std::ifstream in(data + "/flat-1024-jpegls-1154b.dcm", std::ios::binary);
+    const dcmtest::Bytes slice((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const uint8_t soi[4] = {0xFF, 0xD8, 0xFF, 0xF7};
+    const auto at = std::search(slice.begin(), slice.end(), soi, soi + 4);
+    ASSERT_NE(at, slice.end());
+    const size_t start = static_cast<size_t>(at - slice.begin());
+    const uint32_t length = slice[start - 4] | slice[start - 3] << 8 | slice[start - 2] << 16 | slice[start - 1] << 24;
+    std::vector<std::string> ten;
+    for (int k = 0; k < 10; ++k) {
+        dcmtest::Image im;
+        im.rows = im.cols = 1024;
+        im.bits_allocated = im.bits_stored = 16;
+        im.high_bit = 15;
+        im.tsyntax = "1.2.840.10008.1.2.4.80";
+        im.pixels = {0};
+        im.fragments = {dcmtest::Bytes(at, at + length)};
+        im.position = "0\\0\\" + std::to_string(k);
+        ten.push_back(dcmtest::put(dir, "s" + std::to_string(k) + ".dcm", dcmtest::make_file(im)));
+    }
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string tmp = dir.file("tmp"), left = tmp + "/dicom_decode." + std::to_string(ended) + ".a1b2c3";
+    std::filesystem::create_directories(left);
+    const char* tmp_before = std::getenv("TMPDIR");
+    const std::string old_tmp = tmp_before ? tmp_before : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        const char* series;
+    } lists[] = {{"j2k", {data + "/flat-1024-j2k-916b.dcm"}, ": 1 slice of 1024 x 1024 pixels"},
+                 {"jpegls", {data + "/flat-1024-jpegls-1154b.dcm"}, ": 1 slice of 1024 x 1024 pixels"},
+                 {"ten", ten, ": 10 slices of 1024 x 1024 pixels"}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.name);
+        const Outcome o = convert_in_child(write_list(dir.file(std::string(l.name) + ".lst"), l.files),
+                                           dir.file(l.name), 0);
+        EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0) << o.log;
+        EXPECT_NE(o.log.find(l.series), std::string::npos) << o.log;
+        EXPECT_TRUE(fs::exists(dir.file(std::string(l.name) + "/vx_tmp.ctm")));
+        if (l.name == lists[0].name) {
+            EXPECT_NE(o.log.find("removed 1 temporary folder of decoding programs that a killed run left in TMPDIR\n"),
+                      std::string::npos)
+                << o.log;
+        }
+    }
+    if (old_tmp.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", old_tmp.c_str(), 1);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::is_empty(tmp));
 }
 
 // A series whose files are whole is still refused before its volume is allocated when the volume is more than

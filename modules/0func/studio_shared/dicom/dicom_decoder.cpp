@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -51,15 +52,38 @@ constexpr const char* kTempPrefix = "dicom_decode.";
 // The children's temporary folders this process has made and not yet removed. A stop by a signal removes them
 // after the children have stopped, and from then on no folder is made: a reading thread that meets its child's end
 // during the stop starts no other.
+// Each process keeps its own (a child made by fork() does not touch its parent's), made on first use and never
+// freed.
 struct Folders {
+    pid_t owner = 0;
     std::mutex lock;
     std::vector<std::string> made;
     bool stopped = false;
     bool swept = false;  // the folders of readers that were killed removed once
 };
 Folders& folders() {
-    static Folders& f = *new Folders;
-    return f;
+    static std::atomic<Folders*> current{nullptr};
+    const pid_t me = ::getpid();
+    for (;;) {
+        Folders* f = current.load();
+        if (f && f->owner == me) return *f;
+        auto* made = new Folders;
+        made->owner = me;
+        if (!current.compare_exchange_strong(f, made)) {
+            delete made;
+            continue;
+        }
+        kz::pf::at_stop([made] {
+            const std::lock_guard<std::mutex> lk(made->lock);
+            made->stopped = true;
+            for (const std::string& dir : made->made) {
+                std::error_code ec;
+                std::filesystem::remove_all(dir, ec);
+            }
+            made->made.clear();
+        });
+        return *made;
+    }
 }
 
 void forget_folder(const std::string& dir) {
@@ -130,19 +154,6 @@ void end_child(Child& c) { c.reset(); }
 // there is removed with it. None once the program is stopping.
 bool make_temp(std::string* dir, std::string* why) {
     Folders& f = folders();
-    static std::once_flag on_stop;
-    std::call_once(on_stop, [] {
-        kz::pf::at_stop([] {
-            Folders& fs = folders();
-            const std::lock_guard<std::mutex> lk(fs.lock);
-            fs.stopped = true;
-            for (const std::string& made : fs.made) {
-                std::error_code ec;
-                std::filesystem::remove_all(made, ec);
-            }
-            fs.made.clear();
-        });
-    });
     const std::lock_guard<std::mutex> lk(f.lock);
     if (f.stopped) {
         *why = "the decoding program is not started: the program is stopping";

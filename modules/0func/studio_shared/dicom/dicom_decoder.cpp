@@ -49,11 +49,10 @@ int g_answer_seconds = kAnswerSeconds;
 
 constexpr const char* kTempPrefix = "dicom_decode.";
 
-// The children's temporary folders this process has made and not yet removed. A stop by a signal removes them
+// The children's temporary folders this process has made and not yet removed; each process keeps its own (a child
+// made by fork() does not touch its parent's), made on first use and never freed. A stop by a signal removes them
 // after the children have stopped, and from then on no folder is made: a reading thread that meets its child's end
 // during the stop starts no other.
-// Each process keeps its own (a child made by fork() does not touch its parent's), made on first use and never
-// freed.
 struct Folders {
     pid_t owner = 0;
     std::mutex lock;

@@ -137,27 +137,34 @@ inline uint64_t mapped_bytes() {
     return 0;
 }
 
-// KZ_THREADS set to `threads` for the life of the object, restored (or removed) after it.
-class ThreadSetting {
+// The environment variable `name` set to `value` for the life of the object, restored (or removed) after it.
+class EnvSetting {
 public:
-    explicit ThreadSetting(const char* threads) {
-        const char* old = std::getenv("KZ_THREADS");
+    EnvSetting(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
         had_ = old != nullptr;
         if (old) old_ = old;
-        setenv("KZ_THREADS", threads, 1);
+        setenv(name, value, 1);
     }
-    ~ThreadSetting() {
+    ~EnvSetting() {
         if (had_)
-            setenv("KZ_THREADS", old_.c_str(), 1);
+            setenv(name_.c_str(), old_.c_str(), 1);
         else
-            unsetenv("KZ_THREADS");
+            unsetenv(name_.c_str());
     }
-    ThreadSetting(const ThreadSetting&) = delete;
-    ThreadSetting& operator=(const ThreadSetting&) = delete;
+    EnvSetting(const EnvSetting&) = delete;
+    EnvSetting& operator=(const EnvSetting&) = delete;
 
 private:
+    std::string name_;
     bool had_ = false;
     std::string old_;
+};
+
+// KZ_THREADS set to `threads` for the life of the object, restored (or removed) after it.
+class ThreadSetting : public EnvSetting {
+public:
+    explicit ThreadSetting(const char* threads) : EnvSetting("KZ_THREADS", threads) {}
 };
 
 // A file that holds exactly the text.

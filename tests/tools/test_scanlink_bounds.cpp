@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,13 +125,8 @@ TEST(ScanlinkBounds, AJpegClaimBeyondWhatItsCodedBytesCanMakeIsRefusedBeforeItsV
 TEST(ScanlinkBounds, FlatSlicesCodedFarBelowAnyRatioConvert) {
     kz_test::TempDir dir;
     const std::string data = std::string(KZ_TEST_DATA_DIR) + "/dicom-flat";
-    std::ifstream in(data + "/flat-1024-jpegls-1154b.dcm", std::ios::binary);
-    const dcmtest::Bytes slice((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const uint8_t soi[4] = {0xFF, 0xD8, 0xFF, 0xF7};
-    const auto at = std::search(slice.begin(), slice.end(), soi, soi + 4);
-    ASSERT_NE(at, slice.end());
-    const size_t start = static_cast<size_t>(at - slice.begin());
-    const uint32_t length = slice[start - 4] | slice[start - 3] << 8 | slice[start - 2] << 16 | slice[start - 1] << 24;
+    const dcmtest::Bytes coded = dcmtest::first_fragment(data + "/flat-1024-jpegls-1154b.dcm");
+    ASSERT_EQ(coded.size(), 408u);
     std::vector<std::string> ten;
     for (int k = 0; k < 10; ++k) {
         dcmtest::Image im;
@@ -139,7 +135,7 @@ TEST(ScanlinkBounds, FlatSlicesCodedFarBelowAnyRatioConvert) {
         im.high_bit = 15;
         im.tsyntax = "1.2.840.10008.1.2.4.80";
         im.pixels = {0};
-        im.fragments = {dcmtest::Bytes(at, at + length)};
+        im.fragments = {coded};
         im.position = "0\\0\\" + std::to_string(k);
         ten.push_back(dcmtest::put(dir, "s" + std::to_string(k) + ".dcm", dcmtest::make_file(im)));
     }
@@ -149,9 +145,7 @@ TEST(ScanlinkBounds, FlatSlicesCodedFarBelowAnyRatioConvert) {
     waitpid(ended, nullptr, 0);
     const std::string tmp = dir.file("tmp"), left = tmp + "/dicom_decode." + std::to_string(ended) + ".a1b2c3";
     std::filesystem::create_directories(left);
-    const char* tmp_before = std::getenv("TMPDIR");
-    const std::string old_tmp = tmp_before ? tmp_before : "";
-    setenv("TMPDIR", tmp.c_str(), 1);
+    std::optional<kz_test::EnvSetting> tmpdir(std::in_place, "TMPDIR", tmp.c_str());
     const struct {
         const char* name;
         std::vector<std::string> files;
@@ -172,10 +166,7 @@ TEST(ScanlinkBounds, FlatSlicesCodedFarBelowAnyRatioConvert) {
                 << o.log;
         }
     }
-    if (old_tmp.empty())
-        unsetenv("TMPDIR");
-    else
-        setenv("TMPDIR", old_tmp.c_str(), 1);
+    tmpdir.reset();
     EXPECT_FALSE(fs::exists(left));
     EXPECT_TRUE(fs::is_empty(tmp));
 }

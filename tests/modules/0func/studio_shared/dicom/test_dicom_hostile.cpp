@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -490,9 +491,7 @@ TEST(DicomHostile, CompressedFilesThatLie) {
     ASSERT_TRUE(run_program({"gdcmconv", "--j2k", in, dir.file("enc")}));
     const std::string tmp = dir.file("tmp");
     std::filesystem::create_directories(tmp);
-    const char* tmp_before = std::getenv("TMPDIR");
-    const std::string old_tmp = tmp_before ? tmp_before : "";
-    setenv("TMPDIR", tmp.c_str(), 1);
+    std::optional<kz_test::EnvSetting> tmpdir(std::in_place, "TMPDIR", tmp.c_str());
     const struct {
         const char* what;
         const char* script;
@@ -521,10 +520,7 @@ TEST(DicomHostile, CompressedFilesThatLie) {
         EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, 0), 1);  // the header still reads
         EXPECT_TRUE(folder_empty(tmp)) << "left in TMPDIR: " << std::filesystem::directory_iterator(tmp)->path();
     }
-    if (old_tmp.empty())
-        unsetenv("TMPDIR");
-    else
-        setenv("TMPDIR", old_tmp.c_str(), 1);
+    tmpdir.reset();
     KZdicom_set_decoder_program(program.c_str());
     KdicomImage im;
     EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, 1), 1) << im.reason;
@@ -641,13 +637,8 @@ TEST(DicomHostile, FlatImagesCodedFarBelowAnyRatioAreRead) {
     const std::string data = std::string(KZ_TEST_DATA_DIR) + "/dicom-flat";
     kz_test::TempDir dir;
     // the JPEG-LS slice's coded frame, ten times over
-    std::ifstream in(data + "/flat-1024-jpegls-1154b.dcm", std::ios::binary);
-    const Bytes slice((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const uint8_t soi[4] = {0xFF, 0xD8, 0xFF, 0xF7};
-    const auto at = std::search(slice.begin(), slice.end(), soi, soi + 4);
-    ASSERT_NE(at, slice.end());
-    const size_t start = static_cast<size_t>(at - slice.begin());
-    const uint32_t length = slice[start - 4] | slice[start - 3] << 8 | slice[start - 2] << 16 | slice[start - 1] << 24;
+    const Bytes coded = dcmtest::first_fragment(data + "/flat-1024-jpegls-1154b.dcm");
+    ASSERT_EQ(coded.size(), 408u);
     Image ten;
     ten.rows = ten.cols = 1024;
     ten.bits_allocated = ten.bits_stored = 16;
@@ -656,7 +647,7 @@ TEST(DicomHostile, FlatImagesCodedFarBelowAnyRatioAreRead) {
     ten.tsyntax = "1.2.840.10008.1.2.4.80";
     ten.frames = 10;
     ten.pixels = {0};
-    ten.fragments.assign(10, Bytes(at, at + length));
+    ten.fragments.assign(10, coded);
     put(dir, "ten-frames.dcm", make_file(ten));
     const struct {
         std::string folder, name;
@@ -726,14 +717,10 @@ TEST(DicomHostile, AStoppedOrKilledReaderLeavesNoTemporaryFolder) {
     const std::vector<std::string> kept = {tmp + "/dicom_decode." + std::to_string(getpid()) + ".g7h8i9",
                                            tmp + "/dicom_decode.q1w2e3", tmp + "/other." + std::to_string(reader) + ".x"};
     for (const std::string& k : kept) std::filesystem::create_directories(k);
-    const char* tmp_before = std::getenv("TMPDIR");
-    const std::string old_tmp = tmp_before ? tmp_before : "";
-    setenv("TMPDIR", tmp.c_str(), 1);
-    EXPECT_EQ(KZdicom_remove_dead_temp_folders(), 2);
-    if (old_tmp.empty())
-        unsetenv("TMPDIR");
-    else
-        setenv("TMPDIR", old_tmp.c_str(), 1);
+    {
+        const kz_test::EnvSetting tmpdir("TMPDIR", tmp.c_str());
+        EXPECT_EQ(KZdicom_remove_dead_temp_folders(), 2);
+    }
     EXPECT_FALSE(std::filesystem::exists(dead + "a1b2c3"));
     EXPECT_FALSE(std::filesystem::exists(dead + "d4e5f6"));
     EXPECT_TRUE(std::filesystem::is_symlink(dead + "link00"));

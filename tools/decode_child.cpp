@@ -16,7 +16,9 @@
 #include <iostream>
 
 #include "cmdline/installation_env.h"
+#include "futil/KZfutil.h"
 #include "misc/KZmisc.h"
+#include "threads/threads.h"
 
 #ifdef KZ_HAVE_OPENJPEG
 #include <openjpeg.h>
@@ -100,13 +102,14 @@ bool guard(int argc, char** argv, std::string* why) {
     }
     std::string dir = option(argc, argv, "--temp-folder=");
     if (dir.empty()) {
+        // named for this process, as the reader names the folders it makes: one left by a kill is removed by the
+        // next reader
         const char* base = std::getenv("TMPDIR");
-        std::string made = std::string(base && *base ? base : "/tmp") + "/dicom_decode.XXXXXX";
-        if (!mkdtemp(made.data())) {
-            *why = "no temporary folder in " + made.substr(0, made.rfind('/')) + ": " + std::strerror(errno);
+        const std::string place = base && *base ? base : "/tmp";
+        if (!kz::make_owned_folder(place, "dicom_decode.", dir)) {
+            *why = "no temporary folder in " + place + ": " + std::strerror(errno);
             return false;
         }
-        dir = made;
     }
     if (dir.size() >= sizeof g_temp) {
         *why = "the temporary folder's path is too long";
@@ -264,7 +267,7 @@ void bound_memory(uint64_t coded_bytes, uint64_t max_bytes, int codec_threads) {
     // each thread that allocates (64 MB of addresses on this platform): without it a pool of every processor
     // fails its first frame's allocations
     long threads = codec_threads;
-    if (threads <= 0) threads = get_number_of_processors();
+    if (threads <= 0) threads = kz::thread_count();
     const uint64_t stacks = static_cast<uint64_t>(threads > 0 ? threads : 1) * ((16ull + 64ull) << 20);
     const uint64_t want = held + 2 * coded_bytes + 3 * max_bytes + stacks + (256ull << 20);
     lim.rlim_cur = lim.rlim_max == RLIM_INFINITY || want < lim.rlim_max ? want : lim.rlim_max;
@@ -346,7 +349,7 @@ int decode_j2k_frame(const uint8_t* data, size_t len, const J2kFrame& want, int 
     opj_set_default_decoder_parameters(&par);
     if (!opj_setup_decoder(o.codec, &par)) return 0;
     // on one thread the codec decodes in the calling thread, without a pool
-    if (threads != 1 && !opj_codec_set_threads(o.codec, threads > 1 ? threads : get_number_of_processors())) return 0;
+    if (threads != 1 && !opj_codec_set_threads(o.codec, threads > 1 ? threads : kz::thread_count())) return 0;
     if (!opj_read_header(o.stream, o.codec, &o.image) || !o.image) return 0;  // GDCM says why
     const opj_image_t& im = *o.image;
     if (im.numcomps != 1 || im.x0 != 0 || im.y0 != 0 || im.x1 != want.columns || im.y1 != want.rows) return 0;
@@ -391,7 +394,10 @@ int begin_program(int argc, char** argv, const kz::pf::ProgramHelp& help, int* c
     // what the environment sets already stays
     kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, help); rc >= 0) return rc;
+    // the codecs' pools take their size once, from the processors this process may use (its affinity mask and its
+    // cgroups' quotas, or KZ_THREADS), where the caller does not give it
     *codec_threads = codec_threads_option(argc, argv, 0);
+    if (*codec_threads <= 0) *codec_threads = kz::thread_count();
     std::string why;
     if (!guard(argc, argv, &why)) {
         std::fprintf(stderr, "%s: %s\n", help.name, why.c_str());

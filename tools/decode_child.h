@@ -63,7 +63,8 @@ struct J2kFrame {
 int codec_threads_option(int argc, char** argv, int otherwise);
 
 // A decoding program's start, the same for each: the installation's kit environment (its language), its command
-// line (--help, --version, an unknown option), --codec-threads into *codec_threads and the guard. -1 to go on,
+// line (--help, --version, an unknown option), --codec-threads into *codec_threads (without it, the processors this
+// process may use, counted once: kz::thread_count) and the guard. -1 to go on,
 // else the program's exit code (its reason said on standard error under its name).
 int begin_program(int argc, char** argv, const kz::pf::ProgramHelp& help, int* codec_threads);
 

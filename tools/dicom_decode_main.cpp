@@ -16,7 +16,7 @@
 // through the shell (system()) fails here, and GDCM's own codec's refusal stands.
 // The process ends when its input ends. Started with --codec-threads=N, it decodes a JPEG 2000 frame on N
 // threads (the reader decoding on several threads at once gives each child its share of the processors); without
-// it, on every processor.
+// it, on every processor this process may use. GDCM's own JPEG 2000 codec takes the same count (1: no pool).
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,7 +98,7 @@ bool frames_whole(const gdcm::Image& img, std::string* why) {
     return true;
 }
 
-int g_codec_threads = 0;  // --codec-threads; 0: the codec's own choice
+int g_codec_threads = 0;  // --codec-threads, else the processors this process may use
 
 // One grey JPEG 2000 frame straight through OpenJPEG, the codec GDCM's own JPEG 2000 support calls, on the
 // threads the reader gave (GDCM's starts a pool of every processor for each frame): one frame of one sample per
@@ -205,7 +205,7 @@ const kz::pf::ProgramHelp kHelp = {
     {"The DICOM reader's decoder of compressed pixel data (JPEG, JPEG-LS, JPEG 2000 and the others GDCM knows),\n"
      "started by the reader, which sends it binary requests (a file and the most bytes its frames may take) on\n"
      "standard input and reads the decoded frames from standard output. It ends when its input ends.\n"
-     "--codec-threads=N: a JPEG 2000 frame is decoded on N threads (default: every processor).\n"
+     "--codec-threads=N: a JPEG 2000 frame is decoded on N threads (default: every processor it may use).\n"
      "--temp-folder=DIR: the codecs' temporary files go to DIR, emptied after each request (default: a folder of\n"
      "its own in TMPDIR). What the codecs print goes with the answers (into a refusal's reason), never to standard\n"
      "output.\n"
@@ -213,7 +213,7 @@ const kz::pf::ProgramHelp kHelp = {
      "DICOM リーダーの圧縮画素データのデコーダー (JPEG、JPEG-LS、JPEG 2000 ほか GDCM が扱うもの)。リーダーが\n"
      "起動し、標準入力にバイナリの要求 (ファイルとフレームが使える最大バイト数) を送り、デコードしたフレームを\n"
      "標準出力から読みます。入力が終わると終了します。\n"
-     "--codec-threads=N: JPEG 2000 の 1 フレームを N スレッドでデコード (既定: すべてのプロセッサー)。\n"
+     "--codec-threads=N: JPEG 2000 の 1 フレームを N スレッドでデコード (既定: 使えるすべてのプロセッサー)。\n"
      "--temp-folder=DIR: コーデックの一時ファイルは DIR に置き、要求ごとに空にします (既定: TMPDIR に作る専用の\n"
      "フォルダー)。コーデックの出力は応答 (拒否の理由) に入り、標準出力には出ません。\n"
      "終了コード: 入力の終わりで 0、読めない要求で 2、応答を書けないとき 3。\n"},
@@ -229,6 +229,12 @@ extern "C" int system(const char* command) {
     errno = EPERM;
     return -1;
 }
+
+// GDCM's JPEG 2000 codec starts a pool for each frame it decodes (a multi-frame file, a colour frame), of as many
+// threads as this OpenJPEG call counts online processors (and none for one), whatever the mask and quotas the
+// process runs under. The count here is the threads this program's codec is given: the processors it may use,
+// counted once, or --codec-threads.
+extern "C" int opj_get_num_cpus(void) { return std::max(1, g_codec_threads); }
 
 int main(int argc, char** argv) {
     if (const int rc = kzdec::begin_program(argc, argv, kHelp, &g_codec_threads); rc >= 0) return rc;

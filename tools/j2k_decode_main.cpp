@@ -13,7 +13,7 @@
 //            empty photometric interpretation (the header's), u64 byte count and the samples
 // Once started, the program moves the channel to descriptors of its own (kzdec::guard): what the codec prints never
 // reaches an answer. The process ends when its input ends. --codec-threads=N: a frame is decoded on N threads (default: every
-// processor, as dicom_decode.exe does).
+// processor it may use, as dicom_decode.exe does).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -29,7 +29,7 @@ namespace {
 
 constexpr uint32_t kMaxCoded = 1u << 30;
 
-int g_codec_threads = 0;  // --codec-threads; 0: every processor, as dicom_decode.exe
+int g_codec_threads = 0;  // --codec-threads, else the processors this process may use, as dicom_decode.exe
 
 bool answer(const std::vector<uint8_t>& coded, const kzdec::J2kFrame& want) {
     std::vector<char> samples;
@@ -52,13 +52,13 @@ const kz::pf::ProgramHelp kHelp = {
      "requests (a codestream with its frame's size and pixel format) on standard input and reads the decoded\n"
      "samples from standard output; a frame it does not take goes to dicom_decode.exe. It ends when its input\n"
      "ends.\n"
-     "--codec-threads=N: a frame is decoded on N threads (default: every processor).\n"
+     "--codec-threads=N: a frame is decoded on N threads (default: every processor it may use).\n"
      "--temp-folder=DIR: the folder for temporary files, emptied after each request (default: its own in TMPDIR).\n"
      "Exit code: 0 at the end of its input, 2 for a request it cannot read, 3 when an answer cannot be written.\n",
      "DICOM リーダーのグレーの JPEG 2000 フレームのデコーダー (OpenJPEG)。リーダーが起動し、標準入力に\n"
      "バイナリの要求 (コードストリームとフレームの大きさと画素形式) を送り、デコードしたサンプルを標準出力\n"
      "から読みます。扱わないフレームは dicom_decode.exe に回ります。入力が終わると終了します。\n"
-     "--codec-threads=N: 1 フレームを N スレッドでデコード (既定: すべてのプロセッサー)。\n"
+     "--codec-threads=N: 1 フレームを N スレッドでデコード (既定: 使えるすべてのプロセッサー)。\n"
      "--temp-folder=DIR: 一時ファイルのフォルダー、要求ごとに空にします (既定: TMPDIR に作る専用のもの)。\n"
      "終了コード: 入力の終わりで 0、読めない要求で 2、応答を書けないとき 3。\n"},
     kOwnOptions};

@@ -621,6 +621,10 @@ int32_t parse_filter(const std::string& filter) {
 void convert(const std::vector<std::string>& args, std::ostream& out, const Hooks& hooks, kz::tools::ToolLog& log) {
     const std::string base = args[1];
     finish_earlier(base, log);
+    // what the decoding programs of a run that was killed outright left in TMPDIR goes before this run's start
+    if (const int dead = KZdicom_remove_dead_temp_folders(); dead > 0)
+        log.line("removed " + counted(dead, "temporary folder", "temporary folders") +
+                 " of decoding programs that a killed run left in TMPDIR");
     const int32_t flags = parse_filter(args[3]);
     const std::vector<std::string> paths = read_list(args[0]);
     log.line("list " + args[0] + ": " + counted(static_cast<long long>(paths.size()), "file", "files"));

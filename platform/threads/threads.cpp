@@ -72,14 +72,14 @@ bool has_word(std::string_view list, std::string_view word) {
     return false;
 }
 
-// The quotas of the process's cgroups, each as "<quota> <period>": its own cgroup's and those of the cgroups above
-// it within the mount (a parent's quota holds for its children), of cgroup v2 and of v1's cpu controller.
-std::vector<std::string> cgroup_quotas() {
+}  // namespace
+
+std::vector<std::string> cgroup_quotas(const std::string& proc_cgroup, const std::string& mountinfo) {
     // this process's cgroup per hierarchy: "0::/path" (v2), "<n>:cpu,cpuacct:/path" (v1)
     std::string v2_path, v1_path;
     bool v2 = false, v1 = false;
     {
-        std::istringstream lines(file_text("/proc/self/cgroup"));
+        std::istringstream lines(proc_cgroup);
         for (std::string line; std::getline(lines, line);) {
             const size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
             if (b == std::string::npos) continue;
@@ -91,7 +91,7 @@ std::vector<std::string> cgroup_quotas() {
     std::vector<std::string> quotas;
     if (!v2 && !v1) return quotas;
     // where each hierarchy is mounted, and which of its cgroups the mount shows as its root
-    std::istringstream lines(file_text("/proc/self/mountinfo"));
+    std::istringstream lines(mountinfo);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream f(line);
         std::string id, parent, dev, root, point, options, field;
@@ -124,6 +124,8 @@ std::vector<std::string> cgroup_quotas() {
     return quotas;
 }
 
+namespace {
+
 // The processors of the affinity mask, or 0 when it cannot be read.
 int affinity_cpus() {
     for (int size = 1024; size <= (1 << 20); size *= 2) {
@@ -143,7 +145,9 @@ int affinity_cpus() {
 
 int usable_processors() {
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return processors_allowed(affinity_cpus(), cgroup_quotas(), online > 0 ? static_cast<int>(std::min<long>(online, 1 << 20)) : 1);
+    return processors_allowed(affinity_cpus(),
+                              cgroup_quotas(file_text("/proc/self/cgroup"), file_text("/proc/self/mountinfo")),
+                              online > 0 ? static_cast<int>(std::min<long>(online, 1 << 20)) : 1);
 }
 
 int thread_count() {

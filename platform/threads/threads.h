@@ -21,6 +21,11 @@ int usable_processors();
 // least 1. A quota text that cannot be read limits nothing.
 int processors_allowed(int mask_cpus, const std::vector<std::string>& quotas, int fallback = 1);
 
+// The CPU quotas of a process's cgroups, each as "<quota> <period>" (cgroup v2's cpu.max, v1's cpu.cfs_quota_us and
+// cpu.cfs_period_us): its own cgroup's and those of the cgroups above it up to the root its mount shows (a
+// parent's quota holds for its children), found through its /proc/<pid>/cgroup and /proc/<pid>/mountinfo texts.
+std::vector<std::string> cgroup_quotas(const std::string& proc_cgroup, const std::string& mountinfo);
+
 // Threads to use: KZ_THREADS when it holds a number of 1 or more, else usable_processors() (asked once).
 int thread_count();
 

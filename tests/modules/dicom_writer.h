@@ -448,6 +448,24 @@ inline bool run_program(const std::vector<std::string>& args) {
     return std::system((cmd + ">/dev/null 2>&1").c_str()) == 0;
 }
 
+// The first fragment after the offset table of a file's encapsulated pixel data (explicit VR little endian): its
+// first coded frame. Empty when there is none.
+inline Bytes first_fragment(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    Bytes b;
+    for (int c; (c = std::fgetc(f)) != EOF;) b.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+    const uint8_t tag[12] = {0xE0, 0x7F, 0x10, 0x00, 'O', 'B', 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    const auto at = std::search(b.begin(), b.end(), tag, tag + 12);
+    auto len = [&b](size_t k) { return b[k] | b[k + 1] << 8 | b[k + 2] << 16 | static_cast<uint32_t>(b[k + 3]) << 24; };
+    size_t p = static_cast<size_t>(at - b.begin()) + 12;
+    if (at == b.end() || p + 8 > b.size()) return {};
+    p += 8 + len(p + 4);  // the offset table
+    if (p + 8 > b.size() || p + 8 + len(p + 4) > b.size()) return {};
+    return Bytes(b.begin() + static_cast<long>(p + 8), b.begin() + static_cast<long>(p + 8 + len(p + 4)));
+}
+
 // Writes a file into a test folder and gives its path.
 inline std::string put(const kz_test::TempDir& dir, const std::string& name, const Bytes& b) {
     write_bytes(dir.file(name), b);

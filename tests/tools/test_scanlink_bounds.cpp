@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,6 +116,59 @@ TEST(ScanlinkBounds, AJpegClaimBeyondWhatItsCodedBytesCanMakeIsRefusedBeforeItsV
               std::string::npos)
         << o.log;
     EXPECT_FALSE(fs::exists(dir.file("work/vx_tmp.ctm")));
+}
+
+// Flat slices coded far below any fixed ratio of coded to decoded bytes: a constant 1024 x 1024 16-bit slice in
+// 916 bytes of JPEG 2000 lossless, in 1,154 bytes of JPEG-LS, and a series of ten such JPEG-LS slices, each list
+// converted. The temporary folder a decoding program of a killed run left in TMPDIR (named for that run's process)
+// goes first, and the log says so.
+TEST(ScanlinkBounds, FlatSlicesCodedFarBelowAnyRatioConvert) {
+    kz_test::TempDir dir;
+    const std::string data = std::string(KZ_TEST_DATA_DIR) + "/dicom-flat";
+    const dcmtest::Bytes coded = dcmtest::first_fragment(data + "/flat-1024-jpegls-1154b.dcm");
+    ASSERT_EQ(coded.size(), 408u);
+    std::vector<std::string> ten;
+    for (int k = 0; k < 10; ++k) {
+        dcmtest::Image im;
+        im.rows = im.cols = 1024;
+        im.bits_allocated = im.bits_stored = 16;
+        im.high_bit = 15;
+        im.tsyntax = "1.2.840.10008.1.2.4.80";
+        im.pixels = {0};
+        im.fragments = {coded};
+        im.position = "0\\0\\" + std::to_string(k);
+        ten.push_back(dcmtest::put(dir, "s" + std::to_string(k) + ".dcm", dcmtest::make_file(im)));
+    }
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string tmp = dir.file("tmp"), left = tmp + "/dicom_decode." + std::to_string(ended) + ".a1b2c3";
+    std::filesystem::create_directories(left);
+    std::optional<kz_test::EnvSetting> tmpdir(std::in_place, "TMPDIR", tmp.c_str());
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        const char* series;
+    } lists[] = {{"j2k", {data + "/flat-1024-j2k-916b.dcm"}, ": 1 slice of 1024 x 1024 pixels"},
+                 {"jpegls", {data + "/flat-1024-jpegls-1154b.dcm"}, ": 1 slice of 1024 x 1024 pixels"},
+                 {"ten", ten, ": 10 slices of 1024 x 1024 pixels"}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.name);
+        const Outcome o = convert_in_child(write_list(dir.file(std::string(l.name) + ".lst"), l.files),
+                                           dir.file(l.name), 0);
+        EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0) << o.log;
+        EXPECT_NE(o.log.find(l.series), std::string::npos) << o.log;
+        EXPECT_TRUE(fs::exists(dir.file(std::string(l.name) + "/vx_tmp.ctm")));
+        if (l.name == lists[0].name) {
+            EXPECT_NE(o.log.find("removed 1 temporary folder of decoding programs that a killed run left in TMPDIR\n"),
+                      std::string::npos)
+                << o.log;
+        }
+    }
+    tmpdir.reset();
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::is_empty(tmp));
 }
 
 // A series whose files are whole is still refused before its volume is allocated when the volume is more than

@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "test_util.h"
 #include "threads/threads.h"
 
 namespace {
@@ -101,6 +103,49 @@ TEST(Threads, ProcessorsAllowedByTheMaskAndTheQuotas) {
         std::string q;
         for (const std::string& t : c.quotas) q += "[" + t + "]";
         EXPECT_EQ(kz::processors_allowed(c.mask, c.quotas, c.fallback), c.want) << c.mask << " " << q << " " << c.fallback;
+    }
+}
+
+// The quotas that hold for a process: its own cgroup's and every one above it up to the root its mount shows, in
+// cgroup v2 and in v1's cpu controller: a Slurm job's quota on the job's cgroup above its step's, a container's
+// on the cgroup its mount shows as the root. A cgroup beside the process's holds nothing for it.
+TEST(Threads, CgroupQuotasOfTheCgroupsAboveTheProcessHold) {
+    kz_test::TempDir dir;
+    auto put = [&](const std::string& file, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(dir.file(file)).parent_path());
+        kz_test::write_text(dir.file(file), text);
+    };
+    // v2: a job's cgroup with 2 processors, its step's with none; a sibling with one
+    put("v2/cpu.max", "max 100000\n");
+    put("v2/job_7/cpu.max", "200000 100000\n");
+    put("v2/job_7/step_0/cpu.max", "max 100000\n");
+    put("v2/job_8/cpu.max", "100000 100000\n");
+    // v1: the job's quota of 3 processors; the step's none
+    put("v1/slurm/job_5/cpu.cfs_quota_us", "300000\n");
+    put("v1/slurm/job_5/cpu.cfs_period_us", "100000\n");
+    put("v1/slurm/job_5/step_0/cpu.cfs_quota_us", "-1\n");
+    put("v1/slurm/job_5/step_0/cpu.cfs_period_us", "100000\n");
+    // a container's mount shows its cgroup /docker/c1 as the root: its quota of 4 holds for the cgroup under it
+    put("ct/cpu.max", "400000 100000\n");
+    put("ct/app/cpu.max", "max 100000\n");
+    const std::string v2 = "36 27 0:32 / " + dir.file("v2") + " rw,relatime - cgroup2 cgroup2 rw\n";
+    const std::string v1 = "37 27 0:33 / " + dir.file("v1") + " rw,relatime - cgroup cgroup rw,cpu,cpuacct\n";
+    const std::string ct = "38 27 0:34 /docker/c1 " + dir.file("ct") + " rw,relatime - cgroup2 cgroup2 rw\n";
+    const struct {
+        const char* what;
+        std::string cgroup, mountinfo;
+        int want;
+    } cases[] = {
+        {"v2 step under its job", "0::/job_7/step_0\n", v2, 2},
+        {"v2 job itself", "0::/job_7\n", v2, 2},
+        {"v2 sibling", "0::/job_8\n", v2, 1},
+        {"v2 outside every quota", "0::/\n", v2, 16},
+        {"v1 step under its job", "4:memory:/x\n3:cpu,cpuacct:/slurm/job_5/step_0\n", v1, 3},
+        {"container", "0::/docker/c1/app\n", ct, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(kz::processors_allowed(16, kz::cgroup_quotas(c.cgroup, c.mountinfo)), c.want);
     }
 }
 

@@ -215,6 +215,13 @@ long temp_owner(const std::string& name);
 // Removes the temporary files in dir whose names start with prefix and whose maker, a process of this host, has
 // ended; how many.
 int remove_dead_temps(const std::string& dir, const std::string& prefix);
+// A folder a process makes for itself in a place others share (TMPDIR): "<dir>/<prefix><pid>.<6 characters>",
+// made new (mode 0700) and named in `made`. false with errno set when it cannot be made.
+bool make_owned_folder(const std::string& dir, const std::string& prefix, std::string& made);
+// Removes, with what they hold, the folders in dir that make_owned_folder named with prefix and whose maker, a
+// process of this host, has ended: what a run killed outright left behind. Only folders of this user, never what
+// a link leads to. How many.
+int remove_dead_folders(const std::string& dir, const std::string& prefix);
 // KZfutil_project_replace as one step for the project at dst: the staged files synced, a journal
 // written before the first rename and removed after the last (an interrupted earlier save of dst is
 // finished first), the folder synced. 1, or -1 with the project as it was, and with why (when given) the first

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -147,6 +148,42 @@ int remove_dead_temps(const std::string& dir, const std::string& prefix) {
     }
     closedir(d);
     if (removed > 0) sync_parent_dir((dir.empty() ? std::string(".") : dir) + "/.");
+    return removed;
+}
+
+bool make_owned_folder(const std::string& dir, const std::string& prefix, std::string& made) {
+    std::string t = (dir.empty() ? std::string(".") : dir) + "/" + prefix + std::to_string(getpid()) + ".XXXXXX";
+    if (!mkdtemp(t.data())) return false;
+    made = std::move(t);
+    return true;
+}
+
+int remove_dead_folders(const std::string& dir, const std::string& prefix) {
+    int removed = 0;
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return 0;
+    std::vector<std::string> dead;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (prefix.empty() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        // "<pid>." and the rest of the name
+        long pid = 0;
+        std::size_t at = prefix.size();
+        for (; at < name.size() && name[at] >= '0' && name[at] <= '9' && pid < 100000000; ++at)
+            pid = pid * 10 + (name[at] - '0');
+        if (at == prefix.size() || at + 1 >= name.size() || name[at] != '.') continue;
+        if (pid <= 0 || pid == static_cast<long>(getpid()) || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        dead.push_back((dir.empty() ? std::string(".") : dir) + "/" + name);
+    }
+    closedir(d);
+    for (const std::string& path : dead) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        if (!ec) ++removed;
+    }
     return removed;
 }
 

@@ -234,9 +234,10 @@ int16_t KZdicom_pixel_value(const KdicomImage* image, uint32_t raw);
 // Native pixel data (defined length) at the reader's position. 1 on success or when skipped; -1 on refusal.
 int KZdicom_read_pixels(kz::BinReader& f, uint8_t mode, uint16_t element, uint32_t length, KdicomImage* image,
                         int with_pixels);
-// The most bytes of image that `coded` bytes of compressed pixel data in `frames` frames can decode to in any
-// codec: a header that claims more than its data can hold is refused before anything of its size is allocated.
-// The reader bounds the codecs it knows closer, by the densest each packs samples (RLE, JPEG, JPEG-LS).
+// The most bytes of image that `coded` bytes of compressed pixel data in `frames` frames are taken to decode to in
+// any codec: 64 MB of frames whatever their coded size, beyond that 1100 times the coded bytes plus 1 MB a frame.
+// A header that claims more is refused before anything of its size is allocated. The reader bounds the codecs it
+// knows closer, by the densest each packs samples (RLE, JPEG, JPEG-LS), within the 64 MB as well.
 uint64_t KZdicom_most_decoded(uint64_t coded, int64_t frames);
 // Encapsulated pixel data (undefined length): the first fragment decoded as lossless JPEG. 1 on success or when
 // skipped; -1 on refusal or failure.
@@ -286,6 +287,10 @@ void KZdicom_set_decoder_threads(int threads);
 // The longest the reader waits for a decoding program's answer to one file before it ends the program (and all it
 // started) and refuses the file; 0 returns to the default, 120 s.
 void KZdicom_set_decoder_seconds(int seconds);
+// Removes the decoding programs' temporary folders (dicom_decode.<pid>.XXXXXX in TMPDIR and /tmp) that a reader
+// killed outright left behind, its process having ended; how many. The reader does so before it starts its first
+// decoding program; a program that says what it removed calls it first.
+int KZdicom_remove_dead_temp_folders();
 
 int KZdicom_scan_directory(KdicomScan* scan);
 int KZdicom_file_get_alllist(KdicomScan* scan);

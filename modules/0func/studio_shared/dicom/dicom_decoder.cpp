@@ -10,7 +10,9 @@
 // it with the program's other children. A child dies with the program (the parent-death signal, from a thread
 // that lives as long as the program; the decoding program then ends its group), and ends when the parent's end of
 // its socket closes. Each child has a temporary folder of its own (--temp-folder), removed when it is ended here,
-// and by the child itself at its end.
+// and by the child itself at its end. The folders are named for the reader's process
+// (dicom_decode.<pid>.XXXXXX): a stop of the reader by a signal removes those it made and makes no more, and what
+// a reader killed outright left is removed by the next reader before its first decoding program.
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -44,6 +47,66 @@ std::string g_program;  // set by the caller; empty: the default places
 int g_codec_threads = 0;  // the codec's threads in children started from now on; 0: its own choice
 int g_answer_seconds = kAnswerSeconds;
 
+constexpr const char* kTempPrefix = "dicom_decode.";
+
+// The children's temporary folders this process has made and not yet removed; each process keeps its own (a child
+// made by fork() does not touch its parent's), made on first use and never freed. A stop by a signal removes them
+// after the children have stopped, and from then on no folder is made: a reading thread that meets its child's end
+// during the stop starts no other.
+struct Folders {
+    pid_t owner = 0;
+    std::mutex lock;
+    std::vector<std::string> made;
+    bool stopped = false;
+    bool swept = false;  // the folders of readers that were killed removed once
+};
+Folders& folders() {
+    static std::atomic<Folders*> current{nullptr};
+    const pid_t me = ::getpid();
+    for (;;) {
+        Folders* f = current.load();
+        if (f && f->owner == me) return *f;
+        auto* made = new Folders;
+        made->owner = me;
+        if (!current.compare_exchange_strong(f, made)) {
+            delete made;
+            continue;
+        }
+        kz::pf::at_stop([made] {
+            const std::lock_guard<std::mutex> lk(made->lock);
+            made->stopped = true;
+            for (const std::string& dir : made->made) {
+                std::error_code ec;
+                std::filesystem::remove_all(dir, ec);
+            }
+            made->made.clear();
+        });
+        return *made;
+    }
+}
+
+void forget_folder(const std::string& dir) {
+    Folders& f = folders();
+    const std::lock_guard<std::mutex> lk(f.lock);
+    f.made.erase(std::remove(f.made.begin(), f.made.end(), dir), f.made.end());
+}
+
+// The places a child's folder is made: TMPDIR, and /tmp where TMPDIR takes none.
+std::vector<std::string> temp_places() {
+    const char* base = std::getenv("TMPDIR");
+    std::vector<std::string> places;
+    if (base && *base) places.emplace_back(base);
+    if (places.empty() || places[0] != "/tmp") places.emplace_back("/tmp");
+    return places;
+}
+
+int remove_dead_folders_locked() {
+    int removed = 0;
+    for (const std::string& place : temp_places()) removed += kz::remove_dead_folders(place, kTempPrefix);
+    folders().swept = true;
+    return removed;
+}
+
 // A decoding program the reader runs, with its temporary folder. Its end stops its whole group (TERM, then KILL:
 // also what it left there when it has ended itself) and removes the folder.
 struct Running : kz::pf::Process {
@@ -52,7 +115,10 @@ struct Running : kz::pf::Process {
         close_channel();
         stop(kz::pf::system_clock(), kStopGraceMs);
         std::error_code ec;
-        if (!temp.empty()) std::filesystem::remove_all(temp, ec);
+        if (!temp.empty()) {
+            std::filesystem::remove_all(temp, ec);
+            forget_folder(temp);
+        }
     }
 };
 using Child = std::unique_ptr<Running>;
@@ -84,23 +150,26 @@ std::string in_folder(const std::string& folder, const char* program = KZ_DICOM_
 void end_child(Child& c) { c.reset(); }
 
 // A temporary folder of the child's own, in TMPDIR (or /tmp where TMPDIR takes none): what its libraries write
-// there is removed with it.
+// there is removed with it. None once the program is stopping.
 bool make_temp(std::string* dir, std::string* why) {
-    const char* base = std::getenv("TMPDIR");
-    std::string t = std::string(base && *base ? base : "/tmp") + "/dicom_decode.XXXXXX";
-    if (!::mkdtemp(t.data())) {
-        const int error = errno;
-        std::string fallback = "/tmp/dicom_decode.XXXXXX";
-        if (base && *base && ::mkdtemp(fallback.data())) {
-            *dir = fallback;
-            return true;
-        }
-        *why = "the decoding program gets no temporary folder in " + t.substr(0, t.rfind('/')) + ": " +
-               std::strerror(error);
+    Folders& f = folders();
+    const std::lock_guard<std::mutex> lk(f.lock);
+    if (f.stopped) {
+        *why = "the decoding program is not started: the program is stopping";
         return false;
     }
-    *dir = t;
-    return true;
+    if (!f.swept) remove_dead_folders_locked();
+    const std::vector<std::string> places = temp_places();
+    int error = 0;
+    for (const std::string& place : places) {
+        if (kz::make_owned_folder(place, kTempPrefix, *dir)) {
+            f.made.push_back(*dir);
+            return true;
+        }
+        if (!error) error = errno;
+    }
+    *why = "the decoding program gets no temporary folder in " + places[0] + ": " + std::strerror(error);
+    return false;
 }
 
 bool spawn(const std::string& program, int threads, Child* c, std::string* why) {
@@ -249,6 +318,12 @@ void KZdicom_set_decoder_program(const char* path) {
         for (Child& c : *idle) end_child(c);
         idle->clear();
     }
+}
+
+int KZdicom_remove_dead_temp_folders() {
+    Folders& f = folders();
+    const std::lock_guard<std::mutex> lk(f.lock);
+    return remove_dead_folders_locked();
 }
 
 void KZdicom_set_decoder_seconds(int seconds) {

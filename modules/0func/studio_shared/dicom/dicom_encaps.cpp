@@ -180,11 +180,14 @@ void set_decoder(KdicomImage* im, const char* what) {
 
 }  // namespace
 
-// Compressed data are never smaller than this share of what they decode to, with this much room per frame.
+// A file's frames may take kFramesBudget whatever their coded size: flat images (blank frames, scan borders,
+// padding) are coded far below any fixed ratio, and this much is what reading any small file may take. Beyond it
+// compressed data are never smaller than kMaxRatio's share of what they decode to, with kFrameSlack per frame.
 uint64_t KZdicom_most_decoded(uint64_t coded, int64_t frames) {
+    constexpr uint64_t kFramesBudget = 64u << 20;
     constexpr uint64_t kMaxRatio = 1100;
     constexpr uint64_t kFrameSlack = 1u << 20;
-    return kMaxRatio * coded + kFrameSlack * static_cast<uint64_t>(std::max<int64_t>(frames, 1));
+    return std::max(kFramesBudget, kMaxRatio * coded + kFrameSlack * static_cast<uint64_t>(std::max<int64_t>(frames, 1)));
 }
 
 namespace {

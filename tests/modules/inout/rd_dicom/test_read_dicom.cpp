@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "dicom/KZdicom.h"
 #include "dicom_panel.h"
@@ -375,6 +376,29 @@ TEST_F(ReadDicom, CompressedSeriesShowsItsPreviewAndOrders) {
             EXPECT_EQ(preview_dims(), (std::vector<int>{0, 0}));
         }
         setenv("XP_LANG", "C", 1);
+    }
+    EXPECT_TRUE(reports().empty()) << messages();
+}
+
+// Flat slices coded far below any fixed ratio of coded to decoded bytes (a constant 1024 x 1024 16-bit slice in 916
+// bytes of JPEG 2000 lossless and in 1,154 bytes of JPEG-LS) show their information and preview, every value the
+// constant.
+TEST_F(ReadDicom, FlatSlicesFarBelowAnyRatioPreview) {
+#ifdef KZ_DICOM_DECODER_DIR
+    KZdicom_set_decoder_program(KZ_DICOM_DECODER_DIR);
+#endif
+    ASSERT_FALSE(KZdicom_decoder_program().empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM)";
+    for (const char* name : {"flat-1024-j2k-916b.dcm", "flat-1024-jpegls-1154b.dcm"}) {
+        SCOPED_TRACE(name);
+        kz_test::TempDir one;
+        std::filesystem::copy_file(std::string(KZ_TEST_DATA_DIR) + "/dicom-flat/" + name, one.file(name));
+        name_file(one.file(name));
+        ASSERT_GT(strings("rd.info.file_string").size(), 8u) << strings("rd.info.file_string")[0];
+        EXPECT_EQ(strings("rd.info.file_string")[8], "Pixel : 1024 x 1024");
+        EXPECT_EQ(preview_dims(), (std::vector<int>{1024, 1024}));
+        EXPECT_EQ(values("rd.out.node_data[0].values"), std::vector<double>(1024 * 1024, 1024.0));
+        set("rd.filename", "");
+        run();
     }
     EXPECT_TRUE(reports().empty()) << messages();
 }

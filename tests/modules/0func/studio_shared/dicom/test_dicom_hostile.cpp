@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -483,15 +485,22 @@ TEST(DicomHostile, CompressedFilesThatLie) {
         }
     }
 
-    // the decoding program crashes, ends early or answers nonsense
+    // the decoding program crashes, ends early or answers nonsense; each leaves nothing in TMPDIR, the temporary
+    // folder it was given (where the crashing one wrote a file) with it
     put(dir, "enc", make_file(src));
     ASSERT_TRUE(run_program({"gdcmconv", "--j2k", in, dir.file("enc")}));
+    const std::string tmp = dir.file("tmp");
+    std::filesystem::create_directories(tmp);
+    std::optional<kz_test::EnvSetting> tmpdir(std::in_place, "TMPDIR", tmp.c_str());
     const struct {
         const char* what;
         const char* script;
         const char* reason;
     } children[] = {
-        {"crash", "#!/bin/sh\nkill -SEGV $$\n", "crashed"},
+        {"crash",
+         "#!/bin/sh\nfor a; do case $a in --temp-folder=*) echo x > \"${a#--temp-folder=}/codec.tmp\";; esac; done\n"
+         "kill -SEGV $$\n",
+         "crashed"},
         {"early end", "#!/bin/sh\nexit 3\n", "ended with exit code 3"},
         {"nonsense", "#!/bin/sh\nhead -c 8 >/dev/null\nprintf nonsense\nsleep 2\n", "not one"},
         {"none", nullptr, "not installed"},
@@ -509,18 +518,22 @@ TEST(DicomHostile, CompressedFilesThatLie) {
         EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, 1), -1);
         EXPECT_NE(std::string(im.reason).find(c.reason), std::string::npos) << im.reason;
         EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, 0), 1);  // the header still reads
+        EXPECT_TRUE(folder_empty(tmp)) << "left in TMPDIR: " << std::filesystem::directory_iterator(tmp)->path();
     }
+    tmpdir.reset();
     KZdicom_set_decoder_program(program.c_str());
     KdicomImage im;
     EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, 1), 1) << im.reason;
 }
 
 // Headers whose claim the coded bytes present cannot make, at the densest their codec packs samples: 50 RLE frames
-// of 1024 x 1024 in 80 bytes (one frame, 49 empty fragments), a JPEG frame of 16384 x 16384 in 300 KB (a bit an
-// 8 x 8 block needs 512 KB), a JPEG-LS frame of 16384 rows in 1 KB (a bit a row needs 2 KB). Each is refused for its
-// claim before anything of its size is allocated (here or in a decoding program), by the pixels' read and by the
-// check of the claim alone that the DICOM interface makes of the headers; the densest output of the real coders
-// (flat images) still reads.
+// of 1024 x 1024 in 80 bytes (one frame, 49 empty fragments) and in 50 frame headers without a segment's byte
+// (3.2 KB for 50 MB), 50 lossless JPEG frames of 1024 x 1024 in the bytes one of them needs, a JPEG frame of
+// 16384 x 16384 in 300 KB (a bit an 8 x 8 block needs 512 KB), a JPEG-LS frame of 16384 rows in 1 KB (a bit a row
+// needs 2 KB), lossless and near-lossless. Each is refused for its claim before anything of its size is allocated
+// (here or in a decoding program), by the pixels' read and by the check of the claim alone that the DICOM
+// interface makes of the headers, though all but the JPEG claim are within what any file's frames may take; the
+// densest output of the real coders (flat images) still reads.
 TEST(DicomHostile, ClaimsBeyondWhatTheCodedBytesCanMake) {
 #ifdef KZ_DICOM_DECODER_DIR
     KZdicom_set_decoder_program(KZ_DICOM_DECODER_DIR);
@@ -557,14 +570,29 @@ TEST(DicomHostile, ClaimsBeyondWhatTheCodedBytesCanMake) {
     for (int k = 0; k < 8; ++k) one.insert(one.end(), {0x81, 0});  // replicate runs
     rle.fragments.assign(50, Bytes{});
     rle.fragments[0] = one;
+    Image rle_heads = grey8(1024, 1024, "1.2.840.10008.1.2.5");
+    rle_heads.frames = 50;
+    rle_heads.fragments.assign(50, Bytes(one.begin(), one.begin() + 64));
+    // the first frame 200 KB (a bit a sample of one frame is 128 KB), the others their headers alone
+    Image lossless = grey8(1024, 1024, "1.2.840.10008.1.2.4.70");
+    lossless.frames = 50;
+    lossless.fragments.assign(50, frame(0xC3, 1024, 1024, 0));
+    lossless.fragments[0] = frame(0xC3, 1024, 1024, 200 << 10);
     Image jpeg = grey8(16384, 16384, "1.2.840.10008.1.2.4.50");
     jpeg.fragments = {frame(0xC0, 16384, 16384, 300 << 10)};
     Image jpegls = grey8(16384, 16, "1.2.840.10008.1.2.4.80");
     jpegls.fragments = {frame(0xF7, 16384, 16, 1 << 10)};
+    Image near_lossless = jpegls;
+    near_lossless.tsyntax = "1.2.840.10008.1.2.4.81";
     const struct {
         const char* what;
         const Image& im;
-    } claims[] = {{"RLE, 50 frames", rle}, {"JPEG baseline", jpeg}, {"JPEG-LS", jpegls}};
+    } claims[] = {{"RLE, 50 frames", rle},
+                  {"RLE, 50 frame headers", rle_heads},
+                  {"lossless JPEG, 50 frames", lossless},
+                  {"JPEG baseline", jpeg},
+                  {"JPEG-LS", jpegls},
+                  {"JPEG-LS near-lossless", near_lossless}};
     for (const auto& c : claims) {
         SCOPED_TRACE(c.what);
         put(dir, "f", make_file(c.im));
@@ -595,6 +623,109 @@ TEST(DicomHostile, ClaimsBeyondWhatTheCodedBytesCanMake) {
             EXPECT_EQ(KZdicom_read_fileinfo(dir.path().c_str(), "enc", &im, with), 1) << im.reason;
         }
     }
+}
+
+// Valid images coded far below any fixed ratio of coded to decoded bytes, as flat images are (blank frames, scan
+// borders): a constant 1024 x 1024 16-bit slice in 916 bytes of JPEG 2000 lossless and in 1,154 bytes of JPEG-LS,
+// ten such JPEG-LS frames in one file, and the 768 x 768 slice beside them. Each is read whole, every pixel the
+// constant, by the pixels' read and the check of the claim alone.
+TEST(DicomHostile, FlatImagesCodedFarBelowAnyRatioAreRead) {
+#ifdef KZ_DICOM_DECODER_DIR
+    KZdicom_set_decoder_program(KZ_DICOM_DECODER_DIR);
+#endif
+    ASSERT_FALSE(KZdicom_decoder_program().empty()) << "this build has no " KZ_DICOM_DECODER_PROGRAM " (GDCM)";
+    const std::string data = std::string(KZ_TEST_DATA_DIR) + "/dicom-flat";
+    kz_test::TempDir dir;
+    // the JPEG-LS slice's coded frame, ten times over
+    const Bytes coded = dcmtest::first_fragment(data + "/flat-1024-jpegls-1154b.dcm");
+    ASSERT_EQ(coded.size(), 408u);
+    Image ten;
+    ten.rows = ten.cols = 1024;
+    ten.bits_allocated = ten.bits_stored = 16;
+    ten.high_bit = 15;
+    ten.intercept = ten.slope = "";
+    ten.tsyntax = "1.2.840.10008.1.2.4.80";
+    ten.frames = 10;
+    ten.pixels = {0};
+    ten.fragments.assign(10, coded);
+    put(dir, "ten-frames.dcm", make_file(ten));
+    const struct {
+        std::string folder, name;
+        int size, frames;
+    } files[] = {{data, "flat-1024-j2k-916b.dcm", 1024, 1},
+                 {data, "flat-1024-jpegls-1154b.dcm", 1024, 1},
+                 {dir.path(), "ten-frames.dcm", 1024, 10},
+                 {data, "flat-768-j2k-914b.dcm", 768, 1}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        KdicomImage claim;
+        EXPECT_EQ(KZdicom_read_fileinfo(f.folder.c_str(), f.name.c_str(), &claim, KZ_DICOM_PIXEL_CLAIM), 1)
+            << claim.reason;
+        KdicomImage im;
+        ASSERT_EQ(KZdicom_read_fileinfo(f.folder.c_str(), f.name.c_str(), &im, 1), 1) << im.reason;
+        EXPECT_EQ(im.columns, f.size);
+        EXPECT_EQ(im.rows, f.size);
+        EXPECT_EQ(im.nframes, f.frames);
+        ASSERT_EQ(im.pixels.size(), static_cast<size_t>(f.size) * f.size * f.frames);
+        EXPECT_EQ(std::count(im.pixels.begin(), im.pixels.end(), int16_t{1024}), static_cast<long>(im.pixels.size()));
+    }
+}
+
+// A reader stopped by SIGTERM while its reading threads ask their decoding programs (each program ends at once, so
+// that the threads start one after another, also during the stop) leaves no temporary folder in TMPDIR: the stop
+// removes the folders it made, and no thread makes another once it has. The folders a reader killed outright left
+// (named for its process, which has ended) are removed by the next reader, with what they hold; those of a live
+// process, other names and a link to an outside folder are left as they are.
+TEST(DicomHostile, AStoppedOrKilledReaderLeavesNoTemporaryFolder) {
+    kz_test::TempDir dir;
+    const std::string tmp = dir.file("tmp");
+    std::filesystem::create_directories(tmp);
+    const std::string fake = dir.file("fake_decoder");
+    kz_test::write_text(fake, "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    const std::string data = std::string(KZ_TEST_DATA_DIR) + "/dicom-flat";
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        setenv("TMPDIR", tmp.c_str(), 1);
+        KZdicom_set_decoder_program(fake.c_str());
+        for (int k = 0; k < 3; ++k)
+            std::thread([&data] {
+                for (;;) {
+                    KdicomImage im;
+                    KZdicom_read_fileinfo(data.c_str(), "flat-1024-jpegls-1154b.dcm", &im, 1);
+                }
+            }).detach();
+        usleep(300000);
+        kill(getpid(), SIGTERM);
+        for (;;) pause();
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(folder_empty(tmp)) << "left in TMPDIR: " << std::filesystem::directory_iterator(tmp)->path();
+
+    // what killed readers left: folders named for the reader above, which has ended
+    const std::string dead = tmp + "/dicom_decode." + std::to_string(reader) + ".";
+    std::filesystem::create_directories(dead + "a1b2c3/gdcm/deeper");
+    kz_test::write_text(dead + "a1b2c3/gdcm/deeper/codec.tmp", "left");
+    std::filesystem::create_directories(dead + "d4e5f6");
+    const std::string outside = dir.file("outside");
+    std::filesystem::create_directories(outside);
+    kz_test::write_text(outside + "/kept", "kept");
+    std::filesystem::create_directory_symlink(outside, dead + "link00");
+    const std::vector<std::string> kept = {tmp + "/dicom_decode." + std::to_string(getpid()) + ".g7h8i9",
+                                           tmp + "/dicom_decode.q1w2e3", tmp + "/other." + std::to_string(reader) + ".x"};
+    for (const std::string& k : kept) std::filesystem::create_directories(k);
+    {
+        const kz_test::EnvSetting tmpdir("TMPDIR", tmp.c_str());
+        EXPECT_EQ(KZdicom_remove_dead_temp_folders(), 2);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dead + "a1b2c3"));
+    EXPECT_FALSE(std::filesystem::exists(dead + "d4e5f6"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dead + "link00"));
+    EXPECT_TRUE(std::filesystem::exists(outside + "/kept"));
+    for (const std::string& k : kept) EXPECT_TRUE(std::filesystem::is_directory(k)) << k;
 }
 
 // The decoding program dies with the reader's process: a reader killed while its decoding program waits for the

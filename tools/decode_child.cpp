@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -394,6 +395,24 @@ int begin_program(int argc, char** argv, const kz::pf::ProgramHelp& help, int* c
     // what the environment sets already stays
     kz::pf::use_installation_env();
     if (const int rc = kz::pf::command_line(argc, argv, help); rc >= 0) return rc;
+    // a thread count that is no whole number is refused, not taken for the default
+    for (int k = 1; k < argc; ++k) {
+        if (std::strncmp(argv[k], "--codec-threads=", 16) != 0) continue;
+        const char* const v = argv[k] + 16;
+        const char* const end = v + std::strlen(v);
+        int n = 0;
+        const auto r = std::from_chars(v, end, n);
+        if (r.ec != std::errc() || r.ptr != end || n < 0 || n > 4096) {
+            std::fprintf(stderr, "%s: %s%s\n", help.name,
+                         kz::pf::in_language({"--codec-threads takes a whole number of threads from 0 (the processors "
+                                              "the program may use) to 4096: ",
+                                              "--codec-threads には 0 (プログラムが使えるプロセッサー) から 4096 までの"
+                                              "スレッド数を整数で指定してください: "}),
+                         v);
+            kz::pf::print_usage(help, std::cerr);
+            return kz::pf::kExitUsage;
+        }
+    }
     // the codecs' pools take their size once, from the processors this process may use (its affinity mask and its
     // cgroups' quotas, or KZ_THREADS), where the caller does not give it
     *codec_threads = codec_threads_option(argc, argv, 0);

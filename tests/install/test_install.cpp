@@ -368,6 +368,17 @@ TEST(Installation, EveryToolProgramAnswersHelpAndVersionAndWritesNothing) {
         EXPECT_NE(run({prog + name}, "japanese", work).err.find("使い方: " + name), std::string::npos);
         EXPECT_TRUE(fs::is_empty(work)) << fs::directory_iterator(work)->path();
     }
+    // the decoding programs' thread count is a whole number or refused
+    for (const std::string& name : tools) {
+        if (name != "dicom_decode.exe" && name != "j2k_decode.exe") continue;
+        SCOPED_TRACE(name);
+        for (const char* bad : {"--codec-threads=abc", "--codec-threads=-1", "--codec-threads=", "--codec-threads=2x"}) {
+            Outcome r = run({prog + name, bad}, "C", work);
+            EXPECT_EQ(r.code, 2) << bad;
+            EXPECT_EQ(r.err.rfind(name + ": --codec-threads takes a whole number of threads from 0", 0), 0u) << r.err;
+        }
+        EXPECT_TRUE(fs::is_empty(work)) << fs::directory_iterator(work)->path();
+    }
     // the server's arguments that are neither an option nor a setting are named too
     Outcome stray = run({prog + "batchserver", "port"}, "C", work);
     EXPECT_EQ(stray.code, 2);

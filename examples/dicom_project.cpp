@@ -209,6 +209,16 @@ long work_owner(const std::string& name) {
     return pid;
 }
 
+// Whether the process pid has ended: gone, or a zombie its parent has not reaped yet.
+bool run_ended(long pid) {
+    if (kill(static_cast<pid_t>(pid), 0) != 0) return errno == ESRCH;
+    std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
+    std::string s;
+    std::getline(st, s);
+    const size_t p = s.rfind(')');
+    return p != std::string::npos && p + 2 < s.size() && s[p + 2] == 'Z';
+}
+
 // Removes the work folders of this user in tmp whose run has ended (killed outright, so that it could not tidy),
 // each said on standard output.
 void remove_dead_work_folders(const fs::path& tmp) {
@@ -220,7 +230,7 @@ void remove_dead_work_folders(const fs::path& tmp) {
         if (pid <= 0 || pid == static_cast<long>(getpid()) || lstat(e.path().c_str(), &st) != 0 ||
             !S_ISDIR(st.st_mode) || st.st_uid != getuid())
             continue;
-        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // its run still goes on
+        if (!run_ended(pid)) continue;  // its run still goes on
         std::error_code rec;
         const auto n = fs::remove_all(e.path(), rec);
         if (!rec)

@@ -3,9 +3,13 @@
 // ROI's surface, on a CT of another size and spacing than the sample's; and dicom_project's refusals.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <opencv2/imgcodecs.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -417,6 +421,58 @@ TEST(OwnSeries, DiscLayoutsListAndTakeEachSeriesOrSayWhyNot) {
         EXPECT_EQ(ct_dims(project), c.dims);
         if (c.dims.empty()) EXPECT_FALSE(fs::exists(project + ".sys"));
     }
+}
+
+// The work folder in TMPDIR goes with a stop by SIGTERM or SIGHUP (the interface stopped first); one that a run
+// killed outright left is removed by the next run, which says so, while a running one's stays.
+TEST(OwnSeries, WorkFolderGoesWithAStopAndAKilledRunsByTheNextRun) {
+    kz_test::TempDir dir;
+    const std::string series = dir.file("series"), tmp = dir.file("tmp"), bin = dir.file("bin");
+    write_series(series);
+    fs::create_directories(tmp);
+    fs::create_directories(bin);
+    kz_test::install_fake(bin, "scanlink.exe", "write started yes\nsleep 60000\n");
+    const auto work_folders = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(tmp)) names.push_back(e.path().filename().string());
+        return names;
+    };
+    std::string left;  // the folder of the run killed outright
+    for (const int sig : {SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(sig);
+        const std::string pidfile = dir.file("pid"), project = dir.file("p" + std::to_string(sig));
+        const std::string cmd = "XP_LANG=C TMPDIR='" + tmp + "' XP_PROGRAM_PATH='" + bin + "' '" +
+                                std::string(KZ_BINARY_DIR) + "/dicom_project' '" + series + "' '" + project + "' >'" +
+                                dir.file("out") + "' 2>&1 & echo $! >'" + pidfile + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        const pid_t pid = static_cast<pid_t>(std::stol(kz_test::read_text(pidfile)));
+        bool started = false;
+        for (int k = 0; k < 3000 && !started; ++k) {
+            for (const std::string& n : work_folders()) started = started || fs::exists(tmp + "/" + n + "/started");
+            if (!started) usleep(20000);
+        }
+        ASSERT_TRUE(started) << kz_test::read_text(dir.file("out"));
+        ASSERT_EQ(kill(pid, sig), 0);
+        for (int k = 0; k < 3000 && !kz_test::pid_gone(pid); ++k) usleep(10000);
+        ASSERT_TRUE(kz_test::pid_gone(pid));
+        const std::vector<std::string> now = work_folders();
+        if (sig != SIGKILL) {
+            EXPECT_TRUE(now.empty()) << now.front();
+        } else {
+            ASSERT_EQ(now.size(), 1u);
+            left = now.front();
+            EXPECT_EQ(left.rfind("dicom_project-" + std::to_string(pid) + "-", 0), 0u) << left;
+        }
+        EXPECT_FALSE(fs::exists(project + ".sys"));
+    }
+    // a running one's folder (this test's own pid stands for it) stays
+    const std::string running = "dicom_project-" + std::to_string(getpid()) + "-Abc123";
+    fs::create_directories(tmp + "/" + running);
+    const Ran next = run("dicom_project", {series, dir.file("next")}, "", "TMPDIR='" + tmp + "'");
+    EXPECT_EQ(next.code, 0) << next.out;
+    EXPECT_TRUE(has(next.out, "removed the work folder " + tmp + "/" + left + " (")) << next.out;
+    EXPECT_TRUE(has(next.out, " files) that a run which was killed left\n")) << next.out;
+    EXPECT_EQ(work_folders(), std::vector<std::string>{running});
 }
 
 // Options are never taken for paths: --help answers with the usage and writes nothing, an unknown option is refused.

@@ -360,7 +360,8 @@ std::vector<FoundSeries> series_under(const std::string& root, SearchCut* cut) {
         std::sort(names.begin(), names.end());
         const size_t own = found.size();  // this folder's series without a UID start after the earlier folders'
         for (const std::string& name : names) {
-            if (!starts_as_dicom(dir + "/" + name)) continue;
+            // a path the reader's tables cannot carry is passed over, as read_dicom passes it over
+            if ((dir + "/" + name).size() >= KZ_DICOM_PATH_LEN || !starts_as_dicom(dir + "/" + name)) continue;
             KdicomImage im;
             KZdicom_image_init(&im);
             if (header_of(dir, name, &im)) {
@@ -683,10 +684,11 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a.rfind("--series=", 0) == 0) {
             if (++choices == 2) {
-                std::fprintf(stderr, "%s", (std::string("dicom_project: --series is given twice (") + choice + ", " +
-                                            a.substr(9) +
-                                            KZlang_text("): name one series\n", "）: シリーズを一つ指定してください\n"))
-                                               .c_str());
+                std::fprintf(stderr,
+                             KZlang_text("dicom_project: --series is given twice (%s, %s): name one series\n",
+                                         "dicom_project: --series が 2 回指定されています（%s、%s）: シリーズを一つ"
+                                         "指定してください\n"),
+                             choice.c_str(), a.substr(9).c_str());
                 return kz::pf::kExitUsage;
             }
             choice = a.substr(9);

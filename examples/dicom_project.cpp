@@ -578,11 +578,13 @@ int make(void* handle, const std::string& folder, const std::string& project, co
     if (slices != static_cast<int>(take->files.size()))
         return fail(take->files.front() + KZlang_text(": read_dicom did not order the series of this file",
                                                       ": read_dicom がこのファイルのシリーズを並べませんでした"));
-    std::printf(KZlang_text("read_dicom: %d series in %s; the series of %s: %d slices ordered\n",
-                            "read_dicom: %d シリーズ（%s）; %s のシリーズ: %d スライスを並べました\n"),
+    std::printf(slices == 1 ? KZlang_text("read_dicom: %d series in %s; the series of %s: %d slice ordered\n",
+                                          "read_dicom: %d シリーズ（%s）; %s のシリーズ: %d スライスを並べました\n")
+                            : KZlang_text("read_dicom: %d series in %s; the series of %s: %d slices ordered\n",
+                                          "read_dicom: %d シリーズ（%s）; %s のシリーズ: %d スライスを並べました\n"),
                 static_cast<int>(found.size()), folder.c_str(), fs::path(take->files.front()).filename().c_str(), slices);
     if (!choice.empty())
-        std::printf(KZlang_text("--series=%s took\n%s\n", "--series=%s で使うシリーズ\n%s\n"), choice.c_str(),
+        std::printf(KZlang_text("--series=%s: the series taken\n%s\n", "--series=%s: 使うシリーズ\n%s\n"), choice.c_str(),
                     series_line(*take, folder).c_str());
     else if (found.size() > 1)
         std::printf("%s\n", series_line(*take, folder).c_str());

@@ -349,7 +349,7 @@ TEST(OwnSeries, DiscLayoutsListAndTakeEachSeriesOrSayWhyNot) {
     } cases[] = {
         {"two folders", split, {}, "", "", 0, {"read_dicom: 1 series in DISC; the series of IM001: 18 slices ordered\n"}, whole},
         {"two folders by number", split, {"--series=02"}, "", "", 0,
-         {"--series=02 took\n  series 2: \"bone\", 18 slices of 20 x 26, in A and B, UID " + uid + "\n"}, whole},
+         {"--series=02: the series taken\n  series 2: \"bone\", 18 slices of 20 x 26, in A and B, UID " + uid + "\n"}, whole},
         {"two folders by UID", split, {"--series=" + uid}, "", "", 0, {"18 slices ordered"}, whole},
         {"--series twice", split, {"--series=2", "--series=1"}, "", "", 2,
          {"dicom_project: --series is given twice (2, 1): name one series\n"}, {}},
@@ -373,7 +373,7 @@ TEST(OwnSeries, DiscLayoutsListAndTakeEachSeriesOrSayWhyNot) {
          {"dicom_project: series 3 is not a CT series (Modality OT, 3 samples a pixel (colour), no Pixel Spacing, a "
           "single image (a scout?)): the DICOM interface makes CT volumes of CT images only\n"},
          {}},
-        {"the scout named", scout_ct_capture, {"--series=1"}, "", "", 0, {"1 slices ordered"}, {kCols, kRows, 1}},
+        {"the scout named", scout_ct_capture, {"--series=1"}, "", "", 0, {"1 slice ordered\n"}, {kCols, kRows, 1}},
         {"the CT named", scout_ct_capture, {"--series=2"}, "", "", 0, {"18 slices ordered"}, whole},
         {"a scout alone",
          [](const std::string& disc) { write_series(disc, -1, {"1.2.826.0.1.3680043.9999.301", "1", "scout", "IM", 1, kRows}); },
@@ -419,7 +419,9 @@ TEST(OwnSeries, DiscLayoutsListAndTakeEachSeriesOrSayWhyNot) {
             EXPECT_TRUE(has(r.out, said)) << said << "\n" << r.out;
         }
         EXPECT_EQ(ct_dims(project), c.dims);
-        if (c.dims.empty()) EXPECT_FALSE(fs::exists(project + ".sys"));
+        if (c.dims.empty()) {
+            EXPECT_FALSE(fs::exists(project + ".sys"));
+        }
     }
 }
 

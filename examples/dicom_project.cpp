@@ -415,9 +415,16 @@ std::string folder_shown(const std::string& folder, const std::string& root) {
 
 // The listing line of one series.
 std::string series_line(const FoundSeries& s, const std::string& root) {
+    // its folders, the first three by name (a disc may give each slice a folder of its own)
+    const size_t shown = s.folders.size() > 4 ? 3 : s.folders.size();
     std::string where;
-    for (const std::string& f : s.folders)
-        where += (where.empty() ? "" : KZlang_text(" and ", "・")) + folder_shown(f, root);
+    for (size_t i = 0; i < shown; ++i)
+        where += (i == 0 ? "" : i + 1 == shown && shown == s.folders.size() ? KZlang_text(" and ", "・")
+                                                                            : KZlang_text(", ", "・")) +
+                 folder_shown(s.folders[i], root);
+    if (shown < s.folders.size())
+        where += KZlang_text(" and ", "ほか ") + std::to_string(s.folders.size() - shown) +
+                 KZlang_text(" other folders", " フォルダ");
     const int n = static_cast<int>(s.files.size());
     char head[160];
     std::snprintf(head, sizeof head, KZlang_text("  series %d: \"", "  シリーズ %d: \""), s.number);

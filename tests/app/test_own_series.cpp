@@ -351,6 +351,13 @@ TEST(OwnSeries, DiscLayoutsListAndTakeEachSeriesOrSayWhyNot) {
         {"two folders by number", split, {"--series=02"}, "", "", 0,
          {"--series=02: the series taken\n  series 2: \"bone\", 18 slices of 20 x 26, in A and B, UID " + uid + "\n"}, whole},
         {"two folders by UID", split, {"--series=" + uid}, "", "", 0, {"18 slices ordered"}, whole},
+        {"six folders",
+         [uid](const std::string& disc) {
+             for (int k = 0; k < 6; ++k)
+                 write_series(disc + "/F" + std::to_string(k + 1), -1, {uid, "2", "bone", "IM", 3, kRows, hu_at, 3 * k});
+         },
+         {"--series=2"}, "", "", 0,
+         {"  series 2: \"bone\", 18 slices of 20 x 26, in F1, F2, F3 and 3 other folders, UID " + uid + "\n"}, whole},
         {"--series twice", split, {"--series=2", "--series=1"}, "", "", 2,
          {"dicom_project: --series is given twice (2, 1): name one series\n"}, {}},
         {"20 other files first",

@@ -5,9 +5,13 @@
 // system files, the working copy takes the installation's default settings, and the project controller saves it
 // under the project's name.
 //     dicom_project [--series=NUMBER|UID] DICOM_FOLDER PROJECT   (--help tells more)
+#include <signal.h>
 #include <stdlib.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cmdline/cmdline.h"
@@ -31,6 +37,7 @@
 #include "misc/KZmisc.h"
 #include "misc/KZpaths.h"
 #include "om.h"
+#include "process/process.h"
 #include "studio.h"
 #include "studio_values.h"
 #include "vparse.h"
@@ -44,17 +51,22 @@ using kz_example::get_int;
 using kz_example::get_str;
 
 const char* const kEnglish = R"(Makes a project that studio opens from a DICOM CT series: DICOM_FOLDER and the folders under it (a
-scanner's disc as it is, its DICOMDIR passed over; at most 8 levels and 4096 folders, links to folders not
-followed) are searched for image series, read_dicom orders the slices of the series to take, the DICOM interface
-scanlink.exe of the program folder builds the CT volume from them, and the project controller saves the new
-project as PROJECT.sys with its CT volume, patient and settings files (the installation's default settings
-pref.set where it has one, else the settings' defaults). When more than one series is found, each is listed
-with its series number, description, slice count, image size, folder and UID, and --series names the one to
-take. PROJECT is the new project's path, with or without ".sys"; it must not exist yet. On success it prints
-the series, the CT volume and the command that opens the project; then `studio PROJECT.sys` shows it.
+scanner's disc as it is; a disc's DICOMDIR may be given for its folder, and is passed over; at most 8 levels
+and 4096 folders, links to folders not followed, a line says what these bounds passed over) are searched for
+image series: every file that starts as DICOM (the preamble and "DICM", or a data set's first element) has its
+header read, and a series is its Series Instance UID, in whichever folders its files lie. read_dicom orders the
+slices of the series to take, the DICOM interface scanlink.exe of the program folder builds the CT volume from
+them, and the project controller saves the new project as PROJECT.sys with its CT volume, patient and settings
+files (the installation's default settings pref.set where it has one, else the settings' defaults). When more
+than one series is found, each is listed with its series number, description, slice count, image size,
+folders and UID, and --series names the one to take. A series that is no CT series is listed as such and not
+taken: another Modality than CT or colour images never, a single image (a scout) or images without Pixel
+Spacing only when --series names it. PROJECT is the new project's path, with or without ".sys"; it must not
+exist yet, nor be a folder. On success it prints the series, the CT volume and the command that opens the
+project; then `studio PROJECT.sys` shows it.
 
 Options:
-  --series=NUMBER|UID  the series to take, by its series number or its Series Instance UID
+  --series=NUMBER|UID  the series to take, by its series number (02 is 2) or its Series Instance UID; once
   --help               print this text
   --version            print the version and the commit of the build
 
@@ -63,28 +75,34 @@ Environment:
                    XP_LANG= line of the installation's avsenv, as studio takes it
   XP_PROGRAM_PATH  the program folder with scanlink.exe (and its decoders); else this program's folder,
                    or its tools/ folder in a build tree
-  TMPDIR           where the work folder is made (removed at the end)
+  TMPDIR           where the work folder dicom_project-PID-XXXXXX is made: removed at the end and by a
+                   stop (Ctrl-C, SIGTERM, SIGHUP); one that a run killed outright left, the next run removes
 
 Exit codes:
   0  the project is saved
   1  DICOM_FOLDER is no folder or holds no CT series read_dicom orders, it holds several and none or no
-     single one was named, the DICOM interface refused the series (its reason shown) or did not finish it
-     (how it ended shown), PROJECT exists already, or a file could not be written
-  2  not two arguments, or an unknown option
+     single one was named, the series is no CT series, the DICOM interface refused the series (its reason
+     shown) or did not finish it (how it ended shown), PROJECT exists already or is a folder, or a file
+     could not be written
+  2  not two arguments, an unknown option, or --series given twice
 )";
 
 const char* const kJapanese = R"(DICOM の CT シリーズから studio で開けるプロジェクトを作ります: DICOM_FOLDER とその下のフォルダ
-（スキャナーのディスクそのまま。DICOMDIR は読み飛ばし、8 階層・4096 フォルダまで、フォルダへのリンクは
-たどらない）から画像シリーズを探し、read_dicom が使うシリーズのスライスを並べ、プログラムフォルダの DICOM
-インターフェース scanlink.exe が CT ボリュームを作り、プロジェクトコントローラが新しいプロジェクトを
-PROJECT.sys として CT ボリューム・患者情報・設定ファイルとともに保存します（設定はインストールの既定の
-pref.set、なければ設定の既定値）。シリーズが複数見つかると、それぞれをシリーズ番号・説明・スライス数・
-画像サイズ・フォルダ・UID とともに表示し、--series で使うものを指定します。PROJECT は新しいプロジェクトの
-パス（".sys" はあってもなくてもよい）で、まだないものです。成功するとシリーズ、CT ボリューム、プロジェクトを
-開くコマンドを表示します。その後 `studio PROJECT.sys` で表示できます。
+（スキャナーのディスクそのまま。ディスクの DICOMDIR を指定するとそのフォルダ。DICOMDIR は読み飛ばし、
+8 階層・4096 フォルダまで、フォルダへのリンクはたどらない。この上限で探さなかったものは 1 行で表示）から
+画像シリーズを探します: DICOM として始まるファイル（プリアンブルと "DICM"、またはデータセットの最初の要素）は
+すべてヘッダーを読み、シリーズはファイルがどのフォルダにあっても Series Instance UID で一つです。read_dicom が
+使うシリーズのスライスを並べ、プログラムフォルダの DICOM インターフェース scanlink.exe が CT ボリュームを作り、
+プロジェクトコントローラが新しいプロジェクトを PROJECT.sys として CT ボリューム・患者情報・設定ファイルとともに
+保存します（設定はインストールの既定の pref.set、なければ設定の既定値）。シリーズが複数見つかると、それぞれを
+シリーズ番号・説明・スライス数・画像サイズ・フォルダ・UID とともに表示し、--series で使うものを指定します。
+CT シリーズでないものはそう表示して使いません: CT 以外の Modality やカラー画像は使わず、画像 1 枚
+（位置決め画像）や Pixel Spacing のない画像は --series で指定したときだけ使います。PROJECT は新しい
+プロジェクトのパス（".sys" はあってもなくてもよい）で、まだなく、フォルダでもないものです。成功すると
+シリーズ、CT ボリューム、プロジェクトを開くコマンドを表示します。その後 `studio PROJECT.sys` で表示できます。
 
 オプション:
-  --series=番号|UID  使うシリーズ（シリーズ番号または Series Instance UID）
+  --series=番号|UID  使うシリーズ（シリーズ番号（02 は 2）または Series Instance UID）。1 回だけ
   --help             この説明を表示する
   --version          バージョンとビルドのコミットを表示する
 
@@ -93,14 +111,15 @@ pref.set、なければ設定の既定値）。シリーズが複数見つかる
                    XP_LANG= 行（studio と同じ）
   XP_PROGRAM_PATH  scanlink.exe（とそのデコーダー）のあるプログラムフォルダ。なければこのプログラムの
                    フォルダ、ビルドツリーではその tools/ フォルダ
-  TMPDIR           作業フォルダを作る場所（終わると削除）
+  TMPDIR           作業フォルダ dicom_project-PID-XXXXXX を作る場所（終わると、また Ctrl-C・SIGTERM・
+                   SIGHUP で止めると削除。強制終了された実行が残したものは次の実行が削除）
 
 終了コード:
   0  プロジェクトを保存した
   1  DICOM_FOLDER がフォルダでないか read_dicom が並べる CT シリーズがない、複数あって一つに指定されて
-     いない、DICOM インターフェースがシリーズを拒んだ（理由を表示）か終えなかった（終わり方を表示）、
-     PROJECT が既にある、またはファイルを書き込めない
-  2  引数が2つでない、または不明なオプション
+     いない、シリーズが CT シリーズでない、DICOM インターフェースがシリーズを拒んだ（理由を表示）か
+     終えなかった（終わり方を表示）、PROJECT が既にあるかフォルダである、またはファイルを書き込めない
+  2  引数が2つでない、不明なオプション、または --series が 2 回
 )";
 
 const char* const kOwnOptions[] = {"--series=", nullptr};
@@ -157,14 +176,69 @@ void fire(const char* trigger) {
     kz::kit::run_until_idle();
 }
 
-// The work folder, removed on every way out of make().
+// The work folder "dicom_project-<pid>-XXXXXX" in TMPDIR, removed on every way out of make() and by a stop
+// (Ctrl-C, SIGTERM, SIGHUP: after scanlink.exe is stopped); what a run that was killed outright left is removed
+// by the next run (remove_dead_work_folders).
+constexpr const char* kWorkPrefix = "dicom_project-";
+std::mutex g_work_mutex;
+std::string g_work;
+
+void remove_work_folder() {
+    const std::lock_guard<std::mutex> lock(g_work_mutex);
+    std::error_code ec;
+    if (!g_work.empty()) fs::remove_all(g_work, ec);
+    g_work.clear();
+}
+
 struct WorkFolder {
     std::string path;
-    ~WorkFolder() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
+    ~WorkFolder() { remove_work_folder(); }
 };
+
+// The pid a work folder's name carries ("dicom_project-<pid>-XXXXXX"), 0 when the name is no such folder's.
+long work_owner(const std::string& name) {
+    const size_t p = std::strlen(kWorkPrefix);
+    if (name.compare(0, p, kWorkPrefix) != 0) return 0;
+    const size_t dash = name.find('-', p);
+    if (dash == std::string::npos || dash == p || dash - p > 9 || name.size() != dash + 7) return 0;
+    long pid = 0;
+    for (size_t i = p; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
+}
+
+// Whether the process pid has ended: gone, or a zombie its parent has not reaped yet.
+bool run_ended(long pid) {
+    if (kill(static_cast<pid_t>(pid), 0) != 0) return errno == ESRCH;
+    std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
+    std::string s;
+    std::getline(st, s);
+    const size_t p = s.rfind(')');
+    return p != std::string::npos && p + 2 < s.size() && s[p + 2] == 'Z';
+}
+
+// Removes the work folders of this user in tmp whose run has ended (killed outright, so that it could not tidy),
+// each said on standard output.
+void remove_dead_work_folders(const fs::path& tmp) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(tmp, ec)) {
+        const std::string name = e.path().filename().string();
+        const long pid = work_owner(name);
+        struct stat st {};
+        if (pid <= 0 || pid == static_cast<long>(getpid()) || lstat(e.path().c_str(), &st) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+            continue;
+        if (!run_ended(pid)) continue;  // its run still goes on
+        std::error_code rec;
+        const auto n = fs::remove_all(e.path(), rec);
+        if (!rec)
+            std::printf(KZlang_text("removed the work folder %s (%ju files) that a run which was killed left\n",
+                                    "強制終了された実行が残した作業フォルダ %s（%ju ファイル）を削除しました\n"),
+                        e.path().c_str(), static_cast<uintmax_t>(n > 0 ? n - 1 : 0));
+    }
+}
 
 // The program folder of the DICOM interface: XP_PROGRAM_PATH, else this program's folder, else (a build tree)
 // its tools/ folder.
@@ -193,16 +267,24 @@ bool write_settings(const std::string& work_base) {
     return KZforms_write_set((work_base + ".set").c_str(), &set) == 1;
 }
 
-// One series found under DICOM_FOLDER: the folder and the image read_dicom is named to list it, its place in that
-// folder's list, and what the listing shows of it.
+// One series found under DICOM_FOLDER: every image of its Series Instance UID, in whichever folders they lie (a
+// series without that UID is its folder's), and what the listing shows of it.
 struct FoundSeries {
-    std::string folder, named, first, uid, description;
-    int index = 0, number = 0, slices = 0, columns = 0, rows = 0;
+    std::string uid, description, modality;
+    std::vector<std::string> folders;  // where its images lie, in the order of the search
+    std::vector<std::string> files;    // its images, folder by folder in name order
+    int number = 0, columns = 0, rows = 0, samples = 1;
+    bool spacing = false;  // its first image has a Pixel Spacing
 };
 
 constexpr int kMaxDepth = 8;         // folders below DICOM_FOLDER searched (a disc's tree is 3 to 5 deep)
 constexpr size_t kMaxFolders = 4096;  // folders searched at most
-constexpr int kTriesPerFolder = 16;  // files of a folder tried before it counts as holding no image
+
+// What the search passed over by its bounds.
+struct SearchCut {
+    bool folders = false;  // more folders than kMaxFolders
+    bool depth = false;    // folders more than kMaxDepth levels below DICOM_FOLDER
+};
 
 // A DICOM text without the blanks that pad it.
 std::string trimmed(const char* text) {
@@ -212,6 +294,21 @@ std::string trimmed(const char* text) {
     return s;
 }
 
+// Whether a file may be DICOM, by its first bytes only: "DICM" after the 128-byte preamble, or a data set without
+// preamble that starts with an element of the file meta group (0002) or the identifying group (0008) in either
+// byte order. A large file of anything else is never read further.
+bool starts_as_dicom(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    unsigned char b[132];
+    const size_t n = std::fread(b, 1, sizeof b, f);
+    std::fclose(f);
+    if (n == sizeof b && std::memcmp(b + 128, "DICM", 4) == 0) return true;
+    if (n < sizeof b) return false;  // the reader needs 132 bytes
+    const unsigned le = b[0] | (b[1] << 8), be = (b[0] << 8) | b[1];
+    return le == 0x0002 || le == 0x0008 || be == 0x0002 || be == 0x0008;
+}
+
 bool header_of(const std::string& folder, const std::string& name, KdicomImage* im) {
     const bool ok = KZdicom_read_fileinfo(folder.c_str(), name.c_str(), im, 0) == 1;
     return ok && im->columns > 0 && im->rows > 0;
@@ -219,13 +316,12 @@ bool header_of(const std::string& folder, const std::string& name, KdicomImage* 
 
 // The folders of the tree from root in name order, breadth first: hidden ones and links to folders are passed over
 // (no loop through a link), at most kMaxDepth below root and kMaxFolders in all.
-std::vector<std::string> folders_under(const std::string& root, bool* cut) {
+std::vector<std::string> folders_under(const std::string& root, SearchCut* cut) {
     std::vector<std::pair<std::string, int>> todo{{root, 0}};
     std::vector<std::string> out;
     for (size_t i = 0; i < todo.size(); ++i) {
         const auto [dir, depth] = todo[i];
         out.push_back(dir);
-        if (depth >= kMaxDepth) continue;
         std::error_code ec;
         std::vector<std::string> subs;
         for (const auto& e : fs::directory_iterator(dir, ec)) {
@@ -233,10 +329,14 @@ std::vector<std::string> folders_under(const std::string& root, bool* cut) {
             if (name.empty() || name[0] == '.' || e.is_symlink(ec) || !e.is_directory(ec)) continue;
             subs.push_back(e.path().string());
         }
+        if (depth >= kMaxDepth) {
+            cut->depth = cut->depth || !subs.empty();
+            continue;
+        }
         std::sort(subs.begin(), subs.end());
         for (const std::string& d : subs) {
             if (todo.size() >= kMaxFolders) {
-                *cut = true;
+                cut->folders = true;
                 break;
             }
             todo.push_back({d, depth + 1});
@@ -245,8 +345,9 @@ std::vector<std::string> folders_under(const std::string& root, bool* cut) {
     return out;
 }
 
-// Every image series of the folders under root, as read_dicom lists each folder's (a disc's DICOMDIR passed over).
-std::vector<FoundSeries> series_under(const std::string& root, bool* cut) {
+// Every image series of the folders under root (a disc's DICOMDIR passed over): each file that starts as DICOM has
+// its header read, and an image joins the series of its UID.
+std::vector<FoundSeries> series_under(const std::string& root, SearchCut* cut) {
     std::vector<FoundSeries> found;
     for (const std::string& dir : folders_under(root, cut)) {
         std::error_code ec;
@@ -257,69 +358,147 @@ std::vector<FoundSeries> series_under(const std::string& root, bool* cut) {
                 names.push_back(name);
         }
         std::sort(names.begin(), names.end());
-        std::string named;
-        for (size_t i = 0; i < names.size() && i < static_cast<size_t>(kTriesPerFolder) && named.empty(); ++i) {
+        const size_t own = found.size();  // this folder's series without a UID start after the earlier folders'
+        for (const std::string& name : names) {
+            // a path the reader's tables cannot carry is passed over, as read_dicom passes it over
+            if ((dir + "/" + name).size() >= KZ_DICOM_PATH_LEN || !starts_as_dicom(dir + "/" + name)) continue;
             KdicomImage im;
             KZdicom_image_init(&im);
-            if (header_of(dir, names[i], &im)) named = names[i];
+            if (header_of(dir, name, &im)) {
+                const std::string uid = trimmed(im.series_uid);
+                size_t k = uid.empty() ? own : 0;
+                while (k < found.size() && (found[k].uid != uid || (uid.empty() && found[k].folders.front() != dir)))
+                    ++k;
+                if (k == found.size())
+                    found.push_back({uid, trimmed(im.series_description), trimmed(im.modality), {}, {},
+                                     im.series_number, im.columns, im.rows, im.samples_per_pixel,
+                                     im.pixel_spacing[0] > 0 && im.pixel_spacing[1] > 0});
+                FoundSeries& s = found[k];
+                if (s.folders.empty() || s.folders.back() != dir) s.folders.push_back(dir);
+                s.files.push_back(dir + "/" + name);
+            }
             KZdicom_image_free(&im);
         }
-        if (named.empty()) continue;
-        KdicomSeriesList list;
-        KZdicom_series_list_init(&list);
-        if (KZdicom_get_series_list(dir.c_str(), named.c_str(), &list) == 1) {
-            for (int k = 0; k < list.nseries; ++k) {
-                const std::string first = list.paths[static_cast<size_t>(list.first[static_cast<size_t>(k)])];
-                KdicomImage im;
-                KZdicom_image_init(&im);
-                if (header_of(dir, fs::path(first).filename().string(), &im))
-                    found.push_back({dir, named, first, list.ids[static_cast<size_t>(k)], trimmed(im.series_description), k,
-                                     im.series_number, list.counts[static_cast<size_t>(k)], im.columns, im.rows});
-                KZdicom_image_free(&im);
-            }
-        }
-        KZdicom_series_list_free(&list);
     }
     return found;
 }
 
+// Why a series is no CT series the interface could make a CT volume of ("" when it is one): another modality or
+// colour images are never taken; a single image (a scout) or images without Pixel Spacing (the interface would take
+// 1 x 1 mm pixels) are taken only when the series is named.
+std::string not_ct(const FoundSeries& s, bool* only_named) {
+    std::vector<std::string> why;
+    *only_named = true;
+    if (!s.modality.empty() && s.modality != "CT") {
+        why.push_back("Modality " + s.modality);
+        *only_named = false;
+    }
+    if (s.samples != 1) {
+        why.push_back(std::to_string(s.samples) + KZlang_text(" samples a pixel (colour)", " サンプル/画素（カラー）"));
+        *only_named = false;
+    }
+    if (!s.spacing) why.push_back(KZlang_text("no Pixel Spacing", "Pixel Spacing なし"));
+    if (s.files.size() == 1) why.push_back(KZlang_text("a single image (a scout?)", "画像 1 枚（位置決め画像？）"));
+    std::string out;
+    for (const std::string& w : why) out += (out.empty() ? "" : ", ") + w;
+    return out;
+}
+
+// Where a folder lies below root: its relative path, root itself by its name.
+std::string folder_shown(const std::string& folder, const std::string& root) {
+    std::error_code ec;
+    std::string where = fs::relative(folder, root, ec).string();
+    if (ec || where.empty()) return folder;
+    if (where == ".") return fs::path(root).filename().string();
+    return where;
+}
+
 // The listing line of one series.
 std::string series_line(const FoundSeries& s, const std::string& root) {
-    std::error_code ec;
-    std::string where = fs::relative(s.folder, root, ec).string();
-    if (ec || where.empty()) where = s.folder;
-    char buf[160];
-    std::snprintf(buf, sizeof buf, KZlang_text("  series %d: \"%s\", %d slices of %d x %d, in %s, UID ",
-                                               "  シリーズ %d: \"%s\"、%d スライス（%d x %d）、%s、UID "),
-                  s.number, s.description.c_str(), s.slices, s.columns, s.rows, where.c_str());
-    return buf + s.uid;
+    // its folders, the first three by name (a disc may give each slice a folder of its own)
+    const size_t shown = s.folders.size() > 4 ? 3 : s.folders.size();
+    std::string where;
+    for (size_t i = 0; i < shown; ++i)
+        where += (i == 0 ? "" : i + 1 == shown && shown == s.folders.size() ? KZlang_text(" and ", "・")
+                                                                            : KZlang_text(", ", "・")) +
+                 folder_shown(s.folders[i], root);
+    if (shown < s.folders.size())
+        where += KZlang_text(" and ", "ほか ") + std::to_string(s.folders.size() - shown) +
+                 KZlang_text(" other folders", " フォルダ");
+    const int n = static_cast<int>(s.files.size());
+    char head[160];
+    std::snprintf(head, sizeof head, KZlang_text("  series %d: \"", "  シリーズ %d: \""), s.number);
+    char size[160];
+    std::snprintf(size, sizeof size,
+                  n == 1 ? KZlang_text("\", %d slice of %d x %d, in ", "\"、%d スライス（%d x %d）、")
+                         : KZlang_text("\", %d slices of %d x %d, in ", "\"、%d スライス（%d x %d）、"),
+                  n, s.columns, s.rows);
+    std::string line = head + s.description + size + where + KZlang_text(", UID ", "、UID ") +
+                       (s.uid.empty() ? KZlang_text("(none)", "（なし）") : s.uid);
+    bool only_named = false;
+    const std::string why = not_ct(s, &only_named);
+    if (!why.empty())
+        line += KZlang_text(" (not a CT series: ", "（CT シリーズではありません: ") + why +
+                (only_named ? KZlang_text("; taken only when named", "; 指定したときだけ使います") : "") +
+                KZlang_text(")", "）");
+    return line;
+}
+
+// Whether choice names the series: its UID, or its series number (leading zeros allowed).
+bool names_series(const std::string& choice, const FoundSeries& s) {
+    if (!s.uid.empty() && choice == s.uid) return true;
+    if (choice.empty() || choice.size() > 9 || s.number == 0) return false;
+    for (char c : choice)
+        if (c < '0' || c > '9') return false;
+    return std::stoi(choice) == s.number;
+}
+
+// What the search's bounds passed over, said as part of a sentence ("" when nothing).
+std::string cut_text(const SearchCut& cut) {
+    std::string t;
+    if (cut.depth)
+        t += KZlang_text("folders more than 8 levels below it were not searched",
+                         "8 階層より深いフォルダは探していません");
+    if (cut.folders)
+        t += (t.empty() ? "" : "; ") + std::string(KZlang_text("only the first 4096 folders were searched",
+                                                               "最初の 4096 フォルダだけを探しました"));
+    return t;
 }
 
 int make(void* handle, const std::string& folder, const std::string& project, const std::string& choice) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
-        return fail(folder + KZlang_text(": no such folder (DICOM_FOLDER is the folder of the series' files)",
-                                         ": そのようなフォルダはありません（DICOM_FOLDER はシリーズのファイルのフォルダ）"));
-    bool cut = false;
+        return fail(folder + (fs::exists(folder, ec)
+                                  ? KZlang_text(": a file, not a folder (DICOM_FOLDER is the folder of the series' "
+                                                "files, or a disc's DICOMDIR)",
+                                                ": フォルダではなくファイルです（DICOM_FOLDER はシリーズのファイルの"
+                                                "フォルダ、またはディスクの DICOMDIR）")
+                                  : KZlang_text(": no such folder (DICOM_FOLDER is the folder of the series' files)",
+                                                ": そのようなフォルダはありません（DICOM_FOLDER はシリーズのファイルの"
+                                                "フォルダ）")));
+    SearchCut cut;
     const std::vector<FoundSeries> found = series_under(folder, &cut);
+    const std::string bounds = cut_text(cut);
     if (found.empty())
         return fail(folder + KZlang_text(": read_dicom found no CT series to order (no DICOM image in the folder or the "
                                          "folders under it",
                                          ": read_dicom が並べる CT シリーズが見つかりません（フォルダにもその下の"
                                          "フォルダにも DICOM 画像がありません") +
-                    std::string(cut ? KZlang_text("; only the first 4096 folders were searched",
-                                                  "; 最初の 4096 フォルダだけを探しました")
-                                    : "") +
-                    ")");
+                    (bounds.empty() ? std::string() : "; " + bounds) + ")");
+    if (!bounds.empty())
+        std::printf(KZlang_text("searched %s: %s\n", "%s を探しました: %s\n"), folder.c_str(), bounds.c_str());
     // the series to take: the only one, or the one the user names by its series number or UID
     const FoundSeries* take = found.size() == 1 && choice.empty() ? &found.front() : nullptr;
     int named = 0;
     for (const FoundSeries& f : found)
-        if (!choice.empty() && (f.uid == choice || (f.number != 0 && std::to_string(f.number) == choice))) {
+        if (!choice.empty() && names_series(choice, f)) {
             take = &f;
             ++named;
         }
-    if (!take || named > 1) {
+    bool only_named = false;
+    const std::string why = take ? not_ct(*take, &only_named) : std::string();
+    const bool refused = !why.empty() && (!only_named || choice.empty());
+    if (!take || named > 1 || refused) {
         std::string listing;
         for (const FoundSeries& f : found) listing += series_line(f, folder) + "\n";
         std::fprintf(stderr, "%s", listing.c_str());
@@ -329,10 +508,25 @@ int make(void* handle, const std::string& folder, const std::string& project, co
         if (named > 1)
             return fail(KZlang_text("more than one series has the number ", "番号 ") + choice +
                         KZlang_text(": name it by its UID (--series=UID)", " のシリーズが複数あります: UID で指定してください（--series=UID）"));
+        if (refused)
+            return fail(KZlang_text("series ", "シリーズ ") + std::to_string(take->number) +
+                        KZlang_text(" is not a CT series (", " は CT シリーズではありません（") + why +
+                        (only_named ? KZlang_text("): name it with --series to take it all the same",
+                                                  "）: それでも使うには --series で指定してください")
+                                    : KZlang_text("): the DICOM interface makes CT volumes of CT images only",
+                                                  "）: DICOM インターフェースは CT 画像からだけ CT ボリュームを作ります")));
         return fail(std::to_string(found.size()) +
                     KZlang_text(" series found (above): name the one to take with --series=NUMBER or --series=UID",
                                 " シリーズが見つかりました（上）: 使うものを --series=番号 または --series=UID で指定してください"));
     }
+    if (take->files.size() > KZ_DICOM_MAX_FILES)
+        return fail(series_line(*take, folder).substr(2) +
+                    KZlang_text(": read_dicom orders at most 5000 slices of a series",
+                                ": read_dicom が並べるのはシリーズ 5000 スライスまでです"));
+    if (fs::is_directory(project, ec))
+        return fail(project + KZlang_text(" is a folder, not a project's name: name the project inside it (",
+                                          " はフォルダで、プロジェクトの名前ではありません: その中に名前を付けてください（") +
+                    project + KZlang_text("/NAME)", "/名前）"));
     const std::string sys = project + SYSTEM_NM;
     if (fs::exists(sys, ec))
         return fail(sys + KZlang_text(" exists already: name a new project, or remove that one first",
@@ -343,9 +537,36 @@ int make(void* handle, const std::string& folder, const std::string& project, co
                                                   ": プロジェクトのフォルダがありません"));
 
     WorkFolder work;
-    std::string tmpl = (fs::temp_directory_path(ec) / "dicom_project-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return fail(KZlang_text("cannot make a work folder ", "作業フォルダを作れません ") + tmpl);
-    work.path = tmpl;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    remove_dead_work_folders(tmp);
+    std::string tmpl = (tmp / (kWorkPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
+    {
+        const std::lock_guard<std::mutex> lock(g_work_mutex);
+        if (!mkdtemp(tmpl.data()))
+            return fail(KZlang_text("cannot make a work folder ", "作業フォルダを作れません ") + tmpl);
+        g_work = work.path = tmpl;
+    }
+
+    // the series' images as one folder of links, named by where they lie, so that read_dicom lists this series
+    // alone, wherever its files are and whatever else their folders hold
+    const std::string staged = work.path + "/series";
+    std::vector<std::pair<std::string, std::string>> links;  // link, the image it stands for
+    std::unordered_map<std::string, std::string> image_of;
+    fs::create_directory(staged, ec);
+    for (const std::string& f : take->files) {
+        const fs::path p(f);
+        std::string name = p.filename().string();
+        if (take->folders.size() > 1) {
+            const size_t k = static_cast<size_t>(
+                std::find(take->folders.begin(), take->folders.end(), p.parent_path().string()) - take->folders.begin());
+            name = std::to_string(k + 1) + "_" + name;
+        }
+        std::error_code lec;
+        fs::create_symlink(f, staged + "/" + name, lec);
+        if (lec) return fail(KZlang_text("cannot write ", "書き込めません ") + staged + "/" + name + ": " + lec.message());
+        links.push_back({staged + "/" + name, f});
+        image_of[links.back().first] = f;
+    }
 
     const std::string net =
         "KmenuStatus menuStatus;\n"
@@ -355,24 +576,25 @@ int make(void* handle, const std::string& folder, const std::string& project, co
     if (kz::kit::load_v_text(net.c_str(), "dicom_project") != 1) return fail("the modules did not load");
     OMset_str_val(at("menuStatus.temp_dir"), work.path.c_str());
 
-    // the reader: the folder of the series listed, the series made current, its slices ordered, all of them taken
+    // the reader: the series' folder of links listed, its slices ordered, all of them taken
     const std::string list = work.path + "/scanlink.lst";
     OMset_str_val(at("dicom_reader.dicom_list"), list.c_str());
-    OMset_str_val(at("dicom_reader.filename"), (take->folder + "/" + take->named).c_str());
+    OMset_str_val(at("dicom_reader.filename"), links.front().first.c_str());
     kz::kit::run_until_idle();
-    if (take->index > 0) {
-        OMset_int_val(at("dicom_reader.dir_selected"), take->index + 1);
-        fire("dicom_reader.dir_change");
-    }
-    // a series picked becomes the reader's named file's, whose folder it scans anew
     const int slices = get_int("dicom_reader.info.stock_extract");
-    if ((take->index > 0 && get_str("dicom_reader.filename") != take->first) || slices != take->slices)
-        return fail(take->first + KZlang_text(": read_dicom did not order the series of this file",
-                                              ": read_dicom がこのファイルのシリーズを並べませんでした"));
-    std::printf(KZlang_text("read_dicom: %d series in %s; the series of %s: %d slices ordered\n",
-                            "read_dicom: %d シリーズ（%s）; %s のシリーズ: %d スライスを並べました\n"),
-                static_cast<int>(found.size()), folder.c_str(), fs::path(take->first).filename().c_str(), slices);
-    if (found.size() > 1) std::printf("%s\n", series_line(*take, folder).c_str());
+    if (slices != static_cast<int>(take->files.size()))
+        return fail(take->files.front() + KZlang_text(": read_dicom did not order the series of this file",
+                                                      ": read_dicom がこのファイルのシリーズを並べませんでした"));
+    std::printf(slices == 1 ? KZlang_text("read_dicom: %d series in %s; the series of %s: %d slice ordered\n",
+                                          "read_dicom: %d シリーズ（%s）; %s のシリーズ: %d スライスを並べました\n")
+                            : KZlang_text("read_dicom: %d series in %s; the series of %s: %d slices ordered\n",
+                                          "read_dicom: %d シリーズ（%s）; %s のシリーズ: %d スライスを並べました\n"),
+                static_cast<int>(found.size()), folder.c_str(), fs::path(take->files.front()).filename().c_str(), slices);
+    if (!choice.empty())
+        std::printf(KZlang_text("--series=%s: the series taken\n%s\n", "--series=%s: 使うシリーズ\n%s\n"), choice.c_str(),
+                    series_line(*take, folder).c_str());
+    else if (found.size() > 1)
+        std::printf("%s\n", series_line(*take, folder).c_str());
     OMset_int_val(at("dicom_reader.info.range_on"), 1);
     OMset_int_val(at("dicom_reader.info.range1"), 0);
     OMset_int_val(at("dicom_reader.info.range2"), slices - 1);
@@ -380,6 +602,23 @@ int make(void* handle, const std::string& folder, const std::string& project, co
     kz::kit::run_until_idle();
     if (get_str("dicom_reader.dicom_name").empty() || !fs::exists(list, ec))
         return fail(KZlang_text("read_dicom wrote no list file", "read_dicom がリストファイルを書きませんでした"));
+    // the list names each image where it lies, so that the interface's words name the user's files
+    {
+        std::string text = text_of(list), out;
+        for (size_t pos = 0; pos < text.size();) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(pos, end - pos);
+            pos = end + 1;
+            const bool cr = !line.empty() && line.back() == '\r';
+            if (cr) line.pop_back();
+            if (const auto it = image_of.find(line); it != image_of.end()) line = it->second;
+            out += line + (cr ? "\r\n" : "\n");
+        }
+        std::ofstream f(list, std::ios::binary | std::ios::trunc);
+        if (!(f << out) || !f.flush())
+            return fail(KZlang_text("cannot write ", "書き込めません ") + list);
+    }
 
     // the DICOM interface, as the menus start it, followed until it ends; what external_if says of its end is kept
     OMset_str_val(at("menuStatus.dicom_name"), list.c_str());
@@ -449,19 +688,41 @@ int main(int argc, char** argv) {
     if (const int rc = kz::pf::command_line(argc, argv, kHelp); rc >= 0) return rc;
     std::vector<std::string> args;
     std::string choice;
+    int choices = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a.rfind("--series=", 0) == 0)
+        if (a.rfind("--series=", 0) == 0) {
+            if (++choices == 2) {
+                std::fprintf(stderr,
+                             KZlang_text("dicom_project: --series is given twice (%s, %s): name one series\n",
+                                         "dicom_project: --series が 2 回指定されています（%s、%s）: シリーズを一つ"
+                                         "指定してください\n"),
+                             choice.c_str(), a.substr(9).c_str());
+                return kz::pf::kExitUsage;
+            }
             choice = a.substr(9);
-        else
+        } else {
             args.push_back(a);
+        }
     }
-    if (args.size() != 2 || (choice.empty() && argc == 4)) {
+    if (args.size() != 2 || (choice.empty() && choices > 0)) {
         kz::pf::print_usage(kHelp, std::cerr);
         return kz::pf::kExitUsage;
     }
+    // a disc's DICOMDIR names its disc: the folder it lies in
+    std::error_code dec;
+    if (strcasecmp(fs::path(args[0]).filename().c_str(), "DICOMDIR") == 0 && fs::is_regular_file(args[0], dec)) {
+        const std::string disc = fs::absolute(args[0], dec).parent_path().string();
+        std::printf(KZlang_text("DICOM_FOLDER: %s, the folder of the DICOMDIR given\n",
+                                "DICOM_FOLDER: %s（指定された DICOMDIR のフォルダ）\n"),
+                    disc.c_str());
+        args[0] = disc;
+    }
     const std::string project = kz::project_base(args[1]);
     find_program_folder();
+    // a stop by Ctrl-C, SIGTERM or SIGHUP stops the interface and removes the work folder before the program ends
+    kz::pf::stop_children_on_signals();
+    kz::pf::at_stop(remove_work_folder);
     char* start_argv[] = {argv[0], nullptr};
     void* handle = kz::studio::start(1, start_argv);
     if (!handle) return fail("studio did not start");

@@ -3,12 +3,17 @@
 // ROI's surface, on a CT of another size and spacing than the sample's; and dicom_project's refusals.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <opencv2/imgcodecs.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,11 +69,12 @@ struct SeriesShape {
     std::string uid = "1.2.826.0.1.3680043.9999.176", number = "", description = "", prefix = "IM";
     int slices = kSlices, rows = kRows;
     int (*hu)(int, int) = hu_at;  // CT value of each pixel
+    int first = 0;                // the series' slice of the first file here (a series whose files lie in folders)
 };
 
 void write_series(const std::string& folder, int odd_slice = -1, const SeriesShape& shape = {}) {
     fs::create_directories(folder);
-    for (int k = 0; k < shape.slices; ++k) {
+    for (int k = shape.first; k < shape.first + shape.slices; ++k) {
         dcmtest::Image im;
         im.series_uid = shape.uid;
         im.cols = kCols;
@@ -258,9 +264,9 @@ TEST(OwnSeries, DiscFoldersAndSeveralSeries) {
     write_series(two, -1, {"1.2.826.0.1.3680043.9999.202", "7", "knee bone 0.6", "KN", 9, 16});
     const Ran listed = run("dicom_project", {two, dir.file("unnamed")});
     EXPECT_EQ(listed.code, 1) << listed.out;
-    EXPECT_TRUE(has(listed.out, "  series 3: \"thorax 1.0\", 12 slices of 20 x 26, in ., UID 1.2.826.0.1.3680043.9999.201\n"))
+    EXPECT_TRUE(has(listed.out, "  series 3: \"thorax 1.0\", 12 slices of 20 x 26, in two, UID 1.2.826.0.1.3680043.9999.201\n"))
         << listed.out;
-    EXPECT_TRUE(has(listed.out, "  series 7: \"knee bone 0.6\", 9 slices of 20 x 16, in ., UID 1.2.826.0.1.3680043.9999.202\n"))
+    EXPECT_TRUE(has(listed.out, "  series 7: \"knee bone 0.6\", 9 slices of 20 x 16, in two, UID 1.2.826.0.1.3680043.9999.202\n"))
         << listed.out;
     EXPECT_TRUE(has(listed.out, "dicom_project: 2 series found (above): name the one to take with --series=NUMBER or "
                                 "--series=UID"))
@@ -283,6 +289,199 @@ TEST(OwnSeries, DiscFoldersAndSeveralSeries) {
             EXPECT_TRUE(has(r.out, "dicom_project: no series has the number or UID 5")) << r.out;
         }
     }
+}
+
+namespace {
+
+// A secondary capture: one colour image of 8-bit samples, Modality OT, no Pixel Spacing.
+void write_capture(const std::string& folder, const std::string& number) {
+    fs::create_directories(folder);
+    dcmtest::Image im;
+    im.series_uid = "1.2.826.0.1.3680043.9999.303";
+    im.samples = 3;
+    im.photometric = "RGB";
+    im.bits_allocated = im.bits_stored = 8;
+    im.high_bit = 7;
+    im.rows = 6;
+    im.cols = 8;
+    im.intercept = im.slope = "";
+    im.before_pixels = [number](dcmtest::DataSet& d) {
+        d.text(0x0008, 0x0060, "CS", "OT");
+        d.text(0x0008, 0x103E, "LO", "Dose Report");
+        d.text(0x0020, 0x0011, "IS", number);
+    };
+    dcmtest::write_bytes(folder + "/SC001", dcmtest::make_file(im));
+}
+
+}  // namespace
+
+// A scanner's disc as it comes, made by the test: a series is its UID wherever its files lie, every file that
+// starts as DICOM is looked at, what is no CT series is listed as such and refused, and what each bound and each
+// argument did is said.
+TEST(OwnSeries, DiscLayoutsListAndTakeEachSeriesOrSayWhyNot) {
+    kz_test::TempDir dir;
+    const std::string uid = "1.2.826.0.1.3680043.9999.401", other = "1.2.826.0.1.3680043.9999.402";
+    const std::string long_name(120, 'L');
+    // one series of 18 slices, 9 in each of two folders
+    const auto split = [uid](const std::string& disc) {
+        write_series(disc + "/A", -1, {uid, "2", "bone", "IM", 9, kRows, hu_at, 0});
+        write_series(disc + "/B", -1, {uid, "2", "bone", "IM", 9, kRows, hu_at, 9});
+    };
+    const auto scout_ct_capture = [](const std::string& disc) {
+        write_series(disc + "/SE1", -1, {"1.2.826.0.1.3680043.9999.301", "1", "scout", "IM", 1, kRows});
+        write_series(disc + "/SE2", -1, {"1.2.826.0.1.3680043.9999.302", "2", "bone", "IM", kSlices, kRows});
+        write_capture(disc + "/SE3", "3");
+    };
+    const auto same_number = [&](const std::string& disc) {
+        write_series(disc + "/X", -1, {uid, "2", "thorax", "IM", 12, kRows});
+        write_series(disc + "/" + long_name, -1, {other, "2", "knee", "KN", 9, 16});
+    };
+    const std::string deep = "/1/2/3/4/5/6/7/8";
+    const std::vector<int> whole{kCols, kRows, kSlices};
+    const struct {
+        std::string what;
+        std::function<void(const std::string&)> make;
+        std::vector<std::string> options;
+        std::string given, project;  // the folder given below the disc ("": the disc), the project's name
+        int code;
+        std::vector<std::string> said;  // DISC stands for the disc's path
+        std::vector<int> dims;          // empty: nothing written
+    } cases[] = {
+        {"two folders", split, {}, "", "", 0, {"read_dicom: 1 series in DISC; the series of IM001: 18 slices ordered\n"}, whole},
+        {"two folders by number", split, {"--series=02"}, "", "", 0,
+         {"--series=02: the series taken\n  series 2: \"bone\", 18 slices of 20 x 26, in A and B, UID " + uid + "\n"}, whole},
+        {"two folders by UID", split, {"--series=" + uid}, "", "", 0, {"18 slices ordered"}, whole},
+        {"six folders",
+         [uid](const std::string& disc) {
+             for (int k = 0; k < 6; ++k)
+                 write_series(disc + "/F" + std::to_string(k + 1), -1, {uid, "2", "bone", "IM", 3, kRows, hu_at, 3 * k});
+         },
+         {"--series=2"}, "", "", 0,
+         {"  series 2: \"bone\", 18 slices of 20 x 26, in F1, F2, F3 and 3 other folders, UID " + uid + "\n"}, whole},
+        {"--series twice", split, {"--series=2", "--series=1"}, "", "", 2,
+         {"dicom_project: --series is given twice (2, 1): name one series\n"}, {}},
+        {"20 other files first",
+         [](const std::string& disc) {
+             for (int k = 0; k < 20; ++k) write_dicomdir(disc + "/A" + std::to_string(10 + k));
+             write_series(disc);
+             kz_test::write_text(disc + "/notes.txt", "not a DICOM file");
+             dcmtest::write_bytes(disc + "/ZEROS", dcmtest::Bytes(1 << 20, 0));
+         },
+         {}, "", "", 0, {"read_dicom: 1 series in DISC; the series of IM001: 18 slices ordered\n"}, whole},
+        {"scout, CT and capture", scout_ct_capture, {}, "", "", 1,
+         {"  series 1: \"scout\", 1 slice of 20 x 26, in SE1, UID 1.2.826.0.1.3680043.9999.301 (not a CT series: a "
+          "single image (a scout?); taken only when named)\n",
+          "  series 2: \"bone\", 18 slices of 20 x 26, in SE2, UID 1.2.826.0.1.3680043.9999.302\n",
+          "  series 3: \"Dose Report\", 1 slice of 8 x 6, in SE3, UID 1.2.826.0.1.3680043.9999.303 (not a CT series: "
+          "Modality OT, 3 samples a pixel (colour), no Pixel Spacing, a single image (a scout?))\n",
+          "dicom_project: 3 series found (above)"},
+         {}},
+        {"the capture named", scout_ct_capture, {"--series=3"}, "", "", 1,
+         {"dicom_project: series 3 is not a CT series (Modality OT, 3 samples a pixel (colour), no Pixel Spacing, a "
+          "single image (a scout?)): the DICOM interface makes CT volumes of CT images only\n"},
+         {}},
+        {"the scout named", scout_ct_capture, {"--series=1"}, "", "", 0, {"1 slice ordered\n"}, {kCols, kRows, 1}},
+        {"the CT named", scout_ct_capture, {"--series=2"}, "", "", 0, {"18 slices ordered"}, whole},
+        {"a scout alone",
+         [](const std::string& disc) { write_series(disc, -1, {"1.2.826.0.1.3680043.9999.301", "1", "scout", "IM", 1, kRows}); },
+         {}, "", "", 1,
+         {"dicom_project: series 1 is not a CT series (a single image (a scout?)): name it with --series to take it "
+          "all the same\n"},
+         {}},
+        {"two series numbered 2", same_number, {"--series=2"}, "", "", 1,
+         {"  series 2: \"knee\", 9 slices of 20 x 16, in " + long_name + ", UID " + other + "\n",
+          "dicom_project: more than one series has the number 2: name it by its UID"},
+         {}},
+        {"one of them by UID", same_number, {"--series=" + other}, "", "", 0, {"9 slices ordered"}, {kCols, 16, 9}},
+        {"8 levels down", [&](const std::string& disc) { write_series(disc + deep); }, {}, "", "", 0,
+         {"18 slices ordered"}, whole},
+        {"9 levels down", [&](const std::string& disc) { write_series(disc + deep + "/9"); }, {}, "", "", 1,
+         {": read_dicom found no CT series to order (no DICOM image in the folder or the folders under it; folders "
+          "more than 8 levels below it were not searched)\n"},
+         {}},
+        {"a DICOMDIR given",
+         [](const std::string& disc) {
+             write_dicomdir(disc + "/DICOMDIR");
+             write_series(disc + "/DICOM/SE0");
+         },
+         {}, "DICOMDIR", "", 0, {"DICOM_FOLDER: DISC, the folder of the DICOMDIR given\n", "18 slices ordered"}, whole},
+        {"the project is a folder", [](const std::string& disc) { write_series(disc); }, {}, "", "existing", 1,
+         {"existing is a folder, not a project's name: name the project inside it ("}, {}},
+    };
+    fs::create_directories(dir.file("existing"));
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string disc = dir.file("disc" + std::to_string(++i));
+        const std::string project = dir.file(c.project.empty() ? "p" + std::to_string(i) : c.project);
+        fs::create_directories(disc);
+        c.make(disc);
+        std::vector<std::string> args = c.options;
+        args.push_back(c.given.empty() ? disc : disc + "/" + c.given);
+        args.push_back(project);
+        const Ran r = run("dicom_project", args);
+        EXPECT_EQ(r.code, c.code) << r.out;
+        for (std::string said : c.said) {
+            if (const size_t at = said.find("DISC"); at != std::string::npos) said.replace(at, 4, disc);
+            EXPECT_TRUE(has(r.out, said)) << said << "\n" << r.out;
+        }
+        EXPECT_EQ(ct_dims(project), c.dims);
+        if (c.dims.empty()) {
+            EXPECT_FALSE(fs::exists(project + ".sys"));
+        }
+    }
+}
+
+// The work folder in TMPDIR goes with a stop by SIGTERM or SIGHUP (the interface stopped first); one that a run
+// killed outright left is removed by the next run, which says so, while a running one's stays.
+TEST(OwnSeries, WorkFolderGoesWithAStopAndAKilledRunsByTheNextRun) {
+    kz_test::TempDir dir;
+    const std::string series = dir.file("series"), tmp = dir.file("tmp"), bin = dir.file("bin");
+    write_series(series);
+    fs::create_directories(tmp);
+    fs::create_directories(bin);
+    kz_test::install_fake(bin, "scanlink.exe", "write started yes\nsleep 60000\n");
+    const auto work_folders = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(tmp)) names.push_back(e.path().filename().string());
+        return names;
+    };
+    std::string left;  // the folder of the run killed outright
+    for (const int sig : {SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(sig);
+        const std::string pidfile = dir.file("pid"), project = dir.file("p" + std::to_string(sig));
+        const std::string cmd = "XP_LANG=C TMPDIR='" + tmp + "' XP_PROGRAM_PATH='" + bin + "' '" +
+                                std::string(KZ_BINARY_DIR) + "/dicom_project' '" + series + "' '" + project + "' >'" +
+                                dir.file("out") + "' 2>&1 & echo $! >'" + pidfile + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        const pid_t pid = static_cast<pid_t>(std::stol(kz_test::read_text(pidfile)));
+        bool started = false;
+        for (int k = 0; k < 3000 && !started; ++k) {
+            for (const std::string& n : work_folders()) started = started || fs::exists(tmp + "/" + n + "/started");
+            if (!started) usleep(20000);
+        }
+        ASSERT_TRUE(started) << kz_test::read_text(dir.file("out"));
+        ASSERT_EQ(kill(pid, sig), 0);
+        for (int k = 0; k < 3000 && !kz_test::pid_gone(pid); ++k) usleep(10000);
+        ASSERT_TRUE(kz_test::pid_gone(pid));
+        const std::vector<std::string> now = work_folders();
+        if (sig != SIGKILL) {
+            EXPECT_TRUE(now.empty()) << now.front();
+        } else {
+            ASSERT_EQ(now.size(), 1u);
+            left = now.front();
+            EXPECT_EQ(left.rfind("dicom_project-" + std::to_string(pid) + "-", 0), 0u) << left;
+        }
+        EXPECT_FALSE(fs::exists(project + ".sys"));
+    }
+    // a running one's folder (this test's own pid stands for it) stays
+    const std::string running = "dicom_project-" + std::to_string(getpid()) + "-Abc123";
+    fs::create_directories(tmp + "/" + running);
+    const Ran next = run("dicom_project", {series, dir.file("next")}, "", "TMPDIR='" + tmp + "'");
+    EXPECT_EQ(next.code, 0) << next.out;
+    EXPECT_TRUE(has(next.out, "removed the work folder " + tmp + "/" + left + " (")) << next.out;
+    EXPECT_TRUE(has(next.out, " files) that a run which was killed left\n")) << next.out;
+    EXPECT_EQ(work_folders(), std::vector<std::string>{running});
 }
 
 // Options are never taken for paths: --help answers with the usage and writes nothing, an unknown option is refused.

@@ -83,6 +83,7 @@ struct KdicomImage {
     char series_uid[68];   // Series Instance UID ("" when absent)
     char series_description[64];  // Series Description ("" when absent)
     int32_t series_number;         // Series Number (0 when absent)
+    char modality[20];             // Modality ("CT", "OT", ...; "" when absent)
     int32_t nframes;       // Number of Frames (1 when absent)
     std::vector<double> frame_position;     // per frame 3 values (Image Position (Patient)); empty when none
     std::vector<double> frame_orientation;  // per frame 6 values (Image Orientation (Patient)); empty when none

@@ -141,6 +141,7 @@ void KZdicom_image_init(KdicomImage* im) {
     std::memset(im->series_uid, 0, sizeof im->series_uid);
     std::memset(im->series_description, 0, sizeof im->series_description);
     im->series_number = 0;
+    std::memset(im->modality, 0, sizeof im->modality);
     im->nframes = 1;
     im->frame_position.clear();
     im->frame_orientation.clear();
@@ -308,6 +309,7 @@ struct ElementRule {
 #define KZ_FIELD(m) [](KdicomImage* im) -> void* { return &im->m; }
 const ElementRule kRules[] = {
     {0x0008, 0x0020, Kind::Text, 16, KZ_FIELD(study_date)},
+    {0x0008, 0x0060, Kind::Text, 20, KZ_FIELD(modality)},
     {0x0008, 0x0070, Kind::Text, 64, KZ_FIELD(manufacturer)},
     {0x0008, 0x0080, Kind::Text, 64, KZ_FIELD(institution)},
     {0x0008, 0x0090, Kind::Text, 64, KZ_FIELD(physician)},

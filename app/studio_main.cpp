@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "arr.h"
+#include "futil/KZfutil.h"
+#include "misc/KZcount.h"
 #include "misc/KZmisc.h"
 #include "err.h"
 #include "fld.h"
@@ -615,10 +617,20 @@ int open_project(void* handle, const std::string& sys) {
     std::fclose(fp);
     if (load_example(handle, "examples/first_network.v") != 1) return -1;
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/studio-XXXXXX";
+    const std::string tmpdir = tmp && *tmp ? tmp : "/tmp";
+    // what a studio killed outright left (its work folder carries its process): removed, and said
+    if (const int dead = kz::remove_dead_folders(tmpdir, "studio-"); dead > 0)
+        std::printf("%s\n",
+                    (KZlang_text("studio: removed ", "studio: 強制終了された studio が残した作業フォルダ ") +
+                      (KZlang_check_lang() ? counted(dead, "work folder", "work folders") : std::to_string(dead) + " 個") +
+                      KZlang_text(" in ", " を ") + tmpdir +
+                      KZlang_text(" that a studio which was killed left", " から削除しました"))
+                         .c_str());
+    std::string pattern;
     remove_work_folders_on_stop();
-    if (!mkdtemp(pattern.data()))
-        return project_failed("studio: cannot make a work folder", "studio: 作業フォルダを作れません", pattern);
+    if (!kz::make_owned_folder(tmpdir, "studio-", pattern))
+        return project_failed("studio: cannot make a work folder", "studio: 作業フォルダを作れません",
+                              tmpdir + "/studio-");
     {
         const std::lock_guard<std::mutex> lock(g_folders_mutex);
         g_work_folders.push_back(pattern);

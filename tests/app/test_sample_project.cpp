@@ -360,7 +360,7 @@ TEST_F(SampleProject, StudioWhoseReaderLeavesEndsCleanly) {
 // opened, and ends by that signal.
 TEST_F(SampleProject, StudioStoppedBySignalRemovesItsWorkingCopy) {
     ASSERT_TRUE(ran_) << out_;
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : {SIGTERM, SIGINT, SIGKILL}) {
         SCOPED_TRACE(sig);
         kz_test::TempDir tmp;
         const char* old = std::getenv("TMPDIR");
@@ -394,7 +394,21 @@ TEST_F(SampleProject, StudioStoppedBySignalRemovesItsWorkingCopy) {
         ASSERT_EQ(kill(p.pid(), sig), 0);
         ASSERT_TRUE(p.wait(kz::pf::system_clock(), 30000, 20));
         EXPECT_TRUE(p.signaled()) << "ends by the signal, as it would have without a working copy";
-        EXPECT_EQ(copies(), 0) << "the working copy stays behind";
+        EXPECT_EQ(copies(), sig == SIGKILL ? 1 : 0) << "the working copy stays behind";
+        if (sig != SIGKILL) continue;
+        // killed outright it cannot tidy: the next studio removes what it left, and says so
+        setenv("TMPDIR", tmp.path().c_str(), 1);
+        kz::pf::Process next;
+        const bool again = next.start({std::string(KZ_BINARY_DIR) + "/studio", base() + ".sys",
+                                       "-print=menuStatus.mode"}, "", true, &err);
+        if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+        ASSERT_TRUE(again) << err;
+        const std::string said = finish(next);
+        EXPECT_TRUE(next.succeeded()) << said;
+        EXPECT_NE(said.find("studio: removed 1 work folder in " + tmp.path() + " that a studio which was killed left"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(copies(), 0);
     }
 }
 

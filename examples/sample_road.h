@@ -70,10 +70,37 @@ inline bool face_node_areas(const std::vector<float>& xyz, const std::vector<int
     return true;
 }
 
-// A load of 100 kgf pressing on the loaded nodes along -z, the bottom nodes fixed; three time sections of five
-// calculation steps each (time points 0, 1/3, 2/3 and 1), the load growing linearly from 0 to its full value at
-// time 1, so that the solver stores three steps: a third, two thirds and all of the load. The load is spread over
-// the nodes by their areas (area[i] for loaded[i]), as the load-area setting spreads a total load.
+// The analysis steps of ncase load cases: three time sections of five calculation steps each (time points 0, 1/3,
+// 2/3 and 1), the first case's load growing linearly from 0 to its full value at time 1, so that the solver stores
+// three steps: a third, two thirds and all of the load.
+inline bool write_steps(const std::string& condpath, int ncase) {
+    PRJform_cond c {};
+    c.send_time = c.dend_time = 1.0;
+    c.kukan = 4;
+    for (int k = 1; k < 4; ++k) {
+        c.times[k] = k / 3.0;
+        c.divide[k] = 5;
+    }
+    c.ncase = ncase;
+    bool ok = do_K_ALLOC(&c.cases, static_cast<int32_t>(sizeof(PRJform_cond_case)), c.ncase) == K_SUCCESS;
+    if (ok) {
+        PRJform_cond_case& cs = c.cases[0];
+        cs.base_used = 1;
+        // one entry per time point: the load in proportion to the time
+        cs.ntimes = c.kukan;
+        ok = do_K_ALLOC(&cs.time_loadno, 4, c.kukan) == K_SUCCESS;
+        for (double** a : {&cs.time_table, &cs.base_magnify, &cs.rot_magnify, &cs.disp_magnify, &cs.pres_magnify})
+            ok = ok && do_K_ALLOC(a, 8, c.kukan) == K_SUCCESS;
+        for (int k = 0; ok && k < c.kukan; ++k) cs.time_table[k] = cs.base_magnify[k] = c.times[k];
+        ok = ok && KZforms_write_cond(condpath.c_str(), &c) == K_SUCCESS;
+    }
+    KZforms_free_cond(&c);
+    return ok;
+}
+
+// A load of 100 kgf pressing on the loaded nodes along -z, the bottom nodes fixed, in the three steps of
+// write_steps. The load is spread over the nodes by their areas (area[i] for loaded[i]), as the load-area setting
+// spreads a total load.
 inline bool write_loads(const std::string& forcpath, const std::string& condpath, const std::vector<int32_t>& loaded,
                         const std::vector<double>& area, const std::vector<int32_t>& bottom) {
     PRJform_forc f;
@@ -107,28 +134,7 @@ inline bool write_loads(const std::string& forcpath, const std::string& condpath
     ok = ok && do_K_ALLOC(&fix.nlists, 4, fix.nnodes) == K_SUCCESS;
     if (ok) std::memcpy(fix.nlists, bottom.data(), 4 * bottom.size());
     ok = ok && KZforms_write_forc(forcpath.c_str(), &f) == K_SUCCESS;
-
-    PRJform_cond c {};
-    c.send_time = c.dend_time = 1.0;
-    c.kukan = 4;
-    for (int k = 1; k < 4; ++k) {
-        c.times[k] = k / 3.0;
-        c.divide[k] = 5;
-    }
-    c.ncase = f.nforce;
-    ok = ok && do_K_ALLOC(&c.cases, static_cast<int32_t>(sizeof(PRJform_cond_case)), c.ncase) == K_SUCCESS;
-    if (ok) {
-        PRJform_cond_case& cs = c.cases[0];
-        cs.base_used = 1;
-        // one entry per time point: the load in proportion to the time
-        cs.ntimes = c.kukan;
-        ok = do_K_ALLOC(&cs.time_loadno, 4, c.kukan) == K_SUCCESS;
-        for (double** a : {&cs.time_table, &cs.base_magnify, &cs.rot_magnify, &cs.disp_magnify, &cs.pres_magnify})
-            ok = ok && do_K_ALLOC(a, 8, c.kukan) == K_SUCCESS;
-        for (int k = 0; ok && k < c.kukan; ++k) cs.time_table[k] = cs.base_magnify[k] = c.times[k];
-        ok = ok && KZforms_write_cond(condpath.c_str(), &c) == K_SUCCESS;
-    }
-    KZforms_free_cond(&c);
+    ok = ok && write_steps(condpath, f.nforce);
     KZforms_free_forc(&f);
     return ok;
 }

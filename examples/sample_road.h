@@ -18,6 +18,7 @@
 #include "fld.h"
 #include "forms/KZforms.h"
 #include "forms/KZforms_after.h"
+#include "forms/KZforms_roi.h"
 #include "kit.h"
 #include "registry.h"
 #include "studio.h"
@@ -36,6 +37,19 @@ inline int fail(const char* what) {
     return 1;
 }
 
+
+// The ROI group's volume (group 0 is ROI group 1): its voxels times the voxel size (the mean slice spacing).
+inline double roi_volume(const std::string& path, int group) {
+    PRJform_roi r{};
+    if (KZforms_read_roi(path.c_str(), &r) != 1) return 0;
+    long long n = 0;
+    const long long voxels = static_cast<long long>(r.dims[0]) * r.dims[1] * r.dims[2];
+    for (long long i = 0; i < voxels; ++i) n += (r.volume[i] >> group) & 1;
+    const double dz = r.dims[2] > 1 ? (r.dk[r.dims[2] - 1] - r.dk[0]) / (r.dims[2] - 1) : r.dij[0];
+    const double v = static_cast<double>(n) * r.dij[0] * r.dij[1] * dz;
+    KZforms_free_roi(&r);
+    return v;
+}
 
 // Each of nodes' area on the face the loaded nodes lie on (area[i] for nodes[i]), as the load-area setting
 // (force_area_setting) measures it: a third of every triangle of the face that the node is a corner of

@@ -389,7 +389,7 @@ int loads(const std::string& base, const std::string& network_text, const std::s
                       where + "support_min and support_max in the network's analysis group");
     if (!holds(xyz, held))
         return refuse("the " + std::to_string(held.size()) + " supported node(s) in the box " + box_text(v.support) +
-                      " leave the bone free to move (at least three nodes not on one line are held)" + where +
+                      " leave the bone free to move (holding it takes at least three nodes not on one line)" + where +
                       "a larger box in support_min and support_max of the network's analysis group");
     const double len = std::hypot(v.dir[0], v.dir[1], v.dir[2]);
     if (!(v.kgf > 0) || !std::isfinite(v.kgf))

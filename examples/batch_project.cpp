@@ -102,10 +102,13 @@ std::string batch_refusal(const PRJform_sys& sys, const std::string& given) {
                road;
     if (sys.flags[fs_geom_idx] == 1 && sys.flags[fs_prop_idx] == 0)
         return sys_name +
-               (en ? " has a tetrahedral mesh but no analysis model built on it: its materials and properties, loads "
-                     "and supports and analysis steps are given in studio"
-                   : " には四面体メッシュはありますが、それに作る解析モデルがありません: 材料と材料特性、荷重と拘束、"
-                     "解析ステップを studio で与えます") +
+               (en ? " has a tetrahedral mesh but no analysis model built on it: bone_analysis "
+                   : " には四面体メッシュはありますが、それに作る解析モデルがありません: bone_analysis ") +
+               shell_word(given) +
+               (en ? " WORK_FOLDER NETWORK_FILE builds it (its materials and properties, supports and load and analysis "
+                     "steps as the network names them) and analyses it"
+                   : " WORK_FOLDER NETWORK_FILE で解析モデルを作り（材料と材料特性、支持と荷重、解析ステップはネット"
+                     "ワークの値のとおり）、解析します") +
                road;
     Localize texts;
     if (en) batch_fit_texts(texts);

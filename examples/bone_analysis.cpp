@@ -498,8 +498,12 @@ int main(int argc, char** argv) {
         return refuse("no solver (fea_core.exe, fea_core2.exe) in the program folder " + bindir +
                       ": name the folder of the solver's programs (an installation's bin/pc11_64)");
 
-    // the working project: the project's files under the working base name
+    // the working project: the project's files under the working base name, in a folder of its own that is emptied
+    // first (a folder that holds anything but an earlier working project, the project among it, is not touched)
     std::error_code ec;
+    if (const std::string why = sample_road::work_folder_refusal(project, work, std::string("vx_tmp") + SYSTEM_NM);
+        !why.empty())
+        return refuse(why);
     fs::remove_all(work, ec);
     fs::create_directories(work, ec);
     if (ec) return refuse("cannot make the work folder " + work + ": " + ec.message());

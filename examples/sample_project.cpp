@@ -817,6 +817,11 @@ int main(int argc, char** argv) {
         }
         const double size = argc == 5 ? std::atof(argv[4]) : kSurfaceSize;
         if (!(size > 0)) return fail("the surface mesh size (mm) must be above 0");
+        // the work folder is emptied before the mesher's input goes into it
+        if (const std::string why = sample_road::work_folder_refusal(project, argv[3], "ftet.bat"); !why.empty()) {
+            std::fprintf(stderr, "sample_project: %s\n", why.c_str());
+            return 1;
+        }
         return mesh_and_mesher_input(std::filesystem::absolute(project).string(),
                                      std::filesystem::absolute(argv[3]).string(), size);
     }

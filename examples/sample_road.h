@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,21 @@ inline double roi_volume(const std::string& path, int group) {
     const double v = static_cast<double>(n) * r.dij[0] * r.dij[1] * dz;
     KZforms_free_roi(&r);
     return v;
+}
+
+// Why a work folder that is emptied before it is written cannot be one (empty when it can): it holds the project
+// (base: its path without extension), or it holds files and none of them is `earlier`, the file an earlier run
+// there leaves.
+inline std::string work_folder_refusal(const std::string& base, const std::string& work, const std::string& earlier) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::absolute(work, ec).lexically_normal();
+    const fs::path in_work = fs::absolute(base, ec).lexically_normal().lexically_relative(folder);
+    if (!in_work.empty() && *in_work.begin() != "..")
+        return "the work folder " + folder.string() + " holds the project: name a new or empty folder for its files";
+    if (fs::exists(folder, ec) && !fs::is_empty(folder, ec) && !fs::exists(folder / earlier, ec))
+        return "the work folder " + folder.string() + " holds other files: name a new or empty folder for its files";
+    return {};
 }
 
 // Each of nodes' area on the face the loaded nodes lie on (area[i] for nodes[i]), as the load-area setting

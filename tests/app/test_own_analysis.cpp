@@ -155,6 +155,20 @@ TEST(OwnAnalysis, MeshedBoneIsAnalysedAndWhatItLacksIsRefused) {
 
     ASSERT_EQ(run("roi_threshold", {"--project", project, std::string(KZ_SOURCE_DIR) + "/examples/roi_threshold.v"}).code,
               0);
+    // a work folder is emptied before it is written: the project's own folder, or one that holds other files, is
+    // refused and left as it is
+    const std::string other = dir.file("other");
+    fs::create_directories(other);
+    kz_test::write_text(other + "/keep.txt", "mine");
+    for (const std::string& folder : {dir.path(), other}) {
+        r = run("sample_project", {"--surface", project, folder, "2.0"});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_EQ(r.out, "sample_project: the work folder " + folder +
+                             (folder == other ? " holds other files" : " holds the project") +
+                             ": name a new or empty folder for its files\n");
+    }
+    EXPECT_TRUE(fs::exists(project + ".roi"));
+    EXPECT_TRUE(fs::exists(other + "/keep.txt"));
     r = run("sample_project", {"--surface", project, mesh_work, "2.0"});
     ASSERT_EQ(r.code, 0) << r.out;
     // the volume the closed surface holds against the ROI's voxels
@@ -237,6 +251,12 @@ TEST(OwnAnalysis, MeshedBoneIsAnalysedAndWhatItLacksIsRefused) {
         EXPECT_FALSE(fs::exists(work + "/EXEC.INP"));
         EXPECT_FALSE(fs::exists(project + ".forc"));
     }
+
+    r = run("bone_analysis", {project, dir.path(), network(dir, "good", kGood), tools});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(r.out, "bone_analysis: the work folder " + dir.path() + " holds the project: name a new or empty folder "
+                     "for its files\n");
+    EXPECT_TRUE(fs::exists(project + ".geom"));
 
     // the analysis: its results in the project
     r = run("bone_analysis", {project, work, network(dir, "good", kGood), tools});

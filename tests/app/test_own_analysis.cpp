@@ -50,7 +50,8 @@ Ran run(const std::string& program, const std::vector<std::string>& args, const 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The test's CT: 24 columns of 0.8 mm by 20 rows of 0.9 mm from (-9.2, -8.55), 22 slices 1.2 mm apart from z = 30:
-// soft tissue (40 HU) around an elliptic bone (1200 HU, half axes 7 and 6 mm) in slices 2 to 19.
+// soft tissue (40 HU) around an elliptic bone (1200 HU, half axes 7 and 6 mm) in slices 2 to 19, its marrow (150 HU,
+// half axes 4 and 3.5 mm; below 0.2 g/cm3 at the default calibration, so its solids take the "no yield" stress).
 constexpr int kCols = 24, kRows = 20, kSlices = 22;
 constexpr double kDx = 0.8, kDy = 0.9, kDz = 1.2, kZ0 = 30.0;
 
@@ -70,7 +71,8 @@ void write_series(const std::string& folder) {
             for (int i = 0; i < kCols; ++i) {
                 const double x = (i - 11.5) * kDx, y = (j - 9.5) * kDy;
                 const bool bone = (x / 7) * (x / 7) + (y / 6) * (y / 6) < 1 && k >= 2 && k <= 19;
-                im.pixels[static_cast<size_t>(j * kCols + i)] = (bone ? 1200 : 40) + 1024;
+                const bool marrow = bone && (x / 4) * (x / 4) + (y / 3.5) * (y / 3.5) < 1;
+                im.pixels[static_cast<size_t>(j * kCols + i)] = (marrow ? 150 : bone ? 1200 : 40) + 1024;
             }
         im.before_pixels = [](dcmtest::DataSet& d) { d.text(0x0028, 0x0030, "DS", "0.9\\0.8"); };
         char name[16];

@@ -175,7 +175,11 @@ int main(int argc, char** argv) {
             continue;
         }
         const fs::path from = given + ext;
-        if (!fs::exists(from)) continue;
+        if (!fs::exists(from)) {
+            // a file an earlier copy left that the project no longer has is no part of this copy
+            fs::remove(base + ext, ec);
+            continue;
+        }
         written.paths.push_back(base + ext);
         if (!fs::copy_file(from, base + ext, fs::copy_options::overwrite_existing, ec))
             return fail(KZlang_text("cannot copy ", "コピーできません ") + from.string() + ": " + ec.message());

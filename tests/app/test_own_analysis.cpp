@@ -325,4 +325,25 @@ TEST(OwnAnalysis, StudioEndsWhenANetworksProjectDoesNotOpen) {
     }
 }
 
+// A batch copy made again into the folder of an earlier one takes the project's files only: what the earlier copy
+// had (its analysis model, properties, loads, steps, its own calibration) and the project has not is gone.
+TEST(OwnAnalysis, BatchCopyMadeAgainKeepsNothingOfTheEarlierCopy) {
+    kz_test::TempDir dir;
+    const std::string project = dir.file("bone"), root = dir.file("installation"), batch = dir.file("batch");
+    write_series(dir.file("series"));
+    ASSERT_EQ(run("dicom_project", {dir.file("series"), project}).code, 0);
+    ASSERT_EQ(run("roi_threshold", {"--project", project, std::string(KZ_SOURCE_DIR) + "/examples/roi_threshold.v"}).code,
+              0);
+    ASSERT_EQ(run("sample_project", {"--surface", project, dir.file("mesh work"), "2.0"}).code, 0);
+    ASSERT_EQ(run("make_install_files", {root, root, "1"}).code, 0);
+    ASSERT_EQ(run("batch_project", {project, root, batch}).code, 0);
+    // the earlier copy was meshed and analysed: files the project does not have
+    for (const char* ext : {".geom", ".prop", ".forc", ".cond"}) kz_test::write_text(batch + "/bone" + ext, "earlier");
+    kz_test::write_text(batch + "/bone.phan", "earlier");
+    const Ran again = run("batch_project", {project, root, batch});
+    EXPECT_EQ(again.code, 0) << again.out;
+    for (const char* ext : {".geom", ".prop", ".forc", ".cond"}) EXPECT_FALSE(fs::exists(batch + "/bone" + ext)) << ext;
+    EXPECT_EQ(kz_test::read_text(batch + "/bone.phan"), kz_test::read_text(root + "/phantom.phan"));
+}
+
 }  // namespace own_analysis

@@ -1,4 +1,5 @@
-// A saved project made ready for the batch runner: its files copied into a folder without the results, the
+// A saved project made ready for the batch runner: its files copied into a folder without the results (nor the
+// files an earlier copy there had that the project has not), the
 // installation's default phantom file and an empty patient file where the project has none (as a project
 // opened in studio gets them), the settings' batch flag set and the system file's flags refreshed from the
 // files present. Prints the copy's system file.

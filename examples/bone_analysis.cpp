@@ -432,8 +432,8 @@ int loads(const std::string& base, const std::string& network_text, const std::s
         nnodes != static_cast<int>(loaded.size()))
         return refuse("the load-case editors did not accept the load case (status " + std::to_string(inf_id) + ", " +
                       std::to_string(nnodes) + " of the " + std::to_string(loaded.size()) + " boxed nodes)");
-    std::printf("supports: %zu surface nodes in %s held in x, y and z\n", held.size(), box_text(v.support).c_str());
-    std::printf("load: %.4g kgf along (%.3g, %.3g, %.3g) on %d surface nodes in %s (%.1f mm2), spread by node area\n",
+    std::printf("supports: %zu surface node(s) in %s held in x, y and z\n", held.size(), box_text(v.support).c_str());
+    std::printf("load: %.4g kgf along (%.3g, %.3g, %.3g) on %d surface node(s) in %s (%.1f mm2), spread by node area\n",
                 sums[0], units[0], units[1], units[2], nnodes, box_text(v.load).c_str(), sums[1]);
     OMset_str_val(at("forc_writer.filename"), base.c_str());
     OMset_int_val(at("forc_writer.go_write"), 1);

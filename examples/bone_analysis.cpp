@@ -232,6 +232,7 @@ bool holds(const std::vector<float>& xyz, const std::vector<int>& nodes) {
 // The project as the analysis needs it, or why not: a CT volume, the mesher's tetrahedral mesh and the surface mesh
 // it was made from, and a phantom calibration.
 std::string project_refusal(const std::string& project, PRJform_phan& phan) {
+    phan = PRJform_phan{};
     const std::string sys = project + SYSTEM_NM;
     PRJform_sys s{};
     if (KZforms_read_system(sys.c_str(), &s) != 1) return "cannot read the project's system file " + sys;
@@ -489,11 +490,16 @@ int main(int argc, char** argv) {
     if (kz::studio::load_program_types() != 1 || kz::kit::load_v_text(text, network) != 1 || !read_values(v))
         return refuse("the network " + network + " has no analysis group of the values (examples/bone_analysis.v)");
 
+    // (the calibration's line is what the analysis takes of the phantom file)
     PRJform_phan phan{};
-    if (const std::string why = project_refusal(project, phan); !why.empty()) return refuse(why);
-    const double a = phan.a, b = phan.b;
+    const std::string why = project_refusal(project, phan);
+    const PRJform_phan line = [&] {
+        PRJform_phan l{};
+        l.a = phan.a, l.b = phan.b;
+        return l;
+    }();
     KZforms_free_phan(&phan);
-    phan.a = a, phan.b = b;
+    if (!why.empty()) return refuse(why);
     if (!fs::exists(bindir + "/fea_core2.exe") || !fs::exists(bindir + "/fea_core.exe"))
         return refuse("no solver (fea_core.exe, fea_core2.exe) in the program folder " + bindir +
                       ": name the folder of the solver's programs (an installation's bin/pc11_64)");
@@ -512,7 +518,7 @@ int main(int argc, char** argv) {
             return refuse("cannot copy " + project + ext + " into the work folder");
     for (const char* ext : {".prop", ".forc", ".cond", ".Bdsp", ".Bstr"}) fs::remove(base + ext, ec);
 
-    if (materials(base, v) != 0 || properties(base, v, phan) != 0 || loads(base, text, network, v) != 0) return 1;
+    if (materials(base, v) != 0 || properties(base, v, line) != 0 || loads(base, text, network, v) != 0) return 1;
     // the analysis steps: the load growing to its full value in three stored steps
     PRJform_forc f;
     const bool forc_read = KZforms_read_forc((base + ".forc").c_str(), &f) == K_SUCCESS;
@@ -526,10 +532,18 @@ int main(int argc, char** argv) {
     if (KZforms_rewrite_exbinproj(base.c_str(), binp.c_str()) != 1) return refuse("cannot write " KZ_EXBIN_NAME);
     if (sample_road::write_deck(base, work) != 0 || sample_road::solve(work, bindir) != 0) return 1;
 
-    // the analysed project: its model, properties, loads, steps and results
-    for (const char* ext : {".set", GEOM_NM, PROP_NM, ".forc", ".cond", ".Bdsp", ".Bstr"})
-        if (!fs::copy_file(base + ext, project + ext, fs::copy_options::overwrite_existing, ec))
-            return refuse("cannot copy " + base + ext + " into the project: " + ec.message());
+    // the analysed project: its model, properties, loads, steps and results, each copied beside its file first and
+    // renamed over it once all are there (a failed copy leaves the project as it was)
+    const std::vector<std::string> kept = {".set", GEOM_NM, PROP_NM, ".forc", ".cond", ".Bdsp", ".Bstr"};
+    for (const std::string& ext : kept)
+        if (!fs::copy_file(base + ext, project + ext + ".new", fs::copy_options::overwrite_existing, ec)) {
+            for (const std::string& e : kept) fs::remove(project + e + ".new", ec);
+            return refuse("cannot copy " + base + ext + " into the project's folder: " + ec.message());
+        }
+    for (const std::string& ext : kept) {
+        fs::rename(project + ext + ".new", project + ext, ec);
+        if (ec) return refuse("cannot put " + project + ext + " in place: " + ec.message());
+    }
     PRJform_sys sys{};
     if (KZforms_refresh_system(project.c_str(), &sys) != 1) return refuse("cannot refresh the project's system file");
     int32_t steps = 0;

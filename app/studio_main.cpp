@@ -431,13 +431,22 @@ private:
     bool released_ = false;
 };
 
+std::string report_text(const std::string& message);
+
+// The project controller, by module type and by its name in the example network.
+const std::vector<std::string> kControllers = {"controller", "project"};
+
 // A network file run until idle. The model readers' reports wait until the run is over (every other message passes
 // at once): when it leaves a project open that has no analysis model, they become one line that says so.
 int run_network_file(void* handle, const std::string& file) {
     const auto before = kz::kit::error_sink();
     std::vector<kz::kit::ErrorRecord> held;
+    // the project controller's reports wait as well: when it did not open the project they become one line
+    std::vector<kz::kit::ErrorRecord> opening;
     kz::kit::set_error_sink([&](const kz::kit::ErrorRecord& r) {
-        if (report_of(r.text, kModelReaders)) {
+        if (report_of(r.text, kControllers)) {
+            opening.push_back(r);
+        } else if (report_of(r.text, kModelReaders)) {
             held.push_back(r);
         } else if (before) {
             before(r);
@@ -456,6 +465,18 @@ int run_network_file(void* handle, const std::string& file) {
         name)
         project = name;
     std::free(name);
+    // a project the controller failed to open is no project to show (the views and pictures of the files after it
+    // would be blank): the run ends there, with the controller's reason
+    std::string why;
+    for (const kz::kit::ErrorRecord& r : opening)
+        if (why.empty() && r.text.find(" controller : ") != std::string::npos) why = report_text(r.text);
+    if (loaded >= 0 && !why.empty() && int_value("menuStatus.mode") != 2) {
+        std::fprintf(stderr, "%s: %s (%s)\n",
+                     KZlang_text("studio: the project did not open", "studio: プロジェクトを開けませんでした"),
+                     project.empty() ? file.c_str() : (kz::project_base(project) + SYSTEM_NM).c_str(), why.c_str());
+        return -1;
+    }
+    for (const kz::kit::ErrorRecord& r : opening) ERRverror(r.module.c_str(), r.flags, "%s", r.text.c_str());
     // the model file's flag: 0 none, 1 the mesher's tetrahedral mesh only, 2 the analysis model built on it
     const int geom = int_value("menuStatus.fs_geom");
     if (!held.empty() && loaded >= 0 && int_value("menuStatus.mode") == 2 && geom < 2) {

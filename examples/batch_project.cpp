@@ -1,4 +1,5 @@
-// A saved project made ready for the batch runner: its files copied into a folder without the results, the
+// A saved project made ready for the batch runner: its files copied into a folder without the results (nor the
+// files an earlier copy there had that the project has not), the
 // installation's default phantom file and an empty patient file where the project has none (as a project
 // opened in studio gets them), the settings' batch flag set and the system file's flags refreshed from the
 // files present. Prints the copy's system file.
@@ -102,10 +103,13 @@ std::string batch_refusal(const PRJform_sys& sys, const std::string& given) {
                road;
     if (sys.flags[fs_geom_idx] == 1 && sys.flags[fs_prop_idx] == 0)
         return sys_name +
-               (en ? " has a tetrahedral mesh but no analysis model built on it: its materials and properties, loads "
-                     "and supports and analysis steps are given in studio"
-                   : " には四面体メッシュはありますが、それに作る解析モデルがありません: 材料と材料特性、荷重と拘束、"
-                     "解析ステップを studio で与えます") +
+               (en ? " has a tetrahedral mesh but no analysis model built on it: bone_analysis "
+                   : " には四面体メッシュはありますが、それに作る解析モデルがありません: bone_analysis ") +
+               shell_word(given) +
+               (en ? " WORK_FOLDER NETWORK_FILE builds it (its materials and properties, supports and load and analysis "
+                     "steps as the network names them) and analyses it"
+                   : " WORK_FOLDER NETWORK_FILE で解析モデルを作り（材料と材料特性、支持と荷重、解析ステップはネット"
+                     "ワークの値のとおり）、解析します") +
                road;
     Localize texts;
     if (en) batch_fit_texts(texts);
@@ -179,7 +183,11 @@ int main(int argc, char** argv) {
             continue;
         }
         const fs::path from = given + ext;
-        if (!fs::exists(from)) continue;
+        if (!fs::exists(from)) {
+            // a file an earlier copy left that the project no longer has is no part of this copy
+            fs::remove(base + ext, ec);
+            continue;
+        }
         written.paths.push_back(base + ext);
         if (!fs::copy_file(from, base + ext, fs::copy_options::overwrite_existing, ec))
             return fail(KZlang_text("cannot copy ", "コピーできません ") + from.string() + ": " + ec.message());

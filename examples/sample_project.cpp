@@ -509,6 +509,31 @@ std::string mesher_settings_refusal(const PRJform_set& set, const int roigrp[7])
            "ftw_global_idealsize 4)";
 }
 
+// The volume a closed triangle surface holds (a field of nodes and one triangle cell set): the sum of the
+// tetrahedra from the origin to its triangles, whichever way they turn.
+double enclosed_volume(OMobj_id f) {
+    float* xyz = nullptr;
+    int n = 0;
+    OMobj_id cs;
+    int* tri = nullptr;
+    int nconn = 0;
+    if (FLDget_coord(f, &xyz, &n, OM_GET_ARRAY_RD) != 1 || !xyz) return 0;
+    double v = 0;
+    if (FLDget_cell_set(f, 0, &cs) == 1 && FLDget_node_connect(cs, &tri, &nconn, OM_GET_ARRAY_RD) == 1 && tri) {
+        for (int t = 0; t + 2 < nconn; t += 3) {
+            const float* a = &xyz[3 * size_t(tri[t])];
+            const float* b = &xyz[3 * size_t(tri[t + 1])];
+            const float* c = &xyz[3 * size_t(tri[t + 2])];
+            v += (double(a[0]) * (double(b[1]) * c[2] - double(b[2]) * c[1]) -
+                  double(a[1]) * (double(b[0]) * c[2] - double(b[2]) * c[0]) +
+                  double(a[2]) * (double(b[0]) * c[1] - double(b[1]) * c[0])) / 6;
+        }
+        ARRfree(tri);
+    }
+    ARRfree(xyz);
+    return std::fabs(v);
+}
+
 // The ROI surfaces meshed by studio's surf_mesh on the object manager and saved as the project's surface-mesh file
 // (its system file's flags refreshed), then the mesher's input written into the work folder: the STL part of every
 // meshed slot by write_stls and the fTetWild job by the mesher input writer (settings from the project's settings
@@ -550,8 +575,12 @@ int mesh_and_mesher_input(const std::string& base, const std::string& work, doub
         OMobj_id cs;
         FLDget_nnodes(f, &nn);
         if (FLDget_cell_set(f, 0, &cs) == 1) FLDget_ncells(cs, &ntri);
-        std::printf("surf_mesh: ROI group %d at %.1f mm: %d nodes, %d triangles, volume ratio to the ROI %.1f%%\n",
-                    g + 1, surface_size, nn, ntri, org[g] > 0 ? cal[g] * 100.0 / org[g] : 0.0);
+        // the volume the closed surface holds against the ROI group's voxels (the module's own figure, cal[g], is
+        // a rough count of grid cells)
+        const double held = enclosed_volume(f), voxels = sample_road::roi_volume(base + ".roi", g);
+        std::printf("surf_mesh: ROI group %d at %.1f mm: %d nodes, %d triangles, holding %.1f mm3, %.2f%% of the "
+                    "ROI's %.1f mm3 of voxels\n",
+                    g + 1, surface_size, nn, ntri, held, voxels > 0 ? 100.0 * held / voxels : 0.0, voxels);
     }
     // the surfaces become the project's surface-mesh file, as studio's save keeps them
     PRJform_sys sys{};
@@ -797,8 +826,19 @@ int main(int argc, char** argv) {
         // a project of the user's with a ROI (roi_threshold --project made it): its ROI surfaces meshed and the
         // mesher's input written into the work folder, at the size given (mm)
         const std::string project = kz::project_base(argv[2]);
+        if (!std::filesystem::exists(project + ".roi")) {
+            std::fprintf(stderr, "sample_project: the project %s%s has no ROI (%s.roi) whose surfaces it could mesh: "
+                         "roi_threshold --project %s examples/roi_threshold.v makes it\n",
+                         project.c_str(), SYSTEM_NM, project.c_str(), project.c_str());
+            return 1;
+        }
         const double size = argc == 5 ? std::atof(argv[4]) : kSurfaceSize;
         if (!(size > 0)) return fail("the surface mesh size (mm) must be above 0");
+        // the work folder is emptied before the mesher's input goes into it
+        if (const std::string why = sample_road::work_folder_refusal(project, argv[3], "ftet.bat"); !why.empty()) {
+            std::fprintf(stderr, "sample_project: %s\n", why.c_str());
+            return 1;
+        }
         return mesh_and_mesher_input(std::filesystem::absolute(project).string(),
                                      std::filesystem::absolute(argv[3]).string(), size);
     }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "fld.h"
 #include "forms/KZforms.h"
 #include "forms/KZforms_after.h"
+#include "forms/KZforms_roi.h"
 #include "kit.h"
 #include "registry.h"
 #include "studio.h"
@@ -36,6 +38,34 @@ inline int fail(const char* what) {
     return 1;
 }
 
+
+// The ROI group's volume (group 0 is ROI group 1): its voxels times the voxel size (the mean slice spacing).
+inline double roi_volume(const std::string& path, int group) {
+    PRJform_roi r{};
+    if (KZforms_read_roi(path.c_str(), &r) != 1) return 0;
+    long long n = 0;
+    const long long voxels = static_cast<long long>(r.dims[0]) * r.dims[1] * r.dims[2];
+    for (long long i = 0; i < voxels; ++i) n += (r.volume[i] >> group) & 1;
+    const double dz = r.dims[2] > 1 ? (r.dk[r.dims[2] - 1] - r.dk[0]) / (r.dims[2] - 1) : r.dij[0];
+    const double v = static_cast<double>(n) * r.dij[0] * r.dij[1] * dz;
+    KZforms_free_roi(&r);
+    return v;
+}
+
+// Why a work folder that is emptied before it is written cannot be one (empty when it can): it holds the project
+// (base: its path without extension), or it holds files and none of them is `earlier`, the file an earlier run
+// there leaves.
+inline std::string work_folder_refusal(const std::string& base, const std::string& work, const std::string& earlier) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::absolute(work, ec).lexically_normal();
+    const fs::path in_work = fs::absolute(base, ec).lexically_normal().lexically_relative(folder);
+    if (!in_work.empty() && *in_work.begin() != "..")
+        return "the work folder " + folder.string() + " holds the project: name a new or empty folder for its files";
+    if (fs::exists(folder, ec) && !fs::is_empty(folder, ec) && !fs::exists(folder / earlier, ec))
+        return "the work folder " + folder.string() + " holds other files: name a new or empty folder for its files";
+    return {};
+}
 
 // Each of nodes' area on the face the loaded nodes lie on (area[i] for nodes[i]), as the load-area setting
 // (force_area_setting) measures it: a third of every triangle of the face that the node is a corner of
@@ -70,10 +100,37 @@ inline bool face_node_areas(const std::vector<float>& xyz, const std::vector<int
     return true;
 }
 
-// A load of 100 kgf pressing on the loaded nodes along -z, the bottom nodes fixed; three time sections of five
-// calculation steps each (time points 0, 1/3, 2/3 and 1), the load growing linearly from 0 to its full value at
-// time 1, so that the solver stores three steps: a third, two thirds and all of the load. The load is spread over
-// the nodes by their areas (area[i] for loaded[i]), as the load-area setting spreads a total load.
+// The analysis steps of ncase load cases: three time sections of five calculation steps each (time points 0, 1/3,
+// 2/3 and 1), the first case's load growing linearly from 0 to its full value at time 1, so that the solver stores
+// three steps: a third, two thirds and all of the load.
+inline bool write_steps(const std::string& condpath, int ncase) {
+    PRJform_cond c {};
+    c.send_time = c.dend_time = 1.0;
+    c.kukan = 4;
+    for (int k = 1; k < 4; ++k) {
+        c.times[k] = k / 3.0;
+        c.divide[k] = 5;
+    }
+    c.ncase = ncase;
+    bool ok = do_K_ALLOC(&c.cases, static_cast<int32_t>(sizeof(PRJform_cond_case)), c.ncase) == K_SUCCESS;
+    if (ok) {
+        PRJform_cond_case& cs = c.cases[0];
+        cs.base_used = 1;
+        // one entry per time point: the load in proportion to the time
+        cs.ntimes = c.kukan;
+        ok = do_K_ALLOC(&cs.time_loadno, 4, c.kukan) == K_SUCCESS;
+        for (double** a : {&cs.time_table, &cs.base_magnify, &cs.rot_magnify, &cs.disp_magnify, &cs.pres_magnify})
+            ok = ok && do_K_ALLOC(a, 8, c.kukan) == K_SUCCESS;
+        for (int k = 0; ok && k < c.kukan; ++k) cs.time_table[k] = cs.base_magnify[k] = c.times[k];
+        ok = ok && KZforms_write_cond(condpath.c_str(), &c) == K_SUCCESS;
+    }
+    KZforms_free_cond(&c);
+    return ok;
+}
+
+// A load of 100 kgf pressing on the loaded nodes along -z, the bottom nodes fixed, in the three steps of
+// write_steps. The load is spread over the nodes by their areas (area[i] for loaded[i]), as the load-area setting
+// spreads a total load.
 inline bool write_loads(const std::string& forcpath, const std::string& condpath, const std::vector<int32_t>& loaded,
                         const std::vector<double>& area, const std::vector<int32_t>& bottom) {
     PRJform_forc f;
@@ -107,28 +164,7 @@ inline bool write_loads(const std::string& forcpath, const std::string& condpath
     ok = ok && do_K_ALLOC(&fix.nlists, 4, fix.nnodes) == K_SUCCESS;
     if (ok) std::memcpy(fix.nlists, bottom.data(), 4 * bottom.size());
     ok = ok && KZforms_write_forc(forcpath.c_str(), &f) == K_SUCCESS;
-
-    PRJform_cond c {};
-    c.send_time = c.dend_time = 1.0;
-    c.kukan = 4;
-    for (int k = 1; k < 4; ++k) {
-        c.times[k] = k / 3.0;
-        c.divide[k] = 5;
-    }
-    c.ncase = f.nforce;
-    ok = ok && do_K_ALLOC(&c.cases, static_cast<int32_t>(sizeof(PRJform_cond_case)), c.ncase) == K_SUCCESS;
-    if (ok) {
-        PRJform_cond_case& cs = c.cases[0];
-        cs.base_used = 1;
-        // one entry per time point: the load in proportion to the time
-        cs.ntimes = c.kukan;
-        ok = do_K_ALLOC(&cs.time_loadno, 4, c.kukan) == K_SUCCESS;
-        for (double** a : {&cs.time_table, &cs.base_magnify, &cs.rot_magnify, &cs.disp_magnify, &cs.pres_magnify})
-            ok = ok && do_K_ALLOC(a, 8, c.kukan) == K_SUCCESS;
-        for (int k = 0; ok && k < c.kukan; ++k) cs.time_table[k] = cs.base_magnify[k] = c.times[k];
-        ok = ok && KZforms_write_cond(condpath.c_str(), &c) == K_SUCCESS;
-    }
-    KZforms_free_cond(&c);
+    ok = ok && write_steps(condpath, f.nforce);
     KZforms_free_forc(&f);
     return ok;
 }

@@ -93,19 +93,6 @@ std::string mesher_run(const std::string& work) {
     return geti("ftet.internal") == 0 ? gets("menuStatus.wait_mess") : "";
 }
 
-// The ROI group's volume: its voxels times the voxel size.
-double roi_volume(const std::string& path, int group) {
-    PRJform_roi r{};
-    if (KZforms_read_roi(path.c_str(), &r) != 1) return 0;
-    long long n = 0;
-    const long long voxels = static_cast<long long>(r.dims[0]) * r.dims[1] * r.dims[2];
-    for (long long i = 0; i < voxels; ++i) n += (r.volume[i] >> group) & 1;
-    const double dz = r.dims[2] > 1 ? (r.dk[r.dims[2] - 1] - r.dk[0]) / (r.dims[2] - 1) : r.dij[0];
-    const double v = static_cast<double>(n) * r.dij[0] * r.dij[1] * dz;
-    KZforms_free_roi(&r);
-    return v;
-}
-
 // The model's node coordinates and solids from a field.
 bool field_mesh(OMobj_id field, std::vector<float>& xyz, std::vector<int>& tets) {
     float* c = nullptr;
@@ -188,7 +175,7 @@ int main(int argc, char** argv) {
     std::vector<float> xyz;
     std::vector<int> tets;
     if (!field_mesh(at("before"), xyz, tets)) return fail("the mesher's model");
-    const double vmesh = mesh_volume(xyz, tets), vroi = roi_volume(base + ".roi", 0);
+    const double vmesh = mesh_volume(xyz, tets), vroi = sample_road::roi_volume(base + ".roi", 0);
     std::printf("tetrahedral mesh: %d nodes, %d tetrahedra, %d surface triangles, %d kind(s); volume %.1f mm3 against "
                 "the ROI's %.1f mm3 (%.1f%%)\n",
                 geti("geom.nnodes"), geti("geom.nsolid"), geti("geom.nshell"), nkind, vmesh, vroi,

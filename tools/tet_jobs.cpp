@@ -104,8 +104,13 @@ int ftet_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
         if (!read_closed_surface(path, parts[p].surface, why)) return failed(err, me, why);
         parts[p].name = list[p].name;
         parts[p].target_edge_length = list[p].target_edge_length;
-        std::fprintf(out, "part %s: %d points, %d triangles, edge length %g mm\n", list[p].name.c_str(),
-                     parts[p].surface.npoints(), parts[p].surface.ntri(), part_edge_length(parts[p]));
+        // the part's target edge length is relative: times the diagonal of its bounding box
+        double lo[3], hi[3];
+        const double diagonal = bounding_box(parts[p].surface.xyz.data(), parts[p].surface.npoints(), lo, hi);
+        std::fprintf(out, "part %s: %d points, %d triangles, edge length %g mm (target_edge_length %g times the "
+                     "diagonal %g mm of its bounding box)\n",
+                     list[p].name.c_str(), parts[p].surface.npoints(), parts[p].surface.ntri(),
+                     part_edge_length(parts[p]), parts[p].target_edge_length, diagonal);
     }
     TetMesh mesh;
     if (!mesh_parts(parts, MeshOptions(), mesh, why)) return failed(err, me, why);

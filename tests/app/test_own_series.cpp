@@ -492,7 +492,7 @@ TEST(OwnSeries, ExampleDriversAnswerHelpAndRefuseUnknownOptions) {
     for (const char* program : {"sample_project", "dicom_project", "batch_project", "batch_client", "bone_axes", "ctm_raw",
                                 "load_case", "measure_model", "phantom_calibration", "probe_text", "result_items",
                                 "roi_threshold", "solver_results", "studio_dicom_import", "studio_open_save",
-                                "tet_model"}) {
+                                "tet_model", "bone_analysis"}) {
         SCOPED_TRACE(program);
         const std::string cwd = dir.file(program);
         fs::create_directories(cwd);

@@ -806,10 +806,81 @@ TEST(Installation, OwnSeriesTakesTheDefaultsAndIsMeshedInTheBatch) {
     Outcome refused = run({prog + "batch_project", root + "/data/bone", root, root + "/again"});
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.err, "batch_project: " + root + "/data/bone.sys has a tetrahedral mesh but no analysis model "
-                           "built on it: its materials and properties, loads and supports and analysis steps are given "
-                           "in studio (docs/main_job.md, \"Your own project\")\n");
+                           "built on it: bone_analysis " + root + "/data/bone WORK_FOLDER NETWORK_FILE builds it (its "
+                           "materials and properties, supports and load and analysis steps as the network names them) "
+                           "and analyses it (docs/main_job.md, \"Your own project\")\n");
     EXPECT_FALSE(fs::exists(root + "/again/bone.sys"));
 #endif
 }
+
+// One's own meshed bone analysed with the installation's programs: the installed batch runner meshes the copy of a
+// series' project, bone_analysis (the network's boxes: the block's bottom held, its top pressed) builds its
+// analysis model and has the installation's solver analyse it, and the installed studio shows the results; the
+// constraint forces hold the load.
+#ifdef KZ_HAVE_TOOLS
+TEST(Installation, OwnMeshedBoneIsAnalysedWithTheInstallationsSolver) {
+    kz_test::TempDir dir;
+    const std::string root = dir.path() + "/inst", prog = root + "/bin/pc11_64/";
+    ASSERT_TRUE(install(root));
+    // 16 slices of 24 x 20 pixels of 0.8 mm, 1 mm apart from z = 0: a bone block of 1200 HU in soft tissue
+    const std::string series = dir.path() + "/series";
+    fs::create_directories(series);
+    for (int k = 0; k < 16; ++k) {
+        dcmtest::Image im;
+        im.series_uid = "1.2.826.0.1.3680043.9999.241";
+        im.cols = 24;
+        im.rows = 20;
+        im.position = "0\\0\\" + std::to_string(k);
+        im.location = std::to_string(k);
+        im.tilt = "0";
+        im.pixels.resize(24 * 20);
+        for (int j = 0; j < 20; ++j)
+            for (int i = 0; i < 24; ++i)
+                im.pixels[static_cast<size_t>(j * 24 + i)] =
+                    (i >= 6 && i < 18 && j >= 5 && j < 15 && k >= 2 && k < 14 ? 1200 : 40) + 1024;
+        im.before_pixels = [](dcmtest::DataSet& d) { d.text(0x0028, 0x0030, "DS", "0.8\\0.8"); };
+        dcmtest::write_bytes(series + "/CT" + std::to_string(100 + k), dcmtest::make_file(im));
+    }
+    const std::string project = dir.path() + "/bone", copy = root + "/data/bone";
+    ASSERT_EQ(run({prog + "dicom_project", series, project}).code, 0);
+    ASSERT_EQ(run({program("roi_threshold"), "--project", project, std::string(KZ_SOURCE_DIR) + "/examples/roi_threshold.v"}).code, 0);
+    ASSERT_EQ(run({program("sample_project"), "--surface", project, dir.path() + "/mesh_work", "2.0"}).code, 0);
+    ASSERT_EQ(run({prog + "batch_project", project, root, root + "/data"}).code, 0);
+    Outcome meshed = run({prog + "jobrunner", copy + ".sys"});
+    ASSERT_EQ(meshed.code, 0) << meshed.out << meshed.err;
+
+    std::string net = read_text(std::string(KZ_SOURCE_DIR) + "/examples/bone_analysis.v");
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"float support_max[3] = {0, 0, 0}", "float support_max[3] = {30, 30, 2.5}"},
+             {"float support_min[3] = {0, 0, 0}", "float support_min[3] = {-10, -10, -10}"},
+             {"float load_min[3] = {0, 0, 0}", "float load_min[3] = {-10, -10, 12.5}"},
+             {"float load_max[3] = {0, 0, 0}", "float load_max[3] = {30, 30, 20}"}}) {
+        const size_t at = net.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        net.replace(at, key.size(), value);
+    }
+    write_text(dir.path() + "/analysis.v", net);
+    Outcome solved = run({program("bone_analysis"), copy, dir.path() + "/work", dir.path() + "/analysis.v", prog});
+    ASSERT_EQ(solved.code, 0) << solved.out << solved.err;
+    EXPECT_NE(solved.out.find("external_solver: Successfully finished\n"), std::string::npos) << solved.out;
+    EXPECT_NE(solved.out.find("results: " + copy + ".Bdsp and " + copy + ".Bstr, 3 stored steps"), std::string::npos)
+        << solved.out;
+
+    Outcome shown = run({prog + "studio", copy + ".sys", "-snapshot=fringe_view:" + dir.path() + "/fringe.png"});
+    EXPECT_EQ(shown.code, 0) << shown.out << shown.err;
+    EXPECT_EQ(shown.out.rfind("studio: opened the project " + copy + ".sys (views: model_view, fringe_view)\n", 0), 0u)
+        << shown.out << shown.err;
+    EXPECT_GT(fs::file_size(dir.path() + "/fringe.png"), 2000u);
+    fs::create_directories(dir.path() + "/open_work");
+    write_text(dir.path() + "/open.v", "menuStatus.filename = \"" + copy + "\";\nmenuStatus.temp_dir = \"" +
+                                           dir.path() + "/open_work\";\nproject.openend = 1;\n");
+    Outcome sums = run({program("solver_results"), std::string(KZ_SOURCE_DIR) + "/examples/first_network.v",
+                        dir.path() + "/open.v", "0.5"});
+    EXPECT_EQ(sums.code, 0) << sums.out << sums.err;
+    EXPECT_NE(sums.out.find("applied load (step 3, 100 kgf): (0, 0, -100) kgf, 100 kgf in all; constraint forces ("),
+              std::string::npos)
+        << sums.out;
+}
+#endif
 
 }  // namespace

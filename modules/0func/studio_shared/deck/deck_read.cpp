@@ -234,8 +234,9 @@ std::string fmt_time(double t) {
     return b;
 }
 
-// Beyond this magnitude a real field is taken as damaged.
-constexpr double kLargestValue = 1e15;
+// Beyond this magnitude a real field is taken as damaged. The property writer's "no yield" stress of solids of
+// hardly any density, 1e20 MPa in kgf/mm2 (1.02e19), is a value of a sound deck.
+constexpr double kLargestValue = 1e20;
 
 struct CardLine {
     std::string text;
@@ -289,7 +290,7 @@ struct CardLine {
         if (!std::isfinite(*v) || std::fabs(*v) > kLargestValue) {
             why = "the field in columns " + std::to_string(col) + "-" + std::to_string(col + width - 1) + " (" +
                   kz::printable_text(field(col, width)) + ") is " +
-                  (std::isfinite(*v) ? "beyond the largest value a deck may hold (1e+15)" : "not a finite number");
+                  (std::isfinite(*v) ? "beyond the largest value a deck may hold (1e+20)" : "not a finite number");
             return false;
         }
         return true;

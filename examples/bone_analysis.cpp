@@ -109,22 +109,6 @@ std::string box_text(const double* b) {
            mm(b[5]) + " mm";
 }
 
-// The model's node coordinates and solids from a field.
-bool field_mesh(OMobj_id field, std::vector<float>& xyz, std::vector<int>& tets) {
-    float* c = nullptr;
-    int n = 0;
-    OMobj_id cs;
-    if (FLDget_coord(field, &c, &n, OM_GET_ARRAY_RD) != 1 || !c) return false;
-    xyz.assign(c, c + n);
-    ARRfree(c);
-    int* conn = nullptr;
-    if (FLDget_cell_set(field, 0, &cs) != 1 || FLDget_node_connect(cs, &conn, &n, OM_GET_ARRAY_RD) != 1 || !conn)
-        return false;
-    tets.assign(conn, conn + n);
-    ARRfree(conn);
-    return true;
-}
-
 // The faces of the tetrahedra that only one of them has: the bone's surface, as corner triples.
 std::vector<int> outer_faces(const std::vector<int>& tets) {
     static const int kSides[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
@@ -370,7 +354,7 @@ int loads(const std::string& base, const std::string& network_text, const std::s
         return refuse("cannot read the analysis model back");
     std::vector<float> xyz;
     std::vector<int> tets;
-    if (!field_mesh(at("model"), xyz, tets)) return refuse("the analysis model has no solids");
+    if (!sample_road::field_mesh(at("model"), xyz, tets)) return refuse("the analysis model has no solids");
     const std::vector<int> tri = outer_faces(tets);
     double span[6] = {1e30, 1e30, 1e30, -1e30, -1e30, -1e30};
     for (size_t k = 0; k < tri.size(); ++k)

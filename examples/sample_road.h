@@ -307,4 +307,20 @@ inline int solve(const std::string& work, const std::string& bindir) {
     return fail("the solver run");
 }
 
+// The model's node coordinates and the corners of its first cell set (its solids) from a field.
+inline bool field_mesh(OMobj_id field, std::vector<float>& xyz, std::vector<int>& tets) {
+    float* c = nullptr;
+    int n = 0;
+    OMobj_id cs;
+    if (FLDget_coord(field, &c, &n, OM_GET_ARRAY_RD) != 1 || !c) return false;
+    xyz.assign(c, c + n);
+    ARRfree(c);
+    int* conn = nullptr;
+    if (FLDget_cell_set(field, 0, &cs) != 1 || FLDget_node_connect(cs, &conn, &n, OM_GET_ARRAY_RD) != 1 || !conn)
+        return false;
+    tets.assign(conn, conn + n);
+    ARRfree(conn);
+    return true;
+}
+
 }  // namespace sample_road

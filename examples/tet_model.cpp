@@ -93,22 +93,6 @@ std::string mesher_run(const std::string& work) {
     return geti("ftet.internal") == 0 ? gets("menuStatus.wait_mess") : "";
 }
 
-// The model's node coordinates and solids from a field.
-bool field_mesh(OMobj_id field, std::vector<float>& xyz, std::vector<int>& tets) {
-    float* c = nullptr;
-    int n = 0, nnodes = 0;
-    OMobj_id cs;
-    if (FLDget_nnodes(field, &nnodes) != 1 || FLDget_coord(field, &c, &n, OM_GET_ARRAY_RD) != 1 || !c) return false;
-    xyz.assign(c, c + n);
-    ARRfree(c);
-    int* conn = nullptr;
-    if (FLDget_cell_set(field, 0, &cs) != 1 || FLDget_node_connect(cs, &conn, &n, OM_GET_ARRAY_RD) != 1 || !conn)
-        return false;
-    tets.assign(conn, conn + n);
-    ARRfree(conn);
-    return true;
-}
-
 double mesh_volume(const std::vector<float>& xyz, const std::vector<int>& tets) {
     double v = 0;
     for (size_t t = 0; t + 3 < tets.size(); t += 4) {
@@ -174,7 +158,7 @@ int main(int argc, char** argv) {
     OMset_array(at("geom.kind2prop"), OM_TYPE_INT, bone1.data(), nkind, OM_SET_ARRAY_COPY);
     std::vector<float> xyz;
     std::vector<int> tets;
-    if (!field_mesh(at("before"), xyz, tets)) return fail("the mesher's model");
+    if (!sample_road::field_mesh(at("before"), xyz, tets)) return fail("the mesher's model");
     const double vmesh = mesh_volume(xyz, tets), vroi = sample_road::roi_volume(base + ".roi", 0);
     std::printf("tetrahedral mesh: %d nodes, %d tetrahedra, %d surface triangles, %d kind(s); volume %.1f mm3 against "
                 "the ROI's %.1f mm3 (%.1f%%)\n",
@@ -184,7 +168,7 @@ int main(int argc, char** argv) {
         return fail("KZfiles_rewrite_geom");
     KgeomAfterInfo info;
     if (KZfiles_read_geom_after((base + GEOM_NM).c_str(), 2, at("model"), at("after"), info) != 1 ||
-        !field_mesh(at("model"), xyz, tets))
+        !sample_road::field_mesh(at("model"), xyz, tets))
         return fail("KZfiles_read_geom_after");
     std::printf("analysis model: %d nodes, %d solids, %d shells in bone group 1 (the surface triangles only bound the "
                 "mesh: they are no shells of the analysis)\n",

@@ -82,6 +82,7 @@ struct TypeDef {
     std::string name;
     enum K : uint8_t { Group, Module, Macro } k = Group;
     std::vector<const TypeDef*> bases;
+    int derived = 0;  // the levels of bases below it: 0 without bases, else one more than its deepest base's
     std::map<std::string, std::string> attrs;
     std::vector<StmtP> body;
 };

@@ -351,10 +351,16 @@ static bool sized(Obj* o, const std::vector<ExprP>& dims, xp_long have, xp_long&
 
 SizeCheck array_size_check(Obj* o) {
     xp_long n = 0;
-    if (o->kind == Kind::Array && !o->arr->dims.empty()) return eval_dims(o, o->arr->dims, n);
-    if ((o->kind == Kind::StrArray || o->kind == Kind::GroupArray) && !o->str_dims.empty())
-        return eval_dims(o, o->str_dims, n);
-    return SizeCheck::Ok;
+    const std::vector<ExprP>* dims = o->kind == Kind::Array ? &o->arr->dims
+                                     : o->kind == Kind::StrArray || o->kind == Kind::GroupArray ? &o->str_dims
+                                                                                               : nullptr;
+    if (!dims || dims->empty()) return SizeCheck::Ok;
+    Obj* base = at(o->parent);
+    for (const ExprP& d : *dims) {
+        double v = 0;
+        if (d && eval_expr(base, *d, v, o->self) && v < 0) return SizeCheck::Negative;
+    }
+    return eval_dims(o, *dims, n);
 }
 
 bool ensure_size(Obj* o) {

@@ -265,7 +265,9 @@ bool ensure_size(Obj* o);
 // An array object's declared size: Ok, Unknown while a dim cannot be evaluated yet, TooLarge when the product of
 // its dims passes 64 bits or the memory cannot hold its elements.
 // BeyondText: the memory could hold it, but the V text being read has no room left for it (VTextBudget).
-enum class SizeCheck { Ok, Unknown, TooLarge, BeyondText };
+enum class SizeCheck { Ok, Unknown, TooLarge, BeyondText, Negative };
+// The size an array's dims now give, as a V text statement that declares it or changes what sizes it is held to:
+// Negative when a dim is a number below 0 (an array sized at run time counts it 0).
 SizeCheck array_size_check(Obj* o);
 bool array_resize(Obj* o, xp_long n);   // values, strings or group elements
 // While one lives, the arrays made or grown take their elements from the bytes a V text may make (what a V text

@@ -321,6 +321,7 @@ std::string size_refused_by(Obj* number) {
             return "array size beyond what one V text may make (" + std::to_string(v_text_limit_mb()) +
                    " MB, KZ_V_TEXT_LIMIT_MB): " + name_str(a->name);
         if (c == SizeCheck::TooLarge) return "array size beyond what memory can hold: " + name_str(a->name);
+        if (c == SizeCheck::Negative) return "array size below 0: " + name_str(a->name);
         return {};
     };
     for (const auto& [name, slot] : parent->kids) {
@@ -376,12 +377,29 @@ void exec_one(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
             o->linked = true;
         }
         if (s.has_link) {
+            // a number that sizes arrays beside it, linked to one that gives them a size they cannot have: the
+            // text's error, and the number keeps what it had (its value or its link)
+            const bool counts = o->kind == Kind::Int || o->kind == Kind::Long || o->kind == Kind::Real;
+            const bool was_linked = o->linked;
+            Path was_path = o->link_path;
+            auto was_origin = o->link_origin;
+            const int was_line = o->link_line;
             o->target = OMnull_obj;
             o->link_path = s.link;
             o->linked = true;
             note_link_origin(o, s, ctx);
-            if (!deref(o)) S().unresolved.push_back(o->self);  // resolves now when it can
+            const bool resolved = deref(o) != nullptr;
+            if (!resolved) S().unresolved.push_back(o->self);  // resolves now when it can
+            const std::string refused = counts && resolved ? size_refused_by(o) : std::string();
+            if (!refused.empty()) {
+                o->target = OMnull_obj;
+                o->link_path = std::move(was_path);
+                o->linked = was_linked;
+                o->link_origin = std::move(was_origin);
+                o->link_line = was_line;
+            }
             mark(o, notify);
+            if (!refused.empty()) return report_stmt(ctx, s, refused);
             return;
         }
         // a constant cuts the link and gives the member its own value
@@ -512,7 +530,8 @@ void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
         // the same when the memory runs out while it is made
         const uint64_t refusals = v_text_refusals();
         const SizeCheck size = array_size_check(o);
-        if (size == SizeCheck::TooLarge || size == SizeCheck::BeyondText ||
+        if (size == SizeCheck::Negative) report_stmt(ctx, s, "array size below 0: " + name_str(s.name));
+        else if (size == SizeCheck::TooLarge || size == SizeCheck::BeyondText ||
             (size == SizeCheck::Ok && !ensure_size(o))) {
             if (v_text_refusals() != refusals)
                 report_stmt(ctx, s, "array size beyond what one V text may make (" + std::to_string(v_text_limit_mb()) +

@@ -366,6 +366,48 @@ TEST_F(VText, ArraySizesBeyondMemoryAreRefusedWithTextAndLine) {
     EXPECT_TRUE(texts().empty()) << texts();
 }
 
+// A size below 0, as declared or as an assignment or a link to another member makes it, and a link that moves a
+// sizing number to one beyond what the text may make fail their statement with its line, loaded or parsed; an array
+// already made keeps its size and the number its value or link. A link within the bounds sizes the array.
+TEST_F(VText, ArraySizesBelowZeroOrMovedByALinkAreRefused) {
+    struct Case {
+        const char* text;
+        const char* report;
+        int size;  // of a afterwards, -1 when it is not made
+    } cases[] = {
+        {"int n = 1;\nint k = 900000000;\nint a[n];\nn => k;", "line 4: array size beyond what one V text may make", 1},
+        {"int n = 1;\nint a[n];\nint k = 900000000;\nint m = 2;\nn => m;\nn => k;",
+         "line 6: array size beyond what one V text may make", 2},
+        {"int n = 1;\nint k = -5;\nint a[n];\nn => k;", "line 4: array size below 0: a", 1},
+        {"int n = 1;\nint a[n];\nn = -1;", "line 3: array size below 0: a", 1},
+        {"int n = 1;\ngroup a[n] { int v; };\nn = -2;", "line 3: array size below 0: a", 1},
+        {"int n = -1;\nint a[n];", "line 2: array size below 0: a", -1},
+        {"string a[2 - 4];", "line 1: array size below 0: a", -1},
+    };
+    for (const Case& c : cases) {
+        for (bool statements : {false, true}) {
+            kz::kit::reset();
+            errors.clear();
+            EXPECT_EQ(statements ? OMparse_buffer(root(), c.text, 0) : kz::kit::load_v_text(c.text, "s.v"), 0) << c.text;
+            EXPECT_NE(texts().find(c.report), std::string::npos) << c.text << "\n" << texts();
+            int size = -1;
+            if (c.size < 0) {
+                EXPECT_FALSE(exists("a")) << c.text;
+            } else {
+                EXPECT_EQ(OMget_array_size(find("a"), &size), 1) << c.text;
+                EXPECT_EQ(size, c.size) << c.text;
+                EXPECT_EQ(geti("n"), c.size) << c.text;
+            }
+        }
+    }
+    kz::kit::reset();
+    errors.clear();
+    ASSERT_EQ(kz::kit::load_v_text("int n = 1;\nint k = 3;\nint a[n];\nn => k;", "s.v"), 1) << texts();
+    int size = 0;
+    EXPECT_EQ(OMget_array_size(find("a"), &size), 1);
+    EXPECT_EQ(size, 3);
+}
+
 // A group element counts every object it is made of, its members and theirs: arrays of groups of several members
 // that the memory limit cannot hold are refused, those it holds are sized.
 TEST_F(VText, GroupArraysCountEveryMemberOfTheirElements) {

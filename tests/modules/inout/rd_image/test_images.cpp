@@ -141,12 +141,17 @@ TEST_F(Images, RefusesFormatsItCannotRead) {
                    "environment variable: please see the System Prerequisites Document.  The system error "
                    "message is:\n'DL_FUNCTION_FAILED'\n and GetLastError number is "},
     };
+    ASSERT_TRUE(cv::imwrite(dir.file("ok.png"), sample()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
+        ASSERT_EQ(read(dir.file("ok.png")), 1);  // what a failed read follows is not left as if it were read
         EXPECT_EQ(read(dir.file(c.file), c.format), 0);
         const auto r = reports();
         ASSERT_EQ(r.size(), 1u) << messages();
         EXPECT_EQ(r[0].substr(0, c.text.size()), c.text);
+        // the panel's message says the same
+        EXPECT_EQ(gets("ri.info.mess").substr(0, c.text.size()), c.text);
+        EXPECT_EQ(geti("ri.info.readed"), 0);
         xp_long n = -1;
         EXPECT_EQ(FLDget_nnodes_n(obj("ri.out"), &n), 1);
         EXPECT_EQ(n, 0);  // the field was emptied
@@ -198,6 +203,7 @@ TEST_F(Images, ImagesBeyondTheLibrariesLimitAreRefusedWithTheirReason) {
         // the reason is the file's: it opened
         EXPECT_NE(r[0].find(in + reason.at(name)), std::string::npos) << r[0];
         EXPECT_EQ(r[0].find("Cannot open file"), std::string::npos) << r[0];
+        EXPECT_NE(gets("ri.info.mess").find(in + reason.at(name)), std::string::npos) << gets("ri.info.mess");
         xp_long n = -1;
         EXPECT_EQ(FLDget_nnodes_n(obj("ri.out"), &n), 1);
         EXPECT_EQ(n, 0);

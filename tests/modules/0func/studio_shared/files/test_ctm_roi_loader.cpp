@@ -246,7 +246,7 @@ TEST_F(Volumes, RoiClaimsBeyondTheProjectsCtGridAreRefused) {
         if (largest.available()) { EXPECT_LT(largest.bytes(), 4u << 20); }
         ++n;
     }
-    EXPECT_EQ(n, 4);
+    EXPECT_EQ(n, 5);
 }
 
 }  // namespace

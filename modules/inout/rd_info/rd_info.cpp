@@ -153,7 +153,7 @@ int KZfunc_read_info(const char* filename, OMobj_id stock, OMobj_id progress, OM
     char name[KZ_PATH_LEN];
     if (!file_name(filename, ".sys", "SYSTEM", name)) return -1;
     PRJform_sys sys{};
-    if (!m.step(KZforms_read_system(name, &sys), "KZforms_read_system")) return -1;
+    if (KZforms_read_system(name, &sys) != 1) return m.report(KZforms_system_fault(name).c_str()), -1;
     const int* flag = sys.flags;
     const int from[8] = {flag[fs_ctm_idx],  flag[fs_roi_idx],  flag[fs_phan_idx], flag[fs_mesh_idx],
                          flag[fs_geom_idx], flag[fs_prop_idx], flag[fs_forc_idx], flag[fs_solc_idx]};

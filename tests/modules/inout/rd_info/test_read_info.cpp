@@ -187,23 +187,31 @@ TEST_F(Info, AMissingSystemFileOrADamagedFlaggedFileIsReported) {
     struct Case {
         const char* ext;
         bool drop;
-        const char* step;
+        std::string step;  // the system file's fault follows its path
     };
     const Case cases[] = {
-        {".sys", true, "KZforms_read_system"},
+        {".sys", true, " cannot be opened"},
+        {".sys", false, " is cut short: 30 of its 88 bytes"},
         {".ctm", false, "KZfiles_read_ctm_param"},
         {".geom", false, "KZfiles_read_geom_before_param"},
         {".cond", false, "KZfiles_read_cond"},
     };
     int k = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.ext);
+        SCOPED_TRACE(c.ext + c.step);
         const std::string base = write(kz_fixture::Options(), "d" + std::to_string(k++));
         if (c.drop)
             drop(c.ext);
         else
             damage(c.ext, 30);
         EXPECT_EQ(show(base), 0);
-        EXPECT_EQ(reports(), chain("read_info", {c.step, "KZfunc_read_info"}));
+        const std::string step = std::string(c.ext) == ".sys" ? "system file " + base + ".sys" + c.step : c.step;
+        EXPECT_EQ(reports(), chain("read_info", {step.c_str(), "KZfunc_read_info"}));
     }
+    // a file of another kind in the system file's place
+    const std::string base = write(kz_fixture::Options(), "d" + std::to_string(k++));
+    kz_test::write_text(base + ".sys", std::string(88, 'x'));
+    EXPECT_EQ(show(base), 0);
+    const std::string step = "system file " + base + ".sys does not begin with \"SYS\": it is not a system file";
+    EXPECT_EQ(reports(), chain("read_info", {step.c_str(), "KZfunc_read_info"}));
 }

@@ -67,7 +67,7 @@ std::string coding_name(uint16_t c) {
 
 }  // namespace
 
-std::string tiff_check(const unsigned char* data, size_t size) {
+std::string tiff_check(const unsigned char* data, size_t size, uint64_t max_pixels) {
     static const bool handlers = [] {
         TIFFSetErrorHandlerExt(on_error);
         TIFFSetWarningHandlerExt(on_warning);
@@ -99,6 +99,20 @@ std::string tiff_check(const unsigned char* data, size_t size) {
             TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
             const uint32_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
             const uint32_t pieces = tiled ? TIFFNumberOfTiles(t) : rows * planes;
+            // the size libtiff reads is weighed before a row of it is allocated: within the image bound, and a row
+            // no longer than the file's bytes make at the densest any codec packs (64 KB a byte)
+            uint32_t width = 0;
+            TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+            const uint64_t row = TIFFScanlineSize64(t);
+            if (width > max_pixels || rows > max_pixels || uint64_t{width} * rows > max_pixels ||
+                row / 65536 > size) {
+                why = "the TIFF's image of " + std::to_string(width) + " x " + std::to_string(rows) + " pixels (rows of " +
+                      std::to_string(row) + " bytes) is larger than an image may be or its " + std::to_string(size) +
+                      " bytes can hold";
+                TIFFClose(t);
+                t_error = nullptr;
+                return why;
+            }
             // a tile no larger than the whole image a row at a time, twice over (tiles pad the image's edges), so
             // that a tile size the file claims takes no more than the image it holds
             const tmsize_t image = TIFFScanlineSize(t) * static_cast<tmsize_t>(rows) * planes;

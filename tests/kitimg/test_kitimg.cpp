@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kitimg.h"
+#include "kitimg_tiff.h"
 #include "test_util.h"
 
 namespace {
@@ -517,6 +518,40 @@ TEST(KitImg, TiffCodingsAndStripsTheDecoderCannotDecodeAreRefused) {
     EXPECT_FALSE(read("xptif", "TIFF", "Begin", "End", kept, px, w, h));
     EXPECT_NE(std::string(KITimglib_error()).find(": the TIFF's pixel data cannot be decoded"), std::string::npos)
         << KITimglib_error();
+}
+
+// The TIFF check weighs the size libtiff reads (a BigTIFF's too) before it allocates a row: the kept BigTIFF of 397
+// bytes whose row claims 15 GB is refused by the image bound and, without it, by the rows its bytes cannot make,
+// without a row's allocation; a small TIFF is decoded.
+TEST(KitImg, TiffCheckWeighsItsRowsBeforeItAllocatesThem) {
+    kz_test::TempDir dir;
+    auto bytes = [](const std::string& path) {
+        const std::string text = kz_test::read_text(path);
+        return std::vector<unsigned char>(text.begin(), text.end());
+    };
+    const auto big = bytes(std::string(KZ_TEST_DATA_DIR) + "/fuzz-regress/ximage/bigtiff-row-15g-397b.tif");
+    ASSERT_TRUE(cv::imwrite(dir.file("s.tif"), cv::Mat(2, 64, CV_8UC1, cv::Scalar(7))));
+    const auto small = bytes(dir.file("s.tif"));
+    ASSERT_EQ(big.size(), 397u);
+    struct Case {
+        const std::vector<unsigned char>& bytes;
+        uint64_t max_pixels;
+        const char* reason;  // empty: decoded
+    } cases[] = {
+        {big, uint64_t{8192} * 8192, "the TIFF's image of 1886920704 x 7938048 pixels (rows of 15095365632 bytes)"},
+        {big, UINT64_MAX, "or its 397 bytes can hold"},
+        {small, uint64_t{8192} * 8192, ""},
+    };
+    for (const Case& c : cases) {
+        kz_test::LargestAllocation largest;
+        const std::string why = kitimg::tiff_check(c.bytes.data(), c.bytes.size(), c.max_pixels);
+        if (!*c.reason) {
+            EXPECT_TRUE(why.empty()) << why;
+            continue;
+        }
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        if (largest.available()) { EXPECT_LT(largest.bytes(), 1u << 20); }
+    }
 }
 
 // Every refusal of a file names its reason: one that cannot be opened, one of another format.

@@ -163,8 +163,9 @@ TEST_F(Images, RefusesFormatsItCannotRead) {
 
 // The module reads through the kit's image libraries: an image beyond their pixel limit (the kept BMPs of 64 bytes
 // that decode to 16384 x 16384 and 32768 x 32768 pixels, the JPEG of 339 bytes with bytes before its markers that
-// decodes to 30000 x 30000, the TIFF whose first size of two is 30000 x 30000) or one its file cannot hold (the
-// kept files of a few hundred bytes that claim 8192 x 8192) is refused with the library's reason, without allocating
+// decodes to 30000 x 30000, the TIFF whose first size of two is 30000 x 30000, the BigTIFF of 397 bytes whose row
+// alone claims 15 GB) or one its file cannot hold (the kept files of a few hundred bytes that claim 8192 x 8192) is
+// refused with the library's reason, without allocating
 // anything of its size, and the field is left empty. The TIFF whose first size of two is 16 x 16 is read.
 TEST_F(Images, ImagesBeyondTheLibrariesLimitAreRefusedWithTheirReason) {
     const std::vector<std::string> inputs = kz_test::regress_inputs("ximage");
@@ -177,6 +178,8 @@ TEST_F(Images, ImagesBeyondTheLibrariesLimitAreRefusedWithTheirReason) {
         return ": the file's " + std::to_string(bytes) + " bytes cannot hold the image of 8192 x 8192 pixels it claims";
     };
     const std::map<std::string, std::string> reason = {
+        {"bigtiff-row-15g-397b.tif",
+         ": an image of 1886920704 x 7938048 pixels is larger than the 67108864 pixels (8192 x 8192) an image may have"},
         {"bmp-8192-in-bound.bmp", cannot_hold(64)},
         {"bmp-rle8-16k.bmp", too_large("16384")},
         {"bmp-rle8-32k.bmp", too_large("32768")},

@@ -401,7 +401,10 @@ void* lib_open(const char* path, int mode) {
                     K == kTiff ? kitimg::tiff_check(bytes.data(), bytes.size(), kMaxImagePixels) : std::string();
                 if (!why.empty())
                     set_error(std::string(path) + ": " + why);
-                else if (!(ok = K == kAvsx ? decode_avsx(bytes, *h) : decode_cv(bytes, *h)))
+                else if (!(ok = K == kAvsx ? decode_avsx(bytes, *h)
+                                : (K == kTiff &&
+                                   kitimg::tiff_decode_bilevel(bytes.data(), bytes.size(), h->width, h->height, h->argb)) ||
+                                      decode_cv(bytes, *h)))
                     set_error(std::string(path) + ": the " + kind_name(K) + " image's data cannot be decoded");
             }
         } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace kitimg {
 
@@ -65,20 +66,69 @@ std::string coding_name(uint16_t c) {
     }
 }
 
-}  // namespace
-
-std::string tiff_check(const unsigned char* data, size_t size, uint64_t max_pixels) {
+// The bytes opened as libtiff reads a file, its errors going to t_error; null when libtiff refuses them.
+TIFF* open_memory(Memory& m) {
     static const bool handlers = [] {
         TIFFSetErrorHandlerExt(on_error);
         TIFFSetWarningHandlerExt(on_warning);
         return true;
     }();
     (void)handlers;
+    // "m": no memory map of the bytes; the first directory is the image the decoder reads
+    return TIFFClientOpen("image", "rm", &m, mem_read, mem_write, mem_seek, mem_close, mem_size, mem_map, mem_unmap);
+}
+
+}  // namespace
+
+bool tiff_decode_bilevel(const unsigned char* data, size_t size, int& width, int& height,
+                         std::vector<unsigned char>& argb) {
     std::string error;
     t_error = &error;
     Memory m{data, static_cast<toff_t>(size)};
-    // "m": no memory map of the bytes; the first directory is the image the decoder reads
-    TIFF* t = TIFFClientOpen("image", "rm", &m, mem_read, mem_write, mem_seek, mem_close, mem_size, mem_map, mem_unmap);
+    TIFF* t = open_memory(m);
+    bool ok = false;
+    if (t) {
+        uint32_t w = 0, h = 0;
+        uint16_t bits = 1, samples = 1, photometric = 0xFFFF, orientation = ORIENTATION_TOPLEFT;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+        TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
+        const bool white_is_0 = photometric == PHOTOMETRIC_MINISWHITE;
+        const tmsize_t row = TIFFScanlineSize(t);
+        if (bits == 1 && samples == 1 && (white_is_0 || photometric == PHOTOMETRIC_MINISBLACK) &&
+            orientation == ORIENTATION_TOPLEFT && !TIFFIsTiled(t) && w > 0 && h > 0 && w <= INT32_MAX &&
+            h <= INT32_MAX && row >= static_cast<tmsize_t>((w + 7) / 8)) {
+            std::vector<unsigned char> line(static_cast<size_t>(row));
+            std::vector<unsigned char> out(static_cast<size_t>(w) * h * 4);
+            unsigned char* o = out.data();
+            ok = true;
+            for (uint32_t y = 0; y < h && ok; ++y) {
+                ok = TIFFReadScanline(t, line.data(), y, 0) == 1 && error.empty();
+                for (uint32_t x = 0; x < w && ok; ++x, o += 4) {
+                    const bool set = (line[x >> 3] >> (7 - (x & 7))) & 1;
+                    o[0] = 255;
+                    o[1] = o[2] = o[3] = set != white_is_0 ? 255 : 0;
+                }
+            }
+            if (ok) {
+                width = static_cast<int>(w), height = static_cast<int>(h);
+                argb.swap(out);
+            }
+        }
+        TIFFClose(t);
+    }
+    t_error = nullptr;
+    return ok;
+}
+
+std::string tiff_check(const unsigned char* data, size_t size, uint64_t max_pixels) {
+    std::string error;
+    t_error = &error;
+    Memory m{data, static_cast<toff_t>(size)};
+    TIFF* t = open_memory(m);
     std::string why;
     if (!t) {
         why = "the TIFF cannot be read: " + (error.empty() ? std::string("its header is not one") : error);

@@ -187,14 +187,14 @@ TEST_F(Info, AMissingSystemFileOrADamagedFlaggedFileIsReported) {
     struct Case {
         const char* ext;
         bool drop;
-        std::string step;  // the system file's fault follows its path
+        std::string step;  // @: the file's path
     };
     const Case cases[] = {
-        {".sys", true, " cannot be opened"},
-        {".sys", false, " is cut short: 30 of its 88 bytes"},
-        {".ctm", false, "KZfiles_read_ctm_param"},
-        {".geom", false, "KZfiles_read_geom_before_param"},
-        {".cond", false, "KZfiles_read_cond"},
+        {".sys", true, "system file @ cannot be opened"},
+        {".sys", false, "system file @ is cut short: 30 of its 88 bytes"},
+        {".ctm", false, "CT file @ is damaged or cut short"},
+        {".geom", false, "model file @ is damaged or cut short"},
+        {".cond", false, "condition file @ is damaged or cut short"},
     };
     int k = 0;
     for (const Case& c : cases) {
@@ -205,7 +205,8 @@ TEST_F(Info, AMissingSystemFileOrADamagedFlaggedFileIsReported) {
         else
             damage(c.ext, 30);
         EXPECT_EQ(show(base), 0);
-        const std::string step = std::string(c.ext) == ".sys" ? "system file " + base + ".sys" + c.step : c.step;
+        std::string step = c.step;
+        step.replace(step.find('@'), 1, base + c.ext);
         EXPECT_EQ(reports(), chain("read_info", {step.c_str(), "KZfunc_read_info"}));
     }
     // a file of another kind in the system file's place

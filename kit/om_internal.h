@@ -285,6 +285,14 @@ public:
 uint64_t v_text_limit_mb();
 // How many arrays the V texts read so far had no room for (a count that only grows).
 uint64_t v_text_refusals();
+// Takes one object that a V text's statement makes outside a group array's elements (those are counted with their
+// array) from the bytes the V text being read may make (types holding two of a type holding two ... make a number of
+// objects that doubles with each type): Ok, or, when none are left, Refused the first time in the text and Again
+// after that (each counted as a refusal).
+enum class ObjectTake { Ok, Refused, Again };
+ObjectTake v_text_take_object();
+// Above 0 while the elements of a group array are made.
+extern int v_making_elements;
 // zeros: the block holds only zeros and is not handed out (a freshly made array), so a zeroed block of the new
 // type takes its place without a conversion pass
 bool array_retype(Obj* o, int type, bool zeros = false);

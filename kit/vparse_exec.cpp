@@ -469,6 +469,15 @@ void exec_decl(Obj* scope, const Stmt& s, ExecCtx& ctx, int type_depth) {
             return report_stmt(ctx, s, "groups nested deeper than " + std::to_string(kTypeNesting) + " levels: " +
                                            name_str(s.name));
     }
+    if (const ObjectTake take = s.is_ref ? ObjectTake::Ok : v_text_take_object(); take != ObjectTake::Ok) {
+        // the first object beyond the text's bytes says so; those after it fail without a word
+        if (take == ObjectTake::Refused)
+            return report_stmt(ctx, s, "objects beyond what one V text may make (" + std::to_string(v_text_limit_mb()) +
+                                           " MB, KZ_V_TEXT_LIMIT_MB): " + name_str(s.name));
+        ctx.ok = false;
+        ++v_failures;
+        return;
+    }
     // the object is declared whole or not at all: a failure anywhere inside it removes it again
     uint64_t failures = v_failures;
     size_t created = ctx.created.size();

@@ -185,7 +185,8 @@ TEST_F(VText, RedefinedTypeKeepsItsUsersWhole) {
 // A group that holds itself (directly, through a redefinition, another group or a base) is refused with the text,
 // line and name where it is defined and where it is declared, and so is nesting no program writes: groups made
 // inside each other more than 64 deep (a group array of its own type), bases more than 64 deep, and braces,
-// value lists, parentheses or signs more than 200 deep. Each would otherwise recurse until the stack runs out.
+// value lists, parentheses or signs more than 200 deep. Each would otherwise recurse until the stack runs out. Types
+// that double their objects with each type are held to what one V text may make (32 MB), reported once.
 TEST_F(VText, GroupsHoldingThemselvesAndDeepNestingAreRefused) {
     auto nested = [](const std::string& open, const std::string& inner, const std::string& close, int n) {
         std::string s;
@@ -203,6 +204,10 @@ TEST_F(VText, GroupsHoldingThemselvesAndDeepNestingAreRefused) {
     const std::string values = "int a[1] = " + nested("{", "1", "}", 201) + ";\nint G;";
     const std::string parens = "int a[" + nested("(", "1", ")", 201) + "];\nint G;";
     const std::string signs = "int a[" + nested("-", "1", "", 201) + "];\nint G;";
+    std::string doubling = "group D0 { int a; };\n";  // 2^31 objects in 30 types
+    for (int i = 1; i <= 30; ++i)
+        doubling += "group D" + std::to_string(i) + " { D" + std::to_string(i - 1) + " x; D" + std::to_string(i - 1) + " y; };\n";
+    doubling += "D30 G;";
     const std::string deep_bases = bases + "B65 G;";
     const std::string deep_chain = chain + "C65 G;";
     const BadText cases[] = {
@@ -220,9 +225,14 @@ TEST_F(VText, GroupsHoldingThemselvesAndDeepNestingAreRefused) {
         {values.c_str(), {"line 1: nesting deeper than 200 levels"}},
         {parens.c_str(), {"line 1: nesting deeper than 200 levels"}},
         {signs.c_str(), {"line 1: nesting deeper than 200 levels"}},
+        {doubling.c_str(), {"line 4: objects beyond what one V text may make (32 MB, KZ_V_TEXT_LIMIT_MB): x"}},
     };
+    unsetenv("KZ_V_TEXT_LIMIT_MB");
     expect_failures(cases, "g.v");
     EXPECT_FALSE(exists("x"));
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [](const auto& e) { return e.text.find("objects beyond") != std::string::npos; }),
+              1);
     // what stays within the bounds is made: a group array of its own type without elements, 64 groups inside
     // each other, 64 levels of bases, 200 levels of parentheses
     kz::kit::reset();
